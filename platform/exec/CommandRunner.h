@@ -1,0 +1,150 @@
+// Runs external programs: posix_spawn with an argument vector, never a
+// command interpreter, so every argument reaches the program as one argument,
+// byte for byte, whatever it holds (blanks, quotes, ";", "$").
+//
+// Program lookup: a path beginning with "/boot" goes through HostPaths::Map;
+// any other path with a "/" is used as it stands (a host path); a bare name is
+// searched in the PATH of the child's environment (default
+// "/usr/local/bin:/usr/bin:/bin"). A file that is not executable is a spawn
+// failure; a script runs only through its own "#!" line.
+//
+// The child gets the default signal dispositions, an empty signal mask, its
+// own process group (a time-out kills the whole group) and no descriptor of
+// ours but 0, 1 and 2. Time-outs are real time: the child lives in real time
+// whatever the platform clock's mode.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/kernel/Errors.h"
+
+namespace platform {
+
+// A program and its arguments. Each argument carries how a description (a log
+// line) shows it: as it is, as "********" (a password), or not at all.
+class Command {
+ public:
+  enum class Show { Plain, Secret, Omitted };
+  struct Argument {
+    std::string text;
+    Show show = Show::Plain;
+  };
+
+  explicit Command(std::string program);
+  Command& Arg(std::string text);
+  Command& SecretArg(std::string text);
+  Command& UnloggedArg(std::string text);
+  Command& Args(const std::vector<std::string>& texts);
+
+  const std::string& Program() const { return fProgram; }
+  const std::vector<Argument>& Arguments() const { return fArguments; }
+
+  // The command line for a log: program and arguments separated by blanks;
+  // an argument that is empty or holds blanks, quotes or backslashes is shown
+  // in double quotes with '"' and '\' escaped; control characters are shown
+  // as \n, \t, \r or \xNN so one command is one log line. Secret arguments
+  // show "********", omitted ones are left out. Only for reading: it is
+  // never run.
+  std::string Describe() const;
+
+ private:
+  std::string fProgram;
+  std::vector<Argument> fArguments;
+};
+
+struct RunOptions {
+  enum class Output { Inherit, Null, Capture };
+
+  // Empty: the caller's. A path beginning with "/boot" is mapped.
+  std::string workingDirectory;
+  // Added to the caller's environment; a name already there is replaced.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // The child's standard input: this text, or /dev/null when none.
+  std::optional<std::string> input;
+  Output output = Output::Inherit;  // standard output
+  Output errors = Output::Inherit;  // standard error
+  // Captured bytes kept per stream; the rest is read and dropped.
+  size_t captureLimit = 1 << 20;
+  // Real-time limit in microseconds (0: none); on expiry the child's process
+  // group gets SIGKILL.
+  int64_t timeoutMicros = 0;
+};
+
+struct RunResult {
+  enum class Outcome {
+    Exited,       // exitCode is valid
+    Signaled,     // termSignal is valid
+    TimedOut,     // killed on the time-out (termSignal SIGKILL)
+    SpawnFailed,  // never ran: spawnStatus (and spawnErrno) say why
+    Running,      // detached: still running, pid is valid
+  };
+
+  Outcome outcome = Outcome::SpawnFailed;
+  int exitCode = -1;
+  int termSignal = 0;
+  status_t spawnStatus = B_OK;
+  int spawnErrno = 0;
+  pid_t pid = -1;
+  std::string output;  // captured standard output
+  std::string errors;  // captured standard error
+  bool outputTruncated = false;
+  bool errorsTruncated = false;
+
+  // Exited with status 0.
+  bool Succeeded() const { return outcome == Outcome::Exited && exitCode == 0; }
+  // The exit status as the signed byte the program returned (a program that
+  // exits with -100 reads -100, not 156).
+  int SignedExitCode() const { return (int)(int8_t)(uint8_t)exitCode; }
+};
+
+// A started child. Destroying it without Wait or Detach kills it and waits.
+class ChildProcess {
+ public:
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t Pid() const;
+  // Feeds the input, collects the output and waits for the end (or the
+  // time-out). Once the child has ended, output still held open by a
+  // descendant that outlives it is not waited for.
+  RunResult Wait();
+  // Lets the child run on; a reaper thread collects its end, so a detached
+  // child never stays a zombie. Captured output is discarded.
+  void Detach();
+  // Sends a signal to the child's process group.
+  status_t Kill(int signal);
+
+ private:
+  friend class CommandRunner;
+  struct State;
+  explicit ChildProcess(std::unique_ptr<State> state);
+  std::unique_ptr<State> fState;
+};
+
+class CommandRunner {
+ public:
+  // Runs the command to its end.
+  static RunResult Run(const Command& command, const RunOptions& options = {});
+  // Starts the command and returns at once; on a spawn failure *failure is
+  // filled (when given) and null is returned.
+  static std::unique_ptr<ChildProcess> Start(const Command& command,
+                                             const RunOptions& options = {},
+                                             RunResult* failure = nullptr);
+  // Starts and detaches: outcome Running with the pid, or SpawnFailed.
+  static RunResult Launch(const Command& command, const RunOptions& options = {});
+  // The host path of the program as Start would run it; nothing when it is
+  // not found or not executable.
+  static std::optional<std::string> FindProgram(const std::string& program,
+                                                const RunOptions& options = {});
+};
+
+}  // namespace platform
