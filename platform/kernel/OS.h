@@ -78,7 +78,8 @@ struct thread_info {
   void* stack_end;
 };
 
-// Creates a suspended thread; negative status on failure.
+// Creates a suspended thread; negative status on failure. Suspension and
+// kill_thread act at the target's next platform call (see Threads.cpp).
 thread_id spawn_thread(thread_func func, const char* name, int32 priority, void* data);
 status_t resume_thread(thread_id thread);
 status_t suspend_thread(thread_id thread);
@@ -93,6 +94,7 @@ thread_id find_thread(const char* name);
 status_t kill_thread(thread_id thread);
 [[noreturn]] void exit_thread(status_t status);
 status_t snooze(bigtime_t microseconds);
+enum { B_SYSTEM_TIMEBASE = 0 };
 status_t snooze_until(bigtime_t time, int timeBase);
 status_t on_exit_thread(void (*callback)(void*), void* data);
 
@@ -191,6 +193,10 @@ struct system_info {
   int32 used_ports;
   int32 max_threads;
   int32 used_threads;
+  char kernel_name[B_OS_NAME_LENGTH];
+  char kernel_build_date[B_OS_NAME_LENGTH];
+  char kernel_build_time[B_OS_NAME_LENGTH];
+  int64 kernel_version;
 };
 
 status_t get_system_info(system_info* info);

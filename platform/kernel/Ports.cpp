@@ -1,0 +1,232 @@
+// In-process ports: bounded FIFOs of (code, bytes). Two counters stand for
+// the free slots (writers wait on it) and the waiting messages (readers wait
+// on it), so both sides block, time out and fail exactly like semaphores.
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+
+#include "platform/kernel/Core.h"
+#include "platform/kernel/OS.h"
+
+using namespace platform::kernel;
+
+namespace {
+
+struct Message {
+  int32 code;
+  std::vector<uint8_t> bytes;
+};
+
+struct Port {
+  port_id id;
+  std::string name;
+  int32 capacity;
+  std::deque<Message> queue;
+  Counter slots;     // free places
+  Counter messages;  // messages ready to be read
+  bool closed = false;
+  bool deleted = false;
+  int32 total = 0;
+};
+
+struct PortTable {
+  std::unordered_map<port_id, std::shared_ptr<Port>> ports;
+  port_id nextId = 1;
+};
+
+PortTable& table() {
+  static PortTable* t = new PortTable;
+  return *t;
+}
+
+constexpr int32 kMaxPorts = 4096;
+constexpr int32 kMaxCapacity = 65536;
+constexpr size_t kMaxMessageSize = 256 * 1024;
+
+std::shared_ptr<Port> Find(port_id id) {
+  auto& t = table();
+  auto it = t.ports.find(id);
+  return it == t.ports.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+namespace platform::kernel {
+int32 PortCount() {
+  return int32(table().ports.size());
+}
+}  // namespace platform::kernel
+
+port_id create_port(int32 capacity, const char* name) {
+  if (capacity < 1 || capacity > kMaxCapacity) return B_BAD_VALUE;
+  std::lock_guard<std::mutex> lk(core().m);
+  auto& t = table();
+  if (t.ports.size() >= size_t(kMaxPorts)) return B_NO_MORE_PORTS;
+  auto p = std::make_shared<Port>();
+  p->id = t.nextId++;
+  p->name = name ? std::string(name).substr(0, B_OS_NAME_LENGTH - 1) : "unnamed port";
+  p->capacity = capacity;
+  p->slots.count = capacity;
+  t.ports[p->id] = p;
+  return p->id;
+}
+
+port_id find_port(const char* name) {
+  if (!name) return B_BAD_VALUE;
+  std::lock_guard<std::mutex> lk(core().m);
+  port_id best = B_NAME_NOT_FOUND;
+  for (auto& [id, p] : table().ports)
+    if (p->name == name && (best < 0 || id < best)) best = id;
+  return best;
+}
+
+status_t write_port(port_id port, int32 code, const void* buffer, size_t size) {
+  return write_port_etc(port, code, buffer, size, 0, 0);
+}
+
+status_t write_port_etc(port_id port, int32 code, const void* buffer, size_t size, uint32 flags,
+                        bigtime_t timeout) {
+  if (size > kMaxMessageSize || (!buffer && size > 0)) return B_BAD_VALUE;
+  ThreadRec* self = Self();
+  Gate(self);
+  Message m{code, {}};
+  if (size) m.bytes.assign(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
+  status_t st;
+  {
+    Core& c = core();
+    std::unique_lock<std::mutex> lk(c.m);
+    auto p = Find(port);
+    if (!p || p->closed) return B_BAD_PORT_ID;
+    bool noWait;
+    bigtime_t deadline = DeadlineFor(c, flags, timeout, &noWait);
+    st = CounterAcquire(lk, p->slots, self, 1, noWait, deadline, WaitKind::PortWrite);
+    // Granted a place, but closed or deleted before this thread ran again.
+    if (st == B_OK && (p->closed || p->deleted)) st = B_BAD_PORT_ID;
+    if (st == B_OK) {
+      p->queue.push_back(std::move(m));
+      ++p->total;
+      CounterRelease(c, p->messages, 1);
+    }
+  }
+  return AfterWait(self, st);
+}
+
+namespace {
+
+// Waits for a message; on success the caller holds one message's claim.
+status_t ClaimMessage(std::unique_lock<std::mutex>& lk, const std::shared_ptr<Port>& p, ThreadRec* self,
+                      uint32 flags, bigtime_t timeout) {
+  bool noWait;
+  bigtime_t deadline = DeadlineFor(core(), flags, timeout, &noWait);
+  status_t st = CounterAcquire(lk, p->messages, self, 1, noWait, deadline, WaitKind::PortRead);
+  // Granted a message, but the port was deleted (and emptied) before this thread ran again.
+  if (st == B_OK && p->deleted) st = B_BAD_PORT_ID;
+  return st;
+}
+
+}  // namespace
+
+ssize_t read_port(port_id port, int32* code, void* buffer, size_t size) {
+  return read_port_etc(port, code, buffer, size, 0, 0);
+}
+
+ssize_t read_port_etc(port_id port, int32* code, void* buffer, size_t size, uint32 flags,
+                      bigtime_t timeout) {
+  if (!buffer && size > 0) return B_BAD_VALUE;
+  ThreadRec* self = Self();
+  Gate(self);
+  ssize_t result;
+  {
+    Core& c = core();
+    std::unique_lock<std::mutex> lk(c.m);
+    auto p = Find(port);
+    if (!p) return B_BAD_PORT_ID;
+    status_t st = ClaimMessage(lk, p, self, flags, timeout);
+    if (st == B_OK) {
+      Message m = std::move(p->queue.front());
+      p->queue.pop_front();
+      if (!p->closed) CounterRelease(c, p->slots, 1);
+      size_t n = std::min(size, m.bytes.size());
+      if (n) memcpy(buffer, m.bytes.data(), n);
+      if (code) *code = m.code;
+      result = ssize_t(n);
+    } else {
+      result = st;
+    }
+  }
+  if (result == kKilled) AfterWait(self, kKilled);
+  Gate(self);
+  return result;
+}
+
+ssize_t port_buffer_size(port_id port) { return port_buffer_size_etc(port, 0, 0); }
+
+ssize_t port_buffer_size_etc(port_id port, uint32 flags, bigtime_t timeout) {
+  ThreadRec* self = Self();
+  Gate(self);
+  ssize_t result;
+  {
+    Core& c = core();
+    std::unique_lock<std::mutex> lk(c.m);
+    auto p = Find(port);
+    if (!p) return B_BAD_PORT_ID;
+    status_t st = ClaimMessage(lk, p, self, flags, timeout);
+    if (st == B_OK) {
+      result = ssize_t(p->queue.front().bytes.size());
+      CounterRelease(c, p->messages, 1);  // only looked: give the claim back
+    } else {
+      result = st;
+    }
+  }
+  if (result == kKilled) AfterWait(self, kKilled);
+  Gate(self);
+  return result;
+}
+
+ssize_t port_count(port_id port) {
+  std::lock_guard<std::mutex> lk(core().m);
+  auto p = Find(port);
+  if (!p) return B_BAD_PORT_ID;
+  return ssize_t(p->queue.size());
+}
+
+status_t get_port_info(port_id port, port_info* info) {
+  if (!info) return B_BAD_VALUE;
+  std::lock_guard<std::mutex> lk(core().m);
+  auto p = Find(port);
+  if (!p) return B_BAD_PORT_ID;
+  memset(info, 0, sizeof *info);
+  info->port = p->id;
+  info->team = getpid();
+  CopyName(info->name, p->name);
+  info->capacity = p->capacity;
+  info->queue_count = int32(p->queue.size());
+  info->total_count = p->total;
+  return B_OK;
+}
+
+status_t close_port(port_id port) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lk(c.m);
+  auto p = Find(port);
+  if (!p || p->closed) return B_BAD_PORT_ID;
+  // No more writes; what is queued can still be read, then reads fail.
+  p->closed = true;
+  CounterFail(c, p->slots, B_BAD_PORT_ID, false);
+  CounterFail(c, p->messages, B_BAD_PORT_ID, true);
+  return B_OK;
+}
+
+status_t delete_port(port_id port) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lk(c.m);
+  auto p = Find(port);
+  if (!p) return B_BAD_PORT_ID;
+  table().ports.erase(port);
+  p->deleted = true;
+  CounterFail(c, p->slots, B_BAD_PORT_ID, false);
+  CounterFail(c, p->messages, B_BAD_PORT_ID, false);
+  p->queue.clear();
+  return B_OK;
+}

@@ -1,0 +1,241 @@
+// Time, system information, atomics and memory areas.
+#include <sys/mman.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "platform/kernel/Core.h"
+#include "platform/kernel/OS.h"
+
+using namespace platform::kernel;
+
+namespace platform::kernel {
+int32 SemCount();
+int32 PortCount();
+}  // namespace platform::kernel
+
+// ---- time ------------------------------------------------------------------
+
+bigtime_t system_time() {
+  Gate(Self());
+  return platform::Clock::Get().Now();
+}
+
+namespace {
+
+// The wall clock before the in-process offset of set_real_time_clock.
+bigtime_t BaseWallLocked(Core& c) {
+  if (c.mode.load() == platform::ClockMode::Virtual) return c.virtualEpoch + NowLocked(c);
+  return WallUs();
+}
+
+}  // namespace
+
+bigtime_t real_time_clock_usecs() {
+  Core& c = core();
+  std::lock_guard<std::mutex> lk(c.m);
+  return BaseWallLocked(c) + c.rtcOffset;
+}
+
+uint32 real_time_clock() { return uint32(real_time_clock_usecs() / 1'000'000); }
+
+void set_real_time_clock(uint32 secsSinceJan1st1970) {
+  // The host's clock is never changed: the recorder sees its own offset.
+  Core& c = core();
+  std::lock_guard<std::mutex> lk(c.m);
+  bigtime_t base = BaseWallLocked(c);
+  c.rtcOffset = bigtime_t(secsSinceJan1st1970) * 1'000'000 - (base - base % 1'000'000);
+}
+
+// ---- system ----------------------------------------------------------------
+
+namespace {
+
+// kB value of one /proc/meminfo line, or -1.
+int64 MemInfoKb(const char* key) {
+  FILE* f = fopen("/proc/meminfo", "re");
+  if (!f) return -1;
+  char line[256];
+  int64 value = -1;
+  size_t keyLen = strlen(key);
+  while (fgets(line, sizeof line, f)) {
+    if (strncmp(line, key, keyLen) == 0 && line[keyLen] == ':') {
+      long long v;
+      if (sscanf(line + keyLen + 1, "%lld", &v) == 1) value = v;
+      break;
+    }
+  }
+  fclose(f);
+  return value;
+}
+
+}  // namespace
+
+status_t get_system_info(system_info* info) {
+  if (!info) return B_BAD_VALUE;
+  memset(info, 0, sizeof *info);
+  int64 totalKb = MemInfoKb("MemTotal");
+  int64 availKb = MemInfoKb("MemAvailable");
+  if (totalKb < 0) {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) totalKb = int64(pages) * pageSize / 1024;
+  }
+  if (totalKb > 0) {
+    info->max_pages = int32(totalKb / (B_PAGE_SIZE / 1024));
+    if (availKb >= 0 && availKb <= totalKb)
+      info->used_pages = int32((totalKb - availKb) / (B_PAGE_SIZE / 1024));
+  }
+  long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  info->cpu_count = cpus > 0 ? int32(cpus) : 1;
+  FILE* f = fopen("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "re");
+  if (f) {
+    long long khz;
+    if (fscanf(f, "%lld", &khz) == 1) info->cpu_clock_speed = khz * 1000;
+    fclose(f);
+  }
+  info->boot_time = real_time_clock_usecs() - system_time();
+  info->max_sems = 65536;
+  info->max_ports = 4096;
+  info->max_threads = 4096;
+  utsname u;
+  if (uname(&u) == 0) {
+    CopyName(info->kernel_name, u.sysname);
+    CopyName(info->kernel_build_date, u.version);
+    CopyName(info->kernel_build_time, u.release);
+    int major = 0, minor = 0, patch = 0;
+    sscanf(u.release, "%d.%d.%d", &major, &minor, &patch);
+    info->kernel_version = int64(major) * 1'000'000 + minor * 1'000 + patch;
+  }
+  std::lock_guard<std::mutex> lk(core().m);
+  info->used_sems = SemCount();
+  info->used_ports = PortCount();
+  int32 threads = 0;
+  for (auto& [id, t] : core().threads)
+    if (!t->ended) ++threads;
+  info->used_threads = threads;
+  return B_OK;
+}
+
+int32 atomic_add(int32* value, int32 addValue) {
+  return __atomic_fetch_add(value, addValue, __ATOMIC_SEQ_CST);
+}
+
+int32 atomic_or(int32* value, int32 orValue) {
+  return __atomic_fetch_or(value, orValue, __ATOMIC_SEQ_CST);
+}
+
+int32 atomic_and(int32* value, int32 andValue) {
+  return __atomic_fetch_and(value, andValue, __ATOMIC_SEQ_CST);
+}
+
+// ---- areas -------------------------------------------------------------------
+
+namespace {
+
+struct Area {
+  area_id id;
+  std::string name;
+  void* address;
+  size_t size;
+  uint32 lock;
+  uint32 protection;
+};
+
+struct AreaTable {
+  std::mutex m;
+  std::map<uintptr_t, Area> byAddress;
+  area_id nextId = 1;
+};
+
+AreaTable& areas() {
+  static AreaTable* t = new AreaTable;
+  return *t;
+}
+
+Area* FindArea(AreaTable& t, area_id id) {
+  for (auto& [addr, a] : t.byAddress)
+    if (a.id == id) return &a;
+  return nullptr;
+}
+
+}  // namespace
+
+area_id create_area(const char* name, void** startAddress, uint32 addressSpec, size_t size,
+                    uint32 lock, uint32 protection) {
+  if (!startAddress || size == 0 || size % B_PAGE_SIZE != 0) return B_BAD_VALUE;
+  int prot = PROT_NONE;
+  if (protection & B_READ_AREA) prot |= PROT_READ;
+  if (protection & B_WRITE_AREA) prot |= PROT_WRITE | PROT_READ;
+  int mflags = MAP_PRIVATE | MAP_ANONYMOUS;
+  void* hint = nullptr;
+  switch (addressSpec) {
+    case B_ANY_ADDRESS:
+      break;
+    case B_EXACT_ADDRESS:
+      hint = *startAddress;
+      mflags |= MAP_FIXED_NOREPLACE;
+      break;
+    case B_BASE_ADDRESS:
+      hint = *startAddress;
+      break;
+    default:
+      return B_BAD_VALUE;
+  }
+  void* addr = mmap(hint, size, prot, mflags, -1, 0);
+  if (addr == MAP_FAILED) return errno == ENOMEM ? B_NO_MEMORY : platform_status_from_errno(errno);
+  if (addressSpec == B_EXACT_ADDRESS && addr != hint) {
+    munmap(addr, size);
+    return B_NO_MEMORY;
+  }
+  if (lock == B_FULL_LOCK || lock == B_CONTIGUOUS || lock == B_LOMEM)
+    mlock(addr, size);  // without the privilege the area simply stays pageable
+  AreaTable& t = areas();
+  std::lock_guard<std::mutex> lk(t.m);
+  Area a{t.nextId++, name ? std::string(name).substr(0, B_OS_NAME_LENGTH - 1) : "", addr, size, lock,
+         protection};
+  t.byAddress[reinterpret_cast<uintptr_t>(addr)] = a;
+  *startAddress = addr;
+  return a.id;
+}
+
+area_id area_for(void* address) {
+  AreaTable& t = areas();
+  std::lock_guard<std::mutex> lk(t.m);
+  uintptr_t p = reinterpret_cast<uintptr_t>(address);
+  auto it = t.byAddress.upper_bound(p);
+  if (it == t.byAddress.begin()) return B_ERROR;
+  --it;
+  if (p >= it->first + it->second.size) return B_ERROR;
+  return it->second.id;
+}
+
+status_t delete_area(area_id area) {
+  AreaTable& t = areas();
+  std::lock_guard<std::mutex> lk(t.m);
+  Area* a = FindArea(t, area);
+  if (!a) return B_BAD_VALUE;
+  munmap(a->address, a->size);
+  t.byAddress.erase(reinterpret_cast<uintptr_t>(a->address));
+  return B_OK;
+}
+
+status_t get_area_info(area_id area, area_info* info) {
+  if (!info) return B_BAD_VALUE;
+  AreaTable& t = areas();
+  std::lock_guard<std::mutex> lk(t.m);
+  Area* a = FindArea(t, area);
+  if (!a) return B_BAD_VALUE;
+  memset(info, 0, sizeof *info);
+  info->area = a->id;
+  CopyName(info->name, a->name);
+  info->size = a->size;
+  info->lock = a->lock;
+  info->protection = a->protection;
+  info->team = getpid();
+  info->address = a->address;
+  return B_OK;
+}

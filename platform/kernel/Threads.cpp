@@ -1,0 +1,368 @@
+// Threads over pthreads. Linux has no way to stop another thread, so
+// suspension is a gate: a suspended thread parks at its next platform call
+// (or at once when it suspends itself), and kill_thread is cooperative in the
+// same way: the target leaves at its next platform call, or at once when it
+// is parked or blocked in a platform wait. Leaving unwinds the thread's stack
+// with pthread_exit, so destructors run.
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/kernel/Core.h"
+#include "platform/kernel/OS.h"
+
+using namespace platform::kernel;
+
+namespace {
+
+int32 ClampPriority(int32 p) { return std::clamp<int32>(p, B_IDLE_PRIORITY, B_REAL_TIME_PRIORITY); }
+
+// Real-time priorities become SCHED_FIFO where the process may use it; the
+// first refusal ends the attempts and everything stays normal scheduling.
+std::atomic<int> gRealTimeAllowed{-1};
+
+void ApplyPriority(ThreadRec* t) {
+  if (t->priority >= B_REAL_TIME_DISPLAY_PRIORITY) {
+    if (gRealTimeAllowed.load() == 0) return;
+    sched_param sp{};
+    sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO),
+                                 1 + (t->priority - B_REAL_TIME_DISPLAY_PRIORITY));
+    if (pthread_setschedparam(t->pthread, SCHED_FIFO, &sp) == 0) {
+      gRealTimeAllowed.store(1);
+      t->rtScheduled = true;
+    } else {
+      int expected = -1;
+      gRealTimeAllowed.compare_exchange_strong(expected, 0);
+    }
+  } else if (t->rtScheduled) {
+    sched_param sp{};
+    pthread_setschedparam(t->pthread, SCHED_OTHER, &sp);
+    t->rtScheduled = false;
+  }
+}
+
+void SetHostName(pthread_t t, const std::string& name) {
+  char shortName[16];
+  size_t n = std::min(name.size(), sizeof shortName - 1);
+  memcpy(shortName, name.data(), n);
+  shortName[n] = '\0';
+  pthread_setname_np(t, shortName);
+}
+
+// A thread still running (not ended); null when there is none. Under the lock.
+ThreadRec* FindLive(Core& c, thread_id id) {
+  auto it = c.threads.find(id);
+  if (it == c.threads.end() || it->second->ended) return nullptr;
+  return it->second.get();
+}
+
+struct EndGuard {
+  std::shared_ptr<ThreadRec> rec;
+  ~EndGuard() {
+    Core& c = core();
+    std::vector<std::pair<void (*)(void*), void*>> callbacks;
+    {
+      std::lock_guard<std::mutex> lk(c.m);
+      callbacks.swap(rec->exitCallbacks);
+    }
+    for (auto it = callbacks.rbegin(); it != callbacks.rend(); ++it) it->first(it->second);
+    std::lock_guard<std::mutex> lk(c.m);
+    MarkUnblocked(c, rec.get());
+    if (rec->hasDeadline) {
+      c.deadlines.erase(rec->deadlineIt);
+      rec->hasDeadline = false;
+    }
+    rec->ended = true;
+    if (rec->counted) --c.live;
+    for (ThreadRec* j : rec->joiners) Wake(c, j);
+    if (c.idleWaiters) c.idleCv.notify_all();
+    MaybeAutoAdvance(c);
+  }
+};
+
+struct StartArg {
+  std::shared_ptr<ThreadRec> rec;
+};
+
+void* Trampoline(void* p) {
+  std::shared_ptr<ThreadRec> rec = std::move(static_cast<StartArg*>(p)->rec);
+  delete static_cast<StartArg*>(p);
+  SetSelf(rec);
+  RecordStack(rec.get());
+  EndGuard guard{rec};
+  {
+    Core& c = core();
+    std::unique_lock<std::mutex> lk(c.m);
+    SetHostName(rec->pthread, rec->name);
+    ApplyPriority(rec.get());
+    // Counted as blocked in the gate since spawn_thread.
+    status_t st = Block(lk, rec.get(), WaitKind::Gate, B_INFINITE_TIMEOUT,
+                        [&] { return !rec->suspendRequested; });
+    if (st == kKilled || rec->killRequested) {
+      rec->exitValue = B_INTERRUPTED;
+      return nullptr;
+    }
+    UpdateAttention(rec.get());
+  }
+  status_t result = rec->func(rec->data);
+  std::lock_guard<std::mutex> lk(core().m);
+  rec->exitValue = result;
+  return nullptr;
+}
+
+}  // namespace
+
+thread_id spawn_thread(thread_func func, const char* name, int32 priority, void* data) {
+  if (!func) return B_BAD_VALUE;
+  auto rec = std::make_shared<ThreadRec>();
+  rec->name = name ? std::string(name).substr(0, B_OS_NAME_LENGTH - 1) : "unnamed thread";
+  rec->priority = ClampPriority(priority);
+  rec->spawned = true;
+  rec->counted = true;
+  rec->suspendRequested = true;
+  rec->func = func;
+  rec->data = data;
+  UpdateAttention(rec.get());
+
+  Core& c = core();
+  std::unique_lock<std::mutex> lk(c.m);
+  if (c.live >= 4096) return B_NO_MORE_THREADS;
+  rec->id = c.nextThreadId++;
+  c.threads[rec->id] = rec;
+  ++c.live;
+  rec->waitKind = WaitKind::Gate;
+  MarkBlocked(c, rec.get());
+
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  auto* arg = new StartArg{rec};
+  int rc = pthread_create(&rec->pthread, &attr, Trampoline, arg);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete arg;
+    MarkUnblocked(c, rec.get());
+    --c.live;
+    c.threads.erase(rec->id);
+    return rc == EAGAIN ? B_NO_MORE_THREADS : platform_status_from_errno(rc);
+  }
+  return rec->id;
+}
+
+status_t resume_thread(thread_id thread) {
+  Gate(Self());
+  Core& c = core();
+  std::lock_guard<std::mutex> lk(c.m);
+  ThreadRec* t = FindLive(c, thread);
+  if (!t) return B_BAD_THREAD_ID;
+  if (!t->suspendRequested) return B_BAD_THREAD_STATE;
+  t->suspendRequested = false;
+  UpdateAttention(t);
+  if (t->waitKind == WaitKind::Gate) Wake(c, t);
+  return B_OK;
+}
+
+status_t suspend_thread(thread_id thread) {
+  ThreadRec* self = Self();
+  Gate(self);
+  {
+    Core& c = core();
+    std::lock_guard<std::mutex> lk(c.m);
+    ThreadRec* t = FindLive(c, thread);
+    if (!t) return B_BAD_THREAD_ID;
+    t->suspendRequested = true;
+    UpdateAttention(t);
+    if (t != self) return B_OK;
+  }
+  Gate(self);  // suspending oneself parks here until resumed
+  return B_OK;
+}
+
+status_t wait_for_thread(thread_id thread, status_t* exitValue) {
+  ThreadRec* self = Self();
+  Gate(self);
+  Core& c = core();
+  std::unique_lock<std::mutex> lk(c.m);
+  auto it = c.threads.find(thread);
+  if (it == c.threads.end()) return B_BAD_THREAD_ID;
+  std::shared_ptr<ThreadRec> t = it->second;
+  if (t.get() == self) return B_BAD_THREAD_ID;
+  status_t st = B_OK;
+  if (!t->ended) {
+    if (t->suspendRequested) {
+      t->suspendRequested = false;
+      UpdateAttention(t.get());
+      if (t->waitKind == WaitKind::Gate) Wake(c, t.get());
+    }
+    t->joiners.push_back(self);
+    st = Block(lk, self, WaitKind::Join, B_INFINITE_TIMEOUT, [&] { return t->ended; });
+    t->joiners.erase(std::find(t->joiners.begin(), t->joiners.end(), self));
+  }
+  if (st == kKilled) {
+    lk.unlock();
+    ExitCurrent(B_INTERRUPTED);
+  }
+  if (exitValue) *exitValue = t->exitValue;
+  auto again = c.threads.find(thread);
+  if (again != c.threads.end() && again->second == t) c.threads.erase(again);
+  lk.unlock();
+  Gate(self);
+  return B_OK;
+}
+
+status_t set_thread_priority(thread_id thread, int32 newPriority) {
+  Gate(Self());
+  Core& c = core();
+  std::lock_guard<std::mutex> lk(c.m);
+  ThreadRec* t = FindLive(c, thread);
+  if (!t) return B_BAD_THREAD_ID;
+  int32 old = t->priority;
+  t->priority = ClampPriority(newPriority);
+  ApplyPriority(t);  // the thread cannot end while we hold the lock
+  return old;
+}
+
+status_t rename_thread(thread_id thread, const char* newName) {
+  if (!newName) return B_BAD_VALUE;
+  Gate(Self());
+  Core& c = core();
+  std::lock_guard<std::mutex> lk(c.m);
+  ThreadRec* t = FindLive(c, thread);
+  if (!t) return B_BAD_THREAD_ID;
+  t->name = std::string(newName).substr(0, B_OS_NAME_LENGTH - 1);
+  SetHostName(t->pthread, t->name);
+  return B_OK;
+}
+
+status_t get_thread_info(thread_id thread, thread_info* info) {
+  if (!info) return B_BAD_VALUE;
+  Gate(Self());
+  Core& c = core();
+  std::lock_guard<std::mutex> lk(c.m);
+  ThreadRec* t = FindLive(c, thread);
+  if (!t) return B_BAD_THREAD_ID;
+  memset(info, 0, sizeof *info);
+  info->thread = t->id;
+  info->team = getpid();
+  CopyName(info->name, t->name);
+  info->priority = t->priority;
+  info->sem = -1;
+  if (t->suspendRequested) {
+    info->state = B_THREAD_SUSPENDED;
+  } else {
+    switch (t->waitKind) {
+      case WaitKind::None:
+        info->state = B_THREAD_RUNNING;
+        break;
+      case WaitKind::Gate:
+        info->state = B_THREAD_SUSPENDED;
+        break;
+      case WaitKind::PortRead:
+        info->state = B_THREAD_RECEIVING;
+        break;
+      case WaitKind::Sleep:
+        info->state = B_THREAD_ASLEEP;
+        break;
+      case WaitKind::Sem:
+        info->state = B_THREAD_WAITING;
+        info->sem = t->waitSem;
+        break;
+      default:
+        info->state = B_THREAD_WAITING;
+        break;
+    }
+  }
+  clockid_t cid;
+  timespec ts;
+  if (pthread_getcpuclockid(t->pthread, &cid) == 0 && clock_gettime(cid, &ts) == 0)
+    info->user_time = bigtime_t(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+  info->stack_base = t->stackBase;
+  info->stack_end = t->stackEnd;
+  return B_OK;
+}
+
+thread_id find_thread(const char* name) {
+  ThreadRec* self = Self();
+  if (!name) return self->id;
+  Core& c = core();
+  std::lock_guard<std::mutex> lk(c.m);
+  thread_id best = B_NAME_NOT_FOUND;
+  for (auto& [id, t] : c.threads)
+    if (!t->ended && t->name == name && (best < 0 || id < best)) best = id;
+  return best;
+}
+
+status_t kill_thread(thread_id thread) {
+  ThreadRec* self = Self();
+  {
+    Core& c = core();
+    std::lock_guard<std::mutex> lk(c.m);
+    ThreadRec* t = FindLive(c, thread);
+    if (!t) return B_BAD_THREAD_ID;
+    if (t != self) {
+      t->killRequested = true;
+      UpdateAttention(t);
+      // Waits on other layers' conditions and host calls are left to finish.
+      if (t->blocked && t->waitKind != WaitKind::Condition && t->waitKind != WaitKind::Scope)
+        Wake(c, t);
+      return B_OK;
+    }
+  }
+  ExitCurrent(B_INTERRUPTED);
+}
+
+void exit_thread(status_t status) { ExitCurrent(status); }
+
+status_t on_exit_thread(void (*callback)(void*), void* data) {
+  if (!callback) return B_BAD_VALUE;
+  ThreadRec* self = Self();
+  std::lock_guard<std::mutex> lk(core().m);
+  self->exitCallbacks.emplace_back(callback, data);
+  return B_OK;
+}
+
+status_t snooze_until(bigtime_t time, int /*timeBase*/) {
+  ThreadRec* self = Self();
+  Gate(self);
+  status_t st;
+  {
+    Core& c = core();
+    std::unique_lock<std::mutex> lk(c.m);
+    st = Block(lk, self, WaitKind::Sleep, time, [] { return false; });
+  }
+  AfterWait(self, st);
+  return B_OK;
+}
+
+status_t snooze(bigtime_t microseconds) {
+  ThreadRec* self = Self();
+  Gate(self);
+  if (microseconds <= 0) {
+    sched_yield();
+    return B_OK;
+  }
+  status_t st;
+  {
+    Core& c = core();
+    std::unique_lock<std::mutex> lk(c.m);
+    bool noWait;
+    bigtime_t deadline = DeadlineFor(c, B_RELATIVE_TIMEOUT, microseconds, &noWait);
+    st = Block(lk, self, WaitKind::Sleep, deadline, [] { return false; });
+  }
+  AfterWait(self, st);
+  return B_OK;
+}
+
+team_id current_team() { return getpid(); }
+
+status_t kill_team(team_id team) {
+  if (team <= 0) return B_BAD_TEAM_ID;
+  if (kill(team, SIGKILL) != 0) return errno == ESRCH ? B_BAD_TEAM_ID : platform_status_from_errno(errno);
+  return B_OK;
+}

@@ -1,0 +1,164 @@
+#include <pthread.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "TestUtil.h"
+
+TEST(Thread, StartsSuspendedAndRunsAfterResume) {
+  VirtualClock();
+  std::atomic<bool> ran{false};
+  thread_id t = Spawn(
+      [&] {
+        ran = true;
+        return status_t(42);
+      },
+      "CTL:Controller", B_URGENT_DISPLAY_PRIORITY);
+  ASSERT_GT(t, 0);
+  Idle();
+  EXPECT_FALSE(ran.load());
+  thread_info info;
+  ASSERT_EQ(get_thread_info(t, &info), B_OK);
+  EXPECT_STREQ(info.name, "CTL:Controller");
+  EXPECT_EQ(info.state, B_THREAD_SUSPENDED);
+  EXPECT_EQ(info.priority, B_URGENT_DISPLAY_PRIORITY);
+  EXPECT_EQ(find_thread("CTL:Controller"), t);
+  EXPECT_EQ(resume_thread(t), B_OK);
+  EXPECT_EQ(Join(t), 42);
+  EXPECT_TRUE(ran.load());
+  EXPECT_EQ(get_thread_info(t, &info), B_BAD_THREAD_ID);
+  EXPECT_EQ(resume_thread(t), B_BAD_THREAD_ID);
+  EXPECT_EQ(find_thread("CTL:Controller"), B_NAME_NOT_FOUND);
+}
+
+TEST(Thread, WaitForThreadResumesASuspendedThread) {
+  thread_id t = Spawn([] { return status_t(7); });
+  EXPECT_EQ(Join(t), 7);
+  EXPECT_EQ(wait_for_thread(t, nullptr), B_BAD_THREAD_ID);
+}
+
+TEST(Thread, SuspendParksAtNextPlatformCallAndResumeContinues) {
+  auto& clock = VirtualClock();
+  std::atomic<int> turns{0};
+  std::atomic<bool> stop{false};
+  thread_id t = Start([&] {
+    while (!stop) {
+      ++turns;
+      snooze(1000);
+    }
+    return B_OK;
+  });
+  Idle();
+  EXPECT_EQ(turns.load(), 1);
+  EXPECT_EQ(suspend_thread(t), B_OK);
+  thread_info info;
+  get_thread_info(t, &info);
+  EXPECT_EQ(info.state, B_THREAD_SUSPENDED);
+  // The sleep ends, but the thread parks before it returns to its loop.
+  clock.Step(5000);
+  Idle();
+  EXPECT_EQ(turns.load(), 1);
+  EXPECT_EQ(resume_thread(t), B_OK);
+  Idle();
+  EXPECT_EQ(turns.load(), 2);
+  EXPECT_EQ(resume_thread(t), B_BAD_THREAD_STATE);
+  stop = true;
+  clock.Step(1000);
+  Join(t);
+}
+
+TEST(Thread, SuspendingItselfParksAtOnce) {
+  VirtualClock();
+  std::atomic<int> stage{0};
+  thread_id t = Start([&] {
+    stage = 1;
+    suspend_thread(find_thread(nullptr));
+    stage = 2;
+    return B_OK;
+  });
+  Idle();
+  EXPECT_EQ(stage.load(), 1);
+  EXPECT_EQ(resume_thread(t), B_OK);
+  Join(t);
+  EXPECT_EQ(stage.load(), 2);
+}
+
+TEST(Thread, ExitThreadUnwindsAndReportsItsValue) {
+  std::atomic<bool> destroyed{false};
+  struct Guard {
+    std::atomic<bool>* flag;
+    ~Guard() { *flag = true; }
+  };
+  static std::atomic<int> callbackCalls{0};
+  thread_id t = Start([&] {
+    on_exit_thread([](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &callbackCalls);
+    Guard g{&destroyed};
+    exit_thread(-5);
+    return B_OK;
+  });
+  EXPECT_EQ(Join(t), -5);
+  EXPECT_TRUE(destroyed.load());
+  EXPECT_EQ(callbackCalls.load(), 1);
+}
+
+TEST(Thread, KillEndsBlockedAndNeverStartedThreads) {
+  VirtualClock();
+  sem_id s = create_sem(0, "never");
+  std::atomic<bool> after{false};
+  thread_id blocked = Start([&] {
+    acquire_sem(s);
+    after = true;
+    return B_OK;
+  });
+  thread_id never = Spawn([&] {
+    after = true;
+    return B_OK;
+  });
+  Idle();
+  EXPECT_EQ(kill_thread(blocked), B_OK);
+  EXPECT_EQ(kill_thread(never), B_OK);
+  EXPECT_EQ(Join(blocked), B_INTERRUPTED);
+  EXPECT_EQ(Join(never), B_INTERRUPTED);
+  EXPECT_FALSE(after.load());
+  EXPECT_EQ(kill_thread(blocked), B_BAD_THREAD_ID);
+}
+
+TEST(Thread, PriorityNameAndForeignThreads) {
+  thread_id t = Spawn([] { return B_OK; }, "TL id 0", 10);
+  EXPECT_EQ(set_thread_priority(t, 90), 10);
+  EXPECT_EQ(set_thread_priority(t, 500), 90);  // clamped
+  thread_info info;
+  get_thread_info(t, &info);
+  EXPECT_EQ(info.priority, B_REAL_TIME_PRIORITY);
+  EXPECT_EQ(rename_thread(t, "a rather long thread name over 15"), B_OK);
+  get_thread_info(t, &info);
+  EXPECT_STREQ(info.name, "a rather long thread name over ");
+  Join(t);
+
+  // A thread the platform did not spawn gets a stable id of its own.
+  thread_id mine = find_thread(nullptr);
+  EXPECT_GT(mine, 0);
+  EXPECT_EQ(find_thread(nullptr), mine);
+  thread_id other = -1;
+  std::thread([&] { other = find_thread(nullptr); }).join();
+  EXPECT_GT(other, 0);
+  EXPECT_NE(other, mine);
+  ASSERT_EQ(get_thread_info(mine, &info), B_OK);
+  EXPECT_EQ(info.state, B_THREAD_RUNNING);
+  EXPECT_EQ(rename_thread(mine, "main"), B_OK);
+  char host[16];
+  pthread_getname_np(pthread_self(), host, sizeof host);
+  EXPECT_STREQ(host, "main");
+}
+
+TEST(Thread, SnoozeStateIsAsleep) {
+  VirtualClock();
+  thread_id t = Start([] { return snooze(10); });
+  Idle();
+  thread_info info;
+  get_thread_info(t, &info);
+  EXPECT_EQ(info.state, B_THREAD_ASLEEP);
+  platform::Clock::Get().Step(10);
+  EXPECT_EQ(Join(t), B_OK);
+}
