@@ -39,9 +39,10 @@ typedef enum {
   B_USER_SETTINGS_DIRECTORY = 3006,
 } directory_which;
 
-// With createIt the folder is made with every missing parent (mode 0755).
-// An unknown constant is B_BAD_VALUE; a volume other than the boot volume
-// (null) has none of these folders: B_ENTRY_NOT_FOUND.
+// With createIt the folder is made with every missing parent (mode 0755);
+// without, the path is given whether or not the folder exists. An unknown
+// constant is B_BAD_VALUE. Only the boot volume has these folders, so the
+// volume is not looked at.
 status_t find_directory(directory_which which, BPath* path, bool createIt = false,
                         BVolume* volume = nullptr);
 // The C form: the system path into the caller's buffer (B_NAME_TOO_LONG when

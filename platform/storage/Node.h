@@ -89,6 +89,7 @@ class BNode {
   status_t fInit = B_NO_INIT;
   std::string fHostPath;
   std::string fSystemPath;
+  bool fPathOnly = false;  // opened for its path only (no read permission)
 
  private:
   std::vector<std::string> fAttrNames;

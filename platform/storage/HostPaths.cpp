@@ -1,0 +1,163 @@
+#include "platform/storage/HostPaths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::mutex gRootLock;
+std::string gRootOverride;
+
+bool StartsWithDir(std::string_view path, std::string_view dir) {
+  if (path.size() < dir.size() || path.compare(0, dir.size(), dir) != 0) return false;
+  return path.size() == dir.size() || path[dir.size()] == '/';
+}
+
+std::string HomeFolder() {
+  if (const char* home = getenv("HOME"); home != nullptr && home[0] == '/') return home;
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &pw, buffer, sizeof(buffer), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return "/tmp";
+}
+
+std::string MakeAbsolute(std::string path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof(cwd)) == nullptr) return "/" + path;
+  return std::string(cwd) + "/" + path;
+}
+
+}  // namespace
+
+std::string HostPaths::Root() {
+  std::string root;
+  {
+    std::lock_guard<std::mutex> lock(gRootLock);
+    root = gRootOverride;
+  }
+  if (root.empty()) {
+    if (const char* env = getenv("MORVU_BOOT"); env != nullptr) root = env;
+  }
+  if (!root.empty()) root = Normalize(MakeAbsolute(root));
+  // A root of "/" would hand the host's own folders to the recorder.
+  if (root.empty() || root == "/") root = Normalize(HomeFolder() + "/.local/share/morvu24/boot");
+  return root;
+}
+
+std::string HostPaths::VolumesDir() { return Root() + "/volumes"; }
+
+void HostPaths::SetRoot(std::string_view root) {
+  std::lock_guard<std::mutex> lock(gRootLock);
+  gRootOverride = std::string(root);
+}
+
+std::string HostPaths::Normalize(std::string_view path) {
+  if (path.empty()) return std::string();
+  const bool absolute = path[0] == '/';
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!absolute) {
+        parts.push_back(part);
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  if (absolute) out = "/";
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += '/';
+    out += parts[k];
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+std::string HostPaths::Map(std::string_view path) {
+  if (path.empty()) return std::string();
+  if (path[0] != '/') return std::string(path);
+  std::string n = Normalize(path);
+  if (StartsWithDir(n, "/boot")) return Root() + n.substr(5);
+  if (StartsWithDir(n, "/dev")) return n;
+  if (n == "/") return VolumesDir();
+  return VolumesDir() + n;
+}
+
+std::optional<std::string> HostPaths::Unmap(std::string_view hostPath) {
+  if (hostPath.empty()) return std::string();
+  if (hostPath[0] != '/') return std::string(hostPath);
+  std::string n = Normalize(hostPath);
+  const std::string root = Root();
+  const std::string volumes = root + "/volumes";
+  if (StartsWithDir(n, volumes)) {
+    std::string rest = n.substr(volumes.size());
+    return rest.empty() ? std::string("/") : rest;
+  }
+  if (StartsWithDir(n, root)) return "/boot" + n.substr(root.size());
+  if (StartsWithDir(n, "/dev")) return n;
+  // Paths the host resolved (realpath, links) name the root by its real path.
+  char real[PATH_MAX];
+  if (realpath(root.c_str(), real) != nullptr && root != real) {
+    const std::string realRoot = real;
+    if (StartsWithDir(n, realRoot + "/volumes")) {
+      std::string rest = n.substr(realRoot.size() + 8);
+      return rest.empty() ? std::string("/") : rest;
+    }
+    if (StartsWithDir(n, realRoot)) return "/boot" + n.substr(realRoot.size());
+  }
+  return std::nullopt;
+}
+
+status_t HostPaths::Resolve(std::string_view root, std::string_view untrustedRelative,
+                            std::string* result) {
+  if (result == nullptr || root.empty() || root.find('\0') != std::string_view::npos ||
+      untrustedRelative.find('\0') != std::string_view::npos)
+    return B_BAD_VALUE;
+  if (!untrustedRelative.empty() && untrustedRelative[0] == '/') return B_PERMISSION_DENIED;
+
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i < untrustedRelative.size()) {
+    size_t j = untrustedRelative.find('/', i);
+    if (j == std::string_view::npos) j = untrustedRelative.size();
+    std::string_view part = untrustedRelative.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (parts.empty()) return B_PERMISSION_DENIED;
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+
+  std::string out(root);
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  for (std::string_view part : parts) {
+    if (out.back() != '/') out += '/';
+    out += part;
+  }
+  *result = std::move(out);
+  return B_OK;
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// Helpers shared by the storage facades (not for use above the platform line).
+#pragma once
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/kernel/Errors.h"
+#include "platform/storage/HostPaths.h"
+#include "platform/storage/StorageDefs.h"
+
+namespace platform::storage_detail {
+
+inline status_t ErrnoStatus(int err) {
+  return err == 0 ? B_ERROR : platform_status_from_errno(err);
+}
+
+// The system path of a relative or absolute path seen from a folder's
+// system path; lexically normal.
+inline std::string Join(const std::string& dir, const char* path) {
+  if (path == nullptr || path[0] == '\0') return HostPaths::Normalize(dir);
+  if (path[0] == '/' || dir.empty()) return HostPaths::Normalize(path);
+  return HostPaths::Normalize(dir + "/" + path);
+}
+
+// The lexical parent of a normal path ("/" has none: empty).
+inline std::string ParentOf(const std::string& path) {
+  if (path == "/" || path.empty()) return std::string();
+  return HostPaths::Normalize(path + "/..");
+}
+
+inline std::string LeafOf(const std::string& path) {
+  if (path == "/") return std::string();
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// B_NAME_TOO_LONG for a path or a component over the platform's limits.
+inline status_t CheckLimits(const std::string& path) {
+  if (path.size() >= B_PATH_NAME_LENGTH) return B_NAME_TOO_LONG;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end - start >= B_FILE_NAME_LENGTH) return B_NAME_TOO_LONG;
+    start = end + 1;
+  }
+  return B_OK;
+}
+
+inline int32 NodeKind(mode_t mode) {
+  if (S_ISDIR(mode)) return B_DIRECTORY_NODE;
+  if (S_ISLNK(mode)) return B_SYMLINK_NODE;
+  return B_FILE_NODE;
+}
+
+// Follows a link at the end of a system path (and chains of them) to the
+// system path of what it names; B_LINK_LIMIT after 16. A link to a host path
+// outside the name space stays as it is (the host follows it on use).
+status_t Traverse(std::string* path);
+
+}  // namespace platform::storage_detail

@@ -1,0 +1,123 @@
+#include "platform/storage/HostPaths.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "StorageFixture.h"
+
+using platform::HostPaths;
+
+TEST_F(StorageTest, MapSendsEverySystemPathIntoTheMachineRoot) {
+  const std::string R = fRoot;
+  const struct {
+    const char* system;
+    std::string host;
+  } cases[] = {
+      {"/boot", R},
+      {"/boot/", R},
+      {"/boot/home/config/settings", R + "/home/config/settings"},
+      {"//boot//home/./!MORVU!/", R + "/home/!MORVU!"},
+      {"/boot/home/../beos/bin/sync", R + "/beos/bin/sync"},
+      // ".." never climbs out: it stops at the system root, which is a folder of ours.
+      {"/boot/../etc/passwd", R + "/volumes/etc/passwd"},
+      {"/boot/../../../..", R + "/volumes"},
+      {"/etc/passwd", R + "/volumes/etc/passwd"},
+      {"/bootx/a", R + "/volumes/bootx/a"},
+      {"/", R + "/volumes"},
+      {"/Archive", R + "/volumes/Archive"},
+      {"/Archive/System Files/Debug Logs", R + "/volumes/Archive/System Files/Debug Logs"},
+      {"/Audio:Take1", R + "/volumes/Audio:Take1"},
+      {"/dev/disk/ide/rescan", "/dev/disk/ide/rescan"},
+      {"/dev", "/dev"},
+      {"/dev/../etc/shadow", R + "/volumes/etc/shadow"},
+      {"debug.out", "debug.out"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HostPaths::Map(c.system), c.host) << c.system;
+}
+
+TEST_F(StorageTest, UnmapReturnsTheSystemPathAndNothingOutsideTheNameSpace) {
+  const struct {
+    const char* system;
+    const char* back;
+  } cases[] = {
+      {"/boot", "/boot"},
+      {"/boot/home/x.txt", "/boot/home/x.txt"},
+      {"/Archive/Debug Logs", "/Archive/Debug Logs"},
+      {"/", "/"},
+      {"/dev/sg0", "/dev/sg0"},
+  };
+  for (const auto& c : cases) {
+    auto back = HostPaths::Unmap(HostPaths::Map(c.system));
+    ASSERT_TRUE(back.has_value()) << c.system;
+    EXPECT_EQ(*back, c.back);
+  }
+  EXPECT_FALSE(HostPaths::Unmap("/usr/bin/ping").has_value());
+  EXPECT_FALSE(HostPaths::Unmap(fTemp).has_value());  // the root's parent
+  EXPECT_FALSE(HostPaths::Unmap(fRoot + "x/y").has_value());  // a sibling sharing the prefix
+}
+
+TEST_F(StorageTest, RootFollowsTheEnvironmentUnlessSetExplicitly) {
+  EXPECT_EQ(HostPaths::Root(), fRoot);
+  setenv("MORVU_BOOT", (fTemp + "/other/").c_str(), 1);
+  EXPECT_EQ(HostPaths::Root(), fTemp + "/other");
+  EXPECT_EQ(HostPaths::Map("/boot/a"), fTemp + "/other/a");
+
+  HostPaths::SetRoot(fTemp + "/forced");
+  EXPECT_EQ(HostPaths::Map("/boot/a"), fTemp + "/forced/a");
+  EXPECT_EQ(HostPaths::VolumesDir(), fTemp + "/forced/volumes");
+  HostPaths::SetRoot("");
+  EXPECT_EQ(HostPaths::Root(), fTemp + "/other");
+
+  // A root of "/" would expose the host's own folders: the default is used instead.
+  setenv("MORVU_BOOT", "/", 1);
+  setenv("HOME", fTemp.c_str(), 1);
+  EXPECT_EQ(HostPaths::Root(), fTemp + "/.local/share/morvu24/boot");
+  unsetenv("MORVU_BOOT");
+  EXPECT_EQ(HostPaths::Root(), fTemp + "/.local/share/morvu24/boot");
+
+  // A relative root is taken from the working directory.
+  setenv("MORVU_BOOT", "rel/boot", 1);
+  EXPECT_EQ(HostPaths::Root(), std::filesystem::current_path().string() + "/rel/boot");
+}
+
+TEST(HostPathsNormalize, Table) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"/", "/"},           {"//", "/"},          {"/a/b/", "/a/b"},       {"/a/./b", "/a/b"},
+      {"/a/../b", "/b"},    {"/..", "/"},         {"/../a", "/a"},         {"a/b/..", "a"},
+      {"a/..", "."},        {"../a", "../a"},     {"a/../../b", "../b"},   {"./", "."},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HostPaths::Normalize(c.in), c.out) << c.in;
+}
+
+TEST(HostPathsResolve, JoinsInsideTheRootAndRefusesEveryEscape) {
+  const struct {
+    std::string root;
+    std::string rel;
+    status_t status;
+    const char* result;
+  } cases[] = {
+      {"/srv/www", "index.html", B_OK, "/srv/www/index.html"},
+      {"/srv/www/", "a//b/./c/", B_OK, "/srv/www/a/b/c"},
+      {"/srv/www", "a/../b", B_OK, "/srv/www/b"},
+      {"/srv/www", "", B_OK, "/srv/www"},
+      {"/srv/www", ".", B_OK, "/srv/www"},
+      {"/", "etc", B_OK, "/etc"},
+      {"/srv/www", "..", B_PERMISSION_DENIED, nullptr},
+      {"/srv/www", "a/../../www/x", B_PERMISSION_DENIED, nullptr},  // leaves, then comes back
+      {"/srv/www", "a/b/../../../etc/passwd", B_PERMISSION_DENIED, nullptr},
+      {"/srv/www", "/etc/passwd", B_PERMISSION_DENIED, nullptr},
+      {"/srv/www", std::string("a\0/../../x", 10), B_BAD_VALUE, nullptr},
+      {"", "a", B_BAD_VALUE, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string out = "untouched";
+    EXPECT_EQ(HostPaths::Resolve(c.root, c.rel, &out), c.status) << c.root << " + " << c.rel;
+    EXPECT_EQ(out, c.result != nullptr ? c.result : "untouched") << c.rel;
+  }
+}
