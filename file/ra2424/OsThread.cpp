@@ -1,0 +1,193 @@
+#include "file/ra2424/OsThread.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "RTXDebug.h"
+
+namespace {
+int32 gThreadCounter = 0;  // names "TL id %X"
+}
+
+// ---- BeOSThread -----------------------------------------------------------------
+
+BeOSThread::BeOSThread(SimpleThread* thread, unsigned long) : mThread(-1), mSimpleThread(thread) {
+  char name[B_OS_NAME_LENGTH];
+  int32 n = atomic_add(&gThreadCounter, 1);
+  std::snprintf(name, sizeof name, "TL id %X", static_cast<unsigned>(n));
+  mThread = spawn_thread(Entry, name, B_NORMAL_PRIORITY, this);
+}
+
+BeOSThread::~BeOSThread() {
+  if (mThread >= 0) kill_thread(mThread);
+}
+
+status_t BeOSThread::Entry(void* data) {
+  SimpleThread* t = static_cast<BeOSThread*>(data)->mSimpleThread;
+  t->mStarted = true;
+  t->Loop();
+  AssertFailedLine("SimpleThread should never exit Loop: call ExitThread", __FILE__, __LINE__, 0);
+  t->mAlive = false;
+  return 0;
+}
+
+int BeOSThread::Resume() {
+  if (mThread < 0) return 1;
+  return resume_thread(mThread) == B_OK ? 0 : 1;
+}
+
+int BeOSThread::Suspend() {
+  if (mThread < 0) return 1;
+  return suspend_thread(mThread) == B_OK ? 0 : 1;
+}
+
+void BeOSThread::SetPriority(SimpleThreadPriority priority) {
+  if (mThread < 0) return;
+  set_thread_priority(mThread, MapToBeOSPriority(priority));
+}
+
+void BeOSThread::ExitThread(unsigned long code) {
+  if (mThread < 0) return;
+  exit_thread(static_cast<status_t>(code));
+}
+
+// ---- OsInterface ----------------------------------------------------------------
+
+OSThread* OsInterface::CreateThread(SimpleThread* thread, unsigned long stackSize) {
+  return new BeOSThread(thread, stackSize);
+}
+
+thread_id OsInterface::GetCurrThreadId() { return find_thread(nullptr); }
+
+void OsInterface::Sleep(unsigned long ms) { snooze(static_cast<bigtime_t>(ms) * 1000); }
+
+void OsInterface::Bail() { std::exit(0); }
+
+char* OsInterface::GetTemporaryFileName() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/tlXXXXXX";
+  std::string buf = pattern;
+  int fd = mkstemp(buf.data());
+  if (fd < 0) return nullptr;
+  close(fd);
+  char* name = new char[buf.size() + 1];
+  std::memcpy(name, buf.c_str(), buf.size() + 1);
+  return name;
+}
+
+// ---- SimpleThread ---------------------------------------------------------------
+
+// The registry and its lock live until the program ends (never destroyed, so
+// no thread can outlive them).
+TwFIFOList<SimpleThread>& SimpleThread::ThreadList() {
+  static TwFIFOList<SimpleThread>* list = new TwFIFOList<SimpleThread>;
+  return *list;
+}
+
+CMutex& SimpleThread::ThreadResource() {
+  static CMutex* lock = new CMutex;
+  return *lock;
+}
+
+SimpleThread::SimpleThread(SimpleThreadPriority priority, unsigned long stackSize)
+    : mOsThread(nullptr), mAlive(true), mDieRequest(false), mStarted(false) {
+  CMutex& lock = ThreadResource();
+  mOsThread = OsInterface::CreateThread(this, stackSize);
+  SetPriority(priority);
+  lock.obtain(TL_WAIT_FOREVER);
+  ThreadList().PutTail(this);
+  lock.release();
+}
+
+SimpleThread::~SimpleThread() {
+  if (mAlive) SimpleThread::Terminate();
+  CMutex& lock = ThreadResource();
+  lock.obtain(TL_WAIT_FOREVER);
+  ThreadList().Remove(this);
+  lock.release();
+  delete mOsThread;
+}
+
+thread_id SimpleThread::GetThreadId() { return mOsThread->GetThreadId(); }
+
+void SimpleThread::Start() {
+  if (mOsThread->Resume() != 0) return;
+  while (!mStarted) OsInterface::Sleep(5);
+}
+
+int SimpleThread::Suspend() {
+  if (!mAlive || !mStarted) return 1;
+  return mOsThread->Suspend();
+}
+
+int SimpleThread::Resume() {
+  if (!mAlive || !mStarted) return 1;
+  return mOsThread->Resume();
+}
+
+bool SimpleThread::IsRunning() { return mAlive; }
+
+void SimpleThread::Terminate() {
+  mDieRequest = true;
+  if (!mStarted) return;
+  while (IsRunning()) {
+    mOsThread->Resume();
+    OsInterface::Sleep(5);
+  }
+  OsInterface::Sleep(200);
+}
+
+void SimpleThread::CheckRequestToDie() {
+  if (!mDieRequest) return;
+  mAlive = false;
+  ExitThread(0);
+}
+
+void SimpleThread::ExitThread(unsigned long code) {
+  mAlive = false;
+  mOsThread->ExitThread(code);
+}
+
+void SimpleThread::SetPriority(SimpleThreadPriority priority) { mOsThread->SetPriority(priority); }
+
+SimpleThread* SimpleThread::GetThreadById(unsigned long id) {
+  CMutex& lock = ThreadResource();
+  lock.obtain(TL_WAIT_FOREVER);
+  TwFIFOList<SimpleThread>& list = ThreadList();
+  SimpleThread* found = nullptr;
+  for (SimpleThread* t = list.Head(); t; t = list.GetNext(t))
+    if (static_cast<unsigned long>(t->GetThreadId()) == id) {
+      found = t;
+      break;
+    }
+  lock.release();
+  return found;
+}
+
+void SimpleThread::TerminateAllThreads() {
+  CMutex& lock = ThreadResource();
+  lock.obtain(TL_WAIT_FOREVER);
+  TwFIFOList<SimpleThread>& list = ThreadList();
+  while (list.Size() > 0) {
+    SimpleThread* t = list.Tail();
+    list.Remove(t);
+    t->Terminate();
+  }
+  lock.release();
+}
+
+// ---- SleepyLoop -----------------------------------------------------------------
+
+SleepyLoop::SleepyLoop(unsigned long periodMs, SimpleThreadPriority priority)
+    : SimpleThread(priority, 16384), mPeriod(static_cast<uint32>(periodMs)) {}
+
+void SleepyLoop::Loop() {
+  for (;;) {
+    OsInterface::Sleep(mPeriod);
+    CheckRequestToDie();
+    DoLoopStuff();
+  }
+}

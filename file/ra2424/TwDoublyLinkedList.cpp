@@ -1,0 +1,116 @@
+#include "file/ra2424/TwLists.h"
+
+TwDoublyLinkedList::~TwDoublyLinkedList() { Truncate(); }
+
+void TwDoublyLinkedList::PutHead(TwDoublyLinkedListNode* node) {
+  node->SetPrev(nullptr);
+  node->SetNext(mHead);
+  if (mHead)
+    mHead->SetPrev(node);
+  else
+    mTail = node;
+  mHead = node;
+  ++mCount;
+}
+
+void TwDoublyLinkedList::PutTail(TwDoublyLinkedListNode* node) {
+  node->SetNext(nullptr);
+  node->SetPrev(mTail);
+  if (mTail)
+    mTail->SetNext(node);
+  else
+    mHead = node;
+  mTail = node;
+  ++mCount;
+}
+
+void TwDoublyLinkedList::InsertBefore(TwDoublyLinkedListNode* position, TwDoublyLinkedListNode* node) {
+  TwDoublyLinkedListNode* prev = position->GetPrev();
+  node->SetNext(position);
+  node->SetPrev(prev);
+  position->SetPrev(node);
+  if (prev)
+    prev->SetNext(node);
+  else
+    mHead = node;
+  ++mCount;
+}
+
+void TwDoublyLinkedList::InsertAfter(TwDoublyLinkedListNode* position, TwDoublyLinkedListNode* node) {
+  TwDoublyLinkedListNode* next = position->GetNext();
+  node->SetPrev(position);
+  node->SetNext(next);
+  position->SetNext(node);
+  if (next)
+    next->SetPrev(node);
+  else
+    mTail = node;
+  ++mCount;
+}
+
+void TwDoublyLinkedList::Remove(TwDoublyLinkedListNode* node) {
+  TwDoublyLinkedListNode* prev = node->GetPrev();
+  TwDoublyLinkedListNode* next = node->GetNext();
+  if (prev)
+    prev->SetNext(next);
+  else
+    mHead = next;
+  if (next)
+    next->SetPrev(prev);
+  else
+    mTail = prev;
+  node->Clear();
+  --mCount;
+}
+
+TwDoublyLinkedListNode* TwDoublyLinkedList::GetHead() {
+  TwDoublyLinkedListNode* node = mHead;
+  if (node) Remove(node);
+  return node;
+}
+
+TwDoublyLinkedListNode* TwDoublyLinkedList::GetTail() {
+  TwDoublyLinkedListNode* node = mTail;
+  if (node) Remove(node);
+  return node;
+}
+
+TwDoublyLinkedListNode* TwDoublyLinkedList::GetNode(TwTraverseFunc callback, long data) {
+  TwDoublyLinkedListNode* node = Traverse(callback, data);
+  if (node) Remove(node);
+  return node;
+}
+
+TwDoublyLinkedListNode* TwDoublyLinkedList::operator[](unsigned long n) const {
+  TwDoublyLinkedListNode* node = mHead;
+  while (node && n--) node = node->GetNext();
+  return node;
+}
+
+bool TwDoublyLinkedList::IsMember(const TwDoublyLinkedListNode* node) const {
+  for (TwDoublyLinkedListNode* n = mHead; n; n = n->GetNext())
+    if (n == node) return true;
+  return false;
+}
+
+TwDoublyLinkedListNode* TwDoublyLinkedList::Traverse(TwTraverseFunc callback, long data) {
+  for (TwDoublyLinkedListNode* n = mHead; n;) {
+    TwDoublyLinkedListNode* next = n->GetNext();
+    if (callback(n, data)) return n;
+    n = next;
+  }
+  return nullptr;
+}
+
+TwDoublyLinkedListNode* TwDoublyLinkedList::TReverse(TwTraverseFunc callback, long data) {
+  for (TwDoublyLinkedListNode* n = mTail; n;) {
+    TwDoublyLinkedListNode* prev = n->GetPrev();
+    if (callback(n, data)) return n;
+    n = prev;
+  }
+  return nullptr;
+}
+
+void TwDoublyLinkedList::Truncate() {
+  while (TwDoublyLinkedListNode* node = GetHead()) delete node;
+}
