@@ -94,11 +94,11 @@ void* Trampoline(void* p) {
   std::shared_ptr<ThreadRec> rec = std::move(static_cast<StartArg*>(p)->rec);
   delete static_cast<StartArg*>(p);
   SetSelf(rec);
-  RecordStack(rec.get());
   EndGuard guard{rec};
   {
     Core& c = core();
     std::unique_lock<std::mutex> lk(c.m);
+    RecordStack(rec.get());
     SetHostName(rec->pthread, rec->name);
     ApplyPriority(rec.get());
     // Counted as blocked in the gate since spawn_thread.

@@ -38,6 +38,7 @@ inline status_t Join(thread_id t) {
 inline platform::Clock& VirtualClock() {
   auto& c = platform::Clock::Get();
   c.SetVirtual(0);
+  c.SetAutoAdvance(false);
   return c;
 }
 
