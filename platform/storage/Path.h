@@ -43,6 +43,7 @@ class BPath {
   const char* Leaf() const;
   // B_ENTRY_NOT_FOUND for "/" (and for a one-component relative path).
   status_t GetParent(BPath* parent) const;
+  // A relative path only; a failed append leaves the path as it was.
   status_t Append(const char* path, bool normalize = false);
 
   bool operator==(const BPath& other) const;
