@@ -98,6 +98,7 @@ class Clock {
 // Counts the calling thread as blocked for its scope, for waits the Clock
 // cannot see (poll on descriptors). Nothing marks it runnable early when the
 // descriptor becomes ready, so keep such scopes around the host call only.
+// Auto-advance, too, treats the thread as blocked while the scope lasts.
 class BlockedScope {
  public:
   BlockedScope();

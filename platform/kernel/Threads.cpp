@@ -104,6 +104,7 @@ void* Trampoline(void* p) {
     // Counted as blocked in the gate since spawn_thread.
     status_t st = Block(lk, rec.get(), WaitKind::Gate, B_INFINITE_TIMEOUT,
                         [&] { return !rec->suspendRequested; });
+    rec->waitKind = WaitKind::None;
     if (st == kKilled || rec->killRequested) {
       rec->exitValue = B_INTERRUPTED;
       return nullptr;

@@ -88,6 +88,9 @@ TEST(Clock, WaitIdleTimesOutWhileAThreadRuns) {
     return B_OK;
   });
   EXPECT_FALSE(platform::Clock::Get().WaitIdle(20'000));
+  thread_info info;
+  ASSERT_EQ(get_thread_info(t, &info), B_OK);
+  EXPECT_EQ(info.state, B_THREAD_RUNNING);
   stop = true;
   Join(t);
   EXPECT_TRUE(platform::Clock::Get().WaitIdle(1'000'000));
