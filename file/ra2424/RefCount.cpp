@@ -1,0 +1,14 @@
+#include "file/ra2424/RefCount.h"
+
+void BaseProtectedRefCount::vIncRefCount() {
+  mLock->obtain(TL_WAIT_FOREVER);
+  ++mCount;
+  mLock->release();
+}
+
+void BaseProtectedRefCount::vDecRefCount() {
+  mLock->obtain(TL_WAIT_FOREVER);
+  int32_t before = mCount--;
+  mLock->release();
+  if (before == 1) Destroy();
+}
