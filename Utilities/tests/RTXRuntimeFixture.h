@@ -1,0 +1,126 @@
+// Shared set-up of the runtime tests: a private $MORVU_BOOT, Virtual time,
+// a log device that keeps every line, and the runtime's registries.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RTXDebug.h"
+#include "RTXEvent.h"
+#include "RTXQueue.h"
+#include "RTXSemaphore.h"
+#include "RTXTask.h"
+#include "platform/kernel/Clock.h"
+
+namespace rtxtest {
+
+class CaptureDevice : public RTXDebugDevice {
+ public:
+  void Reset(int) override { initFlag.store(1); }
+  void Newline() override { Add("\n"); }
+  void PutString(char const* text) override { Add(text); }
+  void PutChar(char c) override { Add(std::string(1, c)); }
+  void PrintStatus(int, int, char const*) override {}
+
+  std::string Text() {
+    std::lock_guard<std::mutex> lock(m);
+    return text;
+  }
+  int Count(std::string const& what) {
+    std::string all = Text();
+    int n = 0;
+    for (size_t pos = all.find(what); pos != std::string::npos; pos = all.find(what, pos + 1))
+      ++n;
+    return n;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m);
+    text.clear();
+  }
+
+ private:
+  void Add(std::string const& s) {
+    std::lock_guard<std::mutex> lock(m);
+    text += s;
+  }
+  std::mutex m;
+  std::string text;
+};
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/morvu-rtx-XXXXXX";
+    char* dir = mkdtemp(tmpl);
+    ASSERT_NE(dir, nullptr);
+    boot = dir;
+    setenv("MORVU_BOOT", dir, 1);
+    platform::Clock::Get().SetVirtual();
+    log = new CaptureDevice;
+    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXSemaphore::Init();
+    RTXEvent::Init();
+    RTXQueue::Init();
+    RTXTask::Init();
+  }
+
+  void TearDown() override {
+    RTXTask::Quit();
+    RTXQueue::Quit();
+    RTXEvent::Quit();
+    RTXSemaphore::Quit();
+    std::error_code ec;
+    std::filesystem::remove_all(boot, ec);
+  }
+
+  // Lets every platform thread run until it blocks again.
+  static void Settle() { ASSERT_TRUE(platform::Clock::Get().WaitIdle()); }
+  static void StepTicks(int n) {
+    for (int i = 0; i < n; ++i) {
+      platform::Clock::Get().Step(RTXTask::kTickMicros);
+      Settle();
+    }
+  }
+  static void StepMicros(bigtime_t us) {
+    platform::Clock::Get().Step(us);
+    Settle();
+  }
+
+  std::string boot;
+  CaptureDevice* log = nullptr;
+};
+
+// A task whose body is a lambda run once (or until stopped, when it loops).
+template <class F>
+class LambdaTask : public RTXTask {
+ public:
+  LambdaTask(char const* name, F f, unsigned char priority = 10)
+      : RTXTask(name, priority, 20, 2048), f(std::move(f)) {}
+  ~LambdaTask() override {
+    // Joined here so the body never outlives its lambda. A body asleep in
+    // Virtual time needs the clock to move to see its stop flag.
+    if (ID() >= 0) {
+      StopFlag(1);
+      platform::Clock::Get().SetAutoAdvance(true);
+      status_t ev;
+      wait_for_thread(ID(), &ev);
+      platform::Clock::Get().SetAutoAdvance(false);
+    }
+  }
+  void Main() override { f(this); }
+
+ private:
+  F f;
+};
+
+template <class F>
+LambdaTask<F>* MakeTask(char const* name, F f, unsigned char priority = 10) {
+  return new LambdaTask<F>(name, std::move(f), priority);
+}
+
+}  // namespace rtxtest
