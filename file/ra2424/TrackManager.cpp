@@ -1,0 +1,12 @@
+#include "file/ra2424/TrackManager.h"
+
+TrackManager::TrackManager() : SleepyLoop(1000, kSimplePriority1) {}
+
+TrackManager::~TrackManager() {
+  // Stop the thread before this object's part is gone: its loop calls us.
+  if (IsRunning()) Terminate();
+}
+
+void TrackManager::DoLoopStuff() {
+  // The track layer's periodic work is added there.
+}
