@@ -66,6 +66,12 @@ TEST_F(OsTimeFixture, SecondsBeyondFiveBitsKeepTheMinute) {
   EXPECT_EQ(OsTime::StampToUnix(out), LocalTime(2004, 1, 5, 9, 5, 31));
 }
 
+TEST_F(OsTimeFixture, BadStampTextReadsAsZero) {
+  EXPECT_EQ(OsTime::StampToUnix(nullptr), -1);
+  EXPECT_EQ(OsTime::StampToUnix("not a stamp"), OsTime::StampToUnix("0"));
+  EXPECT_EQ(OsTime::StampToUnix(""), OsTime::StampToUnix("0000000000"));
+}
+
 TEST_F(OsTimeFixture, StructsFromLocalTime) {
   OsTimeStruct s;
   EXPECT_EQ(s.year, 1970);
