@@ -12,8 +12,14 @@
 
 #include "CPlex.h"
 #include "CPtrList.h"
+#include "RTXDebug.h"
 
 namespace {
+
+// Log lines reach standard output through the text device (no window here).
+void LogToStdout() {
+  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
+}
 
 void* V(uintptr_t n) { return reinterpret_cast<void*>(n); }
 
@@ -146,6 +152,7 @@ TEST(CPtrList, BrokenPreconditionsAreReportedAndRefused) {
   l.AddTail(V(2));
   CPtrList empty(10);
 
+  LogToStdout();
   testing::internal::CaptureStdout();
   EXPECT_EQ(empty.RemoveHead(), nullptr);
   EXPECT_EQ(empty.RemoveTail(), nullptr);
@@ -168,6 +175,7 @@ TEST(CPtrList, BrokenPreconditionsAreReportedAndRefused) {
 }
 
 TEST(CPtrList, BadBlockSizeRefusesInsertionsWithoutCrashing) {
+  LogToStdout();
   testing::internal::CaptureStdout();
   CPtrList zero(0), negative(-5);
   EXPECT_EQ(zero.AddTail(V(1)), nullptr);
@@ -193,6 +201,7 @@ TEST(CPlex, CreateChainsAndRefusesWhatCannotBeAllocated) {
   EXPECT_EQ(b->nCur, 0u);
   EXPECT_EQ(static_cast<char*>(a->data()), reinterpret_cast<char*>(a) + sizeof(CPlex));
 
+  LogToStdout();
   testing::internal::CaptureStdout();
   EXPECT_EQ(CPlex::Create(head, 0xFFFFFFFFu, 0xFFFFFFFFu), nullptr);
   std::string out = testing::internal::GetCapturedStdout();

@@ -9,8 +9,14 @@
 
 #include "ErrorCodes.h"
 #include "platform/kernel/Errors.h"
+#include "RTXDebug.h"
 
 namespace {
+
+// Log lines reach standard output through the text device (no window here).
+void LogToStdout() {
+  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
+}
 
 struct Row {
   int code;
@@ -155,6 +161,7 @@ TEST(ErrorCodes, PrintErrorLogsCallerTextAndCodeText) {
       {-2147483646, "Open", "Open: Permission Denied\n"},
   };
   for (Case const& c : cases) {
+    LogToStdout();
     testing::internal::CaptureStdout();
     PrintError(c.code, c.caller);
     std::string out = testing::internal::GetCapturedStdout();
@@ -163,6 +170,7 @@ TEST(ErrorCodes, PrintErrorLogsCallerTextAndCodeText) {
 }
 
 TEST(ErrorCodes, PrintErrorOfSuccessLogsNothing) {
+  LogToStdout();
   testing::internal::CaptureStdout();
   PrintError(0, "Save");
   PrintError(0, nullptr);

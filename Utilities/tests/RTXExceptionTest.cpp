@@ -11,8 +11,14 @@
 
 #include "RTXException.h"
 #include "platform/kernel/Errors.h"
+#include "RTXDebug.h"
 
 namespace {
+
+// Log lines reach standard output through the text device (no window here).
+void LogToStdout() {
+  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
+}
 
 struct CodeRow {
   long code;
@@ -237,6 +243,7 @@ TEST(ConvertOSError, LinuxErrorNumbersByMeaning) {
 TEST(RTXExceptionDeathTest, TerminateLogsThreeLinesAndEnds) {
   EXPECT_DEATH(
       {
+        LogToStdout();
         dup2(2, 1);
         RTXException::Init();
         std::terminate();
@@ -247,6 +254,7 @@ TEST(RTXExceptionDeathTest, TerminateLogsThreeLinesAndEnds) {
 TEST(RTXExceptionDeathTest, UncaughtExceptionReachesTheHandler) {
   EXPECT_DEATH(
       {
+        LogToStdout();
         dup2(2, 1);
         RTXException::Init();
         std::thread([] { throw RTXNetworkException(0x5002); }).join();
