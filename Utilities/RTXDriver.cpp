@@ -2,59 +2,110 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/ioctl.h>
+#include <scsi/sg.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "platform/kernel/OS.h"
+#include "platform/devfs/DeviceRegistry.h"
+#include "platform/devfs/Drivers.h"
 
 namespace {
 
-int Status(long r) { return r < 0 ? platform_status_from_errno(errno) : static_cast<int>(r); }
+// Entries of a folder, registered devices first seen as the registry lists them.
+std::vector<std::string> FolderEntries(std::string const& dir) {
+  auto& registry = platform::DeviceRegistry::Get();
+  if (registry.IsDirectory(dir)) return registry.List(dir);
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+  }
+  return names;
+}
 
 }  // namespace
 
 int RTXDriver::Open(char const* path, int mode, int unit) {
   if (path == nullptr) return B_BAD_VALUE;
-  char full[kMaxPath + 1];
   if (std::strlen(path) > static_cast<size_t>(kMaxPath)) return B_NAME_TOO_LONG;
+  char full[kMaxPath + 1];
   std::strcpy(full, path);
   if (char* hash = std::strchr(full, '#')) *hash = static_cast<char>('0' + unit);
   int flags = mode == 1 ? O_WRONLY : mode == 2 ? O_RDWR : O_RDONLY;
-  return Status(::open(full, flags | O_CLOEXEC));
+  return dev_open(full, flags);
 }
 
-int RTXDriver::Close(int fd) { return Status(::close(fd)); }
+int RTXDriver::Close(int fd) { return dev_close(fd); }
 
 long RTXDriver::Read(int fd, void* buffer, unsigned long size) {
-  return Status(::read(fd, buffer, size));
+  return dev_read(fd, buffer, size);
 }
 
 long RTXDriver::Write(int fd, void const* buffer, unsigned long size) {
-  return Status(::write(fd, buffer, size));
+  return dev_write(fd, buffer, size);
 }
 
 long RTXDriver::ReadPos(int fd, long long position, void* buffer, unsigned long size) {
-  return Status(::pread(fd, buffer, size, position));
+  return read_pos(fd, static_cast<off_t>(position), buffer, size);
 }
 
 long RTXDriver::WritePos(int fd, long long position, void const* buffer, unsigned long size) {
-  return Status(::pwrite(fd, buffer, size, position));
+  return write_pos(fd, static_cast<off_t>(position), buffer, size);
 }
 
-int RTXDriver::Control(int fd, unsigned long request, void* argument, int) {
-  return Status(::ioctl(fd, request, argument));
+int RTXDriver::Control(int fd, unsigned long request, void* argument, int size) {
+  return dev_ioctl(fd, static_cast<uint32>(request), argument,
+                   size > 0 ? static_cast<size_t>(size) : 0);
 }
 
 bool RTXDriver::PathExists(char const* path) {
+  if (path == nullptr) return false;
+  if (platform::DeviceRegistry::Get().IsDirectory(path)) return true;
   struct stat st;
-  return path != nullptr && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int RTXDriver::LocateAtapiDriver(char*) { return 0; }
+int RTXDriver::LocateAtapiDriver(char* out) {
+  std::string const base = "/dev/disk/ide/atapi";
+  for (std::string const& name : FolderEntries(base)) {
+    std::string folder = base + "/" + name;
+    if (!PathExists(folder.c_str())) continue;
+    std::vector<std::string> inside = FolderEntries(folder);
+    if (inside.empty()) continue;
+    std::snprintf(out, kMaxPath + 1, "%s/0/raw", (folder + "/" + inside.front()).c_str());
+    return 1;
+  }
+  return 0;
+}
 
-int RTXDriver::CDDeviceWritable(int) { return 0; }
+// The raw-device command on Linux is the SCSI generic pass-through (SG_IO);
+// simulated drives answer the same request through the device registry.
+int RTXDriver::CDDeviceWritable(int fd) {
+  unsigned char cdb[12] = {0x5A, 0x00, 0x2A, 0, 0, 0, 0, 0x00, 0x22, 0, 0, 0};
+  unsigned char data[34] = {};
+  unsigned char sense[18] = {};
+  sg_io_hdr_t io;
+  std::memset(&io, 0, sizeof io);
+  io.interface_id = 'S';
+  io.dxfer_direction = SG_DXFER_FROM_DEV;
+  io.cmd_len = sizeof cdb;
+  io.cmdp = cdb;
+  io.dxfer_len = sizeof data;
+  io.dxferp = data;
+  io.mx_sb_len = sizeof sense;
+  io.sbp = sense;
+  io.timeout = 4000;  // ms
+  if (Control(fd, SG_IO, &io, sizeof io) < 0) return 0;
+  bool good = io.status == 0 && io.host_status == 0 && io.driver_status == 0;
+  if (!good) return 0;
+  return (data[11] & (0x01 | 0x02 | 0x10 | 0x20)) != 0 ? 1 : 0;
+}

@@ -21,7 +21,8 @@ public:
   static bool PathExists(char const* path);
   // "%s/0/raw" of the first non-empty folder under /dev/disk/ide/atapi; 1 when found.
   static int LocateAtapiDriver(char* out);
-  // 1 when the raw optical drive reports a writing capability.
+  // 1 when the raw optical drive reports a writing capability (MODE SENSE of
+  // the capabilities page through the SCSI pass-through request, SG_IO).
   static int CDDeviceWritable(int fd);
 
   static constexpr int kMaxPath = 83;
