@@ -1,0 +1,709 @@
+#include "RTXCommPort.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <set>
+
+#include "Drivers/RTXUART.h"
+#include "RTXDebug.h"
+#include "RTXPool.h"
+#include "RTXTimer.h"
+#include "platform/serial/SerialPort.h"
+
+namespace {
+
+// One platform semaphore per port number and direction, count 0.
+sem_id M_sendXEvent[RTXCommPort::kNumPorts];
+sem_id M_recXEvent[RTXCommPort::kNumPorts];
+sem_id M_flushXEvent[RTXCommPort::kNumPorts];
+bool M_semsMade = false;
+
+// Serialises the senders of one port that are willing to wait, so a second
+// sender never steals the armed wait of the first (count 1).
+sem_id M_senderLock[RTXCommPort::kNumPorts];
+
+// Simple ports alive, so that a platform port is deleted exactly once,
+// whichever of Quit and the simple port's destructor comes first.
+std::mutex M_simpleLock;
+std::set<RTXSimpleCommPort*> M_simplePorts;
+
+int Clamp(int value, int limit, int byDefault) {
+  return value < 0 || value >= limit ? byDefault : value;
+}
+
+int ArmValue(int timeout) { return timeout == 0 ? -1 : timeout; }
+
+}  // namespace
+
+std::atomic<RTXCommPort*> RTXCommPort::portTable[kNumPorts];
+RTXCommPort* (*RTXCommPort::newPortFuncs[kNumPorts])(PortNumType);
+int32_t RTXCommPort::installedFlag = 0;
+BSerialPort* RTXCommPort::bePorts[kNumPorts];
+int32_t RTXCommPort::numBePorts = 0;
+RTXPool* RTXCommPort::portPool = nullptr;
+RTXFunctionTimer* RTXCommPort::portTimer = nullptr;
+
+// ---- construction ------------------------------------------------------------
+
+RTXCommPort::RTXCommPort(PortNumType port, BaudRateType baud, DataBitsType bits,
+                         ParityType par, StopBitsType stop) {
+  PortNum(port);
+  BaudRate(baud);
+  DataBits(bits);
+  ParityLevel(par);
+  StopBits(stop);
+  RTXCommPort* expected = nullptr;
+  if (portTable[portNum].compare_exchange_strong(expected, this)) {
+    id = portNum;
+    if (portPool != nullptr) portPool->ClaimID(id);
+  } else {
+    Printf("COM%d already in use", portNum);
+    id = -1;
+  }
+}
+
+RTXCommPort::~RTXCommPort() { Unregister(); }
+
+void RTXCommPort::Unregister() {
+  if (id < 0 || id >= kNumPorts) return;
+  if (portPool != nullptr) portPool->FreeID(id);
+  RTXCommPort* self = this;
+  portTable[id].compare_exchange_strong(self, nullptr);
+  id = -1;
+}
+
+void RTXCommPort::PortNum(PortNumType port) { portNum = Clamp(port, kNumPorts, 0); }
+void RTXCommPort::BaudRate(BaudRateType baud) { baudRate = Clamp(baud, 20, 7); }
+void RTXCommPort::DataBits(DataBitsType bits) { dataBits = Clamp(bits, 4, 3); }
+void RTXCommPort::ParityLevel(ParityType par) { parity = Clamp(par, 3, 0); }
+void RTXCommPort::StopBits(StopBitsType stop) { stopBits = Clamp(stop, 2, 0); }
+
+int RTXCommPort::TurnaroundCount() const {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  return turnaroundCount;
+}
+
+int RTXCommPort::BitsPerSecond(BaudRateType baud) {
+  static const int bps[20] = {50,   75,   110,  134,  150,   300,   600,   1200,   1800,  2000,
+                              2400, 3600, 4800, 7200, 9600,  19200, 38400, 57600, 115200, 31250};
+  return baud >= 0 && baud < 20 ? bps[baud] : 9600;
+}
+
+// ---- class-wide --------------------------------------------------------------
+
+void RTXCommPort::Init() {
+  {
+    BSerialPort counter;
+    numBePorts = counter.CountDevices();
+    if (numBePorts < 0) numBePorts = 0;
+    for (int i = 0; i < kNumPorts; ++i) bePorts[i] = i < numBePorts ? new BSerialPort : nullptr;
+  }
+  RTXDummyPort::Init();
+  RTXUART_Init();
+
+  portPool = new RTXPool(kNumPorts, "CommPort");
+  MasterReset();
+  for (int i = 0; i < kNumPorts; ++i) {
+    M_sendXEvent[i] = create_sem(0, "RTXComm::Send");
+    M_recXEvent[i] = create_sem(0, "RTXComm::Recv");
+    M_flushXEvent[i] = create_sem(0, "RTXComm::Flush");
+    M_senderLock[i] = create_sem(1, "RTXComm::Sender");
+  }
+  M_semsMade = true;
+
+  portTimer = new RTXFunctionTimer(&RTXCommPort::Tick, 1, 1);
+  portTimer->Schedule();
+}
+
+void RTXCommPort::Quit() {
+  {
+    std::lock_guard<std::mutex> guard(M_simpleLock);
+    for (int i = 0; i < numBePorts && i < kNumPorts; ++i) {
+      if (bePorts[i] == nullptr) continue;
+      bePorts[i]->Close();
+      // A simple port still holding it is left without a device.
+      for (RTXSimpleCommPort* simple : M_simplePorts)
+        if (simple->port == bePorts[i]) simple->port = nullptr;
+      delete bePorts[i];
+      bePorts[i] = nullptr;
+    }
+  }
+  delete portTimer;
+  portTimer = nullptr;
+
+  if (M_semsMade) {
+    for (int i = 0; i < kNumPorts; ++i) {
+      delete_sem(M_sendXEvent[i]);
+      delete_sem(M_recXEvent[i]);
+      delete_sem(M_flushXEvent[i]);
+      delete_sem(M_senderLock[i]);
+    }
+    M_semsMade = false;
+  }
+
+  for (int i = 0; i < kNumPorts; ++i) {
+    RTXCommPort* port = portTable[i].load();
+    delete port;
+    portTable[i].store(nullptr);
+  }
+  installedFlag = 0;
+  delete portPool;
+  portPool = nullptr;
+  numBePorts = 0;
+
+  RTXUART_Quit();
+}
+
+void RTXCommPort::InstallPort(PortNumType port, RTXCommPort* (*factory)(PortNumType)) {
+  if (port < 0 || port >= kNumPorts) return;
+  newPortFuncs[port] = factory;
+}
+
+void RTXCommPort::Install() {
+  if (installedFlag != 0) return;
+  for (int i = 0; i < kNumPorts; ++i)
+    portTable[i].store(newPortFuncs[i] != nullptr ? newPortFuncs[i](i) : nullptr);
+  installedFlag = 1;
+}
+
+RTXCommPort* RTXCommPort::TablePort(PortNumType port) {
+  return port >= 0 && port < kNumPorts ? portTable[port].load() : nullptr;
+}
+
+RTXCommPort* RTXCommPort::GetPort(PortNumType num, BaudRateType baud, DataBitsType bits,
+                                  ParityType par, StopBitsType stop) {
+  if (installedFlag == 0) Install();
+  if (num < 0 || num >= kNumPorts) num = 0;
+  RTXCommPort* port = portTable[num].load();
+  if (port == nullptr) return nullptr;
+  port->PortNum(num);
+  port->BaudRate(baud);
+  port->DataBits(bits);
+  port->ParityLevel(par);
+  port->StopBits(stop);
+  return port;
+}
+
+int RTXCommPort::Test(PortNumType num) {
+  if (installedFlag == 0) Install();
+  if (num < 0 || num >= kNumPorts) num = 0;
+  RTXCommPort* port = portTable[num].load();
+  return port != nullptr ? port->Test() : 0;
+}
+
+void RTXCommPort::MasterReset() {
+  for (int i = 0; i < kNumPorts; ++i) {
+    RTXCommPort* port = portTable[i].load();
+    if (port != nullptr && port->Enabled()) port->Reset();
+  }
+}
+
+RTXSimpleCommPort* RTXCommPort::GetSimplePort(PortNumType num, BaudRateType baud,
+                                              DataBitsType bits, ParityType par,
+                                              StopBitsType stop) {
+  if (num < 0 || num >= numBePorts) num = 0;
+  BSerialPort* device = numBePorts > 0 && num < kNumPorts ? bePorts[num] : nullptr;
+  if (device != nullptr) {
+    char name[32] = "";
+    device->GetDeviceName(num, name, sizeof name);
+    bool held = false;
+    {
+      std::lock_guard<std::mutex> guard(M_simpleLock);
+      for (RTXSimpleCommPort* simple : M_simplePorts)
+        if (simple->port == device) held = true;
+    }
+    // A device another simple port holds is in use: sharing it would give
+    // two owners of one platform port.
+    if (held) {
+      Printf("In use--serial port %s (of %d)\n", name, numBePorts);
+      device = nullptr;
+    } else {
+      device->SetFlowControl(0);
+      if (device->Open(name) <= 0) {
+        Printf("In use--serial port %s (of %d)\n", name, numBePorts);
+        device = nullptr;
+      } else {
+        Printf("Opening serial port %s (of %d)\n", name, numBePorts);
+        data_rate rate = B_38400_BPS;
+        switch (BitsPerSecond(Clamp(baud, 20, 7))) {
+          case 1200: rate = B_1200_BPS; break;
+          case 2400: rate = B_2400_BPS; break;
+          case 4800: rate = B_4800_BPS; break;
+          case 9600: rate = B_9600_BPS; break;
+          case 19200: rate = B_19200_BPS; break;
+          case 38400: rate = B_38400_BPS; break;
+          case 57600: rate = B_57600_BPS; break;
+          case 115200: rate = B_115200_BPS; break;
+          default: rate = B_38400_BPS; break;
+        }
+        device->SetDataRate(rate);
+        device->SetDataBits(bits == 3 ? B_DATA_BITS_8 : B_DATA_BITS_7);
+        device->SetStopBits(stop == 1 ? B_STOP_BITS_2 : B_STOP_BITS_1);
+        device->SetParityMode(par == 1 ? B_ODD_PARITY : par == 2 ? B_EVEN_PARITY : B_NO_PARITY);
+        device->SetBlocking(true);
+        device->SetTimeout(2000000);
+      }
+    }
+  }
+  return new RTXSimpleCommPort(device);
+}
+
+// ---- the port tick -------------------------------------------------------------
+
+void RTXCommPort::TickWait(std::atomic<int32_t>& wait, std::atomic<int32_t>& waiting, bool ready,
+                           sem_id sem) {
+  if (ready) {
+    waiting.store(0);
+    release_sem(sem);
+  } else if (wait.load() == 1) {
+    wait.store(0);
+    waiting.store(0);
+    release_sem(sem);
+  } else if (wait.load() != -1) {
+    wait.fetch_sub(1);
+  }
+}
+
+void RTXCommPort::TickPort() {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  if (!Enabled()) return;
+  int n = portNum;
+  if (sendWait.load() != 0 && sendWaiting.load() != 0)
+    TickWait(sendWait, sendWaiting, TransmitterIsResumed() != 0, M_sendXEvent[n]);
+  if (receiveWait.load() != 0 && receiveWaiting.load() != 0)
+    TickWait(receiveWait, receiveWaiting, ReceiverNotEmpty() != 0, M_recXEvent[n]);
+  if (flushWait.load() != 0 && flushWaiting.load() != 0)
+    TickWait(flushWait, flushWaiting, TransmitterIsEmpty() != 0 && IsXmitEmpty() != 0,
+             M_flushXEvent[n]);
+
+  unsigned short f = Xflow();
+  if ((f & kFlowRecvSendsXoff) && (f & kFlowRecvPaused) && ReceiverIsResumed()) {
+    Xflow(Xflow() & ~kFlowRecvPaused);
+    if (Xflow() & kFlowXoffPending) {
+      Xflow(Xflow() & ~kFlowXoffPending);
+    } else {
+      Xflow(Xflow() | kFlowSendXon);
+      EnableXmit();
+    }
+  }
+  if (f & kFlowXmitDone) {
+    Xflow(Xflow() & ~kFlowXmitDone);
+    turnaroundCount = turnaroundTicks;
+  } else if (turnaroundCount != 0) {
+    if (--turnaroundCount == 0) DisableRTS();
+  }
+}
+
+void RTXCommPort::Tick() {
+  if (!M_semsMade) return;
+  for (int i = 0; i < kNumPorts; ++i) {
+    RTXCommPort* port = portTable[i].load();
+    if (port != nullptr) port->TickPort();
+  }
+}
+
+// ---- member operations -----------------------------------------------------------
+
+void RTXCommPort::Reset() {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  ResetUart();
+  Enable();
+  DisableInts();
+  PortReset();
+  Reconfigure();
+  turnaroundTicks = 46560 / BitsPerSecond(baudRate) + 1;
+}
+
+bool RTXCommPort::Block(Direction dir) {
+  sem_id sem = dir == kSend ? M_sendXEvent[portNum]
+               : dir == kRecv ? M_recXEvent[portNum]
+                              : M_flushXEvent[portNum];
+  status_t st;
+  do {
+    st = M_semsMade ? acquire_sem(sem) : B_BAD_SEM_ID;
+  } while (st == B_INTERRUPTED);
+  if (st == B_OK) return true;
+  // No semaphore to wait on: give up the wait rather than spin on it.
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  std::atomic<int32_t>& wait = dir == kSend ? sendWait : dir == kRecv ? receiveWait : flushWait;
+  std::atomic<int32_t>& waiting =
+      dir == kSend ? sendWaiting : dir == kRecv ? receiveWaiting : flushWaiting;
+  wait.store(0);
+  waiting.store(0);
+  return false;
+}
+
+int RTXCommPort::SendByte(unsigned char byte, int timeout) {
+  bool serialised = timeout != -1 && M_semsMade;
+  if (serialised) {
+    status_t st;
+    do st = acquire_sem(M_senderLock[portNum]);
+    while (st == B_INTERRUPTED);
+    if (st != B_OK) serialised = false;
+  }
+  int result = 0;
+  for (;;) {
+    bool armed = false;
+    {
+      std::lock_guard<std::recursive_mutex> guard(lock);
+      if (TransmitterIsFull()) {
+        if (timeout == -1) {
+          result = -1;
+        } else {
+          sendWait.store(ArmValue(timeout));
+          sendWaiting.store(1);
+          armed = true;
+        }
+      } else {
+        if ((Xflow() & kFlowRtsKeyed) && TransmitterIsEmpty()) {
+          EnableRTS();
+          Xflow(Xflow() & ~kFlowXmitDone);
+          turnaroundCount = 0;
+        }
+        TransmitterAdd(byte);
+        SmartEnableXmit();
+      }
+    }
+    if (result == -1 || !armed) break;
+    if (!Block(kSend)) {
+      result = -1;
+      break;
+    }
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (sendWait.load() == 0) {
+      result = -1;
+      break;
+    }
+    sendWait.store(0);
+  }
+  if (serialised) release_sem(M_senderLock[portNum]);
+
+  if (debugMode & kDebugLogXmit) {
+    if (result == 0)
+      AddDebugXmit(byte);
+    else
+      FlushDebugXmit();
+  }
+  return result;
+}
+
+int RTXCommPort::SendData(void const* data, int length, int timeout) {
+  if (timeout == -1) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (length < 0 || length > 0xFFFF || TransmitterCantHold(static_cast<unsigned short>(length)))
+      return -1;
+  }
+  auto const* bytes = static_cast<unsigned char const*>(data);
+  for (int i = 0; i < length; ++i)
+    if (SendByte(bytes[i], timeout) != 0) return -1;
+  return 0;
+}
+
+int RTXCommPort::SendString(char const* text, int timeout) {
+  if (text == nullptr) return 0;
+  for (; *text != '\0'; ++text)
+    if (SendByte(static_cast<unsigned char>(*text), timeout) != 0) return -1;
+  return 0;
+}
+
+int RTXCommPort::Receive(int timeout) {
+  int result = 0;
+  for (;;) {
+    bool armed = false;
+    {
+      std::lock_guard<std::recursive_mutex> guard(lock);
+      if (receiveWait.load() != 0) Printf("RECEIVE BUG2!");
+      if (ReceiverNotEmpty()) {
+        result = ReceiverGet();
+      } else {
+        result = 0;
+        if (timeout != -1) receiveWait.store(ArmValue(timeout));
+      }
+      if (receiveWaiting.load() != 0) {
+        Printf("RECEIVE BUG!");
+        break;
+      }
+      if (receiveWait.load() != 0) {
+        receiveWaiting.store(1);
+        armed = true;
+      }
+    }
+    if (!armed) break;
+    if (!Block(kRecv)) {
+      result = 0;
+      break;
+    }
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (receiveWait.load() == 0) {
+      result = 0;
+      break;
+    }
+    receiveWait.store(0);
+  }
+
+  if (debugMode & kDebugLogRecv) {
+    if ((result >> 8) == 0x01)
+      AddDebugRecv(static_cast<unsigned char>(result & 0xFF));
+    else
+      FlushDebugRecv();
+  }
+  return result;
+}
+
+int RTXCommPort::Flush(int timeout) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (flushWait.load() != 0) Printf("FLUSH BUG2!");
+    if (TransmitterNotEmpty()) {
+      if (timeout == -1) return -1;
+      flushWait.store(ArmValue(timeout));
+    }
+    if (flushWaiting.load() != 0) {
+      Printf("FLUSH BUG!");
+      return 0;
+    }
+    if (flushWait.load() == 0) return 0;
+    flushWaiting.store(1);
+  }
+  if (!Block(kFlush)) return -1;
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  if (flushWait.load() == 0) return -1;
+  flushWait.store(0);
+  return 0;
+}
+
+int RTXCommPort::WakeUp() {
+  bool cleared = false;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if ((receiveWait.load() != 0 || receiveWaiting.load() != 0) && ReceiverIsEmpty()) {
+      receiveWait.store(0);
+      receiveWaiting.store(0);
+      cleared = true;
+    }
+  }
+  if (cleared && M_semsMade) release_sem(M_recXEvent[portNum]);
+  return 0;
+}
+
+int RTXCommPort::Break(int micros) {
+  int result = Flush(0);
+  if (result != 0) return result;
+  Printf("COM%d: Sending BREAK...", portNum);
+  SendBreak(micros);
+  Printf("COM%d: BREAK sent.", portNum);
+  return 0;
+}
+
+void RTXCommPort::DebugMode(int mode) {
+  debugMode = mode;
+  PortDebug(static_cast<unsigned short>(mode & kDebugPort));
+}
+
+// ---- byte logs ---------------------------------------------------------------
+
+void RTXCommPort::AddDebugRecv(unsigned char byte) {
+  if (recvLogLength > 68) FlushDebugRecv();
+  std::snprintf(recvLogPos, sizeof recvLog - recvLogLength, "%02x ", byte);
+  recvLogLength += 3;
+  recvLogPos += 3;
+}
+
+void RTXCommPort::FlushDebugRecv() {
+  if (recvLogLength != 0) Printf("%s", recvLog);
+  recvLog[0] = '\0';
+  recvLogLength = 0;
+  recvLogPos = recvLog;
+}
+
+void RTXCommPort::AddDebugXmit(unsigned char byte) {
+  if (xmitLogLength > 68) FlushDebugXmit();
+  std::snprintf(xmitLogPos, sizeof xmitLog - xmitLogLength, "%02x ", byte);
+  xmitLogLength += 3;
+  xmitLogPos += 3;
+}
+
+void RTXCommPort::FlushDebugXmit() {
+  if (xmitLogLength != 0) Printf("%s", xmitLog);
+  xmitLog[0] = '\0';
+  xmitLogLength = 0;
+  xmitLogPos = xmitLog;
+}
+
+// ---- RTXDummyPort --------------------------------------------------------------
+
+void RTXDummyPort::Init() {
+  for (int i = 0; i < kNumPorts; ++i) InstallPort(i, &RTXDummyPort::NewDummy);
+}
+
+RTXCommPort* RTXDummyPort::NewDummy(PortNumType port) { return new RTXDummyPort(port); }
+
+RTXDummyPort::RTXDummyPort(PortNumType port)
+    : RTXCommPort(port, 7, 3, 0, 0), block(new Block()) {
+  // A dummy port never holds its number; Install enters it in the table.
+  Unregister();
+}
+
+RTXDummyPort::~RTXDummyPort() { delete block; }
+
+int RTXDummyPort::Add(Ring& ring, unsigned short entry) {
+  if (ring.count >= kRingSize) {
+    ring.entries[(ring.put + kRingSize - 1) % kRingSize] = kRxRingOverflow;
+    return 0;
+  }
+  ring.entries[ring.put] = entry;
+  ring.put = (ring.put + 1) % kRingSize;
+  ++ring.count;
+  return 0;
+}
+
+unsigned short RTXDummyPort::Get(Ring& ring) {
+  if (ring.count == 0) return 0;  // only called on a non-empty ring
+  unsigned short entry = ring.entries[ring.get];
+  ring.get = (ring.get + 1) % kRingSize;
+  --ring.count;
+  return entry;
+}
+
+#define M_RING_QUERY(name, ring, expr)          \
+  int RTXDummyPort::name() {                    \
+    std::lock_guard<std::mutex> guard(ringLock); \
+    Ring const& r = block->ring;                \
+    return (expr) ? 1 : 0;                      \
+  }
+M_RING_QUERY(ReceiverIsFull, receive, r.count == kRingSize)
+M_RING_QUERY(ReceiverIsEmpty, receive, r.count == 0)
+M_RING_QUERY(ReceiverNotEmpty, receive, r.count != 0)
+M_RING_QUERY(ReceiverIsPaused, receive, r.count >= r.pauseLevel)
+M_RING_QUERY(ReceiverIsResumed, receive, r.count <= r.resumeLevel)
+M_RING_QUERY(TransmitterIsFull, transmit, r.count == kRingSize)
+M_RING_QUERY(TransmitterIsEmpty, transmit, r.count == 0)
+M_RING_QUERY(TransmitterNotEmpty, transmit, r.count != 0)
+M_RING_QUERY(TransmitterIsPaused, transmit, r.count >= r.pauseLevel)
+M_RING_QUERY(TransmitterIsResumed, transmit, r.count <= r.resumeLevel)
+#undef M_RING_QUERY
+
+int RTXDummyPort::PortReset() {
+  std::lock_guard<std::mutex> guard(ringLock);
+  for (Ring* r : {&block->receive, &block->transmit}) {
+    r->get = r->put = r->count = r->reserved = 0;
+    r->pauseLevel = 992;
+    r->resumeLevel = 960;
+  }
+  return 0;
+}
+
+int RTXDummyPort::ReceiverAdd(unsigned short entry) {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return Add(block->receive, entry);
+}
+
+unsigned short RTXDummyPort::ReceiverGet() {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return Get(block->receive);
+}
+
+int RTXDummyPort::TransmitterAdd(unsigned short entry) {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return Add(block->transmit, entry);
+}
+
+unsigned short RTXDummyPort::TransmitterGet() {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return Get(block->transmit);
+}
+
+int RTXDummyPort::Xflow(unsigned short flow) {
+  std::lock_guard<std::mutex> guard(ringLock);
+  block->header[3] = flow;
+  return 0;
+}
+
+unsigned short RTXDummyPort::Xflow() {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return block->header[3];
+}
+
+int RTXDummyPort::PortDebug(unsigned short debug) {
+  std::lock_guard<std::mutex> guard(ringLock);
+  block->header[4] = debug;
+  return 0;
+}
+
+int RTXDummyPort::TransmitterCantHold(unsigned short count) {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return block->transmit.count + count > kRingSize - 1 ? 1 : 0;
+}
+
+int RTXDummyPort::ReceiveCount() {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return block->receive.count;
+}
+
+int RTXDummyPort::TransmitCount() {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return block->transmit.count;
+}
+
+// ---- RTXSimpleCommPort ---------------------------------------------------------
+
+RTXSimpleCommPort::RTXSimpleCommPort(BSerialPort* device) : port(device) {
+  std::lock_guard<std::mutex> guard(M_simpleLock);
+  M_simplePorts.insert(this);
+}
+
+RTXSimpleCommPort::~RTXSimpleCommPort() {
+  std::lock_guard<std::mutex> guard(M_simpleLock);
+  M_simplePorts.erase(this);
+  if (port == nullptr) return;
+  // The port layer's entry goes with it, so Quit does not delete it again.
+  for (BSerialPort*& entry : RTXCommPort::bePorts)
+    if (entry == port) entry = nullptr;
+  delete port;
+  port = nullptr;
+}
+
+int RTXSimpleCommPort::Open(char const* name) {
+  return port != nullptr ? static_cast<int>(port->Open(name)) : 0;
+}
+
+void RTXSimpleCommPort::Close() {
+  if (port != nullptr) port->Close();
+}
+
+long RTXSimpleCommPort::Read(void* buffer, unsigned long count) {
+  if (port == nullptr) {
+    snooze(2000000);
+    return 0;
+  }
+  return port->Read(buffer, count);
+}
+
+long RTXSimpleCommPort::WaitForInput() { return port != nullptr ? port->WaitForInput() : 0; }
+
+long RTXSimpleCommPort::Write(void const* buffer, unsigned long count) {
+  return port != nullptr ? port->Write(buffer, count) : static_cast<long>(count);
+}
+
+int RTXSimpleCommPort::SetDataRate(int bitsPerSecond) {
+  if (port == nullptr) return 0;
+  data_rate rate;
+  switch (bitsPerSecond) {
+    case 9600: rate = B_9600_BPS; break;
+    case 19200: rate = B_19200_BPS; break;
+    case 38400: rate = B_38400_BPS; break;
+    case 57600: rate = B_57600_BPS; break;
+    case 115200: rate = B_115200_BPS; break;
+    default: rate = B_38400_BPS; break;
+  }
+  return port->SetDataRate(rate);
+}
+
+void RTXSimpleCommPort::ClearInput() {
+  if (port != nullptr) port->ClearInput();
+}
+
+void RTXSimpleCommPort::ClearOutput() {
+  if (port != nullptr) port->ClearOutput();
+}
