@@ -1,0 +1,32 @@
+#include <atomic>
+
+#include "Utilities/tests/RTXCommPortFixture.h"
+#include "link/MorvuLinkTransmitter.h"
+
+using commtest::CommPortTest;
+
+TEST_F(CommPortTest, LinkTransmitterWaitsForRoomWithoutLimit) {
+  StartPorts();
+  auto* port = dynamic_cast<RTXDummyPort*>(RTXCommPort::GetPort(4, 16, 3, 0, 0));
+  ASSERT_NE(port, nullptr);
+  port->Reset();
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(port->SendByte('f', -1), 0);
+
+  MorvuLinkTransmitter transmitter(port);
+  std::atomic<int> result{-777};
+  thread_id t = StartPlatformThread([&] {
+    result = transmitter.SendByte(0x42);
+    return B_OK;
+  });
+  Settle();
+  Ticks(300);  // about a second of ticks
+  EXPECT_EQ(result.load(), -777);
+  while (port->TransmitCount() > 0) port->TransmitterGet();
+  Ticks(1);
+  ASSERT_EQ(result.load(), 0);
+  JoinPlatformThread(t);
+  EXPECT_EQ(port->TransmitterGet(), 0x42);
+
+  MorvuLinkTransmitter unlinked(nullptr);
+  EXPECT_EQ(unlinked.SendByte(1), 0);
+}

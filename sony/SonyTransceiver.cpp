@@ -1,0 +1,9 @@
+#include "sony/SonyTransceiver.h"
+
+#include "RTXCommPort.h"
+
+SonyTransceiver::SonyTransceiver(RTXCommPort* port) : port(port) {}
+
+int SonyTransceiver::SendByte(unsigned char byte) {
+  return port != nullptr ? port->SendByte(byte, -1) : 0;
+}
