@@ -885,7 +885,9 @@ RTXCommDebug::~RTXCommDebug() {
 }
 
 void RTXCommDebug::Send(char const* text, size_t length) {
-  for (size_t i = 0; i < length; i++) column = text[i] == '\n' ? 0 : column + 1;
+  int32_t col = column.load(std::memory_order_relaxed);
+  for (size_t i = 0; i < length; i++) col = text[i] == '\n' ? 0 : col + 1;
+  column.store(col, std::memory_order_relaxed);
   if (port == nullptr) return;
   int32_t expected = 0;
   if (!busy.compare_exchange_strong(expected, 1)) return;  // sending already: no re-entry

@@ -153,7 +153,7 @@ class RTXCommDebug : public RTXDebugDevice {
   void Send(char const* text, size_t length);
 
   RTXCommPort* port;           // not owned
-  int32_t column = 0;          // characters since the last line feed
+  std::atomic<int32_t> column{0};  // characters since the last line feed
   std::atomic<int32_t> busy{0};
 };
 
