@@ -17,7 +17,7 @@ namespace {
 sem_id M_sendXEvent[RTXCommPort::kNumPorts];
 sem_id M_recXEvent[RTXCommPort::kNumPorts];
 sem_id M_flushXEvent[RTXCommPort::kNumPorts];
-bool M_semsMade = false;
+std::atomic<bool> M_semsMade{false};
 
 // Serialises the senders of one port that are willing to wait, so a second
 // sender never steals the armed wait of the first (count 1).
@@ -266,8 +266,8 @@ void RTXCommPort::TickWait(std::atomic<int32_t>& wait, std::atomic<int32_t>& wai
 }
 
 void RTXCommPort::TickPort() {
+  if (!Enabled()) return;  // ports nobody reset are never touched
   std::lock_guard<std::recursive_mutex> guard(lock);
-  if (!Enabled()) return;
   int n = portNum;
   if (sendWait.load() != 0 && sendWaiting.load() != 0)
     TickWait(sendWait, sendWaiting, TransmitterIsResumed() != 0, M_sendXEvent[n]);
