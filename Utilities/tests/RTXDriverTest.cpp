@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <scsi/sg.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "RTXDriver.h"
 #include "RunningAverage.h"
 #include "VersionStamp.h"
+#include "platform/devfs/DeviceRegistry.h"
 
 namespace {
 
@@ -99,6 +102,69 @@ TEST_F(RTXDriverPathTest, OverlongPathIsRefused) {
   std::string longPath = "/dev/" + std::string(100, 'x');
   EXPECT_LT(RTXDriver::Open(longPath.c_str(), 0, 0), 0);
   EXPECT_LT(RTXDriver::Open(nullptr, 0, 0), 0);
+}
+
+}  // namespace
+
+// ---- registered (simulated) devices ------------------------------------------------
+
+namespace {
+
+// Answers the capabilities page of MODE SENSE (10) with a given write byte.
+class FakeOpticalDrive : public platform::DeviceHandler {
+ public:
+  unsigned char writeBits = 0;
+  bool fail = false;
+  unsigned char lastCdb[12] = {};
+  unsigned lastLength = 0;
+  status_t Control(platform::DeviceFile&, uint32 op, void* data, size_t length) override {
+    if (op != SG_IO || length != sizeof(sg_io_hdr_t)) return B_DEV_INVALID_IOCTL;
+    if (fail) return B_DEV_NOT_READY;
+    auto* io = static_cast<sg_io_hdr_t*>(data);
+    std::memcpy(lastCdb, io->cmdp, io->cmd_len < 12 ? io->cmd_len : 12);
+    lastLength = io->dxfer_len;
+    auto* out = static_cast<unsigned char*>(io->dxferp);
+    std::memset(out, 0, io->dxfer_len);
+    out[8] = 0x2A;
+    out[10] = 0x3F;  // read bits
+    out[11] = writeBits;
+    io->status = 0;
+    return B_OK;
+  }
+};
+
+TEST(RTXDriverDeviceTest, WritableDriveIsRecognisedFromItsCapabilitiesPage) {
+  auto drive = std::make_shared<FakeOpticalDrive>();
+  ASSERT_EQ(platform::DeviceRegistry::Get().Register("/dev/disk/ide/atapi/0/master/0/raw", drive),
+            B_OK);
+  char located[RTXDriver::kMaxPath + 1] = {};
+  ASSERT_EQ(RTXDriver::LocateAtapiDriver(located), 1);
+  EXPECT_STREQ(located, "/dev/disk/ide/atapi/0/master/0/raw");
+  EXPECT_TRUE(RTXDriver::PathExists("/dev/disk/ide/atapi"));
+
+  int fd = RTXDriver::Open(located, 0, 0);
+  ASSERT_GE(fd, 0);
+  struct Case {
+    unsigned char bits;
+    int writable;
+  } cases[] = {{0x00, 0}, {0x01, 1}, {0x02, 1}, {0x10, 1}, {0x20, 1}, {0x0C, 0}, {0xC0, 0}};
+  for (auto const& c : cases) {
+    drive->writeBits = c.bits;
+    EXPECT_EQ(RTXDriver::CDDeviceWritable(fd), c.writable) << int(c.bits);
+  }
+  unsigned char expect[12] = {0x5A, 0x00, 0x2A, 0, 0, 0, 0, 0x00, 0x22, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(drive->lastCdb, expect, 12), 0);
+  EXPECT_EQ(drive->lastLength, 34u);
+  drive->writeBits = 0x01;
+  drive->fail = true;
+  EXPECT_EQ(RTXDriver::CDDeviceWritable(fd), 0);
+  EXPECT_EQ(RTXDriver::Close(fd), 0);
+  EXPECT_EQ(RTXDriver::CDDeviceWritable(-1), 0);
+}
+
+TEST(RTXDriverDeviceTest, NoAtapiFolderFindsNothing) {
+  char located[RTXDriver::kMaxPath + 1] = {};
+  EXPECT_EQ(RTXDriver::LocateAtapiDriver(located), 0);
 }
 
 }  // namespace
