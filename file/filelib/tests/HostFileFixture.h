@@ -1,0 +1,112 @@
+// A private machine root per test (removed afterwards) and a log device that
+// keeps every line, for the host file entry and file buffer tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "RTXDebug.h"
+#include "RTXException.h"
+#include "platform/storage/HostPaths.h"
+
+namespace filetest {
+
+class CaptureDevice : public RTXDebugDevice {
+ public:
+  void Reset(int) override { initFlag.store(1); }
+  void Newline() override { Add("\n"); }
+  void PutString(char const* text) override { Add(text); }
+  void PutChar(char c) override { Add(std::string(1, c)); }
+  void PrintStatus(int, int, char const*) override {}
+  std::string Text() {
+    std::lock_guard<std::mutex> lock(m);
+    return text;
+  }
+  bool Has(std::string const& what) { return Text().find(what) != std::string::npos; }
+
+ private:
+  void Add(std::string const& s) {
+    std::lock_guard<std::mutex> lock(m);
+    text += s;
+  }
+  std::mutex m;
+  std::string text;
+};
+
+class HostFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-hostfile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    temp = pattern;
+    root = temp + "/boot";
+    std::filesystem::create_directories(root + "/home");
+    setenv("MORVU_BOOT", root.c_str(), 1);
+    platform::HostPaths::SetRoot("");
+    log = new CaptureDevice;
+    RTXDebug::DebugDevice(log);  // the logger owns it
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(temp, ec);
+  }
+
+  std::string Host(std::string const& rel) const { return root + "/" + rel; }
+  void MakeHostFile(std::string const& rel, std::string const& data) const {
+    std::filesystem::create_directories(std::filesystem::path(Host(rel)).parent_path());
+    std::ofstream(Host(rel), std::ios::binary) << data;
+  }
+  std::string ReadHostFile(std::string const& rel) const {
+    std::ifstream in(Host(rel), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string temp;
+  std::string root;
+  CaptureDevice* log = nullptr;
+};
+
+// Limits the size of files this process writes, as a full disk would; the
+// old limit comes back at the end of the scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = {bytes, old.rlim_max};
+    ok = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+  bool Ok() const { return ok; }
+
+ private:
+  struct rlimit old;
+  bool ok = false;
+};
+
+// What FileErrorOf answers when nothing was thrown.
+constexpr long kNotThrown = 0x7FFFFFFF;
+
+// The code of the file exception that f throws (kNotThrown when none is), and
+// the file it names.
+template <class F>
+long FileErrorOf(F f, std::string* name = nullptr) {
+  try {
+    f();
+  } catch (RTXFileException const& e) {
+    if (name != nullptr) *name = e.fileName;
+    return e.code;
+  }
+  return kNotThrown;
+}
+
+}  // namespace filetest
