@@ -8,7 +8,9 @@ ClockDriver::ClockDriver(bigtime_t tickMicros) : tick_(tickMicros > 0 ? tickMicr
 
 status_t ClockDriver::Open(platform::DeviceFile& file) {
   std::unique_lock<std::mutex> lk(Mutex());
-  file.cookie = new Grid{platform::Clock::Get().Now() + tick_};
+  bigtime_t now = platform::Clock::Get().Now();
+  openedAt_.store(now);
+  file.cookie = new Grid{now + tick_};
   return B_OK;
 }
 

@@ -39,6 +39,8 @@ class ClockDriver : public platform::DeviceHandler {
   // Ticks skipped by a reader too far behind.
   uint64_t Dropped() const { return dropped_.load(); }
   bigtime_t TickMicros() const { return tick_; }
+  // Clock time of the latest open: that reader's tick k is due k ticks later.
+  bigtime_t OpenedAt() const { return openedAt_.load(); }
 
  private:
   struct Grid {
@@ -49,6 +51,7 @@ class ClockDriver : public platform::DeviceHandler {
   std::atomic<uint64_t> ticks_{0};
   std::atomic<uint64_t> caughtUp_{0};
   std::atomic<uint64_t> dropped_{0};
+  std::atomic<bigtime_t> openedAt_{0};
 };
 
 // Registers a fresh clock driver at ClockDriver::kPath (B_FILE_EXISTS when
