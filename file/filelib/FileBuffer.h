@@ -25,8 +25,7 @@
 
 class BeDirEntry;
 class DirEntry;
-class Directory;
-class FAT;
+class EmbeddedFileAccess;
 class FileVolume;
 struct FtpConnectionRecord;
 struct hfsfile;
@@ -42,10 +41,12 @@ class FileBuffer {
   // The audio volume's directory entry; null for the other kinds.
   DirEntry* Entry() const { return entry; }
 
-  // Makes (does not open) the buffer for an entry of a directory: a host or
-  // network buffer on the DOS drives, an audio-volume buffer otherwise; null
-  // on HFS volumes (logged).
-  static FileBuffer* NewBuffer(Directory* dir, DirEntry* entry, int mode, bool viaNetwork);
+  // Makes (does not open) the buffer for a file of a volume's directory: on
+  // a read-only DOS drive a host buffer of the file's path, or for the
+  // network drive with viaNetwork a network buffer of the path below
+  // "/boot/mnt"; null on HFS volumes (logged); otherwise an audio-volume
+  // buffer on the file.
+  static FileBuffer* NewBuffer(EmbeddedFileAccess* file, int mode, bool viaNetwork);
 
   // 1
   virtual ~FileBuffer();
@@ -102,7 +103,9 @@ extern MinMaxWave const M_MorvuWaveLoHi[256];
 
 class EmbeddedFileBuffer : public FileBuffer {
  public:
-  EmbeddedFileBuffer(Directory* dir, DirEntry* entry, int mode);
+  static constexpr unsigned long kLevelTableSize = 32769;  // magnitudes 0 to 32768
+
+  EmbeddedFileBuffer(EmbeddedFileAccess* file, int mode);
   ~EmbeddedFileBuffer() override;
 
   int Open(bool create) override;
@@ -139,22 +142,33 @@ class EmbeddedFileBuffer : public FileBuffer {
   // buffer was full.
   int FlushData(unsigned long* cluster);
 
+  // The level of every magnitude 0 to 32768; null when it could not be made.
+  unsigned char const* LevelTable() const { return levelTable; }
+
  private:
-  int LoadCluster(unsigned long cluster, unsigned long fileOffsetOfCluster);
+  bool Writing() const { return mode == 1 || mode == 2; }
+  bool Valid(unsigned long cluster) const;
+  unsigned long Index() const { return fileOffset / bytesPerCluster; }
+  unsigned long ClusterAt(unsigned long index) const;
+  unsigned long ChainLength() const;
+  int EnsureClusters(unsigned long count);
+  int WriteOut(unsigned long* cluster);
+  int MoveOn();
+  int LoadIndex(unsigned long index);
   int Downsample(int bits, unsigned char* levels, unsigned char const* samples,
                  unsigned long available, int threshold) const;
 
-  Directory* directory;
-  FileVolume* volume;
-  ::FAT* fat;
-  uint32_t fileOffset = 0;      // file offset of the buffered cluster
+  EmbeddedFileAccess* file;
+  unsigned long fileOffset = 0;     // file offset of the buffered cluster
   unsigned long bufferCluster = 0;  // 0 when none
   unsigned char* buffer = nullptr;  // one cluster, allocated by Open
   unsigned long bytesPerCluster;
-  unsigned long validBytes = 0;   // bytes of the buffer that hold file data (reading)
+  unsigned long validBytes = 0;     // bytes of the buffer that hold file data
   unsigned long bufferOffset = 0;
   int32_t truncateFlag = 1;
-  unsigned char* levelTable = nullptr;  // 32769 bytes: magnitude to level
+  unsigned char* levelTable = nullptr;  // kLevelTableSize bytes: magnitude to level
+  bool loaded = false;  // the buffer holds the cluster at Index()
+  bool dirty = false;   // the buffer holds bytes not yet written
   bool opened = false;
 };
 
@@ -235,6 +249,8 @@ class FTPFileBuffer : public FileBuffer {
   // The connection of the network volume; a null connection fails every
   // transfer with 66 "FTP error".
   FTPFileBuffer(ZString const& remotePath, int mode, FtpConnectionRecord* connection);
+  // On the network volume's connection.
+  FTPFileBuffer(ZString const& remotePath, int mode);
   ~FTPFileBuffer() override;
 
   int Open(bool create) override;
@@ -263,6 +279,12 @@ class FTPFileBuffer : public FileBuffer {
   // to 69, -192 to 71, -160 to 68, any other failure to 66; 0 stays 0.
   static int MapFtpError(int libraryCode);
 
+  // The network volume's FTP connection, which buffers made by NewBuffer
+  // use; the network volume hands it over when it sets its connection up
+  // (null: none, and network buffers fail with 66).
+  static void SetNetworkConnection(FtpConnectionRecord* connection);
+  static FtpConnectionRecord* NetworkConnection();
+
  private:
   int SendBuffered();
 
@@ -273,6 +295,7 @@ class FTPFileBuffer : public FileBuffer {
   uint32_t bytesBuffered = 0;
   int32_t truncateFlag = 1;
   FtpConnectionRecord* connection;
+  long long expectedSize = -1;  // handed over by FileSize(long long)
   bool transferRunning = false;
   int lastSendResult = 0;
 };

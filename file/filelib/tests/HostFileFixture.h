@@ -75,6 +75,9 @@ class HostFileTest : public ::testing::Test {
   CaptureDevice* log = nullptr;
 };
 
+// The same set-up for the file buffer tests.
+class FileBufferTest : public HostFileTest {};
+
 // Limits the size of files this process writes, as a full disk would; the
 // old limit comes back at the end of the scope.
 class FileSizeLimit {
