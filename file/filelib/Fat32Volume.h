@@ -185,6 +185,8 @@ class Fat32Volume : public FileVolume {
  private:
   CDList<CFileManagementData>* OwnFileList() const;
   int MountSCSI();
+  // Host-drive halves of the path operations.
+  int HostStatus(int status) const;
 
   std::string hostRoot;  // system path of a host drive's folder
   bool floppyMounted = false;
@@ -192,4 +194,5 @@ class Fat32Volume : public FileVolume {
   long long capacity = -1;
   int32_t audioDirMatch = 1;
   CGenDListIterator fileListIter;
+  bool fileListIterSet = false;
 };

@@ -261,6 +261,8 @@ class FileSystem {
 
  private:
   static void Dump(char const* title, void const* data, unsigned long length);
+  int RouteWrite(int id, void const* buffer, unsigned long first, unsigned short sectorSize,
+                 unsigned int count);
 
   SystemVolume* sysVolumes[kNumVolumes] = {};
   ::NetVolume* netVolume = nullptr;

@@ -1,0 +1,180 @@
+// Shared set-up of the volume manager tests: a private machine root with its
+// boot folder, Virtual time, a log device that keeps every line, the SCSI
+// layer and the volume manager; and an in-memory disk to put on the bus.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "file/filelib/FileSystem.h"
+#include "file/scsi/SCSI.h"
+#include "platform/kernel/Clock.h"
+#include "platform/storage/HostPaths.h"
+
+namespace voltest {
+
+class CaptureDevice : public RTXDebugDevice {
+ public:
+  void Reset(int) override { initFlag.store(1); }
+  void Newline() override { Add("\n"); }
+  void PutString(char const* text) override { Add(text); }
+  void PutChar(char c) override { Add(std::string(1, c)); }
+  void PrintStatus(int, int, char const*) override {}
+  std::string Text() {
+    std::lock_guard<std::mutex> lock(m);
+    return text;
+  }
+  bool Has(std::string const& what) { return Text().find(what) != std::string::npos; }
+
+ private:
+  void Add(std::string const& s) {
+    std::lock_guard<std::mutex> lock(m);
+    text += s;
+  }
+  std::mutex m;
+  std::string text;
+};
+
+// A disk of 512-byte (or other) blocks held in memory.
+class MemoryDisk : public SCSIDevice {
+ public:
+  MemoryDisk(unsigned id, unsigned long blocks, unsigned short blockLength = 512,
+             int type = kDirectAccess, char const* vendor = "MORVU", char const* product = "MEMDISK")
+      : SCSIDevice(id, type, vendor, product), blockLength(blockLength),
+        data(blocks * blockLength, 0) {}
+
+  int TestUnitReady() override {
+    ++testUnitReadyCount;
+    return ready ? 0 : 65;
+  }
+  int ReadCapacity(unsigned long* blocks, unsigned long* length) override {
+    if (!ready) return 65;
+    *blocks = data.size() / blockLength;
+    *length = blockLength;
+    return 0;
+  }
+  int ReadBlocks(unsigned long first, unsigned short length, int count, void* buffer) override {
+    size_t const from = first * length;
+    size_t const n = static_cast<size_t>(count) * length;
+    if (!ready || from + n > data.size()) return 18;
+    std::memcpy(buffer, data.data() + from, n);
+    return 0;
+  }
+  int WriteBlocks(unsigned long first, unsigned short length, int count,
+                  void const* buffer) override {
+    size_t const from = first * length;
+    size_t const n = static_cast<size_t>(count) * length;
+    if (!ready || from + n > data.size()) return 19;
+    std::memcpy(data.data() + from, buffer, n);
+    ++writeCount;
+    return 0;
+  }
+  int PreventRemoval(bool prevent) override {
+    locked = prevent;
+    return 0;
+  }
+
+  unsigned char* Block(unsigned long n) { return data.data() + n * blockLength; }
+
+  unsigned short blockLength;
+  std::vector<unsigned char> data;
+  bool ready = true;
+  bool locked = false;
+  int testUnitReadyCount = 0;
+  int writeCount = 0;
+};
+
+// A FAT boot sector with the given OEM name and label.
+inline void WriteBootSector(unsigned char* s, char const* oem, char const* label, bool fat32 = true) {
+  std::memset(s, 0, 512);
+  s[0] = 0xEB;
+  s[1] = 0x58;
+  s[2] = 0x90;
+  std::memcpy(s + 3, oem, std::strlen(oem) < 8 ? std::strlen(oem) : 8);
+  for (size_t i = std::strlen(oem); i < 8; ++i) s[3 + i] = ' ';
+  s[11] = 0x00;  // 512 bytes per sector
+  s[12] = 0x02;
+  s[13] = 64;  // sectors per cluster
+  s[14] = 32;
+  s[16] = 2;
+  s[32] = 0x00;  // total sectors (32-bit)
+  s[33] = 0x00;
+  s[34] = 0x10;
+  unsigned char* ext = s + (fat32 ? 64 : 36);
+  if (!fat32) s[22] = 9;  // sectors per FAT (16-bit)
+  ext[2] = 0x29;
+  char padded[12];
+  std::snprintf(padded, sizeof padded, "%-11s", label);
+  std::memcpy(ext + 7, padded, 11);
+  s[510] = 0x55;
+  s[511] = 0xAA;
+}
+
+class VolumeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/morvu-volumes-XXXXXX";
+    char* dir = mkdtemp(tmpl);
+    ASSERT_NE(dir, nullptr);
+    temp = dir;
+    root = temp + "/boot";
+    std::filesystem::create_directories(root);
+    setenv("MORVU_BOOT", root.c_str(), 1);
+    platform::HostPaths::SetRoot("");
+    platform::Clock::Get().SetVirtual();
+    // Waits of the code under test (drive waits, pauses) jump ahead.
+    platform::Clock::Get().SetAutoAdvance(true);
+    log = new CaptureDevice;
+    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXDebug::DebugFlag(1);
+    RTXSemaphore::Init();
+    SCSI::Init();
+    FileSystem::Init();
+    fs = theFileSystem;
+    ASSERT_NE(fs, nullptr);
+  }
+
+  void TearDown() override {
+    FileSystem::Quit();
+    SCSI::Quit();
+    RTXSemaphore::Quit();
+    FILESYS_DebugFlag = 0;
+    std::error_code ec;
+    std::filesystem::remove_all(temp, ec);
+  }
+
+  MemoryDisk* Disk(unsigned id, unsigned long blocks = 4096, unsigned short length = 512,
+                   int type = SCSIDevice::kDirectAccess, char const* vendor = "MORVU",
+                   char const* product = "MEMDISK") {
+    auto* disk = new MemoryDisk(id, blocks, length, type, vendor, product);
+    SCSI::InstallDevice(id, disk);
+    return disk;
+  }
+
+  std::string Host(std::string const& rel) const { return root + "/" + rel; }
+  void MakeHostFile(std::string const& path, std::string const& bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string ReadHostFile(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string temp;
+  std::string root;
+  CaptureDevice* log = nullptr;
+  FileSystem* fs = nullptr;
+};
+
+}  // namespace voltest
