@@ -1,0 +1,154 @@
+// Set-up of the data model tests: a private machine root whose boot drive
+// "C" holds the record files as real host files, the volume manager, and a
+// log device that keeps every line. Records are written and read through
+// the real text and binary record streams.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RTXDebug.h"
+#include "file/filelib/BinaryFileStream.h"
+#include "file/filelib/FileSystem.h"
+#include "file/filelib/FileVolume.h"
+#include "file/filelib/TextFileStream.h"
+#include "platform/storage/HostPaths.h"
+
+namespace modeltest {
+
+class CaptureDevice : public RTXDebugDevice {
+ public:
+  void Reset(int) override { initFlag.store(1); }
+  void Newline() override { Add("\n"); }
+  void PutString(char const* text) override { Add(text); }
+  void PutChar(char c) override { Add(std::string(1, c)); }
+  void PrintStatus(int, int, char const*) override {}
+  std::string Text() {
+    std::lock_guard<std::mutex> lock(m);
+    return text;
+  }
+  bool Has(std::string const& what) { return Text().find(what) != std::string::npos; }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m);
+    text.clear();
+  }
+
+ private:
+  void Add(std::string const& s) {
+    std::lock_guard<std::mutex> lock(m);
+    text += s;
+  }
+  std::mutex m;
+  std::string text;
+};
+
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char const* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-model-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    setenv("MORVU_BOOT", root.c_str(), 1);
+    platform::HostPaths::SetRoot("");
+    log = new CaptureDevice;
+    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXDebug::DebugFlag(1);
+    FileSystem::Init();
+    boot = theFileSystem->Volume(FileSystem::kBootID);
+    ASSERT_NE(boot, nullptr);
+    ASSERT_TRUE(boot->IsMounted());
+  }
+  void TearDown() override {
+    FileSystem::Quit();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+
+  // Writes one record file through a stream of the given form and version;
+  // the status of the body, else of closing.
+  template <class Stream, class Body>
+  int Save(char const* name, unsigned long version, Body&& body) {
+    Stream stream(boot, name, version, 1);
+    int status = stream.Open();
+    if (status != 0) return status;
+    status = body(static_cast<FileStream*>(&stream));
+    int const closed = stream.Close();
+    return status != 0 ? status : closed;
+  }
+  // Reads one record file; the status of opening or of the body. The file's
+  // version goes to *version when asked.
+  template <class Stream, class Body>
+  int Load(char const* name, unsigned long codeVersion, Body&& body,
+           unsigned long* version = nullptr) {
+    Stream stream(boot, name, codeVersion, 0);
+    int status = stream.Open();
+    if (status != 0) return status;
+    if (version != nullptr) *version = stream.FileVersion();
+    status = body(static_cast<FileStream*>(&stream));
+    stream.Close();
+    return status;
+  }
+
+  std::string Host(std::string const& rel) const { return root + "/" + rel; }
+  void PutHostFile(std::string const& rel, std::string const& data) const {
+    std::ofstream(Host(rel), std::ios::binary) << data;
+  }
+  std::string HostFile(std::string const& rel) const {
+    std::ifstream in(Host(rel), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string root;
+  CaptureDevice* log = nullptr;
+  FileVolume* boot = nullptr;
+};
+
+// A text record file as the recorder writes it: the version record, then
+// the given lines (CR LF each).
+inline std::string TextFile(unsigned long version, std::vector<std::string> const& lines) {
+  char v[16];
+  std::snprintf(v, sizeof v, "%08lx", version);
+  std::string s = "\r\nBEGIN=VersionRecord\r\nVersionNumber=" + std::string(v) +
+                  "\r\nEND=VersionRecord\r\n";
+  for (std::string const& l : lines) s += l + "\r\n";
+  return s;
+}
+
+// Little-endian words of a binary record file.
+inline void PutWord(std::string* s, uint32_t v) {
+  for (int i = 0; i < 4; i++) s->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+inline uint32_t WordAt(std::string const& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; i--) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+// The key=value lines of a text record file, in file order.
+inline std::vector<std::pair<std::string, std::string>> TextLines(std::string const& file) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  size_t at = 0;
+  while (at < file.size()) {
+    size_t end = file.find("\r\n", at);
+    if (end == std::string::npos) end = file.size();
+    std::string const line = file.substr(at, end - at);
+    at = end + 2;
+    size_t const eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    lines.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return lines;
+}
+
+}  // namespace modeltest
