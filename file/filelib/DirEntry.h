@@ -1,0 +1,62 @@
+// The 32-byte directory entry of the recorder's FAT volumes, held in memory
+// exactly as it lies on disk (little-endian). The owner zeroes the bytes;
+// the constructor initialises nothing.
+//
+//   0-7    name, upper case, blank padded
+//   8-10   extension, upper case, blank padded
+//   11     attributes (0x01 read-only)
+//   12-21  reserved area
+//   22-23  DOS time   24-25 DOS date   26-27 first cluster   28-31 size
+//
+// This carries the fields the tape and copy code reads; the directory code
+// of the audio volume adds the rest of the entry's operations here.
+#pragma once
+
+#include <cstdint>
+
+class DirEntry {
+ public:
+  static constexpr unsigned char kReadOnly = 0x01;
+
+  DirEntry() = default;
+  ~DirEntry() = default;
+
+  unsigned long Size() const { return Get32(28); }
+  void Size(unsigned long size) { Put32(28, static_cast<uint32_t>(size)); }
+  bool IsReadOnly() const { return (bytes[11] & kReadOnly) != 0; }
+
+  unsigned short Date() const { return Get16(24); }
+  void Date(unsigned short date) { Put16(24, date); }
+  unsigned short Time() const { return Get16(22); }
+  void Time(unsigned short time) { Put16(22, time); }
+  // Date in the high half, time in the low half.
+  unsigned long DateTime() const {
+    return (static_cast<unsigned long>(Date()) << 16) | Time();
+  }
+  void DateTime(unsigned long dateTime) {
+    Date(static_cast<unsigned short>(dateTime >> 16));
+    Time(static_cast<unsigned short>(dateTime & 0xFFFF));
+  }
+
+  // NAME.EXT into out (at least 13 bytes); no dot for a blank extension.
+  void MakeFilename(char* out) const;
+
+ private:
+  unsigned Get16(int at) const { return bytes[at] | (bytes[at + 1] << 8); }
+  unsigned long Get32(int at) const {
+    return static_cast<unsigned long>(bytes[at]) | (static_cast<unsigned long>(bytes[at + 1]) << 8) |
+           (static_cast<unsigned long>(bytes[at + 2]) << 16) |
+           (static_cast<unsigned long>(bytes[at + 3]) << 24);
+  }
+  void Put16(int at, unsigned value) {
+    bytes[at] = static_cast<unsigned char>(value);
+    bytes[at + 1] = static_cast<unsigned char>(value >> 8);
+  }
+  void Put32(int at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+  }
+
+  unsigned char bytes[32];
+};
+
+static_assert(sizeof(DirEntry) == 32, "a directory entry is 32 bytes on disk");

@@ -1,0 +1,106 @@
+// A private machine root per test (removed afterwards), local time in UTC so
+// calendar conversions are the same on every machine, and a log device that
+// keeps every line.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "RTXDebug.h"
+#include "RTXException.h"
+#include "platform/storage/HostPaths.h"
+
+namespace hostdirtest {
+
+class LogDevice : public RTXDebugDevice {
+ public:
+  void Reset(int) override { initFlag.store(1); }
+  void Newline() override { Add("\n"); }
+  void PutString(char const* text) override { Add(text); }
+  void PutChar(char c) override { Add(std::string(1, c)); }
+  void PrintStatus(int, int, char const*) override {}
+  std::string Text() {
+    std::lock_guard<std::mutex> lock(m);
+    return text;
+  }
+  int Count(std::string const& what) {
+    std::string const all = Text();
+    int n = 0;
+    for (size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1)) ++n;
+    return n;
+  }
+
+ private:
+  void Add(std::string const& s) {
+    std::lock_guard<std::mutex> lock(m);
+    text += s;
+  }
+  std::mutex m;
+  std::string text;
+};
+
+class TempBoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    char const* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-hostdir-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    temp = pattern;
+    chmod(temp.c_str(), 0755);  // other users may pass (the permission tests)
+    root = temp + "/boot";
+    std::filesystem::create_directories(root + "/home");
+    setenv("MORVU_BOOT", root.c_str(), 1);
+    platform::HostPaths::SetRoot("");
+    log = new LogDevice;
+    RTXDebug::DebugDevice(log);  // the logger owns it
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(temp, ec);
+  }
+
+  // The host path of a path under the machine root ("home/x").
+  std::string Host(std::string const& rel) const { return root + "/" + rel; }
+  void MakeFile(std::string const& rel, std::string const& data) const {
+    std::filesystem::create_directories(std::filesystem::path(Host(rel)).parent_path());
+    std::ofstream(Host(rel), std::ios::binary) << data;
+  }
+  void MakeDir(std::string const& rel) const { std::filesystem::create_directories(Host(rel)); }
+  std::string ReadFile(std::string const& rel) const {
+    std::ifstream in(Host(rel), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Exists(std::string const& rel) const {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(Host(rel), ec));
+  }
+
+  std::string temp;
+  std::string root;
+  LogDevice* log = nullptr;
+};
+
+// The code of the file exception f throws (-1 when none), and the name it
+// gives.
+template <class F>
+long FileErrorOf(F f, std::string* name = nullptr) {
+  try {
+    f();
+  } catch (RTXFileException const& e) {
+    if (name != nullptr) *name = e.fileName;
+    return e.code;
+  }
+  return -1;
+}
+
+}  // namespace hostdirtest
