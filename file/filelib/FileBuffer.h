@@ -13,8 +13,8 @@
 // File modes: 0 read, 1 write (create or replace), 2 read and write of an
 // existing file. Operations return the program's statuses (ErrorCodes.h);
 // the end of a file while reading is status 0 with a short count. A write
-// that moves fewer bytes than asked always says so: either its status is not
-// 0 or the written count is smaller.
+// that cannot take every byte asked fails with a status; its count then says
+// how many bytes it took.
 //
 // The operations keep their table order (implementations rely on it).
 #pragma once
@@ -38,7 +38,8 @@ class FileBuffer {
   FileBuffer& operator=(FileBuffer const&) = delete;
 
   int Mode() const { return mode; }
-  // The audio volume's directory entry; null for the other kinds.
+  // The audio volume's directory entry; null for the other kinds, and for
+  // an audio-volume buffer made on an EmbeddedFileAccess.
   DirEntry* Entry() const { return entry; }
 
   // Makes (does not open) the buffer for a file of a volume's directory: on
