@@ -85,7 +85,8 @@ class BeDirectory {
   int RemoveAllMatches(ZString pattern) const;
   // Empties the folder, leaving the folder itself; logs "Delete %s%s" for
   // every entry removed. 0 when everything went, else the status of the
-  // last entry that would not go (after kRemoveAttempts tries).
+  // last entry that would not go (after kRemoveAttempts tries). A folder of
+  // the tree that cannot be opened throws, naming it.
   int RemoveAll();
   int RemoveOldestModified() const;
   // False when the folder holds no entry of the name; never replaces an
