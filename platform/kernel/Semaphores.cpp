@@ -1,12 +1,16 @@
 // Counting semaphores. Waiters are served in arrival order; a release hands
 // the count straight to the waiters it satisfies, so nothing is lost between
 // a release and a later wait and no newcomer overtakes a waiter.
+#include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/kernel/Core.h"
 #include "platform/kernel/OS.h"
+#include "platform/kernel/Waitable.h"
 
 using namespace platform::kernel;
 
@@ -17,7 +21,24 @@ struct Sem {
   std::string name;
   Counter counter;
   thread_id latestHolder = -1;
+  // Lent by SemaphoreReadyFd: an eventfd kept readable while the count is
+  // above zero (under the kernel lock, so it never lags a change).
+  int readyFd = -1;
+  bool readySet = false;
 };
+
+void SyncReady(Sem& s) {
+  if (s.readyFd < 0) return;
+  bool want = s.counter.count - s.counter.WaitingNeed() > 0;
+  if (want == s.readySet) return;
+  uint64_t v = 1;
+  if (want) {
+    if (write(s.readyFd, &v, sizeof v) < 0) return;
+  } else {
+    if (read(s.readyFd, &v, sizeof v) < 0) return;
+  }
+  s.readySet = want;
+}
 
 struct SemTable {
   std::unordered_map<sem_id, std::shared_ptr<Sem>> sems;
@@ -65,6 +86,13 @@ status_t delete_sem(sem_id sem) {
   if (!s) return B_BAD_SEM_ID;
   table().sems.erase(sem);
   CounterFail(c, s->counter, B_BAD_SEM_ID, false);
+  if (s->readyFd >= 0) {
+    // Readable for good, so a poller wakes and finds the semaphore gone.
+    uint64_t v = 1;
+    if (!s->readySet && write(s->readyFd, &v, sizeof v) < 0) {}
+    close(s->readyFd);
+    s->readyFd = -1;
+  }
   return B_OK;
 }
 
@@ -86,6 +114,7 @@ status_t acquire_sem_etc(sem_id sem, int32 count, uint32 flags, bigtime_t timeou
     st = CounterAcquire(lk, s->counter, self, count, noWait, deadline, WaitKind::Sem);
     self->waitSem = -1;
     if (st == B_OK) s->latestHolder = self->id;
+    SyncReady(*s);
   }
   return AfterWait(self, st);
 }
@@ -100,6 +129,7 @@ status_t release_sem_etc(sem_id sem, int32 count, uint32 /*flags*/) {
   auto s = Find(sem);
   if (!s) return B_BAD_SEM_ID;
   CounterRelease(c, s->counter, count);
+  SyncReady(*s);
   return B_OK;
 }
 
@@ -125,4 +155,19 @@ status_t get_sem_info(sem_id sem, sem_info* info) {
   info->count = int32(s->counter.count - s->counter.WaitingNeed());
   info->latest_holder = s->latestHolder;
   return B_OK;
+}
+
+int platform::SemaphoreReadyFd(sem_id sem) {
+  std::lock_guard<std::mutex> lk(core().m);
+  auto s = Find(sem);
+  if (!s) return B_BAD_SEM_ID;
+  if (s->readyFd < 0) {
+    int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) return platform_status_from_errno(errno);
+    s->readyFd = fd;
+    s->readySet = false;
+    SyncReady(*s);
+  }
+  int d = fcntl(s->readyFd, F_DUPFD_CLOEXEC, 0);
+  return d < 0 ? platform_status_from_errno(errno) : d;
 }
