@@ -13,7 +13,7 @@ class System;
 
 class Controller {
  public:
-  // Sets theController and creates the preferences.
+  // Sets theController and creates the preferences and the system record.
   Controller();
   // Deletes the records and clears theController.
   ~Controller();
