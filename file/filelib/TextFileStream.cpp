@@ -148,7 +148,15 @@ int TextFileStream::Write(unsigned char value, char const* key) {
   return AddField(key, text);
 }
 
-int TextFileStream::Write(char const* value, char const* key) { return AddField(key, value); }
+int TextFileStream::Write(char const* value, char const* key) {
+  if (value == nullptr || std::strpbrk(value, "\r\n") == nullptr) return AddField(key, value);
+  // A line break inside a value would end its line early and let the rest
+  // read as further lines (an END among them cuts the record short).
+  std::string flat(value);
+  for (char& c : flat)
+    if (c == '\r' || c == '\n') c = ' ';
+  return AddField(key, flat.c_str());
+}
 
 int TextFileStream::Write(BaseChannelMask const* value, char const* key) {
   BaseChannelMask const mask = value != nullptr ? *value : BaseChannelMask();

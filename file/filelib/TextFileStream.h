@@ -3,7 +3,9 @@
 // A record on disk: an empty line, "BEGIN=<record>", one "key=value" line
 // per field in the order written, "END=<record>"; every line ends with CR
 // LF. Numbers are lower-case hexadecimal, zero-padded to their width
-// ("%016llx", "%08lx", "%04x", "%02x"); texts stand as they are. A channel
+// ("%016llx", "%08lx", "%04x", "%02x"); texts stand as they are, except
+// that a carriage return or line feed inside one is written as a blank, so
+// that a text cannot break its record into further lines. A channel
 // mask and a sample position outside the old 32-bit range take a second
 // line under the key with "High" appended.
 //

@@ -4,6 +4,7 @@
 // outside its buffers. The fuzz targets run the same reader.
 #include <random>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "file/filelib/tests/RecordStreamFixture.h"
@@ -119,4 +120,31 @@ TEST_F(RecordStreamTest, BinaryHugeTextLengthEndsAtTheEndOfTheFile) {
   Outcome const o = ReadAs(memory, false, bytes);
   EXPECT_EQ(o.open, 0);
   EXPECT_EQ(o.load, ERR_END_OF_FILE);
+}
+
+// Keys that end where the line ends (no delimiter after them): the value
+// is empty and nothing after the line's end is looked at.
+TEST_F(RecordStreamTest, TextKeysRunningToTheEndOfTheirLine) {
+  std::string const version =
+      Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127", "END=VersionRecord"});
+  struct Case {
+    std::string tail;
+    int status;
+  };
+  std::vector<Case> const cases = {
+      {"BEGIN=R\r\nEND", ERR_END_OF_FILE},             // END with no value, no line end
+      {"BEGIN=R\r\n" + std::string(99, 'K') + "=1\r\nEND=R", 0},  // a key filling a piece
+      {"BEGIN", ERR_END_OF_FILE},
+      {std::string("BEGIN=R\r\nA\0=5\r\nEND=R", 20), 0},  // a NUL ends the line's text
+  };
+  for (Case const& c : cases) {
+    memory.files["K"].data = version + c.tail;
+    TextFileStream in(&memory, "K", kCode, 0);
+    ASSERT_EQ(in.Open(), 0);
+    EXPECT_EQ(in.ReadHeader("R"), c.status) << c.tail;
+    int a = 0;
+    in.Read(&a, "A", 3);
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(in.Close(), 0);
+  }
 }

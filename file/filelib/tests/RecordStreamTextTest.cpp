@@ -456,3 +456,26 @@ TEST_F(RecordStreamTest, TextDumpFileLogsTheFileInPiecesOf79) {
   EXPECT_EQ(binary.DumpFile(), 0);
   EXPECT_TRUE(log->Has("Currently does not work for non-TextFileStreams!"));
 }
+
+TEST_F(RecordStreamTest, TextLineBreaksInsideAValueCannotSplitTheRecord) {
+  {
+    TextFileStream out(&memory, "B", kCode, 1);
+    ASSERT_EQ(out.Open(), 0);
+    ASSERT_EQ(out.WriteHeader("Song"), 0);
+    ASSERT_EQ(out.Write("intro\r\nEND=Song\nX", "Name"), 0);
+    ASSERT_EQ(out.Write(8, "Tempo"), 0);
+    ASSERT_EQ(out.Close(), 0);
+  }
+  EXPECT_NE(memory.files["B"].data.find("Name=intro  END=Song X\r\nTempo=00000008\r\n"),
+            std::string::npos);
+  TextFileStream in(&memory, "B", kCode, 0);
+  ASSERT_EQ(in.Open(), 0);
+  ASSERT_EQ(in.ReadHeader("Song"), 0);
+  int tempo = 0;
+  char name[32];
+  in.Read(&tempo, "Tempo", 0);
+  in.Read(name, sizeof name, "Name", "");
+  EXPECT_EQ(tempo, 8);
+  EXPECT_STREQ(name, "intro  END=Song X");
+  EXPECT_EQ(in.Close(), 0);
+}

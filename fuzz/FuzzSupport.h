@@ -1,0 +1,67 @@
+// Shared set-up of the record-stream fuzz targets: a private machine root,
+// the volume manager (for the strtok lock), a log device that formats every
+// line and drops it, and one in-memory volume whose file "F" the input
+// becomes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "RTXDebug.h"
+#include "file/filelib/FileSystem.h"
+#include "file/filelib/tests/RecordStreamMemory.h"
+#include "file/filelib/tests/RecordStreamSample.h"
+#include "platform/storage/HostPaths.h"
+
+namespace fuzzsupport {
+
+class DropDevice : public RTXDebugDevice {
+ public:
+  void Reset(int) override { initFlag.store(1); }
+  void Newline() override {}
+  // Touch every byte so a line running past its end is seen.
+  void PutString(char const* text) override { sink += std::strlen(text); }
+  void PutChar(char c) override { sink += static_cast<unsigned char>(c); }
+  void PrintStatus(int, int, char const*) override {}
+  size_t sink = 0;
+};
+
+inline recordmem::MemoryVolume& Volume() {
+  static recordmem::MemoryVolume* volume = [] {
+    char pattern[] = "/tmp/morvu-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    setenv("MORVU_BOOT", pattern, 1);
+    platform::HostPaths::SetRoot("");
+    RTXDebug::DebugDevice(new DropDevice);  // the logger owns it
+    FileSystem::Init();
+    return new recordmem::MemoryVolume;
+  }();
+  return *volume;
+}
+
+inline void SetInput(uint8_t const* data, size_t size) {
+  recordmem::MemoryFile& f = Volume().files["F"];
+  f = recordmem::MemoryFile();
+  f.data.assign(reinterpret_cast<char const*>(data), size);
+}
+
+// What a record writes again reads back the same (masks keep 24 tracks a
+// word on the way out).
+inline bool SameRecord(recordmem::SampleRecord a, recordmem::SampleRecord b) {
+  for (recordmem::SampleRecord* r : {&a, &b}) {
+    r->tracks.Mask(0, r->tracks.Mask(0) & 0xFFFFFF);
+    r->tracks.Mask(1, r->tracks.Mask(1) & 0xFFFFFF);
+    std::memset(r->raw, 0, sizeof r->raw);
+  }
+  return a == b;
+}
+
+inline void Fail(char const* what) {
+  std::fprintf(stderr, "record stream fuzz: %s\n", what);
+  std::abort();
+}
+
+}  // namespace fuzzsupport

@@ -1,0 +1,43 @@
+// Feeds bytes to the text record reader as the contents of a ".TXT" file:
+// the version record, a record with every field type (repeated keys,
+// masks, sample positions with their High lines), records asked for out of
+// order, and the file dump. A record read whole is written out again and
+// must read back the same.
+#include "fuzz/FuzzSupport.h"
+#include "file/filelib/TextFileStream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+  recordmem::MemoryVolume& volume = fuzzsupport::Volume();
+  fuzzsupport::SetInput(data, size);
+
+  recordmem::SampleRecord first;
+  int loaded = -1;
+  {
+    TextFileStream in(&volume, "F", 0x127, 0);
+    if (in.Open() == 0) {
+      loaded = first.Load(in);
+      // A record name that this code never asks for, and one asked again.
+      int x = 0;
+      (void)in.ReadHeader("Other");
+      (void)in.Read(&x, "Last", 1);
+      (void)in.ReadHeader("Sample");
+      char text[8];
+      (void)in.Read(text, static_cast<int>(sizeof text), "Name", "fallback that does not fit");
+      (void)in.DumpFile();
+      if (in.Close() != 0) fuzzsupport::Fail("close after reading");
+    }
+    if (in.IsOpen()) fuzzsupport::Fail("stream left open");
+  }
+  if (loaded != 0 || first.name[0] == '\0') return 0;
+
+  {
+    TextFileStream out(&volume, "G", 0x127, 1);
+    if (out.Open() != 0 || first.Save(out) != 0 || out.Close() != 0) fuzzsupport::Fail("write back");
+  }
+  recordmem::SampleRecord second;
+  TextFileStream again(&volume, "G", 0x127, 0);
+  if (again.Open() != 0 || second.Load(again) != 0) fuzzsupport::Fail("read back");
+  (void)again.Close();
+  if (!fuzzsupport::SameRecord(first, second)) fuzzsupport::Fail("record changed on the way back");
+  return 0;
+}
