@@ -204,6 +204,32 @@ class FileSystem {
   CDList<CRA2424ProjectData>* RA2424ProjectList() { return &ra2424ProjectList; }
   NetInterface* NetSettings() const { return netInterface; }
 
+  // ---- file-management, orphan-file and import lists --------------------------
+  // order: 0 ascending by source path, 1 descending, 2 at the head.
+  int AddEntry(CDList<CFileManagementData>* list, char const* path, int count, int operation,
+               int isDirectory, int flags, int sequence, int order);
+  int DelEntry(CDList<CFileManagementData>* list, char const* path, int all);
+  int ResetEntry(CDList<CFileManagementData>* list);
+  CFileManagementData* GetEntry(CDList<CFileManagementData>* list, char const* path);
+  long long GetEntryTotalSize(CDList<CFileManagementData>* list, int operation);
+  int GetEntryCount(CDList<CFileManagementData>* list, int operation);
+  int SetEntryOperation(CDList<CFileManagementData>* list, int operation, int onlyOperation);
+  int GetEntryOperation(CDList<CFileManagementData>* list);
+  FileVolume* GetEntrySrcVolume(CDList<CFileManagementData>* list);
+  FileVolume* GetEntryDestVolume(CDList<CFileManagementData>* list);
+  char const* GetEntryDestPath(CDList<CFileManagementData>* list);
+  // folder must hold kPathSize bytes: on a copy onto itself it receives the
+  // offending file name.
+  int SetEntryDestPath(CDList<CFileManagementData>* list, char* folder);
+  int ListCopy(CDList<CFileManagementData>& to, CDList<CFileManagementData>& from);
+  int EntryCheck(CDList<CFileManagementData>& from, CDList<CFileManagementData>& existing);
+  int AddOrphanFileEntry(int project, int track, char* date, char* time, SampleNumber sample,
+                         DirEntry* entry);
+  int ClearOrphanFileEntries();
+  int AddRA2424ProjectEntry(char const* name, char const* id, char const* format);
+  int ClearRA2424ProjectEntries();
+  static constexpr int kPathSize = 256;
+
   // The cancel query of long copies: nonzero cancels.
   void SetCancellingFunctionPointer(int (*query)());
   int IsCancelling() const { return isCancelling(); }
