@@ -97,7 +97,8 @@ TEST_F(RecordStreamTest, ChangedBytesGiveFormatStatusesOnly) {
 
 TEST_F(RecordStreamTest, GarbageFilesGiveFormatStatusesOnly) {
   std::mt19937 random(24);
-  std::string const alphabet = std::string("BEGINDVrsoumbcx0123456789abcdefHigh=\r\n \t\0\xff", 44);
+  static char const kAlphabet[] = "BEGINDVrsoumbcx0123456789abcdefHigh=\r\n \t\0\xff";
+  std::string const alphabet(kAlphabet, sizeof kAlphabet - 1);
   for (int round = 0; round < 400; round++) {
     std::string bytes(random() % 600, '\0');
     for (char& c : bytes)

@@ -81,7 +81,7 @@ class RecordStreamTest : public ::testing::Test {
     platform::HostPaths::SetRoot("");
     std::filesystem::create_directories(root + "/PROJECTS");
     log = new CaptureDevice;
-    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXDebug::DebugDevice(log);
     FileSystem::Init();
     boot = theFileSystem->Volume(FileSystem::kBootID);
     ASSERT_NE(boot, nullptr);
@@ -89,6 +89,10 @@ class RecordStreamTest : public ::testing::Test {
   }
   void TearDown() override {
     FileSystem::Quit();
+    // The logger does not free a device it is given.
+    RTXDebug::DebugDevice(nullptr);
+    delete log;
+    log = nullptr;
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
