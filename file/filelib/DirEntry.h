@@ -25,6 +25,33 @@ class DirEntry {
   void Size(unsigned long size) { Put32(28, static_cast<uint32_t>(size)); }
   bool IsReadOnly() const { return (bytes[11] & kReadOnly) != 0; }
 
+  // FAT attribute bits and slot markers, for matching.
+  static constexpr unsigned char kHidden = 0x02;
+  static constexpr unsigned char kSystem = 0x04;
+  static constexpr unsigned char kVolume = 0x08;
+  static constexpr unsigned char kSubdir = 0x10;
+  static constexpr unsigned char kArchive = 0x20;
+  static constexpr unsigned char kLongName = 0x0F;
+  static constexpr unsigned char kErased = 0xE5;
+  unsigned char Attributes() const { return bytes[11]; }
+  void Attributes(unsigned char a) { bytes[11] = a; }
+  bool IsEmpty() const { return bytes[0] == 0 || bytes[0] == kErased; }
+  bool IsLongFilename() const { return (bytes[11] & kLongName) == kLongName; }
+  bool IsHidden() const { return (bytes[11] & kHidden) != 0; }
+  bool IsSystem() const { return (bytes[11] & kSystem) != 0; }
+  bool IsVolume() const { return (bytes[11] & kVolume) != 0; }
+  bool IsSubdir() const { return (bytes[11] & kSubdir) != 0; }
+  bool IsArchive() const { return (bytes[11] & kArchive) != 0; }
+  // A file: neither a folder nor the volume label.
+  bool IsNormal() const { return (bytes[11] & (kSubdir | kVolume)) == 0; }
+  // Shown by the explorer: not hidden, not the label.
+  bool IsBrowse() const { return (bytes[11] & (kHidden | kVolume)) == 0; }
+  // The fixed-width, blank-padded 8.3 fields.
+  char const* Name() const { return reinterpret_cast<char const*>(bytes); }
+  char const* Ext() const { return reinterpret_cast<char const*>(bytes + 8); }
+  // Sets the 8.3 fields from NAME.EXT (upper-cased, blank-padded, cut to width).
+  void SetFilename(char const* name);
+
   unsigned short Date() const { return Get16(24); }
   void Date(unsigned short date) { Put16(24, date); }
   unsigned short Time() const { return Get16(22); }
