@@ -201,3 +201,13 @@ int DirMatch::GetPathName(char* path) const {
   if (dir != nullptr) dir->MakePathName(path, index);
   return 0;
 }
+
+HFSDirEntry* HFSDirMatch::FindFirst(int) {
+  iterator.restart();
+  return static_cast<HFSDirEntry*>(iterator.node());
+}
+
+// The iterator stays on the sentinel when it steps past either end.
+HFSDirEntry* HFSDirMatch::FindNext(int) { return static_cast<HFSDirEntry*>(++iterator); }
+
+HFSDirEntry* HFSDirMatch::FindPrev(int) { return static_cast<HFSDirEntry*>(--iterator); }

@@ -3,6 +3,10 @@
 // attribute mask and the current entry index.
 #pragma once
 
+#include "CDList.h"
+#include "file/hfs/HFSDirEntry.h"
+
+struct _hfsdir_;
 class Directory;
 class DirEntry;
 
@@ -68,4 +72,43 @@ class DirMatch {
   char longName[kLongNameSize + 1] = {};
   char ext[kExtSize];
   bool useLongName = false;
+};
+
+// The same cursor over an HFS folder: the HFS volume fills the list with the
+// entries that match when it loads the folder, so no test is made here.
+class HFSDirMatch {
+ public:
+  HFSDirMatch() : iterator(list) { Pattern("*.*"); }
+  ~HFSDirMatch() { list.empty(); }
+  HFSDirMatch(HFSDirMatch const&) = delete;
+  HFSDirMatch& operator=(HFSDirMatch const&) = delete;
+
+  _hfsdir_* Dir() const { return dir; }
+  void Dir(_hfsdir_* d) { dir = d; }
+  void Attrib(unsigned char mask) { attrib = mask; }
+  unsigned char Attrib() const { return attrib; }
+  bool UseLongName() const { return useLongName; }
+  void UseLongName(int on) { useLongName = on != 0; }
+
+  int Name(char const* text) { return fields.Name(text); }
+  int Ext(char const* text) { return fields.Ext(text); }
+  int Pattern(char const* pattern) { return fields.Pattern(pattern); }
+  char const* Name() const { return fields.Name(); }
+  char const* Ext() const { return fields.Ext(); }
+  char const* LongName() const { return fields.LongName(); }
+
+  // The listing the volume fills; the list owns its entries.
+  CDList<HFSDirEntry>& List() { return list; }
+
+  HFSDirEntry* FindFirst(int);
+  HFSDirEntry* FindNext(int);
+  HFSDirEntry* FindPrev(int);
+
+ private:
+  _hfsdir_* dir = nullptr;
+  unsigned char attrib = 0;
+  DirMatch fields;  // the split pattern, kept as for the FAT cursor
+  bool useLongName = false;
+  CDList<HFSDirEntry> list;
+  CGenDListIterator iterator;
 };

@@ -208,3 +208,31 @@ TEST_F(DirMatchTest, CursorWrapsOnlyWhenAskedAndStepsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HFSDirMatch, WalksTheListingTheVolumeFilled) {
+  HFSDirMatch m;
+  EXPECT_STREQ(m.LongName(), "*.*");
+  EXPECT_EQ(m.FindFirst(0), nullptr);  // empty listing
+  EXPECT_EQ(m.FindNext(0), nullptr);
+  EXPECT_EQ(m.FindPrev(0), nullptr);
+  for (char const* n : {"Song 1", "Folder", "Song 2"})
+    m.List().addToTail(new HFSDirEntry(n, std::strcmp(n, "Folder") == 0, 0));
+  HFSDirEntry* first = m.FindFirst(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->Name(), "Song 1");
+  HFSDirEntry* folder = m.FindNext(0);
+  ASSERT_NE(folder, nullptr);
+  EXPECT_STREQ(folder->Name(), "Folder");
+  EXPECT_TRUE(folder->IsDirectory());
+  EXPECT_STREQ(m.FindNext(0)->Name(), "Song 2");
+  EXPECT_EQ(m.FindNext(0), nullptr);  // past the end
+  EXPECT_STREQ(m.FindPrev(0)->Name(), "Song 2");
+  EXPECT_STREQ(m.FindPrev(0)->Name(), "Folder");
+  EXPECT_STREQ(m.FindPrev(0)->Name(), "Song 1");
+  EXPECT_EQ(m.FindPrev(0), nullptr);  // before the head
+  EXPECT_STREQ(m.FindFirst(0)->Name(), "Song 1");  // restarts
+}
+
+}  // namespace
