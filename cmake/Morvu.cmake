@@ -18,6 +18,9 @@ function(morvu_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  # The system's libraries call each other in cycles (the runtime reports to
+  # services of higher subsystems); let the linker see a cycle often enough.
+  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   if(tests AND MORVU_BUILD_TESTS)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${A_TEST_DEPS}
