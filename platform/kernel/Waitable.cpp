@@ -91,12 +91,16 @@ int PollReal(pollfd* fds, int count, bigtime_t deadline) {
   return r;
 }
 
-// One wait on the Clock until the watcher reports any descriptor ready.
-status_t WaitOnClock(pollfd* fds, int count, bigtime_t deadline) {
+}  // namespace
+
+status_t WaitFdsOnClock(pollfd const* fds, int count, bigtime_t deadline,
+                        std::atomic<bool> const* cancel) {
   Watcher& w = Watcher::Get();
   if (w.ep < 0) return B_NO_INIT;
-  // Descriptors of our own: epoll keys on them, so two waits on one socket
-  // (or two semaphores sharing nothing but a number) never collide.
+  auto canceled = [cancel] { return cancel != nullptr && cancel->load(); };
+  // Descriptors of our own: epoll keys on them, so two waits on one
+  // descriptor (a reader and a writer on one line, or two semaphores sharing
+  // nothing but a number) never collide.
   std::vector<int> own;
   own.reserve(static_cast<size_t>(count));
   Waiter waiter;
@@ -117,7 +121,15 @@ status_t WaitOnClock(pollfd* fds, int count, bigtime_t deadline) {
     ev.data.u64 = key;
     if (epoll_ctl(w.ep, EPOLL_CTL_ADD, d, &ev) < 0) st = platform_status_from_errno(errno);
   }
-  if (st == B_OK) Clock::Get().WaitUntil(lk, waiter.cond, deadline, [&] { return waiter.ready; });
+  if (st == B_OK) {
+    Clock::Get().WaitUntil(lk, waiter.cond, deadline, [&] { return waiter.ready || canceled(); });
+    if (waiter.ready)
+      st = B_OK;
+    else if (canceled())
+      st = B_CANCELED;
+    else
+      st = B_TIMED_OUT;
+  }
   w.waiters.erase(key);
   lk.unlock();
   for (int d : own) {
@@ -127,7 +139,11 @@ status_t WaitOnClock(pollfd* fds, int count, bigtime_t deadline) {
   return st;
 }
 
-}  // namespace
+void WakeFdWaiters() {
+  Watcher& w = Watcher::Get();
+  std::lock_guard<std::mutex> lk(w.m);
+  for (auto& [key, waiter] : w.waiters) waiter->cond.NotifyAll();
+}
 
 int PollFds(pollfd* fds, int count, bigtime_t deadline) {
   if (count < 0 || (count > 0 && fds == nullptr)) return B_BAD_VALUE;
@@ -138,8 +154,8 @@ int PollFds(pollfd* fds, int count, bigtime_t deadline) {
     } else {
       r = PollNow(fds, count);
       if (r == 0 && !Passed(deadline)) {
-        status_t st = WaitOnClock(fds, count, deadline);
-        if (st != B_OK) return st;
+        status_t st = WaitFdsOnClock(fds, count, deadline, nullptr);
+        if (st != B_OK && st != B_TIMED_OUT) return st;
         r = PollNow(fds, count);
       }
     }

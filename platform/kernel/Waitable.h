@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/kernel/Errors.h"
@@ -32,5 +33,17 @@ int SemaphoreReadyFd(sem_id sem);
 // WaitIdle counts the caller as blocked) while one watcher thread of the
 // process turns readiness into a wake-up. Neither ever spins.
 int PollFds(pollfd* fds, int count, bigtime_t deadline);
+
+// The Clock-time wait under PollFds, for callers that poll themselves first:
+// blocks on a Condition until the process's watcher thread sees one of the
+// descriptors ready for its events, the deadline passes, or *cancel (may be
+// null) becomes true. Negative descriptors are skipped. Returns B_OK when a
+// descriptor got ready, B_TIMED_OUT, B_CANCELED, or a status if the watch
+// could not be set up. Counts as blocked for Clock::WaitIdle.
+status_t WaitFdsOnClock(pollfd const* fds, int count, bigtime_t deadline,
+                        std::atomic<bool> const* cancel);
+
+// Makes every WaitFdsOnClock waiter re-check its cancel flag.
+void WakeFdWaiters();
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// Waits on host descriptors in Clock time: the waiter blocks on a
-// platform::Condition with its deadline, and one watcher thread of the
+// Waits on one host descriptor in Clock time through platform::WaitFdsOnClock:
+// the waiter blocks on a platform::Condition with its deadline, and one watcher thread of the
 // process turns descriptor readiness (epoll) into a notification. So a
 // serial read times out by Clock::Step in Virtual time, and counts as
 // blocked for Clock::WaitIdle, like every other platform wait.
