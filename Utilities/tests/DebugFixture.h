@@ -21,6 +21,7 @@
 #include "platform/kernel/OS.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
+#include "tests/support/TempMachineRoot.h"
 
 namespace debugtest {
 
@@ -90,11 +91,8 @@ class RecordingView : public RTXDebugView {
 class DebugTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/morvu-dbg-XXXXXX";
-    char* dir = mkdtemp(tmpl);
-    ASSERT_NE(dir, nullptr);
-    boot = dir;
-    setenv("MORVU_BOOT", dir, 1);
+    ASSERT_TRUE(machine.Make("dbg"));
+    boot = machine.root;
     FixClock();
     RTXTextDebug::SetDebugView(&view);
   }
@@ -105,8 +103,7 @@ class DebugTest : public ::testing::Test {
     RTXTextDebug::SetStatusView(nullptr);
     RTXDebug::DebugFlag(1);  // as at start, for a next test in this process
     ResetStore();
-    std::error_code ec;
-    std::filesystem::remove_all(boot, ec);
+    machine.Remove();
   }
 
   static void ResetStore() {
@@ -155,6 +152,7 @@ class DebugTest : public ::testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
+  testsupport::TempMachineRoot machine;
   std::string boot;
   RecordingView view;
 };

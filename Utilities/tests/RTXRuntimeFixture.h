@@ -16,6 +16,7 @@
 #include "RTXSemaphore.h"
 #include "RTXTask.h"
 #include "platform/kernel/Clock.h"
+#include "tests/support/TempMachineRoot.h"
 
 namespace rtxtest {
 
@@ -55,11 +56,8 @@ class CaptureDevice : public RTXDebugDevice {
 class RuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/morvu-rtx-XXXXXX";
-    char* dir = mkdtemp(tmpl);
-    ASSERT_NE(dir, nullptr);
-    boot = dir;
-    setenv("MORVU_BOOT", dir, 1);
+    ASSERT_TRUE(machine.Make("rtx"));
+    boot = machine.root;
     platform::Clock::Get().SetVirtual();
     log = new CaptureDevice;
     RTXDebug::DebugDevice(log);  // the logger owns it
@@ -74,8 +72,7 @@ class RuntimeTest : public ::testing::Test {
     RTXQueue::Quit();
     RTXEvent::Quit();
     RTXSemaphore::Quit();
-    std::error_code ec;
-    std::filesystem::remove_all(boot, ec);
+    machine.Remove();
   }
 
   // Lets every platform thread run until it blocks again.
@@ -91,6 +88,7 @@ class RuntimeTest : public ::testing::Test {
     Settle();
   }
 
+  testsupport::TempMachineRoot machine;
   std::string boot;
   CaptureDevice* log = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class Prefs;
+class Song;
 class System;
 
 class Controller {
@@ -22,6 +23,8 @@ class Controller {
 
   ::Prefs* Prefs() const { return thePrefs; }
   ::System* System() const { return theSystem; }
+  // The current song; null until a project is loaded.
+  ::Song* Song() const { return theSong; }
 
   // Non-zero while the project number scrolls on the lamps.
   int ScrollProjectLEDCount() const { return scrollProjectLEDCount; }
@@ -30,6 +33,7 @@ class Controller {
  private:
   ::Prefs* thePrefs = nullptr;
   ::System* theSystem = nullptr;
+  ::Song* theSong = nullptr;
   int32_t scrollProjectLEDCount = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "RTXDebug.h"
 #include "RTXException.h"
 #include "platform/storage/HostPaths.h"
+#include "tests/support/TempMachineRoot.h"
 
 namespace hostdirtest {
 
@@ -52,22 +53,15 @@ class TempBoot : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    char const* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-hostdir-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    temp = pattern;
+    ASSERT_TRUE(machine.Make("hostdir", "boot"));
+    temp = machine.temp;
+    root = machine.root;
     chmod(temp.c_str(), 0755);  // other users may pass (the permission tests)
-    root = temp + "/boot";
     std::filesystem::create_directories(root + "/home");
-    setenv("MORVU_BOOT", root.c_str(), 1);
-    platform::HostPaths::SetRoot("");
     log = new LogDevice;
     RTXDebug::DebugDevice(log);  // the logger owns it
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(temp, ec);
-  }
+  void TearDown() override { machine.Remove(); }
 
   // The host path of a path under the machine root ("home/x").
   std::string Host(std::string const& rel) const { return root + "/" + rel; }
@@ -85,6 +79,7 @@ class TempBoot : public ::testing::Test {
     return std::filesystem::exists(std::filesystem::symlink_status(Host(rel), ec));
   }
 
+  testsupport::TempMachineRoot machine;
   std::string temp;
   std::string root;
   LogDevice* log = nullptr;

@@ -16,6 +16,7 @@
 #include "RTXDebug.h"
 #include "RTXException.h"
 #include "platform/storage/HostPaths.h"
+#include "tests/support/TempMachineRoot.h"
 
 namespace filetest {
 
@@ -44,21 +45,14 @@ class CaptureDevice : public RTXDebugDevice {
 class HostFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-hostfile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    temp = pattern;
-    root = temp + "/boot";
+    ASSERT_TRUE(machine.Make("hostfile", "boot"));
+    temp = machine.temp;
+    root = machine.root;
     std::filesystem::create_directories(root + "/home");
-    setenv("MORVU_BOOT", root.c_str(), 1);
-    platform::HostPaths::SetRoot("");
     log = new CaptureDevice;
     RTXDebug::DebugDevice(log);  // the logger owns it
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(temp, ec);
-  }
+  void TearDown() override { machine.Remove(); }
 
   std::string Host(std::string const& rel) const { return root + "/" + rel; }
   void MakeHostFile(std::string const& rel, std::string const& data) const {
@@ -70,6 +64,7 @@ class HostFileTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  testsupport::TempMachineRoot machine;
   std::string temp;
   std::string root;
   CaptureDevice* log = nullptr;

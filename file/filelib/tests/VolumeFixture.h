@@ -20,6 +20,7 @@
 #include "file/scsi/SCSI.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
+#include "tests/support/TempMachineRoot.h"
 
 namespace voltest {
 
@@ -123,14 +124,9 @@ inline void WriteBootSector(unsigned char* s, char const* oem, char const* label
 class VolumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/morvu-volumes-XXXXXX";
-    char* dir = mkdtemp(tmpl);
-    ASSERT_NE(dir, nullptr);
-    temp = dir;
-    root = temp + "/boot";
-    std::filesystem::create_directories(root);
-    setenv("MORVU_BOOT", root.c_str(), 1);
-    platform::HostPaths::SetRoot("");
+    ASSERT_TRUE(machine.Make("volumes", "boot"));
+    temp = machine.temp;
+    root = machine.root;
     platform::Clock::Get().SetVirtual();
     // Waits of the code under test (drive waits, pauses) jump ahead.
     platform::Clock::Get().SetAutoAdvance(true);
@@ -149,8 +145,7 @@ class VolumeTest : public ::testing::Test {
     SCSI::Quit();
     RTXSemaphore::Quit();
     FILESYS_DebugFlag = 0;
-    std::error_code ec;
-    std::filesystem::remove_all(temp, ec);
+    machine.Remove();
   }
 
   MemoryDisk* Disk(unsigned id, unsigned long blocks = 4096, unsigned short length = 512,
@@ -171,6 +166,7 @@ class VolumeTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  testsupport::TempMachineRoot machine;
   std::string temp;
   std::string root;
   CaptureDevice* log = nullptr;

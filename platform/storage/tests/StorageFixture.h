@@ -11,23 +11,16 @@
 #include <string>
 
 #include "platform/storage/HostPaths.h"
+#include "tests/support/TempMachineRoot.h"
 
 class StorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-storage-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fTemp = pattern;
-    fRoot = fTemp + "/boot";
-    ASSERT_EQ(mkdir(fRoot.c_str(), 0755), 0);
-    setenv("MORVU_BOOT", fRoot.c_str(), 1);
-    platform::HostPaths::SetRoot("");
+    ASSERT_TRUE(fMachine.Make("storage", "boot"));
+    fTemp = fMachine.temp;
+    fRoot = fMachine.root;
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(fTemp, ec);
-  }
+  void TearDown() override { fMachine.Remove(); }
 
   // Host path of a name under the machine root.
   std::string Host(const std::string& rel) const { return fRoot + "/" + rel; }
@@ -41,6 +34,7 @@ class StorageTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  testsupport::TempMachineRoot fMachine;
   std::string fTemp;
   std::string fRoot;
 };

@@ -1,0 +1,5 @@
+#include "MorvuSwitches.h"
+
+int32_t MORVU_superDebugFlag = 0;
+int32_t MORVU_grafixWaveFlag = 0;
+int32_t MORVU_autoRenumberLocatesFlag = 0;

@@ -1,0 +1,45 @@
+// A private machine root for one test: a fresh temporary folder that
+// $MORVU_BOOT names for the test's life, removed again afterwards.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/storage/HostPaths.h"
+
+namespace testsupport {
+
+class TempMachineRoot {
+ public:
+  // Makes <$TMPDIR or /tmp>/morvu-<tag>-XXXXXX and points $MORVU_BOOT (and
+  // HostPaths, dropping any override) at it, or at its sub-folder `boot`
+  // when one is given, so a test can put things beside the root. False if
+  // the folder could not be made.
+  bool Make(char const* tag, char const* boot = nullptr) {
+    char const* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-" + tag + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return false;
+    temp = pattern;
+    root = boot != nullptr ? temp + "/" + boot : temp;
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec) return false;
+    setenv("MORVU_BOOT", root.c_str(), 1);
+    platform::HostPaths::SetRoot("");
+    return true;
+  }
+
+  void Remove() {
+    if (temp.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(temp, ec);
+    temp.clear();
+  }
+
+  std::string temp;  // the folder made, removed by Remove
+  std::string root;  // the machine root: temp or a folder within it
+};
+
+}  // namespace testsupport
