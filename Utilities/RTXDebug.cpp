@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "RTXCommPort.h"
+#include "RTXSystem.h"
 #include "RTXTask.h"
 #include "RTXTime.h"
 #include "engine/QD6.h"
@@ -24,11 +25,6 @@
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
 #include "platform/storage/HostPaths.h"
-
-#if __has_include("RTXSystem.h")
-#include "RTXSystem.h"
-#define MORVU_HAVE_RTXSYSTEM 1
-#endif
 
 int32_t RTXDEBUG_LoggedFlag = 0;
 
@@ -224,15 +220,7 @@ std::string ApplicationFolder() {
   return sys ? *sys : std::string();
 }
 
-int ShutdownStarted() {
-#ifdef MORVU_HAVE_RTXSYSTEM
-  return RTXSystem::ShutdownFlag();
-#else
-  // Until the runtime's start-up and shut-down exist nothing announces a
-  // shut-down, so serial output always waits its time-out.
-  return 0;
-#endif
-}
+int ShutdownStarted() { return RTXSystem::ShutdownFlag(); }
 
 }  // namespace
 

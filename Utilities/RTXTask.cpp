@@ -160,6 +160,30 @@ void RTXTask::StopAll(int wait) {
   }
 }
 
+void RTXTask::EndAll() {
+  if (taskPool == nullptr) return;
+  std::vector<RTXTask*> tasks;
+  {
+    RTXSemaphoreBlock block(taskPool->Lock());
+    void* pos = taskPool->GetStartPosition();
+    while (pos != nullptr) {
+      unsigned long key = 0;
+      void* value = nullptr;
+      taskPool->GetNextAssoc(pos, key, value);
+      RTXTask* task = static_cast<RTXTask*>(value);
+      if (task != nullptr && task != systemTask) tasks.push_back(task);
+    }
+  }
+  thread_id self = find_thread(nullptr);
+  for (RTXTask* task : tasks) {
+    if (task->ID() < 0 || task->ID() == self) continue;
+    task->StopFlag(1);
+    kill_thread(task->ID());
+    status_t exitValue = 0;
+    wait_for_thread(task->ID(), &exitValue);
+  }
+}
+
 int RTXTask::Idle() { return suspend_thread(find_thread(nullptr)); }
 
 int RTXTask::Priority(unsigned char newPriority) {

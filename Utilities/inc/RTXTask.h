@@ -39,6 +39,12 @@ public:
   static int Stop(int threadID);
   // Suspends every task but the system task; with wait also stops and joins them.
   static void StopAll(int wait);
+  // Ends the thread of every registered task but the system task, also one
+  // blocked in a wait that nothing will end: sets its stop flag, kills it (it
+  // leaves at once when suspended or in a platform wait, else at its next
+  // platform call) and waits for it. For the runtime's shut-down, after
+  // StopAll(0); the task objects stay registered and with their owners.
+  static void EndAll();
   // Suspends the calling thread until someone resumes it.
   static int Idle();
 

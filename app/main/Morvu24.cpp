@@ -1,5 +1,6 @@
-// Morvu24: the recorder program. So far it brings up the debug log only,
-// then waits for a quit request and closes the log in order.
+// Morvu24: the recorder program. So far it starts the runtime on the
+// simulated clock driver, then waits for a quit request and shuts the runtime
+// down in order.
 #include <pthread.h>
 
 #include <csignal>
@@ -7,8 +8,10 @@
 #include <string>
 
 #include "RTXDebug.h"
+#include "RTXSystem.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
+#include "sim/clock/ClockDriver.h"
 
 int main() {
   // Quit requests are taken with sigwait; blocked before any thread exists,
@@ -31,16 +34,22 @@ int main() {
     std::fprintf(stderr, "Morvu24: cannot create the archive volume %s\n",
                  platform::HostPaths::Map("/Archive").c_str());
 
-  RTXDebug::Init();
-  RTXDebug::Reset();
+  // The recorder's clock driver must be there before the timer task opens it.
+  if (sim::RegisterClockDriver() != B_OK)
+    std::fprintf(stderr, "Morvu24: cannot register the clock driver\n");
+
+  // On the application thread, as the runtime requires.
+  RTXSystem::Init();
   Printf("Morvu24 started, machine root %s", platform::HostPaths::Root().c_str());
-  std::printf("Only the debug log exists yet; press Ctrl-C to quit.\n");
+  std::printf("Press Ctrl-C to quit.\n");
   std::fflush(stdout);
 
   int signal = 0;
   sigwait(&quitSignals, &signal);
   Printf("Quit requested (%s)", signal == SIGINT ? "interrupt" : "terminate");
-  RTXDebug::Quit();
+  RTXSystem::Quit();
+  sim::UnregisterClockDriver();
   std::printf("Morvu24 ended.\n");
+  std::fflush(stdout);
   return 0;
 }

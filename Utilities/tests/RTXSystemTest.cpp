@@ -1,0 +1,313 @@
+// Start-up and shut-down of the whole runtime, with the application's own
+// stages, in Virtual time on the simulated clock driver.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RTXCommPort.h"
+#include "RTXDebug.h"
+#include "RTXDriver.h"
+#include "RTXQueue.h"
+#include "RTXSemaphore.h"
+#include "RTXSystem.h"
+#include "RTXTask.h"
+#include "RTXTimer.h"
+#include "app/MorvuApp.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/OS.h"
+#include "platform/serial/tests/Pty.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/HostPaths.h"
+#include "sim/clock/ClockDriver.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex gStepsLock;
+std::vector<std::string> gSteps;
+std::function<void(std::string const&)> gAtStep;
+
+void RecordStep(char const* step) {
+  {
+    std::lock_guard<std::mutex> lock(gStepsLock);
+    gSteps.push_back(step);
+  }
+  if (gAtStep) gAtStep(step);
+}
+
+int ThreadsOfProcess() {
+  int n = 0;
+  for ([[maybe_unused]] auto const& e : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Threads the kernel layer counts as not ended.
+int LiveThreads() {
+  find_thread(nullptr);  // the caller gets its record now, not inside the runtime
+  system_info info{};
+  get_system_info(&info);
+  return info.used_threads;
+}
+
+// A thread the kernel layer has seen end may take a moment to leave the
+// host's list; waits for that (boundedly, in real time).
+int ThreadsOfProcessSettled(int expected) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int n = ThreadsOfProcess();
+  while (n != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    n = ThreadsOfProcess();
+  }
+  return n;
+}
+
+class FnTask : public RTXTask {
+ public:
+  FnTask(char const* name, std::function<void(FnTask*)> body)
+      : RTXTask(name, 10, 20, 2048), body(std::move(body)) {}
+  void Main() override { body(this); }
+
+ private:
+  std::function<void(FnTask*)> body;
+};
+
+class CountingTimer : public RTXTimer {
+ public:
+  CountingTimer() : RTXTimer(1, 1) {}
+  void Tick() override { ++ticks; }
+  std::atomic<int> ticks{0};
+};
+
+class RTXSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("sys"));
+    unsetenv("MORVU_SERIAL_PORTS");
+    platform::Clock::Get().SetVirtual();
+    ASSERT_EQ(create_directory("/boot", 0755), B_OK);
+    ASSERT_EQ(create_directory("/Archive", 0755), B_OK);
+    RTXSystem::ObserveSteps(&RecordStep);
+  }
+  void TearDown() override {
+    RTXSystem::ObserveSteps(nullptr);
+    gAtStep = nullptr;
+    sim::UnregisterClockDriver();
+    machine.Remove();
+  }
+
+  void Start() {
+    RTXSystem::Init();
+    logPath = platform::HostPaths::Map(RTXDebug::LogFilePath());
+    Settle();
+  }
+  void Stop() {
+    // A task inside a clock read leaves at its next tick: let time move.
+    platform::Clock::Get().SetAutoAdvance(true);
+    RTXSystem::Quit();
+    platform::Clock::Get().SetAutoAdvance(false);
+  }
+
+  static void Settle() { ASSERT_TRUE(platform::Clock::Get().WaitIdle()); }
+  static void StepTicks(int n) {
+    for (int i = 0; i < n; ++i) {
+      platform::Clock::Get().Step(RTXTimer::kTickMicros);
+      Settle();
+    }
+  }
+
+  std::string LogText() const {
+    std::ifstream in(logPath);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  testsupport::TempMachineRoot machine;
+  std::string logPath;
+};
+
+TEST_F(RTXSystemTest, StartsAndStopsInOrderAndNoThreadOutlivesTheRuntime) {
+  int threadsBefore = ThreadsOfProcess();
+  int liveBefore = LiveThreads();
+  ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
+
+  CountingTimer* ticker = nullptr;  // the runtime destroys its timers
+  bool servicesUpAtStartup = false;
+  bool stoppedAtShutdown = false;
+  gAtStep = [&](std::string const& step) {
+    if (step == "Startup") {
+      // Every runtime service is usable by the application's start-up.
+      RTXSemaphore probe("probe");
+      RTXQueue queue("probe", 4);
+      servicesUpAtStartup = RTXSemaphore::GetSemaphore(probe.ID()) == &probe &&
+                            RTXQueue::GetQueue(queue.ID()) == &queue &&
+                            RTXTask::MaxTasks() == 2;  // the system task and the timer task
+    } else if (step == "Shutdown") {
+      // The application shuts down with the timers stopped and the tasks suspended.
+      std::string text = LogText();
+      size_t stopping = text.find("Stopping QWT:QueueWaiter TID=");
+      size_t stopped = text.find("Stopped everything.");
+      stoppedAtShutdown = RTXSystem::ShutdownFlag() == 1 && ticker->Countdown() == 0 &&
+                          text.find("Stopping TMR:RTXTimer TID=") != std::string::npos &&
+                          stopping != std::string::npos && stopped != std::string::npos &&
+                          stopping < stopped;
+    }
+  };
+
+  Start();
+  EXPECT_TRUE(servicesUpAtStartup);
+  EXPECT_EQ(RTXSystem::ShutdownFlag(), 0);
+
+  RTXQueue* inbox = new RTXQueue("INBOX", 16);
+  RTXQueue* ticks = new RTXQueue("TICKS", 16);
+  std::atomic<int> received{0}, clockReads{0}, naps{0};
+  FnTask waiter("QWT:QueueWaiter", [&](FnTask* t) {
+    RTXMessage m{};
+    while (!t->StopFlag())
+      if (inbox->ReceiveMessage(m, 0) == 0) ++received;
+  });
+  FnTask reader("CLK:ClockReader", [&](FnTask* t) {
+    int fd = RTXDriver::Open(RTXTimer::kClockDriverPath, 0, 0);
+    char none = 0;
+    while (!t->StopFlag() && RTXDriver::Read(fd, &none, 0) >= 0) ++clockReads;
+    RTXDriver::Close(fd);
+  });
+  FnTask sleeper("SLP:Sleeper", [&](FnTask* t) {
+    while (!t->StopFlag()) {
+      RTXTask::Sleep(1);
+      ++naps;
+    }
+  });
+  ASSERT_EQ(waiter.Schedule(), B_OK);
+  ASSERT_EQ(reader.Schedule(), B_OK);
+  ASSERT_EQ(sleeper.Schedule(), B_OK);
+  ticker = new CountingTimer;
+  ticker->Schedule();
+  RTXMessage tick{{0, 7, 0, 0}};
+  (new RTXQueueTimer(ticks, tick, 2, 1, 0))->Schedule();
+  Settle();
+
+  EXPECT_EQ(RTXQueue::SendMessage(inbox, RTXMessage{{1, 2, 3, 4}}, -1), 0);
+  StepTicks(10);
+  EXPECT_EQ(received.load(), 1);
+  EXPECT_EQ(ticker->ticks.load(), 10);  // the timer task runs on the clock driver's ticks
+  EXPECT_EQ(ticks->MessageCount(), 5);
+  EXPECT_GE(clockReads.load(), 9);
+  EXPECT_GE(naps.load(), 9);
+  EXPECT_GT(ThreadsOfProcess(), threadsBefore + 3);
+
+  Stop();
+  EXPECT_TRUE(stoppedAtShutdown);
+  std::vector<std::string> expected = {
+      "RTXDebug::Init",     "RTXDebug::Reset",   "RTXSemaphore::Init", "RTXEvent::Init",
+      "RTXQueue::Init",     "RTXTask::Init",     "RTXTimer::Init",     "RTXCommPort::Init",
+      "RTXException::Init", "Startup",           "shutdownFlag",       "RTXTimer::StopAll",
+      "RTXTask::StopAll",   "Stopped everything", "Shutdown",          "RTXCommPort::Quit",
+      "RTXTimer::Quit",     "RTXTask::EndAll",   "RTXTask::Quit",      "RTXQueue::Quit",
+      "RTXEvent::Quit",     "RTXSemaphore::Quit", "RTXDebug::Quit"};
+  EXPECT_EQ(gSteps, expected);
+  EXPECT_EQ(LiveThreads(), liveBefore);
+  EXPECT_EQ(ThreadsOfProcessSettled(threadsBefore), threadsBefore);
+  EXPECT_EQ(RTXSystem::ShutdownFlag(), 1);
+
+  // The owners still delete their objects; nothing waits on a thread any more.
+  delete inbox;
+  delete ticks;
+}
+
+TEST_F(RTXSystemTest, WithoutTheClockDriverTheProgramRunsOnWithoutTicks) {
+  int threadsBefore = ThreadsOfProcess();
+  int liveBefore = LiveThreads();
+  Start();
+  CountingTimer* ticker = new CountingTimer;
+  ticker->Schedule();
+
+  // Tasks still talk to each other.
+  RTXQueue requests("REQ", 4), replies("REP", 4);
+  FnTask echo("ECH:Echo", [&](FnTask* t) {
+    RTXMessage m{};
+    while (!t->StopFlag())
+      if (requests.ReceiveMessage(m, 0) == 0) replies.SendMessage(m, 0);
+  });
+  ASSERT_EQ(echo.Schedule(), B_OK);
+  Settle();
+  EXPECT_EQ(requests.SendMessage(RTXMessage{{9, 8, 7, 6}}, -1), 0);
+  Settle();
+  RTXMessage back{};
+  EXPECT_EQ(replies.ReceiveMessage(back, -1), 0);
+  EXPECT_EQ(back.word[0], 9u);
+
+  StepTicks(5);
+  EXPECT_EQ(ticker->ticks.load(), 0);
+  std::string text = LogText();
+  EXPECT_NE(text.find("Error opening the RTC timer - MORVU will be dead"), std::string::npos);
+  EXPECT_NE(text.find("RTXTimerTask error (task stopped?)"), std::string::npos);
+
+  Stop();
+  EXPECT_EQ(LiveThreads(), liveBefore);
+  EXPECT_EQ(ThreadsOfProcessSettled(threadsBefore), threadsBefore);
+  EXPECT_NE(LogText().find("Stopped everything."), std::string::npos);
+}
+
+TEST_F(RTXSystemTest, StartupOpensThePortsAndASerialDeviceThatCannotBeOpenedIsLeftOut) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  setenv("MORVU_SERIAL_PORTS", ("/nonexistent/ttyM0:" + pty.SlavePath()).c_str(), 1);
+  ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
+  MORVU_remoteCommPort = 2;  // both remote buses: port 1 the first, port 0 the second
+  Start();
+
+  std::string text = LogText();
+  EXPECT_NE(text.find("In use--serial port /nonexistent/ttyM0 (of 2)"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Opening serial port " + pty.SlaveName() + " (of 2)"), std::string::npos);
+  ASSERT_NE(remotePort2, nullptr);
+  EXPECT_FALSE(remotePort2->HasDevice());
+  ASSERT_NE(remotePort, nullptr);
+  ASSERT_TRUE(remotePort->HasDevice());
+
+  // The remote bus runs at 57600 baud, 8 data bits, no parity, 1 stop bit.
+  termios line{};
+  ASSERT_EQ(tcgetattr(pty.Master(), &line), 0);
+  EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B57600));
+  EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB), 0u);
+  EXPECT_EQ(remotePort->Write("KEY", 3), 3);
+  EXPECT_EQ(pty.Take(3), "KEY");
+
+  struct Expected {
+    RTXCommPort* port;
+    int number, baud, parity;
+  };
+  for (Expected e : {Expected{morvuLinkPort, 4, 16, 0}, Expected{midiPort, 6, 19, 0},
+                     Expected{sonyPort, 7, 16, 1}}) {
+    SCOPED_TRACE(e.number);
+    ASSERT_NE(e.port, nullptr);
+    EXPECT_EQ(e.port, RTXCommPort::TablePort(e.number));
+    EXPECT_EQ(e.port->BaudRate(), e.baud);
+    EXPECT_EQ(e.port->DataBits(), 3);
+    EXPECT_EQ(e.port->ParityLevel(), e.parity);
+    EXPECT_EQ(e.port->StopBits(), 0);
+    EXPECT_TRUE(e.port->Enabled());  // reset once obtained
+  }
+
+  // The runtime carries on as usual.
+  StepTicks(2);
+  Stop();
+  EXPECT_NE(LogText().find("Stopped everything."), std::string::npos);
+}
+
+}  // namespace

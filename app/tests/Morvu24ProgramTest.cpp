@@ -1,0 +1,170 @@
+// The recorder program as a child process: it starts the runtime in a
+// private machine root, and a quit request (Ctrl-C or SIGTERM) shuts it down
+// in order and ends it with status 0.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempMachineRoot.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class Morvu24Child {
+ public:
+  explicit Morvu24Child(std::string const& boot) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry = *e;
+      if (entry.rfind("MORVU_BOOT=", 0) == 0 || entry.rfind("MORVU_SERIAL_PORTS=", 0) == 0)
+        continue;
+      env.push_back(entry);
+    }
+    env.push_back("MORVU_BOOT=" + boot);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
+    char* argv[] = {program.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    output = out[0];
+  }
+  ~Morvu24Child() {
+    if (pid > 0 && !ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (output >= 0) close(output);
+  }
+
+  bool Started() const { return pid > 0; }
+
+  // Reads the output until it holds text or the real-time bound passes.
+  bool WaitFor(std::string const& text, std::chrono::seconds bound) {
+    auto deadline = Clock::now() + bound;
+    while (seen.find(text) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return false;
+    }
+    return true;
+  }
+
+  // The exit status, once the program has ended within the bound (its
+  // output read to the end); -1 when it did not end by itself.
+  int WaitExit(std::chrono::seconds bound) {
+    auto deadline = Clock::now() + bound;
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return -1;
+      if (!ReadSome(static_cast<int>(left.count()))) break;  // end of output
+    }
+    while (Clock::now() < deadline) {
+      int status = 0;
+      pid_t r = waitpid(pid, &status, WNOHANG);
+      if (r == pid) {
+        ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      poll(nullptr, 0, 10);
+    }
+    return -1;
+  }
+
+  pid_t pid = -1;
+  std::string seen;
+
+ private:
+  bool ReadSome(int timeoutMs) {
+    pollfd p{output, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(output, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+  int output = -1;
+  bool ended = false;
+};
+
+std::string LogFilesText(std::string const& boot) {
+  std::string all;
+  for (auto const& e : fs::recursive_directory_iterator(boot))
+    if (e.is_regular_file() && e.path().parent_path().filename() == "Debug Logs") {
+      std::ifstream in(e.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+  return all;
+}
+
+TEST(Morvu24ProgramTest, AQuitRequestShutsTheRuntimeDownInOrderAndEndsWithStatus0) {
+  struct Case {
+    int signal;
+    char const* word;
+  };
+  for (Case c : {Case{SIGINT, "interrupt"}, Case{SIGTERM, "terminate"}}) {
+    SCOPED_TRACE(c.word);
+    testsupport::TempMachineRoot machine;
+    ASSERT_TRUE(machine.Make("main"));
+    std::string boot = machine.root;
+    {
+      Morvu24Child child(boot);
+      ASSERT_TRUE(child.Started());
+      ASSERT_TRUE(child.WaitFor("Morvu24 started", std::chrono::seconds(20))) << child.seen;
+      ASSERT_EQ(kill(child.pid, c.signal), 0);
+      EXPECT_EQ(child.WaitExit(std::chrono::seconds(20)), 0) << child.seen;
+
+      std::string out = child.seen;
+      size_t quit = out.find(std::string("Quit requested (") + c.word + ")");
+      size_t stopping = out.find("Stopping TMR:RTXTimer TID=");
+      size_t stopped = out.find("Stopped everything.");
+      size_t ended = out.find("Morvu24 ended.");
+      ASSERT_NE(quit, std::string::npos) << out;
+      ASSERT_NE(stopping, std::string::npos) << out;
+      ASSERT_NE(stopped, std::string::npos) << out;
+      ASSERT_NE(ended, std::string::npos) << out;
+      EXPECT_LT(quit, stopping);
+      EXPECT_LT(stopping, stopped);
+      EXPECT_LT(stopped, ended);
+      // The clock driver was there: the timer task ran on it.
+      EXPECT_EQ(out.find("Error opening the RTC timer"), std::string::npos) << out;
+
+      // The run's log file holds the same start and shut-down.
+      std::string log = LogFilesText(boot);
+      EXPECT_NE(log.find("Morvu24 started, machine root " + boot), std::string::npos) << log;
+      EXPECT_NE(log.find("Stopped everything."), std::string::npos) << log;
+    }
+    machine.Remove();
+  }
+}
+
+}  // namespace
