@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RTXDebug.h"
+#include "tests/support/CaptureDevice.h"
 #include "RTXEvent.h"
 #include "RTXQueue.h"
 #include "RTXSemaphore.h"
@@ -20,38 +21,7 @@
 
 namespace rtxtest {
 
-class CaptureDevice : public RTXDebugDevice {
- public:
-  void Reset(int) override { initFlag.store(1); }
-  void Newline() override { Add("\n"); }
-  void PutString(char const* text) override { Add(text); }
-  void PutChar(char c) override { Add(std::string(1, c)); }
-  void PrintStatus(int, int, char const*) override {}
-
-  std::string Text() {
-    std::lock_guard<std::mutex> lock(m);
-    return text;
-  }
-  int Count(std::string const& what) {
-    std::string all = Text();
-    int n = 0;
-    for (size_t pos = all.find(what); pos != std::string::npos; pos = all.find(what, pos + 1))
-      ++n;
-    return n;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m);
-    text.clear();
-  }
-
- private:
-  void Add(std::string const& s) {
-    std::lock_guard<std::mutex> lock(m);
-    text += s;
-  }
-  std::mutex m;
-  std::string text;
-};
+using CaptureDevice = testsupport::CaptureDevice;
 
 class RuntimeTest : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "RTXDebug.h"
+#include "tests/support/CaptureDevice.h"
 #include "file/filelib/BinaryFileStream.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
@@ -25,31 +26,7 @@
 
 namespace modeltest {
 
-class CaptureDevice : public RTXDebugDevice {
- public:
-  void Reset(int) override { initFlag.store(1); }
-  void Newline() override { Add("\n"); }
-  void PutString(char const* text) override { Add(text); }
-  void PutChar(char c) override { Add(std::string(1, c)); }
-  void PrintStatus(int, int, char const*) override {}
-  std::string Text() {
-    std::lock_guard<std::mutex> lock(m);
-    return text;
-  }
-  bool Has(std::string const& what) { return Text().find(what) != std::string::npos; }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m);
-    text.clear();
-  }
-
- private:
-  void Add(std::string const& s) {
-    std::lock_guard<std::mutex> lock(m);
-    text += s;
-  }
-  std::mutex m;
-  std::string text;
-};
+using CaptureDevice = testsupport::CaptureDevice;
 
 class ModelTest : public ::testing::Test {
  protected:

@@ -15,38 +15,14 @@
 #include <string>
 
 #include "RTXDebug.h"
+#include "tests/support/CaptureDevice.h"
 #include "RTXException.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace hostdirtest {
 
-class LogDevice : public RTXDebugDevice {
- public:
-  void Reset(int) override { initFlag.store(1); }
-  void Newline() override { Add("\n"); }
-  void PutString(char const* text) override { Add(text); }
-  void PutChar(char c) override { Add(std::string(1, c)); }
-  void PrintStatus(int, int, char const*) override {}
-  std::string Text() {
-    std::lock_guard<std::mutex> lock(m);
-    return text;
-  }
-  int Count(std::string const& what) {
-    std::string const all = Text();
-    int n = 0;
-    for (size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1)) ++n;
-    return n;
-  }
-
- private:
-  void Add(std::string const& s) {
-    std::lock_guard<std::mutex> lock(m);
-    text += s;
-  }
-  std::mutex m;
-  std::string text;
-};
+using LogDevice = testsupport::CaptureDevice;
 
 class TempBoot : public ::testing::Test {
  protected:

@@ -14,33 +14,14 @@
 #include <string>
 
 #include "RTXDebug.h"
+#include "tests/support/CaptureDevice.h"
 #include "RTXException.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace filetest {
 
-class CaptureDevice : public RTXDebugDevice {
- public:
-  void Reset(int) override { initFlag.store(1); }
-  void Newline() override { Add("\n"); }
-  void PutString(char const* text) override { Add(text); }
-  void PutChar(char c) override { Add(std::string(1, c)); }
-  void PrintStatus(int, int, char const*) override {}
-  std::string Text() {
-    std::lock_guard<std::mutex> lock(m);
-    return text;
-  }
-  bool Has(std::string const& what) { return Text().find(what) != std::string::npos; }
-
- private:
-  void Add(std::string const& s) {
-    std::lock_guard<std::mutex> lock(m);
-    text += s;
-  }
-  std::mutex m;
-  std::string text;
-};
+using CaptureDevice = testsupport::CaptureDevice;
 
 class HostFileTest : public ::testing::Test {
  protected:

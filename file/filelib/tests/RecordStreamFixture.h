@@ -18,6 +18,7 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
+#include "tests/support/CaptureDevice.h"
 #include "file/filelib/BinaryFileStream.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/TextFileStream.h"
@@ -26,48 +27,7 @@
 
 namespace streamtest {
 
-class CaptureDevice : public RTXDebugDevice {
- public:
-  void Reset(int) override { initFlag.store(1); }
-  void Newline() override { Add("\n"); }
-  void PutString(char const* text) override {
-    Add(text);
-    std::lock_guard<std::mutex> lock(m);
-    strings.push_back(text);
-  }
-  void PutChar(char c) override { Add(std::string(1, c)); }
-  void PrintStatus(int, int, char const*) override {}
-  // Each logged line as the device got it (with its task and time stamp).
-  std::vector<std::string> Strings() {
-    std::lock_guard<std::mutex> lock(m);
-    return strings;
-  }
-  std::string Text() {
-    std::lock_guard<std::mutex> lock(m);
-    return text;
-  }
-  bool Has(std::string const& what) { return Text().find(what) != std::string::npos; }
-  int Count(std::string const& what) {
-    std::string const all = Text();
-    int n = 0;
-    for (size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1)) n++;
-    return n;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m);
-    text.clear();
-    strings.clear();
-  }
-
- private:
-  void Add(std::string const& s) {
-    std::lock_guard<std::mutex> lock(m);
-    text += s;
-  }
-  std::mutex m;
-  std::string text;
-  std::vector<std::string> strings;
-};
+using CaptureDevice = testsupport::CaptureDevice;
 
 class RecordStreamTest : public ::testing::Test {
  protected:

@@ -1,0 +1,55 @@
+// A debug device that keeps everything logged, so tests can read the log back.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RTXDebug.h"
+
+namespace testsupport {
+
+class CaptureDevice : public RTXDebugDevice {
+ public:
+  void Reset(int) override { initFlag.store(1); }
+  void Newline() override { Add("\n"); }
+  void PutString(char const* text) override {
+    Add(text);
+    std::lock_guard<std::mutex> lock(m);
+    strings.push_back(text);
+  }
+  void PutChar(char c) override { Add(std::string(1, c)); }
+  void PrintStatus(int, int, char const*) override {}
+  // Each logged line as the device got it (with its task and time stamp).
+  std::vector<std::string> Strings() {
+    std::lock_guard<std::mutex> lock(m);
+    return strings;
+  }
+  std::string Text() {
+    std::lock_guard<std::mutex> lock(m);
+    return text;
+  }
+  bool Has(std::string const& what) { return Text().find(what) != std::string::npos; }
+  int Count(std::string const& what) {
+    std::string const all = Text();
+    int n = 0;
+    for (size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1)) n++;
+    return n;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m);
+    text.clear();
+    strings.clear();
+  }
+
+ private:
+  void Add(std::string const& s) {
+    std::lock_guard<std::mutex> lock(m);
+    text += s;
+  }
+  std::mutex m;
+  std::string text;
+  std::vector<std::string> strings;
+};
+
+}  // namespace testsupport
