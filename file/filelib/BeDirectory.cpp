@@ -225,12 +225,9 @@ int BeDirectory::CountEntries(int& count, long long& bytes, int recursive) {
   return count;
 }
 
-int BeDirectory::CountMatches(char* pattern, int& count, size_t bufferSize) {
-  count = 0;
-  ZString const wanted(pattern);
-  int const wantedLength = static_cast<int>(wanted.GetByteLength());
-  int result = 0;
-
+template <class Visit>
+void BeDirectory::ForEachMatch(ZString const& pattern, Visit&& visit) const {
+  int const patternLength = static_cast<int>(pattern.GetByteLength());
   BDirectory dir;
   Open(&dir);
   for (;;) {
@@ -242,15 +239,22 @@ int BeDirectory::CountMatches(char* pattern, int& count, size_t bufferSize) {
     status = entry.GetPath(&full);
     if (status != B_OK) Throw(status);
     ZString const fullPath(full.Path());
-    if (!IsMatch(wanted, wantedLength, fullPath, static_cast<int>(fullPath.GetByteLength())))
-      continue;
+    if (IsMatch(pattern, patternLength, fullPath, static_cast<int>(fullPath.GetByteLength())))
+      visit(entry, full.Path());
+  }
+}
+
+int BeDirectory::CountMatches(char* pattern, int& count, size_t bufferSize) {
+  count = 0;
+  int result = 0;
+  ForEachMatch(ZString(pattern), [&](BEntry&, char const* full) {
     ++count;
-    size_t const length = std::strlen(full.Path());
+    size_t const length = std::strlen(full);
     if (length < bufferSize)
-      std::memcpy(pattern, full.Path(), length + 1);
+      std::memcpy(pattern, full, length + 1);
     else
       result = B_NAME_TOO_LONG;  // never a path cut short
-  }
+  });
   return result;
 }
 
@@ -298,24 +302,11 @@ int BeDirectory::Remove(ZString name, BEntryType kind) const {
 }
 
 int BeDirectory::RemoveAllMatches(ZString pattern) const {
-  int const patternLength = static_cast<int>(pattern.GetByteLength());
   int result = 0;
-  BDirectory dir;
-  Open(&dir);
-  for (;;) {
-    BEntry entry;
-    status_t status = dir.GetNextEntry(&entry, false);
-    if (status == B_ENTRY_NOT_FOUND) break;
-    if (status != B_OK) Throw(status);
-    BPath full;
-    status = entry.GetPath(&full);
-    if (status != B_OK) Throw(status);
-    ZString const fullPath(full.Path());
-    if (!IsMatch(pattern, patternLength, fullPath, static_cast<int>(fullPath.GetByteLength())))
-      continue;
-    status = entry.Remove();
+  ForEachMatch(pattern, [&](BEntry& entry, char const*) {
+    status_t const status = entry.Remove();
     if (status != B_OK) result = status;
-  }
+  });
   return result;
 }
 

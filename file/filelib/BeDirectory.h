@@ -109,6 +109,10 @@ class BeDirectory {
  private:
   [[noreturn]] void Throw(long status) const;
   void Open(BDirectory* dir) const;  // on the path; throws naming it
+  // Calls visit(entry, fullPath) for every entry whose full path matches the
+  // pattern; host failures throw naming the folder.
+  template <class Visit>
+  void ForEachMatch(ZString const& pattern, Visit&& visit) const;
 
   ZString path;
   BEntryType filter = kAnyEntry;
