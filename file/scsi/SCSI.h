@@ -42,6 +42,8 @@ class SCSIDevice {
 
   // Whether the medium is formatted.
   virtual bool IsFormatted() const { return true; }
+  // Whether the medium refuses writes.
+  virtual bool IsWriteProtected() const { return false; }
 
   bool IsDisk() const;
   bool IsTape() const { return deviceType == kSequential; }
