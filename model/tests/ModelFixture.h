@@ -18,6 +18,7 @@
 
 #include "RTXDebug.h"
 #include "tests/support/CaptureDevice.h"
+#include "tests/support/TempMachineRoot.h"
 #include "file/filelib/BinaryFileStream.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
@@ -31,15 +32,10 @@ using CaptureDevice = testsupport::CaptureDevice;
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char const* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-model-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    setenv("MORVU_BOOT", root.c_str(), 1);
-    platform::HostPaths::SetRoot("");
+    ASSERT_TRUE(machine.Make("model"));
+    root = machine.root;
     log = new CaptureDevice;
-    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXDebug::DebugDevice(log);
     RTXDebug::DebugFlag(1);
     FileSystem::Init();
     boot = theFileSystem->Volume(FileSystem::kBootID);
@@ -48,8 +44,11 @@ class ModelTest : public ::testing::Test {
   }
   void TearDown() override {
     FileSystem::Quit();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    // The logger does not free a device it is given.
+    RTXDebug::DebugDevice(nullptr);
+    delete log;
+    log = nullptr;
+    machine.Remove();
   }
 
   // Writes one record file through a stream of the given form and version;
@@ -86,6 +85,7 @@ class ModelTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  testsupport::TempMachineRoot machine;
   std::string root;
   CaptureDevice* log = nullptr;
   FileVolume* boot = nullptr;

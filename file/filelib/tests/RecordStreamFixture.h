@@ -19,6 +19,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "tests/support/CaptureDevice.h"
+#include "tests/support/TempMachineRoot.h"
 #include "file/filelib/BinaryFileStream.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/TextFileStream.h"
@@ -32,13 +33,8 @@ using CaptureDevice = testsupport::CaptureDevice;
 class RecordStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char const* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-stream-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    setenv("MORVU_BOOT", root.c_str(), 1);
-    platform::HostPaths::SetRoot("");
+    ASSERT_TRUE(machine.Make("stream"));
+    root = machine.root;
     std::filesystem::create_directories(root + "/PROJECTS");
     log = new CaptureDevice;
     RTXDebug::DebugDevice(log);
@@ -53,8 +49,7 @@ class RecordStreamTest : public ::testing::Test {
     RTXDebug::DebugDevice(nullptr);
     delete log;
     log = nullptr;
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    machine.Remove();
   }
 
   // A file of the boot drive, by its path under the machine root.
@@ -67,6 +62,7 @@ class RecordStreamTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  testsupport::TempMachineRoot machine;
   std::string root;
   CaptureDevice* log = nullptr;
   FileVolume* boot = nullptr;
