@@ -18,3 +18,27 @@ ssize_t read_pos(int fd, off_t pos, void* buffer, size_t length);
 ssize_t write_pos(int fd, off_t pos, const void* buffer, size_t length);
 // Linux devices get ioctl(fd, op, data); its non-negative result is returned.
 status_t dev_ioctl(int fd, uint32 op, void* data, size_t length);
+
+// Device controls every disk driver answers.
+enum : uint32 {
+  B_GET_GEOMETRY = 7,  // data: a device_geometry
+};
+
+// Device types of a geometry.
+enum : uint8 {
+  B_DISK = 0,
+  B_TAPE = 1,
+  B_WORM = 4,
+  B_CD = 5,
+};
+
+struct device_geometry {
+  uint32 bytes_per_sector;
+  uint32 sectors_per_track;
+  uint32 cylinder_count;
+  uint32 head_count;
+  uint8 device_type;  // B_DISK, B_CD ...
+  bool removable;
+  bool read_only;
+  bool write_once;
+};

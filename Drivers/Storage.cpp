@@ -1,0 +1,3 @@
+#include "Drivers/Storage.h"
+
+int Storage::atapiDriver = -1;

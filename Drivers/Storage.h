@@ -1,0 +1,14 @@
+// The storage engine's class-wide settings that the file-system services
+// read. The engine records the host ATAPI driver it opened; until then there
+// is none.
+#pragma once
+
+class Storage {
+ public:
+  // The open descriptor of the host ATAPI device driver, negative when none.
+  static int ATAPIDriver() { return atapiDriver; }
+  static void SetATAPIDriver(int descriptor) { atapiDriver = descriptor; }
+
+ private:
+  static int atapiDriver;
+};
