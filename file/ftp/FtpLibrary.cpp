@@ -115,6 +115,8 @@ char const* const kErrorTexts[100] = {
 
 }  // namespace
 
+int32_t MORVU_ftpDebugFlag = 0;
+
 extern "C" {
 
 int FTPInitLibrary(FtpLibraryRecord* library) {
@@ -162,6 +164,20 @@ int FTPInitConnectionInfo2(FtpLibraryRecord* library, FtpConnectionRecord* conne
   connection->controlReadSocket = -1;
   connection->controlWriteSocket = -1;
   connection->dataConnSocket = -1;
+  connection->canPasv = -1;
+  connection->canRest = -1;
+  connection->canFeat = -1;
+  connection->canHelpSite = -1;
+  connection->canSiteRetrBufSize = -1;
+  connection->canSiteRBufSiz = -1;
+  connection->canSiteRBufSz = -1;
+  connection->canSiteStorBufSize = -1;
+  connection->canSiteSBufSiz = -1;
+  connection->canSiteSBufSz = -1;
+  connection->canSiteBufSize = -1;
+  connection->expectedBytes = -1;
+  connection->remoteModTime = -1;
+  connection->progressOn = 1;
   return kNoErr;
 }
 

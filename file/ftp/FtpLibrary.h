@@ -7,11 +7,16 @@
 // negative codes from -100 to -199 (and -1), also stored in the record's
 // lastErrorCode; 0 is success. Nothing is thrown.
 //
-// The control connection is opened by FTPOpenHost, which is not part of this
-// library yet: until it is, a connection record is never open, every request
-// that needs the server fails as "not connected" (-159), and the transfer
-// buffer, which an open allocates, is never present (-175 for transfers).
+// FTPOpenHost connects (with redialling), logs in and learns the server's
+// features; until a record is open every request that needs the server fails
+// as "not connected" (-159), and the transfer buffer, which an open
+// allocates, is not present (-175 for transfers). Data connections are
+// active (PORT) or passive; a passive one always goes to the control
+// connection's peer, whatever address the server's reply names.
 #pragma once
+
+#include <netinet/in.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +27,19 @@ inline constexpr char kLibraryMagic[] = "LibNcFTP 3.1.8";
 enum : int {
   kNoErr = 0,
   kErrGeneric = -1,
+  kErrUnknownHost = -105,
+  kErrNewStreamSocket = -106,
+  kErrGetSockName = -110,
+  kErrBindDataSocket = -111,
+  kErrListenDataSocket = -112,
+  kErrPassiveModeFailed = -113,
+  kErrConnectDataSocket = -115,
+  kErrAcceptDataSocket = -116,
+  kErrSetStartPoint = -117,
+  kErrConnectMiscErr = -118,
+  kErrConnectRetryableErr = -119,
+  kErrConnectRefused = -120,
+  kErrBadTransferType = -121,
   kErrMallocFailed = -123,
   kErrRETRFailed = -131,
   kErrSTORFailed = -132,
@@ -31,21 +49,34 @@ enum : int {
   kErrBadMagic = -138,
   kErrBadParameter = -139,
   kErrSIZEFailed = -145,
+  kErrTYPEFailed = -147,
   kErrSIZENotAvailable = -148,
+  kErrRemoteHostClosedConnectionDuringLogin = -153,
+  kErrBadRemoteUser = -154,
+  kErrBadRemoteUserOrPassword = -155,
+  kErrLoginFailed = -156,
+  kErrInvalidReplyFromServer = -157,
   kErrRemoteHostClosedConnection = -158,
   kErrNotConnected = -159,
   kErrCouldNotStartDataTransfer = -160,
   kErrDataTransferFailed = -161,
   kErrPORTFailed = -162,
+  kErrPASVFailed = -163,
   kErrDataTransferAborted = -169,
   kErrTransferBufferNotAllocated = -175,
   kErrNoSpaceLeft = -192,  // the server's reply 452 to a data command or PORT
   kErrControlTimedOut = -193,
   kErrDataTimedOut = -194,
+  kErrNoHostSpecified = -196,
+  kErrProxyDataConnectionsDisabled = -198,
+  kErrDataConnOriginatedFromBadPort = -199,
 };
 
 // Transfer types (the TYPE command's argument).
 enum : int { kTypeBinary = 'I', kTypeAscii = 'A' };
+
+// Data command directions.
+enum : int { kNetReading = 65, kNetWriting = 64 };
 
 // Data-connection modes.
 enum : int { kSendPortMode = 0, kPassiveMode = 1, kFallbackToSendPortMode = 2 };
@@ -59,6 +90,11 @@ struct FtpLibraryRecord {
 
 struct FtpConnectionRecord;
 typedef void (*FtpDebugHandler)(FtpConnectionRecord* connection, char const* text);
+// mode 1 at the start of a transfer, 2 while it runs, 3 at its end.
+typedef void (*FtpProgressHandler)(FtpConnectionRecord* connection, int mode);
+
+// Bytes of the control connection's line reader.
+inline constexpr int kControlLineBufferSize = 768;
 
 // Zero-filled and given its defaults by FTPInitConnectionInfo; fields in
 // their declared order.
@@ -107,7 +143,65 @@ struct FtpConnectionRecord {
   int dataConnSocket;
   int32_t downloadCount;
   int32_t uploadCount;
+
+  // Peers and own ends of the control and data connections (IPv4).
+  sockaddr_in serverControlAddress;
+  sockaddr_in localControlAddress;
+  sockaddr_in serverDataAddress;
+  sockaddr_in localDataAddress;
+  char hostAddressText[32];  // the dotted address connected to
+  // Server features: -1 not yet known, 0 absent, 1 present.
+  int32_t canPasv;
+  int32_t canRest;
+  int32_t canFeat;
+  int32_t canHelpSite;
+  int32_t canSiteRetrBufSize;
+  int32_t canSiteRBufSiz;
+  int32_t canSiteRBufSz;
+  int32_t canSiteStorBufSize;
+  int32_t canSiteSBufSiz;
+  int32_t canSiteSBufSz;
+  int32_t canSiteBufSize;
+  int32_t keepPassword;       // else a named login overwrites the password
+  int32_t allowProxyForPORT;  // accept active data connections from elsewhere
+  int32_t require20;          // active data connections come from port 20
+  int32_t abortConsumedReply;  // an abort read the data command's final reply
+  int32_t dataSocketConnected;
+  // Shut the unused direction of a data socket down once it is connected.
+  int32_t shutdownUnusedSideOfSockets;
+  int32_t dataTimeouts;
+  int32_t stalledSeconds;
+  char const* asciiSuffixList;  // "|.txt|.htm|": ASCII type by extension
+  // Transfer timing and progress.
+  int32_t progressOn;
+  FtpProgressHandler progressHandler;
+  timespec transferStart;
+  double elapsedSeconds;
+  double rateKilobytes;
+  double secondsLeft;
+  int32_t percentDone;
+  timespec nextProgressAt;
+  // The control connection's line reader.
+  char controlLineBuffer[kControlLineBufferSize];
+  int32_t controlLineStart;
+  int32_t controlLineEnd;
 };
+
+// One reply of the server: its code, class (the code's first digit) and
+// text lines without the code.
+struct FtpReply {
+  int32_t replyClass;
+  int32_t code;
+  int32_t printStyle;   // 2: kept out of the last-reply fields
+  int32_t eofAccepted;  // the server may close instead of replying (QUIT)
+  int32_t sawEof;
+  int32_t lineCount;
+  char** lines;
+};
+
+// The FTP debugging switch of the run-time options: the library's debug
+// lines also go to the program's log.
+extern int32_t MORVU_ftpDebugFlag;
 
 extern "C" {
 
@@ -131,12 +225,73 @@ char const* FTPStrError(int code);
 void FTPLogError(FtpConnectionRecord* connection, int withSystemError, char const* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// The library's debug output: the program's log (MORVU_ftpDebugFlag), the
+// connection's debug stream and its debug procedure (at most 255
+// characters). Never fails.
+void PrintF(FtpConnectionRecord* connection, char const* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Connects to host and port (redialling up to dialLimit times,
+// redialSpacing seconds apart), logs in with user and password and learns
+// the server's features.
+int FTPOpenHost(FtpConnectionRecord* connection);
+// QUIT, then closes the control connection and frees the transfer buffer.
+int FTPCloseHost(FtpConnectionRecord* connection);
+
+// Replies and commands. A PASS command's argument never reaches a log.
+FtpReply* InitResponse();
+int GetResponse(FtpConnectionRecord* connection, FtpReply* reply);
+void DoneWithResponse(FtpConnectionRecord* connection, FtpReply* reply);
+int FTPSendCommand(FtpConnectionRecord* connection, char const* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// Command and reply: the reply's class, or a negative code.
+int FTPCmd(FtpConnectionRecord* connection, char const* format, ...)
+    __attribute__((format(printf, 2, 3)));
+int RCmd(FtpConnectionRecord* connection, FtpReply* reply, char const* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Data connections.
+int FTPSetTransferType(FtpConnectionRecord* connection, int type);
+int OpenDataConnection(FtpConnectionRecord* connection, int mode);
+int AcceptDataConnection(FtpConnectionRecord* connection);
+void CloseDataConnection(FtpConnectionRecord* connection);
+int FTPSetStartOffset(FtpConnectionRecord* connection, long long offset);
+int FTPSendPort(FtpConnectionRecord* connection, sockaddr_in* address);
+void FTPAbortDataTransfer(FtpConnectionRecord* connection);
+void FTPCheckForRestartModeAvailability(FtpConnectionRecord* connection);
+void FTPSetUploadSocketBufferSize(FtpConnectionRecord* connection);
+void AutomaticallyUseASCIIModeDependingOnExtension(FtpConnectionRecord* connection,
+                                                   char const* path, int* type);
+// 1 when the data socket is ready (or a cancel request came), 0 after 60
+// seconds without.
+int WaitForRemoteInput(FtpConnectionRecord* connection);
+int WaitForRemoteOutput(FtpConnectionRecord* connection);
+// Bytes moved, -2 on time-out, -1 on failure (errno set).
+int SRead(int socket, void* buffer, size_t size, int timeoutSeconds, int flags);
+int SWrite(int socket, void const* data, size_t size, int timeoutSeconds, int flags);
+void FTPInitIOTimer(FtpConnectionRecord* connection);
+void FTPStartIOTimer(FtpConnectionRecord* connection);
+void FTPUpdateIOTimer(FtpConnectionRecord* connection);
+void FTPStopIOTimer(FtpConnectionRecord* connection);
+
+// Starts a data command (kNetReading or kNetWriting) on a data connection
+// of the connection's mode, from startOffset (-1 or 0: the start); ends it,
+// reading the final reply when asked.
+int FTPStartDataCmd(FtpConnectionRecord* connection, int direction, int type,
+                    long long startOffset, char const* format, ...)
+    __attribute__((format(printf, 5, 6)));
+int FTPEndDataCmd(FtpConnectionRecord* connection, int readReply);
+
 // The size of a remote file (-1 when it cannot be told), in the transfer
 // type given.
 int FTPFileSize(FtpConnectionRecord* connection, char const* path, long long* size, int type);
 
 // Streaming transfers: start, one buffer at a time, end. Only one transfer
 // runs on a connection at a time.
+// The received buffer written to a local descriptor (not used by the file
+// buffers).
+int FTPGetOneFWrite(FtpConnectionRecord* connection, unsigned char const* data, unsigned long length,
+                    int descriptor);
 int FTPStartGetOneF(FtpConnectionRecord* connection, char const* path, int type, int descriptor,
                     long long expectedSize, long modTime, int resume, int append, int deleteFlag,
                     void* resumeProc);

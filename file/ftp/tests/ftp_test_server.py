@@ -1,0 +1,64 @@
+#!/usr/bin/python3
+"""A loopback FTP server for the FTP client tests.
+
+Usage: ftp_test_server.py ROOT PORTFILE USER PASSWORD
+
+Serves ROOT to USER on 127.0.0.1 at a port the kernel chooses and writes that
+port to PORTFILE once it listens. Stores of a file whose name holds "full"
+end with reply 452, of one holding "refused" with 550; a store of a file
+whose name holds "nospace" is refused with 452 before any data moves. The
+test that starts it ends it; it ends by itself after 120 seconds.
+"""
+import os
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+class TestDTPHandler(DTPHandler):
+    def handle_close(self):
+        name = self.file_obj.name if self.file_obj is not None else ""
+        if self.receive and not self._closed and "full" in os.path.basename(name):
+            self.transfer_finished = True
+            self._resp = ("452 Insufficient storage space.", lambda *a, **k: None)
+            self.close()
+            return
+        if self.receive and not self._closed and "refused" in os.path.basename(name):
+            self.transfer_finished = True
+            self._resp = ("550 Not stored.", lambda *a, **k: None)
+            self.close()
+            return
+        super().handle_close()
+
+
+class TestHandler(FTPHandler):
+    dtp_handler = TestDTPHandler
+    auth_failed_timeout = 0
+
+    def ftp_STOR(self, file, mode="w"):
+        if "nospace" in os.path.basename(file):
+            self.respond("452 Insufficient storage space.")
+            return
+        return super().ftp_STOR(file, mode)
+
+
+def main():
+    root, port_file, user, password = sys.argv[1:5]
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    TestHandler.authorizer = authorizer
+    server = FTPServer(("127.0.0.1", 0), TestHandler)
+    port = server.socket.getsockname()[1]
+    with open(port_file + ".tmp", "w") as f:
+        f.write("%d\n" % port)
+    os.rename(port_file + ".tmp", port_file)
+
+    threading.Timer(120, lambda: os._exit(0)).start()
+    server.serve_forever(timeout=0.5)
+
+
+if __name__ == "__main__":
+    main()

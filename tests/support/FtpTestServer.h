@@ -1,0 +1,50 @@
+// A real FTP server (pyftpdlib) on 127.0.0.1 at a kernel-chosen port,
+// serving a folder of the test's to one user, for the life of the object.
+#pragma once
+
+#include <time.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/exec/CommandRunner.h"
+
+namespace testsupport {
+
+class FtpTestServer {
+ public:
+  // Serves root to user with password; false when it does not come up
+  // within ten seconds.
+  bool Start(std::string const& root, std::string const& user, std::string const& password) {
+    std::string const portFile = root + ".port";
+    platform::Command command("/usr/bin/python3");
+    command.Arg(std::string(MORVU_SOURCE_DIR) + "/file/ftp/tests/ftp_test_server.py")
+        .Arg(root)
+        .Arg(portFile)
+        .Arg(user)
+        .SecretArg(password);
+    platform::RunOptions options;
+    options.output = platform::RunOptions::Output::Null;
+    options.errors = platform::RunOptions::Output::Null;
+    child = platform::CommandRunner::Start(command, options);
+    if (child == nullptr) return false;
+    // Readiness, not timing: the server writes its port once it listens.
+    for (int i = 0; i < 1000; ++i) {
+      std::ifstream in(portFile);
+      if (in >> port) return port > 0;
+      timespec pause = {0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    return false;
+  }
+
+  int Port() const { return port; }
+
+ private:
+  std::unique_ptr<platform::ChildProcess> child;  // ended with the object
+  int port = 0;
+};
+
+}  // namespace testsupport
