@@ -42,6 +42,12 @@ class CFileManagementData : public CDListNode {
   int Flags() const { return flags; }
   void Flags(int value) { flags = value; }
   bool IsValidDir() const { return (flags & kValidDirFlag) != 0; }
+  // Entry filter of folder walks: kind 0 accepts every entry, 1 those that
+  // are not folders, 2 folders marked valid; any other kind none.
+  bool IsValidEntry(int kind) const;
+  // The source path's file name and extension into name (256 bytes: a
+  // longer name is cut); *flags (when given) and the result are the flags.
+  int GetValidEntry(char* name, int* flags) const;
   int IsCurrent() const { return isCurrent; }
   void IsCurrent(int value) { isCurrent = value; }
   int Count() const { return count; }
