@@ -93,6 +93,7 @@ FileSystem::FileSystem() : isCancelling(dummyIsCancelling) {
   for (auto& explorer : hostExplorers) explorer.DeviceID(-1);
   netExplorer.DeviceID(-1);
   netInterface = new NetInterface();
+  netInterface->GetInterfaceData();
 }
 
 FileSystem::~FileSystem() {

@@ -176,6 +176,15 @@ class FileSystem {
   static bool IsArchiveVolName(char const* name);
   bool HasArchiveVolume() const;
 
+  // ---- host network settings ----------------------------------------------
+  // The settings' texts are "1" for on.
+  bool IsDHCPEnabled() const;
+  bool IsFTPEnabled() const;
+  // 1 and the dotted local address (16 bytes), 0 when an octet is out of range.
+  int GetLocalIPAddress(char* text) const;
+  // True when the network card is no longer the one the settings name.
+  bool NetworkCardHasChanged() const;
+
   // ---- device records -----------------------------------------------------
   struct DeviceRecord {
     int32_t volumeID = -1;
