@@ -1,0 +1,173 @@
+#include "platform/storage/Volume.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/storage/Directory.h"
+#include "platform/storage/HostPaths.h"
+#include "platform/storage/VolumeTable.h"
+
+namespace {
+
+void CopyField(char* field, size_t size, const std::string& text) {
+  std::snprintf(field, size, "%s", text.c_str());
+}
+
+}  // namespace
+
+int fs_stat_dev(dev_t device, fs_info* info) {
+  if (info == nullptr) return B_BAD_VALUE;
+  platform::VolumeRecord r;
+  status_t status = platform::VolumeTable::Find(device, &r);
+  if (status != B_OK) return status;
+  std::memset(info, 0, sizeof(*info));
+  info->dev = r.device;
+  info->root = r.rootInode;
+  uint32 flags = 0;
+  if (r.readOnly) flags |= B_FS_IS_READONLY;
+  if (r.removable) flags |= B_FS_IS_REMOVABLE;
+  if (r.persistent) flags |= B_FS_IS_PERSISTENT;
+  if (r.shared) flags |= B_FS_IS_SHARED;
+  info->flags = flags;
+  info->block_size = r.blockSize > 0 ? r.blockSize : 512;
+  info->io_size = info->block_size;
+  info->total_blocks = r.capacity / info->block_size;
+  info->free_blocks = r.freeBytes / info->block_size;
+  CopyField(info->device_name, sizeof(info->device_name), r.devicePath);
+  CopyField(info->volume_name, sizeof(info->volume_name), r.name);
+  CopyField(info->fsh_name, sizeof(info->fsh_name), r.fsName);
+  return B_OK;
+}
+
+dev_t next_dev(int32* cookie) {
+  if (cookie == nullptr || *cookie < 0) return B_BAD_VALUE;
+  // The cookie is the last device handed out plus one and the walk goes by
+  // device number, so volumes that come and go between calls neither repeat
+  // nor shift it.
+  int32 best = -1;
+  for (const auto& r : platform::VolumeTable::Mounted()) {
+    int32 device = static_cast<int32>(r.device);
+    if (device >= *cookie && (best < 0 || device < best)) best = device;
+  }
+  if (best >= 0) {
+    *cookie = best + 1;
+    return static_cast<dev_t>(best);
+  }
+  return static_cast<dev_t>(B_BAD_VALUE);
+}
+
+dev_t dev_for_path(const char* path) {
+  if (path == nullptr || path[0] == '\0') return B_BAD_VALUE;
+  platform::VolumeRecord r;
+  status_t status = platform::VolumeTable::FindForPath(path, &r);
+  return status == B_OK ? r.device : static_cast<dev_t>(status);
+}
+
+status_t fs_mount_volume(const char* where, const char* device, const char* fsName,
+                         uint32 flags) {
+  (void)fsName;
+  (void)flags;
+  if (where == nullptr || where[0] != '/') return B_BAD_VALUE;
+  if (device != nullptr && device[0] != '\0') {
+    // Mounting a device needs privileges this program does not have. The
+    // empty folder made to mount it on must not pass for a volume itself.
+    std::string host = platform::HostPaths::Map(where);
+    std::error_code ec;
+    if (std::filesystem::is_directory(host, ec) && std::filesystem::is_empty(host, ec))
+      platform::VolumeTable::Unmount(where);
+    return B_UNSUPPORTED;
+  }
+  return platform::VolumeTable::Mount(where);
+}
+
+status_t fs_unmount_volume(const char* where, uint32 flags) {
+  (void)flags;
+  if (where == nullptr || where[0] != '/') return B_BAD_VALUE;
+  return platform::VolumeTable::Unmount(where);
+}
+
+BVolume::BVolume() = default;
+
+BVolume::BVolume(dev_t device) { SetTo(device); }
+
+BVolume::~BVolume() = default;
+
+status_t BVolume::SetTo(dev_t device) {
+  fDevice = device;
+  fInit = platform::VolumeTable::Find(device, nullptr);
+  if (fInit != B_OK) fDevice = (dev_t)-1;
+  return fInit;
+}
+
+void BVolume::Unset() {
+  fDevice = (dev_t)-1;
+  fInit = B_NO_INIT;
+}
+
+status_t BVolume::InitCheck() const { return fInit; }
+
+dev_t BVolume::Device() const { return fInit == B_OK ? fDevice : static_cast<dev_t>(fInit); }
+
+status_t BVolume::GetName(char* name) const {
+  if (name == nullptr) return B_BAD_VALUE;
+  if (fInit != B_OK) return fInit;
+  platform::VolumeRecord r;
+  status_t status = platform::VolumeTable::Find(fDevice, &r);
+  if (status != B_OK) return status;
+  CopyField(name, B_FILE_NAME_LENGTH, r.name);
+  return B_OK;
+}
+
+status_t BVolume::GetRootDirectory(BDirectory* directory) const {
+  if (directory == nullptr) return B_BAD_VALUE;
+  if (fInit != B_OK) return fInit;
+  platform::VolumeRecord r;
+  status_t status = platform::VolumeTable::Find(fDevice, &r);
+  if (status != B_OK) return status;
+  return directory->SetTo(r.systemRoot.c_str());
+}
+
+namespace {
+
+bool Query(dev_t device, status_t init, platform::VolumeRecord* r) {
+  return init == B_OK && platform::VolumeTable::Find(device, r) == B_OK;
+}
+
+}  // namespace
+
+off_t BVolume::Capacity() const {
+  platform::VolumeRecord r;
+  return Query(fDevice, fInit, &r) ? r.capacity : 0;
+}
+
+off_t BVolume::FreeBytes() const {
+  platform::VolumeRecord r;
+  return Query(fDevice, fInit, &r) ? r.freeBytes : 0;
+}
+
+bool BVolume::IsShared() const {
+  platform::VolumeRecord r;
+  return Query(fDevice, fInit, &r) && r.shared;
+}
+
+bool BVolume::IsReadOnly() const {
+  platform::VolumeRecord r;
+  return Query(fDevice, fInit, &r) && r.readOnly;
+}
+
+bool BVolume::IsRemovable() const {
+  platform::VolumeRecord r;
+  return Query(fDevice, fInit, &r) && r.removable;
+}
+
+bool BVolume::IsPersistent() const {
+  platform::VolumeRecord r;
+  return Query(fDevice, fInit, &r) && r.persistent;
+}
+
+bool BVolume::operator==(const BVolume& other) const {
+  return fInit == other.fInit && (fInit != B_OK || fDevice == other.fDevice);
+}

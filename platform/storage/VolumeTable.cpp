@@ -1,0 +1,392 @@
+#include "platform/storage/VolumeTable.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/storage/HostPaths.h"
+
+namespace platform {
+namespace {
+
+std::mutex gLock;
+std::map<std::string, dev_t> gNumbers;  // folder name -> device number
+dev_t gNextNumber = VolumeTable::kBootDevice + 1;
+std::set<std::string> gUnmounted;       // volume folders unmounted by this process
+
+struct MountEntry {
+  std::string root;        // the part of the source file system mounted
+  std::string mountPoint;  // host path
+  std::string fsType;
+  std::string source;
+  bool readOnly = false;
+};
+
+// "\040" and its kin in /proc/self/mountinfo.
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size()) {
+      int value = 0;
+      size_t j = i + 1;
+      for (; j < text.size() && j < i + 4 && text[j] >= '0' && text[j] <= '7'; ++j)
+        value = value * 8 + (text[j] - '0');
+      if (j == i + 4) {
+        out += static_cast<char>(value);
+        i = j - 1;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::vector<MountEntry> ReadMountInfo() {
+  std::vector<MountEntry> mounts;
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (start < line.size()) {
+      size_t end = line.find(' ', start);
+      if (end == std::string::npos) end = line.size();
+      fields.push_back(line.substr(start, end - start));
+      start = end + 1;
+    }
+    auto dash = std::find(fields.begin(), fields.end(), "-");
+    if (fields.size() < 6 || dash == fields.end() || std::distance(dash, fields.end()) < 3) continue;
+    MountEntry entry;
+    entry.root = Unescape(fields[3]);
+    entry.mountPoint = Unescape(fields[4]);
+    entry.readOnly = fields[5].rfind("ro", 0) == 0 && (fields[5].size() == 2 || fields[5][2] == ',');
+    entry.fsType = *(dash + 1);
+    entry.source = Unescape(*(dash + 2));
+    mounts.push_back(std::move(entry));
+  }
+  return mounts;
+}
+
+bool UnderDir(const std::string& path, const std::string& dir) {
+  if (dir == "/") return !path.empty() && path[0] == '/';
+  return path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
+}
+
+std::string RealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer) == nullptr) return std::string();
+  return buffer;
+}
+
+// The mount that holds a host path: the last (topmost) of the deepest.
+const MountEntry* Containing(const std::vector<MountEntry>& mounts, const std::string& hostPath) {
+  const MountEntry* best = nullptr;
+  for (const auto& m : mounts)
+    if (UnderDir(hostPath, m.mountPoint) &&
+        (best == nullptr || m.mountPoint.size() >= best->mountPoint.size()))
+      best = &m;
+  return best;
+}
+
+bool IsNetworkFs(const std::string& type) {
+  return type == "cifs" || type == "smb3" || type == "nfs" || type == "nfs4" ||
+         type.rfind("fuse.", 0) == 0;
+}
+
+// A host file system the user may want as a volume: a whole block-device
+// file system (or a network one) outside the host's system folders.
+bool IsUserMount(const MountEntry& m) {
+  if (m.root != "/") return false;  // bind mounts of parts of a file system
+  if (m.mountPoint == "/") return false;
+  static const char* const kSystem[] = {"/proc", "/sys", "/dev", "/run", "/boot", "/etc",
+                                        "/usr", "/var", "/snap", "/tmp"};
+  bool userRun = UnderDir(m.mountPoint, "/run/media");
+  for (const char* dir : kSystem)
+    if (UnderDir(m.mountPoint, dir) && !userRun) return false;
+  if (IsNetworkFs(m.fsType)) return true;
+  return m.source.rfind("/dev/", 0) == 0;
+}
+
+// The label of a host block device, from /dev/disk/by-label.
+std::string DeviceLabel(const std::string& source) {
+  std::string device = RealPath(source);
+  if (device.empty()) return std::string();
+  DIR* dir = opendir("/dev/disk/by-label");
+  if (dir == nullptr) return std::string();
+  std::string label;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    if (RealPath(std::string("/dev/disk/by-label/") + e->d_name) != device) continue;
+    // udev writes "\x20" for a blank and the like.
+    std::string raw = e->d_name;
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
+        label += static_cast<char>(std::strtol(raw.substr(i + 2, 2).c_str(), nullptr, 16));
+        i += 3;
+      } else {
+        label += raw[i];
+      }
+    }
+    break;
+  }
+  closedir(dir);
+  return label;
+}
+
+bool ParseBool(const std::string& v) { return v == "1" || v == "yes" || v == "true"; }
+
+bool ParseSize(const std::string& v, int64_t* out) {
+  if (v.empty() || v.size() > 19) return false;
+  for (char c : v)
+    if (c < '0' || c > '9') return false;
+  *out = std::strtoll(v.c_str(), nullptr, 10);
+  return true;
+}
+
+// Reads a folder's descriptor into the record; a missing or unreadable one
+// changes nothing.
+void ReadDescriptor(const std::string& folder, VolumeRecord* r, bool* capacitySet, bool* freeSet) {
+  std::ifstream in(folder + "/" + VolumeTable::kDescriptorName);
+  if (!in) return;
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line) && ++lines <= 64) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    int64_t size = 0;
+    if (key == "label" && !value.empty()) r->name = value;
+    else if (key == "capacity" && ParseSize(value, &size)) { r->capacity = size; *capacitySet = true; }
+    else if (key == "free" && ParseSize(value, &size)) { r->freeBytes = size; *freeSet = true; }
+    else if (key == "device") r->devicePath = value;
+    else if (key == "fs") r->fsName = value;
+    else if (key == "shared") r->shared = ParseBool(value);
+    else if (key == "readonly") r->readOnly = ParseBool(value);
+    else if (key == "removable") r->removable = ParseBool(value);
+  }
+}
+
+// Fills size, device and file system of a folder from the host.
+bool FillFromHost(const std::vector<MountEntry>& mounts, const std::string& hostRoot,
+                  VolumeRecord* r) {
+  struct stat st;
+  if (stat(hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  r->rootInode = st.st_ino;
+  struct statvfs vfs;
+  if (statvfs(hostRoot.c_str(), &vfs) == 0) {
+    r->blockSize = static_cast<int64_t>(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize);
+    r->capacity = static_cast<int64_t>(vfs.f_blocks) * r->blockSize;
+    r->freeBytes = static_cast<int64_t>(vfs.f_bavail) * r->blockSize;
+    r->readOnly = (vfs.f_flag & ST_RDONLY) != 0;
+  }
+  std::string real = RealPath(hostRoot);
+  if (const MountEntry* m = Containing(mounts, real.empty() ? hostRoot : real)) {
+    r->devicePath = m->source;
+    r->fsName = m->fsType;
+    r->shared = IsNetworkFs(m->fsType);
+    r->readOnly = r->readOnly || m->readOnly;
+  }
+  return true;
+}
+
+dev_t NumberFor(const std::string& folder) {
+  auto it = gNumbers.find(folder);
+  if (it != gNumbers.end()) return it->second;
+  dev_t number = gNextNumber++;
+  gNumbers.emplace(folder, number);
+  return number;
+}
+
+// With the setting on: a link in the volumes folder for each host file
+// system that has none yet. A name that is taken is left alone.
+void LinkHostVolumes(const std::vector<MountEntry>& mounts, const std::string& volumesDir,
+                     const std::string& root) {
+  std::set<std::string> linked;
+  if (DIR* dir = opendir(volumesDir.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      std::string path = volumesDir + "/" + e->d_name;
+      struct stat st;
+      if (e->d_name[0] == '.' || lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+      std::string target = RealPath(path);
+      if (!target.empty()) linked.insert(target);
+    }
+    closedir(dir);
+  }
+  std::set<std::string> devices;
+  for (const auto& m : mounts) {
+    if (!IsUserMount(m) || UnderDir(root, m.mountPoint) || UnderDir(m.mountPoint, root)) continue;
+    if (!devices.insert(m.source + "\n" + m.mountPoint).second) continue;
+    std::string real = RealPath(m.mountPoint);
+    if (real.empty() || linked.count(real)) continue;
+    std::string name = IsNetworkFs(m.fsType) ? std::string() : DeviceLabel(m.source);
+    if (name.empty()) name = m.mountPoint.substr(m.mountPoint.rfind('/') + 1);
+    std::replace(name.begin(), name.end(), '/', ':');
+    if (name.empty() || name[0] == '.' || name.size() >= 256) continue;
+    std::string link = volumesDir + "/" + name;
+    struct stat st;
+    if (lstat(link.c_str(), &st) == 0) continue;
+    mkdir(volumesDir.c_str(), 0755);
+    if (symlink(real.c_str(), link.c_str()) == 0) linked.insert(real);
+  }
+}
+
+std::vector<VolumeRecord> ListLocked() {
+  std::vector<VolumeRecord> out;
+  std::vector<MountEntry> mounts = ReadMountInfo();
+  const std::string root = HostPaths::Root();
+  const std::string volumesDir = HostPaths::VolumesDir();
+  const bool allowHost = VolumeTable::HostVolumesAllowed();
+
+  VolumeRecord boot;
+  boot.device = VolumeTable::kBootDevice;
+  boot.boot = true;
+  boot.systemRoot = "/boot";
+  boot.hostRoot = root;
+  if (FillFromHost(mounts, root, &boot)) {
+    boot.shared = false;  // the machine root is the recorder's own disk
+    std::string leaf = root.substr(root.rfind('/') + 1);
+    boot.name = leaf.empty() ? "boot" : leaf;
+    bool capacitySet = false, freeSet = false;
+    ReadDescriptor(root, &boot, &capacitySet, &freeSet);
+    if (capacitySet && boot.freeBytes > boot.capacity) boot.freeBytes = boot.capacity;
+    out.push_back(boot);
+  }
+
+  if (allowHost) LinkHostVolumes(mounts, volumesDir, root);
+
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(volumesDir.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<VolumeRecord> hostOnes;
+  for (const auto& folder : names) {
+    if (gUnmounted.count(folder)) continue;
+    VolumeRecord r;
+    r.hostRoot = volumesDir + "/" + folder;
+    r.systemRoot = "/" + folder;
+    r.name = folder;
+    struct stat lst;
+    if (lstat(r.hostRoot.c_str(), &lst) != 0) continue;
+    if (S_ISLNK(lst.st_mode)) {
+      std::string target = RealPath(r.hostRoot);
+      if (target.empty()) continue;  // dangling: the file system went away
+      if (!UnderDir(target, RealPath(root))) {
+        if (!allowHost) continue;
+        r.host = true;
+      }
+    }
+    if (!FillFromHost(mounts, r.hostRoot, &r)) continue;
+    if (!r.host) {
+      bool capacitySet = false, freeSet = false;
+      ReadDescriptor(r.hostRoot, &r, &capacitySet, &freeSet);
+      if (r.freeBytes > r.capacity) r.freeBytes = r.capacity;
+      // Blocks that add up to the stated capacity exactly (a floppy's
+      // 1457664 bytes are 2847 blocks of 512).
+      if (capacitySet)
+        while (r.blockSize > 1 && r.capacity % r.blockSize != 0) r.blockSize /= 2;
+    }
+    r.device = NumberFor(folder);
+    (r.host ? hostOnes : out).push_back(std::move(r));
+  }
+  for (auto& r : hostOnes) out.push_back(std::move(r));
+  return out;
+}
+
+// "/<Folder>" of a system mount point, or empty.
+std::string FolderOf(std::string_view where) {
+  std::string path = HostPaths::Normalize(where);
+  if (path.size() < 2 || path[0] != '/' || path.find('/', 1) != std::string::npos) return {};
+  return path.substr(1);
+}
+
+}  // namespace
+
+bool VolumeTable::HostVolumesAllowed() {
+  const char* value = getenv(kHostVolumesSetting);
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+std::vector<VolumeRecord> VolumeTable::Mounted() {
+  std::lock_guard<std::mutex> lock(gLock);
+  return ListLocked();
+}
+
+status_t VolumeTable::Find(dev_t device, VolumeRecord* record) {
+  if (static_cast<int32_t>(device) < 0) return B_BAD_VALUE;
+  for (auto& r : Mounted()) {
+    if (r.device != device) continue;
+    if (record != nullptr) *record = std::move(r);
+    return B_OK;
+  }
+  return B_ENTRY_NOT_FOUND;
+}
+
+status_t VolumeTable::FindForPath(std::string_view systemPath, VolumeRecord* record) {
+  std::string path = HostPaths::Normalize(systemPath);
+  if (path.empty() || path[0] != '/') return B_BAD_VALUE;
+  for (auto& r : Mounted()) {
+    if (!UnderDir(path, r.systemRoot)) continue;
+    if (record != nullptr) *record = std::move(r);
+    return B_OK;
+  }
+  return B_ENTRY_NOT_FOUND;
+}
+
+status_t VolumeTable::Mount(std::string_view where) {
+  std::string path = HostPaths::Normalize(where);
+  if (path == "/boot") return B_BUSY;  // always mounted
+  std::string folder = FolderOf(path);
+  if (folder.empty() || folder[0] == '.') return B_BAD_VALUE;
+  std::lock_guard<std::mutex> lock(gLock);
+  std::string host = HostPaths::VolumesDir() + "/" + folder;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return B_ENTRY_NOT_FOUND;
+  if (gUnmounted.erase(folder) == 0) return B_BUSY;  // already mounted
+  return B_OK;
+}
+
+status_t VolumeTable::Unmount(std::string_view where) {
+  std::string path = HostPaths::Normalize(where);
+  if (path == "/boot") return B_NOT_ALLOWED;
+  std::string folder = FolderOf(path);
+  if (folder.empty() || folder[0] == '.') return B_BAD_VALUE;
+  std::lock_guard<std::mutex> lock(gLock);
+  std::string host = HostPaths::VolumesDir() + "/" + folder;
+  struct stat lst, st;
+  if (lstat(host.c_str(), &lst) != 0 || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return B_ENTRY_NOT_FOUND;
+  if (S_ISLNK(lst.st_mode) && !UnderDir(RealPath(host), RealPath(HostPaths::Root())))
+    return B_UNSUPPORTED;  // the host's own file system: never unmounted from here
+  if (!gUnmounted.insert(folder).second) return B_BAD_VALUE;  // not mounted
+  return B_OK;
+}
+
+void VolumeTable::MountAll() {
+  std::lock_guard<std::mutex> lock(gLock);
+  gUnmounted.clear();
+}
+
+void VolumeTable::ResetForTest() {
+  std::lock_guard<std::mutex> lock(gLock);
+  gNumbers.clear();
+  gUnmounted.clear();
+  gNextNumber = kBootDevice + 1;
+}
+
+}  // namespace platform
