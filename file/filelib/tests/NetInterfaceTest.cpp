@@ -20,6 +20,7 @@
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Clock.h"
+#include "file/filelib/tests/HostFileFixture.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -322,6 +323,23 @@ TEST_F(NetInterfaceTest, ReadAndWriteFileErrors) {
   EXPECT_STREQ(small, "1234567");
   Put("beos/etc/hostname", "12345678");
   EXPECT_EQ(net.ReadFile(NetInterface::kHostname, small, sizeof small), -ERR_FILE_READ);
+}
+
+TEST_F(NetInterfaceTest, FailedWriteBackKeepsTheOldFile) {
+  // A disk that fills up half-way through the write-back: the file keeps
+  // its old content and the save reports the write failure.
+  std::string const old = "studio-a\n";
+  PutAll(kNetworkConf, kResolvConf, old);
+  NetInterface net;
+  ASSERT_EQ(net.ReadFile(NetInterface::kHostname), int(old.size()));
+  ASSERT_EQ(net.WriteTextToNetFile(nullptr, "studio-long-name", 16, nullptr, ""), 0);
+  {
+    filetest::FileSizeLimit limit(12);
+    ASSERT_TRUE(limit.Ok());
+    EXPECT_EQ(net.WriteFile(), -ERR_FILE_WRITE);
+  }
+  EXPECT_TRUE(log->Has("WriteFile(): Couldn't write entire file"));
+  EXPECT_EQ(Get("beos/etc/hostname"), old);
 }
 
 TEST_F(NetInterfaceTest, OverlongTextsAreEmptiedButNotLost) {
