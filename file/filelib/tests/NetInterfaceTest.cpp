@@ -433,7 +433,9 @@ TEST_F(NetInterfaceTest, EditorRefusesBadValuesWithoutChangingTheText) {
   };
   for (auto const& k : cases) {
     EXPECT_EQ(k.rc, k.result);
-    if (k.log) EXPECT_TRUE(log->Has(k.log)) << k.log;
+    if (k.log) {
+      EXPECT_TRUE(log->Has(k.log)) << k.log;
+    }
   }
   std::string expected = before;
   expected.replace(0, 1, std::string(24, 'x'));
