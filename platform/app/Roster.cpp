@@ -1,0 +1,140 @@
+#include "platform/app/Roster.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/exec/CommandRunner.h"
+#include "platform/storage/HostPaths.h"
+
+namespace {
+
+std::mutex gLock;
+std::multimap<std::string, pid_t> gLaunched;  // host path -> pids launched from it
+
+std::string HostProgram(const char* path) {
+  if (path == nullptr || path[0] == '\0') return std::string();
+  std::string host = platform::HostPaths::Map(path);
+  char real[PATH_MAX];
+  if (realpath(host.c_str(), real) != nullptr) return real;
+  return host;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Alive and not a zombie waiting to be reaped.
+bool Alive(pid_t pid) {
+  if (pid <= 0 || kill(pid, 0) != 0) return false;
+  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
+}
+
+// Whether the process runs the program: its executable, or (a script) the
+// first or second word of its command line.
+bool Runs(pid_t pid, const std::string& program) {
+  std::string dir = "/proc/" + std::to_string(pid);
+  char exe[PATH_MAX];
+  ssize_t n = readlink((dir + "/exe").c_str(), exe, sizeof(exe) - 1);
+  if (n > 0) {
+    exe[n] = 0;
+    if (program == exe) return true;
+  }
+  std::string cmdline = ReadText(dir + "/cmdline");
+  std::vector<std::string> words;
+  for (size_t start = 0; start < cmdline.size() && words.size() < 2;) {
+    size_t end = cmdline.find('\0', start);
+    if (end == std::string::npos) end = cmdline.size();
+    words.push_back(cmdline.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const auto& w : words) {
+    char real[PATH_MAX];
+    if (!w.empty() && w[0] == '/' && realpath(w.c_str(), real) != nullptr && program == real)
+      return true;
+  }
+  return false;
+}
+
+team_id FindTeam(const std::string& program) {
+  if (program.empty()) return B_ERROR;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    auto range = gLaunched.equal_range(program);
+    for (auto it = range.first; it != range.second;) {
+      if (Alive(it->second) && Runs(it->second, program)) return it->second;
+      it = gLaunched.erase(it);
+    }
+  }
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return B_ERROR;
+  team_id found = B_ERROR;
+  pid_t self = getpid();
+  while (dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0' || pid <= 0 || pid == self) continue;
+    if (Runs(static_cast<pid_t>(pid), program) && Alive(static_cast<pid_t>(pid))) {
+      found = static_cast<team_id>(pid);
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+}  // namespace
+
+static const BRoster gRoster;
+const BRoster* be_roster = &gRoster;
+
+status_t BRoster::Launch(const entry_ref* program, int argc, const char* const* args,
+                         team_id* team) const {
+  if (program == nullptr) return B_BAD_VALUE;
+  return Launch(program->path().c_str(), argc, args, team);
+}
+
+status_t BRoster::Launch(const char* programPath, int argc, const char* const* args,
+                         team_id* team) const {
+  if (programPath == nullptr || programPath[0] == '\0' || argc < 0 || (argc > 0 && args == nullptr))
+    return B_BAD_VALUE;
+  platform::Command command(programPath);
+  for (int i = 0; i < argc; ++i) command.Arg(args[i] != nullptr ? args[i] : "");
+  if (!platform::CommandRunner::FindProgram(programPath)) return B_LAUNCH_FAILED_APP_NOT_FOUND;
+  platform::RunOptions options;
+  options.output = platform::RunOptions::Output::Null;
+  options.errors = platform::RunOptions::Output::Null;
+  platform::RunResult result = platform::CommandRunner::Launch(command, options);
+  if (result.outcome != platform::RunResult::Outcome::Running) return B_LAUNCH_FAILED;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    gLaunched.emplace(HostProgram(programPath), result.pid);
+  }
+  if (team != nullptr) *team = result.pid;
+  return B_OK;
+}
+
+bool BRoster::IsRunning(const entry_ref* program) const { return TeamFor(program) >= 0; }
+
+bool BRoster::IsRunning(const char* programPath) const { return TeamFor(programPath) >= 0; }
+
+team_id BRoster::TeamFor(const entry_ref* program) const {
+  if (program == nullptr) return B_BAD_VALUE;
+  return TeamFor(program->path().c_str());
+}
+
+team_id BRoster::TeamFor(const char* programPath) const {
+  return FindTeam(HostProgram(programPath));
+}
