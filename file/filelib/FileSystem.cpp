@@ -17,6 +17,7 @@
 #include "file/hfs/HFSVolume.h"
 #include "file/hfs/hfs.h"
 #include "file/scsi/SCSI.h"
+#include "file/udf/UDFVol.h"
 
 int32_t FILESYS_DebugFlag = 0;
 FileSystem* theFileSystem = nullptr;
@@ -385,9 +386,13 @@ int FileSystem::GetFileSystemType(int id, char* label) {
         return kHFS;
       }
     }
+  } else {
+    UDFVol udf(Volume(id), sectorSize, blocks);
+    if (udf.IsMediaUDF(id)) {
+      Printf("Drive %X is a UDF_VOLUME\n", id);
+      kind = kUDF;
+    }
   }
-  // Other sector sizes are optical media; their UDF recognition is not
-  // part of this build, so such a medium stays unrecognised.
   return kind;
 }
 

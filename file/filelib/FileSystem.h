@@ -176,6 +176,21 @@ class FileSystem {
   static bool IsArchiveVolName(char const* name);
   bool HasArchiveVolume() const;
 
+  // ---- optical-media and disk recognition ---------------------------------
+  // The volume name (at most 11 characters and a terminator) of the medium
+  // behind an open device descriptor, read in sectors of sectorSize bytes:
+  // an ISO 9660 primary volume descriptor, a UDF logical volume descriptor
+  // or a FAT32 boot sector. name stays unchanged when nothing is
+  // recognised. Always 0.
+  static int GetCDDeviceVolName(long descriptor, long sectorSize, char* name);
+  // The same for the host-connected DVD drive (the storage engine's ATAPI
+  // driver), when its geometry says it is a CD/DVD drive.
+  static int GetHostConnectedDVDVolName(char* name);
+  // The host disks for the system-information screen: the caller gives 16
+  // rows of 20 characters in each array; at most 15 are written, the row
+  // after the last is terminated. The number of rows written.
+  static int GetIDEVolInfo(char (*names)[20], char (*infos)[20]);
+
   // ---- host network settings ----------------------------------------------
   // The settings' texts are "1" for on.
   bool IsDHCPEnabled() const;
