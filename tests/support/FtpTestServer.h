@@ -16,8 +16,10 @@ namespace testsupport {
 class FtpTestServer {
  public:
   // Serves root to user with password; false when it does not come up
-  // within ten seconds.
-  bool Start(std::string const& root, std::string const& user, std::string const& password) {
+  // within ten seconds. With a passive address, the server's passive
+  // replies name it instead of the server's own.
+  bool Start(std::string const& root, std::string const& user, std::string const& password,
+             std::string const& passiveAddress = "") {
     std::string const portFile = root + ".port";
     platform::Command command("/usr/bin/python3");
     command.Arg(std::string(MORVU_SOURCE_DIR) + "/file/ftp/tests/ftp_test_server.py")
@@ -25,6 +27,7 @@ class FtpTestServer {
         .Arg(portFile)
         .Arg(user)
         .SecretArg(password);
+    if (!passiveAddress.empty()) command.Arg(passiveAddress);
     platform::RunOptions options;
     options.output = platform::RunOptions::Output::Null;
     options.errors = platform::RunOptions::Output::Null;

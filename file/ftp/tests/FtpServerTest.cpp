@@ -272,3 +272,39 @@ TEST_F(FtpServer, ALineBreakInAFileNameIsRefusedNotSent) {
   ASSERT_EQ(Download("keep.wav", &back, 16), 0);
   EXPECT_EQ(back, "kept");
 }
+
+// A passive reply names another host (here 127.0.0.2, where nothing
+// listens); the data connection still goes to the server the control
+// connection reached.
+TEST(FtpPassive, TheDataConnectionGoesToTheControlPeer) {
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("ftp-pasv"));
+  std::string const served = machine.temp + "/served";
+  std::filesystem::create_directories(served);
+  std::ofstream(served + "/take.wav", std::ios::binary) << "passive data";
+  testsupport::FtpTestServer server;
+  ASSERT_TRUE(server.Start(served, kUser, kPassword, "127.0.0.2"));
+  FtpLibraryRecord library;
+  FtpConnectionRecord connection;
+  ASSERT_EQ(FTPInitLibrary(&library), 0);
+  ASSERT_EQ(FTPInitConnectionInfo(&library, &connection, 4096), 0);
+  std::snprintf(connection.host, sizeof connection.host, "127.0.0.1");
+  std::snprintf(connection.user, sizeof connection.user, "%s", kUser);
+  std::snprintf(connection.password, sizeof connection.password, "%s", kPassword);
+  connection.port = static_cast<uint32_t>(server.Port());
+  connection.dataConnectMode = kPassiveMode;
+  connection.connectTimeout = 5;
+  connection.errorStream = std::tmpfile();
+  ASSERT_EQ(FTPOpenHost(&connection), 0);
+  ASSERT_EQ(FTPStartGetOneF(&connection, "take.wav", kTypeBinary, -1, -1, -1, 1, 0, 0, nullptr), 0);
+  EXPECT_EQ(connection.serverDataAddress.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  unsigned char buffer[64];
+  int n = FTPGetOneFBuf(&connection, buffer, sizeof buffer);
+  ASSERT_EQ(n, 12);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 12), "passive data");
+  EXPECT_EQ(FTPGetOneFBuf(&connection, buffer, sizeof buffer), 0);
+  EXPECT_EQ(FTPEndGetOneF(&connection), 0);
+  FTPCloseHost(&connection);
+  std::fclose(connection.errorStream);
+  machine.Remove();
+}

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """A loopback FTP server for the FTP client tests.
 
-Usage: ftp_test_server.py ROOT PORTFILE USER PASSWORD
+Usage: ftp_test_server.py ROOT PORTFILE USER PASSWORD [PASVADDRESS]
 
 Serves ROOT to USER on 127.0.0.1 at a port the kernel chooses and writes that
 port to PORTFILE once it listens. Stores of a file whose name holds "full"
 end with reply 452, of one holding "refused" with 550; a store of a file
 whose name holds "nospace" is refused with 452 before any data moves. The
-test that starts it ends it; it ends by itself after 120 seconds.
+test that starts it ends it; it ends by itself after 120 seconds. With
+PASVADDRESS its passive replies name that address instead of its own.
 """
 import os
 import sys
@@ -50,6 +51,8 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     TestHandler.authorizer = authorizer
+    if len(sys.argv) > 5:
+        TestHandler.masquerade_address = sys.argv[5]
     server = FTPServer(("127.0.0.1", 0), TestHandler)
     port = server.socket.getsockname()[1]
     with open(port_file + ".tmp", "w") as f:
