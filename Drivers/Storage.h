@@ -8,7 +8,11 @@ class Storage {
   // The open descriptor of the host ATAPI device driver, negative when none.
   static int ATAPIDriver() { return atapiDriver; }
   static void SetATAPIDriver(int descriptor) { atapiDriver = descriptor; }
+  // The most clusters one cluster request (copy, zero, backup, restore,
+  // reverse, gain) may name; callers split longer runs.
+  static int MaxClusters() { return kMaxClusters; }
 
  private:
+  static constexpr int kMaxClusters = 32;
   static int atapiDriver;
 };

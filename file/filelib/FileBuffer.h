@@ -97,6 +97,8 @@ class FileBuffer {
 struct MinMaxWave {
   int32_t min;
   int32_t max;
+  // The magnitudes the level covers.
+  int32_t Count() const { return max - min + 1; }
 };
 
 // 256 levels: 0 is 0..3, 1 is 4..32, 2 to 254 step by 60/255 dB, 255 is 32768.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
+#include "ClusterID.h"
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
@@ -15,6 +18,14 @@ namespace {
 SCSIDevice* M_Devices[SCSI::kMaxIds] = {};
 bool M_Initialized = false;
 RTXSemaphore* M_CardSem = nullptr;
+
+// The storage engine's cluster geometry of each drive.
+struct ClusterGeometry {
+  unsigned long bytes = 0;
+  unsigned long sectorSize = 0;
+  unsigned long first = 0;
+};
+ClusterGeometry M_Clusters[SCSI::kMaxIds];
 
 void CopyText(char* to, size_t size, char const* from) {
   std::snprintf(to, size, "%s", from != nullptr ? from : "");
@@ -74,6 +85,7 @@ void SCSI::Quit() {
     delete device;
     device = nullptr;
   }
+  for (auto& geometry : M_Clusters) geometry = ClusterGeometry();
   M_Initialized = false;
   delete M_CardSem;
   M_CardSem = nullptr;
@@ -92,6 +104,7 @@ void SCSI::InstallDevice(unsigned int id, SCSIDevice* device) {
   }
   delete M_Devices[id];
   M_Devices[id] = device;
+  M_Clusters[id] = ClusterGeometry();
 }
 
 int SCSI::ReadSectors(unsigned int id, void* buffer, unsigned long first,
@@ -200,10 +213,42 @@ int SCSI::ResetDevice(unsigned int id, unsigned int*, int*) {
   return Device(id) != nullptr ? 0 : ERR_NO_SCSI_DEVICE;
 }
 
-int SCSI::SetDriveParameters(unsigned int id, unsigned long, unsigned long, unsigned long, int,
+int SCSI::SetDriveParameters(unsigned int id, unsigned long bytesPerCluster,
+                             unsigned long sectorSize, unsigned long firstClusterSector, int,
                              int) {
   if (!M_Initialized) return ERR_NO_VOLUME;
-  return Device(id) != nullptr ? 0 : ERR_NO_SCSI_DEVICE;
+  if (Device(id) == nullptr) return ERR_NO_SCSI_DEVICE;
+  M_Clusters[id] = {bytesPerCluster, sectorSize, firstClusterSector};
+  return 0;
+}
+
+int SCSI::CopyClusters(ClusterID const* from, ClusterID const* to, int count) {
+  if (!M_Initialized) return ERR_NO_VOLUME;
+  if (count <= 0) return 0;
+  if (from == nullptr || to == nullptr) return ERR_SCSI;
+  unsigned const geometryOf = static_cast<unsigned>(to[0].DiskID());
+  if (geometryOf >= kMaxIds) return ERR_NO_SCSI_DEVICE;
+  ClusterGeometry const g = M_Clusters[geometryOf];
+  if (g.bytes == 0 || g.sectorSize == 0 || g.bytes % g.sectorSize != 0) return ERR_SCSI;
+  std::vector<unsigned char> buffer;
+  try {
+    buffer.resize(g.bytes);
+  } catch (std::bad_alloc const&) {
+    return ERR_NO_MEMORY;
+  }
+  unsigned short const sectorSize = static_cast<unsigned short>(g.sectorSize);
+  int const sectors = static_cast<int>(g.bytes / g.sectorSize);
+  for (int i = 0; i < count; ++i) {
+    unsigned long const source = g.first + from[i].RawCluster() * sectors;
+    unsigned long const dest = g.first + to[i].RawCluster() * sectors;
+    int status = ReadSectors(static_cast<unsigned>(from[i].DiskID()), buffer.data(), source,
+                             sectorSize, sectors);
+    if (status == 0)
+      status = WriteSectors(static_cast<unsigned>(to[i].DiskID()), buffer.data(), dest,
+                            sectorSize, sectors);
+    if (status != 0) return status;
+  }
+  return 0;
 }
 
 int SCSI::LockDisk(unsigned int id, int* locked, int) {

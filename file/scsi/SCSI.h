@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class ClusterID;
 class RTXSemaphore;
 
 // One device found by a bus scan. The transport operations are the device's
@@ -114,6 +115,12 @@ class SCSI {
   static int SetDriveParameters(unsigned int id, unsigned long bytesPerCluster,
                                 unsigned long sectorSize, unsigned long firstClusterSector,
                                 int tags, int megaCount);
+  // Copies count clusters, each from its disk and raw cluster number to
+  // its own, as the storage engine does: clusters of the size set for the
+  // destination drive (SetDriveParameters), counted from its first cluster
+  // sector on both disks. 0, 18 or 19 as the transfers, 3 without a buffer,
+  // 12 when no cluster size was set.
+  static int CopyClusters(ClusterID const* from, ClusterID const* to, int count);
   // Prevent / allow medium removal.
   static int LockDisk(unsigned int id, int* locked, int flag);
   static int UnlockDisk(unsigned int id, int flag);
