@@ -312,5 +312,35 @@ TEST_F(VolumeWalkTest, ChangesEntriesThroughTheVolume) {
   EXPECT_FALSE(bare.IsMountDir());
 }
 
+TEST_F(VolumeWalkTest, FindsDataSetRecordsOnTheVolume) {
+  disk->Add("", "DSET2", true);
+  disk->Add("/DSET2", "DSET02.TMP", false);
+  ASSERT_EQ(scsi.InitExplorer("", "", 0, disk, 1), 0);
+  ASSERT_EQ(scsi.SelectFile("DSET2", 2), 0);
+  EXPECT_TRUE(scsi.IsDSET());
+  EXPECT_EQ(disk->isFileCalls.front(), "/DSET2/DSET02.TXT");
+  EXPECT_EQ(disk->isFileCalls.back(), "/DSET2/DSET02.TMP");
+  char nameBuffer[16] = {};
+  char extensionBuffer[8] = {};
+  char* name = nameBuffer;
+  char* extension = extensionBuffer;
+  EXPECT_EQ(scsi.GetDataSetFileName(name, extension), 0);
+  EXPECT_STREQ(nameBuffer, "DSET02");
+  EXPECT_STREQ(extensionBuffer, ".TMP");
+  EXPECT_EQ(scsi.Volume(), disk);  // the volume of "3:" holds it
+
+  char buffer[MoDirExplorer::kTextSize] = {};
+  char* description = buffer;
+  EXPECT_EQ(scsi.GetDataSetDesc(description), 0);
+  EXPECT_STREQ(buffer, "DSET2:<partial backup>");
+
+  // The volume of id 5 has no slot volume: "No volume".
+  MoDirExplorer other;
+  other.DeviceID(5);
+  ASSERT_EQ(other.InitExplorer("", "", 0, disk, 1), 0);
+  ASSERT_EQ(other.SelectFile("DSET2", 2), 0);
+  EXPECT_EQ(other.GetDataSetFileName(name, extension), ERR_NO_VOLUME);
+}
+
 }  // namespace
 }  // namespace explorertest
