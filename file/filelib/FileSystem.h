@@ -25,7 +25,10 @@
 #include "file/filelib/MoDirExplorer.h"
 #include "file/filelib/SystemVolume.h"
 
+class BEntry;
+class BVolume;
 class BootSector;
+class CopyReporter;
 class CFileManagementData;
 class COrphanFileData;
 class CRA2424ProjectData;
@@ -37,10 +40,13 @@ class Directory;
 class FileBuffer;
 class FileImage;
 class FileVolume;
+class FormatReporter;
 class NetInterface;
 class NetVolume;
+class ProgressReporter;
 class RTXSemaphore;
 class VolumeWaveClusterData;
+struct FtpConnectionRecord;
 
 // Set by the run-time options and the debug settings; 2 dumps every sector
 // transfer of the volume manager and the volume slots.
@@ -107,6 +113,48 @@ class FileSystem {
   long long FreeBytes(char const* path);
   // Does not mount the volume.
   long long Capacity(char const* path);
+
+  // ---- copies of files, folders and volumes; recovery folders -------------
+  // Path copies: the destination first; drive-letter paths on any volumes.
+  // A copy that fails or is cancelled leaves nothing under the destination
+  // file's name; the source is only ever read.
+  int CopyFile(char const* destPath, char const* srcPath, bool longNames, bool useFtp,
+               CopyReporter* reporter);
+  // destPath is the new folder itself; an existing folder of that name is
+  // replaced by the copy.
+  int CopyDir(char const* destPath, char const* srcPath, bool longNames, bool useFtp,
+              CopyReporter* reporter);
+  // A file of an audio-volume folder, handed to the destination's volume.
+  int CopyFile(char const* destPath, Directory const* dir, DirEntry const* entry,
+               ProgressReporter* reporter);
+  int CopyFile(char const* destPath, Directory const* dir, DirEntry const* entry,
+               long long offset, long long length, ProgressReporter* reporter);
+  // Whole audio disks between SCSI ids: rebuilt file by file, or sector for
+  // sector.
+  int CopyVolume(int srcId, int destId, ProgressReporter* reporter, int withWaveData);
+  int CopyVolumeExact(int srcId, int destId, ProgressReporter* reporter);
+  int CopyVolumeWaveData(unsigned char srcId, unsigned char destId, int removeOld);
+  // Host folders of crash-recovery copies (system paths). Prune removes the
+  // oldest entry once the folder holds limit entries; path holds
+  // B_PATH_NAME_LENGTH bytes.
+  int PruneRecoveryDirectory(char* folder, int limit);
+  int MostRecentRecoveryFileName(char* folder, char* path);
+  int GetNewestRecoveryEntry(BEntry* entry, char* folder, long long size);
+
+  // ---- volume initialisation and formatting ---------------------------------
+  // Lays a new FAT file system on a SCSI drive (see FileSystemInit.h for
+  // the format table): boot area, empty tables, root folder with the label,
+  // and the system files when a folder is given. Refused before anything is
+  // written: 17 on a write-protected medium, 16 for an id that is not a
+  // SCSI drive, B_BAD_VALUE for an unknown format row, a label longer than
+  // 11 characters or a metacluster count outside 1 to 99, the drive check's
+  // status for a missing drive, 33 for a drive too small to hold a volume.
+  int Initialize(int id, int format, int clusterBytes, char const* label,
+                 char const* systemFolder, int reservedSectors, int standardFAT32,
+                 int metaclusters);
+  // A reporter's non-zero answer to (100, 2) is returned without formatting.
+  int Format(int id, int format, int clusterBytes, char const* label, char const* systemFolder,
+             FormatReporter* reporter);
 
   // ---- volumes and ids ----------------------------------------------------
   // The volume of a path "X:rest"; *rest points after the colon. Null (and
@@ -176,6 +224,64 @@ class FileSystem {
   static bool IsArchiveVolName(char const* name);
   bool HasArchiveVolume() const;
 
+  // ---- host volume mounting and media queries ---------------------------------
+  // The host's volumes come from the platform's volume roster; mounting and
+  // unmounting go through its mount calls (the machine root's volume folders;
+  // the host's own file systems are never unmounted from here).
+  void MountAllHostVolumes();
+  void MountHostVolume(int platformDevice);
+  void UnMountAllHostVolumes();
+  void UnMountHostVolume(int platformDevice);
+  void UnMountDVDVolumes();
+  void UnMountDuringBootVolumes(int platformDevice);
+  // File-system partitions of the first IDE disk; 1 when it cannot be read.
+  int NumBootVolPartitions();
+  void RescanRawDrivers();
+  // Whether "/boot/home/morvu/<program>" runs.
+  bool IsBackgroundTaskRunning(char const* program);
+  // 1: DMA off for the host's ATAPI drives, 0: on again; the last file status.
+  int ATAPIDriverSettings(int mode);
+  bool HasHostConnectedDVD();
+  static bool IsBootVolume(BVolume const& volume, char const* bootName, int bootDevice);
+  static bool IsFloppyVolume(BVolume const& volume);
+  static bool IsAtapiVolume(BVolume const& volume);
+  static bool IsNetworkVolume(BVolume const& volume);
+  static bool IsUnsupportedOSVolume(BVolume const& volume);
+  static bool IsArchiveVolume(BVolume const& volume);
+  static int UseHostConnectedDVD() { return kHostDVDID; }
+  static bool IsHostConnectedDVD(int id) { return id == 8 || id == kHostDVDID; }
+  // Media questions (id 11 counts as 8); false (-1) for an id without a
+  // SCSI device object, so an empty or missing drive answers "no medium".
+  int DVDBookType(int id);
+  bool IsDVD_PLUS_RW(int id);
+  bool IsDoorOpen(int id);
+  bool IsReadOnlyDisk(int id);
+  bool IsOpenCD_DA(int id);
+  bool IsBlankCD_R(int id);
+  bool IsBlankCD_RW(int id);
+  bool IsBlankDVD_R(int id);
+  bool IsBlankDVD_RW(int id);
+  bool IsEmpty(int id);
+  bool ValidBackRestMedia(int id);
+  bool ValidImportMedia(int id);
+  bool ValidExportMedia(int id);
+  bool IsAudioVolume(int id);
+
+  // ---- storage-device scan ------------------------------------------------------
+  // Rebuilds the list of drives the user may pick (at most kMaxDevices, in
+  // letter order). dvdControl: 0 host-controlled, 1 recorder-controlled when
+  // the disc's volume mounts, other values recorder-controlled.
+  static constexpr int kMaxDevices = 32;
+  void ScanDevices(CDList<CStorageDeviceData>& list, bool hostDrives, bool floppy, bool network,
+                   bool web, bool optical, bool scsiDisks, bool tapes, int dvdControl,
+                   int unmountedNetwork, char const* networkName);
+  // Takes over the three strings (allocated with new[]).
+  void AddDevice(CDList<CStorageDeviceData>& list, int volumeId, int deviceId, char* letter,
+                 char* name, char* label);
+  void DeleteDevices(CDList<CStorageDeviceData>& list);
+  int IsListed(CDList<CStorageDeviceData>& list, int volumeId);
+  CStorageDeviceData* GetStorageDeviceData(CDList<CStorageDeviceData>& list, int volumeId);
+
   // ---- optical-media and disk recognition ---------------------------------
   // The volume name (at most 11 characters and a terminator) of the medium
   // behind an open device descriptor, read in sectors of sectorSize bytes:
@@ -199,6 +305,23 @@ class FileSystem {
   int GetLocalIPAddress(char* text) const;
   // True when the network card is no longer the one the settings name.
   bool NetworkCardHasChanged() const;
+
+  // ---- network volumes ------------------------------------------------------
+  // Each takes the network volume's index; only 0 exists. Mounting and
+  // unmounting hold "fileSyncSem" throughout (the ping and the mount tool
+  // run under it). Mount results: 0, a network result (NetServer.h), -1
+  // without the volume or its explorer or when nothing is mounted
+  // afterwards, or the mount's own failure.
+  int MountNetVolume(int index);
+  // The number of network volumes still mounted afterwards.
+  int UnMountNetVolume(int index);
+  int UnMountAllNetVolumes();
+  bool IsNetVolumeMounted(int index);
+  int NumNetVolumesMounted();
+  // Whether the volume's FTP connection is open afterwards.
+  bool ConnectNetVolume(int index);
+  int DisconnectNetVolume(int index);
+  FtpConnectionRecord* NetVolumeConnectionInfo(int index);
 
   // ---- device records -----------------------------------------------------
   struct DeviceRecord {
@@ -352,6 +475,13 @@ class FileSystem {
 };
 
 extern FileSystem* theFileSystem;
+
+// Host disks (free functions of the host volume mounting): the file-system
+// partitions of a raw disk device, mounted unless countOnly; and one
+// partition's device and mount (true when the mount failed).
+struct partition_data;
+int MountDevice(char const* rawDevicePath, bool countOnly);
+bool MountLogicalDrive(partition_data* data, char const* rawDevicePath, int index);
 
 // Used only by the recording engine's waveform store.
 extern CDList<CWaveClusterData> inWaveClusters[10];

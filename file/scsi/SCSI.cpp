@@ -26,6 +26,8 @@ struct ClusterGeometry {
   unsigned long first = 0;
 };
 ClusterGeometry M_Clusters[SCSI::kMaxIds];
+unsigned char M_SenseKey = 0;
+unsigned char M_SenseCode = 0;
 
 void CopyText(char* to, size_t size, char const* from) {
   std::snprintf(to, size, "%s", from != nullptr ? from : "");
@@ -69,6 +71,92 @@ bool SCSIDevice::IsBD_RE() const {
 }
 
 void SCSIDevice::VolumeLabel(char const* label) { CopyText(volumeLabel, sizeof volumeLabel, label); }
+
+// ---- media of an optical drive ----------------------------------------------------
+
+int SCSIDevice::GetMediaType() {
+  if (deviceType != kOptical) return -1;
+  mediaType = ReadMediaType();
+  return mediaType;
+}
+
+int SCSIDevice::GetDVDBookType() {
+  if (deviceType != kOptical) return -1;
+  dvdBookType = ReadDVDBookType();
+  return dvdBookType;
+}
+
+int SCSIDevice::DVDBookType() const {
+  if (deviceType != kOptical) return -1;
+  if (dvdBookType == -1) dvdBookType = ReadDVDBookType();
+  return dvdBookType;
+}
+
+int SCSIDevice::RecordedMediaType() const {
+  if (deviceType != kOptical) return -1;
+  if (mediaType == -1) mediaType = ReadMediaType();
+  return mediaType;
+}
+
+bool SCSIDevice::IsCD_R() const {
+  int const code = RecordedMediaType();
+  return code >= 16 && code <= 24 && code != 18 && code != 19;
+}
+
+bool SCSIDevice::IsCD_RW() const {
+  int const code = RecordedMediaType();
+  return code >= 32 && code <= 40 && code != 34 && code != 35;
+}
+
+bool SCSIDevice::IsCD_DA() const {
+  int const code = RecordedMediaType();
+  return code == 18 || code == 19 || code == 34 || code == 35;
+}
+
+bool SCSIDevice::IsReadOnlyDisk() const {
+  if (readOnlyFlag == -1) readOnlyFlag = ReadReadOnly();
+  return readOnlyFlag == 1;
+}
+
+bool SCSIDevice::IsEmpty() const {
+  if (deviceType != kOptical) return false;
+  // TEST UNIT READY is not const for the transport; the query itself changes
+  // nothing of the device object.
+  SCSIDevice* self = const_cast<SCSIDevice*>(this);
+  int status = 0;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    status = self->TestUnitReady();
+    if (status != ERR_WAITING_FOR_MEDIA || SCSI::LastSenseCode() != 0x04) break;  // becoming ready
+  }
+  if (status == 0) return false;
+  if (status == ERR_FORMAT) {
+    Printf("Drive %x: format in progress\n", id);
+    return false;
+  }
+  if (status == ERR_WAITING_FOR_MEDIA) {
+    Printf("Drive %x is empty\n", id);
+    return true;
+  }
+  Printf("Drive %x is not ready (sense code %02x %02x %02x)\n", id, SCSI::LastSenseKey(),
+         SCSI::LastSenseCode(), 0);
+  return true;
+}
+
+bool SCSIDevice::IsDoorOpen() const {
+  if (deviceType != kOptical) return false;
+  return ReadMediaType() == 0x71;
+}
+
+bool SCSIDevice::IsDVD_PLUS_RW() const {
+  if (deviceType != kOptical) return false;
+  if (std::strstr(vendor, "MATSHITA") != nullptr &&
+      (std::strstr(product, "LF-D100") != nullptr || std::strstr(product, "LF-D200") != nullptr))
+    return false;
+  if (std::strstr(vendor, "HITACHI") != nullptr && std::strstr(product, "DVD-RAM") != nullptr)
+    return false;
+  if (IsHDMasqueradingAsDVD()) return false;
+  return DiscIsDVD_PLUS_RW();
+}
 
 // ---- SCSI ------------------------------------------------------------------------
 
@@ -265,4 +353,22 @@ int SCSI::UnlockDisk(unsigned int id, int) {
   SCSIDevice* device = Device(id);
   if (device == nullptr) return ERR_NO_SCSI_DEVICE;
   return device->PreventRemoval(false);
+}
+
+int SCSI::IsTapeWriteProtected(unsigned int id) {
+  SCSIDevice* device = Device(id);
+  return device != nullptr && device->IsWriteProtected() ? 1 : 0;
+}
+
+void SCSI::Scan() {
+  if (!M_Initialized) return;
+  snooze(500000);
+}
+
+unsigned char SCSI::LastSenseKey() { return M_SenseKey; }
+unsigned char SCSI::LastSenseCode() { return M_SenseCode; }
+
+void SCSI::LastSense(unsigned char key, unsigned char code) {
+  M_SenseKey = key;
+  M_SenseCode = code;
 }

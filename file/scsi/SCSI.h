@@ -60,10 +60,42 @@ class SCSIDevice {
   char const* VolumeLabel() const { return volumeLabel; }
   void VolumeLabel(char const* label);
 
+  // ---- media of an optical drive ----
+  // Cached medium-type code, DVD book type and read-only state; -1 makes the
+  // next query read the value from the drive again.
+  void MediaType(int code) { mediaType = code; }
+  void DVDBookType(int type) { dvdBookType = type; }
+  void ReadOnlyFlag(int flag) { readOnlyFlag = flag; }
+  // The medium-type code (MODE SENSE): 1, 3, 4 CD-ROM; 2 CD-DA; 16 to 24 CD-R
+  // (18, 19 open); 32 to 40 CD-RW (34, 35 open); others DVD or BD; -1 when
+  // it cannot be read (no medium, not an optical drive).
+  int GetMediaType();
+  // 2 DVD-R, 3 DVD-RW, 9 DVD+RW, 10 DVD+R; -1 when it cannot be read.
+  int GetDVDBookType();
+  // The recorded book type, read first when none is recorded.
+  int DVDBookType() const;
+  bool IsDVD_R() const { return DVDBookType() == 2; }
+  bool IsDVD_RW() const { return DVDBookType() == 3; }
+  bool IsCD_R() const;
+  bool IsCD_RW() const;
+  bool IsCD_DA() const;
+  bool IsReadOnlyDisk() const;
+  // An optical drive holding no medium or not ready; false for other types.
+  bool IsEmpty() const;
+  // An optical drive whose MODE SENSE medium-type code is 0x71.
+  bool IsDoorOpen() const;
+  bool IsDVD_PLUS_RW() const;
+
  protected:
   // The disc structure's answers; false when it cannot be read.
   virtual bool DiscIsDVD_RAM() const { return false; }
   virtual bool DiscIsBD_RE() const { return false; }
+  virtual bool DiscIsDVD_PLUS_RW() const { return false; }
+  // What the drive answers now (MODE SENSE medium type, the disc's book
+  // type, its read-only state); -1 when it cannot say.
+  virtual int ReadMediaType() const { return -1; }
+  virtual int ReadDVDBookType() const { return -1; }
+  virtual int ReadReadOnly() const { return IsWriteProtected() ? 1 : 0; }
 
  private:
   unsigned int id;
@@ -71,6 +103,10 @@ class SCSIDevice {
   char vendor[9];
   char product[17];
   char volumeLabel[32];
+  int RecordedMediaType() const;
+  mutable int mediaType = -1;
+  mutable int dvdBookType = -1;
+  mutable int readOnlyFlag = -1;
 };
 
 class SCSI {
@@ -124,6 +160,17 @@ class SCSI {
   // Prevent / allow medium removal.
   static int LockDisk(unsigned int id, int* locked, int flag);
   static int UnlockDisk(unsigned int id, int flag);
+
+  // Non-zero when the medium in the id refuses writes.
+  static int IsTapeWriteProtected(unsigned int id);
+  // Resets the buses, waits 0.5 s and rescans ids 0 to 9 (the slots keep
+  // what was installed while no bus transport is present).
+  static void Scan();
+  // Sense key and additional sense code of the last failed command; a
+  // transport records them when a command fails.
+  static unsigned char LastSenseKey();
+  static unsigned char LastSenseCode();
+  static void LastSense(unsigned char key, unsigned char code);
 
   // The slot a bus scan fills: installs a device object for an id (owned
   // from then on; null removes it). Tests use it to put a target on the bus.
