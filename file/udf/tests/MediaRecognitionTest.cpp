@@ -296,6 +296,20 @@ TEST_F(RecognitionTest, RecognitionSequenceDecidesByItsExtendedArea) {
       EXPECT_FALSE(log->Has("Verifying")) << log->Text();
   }
 
+  // A medium that repeats recognition descriptors is not walked to its end.
+  {
+    Medium m(600);
+    for (size_t i = 0; 32768 + (i + 1) * 2048 <= m.bytes.size(); ++i) m.Recognition(i, "CD001", 2);
+    std::string const path = temp + "/vrs.img";
+    optical::WriteFile(path, m.bytes);
+    Insert(8, path, true);
+    log->Clear();
+    EXPECT_EQ(fs->GetFileSystemType(8, label), FileSystem::kNoMedium);
+    EXPECT_TRUE(log->Has("  VRS 255 (sector 271): ISO 9660 Supplementary Volume Descriptor\n"));
+    EXPECT_TRUE(log->Has("  VRS 256 (sector 272):  256 ISO 9660 descriptors found.\n")) << log->Text();
+    EXPECT_FALSE(log->Has("(sector 273)"));
+  }
+
   // A sequence that only says so: CD001 not terminated, BEA01, two NSRs,
   // TEA01 — UDF, with each oddity logged.
   Medium m(64);
@@ -348,7 +362,7 @@ TEST_F(RecognitionTest, RandomDamageNeverBreaksTheReaders) {
 
   // The same through the SCSI layer's recognition walk.
   for (int round = 0; round < 100; ++round) {
-    std::vector<unsigned char> b = udf;
+    std::vector<unsigned char> b(udf.begin(), udf.begin() + (1 << 20));  // the recognition area and more
     for (int i = 0; i < 6; ++i) b[32768 + random() % (8 * 2048)] = static_cast<unsigned char>(random());
     std::string const path = temp + "/fuzz.img";
     optical::WriteFile(path, b);
