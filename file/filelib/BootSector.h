@@ -1,48 +1,329 @@
-// The boot sector of a FAT drive, as the volume manager reads it to tell the
-// kind of a medium: OEM name, geometry and volume label.
+// The boot area of a FAT drive: the partition sector (master boot record)
+// and the boot sector with the reserved sectors after it, in the 16-bit
+// generation (FAT12, FAT16, FAT20) and the 32-bit one (FAT32). The volume
+// manager reads it to tell the kind of a medium; the initialisation lays a
+// new one out and writes it.
+//
+// All multi-byte fields are little-endian; text fields are space-padded.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+// One 16-byte entry of the partition table, a view into the partition
+// sector's bytes.
+class PartitionEntry {
+ public:
+  explicit PartitionEntry(unsigned char* bytes) : e(bytes) {}
+
+  unsigned char BootFlag() const { return e[0]; }
+  void BootFlag(unsigned char v) { e[0] = v; }
+  unsigned char BeginHead() const { return e[1]; }
+  void BeginHead(unsigned char v) { e[1] = v; }
+  unsigned short BeginCyl() const { return Cyl(2); }
+  void BeginCyl(unsigned short v) { Cyl(2, v); }
+  unsigned char BeginSect() const { return e[2] & 0x3F; }
+  void BeginSect(unsigned char v) { e[2] = static_cast<unsigned char>((e[2] & 0xC0) | (v & 0x3F)); }
+  unsigned char SysType() const { return e[4]; }
+  void SysType(unsigned char v) { e[4] = v; }
+  unsigned char EndHead() const { return e[5]; }
+  void EndHead(unsigned char v) { e[5] = v; }
+  unsigned short EndCyl() const { return Cyl(6); }
+  void EndCyl(unsigned short v) { Cyl(6, v); }
+  unsigned char EndSect() const { return e[6] & 0x3F; }
+  void EndSect(unsigned char v) { e[6] = static_cast<unsigned char>((e[6] & 0xC0) | (v & 0x3F)); }
+  unsigned long BeginRelSect() const;
+  void BeginRelSect(unsigned long v);
+  unsigned long TotalSects() const;
+  void TotalSects(unsigned long v);
+
+  // Boot flag 0 or 0x80 and a FAT type (1, 4, 6, 11, 12).
+  bool IsValid() const;
+  void Clear();
+
+ private:
+  // The 10-bit cylinder of a packed cylinder-sector word.
+  unsigned short Cyl(int at) const {
+    return static_cast<unsigned short>(e[at + 1] | ((e[at] & 0xC0) << 2));
+  }
+  void Cyl(int at, unsigned short v) {
+    e[at] = static_cast<unsigned char>((e[at] & 0x3F) | ((v >> 2) & 0xC0));
+    e[at + 1] = static_cast<unsigned char>(v & 0xFF);
+  }
+
+  unsigned char* e;
+};
+
+// The partition sector of a drive (one sector of its sector size).
+class Partition {
+ public:
+  static constexpr int kCodeSize = 435;
+  static constexpr int kTableOffset = 446;
+  static constexpr unsigned char kExtTable = 0xBA;
+
+  // A zero-filled sector with the built-in master boot code.
+  Partition(int id, unsigned short sectorSize);
+
+  // Reads sector 0; 37 when the table is not acceptable (bad types or
+  // flags, more than one active entry, not exactly one valid entry).
+  int Read();
+  // Writes sector 0.
+  int Write() const;
+  // New master boot code over bytes 0 to 434.
+  void UpdateCode(unsigned char const* code);
+
+  PartitionEntry Table(int n = 0) { return PartitionEntry(data.data() + kTableOffset + 16 * n); }
+  // The n-th valid entry (from 0), or -1.
+  int GetValidEntry(int n) const;
+  // BeginRelSect of the first valid entry, or 0.
+  unsigned long Bias() const;
+
+  unsigned char TableType() const { return data[445]; }
+  void TableType(unsigned char type) { data[445] = type; }
+  // The 8-character OEM name of this system's extended table ("" otherwise).
+  char const* OEMName() const;
+  void OEMName(char const* name);
+  unsigned short BootID() const { return static_cast<unsigned short>(data[510] | (data[511] << 8)); }
+  void BootID(unsigned short id);
+  bool IsValidPartition() const { return BootID() == 0xAA55; }
+  bool IsExtTable() const { return TableType() == kExtTable; }
+  unsigned char* DataBytes() { return data.data(); }
+  unsigned char const* DataBytes() const { return data.data(); }
+  int VolumeID() const { return volumeID; }
+
+ private:
+  int32_t volumeID;
+  unsigned short sectorSize;
+  std::vector<unsigned char> data;
+  mutable char oem[9] = {};
+};
 
 class BootSector {
  public:
   static constexpr int kSize = 512;
 
   // Reads a drive's boot sector (after its partition table when sector 0
-  // holds one) and makes the object in *out (null when none could be made).
-  // Returns the read's status.
+  // holds one) and its reserved sectors, and makes the object of its
+  // generation in *out (null when none could be made). Returns the read's
+  // status.
   static int Read(int id, BootSector** out, unsigned short sectorSize);
+  // A new boot area for a drive: FAT32 (version 3) gets the 32-bit
+  // generation, every other version the 16-bit one, each with its code
+  // sectors loaded and an empty partition sector. Null without memory.
+  static BootSector* Create(int id, int fatVersion, unsigned short bytesPerSector);
+  // The FAT version a disk of this size gets: 3 above 0x400000 sectors,
+  // 1 above 20740, else 0.
+  static int DesiredFATVersion(unsigned long totalSectors);
 
-  // From the bytes of a sector; firstSector is where it was read.
-  BootSector(int id, unsigned char const* sector, unsigned long firstSector);
   virtual ~BootSector();
   BootSector(BootSector const&) = delete;
   BootSector& operator=(BootSector const&) = delete;
 
   // The sector carries the boot signature and a sane geometry.
   virtual bool IsValid() const;
-  // The 8-character OEM name, terminated.
-  char const* OEMName() const { return oemName; }
+  // Zeroes the data area; boot id 0xAA550000, extended boot signature 0x29.
+  virtual void Reset();
+
+  // ---- fields of the two generations ----
+  virtual int DataSize() const = 0;
+  virtual bool RootDirFixedFlag() const = 0;
+  virtual unsigned long RootDirCluster() const = 0;
+  virtual void RootDirCluster(unsigned long cluster) = 0;
+  virtual unsigned long RootDirSectors() const = 0;
+  virtual void RootDirSectors(unsigned long sectors) = 0;
+  virtual unsigned long SectorsPerFAT() const = 0;
+  virtual void SectorsPerFAT(unsigned long sectors) = 0;
+  virtual unsigned char DriveNumber() const = 0;
+  virtual void DriveNumber(unsigned char number) = 0;
+  virtual unsigned char ExtBootID() const = 0;
+  virtual void ExtBootID(unsigned char id) = 0;
+  virtual unsigned long VolumeNumber() const = 0;
+  virtual void VolumeNumber(unsigned long number) = 0;
   // The volume label (11 characters at most, trailing blanks removed).
-  virtual char const* VolumeLabel() const { return volumeLabel; }
+  virtual char const* VolumeLabel() const = 0;
+  virtual void VolumeLabel(char const* label) = 0;
+  virtual char const* SystemName() const = 0;
+  virtual void SystemName(char const* name) = 0;
+  // 0xFFFF: none.
+  virtual unsigned FreeSpaceSector() const = 0;
+  virtual void FreeSpaceSector(unsigned sector) = 0;
+  virtual unsigned BackupBootSector() const = 0;
+  virtual void BackupBootSector(unsigned sector) = 0;
+
+  // ---- common fields ----
+  // The 8-character OEM name, terminated.
+  char const* OEMName() const;
+  void OEMName(char const* name);
   int VolumeID() const { return volumeID; }
-  unsigned short BytesPerSector() const { return bytesPerSector; }
-  unsigned char SectorsPerCluster() const { return sectorsPerCluster; }
+  unsigned short BytesPerSector() const { return static_cast<unsigned short>(Le16(11)); }
+  void BytesPerSector(unsigned short bytes) { Le16(11, bytes); }
+  // The raw byte 0 stands for 256.
+  unsigned SectorsPerCluster() const { return data[13] == 0 ? 256u : data[13]; }
+  void SectorsPerCluster(unsigned sectors) { data[13] = static_cast<unsigned char>(sectors & 0xFF); }
   unsigned long BytesPerCluster() const {
-    return static_cast<unsigned long>(bytesPerSector) * sectorsPerCluster;
+    return static_cast<unsigned long>(BytesPerSector()) * SectorsPerCluster();
   }
-  unsigned long TotalSectors() const { return totalSectors; }
-  unsigned long FirstSector() const { return firstSector; }
-  bool IsFAT32() const { return fat32; }
+  unsigned ReservedSectors() const { return Le16(14); }
+  void ReservedSectors(unsigned sectors) { Le16(14, sectors); }
+  unsigned TrueFATCount() const { return data[16]; }
+  unsigned FATCount() const { return 2; }
+  void FATCount(unsigned count) { data[16] = static_cast<unsigned char>(count); }
+  // Stored as root-directory sectors; only the 16-bit generation keeps them.
+  unsigned long RootDirEntries() const { return RootDirSectors() * BytesPerSector() / 32; }
+  void RootDirEntries(unsigned long entries);
+  unsigned OldTotalSectors() const { return Le16(19); }
+  void OldTotalSectors(unsigned sectors) { Le16(19, sectors); }
+  unsigned char MediaDescriptor() const { return data[21]; }
+  void MediaDescriptor(unsigned char media) { data[21] = media; }
+  unsigned SectorsPerTrack() const { return Le16(24); }
+  void SectorsPerTrack(unsigned sectors) { Le16(24, sectors); }
+  unsigned HeadCount() const { return Le16(26); }
+  void HeadCount(unsigned heads) { Le16(26, heads); }
+  unsigned long HiddenSectors() const;
+  void HiddenSectors(unsigned long sectors) { Le32(28, sectors); }
+  // The 16-bit field when it is not 0, else the 32-bit one; setting puts a
+  // value below 65536 into the 16-bit field and 0 into the other, a larger
+  // one the other way round.
+  unsigned long TotalSectors() const;
+  void TotalSectors(unsigned long sectors);
+  unsigned long BootID() const { return Le32(508); }
+  void BootID(unsigned long id) { Le32(508, id); }
+  unsigned MetaClusters() const { return metaClusters; }
+  void MetaClusters(unsigned count) { metaClusters = count == 0 ? 1 : count; }
+
+  // ---- geometry ----
+  // 0 FAT12, 1 FAT16, 2 FAT20, 3 FAT32, from the system name.
+  int FATVersion() const;
+  unsigned long SectorsPerCylinder() const {
+    return static_cast<unsigned long>(SectorsPerTrack()) * HeadCount();
+  }
+  // The first sector of the volume on the drive: the partition's bias, or
+  // where the boot sector was read.
+  unsigned long FirstSector() const;
+  unsigned long FirstFATSector(int copy = 0) const {
+    return FirstSector() + ReservedSectors() + static_cast<unsigned long>(copy) * SectorsPerFAT();
+  }
+  unsigned long FirstDirSector() const { return FirstFATSector() + FATCount() * SectorsPerFAT(); }
+  unsigned long FirstDataSector() const { return FirstDirSector() + RootDirSectors(); }
+  // Sectors of the data area (0 when the tables fill the volume).
+  unsigned long TotalDataSectors() const;
+  // Raw clusters of the data area plus the two reserved numbers.
+  unsigned long NumClusters() const { return TotalDataSectors() / SectorsPerCluster() + 2; }
+  // The first sector of a cluster (a metacluster number on metacluster
+  // volumes).
+  unsigned long MapCluster(unsigned long cluster) const;
+  void MapBIOSSector(unsigned long sector, unsigned short* cylinder, unsigned short* head,
+                     unsigned short* sectorInTrack) const;
+
+  // Sets the OEM name "MORVU5.0", the system name and the sectors per FAT
+  // for a FAT version; with pad, on a SCSI disk, grows the reserved area so
+  // that the data area starts on a metacluster boundary; cuts the total
+  // sectors to what the version's cluster limit can address.
+  void SetFATVersion(int version, int pad);
+
+  // The partition sector (unless noPartition or the floppy), then the boot
+  // area at the partition's first sector (sector 0 with noPartition).
+  // 0, 37 without a valid partition entry, or the write's status.
+  int Write(int noPartition);
+  // Writes buffered sector n of the boot area.
+  int UpdateSector(unsigned n);
+  // New boot code for buffered sector n: sector 0 keeps the volume's own
+  // data area, the free-space sector is never replaced.
+  void UpdateCode(unsigned n, unsigned char const* code);
+  // The free-space sector's counts (32-bit generation with one); written.
+  int UpdateFreeSpace(unsigned long freeClusters, unsigned long nextFree);
+  // Grows the buffer to n sectors, zero-filled; the old contents stay.
+  void Grow(unsigned n);
+
+  Partition* Part() const { return part; }
+  unsigned char* DataBytes() { return data.data(); }
+  unsigned char const* DataBytes() const { return data.data(); }
+  unsigned SectorCount() const { return sectorCount; }
+  unsigned short SectorSize() const { return sectorSize; }
+
+ protected:
+  BootSector(int id, unsigned short sectorSize, Partition* part);
+
+  unsigned Le16(int at) const { return data[at] | (data[at + 1] << 8); }
+  void Le16(int at, unsigned v);
+  unsigned long Le32(int at) const;
+  void Le32(int at, unsigned long v);
+  void Text(int at, int width, char const* text);
+  char const* Text(int at, int width, char* out) const;
+
+  Partition* part;
+  int32_t volumeID;
+  unsigned sectorCount = 1;
+  unsigned short sectorSize;
+  std::vector<unsigned char> data;
+  unsigned metaClusters = 1;
+  unsigned long firstSector = 0;
+  mutable char oemName[9] = {};
+  mutable char textBuffer[12] = {};
+};
+
+// FAT12, FAT16 and FAT20: the extended record at byte 36 and a fixed root
+// region after the tables.
+class BootSector16 : public BootSector {
+ public:
+  BootSector16(int id, unsigned short sectorSize, Partition* part);
+  bool IsValid() const override;
+  int DataSize() const override { return 59; }
+  bool RootDirFixedFlag() const override { return true; }
+  unsigned long RootDirCluster() const override { return 0; }
+  void RootDirCluster(unsigned long) override {}
+  unsigned long RootDirSectors() const override;
+  void RootDirSectors(unsigned long sectors) override;
+  unsigned long SectorsPerFAT() const override { return Le16(22); }
+  void SectorsPerFAT(unsigned long sectors) override { Le16(22, static_cast<unsigned>(sectors)); }
+  unsigned char DriveNumber() const override { return data[36]; }
+  void DriveNumber(unsigned char number) override { data[36] = number; }
+  unsigned char ExtBootID() const override { return data[38]; }
+  void ExtBootID(unsigned char id) override { data[38] = id; }
+  unsigned long VolumeNumber() const override { return Le32(39); }
+  void VolumeNumber(unsigned long number) override { Le32(39, number); }
+  char const* VolumeLabel() const override;
+  void VolumeLabel(char const* label) override { Text(43, 11, label); }
+  char const* SystemName() const override { return Text(54, 8, systemName); }
+  void SystemName(char const* name) override { Text(54, 8, name); }
+  unsigned FreeSpaceSector() const override { return 0xFFFF; }
+  void FreeSpaceSector(unsigned) override {}
+  unsigned BackupBootSector() const override { return 0xFFFF; }
+  void BackupBootSector(unsigned) override {}
 
  private:
-  int32_t volumeID;
-  unsigned long firstSector;
-  unsigned char raw[kSize];
-  char oemName[9] = {};
-  char volumeLabel[12] = {};
-  unsigned short bytesPerSector = 0;
-  unsigned char sectorsPerCluster = 0;
-  unsigned long totalSectors = 0;
-  bool fat32 = false;
+  mutable char systemName[9] = {};
+};
+
+// FAT32: the extended record at byte 64, the root folder in a cluster
+// chain, a free-space sector among the reserved sectors.
+class BootSector32 : public BootSector {
+ public:
+  BootSector32(int id, unsigned short sectorSize, Partition* part);
+  bool IsValid() const override;
+  int DataSize() const override { return 87; }
+  bool RootDirFixedFlag() const override { return false; }
+  unsigned long RootDirCluster() const override { return Le32(44); }
+  void RootDirCluster(unsigned long cluster) override { Le32(44, cluster); }
+  unsigned long RootDirSectors() const override { return 0; }
+  void RootDirSectors(unsigned long) override {}
+  unsigned long SectorsPerFAT() const override { return Le32(36); }
+  void SectorsPerFAT(unsigned long sectors) override { Le32(36, sectors); }
+  unsigned char DriveNumber() const override { return data[64]; }
+  void DriveNumber(unsigned char number) override { data[64] = number; }
+  unsigned char ExtBootID() const override { return data[66]; }
+  void ExtBootID(unsigned char id) override { data[66] = id; }
+  unsigned long VolumeNumber() const override { return Le32(67); }
+  void VolumeNumber(unsigned long number) override { Le32(67, number); }
+  char const* VolumeLabel() const override;
+  void VolumeLabel(char const* label) override { Text(71, 11, label); }
+  char const* SystemName() const override { return Text(82, 8, systemName); }
+  void SystemName(char const* name) override { Text(82, 8, name); }
+  unsigned FreeSpaceSector() const override { return Le16(48); }
+  void FreeSpaceSector(unsigned sector) override { Le16(48, sector); }
+  unsigned BackupBootSector() const override { return Le16(50); }
+  void BackupBootSector(unsigned sector) override { Le16(50, sector); }
+
+ private:
+  mutable char systemName[9] = {};
 };

@@ -1,14 +1,18 @@
 #include "file/filelib/Fat32Volume.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "RTXTime.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/CFileManagementData.h"
 #include "file/filelib/FileBuffer.h"
+#include "file/filelib/FileImage.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "platform/storage/HostPaths.h"
@@ -84,7 +88,8 @@ int Fat32Volume::HostPath(char const* rest, std::string* systemPath) const {
 
 unsigned long Fat32Volume::BytesPerCluster() const {
   if (bootSector == nullptr) return 0x20000;
-  return bootSector->BytesPerCluster();
+  // The allocation unit: a whole metacluster on metacluster volumes.
+  return bootSector->BytesPerCluster() * bootSector->MetaClusters();
 }
 
 int Fat32Volume::AudioMegaCount() const { return HasAudioMegaClusters() ? 3 : 1; }
@@ -93,7 +98,9 @@ bool Fat32Volume::HasAudioMegaClusters() const {
   return bootSector != nullptr && std::strncmp(bootSector->OEMName(), "DUZERE", 6) == 0;
 }
 
-bool Fat32Volume::IsNativeBWAV() const { return HasAudioMegaClusters(); }
+bool Fat32Volume::IsNativeBWAV() const {
+  return bootSector != nullptr && (bootSector->MetaClusters() >= 2 || HasAudioMegaClusters());
+}
 
 bool Fat32Volume::IsRFSAligned() const { return false; }
 
@@ -175,15 +182,237 @@ int Fat32Volume::Mount(int force) {
   return 0;
 }
 
-int Fat32Volume::Initialize(char const*, unsigned short) {
+int Fat32Volume::Initialize(char const* label, unsigned short sectorSize) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   Unmount(1);
-  return ERR_NO_VOLUME;
+  if (IsHostDrive()) return ERR_NO_VOLUME;
+  unsigned const id = static_cast<unsigned>(volumeID);
+  int locked = 0;
+  int status = SCSI::LockDisk(id, &locked, 1);
+  PrintError(status, "Volume(FAT32) Init: Error locking disk");
+  if (status == 0) {
+    status = BootSector::Read(volumeID, &bootSector, sectorSize);
+    if (status == 0 && (bootSector == nullptr || !bootSector->IsValid())) {
+      Printf("Volume(FAT32) Init: Failed due to invalid boot sector!\n");
+      status = ERR_INVALID_BOOT;
+    }
+  }
+  if (status == 0) status = WriteEmptyTables();
+  if (status == 0) status = WriteEmptyRoot(label);
+  // The tables and folders in memory are the audio volume engine's; until
+  // it holds them the new volume is left unmounted, and its users mount it.
+  Unmount(1);
+  if (locked) SCSI::UnlockDisk(id, 1);
+  return status;
 }
 
-int Fat32Volume::TransferSystem(char const* path) { return path == nullptr ? 0 : ERR_NO_VOLUME; }
+namespace {
 
-int Fat32Volume::TransferSystem(FileImage const*) { return ERR_NO_VOLUME; }
+// Entries 0 and 1 of an empty table: end marks, the first byte the media
+// descriptor.
+void PutFirstEntries(unsigned char* table, int version, unsigned char media) {
+  int const bytes = version == 0 ? 3 : version == 1 ? 4 : version == 2 ? 5 : 8;
+  std::memset(table, 0xFF, static_cast<size_t>(bytes));
+  if (version == 3) table[3] = table[7] = 0x0F;
+  table[0] = media;
+}
+
+void Put32(unsigned char* p, unsigned long v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+constexpr unsigned long kLastValue32 = 0x0FFFFFFF;
+constexpr unsigned kZeroChunkSectors = 256;
+
+}  // namespace
+
+int Fat32Volume::WriteEmptyTables() {
+  ::BootSector* boot = bootSector;
+  unsigned const ss = boot->BytesPerSector();
+  unsigned long const perFAT = boot->SectorsPerFAT();
+  int const version = boot->FATVersion();
+  std::vector<unsigned char> first(ss, 0);
+  PutFirstEntries(first.data(), version, boot->MediaDescriptor());
+  if (version == 3) {
+    // The root folder's chain: the raw clusters of the first allocation
+    // unit, linked in order.
+    unsigned const n = boot->MetaClusters();
+    for (unsigned i = 0; i < n; ++i)
+      Put32(first.data() + 4 * (2 + i), i + 1 == n ? kLastValue32 : 3 + i);
+  }
+  std::vector<unsigned char> zeros(static_cast<size_t>(kZeroChunkSectors) * ss, 0);
+  for (int copy = 0; copy < 2; ++copy) {
+    unsigned long const start = boot->FirstFATSector(copy);
+    // The first sector last: a copy is valid only once it is whole.
+    for (unsigned long s = 1; s < perFAT;) {
+      unsigned const count =
+          static_cast<unsigned>(std::min<unsigned long>(kZeroChunkSectors, perFAT - s));
+      int const status = WriteSectors(zeros.data(), start + s, count);
+      if (status != 0) return status;
+      s += count;
+    }
+    int const status = WriteSectors(first.data(), start, 1);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+int Fat32Volume::WriteEmptyRoot(char const* label) {
+  ::BootSector* boot = bootSector;
+  unsigned const ss = boot->BytesPerSector();
+  unsigned long start = 0, sectors = 0;
+  int status = 0;
+  if (boot->RootDirFixedFlag()) {
+    start = boot->FirstDirSector();
+    sectors = boot->RootDirSectors();
+  } else {
+    boot->RootDirCluster(2);
+    status = boot->UpdateSector(0);
+    if (status != 0) return status;
+    start = boot->MapCluster(2);
+    sectors = static_cast<unsigned long>(boot->SectorsPerCluster()) * boot->MetaClusters();
+  }
+  std::vector<unsigned char> buffer(static_cast<size_t>(kZeroChunkSectors) * ss, 0);
+  if (label != nullptr && label[0] != 0) {
+    // The label entry: the first 8 characters as the name, the rest as the
+    // extension, as the boot sector holds it (upper case).
+    unsigned char* entry = buffer.data();
+    char field[12];
+    FileSystem::TextCopy(field, label, 11);
+    std::memcpy(entry, field, 11);
+    entry[11] = 0x08;
+    unsigned short const time = RTXTime::GetDOSTime(nullptr);
+    unsigned short const date = RTXTime::GetDOSDate(nullptr);
+    entry[22] = static_cast<unsigned char>(time);
+    entry[23] = static_cast<unsigned char>(time >> 8);
+    entry[24] = static_cast<unsigned char>(date);
+    entry[25] = static_cast<unsigned char>(date >> 8);
+  }
+  for (unsigned long s = 0; s < sectors;) {
+    unsigned const count =
+        static_cast<unsigned>(std::min<unsigned long>(kZeroChunkSectors, sectors - s));
+    status = WriteSectors(buffer.data(), start + s, count);
+    if (status != 0) return status;
+    if (s == 0) std::memset(buffer.data(), 0, 32);
+    s += count;
+  }
+  if (!boot->RootDirFixedFlag()) {
+    // Allocation units free after the root folder; the next free one.
+    unsigned long const units = boot->NumClusters() / boot->MetaClusters();
+    status = boot->UpdateFreeSpace(units > 3 ? units - 3 : 0, 3);
+  }
+  return status;
+}
+
+int Fat32Volume::TransferSystem(char const* path) {
+  if (path == nullptr) return 0;
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "System[%c]", DriveLetter());
+  if (theFileSystem == nullptr) return ERR_NO_VOLUME;
+  FileImage images[FileImage::kSystemFileCount];
+  char file[FileSystem::kPathSize];
+  std::snprintf(file, sizeof file, "%s\\%s", path, FileImage::Fname(1));
+  int status = theFileSystem->LoadFile(file, &images[1]);
+  if (status == 0) {
+    std::snprintf(file, sizeof file, "%s\\%s", path, FileImage::Fname(0));
+    status = theFileSystem->LoadFile(file, &images[0]);
+  }
+  bool readHere = false;
+  if (status == 0) status = HoldBootSector(&readHere);
+  if (status == 0 && static_cast<unsigned>(images[0].BlockCount()) >
+                         bootSector->ReservedSectors() * (bootSector->BytesPerSector() / 512u)) {
+    Printf("%s: [load] loadSectors=%xH bootRes=%xH [DISK FULL?]\n", prefix,
+           static_cast<unsigned>(images[0].BlockCount()), bootSector->ReservedSectors());
+    status = ERR_DISK_FULL;
+  }
+  if (status == 0) {
+    status = TransferSystem(images);
+  } else {
+    Printf("%s: sysPath=[%s] fname=%s Transfer failed [%s]\n", prefix, path, file,
+           ErrorText(status));
+  }
+  if (readHere) Unmount(1);
+  return status;
+}
+
+int Fat32Volume::HoldBootSector(bool* readHere) {
+  *readHere = false;
+  if (bootSector != nullptr) return 0;
+  if (IsHostDrive()) return ERR_NO_VOLUME;
+  unsigned long blocks = 0, length = 0;
+  int status = SCSI::GetDriveSize(static_cast<unsigned>(volumeID), &blocks, &length);
+  if (status != 0) return status;
+  status = BootSector::Read(volumeID, &bootSector, static_cast<unsigned short>(length));
+  if (status == 0 && (bootSector == nullptr || !bootSector->IsValid())) status = ERR_INVALID_BOOT;
+  if (status != 0) {
+    delete bootSector;
+    bootSector = nullptr;
+    return status;
+  }
+  *readHere = true;
+  return 0;
+}
+
+int Fat32Volume::TransferSystem(FileImage const* images) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "System[%c]", DriveLetter());
+  if (images == nullptr) return 0;
+  bool readHere = false;
+  int status = HoldBootSector(&readHere);
+  if (status != 0) {
+    Printf("%s: Transfer failed [%s]\n", prefix, ErrorText(status));
+    return status;
+  }
+  ::BootSector* boot = bootSector;
+  // A disk laid out without a partition table (boot sector at sector 0)
+  // keeps it that way: its sector 0 is the boot sector.
+  bool const partitioned = boot->Part() != nullptr && boot->Part()->GetValidEntry(0) >= 0;
+  FileImage const& partition = images[1];
+  FileImage const& loader = images[0];
+  if (FileSystem::IsHardDrive(volumeID) && partitioned) {
+    if (partition.BlockCount() > 0) {
+      Printf("%s: Updating partition table\n", prefix);
+      boot->Part()->UpdateCode(partition.Block(0));
+      status = boot->Part()->Write();
+    } else {
+      Printf("%s: NULL Partition table skipped!\n", prefix);
+    }
+  }
+  if (status == 0 && loader.BlockCount() > 0) {
+    Printf("%s: Updating boot loader\n", prefix);
+    unsigned const ss = boot->BytesPerSector();
+    // The loader's 512-byte blocks as sectors of the drive's size.
+    std::vector<unsigned char> bytes(static_cast<size_t>(loader.BlockCount()) * 512 + ss, 0);
+    for (int i = 0; i < loader.BlockCount(); ++i)
+      std::memcpy(bytes.data() + static_cast<size_t>(i) * 512, loader.Block(i), 512);
+    unsigned n = (static_cast<unsigned>(loader.BlockCount()) * 512 + ss - 1) / ss;
+    unsigned const reserved = boot->ReservedSectors();
+    if (n > reserved) {
+      if (reserved < 16) {
+        Printf("%s: [xfer] loadSectors=%xH bootRes=%xH [DISK FULL?]\n", prefix, n, reserved);
+        status = ERR_DISK_FULL;
+      } else {
+        Printf("%s: [xfer] Only transferring %xH of %xH sectors\n", prefix, reserved, n);
+        n = reserved;
+      }
+    }
+    if (status == 0) {
+      boot->Grow(reserved);
+      for (unsigned i = 0; i < n; ++i) boot->UpdateCode(i, bytes.data() + static_cast<size_t>(i) * ss);
+      status = boot->Write(partitioned ? 0 : 1);
+    }
+  } else if (status == 0) {
+    Printf("%s: NULL Boot loader skipped!\n", prefix);
+  }
+  if (status == 0) status = Update(1);
+  if (status != 0)
+    Printf("%s: Transfer failed [%s]\n", prefix, ErrorText(status));
+  else
+    Printf("%s: Transfer complete.\n", prefix);
+  if (readHere) Unmount(1);
+  return status;
+}
 
 int Fat32Volume::Unmount(int force) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());

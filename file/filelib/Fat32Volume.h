@@ -185,6 +185,12 @@ class Fat32Volume : public FileVolume {
  private:
   CDList<CFileManagementData>* OwnFileList() const;
   int MountSCSI();
+  // A new volume's empty allocation tables (both copies) and its root
+  // folder holding only the label, laid after the boot sector just read.
+  int WriteEmptyTables();
+  int WriteEmptyRoot(char const* label);
+  // Reads the boot sector when the volume holds none (readHere then set).
+  int HoldBootSector(bool* readHere);
   // Host-drive halves of the path operations.
   int HostStatus(int status) const;
 

@@ -11,6 +11,7 @@
 #include "RTXSemaphore.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileBuffer.h"
+#include "file/filelib/FileImage.h"
 #include "file/filelib/FileSystem.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
@@ -272,7 +273,24 @@ int Fat32Volume::LoadFile(char const* path, unsigned char** data, unsigned long*
   return 0;
 }
 
-int Fat32Volume::LoadFile(char const*, FileImage*, int) { return ERR_NO_VOLUME; }
+int Fat32Volume::LoadFile(char const* path, FileImage* image, int) {
+  if (image == nullptr) return ERR_NO_MEMORY;
+  // Images of files on an audio volume come with its directory engine; a
+  // host drive's file is taken whole.
+  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  long long const length = FileSize(path);
+  unsigned char* data = nullptr;
+  unsigned long allocated = 0;
+  int const status = LoadFile(path, &data, &allocated);
+  if (status != 0) return status;
+  std::string name(path);
+  size_t const cut = name.find_last_of("/\\");
+  if (cut != std::string::npos) name.erase(0, cut + 1);
+  image->Name(name.c_str());
+  image->Grow(data, static_cast<unsigned long>(length > 0 ? length : 0));
+  delete[] data;
+  return length > 0 && image->BlockCount() == 0 ? ERR_NO_MEMORY : 0;
+}
 int Fat32Volume::RebuildFile(FileImage const*) { return ERR_NO_VOLUME; }
 int Fat32Volume::CopyMorvuFileToHost(char const*, char const*, ProgressReporter*) {
   return ERR_NO_VOLUME;
