@@ -313,7 +313,7 @@ int LoginHost(FtpConnectionRecord* c) {
     char const* anon = c->libraryRecord != nullptr && c->libraryRecord->anonymousPassword[0] != '\0'
                            ? c->libraryRecord->anonymousPassword
                            : kDefaultAnonymousPassword;
-    std::snprintf(c->password, sizeof c->password, "%s", anon);
+    std::snprintf(c->password, sizeof c->password, "%.63s", anon);
   }
   FtpReply* reply = InitResponse();
   if (reply == nullptr) {
@@ -489,7 +489,12 @@ void PrintF(FtpConnectionRecord* connection, char const* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  if (MORVU_ftpDebugFlag) Printf("%s", line);
+  if (MORVU_ftpDebugFlag) {
+    // One log line: the program's log ends its lines itself.
+    size_t n = std::strlen(line);
+    while (n > 0 && line[n - 1] == '\n') --n;
+    Printf("%.*s", static_cast<int>(n), line);
+  }
   if (connection->debugStream != nullptr) {
     std::fputs(line, connection->debugStream);
     std::fflush(connection->debugStream);

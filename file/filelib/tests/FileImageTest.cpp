@@ -140,6 +140,29 @@ TEST(BwavHeaderInfoTest, ValuesAndDescriptionAreCopied) {
   EXPECT_EQ(none.description[0], 0);
 }
 
+TEST(BwavHeaderInfoTest, QueuedRecordsKeepTheirOrderAndAreFreedWithTheList) {
+  CDList<BwavHeaderInfo> pending;
+  char text[256] = "first";
+  for (unsigned long n = 1; n <= 3; ++n) {
+    pending.addToTail(new BwavHeaderInfo(0, n, n * 1000, 0, 0, 48000, 3, 0, text, 0));
+    text[0] = static_cast<char>('1' + n);
+  }
+  // Each record holds its own description, not the caller's buffer.
+  std::strcpy(text, "changed");
+  CDListIterator<BwavHeaderInfo> it(pending);
+  unsigned long expect = 1;
+  for (BwavHeaderInfo* h = it.node(); h != nullptr; h = ++it, ++expect) {
+    EXPECT_EQ(h->fileNumber, expect);
+    EXPECT_EQ(h->timeReference, expect * 1000);
+  }
+  EXPECT_STREQ(pending.peekHead()->description, "first");
+  EXPECT_STREQ(pending.peekTail()->description, "3irst");
+  delete pending.removeFromHead();
+  EXPECT_EQ(pending.numberOfItems(), 2);
+  pending.empty();  // the list deletes what it still holds
+  EXPECT_TRUE(pending.isEmpty());
+}
+
 TEST(FileManagementFilterTest, EntryKinds) {
   auto make = [](bool folder, int flags) {
     char const path[] = "1:/AUDIO/TAKE.WAV";
