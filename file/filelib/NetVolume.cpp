@@ -62,15 +62,6 @@ void CopyField(char* field, char const* text) {
   std::snprintf(field, kHostTextSize, "%s", text != nullptr ? text : "");
 }
 
-// Until the host volume queries land: the same test as theirs (an "ftp" or
-// "cifs" file system, or a shared volume).
-bool IsNetworkVolumeForNow(BVolume const& volume) {
-  if (volume.IsShared()) return true;
-  fs_info info;
-  if (fs_stat_dev(volume.Device(), &info) != 0) return false;
-  return std::strcmp(info.fsh_name, "ftp") == 0 || std::strcmp(info.fsh_name, "cifs") == 0;
-}
-
 }  // namespace
 
 NetVolume::NetVolume() : server(new NetServer()) {}
@@ -92,7 +83,7 @@ int NetVolume::NetDrivesMounted() {
   while (roster.GetNextVolume(&volume) == B_OK) {
     BDirectory root;
     if (volume.GetRootDirectory(&root) != B_OK) continue;
-    if (!IsNetworkVolumeForNow(volume)) continue;
+    if (!FileSystem::IsNetworkVolume(volume)) continue;
     ++count;
     if (volume.IsShared()) {
       FileVolume* drive = theFileSystem->Volume(FileSystem::kNetworkID);

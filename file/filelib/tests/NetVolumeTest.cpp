@@ -1,0 +1,276 @@
+// The network volume through the volume manager: the mount tool's command
+// line and each of its results, ping and unmount, the mount folder, the
+// refused server names, CIFS on a machine without it, and the volume's own
+// FTP connection against a real server on loopback. Stand-in programs in
+// the machine's program folder play ping, remfold_mount and unmount: they
+// record their arguments and end with the status under test; a mount that
+// succeeds leaves a network volume ("fs=ftp") in the machine's volumes.
+#include "file/filelib/NetVolume.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "file/filelib/FileBuffer.h"
+#include "file/filelib/FileSystem.h"
+#include "file/scsi/SCSI.h"
+#include "platform/kernel/Clock.h"
+#include "tests/support/CaptureDevice.h"
+#include "tests/support/FtpTestServer.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace {
+
+constexpr char kPassword[] = "Tr0ub4dor&3";
+
+class NetVolumeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("netvol", "boot"));
+    root = machine.root;
+    platform::Clock::Get().SetVirtual();
+    platform::Clock::Get().SetAutoAdvance(true);  // the pause after connecting jumps ahead
+    log = new testsupport::CaptureDevice;
+    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXDebug::DebugFlag(1);
+    RTXSemaphore::Init();
+    SCSI::Init();
+    FileSystem::Init();
+    fs = theFileSystem;
+    ASSERT_NE(fs, nullptr);
+    volume = fs->NetVolume(0);
+    ASSERT_NE(volume, nullptr);
+    Tool("unmount",
+         "echo \"$@\" >> \"$MORVU_BOOT/../unmount-argv\"\n"
+         "rm -rf \"$MORVU_BOOT/volumes/studio\"\n");
+    Ping(0);
+  }
+  void TearDown() override {
+    FileSystem::Quit();
+    SCSI::Quit();
+    RTXSemaphore::Quit();
+    NetVolume::FtpPort(21);
+    machine.Remove();
+  }
+
+  void Tool(std::string const& name, std::string const& body) {
+    std::string const path = root + "/home/config/bin/" + name;
+    std::filesystem::create_directories(root + "/home/config/bin");
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    chmod(path.c_str(), 0755);
+  }
+  void Ping(int status) {
+    Tool("ping", "echo \"$@\" >> \"$MORVU_BOOT/../ping-argv\"\nexit " + std::to_string(status) + "\n");
+  }
+  // A mount tool that ends with status; with `mounts` it leaves a mounted
+  // network volume behind.
+  void MountTool(int status, bool mounts) {
+    std::string body = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MORVU_BOOT/../mount-argv\"\n";
+    if (mounts)
+      body += "mkdir -p \"$MORVU_BOOT/volumes/studio\"\n"
+              "printf 'fs=ftp\\nshared=1\\n' > \"$MORVU_BOOT/volumes/studio/.morvu-volume\"\n";
+    body += "exit " + std::to_string(status & 0xFF) + "\n";
+    Tool("remfold_mount", body);
+  }
+  std::string Read(std::string const& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string MountArgv() const { return Read(machine.temp + "/mount-argv"); }
+
+  // Settings that pass the check: FTP at 10.0.0.7 as "engineer".
+  void Configure(int protocol = 1, char const* serverName = "studio", char const* address = "10.0.0.7") {
+    NetServer* s = volume->Server();
+    std::string a = address, user = "engineer", password = kPassword, name = serverName;
+    s->ValidDataFlag(1);
+    s->ValidUserLoginFlag(1);
+    s->Protocol(protocol);
+    ASSERT_EQ(s->ServerIP(a.data()), 0);
+    s->ServerUserName(user.data());
+    s->ServerUserPassword(password.data());
+    s->ServerName(name.data());
+  }
+
+  testsupport::TempMachineRoot machine;
+  std::string root;
+  testsupport::CaptureDevice* log = nullptr;
+  FileSystem* fs = nullptr;
+  NetVolume* volume = nullptr;
+};
+
+}  // namespace
+
+TEST_F(NetVolumeTest, MountsTheFtpServerWithTheMountToolsCommandLine) {
+  Configure();
+  MountTool(0, true);
+  EXPECT_FALSE(fs->IsNetVolumeMounted(0));
+  ASSERT_EQ(fs->MountNetVolume(0), 0) << log->Text();
+
+  EXPECT_EQ(MountArgv(), "/boot/mnt\n10.0.0.7\nengineer\nTr0ub4dor&3\nvolume=//studio\nrfcconform=false\n");
+  EXPECT_EQ(Read(machine.temp + "/ping-argv"), "-c 3 10.0.0.7\n");
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/mnt"));
+  EXPECT_TRUE(log->Has("NetVolume::Mount(): No mounted volumes"));
+  EXPECT_TRUE(log->Has("NetVolume::Mount(): Created net mount directory: /boot/mnt"));
+  EXPECT_TRUE(log->Has("NetVolume::Mount(): FTP Mount command returned 0"));
+  EXPECT_TRUE(log->Has("NetDrivesMounted() shared volume list:"));
+  EXPECT_TRUE(log->Has(" name=studio")) << log->Text();
+  EXPECT_TRUE(fs->IsNetVolumeMounted(0));
+  EXPECT_EQ(fs->NumNetVolumesMounted(), 1);
+  EXPECT_TRUE(fs->NetExplr(0)->IsInitialized());
+
+  // The password reaches the tool, never the log.
+  EXPECT_TRUE(log->Has("********")) << log->Text();
+  EXPECT_FALSE(log->Has(kPassword));
+
+  // Mounted already: the tool does not run again.
+  std::filesystem::remove(machine.temp + "/mount-argv");
+  EXPECT_EQ(volume->Mount(const_cast<char*>("mnt")), 0);
+  EXPECT_TRUE(log->Has("NetVolume::Mount(): Net volume already mounted"));
+  EXPECT_EQ(MountArgv(), "");
+
+  EXPECT_EQ(fs->UnMountNetVolume(0), 0);
+  EXPECT_FALSE(fs->IsNetVolumeMounted(0));
+  EXPECT_NE(Read(machine.temp + "/unmount-argv").find("/boot/mnt"), std::string::npos);
+  EXPECT_EQ(fs->UnMountAllNetVolumes(), 0);
+}
+
+TEST_F(NetVolumeTest, EachMountToolResultAndUnreachableServers) {
+  struct Case {
+    char const* what;
+    int ping;
+    int status;
+    bool mounts;
+    int result;
+    char const* logged;
+  } const cases[] = {
+      {"no connection", 0, -100, false, kNetServerUnreachable, "FTP Mount command returned -100"},
+      {"login refused", 0, -101, false, kNetNoValidLogin, "FTP Mount command returned -101"},
+      {"already mounted for the user, but nothing there", 0, -102, false, -1,
+       "MountNetVolume( 0 ): Not mounted"},
+      {"another status that mounted", 0, 7, true, 0, "FTP Mount command returned 7"},
+      {"no answer to the ping", 1, 0, true, kNetServerUnreachable, "MountNetVolume( 0 ): Mount failed"},
+  };
+  Configure();
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    log->Clear();
+    std::filesystem::remove(machine.temp + "/mount-argv");
+    Ping(c.ping);
+    MountTool(c.status, c.mounts);
+    EXPECT_EQ(fs->MountNetVolume(0), c.result);
+    EXPECT_TRUE(log->Has(c.logged)) << log->Text();
+    EXPECT_EQ(MountArgv().empty(), c.ping != 0);  // the tool runs only after the ping
+    EXPECT_FALSE(log->Has(kPassword));
+    fs->UnMountNetVolume(0);
+  }
+  // A second mount finds the folder the first one made.
+  EXPECT_TRUE(log->Has("NetVolume::Mount(): Found net mount directory: /boot/mnt"));
+}
+
+TEST_F(NetVolumeTest, SettingsThatCannotBeMounted) {
+  MountTool(0, true);
+  // Nothing runs before the settings are complete.
+  EXPECT_EQ(fs->MountNetVolume(0), kNetNoValidLogin);
+  EXPECT_TRUE(log->Has("MountNetVolume( 0 ): No valid user name/password"));
+  Configure(1, "studio", "0.0.0.0");
+  EXPECT_EQ(fs->MountNetVolume(0), kNetServerUnreachable);
+  EXPECT_EQ(MountArgv(), "");
+
+  // A blank in the server name would add an option of the tool's own.
+  Configure(1, "studio rfcconform=true");
+  EXPECT_EQ(fs->MountNetVolume(0), kNetServerNotConfigured);
+  EXPECT_EQ(MountArgv(), "");
+
+  // A file where the mount folder belongs.
+  Configure();
+  std::filesystem::remove_all(root + "/mnt");
+  std::ofstream(root + "/mnt") << "x";
+  EXPECT_NE(fs->MountNetVolume(0), 0);
+  EXPECT_TRUE(log->Has("NetVolume::Mount(): Did not create mount point"));
+  EXPECT_EQ(MountArgv(), "");
+  char escape[] = "../outside";
+  EXPECT_NE(volume->Mount(escape), 0);
+  EXPECT_FALSE(std::filesystem::exists(machine.temp + "/outside"));
+}
+
+TEST_F(NetVolumeTest, CifsIsNotThereOnThisMachine) {
+  Configure(0);
+  std::string workgroup = "STUDIO", share = "takes";
+  volume->Server()->ClientWorkgroup(workgroup.data());
+  volume->Server()->ServerShare(share.data());
+  // No cifsmount program: the command fails, the mount finds nothing.
+  EXPECT_EQ(fs->MountNetVolume(0), -1);
+  EXPECT_TRUE(log->Has("NetCifsmount: cannot run")) << log->Text();
+  EXPECT_TRUE(log->Has("MountNetVolume( 0 ): Not mounted"));
+  EXPECT_FALSE(log->Has(kPassword));
+  // A separator in the share would point the share path elsewhere.
+  std::string sneaky = "takes\\..\\admin";
+  volume->Server()->ServerShare(sneaky.data());
+  log->Clear();
+  EXPECT_EQ(fs->MountNetVolume(0), kNetServerNotConfigured);
+  EXPECT_FALSE(log->Has("NetCifsmount"));
+}
+
+TEST_F(NetVolumeTest, TheFtpConnectionCarriesNetworkFiles) {
+  std::string const served = machine.temp + "/served";
+  std::filesystem::create_directories(served);
+  testsupport::FtpTestServer server;
+  ASSERT_TRUE(server.Start(served, "engineer", kPassword));
+  NetVolume::FtpPort(static_cast<uint32_t>(server.Port()));
+  Configure(1, "studio", "127.0.0.1");
+
+  EXPECT_EQ(fs->DisconnectNetVolume(0), 0);  // not connected: nothing to close
+  ASSERT_TRUE(fs->ConnectNetVolume(0)) << log->Text();
+  EXPECT_TRUE(log->Has("FTPClient: Opened 127.0.0.1"));
+  FtpConnectionRecord* connection = fs->NetVolumeConnectionInfo(0);
+  ASSERT_EQ(connection, volume->ConnectionInfo());
+  EXPECT_EQ(connection->transferTimeout, 3600u);
+  EXPECT_EQ(connection->dataConnectMode, kSendPortMode);
+  EXPECT_EQ(connection->dataSendBufferBytes, 32768u);
+  EXPECT_EQ(FTPFileBuffer::NetworkConnection(), connection);
+  EXPECT_TRUE(fs->ConnectNetVolume(0));  // open already
+
+  // A network file buffer streams through the volume's connection.
+  std::string const data(100000, 'q');
+  {
+    FTPFileBuffer out(ZString("take.wav"), 1);
+    ASSERT_EQ(out.Open(false), 0);
+    int written = 0;
+    ASSERT_EQ(out.Write(data.data(), static_cast<int>(data.size()), &written), 0);
+    ASSERT_EQ(out.Close(), 0);
+  }
+  EXPECT_EQ(Read(served + "/take.wav"), data);
+  {
+    FTPFileBuffer in(ZString("take.wav"), 0);
+    ASSERT_EQ(in.Open(false), 0);
+    std::string back;
+    char buffer[8192];
+    for (;;) {
+      int got = 0;
+      ASSERT_EQ(in.Read(buffer, sizeof buffer, &got), 0);
+      if (got == 0) break;
+      back.append(buffer, static_cast<size_t>(got));
+    }
+    ASSERT_EQ(in.Close(), 0);
+    EXPECT_EQ(back, data);
+  }
+
+  EXPECT_EQ(fs->DisconnectNetVolume(0), 0);
+  EXPECT_FALSE(volume->FTPConnected());
+  EXPECT_TRUE(log->Has("@@@@@ Close ftp connection"));
+  EXPECT_TRUE(log->Has("FTPClient: Closed 127.0.0.1"));
+
+  // A refused login: not connected, and said why.
+  std::string wrong = "wrong";
+  volume->Server()->ServerUserPassword(wrong.data());
+  EXPECT_FALSE(fs->ConnectNetVolume(0));
+  EXPECT_TRUE(log->Has("FTPClient: Cannot open 127.0.0.1: username and/or password was not accepted for login"))
+      << log->Text();
+  EXPECT_FALSE(log->Has(kPassword));
+}
