@@ -77,12 +77,14 @@ void SetBufferSizes(int fd, uint32_t recvBytes, uint32_t sendBytes) {
 }
 
 // One line of the control connection into line (at most size - 1
-// characters, the line feed kept when it fits; the rest of a longer line is
-// dropped). The length, 0 at the end of the stream, -2 on time-out, -1 on a
+// characters and the line feed; the rest of a longer line is dropped and
+// *cut set). The length, 0 at the end of the stream, -2 on time-out, -1 on a
 // read error.
-int ReadControlLine(FtpConnectionRecord* c, char* line, int size, unsigned timeoutSeconds) {
+int ReadControlLine(FtpConnectionRecord* c, char* line, int size, unsigned timeoutSeconds,
+                    bool* cut) {
   int used = 0;
   bool dropping = false;
+  *cut = false;
   long long const deadline = NowMs() + static_cast<long long>(timeoutSeconds) * 1000;
   for (;;) {
     while (c->controlLineStart < c->controlLineEnd) {
@@ -91,8 +93,9 @@ int ReadControlLine(FtpConnectionRecord* c, char* line, int size, unsigned timeo
       if (!dropping) {
         if (used < size - 1) {
           line[used++] = ch;
-        } else {
+        } else if (ch != '\n') {
           dropping = true;  // too long: the rest of the line is lost
+          *cut = true;
         }
       }
       if (ch == '\n') {
@@ -511,9 +514,10 @@ int GetResponse(FtpConnectionRecord* c, FtpReply* reply) {
   if (c->controlReadSocket < 0) return ftp::Fail(c, kErrNotConnected);
   char line[512];
   int n;
+  bool cut = false;
   for (;;) {
     if (c->dataTimeouts > 0 && ftp::WaitResponse(c, 0) <= 0) return TimedOutReading(c);
-    n = ReadControlLine(c, line, sizeof line, c->controlTimeout);
+    n = ReadControlLine(c, line, sizeof line, c->controlTimeout, &cut);
     if (n == -2) return TimedOutReading(c);
     if (n == -1) return FailedReading(c);
     if (n == 0) return ClosedReading(c, reply);
@@ -523,10 +527,8 @@ int GetResponse(FtpConnectionRecord* c, FtpReply* reply) {
     }
     break;
   }
-  if (line[n - 1] == '\n')
-    line[--n] = '\0';
-  else
-    PrintF(c, "Warning: Remote line was too long: [%s]\n", line);
+  if (line[n - 1] == '\n') line[--n] = '\0';
+  if (cut) PrintF(c, "Warning: Remote line was too long: [%s]\n", line);
   if (!(line[0] >= '0' && line[0] <= '9')) {
     FTPLogError(c, 0, "Invalid reply: \"%s\"\n", line);
     return ftp::Fail(c, kErrInvalidReplyFromServer);
@@ -537,7 +539,7 @@ int GetResponse(FtpConnectionRecord* c, FtpReply* reply) {
   reply->code = std::atoi(codeText);
   AddLine(reply, n > 4 ? line + 4 : "");
   while (more) {
-    n = ReadControlLine(c, line, sizeof line, c->controlTimeout);
+    n = ReadControlLine(c, line, sizeof line, c->controlTimeout, &cut);
     if (n == -2) return TimedOutReading(c);
     if (n == -1) return FailedReading(c);
     if (n == 0) return ClosedReading(c, reply);

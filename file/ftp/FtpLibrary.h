@@ -49,6 +49,7 @@ enum : int {
   kErrBadMagic = -138,
   kErrBadParameter = -139,
   kErrSIZEFailed = -145,
+  kErrMDTMFailed = -146,
   kErrTYPEFailed = -147,
   kErrSIZENotAvailable = -148,
   kErrRemoteHostClosedConnectionDuringLogin = -153,

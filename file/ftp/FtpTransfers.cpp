@@ -44,7 +44,7 @@ int FileModificationTime(FtpConnectionRecord* c, char const* path, long* time) {
     }
   }
   DoneWithResponse(c, reply);
-  return rc < 0 ? rc : (*time == -1 ? Fail(c, -146) : kNoErr);
+  return rc < 0 ? rc : (*time == -1 ? Fail(c, kErrMDTMFailed) : kNoErr);
 }
 
 void ShutDownData(FtpConnectionRecord* c) {
