@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 
+#include "ClusterID.h"
 #include "Drivers/Storage.h"
 #include "ErrorCodes.h"
 #include "file/filelib/FileVolume.h"
@@ -211,6 +212,32 @@ TEST_F(CopyVolumeTest, CopyByFilesOfTwoAudioDisksFailsWithoutWritingAndUnmountsB
   EXPECT_EQ(ReadAll(dest), before);
   EXPECT_FALSE(fs->Volume(0)->IsMounted());
   EXPECT_FALSE(fs->Volume(1)->IsMounted());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyVolumeTest, EngineClusterCopyMovesOnlyTheNamedClusters) {
+  std::string const a = MakeAudioDisk("a.img", 1 << 20, "MORVU5.0", 8);
+  std::string const b = temp + "/b.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(b, 1 << 20));
+  Attach(6, a);
+  Attach(7, b);
+  ClusterID const from[] = {ClusterID(6, 3), ClusterID(6, 9)};
+  ClusterID const to[] = {ClusterID(7, 40), ClusterID(7, 2)};
+  // No cluster size set for the destination drive: nothing is moved.
+  EXPECT_EQ(SCSI::CopyClusters(from, to, 2), ERR_SCSI);
+  EXPECT_EQ(ReadAll(b), std::string(1 << 20, '\0'));
+  // 16 KB clusters from sector 8 on.
+  ASSERT_EQ(SCSI::SetDriveParameters(7, 16384, 512, 8, 0, 1), 0);
+  ASSERT_EQ(SCSI::CopyClusters(from, to, 2), 0);
+  std::string const source = ReadAll(a);
+  std::string expected(1 << 20, '\0');
+  expected.replace(4096 + 40 * 16384, 16384, source.substr(4096 + 3 * 16384, 16384));
+  expected.replace(4096 + 2 * 16384, 16384, source.substr(4096 + 9 * 16384, 16384));
+  EXPECT_TRUE(ReadAll(b) == expected);
+  EXPECT_EQ(ReadAll(a), source);
 }
 
 }  // namespace
