@@ -3,3 +3,4 @@
 int32_t MORVU_superDebugFlag = 0;
 int32_t MORVU_grafixWaveFlag = 0;
 int32_t MORVU_autoRenumberLocatesFlag = 0;
+int32_t MORVU_expertFlag = 0;

@@ -10,3 +10,5 @@ extern int32_t MORVU_superDebugFlag;
 extern int32_t MORVU_grafixWaveFlag;
 // Adding or removing a locate point renumbers the user points.
 extern int32_t MORVU_autoRenumberLocatesFlag;
+// Expert mode (the "/EXPERT" run-time option).
+extern int32_t MORVU_expertFlag;

@@ -15,7 +15,10 @@
 #include "file/filelib/FileImage.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/Entry.h"
 #include "platform/storage/HostPaths.h"
+#include "platform/storage/Volume.h"
 
 namespace {
 
@@ -449,7 +452,13 @@ bool Fat32Volume::IsMounted() const {
 int Fat32Volume::CheckIntegrity(Fault*) { return ERR_NO_VOLUME; }
 
 int Fat32Volume::GetCapacity() {
-  if (IsHostDrive()) return ERR_NO_VOLUME;  // no host volume attached
+  if (IsHostDrive()) {
+    if (beDevice < 0) return ERR_NO_VOLUME;  // no host volume attached
+    BVolume volume(static_cast<dev_t>(beDevice));
+    if (volume.InitCheck() != B_OK) return ERR_NO_VOLUME;
+    capacity = volume.Capacity();
+    return 0;
+  }
   unsigned long blocks = 0, length = 0;
   int const status = SCSI::GetDriveSize(static_cast<unsigned>(volumeID), &blocks, &length);
   if (status == 0) capacity = static_cast<long long>(blocks) * static_cast<long long>(length);
@@ -470,9 +479,17 @@ void Fat32Volume::CloseForCFT() {}
 
 void Fat32Volume::OpenForCFT() {}
 
-void Fat32Volume::BeVol(BVolume*) {
-  // The platform has no volume objects; host folders are attached with
-  // AttachHostFolder.
+void Fat32Volume::BeVol(BVolume* volume) {
+  // A host drive takes the platform volume's root folder as its own.
+  if (!IsHostDrive() || volume == nullptr || volume->InitCheck() != B_OK) return;
+  BDirectory root;
+  BEntry entry;
+  char name[B_FILE_NAME_LENGTH];
+  if (volume->GetRootDirectory(&root) != B_OK || root.GetEntry(&entry) != B_OK ||
+      volume->GetName(name) != B_OK)
+    return;
+  beDevice = static_cast<int>(volume->Device());
+  AttachHostFolder(entry.SystemPath().c_str(), name);
 }
 
 // ---- clusters and sectors (SCSI volumes) ----------------------------------------------------------

@@ -195,6 +195,7 @@ class Fat32Volume : public FileVolume {
   int HostStatus(int status) const;
 
   std::string hostRoot;  // system path of a host drive's folder
+  int beDevice = -1;     // platform device number of the bound host volume
   bool floppyMounted = false;
   char floppyMountPoint[256] = "/boot/floppy";
   long long capacity = -1;

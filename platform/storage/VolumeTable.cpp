@@ -265,6 +265,9 @@ std::vector<VolumeRecord> ListLocked() {
     out.push_back(boot);
   }
 
+  // The folder of "/" in the system's name space: entries such as "/boot"
+  // need it to exist.
+  mkdir(volumesDir.c_str(), 0755);
   if (allowHost) LinkHostVolumes(mounts, volumesDir, root);
 
   std::vector<std::string> names;

@@ -10,7 +10,8 @@ ImageTarget::ImageTarget(unsigned int id, std::string imagePath, Options const& 
     : SCSIDevice(id, options.deviceType, options.vendor, options.product),
       path(std::move(imagePath)),
       blockLength(options.blockLength != 0 ? options.blockLength : 512),
-      writeProtected(options.writeProtected) {
+      writeProtected(options.writeProtected),
+      media(options) {
   Open();
 }
 

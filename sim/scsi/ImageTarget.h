@@ -18,6 +18,13 @@ class ImageTarget : public SCSIDevice {
     bool writeProtected = false;
     char const* vendor = "MORVU";
     char const* product = "IMAGE DISK";
+    // What an optical drive reports of the disc in it (while the image
+    // exists): MODE SENSE medium-type code, DVD book type, DVD-RAM and
+    // DVD+RW disc structure; -1 / false: nothing to report.
+    int mediaType = -1;
+    int bookType = -1;
+    bool dvdRamDisc = false;
+    bool dvdPlusRWDisc = false;
   };
 
   ImageTarget(unsigned int id, std::string imagePath, Options const& options);
@@ -41,6 +48,12 @@ class ImageTarget : public SCSIDevice {
   bool IsWriteProtected() const override { return writeProtected; }
   void WriteProtect(bool on);
 
+ protected:
+  int ReadMediaType() const override { return fd >= 0 ? media.mediaType : -1; }
+  int ReadDVDBookType() const override { return fd >= 0 ? media.bookType : -1; }
+  bool DiscIsDVD_RAM() const override { return fd >= 0 && media.dvdRamDisc; }
+  bool DiscIsDVD_PLUS_RW() const override { return fd >= 0 && media.dvdPlusRWDisc; }
+
  private:
   bool InRange(unsigned long first, unsigned short blockLength, int count) const;
   void Open();
@@ -49,6 +62,7 @@ class ImageTarget : public SCSIDevice {
   unsigned short blockLength;
   bool writeProtected;
   bool removalPrevented = false;
+  Options media;
   int fd = -1;
 };
 

@@ -1,0 +1,3 @@
+#include "archiver/DVDStatus.h"
+
+int32_t DVD_status = 0;
