@@ -19,7 +19,8 @@
 namespace {
 
 std::mutex gLock;
-std::multimap<std::string, pid_t> gLaunched;  // host path -> pids launched from it
+// host path -> (pid, start time) of the processes launched from it
+std::multimap<std::string, std::pair<pid_t, unsigned long long>> gLaunched;
 
 std::string HostProgram(const char* path) {
   if (path == nullptr || path[0] == '\0') return std::string();
@@ -34,10 +35,24 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Alive and not a zombie waiting to be reaped.
-bool Alive(pid_t pid) {
+// The start time of a process (clock ticks since boot), 0 when unknown.
+unsigned long long StartTime(const std::string& stat) {
+  size_t at = stat.rfind(')');
+  if (at == std::string::npos) return 0;
+  // Fields after the command: state is field 3, start time field 22.
+  int field = 2;
+  for (size_t i = at + 1; i < stat.size(); ++i) {
+    if (stat[i] != ' ') continue;
+    if (++field == 22) return std::strtoull(stat.c_str() + i + 1, nullptr, 10);
+  }
+  return 0;
+}
+
+// Alive and not a zombie waiting to be reaped; *start gets its start time.
+bool Alive(pid_t pid, unsigned long long* start = nullptr) {
   if (pid <= 0 || kill(pid, 0) != 0) return false;
   std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  if (start != nullptr) *start = StartTime(stat);
   size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
 }
@@ -73,8 +88,12 @@ team_id FindTeam(const std::string& program) {
   {
     std::lock_guard<std::mutex> lock(gLock);
     auto range = gLaunched.equal_range(program);
+    // A process launched here is known by its pid and start time (its
+    // command line is not readable yet just after the start, and a pid may
+    // be taken again once it ended).
     for (auto it = range.first; it != range.second;) {
-      if (Alive(it->second) && Runs(it->second, program)) return it->second;
+      unsigned long long start = 0;
+      if (Alive(it->second.first, &start) && start == it->second.second) return it->second.first;
       it = gLaunched.erase(it);
     }
   }
@@ -120,7 +139,9 @@ status_t BRoster::Launch(const char* programPath, int argc, const char* const* a
   if (result.outcome != platform::RunResult::Outcome::Running) return B_LAUNCH_FAILED;
   {
     std::lock_guard<std::mutex> lock(gLock);
-    gLaunched.emplace(HostProgram(programPath), result.pid);
+    unsigned long long start = 0;
+    Alive(result.pid, &start);
+    gLaunched.emplace(HostProgram(programPath), std::make_pair(result.pid, start));
   }
   if (team != nullptr) *team = result.pid;
   return B_OK;
