@@ -361,6 +361,12 @@ TEST_F(HostVolumeTest, AtapiSettingsSwitchTheNoDmaClause) {
     else
       EXPECT_FALSE(fs::exists(file));
   }
+  // A folder where the file should be: a clear status, the folder left alone.
+  fs::remove(file);
+  fs::create_directories(file + "/inside");
+  EXPECT_NE(fs->ATAPIDriverSettings(1), 0);
+  EXPECT_TRUE(fs::is_directory(file + "/inside"));
+  fs::remove_all(file);
   // The folder is missing: the file status comes back, nothing else is made.
   fs::remove_all(root + "/home/config");
   EXPECT_NE(fs->ATAPIDriverSettings(1), 0);
