@@ -97,6 +97,13 @@ SCSIDevice* MediaDevice(int id) {
   return SCSI::Device(static_cast<unsigned>(id));
 }
 
+// The drive to ask whether its disc is blank: none while the host has the
+// optical drive's disc mounted (a mounted disc is not blank).
+SCSIDevice* BlankMediaDevice(int id, int hostDVDVolume) {
+  if (FileSystem::UseSCSI(id) == 8 && hostDVDVolume != -1) return nullptr;
+  return MediaDevice(id);
+}
+
 }  // namespace
 
 // ---- classification ------------------------------------------------------------------
@@ -556,27 +563,23 @@ bool FileSystem::IsOpenCD_DA(int id) {
 }
 
 bool FileSystem::IsBlankCD_R(int id) {
-  SCSIDevice* device = MediaDevice(id);
-  if (device == nullptr || (UseSCSI(id) == 8 && dvdDevice.volumeID != -1)) return false;
-  return device->IsCD_R();
+  SCSIDevice* device = BlankMediaDevice(id, dvdDevice.volumeID);
+  return device != nullptr && device->IsCD_R();
 }
 
 bool FileSystem::IsBlankCD_RW(int id) {
-  SCSIDevice* device = MediaDevice(id);
-  if (device == nullptr || (UseSCSI(id) == 8 && dvdDevice.volumeID != -1)) return false;
-  return device->IsCD_RW();
+  SCSIDevice* device = BlankMediaDevice(id, dvdDevice.volumeID);
+  return device != nullptr && device->IsCD_RW();
 }
 
 bool FileSystem::IsBlankDVD_R(int id) {
-  SCSIDevice* device = MediaDevice(id);
-  if (device == nullptr || (UseSCSI(id) == 8 && dvdDevice.volumeID != -1)) return false;
-  return device->IsDVD_R();
+  SCSIDevice* device = BlankMediaDevice(id, dvdDevice.volumeID);
+  return device != nullptr && device->IsDVD_R();
 }
 
 bool FileSystem::IsBlankDVD_RW(int id) {
-  SCSIDevice* device = MediaDevice(id);
-  if (device == nullptr || (UseSCSI(id) == 8 && dvdDevice.volumeID != -1)) return false;
-  return device->IsDVD_RW();
+  SCSIDevice* device = BlankMediaDevice(id, dvdDevice.volumeID);
+  return device != nullptr && device->IsDVD_RW();
 }
 
 bool FileSystem::ValidBackRestMedia(int id) {

@@ -51,6 +51,23 @@ void ShutDownData(FtpConnectionRecord* c) {
   if (c->dataConnSocket >= 0) shutdown(c->dataConnSocket, SHUT_RDWR);
 }
 
+// How the final reply of a command ends it: a lost connection as it is, 452
+// as no space left, a positive reply as done, anything else as `failure`.
+int FinalReply(FtpConnectionRecord* c, char const* what, int rc, int code, bool positive,
+               int failure) {
+  if (rc < 0) {
+    FTPLogError(c, 0, "%s  result %d\n", what, rc);
+    return rc;
+  }
+  if (code == 452) {
+    FTPLogError(c, 0, "%s  No space left! result %d\n", what, kErrNoSpaceLeft);
+    return Fail(c, kErrNoSpaceLeft);
+  }
+  if (positive) return kNoErr;
+  FTPLogError(c, 0, "%s  result %d\n", what, failure);
+  return Fail(c, failure);
+}
+
 int LostOrFailed(FtpConnectionRecord* c, int error, char const* failed, int code) {
   if (error == EPIPE || error == ECONNRESET || error == ENOTCONN)
     FTPLogError(c, 0, "Lost data connection to remote host.\n");
@@ -77,17 +94,7 @@ int FTPSendPort(FtpConnectionRecord* c, sockaddr_in* address) {
   rc = RCmd(c, reply, "PORT %d,%d,%d,%d,%d,%d", a[0], a[1], a[2], a[3], p[0], p[1]);
   int const code = reply->code;
   DoneWithResponse(c, reply);
-  if (rc < 0) {
-    FTPLogError(c, 0, "FTPSendPort  result %d\n", rc);
-    return rc;
-  }
-  if (code == 452) {
-    FTPLogError(c, 0, "FTPSendPort  No space left! result %d\n", kErrNoSpaceLeft);
-    return Fail(c, kErrNoSpaceLeft);
-  }
-  if (rc == 2) return kNoErr;
-  FTPLogError(c, 0, "FTPSendPort  result %d\n", kErrPORTFailed);
-  return Fail(c, kErrPORTFailed);
+  return FinalReply(c, "FTPSendPort", rc, code, rc == 2, kErrPORTFailed);
 }
 
 int FTPStartDataCmd(FtpConnectionRecord* c, int direction, int type, long long startOffset,
@@ -176,17 +183,7 @@ int FTPEndDataCmd(FtpConnectionRecord* c, int readReply) {
   int const code = reply->code;
   int const replyClass = reply->replyClass;
   DoneWithResponse(c, reply);
-  if (rc < 0) {
-    FTPLogError(c, 0, "FTPEndDataCmd  result %d\n", rc);
-    return rc;
-  }
-  if (code == 452) {
-    FTPLogError(c, 0, "FTPEndDataCmd  No space left! result %d\n", kErrNoSpaceLeft);
-    return Fail(c, kErrNoSpaceLeft);
-  }
-  if (replyClass == 2) return kNoErr;
-  FTPLogError(c, 0, "FTPEndDataCmd  result %d\n", kErrDataTransferFailed);
-  return Fail(c, kErrDataTransferFailed);
+  return FinalReply(c, "FTPEndDataCmd", rc, code, replyClass == 2, kErrDataTransferFailed);
 }
 
 int FTPFileSize(FtpConnectionRecord* connection, char const* path, long long* size, int type) {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +17,24 @@
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
 #include "platform/exec/CommandRunner.h"
+#include "platform/storage/VolumeTable.h"
 
 namespace hostdisk {
+
+// A host volume folder in the machine root, with its optional descriptor.
+inline void MakeVolumeFolder(std::string const& root, std::string const& name,
+                             std::string const& descriptor = "") {
+  std::string path = root + "/volumes/" + name;
+  std::filesystem::create_directories(path);
+  if (!descriptor.empty()) std::ofstream(path + "/.morvu-volume") << descriptor;
+}
+
+// The platform device number of the mounted volume of that name, or -1.
+inline int MountedDevice(std::string const& name) {
+  for (auto const& r : platform::VolumeTable::Mounted())
+    if (r.name == name) return static_cast<int>(r.device);
+  return -1;
+}
 
 class ImageDisk : public platform::DeviceHandler {
  public:

@@ -46,15 +46,9 @@ class StorageDeviceScanTest : public voltest::VolumeTest {
   }
 
   void Folder(std::string const& name, std::string const& descriptor = "") {
-    std::string path = root + "/volumes/" + name;
-    fs::create_directories(path);
-    if (!descriptor.empty()) std::ofstream(path + "/.morvu-volume") << descriptor;
+    hostdisk::MakeVolumeFolder(root, name, descriptor);
   }
-  static int DeviceOf(std::string const& name) {
-    for (auto const& r : platform::VolumeTable::Mounted())
-      if (r.name == name) return static_cast<int>(r.device);
-    return -1;
-  }
+  static int DeviceOf(std::string const& name) { return hostdisk::MountedDevice(name); }
 
   void Target(unsigned id, std::string const& image, int type, char const* vendor = "MORVU",
               char const* product = "IMAGE", int media = -1, int book = -1) {
