@@ -2,6 +2,7 @@
 // simulated clock driver, then waits for a quit request and shuts the runtime
 // down in order.
 #include <pthread.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -30,6 +31,11 @@ int main() {
                  platform::HostPaths::Root().c_str());
     return 1;
   }
+  // The program's own relative files (the random generator's saved state)
+  // belong to the machine, not to whatever folder it was started from.
+  if (chdir(platform::HostPaths::Root().c_str()) != 0)
+    std::fprintf(stderr, "Morvu24: cannot enter the machine root %s\n",
+                 platform::HostPaths::Root().c_str());
   if (create_directory("/Archive", 0755) != B_OK)
     std::fprintf(stderr, "Morvu24: cannot create the archive volume %s\n",
                  platform::HostPaths::Map("/Archive").c_str());
