@@ -186,15 +186,15 @@ class VolumeInitTest : public voltest::VolumeTest {
     }
     platform::RunResult fsck = Tool("/usr/sbin/fsck.vfat", {"-n", "-v", volume});
     EXPECT_TRUE(fsck.Succeeded()) << fsck.output << fsck.errors;
-    std::string const spec = image + (start != 0 ? "@@" + std::to_string(start * 512ULL) : "");
-    platform::RunResult dir = Tool("/usr/bin/mdir", {"-i", spec, "::"});
+    std::string const imageArg = image + (start != 0 ? "@@" + std::to_string(start * 512ULL) : "");
+    platform::RunResult dir = Tool("/usr/bin/mdir", {"-i", imageArg, "::"});
     EXPECT_TRUE(dir.Succeeded()) << dir.output << dir.errors;
     EXPECT_NE(dir.output.find(std::string("Volume in drive : is ") + label), std::string::npos)
         << dir.output;
     // A file written by mtools keeps the volume sound.
     std::string const sample = temp + "/sample.txt";
     MakeHostFile(sample, std::string(70000, 'x'));
-    platform::RunResult copy = Tool("/usr/bin/mcopy", {"-i", spec, sample, "::SAMPLE.TXT"});
+    platform::RunResult copy = Tool("/usr/bin/mcopy", {"-i", imageArg, sample, "::SAMPLE.TXT"});
     EXPECT_TRUE(copy.Succeeded()) << copy.errors;
     if (start != 0) {
       ASSERT_TRUE(ExtractFrom(image, static_cast<unsigned long long>(start) * 512, volume));
