@@ -32,6 +32,8 @@ constexpr int kHardDiskRow = 3;
 constexpr unsigned long kDefaultTotal = 0x200000;
 constexpr int kLabelWidth = 11;
 constexpr int kMaxMetaclusters = 99;  // two digits in the OEM name
+// Fewest data clusters that other systems take for FAT16.
+constexpr unsigned long kMinFAT16Clusters = 4085;
 
 bool IsPowerOfTwo(unsigned long v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -115,6 +117,10 @@ int FileSystem::Initialize(int id, int format, int clusterBytes, char const* lab
     size.heads = total > 0x1FFFFF ? 128 : 64;
     size.sectorsPerTrack = 32;
     version = BootSector::DesiredFATVersion(total);
+    // Other computers tell FAT12 from FAT16 by the cluster count alone: a
+    // small export disk of 32 KB clusters must be FAT12 to be read as
+    // written (the margin covers the clusters the tables take).
+    if (standardFAT32 && version == 1 && total / spc < kMinFAT16Clusters + 3) version = 0;
     if ((IsDVD_RAM(id) || IsBD_RE(id)) && (standardFAT32 || metaclusters > 1)) version = 3;
   } else {
     // A floppy layout on a SCSI drive: the drive must hold all of it.

@@ -218,6 +218,8 @@ TEST_F(VolumeInitTest, ExportDisksAreStandardFAT) {
     int extAt;  // extended boot record
   };
   Case const cases[] = {
+      // Too few 32 KB clusters for FAT16 elsewhere: FAT12, as others read it.
+      {64 * kMB, 1, "FAT12   ", 36},
       {320 * kMB, 6, "FAT16   ", 36},
       {2200 * kMB, 0x0B, "FAT32   ", 64},
   };
