@@ -73,11 +73,12 @@ status_t fs_mount_volume(const char* where, const char* device, const char* fsNa
   if (where == nullptr || where[0] != '/') return B_BAD_VALUE;
   if (device != nullptr && device[0] != '\0') {
     // Mounting a device needs privileges this program does not have. The
-    // empty folder made to mount it on must not pass for a volume itself.
+    // empty folder made to mount it on must not pass for a volume itself,
+    // not even once every volume folder is mounted again.
     std::string host = platform::HostPaths::Map(where);
     std::error_code ec;
     if (std::filesystem::is_directory(host, ec) && std::filesystem::is_empty(host, ec))
-      platform::VolumeTable::Unmount(where);
+      platform::VolumeTable::SetAside(where);
     return B_UNSUPPORTED;
   }
   return platform::VolumeTable::Mount(where);

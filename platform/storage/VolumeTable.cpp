@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -24,6 +25,7 @@ std::mutex gLock;
 std::map<std::string, dev_t> gNumbers;  // folder name -> device number
 dev_t gNextNumber = VolumeTable::kBootDevice + 1;
 std::set<std::string> gUnmounted;       // volume folders unmounted by this process
+std::set<std::string> gSetAside;        // empty mount points of device mounts that failed
 
 struct MountEntry {
   std::string root;        // the part of the source file system mounted
@@ -277,9 +279,12 @@ std::vector<VolumeRecord> ListLocked() {
     closedir(dir);
   }
   std::sort(names.begin(), names.end());
+  // A mount point that went away is forgotten: a folder made there later is a volume.
+  for (auto it = gSetAside.begin(); it != gSetAside.end();)
+    it = std::binary_search(names.begin(), names.end(), *it) ? std::next(it) : gSetAside.erase(it);
   std::vector<VolumeRecord> hostOnes;
   for (const auto& folder : names) {
-    if (gUnmounted.count(folder)) continue;
+    if (gUnmounted.count(folder) || gSetAside.count(folder)) continue;
     VolumeRecord r;
     r.hostRoot = volumesDir + "/" + folder;
     r.systemRoot = "/" + folder;
@@ -360,7 +365,9 @@ status_t VolumeTable::Mount(std::string_view where) {
   std::string host = HostPaths::VolumesDir() + "/" + folder;
   struct stat st;
   if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return B_ENTRY_NOT_FOUND;
-  if (gUnmounted.erase(folder) == 0) return B_BUSY;  // already mounted
+  bool const wasUnmounted = gUnmounted.erase(folder) > 0;
+  bool const wasSetAside = gSetAside.erase(folder) > 0;
+  if (!wasUnmounted && !wasSetAside) return B_BUSY;  // already mounted
   return B_OK;
 }
 
@@ -376,7 +383,7 @@ status_t VolumeTable::Unmount(std::string_view where) {
     return B_ENTRY_NOT_FOUND;
   if (S_ISLNK(lst.st_mode) && !UnderDir(RealPath(host), RealPath(HostPaths::Root())))
     return B_UNSUPPORTED;  // the host's own file system: never unmounted from here
-  if (!gUnmounted.insert(folder).second) return B_BAD_VALUE;  // not mounted
+  if (gSetAside.count(folder) || !gUnmounted.insert(folder).second) return B_BAD_VALUE;  // not mounted
   return B_OK;
 }
 
@@ -385,10 +392,19 @@ void VolumeTable::MountAll() {
   gUnmounted.clear();
 }
 
+void VolumeTable::SetAside(std::string_view where) {
+  std::string folder = FolderOf(where);
+  if (folder.empty() || folder[0] == '.') return;
+  std::lock_guard<std::mutex> lock(gLock);
+  gUnmounted.erase(folder);
+  gSetAside.insert(folder);
+}
+
 void VolumeTable::ResetForTest() {
   std::lock_guard<std::mutex> lock(gLock);
   gNumbers.clear();
   gUnmounted.clear();
+  gSetAside.clear();
   gNextNumber = kBootDevice + 1;
 }
 

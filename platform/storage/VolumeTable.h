@@ -81,6 +81,9 @@ class VolumeTable {
   static status_t Unmount(std::string_view where);
   // Mounts every unmounted volume folder again.
   static void MountAll();
+  // A folder made to mount a device on that could not be mounted there: no
+  // volume (MountAll included) until Mount names it or it goes away.
+  static void SetAside(std::string_view where);
 
   // Tests: forget numbers and unmount marks.
   static void ResetForTest();

@@ -235,6 +235,9 @@ TEST_F(HostVolumeTest, LogicalDriveGetsItsDeviceAndMountPoint) {
   EXPECT_TRUE(fs::is_directory(root + "/volumes/ONE"));
   EXPECT_TRUE(fs::is_directory(root + "/volumes/TWO"));
   EXPECT_EQ(Mounted(), (std::vector<std::string>{"boot"}));
+  // Nor does it become one when the host volumes are mounted again.
+  fs->MountAllHostVolumes();
+  EXPECT_EQ(Mounted(), (std::vector<std::string>{"boot"}));
 
   // The partition device reads its window of the disk: the FAT label is there.
   int fd = dev_open("/dev/disk/ide/ata/0/master/0/0_1", O_RDONLY);

@@ -236,8 +236,17 @@ TEST_F(VolumeTest, MountAndUnmountVolumeFolders) {
   EXPECT_EQ(fs_mount_volume("/Part", "/dev/disk/ide/ata/0/master/0/0_1", "fat", 0), B_UNSUPPORTED);
   EXPECT_EQ(Walk(), (std::vector<std::string>{"boot", "Archive"}));
 
+  EXPECT_EQ(fs_unmount_volume("/Part", 0), B_BAD_VALUE);  // it was never mounted
+
+  // Mounting every volume folder again brings back what was unmounted, not
+  // the empty mount point of the failed device mount.
   fs_unmount_volume("/Archive", 0);
   platform::VolumeTable::MountAll();
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"boot", "Archive"}));
+  // Once that folder went away, a folder made under its name is a volume again.
+  fs::remove(machine.root + "/volumes/Part");
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"boot", "Archive"}));
+  Folder("Part");
   EXPECT_EQ(Walk(), (std::vector<std::string>{"boot", "Archive", "Part"}));
 }
 
