@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -480,14 +481,21 @@ int FileSystem::ATAPIDriverSettings(int mode) {
     FileBuffer* buffer = nullptr;
     status = FileOpen(&buffer, kAtapiSettings, 0);
     if (status != 0 || buffer == nullptr) return status != 0 ? status : ERR_FILE_NOT_FOUND;
-    std::vector<char> data(kAtapiSettingsMax + 1, 0);
+    // One byte more than the edit takes tells a text that does not fit.
+    std::vector<char> data(kAtapiSettingsMax + 2, 0);
     int got = 0;
-    status = buffer->Read(data.data(), kAtapiSettingsMax, &got);
+    status = buffer->Read(data.data(), kAtapiSettingsMax + 1, &got);
     int const closed = FileClose(buffer);
     if (status == ERR_END_OF_FILE) status = 0;
     if (status == 0) status = closed;
     if (status != 0) return status;
-    text.assign(data.data(), static_cast<size_t>(got > 0 ? got : 0));
+    if (got > kAtapiSettingsMax && !MORVU_expertFlag) {
+      // Written back it would lose its end: left as it is (the expert reset
+      // replaces it whole).
+      Printf("atapi settings longer than %d bytes: not changed\n", kAtapiSettingsMax);
+      return ERR_FILE_READ;
+    }
+    text.assign(data.data(), static_cast<size_t>(got > 0 ? std::min(got, kAtapiSettingsMax) : 0));
     text.resize(std::strlen(text.c_str()));  // one terminated text
     Printf("atapi settings: %s\n", text.c_str());
     if (MORVU_expertFlag) {
@@ -511,7 +519,11 @@ int FileSystem::ATAPIDriverSettings(int mode) {
   } else {
     text = kNoDmaClause;
   }
-  if (text.size() > static_cast<size_t>(kAtapiSettingsMax)) text.resize(kAtapiSettingsMax);
+  if (text.size() > static_cast<size_t>(kAtapiSettingsMax)) {
+    // Cut to size the clause just added would be lost.
+    Printf("atapi settings longer than %d bytes: not changed\n", kAtapiSettingsMax);
+    return ERR_FILE_WRITE;
+  }
   FileBuffer* buffer = nullptr;
   status = FileOpen(&buffer, kAtapiSettings, 1);
   if (status != 0 || buffer == nullptr) return status != 0 ? status : ERR_FILE_NOT_FOUND;

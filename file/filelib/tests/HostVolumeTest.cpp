@@ -358,6 +358,16 @@ TEST_F(HostVolumeTest, AtapiSettingsSwitchTheNoDmaClause) {
     else
       EXPECT_FALSE(fs::exists(file));
   }
+  // More than the 10240 bytes the edit reads, or an edit that would grow the
+  // text past them: a clear status, the file as it was (nothing cut off).
+  MORVU_expertFlag = 0;
+  for (size_t size : {10241u, 10230u}) {
+    SCOPED_TRACE(size);
+    std::string const big = std::string(size - 6, '#') + "\nlast\n";
+    { std::ofstream(file, std::ios::trunc) << big; }
+    EXPECT_NE(fs->ATAPIDriverSettings(1), 0);
+    EXPECT_EQ(ReadHostFile(file), big);
+  }
   // A folder where the file should be: a clear status, the folder left alone.
   fs::remove(file);
   fs::create_directories(file + "/inside");
