@@ -396,7 +396,9 @@ void VolumeTable::SetAside(std::string_view where) {
   std::string folder = FolderOf(where);
   if (folder.empty() || folder[0] == '.') return;
   std::lock_guard<std::mutex> lock(gLock);
-  gUnmounted.erase(folder);
+  // A folder already seen as a volume is one (an empty volume the mount
+  // point was taken from) and stays one.
+  if (gNumbers.count(folder)) return;
   gSetAside.insert(folder);
 }
 

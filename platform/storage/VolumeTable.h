@@ -82,7 +82,8 @@ class VolumeTable {
   // Mounts every unmounted volume folder again.
   static void MountAll();
   // A folder made to mount a device on that could not be mounted there: no
-  // volume (MountAll included) until Mount names it or it goes away.
+  // volume (MountAll included) until Mount names it or it goes away. A
+  // folder already listed as a volume stays one.
   static void SetAside(std::string_view where);
 
   // Tests: forget numbers and unmount marks.

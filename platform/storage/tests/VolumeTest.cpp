@@ -248,6 +248,9 @@ TEST_F(VolumeTest, MountAndUnmountVolumeFolders) {
   EXPECT_EQ(Walk(), (std::vector<std::string>{"boot", "Archive"}));
   Folder("Part");
   EXPECT_EQ(Walk(), (std::vector<std::string>{"boot", "Archive", "Part"}));
+  // An empty volume already listed stays a volume when a device mount on it fails.
+  EXPECT_EQ(fs_mount_volume("/Part", "/dev/disk/ide/ata/0/master/0/0_1", "fat", 0), B_UNSUPPORTED);
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"boot", "Archive", "Part"}));
 }
 
 TEST_F(VolumeTest, HostFileSystemsOnlyWhenTheSettingAllows) {
