@@ -309,12 +309,6 @@ int NetInterface::WriteTextToNetFile(char const* key, char const* value, int max
     Printf("WriteTextToNetFile(): dataPtr > dataSize");
     return -2;
   }
-  // A line feed or quote would end the value early when it is read back (and
-  // a line feed would add a line of its own).
-  if (std::strpbrk(value, "\n\r\"") != nullptr) {
-    Printf("WriteTextToNetFile(): dataPtr holds a line end or double quote");
-    return -2;
-  }
   if (std::strlen(text) >= static_cast<size_t>(kFileTextSize)) {
     Printf("WriteTextToNetFile(): text too big");
     return -2;
@@ -323,8 +317,15 @@ int NetInterface::WriteTextToNetFile(char const* key, char const* value, int max
   char* start = nullptr;
   char* end = nullptr;
   int const found = GetText(text, key, &start, &end, old.data(), static_cast<int>(old.size()));
+  // The value already there (a CR of a CR LF line end included) stays.
+  if (found == 0 && std::strcmp(old.data(), value) == 0) return 0;
+  // A line feed or quote would end the value early when it is read back (and
+  // a line feed would add a line of its own).
+  if (std::strpbrk(value, "\n\r\"") != nullptr) {
+    Printf("WriteTextToNetFile(): dataPtr holds a line end or double quote");
+    return -2;
+  }
   if (found == 0) {
-    if (std::strcmp(old.data(), value) == 0) return 0;
     if (Splice(start, end, value, kFileTextSize) != 0) {
       Printf("WriteTextToNetFile(): new file too big");
       return -2;

@@ -227,6 +227,15 @@ TEST_F(NetInterfaceTest, OddFilesComeBackByteForByte) {
   EXPECT_EQ(Get("beos/etc/network.conf"), network);
   EXPECT_EQ(Get("beos/etc/resolv.conf"), resolv);
   EXPECT_EQ(Get("beos/etc/hostname"), "studio-a");
+
+  // A CR line end comes into the value read; saved unchanged it is no
+  // value of the dialog's to refuse.
+  Put("beos/etc/hostname", "studio-a\r\n");
+  NetInterface crlf;
+  ASSERT_EQ(crlf.GetInterfaceData(), 0);
+  crlf.ValidDataFlag(1);
+  EXPECT_EQ(crlf.SaveInterfaceData(), 0);
+  EXPECT_EQ(Get("beos/etc/hostname"), "studio-a\r\n");
 }
 
 TEST_F(NetInterfaceTest, MissingKeysAreInsertedAtTheirAnchors) {
