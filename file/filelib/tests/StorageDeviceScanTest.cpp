@@ -319,6 +319,23 @@ TEST_F(StorageDeviceScanTest, ManyVolumesStopAtTheLastLetter) {
   EXPECT_TRUE(log->Has("No drive letter for host drive 'V39'"));
 }
 
+TEST_F(StorageDeviceScanTest, ThirtyTwoEntriesEndTheWalksAndLeaveTheWebOut) {
+  // Floppy volumes are listed without a letter of their own, so they can fill the list.
+  for (int i = 0; i < 40; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "F%02d", i);
+    Folder(name, "capacity=1457664\n");
+  }
+  Target(0, "", SCSIDevice::kDirectAccess);
+  auto seen = Scan(true, true, true, true, true, true, true, 0, 1);
+  ASSERT_EQ(seen.size(), static_cast<size_t>(FileSystem::kMaxDevices) + 1);
+  EXPECT_EQ(Find(seen, 0), nullptr);   // the SCSI walk did not start
+  EXPECT_EQ(Find(seen, 21), nullptr);  // no room for the web target
+  EXPECT_EQ(seen.back().id, 20);       // the unmounted network drive still comes
+  EXPECT_EQ(Find(seen, 12)->name, "boot");
+  EXPECT_EQ(seen[30].name, "FLOPPY F30");  // boot and 31 floppies: the walk stopped there
+}
+
 TEST_F(StorageDeviceScanTest, LongNamesAreCutToTheirFields) {
   std::string label(300, 'L');
   label[0] = 'X';
