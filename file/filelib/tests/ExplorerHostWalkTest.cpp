@@ -3,6 +3,9 @@
 // what it reports for display.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 
 #include "file/filelib/CFileManagementData.h"
@@ -430,6 +433,67 @@ TEST_F(ExplorerTest, AFolderThatVanishesGivesClearStatuses) {
   EXPECT_EQ(explorer.SelectLastFile(0), B_ENTRY_NOT_FOUND);
   EXPECT_EQ(explorer.SelectNextFile('b', 0), B_ENTRY_NOT_FOUND);
   EXPECT_EQ(Selection(), ".");
+}
+
+// Folder permissions hold only for an ordinary user: the test drops root's
+// effective ids for its block when it runs as root.
+class AsOrdinaryUser {
+ public:
+  AsOrdinaryUser() {
+    if (geteuid() != 0) return;
+    ok = setegid(65534) == 0 && seteuid(65534) == 0;
+    switched = ok;
+    if (!ok) setegid(0);
+  }
+  ~AsOrdinaryUser() {
+    if (switched) {
+      seteuid(0);
+      setegid(0);
+    }
+  }
+  AsOrdinaryUser(AsOrdinaryUser const&) = delete;
+  AsOrdinaryUser& operator=(AsOrdinaryUser const&) = delete;
+  bool ok = true;
+  bool switched = false;
+};
+
+TEST_F(ExplorerTest, AFolderItMayNotReadGivesThePermissionStatus) {
+  MakeFile("CLOSED/inside.wav");
+  MakeFile("READONLY/kept.wav");
+  MakeFile("open.wav");
+  for (std::string const& dir : {temp, root, Host("home"), Host("home/!MORVU!")})
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(InMount("CLOSED").c_str(), 0), 0);
+  ASSERT_EQ(chmod(InMount("READONLY").c_str(), 0555), 0);
+  {
+    AsOrdinaryUser user;
+    if (!user.ok) GTEST_SKIP() << "running as root without the right to drop it";
+    // A current folder below one it may not enter: the mount folder instead.
+    std::string const below = std::string(kMount) + "/CLOSED/SUB";
+    EXPECT_EQ(Init(below), 0);
+    EXPECT_TRUE(explorer.IsMountDir());
+    EXPECT_TRUE(log->Has("InitCurrentDir()  currentDir.SetTo( \"/boot/home/!MORVU!/CLOSED\" )=Permission denied"));
+
+    // Entering it is refused with the status; the explorer stays where it was.
+    ASSERT_EQ(explorer.SelectDirectory("CLOSED", 2), 0);
+    EXPECT_EQ(explorer.OpenCurrentDirectory(), B_PERMISSION_DENIED);
+    EXPECT_TRUE(explorer.IsMountDir());
+    EXPECT_EQ(Selection(), "CLOSED");
+    EXPECT_EQ(CurrentPath(), kMount);
+    ASSERT_EQ(explorer.SelectFile("open.wav", 0), 0);
+
+    // A folder it may read but not change: nothing is made, renamed or removed.
+    ASSERT_EQ(explorer.SelectDirectory("READONLY", 2), 0);
+    ASSERT_EQ(explorer.OpenCurrentDirectory(), 0);
+    EXPECT_EQ(explorer.CreateDirectory("NEW", 2), B_PERMISSION_DENIED);
+    EXPECT_EQ(explorer.RenameFile("kept.wav", "moved.wav"), B_PERMISSION_DENIED);
+    EXPECT_EQ(explorer.RemoveFile("kept.wav"), B_PERMISSION_DENIED);
+    ASSERT_EQ(explorer.SelectFirstFile(0), 0);
+    EXPECT_EQ(Selection(), "kept.wav");
+  }
+  EXPECT_EQ(Order("READONLY"), std::vector<std::string>{"kept.wav"});
+  chmod(InMount("CLOSED").c_str(), 0755);
+  chmod(InMount("READONLY").c_str(), 0755);
 }
 
 TEST_F(ExplorerTest, FileListEntriesAndTheNetworkExplorer) {
