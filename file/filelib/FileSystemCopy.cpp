@@ -479,6 +479,10 @@ int FileSystem::CopyVolumeExact(int srcId, int destId, ProgressReporter* reporte
   if (status != 0) return status;
   status = SCSI::SetDriveParameters(to, bytesPerUnit, destSectorSize, 0, tags,
                                     src->AudioMegaCount());
+  // The source is read in its own sectors, which may differ in size.
+  if (status == 0)
+    status = SCSI::SetDriveParameters(from, bytesPerUnit, bytesPerSector, 0, tags,
+                                      src->AudioMegaCount());
   if (status != 0) return status;
   unsigned long const destUnits =
       static_cast<unsigned long>(static_cast<unsigned long long>(destBlocks) * destSectorSize /

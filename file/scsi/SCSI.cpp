@@ -327,10 +327,18 @@ int SCSI::CopyClusters(ClusterID const* from, ClusterID const* to, int count) {
   unsigned short const sectorSize = static_cast<unsigned short>(g.sectorSize);
   int const sectors = static_cast<int>(g.bytes / g.sectorSize);
   for (int i = 0; i < count; ++i) {
-    unsigned long const source = g.first + from[i].RawCluster() * sectors;
+    // A source drive with its own geometry is read in its own sectors (a
+    // drive of another sector size would otherwise be read at the wrong
+    // place); clusters of another size cannot be copied one for one.
+    unsigned const sourceId = static_cast<unsigned>(from[i].DiskID());
+    ClusterGeometry s = sourceId < kMaxIds ? M_Clusters[sourceId] : ClusterGeometry{};
+    if (s.bytes == 0) s = g;
+    if (s.bytes != g.bytes || s.sectorSize == 0 || s.bytes % s.sectorSize != 0) return ERR_SCSI;
+    int const sourceSectors = static_cast<int>(s.bytes / s.sectorSize);
+    unsigned long const source = s.first + from[i].RawCluster() * sourceSectors;
     unsigned long const dest = g.first + to[i].RawCluster() * sectors;
-    int status = ReadSectors(static_cast<unsigned>(from[i].DiskID()), buffer.data(), source,
-                             sectorSize, sectors);
+    int status = ReadSectors(sourceId, buffer.data(), source,
+                             static_cast<unsigned short>(s.sectorSize), sourceSectors);
     if (status == 0)
       status = WriteSectors(static_cast<unsigned>(to[i].DiskID()), buffer.data(), dest,
                             sectorSize, sectors);

@@ -50,7 +50,8 @@ int ImageTarget::ReadCapacity(unsigned long* blocks, unsigned long* length) {
 
 bool ImageTarget::InRange(unsigned long first, unsigned short length, int count) const {
   struct stat st {};
-  if (count < 0 || length == 0 || ::fstat(fd, &st) != 0) return false;
+  // A drive transfers whole blocks of its own size only.
+  if (count < 0 || length != blockLength || ::fstat(fd, &st) != 0) return false;
   unsigned long long end = (static_cast<unsigned long long>(first) + count) * length;
   return end <= static_cast<unsigned long long>(st.st_size);
 }

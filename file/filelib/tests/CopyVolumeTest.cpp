@@ -240,4 +240,27 @@ TEST_F(CopyVolumeTest, EngineClusterCopyMovesOnlyTheNamedClusters) {
   EXPECT_EQ(ReadAll(a), source);
 }
 
+// Drives of different sector sizes: each is addressed in its own sectors.
+TEST_F(CopyVolumeTest, EngineClusterCopyReadsASourceOfAnotherSectorSizeInItsOwnSectors) {
+  std::string const a = MakeAudioDisk("a.img", 1 << 20, "MORVU5.0", 9);
+  std::string const b = temp + "/b.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(b, 1 << 20));
+  sim::ImageTarget::Options optical;
+  optical.blockLength = 2048;
+  SCSI::InstallDevice(6, new sim::ImageTarget(6, a, optical));
+  Attach(7, b);
+  ASSERT_EQ(SCSI::SetDriveParameters(6, 16384, 2048, 0, 0, 1), 0);
+  ASSERT_EQ(SCSI::SetDriveParameters(7, 16384, 512, 0, 0, 1), 0);
+  ClusterID const from[] = {ClusterID(6, 5)};
+  ClusterID const to[] = {ClusterID(7, 11)};
+  ASSERT_EQ(SCSI::CopyClusters(from, to, 1), 0);
+  std::string const source = ReadAll(a);
+  EXPECT_TRUE(ReadAll(b).substr(11 * 16384, 16384) == source.substr(5 * 16384, 16384));
+  // Clusters of another size are refused, nothing written.
+  ASSERT_EQ(SCSI::SetDriveParameters(6, 8192, 2048, 0, 0, 1), 0);
+  std::string const before = ReadAll(b);
+  EXPECT_EQ(SCSI::CopyClusters(from, to, 1), ERR_SCSI);
+  EXPECT_TRUE(ReadAll(b) == before);
+}
+
 }  // namespace
