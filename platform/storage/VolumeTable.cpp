@@ -102,6 +102,10 @@ const MountEntry* Containing(const std::vector<MountEntry>& mounts, const std::s
   return best;
 }
 
+// Folder names whose system path "/<Name>" the path mapper sends elsewhere
+// (the machine root, the devices): such a folder cannot be a volume.
+bool IsSystemName(const std::string& name) { return name == "boot" || name == "dev"; }
+
 bool IsNetworkFs(const std::string& type) {
   return type == "cifs" || type == "smb3" || type == "nfs" || type == "nfs4" ||
          type.rfind("fuse.", 0) == 0;
@@ -233,10 +237,11 @@ void LinkHostVolumes(const std::vector<MountEntry>& mounts, const std::string& v
     if (!devices.insert(m.source + "\n" + m.mountPoint).second) continue;
     std::string real = RealPath(m.mountPoint);
     if (real.empty() || linked.count(real)) continue;
+    std::string const leaf = m.mountPoint.substr(m.mountPoint.rfind('/') + 1);
     std::string name = IsNetworkFs(m.fsType) ? std::string() : DeviceLabel(m.source);
-    if (name.empty()) name = m.mountPoint.substr(m.mountPoint.rfind('/') + 1);
+    if (name.empty() || IsSystemName(name)) name = leaf;
     std::replace(name.begin(), name.end(), '/', ':');
-    if (name.empty() || name[0] == '.' || name.size() >= 256) continue;
+    if (name.empty() || name[0] == '.' || name.size() >= 256 || IsSystemName(name)) continue;
     std::string link = volumesDir + "/" + name;
     struct stat st;
     if (lstat(link.c_str(), &st) == 0) continue;
@@ -284,7 +289,7 @@ std::vector<VolumeRecord> ListLocked() {
     it = std::binary_search(names.begin(), names.end(), *it) ? std::next(it) : gSetAside.erase(it);
   std::vector<VolumeRecord> hostOnes;
   for (const auto& folder : names) {
-    if (gUnmounted.count(folder) || gSetAside.count(folder)) continue;
+    if (gUnmounted.count(folder) || gSetAside.count(folder) || IsSystemName(folder)) continue;
     VolumeRecord r;
     r.hostRoot = volumesDir + "/" + folder;
     r.systemRoot = "/" + folder;

@@ -3,7 +3,8 @@
 //   - the boot volume: the machine root ($MORVU_BOOT), system path "/boot";
 //   - each folder (or link to a folder) of the machine root's "volumes"
 //     folder: a further volume, system path "/<Folder>" (HostPaths maps it);
-//     names beginning with "." are not volumes;
+//     names beginning with "." and the names "boot" and "dev" (their system
+//     paths are the machine root's and the devices') are not volumes;
 //   - the host's own mounted file systems (block devices outside the host's
 //     system folders, network file systems) only when MORVU_HOST_VOLUMES=1:
 //     each gets a link "volumes/<Name>" to its mount point, made when the

@@ -208,6 +208,26 @@ TEST_F(VolumeTest, NonFoldersAndHiddenNamesAreNoVolumes) {
   EXPECT_EQ(Walk(), (std::vector<std::string>{"boot"}));
 }
 
+TEST_F(VolumeTest, FoldersNamedLikeTheSystemFoldersAreNoVolumes) {
+  // "/boot" is the machine root and "/dev" the devices: a volume folder of
+  // either name could never be reached as "/<Name>".
+  Folder("boot");
+  Folder("dev");
+  Folder("Real");
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"boot", "Real"}));
+  EXPECT_EQ(dev_for_path("/boot/x"), platform::VolumeTable::kBootDevice);
+  // Nor a host file system linked under such a name.
+  setenv("MORVU_HOST_VOLUMES", "1", 1);
+  fs::remove_all(machine.root + "/volumes/boot");
+  fs::create_directories(machine.temp + "/stick");
+  fs::create_symlink(machine.temp + "/stick", machine.root + "/volumes/boot");
+  for (const auto& r : platform::VolumeTable::Mounted()) {
+    if (!r.boot) {
+      EXPECT_NE(r.systemRoot, "/boot") << r.hostRoot;
+    }
+  }
+}
+
 TEST_F(VolumeTest, MountAndUnmountVolumeFolders) {
   Folder("Archive");
   dev_t device = DeviceOf("Archive");
