@@ -35,7 +35,7 @@ inline recordmem::MemoryVolume& Volume() {
     if (mkdtemp(pattern) == nullptr) std::abort();
     setenv("MORVU_BOOT", pattern, 1);
     platform::HostPaths::SetRoot("");
-    RTXDebug::DebugDevice(new DropDevice);  // the logger owns it
+    RTXDebug::DebugDevice(new DropDevice);  // kept until the process ends
     FileSystem::Init();
     return new recordmem::MemoryVolume;
   }();

@@ -205,7 +205,9 @@ class RTXDebug {
   static int DebugFlag() { return debugFlag.load(std::memory_order_relaxed); }
   static void DebugFlag(int flag) { debugFlag.store(flag, std::memory_order_relaxed); }
 
-  // Makes a device current; the logger owns it from then on.
+  // Makes a device current. The device it replaces is not destroyed (a
+  // serial device may still copy to it); devices live until the process ends
+  // unless their maker frees them after replacing them.
   static void DebugDevice(RTXDebugDevice* device);
   static RTXDebugDevice* DebugDevice() { return debugDevice.load(std::memory_order_acquire); }
 

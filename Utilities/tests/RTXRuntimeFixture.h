@@ -30,7 +30,7 @@ class RuntimeTest : public ::testing::Test {
     boot = machine.root;
     platform::Clock::Get().SetVirtual();
     log = new CaptureDevice;
-    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXDebug::DebugDevice(log);  // kept until the process ends
     RTXSemaphore::Init();
     RTXEvent::Init();
     RTXQueue::Init();

@@ -35,7 +35,7 @@ class TempBoot : public ::testing::Test {
     chmod(temp.c_str(), 0755);  // other users may pass (the permission tests)
     std::filesystem::create_directories(root + "/home");
     log = new LogDevice;
-    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXDebug::DebugDevice(log);  // kept until the process ends
   }
   void TearDown() override { machine.Remove(); }
 

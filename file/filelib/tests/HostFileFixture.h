@@ -31,7 +31,7 @@ class HostFileTest : public ::testing::Test {
     root = machine.root;
     std::filesystem::create_directories(root + "/home");
     log = new CaptureDevice;
-    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXDebug::DebugDevice(log);  // kept until the process ends
   }
   void TearDown() override { machine.Remove(); }
 

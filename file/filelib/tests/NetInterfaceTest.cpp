@@ -55,7 +55,7 @@ class NetInterfaceTest : public ::testing::Test {
     root = machine.root;
     std::filesystem::create_directories(root + "/beos/etc");
     log = new testsupport::CaptureDevice;
-    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXDebug::DebugDevice(log);  // kept until the process ends
     // The machine's own sync, so saving flushes nothing of the host and shows it ran.
     Put("home/config/bin/sync", "#!/bin/sh\necho ran >> \"$MORVU_BOOT/sync.log\"\n");
     chmod(Host("home/config/bin/sync").c_str(), 0755);

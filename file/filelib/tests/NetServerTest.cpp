@@ -15,7 +15,7 @@ class NetServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     log = new testsupport::CaptureDevice;
-    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXDebug::DebugDevice(log);  // kept until the process ends
     RTXDebug::DebugFlag(1);
   }
 

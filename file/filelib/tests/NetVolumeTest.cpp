@@ -23,27 +23,17 @@
 #include "platform/kernel/Clock.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/FtpTestServer.h"
-#include "tests/support/TempMachineRoot.h"
+#include "file/filelib/tests/VolumeFixture.h"
 
 namespace {
 
 constexpr char kPassword[] = "Tr0ub4dor&3";
 
-class NetVolumeTest : public ::testing::Test {
+class NetVolumeTest : public voltest::VolumeTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(machine.Make("netvol", "boot"));
-    root = machine.root;
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);  // the pause after connecting jumps ahead
-    log = new testsupport::CaptureDevice;
-    RTXDebug::DebugDevice(log);  // the logger owns it
-    RTXDebug::DebugFlag(1);
-    RTXSemaphore::Init();
-    SCSI::Init();
-    FileSystem::Init();
-    fs = theFileSystem;
-    ASSERT_NE(fs, nullptr);
+    voltest::VolumeTest::SetUp();
+    if (HasFatalFailure()) return;
     volume = fs->NetVolume(0);
     ASSERT_NE(volume, nullptr);
     Tool("unmount",
@@ -52,11 +42,8 @@ class NetVolumeTest : public ::testing::Test {
     Ping(0);
   }
   void TearDown() override {
-    FileSystem::Quit();
-    SCSI::Quit();
-    RTXSemaphore::Quit();
     NetVolume::FtpPort(21);
-    machine.Remove();
+    voltest::VolumeTest::TearDown();
   }
 
   void Tool(std::string const& name, std::string const& body) {
@@ -97,10 +84,6 @@ class NetVolumeTest : public ::testing::Test {
     s->ServerName(name.data());
   }
 
-  testsupport::TempMachineRoot machine;
-  std::string root;
-  testsupport::CaptureDevice* log = nullptr;
-  FileSystem* fs = nullptr;
   NetVolume* volume = nullptr;
 };
 

@@ -112,7 +112,7 @@ class VolumeTest : public ::testing::Test {
     // Waits of the code under test (drive waits, pauses) jump ahead.
     platform::Clock::Get().SetAutoAdvance(true);
     log = new CaptureDevice;
-    RTXDebug::DebugDevice(log);  // the logger owns it
+    RTXDebug::DebugDevice(log);  // kept until the process ends
     RTXDebug::DebugFlag(1);
     RTXSemaphore::Init();
     SCSI::Init();
