@@ -10,6 +10,7 @@
 
 #include "file/filelib/CFileManagementData.h"
 #include "file/filelib/tests/ExplorerFixture.h"
+#include "tests/support/AsOrdinaryUser.h"
 
 namespace explorertest {
 namespace {
@@ -437,25 +438,7 @@ TEST_F(ExplorerTest, AFolderThatVanishesGivesClearStatuses) {
 
 // Folder permissions hold only for an ordinary user: the test drops root's
 // effective ids for its block when it runs as root.
-class AsOrdinaryUser {
- public:
-  AsOrdinaryUser() {
-    if (geteuid() != 0) return;
-    ok = setegid(65534) == 0 && seteuid(65534) == 0;
-    switched = ok;
-    if (!ok) setegid(0);
-  }
-  ~AsOrdinaryUser() {
-    if (switched) {
-      seteuid(0);
-      setegid(0);
-    }
-  }
-  AsOrdinaryUser(AsOrdinaryUser const&) = delete;
-  AsOrdinaryUser& operator=(AsOrdinaryUser const&) = delete;
-  bool ok = true;
-  bool switched = false;
-};
+using testsupport::AsOrdinaryUser;
 
 TEST_F(ExplorerTest, AFolderItMayNotReadGivesThePermissionStatus) {
   MakeFile("CLOSED/inside.wav");
@@ -467,7 +450,7 @@ TEST_F(ExplorerTest, AFolderItMayNotReadGivesThePermissionStatus) {
   ASSERT_EQ(chmod(InMount("READONLY").c_str(), 0555), 0);
   {
     AsOrdinaryUser user;
-    if (!user.ok) GTEST_SKIP() << "running as root without the right to drop it";
+    if (!user.Ok()) GTEST_SKIP() << "running as root without the right to drop it";
     // A current folder below one it may not enter: the mount folder instead.
     std::string const below = std::string(kMount) + "/CLOSED/SUB";
     EXPECT_EQ(Init(below), 0);

@@ -13,6 +13,7 @@
 #include "file/filelib/BeDirEntry.h"
 #include "file/filelib/BeDirectory.h"
 #include "file/filelib/tests/HostDirectoryFixture.h"
+#include "tests/support/AsOrdinaryUser.h"
 #include "platform/kernel/Errors.h"
 #include "platform/storage/Node.h"
 
@@ -22,33 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a block as an ordinary user, so that folder permissions apply even
-// when the tests run as root. Ok() is false when that cannot be arranged.
-class AsOrdinaryUser {
- public:
-  AsOrdinaryUser() {
-    if (geteuid() != 0) {
-      ok = true;
-      return;
-    }
-    ok = setegid(65534) == 0 && seteuid(65534) == 0;
-    switched = ok;
-    if (!ok) setegid(0);
-  }
-  ~AsOrdinaryUser() {
-    if (switched) {
-      seteuid(0);
-      setegid(0);
-    }
-  }
-  AsOrdinaryUser(AsOrdinaryUser const&) = delete;
-  AsOrdinaryUser& operator=(AsOrdinaryUser const&) = delete;
-  bool Ok() const { return ok; }
-
- private:
-  bool ok = false;
-  bool switched = false;
-};
+using testsupport::AsOrdinaryUser;
 
 #define SKIP_UNLESS_ORDINARY(user)                                                         \
   if (!(user).Ok()) GTEST_SKIP() << "running as root without the right to drop it: "       \
