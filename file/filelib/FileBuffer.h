@@ -71,10 +71,14 @@ class FileBuffer {
   virtual unsigned long CurPos() const = 0;
   virtual int WriteLine(void const* text) const = 0;
   // 14 to 17: the same as Read and Write in every kind (no byte reordering).
-  virtual int Read16(void* data, int length, int* got) = 0;
-  virtual int Read32(void* data, int length, int* got) = 0;
-  virtual int Write16(void const* data, int length, int* written) = 0;
-  virtual int Write32(void const* data, int length, int* written) = 0;
+  virtual int Read16(void* data, int length, int* got) { return Read(data, length, got); }
+  virtual int Read32(void* data, int length, int* got) { return Read(data, length, got); }
+  virtual int Write16(void const* data, int length, int* written) {
+    return Write(data, length, written);
+  }
+  virtual int Write32(void const* data, int length, int* written) {
+    return Write(data, length, written);
+  }
   // 18, 19
   virtual long long FileSize() = 0;
   virtual int FileSize(long long size) = 0;
@@ -122,14 +126,6 @@ class EmbeddedFileBuffer : public FileBuffer {
   void TruncateFlag(int flag) override { truncateFlag = flag; }
   unsigned long CurPos() const override { return fileOffset + bufferOffset; }
   int WriteLine(void const* text) const override;
-  int Read16(void* data, int length, int* got) override { return Read(data, length, got); }
-  int Read32(void* data, int length, int* got) override { return Read(data, length, got); }
-  int Write16(void const* data, int length, int* written) override {
-    return Write(data, length, written);
-  }
-  int Write32(void const* data, int length, int* written) override {
-    return Write(data, length, written);
-  }
   long long FileSize() override;
   int FileSize(long long size) override;
   int WaveDownsample(int bits, unsigned char* levels, unsigned long cluster, int threshold,
@@ -192,14 +188,6 @@ class BeOSFileBuffer : public FileBuffer {
   void TruncateFlag(int flag) override { truncateFlag = flag; }
   unsigned long CurPos() const override;
   int WriteLine(void const* text) const override;
-  int Read16(void* data, int length, int* got) override { return Read(data, length, got); }
-  int Read32(void* data, int length, int* got) override { return Read(data, length, got); }
-  int Write16(void const* data, int length, int* written) override {
-    return Write(data, length, written);
-  }
-  int Write32(void const* data, int length, int* written) override {
-    return Write(data, length, written);
-  }
   long long FileSize() override;
   int FileSize(long long) override { return 0; }
 
@@ -227,14 +215,6 @@ class HFSFileBuffer : public FileBuffer {
   void TruncateFlag(int flag) override { truncateFlag = flag; }
   unsigned long CurPos() const override;
   int WriteLine(void const* text) const override;
-  int Read16(void* data, int length, int* got) override { return Read(data, length, got); }
-  int Read32(void* data, int length, int* got) override { return Read(data, length, got); }
-  int Write16(void const* data, int length, int* written) override {
-    return Write(data, length, written);
-  }
-  int Write32(void const* data, int length, int* written) override {
-    return Write(data, length, written);
-  }
   long long FileSize() override;
   int FileSize(long long) override { return 0; }
 
@@ -267,14 +247,6 @@ class FTPFileBuffer : public FileBuffer {
   void TruncateFlag(int flag) override { truncateFlag = flag; }
   unsigned long CurPos() const override { return bytesSent + bytesBuffered; }
   int WriteLine(void const* text) const override;
-  int Read16(void* data, int length, int* got) override { return Read(data, length, got); }
-  int Read32(void* data, int length, int* got) override { return Read(data, length, got); }
-  int Write16(void const* data, int length, int* written) override {
-    return Write(data, length, written);
-  }
-  int Write32(void const* data, int length, int* written) override {
-    return Write(data, length, written);
-  }
   long long FileSize() override;
   int FileSize(long long size) override;
 

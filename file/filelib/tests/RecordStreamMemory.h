@@ -74,10 +74,6 @@ class MemoryFileBuffer : public FileBuffer {
   void TruncateFlag(int) override {}
   unsigned long CurPos() const override { return pos; }
   int WriteLine(void const*) const override { return ERR_FILE_WRITE; }
-  int Read16(void* d, int l, int* g) override { return Read(d, l, g); }
-  int Read32(void* d, int l, int* g) override { return Read(d, l, g); }
-  int Write16(void const* d, int l, int* w) override { return Write(d, l, w); }
-  int Write32(void const* d, int l, int* w) override { return Write(d, l, w); }
   long long FileSize() override { return static_cast<long long>(file->data.size()); }
   int FileSize(long long) override { return 0; }
 
