@@ -57,6 +57,38 @@ void NPEData::ClampXfadeTime() {
   if (editXfadeTime > kMaxXfadeTime) editXfadeTime = kMaxXfadeTime;
 }
 
+// The selection and edit fields, in the order both text forms keep.
+int NPEData::ReadEditFields(FileStream* stream) {
+  SampleNumber const invalid = SampleNumber::Invalid();
+  BaseChannelMask mask;
+  int status = stream->Read(&mask, "FromTracks", BaseChannelMask(), 0);
+  if (status == 0) fromTracks = ChannelMaskTemplate<PhysicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
+  if (status == 0) status = stream->Read(&fromStart, "FromStart", invalid, 0);
+  if (status == 0) status = stream->Read(&fromEnd, "FromEnd", invalid, 0);
+  if (status == 0) status = stream->Read(&fromRef, "FromRef", invalid, 0);
+  if (status == 0) status = stream->Read(&mask, "ToTracks", BaseChannelMask(), 0);
+  if (status == 0) toTracks = ChannelMaskTemplate<PhysicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
+  if (status == 0) status = stream->Read(&toStart, "ToStart", invalid, 0);
+  if (status == 0) status = stream->Read(&loopCount, "LoopCount", 0);
+  if (status == 0) status = stream->Read(&slideTime, "SlideTime", 0);
+  if (status == 0) status = stream->Read(&editXfadeTime, "EditXfadeTime", 5);
+  if (status == 0) status = stream->Read(&editXfadeCount, "EditXfadeCount", 0);
+  if (status == 0) status = stream->Read(&editMode, "EditMode", 0);
+  return status;
+}
+
+// The gain and cross-fade fields that close the record.
+int NPEData::ReadGainAndFades(FileStream* stream) {
+  int status = 0;
+  if (status == 0) status = stream->Read(&gainStart, "GainStart", 0);
+  if (status == 0) status = stream->Read(&gainEnd, "GainEnd", 0);
+  if (status == 0) status = stream->Read(&punchXfadeTime, "PunchXfadeTime", 5);
+  if (status == 0) status = stream->Read(&donePunchXfadeTime, "DonePunchXfadeTime", 5);
+  if (status == 0) status = stream->Read(&playXfadeTime, "PlayXfadeTime", 5);
+  if (status == 0) status = stream->Read(&xfadeType, "XfadeType", 0);
+  return status;
+}
+
 int NPEData::Export(FileStream* stream) const {
   int status = stream->WriteHeader("NPEData");
   if (status == 0) status = stream->Write(&fromTracks, "FromTracks");
@@ -89,22 +121,8 @@ int NPEData::Export(FileStream* stream) const {
 }
 
 int NPEData::Import(FileStream* stream) {
-  SampleNumber const invalid = SampleNumber::Invalid();
-  BaseChannelMask mask;
   int status = stream->ReadHeader("NPEData");
-  if (status == 0) status = stream->Read(&mask, "FromTracks", BaseChannelMask(), 0);
-  if (status == 0) fromTracks = ChannelMaskTemplate<PhysicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
-  if (status == 0) status = stream->Read(&fromStart, "FromStart", invalid, 0);
-  if (status == 0) status = stream->Read(&fromEnd, "FromEnd", invalid, 0);
-  if (status == 0) status = stream->Read(&fromRef, "FromRef", invalid, 0);
-  if (status == 0) status = stream->Read(&mask, "ToTracks", BaseChannelMask(), 0);
-  if (status == 0) toTracks = ChannelMaskTemplate<PhysicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
-  if (status == 0) status = stream->Read(&toStart, "ToStart", invalid, 0);
-  if (status == 0) status = stream->Read(&loopCount, "LoopCount", 0);
-  if (status == 0) status = stream->Read(&slideTime, "SlideTime", 0);
-  if (status == 0) status = stream->Read(&editXfadeTime, "EditXfadeTime", 5);
-  if (status == 0) status = stream->Read(&editXfadeCount, "EditXfadeCount", 0);
-  if (status == 0) status = stream->Read(&editMode, "EditMode", 0);
+  if (status == 0) status = ReadEditFields(stream);
   if (status == 0) status = stream->Read(&pitchChange, "PitchChange", 0);
   if (status == 0) status = stream->Read(&unused[0], "Unused", 0u);
   if (status == 0) status = stream->Read(&pointCount, "PointCount", 0);
@@ -118,12 +136,7 @@ int NPEData::Import(FileStream* stream) {
     if (status == 0) status = stream->Read(&points[i], "Point", SampleNumber(0), 0);
     if (status == 0) status = stream->Read(&types[i], "Type", 0);
   }
-  if (status == 0) status = stream->Read(&gainStart, "GainStart", 0);
-  if (status == 0) status = stream->Read(&gainEnd, "GainEnd", 0);
-  if (status == 0) status = stream->Read(&punchXfadeTime, "PunchXfadeTime", 5);
-  if (status == 0) status = stream->Read(&donePunchXfadeTime, "DonePunchXfadeTime", 5);
-  if (status == 0) status = stream->Read(&playXfadeTime, "PlayXfadeTime", 5);
-  if (status == 0) status = stream->Read(&xfadeType, "XfadeType", 0);
+  if (status == 0) status = ReadGainAndFades(stream);
   ClampXfadeTime();
   return status;
 }
@@ -149,32 +162,13 @@ int NPEData::Read(FileStream* stream, int version) {
 }
 
 int NPEData::ReadFields(FileStream* stream, int version) {
-  SampleNumber const invalid = SampleNumber::Invalid();
-  BaseChannelMask mask;
-  int status = stream->Read(&mask, "FromTracks", BaseChannelMask(), 0);
-  if (status == 0) fromTracks = ChannelMaskTemplate<PhysicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
-  if (status == 0) status = stream->Read(&fromStart, "FromStart", invalid, 0);
-  if (status == 0) status = stream->Read(&fromEnd, "FromEnd", invalid, 0);
-  if (status == 0) status = stream->Read(&fromRef, "FromRef", invalid, 0);
-  if (status == 0) status = stream->Read(&mask, "ToTracks", BaseChannelMask(), 0);
-  if (status == 0) toTracks = ChannelMaskTemplate<PhysicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
-  if (status == 0) status = stream->Read(&toStart, "ToStart", invalid, 0);
-  if (status == 0) status = stream->Read(&loopCount, "LoopCount", 0);
-  if (status == 0) status = stream->Read(&slideTime, "SlideTime", 0);
-  if (status == 0) status = stream->Read(&editXfadeTime, "EditXfadeTime", 5);
-  if (status == 0) status = stream->Read(&editXfadeCount, "EditXfadeCount", 0);
-  if (status == 0) status = stream->Read(&editMode, "EditMode", 0);
+  int status = ReadEditFields(stream);
   if (status == 0) status = stream->Read(&pointCount, "PointCount", 0);
   for (int i = 0; status == 0 && i < kMaxPoints; i++)
     status = stream->Read(&points[i], "Point", SampleNumber(0), 0);
   for (int i = 0; status == 0 && i < kMaxPoints; i++) status = stream->Read(&types[i], "Type", 0);
   if (version >= 258) {
-    if (status == 0) status = stream->Read(&gainStart, "GainStart", 0);
-    if (status == 0) status = stream->Read(&gainEnd, "GainEnd", 0);
-    if (status == 0) status = stream->Read(&punchXfadeTime, "PunchXfadeTime", 5);
-    if (status == 0) status = stream->Read(&donePunchXfadeTime, "DonePunchXfadeTime", 5);
-    if (status == 0) status = stream->Read(&playXfadeTime, "PlayXfadeTime", 5);
-    if (status == 0) status = stream->Read(&xfadeType, "XfadeType", 0);
+    if (status == 0) status = ReadGainAndFades(stream);
   }
   if (version >= 259 && status == 0) status = stream->Read(&pitchChange, "PitchChange", 0);
   return status;

@@ -57,6 +57,8 @@ class NPEData {
   static void CheckLayout();
   void ClampXfadeTime();
   int ReadFields(FileStream* stream, int version);
+  int ReadEditFields(FileStream* stream);
+  int ReadGainAndFades(FileStream* stream);
 
   ChannelMaskTemplate<PhysicalChannelMaskType> fromTracks;  // 0
   SampleNumber fromStart;                                  // 8
