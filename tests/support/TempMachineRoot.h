@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/storage/HostPaths.h"
@@ -36,6 +38,20 @@ class TempMachineRoot {
     std::error_code ec;
     std::filesystem::remove_all(temp, ec);
     temp.clear();
+  }
+
+  // Files under the machine root, by their path below it ("home/x").
+  std::string Path(std::string const& rel) const { return root + "/" + rel; }
+  // Makes the file's folders as needed.
+  void WriteFile(std::string const& rel, std::string const& data) const {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(Path(rel)).parent_path(), ec);
+    std::ofstream(Path(rel), std::ios::binary) << data;
+  }
+  // Empty when the file cannot be read.
+  std::string ReadFile(std::string const& rel) const {
+    std::ifstream in(Path(rel), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   std::string temp;  // the folder made, removed by Remove

@@ -40,16 +40,12 @@ class TempBoot : public ::testing::Test {
   void TearDown() override { machine.Remove(); }
 
   // The host path of a path under the machine root ("home/x").
-  std::string Host(std::string const& rel) const { return root + "/" + rel; }
+  std::string Host(std::string const& rel) const { return machine.Path(rel); }
   void MakeFile(std::string const& rel, std::string const& data) const {
-    std::filesystem::create_directories(std::filesystem::path(Host(rel)).parent_path());
-    std::ofstream(Host(rel), std::ios::binary) << data;
+    machine.WriteFile(rel, data);
   }
   void MakeDir(std::string const& rel) const { std::filesystem::create_directories(Host(rel)); }
-  std::string ReadFile(std::string const& rel) const {
-    std::ifstream in(Host(rel), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadFile(std::string const& rel) const { return machine.ReadFile(rel); }
   bool Exists(std::string const& rel) const {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(Host(rel), ec));

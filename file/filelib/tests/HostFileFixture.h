@@ -35,15 +35,11 @@ class HostFileTest : public ::testing::Test {
   }
   void TearDown() override { machine.Remove(); }
 
-  std::string Host(std::string const& rel) const { return root + "/" + rel; }
+  std::string Host(std::string const& rel) const { return machine.Path(rel); }
   void MakeHostFile(std::string const& rel, std::string const& data) const {
-    std::filesystem::create_directories(std::filesystem::path(Host(rel)).parent_path());
-    std::ofstream(Host(rel), std::ios::binary) << data;
+    machine.WriteFile(rel, data);
   }
-  std::string ReadHostFile(std::string const& rel) const {
-    std::ifstream in(Host(rel), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadHostFile(std::string const& rel) const { return machine.ReadFile(rel); }
 
   testsupport::TempMachineRoot machine;
   std::string temp;

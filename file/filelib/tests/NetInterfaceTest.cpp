@@ -65,15 +65,9 @@ class NetInterfaceTest : public ::testing::Test {
     machine.Remove();
   }
 
-  std::string Host(std::string const& rel) const { return root + "/" + rel; }
-  void Put(std::string const& rel, std::string const& data) const {
-    std::filesystem::create_directories(std::filesystem::path(Host(rel)).parent_path());
-    std::ofstream(Host(rel), std::ios::binary) << data;
-  }
-  std::string Get(std::string const& rel) const {
-    std::ifstream in(Host(rel), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Host(std::string const& rel) const { return machine.Path(rel); }
+  void Put(std::string const& rel, std::string const& data) const { machine.WriteFile(rel, data); }
+  std::string Get(std::string const& rel) const { return machine.ReadFile(rel); }
   void PutAll(std::string const& network = kNetworkConf, std::string const& resolv = kResolvConf,
               std::string const& hostname = "studio-a\n") {
     Put("beos/etc/network.conf", network);

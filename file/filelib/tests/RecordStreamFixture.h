@@ -53,14 +53,11 @@ class RecordStreamTest : public ::testing::Test {
   }
 
   // A file of the boot drive, by its path under the machine root.
-  std::string Host(std::string const& rel) const { return root + "/" + rel; }
+  std::string Host(std::string const& rel) const { return machine.Path(rel); }
   void PutHostFile(std::string const& rel, std::string const& data) const {
-    std::ofstream(Host(rel), std::ios::binary) << data;
+    machine.WriteFile(rel, data);
   }
-  std::string HostFile(std::string const& rel) const {
-    std::ifstream in(Host(rel), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string HostFile(std::string const& rel) const { return machine.ReadFile(rel); }
 
   testsupport::TempMachineRoot machine;
   std::string root;

@@ -137,7 +137,7 @@ class VolumeTest : public ::testing::Test {
     return disk;
   }
 
-  std::string Host(std::string const& rel) const { return root + "/" + rel; }
+  std::string Host(std::string const& rel) const { return machine.Path(rel); }
   void MakeHostFile(std::string const& path, std::string const& bytes) const {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
