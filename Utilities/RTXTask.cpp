@@ -37,6 +37,24 @@ char const* NameOf(int threadID) {
   return task != nullptr ? task->FullName() : nullptr;
 }
 
+// The registered tasks that pass `keep`, collected under the registry's lock
+// so they can be worked on after it is released (a task being joined may
+// still look others up).
+template <class Keep>
+std::vector<RTXTask*> Snapshot(RTXBeResPool* pool, Keep keep) {
+  std::vector<RTXTask*> tasks;
+  RTXSemaphoreBlock block(pool->Lock());
+  void* pos = pool->GetStartPosition();
+  while (pos != nullptr) {
+    unsigned long key = 0;
+    void* value = nullptr;
+    pool->GetNextAssoc(pos, key, value);
+    RTXTask* task = static_cast<RTXTask*>(value);
+    if (task != nullptr && keep(task)) tasks.push_back(task);
+  }
+  return tasks;
+}
+
 }  // namespace
 
 RTXTask::RTXTask(char const* name, unsigned char priority, int timeSlice,
@@ -136,19 +154,8 @@ int RTXTask::Stop(int threadID) {
 
 void RTXTask::StopAll(int wait) {
   if (taskPool == nullptr) return;
-  // Collected first: a task being joined may still look others up.
-  std::vector<RTXTask*> tasks;
-  {
-    RTXSemaphoreBlock block(taskPool->Lock());
-    void* pos = taskPool->GetStartPosition();
-    while (pos != nullptr) {
-      unsigned long key = 0;
-      void* value = nullptr;
-      taskPool->GetNextAssoc(pos, key, value);
-      RTXTask* task = static_cast<RTXTask*>(value);
-      if (task != nullptr && task != systemTask) tasks.push_back(task);
-    }
-  }
+  std::vector<RTXTask*> const tasks =
+      Snapshot(taskPool, [](RTXTask* task) { return task != systemTask; });
   for (RTXTask* task : tasks) {
     Printf("Stopping %s TID=%02xH\n", task->FullName(), task->ID());
     suspend_thread(task->ID());
@@ -162,18 +169,8 @@ void RTXTask::StopAll(int wait) {
 
 void RTXTask::EndAll() {
   if (taskPool == nullptr) return;
-  std::vector<RTXTask*> tasks;
-  {
-    RTXSemaphoreBlock block(taskPool->Lock());
-    void* pos = taskPool->GetStartPosition();
-    while (pos != nullptr) {
-      unsigned long key = 0;
-      void* value = nullptr;
-      taskPool->GetNextAssoc(pos, key, value);
-      RTXTask* task = static_cast<RTXTask*>(value);
-      if (task != nullptr && task != systemTask) tasks.push_back(task);
-    }
-  }
+  std::vector<RTXTask*> const tasks =
+      Snapshot(taskPool, [](RTXTask* task) { return task != systemTask; });
   thread_id self = find_thread(nullptr);
   for (RTXTask* task : tasks) {
     if (task->ID() < 0 || task->ID() == self) continue;
@@ -256,18 +253,8 @@ int RTXTask::Status(char* buf) {
 void RTXTask::Status() {
   if (taskPool == nullptr) return;
   RTXNoPreemptionBlock noPreemption;
-  std::vector<RTXTask*> tasks;
-  {
-    RTXSemaphoreBlock block(taskPool->Lock());
-    void* pos = taskPool->GetStartPosition();
-    while (pos != nullptr) {
-      unsigned long key = 0;
-      void* value = nullptr;
-      taskPool->GetNextAssoc(pos, key, value);
-      RTXTask* task = static_cast<RTXTask*>(value);
-      if (task != nullptr && task->ID() != 0) tasks.push_back(task);
-    }
-  }
+  std::vector<RTXTask*> const tasks =
+      Snapshot(taskPool, [](RTXTask* task) { return task->ID() != 0; });
   char line[kStatusLineSize];
   for (RTXTask* task : tasks) {
     task->Status(line);
