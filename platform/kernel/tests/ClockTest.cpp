@@ -59,7 +59,6 @@ TEST(Clock, TickByTickThreadsReactOncePerStep) {
 
 TEST(Clock, AutoAdvanceJumpsToEarliestDeadline) {
   auto& clock = VirtualClock();
-  clock.SetAutoAdvance(true);
   std::atomic<bigtime_t> a{0}, b{0};
   thread_id ta = Start([&] {
     snooze(5'000'000);
@@ -71,6 +70,10 @@ TEST(Clock, AutoAdvanceJumpsToEarliestDeadline) {
     b = system_time();
     return B_OK;
   });
+  // Both asleep first: with auto-advance already on, the first sleeper alone
+  // would make the clock jump before the second one had started its sleep.
+  Idle();
+  clock.SetAutoAdvance(true);
   Join(ta);
   Join(tb);
   EXPECT_EQ(b.load(), 2'000);
