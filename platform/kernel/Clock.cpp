@@ -173,6 +173,30 @@ BlockedScope::~BlockedScope() {
   MarkUnblocked(c, self);
 }
 
+CountedScope::CountedScope() {
+  ThreadRec* self = Self();
+  Core& c = core();
+  std::lock_guard<std::mutex> lk(c.m);
+  if (self->counted) return;
+  self->counted = true;
+  ++c.live;
+  if (self->blocked) ++c.blocked;
+  counted_ = true;
+}
+
+CountedScope::~CountedScope() {
+  if (!counted_) return;
+  ThreadRec* self = Self();
+  Core& c = core();
+  std::lock_guard<std::mutex> lk(c.m);
+  if (self->blocked) --c.blocked;
+  --c.live;
+  self->counted = false;
+  // The others may all be waiting now.
+  if (c.idleWaiters) c.idleCv.notify_all();
+  MaybeAutoAdvance(c);
+}
+
 void CheckThreadGate() { Gate(Self()); }
 
 }  // namespace platform

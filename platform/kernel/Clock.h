@@ -110,6 +110,21 @@ class BlockedScope {
   bool marked_ = false;
 };
 
+// Counts a thread not spawned here (a test's main thread) in the live and
+// blocked accounting for its scope, like a spawned one: auto-advance then
+// waits for it too, so time cannot run on while it works between two waits.
+// Inside the scope it must block only in platform waits (or a BlockedScope).
+class CountedScope {
+ public:
+  CountedScope();
+  ~CountedScope();
+  CountedScope(const CountedScope&) = delete;
+  CountedScope& operator=(const CountedScope&) = delete;
+
+ private:
+  bool counted_ = false;
+};
+
 // Suspend and kill take effect at platform calls; layers that loop without
 // calling into the kernel call this at their turns.
 void CheckThreadGate();

@@ -5,15 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"
 
+// The test's own thread takes part in the accounting, so time jumps only
+// while it, too, waits.
 struct VirtualTimeTest : ::testing::Test {
   void SetUp() override {
     platform::Clock::Get().SetVirtual();
+    counted.emplace();
     platform::Clock::Get().SetAutoAdvance(true);
   }
+  void TearDown() override { counted.reset(); }
   static bigtime_t Now() { return system_time(); }
+  std::optional<platform::CountedScope> counted;
 };
 
 // True when the platform thread has ended (waits for it first).

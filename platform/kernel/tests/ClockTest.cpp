@@ -83,6 +83,30 @@ TEST(Clock, AutoAdvanceJumpsToEarliestDeadline) {
   EXPECT_EQ(system_time(), 5'001'000);
 }
 
+// A counted test thread holds time while it works between its waits; left
+// uncounted, the sleeper alone would make the clock jump.
+TEST(Clock, CountedThreadHoldsAutoAdvanceWhileItRuns) {
+  auto& clock = VirtualClock();
+  std::atomic<bigtime_t> woke{-1};
+  {
+    platform::CountedScope counted;
+    clock.SetAutoAdvance(true);
+    thread_id t = Start([&] {
+      snooze(1'000);
+      woke = system_time();
+      return B_OK;
+    });
+    Idle();
+    EXPECT_EQ(system_time(), 0);
+    EXPECT_EQ(woke.load(), -1);
+    snooze(5'000);  // now every counted thread waits: time moves
+    EXPECT_EQ(system_time(), 5'000);
+    EXPECT_EQ(woke.load(), 1'000);
+    Join(t);
+  }
+  clock.SetAutoAdvance(false);
+}
+
 TEST(Clock, WaitIdleTimesOutWhileAThreadRuns) {
   std::atomic<bool> stop{false};
   thread_id t = Start([&] {
