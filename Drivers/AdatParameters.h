@@ -9,12 +9,24 @@ class AdatParameters {
  public:
   // The values in their filed order.
   enum Index : int {
-    kInExtendPulseA, kInExtendPulseB, kInExtendPulseC,
-    kInExtendDelayA, kInExtendDelayB, kInExtendDelayC,
-    kInAlignA, kInAlignB, kInAlignC,
-    kRefplsSource, kSpeedMode, kUserBitDisable,
-    kOutExtendPulseA, kOutExtendPulseB, kOutExtendPulseC,
-    kOutExtendDelayA, kOutExtendDelayB, kOutExtendDelayC,
+    kInExtendPulseA,
+    kInExtendPulseB,
+    kInExtendPulseC,
+    kInExtendDelayA,
+    kInExtendDelayB,
+    kInExtendDelayC,
+    kInAlignA,
+    kInAlignB,
+    kInAlignC,
+    kRefplsSource,
+    kSpeedMode,
+    kUserBitDisable,
+    kOutExtendPulseA,
+    kOutExtendPulseB,
+    kOutExtendPulseC,
+    kOutExtendDelayA,
+    kOutExtendDelayB,
+    kOutExtendDelayC,
     kCount
   };
 

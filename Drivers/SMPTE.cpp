@@ -89,8 +89,8 @@ double GetExactSMPTEFrequency(int rate) { return IsCode(rate) ? exact_smpte_rate
 SMPTE::SMPTE()
     : hours(0), minutes(0), seconds(0), frames(0), subFrames(0), rate(5), floatingPoint(1) {}
 
-SMPTE::SMPTE(unsigned char h, unsigned char m, unsigned char s, unsigned char f,
-             unsigned char sf, int code)
+SMPTE::SMPTE(unsigned char h, unsigned char m, unsigned char s, unsigned char f, unsigned char sf,
+             int code)
     : hours(h), minutes(m), seconds(s), frames(f), subFrames(sf), rate(code), floatingPoint(1) {
   FixTime();
 }
@@ -126,8 +126,7 @@ void SMPTE::SetSubFrames(unsigned char value) {
 }
 
 bool SMPTE::IsValid() const {
-  return hours <= 23 && minutes < 60 && seconds < 60 && frames < GetMaxFrames() &&
-         subFrames < 100;
+  return hours <= 23 && minutes < 60 && seconds < 60 && frames < GetMaxFrames() && subFrames < 100;
 }
 
 int SMPTE::FixTime() {
@@ -223,8 +222,8 @@ SampleNumber SMPTE::GetSample(unsigned long sampleRate) const {
   }
   uint64_t v, b, e, g;
   Ratios(rate, sampleRate, &v, &b, &e, &g);
-  long long l = (static_cast<long long>(hours) * 3600 + minutes * 60 + seconds) * GetMaxFrames() +
-                frames;
+  long long l =
+      (static_cast<long long>(hours) * 3600 + minutes * 60 + seconds) * GetMaxFrames() + frames;
   if (DropsLabels(rate)) {
     int const t = hours * 60 + minutes;
     l -= 2 * (t - t / 10);

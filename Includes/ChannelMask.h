@@ -84,7 +84,9 @@ class ChannelMaskTemplate : public BaseChannelMask {
       : BaseChannelMask(word0, word1) {}
 
   // Every bit is inverted, the 8 bits above each word's tracks included.
-  constexpr ChannelMaskTemplate operator~() const { return ChannelMaskTemplate(~m_mask[0], ~m_mask[1]); }
+  constexpr ChannelMaskTemplate operator~() const {
+    return ChannelMaskTemplate(~m_mask[0], ~m_mask[1]);
+  }
 
   constexpr ChannelMaskTemplate operator&(ChannelMaskTemplate const& o) const {
     return ChannelMaskTemplate(m_mask[0] & o.m_mask[0], m_mask[1] & o.m_mask[1]);
@@ -111,5 +113,7 @@ class ChannelMaskTemplate : public BaseChannelMask {
   constexpr bool operator!=(ChannelMaskTemplate const& o) const { return !(*this == o); }
 
   static constexpr ChannelMaskTemplate Zero() { return ChannelMaskTemplate(); }
-  static constexpr ChannelMaskTemplate AllTracks() { return ChannelMaskTemplate(kWordTracks, kWordTracks); }
+  static constexpr ChannelMaskTemplate AllTracks() {
+    return ChannelMaskTemplate(kWordTracks, kWordTracks);
+  }
 };

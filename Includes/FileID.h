@@ -8,9 +8,9 @@
 class FileID {
  public:
   static constexpr uint32_t kFileNumMask = 0x7FFFFF;  // bits 0-22
-  static constexpr int kLibShift = 23;                 // shared library of files
-  static constexpr int kGroupShift = 24;               // bits 24-27
-  static constexpr int kDiskShift = 28;                // bits 28-31
+  static constexpr int kLibShift = 23;                // shared library of files
+  static constexpr int kGroupShift = 24;              // bits 24-27
+  static constexpr int kDiskShift = 28;               // bits 28-31
 
   constexpr FileID() : m_id(0) {}
   constexpr FileID(unsigned long id) : m_id(static_cast<uint32_t>(id)) {}

@@ -106,6 +106,4 @@ void PrintError(int code, char const* text) {
   Printf("%s: %s\n", text ? text : "ERROR", ErrorText(code));
 }
 
-bool IsFTPError(int code) {
-  return code >= ERR_FTP && code <= ERR_DESTINATION_FULL;
-}
+bool IsFTPError(int code) { return code >= ERR_FTP && code <= ERR_DESTINATION_FULL; }

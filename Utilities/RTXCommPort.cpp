@@ -46,8 +46,8 @@ RTXFunctionTimer* RTXCommPort::portTimer = nullptr;
 
 // ---- construction ------------------------------------------------------------
 
-RTXCommPort::RTXCommPort(PortNumType port, BaudRateType baud, DataBitsType bits,
-                         ParityType par, StopBitsType stop) {
+RTXCommPort::RTXCommPort(PortNumType port, BaudRateType baud, DataBitsType bits, ParityType par,
+                         StopBitsType stop) {
   PortNum(port);
   BaudRate(baud);
   DataBits(bits);
@@ -85,8 +85,8 @@ int RTXCommPort::TurnaroundCount() const {
 }
 
 int RTXCommPort::BitsPerSecond(BaudRateType baud) {
-  static const int bps[20] = {50,   75,   110,  134,  150,   300,   600,   1200,   1800,  2000,
-                              2400, 3600, 4800, 7200, 9600,  19200, 38400, 57600, 115200, 31250};
+  static const int bps[20] = {50,   75,   110,  134,  150,  300,   600,   1200,  1800,   2000,
+                              2400, 3600, 4800, 7200, 9600, 19200, 38400, 57600, 115200, 31250};
   return baud >= 0 && baud < 20 ? bps[baud] : 9600;
 }
 
@@ -199,9 +199,8 @@ void RTXCommPort::MasterReset() {
   }
 }
 
-RTXSimpleCommPort* RTXCommPort::GetSimplePort(PortNumType num, BaudRateType baud,
-                                              DataBitsType bits, ParityType par,
-                                              StopBitsType stop) {
+RTXSimpleCommPort* RTXCommPort::GetSimplePort(PortNumType num, BaudRateType baud, DataBitsType bits,
+                                              ParityType par, StopBitsType stop) {
   if (num < 0 || num >= numBePorts) num = 0;
   BSerialPort* device = numBePorts > 0 && num < kNumPorts ? bePorts[num] : nullptr;
   if (device != nullptr) {
@@ -316,7 +315,7 @@ void RTXCommPort::Reset() {
 }
 
 bool RTXCommPort::Block(Direction dir) {
-  sem_id sem = dir == kSend ? M_sendXEvent[portNum]
+  sem_id sem = dir == kSend   ? M_sendXEvent[portNum]
                : dir == kRecv ? M_recXEvent[portNum]
                               : M_flushXEvent[portNum];
   status_t st;
@@ -327,8 +326,9 @@ bool RTXCommPort::Block(Direction dir) {
   // No semaphore to wait on: give up the wait rather than spin on it.
   std::lock_guard<std::recursive_mutex> guard(lock);
   std::atomic<int32_t>& wait = dir == kSend ? sendWait : dir == kRecv ? receiveWait : flushWait;
-  std::atomic<int32_t>& waiting =
-      dir == kSend ? sendWaiting : dir == kRecv ? receiveWaiting : flushWaiting;
+  std::atomic<int32_t>& waiting = dir == kSend   ? sendWaiting
+                                  : dir == kRecv ? receiveWaiting
+                                                 : flushWaiting;
   wait.store(0);
   waiting.store(0);
   return false;
@@ -539,8 +539,7 @@ void RTXDummyPort::Init() {
 
 RTXCommPort* RTXDummyPort::NewDummy(PortNumType port) { return new RTXDummyPort(port); }
 
-RTXDummyPort::RTXDummyPort(PortNumType port)
-    : RTXCommPort(port, 7, 3, 0, 0), block(new Block()) {
+RTXDummyPort::RTXDummyPort(PortNumType port) : RTXCommPort(port, 7, 3, 0, 0), block(new Block()) {
   // A dummy port never holds its number; Install enters it in the table.
   Unregister();
 }
@@ -566,11 +565,11 @@ unsigned short RTXDummyPort::Get(Ring& ring) {
   return entry;
 }
 
-#define M_RING_QUERY(name, ring, expr)          \
-  int RTXDummyPort::name() {                    \
+#define M_RING_QUERY(name, ring, expr)           \
+  int RTXDummyPort::name() {                     \
     std::lock_guard<std::mutex> guard(ringLock); \
-    Ring const& r = block->ring;                \
-    return (expr) ? 1 : 0;                      \
+    Ring const& r = block->ring;                 \
+    return (expr) ? 1 : 0;                       \
   }
 M_RING_QUERY(ReceiverIsFull, receive, r.count == kRingSize)
 M_RING_QUERY(ReceiverIsEmpty, receive, r.count == 0)

@@ -199,14 +199,20 @@ struct ErrorName {
   char const* name;
 };
 ErrorName const M_Errors[] = {
-    {B_NO_ERROR, "B_NO_ERROR"},         {B_NO_MEMORY, "B_NO_MEMORY"},
+    {B_NO_ERROR, "B_NO_ERROR"},
+    {B_NO_MEMORY, "B_NO_MEMORY"},
     {B_PERMISSION_DENIED, "B_PERMISSION_DENIED"},
-    {B_BAD_INDEX, "B_BAD_INDEX"},       {B_BAD_VALUE, "B_BAD_VALUE"},
+    {B_BAD_INDEX, "B_BAD_INDEX"},
+    {B_BAD_VALUE, "B_BAD_VALUE"},
     {B_MISMATCHED_VALUES, "B_MISMATCHED_VALUES"},
-    {B_BAD_TYPE, "B_BAD_TYPE"},         {B_NAME_NOT_FOUND, "B_NAME_NOT_FOUND"},
-    {B_NAME_IN_USE, "B_NAME_IN_USE"},   {B_BUSY, "B_BUSY"},
-    {B_NOT_ALLOWED, "B_NOT_ALLOWED"},   {B_NO_INIT, "B_NO_INIT"},
-    {B_TIMED_OUT, "B_TIMED_OUT"},       {B_INTERRUPTED, "B_INTERRUPTED"},
+    {B_BAD_TYPE, "B_BAD_TYPE"},
+    {B_NAME_NOT_FOUND, "B_NAME_NOT_FOUND"},
+    {B_NAME_IN_USE, "B_NAME_IN_USE"},
+    {B_BUSY, "B_BUSY"},
+    {B_NOT_ALLOWED, "B_NOT_ALLOWED"},
+    {B_NO_INIT, "B_NO_INIT"},
+    {B_TIMED_OUT, "B_TIMED_OUT"},
+    {B_INTERRUPTED, "B_INTERRUPTED"},
     {B_WOULD_BLOCK, "B_WOULD_BLOCK"},
 };
 
@@ -606,7 +612,10 @@ void RTXDebug::Quit() {
 void RTXDebug::CaptureSize(unsigned int kilobytes, int dosFlag) {
   std::lock_guard<std::mutex> lock(captureLock);
   if (captureBuffer != nullptr) {
-    if (captureDOS) free(captureBuffer); else delete[] captureBuffer;
+    if (captureDOS)
+      free(captureBuffer);
+    else
+      delete[] captureBuffer;
     captureBuffer = captureEnd = captureHead = captureTail = nullptr;
     captureSize = 0;
   }
@@ -722,9 +731,10 @@ void RTXDebug::CaptureQuit() {
   if (captureBuffer == nullptr) return;
   BFile out("debug.out", B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
   if (out.InitCheck() == B_OK) {
-    size_t total = captureHead >= captureTail
-                       ? static_cast<size_t>(captureHead - captureTail)
-                       : static_cast<size_t>((captureEnd - captureTail) + (captureHead - captureBuffer));
+    size_t total =
+        captureHead >= captureTail
+            ? static_cast<size_t>(captureHead - captureTail)
+            : static_cast<size_t>((captureEnd - captureTail) + (captureHead - captureBuffer));
     size_t done = 0;
     char* p = captureTail;
     while (done < total) {
@@ -740,7 +750,10 @@ void RTXDebug::CaptureQuit() {
     out.Unset();
     RTXDEBUG_LoggedFlag = 1;
   }
-  if (captureDOS) free(captureBuffer); else delete[] captureBuffer;
+  if (captureDOS)
+    free(captureBuffer);
+  else
+    delete[] captureBuffer;
   captureBuffer = captureEnd = captureHead = captureTail = nullptr;
   captureSize = 0;
 }
@@ -754,7 +767,9 @@ RTXTextDebug::~RTXTextDebug() {
   theTextDebug.compare_exchange_strong(self, nullptr);
 }
 
-void RTXTextDebug::SetDebugView(RTXDebugView* view) { debugView.store(view, std::memory_order_release); }
+void RTXTextDebug::SetDebugView(RTXDebugView* view) {
+  debugView.store(view, std::memory_order_release);
+}
 
 void RTXTextDebug::SetStatusView(RTXStatusView* view) {
   statusView.store(view, std::memory_order_release);

@@ -8,7 +8,9 @@ RTXBeResPool* RTXEvent::eventPool = nullptr;
 
 RTXEvent::RTXEvent(char const* name, bool unused, bool initiallySignalled)
     : semID(create_sem(initiallySignalled ? 1 : 0, name != nullptr ? name : "RTXEvent")),
-      name(name), initialState(initiallySignalled), flag(unused) {
+      name(name),
+      initialState(initiallySignalled),
+      flag(unused) {
   if (semID >= 0 && eventPool != nullptr) {
     eventPool->ClaimID(semID, this);
     registered = true;

@@ -121,7 +121,7 @@ RTXFileException::~RTXFileException() = default;
 RTXEventException::RTXEventException(RTXEvent* e) : RTXException(RTX_ERR_ANY), event(e) {}
 RTXEventException::~RTXEventException() = default;
 
-#define RTX_PLAIN_EXCEPTION_BODY(Name)      \
+#define RTX_PLAIN_EXCEPTION_BODY(Name)    \
   Name::Name(long c) : RTXException(c) {} \
   Name::~Name() = default;
 

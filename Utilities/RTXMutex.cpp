@@ -5,8 +5,9 @@
 
 RTXMutex::RTXMutex(bool nonRecursive)
     : semID(create_sem(1, "Some RTXMutex")), nonRecursive(nonRecursive) {
-  if (semID < 0) throw RTXSystemException(ConvertOSError(static_cast<unsigned long>(
-      static_cast<uint32_t>(semID))));
+  if (semID < 0)
+    throw RTXSystemException(
+        ConvertOSError(static_cast<unsigned long>(static_cast<uint32_t>(semID))));
 }
 
 RTXMutex::~RTXMutex() { delete_sem(semID); }
@@ -21,8 +22,7 @@ int RTXMutex::Lock(unsigned long timeoutMs) {
   if (timeoutMs == kForever)
     st = acquire_sem(semID);
   else
-    st = acquire_sem_etc(semID, 1, B_RELATIVE_TIMEOUT,
-                         static_cast<bigtime_t>(timeoutMs) * 1000);
+    st = acquire_sem_etc(semID, 1, B_RELATIVE_TIMEOUT, static_cast<bigtime_t>(timeoutMs) * 1000);
   if (st == B_TIMED_OUT || st == B_WOULD_BLOCK) return -2;
   if (st != B_OK) return -1;
   owner.store(self, std::memory_order_release);

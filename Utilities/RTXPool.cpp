@@ -8,13 +8,18 @@
 // ---- RTXPool -------------------------------------------------------------------
 
 RTXPool::RTXPool(int size, char const* name)
-    : size(size < 0 ? 0 : size), name(name), ownsLock(1),
+    : size(size < 0 ? 0 : size),
+      name(name),
+      ownsLock(1),
       inUse(new uint8_t[this->size > 0 ? this->size : 1]()),
       lock(new RTXSemaphore(name)) {}
 
 RTXPool::RTXPool(int size, RTXSemaphore* lock, char const* name)
-    : size(size < 0 ? 0 : size), name(name), ownsLock(0),
-      inUse(new uint8_t[this->size > 0 ? this->size : 1]()), lock(lock) {}
+    : size(size < 0 ? 0 : size),
+      name(name),
+      ownsLock(0),
+      inUse(new uint8_t[this->size > 0 ? this->size : 1]()),
+      lock(lock) {}
 
 RTXPool::~RTXPool() {
   delete[] inUse;

@@ -151,8 +151,8 @@ int RTXCombQueue::ConsumeAll() {
 
 // ---- queue timers --------------------------------------------------------------------
 
-RTXQueueTimer::RTXQueueTimer(RTXQueue* queue, RTXMessage const& message, int ticks,
-                             int periodic, int onlyIfEmpty)
+RTXQueueTimer::RTXQueueTimer(RTXQueue* queue, RTXMessage const& message, int ticks, int periodic,
+                             int onlyIfEmpty)
     : RTXTimer(ticks, periodic), queue(queue), message(message), onlyIfEmpty(onlyIfEmpty) {}
 
 void RTXQueueTimer::Tick() {

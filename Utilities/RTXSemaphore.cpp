@@ -16,16 +16,14 @@ status_t AcquireWithTimeout(sem_id sem, int timeout) {
 
 }  // namespace
 
-RTXSemaphore::RTXSemaphore(char const* name)
-    : semID(create_sem(1, name)), name(name) {
+RTXSemaphore::RTXSemaphore(char const* name) : semID(create_sem(1, name)), name(name) {
   if (semID >= 0 && semPool != nullptr) {
     semPool->ClaimID(semID, this);
     registered = true;
   }
 }
 
-RTXSemaphore::RTXSemaphore(int, char const* name)
-    : semID(create_sem(1, name)), name(name) {}
+RTXSemaphore::RTXSemaphore(int, char const* name) : semID(create_sem(1, name)), name(name) {}
 
 RTXSemaphore::~RTXSemaphore() {
   if (registered && semPool != nullptr) semPool->FreeID(semID);
@@ -67,8 +65,7 @@ RTXSemaphore* RTXSemaphore::FindSuspendedTask(int threadID) {
     void* value = nullptr;
     semPool->GetNextAssoc(pos, key, value);
     sem_info info;
-    if (get_sem_info(static_cast<sem_id>(key), &info) == B_OK &&
-        info.latest_holder == threadID)
+    if (get_sem_info(static_cast<sem_id>(key), &info) == B_OK && info.latest_holder == threadID)
       return static_cast<RTXSemaphore*>(value);
   }
   return nullptr;
@@ -92,8 +89,7 @@ void RTXSemaphore::Quit() {
 
 // ---- RTXSemaphoreBlock ---------------------------------------------------------
 
-RTXSemaphoreBlock::RTXSemaphoreBlock(RTXSemaphore* sem, int timeout)
-    : semaphore(sem), status(1) {
+RTXSemaphoreBlock::RTXSemaphoreBlock(RTXSemaphore* sem, int timeout) : semaphore(sem), status(1) {
   if (semaphore != nullptr) status = semaphore->Wait(timeout, 0);
 }
 

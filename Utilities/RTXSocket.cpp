@@ -91,8 +91,8 @@ void RemoveOwnItems(SyncState& s, thread_id self, long count) {
 long WaitForAny(RTXEvent* trigger, RTXEvent** events, long count, unsigned long t, long* seen) {
   if (t == kNoWait || t == 0xFFFFFFFFUL) return B_TIMED_OUT;
   bigtime_t deadline = t == 0 ? B_INFINITE_TIMEOUT
-                              : platform::Clock::Get().DeadlineIn(static_cast<bigtime_t>(
-                                    std::min<unsigned long>(t, LLONG_MAX)));
+                              : platform::Clock::Get().DeadlineIn(
+                                    static_cast<bigtime_t>(std::min<unsigned long>(t, LLONG_MAX)));
   std::vector<pollfd> fds;
   try {
     fds.resize(static_cast<size_t>(count) + 1);
@@ -138,8 +138,9 @@ long WaitForAny(RTXEvent* trigger, RTXEvent** events, long count, unsigned long 
 }
 
 long WaitForAll(RTXEvent** events, long count, unsigned long t) {
-  int first = t == kNoWait || t == 0xFFFFFFFFUL ? -1
-                                                 : static_cast<int>(std::min<unsigned long>(t, INT_MAX));
+  int first = t == kNoWait || t == 0xFFFFFFFFUL
+                  ? -1
+                  : static_cast<int>(std::min<unsigned long>(t, INT_MAX));
   int st = events[0]->Wait(first);
   if (st != 0) return st;
   for (long i = 1; i < count; ++i) {
@@ -171,8 +172,8 @@ long MultipleObjectsWait(RTXEvent** events, long count, bool waitAll, unsigned l
     delete trigger;
     throw RTXMemoryException(RTX_ERR_OUT_OF_MEMORY);
   }
-  Printf(RTXSOCKET_DebugFlag, "MultipleObjectsWait(): count=%d, waitAll=%d", static_cast<int>(count),
-         waitAll ? 1 : 0);
+  Printf(RTXSOCKET_DebugFlag, "MultipleObjectsWait(): count=%d, waitAll=%d",
+         static_cast<int>(count), waitAll ? 1 : 0);
 
   SyncState& s = Sync();
   if (s.syncListLock.Lock() != 0) {
@@ -277,7 +278,9 @@ void SocketAddr::Port(unsigned short p) { reinterpret_cast<sockaddr_in*>(bytes)-
 unsigned int SocketAddr::Addr() const {
   return reinterpret_cast<sockaddr_in const*>(bytes)->sin_addr.s_addr;
 }
-void SocketAddr::Addr(unsigned int a) { reinterpret_cast<sockaddr_in*>(bytes)->sin_addr.s_addr = a; }
+void SocketAddr::Addr(unsigned int a) {
+  reinterpret_cast<sockaddr_in*>(bytes)->sin_addr.s_addr = a;
+}
 
 // ---- the wait objects of one socket wait ---------------------------------------
 
@@ -356,9 +359,20 @@ class WaitSet {
 RTXSocket::RTXSocket() : RTXSocket(static_cast<unsigned short>(0)) {}
 
 RTXSocket::RTXSocket(unsigned short p)
-    : notOwner(false), listening(false), connected(false), closed(true), replyToPeer(false),
-      timeout(30000), protocol(RTXPROTOCOL_IP), communication(RTXCOMM_STREAM), port(p), sock(-1),
-      addrLen(32), connSock(-1), sockAddr(new SocketAddr), peerAddr(new SocketAddr),
+    : notOwner(false),
+      listening(false),
+      connected(false),
+      closed(true),
+      replyToPeer(false),
+      timeout(30000),
+      protocol(RTXPROTOCOL_IP),
+      communication(RTXCOMM_STREAM),
+      port(p),
+      sock(-1),
+      addrLen(32),
+      connSock(-1),
+      sockAddr(new SocketAddr),
+      peerAddr(new SocketAddr),
       waitObjects(10) {}
 
 RTXSocket::RTXSocket(RTXSocket const& other) : RTXSocket() {
@@ -579,13 +593,15 @@ void RTXSocket::ReceiveData(void* buffer, unsigned long* count, void*) {
     for (;;) {
       Printf(RTXSOCKET_DebugFlag, "RTXSocket::ReceiveData(): Waiting for a PSW_READ event.");
       EventWait(connSock, 2, kNoWait);
-      Printf(RTXSOCKET_DebugFlag, "RTXSocket::ReceiveData(): Received a PSW_READ event or timed out.");
+      Printf(RTXSOCKET_DebugFlag,
+             "RTXSocket::ReceiveData(): Received a PSW_READ event or timed out.");
       ssize_t n = recv(connSock, buffer, *count, MSG_DONTWAIT);
       if (n > 0) {
         *count = static_cast<unsigned long>(n);
         socklen_t len = static_cast<socklen_t>(peerAddr->Size());
         if (getpeername(connSock, Raw(peerAddr), &len) < 0) ThrowErrno(errno);
-        Printf(RTXSOCKET_DebugFlag, "TCP data received (%d bytes) from address=(%s : %u) = (%u : %u)",
+        Printf(RTXSOCKET_DebugFlag,
+               "TCP data received (%d bytes) from address=(%s : %u) = (%u : %u)",
                static_cast<int>(n), M_InetNtoP(peerAddr, dotted),
                static_cast<unsigned>(ntohs(peerAddr->Port())), peerAddr->Addr(),
                static_cast<unsigned>(peerAddr->Port()));
@@ -605,7 +621,8 @@ void RTXSocket::ReceiveData(void* buffer, unsigned long* count, void*) {
   for (;;) {
     Printf(RTXSOCKET_DebugFlag, "RTXSocket::ReceiveData(): Waiting for a PSW_READ event.");
     EventWait(connSock, 2, timeout);
-    Printf(RTXSOCKET_DebugFlag, "RTXSocket::ReceiveData(): Received a PSW_READ event or timed out.");
+    Printf(RTXSOCKET_DebugFlag,
+           "RTXSocket::ReceiveData(): Received a PSW_READ event or timed out.");
     socklen_t len = static_cast<socklen_t>(peerAddr->Size());
     ssize_t n = recvfrom(connSock, buffer, *count, MSG_DONTWAIT, Raw(peerAddr), &len);
     if (n > 0) {
@@ -629,8 +646,9 @@ unsigned long RTXSocket::SendData(void const* data, unsigned long count) {
   if (data == nullptr && count != 0) ThrowCode(RTX_ERR_INVALID_ARGUMENT);
   if (replyToPeer) {
     ssize_t n;
-    do n = sendto(sock, data, count, MSG_NOSIGNAL, Raw(peerAddr),
-                  static_cast<socklen_t>(peerAddr->Size()));
+    do
+      n = sendto(sock, data, count, MSG_NOSIGNAL, Raw(peerAddr),
+                 static_cast<socklen_t>(peerAddr->Size()));
     while (n < 0 && errno == EINTR);
     if (n < 0) ThrowErrno(errno);
     return static_cast<unsigned long>(n);
@@ -698,7 +716,7 @@ ZString RTXSocket::GetAddressFromName(ZString host) {
   if (r != 0 || found == nullptr) {
     int err = errno;
     if (found != nullptr) freeaddrinfo(found);
-    ThrowStatus(r == EAI_SYSTEM ? platform_status_from_errno(err)
+    ThrowStatus(r == EAI_SYSTEM   ? platform_status_from_errno(err)
                 : r == EAI_MEMORY ? B_NO_MEMORY
                                   : B_NAME_NOT_FOUND);
   }
@@ -718,7 +736,7 @@ ZString RTXSocket::GetNameFromAddress(ZString dotted) {
                       NI_NAMEREQD);
   if (r != 0) {
     int err = errno;
-    ThrowStatus(r == EAI_SYSTEM ? platform_status_from_errno(err)
+    ThrowStatus(r == EAI_SYSTEM   ? platform_status_from_errno(err)
                 : r == EAI_MEMORY ? B_NO_MEMORY
                                   : B_NAME_NOT_FOUND);
   }
@@ -808,7 +826,10 @@ void RTXSocket::EventWait(int fd, unsigned long kind, unsigned long timeoutMs) {
 // ---- RTXLineSocket --------------------------------------------------------------
 
 RTXLineSocket::RTXLineSocket()
-    : eolCode("\r\n"), maxLineLength(0x100000), lineBuffer(nullptr), bufferCapacity(0),
+    : eolCode("\r\n"),
+      maxLineLength(0x100000),
+      lineBuffer(nullptr),
+      bufferCapacity(0),
       bytesBuffered(0) {}
 
 RTXLineSocket::RTXLineSocket(RTXLineSocket const& other) : RTXLineSocket() {

@@ -51,10 +51,8 @@ std::string MountPoint(char const* name) { return std::string("/boot/") + name; 
 // could not be run or did not end by itself.
 int Status(char const* operation, Command const& command, RunResult const& r) {
   switch (r.outcome) {
-    case RunResult::Outcome::Exited:
-      return r.SignedExitCode();
-    case RunResult::Outcome::Running:
-      return 0;
+    case RunResult::Outcome::Exited: return r.SignedExitCode();
+    case RunResult::Outcome::Running: return 0;
     case RunResult::Outcome::SpawnFailed:
       Printf("%s: cannot run %s (%s)", operation, command.Program().c_str(),
              r.spawnErrno != 0 ? std::strerror(r.spawnErrno) : "not found");
@@ -114,9 +112,9 @@ int RTXSystem::NetCifsmountCommand(char* address, char* workgroup, char* serverN
 int RTXSystem::NetFTPmountCommand(char* address, char*, char* serverName, char*, char* user,
                                   char* password, char* mountName) {
   if (!PlainName(mountName)) return Refuse("NetFTPmount", "mount name", mountName);
-  Command command = remfold::MountCommand(MachineOrHost(remfold::kMountProgram),
-                                          MountPoint(mountName), Text(address), Text(user),
-                                          Text(password), Text(serverName));
+  Command command =
+      remfold::MountCommand(MachineOrHost(remfold::kMountProgram), MountPoint(mountName),
+                            Text(address), Text(user), Text(password), Text(serverName));
   return Run("NetFTPmount", command);
 }
 

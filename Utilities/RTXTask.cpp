@@ -57,9 +57,9 @@ std::vector<RTXTask*> Snapshot(RTXBeResPool* pool, Keep keep) {
 
 }  // namespace
 
-RTXTask::RTXTask(char const* name, unsigned char priority, int timeSlice,
-                 unsigned long stackSize)
-    : priority(priority), timeSlice(timeSlice),
+RTXTask::RTXTask(char const* name, unsigned char priority, int timeSlice, unsigned long stackSize)
+    : priority(priority),
+      timeSlice(timeSlice),
       name(name != nullptr ? name : "?UnknownTask?"),
       stackSize(static_cast<uint32_t>(stackSize)) {
   char const* colon = std::strchr(this->name, ':');
@@ -238,9 +238,9 @@ int RTXTask::Status(char* buf) {
     std::snprintf(buf, kStatusLineSize, "ID=%02x BAD!", id);
     return st;
   }
-  int n = std::snprintf(buf, kStatusLineSize, "Task %02x:%-s Pri%02x Stack[%04lx] %s", id,
-                        TaskName(), Priority(), static_cast<unsigned long>(StackUsed()),
-                        StateWord(info.state));
+  int n =
+      std::snprintf(buf, kStatusLineSize, "Task %02x:%-s Pri%02x Stack[%04lx] %s", id, TaskName(),
+                    Priority(), static_cast<unsigned long>(StackUsed()), StateWord(info.state));
   if (info.state == B_THREAD_WAITING && n >= 0 && n < kStatusLineSize) {
     RTXSemaphore* sem = RTXSemaphore::FindSuspendedTask(id);
     if (sem != nullptr)
@@ -271,8 +271,7 @@ int RTXTask::StackIndex(unsigned long size) {
 // The calling thread's stack in use, from its top down to here.
 long RTXTask::StackUsed(int) {
   thread_info info;
-  if (get_thread_info(find_thread(nullptr), &info) != B_OK || info.stack_end == nullptr)
-    return 0;
+  if (get_thread_info(find_thread(nullptr), &info) != B_OK || info.stack_end == nullptr) return 0;
   char here = 0;
   long used = static_cast<long>(static_cast<char*>(info.stack_end) - &here);
   return used > 0 ? used : 0;
@@ -280,8 +279,7 @@ long RTXTask::StackUsed(int) {
 
 // ---- RTXSimpleThread -------------------------------------------------------------
 
-RTXSimpleThread::RTXSimpleThread(Function function, char const* name, int priority,
-                                 void* argument)
+RTXSimpleThread::RTXSimpleThread(Function function, char const* name, int priority, void* argument)
     : name(name), priority(priority), function(function), argument(argument) {
   threadID = spawn_thread(&RTXSimpleThread::Entry, name, priority, this);
 }

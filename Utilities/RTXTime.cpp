@@ -28,8 +28,8 @@ void RTXTime::Time2Filename(char* buffer) {
   // Formatted at full width first: a valid time fills the caller's buffer
   // exactly, anything wider is cut rather than written past it.
   char full[64];
-  snprintf(full, sizeof full, "%04d %02d %02d %3s %02d_%02d_%02d", t.tm_year + 1900,
-           t.tm_mon + 1, t.tm_mday, weekday, t.tm_hour, t.tm_min, t.tm_sec);
+  snprintf(full, sizeof full, "%04d %02d %02d %3s %02d_%02d_%02d", t.tm_year + 1900, t.tm_mon + 1,
+           t.tm_mday, weekday, t.tm_hour, t.tm_min, t.tm_sec);
   std::memcpy(buffer, full, kFilenameSize - 1);
   buffer[kFilenameSize - 1] = '\0';
 }

@@ -18,7 +18,8 @@ bool LockTimers(sem_id sem) { return sem >= 0 && acquire_sem(sem) == B_OK; }
 }  // namespace
 
 RTXTimer::RTXTimer(int ticks, int periodic)
-    : id(timerPool != nullptr ? timerPool->NextID() : -1), countdown(ticks),
+    : id(timerPool != nullptr ? timerPool->NextID() : -1),
+      countdown(ticks),
       period(periodic && id >= 0 ? ticks : 0) {}
 
 RTXTimer::~RTXTimer() {

@@ -21,6 +21,4 @@ void RunningAverage::Average(int value) {
   for (int i = 0; i < n; ++i) NewSample(value);
 }
 
-int RunningAverage::Average() const {
-  return sum >= 0 ? (sum + half) / n : (sum - half) / n;
-}
+int RunningAverage::Average() const { return sum >= 0 ? (sum + half) / n : (sum - half) / n; }

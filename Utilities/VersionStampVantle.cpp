@@ -28,4 +28,3 @@ int VersionStamp::Vantle(char const* path, unsigned int* major, unsigned int* mi
   if (variety) *variety = d;
   return found;
 }
-

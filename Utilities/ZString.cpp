@@ -27,7 +27,9 @@ static_assert(offsetof(EmptyRep, text) == sizeof(ZString::ZStringData));
 // Largest text a buffer can hold: the header's counts are 32-bit.
 constexpr long kMaxBytes = INT32_MAX - 1;
 
-std::atomic_ref<int32_t> Refs(ZString::ZStringData* d) { return std::atomic_ref<int32_t>(d->nRefs); }
+std::atomic_ref<int32_t> Refs(ZString::ZStringData* d) {
+  return std::atomic_ref<int32_t>(d->nRefs);
+}
 int32_t RefCount(ZString::ZStringData* d) { return Refs(d).load(std::memory_order_acquire); }
 
 // Bytes of the character that starts with b. Stray continuation bytes count
@@ -84,7 +86,8 @@ long EstimateFormat(char const* f, va_list args) {
       width = w < 0 ? -static_cast<long>(w) : w;
       ++i;
     } else {
-      while (i < flen && f[i] >= '0' && f[i] <= '9' && width < 100000000) width = width * 10 + (f[i++] - '0');
+      while (i < flen && f[i] >= '0' && f[i] <= '9' && width < 100000000)
+        width = width * 10 + (f[i++] - '0');
       while (i < flen && f[i] >= '0' && f[i] <= '9') ++i;
     }
     long precision = -1;
@@ -127,7 +130,8 @@ long EstimateFormat(char const* f, va_list args) {
           if (!text)
             n = 6;  // "(null)"
           else
-            n = static_cast<long>(precision >= 0 ? strnlen(text, static_cast<size_t>(precision)) : std::strlen(text));
+            n = static_cast<long>(precision >= 0 ? strnlen(text, static_cast<size_t>(precision))
+                                                 : std::strlen(text));
           if (n < 1) n = 1;
         }
         if (precision >= 0 && n > precision) n = precision;
@@ -170,11 +174,8 @@ long EstimateFormat(char const* f, va_list args) {
           (void)va_arg(args, double);
         item += wp > 128 ? wp : 128;
         break;
-      case 'n':
-        (void)va_arg(args, void*);
-        break;
-      default:
-        break;
+      case 'n': (void)va_arg(args, void*); break;
+      default: break;
     }
     total += item;
     if (total > kMaxBytes) return kMaxBytes;
@@ -211,7 +212,8 @@ void ZString::AllocBuffer(long bytes) {
     return;
   }
   if (bytes > kMaxBytes) throw RTXMemoryException(RTX_ERR_OUT_OF_MEMORY);
-  auto* d = static_cast<ZStringData*>(std::malloc(sizeof(ZStringData) + static_cast<size_t>(bytes) + 1));
+  auto* d =
+      static_cast<ZStringData*>(std::malloc(sizeof(ZStringData) + static_cast<size_t>(bytes) + 1));
   if (!d) throw RTXMemoryException(RTX_ERR_OUT_OF_MEMORY);
   d->nRefs = 1;
   d->nDataLength = static_cast<int32_t>(bytes);
@@ -373,7 +375,9 @@ void ZString::FreeBuffer(char* buffer) const { std::free(buffer); }
 
 // ---- comparing -----------------------------------------------------------------
 
-bool operator==(ZString const& a, char const* b) { return std::strcmp(a.StringData(), b ? b : "") == 0; }
+bool operator==(ZString const& a, char const* b) {
+  return std::strcmp(a.StringData(), b ? b : "") == 0;
+}
 bool operator==(char const* a, ZString const& b) { return b == a; }
 bool operator==(ZString const& a, ZString const& b) { return a == b.StringData(); }
 bool operator!=(ZString const& a, char const* b) { return !(a == b); }
@@ -468,7 +472,8 @@ ZString ZString::StringReplace(char const* find, char const* replace) const {
   for (long pos = Find(find, -1); pos >= 0; pos = Find(find, pos + flen - 1)) ++hits;
   if (hits == 0) return *this;
   long const total = len + hits * (rlen - flen);
-  if (rlen > flen && hits > (kMaxBytes - len) / (rlen - flen)) throw RTXMemoryException(RTX_ERR_OUT_OF_MEMORY);
+  if (rlen > flen && hits > (kMaxBytes - len) / (rlen - flen))
+    throw RTXMemoryException(RTX_ERR_OUT_OF_MEMORY);
 
   ZString r;
   r.AllocBuffer(total);
@@ -559,7 +564,8 @@ void ZString::TrimLeft() {
   if (IsRep()) return;
   long const len = GetByteLength();
   long pos = 0;
-  while (pos < len && std::isspace(static_cast<unsigned char>(m_pchData[pos]))) pos = NextChar(m_pchData, pos, len);
+  while (pos < len && std::isspace(static_cast<unsigned char>(m_pchData[pos])))
+    pos = NextChar(m_pchData, pos, len);
   if (pos > 0) std::memmove(m_pchData, m_pchData + pos, static_cast<size_t>(len - pos) + 1);
   CountLength();
 }
@@ -648,7 +654,8 @@ void ZString::FormatIt(char const* format, va_list args) {
   long room = out.IsRep() ? 0 : out.GetData()->nAllocLength;
   va_list pass;
   va_copy(pass, args);
-  int n = std::vsnprintf(room > 0 ? out.m_pchData : nullptr, static_cast<size_t>(room), format, pass);
+  int n =
+      std::vsnprintf(room > 0 ? out.m_pchData : nullptr, static_cast<size_t>(room), format, pass);
   va_end(pass);
   if (n >= room) {
     out.Release();

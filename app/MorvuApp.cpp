@@ -44,16 +44,12 @@ RTXCommPort* ResetPort(int number, int baud, int parity) {
 
 void OpenSerialPorts() {
   switch (MORVU_remoteCommPort) {
-    case 1:
-      remotePort = RemoteBusPort(1);
-      break;
+    case 1: remotePort = RemoteBusPort(1); break;
     case 2:
       remotePort2 = RemoteBusPort(0);
       remotePort = RemoteBusPort(1);
       break;
-    default:
-      remotePort = RemoteBusPort(0);
-      break;
+    default: remotePort = RemoteBusPort(0); break;
   }
   morvuLinkPort = ResetPort(4, kBaud38400, kNoParity);
   midiPort = ResetPort(6, kBaud31250, kNoParity);

@@ -56,10 +56,20 @@ void BM_Printf(benchmark::State& state) {
   for (auto _ : state) Printf("Controller: locate to %d, state %s", i++, "PLAY");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Printf)->Name("Printf/view+logfile")->Setup(WithFile)->Teardown(Stop)
-    ->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_Printf)->Name("Printf/view")->Setup(WithoutFile)->Teardown(Stop)
-    ->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_Printf)
+    ->Name("Printf/view+logfile")
+    ->Setup(WithFile)
+    ->Teardown(Stop)
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
+BENCHMARK(BM_Printf)
+    ->Name("Printf/view")
+    ->Setup(WithoutFile)
+    ->Teardown(Stop)
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
 
 }  // namespace
 

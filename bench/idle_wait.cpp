@@ -46,7 +46,12 @@ void BM_MultipleObjectsWaitIdle(benchmark::State& state) {
   Report(state, cpu, waited);
 }
 // Milliseconds idle: the cost stays the same however long the wait.
-BENCHMARK(BM_MultipleObjectsWaitIdle)->Arg(200)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultipleObjectsWaitIdle)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A datagram socket waiting for its first datagram, cancelled after 2 s by
 // its wait object from another thread.
@@ -93,7 +98,10 @@ void BM_SocketWaitIdleThenCancelled(benchmark::State& state) {
   Report(state, cpu, waited);
   state.counters["cancel_latency_us"] = latency;
 }
-BENCHMARK(BM_SocketWaitIdleThenCancelled)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SocketWaitIdleThenCancelled)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

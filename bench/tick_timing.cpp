@@ -90,15 +90,16 @@ void Phase(char const* label, int seconds, bool loaded) {
   // Ticks the timer saw against the whole ticks elapsed while it was scheduled.
   bigtime_t first = stamps.empty() ? 0 : static_cast<bigtime_t>(stamps.front().tick);
   bigtime_t expected = (end - start) / RTXTimer::kTickMicros - first + 1;
-  std::printf("%-7s %3d s: ticks %zu (driver %llu), expected %lld, drift %+lld; "
-              "lateness p50 %lld us, p99 %lld us, max %lld us; caught up %llu, dropped %llu\n",
-              label, seconds, stamps.size(), static_cast<unsigned long long>(driverTicks),
-              static_cast<long long>(expected),
-              static_cast<long long>(static_cast<bigtime_t>(stamps.size()) - expected),
-              static_cast<long long>(Percentile(late, 0.50)),
-              static_cast<long long>(Percentile(late, 0.99)),
-              static_cast<long long>(late.empty() ? 0 : *std::max_element(late.begin(), late.end())),
-              static_cast<unsigned long long>(caughtUp), static_cast<unsigned long long>(dropped));
+  std::printf(
+      "%-7s %3d s: ticks %zu (driver %llu), expected %lld, drift %+lld; "
+      "lateness p50 %lld us, p99 %lld us, max %lld us; caught up %llu, dropped %llu\n",
+      label, seconds, stamps.size(), static_cast<unsigned long long>(driverTicks),
+      static_cast<long long>(expected),
+      static_cast<long long>(static_cast<bigtime_t>(stamps.size()) - expected),
+      static_cast<long long>(Percentile(late, 0.50)),
+      static_cast<long long>(Percentile(late, 0.99)),
+      static_cast<long long>(late.empty() ? 0 : *std::max_element(late.begin(), late.end())),
+      static_cast<unsigned long long>(caughtUp), static_cast<unsigned long long>(dropped));
 }
 
 }  // namespace

@@ -1,2 +1,4 @@
 // Placeholder so that a folder without sources still yields a library.
-namespace { [[maybe_unused]] int morvu_empty_library; }
+namespace {
+[[maybe_unused]] int morvu_empty_library;
+}

@@ -8,7 +8,11 @@
 
 int IsClipboardOperation(int operation) {
   switch (operation) {
-    case 2: case 3: case 4: case 9: case 10: return 1;
+    case 2:
+    case 3:
+    case 4:
+    case 9:
+    case 10: return 1;
     default: return 0;
   }
 }
@@ -62,12 +66,14 @@ int NPEData::ReadEditFields(FileStream* stream) {
   SampleNumber const invalid = SampleNumber::Invalid();
   BaseChannelMask mask;
   int status = stream->Read(&mask, "FromTracks", BaseChannelMask(), 0);
-  if (status == 0) fromTracks = ChannelMaskTemplate<PhysicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
+  if (status == 0)
+    fromTracks = ChannelMaskTemplate<PhysicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
   if (status == 0) status = stream->Read(&fromStart, "FromStart", invalid, 0);
   if (status == 0) status = stream->Read(&fromEnd, "FromEnd", invalid, 0);
   if (status == 0) status = stream->Read(&fromRef, "FromRef", invalid, 0);
   if (status == 0) status = stream->Read(&mask, "ToTracks", BaseChannelMask(), 0);
-  if (status == 0) toTracks = ChannelMaskTemplate<PhysicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
+  if (status == 0)
+    toTracks = ChannelMaskTemplate<PhysicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
   if (status == 0) status = stream->Read(&toStart, "ToStart", invalid, 0);
   if (status == 0) status = stream->Read(&loopCount, "LoopCount", 0);
   if (status == 0) status = stream->Read(&slideTime, "SlideTime", 0);

@@ -85,7 +85,8 @@ int Region::Read(FileStream* stream, int) {
       start = SampleNumberFromWord(words[0]);
       if (start.Sample() < 0)
         Printf("***Converting negative 32-bit sample %08lx to 64-bit sample %09llx",
-               static_cast<unsigned long>(words[0]), static_cast<unsigned long long>(start.Sample()));
+               static_cast<unsigned long>(words[0]),
+               static_cast<unsigned long long>(start.Sample()));
       id = words[1];
       offset = static_cast<long long>(words[2]);
       n = static_cast<long long>(words[3]);

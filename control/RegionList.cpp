@@ -56,7 +56,8 @@ void RegionList::ForceAllGroups(int group) {
 }
 
 void RegionList::MoveRegions(SampleNumber delta) {
-  for (Region* r : regions) r->StartSample(SampleNumber(r->StartSample().Sample() + delta.Sample()));
+  for (Region* r : regions)
+    r->StartSample(SampleNumber(r->StartSample().Sample() + delta.Sample()));
 }
 
 // The maps' per-region operations belong to project management; until they
@@ -87,7 +88,9 @@ int RegionList::Write(FileStream* stream) const {
   return status;
 }
 
-int RegionList::Import(FileStream* stream, int group) { return ReadRegions(stream, true, 257, group); }
+int RegionList::Import(FileStream* stream, int group) {
+  return ReadRegions(stream, true, 257, group);
+}
 
 int RegionList::Read(FileStream* stream, int version, int group) {
   return ReadRegions(stream, false, version, group);
@@ -102,7 +105,8 @@ int RegionList::ReadRegions(FileStream* stream, bool text, int version, int grou
   if (status == 0) status = stream->Read(&count, "RegionCount", 0);
   if (status == 0) mask = m;
   for (int n = 0; status == 0 && n < count; n++) {
-    Region* region = new (std::nothrow) Region(SampleNumber(0), FileID(0), SampleNumber(0), SampleNumber(0));
+    Region* region =
+        new (std::nothrow) Region(SampleNumber(0), FileID(0), SampleNumber(0), SampleNumber(0));
     if (region == nullptr) {
       Printf("NULL REGION");
       status = ERR_NO_MEMORY;

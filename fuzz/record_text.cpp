@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
 
   {
     TextFileStream out(&volume, "G", 0x127, 1);
-    if (out.Open() != 0 || first.Save(out) != 0 || out.Close() != 0) fuzzsupport::Fail("write back");
+    if (out.Open() != 0 || first.Save(out) != 0 || out.Close() != 0)
+      fuzzsupport::Fail("write back");
   }
   recordmem::SampleRecord second;
   TextFileStream again(&volume, "G", 0x127, 0);

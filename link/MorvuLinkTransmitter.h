@@ -4,13 +4,13 @@
 class RTXCommPort;
 
 class MorvuLinkTransmitter {
-public:
+ public:
   explicit MorvuLinkTransmitter(RTXCommPort* port);
 
   // Waits without limit for room in the port's transmit ring: link packets
   // are never cut short. 0 when queued, -1 when the port refused it.
   int SendByte(unsigned char byte);
 
-private:
+ private:
   RTXCommPort* port;
 };

@@ -91,7 +91,8 @@ void Clipboard::SaveUndo(Clipboard* other) const {
     Printf("Undo clipboard is not defined");
     return;
   }
-  for (int t = 0; t < kTracks; t++) other->list[t] = list[t] != nullptr ? list[t]->Duplicate() : nullptr;
+  for (int t = 0; t < kTracks; t++)
+    other->list[t] = list[t] != nullptr ? list[t]->Duplicate() : nullptr;
   for (int g = 0; g < kGroups; g++)
     for (int t = 0; t < kTracks; t++)
       other->groupList[g][t] = groupList[g][t] != nullptr ? groupList[g][t]->Duplicate() : nullptr;
@@ -144,9 +145,9 @@ int Clipboard::Map(FileMap* map, int count, int first) {
 }
 
 // Every list: the track lists, then group 0 to 7, each in track order.
-#define CLIPBOARD_EACH_LIST(l, t)                                                   \
-  for (int pass_ = 0; pass_ <= kGroups; pass_++)                                    \
-    for (int t = 0; t < kTracks; t++)                                               \
+#define CLIPBOARD_EACH_LIST(l, t)                \
+  for (int pass_ = 0; pass_ <= kGroups; pass_++) \
+    for (int t = 0; t < kTracks; t++)            \
       if (RegionList* l = pass_ == 0 ? list[t] : groupList[pass_ - 1][t]; l != nullptr)
 
 int Clipboard::AdjustFileOffset(OffsetMap* map, SampleNumber from, SampleNumber to) {
@@ -165,17 +166,13 @@ int Clipboard::MarkRegions(ClusterMap* map) const {
   return 0;
 }
 
-void Clipboard::ShareAllFiles(FileMap* map) {
-  CLIPBOARD_EACH_LIST(l, t) l->ShareAllFiles(map);
-}
+void Clipboard::ShareAllFiles(FileMap* map) { CLIPBOARD_EACH_LIST(l, t) l->ShareAllFiles(map); }
 
 void Clipboard::MapMerge(OffsetMap* map, SampleNumber from, SampleNumber to) const {
   CLIPBOARD_EACH_LIST(l, t) l->MapMerge(map, from, to);
 }
 
-void Clipboard::ListFiles(TrackMap* map) const {
-  CLIPBOARD_EACH_LIST(l, t) l->ListFiles(map, t);
-}
+void Clipboard::ListFiles(TrackMap* map) const { CLIPBOARD_EACH_LIST(l, t) l->ListFiles(map, t); }
 
 int Clipboard::IsFileUsed(FileID const& file) const {
   CLIPBOARD_EACH_LIST(l, t) {

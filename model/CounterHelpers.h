@@ -26,8 +26,8 @@ inline long long FloorMod(long long n, long long m) { return n - FloorDiv(n, m) 
 inline long long SongStart() { return SampleCounter::Source().SongStartTime().Unbias().Sample(); }
 
 // A day and an hour in units of 1024 samples, for lengths beyond a day.
-inline void SplitLongLength(long long daySamples, long long sampleRate,
-                            unsigned long* kiloSamples, long long* extraHours) {
+inline void SplitLongLength(long long daySamples, long long sampleRate, unsigned long* kiloSamples,
+                            long long* extraHours) {
   long long const day = daySamples / 1024;
   long long const hour = sampleRate * 3600 / 1024;
   *extraHours = 0;

@@ -81,8 +81,7 @@ int DataSet::PutFields(FileStream* stream) const {
   char key[16];
   for (int g = 0; g < kGroups; g++) {
     std::snprintf(key, sizeof key, "GroupCount%d", g);
-    if ((status = stream->Write(static_cast<unsigned int>(groupCount[g]), key)) != 0)
-      return status;
+    if ((status = stream->Write(static_cast<unsigned int>(groupCount[g]), key)) != 0) return status;
   }
   return 0;
 }

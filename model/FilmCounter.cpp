@@ -18,7 +18,9 @@ long long FilmCounter::FrameSample(long long frames, int subFrames) const {
   SMPTE tc;
   tc.SetRate(filmFrameRate);
   tc.SetTotalFrames(static_cast<long>(frames));
-  tc.SetSubFrames(static_cast<unsigned char>(subFrames < 0 ? 0 : subFrames > 255 ? 255 : subFrames));
+  tc.SetSubFrames(static_cast<unsigned char>(subFrames < 0     ? 0
+                                             : subFrames > 255 ? 255
+                                                               : subFrames));
   return tc.GetSample(static_cast<unsigned long>(sampleRate)).Sample();
 }
 
@@ -91,8 +93,8 @@ void FilmCounter::SetSample(SampleNumber sample, int* value, int zeroBased) {
 }
 
 SampleNumber FilmCounter::GetSample(int const* value, int zeroBased) {
-  long long r = FrameSample(static_cast<long long>(value[2]) * framesPerFoot + value[1],
-                            value[0] * 25);
+  long long r =
+      FrameSample(static_cast<long long>(value[2]) * framesPerFoot + value[1], value[0] * 25);
   if (zeroBased != 0) return SampleNumber(r);
   r += counter::SongStart();
   long long cycles = value[4];
@@ -132,8 +134,7 @@ int FilmCounter::Samples2Units(unsigned long kiloSamples, char* text) {
                            &extra);
   SMPTE const tc(filmFrameRate, static_cast<unsigned long>(sampleRate),
                  SampleNumber(static_cast<long long>(kiloSamples) * 1024), 1);
-  long long const frames =
-      tc.GetTotalFrames() + extra * GetMaxSMPTEFrames(filmFrameRate) * 3600;
+  long long const frames = tc.GetTotalFrames() + extra * GetMaxSMPTEFrames(filmFrameRate) * 3600;
   int const feet = static_cast<int>(frames / framesPerFoot);
   std::snprintf(text, kTextSize, "%4d%c%02d ", feet, counter::Separator(filmFrameRate),
                 static_cast<int>(frames % framesPerFoot));
@@ -169,14 +170,10 @@ void FilmCounter::ValueToText(char* text, int const* v, int format, int) {
       else
         std::snprintf(text, kTextSize, "%4d%c%02d", feet, sep, frames);
       break;
-    case 2:
-      std::snprintf(text, kTextSize, "%4d:%02d", feet, frames);
-      break;
+    case 2: std::snprintf(text, kTextSize, "%4d:%02d", feet, frames); break;
     case 3:
     case 4:
-    case 5:
-      std::snprintf(text, kTextSize, "%4d", feet);
-      break;
+    case 5: std::snprintf(text, kTextSize, "%4d", feet); break;
     case 8:
       std::snprintf(text, kTextSize, "Feet%4d%c%02d.%01d", feet, sep, frames, quarters);
       break;

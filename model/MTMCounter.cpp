@@ -38,12 +38,8 @@ void MTMCounter::SetField(int field, int* column, int* width, int* min, int* max
   int c = 0, w = 0, lo = 1, hi = 0;
   char const* name = "";
   switch (field) {
-    case 2:
-      c = 2, w = 3, hi = kBars, name = "Bars";
-      break;
-    case 1:
-      c = beatDigits + 3, w = beatDigits, hi = beatsPerBar, name = "Beats";
-      break;
+    case 2: c = 2, w = 3, hi = kBars, name = "Bars"; break;
+    case 1: c = beatDigits + 3, w = beatDigits, hi = beatsPerBar, name = "Beats"; break;
     case 0:
       c = beatDigits + clockDigits + 4, w = clockDigits, hi = clocksPerBeat, name = "Clks";
       break;
@@ -87,8 +83,8 @@ void MTMCounter::Initialize() {
 void MTMCounter::SetSample(SampleNumber sample, int* value, int zeroBased) {
   int const one = zeroBased != 0 ? 0 : 1;
   // The distance from the song's start is held in 32 bits.
-  long long d = static_cast<int32_t>(static_cast<uint32_t>(
-      static_cast<uint64_t>(sample.Sample() - Origin(zeroBased))));
+  long long d = static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint64_t>(sample.Sample() - Origin(zeroBased))));
   long long cycles = 0;
   long long const length = cycleLength.Sample();
   if (length > 0) {
@@ -118,7 +114,8 @@ SampleNumber MTMCounter::GetSample(int const* value, int zeroBased) {
   long long const perTen = ClocksPerTenMinutes();
   // The first sample that reads as this clock, so that a value read back
   // from its own position is the same value.
-  long long const offset = perTen > 0 ? CeilDiv(static_cast<__int128>(clocks) * SamplesPerTenMinutes(), perTen) : 0;
+  long long const offset =
+      perTen > 0 ? CeilDiv(static_cast<__int128>(clocks) * SamplesPerTenMinutes(), perTen) : 0;
   return SampleNumber(Origin(zeroBased) + offset +
                       static_cast<long long>(value[4]) * cycleLength.Sample());
 }
@@ -176,14 +173,10 @@ void MTMCounter::ValueToText(char* text, int const* v, int format, int) {
       else
         std::snprintf(text, kTextSize, "%3d:%0*d", bars, bd, beats);
       break;
-    case 2:
-      std::snprintf(text, kTextSize, "%3d:%0*d", bars, bd, beats);
-      break;
+    case 2: std::snprintf(text, kTextSize, "%3d:%0*d", bars, bd, beats); break;
     case 3:
     case 4:
-    case 5:
-      std::snprintf(text, kTextSize, "%3d", bars);
-      break;
+    case 5: std::snprintf(text, kTextSize, "%3d", bars); break;
     case 7: {
       char const* lead = bars < 10 ? "     " : bars < 100 ? "    " : "   ";
       if (subs)
@@ -192,9 +185,7 @@ void MTMCounter::ValueToText(char* text, int const* v, int format, int) {
         std::snprintf(text, kTextSize, "%s%d:%0*d", lead, bars, bd, beats);
       break;
     }
-    case 8:
-      std::snprintf(text, kTextSize, "%3d:%0*d.%0*d", bars, bd, beats, cd, clocks);
-      break;
+    case 8: std::snprintf(text, kTextSize, "%3d:%0*d.%0*d", bars, bd, beats, cd, clocks); break;
     default:  // 0, 6 and anything above 8
       if (subs)
         std::snprintf(text, kTextSize, "%3d:%0*d.%0*d", bars, bd, beats, cd, clocks);

@@ -37,22 +37,22 @@ enum : uint8_t {
 // What happens around a row besides storing the value.
 enum Special : uint8_t {
   kNone,
-  kDiscard,           // read, then 0: the value is never used
-  kExportFormat,      // a value above 1 becomes 2
-  kTemplate,          // "NewProjectTemplate"
-  kSettingsDefault,   // derived from the template on output
-  kPlaybackMask,      // an all-zero mask becomes track 1
-  kKeepOnReset,       // "FileNameTemplate"
-  kBurnMode,          // Reset handles it first
+  kDiscard,          // read, then 0: the value is never used
+  kExportFormat,     // a value above 1 becomes 2
+  kTemplate,         // "NewProjectTemplate"
+  kSettingsDefault,  // derived from the template on output
+  kPlaybackMask,     // an all-zero mask becomes track 1
+  kKeepOnReset,      // "FileNameTemplate"
+  kBurnMode,         // Reset handles it first
 };
 
 struct Row {
   char const* key;  // a format with one number for the rows of several keys
   uint16_t offset;
   uint8_t kind;
-  uint16_t count;   // keys of the row; the field width of a text
-  int32_t value;    // the default Reset sets
-  int32_t text;     // the default of a key missing from a text record
+  uint16_t count;  // keys of the row; the field width of a text
+  int32_t value;   // the default Reset sets
+  int32_t text;    // the default of a key missing from a text record
   uint8_t flags;
   uint8_t special;
 };
@@ -235,12 +235,11 @@ constexpr Row kRows[] = {
 };
 
 constexpr char const* kAdatKeys[AdatParameters::kCount] = {
-    "AdatInExtendPulseA",  "AdatInExtendPulseB",  "AdatInExtendPulseC",
-    "AdatInExtendDelayA",  "AdatInExtendDelayB",  "AdatInExtendDelayC",
-    "AdatInAlignA",        "AdatInAlignB",        "AdatInAlignC",
-    "AdatRefplsSource",    "AdatSpeedMode",       "AdatUserBitDisable",
-    "AdatOutExtendPulseA", "AdatOutExtendPulseB", "AdatOutExtendPulseC",
-    "AdatOutExtendDelayA", "AdatOutExtendDelayB", "AdatOutExtendDelayC",
+    "AdatInExtendPulseA",  "AdatInExtendPulseB",  "AdatInExtendPulseC",  "AdatInExtendDelayA",
+    "AdatInExtendDelayB",  "AdatInExtendDelayC",  "AdatInAlignA",        "AdatInAlignB",
+    "AdatInAlignC",        "AdatRefplsSource",    "AdatSpeedMode",       "AdatUserBitDisable",
+    "AdatOutExtendPulseA", "AdatOutExtendPulseB", "AdatOutExtendPulseC", "AdatOutExtendDelayA",
+    "AdatOutExtendDelayB", "AdatOutExtendDelayC",
 };
 
 char const* DefaultText(int32_t code) {
@@ -550,7 +549,7 @@ int Prefs::Export(FileStream* stream) const {
             // Derived from the template; the field itself is not filed.
             v = std::strcmp(m_NewProjectTemplate, kDefaultSettings) == 0   ? 0
                 : std::strcmp(m_NewProjectTemplate, kCurrentSettings) == 0 ? 1
-                                                                            : 2;
+                                                                           : 2;
           }
           status = stream->Write(static_cast<unsigned long>(static_cast<uint32_t>(v)),
                                  RowKey(row, n, key));
@@ -562,9 +561,7 @@ int Prefs::Export(FileStream* stream) const {
         status = stream->Write(static_cast<unsigned short>(v), row.key);
         break;
       }
-      case kText:
-        status = stream->Write(reinterpret_cast<char const*>(field), row.key);
-        break;
+      case kText: status = stream->Write(reinterpret_cast<char const*>(field), row.key); break;
       case kMask: {
         BaseChannelMask mask;
         std::memcpy(&mask, field, sizeof mask);

@@ -320,7 +320,9 @@ int ProjectArray::MaxGroupVersion(char const* base) const {
   return version;
 }
 
-void ProjectArray::DefaultName(char const* text) { NameCopy(defaultName, sizeof defaultName, text); }
+void ProjectArray::DefaultName(char const* text) {
+  NameCopy(defaultName, sizeof defaultName, text);
+}
 
 int ProjectArray::CompareTimestamps(Project const* a, Project const* b) {
   bool const aDefined = a->IsDefined();

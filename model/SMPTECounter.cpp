@@ -34,9 +34,11 @@ void SMPTECounter::SetField(int field, int* column, int* width, int* min, int* m
     int column, width, max;
     char const* label;
   };
-  static Field const kFields[kFields] = {
-      {13, 2, 99, "Subs"}, {10, 2, 0, "Frms"}, {7, 2, 59, "Secs"}, {4, 2, 59, "Mins"},
-      {1, 2, 23, "Hrs"}};
+  static Field const kFields[kFields] = {{13, 2, 99, "Subs"},
+                                         {10, 2, 0, "Frms"},
+                                         {7, 2, 59, "Secs"},
+                                         {4, 2, 59, "Mins"},
+                                         {1, 2, 23, "Hrs"}};
   if (field < 0 || field >= SampleCounter::kFields) {
     if (label != nullptr) *label = "";
     return;
@@ -119,31 +121,23 @@ void SMPTECounter::ValueToText(char* text, int const* v, int format, int) {
     case 1:
     case 7:
       if (subs)
-        std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d.%02d", h, sep, m, sep, s, sep, f, sf);
+        std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d.%02d", h, sep, m, sep, s, sep, f,
+                      sf);
       else
         std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d", h, sep, m, sep, s, sep, f);
       break;
-    case 2:
-      std::snprintf(text, kTextSize, "%02d:%02d:%02d", h, m, s);
-      break;
-    case 3:
-      std::snprintf(text, kTextSize, "%02d:%02d", s, f);
-      break;
-    case 4:
-      std::snprintf(text, kTextSize, "%02d:%02d", m, s);
-      break;
-    case 5:
-      std::snprintf(text, kTextSize, "%02d:%02d", h, m);
-      break;
-    case 6:
-      std::snprintf(text, kTextSize, "%02d%c%02d%c%02d.%02d", m, sep, s, sep, f, sf);
-      break;
+    case 2: std::snprintf(text, kTextSize, "%02d:%02d:%02d", h, m, s); break;
+    case 3: std::snprintf(text, kTextSize, "%02d:%02d", s, f); break;
+    case 4: std::snprintf(text, kTextSize, "%02d:%02d", m, s); break;
+    case 5: std::snprintf(text, kTextSize, "%02d:%02d", h, m); break;
+    case 6: std::snprintf(text, kTextSize, "%02d%c%02d%c%02d.%02d", m, sep, s, sep, f, sf); break;
     case 8:
       std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d.%02d", h, sep, m, sep, s, sep, f, sf);
       break;
     default:  // 0 and anything above 8
       if (subs)
-        std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d.%02d", h, sep, m, sep, s, sep, f, sf);
+        std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d.%02d", h, sep, m, sep, s, sep, f,
+                      sf);
       else
         std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d   ", h, sep, m, sep, s, sep, f);
       break;

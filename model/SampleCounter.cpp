@@ -36,8 +36,8 @@ void SampleCounter::Recalc() {
   SetField(0, nullptr, nullptr, &min, nullptr, 0, nullptr);
   lowestFieldStart = min;
   int unit[kFields] = {0, 1, 0, 0, 0};
-  samplesPerUnit = static_cast<int32_t>(static_cast<uint32_t>(
-      static_cast<uint64_t>(GetSample(unit, 1).Sample())));
+  samplesPerUnit = static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint64_t>(GetSample(unit, 1).Sample())));
 }
 
 void SampleCounter::Format(char* text, SampleNumber sample, int format, int zeroBased) {
@@ -108,8 +108,8 @@ SampleNumber SampleCounter::SnapNearest(SampleNumber sample) {
 
 long long SampleCounter::CueMargin() const {
   SampleNumber const unit(static_cast<long long>(samplesPerUnit));
-  long long const cue = theAudio != nullptr ? theAudio->CueBoundary(unit, 0).Sample()
-                                            : unit.Sample();
+  long long const cue =
+      theAudio != nullptr ? theAudio->CueBoundary(unit, 0).Sample() : unit.Sample();
   return cue - 16;
 }
 

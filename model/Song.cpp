@@ -71,8 +71,8 @@ Song::Song(SampleNumber offset, int, char const* text)
       videoRef(defaultVideoRate),
       audioFormat(defaultAudioFormat),
       waveNoiseFloor(defaultWaveNoiseFloor != 0 ? defaultWaveNoiseFloor : 2),
-      fileFlattenMungeRatio(defaultClusterFillRatio != 0 ? static_cast<uint32_t>(defaultClusterFillRatio)
-                                                         : 85u),
+      fileFlattenMungeRatio(
+          defaultClusterFillRatio != 0 ? static_cast<uint32_t>(defaultClusterFillRatio) : 85u),
       startMarkOffset(defaultFFOAOffset),
       undoDimension(defaultUndoDimension) {
   Name(text);
@@ -287,8 +287,10 @@ int Song::AdjustFileOffset(OffsetMap* map, SampleNumber from, SampleNumber to) {
   for (int slot = 0; status == 0 && slot < UsedDimension(); slot++) {
     if (!IsUsedLevel(slot)) continue;
     for (int t = 0; status == 0 && t < kTracks; t++)
-      if (undo[slot].lists[t] != nullptr) status = undo[slot].lists[t]->AdjustFileOffset(map, from, to);
-    if (status == 0 && undo[slot].clip != nullptr) status = undo[slot].clip->AdjustFileOffset(map, from, to);
+      if (undo[slot].lists[t] != nullptr)
+        status = undo[slot].lists[t]->AdjustFileOffset(map, from, to);
+    if (status == 0 && undo[slot].clip != nullptr)
+      status = undo[slot].clip->AdjustFileOffset(map, from, to);
   }
   return status;
 }

@@ -74,7 +74,9 @@ class Song {
   static void DefaultAudioFormat(int format) { defaultAudioFormat = format; }
   static int DefaultAudioFormat() { return defaultAudioFormat; }
   // Hours in bits 24-31, minutes 16-23, seconds 8-15, frames 0-7.
-  static void DefaultStartMask(unsigned long mask) { defaultStartMask = static_cast<uint32_t>(mask); }
+  static void DefaultStartMask(unsigned long mask) {
+    defaultStartMask = static_cast<uint32_t>(mask);
+  }
   static unsigned long DefaultStartMask() { return defaultStartMask; }
   static void DefaultTimecodeFormat(int format) { defaultTimecodeFormat = format; }
   static int DefaultTimecodeFormat() { return defaultTimecodeFormat; }
@@ -140,7 +142,9 @@ class Song {
   unsigned long FileFlattenMungeRatio() const { return fileFlattenMungeRatio; }
   void FileFlattenMungeRatio(unsigned char ratio) { fileFlattenMungeRatio = ratio; }
   unsigned long TheatreModeAction() const { return theatreModeAction; }
-  void TheatreModeAction(unsigned long action) { theatreModeAction = static_cast<uint32_t>(action); }
+  void TheatreModeAction(unsigned long action) {
+    theatreModeAction = static_cast<uint32_t>(action);
+  }
   // Routes of tracks 0-23.
   int InputRouting(int n) const { return IsRoute(n) ? inputRouting[n] : 0; }
   void InputRouting(int n, int route) {
@@ -160,8 +164,12 @@ class Song {
   void DigitalOutRight(int track) { digitalOutRight = track; }
   int DigitalInAllTracksFlag() const { return digitalInAllTracksFlag; }
   void DigitalInAllTracksFlag(int flag) { digitalInAllTracksFlag = flag; }
-  ChannelMaskTemplate<LogicalChannelMaskType> DigitalInTracksPref() const { return digitalInTracksPref; }
-  void DigitalInTracksPref(ChannelMaskTemplate<LogicalChannelMaskType> mask) { digitalInTracksPref = mask; }
+  ChannelMaskTemplate<LogicalChannelMaskType> DigitalInTracksPref() const {
+    return digitalInTracksPref;
+  }
+  void DigitalInTracksPref(ChannelMaskTemplate<LogicalChannelMaskType> mask) {
+    digitalInTracksPref = mask;
+  }
   int EightBusMode() const { return eightBusMode; }
   void EightBusMode(int mode) { eightBusMode = mode; }
   // 0xC0000 stands for 12:00.0, 0xF0000 for 15:00.0.
@@ -188,7 +196,9 @@ class Song {
 
   // The region list of a physical track; the setter replaces the pointer
   // and deletes nothing.
-  ::RegionList* RegionList(int track) const { return IsTrack(track) ? regionLists[track] : nullptr; }
+  ::RegionList* RegionList(int track) const {
+    return IsTrack(track) ? regionLists[track] : nullptr;
+  }
   void RegionList(int track, ::RegionList* list) {
     if (IsTrack(track)) regionLists[track] = list;
   }

@@ -45,7 +45,8 @@ int Song::Write(FileStream* stream, int count, int first) const {
   return WriteSong(stream, count, first, 1, kUndoLevels, false);
 }
 
-int Song::WriteSong(FileStream* stream, int count, int first, int tracks, int most, bool text) const {
+int Song::WriteSong(FileStream* stream, int count, int first, int tracks, int most,
+                    bool text) const {
   if (!IsFileRange(count, first)) return ERR_BAD_TRACK_RANGE;
   char key[32];
   SampleNumber const start = startTime.Unbias();
@@ -59,40 +60,58 @@ int Song::WriteSong(FileStream* stream, int count, int first, int tracks, int mo
     int32_t value;
     char const* key;
   } const settings[] = {
-      {syncSignFlag, "SyncSignFlag"},       {sampleRate, "SampleRate"},
-      {slaveSync, "SlaveSync"},             {posSource, "PosSource"},
-      {smpteRate, "SMPTERate"},             {videoRef, "VideoRef"},
-      {smpteLockSpeed, "SMPTELockSpeed"},   {freewheelFrames, "FreewheelFrames"},
-      {variSpeedFlag, "VariSpeedFlag"},     {variSpeedFactor, "VariSpeedFactor"},
-      {preRollFlag, "PreRollFlag"},         {preRoll, "PreRoll"},
-      {postRoll, "PostRoll"},               {biphaseRate, "BiphaseRate"},
-      {biphaseBus, "BiphaseBus"},           {audioFormat, "AudioFormat"},
-      {displayMode, "DisplayMode"},         {startMarkOffset, "StartMarkOffset"},
-      {endCount, "EndCount"},               {undoFormat, "UndoFormat"},
+      {syncSignFlag, "SyncSignFlag"},
+      {sampleRate, "SampleRate"},
+      {slaveSync, "SlaveSync"},
+      {posSource, "PosSource"},
+      {smpteRate, "SMPTERate"},
+      {videoRef, "VideoRef"},
+      {smpteLockSpeed, "SMPTELockSpeed"},
+      {freewheelFrames, "FreewheelFrames"},
+      {variSpeedFlag, "VariSpeedFlag"},
+      {variSpeedFactor, "VariSpeedFactor"},
+      {preRollFlag, "PreRollFlag"},
+      {preRoll, "PreRoll"},
+      {postRoll, "PostRoll"},
+      {biphaseRate, "BiphaseRate"},
+      {biphaseBus, "BiphaseBus"},
+      {audioFormat, "AudioFormat"},
+      {displayMode, "DisplayMode"},
+      {startMarkOffset, "StartMarkOffset"},
+      {endCount, "EndCount"},
+      {undoFormat, "UndoFormat"},
   };
   for (auto const& s : settings)
     if (status == 0) status = stream->Write(static_cast<int>(s.value), s.key);
   if (status == 0) status = stream->Write(static_cast<unsigned char>(waveFormFlag), "WaveFormFlag");
-  if (status == 0) status = stream->Write(static_cast<unsigned char>(waveNoiseFloor), "WaveNoiseFloor");
+  if (status == 0)
+    status = stream->Write(static_cast<unsigned char>(waveNoiseFloor), "WaveNoiseFloor");
   // The zoom settings are filed as 0.
   for (char const* zoom : {"VertZoomLevel", "VertZoomTopTrack"}) {
     if (status != 0) break;
     status = text ? stream->Write(0, zoom) : stream->Write(static_cast<unsigned char>(0), zoom);
   }
-  if (status == 0) status = stream->Write(static_cast<unsigned int>(damselModeUsed), "DamselModeUsed");
+  if (status == 0)
+    status = stream->Write(static_cast<unsigned int>(damselModeUsed), "DamselModeUsed");
   for (int n = 0; status == 0 && n < kRoutes; n++)
-    status = stream->Write(static_cast<int>(inputRouting[n]), Key(key, sizeof key, "InputRouting%02d", n));
+    status = stream->Write(static_cast<int>(inputRouting[n]),
+                           Key(key, sizeof key, "InputRouting%02d", n));
   for (int n = 0; status == 0 && n < kRoutes; n++)
-    status = stream->Write(static_cast<int>(outputRouting[n]), Key(key, sizeof key, "OutputRouting%02d", n));
+    status = stream->Write(static_cast<int>(outputRouting[n]),
+                           Key(key, sizeof key, "OutputRouting%02d", n));
   if (status == 0) status = stream->Write(static_cast<int>(digitalInLeft), "DigitalInLeft");
   if (status == 0) status = stream->Write(static_cast<int>(digitalInRight), "DigitalInRight");
   if (status == 0) status = stream->Write(static_cast<int>(digitalOutLeft), "DigitalOutLeft");
   if (status == 0) status = stream->Write(static_cast<int>(digitalOutRight), "DigitalOutRight");
-  if (status == 0) status = stream->Write(static_cast<int>(digitalInAllTracksFlag), "DigitalInAllTracksFlag");
+  if (status == 0)
+    status = stream->Write(static_cast<int>(digitalInAllTracksFlag), "DigitalInAllTracksFlag");
   if (status == 0) status = stream->Write(&digitalInTracksPref, "DigitalInTracksPref");
   if (status == 0) status = stream->Write(static_cast<int>(eightBusMode), "EightBusMode");
-  if (status == 0) status = stream->Write(static_cast<unsigned int>(fileFlattenMungeRatio), "FileFlattenMungeRatio");
-  if (status == 0) status = stream->Write(static_cast<unsigned int>(theatreModeAction), "TheatreModeAction");
+  if (status == 0)
+    status =
+        stream->Write(static_cast<unsigned int>(fileFlattenMungeRatio), "FileFlattenMungeRatio");
+  if (status == 0)
+    status = stream->Write(static_cast<unsigned int>(theatreModeAction), "TheatreModeAction");
   if (status == 0) {
     if (text) {
       uint32_t word;
@@ -103,7 +122,8 @@ int Song::WriteSong(FileStream* stream, int count, int first, int tracks, int mo
     }
   }
   for (int i = 0; status == 0 && i < kFileTracks; i++)
-    status = stream->Write(i < count ? trackName[first + i] : "", Key(key, sizeof key, "TrackName%02d", i));
+    status = stream->Write(i < count ? trackName[first + i] : "",
+                           Key(key, sizeof key, "TrackName%02d", i));
   for (int i = 0; status == 0 && i < kFileTracks; i++) {
     int const slip = i < count && tracks ? slipSample[first + i] : 0;
     status = stream->Write(slip, Key(key, sizeof key, "SlipBuffer%02d", i));
@@ -113,7 +133,8 @@ int Song::WriteSong(FileStream* stream, int count, int first, int tracks, int mo
 
   if (status == 0 && text) status = stream->WriteHeader("SMPTECounter");
   if (status == 0) status = stream->WriteHeader("MTMCounter");
-  if (status == 0) status = stream->Write(static_cast<int>(beatsPerTenMinutes), "BeatsPerTenMinutes");
+  if (status == 0)
+    status = stream->Write(static_cast<int>(beatsPerTenMinutes), "BeatsPerTenMinutes");
   if (status == 0) status = stream->Write(static_cast<int>(beatsPerBar), "BeatsPerBar");
   if (status == 0) status = stream->Write(static_cast<int>(beatsPerWholeNote), "BeatsPerWholeNote");
   if (status == 0) status = stream->Write(static_cast<int>(unused1), "Unused1");
@@ -132,7 +153,7 @@ int Song::WriteSong(FileStream* stream, int count, int first, int tracks, int mo
       status = text ? list->Export(stream) : list->Write(stream);
       continue;
     }
-    ::RegionList* blank = new (std::nothrow) ::RegionList(10);
+    ::RegionList* blank = new (std::nothrow)::RegionList(10);
     if (blank == nullptr) return ERR_NO_MEMORY;
     status = text ? blank->Export(stream) : blank->Write(stream);
     delete blank;
@@ -140,7 +161,8 @@ int Song::WriteSong(FileStream* stream, int count, int first, int tracks, int mo
   if (status != 0) return status;
 
   // A level that cannot be filed costs the undo, not the project.
-  if (undoFormat != 0) (void)(text ? ExportUndo(stream, count, first, most) : WriteUndo(stream, count, first));
+  if (undoFormat != 0)
+    (void)(text ? ExportUndo(stream, count, first, most) : WriteUndo(stream, count, first));
   return WriteNotes(stream);
 }
 
@@ -157,8 +179,10 @@ int Song::WriteNotes(FileStream* stream) const {
       int const length = static_cast<int>(strnlen(projNotes[n], kNoteSize));
       if (length == 0) continue;
       status = stream->Write(n + 1, "ProjNotesLineNumber");
-      if (status == 0) status = stream->Write(length, Key(key, sizeof key, "ProjNotesLineLen%02d", n + 1));
-      if (status == 0) status = stream->Write(projNotes[n], Key(key, sizeof key, "ProjNotesLine%02d", n + 1));
+      if (status == 0)
+        status = stream->Write(length, Key(key, sizeof key, "ProjNotesLineLen%02d", n + 1));
+      if (status == 0)
+        status = stream->Write(projNotes[n], Key(key, sizeof key, "ProjNotesLine%02d", n + 1));
     }
   }
   NoteTotals(trackNotes, kTrackNoteEntries, &used, &total);
@@ -169,8 +193,10 @@ int Song::WriteNotes(FileStream* stream) const {
       int const length = static_cast<int>(strnlen(trackNotes[n], kNoteSize));
       if (length == 0) continue;
       status = stream->Write(n + 1, "TrackNotesTrackNumber");
-      if (status == 0) status = stream->Write(length, Key(key, sizeof key, "TrackNotesTrackLen%02d", n + 1));
-      if (status == 0) status = stream->Write(trackNotes[n], Key(key, sizeof key, "TrackNotes%02d", n + 1));
+      if (status == 0)
+        status = stream->Write(length, Key(key, sizeof key, "TrackNotesTrackLen%02d", n + 1));
+      if (status == 0)
+        status = stream->Write(trackNotes[n], Key(key, sizeof key, "TrackNotes%02d", n + 1));
     }
   }
   return status;
@@ -247,8 +273,10 @@ int Song::ReadSong(FileStream* stream, int count, int first, int group, int most
     if (startMarkOffset == 12) startMarkOffset = 0xC0000;
     if (startMarkOffset == 15) startMarkOffset = 0xF0000;
   }
-  if (status == 0) status = stream->Read(&waveFormFlag, "WaveFormFlag", static_cast<unsigned char>(0), 0);
-  if (status == 0) status = stream->Read(&waveNoiseFloor, "WaveNoiseFloor", static_cast<unsigned char>(0), 0);
+  if (status == 0)
+    status = stream->Read(&waveFormFlag, "WaveFormFlag", static_cast<unsigned char>(0), 0);
+  if (status == 0)
+    status = stream->Read(&waveNoiseFloor, "WaveNoiseFloor", static_cast<unsigned char>(0), 0);
   for (uint8_t* zoom : {&vertZoomLevel, &vertZoomTopTrack}) {
     if (status != 0) break;
     char const* const zoomKey = zoom == &vertZoomLevel ? "VertZoomLevel" : "VertZoomTopTrack";
@@ -275,7 +303,8 @@ int Song::ReadSong(FileStream* stream, int count, int first, int group, int most
     BaseChannelMask invalid;
     invalid.MakeInvalid();
     if (status == 0) status = stream->Read(&mask, "DigitalInTracksPref", invalid, 0);
-    if (status == 0) digitalInTracksPref = ChannelMaskTemplate<LogicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
+    if (status == 0)
+      digitalInTracksPref = ChannelMaskTemplate<LogicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
     if (status == 0) status = stream->Read(&eightBusMode, "EightBusMode", 0);
   }
   if (flatten) {
@@ -296,7 +325,8 @@ int Song::ReadSong(FileStream* stream, int count, int first, int group, int most
   for (int i = 0; status == 0 && i < kFileTracks; i++) {
     if (text && i >= count) break;
     char trackText[kTrackNameSize];
-    status = stream->Read(trackText, kTrackNameSize, Key(key, sizeof key, "TrackName%02d", i), "", 0);
+    status =
+        stream->Read(trackText, kTrackNameSize, Key(key, sizeof key, "TrackName%02d", i), "", 0);
     if (status == 0 && i < count) TrackName(first + i, trackText);
   }
   for (int i = 0; status == 0 && i < kFileTracks; i++) {
@@ -354,7 +384,7 @@ int Song::ReadSong(FileStream* stream, int count, int first, int group, int most
   for (int i = 0; status == 0 && i < kFileTracks; i++) {
     if (i < count) {
       ::RegionList*& list = regionLists[first + i];
-      if (list == nullptr) list = new (std::nothrow) ::RegionList(10);
+      if (list == nullptr) list = new (std::nothrow)::RegionList(10);
       if (list == nullptr) {
         Printf("NO REGIONLIST!");
         status = ERR_NO_MEMORY;
@@ -362,7 +392,7 @@ int Song::ReadSong(FileStream* stream, int count, int first, int group, int most
       }
       status = text ? list->Import(stream, group) : list->Read(stream, listFormat, group);
     } else {
-      ::RegionList* scratch = new (std::nothrow) ::RegionList(10);
+      ::RegionList* scratch = new (std::nothrow)::RegionList(10);
       if (scratch == nullptr) {
         status = ERR_NO_MEMORY;
         break;
@@ -412,7 +442,8 @@ int Song::ReadNotes(FileStream* stream, bool text) {
       size_t const length = strnlen(area, kArea);
       std::memset(projNotes, 0, sizeof projNotes);
       for (size_t at = 0, line = 0; at < length; at += kNoteSize - 1, line++) {
-        size_t const n = length - at < static_cast<size_t>(kNoteSize - 1) ? length - at : kNoteSize - 1;
+        size_t const n =
+            length - at < static_cast<size_t>(kNoteSize - 1) ? length - at : kNoteSize - 1;
         std::memcpy(projNotes[line], area + at, n);
       }
     }

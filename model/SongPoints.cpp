@@ -19,8 +19,8 @@ struct Reserved {
   int width;
 };
 Reserved const M_reserved[9] = {
-    {"IN", 2},         {"OUT", 3},  {"SYNC", 4},   {"ORIG TIME", 9}, {"STARTMARK", 9},
-    {"LFOA", 4},       {"FFOA", 4}, {"REC-IN", 6}, {"REC-OUT", 7},
+    {"IN", 2},   {"OUT", 3},  {"SYNC", 4},   {"ORIG TIME", 9}, {"STARTMARK", 9},
+    {"LFOA", 4}, {"FFOA", 4}, {"REC-IN", 6}, {"REC-OUT", 7},
 };
 
 }  // namespace
@@ -38,7 +38,8 @@ void Song::AddPoint(LocatePoint* point) {
 
 void Song::SortPoints() {
   RTXSemaphoreBlock lock(SongSemaphore(), 0);
-  if (numPoints > 0) std::qsort(points, static_cast<size_t>(numPoints), sizeof points[0], ComparePoint);
+  if (numPoints > 0)
+    std::qsort(points, static_cast<size_t>(numPoints), sizeof points[0], ComparePoint);
 }
 
 int Song::ComparePoint(void const* a, void const* b) {
@@ -135,6 +136,8 @@ void Song::RemoveAllPoints() {
 
 int Song::IsReservedName(int id) { return id >= -9 && id <= -1 ? 1 : 0; }
 
-char const* Song::ReservedName(int id) { return IsReservedName(id) ? M_reserved[-id - 1].name : ""; }
+char const* Song::ReservedName(int id) {
+  return IsReservedName(id) ? M_reserved[-id - 1].name : "";
+}
 
 int Song::ReservedNameWidth(int id) { return IsReservedName(id) ? M_reserved[-id - 1].width : 2; }

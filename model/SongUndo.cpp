@@ -17,8 +17,8 @@
 namespace {
 
 char const* const M_undoNames[Song::kUndoNames] = {
-    nullptr, "RECORD",  "CUT",    "COPY",   "PASTE", "MOVE", "ERASE",
-    "LOOP",  "SLIDE",   "REVERSE", "IMPORT", "INSERT", "GAIN", "PITCH",
+    nullptr, "RECORD", "CUT",     "COPY",   "PASTE",  "MOVE", "ERASE",
+    "LOOP",  "SLIDE",  "REVERSE", "IMPORT", "INSERT", "GAIN", "PITCH",
 };
 
 unsigned long (*M_installedMemory)() = &RTXMemory::InstalledMemory;
@@ -106,7 +106,8 @@ Clipboard* Song::UndoClip(int slot) {
     Printf(MORVU_superDebugFlag, "Alloc Undo clip level %d: %lu bytes of memory available", slot,
            RTXMemory::AvailableMemory());
     if (undo[slot].clip == nullptr)
-      Printf("CAN'T CREATE UNDO CLIPBOARD: %lu bytes of memory available", RTXMemory::AvailableMemory());
+      Printf("CAN'T CREATE UNDO CLIPBOARD: %lu bytes of memory available",
+             RTXMemory::AvailableMemory());
   }
   return undo[slot].clip;
 }
@@ -237,7 +238,7 @@ int Song::ReadUndoSection(FileStream* stream, int format, int count, int first, 
       for (int i = 0; status == 0 && i < count; i++) {
         if (!mask.Track(i)) continue;
         ::RegionList*& list = level.lists[first + i];
-        if (list == nullptr) list = new (std::nothrow) ::RegionList(10);
+        if (list == nullptr) list = new (std::nothrow)::RegionList(10);
         if (list == nullptr) {
           Printf("%s: CAN'T CREATE UNDO LIST", reader);
           status = ERR_NO_MEMORY;

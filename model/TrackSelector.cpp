@@ -39,11 +39,8 @@ void TrackSelector::Select(int track, int down) {
           pending.SetTrack(track);
         }
         break;
-      case 2:
-        selected.SetTrack(track);
-        break;
-      default:
-        break;
+      case 2: selected.SetTrack(track); break;
+      default: break;
     }
     return;
   }
@@ -63,10 +60,7 @@ void TrackSelector::Select(int track, int down) {
     case 1:
       if (pending.Track(track)) selected.ClearTrack(track);
       break;
-    case 2:
-      selected.ClearTrack(track);
-      break;
-    default:
-      break;
+    case 2: selected.ClearTrack(track); break;
+    default: break;
   }
 }

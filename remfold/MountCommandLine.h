@@ -31,8 +31,7 @@ enum : int {
 // descriptions show as "********"; the last option is left out of them.
 inline platform::Command MountCommand(std::string const& program, std::string const& directory,
                                       std::string const& address, std::string const& user,
-                                      std::string const& password,
-                                      std::string const& serverName) {
+                                      std::string const& password, std::string const& serverName) {
   platform::Command command(program);
   command.Arg(directory).Arg(address).Arg(user).SecretArg(password);
   command.Arg("volume=//" + serverName);

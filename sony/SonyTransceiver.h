@@ -4,13 +4,13 @@
 class RTXCommPort;
 
 class SonyTransceiver {
-public:
+ public:
   explicit SonyTransceiver(RTXCommPort* port);
 
   // Never waits: a reply that does not fit now is late anyway. 0 when
   // queued, -1 (the failure reported to the caller) when the ring is full.
   int SendByte(unsigned char byte);
 
-private:
+ private:
   RTXCommPort* port;
 };

@@ -32,17 +32,17 @@ TEST(SMPTETest, KnownPositionsOnBothPaths) {
   };
   Case const cases[] = {
       {5, 48000, {0, 0, 0, 1, 0}, 1600},
-      {2, 48000, {0, 0, 0, 1, 0}, 1602},            // 1601.6 rounded
-      {3, 48000, {0, 1, 0, 2, 0}, 2882880},         // first label of minute 1
-      {3, 48000, {0, 10, 0, 0, 0}, 28799971},       // tenth minutes keep 00 and 01
+      {2, 48000, {0, 0, 0, 1, 0}, 1602},       // 1601.6 rounded
+      {3, 48000, {0, 1, 0, 2, 0}, 2882880},    // first label of minute 1
+      {3, 48000, {0, 10, 0, 0, 0}, 28799971},  // tenth minutes keep 00 and 01
       {3, 48000, {1, 0, 0, 0, 0}, 172799827},
-      {5, 47952, {0, 0, 1, 0, 0}, 47952},           // pull-down 48000
-      {2, 44056, {0, 0, 0, 1, 0}, 1470},            // the two 1001s cancel
+      {5, 47952, {0, 0, 1, 0, 0}, 47952},  // pull-down 48000
+      {2, 44056, {0, 0, 0, 1, 0}, 1470},   // the two 1001s cancel
       {5, 48000, {23, 59, 59, 29, 99}, 4147199984},
       {0, 48000, {0, 0, 1, 0, 0}, 48000},
       {1, 44100, {0, 0, 0, 1, 0}, 1764},
       {6, 48000, {0, 0, 0, 1, 0}, 2002},
-      {7, 48000, {0, 1, 0, 0, 0}, 2882880},         // 23.976 "DF" drops nothing
+      {7, 48000, {0, 1, 0, 0, 0}, 2882880},  // 23.976 "DF" drops nothing
   };
   for (Case const& c : cases) {
     for (int fp : {1, 0}) {
@@ -68,7 +68,7 @@ TEST(SMPTETest, PositionsReadRoundedHalfUpToHundredths) {
     char const* text;
   };
   Case const cases[] = {
-      {5, 799, "00:00:00:00.50"},      // 49.94 hundredths
+      {5, 799, "00:00:00:00.50"},  // 49.94 hundredths
       {5, 800, "00:00:00:00.50"},
       {3, 2882879, "00:01:00:02.00"},  // 179999.94 rounds up past the skipped labels
       {3, 2881800, "00:00:59:29.33"},
@@ -96,8 +96,9 @@ TEST(SMPTETest, PositionsOutsideTheDayWrapWithinIt) {
       long long const realFramesPerDay =
           rate == 3 || rate == 4 ? 2589408LL : GetMaxSMPTEFrames(rate) * 86400LL;
       long long const num = rate == 2 || rate == 3 || rate == 6 || rate == 7 ? 1001 : 1;
-      long long const den =
-          rate == 2 || rate == 3 ? 30000 : rate == 6 || rate == 7 ? 24000 : GetMaxSMPTEFrames(rate);
+      long long const den = rate == 2 || rate == 3   ? 30000
+                            : rate == 6 || rate == 7 ? 24000
+                                                     : GetMaxSMPTEFrames(rate);
       long long const fiveDays = 5 * realFramesPerDay * 48000 * num / den;
       ASSERT_EQ(5 * realFramesPerDay * 48000 * num % den, 0);
       for (long long s : {0LL, 123456LL, 2882880LL, 172799827LL}) {

@@ -5,5 +5,4 @@
 
 #include "RTXDebug.h"
 
-#define AFX_CHECK(cond) \
-  ((cond) ? true : (AfxAssertFailedLine(__FILE_NAME__, __LINE__), false))
+#define AFX_CHECK(cond) ((cond) ? true : (AfxAssertFailedLine(__FILE_NAME__, __LINE__), false))

@@ -115,8 +115,7 @@ void CByteArray::InsertAt(int startIndex, CByteArray* newArray) {
 }
 
 void CByteArray::RemoveAt(int index, int count) {
-  if (!AFX_CHECK(index >= 0 && count >= 0 &&
-                 static_cast<long long>(index) + count <= m_nSize))
+  if (!AFX_CHECK(index >= 0 && count >= 0 && static_cast<long long>(index) + count <= m_nSize))
     return;
   int const after = m_nSize - (index + count);
   if (after > 0) std::memmove(m_pData + index, m_pData + index + count, after);
@@ -124,8 +123,7 @@ void CByteArray::RemoveAt(int index, int count) {
 }
 
 void CByteArray::MakeReverse(int first, int distance) {
-  if (!AFX_CHECK(first >= 0 && distance >= 0 &&
-                 static_cast<long long>(first) + distance < m_nSize))
+  if (!AFX_CHECK(first >= 0 && distance >= 0 && static_cast<long long>(first) + distance < m_nSize))
     return;
   std::reverse(m_pData + first, m_pData + first + distance + 1);
 }

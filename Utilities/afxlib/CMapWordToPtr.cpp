@@ -122,9 +122,7 @@ bool CMapWordToPtr::RemoveKey(unsigned long key) {
   return false;
 }
 
-void* CMapWordToPtr::GetStartPosition() const {
-  return m_nCount == 0 ? nullptr : M_BeforeStart;
-}
+void* CMapWordToPtr::GetStartPosition() const { return m_nCount == 0 ? nullptr : M_BeforeStart; }
 
 void CMapWordToPtr::GetNextAssoc(void*& position, unsigned long& key, void*& value) const {
   // A refused step ends the caller's walk instead of looping or reading freed memory.
@@ -135,8 +133,7 @@ void CMapWordToPtr::GetNextAssoc(void*& position, unsigned long& key, void*& val
   CAssoc* assoc = static_cast<CAssoc*>(position);
   if (position == M_BeforeStart) {
     assoc = nullptr;
-    for (unsigned int b = 0; b < m_nHashTableSize && assoc == nullptr; ++b)
-      assoc = m_pHashTable[b];
+    for (unsigned int b = 0; b < m_nHashTableSize && assoc == nullptr; ++b) assoc = m_pHashTable[b];
     if (!AFX_CHECK(assoc != nullptr)) {
       position = nullptr;
       return;

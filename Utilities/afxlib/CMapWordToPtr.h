@@ -9,7 +9,7 @@ struct CPlex;
 class CMapWordToPtr {
  public:
   struct CAssoc {
-    CAssoc* pNext;  // next entry of the same bucket
+    CAssoc* pNext;        // next entry of the same bucket
     uint32_t nHashValue;  // bucket index
     unsigned long key;
     void* value;

@@ -25,7 +25,7 @@ class RTXFunctionTimer;
 class RTXSimpleCommPort;
 
 class RTXCommPort {
-public:
+ public:
   // Line settings; a value outside 0 .. limit-1 is stored as the default.
   typedef int PortNumType;   // 0 to 7; limit 8, default 0
   typedef int BaudRateType;  // 0 to 19 (see BitsPerSecond); limit 20, default 7 (1200)
@@ -169,11 +169,11 @@ public:
   void AddDebugXmit(unsigned char byte);
   void FlushDebugXmit();
 
-protected:
+ protected:
   // Gives back the pool id and clears the table entry (id -1).
   void Unregister();
 
-private:
+ private:
   enum Direction { kSend, kRecv, kFlush };
 
   // Blocks on the port's semaphore of one direction; false when the
@@ -227,7 +227,7 @@ private:
 // The in-memory port of every number without hardware. Nothing fills its
 // receive ring or drains its transmit ring but the calls below.
 class RTXDummyPort : public RTXCommPort {
-public:
+ public:
   explicit RTXDummyPort(PortNumType port);
   ~RTXDummyPort() override;
 
@@ -271,7 +271,7 @@ public:
   int ReceiveCount();
   int TransmitCount();
 
-private:
+ private:
   struct Ring {
     uint16_t get, put, count, pauseLevel, resumeLevel, reserved;
     uint16_t entries[kRingSize];
@@ -293,7 +293,7 @@ private:
 // A plain blocking port over one of the computer's own serial devices. Each
 // operation does nothing, and answers as given, when it holds no device.
 class RTXSimpleCommPort {
-public:
+ public:
   explicit RTXSimpleCommPort(BSerialPort* port);
   ~RTXSimpleCommPort();
 
@@ -313,7 +313,7 @@ public:
 
   bool HasDevice() const { return port != nullptr; }
 
-private:
+ private:
   friend class RTXCommPort;
   BSerialPort* port;
 };

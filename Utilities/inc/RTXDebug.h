@@ -152,7 +152,7 @@ class RTXCommDebug : public RTXDebugDevice {
   // Sends bytes until the first failure; line feeds go out as CR LF.
   void Send(char const* text, size_t length);
 
-  RTXCommPort* port;           // not owned
+  RTXCommPort* port;               // not owned
   std::atomic<int32_t> column{0};  // characters since the last line feed
   std::atomic<int32_t> busy{0};
 };

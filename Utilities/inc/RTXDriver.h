@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class RTXDriver {
-public:
+ public:
   // Mode 0 read-only, 1 write-only, 2 read-write (anything else read-only).
   // The first '#' in the path becomes the unit's digit.
   static int Open(char const* path, int mode = 0, int unit = 0);

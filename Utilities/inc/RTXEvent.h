@@ -9,7 +9,7 @@
 class RTXBeResPool;
 
 class RTXEvent {
-public:
+ public:
   RTXEvent(char const* name = nullptr, bool unused = false, bool initiallySignalled = false);
   ~RTXEvent();
 
@@ -33,7 +33,7 @@ public:
   static void Init();
   static void Quit();
 
-private:
+ private:
   int32_t semID;
   char const* name;
   std::atomic<uint32_t> value{0};

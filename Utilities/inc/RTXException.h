@@ -93,12 +93,12 @@ class RTXEventException : public RTXException {
   RTXEvent* event;  // not owned
 };
 
-#define RTX_PLAIN_EXCEPTION(Name)               \
-  class Name : public RTXException {            \
-   public:                                      \
-    explicit Name(long code);                   \
-    Name(Name const&) = default;                \
-    ~Name() override;                           \
+#define RTX_PLAIN_EXCEPTION(Name)    \
+  class Name : public RTXException { \
+   public:                           \
+    explicit Name(long code);        \
+    Name(Name const&) = default;     \
+    ~Name() override;                \
   }
 
 RTX_PLAIN_EXCEPTION(RTXKeyException);

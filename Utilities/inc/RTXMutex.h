@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class RTXMutex {
-public:
+ public:
   static constexpr unsigned long kForever = 0xFFFFFFFFUL;
 
   explicit RTXMutex(bool nonRecursive = false);
@@ -25,7 +25,7 @@ public:
   static long AtomicIncrement(long* value);
   static long AtomicDecrement(long* value);
 
-private:
+ private:
   int32_t semID;
   std::atomic<int32_t> owner{0};
   int32_t count = 0;

@@ -11,7 +11,7 @@ class RTXSemaphore;
 
 // A fixed set of ids 0 .. size-1 handed out lowest first.
 class RTXPool {
-public:
+ public:
   RTXPool(int size, char const* name);
   RTXPool(int size, RTXSemaphore* lock, char const* name);
   ~RTXPool();
@@ -28,7 +28,7 @@ public:
   int InUse() const { return count; }
   char const* Name() const { return name; }
 
-private:
+ private:
   int32_t size;
   char const* name;
   int32_t count = 0;
@@ -39,7 +39,7 @@ private:
 
 // Platform id -> owning object. The objects are never destroyed by the pool.
 class RTXBeResPool : public CMapWordToPtr {
-public:
+ public:
   explicit RTXBeResPool(char const* name);
   RTXBeResPool(RTXSemaphore* lock, char const* name);
   ~RTXBeResPool();
@@ -60,7 +60,7 @@ public:
   RTXSemaphore* Lock() const { return lock; }
   char const* Name() const { return name; }
 
-private:
+ private:
   char const* name;
   RTXSemaphore* lock;
   bool ownsLock;

@@ -3,7 +3,7 @@
 #pragma once
 
 class RTXProfile {
-public:
+ public:
   static void Init() {}
   static void Quit() {}
   static void Reset() {}
@@ -17,7 +17,7 @@ public:
   static int FindName(unsigned long, unsigned long*) { return 0; }
   static int OnFlag() { return onFlag; }
 
-private:
+ private:
   static constexpr int onFlag = 0;
 };
 

@@ -18,7 +18,7 @@ struct RTXMessage {
 static_assert(sizeof(RTXMessage) == 16, "a queue message is 16 bytes");
 
 class RTXQueue {
-public:
+ public:
   RTXQueue(char const* name, unsigned long capacity);
   // Empties, unregisters and deletes the port; a task blocked on it then
   // gets B_BAD_PORT_ID.
@@ -41,8 +41,7 @@ public:
 
   // A message from either queue, the second tried first; polls every 3 ms
   // until one arrives or a queue fails. The time-out is not used.
-  static int ReceiveCTMessage(RTXQueue* first, RTXQueue* second, RTXMessage& message,
-                              int timeout);
+  static int ReceiveCTMessage(RTXQueue* first, RTXQueue* second, RTXMessage& message, int timeout);
 
   static int MessageCount(RTXQueue* queue);
   int MessageCount();
@@ -56,7 +55,7 @@ public:
   static void Init();
   static void Quit();
 
-private:
+ private:
   int32_t portID;
   char const* name;
   bool registered = false;
@@ -66,7 +65,7 @@ private:
 
 // A 512-message queue that counts the tick messages waiting in it.
 class RTXCombQueue : public RTXQueue {
-public:
+ public:
   RTXCombQueue(int tickCode, char const* name);
 
   using RTXQueue::ReceiveMessage;
@@ -79,7 +78,7 @@ public:
   void TickMessageCount(int count) { tickCount.store(count); }
   void AddTick() { tickCount.fetch_add(1); }
 
-private:
+ private:
   std::atomic<int32_t> tickCount{0};
   int32_t tickCode;
 };
@@ -87,24 +86,24 @@ private:
 // Posts its message on expiry (waiting for room); with onlyIfEmpty nothing
 // is posted while the queue holds any message.
 class RTXQueueTimer : public RTXTimer {
-public:
+ public:
   RTXQueueTimer(RTXQueue* queue, RTXMessage const& message, int ticks, int periodic,
                 int onlyIfEmpty);
   void Tick() override;
 
-private:
+ private:
   RTXQueue* queue;
   RTXMessage message;
   int32_t onlyIfEmpty;
 };
 
 class RTXCombQueueTimer : public RTXTimer {
-public:
+ public:
   RTXCombQueueTimer(RTXCombQueue* queue, RTXMessage const& message, int ticks, int periodic,
                     int onlyIfEmpty);
   void Tick() override;
 
-private:
+ private:
   RTXCombQueue* queue;
   RTXMessage message;
   int32_t onlyIfEmpty;

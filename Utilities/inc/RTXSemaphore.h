@@ -13,7 +13,7 @@ class RTXTask;
 // Recursive binary lock over a platform semaphore. Re-entry by the owner only
 // counts; the last Signal releases it.
 class RTXSemaphore {
-public:
+ public:
   explicit RTXSemaphore(char const* name);
   // Not registered: only the registry's own lock ("SemClass") is made this way.
   RTXSemaphore(int unused, char const* name);
@@ -37,7 +37,7 @@ public:
   static void Init();
   static void Quit();
 
-private:
+ private:
   int32_t semID;
   char const* name;
   int32_t traceFlag = 0;
@@ -52,7 +52,7 @@ private:
 // Holds a semaphore from construction to the end of the scope, when the wait
 // succeeded.
 class RTXSemaphoreBlock {
-public:
+ public:
   RTXSemaphoreBlock(RTXSemaphore* sem, int timeout = 0);
   ~RTXSemaphoreBlock();
 
@@ -63,7 +63,7 @@ public:
   // failure status of the wait.
   int NotLockedFlag() const { return status; }
 
-private:
+ private:
   RTXSemaphore* semaphore;
   int32_t status;
 };
@@ -71,7 +71,7 @@ private:
 // ---- scoped blocks kept for the runtime's interface --------------------------
 
 class RTXCriticalBlock {
-public:
+ public:
   explicit RTXCriticalBlock(int unused = 0) { (void)unused; }
   int Enable() { return 0; }
   int Disable() { return 0; }
@@ -81,56 +81,56 @@ public:
 extern std::atomic<int> RTXBLOCK_Count;
 
 class RTXNoPreemptionBlock {
-public:
+ public:
   RTXNoPreemptionBlock();
   ~RTXNoPreemptionBlock();
   RTXNoPreemptionBlock(RTXNoPreemptionBlock const&) = delete;
   RTXNoPreemptionBlock& operator=(RTXNoPreemptionBlock const&) = delete;
 
-private:
+ private:
   bool disabled;
 };
 
 // Logs "+ name" on entry and "- name" on exit.
 class RTXDebugBlock {
-public:
+ public:
   explicit RTXDebugBlock(char const* name);
   ~RTXDebugBlock();
   RTXDebugBlock(RTXDebugBlock const&) = delete;
   RTXDebugBlock& operator=(RTXDebugBlock const&) = delete;
 
-private:
+ private:
   char const* name;
 };
 
 // Sets the debug trace level for a scope.
 class RTXTraceBlock {
-public:
+ public:
   explicit RTXTraceBlock(int level);
   ~RTXTraceBlock();
   RTXTraceBlock(RTXTraceBlock const&) = delete;
   RTXTraceBlock& operator=(RTXTraceBlock const&) = delete;
 
-private:
+ private:
   int savedLevel;
 };
 
 class RTXProfileBlock {
-public:
+ public:
   RTXProfileBlock();
   ~RTXProfileBlock();
   RTXProfileBlock(RTXProfileBlock const&) = delete;
   RTXProfileBlock& operator=(RTXProfileBlock const&) = delete;
 
-private:
+ private:
   bool wasOn;
 };
 
 class RTXCharBlock {
-public:
+ public:
   RTXCharBlock(int a, int b, char c, char d) : a(a), b(b), c(c), d(d) {}
 
-private:
+ private:
   [[maybe_unused]] int32_t a;
   [[maybe_unused]] int32_t b;
   [[maybe_unused]] char c;
@@ -139,13 +139,13 @@ private:
 
 // Runs a scope at another priority; a null task means the calling task.
 class RTXTaskPriorityBlock {
-public:
+ public:
   explicit RTXTaskPriorityBlock(unsigned char priority, RTXTask* task = nullptr);
   ~RTXTaskPriorityBlock();
   RTXTaskPriorityBlock(RTXTaskPriorityBlock const&) = delete;
   RTXTaskPriorityBlock& operator=(RTXTaskPriorityBlock const&) = delete;
 
-private:
+ private:
   uint8_t savedPriority = 0;
   RTXTask* task;
 };

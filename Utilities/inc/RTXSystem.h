@@ -88,10 +88,10 @@ class RTXSystem {
   // Arguments: server address, client workgroup, server name, share, user
   // name, password, mount name (the mount point is "/boot/" + mount name; a
   // mount name that is not one plain folder name is refused with -1).
-  static int NetCifsmountCommand(char* address, char* workgroup, char* serverName,
-                                 char* share, char* user, char* password, char* mountName);
-  static int NetFTPmountCommand(char* address, char* workgroup, char* serverName,
-                                char* share, char* user, char* password, char* mountName);
+  static int NetCifsmountCommand(char* address, char* workgroup, char* serverName, char* share,
+                                 char* user, char* password, char* mountName);
+  static int NetFTPmountCommand(char* address, char* workgroup, char* serverName, char* share,
+                                char* user, char* password, char* mountName);
   static int NetUnmountCommand(char const* mountName);
   // Logs "Restarting Desktop", starts Tracker, waits one second, starts
   // Deskbar; the second start's status (0 started, -1 not).

@@ -12,7 +12,7 @@ class RTXSemaphore;
 class RTXSystemTask;
 
 class RTXTask {
-public:
+ public:
   // One system tick: 291 Hz.
   static constexpr int kTickMicros = 3437;
 
@@ -90,10 +90,10 @@ public:
   static int StackIndex(unsigned long size);
   static long StackUsed(int);
 
-protected:
+ protected:
   std::atomic<int32_t> stopFlag{0};
 
-private:
+ private:
   friend class RTXSystemTask;
   static status_t Entry(void* self);
 
@@ -113,14 +113,14 @@ private:
 
 // Stands for the thread that started the runtime; it has no thread of its own.
 class RTXSystemTask : public RTXTask {
-public:
+ public:
   RTXSystemTask() : RTXTask("SYS:System", 0, 0, 1024) {}
   void Main() override {}
 };
 
 // A thread around a plain function; not registered anywhere.
 class RTXSimpleThread {
-public:
+ public:
   typedef long (*Function)(void*);
 
   // Creates the thread at once, suspended.
@@ -135,7 +135,7 @@ public:
   int Stop();
   int ID() const { return threadID; }
 
-private:
+ private:
   static status_t Entry(void* self);
 
   int32_t threadID = -1;

@@ -12,7 +12,7 @@
 class RTXPool;
 
 class RTXTimer {
-public:
+ public:
   static constexpr int kMaxTimers = 32;
   static constexpr int kTickMicros = 3437;
 
@@ -50,7 +50,7 @@ public:
   // Path of the clock driver the timer task reads.
   static constexpr char const* kClockDriverPath = "/dev/misc/morvu/MorvuRTC";
 
-private:
+ private:
   void Pulse(int ticks);
 
   int32_t id;
@@ -66,39 +66,30 @@ private:
 
 // "TMR:RTXTimer": one PulseAll(1) per completed read of the clock driver.
 class RTXTimerTask : public RTXTask {
-public:
+ public:
   RTXTimerTask();
   // Closing the driver ends the blocked read, and with it the body.
   ~RTXTimerTask() override;
   void Main() override;
 
-private:
+ private:
   std::atomic<int32_t> driver;
 };
 
 class RTXFunctionTimer : public RTXTimer {
-public:
+ public:
   typedef void (*Function)();
   RTXFunctionTimer(Function function, int ticks, int periodic);
   void Tick() override;
 
-private:
+ private:
   Function function;
 };
 
 // Counts errors by kind and reports a burst together, 20 ticks after its first error.
 class ErrorTimer : public RTXTimer {
-public:
-  enum Kind {
-    kSlowISR = 0,
-    kSlowTask,
-    kParity,
-    kFraming,
-    kChecksum,
-    kProtocol,
-    kUnknown,
-    kKinds
-  };
+ public:
+  enum Kind { kSlowISR = 0, kSlowTask, kParity, kFraming, kChecksum, kProtocol, kUnknown, kKinds };
 
   ErrorTimer(int reportFlag, char const* name);
   explicit ErrorTimer(char const* name = nullptr);
@@ -110,7 +101,7 @@ public:
     return kind >= 0 && kind < kKinds ? counters[kind].load() : 0;
   }
 
-private:
+ private:
   std::atomic<int32_t> running{0};
   std::atomic<uint32_t> counters[kKinds];
   int32_t reportFlag;

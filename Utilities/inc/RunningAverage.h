@@ -3,7 +3,7 @@
 #pragma once
 
 class RunningAverage {
-public:
+ public:
   explicit RunningAverage(int windowSize);
   ~RunningAverage();
 
@@ -18,7 +18,7 @@ public:
   int Total() const { return sum; }
   int WindowSize() const { return n; }
 
-private:
+ private:
   int n;
   int* samples;
   int index = 0;

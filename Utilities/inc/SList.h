@@ -24,8 +24,10 @@ class SList {
   };
 
   explicit SList(long nodeCapacity)
-      : head(nullptr), tail(nullptr),
-        capacity(nodeCapacity < 1 ? 1 : static_cast<int32_t>(nodeCapacity)), count(0) {}
+      : head(nullptr),
+        tail(nullptr),
+        capacity(nodeCapacity < 1 ? 1 : static_cast<int32_t>(nodeCapacity)),
+        count(0) {}
   ~SList() { MakeEmpty(); }
 
   // Copy with operator= only: it keeps this list's node capacity.

@@ -3,7 +3,7 @@
 #pragma once
 
 class VersionStamp {
-public:
+ public:
   // Non-zero when a version was found for the file (null: the program itself).
   static int Vantle(char const* path, unsigned int* major, unsigned int* middle,
                     unsigned int* minor, unsigned int* variety);

@@ -86,7 +86,6 @@ class ZString {
   friend ZString operator+(ZString const& a, char const* b);
   friend ZString operator+(char const* a, ZString const& b);
 
-
  private:
   static void Release(ZStringData* data);
 

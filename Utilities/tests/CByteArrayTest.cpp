@@ -195,8 +195,8 @@ TEST(CByteArray, OutOfRangeRequestsAreReportedAndRefused) {
 
   EXPECT_EQ(Bytes(a), (std::vector<int>{1, 2, 3}));
   size_t n = 0;
-  for (size_t p = out.find("Assertion Failed: file CByteArray.cpp, line ");
-       p != std::string::npos; p = out.find("Assertion Failed: file CByteArray.cpp", p + 1))
+  for (size_t p = out.find("Assertion Failed: file CByteArray.cpp, line "); p != std::string::npos;
+       p = out.find("Assertion Failed: file CByteArray.cpp", p + 1))
     ++n;
   EXPECT_EQ(n, 13u);
 }

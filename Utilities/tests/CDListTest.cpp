@@ -64,7 +64,7 @@ TEST(CDList, EmptyListQueriesGiveNullAndKeepCountZero) {
   EXPECT_EQ(it.node(), nullptr);
   EXPECT_EQ(++it, nullptr);  // on the tail sentinel: stays there
   EXPECT_EQ(++it, nullptr);
-  it.restartTail();          // head sentinel when empty
+  it.restartTail();  // head sentinel when empty
   EXPECT_EQ(--it, nullptr);
   EXPECT_EQ(--it, nullptr);
   EXPECT_EQ(it++, nullptr);
@@ -232,7 +232,8 @@ TEST(CDList, SortIsStableAndFirstArgumentIsTheEarlierNode) {
   std::vector<std::pair<int, int>> got;
   CDListIterator<Item> it(l);
   while (Item* n = it++) got.push_back({n->key, n->seq});
-  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{1, 1}, {1, 3}, {1, 6}, {2, 2}, {2, 5}, {3, 0}, {3, 4}}));
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{
+                     {1, 1}, {1, 3}, {1, 6}, {2, 2}, {2, 5}, {3, 0}, {3, 4}}));
   EXPECT_EQ(l.numberOfItems(), 7);
 }
 

@@ -200,14 +200,15 @@ TEST(CMapWordToPtr, MatchesUnorderedMapOverRandomOperations) {
   std::unordered_map<unsigned long, void*> ref;
   auto key = [&]() -> unsigned long {
     switch (rng() % 3) {
-      case 0: return rng() % 64;             // crowded buckets
-      case 1: return (rng() % 200) * 16;     // one key per bucket step
-      default: return rng();                 // anywhere in 32 bits
+      case 0: return rng() % 64;          // crowded buckets
+      case 1: return (rng() % 200) * 16;  // one key per bucket step
+      default: return rng();              // anywhere in 32 bits
     }
   };
   for (int step = 0; step < 30000; ++step) {
     switch (rng() % 8) {
-      case 0: case 1: {
+      case 0:
+      case 1: {
         unsigned long k = key();
         void* v = V(rng());
         m.SetAt(k, v);
@@ -222,12 +223,14 @@ TEST(CMapWordToPtr, MatchesUnorderedMapOverRandomOperations) {
         if (it == ref.end()) ref[k] = nullptr;
         break;
       }
-      case 3: case 4: {
+      case 3:
+      case 4: {
         unsigned long k = key();
         ASSERT_EQ(m.RemoveKey(k), ref.erase(k) == 1);
         break;
       }
-      case 5: case 6: {
+      case 5:
+      case 6: {
         unsigned long k = key();
         void* got = V(0xDEAD);
         bool found = m.Lookup(k, got);
@@ -237,7 +240,10 @@ TEST(CMapWordToPtr, MatchesUnorderedMapOverRandomOperations) {
         break;
       }
       case 7:
-        if (rng() % 500 == 0) { m.RemoveAll(); ref.clear(); }
+        if (rng() % 500 == 0) {
+          m.RemoveAll();
+          ref.clear();
+        }
         break;
     }
     ASSERT_EQ(m.GetCount(), static_cast<int>(ref.size())) << "step " << step;

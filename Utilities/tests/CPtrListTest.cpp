@@ -66,7 +66,7 @@ TEST(CPtrList, InsertionsLinkWhereAsked) {
   l.AddHead(V(1));
   void* p4 = l.AddTail(V(4));
   l.InsertBefore(p4, V(3));
-  l.InsertAfter(p4, V(5));      // new tail
+  l.InsertAfter(p4, V(5));               // new tail
   l.InsertBefore(l.FindIndex(0), V(0));  // new head
   l.InsertAfter(p2, V(25));
   l.InsertBefore(nullptr, V(100));  // null: at the head
@@ -87,7 +87,7 @@ TEST(CPtrList, FindAndFindIndex) {
   l.AddTail(V(6));
   void* c = l.AddTail(V(5));
   EXPECT_EQ(l.Find(V(5)), a);
-  EXPECT_EQ(l.Find(V(5), a), c);       // skips the node at the position itself
+  EXPECT_EQ(l.Find(V(5), a), c);  // skips the node at the position itself
   EXPECT_EQ(l.Find(V(5), c), nullptr);
   EXPECT_EQ(l.Find(V(9)), nullptr);
   EXPECT_EQ(l.FindIndex(0), a);
@@ -170,7 +170,9 @@ TEST(CPtrList, BrokenPreconditionsAreReportedAndRefused) {
   EXPECT_EQ(empty.GetCount(), 0);
   EXPECT_THAT(out, testing::HasSubstr("Assertion Failed: file CPtrList.cpp, line "));
   size_t n = 0;
-  for (size_t p = out.find("Assertion Failed"); p != std::string::npos; p = out.find("Assertion Failed", p + 1)) ++n;
+  for (size_t p = out.find("Assertion Failed"); p != std::string::npos;
+       p = out.find("Assertion Failed", p + 1))
+    ++n;
   EXPECT_EQ(n, 7u);
 }
 
@@ -222,9 +224,21 @@ TEST(CPtrList, MatchesStdListOverRandomOperations) {
   for (int step = 0; step < 20000; ++step) {
     int const count = static_cast<int>(ref.size());
     switch (pick(13)) {
-      case 0: { void* v = value(); l.AddHead(v); ref.push_front(v); break; }
-      case 1: case 2: { void* v = value(); l.AddTail(v); ref.push_back(v); break; }
-      case 3: case 4: {
+      case 0: {
+        void* v = value();
+        l.AddHead(v);
+        ref.push_front(v);
+        break;
+      }
+      case 1:
+      case 2: {
+        void* v = value();
+        l.AddTail(v);
+        ref.push_back(v);
+        break;
+      }
+      case 3:
+      case 4: {
         if (count == 0) break;
         int i = pick(count);
         void* v = value();
@@ -240,9 +254,20 @@ TEST(CPtrList, MatchesStdListOverRandomOperations) {
         ref.insert(std::next(ref.begin(), i + 1), v);
         break;
       }
-      case 6: if (count) { ASSERT_EQ(l.RemoveHead(), ref.front()); ref.pop_front(); } break;
-      case 7: if (count) { ASSERT_EQ(l.RemoveTail(), ref.back()); ref.pop_back(); } break;
-      case 8: case 9: {
+      case 6:
+        if (count) {
+          ASSERT_EQ(l.RemoveHead(), ref.front());
+          ref.pop_front();
+        }
+        break;
+      case 7:
+        if (count) {
+          ASSERT_EQ(l.RemoveTail(), ref.back());
+          ref.pop_back();
+        }
+        break;
+      case 8:
+      case 9: {
         if (count == 0) break;
         int i = pick(count);
         l.RemoveAt(l.FindIndex(i));
@@ -268,12 +293,22 @@ TEST(CPtrList, MatchesStdListOverRandomOperations) {
           other.AddTail(value());
         } else if (ref.size() < 2000) {
           std::vector<void*> o = Contents(other);
-          if (pick(2)) { l.AddTail(&other); ref.insert(ref.end(), o.begin(), o.end()); }
-          else { l.AddHead(&other); ref.insert(ref.begin(), o.begin(), o.end()); }
+          if (pick(2)) {
+            l.AddTail(&other);
+            ref.insert(ref.end(), o.begin(), o.end());
+          } else {
+            l.AddHead(&other);
+            ref.insert(ref.begin(), o.begin(), o.end());
+          }
         }
         break;
       }
-      case 12: if (pick(200) == 0) { l.RemoveAll(); ref.clear(); } break;
+      case 12:
+        if (pick(200) == 0) {
+          l.RemoveAll();
+          ref.clear();
+        }
+        break;
     }
     ASSERT_EQ(l.GetCount(), static_cast<int>(ref.size())) << "step " << step;
     ASSERT_EQ(l.IsEmpty(), ref.empty());

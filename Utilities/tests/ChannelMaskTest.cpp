@@ -10,13 +10,34 @@ using Physical = ChannelMaskTemplate<PhysicalChannelMaskType>;
 using Logical = ChannelMaskTemplate<LogicalChannelMaskType>;
 
 // The two track spaces must not mix: none of these may compile across kinds.
-template <class A, class B> concept CanAnd = requires(A a, B b) { a & b; };
-template <class A, class B> concept CanOr = requires(A a, B b) { a | b; };
-template <class A, class B> concept CanXor = requires(A a, B b) { a ^ b; };
-template <class A, class B> concept CanAndAssign = requires(A a, B b) { a &= b; };
-template <class A, class B> concept CanOrAssign = requires(A a, B b) { a |= b; };
-template <class A, class B> concept CanEqual = requires(A a, B b) { a == b; };
-template <class A, class B> concept CanUnequal = requires(A a, B b) { a != b; };
+template <class A, class B>
+concept CanAnd = requires(A a, B b) {
+  a& b;
+};
+template <class A, class B>
+concept CanOr = requires(A a, B b) {
+  a | b;
+};
+template <class A, class B>
+concept CanXor = requires(A a, B b) {
+  a ^ b;
+};
+template <class A, class B>
+concept CanAndAssign = requires(A a, B b) {
+  a &= b;
+};
+template <class A, class B>
+concept CanOrAssign = requires(A a, B b) {
+  a |= b;
+};
+template <class A, class B>
+concept CanEqual = requires(A a, B b) {
+  a == b;
+};
+template <class A, class B>
+concept CanUnequal = requires(A a, B b) {
+  a != b;
+};
 
 static_assert(CanAnd<Physical, Physical> && CanAnd<Logical, Logical>);
 static_assert(CanOr<Physical, Physical> && CanXor<Logical, Logical>);
@@ -30,14 +51,18 @@ static_assert(!CanAndAssign<Physical&, Logical> && !CanAndAssign<Logical&, Physi
 static_assert(!CanOrAssign<Physical&, Logical> && !CanOrAssign<Logical&, Physical>);
 static_assert(!CanEqual<Physical, Logical> && !CanEqual<Logical, Physical>);
 static_assert(!CanUnequal<Physical, Logical> && !CanUnequal<Logical, Physical>);
-static_assert(!std::is_assignable_v<Physical&, Logical> && !std::is_assignable_v<Logical&, Physical>);
-static_assert(!std::is_constructible_v<Physical, Logical> && !std::is_constructible_v<Logical, Physical>);
-static_assert(!std::is_convertible_v<Physical, Logical> && !std::is_convertible_v<Logical, Physical>);
+static_assert(!std::is_assignable_v<Physical&, Logical> &&
+              !std::is_assignable_v<Logical&, Physical>);
+static_assert(!std::is_constructible_v<Physical, Logical> &&
+              !std::is_constructible_v<Logical, Physical>);
+static_assert(!std::is_convertible_v<Physical, Logical> &&
+              !std::is_convertible_v<Logical, Physical>);
 // Nor does a plain base mask slip in as either kind.
 static_assert(!std::is_convertible_v<BaseChannelMask, Physical>);
 static_assert(!CanAnd<Physical, BaseChannelMask> && !CanEqual<Logical, BaseChannelMask>);
 // Either kind is still a base mask for the record streams.
-static_assert(std::is_convertible_v<Physical*, BaseChannelMask*> && std::is_convertible_v<Logical*, BaseChannelMask*>);
+static_assert(std::is_convertible_v<Physical*, BaseChannelMask*> &&
+              std::is_convertible_v<Logical*, BaseChannelMask*>);
 static_assert(sizeof(Physical) == 8 && sizeof(Logical) == 8);
 
 TEST(ChannelMask, TracksAndWords) {
@@ -85,17 +110,19 @@ TEST(ChannelMask, TracksRunsStayInTheirWord) {
     int first, count;
     unsigned long bits;
   } const cases[] = {
-      {0, 24, 0x000F0F},    // the record form's low word: tracks 0-23
-      {24, 24, 0xABCDEF},   // and its high word: tracks 24-47
+      {0, 24, 0x000F0F},   // the record form's low word: tracks 0-23
+      {24, 24, 0xABCDEF},  // and its high word: tracks 24-47
       {8, 4, 0xF},
-      {20, 8, 0xF0},        // runs past track 23 into the word's top bits, not word 1
+      {20, 8, 0xF0},  // runs past track 23 into the word's top bits, not word
+                      // 1
       {0, 32, 0xFF000F0F},
       {0, 40, 0xFF000F0F},
       {28, 4, 0xE},
       {3, 0, 0},
       {3, -2, 0},
   };
-  for (auto const& c : cases) EXPECT_EQ(m.Tracks(c.first, c.count), c.bits) << c.first << "," << c.count;
+  for (auto const& c : cases)
+    EXPECT_EQ(m.Tracks(c.first, c.count), c.bits) << c.first << "," << c.count;
 }
 
 TEST(ChannelMask, ValidityAndConstants) {

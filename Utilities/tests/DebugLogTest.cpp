@@ -43,11 +43,11 @@ TEST_F(DebugLogTest, LineCarriesTagAndStampAndReachesDeviceAndFile) {
 
   std::string prefix = std::string("RTX") + kStamp + ": ";
   // The device gets each line as the caller ended it; the file gets one line feed each.
-  EXPECT_EQ(view.Strings(), (std::vector<std::string>{prefix + "Controller started",
-                                                      prefix + "two lines\n",
-                                                      prefix + "switch on: 2"}));
-  EXPECT_EQ(ReadLog(), prefix + "Controller started\n" + prefix + "two lines\n" + prefix +
-                           "switch on: 2\n");
+  EXPECT_EQ(view.Strings(),
+            (std::vector<std::string>{prefix + "Controller started", prefix + "two lines\n",
+                                      prefix + "switch on: 2"}));
+  EXPECT_EQ(ReadLog(),
+            prefix + "Controller started\n" + prefix + "two lines\n" + prefix + "switch on: 2\n");
 
   // The stamp follows the clock, milliseconds from the microsecond reading.
   platform::Clock::Get().Step(3'600'000'000LL + 876'999);
@@ -201,20 +201,36 @@ TEST_F(DebugLogTest, BaseFolderChoiceAndFailures) {
   };
   std::string name = kLogName;
   std::vector<Case> const cases = {
-      {"upper-case archive name", {"/ARCHIVE"}, {},
+      {"upper-case archive name",
+       {"/ARCHIVE"},
+       {},
        "Logging debug to /ARCHIVE/System Files/Debug Logs/" + name + "\n",
        "/ARCHIVE/System Files/Debug Logs/" + name},
-      {"no archive: the home folder's system files", {"/boot/home/!MORVU!/System Files"}, {},
+      {"no archive: the home folder's system files",
+       {"/boot/home/!MORVU!/System Files"},
+       {},
        "Logging debug to /boot/home/!MORVU!/System Files/Debug Logs/" + name + "\n",
        "/boot/home/!MORVU!/System Files/Debug Logs/" + name},
-      {"no archive and no system files", {"/boot/home/!MORVU!"}, {},
-       "Could not find or create Debug Log Folder\n", ""},
-      {"system files is a file", {"/Archive"}, {"/Archive/System Files"},
-       "Could not find or create Debug Log Folder\n", ""},
-      {"log folder is a file", {"/Archive/System Files"}, {"/Archive/System Files/Debug Logs"},
-       "Could not find or create Debug Log Folder\n", ""},
-      {"log file name taken by a folder", {LogPath()}, {},
-       "Could not init debug log file " + LogPath() + "\n", ""},
+      {"no archive and no system files",
+       {"/boot/home/!MORVU!"},
+       {},
+       "Could not find or create Debug Log Folder\n",
+       ""},
+      {"system files is a file",
+       {"/Archive"},
+       {"/Archive/System Files"},
+       "Could not find or create Debug Log Folder\n",
+       ""},
+      {"log folder is a file",
+       {"/Archive/System Files"},
+       {"/Archive/System Files/Debug Logs"},
+       "Could not find or create Debug Log Folder\n",
+       ""},
+      {"log file name taken by a folder",
+       {LogPath()},
+       {},
+       "Could not init debug log file " + LogPath() + "\n",
+       ""},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -343,8 +359,9 @@ TEST_F(DebugLogTest, ConcurrentLinesAreNeverLostOrMixed) {
   }
   for (auto& th : threads) th.join();
 
-  std::regex line(std::string("^RTX\\[Mon:14-03h:20m:05\\.123s\\]: writer ([0-9]) line ([0-9]{5}) "
-                              "\\.{48}$"));
+  std::regex line(
+      std::string("^RTX\\[Mon:14-03h:20m:05\\.123s\\]: writer ([0-9]) line ([0-9]{5}) "
+                  "\\.{48}$"));
   auto check = [&](std::vector<std::string> const& got, char const* where) {
     SCOPED_TRACE(where);
     std::set<std::pair<int, int>> seen;

@@ -117,7 +117,8 @@ TEST(ErrorCodes, EveryCodeHasItsExactText) {
 
 TEST(ErrorCodes, ImportTextsFillTheSixteenColumns) {
   for (int code = 54; code <= 64; ++code)
-    EXPECT_EQ(std::strlen(ErrorText(code)), 16u) << "code " << code << " '" << ErrorText(code) << "'";
+    EXPECT_EQ(std::strlen(ErrorText(code)), 16u)
+        << "code " << code << " '" << ErrorText(code) << "'";
 }
 
 TEST(ErrorCodes, NamedConstantsMatchTheirCodes) {
@@ -131,8 +132,8 @@ TEST(ErrorCodes, NamedConstantsMatchTheirCodes) {
 TEST(ErrorCodes, AnyOtherValueIsUnknown) {
   std::set<int> known;
   for (Row const& r : kAllCodes) known.insert(r.code);
-  std::vector<int> probes = {INT_MIN, INT_MIN + 1, -2147483645, INT_MAX, -1,
-                             B_NO_MEMORY, B_ENTRY_NOT_FOUND, 1000000};
+  std::vector<int> probes = {INT_MIN, INT_MIN + 1, -2147483645,       INT_MAX,
+                             -1,      B_NO_MEMORY, B_ENTRY_NOT_FOUND, 1000000};
   for (int c = -300; c <= 300; ++c) probes.push_back(c);
   for (int c : probes) {
     if (known.count(c)) continue;

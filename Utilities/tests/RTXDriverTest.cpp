@@ -39,8 +39,8 @@ TEST(VersionStampTest, StampWordsRoundTrip) {
     unsigned major, minor;
     unsigned short word;
     unsigned decodedMinor;
-  } cases[] = {{3, 42, 0x1ABF, 42}, {3, 7, 0x1EBF, 7}, {3, 19, 0x193F, 18}, {0, 0, 0x001F, 0},
-               {31, 98, 0xFE3F, 98}, {1, 17, 0x0F5F, 17}};
+  } cases[] = {{3, 42, 0x1ABF, 42}, {3, 7, 0x1EBF, 7},    {3, 19, 0x193F, 18},
+               {0, 0, 0x001F, 0},   {31, 98, 0xFE3F, 98}, {1, 17, 0x0F5F, 17}};
   for (auto const& c : cases) {
     EXPECT_EQ(VersionStamp::VerToTime(c.major, c.minor), c.word) << c.major << "." << c.minor;
     unsigned maj = 0, min = 0;

@@ -112,7 +112,8 @@ TEST(RTXException, BoundsExceptionShowsTheValue) {
   }
   // A huge value is written whole, not cut.
   RTXBoundsException huge(0x2006, 1e300);
-  EXPECT_EQ(std::string(huge.what()).size(), std::string("Invalid index value (").size() + 301 + 7 + 1);
+  EXPECT_EQ(std::string(huge.what()).size(),
+            std::string("Invalid index value (").size() + 301 + 7 + 1);
 }
 
 TEST(RTXException, EventExceptionIsAnyErrorWithItsEvent) {
@@ -200,7 +201,8 @@ std::vector<StatusRow> const kStatusTable = {
 
 TEST(ConvertOSError, EveryPlatformStatusOfTheTable) {
   for (StatusRow const& r : kStatusTable) {
-    ASSERT_EQ(static_cast<uint32_t>(r.status), r.value) << "platform value of " << std::hex << r.value;
+    ASSERT_EQ(static_cast<uint32_t>(r.status), r.value)
+        << "platform value of " << std::hex << r.value;
     // As the documented value, and as a status_t variable widened by a caller.
     EXPECT_EQ(ConvertOSError(r.value), r.code) << std::hex << r.value;
     EXPECT_EQ(ConvertOSError(r.status), r.code) << std::hex << r.value;
@@ -210,10 +212,16 @@ TEST(ConvertOSError, EveryPlatformStatusOfTheTable) {
 TEST(ConvertOSError, AnyOtherStatusIsAnyError) {
   unsigned long const others[] = {
       0x80000001,  // B_IO_ERROR
-      static_cast<uint32_t>(B_TIMED_OUT), static_cast<uint32_t>(B_BAD_SEM_ID),
-      static_cast<uint32_t>(B_BAD_PORT_ID), static_cast<uint32_t>(B_DIRECTORY_NOT_EMPTY),
-      static_cast<uint32_t>(B_POSIX_ENOMEM), static_cast<uint32_t>(B_POSIX_EPIPE),
-      static_cast<uint32_t>(B_DEV_NOT_READY), 0xFFFFFFFF, 0x7FFFFFFF, 0x12345,
+      static_cast<uint32_t>(B_TIMED_OUT),
+      static_cast<uint32_t>(B_BAD_SEM_ID),
+      static_cast<uint32_t>(B_BAD_PORT_ID),
+      static_cast<uint32_t>(B_DIRECTORY_NOT_EMPTY),
+      static_cast<uint32_t>(B_POSIX_ENOMEM),
+      static_cast<uint32_t>(B_POSIX_EPIPE),
+      static_cast<uint32_t>(B_DEV_NOT_READY),
+      0xFFFFFFFF,
+      0x7FFFFFFF,
+      0x12345,
       0x180006003ul,  // not a 32-bit status at all
       0x0000000180000000ul,
   };
@@ -226,14 +234,18 @@ TEST(ConvertOSError, LinuxErrorNumbersByMeaning) {
     int err;
     long code;
   } const rows[] = {
-      {ENOMEM, 0x2001},      {EACCES, 0x4000},      {EINVAL, 0x2000},
-      {EINTR, 0x5000},       {EAGAIN, 0x5001},      {EWOULDBLOCK, 0x5001},
-      {EBUSY, 0x300A},       {EPERM, 0x2004},       {EEXIST, 0x3003},
-      {ENOENT, 0x3002},      {ENAMETOOLONG, 0x3001}, {ENOTDIR, 0x3005},
-      {ENOSPC, 0x3004},      {EMFILE, 0x2002},      {ELOOP, 0x3009},
-      {EADDRINUSE, 0x5003},  {ENETUNREACH, 0x5003}, {ECONNRESET, 0x5002},
-      {EISCONN, 0x5004},     {ENOTCONN, 0x5002},    {ECONNREFUSED, 0x5005},
-      {EIO, -1},             {ETIMEDOUT, -1},       {EPIPE, -1},
+      {ENOMEM, 0x2001},       {EACCES, 0x4000},
+      {EINVAL, 0x2000},       {EINTR, 0x5000},
+      {EAGAIN, 0x5001},       {EWOULDBLOCK, 0x5001},
+      {EBUSY, 0x300A},        {EPERM, 0x2004},
+      {EEXIST, 0x3003},       {ENOENT, 0x3002},
+      {ENAMETOOLONG, 0x3001}, {ENOTDIR, 0x3005},
+      {ENOSPC, 0x3004},       {EMFILE, 0x2002},
+      {ELOOP, 0x3009},        {EADDRINUSE, 0x5003},
+      {ENETUNREACH, 0x5003},  {ECONNRESET, 0x5002},
+      {EISCONN, 0x5004},      {ENOTCONN, 0x5002},
+      {ECONNREFUSED, 0x5005}, {EIO, -1},
+      {ETIMEDOUT, -1},        {EPIPE, -1},
   };
   for (auto const& r : rows) EXPECT_EQ(ConvertOSError(r.err), r.code) << "errno " << r.err;
 }

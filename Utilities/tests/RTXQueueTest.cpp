@@ -43,7 +43,8 @@ TEST_F(RTXQueueTest, FullQueueWouldBlockSilentlyAndTimesOutWithAReport) {
   EXPECT_EQ(log->Count("RTXQueue::SendMessage"), 0);
 
   std::atomic<int> result{1};
-  auto* sender = MakeTask("SND:Sender", [&](RTXTask*) { result = queue.SendMessage(Msg(3), 1000); });
+  auto* sender =
+      MakeTask("SND:Sender", [&](RTXTask*) { result = queue.SendMessage(Msg(3), 1000); });
   sender->Schedule();
   Settle();
   StepMicros(999);

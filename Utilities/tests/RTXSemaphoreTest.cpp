@@ -305,15 +305,18 @@ TEST_F(RTXSemaphoreTest, ScopedBlocksRestoreWhatTheyChanged) {
 
 TEST_F(RTXSemaphoreTest, TaskPriorityBlockRaisesTheCallingTaskForItsScope) {
   std::atomic<int> inside{-1}, after{-1}, platformInside{-1};
-  auto* task = MakeTask("PRI:Prio", [&](RTXTask* self) {
-    {
-      RTXTaskPriorityBlock block(30);
-      inside = self->Priority();
-      thread_info info;
-      if (get_thread_info(self->ID(), &info) == B_OK) platformInside = info.priority;
-    }
-    after = self->Priority();
-  }, 12);
+  auto* task = MakeTask(
+      "PRI:Prio",
+      [&](RTXTask* self) {
+        {
+          RTXTaskPriorityBlock block(30);
+          inside = self->Priority();
+          thread_info info;
+          if (get_thread_info(self->ID(), &info) == B_OK) platformInside = info.priority;
+        }
+        after = self->Priority();
+      },
+      12);
   task->Schedule();
   Settle();
   EXPECT_EQ(inside.load(), 30);

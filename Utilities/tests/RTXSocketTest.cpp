@@ -77,7 +77,8 @@ TEST_F(RTXSocketTest, DatagramReceiveAndReplyToTheSender) {
   char reply[16];
   ASSERT_EQ(recv(peer, reply, sizeof reply, 0), 4);
   EXPECT_EQ(Text(reply, 4), "pong");
-  EXPECT_EQ(rx.GetConnectedAddress(true), ZString(("127.0.0.1:" + std::to_string(PortOf(peer))).c_str()));
+  EXPECT_EQ(rx.GetConnectedAddress(true),
+            ZString(("127.0.0.1:" + std::to_string(PortOf(peer))).c_str()));
 
   // A send socket aimed by hand, as the network link aims its replies.
   RTXSocket tx;
@@ -211,7 +212,7 @@ TEST_F(RTXSocketTest, StreamRoundTripAndPeerClose) {
     EXPECT_EQ(log->Count("RTXSocket::ReceiveData(): Socket closed."), 1);
     EXPECT_EQ(log->Count("Successfully accepted connection"), 1);
     EXPECT_TRUE(server.Closed());
-    EXPECT_FALSE(IsOpen(accepted));  // closed, not just forgotten
+    EXPECT_FALSE(IsOpen(accepted));    // closed, not just forgotten
     EXPECT_TRUE(IsOpen(server.Fd()));  // the listening socket stays
     // Later waits on the closed connection fail at once, without a hang.
     EXPECT_EQ(CodeOf([&] {
@@ -244,7 +245,8 @@ TEST_F(RTXSocketTest, SendingToAClosedPeerFailsWithoutSignal) {
   int listener = RawSocket(SOCK_STREAM);
   ASSERT_EQ(listen(listener, 1), 0);
   RTXSocket client;
-  client.UseProtocol(RTXSocket::RTXPROTOCOL_IP, Address(PortOf(listener)), RTXSocket::RTXCOMM_STREAM);
+  client.UseProtocol(RTXSocket::RTXPROTOCOL_IP, Address(PortOf(listener)),
+                     RTXSocket::RTXCOMM_STREAM);
   client.CreateConnection();
   int peer = accept(listener, nullptr, nullptr);
   ASSERT_GE(peer, 0);
@@ -312,12 +314,16 @@ TEST_F(RTXSocketTest, WaitObjectCancelsReceiveAndAccept) {
 
 TEST_F(RTXSocketTest, BadSetUpAndAddressTexts) {
   ProbeSocket s;
-  EXPECT_EQ(CodeOf([&] { s.UseProtocol(static_cast<RTXSocket::RTXProtocol>(2), "127.0.0.1:1",
-                                       RTXSocket::RTXCOMM_STREAM); }),
+  EXPECT_EQ(CodeOf([&] {
+              s.UseProtocol(static_cast<RTXSocket::RTXProtocol>(2), "127.0.0.1:1",
+                            RTXSocket::RTXCOMM_STREAM);
+            }),
             RTX_ERR_INVALID_ARGUMENT);
   EXPECT_EQ(log->Count("RTXSocket::UseProtocol(): Bad protocol argument"), 1);
-  EXPECT_EQ(CodeOf([&] { s.UseProtocol(RTXSocket::RTXPROTOCOL_IP_ALT, "127.0.0.1",
-                                       RTXSocket::RTXCOMM_DATAGRAM); }),
+  EXPECT_EQ(CodeOf([&] {
+              s.UseProtocol(RTXSocket::RTXPROTOCOL_IP_ALT, "127.0.0.1",
+                            RTXSocket::RTXCOMM_DATAGRAM);
+            }),
             RTX_ERR_INVALID_INDEX);
   EXPECT_EQ(s.Fd(), -1);
 
@@ -476,9 +482,11 @@ class FakeProxy {
         if (n <= 0) break;
         request.append(buf, static_cast<size_t>(n));
       }
-      if (write(c, answer.data(), answer.size()) < 0) {}
+      if (write(c, answer.data(), answer.size()) < 0) {
+      }
       char rest;
-      if (read(c, &rest, 1) < 0) {}  // until the client closes
+      if (read(c, &rest, 1) < 0) {
+      }  // until the client closes
       close(c);
     });
   }

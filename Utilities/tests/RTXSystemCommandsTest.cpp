@@ -112,23 +112,32 @@ TEST_F(RTXSystemCommandsTest, EachCommandRunsTheMachineProgramWithItsArgumentVec
   };
   Case const cases[] = {
       {"sync", "/boot/beos/bin/sync", "Sync", [] { return RTXSystem::SyncCommand(); }, {}},
-      {"cifs", "/boot/beos/bin/cifsmount", "NetCifsmount",
+      {"cifs",
+       "/boot/beos/bin/cifsmount",
+       "NetCifsmount",
        [&] {
          return RTXSystem::NetCifsmountCommand(C(address), C(group), C(server), C(share), C(user),
                                                C(password), C(mount));
        },
        {"-I", "10.0.0.5", "-W", "WORKGROUP", "\\\\STUDIO PC\\audio", "/boot/mnt", kPassword,
         "engineer"}},
-      {"ftp", "/boot/home/config/bin/remfold_mount", "NetFTPmount",
+      {"ftp",
+       "/boot/home/config/bin/remfold_mount",
+       "NetFTPmount",
        [&] {
          return RTXSystem::NetFTPmountCommand(C(address), C(group), C(server), C(share), C(user),
                                               C(password), C(mount));
        },
-       {"/boot/mnt", "10.0.0.5", "engineer", kPassword, "volume=//STUDIO PC",
-        "rfcconform=false"}},
-      {"unmount", "/boot/beos/bin/unmount", "NetUnmount",
-       [] { return RTXSystem::NetUnmountCommand("mnt"); }, {"/boot/mnt"}},
-      {"ping", "/boot/beos/bin/ping", "Ping", [] { return RTXSystem::PingCommand("10.0.0.5"); },
+       {"/boot/mnt", "10.0.0.5", "engineer", kPassword, "volume=//STUDIO PC", "rfcconform=false"}},
+      {"unmount",
+       "/boot/beos/bin/unmount",
+       "NetUnmount",
+       [] { return RTXSystem::NetUnmountCommand("mnt"); },
+       {"/boot/mnt"}},
+      {"ping",
+       "/boot/beos/bin/ping",
+       "Ping",
+       [] { return RTXSystem::PingCommand("10.0.0.5"); },
        {"-c", "3", "10.0.0.5"}},
   };
   for (Case const& c : cases) {
@@ -156,8 +165,9 @@ TEST_F(RTXSystemCommandsTest, MountLogLinesMaskThePasswordAndTheFTPLineLeavesOut
   std::string cifs = LogLine("NetCifsmount: ");
   EXPECT_NE(cifs.find("/boot/mnt ******** eng"), std::string::npos) << cifs;
   std::string ftp = LogLine("NetFTPmount: ");
-  std::string expected = "NetFTPmount: /boot/beos/bin/remfold_mount /boot/mnt 10.0.0.5 eng "
-                         "******** volume=//NAS";
+  std::string expected =
+      "NetFTPmount: /boot/beos/bin/remfold_mount /boot/mnt 10.0.0.5 eng "
+      "******** volume=//NAS";
   ASSERT_GE(ftp.size(), expected.size());
   EXPECT_EQ(ftp.substr(ftp.size() - expected.size()), expected);
   EXPECT_EQ(log->Text().find("secret99"), std::string::npos);

@@ -128,9 +128,9 @@ TEST(RTXSystemServicesTest, TickConversions) {
     int a, b, ticks, freq;
   };
   // freq: TicksToFreq(a, b).
-  for (Case c : {Case{20, 1, 15, 14}, Case{1, 1, 291, 291}, Case{15, 1, 19, 19},
-                 Case{10, 2, 15, 14}, Case{291, 1, 1, 1}, Case{1000, 1, 0, 0},
-                 Case{0, 5, 0, 0}, Case{-3, 1, 0, 0}}) {
+  for (Case c :
+       {Case{20, 1, 15, 14}, Case{1, 1, 291, 291}, Case{15, 1, 19, 19}, Case{10, 2, 15, 14},
+        Case{291, 1, 1, 1}, Case{1000, 1, 0, 0}, Case{0, 5, 0, 0}, Case{-3, 1, 0, 0}}) {
     SCOPED_TRACE(c.a);
     EXPECT_EQ(RTXSystem::FreqToTicks(c.a, c.b), c.ticks);
     EXPECT_EQ(RTXSystem::TicksToFreq(c.a, c.b), c.freq);

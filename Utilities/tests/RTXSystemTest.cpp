@@ -211,13 +211,18 @@ TEST_F(RTXSystemTest, StartsAndStopsInOrderAndNoThreadOutlivesTheRuntime) {
 
   Stop();
   EXPECT_TRUE(stoppedAtShutdown);
-  std::vector<std::string> expected = {
-      "RTXDebug::Init",     "RTXDebug::Reset",   "RTXSemaphore::Init", "RTXEvent::Init",
-      "RTXQueue::Init",     "RTXTask::Init",     "RTXTimer::Init",     "RTXCommPort::Init",
-      "RTXException::Init", "Startup",           "shutdownFlag",       "RTXTimer::StopAll",
-      "RTXTask::StopAll",   "Stopped everything", "Shutdown",          "RTXCommPort::Quit",
-      "RTXTimer::Quit",     "RTXTask::EndAll",   "RTXTask::Quit",      "RTXQueue::Quit",
-      "RTXEvent::Quit",     "RTXSemaphore::Quit", "RTXDebug::Quit"};
+  std::vector<std::string> expected = {"RTXDebug::Init",     "RTXDebug::Reset",
+                                       "RTXSemaphore::Init", "RTXEvent::Init",
+                                       "RTXQueue::Init",     "RTXTask::Init",
+                                       "RTXTimer::Init",     "RTXCommPort::Init",
+                                       "RTXException::Init", "Startup",
+                                       "shutdownFlag",       "RTXTimer::StopAll",
+                                       "RTXTask::StopAll",   "Stopped everything",
+                                       "Shutdown",           "RTXCommPort::Quit",
+                                       "RTXTimer::Quit",     "RTXTask::EndAll",
+                                       "RTXTask::Quit",      "RTXQueue::Quit",
+                                       "RTXEvent::Quit",     "RTXSemaphore::Quit",
+                                       "RTXDebug::Quit"};
   EXPECT_EQ(gSteps, expected);
   EXPECT_EQ(LiveThreads(), liveBefore);
   EXPECT_EQ(ThreadsOfProcessSettled(threadsBefore), threadsBefore);
@@ -271,8 +276,7 @@ TEST_F(RTXSystemTest, StartupOpensThePortsAndASerialDeviceThatCannotBeOpenedIsLe
   Start();
 
   std::string text = LogText();
-  EXPECT_NE(text.find("In use--serial port /nonexistent/ttyM0 (of 2)"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("In use--serial port /nonexistent/ttyM0 (of 2)"), std::string::npos) << text;
   EXPECT_NE(text.find("Opening serial port " + pty.SlaveName() + " (of 2)"), std::string::npos);
   ASSERT_NE(remotePort2, nullptr);
   EXPECT_FALSE(remotePort2->HasDevice());

@@ -25,8 +25,8 @@ TEST_F(RTXTaskTest, TagsComeFromTheNameBeforeTheColon) {
   struct Case {
     char const* name;
     char const* tag;
-  } cases[] = {{"NLNK:NetworkLink", "NLN"}, {"CTL:Controller", "CTL"}, {"NoColon", ""},
-               {nullptr, ""}};
+  } cases[] = {
+      {"NLNK:NetworkLink", "NLN"}, {"CTL:Controller", "CTL"}, {"NoColon", ""}, {nullptr, ""}};
   for (auto const& c : cases) {
     std::string seen = "unset";
     std::string seenFull;
@@ -70,12 +70,15 @@ TEST_F(RTXTaskTest, PlainThreadIsNoTaskAndRunsOnlyWhenStarted) {
 
 TEST_F(RTXTaskTest, ScheduleRegistersRunsAtItsPriorityAndIsFoundById) {
   std::atomic<int> ran{0};
-  auto* task = MakeTask("WRK:Worker", [&](RTXTask* self) {
-    while (!self->StopFlag()) {
-      ++ran;
-      RTXTask::Sleep(1);
-    }
-  }, 45);
+  auto* task = MakeTask(
+      "WRK:Worker",
+      [&](RTXTask* self) {
+        while (!self->StopFlag()) {
+          ++ran;
+          RTXTask::Sleep(1);
+        }
+      },
+      45);
   EXPECT_EQ(task->ID(), -1);
   ASSERT_EQ(RTXTask::Schedule(task), B_OK);
   Settle();
@@ -165,10 +168,16 @@ TEST_F(RTXTaskTest, FailuresOfStartAndStopAreReportedAndReturned) {
 TEST_F(RTXTaskTest, StopAllSuspendsEveryTaskButTheSystemTask) {
   std::atomic<int> turns[2] = {0, 0};
   auto* a = MakeTask("AAA:First", [&](RTXTask* self) {
-    while (!self->StopFlag()) { ++turns[0]; RTXTask::Sleep(1); }
+    while (!self->StopFlag()) {
+      ++turns[0];
+      RTXTask::Sleep(1);
+    }
   });
   auto* b = MakeTask("BBB:Second", [&](RTXTask* self) {
-    while (!self->StopFlag()) { ++turns[1]; RTXTask::Sleep(1); }
+    while (!self->StopFlag()) {
+      ++turns[1];
+      RTXTask::Sleep(1);
+    }
   });
   a->Schedule();
   b->Schedule();
@@ -232,9 +241,12 @@ TEST_F(RTXTaskTest, IdleParksTheCallerUntilResumed) {
 }
 
 TEST_F(RTXTaskTest, PriorityChangeReachesThePlatform) {
-  auto* task = MakeTask("PRI:Prio", [&](RTXTask* self) {
-    while (!self->StopFlag()) RTXTask::Sleep(1);
-  }, 20);
+  auto* task = MakeTask(
+      "PRI:Prio",
+      [&](RTXTask* self) {
+        while (!self->StopFlag()) RTXTask::Sleep(1);
+      },
+      20);
   task->Schedule();
   Settle();
   EXPECT_EQ(task->Priority(88), 0);
@@ -249,12 +261,18 @@ TEST_F(RTXTaskTest, PriorityChangeReachesThePlatform) {
 TEST_F(RTXTaskTest, StatusLinesShowIdTagPriorityAndState) {
   RTXSemaphore sem("Gate");
   sem.Wait(0);
-  auto* sleeper = MakeTask("SLP:Sleeper", [&](RTXTask* self) {
-    while (!self->StopFlag()) RTXTask::Sleep(1);
-  }, 0x2A);
-  auto* waiter = MakeTask("WAI:Waiter", [&](RTXTask*) {
-    if (sem.Wait(0) == 0) sem.Signal();
-  }, 0x15);
+  auto* sleeper = MakeTask(
+      "SLP:Sleeper",
+      [&](RTXTask* self) {
+        while (!self->StopFlag()) RTXTask::Sleep(1);
+      },
+      0x2A);
+  auto* waiter = MakeTask(
+      "WAI:Waiter",
+      [&](RTXTask*) {
+        if (sem.Wait(0) == 0) sem.Signal();
+      },
+      0x15);
   sleeper->Schedule();
   waiter->Schedule();
   Settle();

@@ -29,7 +29,8 @@ class RTXTimeTest : public ::testing::Test {
     tzset();
     platform::Clock::Get().SetVirtual(0);
     platform::Clock::Get().SetVirtualEpoch(static_cast<bigtime_t>(TestMoment()) * 1000000 + 123000);
-    set_real_time_clock(static_cast<uint32>(TestMoment()));  // drops an offset left by a test before
+    set_real_time_clock(
+        static_cast<uint32>(TestMoment()));  // drops an offset left by a test before
   }
 };
 
@@ -59,7 +60,8 @@ TEST_F(RTXTimeTest, DOSWordsOfKnownMoments) {
     SCOPED_TRACE(c.when.tm_year + 1900);
     EXPECT_EQ(RTXTime::GetDOSDate(&c.when), c.date);
     EXPECT_EQ(RTXTime::GetDOSTime(&c.when), c.time);
-    EXPECT_EQ(RTXTime::GetDOSDateTime(&c.when), (static_cast<unsigned long>(c.date) << 16) | c.time);
+    EXPECT_EQ(RTXTime::GetDOSDateTime(&c.when),
+              (static_cast<unsigned long>(c.date) << 16) | c.time);
   }
 }
 

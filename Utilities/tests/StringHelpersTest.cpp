@@ -94,11 +94,10 @@ TEST(StringHelpers, CaseInsensitiveCompare) {
     char const *a, *b;
     int sign;
   } const cases[] = {
-      {"abc", "ABD", -1}, {"abc", "ABC", 0}, {"ab", "abc", -1}, {"abc", "ab", 1},
-      {"", "", 0},
-      {"[", "a", -1},  // '[' (0x5B) is not folded and stays below 'a'
-      {"Z", "[", 1},   // 'Z' compares as 'z' (0x7A), above '['
-      {"\xC4", "\xE4", -1},  // bytes above 0x7F are not folded, taken unsigned
+      {"abc", "ABD", -1},    {"abc", "ABC", 0}, {"ab", "abc", -1}, {"abc", "ab", 1},
+      {"", "", 0},           {"[", "a", -1},  // '[' (0x5B) is not folded and stays below 'a'
+      {"Z", "[", 1},                          // 'Z' compares as 'z' (0x7A), above '['
+      {"\xC4", "\xE4", -1},                   // bytes above 0x7F are not folded, taken unsigned
       {"a\xFF", "A\x01", 1},
   };
   for (Case const& c : cases) {

@@ -69,8 +69,10 @@ TEST(ZString, LengthCountsCharactersPositionsCountBytes) {
       {E_ACUTE "a", 2, 3},
       {NICHI NICHI "x", 3, 7},
       {GRIN "!", 2, 5},
-      {"\x80\xBF" "a", 1, 3},  // stray continuation bytes are not characters
-      {"a\xC3", 2, 2},         // a sequence cut short by the end
+      {"\x80\xBF"
+       "a",
+       1, 3},           // stray continuation bytes are not characters
+      {"a\xC3", 2, 2},  // a sequence cut short by the end
       {"\xFF\xFE", 2, 2},
   };
   for (auto const& c : cases) {
@@ -170,7 +172,9 @@ TEST(ZString, Substrings) {
       {abc.Mid(-7), "abc"},
       {abc.Mid(9), ""},
       {ea.Left(1), "\xC3"},  // positions are bytes: the first byte alone
-      {ea.Mid(1), "\xA9" "a"},
+      {ea.Mid(1),
+       "\xA9"
+       "a"},
       {ea.Right(1), "a"},
   };
   for (auto const& c : cases) EXPECT_EQ(Text(c.got), c.want);
@@ -201,7 +205,8 @@ TEST(ZString, FindWalksByCharacter) {
       {NICHI "x" GRIN "y", 'y', -1, 8},
       {"ab\xF0", 'x', -1, -1},  // a 4-byte lead at the end: no read past it
   };
-  for (auto const& c : cases) EXPECT_EQ(ZString(c.text).Find(c.ch, c.after), c.want) << c.text << " " << c.after;
+  for (auto const& c : cases)
+    EXPECT_EQ(ZString(c.text).Find(c.ch, c.after), c.want) << c.text << " " << c.after;
 
   struct PCase {
     char const* text;
@@ -222,7 +227,8 @@ TEST(ZString, FindWalksByCharacter) {
       {"abc", "c", 2, -1},
   };
   for (auto const& c : pcases)
-    EXPECT_EQ(ZString(c.text).Find(c.pattern, c.after), c.want) << c.text << " " << (c.pattern ? c.pattern : "(null)");
+    EXPECT_EQ(ZString(c.text).Find(c.pattern, c.after), c.want)
+        << c.text << " " << (c.pattern ? c.pattern : "(null)");
 }
 
 TEST(ZString, ReverseFind) {
@@ -230,16 +236,13 @@ TEST(ZString, ReverseFind) {
     char const* text;
     char ch;
     long want;
-  } const cases[] = {
-      {"abcabc", 'b', 4},
-      {"abcabc", 'a', 3},
-      {"abcabc", 'x', -1},
-      {"", 'a', -1},
-      {E_ACUTE "a", '\xC3', 0},
-      {E_ACUTE "a", '\xA9', -1},
-      {GRIN "a", '\xF0', -1},  // 4-byte leads are stepped over going backwards
-      {"a" NICHI, 'a', 0},
-  };
+  } const cases[] =
+      {
+          {"abcabc", 'b', 4},     {"abcabc", 'a', 3},       {"abcabc", 'x', -1},
+          {"", 'a', -1},          {E_ACUTE "a", '\xC3', 0}, {E_ACUTE "a", '\xA9', -1},
+          {GRIN "a", '\xF0', -1},  // 4-byte leads are stepped over going backwards
+          {"a" NICHI, 'a', 0},
+      };
   for (auto const& c : cases) EXPECT_EQ(ZString(c.text).ReverseFind(c.ch), c.want) << c.text;
 }
 
@@ -268,7 +271,8 @@ TEST(ZString, StringReplace) {
     EXPECT_EQ(r.GetLength(), ZString(c.want).GetLength()) << c.text;
   }
   ZString s("abc");
-  EXPECT_EQ(s.StringReplace("q", "z").StringData(), s.StringData()) << "no hit: a copy, sharing the buffer";
+  EXPECT_EQ(s.StringReplace("q", "z").StringData(), s.StringData())
+      << "no hit: a copy, sharing the buffer";
 }
 
 TEST(ZString, Concatenation) {
@@ -311,7 +315,8 @@ TEST(ZString, CaseChangesFirstBytesOnly) {
     char const* upper;
     char const* lower;
   } const cases[] = {
-      {"h" E_ACUTE "llo W\xC3\xB6rld", "H" E_ACUTE "LLO W\xC3\xB6RLD", "h" E_ACUTE "llo w\xC3\xB6rld"},
+      {"h" E_ACUTE "llo W\xC3\xB6rld", "H" E_ACUTE "LLO W\xC3\xB6RLD",
+       "h" E_ACUTE "llo w\xC3\xB6rld"},
       {"abc-XYZ 09", "ABC-XYZ 09", "abc-xyz 09"},
       {"\xE6\x97", "\xE6\x97", "\xE6\x97"},  // cut sequence
   };
@@ -330,12 +335,8 @@ TEST(ZString, Trimming) {
     char const* right;
     char const* left;
   } const cases[] = {
-      {"  a b  ", "  a b", "a b  "},
-      {"\t\r\n x\v\f", "\t\r\n x", "x\v\f"},
-      {"   ", "", ""},
-      {E_ACUTE "  ", E_ACUTE, E_ACUTE "  "},
-      {"  " NICHI, "  " NICHI, NICHI},
-      {"x", "x", "x"},
+      {"  a b  ", "  a b", "a b  "},         {"\t\r\n x\v\f", "\t\r\n x", "x\v\f"}, {"   ", "", ""},
+      {E_ACUTE "  ", E_ACUTE, E_ACUTE "  "}, {"  " NICHI, "  " NICHI, NICHI},       {"x", "x", "x"},
   };
   for (auto const& c : cases) {
     ZString r(c.text), l(c.text);
@@ -445,9 +446,8 @@ TEST(ZString, Comparing) {
     unsigned long count;
     int sign;
   } const cases[] = {
-      {"Abc", "aBC", 0, 0},  {"abc", "abd", 0, -1}, {"abd", "ABC", 0, 1},
-      {"abc", "abd", 2, 0},  {"abc", "ab", 0, 1},   {"ab", "abc", 3, -1},
-      {"abc", nullptr, 0, 1}, {"", nullptr, 0, 0},
+      {"Abc", "aBC", 0, 0}, {"abc", "abd", 0, -1}, {"abd", "ABC", 0, 1},   {"abc", "abd", 2, 0},
+      {"abc", "ab", 0, 1},  {"ab", "abc", 3, -1},  {"abc", nullptr, 0, 1}, {"", nullptr, 0, 0},
   };
   for (auto const& c : cases) {
     int const r = ZString(c.a).CompareNoCase(c.b, c.count);
@@ -472,7 +472,8 @@ TEST(ZString, Format) {
       {[](ZString& z) { z.Format("%lld %llu", LLONG_MIN, ULLONG_MAX); },
        "-9223372036854775808 18446744073709551615"},
       {[](ZString& z) { z.Format("%.3s", "ab\xC3"); }, "ab\xC3"},
-      {[](ZString& z) { z.Format("%.2f %Lg %zu %hhd", 2.5, 1.5L, size_t{9}, 300); }, "2.50 1.5 9 44"},
+      {[](ZString& z) { z.Format("%.2f %Lg %zu %hhd", 2.5, 1.5L, size_t{9}, 300); },
+       "2.50 1.5 9 44"},
       {[](ZString& z) { z.Format("%#x %+d % d", 255, 5, 5); }, "0xff +5  5"},
       {[](ZString& z) { z.Format("%s", ""); }, ""},
   };
@@ -511,16 +512,21 @@ TEST(ZString, MakeNumber) {
     char const* text;
     char const* want;
   } const cases[] = {
-      {"", ""},          {"1", "1"},
-      {"123", "123"},    {"1234", "1,234"},
-      {"123456", "123,456"}, {"1234567", "1,234,567"},
-      {"1234567890", "1,234,567,890"}, {"12345", "12,345"},
+      {"", ""},
+      {"1", "1"},
+      {"123", "123"},
+      {"1234", "1,234"},
+      {"123456", "123,456"},
+      {"1234567", "1,234,567"},
+      {"1234567890", "1,234,567,890"},
+      {"12345", "12,345"},
   };
   for (auto const& c : cases) EXPECT_EQ(Text(ZString(c.text).MakeNumber()), c.want) << c.text;
 }
 
 TEST(ZString, StringTables) {
-  static ZStringResource table[] = {{1, "one"}, {5, "five %d"}, {9, "nine " E_ACUTE}, {-1, nullptr}};
+  static ZStringResource table[] = {
+      {1, "one"}, {5, "five %d"}, {9, "nine " E_ACUTE}, {-1, nullptr}};
   unsigned long const id = AddStringResource(table);
   ZString s("old");
   EXPECT_EQ(s.LoadString(id, 1), 0);
@@ -561,7 +567,8 @@ TEST(ZString, StringTables) {
 }
 
 TEST(ZString, StringTableSearchEndsForKeysBetweenEntries) {
-  static ZStringResource table[] = {{0, "a"}, {10, "b"}, {20, "c"}, {30, "d"}, {40, "e"}, {-1, nullptr}};
+  static ZStringResource table[] = {{0, "a"},  {10, "b"}, {20, "c"},
+                                    {30, "d"}, {40, "e"}, {-1, nullptr}};
   unsigned long const id = AddStringResource(table);
   ZString s;
   for (long key = -1; key <= 41; ++key) {

@@ -9,13 +9,18 @@
 
 namespace {
 
-int Refs(ZString const& s) { return (reinterpret_cast<ZString::ZStringData const*>(s.StringData()) - 1)->nRefs; }
+int Refs(ZString const& s) {
+  return (reinterpret_cast<ZString::ZStringData const*>(s.StringData()) - 1)->nRefs;
+}
 
 // Copies of one shared string are made, changed and destroyed on several
 // threads at once; the count must come back to exactly the one owner, and
 // no thread may ever see another's change.
 TEST(ZStringThreads, SharedBufferCountsStayRight) {
-  ZString const original("/boot/home/" "\xC3\xA9t\xC3\xA9" "/AUDIO/01234567.SND");
+  ZString const original(
+      "/boot/home/"
+      "\xC3\xA9t\xC3\xA9"
+      "/AUDIO/01234567.SND");
   std::string const text(original.StringData());
   constexpr int kThreads = 8;
   constexpr int kRounds = 20000;

@@ -61,27 +61,27 @@ class NPEData {
   int ReadGainAndFades(FileStream* stream);
 
   ChannelMaskTemplate<PhysicalChannelMaskType> fromTracks;  // 0
-  SampleNumber fromStart;                                  // 8
-  SampleNumber fromEnd;                                    // 16
-  SampleNumber fromRef;                                    // 24
+  SampleNumber fromStart;                                   // 8
+  SampleNumber fromEnd;                                     // 16
+  SampleNumber fromRef;                                     // 24
   ChannelMaskTemplate<PhysicalChannelMaskType> toTracks;    // 32
-  SampleNumber toStart;                                    // 40
-  int32_t loopCount;                                       // 48
+  SampleNumber toStart;                                     // 40
+  int32_t loopCount;                                        // 48
   int32_t slideTime;
   int32_t editXfadeTime;
   int32_t editXfadeCount;
-  int32_t editMode;                                        // 64
+  int32_t editMode;  // 64
   int32_t pointCount;
-  SampleNumber points[kMaxPoints];                         // 72
-  int32_t types[kMaxPoints];                               // 864
-  int32_t gainStart;                                       // 1260
+  SampleNumber points[kMaxPoints];  // 72
+  int32_t types[kMaxPoints];        // 864
+  int32_t gainStart;                // 1260
   int32_t gainEnd;
   int32_t punchXfadeTime;
   int32_t donePunchXfadeTime;
   int32_t playXfadeTime;
-  int32_t xfadeType;                                       // 1280
+  int32_t xfadeType;  // 1280
   int32_t pitchChange;
-  uint32_t unused[32];                                     // 1288
+  uint32_t unused[32];  // 1288
 };
 
 static_assert(sizeof(NPEData) == NPEData::kImageSize);

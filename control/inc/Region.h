@@ -26,7 +26,9 @@ class Region {
   SampleNumber StartSample() const { return startSample; }
   void StartSample(SampleNumber start) { startSample = start; }
   // start + length - 1: a region covers both ends.
-  SampleNumber EndSample() const { return SampleNumber(startSample.Sample() + length.Sample() - 1); }
+  SampleNumber EndSample() const {
+    return SampleNumber(startSample.Sample() + length.Sample() - 1);
+  }
   SampleNumber FileOffset() const { return fileOffset; }
   void FileOffset(SampleNumber offset) { fileOffset = offset; }
   SampleNumber Length() const { return length; }

@@ -17,20 +17,28 @@ using modeltest::WordAt;
 
 TEST_F(ModelTest, RegionListEmptyAndFullRecords) {
   RegionList empty(10);
-  ASSERT_EQ((Save<TextFileStream>("LIST.TXT", 291, [&](FileStream* s) { return empty.Export(s); })), 0);
-  EXPECT_NE(HostFile("LIST.TXT").find("BEGIN=RegionList\r\nRegionListMask=00000000\r\nRegionCount=00000000\r\nEND=RegionList"),
+  ASSERT_EQ((Save<TextFileStream>("LIST.TXT", 291, [&](FileStream* s) { return empty.Export(s); })),
+            0);
+  EXPECT_NE(HostFile("LIST.TXT")
+                .find("BEGIN=RegionList\r\nRegionListMask=00000000\r\nRegionCount=00000000\r\nEND="
+                      "RegionList"),
             std::string::npos);
 
   RegionList list(10);
   list.ContainsEdits(1);
-  list.AddTail(new Region(SampleNumber(-2).Bias(), FileID(0x12345678), SampleNumber(7), SampleNumber(9)), 1);
-  ASSERT_EQ((Save<TextFileStream>("LIST.TXT", 291, [&](FileStream* s) { return list.Export(s); })), 0);
-  EXPECT_NE(HostFile("LIST.TXT").find("BEGIN=Region\r\nStartSample=fffffffe\r\nFileID=12345678\r\n"
-                                      "FileOffset=00000007\r\nRegionLength=00000009\r\nEND=Region"),
+  list.AddTail(
+      new Region(SampleNumber(-2).Bias(), FileID(0x12345678), SampleNumber(7), SampleNumber(9)), 1);
+  ASSERT_EQ((Save<TextFileStream>("LIST.TXT", 291, [&](FileStream* s) { return list.Export(s); })),
+            0);
+  EXPECT_NE(HostFile("LIST.TXT")
+                .find("BEGIN=Region\r\nStartSample=fffffffe\r\nFileID=12345678\r\n"
+                      "FileOffset=00000007\r\nRegionLength=00000009\r\nEND=Region"),
             std::string::npos);
   RegionList back(10);
   back.AddTail(new Region, 1);  // reading replaces what the list held
-  ASSERT_EQ((Load<TextFileStream>("LIST.TXT", 291, [&](FileStream* s) { return back.Import(s, -1); })), 0);
+  ASSERT_EQ(
+      (Load<TextFileStream>("LIST.TXT", 291, [&](FileStream* s) { return back.Import(s, -1); })),
+      0);
   ASSERT_EQ(back.GetCount(), 1);
   EXPECT_EQ(back.ContainsEdits(), 1);
   EXPECT_EQ(back.GetHead()->StartSample(), SampleNumber(-2).Bias());
@@ -38,7 +46,8 @@ TEST_F(ModelTest, RegionListEmptyAndFullRecords) {
   EXPECT_EQ(back.GetHead()->File().ID(), 0x12345678u);
   back.DestroyAll();
 
-  ASSERT_EQ((Save<BinaryFileStream>("LIST.BIN", 291, [&](FileStream* s) { return list.Write(s); })), 0);
+  ASSERT_EQ((Save<BinaryFileStream>("LIST.BIN", 291, [&](FileStream* s) { return list.Write(s); })),
+            0);
   std::string const bin = HostFile("LIST.BIN");
   ASSERT_EQ(bin.size(), 4u + 8u + 44u);  // mask, count, one 44-byte region
   EXPECT_EQ(WordAt(bin, 4 + 8 + 12), 0xFFFFFFFEu);
@@ -70,7 +79,9 @@ TEST_F(ModelTest, RegionListOlderBinaryForms) {
   PutWord(&f, 0);
   PutHostFile("LIST.BIN", f);
   RegionList list(10);
-  ASSERT_EQ((Load<BinaryFileStream>("LIST.BIN", 291, [&](FileStream* s) { return list.Read(s, 256, -1); })), 0);
+  ASSERT_EQ((Load<BinaryFileStream>("LIST.BIN", 291,
+                                    [&](FileStream* s) { return list.Read(s, 256, -1); })),
+            0);
   ASSERT_EQ(list.GetCount(), 1);
   EXPECT_EQ(list.ContainsEdits(), 0);
   EXPECT_EQ(list.GetHead()->StartSample(), SampleNumber(-16).Bias());
@@ -94,7 +105,8 @@ TEST_F(ModelTest, EditParametersRecords) {
 
   NPEData npe;
   EXPECT_EQ(npe.PlayXfadeTime(), 5);
-  ASSERT_EQ((Save<TextFileStream>("NPE.TXT", 295, [&](FileStream* s) { return npe.Export(s); })), 0);
+  ASSERT_EQ((Save<TextFileStream>("NPE.TXT", 295, [&](FileStream* s) { return npe.Export(s); })),
+            0);
   std::string const text = HostFile("NPE.TXT");
   EXPECT_NE(text.find("FromStart=ffffffff\r\nFromEnd=ffffffff\r\n"), std::string::npos);
   EXPECT_NE(text.find("PointCount=00000000\r\nGainStart="), std::string::npos);
@@ -103,21 +115,27 @@ TEST_F(ModelTest, EditParametersRecords) {
   PutHostFile("NPE.TXT", modeltest::TextFile(295, {"", "BEGIN=NPEData", "EditXfadeTime=00002ee0",
                                                    "PunchXfadeTime=00000007", "END=NPEData"}));
   NPEData back;
-  ASSERT_EQ((Load<TextFileStream>("NPE.TXT", 295, [&](FileStream* s) { return back.Import(s); })), 0);
+  ASSERT_EQ((Load<TextFileStream>("NPE.TXT", 295, [&](FileStream* s) { return back.Import(s); })),
+            0);
   EXPECT_EQ(back.EditXfadeTime(), 9999);  // 12000 clamped
   EXPECT_EQ(back.PunchXfadeTime(), 7);
   EXPECT_EQ(back.DonePunchXfadeTime(), 5);
 
-  ASSERT_EQ((Save<BinaryFileStream>("NPE.BIN", 295, [&](FileStream* s) { return back.Write(s); })), 0);
+  ASSERT_EQ((Save<BinaryFileStream>("NPE.BIN", 295, [&](FileStream* s) { return back.Write(s); })),
+            0);
   EXPECT_EQ(HostFile("NPE.BIN").size(), 4u + 1416u);
   for (int version : {255, 256, 261}) {
     NPEData other;
-    EXPECT_EQ((Load<BinaryFileStream>("NPE.BIN", 295, [&](FileStream* s) { return other.Read(s, version); })), 2)
+    EXPECT_EQ((Load<BinaryFileStream>("NPE.BIN", 295,
+                                      [&](FileStream* s) { return other.Read(s, version); })),
+              2)
         << version;
     EXPECT_EQ(other.EditXfadeTime(), 5);
   }
   NPEData image;
-  ASSERT_EQ((Load<BinaryFileStream>("NPE.BIN", 295, [&](FileStream* s) { return image.Read(s, 260); })), 0);
+  ASSERT_EQ(
+      (Load<BinaryFileStream>("NPE.BIN", 295, [&](FileStream* s) { return image.Read(s, 260); })),
+      0);
   EXPECT_EQ(image.EditXfadeTime(), 9999);
   EXPECT_EQ(image.PunchXfadeTime(), 7);
 }

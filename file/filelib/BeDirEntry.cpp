@@ -194,9 +194,7 @@ unsigned long BeDirEntry::Read_L_UINT32() {
 }
 
 unsigned short BeDirEntry::Read_B_UINT16() { return Swap16(Read_L_UINT16()); }
-unsigned long BeDirEntry::Read_B_UINT32() {
-  return Swap32(static_cast<uint32_t>(Read_L_UINT32()));
-}
+unsigned long BeDirEntry::Read_B_UINT32() { return Swap32(static_cast<uint32_t>(Read_L_UINT32())); }
 
 void BeDirEntry::ReadArray_L_UINT16s(unsigned short* items, long count) {
   for (long i = 0; i < count; ++i) items[i] = Read_L_UINT16();
@@ -702,7 +700,8 @@ long BeMemDirEntry::Seek(long offset, BSeekFlags from) {
 void BeMemDirEntry::SetLength(long length) {
   if (length < 0) Throw(RTX_ERR_INVALID_ARGUMENT);
   Reserve(static_cast<unsigned long>(length));
-  if (length > dataLength) std::memset(buffer + dataLength, 0, static_cast<size_t>(length - dataLength));
+  if (length > dataLength)
+    std::memset(buffer + dataLength, 0, static_cast<size_t>(length - dataLength));
   dataLength = length;
 }
 

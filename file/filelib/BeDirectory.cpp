@@ -26,7 +26,9 @@ constexpr long kCopyBlock = 65536;
 constexpr size_t kAttrBufferMin = 1024;
 constexpr char const* kFindName = "<< FindDirectory >>";
 
-long Code(long platformStatus) { return ConvertOSError(static_cast<unsigned long>(platformStatus)); }
+long Code(long platformStatus) {
+  return ConvertOSError(static_cast<unsigned long>(platformStatus));
+}
 
 [[noreturn]] void ThrowFor(long platformStatus, char const* name) {
   throw RTXFileException(Code(platformStatus), std::string(name != nullptr ? name : ""));
@@ -435,7 +437,8 @@ int BeDirectory::CopyAttrs(BeDirEntry& source, BeDirEntry& destination) {
       if (found != B_OK && found != B_ENTRY_NOT_FOUND) {
         status = found;
       } else {
-        ssize_t const put = to->WriteAttr(name, info.type, 0, buffer.data(), static_cast<size_t>(got));
+        ssize_t const put =
+            to->WriteAttr(name, info.type, 0, buffer.data(), static_cast<size_t>(got));
         status = put == got && static_cast<size_t>(got) == size ? 0 : -1;
       }
     }

@@ -27,7 +27,12 @@ class BeDirEntry;
 
 class BeDirectory {
  public:
-  enum BEntryType : int32_t { kAnyEntry = 0, kFileEntry = 1, kDirectoryEntry = 2, kSymLinkEntry = 3 };
+  enum BEntryType : int32_t {
+    kAnyEntry = 0,
+    kFileEntry = 1,
+    kDirectoryEntry = 2,
+    kSymLinkEntry = 3
+  };
   // 0 the program's folder, 1 the user settings folder, others the home folder.
   enum BFindType : int32_t { kAppDirectory = 0, kSettingsDirectory = 1, kHomeDirectory = 2 };
 

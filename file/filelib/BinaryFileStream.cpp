@@ -69,8 +69,8 @@ int BinaryFileStream::ReadBytes(void* data, int length) {
 int BinaryFileStream::SkipBytes(unsigned long long length) {
   unsigned char scratch[512];
   while (length > 0) {
-    int const n = length > sizeof scratch ? static_cast<int>(sizeof scratch)
-                                          : static_cast<int>(length);
+    int const n =
+        length > sizeof scratch ? static_cast<int>(sizeof scratch) : static_cast<int>(length);
     int const status = ReadBytes(scratch, n);
     if (status != 0) return status;
     length -= static_cast<unsigned long long>(n);
@@ -177,9 +177,9 @@ int BinaryFileStream::Read(char* out, int size, char const*, char const*, int) {
   unsigned long long const length = GetLE(b, 4);
   unsigned long long const stored = length + 1;  // with its zero byte
   if (out == nullptr || size <= 0) return SkipBytes(stored);
-  unsigned long long const keep =
-      length < static_cast<unsigned long long>(size) ? length
-                                                     : static_cast<unsigned long long>(size - 1);
+  unsigned long long const keep = length < static_cast<unsigned long long>(size)
+                                      ? length
+                                      : static_cast<unsigned long long>(size - 1);
   // Read into the caller's buffer only what it holds: the kept characters,
   // and the zero byte too when the whole text fits.
   unsigned long long const direct = keep == length ? stored : keep;

@@ -47,8 +47,7 @@ class BinaryFileStream : public FileStream {
   // characters; the rest is passed over so the values after it stay in
   // place.
   int Read(char* out, int size, char const* key, char const* fallback, int index = 0) override;
-  int Read(BaseChannelMask* out, char const* key, BaseChannelMask fallback,
-           int index = 0) override;
+  int Read(BaseChannelMask* out, char const* key, BaseChannelMask fallback, int index = 0) override;
   int Read(SampleNumber* out, char const* key, SampleNumber fallback, int index = 0) override;
   int Read(void* data, int length) override;
 

@@ -48,23 +48,38 @@ constexpr char kNoSystem[] = "Non-system disk\r\n";
 void PutMessageLoader(unsigned char* image, int at) {
   unsigned const msg = 0x7C00u + static_cast<unsigned>(at) + 32u;
   unsigned char const code[] = {
-      0xFA,                                  // cli
-      0x31, 0xC0,                            // xor ax,ax
-      0x8E, 0xD8,                            // mov ds,ax
-      0x8E, 0xD0,                            // mov ss,ax
-      0xBC, 0x00, 0x7C,                      // mov sp,0x7C00
-      0xFB,                                  // sti
-      0xBE, static_cast<unsigned char>(msg), static_cast<unsigned char>(msg >> 8),  // mov si,msg
+      0xFA,  // cli
+      0x31,
+      0xC0,  // xor ax,ax
+      0x8E,
+      0xD8,  // mov ds,ax
+      0x8E,
+      0xD0,  // mov ss,ax
+      0xBC,
+      0x00,
+      0x7C,  // mov sp,0x7C00
+      0xFB,  // sti
+      0xBE,
+      static_cast<unsigned char>(msg),
+      static_cast<unsigned char>(msg >> 8),  // mov si,msg
       0xFC,                                  // cld
       0xAC,                                  // next: lodsb
-      0x84, 0xC0,                            // test al,al
-      0x74, 0x09,                            // jz hang
-      0xB4, 0x0E,                            // mov ah,0x0E
-      0xBB, 0x07, 0x00,                      // mov bx,7
-      0xCD, 0x10,                            // int 0x10
-      0xEB, 0xF2,                            // jmp next
-      0xF4,                                  // hang: hlt
-      0xEB, 0xFD,                            // jmp hang
+      0x84,
+      0xC0,  // test al,al
+      0x74,
+      0x09,  // jz hang
+      0xB4,
+      0x0E,  // mov ah,0x0E
+      0xBB,
+      0x07,
+      0x00,  // mov bx,7
+      0xCD,
+      0x10,  // int 0x10
+      0xEB,
+      0xF2,  // jmp next
+      0xF4,  // hang: hlt
+      0xEB,
+      0xFD,  // jmp hang
   };
   static_assert(sizeof code == 32);
   std::memcpy(image + at, code, sizeof code);
@@ -133,7 +148,8 @@ void PartitionEntry::Clear() { std::memset(e, 0, 16); }
 // ---- Partition ---------------------------------------------------------------------------------
 
 Partition::Partition(int id, unsigned short size)
-    : volumeID(id), sectorSize(size < BootSector::kSize ? BootSector::kSize : size),
+    : volumeID(id),
+      sectorSize(size < BootSector::kSize ? BootSector::kSize : size),
       data(sectorSize, 0) {
   UpdateCode(Code().part);
 }
@@ -195,7 +211,8 @@ void Partition::BootID(unsigned short id) {
   data[511] = static_cast<unsigned char>(id >> 8);
 }
 
-// ---- BootSector ----------------------------------------------------------------------------------
+// ---- BootSector
+// ----------------------------------------------------------------------------------
 
 BootSector::BootSector(int id, unsigned short size, Partition* partition)
     : part(partition), volumeID(id), sectorSize(size < kSize ? kSize : size), data(sectorSize, 0) {}
@@ -285,9 +302,9 @@ int BootSector::Read(int id, BootSector** out, unsigned short sectorSize) {
     return ERR_INVALID_BOOT;
   }
   bool const fat32 = (sector[22] | (sector[23] << 8)) == 0;
-  BootSector* boot = fat32 ? static_cast<BootSector*>(new (std::nothrow)
-                                                          BootSector32(id, sectorSize, partition))
-                           : new (std::nothrow) BootSector16(id, sectorSize, partition);
+  BootSector* boot =
+      fat32 ? static_cast<BootSector*>(new (std::nothrow) BootSector32(id, sectorSize, partition))
+            : new (std::nothrow) BootSector16(id, sectorSize, partition);
   if (boot == nullptr) {
     delete partition;
     return ERR_NO_MEMORY;
@@ -305,8 +322,8 @@ int BootSector::Read(int id, BootSector** out, unsigned short sectorSize) {
   if (reserved > 1 && reserved <= 511) {
     boot->Grow(reserved);
     if (boot->sectorCount == reserved) {
-      status = ReadSectorsOf(id, first + 1, sectorSize, reserved - 1,
-                             boot->data.data() + sectorSize);
+      status =
+          ReadSectorsOf(id, first + 1, sectorSize, reserved - 1, boot->data.data() + sectorSize);
       if (status != 0) {
         delete boot;
         return status;
@@ -420,8 +437,7 @@ unsigned long BootSector::FirstSector() const {
 }
 
 unsigned long BootSector::TotalDataSectors() const {
-  unsigned long long const end =
-      static_cast<unsigned long long>(TotalSectors()) + HiddenSectors();
+  unsigned long long const end = static_cast<unsigned long long>(TotalSectors()) + HiddenSectors();
   unsigned long long const first = FirstDataSector();
   return end > first ? static_cast<unsigned long>(end - first) : 0;
 }
@@ -431,8 +447,8 @@ unsigned long BootSector::MapCluster(unsigned long cluster) const {
          static_cast<unsigned long>(metaClusters) * (cluster - 2) * SectorsPerCluster();
 }
 
-void BootSector::MapBIOSSector(unsigned long sector, unsigned short* cylinder,
-                               unsigned short* head, unsigned short* sectorInTrack) const {
+void BootSector::MapBIOSSector(unsigned long sector, unsigned short* cylinder, unsigned short* head,
+                               unsigned short* sectorInTrack) const {
   unsigned long const perCylinder = SectorsPerCylinder();
   unsigned long const perTrack = SectorsPerTrack();
   if (perCylinder == 0 || perTrack == 0) {
@@ -474,8 +490,7 @@ void BootSector::SetFATVersion(int version, int pad) {
       limit = 0xFFFFFEE;
       fatBytes = clusters * 4;
       break;
-    default:
-      break;
+    default: break;
   }
   unsigned long long const ss = BytesPerSector();
   SectorsPerFAT(static_cast<unsigned long>((fatBytes + ss - 1) / ss));
@@ -485,8 +500,8 @@ void BootSector::SetFATVersion(int version, int pad) {
     if (r != 0) ReservedSectors(ReservedSectors() + static_cast<unsigned>(unit - r));
   }
   unsigned long long const needed = static_cast<unsigned long long>(ReservedSectors()) +
-                                     FATCount() * static_cast<unsigned long long>(SectorsPerFAT()) +
-                                     RootDirSectors() + limit * spc;
+                                    FATCount() * static_cast<unsigned long long>(SectorsPerFAT()) +
+                                    RootDirSectors() + limit * spc;
   if (needed < TotalSectors()) TotalSectors(static_cast<unsigned long>(needed));
 }
 

@@ -83,7 +83,9 @@ class Partition {
   // The 8-character OEM name of this system's extended table ("" otherwise).
   char const* OEMName() const;
   void OEMName(char const* name);
-  unsigned short BootID() const { return static_cast<unsigned short>(data[510] | (data[511] << 8)); }
+  unsigned short BootID() const {
+    return static_cast<unsigned short>(data[510] | (data[511] << 8));
+  }
   void BootID(unsigned short id);
   bool IsValidPartition() const { return BootID() == 0xAA55; }
   bool IsExtTable() const { return TableType() == kExtTable; }
@@ -159,7 +161,9 @@ class BootSector {
   void BytesPerSector(unsigned short bytes) { Le16(11, bytes); }
   // The raw byte 0 stands for 256.
   unsigned SectorsPerCluster() const { return data[13] == 0 ? 256u : data[13]; }
-  void SectorsPerCluster(unsigned sectors) { data[13] = static_cast<unsigned char>(sectors & 0xFF); }
+  void SectorsPerCluster(unsigned sectors) {
+    data[13] = static_cast<unsigned char>(sectors & 0xFF);
+  }
   unsigned long BytesPerCluster() const {
     return static_cast<unsigned long>(BytesPerSector()) * SectorsPerCluster();
   }

@@ -10,8 +10,12 @@ class CStorageDeviceData : public CDListNode {
   // Takes over letter, name and label (allocated with new[]).
   CStorageDeviceData(int volumeID, int deviceID, char* letter, char* name, long long capacity,
                      char* label)
-      : volumeID(volumeID), deviceID(deviceID), letter(letter), name(name),
-        capacity(capacity), label(label) {}
+      : volumeID(volumeID),
+        deviceID(deviceID),
+        letter(letter),
+        name(name),
+        capacity(capacity),
+        label(label) {}
   ~CStorageDeviceData() override {
     delete[] letter;
     delete[] name;

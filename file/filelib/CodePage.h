@@ -2,7 +2,7 @@
 #pragma once
 
 enum : unsigned long {
-  B_ISO1_CONVERSION = 0,       // ISO 8859-1
+  B_ISO1_CONVERSION = 0,  // ISO 8859-1
   B_MAC_ROMAN_CONVERSION = 10,
 };
 

@@ -57,9 +57,7 @@ class DirEntry {
   unsigned short Time() const { return Get16(22); }
   void Time(unsigned short time) { Put16(22, time); }
   // Date in the high half, time in the low half.
-  unsigned long DateTime() const {
-    return (static_cast<unsigned long>(Date()) << 16) | Time();
-  }
+  unsigned long DateTime() const { return (static_cast<unsigned long>(Date()) << 16) | Time(); }
   void DateTime(unsigned long dateTime) {
     Date(static_cast<unsigned short>(dateTime >> 16));
     Time(static_cast<unsigned short>(dateTime & 0xFFFF));
@@ -71,7 +69,8 @@ class DirEntry {
  private:
   unsigned Get16(int at) const { return bytes[at] | (bytes[at + 1] << 8); }
   unsigned long Get32(int at) const {
-    return static_cast<unsigned long>(bytes[at]) | (static_cast<unsigned long>(bytes[at + 1]) << 8) |
+    return static_cast<unsigned long>(bytes[at]) |
+           (static_cast<unsigned long>(bytes[at + 1]) << 8) |
            (static_cast<unsigned long>(bytes[at + 2]) << 16) |
            (static_cast<unsigned long>(bytes[at + 3]) << 24);
   }

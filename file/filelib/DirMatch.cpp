@@ -123,9 +123,9 @@ bool DirMatch::IsAttribMatch(DirEntry const* e) const {
     unsigned char bit;
     bool (DirEntry::*has)() const;
   } static const bits[] = {
-      {kNormal, &DirEntry::IsNormal}, {kReadOnly, &DirEntry::IsReadOnly},
-      {kHidden, &DirEntry::IsHidden}, {kSystem, &DirEntry::IsSystem},
-      {kVolume, &DirEntry::IsVolume}, {kSubdir, &DirEntry::IsSubdir},
+      {kNormal, &DirEntry::IsNormal},   {kReadOnly, &DirEntry::IsReadOnly},
+      {kHidden, &DirEntry::IsHidden},   {kSystem, &DirEntry::IsSystem},
+      {kVolume, &DirEntry::IsVolume},   {kSubdir, &DirEntry::IsSubdir},
       {kArchive, &DirEntry::IsArchive}, {kBrowse, &DirEntry::IsBrowse},
   };
   for (Bit const& b : bits)
@@ -136,8 +136,10 @@ bool DirMatch::IsAttribMatch(DirEntry const* e) const {
 bool DirMatch::IsNameMatch(DirEntry const* e, int i) const {
   char shortName[13] = {};
   char longText[kLongNameSize] = {};
-  if (dir != nullptr) dir->MakeFileName(shortName, useLongName ? longText : nullptr, i);
-  else e->MakeFilename(shortName);
+  if (dir != nullptr)
+    dir->MakeFileName(shortName, useLongName ? longText : nullptr, i);
+  else
+    e->MakeFilename(shortName);
   if (std::strcmp(shortName, ".") == 0 || std::strcmp(shortName, "..") == 0) return false;
   if (!useLongName)
     return IsMatch(name, Used(name, kNameSize), e->Name(), Used(e->Name(), kNameSize));

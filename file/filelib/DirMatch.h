@@ -42,8 +42,8 @@ class DirMatch {
   int Name(char const* text);
   int Ext(char const* text);
   int Pattern(char const* pattern);
-  char const* Name() const { return name; }      // 8 characters, no terminator
-  char const* Ext() const { return ext; }        // 3 characters, no terminator
+  char const* Name() const { return name; }  // 8 characters, no terminator
+  char const* Ext() const { return ext; }    // 3 characters, no terminator
   char const* LongName() const { return longName; }
 
   bool IsWildMatch() const;

@@ -20,7 +20,8 @@ void Directory::MakeFileName(char* shortName, char* longName, int index) const {
   if (index >= 0 && index < EntryCount()) entries[static_cast<size_t>(index)].MakeFilename(name);
   if (shortName != nullptr) std::snprintf(shortName, 13, "%s", name);
   if (longName != nullptr) {
-    std::string const& own = index >= 0 && index < EntryCount() ? longNames[static_cast<size_t>(index)] : std::string();
+    std::string const& own =
+        index >= 0 && index < EntryCount() ? longNames[static_cast<size_t>(index)] : std::string();
     std::snprintf(longName, 256, "%s", own.empty() ? name : own.c_str());
   }
 }

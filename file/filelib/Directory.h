@@ -21,7 +21,8 @@ class Directory {
     return index >= 0 && index < EntryCount() ? &entries[static_cast<size_t>(index)] : nullptr;
   }
   int EntryIndex(DirEntry const* entry) const {
-    if (entries.empty() || entry < entries.data() || entry >= entries.data() + entries.size()) return -1;
+    if (entries.empty() || entry < entries.data() || entry >= entries.data() + entries.size())
+      return -1;
     return static_cast<int>(entry - entries.data());
   }
   // A folder copied for recovery keeps the entries as read apart from the

@@ -55,8 +55,7 @@ int FTPFileBuffer::Open(bool) {
     Printf("FTP: ftp get %s\n", path.StringData());
     rc = FTPStartGetOneF(connection, path, kTypeBinary, -1, -1, -1, 1, 0, 0, nullptr);
   } else {
-    rc = FTPStartPutOneF(connection, path, kTypeBinary, -1, 0, "", "", 0, 0, nullptr,
-                         expectedSize);
+    rc = FTPStartPutOneF(connection, path, kTypeBinary, -1, 0, "", "", 0, 0, nullptr, expectedSize);
     Printf("FTP: ftp put %s error %d\n", path.StringData(), rc);
   }
   if (rc != kNoErr) {

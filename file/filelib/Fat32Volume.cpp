@@ -25,13 +25,10 @@ namespace {
 // The folder of a host drive, as a system path.
 std::string DefaultHostRoot(int id) {
   switch (id) {
-    case FileSystem::kFloppyID:
-      return "/boot/floppy";
+    case FileSystem::kFloppyID: return "/boot/floppy";
     case FileSystem::kBootID:
-    case FileSystem::kNetworkID:
-      return "/boot";
-    default:
-      return std::string("/") + FileSystem::VolumeToLetter(id);
+    case FileSystem::kNetworkID: return "/boot";
+    default: return std::string("/") + FileSystem::VolumeToLetter(id);
   }
 }
 
@@ -402,7 +399,8 @@ int Fat32Volume::TransferSystem(FileImage const* images) {
     }
     if (status == 0) {
       boot->Grow(reserved);
-      for (unsigned i = 0; i < n; ++i) boot->UpdateCode(i, bytes.data() + static_cast<size_t>(i) * ss);
+      for (unsigned i = 0; i < n; ++i)
+        boot->UpdateCode(i, bytes.data() + static_cast<size_t>(i) * ss);
       status = boot->Write(partitioned ? 0 : 1);
     }
   } else if (status == 0) {
@@ -492,7 +490,8 @@ void Fat32Volume::BeVol(BVolume* volume) {
   AttachHostFolder(entry.SystemPath().c_str(), name);
 }
 
-// ---- clusters and sectors (SCSI volumes) ----------------------------------------------------------
+// ---- clusters and sectors (SCSI volumes)
+// ----------------------------------------------------------
 
 int Fat32Volume::ReadCluster(void*, unsigned long cluster) {
   if (!IsMounted() || IsHostDrive()) {
@@ -558,9 +557,10 @@ int Fat32Volume::RawWaveDataFileName(char* name) {
   return ERR_NO_VOLUME;
 }
 
-// ---- explorer cursor ------------------------------------------------------------------------------
-// The cursor is the volume's own match over its current folder; there is
-// none until a folder has been entered, so nothing can be selected.
+// ---- explorer cursor
+// ------------------------------------------------------------------------------ The cursor is the
+// volume's own match over its current folder; there is none until a folder has been entered, so
+// nothing can be selected.
 
 int Fat32Volume::GetShortName(char const* longName, char*) {
   Printf("Error generating short name for '%s'\n", longName != nullptr ? longName : "");
@@ -573,7 +573,8 @@ int Fat32Volume::MakeLongFileName(char*) { return B_ENTRY_NOT_FOUND; }
 
 int Fat32Volume::SetToRootDir() {
   ClearFileListEntries();
-  return IsMounted() || IsHostDrive() ? static_cast<int>(B_ENTRY_NOT_FOUND) : static_cast<int>(ERR_NO_VOLUME);
+  return IsMounted() || IsHostDrive() ? static_cast<int>(B_ENTRY_NOT_FOUND)
+                                      : static_cast<int>(ERR_NO_VOLUME);
 }
 
 int Fat32Volume::SetToParentDir(char*, char const*, char const*, unsigned long* flags) {
@@ -619,7 +620,8 @@ int Fat32Volume::SelectPrevFile(char*, int, unsigned long* flags) {
   return B_ENTRY_NOT_FOUND;
 }
 
-// ---- file-management list of the volume id ---------------------------------------------------------
+// ---- file-management list of the volume id
+// ---------------------------------------------------------
 
 CDList<CFileManagementData>* Fat32Volume::OwnFileList() const {
   return theFileSystem != nullptr ? theFileSystem->FileList(volumeID) : nullptr;

@@ -122,8 +122,7 @@ class Fat32Volume : public FileVolume {
 
   int ReadCluster(void* buffer, unsigned long cluster) override;
   int WriteCluster(void const* buffer, unsigned long cluster) const override;
-  int WriteClusters(void const* buffer, unsigned long cluster,
-                    unsigned long count) const override;
+  int WriteClusters(void const* buffer, unsigned long cluster, unsigned long count) const override;
   int ReadSectors(void* buffer, unsigned long first, unsigned int count) override;
   int ReadSectors(void* buffer, unsigned long cluster, unsigned long sector,
                   unsigned int count) override;

@@ -26,7 +26,8 @@ bool HasWildcard(std::string const& name) { return name.find_first_of("*?") != s
 bool Matches(char const* pattern, char const* name) {
   if (std::strcmp(pattern, "*.*") == 0) return true;
   if (*pattern == 0) return *name == 0;
-  if (*pattern == '*') return Matches(pattern + 1, name) || (*name != 0 && Matches(pattern, name + 1));
+  if (*pattern == '*')
+    return Matches(pattern + 1, name) || (*name != 0 && Matches(pattern, name + 1));
   if (*name == 0) return false;
   if (*pattern == '?' || *pattern == *name) return Matches(pattern + 1, name + 1);
   return false;
@@ -95,9 +96,11 @@ int Fat32Volume::HostStatus(int status) const {
   return status;
 }
 
-// ---- files ---------------------------------------------------------------------------------------
+// ---- files
+// ---------------------------------------------------------------------------------------
 
-int Fat32Volume::GetFileBuffer(FileBuffer** out, char const* path, int mode, bool, bool viaNetwork) {
+int Fat32Volume::GetFileBuffer(FileBuffer** out, char const* path, int mode, bool,
+                               bool viaNetwork) {
   if (out == nullptr) return ERR_NO_MEMORY;
   *out = nullptr;
   if (!IsHostDrive()) return IsMounted() ? ERR_FILE_NOT_FOUND : ERR_NO_VOLUME;
@@ -308,7 +311,8 @@ long long Fat32Volume::FileSize(char const* path) {
   return size;
 }
 
-// ---- folders ----------------------------------------------------------------------------------------
+// ---- folders
+// ----------------------------------------------------------------------------------------
 
 int Fat32Volume::CreateDir(char const* path, int, bool) {
   if (!IsHostDrive()) return ERR_NO_VOLUME;

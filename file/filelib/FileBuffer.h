@@ -162,12 +162,12 @@ class EmbeddedFileBuffer : public FileBuffer {
   unsigned long bufferCluster = 0;  // 0 when none
   unsigned char* buffer = nullptr;  // one cluster, allocated by Open
   unsigned long bytesPerCluster;
-  unsigned long validBytes = 0;     // bytes of the buffer that hold file data
+  unsigned long validBytes = 0;  // bytes of the buffer that hold file data
   unsigned long bufferOffset = 0;
   int32_t truncateFlag = 1;
   unsigned char* levelTable = nullptr;  // kLevelTableSize bytes: magnitude to level
-  bool loaded = false;  // the buffer holds the cluster at Index()
-  bool dirty = false;   // the buffer holds bytes not yet written
+  bool loaded = false;                  // the buffer holds the cluster at Index()
+  bool dirty = false;                   // the buffer holds bytes not yet written
   bool opened = false;
 };
 

@@ -45,7 +45,8 @@ int FileImage::Grow(DirEntry const* entry) {
 int FileImage::Grow(unsigned char const* data, unsigned long bytes) {
   Grow(bytes);
   if (data == nullptr) return blockCount;
-  unsigned long left = std::min<unsigned long>(bytes, static_cast<unsigned long>(blockCount) * kBlockSize);
+  unsigned long left =
+      std::min<unsigned long>(bytes, static_cast<unsigned long>(blockCount) * kBlockSize);
   for (int i = 0; i < blockCount && left > 0; ++i) {
     unsigned long const n = std::min<unsigned long>(left, kBlockSize);
     std::memcpy(blocks[i], data + static_cast<unsigned long>(i) * kBlockSize, n);

@@ -6,14 +6,10 @@
 
 bool CFileManagementData::IsValidEntry(int kind) const {
   switch (kind) {
-    case 0:
-      return true;
-    case 1:
-      return !IsDirectory();
-    case 2:
-      return IsValidDir();
-    default:
-      return false;
+    case 0: return true;
+    case 1: return !IsDirectory();
+    case 2: return IsValidDir();
+    default: return false;
   }
 }
 

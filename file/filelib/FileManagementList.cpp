@@ -102,7 +102,8 @@ int FileSystem::AddEntry(CDList<CFileManagementData>* list, char const* path, in
   if (operation != 0) Printf("AddEntry %s\n", shown.text);
 
   if (IsMoveOrDelete(operation) && path[1] == ':' && IsSCSI(LetterToVolume(path[0])) &&
-      VolumeToLetter(LetterToVolume(path[0])) == std::toupper(static_cast<unsigned char>(path[0]))) {
+      VolumeToLetter(LetterToVolume(path[0])) ==
+          std::toupper(static_cast<unsigned char>(path[0]))) {
     std::string folder;
     std::string name;
     SplitPath(path, folder, name);
@@ -145,7 +146,8 @@ int FileSystem::AddEntry(CDList<CFileManagementData>* list, char const* path, in
   }
 
   char* copy = CopyText(path);
-  CFileManagementData* added = copy != nullptr ? new (std::nothrow) CFileManagementData(copy) : nullptr;
+  CFileManagementData* added =
+      copy != nullptr ? new (std::nothrow) CFileManagementData(copy) : nullptr;
   if (added == nullptr) {
     delete[] copy;
     Printf("Not enough free ram to add file\n");
@@ -304,7 +306,8 @@ int FileSystem::ListCopy(CDList<CFileManagementData>& to, CDList<CFileManagement
   DelEntry(&to, nullptr, 1);
   for (CFileManagementData* e = from.peekHead(); e != nullptr; e = from.next(e)) {
     char* copy = CopyText(e->SrcPath());
-    CFileManagementData* added = copy != nullptr ? new (std::nothrow) CFileManagementData(copy) : nullptr;
+    CFileManagementData* added =
+        copy != nullptr ? new (std::nothrow) CFileManagementData(copy) : nullptr;
     if (added == nullptr) {
       delete[] copy;
       Printf("Not enough free ram to add file\n");
@@ -322,7 +325,8 @@ int FileSystem::ListCopy(CDList<CFileManagementData>& to, CDList<CFileManagement
   return 0;
 }
 
-int FileSystem::EntryCheck(CDList<CFileManagementData>& from, CDList<CFileManagementData>& existing) {
+int FileSystem::EntryCheck(CDList<CFileManagementData>& from,
+                           CDList<CFileManagementData>& existing) {
   DelEntry(&existing, nullptr, 1);
   int found = 0;
   for (CFileManagementData* e = from.peekHead(); e != nullptr; e = from.next(e)) {

@@ -19,9 +19,9 @@ struct ComponentInfo {
 };
 
 ComponentInfo const kComponents[CComponentData::kTypeCount] = {
-    {"REGION NUMBER", 4}, {"STAMP (UNITS)", 14}, {"STAMP (NO UNITS)", 10},
+    {"REGION NUMBER", 4},   {"STAMP (UNITS)", 14},   {"STAMP (NO UNITS)", 10},
     {"TRACK NUMBER-##", 2}, {"TRACK NUMBER-T##", 3}, {"TRACK NOTES", 0},
-    {"TRACK NAME", 0},    {"PROJECT NOTES", 0}, {"PROJECT NAME", 0},
+    {"TRACK NAME", 0},      {"PROJECT NOTES", 0},    {"PROJECT NAME", 0},
     {"FIXED TEXT", 0},
 };
 
@@ -93,8 +93,7 @@ int CComponentData::ValidateFields(int type, int length, char const* text) {
 int CComponentData::Validate() const { return ValidateFields(type, length, text); }
 
 int CComponentData::ReadFields(FileStream* stream, char const* lengthKey, char const* typeKey,
-                               char const* textKey, int* outType, int* outLength,
-                               char** outText) {
+                               char const* textKey, int* outType, int* outLength, char** outText) {
   *outText = nullptr;
   unsigned long length = kMissing;
   int status = stream->Read(&length, lengthKey, kMissing);
@@ -130,7 +129,8 @@ int CComponentData::WriteFields(FileStream* stream, char const* lengthKey, char 
                                 char const* textKey, int type, int length, char const* text) {
   int status = stream->Write(static_cast<unsigned int>(length), lengthKey);
   if (status == 0) status = stream->Write(ComponentString(type), typeKey);
-  if (status == 0 && type == kFixedText) status = stream->Write(text != nullptr ? text : "", textKey);
+  if (status == 0 && type == kFixedText)
+    status = stream->Write(text != nullptr ? text : "", textKey);
   return status;
 }
 
@@ -182,8 +182,9 @@ void FileNameTemplate::FieldSeparator(char const* text) {
 void FileNameTemplate::Extension(int type, int length, char* text) {
   delete extension;
   extension = new CComponentData(
-      type, length, text != nullptr ? CComponentData::CopyText(text, static_cast<int>(std::strlen(text)))
-                                    : nullptr);
+      type, length,
+      text != nullptr ? CComponentData::CopyText(text, static_cast<int>(std::strlen(text)))
+                      : nullptr);
 }
 
 void FileNameTemplate::AddComponent(int type, int length) {
@@ -193,7 +194,8 @@ void FileNameTemplate::AddComponent(int type, int length) {
 void FileNameTemplate::AddComponent(int type, int length, char* text) {
   components.addToTail(new CComponentData(
       type, length,
-      text != nullptr ? CComponentData::CopyText(text, static_cast<int>(std::strlen(text))) : nullptr));
+      text != nullptr ? CComponentData::CopyText(text, static_cast<int>(std::strlen(text)))
+                      : nullptr));
 }
 
 void FileNameTemplate::UpdateComponent(CComponentData* component, int type, int length,
@@ -340,9 +342,11 @@ int FileNameTemplate::Export(FileStream* stream) const {
                                          "ExtensionText", extension->ComponentType(),
                                          extension->ComponentLength(), extension->ComponentText());
   if (status == 0) status = stream->WriteHeader("FileNameComponentCount");
-  if (status == 0) status = stream->Write(static_cast<unsigned int>(ComponentCount()), "ComponentCount");
+  if (status == 0)
+    status = stream->Write(static_cast<unsigned int>(ComponentCount()), "ComponentCount");
   CDListIterator<CComponentData> it(components);
-  for (CComponentData* c = it.node(); c != nullptr && status == 0; c = ++it) status = c->Export(stream);
+  for (CComponentData* c = it.node(); c != nullptr && status == 0; c = ++it)
+    status = c->Export(stream);
   return status;
 }
 

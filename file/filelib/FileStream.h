@@ -66,19 +66,15 @@ class FileStream {
   virtual int ReadHeader(char const* record) = 0;
   virtual int Read(unsigned long long* out, char const* key, unsigned long long fallback,
                    int index = 0) = 0;
-  virtual int Read(unsigned long* out, char const* key, unsigned long fallback,
-                   int index = 0) = 0;
+  virtual int Read(unsigned long* out, char const* key, unsigned long fallback, int index = 0) = 0;
   virtual int Read(unsigned short* out, char const* key, unsigned short fallback,
                    int index = 0) = 0;
-  virtual int Read(unsigned char* out, char const* key, unsigned char fallback,
-                   int index = 0) = 0;
+  virtual int Read(unsigned char* out, char const* key, unsigned char fallback, int index = 0) = 0;
   // Copies at most size - 1 characters and a terminator.
-  virtual int Read(char* out, int size, char const* key, char const* fallback,
-                   int index = 0) = 0;
+  virtual int Read(char* out, int size, char const* key, char const* fallback, int index = 0) = 0;
   virtual int Read(BaseChannelMask* out, char const* key, BaseChannelMask fallback,
                    int index = 0) = 0;
-  virtual int Read(SampleNumber* out, char const* key, SampleNumber fallback,
-                   int index = 0) = 0;
+  virtual int Read(SampleNumber* out, char const* key, SampleNumber fallback, int index = 0) = 0;
   virtual int Read(void* data, int length) = 0;
   // 24: logs the file (the text form only).
   virtual int DumpFile();

@@ -102,7 +102,8 @@ int FileSystem::GetSystemPath(char* letter, char* root, char* systemPath, char c
 
   std::string const prefix = theLetter + ":";
   int status = 0;
-  if (!IsFile((prefix + sysPath).c_str(), 0)) status = CreateDir((prefix + sysPath).c_str(), 0, true);
+  if (!IsFile((prefix + sysPath).c_str(), 0))
+    status = CreateDir((prefix + sysPath).c_str(), 0, true);
   if (status != 0) return status;
 
   std::string const inSystem = sysPath + "/" + folder;
@@ -127,7 +128,8 @@ int FileSystem::GetSystemPath(char* letter, char* root, char* systemPath, char c
   return status;
 }
 
-// ---- Broadcast-WAV originator ----------------------------------------------------------------------
+// ---- Broadcast-WAV originator
+// ----------------------------------------------------------------------
 
 void FileSystem::SetBWaveOriginatorInfo() {
   if (MORVU_majorVer == 0 && MORVU_minorVer == 0 && MORVU_buildVer == 0)
@@ -143,7 +145,8 @@ void FileSystem::SetBWaveOriginatorInfo() {
     std::snprintf(wavOriginatorRef, sizeof wavOriginatorRef, "CA %.14s", unit);
 }
 
-// ---- text-to-PDF converter ---------------------------------------------------------------------------
+// ---- text-to-PDF converter
+// ---------------------------------------------------------------------------
 
 int FileSystem::PDFWriter(char const* pdfPath, char const* textPath) {
   platform::Command command("/boot/home/morvu/txt2pdf");
@@ -157,7 +160,8 @@ int FileSystem::PDFWriter(char const* pdfPath, char const* textPath) {
   return 0;
 }
 
-// ---- display conversion ---------------------------------------------------------------------------------
+// ---- display conversion
+// ---------------------------------------------------------------------------------
 
 int FileSystem::ConvertFromUTF8(char const* source, char* destination, long* length) {
   if (length == nullptr || destination == nullptr) return B_BAD_VALUE;
@@ -172,7 +176,8 @@ int FileSystem::ConvertFromUTF8(char const* source, char* destination, long* len
   long inLength = sourceLength;
   long workLength = sizeof work;
   long state = 0;
-  int status = convert_from_utf8(B_ISO1_CONVERSION, source, &inLength, work, &workLength, &state, 'x');
+  int status =
+      convert_from_utf8(B_ISO1_CONVERSION, source, &inLength, work, &workLength, &state, 'x');
   char const* second = status == B_OK ? work : source;
   long secondLength = status == B_OK ? workLength : sourceLength;
   state = 0;
@@ -182,7 +187,8 @@ int FileSystem::ConvertFromUTF8(char const* source, char* destination, long* len
   return status;
 }
 
-// ---- fixed-width text fields ---------------------------------------------------------------------------------
+// ---- fixed-width text fields
+// ---------------------------------------------------------------------------------
 
 void FileSystem::TextCopy(char* field, char const* text, int width) {
   if (field == nullptr || width <= 0) return;
@@ -220,9 +226,7 @@ void FileSystem::ReplaceInvalidChars(char* text, int length, char replacement) {
   ReplaceWhere(text, length, replacement, [](char c) { return !IsValidChar(c); });
 }
 
-bool FileSystem::IsValidChar(char c) {
-  return std::strchr("\"*/:<>?\\|", c) == nullptr || c == 0;
-}
+bool FileSystem::IsValidChar(char c) { return std::strchr("\"*/:<>?\\|", c) == nullptr || c == 0; }
 
 void FileSystem::StripFileExt(char* name, int length) {
   if (name == nullptr) return;
@@ -259,7 +263,8 @@ void FileSystem::SizeString(char* out, long long bytes) {
   }
 }
 
-// ---- explorer access -----------------------------------------------------------------------------------
+// ---- explorer access
+// -----------------------------------------------------------------------------------
 
 MoDirExplorer* FileSystem::BootExplr(int platformDeviceId) {
   for (auto& explorer : hostExplorers)

@@ -459,13 +459,12 @@ int FileSystem::RouteWrite(int id, void const* buffer, unsigned long first,
   if (status == 0 && mirrorActive && id == mirrorSource && mirrorDest != -1)
     status = SCSI::WriteSectors(static_cast<unsigned>(mirrorDest), buffer, first, sectorSize,
                                 static_cast<int>(count));
-  if (FILESYS_DebugFlag == 2)
-    Dump("Write", buffer, static_cast<unsigned long>(count) * sectorSize);
+  if (FILESYS_DebugFlag == 2) Dump("Write", buffer, static_cast<unsigned long>(count) * sectorSize);
   return status;
 }
 
-int FileSystem::ReadSectors(::BootSector const* bootSector, void* buffer,
-                            unsigned long firstSector, unsigned int count) {
+int FileSystem::ReadSectors(::BootSector const* bootSector, void* buffer, unsigned long firstSector,
+                            unsigned int count) {
   if (bootSector == nullptr) return ERR_NO_VOLUME;
   return RouteRead(bootSector->VolumeID(), buffer, firstSector, bootSector->BytesPerSector(),
                    count);
@@ -513,7 +512,8 @@ int FileSystem::MirrorActive(int on) {
   return 0;
 }
 
-// ---- media questions ------------------------------------------------------------------------------
+// ---- media questions
+// ------------------------------------------------------------------------------
 
 bool FileSystem::IsDVD_RAM(int id) {
   id = UseSCSI(id);
@@ -530,13 +530,15 @@ bool FileSystem::IsBD_RE(int id) {
 }
 
 bool FileSystem::IsArchiveVolName(char const* name) {
-  return name != nullptr && (std::strcmp(name, "Archive") == 0 ||
-                             std::strcmp(name, "ARCHIVE") == 0 || std::strcmp(name, "archive") == 0);
+  return name != nullptr &&
+         (std::strcmp(name, "Archive") == 0 || std::strcmp(name, "ARCHIVE") == 0 ||
+          std::strcmp(name, "archive") == 0);
 }
 
 bool FileSystem::HasArchiveVolume() const { return IsArchiveVolName(systemDevice.name); }
 
-// ---- lists and class-wide state --------------------------------------------------------------------
+// ---- lists and class-wide state
+// --------------------------------------------------------------------
 
 CDList<CFileManagementData>* FileSystem::FileList(int id) {
   if (id < 0 || id >= kNumVolumes) return nullptr;

@@ -127,8 +127,8 @@ class FileSystem {
   // A file of an audio-volume folder, handed to the destination's volume.
   int CopyFile(char const* destPath, Directory const* dir, DirEntry const* entry,
                ProgressReporter* reporter);
-  int CopyFile(char const* destPath, Directory const* dir, DirEntry const* entry,
-               long long offset, long long length, ProgressReporter* reporter);
+  int CopyFile(char const* destPath, Directory const* dir, DirEntry const* entry, long long offset,
+               long long length, ProgressReporter* reporter);
   // Whole audio disks between SCSI ids: rebuilt file by file, or sector for
   // sector.
   int CopyVolume(int srcId, int destId, ProgressReporter* reporter, int withWaveData);
@@ -149,9 +149,8 @@ class FileSystem {
   // SCSI drive, B_BAD_VALUE for an unknown format row, a label longer than
   // 11 characters or a metacluster count outside 1 to 99, the drive check's
   // status for a missing drive, 33 for a drive too small to hold a volume.
-  int Initialize(int id, int format, int clusterBytes, char const* label,
-                 char const* systemFolder, int reservedSectors, int standardFAT32,
-                 int metaclusters);
+  int Initialize(int id, int format, int clusterBytes, char const* label, char const* systemFolder,
+                 int reservedSectors, int standardFAT32, int metaclusters);
   // A reporter's non-zero answer to (100, 2) is returned without formatting.
   int Format(int id, int format, int clusterBytes, char const* label, char const* systemFolder,
              FormatReporter* reporter);
@@ -201,12 +200,12 @@ class FileSystem {
   // repeated on the mirror destination.
   int ReadSectors(::BootSector const* bootSector, void* buffer, unsigned long firstSector,
                   unsigned int count);
-  int WriteSectors(::BootSector const* bootSector, void const* buffer,
-                   unsigned long firstSector, unsigned int count);
+  int WriteSectors(::BootSector const* bootSector, void const* buffer, unsigned long firstSector,
+                   unsigned int count);
   int ReadSector(int id, void* buffer, unsigned long sector, unsigned char, unsigned short,
                  unsigned char, unsigned short bytesPerSector);
-  int WriteSector(int id, void const* buffer, unsigned long sector, unsigned char,
-                  unsigned short, unsigned char, unsigned short bytesPerSector);
+  int WriteSector(int id, void const* buffer, unsigned long sector, unsigned char, unsigned short,
+                  unsigned char, unsigned short bytesPerSector);
 
   // ---- mirroring ----------------------------------------------------------
   bool CanMirrorDisks() const;

@@ -76,7 +76,8 @@ std::string HostFileOf(FileVolume* volume, char const* rest) {
 std::string Canon(char const* rest) {
   std::string out;
   for (char const* p = rest != nullptr ? rest : ""; *p != 0; ++p) {
-    char const c = *p == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    char const c =
+        *p == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     if (c == '/' && (out.empty() || out.back() == '/')) continue;
     out += c;
   }
@@ -85,9 +86,9 @@ std::string Canon(char const* rest) {
 }
 
 bool Within(std::string const& inner, std::string const& outer) {
-  return inner == outer || (inner.size() > outer.size() &&
-                            inner.compare(0, outer.size(), outer) == 0 &&
-                            (outer.empty() || inner[outer.size()] == '/'));
+  return inner == outer ||
+         (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+          (outer.empty() || inner[outer.size()] == '/'));
 }
 
 // Whether the destination names the very source (a file) or, for folders,
@@ -252,8 +253,7 @@ int FileSystem::CopyDir(char const* destPath, char const* srcPath, bool longName
   // The old destination is removed before the copy: it must hold neither
   // the source nor lie inside it.
   switch (Compare(src, srcRest, dest, destRest)) {
-    case Overlap::kNone:
-      break;
+    case Overlap::kNone: break;
     case Overlap::kSame:
     case Overlap::kSourceInDest:
       Printf("Can't copy %s onto %s: it holds the source\n", Shown(srcPath).c_str(),
@@ -401,7 +401,8 @@ int FileSystem::CopyFile(char const* destPath, Directory const* dir, DirEntry co
   return volume->CopyFile(rest, dir, entry, offset, length, reporter);
 }
 
-// ---- whole disks ------------------------------------------------------------------------------------
+// ---- whole disks
+// ------------------------------------------------------------------------------------
 
 int FileSystem::CopyVolume(int srcId, int destId, ProgressReporter* reporter, int withWaveData) {
   (void)reporter;
@@ -477,16 +478,15 @@ int FileSystem::CopyVolumeExact(int srcId, int destId, ProgressReporter* reporte
   int tags = 0;
   status = SCSI::CheckDrive(to, &destBlocks, &destSectorSize, nullptr, &tags);
   if (status != 0) return status;
-  status = SCSI::SetDriveParameters(to, bytesPerUnit, destSectorSize, 0, tags,
-                                    src->AudioMegaCount());
+  status =
+      SCSI::SetDriveParameters(to, bytesPerUnit, destSectorSize, 0, tags, src->AudioMegaCount());
   // The source is read in its own sectors, which may differ in size.
   if (status == 0)
     status = SCSI::SetDriveParameters(from, bytesPerUnit, bytesPerSector, 0, tags,
                                       src->AudioMegaCount());
   if (status != 0) return status;
-  unsigned long const destUnits =
-      static_cast<unsigned long>(static_cast<unsigned long long>(destBlocks) * destSectorSize /
-                                 bytesPerUnit);
+  unsigned long const destUnits = static_cast<unsigned long>(
+      static_cast<unsigned long long>(destBlocks) * destSectorSize / bytesPerUnit);
   if (destUnits != 0 && destUnits < units) {
     Printf("CopyVolumeExact: %X: holds %lu of %lu units\n", destId, destUnits, units);
     units = destUnits;
@@ -537,7 +537,8 @@ int FileSystem::CopyVolumeExact(int srcId, int destId, ProgressReporter* reporte
   return status;
 }
 
-// ---- waveform overviews of a copied disk -------------------------------------------------------------
+// ---- waveform overviews of a copied disk
+// -------------------------------------------------------------
 
 namespace {
 
@@ -663,7 +664,8 @@ int FileSystem::CopyVolumeWaveData(unsigned char srcId, unsigned char destId, in
   return status;
 }
 
-// ---- crash-recovery folders ------------------------------------------------------------------------
+// ---- crash-recovery folders
+// ------------------------------------------------------------------------
 
 namespace {
 
@@ -702,7 +704,8 @@ int FileSystem::PruneRecoveryDirectory(char* folder, int limit) {
   });
   if (status != B_OK || !found) return status;
   status = oldest.Remove();
-  if (status != B_OK) Printf("PruneRecoveryDirectory: can't remove from %s err %d\n", folder, status);
+  if (status != B_OK)
+    Printf("PruneRecoveryDirectory: can't remove from %s err %d\n", folder, status);
   return status;
 }
 

@@ -341,13 +341,13 @@ void FileSystem::UnMountDuringBootVolumes(int platformDevice) {
     std::string root;
     if (!RootPath(volume, &root)) continue;
     status_t const status = fs_unmount_volume(root.c_str(), 0);
-    if (status != B_OK)
-      Printf("Unmount '%s' rc %x\n", name, static_cast<unsigned>(status));
+    if (status != B_OK) Printf("Unmount '%s' rc %x\n", name, static_cast<unsigned>(status));
     snooze(kHalfSecond);
   }
 }
 
-// ---- host disks ----------------------------------------------------------------------------------
+// ---- host disks
+// ----------------------------------------------------------------------------------
 
 void FileSystem::RescanRawDrivers() {
   for (char const* path : {"/dev/disk/ide/rescan", "/dev/disk/scsi/rescan"}) {
@@ -398,7 +398,8 @@ int MountDevice(char const* rawDevicePath, bool countOnly) {
                                               &partitions) == B_OK) {
       for (size_t index = 0; index < partitions.size(); ++index) {
         if (platform::DiskSetup::IdentifyFileSystem(fd, &partitions[index]) != B_OK) continue;
-        if (!countOnly) MountLogicalDrive(&partitions[index], rawDevicePath, static_cast<int>(index));
+        if (!countOnly)
+          MountLogicalDrive(&partitions[index], rawDevicePath, static_cast<int>(index));
         ++count;
       }
     }
@@ -410,7 +411,8 @@ int MountDevice(char const* rawDevicePath, bool countOnly) {
 bool MountLogicalDrive(partition_data* data, char const* rawDevicePath, int index) {
   if (data == nullptr || rawDevicePath == nullptr) return false;
   std::string base(rawDevicePath);
-  if (base.size() >= 4 && base.compare(base.size() - 4, 4, "/raw") == 0) base.resize(base.size() - 4);
+  if (base.size() >= 4 && base.compare(base.size() - 4, 4, "/raw") == 0)
+    base.resize(base.size() - 4);
   char device[B_PATH_NAME_LENGTH];
   std::snprintf(device, sizeof device, "%s/%d_%d", base.c_str(), 0, index);
   if (platform::DiskSetup::CreatePartitionDevice(device) != B_OK) return false;
@@ -461,7 +463,8 @@ bool MountLogicalDrive(partition_data* data, char const* rawDevicePath, int inde
   return false;
 }
 
-// ---- companion programs and driver settings -------------------------------------------------------
+// ---- companion programs and driver settings
+// -------------------------------------------------------
 
 bool FileSystem::IsBackgroundTaskRunning(char const* program) {
   if (program == nullptr || program[0] == 0 || std::strchr(program, '/') != nullptr)
@@ -537,7 +540,8 @@ int FileSystem::ATAPIDriverSettings(int mode) {
 
 bool FileSystem::HasHostConnectedDVD() { return Storage::UseATAPI_MMC2(); }
 
-// ---- media questions ------------------------------------------------------------------------------
+// ---- media questions
+// ------------------------------------------------------------------------------
 
 int FileSystem::DVDBookType(int id) {
   SCSIDevice* device = MediaDevice(id);
@@ -568,7 +572,8 @@ bool FileSystem::IsOpenCD_DA(int id) {
   SCSIDevice* device = MediaDevice(id);
   if (device == nullptr) return false;
   if (UseSCSI(id) == 8 && dvdDevice.volumeID != -1) {
-    Printf("%X:%s  is not open!\n", dvdDevice.volumeID, dvdDevice.name != nullptr ? dvdDevice.name : "");
+    Printf("%X:%s  is not open!\n", dvdDevice.volumeID,
+           dvdDevice.name != nullptr ? dvdDevice.name : "");
     return false;
   }
   return device->IsCD_DA();

@@ -19,10 +19,8 @@
 #include "platform/kernel/Errors.h"
 
 FormatSize M_FormatSizes[kFormatSizeCount] = {
-    {79, 2, 9, 0xF9, 512, 2, 1440, 112},
-    {79, 2, 18, 0xF0, 512, 2, 2880, 112},
-    {81, 2, 21, 0xF0, 512, 2, 3444, 112},
-    {255, 64, 32, 0xF8, 512, 64, 0x200000, 512},
+    {79, 2, 9, 0xF9, 512, 2, 1440, 112},         {79, 2, 18, 0xF0, 512, 2, 2880, 112},
+    {81, 2, 21, 0xF0, 512, 2, 3444, 112},        {255, 64, 32, 0xF8, 512, 64, 0x200000, 512},
     {255, 64, 32, 0xF8, 512, 64, 0x200000, 512},
 };
 
@@ -97,7 +95,8 @@ int FileSystem::Initialize(int id, int format, int clusterBytes, char const* lab
     }
     total = blocks;
     bytesPerSector = sectorSize;
-    unsigned long spc = clusterBytes > 0 ? static_cast<unsigned long>(clusterBytes) / bytesPerSector : 0;
+    unsigned long spc =
+        clusterBytes > 0 ? static_cast<unsigned long>(clusterBytes) / bytesPerSector : 0;
     if (standardFAT32 || metaclusters > 1) spc = 32768 / bytesPerSector;
     if (!IsPowerOfTwo(spc) || spc > 256) {
       Printf("***INIT: bad cluster size %d bytes\n", clusterBytes);
@@ -142,7 +141,8 @@ int FileSystem::Initialize(int id, int format, int clusterBytes, char const* lab
   unsigned long const perCylinder = spt * heads;
   unsigned long const total = size.totalSectors / perCylinder * perCylinder;
   if (total <= hidden) {
-    Printf("***INIT: DISK IS TOO SMALL: %08lxh SECTORS\n", static_cast<unsigned long>(size.totalSectors));
+    Printf("***INIT: DISK IS TOO SMALL: %08lxh SECTORS\n",
+           static_cast<unsigned long>(size.totalSectors));
     return ERR_DISK_FULL;
   }
 
@@ -161,7 +161,8 @@ int FileSystem::Initialize(int id, int format, int clusterBytes, char const* lab
       Printf("SysInit: Can't find boot loader [%s]\n", path);
     }
   }
-  if (static_cast<unsigned>(reservedSectors) > reserved) reserved = static_cast<unsigned>(reservedSectors);
+  if (static_cast<unsigned>(reservedSectors) > reserved)
+    reserved = static_cast<unsigned>(reservedSectors);
 
   // The partition sector: one active entry from the first track to the
   // last whole cylinder.

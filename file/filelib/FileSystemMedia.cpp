@@ -34,10 +34,12 @@ constexpr int kMaxRows = 15;
 constexpr long kMinSectorSize = 512;
 constexpr long kMaxSectorSize = 65536;
 
-bool ReadDeviceSector(long descriptor, unsigned long sector, long sectorSize, unsigned char* buffer) {
-  off_t const offset =
-      static_cast<off_t>(static_cast<unsigned long long>(sector) * static_cast<unsigned long>(sectorSize));
-  ssize_t const n = read_pos(static_cast<int>(descriptor), offset, buffer, static_cast<size_t>(sectorSize));
+bool ReadDeviceSector(long descriptor, unsigned long sector, long sectorSize,
+                      unsigned char* buffer) {
+  off_t const offset = static_cast<off_t>(static_cast<unsigned long long>(sector) *
+                                          static_cast<unsigned long>(sectorSize));
+  ssize_t const n =
+      read_pos(static_cast<int>(descriptor), offset, buffer, static_cast<size_t>(sectorSize));
   return n == sectorSize;
 }
 
@@ -79,13 +81,15 @@ void Row(char* row, char const* format, ...) {
 }
 
 void UpperCase(char* text) {
-  for (; *text != 0; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+  for (; *text != 0; ++text)
+    *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
 }
 
 }  // namespace
 
 int FileSystem::GetCDDeviceVolName(long descriptor, long sectorSize, char* name) {
-  if (name == nullptr || descriptor < 0 || sectorSize < kMinSectorSize || sectorSize > kMaxSectorSize)
+  if (name == nullptr || descriptor < 0 || sectorSize < kMinSectorSize ||
+      sectorSize > kMaxSectorSize)
     return 0;
   unsigned long const size = static_cast<unsigned long>(sectorSize);
   std::unique_ptr<unsigned char[]> sector(new (std::nothrow) unsigned char[size]);

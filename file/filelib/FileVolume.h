@@ -62,7 +62,7 @@ class FileVolume {
   virtual bool IsRFSAligned() const;
   virtual bool IsNativeBWAV() const;
   virtual bool HasAudioMegaClusters() const;
-  virtual int AudioMegaCount() const;  // 1
+  virtual int AudioMegaCount() const;                  // 1
   virtual unsigned long BytesPerAudioCluster() const;  // BytesPerCluster * AudioMegaCount
   virtual void Dump() const;
 

@@ -82,7 +82,8 @@ int EntryName(BEntry const& entry, char* buffer) {
 
 }  // namespace
 
-// ---- construction and set-up ----------------------------------------------------------------------
+// ---- construction and set-up
+// ----------------------------------------------------------------------
 
 MoDirExplorer::MoDirExplorer() = default;
 
@@ -155,7 +156,8 @@ int MoDirExplorer::InitExplorer(char const* current, char const* mount, int beOS
     if (deviceID == -1)
       Printf("MoDirExplorer Initialized %s\n", Shown(mount).text);
     else
-      Printf("MoDirExplorer Initialized %X:%s\n", static_cast<unsigned>(deviceID), Shown(mount).text);
+      Printf("MoDirExplorer Initialized %X:%s\n", static_cast<unsigned>(deviceID),
+             Shown(mount).text);
     initialized = 1;
   }
   initStatus = status;
@@ -212,7 +214,8 @@ int MoDirExplorer::InitSave() {
   if (IsDot(selectionName)) selectionName[0] = 0;
   if (savedSelection != nullptr && savedCurrentPath != nullptr && savedMountPath != nullptr &&
       std::strcmp(savedSelection, selectionName) == 0 &&
-      std::strcmp(savedCurrentPath, currentPath) == 0 && std::strcmp(savedMountPath, mountPath) == 0)
+      std::strcmp(savedCurrentPath, currentPath) == 0 &&
+      std::strcmp(savedMountPath, mountPath) == 0)
     return status;
   auto copy = [](char*& to, char const* from) {
     delete[] to;
@@ -270,7 +273,8 @@ void MoDirExplorer::InitClear() {
   selectionFlags = 0;
 }
 
-// ---- private helpers ---------------------------------------------------------------------------------
+// ---- private helpers
+// ---------------------------------------------------------------------------------
 
 void MoDirExplorer::Select(char const* name) {
   std::snprintf(selectionName, sizeof selectionName, "%s", name != nullptr ? name : "");
@@ -319,7 +323,8 @@ int MoDirExplorer::CheckLeafName(char const* name) {
   if (name == nullptr || name[0] == 0) return B_BAD_VALUE;
   if (std::strlen(name) >= static_cast<size_t>(kSize)) return B_NAME_TOO_LONG;
   // A leaf of the current folder, never a way out of it.
-  if (std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+  if (std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 ||
+      std::strcmp(name, "..") == 0)
     return B_BAD_VALUE;
   return 0;
 }
@@ -335,12 +340,14 @@ bool MoDirExplorer::IsBell(BEntry const& entry) {
   return entry.GetName(name) == B_OK && name[0] == 0x07;
 }
 
-// ---- queries ----------------------------------------------------------------------------------------
+// ---- queries
+// ----------------------------------------------------------------------------------------
 
 bool MoDirExplorer::IsDirectory() const {
   if (IsVolumeID()) {
     if (volume == nullptr) return false;
-    if (CFileManagementData* entry = volume->GetCurrentFileListEntry()) return entry->IsDirectory() != 0;
+    if (CFileManagementData* entry = volume->GetCurrentFileListEntry())
+      return entry->IsDirectory() != 0;
     return volume->IsSubdir();
   }
   if (selectionName[0] == 0) return false;
@@ -525,7 +532,8 @@ CFileManagementData* MoDirExplorer::GetCurrentFileListEntry() {
   return theFileSystem->GetEntry(theFileSystem->FileList(deviceID), key);
 }
 
-// ---- moving ------------------------------------------------------------------------------------------
+// ---- moving
+// ------------------------------------------------------------------------------------------
 
 int MoDirExplorer::SelectFirstFile(int kind) {
   if (VolumeWalk()) return volume->SelectFirstFile(selectionName, kind, &selectionFlags);
@@ -652,7 +660,8 @@ int MoDirExplorer::SelectDirectory(char const* name, int kind) {
 int MoDirExplorer::SelectRootDirectory() {
   Select(".");
   selectionFlags = 0;
-  if (IsVolumeID()) return volume != nullptr ? volume->SetToRootDir() : static_cast<int>(B_BAD_VALUE);
+  if (IsVolumeID())
+    return volume != nullptr ? volume->SetToRootDir() : static_cast<int>(B_BAD_VALUE);
   return SelectDirectory("/", kFolderKind);
 }
 
@@ -682,8 +691,8 @@ int MoDirExplorer::SelectDefaultLeaf() {
 int MoDirExplorer::SetWorkingEntry() {
   if (IsVolumeID()) return 0;
   BEntry entry;
-  status_t const status = NothingSelected() ? currentDir.GetEntry(&entry)
-                                            : currentDir.FindEntry(selectionName, &entry);
+  status_t const status =
+      NothingSelected() ? currentDir.GetEntry(&entry) : currentDir.FindEntry(selectionName, &entry);
   if (status == B_OK) workingEntry = entry;
   return status;
 }
@@ -791,7 +800,8 @@ int MoDirExplorer::OpenRootDirectory() {
   return 0;
 }
 
-// ---- host-walk steps ---------------------------------------------------------------------------------
+// ---- host-walk steps
+// ---------------------------------------------------------------------------------
 
 int MoDirExplorer::GetFirstFile(BDirectory* dir, BEntry* entry, int kind) {
   if (dir == nullptr || entry == nullptr) return B_BAD_VALUE;
@@ -876,7 +886,8 @@ int MoDirExplorer::GetDirectory(BDirectory* dir, char const* name, BEntry* entry
   return status;
 }
 
-// ---- changing ----------------------------------------------------------------------------------------
+// ---- changing
+// ----------------------------------------------------------------------------------------
 
 int MoDirExplorer::CreateDirectory(char const* name, int kind) {
   int status = CheckLeafName(name);
@@ -985,7 +996,6 @@ void MoDirExplorer::DebugDump(int level) {
       if (GetWorkingName(text) == 0 && GetWorkingPath(other) == 0)
         Printf("Working: %s   workingpath: %s\n", Shown(text).text, Shown(other).text);
       break;
-    default:
-      break;
+    default: break;
   }
 }

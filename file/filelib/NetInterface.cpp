@@ -77,8 +77,12 @@ void CopyField(char* to, char const* from) {
 // ---- life cycle --------------------------------------------------------------------------------
 
 NetInterface::NetInterface()
-    : machineName(NewField()), domainName(NewField()), hostName(NewField()),
-      localUserName(NewField()), localUserPassword(NewField()), ftpEnabled(NewField()),
+    : machineName(NewField()),
+      domainName(NewField()),
+      hostName(NewField()),
+      localUserName(NewField()),
+      localUserPassword(NewField()),
+      ftpEnabled(NewField()),
       dhcpEnabled(NewField()) {}
 
 NetInterface::NetInterface(NetInterface const& other) : NetInterface() { CopyFrom(other); }
@@ -184,8 +188,7 @@ int NetInterface::WriteFile(char const* path, char const* data, int length) {
   if (own) {
     // Never write back a text that was not read: that would empty the file.
     if (!textLoaded) {
-      Printf("WriteFile(): Error opening \"%s\" (nothing read to write back)",
-             Shown(path).c_str());
+      Printf("WriteFile(): Error opening \"%s\" (nothing read to write back)", Shown(path).c_str());
       return -ERR_FILE_OPEN;
     }
     out.assign(text);
@@ -368,8 +371,8 @@ int NetInterface::WriteIPAddressToNetFile(char const* key, int first, int second
   char* start = nullptr;
   char* end = nullptr;
   int o[4];
-  int const found = GetIPAddress(text, key, &start, &end, &o[0], &o[1], &o[2], &o[3],
-                                 secondOccurrence);
+  int const found =
+      GetIPAddress(text, key, &start, &end, &o[0], &o[1], &o[2], &o[3], secondOccurrence);
   if (found == 0) {
     // The same address in another spelling ("010.0.0.1") stays as written.
     if (o[0] == first && o[1] == second && o[2] == third && o[3] == fourth) return 0;
@@ -476,8 +479,8 @@ int NetInterface::ReadNetworkConf() {
                              &localIP[1], &localIP[0], 1);
     ReadIPAddressFromNetFile((prefix + "_IP_MASK=\"").c_str(), &subnetMask[3], &subnetMask[2],
                              &subnetMask[1], &subnetMask[0], 1);
-    ReadIPAddressFromNetFile((prefix + "_IP_GW=\"").c_str(), &gateway[3], &gateway[2],
-                             &gateway[1], &gateway[0], 1);
+    ReadIPAddressFromNetFile((prefix + "_IP_GW=\"").c_str(), &gateway[3], &gateway[2], &gateway[1],
+                             &gateway[0], 1);
     char type[kTextSize];
     int const rc = GetText(text, (prefix + "_TYPE=\"").c_str(), nullptr, nullptr, type, kTextSize);
     if (rc == 0) {
@@ -498,7 +501,8 @@ int NetInterface::ReadNetworkConf() {
 int NetInterface::ReadResolvConf() {
   int const size = ReadFile(kResolvConf);
   if (size < 0) return -size;
-  ReadField("domain ", domainName, kDomain, "NetInterface::GetInterfaceData()  Domain name too big");
+  ReadField("domain ", domainName, kDomain,
+            "NetInterface::GetInterfaceData()  Domain name too big");
   ReadIPAddressFromNetFile("nameserver ", &primaryDNS[3], &primaryDNS[2], &primaryDNS[1],
                            &primaryDNS[0], 1);
   ReadIPAddressFromNetFile("nameserver ", &secondaryDNS[3], &secondaryDNS[2], &secondaryDNS[1],
@@ -548,25 +552,28 @@ int NetInterface::SaveNetworkConf() {
                     mask = prefix + "_IP_MASK=\"", gw = prefix + "_IP_GW=\"",
                     type = prefix + "_TYPE=\"";
   Edits edits;
-  edits << WriteIPAddressToNetFile(addr.c_str(), localIP[3], localIP[2], localIP[1], localIP[0],
-                                   1, dev.c_str(), "\"");
+  edits << WriteIPAddressToNetFile(addr.c_str(), localIP[3], localIP[2], localIP[1], localIP[0], 1,
+                                   dev.c_str(), "\"");
   if (edits.status == 0)
     edits << WriteIPAddressToNetFile(mask.c_str(), subnetMask[3], subnetMask[2], subnetMask[1],
                                      subnetMask[0], 1, addr.c_str(), "\"");
   if (edits.status == 0)
-    edits << WriteIPAddressToNetFile(gw.c_str(), gateway[3], gateway[2], gateway[1], gateway[0],
-                                     1, mask.c_str(), "\"");
+    edits << WriteIPAddressToNetFile(gw.c_str(), gateway[3], gateway[2], gateway[1], gateway[0], 1,
+                                     mask.c_str(), "\"");
   // A value that was too long to read stays in the file until the field is
   // filled again.
   if (edits.status == 0 && !((overlong & kDHCP) && dhcpEnabled[0] == '\0'))
-    edits << WriteTextToNetFile(type.c_str(), std::strcmp(dhcpEnabled, "1") == 0 ? "dhcp" : "static",
+    edits << WriteTextToNetFile(type.c_str(),
+                                std::strcmp(dhcpEnabled, "1") == 0 ? "dhcp" : "static",
                                 kTextSize - 1, gw.c_str(), "\"");
   if (edits.status == 0 && !((overlong & kUser) && localUserName[0] == '\0'))
     edits << WriteTextToNetFile("ID_USER=\"", localUserName, kTextSize - 1, nullptr, "\"");
   if (edits.status == 0 && localUserPasswordChangedFlag != 0) {
     if (std::strlen(localUserPassword) > kCryptSignificant)
-      Printf("NetInterface::SaveInterfaceData()  Only the first %d characters of the password "
-             "count", static_cast<int>(kCryptSignificant));
+      Printf(
+          "NetInterface::SaveInterfaceData()  Only the first %d characters of the password "
+          "count",
+          static_cast<int>(kCryptSignificant));
     struct crypt_data data;
     std::memset(&data, 0, sizeof data);
     char const* hash = crypt_r(localUserPassword, GenSalt(), &data);
@@ -660,7 +667,8 @@ int NetInterface::VerifyNICData() {
   Printf("NetInterface::VerifyNICData()  Updating network.conf file");
   // Only the device paths change: the card's name may well occur in other
   // values (an interface name, the password's hash).
-  std::string const end = terminator == '\0' || terminator == '\n' ? "" : std::string(1, terminator);
+  std::string const end =
+      terminator == '\0' || terminator == '\n' ? "" : std::string(1, terminator);
   std::string const oldPath = std::string("/dev/net/") + configured + end;
   std::string const newPath = std::string("/dev/net/") + current + end;
   constexpr int kNameLimit = 24;

@@ -27,9 +27,9 @@
 
 class NetInterface {
  public:
-  static constexpr int kTextSize = 17;          // 16 characters and a terminator
-  static constexpr int kFileTextSize = 8192;    // the largest file read
-  static constexpr int kFileNameSize = 256;     // 255 characters and a terminator
+  static constexpr int kTextSize = 17;        // 16 characters and a terminator
+  static constexpr int kFileTextSize = 8192;  // the largest file read
+  static constexpr int kFileNameSize = 256;   // 255 characters and a terminator
 
   static constexpr char const* kNetworkConf = "/boot/beos/etc/network.conf";
   static constexpr char const* kResolvConf = "/boot/beos/etc/resolv.conf";

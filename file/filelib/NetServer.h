@@ -9,7 +9,7 @@
 enum : int {
   kNetServerUnreachable = -10000,  // cannot be reached, or an invalid address
   kNetServerNotConfigured = -9999,
-  kNetNoValidLogin = -9998,        // no valid user name or password
+  kNetNoValidLogin = -9998,  // no valid user name or password
 };
 
 class NetServer {

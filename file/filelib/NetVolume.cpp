@@ -70,7 +70,8 @@ void NetVolume::FtpPort(uint32_t port) { ftpPort = port; }
 
 NetVolume::~NetVolume() {
   if (ftpConnected) CloseFTPConnection();
-  if (FTPFileBuffer::NetworkConnection() == &connection) FTPFileBuffer::SetNetworkConnection(nullptr);
+  if (FTPFileBuffer::NetworkConnection() == &connection)
+    FTPFileBuffer::SetNetworkConnection(nullptr);
   std::memset(connection.password, 0, sizeof connection.password);
   delete server;
 }
@@ -127,9 +128,9 @@ int NetVolume::Mount(char* name) {
   // The server name and share become parts of the mount tool's options and
   // of the share path: a blank or separator in them would add others.
   bool const ftp = server->Protocol() != 0;
-  bool const plain = ftp ? PlainText(server->ServerName(), " ")
-                         : PlainText(server->ServerName(), "\\/") &&
-                               PlainText(server->ServerShare(), "\\/");
+  bool const plain =
+      ftp ? PlainText(server->ServerName(), " ")
+          : PlainText(server->ServerName(), "\\/") && PlainText(server->ServerShare(), "\\/");
   if (!plain) {
     Printf("NetVolume::Mount(): Server name or share not usable");
     return kNetServerNotConfigured;
@@ -146,9 +147,9 @@ int NetVolume::Mount(char* name) {
   std::string password = server->ServerUserPassword();
   int result = 0;
   if (ftp) {
-    int const rc = RTXSystem::NetFTPmountCommand(addressText.data(), workgroup.data(),
-                                                 serverName.data(), share.data(), user.data(),
-                                                 password.data(), name);
+    int const rc =
+        RTXSystem::NetFTPmountCommand(addressText.data(), workgroup.data(), serverName.data(),
+                                      share.data(), user.data(), password.data(), name);
     Printf("NetVolume::Mount(): FTP Mount command returned %d", rc);
     if (rc == remfold::kMountNoConnection)
       result = kNetServerUnreachable;

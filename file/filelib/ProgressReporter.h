@@ -47,10 +47,10 @@ class ProgressReporter {
   unsigned long BlockCount() const { return blockCount; }
 
  protected:
-  uint32_t totalBlocks = 0;     // the blocks the whole transfer moves
-  uint32_t blockCount = 0;      // blocks so far
-  int64_t timeSoFar = 0;        // microseconds so far
-  int64_t timeRemaining = 0;    // the last estimate, microseconds
-  int32_t rate = 0;             // the last step's rate (twice blocks per second)
+  uint32_t totalBlocks = 0;   // the blocks the whole transfer moves
+  uint32_t blockCount = 0;    // blocks so far
+  int64_t timeSoFar = 0;      // microseconds so far
+  int64_t timeRemaining = 0;  // the last estimate, microseconds
+  int32_t rate = 0;           // the last step's rate (twice blocks per second)
   uint32_t maxRate = kDefaultMaxRate;
 };

@@ -20,7 +20,8 @@ void PutDouble(unsigned char* at, double d) {
   Put32(at + 4, static_cast<uint32_t>(bits >> 32));
 }
 double GetDouble(unsigned char const* at) {
-  uint64_t const bits = static_cast<uint64_t>(Get32(at)) | (static_cast<uint64_t>(Get32(at + 4)) << 32);
+  uint64_t const bits =
+      static_cast<uint64_t>(Get32(at)) | (static_cast<uint64_t>(Get32(at + 4)) << 32);
   double d = 0;
   std::memcpy(&d, &bits, sizeof d);
   return d;

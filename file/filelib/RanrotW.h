@@ -59,9 +59,9 @@ class TRanrotWGenerator {
   void RefreshSelfTest();
   void SetValueWords(uint32_t low, uint32_t high);
 
-  double value = 1.5;        // current value plus one, in [1, 2)
-  uint32_t spare = 0;        // not used by the generator
-  int32_t p1 = 0;            // buffer positions, 0 to 16
+  double value = 1.5;  // current value plus one, in [1, 2)
+  uint32_t spare = 0;  // not used by the generator
+  int32_t p1 = 0;      // buffer positions, 0 to 16
   int32_t p2 = kLag;
   int32_t intervalMinimum = 0;
   int32_t intervalLength = 100;

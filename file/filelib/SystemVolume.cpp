@@ -19,9 +19,9 @@ int SystemVolume::DeviceType() const {
 }
 
 int SystemVolume::ReadSectors(void* buffer, unsigned long first, unsigned int count) {
-  int const status = SCSI::ReadSectors(static_cast<unsigned>(volumeID), buffer, first,
-                                       static_cast<unsigned short>(sectorSize),
-                                       static_cast<int>(count));
+  int const status =
+      SCSI::ReadSectors(static_cast<unsigned>(volumeID), buffer, first,
+                        static_cast<unsigned short>(sectorSize), static_cast<int>(count));
   if (FILESYS_DebugFlag == 2)
     SCSI::Dump("Read", static_cast<unsigned char const*>(buffer),
                static_cast<int>(count * static_cast<unsigned>(sectorSize)));
@@ -29,9 +29,9 @@ int SystemVolume::ReadSectors(void* buffer, unsigned long first, unsigned int co
 }
 
 int SystemVolume::WriteSectors(void const* buffer, unsigned long first, unsigned int count) const {
-  int const status = SCSI::WriteSectors(static_cast<unsigned>(volumeID), buffer, first,
-                                        static_cast<unsigned short>(sectorSize),
-                                        static_cast<int>(count));
+  int const status =
+      SCSI::WriteSectors(static_cast<unsigned>(volumeID), buffer, first,
+                         static_cast<unsigned short>(sectorSize), static_cast<int>(count));
   if (FILESYS_DebugFlag == 2)
     SCSI::Dump("Write", static_cast<unsigned char const*>(buffer),
                static_cast<int>(count * static_cast<unsigned>(sectorSize)));

@@ -40,14 +40,22 @@ struct Field {
 };
 
 Field const M_Fields[] = {
-    {"name", M_AtName, 100, false},       {"mode", M_AtMode, 8, true},
-    {"uid", M_AtUid, 8, true},            {"gid", M_AtGid, 8, true},
-    {"size", M_AtSize, 12, true},         {"mtime", M_AtMtime, 12, true},
-    {"chksum", M_AtChksum, 8, true},      {"typeflag", M_AtTypeflag, 1, true},
-    {"linkname", M_AtLinkname, 100, false}, {"magic", M_AtMagic, 6, false},
-    {"version", M_AtVersion, 2, false},   {"uname", M_AtUname, 32, false},
-    {"gname", M_AtGname, 32, false},      {"devmajor", M_AtDevmajor, 8, true},
-    {"devminor", M_AtDevminor, 8, true},  {"prefix", M_AtPrefix, 155, false},
+    {"name", M_AtName, 100, false},
+    {"mode", M_AtMode, 8, true},
+    {"uid", M_AtUid, 8, true},
+    {"gid", M_AtGid, 8, true},
+    {"size", M_AtSize, 12, true},
+    {"mtime", M_AtMtime, 12, true},
+    {"chksum", M_AtChksum, 8, true},
+    {"typeflag", M_AtTypeflag, 1, true},
+    {"linkname", M_AtLinkname, 100, false},
+    {"magic", M_AtMagic, 6, false},
+    {"version", M_AtVersion, 2, false},
+    {"uname", M_AtUname, 32, false},
+    {"gname", M_AtGname, 32, false},
+    {"devmajor", M_AtDevmajor, 8, true},
+    {"devminor", M_AtDevminor, 8, true},
+    {"prefix", M_AtPrefix, 155, false},
 };
 
 bool IsOctal(unsigned char c) { return c >= '0' && c <= '7'; }
@@ -144,7 +152,8 @@ int TarHeader::WriteOctal(int offset, int length, unsigned long value) {
   char text[32];
   int const n = std::snprintf(text, sizeof text, "%0*lo ", width, value);
   if (n < 0 || n - 1 > width) return B_BAD_VALUE;
-  std::memcpy(block + offset, text, static_cast<size_t>(n) < static_cast<size_t>(length) ? n : length);
+  std::memcpy(block + offset, text,
+              static_cast<size_t>(n) < static_cast<size_t>(length) ? n : length);
   return 0;
 }
 
@@ -207,7 +216,8 @@ unsigned long TarHeader::ComputeCheckSum() const {
 int TarHeader::Check() const {
   unsigned long stored, size, mtime;
   if (!ReadOctal(M_AtChksum, 8, &stored) || stored != ComputeCheckSum()) return ERR_DATA_CORRUPTED;
-  if (!ReadOctal(M_AtSize, 12, &size) || !ReadOctal(M_AtMtime, 12, &mtime)) return ERR_DATA_CORRUPTED;
+  if (!ReadOctal(M_AtSize, 12, &size) || !ReadOctal(M_AtMtime, 12, &mtime))
+    return ERR_DATA_CORRUPTED;
   return 0;
 }
 

@@ -132,7 +132,8 @@ int TextFileStream::Write(unsigned long long value, char const* key) {
 
 int TextFileStream::Write(unsigned long value, char const* key) {
   char text[12];
-  std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(static_cast<uint32_t>(value)));
+  std::snprintf(text, sizeof text, "%08lx",
+                static_cast<unsigned long>(static_cast<uint32_t>(value)));
   return AddField(key, text);
 }
 
@@ -260,8 +261,8 @@ void TextFileStream::SplitLine(char* line, char* key, char* value) {
   char* rest = token + keyLength;
   if (rest < end) rest++;  // past the delimiter strtok cut
   size_t const valueLength = std::strcspn(rest, "\r\n");
-  int const keep = valueLength > static_cast<size_t>(kMaxValue) ? kMaxValue
-                                                                 : static_cast<int>(valueLength);
+  int const keep =
+      valueLength > static_cast<size_t>(kMaxValue) ? kMaxValue : static_cast<int>(valueLength);
   std::memcpy(value, rest, static_cast<size_t>(keep));
   value[keep] = '\0';
 }
@@ -338,29 +339,25 @@ int TextFileStream::Read(unsigned long long* out, char const* key, unsigned long
   return 0;
 }
 
-int TextFileStream::Read(unsigned long* out, char const* key, unsigned long fallback,
-                         int index) {
+int TextFileStream::Read(unsigned long* out, char const* key, unsigned long fallback, int index) {
   unsigned long const v = ReadWord(key, fallback, index, nullptr);
   if (out != nullptr) *out = v;
   return 0;
 }
 
-int TextFileStream::Read(unsigned short* out, char const* key, unsigned short fallback,
-                         int index) {
+int TextFileStream::Read(unsigned short* out, char const* key, unsigned short fallback, int index) {
   unsigned long const v = ReadWord(key, fallback, index, nullptr);
   if (out != nullptr) *out = static_cast<unsigned short>(v);
   return 0;
 }
 
-int TextFileStream::Read(unsigned char* out, char const* key, unsigned char fallback,
-                         int index) {
+int TextFileStream::Read(unsigned char* out, char const* key, unsigned char fallback, int index) {
   unsigned long const v = ReadWord(key, fallback, index, nullptr);
   if (out != nullptr) *out = static_cast<unsigned char>(v);
   return 0;
 }
 
-int TextFileStream::Read(char* out, int size, char const* key, char const* fallback,
-                         int index) {
+int TextFileStream::Read(char* out, int size, char const* key, char const* fallback, int index) {
   if (out == nullptr || size <= 0) return 0;
   char const* text = FindField(key, index);
   if (text == nullptr) text = fallback != nullptr ? fallback : "";

@@ -54,8 +54,7 @@ class TextFileStream : public FileStream {
   int Read(unsigned short* out, char const* key, unsigned short fallback, int index = 0) override;
   int Read(unsigned char* out, char const* key, unsigned char fallback, int index = 0) override;
   int Read(char* out, int size, char const* key, char const* fallback, int index = 0) override;
-  int Read(BaseChannelMask* out, char const* key, BaseChannelMask fallback,
-           int index = 0) override;
+  int Read(BaseChannelMask* out, char const* key, BaseChannelMask fallback, int index = 0) override;
   int Read(SampleNumber* out, char const* key, SampleNumber fallback, int index = 0) override;
   int Read(void* data, int length) override;
   // Logs the whole file from its beginning, line by line.

@@ -123,7 +123,8 @@ int ReadControlLine(FtpConnectionRecord* c, char* line, int size, unsigned timeo
 }
 
 void AddLine(FtpReply* reply, char const* text) {
-  char** lines = static_cast<char**>(std::realloc(reply->lines, sizeof(char*) * (reply->lineCount + 1)));
+  char** lines =
+      static_cast<char**>(std::realloc(reply->lines, sizeof(char*) * (reply->lineCount + 1)));
   if (lines == nullptr) return;
   reply->lines = lines;
   reply->lines[reply->lineCount] = strdup(text);
@@ -176,7 +177,8 @@ int VSendCommand(FtpConnectionRecord* c, char const* format, va_list args) {
   c->lastReplyText[0] = '\0';
   c->lastReplyCode = -1;
   size_t const length = std::strlen(command);
-  int const sent = SWrite(c->controlWriteSocket, command, length, static_cast<int>(c->controlTimeout), 0);
+  int const sent =
+      SWrite(c->controlWriteSocket, command, length, static_cast<int>(c->controlTimeout), 0);
   std::memset(command, 0, sizeof command);
   if (sent != static_cast<int>(length)) {
     FTPLogError(c, 1, "Could not write to control stream.\n");
@@ -278,7 +280,8 @@ int OpenControlConnection(FtpConnectionRecord* c, char const* host, unsigned por
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
   c->controlReadSocket = c->controlWriteSocket = fd;
   c->controlLineStart = c->controlLineEnd = 0;
-  inet_ntop(AF_INET, &c->serverControlAddress.sin_addr, c->hostAddressText, sizeof c->hostAddressText);
+  inet_ntop(AF_INET, &c->serverControlAddress.sin_addr, c->hostAddressText,
+            sizeof c->hostAddressText);
 
   FtpReply* greeting = InitResponse();
   if (greeting == nullptr) {
@@ -409,7 +412,8 @@ void QueryFeatures(FtpConnectionRecord* c) {
       char const* line = reply->lines[i];
       if (std::strstr(line, "RETRBUFSIZE") != nullptr) c->canSiteRetrBufSize = 1;
       if (std::strstr(line, "RBUFSZ") != nullptr) c->canSiteRBufSz = 1;
-      for (char const* at = std::strstr(line, "RBUFSIZ"); at != nullptr; at = std::strstr(at + 1, "RBUFSIZ"))
+      for (char const* at = std::strstr(line, "RBUFSIZ"); at != nullptr;
+           at = std::strstr(at + 1, "RBUFSIZ"))
         if (at == line || !(at[-1] >= 'A' && at[-1] <= 'Z')) c->canSiteRBufSiz = 1;
       if (std::strstr(line, "STORBUFSIZE") != nullptr) c->canSiteStorBufSize = 1;
       if (std::strstr(line, "SBUFSIZ") != nullptr) c->canSiteSBufSiz = 1;

@@ -174,7 +174,9 @@ int FTPSetTransferType(FtpConnectionRecord* c, int type) {
   switch (type) {
     case 'a': type = 'A'; break;
     case 'e': type = 'E'; break;
-    case 'B': case 'b': case 'i': type = 'I'; break;
+    case 'B':
+    case 'b':
+    case 'i': type = 'I'; break;
     default: break;
   }
   if (type == c->currentTypeCode) return kNoErr;
@@ -244,7 +246,8 @@ int OpenDataConnection(FtpConnectionRecord* c, int mode) {
     c->localDataAddress = c->localControlAddress;
     c->localDataAddress.sin_family = AF_INET;
     c->localDataAddress.sin_port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&c->localDataAddress), sizeof c->localDataAddress) < 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&c->localDataAddress), sizeof c->localDataAddress) <
+        0) {
       FTPLogError(c, 1, "Could not bind the data socket");
       return DataFailure(c, fd, kErrBindDataSocket, true);
     }
@@ -374,7 +377,8 @@ void AutomaticallyUseASCIIModeDependingOnExtension(FtpConnectionRecord* c, char 
   if (length >= 13) return;
   char wanted[20];
   std::snprintf(wanted, sizeof wanted, "|.%s|", dot + 1);
-  for (char* p = wanted; *p != '\0'; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  for (char* p = wanted; *p != '\0'; ++p)
+    *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
   if (std::strstr(c->asciiSuffixList, wanted) != nullptr) *type = kTypeAscii;
 }
 
@@ -420,8 +424,8 @@ void FTPUpdateIOTimer(FtpConnectionRecord* c) {
     }
     c->percentDone = static_cast<int32_t>(percent);
     if (c->rateKilobytes > 0) {
-      double left = static_cast<double>(c->expectedBytes - c->restartOffset - c->bytesDone) / 1024.0 /
-                    c->rateKilobytes;
+      double left = static_cast<double>(c->expectedBytes - c->restartOffset - c->bytesDone) /
+                    1024.0 / c->rateKilobytes;
       c->secondsLeft = left < 0 ? 0 : left;
     }
   } else {

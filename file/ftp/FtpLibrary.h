@@ -135,7 +135,7 @@ struct FtpConnectionRecord {
   FILE* errorStream;
   FtpDebugHandler errorHandler;
   FtpLibraryRecord* libraryRecord;
-  int32_t canSize;  // -1 not yet known, 0 absent, 1 present
+  int32_t canSize;     // -1 not yet known, 0 absent, 1 present
   unsigned char* buf;  // the transfer buffer
   uint32_t bufSize;
   int32_t ownsTransferBuffer;
@@ -163,9 +163,9 @@ struct FtpConnectionRecord {
   int32_t canSiteSBufSiz;
   int32_t canSiteSBufSz;
   int32_t canSiteBufSize;
-  int32_t keepPassword;       // else a named login overwrites the password
-  int32_t allowProxyForPORT;  // accept active data connections from elsewhere
-  int32_t require20;          // active data connections come from port 20
+  int32_t keepPassword;        // else a named login overwrites the password
+  int32_t allowProxyForPORT;   // accept active data connections from elsewhere
+  int32_t require20;           // active data connections come from port 20
   int32_t abortConsumedReply;  // an abort read the data command's final reply
   int32_t dataSocketConnected;
   // Shut the unused direction of a data socket down once it is connected.
@@ -278,9 +278,8 @@ void FTPStopIOTimer(FtpConnectionRecord* connection);
 // Starts a data command (kNetReading or kNetWriting) on a data connection
 // of the connection's mode, from startOffset (-1 or 0: the start); ends it,
 // reading the final reply when asked.
-int FTPStartDataCmd(FtpConnectionRecord* connection, int direction, int type,
-                    long long startOffset, char const* format, ...)
-    __attribute__((format(printf, 5, 6)));
+int FTPStartDataCmd(FtpConnectionRecord* connection, int direction, int type, long long startOffset,
+                    char const* format, ...) __attribute__((format(printf, 5, 6)));
 int FTPEndDataCmd(FtpConnectionRecord* connection, int readReply);
 
 // The size of a remote file (-1 when it cannot be told), in the transfer
@@ -291,8 +290,8 @@ int FTPFileSize(FtpConnectionRecord* connection, char const* path, long long* si
 // runs on a connection at a time.
 // The received buffer written to a local descriptor (not used by the file
 // buffers).
-int FTPGetOneFWrite(FtpConnectionRecord* connection, unsigned char const* data, unsigned long length,
-                    int descriptor);
+int FTPGetOneFWrite(FtpConnectionRecord* connection, unsigned char const* data,
+                    unsigned long length, int descriptor);
 int FTPStartGetOneF(FtpConnectionRecord* connection, char const* path, int type, int descriptor,
                     long long expectedSize, long modTime, int resume, int append, int deleteFlag,
                     void* resumeProc);
@@ -300,8 +299,8 @@ int FTPStartGetOneF(FtpConnectionRecord* connection, char const* path, int type,
 int FTPGetOneFBuf(FtpConnectionRecord* connection, unsigned char* buffer, unsigned long size);
 int FTPEndGetOneF(FtpConnectionRecord* connection);
 int FTPStartPutOneF(FtpConnectionRecord* connection, char const* path, int type, int descriptor,
-                    int append, char const* prefix, char const* suffix, int resume,
-                    int deleteFlag, void* resumeProc, long long size);
+                    int append, char const* prefix, char const* suffix, int resume, int deleteFlag,
+                    void* resumeProc, long long size);
 // Sends everything or fails: 0 or a negative code.
 int FTPWriteOneBuf(FtpConnectionRecord* connection, unsigned char const* data,
                    unsigned long length);

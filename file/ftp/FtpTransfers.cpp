@@ -189,7 +189,8 @@ int FTPEndDataCmd(FtpConnectionRecord* c, int readReply) {
 int FTPFileSize(FtpConnectionRecord* connection, char const* path, long long* size, int type) {
   int rc = CheckRecord(connection);
   if (rc != kNoErr) return rc;
-  if (path == nullptr || size == nullptr || !ValidType(type)) return Fail(connection, kErrBadParameter);
+  if (path == nullptr || size == nullptr || !ValidType(type))
+    return Fail(connection, kErrBadParameter);
   *size = -1;
   if (connection->canSize == 0) return Fail(connection, kErrSIZENotAvailable);
   rc = FTPSetTransferType(connection, type);
@@ -215,8 +216,7 @@ int FTPFileSize(FtpConnectionRecord* connection, char const* path, long long* si
 }
 
 int FTPStartGetOneF(FtpConnectionRecord* c, char const* path, int type, int descriptor,
-                    long long expectedSize, long modTime, int resume, int, int,
-                    void* resumeProc) {
+                    long long expectedSize, long modTime, int resume, int, int, void* resumeProc) {
   int rc = CheckRecord(c);
   if (rc != kNoErr) return rc;
   if ((rc = NeedTransferBuffer(c)) != kNoErr) return rc;

@@ -23,8 +23,8 @@ int HFSVolume::Mount(int force) {
     return 0;
   }
   for (int partition = 0; partition <= 1 && engine == nullptr; ++partition)
-    engine = hfs_mount("", partition, readOnlyFlag ? HFS_MODE_READ_ONLY : HFS_MODE_READ_WRITE,
-                       volumeID);
+    engine =
+        hfs_mount("", partition, readOnlyFlag ? HFS_MODE_READ_ONLY : HFS_MODE_READ_WRITE, volumeID);
   GetCapacity();
   if (engine == nullptr) return hfs_error() != 0 ? hfs_error() : ERR_NO_VOLUME;
   mountCount = 1;

@@ -44,7 +44,8 @@ unsigned long ApplePartition(int id, int n, int* status) {
     if (*status != 0) return 0;
     if (block[0] != 'P' || block[1] != 'M') return 0;
     entries = Be32(block + 4);
-    if (std::strncmp(reinterpret_cast<char const*>(block + 48), "Apple_HFS", 9) == 0 && ++found == n)
+    if (std::strncmp(reinterpret_cast<char const*>(block + 48), "Apple_HFS", 9) == 0 &&
+        ++found == n)
       return Be32(block + 8);
   }
   return 0;
@@ -84,7 +85,8 @@ hfsvol* hfs_mount(char const*, int partition, int mode, int id) {
     Fail(ERR_DATA_CORRUPTED);
     return nullptr;
   }
-  return new hfsvol{id, partition, mode, first, static_cast<uint16_t>((header[0] << 8) | header[1])};
+  return new hfsvol{id, partition, mode, first,
+                    static_cast<uint16_t>((header[0] << 8) | header[1])};
 }
 
 int hfs_umount(hfsvol* volume) {

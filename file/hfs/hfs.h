@@ -12,9 +12,9 @@ struct hfsfile;
 
 struct hfsdirent {
   char name[32];
-  int32_t flags;        // directory flag and Finder flags (0x4000 invisible)
-  uint32_t dataSize;    // the data fork's size
-  uint32_t rsrcSize;    // the resource fork's size
+  int32_t flags;      // directory flag and Finder flags (0x4000 invisible)
+  uint32_t dataSize;  // the data fork's size
+  uint32_t rsrcSize;  // the resource fork's size
 };
 
 enum : int { HFS_MODE_READ_WRITE = 0, HFS_MODE_READ_ONLY = 1 };

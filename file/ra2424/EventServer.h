@@ -11,7 +11,7 @@
 #include "file/ra2424/TwLists.h"
 
 class TriggeredServer : public SimpleThread {
-public:
+ public:
   TriggeredServer(char* name, SimpleThreadPriority priority, unsigned long stackSize);
   ~TriggeredServer() override;
 
@@ -21,14 +21,14 @@ public:
   virtual void ProcessTrigger() = 0;
   virtual void Trigger();
 
-protected:
+ protected:
   CEvent* mTriggerEvent;
   bool mOwnsEvent;
 };
 
 template <class T>
 class TriggeredEventServer : public TriggeredServer {
-public:
+ public:
   TriggeredEventServer(char* name, SimpleThreadPriority priority)
       : TriggeredServer(name, priority, 16384),
         mQueue(new TwFIFOList<T>),
@@ -101,7 +101,7 @@ public:
     return flag;
   }
 
-protected:
+ protected:
   long PendingLocked() {
     mQueueLock->obtain(TL_WAIT_FOREVER);
     long n = mQueue ? mQueue->Size() : 0;
@@ -111,14 +111,15 @@ protected:
 
   TwFIFOList<T>* mQueue;
   PriorityMutex* mQueueLock;
-  bool mTriggerFlag;           // under mQueueLock
-  std::atomic<bool> mBusy;     // written by the server thread only
+  bool mTriggerFlag;        // under mQueueLock
+  std::atomic<bool> mBusy;  // written by the server thread only
 };
 
 template <class T>
 class EventServer : public TriggeredEventServer<T> {
-public:
-  explicit EventServer(SimpleThreadPriority priority) : TriggeredEventServer<T>(nullptr, priority) {}
+ public:
+  explicit EventServer(SimpleThreadPriority priority)
+      : TriggeredEventServer<T>(nullptr, priority) {}
   void ProcessTrigger() override {}
   long GetNumEventsPending() { return this->PendingLocked(); }
 };
@@ -127,7 +128,7 @@ public:
 // processed do not count).
 template <class T>
 class LimitQEventServer : public EventServer<T> {
-public:
+ public:
   LimitQEventServer(SimpleThreadPriority priority, unsigned long limit)
       : EventServer<T>(priority), mLimit(static_cast<int32_t>(limit)) {}
 
@@ -140,12 +141,13 @@ public:
   }
   int32_t GetLimit() const { return mLimit; }
 
-protected:
+ protected:
   int32_t mLimit;
 };
 
 template <class T>
 class InterfaceServer : public LimitQEventServer<T> {
-public:
-  InterfaceServer(SimpleThreadPriority priority, unsigned long limit) : LimitQEventServer<T>(priority, limit) {}
+ public:
+  InterfaceServer(SimpleThreadPriority priority, unsigned long limit)
+      : LimitQEventServer<T>(priority, limit) {}
 };

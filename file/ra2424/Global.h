@@ -8,7 +8,7 @@
 
 template <class T>
 class Global {
-public:
+ public:
   Global() {
     T* expected = nullptr;
     sGlobPtr.compare_exchange_strong(expected, static_cast<T*>(this));
@@ -34,7 +34,7 @@ public:
     return p;
   }
 
-private:
+ private:
   // Built on first use, so a GlobalPointer() from another static initialiser
   // never finds it unbuilt.
   static CCriticalSection& GlobCritSec() {

@@ -12,9 +12,13 @@ void CopyType(char out[5], const char* type) {
 }
 }  // namespace
 
-MacResource::MacResource(const char type[4], int16_t id) : mType{}, mID(id) { CopyType(mType, type); }
+MacResource::MacResource(const char type[4], int16_t id) : mType{}, mID(id) {
+  CopyType(mType, type);
+}
 
-char* MacResource::MakeHashKey(char* out, int size) const { return MakeHashKey(mType, mID, out, size); }
+char* MacResource::MakeHashKey(char* out, int size) const {
+  return MakeHashKey(mType, mID, out, size);
+}
 
 char* MacResource::MakeHashKey(const char type[4], int16_t id, char* out, int size) {
   if (!out || size <= 0) return out;

@@ -7,7 +7,7 @@
 #include "file/ra2424/TwLists.h"
 
 class MacResource {
-public:
+ public:
   MacResource(const char type[4], int16_t id);
   virtual ~MacResource() {}
   const char* GetResourceType() const { return mType; }
@@ -20,13 +20,13 @@ public:
 
   enum { kHashKeySize = 24 };  // keys are at most 23 characters
 
-private:
+ private:
   char mType[5];
   int16_t mID;
 };
 
 // Ascending hash keys; equal keys keep arrival order.
 class MacResourceList : public TwRankedList<MacResource> {
-public:
+ public:
   bool Rank(MacResource* existing, MacResource* newcomer) override;
 };

@@ -1,6 +1,7 @@
 #include "file/ra2424/MixHandler.h"
 
-MixWriter::MixWriter(unsigned char pauseFlag) : InterfaceServer<MixWriteEvent>(kSimplePriority0, 5), mPause(pauseFlag) {}
+MixWriter::MixWriter(unsigned char pauseFlag)
+    : InterfaceServer<MixWriteEvent>(kSimplePriority0, 5), mPause(pauseFlag) {}
 
 MixWriter::~MixWriter() { Terminate(); }
 

@@ -20,19 +20,19 @@ struct MixWriteEvent {
 };
 
 class MixWriter : public InterfaceServer<MixWriteEvent> {
-public:
+ public:
   explicit MixWriter(unsigned char pauseFlag);
   ~MixWriter() override;
   void ProcessEvent(MixWriteEvent* block) override;
   uint32_t GetBlocksWritten() const { return mBlocksWritten; }
 
-private:
+ private:
   unsigned char mPause;
   std::atomic<uint32_t> mBlocksWritten{0};
 };
 
 class MixMixer : public InterfaceServer<SubTrackMix> {
-public:
+ public:
   explicit MixMixer(unsigned char pauseFlag);
   ~MixMixer() override;
   void ProcessEvent(SubTrackMix* request) override;
@@ -40,13 +40,13 @@ public:
   bool AllDone();
   MixWriter* GetWriter() const { return mWriter; }
 
-private:
+ private:
   MixWriter* mWriter;
   unsigned char mPause;
 };
 
 class MixHandler : public InterfaceServer<SubTrackMix> {
-public:
+ public:
   explicit MixHandler(unsigned char pauseFlag = 0);
   ~MixHandler() override;
   void ProcessEvent(SubTrackMix* request) override;
@@ -54,6 +54,6 @@ public:
   void WaitForCompletion();
   MixMixer* GetMixer() const { return mMixer; }
 
-private:
+ private:
   MixMixer* mMixer;
 };

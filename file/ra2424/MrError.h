@@ -20,7 +20,7 @@ enum MrErrorType {
 typedef int MrErrorCode;  // 1 to 43, see MapErrorCodeToString
 
 class MrError : public Global<MrError> {
-public:
+ public:
   MrError();
   ~MrError() override;
 
@@ -37,7 +37,7 @@ public:
   bool YesNo(const char* question) { return YesNo(const_cast<char*>(question)); }
   void SetYesNoResponse(unsigned char answer);
 
-private:
+ private:
   bool mResponse;
   bool mAwaiting;
   CEvent* mResponseEvent;

@@ -99,7 +99,8 @@ PriorityMutexData* PriorityMutex::GetOsSpecificPriorityMutexData() { return mDat
 
 // ---- CCriticalSection ---------------------------------------------------------
 
-CCriticalSection::CCriticalSection() : mRecord(new Record{new CMutex(const_cast<char*>("critsec"))}) {}
+CCriticalSection::CCriticalSection()
+    : mRecord(new Record{new CMutex(const_cast<char*>("critsec"))}) {}
 
 CCriticalSection::~CCriticalSection() {
   delete mRecord->mMutex;
@@ -142,10 +143,9 @@ int CEvent::wait(unsigned long ms) {
   d->mWaiting = true;
   release_sem(d->mStatusSem);
 
-  status_t st = ms == TL_WAIT_FOREVER
-                    ? acquire_sem(d->mSignalSem)
-                    : acquire_sem_etc(d->mSignalSem, 1, B_RELATIVE_TIMEOUT,
-                                      static_cast<bigtime_t>(ms) * 1000);
+  status_t st = ms == TL_WAIT_FOREVER ? acquire_sem(d->mSignalSem)
+                                      : acquire_sem_etc(d->mSignalSem, 1, B_RELATIVE_TIMEOUT,
+                                                        static_cast<bigtime_t>(ms) * 1000);
   if (st != B_TIMED_OUT && st != B_WOULD_BLOCK) return st == B_OK ? 0 : 2;
 
   if (acquire_sem(d->mStatusSem) != B_OK) return 2;

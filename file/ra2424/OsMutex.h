@@ -29,7 +29,7 @@ typedef int CMutexResult;  // 0 success
 typedef BLocker CMutexOsData;
 
 class CMutex {
-public:
+ public:
   CMutex(char* name = nullptr, CMutexResult* result = nullptr);
   CMutex(const CMutex&) = delete;
   CMutex& operator=(const CMutex&) = delete;
@@ -44,7 +44,7 @@ public:
   static void* operator new(size_t size);
   static void operator delete(void* p);
 
-private:
+ private:
   CMutexOsData* mOsData;
 };
 
@@ -59,7 +59,7 @@ struct PriorityMutexData {
 // While a thread holds it, the thread runs at the ceiling's platform priority
 // or higher; release puts a raised holder back.
 class PriorityMutex : public CMutex {
-public:
+ public:
   PriorityMutex(char* name, SimpleThreadPriority ceiling, CMutexResult* result = nullptr);
   ~PriorityMutex() override;
 
@@ -67,12 +67,12 @@ public:
   int release() override;
   virtual PriorityMutexData* GetOsSpecificPriorityMutexData();
 
-private:
+ private:
   PriorityMutexData* mData;
 };
 
 class CCriticalSection {
-public:
+ public:
   CCriticalSection();
   CCriticalSection(const CCriticalSection&) = delete;
   CCriticalSection& operator=(const CCriticalSection&) = delete;
@@ -80,7 +80,7 @@ public:
   void Enter();
   void Leave();
 
-private:
+ private:
   struct Record {
     CMutex* mMutex;
   };
@@ -98,7 +98,7 @@ struct CEventData {
 
 // One waiter at a time. A set() while nobody waits stays pending (once).
 class CEvent {
-public:
+ public:
   CEvent(char* name = nullptr, CEventResult* result = nullptr);
   CEvent(const CEvent&) = delete;
   CEvent& operator=(const CEvent&) = delete;
@@ -110,7 +110,7 @@ public:
   void setFromISR();
   virtual CEventData* GetOsSpecificData();
 
-private:
+ private:
   void Set(bool fromISR);
   CEventData* mData;
 };

@@ -12,7 +12,7 @@
 class SimpleThread;
 
 class OSThread {
-public:
+ public:
   virtual ~OSThread() {}
   virtual int Resume() = 0;
   virtual int Suspend() = 0;
@@ -22,7 +22,7 @@ public:
 };
 
 class BeOSThread : public OSThread {
-public:
+ public:
   BeOSThread(SimpleThread* thread, unsigned long stackSize);
   // Kills the platform thread when there is one.
   ~BeOSThread() override;
@@ -33,7 +33,7 @@ public:
   void ExitThread(unsigned long code) override;
   thread_id GetThreadId() override { return mThread; }
 
-private:
+ private:
   static status_t Entry(void* data);
 
   thread_id mThread;  // negative when spawning failed
@@ -41,7 +41,7 @@ private:
 };
 
 class OsInterface {
-public:
+ public:
   static OSThread* CreateThread(SimpleThread* thread, unsigned long stackSize);
   static thread_id GetCurrThreadId();
   static void Sleep(unsigned long ms);
@@ -52,7 +52,7 @@ public:
 };
 
 class SimpleThread {
-public:
+ public:
   SimpleThread(SimpleThreadPriority priority, unsigned long stackSize);
   SimpleThread(const SimpleThread&) = delete;
   SimpleThread& operator=(const SimpleThread&) = delete;
@@ -75,26 +75,26 @@ public:
   // Stops every registered thread, newest first; the threads are not deleted.
   static void TerminateAllThreads();
 
-protected:
+ protected:
   OSThread* mOsThread;
   std::atomic<bool> mAlive;
   std::atomic<bool> mDieRequest;
   std::atomic<bool> mStarted;
 
-private:
+ private:
   friend class BeOSThread;
   static TwFIFOList<SimpleThread>& ThreadList();
   static CMutex& ThreadResource();
 };
 
 class SleepyLoop : public SimpleThread {
-public:
+ public:
   SleepyLoop(unsigned long periodMs, SimpleThreadPriority priority);
   // Sleep the period, check for a stop, do the work; for ever.
   void Loop() override;
   virtual void DoLoopStuff() = 0;
   unsigned long GetPeriod() const { return mPeriod; }
 
-protected:
+ protected:
   uint32 mPeriod;
 };

@@ -76,7 +76,8 @@ void OsTime::GetTimeString(char* out) {
 void OsTime::GetDateString(char* out) {
   struct tm tm = LocalNow();
   std::snprintf(out, 9, "%02u/%02u/%02u", static_cast<unsigned>(tm.tm_mon + 1) % 100u,
-                static_cast<unsigned>(tm.tm_mday) % 100u, static_cast<unsigned>(tm.tm_year + 1900) % 100u);
+                static_cast<unsigned>(tm.tm_mday) % 100u,
+                static_cast<unsigned>(tm.tm_year + 1900) % 100u);
 }
 
 uint32 OsTime::PackStamp(long unixTime) {
@@ -134,7 +135,8 @@ int OsLockedAlloc::Free(void* p) {
 // ---- StringAllocator -------------------------------------------------------------
 
 StringAllocator::StringAllocator(unsigned long size)
-    : mPool(static_cast<char*>(std::malloc(size ? size : 1))), mUsed(0),
+    : mPool(static_cast<char*>(std::malloc(size ? size : 1))),
+      mUsed(0),
       mSize(mPool ? static_cast<uint32>(size) : 0) {}
 
 StringAllocator::~StringAllocator() { std::free(mPool); }

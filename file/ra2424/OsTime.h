@@ -8,7 +8,7 @@
 #include "platform/kernel/OS.h"
 
 class CTimer {
-public:
+ public:
   explicit CTimer(const char* name = nullptr);
   virtual ~CTimer();
   void start();
@@ -17,7 +17,7 @@ public:
   double getElapsedTime() const;
   static uint32 GetFreeRunningMsec();
 
-private:
+ private:
   struct Record {
     bigtime_t mStart;
     double mElapsed;
@@ -36,7 +36,7 @@ struct OsTimeStruct {
 };
 
 class OsTime {
-public:
+ public:
   static long GetTimeUnix();
   static void GetTime(OsTimeStruct& t);
   static void UnixToStruct(OsTimeStruct& t, long unixTime);
@@ -53,7 +53,7 @@ public:
 };
 
 class OsLockedAlloc {
-public:
+ public:
   // A memory area named "OsLockedAlloc" of whole 4096-byte pages, or null.
   static void* Alloc(unsigned long size, unsigned char contiguous = 0, unsigned char locked = 0);
   // Deletes the area holding p, if any; 0.
@@ -62,7 +62,7 @@ public:
 
 // Handed out front to back; released only wholesale (to a mark or to empty).
 class StringAllocator {
-public:
+ public:
   explicit StringAllocator(unsigned long size);
   StringAllocator(const StringAllocator&) = delete;
   StringAllocator& operator=(const StringAllocator&) = delete;
@@ -77,7 +77,7 @@ public:
   char* GetPool() const { return mPool; }
   unsigned long GetSize() const { return mSize; }
 
-private:
+ private:
   char* mPool;
   uint32 mUsed;
   uint32 mSize;

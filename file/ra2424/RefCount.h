@@ -6,7 +6,7 @@
 #include "file/ra2424/OsMutex.h"
 
 class RefCount {
-public:
+ public:
   RefCount() : mCount(0) {}
   RefCount(const RefCount&) = delete;
   RefCount& operator=(const RefCount&) = delete;
@@ -20,33 +20,34 @@ public:
   }
   int32_t GetRefCount() const { return mCount; }
 
-protected:
+ protected:
   int32_t mCount;
 };
 
 // Count changes under a lock handed in by the owner (shared by many objects).
 class BaseProtectedRefCount : public RefCount {
-public:
+ public:
   explicit BaseProtectedRefCount(CMutex* lock) : mLock(lock) {}
   void vIncRefCount() override;
   void vDecRefCount() override;
 
-protected:
+ protected:
   CMutex* mLock;  // not owned
 };
 
 template <class M>
 class ProtectedRefCountTemplate : public BaseProtectedRefCount {
-public:
+ public:
   explicit ProtectedRefCountTemplate(M* lock) : BaseProtectedRefCount(lock) {}
 };
 
 class ProtectedRefCount : public ProtectedRefCountTemplate<CMutex> {
-public:
+ public:
   explicit ProtectedRefCount(CMutex* lock) : ProtectedRefCountTemplate<CMutex>(lock) {}
 };
 
 class PriorityProtectedRefCount : public ProtectedRefCountTemplate<PriorityMutex> {
-public:
-  explicit PriorityProtectedRefCount(PriorityMutex* lock) : ProtectedRefCountTemplate<PriorityMutex>(lock) {}
+ public:
+  explicit PriorityProtectedRefCount(PriorityMutex* lock)
+      : ProtectedRefCountTemplate<PriorityMutex>(lock) {}
 };

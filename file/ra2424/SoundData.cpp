@@ -19,6 +19,7 @@ struct SoundDataStatics {
 
 SoundData::SoundData() : BaseProtectedRefCount(sRefCntMutex) {}
 
-BufAlloc::BufAlloc(unsigned long size) : mBuffer(OsLockedAlloc::Alloc(size)), mSize(mBuffer ? size : 0) {}
+BufAlloc::BufAlloc(unsigned long size)
+    : mBuffer(OsLockedAlloc::Alloc(size)), mSize(mBuffer ? size : 0) {}
 
 BufAlloc::~BufAlloc() { OsLockedAlloc::Free(mBuffer); }

@@ -11,7 +11,7 @@
 #include "file/ra2424/TwLists.h"
 
 class SoundData : public BaseProtectedRefCount {
-public:
+ public:
   SoundData();
   ~SoundData() override {}
 
@@ -20,12 +20,12 @@ public:
 };
 
 class MappedSoundData : public SoundData {
-public:
+ public:
   static PriorityMutex* sMapResource;  // ceiling 5
 };
 
 class SoundDataCreator {
-public:
+ public:
   static TwStringHashTable* sSoundDataTable;  // 997 buckets, not owning
 };
 
@@ -35,7 +35,7 @@ struct SoundDataRegion {
 
 // Ascending offsets; a newcomer goes before regions of equal offset.
 class SoundDataRegionList : public TwRankedList<SoundDataRegion> {
-public:
+ public:
   bool Rank(SoundDataRegion* existing, SoundDataRegion* newcomer) override {
     return existing->mOffset < newcomer->mOffset;
   }
@@ -43,13 +43,13 @@ public:
 
 // A buffer in its own memory area (whole 4096-byte pages).
 class BufAlloc : public RefCount {
-public:
+ public:
   explicit BufAlloc(unsigned long size);
   ~BufAlloc() override;
   void* GetBuffer() const { return mBuffer; }
   unsigned long GetSize() const { return mSize; }
 
-private:
+ private:
   void* mBuffer;  // null when no area could be made
   unsigned long mSize;
 };

@@ -10,12 +10,12 @@
 
 // A space-reclaim request; the sound-data layer gives it its content.
 class ReclaimEvent {
-public:
+ public:
   virtual ~ReclaimEvent() {}
 };
 
 class DestructorEvent {
-public:
+ public:
   enum { kReclaim = 0, kDestroy = 1 };
   explicit DestructorEvent(SoundData* sound) : mKind(kDestroy), mObject(sound) {}
   explicit DestructorEvent(ReclaimEvent* reclaim) : mKind(kReclaim), mObject(reclaim) {}
@@ -27,13 +27,14 @@ public:
   int32_t GetKind() const { return mKind; }
   void* GetObject() const { return mObject; }
 
-private:
+ private:
   int32_t mKind;
   void* mObject;
 };
 
-class SoundDataDestructor : public Global<SoundDataDestructor>, public EventServer<DestructorEvent> {
-public:
+class SoundDataDestructor : public Global<SoundDataDestructor>,
+                            public EventServer<DestructorEvent> {
+ public:
   SoundDataDestructor();
   ~SoundDataDestructor() override;
   void ProcessEvent(DestructorEvent* event) override;

@@ -7,7 +7,7 @@
 extern StringAllocator gTLParseStrAllocObj;  // 32768 bytes
 
 class TL_EDLparse {
-public:
+ public:
   static StringAllocator sStackAllocObj;  // 4096 bytes
   // Stack growth from the stack pool; null when it is exhausted.
   static void* MyAlloca(unsigned long size) { return sStackAllocObj.stralloc(size); }

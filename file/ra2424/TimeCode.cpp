@@ -48,13 +48,10 @@ FpsTct TimeCodeVal::GetFpsTct() const {
 int TimeCodeVal::GetTctBin(FpsTct code) {
   switch (code) {
     case TC_FPS_25:
-    case TC_FPS_25_ALT:
-      return 25;
+    case TC_FPS_25_ALT: return 25;
     case TC_FPS_24:
-    case TC_FPS_24_ALT:
-      return 24;
-    default:
-      return 30;
+    case TC_FPS_24_ALT: return 24;
+    default: return 30;
   }
 }
 
@@ -84,8 +81,7 @@ long TimeCodeVal::ClampVal(double& v, TcValClampCmd command, unsigned long hour)
         lo = hi - day;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   // Wrapping by whole days cannot bring a non-finite value into range.
   if (!std::isfinite(v)) {
@@ -142,7 +138,8 @@ void TimeCode::ConvertFromTimeCodeData(TimeCodeData t) {
     TimeCodeDataUtil::DfFix(t);
     TimeCodeDataUtil::DfToNdf(t);
   }
-  double secs = t.hours * 3600.0 + t.minutes * 60.0 + t.seconds + (t.frames + t.subframes / 100.0) / fps;
+  double secs =
+      t.hours * 3600.0 + t.minutes * 60.0 + t.seconds + (t.frames + t.subframes / 100.0) / fps;
   double v = t.Days * Get24HrsVal() + secs;
   SetVal(t.negative ? -v : v);
 }
@@ -155,8 +152,9 @@ void TimeCode::ConvertFromFeetFramesData(FeetFramesData f) {
 
 void TimeCode::ConvertFromSampleIndex(long long& n) { SetVal(static_cast<double>(n) / 48000.0); }
 
-long TimeCode::ConvertToSecFrm(unsigned long& secs, int& frames, int& subframes, unsigned char& negative,
-                               unsigned char range12, FpsTct code, TcValClampCmd command) const {
+long TimeCode::ConvertToSecFrm(unsigned long& secs, int& frames, int& subframes,
+                               unsigned char& negative, unsigned char range12, FpsTct code,
+                               TcValClampCmd command) const {
   if (range12) command = TC_CLAMP_12HR;
   double v = GetVal();
   long days = ClampVal(v, command, 24);
@@ -347,15 +345,20 @@ long TimeCode::FrameDiff(TimeCode& other) const {
   return RoundToLong32((GetVal() - other.GetVal()) / OneFrame());
 }
 
-bool TimeCode::operator==(TimeCode other) const { return std::fabs(GetVal() - other.GetVal()) < kTolerance; }
+bool TimeCode::operator==(TimeCode other) const {
+  return std::fabs(GetVal() - other.GetVal()) < kTolerance;
+}
 
-bool TimeCode::operator!=(TimeCode other) const { return std::fabs(GetVal() - other.GetVal()) > kTolerance; }
+bool TimeCode::operator!=(TimeCode other) const {
+  return std::fabs(GetVal() - other.GetVal()) > kTolerance;
+}
 
 bool TimeCode::IsZero() const { return std::fabs(GetVal()) < kTolerance; }
 
 bool TimeCode::IsNegative() const { return GetVal() < -kTolerance; }
 
-int TimeCode::CompareFrames(TimeCode& other, unsigned char withSubframes, TcValClampCmd command) const {
+int TimeCode::CompareFrames(TimeCode& other, unsigned char withSubframes,
+                            TcValClampCmd command) const {
   const FpsTct code = GetFpsTct();
   unsigned long a = 0, b = 0;
   int subA = 0, subB = 0;
@@ -383,7 +386,8 @@ void TimeCode::ReaderClamp(unsigned long hour) {
 
 // ---- TimeCodeUtil ----------------------------------------------------------------
 
-TimeCodeUtil::TimeCodeUtil(unsigned char user1, unsigned char range12, FpsTct code, unsigned char user2)
+TimeCodeUtil::TimeCodeUtil(unsigned char user1, unsigned char range12, FpsTct code,
+                           unsigned char user2)
     : TimeCode(user1, range12, code, user2), mSamplesPerSec(48000.0) {}
 
 TimeCodeUtil::TimeCodeUtil(double value, double samplesPerSec)

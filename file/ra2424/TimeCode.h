@@ -54,7 +54,7 @@ struct FeetFramesData {
 };
 
 class TimeCodeVal {
-public:
+ public:
   explicit TimeCodeVal(FpsTct code = TC_FPS_30) : mVal(0.0), mFps(code) {}
   TimeCodeVal(const TimeCodeVal& other) = default;
   TimeCodeVal& operator=(const TimeCodeVal& other) = default;
@@ -67,7 +67,9 @@ public:
   virtual FpsTct GetFpsTctActual() const { return mFps; }
   virtual int ExtractTct(FpsTct code) const { return code & 3; }
   virtual int ExtractTct() const { return ExtractTct(GetFpsTct()); }
-  virtual bool IsDropFrame(FpsTct code) const { return code == TC_FPS_30DF || code == TC_FPS_30DF_ALT; }
+  virtual bool IsDropFrame(FpsTct code) const {
+    return code == TC_FPS_30DF || code == TC_FPS_30DF_ALT;
+  }
   virtual bool IsDropFrame() const { return IsDropFrame(GetFpsTct()); }
 
   static int GetTctBin(FpsTct code);
@@ -79,17 +81,19 @@ public:
   // returns the number of days moved for command 2, else 0.
   long ClampVal(double& v, TcValClampCmd command, unsigned long hour) const;
 
-protected:
+ protected:
   double mVal;
   FpsTct mFps;
 };
 
 class TimeCode : public TimeCodeVal {
-public:
+ public:
   TimeCode(unsigned char user1 = 0, unsigned char range12 = 0, FpsTct code = TC_FPS_30,
            unsigned char user2 = 0);
-  TimeCode(TimeCodeData t, unsigned char user1, unsigned char range12, FpsTct code, unsigned char user2);
-  TimeCode(FeetFramesData f, unsigned char user1, unsigned char range12, FpsTct code, unsigned char user2);
+  TimeCode(TimeCodeData t, unsigned char user1, unsigned char range12, FpsTct code,
+           unsigned char user2);
+  TimeCode(FeetFramesData f, unsigned char user1, unsigned char range12, FpsTct code,
+           unsigned char user2);
   TimeCode(long long sampleIndex, unsigned char user1, unsigned char range12, FpsTct code,
            unsigned char user2);
   TimeCode(const TimeCode& other) = default;
@@ -156,27 +160,27 @@ public:
   int CompareFrames(TimeCode& other, unsigned char withSubframes, TcValClampCmd command) const;
   void ReaderClamp(unsigned long hour);
 
-protected:
+ protected:
   unsigned char mUser1;
   unsigned char mRange12;  // conversions use +-12 hours
   unsigned char mUser2;
 };
 
 class TimeCodeUtil : public TimeCode {
-public:
+ public:
   TimeCodeUtil(unsigned char user1 = 0, unsigned char range12 = 0, FpsTct code = TC_FPS_30,
                unsigned char user2 = 0);
   TimeCodeUtil(double value, double samplesPerSec);
   ~TimeCodeUtil() override {}
   double GetSamplesPerSec() const override { return mSamplesPerSec; }
 
-private:
+ private:
   double mSamplesPerSec;
 };
 
 // Column arithmetic on timecode fields (bases 100, fps, 60, 60, 24, 2).
 class TimeCodeDataUtil {
-public:
+ public:
   static void Fix(TimeCodeData& t, int fps);
   static void DfFix(TimeCodeData& t);
   static void DfToNdf(TimeCodeData& t);
@@ -188,6 +192,6 @@ public:
 };
 
 class FeetFramesDataUtil {
-public:
+ public:
   static void Fix(FeetFramesData& f, int framesPerFoot);
 };

@@ -13,17 +13,17 @@ enum BackupRequestType : int32_t {
 };
 
 class BackupRequest {
-public:
+ public:
   explicit BackupRequest(BackupRequestType type = kBackupRequestNone) : mType(type) {}
   virtual ~BackupRequest() {}
   BackupRequestType GetType() const { return mType; }
 
-private:
+ private:
   BackupRequestType mType;
 };
 
 class TrackBackupServer : public EventServer<BackupRequest> {
-public:
+ public:
   TrackBackupServer();
   ~TrackBackupServer() override;
   // Deletes the request when done.

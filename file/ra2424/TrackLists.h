@@ -11,18 +11,19 @@
 #include "file/ra2424/TwLists.h"
 
 class mxProject {
-public:
-  explicit mxProject(const char* displayName = nullptr) : mDisplayName(displayName ? strdup(displayName) : nullptr) {}
+ public:
+  explicit mxProject(const char* displayName = nullptr)
+      : mDisplayName(displayName ? strdup(displayName) : nullptr) {}
   virtual ~mxProject() { std::free(mDisplayName); }
   const char* GetDisplayName() const { return mDisplayName; }
 
-private:
+ private:
   char* mDisplayName;
 };
 
 // Projects by display name; a project without one ranks ahead.
 class QueryList : public TwRankedList<mxProject> {
-public:
+ public:
   bool Rank(mxProject* existing, mxProject* newcomer) override {
     const char* a = existing->GetDisplayName();
     const char* b = newcomer->GetDisplayName();
@@ -32,18 +33,19 @@ public:
 };
 
 class TrackQueryInfo {
-public:
-  explicit TrackQueryInfo(const char* sortString = "") : mSortString(sortString ? sortString : "") {}
+ public:
+  explicit TrackQueryInfo(const char* sortString = "")
+      : mSortString(sortString ? sortString : "") {}
   virtual ~TrackQueryInfo() {}
   const char* GetSortString() const { return mSortString.c_str(); }
 
-private:
+ private:
   std::string mSortString;
 };
 
 // Sort strings compared in upper case; equal strings keep arrival order.
 class TrackQueryList : public TwRankedList<TrackQueryInfo> {
-public:
+ public:
   bool Rank(TrackQueryInfo* existing, TrackQueryInfo* newcomer) override {
     std::string a = existing->GetSortString(), b = newcomer->GetSortString();
     for (char& c : a) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -59,7 +61,7 @@ struct TL_TrackInfo {
 
 // By the first ordering number, then the second; full ties rank the newcomer first.
 class TL_TrackList : public TwRankedList<TL_TrackInfo> {
-public:
+ public:
   bool Rank(TL_TrackInfo* existing, TL_TrackInfo* newcomer) override {
     if (existing->mOrder1 != newcomer->mOrder1) return existing->mOrder1 < newcomer->mOrder1;
     return existing->mOrder2 < newcomer->mOrder2;
@@ -71,17 +73,19 @@ struct UserTrack {
 };
 
 class UserGroup : public TwRankedList<UserTrack> {
-public:
+ public:
   explicit UserGroup(uint16_t groupNum = 0) : mGroupNum(groupNum) {}
   uint16_t GetGroupNum() const { return mGroupNum; }
-  bool Rank(UserTrack* existing, UserTrack* newcomer) override { return existing->mTrack < newcomer->mTrack; }
+  bool Rank(UserTrack* existing, UserTrack* newcomer) override {
+    return existing->mTrack < newcomer->mTrack;
+  }
 
-private:
+ private:
   uint16_t mGroupNum;
 };
 
 class UserGroupsTable : public TwRankedList<UserGroup> {
-public:
+ public:
   bool Rank(UserGroup* existing, UserGroup* newcomer) override {
     return existing->GetGroupNum() < newcomer->GetGroupNum();
   }
@@ -93,7 +97,7 @@ struct TrackPosIndexPair {
 };
 
 class VirtualTrackOrdering : public TwRankedList<TrackPosIndexPair> {
-public:
+ public:
   bool Rank(TrackPosIndexPair* existing, TrackPosIndexPair* newcomer) override {
     return existing->mPosition < newcomer->mPosition;
   }

@@ -6,7 +6,7 @@
 #include "file/ra2424/OsThread.h"
 
 class TrackManager : public Global<TrackManager>, public SleepyLoop {
-public:
+ public:
   TrackManager();
   ~TrackManager() override;
   void DoLoopStuff() override;

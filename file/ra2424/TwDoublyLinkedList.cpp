@@ -24,7 +24,8 @@ void TwDoublyLinkedList::PutTail(TwDoublyLinkedListNode* node) {
   ++mCount;
 }
 
-void TwDoublyLinkedList::InsertBefore(TwDoublyLinkedListNode* position, TwDoublyLinkedListNode* node) {
+void TwDoublyLinkedList::InsertBefore(TwDoublyLinkedListNode* position,
+                                      TwDoublyLinkedListNode* node) {
   TwDoublyLinkedListNode* prev = position->GetPrev();
   node->SetNext(position);
   node->SetPrev(prev);
@@ -36,7 +37,8 @@ void TwDoublyLinkedList::InsertBefore(TwDoublyLinkedListNode* position, TwDoubly
   ++mCount;
 }
 
-void TwDoublyLinkedList::InsertAfter(TwDoublyLinkedListNode* position, TwDoublyLinkedListNode* node) {
+void TwDoublyLinkedList::InsertAfter(TwDoublyLinkedListNode* position,
+                                     TwDoublyLinkedListNode* node) {
   TwDoublyLinkedListNode* next = position->GetNext();
   node->SetPrev(position);
   node->SetNext(next);

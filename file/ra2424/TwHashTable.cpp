@@ -103,7 +103,8 @@ void TwStringHashTable::PrintAllEntries() {
 }
 
 TwNoCaseStringHashNode::TwNoCaseStringHashNode(const char* name) : TwStringHashNode(name) {
-  for (char* p = mName; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = mName; *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
 }
 
 TwHashNode* TwNoCaseStringHashTable::Get(const char* name) {

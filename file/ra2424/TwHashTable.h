@@ -8,7 +8,7 @@
 #include "file/ra2424/TwLists.h"
 
 class TwHashNode : public TwDoublyLinkedListNode {
-public:
+ public:
   virtual ~TwHashNode() {}
   virtual uint32_t HashValue() = 0;
   // Non-zero when the node has this key.
@@ -22,7 +22,7 @@ unsigned int GetHashValue(const char* name);
 unsigned int GetIntHashValue(long key);
 
 class TwHashTable {
-public:
+ public:
   TwHashTable(int buckets, TwHashFunc hash, unsigned char owning);
   TwHashTable(const TwHashTable&) = delete;
   TwHashTable& operator=(const TwHashTable&) = delete;
@@ -41,7 +41,7 @@ public:
   int32_t GetBucketCount() const { return mBuckets; }
   TwDoublyLinkedList* GetBucket(int32_t i) const { return mTable[i]; }
 
-protected:
+ protected:
   TwDoublyLinkedList** mTable;
   int32_t mBuckets;
   TwHashFunc mHash;
@@ -49,36 +49,36 @@ protected:
 };
 
 class IntegerHashNode : public TwHashNode {
-public:
+ public:
   explicit IntegerHashNode(uint32_t key) : mKey(key) {}
   uint32_t HashValue() override { return mKey; }
   unsigned char Compare(long key) override { return static_cast<uint32_t>(key) == mKey; }
   uint32_t GetIntVal() const { return mKey; }
 
-private:
+ private:
   uint32_t mKey;
 };
 
 class IntegerHashTable : public TwHashTable {
-public:
+ public:
   IntegerHashTable(int buckets, unsigned char owning);
   TwHashNode* Get(unsigned long key) { return TwHashTable::Get(static_cast<long>(key)); }
 };
 
 class TwStringHashNode : public TwHashNode {
-public:
+ public:
   explicit TwStringHashNode(const char* name);
   ~TwStringHashNode() override;
   uint32_t HashValue() override;
   unsigned char Compare(long key) override;
   char* GetName() const { return mName; }
 
-protected:
+ protected:
   char* mName;  // own copy
 };
 
 class TwStringHashTable : public TwHashTable {
-public:
+ public:
   TwStringHashTable(int buckets, unsigned char owning);
   virtual TwHashNode* Get(const char* name);
   // Each node's name and a newline on standard output, in iteration order.
@@ -88,12 +88,12 @@ public:
 // Keeps its name in upper case, so hash and comparison are those of the
 // upper-case name.
 class TwNoCaseStringHashNode : public TwStringHashNode {
-public:
+ public:
   explicit TwNoCaseStringHashNode(const char* name);
 };
 
 class TwNoCaseStringHashTable : public TwStringHashTable {
-public:
+ public:
   enum { kMaxKeyLength = 260 };
   TwNoCaseStringHashTable(int buckets, unsigned char owning) : TwStringHashTable(buckets, owning) {}
   // Null for a null key and for keys longer than kMaxKeyLength.
@@ -102,13 +102,13 @@ public:
 
 // Bucket 0 head to tail, then bucket 1, and so on.
 class TwHashTableIterator {
-public:
+ public:
   explicit TwHashTableIterator(TwHashTable* table);
   TwHashNode* Current() const { return static_cast<TwHashNode*>(mCurrent); }
   void Advance();
   void Reset();
 
-private:
+ private:
   void Step();
   void FindNextEntry();
 

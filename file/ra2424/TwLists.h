@@ -8,7 +8,7 @@
 // ---- intrusive list -----------------------------------------------------------
 
 class TwDoublyLinkedListNode {
-public:
+ public:
   TwDoublyLinkedListNode() : mNext(nullptr), mPrev(nullptr) {}
   TwDoublyLinkedListNode(const TwDoublyLinkedListNode& other)
       : mNext(other.mNext), mPrev(other.mPrev) {}
@@ -20,7 +20,7 @@ public:
   void SetPrev(TwDoublyLinkedListNode* node) { mPrev = node; }
   void Clear() { mNext = mPrev = nullptr; }
 
-private:
+ private:
   TwDoublyLinkedListNode* mNext;
   TwDoublyLinkedListNode* mPrev;
 };
@@ -29,7 +29,7 @@ private:
 typedef unsigned char (*TwTraverseFunc)(TwDoublyLinkedListNode* node, long data);
 
 class TwDoublyLinkedList {
-public:
+ public:
   TwDoublyLinkedList() : mHead(nullptr), mTail(nullptr), mCount(0) {}
   TwDoublyLinkedList(const TwDoublyLinkedList&) = delete;
   TwDoublyLinkedList& operator=(const TwDoublyLinkedList&) = delete;
@@ -62,7 +62,7 @@ public:
   // Deletes every node.
   void Truncate();
 
-private:
+ private:
   TwDoublyLinkedListNode* mHead;
   TwDoublyLinkedListNode* mTail;
   int32_t mCount;
@@ -81,7 +81,7 @@ struct TwNode {
 // Items are identified by address; one item may be listed twice.
 template <class T>
 class TwFIFOList {
-public:
+ public:
   TwFIFOList() : mHead(nullptr), mTail(nullptr), mCursor(nullptr), mCount(0), mArray(false) {}
   TwFIFOList(const TwFIFOList&) = delete;
   TwFIFOList& operator=(const TwFIFOList&) = delete;
@@ -161,7 +161,7 @@ public:
     mCount = 0;
   }
 
-protected:
+ protected:
   void LinkBefore(TwNode<T>* position, TwNode<T>* node) {
     node->mNext = position;
     node->mPrev = position->mPrev;
@@ -198,7 +198,7 @@ protected:
 // arrival order among them.
 template <class T>
 class TwRankedList : public TwFIFOList<T> {
-public:
+ public:
   virtual bool Rank(T* existing, T* newcomer) = 0;
 
   void Put(T* item) {
@@ -217,6 +217,6 @@ public:
 
 // A list of owned strings (char arrays).
 class StringList : public TwFIFOList<char> {
-public:
+ public:
   StringList() { mArray = true; }
 };

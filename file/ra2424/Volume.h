@@ -5,7 +5,7 @@
 #include "file/ra2424/TwHashTable.h"
 
 class Volume : public TwStringHashNode {
-public:
+ public:
   explicit Volume(const char* name) : TwStringHashNode(name) {}
   ~Volume() override {}
   const char* GetVolumeName() const { return GetName(); }

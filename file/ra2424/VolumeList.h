@@ -7,7 +7,7 @@
 #include "file/ra2424/Volume.h"
 
 class VolumeList {
-public:
+ public:
   VolumeList() : mTable(7, 0) {}
   VolumeList(const VolumeList&) = delete;
   VolumeList& operator=(const VolumeList&) = delete;
@@ -31,7 +31,7 @@ public:
   Volume* GetNextVolume(Volume* v) { return mList.GetNext(v); }
   int32_t Size() const { return mList.Size(); }
 
-private:
+ private:
   // Declared first so it is destroyed last: the table unlinks the volumes,
   // then the list deletes them.
   TwFIFOList<Volume> mList;

@@ -7,7 +7,9 @@ VolumeManager::~VolumeManager() {
   if (IsRunning()) Terminate();
 }
 
-VolumeManager* VolumeManager::Creator(unsigned long periodMs) { return new VolumeManager(periodMs); }
+VolumeManager* VolumeManager::Creator(unsigned long periodMs) {
+  return new VolumeManager(periodMs);
+}
 
 void VolumeManager::DoLoopStuff() {
   // Periodic volume detection belongs to the volume layer and is added there.

@@ -5,12 +5,12 @@
 #include "file/ra2424/OsThread.h"
 
 class VolumeManager : public SleepyLoop {
-public:
+ public:
   // The system creates it once with a period of 5000 ms.
   static VolumeManager* Creator(unsigned long periodMs);
   ~VolumeManager() override;
   void DoLoopStuff() override;
 
-protected:
+ protected:
   explicit VolumeManager(unsigned long periodMs);
 };

@@ -70,7 +70,9 @@ bool SCSIDevice::IsBD_RE() const {
   return DiscIsBD_RE();
 }
 
-void SCSIDevice::VolumeLabel(char const* label) { CopyText(volumeLabel, sizeof volumeLabel, label); }
+void SCSIDevice::VolumeLabel(char const* label) {
+  CopyText(volumeLabel, sizeof volumeLabel, label);
+}
 
 // ---- media of an optical drive ----------------------------------------------------
 
@@ -195,8 +197,8 @@ void SCSI::InstallDevice(unsigned int id, SCSIDevice* device) {
   M_Clusters[id] = ClusterGeometry();
 }
 
-int SCSI::ReadSectors(unsigned int id, void* buffer, unsigned long first,
-                      unsigned short sectorSize, int count) {
+int SCSI::ReadSectors(unsigned int id, void* buffer, unsigned long first, unsigned short sectorSize,
+                      int count) {
   if (!M_Initialized) return ERR_NO_VOLUME;
   SCSIDevice* device = Device(id);
   if (device == nullptr || sectorSize == 0 || count < 0) return ERR_FILE_READ;
@@ -302,8 +304,7 @@ int SCSI::ResetDevice(unsigned int id, unsigned int*, int*) {
 }
 
 int SCSI::SetDriveParameters(unsigned int id, unsigned long bytesPerCluster,
-                             unsigned long sectorSize, unsigned long firstClusterSector, int,
-                             int) {
+                             unsigned long sectorSize, unsigned long firstClusterSector, int, int) {
   if (!M_Initialized) return ERR_NO_VOLUME;
   if (Device(id) == nullptr) return ERR_NO_SCSI_DEVICE;
   M_Clusters[id] = {bytesPerCluster, sectorSize, firstClusterSector};
@@ -340,8 +341,8 @@ int SCSI::CopyClusters(ClusterID const* from, ClusterID const* to, int count) {
     int status = ReadSectors(sourceId, buffer.data(), source,
                              static_cast<unsigned short>(s.sectorSize), sourceSectors);
     if (status == 0)
-      status = WriteSectors(static_cast<unsigned>(to[i].DiskID()), buffer.data(), dest,
-                            sectorSize, sectors);
+      status = WriteSectors(static_cast<unsigned>(to[i].DiskID()), buffer.data(), dest, sectorSize,
+                            sectors);
     if (status != 0) return status;
   }
   return 0;

@@ -304,9 +304,7 @@ int ReadVDS(long descriptor, unsigned char* slots, char* sequenceName, unsigned 
         std::snprintf(text, room, "terminated by a Terminating Descriptor.\n");
         stop = true;
         break;
-      default:
-        std::snprintf(text, room, "**Unknown Tag (%d) found in VDS!\n", id);
-        break;
+      default: std::snprintf(text, room, "**Unknown Tag (%d) found in VDS!\n", id); break;
     }
     if (logged) Printf("%s", line);
     ++i;

@@ -130,7 +130,9 @@ TEST(Clipboard, WalkersVisitTrackAndGroupLists) {
 TEST_F(ModelTest, ClipboardOnlyTheFiledRangeIsWritten) {
   Clipboard clip;
   clip.List(30, ListOf({1}));
-  ASSERT_EQ((Save<TextFileStream>("CLIP.TXT", 295, [&](FileStream* s) { return clip.Export(s, 24, 0); })), 0);
+  ASSERT_EQ(
+      (Save<TextFileStream>("CLIP.TXT", 295, [&](FileStream* s) { return clip.Export(s, 24, 0); })),
+      0);
   std::string const text = HostFile("CLIP.TXT");
   EXPECT_NE(text.find("ClipMask=00000000\r\nClipMaskHigh=00000000\r\nEND=ClipState"),
             std::string::npos);
@@ -148,7 +150,9 @@ TEST_F(ModelTest, ClipboardTextRangeMovesTracks) {
   clip.SourceProjNum(3);
   clip.SourceSampleRate(48000);
   clip.SourceAudioFormat(2);
-  ASSERT_EQ((Save<TextFileStream>("CLIP.TXT", 295, [&](FileStream* s) { return clip.Export(s, 4, 2); })), 0);
+  ASSERT_EQ(
+      (Save<TextFileStream>("CLIP.TXT", 295, [&](FileStream* s) { return clip.Export(s, 4, 2); })),
+      0);
   std::string const text = HostFile("CLIP.TXT");
   EXPECT_NE(text.find("BEGIN=ClipState\r\nClipLength=23456789\r\nClipLengthHigh=00000001\r\n"
                       "RefDelta=0000002c\r\nSourceProjNum=00000003\r\n"),
@@ -162,7 +166,9 @@ TEST_F(ModelTest, ClipboardTextRangeMovesTracks) {
 
   Clipboard back;
   back.List(0, ListOf({1}));
-  ASSERT_EQ((Load<TextFileStream>("CLIP.TXT", 295, [&](FileStream* s) { return back.Import(s, 4, 10, -1); })), 0);
+  ASSERT_EQ((Load<TextFileStream>("CLIP.TXT", 295,
+                                  [&](FileStream* s) { return back.Import(s, 4, 10, -1); })),
+            0);
   EXPECT_EQ(back.List(0), nullptr);  // reading starts from an empty clipboard
   ASSERT_NE(back.List(10), nullptr);
   ASSERT_NE(back.List(13), nullptr);
@@ -181,7 +187,9 @@ TEST_F(ModelTest, ClipboardBinaryRoundTripWithGroup) {
   clip.List(0, ListOf({-5, 7}));
   clip.List(23, ListOf({0x7FFFFFFFFLL}));
   clip.Length(SampleNumber(-3));
-  ASSERT_EQ((Save<BinaryFileStream>("CLIP.BIN", 295, [&](FileStream* s) { return clip.Write(s, 24, 0); })), 0);
+  ASSERT_EQ((Save<BinaryFileStream>("CLIP.BIN", 295,
+                                    [&](FileStream* s) { return clip.Write(s, 24, 0); })),
+            0);
   Clipboard back;
   ASSERT_EQ((Load<BinaryFileStream>("CLIP.BIN", 295,
                                     [&](FileStream* s) {
@@ -206,22 +214,27 @@ TEST_F(ModelTest, ClipboardBinaryOfVersion288) {
   PutWord(&file, 0);     // RefDelta
   PutWord(&file, 5);     // SourceProjNum
   for (int i = 0; i < 5; i++) PutWord(&file, 0);
-  PutWord(&file, 0x000001);  // tracks 24-47
-  PutWord(&file, 0x000004);  // tracks 0-23
+  PutWord(&file, 0x000001);                                // tracks 24-47
+  PutWord(&file, 0x000004);                                // tracks 0-23
   for (int list = 0; list < 2; list++) PutWord(&file, 0);  // format 256: a count, no mask
   PutHostFile("CLIP.BIN", file);
   Clipboard back;
-  ASSERT_EQ((Load<BinaryFileStream>("CLIP.BIN", 295, [&](FileStream* s) { return back.Read(s, 256, 48, 0, -1); })), 0);
+  ASSERT_EQ((Load<BinaryFileStream>("CLIP.BIN", 295,
+                                    [&](FileStream* s) { return back.Read(s, 256, 48, 0, -1); })),
+            0);
   EXPECT_EQ(back.TrackMask(), (ChannelMaskTemplate<PhysicalChannelMaskType>(0x4, 0x1)));
   EXPECT_EQ(back.Length(), 0x40);
   EXPECT_EQ(back.SourceProjNum(), 5);
 }
 
 TEST_F(ModelTest, ClipboardMissingKeysTakeTheReadersDefaults) {
-  PutHostFile("CLIP.TXT", TextFile(295, {"", "BEGIN=ClipState", "ClipLength=00000010", "END=ClipState"}));
+  PutHostFile("CLIP.TXT",
+              TextFile(295, {"", "BEGIN=ClipState", "ClipLength=00000010", "END=ClipState"}));
   Clipboard back;
   back.SourceSampleRate(44100);
-  ASSERT_EQ((Load<TextFileStream>("CLIP.TXT", 295, [&](FileStream* s) { return back.Import(s, 24, 0, -1); })), 0);
+  ASSERT_EQ((Load<TextFileStream>("CLIP.TXT", 295,
+                                  [&](FileStream* s) { return back.Import(s, 24, 0, -1); })),
+            0);
   EXPECT_EQ(back.SourceProjNum(), 0);  // not -1
   EXPECT_EQ(back.SourceSampleRate(), 0);
   EXPECT_EQ(back.Length(), 0x10);
@@ -232,7 +245,9 @@ TEST_F(ModelTest, ClipboardFileEndingInsideAListKeepsWhatWasRead) {
   Clipboard clip;
   clip.List(1, ListOf({1}));
   clip.List(2, ListOf({2, 3}));
-  ASSERT_EQ((Save<BinaryFileStream>("CLIP.BIN", 295, [&](FileStream* s) { return clip.Write(s, 24, 0); })), 0);
+  ASSERT_EQ((Save<BinaryFileStream>("CLIP.BIN", 295,
+                                    [&](FileStream* s) { return clip.Write(s, 24, 0); })),
+            0);
   std::string file = HostFile("CLIP.BIN");
   file.resize(file.size() - 10);
   PutHostFile("CLIP.BIN", file);

@@ -98,10 +98,10 @@ TEST_F(DataSetTest, TextFormRoundTripsWithItsKeysInOrder) {
             0);
   auto const lines = TextLines(HostFile("PROJECTS/DS.TXT"));
   std::vector<std::string> const expected = {
-      "BEGIN",      "Name",        "StartTape",   "StartBlock",  "BlockCount",  "BackupTime",
-      "BackupFormat", "TapeNumber", "TapeStatus", "FirstTrack",  "LastTrack",   "GroupCount0",
-      "GroupCount1", "GroupCount2", "GroupCount3", "GroupCount4", "GroupCount5", "GroupCount6",
-      "GroupCount7", "END",         "BEGIN"};
+      "BEGIN",        "Name",        "StartTape",   "StartBlock",  "BlockCount",  "BackupTime",
+      "BackupFormat", "TapeNumber",  "TapeStatus",  "FirstTrack",  "LastTrack",   "GroupCount0",
+      "GroupCount1",  "GroupCount2", "GroupCount3", "GroupCount4", "GroupCount5", "GroupCount6",
+      "GroupCount7",  "END",         "BEGIN"};
   ASSERT_GT(lines.size(), 3 + expected.size());
   for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(lines[3 + i].first, expected[i]) << i;
   EXPECT_EQ(lines[4].second, "Backup of the week");
@@ -120,9 +120,9 @@ TEST_F(DataSetTest, TextFormRoundTripsWithItsKeysInOrder) {
 TEST_F(DataSetTest, ImportKeepsOrReplacesTheProjectList) {
   DataSet d;
   Fill(&d);
-  ASSERT_EQ(Save<TextFileStream>("\\PROJECTS\\DS.TXT", 258,
-                                 [&](FileStream* s) { return d.Export(s); }),
-            0);
+  ASSERT_EQ(
+      Save<TextFileStream>("\\PROJECTS\\DS.TXT", 258, [&](FileStream* s) { return d.Export(s); }),
+      0);
   DataSet keep;
   keep.Projects()->GetProject(8)->Name("MINE");
   keep.Projects()->GetProject(8)->Time(1);
@@ -143,9 +143,9 @@ TEST_F(DataSetTest, ImportKeepsOrReplacesTheProjectList) {
 TEST_F(DataSetTest, BinaryFormRoundTrips) {
   DataSet d;
   Fill(&d);
-  ASSERT_EQ(Save<BinaryFileStream>("\\PROJECTS\\DS.BIN", 258,
-                                   [&](FileStream* s) { return d.Write(s); }),
-            0);
+  ASSERT_EQ(
+      Save<BinaryFileStream>("\\PROJECTS\\DS.BIN", 258, [&](FileStream* s) { return d.Write(s); }),
+      0);
   std::string const file = HostFile("PROJECTS/DS.BIN");
   // Version, then the name as length, characters and terminator.
   EXPECT_EQ(WordAt(file, 0), 258u);
@@ -165,9 +165,9 @@ TEST_F(DataSetTest, BinaryFormRoundTrips) {
 TEST_F(DataSetTest, ACutFileKeepsWhatItDidNotReach) {
   DataSet d;
   Fill(&d);
-  ASSERT_EQ(Save<BinaryFileStream>("\\PROJECTS\\DS.BIN", 258,
-                                   [&](FileStream* s) { return d.Write(s); }),
-            0);
+  ASSERT_EQ(
+      Save<BinaryFileStream>("\\PROJECTS\\DS.BIN", 258, [&](FileStream* s) { return d.Write(s); }),
+      0);
   std::string const file = HostFile("PROJECTS/DS.BIN");
   // Version, name (4 + 19), start tape, start block, block count: cut in
   // the backup time.

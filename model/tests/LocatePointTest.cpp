@@ -37,10 +37,9 @@ TEST(LocatePoint, ReservedMarks) {
     int id;
     char const* name;
     int width;
-  } const table[] = {{-1, "IN", 2},         {-2, "OUT", 3},       {-3, "SYNC", 4},
-                     {-4, "ORIG TIME", 9},  {-5, "STARTMARK", 9}, {-6, "LFOA", 4},
-                     {-7, "FFOA", 4},       {-8, "REC-IN", 6},    {-9, "REC-OUT", 7},
-                     {3, "", 2},            {0, "", 2},           {-10, "", 2}};
+  } const table[] = {{-1, "IN", 2},        {-2, "OUT", 3},  {-3, "SYNC", 4}, {-4, "ORIG TIME", 9},
+                     {-5, "STARTMARK", 9}, {-6, "LFOA", 4}, {-7, "FFOA", 4}, {-8, "REC-IN", 6},
+                     {-9, "REC-OUT", 7},   {3, "", 2},      {0, "", 2},      {-10, "", 2}};
   for (auto const& row : table) {
     EXPECT_STREQ(Song::ReservedName(row.id), row.name) << row.id;
     EXPECT_EQ(Song::ReservedNameWidth(row.id), row.width) << row.id;
@@ -87,14 +86,15 @@ TEST_F(LocatePointFile, OlderImageOfThirtySixBytes) {
   bin += "NEXT";
   PutHostFile("OLD.BIN", bin);
   LocatePoint q(SampleNumber(0), 0, "");
-  ASSERT_EQ(Load<BinaryFileStream>("OLD.BIN", 291, [&](FileStream* f) {
-              f->Sample64Flag(0);
-              int const status = q.Read(f);
-              char next[5] = {};
-              EXPECT_EQ(f->Read(next, 4), 0);
-              EXPECT_STREQ(next, "NEXT");  // exactly 36 bytes taken
-              return status;
-            }),
+  ASSERT_EQ(Load<BinaryFileStream>("OLD.BIN", 291,
+                                   [&](FileStream* f) {
+                                     f->Sample64Flag(0);
+                                     int const status = q.Read(f);
+                                     char next[5] = {};
+                                     EXPECT_EQ(f->Read(next, 4), 0);
+                                     EXPECT_STREQ(next, "NEXT");  // exactly 36 bytes taken
+                                     return status;
+                                   }),
             0);
   EXPECT_EQ(q.SongOffset().Sample(), kBias + 16);
   EXPECT_EQ(q.ID(), 7);
@@ -116,7 +116,8 @@ TEST_F(LocatePointFile, TextRecordKeys) {
       {"Unused3", "00000000"},    {"Unused4", "00000000"},       {"END", "LocatePoint"}};
   EXPECT_EQ(TextLines(HostFile("P.TXT")), expected);
 
-  PutHostFile("M.TXT", TextFile(291, {"", "BEGIN=LocatePoint", "PointID=00000003", "END=LocatePoint"}));
+  PutHostFile("M.TXT",
+              TextFile(291, {"", "BEGIN=LocatePoint", "PointID=00000003", "END=LocatePoint"}));
   LocatePoint q(SampleNumber(5), 9, "OLD");
   ASSERT_EQ(Load<TextFileStream>("M.TXT", 291, [&](FileStream* f) { return q.Import(f); }), 0);
   EXPECT_EQ(q.ID(), 3);
@@ -127,9 +128,9 @@ TEST_F(LocatePointFile, TextRecordKeys) {
 // A position outside the time line is refused by both readers, and the
 // point keeps what it had.
 TEST_F(LocatePointFile, PositionPastTheEndOfTimeIsRefused) {
-  PutHostFile("FAR.TXT", TextFile(291, {"", "BEGIN=LocatePoint", "PointName=FAR", "PointID=00000001",
-                                        "SongOffset=00000000", "SongOffsetHigh=00000010",
-                                        "END=LocatePoint"}));
+  PutHostFile("FAR.TXT",
+              TextFile(291, {"", "BEGIN=LocatePoint", "PointName=FAR", "PointID=00000001",
+                             "SongOffset=00000000", "SongOffsetHigh=00000010", "END=LocatePoint"}));
   LocatePoint q(SampleNumber(kBias + 5), 2, "KEEP");
   EXPECT_EQ(Load<TextFileStream>("FAR.TXT", 291, [&](FileStream* f) { return q.Import(f); }),
             ERR_DATA_CORRUPTED);
@@ -238,7 +239,8 @@ TEST_F(SongPoints, AutoRenumberSwitchRenumbersOnAddAndRemove) {
 TEST_F(SongPoints, HundredAndEightPointsAtMost) {
   for (bool reserved : {false, true}) {
     song.RemoveAllPoints();
-    for (int i = 0; i < Song::kMaxPoints; i++) song.AddPoint(At(i, reserved ? -1 - (i % 9) : i + 1));
+    for (int i = 0; i < Song::kMaxPoints; i++)
+      song.AddPoint(At(i, reserved ? -1 - (i % 9) : i + 1));
     ASSERT_EQ(song.NumPoints(), 108);
     EXPECT_EQ(song.NextFreePoint(), reserved ? 1 : 0);
     log->Clear();

@@ -93,8 +93,8 @@ class ModelTest : public ::testing::Test {
 inline std::string TextFile(unsigned long version, std::vector<std::string> const& lines) {
   char v[16];
   std::snprintf(v, sizeof v, "%08lx", version);
-  std::string s = "\r\nBEGIN=VersionRecord\r\nVersionNumber=" + std::string(v) +
-                  "\r\nEND=VersionRecord\r\n";
+  std::string s =
+      "\r\nBEGIN=VersionRecord\r\nVersionNumber=" + std::string(v) + "\r\nEND=VersionRecord\r\n";
   for (std::string const& l : lines) s += l + "\r\n";
   return s;
 }

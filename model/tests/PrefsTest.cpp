@@ -336,9 +336,7 @@ uint16_t Half(Prefs const& p, int offset) {
   std::memcpy(&v, reinterpret_cast<unsigned char const*>(&p) + offset, 2);
   return v;
 }
-char const* Text(Prefs const& p, int offset) {
-  return reinterpret_cast<char const*>(&p) + offset;
-}
+char const* Text(Prefs const& p, int offset) { return reinterpret_cast<char const*>(&p) + offset; }
 void Poke(Prefs* p, int offset, void const* data, size_t n) {
   std::memcpy(reinterpret_cast<unsigned char*>(p) + offset, data, n);
 }
@@ -369,7 +367,8 @@ Prefs Distinct() {
         break;
       }
       case K::Mask: {
-        uint32_t const w[2] = {0x000100u + static_cast<uint32_t>(n), 0xF00000u + static_cast<uint32_t>(n)};
+        uint32_t const w[2] = {0x000100u + static_cast<uint32_t>(n),
+                               0xF00000u + static_cast<uint32_t>(n)};
         Poke(&p, k.offset, w, 8);
         break;
       }
@@ -436,7 +435,9 @@ TEST_F(ModelTest, PrefsNewRecordHoldsTheDefaultColumn) {
 
 TEST_F(ModelTest, PrefsTextRecordHasEveryKeyInOrderAndRoundTrips) {
   Prefs const source = Distinct();
-  ASSERT_EQ((Save<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return source.Export(s); })), 0);
+  ASSERT_EQ((Save<TextFileStream>("PREFS.TXT", kVersion,
+                                  [&](FileStream* s) { return source.Export(s); })),
+            0);
 
   // The file, read independently: "BEGIN=Prefs", then exactly the keys of the
   // table (a mask as the key and the key with "High"), then "END=Prefs".
@@ -472,7 +473,9 @@ TEST_F(ModelTest, PrefsTextRecordHasEveryKeyInOrderAndRoundTrips) {
 
   Prefs back;
   back.FileNameTemplate("SOMETHING ELSE");
-  ASSERT_EQ((Load<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return back.Import(s); })), 0);
+  ASSERT_EQ(
+      (Load<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return back.Import(s); })),
+      0);
   for (Key const& k : kKeys) {
     SCOPED_TRACE(k.key);
     if (k.kind == K::Text) {
@@ -489,11 +492,15 @@ TEST_F(ModelTest, PrefsTextImportDiscardsFrameCalcModeAndStartCount) {
   Prefs source;
   source.FrameCalcMode(7);
   source.StartCount(9);
-  ASSERT_EQ((Save<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return source.Export(s); })), 0);
+  ASSERT_EQ((Save<TextFileStream>("PREFS.TXT", kVersion,
+                                  [&](FileStream* s) { return source.Export(s); })),
+            0);
   EXPECT_NE(HostFile("PREFS.TXT").find("FrameCalcMode=00000007"), std::string::npos);
   Prefs back;
   back.FrameCalcMode(5);
-  ASSERT_EQ((Load<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return back.Import(s); })), 0);
+  ASSERT_EQ(
+      (Load<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return back.Import(s); })),
+      0);
   EXPECT_EQ(back.FrameCalcMode(), 0);
   EXPECT_EQ(back.StartCount(), 0);
 }
@@ -502,7 +509,9 @@ TEST_F(ModelTest, PrefsBinaryImageIsTheRecordByteForByte) {
   Prefs source = Distinct();
   source.FrameCalcMode(0x1234);
   source.StartCount(-77);
-  ASSERT_EQ((Save<BinaryFileStream>("PREFS.BIN", kVersion, [&](FileStream* s) { return source.Write(s); })), 0);
+  ASSERT_EQ((Save<BinaryFileStream>("PREFS.BIN", kVersion,
+                                    [&](FileStream* s) { return source.Write(s); })),
+            0);
 
   std::string const file = HostFile("PREFS.BIN");
   ASSERT_EQ(file.size(), 4u + 2120u);
@@ -517,7 +526,9 @@ TEST_F(ModelTest, PrefsBinaryImageIsTheRecordByteForByte) {
   EXPECT_EQ(WordAt(file, 4 + 2076), 0x1234u);
 
   Prefs back;
-  ASSERT_EQ((Load<BinaryFileStream>("PREFS.BIN", kVersion, [&](FileStream* s) { return back.Read(s); })), 0);
+  ASSERT_EQ(
+      (Load<BinaryFileStream>("PREFS.BIN", kVersion, [&](FileStream* s) { return back.Read(s); })),
+      0);
   EXPECT_EQ(std::memcmp(&back, &source, sizeof(Prefs)), 0);
 }
 
@@ -529,7 +540,8 @@ TEST_F(ModelTest, PrefsEmptyTextRecordGivesTheTextDefaults) {
   p.AdatParams(&held);
   p.AdatParams48(&held);
   p.FileNameTemplate("KEPT?");
-  ASSERT_EQ((Load<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return p.Import(s); })), 0);
+  ASSERT_EQ(
+      (Load<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return p.Import(s); })), 0);
   int adat = 0;
   for (Key const& k : kKeys) {
     SCOPED_TRACE(k.key);
@@ -562,18 +574,18 @@ TEST_F(ModelTest, PrefsEmptyTextRecordGivesTheTextDefaults) {
 // Older files lack newer keys and may hold keys this table no longer has;
 // values out of any sensible range are stored as they stand.
 TEST_F(ModelTest, PrefsOlderTextFileWithMissingUnknownAndOddValues) {
-  PutHostFile("PREFS.TXT",
-              TextFile(0x100, {"", "BEGIN=Prefs", "CurProject=00000063", "WindRate=ffffff9c",
-                               "RetiredKey=00000005", "ExportFileFormat=00000007",
-                               "FrameCalcMode=00000003", "NewProjectTemplate=",
-                               "SettingsDefault=00000001", "PlaybackTracksMask=00000000",
-                               "PlaybackTracksMaskHigh=00000000", "DefaultWaveNoiseFloor=0011",
-                               "AdatIn03=00000010", "END=Prefs"}));
+  PutHostFile(
+      "PREFS.TXT",
+      TextFile(0x100, {"", "BEGIN=Prefs", "CurProject=00000063", "WindRate=ffffff9c",
+                       "RetiredKey=00000005", "ExportFileFormat=00000007", "FrameCalcMode=00000003",
+                       "NewProjectTemplate=", "SettingsDefault=00000001",
+                       "PlaybackTracksMask=00000000", "PlaybackTracksMaskHigh=00000000",
+                       "DefaultWaveNoiseFloor=0011", "AdatIn03=00000010", "END=Prefs"}));
   Prefs p;
   p.SoloMode(4);  // missing below: takes its text default
   unsigned long version = 0;
-  ASSERT_EQ((Load<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return p.Import(s); },
-                                   &version)),
+  ASSERT_EQ((Load<TextFileStream>(
+                "PREFS.TXT", kVersion, [&](FileStream* s) { return p.Import(s); }, &version)),
             0);
   EXPECT_EQ(version, 0x100u);
   EXPECT_EQ(p.CurProject(), 0x63);
@@ -603,7 +615,10 @@ TEST_F(ModelTest, PrefsTextRulesForTemplateFormatAndPlaybackMask) {
       {{"ExportFileFormat=00000001"}, Prefs::kDefaultSettings, 1, 1, 0},
       {{"ExportFileFormat=00000000"}, Prefs::kDefaultSettings, 0, 1, 0},
       {{"PlaybackTracksMask=00000000", "PlaybackTracksMaskHigh=00000004"},
-       Prefs::kDefaultSettings, 2, 0, 4},
+       Prefs::kDefaultSettings,
+       2,
+       0,
+       4},
       {{"PlaybackTracksMask=00000030"}, Prefs::kDefaultSettings, 2, 0x30, 0},
   };
   for (Case const& c : cases) {
@@ -612,7 +627,9 @@ TEST_F(ModelTest, PrefsTextRulesForTemplateFormatAndPlaybackMask) {
     lines.push_back("END=Prefs");
     PutHostFile("PREFS.TXT", TextFile(kVersion, lines));
     Prefs p;
-    ASSERT_EQ((Load<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return p.Import(s); })), 0);
+    ASSERT_EQ(
+        (Load<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return p.Import(s); })),
+        0);
     SCOPED_TRACE(c.keys.front());
     EXPECT_STREQ(p.NewProjectTemplate(), c.templ);
     EXPECT_EQ(p.ExportFileFormat(), c.exportFormat);
@@ -634,8 +651,11 @@ TEST_F(ModelTest, PrefsExportDerivesSettingsDefaultFromTheTemplate) {
   for (Case const& c : cases) {
     Prefs p;
     p.NewProjectTemplate(c.templ);
-    ASSERT_EQ((Save<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return p.Export(s); })), 0);
-    EXPECT_NE(HostFile("PREFS.TXT").find(std::string(c.line) + "\r\n"), std::string::npos) << c.templ;
+    ASSERT_EQ(
+        (Save<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return p.Export(s); })),
+        0);
+    EXPECT_NE(HostFile("PREFS.TXT").find(std::string(c.line) + "\r\n"), std::string::npos)
+        << c.templ;
   }
 }
 
@@ -644,17 +664,24 @@ TEST_F(ModelTest, PrefsExportDerivesSettingsDefaultFromTheTemplate) {
 TEST_F(ModelTest, PrefsBinaryVersionsAndShortFiles) {
   Prefs const source = Distinct();
   for (unsigned long version : {250ul, 293ul, 293ul + 512}) {
-    ASSERT_EQ((Save<BinaryFileStream>("PREFS.BIN", version, [&](FileStream* s) { return source.Write(s); })), 0);
+    ASSERT_EQ((Save<BinaryFileStream>("PREFS.BIN", version,
+                                      [&](FileStream* s) { return source.Write(s); })),
+              0);
     Prefs p;
-    EXPECT_EQ((Load<BinaryFileStream>("PREFS.BIN", kVersion, [&](FileStream* s) { return p.Read(s); })), 0)
+    EXPECT_EQ(
+        (Load<BinaryFileStream>("PREFS.BIN", kVersion, [&](FileStream* s) { return p.Read(s); })),
+        0)
         << version;
     EXPECT_EQ(std::memcmp(&p, &source, sizeof p), 0) << version;
   }
 
-  ASSERT_EQ((Save<BinaryFileStream>("PREFS.BIN", 293 + 513, [&](FileStream* s) { return source.Write(s); })), 0);
+  ASSERT_EQ((Save<BinaryFileStream>("PREFS.BIN", 293 + 513,
+                                    [&](FileStream* s) { return source.Write(s); })),
+            0);
   Prefs const fresh;
   Prefs p;
-  EXPECT_NE((Load<BinaryFileStream>("PREFS.BIN", kVersion, [&](FileStream* s) { return p.Read(s); })), 0);
+  EXPECT_NE(
+      (Load<BinaryFileStream>("PREFS.BIN", kVersion, [&](FileStream* s) { return p.Read(s); })), 0);
   EXPECT_EQ(std::memcmp(&p, &fresh, sizeof p), 0);
 
   std::string file = HostFile("PREFS.BIN");
@@ -662,13 +689,15 @@ TEST_F(ModelTest, PrefsBinaryVersionsAndShortFiles) {
   file[1] = static_cast<char>(293 >> 8);
   file.resize(4 + 1000);
   PutHostFile("PREFS.BIN", file);
-  EXPECT_EQ((Load<BinaryFileStream>("PREFS.BIN", kVersion, [&](FileStream* s) { return p.Read(s); })),
-            ERR_END_OF_FILE);
+  EXPECT_EQ(
+      (Load<BinaryFileStream>("PREFS.BIN", kVersion, [&](FileStream* s) { return p.Read(s); })),
+      ERR_END_OF_FILE);
   EXPECT_EQ(std::memcmp(&p, &fresh, sizeof p), 0);
 
   // On a text stream the raw image is not there: nothing is read.
   PutHostFile("PREFS.TXT", TextFile(kVersion, {"", "BEGIN=Prefs", "END=Prefs"}));
-  EXPECT_EQ((Load<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return p.Read(s); })), 0);
+  EXPECT_EQ((Load<TextFileStream>("PREFS.TXT", kVersion, [&](FileStream* s) { return p.Read(s); })),
+            0);
   EXPECT_EQ(std::memcmp(&p, &fresh, sizeof p), 0);
 }
 
@@ -680,7 +709,8 @@ TEST_F(ModelTest, PrefsUnterminatedTextsOfAForeignImageStayInTheirFields) {
   file.append(2120, 'A');
   PutHostFile("PREFS.BIN", file);
   Prefs p;
-  ASSERT_EQ((Load<BinaryFileStream>("PREFS.BIN", kVersion, [&](FileStream* s) { return p.Read(s); })), 0);
+  ASSERT_EQ(
+      (Load<BinaryFileStream>("PREFS.BIN", kVersion, [&](FileStream* s) { return p.Read(s); })), 0);
   EXPECT_EQ(std::strlen(p.NewProjectTemplate()), 256u);
   EXPECT_EQ(std::strlen(p.FileNameTemplate()), 256u);
   EXPECT_EQ(std::strlen(p.NetworkMachineName()), 16u);

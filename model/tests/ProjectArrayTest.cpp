@@ -191,7 +191,7 @@ TEST(ProjectArray, NextFreeUsesTheControllersPreferences) {
 TEST(ProjectArray, GroupsAndSortOrder) {
   ProjectArray list;
   Define(&list, 1, "SONG         V-4", 10);
-  Define(&list, 2, "", 30);              // defined, no name
+  Define(&list, 2, "", 30);  // defined, no name
   Define(&list, 4, "MIX          V-5", 20);
   Define(&list, 6, "", 5);
   Define(&list, 7, "MIX          V-2", 40);
@@ -205,7 +205,8 @@ TEST(ProjectArray, GroupsAndSortOrder) {
   Project const* b = list.GetProject(4);
   EXPECT_LT(ProjectArray::CompareProjects(a, b), 0);  // one base, version order
   EXPECT_LT(ProjectArray::CompareProjects(list.GetProject(8), list.GetProject(2)), 0);
-  EXPECT_LT(ProjectArray::CompareProjects(list.GetProject(6), list.GetProject(2)), 0);  // older first
+  EXPECT_LT(ProjectArray::CompareProjects(list.GetProject(6), list.GetProject(2)),
+            0);  // older first
   EXPECT_GT(ProjectArray::CompareProjects(list.GetProject(3), list.GetProject(2)), 0);  // free last
   EXPECT_EQ(ProjectArray::CompareTimestamps(list.GetProject(3), list.GetProject(5)), 0);
 
@@ -277,7 +278,9 @@ ProjectArray Sample() {
 
 TEST_F(ModelTest, ProjectListTextRoundTrip) {
   ProjectArray const source = Sample();
-  ASSERT_EQ((Save<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return source.Export(s); })), 0);
+  ASSERT_EQ(
+      (Save<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return source.Export(s); })),
+      0);
   std::string const file = HostFile("SYSTEM.TXT");
   size_t const first = file.find("BEGIN=Project\r\n");
   ASSERT_NE(first, std::string::npos);
@@ -289,7 +292,9 @@ TEST_F(ModelTest, ProjectListTextRoundTrip) {
 
   ProjectArray back;
   back.GetProject(2)->SelectedFlag(1);
-  ASSERT_EQ((Load<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return back.Import(s, 0); })), 0);
+  ASSERT_EQ(
+      (Load<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return back.Import(s, 0); })),
+      0);
   for (int n = 1; n <= 999; n++) {
     Project const& a = *source.GetProject(n);
     Project const& b = *back.GetProject(n);
@@ -306,7 +311,9 @@ TEST_F(ModelTest, ProjectListTextRoundTrip) {
 
 TEST_F(ModelTest, ProjectListBinaryLayoutAndRoundTrip) {
   ProjectArray const source = Sample();
-  ASSERT_EQ((Save<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return source.Write(s); })), 0);
+  ASSERT_EQ(
+      (Save<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return source.Write(s); })),
+      0);
   std::string const file = HostFile("SYSTEM.BIN");
   ASSERT_EQ(file.size(), 4u + 999u * 68u);
   // Entry 38 at 4 + 37 * 68: time, 17 + 9 + 9 name bytes, a zero, 7 words.
@@ -321,7 +328,9 @@ TEST_F(ModelTest, ProjectListBinaryLayoutAndRoundTrip) {
   EXPECT_EQ(WordAt(file, at + 52), 3u);   // errors
 
   ProjectArray back;
-  ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return back.Read(s, -1); })), 0);
+  ASSERT_EQ(
+      (Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return back.Read(s, -1); })),
+      0);
   for (int n = 1; n <= 999; n++)
     ASSERT_EQ(std::memcmp(source.GetProject(n), back.GetProject(n), sizeof(Project)), 0) << n;
   EXPECT_STREQ(back.DefaultName(), "PROJ75");
@@ -329,12 +338,16 @@ TEST_F(ModelTest, ProjectListBinaryLayoutAndRoundTrip) {
 
 TEST_F(ModelTest, ProjectListCountsAndEarlyEnds) {
   ProjectArray const source = Sample();
-  ASSERT_EQ((Save<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return source.Write(s); })), 0);
+  ASSERT_EQ(
+      (Save<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return source.Write(s); })),
+      0);
 
   // Count 100: entries 1 to 99 only.
   ProjectArray back;
   Define(&back, 112, "MINE", 7);
-  ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return back.Read(s, 100); })), 0);
+  ASSERT_EQ(
+      (Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return back.Read(s, 100); })),
+      0);
   EXPECT_STREQ(back.GetProject(75)->Name(), "PROJ75");
   EXPECT_STREQ(back.GetProject(112)->Name(), "MINE");
 
@@ -346,7 +359,9 @@ TEST_F(ModelTest, ProjectListCountsAndEarlyEnds) {
   Define(&partial, 51, "OLD51", 5);
   Define(&partial, 112, "OLD112", 5);
   log->Clear();
-  ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return partial.Read(s, 0); })), 0);
+  ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295,
+                                    [&](FileStream* s) { return partial.Read(s, 0); })),
+            0);
   EXPECT_TRUE(log->Has("READ PROJECTS: Only 50 projects found!"));
   EXPECT_STREQ(partial.GetProject(38)->Name(), "PROJ38");
   EXPECT_STREQ(partial.GetProject(51)->Name(), "OLD51");  // not half overwritten
@@ -359,7 +374,9 @@ TEST_F(ModelTest, ProjectListCountsAndEarlyEnds) {
                              "BEGIN=Project", "Time=00000001", "Unused2=00000004", "END=Project"}));
   ProjectArray text;
   log->Clear();
-  ASSERT_EQ((Load<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return text.Import(s, 0); })), 0);
+  ASSERT_EQ(
+      (Load<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return text.Import(s, 0); })),
+      0);
   EXPECT_TRUE(log->Has("IMPORT PROJECTS: Only 3 projects found!"));
   EXPECT_STREQ(text.GetProject(1)->Name(), "ONE");
   EXPECT_EQ(text.GetProject(1)->Time(), 9u);
@@ -385,24 +402,28 @@ TEST_F(ModelTest, FlatArrayBothForms) {
   FlatArray source;
   source.FlatName(1, "FIRST");
   source.FlatName(999, "LAST  ");
-  ASSERT_EQ((Save<TextFileStream>("FLAT.TXT", 295, [&](FileStream* s) { return source.Export(s); })), 0);
+  ASSERT_EQ(
+      (Save<TextFileStream>("FLAT.TXT", 295, [&](FileStream* s) { return source.Export(s); })), 0);
   std::string const text = HostFile("FLAT.TXT");
   EXPECT_NE(text.find("BEGIN=FlatArray\r\nFlatName001=FIRST\r\n"), std::string::npos);
   EXPECT_NE(text.find("FlatName999=LAST  \r\nEND=FlatArray"), std::string::npos);
   FlatArray back;
   back.FlatName(2, "GONE");
-  ASSERT_EQ((Load<TextFileStream>("FLAT.TXT", 295, [&](FileStream* s) { return back.Import(s); })), 0);
+  ASSERT_EQ((Load<TextFileStream>("FLAT.TXT", 295, [&](FileStream* s) { return back.Import(s); })),
+            0);
   EXPECT_STREQ(back.FlatName(1), "FIRST");
   EXPECT_STREQ(back.FlatName(999), "LAST  ");
   EXPECT_STREQ(back.FlatName(2), "");
 
-  ASSERT_EQ((Save<BinaryFileStream>("FLAT.BIN", 295, [&](FileStream* s) { return source.Write(s); })), 0);
+  ASSERT_EQ(
+      (Save<BinaryFileStream>("FLAT.BIN", 295, [&](FileStream* s) { return source.Write(s); })), 0);
   std::string const bin = HostFile("FLAT.BIN");
   // 999 texts: a length word, the characters, a zero.
   EXPECT_EQ(bin.size(), 4u + 999u * 5u + 5u + 6u);
   EXPECT_EQ(WordAt(bin, 4), 5u);
   FlatArray binBack;
-  ASSERT_EQ((Load<BinaryFileStream>("FLAT.BIN", 295, [&](FileStream* s) { return binBack.Read(s); })), 0);
+  ASSERT_EQ(
+      (Load<BinaryFileStream>("FLAT.BIN", 295, [&](FileStream* s) { return binBack.Read(s); })), 0);
   EXPECT_STREQ(binBack.FlatName(1), "FIRST");
   EXPECT_STREQ(binBack.FlatName(999), "LAST  ");
 

@@ -53,8 +53,8 @@ TEST_F(FilmCounterTest, FormatsOfAPosition) {
     char const* text;
   };
   Case const cases[] = {
-      {0, 1, "Feet   3:05.1"}, {0, 0, "Feet   3:05  "}, {1, 1, "   3:05.1"}, {1, 0, "   3:05"},
-      {2, 1, "   3:05"},       {3, 1, "   3"},          {5, 1, "   3"},      {6, 0, "   3:05"},
+      {0, 1, "Feet   3:05.1"}, {0, 0, "Feet   3:05  "}, {1, 1, "   3:05.1"},     {1, 0, "   3:05"},
+      {2, 1, "   3:05"},       {3, 1, "   3"},          {5, 1, "   3"},          {6, 0, "   3:05"},
       {7, 1, "   3:05.1"},     {8, 0, "Feet   3:05.1"}, {9, 0, "Feet   3:05  "},
   };
   for (Case const& c : cases) {
@@ -149,8 +149,9 @@ TEST_F(FilmCounterTest, FramesAndPositionsRoundTrip) {
         unsigned long long x = 99;
         for (int i = 0; i < 1000; i++) {
           x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-          long long const s = state.songStart - counter.CycleLength().Sample() +
-                              static_cast<long long>(x >> 20) % (3 * counter.CycleLength().Sample());
+          long long const s =
+              state.songStart - counter.CycleLength().Sample() +
+              static_cast<long long>(x >> 20) % (3 * counter.CycleLength().Sample());
           int v[5] = {};
           counter.SetSample(SampleNumber(s), v, 0);
           long long const s2 = counter.GetSample(v, 0).Sample();
@@ -187,7 +188,7 @@ TEST_F(FilmCounterTest, RunningCountsLengthsAndDurations) {
     char const* text;
   };
   Case const cases[] = {
-      {0, "10000 Ft"}, {2000, "1 Frm"}, {32000 * 2 + 16000, "3 Ft"}, {32000 * 2 + 14000, "2 Ft"},
+      {0, "10000 Ft"}, {2000, "1 Frm"},  {32000 * 2 + 16000, "3 Ft"}, {32000 * 2 + 14000, "2 Ft"},
       {500, "0 Ft"},   {6000, "3 Frms"},
   };
   for (Case const& c : cases) EXPECT_EQ(Width(counter, c.length), c.text) << c.length;

@@ -37,8 +37,7 @@ class CounterTest : public ::testing::Test {
     c.Format(text, SampleNumber(sample), format, zeroBased);
     return text;
   }
-  static std::string ValueText(SampleCounter& c, int const* value, int format,
-                               int zeroBased = 0) {
+  static std::string ValueText(SampleCounter& c, int const* value, int format, int zeroBased = 0) {
     char text[SampleCounter::kTextSize];
     c.ValueToText(text, value, format, zeroBased);
     return text;

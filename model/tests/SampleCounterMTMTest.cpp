@@ -82,9 +82,9 @@ TEST_F(MTMCounterTest, FormatsOfOneValue) {
     char const* text;
   };
   Case const cases[] = {
-      {12, 0, 1, " 12:3.07"}, {12, 0, 0, " 12:3   "},    {12, 1, 1, " 12:3.07"},
-      {12, 1, 0, " 12:3"},    {12, 2, 1, " 12:3"},       {12, 3, 1, " 12"},
-      {12, 5, 1, " 12"},      {12, 6, 0, " 12:3   "},    {5, 7, 1, "     5:3.07"},
+      {12, 0, 1, " 12:3.07"}, {12, 0, 0, " 12:3   "},     {12, 1, 1, " 12:3.07"},
+      {12, 1, 0, " 12:3"},    {12, 2, 1, " 12:3"},        {12, 3, 1, " 12"},
+      {12, 5, 1, " 12"},      {12, 6, 0, " 12:3   "},     {5, 7, 1, "     5:3.07"},
       {12, 7, 0, "    12:3"}, {123, 7, 1, "   123:3.07"}, {12, 8, 0, " 12:3.07"},
       {12, 9, 0, " 12:3   "},
   };
@@ -104,7 +104,7 @@ TEST_F(MTMCounterTest, ClocksAndPositionsRoundTrip) {
   struct Setting {
     int sampleRate, tempo, beatsPerBar, noteValue;
   };
-  Setting const settings[] = {{48000, 1200, 4, 4}, {44100, 1200, 4, 4}, {44100, 1190, 3, 4},
+  Setting const settings[] = {{48000, 1200, 4, 4}, {44100, 1200, 4, 4},  {44100, 1190, 3, 4},
                               {96000, 1337, 7, 8}, {192000, 1200, 4, 4}, {47952, 1000, 12, 2},
                               {32000, 2400, 5, 16}};
   state.songStart = 12345;
@@ -177,8 +177,8 @@ TEST_F(MTMCounterTest, LengthsAsOneNumberAndField) {
   Case const cases[] = {
       {0, "999 Bars"},
       {24000, "1 Beat"},
-      {12000, "0 Bars"},                      // below one beat
-      {24000 * 14 + 12000, "4 Bars"},         // 3 bars 2.5 beats round up
+      {12000, "0 Bars"},               // below one beat
+      {24000 * 14 + 12000, "4 Bars"},  // 3 bars 2.5 beats round up
       {24000 * 13 + 12000, "3 Bars"},
       {24000 * 3, "3 Beats"},
   };

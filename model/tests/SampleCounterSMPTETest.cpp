@@ -197,13 +197,13 @@ TEST_F(SMPTECounterTest, LengthsAsOneNumberAndField) {
     char const* text;
   };
   Case const cases[] = {
-      {0, "24 Hrs"},                  // no length: the whole cycle
+      {0, "24 Hrs"},  // no length: the whole cycle
       {48000LL * 86400, "24 Hrs"},
-      {1600, "1 Frm"},                // one of a unit: no plural
-      {5, "0 Hrs"},                   // below the lowest field
+      {1600, "1 Frm"},  // one of a unit: no plural
+      {5, "0 Hrs"},     // below the lowest field
       {1600 * 7 + 800, "7 Frms"},
-      {48000 * 89, "1 Min"},          // 1:29 rounds down
-      {48000 * 90, "2 Mins"},         // 1:30 rounds up
+      {48000 * 89, "1 Min"},   // 1:29 rounds down
+      {48000 * 90, "2 Mins"},  // 1:30 rounds up
       {48000LL * 3600 * 5 + 48000 * 1799, "5 Hrs"},
       {48000LL * 3600 * 5 + 48000 * 1800, "6 Hrs"},
   };

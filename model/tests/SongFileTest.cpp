@@ -34,17 +34,18 @@ class SongFile : public ModelTest {
   }
   int SaveText(char const* name, Song const& s, int count = 24, int first = 0, int tracks = 1,
                int most = 99, unsigned long version = Song::kVersion) {
-    return Save<TextFileStream>(name, version, [&](FileStream* f) {
-      return s.Export(f, count, first, tracks, most);
-    });
+    return Save<TextFileStream>(
+        name, version, [&](FileStream* f) { return s.Export(f, count, first, tracks, most); });
   }
   int SaveBinary(char const* name, Song const& s, int count = 24, int first = 0) {
     return Save<BinaryFileStream>(name, Song::kVersion,
                                   [&](FileStream* f) { return s.Write(f, count, first); });
   }
-  int LoadText(char const* name, Song& s, int count = 24, int first = 0, int group = -1, int most = 99) {
-    return Load<TextFileStream>(name, Song::kVersion,
-                                [&](FileStream* f) { return s.Import(f, count, first, group, most); });
+  int LoadText(char const* name, Song& s, int count = 24, int first = 0, int group = -1,
+               int most = 99) {
+    return Load<TextFileStream>(name, Song::kVersion, [&](FileStream* f) {
+      return s.Import(f, count, first, group, most);
+    });
   }
   int LoadBinary(char const* name, Song& s, int count = 24, int first = 0, int group = -1) {
     return Load<BinaryFileStream>(name, Song::kVersion,
@@ -159,9 +160,10 @@ TEST_F(SongFile, ReadsEveryBinaryVersion) {
     if (v == 291) {
       ASSERT_EQ(SaveBinary(file.c_str(), a), 0);
     } else {
-      ASSERT_EQ(Save<BinaryFileStream>(file.c_str(), v,
-                                       [&](FileStream* f) { return songtest::WriteOldSong(f, v, a); }),
-                0);
+      ASSERT_EQ(
+          Save<BinaryFileStream>(file.c_str(), v,
+                                 [&](FileStream* f) { return songtest::WriteOldSong(f, v, a); }),
+          0);
     }
     log->Clear();
     Song b(SampleNumber(0), 0, "");
@@ -210,7 +212,8 @@ TEST_F(SongFile, BinaryVersionsOutsideTheRangeAreRefusedUntouched) {
   Song a(SampleNumber(0), 0, "");
   songtest::Fill(&a);
   for (unsigned long v : {279ul, 292ul}) {
-    ASSERT_EQ(Save<BinaryFileStream>("X.BIN", v, [&](FileStream* f) { return a.Write(f, 24, 0); }), 0);
+    ASSERT_EQ(Save<BinaryFileStream>("X.BIN", v, [&](FileStream* f) { return a.Write(f, 24, 0); }),
+              0);
     Song b(SampleNumber(0), 0, "UNTOUCHED");
     EXPECT_EQ(LoadBinary("X.BIN", b), ERR_WRONG_OP_SYSTEM) << v;
     EXPECT_STREQ(b.Name(), "UNTOUCHED");
@@ -231,9 +234,16 @@ TEST_F(SongFile, ReadingRulesOfTheSongRecord) {
   }
   std::string text;
   for (auto const& [k, v] : TextLines(HostFile("FULL.TXT"))) {
-    static std::set<std::string> const dropped = {
-        "SampleRate", "SMPTERate", "SlaveSync", "PreRoll", "DigitalInRight", "DigitalInAllTracksFlag",
-        "DigitalInTracksPref", "DigitalInTracksPrefHigh", "FileFlattenMungeRatio", "StartMarkOffset"};
+    static std::set<std::string> const dropped = {"SampleRate",
+                                                  "SMPTERate",
+                                                  "SlaveSync",
+                                                  "PreRoll",
+                                                  "DigitalInRight",
+                                                  "DigitalInAllTracksFlag",
+                                                  "DigitalInTracksPref",
+                                                  "DigitalInTracksPrefHigh",
+                                                  "FileFlattenMungeRatio",
+                                                  "StartMarkOffset"};
     if (dropped.count(k)) continue;
     std::string value = v;
     if (k == "UndoFormat") value = "00000000";
@@ -293,13 +303,16 @@ TEST_F(SongFile, NotesAreFiledLineByLine) {
     std::vector<std::pair<std::string, std::string>> out;
     bool in = false;
     for (auto const& kv : TextLines(HostFile(file))) {
-      if (kv.first == "BEGIN") in = kv.second == "ProjAndTrackNotes";
-      else if (in && kv.first != "END") out.push_back(kv);
+      if (kv.first == "BEGIN")
+        in = kv.second == "ProjAndTrackNotes";
+      else if (in && kv.first != "END")
+        out.push_back(kv);
     }
     return out;
   };
   using KV = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(notes("N0.TXT"), (KV{{"ProjNotesTotalLen", "00000000"}, {"TrackNotesTotalLen", "00000000"}}));
+  EXPECT_EQ(notes("N0.TXT"),
+            (KV{{"ProjNotesTotalLen", "00000000"}, {"TrackNotesTotalLen", "00000000"}}));
   EXPECT_EQ(notes("N1.TXT"), (KV{{"ProjNotesTotalLen", "0000000f"},
                                  {"ProjNotesLines", "00000001"},
                                  {"ProjNotesLineNumber", "00000005"},
@@ -379,8 +392,8 @@ TEST_F(SongFile, BinaryFileEndingEarlyLoadsWhatItHeld) {
 class SongFileDamage : public SongFile {
  protected:
   // The text file of song a with one line replaced.
-  void PutTextWith(char const* name, Song const& a, std::string const& key, std::string const& value,
-                   std::string const& record = "") {
+  void PutTextWith(char const* name, Song const& a, std::string const& key,
+                   std::string const& value, std::string const& record = "") {
     ASSERT_EQ(SaveText("ORIG.TXT", a), 0);
     std::string file = HostFile("ORIG.TXT");
     size_t from = 0;

@@ -200,7 +200,8 @@ inline void ExpectSamePoints(Song const& a, Song const& b) {
 
 inline void ExpectSameNotes(Song const& a, Song const& b) {
   for (int n = 0; n < Song::kProjNoteLines; n++) EXPECT_STREQ(a.ProjNotes(n), b.ProjNotes(n)) << n;
-  for (int n = 0; n < Song::kTrackNoteEntries; n++) EXPECT_STREQ(a.TrackNotes(n), b.TrackNotes(n)) << n;
+  for (int n = 0; n < Song::kTrackNoteEntries; n++)
+    EXPECT_STREQ(a.TrackNotes(n), b.TrackNotes(n)) << n;
 }
 
 inline void ExpectSameClip(Clipboard const* a, Clipboard const* b, std::string const& what) {
@@ -224,7 +225,8 @@ inline void ExpectSameUndo(Song& a, Song& b, int aSlot, int bSlot) {
   EXPECT_EQ(a.UndoFlag(aSlot), b.UndoFlag(bSlot)) << what;
   EXPECT_EQ(a.UndoCurSample(aSlot).Sample(), b.UndoCurSample(bSlot).Sample()) << what;
   for (int t = 0; t < Song::kTracks; t++)
-    ExpectSameLists(a.UndoList(aSlot, t), b.UndoList(bSlot, t), what + " track " + std::to_string(t));
+    ExpectSameLists(a.UndoList(aSlot, t), b.UndoList(bSlot, t),
+                    what + " track " + std::to_string(t));
   EXPECT_EQ(0, std::memcmp(a.UndoNPE(aSlot), b.UndoNPE(bSlot), sizeof(NPEData))) << what;
   if (IsClipboardOperation(a.UndoOperation(aSlot)))
     ExpectSameClip(a.UndoClip(aSlot), b.UndoClip(bSlot), what);
@@ -346,11 +348,26 @@ inline int WriteOldSong(FileStream* stream, int v, Song& a) {
   o.Text(a.Version());
   o.Sample(a.StartTime().Unbias().Sample());
   o.Sample(a.SyncOffset().Sample());
-  long long const ints[] = {a.SyncSignFlag(), a.SampleRate(),   a.SlaveSync(),       a.PosSource(),
-                            a.SmpteRate(),    a.VideoRef(),     1,                   a.FreewheelFrames(),
-                            a.VariSpeedFlag(), a.VariSpeedFactor(), a.PreRollFlag(), a.PreRoll(),
-                            a.PostRoll(),     a.BiphaseRate(),  a.BiphaseBus(),      a.AudioFormat(),
-                            a.DisplayMode(),  a.StartMarkOffset(), a.EndCount(),     a.UndoFormat()};
+  long long const ints[] = {a.SyncSignFlag(),
+                            a.SampleRate(),
+                            a.SlaveSync(),
+                            a.PosSource(),
+                            a.SmpteRate(),
+                            a.VideoRef(),
+                            1,
+                            a.FreewheelFrames(),
+                            a.VariSpeedFlag(),
+                            a.VariSpeedFactor(),
+                            a.PreRollFlag(),
+                            a.PreRoll(),
+                            a.PostRoll(),
+                            a.BiphaseRate(),
+                            a.BiphaseBus(),
+                            a.AudioFormat(),
+                            a.DisplayMode(),
+                            a.StartMarkOffset(),
+                            a.EndCount(),
+                            a.UndoFormat()};
   for (long long x : ints) o.Int(x);
   o.Byte(a.WaveFormFlag());
   o.Byte(a.WaveNoiseFloor());
@@ -379,7 +396,8 @@ inline int WriteOldSong(FileStream* stream, int v, Song& a) {
   o.Int(a.NumPoints());
   o.Int(6);  // info record of 6 bytes
   o.Raw("INFO!", 6);
-  long long const tempo[] = {a.BeatsPerTenMinutes(), a.BeatsPerBar(), a.BeatsPerWholeNote(), 0, 0, 0, 0};
+  long long const tempo[] = {
+      a.BeatsPerTenMinutes(), a.BeatsPerBar(), a.BeatsPerWholeNote(), 0, 0, 0, 0};
   for (long long x : tempo) o.Int(x);
   o.Int(3);  // tempo map of 3 bytes
   o.Raw("TM", 3);

@@ -186,9 +186,9 @@ TEST_F(SongRecord, ContentQueries) {
   s.AddPoint(new LocatePoint(SampleNumber(kBias), 1, ""));
   EXPECT_EQ(s.IsEmpty(), 0);
 
-  AddRegion(s.RegionList(5), 1000, 1, 0, 100);   // 1000-1099
-  AddRegion(s.RegionList(5), 3000, 2, 0, 500);   // 3000-3499
-  AddRegion(s.RegionList(40), 400, 3, 0, 10);    // 400-409
+  AddRegion(s.RegionList(5), 1000, 1, 0, 100);  // 1000-1099
+  AddRegion(s.RegionList(5), 3000, 2, 0, 500);  // 3000-3499
+  AddRegion(s.RegionList(40), 400, 3, 0, 10);   // 400-409
   EXPECT_EQ(s.HasAudio(), 1);
   EXPECT_EQ(s.SongStart().Sample(), kBias + 400);
   EXPECT_EQ(s.SongEnd().Sample(), kBias + 3499);
@@ -206,14 +206,15 @@ TEST_F(SongRecord, MovingAllAudio) {
   theQD6 = &engine;
   long long const last = engine.LastValidSample().Sample();
   Song s(SampleNumber(0), 0, "");
-  AddRegion(s.RegionList(0), 1000, 1, 0, 100);    // starts at bias + 1000
+  AddRegion(s.RegionList(0), 1000, 1, 0, 100);                  // starts at bias + 1000
   AddRegion(s.RegionList(1), last - kBias - 1001, 2, 0, 1000);  // ends at last - 2
   s.AddPoint(new LocatePoint(SampleNumber(kBias + 1500), 1, ""));
   struct {
     long long delta;
     int can;
   } const table[] = {{-999, 1}, {-1000, 0}, {0, 1}, {1, 1}, {2, 0}};
-  for (auto const& row : table) EXPECT_EQ(s.CanMoveAudio(SampleNumber(row.delta)), row.can) << row.delta;
+  for (auto const& row : table)
+    EXPECT_EQ(s.CanMoveAudio(SampleNumber(row.delta)), row.can) << row.delta;
   EXPECT_TRUE(log->Has("Can'tMoveAudio: deltaSamples="));
   s.MoveAudio(SampleNumber(-500));
   EXPECT_EQ(s.RegionList(0)->GetHead()->StartSample().Sample(), kBias + 500);
@@ -246,8 +247,8 @@ TEST_F(SongRecord, ConsolidateMergesTracksPointsAndUndoLists) {
 
   Song other(SampleNumber(0), 0, "");
   other.SampleRate(44100);
-  other.AddPoint(new LocatePoint(SampleNumber(kBias + 100), 9, "SAME POS"));  // skipped
-  other.AddPoint(new LocatePoint(SampleNumber(kBias + 300), 1, "ID TAKEN"));  // new ID
+  other.AddPoint(new LocatePoint(SampleNumber(kBias + 100), 9, "SAME POS"));   // skipped
+  other.AddPoint(new LocatePoint(SampleNumber(kBias + 300), 1, "ID TAKEN"));   // new ID
   other.AddPoint(new LocatePoint(SampleNumber(kBias + 400), -1, "IN AGAIN"));  // skipped
   other.AddPoint(new LocatePoint(SampleNumber(kBias + 500), -2, "OUT"));
   other.TrackName(30, "THEIRS 30");
@@ -291,7 +292,8 @@ TEST_F(SongRecord, WalkersReachUndoLevels) {
   AddRegion(s.UndoList(20, 1), 0, 0x400, 0, 10);
   s.UndoOperation(20, 1);
 
-  for (unsigned long id : {0x100ul, 0x200ul, 0x300ul}) EXPECT_EQ(s.IsFileUsed(FileID(id), -1), 1) << id;
+  for (unsigned long id : {0x100ul, 0x200ul, 0x300ul})
+    EXPECT_EQ(s.IsFileUsed(FileID(id), -1), 1) << id;
   EXPECT_EQ(s.IsFileUsed(FileID(0x400), -1), 0);
   EXPECT_EQ(s.IsFileUsed(FileID(0x200), 3), 0);
   EXPECT_EQ(s.IsFileUsed(FileID(0x100), 3), 1);

@@ -73,22 +73,25 @@ void ExpectFilled(System const& s, bool projects100To999 = true) {
 TEST_F(ModelTest, SystemTextFormOrderAndRoundTrip) {
   System source;
   Fill(&source);
-  ASSERT_EQ((Save<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return source.Export(s); })), 0);
+  ASSERT_EQ(
+      (Save<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return source.Export(s); })),
+      0);
 
   std::vector<std::string> records;
   for (auto const& [key, value] : TextLines(HostFile("SYSTEM.TXT")))
     if (key == "BEGIN" && (records.empty() || records.back() != value || value != "Project"))
       records.push_back(value);
-  std::vector<std::string> const expect = {"VersionRecord", "System",    "Prefs",
-                                           "NPEData",       "Project",   "UndoInfo",
-                                           "ClipState",     "RegionList", "Region",
-                                           "ClipState",     "FlatArray"};
+  std::vector<std::string> const expect = {"VersionRecord", "System",    "Prefs",     "NPEData",
+                                           "Project",       "UndoInfo",  "ClipState", "RegionList",
+                                           "Region",        "ClipState", "FlatArray"};
   EXPECT_EQ(records, expect);
   std::string const file = HostFile("SYSTEM.TXT");
-  EXPECT_NE(file.find("BEGIN=System\r\nClusterSize=00020000\r\nUnused2=00000000\r\n"), std::string::npos);
-  EXPECT_NE(file.find("BEGIN=Prefs\r\nEND=Prefs\r\n"), std::string::npos);
-  EXPECT_NE(file.find("BEGIN=UndoInfo\r\nUndoOperation=00000000\r\nUndoProjNum=00000000\r\nEND=UndoInfo"),
+  EXPECT_NE(file.find("BEGIN=System\r\nClusterSize=00020000\r\nUnused2=00000000\r\n"),
             std::string::npos);
+  EXPECT_NE(file.find("BEGIN=Prefs\r\nEND=Prefs\r\n"), std::string::npos);
+  EXPECT_NE(
+      file.find("BEGIN=UndoInfo\r\nUndoOperation=00000000\r\nUndoProjNum=00000000\r\nEND=UndoInfo"),
+      std::string::npos);
   size_t projects = 0;
   for (size_t at = file.find("BEGIN=Project\r\n"); at != std::string::npos;
        at = file.find("BEGIN=Project\r\n", at + 1))
@@ -96,14 +99,17 @@ TEST_F(ModelTest, SystemTextFormOrderAndRoundTrip) {
   EXPECT_EQ(projects, 999u);
 
   System back;
-  ASSERT_EQ((Load<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return back.Import(s); })), 0);
+  ASSERT_EQ(
+      (Load<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return back.Import(s); })), 0);
   ExpectFilled(back);
 }
 
 TEST_F(ModelTest, SystemBinaryFormRoundTrip) {
   System source;
   Fill(&source);
-  ASSERT_EQ((Save<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return source.Write(s); })), 0);
+  ASSERT_EQ(
+      (Save<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return source.Write(s); })),
+      0);
   std::string const file = HostFile("SYSTEM.BIN");
   EXPECT_EQ(WordAt(file, 4), 0x20000u);
   EXPECT_EQ(WordAt(file, 4 + 16 + 56), 40u);  // the edit parameters' image follows the four words
@@ -111,7 +117,8 @@ TEST_F(ModelTest, SystemBinaryFormRoundTrip) {
   EXPECT_EQ(WordAt(file, projectsAt + 6 * 68), 0x1111u);  // entry 7's time
 
   System back;
-  ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return back.Read(s); })), 0);
+  ASSERT_EQ(
+      (Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return back.Read(s); })), 0);
   ExpectFilled(back);
 }
 
@@ -213,11 +220,12 @@ TEST_F(ModelTest, SystemReadsEveryAcceptedBinaryVersion) {
     System s;
     s.Projects()->GetProject(500)->Name("KEEP");
     log->Clear();
-    ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* st) { return s.Read(st); })), 0);
+    ASSERT_EQ(
+        (Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* st) { return s.Read(st); })), 0);
     EXPECT_EQ(s.ClusterSize(), 0x8000u + v);
     EXPECT_EQ(s.NPE()->EditXfadeTime(), 11);
     EXPECT_EQ(s.NPE()->PunchXfadeTime(), v == 289 ? 5 : 22);  // layout 257 holds no punch time
-    EXPECT_EQ(NPEWord(s, 1284), v <= 292 ? 0 : 33);          // nor does 258 hold the pitch
+    EXPECT_EQ(NPEWord(s, 1284), v <= 292 ? 0 : 33);           // nor does 258 hold the pitch
     if (v <= 293) {
       EXPECT_EQ(NPEWord(s, 8), 0x1234);  // FromStart of the field layouts
     }
@@ -240,11 +248,13 @@ TEST_F(ModelTest, SystemLogsThirtyTwoBitFilesUnderItsSwitch) {
   PutHostFile("SYSTEM.BIN", OldSystemFile(293));
   System s;
   SYSTEM_DebugFlag = 1;
-  ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* st) { return s.Read(st); })), 0);
+  ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* st) { return s.Read(st); })),
+            0);
   EXPECT_TRUE(log->Has("System: Reading 32-bit SampleNumbers"));
   log->Clear();
   PutHostFile("SYSTEM.BIN", OldSystemFile(294));
-  ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* st) { return s.Read(st); })), 0);
+  ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* st) { return s.Read(st); })),
+            0);
   EXPECT_FALSE(log->Has("System: Reading 32-bit SampleNumbers"));
   SYSTEM_DebugFlag = 0;
 }
@@ -257,8 +267,9 @@ TEST_F(ModelTest, SystemRefusesVersionsOutsideItsRange) {
     PutHostFile("SYSTEM.BIN", file);
     System s;
     s.ClusterSize(77);
-    EXPECT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* st) { return s.Read(st); })),
-              ERR_WRONG_OP_SYSTEM)
+    EXPECT_EQ(
+        (Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* st) { return s.Read(st); })),
+        ERR_WRONG_OP_SYSTEM)
         << v;
     EXPECT_EQ(s.ClusterSize(), 77u);
     EXPECT_EQ(s.NPE()->EditXfadeTime(), 5);
@@ -271,28 +282,34 @@ TEST_F(ModelTest, SystemFilesEndingAfterTheClipboard) {
   System source;
   Fill(&source);
   source.Flats()->FlatName(7, "");
-  ASSERT_EQ((Save<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) {
-              int status = s->Write(0x20000u, "ClusterSize");
-              for (int i = 0; status == 0 && i < 3; i++) status = s->Write(0u, "");
-              if (status == 0) status = source.NPE()->Write(s);
-              if (status == 0) status = source.Projects()->Write(s);
-              if (status == 0) status = source.Clip()->Write(s, 24, 0);
-              return status;
-            })),
+  ASSERT_EQ((Save<BinaryFileStream>("SYSTEM.BIN", 295,
+                                    [&](FileStream* s) {
+                                      int status = s->Write(0x20000u, "ClusterSize");
+                                      for (int i = 0; status == 0 && i < 3; i++)
+                                        status = s->Write(0u, "");
+                                      if (status == 0) status = source.NPE()->Write(s);
+                                      if (status == 0) status = source.Projects()->Write(s);
+                                      if (status == 0) status = source.Clip()->Write(s, 24, 0);
+                                      return status;
+                                    })),
             0);
   System bin;
-  ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return bin.Read(s); })), 0);
+  ASSERT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return bin.Read(s); })),
+            0);
   ASSERT_NE(bin.Clip()->List(3), nullptr);
   EXPECT_STREQ(bin.Flats()->FlatName(7), "");
 
-  ASSERT_EQ((Save<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return source.Export(s); })), 0);
+  ASSERT_EQ(
+      (Save<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return source.Export(s); })),
+      0);
   std::string text = HostFile("SYSTEM.TXT");
   size_t const second = text.rfind("\r\nBEGIN=ClipState");
   ASSERT_NE(second, std::string::npos);
   text.resize(second);
   PutHostFile("SYSTEM.TXT", text);
   System txt;
-  ASSERT_EQ((Load<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return txt.Import(s); })), 0);
+  ASSERT_EQ((Load<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* s) { return txt.Import(s); })),
+            0);
   ASSERT_NE(txt.Clip()->List(3), nullptr);
   EXPECT_STREQ(txt.Flats()->FlatName(7), "");
 
@@ -301,16 +318,17 @@ TEST_F(ModelTest, SystemFilesEndingAfterTheClipboard) {
   cut.resize(cut.size() - 8);
   PutHostFile("SYSTEM.BIN", cut);
   System broken;
-  EXPECT_EQ((Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return broken.Read(s); })),
-            ERR_END_OF_FILE);
+  EXPECT_EQ(
+      (Load<BinaryFileStream>("SYSTEM.BIN", 295, [&](FileStream* s) { return broken.Read(s); })),
+      ERR_END_OF_FILE);
 }
 
 TEST_F(ModelTest, SystemTextWithOldUndoStateAndVersion291) {
-  std::vector<std::string> lines = {"", "BEGIN=System", "ClusterSize=00010000", "END=System",
-                                    "", "BEGIN=Prefs", "END=Prefs"};
+  std::vector<std::string> lines = {
+      "", "BEGIN=System", "ClusterSize=00010000", "END=System", "", "BEGIN=Prefs", "END=Prefs"};
   for (int n = 1; n <= 99; n++) {  // files up to 291 hold 99 slots
-    lines.insert(lines.end(), {"", "BEGIN=Project", "Name=T" + std::to_string(n),
-                               "Time=00000001", "END=Project"});
+    lines.insert(lines.end(), {"", "BEGIN=Project", "Name=T" + std::to_string(n), "Time=00000001",
+                               "END=Project"});
   }
   lines.insert(lines.end(), {"", "BEGIN=UndoInfo", "UndoOperation=00000001", "END=UndoInfo", "",
                              "BEGIN=UndoState", "UndoMask=00000005", "END=UndoState"});
@@ -319,14 +337,15 @@ TEST_F(ModelTest, SystemTextWithOldUndoStateAndVersion291) {
                                "BEGIN=Region", "StartSample=0000000" + std::to_string(track),
                                "FileID=00000099", "END=Region"});
   }
-  lines.insert(lines.end(), {"", "BEGIN=ClipState", "SourceProjNum=00000004", "ClipMask=00000001",
-                             "END=ClipState", "", "BEGIN=RegionList", "RegionCount=00000001",
-                             "END=RegionList", "", "BEGIN=Region", "StartSample=00000042",
-                             "FileID=00000077", "END=Region"});
+  lines.insert(lines.end(),
+               {"", "BEGIN=ClipState", "SourceProjNum=00000004", "ClipMask=00000001",
+                "END=ClipState", "", "BEGIN=RegionList", "RegionCount=00000001", "END=RegionList",
+                "", "BEGIN=Region", "StartSample=00000042", "FileID=00000077", "END=Region"});
   PutHostFile("SYSTEM.TXT", TextFile(291, lines));
   System s;
   s.Projects()->GetProject(120)->Name("KEPT");
-  ASSERT_EQ((Load<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* st) { return s.Import(st); })), 0);
+  ASSERT_EQ((Load<TextFileStream>("SYSTEM.TXT", 295, [&](FileStream* st) { return s.Import(st); })),
+            0);
   EXPECT_EQ(s.ClusterSize(), 0x10000u);
   EXPECT_STREQ(s.Projects()->GetProject(99)->Name(), "T99");
   EXPECT_STREQ(s.Projects()->GetProject(120)->Name(), "KEPT");  // slots 100 on are not read

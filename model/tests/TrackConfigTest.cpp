@@ -151,8 +151,8 @@ TEST_F(TrackConfigTest, BinaryFormIsTheFixedImage) {
   EXPECT_EQ(WordAt(file, at + 47 * 4), 5u);
   EXPECT_EQ(WordAt(file, at + 192), 0x11111111u);
   EXPECT_EQ(WordAt(file, at + 204), 0x44444444u);
-  EXPECT_EQ(WordAt(file, at + 208), 0u);               // group 0 lost track 5: not linear
-  EXPECT_EQ(WordAt(file, at + 212), 0x0000DFu);        // group 0: tracks 0-4, 6, 7
+  EXPECT_EQ(WordAt(file, at + 208), 0u);                 // group 0 lost track 5: not linear
+  EXPECT_EQ(WordAt(file, at + 212), 0x0000DFu);          // group 0: tracks 0-4, 6, 7
   EXPECT_EQ(WordAt(file, at + 212 + 2 * 8), 0xFF0020u);  // group 2 gained track 5
   EXPECT_EQ(WordAt(file, at + 276), 0u);
   EXPECT_EQ(WordAt(file, at + 276 + 2 * 4), 0xFFFFFFFFu);  // group 2 spans two disks

@@ -19,7 +19,7 @@ using songtest::AddRegion;
 using songtest::kBias;
 
 TEST(UndoLevel, OperationNames) {
-  char const* const names[] = {"RECORD", "CUT",    "COPY",   "PASTE",  "MOVE", "ERASE", "LOOP",
+  char const* const names[] = {"RECORD", "CUT",     "COPY",   "PASTE",  "MOVE", "ERASE", "LOOP",
                                "SLIDE",  "REVERSE", "IMPORT", "INSERT", "GAIN", "PITCH"};
   for (int op = 1; op <= 13; op++) {
     EXPECT_STREQ(Song::GetUndoName(op, 0), names[op - 1]);
@@ -79,7 +79,8 @@ class UndoFile : public ModelTest {
   std::vector<int> FiledSlots(char const* file) {
     std::vector<int> slots;
     for (auto const& [k, v] : TextLines(HostFile(file)))
-      if (k == "UndoCurSample") slots.push_back(static_cast<int>((std::stoll(v, nullptr, 16) - kBias) / 100));
+      if (k == "UndoCurSample")
+        slots.push_back(static_cast<int>((std::stoll(v, nullptr, 16) - kBias) / 100));
     return slots;
   }
   std::string Value(char const* file, char const* key) {
@@ -88,7 +89,8 @@ class UndoFile : public ModelTest {
     return "";
   }
   int Export(Song const& s, int most, int count = 24, int first = 0) {
-    return Save<TextFileStream>("U.TXT", 291, [&](FileStream* f) { return s.ExportUndo(f, count, first, most); });
+    return Save<TextFileStream>("U.TXT", 291,
+                                [&](FileStream* f) { return s.ExportUndo(f, count, first, most); });
   }
 };
 
@@ -130,12 +132,15 @@ TEST_F(UndoFile, ReadingKeepsTheNewestLevels) {
   for (int slot = 0; slot < 12; slot++) all.push_back(slot);
   Use(&s, all);
   ASSERT_EQ(Export(s, 99), 0);
-  ASSERT_EQ(Save<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) { return s.WriteUndo(f, 24, 0); }), 0);
+  ASSERT_EQ(
+      Save<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) { return s.WriteUndo(f, 24, 0); }),
+      0);
   for (bool text : {true, false}) {
     SCOPED_TRACE(text ? "text" : "binary");
     Song b(SampleNumber(0), 0, "");
     int const status =
-        text ? Load<TextFileStream>("U.TXT", 291, [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, 10); })
+        text ? Load<TextFileStream>("U.TXT", 291,
+                                    [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, 10); })
              : Load<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) {
                  f->Sample64Flag(1);
                  return b.ReadUndo(f, 257, 24, 0, -1, 10);
@@ -143,7 +148,8 @@ TEST_F(UndoFile, ReadingKeepsTheNewestLevels) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(b.UndoLevel(), 9);
     EXPECT_EQ(b.UndoDimension(), 10);
-    for (int slot = 0; slot < 10; slot++) EXPECT_EQ(b.UndoCurSample(slot).Sample(), kBias + 100 * (slot + 2));
+    for (int slot = 0; slot < 10; slot++)
+      EXPECT_EQ(b.UndoCurSample(slot).Sample(), kBias + 100 * (slot + 2));
     EXPECT_EQ(b.UndoOperation(10), 0);
   }
 }
@@ -158,7 +164,9 @@ TEST_F(UndoFile, SmallMachineKeepsTenLevels) {
   Use(&s, all);
   ASSERT_EQ(Export(s, 99), 0);
   Song b(SampleNumber(0), 0, "");
-  ASSERT_EQ(Load<TextFileStream>("U.TXT", 291, [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, 99); }), 0);
+  ASSERT_EQ(Load<TextFileStream>("U.TXT", 291,
+                                 [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, 99); }),
+            0);
   EXPECT_EQ(b.UndoLevel(), 9);
   EXPECT_EQ(b.UndoDimension(), 10);
   EXPECT_EQ(b.UndoCurSample(9).Sample(), kBias + 1400);
@@ -166,16 +174,30 @@ TEST_F(UndoFile, SmallMachineKeepsTenLevels) {
 
 // A state whose operation is 0 holds nothing more and still counts.
 TEST_F(UndoFile, EmptyStateUsesUpALevel) {
-  PutHostFile("E.TXT", modeltest::TextFile(291, {"", "BEGIN=UndoInfo", "UndoDimension=0000000a",
-                                                 "UndoLevelsUsed=00000002", "END=UndoInfo", "",
-                                                 "BEGIN=UndoState", "UndoOperation=00000000",
-                                                 "END=UndoState", "", "BEGIN=UndoState",
-                                                 "UndoOperation=00000006", "UndoFlag=00000000",
-                                                 "UndoCurSample=04000007", "UndoMask=00000000",
-                                                 "END=UndoState", "", "BEGIN=NPEData", "EditXfadeTime=00000021",
+  PutHostFile("E.TXT", modeltest::TextFile(291, {"",
+                                                 "BEGIN=UndoInfo",
+                                                 "UndoDimension=0000000a",
+                                                 "UndoLevelsUsed=00000002",
+                                                 "END=UndoInfo",
+                                                 "",
+                                                 "BEGIN=UndoState",
+                                                 "UndoOperation=00000000",
+                                                 "END=UndoState",
+                                                 "",
+                                                 "BEGIN=UndoState",
+                                                 "UndoOperation=00000006",
+                                                 "UndoFlag=00000000",
+                                                 "UndoCurSample=04000007",
+                                                 "UndoMask=00000000",
+                                                 "END=UndoState",
+                                                 "",
+                                                 "BEGIN=NPEData",
+                                                 "EditXfadeTime=00000021",
                                                  "END=NPEData"}));
   Song b(SampleNumber(0), 0, "");
-  ASSERT_EQ(Load<TextFileStream>("E.TXT", 291, [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, 99); }), 0);
+  ASSERT_EQ(Load<TextFileStream>("E.TXT", 291,
+                                 [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, 99); }),
+            0);
   EXPECT_EQ(b.UndoOperation(0), 0);
   EXPECT_EQ(b.UndoOperation(1), 6);
   EXPECT_EQ(b.UndoCurSample(1).Sample(), kBias + 7);
@@ -187,13 +209,18 @@ TEST_F(UndoFile, LevelsWithListsEditDataAndClipboardRoundTrip) {
   Song a(SampleNumber(0), 0, "");
   songtest::Fill(&a, 4, 10);
   a.UndoOperation(2, 9);  // REVERSE without a clipboard of its own
-  ASSERT_EQ(Save<TextFileStream>("U.TXT", 291, [&](FileStream* f) { return a.ExportUndo(f, 4, 10, 99); }), 0);
-  ASSERT_EQ(Save<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) { return a.WriteUndo(f, 4, 10); }), 0);
+  ASSERT_EQ(
+      Save<TextFileStream>("U.TXT", 291, [&](FileStream* f) { return a.ExportUndo(f, 4, 10, 99); }),
+      0);
+  ASSERT_EQ(
+      Save<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) { return a.WriteUndo(f, 4, 10); }),
+      0);
   for (bool text : {true, false}) {
     SCOPED_TRACE(text ? "text" : "binary");
     Song b(SampleNumber(0), 0, "");
     int const status =
-        text ? Load<TextFileStream>("U.TXT", 291, [&](FileStream* f) { return b.ImportUndo(f, 4, 10, -1, 99); })
+        text ? Load<TextFileStream>("U.TXT", 291,
+                                    [&](FileStream* f) { return b.ImportUndo(f, 4, 10, -1, 99); })
              : Load<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) {
                  f->Sample64Flag(1);
                  return b.ReadUndo(f, 257, 4, 10, -1, 99);
@@ -210,12 +237,14 @@ TEST_F(UndoFile, LevelsWithListsEditDataAndClipboardRoundTrip) {
 
 TEST_F(UndoFile, CountBeyondNinetyNineIsRefused) {
   for (char const* count : {"00000064", "ffffffff"}) {
-    PutHostFile("B.TXT", modeltest::TextFile(291, {"", "BEGIN=UndoInfo", "UndoDimension=0000000a",
-                                                   std::string("UndoLevelsUsed=") + count, "END=UndoInfo"}));
+    PutHostFile("B.TXT",
+                modeltest::TextFile(291, {"", "BEGIN=UndoInfo", "UndoDimension=0000000a",
+                                          std::string("UndoLevelsUsed=") + count, "END=UndoInfo"}));
     Song b(SampleNumber(0), 0, "");
     b.UndoLevel(4);
     b.UndoDimension(7);
-    EXPECT_EQ(Load<TextFileStream>("B.TXT", 291, [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, 99); }),
+    EXPECT_EQ(Load<TextFileStream>("B.TXT", 291,
+                                   [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, 99); }),
               ERR_DATA_CORRUPTED);
     EXPECT_EQ(b.UndoLevel(), 4);
     EXPECT_EQ(b.UndoDimension(), 7);

@@ -289,7 +289,9 @@ status_t DeviceRegistry::Control(int fd, uint32 op, void* data, size_t length) {
 
 // ---- facade --------------------------------------------------------------
 
-int dev_open(const char* path, int flags) { return platform::DeviceRegistry::Get().Open(path, flags); }
+int dev_open(const char* path, int flags) {
+  return platform::DeviceRegistry::Get().Open(path, flags);
+}
 status_t dev_close(int fd) { return platform::DeviceRegistry::Get().Close(fd); }
 ssize_t dev_read(int fd, void* buffer, size_t length) {
   return platform::DeviceRegistry::Get().Read(fd, buffer, length);

@@ -65,7 +65,8 @@ class DeviceHandler {
   // With `lk` holding Mutex(): waits until pred() holds (B_OK), the Clock
   // deadline passes (B_TIMED_OUT) or the file is closed (B_FILE_ERROR).
   template <class Pred>
-  status_t WaitFor(std::unique_lock<std::mutex>& lk, DeviceFile& file, bigtime_t deadline, Pred pred) {
+  status_t WaitFor(std::unique_lock<std::mutex>& lk, DeviceFile& file, bigtime_t deadline,
+                   Pred pred) {
     bool closed = false;
     bool ok = Clock::Get().WaitUntil(lk, cond_, deadline, [&] {
       closed = file.Closed();

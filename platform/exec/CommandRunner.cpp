@@ -394,8 +394,7 @@ std::optional<std::string> CommandRunner::FindProgram(const std::string& program
 }
 
 std::unique_ptr<ChildProcess> CommandRunner::Start(const Command& command,
-                                                   const RunOptions& options,
-                                                   RunResult* failure) {
+                                                   const RunOptions& options, RunResult* failure) {
   auto fail = [&](int err, status_t status = B_OK) -> std::unique_ptr<ChildProcess> {
     if (failure != nullptr) *failure = SpawnFailure(err, status);
     return nullptr;
@@ -487,8 +486,8 @@ std::unique_ptr<ChildProcess> CommandRunner::Start(const Command& command,
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                      POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   pid_t pid = -1;
   int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());

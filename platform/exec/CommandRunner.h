@@ -136,8 +136,7 @@ class CommandRunner {
   static RunResult Run(const Command& command, const RunOptions& options = {});
   // Starts the command and returns at once; on a spawn failure *failure is
   // filled (when given) and null is returned.
-  static std::unique_ptr<ChildProcess> Start(const Command& command,
-                                             const RunOptions& options = {},
+  static std::unique_ptr<ChildProcess> Start(const Command& command, const RunOptions& options = {},
                                              RunResult* failure = nullptr);
   // Starts and detaches: outcome Running with the pid, or SpawnFailed.
   static RunResult Launch(const Command& command, const RunOptions& options = {});

@@ -45,12 +45,9 @@ ClockMode Clock::Mode() const { return core().mode.load(); }
 bigtime_t Clock::Now() {
   Core& c = core();
   switch (c.mode.load(std::memory_order_relaxed)) {
-    case ClockMode::Real:
-      return MonotonicUs();
-    case ClockMode::Virtual:
-      return c.virtualNow.load(std::memory_order_relaxed);
-    case ClockMode::Scaled:
-      break;
+    case ClockMode::Real: return MonotonicUs();
+    case ClockMode::Virtual: return c.virtualNow.load(std::memory_order_relaxed);
+    case ClockMode::Scaled: break;
   }
   std::lock_guard<std::mutex> lk(c.m);
   return NowLocked(c);
@@ -118,8 +115,9 @@ bool Clock::BlockOnce(Condition& cond, bigtime_t deadline, void (*unlock)(void*)
   cond.waiters_.push_back(self);
   self->condSignaled = false;
   unlock(userLock);
-  status_t st = Block(lk, self, WaitKind::Condition, deadline, [self] { return self->condSignaled; },
-                      /*killable=*/false);
+  status_t st = Block(
+      lk, self, WaitKind::Condition, deadline, [self] { return self->condSignaled; },
+      /*killable=*/false);
   auto it = std::find(cond.waiters_.begin(), cond.waiters_.end(), self);
   if (it != cond.waiters_.end()) cond.waiters_.erase(it);
   lk.unlock();

@@ -29,10 +29,8 @@ bigtime_t WallUs() {
 
 bigtime_t NowLocked(Core& c) {
   switch (c.mode.load(std::memory_order_relaxed)) {
-    case ClockMode::Real:
-      return MonotonicUs();
-    case ClockMode::Virtual:
-      return c.virtualNow.load(std::memory_order_relaxed);
+    case ClockMode::Real: return MonotonicUs();
+    case ClockMode::Virtual: return c.virtualNow.load(std::memory_order_relaxed);
     case ClockMode::Scaled:
       return c.scaledAnchorNow + bigtime_t(double(MonotonicUs() - c.scaledAnchorMono) * c.scale);
   }

@@ -148,8 +148,8 @@ struct Counter {
   };
   int64 count = 0;
   std::deque<Waiter*> waiters;  // FIFO
-  status_t fail = B_OK;          // once set, waits fail with it
-  bool drain = false;            // failed, but what is available may still be taken
+  status_t fail = B_OK;         // once set, waits fail with it
+  bool drain = false;           // failed, but what is available may still be taken
 
   int64 WaitingNeed() const {
     int64 n = 0;

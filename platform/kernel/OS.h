@@ -115,11 +115,11 @@ struct port_info {
 port_id create_port(int32 capacity, const char* name);
 port_id find_port(const char* name);
 status_t write_port(port_id port, int32 code, const void* buffer, size_t size);
-status_t write_port_etc(port_id port, int32 code, const void* buffer, size_t size,
-                        uint32 flags, bigtime_t timeout);
+status_t write_port_etc(port_id port, int32 code, const void* buffer, size_t size, uint32 flags,
+                        bigtime_t timeout);
 ssize_t read_port(port_id port, int32* code, void* buffer, size_t size);
-ssize_t read_port_etc(port_id port, int32* code, void* buffer, size_t size,
-                      uint32 flags, bigtime_t timeout);
+ssize_t read_port_etc(port_id port, int32* code, void* buffer, size_t size, uint32 flags,
+                      bigtime_t timeout);
 ssize_t port_buffer_size(port_id port);
 ssize_t port_buffer_size_etc(port_id port, uint32 flags, bigtime_t timeout);
 ssize_t port_count(port_id port);
@@ -174,8 +174,8 @@ struct area_info {
 };
 
 // size must be a multiple of B_PAGE_SIZE.
-area_id create_area(const char* name, void** startAddress, uint32 addressSpec,
-                    size_t size, uint32 lock, uint32 protection);
+area_id create_area(const char* name, void** startAddress, uint32 addressSpec, size_t size,
+                    uint32 lock, uint32 protection);
 area_id area_for(void* address);
 status_t delete_area(area_id area);
 status_t get_area_info(area_id area, area_info* info);

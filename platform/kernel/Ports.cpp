@@ -53,9 +53,7 @@ std::shared_ptr<Port> Find(port_id id) {
 }  // namespace
 
 namespace platform::kernel {
-int32 PortCount() {
-  return int32(table().ports.size());
-}
+int32 PortCount() { return int32(table().ports.size()); }
 }  // namespace platform::kernel
 
 port_id create_port(int32 capacity, const char* name) {
@@ -91,7 +89,8 @@ status_t write_port_etc(port_id port, int32 code, const void* buffer, size_t siz
   ThreadRec* self = Self();
   Gate(self);
   Message m{code, {}};
-  if (size) m.bytes.assign(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
+  if (size)
+    m.bytes.assign(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
   status_t st;
   {
     Core& c = core();
@@ -115,8 +114,8 @@ status_t write_port_etc(port_id port, int32 code, const void* buffer, size_t siz
 namespace {
 
 // Waits for a message; on success the caller holds one message's claim.
-status_t ClaimMessage(std::unique_lock<std::mutex>& lk, const std::shared_ptr<Port>& p, ThreadRec* self,
-                      uint32 flags, bigtime_t timeout) {
+status_t ClaimMessage(std::unique_lock<std::mutex>& lk, const std::shared_ptr<Port>& p,
+                      ThreadRec* self, uint32 flags, bigtime_t timeout) {
   bool noWait;
   bigtime_t deadline = DeadlineFor(core(), flags, timeout, &noWait);
   status_t st = CounterAcquire(lk, p->messages, self, 1, noWait, deadline, WaitKind::PortRead);

@@ -61,9 +61,7 @@ std::shared_ptr<Sem> Find(sem_id id) {
 }  // namespace
 
 namespace platform::kernel {
-int32 SemCount() {
-  return int32(table().sems.size());
-}
+int32 SemCount() { return int32(table().sems.size()); }
 }  // namespace platform::kernel
 
 sem_id create_sem(int32 count, const char* name) {
@@ -89,7 +87,8 @@ status_t delete_sem(sem_id sem) {
   if (s->readyFd >= 0) {
     // Readable for good, so a poller wakes and finds the semaphore gone.
     uint64_t v = 1;
-    if (!s->readySet && write(s->readyFd, &v, sizeof v) < 0) {}
+    if (!s->readySet && write(s->readyFd, &v, sizeof v) < 0) {
+    }
     close(s->readyFd);
     s->readyFd = -1;
   }

@@ -173,17 +173,13 @@ area_id create_area(const char* name, void** startAddress, uint32 addressSpec, s
   int mflags = MAP_PRIVATE | MAP_ANONYMOUS;
   void* hint = nullptr;
   switch (addressSpec) {
-    case B_ANY_ADDRESS:
-      break;
+    case B_ANY_ADDRESS: break;
     case B_EXACT_ADDRESS:
       hint = *startAddress;
       mflags |= MAP_FIXED_NOREPLACE;
       break;
-    case B_BASE_ADDRESS:
-      hint = *startAddress;
-      break;
-    default:
-      return B_BAD_VALUE;
+    case B_BASE_ADDRESS: hint = *startAddress; break;
+    default: return B_BAD_VALUE;
   }
   void* addr = mmap(hint, size, prot, mflags, -1, 0);
   if (addr == MAP_FAILED) return errno == ENOMEM ? B_NO_MEMORY : platform_status_from_errno(errno);
@@ -195,8 +191,9 @@ area_id create_area(const char* name, void** startAddress, uint32 addressSpec, s
     mlock(addr, size);  // without the privilege the area simply stays pageable
   AreaTable& t = areas();
   std::lock_guard<std::mutex> lk(t.m);
-  Area a{t.nextId++, name ? std::string(name).substr(0, B_OS_NAME_LENGTH - 1) : "", addr, size, lock,
-         protection};
+  Area a{t.nextId++, name ? std::string(name).substr(0, B_OS_NAME_LENGTH - 1) : "",
+         addr,       size,
+         lock,       protection};
   t.byAddress[reinterpret_cast<uintptr_t>(addr)] = a;
   *startAddress = addr;
   return a.id;

@@ -258,25 +258,15 @@ status_t get_thread_info(thread_id thread, thread_info* info) {
     info->state = B_THREAD_SUSPENDED;
   } else {
     switch (t->waitKind) {
-      case WaitKind::None:
-        info->state = B_THREAD_RUNNING;
-        break;
-      case WaitKind::Gate:
-        info->state = B_THREAD_SUSPENDED;
-        break;
-      case WaitKind::PortRead:
-        info->state = B_THREAD_RECEIVING;
-        break;
-      case WaitKind::Sleep:
-        info->state = B_THREAD_ASLEEP;
-        break;
+      case WaitKind::None: info->state = B_THREAD_RUNNING; break;
+      case WaitKind::Gate: info->state = B_THREAD_SUSPENDED; break;
+      case WaitKind::PortRead: info->state = B_THREAD_RECEIVING; break;
+      case WaitKind::Sleep: info->state = B_THREAD_ASLEEP; break;
       case WaitKind::Sem:
         info->state = B_THREAD_WAITING;
         info->sem = t->waitSem;
         break;
-      default:
-        info->state = B_THREAD_WAITING;
-        break;
+      default: info->state = B_THREAD_WAITING; break;
     }
   }
   clockid_t cid;
@@ -364,6 +354,7 @@ team_id current_team() { return getpid(); }
 
 status_t kill_team(team_id team) {
   if (team <= 0) return B_BAD_TEAM_ID;
-  if (kill(team, SIGKILL) != 0) return errno == ESRCH ? B_BAD_TEAM_ID : platform_status_from_errno(errno);
+  if (kill(team, SIGKILL) != 0)
+    return errno == ESRCH ? B_BAD_TEAM_ID : platform_status_from_errno(errno);
   return B_OK;
 }

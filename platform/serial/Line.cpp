@@ -18,10 +18,10 @@ struct StandardRate {
 };
 
 constexpr StandardRate kRates[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},     {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},   {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200}, {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800},
 };
 
 unsigned CodeFor(uint32_t bps) {
@@ -52,15 +52,14 @@ status_t GetLineRate(int fd, uint32_t* bitsPerSecond) {
 }
 
 status_t ConfigureLine(int fd, LineSettings const& s) {
-  if (s.bitsPerSecond == 0 || s.dataBits < 5 || s.dataBits > 8 || s.stopBits < 1 ||
-      s.stopBits > 2)
+  if (s.bitsPerSecond == 0 || s.dataBits < 5 || s.dataBits > 8 || s.stopBits < 1 || s.stopBits > 2)
     return B_BAD_VALUE;
   termios2 old{};
   if (Request(fd, TCGETS2, &old) < 0) return platform_status_from_errno(errno);
 
   termios2 t = old;
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                 IXANY | INPCK);
+  t.c_iflag &=
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
   if (s.parity != Parity::None) t.c_iflag |= INPCK;
   if (s.softwareFlow) t.c_iflag |= IXON | IXOFF;
   t.c_oflag &= ~OPOST;
@@ -91,7 +90,8 @@ status_t ConfigureLine(int fd, LineSettings const& s) {
   // Drivers round to what their clock divides down to, without an error.
   termios2 now{};
   if (Request(fd, TCGETS2, &now) < 0) return platform_status_from_errno(errno);
-  if (Near(s.bitsPerSecond, now.c_ospeed) && (now.c_ispeed == 0 || Near(s.bitsPerSecond, now.c_ispeed)))
+  if (Near(s.bitsPerSecond, now.c_ospeed) &&
+      (now.c_ispeed == 0 || Near(s.bitsPerSecond, now.c_ispeed)))
     return B_OK;
   Request(fd, TCSETS2, &old);
   return B_UNSUPPORTED;

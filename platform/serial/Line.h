@@ -16,7 +16,7 @@ struct LineSettings {
   uint32_t bitsPerSecond = 9600;
   int dataBits = 8;  // 5 to 8
   Parity parity = Parity::None;
-  int stopBits = 1;  // 1 or 2
+  int stopBits = 1;           // 1 or 2
   bool hardwareFlow = false;  // RTS/CTS
   bool softwareFlow = false;  // XON/XOFF both ways
 };

@@ -101,8 +101,7 @@ bool BDirectory::Contains(const char* path, int32 nodeFlags) const {
   if (path[0] == '/') {
     const std::string& self = fSystemPath;
     const std::string prefix = self == "/" ? self : self + "/";
-    if (child.size() <= prefix.size() || child.compare(0, prefix.size(), prefix) != 0)
-      return false;
+    if (child.size() <= prefix.size() || child.compare(0, prefix.size(), prefix) != 0) return false;
   }
   struct stat st;
   if (lstat(HostPaths::Map(child).c_str(), &st) != 0) return false;

@@ -19,21 +19,21 @@
 #include "platform/storage/StorageDefs.h"
 
 enum : uint32 {
-  B_SET_PARTITION = 10,       // data: a partition_info
-  B_RESCAN_DRIVERS = 10000,   // the disk drivers' rescan request
+  B_SET_PARTITION = 10,      // data: a partition_info
+  B_RESCAN_DRIVERS = 10000,  // the disk drivers' rescan request
 };
 
 struct partition_info {
-  off_t offset;           // bytes from the start of the raw device
-  off_t size;             // bytes
+  off_t offset;  // bytes from the start of the raw device
+  off_t size;    // bytes
   int32 logical_block_size;
   int32 session;
   int32 partition;
-  char device[256];       // the raw device's path
+  char device[256];  // the raw device's path
 };
 
 struct partition_data {
-  uint8 partition_code;                     // the map's type byte
+  uint8 partition_code;  // the map's type byte
   char partition_type[B_FILE_NAME_LENGTH];
   char file_system_short_name[B_FILE_NAME_LENGTH];
   char volume_name[B_FILE_NAME_LENGTH];

@@ -231,7 +231,8 @@ status_t BEntry::Rename(const char* path, bool clobber) {
   if (target == fPath) return Exists() ? B_OK : B_ENTRY_NOT_FOUND;
   const std::string from = HostPath();
   const std::string to = HostPaths::Map(target);
-  int result = clobber ? rename(from.c_str(), to.c_str()) : RenameNoReplace(from.c_str(), to.c_str());
+  int result =
+      clobber ? rename(from.c_str(), to.c_str()) : RenameNoReplace(from.c_str(), to.c_str());
   if (result != 0) return ErrnoStatus(errno);
   fPath = std::move(target);
   return B_OK;

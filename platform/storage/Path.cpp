@@ -118,7 +118,8 @@ status_t BPath::GetParent(BPath* parent) const {
 
 status_t BPath::Append(const char* path, bool normalize) {
   if (fInit != B_OK) return fInit;
-  if (path == nullptr || path[0] == '\0') return normalize ? SetTo(fPath.c_str(), nullptr, true) : B_OK;
+  if (path == nullptr || path[0] == '\0')
+    return normalize ? SetTo(fPath.c_str(), nullptr, true) : B_OK;
   if (path[0] == '/') return B_BAD_VALUE;
   std::string base = fPath;
   status_t rc = SetTo(base.c_str(), path, normalize);
@@ -140,4 +141,6 @@ bool BPath::operator==(const char* path) const {
   return path != nullptr && fPath == path;
 }
 
-std::string BPath::HostPath() const { return fInit == B_OK ? HostPaths::Map(fPath) : std::string(); }
+std::string BPath::HostPath() const {
+  return fInit == B_OK ? HostPaths::Map(fPath) : std::string();
+}

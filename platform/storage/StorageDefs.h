@@ -10,7 +10,7 @@
 #define B_FILE_NAME_LENGTH 256   // a leaf name, terminator included
 #define B_PATH_NAME_LENGTH 1024  // a whole path as the system sees it, terminator included
 #define B_ATTR_NAME_LENGTH (B_FILE_NAME_LENGTH - 1)
-#define B_MIME_TYPE_LENGTH 256   // a MIME type, terminator included
+#define B_MIME_TYPE_LENGTH 256  // a MIME type, terminator included
 
 // Open modes of BFile. The low two bits pick the access; the others combine.
 // Values are ours; BFile translates them to the host's flags.

@@ -66,8 +66,7 @@ dev_t dev_for_path(const char* path) {
   return status == B_OK ? r.device : static_cast<dev_t>(status);
 }
 
-status_t fs_mount_volume(const char* where, const char* device, const char* fsName,
-                         uint32 flags) {
+status_t fs_mount_volume(const char* where, const char* device, const char* fsName, uint32 flags) {
   (void)fsName;
   (void)flags;
   if (where == nullptr || where[0] != '/') return B_BAD_VALUE;

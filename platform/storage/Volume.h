@@ -29,18 +29,18 @@ enum : uint32 {
 };
 
 struct fs_info {
-  dev_t dev;                               // the platform device number
-  ino_t root;                              // inode of the root folder
-  uint32 flags;                            // B_FS_IS_...
+  dev_t dev;     // the platform device number
+  ino_t root;    // inode of the root folder
+  uint32 flags;  // B_FS_IS_...
   off_t block_size;
   off_t io_size;
   off_t total_blocks;
   off_t free_blocks;
   off_t total_nodes;
   off_t free_nodes;
-  char device_name[B_DEV_NAME_LENGTH];     // e.g. "/dev/disk/ide/atapi/0/master/0/raw"
+  char device_name[B_DEV_NAME_LENGTH];  // e.g. "/dev/disk/ide/atapi/0/master/0/raw"
   char volume_name[B_FILE_NAME_LENGTH];
-  char fsh_name[B_OS_NAME_LENGTH];         // file-system short name ("bfs", "fat", "ext2", "ftp")
+  char fsh_name[B_OS_NAME_LENGTH];  // file-system short name ("bfs", "fat", "ext2", "ftp")
 };
 
 // 0 with the device's information, or B_BAD_VALUE (null info) /
@@ -59,8 +59,7 @@ dev_t dev_for_path(const char* path);
 // just no longer listed). Anything else answers B_UNSUPPORTED (no device
 // mounts without privileges), the boot volume B_NOT_ALLOWED, an unknown mount
 // point B_ENTRY_NOT_FOUND. `where` is a system path ("/Archive").
-status_t fs_mount_volume(const char* where, const char* device, const char* fsName,
-                         uint32 flags);
+status_t fs_mount_volume(const char* where, const char* device, const char* fsName, uint32 flags);
 status_t fs_unmount_volume(const char* where, uint32 flags);
 
 class BVolume {

@@ -24,8 +24,8 @@ namespace {
 std::mutex gLock;
 std::map<std::string, dev_t> gNumbers;  // folder name -> device number
 dev_t gNextNumber = VolumeTable::kBootDevice + 1;
-std::set<std::string> gUnmounted;       // volume folders unmounted by this process
-std::set<std::string> gSetAside;        // empty mount points of device mounts that failed
+std::set<std::string> gUnmounted;  // volume folders unmounted by this process
+std::set<std::string> gSetAside;   // empty mount points of device mounts that failed
 
 struct MountEntry {
   std::string root;        // the part of the source file system mounted
@@ -69,11 +69,13 @@ std::vector<MountEntry> ReadMountInfo() {
       start = end + 1;
     }
     auto dash = std::find(fields.begin(), fields.end(), "-");
-    if (fields.size() < 6 || dash == fields.end() || std::distance(dash, fields.end()) < 3) continue;
+    if (fields.size() < 6 || dash == fields.end() || std::distance(dash, fields.end()) < 3)
+      continue;
     MountEntry entry;
     entry.root = Unescape(fields[3]);
     entry.mountPoint = Unescape(fields[4]);
-    entry.readOnly = fields[5].rfind("ro", 0) == 0 && (fields[5].size() == 2 || fields[5][2] == ',');
+    entry.readOnly =
+        fields[5].rfind("ro", 0) == 0 && (fields[5].size() == 2 || fields[5][2] == ',');
     entry.fsType = *(dash + 1);
     entry.source = Unescape(*(dash + 2));
     mounts.push_back(std::move(entry));
@@ -83,7 +85,8 @@ std::vector<MountEntry> ReadMountInfo() {
 
 bool UnderDir(const std::string& path, const std::string& dir) {
   if (dir == "/") return !path.empty() && path[0] == '/';
-  return path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
+  return path.compare(0, dir.size(), dir) == 0 &&
+         (path.size() == dir.size() || path[dir.size()] == '/');
 }
 
 std::string RealPath(const std::string& path) {
@@ -116,8 +119,8 @@ bool IsNetworkFs(const std::string& type) {
 bool IsUserMount(const MountEntry& m) {
   if (m.root != "/") return false;  // bind mounts of parts of a file system
   if (m.mountPoint == "/") return false;
-  static const char* const kSystem[] = {"/proc", "/sys", "/dev", "/run", "/boot", "/etc",
-                                        "/usr", "/var", "/snap", "/tmp"};
+  static const char* const kSystem[] = {"/proc", "/sys", "/dev", "/run",  "/boot",
+                                        "/etc",  "/usr", "/var", "/snap", "/tmp"};
   bool userRun = UnderDir(m.mountPoint, "/run/media");
   for (const char* dir : kSystem)
     if (UnderDir(m.mountPoint, dir) && !userRun) return false;
@@ -174,14 +177,24 @@ void ReadDescriptor(const std::string& folder, VolumeRecord* r, bool* capacitySe
     if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
     std::string key = line.substr(0, eq), value = line.substr(eq + 1);
     int64_t size = 0;
-    if (key == "label" && !value.empty()) r->name = value;
-    else if (key == "capacity" && ParseSize(value, &size)) { r->capacity = size; *capacitySet = true; }
-    else if (key == "free" && ParseSize(value, &size)) { r->freeBytes = size; *freeSet = true; }
-    else if (key == "device") r->devicePath = value;
-    else if (key == "fs") r->fsName = value;
-    else if (key == "shared") r->shared = ParseBool(value);
-    else if (key == "readonly") r->readOnly = ParseBool(value);
-    else if (key == "removable") r->removable = ParseBool(value);
+    if (key == "label" && !value.empty())
+      r->name = value;
+    else if (key == "capacity" && ParseSize(value, &size)) {
+      r->capacity = size;
+      *capacitySet = true;
+    } else if (key == "free" && ParseSize(value, &size)) {
+      r->freeBytes = size;
+      *freeSet = true;
+    } else if (key == "device")
+      r->devicePath = value;
+    else if (key == "fs")
+      r->fsName = value;
+    else if (key == "shared")
+      r->shared = ParseBool(value);
+    else if (key == "readonly")
+      r->readOnly = ParseBool(value);
+    else if (key == "removable")
+      r->removable = ParseBool(value);
   }
 }
 
@@ -388,7 +401,8 @@ status_t VolumeTable::Unmount(std::string_view where) {
     return B_ENTRY_NOT_FOUND;
   if (S_ISLNK(lst.st_mode) && !UnderDir(RealPath(host), RealPath(HostPaths::Root())))
     return B_UNSUPPORTED;  // the host's own file system: never unmounted from here
-  if (gSetAside.count(folder) || !gUnmounted.insert(folder).second) return B_BAD_VALUE;  // not mounted
+  if (gSetAside.count(folder) || !gUnmounted.insert(folder).second)
+    return B_BAD_VALUE;  // not mounted
   return B_OK;
 }
 

@@ -9,7 +9,7 @@
 #include "platform/kernel/OS.h"
 
 class BLocker {
-public:
+ public:
   BLocker();
   explicit BLocker(const char* name);
   ~BLocker();
@@ -36,7 +36,7 @@ public:
   int32 CountLocks() const;
   sem_id Sem() const { return fSem; }
 
-private:
+ private:
   status_t Acquire(bigtime_t timeout);
 
   sem_id fSem;

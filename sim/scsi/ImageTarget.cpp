@@ -56,8 +56,7 @@ bool ImageTarget::InRange(unsigned long first, unsigned short length, int count)
   return end <= static_cast<unsigned long long>(st.st_size);
 }
 
-int ImageTarget::ReadBlocks(unsigned long first, unsigned short length, int count,
-                            void* buffer) {
+int ImageTarget::ReadBlocks(unsigned long first, unsigned short length, int count, void* buffer) {
   if (fd < 0) return 65;
   if (!InRange(first, length, count)) return 18;
   size_t bytes = static_cast<size_t>(count) * length;

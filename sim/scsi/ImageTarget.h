@@ -37,8 +37,7 @@ class ImageTarget : public SCSIDevice {
 
   int TestUnitReady() override;
   int ReadCapacity(unsigned long* blocks, unsigned long* blockLength) override;
-  int ReadBlocks(unsigned long first, unsigned short blockLength, int count,
-                 void* buffer) override;
+  int ReadBlocks(unsigned long first, unsigned short blockLength, int count, void* buffer) override;
   int WriteBlocks(unsigned long first, unsigned short blockLength, int count,
                   void const* buffer) override;
   int PreventRemoval(bool prevent) override;

@@ -21,7 +21,8 @@ class TempMachineRoot {
   // the folder could not be made.
   bool Make(char const* tag, char const* boot = nullptr) {
     char const* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-" + tag + "-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-" + tag + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return false;
     temp = pattern;
     root = boot != nullptr ? temp + "/" + boot : temp;

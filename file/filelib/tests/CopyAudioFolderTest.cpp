@@ -70,7 +70,7 @@ class FolderVolume : public Fat32Volume {
     // Each folder keeps its own listing while a nested walk runs.
     listings.push_back(std::make_unique<Directory>(this, folder));
     Directory* listing = listings.back().get();
-    listing->AddEntry();  // an unused slot
+    listing->AddEntry();                                   // an unused slot
     listing->AddEntry()->Attributes(DirEntry::kLongName);  // a long-name slot
     std::vector<std::string> names;
     for (auto const& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());

@@ -23,7 +23,8 @@ class RecoveryFolderTest : public voltest::VolumeTest {
   }
   std::vector<std::string> Names() {
     std::vector<std::string> out;
-    for (auto const& e : fs::directory_iterator(Host("recovery"))) out.push_back(e.path().filename());
+    for (auto const& e : fs::directory_iterator(Host("recovery")))
+      out.push_back(e.path().filename());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -53,8 +54,8 @@ TEST_F(RecoveryFolderTest, PruneBeforeEachNewCopyKeepsTheFolderAtTheLimit) {
     ASSERT_EQ(fs->PruneRecoveryDirectory(folderText, 5), 0);
     Copy("DIR." + std::to_string(100 + n), 1000 + n);
   }
-  EXPECT_EQ(Names(), (std::vector<std::string>{"DIR.107", "DIR.108", "DIR.109", "DIR.110",
-                                               "DIR.111"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"DIR.107", "DIR.108", "DIR.109", "DIR.110", "DIR.111"}));
 }
 
 TEST_F(RecoveryFolderTest, NewestEntryByTimeAndBySize) {

@@ -58,8 +58,7 @@ class CopyVolumeTest : public voltest::VolumeTest {
   // A FAT12 disk made by mkfs.vfat, its OEM name set to the recorder's
   // (metacluster count from it), and every sector after the boot area
   // filled with a pattern.
-  std::string MakeAudioDisk(char const* name, long long bytes, char const* oem,
-                            unsigned seed) {
+  std::string MakeAudioDisk(char const* name, long long bytes, char const* oem, unsigned seed) {
     std::string const path = temp + "/" + name;
     if (!sim::ImageTarget::CreateImage(path, bytes)) return "";
     platform::RunOptions options;

@@ -77,7 +77,8 @@ class CopyWaveDataTest : public voltest::VolumeTest {
 TEST_F(CopyWaveDataTest, OverviewBytesFollowTheirClusters) {
   // One byte per kilobyte: 64 bytes per cluster; cluster n's bytes are n.
   std::string overview;
-  for (int cluster = 0; cluster < 8; ++cluster) overview += std::string(64, static_cast<char>(cluster + 1));
+  for (int cluster = 0; cluster < 8; ++cluster)
+    overview += std::string(64, static_cast<char>(cluster + 1));
   MakeHostFile(Drive('D', "WAVEFORM/WAVE0001.RAW"), overview);
   MakeHostFile(Drive('E', "WAVEFORM/WAVEOLD.RAW"), "stale overview");
   Pair(5, 2);
@@ -125,11 +126,13 @@ TEST(VolumeWaveClusterOrder, SortsBySourceOrByDestination) {
   for (auto const& p : pairs) list.addToTail(new VolumeWaveClusterData(p[0], p[1]));
   list.sort(srcCmpClusterID);
   std::vector<uint32_t> order;
-  for (auto* r = list.peekHead(); r != nullptr; r = list.next(r)) order.push_back(r->srcClusterID());
+  for (auto* r = list.peekHead(); r != nullptr; r = list.next(r))
+    order.push_back(r->srcClusterID());
   EXPECT_EQ(order, (std::vector<uint32_t>{0, 2, 9, 0x0FFFFFFF}));
   list.sort(destCmpClusterID);
   order.clear();
-  for (auto* r = list.peekHead(); r != nullptr; r = list.next(r)) order.push_back(r->destClusterID());
+  for (auto* r = list.peekHead(); r != nullptr; r = list.next(r))
+    order.push_back(r->destClusterID());
   EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 5, 8}));
   list.empty();
 }

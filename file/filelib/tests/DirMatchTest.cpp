@@ -71,14 +71,23 @@ TEST(DirMatchText, WildcardsFollowTheShortestStarAndCaseInsensitiveRules) {
     char const* text;
     bool match;
   } const cases[] = {
-      {"*.SND", "take01.snd", true},     {"*.SND", "take01.wav", false},
-      {"PROJ*.*", "PROJECT.TXT", true},  {"PROJ*.*", "PROJECT", true},
-      {"proj*.txt", "PROJ1.TXT", true},  {"??????.SND", "TAKE01.SND", true},
-      {"??????.SND", "TAKE1.SND", false}, {"*.*", "anything", true},
-      {"*", "", true},                   {"A?C", "A C", false},
-      {"A*C", "ABCBC", false},           {"A*C", "ABBC", true},            {"A*B.X", "AXB.Y", false},
-      {"ABC.*", "ABD", false},           {"ABC", "ABC", true},
-      {"ABC", "ABCD", false},            {"ABCD", "ABC", false},
+      {"*.SND", "take01.snd", true},
+      {"*.SND", "take01.wav", false},
+      {"PROJ*.*", "PROJECT.TXT", true},
+      {"PROJ*.*", "PROJECT", true},
+      {"proj*.txt", "PROJ1.TXT", true},
+      {"??????.SND", "TAKE01.SND", true},
+      {"??????.SND", "TAKE1.SND", false},
+      {"*.*", "anything", true},
+      {"*", "", true},
+      {"A?C", "A C", false},
+      {"A*C", "ABCBC", false},
+      {"A*C", "ABBC", true},
+      {"A*B.X", "AXB.Y", false},
+      {"ABC.*", "ABD", false},
+      {"ABC", "ABC", true},
+      {"ABC", "ABCD", false},
+      {"ABCD", "ABC", false},
       // No backtracking: the star stops at the first "B".
       {"A*BC", "ABXBC", false},
   };
@@ -97,9 +106,9 @@ TEST(DirMatchFields, PatternsSplitIntoBlankPaddedUpperCaseFields) {
     char const* ext;
     bool wild;
   } const cases[] = {
-      {"*.*", "*       ", "*  ", true},       {"take01.snd", "TAKE01  ", "SND", false},
-      {"PROJ", "PROJ    ", "   ", false},     {"LONGERNAME.WAVE", "LONGERNA", "WAV", false},
-      {"..", "..      ", "   ", false},       {"a.b.c", "A       ", "B.C", false},
+      {"*.*", "*       ", "*  ", true},    {"take01.snd", "TAKE01  ", "SND", false},
+      {"PROJ", "PROJ    ", "   ", false},  {"LONGERNAME.WAVE", "LONGERNA", "WAV", false},
+      {"..", "..      ", "   ", false},    {"a.b.c", "A       ", "B.C", false},
       {"PROJ??", "PROJ??  ", "   ", true},
   };
   for (Case const& c : cases) {
@@ -134,7 +143,9 @@ TEST_F(DirMatchTest, ShortNamesSkipDotsEmptyAndLongNameSlots) {
     unsigned char mask;
     Names expected;
   } const cases[] = {
-      {"*.*", 0, {"PROJ1.TXT", "SONG.SND", "PROJ22.TXT", "AUDIO", "SECRET.SND", "PROJ", "TAKE01.SND"}},
+      {"*.*",
+       0,
+       {"PROJ1.TXT", "SONG.SND", "PROJ22.TXT", "AUDIO", "SECRET.SND", "PROJ", "TAKE01.SND"}},
       {"*.snd", 0, {"SONG.SND", "SECRET.SND", "TAKE01.SND"}},
       {"proj*.txt", 0, {"PROJ1.TXT", "PROJ22.TXT"}},
       // No dot: a blank extension, so only entries without one.
@@ -231,7 +242,7 @@ TEST(HFSDirMatch, WalksTheListingTheVolumeFilled) {
   EXPECT_STREQ(m.FindPrev(0)->Name(), "Song 2");
   EXPECT_STREQ(m.FindPrev(0)->Name(), "Folder");
   EXPECT_STREQ(m.FindPrev(0)->Name(), "Song 1");
-  EXPECT_EQ(m.FindPrev(0), nullptr);  // before the head
+  EXPECT_EQ(m.FindPrev(0), nullptr);               // before the head
   EXPECT_STREQ(m.FindFirst(0)->Name(), "Song 1");  // restarts
 }
 

@@ -18,7 +18,8 @@ class EmbeddedFileModel : public EmbeddedFileAccess {
   static constexpr unsigned long kFirst = 2;  // the first data cluster
 
   EmbeddedFileModel(unsigned long bytesPerCluster, unsigned long clusters)
-      : bpc(bytesPerCluster), fat(kFirst + clusters, 0),
+      : bpc(bytesPerCluster),
+        fat(kFirst + clusters, 0),
         data(kFirst + clusters, std::vector<unsigned char>(bytesPerCluster, 0xEE)) {}
 
   // A file of these bytes on fresh clusters (taken from the end of the FAT,
@@ -28,8 +29,12 @@ class EmbeddedFileModel : public EmbeddedFileAccess {
     unsigned long prev = 0;
     for (unsigned long i = 0; i < n; ++i) {
       unsigned long c = TakeFree(true);
-      std::memcpy(data[c].data(), bytes.data() + i * bpc, std::min<size_t>(bpc, bytes.size() - i * bpc));
-      if (prev == 0) first = c; else fat[prev] = c;
+      std::memcpy(data[c].data(), bytes.data() + i * bpc,
+                  std::min<size_t>(bpc, bytes.size() - i * bpc));
+      if (prev == 0)
+        first = c;
+      else
+        fat[prev] = c;
       fat[c] = kEnd;
       prev = c;
     }
@@ -86,7 +91,10 @@ class EmbeddedFileModel : public EmbeddedFileAccess {
     for (unsigned long i = 0; i < count; ++i) {
       unsigned long c = TakeFree(false);
       fat[c] = kEnd;
-      if (last == 0) first = c; else fat[last] = c;
+      if (last == 0)
+        first = c;
+      else
+        fat[last] = c;
       last = c;
     }
     ++extends;
@@ -96,7 +104,10 @@ class EmbeddedFileModel : public EmbeddedFileAccess {
     unsigned long c = TakeFree(false);
     if (c == 0) return 0;
     fat[c] = kEnd;
-    if (last == 0) first = c; else fat[last] = c;
+    if (last == 0)
+      first = c;
+    else
+      fat[last] = c;
     return c;
   }
   int FreeChain(unsigned long c) override {

@@ -48,8 +48,7 @@ TEST_F(DataSetTest, RecognisesDataSetsByAnyOfTheirRecordFiles) {
       {"DSET07", true},  // only the deleted record
       {"DSET5", true},   // only the partial record
       {"DSET9", false},  // no record file
-      {"PROJECTS", false},
-      {"song.wav", false},
+      {"PROJECTS", false}, {"song.wav", false},
   };
   for (auto const& c : cases) {
     ASSERT_EQ(explorer.SelectFile(c.selection, 0), 0) << c.selection;

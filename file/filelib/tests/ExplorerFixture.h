@@ -39,7 +39,9 @@ class ExplorerTest : public voltest::VolumeTest {
   void MakeFile(std::string const& rel, std::string const& bytes = "x") const {
     MakeHostFile(InMount(rel), bytes);
   }
-  void MakeFolder(std::string const& rel) const { std::filesystem::create_directories(InMount(rel)); }
+  void MakeFolder(std::string const& rel) const {
+    std::filesystem::create_directories(InMount(rel));
+  }
 
   // The names of a folder below the mount folder in the host's order.
   std::vector<std::string> Order(std::string const& rel = "") const {

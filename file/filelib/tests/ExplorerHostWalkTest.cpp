@@ -131,13 +131,16 @@ TEST_F(ExplorerTest, KindsPickFilesOrFoldersAndPassOverBellFilesWhenStepping) {
 
 // The entry the letter jump must select: the next after `from` (wrapping,
 // `from` itself last) whose first character matches the letter either case.
-std::string NextByLetter(std::vector<std::string> const& order, std::string const& from, char letter) {
+std::string NextByLetter(std::vector<std::string> const& order, std::string const& from,
+                         char letter) {
   size_t start = 0;
   for (size_t i = 0; i < order.size(); ++i)
     if (order[i] == from) start = i + 1;
   for (size_t k = 0; k < order.size(); ++k) {
     std::string const& n = order[(start + k) % order.size()];
-    if (std::tolower(static_cast<unsigned char>(n[0])) == std::tolower(static_cast<unsigned char>(letter))) return n;
+    if (std::tolower(static_cast<unsigned char>(n[0])) ==
+        std::tolower(static_cast<unsigned char>(letter)))
+      return n;
   }
   return "";
 }
@@ -250,11 +253,14 @@ TEST_F(ExplorerTest, FallsBackToTheMountFolderWhenTheCurrentFolderIsGone) {
   EXPECT_EQ(Init(gone), 0);
   EXPECT_TRUE(explorer.IsMountDir());
   EXPECT_EQ(Selection(), ".");
-  EXPECT_TRUE(log->Has("MoDirExplorer::Init() Could not find currentDir=" + gone + "   Using mount dir instead."));
+  EXPECT_TRUE(log->Has("MoDirExplorer::Init() Could not find currentDir=" + gone +
+                       "   Using mount dir instead."));
   // Each step down from the mount folder is logged until the first missing one.
   EXPECT_TRUE(log->Has("InitCurrentDir()  currentDir.SetTo( \"/boot/home/!MORVU!\" )=No error"));
   EXPECT_TRUE(log->Has("InitCurrentDir()  currentDir.SetTo( \"/boot/home/!MORVU!/A\" )=No error"));
-  EXPECT_TRUE(log->Has("InitCurrentDir()  currentDir.SetTo( \"/boot/home/!MORVU!/A/GONE\" )=No such file or directory"));
+  EXPECT_TRUE(
+      log->Has("InitCurrentDir()  currentDir.SetTo( \"/boot/home/!MORVU!/A/GONE\" )=No such file "
+               "or directory"));
 
   // A mount folder that does not exist is a failed set-up, kept for the getters.
   MoDirExplorer other;
@@ -355,8 +361,8 @@ TEST_F(ExplorerTest, RefusesBadNamesWithoutTouchingAnything) {
     std::string name;
     int status;
   } const cases[] = {
-      {"", B_BAD_VALUE}, {".", B_BAD_VALUE}, {"..", B_BAD_VALUE}, {"../escaped", B_BAD_VALUE},
-      {"sub/dir", B_BAD_VALUE}, {tooLong, B_NAME_TOO_LONG},
+      {"", B_BAD_VALUE},           {".", B_BAD_VALUE},       {"..", B_BAD_VALUE},
+      {"../escaped", B_BAD_VALUE}, {"sub/dir", B_BAD_VALUE}, {tooLong, B_NAME_TOO_LONG},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 20));
@@ -455,7 +461,8 @@ TEST_F(ExplorerTest, AFolderItMayNotReadGivesThePermissionStatus) {
     std::string const below = std::string(kMount) + "/CLOSED/SUB";
     EXPECT_EQ(Init(below), 0);
     EXPECT_TRUE(explorer.IsMountDir());
-    EXPECT_TRUE(log->Has("InitCurrentDir()  currentDir.SetTo( \"/boot/home/!MORVU!/CLOSED\" )=Permission denied"));
+    EXPECT_TRUE(log->Has(
+        "InitCurrentDir()  currentDir.SetTo( \"/boot/home/!MORVU!/CLOSED\" )=Permission denied"));
 
     // Entering it is refused with the status; the explorer stays where it was.
     ASSERT_EQ(explorer.SelectDirectory("CLOSED", 2), 0);
@@ -494,10 +501,12 @@ TEST_F(ExplorerTest, FileListEntriesAndTheNetworkExplorer) {
   net.DeviceID(FileSystem::kNetworkID);
   MakeFile("net/song.wav");
   std::string const folder = std::string(kMount) + "/net";
-  ASSERT_EQ(net.InitExplorer(folder.c_str(), folder.c_str(), 7, fs->Volume(FileSystem::kNetworkID), 1), 0);
+  ASSERT_EQ(
+      net.InitExplorer(folder.c_str(), folder.c_str(), 7, fs->Volume(FileSystem::kNetworkID), 1),
+      0);
   ASSERT_EQ(net.SelectFile("song.wav", 0), 0);
-  ASSERT_EQ(fs->AddEntry(fs->FileList(FileSystem::kNetworkID), ("N:" + folder + "/song.wav").c_str(), 0,
-                         0, 0, 0, 0, 0),
+  ASSERT_EQ(fs->AddEntry(fs->FileList(FileSystem::kNetworkID),
+                         ("N:" + folder + "/song.wav").c_str(), 0, 0, 0, 0, 0, 0),
             0);
   entry = net.GetCurrentFileListEntry();
   ASSERT_NE(entry, nullptr);

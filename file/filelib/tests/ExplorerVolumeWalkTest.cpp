@@ -38,7 +38,8 @@ class TreeVolume : public Fat32Volume {
     patterns.push_back(pattern);
     EXPECT_EQ(attributes, 0x80);
     std::string folder = pattern;
-    if (folder.size() >= 3 && folder.compare(folder.size() - 3, 3, "*.*") == 0) folder.resize(folder.size() - 3);
+    if (folder.size() >= 3 && folder.compare(folder.size() - 3, 3, "*.*") == 0)
+      folder.resize(folder.size() - 3);
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     if (tree.count(folder) == 0) return B_ENTRY_NOT_FOUND;
     current = folder;
@@ -68,7 +69,8 @@ class TreeVolume : public Fat32Volume {
     int const n = static_cast<int>(Items().size());
     for (int k = 1; k <= n; ++k) {
       int const i = (selected + k + n) % n;
-      if (Fits(i, kind) && std::tolower(Items()[i].name[0]) == std::tolower(letter)) return Take(i, name, flags);
+      if (Fits(i, kind) && std::tolower(Items()[i].name[0]) == std::tolower(letter))
+        return Take(i, name, flags);
     }
     return B_ENTRY_NOT_FOUND;
   }
@@ -89,7 +91,8 @@ class TreeVolume : public Fat32Volume {
     *flags = 0;
     return 0;
   }
-  int SetToParentDir(char* name, char const* pattern, char const* leftName, unsigned long* flags) override {
+  int SetToParentDir(char* name, char const* pattern, char const* leftName,
+                     unsigned long* flags) override {
     parentCalls.push_back(std::string(pattern) + "|" + leftName);
     return SelectFile(name, leftName, 0, flags);
   }

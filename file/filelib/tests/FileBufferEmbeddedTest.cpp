@@ -261,9 +261,9 @@ TEST_F(FileBufferTest, EmbeddedWaveformLevelsFollowTheLevelTable) {
   ASSERT_NE(table, nullptr);
   struct {
     int magnitude, level;
-  } const cases[] = {{0, 0},    {3, 0},      {4, 1},      {32, 1},     {33, 2},
-                     {34, 2},   {35, 3},     {1022, 127}, {1023, 128}, {1050, 128},
-                     {5789, 192}, {5947, 192}, {30211, 253}, {31040, 253}, {31041, 254},
+  } const cases[] = {{0, 0},       {3, 0},      {4, 1},       {32, 1},      {33, 2},
+                     {34, 2},      {35, 3},     {1022, 127},  {1023, 128},  {1050, 128},
+                     {5789, 192},  {5947, 192}, {30211, 253}, {31040, 253}, {31041, 254},
                      {32767, 254}, {32768, 255}};
   for (auto const& c : cases) EXPECT_EQ(table[c.magnitude], c.level) << c.magnitude;
   EXPECT_EQ(M_MorvuWaveLoHi[2].min, 33);

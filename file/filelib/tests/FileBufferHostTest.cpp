@@ -26,19 +26,21 @@ TEST_F(FileBufferTest, HostModesOpenCreateOrRefuse) {
       {1, false, true, 0, ""},  // replaced
       {2, false, false, ERR_FILE_OPEN, nullptr},
       {2, false, true, 0, "old"},
-      {2, true, true, 0, ""},   // created or emptied
+      {2, true, true, 0, ""},  // created or emptied
       {2, true, false, 0, ""},
   };
   for (auto const& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " create " << c.create << " exists "
-                                    << c.exists);
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << c.mode << " create " << c.create << " exists " << c.exists);
     std::filesystem::remove(Host("home/f"));
     if (c.exists) MakeHostFile("home/f", "old");
     BeOSFileBuffer buffer("/boot/home/f", c.mode);
     EXPECT_EQ(buffer.Open(c.create), c.status);
     EXPECT_EQ(buffer.Close(), 0);
-    if (c.after != nullptr) EXPECT_EQ(ReadHostFile("home/f"), c.after);
-    else EXPECT_FALSE(std::filesystem::exists(Host("home/f")));
+    if (c.after != nullptr)
+      EXPECT_EQ(ReadHostFile("home/f"), c.after);
+    else
+      EXPECT_FALSE(std::filesystem::exists(Host("home/f")));
   }
 }
 
@@ -150,7 +152,8 @@ TEST_F(FileBufferTest, NetworkMapsLibraryErrors) {
                      {kErrNotConnected, ERR_FTP},
                      {kErrTransferBufferNotAllocated, ERR_FTP},
                      {kErrGeneric, ERR_FTP}};
-  for (auto const& c : cases) EXPECT_EQ(FTPFileBuffer::MapFtpError(c.library), c.status) << c.library;
+  for (auto const& c : cases)
+    EXPECT_EQ(FTPFileBuffer::MapFtpError(c.library), c.status) << c.library;
 }
 
 TEST_F(FileBufferTest, NetworkFailsCleanlyWithoutAServer) {

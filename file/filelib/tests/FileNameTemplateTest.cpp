@@ -70,7 +70,8 @@ class FileNameTemplateTest : public ::testing::Test {
     boot = theFileSystem->Volume(FileSystem::kBootID);
     ASSERT_NE(boot, nullptr);
     char letter[4], root[256], systemPath[512];
-    ASSERT_EQ(theFileSystem->GetSystemPath(letter, root, systemPath, FileNameTemplate::kFolderName), 0);
+    ASSERT_EQ(theFileSystem->GetSystemPath(letter, root, systemPath, FileNameTemplate::kFolderName),
+              0);
     ASSERT_STREQ(letter, "C");
     folder = std::string(systemPath) + "/" + FileNameTemplate::kFolderName;
     ASSERT_EQ(folder.rfind("/boot/", 0), 0u);
@@ -128,7 +129,8 @@ std::string RecordFile(std::vector<std::vector<std::string>> const& records) {
 std::vector<std::vector<std::string>> SampleRecords() {
   return {
       {"FieldSeparator", "SeparatorChar=-"},
-      {"FileExtension", "ExtensionLength=00000003", "ExtensionType=FIXED TEXT", "ExtensionText=WAV"},
+      {"FileExtension", "ExtensionLength=00000003", "ExtensionType=FIXED TEXT",
+       "ExtensionText=WAV"},
       {"FileNameComponentCount", "ComponentCount=00000002"},
       {"ComponentData", "ComponentLength=00000003", "ComponentType=TRACK NUMBER-T##"},
       {"ComponentData", "ComponentLength=00000004", "ComponentType=REGION NUMBER"},
@@ -141,9 +143,9 @@ TEST(ComponentDataTest, TypeTable) {
     char const* name;
     int length;
   } const rows[] = {
-      {0, "REGION NUMBER", 4},   {1, "STAMP (UNITS)", 14}, {2, "STAMP (NO UNITS)", 10},
+      {0, "REGION NUMBER", 4},   {1, "STAMP (UNITS)", 14},   {2, "STAMP (NO UNITS)", 10},
       {3, "TRACK NUMBER-##", 2}, {4, "TRACK NUMBER-T##", 3}, {5, "TRACK NOTES", 0},
-      {6, "TRACK NAME", 0},      {7, "PROJECT NOTES", 0},  {8, "PROJECT NAME", 0},
+      {6, "TRACK NAME", 0},      {7, "PROJECT NOTES", 0},    {8, "PROJECT NAME", 0},
       {9, "FIXED TEXT", 0},
   };
   for (auto const& r : rows) {
@@ -198,8 +200,8 @@ TEST(FileNameTemplateLengthTest, TotalAndReservedLengths) {
   EXPECT_EQ(s.TotalLength(), 12);
   EXPECT_EQ(s.ReservedLength(), 3 + 1 + 4 + 1 + 3 + 1);
   EXPECT_EQ(s.AddReservedComponents(), 2);
-  EXPECT_EQ(Describe(s), (std::vector<std::string>{"sep:_", "9/3/WAV", "6/8/", "9/3/MIX", "4/3/",
-                                                   "0/4/"}));
+  EXPECT_EQ(Describe(s),
+            (std::vector<std::string>{"sep:_", "9/3/WAV", "6/8/", "9/3/MIX", "4/3/", "0/4/"}));
   EXPECT_EQ(s.ReservedLength(), 4);  // the extension and its full stop
   EXPECT_EQ(s.AddReservedComponents(), 0);
   EXPECT_EQ(s.TotalLength(), 8 + 3 + 3 + 4 + 3);
@@ -385,8 +387,7 @@ TEST_F(FileNameTemplateTest, MalformedFilesAreRefusedAndTheTemplateKept) {
   PutHostFile("Good", RecordFile(SampleRecords()));
   FileNameTemplate good;
   ASSERT_EQ(good.ImportFile(boot, folder.c_str(), "Good"), 0);
-  EXPECT_EQ(Describe(good),
-            (std::vector<std::string>{"sep:-", "9/3/WAV", "4/3/", "0/4/"}));
+  EXPECT_EQ(Describe(good), (std::vector<std::string>{"sep:-", "9/3/WAV", "4/3/", "0/4/"}));
   FileNameTemplate missing;
   MakeSample(&missing);
   std::vector<std::string> const sample = Describe(missing);
@@ -428,7 +429,9 @@ TEST_F(FileNameTemplateTest, TemplatesThatCannotBeReadBackAreNotWritten) {
       {"fixed text over its length",
        [](FileNameTemplate* t) { t->AddComponent(C::kFixedText, 3, Text("MIXDOWN")); }},
       {"fixed text beyond a record value",
-       [](FileNameTemplate* t) { t->AddComponent(C::kFixedText, 100, Text(std::string(80, 'a').c_str())); }},
+       [](FileNameTemplate* t) {
+         t->AddComponent(C::kFixedText, 100, Text(std::string(80, 'a').c_str()));
+       }},
       {"fixed text with a folder",
        [](FileNameTemplate* t) { t->AddComponent(C::kFixedText, 6, Text("../etc")); }},
       {"fixed text with a backslash",
@@ -469,8 +472,9 @@ TEST_F(FileNameTemplateTest, NamesThatAreNotPlainFileNamesAreRefused) {
   FileNameTemplate t;
   MakeSample(&t);
   std::string const longName(256, 'n');
-  char const* const names[] = {nullptr, "", ".", "..", "../Escape", "a/b", "a\\b", "/abs",
-                               ".hidden", "tab\there", "line\nbreak", longName.c_str()};
+  char const* const names[] = {nullptr,     "",          ".",           "..",
+                               "../Escape", "a/b",       "a\\b",        "/abs",
+                               ".hidden",   "tab\there", "line\nbreak", longName.c_str()};
   for (char const* name : names) {
     std::string const shown = name != nullptr ? name : "<null>";
     EXPECT_EQ(FileNameTemplate::CheckName(name), B_BAD_VALUE) << shown;
@@ -482,7 +486,8 @@ TEST_F(FileNameTemplateTest, NamesThatAreNotPlainFileNamesAreRefused) {
   // Nothing appeared outside the folder either.
   EXPECT_FALSE(std::filesystem::exists(hostFolder + "/../Escape"));
 
-  for (std::string const& good : {std::string("My Template"), std::string("a..b"), std::string(255, 'x')}) {
+  for (std::string const& good :
+       {std::string("My Template"), std::string("a..b"), std::string(255, 'x')}) {
     EXPECT_EQ(FileNameTemplate::CheckName(good.c_str()), 0) << good;
     EXPECT_EQ(t.ExportFile(boot, folder.c_str(), good.c_str()), 0) << good;
     FileNameTemplate loaded;

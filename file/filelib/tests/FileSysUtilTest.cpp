@@ -38,9 +38,15 @@ TEST(FileSysUtil, SizeTexts) {
     long long bytes;
     char const* text;
   };
-  Row const rows[] = {{-1, "  ?MB"},        {-5, "  ?MB"},          {0, "  0MB"},
-                      {1000, "1.0KB"},       {10085, "9.9KB"},       {10086, " 10KB"},
-                      {1000000, "977KB"},    {1048576 * 5, "5.0MB"}, {5000000000LL, "4.7GB"},
+  Row const rows[] = {{-1, "  ?MB"},
+                      {-5, "  ?MB"},
+                      {0, "  0MB"},
+                      {1000, "1.0KB"},
+                      {10085, "9.9KB"},
+                      {10086, " 10KB"},
+                      {1000000, "977KB"},
+                      {1048576 * 5, "5.0MB"},
+                      {5000000000LL, "4.7GB"},
                       {2000000000000LL, "1863GB"}};
   for (Row const& row : rows) {
     char out[32];
@@ -125,8 +131,10 @@ TEST(FileSysUtil, Utf8ConversionSubstitutesAndRefusesOverlongSources) {
   char iso[8];
   long isoLength = sizeof iso;
   long state = 0;
-  ASSERT_EQ(convert_from_utf8(B_ISO1_CONVERSION, "\xE2\x82\xAC" "A\xFF\xC3", &sourceLength, iso,
-                              &isoLength, &state, 'x'),
+  ASSERT_EQ(convert_from_utf8(B_ISO1_CONVERSION,
+                              "\xE2\x82\xAC"
+                              "A\xFF\xC3",
+                              &sourceLength, iso, &isoLength, &state, 'x'),
             0);
   EXPECT_EQ(std::string(iso, isoLength), "xAx");
   EXPECT_EQ(sourceLength, 5);  // the lone lead byte at the end is left

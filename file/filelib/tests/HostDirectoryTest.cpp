@@ -25,9 +25,10 @@ namespace {
 
 using testsupport::AsOrdinaryUser;
 
-#define SKIP_UNLESS_ORDINARY(user)                                                         \
-  if (!(user).Ok()) GTEST_SKIP() << "running as root without the right to drop it: "       \
-                                    "folder permissions cannot be tested here"
+#define SKIP_UNLESS_ORDINARY(user)                                 \
+  if (!(user).Ok())                                                \
+  GTEST_SKIP() << "running as root without the right to drop it: " \
+                  "folder permissions cannot be tested here"
 
 constexpr uint32 kTextType = 0x43535452;  // 'CSTR'
 constexpr uint32 kRawType = 0x52415754;   // 'RAWT'
@@ -100,13 +101,26 @@ TEST_F(HostDirectoryTest, HostDirectoryWildcardMatch) {
     char const *pattern, *name;
     bool match;
   } const cases[] = {
-      {"*", "", true},          {"*.*", "X", true},           {"*.*", "", false},
-      {"*.*", "A.B", true},     {"TAKE.*", "TAKE", true},      {"TAKE.*", "TAKE.WAV", true},
-      {"TAKE.*", "TAKES", true}, {"TAKE.*", "TAK", false},     {"A?C", "ABC", true},
-      {"A?C", "A C", false},    {"*A", "ABA", false},          {"*B", "AAB", true},
-      {"abc", "ABC", false},    {"ABC", "ABC", true},          {"ABC", "ABCD", false},
-      {"*.WAV", "/boot/t/X.WAV", true}, {"*.WAV", "/boot/t/X.TXT", false},
-      {"", "", true},           {"", "A", false},              {"A*", "A", true},
+      {"*", "", true},
+      {"*.*", "X", true},
+      {"*.*", "", false},
+      {"*.*", "A.B", true},
+      {"TAKE.*", "TAKE", true},
+      {"TAKE.*", "TAKE.WAV", true},
+      {"TAKE.*", "TAKES", true},
+      {"TAKE.*", "TAK", false},
+      {"A?C", "ABC", true},
+      {"A?C", "A C", false},
+      {"*A", "ABA", false},
+      {"*B", "AAB", true},
+      {"abc", "ABC", false},
+      {"ABC", "ABC", true},
+      {"ABC", "ABCD", false},
+      {"*.WAV", "/boot/t/X.WAV", true},
+      {"*.WAV", "/boot/t/X.TXT", false},
+      {"", "", true},
+      {"", "A", false},
+      {"A*", "A", true},
   };
   BeDirectory d;
   for (auto const& c : cases) {
@@ -161,12 +175,18 @@ TEST_F(HostDirectoryTest, HostDirectoryCreatesFoldersAndTellsWhatTheyContain) {
     BeDirectory::BEntryType kind;
     bool contained;
   } const cases[] = {
-      {"file", BeDirectory::kFileEntry, true},      {"file", BeDirectory::kDirectoryEntry, false},
-      {"b", BeDirectory::kDirectoryEntry, true},    {"b", BeDirectory::kFileEntry, false},
-      {"link", BeDirectory::kSymLinkEntry, true},   {"link", BeDirectory::kFileEntry, false},
-      {"file", BeDirectory::kAnyEntry, true},       {"b", static_cast<BeDirectory::BEntryType>(9), true},
-      {"missing", BeDirectory::kAnyEntry, false},   {"b/c", BeDirectory::kAnyEntry, false},
-      {"..", BeDirectory::kAnyEntry, false},        {"", BeDirectory::kAnyEntry, false},
+      {"file", BeDirectory::kFileEntry, true},
+      {"file", BeDirectory::kDirectoryEntry, false},
+      {"b", BeDirectory::kDirectoryEntry, true},
+      {"b", BeDirectory::kFileEntry, false},
+      {"link", BeDirectory::kSymLinkEntry, true},
+      {"link", BeDirectory::kFileEntry, false},
+      {"file", BeDirectory::kAnyEntry, true},
+      {"b", static_cast<BeDirectory::BEntryType>(9), true},
+      {"missing", BeDirectory::kAnyEntry, false},
+      {"b/c", BeDirectory::kAnyEntry, false},
+      {"..", BeDirectory::kAnyEntry, false},
+      {"", BeDirectory::kAnyEntry, false},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " kind " << c.kind);

@@ -93,7 +93,11 @@ inline bool MakeDisk(std::string const& path, std::vector<Partition> const& part
       std::string fat = scratch + "/part" + std::to_string(i);
       ::unlink(fat.c_str());
       platform::Command mkfs("/usr/sbin/mkfs.vfat");
-      mkfs.Arg("-C").Arg("-n").Arg(parts[i].label).Arg(fat).Arg(std::to_string(parts[i].sectors / 2));
+      mkfs.Arg("-C")
+          .Arg("-n")
+          .Arg(parts[i].label)
+          .Arg(fat)
+          .Arg(std::to_string(parts[i].sectors / 2));
       platform::RunOptions options;
       options.output = platform::RunOptions::Output::Null;
       options.errors = platform::RunOptions::Output::Null;

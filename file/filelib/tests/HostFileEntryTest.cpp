@@ -15,7 +15,7 @@ using filetest::kNotThrown;
 
 namespace {
 
-constexpr long kEntryExists = RTX_ERR_ENTRY_EXISTS;     // B_FILE_EXISTS converted
+constexpr long kEntryExists = RTX_ERR_ENTRY_EXISTS;      // B_FILE_EXISTS converted
 constexpr long kEntryMissing = RTX_ERR_ENTRY_NOT_FOUND;  // B_ENTRY_NOT_FOUND converted
 
 }  // namespace
@@ -24,18 +24,18 @@ TEST_F(HostFileTest, HostFileOpenFlagsCreateTruncateKeepOrRefuse) {
   struct Case {
     unsigned short flags;
     bool exists;
-    long error;             // kNotThrown: opens
-    char const* contents;   // afterwards, when it opened
+    long error;            // kNotThrown: opens
+    char const* contents;  // afterwards, when it opened
   } const cases[] = {
-      {0x101, true, kNotThrown, ""},              // truncated
-      {0x301, true, kNotThrown, "old data"},      // truncation cancelled
+      {0x101, true, kNotThrown, ""},          // truncated
+      {0x301, true, kNotThrown, "old data"},  // truncation cancelled
       {0x501, true, kEntryExists, nullptr},
-      {0x501, false, kNotThrown, ""},             // created
+      {0x501, false, kNotThrown, ""},  // created
       {0x000, false, kEntryMissing, nullptr},
       {0x002, false, kEntryMissing, nullptr},  // read and write of an existing file only
       {0x102, false, kNotThrown, ""},
-      {0x200, true, kNotThrown, "old data"},      // 0x200 alone changes nothing
-      {0x007, true, kNotThrown, "old data"},      // access 7 reads
+      {0x200, true, kNotThrown, "old data"},  // 0x200 alone changes nothing
+      {0x007, true, kNotThrown, "old data"},  // access 7 reads
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags << " exists " << c.exists);
@@ -171,8 +171,8 @@ TEST_F(HostFileTest, HostFileShortWritesAreNeverSilent) {
     out.Seek(100, BeDirEntry::kSeekFromStart);
     valueError = FileErrorOf([&] { out.Write_L_UINT32(7); });  // two of four bytes fit
     out.Seek(101, BeDirEntry::kSeekFromStart);
-    lineError = FileErrorOf([&] { out.WriteLine("tail"); });   // one byte fits
-    more = FileErrorOf([&] { out.Write(data, 10); });          // nothing fits
+    lineError = FileErrorOf([&] { out.WriteLine("tail"); });  // one byte fits
+    more = FileErrorOf([&] { out.Write(data, 10); });         // nothing fits
     positioned = out.WriteAt(92, data, 50);
   }
   EXPECT_EQ(first, 102);  // the count done, not the count asked
@@ -235,8 +235,7 @@ TEST_F(HostFileTest, HostFileNamesRenameRemoveAndExistence) {
   EXPECT_EQ(ReadHostFile("home/other.wav"), "b");  // never replaced
   BeDirEntry::Rename("/boot/home/take.wav", "new.wav");
   EXPECT_EQ(ReadHostFile("home/new.wav"), "a");
-  EXPECT_EQ(FileErrorOf([] { BeDirEntry::Rename("/boot/home/take.wav", "x.wav"); }),
-            kEntryMissing);
+  EXPECT_EQ(FileErrorOf([] { BeDirEntry::Rename("/boot/home/take.wav", "x.wav"); }), kEntryMissing);
   BeDirEntry::Remove("/boot/home/new.wav");
   EXPECT_FALSE(std::filesystem::exists(Host("home/new.wav")));
   EXPECT_EQ(FileErrorOf([] { BeDirEntry::Remove("/boot/home/new.wav"); }, &named), kEntryMissing);
@@ -345,7 +344,8 @@ TEST_F(HostFileTest, HostFileFixedMemoryEntryRefusesToGrow) {
   EXPECT_EQ(mem.GetPosition(), 10);
 
   EXPECT_EQ(mem.Seek(5, BeDirEntry::kSeekFromEnd), 10);
-  EXPECT_EQ(FileErrorOf([&] { mem.Seek(-1, BeDirEntry::kSeekFromStart); }), RTX_ERR_SEEK_BEFORE_START);
+  EXPECT_EQ(FileErrorOf([&] { mem.Seek(-1, BeDirEntry::kSeekFromStart); }),
+            RTX_ERR_SEEK_BEFORE_START);
   EXPECT_EQ(mem.GetPosition(), 10);
   mem.Seek(8, BeDirEntry::kSeekFromStart);
   EXPECT_EQ(mem.Read_L_UINT32(), 0u);

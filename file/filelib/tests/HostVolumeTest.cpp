@@ -35,8 +35,8 @@ class HostVolumeTest : public voltest::VolumeTest {
   }
   void TearDown() override {
     auto& registry = platform::DeviceRegistry::Get();
-    for (const char* p : {kRaw, "/dev/disk/ide/ata/0/master/0/0_0", "/dev/disk/ide/ata/0/master/0/0_1",
-                          "/dev/disk/ide/ata/0/master/0/0_2"})
+    for (const char* p : {kRaw, "/dev/disk/ide/ata/0/master/0/0_0",
+                          "/dev/disk/ide/ata/0/master/0/0_1", "/dev/disk/ide/ata/0/master/0/0_2"})
       registry.Unregister(p);
     MORVU_expertFlag = 0;
     voltest::VolumeTest::TearDown();
@@ -163,7 +163,7 @@ TEST_F(HostVolumeTest, MoreThan32VolumesGetNoExplorerButTheirRecords) {
   }
   Folder("ZFloppy", "capacity=1457664\n");
   fs->MountAllHostVolumes();
-  EXPECT_NE(fs->BootExplr(DeviceOf("V30")), nullptr);   // boot + V00..V30: 32 explorers
+  EXPECT_NE(fs->BootExplr(DeviceOf("V30")), nullptr);  // boot + V00..V30: 32 explorers
   EXPECT_EQ(fs->BootExplr(DeviceOf("V31")), nullptr);
   EXPECT_EQ(fs->GetFloppyDeviceBeID(), DeviceOf("ZFloppy"));
 }
@@ -332,7 +332,7 @@ TEST_F(HostVolumeTest, AtapiSettingsSwitchTheNoDmaClause) {
     const char* before;  // null: no file
     int mode;
     bool expert;
-    const char* after;   // null: no file
+    const char* after;  // null: no file
   } const cases[] = {
       {"# matchdevices { match { } use { nodma } }", 1, false,
        "  matchdevices { match { } use { nodma } }"},

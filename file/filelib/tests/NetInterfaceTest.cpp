@@ -75,9 +75,9 @@ class NetInterfaceTest : public ::testing::Test {
     Put("beos/etc/hostname", hostname);
   }
   void Card(std::string const& path) {
-    ASSERT_EQ(platform::DeviceRegistry::Get().Register(
-                  path, std::make_shared<platform::DeviceHandler>()),
-              B_OK);
+    ASSERT_EQ(
+        platform::DeviceRegistry::Get().Register(path, std::make_shared<platform::DeviceHandler>()),
+        B_OK);
     cards.push_back(path);
   }
   static void Set(int* octets, int a, int b, int c, int d) {
@@ -482,16 +482,18 @@ TEST_F(NetInterfaceTest, PasswordIsStoredAsCryptHash) {
   ASSERT_EQ(line.size(), std::strlen("ID_PASSWD=\"\"\n") + 13) << line;
   ASSERT_EQ(line.compare(0, 11, "ID_PASSWD=\""), 0);
   std::string const hash = line.substr(11, 13);
-  EXPECT_EQ(hash.find_first_not_of(
-                "./0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
-            std::string::npos);
+  EXPECT_EQ(
+      hash.find_first_not_of("./0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+      std::string::npos);
   EXPECT_EQ(saved.find("s3cret"), std::string::npos);
   EXPECT_FALSE(log->Has("s3cret"));
   EXPECT_TRUE(log->Has("Only the first 8 characters of the password count"));
 
   // The host's own crypt, reached independently, agrees.
   platform::Command check("/usr/bin/python3");
-  check.Arg("-W").Arg("ignore").Arg("-c")
+  check.Arg("-W")
+      .Arg("ignore")
+      .Arg("-c")
       .Arg("import crypt,sys; print(crypt.crypt(sys.stdin.read(), sys.argv[1]))")
       .Arg(hash.substr(0, 2));
   platform::RunOptions options;

@@ -79,7 +79,8 @@ TEST_F(NetServerTest, ConfigurationCheck) {
     int result;
     char const* logged;  // null: no line
   } const cases[] = {
-      {"FTP needs no workgroup, name or share", 1, 1, "192.168.1.20", "engineer", false, 0, nullptr},
+      {"FTP needs no workgroup, name or share", 1, 1, "192.168.1.20", "engineer", false, 0,
+       nullptr},
       {"CIFS does", 0, 1, "192.168.1.20", "engineer", false, kNetServerNotConfigured,
        "NetServer: CIFS Server not fully configured"},
       {"complete CIFS", 0, 1, "192.168.1.20", "engineer", true, 0, nullptr},

@@ -53,15 +53,18 @@ class NetVolumeTest : public voltest::VolumeTest {
     chmod(path.c_str(), 0755);
   }
   void Ping(int status) {
-    Tool("ping", "echo \"$@\" >> \"$MORVU_BOOT/../ping-argv\"\nexit " + std::to_string(status) + "\n");
+    Tool("ping",
+         "echo \"$@\" >> \"$MORVU_BOOT/../ping-argv\"\nexit " + std::to_string(status) + "\n");
   }
   // A mount tool that ends with status; with `mounts` it leaves a mounted
   // network volume behind.
   void MountTool(int status, bool mounts) {
-    std::string body = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MORVU_BOOT/../mount-argv\"\n";
+    std::string body =
+        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MORVU_BOOT/../mount-argv\"\n";
     if (mounts)
-      body += "mkdir -p \"$MORVU_BOOT/volumes/studio\"\n"
-              "printf 'fs=ftp\\nshared=1\\n' > \"$MORVU_BOOT/volumes/studio/.morvu-volume\"\n";
+      body +=
+          "mkdir -p \"$MORVU_BOOT/volumes/studio\"\n"
+          "printf 'fs=ftp\\nshared=1\\n' > \"$MORVU_BOOT/volumes/studio/.morvu-volume\"\n";
     body += "exit " + std::to_string(status & 0xFF) + "\n";
     Tool("remfold_mount", body);
   }
@@ -72,7 +75,8 @@ class NetVolumeTest : public voltest::VolumeTest {
   std::string MountArgv() const { return Read(machine.temp + "/mount-argv"); }
 
   // Settings that pass the check: FTP at 10.0.0.7 as "engineer".
-  void Configure(int protocol = 1, char const* serverName = "studio", char const* address = "10.0.0.7") {
+  void Configure(int protocol = 1, char const* serverName = "studio",
+                 char const* address = "10.0.0.7") {
     NetServer* s = volume->Server();
     std::string a = address, user = "engineer", password = kPassword, name = serverName;
     s->ValidDataFlag(1);
@@ -95,7 +99,8 @@ TEST_F(NetVolumeTest, MountsTheFtpServerWithTheMountToolsCommandLine) {
   EXPECT_FALSE(fs->IsNetVolumeMounted(0));
   ASSERT_EQ(fs->MountNetVolume(0), 0) << log->Text();
 
-  EXPECT_EQ(MountArgv(), "/boot/mnt\n10.0.0.7\nengineer\nTr0ub4dor&3\nvolume=//studio\nrfcconform=false\n");
+  EXPECT_EQ(MountArgv(),
+            "/boot/mnt\n10.0.0.7\nengineer\nTr0ub4dor&3\nvolume=//studio\nrfcconform=false\n");
   EXPECT_EQ(Read(machine.temp + "/ping-argv"), "-c 3 10.0.0.7\n");
   EXPECT_TRUE(std::filesystem::is_directory(root + "/mnt"));
   EXPECT_TRUE(log->Has("NetVolume::Mount(): No mounted volumes"));
@@ -137,7 +142,8 @@ TEST_F(NetVolumeTest, EachMountToolResultAndUnreachableServers) {
       {"already mounted for the user, but nothing there", 0, -102, false, -1,
        "MountNetVolume( 0 ): Not mounted"},
       {"another status that mounted", 0, 7, true, 0, "FTP Mount command returned 7"},
-      {"no answer to the ping", 1, 0, true, kNetServerUnreachable, "MountNetVolume( 0 ): Mount failed"},
+      {"no answer to the ping", 1, 0, true, kNetServerUnreachable,
+       "MountNetVolume( 0 ): Mount failed"},
   };
   Configure();
   for (Case const& c : cases) {
@@ -253,7 +259,8 @@ TEST_F(NetVolumeTest, TheFtpConnectionCarriesNetworkFiles) {
   std::string wrong = "wrong";
   volume->Server()->ServerUserPassword(wrong.data());
   EXPECT_FALSE(fs->ConnectNetVolume(0));
-  EXPECT_TRUE(log->Has("FTPClient: Cannot open 127.0.0.1: username and/or password was not accepted for login"))
+  EXPECT_TRUE(log->Has(
+      "FTPClient: Cannot open 127.0.0.1: username and/or password was not accepted for login"))
       << log->Text();
   EXPECT_FALSE(log->Has(kPassword));
 }

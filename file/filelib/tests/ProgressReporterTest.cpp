@@ -62,8 +62,8 @@ TEST_F(ProgressTest, ProgressFirstStepGivesRateAndTimeLeft) {
   r.TotalBlocks(1000);
   EXPECT_EQ(Step(r, 100, 100000), 0);
   ASSERT_EQ(r.estimates.size(), 1u);
-  EXPECT_EQ(r.Rate(), 2000);                  // twice 1000 blocks a second
-  EXPECT_EQ(r.estimates[0], 900000);          // 1000 us a block, 900 to go
+  EXPECT_EQ(r.Rate(), 2000);          // twice 1000 blocks a second
+  EXPECT_EQ(r.estimates[0], 900000);  // 1000 us a block, 900 to go
   EXPECT_EQ(r.BlockCount(), 100u);
   EXPECT_EQ(r.TotalBlocks(), 1000u);
   EXPECT_EQ(r.TimeSoFar(), 100000);
@@ -73,16 +73,16 @@ TEST_F(ProgressTest, ProgressTransferEstimatesFollowTheAverageAndEndAtZero) {
   Recorder r;
   r.TotalBlocks(1000);
   // 100 blocks a step; the steps take 50, 150 and then 100 ms each.
-  bigtime_t const times[] = {50000, 150000, 100000, 100000, 100000,
+  bigtime_t const times[] = {50000,  150000, 100000, 100000, 100000,
                              100000, 100000, 100000, 100000, 100000};
   for (bigtime_t t : times) ASSERT_EQ(Step(r, 100, t), 0);
   ASSERT_EQ(r.estimates.size(), 10u);
   EXPECT_EQ(r.estimates[0], 500 * 900);   // 500 us a block so far
   EXPECT_EQ(r.estimates[1], 1000 * 800);  // 200 ms for 200 blocks
   EXPECT_EQ(r.estimates[2], 1000 * 700);
-  EXPECT_EQ(r.estimates[9], 0);           // the total is reached
+  EXPECT_EQ(r.estimates[9], 0);  // the total is reached
   EXPECT_EQ(r.rates[0], 4000);
-  EXPECT_EQ(r.rates[1], 1332);             // 2 * (10^8 / 150000), whole blocks a second
+  EXPECT_EQ(r.rates[1], 1332);  // 2 * (10^8 / 150000), whole blocks a second
   EXPECT_EQ(r.BlockCount(), 1000u);
   EXPECT_EQ(r.TimeSoFar(), 1000000);
 
@@ -158,8 +158,8 @@ TEST_F(ProgressTest, ProgressPercentTable) {
       {1, 3, 33},
       {0x200000, 0x400000, 50},
       {7, 5, 100},
-      {0xFFFFF, 0x100000, 99},           // the largest total without scaling
-      {0x80000000u, 0xFFFFFFFFu, 50},    // scaled: done * 100 would not fit 32 bits
+      {0xFFFFF, 0x100000, 99},         // the largest total without scaling
+      {0x80000000u, 0xFFFFFFFFu, 50},  // scaled: done * 100 would not fit 32 bits
       {0x1000000, 0x4000000, 25},
   };
   for (auto const& c : cases) {

@@ -44,8 +44,8 @@ TEST_F(RecordStreamTest, BinaryExampleIsByteExactOnAHostFileAndReadsBack) {
     ASSERT_EQ(out.Close(), 0);
   }
   EXPECT_EQ(HostFile("PROJECTS/EXAMPLE.BIN"),
-            Bytes({0x27, 0x01, 0, 0, 3, 0, 0, 0, 0x45, 0x23, 0x01, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1,
-                   0, 0, 0, 2, 0, 0, 0, 0x41, 0x42, 0}));
+            Bytes({0x27, 0x01, 0, 0, 3, 0, 0, 0, 0x45, 0x23, 0x01, 0, 0,    0,    0, 0,
+                   3,    0,    0, 0, 1, 0, 0, 0, 2,    0,    0,    0, 0x41, 0x42, 0}));
 
   BinaryFileStream in(boot, "\\PROJECTS\\EXAMPLE.BIN", kCode, 0);
   ASSERT_EQ(in.Open(), 0);
@@ -134,7 +134,8 @@ TEST_F(RecordStreamTest, BinaryVersionFarAheadOfTheCodeIsCorruption) {
       {kCode, 0, 0, nullptr},
       {kCode - 1, 0, 0, "F: DIFFERENT BINARY FORMATS DISK:00000126 CODE:00000127"},
       {kCode + 512, 0, 0, "F: DIFFERENT BINARY FORMATS DISK:00000327 CODE:00000127"},
-      {kCode + 513, 0, ERR_DATA_CORRUPTED, "F: CORRUPTED BINARY FORMAT! DISK:00000328 CODE:00000127"},
+      {kCode + 513, 0, ERR_DATA_CORRUPTED,
+       "F: CORRUPTED BINARY FORMAT! DISK:00000328 CODE:00000127"},
       {0xFFFFFFFF, 0, ERR_DATA_CORRUPTED, "CORRUPTED BINARY FORMAT! DISK:ffffffff"},
       {kCode + 513, 2, 0, nullptr},  // only plain reading checks
   };
@@ -306,9 +307,8 @@ TEST_F(RecordStreamTest, OpeningFailuresCloseTheStream) {
 }
 
 TEST_F(RecordStreamTest, ReadErrorsPassTheBufferStatusUp) {
-  memory.files["E"].data =
-      Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127", "END=VersionRecord", "",
-            "BEGIN=R", "A=00000001", "END=R"});
+  memory.files["E"].data = Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127",
+                                 "END=VersionRecord", "", "BEGIN=R", "A=00000001", "END=R"});
   memory.files["E"].failReadAt = 72;  // inside "BEGIN=R"
   TextFileStream text(&memory, "E", kCode, 0);
   ASSERT_EQ(text.Open(), 0);

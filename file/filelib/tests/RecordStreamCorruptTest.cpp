@@ -78,8 +78,8 @@ TEST_F(RecordStreamTest, ChangedBytesGiveFormatStatusesOnly) {
   std::string const specials = std::string("\0\r\n= \t\xff-", 8);
   for (bool text : {true, false}) {
     SCOPED_TRACE(text ? "text" : "binary");
-    std::set<int> const allowed =
-        text ? std::set<int>{0, ERR_END_OF_FILE} : std::set<int>{0, ERR_END_OF_FILE, ERR_DATA_CORRUPTED};
+    std::set<int> const allowed = text ? std::set<int>{0, ERR_END_OF_FILE}
+                                       : std::set<int>{0, ERR_END_OF_FILE, ERR_DATA_CORRUPTED};
     std::string const whole = WriteSample(memory, text);
     for (size_t at = 0; at < whole.size(); at++) {
       for (char c : specials) {
@@ -105,7 +105,8 @@ TEST_F(RecordStreamTest, GarbageFilesGiveFormatStatusesOnly) {
       c = round % 2 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
     for (bool text : {true, false}) {
       Outcome const o = ReadAs(memory, text, bytes);
-      EXPECT_TRUE(o.open == 0 || o.open == ERR_END_OF_FILE || (!text && o.open == ERR_DATA_CORRUPTED))
+      EXPECT_TRUE(o.open == 0 || o.open == ERR_END_OF_FILE ||
+                  (!text && o.open == ERR_DATA_CORRUPTED))
           << round << " " << o.open;
       if (o.open == 0) {
         EXPECT_TRUE(o.load == 0 || o.load == ERR_END_OF_FILE) << round;
@@ -117,7 +118,10 @@ TEST_F(RecordStreamTest, GarbageFilesGiveFormatStatusesOnly) {
 TEST_F(RecordStreamTest, BinaryHugeTextLengthEndsAtTheEndOfTheFile) {
   std::string bytes = std::string("\x27\x01\0\0", 4);
   bytes += std::string(20, '\0');  // the numbers before the name
-  bytes += std::string("\xff\xff\xff\xff" "abc", 7);
+  bytes += std::string(
+      "\xff\xff\xff\xff"
+      "abc",
+      7);
   Outcome const o = ReadAs(memory, false, bytes);
   EXPECT_EQ(o.open, 0);
   EXPECT_EQ(o.load, ERR_END_OF_FILE);
@@ -133,7 +137,7 @@ TEST_F(RecordStreamTest, TextKeysRunningToTheEndOfTheirLine) {
     int status;
   };
   std::vector<Case> const cases = {
-      {"BEGIN=R\r\nEND", ERR_END_OF_FILE},             // END with no value, no line end
+      {"BEGIN=R\r\nEND", ERR_END_OF_FILE},                        // END with no value, no line end
       {"BEGIN=R\r\n" + std::string(99, 'K') + "=1\r\nEND=R", 0},  // a key filling a piece
       {"BEGIN", ERR_END_OF_FILE},
       {std::string("BEGIN=R\r\nA\0=5\r\nEND=R", 20), 0},  // a NUL ends the line's text

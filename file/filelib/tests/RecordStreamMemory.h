@@ -18,12 +18,12 @@ namespace recordmem {
 
 struct MemoryFile {
   std::string data;
-  long failWriteAt = -1;   // the write reaching this byte fails with writeStatus
+  long failWriteAt = -1;  // the write reaching this byte fails with writeStatus
   int writeStatus = ERR_FILE_WRITE;
-  long fullAt = -1;        // writes stop taking bytes here (short count, status 0)
-  long failReadAt = -1;    // the read reaching this byte fails with readStatus
+  long fullAt = -1;      // writes stop taking bytes here (short count, status 0)
+  long failReadAt = -1;  // the read reaching this byte fails with readStatus
   int readStatus = ERR_FILE_READ;
-  bool noSeek = false;     // seeks answer -1 and leave the position
+  bool noSeek = false;  // seeks answer -1 and leave the position
   int closeStatus = 0;
 };
 

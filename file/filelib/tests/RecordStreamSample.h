@@ -82,10 +82,11 @@ struct SampleRecord {
   }
 
   bool operator==(SampleRecord const& o) const {
-    return big == o.big && word == o.word && half == o.half && byte == o.byte &&
-           count == o.count && std::strcmp(name, o.name) == 0 && tracks.Mask(0) == o.tracks.Mask(0) &&
+    return big == o.big && word == o.word && half == o.half && byte == o.byte && count == o.count &&
+           std::strcmp(name, o.name) == 0 && tracks.Mask(0) == o.tracks.Mask(0) &&
            tracks.Mask(1) == o.tracks.Mask(1) && start.Sample() == o.start.Sample() &&
-           end.Sample() == o.end.Sample() && std::memcmp(repeated, o.repeated, sizeof repeated) == 0;
+           end.Sample() == o.end.Sample() &&
+           std::memcmp(repeated, o.repeated, sizeof repeated) == 0;
   }
 };
 

@@ -27,10 +27,10 @@ void WriteExample(FileStream& s, long long start) {
   ASSERT_EQ(s.Write("AB", "Title"), 0);
 }
 
-std::string const kExampleText = Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127",
-                                       "END=VersionRecord", "", "BEGIN=Example", "Count=00000003",
-                                       "Start=00012345", "Tracks=00000003", "TracksHigh=00000001",
-                                       "Title=AB", "END=Example"});
+std::string const kExampleText =
+    Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127", "END=VersionRecord", "",
+          "BEGIN=Example", "Count=00000003", "Start=00012345", "Tracks=00000003",
+          "TracksHigh=00000001", "Title=AB", "END=Example"});
 
 }  // namespace
 
@@ -114,12 +114,12 @@ TEST_F(RecordStreamTest, TextRoundTripsEveryFieldType) {
     ASSERT_EQ(out.Close(), 0);
   }
   std::string const& text = memory.files["ALL"].data;
-  for (char const* line : {"U64=fedcba9876543210\r\n", "U32=deadbeef\r\n", "U16=beef\r\n",
-                           "U8=07\r\n", "Int=ffffffff\r\n", "UInt=80000000\r\n",
-                           "Text=Song 1 / take #2\r\n", "Empty=\r\n", "Mask=00ffffff\r\n",
-                           "MaskHigh=00ffffff\r\n", "P1=ffffffff\r\n", "P2=fe000000\r\n",
-                           "P3=fdffffff\r\n", "P4=fe000000\r\nP4High=00000000\r\n",
-                           "P7=00000000\r\nP7High=80000000\r\n"})
+  for (char const* line :
+       {"U64=fedcba9876543210\r\n", "U32=deadbeef\r\n", "U16=beef\r\n", "U8=07\r\n",
+        "Int=ffffffff\r\n", "UInt=80000000\r\n", "Text=Song 1 / take #2\r\n", "Empty=\r\n",
+        "Mask=00ffffff\r\n", "MaskHigh=00ffffff\r\n", "P1=ffffffff\r\n", "P2=fe000000\r\n",
+        "P3=fdffffff\r\n", "P4=fe000000\r\nP4High=00000000\r\n",
+        "P7=00000000\r\nP7High=80000000\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   for (size_t i = 0; i < positions.size(); i++) {
     bool const high = text.find("P" + std::to_string(i) + "High=") != std::string::npos;
@@ -219,22 +219,22 @@ TEST_F(RecordStreamTest, TextReadsKeysAsTheFormatDefinesThem) {
   in.Read(&missing, "Missing", 42);
   in.Read(&key, "Key", 11);
   in.Read(only, sizeof only, "only", "none");
-  EXPECT_EQ(gain, 10);             // a tab ends the key like "="
-  EXPECT_STREQ(pan, "= 3");        // a blank before "=" puts "=" into the value
+  EXPECT_EQ(gain, 10);       // a tab ends the key like "="
+  EXPECT_STREQ(pan, "= 3");  // a blank before "=" puts "=" into the value
   EXPECT_STREQ(name, "Lead vocal  ");
   EXPECT_EQ(take0, 1);
   EXPECT_EQ(take1, 2);
-  EXPECT_EQ(take2, 9);             // only two occurrences: the fallback
+  EXPECT_EQ(take2, 9);  // only two occurrences: the fallback
   EXPECT_EQ(start.Sample(), -0x2000000LL);
   EXPECT_EQ(lengthy.Sample(), 0x100000005LL);
   EXPECT_EQ(absent.Sample(), 0x1234);
-  EXPECT_EQ(shortWord, -1);        // more than 32 bits saturates, as strtoul did
+  EXPECT_EQ(shortWord, -1);  // more than 32 bits saturates, as strtoul did
   EXPECT_EQ(bits16, 0xF1FF);
   EXPECT_EQ(bits8, 0xFF);
   EXPECT_EQ(negative, -2);
-  EXPECT_EQ(junk, 0);              // no hexadecimal digits read as 0
+  EXPECT_EQ(junk, 0);  // no hexadecimal digits read as 0
   EXPECT_EQ(missing, 42);
-  EXPECT_EQ(key, 11);              // a key without value is no field
+  EXPECT_EQ(key, 11);  // a key without value is no field
   EXPECT_STREQ(only, "none");
   // The record holds BEGIN, its fields and END, not the lines before it.
   EXPECT_STREQ(in.Key(0), "BEGIN");
@@ -246,9 +246,8 @@ TEST_F(RecordStreamTest, TextReadsKeysAsTheFormatDefinesThem) {
 TEST_F(RecordStreamTest, TextRecordsMissingFromAnOlderFileYieldFallbacks) {
   // Same version: asking for B where C stands logs "Using defaults", every
   // Read gives its fallback, and C is still there for the next ReadHeader.
-  memory.files["F"].data =
-      Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127", "END=VersionRecord", "",
-            "BEGIN=C", "X=00000005", "END=C"});
+  memory.files["F"].data = Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127",
+                                 "END=VersionRecord", "", "BEGIN=C", "X=00000005", "END=C"});
   TextFileStream in(&memory, "F", kCode, 0);
   ASSERT_EQ(in.Open(), 0);
   ASSERT_EQ(in.ReadHeader("B"), 0);
@@ -267,9 +266,9 @@ TEST_F(RecordStreamTest, TextRecordsMissingFromAnOlderFileYieldFallbacks) {
 
 TEST_F(RecordStreamTest, TextRecordsUnknownToThisCodeAreSkippedInANewerFile) {
   memory.files["F"].data =
-      Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000200", "END=VersionRecord", "",
-            "BEGIN=A", "X=00000001", "END=A", "", "BEGIN=New", "X=00000002", "END=New", "",
-            "BEGIN=B", "X=00000003", "END=B"});
+      Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000200", "END=VersionRecord", "", "BEGIN=A",
+            "X=00000001", "END=A", "", "BEGIN=New", "X=00000002", "END=New", "", "BEGIN=B",
+            "X=00000003", "END=B"});
   TextFileStream in(&memory, "F", kCode, 0);
   ASSERT_EQ(in.Open(), 0);
   EXPECT_EQ(in.FileVersion(), 0x200u);
@@ -422,9 +421,8 @@ TEST_F(RecordStreamTest, TextBinaryOnlyOperationsDoNothing) {
 
 TEST_F(RecordStreamTest, TextDumpFileLogsTheFileInPiecesOf79) {
   std::string const wide(90, 'w');
-  memory.files["D"].data =
-      Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127", "END=VersionRecord",
-            ("W=" + wide).c_str()});
+  memory.files["D"].data = Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127",
+                                 "END=VersionRecord", ("W=" + wide).c_str()});
   TextFileStream in(&memory, "D", kCode, 0);
   ASSERT_EQ(in.Open(), 0);
   log->Clear();

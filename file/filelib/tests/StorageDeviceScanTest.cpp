@@ -75,8 +75,8 @@ class StorageDeviceScanTest : public voltest::VolumeTest {
                     unmountedNetwork, networkName);
     std::vector<Seen> out;
     for (auto* e = list.peekHead(); e != nullptr; e = list.next(e))
-      out.push_back({e->VolumeID(), e->DeviceID(), e->Letter(), e->Name(), e->Label(),
-                     e->Capacity()});
+      out.push_back(
+          {e->VolumeID(), e->DeviceID(), e->Letter(), e->Name(), e->Label(), e->Capacity()});
     return out;
   }
   static std::string Letters(std::vector<Seen> const& seen) {
@@ -111,11 +111,15 @@ TEST_F(StorageDeviceScanTest, EveryKindOfDriveInLetterOrder) {
     const char* name;
     const char* label;
   } const wants[] = {
-      {0, "no disk", "no disk"},      {3, "MO no disk", "MO no disk"},
-      {5, "TAPE VXA", "TAPE VXA"},    {6, "DVD no disk", "DVD"},
+      {0, "no disk", "no disk"},
+      {3, "MO no disk", "MO no disk"},
+      {5, "TAPE VXA", "TAPE VXA"},
+      {6, "DVD no disk", "DVD"},
       {9, "TAPE EXABYTE", "TAPE EXABYTE"},
-      {10, "FLOPPY MYFLOPP", "MYFLOPPY"}, {12, "boot", "boot"},
-      {14, "Data", "Data"},           {20, "Server", "Server"},
+      {10, "FLOPPY MYFLOPP", "MYFLOPPY"},
+      {12, "boot", "boot"},
+      {14, "Data", "Data"},
+      {20, "Server", "Server"},
       {21, "localhost", "localhost"},
   };
   for (auto const& w : wants) {
@@ -249,7 +253,7 @@ TEST_F(StorageDeviceScanTest, HostConnectedDvdRamGoesByTheControlSetting) {
     EXPECT_EQ(e->label, "Disc");
     EXPECT_TRUE(log->Has(c.logLine)) << log->Text();
     EXPECT_EQ(Find(seen, c.id == 8 ? 11 : 8), nullptr);  // listed once
-    EXPECT_FALSE(fs->Volume(8)->IsMounted());             // the scan's mount is undone
+    EXPECT_FALSE(fs->Volume(8)->IsMounted());            // the scan's mount is undone
   }
 }
 
@@ -269,8 +273,8 @@ TEST_F(StorageDeviceScanTest, HostConnectedDriveWhileBurningAndWithCds) {
     int media, book;
     const char* name;
   } const cases[] = {
-      {1, -1, "CD-ROM Disc"}, {2, -1, "CD-DA Disc"}, {16, -1, "CD-R Disc"},
-      {33, -1, "CD-RW Disc"}, {0x40, 2, "DVD-R Disc"}, {0x40, 9, "DVD+RW invalid"},
+      {1, -1, "CD-ROM Disc"},       {2, -1, "CD-DA Disc"},   {16, -1, "CD-R Disc"},
+      {33, -1, "CD-RW Disc"},       {0x40, 2, "DVD-R Disc"}, {0x40, 9, "DVD+RW invalid"},
       {0x40, 10, "DVD+R invalid "}, {0x40, -1, "Disc"},
   };
   for (auto const& c : cases) {
@@ -378,7 +382,8 @@ TEST_F(StorageDeviceScanTest, ListKeepsLetterOrderAndArrival) {
   add(10, "A", "a");
   add(20, "N", "n");
   std::string order;
-  for (auto* e = list.peekHead(); e != nullptr; e = list.next(e)) order += std::string(e->Name()) + " ";
+  for (auto* e = list.peekHead(); e != nullptr; e = list.next(e))
+    order += std::string(e->Name()) + " ";
   EXPECT_EQ(order, "zero a c1 c2 n web ");
   EXPECT_EQ(fs->IsListed(list, 12), 1);
   EXPECT_EQ(fs->IsListed(list, 13), 0);
@@ -386,7 +391,7 @@ TEST_F(StorageDeviceScanTest, ListKeepsLetterOrderAndArrival) {
   EXPECT_STREQ(fs->GetStorageDeviceData(list, 12)->Name(), "c1");
   EXPECT_EQ(fs->GetStorageDeviceData(list, 5), nullptr);
   EXPECT_EQ(fs->GetStorageDeviceData(list, 21)->Capacity(), -1);  // no volume behind "WEB"
-  fs->AddDevice(list, 3, 0, nullptr, nullptr, nullptr);            // nothing given: empty texts
+  fs->AddDevice(list, 3, 0, nullptr, nullptr, nullptr);           // nothing given: empty texts
   EXPECT_STREQ(list.peekHead()->Letter(), "");
   fs->DeleteDevices(list);
   EXPECT_TRUE(list.isEmpty());

@@ -195,7 +195,7 @@ TEST_F(TarHeaderTest, TarHeaderSettersRefuseWhatTheFieldsCannotHold) {
   EXPECT_EQ(h.Name(nullptr), B_BAD_VALUE);
   EXPECT_EQ(h.Size(0100000000000ul), B_BAD_VALUE);  // 8 GiB needs 12 digits
   EXPECT_EQ(h.Mtime(~0ul), B_BAD_VALUE);
-  EXPECT_EQ(h.Uid(01000000), B_BAD_VALUE);          // more than 6 digits
+  EXPECT_EQ(h.Uid(01000000), B_BAD_VALUE);  // more than 6 digits
   EXPECT_EQ(h.Mode(01000000), B_BAD_VALUE);
   EXPECT_EQ(h.Typeflag(8), B_BAD_VALUE);
   EXPECT_EQ(std::string(reinterpret_cast<char const*>(h.Buffer()), 512), before);
@@ -217,9 +217,9 @@ TEST_F(TarHeaderTest, TarHeaderDateTimeKeepsToTheDosYears) {
   TarHeader h;
   h.Mtime(kUnixStamp);
   EXPECT_EQ(h.DateTime(), kDosStamp);
-  h.Mtime(0);  // 1970: before the first DOS year
+  h.Mtime(0);                             // 1970: before the first DOS year
   EXPECT_EQ(h.DateTime(), 0x00210000ul);  // 1 January 1980, 00:00:00
-  h.Mtime(077777777777ul);  // the year 4147
+  h.Mtime(077777777777ul);                // the year 4147
   tm last;
   RTXTime::DOS2Time(h.DateTime(), &last);
   EXPECT_EQ(last.tm_year, 207);
@@ -236,9 +236,9 @@ TEST_F(TarHeaderTest, TarHeaderDumpLogsEveryField) {
   EXPECT_EQ(log->Count("size       00000001750          1000 000000001750 000003e8\n"), 1);
   EXPECT_EQ(log->Count("mode       001777               1023 000000001777 000003ff\n"), 1);
   EXPECT_EQ(log->Count("magic      [  0:]\n"), 1);
-  char const* const names[] = {"name", "mode", "uid", "gid", "size", "mtime",
-                               "chksum", "typeflag", "linkname", "magic", "version",
-                               "uname", "gname", "devmajor", "devminor", "prefix"};
+  char const* const names[] = {"name",   "mode",     "uid",      "gid",   "size",    "mtime",
+                               "chksum", "typeflag", "linkname", "magic", "version", "uname",
+                               "gname",  "devmajor", "devminor", "prefix"};
   std::string const text = log->Text();
   size_t at = 0;
   for (char const* n : names) {  // one line each, in the order of the block
@@ -329,8 +329,8 @@ TEST_F(TarHeaderTest, TarHeaderReadsTheHeadersGnuTarWrites) {
     std::string const path = Host(std::string("home/") + format + ".tar");
     platform::RunResult made =
         Tar({std::string("--format=") + format, "--mtime=@" + std::to_string(kUnixStamp),
-             "--owner=0", "--group=0", "--numeric-owner", "--mode=0644", "-cf", path, "-C",
-             in, "a.txt", "take.wav", "none"});
+             "--owner=0", "--group=0", "--numeric-owner", "--mode=0644", "-cf", path, "-C", in,
+             "a.txt", "take.wav", "none"});
     ASSERT_TRUE(made.Succeeded()) << made.errors;
     std::string const archive = ReadHost(path);
 

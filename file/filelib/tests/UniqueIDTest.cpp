@@ -215,7 +215,8 @@ TEST_F(RanrotTest, UniqueIdNeedsARoomyBuffer) {
   EXPECT_FALSE(std::filesystem::exists(machine.root + "/rng_savestate"));
 
   ASSERT_EQ(GetUniqueID(buffer, 32), 0);
-  for (int i = 0; i < 30; ++i) ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(buffer[i]))) << i;
+  for (int i = 0; i < 30; ++i)
+    ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(buffer[i]))) << i;
   EXPECT_EQ(buffer[30], 0);
   EXPECT_EQ(buffer[31], 0);
   EXPECT_EQ(buffer[32], 'x');  // nothing past the size

@@ -31,8 +31,10 @@ using CaptureDevice = testsupport::CaptureDevice;
 class MemoryDisk : public SCSIDevice {
  public:
   MemoryDisk(unsigned id, unsigned long blocks, unsigned short blockLength = 512,
-             int type = kDirectAccess, char const* vendor = "MORVU", char const* product = "MEMDISK")
-      : SCSIDevice(id, type, vendor, product), blockLength(blockLength),
+             int type = kDirectAccess, char const* vendor = "MORVU",
+             char const* product = "MEMDISK")
+      : SCSIDevice(id, type, vendor, product),
+        blockLength(blockLength),
         data(blocks * blockLength, 0) {}
 
   int TestUnitReady() override {
@@ -77,7 +79,8 @@ class MemoryDisk : public SCSIDevice {
 };
 
 // A FAT boot sector with the given OEM name and label.
-inline void WriteBootSector(unsigned char* s, char const* oem, char const* label, bool fat32 = true) {
+inline void WriteBootSector(unsigned char* s, char const* oem, char const* label,
+                            bool fat32 = true) {
   std::memset(s, 0, 512);
   s[0] = 0xEB;
   s[1] = 0x58;

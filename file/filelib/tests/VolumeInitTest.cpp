@@ -52,7 +52,8 @@ bool ExtractFrom(std::string const& image, unsigned long long offset, std::strin
     if (data < 0) break;
     off_t const hole = ::lseek(in, data, SEEK_HOLE);
     for (off_t at = data; at < hole;) {
-      size_t const n = static_cast<size_t>(std::min<off_t>(hole - at, static_cast<off_t>(buffer.size())));
+      size_t const n =
+          static_cast<size_t>(std::min<off_t>(hole - at, static_cast<off_t>(buffer.size())));
       ssize_t const got = ::pread(in, buffer.data(), n, at);
       if (got <= 0 || ::pwrite(to, buffer.data(), static_cast<size_t>(got),
                                at - static_cast<off_t>(offset)) != got) {
@@ -130,7 +131,8 @@ class SparseDisk : public SCSIDevice {
 class FailingDisk : public SparseDisk {
  public:
   using SparseDisk::SparseDisk;
-  int WriteBlocks(unsigned long first, unsigned short length, int count, void const* buffer) override {
+  int WriteBlocks(unsigned long first, unsigned short length, int count,
+                  void const* buffer) override {
     if (failNext) {
       failNext = false;
       SCSI::LastSense(senseKey, senseCode);
@@ -273,7 +275,8 @@ TEST_F(VolumeInitTest, TerabyteExportDiskGetsFAT32With32KClusters) {
   // root folder's end mark.
   unsigned long const fat = 32 + Le16(boot.data() + 14);
   unsigned long const perFAT = Le32(boot.data() + 36);
-  unsigned char const head[] = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F};
+  unsigned char const head[] = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF,
+                                0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F};
   for (unsigned long copy = 0; copy < 2; ++copy) {
     std::vector<unsigned char> const first = disk->Block(fat + copy * perFAT);
     EXPECT_EQ(std::memcmp(first.data(), head, sizeof head), 0);
@@ -313,9 +316,11 @@ TEST_F(VolumeInitTest, AudioAndArchiveDisksFollowTheRecorderLayout) {
     EXPECT_EQ(l.boot[13], c.spc);
     EXPECT_EQ(l.mbr[446 + 4], 6);
     EXPECT_EQ(Field(l.boot, 54, 8), "FAT16   ");
-    EXPECT_EQ(Field(l.boot, 43, 11), std::string(c.label) + std::string(11 - std::strlen(c.label), ' '));
+    EXPECT_EQ(Field(l.boot, 43, 11),
+              std::string(c.label) + std::string(11 - std::strlen(c.label), ' '));
     // The data area starts on an allocation-unit boundary of the disk.
-    unsigned long const firstData = l.start + Le16(l.boot.data() + 14) + 2 * Le16(l.boot.data() + 22) +
+    unsigned long const firstData = l.start + Le16(l.boot.data() + 14) +
+                                    2 * Le16(l.boot.data() + 22) +
                                     Le16(l.boot.data() + 17) * 32 / 512;
     EXPECT_EQ(firstData % (c.spc * static_cast<unsigned>(c.metaclusters)), 0u);
     unsigned long const root = firstData - Le16(l.boot.data() + 17) * 32 / 512;
@@ -441,7 +446,8 @@ TEST_F(VolumeInitTest, SystemFolderSizesTheReservedAreaAndIsTransferred) {
 
 TEST_F(VolumeInitTest, MissingBootLoaderIsLoggedAndLeavesTheReservedArea) {
   std::string const image = ImageDisk(1, 320 * kMB);
-  EXPECT_EQ(fs->Initialize(1, 3, 32768, "FAT32", "C:/boot/home/none", -1, 1, 1), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(fs->Initialize(1, 3, 32768, "FAT32", "C:/boot/home/none", -1, 1, 1),
+            ERR_FILE_NOT_FOUND);
   EXPECT_TRUE(log->Has("SysInit: Can't find boot loader [C:/boot/home/none\\BOOTLOAD.386]"));
   Layout const l = Read(image);
   EXPECT_EQ(Le16(l.boot.data() + 14), 1u);
@@ -471,12 +477,14 @@ TEST_F(VolumeInitTest, PlainFAT32DVDRAMIsWrittenWithoutPartitionTable) {
   EXPECT_TRUE(dir.Succeeded()) << dir.output << dir.errors;
   EXPECT_NE(dir.output.find("Volume in drive : is FAT32"), std::string::npos) << dir.output;
   MakeHostFile(temp + "/sample.txt", "take");
-  EXPECT_TRUE(Tool("/usr/bin/mcopy", {"-i", image, temp + "/sample.txt", "::SAMPLE.TXT"}).Succeeded());
+  EXPECT_TRUE(
+      Tool("/usr/bin/mcopy", {"-i", image, temp + "/sample.txt", "::SAMPLE.TXT"}).Succeeded());
   platform::RunResult back = Tool("/usr/bin/mtype", {"-i", image, "::SAMPLE.TXT"});
   EXPECT_EQ(back.output, "take");
 }
 
-// ---- refusals and failures -----------------------------------------------------------------------
+// ---- refusals and failures
+// -----------------------------------------------------------------------
 
 TEST_F(VolumeInitTest, RefusalsWriteNothing) {
   struct Case {

@@ -48,7 +48,7 @@ TEST_F(VolumeTest, IdsLettersAndBiosNumbersFollowTheTable) {
   EXPECT_EQ(FileSystem::LetterToVolume('c'), 12);
   EXPECT_EQ(FileSystem::LetterToVolume('8'), 8);
   EXPECT_EQ(FileSystem::LetterToVolume('K'), 10);  // not in the table
-  EXPECT_EQ(fs->SysVolume(21), nullptr);            // the web id has no slot
+  EXPECT_EQ(fs->SysVolume(21), nullptr);           // the web id has no slot
   EXPECT_TRUE(FileSystem::IsWebID(21));
   EXPECT_TRUE(FileSystem::IsSCSI(0) && FileSystem::IsSCSI(9) && !FileSystem::IsSCSI(-1));
   EXPECT_TRUE(FileSystem::IsDOSHardDrive(12) && !FileSystem::IsDOSHardDrive(10));
@@ -60,10 +60,20 @@ TEST_F(VolumeTest, PathPrefixesSelectTheVolumeOrAreRefused) {
     char const* path;
     int id;  // -1: refused
   };
-  Row const rows[] = {{"C:\\PROJECTS", 12}, {"c:/boot", 12}, {"D:x", 13}, {"J:x", 19},
-                      {"N:/boot/ftp", 20}, {"A:x", 10},    {"b:x", 11},  {"8:x", -1},
-                      {"K:x", -1},         {"?:x", -1},    {"C", -1},    {"Cx", -1},
-                      {"", -1},            {"0:x", -1} /* no volume until ResetVolume */};
+  Row const rows[] = {{"C:\\PROJECTS", 12},
+                      {"c:/boot", 12},
+                      {"D:x", 13},
+                      {"J:x", 19},
+                      {"N:/boot/ftp", 20},
+                      {"A:x", 10},
+                      {"b:x", 11},
+                      {"8:x", -1},
+                      {"K:x", -1},
+                      {"?:x", -1},
+                      {"C", -1},
+                      {"Cx", -1},
+                      {"", -1},
+                      {"0:x", -1} /* no volume until ResetVolume */};
   for (Row const& row : rows) {
     SCOPED_TRACE(row.path);
     char const* rest = "untouched";
@@ -161,8 +171,11 @@ TEST_F(VolumeTest, PathsCannotLeaveTheMachineRoot) {
   std::string const outside = temp + "/outside.txt";
   MakeHostFile(outside, "secret");
   char const* const attempts[] = {
-      "C:\\..\\outside.txt",          "C:/boot/../outside.txt", "C:../outside.txt",
-      "C:\\PROJECTS\\..\\..\\outside.txt", "D:\\..\\..\\..\\outside.txt",
+      "C:\\..\\outside.txt",
+      "C:/boot/../outside.txt",
+      "C:../outside.txt",
+      "C:\\PROJECTS\\..\\..\\outside.txt",
+      "D:\\..\\..\\..\\outside.txt",
   };
   for (char const* path : attempts) {
     SCOPED_TRACE(path);
@@ -252,7 +265,7 @@ TEST_F(VolumeTest, WildcardRemovalAndMatchCounting) {
   int count = 0;
   ASSERT_EQ(fs->CountMatches(pattern, &count), 0);
   EXPECT_EQ(count, 2);
-  EXPECT_STREQ(pattern, "/boot/AUDIO/*.SND");  // the drive prefix is dropped
+  EXPECT_STREQ(pattern, "/boot/AUDIO/*.SND");        // the drive prefix is dropped
   EXPECT_EQ(fs->RemoveFile("C:\\AUDIO\\A.SND"), 0);  // no wildcard: that file only
   EXPECT_TRUE(std::filesystem::exists(Host("AUDIO/B.SND")));
   EXPECT_EQ(fs->RemoveFile("C:\\AUDIO\\*.SND"), 0);

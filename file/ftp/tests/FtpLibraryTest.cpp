@@ -92,8 +92,8 @@ TEST_F(FtpRecords, ErrorReportsWithTheSystemText) {
   errno = EADDRINUSE;
   FTPLogError(&connection, 1, "Remote write failed.\n");
   FTPLogError(&connection, 0, "Plain %d.\n", 7);
-  EXPECT_EQ(Report(), "Could not bind the data socket: " + system + "Remote write failed: " + system +
-                          ".\nPlain 7.\n");
+  EXPECT_EQ(Report(), "Could not bind the data socket: " + system +
+                          "Remote write failed: " + system + ".\nPlain 7.\n");
 }
 
 TEST_F(FtpRecords, RequestsOnAConnectionThatIsNotOpen) {
@@ -119,7 +119,7 @@ TEST_F(FtpRecords, RequestsOnAConnectionThatIsNotOpen) {
   EXPECT_EQ(FTPWriteOneBuf(&connection, buffer, sizeof buffer), kErrDataTransferAborted);
   EXPECT_EQ(FTPEndGetOneF(&connection), kErrRETRFailed);
   EXPECT_EQ(FTPEndPutOneF(&connection), kErrNotConnected);  // a library code stays
-  EXPECT_EQ(connection.uploadCount, 1);                      // counted in any case
+  EXPECT_EQ(connection.uploadCount, 1);                     // counted in any case
 
   connection.buf = buffer;  // a buffer of the caller's: on to the missing control connection
   EXPECT_EQ(FTPStartGetOneF(&connection, "/a", kTypeBinary, -1, -1, -1, 1, 0, 0, nullptr),
@@ -130,11 +130,13 @@ TEST_F(FtpRecords, RequestsOnAConnectionThatIsNotOpen) {
 TEST_F(FtpRecords, RecordsAreCheckedFirst) {
   long long size = 0;
   EXPECT_EQ(FTPFileSize(nullptr, "/a", &size, kTypeBinary), kErrBadParameter);
-  EXPECT_EQ(FTPStartGetOneF(nullptr, "/a", kTypeBinary, -1, -1, -1, 1, 0, 0, nullptr), kErrBadParameter);
+  EXPECT_EQ(FTPStartGetOneF(nullptr, "/a", kTypeBinary, -1, -1, -1, 1, 0, 0, nullptr),
+            kErrBadParameter);
   EXPECT_EQ(FTPEndPutOneF(nullptr), kErrBadParameter);
   connection.magic[0] = 'X';
   EXPECT_EQ(FTPFileSize(&connection, "/a", &size, kTypeBinary), kErrBadMagic);
-  EXPECT_EQ(FTPWriteOneBuf(&connection, reinterpret_cast<unsigned char const*>("x"), 1), kErrBadMagic);
+  EXPECT_EQ(FTPWriteOneBuf(&connection, reinterpret_cast<unsigned char const*>("x"), 1),
+            kErrBadMagic);
   EXPECT_EQ(FTPEndGetOneF(&connection), kErrBadMagic);
   EXPECT_EQ(connection.lastErrorCode, 0);  // not stored in a record that is not one
 }

@@ -175,8 +175,9 @@ TEST_F(FtpServer, TheServersFailureRepliesBecomeTheLibrarysCodes) {
   EXPECT_EQ(connection.uploadCount, 2);  // counted in any case
 
   // Refused before any data moves.
-  EXPECT_EQ(FTPStartPutOneF(&connection, "nospace.wav", kTypeBinary, -1, 0, "", "", 0, 0, nullptr, 10),
-            kErrNoSpaceLeft);
+  EXPECT_EQ(
+      FTPStartPutOneF(&connection, "nospace.wav", kTypeBinary, -1, 0, "", "", 0, 0, nullptr, 10),
+      kErrNoSpaceLeft);
   EXPECT_NE(Text(errors).find("FTPStartDataCmd  No space left! result -192\n"), std::string::npos);
   EXPECT_EQ(connection.dataConnSocket, -1);  // the data connection is not left open
 

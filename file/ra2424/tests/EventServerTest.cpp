@@ -211,7 +211,7 @@ TEST_F(EventServers, QueueLockRunsHoldersAtPriorityNinety) {
   EXPECT_EQ(PriorityOf(p.GetThreadId()), 1);
   p.AddEvent(new Ev(1));
   Settle();
-  EXPECT_EQ(p.during.load(), 1);  // not held while an event is processed
+  EXPECT_EQ(p.during.load(), 1);                    // not held while an event is processed
   EXPECT_EQ(PriorityOf(find_thread(nullptr)), 10);  // the producer was put back
 }
 
@@ -287,7 +287,8 @@ TEST_F(EventServers, ProtectedCountIsDestroyedOnceUnderRacingReleases) {
     for (int i = 0; i < 8; ++i) s->vIncRefCount();
     {
       std::vector<std::unique_ptr<Producer>> ps;
-      for (int i = 0; i < 8; ++i) ps.push_back(std::make_unique<Producer>([s] { s->vDecRefCount(); }));
+      for (int i = 0; i < 8; ++i)
+        ps.push_back(std::make_unique<Producer>([s] { s->vDecRefCount(); }));
     }
     EXPECT_EQ(deleted.load(), round + 1);
   }
@@ -302,8 +303,10 @@ TEST(MrError, RaiseWritesOneConsoleLine) {
   struct Case {
     MrErrorType type;
     const char* out;
-  } cases[] = {{kMrError0, "ERROR: disk gone\n"}, {kMrError2, "ERROR: disk gone\n"},
-               {kMrError3, "disk gone\n"}, {kMrError9, "disk gone\n"}};
+  } cases[] = {{kMrError0, "ERROR: disk gone\n"},
+               {kMrError2, "ERROR: disk gone\n"},
+               {kMrError3, "disk gone\n"},
+               {kMrError9, "disk gone\n"}};
   for (const Case& c : cases) {
     ::testing::internal::CaptureStdout();
     e->Raise(c.type, "disk gone");
@@ -322,7 +325,8 @@ TEST(MrError, CodeTexts) {
   EXPECT_STREQ(MrError::MapErrorCodeToString(43), "No Error            ");
   EXPECT_EQ(MrError::MapErrorCodeToString(0), nullptr);
   EXPECT_EQ(MrError::MapErrorCodeToString(44), nullptr);
-  for (int code = 1; code <= 43; ++code) EXPECT_EQ(std::string(MrError::MapErrorCodeToString(code)).size(), 20u);
+  for (int code = 1; code <= 43; ++code)
+    EXPECT_EQ(std::string(MrError::MapErrorCodeToString(code)).size(), 20u);
 }
 
 bool AskWith(const char* input) {
@@ -342,7 +346,7 @@ TEST(MrError, YesNoAsksUntilYesOrNo) {
   EXPECT_TRUE(AskWith("maybe Yes\n"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Delete the track,  <Y>es or <N>o\n");
   EXPECT_FALSE(AskWith("nope\n"));
-  EXPECT_FALSE(AskWith(""));  // end of input
+  EXPECT_FALSE(AskWith(""));        // end of input
   EXPECT_FALSE(AskWith("what\n"));  // then end of input
 }
 

@@ -52,7 +52,7 @@ TEST_F(OsThread, PrioritiesMapToThePlatformScale) {
   struct Case {
     SimpleThreadPriority p;
     int32 platform;
-  } cases[] = {{kSimplePriority0, 1}, {kSimplePriority1, 5}, {kSimplePriority2, 10},
+  } cases[] = {{kSimplePriority0, 1},  {kSimplePriority1, 5},  {kSimplePriority2, 10},
                {kSimplePriority3, 15}, {kSimplePriority4, 20}, {kSimplePriority5, 90}};
   Loop loop(1000, kSimplePriority2);
   for (const Case& c : cases) {
@@ -120,7 +120,8 @@ TEST_F(OsThread, SuspendedLoopDoesNoWorkAndTerminateStillStopsIt) {
 }
 
 struct Recording : SleepyLoop {
-  Recording(const char* n, std::vector<std::string>* log) : SleepyLoop(50, kSimplePriority1), name(n), log(log) {}
+  Recording(const char* n, std::vector<std::string>* log)
+      : SleepyLoop(50, kSimplePriority1), name(n), log(log) {}
   ~Recording() override {
     if (IsRunning()) Terminate();
   }

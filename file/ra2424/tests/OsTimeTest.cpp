@@ -44,7 +44,8 @@ TEST_F(OsTimeFixture, StampsRoundTrip) {
   struct Case {
     int y, mo, d, h, mi, s;
   } cases[] = {
-      {1980, 1, 1, 0, 0, 0},    {2003, 3, 14, 10, 20, 7}, {2004, 7, 15, 13, 59, 31},  // summer time
+      {1980, 1, 1, 0, 0, 0},     {2003, 3, 14, 10, 20, 7},
+      {2004, 7, 15, 13, 59, 31},  // summer time
       {2010, 12, 31, 23, 58, 0}, {2099, 6, 1, 12, 0, 30},
   };
   for (const Case& c : cases) {
@@ -94,7 +95,8 @@ TEST_F(OsTimeFixture, TimeAndDateStringsOfNow) {
   struct tm tm {};
   localtime_r(&host, &tm);
   char wantDate[40], wantTime[40];
-  std::snprintf(wantDate, sizeof wantDate, "%02d/%02d/%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100);
+  std::snprintf(wantDate, sizeof wantDate, "%02d/%02d/%02d", tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_year % 100);
   std::snprintf(wantTime, sizeof wantTime, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   EXPECT_STREQ(date, wantDate);
   EXPECT_EQ(std::string(time, 5), std::string(wantTime, 5));  // same minute

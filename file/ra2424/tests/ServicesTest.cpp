@@ -32,7 +32,8 @@ TEST(TrackLibraryLists, RankingsAndTheirTieBreaks) {
     auto* b = new MacResource("STR#", 5);
     auto* a2 = new MacResource("snd ", 128);
     for (auto* r : {a, b, a2}) l.Put(r);
-    EXPECT_EQ((Order<MacResourceList, MacResource>(l)), (std::vector<MacResource*>{b, a, a2}));  // equal keys: arrival order
+    EXPECT_EQ((Order<MacResourceList, MacResource>(l)),
+              (std::vector<MacResource*>{b, a, a2}));  // equal keys: arrival order
     char key[MacResource::kHashKeySize];
     EXPECT_STREQ(a->MakeHashKey(key, sizeof key), "snd 128");
     EXPECT_STREQ(MacResource::MakeHashKey("ab\0z", -3, key, sizeof key), "ab-3");
@@ -44,7 +45,8 @@ TEST(TrackLibraryLists, RankingsAndTheirTieBreaks) {
     auto* r2 = new SoundDataRegion{5};
     auto* r3 = new SoundDataRegion{10};
     for (auto* r : {r1, r2, r3}) l.Put(r);
-    EXPECT_EQ((Order<SoundDataRegionList, SoundDataRegion>(l)), (std::vector<SoundDataRegion*>{r2, r3, r1}));  // newcomer first
+    EXPECT_EQ((Order<SoundDataRegionList, SoundDataRegion>(l)),
+              (std::vector<SoundDataRegion*>{r2, r3, r1}));  // newcomer first
   }
   {
     QueryList l;
@@ -214,8 +216,8 @@ TEST_F(TrackLibraryThreads, QuitStopsEveryThreadNewestFirstAndNoneIsLeft) {
   backup->AddEvent(new BackupRequest(kBackupRequestTapeModeConvert));
   OsInterface::Sleep(12000);  // the loops run a few periods
 
-  std::vector<SimpleThread*> all = {volumes, tracks, destructor, backup, mix, mix->GetMixer(),
-                                    mix->GetMixer()->GetWriter()};
+  std::vector<SimpleThread*> all = {
+      volumes, tracks, destructor, backup, mix, mix->GetMixer(), mix->GetMixer()->GetWriter()};
   std::vector<thread_id> ids;
   for (SimpleThread* t : all) {
     ids.push_back(t->GetThreadId());

@@ -46,11 +46,16 @@ TEST(TimeCode, RateTable) {
     int tct;
     FpsTct readAs;
   } cases[] = {
-      {TC_FPS_30, 30, false, 86400, 0, TC_FPS_30},          {TC_FPS_30DF, 30, true, 86313.6, 1, TC_FPS_30DF},
-      {TC_FPS_25, 25, false, 86400, 2, TC_FPS_25},          {TC_FPS_24, 24, false, 86400, 3, TC_FPS_24},
-      {TC_FPS_30_ALT, 30, false, 86400, 0, TC_FPS_30_ALT},  {TC_FPS_30DF_ALT, 30, true, 86313.6, 1, TC_FPS_30DF_ALT},
-      {TC_FPS_25_ALT, 25, false, 86400, 2, TC_FPS_25_ALT},  {TC_FPS_24_ALT, 24, false, 86400, 3, TC_FPS_24_ALT},
-      {TC_FPS_AS_30_14, 30, false, 86400, 0, TC_FPS_30},    {TC_FPS_AS_30_15, 30, false, 86400, 0, TC_FPS_30},
+      {TC_FPS_30, 30, false, 86400, 0, TC_FPS_30},
+      {TC_FPS_30DF, 30, true, 86313.6, 1, TC_FPS_30DF},
+      {TC_FPS_25, 25, false, 86400, 2, TC_FPS_25},
+      {TC_FPS_24, 24, false, 86400, 3, TC_FPS_24},
+      {TC_FPS_30_ALT, 30, false, 86400, 0, TC_FPS_30_ALT},
+      {TC_FPS_30DF_ALT, 30, true, 86313.6, 1, TC_FPS_30DF_ALT},
+      {TC_FPS_25_ALT, 25, false, 86400, 2, TC_FPS_25_ALT},
+      {TC_FPS_24_ALT, 24, false, 86400, 3, TC_FPS_24_ALT},
+      {TC_FPS_AS_30_14, 30, false, 86400, 0, TC_FPS_30},
+      {TC_FPS_AS_30_15, 30, false, 86400, 0, TC_FPS_30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -119,7 +124,8 @@ TEST(TimeCode, PartEdgeCases) {
   ExpectFields(m1.GetExtendedTimeCodeData(), 0, 0, 0, 0, 1, 0, true, "extended");
   TimeCode m12 = Val(-1.0 / 30, TC_FPS_30, 1);
   ExpectFields(static_cast<TimeCodeData>(m12), 0, 0, 0, 0, 1, 0, true, "12-hour range");
-  ExpectFields(static_cast<TimeCodeData>(Val(13 * 3600, TC_FPS_30, 1)), 0, 11, 0, 0, 0, 0, true, "13 h");
+  ExpectFields(static_cast<TimeCodeData>(Val(13 * 3600, TC_FPS_30, 1)), 0, 11, 0, 0, 0, 0, true,
+               "13 h");
 
   // Samples round halves away from zero.
   TimeCode s(0, 0, TC_FPS_30, 0);
@@ -186,12 +192,18 @@ TEST(TimeCode, ClampCommandsTable) {
     double out;
     long days;
   } cases[] = {
-      {-1, TC_CLAMP_DAY, 24, D - 1, 0},           {D, TC_CLAMP_DAY, 24, 0, 0},
-      {3 * D + 5, TC_CLAMP_DAY, 24, 5, 0},        {D / 2, TC_CLAMP_12HR, 24, -D / 2, 0},
-      {-D / 2, TC_CLAMP_12HR, 24, -D / 2, 0},     {1.5 * D, TC_CLAMP_EXT, 24, 0.5 * D, 1},
-      {-1.5 * D, TC_CLAMP_EXT, 24, -0.5 * D, 1},  {-D, TC_CLAMP_EXT, 24, -D, 0},
-      {2 * D, TC_CLAMP_2DAYS, 24, D, 0},     {7 * 3600, TC_CLAMP_READER, 6, -17 * 3600, 0},
-      {-19 * 3600, TC_CLAMP_READER, 6, 5 * 3600, 0}, {-1, static_cast<TcValClampCmd>(9), 24, D - 1, 0},
+      {-1, TC_CLAMP_DAY, 24, D - 1, 0},
+      {D, TC_CLAMP_DAY, 24, 0, 0},
+      {3 * D + 5, TC_CLAMP_DAY, 24, 5, 0},
+      {D / 2, TC_CLAMP_12HR, 24, -D / 2, 0},
+      {-D / 2, TC_CLAMP_12HR, 24, -D / 2, 0},
+      {1.5 * D, TC_CLAMP_EXT, 24, 0.5 * D, 1},
+      {-1.5 * D, TC_CLAMP_EXT, 24, -0.5 * D, 1},
+      {-D, TC_CLAMP_EXT, 24, -D, 0},
+      {2 * D, TC_CLAMP_2DAYS, 24, D, 0},
+      {7 * 3600, TC_CLAMP_READER, 6, -17 * 3600, 0},
+      {-19 * 3600, TC_CLAMP_READER, 6, 5 * 3600, 0},
+      {-1, static_cast<TcValClampCmd>(9), 24, D - 1, 0},
   };
   TimeCode t(0, 0, TC_FPS_30, 0);
   for (const Case& c : cases) {

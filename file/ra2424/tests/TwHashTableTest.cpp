@@ -36,7 +36,8 @@ TEST(TwHashTable, StringHashValues) {
   };
   unsigned int sum = 0;
   const char* af = "Audio Files";
-  for (size_t i = 0; i < 11; ++i) sum += static_cast<unsigned int>(af[i]) * static_cast<unsigned int>(11 - i);
+  for (size_t i = 0; i < 11; ++i)
+    sum += static_cast<unsigned int>(af[i]) * static_cast<unsigned int>(11 - i);
   cases[5].hash = sum;
   for (const Case& c : cases) EXPECT_EQ(GetHashValue(c.key), c.hash) << c.key;
   EXPECT_EQ(GetHashValue("ab") % 7, 5u);
@@ -117,7 +118,8 @@ TEST(TwHashTable, OwningTableDeletesNonOwningOnlyUnlinks) {
 }
 
 unsigned char NameIs(TwDoublyLinkedListNode* n, long key) {
-  return std::string(static_cast<TwStringHashNode*>(n)->GetName()) == reinterpret_cast<const char*>(key);
+  return std::string(static_cast<TwStringHashNode*>(n)->GetName()) ==
+         reinterpret_cast<const char*>(key);
 }
 
 TEST(TwHashTable, IterationIsBucketOrderThenPutOrder) {
@@ -126,7 +128,8 @@ TEST(TwHashTable, IterationIsBucketOrderThenPutOrder) {
   for (uint32_t k : {12u, 2u, 5u, 9u}) t.Put(new Numbered(k));
   std::vector<uint32_t> order;
   TwHashTableIterator it(&t);
-  for (; it.Current(); it.Advance()) order.push_back(static_cast<Numbered*>(it.Current())->GetIntVal());
+  for (; it.Current(); it.Advance())
+    order.push_back(static_cast<Numbered*>(it.Current())->GetIntVal());
   EXPECT_EQ(order, (std::vector<uint32_t>{2, 9, 12, 5}));
   EXPECT_EQ(it.Current(), nullptr);
   it.Advance();
@@ -142,7 +145,9 @@ TEST(TwHashTable, IterationIsBucketOrderThenPutOrder) {
   TwStringHashTable s(7, 1);
   s.Put(new TwStringHashNode("cd"));
   s.Put(new TwStringHashNode("ab"));
-  EXPECT_STREQ(static_cast<TwStringHashNode*>(s.DoForEach(NameIs, reinterpret_cast<long>("ab")))->GetName(), "ab");
+  EXPECT_STREQ(
+      static_cast<TwStringHashNode*>(s.DoForEach(NameIs, reinterpret_cast<long>("ab")))->GetName(),
+      "ab");
   EXPECT_EQ(s.DoForEach(NameIs, reinterpret_cast<long>("zz")), nullptr);
 
   ::testing::internal::CaptureStdout();

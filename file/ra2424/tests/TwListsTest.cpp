@@ -36,7 +36,9 @@ std::vector<int> Values(TwFIFOList<Item>& l) {
   return out;
 }
 
-unsigned char HasValue(TwDoublyLinkedListNode* n, long v) { return static_cast<Node*>(n)->value == v; }
+unsigned char HasValue(TwDoublyLinkedListNode* n, long v) {
+  return static_cast<Node*>(n)->value == v;
+}
 
 unsigned char DeleteEven(TwDoublyLinkedListNode* n, long data) {
   auto* list = reinterpret_cast<TwDoublyLinkedList*>(data);
@@ -268,8 +270,10 @@ TEST(TwLists, RandomizedAgainstStandardContainers) {
       }
       case 4: {
         std::vector<Item*> fwd, back;
-        for (Item* i = fifo.Head(); i && fwd.size() <= fifoRef.size(); i = fifo.GetNext(i)) fwd.push_back(i);
-        for (Item* i = fifo.Tail(); i && back.size() <= fifoRef.size(); i = fifo.GetPrev(i)) back.push_back(i);
+        for (Item* i = fifo.Head(); i && fwd.size() <= fifoRef.size(); i = fifo.GetNext(i))
+          fwd.push_back(i);
+        for (Item* i = fifo.Tail(); i && back.size() <= fifoRef.size(); i = fifo.GetPrev(i))
+          back.push_back(i);
         ASSERT_EQ(fwd, std::vector<Item*>(fifoRef.begin(), fifoRef.end()));
         ASSERT_EQ(back, std::vector<Item*>(fifoRef.rbegin(), fifoRef.rend()));
         // Step into the middle, then walk on from there.

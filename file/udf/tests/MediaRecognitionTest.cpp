@@ -47,8 +47,8 @@ class RecognitionTest : public OpticalTest {
 
 TEST_F(RecognitionTest, VolumeNamesOfRealImagesThroughADescriptor) {
   EXPECT_EQ(NameOf(GenIso("MY_DISC_2006_A")), "MY_DISC_200");  // 11 characters kept
-  EXPECT_EQ(NameOf(Xorriso("TAKES")), "TAKES");                 // trailing blanks dropped
-  EXPECT_EQ(NameOf(GenIso("BRIDGE", true)), "BRIDGE");          // ISO 9660 before UDF
+  EXPECT_EQ(NameOf(Xorriso("TAKES")), "TAKES");                // trailing blanks dropped
+  EXPECT_EQ(NameOf(GenIso("BRIDGE", true)), "BRIDGE");         // ISO 9660 before UDF
 
   EXPECT_EQ(NameOf(MkUdf("SESSION_2026_LONG")), "SESSION_202");
   EXPECT_TRUE(log->Has("--Reading the Main Volume Descriptor Sequence.\n"));
@@ -191,7 +191,8 @@ TEST_F(RecognitionTest, UnknownAndDamagedMediaLeaveTheNameAlone) {
   }
   {
     std::vector<unsigned char> b = noise;
-    b[32768 + 1] = 'B', b[32769 + 1] = 'E', b[32770 + 1] = 'A', b[32771 + 1] = '0', b[32772 + 1] = '1';
+    b[32768 + 1] = 'B', b[32769 + 1] = 'E', b[32770 + 1] = 'A', b[32771 + 1] = '0',
+              b[32772 + 1] = '1';
     rows.push_back({"recognition area over noise", b});
   }
   for (Row const& row : rows) {
@@ -219,9 +220,17 @@ TEST_F(RecognitionTest, DamagedLogicalVolumeDescriptorIsLoggedAndGivesNoName) {
   Row const rows[] = {
       {"bad checksum", [](unsigned char* d) { d[4] ^= 0xFF; }, "VSD Error Code 2 Expected"},
       {"bad CRC", [](unsigned char* d) { d[84 + 3] ^= 0x20; }, "VSD Error Code 3 Expected"},
-      {"CRC length out of range", [](unsigned char* d) { Put16(d + 10, 1200); Resum(d); },
+      {"CRC length out of range",
+       [](unsigned char* d) {
+         Put16(d + 10, 1200);
+         Resum(d);
+       },
        "VSD Error Code 13 Expected 0 Found 1200."},
-      {"moved", [](unsigned char* d) { Put32(d + 12, UDFRead32(d + 12) + 1); Resum(d); },
+      {"moved",
+       [](unsigned char* d) {
+         Put32(d + 12, UDFRead32(d + 12) + 1);
+         Resum(d);
+       },
        "VSD Error Code 1 Expected"},
   };
   for (Row const& row : rows) {
@@ -267,7 +276,8 @@ TEST_F(RecognitionTest, RecognitionSequenceDecidesByItsExtendedArea) {
        "**NSR0x is not present in the VRS!\n", FileSystem::kUDF},  // NSR is only reported
       {"ISO area running to the end of the medium",
        [](Medium& m) {
-         for (size_t i = 0; 32768 + (i + 1) * 2048 <= m.bytes.size(); ++i) m.Recognition(i, "CD001", 2);
+         for (size_t i = 0; 32768 + (i + 1) * 2048 <= m.bytes.size(); ++i)
+           m.Recognition(i, "CD001", 2);
        },
        "**No Extended VRS found.\n", -1},
       {"partitioned disk",
@@ -306,7 +316,8 @@ TEST_F(RecognitionTest, RecognitionSequenceDecidesByItsExtendedArea) {
     log->Clear();
     EXPECT_EQ(fs->GetFileSystemType(8, label), FileSystem::kNoMedium);
     EXPECT_TRUE(log->Has("  VRS 255 (sector 271): ISO 9660 Supplementary Volume Descriptor\n"));
-    EXPECT_TRUE(log->Has("  VRS 256 (sector 272):  256 ISO 9660 descriptors found.\n")) << log->Text();
+    EXPECT_TRUE(log->Has("  VRS 256 (sector 272):  256 ISO 9660 descriptors found.\n"))
+        << log->Text();
     EXPECT_FALSE(log->Has("(sector 273)"));
   }
 
@@ -362,8 +373,10 @@ TEST_F(RecognitionTest, RandomDamageNeverBreaksTheReaders) {
 
   // The same through the SCSI layer's recognition walk.
   for (int round = 0; round < 100; ++round) {
-    std::vector<unsigned char> b(udf.begin(), udf.begin() + (1 << 20));  // the recognition area and more
-    for (int i = 0; i < 6; ++i) b[32768 + random() % (8 * 2048)] = static_cast<unsigned char>(random());
+    std::vector<unsigned char> b(udf.begin(),
+                                 udf.begin() + (1 << 20));  // the recognition area and more
+    for (int i = 0; i < 6; ++i)
+      b[32768 + random() % (8 * 2048)] = static_cast<unsigned char>(random());
     std::string const path = temp + "/fuzz.img";
     optical::WriteFile(path, b);
     Insert(8, path, true);
@@ -408,8 +421,9 @@ TEST_F(DiskListTest, HostDisksAndTheOpticalDriveGetOneRowEach) {
            "/dev/disk/ide/ata/0/master/0/0_1", "/dev/disk/ide/ata/1/slave/0/raw",
            "/dev/disk/ide/ata/1/slave/0/0_0", "/dev/disk/ide/atapi/0/slave/0/raw",
            "/dev/disk/ide/atapi/1/master/0/raw"});
-  Volume("Music", "label=MUSIC_TAKES_2026\ncapacity=3221225472\n"
-                  "device=/dev/disk/ide/ata/0/master/0/0_0\n");
+  Volume("Music",
+         "label=MUSIC_TAKES_2026\ncapacity=3221225472\n"
+         "device=/dev/disk/ide/ata/0/master/0/0_0\n");
   Volume("Backup", "label=BACKUP\ncapacity=85899345920\ndevice=/dev/disk/ide/ata/1/slave/0/0_0\n");
   Volume("Stick", "label=STICK\ncapacity=1073741824\ndevice=/dev/sdb1\n");
   Disk(8, 64, 2048, SCSIDevice::kOptical, "MATSHITA", "DVD-RAM SW-9584");

@@ -89,7 +89,8 @@ inline std::vector<unsigned char> ReadFile(std::string const& path) {
 
 inline void WriteFile(std::string const& path, std::vector<unsigned char> const& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<char const*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // A registered device over bytes in memory that answers the geometry control.
@@ -150,8 +151,8 @@ class OpticalTest : public voltest::VolumeTest {
   }
   std::string Xorriso(char const* volumeId) {
     std::string const path = temp + "/xorriso.iso";
-    Tool("/usr/bin/xorriso", {"-report_about", "SORRY", "-outdev", path, "-volid", volumeId,
-                              "-map", SourceFolder(), "/"});
+    Tool("/usr/bin/xorriso", {"-report_about", "SORRY", "-outdev", path, "-volid", volumeId, "-map",
+                              SourceFolder(), "/"});
     return path;
   }
   // An optical UDF image (2048-byte blocks) or a hard-disk one (512).

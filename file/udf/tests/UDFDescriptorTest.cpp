@@ -33,15 +33,36 @@ TEST(UDFTag, EachCheckFailsWithItsCodeAndResult) {
   Row const rows[] = {
       {"good", [](unsigned char*) {}, kTagLVD, 0, {0, 0, 0, 0}},
       {"any identifier", [](unsigned char*) {}, kTagAny, 0, {0, 0, 0, 0}},
-      {"checksum", [](unsigned char* d) { d[4] = static_cast<unsigned char>(d[4] + 1); },
-       kTagLVD, 12, {3, 300, 0, 0}},
+      {"checksum",
+       [](unsigned char* d) { d[4] = static_cast<unsigned char>(d[4] + 1); },
+       kTagLVD,
+       12,
+       {3, 300, 0, 0}},
       {"identifier", [](unsigned char*) {}, kTagAVDP, 11, {1, 300, 2, 6}},
-      {"CRC length above", [](unsigned char* d) { Put16(d + 10, 497); Resum(d); }, kTagLVD, 1,
+      {"CRC length above",
+       [](unsigned char* d) {
+         Put16(d + 10, 497);
+         Resum(d);
+       },
+       kTagLVD,
+       1,
        {14, 300, 16, 497}},
-      {"CRC length below", [](unsigned char* d) { Put16(d + 10, 8); Resum(d); }, kTagLVD, 1,
+      {"CRC length below",
+       [](unsigned char* d) {
+         Put16(d + 10, 8);
+         Resum(d);
+       },
+       kTagLVD,
+       1,
        {14, 300, 16, 8}},
       {"CRC", [](unsigned char* d) { d[100] ^= 0x40; }, kTagLVD, 12, {4, 300, 0, 0}},
-      {"location", [](unsigned char* d) { Put32(d + 12, 301); Resum(d); }, kTagLVD, 1,
+      {"location",
+       [](unsigned char* d) {
+         Put32(d + 12, 301);
+         Resum(d);
+       },
+       kTagLVD,
+       1,
        {2, 300, 300, 301}},
   };
   for (Row const& row : rows) {
@@ -84,8 +105,8 @@ TEST_F(OpticalTest, DumpErrorLogsCodeMinusOneAndClears) {
   ClearError();
   CheckTag(reinterpret_cast<tag*>(d), 0x101, kTagAny, 0, 496);
   DumpError();
-  EXPECT_TRUE(log->Has("**[00000101] VSD Error Code 2 Expected " + std::to_string(sum) +
-                       " Found 7.\n"))
+  EXPECT_TRUE(
+      log->Has("**[00000101] VSD Error Code 2 Expected " + std::to_string(sum) + " Found 7.\n"))
       << log->Text();
   EXPECT_EQ(Error.code, 0);
   log->Clear();
@@ -177,7 +198,8 @@ TEST_F(SequenceTest, LaterPrimaryDescriptorsReplaceByTheirSequenceNumber) {
   std::memcpy(m.Descriptor(33, kTagPVD, 9) + 24, "\x08OTHER", 6);
   Seal(m.Sector(33), kTagPVD, 33);
   Read(m, 32, 16 * 2048);
-  EXPECT_TRUE(log->Has("  Main VDS (00000021): **A PVD that doesn't match the previous one was found.\n"));
+  EXPECT_TRUE(
+      log->Has("  Main VDS (00000021): **A PVD that doesn't match the previous one was found.\n"));
   EXPECT_EQ(UDFRead32(Slot(kSlotPVD) + 16), 2u);
 }
 
@@ -221,7 +243,7 @@ TEST_F(SequenceTest, EveryDescriptorKindFillsItsSlotOrIsReported) {
   };
   for (char const* line : lines) EXPECT_TRUE(log->Has(line)) << line << log->Text();
   EXPECT_FALSE(log->Has("(00000035)"));  // nothing read after the end
-  EXPECT_FALSE(log->Has("VSD Error"));  // the zeroed sector is no error
+  EXPECT_FALSE(log->Has("VSD Error"));   // the zeroed sector is no error
   EXPECT_EQ(UDFRead32(Slot(kSlotIUVD) + 16), 3u);
   EXPECT_EQ(UDFRead32(Slot(kSlotPD) + 16), 2u);
   EXPECT_EQ(UDFRead32(Slot(kSlotLVD) + 16), 1u);
@@ -306,7 +328,8 @@ TEST_F(OpticalTest, ExtentsStaySortedAndOverlapsAreFlagged) {
   EXPECT_EQ(Error.code, 0);  // the global record is not the volume's
 
   UDFVol full(nullptr, 2048, 100000);
-  for (unsigned long i = 0; i < UDFVol::kMaxExtents; ++i) EXPECT_FALSE(full.TrackVolSpace(i * 10, 5, a));
+  for (unsigned long i = 0; i < UDFVol::kMaxExtents; ++i)
+    EXPECT_FALSE(full.TrackVolSpace(i * 10, 5, a));
   EXPECT_FALSE(log->Has("**Too many volume extents.\n"));
   EXPECT_FALSE(full.TrackVolSpace(5000, 5, b));
   EXPECT_TRUE(log->Has("**Too many volume extents.\n"));

@@ -176,7 +176,7 @@ TEST(DeviceRegistry, PathsShowAsFolders) {
   ASSERT_EQ(reg.Register("/dev/misc/morvu/t31/1", h), B_OK);
   ASSERT_EQ(reg.Register("/dev/disk/ide/atapi/0/master/raw", h), B_OK);
   EXPECT_EQ(reg.Register("/dev/misc/morvu/MorvuRTC", h), B_FILE_EXISTS);
-  EXPECT_EQ(reg.Register("/dev/misc/morvu/t31", h), B_FILE_EXISTS);       // a folder already
+  EXPECT_EQ(reg.Register("/dev/misc/morvu/t31", h), B_FILE_EXISTS);         // a folder already
   EXPECT_EQ(reg.Register("/dev/misc/morvu/MorvuRTC/x", h), B_FILE_EXISTS);  // below a device
   EXPECT_EQ(reg.Register("dev/relative", h), B_BAD_VALUE);
   EXPECT_EQ(reg.Register("/dev/misc/../etc", h), B_BAD_VALUE);

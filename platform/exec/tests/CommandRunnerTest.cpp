@@ -96,9 +96,18 @@ TEST_F(CommandRunnerTest, RunsAProgramAndCapturesItsOutput) {
 TEST_F(CommandRunnerTest, EveryArgumentArrivesAsOneArgumentUnchanged) {
   const std::string marker = fTemp + "/injected";
   const std::vector<std::string> args = {
-      "two words",  "\"quoted\"",         "it's",     "; touch " + marker, "$(touch " + marker + ")",
-      "`touch " + marker + "`", "*",       "",         "back\\slash",       "line\nbreak",
-      "a|b&c>d<e",  "--option=value x",
+      "two words",
+      "\"quoted\"",
+      "it's",
+      "; touch " + marker,
+      "$(touch " + marker + ")",
+      "`touch " + marker + "`",
+      "*",
+      "",
+      "back\\slash",
+      "line\nbreak",
+      "a|b&c>d<e",
+      "--option=value x",
   };
   Command c("/usr/bin/printf");
   c.Arg("%s\\0");  // printf repeats the format for every argument
@@ -132,8 +141,8 @@ TEST_F(CommandRunnerTest, ExitStatusesAndSignalsAreTold) {
 
 TEST_F(CommandRunnerTest, TimeOutKillsTheWholeProcessGroup) {
   std::string pidFile = fTemp + "/grandchild.pid";
-  std::string script = Script("bin/hang", "#!/bin/sh\nsleep 30 &\necho $! > " + pidFile +
-                                              "\nwait\n");
+  std::string script =
+      Script("bin/hang", "#!/bin/sh\nsleep 30 &\necho $! > " + pidFile + "\nwait\n");
   RunOptions o;
   o.timeoutMicros = 300 * 1000;
   RunResult r = CommandRunner::Run(Command(script), o);
@@ -164,7 +173,8 @@ TEST_F(CommandRunnerTest, InputIsFedWhileOutputIsReadWithoutDeadlock) {
 TEST_F(CommandRunnerTest, CaptureIsBoundedAndTheChildStillRunsToItsEnd) {
   RunOptions o = Capture();
   o.captureLimit = 1000;
-  RunResult r = CommandRunner::Run(Command("/usr/bin/head").Arg("-c").Arg("500000").Arg("/dev/zero"), o);
+  RunResult r =
+      CommandRunner::Run(Command("/usr/bin/head").Arg("-c").Arg("500000").Arg("/dev/zero"), o);
   EXPECT_TRUE(r.Succeeded());
   EXPECT_EQ(r.output.size(), 1000u);
   EXPECT_TRUE(r.outputTruncated);
@@ -240,10 +250,15 @@ TEST_F(CommandRunnerTest, SpawnFailuresAreClearAndNeverFallBackToAShell) {
 
 TEST_F(CommandRunnerTest, DescriptionsHideSecretsAndQuoteOddArguments) {
   Command mount("/boot/home/morvu/remfold_mount");
-  mount.Arg("/boot/mnt").Arg("10.0.0.7").Arg("engineer").SecretArg("pa ss;word")
-      .Arg("volume=//studio").UnloggedArg("rfcconform=false");
+  mount.Arg("/boot/mnt")
+      .Arg("10.0.0.7")
+      .Arg("engineer")
+      .SecretArg("pa ss;word")
+      .Arg("volume=//studio")
+      .UnloggedArg("rfcconform=false");
   std::string line = mount.Describe();
-  EXPECT_EQ(line, "/boot/home/morvu/remfold_mount /boot/mnt 10.0.0.7 engineer ******** volume=//studio");
+  EXPECT_EQ(line,
+            "/boot/home/morvu/remfold_mount /boot/mnt 10.0.0.7 engineer ******** volume=//studio");
   EXPECT_EQ(line.find("pa ss"), std::string::npos);
   EXPECT_EQ(line.find("rfcconform"), std::string::npos);
 

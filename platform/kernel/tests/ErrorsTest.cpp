@@ -47,5 +47,6 @@ TEST(PlatformStatus, FromErrno) {
       {ENOTTY, B_POSIX_ENOTTY},
       {EHWPOISON, B_ERROR},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform_status_from_errno(c.err), c.status) << "errno " << c.err;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform_status_from_errno(c.err), c.status) << "errno " << c.err;
 }

@@ -51,8 +51,8 @@ TEST(SerialPort, OpensAtEachLineSettingAndPassesEveryByteValue) {
       {"remote bus 57600 8N1", B_57600_BPS, B_DATA_BITS_8, B_NO_PARITY, B_STOP_BITS_1, false},
       {"machine link 38400 8N1", B_38400_BPS, B_DATA_BITS_8, B_NO_PARITY, B_STOP_BITS_1, true},
       {"MIDI 31250 8N1", B_31250_BPS, B_DATA_BITS_8, B_NO_PARITY, B_STOP_BITS_1, false},
-      {"MIDI 31250 8N1, set before opening", B_31250_BPS, B_DATA_BITS_8, B_NO_PARITY,
-       B_STOP_BITS_1, true},
+      {"MIDI 31250 8N1, set before opening", B_31250_BPS, B_DATA_BITS_8, B_NO_PARITY, B_STOP_BITS_1,
+       true},
       {"Sony 9-pin 38400 8O1", B_38400_BPS, B_DATA_BITS_8, B_ODD_PARITY, B_STOP_BITS_1, false},
       {"9600 7E2", B_9600_BPS, B_DATA_BITS_7, B_EVEN_PARITY, B_STOP_BITS_2, false},
   };

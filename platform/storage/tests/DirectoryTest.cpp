@@ -88,11 +88,11 @@ TEST_F(StorageTest, FindEntryAndContainsByKind) {
     int32 flags;
     bool contained;
   } cases[] = {
-      {"file", B_FILE_NODE, true},          {"file", B_DIRECTORY_NODE, false},
-      {"folder", B_DIRECTORY_NODE, true},   {"folder", B_FILE_NODE, false},
-      {"link", B_SYMLINK_NODE, true},       {"link", B_FILE_NODE, false},
-      {"file", B_ANY_NODE, true},           {"missing", B_ANY_NODE, false},
-      {"/boot/d/file", B_ANY_NODE, true},   {"/boot/outside", B_ANY_NODE, false},
+      {"file", B_FILE_NODE, true},        {"file", B_DIRECTORY_NODE, false},
+      {"folder", B_DIRECTORY_NODE, true}, {"folder", B_FILE_NODE, false},
+      {"link", B_SYMLINK_NODE, true},     {"link", B_FILE_NODE, false},
+      {"file", B_ANY_NODE, true},         {"missing", B_ANY_NODE, false},
+      {"/boot/d/file", B_ANY_NODE, true}, {"/boot/outside", B_ANY_NODE, false},
       {"/boot/d", B_ANY_NODE, false},
   };
   for (const auto& c : cases)

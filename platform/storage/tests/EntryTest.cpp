@@ -37,8 +37,7 @@ TEST_F(StorageTest, EntryNamesPresentAndMissingLeaves) {
   EXPECT_EQ(BEntry("/boot/nofolder/x").InitCheck(), B_ENTRY_NOT_FOUND);
   EXPECT_EQ(BEntry("/boot/home/take.wav/x").InitCheck(), B_NOT_A_DIRECTORY);
   EXPECT_EQ(BEntry("").InitCheck(), B_BAD_VALUE);
-  EXPECT_EQ(BEntry(std::string(300, 'n').insert(0, "/boot/").c_str()).InitCheck(),
-            B_NAME_TOO_LONG);
+  EXPECT_EQ(BEntry(std::string(300, 'n').insert(0, "/boot/").c_str()).InitCheck(), B_NAME_TOO_LONG);
 
   BEntry root("/");
   EXPECT_EQ(root.InitCheck(), B_OK);

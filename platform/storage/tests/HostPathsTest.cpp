@@ -54,7 +54,7 @@ TEST_F(StorageTest, UnmapReturnsTheSystemPathAndNothingOutsideTheNameSpace) {
     EXPECT_EQ(*back, c.back);
   }
   EXPECT_FALSE(HostPaths::Unmap("/usr/bin/ping").has_value());
-  EXPECT_FALSE(HostPaths::Unmap(fTemp).has_value());  // the root's parent
+  EXPECT_FALSE(HostPaths::Unmap(fTemp).has_value());          // the root's parent
   EXPECT_FALSE(HostPaths::Unmap(fRoot + "x/y").has_value());  // a sibling sharing the prefix
 }
 
@@ -87,9 +87,9 @@ TEST(HostPathsNormalize, Table) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"/", "/"},           {"//", "/"},          {"/a/b/", "/a/b"},       {"/a/./b", "/a/b"},
-      {"/a/../b", "/b"},    {"/..", "/"},         {"/../a", "/a"},         {"a/b/..", "a"},
-      {"a/..", "."},        {"../a", "../a"},     {"a/../../b", "../b"},   {"./", "."},
+      {"/", "/"},        {"//", "/"},      {"/a/b/", "/a/b"},     {"/a/./b", "/a/b"},
+      {"/a/../b", "/b"}, {"/..", "/"},     {"/../a", "/a"},       {"a/b/..", "a"},
+      {"a/..", "."},     {"../a", "../a"}, {"a/../../b", "../b"}, {"./", "."},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(HostPaths::Normalize(c.in), c.out) << c.in;

@@ -94,8 +94,9 @@ TEST_F(VolumeTest, BootVolumeIsTheMachineRootAndComesFirst) {
 }
 
 TEST_F(VolumeTest, DescriptorGivesWhatAFolderCannot) {
-  Folder("Floppy", "label=MYFLOPPY\ncapacity=1457664\nfree=4096\n"
-                   "device=/dev/disk/floppy/raw\nfs=fat\nremovable=1\n");
+  Folder("Floppy",
+         "label=MYFLOPPY\ncapacity=1457664\nfree=4096\n"
+         "device=/dev/disk/floppy/raw\nfs=fat\nremovable=1\n");
   Folder("Disc", "device=/dev/disk/ide/atapi/0/master/0/raw\nfs=udf\nreadonly=1\n");
   Folder("Net", "fs=ftp\nshared=1\n");
   Folder("Linux", "fs=ext2\ncapacity=abc\nbogus line\n=x\n");
@@ -245,7 +246,7 @@ TEST_F(VolumeTest, MountAndUnmountVolumeFolders) {
     const char* where;
     status_t unmount;
   } const cases[] = {
-      {"/boot", B_NOT_ALLOWED}, {"/Nothing", B_ENTRY_NOT_FOUND}, {"/a/b", B_BAD_VALUE},
+      {"/boot", B_NOT_ALLOWED},  {"/Nothing", B_ENTRY_NOT_FOUND}, {"/a/b", B_BAD_VALUE},
       {"/.hidden", B_BAD_VALUE}, {"relative", B_BAD_VALUE},
   };
   for (const auto& c : cases) EXPECT_EQ(fs_unmount_volume(c.where, 0), c.unmount) << c.where;

@@ -22,7 +22,8 @@ struct Attempt {
 
 status_t TryLock(void* data) {
   auto* a = static_cast<Attempt*>(data);
-  status_t st = a->timeout < 0 ? (a->lock->Lock() ? B_OK : B_ERROR) : a->lock->LockWithTimeout(a->timeout);
+  status_t st =
+      a->timeout < 0 ? (a->lock->Lock() ? B_OK : B_ERROR) : a->lock->LockWithTimeout(a->timeout);
   a->result = st;
   a->done = true;
   if (st == B_OK && a->unlockAfter) a->lock->Unlock();

@@ -15,8 +15,7 @@ namespace {
 class ImageTargetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("morvu-image-" + std::to_string(::getpid()));
+    dir = std::filesystem::temp_directory_path() / ("morvu-image-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     image = (dir / "disk.img").string();
     ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 64 * 512));
