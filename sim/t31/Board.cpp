@@ -1,0 +1,781 @@
+#include "sim/t31/Board.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/kernel/Errors.h"
+#include "sim/t31/Firmware.h"
+
+namespace sim::t31 {
+
+namespace {
+
+constexpr uint32_t kNow = 0xFFFFFF;
+constexpr uint32_t kUnity = 0x7FFFFF;
+constexpr uint32_t kGrid = 16;
+// Refusals are never -1: that answer of the message read means "not yet".
+constexpr status_t kRefused = B_BAD_VALUE;
+
+int32_t Signed24(uint32_t w) { return static_cast<int32_t>(w << 8) >> 8; }
+
+long long PositionOf(uint32_t lo, uint32_t hi) {
+  return static_cast<long long>(static_cast<uint64_t>(hi) << 24 | (lo & 0xFFFFFF));
+}
+
+uint32_t Id(uint32_t lo, uint32_t hi) { return (hi & 0xFF) << 24 | (lo & 0xFFFFFF); }
+
+int32_t Clamp24(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, -0x800000, 0x7FFFFF));
+}
+
+}  // namespace
+
+// ---- cluster store -----------------------------------------------------------------------
+
+void ClusterStore::Read(uint32_t id, uint32_t offset, int32_t* out, size_t n) const {
+  std::lock_guard<std::mutex> lk(mutex_);
+  auto it = clusters_.find(id);
+  size_t have = 0;
+  if (it != clusters_.end() && offset < it->second.size()) {
+    have = std::min(n, it->second.size() - offset);
+    std::memcpy(out, it->second.data() + offset, have * 4);
+  }
+  if (have < n) std::memset(out + have, 0, (n - have) * 4);
+}
+
+void ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t n) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  auto& c = clusters_[id];
+  if (c.size() < offset + n) c.resize(offset + n);
+  std::memcpy(c.data() + offset, in, n * 4);
+}
+
+bool ClusterStore::Has(uint32_t id) const {
+  std::lock_guard<std::mutex> lk(mutex_);
+  return clusters_.count(id) != 0;
+}
+
+std::vector<int32_t> ClusterStore::Get(uint32_t id, size_t n) const {
+  std::vector<int32_t> out(n);
+  Read(id, 0, out.data(), n);
+  return out;
+}
+
+// ---- board ---------------------------------------------------------------------------------
+
+Board::Board(int index, BoardConfig const& config, std::shared_ptr<ClusterStore> store,
+             std::shared_ptr<AudioSource> input, std::shared_ptr<AudioSink> output)
+    : index_(index),
+      config_(config),
+      store_(std::move(store)),
+      input_(std::move(input)),
+      output_(std::move(output)) {
+  for (int& g : groups_) g = 0;
+  if (config_.preloaded) {
+    stage_ = Stage::Running;
+    loaded_ = config_.model == 1 ? Loaded::Plus : Loaded::Standard;
+    kelchipLoaded_ = true;
+  }
+  // Bit 6 of register 1 reads clear on the board that carries the sync card.
+  kelchip_[1] = config_.syncProcessorBoard == index_ ? 0x00 : 0x40;
+  last_ = platform::Clock::Get().Now();
+}
+
+void Board::SetRateProvider(std::function<uint32_t()> provider) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  Advance();  // samples so far ran at the old rate
+  rateProvider_ = std::move(provider);
+}
+
+uint32_t Board::Rate() const {
+  uint32_t const r = rateProvider_ ? rateProvider_() : config_.rate;
+  return r > 0 ? r : config_.rate;
+}
+
+void Board::PostMessage(std::vector<uint32_t> const& words) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  if (fifo_.size() >= kFifoEntries)
+    ++lost_;
+  else
+    fifo_.push_back(words);
+}
+
+void Board::Post(std::initializer_list<uint32_t> words) {
+  if (fifo_.size() >= kFifoEntries) {
+    ++lost_;
+    return;
+  }
+  fifo_.emplace_back(words);
+}
+
+void Board::RefuseCommand(int code) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  refused_.push_back(code);
+}
+
+void Board::SetScsiDevice(ScsiDevice device) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  scsi_ = std::move(device);
+}
+
+bool Board::Running() const {
+  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  return stage_ == Stage::Running;
+}
+bool Board::Going() const {
+  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  return going_;
+}
+long long Board::Position() const {
+  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  return position_;
+}
+uint32_t Board::Counter() const {
+  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  return static_cast<uint32_t>(counter_);
+}
+uint64_t Board::SamplesMoved() const {
+  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  return moved_;
+}
+int Board::KelchipRegister(int reg) const {
+  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  return kelchip_[reg & 0x7F];
+}
+bool Board::KelchipLoaded() const {
+  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  return kelchipLoaded_;
+}
+size_t Board::QueuedMessages() const {
+  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  return fifo_.size();
+}
+
+// ---- time ------------------------------------------------------------------------------------
+
+void Board::Advance() {
+  bigtime_t const now = platform::Clock::Get().Now();
+  if (now <= last_) return;
+  uint64_t const total = static_cast<uint64_t>(now - last_) * Rate() + remainder_;
+  last_ = now;
+  remainder_ = total % 1000000;
+  if (stage_ == Stage::Running) Run(total / 1000000);
+}
+
+// Runs `samples` samples, stopping on each scheduled event's exact sample.
+void Board::Run(uint64_t samples) {
+  while (samples > 0) {
+    uint64_t step = samples;
+    if (goPending_) {
+      uint32_t const until = goAt_ - static_cast<uint32_t>(counter_);
+      step = std::min<uint64_t>(step, until);
+    }
+    if (going_ && pausePending_ && pauseAt_ > position_)
+      step = std::min<uint64_t>(step, static_cast<uint64_t>(pauseAt_ - position_));
+    if (going_ && armPending_ && armAt_ > position_)
+      step = std::min<uint64_t>(step, static_cast<uint64_t>(armAt_ - position_));
+    if (step > 0) {
+      if (going_) Move(static_cast<uint32_t>(std::min<uint64_t>(step, 0x40000000)));
+      counter_ += step;
+      samples -= step;
+    }
+    if (goPending_ && static_cast<uint32_t>(counter_) == goAt_) {
+      goPending_ = false;
+      going_ = true;
+      Post({65u << 16 | 65});
+    }
+    if (going_ && armPending_ && position_ >= armAt_) {
+      armPending_ = false;
+      for (int t = 0; t < kTracks; ++t)
+        if ((armOut_ >> t) & 1) EndRecording(t);
+      recordMask_ = (recordMask_ | armIn_) & ~armOut_;
+      Post({65u << 16 | 66});
+    }
+    if (going_ && pausePending_ && position_ >= pauseAt_) {
+      pausePending_ = false;
+      going_ = false;
+      for (int t = 0; t < kTracks; ++t)
+        if ((recordMask_ >> t) & 1) EndRecording(t);
+      Post({65u << 16 | 67});
+      Post({65u << 16 | 64});
+    }
+  }
+}
+
+// Audio of every playing and recording track for n samples.
+void Board::Move(uint32_t n) {
+  uint32_t done = 0;
+  while (done < n) {
+    uint32_t const chunk = std::min<uint32_t>(n - done, 4096);
+    for (int t = 0; t < kTracks; ++t) {
+      if ((playMask_ >> t) & 1) Play(t, chunk);
+      if ((recordMask_ >> t) & 1) Record(t, chunk);
+    }
+    position_ += forward_ ? chunk : -static_cast<long long>(chunk);
+    done += chunk;
+  }
+}
+
+void Board::Play(int t, uint32_t n) {
+  Track& tr = tracks_[t];
+  if (scratch_.size() < n) scratch_.resize(n);
+  int32_t* out = scratch_.data();
+  uint32_t got = 0;
+  while (got < n) {
+    if (tr.lists.size() < 4) {
+      // Underrun: the host did not keep up; silence until it does.
+      if (!tr.starved) {
+        tr.starved = true;
+        Post({71u << 16 | (128 + t)});
+      }
+      std::memset(out + got, 0, (n - got) * 4);
+      break;
+    }
+    uint32_t const cluster = Id(tr.lists[0], tr.lists[1]);
+    uint32_t const in = tr.lists[2] & 0x7FFFFF, end = tr.lists[3] & 0x7FFFFF;
+    uint32_t const length = end > in ? end - in : 0;
+    uint32_t const k = std::min(n - got, length > tr.offset ? length - tr.offset : 0);
+    if (cluster == 0)
+      std::memset(out + got, 0, k * 4);
+    else if (k > 0)
+      store_->Read(cluster, in + tr.offset, out + got, k);
+    got += k;
+    tr.offset += k;
+    if (tr.offset >= length) {
+      for (int i = 0; i < 4; ++i) tr.lists.pop_front();
+      tr.offset = 0;
+      if (++tr.consumed == 4) {
+        tr.consumed = 0;
+        Post({66u << 16 | static_cast<uint32_t>(t) | (forward_ ? 0 : 0x80)});
+      }
+    }
+  }
+  uint32_t peak = 0;
+  for (uint32_t i = 0; i < n; i += 64) peak = std::max<uint32_t>(peak, std::abs(out[i]));
+  meters_[t] = peak;
+  output_->Write(index_ * kTracks + t, out, n);
+  moved_ += n;
+}
+
+uint32_t Board::Pool(int group) {
+  auto& pool = pools_[group];
+  if (pool.size() < 8 && group >= 0 && group < 16 && !clustersAsked_[group]) {
+    clustersAsked_[group] = true;
+    Post({67u << 16 | static_cast<uint32_t>(group & 0xFF)});
+  }
+  if (pool.empty()) return 0;
+  uint32_t const c = pool.front();
+  pool.pop_front();
+  return c;
+}
+
+void Board::Record(int t, uint32_t n) {
+  Track& tr = tracks_[t];
+  uint32_t const S = config_.samplesPerCluster;
+  if (tr.buffer.size() != S) tr.buffer.assign(S, 0);
+  uint64_t const first = static_cast<uint64_t>(position_);
+  uint32_t done = 0;
+  while (done < n) {
+    if (tr.cluster == 0) {
+      tr.cluster = Pool(groups_[t]);
+      if (tr.cluster == 0) {
+        Post({71u << 16 | (160 + t)});  // no cluster to record into
+        return;
+      }
+      tr.filled = 0;
+    }
+    uint32_t const k = std::min(n - done, S - tr.filled);
+    input_->Fill(index_ * kTracks + t, first + done, tr.buffer.data() + tr.filled, k);
+    tr.filled += k;
+    done += k;
+    if (tr.filled == S) {
+      // On the disk first, then announced.
+      store_->Write(tr.cluster, 0, tr.buffer.data(), S);
+      Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24, 0, S});
+      tr.cluster = 0;
+      tr.filled = 0;
+    }
+  }
+  moved_ += n;
+}
+
+void Board::EndRecording(int t) {
+  Track& tr = tracks_[t];
+  if (tr.cluster != 0 && tr.filled > 0) {
+    store_->Write(tr.cluster, 0, tr.buffer.data(), tr.filled);
+    Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24, 0,
+          tr.filled});
+  }
+  Post({75u << 16 | static_cast<uint32_t>(t), tr.filled});
+  tr.cluster = 0;
+  tr.filled = 0;
+}
+
+// ---- controls --------------------------------------------------------------------------------
+
+status_t Board::Status(uint32_t* record, size_t words) {
+  uint32_t r[64] = {};
+  uint64_t const stamp = static_cast<uint64_t>(last_);
+  r[0] = static_cast<uint32_t>(stamp);
+  r[1] = static_cast<uint32_t>(stamp >> 32);
+  uint64_t const pos = static_cast<uint64_t>(position_);
+  r[2] = static_cast<uint32_t>(pos & 0xFFFFFF);
+  r[3] = static_cast<uint32_t>(pos >> 24);
+  r[4] = static_cast<uint32_t>(counter_);
+  r[5] = static_cast<uint32_t>(moved_);
+  r[6] = (going_ ? 1u : 0u) | (recordMask_ != 0 ? 2u : 0u);
+  r[7] = 0;
+  for (int t = 0; t < kTracks; ++t) {
+    if (tracks_[t].starved) r[8] |= 1u << t;
+    r[16 + t] = meters_[t] & 0xFFFFFF;
+  }
+  std::memcpy(record, r, std::min<size_t>(words, 64) * 4);
+  return B_OK;
+}
+
+status_t Board::Control(platform::DeviceFile&, uint32 op, void* data, size_t length) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  Advance();
+  auto* w = static_cast<uint32_t*>(data);
+  switch (op) {
+    case 101:  // reset into the boot loader
+      stage_ = Stage::BootLoader;
+      loaded_ = Loaded::None;
+      going_ = goPending_ = pausePending_ = armPending_ = false;
+      kelchipLoaded_ = false;
+      return B_OK;
+    case 102: {  // download
+      if (stage_ != Stage::BootLoader || w == nullptr || length < 2) return kRefused;
+      uint32_t const n = w[0];
+      if (w[1] != 0 || length != n + 2) return kRefused;
+      if (n == 4 && w[5] == 0xFF0000) {
+        loaded_ = Loaded::Setup;  // PLL or SRAM set-up: runs and returns to the loader
+        return B_OK;
+      }
+      uint32_t const sig = n > 0 ? w[2] : 0;
+      loaded_ = sig == static_cast<uint32_t>(DspProgram::Configuration) ? Loaded::Configuration
+                : sig == static_cast<uint32_t>(DspProgram::Standard)    ? Loaded::Standard
+                : sig == static_cast<uint32_t>(DspProgram::Plus)        ? Loaded::Plus
+                                                                        : Loaded::Unknown;
+      return B_OK;
+    }
+    case 103: {  // start the program
+      if (stage_ != Stage::BootLoader || w == nullptr) return kRefused;
+      if (loaded_ == Loaded::Configuration) {
+        w[0] = config_.model == 1 ? 1 : 0;
+        loaded_ = Loaded::None;
+        return B_OK;
+      }
+      Loaded const want = config_.model == 1 ? Loaded::Plus : Loaded::Standard;
+      if (loaded_ != want) return kRefused;
+      stage_ = Stage::Running;
+      w[0] = 0;
+      return B_OK;
+    }
+    case 104: {  // burst buffers: pointer-sized fields
+      if (length != 6 || data == nullptr) return kRefused;
+      auto* b = static_cast<uint64_t*>(data);
+      b[4] = 0x10000 + static_cast<uint64_t>(index_) * 0x1000;  // the board's own status area
+      b[5] = 64;
+      return B_OK;
+    }
+    case 105:
+      if (w == nullptr) return kRefused;
+      w[0] = (config_.preloaded && stage_ == Stage::Running) ? (0x100u | (config_.model & 0xFF))
+                                                             : 0u;
+      return B_OK;
+    case 110: {
+      if (w == nullptr || length < 2 || w[0] != length) return kRefused;
+      uint32_t const code = w[1] & 0xFFFF;
+      if (std::find(refused_.begin(), refused_.end(), static_cast<int>(code)) != refused_.end())
+        return kRefused;
+      uint32_t result = 0;
+      if (!Execute(w, static_cast<uint32_t>(length), &result)) return kRefused;
+      result_ = result;
+      resultPending_ = true;
+      return B_OK;
+    }
+    case 111:
+      if (!resultPending_ || w == nullptr) return B_TIMED_OUT;
+      w[0] = result_;
+      resultPending_ = false;
+      return B_OK;
+    case 112:
+      return B_OK;
+    case 113:
+    case 115:
+    case 114: {
+      if (length != 2 || data == nullptr) return kRefused;
+      auto* rec = static_cast<uint64_t*>(data);
+      auto* p = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(rec[0]));
+      size_t const n = static_cast<size_t>(rec[1]);
+      if (n > 0 && p == nullptr) return kRefused;
+      if (op == 114) {
+        dataOut_.assign(p, p + n);
+      } else {
+        std::vector<uint8_t> const& from = op == 113 ? dataIn_ : sense_;
+        std::memset(p, 0, n);
+        std::memcpy(p, from.data(), std::min(n, from.size()));
+      }
+      return B_OK;
+    }
+    case 120: {
+      if (w == nullptr || length != 12) return kRefused;
+      std::memset(w, 0, 12 * 4);
+      w[0] = lost_;
+      lost_ = 0;
+      if (!fifo_.empty()) {
+        auto const& m = fifo_.front();
+        w[1] = static_cast<uint32_t>(std::min<size_t>(m.size(), 10));
+        std::memcpy(w + 2, m.data(), w[1] * 4);
+        fifo_.pop_front();
+      }
+      return B_OK;
+    }
+    case 121:
+      if (w == nullptr || (length != 16 && length != 64)) return kRefused;
+      return Status(w, length);
+    default:
+      return B_DEV_INVALID_IOCTL;
+  }
+}
+
+bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
+  if (stage_ != Stage::Running) return false;
+  uint32_t const code = cmd[1] & 0xFFFF;
+  auto word = [&](uint32_t i) { return i < n ? cmd[i] & 0xFFFFFF : 0u; };
+  *result = 0;
+  switch (code) {
+    case 0:  // query
+      switch (word(2)) {
+        case 2: *result = static_cast<uint32_t>(counter_); return true;
+        case 3: *result = static_cast<uint32_t>(counter_); return true;
+        case 4: *result = static_cast<uint32_t>(position_) & 0xFFFFFF; return true;
+        case 5: *result = static_cast<uint32_t>(static_cast<uint64_t>(position_) >> 24); return true;
+        case 6: *result = 0x12; return true;
+        case 7: *result = static_cast<uint32_t>(config_.kelchipVersion); return true;
+        default: return false;
+      }
+    case 1:  // set parameter
+      switch (word(2)) {
+        case 16: position_ = PositionOf(word(3), word(4)); return true;
+        case 19: forward_ = word(3) != 0xFFFFFF; return true;
+        case 21: position_ = PositionOf(word(3), word(4)); return true;
+        case 26: playMask_ = word(4); return true;
+        case 17: case 18: case 20: case 22: case 23: case 27: case 28: case 29: case 48:
+        case 50: case 51: case 52:
+          return true;
+        default: return false;
+      }
+    case 2:  // actions
+      if (word(2) < 32 || word(2) > 37) return false;
+      if (word(2) == 35) going_ = goPending_ = pausePending_ = false;
+      return true;
+    case 3: {  // cue: ask for its play lists at once
+      uint32_t const t = word(2);
+      if (t >= kTracks) return false;
+      tracks_[t].lists.clear();
+      tracks_[t].offset = config_.model == 1 ? word(4) : word(4) << 4;
+      tracks_[t].consumed = 0;
+      tracks_[t].starved = false;
+      Post({66u << 16 | t | (forward_ ? 0 : 0x80)});
+      return true;
+    }
+    case 4:  // go; always answers "done"
+      if (word(3) == kNow || static_cast<int32_t>(Id(word(2), word(3)) -
+                                                  static_cast<uint32_t>(counter_)) <= 0) {
+        goPending_ = false;
+        going_ = true;
+        Post({65u << 16 | 65});
+      } else {
+        goPending_ = true;
+        goAt_ = Id(word(2), word(3));
+      }
+      return true;
+    case 5:  // pause: out of "going" before its "done"
+      if (word(2) == kNow && word(3) == kNow) {
+        pausePending_ = false;
+        going_ = false;
+        for (int t = 0; t < kTracks; ++t)
+          if ((recordMask_ >> t) & 1) EndRecording(t);
+        recordMask_ = 0;
+        Post({65u << 16 | 64});
+      } else {
+        pausePending_ = true;
+        pauseAt_ = PositionOf(word(2), word(3));
+      }
+      return true;
+    case 6:  // arm
+      armIn_ = word(4);
+      armOut_ = word(5);
+      if (word(2) == kNow && word(3) == kNow) {
+        for (int t = 0; t < kTracks; ++t)
+          if ((armOut_ >> t) & 1) EndRecording(t);
+        recordMask_ = (recordMask_ | armIn_) & ~armOut_;
+        armPending_ = false;
+      } else {
+        armPending_ = true;
+        armAt_ = PositionOf(word(2), word(3));
+      }
+      return true;
+    case 7: case 8: case 14: case 20: case 22:
+      if (code == 22) going_ = goPending_ = pausePending_ = false;
+      return true;
+    case 9:
+      *result = word(3);
+      return true;
+    case 10: {  // more play lists
+      uint32_t const t = word(2) & 0x7F;
+      if (t >= kTracks || n < 3 + 16) return false;
+      for (uint32_t i = 0; i < 16; ++i) tracks_[t].lists.push_back(cmd[3 + i]);
+      tracks_[t].starved = false;
+      return true;
+    }
+    case 11: {  // more clusters
+      int const group = static_cast<int>(word(2) & 0x7F);
+      if (n < 3 + 128) return false;
+      auto& pool = pools_[group];
+      for (uint32_t i = 0; i < 64; ++i) {
+        uint32_t const id = Id(cmd[3 + 2 * i], cmd[4 + 2 * i]);
+        if (id != 0) pool.push_back(id);
+      }
+      if (group < 16) clustersAsked_[group] = false;
+      return true;
+    }
+    case 12:  // group tracks
+      for (int t = 0; t < kTracks; ++t)
+        if ((word(3) >> t) & 1) groups_[t] = word(2) == 255 ? 0 : static_cast<int>(word(2));
+      return true;
+    case 15:  // assign channels: a track that stops playing leaves the play set
+      for (uint32_t i = 2; i < n && word(i) != 0xFFFFFF; ++i)
+        if ((word(i) & 0xC0) == 0xC0) playMask_ &= ~(1u << (word(i) & 0x1F));
+      return true;
+    case 16:
+      *result = Scsi(cmd, n);
+      return true;
+    case 17:
+      *result = ClusterOp(cmd, n);
+      return true;
+    case 18:
+      *result = Munge(cmd, n);
+      return true;
+    case 19:
+      *result = Reverse(cmd, n);
+      return true;
+    case 23:
+      *result = word(4);
+      return true;
+    case 32:
+      *result = Gain(cmd, n);
+      return true;
+    case 33:
+      *result = static_cast<uint32_t>(kelchip_[(word(2) >> 16) & 0x7F]) << 16;
+      return true;
+    case 34:
+      kelchip_[(word(2) >> 16) & 0x7F] = static_cast<uint8_t>(word(2) >> 8);
+      return true;
+    case 35:
+      *result = Kelchip(cmd, n);
+      return true;
+    case 37:
+      *result = word(2) ^ word(3);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The chip's program error code: 0 loaded, 2 length wrong, 3 not this chip's image.
+uint32_t Board::Kelchip(uint32_t const* cmd, uint32_t n) {
+  if (n < 4 || cmd[2] != n - 3) return 2;
+  uint16_t const sig = static_cast<uint16_t>(cmd[3] >> 8);
+  bool ok;
+  if (config_.model == 1)
+    ok = sig == static_cast<uint16_t>(KelchipProgram::Plus) ||
+         sig == static_cast<uint16_t>(KelchipProgram::PlusAltAdat);
+  else
+    ok = sig == static_cast<uint16_t>(config_.kelchipVersion != 0 ? KelchipProgram::Standard2
+                                                                  : KelchipProgram::Standard) ||
+         sig == static_cast<uint16_t>(KelchipProgram::StandardAltAdat);
+  if (!ok) return 3;
+  kelchipLoaded_ = true;
+  return 0;
+}
+
+// Fills each destination cluster from its records: every source and
+// continuation record adds a stretch of its cluster through a fade-in, a
+// unity part and a fade-out; overlap records only bring clusters in.
+uint32_t Board::Munge(uint32_t const* cmd, uint32_t n) {
+  uint32_t i = 3;
+  uint32_t const ops = cmd[2] & 0xFFFFFF;
+  std::vector<int32_t> dest, src;
+  for (uint32_t op = 0; op < ops; ++op) {
+    if (i + 5 > n) return 0x0100;  // a malformed command: second status byte
+    uint32_t const destId = Id(cmd[i], cmd[i + 1]);
+    uint32_t const records = cmd[i + 2] & 0xFFFFFF;
+    uint32_t const S = (cmd[i + 4] & 0xFFFFFF) + kGrid;
+    i += 5;
+    dest.assign(S, 0);
+    for (uint32_t r = 0; r < records; ++r) {
+      if (i + 13 > n) return 0x0100;
+      uint32_t const* w = cmd + i;
+      i += 13;
+      if ((w[2] & 0xFFFFFF) == 0xFFFFFE) continue;  // overlap: fetched only
+      uint32_t const id = Id(w[0], w[1]);
+      uint32_t s = w[4] & 0xFFFFFF, d = w[5] & 0xFFFFFF;
+      uint32_t const nIn = w[6] & 0xFFFFFF, nUnity = w[9] & 0xFFFFFF, nOut = w[10] & 0xFFFFFF;
+      if (nIn + nUnity + nOut == 0) continue;
+      src.assign(S, 0);
+      store_->Read(id, 0, src.data(), S);
+      auto add = [&](uint32_t count, int64_t gain, int64_t step) {
+        for (uint32_t k = 0; k < count; ++k, ++s, ++d) {
+          int64_t const g = std::clamp<int64_t>(gain + step * k, 0, kUnity);
+          if (s < S && d < S) dest[d] = Clamp24(dest[d] + ((int64_t(src[s]) * g) >> 23));
+        }
+      };
+      add(nIn, Signed24(w[7]), Signed24(w[8]));
+      add(nUnity, kUnity, 0);
+      add(nOut, Signed24(w[11]), Signed24(w[12]));
+    }
+    store_->Write(destId, 0, dest.data(), S);
+  }
+  return 0;
+}
+
+uint32_t Board::Reverse(uint32_t const* cmd, uint32_t n) {
+  uint32_t const count = cmd[2] & 0xFFFFFF, S = cmd[3] & 0xFFFFFF;
+  if (n < 4 + 4 * count) return 0x0100;
+  std::vector<int32_t> src(S), dst(S);
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t const* w = cmd + 4 + 4 * k;
+    store_->Read(Id(w[0], w[1]), 0, src.data(), S);
+    for (uint32_t j = 0; j < S; ++j) dst[j] = src[S - 1 - j];
+    store_->Write(Id(w[2], w[3]), 0, dst.data(), S);
+  }
+  return 0;
+}
+
+uint32_t Board::Gain(uint32_t const* cmd, uint32_t n) {
+  uint32_t const count = cmd[6] & 0xFFFFFF, S = cmd[7] & 0xFFFFFF;
+  if (n < 8 + 4 * count) return 0x0100;
+  int64_t const gain = (int64_t(cmd[3] & 0xFFFFFF) << 24) | (cmd[2] & 0xFFFFFF);
+  uint64_t const raw = (uint64_t(cmd[5] & 0xFFFFFF) << 24) | (cmd[4] & 0xFFFFFF);
+  int64_t const delta = static_cast<int64_t>(raw << 16) >> 16;  // signed 48 bits
+  std::vector<int32_t> buf(S);
+  uint64_t k = 0;
+  for (uint32_t c = 0; c < count; ++c) {
+    uint32_t const* w = cmd + 8 + 4 * c;
+    store_->Read(Id(w[0], w[1]), 0, buf.data(), S);
+    for (uint32_t j = 0; j < S; ++j, ++k) {
+      int64_t const g = gain + static_cast<int64_t>((static_cast<__int128>(delta) * k) >> 24);
+      buf[j] = Clamp24((static_cast<__int128>(buf[j]) * g) >> 24);
+    }
+    store_->Write(Id(w[2], w[3]), 0, buf.data(), S);
+  }
+  return 0;
+}
+
+uint32_t Board::ClusterOp(uint32_t const* cmd, uint32_t n) {
+  uint32_t const op = cmd[2] & 0xFFFFFF;
+  uint32_t const count = cmd[3] & 0xFFFFFF;
+  uint32_t const S = config_.samplesPerCluster;
+  if (op == 0) {
+    if (count > 32 || n < 4 + 4 * count) return 0x0100;
+    for (uint32_t k = 0; k < count; ++k) {
+      auto const data = store_->Get(Id(cmd[4 + 2 * k], cmd[5 + 2 * k]), S);
+      store_->Write(Id(cmd[4 + 2 * count + 2 * k], cmd[5 + 2 * count + 2 * k]), 0, data.data(), S);
+    }
+    return 0;
+  }
+  if (op == 3) {
+    if (count > 32 || n < 4 + 2 * count) return 0x0100;
+    std::vector<int32_t> const zero(S, 0);
+    for (uint32_t k = 0; k < count; ++k)
+      store_->Write(Id(cmd[4 + 2 * k], cmd[5 + 2 * k]), 0, zero.data(), S);
+    return 0;
+  }
+  if (op == 1 || op == 2) return 0xFF;  // no backup device on this bus
+  return 0x0100;
+}
+
+uint32_t Board::Scsi(uint32_t const* cmd, uint32_t n) {
+  if (n < 8) return 0x0100;
+  uint32_t const w2 = cmd[2] & 0xFFFFFF;
+  int const device = static_cast<int>(w2 & 0xF);
+  bool const write = (w2 & 0x800000) != 0;
+  size_t const bytes = (w2 >> 4) & 0x7FFFF;
+  uint8_t cdb[10];
+  for (int k = 0; k < 3; ++k) {
+    cdb[k] = static_cast<uint8_t>(cmd[4] >> (8 * k));
+    cdb[3 + k] = static_cast<uint8_t>(cmd[5] >> (8 * k));
+    cdb[6 + k] = static_cast<uint8_t>(cmd[6] >> (8 * k));
+  }
+  cdb[9] = static_cast<uint8_t>(cmd[7]);
+  sense_.clear();
+  if (!scsi_) return 0xFF;
+  std::vector<uint8_t> data;
+  if (write) {
+    data = dataOut_;
+    data.resize(bytes);
+  } else {
+    data.assign(bytes, 0);
+  }
+  uint8_t const status = scsi_(device, cdb, write, data, sense_);
+  if (!write) dataIn_ = data;
+  return status;
+}
+
+// ---- installation ----------------------------------------------------------------------------
+
+namespace {
+
+std::mutex installMutex;
+std::shared_ptr<Board> installed[2];
+
+char const* Path(int i) { return i == 0 ? "/dev/misc/morvu/t31/1" : "/dev/misc/morvu/t31/2"; }
+
+}  // namespace
+
+status_t InstallBoards(BoardConfig const& config, std::string* error) {
+  std::lock_guard<std::mutex> lk(installMutex);
+  if (installed[0] || installed[1]) return B_FILE_EXISTS;
+  if (config.boards < 0 || config.boards > 2 || config.model < 0 || config.model > 1 ||
+      config.samplesPerCluster == 0 || config.rate == 0) {
+    if (error) *error = "bad board configuration";
+    return B_BAD_VALUE;
+  }
+  auto store = config.store ? config.store : std::make_shared<ClusterStore>();
+  std::shared_ptr<AudioSink> sink = MakeSink(config.output, error);
+  if (!sink) return B_BAD_VALUE;
+  std::shared_ptr<AudioSource> source = MakeSource(config.input, config.rate, sink, error);
+  if (!source) return B_BAD_VALUE;
+  for (int i = 0; i < config.boards; ++i) {
+    auto board = std::make_shared<Board>(i, config, store, source, sink);
+    status_t const st = platform::DeviceRegistry::Get().Register(Path(i), board);
+    if (st != B_OK) {
+      for (int j = 0; j < i; ++j) {
+        platform::DeviceRegistry::Get().Unregister(Path(j));
+        installed[j].reset();
+      }
+      return st;
+    }
+    installed[i] = board;
+  }
+  return B_OK;
+}
+
+void UninstallBoards() {
+  std::lock_guard<std::mutex> lk(installMutex);
+  for (int i = 0; i < 2; ++i) {
+    if (installed[i]) platform::DeviceRegistry::Get().Unregister(Path(i));
+    installed[i].reset();
+  }
+}
+
+std::shared_ptr<Board> InstalledBoard(int index) {
+  std::lock_guard<std::mutex> lk(installMutex);
+  return index == 0 || index == 1 ? installed[index] : nullptr;
+}
+
+}  // namespace sim::t31

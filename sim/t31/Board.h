@@ -1,0 +1,185 @@
+// The simulated T31 DSP board behind "/dev/misc/morvu/t31/N".
+//
+// It speaks the board's control codes, command records and message records
+// word for word, boots only from valid firmware containers (Firmware.h), and
+// is lazy and sample-accurate: before every control call it advances to the
+// clock's "now" at the current sample rate, so a go or pause scheduled for a
+// later counter or position happens on that exact sample. The rate comes
+// from a rate provider (the clock chip drives it; by default the configured
+// rate), so varispeed changes the pace at once.
+//
+// The firmware's own choices, which the recorder passes on without reading:
+// set parameter 16 places the transport position; the counter counts samples
+// since the board started; state word bit 0 is "going", bit 1 "recording";
+// Arm's first mask starts recording, its second ends it at the same position.
+// The gain-change command's words: gain = multiplier x 2^24 + fraction (unity
+// 1 x 2^24), its change per sample (fraction extension << 24 | fraction) as
+// a signed 48-bit value in units of 2^-48.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/devfs/DeviceRegistry.h"
+#include "sim/t31/AudioIO.h"
+
+namespace sim::t31 {
+
+// The audio disks' clusters as the board sees them, shared by both boards:
+// int32 samples, a cluster never written reads as silence.
+class ClusterStore {
+ public:
+  void Read(uint32_t id, uint32_t offset, int32_t* out, size_t n) const;
+  void Write(uint32_t id, uint32_t offset, int32_t const* in, size_t n);
+  bool Has(uint32_t id) const;
+  // Up to `n` samples of a cluster (zeros where never written).
+  std::vector<int32_t> Get(uint32_t id, size_t n) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<uint32_t, std::vector<int32_t>> clusters_;
+};
+
+// A SCSI device on the board's bus: answers the status byte (0 good, 2 check
+// condition, 8 busy, 255 no device); `data` holds the bytes written, or
+// receives the bytes read; `sense` is filled on a check condition.
+typedef std::function<uint8_t(int device, uint8_t const* cdb, bool write,
+                              std::vector<uint8_t>& data, std::vector<uint8_t>& sense)>
+    ScsiDevice;
+
+struct BoardConfig {
+  int boards = 1;         // 0, 1 or 2 device files
+  int model = 0;          // 0 standard, 1 Plus
+  bool preloaded = false;  // firmware already running (the driver skips the download)
+  uint32_t rate = 48000;
+  int kelchipVersion = 0;
+  int syncProcessorBoard = 0;  // the board that carries the sync card; -1 none
+  uint32_t samplesPerCluster = 16384;
+  std::string input = "counter";
+  std::string output = "null";
+  std::shared_ptr<ClusterStore> store;  // made when null
+};
+
+class Board : public platform::DeviceHandler {
+ public:
+  static constexpr size_t kFifoEntries = 1024;
+  static constexpr int kTracks = 24;
+
+  Board(int index, BoardConfig const& config, std::shared_ptr<ClusterStore> store,
+        std::shared_ptr<AudioSource> input, std::shared_ptr<AudioSink> output);
+
+  status_t Control(platform::DeviceFile& file, uint32 op, void* data, size_t length) override;
+
+  // The clock chip's hook: the current sample rate (null: the configured rate).
+  void SetRateProvider(std::function<uint32_t()> provider);
+  uint32_t Rate() const;
+
+  // Faults and hooks for tests and the machine.
+  void PostMessage(std::vector<uint32_t> const& words);
+  void RefuseCommand(int code);  // the board refuses commands with this code
+  void SetScsiDevice(ScsiDevice device);
+
+  // State, as of the last control call.
+  bool Running() const;
+  bool Going() const;
+  long long Position() const;
+  uint32_t Counter() const;
+  uint64_t SamplesMoved() const;
+  int KelchipRegister(int reg) const;
+  bool KelchipLoaded() const;
+  size_t QueuedMessages() const;
+  std::shared_ptr<ClusterStore> Store() const { return store_; }
+  std::shared_ptr<AudioSink> Output() const { return output_; }
+
+ private:
+  enum class Stage { Off, BootLoader, Running };
+  enum class Loaded { None, Setup, Configuration, Standard, Plus, Unknown };
+  struct Track {
+    std::deque<uint32_t> lists;  // four words an entry: cluster lo, hi, in, out
+    uint32_t offset = 0;         // samples played of the head entry
+    int consumed = 0;            // entries finished since the last request
+    bool starved = false;
+    // Recording.
+    uint32_t cluster = 0;
+    uint32_t filled = 0;
+    std::vector<int32_t> buffer;
+  };
+
+  void Advance();
+  void Run(uint64_t samples);
+  void Move(uint32_t n);
+  void Play(int t, uint32_t n);
+  void Record(int t, uint32_t n);
+  void EndRecording(int t);
+  void Post(std::initializer_list<uint32_t> words);
+  bool Execute(uint32_t const* cmd, uint32_t n, uint32_t* result);
+  uint32_t Kelchip(uint32_t const* cmd, uint32_t n);
+  uint32_t Munge(uint32_t const* cmd, uint32_t n);
+  uint32_t Gain(uint32_t const* cmd, uint32_t n);
+  uint32_t Reverse(uint32_t const* cmd, uint32_t n);
+  uint32_t ClusterOp(uint32_t const* cmd, uint32_t n);
+  uint32_t Scsi(uint32_t const* cmd, uint32_t n);
+  status_t Status(uint32_t* record, size_t words);
+  uint32_t Pool(int group);
+
+  int index_;
+  BoardConfig config_;
+  std::shared_ptr<ClusterStore> store_;
+  std::shared_ptr<AudioSource> input_;
+  std::shared_ptr<AudioSink> output_;
+  std::function<uint32_t()> rateProvider_;
+
+  Stage stage_ = Stage::Off;
+  Loaded loaded_ = Loaded::None;
+  bool kelchipLoaded_ = false;
+  uint8_t kelchip_[128] = {};
+  std::vector<int> refused_;
+  ScsiDevice scsi_;
+  std::vector<uint8_t> dataOut_, dataIn_, sense_;
+
+  std::deque<std::vector<uint32_t>> fifo_;
+  uint32_t lost_ = 0;
+  bool resultPending_ = false;
+  uint32_t result_ = 0;
+
+  // Time.
+  bigtime_t last_ = 0;
+  uint64_t remainder_ = 0;  // µs x rate not yet a whole sample
+  uint64_t counter_ = 0;
+  uint64_t moved_ = 0;
+  long long position_ = 0;
+  bool going_ = false;
+  bool forward_ = true;
+  bool goPending_ = false;
+  uint32_t goAt_ = 0;
+  bool pausePending_ = false;
+  long long pauseAt_ = 0;
+  bool armPending_ = false;
+  long long armAt_ = 0;
+  uint32_t armIn_ = 0, armOut_ = 0;
+  uint32_t playMask_ = 0, recordMask_ = 0;
+  uint32_t meters_[kTracks] = {};
+  Track tracks_[kTracks];
+  int groups_[kTracks];
+  std::unordered_map<int, std::deque<uint32_t>> pools_;
+  bool clustersAsked_[16] = {};
+  std::vector<int32_t> scratch_;
+};
+
+// Registers "/dev/misc/morvu/t31/1" (and "/2") for the configured boards;
+// B_FILE_EXISTS when boards are installed already, B_BAD_VALUE for a bad
+// audio input or output (`error` says which). The machine calls it before the
+// runtime starts; tests call it directly.
+status_t InstallBoards(BoardConfig const& config, std::string* error = nullptr);
+// Files already open stay served until closed.
+void UninstallBoards();
+// The installed board of index 0 or 1, null when none.
+std::shared_ptr<Board> InstalledBoard(int index);
+
+}  // namespace sim::t31
