@@ -72,7 +72,8 @@ class ToneSource : public AudioSource {
 // Reads back what an output played, one block late at most.
 class LoopSource : public AudioSource {
  public:
-  LoopSource(std::shared_ptr<AudioSink> sink, int output) : sink_(std::move(sink)), output_(output) {}
+  LoopSource(std::shared_ptr<AudioSink> sink, int output)
+      : sink_(std::move(sink)), output_(output) {}
   void Fill(int channel, uint64_t first, int32_t* out, size_t n) override;
 
  private:
@@ -82,8 +83,7 @@ class LoopSource : public AudioSource {
 
 // Null for a text this board cannot serve; `error` says why.
 std::shared_ptr<AudioSource> MakeSource(std::string const& spec, double rate,
-                                        std::shared_ptr<AudioSink> const& sink,
-                                        std::string* error);
+                                        std::shared_ptr<AudioSink> const& sink, std::string* error);
 std::shared_ptr<AudioSink> MakeSink(std::string const& spec, std::string* error);
 
 }  // namespace sim::t31

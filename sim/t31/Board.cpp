@@ -114,6 +114,11 @@ void Board::RefuseCommand(int code) {
   refused_.push_back(code);
 }
 
+void Board::SetCommandObserver(std::function<void(std::vector<uint32_t> const&)> observer) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  observer_ = std::move(observer);
+}
+
 void Board::SetScsiDevice(ScsiDevice device) {
   std::lock_guard<std::mutex> lk(Mutex());
   scsi_ = std::move(device);
@@ -382,8 +387,8 @@ status_t Board::Control(platform::DeviceFile&, uint32 op, void* data, size_t len
     }
     case 105:
       if (w == nullptr) return kRefused;
-      w[0] = (config_.preloaded && stage_ == Stage::Running) ? (0x100u | (config_.model & 0xFF))
-                                                             : 0u;
+      w[0] =
+          (config_.preloaded && stage_ == Stage::Running) ? (0x100u | (config_.model & 0xFF)) : 0u;
       return B_OK;
     case 110: {
       if (w == nullptr || length < 2 || w[0] != length) return kRefused;
@@ -392,6 +397,7 @@ status_t Board::Control(platform::DeviceFile&, uint32 op, void* data, size_t len
         return kRefused;
       uint32_t result = 0;
       if (!Execute(w, static_cast<uint32_t>(length), &result)) return kRefused;
+      if (observer_) observer_(std::vector<uint32_t>(w, w + length));
       result_ = result;
       resultPending_ = true;
       return B_OK;
@@ -401,8 +407,7 @@ status_t Board::Control(platform::DeviceFile&, uint32 op, void* data, size_t len
       w[0] = result_;
       resultPending_ = false;
       return B_OK;
-    case 112:
-      return B_OK;
+    case 112: return B_OK;
     case 113:
     case 115:
     case 114: {
@@ -436,8 +441,7 @@ status_t Board::Control(platform::DeviceFile&, uint32 op, void* data, size_t len
     case 121:
       if (w == nullptr || (length != 16 && length != 64)) return kRefused;
       return Status(w, length);
-    default:
-      return B_DEV_INVALID_IOCTL;
+    default: return B_DEV_INVALID_IOCTL;
   }
 }
 
@@ -452,7 +456,9 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         case 2: *result = static_cast<uint32_t>(counter_); return true;
         case 3: *result = static_cast<uint32_t>(counter_); return true;
         case 4: *result = static_cast<uint32_t>(position_) & 0xFFFFFF; return true;
-        case 5: *result = static_cast<uint32_t>(static_cast<uint64_t>(position_) >> 24); return true;
+        case 5:
+          *result = static_cast<uint32_t>(static_cast<uint64_t>(position_) >> 24);
+          return true;
         case 6: *result = 0x12; return true;
         case 7: *result = static_cast<uint32_t>(config_.kelchipVersion); return true;
         default: return false;
@@ -463,9 +469,18 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         case 19: forward_ = word(3) != 0xFFFFFF; return true;
         case 21: position_ = PositionOf(word(3), word(4)); return true;
         case 26: playMask_ = word(4); return true;
-        case 17: case 18: case 20: case 22: case 23: case 27: case 28: case 29: case 48:
-        case 50: case 51: case 52:
-          return true;
+        case 17:
+        case 18:
+        case 20:
+        case 22:
+        case 23:
+        case 27:
+        case 28:
+        case 29:
+        case 48:
+        case 50:
+        case 51:
+        case 52: return true;
         default: return false;
       }
     case 2:  // actions
@@ -483,8 +498,8 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       return true;
     }
     case 4:  // go; always answers "done"
-      if (word(3) == kNow || static_cast<int32_t>(Id(word(2), word(3)) -
-                                                  static_cast<uint32_t>(counter_)) <= 0) {
+      if (word(3) == kNow ||
+          static_cast<int32_t>(Id(word(2), word(3)) - static_cast<uint32_t>(counter_)) <= 0) {
         goPending_ = false;
         going_ = true;
         Post({65u << 16 | 65});
@@ -519,12 +534,14 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         armAt_ = PositionOf(word(2), word(3));
       }
       return true;
-    case 7: case 8: case 14: case 20: case 22:
+    case 7:
+    case 8:
+    case 14:
+    case 20:
+    case 22:
       if (code == 22) going_ = goPending_ = pausePending_ = false;
       return true;
-    case 9:
-      *result = word(3);
-      return true;
+    case 9: *result = word(3); return true;
     case 10: {  // more play lists
       uint32_t const t = word(2) & 0x7F;
       if (t >= kTracks || n < 3 + 16) return false;
@@ -551,45 +568,26 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       for (uint32_t i = 2; i < n && word(i) != 0xFFFFFF; ++i)
         if ((word(i) & 0xC0) == 0xC0) playMask_ &= ~(1u << (word(i) & 0x1F));
       return true;
-    case 16:
-      *result = Scsi(cmd, n);
-      return true;
-    case 17:
-      *result = ClusterOp(cmd, n);
-      return true;
-    case 18:
-      *result = Munge(cmd, n);
-      return true;
-    case 19:
-      *result = Reverse(cmd, n);
-      return true;
-    case 23:
-      *result = word(4);
-      return true;
-    case 32:
-      *result = Gain(cmd, n);
-      return true;
-    case 33:
-      *result = static_cast<uint32_t>(kelchip_[(word(2) >> 16) & 0x7F]) << 16;
-      return true;
-    case 34:
-      kelchip_[(word(2) >> 16) & 0x7F] = static_cast<uint8_t>(word(2) >> 8);
-      return true;
-    case 35:
-      *result = Kelchip(cmd, n);
-      return true;
-    case 37:
-      *result = word(2) ^ word(3);
-      return true;
-    default:
-      return false;
+    case 16: *result = Scsi(cmd, n); return true;
+    case 17: *result = ClusterOp(cmd, n); return true;
+    case 18: *result = Munge(cmd, n); return true;
+    case 19: *result = Reverse(cmd, n); return true;
+    case 23: *result = word(4); return true;
+    case 32: *result = Gain(cmd, n); return true;
+    case 33: *result = static_cast<uint32_t>(kelchip_[(word(2) >> 16) & 0x7F]) << 16; return true;
+    case 34: kelchip_[(word(2) >> 16) & 0x7F] = static_cast<uint8_t>(word(2) >> 8); return true;
+    case 35: *result = Kelchip(cmd, n); return true;
+    case 37: *result = word(2) ^ word(3); return true;
+    default: return false;
   }
 }
 
 // The chip's program error code: 0 loaded, 2 length wrong, 3 not this chip's image.
 uint32_t Board::Kelchip(uint32_t const* cmd, uint32_t n) {
   if (n < 4 || cmd[2] != n - 3) return 2;
-  uint16_t const sig = static_cast<uint16_t>(cmd[3] >> 8);
+  // A short-length image's program begins with its 0xFFF2 (or 0xFFFF) marker.
+  uint16_t sig = static_cast<uint16_t>(cmd[3] >> 8);
+  if ((sig == 0xFFF2 || sig == 0xFFFF) && n > 4) sig = static_cast<uint16_t>(cmd[4] >> 8);
   bool ok;
   if (config_.model == 1)
     ok = sig == static_cast<uint16_t>(KelchipProgram::Plus) ||
@@ -631,7 +629,10 @@ uint32_t Board::Munge(uint32_t const* cmd, uint32_t n) {
       auto add = [&](uint32_t count, int64_t gain, int64_t step) {
         for (uint32_t k = 0; k < count; ++k, ++s, ++d) {
           int64_t const g = std::clamp<int64_t>(gain + step * k, 0, kUnity);
-          if (s < S && d < S) dest[d] = Clamp24(dest[d] + ((int64_t(src[s]) * g) >> 23));
+          // 0x7FFFFF is unity: those samples pass unchanged.
+          int64_t const v =
+              g == kUnity ? src[s < S ? s : 0] : (int64_t(src[s < S ? s : 0]) * g) >> 23;
+          if (s < S && d < S) dest[d] = Clamp24(dest[d] + v);
         }
       };
       add(nIn, Signed24(w[7]), Signed24(w[8]));

@@ -54,8 +54,8 @@ typedef std::function<uint8_t(int device, uint8_t const* cdb, bool write,
     ScsiDevice;
 
 struct BoardConfig {
-  int boards = 1;         // 0, 1 or 2 device files
-  int model = 0;          // 0 standard, 1 Plus
+  int boards = 1;          // 0, 1 or 2 device files
+  int model = 0;           // 0 standard, 1 Plus
   bool preloaded = false;  // firmware already running (the driver skips the download)
   uint32_t rate = 48000;
   int kelchipVersion = 0;
@@ -84,6 +84,8 @@ class Board : public platform::DeviceHandler {
   void PostMessage(std::vector<uint32_t> const& words);
   void RefuseCommand(int code);  // the board refuses commands with this code
   void SetScsiDevice(ScsiDevice device);
+  // Sees every command record the board accepts, as it came.
+  void SetCommandObserver(std::function<void(std::vector<uint32_t> const&)> observer);
 
   // State, as of the last control call.
   bool Running() const;
@@ -141,6 +143,7 @@ class Board : public platform::DeviceHandler {
   uint8_t kelchip_[128] = {};
   std::vector<int> refused_;
   ScsiDevice scsi_;
+  std::function<void(std::vector<uint32_t> const&)> observer_;
   std::vector<uint8_t> dataOut_, dataIn_, sense_;
 
   std::deque<std::vector<uint32_t>> fifo_;

@@ -19,7 +19,7 @@ enum class DspProgram : uint32_t {
 
 // First program word of each Kelchip image.
 enum class KelchipProgram : uint16_t {
-  Standard = 0x4B30,  // hardware version 0
+  Standard = 0x4B30,   // hardware version 0
   Standard2 = 0x4B32,  // non-zero hardware version
   StandardAltAdat = 0x4BA2,
   Plus = 0x4F30,
