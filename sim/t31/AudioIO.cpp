@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sndfile.h>
+#include <unistd.h>
+
 namespace sim::t31 {
 
 void AudioSink::Recent(int, int32_t* out, size_t n) const { std::memset(out, 0, n * 4); }
@@ -57,6 +60,61 @@ void LoopSource::Fill(int, uint64_t, int32_t* out, size_t n) {
     std::memset(out, 0, n * 4);
 }
 
+bool WavSource::Open(std::string const& path, std::string* error) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (f == nullptr) {
+    if (error) *error = "cannot read '" + path + "': " + sf_strerror(nullptr);
+    return false;
+  }
+  channels_ = info.channels > 0 ? info.channels : 1;
+  frames_ = info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0;
+  data_.assign(frames_ * channels_, 0);
+  sf_count_t const got = sf_readf_int(f, data_.data(), static_cast<sf_count_t>(frames_));
+  sf_close(f);
+  frames_ = got > 0 ? static_cast<uint64_t>(got) : 0;
+  for (auto& v : data_) v >>= 8;  // full-scale int to 24 bits
+  return true;
+}
+
+void WavSource::Fill(int channel, uint64_t first, int32_t* out, size_t n) {
+  int const c = channel % channels_;
+  for (size_t i = 0; i < n; ++i)
+    out[i] = first + i < frames_ ? data_[(first + i) * channels_ + c] : 0;
+}
+
+std::string WavSink::ChannelPath(int channel) const {
+  std::string::size_type const dot = path_.rfind('.');
+  std::string::size_type const slash = path_.rfind('/');
+  bool const hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  std::string const n = "." + std::to_string(channel);
+  return hasExt ? path_.substr(0, dot) + n + path_.substr(dot) : path_ + n + ".wav";
+}
+
+WavSink::~WavSink() {
+  for (void* f : files_)
+    if (f != nullptr) sf_close(static_cast<SNDFILE*>(f));
+}
+
+void WavSink::Write(int channel, int32_t const* samples, size_t n) {
+  if (channel < 0) return;
+  std::lock_guard<std::mutex> lk(mutex_);
+  if (files_.size() <= static_cast<size_t>(channel)) files_.resize(channel + 1, nullptr);
+  if (files_[channel] == nullptr) {
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(rate_);
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    files_[channel] = sf_open(ChannelPath(channel).c_str(), SFM_WRITE, &info);
+    if (files_[channel] == nullptr) return;
+  }
+  if (scratch_.size() < n) scratch_.resize(n);
+  for (size_t i = 0; i < n; ++i)
+    scratch_[i] = static_cast<int32_t>(static_cast<uint32_t>(samples[i]) << 8);
+  sf_writef_int(static_cast<SNDFILE*>(files_[channel]), scratch_.data(),
+                static_cast<sf_count_t>(n));
+}
+
 std::shared_ptr<AudioSource> MakeSource(std::string const& spec, double rate,
                                         std::shared_ptr<AudioSink> const& sink,
                                         std::string* error) {
@@ -82,12 +140,27 @@ std::shared_ptr<AudioSource> MakeSource(std::string const& spec, double rate,
     }
     return std::make_shared<LoopSource>(sink, static_cast<int>(n));
   }
+  if (spec.rfind("wav:", 0) == 0) {
+    auto source = std::make_shared<WavSource>();
+    if (!source->Open(spec.substr(4), error)) return nullptr;
+    return source;
+  }
   if (error) *error = "unknown audio input '" + spec + "'";
   return nullptr;
 }
 
-std::shared_ptr<AudioSink> MakeSink(std::string const& spec, std::string* error) {
+std::shared_ptr<AudioSink> MakeSink(std::string const& spec, double rate, std::string* error) {
   if (spec == "null") return std::make_shared<NullSink>();
+  if (spec.rfind("wav:", 0) == 0 && spec.size() > 4) {
+    std::string const path = spec.substr(4);
+    std::string::size_type const slash = path.rfind('/');
+    std::string const folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (access(folder.c_str(), W_OK) != 0) {
+      if (error) *error = "cannot write audio files into '" + folder + "'";
+      return nullptr;
+    }
+    return std::make_shared<WavSink>(path, rate);
+  }
   if (spec == "capture") return std::make_shared<CaptureSink>();
   if (error) *error = "unknown audio output '" + spec + "'";
   return nullptr;

@@ -2,7 +2,9 @@
 // Inputs: "silence", "tone:FREQ,DB", "counter" (channel in bits 18-23, the
 // sample index modulo 2^18 below: continuity and punch positions show in the
 // data), "loop:out.N" (what output N played). Outputs: "null", "capture"
-// (kept in memory for tests).
+// (kept in memory for tests), "wav:FILE" (one 24-bit mono file a channel:
+// FILE with ".N" before its extension for channel N). A "wav:FILE" input
+// plays file channel N modulo the file's channels for input N, then silence.
 #pragma once
 
 #include <cstdint>
@@ -81,9 +83,38 @@ class LoopSource : public AudioSource {
   int output_;
 };
 
+// The whole file in memory, as 24-bit samples.
+class WavSource : public AudioSource {
+ public:
+  // False with `error` set when the file cannot be read.
+  bool Open(std::string const& path, std::string* error);
+  void Fill(int channel, uint64_t first, int32_t* out, size_t n) override;
+
+ private:
+  int channels_ = 1;
+  uint64_t frames_ = 0;
+  std::vector<int32_t> data_;
+};
+
+class WavSink : public AudioSink {
+ public:
+  explicit WavSink(std::string path, double rate) : path_(std::move(path)), rate_(rate) {}
+  ~WavSink() override;
+  void Write(int channel, int32_t const* samples, size_t n) override;
+  // The file of one channel.
+  std::string ChannelPath(int channel) const;
+
+ private:
+  std::string path_;
+  double rate_;
+  std::mutex mutex_;
+  std::vector<void*> files_;  // SNDFILE* by channel
+  std::vector<int32_t> scratch_;
+};
+
 // Null for a text this board cannot serve; `error` says why.
 std::shared_ptr<AudioSource> MakeSource(std::string const& spec, double rate,
                                         std::shared_ptr<AudioSink> const& sink, std::string* error);
-std::shared_ptr<AudioSink> MakeSink(std::string const& spec, std::string* error);
+std::shared_ptr<AudioSink> MakeSink(std::string const& spec, double rate, std::string* error);
 
 }  // namespace sim::t31

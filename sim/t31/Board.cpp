@@ -747,7 +747,7 @@ status_t InstallBoards(BoardConfig const& config, std::string* error) {
     return B_BAD_VALUE;
   }
   auto store = config.store ? config.store : std::make_shared<ClusterStore>();
-  std::shared_ptr<AudioSink> sink = MakeSink(config.output, error);
+  std::shared_ptr<AudioSink> sink = MakeSink(config.output, config.rate, error);
   if (!sink) return B_BAD_VALUE;
   std::shared_ptr<AudioSource> source = MakeSource(config.input, config.rate, sink, error);
   if (!source) return B_BAD_VALUE;

@@ -1,0 +1,175 @@
+// The simulated board's firmware tool, audio inputs and outputs, and its
+// installation in the device registry.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/devfs/DeviceRegistry.h"
+#include "platform/exec/CommandRunner.h"
+#include "sim/t31/AudioIO.h"
+#include "sim/t31/Board.h"
+#include "sim/t31/Firmware.h"
+
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/morvu-simt31-XXXXXX";
+    path = mkdtemp(pattern) != nullptr ? pattern : "";
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+std::vector<uint8_t> ReadAll(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t Le32(std::vector<uint8_t> const& v, size_t at) {
+  return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | uint32_t(v[at + 3]) << 24;
+}
+
+platform::RunResult Python(std::string const& script) {
+  platform::RunOptions options;
+  options.output = platform::RunOptions::Output::Capture;
+  options.errors = platform::RunOptions::Output::Capture;
+  return platform::CommandRunner::Run(platform::Command("/usr/bin/python3").Arg("-c").Arg(script),
+                                      options);
+}
+
+}  // namespace
+
+TEST(SimT31Firmware, ToolWritesEveryContainerTheLoadersRead) {
+  TempFolder dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::string const tool = std::string(MORVU_BINARY_DIR) + "/sim/tools/t31_firmware";
+  auto const run = platform::CommandRunner::Run(platform::Command(tool).Arg(dir.path + "/drivers"));
+  ASSERT_EQ(run.outcome, platform::RunResult::Outcome::Exited);
+  ASSERT_EQ(run.exitCode, 0);
+  for (char const* name : {"t31cfg.bin", "t31.bin", "velmp.bin"}) {
+    auto const v = ReadAll(dir.path + "/drivers/" + name);
+    ASSERT_GE(v.size(), 8u) << name;
+    EXPECT_EQ(Le32(v, 0), 0x00030000u) << name;
+    EXPECT_EQ(v.size(), 8 + 4 * size_t(Le32(v, 4))) << name;
+  }
+  for (char const* name :
+       {"kelchip.bin", "kelchip2.bin", "kelchipa2.bin", "orvane.bin", "orvan2.bin"}) {
+    auto const v = ReadAll(dir.path + "/drivers/" + name);
+    ASSERT_GE(v.size(), 4u) << name;
+    uint32_t const second = v[2] | v[3] << 8;
+    bool const shortForm = second == 0xFFF2 || second == 0xFFFF;
+    uint32_t const length = shortForm ? (v[0] | v[1] << 8) : (v[0] | v[1] << 8 | second << 16);
+    EXPECT_EQ(v.size() / 2 - (shortForm ? 1 : 2), length) << name;
+  }
+  auto const usage = platform::CommandRunner::Run(platform::Command(tool), [] {
+    platform::RunOptions o;
+    o.errors = platform::RunOptions::Output::Capture;
+    return o;
+  }());
+  EXPECT_EQ(usage.exitCode, 2);
+}
+
+TEST(SimT31Audio, BadInputsAndOutputsAreRefusedWithAReason) {
+  for (char const* spec : {"noise", "tone:0,0", "tone:440,3", "tone:440,x", "loop:out.48",
+                           "loop:in.1", "wav:/nonexistent/x.wav"}) {
+    std::string error;
+    EXPECT_EQ(sim::t31::MakeSource(spec, 48000, nullptr, &error), nullptr) << spec;
+    EXPECT_FALSE(error.empty()) << spec;
+  }
+  for (char const* spec : {"speaker", "wav:", "wav:/nonexistent/x.wav"}) {
+    std::string error;
+    EXPECT_EQ(sim::t31::MakeSink(spec, 48000, &error), nullptr) << spec;
+    EXPECT_FALSE(error.empty()) << spec;
+  }
+  std::string error;
+  sim::t31::BoardConfig config;
+  config.input = "noise";
+  EXPECT_EQ(sim::t31::InstallBoards(config, &error), B_BAD_VALUE);
+  EXPECT_FALSE(platform::DeviceRegistry::Get().IsRegistered("/dev/misc/morvu/t31/1"));
+}
+
+TEST(SimT31Audio, LoopInputReadsWhatTheOutputPlayed) {
+  std::string error;
+  auto sink = sim::t31::MakeSink("capture", 48000, &error);
+  auto loop = sim::t31::MakeSource("loop:out.2", 48000, sink, &error);
+  ASSERT_TRUE(sink && loop);
+  int32_t const played[4] = {1, -2, 3, -4};
+  sink->Write(2, played, 4);
+  int32_t heard[4] = {};
+  loop->Fill(0, 0, heard, 4);
+  EXPECT_EQ(std::vector<int32_t>(heard, heard + 4), std::vector<int32_t>(played, played + 4));
+}
+
+TEST(SimT31Audio, WavOutputReadsBackWithAnIndependentReader) {
+  TempFolder dir;
+  std::string error;
+  std::vector<int32_t> samples(1000);
+  for (int i = 0; i < 1000; ++i) samples[i] = (i - 500) * 16001;
+  {
+    auto sink = sim::t31::MakeSink("wav:" + dir.path + "/out.wav", 96000, &error);
+    ASSERT_TRUE(sink) << error;
+    sink->Write(3, samples.data(), 600);
+    sink->Write(3, samples.data() + 600, 400);
+  }
+  std::string const file = dir.path + "/out.3.wav";
+  auto const r = Python(
+      "import wave,sys\n"
+      "w=wave.open(sys.argv[1] if len(sys.argv)>1 else '" +
+      file +
+      "')\n"
+      "d=w.readframes(w.getnframes())\n"
+      "v=[int.from_bytes(d[i:i+3],'little',signed=True) for i in range(0,len(d),3)]\n"
+      "print(w.getnchannels(),w.getsampwidth(),w.getframerate(),len(v),v[0],v[999])\n");
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  char want[128];
+  std::snprintf(want, sizeof want, "1 3 96000 1000 %d %d\n", samples[0], samples[999]);
+  EXPECT_EQ(r.output, want);
+}
+
+TEST(SimT31Audio, WavInputPlaysAFileWrittenElsewhere) {
+  TempFolder dir;
+  std::string const file = dir.path + "/in.wav";
+  auto const r = Python(
+      "import wave\n"
+      "w=wave.open('" +
+      file +
+      "','wb')\n"
+      "w.setnchannels(2);w.setsampwidth(3);w.setframerate(48000)\n"
+      "w.writeframes(b''.join((i*100).to_bytes(3,'little',signed=True)+(-i).to_bytes(3,'little',"
+      "signed=True) for i in range(50)))\n"
+      "w.close()\n");
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  std::string error;
+  auto source = sim::t31::MakeSource("wav:" + file, 48000, nullptr, &error);
+  ASSERT_TRUE(source) << error;
+  int32_t left[60], right[60];
+  source->Fill(0, 0, left, 60);
+  source->Fill(3, 0, right, 60);  // input 3 plays file channel 3 mod 2
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(left[i], i * 100);
+    EXPECT_EQ(right[i], -i);
+  }
+  EXPECT_EQ(left[55], 0);  // silence behind the end
+}
+
+TEST(SimT31Install, BoardsAreRegisteredOnceAndRemoved) {
+  sim::t31::BoardConfig config;
+  config.boards = 2;
+  ASSERT_EQ(sim::t31::InstallBoards(config), B_OK);
+  auto& reg = platform::DeviceRegistry::Get();
+  EXPECT_TRUE(reg.IsRegistered("/dev/misc/morvu/t31/1"));
+  EXPECT_TRUE(reg.IsRegistered("/dev/misc/morvu/t31/2"));
+  EXPECT_EQ(sim::t31::InstallBoards(config), B_FILE_EXISTS);
+  EXPECT_EQ(sim::t31::InstalledBoard(0)->Store(), sim::t31::InstalledBoard(1)->Store());
+  sim::t31::UninstallBoards();
+  EXPECT_FALSE(reg.IsRegistered("/dev/misc/morvu/t31/1"));
+  EXPECT_EQ(sim::t31::InstalledBoard(1), nullptr);
+}
