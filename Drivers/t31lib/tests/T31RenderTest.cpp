@@ -241,3 +241,24 @@ TEST_F(T31Fixture, CopyAcrossBoardsGoesThroughTheHost) {
   EXPECT_TRUE(std::equal(disk.sectors[1].begin() + 6 * 512, disk.sectors[1].begin() + 8 * 512,
                          disk.sectors[0].begin() + 2 * 512));
 }
+
+TEST_F(T31Fixture, BlockRunningPastItsClusterContinuesInTheNext) {
+  ASSERT_EQ(Start(), 0);
+  auto& store = *Board(0).Store();
+  ClusterID const a(1, 60), next(1, 61), dest(1, 62);
+  auto const pa = Pattern(8), pn = Pattern(9);
+  store.Write(a.ID(), 0, pa.data(), S);
+  store.Write(next.ID(), 0, pn.data(), S);
+  MungeOp op;
+  op.dest = Playlist(dest, 0, S);
+  op.blockCount = 1;
+  op.blocks[0].src = Playlist(a, 512, S + 256);  // 768 samples from the middle of a
+  op.blocks[0].srcNext = Playlist(next, 0, S);
+  Observe();
+  ASSERT_EQ(theJR37->ComputeMungeBlock(&op, 1, S, 16, 0), 0);
+  // Destination, source and continuation records.
+  EXPECT_EQ(sent.back().words[0], 3u + 5 + 13 + 13);
+  auto const out = store.Get(dest.ID(), S);
+  for (uint32_t d = 0; d < S; ++d)
+    ASSERT_EQ(out[d], d < 512 ? pa[512 + d] : d < 768 ? pn[d - 512] : 0) << d;
+}
