@@ -69,6 +69,9 @@ void BM_Board48TracksAt96k(benchmark::State& state) {
   // Audio time: every one of the 48 tracks has to move its samples.
   state.counters["audio_x"] =
       benchmark::Counter(double(moved) / 48.0 / kRate, benchmark::Counter::kIsRate);
+  // Must be 0: a starved track plays silence and would flatter the figure.
+  state.counters["underruns"] =
+      double(sim::t31::InstalledBoard(0)->Underruns() + sim::t31::InstalledBoard(1)->Underruns());
   state.counters["tracks_complete"] = double(moved) / (double(steps) * kStep * kRate / 1e6);
 
   theJR37->Shutdown();

@@ -140,6 +140,10 @@ uint32_t Board::Counter() const {
   std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
   return static_cast<uint32_t>(counter_);
 }
+uint64_t Board::Underruns() const {
+  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  return underruns_;
+}
 uint64_t Board::SamplesMoved() const {
   std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
   return moved_;
@@ -232,6 +236,7 @@ void Board::Play(int t, uint32_t n) {
       // Underrun: the host did not keep up; silence until it does.
       if (!tr.starved) {
         tr.starved = true;
+        ++underruns_;
         Post({71u << 16 | (128 + t)});
       }
       std::memset(out + got, 0, (n - got) * 4);
@@ -250,10 +255,7 @@ void Board::Play(int t, uint32_t n) {
     if (tr.offset >= length) {
       for (int i = 0; i < 4; ++i) tr.lists.pop_front();
       tr.offset = 0;
-      if (++tr.consumed == 4) {
-        tr.consumed = 0;
-        Post({66u << 16 | static_cast<uint32_t>(t) | (forward_ ? 0 : 0x80)});
-      }
+      AskForPlayLists(t);
     }
   }
   uint32_t peak = 0;
@@ -261,6 +263,14 @@ void Board::Play(int t, uint32_t n) {
   meters_[t] = peak;
   output_->Write(index_ * kTracks + t, out, n);
   moved_ += n;
+}
+
+// Keeps two batches queued: asks while one batch or less is left.
+void Board::AskForPlayLists(int t) {
+  Track& tr = tracks_[t];
+  if (tr.asked || tr.lists.size() > 4 * 4) return;
+  tr.asked = true;
+  Post({66u << 16 | static_cast<uint32_t>(t) | (forward_ ? 0 : 0x80)});
 }
 
 uint32_t Board::Pool(int group) {
@@ -492,9 +502,9 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       if (t >= kTracks) return false;
       tracks_[t].lists.clear();
       tracks_[t].offset = config_.model == 1 ? word(4) : word(4) << 4;
-      tracks_[t].consumed = 0;
+      tracks_[t].asked = false;
       tracks_[t].starved = false;
-      Post({66u << 16 | t | (forward_ ? 0 : 0x80)});
+      AskForPlayLists(static_cast<int>(t));
       return true;
     }
     case 4:  // go; always answers "done"
@@ -547,6 +557,8 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       if (t >= kTracks || n < 3 + 16) return false;
       for (uint32_t i = 0; i < 16; ++i) tracks_[t].lists.push_back(cmd[3 + i]);
       tracks_[t].starved = false;
+      tracks_[t].asked = false;
+      AskForPlayLists(static_cast<int>(t));
       return true;
     }
     case 11: {  // more clusters

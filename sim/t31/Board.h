@@ -93,6 +93,8 @@ class Board : public platform::DeviceHandler {
   long long Position() const;
   uint32_t Counter() const;
   uint64_t SamplesMoved() const;
+  // Times a playing track ran out of play lists.
+  uint64_t Underruns() const;
   int KelchipRegister(int reg) const;
   bool KelchipLoaded() const;
   size_t QueuedMessages() const;
@@ -105,7 +107,7 @@ class Board : public platform::DeviceHandler {
   struct Track {
     std::deque<uint32_t> lists;  // four words an entry: cluster lo, hi, in, out
     uint32_t offset = 0;         // samples played of the head entry
-    int consumed = 0;            // entries finished since the last request
+    bool asked = false;          // a request for play lists is outstanding
     bool starved = false;
     // Recording.
     uint32_t cluster = 0;
@@ -117,6 +119,7 @@ class Board : public platform::DeviceHandler {
   void Run(uint64_t samples);
   void Move(uint32_t n);
   void Play(int t, uint32_t n);
+  void AskForPlayLists(int t);
   void Record(int t, uint32_t n);
   void EndRecording(int t);
   void Post(std::initializer_list<uint32_t> words);
@@ -156,6 +159,7 @@ class Board : public platform::DeviceHandler {
   uint64_t remainder_ = 0;  // µs x rate not yet a whole sample
   uint64_t counter_ = 0;
   uint64_t moved_ = 0;
+  uint64_t underruns_ = 0;
   long long position_ = 0;
   bool going_ = false;
   bool forward_ = true;
