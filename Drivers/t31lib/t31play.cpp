@@ -73,7 +73,8 @@ int T31::AssignChannels(T31Mask play, T31Mask record, int n, int limit, int) {
   T31Mask const startPlay = play & ~P, startRecord = record & ~R;
   T31Mask const stopPlay = ~play & P, stopRecord = ~record & R;
   int status = 0;
-  uint32_t list[2 + 2 * kTracksPerBoard + 4];
+  // A track can add a spare, itself and its stop: three entries.
+  uint32_t list[2 + 3 * kTracksPerBoard + 1];
   int words = 2;
   auto append = [&](uint32_t entry) { list[words++] = entry; };
   for (int t = 0; t < 48; ++t) {
