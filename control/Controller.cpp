@@ -91,6 +91,8 @@ Controller::~Controller() {
   } else {
     EndCommands();
   }
+  // A sender answered as above may still be on its way out of SendCommand.
+  if (syncSemaphore != nullptr) syncSemaphore->Wait(0);
   delete queueTimer;
   queueTimer = nullptr;
 
@@ -156,12 +158,12 @@ bool Controller::IsValidMagicCookie(RTXMessage const* message) {
 
 int Controller::SendCommand(ContCommand const* command, int unused) {
   (void)unused;
-  RTXSemaphoreBlock lock(syncSemaphore);
   if (ID() >= 0 && RTXTask::ActiveID() == ID()) {
-    // It would wait for itself.
-    RTXDebug::Error("Controller: %s sent on the controller task", command->Name());
+    // It would wait for itself (and for the lock its own sender holds).
+    RTXDebug::Error("%s sent on the controller task", command->Name());
     return 0;
   }
+  RTXSemaphoreBlock lock(syncSemaphore);
   RTXMessage message{};
   MessageCommand(&message, command);
   message.word[2] = 1;
@@ -212,6 +214,7 @@ void Controller::Main() {
 
 void Controller::EndCommands() {
   if (ended.exchange(1, std::memory_order_acq_rel) != 0) return;
+  if (queueTimer != nullptr) queueTimer->Stop();
   if (syncQueue == nullptr) return;
   close_port(syncQueue->ID());
   // A reply without the reply bit tells the sender that nothing ran.

@@ -37,7 +37,7 @@ MORVU_CONTROLLER_COMMANDS(MORVU_DEFINE_DO)
 #pragma GCC diagnostic pop
 
 int Controller::NotAvailable(char const* name) {
-  RTXDebug::Error("%s: not available in this build", name);
+  RTXDebug::Error("%s not available in this build", name);
   return 1;
 }
 
