@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "Drivers/Audio.h"
 #include "RTXTimer.h"
@@ -55,6 +56,15 @@ class ControllerTest : public rtxtest::RuntimeTest {
   void Start() {
     ASSERT_EQ(controller->Schedule(), B_OK);
     Settle();
+  }
+
+  // Log lines that are exactly this text after their task and time stamp.
+  int Lines(std::string const& text) {
+    std::string const tail = ": " + text;
+    int n = 0;
+    for (std::string const& s : log->Strings())
+      if (s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0) n++;
+    return n;
   }
 
   CountingEngine* engine = nullptr;
