@@ -7,6 +7,7 @@
 #include "RTXDebug.h"
 #include "RTXEvent.h"
 #include "RTXSemaphore.h"
+#include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
@@ -231,6 +232,7 @@ void Controller::ShowDebugStatus() {
          static_cast<unsigned>(counter));
   if (theQD6 != nullptr) theQD6->ShowDebugStatus();
   if (MORVU_syncResetFlag != 0) ForceSyncReset();
+  ControllerLink::Get().ShowDebugStatus();
 }
 
 // ---- state -------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "Drivers/Audio.h"
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
+#include "control/inc/ControllerLink.h"
+#include "model/Prefs.h"
 #include "model/Song.h"
 
 int Controller::PhysicalTracksPerLogicalTrack(int rate) const {
@@ -47,10 +49,12 @@ Controller::LogMask Controller::Physical2LogicalMask(PhysMask mask) const {
 }
 
 namespace {
-int (*slaveTrackCount)(int slave) = nullptr;
-}
+ControllerLink lone;
+ControllerLink* installed = nullptr;
+}  // namespace
 
-void Controller::SlaveTrackCountHook(int (*hook)(int slave)) { slaveTrackCount = hook; }
+ControllerLink& ControllerLink::Get() { return installed != nullptr ? *installed : lone; }
+void ControllerLink::Install(ControllerLink* link) { installed = link; }
 
 Controller::LogMask Controller::Physical2LogicalMask(PhysMask first, PhysMask second, int f0,
                                                      int f1, int f2, int f3) const {
@@ -64,7 +68,7 @@ Controller::LogMask Controller::Physical2LogicalMask(PhysMask first, PhysMask se
     if (f == 2 || f == 4) {
       Group(out, next, *masks[g], base, BaseChannelMask::kTracksPerWord, f);
     } else if (f == 1) {
-      int n = g == 0 ? NumLogicalTracks(0) : (slaveTrackCount != nullptr ? slaveTrackCount(g) : 0);
+      int n = g == 0 ? NumLogicalTracks(0) : ControllerLink::Get().ActiveSlaveNumLogicalTracks(g);
       if (n > BaseChannelMask::kTracksPerWord) n = BaseChannelMask::kTracksPerWord;
       Group(out, next, *masks[g], base, n < 0 ? 0 : n, 1);
     }
@@ -106,4 +110,20 @@ int Controller::VlmPlusAddZoomLevels() const {
   if (rate > 48000 && rate <= 96000) return 1;
   if (rate > 96000 && rate <= 192000) return 2;
   return 0;
+}
+
+bool Controller::IsTrackArmGroupingAllowed(int mode) const {
+  ControllerLink const& link = ControllerLink::Get();
+  long const rate = theSong != nullptr ? theSong->SampleRate() : 48000;
+  if (mode == 0) return link.IsMaster() && rate <= 48000;
+  if (mode != 1 || !link.IsMaster()) return false;
+  int const f = PhysicalTracksPerLogicalTrack(0);
+  if (f > 1) return true;
+  for (int k = 0; k <= 2; k++)
+    if (link.PhysicalToLogicalTrackCount(k) > 1) return true;
+  return sdqFactor > 1;
+}
+
+bool Controller::IsCompactGroupingOnAndAllowed() const {
+  return IsTrackArmGroupingAllowed(1) && thePrefs != nullptr && thePrefs->TrkArmGrouping() == 1;
 }

@@ -244,9 +244,6 @@ class Controller : public RTXTask {
   // with its own factor.
   LogMask Physical2LogicalMask(PhysMask first, PhysMask second, int f0, int f1, int f2,
                                int f3) const;
-  // The machine link's count of active logical tracks of slave 1 to 3; the
-  // link installs it. Without it a slave has none.
-  static void SlaveTrackCountHook(int (*hook)(int slave));
   int NumPhysicalTracks() const;
   int NumLogicalTracks(int rate) const;
   int DisplayTrack(int track) const;
@@ -255,6 +252,9 @@ class Controller : public RTXTask {
   LogMask ValidAudioTracks() const;
   int RequestMoreTracks() const;
   int VlmPlusAddZoomLevels() const;
+  // Arm grouping over the link: mode 0 by rate, mode 1 compact grouping.
+  bool IsTrackArmGroupingAllowed(int mode) const;
+  bool IsCompactGroupingOnAndAllowed() const;
 
  private:
   // Stops taking commands: later sends fail at once, and every sender whose

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "ControllerFixture.h"
+#include "control/inc/ControllerLink.h"
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
@@ -166,7 +167,10 @@ TEST_F(ControllerTest, MasksConvertByTheRate) {
 }
 
 TEST_F(ControllerTest, LinkFormGroupsChannelsByEachUnitsFactor) {
-  controller->SlaveTrackCountHook([](int slave) { return slave == 2 ? 3 : 0; });
+  struct : ControllerLink {
+    int ActiveSlaveNumLogicalTracks(int slave) const override { return slave == 2 ? 3 : 0; }
+  } link;
+  ControllerLink::Install(&link);
   PhysMask const first(0x000003, 0x00000F);  // unit channels 0-1, slave 1 channels 0-3
   PhysMask const second(0x000005, 0x000001);
   struct {
@@ -189,5 +193,39 @@ TEST_F(ControllerTest, LinkFormGroupsChannelsByEachUnitsFactor) {
               c.expected)
         << c.f[0] << c.f[1] << c.f[2] << c.f[3];
   }
-  controller->SlaveTrackCountHook(nullptr);
+  ControllerLink::Install(nullptr);
+}
+
+TEST_F(ControllerTest, ArmGroupingNeedsTheLinkMaster) {
+  struct Link : ControllerLink {
+    bool IsMaster() const override { return master; }
+    int PhysicalToLogicalTrackCount(int slave) const override { return slave == 1 ? slaveF : 1; }
+    bool master = false;
+    int slaveF = 1;
+  } link;
+  ControllerLink::Install(&link);
+  struct {
+    bool master;
+    long rate;
+    int slaveF;
+    int grouping;
+    bool mode0, mode1, compact;
+  } const cases[] = {
+      {false, 48000, 2, 1, false, false, false},  // alone: never
+      {true, 48000, 1, 1, true, false, false},    // master, all units 1:1
+      {true, 96000, 1, 1, false, true, true},     // this unit pairs its channels
+      {true, 48000, 2, 1, true, true, true},      // slave 1 pairs its channels
+      {true, 48000, 2, 0, true, true, false},     // grouping preference off
+  };
+  for (auto const& c : cases) {
+    link.master = c.master;
+    link.slaveF = c.slaveF;
+    controller->Song()->SampleRate(c.rate);
+    controller->Prefs()->TrkArmGrouping(c.grouping);
+    EXPECT_EQ(controller->IsTrackArmGroupingAllowed(0), c.mode0) << c.master << c.rate << c.slaveF;
+    EXPECT_EQ(controller->IsTrackArmGroupingAllowed(1), c.mode1) << c.master << c.rate << c.slaveF;
+    EXPECT_EQ(controller->IsCompactGroupingOnAndAllowed(), c.compact) << c.grouping;
+    EXPECT_FALSE(controller->IsTrackArmGroupingAllowed(2));
+  }
+  ControllerLink::Install(nullptr);
 }
