@@ -9,6 +9,7 @@
 #include "RTXSemaphore.h"
 #include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
+#include "graphics/Grafix.h"
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
@@ -128,6 +129,8 @@ Controller::~Controller() {
 }
 
 void Controller::Initialize() {
+  // Start-up holds the draw semaphore until it is complete.
+  RTXSemaphoreBlock draw(theGrafix != nullptr ? theGrafix->DrawSem() : nullptr, 0);
   queueTimer = new ContQueueTimer(syncQueue, tickMessage, 2);
   queueTimer->Schedule();
   if (theQD6 != nullptr) theQD6->Initialize();

@@ -17,6 +17,8 @@ namespace controltest {
 
 class CountingEngine : public QD6 {
  public:
+  void Initialize() override { initialized++; }
+  std::atomic<int> initialized{0};
   void TimerThread() override { polls++; }
   void Tick() override { ticks++; }
   std::atomic<int> polls{0};

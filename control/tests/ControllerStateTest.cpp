@@ -1,6 +1,7 @@
 #include <string>
 
 #include "ControllerFixture.h"
+#include "graphics/Grafix.h"
 #include "control/inc/ControllerLink.h"
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
@@ -47,6 +48,31 @@ TEST_F(ControllerTest, FreshControllerHoldsItsRecordsAndDefaults) {
   delete controller;
   controller = nullptr;
   EXPECT_EQ(theController, nullptr);
+}
+
+TEST_F(ControllerTest, InitialisationWaitsForStartUpToRelease) {
+  Grafix display;
+  display.DrawSem()->Wait(0);  // start-up is not complete
+  // Commands posted before the task runs wait in the queue.
+  int result = -1;
+  RTXTask* sender =
+      rtxtest::MakeTask("SND:Sender", [&result](RTXTask*) { result = theController->Nothing(); });
+  ASSERT_EQ(sender->Schedule(), B_OK);
+  Start();
+  StepTicks(8);
+  EXPECT_EQ(engine->initialized.load(), 0);
+  EXPECT_EQ(controller->QueueTimer(), nullptr);
+  EXPECT_EQ(engine->polls.load(), 0);
+  EXPECT_EQ(result, -1);
+  display.DrawSem()->Signal();
+  Settle();
+  EXPECT_EQ(engine->initialized.load(), 1);
+  EXPECT_EQ(result, 0);
+  StepTicks(4);
+  EXPECT_EQ(engine->polls.load(), 2);
+  delete sender;
+  delete controller;  // the display goes after the controller that waited on it
+  controller = nullptr;
 }
 
 TEST_F(ControllerTest, AccessorsReadWhatIsSet) {
