@@ -9,6 +9,8 @@
 #include "RTXSemaphore.h"
 #include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
+#include "file/filelib/FileSystem.h"
+#include "file/filelib/FileVolume.h"
 #include "graphics/Grafix.h"
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
@@ -269,6 +271,30 @@ bool Controller::IsDoubleClick(long long systemTime) const {
 bool Controller::IsInstantRecordMode() const {
   return (state == kPlaying || state == kRecording) && theQD6 != nullptr &&
          theQD6->GetDirection() == 1 && thePrefs != nullptr && thePrefs->ArmMode() == 1;
+}
+
+int Controller::DiskConfigInfo(int* singleID, int* mirrorID, int* bytesPerCluster,
+                               int saveVolume) const {
+  int const single = thePrefs != nullptr ? thePrefs->SingleDiskConfigID() : 0;
+  int mirror = -1;
+  if (theFileSystem != nullptr && theFileSystem->MirrorActive() != 0 && thePrefs != nullptr)
+    mirror = thePrefs->DualDiskMirrorID() & 0x7F;
+  FileVolume* volume = nullptr;
+  if (theQD6 != nullptr) {
+    if (single < 0 || saveVolume != 0) {
+      volume = theQD6->SaveVolume();
+      if (volume == theQD6->OpSysVolume()) volume = nullptr;
+    } else {
+      volume = theQD6->Volume(single);
+    }
+  }
+  int clusterBytes = 0;
+  if (volume != nullptr && volume->IsMounted())
+    clusterBytes = static_cast<int>(volume->BytesPerCluster());
+  if (singleID != nullptr) *singleID = single;
+  if (mirrorID != nullptr) *mirrorID = mirror;
+  if (bytesPerCluster != nullptr) *bytesPerCluster = clusterBytes;
+  return 0;
 }
 
 void Controller::CopyText(char* field, int size, char const* text) {

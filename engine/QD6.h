@@ -11,6 +11,8 @@
 #include "ChannelMask.h"
 #include "SampleNumber.h"
 
+class FileVolume;
+
 class QD6 {
  public:
   QD6() = default;
@@ -34,6 +36,14 @@ class QD6 {
   // The last latched 24-bit hardware counter; 0 (success) or a status.
   virtual int ReadLastCounter(unsigned long* counter);
   virtual int ConfigDisks(int config);
+  // The audio volume that holds the save files, the operating system's
+  // volume, and the volume of a disk; none without disks.
+  virtual FileVolume* SaveVolume() const { return nullptr; }
+  virtual FileVolume* OpSysVolume() const { return nullptr; }
+  virtual FileVolume* Volume(int disk) const {
+    (void)disk;
+    return nullptr;
+  }
   // The play direction, 1 forwards.
   virtual int GetDirection() { return 1; }
   // Clears the meter levels.

@@ -235,6 +235,10 @@ class Controller : public RTXTask {
   // Within 500 ms of the last REW or FF press.
   bool IsDoubleClick(long long systemTime) const;
   bool IsInstantRecordMode() const;
+  // The single-disk id, the mirror id (-1 without mirroring) and the bytes
+  // per cluster of that disk's volume, or of the save volume when asked or
+  // when the single-disk id is negative (0 when it is not mounted). Always 0.
+  int DiskConfigInfo(int* singleID, int* mirrorID, int* bytesPerCluster, int saveVolume) const;
 
   // ---- logical and physical track spaces ----
   int PhysicalTracksPerLogicalTrack(int rate) const;

@@ -18,6 +18,16 @@ namespace controltest {
 class CountingEngine : public QD6 {
  public:
   void Initialize() override { initialized++; }
+  // No volumes; the last one asked for is noted (-1 the save volume).
+  FileVolume* SaveVolume() const override {
+    asked = -1;
+    return nullptr;
+  }
+  FileVolume* Volume(int disk) const override {
+    asked = disk;
+    return nullptr;
+  }
+  mutable int asked = 99;
   std::atomic<int> initialized{0};
   void TimerThread() override { polls++; }
   void Tick() override { ticks++; }

@@ -136,6 +136,24 @@ TEST_F(ControllerTest, DiskConfigCommandSetsTheStateAndThePreference) {
   EXPECT_TRUE(log->Has("SaveState not available"));
 }
 
+TEST_F(ControllerTest, DiskConfigInfoAsksForTheRightVolume) {
+  struct {
+    int single;
+    int askSave;
+    int asked;
+  } const cases[] = {{3, 0, 3}, {3, 1, -1}, {-1, 0, -1}, {0, 0, 0}};
+  for (auto const& c : cases) {
+    controller->Prefs()->SingleDiskConfigID(c.single);
+    engine->asked = 99;
+    int single = 99, mirror = 99, bytes = 99;
+    EXPECT_EQ(controller->DiskConfigInfo(&single, &mirror, &bytes, c.askSave), 0);
+    EXPECT_EQ(single, c.single);
+    EXPECT_EQ(mirror, -1);  // no mirroring without the file system
+    EXPECT_EQ(bytes, 0);    // no volume mounted
+    EXPECT_EQ(engine->asked, c.asked) << c.single << " " << c.askSave;
+  }
+}
+
 // ---- track spaces ----
 
 TEST_F(ControllerTest, TracksPerLogicalTrackAndCountsByRate) {
