@@ -242,6 +242,8 @@ void Controller::ShowDebugStatus() {
 
 // ---- state -------------------------------------------------------------------------
 
+// Relighting the arm and transport lamps and sending the arm command come
+// with the lamps and the transport; so far only the states change.
 void Controller::State(StateType type, int sendArm) {
   (void)sendArm;
   prevState = state;
