@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "ControllerFixture.h"
+#include "MorvuSwitches.h"
 #include "RTXSemaphore.h"
+#include "control/inc/ControllerLink.h"
 
 using controltest::ControllerTest;
 using rtxtest::MakeTask;
@@ -296,4 +298,24 @@ TEST_F(ControllerTest, TraceAndFailedResultsAreLoggedOnlyWithTheTraceSwitch) {
   EXPECT_EQ(controller->Stop(), 1);
   EXPECT_TRUE(log->Has("Stop:"));
   EXPECT_TRUE(log->Has("Stop = 0001H"));
+}
+
+TEST_F(ControllerTest, DebugStatusLogsThePositionAndAsksTheLink) {
+  struct : ControllerLink {
+    void ShowDebugStatus() override { shown++; }
+    int shown = 0;
+  } link;
+  ControllerLink::Install(&link);
+  Start();
+  controller->CurSample(SampleNumber(0x123456789LL));
+  controller->ShowDebugStatus();
+  EXPECT_EQ(Lines("Current sample: 123456789 [DSP:000000]"), 1);
+  EXPECT_EQ(link.shown, 1);
+  EXPECT_FALSE(log->Has("ForceSyncReset not available"));
+  MORVU_syncResetFlag = 1;
+  controller->ShowDebugStatus();
+  MORVU_syncResetFlag = 0;
+  EXPECT_TRUE(log->Has("ForceSyncReset not available"));
+  EXPECT_EQ(link.shown, 2);
+  ControllerLink::Install(nullptr);
 }
