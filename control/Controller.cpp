@@ -1,20 +1,320 @@
-#include "control/inc/Controller.h"
+#include "control/inc/ContCommands.h"
 
+#include <cstring>
+
+#include "Drivers/Audio.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXEvent.h"
+#include "RTXSemaphore.h"
+#include "control/inc/ControllerLink.h"
+#include "engine/QD6.h"
+#include "file/filelib/FileSystem.h"
+#include "file/filelib/FileVolume.h"
+#include "graphics/Grafix.h"
 #include "model/Prefs.h"
+#include "model/SampleCounter.h"
+#include "model/Song.h"
 #include "model/System.h"
+#include "model/TrackSelector.h"
 
 Controller* theController = nullptr;
 
-Controller::Controller() {
+namespace {
+
+// The words of a message built by SendCommand add up to this.
+constexpr uint32_t kMagicSum = 0x43544C21;
+// Set on every reply, so that a result of 0 still wakes the sender.
+constexpr unsigned int kReplyBit = 0x8000;
+constexpr unsigned int kResultBits = 0x7FFF;
+
+void AssertMade(void const* p, char const* what) {
+  if (p == nullptr) AssertFailedLine(what, __FILE__, __LINE__, 0);
+}
+
+}  // namespace
+
+// ---- queue timer -------------------------------------------------------------
+
+ContQueueTimer::ContQueueTimer(RTXQueue* queue, RTXMessage const& message, int period)
+    : RTXQueueTimer(queue, message, period, 1, 1) {}
+
+void ContQueueTimer::Tick() {
+  if (theQD6 != nullptr) theQD6->TimerThread();
+  if (expiries % 2 == 0) RTXQueueTimer::Tick();
+  expiries++;
+}
+
+// ---- construction --------------------------------------------------------------
+
+Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
+  syncSemaphore = new RTXSemaphore("Cont::Sync");
+  syncEvent = new RTXEvent("Cont::Sync", false, false);
+  syncQueue = new RTXQueue("Cont::Sync", kQueueSize);
+
+  slipSemaphore = new RTXSemaphore("Cont::Slip");
+  smpteCounter = new ::SMPTECounter;
+  mtmCounter = new ::MTMCounter;
+  filmCounter = new ::FilmCounter;
+  counters[0] = smpteCounter;
+  counters[1] = mtmCounter;
+  counters[2] = filmCounter;
+  soloSelector = new TrackSelector;
+  zoomSoloSelector = new TrackSelector;
+
+  AssertMade(syncSemaphore, "syncSemaphore");
+  AssertMade(syncEvent, "syncEvent");
+  AssertMade(syncQueue, "syncQueue");
+
+  tickCommand = new TickContCommand;
+  AssertMade(tickCommand, "tickMessage->lParam1");
+  MessageCommand(&tickMessage, tickCommand);
+  tickMessage.word[2] = 0;
+  SetMagicCookie(&tickMessage);
+
   theController = this;
+
   thePrefs = new ::Prefs;
+  AssertMade(thePrefs, "thePrefs");
   theSystem = new ::System;
+  AssertMade(theSystem, "theSystem");
+  theSong = new ::Song(SampleNumber(0), 0, nullptr);
+  AssertMade(theSong, "theSong");
+
+  QD6::Create();
+  zoomSoloSelector->Mode(1);
 }
 
 Controller::~Controller() {
+  if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
+    // Wake the body out of its receive and let it leave before its members go.
+    StopFlag(1);
+    EndCommands();
+    status_t exitValue = 0;
+    wait_for_thread(ID(), &exitValue);
+  } else {
+    EndCommands();
+  }
+  // A sender answered as above may still be on its way out of SendCommand.
+  if (syncSemaphore != nullptr) syncSemaphore->Wait(0);
+  delete queueTimer;
+  queueTimer = nullptr;
+
+  delete smpteCounter;
+  delete mtmCounter;
+  delete filmCounter;
+  smpteCounter = nullptr;
+  mtmCounter = nullptr;
+  filmCounter = nullptr;
+  counters[0] = counters[1] = counters[2] = nullptr;
+  delete syncSemaphore;
+  delete syncEvent;
+  delete syncQueue;
+  syncSemaphore = nullptr;
+  syncEvent = nullptr;
+  syncQueue = nullptr;
+  delete tickCommand;
+  tickCommand = nullptr;
+  delete soloSelector;
+  delete zoomSoloSelector;
+  soloSelector = zoomSoloSelector = nullptr;
+  delete slipSemaphore;
+  slipSemaphore = nullptr;
+  delete theTempSong;
+  delete theSong;
   delete theSystem;
-  theSystem = nullptr;
   delete thePrefs;
+  theTempSong = theSong = nullptr;
+  theSystem = nullptr;
   thePrefs = nullptr;
   if (theController == this) theController = nullptr;
+}
+
+void Controller::Initialize() {
+  // Start-up holds the draw semaphore until it is complete.
+  RTXSemaphoreBlock draw(theGrafix != nullptr ? theGrafix->DrawSem() : nullptr, 0);
+  queueTimer = new ContQueueTimer(syncQueue, tickMessage, 2);
+  queueTimer->Schedule();
+  if (theQD6 != nullptr) theQD6->Initialize();
+}
+
+// ---- command protocol -----------------------------------------------------------
+
+void Controller::MessageCommand(RTXMessage* message, ContCommand const* command) {
+  uint64_t const p = reinterpret_cast<uintptr_t>(command);
+  message->word[0] = static_cast<uint32_t>(p >> 32);
+  message->word[1] = static_cast<uint32_t>(p);
+}
+
+ContCommand* Controller::MessageCommand(RTXMessage const& message) {
+  uint64_t const p = (static_cast<uint64_t>(message.word[0]) << 32) | message.word[1];
+  return reinterpret_cast<ContCommand*>(static_cast<uintptr_t>(p));
+}
+
+// Word 0 carries the upper half of the command's address, so it is checked
+// with the others.
+void Controller::SetMagicCookie(RTXMessage* message) {
+  message->word[3] = kMagicSum - (message->word[0] + message->word[1] + message->word[2]);
+}
+
+bool Controller::IsValidMagicCookie(RTXMessage const* message) {
+  uint32_t const sum = message->word[0] + message->word[1] + message->word[2] + message->word[3];
+  return sum == kMagicSum;
+}
+
+int Controller::SendCommand(ContCommand const* command, int unused) {
+  (void)unused;
+  if (ID() >= 0 && RTXTask::ActiveID() == ID()) {
+    // It would wait for itself (and for the lock its own sender holds).
+    RTXDebug::Error("%s sent on the controller task", command->Name());
+    return 0;
+  }
+  RTXSemaphoreBlock lock(syncSemaphore);
+  RTXMessage message{};
+  MessageCommand(&message, command);
+  message.word[2] = 1;
+  SetMagicCookie(&message);
+
+  if (ended.load(std::memory_order_acquire) != 0 || syncQueue->SendMessage(message, 0) != 0) {
+    if (theQD6 != nullptr) theQD6->ResetLevels();
+    Printf("Dead Controller! (Msg)");
+    return 0;
+  }
+  unsigned int value = 0;
+  if (syncEvent->Wait(0, 0, &value, 0) != 0 || (value & kReplyBit) == 0) {
+    if (theQD6 != nullptr) theQD6->ResetLevels();
+    Printf("Dead Controller! (Event)");
+    return 0;
+  }
+  return static_cast<int>(value & kResultBits);
+}
+
+int Controller::ExecuteMessage(RTXMessage const* message) {
+  ContCommand* command = MessageCommand(*message);
+  if (!IsValidMagicCookie(message) || command == nullptr) {
+    Printf("Bad Message: %08lx %08lx %08lx", static_cast<unsigned long>(message->word[1]),
+           static_cast<unsigned long>(message->word[2]),
+           static_cast<unsigned long>(message->word[3]));
+    return -1;
+  }
+  if (traceFlag != 0) command->Trace();
+  int const result = command->Execute();
+  if (message->word[2] == 0) return result;
+  if (traceFlag != 0 && result != 0) RTXDebug::Error("%s = %04xH", command->Name(), result);
+  syncEvent->Signal(0, static_cast<unsigned int>(result) | kReplyBit);
+  return result;
+}
+
+void Controller::Main() {
+  Initialize();
+  RTXMessage message;
+  while (StopFlag() == 0) {
+    if (syncQueue->ReceiveMessage(message, 0) != 0) {
+      if (ended.load(std::memory_order_acquire) != 0) break;
+      continue;
+    }
+    ExecuteMessage(&message);
+  }
+  EndCommands();
+}
+
+void Controller::EndCommands() {
+  if (ended.exchange(1, std::memory_order_acq_rel) != 0) return;
+  if (queueTimer != nullptr) queueTimer->Stop();
+  if (syncQueue == nullptr) return;
+  close_port(syncQueue->ID());
+  // A reply without the reply bit tells the sender that nothing ran.
+  RTXMessage message;
+  while (syncQueue->ReceiveMessage(message, -1) == 0) {
+    if (IsValidMagicCookie(&message) && message.word[2] != 0) syncEvent->Signal(0, 0);
+  }
+}
+
+void Controller::ShowDebugStatus() {
+  unsigned long counter = 0;
+  if (theQD6 != nullptr) theQD6->ReadLastCounter(&counter);
+  Printf("Current sample: %09llx [DSP:%06x]", static_cast<unsigned long long>(CurSample().Sample()),
+         static_cast<unsigned>(counter));
+  if (theQD6 != nullptr) theQD6->ShowDebugStatus();
+  if (MORVU_syncResetFlag != 0) ForceSyncReset();
+  ControllerLink::Get().ShowDebugStatus();
+}
+
+// ---- state -------------------------------------------------------------------------
+
+// Relighting the arm and transport lamps and sending the arm command come
+// with the lamps and the transport; so far only the states change.
+void Controller::State(StateType type, int sendArm) {
+  (void)sendArm;
+  prevState = state;
+  state = type;
+}
+
+SampleCounter* Controller::Counter(int mode) const {
+  return mode >= 0 && mode < 3 ? counters[mode] : nullptr;
+}
+
+void Controller::RecalcCounters() {
+  for (SampleCounter* c : counters)
+    if (c != nullptr) c->Recalc();
+}
+
+int Controller::AudioBytesPerSample() const {
+  int const format = theSong != nullptr ? theSong->AudioFormat() : 0;
+  if (format == 0) return 2;
+  if (format == 2) return 3;
+  return 0;
+}
+
+bool Controller::IsDoubleClick(long long systemTime) const {
+  return systemTime - lastWindPressTime < 500000;
+}
+
+bool Controller::IsInstantRecordMode() const {
+  return (state == kPlaying || state == kRecording) && theQD6 != nullptr &&
+         theQD6->GetDirection() == 1 && thePrefs != nullptr && thePrefs->ArmMode() == 1;
+}
+
+int Controller::DiskConfigInfo(int* singleID, int* mirrorID, int* bytesPerCluster,
+                               int saveVolume) const {
+  int const single = thePrefs != nullptr ? thePrefs->SingleDiskConfigID() : 0;
+  int mirror = -1;
+  if (theFileSystem != nullptr && theFileSystem->MirrorActive() != 0 && thePrefs != nullptr)
+    mirror = thePrefs->DualDiskMirrorID() & 0x7F;
+  FileVolume* volume = nullptr;
+  if (theQD6 != nullptr) {
+    if (single < 0 || saveVolume != 0) {
+      volume = theQD6->SaveVolume();
+      if (volume == theQD6->OpSysVolume()) volume = nullptr;
+    } else {
+      volume = theQD6->Volume(single);
+    }
+  }
+  int clusterBytes = 0;
+  if (volume != nullptr && volume->IsMounted())
+    clusterBytes = static_cast<int>(volume->BytesPerCluster());
+  if (singleID != nullptr) *singleID = single;
+  if (mirrorID != nullptr) *mirrorID = mirror;
+  if (bytesPerCluster != nullptr) *bytesPerCluster = clusterBytes;
+  return 0;
+}
+
+void Controller::CopyText(char* field, int size, char const* text) {
+  if (text == nullptr) text = "";
+  std::strncpy(field, text, static_cast<size_t>(size - 1));
+  field[size - 1] = 0;
+}
+
+void Controller::ImageName(char const* name) { CopyText(imageName, kTextSize, name); }
+void Controller::ArchiveDirName(char const* name) { CopyText(archiveDirName, kTextSize, name); }
+void Controller::ArchiveFileName(char const* name) { CopyText(archiveFileName, kTextSize, name); }
+void Controller::ProjNotesFileName(char const* name) {
+  CopyText(projNotesFileName, kTextSize, name);
+}
+void Controller::DiskNotesFileName(char const* name) {
+  CopyText(diskNotesFileName, kTextSize, name);
+}
+void Controller::ZipFileName(char const* name) { CopyText(zipFileName, kTextSize, name); }
+void Controller::NewProjectTemplate(char const* text) {
+  CopyText(newProjectTemplate, kTemplateSize, text);
 }

@@ -1,6 +1,8 @@
 // The recording engine object, as far as others need it so far: the counter
-// of failed assertions that the engine's error statistics include, and the
-// disk groups that tracks record to.
+// of failed assertions that the engine's error statistics include, the disk
+// groups that tracks record to, and what the controller's task and tick call.
+// This base engine stands for a machine without boards: 48 tracks, all
+// installed, and polls that find nothing to do.
 #pragma once
 
 #include <atomic>
@@ -9,12 +11,56 @@
 #include "ChannelMask.h"
 #include "SampleNumber.h"
 
+class FileVolume;
+
 class QD6 {
  public:
   QD6() = default;
   virtual ~QD6() = default;
   QD6(QD6 const&) = delete;
   QD6& operator=(QD6 const&) = delete;
+
+  // Makes theQD6 unless an engine exists already (a board's engine or a
+  // test's may be installed first).
+  static void Create();
+  // Deletes theQD6.
+  static void Quit();
+
+  // On the controller task, once, when it starts.
+  virtual void Initialize() {}
+  // The status poll of meters and position, on the timer task.
+  virtual void TimerThread() {}
+  // The periodic work, from the controller's tick.
+  virtual void Tick() {}
+  virtual void ShowDebugStatus();
+  // The last latched 24-bit hardware counter; 0 (success) or a status.
+  virtual int ReadLastCounter(unsigned long* counter);
+  virtual int ConfigDisks(int config);
+  // The audio volume that holds the save files, the operating system's
+  // volume, and the volume of a disk; none without disks.
+  virtual FileVolume* SaveVolume() const { return nullptr; }
+  virtual FileVolume* OpSysVolume() const { return nullptr; }
+  virtual FileVolume* Volume(int disk) const {
+    (void)disk;
+    return nullptr;
+  }
+  // The play direction, 1 forwards.
+  virtual int GetDirection() { return 1; }
+  // Clears the meter levels.
+  void ResetLevels() { resetLevelsCount.fetch_add(1, std::memory_order_relaxed); }
+  int ResetLevelsCount() const { return resetLevelsCount.load(std::memory_order_relaxed); }
+
+  int NumTracks() const { return BaseChannelMask::kTracks; }
+  ChannelMaskTemplate<PhysicalChannelMaskType> InstalledStorageTracksMask() const {
+    return installedTracks;
+  }
+  ChannelMaskTemplate<PhysicalChannelMaskType> InstalledAudioTracksMask() const {
+    return installedTracks;
+  }
+  void InstalledTracksMask(ChannelMaskTemplate<PhysicalChannelMaskType> mask) {
+    installedTracks = mask;
+  }
+  static int TrackCount(ChannelMaskTemplate<LogicalChannelMaskType> mask);
 
   // One failed assertion, from any thread.
   void IncErrorAssert() { errorAssert.fetch_add(1, std::memory_order_relaxed); }
@@ -39,6 +85,9 @@ class QD6 {
 
  private:
   int32_t tracksPerDisk = 0;
+  int32_t diskConfig = 0;
+  std::atomic<int32_t> resetLevelsCount{0};
+  ChannelMaskTemplate<PhysicalChannelMaskType> installedTracks{0xFFFFFF, 0xFFFFFF};
   SampleNumber lastValidSample{4147200000LL - 1};
   std::atomic<int32_t> errorAssert{0};
 };

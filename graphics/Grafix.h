@@ -2,8 +2,10 @@
 // song's region lists and locate points, so every change of them is made
 // under the display's song semaphore ("GFX::Song"), which is recursive.
 //
-// So far the display object's song semaphore; drawing, the draw semaphore
-// and the rendering thread come with the display itself.
+// So far the display object's song and draw semaphores; drawing and the
+// rendering thread come with the display itself. The application holds the
+// draw semaphore until start-up is complete, and the controller's
+// initialisation waits for it.
 #pragma once
 
 class RTXSemaphore;
@@ -18,9 +20,11 @@ class Grafix {
   Grafix& operator=(Grafix const&) = delete;
 
   RTXSemaphore* SongSem() const { return songSem; }
+  RTXSemaphore* DrawSem() const { return drawSem; }
 
  private:
   RTXSemaphore* songSem;
+  RTXSemaphore* drawSem;
 };
 
 // Null while the program runs without the graphics display.

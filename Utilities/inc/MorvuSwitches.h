@@ -12,3 +12,5 @@ extern int32_t MORVU_grafixWaveFlag;
 extern int32_t MORVU_autoRenumberLocatesFlag;
 // Expert mode (the "/EXPERT" run-time option).
 extern int32_t MORVU_expertFlag;
+// The controller's debug status also forces a sync reset.
+extern int32_t MORVU_syncResetFlag;

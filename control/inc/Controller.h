@@ -1,40 +1,415 @@
-// The controller: the one object that holds the machine's working state and
-// owns the preferences and the system record.
-//
-// So far only what the data model needs of it: the singleton, the records it
-// owns and the project number's scroll count on the lamps. The task, its
-// command queue and the transport state are added here.
+// The controller: the one task that changes the machine's state, and the one
+// object that holds it. Other tasks call its public operations, each of which
+// packs a command on the caller's stack, hands it to the controller task
+// through the queue and waits for the result; code that runs on the
+// controller task calls the Do methods directly. Any task reads the state
+// through the accessors, without a command.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "ChannelMask.h"
+#include "ContCommand.h"
+#include "RTXQueue.h"
+#include "RTXTask.h"
+#include "SampleNumber.h"
+
+class DataSet;
+class DirEntry;
+class FilmCounter;
+class LongOpBlock;
+class MTMCounter;
 class Prefs;
+class ProjectErrors;
+class RTXEvent;
+class RTXSemaphore;
+class SMPTECounter;
+class SampleCounter;
 class Song;
 class System;
+class TrackSelector;
 
-class Controller {
+#include "ControllerCommands.h"
+
+// Feeds the controller's queue: polls the engine at every expiry and offers
+// the tick message at every second one, only into an empty queue.
+class ContQueueTimer : public RTXQueueTimer {
  public:
-  // Sets theController and creates the preferences and the system record.
-  Controller();
-  // Deletes the records and clears theController.
-  ~Controller();
-  Controller(Controller const&) = delete;
-  Controller& operator=(Controller const&) = delete;
-
-  ::Prefs* Prefs() const { return thePrefs; }
-  ::System* System() const { return theSystem; }
-  // The current song; null until a project is loaded.
-  ::Song* Song() const { return theSong; }
-
-  // Non-zero while the project number scrolls on the lamps.
-  int ScrollProjectLEDCount() const { return scrollProjectLEDCount; }
-  void ScrollProjectLEDCount(int count) { scrollProjectLEDCount = count; }
+  ContQueueTimer(RTXQueue* queue, RTXMessage const& message, int period);
+  void Tick() override;
+  int32_t Expiries() const { return expiries; }
 
  private:
+  int32_t expiries = 0;
+};
+
+class Controller : public RTXTask {
+ public:
+  enum StateType { kStopped = 0, kPlaying, kRecording, kWinding, kShuttling, kJogging };
+
+  using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+  using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
+
+  static constexpr int kQueueSize = 512;
+  static constexpr int kTextSize = 32;
+  static constexpr int kTemplateSize = 257;
+
+  // Sets theController, creates the protocol members, the records and the
+  // engine. Runs on the application thread before the task is scheduled.
+  Controller();
+  // After the task has stopped: any sender still waiting is answered as by a
+  // dead controller.
+  ~Controller() override;
+
+  void Main() override;
+  void Initialize();
+
+  // ---- the command protocol ----
+  int SendCommand(ContCommand const* command, int unused);
+  int ExecuteMessage(RTXMessage const* message);
+  static void SetMagicCookie(RTXMessage* message);
+  static bool IsValidMagicCookie(RTXMessage const* message);
+  // The send lock, for a caller that issues several commands as one sequence.
+  RTXSemaphore* SyncSem() const { return syncSemaphore; }
+  RTXQueue* SyncQueue() const { return syncQueue; }
+  RTXMessage const& TickMessage() const { return tickMessage; }
+  ContQueueTimer* QueueTimer() const { return queueTimer; }
+  void ShowDebugStatus();
+  int TraceFlag() const { return traceFlag; }
+  void TraceFlag(int flag) { traceFlag = flag; }
+  // The message's command, from words 0 (high half) and 1 (low half).
+  static ContCommand* MessageCommand(RTXMessage const& message);
+  static void MessageCommand(RTXMessage* message, ContCommand const* command);
+
+  // ---- the public operations and their executing methods ----
+#define MORVU_DECLARE_OPERATION(Name, Params, Args, How) \
+  int Name Params;                                       \
+  int Do##Name Params;
+  MORVU_CONTROLLER_COMMANDS(MORVU_DECLARE_OPERATION)
+#undef MORVU_DECLARE_OPERATION
+
+  // ---- state and accessors ----
+  ::Prefs* Prefs() const { return thePrefs; }
+  ::System* System() const { return theSystem; }
+  // The current song; replaced by project loading.
+  ::Song* Song() const { return theSong; }
+
+  int StartupComplete() const { return startupComplete; }
+  void StartupComplete(int flag) { startupComplete = flag; }
+  StateType State() const { return state; }
+  StateType PrevState() const { return prevState; }
+  void State(StateType type, int sendArm);
+
+  unsigned long UpdateMask() const { return updateMask; }
+  void UpdateMask(unsigned long mask) { updateMask = static_cast<uint32_t>(mask); }
+  PhysMask ArmMask() const { return armMask; }
+  PhysMask ArmMaskCopy() const { return armMaskCopy; }
+  void ArmMaskCopy(PhysMask mask) { armMaskCopy = mask; }
+  PhysMask SoloMask() const { return soloMask; }
+  PhysMask ZoomSoloMask() const { return zoomSoloMask; }
+  PhysMask OfflineMask() const { return offlineMask; }
+  void OfflineMask(PhysMask mask) { offlineMask = mask; }
+  PhysMask PhysEditMask() const { return physEditMask; }
+  LogMask EditMask() const { return Physical2LogicalMask(physEditMask); }
+  RTXSemaphore* SlipSem() const { return slipSemaphore; }
+  int MaxSlipSamples() const { return maxSlipSamples; }
+  int Direction() const { return direction; }
+  void Direction(int dir) { direction = dir; }
+  SampleNumber WindRate() const { return windRate; }
+  void WindRate(SampleNumber rate) { windRate = rate; }
+  SampleNumber CurSample() const { return curSample; }
+  void CurSample(SampleNumber sample) { curSample = sample; }
+  SampleNumber SongEnd() const { return songEnd; }
+  void DisplayTimeRemaining(int flag) { displayTimeRemaining = flag; }
+  int SyncLockFlag() const { return syncLockFlag; }
+  int SlaveSyncFlag() const { return slaveSyncFlag; }
+  int SlaveChaseFlag() const { return slaveChaseFlag; }
+  int CantChaseFlag() const { return cantChaseFlag; }
+  void CantChaseFlag(int flag) { cantChaseFlag = flag; }
+  int MorvuLinkFlag() const { return morvuLinkFlag; }
+  int TimecodeReference() const { return timecodeReference; }
+  void TimecodeReference(int ref) { timecodeReference = ref; }
+  int SDQFactor() const { return sdqFactor; }
+  int FlashFlag() const { return flashFlag; }
+  int LowDiskFlag() const { return lowDiskFlag; }
+  void SlowDiskFlag(int flag) { slowDiskFlag = flag; }
+  void LostSyncFlag(int flag) { lostSyncFlag = flag; }
+  int LastLocateID() const { return lastLocateID; }
+  void LastLocateID(int id) { lastLocateID = id; }
+  int DiskConfig() const { return diskConfig; }
+  unsigned long DirtyMask() const { return dirtyMask; }
+  int ShuttleFlag() const { return shuttleFlag; }
+  int JogFlag() const { return jogFlag; }
+  int GetShuttleSpeed() const { return shuttleSpeed; }
+  int CantScrubFlag() const { return cantScrubFlag; }
+  void CantScrubFlag(int flag) { cantScrubFlag = flag; }
+  void NudgeScrub(int amount) { nudgeScrub = amount; }
+  int RecSafeFlag() const { return recSafeFlag; }
+  int EditFlag() const { return editFlag; }
+  int TrackSoloFlag() const { return trackSoloFlag; }
+  int ZoomTrackSoloFlag() const { return zoomTrackSoloFlag; }
+  int DiskFullPunchOutFlag() const { return diskFullPunchOutFlag; }
+  void DiskFullPunchOutFlag(int flag) { diskFullPunchOutFlag = flag; }
+  int CycleFlag() const { return cycleFlag; }
+  int BlinkRecordFlag() const { return blinkRecordFlag; }
+  void AbortRecordFlag(int flag) { abortRecordFlag = flag; }
+  PhysMask ChangedTracksMask() const { return changedTracksMask; }
+  void ChangeTrack(int track) { changedTracksMask.SetTrack(track); }
+  int ConvertMask() const { return convertMask; }
+  void ConvertMask(int mask) { convertMask = mask; }
+  int EmptyProjectCount() const { return emptyProjectCount; }
+  int UnknownProjectCount() const { return unknownProjectCount; }
+  int WavesFromClip() const { return wavesFromClip; }
+  void WavesFromClip(int flag) { wavesFromClip = flag; }
+  int DisplayMode() const { return displayMode; }
+  int SyncDisplay() const { return syncDisplay; }
+  void SyncDisplay(int flag) { syncDisplay = flag; }
+  ::SMPTECounter* SmpteCounter() const { return smpteCounter; }
+  ::MTMCounter* MtmCounter() const { return mtmCounter; }
+  ::FilmCounter* FilmCounter() const { return filmCounter; }
+  // By display mode: 0 timecode, 1 bars and beats, 2 film; none otherwise.
+  SampleCounter* Counter(int mode) const;
+  SampleCounter* Counter() const { return Counter(displayMode); }
+  unsigned long BadSampleRate() const { return badSampleRate; }
+  void BadSampleRate(unsigned long rate) { badSampleRate = static_cast<uint32_t>(rate); }
+  int BadInputFormat() const { return badInputFormat; }
+  void BadInputFormat(int format) { badInputFormat = format; }
+  TrackSelector* SoloSelector() const { return soloSelector; }
+  TrackSelector* ZoomSoloSelector() const { return zoomSoloSelector; }
+  int AsyncPausedFlag() const { return asyncPausedFlag; }
+  void AsyncPausedFlag(int flag) { asyncPausedFlag = flag; }
+  int Tracks49_96Flag() const { return tracks49_96Flag; }
+  int RestoreSlaveArmMaskFlag() const { return restoreSlaveArmMaskFlag; }
+  void RestoreSlaveArmMaskFlag(int flag) { restoreSlaveArmMaskFlag = flag; }
+  void ForceLongCrossfadeFlag(int flag) { forceLongCrossfadeFlag = flag; }
+  int NumViewableTracks() const { return numViewableTracks; }
+  void NamingTrackFlag(int flag) { namingTrackFlag = flag; }
+  int NetworkLinkFlag() const { return networkLinkFlag; }
+  int ScreenSaverLock() const { return screenSaverLock; }
+  void ScreenSaverLock(int flag) { screenSaverLock = flag; }
+  int ScrollProjectLEDCount() const { return scrollProjectLEDCount; }
+  void ScrollProjectLEDCount(int count) { scrollProjectLEDCount = count; }
+  int FlattenFillFront() const { return flattenFillFront; }
+  void FlattenFillFront(int flag) { flattenFillFront = flag; }
+  int FlattenFillGaps() const { return flattenFillGaps; }
+  void FlattenFillGaps(int flag) { flattenFillGaps = flag; }
+  int FlattenedProjDirty() const { return flattenedProjDirty; }
+  void FlattenedProjDirty(int flag) { flattenedProjDirty = flag; }
+  int DoPlayOpenVol() const { return doPlayOpenVol; }
+
+  // Bounded texts: at most 31 characters (256 for the template) are kept.
+  char const* ImageName() const { return imageName; }
+  void ImageName(char const* name);
+  char const* ArchiveDirName() const { return archiveDirName; }
+  void ArchiveDirName(char const* name);
+  char const* ArchiveFileName() const { return archiveFileName; }
+  void ArchiveFileName(char const* name);
+  char const* ProjNotesFileName() const { return projNotesFileName; }
+  void ProjNotesFileName(char const* name);
+  char const* DiskNotesFileName() const { return diskNotesFileName; }
+  void DiskNotesFileName(char const* name);
+  char const* ZipFileName() const { return zipFileName; }
+  void ZipFileName(char const* name);
+  char const* NewProjectTemplate() const { return newProjectTemplate; }
+  void NewProjectTemplate(char const* text);
+  int ArchiveFormat() const { return archiveFormat; }
+  void ArchiveFormat(int format) { archiveFormat = format; }
+  int ArchiveWriteMode() const { return archiveWriteMode; }
+  void ArchiveWriteMode(int mode) { archiveWriteMode = mode; }
+  int ArchiveFinalizeCD() const { return archiveFinalizeCD; }
+  void ArchiveFinalizeCD(int flag) { archiveFinalizeCD = flag; }
+  int DriveSelectMode() const { return driveSelectMode; }
+  void DriveSelectMode(int mode) { driveSelectMode = mode; }
+  int ProjNotesFormat() const { return projNotesFormat; }
+  void ProjNotesFormat(int format) { projNotesFormat = format; }
+  int DiskNotesFormat() const { return diskNotesFormat; }
+  void DiskNotesFormat(int format) { diskNotesFormat = format; }
+  int SaveDebugFormat() const { return saveDebugFormat; }
+  void SaveDebugFormat(int format) { saveDebugFormat = format; }
+
+  // ---- small queries ----
+  void RecalcCounters();
+  // 2 for audio format 0, 3 for format 2, else 0.
+  int AudioBytesPerSample() const;
+  // Within 500 ms of the last REW or FF press.
+  bool IsDoubleClick(long long systemTime) const;
+  bool IsInstantRecordMode() const;
+  // The single-disk id, the mirror id (-1 without mirroring) and the bytes
+  // per cluster of that disk's volume, or of the save volume when asked or
+  // when the single-disk id is negative (0 when it is not mounted). Always 0.
+  int DiskConfigInfo(int* singleID, int* mirrorID, int* bytesPerCluster, int saveVolume) const;
+
+  // ---- logical and physical track spaces ----
+  int PhysicalTracksPerLogicalTrack(int rate) const;
+  PhysMask Logical2PhysicalMask(LogMask mask) const;
+  LogMask Physical2LogicalMask(PhysMask mask) const;
+  // The link form: four 24-channel groups (this unit, slaves 1 to 3), each
+  // with its own factor.
+  LogMask Physical2LogicalMask(PhysMask first, PhysMask second, int f0, int f1, int f2,
+                               int f3) const;
+  int NumPhysicalTracks() const;
+  int NumLogicalTracks(int rate) const;
+  int DisplayTrack(int track) const;
+  LogMask LocalValidTracks() const;
+  LogMask ValidTracks() const;
+  LogMask ValidAudioTracks() const;
+  int RequestMoreTracks() const;
+  int VlmPlusAddZoomLevels() const;
+  // Arm grouping over the link: mode 0 by rate, mode 1 compact grouping.
+  bool IsTrackArmGroupingAllowed(int mode) const;
+  bool IsCompactGroupingOnAndAllowed() const;
+
+ private:
+  // Stops taking commands: later sends fail at once, and every sender whose
+  // command is still queued is answered as by a dead controller.
+  void EndCommands();
+  // An executing method whose work is not in this build yet.
+  int NotAvailable(char const* name);
+  static void CopyText(char* field, int size, char const* text);
+
+  // protocol
+  RTXSemaphore* syncSemaphore = nullptr;
+  RTXEvent* syncEvent = nullptr;
+  RTXQueue* syncQueue = nullptr;
+  ContCommand* tickCommand = nullptr;
+  RTXMessage tickMessage{};
+  ContQueueTimer* queueTimer = nullptr;
+  std::atomic<int32_t> ended{0};
+  int32_t traceFlag = 0;
+
+  int32_t startupComplete = 0;
+  StateType state = kStopped;
+  StateType prevState = kStopped;
   ::Prefs* thePrefs = nullptr;
   ::System* theSystem = nullptr;
   ::Song* theSong = nullptr;
+  int32_t projectLoadedFlag = 0;
+  ::Song* theTempSong = nullptr;
+  uint32_t updateMask = 0x7F;
+  PhysMask armMask;
+  PhysMask armMaskCopy;
+  PhysMask soloMask;
+  PhysMask zoomSoloMask;
+  PhysMask offlineMask;
+  PhysMask recSafeMask;
+  PhysMask slippedTracksMask;
+  int32_t pendingSlips[BaseChannelMask::kTracks] = {};
+  PhysMask pendingSlipMask;
+  PhysMask physEditMask;
+  RTXSemaphore* slipSemaphore = nullptr;
+  int32_t maxSlipSamples = 0;
+  int32_t direction = 1;
+  SampleNumber windRate{48000};
+  SampleNumber curSample = SampleNumber::ZeroBias();
+  SampleNumber songEnd{0};
+  int32_t displayTimeRemaining = 0;
+  int32_t syncLockFlag = 0;
+  int64_t lockTime = 0;
+  int32_t slaveSyncFlag = 0;
+  int32_t slaveChaseFlag = 0;
+  int32_t cantChaseFlag = 0;
+  int32_t morvuLinkFlag = 0;
+  int32_t timecodeReference = 0;
+  int32_t sdqFactor = 1;
+  int64_t lastWindPressTime = 0;
+  int32_t windLinkCount = 0;
+  int32_t flashCountdown = 0;
+  int32_t pulseCountdown = 0;
+  int32_t fastFlashCountdown = 0;
+  int32_t flashFlag = 0;
+  int32_t fastFlashFlag = 0;
+  int32_t pulseFlag = 0;
+  int32_t alertPhase = 0;
+  int32_t lowDiskFlag = 0;
+  int32_t slowDiskFlag = 0;
+  int32_t lostSyncFlag = 0;
+  int32_t lastLocateID = 0;
+  int32_t diskConfig = 4;
+  uint32_t dirtyMask = 0;
+  int32_t shuttleFlag = 0;
+  int32_t jogFlag = 0;
+  int32_t shuttleSpeed = 0;
+  int32_t shuttleVelocity = 0;
+  SampleNumber jogStart{0};
+  int32_t jogStartWheel = 0;
+  int64_t lastJogTickTime = 0;
+  SampleNumber jogTarget{0};
+  int32_t lastJogError = 0;
+  int32_t jogHighGear = 0;
+  int32_t jogBrakeWheel = 0;
+  int32_t lastWheelVelocity = 0;
+  int32_t jogBrakeFlag = 0;
+  int32_t cantScrubFlag = 0;
+  int32_t nudgeScrub = -1;
+  int32_t recSafeFlag = 0;
+  int32_t editFlag = 0;
+  int32_t trackSoloFlag = 0;
+  int32_t zoomTrackSoloFlag = 0;
+  int32_t diskFullPunchOutFlag = 0;
+  int32_t cycleFlag = 0;
+  SampleNumber cycleIn = SampleNumber::Invalid();
+  SampleNumber cycleOut = SampleNumber::Invalid();
+  int32_t blinkRecordFlag = 0;
+  int32_t recordOnChaseFlag = 0;
+  int32_t abortRecordFlag = 0;
+  PhysMask changedTracksMask;
+  int32_t convertMask = 0;
+  int32_t emptyProjectCount = 0;
+  int32_t unknownProjectCount = 0;
+  int32_t saveStateCountdown = 0;
+  int32_t wasBusyFlag = 0;
+  int64_t muteAudioEndTime = 0;
+  int32_t syncShuttlingFlag = 0;
+  int32_t wavesFromClip = 0;
+  int32_t syncJogFlag = 0;
+  SampleNumber fakeCuePosition = SampleNumber::ZeroBias();
+  int32_t fakeCueSpeed = 0;
+  int32_t displayMode = 0;
+  int32_t syncDisplay = 0;
+  ::SMPTECounter* smpteCounter = nullptr;
+  ::MTMCounter* mtmCounter = nullptr;
+  ::FilmCounter* filmCounter = nullptr;
+  SampleCounter* counters[3] = {};
+  uint32_t badSampleRate = 0xFFFFFFFF;
+  int32_t badInputFormat = -1;
+  TrackSelector* soloSelector = nullptr;
+  TrackSelector* zoomSoloSelector = nullptr;
+  int32_t asyncPausedFlag = 0;
+  int32_t syncMarkTriggerWaitingFlag = 0;
+  SampleNumber thresholdSample = SampleNumber::Invalid();
+  int32_t internalSyncFallbackFlag = 0;
+  SampleNumber pausePoint = SampleNumber::Invalid();
+  int32_t tracks49_96Flag = 0;
+  int32_t restoreSlaveArmMaskFlag = 0;
+  int32_t forceLongCrossfadeFlag = 0;
+  int32_t numViewableTracks = 24;
+  int32_t namingTrackFlag = 0;
+  int32_t networkLinkFlag = 1;
+  char imageName[kTextSize] = {};
+  char archiveDirName[kTextSize] = {};
+  int32_t archiveFormat = 0;
+  char archiveFileName[kTextSize] = {};
+  int32_t archiveWriteMode = 0;
+  int32_t archiveFinalizeCD = 0;
+  int32_t driveSelectMode = 0;
   int32_t scrollProjectLEDCount = 0;
+  int32_t projectLEDStep = 0;
+  int32_t projectAnimateCount = 0;
+  int32_t tcpNetworkLinkFlag = 0;
+  int32_t screenSaverLock = 0;
+  int32_t flattenFillFront = 0;
+  int32_t flattenFillGaps = 0;
+  int32_t saveFlattenedProjFlag = 1;
+  int32_t flattenedProjDirty = 0;
+  int32_t projNotesFormat = 0;
+  char projNotesFileName[kTextSize] = {};
+  int32_t diskNotesFormat = 0;
+  char diskNotesFileName[kTextSize] = {};
+  int32_t saveDebugFormat = 0;
+  char zipFileName[kTextSize] = {};
+  char newProjectTemplate[kTemplateSize] = {};
+  int32_t doPlayOpenVol = 0;
 };
 
 // Null until the controller is constructed.

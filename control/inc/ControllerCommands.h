@@ -1,0 +1,167 @@
+// Every public operation of the controller, once: name, parameters and the
+// arguments that the command carries. Controller.h declares each operation
+// and its Do method from this list; ControllerCommands.cpp makes the command
+// classes and the sending bodies.
+//
+// X(Name, (parameters), (arguments), how): how is B when the Do method is
+// written out in the controller's sources, N when its work is not in this
+// build yet (the Do method then logs that and refuses).
+#pragma once
+
+using PhysMaskPtr = ChannelMaskTemplate<PhysicalChannelMaskType>*;
+using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
+
+#define MORVU_CONTROLLER_COMMANDS(X)                                                              \
+  X(DiskConfig, (int a), (a), B)                                                                  \
+  X(Tick, (), (), B)                                                                              \
+  X(SyncJog, (int a, int b, unsigned long c), (a, b, c), N)                                       \
+  X(SyncPlay, (int a, unsigned long b, SampleNumber* c, int d, SampleNumber* e), (a, b, c, d, e), \
+    N)                                                                                            \
+  X(SlipDelta, (int a, int b, unsigned short* c), (a, b, c), N)                                   \
+  X(AbortSyncJog, (), (), N)                                                                      \
+  X(SlaveSyncFlag, (int a), (a), N)                                                               \
+  X(SlaveChaseFlag, (int a), (a), N)                                                              \
+  X(RechaseMode, (int a), (a), N)                                                                 \
+  X(QuickSlaveSyncFlag, (int a), (a), N)                                                          \
+  X(QuickSlaveChaseFlag, (int a), (a), N)                                                         \
+  X(SoloMode, (int a), (a), N)                                                                    \
+  X(TrackSolo, (int a, int b), (a, b), N)                                                         \
+  X(ZoomTrackSolo, (int a, int b), (a, b), N)                                                     \
+  X(SetTrackSolo, (int a, int b), (a, b), N)                                                      \
+  X(SetZoomTrackSolo, (int a, int b), (a, b), N)                                                  \
+  X(SetSoloMask, (PhysMaskPtr a, int b), (a, b), N)                                               \
+  X(SetZoomSoloMask, (PhysMaskPtr a, int b), (a, b), N)                                           \
+  X(SetTrackEdit, (int a), (a), N)                                                                \
+  X(SetEditMask, (LogMaskPtr a, int b), (a, b), N)                                                \
+  X(SetEditFlag, (int a), (a), N)                                                                 \
+  X(MuteAudio, (int a, unsigned long b), (a, b), N)                                               \
+  X(MuteTracks, (LogMaskPtr a), (a), N)                                                           \
+  X(ShowPllLock, (int a), (a), N)                                                                 \
+  X(BiphaseRate, (int a), (a), N)                                                                 \
+  X(BiphaseBus, (int a), (a), N)                                                                  \
+  X(BiphaseCounter, (SampleNumber * a), (a), N)                                                   \
+  X(StartTime, (SampleNumber * a), (a), N)                                                        \
+  X(FreewheelFrames, (int a), (a), N)                                                             \
+  X(VideoRate, (int a), (a), N)                                                                   \
+  X(SyncOutput, (int a), (a), N)                                                                  \
+  X(SyncFrames, (int a), (a), N)                                                                  \
+  X(AudioLevel, (int a), (a), N)                                                                  \
+  X(SetDigitalIO, (), (), N)                                                                      \
+  X(DigitalAssign, (), (), N)                                                                     \
+  X(SyncOffset, (SampleNumber * a, int b), (a, b), N)                                             \
+  X(WriteVerifyFlag, (int a), (a), N)                                                             \
+  X(IORouting, (), (), N)                                                                         \
+  X(SetSDQFactor, (int a, int b), (a, b), N)                                                      \
+  X(VariSpeedFactor, (int a), (a), N)                                                             \
+  X(VariSpeedFlag, (int a), (a), N)                                                               \
+  X(LiveRecord192Mode, (int a), (a), N)                                                           \
+  X(AlignmentCheck, (), (), N)                                                                    \
+  X(AlignmentData, (SampleNumber * a, unsigned long b), (a, b), N)                                \
+  X(FootLastLoc, (), (), N)                                                                       \
+  X(FootTogglePunch, (), (), N)                                                                   \
+  X(FootTogglePlay, (), (), N)                                                                    \
+  X(MorvuLinkFlag, (int a, int b), (a, b), N)                                                     \
+  X(NetworkLinkFlag, (int a, int b), (a, b), N)                                                   \
+  X(TCPNetworkLinkFlag, (int a), (a), N)                                                          \
+  X(MorvuLinkSolo, (int a), (a), N)                                                               \
+  X(MorvuLinkID, (int a), (a), N)                                                                 \
+  X(ResetPrefs, (), (), N)                                                                        \
+  X(Nothing, (), (), B)                                                                           \
+  X(Stop, (), (), N)                                                                              \
+  X(StopAt, (SampleNumber * a), (a), N)                                                           \
+  X(Play, (int a, unsigned long b), (a, b), N)                                                    \
+  X(Record, (unsigned long a), (a), N)                                                            \
+  X(PauseQD6, (SampleNumber * a, int b), (a, b), N)                                               \
+  X(StartQD6, (int a, unsigned long b), (a, b), N)                                                \
+  X(CueQD6, (SampleNumber * a), (a), N)                                                           \
+  X(Rewind, (), (), N)                                                                            \
+  X(FastForward, (), (), N)                                                                       \
+  X(Scrub, (int a), (a), N)                                                                       \
+  X(Shuttle, (int a, unsigned int b), (a, b), N)                                                  \
+  X(Jog, (int a, unsigned int b), (a, b), N)                                                      \
+  X(ShuttleSpeed, (int a, int b), (a, b), N)                                                      \
+  X(ShuttleToSeekSpeed, (long a, unsigned long b), (a, b), N)                                     \
+  X(PlaySnippet, (int a), (a), N)                                                                 \
+  X(GotoSample, (SampleNumber * a, int b), (a, b), N)                                             \
+  X(GotoSampleWithSlip, (SampleNumber * a), (a), N)                                               \
+  X(NextLocPoint, (SampleNumber * a, int b, int c), (a, b, c), N)                                 \
+  X(Cycle, (SampleNumber * a, SampleNumber * b), (a, b), N)                                       \
+  X(PreRollFlag, (int a), (a), N)                                                                 \
+  X(DefineLocatePoints, (), (), N)                                                                \
+  X(RemovePoint, (int a), (a), N)                                                                 \
+  X(TrackArm, (int a), (a), N)                                                                    \
+  X(TrackInput, (int a), (a), N)                                                                  \
+  X(MonitorInputsFlag, (int a, int b), (a, b), N)                                                 \
+  X(MultiTrackArm, (LogMaskPtr a, int b), (a, b), N)                                              \
+  X(MultiTrackMonitor, (LogMaskPtr a, int b), (a, b), N)                                          \
+  X(ArmAll, (), (), N)                                                                            \
+  X(RecSafeFlag, (int a), (a), N)                                                                 \
+  X(RecClear, (), (), N)                                                                          \
+  X(AutoInputFlag, (int a), (a), N)                                                               \
+  X(ToggleTracks49_96Flag, (int a), (a), N)                                                       \
+  X(SampleRate, (long a, int b), (a, b), N)                                                       \
+  X(SmpteRate, (int a), (a), N)                                                                   \
+  X(AudioFormat, (int a), (a), N)                                                                 \
+  X(ForceSyncReset, (), (), N)                                                                    \
+  X(WaveNoiseFloor, (int a), (a), N)                                                              \
+  X(StressTest, (int a), (a), N)                                                                  \
+  X(SeamlessTracks, (int a), (a), N)                                                              \
+  X(SuperReclaimFlag, (int a), (a), N)                                                            \
+  X(PreEdit, (int a), (a), N)                                                                     \
+  X(ResetUndo, (int a), (a), N)                                                                   \
+  X(UndoNPE, (), (), N)                                                                           \
+  X(UndoEdit, (), (), N)                                                                          \
+  X(RedoEdit, (), (), N)                                                                          \
+  X(NPECopy, (LongOpBlock * a), (a), N)                                                           \
+  X(NPECut, (LongOpBlock * a), (a), N)                                                            \
+  X(NPEPaste, (LongOpBlock * a), (a), N)                                                          \
+  X(NPEMove, (LongOpBlock * a), (a), N)                                                           \
+  X(NPELoop, (LongOpBlock * a), (a), N)                                                           \
+  X(NPEErase, (LongOpBlock * a), (a), N)                                                          \
+  X(NPESlide, (LongOpBlock * a), (a), N)                                                          \
+  X(NPESlideStart, (LongOpBlock * a), (a), N)                                                     \
+  X(NPEReverse, (LongOpBlock * a), (a), N)                                                        \
+  X(NPEGainChange, (LongOpBlock * a), (a), N)                                                     \
+  X(NPEInsert, (LongOpBlock * a), (a), N)                                                         \
+  X(ImportEntry, (DirEntry * a, int b, SampleNumber* c, int d), (a, b, c, d), N)                  \
+  X(Listen, (int a), (a), N)                                                                      \
+  X(XfadeTime, (int a, int b, int c, int d), (a, b, c, d), N)                                     \
+  X(MakeRA2424Project, (char const* a, char const* b, LongOpBlock* c), (a, b, c), N)              \
+  X(InjectRA2424AudioFiles, (char const* a, LongOpBlock* b), (a, b), N)                           \
+  X(MoveAudio, (SampleNumber * a), (a), N)                                                        \
+  X(GotoProject, (int a, char const* b), (a, b), N)                                               \
+  X(CopyProject, (int a, int b, bool c), (a, b, c), N)                                            \
+  X(DeleteProject, (int a, int b), (a, b), N)                                                     \
+  X(RepairProject, (int a, int b, ProjectErrors* c, LongOpBlock* d), (a, b, c, d), N)             \
+  X(MarkProject, (int a, DataSet* b), (a, b), N)                                                  \
+  X(SetProject, (int a, DataSet* b), (a, b), N)                                                   \
+  X(MergeProjects, (DataSet * a, LongOpBlock * b), (a, b), N)                                     \
+  X(RebuildWaves, (LongOpBlock * a), (a), N)                                                      \
+  X(SwapProjects, (int a, int b), (a, b), N)                                                      \
+  X(NameProject, (int a, char const* b, char const* c, char const* d), (a, b, c, d), N)           \
+  X(SetPrefs, (), (), N)                                                                          \
+  X(ReloadUndo, (int a), (a), N)                                                                  \
+  X(AddWaveforms, (DataSet * a), (a), N)                                                          \
+  X(AddFlatFiles, (int a, DataSet* b, bool c), (a, b, c), N)                                      \
+  X(RefreshWaves, (), (), N)                                                                      \
+  X(FlattenProjectFiles, (int a, LongOpBlock* b, int c), (a, b, c), N)                            \
+  X(FlattenFilesRequiredSpace, (int a, long long* b), (a, b), N)                                  \
+  X(EraseAll, (), (), N)                                                                          \
+  X(MarkAllAudioFiles, (LongOpBlock * a), (a), N)                                                 \
+  X(RecoverProject, (int a, LongOpBlock* b, int c), (a, b, c), N)                                 \
+  X(ReclaimSpace, (int a, int* b, LongOpBlock* c, int d), (a, b, c, d), N)                        \
+  X(MakePortable, (LongOpBlock * a), (a), N)                                                      \
+  X(ConvertAll, (LongOpBlock * a), (a), N)                                                        \
+  X(DirtyState, (unsigned int a), (a), N)                                                         \
+  X(SaveState, (int a), (a), N)                                                                   \
+  X(SaveAll, (int a), (a), N)                                                                     \
+  X(SaveFileNameTemplate, (char const* a), (a), N)                                                \
+  X(LoadFileNameTemplate, (char const* a), (a), N)                                                \
+  X(MakeAllProjNotesDocs, (LongOpBlock * a), (a), N)                                              \
+  X(MakeProjNotesDoc, (char const* a, int b, ::Song* c, bool d), (a, b, c, d), N)                 \
+  X(MakeDiskNotesDoc, (char const* a, bool b), (a, b), N)                                         \
+  X(ProjNote, (int a, int b, char const* c), (a, b, c), N)                                        \
+  X(TrackNote, (int a, int b, char const* c), (a, b, c), N)                                       \
+  X(Mount, (int a), (a), N)                                                                       \
+  X(Unmount, (int a, int b), (a, b), N)                                                           \
+  X(Shutdown, (LongOpBlock * a, int b, int c, int d), (a, b, c, d), N)
