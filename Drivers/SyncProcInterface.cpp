@@ -282,16 +282,18 @@ void SyncProcInterface::RestartFreewheel(int source, int type) {
   SetFreewheelSource(source);
   SetFreewheelType(type);
   ResetDualPort(source);
-  if (source == 0) {
+  // Without a card nothing freewheels: claiming it would let a sync
+  // selection report success on hardware that is not there.
+  if (kind != kNone && source == 0) {
     EnableSMPTFRM();
     EnableSMPTEInInterrupt();
     smpteFreewheel = 1;
-  } else if (source == 1) {
+  } else if (kind != kNone && source == 1) {
     SetMIDIFRMtoDisabled();
     UseMTCForMIDIFRM();
     DisableMIDIStatusInterrupt();
     mtcFreewheel = 1;
-  } else if (source == 2) {
+  } else if (kind != kNone && source == 2) {
     biphaseFreewheel = 1;
   }
   int64_t const start = RTXSystem::Time();

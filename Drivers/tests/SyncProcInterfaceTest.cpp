@@ -18,7 +18,7 @@
 #include "platform/devfs/Drivers.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"
-#include "tests/support/CaptureDevice.h"
+#include "Drivers/tests/TestLog.h"
 #include "tests/support/TempMachineRoot.h"
 
 using sim::spc::InstalledMadiCard;
@@ -26,15 +26,6 @@ using sim::spc::InstalledSyncCard;
 using sim::spc::SyncCardConfig;
 
 namespace {
-
-testsupport::CaptureDevice* Log() {
-  static testsupport::CaptureDevice* log = [] {
-    auto* d = new testsupport::CaptureDevice();
-    RTXDebug::DebugDevice(d);  // kept until the process ends
-    return d;
-  }();
-  return log;
-}
 
 std::mutex gIrqLock;
 struct Irq {
