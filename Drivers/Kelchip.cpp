@@ -27,6 +27,21 @@ int SPCInterrupt(unsigned char flags, long long time, unsigned long status, unsi
   return thePB9 != nullptr ? thePB9->HandleInterrupt(flags, time, status, data) : 0;
 }
 
+int Nothing() { return 0; }
+int NothingSMPTE(SMPTE*) { return 0; }
+int NothingByte(unsigned char) { return 0; }
+int NothingInt(int) { return 0; }
+long long NothingTime() { return 0; }
+long NothingCount() { return 0; }
+int NothingTime4(unsigned char, unsigned char, unsigned char, unsigned char, unsigned short) {
+  return 0;
+}
+
+template <class F>
+void Keep(F& slot, F given) {
+  if (given != nullptr) slot = given;
+}
+
 double VideoReference(int type) {
   switch (type) {
     case 0: return kelchipVideoRefNTSC;
@@ -47,7 +62,14 @@ Kelchip* Kelchip::Create() {
   return chip;
 }
 
-Kelchip::Kelchip() : smpteIn(new SMPTEIn()), smpteOut(new SMPTEOut()), parser(new MIDIParser(384)) {
+Kelchip::Kelchip()
+    : rx{&NothingSMPTE, &NothingSMPTE, &Nothing,    &Nothing, &NothingByte,  &NothingByte, &Nothing,
+         &NothingTime,  &NothingTime,  &NothingInt, &Nothing, &NothingCount, &Nothing},
+      tx{&NothingInt, &Nothing, &Nothing, &NothingByte, &NothingTime4, &Nothing},
+      update(&Nothing),
+      smpteIn(new SMPTEIn()),
+      smpteOut(new SMPTEOut()),
+      parser(new MIDIParser(384)) {
   smpteIn->Init();
   thePB9 = this;
   SyncProcInterface::SetInterruptHandler(&SPCInterrupt);
@@ -76,6 +98,33 @@ int Kelchip::ForBoards(int board, F f) {
   }
   return st;
 }
+
+void Kelchip::InstallCallbackFunctionsRX(CallbacksRX const& c) {
+  Keep(rx.getCurrentTime, c.getCurrentTime);
+  Keep(rx.getLatchTime, c.getLatchTime);
+  Keep(rx.isForward, c.isForward);
+  Keep(rx.isPlaying, c.isPlaying);
+  Keep(rx.setTrigState, c.setTrigState);
+  Keep(rx.setTrigHit, c.setTrigHit);
+  Keep(rx.getTrigHit, c.getTrigHit);
+  Keep(rx.timeStamp, c.timeStamp);
+  Keep(rx.prevTimeStamp, c.prevTimeStamp);
+  Keep(rx.setRate, c.setRate);
+  Keep(rx.resetConsecutive, c.resetConsecutive);
+  Keep(rx.consecutiveCount, c.consecutiveCount);
+  Keep(rx.consecutiveErrors, c.consecutiveErrors);
+}
+
+void Kelchip::InstallCallbackFunctionsTX(CallbacksTX const& c) {
+  Keep(tx.setStep, c.setStep);
+  Keep(tx.setForward, c.setForward);
+  Keep(tx.setReverse, c.setReverse);
+  Keep(tx.setRate, c.setRate);
+  Keep(tx.setTime, c.setTime);
+  Keep(tx.sendQuarterFrame, c.sendQuarterFrame);
+}
+
+void Kelchip::InstallCallbackFunctionsUpdate(int (*u)()) { Keep(update, u); }
 
 // ---- life ---------------------------------------------------------------------------
 
@@ -269,6 +318,30 @@ int Kelchip::GetPLLStatus(int* locked, int* dropout) {
 
 void Kelchip::ClearWatchdog() { Set(0, 0xC0, 0); }
 void Kelchip::SetWatchdog() { Clear(0, 0xC0, 0); }
+
+int Kelchip::IsWatchdogActive() {
+  int v = 0;
+  Read(1, &v, 0);
+  int const dog = v & 3;
+  if (dog != lastDog) {
+    static char const* const kDogs[4] = {"No dog.", "little dog!", "BIG DOG!", "MUTANT DOG!"};
+    Printf("%s\n", kDogs[dog]);
+    lastDog = dog;
+  }
+  return dog;
+}
+
+void Kelchip::DebugKelchipRegisters(int first, int count) {
+  for (int r = first; r < first + count && r < 32; ++r) {
+    if (Boards() > 1)
+      Printf("KELCHIP Write Reg  addr=%03x dataCard1=%02x dataCard2=%02x\n", r,
+             static_cast<int>(shadow[0][r]), static_cast<int>(shadow[1][r]));
+    else
+      Printf("KELCHIP Write Reg  addr=%03x data=%02x\n", r, static_cast<int>(shadow[0][r]));
+  }
+  for (int r = first + 32; r < first + 32 + 14 && r < 96; ++r)
+    Printf("BRANO Write Reg  addr=%03x data=%02x\n", r, static_cast<int>(shadow[0][r]));
+}
 
 void Kelchip::SelectDefaultWatchdog() {
   Clear(0, 0xF0, 0);
@@ -724,6 +797,8 @@ int Kelchip::HandleInterrupt(unsigned char flags, long long time, unsigned long 
   if (flags & 0x20) result = smpteIn->HandleFrameInterrupt(time, status, data);
   if (flags & 0x40) {
     if (quarterFrameCount % 4 == 0) lastFrameOutTime = time;
+    if (quarterFrameCount % 4 == 2) update();
+    result = tx.sendQuarterFrame();
     ++quarterFrameCount;
   }
   return result;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Drivers/MIDIParser.h"
+#include "Drivers/SMPTE.h"
 #include "Drivers/SMPTEIn.h"
 
 class Kelchip {
@@ -33,6 +34,38 @@ class Kelchip {
     Reserved8
   };
 
+  // The receive set (MIDI time code in), in the order they are installed.
+  struct CallbacksRX {
+    int (*getCurrentTime)(SMPTE*);
+    int (*getLatchTime)(SMPTE*);
+    int (*isForward)();
+    int (*isPlaying)();
+    int (*setTrigState)(unsigned char);
+    int (*setTrigHit)(unsigned char);
+    int (*getTrigHit)();
+    long long (*timeStamp)();
+    long long (*prevTimeStamp)();
+    int (*setRate)(int);
+    int (*resetConsecutive)();
+    long (*consecutiveCount)();
+    int (*consecutiveErrors)();
+  };
+  // The transmit set (MIDI time code out).
+  struct CallbacksTX {
+    int (*setStep)(int);
+    int (*setForward)();
+    int (*setReverse)();
+    int (*setRate)(unsigned char);
+    int (*setTime)(unsigned char, unsigned char, unsigned char, unsigned char, unsigned short);
+    int (*sendQuarterFrame)();
+  };
+  // Empty entries keep the defaults, which do nothing and return 0.
+  void InstallCallbackFunctionsRX(CallbacksRX const& callbacks);
+  void InstallCallbackFunctionsTX(CallbacksTX const& callbacks);
+  void InstallCallbackFunctionsUpdate(int (*update)());
+  CallbacksRX const& RX() const { return rx; }
+  CallbacksTX const& TX() const { return tx; }
+
   static Kelchip* Create();
   Kelchip();
   ~Kelchip();
@@ -54,6 +87,9 @@ class Kelchip {
   // ---- identification ----
   void EnableCardID(CardType type, int board);
   void CheckInstalledBoards();
+  void EnableSic1Status(int channel, int board) { MaskedSet(32, 0xF0, channel << 4, board); }
+  bool HasBrano() const { return true; }
+  void DebugKelchipRegisters(int first, int count);
   bool Is48kHzCapable() const { return true; }
   bool Is96kHzCapable() const;
   bool Is192kHzCapable() const;
@@ -72,6 +108,7 @@ class Kelchip {
   void ClearWatchdog();
   void SetWatchdog();
   void SelectDefaultWatchdog();
+  int IsWatchdogActive();
 
   // ---- NMI sources ----
   void SetNMISource(unsigned char source, int board);
@@ -180,6 +217,10 @@ class Kelchip {
   int speedMultiplier = 1;
   int rangeChanged = 0;
   int lastRawDivide = 0, lastSpeedMode = 0;
+
+  CallbacksRX rx;
+  CallbacksTX tx;
+  int (*update)();
 
   SMPTEIn* smpteIn;
   SMPTEOut* smpteOut;

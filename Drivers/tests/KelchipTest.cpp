@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <tuple>
 #include <vector>
@@ -359,4 +360,41 @@ TEST_F(KelchipTest, PllLockNeedsFiveCleanReads) {
   pb9->GetPLLStatus(&locked, &dropout);
   pb9->GetPLLStatus(&locked, &dropout);
   EXPECT_TRUE(dropout);
+}
+
+namespace {
+int gUpdates = 0, gQuarterFrames = 0;
+int CountUpdate() { return ++gUpdates; }
+int SendQuarterFrame() { return 100 + ++gQuarterFrames; }
+}  // namespace
+
+// Quarter-frame ticks: one update of the output per frame (at the third
+// quarter), every tick sent; timecode frames go to the reader.
+TEST_F(KelchipTest, InterruptDispatch) {
+  unsigned char frame[10] = {};
+  EXPECT_EQ(pb9->HandleInterrupt(0x40, 10, 0, frame), 0);  // defaults do nothing
+  gUpdates = gQuarterFrames = 0;
+  pb9->InstallCallbackFunctionsTX({nullptr, nullptr, nullptr, nullptr, nullptr, &SendQuarterFrame});
+  pb9->InstallCallbackFunctionsUpdate(&CountUpdate);
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(pb9->HandleInterrupt(0x40, 10 + i, 0, frame), 100 + i);
+  EXPECT_EQ(gQuarterFrames, 7);
+  EXPECT_EQ(gUpdates, 2);                // ticks 2 and 6 of the count
+  EXPECT_EQ(pb9->TX().setForward(), 0);  // an entry not given keeps its default
+
+  unsigned char const tc[10] = {5, 1, 4, 3, 2, 1, 9, 0, 0xFC, 0xBF};  // 09:12:34:15
+  std::memcpy(frame, tc, 10);
+  EXPECT_EQ(pb9->HandleInterrupt(0x20, 1000, 0x080B, frame), 0);
+  uint32_t const t = static_cast<uint32_t>(pb9->GetSMPTEIn()->GetCurrentSMPTEInTime());
+  unsigned char b[4];
+  std::memcpy(b, &t, 4);
+  EXPECT_EQ(b[0], 9);
+  EXPECT_EQ(b[1], 12);
+  EXPECT_EQ(b[2], 34);
+  EXPECT_EQ(b[3], 15);
+  std::memset(frame, 0xAA, 10);  // garbage is rejected
+  EXPECT_EQ(pb9->HandleInterrupt(0x20, 2000, 0x080B, frame), 1);
+
+  chip->Write(1, 0, 2);
+  EXPECT_EQ(pb9->IsWatchdogActive(), 2);
+  EXPECT_TRUE(Log()->Has("BIG DOG!\n"));
 }
