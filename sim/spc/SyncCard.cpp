@@ -1,6 +1,7 @@
 #include "sim/spc/SyncCard.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -277,6 +278,17 @@ bool WriteFile(std::string const& hostPath, std::vector<uint8_t> const& bytes) {
   out.write(reinterpret_cast<char const*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+bool WriteFirmwareImages(std::string const& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  bool ok = true;
+  if (!std::filesystem::exists(folder + "/ruvip.bin"))
+    ok = WriteFile(folder + "/ruvip.bin", MakeRuvipImage(2048)) && ok;
+  if (!std::filesystem::exists(folder + "/madi.bin.1.0.0"))
+    ok = WriteFile(folder + "/madi.bin.1.0.0", MakeMadiImage(1024)) && ok;
+  return ok;
 }
 
 // ---- installation ---------------------------------------------------------------

@@ -119,6 +119,9 @@ std::vector<uint8_t> MakeMadiImage(size_t payloadWords);
 // A RUVIP configuration file (word count, then the stream) of `words` stream words.
 std::vector<uint8_t> MakeRuvipImage(size_t words);
 bool WriteFile(std::string const& hostPath, std::vector<uint8_t> const& bytes);
+// Writes "ruvip.bin" and "madi.bin.1.0.0" into the host folder of the
+// program's drivers where they are missing; false when one cannot be written.
+bool WriteFirmwareImages(std::string const& driversFolder);
 
 // Registers the card (and the MADI card when configured) at its paths.
 // B_FILE_EXISTS when a card is installed already; kind 0 installs nothing.

@@ -1,6 +1,9 @@
 // The simulated clock chip: the rate its PLL registers set, register
 // read-back per board, card answers; and the install functions.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/spc/ClockChip.h"
@@ -77,4 +80,18 @@ TEST(ClockChipTest, RuvipImageHoldsItsCountAndLength) {
   EXPECT_EQ(image[0] | image[1] << 8, 0x1000);
   EXPECT_EQ(image[4] | image[5] << 8, 0x0100);  // (N + 1) x 16 bits, as the loader writes it
   EXPECT_EQ(image[6] | image[7] << 8, 0x10FF);
+}
+
+TEST(ClockChipTest, FirmwareImagesAreWrittenWhereMissing) {
+  char pattern[] = "/tmp/morvu-spcfw-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string const folder = std::string(pattern) + "/drivers";
+  ASSERT_TRUE(sim::spc::WriteFile(std::string(pattern) + "/keep", {1}));
+  ASSERT_TRUE(sim::spc::WriteFirmwareImages(folder));
+  EXPECT_EQ(std::filesystem::file_size(folder + "/ruvip.bin"), 2u * 2049);
+  ASSERT_TRUE(sim::spc::WriteFile(folder + "/ruvip.bin", {1, 2}));  // a user's own image stays
+  ASSERT_TRUE(sim::spc::WriteFirmwareImages(folder));
+  EXPECT_EQ(std::filesystem::file_size(folder + "/ruvip.bin"), 2u);
+  EXPECT_GT(std::filesystem::file_size(folder + "/madi.bin.1.0.0"), 1024u * 4);
+  std::filesystem::remove_all(pattern);
 }
