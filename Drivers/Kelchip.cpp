@@ -20,7 +20,9 @@ int NoRead(int, int* value, int) {
 int NoWrite(int, int, int) { return -1; }
 int OneBoard() { return 1; }
 
-Kelchip::RegisterAccess M_access = {&NoRead, &NoWrite, &OneBoard};
+int NoReset() { return -1; }
+
+Kelchip::RegisterAccess M_access = {&NoRead, &NoWrite, &OneBoard, &NoReset};
 int M_rephasing = 0;
 
 int SPCInterrupt(unsigned char flags, long long time, unsigned long status, unsigned char* data) {
@@ -54,7 +56,13 @@ double VideoReference(int type) {
 
 }  // namespace
 
-void Kelchip::SetRegisterAccess(RegisterAccess const& access) { M_access = access; }
+void Kelchip::SetRegisterAccess(RegisterAccess const& access) {
+  M_access = access;
+  if (M_access.read == nullptr) M_access.read = &NoRead;
+  if (M_access.write == nullptr) M_access.write = &NoWrite;
+  if (M_access.boards == nullptr) M_access.boards = &OneBoard;
+  if (M_access.resetAndHold == nullptr) M_access.resetAndHold = &NoReset;
+}
 
 Kelchip* Kelchip::Create() {
   auto* chip = new Kelchip();
@@ -155,6 +163,7 @@ int Kelchip::Initialize() {
     Read(7, &v, 1);
     Write(1, 2, 1);
     SetNMISource(4, 1);
+    W48SyncReset();
   }
   Write(13, 0, -1);
   Write(7, 4, -1);
@@ -235,7 +244,18 @@ void Kelchip::CheckInstalledBoards() {
     tdifChannels = c == 0x20 ? 24 : c == 0x10 ? 8 : 0;
   }
   tdifMax = tdifChannels ? 48000 : 0;
+  if (Boards() > 1) {
+    if (aesChannels == 24) {
+      c = answer(AES, 1) & 0x30;
+      aesChannels += c == 0x10 ? 8 : c == 0x20 ? 24 : c == 0x00 ? 16 : 0;
+    }
+    if (tdifChannels == 24) {
+      c = answer(TDIF, 1) & 0x30;
+      tdifChannels += c == 0x20 ? 24 : c == 0x10 ? 8 : 0;
+    }
+  }
   adatChannels = (answer(ADAT, 0) & 0x30) == 0x20 ? 24 : 0;
+  if (adatChannels && Boards() > 1 && (answer(ADAT, 1) & 0x30) == 0x20) adatChannels += 24;
   adatMax = adatChannels ? 48000 : 0;
   if (theSPC != nullptr) {
     theSPC->IsMADI_Installed(&madiChannels, &madiMax);
@@ -772,6 +792,19 @@ void Kelchip::EnableMorvuLinkResetNMI() {
   SetNMISource(4, 0);
   Printf(MORVU_pb9DebugFlag,
          "KEL-CHIP: EnableMorvuLinkResetNMI() with NMI source = MorvuLinkReset\n");
+}
+
+int Kelchip::MorvuLinkResetAndHold() { return M_access.resetAndHold(); }
+
+void Kelchip::W48SyncReset() {
+  Set(6, 0x01, 0);
+  Set(6, 0x02, 1);
+  EnableMorvuLinkResetNMI();
+  MorvuLinkResetAndHold();
+  RTXTask::Sleepus(66000);
+  ResetMorvuLinkSlaves();
+  Clear(6, 0x02, 1);
+  Clear(6, 0x01, 0);
 }
 
 void Kelchip::SetLevel(int level, int bit, int reg) {

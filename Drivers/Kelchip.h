@@ -19,6 +19,8 @@ class Kelchip {
     int (*read)(int reg, int* value, int board);
     int (*write)(int reg, int value, int board);
     int (*boards)();
+    // Holds the boards in reset until the MorvuLink reset line releases them.
+    int (*resetAndHold)();
   };
   static void SetRegisterAccess(RegisterAccess const& access);
 
@@ -166,6 +168,9 @@ class Kelchip {
   void ResetMorvuLinkSlaves();
   void EnableMorvuLinkResetNMI();
   void EnableMorvuLinkMeasure() { EnableMorvuLinkResetNMI(); }
+  int MorvuLinkResetAndHold();
+  // The two boards of a 48-track machine start together.
+  void W48SyncReset();
 
   void SelectBNCOutLoopThru() { Clear(6, 0x10, 0); }
   void SelectBNCOutWordClock() { Set(6, 0x10, 0); }

@@ -14,6 +14,7 @@
 #include "Drivers/SMPTE.h"
 #include "Drivers/SyncProcInterface.h"
 #include "RTXDebug.h"
+#include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"
 #include "Drivers/tests/TestLog.h"
 
@@ -132,6 +133,8 @@ int SimWrite(int reg, int value, int board) {
   return sim::spc::InstalledClockChip()->Write(reg, board, value);
 }
 int SimBoards() { return gBoards; }
+int gResets = 0;
+int SimResetAndHold() { return ++gResets; }
 
 // The position of the first write to `reg` at or after `from`, or -1.
 int FirstWrite(int reg, size_t from = 0) {
@@ -152,22 +155,26 @@ class KelchipTest : public ::testing::Test {
     Log()->Clear();
     savedDebug = RTXDebug::DebugFlag();
     RTXDebug::DebugFlag(1);
+    platform::Clock::Get().SetVirtual();  // the chip's settling waits pass at once
+    platform::Clock::Get().SetAutoAdvance(true);
     chip = sim::spc::InstallClockChip();
     gBoards = 1;
     {
       std::lock_guard<std::mutex> lk(gWritesLock);
       gWrites.clear();
     }
-    Kelchip::SetRegisterAccess({&SimRead, &SimWrite, &SimBoards});
+    Kelchip::SetRegisterAccess({&SimRead, &SimWrite, &SimBoards, &SimResetAndHold});
     pb9 = Kelchip::Create();
     ASSERT_EQ(pb9->Initialize(), 0);  // no sync card installed: none found
   }
   void TearDown() override {
     pb9->Shutdown();
     delete pb9;
-    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr});
+    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr});
     sim::spc::RemoveClockChip();
     RTXDebug::DebugFlag(savedDebug);
+    platform::Clock::Get().SetAutoAdvance(false);
+    platform::Clock::Get().SetReal();
   }
   int Reg(int r, int board = 0) {
     int v = -1;
@@ -175,6 +182,7 @@ class KelchipTest : public ::testing::Test {
     return v;
   }
 
+  platform::CountedScope counted;
   std::shared_ptr<sim::spc::ClockChip> chip;
   Kelchip* pb9 = nullptr;
   int savedDebug = 0;
@@ -330,14 +338,18 @@ TEST_F(KelchipTest, TwoBoardsAndCardsAnswered) {
   pb9->Shutdown();
   delete pb9;
   gBoards = 2;
-  chip->SetCardAnswer(0x80, 0x20);  // 24 AES channels
+  gResets = 0;
+  chip->SetCardAnswer(0x80, 0x20);  // 24 AES channels on each board
   chip->SetCardAnswer(0x22, 0x10);  // a 96 kHz analog card
   pb9 = Kelchip::Create();
   ASSERT_EQ(pb9->Initialize(), 0);
-  EXPECT_EQ(pb9->InstalledChannelsAES(), 24);
+  EXPECT_EQ(pb9->InstalledChannelsAES(), 48);
+  EXPECT_EQ(gResets, 1);  // both boards started together
+  EXPECT_EQ(Reg(6, 0) & 3, 0);
+  EXPECT_EQ(Reg(6, 1) & 3, 0);
   EXPECT_TRUE(pb9->Is96kHzCapable());
   EXPECT_FALSE(pb9->Is192kHzCapable());
-  EXPECT_TRUE(Log()->Has("  AES  : 24 channels\n"));
+  EXPECT_TRUE(Log()->Has("  AES  : 48 channels\n"));
   EXPECT_EQ(Reg(1, 1) & 0x0F, 2);  // the second board's watchdog setting
   EXPECT_EQ(pb9->GetNMISource(1), 4);
   pb9->EnableHybrids();
