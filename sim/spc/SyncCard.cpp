@@ -82,9 +82,10 @@ void SyncCard::ConfigByte(uint8_t wire) {
   if (stream_.size() * 8 >= length - 16) done_ = true;
 }
 
-status_t SyncCard::Control(platform::DeviceFile& file, uint32 op, void* data, size_t) {
+status_t SyncCard::Control(platform::DeviceFile& file, uint32 op, void* data, size_t length) {
   auto* w = static_cast<uint32_t*>(data);
-  if (w == nullptr) return B_BAD_VALUE;
+  size_t const need = op == 16 ? 4 : op == 17 ? 8 : op == 18 ? 24 : 0;
+  if (w == nullptr || length < need) return B_BAD_VALUE;
   std::unique_lock<std::mutex> lk(Mutex());
   switch (op) {
     case 16: w[0] = ReadLocked(w[0]); return B_OK;
@@ -179,9 +180,11 @@ size_t SyncCard::PendingInterrupts() {
 
 MadiCard::MadiCard(uint32_t version) : version_(version) {}
 
-status_t MadiCard::Control(platform::DeviceFile&, uint32 op, void* data, size_t) {
+status_t MadiCard::Control(platform::DeviceFile&, uint32 op, void* data, size_t length) {
   auto* w = static_cast<uint32_t*>(data);
-  if (w == nullptr) return B_BAD_VALUE;
+  // 19 and 20 carry a word count as their length; the first word repeats it.
+  if (w == nullptr || ((op == 16 || op == 17) && length < 8)) return B_BAD_VALUE;
+  if ((op == 19 || op == 20) && length != w[0]) return B_BAD_VALUE;
   std::lock_guard<std::mutex> lk(Mutex());
   switch (op) {
     case 16:
