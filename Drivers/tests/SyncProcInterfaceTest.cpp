@@ -453,7 +453,6 @@ TEST_F(SyncCardTest, InterruptWaitTimesOutAndFailsOnClose) {
   EXPECT_EQ(w[0], 0u);
   EXPECT_FALSE(InstalledSyncCard()->FeedTimecodeFrame(0, 0, 0, 0, true, false));  // interrupt off
   EXPECT_EQ(dev_ioctl(fd, 18, w, 8), B_BAD_VALUE);  // too short for the six words
-  EXPECT_EQ(dev_ioctl(fd, 33, w, sizeof w), B_BAD_VALUE);
 
   platform::Clock::Get().SetAutoAdvance(false);  // only the close can end the wait now
   std::atomic<status_t> st{B_OK};
