@@ -21,8 +21,11 @@ int NoWrite(int, int, int) { return -1; }
 int OneBoard() { return 1; }
 
 int NoReset() { return -1; }
+int NoAccelerator() { return 0; }
 
-Kelchip::RegisterAccess M_access = {&NoRead, &NoWrite, &OneBoard, &NoReset};
+Kelchip::RegisterAccess M_access = {&NoRead, &NoWrite, &OneBoard, &NoReset, &NoAccelerator};
+
+bool Accelerator() { return M_access.isVelmorettaPlus() != 0; }
 int M_rephasing = 0;
 
 int SPCInterrupt(unsigned char flags, long long time, unsigned long status, unsigned char* data) {
@@ -62,6 +65,7 @@ void Kelchip::SetRegisterAccess(RegisterAccess const& access) {
   if (M_access.write == nullptr) M_access.write = &NoWrite;
   if (M_access.boards == nullptr) M_access.boards = &OneBoard;
   if (M_access.resetAndHold == nullptr) M_access.resetAndHold = &NoReset;
+  if (M_access.isVelmorettaPlus == nullptr) M_access.isVelmorettaPlus = &NoAccelerator;
 }
 
 Kelchip* Kelchip::Create() {
@@ -138,6 +142,13 @@ void Kelchip::InstallCallbackFunctionsUpdate(int (*u)()) { Keep(update, u); }
 
 int Kelchip::Initialize() {
   Read(7, &hardwareVersion, 0);
+  if (Accelerator()) {
+    max24TrackVCO = 144000;
+    maxVCO = 204000;
+    watchdogLimit = 208000;
+    Write(80, 0x61, -1);
+    Write(81, 0x00, -1);
+  }
   Write(7, 0, -1);
   int const init27[5] = {0xB7, 0xAB, 0x9F, 0xB5, 0x23};
   for (int i = 0; i < 5; ++i) Write(27 + i, init27[i], -1);
@@ -158,6 +169,11 @@ int Kelchip::Initialize() {
   for (int r = 33; r <= 38; ++r) Write(r, 0, -1);
   for (int r : {19, 18, 17, 16}) Write(r, 0, -1);
   SelectVCOFreq(48000, 1);
+  if (Accelerator()) {
+    int const routing[4] = {0xFF, 0xFF, 0x0F, 0x00};
+    for (int i = 0; i < 4; ++i) Write(64 + i, routing[i], -1);
+    Clear(80, 0x40, -1);
+  }
   if (Boards() > 1) {
     int v = 0;
     Read(7, &v, 1);
@@ -432,13 +448,67 @@ int Kelchip::StartSync(double reference, double rate, int source, int speed, int
 }
 
 void Kelchip::SetPLLReference(int source) {
-  int const previous = static_cast<int>(shadow[0][0] & 0x0F);
-  if (previous != source) PLLGlitched();
+  previousSource = static_cast<int>(shadow[0][0] & 0x0F);
+  newSource = source;
+  if (!Accelerator() && previousSource != newSource) PLLGlitched();
 }
 
-void Kelchip::SetPLLTimeConstant(int speed, int) {
+void Kelchip::SetPLLTimeConstant(int speed, int loop) {
   int const bits = speed == 1 ? 0x40 : speed == 2 ? 0x00 : speed == 3 ? 0x80 : 0xC0;
   MaskedSet(2, 0xC0, bits, 0);
+  if (Accelerator()) MaskedSet(80, 0x3F, loop, 0);
+}
+
+int Kelchip::SetFrequencyAccelerator(double reference, double rate) {
+  int const speedMode = speedMultiplier == 4 ? 2 : speedMultiplier == 2 ? 1 : 0;
+  Printf("***Sample Rate = %lf SpeedMode = %02x (SDQ = %d)\n", rate, speedMode, speedMultiplier);
+  if (rate > 204000) {
+    Printf("KEL-CHIP: SetFrequency() freq too fast ( %ld )\n", static_cast<long>(rate));
+    return 0;
+  }
+  int range, value, mode, conv, extra, sel1 = 0x08, sel2 = 0x20;
+  if (rate > 102000) {
+    range = 4, value = 4, mode = 1, extra = 0x80;
+    conv = (speedMultiplier == 4 ? 0x30 : 0x20) | 0x0C | 0x03;
+  } else if (rate > 51000) {
+    range = 2, value = 8, mode = 2, extra = 0x40;
+    conv = (speedMultiplier == 2 ? 0x20 : 0x10) | 0x08 | 0x02;
+  } else {
+    range = 1, value = 0, mode = 0, extra = 0x00, conv = 0x10 | 0x04 | 0x01;
+    if (analogMaxIn < 96000 || analogMaxOut < 96000) {
+      Printf("***Limiting watchdog to 13 MHz for tandril cards\n");
+      sel1 = sel2 = 0;
+    }
+  }
+  if (range == speedRange) {
+    MaskedSet(22, 0xC0, extra, 0);
+    return SetFreqWithinRange(reference, rate / speedRange);
+  }
+  Printf("KEL-CHIP: Switching sample rate range from %dx to %dx\n", speedRange, range);
+  MaskedSet(11, 0x3F, speedMode | sel1 | sel2, -1);
+  MaskedSet(15, 0xC0, 0, 0);
+  int result;
+  if (range > speedRange) {
+    Printf("***PLL: Setting ADDA divs to %02xh\n", conv);
+    MaskedSet(15, 0x3F, conv, 0);
+    Printf("***PLL: Setting extra div to %d\n", extra);
+    MaskedSet(22, 0xC0, extra, 0);
+    result = SetFreqWithinRange(reference, rate / range);
+  } else {
+    Printf("***PLL: Setting extra div to %d\n", extra);
+    MaskedSet(22, 0xC0, extra, 0);
+    result = SetFreqWithinRange(reference, rate / range);
+    Printf("***PLL: Setting ADDA divs to %02xh\n", conv);
+    MaskedSet(15, 0x3F, conv, 0);
+  }
+  SetOversampling(mode, value);
+  MaskedSet(18, 0xC0, extra, 0);
+  Write(16, static_cast<int>(shadow[0][16]), 0);
+  if (lastRawDivide != 0 || speedMode != lastSpeedMode) rangeChanged = 1;
+  lastRawDivide = 0;
+  lastSpeedMode = speedMode;
+  speedRange = range;
+  return result;
 }
 
 void Kelchip::SetOversampling(int mode, int value) {
@@ -452,6 +522,7 @@ void Kelchip::SetOversampling(int mode, int value) {
 }
 
 int Kelchip::SetFrequency(double reference, double rate) {
+  if (Accelerator()) return SetFrequencyAccelerator(reference, rate);
   double const deciding =
       rate * (speedRange ? speedRange : 1) / (speedMultiplier ? speedMultiplier : 1);
   if (deciding > 204000) {
@@ -519,6 +590,16 @@ int Kelchip::SetFreqWithinRange(double r, double f) {
     SetWatchdog();
   }
   outputFrequency = f;
+  if (Accelerator()) {
+    if (newSource != previousSource) RTXTask::Sleepus(200000);
+    int dog = 0;
+    Read(1, &dog, 0);
+    if (dog & 1) {
+      Printf("   ***Low watchdog is active--switching to static");
+      Clear(0, 0x0F, 0);
+      Set(80, 0x40, -1);
+    }
+  }
   if (d.IsValid()) {
     MaskedSet(0, 0x0F, currentSource < 0 ? 0 : currentSource, 0);
     Write(23, d.Ignorance1Value() & 0xFF, 0);
@@ -533,10 +614,25 @@ int Kelchip::SetFreqWithinRange(double r, double f) {
            static_cast<int>(shadow[0][20]), static_cast<int>(shadow[0][21]),
            static_cast<int>(shadow[0][22]), static_cast<int>(shadow[0][23]));
   }
+  if (Accelerator() && (shadow[0][80] & 0x40)) {
+    Printf("   ***Ensuring not static");
+    MaskedSet(0, 0x0F, currentSource < 0 ? 0 : currentSource, 0);
+    Clear(80, 0x40, -1);
+  }
   return 1;
 }
 
 int Kelchip::StartTRATE(double c, double rate) {
+  if (Accelerator()) {
+    if (rate > 204000) {
+      Printf("KEL-CHIP: StartTRATE() freq too fast ( %ld )\n", static_cast<long>(rate));
+      return 0;
+    }
+    if (rate > 102000)
+      rate /= 4;
+    else if (rate > 51000)
+      rate /= 2;
+  }
   KelchipDivider d;
   if (!d.CreateSettings(80.0 * c, 256.0 * rate, 1)) {
     Printf("KEL-CHIP: StartTRATE() Invalid Freq = %ld\n", static_cast<long>(rate));
@@ -663,7 +759,13 @@ int Kelchip::SelectWordClockSync(unsigned long rate) {
     Printf("Kelchip::SelectWordClockSync 192k\n");
     range = 4;
   }
-  StartSync(static_cast<double>(rate), static_cast<double>(rate), 4, 2, 0x1B, range);
+  unsigned long programmed = rate;
+  if (Accelerator()) {
+    programmed = rate * static_cast<unsigned long>(speedMultiplier);
+    Printf("***Expected Wordclock In Rate = %ld for Sample Rate = %d\n", static_cast<long>(rate),
+           static_cast<int>(programmed));
+  }
+  StartSync(static_cast<double>(rate), static_cast<double>(programmed), 4, 2, 0x1B, range);
   return 1;
 }
 

@@ -21,6 +21,8 @@ class Kelchip {
     int (*boards)();
     // Holds the boards in reset until the MorvuLink reset line releases them.
     int (*resetAndHold)();
+    // Whether the accelerator board (Velmoretta Plus) is fitted.
+    int (*isVelmorettaPlus)();
   };
   static void SetRegisterAccess(RegisterAccess const& access);
 
@@ -123,6 +125,7 @@ class Kelchip {
   int StartSync(double reference, double rate, int source, int lockSpeed, int loopConstant,
                 int rangeArgument);
   int SetFrequency(double reference, double rate);
+  int SetFrequencyAccelerator(double reference, double rate);
   int SetFreqWithinRange(double reference, double frequency);
   void SetPLLReference(int source);
   void SetPLLTimeConstant(int lockSpeed, int loopConstant);
@@ -222,6 +225,7 @@ class Kelchip {
   int speedMultiplier = 1;
   int rangeChanged = 0;
   int lastRawDivide = 0, lastSpeedMode = 0;
+  int previousSource = 0, newSource = 0;
 
   CallbacksRX rx;
   CallbacksTX tx;

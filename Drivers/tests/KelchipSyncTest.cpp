@@ -40,7 +40,7 @@ class KelchipSyncTest : public ::testing::Test {
     platform::Clock::Get().SetVirtual();
     platform::Clock::Get().SetAutoAdvance(true);
     chip = sim::spc::InstallClockChip();
-    Kelchip::SetRegisterAccess({&SimRead, &SimWrite, &OneBoard, nullptr});
+    Kelchip::SetRegisterAccess({&SimRead, &SimWrite, &OneBoard, nullptr, nullptr});
     ASSERT_EQ(sim::spc::InstallSyncCard({}), B_OK);
     card = sim::spc::InstalledSyncCard();
     pb9 = Kelchip::Create();
@@ -54,7 +54,7 @@ class KelchipSyncTest : public ::testing::Test {
     }
     sim::spc::RemoveSyncCard();
     sim::spc::RemoveClockChip();
-    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr});
+    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr, nullptr});
     platform::Clock::Get().SetAutoAdvance(false);
     platform::Clock::Get().SetReal();
     RTXDebug::DebugFlag(savedDebug);

@@ -135,6 +135,8 @@ int SimWrite(int reg, int value, int board) {
 int SimBoards() { return gBoards; }
 int gResets = 0;
 int SimResetAndHold() { return ++gResets; }
+int gAccelerator = 0;
+int SimAccelerator() { return gAccelerator; }
 
 // The position of the first write to `reg` at or after `from`, or -1.
 int FirstWrite(int reg, size_t from = 0) {
@@ -163,14 +165,16 @@ class KelchipTest : public ::testing::Test {
       std::lock_guard<std::mutex> lk(gWritesLock);
       gWrites.clear();
     }
-    Kelchip::SetRegisterAccess({&SimRead, &SimWrite, &SimBoards, &SimResetAndHold});
+    Kelchip::SetRegisterAccess(
+        {&SimRead, &SimWrite, &SimBoards, &SimResetAndHold, &SimAccelerator});
     pb9 = Kelchip::Create();
     ASSERT_EQ(pb9->Initialize(), 0);  // no sync card installed: none found
   }
   void TearDown() override {
     pb9->Shutdown();
     delete pb9;
-    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr});
+    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr, nullptr});
+    gAccelerator = 0;
     sim::spc::RemoveClockChip();
     RTXDebug::DebugFlag(savedDebug);
     platform::Clock::Get().SetAutoAdvance(false);
@@ -409,4 +413,34 @@ TEST_F(KelchipTest, InterruptDispatch) {
   chip->Write(1, 0, 2);
   EXPECT_EQ(pb9->IsWatchdogActive(), 2);
   EXPECT_TRUE(Log()->Has("BIG DOG!\n"));
+}
+
+// On the accelerator the PLL stays within its range and the speed mode
+// multiplies it: 96 kHz is 48 kHz at twice the speed.
+TEST_F(KelchipTest, AcceleratorRunsHighRatesThroughTheSpeedRange) {
+  pb9->Shutdown();
+  delete pb9;
+  gAccelerator = 1;
+  chip->SetAccelerator(true);
+  chip->SetCardAnswer(0x22, 0x20);  // a 192 kHz analog card
+  pb9 = Kelchip::Create();
+  ASSERT_EQ(pb9->Initialize(), 0);
+  EXPECT_EQ(pb9->GetMaximumVCOFreq(), 204000);
+  EXPECT_EQ(Reg(80) & 0x40, 0);
+  EXPECT_EQ(Reg(64), 0xFF);
+  EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 48000, 1);
+  pb9->SetSpeedMultiplier(2);
+  ASSERT_EQ(pb9->SelectVCOFreq(96000, 1), 1);
+  EXPECT_EQ(pb9->SpeedRange(), 2);
+  EXPECT_EQ(Reg(11) & 3, 1);
+  EXPECT_NEAR(pb9->OutputFrequency(), 48000, 0.5);
+  EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 96000, 2);
+  EXPECT_EQ(Reg(80) & 0x3F, 0x21);  // the internal reference's loop constant
+  pb9->SetSpeedMultiplier(4);
+  ASSERT_EQ(pb9->SelectVCOFreq(192000, 1), 1);
+  EXPECT_EQ(Reg(11) & 3, 2);
+  EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 192000, 4);
+  EXPECT_EQ(pb9->SelectVCOFreq(205000, 1), 0);
+  EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 192000, 4);
+  chip->SetAccelerator(false);
 }

@@ -1,5 +1,7 @@
 #include "sim/spc/ClockChip.h"
 
+#include <algorithm>
+
 namespace sim::spc {
 
 ClockChip::ClockChip() { references_[0] = kInternalReference; }
@@ -30,6 +32,11 @@ void ClockChip::SetCardAnswer(int selectCode, int answer) {
   answers_[selectCode & 0xFF] = static_cast<uint8_t>(answer);
 }
 
+void ClockChip::SetAccelerator(bool on) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  accelerator_ = on;
+}
+
 int ClockChip::Source() {
   std::lock_guard<std::mutex> lk(mutex_);
   return regs_[0][0] & 0x0F;
@@ -53,7 +60,9 @@ double ClockChip::Ratio() {
 
 double ClockChip::SampleRateHz() {
   std::lock_guard<std::mutex> lk(mutex_);
-  return references_[regs_[0][0] & 0x0F] * RatioLocked() / 256.0;
+  double rate = references_[regs_[0][0] & 0x0F] * RatioLocked() / 256.0;
+  if (accelerator_) rate *= 1 << std::min(regs_[0][11] & 3, 2);
+  return rate;
 }
 
 namespace {

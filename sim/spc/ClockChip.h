@@ -29,6 +29,10 @@ class ClockChip {
   // Register 1 bits 4-5 answered for an option-card select code of register 32.
   void SetCardAnswer(int selectCode, int answer);
 
+  // On the accelerator board the PLL runs at the rate within its speed range
+  // and register 11 bits 0-1 (speed mode 0, 1, 2) multiply it by 1, 2 or 4.
+  void SetAccelerator(bool on);
+
   int Source();
   // VCO over 256: the sample rate the registers set; 0 without a reference.
   double SampleRateHz();
@@ -41,6 +45,7 @@ class ClockChip {
   uint8_t regs_[2][kRegisters] = {};
   double references_[16] = {};
   uint8_t answers_[256] = {};
+  bool accelerator_ = false;
 };
 
 // The chip of the simulated machine; the DSP board's rate provider reads it.
