@@ -7,6 +7,7 @@ namespace {
 constexpr uint8_t max_smpte_frames[8] = {24, 25, 30, 30, 30, 30, 24, 24};
 constexpr double exact_smpte_rates[8] = {24.0, 25.0, 30000.0 / 1001.0, 30000.0 / 1001.0,
                                          30.0, 30.0, 24000.0 / 1001.0, 24000.0 / 1001.0};
+constexpr double coarse_smpte_rates[8] = {24.0, 25.0, 29.97, 29.97, 30.0, 30.0, 23.976, 23.976};
 
 bool IsCode(int rate) { return rate >= 0 && rate < 8; }
 bool DropsLabels(int rate) { return rate == 3 || rate == 4; }
@@ -86,6 +87,8 @@ int GetMaxSMPTEFrames(int rate) { return IsCode(rate) ? max_smpte_frames[rate] :
 
 double GetExactSMPTEFrequency(int rate) { return IsCode(rate) ? exact_smpte_rates[rate] : 30.0; }
 
+double GetCoarseSMPTEFrequency(int rate) { return IsCode(rate) ? coarse_smpte_rates[rate] : 30.0; }
+
 SMPTE::SMPTE()
     : hours(0), minutes(0), seconds(0), frames(0), subFrames(0), rate(5), floatingPoint(1) {}
 
@@ -118,6 +121,31 @@ SMPTE& SMPTE::operator=(SMPTE const& o) {
   subFrames = o.subFrames;
   rate = o.rate;
   return *this;
+}
+
+SMPTE::SMPTE(long frameCount)
+    : hours(0), minutes(0), seconds(0), frames(0), subFrames(0), rate(5), floatingPoint(1) {
+  SetTotalFrames(frameCount);
+}
+
+void SMPTE::SetHours(unsigned char value) {
+  hours = value;
+  FixTime();
+}
+
+void SMPTE::SetMinutes(unsigned char value) {
+  minutes = value;
+  FixTime();
+}
+
+void SMPTE::SetSeconds(unsigned char value) {
+  seconds = value;
+  FixTime();
+}
+
+void SMPTE::SetFrames(unsigned char value) {
+  frames = value;
+  FixTime();
 }
 
 void SMPTE::SetSubFrames(unsigned char value) {
@@ -232,4 +260,64 @@ SampleNumber SMPTE::GetSample(unsigned long sampleRate) const {
   __int128 const num = static_cast<__int128>(v * g);
   __int128 const den = static_cast<__int128>(b * e) * 100;
   return SampleNumber(static_cast<long long>(DivideRoundHalfUp(p * num, den)));
+}
+
+void SMPTE::AddFrame(long n) { SetTotalFrames(GetTotalFrames() + n); }
+
+void SMPTE::AddSecond(long n) { AddFrame(n * GetMaxFrames()); }
+
+void SMPTE::AddMinute(long n) { AddSecond(n * 60); }
+
+void SMPTE::AddHour(int n) { AddMinute(static_cast<long>(n) * 60); }
+
+void SMPTE::AddSubFrame(long n) {
+  long s = static_cast<long>(subFrames) + n;
+  long carry = s / 100;
+  long rest = s % 100;
+  if (rest < 0) {
+    rest += 100;
+    carry -= 1;
+  }
+  AddFrame(carry);
+  subFrames = static_cast<uint8_t>(rest);
+}
+
+namespace {
+
+// b as hundredths of a frame counted at the code `rate`.
+long Hundredths(SMPTE const& b, int rate) {
+  long const f = GetMaxSMPTEFrames(rate);
+  long const frames =
+      (static_cast<long>(b.GetHours()) * 3600 + b.GetMinutes() * 60 + b.GetSeconds()) * f +
+      b.GetFrames();
+  return frames * 100 + b.GetSubFrames();
+}
+
+}  // namespace
+
+SMPTE& SMPTE::operator+=(SMPTE const& other) {
+  AddSubFrame(Hundredths(other, rate));
+  return *this;
+}
+
+SMPTE& SMPTE::operator-=(SMPTE const& other) {
+  AddSubFrame(-Hundredths(other, rate));
+  return *this;
+}
+
+bool SMPTE::operator!=(SMPTE const& o) const {
+  return hours != o.hours || minutes != o.minutes || seconds != o.seconds || frames != o.frames ||
+         subFrames != o.subFrames || rate != o.rate;
+}
+
+SMPTE operator+(SMPTE const& a, SMPTE const& b) {
+  SMPTE r(a);
+  r += b;
+  return r;
+}
+
+SMPTE operator-(SMPTE const& a, SMPTE const& b) {
+  SMPTE r(a);
+  r -= b;
+  return r;
 }

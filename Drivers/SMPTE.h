@@ -19,6 +19,8 @@
 int GetMaxSMPTEFrames(int rate);
 // The exact frame frequency of a code (30000/1001 for 29.97); 30 outside 0-7.
 double GetExactSMPTEFrequency(int rate);
+// The nominal frequency (29.97 for 29.97); 30 outside 0-7.
+double GetCoarseSMPTEFrequency(int rate);
 
 class SMPTE {
  public:
@@ -32,6 +34,8 @@ class SMPTE {
   SMPTE(int rate, unsigned long sampleRate, SampleNumber sample, int floatingPoint);
   // The copy always converts in floating point.
   SMPTE(SMPTE const& other);
+  // A frame count at code 5 (SetTotalFrames).
+  explicit SMPTE(long frameCount);
   // Keeps this value's conversion path.
   SMPTE& operator=(SMPTE const& other);
 
@@ -43,6 +47,11 @@ class SMPTE {
   int GetRate() const { return rate; }
   int FloatingPoint() const { return floatingPoint; }
 
+  // Each setter stores the field, then clamps (FixTime).
+  void SetHours(unsigned char value);
+  void SetMinutes(unsigned char value);
+  void SetSeconds(unsigned char value);
+  void SetFrames(unsigned char value);
   void SetSubFrames(unsigned char value);
   // Stores the code without renormalising the fields.
   void SetRate(int code) { rate = code; }
@@ -59,6 +68,22 @@ class SMPTE {
   // Subframes 0; the count wraps within 24 hours (negative counts back from
   // the end of the day).
   void SetTotalFrames(long count);
+
+  // Frame arithmetic wraps within the day; subframes become 0.
+  void AddFrame(long n);
+  void AddSecond(long n);
+  void AddMinute(long n);
+  void AddHour(int n);
+  void IncFrame() { AddFrame(1); }
+  // Hundredths of a frame; the subframes are kept (floored split).
+  void AddSubFrame(long n);
+
+  // This value plus (minus) the other counted at this value's code, wrapped
+  // within the day, subframes kept.
+  SMPTE& operator+=(SMPTE const& other);
+  SMPTE& operator-=(SMPTE const& other);
+  // The five fields and the code; the conversion path is not compared.
+  bool operator!=(SMPTE const& other) const;
 
   // Every field from a position. A position before zero or beyond a day
   // wraps within the day of labels, so one frame before zero reads as the
@@ -78,3 +103,6 @@ class SMPTE {
   int32_t rate;
   int32_t floatingPoint;
 };
+
+SMPTE operator+(SMPTE const& a, SMPTE const& b);
+SMPTE operator-(SMPTE const& a, SMPTE const& b);

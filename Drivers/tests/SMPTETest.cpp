@@ -195,3 +195,91 @@ TEST(SMPTETest, CopiesConvertInFloatingPoint) {
   EXPECT_EQ(GetMaxSMPTEFrames(-1), 30);
   EXPECT_EQ(SMPTE(5, 0, SampleNumber(1600), 1).GetSample(0).Sample(), 0);  // no rate, no crash
 }
+
+// Drop-frame labels against the standard's own arithmetic: real frame n gets
+// 18 labels per ten-minute block and 2 per further minute added. Code 3 at
+// 47952 Hz and code 4 at 48000 Hz both have exactly 1600 samples per frame.
+TEST(SMPTETest, DropFrameLabelsFollowTheStandard) {
+  for (int const code : {3, 4}) {
+    unsigned long const sr = code == 3 ? 47952 : 48000;
+    for (long n : {0L, 1L, 1799L, 1800L, 1801L, 3597L, 3598L, 17981L, 17982L, 17983L, 107891L,
+                   107892L, 1078919L, 2589407L}) {
+      long const d = n / 17982, m = n % 17982;
+      long label = n + 18 * d + (m >= 2 ? 2 * ((m - 2) / 1798) : 0);
+      SMPTE expect;
+      expect.SetTotalFrames(label);  // code 5 split of the label count
+      for (int fp : {0, 1}) {
+        SMPTE const tc(code, sr, SampleNumber(n * 1600), fp);
+        EXPECT_EQ(Text(tc), Text(expect)) << "code " << code << " frame " << n << " fp " << fp;
+        EXPECT_EQ(tc.GetSample(sr).Sample(), n * 1600) << "code " << code << " frame " << n;
+      }
+    }
+  }
+}
+
+TEST(SMPTETest, RateTablesOfEveryCode) {
+  struct Row {
+    int fps;
+    double exact, coarse;
+  } const rows[8] = {
+      {24, 24, 24}, {25, 25, 25}, {30, 30000.0 / 1001, 29.97},  {30, 30000.0 / 1001, 29.97},
+      {30, 30, 30}, {30, 30, 30}, {24, 24000.0 / 1001, 23.976}, {24, 24000.0 / 1001, 23.976}};
+  for (int code = 0; code < 8; ++code) {
+    EXPECT_EQ(GetMaxSMPTEFrames(code), rows[code].fps) << code;
+    EXPECT_DOUBLE_EQ(GetExactSMPTEFrequency(code), rows[code].exact) << code;
+    EXPECT_DOUBLE_EQ(GetCoarseSMPTEFrequency(code), rows[code].coarse) << code;
+    // One second of the code's real rate at 48 kHz reads as one second of labels
+    // (drop frame only starts to skip at the minute).
+    SMPTE const tc(code, 48000, SampleNumber(48000 * 10), 0);
+    double const frames = 10 * rows[code].exact;
+    SMPTE expect(0, 0, 0, 0, 0, code);
+    expect.AddSubFrame(static_cast<long>(frames * 100 + 0.5));
+    EXPECT_EQ(Text(tc), Text(expect)) << code;
+  }
+  EXPECT_DOUBLE_EQ(GetCoarseSMPTEFrequency(9), 30.0);
+  EXPECT_EQ(SMPTE(0, 0, 0, 29, 0, 7).GetFrames(), 23);  // 23.976 "DF" drops nothing
+}
+
+TEST(SMPTETest, ArithmeticWrapsAndKeepsOrClearsSubframes) {
+  SMPTE tc(23, 59, 59, 29, 0, 5);
+  tc.AddFrame(1);
+  EXPECT_EQ(Text(tc), "00:00:00:00.00");
+  SMPTE sub(0, 0, 0, 5, 40, 5);
+  sub.IncFrame();
+  EXPECT_EQ(Text(sub), "00:00:00:06.00");
+  SMPTE df(0, 0, 59, 29, 0, 3);
+  df.AddFrame(1);
+  EXPECT_EQ(Text(df), "00:01:00:00.00");  // a label drop frame skips; it still converts
+  SMPTE a(0, 0, 1, 10, 30, 5);
+  a.AddSubFrame(-80);
+  EXPECT_EQ(Text(a), "00:00:01:09.50");
+  SMPTE b(0, 0, 0, 0, 60, 5);
+  b.AddSubFrame(150);
+  EXPECT_EQ(Text(b), "00:00:00:02.10");
+  SMPTE c(0, 0, 0, 0, 10, 5);
+  c.AddSubFrame(-20);
+  EXPECT_EQ(Text(c), "23:59:59:29.90");
+  SMPTE h(22, 0, 0, 0, 0, 1);
+  h.AddHour(3);
+  h.AddMinute(-1);
+  h.AddSecond(2);
+  EXPECT_EQ(Text(h), "00:59:02:00.00");
+
+  // b's fields are counted at the left operand's code.
+  SMPTE const x(0, 0, 0, 20, 50, 1), y(0, 0, 1, 28, 60, 5);
+  EXPECT_EQ(Text(x + y), "00:00:02:24.10");  // 20.50 + 25 + 28.60 frames at 25 fps
+  EXPECT_EQ(Text(x - y), "23:59:58:16.90");
+  SMPTE z(0, 0, 0, 0, 0, 5);
+  z -= SMPTE(0, 0, 0, 0, 1, 5);
+  EXPECT_EQ(Text(z), "23:59:59:29.99");
+
+  SMPTE const fl(5, 48000, SampleNumber(1600), 0);
+  SMPTE other(0, 0, 0, 1, 0, 5);
+  EXPECT_FALSE(fl != other);  // the path is not compared
+  other.SetRate(4);
+  EXPECT_TRUE(fl != other);
+  SMPTE count(30L * 3600 + 31);
+  EXPECT_EQ(Text(count), "01:00:01:01.00");
+  count.SetMinutes(75);
+  EXPECT_EQ(count.GetMinutes(), 59);
+}

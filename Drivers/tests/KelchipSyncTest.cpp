@@ -1,0 +1,142 @@
+// The clock chip with the sync processor card: selections that need the
+// card's timecode, MIDI time code and biphase inputs, the machine-link
+// wiring they switch, and timecode frames from the card reaching the reader.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "Drivers/Kelchip.h"
+#include "Drivers/SyncProcInterface.h"
+#include "Drivers/tests/TestLog.h"
+#include "platform/kernel/Clock.h"
+#include "sim/spc/ClockChip.h"
+#include "sim/spc/SyncCard.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace {
+
+int SimRead(int reg, int* value, int board) {
+  return sim::spc::InstalledClockChip()->Read(reg, board, value);
+}
+int SimWrite(int reg, int value, int board) {
+  return sim::spc::InstalledClockChip()->Write(reg, board, value);
+}
+int OneBoard() { return 1; }
+
+class KelchipSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char const* boot = getenv("MORVU_BOOT");
+    if (boot != nullptr) savedBoot = boot, hadBoot = true;
+    ASSERT_TRUE(root.Make("pb9"));
+    std::string const drivers = root.Path("home/morvu/drivers");
+    std::filesystem::create_directories(drivers);
+    ASSERT_TRUE(sim::spc::WriteFile(drivers + "/ruvip.bin", sim::spc::MakeRuvipImage(32)));
+    Log()->Clear();
+    savedDebug = RTXDebug::DebugFlag();
+    RTXDebug::DebugFlag(1);
+    platform::Clock::Get().SetVirtual();
+    platform::Clock::Get().SetAutoAdvance(true);
+    chip = sim::spc::InstallClockChip();
+    Kelchip::SetRegisterAccess({&SimRead, &SimWrite, &OneBoard, nullptr, nullptr});
+    ASSERT_EQ(sim::spc::InstallSyncCard({}), B_OK);
+    card = sim::spc::InstalledSyncCard();
+    pb9 = Kelchip::Create();
+    ASSERT_EQ(pb9->Initialize(), 0);
+  }
+
+  void TearDown() override {
+    if (pb9 != nullptr) {
+      pb9->Shutdown();
+      delete pb9;
+    }
+    sim::spc::RemoveSyncCard();
+    sim::spc::RemoveClockChip();
+    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr, nullptr});
+    platform::Clock::Get().SetAutoAdvance(false);
+    platform::Clock::Get().SetReal();
+    RTXDebug::DebugFlag(savedDebug);
+    root.Remove();
+    if (hadBoot)
+      setenv("MORVU_BOOT", savedBoot.c_str(), 1);
+    else
+      unsetenv("MORVU_BOOT");
+    platform::HostPaths::SetRoot("");
+  }
+
+  platform::CountedScope counted;
+  testsupport::TempMachineRoot root;
+  std::shared_ptr<sim::spc::ClockChip> chip;
+  std::shared_ptr<sim::spc::SyncCard> card;
+  Kelchip* pb9 = nullptr;
+  std::string savedBoot;
+  bool hadBoot = false;
+  int savedDebug = 0;
+};
+
+}  // namespace
+
+TEST_F(KelchipSyncTest, SyncSourcesSwitchTheCardAndThePll) {
+  ASSERT_NE(theSPC, nullptr);
+  EXPECT_EQ(theSPC->IsSPC_Installed(), SyncProcInterface::kSPC);
+  EXPECT_TRUE(Log()->Has("  SyncProc : Not Installed\n") || Log()->Has("  SyncProc : Installed"));
+
+  // Timecode at 30 fps: the PLL follows 80 x 30 Hz from the card.
+  chip->SetReference(1, 2400);
+  ASSERT_EQ(pb9->SelectSMPTESync(48000, 5, 1), 1);
+  EXPECT_EQ(chip->Source(), 1);
+  EXPECT_DOUBLE_EQ(sim::spc::ClockChipSampleRate(), 48000);
+  EXPECT_EQ(card->Register(288) & 3, 3);  // the card freewheels on timecode
+  EXPECT_TRUE(card->Register(288) & 0x40);
+  chip->SetReference(1, 2400 * 1.001);  // tape running 0.1 % fast: the board with it
+  EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 48048, 0.01);
+
+  // MIDI time code: the card's freewheel goes to MTC, source 2, 4 x 30 Hz.
+  ASSERT_EQ(pb9->SelectMTCSync(48000, 5), 1);
+  EXPECT_TRUE(theSPC->IsMTCInFreewheel_Enabled());
+  EXPECT_FALSE(theSPC->IsSMPTEInFreewheel_Enabled());
+  EXPECT_EQ(card->Register(288) & 3, 0);
+  EXPECT_EQ(pb9->CurrentSource(), 2);
+  EXPECT_DOUBLE_EQ(pb9->ReferenceFrequency(), 120);
+  EXPECT_FALSE(pb9->FreeBiphase());
+
+  // Free-running biphase: the NMI follows biphase (6) instead of timecode (5).
+  ASSERT_EQ(pb9->SelectBiphaseFreeSync(48000, 600, -1), 1);
+  EXPECT_TRUE(theSPC->IsBiPhaseInFreewheel_Enabled());
+  EXPECT_EQ(card->Register(288) & 3, 2);
+  EXPECT_TRUE(pb9->FreeBiphase());
+  EXPECT_EQ(pb9->LockSpeed(), 1);
+  EXPECT_EQ(pb9->GetNMISource(0), 6);
+
+  // Machine link: master and slave drive lines and the card's transceiver.
+  pb9->SelectMorvuLinkMasterMode();
+  EXPECT_EQ(card->Register(302) & 7, 7);
+  pb9->SelectMorvuLinkSlaveMode();
+  EXPECT_EQ(card->Register(302) & 7, 4);
+  pb9->DisableMorvuLink();
+  EXPECT_EQ(card->Register(302) & 7, 4);
+  EXPECT_EQ(card->Register(303) & 0x4F, 0x49);
+}
+
+TEST_F(KelchipSyncTest, TimecodeFromTheCardReachesTheReader) {
+  ASSERT_EQ(pb9->SelectSMPTESync(48000, 1, 1), 1);
+  SMPTEIn* reader = pb9->GetSMPTEIn();
+  reader->SetSMPTEInRate(1);
+  for (int f : {23, 24}) ASSERT_TRUE(card->FeedTimecodeFrame(0, 10, 0, f, true, false));
+  ASSERT_TRUE(card->FeedTimecodeFrame(0, 10, 1, 0, true, false));
+  while (card->PendingInterrupts() != 0) platform::Clock::Get().WaitIdle();
+  platform::Clock::Get().WaitIdle();
+  uint32_t const t = static_cast<uint32_t>(reader->GetCurrentSMPTEInTime());
+  unsigned char b[4];
+  std::memcpy(b, &t, 4);
+  EXPECT_EQ(b[1], 10);
+  EXPECT_EQ(b[2], 1);
+  EXPECT_EQ(b[3], 0);
+  EXPECT_EQ(reader->GetSMPTEInRate(), 1);
+  EXPECT_EQ(reader->GetDirection(), 1);
+  pb9->Shutdown();
+  EXPECT_EQ(theSPC, nullptr);
+  EXPECT_TRUE(Log()->Has("SPC: Driver closed\n"));
+}

@@ -1,0 +1,352 @@
+#include "sim/spc/SyncCard.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace sim::spc {
+
+namespace {
+
+constexpr uint32_t kRegisters = 32768;
+constexpr uint32_t kChipType = 311;
+constexpr uint32_t kProgPort = 319;
+constexpr uint32_t kWritePort = 288;
+constexpr uint8_t kPreamble = 0x20;
+
+uint8_t Mirror(uint8_t b) {
+  uint8_t r = 0;
+  for (int i = 0; i < 8; ++i)
+    if (b & (1u << i)) r |= static_cast<uint8_t>(0x80u >> i);
+  return r;
+}
+
+}  // namespace
+
+SyncCard::SyncCard(SyncCardConfig const& config)
+    : kind_(config.kind), ruvipType_(config.ruvipType & 3), regs_(kRegisters, 0) {}
+
+uint32_t SyncCard::Index(uint32_t address) const { return address % kRegisters; }
+
+uint8_t SyncCard::ReadLocked(uint32_t address) {
+  if (kind_ == 1 && address == kChipType) return static_cast<uint8_t>(ruvipType_);
+  if (kind_ == 1 && address == kProgPort) {
+    if (progLow_) {  // reading the port releases PROG: the chip clears itself
+      progLow_ = false;
+      init_ = true;
+      done_ = false;
+      inStream_ = false;
+      stream_.clear();
+    }
+    return static_cast<uint8_t>((init_ ? 1 : 0) | (done_ ? 2 : 0));
+  }
+  return regs_[Index(address)];
+}
+
+void SyncCard::WriteLocked(uint32_t address, uint8_t value) {
+  writes_.emplace_back(address, value);
+  if (kind_ == 1 && address == kProgPort) {
+    progLow_ = true;
+    init_ = false;
+    done_ = false;
+    return;
+  }
+  if (kind_ == 1 && address == kWritePort && !progLow_ && !done_ && ruvipType_ == 2) {
+    ConfigByte(value);
+    return;
+  }
+  regs_[Index(address)] = value;
+}
+
+void SyncCard::ConfigByte(uint8_t wire) {
+  if (!init_) return;  // an error stops the chip until the next PROG
+  uint8_t const b = Mirror(wire);
+  if (!inStream_) {
+    if (b == 0xFF) return;  // fill and the dummy byte
+    if (b != kPreamble) {
+      init_ = false;
+      return;
+    }
+    inStream_ = true;
+    stream_.assign({0xFF, kPreamble});
+    return;
+  }
+  stream_.push_back(b);
+  if (stream_.size() < 6) return;
+  uint32_t const length = (uint32_t(stream_[2]) << 16) | (uint32_t(stream_[3]) << 8) | stream_[4];
+  if (stream_[5] != 0xFF || length < 6 * 8 + 16 || length > 0x10000 * 8) {
+    init_ = false;
+    return;
+  }
+  if (stream_.size() * 8 >= length - 16) done_ = true;
+}
+
+status_t SyncCard::Control(platform::DeviceFile& file, uint32 op, void* data, size_t length) {
+  auto* w = static_cast<uint32_t*>(data);
+  size_t const need = op == 16 ? 4 : op == 17 ? 8 : op == 18 ? 24 : 0;
+  if (w == nullptr || length < need) return B_BAD_VALUE;
+  std::unique_lock<std::mutex> lk(Mutex());
+  switch (op) {
+    case 16: w[0] = ReadLocked(w[0]); return B_OK;
+    case 17: WriteLocked(w[0], static_cast<uint8_t>(w[1])); return B_OK;
+    case 18: {
+      bigtime_t const deadline = platform::Clock::Get().DeadlineIn(kWaitMicros);
+      status_t st = WaitFor(lk, file, deadline, [&] { return !interrupts_.empty(); });
+      std::memset(w, 0, 6 * sizeof(uint32_t));
+      if (st != B_OK) return st;
+      Interrupt const irq = interrupts_.front();
+      interrupts_.pop_front();
+      bigtime_t const now = platform::Clock::Get().Now();
+      w[0] = irq.flags;
+      w[1] = static_cast<uint32_t>(now);
+      w[2] = static_cast<uint32_t>(static_cast<uint64_t>(now) >> 32);
+      std::memcpy(&w[3], irq.frame, 10);
+      w[5] = (w[5] & 0xFFFFu) | (uint32_t(irq.status) << 16);
+      return B_OK;
+    }
+    default: return B_BAD_VALUE;
+  }
+}
+
+uint8_t SyncCard::Register(uint32_t address) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  return regs_[Index(address)];
+}
+
+std::vector<std::pair<uint32_t, uint8_t>> SyncCard::Writes() {
+  std::lock_guard<std::mutex> lk(Mutex());
+  return writes_;
+}
+
+void SyncCard::ClearWrites() {
+  std::lock_guard<std::mutex> lk(Mutex());
+  writes_.clear();
+}
+
+bool SyncCard::Configured() {
+  std::lock_guard<std::mutex> lk(Mutex());
+  return done_;
+}
+
+void SyncCard::RaiseInterrupt(uint8_t flags, uint16_t status, uint8_t const frame[10]) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  Interrupt irq{flags, status, {}};
+  if (frame != nullptr) std::memcpy(irq.frame, frame, 10);
+  interrupts_.push_back(irq);
+  NotifyAll();
+}
+
+bool SyncCard::FeedTimecodeFrame(int h, int m, int s, int f, bool forward, bool dropFrame) {
+  uint8_t fw[10] = {
+      static_cast<uint8_t>(f % 10),
+      static_cast<uint8_t>(((f / 10) & 3) | (dropFrame ? 4 : 0)),
+      static_cast<uint8_t>(s % 10),
+      static_cast<uint8_t>((s / 10) & 7),
+      static_cast<uint8_t>(m % 10),
+      static_cast<uint8_t>((m / 10) & 7),
+      static_cast<uint8_t>(h % 10),
+      static_cast<uint8_t>((h / 10) & 3),
+      0xFC,
+      0xBF,
+  };
+  uint8_t frame[10];
+  if (forward) {
+    std::memcpy(frame, fw, 10);
+  } else {  // read backwards, the bits arrive in reverse order
+    for (int i = 0; i < 8; ++i) frame[i] = fw[7 - i];
+    frame[8] = fw[9];
+    frame[9] = fw[8];
+  }
+  uint16_t status;
+  {
+    std::lock_guard<std::mutex> lk(Mutex());
+    uint32_t const fwc = kind_ == 2 ? 0 : 288;
+    if ((regs_[fwc] & 0x40) == 0) return false;
+    bank_ = !bank_;
+    uint8_t const bank = bank_ ? 8 : 0;
+    status = static_cast<uint16_t>((1 | (forward ? 2 : 0) | bank) | (bank << 8));
+  }
+  RaiseInterrupt(0x20, status, frame);
+  return true;
+}
+
+size_t SyncCard::PendingInterrupts() {
+  std::lock_guard<std::mutex> lk(Mutex());
+  return interrupts_.size();
+}
+
+// ---- MADI card ------------------------------------------------------------------
+
+MadiCard::MadiCard(uint32_t version) : version_(version) {}
+
+status_t MadiCard::Control(platform::DeviceFile&, uint32 op, void* data, size_t length) {
+  auto* w = static_cast<uint32_t*>(data);
+  // 19 and 20 carry a word count as their length; the first word repeats it.
+  if (w == nullptr || ((op == 16 || op == 17) && length < 8)) return B_BAD_VALUE;
+  if ((op == 19 || op == 20) && length != w[0]) return B_BAD_VALUE;
+  std::lock_guard<std::mutex> lk(Mutex());
+  switch (op) {
+    case 16:
+      if (w[0] == 15) {
+        w[0] = version_;
+      } else if (w[0] == 1911) {
+        w[0] = firmware_;
+      } else if (w[0] < 16) {
+        w[0] = regs_[w[0]];
+      } else {
+        return B_BAD_VALUE;
+      }
+      return B_OK;
+    case 17:
+      if (w[0] >= 14) return B_BAD_VALUE;
+      regs_[w[0]] = w[1];
+      return B_OK;
+    case 19: {
+      uint32_t const n = w[0];
+      if (n > kMaxWords) return B_BAD_VALUE;
+      for (uint32_t i = 0; i < n; ++i) w[1 + i] = i < code_.size() ? code_[i] : 0;
+      return B_OK;
+    }
+    case 20: {
+      uint32_t const n = w[0];
+      if (n > kMaxWords) return B_BAD_VALUE;
+      std::vector<uint32_t> code(w + 1, w + 1 + n);
+      uint32_t status = kLoaded;
+      if (n < 3) {
+        status = kTooShort;
+      } else if (code[0] != kMagic) {
+        status = kBadMagic;
+      } else {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i + 1 < n; ++i) sum += code[i];
+        if (sum != code[n - 1]) status = kBadChecksum;
+      }
+      if (status != kLoaded) {
+        firmware_ = status;  // the running code is kept
+        return B_BAD_VALUE;
+      }
+      code_ = std::move(code);
+      firmware_ = kLoaded;
+      return B_OK;
+    }
+    default: return B_BAD_VALUE;
+  }
+}
+
+uint32_t MadiCard::Register(uint32_t r) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  return r < 16 ? regs_[r] : 0;
+}
+
+std::vector<uint32_t> MadiCard::Code() {
+  std::lock_guard<std::mutex> lk(Mutex());
+  return code_;
+}
+
+// ---- images ---------------------------------------------------------------------
+
+std::vector<uint8_t> MakeMadiImage(size_t payloadWords) {
+  std::vector<uint32_t> words;
+  words.push_back(MadiCard::kMagic);
+  for (size_t i = 0; i < payloadWords; ++i) words.push_back(static_cast<uint32_t>(i * 2654435761u));
+  uint32_t sum = 0;
+  for (uint32_t v : words) sum += v;
+  words.push_back(sum);
+  std::vector<uint8_t> bytes(words.size() * 4);
+  for (size_t i = 0; i < words.size(); ++i)
+    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(words[i] >> (8 * b));
+  return bytes;
+}
+
+std::vector<uint8_t> MakeRuvipImage(size_t words) {
+  if (words < 3) words = 3;
+  uint32_t const bits = static_cast<uint32_t>((words + 1) * 16);
+  std::vector<uint16_t> image;
+  image.push_back(static_cast<uint16_t>(words));
+  image.push_back(0xFF00 | kPreamble);
+  image.push_back(static_cast<uint16_t>(bits >> 8));
+  image.push_back(static_cast<uint16_t>((bits << 8) | 0xFF));
+  for (size_t i = 3; i < words; ++i) image.push_back(static_cast<uint16_t>(0x5A00 + i));
+  std::vector<uint8_t> bytes;
+  for (uint16_t v : image) {
+    bytes.push_back(static_cast<uint8_t>(v));
+    bytes.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  return bytes;
+}
+
+bool WriteFile(std::string const& hostPath, std::vector<uint8_t> const& bytes) {
+  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<char const*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool WriteFirmwareImages(std::string const& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  bool ok = true;
+  if (!std::filesystem::exists(folder + "/ruvip.bin"))
+    ok = WriteFile(folder + "/ruvip.bin", MakeRuvipImage(2048)) && ok;
+  if (!std::filesystem::exists(folder + "/madi.bin.1.0.0"))
+    ok = WriteFile(folder + "/madi.bin.1.0.0", MakeMadiImage(1024)) && ok;
+  return ok;
+}
+
+// ---- installation ---------------------------------------------------------------
+
+namespace {
+
+std::mutex gLock;
+std::shared_ptr<SyncCard> gCard;
+std::shared_ptr<MadiCard> gMadi;
+std::string gCardPath;
+
+}  // namespace
+
+status_t InstallSyncCard(SyncCardConfig const& config) {
+  std::lock_guard<std::mutex> lk(gLock);
+  if (gCard || gMadi) return B_FILE_EXISTS;
+  auto& registry = platform::DeviceRegistry::Get();
+  if (config.kind == 1 || config.kind == 2) {
+    auto card = std::make_shared<SyncCard>(config);
+    std::string const path = config.kind == 2 ? SyncCard::kHn5Path : SyncCard::kSpcPath;
+    status_t st = registry.Register(path, card);
+    if (st != B_OK) return st;
+    gCard = card;
+    gCardPath = path;
+  }
+  if (config.madi) {
+    auto madi = std::make_shared<MadiCard>(config.madiVersion);
+    status_t st = registry.Register(MadiCard::kPath, madi);
+    if (st != B_OK) {
+      if (gCard) registry.Unregister(gCardPath);
+      gCard.reset();
+      return st;
+    }
+    gMadi = madi;
+  }
+  return B_OK;
+}
+
+void RemoveSyncCard() {
+  std::lock_guard<std::mutex> lk(gLock);
+  auto& registry = platform::DeviceRegistry::Get();
+  if (gCard) registry.Unregister(gCardPath);
+  if (gMadi) registry.Unregister(MadiCard::kPath);
+  gCard.reset();
+  gMadi.reset();
+}
+
+std::shared_ptr<SyncCard> InstalledSyncCard() {
+  std::lock_guard<std::mutex> lk(gLock);
+  return gCard;
+}
+
+std::shared_ptr<MadiCard> InstalledMadiCard() {
+  std::lock_guard<std::mutex> lk(gLock);
+  return gMadi;
+}
+
+}  // namespace sim::spc

@@ -1,0 +1,133 @@
+// The sync processor card and the MADI card, simulated behind their driver
+// paths. Both answer the register controls with read-back of what was
+// written; the sync card models the RUVIP chip's serial configuration and
+// the card's interrupts, the MADI card its firmware load.
+//
+// Control arguments are arrays of 32-bit words:
+//   16 read:  [address] -> [value]          17 write: [address, value]
+//   18 wait:  -> [flags, time low, time high, frame bytes 0-3, 4-7,
+//                 bytes 8-9 | status << 16]; B_TIMED_OUT after 100 ms
+//                 without an interrupt, B_FILE_ERROR once the file closes
+//   19 read MADI data: [count, words...]    20 load MADI code: [count, words...]
+//
+// RUVIP configuration: writing the PROG port (319) clears the chip; the next
+// read of 319 releases PROG and INIT (bit 0) reads high. Bytes written to the
+// write port (288) until DONE (bit 1) are the stream, each mirrored on the
+// wire (bit 0 first). The stream: FF, the preamble 20, a 24-bit length field
+// counting the bits of the whole image file (its count word included), FF,
+// then the rest; leading FF bytes are ignored. DONE rises when the stream
+// has brought length - 16 bits; a bad preamble or header drops INIT.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/devfs/DeviceRegistry.h"
+
+namespace sim::spc {
+
+struct SyncCardConfig {
+  int kind = 1;       // 1 first generation ("spc"), 2 HN5; 0 no card
+  int ruvipType = 2;  // register 311 bits 0-1 of a first-generation card
+  bool madi = false;
+  uint32_t madiVersion = 0x05010203;  // type 5, version 1.02.03
+};
+
+class SyncCard : public platform::DeviceHandler {
+ public:
+  static constexpr char const* kSpcPath = "/dev/misc/morvu/spc/1";
+  static constexpr char const* kHn5Path = "/dev/misc/morvu/hn5/1";
+  static constexpr bigtime_t kWaitMicros = 100000;
+
+  explicit SyncCard(SyncCardConfig const& config);
+
+  status_t Control(platform::DeviceFile& file, uint32 op, void* data, size_t length) override;
+
+  // The last value written to a register (the card's own address).
+  uint8_t Register(uint32_t address);
+  // Every write, in order, as (address, value).
+  std::vector<std::pair<uint32_t, uint8_t>> Writes();
+  void ClearWrites();
+
+  bool Configured();  // DONE of the RUVIP chip
+  int Kind() const { return kind_; }
+
+  // Queues an interrupt for the next wait.
+  void RaiseInterrupt(uint8_t flags, uint16_t status, uint8_t const frame[10]);
+  // One frame of the timecode reader, as the decoder hands it over; raised
+  // only while the timecode-in interrupt (288 bit 6) is enabled. False when not.
+  bool FeedTimecodeFrame(int hours, int minutes, int seconds, int frames, bool forward,
+                         bool dropFrame);
+  // Interrupts still queued.
+  size_t PendingInterrupts();
+
+ private:
+  struct Interrupt {
+    uint8_t flags;
+    uint16_t status;
+    uint8_t frame[10];
+  };
+
+  uint8_t ReadLocked(uint32_t address);
+  void WriteLocked(uint32_t address, uint8_t value);
+  void ConfigByte(uint8_t wire);
+  uint32_t Index(uint32_t address) const;
+
+  int kind_;
+  int ruvipType_;
+  std::vector<uint8_t> regs_;
+  std::vector<std::pair<uint32_t, uint8_t>> writes_;
+  std::deque<Interrupt> interrupts_;
+  bool bank_ = false;
+
+  // RUVIP chip
+  bool progLow_ = false;
+  bool init_ = true;
+  bool done_ = false;
+  std::vector<uint8_t> stream_;
+  bool inStream_ = false;
+};
+
+class MadiCard : public platform::DeviceHandler {
+ public:
+  static constexpr char const* kPath = "/dev/misc/morvu/madi/1";
+  static constexpr uint32_t kMagic = 0x4944414D;  // "MADI"
+  static constexpr uint32_t kMaxWords = 0x200000;
+  // Firmware status (register 1911).
+  enum : uint32_t { kLoaded = 0, kNoCode = 1, kBadMagic = 2, kBadChecksum = 3, kTooShort = 4 };
+
+  explicit MadiCard(uint32_t version);
+
+  status_t Control(platform::DeviceFile& file, uint32 op, void* data, size_t length) override;
+
+  uint32_t Register(uint32_t r);
+  std::vector<uint32_t> Code();
+
+ private:
+  uint32_t version_;
+  uint32_t regs_[16] = {};
+  uint32_t firmware_ = kNoCode;
+  std::vector<uint32_t> code_;
+};
+
+// A firmware container the MADI card accepts: the magic, the payload words,
+// then the sum of every word before it.
+std::vector<uint8_t> MakeMadiImage(size_t payloadWords);
+// A RUVIP configuration file (word count, then the stream) of `words` stream words.
+std::vector<uint8_t> MakeRuvipImage(size_t words);
+bool WriteFile(std::string const& hostPath, std::vector<uint8_t> const& bytes);
+// Writes "ruvip.bin" and "madi.bin.1.0.0" into the host folder of the
+// program's drivers where they are missing; false when one cannot be written.
+bool WriteFirmwareImages(std::string const& driversFolder);
+
+// Registers the card (and the MADI card when configured) at its paths.
+// B_FILE_EXISTS when a card is installed already; kind 0 installs nothing.
+status_t InstallSyncCard(SyncCardConfig const& config);
+void RemoveSyncCard();
+std::shared_ptr<SyncCard> InstalledSyncCard();
+std::shared_ptr<MadiCard> InstalledMadiCard();
+
+}  // namespace sim::spc
