@@ -14,6 +14,7 @@
 #include "RTXSystem.h"
 #include "file/filelib/FileSystem.h"
 #include "engine/QD6.h"
+#include "file/hfs/HFSVolume.h"
 #include "file/scsi/SCSI.h"
 
 int32_t MORVU_remoteCommPort = 0;
@@ -81,4 +82,5 @@ void MorvuApp_RegisterHooks() {
   RTXSystem::ApplicationHooks(&Startup, &Shutdown);
   RTXCommPort::CardUARTHooks(&RTXUART_Init, &RTXUART_Quit);
   AssertionHook(&CountFailedAssertion);
+  HFSVolume::Register();
 }

@@ -386,6 +386,7 @@ TEST_F(VolumeTest, ResetVolumeChoosesTheClassByTheMediumsKind) {
   EXPECT_EQ(fs->GetFileSystemType(3, label), FileSystem::kFAT32);
   EXPECT_STREQ(label, "EXPORT");
 
+  HFSVolume::Register();  // the program registers it at start-up
   // An HFS disk: no boot signature, the volume header at byte 1024.
   disk = Disk(3);
   disk->Block(2)[0] = 'H';
@@ -394,6 +395,7 @@ TEST_F(VolumeTest, ResetVolumeChoosesTheClassByTheMediumsKind) {
   EXPECT_EQ(FileSystem::VolFileSysType(3), FileSystem::kHFS);
   EXPECT_NE(dynamic_cast<HFSVolume*>(fs->Volume(3)), nullptr);
   EXPECT_TRUE(log->Has("Drive 3 is a HFS_VOLUME"));
+  FileSystem::RegisterHFS(nullptr);
 
   // An empty drive and a drive that does not get ready.
   disk = Disk(3);
