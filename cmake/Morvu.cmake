@@ -1,9 +1,12 @@
 # One static library per folder; tests in the folder's tests/ become one GoogleTest program.
 include(GoogleTest)
 
-# morvu_library(<target> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...])
+# morvu_library(<target> DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...]
+#               [TEST_DEPS <target>...])
+# Headers are reached from the tree's root ("platform/kernel/OS.h"); INCLUDES
+# are the folders whose headers the library's users reach by plain name.
 function(morvu_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;INCLUDES;DEPS;TEST_DEPS" ${ARGN})
   set(srcs)
   set(tests)
   foreach(d IN LISTS A_DIRS)
@@ -18,6 +21,10 @@ function(morvu_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  foreach(d IN LISTS A_INCLUDES)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/${d})
+  endforeach()
   set_property(GLOBAL APPEND PROPERTY MORVU_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY MORVU_DEPS_${name} ${A_DEPS})
   if(tests AND MORVU_BUILD_TESTS)
