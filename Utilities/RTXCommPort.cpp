@@ -1,17 +1,20 @@
 #include "RTXCommPort.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <set>
 
-#include "Drivers/RTXUART.h"
 #include "RTXDebug.h"
 #include "RTXPool.h"
 #include "RTXTimer.h"
 #include "platform/serial/SerialPort.h"
 
 namespace {
+
+std::atomic<void (*)()> M_uartInit{nullptr};
+std::atomic<void (*)()> M_uartQuit{nullptr};
 
 // One platform semaphore per port number and direction, count 0.
 sem_id M_sendXEvent[RTXCommPort::kNumPorts];
@@ -100,7 +103,7 @@ void RTXCommPort::Init() {
     for (int i = 0; i < kNumPorts; ++i) bePorts[i] = i < numBePorts ? new BSerialPort : nullptr;
   }
   RTXDummyPort::Init();
-  RTXUART_Init();
+  if (void (*init)() = M_uartInit.load(std::memory_order_acquire)) init();
 
   portPool = new RTXPool(kNumPorts, "CommPort");
   MasterReset();
@@ -152,7 +155,12 @@ void RTXCommPort::Quit() {
   portPool = nullptr;
   numBePorts = 0;
 
-  RTXUART_Quit();
+  if (void (*quit)() = M_uartQuit.load(std::memory_order_acquire)) quit();
+}
+
+void RTXCommPort::CardUARTHooks(void (*init)(), void (*quit)()) {
+  M_uartInit.store(init, std::memory_order_release);
+  M_uartQuit.store(quit, std::memory_order_release);
 }
 
 void RTXCommPort::InstallPort(PortNumType port, RTXCommPort* (*factory)(PortNumType)) {

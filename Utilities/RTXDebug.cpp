@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "RTXTime.h"
-#include "engine/QD6.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
@@ -262,10 +262,17 @@ void PutString(int flag, char const* text) {
 
 void PrintStatus(int a, int b, char const* text) { RTXDebug::PrintStatus(a, b, text); }
 
+namespace {
+std::atomic<void (*)()> M_assertionHook{nullptr};
+}  // namespace
+
+void AssertionHook(void (*hook)()) { M_assertionHook.store(hook, std::memory_order_release); }
+
 void AssertFailedLine(char const* expression, char const* file, int line, int fatal) {
   Printf("%s(%d) ASSERT! [%.42s]", file != nullptr ? file : "?", line,
          expression != nullptr ? expression : "");
-  if (theQD6 != nullptr) theQD6->IncErrorAssert();
+  void (*hook)() = M_assertionHook.load(std::memory_order_acquire);
+  if (hook != nullptr) hook();
   if (fatal) {
     // The failing task must never run again: park it for good.
     thread_id self = find_thread(nullptr);

@@ -1,6 +1,5 @@
-// Start-up and shut-down of the runtime. Kept apart from the other services
-// of RTXSystem: only what starts the runtime pulls in the application's
-// start-up and everything it initialises.
+// Start-up and shut-down of the runtime, around the application's own
+// stages, which it registers as hooks.
 #include "RTXSystem.h"
 
 #include "RTXCommPort.h"
@@ -16,6 +15,8 @@
 namespace {
 
 std::atomic<RTXSystem::StepObserver> M_observer{nullptr};
+std::atomic<RTXSystem::StartupHook> M_startup{nullptr};
+std::atomic<RTXSystem::ShutdownHook> M_shutdown{nullptr};
 
 void Enter(char const* name) {
   RTXSystem::StepObserver observer = M_observer.load(std::memory_order_acquire);
@@ -26,6 +27,21 @@ void Enter(char const* name) {
 
 void RTXSystem::ObserveSteps(StepObserver observer) {
   M_observer.store(observer, std::memory_order_release);
+}
+
+void RTXSystem::ApplicationHooks(StartupHook startup, ShutdownHook shutdown) {
+  M_startup.store(startup, std::memory_order_release);
+  M_shutdown.store(shutdown, std::memory_order_release);
+}
+
+void RTXSystem::Startup(int argc, char const** argv) {
+  StartupHook hook = M_startup.load(std::memory_order_acquire);
+  if (hook != nullptr) hook(argc, argv);
+}
+
+void RTXSystem::Shutdown() {
+  ShutdownHook hook = M_shutdown.load(std::memory_order_acquire);
+  if (hook != nullptr) hook();
 }
 
 void RTXSystem::Init() {

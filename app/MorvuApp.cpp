@@ -1,4 +1,5 @@
-// The application's start-up and shut-down stages of the runtime.
+// The application's start-up and shut-down stages of the runtime, and the
+// other hooks by which the runtime below reaches the application.
 //
 // Start-up initialises the program's singletons in order (buttons, track
 // meters, lamps, SCSI, the file system, the recording engine, the graphics
@@ -7,9 +8,13 @@
 // here, in their places, with their own code.
 #include "app/MorvuApp.h"
 
+#include "Drivers/RTXUART.h"
 #include "RTXCommPort.h"
+#include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "file/filelib/FileSystem.h"
+#include "engine/QD6.h"
+#include "file/hfs/HFSVolume.h"
 #include "file/scsi/SCSI.h"
 
 int32_t MORVU_remoteCommPort = 0;
@@ -56,15 +61,26 @@ void OpenSerialPorts() {
   sonyPort = ResetPort(7, kBaud38400, kOddParity);
 }
 
-}  // namespace
-
-void RTXSystem::Startup(int, char const**) {
+void Startup(int, char const**) {
   SCSI::Init();
   FileSystem::Init();
   OpenSerialPorts();
 }
 
-void RTXSystem::Shutdown() {
+void Shutdown() {
   FileSystem::Quit();
   SCSI::Quit();
+}
+
+void CountFailedAssertion() {
+  if (theQD6 != nullptr) theQD6->IncErrorAssert();
+}
+
+}  // namespace
+
+void MorvuApp_RegisterHooks() {
+  RTXSystem::ApplicationHooks(&Startup, &Shutdown);
+  RTXCommPort::CardUARTHooks(&RTXUART_Init, &RTXUART_Quit);
+  AssertionHook(&CountFailedAssertion);
+  HFSVolume::Register();
 }

@@ -20,3 +20,9 @@ extern RTXSimpleCommPort* remotePort2;
 extern RTXCommPort* morvuLinkPort;
 extern RTXCommPort* midiPort;
 extern RTXCommPort* sonyPort;
+
+// Registers the application's hooks with the runtime (its start-up and
+// shut-down, the sync card's UART classes, the engine's assertion count)
+// and the HFS engine with the volume manager;
+// before RTXSystem::Init.
+void MorvuApp_RegisterHooks();

@@ -1,9 +1,12 @@
 # One static library per folder; tests in the folder's tests/ become one GoogleTest program.
 include(GoogleTest)
 
-# morvu_library(<target> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...])
+# morvu_library(<target> DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...]
+#               [TEST_DEPS <target>...])
+# Headers are reached from the tree's root ("platform/kernel/OS.h"); INCLUDES
+# are the folders whose headers the library's users reach by plain name.
 function(morvu_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;INCLUDES;DEPS;TEST_DEPS" ${ARGN})
   set(srcs)
   set(tests)
   foreach(d IN LISTS A_DIRS)
@@ -18,9 +21,12 @@ function(morvu_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
-  # The system's libraries call each other in cycles (the runtime reports to
-  # services of higher subsystems); let the linker see a cycle often enough.
-  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  foreach(d IN LISTS A_INCLUDES)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/${d})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY MORVU_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY MORVU_DEPS_${name} ${A_DEPS})
   if(tests AND MORVU_BUILD_TESTS)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${A_TEST_DEPS}
@@ -43,4 +49,52 @@ function(morvu_program name)
     set_target_properties(${name} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${A_OUTPUT_DIR})
   endif()
+endfunction()
+
+# The libraries stand in layers: a library depends only on those below it.
+# Walks the DEPS given to morvu_library (and the INTERFACE libraries they
+# name) and fails the configuration on a cycle or on a name that is no target.
+function(_morvu_deps_of node out)
+  get_property(libs GLOBAL PROPERTY MORVU_LIBRARIES)
+  if(node IN_LIST libs)
+    get_property(deps GLOBAL PROPERTY MORVU_DEPS_${node})
+  else()
+    get_target_property(deps ${node} INTERFACE_LINK_LIBRARIES)
+    if(NOT deps)
+      set(deps)
+    endif()
+  endif()
+  set(${out} ${deps} PARENT_SCOPE)
+endfunction()
+
+function(_morvu_visit node path)
+  get_property(state GLOBAL PROPERTY MORVU_VISIT_${node})
+  if(state STREQUAL "done")
+    return()
+  elseif(state STREQUAL "open")
+    list(FIND path ${node} at)
+    list(SUBLIST path ${at} -1 loop)
+    list(APPEND loop ${node})
+    list(JOIN loop " -> " text)
+    message(FATAL_ERROR "Library cycle: ${text}")
+  endif()
+  set_property(GLOBAL PROPERTY MORVU_VISIT_${node} open)
+  list(APPEND path ${node})
+  _morvu_deps_of(${node} deps)
+  foreach(d IN LISTS deps)
+    if(d MATCHES "::")
+      continue()  # an imported package, outside the tree
+    elseif(NOT TARGET ${d})
+      message(FATAL_ERROR "${node} depends on ${d}, which is no library of the tree")
+    endif()
+    _morvu_visit(${d} "${path}")
+  endforeach()
+  set_property(GLOBAL PROPERTY MORVU_VISIT_${node} done)
+endfunction()
+
+function(morvu_check_acyclic)
+  get_property(libs GLOBAL PROPERTY MORVU_LIBRARIES)
+  foreach(l IN LISTS libs)
+    _morvu_visit(${l} "")
+  endforeach()
 endfunction()

@@ -12,6 +12,7 @@
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
 #include "graphics/Grafix.h"
+#include "model/ControllerHooks.h"
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
@@ -27,6 +28,22 @@ constexpr uint32_t kMagicSum = 0x43544C21;
 // Set on every reply, so that a result of 0 still wakes the sender.
 constexpr unsigned int kReplyBit = 0x8000;
 constexpr unsigned int kResultBits = 0x7FFF;
+
+// The records and the engine stand below the controller and reach it
+// through these.
+::Prefs* CurrentPrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
+
+void ScrollProjectLED(int count) {
+  if (theController != nullptr) theController->ScrollProjectLEDCount(count);
+}
+
+int SongAudioFormat() {
+  return theController != nullptr && theController->Song() != nullptr
+             ? theController->Song()->AudioFormat()
+             : 0;
+}
+
+ControllerHooks const kHooks{&CurrentPrefs, &ScrollProjectLED};
 
 void AssertMade(void const* p, char const* what) {
   if (p == nullptr) AssertFailedLine(what, __FILE__, __LINE__, 0);
@@ -80,12 +97,18 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   AssertMade(theSystem, "theSystem");
   theSong = new ::Song(SampleNumber(0), 0, nullptr);
   AssertMade(theSong, "theSong");
+  SetControllerHooks(&kHooks);
+  QD6::SongAudioFormat(&SongAudioFormat);
 
   QD6::Create();
   zoomSoloSelector->Mode(1);
 }
 
 Controller::~Controller() {
+  if (theController == this) {
+    QD6::SongAudioFormat(nullptr);
+    SetControllerHooks(nullptr);
+  }
   if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
     // Wake the body out of its receive and let it leave before its members go.
     StopFlag(1);

@@ -82,6 +82,9 @@ class QD6 {
   // device's sample width (24 bits for format 2, else 16). With use 0 the
   // format is the current song's.
   void SetFileParameters(int use, int audioFormat);
+  // Where use 0 reads the current song's format: the controller, which
+  // holds the song, registers it. Without one the format is 0.
+  static void SongAudioFormat(int (*source)());
 
  private:
   int32_t tracksPerDisk = 0;

@@ -1,14 +1,22 @@
+#include <atomic>
+
 #include "Drivers/Audio.h"
-#include "control/inc/Controller.h"
 #include "engine/QD6.h"
 #include "file/filelib/FileSystem.h"
-#include "model/Song.h"
+
+namespace {
+std::atomic<int (*)()> M_songAudioFormat{nullptr};
+}  // namespace
+
+void QD6::SongAudioFormat(int (*source)()) {
+  M_songAudioFormat.store(source, std::memory_order_release);
+}
 
 void QD6::SetFileParameters(int use, int audioFormat) {
-  if (use == 0)
-    audioFormat = theController != nullptr && theController->Song() != nullptr
-                      ? theController->Song()->AudioFormat()
-                      : 0;
+  if (use == 0) {
+    int (*source)() = M_songAudioFormat.load(std::memory_order_acquire);
+    audioFormat = source != nullptr ? source() : 0;
+  }
   bool const wide = audioFormat == 2;
   FileSystem::ByteRatio(wide ? 3 : 2);
   if (theAudio != nullptr) theAudio->SampleSize(wide ? 24 : 16);

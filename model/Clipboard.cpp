@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "RTXDebug.h"
-#include "control/inc/FileMap.h"
-#include "control/inc/RegionList.h"
+#include "model/FileMap.h"
+#include "model/RegionList.h"
 #include "file/filelib/FileStream.h"
 #include "model/System.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "RTXDebug.h"
-#include "control/inc/Controller.h"
+#include "model/ControllerHooks.h"
 #include "file/filelib/FileStream.h"
 
 namespace {
@@ -677,7 +677,7 @@ void Prefs::TerminateTexts() {
 
 void Prefs::ScrollProjectLedFlag(int flag) {
   m_ScrollProjectLedFlag = flag;
-  if (flag != 1 && theController != nullptr) theController->ScrollProjectLEDCount(3);
+  if (flag != 1) ControllerScrollProjectLED(3);
 }
 
 void Prefs::NewProjectTemplate(char const* text) {

@@ -8,7 +8,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXTime.h"
-#include "control/inc/Controller.h"
+#include "model/ControllerHooks.h"
 #include "file/filelib/FileStream.h"
 #include "model/Prefs.h"
 
@@ -278,7 +278,7 @@ int ProjectArray::LastFreeProject() const {
 }
 
 int ProjectArray::NextFreeProject(int start) const {
-  return NextFreeProject(start, theController != nullptr ? theController->Prefs() : nullptr);
+  return NextFreeProject(start, ControllerPrefs());
 }
 
 int ProjectArray::NextFreeProject(int start, Prefs const* prefs) const {

@@ -7,7 +7,7 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
-#include "control/inc/RegionList.h"
+#include "model/RegionList.h"
 #include "engine/QD6.h"
 #include "file/filelib/FileStream.h"
 #include "model/Song.h"

@@ -2,8 +2,8 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
-#include "control/inc/NPEData.h"
-#include "control/inc/RegionList.h"
+#include "model/NPEData.h"
+#include "model/RegionList.h"
 #include "file/filelib/FileStream.h"
 #include "model/Clipboard.h"
 #include "model/Project.h"

@@ -110,6 +110,10 @@ class RTXCommPort {
   // ---- class-wide ----
   static void Init();
   static void Quit();
+  // The sync card's UART classes, initialised and shut down with the ports
+  // (Init calls init, Quit calls quit); the card's driver stands above the
+  // runtime and registers them before Init. Null: none.
+  static void CardUARTHooks(void (*init)(), void (*quit)());
   static void InstallPort(PortNumType port, RTXCommPort* (*factory)(PortNumType));
   static void Install();
   static RTXCommPort* GetPort(PortNumType port, BaudRateType baud, DataBitsType dataBits,

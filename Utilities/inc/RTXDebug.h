@@ -26,6 +26,9 @@ void PrintStatus(int a, int b, char const* text);
 
 // Logs "%s(%d) ASSERT! [%.42s]", counts it, continues (or parks the thread when fatal).
 void AssertFailedLine(char const* expression, char const* file, int line, int fatal);
+// Called after each failed assertion is logged (the engine counts them in
+// its error statistics); registered by the application. Null: none.
+void AssertionHook(void (*hook)());
 // The containers' report: "Assertion Failed: file %s, line %d"; the caller continues.
 void AfxAssertFailedLine(char const* file, int line);
 

@@ -39,9 +39,14 @@ class RTXSystem {
   // so afterwards no runtime thread is left; only plain output remains.
   static void Quit();
 
-  // The application's own start-up and shut-down (the application shell).
+  // The application's own start-up and shut-down: the hooks the
+  // application shell registers before Init (the runtime stands below it).
+  // Without hooks they do nothing.
   static void Startup(int argc, char const** argv);
   static void Shutdown();
+  typedef void (*StartupHook)(int argc, char const** argv);
+  typedef void (*ShutdownHook)();
+  static void ApplicationHooks(StartupHook startup, ShutdownHook shutdown);
 
   // 1 once Quit has begun.
   static int ShutdownFlag() { return shutdownFlag.load(std::memory_order_acquire); }

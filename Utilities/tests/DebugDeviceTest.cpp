@@ -5,11 +5,14 @@
 #include "DebugFixture.h"
 #include "RTXCommPortFixture.h"
 #include "RTXRuntimeFixture.h"
-#include "engine/QD6.h"
 
 using namespace debugtest;
 
 namespace {
+
+// The application's assertion hook stand-in: counts what it is called for.
+std::atomic<int> M_Asserts{0};
+void CountAssert() { ++M_Asserts; }
 
 class DebugDeviceTest : public DebugTest {
  protected:
@@ -127,13 +130,13 @@ TEST_F(DebugDeviceTest, TextDeviceResetsBeforeItsFirstLineAndHandsOnStatus) {
 TEST_F(DebugDeviceTest, AssertionsLogCountAndContinue) {
   std::string expr(60, 'e');
   expr.replace(0, 5, "a > b");
-  AssertFailedLine(expr.c_str(), "Edit.cpp", 321, 0);  // no engine yet: logged, not counted
-  QD6 engine;
-  theQD6 = &engine;
+  M_Asserts = 0;
+  AssertFailedLine(expr.c_str(), "Edit.cpp", 321, 0);  // no hook yet: logged, not counted
+  AssertionHook(&CountAssert);
   AssertFailedLine(expr.c_str(), "Edit.cpp", 322, 0);
   AfxAssertFailedLine("CPtrList.cpp", 77);
-  theQD6 = nullptr;
-  EXPECT_EQ(engine.ErrorAssert(), 1);
+  AssertionHook(nullptr);
+  EXPECT_EQ(M_Asserts.load(), 1);
   auto s = view.Strings();
   ASSERT_EQ(s.size(), 3u);
   std::string prefix = std::string("RTX") + kStamp + ": ";
@@ -258,8 +261,8 @@ TEST_F(DebugRuntimeTest, PlainThreadLinesCarryRTX) {
 }
 
 TEST_F(DebugRuntimeTest, FatalAssertionParksItsThreadForGood) {
-  QD6 engine;
-  theQD6 = &engine;
+  M_Asserts = 0;
+  AssertionHook(&CountAssert);
   M_Returned = 0;
   thread_id t = spawn_thread(FatalAssertBody, "FAD:Fader", 10, nullptr);
   ASSERT_GE(t, 0);
@@ -269,15 +272,15 @@ TEST_F(DebugRuntimeTest, FatalAssertionParksItsThreadForGood) {
   ASSERT_EQ(get_thread_info(t, &info), B_OK);
   EXPECT_EQ(info.state, B_THREAD_SUSPENDED);
   EXPECT_EQ(log->Count("Fade.cpp(88) ASSERT! [fade.length > 0]"), 1);
-  EXPECT_EQ(engine.ErrorAssert(), 1);
+  EXPECT_EQ(M_Asserts.load(), 1);
   // Resumed, it suspends itself again.
   ASSERT_EQ(resume_thread(t), B_OK);
   Settle();
   ASSERT_EQ(get_thread_info(t, &info), B_OK);
   EXPECT_EQ(info.state, B_THREAD_SUSPENDED);
   EXPECT_EQ(M_Returned.load(), 0);
-  EXPECT_EQ(engine.ErrorAssert(), 1);
-  theQD6 = nullptr;
+  EXPECT_EQ(M_Asserts.load(), 1);
+  AssertionHook(nullptr);
   kill_thread(t);
 }
 

@@ -23,7 +23,6 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "RTXTimer.h"
-#include "app/MorvuApp.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"
 #include "platform/serial/tests/Pty.h"
@@ -264,53 +263,6 @@ TEST_F(RTXSystemTest, WithoutTheClockDriverTheProgramRunsOnWithoutTicks) {
   Stop();
   EXPECT_EQ(LiveThreads(), liveBefore);
   EXPECT_EQ(ThreadsOfProcessSettled(threadsBefore), threadsBefore);
-  EXPECT_NE(LogText().find("Stopped everything."), std::string::npos);
-}
-
-TEST_F(RTXSystemTest, StartupOpensThePortsAndASerialDeviceThatCannotBeOpenedIsLeftOut) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.Ok());
-  setenv("MORVU_SERIAL_PORTS", ("/nonexistent/ttyM0:" + pty.SlavePath()).c_str(), 1);
-  ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
-  MORVU_remoteCommPort = 2;  // both remote buses: port 1 the first, port 0 the second
-  Start();
-
-  std::string text = LogText();
-  EXPECT_NE(text.find("In use--serial port /nonexistent/ttyM0 (of 2)"), std::string::npos) << text;
-  EXPECT_NE(text.find("Opening serial port " + pty.SlaveName() + " (of 2)"), std::string::npos);
-  ASSERT_NE(remotePort2, nullptr);
-  EXPECT_FALSE(remotePort2->HasDevice());
-  ASSERT_NE(remotePort, nullptr);
-  ASSERT_TRUE(remotePort->HasDevice());
-
-  // The remote bus runs at 57600 baud, 8 data bits, no parity, 1 stop bit.
-  termios line{};
-  ASSERT_EQ(tcgetattr(pty.Master(), &line), 0);
-  EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B57600));
-  EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-  EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB), 0u);
-  EXPECT_EQ(remotePort->Write("KEY", 3), 3);
-  EXPECT_EQ(pty.Take(3), "KEY");
-
-  struct Expected {
-    RTXCommPort* port;
-    int number, baud, parity;
-  };
-  for (Expected e : {Expected{morvuLinkPort, 4, 16, 0}, Expected{midiPort, 6, 19, 0},
-                     Expected{sonyPort, 7, 16, 1}}) {
-    SCOPED_TRACE(e.number);
-    ASSERT_NE(e.port, nullptr);
-    EXPECT_EQ(e.port, RTXCommPort::TablePort(e.number));
-    EXPECT_EQ(e.port->BaudRate(), e.baud);
-    EXPECT_EQ(e.port->DataBits(), 3);
-    EXPECT_EQ(e.port->ParityLevel(), e.parity);
-    EXPECT_EQ(e.port->StopBits(), 0);
-    EXPECT_TRUE(e.port->Enabled());  // reset once obtained
-  }
-
-  // The runtime carries on as usual.
-  StepTicks(2);
-  Stop();
   EXPECT_NE(LogText().find("Stopped everything."), std::string::npos);
 }
 

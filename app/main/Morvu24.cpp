@@ -10,6 +10,7 @@
 
 #include "RTXDebug.h"
 #include "RTXSystem.h"
+#include "app/MorvuApp.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
@@ -45,6 +46,7 @@ int main() {
     std::fprintf(stderr, "Morvu24: cannot register the clock driver\n");
 
   // On the application thread, as the runtime requires.
+  MorvuApp_RegisterHooks();
   RTXSystem::Init();
   Printf("Morvu24 started, machine root %s", platform::HostPaths::Root().c_str());
   std::printf("Press Ctrl-C to quit.\n");

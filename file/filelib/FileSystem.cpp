@@ -1,5 +1,6 @@
 #include "file/filelib/FileSystem.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +15,6 @@
 #include "file/filelib/NetInterface.h"
 #include "file/filelib/NetVolume.h"
 #include "file/filelib/VolumeWaveClusterData.h"
-#include "file/hfs/HFSVolume.h"
-#include "file/hfs/hfs.h"
 #include "file/scsi/SCSI.h"
 #include "file/udf/UDFVol.h"
 
@@ -336,7 +335,7 @@ void FileSystem::ResetVolume(int id) {
   int const kind = GetFileSystemType(id, label);
   FileVolume* volume = nullptr;
   if (kind == kHFS)
-    volume = new HFSVolume(id);
+    volume = HFS()->newVolume(id);
   else
     volume = new Fat32Volume(id, 0);
   slot->SetFileVolume(volume);
@@ -379,12 +378,9 @@ int FileSystem::GetFileSystemType(int id, char* label) {
     return kind;
   }
   if (sectorSize == 512) {
-    for (int partition = 0; partition <= 1; ++partition) {
-      if (hfsvol* volume = hfs_mount("", partition, HFS_MODE_READ_ONLY, id)) {
-        Printf("Drive %X is a HFS_VOLUME\n", id);
-        hfs_umount(volume);
-        return kHFS;
-      }
+    if (HFS() != nullptr && HFS()->recognise(id)) {
+      Printf("Drive %X is a HFS_VOLUME\n", id);
+      return kHFS;
     }
   } else {
     UDFVol udf(Volume(id), sectorSize, blocks);
@@ -410,9 +406,17 @@ bool FileSystem::IsFormatted(int id) {
   return device != nullptr && device->IsFormatted();
 }
 
-int FileSystem::InitializeForHFS(int id) {
-  return hfs_format("", 0, HFS_MODE_READ_WRITE, "MAC_HFS", 0, nullptr, id);
+int FileSystem::InitializeForHFS(int id) { return HFS() != nullptr ? HFS()->initialise(id) : -1; }
+
+namespace {
+std::atomic<FileSystem::HFSEngine const*> M_hfs{nullptr};
+}  // namespace
+
+void FileSystem::RegisterHFS(HFSEngine const* engine) {
+  M_hfs.store(engine, std::memory_order_release);
 }
+
+FileSystem::HFSEngine const* FileSystem::HFS() { return M_hfs.load(std::memory_order_acquire); }
 
 int FileSystem::Lock(int id) {
   RTXSemaphoreBlock lock(syncSem);

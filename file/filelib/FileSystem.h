@@ -190,6 +190,17 @@ class FileSystem {
   int GetFileSystemType(int id, char* label);
   bool IsFormatted(int id);
   int InitializeForHFS(int id);
+  // The HFS engine stands above the volume manager and registers how a disk
+  // is recognised as HFS, how its volume is made, how a disk is initialised
+  // for it and which volumes are its own. Without it no disk is HFS.
+  struct HFSEngine {
+    bool (*recognise)(int id);
+    FileVolume* (*newVolume)(int id);
+    int (*initialise)(int id);
+    bool (*owns)(FileVolume const* volume);
+  };
+  static void RegisterHFS(HFSEngine const* engine);
+  static HFSEngine const* HFS();
   int Lock(int id);
   int UnLock(int id);
 

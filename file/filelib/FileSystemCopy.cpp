@@ -23,7 +23,6 @@
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
-#include "file/hfs/HFSVolume.h"
 #include "file/filelib/ProgressReporter.h"
 #include "file/filelib/VolumeWaveClusterData.h"
 #include "file/scsi/SCSI.h"
@@ -276,7 +275,7 @@ int FileSystem::CopyDir(char const* destPath, char const* srcPath, bool longName
              static_cast<int>(opened));
       return opened;
     }
-  } else if (dynamic_cast<HFSVolume*>(src) != nullptr) {
+  } else if (HFS() != nullptr && HFS()->owns(src)) {
     // An HFS folder is listed by the HFS engine's own match, which this
     // build does not have: nothing of the destination is touched.
     Printf("Can't list HFS folder %X:%s\n", src->VolumeID(), srcRest);

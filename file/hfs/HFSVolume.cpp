@@ -9,6 +9,31 @@
 #include "file/hfs/hfs.h"
 #include "file/scsi/SCSI.h"
 
+namespace {
+
+// A disk is HFS when either of its first two partitions mounts.
+bool Recognise(int id) {
+  for (int partition = 0; partition <= 1; ++partition) {
+    if (hfsvol* volume = hfs_mount("", partition, HFS_MODE_READ_ONLY, id)) {
+      hfs_umount(volume);
+      return true;
+    }
+  }
+  return false;
+}
+
+FileVolume* NewVolume(int id) { return new HFSVolume(id); }
+
+int Initialise(int id) { return hfs_format("", 0, HFS_MODE_READ_WRITE, "MAC_HFS", 0, nullptr, id); }
+
+bool Owns(FileVolume const* volume) { return dynamic_cast<HFSVolume const*>(volume) != nullptr; }
+
+FileSystem::HFSEngine const kEngine{&Recognise, &NewVolume, &Initialise, &Owns};
+
+}  // namespace
+
+void HFSVolume::Register() { FileSystem::RegisterHFS(&kEngine); }
+
 HFSVolume::HFSVolume(int id) : FileVolume(id) {}
 
 HFSVolume::~HFSVolume() { Unmount(1); }

@@ -12,6 +12,9 @@ class HFSVolume : public FileVolume {
   explicit HFSVolume(int id);
   ~HFSVolume() override;
 
+  // Makes the engine known to the volume manager (FileSystem::RegisterHFS).
+  static void Register();
+
   hfsvol* EngineVolume() const { return engine; }
 
   int Mount(int force) override;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "ErrorCodes.h"
-#include "control/inc/FileMap.h"
-#include "control/inc/Region.h"
-#include "control/inc/RegionList.h"
+#include "model/FileMap.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
 #include "model/Clipboard.h"
 #include "model/tests/ModelFixture.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "ErrorCodes.h"
-#include "control/inc/Controller.h"
 #include "model/Prefs.h"
 #include "model/tests/ModelFixture.h"
 
@@ -784,16 +783,6 @@ TEST_F(ModelTest, PrefsResetKeepsTheFileNameTemplateAndRestoresDMA) {
   EXPECT_EQ(p.DVDBurnMode(), 0);
   EXPECT_EQ(p.DVDBurnSpeed(), 0);
   EXPECT_TRUE(log->Has("Reset ATAPI device to UDMA mode"));
-}
-
-TEST_F(ModelTest, PrefsScrollProjectLedFlagRestartsTheScroll) {
-  Controller controller;
-  ASSERT_EQ(theController, &controller);
-  controller.Prefs()->ScrollProjectLedFlag(1);
-  EXPECT_EQ(controller.ScrollProjectLEDCount(), 0);
-  controller.Prefs()->ScrollProjectLedFlag(0);
-  EXPECT_EQ(controller.Prefs()->ScrollProjectLedFlag(), 0);
-  EXPECT_EQ(controller.ScrollProjectLEDCount(), 3);
 }
 
 }  // namespace

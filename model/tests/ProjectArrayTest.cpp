@@ -6,7 +6,6 @@
 #include <string>
 
 #include "ErrorCodes.h"
-#include "control/inc/Controller.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/tests/ModelFixture.h"
@@ -173,19 +172,6 @@ TEST(ProjectArray, NextFreeFromTheCurrentProject) {
   prefs.NewProjectNumber(0);
   list.GetProject(250)->Time(0);
   EXPECT_EQ(list.NextFreeProject(-1, &prefs), 250);
-}
-
-TEST(ProjectArray, NextFreeUsesTheControllersPreferences) {
-  Controller controller;
-  ProjectArray list;
-  for (int n = 1; n <= 10; n++) Define(&list, n, "P", 1);
-  controller.Prefs()->CurProject(5);
-  controller.Prefs()->NewProjectNumber(0);
-  EXPECT_EQ(list.NextFreeProject(-1), 11);
-  list.GetProject(3)->Time(0);
-  EXPECT_EQ(list.NextFreeProject(-1), 3);
-  controller.Prefs()->NewProjectNumber(1);
-  EXPECT_EQ(list.NextFreeProject(-1), 11);
 }
 
 TEST(ProjectArray, GroupsAndSortOrder) {

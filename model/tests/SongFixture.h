@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "control/inc/NPEData.h"
-#include "control/inc/Region.h"
-#include "control/inc/RegionList.h"
+#include "model/NPEData.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
 #include "file/filelib/FileStream.h"
 #include "model/Clipboard.h"
 #include "model/LocatePoint.h"

@@ -9,7 +9,7 @@
 #include "Drivers/Audio.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
-#include "control/inc/FileMap.h"
+#include "model/FileMap.h"
 #include "engine/QD6.h"
 #include "model/tests/ModelFixture.h"
 #include "model/tests/SongFixture.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "control/inc/NPEData.h"
-#include "control/inc/Region.h"
-#include "control/inc/RegionList.h"
+#include "model/NPEData.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
 #include "model/Clipboard.h"
 #include "model/Project.h"
 #include "model/System.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "control/inc/NPEData.h"
+#include "model/NPEData.h"
 #include "model/tests/ModelFixture.h"
 #include "model/tests/SongFixture.h"
 

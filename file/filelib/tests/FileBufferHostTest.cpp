@@ -124,23 +124,6 @@ TEST_F(FileBufferTest, HostReportsEveryShortWrite) {
   EXPECT_EQ(std::filesystem::file_size(Host("home/full")), 200u);
 }
 
-TEST_F(FileBufferTest, HfsWithoutAnOpenFile) {
-  HFSFileBuffer noVolume(nullptr, ":file", 1);
-  EXPECT_EQ(noVolume.Open(true), ERR_FILE_OPEN);
-  EXPECT_EQ(noVolume.Close(), ERR_FILE_NOT_FOUND);
-  char c;
-  int n = -1;
-  EXPECT_EQ(noVolume.Read(&c, 1, &n), ERR_FILE_READ);
-  EXPECT_EQ(n, 0);
-  EXPECT_EQ(noVolume.Write(&c, 1, &n), ERR_FILE_WRITE);
-  EXPECT_EQ(noVolume.Seek(10), ERR_FILE_READ);
-  EXPECT_EQ(noVolume.SeekToBeginning(), ERR_FILE_READ);
-  EXPECT_EQ(noVolume.Truncate(), ERR_FILE_NOT_FOUND);
-  EXPECT_EQ(noVolume.WriteLine("x"), ERR_FILE_WRITE);
-  EXPECT_EQ(noVolume.FileSize(), 0);
-  EXPECT_EQ(noVolume.CurPos(), 0u);
-}
-
 TEST_F(FileBufferTest, NetworkMapsLibraryErrors) {
   struct {
     int library, status;

@@ -9,7 +9,6 @@
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/FileVolume.h"
-#include "file/hfs/HFSVolume.h"
 
 using voltest::MemoryDisk;
 using voltest::VolumeTest;
@@ -385,15 +384,6 @@ TEST_F(VolumeTest, ResetVolumeChoosesTheClassByTheMediumsKind) {
   char label[64];
   EXPECT_EQ(fs->GetFileSystemType(3, label), FileSystem::kFAT32);
   EXPECT_STREQ(label, "EXPORT");
-
-  // An HFS disk: no boot signature, the volume header at byte 1024.
-  disk = Disk(3);
-  disk->Block(2)[0] = 'H';
-  disk->Block(2)[1] = '+';
-  fs->ResetVolume(3);
-  EXPECT_EQ(FileSystem::VolFileSysType(3), FileSystem::kHFS);
-  EXPECT_NE(dynamic_cast<HFSVolume*>(fs->Volume(3)), nullptr);
-  EXPECT_TRUE(log->Has("Drive 3 is a HFS_VOLUME"));
 
   // An empty drive and a drive that does not get ready.
   disk = Disk(3);

@@ -1,10 +1,10 @@
-#include "control/inc/RegionList.h"
+#include "model/RegionList.h"
 
 #include <new>
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
-#include "control/inc/Region.h"
+#include "model/Region.h"
 #include "file/filelib/FileStream.h"
 
 RegionList::RegionList(int size) : blockSize(size > 0 ? size : 1) {

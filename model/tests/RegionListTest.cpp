@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "control/inc/NPEData.h"
-#include "control/inc/Region.h"
-#include "control/inc/RegionList.h"
+#include "model/NPEData.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
 #include "model/tests/ModelFixture.h"
 
 namespace {

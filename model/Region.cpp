@@ -1,4 +1,4 @@
-#include "control/inc/Region.h"
+#include "model/Region.h"
 
 #include "RTXDebug.h"
 #include "file/filelib/FileStream.h"

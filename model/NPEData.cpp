@@ -1,4 +1,4 @@
-#include "control/inc/NPEData.h"
+#include "model/NPEData.h"
 
 #include <cstddef>
 #include <cstring>
