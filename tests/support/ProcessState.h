@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 
 namespace testsupport {
@@ -19,16 +21,19 @@ class AtEachTestEnd {
   explicit AtEachTestEnd(std::function<void()> restore);
 };
 
-// Runs body in a child process (a fresh run of this program with the
-// current test's filter) and fails the test unless the child ran without a
-// failure. For tests that change something a process cannot take back, such
-// as lowering the file-size limit. Use from the test body.
-#define MORVU_IN_CHILD_PROCESS(body)                         \
+// Runs body in a child process (a fresh run of this program that runs only
+// the current test, its fixture set up anew) and fails the test unless the
+// child ran without a failure. For tests that change what a process cannot
+// take back, such as lowering the hard file-size limit. The body is a
+// braced block, run in the test body; the child's fixture is torn down before the child exits.
+#define MORVU_IN_CHILD_PROCESS(...)                          \
   do {                                                       \
+    auto morvuChildBody = [&]() __VA_ARGS__;                 \
     GTEST_FLAG_SET(death_test_style, "threadsafe");          \
     EXPECT_EXIT(                                             \
         {                                                    \
-          body;                                              \
+          morvuChildBody();                                  \
+          TearDown();                                        \
           ::_exit(::testing::Test::HasFailure() ? 1 : 0);    \
         },                                                   \
         ::testing::ExitedWithCode(0), "")                    \
