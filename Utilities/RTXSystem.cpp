@@ -29,6 +29,7 @@ void RTXSystem::ObserveSteps(StepObserver observer) {
 }
 
 void RTXSystem::Init() {
+  shutdownFlag.store(0, std::memory_order_release);  // a runtime started again after a quit
   Enter("RTXDebug::Init");
   RTXDebug::Init();
   Enter("RTXDebug::Reset");
