@@ -107,6 +107,7 @@ class RTXSystemTest : public ::testing::Test {
   }
   void TearDown() override {
     RTXSystem::ObserveSteps(nullptr);
+    RTXSystem::ResetForTest();
     gAtStep = nullptr;
     sim::UnregisterClockDriver();
     machine.Remove();
