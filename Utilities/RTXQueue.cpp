@@ -33,6 +33,9 @@ RTXQueue::RTXQueue(char const* name, unsigned long capacity)
 }
 
 RTXQueue::~RTXQueue() {
+  // Closed first: draining makes room, and a sender blocked on a full queue
+  // must fail, not slip its message in before the port goes.
+  if (portID >= 0) close_port(portID);
   RTXQueue::ConsumeAll();
   if (registered && queuePool != nullptr) queuePool->FreeID(portID);
   registered = false;

@@ -45,6 +45,7 @@ void RTXSystem::Shutdown() {
 }
 
 void RTXSystem::Init() {
+  shutdownFlag.store(0, std::memory_order_release);  // a runtime started again after a quit
   Enter("RTXDebug::Init");
   RTXDebug::Init();
   Enter("RTXDebug::Reset");

@@ -1,5 +1,11 @@
 # One static library per folder; tests in the folder's tests/ become one GoogleTest program.
-include(GoogleTest)
+
+# The shared base of the test programs: their main, which puts the process
+# back as it was after every test (tests/support/ProcessState.h).
+if(MORVU_BUILD_TESTS AND NOT TARGET morvu_test_main)
+  add_library(morvu_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/ProcessState.cpp)
+  target_link_libraries(morvu_test_main PUBLIC platform_kernel GTest::gmock GTest::gtest)
+endif()
 
 # morvu_library(<target> DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...]
 #               [TEST_DEPS <target>...])
@@ -30,13 +36,15 @@ function(morvu_library name)
   if(tests AND MORVU_BUILD_TESTS)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${A_TEST_DEPS}
-      GTest::gmock GTest::gtest_main)
+      morvu_test_main)
     target_compile_definitions(${name}_tests PRIVATE
       MORVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       MORVU_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(${name}_tests
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 LABELS ${name})
+    # One ctest test per program, run whole, in a shuffled order, twice: a
+    # test that leans on what an earlier one left behind fails here.
+    add_test(NAME ${name}_tests
+      COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2 --gtest_brief=1)
+    set_tests_properties(${name}_tests PROPERTIES TIMEOUT 300 LABELS ${name})
   endif()
 endfunction()
 

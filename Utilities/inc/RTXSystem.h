@@ -113,6 +113,9 @@ class RTXSystem {
   // "RTXDebug::Quit"), so tests can follow the order. Null: none.
   typedef void (*StepObserver)(char const* step);
   static void ObserveSteps(StepObserver observer);
+  // Tests: once a test's runtime has quit, the rest of the program runs as
+  // before it started (the debug port waits for room again).
+  static void ResetForTest() { shutdownFlag.store(0, std::memory_order_release); }
 
  private:
   static inline std::atomic<int32_t> shutdownFlag{0};

@@ -94,6 +94,7 @@ class DebugTest : public ::testing::Test {
     ASSERT_TRUE(machine.Make("dbg"));
     boot = machine.root;
     FixClock();
+    ResetStore();  // other tests of the program log into it too
     RTXTextDebug::SetDebugView(&view);
   }
 

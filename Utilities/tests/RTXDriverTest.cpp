@@ -13,6 +13,7 @@
 #include "RunningAverage.h"
 #include "VersionStamp.h"
 #include "platform/devfs/DeviceRegistry.h"
+#include "tests/support/DeviceState.h"
 
 namespace {
 

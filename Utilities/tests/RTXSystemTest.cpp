@@ -98,10 +98,15 @@ class RTXSystemTest : public ::testing::Test {
     platform::Clock::Get().SetVirtual();
     ASSERT_EQ(create_directory("/boot", 0755), B_OK);
     ASSERT_EQ(create_directory("/Archive", 0755), B_OK);
+    {
+      std::lock_guard<std::mutex> lock(gStepsLock);
+      gSteps.clear();
+    }
     RTXSystem::ObserveSteps(&RecordStep);
   }
   void TearDown() override {
     RTXSystem::ObserveSteps(nullptr);
+    RTXSystem::ResetForTest();
     gAtStep = nullptr;
     sim::UnregisterClockDriver();
     machine.Remove();
@@ -230,6 +235,16 @@ TEST_F(RTXSystemTest, StartsAndStopsInOrderAndNoThreadOutlivesTheRuntime) {
   // The owners still delete their objects; nothing waits on a thread any more.
   delete inbox;
   delete ticks;
+}
+
+TEST_F(RTXSystemTest, ARuntimeStartedAgainAfterAQuitIsNotShuttingDown) {
+  ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
+  Start();
+  Stop();
+  ASSERT_EQ(RTXSystem::ShutdownFlag(), 1);
+  Start();
+  EXPECT_EQ(RTXSystem::ShutdownFlag(), 0);
+  Stop();
 }
 
 TEST_F(RTXSystemTest, WithoutTheClockDriverTheProgramRunsOnWithoutTicks) {

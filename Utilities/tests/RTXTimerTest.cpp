@@ -40,12 +40,10 @@ class RTXTimerTest : public RuntimeTest {
 };
 
 TEST_F(RTXTimerTest, TimerTaskRunsAtTheTopPriority) {
-  RTXTask* found = nullptr;
-  for (int id = 1; id < 64 && found == nullptr; ++id) {
-    RTXTask* t = RTXTask::Task(id);
-    if (t != nullptr && std::string(t->FullName()) == "TMR:RTXTimer") found = t;
-  }
+  // Thread ids grow over the program's life: find the task by its name.
+  RTXTask* found = RTXTask::Task(find_thread("TMR:RTXTimer"));
   ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->FullName(), "TMR:RTXTimer");
   EXPECT_EQ(found->Priority(), 119);
   EXPECT_STREQ(found->TaskName(), "TMR");
   EXPECT_EQ(log->Count("Error opening the RTC timer"), 0);

@@ -6,8 +6,17 @@
 #include <vector>
 
 #include "RTXDebug.h"
+#include "tests/support/ProcessState.h"
 
 namespace testsupport {
+
+// A runtime quit turns logging off; the next test logs again, at the trace
+// level and to the device a program starts with (none).
+inline AtEachTestEnd const kDebugLogRestore{[] {
+  RTXDebug::DebugFlag(1);
+  RTXDebug::TraceLevel(0);
+  RTXDebug::DebugDevice(nullptr);
+}};
 
 class CaptureDevice : public RTXDebugDevice {
  public:

@@ -10,8 +10,17 @@
 #include <string>
 
 #include "platform/storage/HostPaths.h"
+#include "platform/storage/VolumeTable.h"
+#include "tests/support/ProcessState.h"
 
 namespace testsupport {
+
+// After every test of a program whose tests make machine roots: no root
+// override, and a volume table that has forgotten the test's volumes.
+inline AtEachTestEnd const kStorageRestore{[] {
+  platform::HostPaths::SetRoot("");
+  platform::VolumeTable::ResetForTest();
+}};
 
 class TempMachineRoot {
  public:

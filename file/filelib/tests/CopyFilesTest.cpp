@@ -15,6 +15,7 @@
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/ProcessState.h"
 
 namespace {
 
@@ -264,20 +265,20 @@ TEST_F(CopyFilesTest, FullDiskFailsTheCopyAndLeavesNoPartFile) {
 }
 
 TEST_F(CopyFilesTest, RefusedWriteFailsTheCopyAndLeavesNoPartFile) {
-  // The host refuses to let a file grow past 256 KB (as a full disk would).
-  std::string const data = Random(1024 * 1024, 7);
-  MakeHostFile(Host("src/big.raw"), data);
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit const limit{256 * 1024, 256 * 1024};
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  int const status = fs->CopyFile("C:/dst.raw", "C:/src/big.raw", false, false, nullptr);
-  setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(status, ERR_FILE_WRITE);
-  EXPECT_FALSE(fs::exists(Host("dst.raw")));
-  EXPECT_TRUE(log->Has("Remove incomplete C:/dst.raw rc 0"));
-  EXPECT_EQ(ReadHostFile(Host("src/big.raw")), data);
+  // The host refuses to let a file grow past 256 KB (as a full disk would);
+  // the limit cannot be raised again, so the copy runs in a child process.
+  MORVU_IN_CHILD_PROCESS({
+    std::string const data = Random(1024 * 1024, 7);
+    MakeHostFile(Host("src/big.raw"), data);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit const limit{256 * 1024, 256 * 1024};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    int const status = fs->CopyFile("C:/dst.raw", "C:/src/big.raw", false, false, nullptr);
+    EXPECT_EQ(status, ERR_FILE_WRITE);
+    EXPECT_FALSE(fs::exists(Host("dst.raw")));
+    EXPECT_TRUE(log->Has("Remove incomplete C:/dst.raw rc 0"));
+    EXPECT_EQ(ReadHostFile(Host("src/big.raw")), data);
+  });
 }
 
 // The directory-entry copy hands the copy to the destination's volume with

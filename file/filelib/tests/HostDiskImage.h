@@ -18,6 +18,7 @@
 #include "platform/devfs/Drivers.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/VolumeTable.h"
+#include "tests/support/DeviceState.h"
 
 namespace hostdisk {
 

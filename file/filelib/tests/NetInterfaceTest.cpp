@@ -23,6 +23,7 @@
 #include "file/filelib/tests/HostFileFixture.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/DeviceState.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
 #include "platform/exec/CommandRunner.h"
+#include "tests/support/DeviceState.h"
 
 namespace optical {
 

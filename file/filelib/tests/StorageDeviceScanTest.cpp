@@ -15,6 +15,7 @@
 #include "platform/storage/Volume.h"
 #include "platform/storage/VolumeTable.h"
 #include "sim/scsi/ImageTarget.h"
+#include "tests/support/DeviceState.h"
 
 namespace fs = std::filesystem;
 

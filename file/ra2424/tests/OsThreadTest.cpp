@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file/ra2424/tests/TlTestSupport.h"
+#include "tests/support/ProcessState.h"
 
 namespace {
 
@@ -41,11 +42,14 @@ std::string NameOf(thread_id id) {
 using OsThread = VirtualTimeTest;
 
 TEST_F(OsThread, ThreadsAreNamedFromAProcessWideHexCounter) {
-  std::vector<std::unique_ptr<Loop>> loops;
-  for (int i = 0; i < 11; ++i) loops.push_back(std::make_unique<Loop>(1000));
-  EXPECT_EQ(NameOf(loops[0]->GetThreadId()), "TL id 0");
-  EXPECT_EQ(NameOf(loops[9]->GetThreadId()), "TL id 9");
-  EXPECT_EQ(NameOf(loops[10]->GetThreadId()), "TL id A");
+  // The counter starts with the process: count from a fresh one.
+  MORVU_IN_CHILD_PROCESS({
+    std::vector<std::unique_ptr<Loop>> loops;
+    for (int i = 0; i < 11; ++i) loops.push_back(std::make_unique<Loop>(1000));
+    EXPECT_EQ(NameOf(loops[0]->GetThreadId()), "TL id 0");
+    EXPECT_EQ(NameOf(loops[9]->GetThreadId()), "TL id 9");
+    EXPECT_EQ(NameOf(loops[10]->GetThreadId()), "TL id A");
+  });
 }
 
 TEST_F(OsThread, PrioritiesMapToThePlatformScale) {

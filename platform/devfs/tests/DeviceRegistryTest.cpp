@@ -15,6 +15,7 @@
 #include "platform/devfs/Drivers.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"
+#include "tests/support/DeviceState.h"
 
 using platform::Clock;
 using platform::DeviceFile;

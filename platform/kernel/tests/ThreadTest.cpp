@@ -90,7 +90,8 @@ TEST(Thread, ExitThreadUnwindsAndReportsItsValue) {
     std::atomic<bool>* flag;
     ~Guard() { *flag = true; }
   };
-  static std::atomic<int> callbackCalls{0};
+  static std::atomic<int> callbackCalls;
+  callbackCalls = 0;  // the test may run more than once
   thread_id t = Start([&] {
     on_exit_thread([](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &callbackCalls);
     Guard g{&destroyed};
