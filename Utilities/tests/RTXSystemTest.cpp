@@ -211,6 +211,8 @@ TEST_F(RTXSystemTest, StartsAndStopsInOrderAndNoThreadOutlivesTheRuntime) {
 
   Stop();
   EXPECT_TRUE(stoppedAtShutdown);
+  // A clean quit ends the timer task without an error in the log.
+  EXPECT_EQ(LogText().find("RTXTimerTask error"), std::string::npos);
   std::vector<std::string> expected = {"RTXDebug::Init",     "RTXDebug::Reset",
                                        "RTXSemaphore::Init", "RTXEvent::Init",
                                        "RTXQueue::Init",     "RTXTask::Init",

@@ -483,7 +483,11 @@ int FileSystem::ATAPIDriverSettings(int mode) {
   if (present) {
     FileBuffer* buffer = nullptr;
     status = FileOpen(&buffer, kAtapiSettings, 0);
-    if (status != 0 || buffer == nullptr) return status != 0 ? status : ERR_FILE_NOT_FOUND;
+    if (status != 0 || buffer == nullptr) {
+      // A failed open still hands back the buffer it made, never opened.
+      delete buffer;
+      return status != 0 ? status : ERR_FILE_NOT_FOUND;
+    }
     // One byte more than the edit takes tells a text that does not fit.
     std::vector<char> data(kAtapiSettingsMax + 2, 0);
     int got = 0;
