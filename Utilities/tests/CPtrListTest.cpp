@@ -14,6 +14,12 @@
 #include "CPtrList.h"
 #include "RTXDebug.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// An allocation that cannot be met answers null, as the plain malloc does:
+// the allocation tests check the refusal.
+extern "C" char const* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 namespace {
 
 // Log lines reach standard output through the text device (no window here).

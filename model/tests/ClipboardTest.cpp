@@ -29,6 +29,7 @@ RegionList* ListOf(std::initializer_list<long long> starts) {
 
 TEST(Clipboard, NewResetAndOwnership) {
   int const before = Region::GlobalCount();
+  RegionList* refused = nullptr;
   {
     Clipboard clip;
     EXPECT_EQ(clip.SourceProjNum(), -1);
@@ -60,10 +61,13 @@ TEST(Clipboard, NewResetAndOwnership) {
     EXPECT_EQ(clip.HasExtraXfadeData(), 1);
 
     clip.List(1, ListOf({9}));
-    clip.List(48, ListOf({9}));  // outside: not stored (and so ours to free)
+    refused = ListOf({9});
+    clip.List(48, refused);  // outside: not stored (and so ours to free)
     EXPECT_EQ(clip.List(48), nullptr);
   }
   EXPECT_EQ(Region::GlobalCount(), before + 1);  // the list refused at 48 only
+  refused->DestroyAll();
+  delete refused;
 }
 
 TEST_F(ModelTest, ClipboardUndoExchanges) {
