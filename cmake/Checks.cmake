@@ -1,8 +1,15 @@
 # Build options that make the compiler catch more: warnings as errors for the
 # CI build, and the sanitizer builds.
 
+# MORVU_SANITIZE is the list handed to -fsanitize=, e.g. "address,undefined"
+# or "thread". UBSan findings abort, so a finding fails the test.
+set(MORVU_SANITIZE "" CACHE STRING
+  "Sanitizers for -fsanitize= (address,undefined or thread); empty for none")
+
 # The CI build fails on a warning; a developer's build only reports it.
-if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true")
+# Not by default in a sanitizer build: the instrumentation makes GCC warn
+# about the standard library's own code (-Wmaybe-uninitialized).
+if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true" AND NOT MORVU_SANITIZE)
   set(morvu_werror_default ON)
 else()
   set(morvu_werror_default OFF)
@@ -15,10 +22,6 @@ if(MORVU_WERROR)
   add_compile_options(-Werror)
 endif()
 
-# MORVU_SANITIZE is the list handed to -fsanitize=, e.g. "address,undefined"
-# or "thread". UBSan findings abort, so a finding fails the test.
-set(MORVU_SANITIZE "" CACHE STRING
-  "Sanitizers for -fsanitize= (address,undefined or thread); empty for none")
 if(MORVU_SANITIZE)
   if(MORVU_SANITIZE MATCHES "thread" AND MORVU_SANITIZE MATCHES "address")
     message(FATAL_ERROR "MORVU_SANITIZE: thread cannot be combined with address")
