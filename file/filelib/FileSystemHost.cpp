@@ -533,7 +533,10 @@ int FileSystem::ATAPIDriverSettings(int mode) {
   }
   FileBuffer* buffer = nullptr;
   status = FileOpen(&buffer, kAtapiSettings, 1);
-  if (status != 0 || buffer == nullptr) return status != 0 ? status : ERR_FILE_NOT_FOUND;
+  if (status != 0 || buffer == nullptr) {
+    delete buffer;  // made though the open failed
+    return status != 0 ? status : ERR_FILE_NOT_FOUND;
+  }
   int written = 0;
   status = buffer->Write(text.data(), static_cast<int>(text.size()), &written);
   int const closed = FileClose(buffer);
