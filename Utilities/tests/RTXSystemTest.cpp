@@ -49,6 +49,13 @@ void RecordStep(char const* step) {
 }
 
 int ThreadsOfProcess() {
+  // A sanitizer's runtime starts a helper thread with the first thread made:
+  // one made and joined before the first count keeps it out of the difference.
+  static bool const primed = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)primed;
   int n = 0;
   for ([[maybe_unused]] auto const& e : fs::directory_iterator("/proc/self/task")) ++n;
   return n;
