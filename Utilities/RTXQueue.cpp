@@ -51,8 +51,11 @@ int RTXQueue::SendMessage(RTXQueue* queue, RTXMessage const& message, int timeou
 }
 
 int RTXQueue::SendMessage(RTXMessage const& message, int timeout) {
+  // A blocked sender wakes when the queue is deleted: this object may be gone
+  // by then, so nothing of it is read after the write.
+  char const* const queueName = name;
   status_t st = Write(portID, message, timeout);
-  if (st != B_OK && st != B_WOULD_BLOCK) RTXDebug::Report(st, "RTXQueue::SendMessage", name);
+  if (st != B_OK && st != B_WOULD_BLOCK) RTXDebug::Report(st, "RTXQueue::SendMessage", queueName);
   return st;
 }
 

@@ -130,6 +130,9 @@ RTXTimerTask::RTXTimerTask()
 }
 
 RTXTimerTask::~RTXTimerTask() {
+  // Told to stop before its driver goes, so the failed read that wakes it is
+  // taken for the end and not reported as an error.
+  StopFlag(1);
   int32_t fd = driver.exchange(-1);
   if (fd >= 0) RTXDriver::Close(fd);
   // Joined here, while this object is still whole; the base then finds the thread gone.
@@ -146,7 +149,7 @@ void RTXTimerTask::Main() {
     int32_t fd = driver.load();
     long r = fd >= 0 ? RTXDriver::Read(fd, &none, 0) : -1;
     if (r < 0) {
-      Printf("RTXTimerTask error (task stopped?)\n");
+      if (!StopFlag()) Printf("RTXTimerTask error (task stopped?)\n");
       return;
     }
     RTXTimer::PulseAll(1);

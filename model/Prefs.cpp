@@ -46,6 +46,13 @@ enum Special : uint8_t {
   kBurnMode,         // Reset handles it first
 };
 
+// The byte offset of every field of the image, by the field's name.
+namespace prefs_image {
+#define MORVU_PREFS_OFFSET(type, field, array, offset) field = offset,
+enum Offset : uint16_t { MORVU_PREFS_IMAGE(MORVU_PREFS_OFFSET) };
+#undef MORVU_PREFS_OFFSET
+}  // namespace prefs_image
+
 struct Row {
   char const* key;  // a format with one number for the rows of several keys
   uint16_t offset;
@@ -59,178 +66,193 @@ struct Row {
 
 // In the order of the text record.
 constexpr Row kRows[] = {
-    {"CurProject", 0, kInt, 1, 1, 1, 0, kNone},
-    {"DigitalInLeft", 920, kInt, 1, -1, -1, 0, kNone},
-    {"DigitalInRight", 924, kInt, 1, -1, -1, 0, kNone},
-    {"DigitalOutLeft", 928, kInt, 1, -1, -1, 0, kNone},
-    {"DigitalOutRight", 932, kInt, 1, -1, -1, 0, kNone},
-    {"DigitalFormat", 904, kInt, 1, 0, 0, 0, kNone},
-    {"SyncOutput", 684, kInt, 1, 0, 0, 0, kNone},
-    {"SlideUnits", 556, kInt, 1, 1, 1, 0, kNone},
-    {"RecordMode", 468, kInt, 1, 0, 0, 0, kNone},
-    {"ArmMode", 480, kInt, 1, 0, 0, 0, kNone},
-    {"SoloMode", 488, kInt, 1, 0, 0, 0, kNone},
-    {"SnapMode", 560, kInt, 1, 0, 0, 0, kNone},
-    {"VariSpeedUnits", 500, kInt, 1, 0, 0, 0, kNone},
-    {"AutoPlayFlag", 504, kInt, 1, 0, 0, 0, kNone},
-    {"AutoPunchFlag", 508, kInt, 1, 0, 0, 0, kNone},
-    {"AutoInputFlag", 512, kInt, 1, 1, 1, 0, kNone},
-    {"PeakHoldTime", 528, kInt, 1, 1, 1, 0, kNone},
-    {"ClipHoldTime", 532, kInt, 1, -1, -1, 0, kNone},
-    {"WindRate", 472, kInt, 1, 8, 8, 0, kNone},
-    {"SaveStateDelay", 564, kInt, 1, 1, 1, 0, kNone},
-    {"DefaultField", 540, kInt, 1, 0, 0, 0, kNone},
-    {"HideSubframes", 544, kInt, 1, 0, 0, 0, kNone},
-    {"DiskLowMinutes", 536, kInt, 1, 5, 5, 0, kNone},
-    {"BackupMode", 1220, kInt, 1, 0, 0, 0, kNone},
-    {"ShowSize", 1224, kInt, 1, 1, 1, 0, kNone},
-    {"DefaultSampleRate", 164, kInt, 1, 48000, 48000, 0, kNone},
-    {"DefaultSmpteRate", 176, kInt, 1, 5, 5, 0, kNone},
-    {"DefaultAudioFormat", 168, kInt, 1, 2, 2, 0, kNone},
-    {"MorvuLinkID", 1144, kInt, 1, 1, 1, 0, kNone},
-    {"StaticSmpteOut", 688, kInt, 1, 1, 1, 0, kNone},
-    {"LostSyncRecord", 692, kInt, 1, 0, 0, 0, kNone},
-    {"ScreenSaverDelay", 568, kInt, 1, 60, 60, 0, kNone},
-    {"ScrollProjectLedFlag", 580, kInt, 1, 0, 0, 0, kNone},
-    {"AdatRouting", 980, kInt, 1, 0, 0, 0, kNone},
-    {"AdatIn%02d", 696, kInt, 24, 0, -1, kIndexed | kTextFixed, kNone},
-    {"AdatOut%02d", 792, kInt, 24, 0, 0, kIndexed, kNone},
-    {"SuperReclaimFlag", 548, kInt, 1, 1, 1, 0, kNone},
-    {"ParallelMode", 1200, kInt, 1, 2, 0, 0, kNone},
-    {"LinkCableMode", 1148, kInt, 1, 0, 0, 0, kNone},
-    {"AudioLevel", 892, kInt, 1, 40, 0, 0, kNone},
-    {"EightBusMode", 888, kInt, 1, 0, 0, 0, kNone},
-    {"ZeroMode", 2064, kInt, 1, 1, 1, 0, kNone},
-    {"SyncFrames", 2068, kInt, 1, 0, 0, 0, kNone},
-    {"DiskConfig", 4, kInt, 1, 4, 4, 0, kNone},
-    {"DefaultStartMask", 180, kInt, 1, 0, 0, 0, kNone},
-    {"MonitorMode", 484, kInt, 1, 0, 0, 0, kNone},
-    {"LastSaveID", 120, kInt, 1, 0, 0, 0, kNone},
-    {"WriteVerifyFlag", 1204, kInt, 1, 0, 0, 0, kNone},
-    {"DefaultTimecodeFormat", 172, kInt, 1, 1, 1, 0, kNone},
-    {"DefaultBiphaseRate", 188, kInt, 1, 0, 0, 0, kNone},
-    {"ScreenSaverEffectsFlag", 572, kInt, 1, 1, 1, 0, kNone},
-    {"ScreenSaverCustomFlag", 576, kInt, 1, 1, 1, 0, kNone},
-    {"SonyID", 1156, kInt, 1, 5, 5, 0, kNone},
-    {"MidiID", 1192, kInt, 1, 127, 127, 0, kNone},
-    {"CustomClusterSize", 48, kInt, 1, 2, 2, 0, kNone},
-    {"CustomTracksPerDisk", 52, kInt, 1, 24, 24, 0, kNone},
-    {"CustomGroupMask%02d", 56, kInt, 8, 0, 0, kFirst63, kNone},
-    {"DigitalOutEmphasis", 948, kInt, 1, 3, 3, 0, kNone},
-    {"TdifSamplePoint", 952, kInt, 1, 0, 0, 0, kNone},
-    {"TdifSamplePoint48", 956, kInt, 1, 0, 0, 0, kNone},
-    {"TdifTrackGroup", 960, kInt, 1, 1, 0, 0, kNone},
-    {"TdifTrackGroup48", 964, kInt, 1, 1, 0, 0, kNone},
-    {"TdifRephaseFlag", 968, kInt, 1, 0, 0, 0, kNone},
-    {"TdifRephaseFlag48", 972, kInt, 1, 0, 0, 0, kNone},
-    {"TdifClockSource", 976, kInt, 1, 0, 0, 0, kNone},
-    {"DefaultFFOAOffset", 2072, kInt, 1, 0xC0000, 0xC0000, 0, kNone},
-    {"FrameCalcMode", 2076, kInt, 1, 0, 0, 0, kDiscard},
-    {"LastVolumeID%02d", 88, kInt, 8, 0, 0, 0, kNone},
-    {"StartCount", 2080, kInt, 1, 0, 0, 0, kDiscard},
-    {"UndoDimension", 552, kInt, 1, 10, 10, 0, kNone},
-    {"RechaseFlag", 672, kInt, 1, 1, 1, 0, kNone},
-    {"SonyChaseMode", 1160, kInt, 1, 1, 1, 0, kNone},
-    {"SonyAutoChaseMode", 1164, kInt, 1, 1, 1, 0, kNone},
-    {"SonyEditPresetMode", 1168, kInt, 1, 0, 0, 0, kNone},
-    {"SonyVarispeedMode", 1172, kInt, 1, 0, 0, 0, kNone},
-    {"SonyShuttleZeroMode", 1176, kInt, 1, 0, 0, 0, kNone},
-    {"SonyEnableFlag", 1180, kInt, 1, 0, 0, 0, kNone},
-    {"SonyFakeSmpteOutCue", 1184, kInt, 1, 0, 0, 0, kNone},
-    {"SonyFakeSmpteOutCueAndGo", 1188, kInt, 1, 0, 0, 0, kNone},
-    {"AesMultiSyncChannelPair", 936, kInt, 1, 0, 0, 0, kNone},
-    {"AesMultiStatusChannelPair", 940, kInt, 1, 0, 0, 0, kNone},
-    {"DigitalInTracksPref", 912, kMask, 1, kInvalidMask, kInvalidMask, 0, kNone},
-    {"DigitalInAllTracksFlag", 908, kInt, 1, 1, 0, 0, kNone},
-    {"DefaultWaveNoiseFloor", 184, kShort, 1, 2, 2, 0, kNone},
-    {"SyncMarkTriggerTracksPref", 2088, kMask, 1, kInvalidMask, kInvalidMask, 0, kNone},
-    {"SyncMarkTriggerAllTracksFlag", 2084, kInt, 1, 1, 1, 0, kNone},
-    {"SyncMarkTriggerLevel", 2096, kInt, 1, -10, -10, 0, kNone},
-    {"SyncMarkTriggerMode", 2100, kInt, 1, 0, 0, 0, kNone},
-    {"AutoMarkInOutFlag", 516, kInt, 1, 0, 0, 0, kNone},
-    {"WriteVerifyDVDFlag", 1208, kInt, 1, 1, 1, 0, kNone},
-    {"ArchiveDevice", 1212, kInt, 1, -1, -1, 0, kNone},
-    {"BeOSdevice", 1216, kInt, 1, -1, -1, 0, kNone},
-    {"FileNameOption", 1228, kInt, 1, 0, 0, 0, kNone},
-    {"FileNameFormat", 1232, kInt, 1, 1, 1, 0, kNone},
-    {"FileNameTemplate", 1236, kText, 257, kEmpty, kEmpty, 0, kKeepOnReset},
-    {"ImportProjectStartTime", 1496, kInt, 1, 0, 0, 0, kNone},
-    {"ExportFileFormat", 1500, kInt, 1, 2, 2, 0, kExportFormat},
-    {"ExportFillSilenceFormat", 1504, kInt, 1, 2, 2, 0, kNone},
-    {"ExportRange", 1508, kInt, 1, 4, 4, 0, kNone},
-    {"ExportType", 1512, kInt, 1, 0, 0, 0, kNone},
-    {"ExportLeft", 1516, kInt, 1, 0, 0, 0, kNone},
-    {"ExportRight", 1520, kInt, 1, 0, 0, 0, kNone},
-    {"ImportDestination", 1524, kInt, 1, 2, 2, 0, kNone},
-    {"RateConvertMode", 1528, kInt, 1, 0, 0, 0, kNone},
-    {"DVDBurnMode", 1536, kInt, 1, 0, 0, 0, kBurnMode},
-    {"DVDBurnSpeed", 1540, kInt, 1, 0, 0, 0, kNone},
-    {"NetworkInterfaceConfigFlag", 1544, kInt, 1, 0, 0, 0, kNone},
-    {"NetworkServerConfiguredFlag", 1548, kInt, 1, 0, 0, 0, kNone},
-    {"NetworkMachineName", 1552, kText, 17, kMachineName, kMachineName, 0, kNone},
-    {"NetworkServer0IP", 1569, kText, 17, kNoAddress, kNoAddress, 0, kNone},
-    {"NetworkServer0Name", 1586, kText, 64, kEmpty, kEmpty, 0, kNone},
-    {"NetworkServer0Share", 1650, kText, 64, kEmpty, kEmpty, 0, kNone},
-    {"NetworkServer0ClientWorkgroup", 1714, kText, 64, kEmpty, kEmpty, 0, kNone},
-    {"NetworkPingIP", 1778, kText, 17, kNoAddress, kNoAddress, 0, kNone},
-    {"NetworkControlFlag", 1796, kInt, 1, 0, 0, 0, kNone},
-    {"TCPClientServerFlag", 1800, kInt, 1, 0, 0, 0, kNone},
-    {"TrkArmGrouping", 496, kInt, 1, 1, 1, 0, kNone},
-    {"SlaveSync", 640, kInt, 1, 0, 0, 0, kNone},
-    {"PosSource", 644, kInt, 1, 1, 1, 0, kNone},
-    {"SMPTERate", 648, kInt, 1, 5, 5, 0, kNone},
-    {"VideoRef", 652, kInt, 1, 3, 3, 0, kNone},
-    {"SMPTELockSpeed", 656, kInt, 1, 1, 1, 0, kNone},
-    {"FreewheelFrames", 660, kInt, 1, 10, 10, 0, kNone},
-    {"BiphaseRate", 664, kInt, 1, 2, 2, 0, kNone},
-    {"BiphaseBus", 668, kInt, 1, 0, 0, 0, kNone},
-    {"MachineCtrlType", 1152, kInt, 1, 0, 0, 0, kNone},
-    {"SDQFactor96k", 896, kInt, 1, 1, 1, 0, kNone},
-    {"SDQFactor192k", 900, kInt, 1, 1, 1, 0, kNone},
-    {"", 984, kAdat, 18, 0, 0, kHeld, kNone},
-    {"48", 1056, kAdat, 18, 0, 0, kHeld, kNone},
-    {"DamselMode", 2104, kInt, 1, 0, 0, 0, kNone},
-    {"LimitWaveMemMode", 156, kInt, 1, 1, 1, 0, kNone},
-    {"NewProjectTemplate", 196, kText, 257, kDefaultSettingsText, kEmpty, 0, kTemplate},
-    {"SettingsDefault", 456, kInt, 1, 0, 0, 0, kSettingsDefault},
-    {"SettingsAsk", 460, kInt, 1, 0, 0, 0, kNone},
-    {"SingleDiskConfigID", 8, kInt, 1, 0, 0, 0, kNone},
-    {"AESFlagIgnoreMode", 944, kInt, 1, 0, 0, 0, kNone},
-    {"ConvertOnUnmount", 160, kInt, 1, 1, 1, 0, kNone},
-    {"ShowSyncDriftMode", 676, kInt, 1, 0, 0, 0, kNone},
-    {"StartUpSyncMode", 144, kInt, 1, 0, 0, 0, kNone},
-    {"SyncThresholdAdjust", 680, kInt, 1, 1, 1, 0, kNone},
-    {"PowerUpChaseFlag", 152, kInt, 1, 0, 0, 0, kNone},
-    {"StartUpLinkMode", 148, kInt, 1, 0, 0, 0, kNone},
-    {"Seamless64k", 124, kInt, 1, 0, 0, 0, kNone},
-    {"ResampleAudioQualitySetting", 1532, kInt, 1, 2, 2, 0, kNone},
-    {"DualDiskMirrorID", 12, kInt, 1, 0, 0, 0, kNone},
-    {"LiveRecord192Mode", 128, kInt, 1, 1, 1, 0, kNone},
-    {"PlaybackTracksMode", 132, kInt, 1, 0, 0, 0, kNone},
-    {"PlaybackTracksMask", 136, kMask, 1, kTrack1, kEmptyMask, 0, kPlaybackMask},
-    {"RecordOnChaseFlag", 520, kInt, 1, 0, 0, 0, kNone},
-    {"NewProjectPerTakeFlag", 524, kInt, 1, 0, 0, 0, kNone},
-    {"NewProjectNumber", 464, kInt, 1, 0, 0, 0, kNone},
-    {"SoloZoomAudio", 492, kInt, 1, 0, 0, 0, kNone},
-    {"MaxJogRateFlag", 476, kInt, 1, 1, 1, 0, kNone},
-    {"DefaultClusterFillRatio", 192, kInt, 1, 85, 85, 0, kNone},
-    {"ClockMode", 2108, kInt, 1, 1, 1, 0, kNone},
-    {"MuteIOOnStopFlag", 584, kInt, 1, 0, 0, 0, kNone},
-    {"MMCEnableFlag", 1196, kInt, 1, 0, 0, 0, kNone},
-    {"NetworkTransferProtocolFlag", 1804, kInt, 1, 1, 1, 0, kNone},
-    {"SupportEmail", 1808, kText, 128, kSupport, kSupport, 0, kNone},
-    {"SalesEmail", 1936, kText, 128, kSales, kSales, 0, kNone},
-    {"CustomKeymap", 2112, kInt, 1, 0, 0, 0, kNone},
-    {"MADIInputStatusChannel", 1128, kInt, 1, 0, 0, 0, kNone},
-    {"MADILegacy96kHzFlag", 1132, kInt, 1, 0, 0, 0, kNone},
-    {"MADIInterlaceChannels", 1136, kInt, 1, 0, 0, 0, kNone},
-    {"MADIOpticalIO", 1140, kInt, 1, 0, 0, 0, kNone},
-    {"EnableDiskID%d", 16, kInt, 8, 1, 1, 0, kNone},
-    {"ArrowKeyLocateFlag", 588, kInt, 1, 0, 0, 0, kNone},
-    {"AutoLocateAction", 592, kInt, 1, 0, 0, 0, kNone},
-    {"FootSwitchAssign%d", 596, kInt, 3, 0, 0, kFootSwitches, kNone},
-    {"MMCLocateAssign%d", 608, kInt, 8, 0, 0, 0, kNone},
-    {"ShowRecoveryWarning", 2116, kInt, 1, 1, 1, 0, kNone},
+    {"CurProject", prefs_image::m_CurProject, kInt, 1, 1, 1, 0, kNone},
+    {"DigitalInLeft", prefs_image::m_DigitalInLeft, kInt, 1, -1, -1, 0, kNone},
+    {"DigitalInRight", prefs_image::m_DigitalInRight, kInt, 1, -1, -1, 0, kNone},
+    {"DigitalOutLeft", prefs_image::m_DigitalOutLeft, kInt, 1, -1, -1, 0, kNone},
+    {"DigitalOutRight", prefs_image::m_DigitalOutRight, kInt, 1, -1, -1, 0, kNone},
+    {"DigitalFormat", prefs_image::m_DigitalFormat, kInt, 1, 0, 0, 0, kNone},
+    {"SyncOutput", prefs_image::m_SyncOutput, kInt, 1, 0, 0, 0, kNone},
+    {"SlideUnits", prefs_image::m_SlideUnits, kInt, 1, 1, 1, 0, kNone},
+    {"RecordMode", prefs_image::m_RecordMode, kInt, 1, 0, 0, 0, kNone},
+    {"ArmMode", prefs_image::m_ArmMode, kInt, 1, 0, 0, 0, kNone},
+    {"SoloMode", prefs_image::m_SoloMode, kInt, 1, 0, 0, 0, kNone},
+    {"SnapMode", prefs_image::m_SnapMode, kInt, 1, 0, 0, 0, kNone},
+    {"VariSpeedUnits", prefs_image::m_VariSpeedUnits, kInt, 1, 0, 0, 0, kNone},
+    {"AutoPlayFlag", prefs_image::m_AutoPlayFlag, kInt, 1, 0, 0, 0, kNone},
+    {"AutoPunchFlag", prefs_image::m_AutoPunchFlag, kInt, 1, 0, 0, 0, kNone},
+    {"AutoInputFlag", prefs_image::m_AutoInputFlag, kInt, 1, 1, 1, 0, kNone},
+    {"PeakHoldTime", prefs_image::m_PeakHoldTime, kInt, 1, 1, 1, 0, kNone},
+    {"ClipHoldTime", prefs_image::m_ClipHoldTime, kInt, 1, -1, -1, 0, kNone},
+    {"WindRate", prefs_image::m_WindRate, kInt, 1, 8, 8, 0, kNone},
+    {"SaveStateDelay", prefs_image::m_SaveStateDelay, kInt, 1, 1, 1, 0, kNone},
+    {"DefaultField", prefs_image::m_DefaultField, kInt, 1, 0, 0, 0, kNone},
+    {"HideSubframes", prefs_image::m_HideSubframes, kInt, 1, 0, 0, 0, kNone},
+    {"DiskLowMinutes", prefs_image::m_DiskLowMinutes, kInt, 1, 5, 5, 0, kNone},
+    {"BackupMode", prefs_image::m_BackupMode, kInt, 1, 0, 0, 0, kNone},
+    {"ShowSize", prefs_image::m_ShowSize, kInt, 1, 1, 1, 0, kNone},
+    {"DefaultSampleRate", prefs_image::m_DefaultSampleRate, kInt, 1, 48000, 48000, 0, kNone},
+    {"DefaultSmpteRate", prefs_image::m_DefaultSmpteRate, kInt, 1, 5, 5, 0, kNone},
+    {"DefaultAudioFormat", prefs_image::m_DefaultAudioFormat, kInt, 1, 2, 2, 0, kNone},
+    {"MorvuLinkID", prefs_image::m_MorvuLinkID, kInt, 1, 1, 1, 0, kNone},
+    {"StaticSmpteOut", prefs_image::m_StaticSmpteOut, kInt, 1, 1, 1, 0, kNone},
+    {"LostSyncRecord", prefs_image::m_LostSyncRecord, kInt, 1, 0, 0, 0, kNone},
+    {"ScreenSaverDelay", prefs_image::m_ScreenSaverDelay, kInt, 1, 60, 60, 0, kNone},
+    {"ScrollProjectLedFlag", prefs_image::m_ScrollProjectLedFlag, kInt, 1, 0, 0, 0, kNone},
+    {"AdatRouting", prefs_image::m_AdatRouting, kInt, 1, 0, 0, 0, kNone},
+    {"AdatIn%02d", prefs_image::m_AdatIn, kInt, 24, 0, -1, kIndexed | kTextFixed, kNone},
+    {"AdatOut%02d", prefs_image::m_AdatOut, kInt, 24, 0, 0, kIndexed, kNone},
+    {"SuperReclaimFlag", prefs_image::m_SuperReclaimFlag, kInt, 1, 1, 1, 0, kNone},
+    {"ParallelMode", prefs_image::m_ParallelMode, kInt, 1, 2, 0, 0, kNone},
+    {"LinkCableMode", prefs_image::m_LinkCableMode, kInt, 1, 0, 0, 0, kNone},
+    {"AudioLevel", prefs_image::m_AudioLevel, kInt, 1, 40, 0, 0, kNone},
+    {"EightBusMode", prefs_image::m_EightBusMode, kInt, 1, 0, 0, 0, kNone},
+    {"ZeroMode", prefs_image::m_ZeroMode, kInt, 1, 1, 1, 0, kNone},
+    {"SyncFrames", prefs_image::m_SyncFrames, kInt, 1, 0, 0, 0, kNone},
+    {"DiskConfig", prefs_image::m_DiskConfig, kInt, 1, 4, 4, 0, kNone},
+    {"DefaultStartMask", prefs_image::m_DefaultStartMask, kInt, 1, 0, 0, 0, kNone},
+    {"MonitorMode", prefs_image::m_MonitorMode, kInt, 1, 0, 0, 0, kNone},
+    {"LastSaveID", prefs_image::m_LastSaveID, kInt, 1, 0, 0, 0, kNone},
+    {"WriteVerifyFlag", prefs_image::m_WriteVerifyFlag, kInt, 1, 0, 0, 0, kNone},
+    {"DefaultTimecodeFormat", prefs_image::m_DefaultTimecodeFormat, kInt, 1, 1, 1, 0, kNone},
+    {"DefaultBiphaseRate", prefs_image::m_DefaultBiphaseRate, kInt, 1, 0, 0, 0, kNone},
+    {"ScreenSaverEffectsFlag", prefs_image::m_ScreenSaverEffectsFlag, kInt, 1, 1, 1, 0, kNone},
+    {"ScreenSaverCustomFlag", prefs_image::m_ScreenSaverCustomFlag, kInt, 1, 1, 1, 0, kNone},
+    {"SonyID", prefs_image::m_SonyID, kInt, 1, 5, 5, 0, kNone},
+    {"MidiID", prefs_image::m_MidiID, kInt, 1, 127, 127, 0, kNone},
+    {"CustomClusterSize", prefs_image::m_CustomClusterSize, kInt, 1, 2, 2, 0, kNone},
+    {"CustomTracksPerDisk", prefs_image::m_CustomTracksPerDisk, kInt, 1, 24, 24, 0, kNone},
+    {"CustomGroupMask%02d", prefs_image::m_CustomGroupMask, kInt, 8, 0, 0, kFirst63, kNone},
+    {"DigitalOutEmphasis", prefs_image::m_DigitalOutEmphasis, kInt, 1, 3, 3, 0, kNone},
+    {"TdifSamplePoint", prefs_image::m_TdifSamplePoint, kInt, 1, 0, 0, 0, kNone},
+    {"TdifSamplePoint48", prefs_image::m_TdifSamplePoint48, kInt, 1, 0, 0, 0, kNone},
+    {"TdifTrackGroup", prefs_image::m_TdifTrackGroup, kInt, 1, 1, 0, 0, kNone},
+    {"TdifTrackGroup48", prefs_image::m_TdifTrackGroup48, kInt, 1, 1, 0, 0, kNone},
+    {"TdifRephaseFlag", prefs_image::m_TdifRephaseFlag, kInt, 1, 0, 0, 0, kNone},
+    {"TdifRephaseFlag48", prefs_image::m_TdifRephaseFlag48, kInt, 1, 0, 0, 0, kNone},
+    {"TdifClockSource", prefs_image::m_TdifClockSource, kInt, 1, 0, 0, 0, kNone},
+    {"DefaultFFOAOffset", prefs_image::m_DefaultFFOAOffset, kInt, 1, 0xC0000, 0xC0000, 0, kNone},
+    {"FrameCalcMode", prefs_image::m_FrameCalcMode, kInt, 1, 0, 0, 0, kDiscard},
+    {"LastVolumeID%02d", prefs_image::m_LastVolumeID, kInt, 8, 0, 0, 0, kNone},
+    {"StartCount", prefs_image::m_StartCount, kInt, 1, 0, 0, 0, kDiscard},
+    {"UndoDimension", prefs_image::m_UndoDimension, kInt, 1, 10, 10, 0, kNone},
+    {"RechaseFlag", prefs_image::m_RechaseFlag, kInt, 1, 1, 1, 0, kNone},
+    {"SonyChaseMode", prefs_image::m_SonyChaseMode, kInt, 1, 1, 1, 0, kNone},
+    {"SonyAutoChaseMode", prefs_image::m_SonyAutoChaseMode, kInt, 1, 1, 1, 0, kNone},
+    {"SonyEditPresetMode", prefs_image::m_SonyEditPresetMode, kInt, 1, 0, 0, 0, kNone},
+    {"SonyVarispeedMode", prefs_image::m_SonyVarispeedMode, kInt, 1, 0, 0, 0, kNone},
+    {"SonyShuttleZeroMode", prefs_image::m_SonyShuttleZeroMode, kInt, 1, 0, 0, 0, kNone},
+    {"SonyEnableFlag", prefs_image::m_SonyEnableFlag, kInt, 1, 0, 0, 0, kNone},
+    {"SonyFakeSmpteOutCue", prefs_image::m_SonyFakeSmpteOutCue, kInt, 1, 0, 0, 0, kNone},
+    {"SonyFakeSmpteOutCueAndGo", prefs_image::m_SonyFakeSmpteOutCueAndGo, kInt, 1, 0, 0, 0, kNone},
+    {"AesMultiSyncChannelPair", prefs_image::m_AesMultiSyncChannelPair, kInt, 1, 0, 0, 0, kNone},
+    {"AesMultiStatusChannelPair", prefs_image::m_AesMultiStatusChannelPair, kInt, 1, 0, 0, 0,
+     kNone},
+    {"DigitalInTracksPref", prefs_image::m_DigitalInTracksPref, kMask, 1, kInvalidMask,
+     kInvalidMask, 0, kNone},
+    {"DigitalInAllTracksFlag", prefs_image::m_DigitalInAllTracksFlag, kInt, 1, 1, 0, 0, kNone},
+    {"DefaultWaveNoiseFloor", prefs_image::m_DefaultWaveNoiseFloor, kShort, 1, 2, 2, 0, kNone},
+    {"SyncMarkTriggerTracksPref", prefs_image::m_SyncMarkTriggerTracksPref, kMask, 1, kInvalidMask,
+     kInvalidMask, 0, kNone},
+    {"SyncMarkTriggerAllTracksFlag", prefs_image::m_SyncMarkTriggerAllTracksFlag, kInt, 1, 1, 1, 0,
+     kNone},
+    {"SyncMarkTriggerLevel", prefs_image::m_SyncMarkTriggerLevel, kInt, 1, -10, -10, 0, kNone},
+    {"SyncMarkTriggerMode", prefs_image::m_SyncMarkTriggerMode, kInt, 1, 0, 0, 0, kNone},
+    {"AutoMarkInOutFlag", prefs_image::m_AutoMarkInOutFlag, kInt, 1, 0, 0, 0, kNone},
+    {"WriteVerifyDVDFlag", prefs_image::m_WriteVerifyDVDFlag, kInt, 1, 1, 1, 0, kNone},
+    {"ArchiveDevice", prefs_image::m_ArchiveDevice, kInt, 1, -1, -1, 0, kNone},
+    {"BeOSdevice", prefs_image::m_BeOSdevice, kInt, 1, -1, -1, 0, kNone},
+    {"FileNameOption", prefs_image::m_FileNameOption, kInt, 1, 0, 0, 0, kNone},
+    {"FileNameFormat", prefs_image::m_FileNameFormat, kInt, 1, 1, 1, 0, kNone},
+    {"FileNameTemplate", prefs_image::m_FileNameTemplate, kText, 257, kEmpty, kEmpty, 0,
+     kKeepOnReset},
+    {"ImportProjectStartTime", prefs_image::m_ImportProjectStartTime, kInt, 1, 0, 0, 0, kNone},
+    {"ExportFileFormat", prefs_image::m_ExportFileFormat, kInt, 1, 2, 2, 0, kExportFormat},
+    {"ExportFillSilenceFormat", prefs_image::m_ExportFillSilenceFormat, kInt, 1, 2, 2, 0, kNone},
+    {"ExportRange", prefs_image::m_ExportRange, kInt, 1, 4, 4, 0, kNone},
+    {"ExportType", prefs_image::m_ExportType, kInt, 1, 0, 0, 0, kNone},
+    {"ExportLeft", prefs_image::m_ExportLeft, kInt, 1, 0, 0, 0, kNone},
+    {"ExportRight", prefs_image::m_ExportRight, kInt, 1, 0, 0, 0, kNone},
+    {"ImportDestination", prefs_image::m_ImportDestination, kInt, 1, 2, 2, 0, kNone},
+    {"RateConvertMode", prefs_image::m_RateConvertMode, kInt, 1, 0, 0, 0, kNone},
+    {"DVDBurnMode", prefs_image::m_DVDBurnMode, kInt, 1, 0, 0, 0, kBurnMode},
+    {"DVDBurnSpeed", prefs_image::m_DVDBurnSpeed, kInt, 1, 0, 0, 0, kNone},
+    {"NetworkInterfaceConfigFlag", prefs_image::m_NetworkInterfaceConfigFlag, kInt, 1, 0, 0, 0,
+     kNone},
+    {"NetworkServerConfiguredFlag", prefs_image::m_NetworkServerConfiguredFlag, kInt, 1, 0, 0, 0,
+     kNone},
+    {"NetworkMachineName", prefs_image::m_NetworkMachineName, kText, 17, kMachineName, kMachineName,
+     0, kNone},
+    {"NetworkServer0IP", prefs_image::m_NetworkServer0IP, kText, 17, kNoAddress, kNoAddress, 0,
+     kNone},
+    {"NetworkServer0Name", prefs_image::m_NetworkServer0Name, kText, 64, kEmpty, kEmpty, 0, kNone},
+    {"NetworkServer0Share", prefs_image::m_NetworkServer0Share, kText, 64, kEmpty, kEmpty, 0,
+     kNone},
+    {"NetworkServer0ClientWorkgroup", prefs_image::m_NetworkServer0ClientWorkgroup, kText, 64,
+     kEmpty, kEmpty, 0, kNone},
+    {"NetworkPingIP", prefs_image::m_NetworkPingIP, kText, 17, kNoAddress, kNoAddress, 0, kNone},
+    {"NetworkControlFlag", prefs_image::m_NetworkControlFlag, kInt, 1, 0, 0, 0, kNone},
+    {"TCPClientServerFlag", prefs_image::m_TCPClientServerFlag, kInt, 1, 0, 0, 0, kNone},
+    {"TrkArmGrouping", prefs_image::m_TrkArmGrouping, kInt, 1, 1, 1, 0, kNone},
+    {"SlaveSync", prefs_image::m_SlaveSync, kInt, 1, 0, 0, 0, kNone},
+    {"PosSource", prefs_image::m_PosSource, kInt, 1, 1, 1, 0, kNone},
+    {"SMPTERate", prefs_image::m_SMPTERate, kInt, 1, 5, 5, 0, kNone},
+    {"VideoRef", prefs_image::m_VideoRef, kInt, 1, 3, 3, 0, kNone},
+    {"SMPTELockSpeed", prefs_image::m_SMPTELockSpeed, kInt, 1, 1, 1, 0, kNone},
+    {"FreewheelFrames", prefs_image::m_FreewheelFrames, kInt, 1, 10, 10, 0, kNone},
+    {"BiphaseRate", prefs_image::m_BiphaseRate, kInt, 1, 2, 2, 0, kNone},
+    {"BiphaseBus", prefs_image::m_BiphaseBus, kInt, 1, 0, 0, 0, kNone},
+    {"MachineCtrlType", prefs_image::m_MachineCtrlType, kInt, 1, 0, 0, 0, kNone},
+    {"SDQFactor96k", prefs_image::m_SDQFactor96k, kInt, 1, 1, 1, 0, kNone},
+    {"SDQFactor192k", prefs_image::m_SDQFactor192k, kInt, 1, 1, 1, 0, kNone},
+    {"", prefs_image::m_AdatParams, kAdat, 18, 0, 0, kHeld, kNone},
+    {"48", prefs_image::m_AdatParams48, kAdat, 18, 0, 0, kHeld, kNone},
+    {"DamselMode", prefs_image::m_DamselMode, kInt, 1, 0, 0, 0, kNone},
+    {"LimitWaveMemMode", prefs_image::m_LimitWaveMemMode, kInt, 1, 1, 1, 0, kNone},
+    {"NewProjectTemplate", prefs_image::m_NewProjectTemplate, kText, 257, kDefaultSettingsText,
+     kEmpty, 0, kTemplate},
+    {"SettingsDefault", prefs_image::m_SettingsDefault, kInt, 1, 0, 0, 0, kSettingsDefault},
+    {"SettingsAsk", prefs_image::m_SettingsAsk, kInt, 1, 0, 0, 0, kNone},
+    {"SingleDiskConfigID", prefs_image::m_SingleDiskConfigID, kInt, 1, 0, 0, 0, kNone},
+    {"AESFlagIgnoreMode", prefs_image::m_AESFlagIgnoreMode, kInt, 1, 0, 0, 0, kNone},
+    {"ConvertOnUnmount", prefs_image::m_ConvertOnUnmount, kInt, 1, 1, 1, 0, kNone},
+    {"ShowSyncDriftMode", prefs_image::m_ShowSyncDriftMode, kInt, 1, 0, 0, 0, kNone},
+    {"StartUpSyncMode", prefs_image::m_StartUpSyncMode, kInt, 1, 0, 0, 0, kNone},
+    {"SyncThresholdAdjust", prefs_image::m_SyncThresholdAdjust, kInt, 1, 1, 1, 0, kNone},
+    {"PowerUpChaseFlag", prefs_image::m_PowerUpChaseFlag, kInt, 1, 0, 0, 0, kNone},
+    {"StartUpLinkMode", prefs_image::m_StartUpLinkMode, kInt, 1, 0, 0, 0, kNone},
+    {"Seamless64k", prefs_image::m_Seamless64k, kInt, 1, 0, 0, 0, kNone},
+    {"ResampleAudioQualitySetting", prefs_image::m_ResampleAudioQualitySetting, kInt, 1, 2, 2, 0,
+     kNone},
+    {"DualDiskMirrorID", prefs_image::m_DualDiskMirrorID, kInt, 1, 0, 0, 0, kNone},
+    {"LiveRecord192Mode", prefs_image::m_LiveRecord192Mode, kInt, 1, 1, 1, 0, kNone},
+    {"PlaybackTracksMode", prefs_image::m_PlaybackTracksMode, kInt, 1, 0, 0, 0, kNone},
+    {"PlaybackTracksMask", prefs_image::m_PlaybackTracksMask, kMask, 1, kTrack1, kEmptyMask, 0,
+     kPlaybackMask},
+    {"RecordOnChaseFlag", prefs_image::m_RecordOnChaseFlag, kInt, 1, 0, 0, 0, kNone},
+    {"NewProjectPerTakeFlag", prefs_image::m_NewProjectPerTakeFlag, kInt, 1, 0, 0, 0, kNone},
+    {"NewProjectNumber", prefs_image::m_NewProjectNumber, kInt, 1, 0, 0, 0, kNone},
+    {"SoloZoomAudio", prefs_image::m_SoloZoomAudio, kInt, 1, 0, 0, 0, kNone},
+    {"MaxJogRateFlag", prefs_image::m_MaxJogRateFlag, kInt, 1, 1, 1, 0, kNone},
+    {"DefaultClusterFillRatio", prefs_image::m_DefaultClusterFillRatio, kInt, 1, 85, 85, 0, kNone},
+    {"ClockMode", prefs_image::m_ClockMode, kInt, 1, 1, 1, 0, kNone},
+    {"MuteIOOnStopFlag", prefs_image::m_MuteIOOnStopFlag, kInt, 1, 0, 0, 0, kNone},
+    {"MMCEnableFlag", prefs_image::m_MMCEnableFlag, kInt, 1, 0, 0, 0, kNone},
+    {"NetworkTransferProtocolFlag", prefs_image::m_NetworkTransferProtocolFlag, kInt, 1, 1, 1, 0,
+     kNone},
+    {"SupportEmail", prefs_image::m_SupportEmail, kText, 128, kSupport, kSupport, 0, kNone},
+    {"SalesEmail", prefs_image::m_SalesEmail, kText, 128, kSales, kSales, 0, kNone},
+    {"CustomKeymap", prefs_image::m_CustomKeymap, kInt, 1, 0, 0, 0, kNone},
+    {"MADIInputStatusChannel", prefs_image::m_MADIInputStatusChannel, kInt, 1, 0, 0, 0, kNone},
+    {"MADILegacy96kHzFlag", prefs_image::m_MADILegacy96kHzFlag, kInt, 1, 0, 0, 0, kNone},
+    {"MADIInterlaceChannels", prefs_image::m_MADIInterlaceChannels, kInt, 1, 0, 0, 0, kNone},
+    {"MADIOpticalIO", prefs_image::m_MADIOpticalIO, kInt, 1, 0, 0, 0, kNone},
+    {"EnableDiskID%d", prefs_image::m_EnableDiskID, kInt, 8, 1, 1, 0, kNone},
+    {"ArrowKeyLocateFlag", prefs_image::m_ArrowKeyLocateFlag, kInt, 1, 0, 0, 0, kNone},
+    {"AutoLocateAction", prefs_image::m_AutoLocateAction, kInt, 1, 0, 0, 0, kNone},
+    {"FootSwitchAssign%d", prefs_image::m_FootSwitchAssign, kInt, 3, 0, 0, kFootSwitches, kNone},
+    {"MMCLocateAssign%d", prefs_image::m_MMCLocateAssign, kInt, 8, 0, 0, 0, kNone},
+    {"ShowRecoveryWarning", prefs_image::m_ShowRecoveryWarning, kInt, 1, 1, 1, 0, kNone},
 
 };
 
@@ -294,183 +316,10 @@ void TextCopy(char* field, int width, char const* text) {
 }  // namespace
 
 void Prefs::CheckLayout() {
-  static_assert(offsetof(Prefs, m_CurProject) == 0);
-  static_assert(offsetof(Prefs, m_DiskConfig) == 4);
-  static_assert(offsetof(Prefs, m_SingleDiskConfigID) == 8);
-  static_assert(offsetof(Prefs, m_DualDiskMirrorID) == 12);
-  static_assert(offsetof(Prefs, m_EnableDiskID) == 16);
-  static_assert(offsetof(Prefs, m_CustomClusterSize) == 48);
-  static_assert(offsetof(Prefs, m_CustomTracksPerDisk) == 52);
-  static_assert(offsetof(Prefs, m_CustomGroupMask) == 56);
-  static_assert(offsetof(Prefs, m_LastVolumeID) == 88);
-  static_assert(offsetof(Prefs, m_LastSaveID) == 120);
-  static_assert(offsetof(Prefs, m_Seamless64k) == 124);
-  static_assert(offsetof(Prefs, m_LiveRecord192Mode) == 128);
-  static_assert(offsetof(Prefs, m_PlaybackTracksMode) == 132);
-  static_assert(offsetof(Prefs, m_PlaybackTracksMask) == 136);
-  static_assert(offsetof(Prefs, m_StartUpSyncMode) == 144);
-  static_assert(offsetof(Prefs, m_StartUpLinkMode) == 148);
-  static_assert(offsetof(Prefs, m_PowerUpChaseFlag) == 152);
-  static_assert(offsetof(Prefs, m_LimitWaveMemMode) == 156);
-  static_assert(offsetof(Prefs, m_ConvertOnUnmount) == 160);
-  static_assert(offsetof(Prefs, m_DefaultSampleRate) == 164);
-  static_assert(offsetof(Prefs, m_DefaultAudioFormat) == 168);
-  static_assert(offsetof(Prefs, m_DefaultTimecodeFormat) == 172);
-  static_assert(offsetof(Prefs, m_DefaultSmpteRate) == 176);
-  static_assert(offsetof(Prefs, m_DefaultStartMask) == 180);
-  static_assert(offsetof(Prefs, m_DefaultWaveNoiseFloor) == 184);
-  static_assert(offsetof(Prefs, m_DefaultBiphaseRate) == 188);
-  static_assert(offsetof(Prefs, m_DefaultClusterFillRatio) == 192);
-  static_assert(offsetof(Prefs, m_NewProjectTemplate) == 196);
-  static_assert(offsetof(Prefs, m_SettingsDefault) == 456);
-  static_assert(offsetof(Prefs, m_SettingsAsk) == 460);
-  static_assert(offsetof(Prefs, m_NewProjectNumber) == 464);
-  static_assert(offsetof(Prefs, m_RecordMode) == 468);
-  static_assert(offsetof(Prefs, m_WindRate) == 472);
-  static_assert(offsetof(Prefs, m_MaxJogRateFlag) == 476);
-  static_assert(offsetof(Prefs, m_ArmMode) == 480);
-  static_assert(offsetof(Prefs, m_MonitorMode) == 484);
-  static_assert(offsetof(Prefs, m_SoloMode) == 488);
-  static_assert(offsetof(Prefs, m_SoloZoomAudio) == 492);
-  static_assert(offsetof(Prefs, m_TrkArmGrouping) == 496);
-  static_assert(offsetof(Prefs, m_VariSpeedUnits) == 500);
-  static_assert(offsetof(Prefs, m_AutoPlayFlag) == 504);
-  static_assert(offsetof(Prefs, m_AutoPunchFlag) == 508);
-  static_assert(offsetof(Prefs, m_AutoInputFlag) == 512);
-  static_assert(offsetof(Prefs, m_AutoMarkInOutFlag) == 516);
-  static_assert(offsetof(Prefs, m_RecordOnChaseFlag) == 520);
-  static_assert(offsetof(Prefs, m_NewProjectPerTakeFlag) == 524);
-  static_assert(offsetof(Prefs, m_PeakHoldTime) == 528);
-  static_assert(offsetof(Prefs, m_ClipHoldTime) == 532);
-  static_assert(offsetof(Prefs, m_DiskLowMinutes) == 536);
-  static_assert(offsetof(Prefs, m_DefaultField) == 540);
-  static_assert(offsetof(Prefs, m_HideSubframes) == 544);
-  static_assert(offsetof(Prefs, m_SuperReclaimFlag) == 548);
-  static_assert(offsetof(Prefs, m_UndoDimension) == 552);
-  static_assert(offsetof(Prefs, m_SlideUnits) == 556);
-  static_assert(offsetof(Prefs, m_SnapMode) == 560);
-  static_assert(offsetof(Prefs, m_SaveStateDelay) == 564);
-  static_assert(offsetof(Prefs, m_ScreenSaverDelay) == 568);
-  static_assert(offsetof(Prefs, m_ScreenSaverEffectsFlag) == 572);
-  static_assert(offsetof(Prefs, m_ScreenSaverCustomFlag) == 576);
-  static_assert(offsetof(Prefs, m_ScrollProjectLedFlag) == 580);
-  static_assert(offsetof(Prefs, m_MuteIOOnStopFlag) == 584);
-  static_assert(offsetof(Prefs, m_ArrowKeyLocateFlag) == 588);
-  static_assert(offsetof(Prefs, m_AutoLocateAction) == 592);
-  static_assert(offsetof(Prefs, m_FootSwitchAssign) == 596);
-  static_assert(offsetof(Prefs, m_MMCLocateAssign) == 608);
-  static_assert(offsetof(Prefs, m_SlaveSync) == 640);
-  static_assert(offsetof(Prefs, m_PosSource) == 644);
-  static_assert(offsetof(Prefs, m_SMPTERate) == 648);
-  static_assert(offsetof(Prefs, m_VideoRef) == 652);
-  static_assert(offsetof(Prefs, m_SMPTELockSpeed) == 656);
-  static_assert(offsetof(Prefs, m_FreewheelFrames) == 660);
-  static_assert(offsetof(Prefs, m_BiphaseRate) == 664);
-  static_assert(offsetof(Prefs, m_BiphaseBus) == 668);
-  static_assert(offsetof(Prefs, m_RechaseFlag) == 672);
-  static_assert(offsetof(Prefs, m_ShowSyncDriftMode) == 676);
-  static_assert(offsetof(Prefs, m_SyncThresholdAdjust) == 680);
-  static_assert(offsetof(Prefs, m_SyncOutput) == 684);
-  static_assert(offsetof(Prefs, m_StaticSmpteOut) == 688);
-  static_assert(offsetof(Prefs, m_LostSyncRecord) == 692);
-  static_assert(offsetof(Prefs, m_AdatIn) == 696);
-  static_assert(offsetof(Prefs, m_AdatOut) == 792);
-  static_assert(offsetof(Prefs, m_EightBusMode) == 888);
-  static_assert(offsetof(Prefs, m_AudioLevel) == 892);
-  static_assert(offsetof(Prefs, m_SDQFactor96k) == 896);
-  static_assert(offsetof(Prefs, m_SDQFactor192k) == 900);
-  static_assert(offsetof(Prefs, m_DigitalFormat) == 904);
-  static_assert(offsetof(Prefs, m_DigitalInAllTracksFlag) == 908);
-  static_assert(offsetof(Prefs, m_DigitalInTracksPref) == 912);
-  static_assert(offsetof(Prefs, m_DigitalInLeft) == 920);
-  static_assert(offsetof(Prefs, m_DigitalInRight) == 924);
-  static_assert(offsetof(Prefs, m_DigitalOutLeft) == 928);
-  static_assert(offsetof(Prefs, m_DigitalOutRight) == 932);
-  static_assert(offsetof(Prefs, m_AesMultiSyncChannelPair) == 936);
-  static_assert(offsetof(Prefs, m_AesMultiStatusChannelPair) == 940);
-  static_assert(offsetof(Prefs, m_AESFlagIgnoreMode) == 944);
-  static_assert(offsetof(Prefs, m_DigitalOutEmphasis) == 948);
-  static_assert(offsetof(Prefs, m_TdifSamplePoint) == 952);
-  static_assert(offsetof(Prefs, m_TdifSamplePoint48) == 956);
-  static_assert(offsetof(Prefs, m_TdifTrackGroup) == 960);
-  static_assert(offsetof(Prefs, m_TdifTrackGroup48) == 964);
-  static_assert(offsetof(Prefs, m_TdifRephaseFlag) == 968);
-  static_assert(offsetof(Prefs, m_TdifRephaseFlag48) == 972);
-  static_assert(offsetof(Prefs, m_TdifClockSource) == 976);
-  static_assert(offsetof(Prefs, m_AdatRouting) == 980);
-  static_assert(offsetof(Prefs, m_AdatParams) == 984);
-  static_assert(offsetof(Prefs, m_AdatParams48) == 1056);
-  static_assert(offsetof(Prefs, m_MADIInputStatusChannel) == 1128);
-  static_assert(offsetof(Prefs, m_MADILegacy96kHzFlag) == 1132);
-  static_assert(offsetof(Prefs, m_MADIInterlaceChannels) == 1136);
-  static_assert(offsetof(Prefs, m_MADIOpticalIO) == 1140);
-  static_assert(offsetof(Prefs, m_MorvuLinkID) == 1144);
-  static_assert(offsetof(Prefs, m_LinkCableMode) == 1148);
-  static_assert(offsetof(Prefs, m_MachineCtrlType) == 1152);
-  static_assert(offsetof(Prefs, m_SonyID) == 1156);
-  static_assert(offsetof(Prefs, m_SonyChaseMode) == 1160);
-  static_assert(offsetof(Prefs, m_SonyAutoChaseMode) == 1164);
-  static_assert(offsetof(Prefs, m_SonyEditPresetMode) == 1168);
-  static_assert(offsetof(Prefs, m_SonyVarispeedMode) == 1172);
-  static_assert(offsetof(Prefs, m_SonyShuttleZeroMode) == 1176);
-  static_assert(offsetof(Prefs, m_SonyEnableFlag) == 1180);
-  static_assert(offsetof(Prefs, m_SonyFakeSmpteOutCue) == 1184);
-  static_assert(offsetof(Prefs, m_SonyFakeSmpteOutCueAndGo) == 1188);
-  static_assert(offsetof(Prefs, m_MidiID) == 1192);
-  static_assert(offsetof(Prefs, m_MMCEnableFlag) == 1196);
-  static_assert(offsetof(Prefs, m_ParallelMode) == 1200);
-  static_assert(offsetof(Prefs, m_WriteVerifyFlag) == 1204);
-  static_assert(offsetof(Prefs, m_WriteVerifyDVDFlag) == 1208);
-  static_assert(offsetof(Prefs, m_ArchiveDevice) == 1212);
-  static_assert(offsetof(Prefs, m_BeOSdevice) == 1216);
-  static_assert(offsetof(Prefs, m_BackupMode) == 1220);
-  static_assert(offsetof(Prefs, m_ShowSize) == 1224);
-  static_assert(offsetof(Prefs, m_FileNameOption) == 1228);
-  static_assert(offsetof(Prefs, m_FileNameFormat) == 1232);
-  static_assert(offsetof(Prefs, m_FileNameTemplate) == 1236);
-  static_assert(offsetof(Prefs, m_ImportProjectStartTime) == 1496);
-  static_assert(offsetof(Prefs, m_ExportFileFormat) == 1500);
-  static_assert(offsetof(Prefs, m_ExportFillSilenceFormat) == 1504);
-  static_assert(offsetof(Prefs, m_ExportRange) == 1508);
-  static_assert(offsetof(Prefs, m_ExportType) == 1512);
-  static_assert(offsetof(Prefs, m_ExportLeft) == 1516);
-  static_assert(offsetof(Prefs, m_ExportRight) == 1520);
-  static_assert(offsetof(Prefs, m_ImportDestination) == 1524);
-  static_assert(offsetof(Prefs, m_RateConvertMode) == 1528);
-  static_assert(offsetof(Prefs, m_ResampleAudioQualitySetting) == 1532);
-  static_assert(offsetof(Prefs, m_DVDBurnMode) == 1536);
-  static_assert(offsetof(Prefs, m_DVDBurnSpeed) == 1540);
-  static_assert(offsetof(Prefs, m_NetworkInterfaceConfigFlag) == 1544);
-  static_assert(offsetof(Prefs, m_NetworkServerConfiguredFlag) == 1548);
-  static_assert(offsetof(Prefs, m_NetworkMachineName) == 1552);
-  static_assert(offsetof(Prefs, m_NetworkServer0IP) == 1569);
-  static_assert(offsetof(Prefs, m_NetworkServer0Name) == 1586);
-  static_assert(offsetof(Prefs, m_NetworkServer0Share) == 1650);
-  static_assert(offsetof(Prefs, m_NetworkServer0ClientWorkgroup) == 1714);
-  static_assert(offsetof(Prefs, m_NetworkPingIP) == 1778);
-  static_assert(offsetof(Prefs, m_NetworkControlFlag) == 1796);
-  static_assert(offsetof(Prefs, m_TCPClientServerFlag) == 1800);
-  static_assert(offsetof(Prefs, m_NetworkTransferProtocolFlag) == 1804);
-  static_assert(offsetof(Prefs, m_SupportEmail) == 1808);
-  static_assert(offsetof(Prefs, m_SalesEmail) == 1936);
-  static_assert(offsetof(Prefs, m_ZeroMode) == 2064);
-  static_assert(offsetof(Prefs, m_SyncFrames) == 2068);
-  static_assert(offsetof(Prefs, m_DefaultFFOAOffset) == 2072);
-  static_assert(offsetof(Prefs, m_FrameCalcMode) == 2076);
-  static_assert(offsetof(Prefs, m_StartCount) == 2080);
-  static_assert(offsetof(Prefs, m_SyncMarkTriggerAllTracksFlag) == 2084);
-  static_assert(offsetof(Prefs, m_SyncMarkTriggerTracksPref) == 2088);
-  static_assert(offsetof(Prefs, m_SyncMarkTriggerLevel) == 2096);
-  static_assert(offsetof(Prefs, m_SyncMarkTriggerMode) == 2100);
-  static_assert(offsetof(Prefs, m_DamselMode) == 2104);
-  static_assert(offsetof(Prefs, m_ClockMode) == 2108);
-  static_assert(offsetof(Prefs, m_CustomKeymap) == 2112);
-  static_assert(offsetof(Prefs, m_ShowRecoveryWarning) == 2116);
-
-  static_assert(offsetof(Prefs, m_reserved186) == 186);
-  static_assert(offsetof(Prefs, m_reserved453) == 453);
-  static_assert(offsetof(Prefs, m_reserved1493) == 1493);
-  static_assert(offsetof(Prefs, m_reserved1795) == 1795);
+#define MORVU_PREFS_CHECK(type, field, array, offset) \
+  static_assert(offsetof(Prefs, field) == prefs_image::field);
+  MORVU_PREFS_IMAGE(MORVU_PREFS_CHECK)
+#undef MORVU_PREFS_CHECK
 }
 
 Prefs::Prefs() {

@@ -18,6 +18,187 @@
 
 class FileStream;
 
+// The image of the record, in file order: X(type, field, array, offset).
+// The members, the checks of their offsets and the key table's offsets
+// all come from this one list.
+#define MORVU_PREFS_IMAGE(X)                                                          \
+  X(int32_t, m_CurProject, , 0)                                                       \
+  X(int32_t, m_DiskConfig, , 4)                                                       \
+  X(int32_t, m_SingleDiskConfigID, , 8)                                               \
+  X(int32_t, m_DualDiskMirrorID, , 12)                                                \
+  X(int32_t, m_EnableDiskID, [8], 16)                                                 \
+  X(int32_t, m_CustomClusterSize, , 48)                                               \
+  X(int32_t, m_CustomTracksPerDisk, , 52)                                             \
+  X(int32_t, m_CustomGroupMask, [8], 56)                                              \
+  X(uint32_t, m_LastVolumeID, [8], 88)                                                \
+  X(uint32_t, m_LastSaveID, , 120)                                                    \
+  X(int32_t, m_Seamless64k, , 124)                                                    \
+  X(int32_t, m_LiveRecord192Mode, , 128)                                              \
+  X(int32_t, m_PlaybackTracksMode, , 132)                                             \
+  X(ChannelMaskTemplate<LogicalChannelMaskType>, m_PlaybackTracksMask, , 136)         \
+  X(int32_t, m_StartUpSyncMode, , 144)                                                \
+  X(int32_t, m_StartUpLinkMode, , 148)                                                \
+  X(int32_t, m_PowerUpChaseFlag, , 152)                                               \
+  X(int32_t, m_LimitWaveMemMode, , 156)                                               \
+  X(int32_t, m_ConvertOnUnmount, , 160)                                               \
+  X(int32_t, m_DefaultSampleRate, , 164)                                              \
+  X(int32_t, m_DefaultAudioFormat, , 168)                                             \
+  X(int32_t, m_DefaultTimecodeFormat, , 172)                                          \
+  X(int32_t, m_DefaultSmpteRate, , 176)                                               \
+  X(uint32_t, m_DefaultStartMask, , 180)                                              \
+  X(uint16_t, m_DefaultWaveNoiseFloor, , 184)                                         \
+  X(uint8_t, m_reserved186, [2], 186)                                                 \
+  X(int32_t, m_DefaultBiphaseRate, , 188)                                             \
+  X(int32_t, m_DefaultClusterFillRatio, , 192)                                        \
+  X(char, m_NewProjectTemplate, [257], 196)                                           \
+  X(uint8_t, m_reserved453, [3], 453)                                                 \
+  X(int32_t, m_SettingsDefault, , 456)                                                \
+  X(int32_t, m_SettingsAsk, , 460)                                                    \
+  X(int32_t, m_NewProjectNumber, , 464)                                               \
+  X(int32_t, m_RecordMode, , 468)                                                     \
+  X(int32_t, m_WindRate, , 472)                                                       \
+  X(int32_t, m_MaxJogRateFlag, , 476)                                                 \
+  X(int32_t, m_ArmMode, , 480)                                                        \
+  X(int32_t, m_MonitorMode, , 484)                                                    \
+  X(int32_t, m_SoloMode, , 488)                                                       \
+  X(int32_t, m_SoloZoomAudio, , 492)                                                  \
+  X(int32_t, m_TrkArmGrouping, , 496)                                                 \
+  X(int32_t, m_VariSpeedUnits, , 500)                                                 \
+  X(int32_t, m_AutoPlayFlag, , 504)                                                   \
+  X(int32_t, m_AutoPunchFlag, , 508)                                                  \
+  X(int32_t, m_AutoInputFlag, , 512)                                                  \
+  X(int32_t, m_AutoMarkInOutFlag, , 516)                                              \
+  X(int32_t, m_RecordOnChaseFlag, , 520)                                              \
+  X(int32_t, m_NewProjectPerTakeFlag, , 524)                                          \
+  X(int32_t, m_PeakHoldTime, , 528)                                                   \
+  X(int32_t, m_ClipHoldTime, , 532)                                                   \
+  X(int32_t, m_DiskLowMinutes, , 536)                                                 \
+  X(int32_t, m_DefaultField, , 540)                                                   \
+  X(int32_t, m_HideSubframes, , 544)                                                  \
+  X(int32_t, m_SuperReclaimFlag, , 548)                                               \
+  X(int32_t, m_UndoDimension, , 552)                                                  \
+  X(int32_t, m_SlideUnits, , 556)                                                     \
+  X(int32_t, m_SnapMode, , 560)                                                       \
+  X(int32_t, m_SaveStateDelay, , 564)                                                 \
+  X(int32_t, m_ScreenSaverDelay, , 568)                                               \
+  X(int32_t, m_ScreenSaverEffectsFlag, , 572)                                         \
+  X(int32_t, m_ScreenSaverCustomFlag, , 576)                                          \
+  X(int32_t, m_ScrollProjectLedFlag, , 580)                                           \
+  X(int32_t, m_MuteIOOnStopFlag, , 584)                                               \
+  X(int32_t, m_ArrowKeyLocateFlag, , 588)                                             \
+  X(int32_t, m_AutoLocateAction, , 592)                                               \
+  X(int32_t, m_FootSwitchAssign, [3], 596)                                            \
+  X(int32_t, m_MMCLocateAssign, [8], 608)                                             \
+  X(int32_t, m_SlaveSync, , 640)                                                      \
+  X(int32_t, m_PosSource, , 644)                                                      \
+  X(int32_t, m_SMPTERate, , 648)                                                      \
+  X(int32_t, m_VideoRef, , 652)                                                       \
+  X(int32_t, m_SMPTELockSpeed, , 656)                                                 \
+  X(int32_t, m_FreewheelFrames, , 660)                                                \
+  X(int32_t, m_BiphaseRate, , 664)                                                    \
+  X(int32_t, m_BiphaseBus, , 668)                                                     \
+  X(int32_t, m_RechaseFlag, , 672)                                                    \
+  X(int32_t, m_ShowSyncDriftMode, , 676)                                              \
+  X(int32_t, m_SyncThresholdAdjust, , 680)                                            \
+  X(int32_t, m_SyncOutput, , 684)                                                     \
+  X(int32_t, m_StaticSmpteOut, , 688)                                                 \
+  X(int32_t, m_LostSyncRecord, , 692)                                                 \
+  X(int32_t, m_AdatIn, [24], 696)                                                     \
+  X(int32_t, m_AdatOut, [24], 792)                                                    \
+  X(int32_t, m_EightBusMode, , 888)                                                   \
+  X(int32_t, m_AudioLevel, , 892)                                                     \
+  X(int32_t, m_SDQFactor96k, , 896)                                                   \
+  X(int32_t, m_SDQFactor192k, , 900)                                                  \
+  X(int32_t, m_DigitalFormat, , 904)                                                  \
+  X(int32_t, m_DigitalInAllTracksFlag, , 908)                                         \
+  X(ChannelMaskTemplate<LogicalChannelMaskType>, m_DigitalInTracksPref, , 912)        \
+  X(int32_t, m_DigitalInLeft, , 920)                                                  \
+  X(int32_t, m_DigitalInRight, , 924)                                                 \
+  X(int32_t, m_DigitalOutLeft, , 928)                                                 \
+  X(int32_t, m_DigitalOutRight, , 932)                                                \
+  X(int32_t, m_AesMultiSyncChannelPair, , 936)                                        \
+  X(int32_t, m_AesMultiStatusChannelPair, , 940)                                      \
+  X(int32_t, m_AESFlagIgnoreMode, , 944)                                              \
+  X(int32_t, m_DigitalOutEmphasis, , 948)                                             \
+  X(int32_t, m_TdifSamplePoint, , 952)                                                \
+  X(int32_t, m_TdifSamplePoint48, , 956)                                              \
+  X(int32_t, m_TdifTrackGroup, , 960)                                                 \
+  X(int32_t, m_TdifTrackGroup48, , 964)                                               \
+  X(int32_t, m_TdifRephaseFlag, , 968)                                                \
+  X(int32_t, m_TdifRephaseFlag48, , 972)                                              \
+  X(int32_t, m_TdifClockSource, , 976)                                                \
+  X(int32_t, m_AdatRouting, , 980)                                                    \
+  X(AdatParameters, m_AdatParams, , 984)                                              \
+  X(AdatParameters, m_AdatParams48, , 1056)                                           \
+  X(int32_t, m_MADIInputStatusChannel, , 1128)                                        \
+  X(int32_t, m_MADILegacy96kHzFlag, , 1132)                                           \
+  X(int32_t, m_MADIInterlaceChannels, , 1136)                                         \
+  X(int32_t, m_MADIOpticalIO, , 1140)                                                 \
+  X(int32_t, m_MorvuLinkID, , 1144)                                                   \
+  X(int32_t, m_LinkCableMode, , 1148)                                                 \
+  X(int32_t, m_MachineCtrlType, , 1152)                                               \
+  X(int32_t, m_SonyID, , 1156)                                                        \
+  X(int32_t, m_SonyChaseMode, , 1160)                                                 \
+  X(int32_t, m_SonyAutoChaseMode, , 1164)                                             \
+  X(int32_t, m_SonyEditPresetMode, , 1168)                                            \
+  X(int32_t, m_SonyVarispeedMode, , 1172)                                             \
+  X(int32_t, m_SonyShuttleZeroMode, , 1176)                                           \
+  X(int32_t, m_SonyEnableFlag, , 1180)                                                \
+  X(int32_t, m_SonyFakeSmpteOutCue, , 1184)                                           \
+  X(int32_t, m_SonyFakeSmpteOutCueAndGo, , 1188)                                      \
+  X(int32_t, m_MidiID, , 1192)                                                        \
+  X(int32_t, m_MMCEnableFlag, , 1196)                                                 \
+  X(int32_t, m_ParallelMode, , 1200)                                                  \
+  X(int32_t, m_WriteVerifyFlag, , 1204)                                               \
+  X(int32_t, m_WriteVerifyDVDFlag, , 1208)                                            \
+  X(int32_t, m_ArchiveDevice, , 1212)                                                 \
+  X(int32_t, m_BeOSdevice, , 1216)                                                    \
+  X(int32_t, m_BackupMode, , 1220)                                                    \
+  X(int32_t, m_ShowSize, , 1224)                                                      \
+  X(int32_t, m_FileNameOption, , 1228)                                                \
+  X(int32_t, m_FileNameFormat, , 1232)                                                \
+  X(char, m_FileNameTemplate, [257], 1236)                                            \
+  X(uint8_t, m_reserved1493, [3], 1493)                                               \
+  X(int32_t, m_ImportProjectStartTime, , 1496)                                        \
+  X(int32_t, m_ExportFileFormat, , 1500)                                              \
+  X(int32_t, m_ExportFillSilenceFormat, , 1504)                                       \
+  X(int32_t, m_ExportRange, , 1508)                                                   \
+  X(int32_t, m_ExportType, , 1512)                                                    \
+  X(int32_t, m_ExportLeft, , 1516)                                                    \
+  X(int32_t, m_ExportRight, , 1520)                                                   \
+  X(int32_t, m_ImportDestination, , 1524)                                             \
+  X(int32_t, m_RateConvertMode, , 1528)                                               \
+  X(int32_t, m_ResampleAudioQualitySetting, , 1532)                                   \
+  X(int32_t, m_DVDBurnMode, , 1536)                                                   \
+  X(int32_t, m_DVDBurnSpeed, , 1540)                                                  \
+  X(int32_t, m_NetworkInterfaceConfigFlag, , 1544)                                    \
+  X(int32_t, m_NetworkServerConfiguredFlag, , 1548)                                   \
+  X(char, m_NetworkMachineName, [17], 1552)                                           \
+  X(char, m_NetworkServer0IP, [17], 1569)                                             \
+  X(char, m_NetworkServer0Name, [64], 1586)                                           \
+  X(char, m_NetworkServer0Share, [64], 1650)                                          \
+  X(char, m_NetworkServer0ClientWorkgroup, [64], 1714)                                \
+  X(char, m_NetworkPingIP, [17], 1778)                                                \
+  X(uint8_t, m_reserved1795, [1], 1795)                                               \
+  X(int32_t, m_NetworkControlFlag, , 1796)                                            \
+  X(int32_t, m_TCPClientServerFlag, , 1800)                                           \
+  X(int32_t, m_NetworkTransferProtocolFlag, , 1804)                                   \
+  X(char, m_SupportEmail, [128], 1808)                                                \
+  X(char, m_SalesEmail, [128], 1936)                                                  \
+  X(int32_t, m_ZeroMode, , 2064)                                                      \
+  X(int32_t, m_SyncFrames, , 2068)                                                    \
+  X(int32_t, m_DefaultFFOAOffset, , 2072)                                             \
+  X(int32_t, m_FrameCalcMode, , 2076)                                                 \
+  X(int32_t, m_StartCount, , 2080)                                                    \
+  X(int32_t, m_SyncMarkTriggerAllTracksFlag, , 2084)                                  \
+  X(ChannelMaskTemplate<LogicalChannelMaskType>, m_SyncMarkTriggerTracksPref, , 2088) \
+  X(int32_t, m_SyncMarkTriggerLevel, , 2096)                                          \
+  X(int32_t, m_SyncMarkTriggerMode, , 2100)                                           \
+  X(int32_t, m_DamselMode, , 2104)                                                    \
+  X(int32_t, m_ClockMode, , 2108)                                                     \
+  X(int32_t, m_CustomKeymap, , 2112)                                                  \
+  X(int32_t, m_ShowRecoveryWarning, , 2116)
+
 #define MORVU_PREFS_INT(Name, field) \
   int Name() const { return field; } \
   void Name(int value) { field = value; }
@@ -281,182 +462,9 @@ class Prefs {
   // Keeps a text field of a foreign image inside its field.
   void TerminateTexts();
 
-  int32_t m_CurProject;                                              // 0
-  int32_t m_DiskConfig;                                              // 4
-  int32_t m_SingleDiskConfigID;                                      // 8
-  int32_t m_DualDiskMirrorID;                                        // 12
-  int32_t m_EnableDiskID[8];                                         // 16
-  int32_t m_CustomClusterSize;                                       // 48
-  int32_t m_CustomTracksPerDisk;                                     // 52
-  int32_t m_CustomGroupMask[8];                                      // 56
-  uint32_t m_LastVolumeID[8];                                        // 88
-  uint32_t m_LastSaveID;                                             // 120
-  int32_t m_Seamless64k;                                             // 124
-  int32_t m_LiveRecord192Mode;                                       // 128
-  int32_t m_PlaybackTracksMode;                                      // 132
-  ChannelMaskTemplate<LogicalChannelMaskType> m_PlaybackTracksMask;  // 136
-  int32_t m_StartUpSyncMode;                                         // 144
-  int32_t m_StartUpLinkMode;                                         // 148
-  int32_t m_PowerUpChaseFlag;                                        // 152
-  int32_t m_LimitWaveMemMode;                                        // 156
-  int32_t m_ConvertOnUnmount;                                        // 160
-  int32_t m_DefaultSampleRate;                                       // 164
-  int32_t m_DefaultAudioFormat;                                      // 168
-  int32_t m_DefaultTimecodeFormat;                                   // 172
-  int32_t m_DefaultSmpteRate;                                        // 176
-  uint32_t m_DefaultStartMask;                                       // 180
-  uint16_t m_DefaultWaveNoiseFloor;                                  // 184
-  uint8_t m_reserved186[2];
-  int32_t m_DefaultBiphaseRate;       // 188
-  int32_t m_DefaultClusterFillRatio;  // 192
-  char m_NewProjectTemplate[257];     // 196
-  uint8_t m_reserved453[3];
-  int32_t m_SettingsDefault;                                          // 456
-  int32_t m_SettingsAsk;                                              // 460
-  int32_t m_NewProjectNumber;                                         // 464
-  int32_t m_RecordMode;                                               // 468
-  int32_t m_WindRate;                                                 // 472
-  int32_t m_MaxJogRateFlag;                                           // 476
-  int32_t m_ArmMode;                                                  // 480
-  int32_t m_MonitorMode;                                              // 484
-  int32_t m_SoloMode;                                                 // 488
-  int32_t m_SoloZoomAudio;                                            // 492
-  int32_t m_TrkArmGrouping;                                           // 496
-  int32_t m_VariSpeedUnits;                                           // 500
-  int32_t m_AutoPlayFlag;                                             // 504
-  int32_t m_AutoPunchFlag;                                            // 508
-  int32_t m_AutoInputFlag;                                            // 512
-  int32_t m_AutoMarkInOutFlag;                                        // 516
-  int32_t m_RecordOnChaseFlag;                                        // 520
-  int32_t m_NewProjectPerTakeFlag;                                    // 524
-  int32_t m_PeakHoldTime;                                             // 528
-  int32_t m_ClipHoldTime;                                             // 532
-  int32_t m_DiskLowMinutes;                                           // 536
-  int32_t m_DefaultField;                                             // 540
-  int32_t m_HideSubframes;                                            // 544
-  int32_t m_SuperReclaimFlag;                                         // 548
-  int32_t m_UndoDimension;                                            // 552
-  int32_t m_SlideUnits;                                               // 556
-  int32_t m_SnapMode;                                                 // 560
-  int32_t m_SaveStateDelay;                                           // 564
-  int32_t m_ScreenSaverDelay;                                         // 568
-  int32_t m_ScreenSaverEffectsFlag;                                   // 572
-  int32_t m_ScreenSaverCustomFlag;                                    // 576
-  int32_t m_ScrollProjectLedFlag;                                     // 580
-  int32_t m_MuteIOOnStopFlag;                                         // 584
-  int32_t m_ArrowKeyLocateFlag;                                       // 588
-  int32_t m_AutoLocateAction;                                         // 592
-  int32_t m_FootSwitchAssign[3];                                      // 596
-  int32_t m_MMCLocateAssign[8];                                       // 608
-  int32_t m_SlaveSync;                                                // 640
-  int32_t m_PosSource;                                                // 644
-  int32_t m_SMPTERate;                                                // 648
-  int32_t m_VideoRef;                                                 // 652
-  int32_t m_SMPTELockSpeed;                                           // 656
-  int32_t m_FreewheelFrames;                                          // 660
-  int32_t m_BiphaseRate;                                              // 664
-  int32_t m_BiphaseBus;                                               // 668
-  int32_t m_RechaseFlag;                                              // 672
-  int32_t m_ShowSyncDriftMode;                                        // 676
-  int32_t m_SyncThresholdAdjust;                                      // 680
-  int32_t m_SyncOutput;                                               // 684
-  int32_t m_StaticSmpteOut;                                           // 688
-  int32_t m_LostSyncRecord;                                           // 692
-  int32_t m_AdatIn[24];                                               // 696
-  int32_t m_AdatOut[24];                                              // 792
-  int32_t m_EightBusMode;                                             // 888
-  int32_t m_AudioLevel;                                               // 892
-  int32_t m_SDQFactor96k;                                             // 896
-  int32_t m_SDQFactor192k;                                            // 900
-  int32_t m_DigitalFormat;                                            // 904
-  int32_t m_DigitalInAllTracksFlag;                                   // 908
-  ChannelMaskTemplate<LogicalChannelMaskType> m_DigitalInTracksPref;  // 912
-  int32_t m_DigitalInLeft;                                            // 920
-  int32_t m_DigitalInRight;                                           // 924
-  int32_t m_DigitalOutLeft;                                           // 928
-  int32_t m_DigitalOutRight;                                          // 932
-  int32_t m_AesMultiSyncChannelPair;                                  // 936
-  int32_t m_AesMultiStatusChannelPair;                                // 940
-  int32_t m_AESFlagIgnoreMode;                                        // 944
-  int32_t m_DigitalOutEmphasis;                                       // 948
-  int32_t m_TdifSamplePoint;                                          // 952
-  int32_t m_TdifSamplePoint48;                                        // 956
-  int32_t m_TdifTrackGroup;                                           // 960
-  int32_t m_TdifTrackGroup48;                                         // 964
-  int32_t m_TdifRephaseFlag;                                          // 968
-  int32_t m_TdifRephaseFlag48;                                        // 972
-  int32_t m_TdifClockSource;                                          // 976
-  int32_t m_AdatRouting;                                              // 980
-  AdatParameters m_AdatParams;                                        // 984
-  AdatParameters m_AdatParams48;                                      // 1056
-  int32_t m_MADIInputStatusChannel;                                   // 1128
-  int32_t m_MADILegacy96kHzFlag;                                      // 1132
-  int32_t m_MADIInterlaceChannels;                                    // 1136
-  int32_t m_MADIOpticalIO;                                            // 1140
-  int32_t m_MorvuLinkID;                                              // 1144
-  int32_t m_LinkCableMode;                                            // 1148
-  int32_t m_MachineCtrlType;                                          // 1152
-  int32_t m_SonyID;                                                   // 1156
-  int32_t m_SonyChaseMode;                                            // 1160
-  int32_t m_SonyAutoChaseMode;                                        // 1164
-  int32_t m_SonyEditPresetMode;                                       // 1168
-  int32_t m_SonyVarispeedMode;                                        // 1172
-  int32_t m_SonyShuttleZeroMode;                                      // 1176
-  int32_t m_SonyEnableFlag;                                           // 1180
-  int32_t m_SonyFakeSmpteOutCue;                                      // 1184
-  int32_t m_SonyFakeSmpteOutCueAndGo;                                 // 1188
-  int32_t m_MidiID;                                                   // 1192
-  int32_t m_MMCEnableFlag;                                            // 1196
-  int32_t m_ParallelMode;                                             // 1200
-  int32_t m_WriteVerifyFlag;                                          // 1204
-  int32_t m_WriteVerifyDVDFlag;                                       // 1208
-  int32_t m_ArchiveDevice;                                            // 1212
-  int32_t m_BeOSdevice;                                               // 1216
-  int32_t m_BackupMode;                                               // 1220
-  int32_t m_ShowSize;                                                 // 1224
-  int32_t m_FileNameOption;                                           // 1228
-  int32_t m_FileNameFormat;                                           // 1232
-  char m_FileNameTemplate[257];                                       // 1236
-  uint8_t m_reserved1493[3];
-  int32_t m_ImportProjectStartTime;          // 1496
-  int32_t m_ExportFileFormat;                // 1500
-  int32_t m_ExportFillSilenceFormat;         // 1504
-  int32_t m_ExportRange;                     // 1508
-  int32_t m_ExportType;                      // 1512
-  int32_t m_ExportLeft;                      // 1516
-  int32_t m_ExportRight;                     // 1520
-  int32_t m_ImportDestination;               // 1524
-  int32_t m_RateConvertMode;                 // 1528
-  int32_t m_ResampleAudioQualitySetting;     // 1532
-  int32_t m_DVDBurnMode;                     // 1536
-  int32_t m_DVDBurnSpeed;                    // 1540
-  int32_t m_NetworkInterfaceConfigFlag;      // 1544
-  int32_t m_NetworkServerConfiguredFlag;     // 1548
-  char m_NetworkMachineName[17];             // 1552
-  char m_NetworkServer0IP[17];               // 1569
-  char m_NetworkServer0Name[64];             // 1586
-  char m_NetworkServer0Share[64];            // 1650
-  char m_NetworkServer0ClientWorkgroup[64];  // 1714
-  char m_NetworkPingIP[17];                  // 1778
-  uint8_t m_reserved1795[1];
-  int32_t m_NetworkControlFlag;                                             // 1796
-  int32_t m_TCPClientServerFlag;                                            // 1800
-  int32_t m_NetworkTransferProtocolFlag;                                    // 1804
-  char m_SupportEmail[128];                                                 // 1808
-  char m_SalesEmail[128];                                                   // 1936
-  int32_t m_ZeroMode;                                                       // 2064
-  int32_t m_SyncFrames;                                                     // 2068
-  int32_t m_DefaultFFOAOffset;                                              // 2072
-  int32_t m_FrameCalcMode;                                                  // 2076
-  int32_t m_StartCount;                                                     // 2080
-  int32_t m_SyncMarkTriggerAllTracksFlag;                                   // 2084
-  ChannelMaskTemplate<LogicalChannelMaskType> m_SyncMarkTriggerTracksPref;  // 2088
-  int32_t m_SyncMarkTriggerLevel;                                           // 2096
-  int32_t m_SyncMarkTriggerMode;                                            // 2100
-  int32_t m_DamselMode;                                                     // 2104
-  int32_t m_ClockMode;                                                      // 2108
-  int32_t m_CustomKeymap;                                                   // 2112
-  int32_t m_ShowRecoveryWarning;                                            // 2116
+#define MORVU_PREFS_MEMBER(type, field, array, offset) type field array;
+  MORVU_PREFS_IMAGE(MORVU_PREFS_MEMBER)
+#undef MORVU_PREFS_MEMBER
 };
 
 #undef MORVU_PREFS_INT

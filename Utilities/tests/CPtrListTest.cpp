@@ -14,6 +14,15 @@
 #include "CPtrList.h"
 #include "RTXDebug.h"
 
+// An allocation that cannot be met answers null, as the plain malloc does:
+// the allocation tests check the refusal.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" char const* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" char const* __tsan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 namespace {
 
 // Log lines reach standard output through the text device (no window here).

@@ -48,6 +48,13 @@ void RecordStep(char const* step) {
 }
 
 int ThreadsOfProcess() {
+  // A sanitizer's runtime starts a helper thread with the first thread made:
+  // one made and joined before the first count keeps it out of the difference.
+  static bool const primed = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)primed;
   int n = 0;
   for ([[maybe_unused]] auto const& e : fs::directory_iterator("/proc/self/task")) ++n;
   return n;
@@ -215,6 +222,8 @@ TEST_F(RTXSystemTest, StartsAndStopsInOrderAndNoThreadOutlivesTheRuntime) {
 
   Stop();
   EXPECT_TRUE(stoppedAtShutdown);
+  // A clean quit ends the timer task without an error in the log.
+  EXPECT_EQ(LogText().find("RTXTimerTask error"), std::string::npos);
   std::vector<std::string> expected = {"RTXDebug::Init",     "RTXDebug::Reset",
                                        "RTXSemaphore::Init", "RTXEvent::Init",
                                        "RTXQueue::Init",     "RTXTask::Init",

@@ -188,9 +188,13 @@ TEST(SList, RandomEditsKeepItemsAndInvariants) {
       for (size_t i = 0; i < nodes.size(); ++i) {
         ASSERT_GT(nodes[i], 0);
         ASSERT_LE(nodes[i], capacity);
-        if (removed && i + 1 < nodes.size()) ASSERT_GE(nodes[i], capacity / 2);
+        if (removed && i + 1 < nodes.size()) {
+          ASSERT_GE(nodes[i], capacity / 2);
+        }
       }
-      if (step % 50 == 0) ASSERT_EQ(Items(l), model);
+      if (step % 50 == 0) {
+        ASSERT_EQ(Items(l), model);
+      }
     }
     EXPECT_EQ(Items(l), model);
   }

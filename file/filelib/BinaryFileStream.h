@@ -26,30 +26,12 @@ class BinaryFileStream : public FileStream {
   using FileStream::Write;
 
   int Open() override;
-  int ResetRecord() override;
-  int WriteHeader(char const* record) override;
-  int Write(unsigned long long value, char const* key) override;
-  int Write(unsigned long value, char const* key) override;
-  int Write(unsigned short value, char const* key) override;
-  int Write(unsigned char value, char const* key) override;
-  int Write(char const* value, char const* key) override;
-  int Write(BaseChannelMask const* value, char const* key) override;
-  int Write(SampleNumber const* value, char const* key) override;
-  int Write(void const* data, int length) override;
-  int SkipRead(unsigned long length, char const* key) override;
-  int ReadHeader(char const* record) override;
-  int Read(unsigned long long* out, char const* key, unsigned long long fallback,
-           int index = 0) override;
-  int Read(unsigned long* out, char const* key, unsigned long fallback, int index = 0) override;
-  int Read(unsigned short* out, char const* key, unsigned short fallback, int index = 0) override;
-  int Read(unsigned char* out, char const* key, unsigned char fallback, int index = 0) override;
-  // A stored text longer than the buffer keeps its first size - 1
-  // characters; the rest is passed over so the values after it stay in
-  // place.
-  int Read(char* out, int size, char const* key, char const* fallback, int index = 0) override;
-  int Read(BaseChannelMask* out, char const* key, BaseChannelMask fallback, int index = 0) override;
-  int Read(SampleNumber* out, char const* key, SampleNumber fallback, int index = 0) override;
-  int Read(void* data, int length) override;
+  // Read of a text: a stored text longer than the buffer keeps its first
+  // size - 1 characters; the rest is passed over so the values after it
+  // stay in place.
+#define MORVU_FILESTREAM_OVERRIDE(op) op override;
+  MORVU_FILESTREAM_RECORD_OPS(MORVU_FILESTREAM_OVERRIDE)
+#undef MORVU_FILESTREAM_OVERRIDE
 
  private:
   int WriteBytes(void const* data, int length);

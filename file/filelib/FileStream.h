@@ -32,6 +32,31 @@
 class FileBuffer;
 class FileVolume;
 
+// The operations 4 to 23 of the stream, in table order, declared once: the
+// base declares them pure and each form overrides the whole list.
+#define MORVU_FILESTREAM_RECORD_OPS(X)                                                        \
+  X(int ResetRecord())                                                                        \
+  X(int WriteHeader(char const* record))                                                      \
+  X(int Write(unsigned long long value, char const* key))                                     \
+  X(int Write(unsigned long value, char const* key))                                          \
+  X(int Write(unsigned short value, char const* key))                                         \
+  X(int Write(unsigned char value, char const* key))                                          \
+  X(int Write(char const* value, char const* key))                                            \
+  X(int Write(BaseChannelMask const* value, char const* key))                                 \
+  X(int Write(SampleNumber const* value, char const* key))                                    \
+  X(int Write(void const* data, int length))                                                  \
+  X(int SkipRead(unsigned long length, char const* key))                                      \
+  X(int ReadHeader(char const* record))                                                       \
+  X(int Read(unsigned long long* out, char const* key, unsigned long long fallback,           \
+             int index = 0))                                                                  \
+  X(int Read(unsigned long* out, char const* key, unsigned long fallback, int index = 0))     \
+  X(int Read(unsigned short* out, char const* key, unsigned short fallback, int index = 0))   \
+  X(int Read(unsigned char* out, char const* key, unsigned char fallback, int index = 0))     \
+  X(int Read(char* out, int size, char const* key, char const* fallback, int index = 0))      \
+  X(int Read(BaseChannelMask* out, char const* key, BaseChannelMask fallback, int index = 0)) \
+  X(int Read(SampleNumber* out, char const* key, SampleNumber fallback, int index = 0))       \
+  X(int Read(void* data, int length))
+
 class FileStream {
  public:
   // Nothing is opened. Mode: 0 read, 1 write (create or replace), 2 read and
@@ -48,34 +73,13 @@ class FileStream {
   virtual int Open();
   // 3: closes through the volume's FileClose; 0 when nothing is open.
   virtual int Close();
-  // 4
-  virtual int ResetRecord() = 0;
-  // 5 to 13
-  virtual int WriteHeader(char const* record) = 0;
-  virtual int Write(unsigned long long value, char const* key) = 0;
-  virtual int Write(unsigned long value, char const* key) = 0;
-  virtual int Write(unsigned short value, char const* key) = 0;
-  virtual int Write(unsigned char value, char const* key) = 0;
-  virtual int Write(char const* value, char const* key) = 0;
-  virtual int Write(BaseChannelMask const* value, char const* key) = 0;
-  virtual int Write(SampleNumber const* value, char const* key) = 0;
-  virtual int Write(void const* data, int length) = 0;
-  // 14 to 23. index selects the occurrence of a key repeated within one
-  // record (0 the first).
-  virtual int SkipRead(unsigned long length, char const* key) = 0;
-  virtual int ReadHeader(char const* record) = 0;
-  virtual int Read(unsigned long long* out, char const* key, unsigned long long fallback,
-                   int index = 0) = 0;
-  virtual int Read(unsigned long* out, char const* key, unsigned long fallback, int index = 0) = 0;
-  virtual int Read(unsigned short* out, char const* key, unsigned short fallback,
-                   int index = 0) = 0;
-  virtual int Read(unsigned char* out, char const* key, unsigned char fallback, int index = 0) = 0;
-  // Copies at most size - 1 characters and a terminator.
-  virtual int Read(char* out, int size, char const* key, char const* fallback, int index = 0) = 0;
-  virtual int Read(BaseChannelMask* out, char const* key, BaseChannelMask fallback,
-                   int index = 0) = 0;
-  virtual int Read(SampleNumber* out, char const* key, SampleNumber fallback, int index = 0) = 0;
-  virtual int Read(void* data, int length) = 0;
+  // 4 to 23: every form implements these (MORVU_FILESTREAM_RECORD_OPS).
+  // Writes 5 to 13; reads 14 to 23, where index selects the occurrence of a
+  // key repeated within one record (0 the first), and the text read copies
+  // at most size - 1 characters and a terminator.
+#define MORVU_FILESTREAM_PURE(op) virtual op = 0;
+  MORVU_FILESTREAM_RECORD_OPS(MORVU_FILESTREAM_PURE)
+#undef MORVU_FILESTREAM_PURE
   // 24: logs the file (the text form only).
   virtual int DumpFile();
 

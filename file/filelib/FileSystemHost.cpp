@@ -483,7 +483,11 @@ int FileSystem::ATAPIDriverSettings(int mode) {
   if (present) {
     FileBuffer* buffer = nullptr;
     status = FileOpen(&buffer, kAtapiSettings, 0);
-    if (status != 0 || buffer == nullptr) return status != 0 ? status : ERR_FILE_NOT_FOUND;
+    if (status != 0 || buffer == nullptr) {
+      // A failed open still hands back the buffer it made, never opened.
+      delete buffer;
+      return status != 0 ? status : ERR_FILE_NOT_FOUND;
+    }
     // One byte more than the edit takes tells a text that does not fit.
     std::vector<char> data(kAtapiSettingsMax + 2, 0);
     int got = 0;
@@ -529,7 +533,10 @@ int FileSystem::ATAPIDriverSettings(int mode) {
   }
   FileBuffer* buffer = nullptr;
   status = FileOpen(&buffer, kAtapiSettings, 1);
-  if (status != 0 || buffer == nullptr) return status != 0 ? status : ERR_FILE_NOT_FOUND;
+  if (status != 0 || buffer == nullptr) {
+    delete buffer;  // made though the open failed
+    return status != 0 ? status : ERR_FILE_NOT_FOUND;
+  }
   int written = 0;
   status = buffer->Write(text.data(), static_cast<int>(text.size()), &written);
   int const closed = FileClose(buffer);

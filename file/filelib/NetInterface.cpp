@@ -308,7 +308,8 @@ int NetInterface::WriteTextToNetFile(char const* key, char const* value, int max
     Printf("WriteTextToNetFile(): no dataPtr");
     return -3;
   }
-  if (static_cast<long>(std::strlen(value)) > maxLength) {
+  // A field filled to its end has no terminator: never read past it.
+  if (static_cast<long>(strnlen(value, static_cast<size_t>(maxLength) + 1)) > maxLength) {
     Printf("WriteTextToNetFile(): dataPtr > dataSize");
     return -2;
   }

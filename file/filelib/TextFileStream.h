@@ -35,28 +35,10 @@ class TextFileStream : public FileStream {
   // In mode 1 the pending record is written first; the first failure is
   // returned and the file is closed in any case.
   int Close() override;
-  int ResetRecord() override;
-  int WriteHeader(char const* record) override;
-  int Write(unsigned long long value, char const* key) override;
-  int Write(unsigned long value, char const* key) override;
-  int Write(unsigned short value, char const* key) override;
-  int Write(unsigned char value, char const* key) override;
-  int Write(char const* value, char const* key) override;
-  int Write(BaseChannelMask const* value, char const* key) override;
-  int Write(SampleNumber const* value, char const* key) override;
-  // Raw data has no text form: nothing happens.
-  int Write(void const* data, int length) override;
-  int SkipRead(unsigned long length, char const* key) override;
-  int ReadHeader(char const* record) override;
-  int Read(unsigned long long* out, char const* key, unsigned long long fallback,
-           int index = 0) override;
-  int Read(unsigned long* out, char const* key, unsigned long fallback, int index = 0) override;
-  int Read(unsigned short* out, char const* key, unsigned short fallback, int index = 0) override;
-  int Read(unsigned char* out, char const* key, unsigned char fallback, int index = 0) override;
-  int Read(char* out, int size, char const* key, char const* fallback, int index = 0) override;
-  int Read(BaseChannelMask* out, char const* key, BaseChannelMask fallback, int index = 0) override;
-  int Read(SampleNumber* out, char const* key, SampleNumber fallback, int index = 0) override;
-  int Read(void* data, int length) override;
+  // Write of raw data: it has no text form, nothing happens.
+#define MORVU_FILESTREAM_OVERRIDE(op) op override;
+  MORVU_FILESTREAM_RECORD_OPS(MORVU_FILESTREAM_OVERRIDE)
+#undef MORVU_FILESTREAM_OVERRIDE
   // Logs the whole file from its beginning, line by line.
   int DumpFile() override;
 

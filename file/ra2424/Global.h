@@ -9,29 +9,31 @@
 template <class T>
 class Global {
  public:
+  // The base is registered, not a T: while it is constructed or destroyed
+  // `this` is no T yet (or any more), and only a whole one is cast down.
   Global() {
-    T* expected = nullptr;
-    sGlobPtr.compare_exchange_strong(expected, static_cast<T*>(this));
+    Global* expected = nullptr;
+    sGlobPtr.compare_exchange_strong(expected, this);
   }
   // A destroyed instance is forgotten, so a later GlobalPointer() makes a new
   // one instead of handing out a dangling pointer.
   virtual ~Global() {
-    T* self = static_cast<T*>(this);
+    Global* self = this;
     sGlobPtr.compare_exchange_strong(self, nullptr);
   }
 
   static T* GlobalPointer() {
-    if (T* p = sGlobPtr.load()) return p;
+    if (Global* p = sGlobPtr.load()) return static_cast<T*>(p);
     CCriticalSection& cs = GlobCritSec();
     cs.Enter();
     if (!sGlobPtr.load()) {
       T* made = new T;  // its Global() registers it
-      T* expected = nullptr;
+      Global* expected = nullptr;
       sGlobPtr.compare_exchange_strong(expected, made);
     }
-    T* p = sGlobPtr.load();
+    Global* p = sGlobPtr.load();
     cs.Leave();
-    return p;
+    return static_cast<T*>(p);
   }
 
  private:
@@ -42,5 +44,5 @@ class Global {
     return sGlobCritSec;
   }
 
-  static inline std::atomic<T*> sGlobPtr{nullptr};
+  static inline std::atomic<Global*> sGlobPtr{nullptr};
 };

@@ -1,13 +1,12 @@
 #include "platform/app/Roster.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,9 +29,17 @@ std::string HostProgram(const char* path) {
   return host;
 }
 
+// Read by hand: the /proc file of a process that ends meanwhile fails its
+// read (ESRCH), which a file stream turns into an exception out of the scan.
 std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return text;
 }
 
 // The start time of a process (clock ticks since boot), 0 when unknown.

@@ -126,7 +126,7 @@ static ssize_t Transfer(size_t size, bool stopAtZero, Op op) {
     if (n == 0) {
       if (stopAtZero) break;
       // A write that moves nothing: report what was done, or an I/O failure.
-      return done > 0 ? (ssize_t)done : B_IO_ERROR;
+      return done > 0 ? (ssize_t)done : (ssize_t)B_IO_ERROR;
     }
     done += (size_t)n;
   }

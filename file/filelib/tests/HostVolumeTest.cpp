@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "MorvuSwitches.h"
@@ -297,10 +298,12 @@ TEST_F(HostVolumeTest, MediaQuestionsAnswerNoMediumCleanly) {
   EXPECT_TRUE(fs->IsEmpty(11));
   EXPECT_TRUE(log->Has("Drive 8 is empty"));
   EXPECT_EQ(fs->DVDBookType(11), -1);
-  for (auto q : {&FileSystem::IsBlankCD_R, &FileSystem::IsBlankCD_RW, &FileSystem::IsBlankDVD_R,
-                 &FileSystem::IsBlankDVD_RW, &FileSystem::IsOpenCD_DA, &FileSystem::IsDoorOpen,
-                 &FileSystem::IsDVD_PLUS_RW, &FileSystem::IsDVD_RAM, &FileSystem::IsBD_RE})
-    EXPECT_FALSE((fs->*q)(8));
+  using Query = bool (FileSystem::*)(int);
+  Query const queries[] = {
+      &FileSystem::IsBlankCD_R,   &FileSystem::IsBlankCD_RW, &FileSystem::IsBlankDVD_R,
+      &FileSystem::IsBlankDVD_RW, &FileSystem::IsOpenCD_DA,  &FileSystem::IsDoorOpen,
+      &FileSystem::IsDVD_PLUS_RW, &FileSystem::IsDVD_RAM,    &FileSystem::IsBD_RE};
+  for (Query q : queries) EXPECT_FALSE(std::invoke(q, fs, 8));
   EXPECT_FALSE(fs->ValidImportMedia(8));
   EXPECT_FALSE(fs->IsAudioVolume(8));
   EXPECT_TRUE(fs->ValidImportMedia(12) == false);

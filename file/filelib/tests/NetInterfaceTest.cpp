@@ -372,9 +372,10 @@ TEST_F(NetInterfaceTest, OverlongTextsAreEmptiedButNotLost) {
   EXPECT_EQ(Get("beos/etc/resolv.conf"), resolv);
   EXPECT_EQ(Get("beos/etc/hostname"), "a-host-name-of-17\n");
 
-  // Filled again, they are written; one of 17 characters is refused.
+  // Filled again, they are written; a field filled to its end (17
+  // characters, no room for a terminator) is refused.
   std::strcpy(net.HostName(), "short-name");
-  std::strcpy(net.DomainName(), "abcdefghijklmnopq");  // 17
+  std::memset(net.DomainName(), 'q', NetInterface::kTextSize);
   EXPECT_EQ(net.SaveInterfaceData(), -2);
   EXPECT_TRUE(log->Has("WriteTextToNetFile(): dataPtr > dataSize"));
   EXPECT_EQ(Get("beos/etc/resolv.conf"), resolv);

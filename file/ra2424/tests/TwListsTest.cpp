@@ -105,7 +105,9 @@ TEST(TwDoublyLinkedList, TraversalCallbackMayDeleteItsNode) {
   EXPECT_EQ(Values(l), (std::vector<int>{1, 3, 5}));
   EXPECT_EQ(l.TReverse(DeleteEven, reinterpret_cast<long>(&l)), nullptr);
   EXPECT_EQ(l.Size(), 3);
-  EXPECT_EQ(l.GetHead()->GetNext(), nullptr);
+  TwDoublyLinkedListNode* first = l.GetHead();  // taken off the list: ours
+  EXPECT_EQ(first->GetNext(), nullptr);
+  delete first;
 }
 
 TEST(TwDoublyLinkedList, CopiedNodeKeepsTheLinks) {

@@ -5,16 +5,17 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"
 
 // Runs a std::function in a spawned (suspended) platform thread.
+// The function is owned by the frame, so a thread that exit_thread() or
+// kill_thread() unwinds frees it as well.
 inline status_t RunFunction(void* p) {
-  auto* f = static_cast<std::function<status_t()>*>(p);
-  status_t r = (*f)();
-  delete f;
-  return r;
+  std::unique_ptr<std::function<status_t()>> f(static_cast<std::function<status_t()>*>(p));
+  return (*f)();
 }
 
 inline thread_id Spawn(std::function<status_t()> f, const char* name = "test thread",

@@ -112,10 +112,15 @@ TEST(Thread, KillEndsBlockedAndNeverStartedThreads) {
     after = true;
     return B_OK;
   });
-  thread_id never = Spawn([&] {
+  // A thread killed before it starts never runs its entry: the body stays
+  // the test's own.
+  std::function<status_t()> neverBody = [&] {
     after = true;
     return B_OK;
-  });
+  };
+  thread_id never =
+      spawn_thread([](void* p) { return (*static_cast<std::function<status_t()>*>(p))(); },
+                   "test thread", B_NORMAL_PRIORITY, &neverBody);
   Idle();
   EXPECT_EQ(kill_thread(blocked), B_OK);
   EXPECT_EQ(kill_thread(never), B_OK);
