@@ -7,6 +7,22 @@
 #include "RTXDebug.h"
 #include "file/scsi/SCSI.h"
 
+namespace {
+
+// Transfers and relative moves are issued once: a retry after a tape mark
+// or the end of the data would transfer or move past it a second time.
+int TapeTransfer(unsigned int id, SCSICommand* command) {
+  if (!SCSI::IsInitialized()) return ERR_NO_VOLUME;
+  int const status = SCSI::DoOnce(id, command);
+  if (status != ERR_SCSI_CHECK_CONDITION) return status;
+  if (command->IsFilemark()) return ERR_END_OF_FILE;
+  if (command->SenseCode() == 0x00 && command->SenseQualifier() == 0x05) return ERR_END_OF_FILE;
+  if (command->SenseCode() == 0x27 && command->SenseQualifier() == 0x00) return ERR_WRITE_PROTECTED;
+  return status;
+}
+
+}  // namespace
+
 int SCSI::TapeStatus(unsigned int id) {
   TestUnitReadySCSI command;
   int const status = Do(id, &command);
@@ -90,18 +106,18 @@ int SCSI::LocateTape(unsigned int id, unsigned long block, int changePartition,
 
 int SCSI::SkipBlocks(unsigned int id, int count) {
   SpaceSCSI command(count, SpaceSCSI::kBlocks);
-  return Do(id, &command);
+  return TapeTransfer(id, &command);
 }
 
 int SCSI::SkipFilemark(unsigned int id, int count) {
   SpaceSCSI command(count, SpaceSCSI::kFilemarks);
-  return Do(id, &command);
+  return TapeTransfer(id, &command);
 }
 
 int SCSI::WriteFilemark(unsigned int id, int count) {
   if (count < 0) return ERR_SCSI;
   WriteFilemarksSCSI command(static_cast<unsigned long>(count));
-  return Do(id, &command);
+  return TapeTransfer(id, &command);
 }
 
 int SCSI::ReadTapeBlocks(unsigned int id, void* buffer, unsigned long blocks) {
@@ -109,14 +125,14 @@ int SCSI::ReadTapeBlocks(unsigned int id, void* buffer, unsigned long blocks) {
   if (buffer == nullptr || blocks == 0 || blocks * 512 >= SCSICommand::kWriteBit)
     return ERR_FILE_READ;
   ReadTapeSCSI command(buffer, blocks);
-  return Do(id, &command);
+  return TapeTransfer(id, &command);
 }
 
 int SCSI::WriteTapeBlocks(unsigned int id, void const* buffer, unsigned long blocks) {
   if (buffer == nullptr || blocks == 0 || blocks * 512 >= SCSICommand::kWriteBit)
     return ERR_FILE_WRITE;
   WriteTapeSCSI command(buffer, blocks);
-  return Do(id, &command);
+  return TapeTransfer(id, &command);
 }
 
 int SCSI::GetTapeKBytesLeft(unsigned int id, long* kilobytes, int) {
