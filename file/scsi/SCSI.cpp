@@ -274,7 +274,8 @@ bool SCSIDevice::DiscIsBD_RE() const {
 int SCSIDevice::ReadMediaType() const {
   for (int attempt = 0; attempt < 2; ++attempt) {
     ModeSenseSCSI command;
-    if (SCSI::Do(id, &command) == 0 && command.Header()[0] != 0) return command.Header()[1];
+    if (SCSI::Do(id, &command) == 0 && command.Header() != nullptr && command.Header()[0] != 0)
+      return command.Header()[1];
   }
   return -1;
 }
@@ -632,6 +633,7 @@ int SCSI::WaitForDevice(unsigned int id, long long timeoutMicroseconds, int, int
       int const status = device->TestUnitReady();
       if (status == 0 || status == ERR_FORMAT) return status;
       if (tries >= 2 && system_time() >= deadline) return status;
+      snooze(100000);
     }
   }
   bigtime_t const start = system_time();
@@ -639,6 +641,9 @@ int SCSI::WaitForDevice(unsigned int id, long long timeoutMicroseconds, int, int
   unsigned char code = 0, qualifier = 0, key = 0;
   for (int attempt = 0;; ++attempt) {
     if (attempt >= 3 && system_time() - start >= timeoutMicroseconds) break;
+    // A simulated drive answers at once: without a pause the loop would spin
+    // (and a virtual clock would never reach the time-out).
+    if (attempt >= 3) snooze(10000);
     TestUnitReadySCSI command;
     status = Do(id, &command);
     code = status == ERR_SCSI_CHECK_CONDITION ? command.SenseCode() : 0;
