@@ -235,7 +235,8 @@ int SCSIDevice::PreventRemoval(bool prevent) {
 }
 
 bool SCSIDevice::IsFormatted() const {
-  if (deviceType != kOptical) return true;
+  // Only a drive on the bus can be asked; other media count as formatted.
+  if (deviceType != kOptical || !onBus) return true;
   ReadFormatCapacitiesSCSI command;
   return SCSI::Do(id, &command) == 0 && command.IsFormatted();
 }
