@@ -42,8 +42,16 @@ void Start() {
   });
 }
 
+// Each benchmark starts on a fresh sparse image, so both paths pay the same
+// first allocation of the file's blocks.
+void Fresh() {
+  if (::truncate(M_Image.c_str(), 0) != 0 || ::truncate(M_Image.c_str(), kImageBytes) != 0)
+    std::abort();
+}
+
 void BusPass(benchmark::State& state, bool write) {
   Start();
+  if (write) Fresh();
   int const sectors = kPieceBytes / 512;
   for (auto _ : state) {
     for (long long at = 0; at < kImageBytes; at += kPieceBytes) {
@@ -58,6 +66,7 @@ void BusPass(benchmark::State& state, bool write) {
 
 void PlainPass(benchmark::State& state, bool write) {
   Start();
+  if (write) Fresh();
   int fd = ::open(M_Image.c_str(), O_RDWR | O_CLOEXEC);
   for (auto _ : state) {
     for (long long at = 0; at < kImageBytes; at += kPieceBytes) {
@@ -75,10 +84,11 @@ void BM_PlainPwrite(benchmark::State& state) { PlainPass(state, true); }
 void BM_ScsiReadSectors(benchmark::State& state) { BusPass(state, false); }
 void BM_PlainPread(benchmark::State& state) { PlainPass(state, false); }
 
-BENCHMARK(BM_ScsiWriteSectors)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PlainPwrite)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ScsiReadSectors)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PlainPread)->Unit(benchmark::kMillisecond)->MinTime(2);
+// Reads follow the plain writes, so both read the same written image.
+BENCHMARK(BM_ScsiWriteSectors)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PlainPwrite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ScsiReadSectors)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_PlainPread)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 
