@@ -14,6 +14,7 @@
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
+#include "sim/machine/Machine.h"
 
 int main() {
   // Quit requests are taken with sigwait; blocked before any thread exists,
@@ -45,6 +46,11 @@ int main() {
   if (sim::RegisterClockDriver() != B_OK)
     std::fprintf(stderr, "Morvu24: cannot register the clock driver\n");
 
+  // The simulated devices of machine.ini (its defaults on first run).
+  std::string machineError;
+  if (sim::Machine::BuildFromSettings(&machineError) != B_OK)
+    std::fprintf(stderr, "Morvu24: simulated machine: %s\n", machineError.c_str());
+
   // On the application thread, as the runtime requires.
   MorvuApp_RegisterHooks();
   RTXSystem::Init();
@@ -56,6 +62,7 @@ int main() {
   sigwait(&quitSignals, &signal);
   Printf("Quit requested (%s)", signal == SIGINT ? "interrupt" : "terminate");
   RTXSystem::Quit();
+  sim::Machine::Teardown();
   sim::UnregisterClockDriver();
   std::printf("Morvu24 ended.\n");
   std::fflush(stdout);

@@ -22,6 +22,7 @@
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
+#include "tests/support/CaptureDevice.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace {
@@ -41,6 +42,7 @@ class MorvuAppTest : public ::testing::Test {
     RTXCommPort::CardUARTHooks(nullptr, nullptr);
     AssertionHook(nullptr);
     sim::UnregisterClockDriver();
+    RTXSystem::ResetForTest();  // the quit's shutdown flag, for a next runtime here
     machine.Remove();
   }
 

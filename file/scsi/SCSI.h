@@ -2,17 +2,31 @@
 // transfers by bus id, the drive checks, and the device objects of the last
 // bus scan.
 //
-// Only the device objects of the last scan are talked to. A device object
-// carries its own transport (the commands it can issue); until a bus
-// transport is present the scan finds nothing, so every id answers "no
-// device" and every transfer fails with the status of a missing drive, never
-// with a pretended success.
+// Commands reach the drives through the storage driver (theStorage); until
+// it exists every command answers "no device", never a pretended success.
+// A device object found by a scan issues real commands; one installed by a
+// test may answer its transport itself.
 #pragma once
 
 #include <cstdint>
 
+#include "file/scsi/SCSICommand.h"
+
 class ClusterID;
 class RTXSemaphore;
+
+// Module switches (0 or 1).
+extern int32_t FILESYS_DebugFlag;
+extern int32_t MORVU_ioDebugFlag;
+extern int MORVU_scsiSync;
+extern int MORVU_scsiWide;
+extern int MORVU_scsiUltra;
+extern int MORVU_tagsFlag;
+extern int FILESCSI_writeVerifyFlag;
+extern int FILESCSI_tapeCompressionFlag;
+extern int FILESCSI_stupidJazFlag;
+extern int FILESCSI_defectsFlag;
+extern int FILESCSI_driveTooLargeFlag;
 
 // One device found by a bus scan. The transport operations are the device's
 // own: a scanned device issues real commands, a test installs its own.
@@ -31,26 +45,37 @@ class SCSIDevice {
   char const* Vendor() const { return vendor; }
   char const* Product() const { return product; }
 
-  // Transport. Statuses: 0, 18 read error, 19 write error, 17 write
-  // protected, 65 no medium / not ready, 29 format in progress.
-  virtual int TestUnitReady() = 0;
-  virtual int ReadCapacity(unsigned long* blocks, unsigned long* blockLength) = 0;
-  virtual int ReadBlocks(unsigned long first, unsigned short blockLength, int count,
-                         void* buffer) = 0;
-  virtual int WriteBlocks(unsigned long first, unsigned short blockLength, int count,
-                          void const* buffer) = 0;
-  virtual int PreventRemoval(bool prevent) = 0;
+  // The device object of whatever answers INQUIRY at the id (a disk-family
+  // or tape device), or null.
+  static SCSIDevice* ScanDevice(unsigned int id);
+  // Found by a scan: its transport is the bus.
+  bool OnBus() const { return onBus; }
+  bool IsLocked() const { return locked; }
+  void Locked(bool on) { locked = on; }
+  char const* Revision() const { return revision; }
+  char const* Serial() const { return serial; }
+  int Tags() const { return tags; }
 
-  // Whether the medium is formatted.
-  virtual bool IsFormatted() const { return true; }
-  // Whether the medium refuses writes.
-  virtual bool IsWriteProtected() const { return false; }
+  // Transport; by default real commands through SCSI::Do. Statuses: 0, 18
+  // read error, 19 write error, 17 write protected, 65 no medium / not
+  // ready, 29 format in progress, or those of SCSI::Do.
+  virtual int TestUnitReady();
+  virtual int ReadCapacity(unsigned long* blocks, unsigned long* blockLength);
+  virtual int ReadBlocks(unsigned long first, unsigned short blockLength, int count, void* buffer);
+  virtual int WriteBlocks(unsigned long first, unsigned short blockLength, int count,
+                          void const* buffer);
+  virtual int PreventRemoval(bool prevent);
+
+  // Whether the medium is formatted (READ FORMAT CAPACITIES of an optical drive).
+  virtual bool IsFormatted() const;
+  // Whether the medium refuses writes (the mode header's write-protect bit).
+  virtual bool IsWriteProtected() const;
 
   bool IsDisk() const;
   bool IsTape() const { return deviceType == kSequential; }
   bool IsMO() const { return deviceType == kOpticalMemory; }
   // A removable-cartridge hard disk that reports itself as a CD/DVD drive.
-  virtual bool IsHDMasqueradingAsDVD() const { return false; }
+  virtual bool IsHDMasqueradingAsDVD() const;
   // The drive rules of the known DVD-RAM models; other optical drives answer
   // from their disc structure.
   bool IsDVD_RAM() const;
@@ -88,20 +113,26 @@ class SCSIDevice {
 
  protected:
   // The disc structure's answers; false when it cannot be read.
-  virtual bool DiscIsDVD_RAM() const { return false; }
-  virtual bool DiscIsBD_RE() const { return false; }
-  virtual bool DiscIsDVD_PLUS_RW() const { return false; }
+  virtual bool DiscIsDVD_RAM() const;
+  virtual bool DiscIsBD_RE() const;
+  virtual bool DiscIsDVD_PLUS_RW() const;
   // What the drive answers now (MODE SENSE medium type, the disc's book
   // type, its read-only state); -1 when it cannot say.
-  virtual int ReadMediaType() const { return -1; }
-  virtual int ReadDVDBookType() const { return -1; }
+  virtual int ReadMediaType() const;
+  virtual int ReadDVDBookType() const;
   virtual int ReadReadOnly() const { return IsWriteProtected() ? 1 : 0; }
 
  private:
+  friend class SCSI;
   unsigned int id;
   int deviceType;
   char vendor[9];
   char product[17];
+  char revision[5] = {};
+  char serial[17] = {};
+  int tags = 0;
+  bool onBus = false;
+  bool locked = false;
   char volumeLabel[32];
   int RecordedMediaType() const;
   mutable int mediaType = -1;
@@ -109,19 +140,50 @@ class SCSIDevice {
   mutable int readOnlyFlag = -1;
 };
 
+// Disk-family and tape device objects of a scan.
+class DiskDevice : public SCSIDevice {
+ public:
+  using SCSIDevice::SCSIDevice;
+};
+
+class TapeDevice : public SCSIDevice {
+ public:
+  using SCSIDevice::SCSIDevice;
+};
+
 class SCSI {
  public:
   static constexpr int kMaxIds = 10;
-  // The largest transfer of one command.
+  // The largest transfer of one driver call.
   static constexpr unsigned long kMaxTransferBytes = 128 * 1024;
 
-  // Scans the buses for ids 0 to 9; from then on transfers stop answering 16.
+  // Creates the card semaphores and scans the bus; from then on commands
+  // stop answering 16.
   static int Init();
   static void Quit();
   static bool IsInitialized();
+  static int InitFlag() { return IsInitialized() ? 1 : 0; }
+  static void InitFlag(int flag);
+
+  // ---- command execution ----
+  // One command, retried once on a check condition that is neither end of
+  // data (27) nor write protection (17). 0, 12, 13, 14, 15, 16, 17 or 27.
+  static int Do(unsigned int id, SCSICommand* command);
+  static int DoOnce(unsigned int id, SCSICommand* command);
+  // A transfer negotiation message: type 1 synchronous, 3 wide.
+  static int DoNegotiate(unsigned int id, int type, unsigned char period, unsigned char offset,
+                         unsigned char width);
+  static int ResetTransfers(int id);
 
   // The device object of an id 0 to 9 found by the last scan, or null.
   static SCSIDevice* Device(unsigned int id);
+
+  // ---- disks ----
+  static int GetDeviceType(unsigned int id, unsigned* type, char* vendor, char* product,
+                           char* revision, char* serial, int* tags);
+  static int IsDrive(unsigned int id);
+  static int IsTape(unsigned int id);
+  static int TestDevice(unsigned int id);
 
   // In chunks of at most kMaxTransferBytes under the card semaphore.
   // 0; 18 (read) or 19 (write) when a chunk fails or the id has no device;
@@ -131,23 +193,24 @@ class SCSI {
   static int WriteSectors(unsigned int id, void const* buffer, unsigned long first,
                           unsigned short sectorSize, int count);
 
-  // Logs a buffer as hexadecimal lines under a title; a run of identical
-  // lines is logged once, followed by "*".
+  // Logs a buffer in lines of 8 bytes with their characters; a run of zero
+  // lines inside the buffer is logged once as "00 ...".
   static void Dump(char const* title, unsigned char const* data, int length);
 
   // 0 when the id answers TEST UNIT READY (at least three tries) within the
-  // time-out, 29 while a format is in progress, the last answer otherwise;
-  // 13 "No SCSI device" for an id without a device, 16 before Init.
+  // time-out, 29 while a format is in progress, 65 for an empty drive, the
+  // last answer otherwise; 13 "No SCSI device" for an id without a device,
+  // 16 before Init. startUnit: a drive that is not ready is started.
   static int WaitForDevice(unsigned int id, long long timeoutMicroseconds, int unused = 0,
                            int startUnit = 0);
-  // READ CAPACITY.
+  // READ CAPACITY: the block count (last address + 1) and block length.
   static int GetDriveSize(unsigned int id, unsigned long* blocks, unsigned long* blockLength);
   // Waits for the drive and fills what it learns (any output may be null):
   // capacity in blocks, sector size (512, 2048 for CD/DVD and MO drives),
   // device type; 22 for an unsupported sector size.
   static int CheckDrive(unsigned int id, unsigned long* capacity, unsigned short* sectorSize,
                         int* deviceType = nullptr, int* tags = nullptr);
-  static int ResetDevice(unsigned int id, unsigned int* unused1, int* unused2);
+  static int ResetDevice(unsigned int id, unsigned int* type, int* tags);
   static int SetDriveParameters(unsigned int id, unsigned long bytesPerCluster,
                                 unsigned long sectorSize, unsigned long firstClusterSector,
                                 int tags, int megaCount);
@@ -161,21 +224,63 @@ class SCSI {
   static int LockDisk(unsigned int id, int* locked, int flag);
   static int UnlockDisk(unsigned int id, int flag);
 
+  // ---- tapes ----
+  // 2 ready, 1 becoming ready, 0 no tape, 3 not ready or busy, 4 unknown.
+  static int TapeStatus(unsigned int id);
+  static int LockTape(unsigned int id, int immediate);
+  static int UnlockTape(unsigned int id, int immediate, int unload);
+  static int RewindTape(unsigned int id, int immediate);
+  static int GetTapePosition(unsigned int id, unsigned char* partition, unsigned long* block);
+  static int LocateTape(unsigned int id, unsigned long block, int changePartition,
+                        unsigned char partition, int immediate);
+  static int SkipBlocks(unsigned int id, int count);
+  static int SkipFilemark(unsigned int id, int count);
+  static int WriteFilemark(unsigned int id, int count);
+  // Fixed 512-byte blocks at the tape's position.
+  static int ReadTapeBlocks(unsigned int id, void* buffer, unsigned long blocks);
+  static int WriteTapeBlocks(unsigned int id, void const* buffer, unsigned long blocks);
+  static int GetTapeKBytesLeft(unsigned int id, long* kilobytes, int partition);
+
+  // ---- optical drives ----
   // Non-zero when the medium in the id refuses writes.
   static int IsTapeWriteProtected(unsigned int id);
-  // Resets the buses, waits 0.5 s and rescans ids 0 to 9 (the slots keep
-  // what was installed while no bus transport is present).
+  static int GetDVDBurnRate(unsigned int id, int* rate);
+  static int SetDVDBurnRate(unsigned int id, unsigned int rate);
+  static int SetCDBurnRate(unsigned int id, unsigned int rate);
+
+  // Resets the bus, waits 0.5 s and rescans ids 0 to 9 (ids without a
+  // target on the bus keep what a test installed).
   static void Scan();
-  // Sense key and additional sense code of the last failed command; a
-  // transport records them when a command fails.
+  static SCSIDevice* Scan(unsigned int id);
+
+  // ---- the last-sense record ----
+  // ID bits: bit n for id n; 255 when the device cannot be told.
+  static unsigned char LastSenseID();
   static unsigned char LastSenseKey();
   static unsigned char LastSenseCode();
+  static unsigned char LastSenseQualifier();
+  static unsigned long LastSenseLBA();
+  static void LastSenseID(unsigned char bits);
+  static void LastSenseKey(unsigned char key);
+  static void LastSenseCode(unsigned char code);
+  static void LastSenseQualifier(unsigned char qualifier);
   static void LastSense(unsigned char key, unsigned char code);
+  // Records a 32-byte fixed-format sense buffer.
+  static void LastSense(unsigned char idBits, unsigned char const* sense);
+
+  // Issued, completed and failed reads, writes and other commands.
+  struct Counters {
+    unsigned readIssue, readDone, readError;
+    unsigned writeIssue, writeDone, writeError;
+    unsigned doIssue, doDone, doError;
+  };
+  static Counters GetCounters();
 
   // The slot a bus scan fills: installs a device object for an id (owned
   // from then on; null removes it). Tests use it to put a target on the bus.
   static void InstallDevice(unsigned int id, SCSIDevice* device);
 
-  // The card semaphore, taken inside each transfer (after "fileSyncSem").
-  static RTXSemaphore* CardSem();
+  // The card semaphore of an id: "SCSISem", or "SCSISem1" for the odd ids
+  // when two audio cards are present.
+  static RTXSemaphore* CardSem(int id = 0);
 };

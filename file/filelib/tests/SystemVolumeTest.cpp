@@ -74,10 +74,9 @@ TEST_F(VolumeTest, SlotsTransferThroughTheScsiLayerAndDumpOnRequest) {
   unsigned char back[1024] = {};
   ASSERT_EQ(slot->ReadSectors(back, 5, 2), 0);
   EXPECT_EQ(std::memcmp(back, data, sizeof data), 0);
-  EXPECT_TRUE(log->Has("Write: 1024 bytes"));
-  EXPECT_TRUE(log->Has("Read: 1024 bytes"));
-  EXPECT_TRUE(log->Has("0000: c3 c3"));
-  EXPECT_TRUE(log->Has("*\n"));  // repeated lines folded
+  // Lines of 8 bytes with their characters, under the transfer's name.
+  EXPECT_TRUE(log->Has("Write: 0000: c3 c3 c3 c3 - c3 c3 c3 c3  ........"));
+  EXPECT_TRUE(log->Has("Read: 03f8: c3 c3"));
   EXPECT_EQ(slot->DeviceType(), SCSIDevice::kDirectAccess);
 
   // The slot does not own its volume.

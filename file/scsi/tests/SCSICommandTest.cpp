@@ -1,0 +1,218 @@
+// The command layer against a storage driver that answers as a test says.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "Drivers/Storage.h"
+#include "ErrorCodes.h"
+#include "RTXSemaphore.h"
+#include "file/scsi/SCSI.h"
+#include "platform/kernel/Clock.h"
+
+namespace {
+
+// Answers every call through `answer`, recording the calls.
+class FakeStorage : public Storage {
+ public:
+  struct Call {
+    unsigned char id;
+    unsigned char opcode;
+    unsigned long count;
+    int mode;
+  };
+  std::vector<Call> calls;
+  std::function<int(Call const&, unsigned char* sense)> answer = [](Call const&, unsigned char*) {
+    return 0;
+  };
+
+  int DoSCSI(unsigned char id, unsigned char const* cdb, unsigned long count, void*,
+             unsigned char* sense, int, int mode) override {
+    std::memset(sense, 0, 32);
+    calls.push_back({id, cdb[0], count, mode});
+    return answer(calls.back(), sense);
+  }
+  int ReadSectors(unsigned char id, unsigned long, unsigned short count, void*,
+                  unsigned char* sense, unsigned short, int) override {
+    std::memset(sense, 0, 32);
+    calls.push_back({id, 0x28, count, 0});
+    return answer(calls.back(), sense);
+  }
+};
+
+void Sense(unsigned char* s, int key, int code, int qualifier) {
+  s[0] = 0x70;
+  s[2] = static_cast<unsigned char>(key);
+  s[12] = static_cast<unsigned char>(code);
+  s[13] = static_cast<unsigned char>(qualifier);
+}
+
+class SCSICommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Clock::Get().SetVirtual();
+    platform::Clock::Get().SetAutoAdvance(true);
+    RTXSemaphore::Init();
+    storage = new FakeStorage;
+    theStorage = storage;
+    cardCount = 1;
+    SCSI::Init();
+    storage->calls.clear();  // the scan's commands
+  }
+  void TearDown() override {
+    SCSI::Quit();
+    theStorage = nullptr;
+    delete storage;
+    cardCount = 0;
+    RTXSemaphore::Quit();
+    platform::Clock::Get().SetAutoAdvance(false);
+    platform::Clock::Get().SetReal();
+  }
+  FakeStorage* storage = nullptr;
+};
+
+TEST(SCSICommandBlocks, FieldsAndCounts) {
+  TestUnitReadySCSI tur;
+  tur.WriteCount(512);
+  EXPECT_EQ(tur.DataCount(), 0x80200u);
+  EXPECT_EQ(tur.ReadCount(), 0x200u);
+  EXPECT_TRUE(tur.IsWrite());
+
+  SpaceSCSI back(-1, SpaceSCSI::kFilemarks);
+  EXPECT_EQ(back.CDB()[1], 1);
+  EXPECT_EQ(back.CDB()[2], 0xFF);
+  EXPECT_EQ(back.CDB()[3], 0xFF);
+  EXPECT_EQ(back.CDB()[4], 0xFF);
+
+  unsigned char buffer[64 * 512];
+  ReadTapeSCSI read(buffer, 64);
+  EXPECT_EQ(read.ReadCount(), 32768u);
+  EXPECT_EQ(read.CDB()[1], 0x01);
+  EXPECT_EQ(read.Timeout(), 600);
+  EXPECT_EQ(read.BlockCount(), 64u);
+
+  SCSICommand10 ten(0x28, 0x01020304, 0x0506);
+  EXPECT_EQ(ten.LogicalBlockAddress(), 0x01020304u);
+  EXPECT_EQ(ten.TransferLength(), 0x0506);
+  EXPECT_EQ(ten.CDB()[2], 0x01);
+  EXPECT_EQ(ten.CDB()[8], 0x06);
+  SCSICommand6 six(0x08, 0x1FFFFF, 9);
+  EXPECT_EQ(six.LogicalBlockAddress(), 0x1FFFFFu);
+  EXPECT_EQ(six.CDB()[1], 0x1F);
+  SCSICommand12 twelve(0xAD, 0xC0, 128);
+  EXPECT_EQ(twelve.Control(), 0xC0);
+  EXPECT_EQ(twelve.TransferLength(), 128);
+
+  EXPECT_EQ(Swap24(0x123456), 0x563412u);
+  EXPECT_STREQ(CommandName(0x12), "INQUIRY");
+}
+
+TEST_F(SCSICommandTest, NothingReachesTheDriverBeforeInitialisation) {
+  SCSI::InitFlag(0);
+  TestUnitReadySCSI tur;
+  EXPECT_EQ(SCSI::Do(2, &tur), ERR_NO_VOLUME);
+  EXPECT_TRUE(storage->calls.empty());
+}
+
+TEST_F(SCSICommandTest, CheckConditionsAreRetriedOrMappedAsTheirSenseSays) {
+  struct Case {
+    int key, code, qualifier;
+    int status;
+    size_t attempts;
+  };
+  Case const cases[] = {
+      {8, 0x00, 0x05, ERR_END_OF_FILE, 1},
+      {7, 0x27, 0x00, ERR_WRITE_PROTECTED, 1},
+      {2, 0x3A, 0x00, ERR_SCSI_CHECK_CONDITION, 2},
+      {1, 0x18, 0x00, 0, 1},  // recovered: the data is good
+  };
+  for (auto const& c : cases) {
+    storage->calls.clear();
+    storage->answer = [&](FakeStorage::Call const&, unsigned char* s) {
+      Sense(s, c.key, c.code, c.qualifier);
+      return ERR_SCSI_CHECK_CONDITION;
+    };
+    TestUnitReadySCSI tur;
+    EXPECT_EQ(SCSI::Do(2, &tur), c.status) << c.code;
+    EXPECT_EQ(storage->calls.size(), c.attempts) << c.code;
+  }
+}
+
+TEST_F(SCSICommandTest, TheLastSenseRecordNamesTheFailingId) {
+  storage->answer = [](FakeStorage::Call const&, unsigned char* s) {
+    Sense(s, 3, 0x11, 0x00);
+    s[3] = 0x00, s[4] = 0x00, s[5] = 0x12, s[6] = 0x34;
+    return ERR_SCSI_CHECK_CONDITION;
+  };
+  TestUnitReadySCSI tur;
+  EXPECT_EQ(SCSI::Do(3, &tur), ERR_SCSI_CHECK_CONDITION);
+  EXPECT_EQ(SCSI::LastSenseID(), 0x08);
+  EXPECT_EQ(SCSI::LastSenseKey(), 3);
+  EXPECT_EQ(SCSI::LastSenseCode(), 0x11);
+  EXPECT_EQ(SCSI::LastSenseLBA(), 0x1234u);
+  TestUnitReadySCSI again;
+  EXPECT_EQ(SCSI::Do(9, &again), ERR_SCSI_CHECK_CONDITION);
+  EXPECT_EQ(SCSI::LastSenseID(), 0);  // ids 8 and 9 have no bit
+}
+
+TEST_F(SCSICommandTest, OtherDriverFailuresBecomeScsiErrors) {
+  storage->answer = [](FakeStorage::Call const&, unsigned char*) { return 99; };
+  TestUnitReadySCSI tur;
+  EXPECT_EQ(SCSI::Do(1, &tur), ERR_SCSI);
+  storage->answer = [](FakeStorage::Call const&, unsigned char*) { return ERR_SCSI_BUSY; };
+  EXPECT_EQ(SCSI::Do(1, &tur), ERR_SCSI_BUSY);
+}
+
+TEST_F(SCSICommandTest, AChangedMediumReportIsNotTakenForADoneCommand) {
+  int reports = 1;
+  storage->answer = [&](FakeStorage::Call const&, unsigned char* s) {
+    if (reports-- <= 0) return 0;
+    Sense(s, 6, 0x28, 0x00);
+    return static_cast<int>(ERR_SCSI_CHECK_CONDITION);
+  };
+  std::vector<unsigned char> buffer(512);
+  EXPECT_EQ(SCSI::ReadSectors(2, buffer.data(), 0, 512, 1), 0);
+  EXPECT_EQ(storage->calls.size(), 2u);  // issued again after the report
+  // A medium that keeps reporting a change never gives a pretended success.
+  reports = 100;
+  EXPECT_EQ(SCSI::ReadSectors(2, buffer.data(), 0, 512, 1), ERR_FILE_READ);
+}
+
+TEST_F(SCSICommandTest, SectorTransfersGoInChunksOf128K) {
+  std::vector<unsigned char> buffer(300 * 2048);
+  unsigned const doneBefore = SCSI::GetCounters().readDone;
+  ASSERT_EQ(SCSI::ReadSectors(2, buffer.data(), 10, 2048, 300), 0);
+  std::vector<unsigned long> chunks;
+  for (auto const& c : storage->calls) chunks.push_back(c.count);
+  EXPECT_EQ(chunks, (std::vector<unsigned long>{64, 64, 64, 64, 44}));
+  EXPECT_EQ(SCSI::GetCounters().readDone - doneBefore, 5u);
+
+  storage->answer = [](FakeStorage::Call const&, unsigned char*) { return ERR_NO_SCSI_DEVICE; };
+  EXPECT_EQ(SCSI::ReadSectors(2, buffer.data(), 10, 2048, 300), ERR_FILE_READ);
+  EXPECT_EQ(SCSI::ReadSectors(2, buffer.data(), 0, 512, -1), ERR_FILE_READ);
+  EXPECT_EQ(SCSI::ReadSectors(12, buffer.data(), 0, 512, 1), ERR_FILE_READ);
+  EXPECT_EQ(SCSI::ReadSectors(2, nullptr, 0, 512, 1), ERR_FILE_READ);
+  // A run past the 32-bit block addresses is refused before any command.
+  storage->calls.clear();
+  EXPECT_EQ(SCSI::ReadSectors(2, buffer.data(), 0xFFFFFFF0ul, 512, 32), ERR_FILE_READ);
+  EXPECT_TRUE(storage->calls.empty());
+}
+
+TEST_F(SCSICommandTest, CardSemaphoresFollowTheNumberOfCards) {
+  EXPECT_STREQ(SCSI::CardSem(3)->Name(), "SCSISem");
+  cardCount = 2;
+  EXPECT_STREQ(SCSI::CardSem(3)->Name(), "SCSISem1");
+  EXPECT_STREQ(SCSI::CardSem(4)->Name(), "SCSISem");
+}
+
+TEST_F(SCSICommandTest, ABusyDeviceIsAskedThirtyTimesDuringNegotiation) {
+  storage->answer = [](FakeStorage::Call const&, unsigned char*) { return ERR_SCSI_BUSY; };
+  bigtime_t const start = platform::Clock::Get().Now();
+  EXPECT_EQ(SCSI::DoNegotiate(2, 1, 25, 15, 0), ERR_SCSI);
+  EXPECT_EQ(storage->calls.size(), 30u);
+  EXPECT_GE(platform::Clock::Get().Now() - start, 29 * 1000000LL);
+  EXPECT_EQ(storage->calls[0].mode, 1);
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+#include "sim/machine/Machine.h"
+
+#include <fcntl.h>
+#include <scsi/sg.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+
+#include "platform/devfs/DeviceRegistry.h"
+#include "platform/storage/HostPaths.h"
+
+namespace sim {
+
+namespace {
+
+constexpr long long kDefaultDiskBytes = 8LL << 30;
+constexpr unsigned kMaxScsiIds = 10;
+
+// A real Linux SCSI generic device in place of a simulated target.
+class SgTarget : public platform::DeviceHandler {
+ public:
+  explicit SgTarget(int descriptor) : fd(descriptor) {}
+  ~SgTarget() override { ::close(fd); }
+  status_t Control(platform::DeviceFile&, uint32 op, void* data, size_t) override {
+    if (op != SG_IO || data == nullptr) return B_BAD_VALUE;
+    int rc;
+    do {
+      rc = ::ioctl(fd, SG_IO, data);
+    } while (rc < 0 && errno == EINTR);
+    return rc < 0 ? B_ERROR : B_OK;
+  }
+
+ private:
+  int fd;
+};
+
+std::mutex gLock;
+std::vector<std::string> gRegistered;
+std::map<unsigned, std::shared_ptr<ScsiTarget>> gTargets;
+
+std::string Trim(std::string s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+std::vector<std::string> Split(std::string const& s, char c) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, c)) parts.push_back(Trim(part));
+  if (!s.empty() && s.back() == c) parts.emplace_back();
+  return parts;
+}
+
+// An image name of the INI file as a host path below the machine root.
+bool ImagePath(std::string const& name, std::string* path) {
+  std::string root = platform::HostPaths::Root();
+  std::string relative = name;
+  if (name == "/boot" || name.rfind("/boot/", 0) == 0) {
+    relative = name.size() > 6 ? name.substr(6) : "";
+  } else {
+    root += "/disks";
+  }
+  if (relative.empty()) return false;
+  return platform::HostPaths::Resolve(root, relative, path) == B_OK;
+}
+
+bool ParseCount(std::string const& text, int* count) {
+  if (text.empty()) return true;
+  if (!std::all_of(text.begin(), text.end(),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+      text.size() > 9)
+    return false;
+  *count = std::stoi(text);
+  return *count > 0;
+}
+
+bool ParseFault(std::string const& text, ScsiFault* fault) {
+  std::vector<std::string> f = Split(text, ':');
+  std::string const& kind = f[0];
+  if (kind == "medium") {
+    fault->kind = ScsiFault::kMediumError;
+    if (f.size() < 2 || f.size() > 3) return false;
+    std::vector<std::string> range = Split(f[1], '-');
+    long long const first = MachineConfig::ParseSize(range[0]);
+    long long const last = range.size() == 2 ? MachineConfig::ParseSize(range[1]) : first;
+    if (range.size() > 2 || first < 0 || last < first) return false;
+    fault->first = static_cast<unsigned long long>(first);
+    fault->last = static_cast<unsigned long long>(last);
+    return f.size() < 3 || ParseCount(f[2], &fault->count);
+  }
+  if (f.size() > 2) return false;
+  if (kind == "notready")
+    fault->kind = ScsiFault::kNotReady;
+  else if (kind == "busy")
+    fault->kind = ScsiFault::kBusy;
+  else if (kind == "writeprotect" && f.size() == 1)
+    fault->kind = ScsiFault::kWriteProtect;
+  else if (kind == "attention")
+    fault->kind = ScsiFault::kUnitAttention;
+  else
+    return false;
+  return f.size() < 2 || ParseCount(f[1], &fault->count);
+}
+
+bool ParseTarget(std::string const& value, MachineConfig::ScsiTarget* t, std::string* why) {
+  size_t const colon = value.find(':');
+  if (colon == std::string::npos) return *why = "expected KIND:ARGUMENTS", false;
+  std::string const kind = Trim(value.substr(0, colon));
+  std::vector<std::string> fields = Split(value.substr(colon + 1), ',');
+  std::vector<std::string> args;
+  for (auto const& f : fields) {
+    if (f.rfind("fault=", 0) == 0) {
+      ScsiFault fault;
+      if (!ParseFault(f.substr(6), &fault)) return *why = "bad fault rule \"" + f + "\"", false;
+      t->faults.push_back(fault);
+    } else {
+      args.push_back(f);
+    }
+  }
+  if (args.empty() || args[0].empty()) return *why = "no image named", false;
+  if (kind == "sg") {
+    static std::regex const sg("^/dev/sg[0-9]{1,3}$");
+    if (args.size() != 1 || !std::regex_match(args[0], sg))
+      return *why = "sg takes one /dev/sgN device", false;
+    t->kind = MachineConfig::ScsiTarget::kSg;
+    t->image = args[0];
+    return true;
+  }
+  if (!ImagePath(args[0], &t->image))
+    return *why = "image \"" + args[0] + "\" lies outside the machine root", false;
+  if (kind == "disk") {
+    t->kind = MachineConfig::ScsiTarget::kDisk;
+    if (args.size() != 2 || (t->size = MachineConfig::ParseSize(args[1])) <= 0)
+      return *why = "disk takes IMAGE,SIZE", false;
+    return true;
+  }
+  if (kind == "tape") {
+    t->kind = MachineConfig::ScsiTarget::kTape;
+    if (args.size() > 2 || (args.size() == 2 && (t->size = MachineConfig::ParseSize(args[1])) < 0))
+      return *why = "tape takes IMAGE[,SIZE]", false;
+    return true;
+  }
+  if (kind == "optical") {
+    t->kind = MachineConfig::ScsiTarget::kOptical;
+    if (args.size() != 2 || OpticalTarget::FindProfile(args[1]) == nullptr)
+      return *why = "optical takes IMAGE,PROFILE with a known profile", false;
+    t->profile = args[1];
+    return true;
+  }
+  return *why = "unknown target kind \"" + kind + "\"", false;
+}
+
+}  // namespace
+
+long long MachineConfig::ParseSize(std::string const& text) {
+  std::string s = Trim(text);
+  if (s.empty()) return -1;
+  long long unit = 1;
+  switch (std::toupper(static_cast<unsigned char>(s.back()))) {
+    case 'K': unit = 1LL << 10; break;
+    case 'M': unit = 1LL << 20; break;
+    case 'G': unit = 1LL << 30; break;
+    case 'T': unit = 1LL << 40; break;
+    default: break;
+  }
+  if (unit != 1) s.pop_back();
+  if (s.empty() || s.size() > 15 || !std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      }))
+    return -1;
+  long long const n = std::stoll(s);
+  if (n > (1LL << 50) / unit) return -1;
+  return n * unit;
+}
+
+MachineConfig MachineConfig::Default() {
+  MachineConfig config;
+  std::string error;
+  Parse(DefaultText(), &config, &error);
+  return config;
+}
+
+std::string MachineConfig::DefaultText() {
+  return "# The simulated machine of Morvu24. Image names are relative to\n"
+         "# $MORVU_BOOT/disks (or begin with /boot, the machine root).\n"
+         "#\n"
+         "# SCSI ids 0 to 9 (7 is the card itself):\n"
+         "#   idN = disk:IMAGE,SIZE          a sparse raw disk image (SIZE: 8G, 512M ...)\n"
+         "#   idN = tape:IMAGE[,SIZE]        a SIMH .tap tape image\n"
+         "#   idN = optical:IMAGE,PROFILE    cd-rom cd-r cd-rw cd-da dvd-rom dvd-r dvd-rw\n"
+         "#                                  dvd+rw dvd+r dvd-ram dvd-ram-hitachi\n"
+         "#                                  dvd-ram-hlds bd-re bd-r bd-rom\n"
+         "#   idN = sg:/dev/sgN              a real SCSI device in its place\n"
+         "# followed by any of ,fault=medium:FIRST-LAST ,fault=notready ,fault=busy\n"
+         "# ,fault=writeprotect ,fault=attention (a :COUNT limits how often).\n"
+         "[scsi]\n"
+         "id0 = disk:audio0.img,8G\n"
+         "\n"
+         "[board]\n"
+         "\n"
+         "[sync]\n"
+         "\n"
+         "[panel]\n"
+         "\n"
+         "[audio]\n";
+}
+
+bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::string* error) {
+  MachineConfig result;
+  std::istringstream in(text);
+  std::string line, section = "scsi";
+  int number = 0;
+  auto fail = [&](std::string const& why) {
+    if (error != nullptr) *error = "machine.ini line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    line = Trim(line);
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']') return fail("unclosed section");
+      section = Trim(line.substr(1, line.size() - 2));
+      if (section != "scsi" && section != "board" && section != "sync" && section != "panel" &&
+          section != "audio")
+        return fail("unknown section [" + section + "]");
+      continue;
+    }
+    size_t const eq = line.find('=');
+    if (eq == std::string::npos) return fail("expected KEY = VALUE");
+    std::string const key = Trim(line.substr(0, eq));
+    std::string const value = Trim(line.substr(eq + 1));
+    if (section != "scsi") {
+      // Read by the board, sync card, panel and audio devices once they are built.
+      result.pending[section][key] = value;
+      continue;
+    }
+    if (key.size() != 3 || key.compare(0, 2, "id") != 0 ||
+        !std::isdigit(static_cast<unsigned char>(key[2])))
+      return fail("unknown key \"" + key + "\"");
+    unsigned const id = static_cast<unsigned>(key[2] - '0');
+    if (id == 7) return fail("id 7 is the SCSI card itself");
+    if (result.scsi.count(id) != 0) return fail("id " + std::to_string(id) + " given twice");
+    MachineConfig::ScsiTarget target;
+    std::string why;
+    if (!ParseTarget(value, &target, &why)) return fail(why);
+    result.scsi[id] = target;
+  }
+  *config = std::move(result);
+  return true;
+}
+
+std::string Machine::SettingsPath() {
+  return platform::HostPaths::Root() + "/home/config/settings/machine.ini";
+}
+
+status_t Machine::Build(MachineConfig const& config, std::string* error) {
+  Teardown();
+  std::unique_lock<std::mutex> guard(gLock);
+  auto fail = [&](std::string const& why, status_t status) {
+    if (error != nullptr) *error = why;
+    guard.unlock();
+    Teardown();
+    return status;
+  };
+  auto& registry = platform::DeviceRegistry::Get();
+  for (auto const& [id, t] : config.scsi) {
+    if (id >= kMaxScsiIds || id == 7) return fail("SCSI id out of range", B_BAD_VALUE);
+    std::string const path = ScsiTarget::Path(id);
+    std::shared_ptr<platform::DeviceHandler> handler;
+    std::shared_ptr<ScsiTarget> target;
+    switch (t.kind) {
+      case MachineConfig::ScsiTarget::kDisk: {
+        struct stat st {};
+        if (::stat(t.image.c_str(), &st) != 0) {
+          std::error_code ec;
+          std::filesystem::create_directories(std::filesystem::path(t.image).parent_path(), ec);
+          // A new disk only: an existing image keeps its size and its data.
+          if (!DiskTarget::CreateImage(t.image, t.size))
+            return fail("cannot create the disk image " + t.image, B_ERROR);
+        } else if (!S_ISREG(st.st_mode)) {
+          return fail("the disk image " + t.image + " is not a file", B_BAD_VALUE);
+        }
+        ScsiTarget::Identity identity;
+        identity.serial = "MORVU" + std::to_string(id);
+        target = std::make_shared<DiskTarget>(identity, t.image);
+        break;
+      }
+      case MachineConfig::ScsiTarget::kTape: {
+        struct stat st {};
+        if (::stat(t.image.c_str(), &st) != 0) {
+          std::error_code ec;
+          std::filesystem::create_directories(std::filesystem::path(t.image).parent_path(), ec);
+          int f = ::open(t.image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+          if (f < 0) return fail("cannot create the tape image " + t.image, B_ERROR);
+          ::close(f);
+        }
+        ScsiTarget::Identity identity;
+        identity.type = 1;
+        identity.removable = true;
+        identity.product = "IMAGE TAPE";
+        target = std::make_shared<TapeTarget>(identity, t.image, t.size);
+        break;
+      }
+      case MachineConfig::ScsiTarget::kOptical: {
+        OpticalTarget::Profile const* profile = OpticalTarget::FindProfile(t.profile);
+        if (profile == nullptr) return fail("unknown optical profile " + t.profile, B_BAD_VALUE);
+        target = std::make_shared<OpticalTarget>(*profile, t.image);
+        break;
+      }
+      case MachineConfig::ScsiTarget::kSg: {
+        int f = ::open(t.image.c_str(), O_RDWR | O_CLOEXEC);
+        if (f < 0) return fail("cannot open " + t.image, B_ERROR);
+        handler = std::make_shared<SgTarget>(f);
+        break;
+      }
+    }
+    if (target != nullptr) {
+      for (auto const& fault : t.faults) target->AddFault(fault);
+      handler = target;
+    }
+    status_t const status = registry.Register(path, handler);
+    if (status != B_OK) return fail("cannot register " + path, status);
+    gRegistered.push_back(path);
+    if (target != nullptr) gTargets[id] = target;
+  }
+  return B_OK;
+}
+
+status_t Machine::BuildFromSettings(std::string* error) {
+  std::string const path = SettingsPath();
+  std::string text;
+  std::ifstream in(path);
+  if (in) {
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+  } else {
+    text = MachineConfig::DefaultText();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::ofstream out(path);
+    out << text;
+    if (!out) {
+      if (error != nullptr) *error = "cannot write " + path;
+      return B_ERROR;
+    }
+  }
+  MachineConfig config;
+  if (!MachineConfig::Parse(text, &config, error)) return B_BAD_VALUE;
+  return Build(config, error);
+}
+
+void Machine::Teardown() {
+  std::lock_guard<std::mutex> guard(gLock);
+  for (auto const& path : gRegistered) platform::DeviceRegistry::Get().Unregister(path);
+  gRegistered.clear();
+  gTargets.clear();
+}
+
+std::shared_ptr<ScsiTarget> Machine::Target(unsigned id) {
+  std::lock_guard<std::mutex> guard(gLock);
+  auto it = gTargets.find(id);
+  return it != gTargets.end() ? it->second : nullptr;
+}
+
+}  // namespace sim

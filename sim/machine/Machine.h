@@ -1,0 +1,67 @@
+// The simulated machine: builds the simulated devices from a configuration
+// and registers them before the runtime starts. With no device configured
+// nothing is registered and the recorder runs without them.
+//
+// The configuration is the INI file $MORVU_BOOT/home/config/settings/machine.ini
+// (written with the defaults on first run) or a MachineConfig in tests.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/OS.h"
+#include "sim/scsi/ScsiTarget.h"
+
+namespace sim {
+
+struct MachineConfig {
+  // One SCSI id: idN = disk:IMAGE,SIZE | tape:IMAGE[,SIZE] |
+  // optical:IMAGE,PROFILE | sg:/dev/sgN, each optionally followed by
+  // fault=... fields (medium:FIRST-LAST[:COUNT], notready[:COUNT],
+  // busy[:COUNT], writeprotect, attention[:COUNT]).
+  struct ScsiTarget {
+    enum Kind { kDisk, kTape, kOptical, kSg };
+    Kind kind = kDisk;
+    std::string image;    // host path of the image, or the sg device
+    long long size = 0;   // disk: bytes of a new image; tape: capacity (0 none)
+    std::string profile;  // optical drive profile
+    std::vector<ScsiFault> faults;
+  };
+  std::map<unsigned, ScsiTarget> scsi;
+
+  // Sections read by the devices that are not simulated yet (board, sync,
+  // panel, audio): their lines are kept as they are.
+  std::map<std::string, std::map<std::string, std::string>> pending;
+
+  // The machine ./run makes: one sparse audio disk at id 0.
+  static MachineConfig Default();
+  // The text of the default machine.ini.
+  static std::string DefaultText();
+  // Parses machine.ini text. Image names are relative to $MORVU_BOOT/disks
+  // or begin with "/boot"; none may leave the machine root. false with a
+  // message naming the line on the first error.
+  static bool Parse(std::string const& text, MachineConfig* config, std::string* error);
+  // "8G", "512M", "64K" or plain bytes; -1 when it is not a size.
+  static long long ParseSize(std::string const& text);
+};
+
+class Machine {
+ public:
+  // Registers every configured device; an image that does not exist is
+  // created for a disk (sparse, of its size), stays missing for optical
+  // drives (an empty drive) and is made empty for a tape. B_OK, or the
+  // first failure (with *error set); on failure nothing stays registered.
+  static status_t Build(MachineConfig const& config, std::string* error = nullptr);
+  // Reads (or first writes) $MORVU_BOOT/home/config/settings/machine.ini and builds it.
+  static status_t BuildFromSettings(std::string* error = nullptr);
+  // Unregisters everything Build registered.
+  static void Teardown();
+
+  // The target at a SCSI id, null when none.
+  static std::shared_ptr<ScsiTarget> Target(unsigned id);
+  static std::string SettingsPath();
+};
+
+}  // namespace sim

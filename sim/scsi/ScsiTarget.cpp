@@ -1,0 +1,754 @@
+#include "sim/scsi/ScsiTarget.h"
+
+#include <fcntl.h>
+#include <scsi/sg.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+unsigned long Get32(unsigned char const* p) {
+  return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
+         (static_cast<unsigned long>(p[2]) << 8) | p[3];
+}
+
+unsigned long long Get64(unsigned char const* p) {
+  return (static_cast<unsigned long long>(Get32(p)) << 32) | Get32(p + 4);
+}
+
+void Put16(unsigned char* p, unsigned v) {
+  p[0] = static_cast<unsigned char>(v >> 8);
+  p[1] = static_cast<unsigned char>(v);
+}
+
+void Put32(unsigned char* p, unsigned long v) {
+  p[0] = static_cast<unsigned char>(v >> 24);
+  p[1] = static_cast<unsigned char>(v >> 16);
+  p[2] = static_cast<unsigned char>(v >> 8);
+  p[3] = static_cast<unsigned char>(v);
+}
+
+void PutText(unsigned char* p, std::string const& text, size_t n) {
+  std::memset(p, ' ', n);
+  std::memcpy(p, text.data(), std::min(n, text.size()));
+}
+
+// The blocks of a READ or WRITE command of any size.
+bool ReadWriteRange(unsigned char const* c, unsigned long long* first, unsigned long long* count) {
+  switch (c[0]) {
+    case 0x08:
+    case 0x0A:
+      *first = (static_cast<unsigned long long>(c[1] & 0x1F) << 16) | (c[2] << 8) | c[3];
+      *count = c[4] == 0 ? 256 : c[4];
+      return true;
+    case 0x28:
+    case 0x2A:
+    case 0x2F:
+      *first = Get32(c + 2);
+      *count = static_cast<unsigned long long>((c[7] << 8) | c[8]);
+      return true;
+    case 0xA8:
+    case 0xAA:
+      *first = Get32(c + 2);
+      *count = Get32(c + 6);
+      return true;
+    case 0x88:
+    case 0x8A:
+      *first = Get64(c + 2);
+      *count = Get32(c + 10);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// ---- common rules -------------------------------------------------------------------
+
+ScsiTarget::ScsiTarget(Identity id) : identity(std::move(id)) {}
+ScsiTarget::~ScsiTarget() = default;
+
+std::string ScsiTarget::Path(unsigned int id) {
+  return "/dev/misc/morvu/scsi/" + std::to_string(id);
+}
+
+void ScsiTarget::AddFault(ScsiFault const& fault) {
+  std::lock_guard<std::mutex> guard(lock);
+  faults.push_back(fault);
+}
+
+void ScsiTarget::ClearFaults() {
+  std::lock_guard<std::mutex> guard(lock);
+  faults.clear();
+}
+
+void ScsiTarget::MediumChanged() {
+  std::lock_guard<std::mutex> guard(lock);
+  mediumChanged = true;
+}
+
+bool ScsiTarget::WriteProtected() const {
+  if (writeProtected) return true;
+  for (auto const& f : faults)
+    if (f.kind == ScsiFault::kWriteProtect && f.count != 0) return true;
+  return false;
+}
+
+bool ScsiTarget::IsWriteCommand(unsigned char opcode) const {
+  switch (opcode) {
+    case 0x0A:
+    case 0x2A:
+    case 0xAA:
+    case 0x8A:
+    case 0x10:
+    case 0x19:
+    case 0x04: return true;
+    default: return false;
+  }
+}
+
+bool ScsiTarget::BlockRange(Request const& r, unsigned long long* first,
+                            unsigned long long* count) const {
+  return ReadWriteRange(r.cdb, first, count);
+}
+
+int ScsiTarget::Check(Request& r, unsigned char key, unsigned char code, unsigned char qualifier,
+                      long long information, unsigned char flags) {
+  std::memset(r.sense, 0, sizeof r.sense);
+  r.sense[0] = 0x70;
+  if (information >= 0) {
+    r.sense[0] |= 0x80;  // information valid
+    Put32(r.sense + 3, static_cast<unsigned long>(information));
+  }
+  r.sense[2] = static_cast<unsigned char>(flags | (key & 0x0F));
+  r.sense[7] = 24;
+  r.sense[12] = code;
+  r.sense[13] = qualifier;
+  r.senseLength = 32;
+  r.resid = r.length;
+  return kCheckCondition;
+}
+
+int ScsiTarget::Good(Request& r, size_t transferred) {
+  r.resid = r.length > transferred ? r.length - transferred : 0;
+  r.senseLength = 0;
+  return kGood;
+}
+
+int ScsiTarget::Answer(Request& r, unsigned char const* bytes, size_t size) {
+  if (r.out) return Check(r, 5, 0x24, 0);
+  size_t const n = std::min(size, r.length);
+  if (n != 0) std::memcpy(r.data, bytes, n);
+  return Good(r, n);
+}
+
+int ScsiTarget::CommonRules(Request& r, bool* handled) {
+  *handled = true;
+  unsigned char const opcode = r.cdb[0];
+  bool const asksOnly = opcode == 0x12 || opcode == 0x03;
+  for (auto& f : faults) {
+    if (f.count == 0) continue;
+    if (f.kind == ScsiFault::kBusy) {
+      if (f.count > 0) --f.count;
+      r.resid = r.length;
+      return kBusy;
+    }
+    if (f.kind == ScsiFault::kUnitAttention && !asksOnly) {
+      if (f.count > 0) --f.count;
+      return Check(r, 6, 0x29, 0x00);
+    }
+    if (f.kind == ScsiFault::kNotReady && !asksOnly) {
+      if (f.count > 0) --f.count;
+      return Check(r, 2, 0x04, 0x01);
+    }
+  }
+  if (mediumChanged && !asksOnly) {
+    mediumChanged = false;
+    return Check(r, 6, 0x28, 0x00);
+  }
+  if (opcode == 0x12) {  // INQUIRY
+    unsigned char page[192] = {};
+    page[0] = static_cast<unsigned char>(identity.type & 0x1F);
+    if (r.cdb[1] & 1) {
+      if (r.cdb[2] == 0x00) {
+        page[3] = 2;
+        page[4] = 0x00;
+        page[5] = 0x80;
+        return Answer(r, page, 6);
+      }
+      if (r.cdb[2] == 0x80) {
+        page[1] = 0x80;
+        page[3] = static_cast<unsigned char>(std::min<size_t>(identity.serial.size(), 32));
+        std::memcpy(page + 4, identity.serial.data(), page[3]);
+        return Answer(r, page, 4u + page[3]);
+      }
+      return Check(r, 5, 0x24, 0x00);
+    }
+    page[1] = identity.removable ? 0x80 : 0x00;
+    page[2] = 0x05;  // SPC-3
+    page[3] = 0x02;
+    page[4] = 31;
+    page[7] = 0x10;  // synchronous transfers
+    PutText(page + 8, identity.vendor, 8);
+    PutText(page + 16, identity.product, 16);
+    PutText(page + 32, identity.revision, 4);
+    return Answer(r, page, 36);
+  }
+  if (opcode != 0x03 && !HasMedium() && opcode != 0x1B && opcode != 0x1E)
+    return Check(r, 2, 0x3A, 0x00);
+  if (IsWriteCommand(opcode) && WriteProtected()) return Check(r, 7, 0x27, 0x00);
+  unsigned long long first = 0, count = 0;
+  if (BlockRange(r, &first, &count) && count != 0) {
+    for (auto& f : faults) {
+      if (f.kind != ScsiFault::kMediumError || f.count == 0) continue;
+      unsigned long long const last = first + count - 1;
+      if (last < f.first || first > f.last) continue;
+      if (f.count > 0) --f.count;
+      unsigned long long const bad = std::max(first, f.first);
+      bool const write = IsWriteCommand(opcode);
+      return Check(r, 3, write ? 0x0C : 0x11, 0x00, static_cast<long long>(bad & 0xFFFFFFFF));
+    }
+  }
+  *handled = false;
+  return kGood;
+}
+
+int ScsiTarget::Execute(Request& r) {
+  if (r.cdb == nullptr || r.cdbLength < 6 || (r.length != 0 && r.data == nullptr))
+    return Check(r, 5, 0x20, 0x00);
+  std::lock_guard<std::mutex> guard(lock);
+  bool handled = false;
+  int const status = CommonRules(r, &handled);
+  if (handled) return status;
+  return Command(r);
+}
+
+status_t ScsiTarget::Control(platform::DeviceFile&, uint32 op, void* data, size_t) {
+  if (op != SG_IO || data == nullptr) return B_BAD_VALUE;
+  auto* io = static_cast<sg_io_hdr_t*>(data);
+  if (io->interface_id != 'S' || io->cmdp == nullptr) return B_BAD_VALUE;
+  Request r;
+  r.cdb = io->cmdp;
+  r.cdbLength = io->cmd_len;
+  r.data = static_cast<unsigned char*>(io->dxferp);
+  r.length = io->dxfer_direction == SG_DXFER_NONE ? 0 : io->dxfer_len;
+  r.out = io->dxfer_direction == SG_DXFER_TO_DEV;
+  int const status = Execute(r);
+  io->status = static_cast<unsigned char>(status);
+  io->masked_status = static_cast<unsigned char>(status >> 1);
+  io->host_status = 0;
+  io->driver_status = status == kCheckCondition ? 0x08 : 0;  // sense data present
+  io->resid = static_cast<int>(r.resid);
+  io->sb_len_wr = 0;
+  if (status == kCheckCondition && io->sbp != nullptr) {
+    unsigned char const n = std::min<unsigned char>(io->mx_sb_len, 32);
+    std::memcpy(io->sbp, r.sense, n);
+    io->sb_len_wr = n;
+  }
+  return B_OK;
+}
+
+// ---- disks ---------------------------------------------------------------------------
+
+DiskTarget::DiskTarget(Identity identity, std::string imagePath, unsigned length, bool protect)
+    : ScsiTarget(std::move(identity)),
+      path(std::move(imagePath)),
+      blockLength(length == 512 || length == 2048 ? length : 512) {
+  SetWriteProtected(protect);
+  struct stat st {};
+  // Only a regular file is a medium: a folder or device node is refused.
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    fd = ::open(path.c_str(), (protect ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0 && !protect) {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) SetWriteProtected(true);
+    }
+  }
+}
+
+DiskTarget::~DiskTarget() {
+  if (fd >= 0) ::close(fd);
+}
+
+bool DiskTarget::CreateImage(std::string const& imagePath, long long bytes) {
+  if (bytes < 0) return false;
+  int f = ::open(imagePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (f < 0) return false;
+  bool ok = ::ftruncate(f, bytes) == 0;
+  ::close(f);
+  return ok;
+}
+
+unsigned long long DiskTarget::Blocks() const {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return 0;
+  return static_cast<unsigned long long>(st.st_size) / blockLength;
+}
+
+int DiskTarget::Transfer(Request& r, unsigned long long lba, unsigned long long count, bool write) {
+  unsigned long long const blocks = Blocks();
+  if (lba > blocks || count > blocks - lba) return Check(r, 5, 0x21, 0x00);
+  unsigned long long const bytes = count * blockLength;
+  // The buffer must match the blocks asked for and the direction.
+  if (bytes != r.length || (bytes != 0 && r.out != write)) return Check(r, 5, 0x24, 0x00);
+  off_t offset = static_cast<off_t>(lba * blockLength);
+  size_t done = 0;
+  while (done < bytes) {
+    ssize_t n = write ? ::pwrite(fd, r.data + done, bytes - done, offset + static_cast<off_t>(done))
+                      : ::pread(fd, r.data + done, bytes - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      long long const bad = static_cast<long long>(lba + done / blockLength);
+      return Check(r, 3, write ? 0x0C : 0x11, 0x00, bad & 0xFFFFFFFF);
+    }
+    done += static_cast<size_t>(n);
+  }
+  return Good(r, done);
+}
+
+int DiskTarget::ModeSense(Request& r, bool ten) {
+  unsigned char const page = r.cdb[2] & 0x3F;
+  unsigned char answer[256] = {};
+  size_t const header = ten ? 8 : 4;
+  unsigned char* descriptor = answer + header;
+  unsigned long long const blocks = Blocks();
+  Put32(descriptor, static_cast<unsigned long>(std::min<unsigned long long>(blocks, 0xFFFFFFFF)));
+  Put32(descriptor + 4, blockLength);
+  descriptor[4] = 0;
+  size_t size = header + 8;
+  auto addPage = [&](unsigned char code, unsigned char length, unsigned char byte2) {
+    if (size + 2 + length > sizeof answer) return;
+    answer[size] = code;
+    answer[size + 1] = length;
+    answer[size + 2] = byte2;
+    size += 2u + length;
+  };
+  if (page == 0x01 || page == 0x3F) addPage(0x01, 10, 0xC0);  // read-write error recovery
+  if (page == 0x0A || page == 0x3F) addPage(0x0A, 10, 0x00);  // control
+  if (page == 0x08 || page == 0x3F) addPage(0x08, 18, 0x04);  // caching
+  if (page != 0 && page != 0x01 && page != 0x0A && page != 0x08 && page != 0x3F)
+    return Check(r, 5, 0x24, 0x00);
+  unsigned char const device = WriteProtected() ? 0x80 : 0x00;
+  if (ten) {
+    Put16(answer, static_cast<unsigned>(size - 2));
+    answer[2] = MediumType();
+    answer[3] = device;
+    Put16(answer + 6, 8);
+  } else {
+    answer[0] = static_cast<unsigned char>(size - 1);
+    answer[1] = MediumType();
+    answer[2] = device;
+    answer[3] = 8;
+  }
+  return Answer(r, answer, size);
+}
+
+int DiskTarget::MediumCommand(Request&, bool* handled) {
+  *handled = false;
+  return kGood;
+}
+
+int DiskTarget::Command(Request& r) {
+  bool handled = false;
+  int const status = MediumCommand(r, &handled);
+  if (handled) return status;
+  unsigned char const* c = r.cdb;
+  unsigned long long first = 0, count = 0;
+  switch (c[0]) {
+    case 0x00:  // TEST UNIT READY
+    case 0x1D:  // SEND DIAGNOSTIC
+    case 0x15:  // MODE SELECT(6)
+    case 0x55:  // MODE SELECT(10)
+      return Good(r, r.length);
+    case 0x03: {  // REQUEST SENSE: nothing pending
+      unsigned char sense[18] = {0x70};
+      sense[7] = 10;
+      return Answer(r, sense, sizeof sense);
+    }
+    case 0x1B:  // START STOP UNIT
+      return Good(r, 0);
+    case 0x1E:  // PREVENT ALLOW MEDIUM REMOVAL
+      prevented = (c[4] & 1) != 0;
+      return Good(r, 0);
+    case 0x25: {  // READ CAPACITY(10)
+      unsigned long long const blocks = Blocks();
+      unsigned char answer[8];
+      Put32(answer, blocks == 0 ? 0
+                                : static_cast<unsigned long>(
+                                      std::min<unsigned long long>(blocks - 1, 0xFFFFFFFF)));
+      Put32(answer + 4, blockLength);
+      return Answer(r, answer, sizeof answer);
+    }
+    case 0x35:  // SYNCHRONIZE CACHE
+      return ::fdatasync(fd) == 0 ? Good(r, 0) : Check(r, 3, 0x0C, 0x00);
+    case 0x1A: return ModeSense(r, false);
+    case 0x5A: return ModeSense(r, true);
+    case 0x2F:  // VERIFY(10)
+      ReadWriteRange(c, &first, &count);
+      if (first > Blocks() || count > Blocks() - first) return Check(r, 5, 0x21, 0x00);
+      return Good(r, 0);
+    default: break;
+  }
+  if (ReadWriteRange(c, &first, &count)) {
+    if ((c[0] == 0x08 || c[0] == 0x0A) && c[4] == 0) count = 256;
+    return Transfer(r, first, count, IsWriteCommand(c[0]));
+  }
+  return Check(r, 5, 0x20, 0x00);  // invalid command operation code
+}
+
+// ---- optical drives -----------------------------------------------------------------------
+
+namespace {
+
+OpticalTarget::Profile const kProfiles[] = {
+    {"cd-rom", "MORVU", "CD-ROM DRIVE", 0x01, -1, "", false},
+    {"cd-da", "MORVU", "CD-ROM DRIVE", 0x12, -1, "", false},
+    {"cd-r", "MORVU", "CD-RW DRIVE", 0x10, -1, "", true},
+    {"cd-rw", "MORVU", "CD-RW DRIVE", 0x20, -1, "", true},
+    {"dvd-rom", "MORVU", "DVD-ROM DRIVE", 0x40, 0, "", false},
+    {"dvd-r", "MORVU", "DVD-RW DRIVE", 0x40, 2, "", true},
+    {"dvd-rw", "MORVU", "DVD-RW DRIVE", 0x40, 3, "", true},
+    {"dvd+rw", "MORVU", "DVD-RW DRIVE", 0x40, 9, "", true},
+    {"dvd+r", "MORVU", "DVD-RW DRIVE", 0x40, 10, "", true},
+    {"dvd-ram", "MATSHITA", "LF-D200", 0x40, 1, "", true},
+    {"dvd-ram-hitachi", "HITACHI", "DVD-RAM GF-2050", 0x40, 1, "", true},
+    {"dvd-ram-hlds", "HL-DT-ST", "DVD-RAM GH22NS30", 0x40, 1, "", true},
+    {"bd-re", "MATSHITA", "SW-5584", 0x40, -1, "BDW", true},
+    {"bd-r", "MATSHITA", "SW-5584", 0x40, -1, "BDR", true},
+    {"bd-rom", "MATSHITA", "SW-5584", 0x40, -1, "BDO", false},
+};
+
+ScsiTarget::Identity OpticalIdentity(OpticalTarget::Profile const& p) {
+  ScsiTarget::Identity id;
+  id.type = 5;
+  id.removable = true;
+  id.vendor = p.vendor;
+  id.product = p.product;
+  return id;
+}
+
+}  // namespace
+
+OpticalTarget::Profile const* OpticalTarget::FindProfile(std::string const& name) {
+  for (auto const& p : kProfiles)
+    if (name == p.name) return &p;
+  return nullptr;
+}
+
+OpticalTarget::OpticalTarget(Profile const& p, std::string imagePath)
+    : DiskTarget(OpticalIdentity(p), std::move(imagePath), 2048, !p.writable), profile(p) {}
+
+int OpticalTarget::MediumCommand(Request& r, bool* handled) {
+  *handled = true;
+  unsigned char const* c = r.cdb;
+  unsigned char answer[128] = {};
+  switch (c[0]) {
+    case 0xAD: {  // READ DISC STRUCTURE
+      bool const bd = (c[1] & 0x0F) == 1;
+      unsigned char const format = c[7];
+      if (bd) {
+        if (profile.bdType[0] == 0) return Check(r, 5, 0x30, 0x02);
+        Put16(answer, 126);
+        if (format == 0x00) std::memcpy(answer + 12, profile.bdType, 3);
+        if (format == 0xC0) answer[4] = WriteProtected() ? 0x04 : 0x00;
+        return Answer(r, answer, sizeof answer);
+      }
+      if (profile.bookType < 0) return Check(r, 5, 0x30, 0x02);
+      Put16(answer, 126);
+      if (format == 0x00) answer[4] = static_cast<unsigned char>(profile.bookType << 4 | 1);
+      if (format == 0x09 || format == 0xC0) answer[4] = WriteProtected() ? 0x04 : 0x00;
+      return Answer(r, answer, sizeof answer);
+    }
+    case 0x23: {  // READ FORMAT CAPACITIES
+      unsigned long long const blocks = Blocks();
+      answer[3] = 8;
+      Put32(answer + 4,
+            static_cast<unsigned long>(std::min<unsigned long long>(blocks, 0xFFFFFFFF)));
+      answer[8] = blocks != 0 ? 0x02 : 0x01;  // formatted / unformatted
+      Put32(answer + 8, 2048);
+      answer[8] = blocks != 0 ? 0x02 : 0x01;
+      return Answer(r, answer, 12);
+    }
+    case 0xAC: {  // GET PERFORMANCE: one write-speed descriptor
+      Put32(answer, 20);
+      Put32(answer + 8 + 4,
+            static_cast<unsigned long>(std::min<unsigned long long>(Blocks(), 0xFFFFFFFF)));
+      Put32(answer + 8 + 8, 11080);  // kB/s, 8x DVD
+      Put32(answer + 8 + 12, 5540);  // 4x
+      return Answer(r, answer, 72);
+    }
+    case 0xB6:  // SET STREAMING
+    case 0xBB:  // SET CD SPEED
+      return Good(r, r.length);
+    case 0x04:  // FORMAT UNIT
+      if (!profile.writable || profile.bookType == 0) return Check(r, 5, 0x30, 0x05);
+      return Good(r, r.length);
+    default: *handled = false; return kGood;
+  }
+}
+
+// ---- tapes ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kTapeMark = 0;
+constexpr uint32_t kEndOfMedium = 0xFFFFFFFF;
+
+void PutLE(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+uint32_t GetLE(unsigned char const* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+TapeTarget::TapeTarget(Identity identity, std::string imagePath, long long bytes)
+    : ScsiTarget(std::move(identity)), path(std::move(imagePath)), capacity(bytes) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) Index();
+}
+
+TapeTarget::~TapeTarget() {
+  if (fd >= 0) ::close(fd);
+}
+
+void TapeTarget::Index() {
+  objects.clear();
+  broken = false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  off_t const size = st.st_size;
+  off_t at = 0;
+  while (at + 4 <= size) {
+    unsigned char word[4];
+    if (::pread(fd, word, 4, at) != 4) break;
+    uint32_t const length = GetLE(word);
+    if (length == kEndOfMedium) break;
+    if (length == kTapeMark) {
+      objects.push_back({at, 0});
+      at += 4;
+      continue;
+    }
+    uint32_t const bytes = length & 0x00FFFFFF;
+    off_t const next = at + 4 + bytes + (bytes & 1) + 4;
+    unsigned char trailer[4];
+    if ((length & 0xF0000000) != 0 || next > size || ::pread(fd, trailer, 4, next - 4) != 4 ||
+        GetLE(trailer) != length) {
+      broken = true;
+      break;
+    }
+    objects.push_back({at, bytes});
+    at = next;
+  }
+  if (at < size && !broken) {
+    // Only an end-of-medium marker may follow the last record.
+    unsigned char word[4] = {};
+    broken = !(at + 4 <= size && ::pread(fd, word, 4, at) == 4 && GetLE(word) == kEndOfMedium);
+  }
+}
+
+off_t TapeTarget::EndOffset() const {
+  if (position < objects.size()) return objects[position].offset;
+  if (objects.empty()) return 0;
+  Object const& last = objects.back();
+  return last.length == 0 ? last.offset + 4 : last.offset + 8 + last.length + (last.length & 1);
+}
+
+bool TapeTarget::Truncate() {
+  // Writing ends the recorded data at the position.
+  off_t const end = EndOffset();
+  objects.resize(std::min(position, objects.size()));
+  broken = false;
+  return ::ftruncate(fd, end) == 0;
+}
+
+bool TapeTarget::Append(unsigned char const* data, uint32_t length) {
+  off_t const at = EndOffset();
+  unsigned char word[4];
+  PutLE(word, length);
+  std::vector<unsigned char> record(4 + length + (length & 1) + (length != 0 ? 4 : 0), 0);
+  std::memcpy(record.data(), word, 4);
+  if (length != 0) {
+    std::memcpy(record.data() + 4, data, length);
+    std::memcpy(record.data() + record.size() - 4, word, 4);
+  }
+  size_t done = 0;
+  while (done < record.size()) {
+    ssize_t n =
+        ::pwrite(fd, record.data() + done, record.size() - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      (void)::ftruncate(fd, at);  // no half record stays behind
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  objects.push_back({at, length});
+  position = objects.size();
+  return true;
+}
+
+int TapeTarget::Read(Request& r, unsigned long count) {
+  if (!(r.cdb[1] & 1)) return Check(r, 5, 0x24, 0x00);  // fixed blocks only
+  if (static_cast<unsigned long long>(count) * blockLength != r.length || r.out)
+    return Check(r, 5, 0x24, 0x00);
+  for (unsigned long i = 0; i < count; ++i) {
+    long long const residue = static_cast<long long>(count - i);
+    if (position >= objects.size()) {
+      if (broken) return Check(r, 3, 0x31, 0x00, residue);
+      return Check(r, 8, 0x00, 0x05, residue, 0x40);  // blank check: end of data
+    }
+    Object const& o = objects[position];
+    if (o.length == 0) {
+      ++position;  // the tape stops after the mark
+      r.resid = (count - i) * blockLength;
+      int const status = Check(r, 0, 0x00, 0x01, residue, 0x80);
+      r.resid = (count - i) * blockLength;
+      return status;
+    }
+    if (o.length != blockLength) {
+      ++position;
+      return Check(r, 0, 0x00, 0x00, residue, 0x20);  // incorrect length
+    }
+    unsigned char* to = r.data + static_cast<size_t>(i) * blockLength;
+    if (::pread(fd, to, blockLength, o.offset + 4) != static_cast<ssize_t>(blockLength))
+      return Check(r, 3, 0x11, 0x00, residue);
+    ++position;
+  }
+  return Good(r, r.length);
+}
+
+int TapeTarget::Write(Request& r, unsigned long count) {
+  if (!(r.cdb[1] & 1)) return Check(r, 5, 0x24, 0x00);
+  if (static_cast<unsigned long long>(count) * blockLength != r.length || !r.out)
+    return Check(r, 5, 0x24, 0x00);
+  if (!Truncate()) return Check(r, 3, 0x0C, 0x00, static_cast<long long>(count));
+  for (unsigned long i = 0; i < count; ++i) {
+    long long const residue = static_cast<long long>(count - i);
+    if (capacity > 0 && EndOffset() + 8 + static_cast<long long>(blockLength) > capacity)
+      return Check(r, 0x0D, 0x00, 0x02, residue, 0x40);  // volume overflow at the end
+    if (!Append(r.data + static_cast<size_t>(i) * blockLength, blockLength))
+      return Check(r, 3, 0x0C, 0x00, residue);
+  }
+  return Good(r, r.length);
+}
+
+int TapeTarget::Space(Request& r, long count, int code) {
+  if (code == 3) {
+    position = objects.size();
+    return Good(r, 0);
+  }
+  if (code != 0 && code != 1) return Check(r, 5, 0x24, 0x00);
+  bool const marks = code == 1;
+  long left = count < 0 ? -count : count;
+  while (left > 0) {
+    if (count > 0) {
+      if (position >= objects.size()) return Check(r, 8, 0x00, 0x05, left, 0x40);
+      bool const mark = objects[position].length == 0;
+      ++position;
+      if (mark && !marks) return Check(r, 0, 0x00, 0x01, left, 0x80);
+      if (mark == marks) --left;
+    } else {
+      if (position == 0) return Check(r, 0, 0x00, 0x04, left, 0x40);  // beginning of medium
+      --position;
+      bool const mark = objects[position].length == 0;
+      if (mark && !marks) return Check(r, 0, 0x00, 0x01, left, 0x80);
+      if (mark == marks) --left;
+    }
+  }
+  return Good(r, 0);
+}
+
+int TapeTarget::Command(Request& r) {
+  unsigned char const* c = r.cdb;
+  unsigned long const count = (static_cast<unsigned long>(c[2]) << 16) | (c[3] << 8) | c[4];
+  switch (c[0]) {
+    case 0x00:  // TEST UNIT READY
+    case 0x1E:  // PREVENT ALLOW MEDIUM REMOVAL
+      return Good(r, 0);
+    case 0x01:  // REWIND
+      position = 0;
+      return Good(r, 0);
+    case 0x1B:  // LOAD UNLOAD
+      loaded = (c[4] & 1) != 0;
+      position = 0;
+      return Good(r, 0);
+    case 0x03: {  // REQUEST SENSE, with the kilobytes left in bytes 23-25
+      unsigned char sense[32] = {0x70};
+      sense[7] = 24;
+      long long const left =
+          capacity > 0 ? std::max<long long>(0, capacity - EndOffset()) / 1024 : 0x7FFFFF;
+      sense[23] = static_cast<unsigned char>(std::min<long long>(left, 0x7FFFFF) >> 16);
+      sense[24] = static_cast<unsigned char>(left >> 8);
+      sense[25] = static_cast<unsigned char>(left);
+      return Answer(r, sense, sizeof sense);
+    }
+    case 0x05: {  // READ BLOCK LIMITS
+      unsigned char limits[6] = {0, 0x01, 0x00, 0x00, 0x02, 0x00};
+      return Answer(r, limits, sizeof limits);
+    }
+    case 0x08: return Read(r, count);
+    case 0x0A: return Write(r, count);
+    case 0x10:  // WRITE FILEMARKS
+      if (!Truncate()) return Check(r, 3, 0x0C, 0x00);
+      for (unsigned long i = 0; i < count; ++i)
+        if (!Append(nullptr, kTapeMark)) return Check(r, 3, 0x0C, 0x00);
+      return Good(r, 0);
+    case 0x11: {  // SPACE: a 24-bit two's complement count
+      long n = static_cast<long>(count);
+      if (n & 0x800000) n -= 0x1000000;
+      return Space(r, n, c[1] & 7);
+    }
+    case 0x19:  // ERASE: from the position on
+      return Truncate() ? Good(r, 0) : Check(r, 3, 0x0C, 0x00);
+    case 0x2B: {                                                       // LOCATE(10)
+      if ((c[1] & 0x02) && c[8] != 0) return Check(r, 5, 0x24, 0x00);  // one partition
+      unsigned long const block = Get32(c + 3);
+      if (block > objects.size()) {
+        position = objects.size();
+        return Check(r, 8, 0x00, 0x05, -1, 0x40);
+      }
+      position = block;
+      return Good(r, 0);
+    }
+    case 0x34: {  // READ POSITION (short form)
+      unsigned char answer[20] = {};
+      if (position == 0) answer[0] |= 0x80;  // beginning of partition
+      Put32(answer + 4, static_cast<unsigned long>(position));
+      Put32(answer + 8, static_cast<unsigned long>(position));
+      return Answer(r, answer, sizeof answer);
+    }
+    case 0x1A: {  // MODE SENSE(6): header and block descriptor
+      if ((c[2] & 0x3F) != 0) return Check(r, 5, 0x24, 0x00);
+      unsigned char answer[12] = {11, 0, 0x10, 8};
+      if (WriteProtected()) answer[2] |= 0x80;
+      answer[9] = static_cast<unsigned char>(blockLength >> 16);
+      answer[10] = static_cast<unsigned char>(blockLength >> 8);
+      answer[11] = static_cast<unsigned char>(blockLength);
+      return Answer(r, answer, sizeof answer);
+    }
+    case 0x15: {  // MODE SELECT(6): the block length of the descriptor
+      if (!r.out) return Good(r, 0);
+      if (r.length >= 12 && r.data[3] >= 8) {
+        unsigned long const length =
+            (static_cast<unsigned long>(r.data[9]) << 16) | (r.data[10] << 8) | r.data[11];
+        if (length == 0 || length > 65536 || length % 512 != 0) return Check(r, 5, 0x26, 0x00);
+        blockLength = static_cast<unsigned>(length);
+      }
+      return Good(r, r.length);
+    }
+    default: return Check(r, 5, 0x20, 0x00);
+  }
+}
+
+}  // namespace sim

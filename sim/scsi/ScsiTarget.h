@@ -1,0 +1,203 @@
+// SCSI targets of the simulated machine: devices on the storage card's bus,
+// each a device path that answers the SG_IO request of the Linux sg
+// interface, so that a real /dev/sgN can stand in for any of them. Disks are
+// sparse raw images, tapes SIMH tape images, optical drives ISO 9660 / UDF
+// or sparse DVD-RAM / BD-RE images under a drive profile.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/devfs/DeviceRegistry.h"
+
+namespace sim {
+
+// A rule that makes a target fail as a real drive does.
+struct ScsiFault {
+  enum Kind {
+    kMediumError,    // reads and writes touching [first, last]: sense 3/11h or 3/0Ch
+    kNotReady,       // every command but INQUIRY and REQUEST SENSE: sense 2/04h/01h
+    kBusy,           // status BUSY
+    kWriteProtect,   // writes: sense 7/27h; the mode header shows it
+    kUnitAttention,  // sense 6/29h (power-on reset), once per count
+  };
+  Kind kind = kMediumError;
+  unsigned long long first = 0;
+  unsigned long long last = ~0ULL;
+  // How many commands it hits; negative: for ever.
+  int count = -1;
+};
+
+class ScsiTarget : public platform::DeviceHandler {
+ public:
+  enum : int { kGood = 0x00, kCheckCondition = 0x02, kBusy = 0x08 };
+
+  struct Identity {
+    int type = 0;  // peripheral device type
+    bool removable = false;
+    std::string vendor = "MORVU";
+    std::string product = "IMAGE DISK";
+    std::string revision = "1.0";
+    std::string serial;
+  };
+
+  struct Request {
+    unsigned char const* cdb = nullptr;
+    int cdbLength = 0;
+    unsigned char* data = nullptr;
+    size_t length = 0;
+    bool out = false;
+    size_t resid = 0;
+    unsigned char sense[32] = {};
+    int senseLength = 0;
+  };
+
+  explicit ScsiTarget(Identity identity);
+  ~ScsiTarget() override;
+
+  // The device path of a SCSI id on the storage card's bus.
+  static std::string Path(unsigned int id);
+
+  // One command; the SCSI status byte. Serialised per target.
+  int Execute(Request& request);
+
+  void AddFault(ScsiFault const& fault);
+  void ClearFaults();
+  // The medium was changed: the next command gets sense 6/28h.
+  void MediumChanged();
+
+  Identity const& Ident() const { return identity; }
+
+  status_t Control(platform::DeviceFile& file, uint32 op, void* data, size_t length) override;
+
+ protected:
+  // The command itself, with the common rules applied and the lock held.
+  virtual int Command(Request& r) = 0;
+  // Whether a medium is present (TEST UNIT READY answers 2/3Ah otherwise).
+  virtual bool HasMedium() const { return true; }
+  virtual bool IsWriteCommand(unsigned char opcode) const;
+  // The blocks a command touches, for the medium-error rule: false when none.
+  virtual bool BlockRange(Request const& r, unsigned long long* first,
+                          unsigned long long* count) const;
+
+  int Check(Request& r, unsigned char key, unsigned char code, unsigned char qualifier,
+            long long information = -1, unsigned char flags = 0);
+  int Good(Request& r, size_t transferred);
+  // Copies an answer into a data-in buffer, cut at its length.
+  int Answer(Request& r, unsigned char const* bytes, size_t size);
+  bool WriteProtected() const;
+  void SetWriteProtected(bool on) { writeProtected = on; }
+
+ private:
+  int CommonRules(Request& r, bool* handled);
+  Identity identity;
+  std::vector<ScsiFault> faults;
+  bool mediumChanged = false;
+  bool writeProtected = false;
+  std::mutex lock;
+};
+
+// A disk over a raw image file read and written at block * blockLength.
+class DiskTarget : public ScsiTarget {
+ public:
+  DiskTarget(Identity identity, std::string imagePath, unsigned blockLength = 512,
+             bool writeProtected = false);
+  ~DiskTarget() override;
+
+  // Makes (or resizes) a sparse image.
+  static bool CreateImage(std::string const& path, long long bytes);
+
+  std::string const& ImagePath() const { return path; }
+  bool RemovalPrevented() const { return prevented; }
+
+ protected:
+  int Command(Request& r) override;
+  bool HasMedium() const override { return fd >= 0; }
+  // Commands a subclass answers first; handled is set when it did.
+  virtual int MediumCommand(Request& r, bool* handled);
+  // MODE SENSE byte 1.
+  virtual unsigned char MediumType() const { return 0; }
+  unsigned long long Blocks() const;
+  unsigned BlockLength() const { return blockLength; }
+  int fd = -1;
+
+ private:
+  int Transfer(Request& r, unsigned long long lba, unsigned long long count, bool write);
+  int ModeSense(Request& r, bool ten);
+  std::string path;
+  unsigned blockLength;
+  bool prevented = false;
+};
+
+// An optical drive under a profile that names the drive model and the disc.
+class OpticalTarget : public DiskTarget {
+ public:
+  struct Profile {
+    char const* name;
+    char const* vendor;
+    char const* product;
+    unsigned char mediumType;  // MODE SENSE medium-type code
+    int bookType;              // DVD book type, -1 for a disc that is no DVD
+    char const* bdType;        // BD disc type "BDW", "BDR", "BDO", or ""
+    bool writable;
+  };
+  // Null for an unknown profile name.
+  static Profile const* FindProfile(std::string const& name);
+
+  OpticalTarget(Profile const& profile, std::string imagePath);
+
+ protected:
+  int MediumCommand(Request& r, bool* handled) override;
+  unsigned char MediumType() const override { return profile.mediumType; }
+
+ private:
+  Profile profile;
+};
+
+// A tape in the SIMH tape image format: each record is a 32-bit
+// little-endian length, the data (padded to an even length) and the length
+// again; a length of 0 is a tape mark, FFFFFFFFh the end of the medium.
+class TapeTarget : public ScsiTarget {
+ public:
+  // capacity: the bytes the tape holds, 0 for no limit.
+  TapeTarget(Identity identity, std::string imagePath, long long capacity = 0);
+  ~TapeTarget() override;
+
+  std::string const& ImagePath() const { return path; }
+  // The objects (blocks and tape marks) before the position.
+  size_t Position() const { return position; }
+
+ protected:
+  int Command(Request& r) override;
+  bool HasMedium() const override { return fd >= 0 && loaded; }
+  bool BlockRange(Request const&, unsigned long long*, unsigned long long*) const override {
+    return false;
+  }
+
+ private:
+  struct Object {
+    off_t offset;
+    uint32_t length;  // 0: tape mark
+  };
+  void Index();
+  off_t EndOffset() const;
+  bool Truncate();
+  bool Append(unsigned char const* data, uint32_t length);
+  int Read(Request& r, unsigned long count);
+  int Write(Request& r, unsigned long count);
+  int Space(Request& r, long count, int code);
+  std::string path;
+  long long capacity;
+  int fd = -1;
+  bool loaded = true;
+  bool broken = false;  // the image ends inside a record
+  std::vector<Object> objects;
+  size_t position = 0;
+  unsigned blockLength = 512;
+};
+
+}  // namespace sim
