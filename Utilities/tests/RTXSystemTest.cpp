@@ -30,6 +30,7 @@
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
 #include "tests/support/TempMachineRoot.h"
+#include "Utilities/tests/RuntimeFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -97,14 +98,12 @@ class CountingTimer : public RTXTimer {
   std::atomic<int> ticks{0};
 };
 
-class RTXSystemTest : public ::testing::Test {
+class RTXSystemTest : public RuntimeFixture {
  protected:
+  RTXSystemTest() : RuntimeFixture("sys") {}
+
   void SetUp() override {
-    ASSERT_TRUE(machine.Make("sys"));
-    unsetenv("MORVU_SERIAL_PORTS");
-    platform::Clock::Get().SetVirtual();
-    ASSERT_EQ(create_directory("/boot", 0755), B_OK);
-    ASSERT_EQ(create_directory("/Archive", 0755), B_OK);
+    RuntimeFixture::SetUp();
     {
       std::lock_guard<std::mutex> lock(gStepsLock);
       gSteps.clear();
@@ -113,41 +112,9 @@ class RTXSystemTest : public ::testing::Test {
   }
   void TearDown() override {
     RTXSystem::ObserveSteps(nullptr);
-    RTXSystem::ResetForTest();
     gAtStep = nullptr;
-    sim::UnregisterClockDriver();
-    machine.Remove();
+    RuntimeFixture::TearDown();
   }
-
-  void Start() {
-    RTXSystem::Init();
-    logPath = platform::HostPaths::Map(RTXDebug::LogFilePath());
-    Settle();
-  }
-  void Stop() {
-    // A task inside a clock read leaves at its next tick: let time move.
-    platform::Clock::Get().SetAutoAdvance(true);
-    RTXSystem::Quit();
-    platform::Clock::Get().SetAutoAdvance(false);
-  }
-
-  static void Settle() { ASSERT_TRUE(platform::Clock::Get().WaitIdle()); }
-  static void StepTicks(int n) {
-    for (int i = 0; i < n; ++i) {
-      platform::Clock::Get().Step(RTXTimer::kTickMicros);
-      Settle();
-    }
-  }
-
-  std::string LogText() const {
-    std::ifstream in(logPath);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-
-  testsupport::TempMachineRoot machine;
-  std::string logPath;
 };
 
 TEST_F(RTXSystemTest, StartsAndStopsInOrderAndNoThreadOutlivesTheRuntime) {

@@ -22,59 +22,24 @@
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
-#include "tests/support/CaptureDevice.h"
-#include "tests/support/TempMachineRoot.h"
+#include "Utilities/tests/RuntimeFixture.h"
 
 namespace {
 
-class MorvuAppTest : public ::testing::Test {
+class MorvuAppTest : public RuntimeFixture {
  protected:
+  MorvuAppTest() : RuntimeFixture("app") {}
+
   void SetUp() override {
-    ASSERT_TRUE(machine.Make("app"));
-    unsetenv("MORVU_SERIAL_PORTS");
-    platform::Clock::Get().SetVirtual();
-    ASSERT_EQ(create_directory("/boot", 0755), B_OK);
-    ASSERT_EQ(create_directory("/Archive", 0755), B_OK);
+    RuntimeFixture::SetUp();
     MorvuApp_RegisterHooks();
   }
   void TearDown() override {
     RTXSystem::ApplicationHooks(nullptr, nullptr);
     RTXCommPort::CardUARTHooks(nullptr, nullptr);
     AssertionHook(nullptr);
-    sim::UnregisterClockDriver();
-    RTXSystem::ResetForTest();  // the quit's shutdown flag, for a next runtime here
-    machine.Remove();
+    RuntimeFixture::TearDown();
   }
-
-  void Start() {
-    RTXSystem::Init();
-    logPath = platform::HostPaths::Map(RTXDebug::LogFilePath());
-    Settle();
-  }
-  void Stop() {
-    // A task inside a clock read leaves at its next tick: let time move.
-    platform::Clock::Get().SetAutoAdvance(true);
-    RTXSystem::Quit();
-    platform::Clock::Get().SetAutoAdvance(false);
-  }
-
-  static void Settle() { ASSERT_TRUE(platform::Clock::Get().WaitIdle()); }
-  static void StepTicks(int n) {
-    for (int i = 0; i < n; ++i) {
-      platform::Clock::Get().Step(RTXTimer::kTickMicros);
-      Settle();
-    }
-  }
-
-  std::string LogText() const {
-    std::ifstream in(logPath);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-
-  testsupport::TempMachineRoot machine;
-  std::string logPath;
 };
 
 TEST_F(MorvuAppTest, StartupOpensThePortsAndASerialDeviceThatCannotBeOpenedIsLeftOut) {
