@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Drivers/Storage.h"
+#include "Drivers/SectorCommand.h"
 #include "platform/devfs/Drivers.h"
 
 Storage* theStorage = nullptr;
@@ -81,16 +82,8 @@ int Storage::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned long co
 
 int Storage::ReadSectors(unsigned char id, unsigned long first, unsigned short count, void* buffer,
                          unsigned char* sense, unsigned short sectorSize, int timeoutSeconds) {
-  unsigned char cdb[10] = {0x28,
-                           0,
-                           static_cast<unsigned char>(first >> 24),
-                           static_cast<unsigned char>(first >> 16),
-                           static_cast<unsigned char>(first >> 8),
-                           static_cast<unsigned char>(first),
-                           0,
-                           static_cast<unsigned char>(count >> 8),
-                           static_cast<unsigned char>(count),
-                           0};
+  unsigned char cdb[10];
+  sector_command::Build(cdb, 0x28, first, count);
   unsigned long const bytes = static_cast<unsigned long>(count) * sectorSize;
   if (bytes >= kWriteBit) return 12;  // beyond what one driver call can carry
   return DoSCSI(id, cdb, bytes, buffer, sense, timeoutSeconds, 0);
@@ -99,16 +92,8 @@ int Storage::ReadSectors(unsigned char id, unsigned long first, unsigned short c
 int Storage::WriteSectors(unsigned char id, unsigned long first, unsigned short count,
                           void const* buffer, unsigned char* sense, unsigned short sectorSize,
                           int timeoutSeconds) {
-  unsigned char cdb[10] = {0x2A,
-                           0,
-                           static_cast<unsigned char>(first >> 24),
-                           static_cast<unsigned char>(first >> 16),
-                           static_cast<unsigned char>(first >> 8),
-                           static_cast<unsigned char>(first),
-                           0,
-                           static_cast<unsigned char>(count >> 8),
-                           static_cast<unsigned char>(count),
-                           0};
+  unsigned char cdb[10];
+  sector_command::Build(cdb, 0x2A, first, count);
   unsigned long const bytes = static_cast<unsigned long>(count) * sectorSize;
   if (bytes >= kWriteBit) return 12;
   return DoSCSI(id, cdb, bytes | kWriteBit, const_cast<void*>(buffer), sense, timeoutSeconds, 0);

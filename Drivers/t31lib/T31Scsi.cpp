@@ -7,6 +7,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "T31.h"
+#include "Drivers/SectorCommand.h"
 
 namespace {
 
@@ -64,16 +65,8 @@ int T31::DoSCSI(unsigned char device, unsigned char const* cdb, unsigned long le
 int T31::ReadSectors(unsigned char device, unsigned long lba, unsigned short count,
                      unsigned char* data, unsigned char* sense, int senseLength,
                      unsigned short sectorSize, int timeout) {
-  unsigned char cdb[10] = {0x28,
-                           0,
-                           static_cast<unsigned char>(lba >> 24),
-                           static_cast<unsigned char>(lba >> 16),
-                           static_cast<unsigned char>(lba >> 8),
-                           static_cast<unsigned char>(lba),
-                           0,
-                           static_cast<unsigned char>(count >> 8),
-                           static_cast<unsigned char>(count),
-                           0};
+  unsigned char cdb[10];
+  sector_command::Build(cdb, 0x28, lba, count);
   return DoSCSI(device, cdb, static_cast<unsigned long>(count) * sectorSize, data, sense,
                 senseLength, timeout, 0);
 }
@@ -81,16 +74,8 @@ int T31::ReadSectors(unsigned char device, unsigned long lba, unsigned short cou
 int T31::WriteSectors(unsigned char device, unsigned long lba, unsigned short count,
                       unsigned char* data, unsigned char* sense, int senseLength,
                       unsigned short sectorSize, int timeout) {
-  unsigned char cdb[10] = {static_cast<unsigned char>(writeVerify ? 0x2E : 0x2A),
-                           0,
-                           static_cast<unsigned char>(lba >> 24),
-                           static_cast<unsigned char>(lba >> 16),
-                           static_cast<unsigned char>(lba >> 8),
-                           static_cast<unsigned char>(lba),
-                           0,
-                           static_cast<unsigned char>(count >> 8),
-                           static_cast<unsigned char>(count),
-                           0};
+  unsigned char cdb[10];
+  sector_command::Build(cdb, static_cast<unsigned char>(writeVerify ? 0x2E : 0x2A), lba, count);
   return DoSCSI(device, cdb, (static_cast<unsigned long>(count) * sectorSize) | kWriteFlag, data,
                 sense, senseLength, timeout, 0);
 }
