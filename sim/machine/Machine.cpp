@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "platform/devfs/DeviceRegistry.h"
@@ -317,6 +318,7 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
   MachineConfig result;
   std::istringstream in(text);
   std::string line, section = "scsi";
+  std::set<std::string> seen;
   int number = 0;
   auto fail = [&](std::string const& why) {
     if (error != nullptr) *error = "machine.ini line " + std::to_string(number) + ": " + why;
@@ -333,8 +335,9 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
           section != "audio")
         return fail("unknown section [" + section + "]");
       // A section names its device; its keys change the defaults.
-      if (section == "board" && result.board.cards == 0) result.board.cards = 1;
-      if (section == "sync" && result.sync.kind == 0) result.sync.kind = 1;
+      if (!seen.insert(section).second) continue;
+      if (section == "board") result.board.cards = 1;
+      if (section == "sync") result.sync.kind = 1;
       continue;
     }
     size_t const eq = line.find('=');

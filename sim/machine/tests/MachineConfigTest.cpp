@@ -86,7 +86,9 @@ TEST_F(MachineConfigTest, BoardsAndTheSyncCardAreBuiltAsConfigured) {
   };
   Case const cases[] = {
       {"", {}, {kBoard1, sim::spc::SyncCard::kSpcPath}},
-      {"[board]\ncards = 0\n[sync]\ncard = none\n", {}, {kBoard1, sim::spc::SyncCard::kSpcPath}},
+      {"[board]\ncards = 0\n[sync]\ncard = none\n[board]\n[sync]\n",
+       {},
+       {kBoard1, sim::spc::SyncCard::kSpcPath}},
       {"[board]\ncards = 2\nmodel = plus\n[sync]\ncard = hn5\nmadi = yes\n",
        {kBoard1, kBoard2, sim::spc::SyncCard::kHn5Path, sim::spc::MadiCard::kPath},
        {sim::spc::SyncCard::kSpcPath}},
