@@ -11,10 +11,15 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/storage/HostPaths.h"
+#include "sim/spc/SyncCard.h"
+#include "sim/t31/AudioIO.h"
+#include "sim/t31/Board.h"
+#include "sim/t31/Firmware.h"
 
 namespace sim {
 
@@ -44,6 +49,8 @@ class SgTarget : public platform::DeviceHandler {
 std::mutex gLock;
 std::vector<std::string> gRegistered;
 std::map<unsigned, std::shared_ptr<ScsiTarget>> gTargets;
+bool gBoards = false;  // installed by Build, so Teardown removes them
+bool gSyncCard = false;
 
 std::string Trim(std::string s) {
   size_t b = 0, e = s.size();
@@ -160,6 +167,84 @@ bool ParseTarget(std::string const& value, MachineConfig::ScsiTarget* t, std::st
   return *why = "unknown target kind \"" + kind + "\"", false;
 }
 
+bool ParseBool(std::string const& text, bool* value) {
+  if (text == "yes" || text == "true" || text == "1") return *value = true, true;
+  if (text == "no" || text == "false" || text == "0") return *value = false, true;
+  return false;
+}
+
+bool ParseNumber(std::string const& text, long min, long max, long* value) {
+  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      }))
+    return false;
+  *value = std::stol(text);
+  return *value >= min && *value <= max;
+}
+
+// An audio input or output; a wav: name resolves below the machine root.
+bool ParseAudio(std::string const& value, bool input, std::string* spec, std::string* why) {
+  if (value.rfind("wav:", 0) == 0) {
+    std::string path;
+    if (!ImagePath(value.substr(4), &path))
+      return *why = "audio file \"" + value.substr(4) + "\" lies outside the machine root", false;
+    *spec = "wav:" + path;
+    return true;
+  }
+  // The other kinds are checked by making one.
+  std::shared_ptr<t31::AudioSink> sink = t31::MakeSink(input ? "null" : value, 48000, why);
+  if (sink == nullptr) return false;
+  if (input && t31::MakeSource(value, 48000, sink, why) == nullptr) return false;
+  *spec = value;
+  return true;
+}
+
+bool ParseDeviceLine(std::string const& section, std::string const& key, std::string const& value,
+                     MachineConfig* config, std::string* why) {
+  long n = 0;
+  bool b = false;
+  if (section == "board") {
+    MachineConfig::Board& board = config->board;
+    if (key == "cards") {
+      if (!ParseNumber(value, 0, 2, &n)) return *why = "cards takes 0, 1 or 2", false;
+      board.cards = static_cast<int>(n);
+    } else if (key == "model") {
+      if (value != "standard" && value != "plus") return *why = "model is standard or plus", false;
+      board.model = value == "plus" ? 1 : 0;
+    } else if (key == "preloaded") {
+      if (!ParseBool(value, &b)) return *why = "preloaded is yes or no", false;
+      board.preloaded = b;
+    } else if (key == "rate") {
+      if (!ParseNumber(value, 8000, 192000, &n))
+        return *why = "rate takes a sample rate from 8000 to 192000", false;
+      board.rate = static_cast<uint32_t>(n);
+    } else {
+      return *why = "unknown key \"" + key + "\"", false;
+    }
+    return true;
+  }
+  if (section == "sync") {
+    if (key == "card") {
+      if (value != "spc" && value != "hn5" && value != "none")
+        return *why = "card is spc, hn5 or none", false;
+      config->sync.kind = value == "spc" ? 1 : value == "hn5" ? 2 : 0;
+    } else if (key == "ruvip") {
+      if (!ParseNumber(value, 0, 3, &n)) return *why = "ruvip takes 0 to 3", false;
+      config->sync.ruvip = static_cast<int>(n);
+    } else if (key == "madi") {
+      if (!ParseBool(value, &b)) return *why = "madi is yes or no", false;
+      config->sync.madi = b;
+    } else {
+      return *why = "unknown key \"" + key + "\"", false;
+    }
+    return true;
+  }
+  // audio
+  if (key == "input") return ParseAudio(value, true, &config->board.input, why);
+  if (key == "output") return ParseAudio(value, false, &config->board.output, why);
+  return *why = "unknown key \"" + key + "\"", false;
+}
+
 }  // namespace
 
 long long MachineConfig::ParseSize(std::string const& text) {
@@ -206,19 +291,34 @@ std::string MachineConfig::DefaultText() {
          "[scsi]\n"
          "id0 = disk:audio0.img,8G\n"
          "\n"
-         "[board]\n"
          "\n"
+         "# DSP boards: cards = 0, 1 or 2; model = standard | plus;\n"
+         "# preloaded = yes (firmware already running) | no; rate = 48000 ...\n"
+         "[board]\n"
+         "cards = 1\n"
+         "model = standard\n"
+         "preloaded = no\n"
+         "rate = 48000\n"
+         "\n"
+         "# Sync card: card = spc | hn5 | none; ruvip = 0 to 3; madi = yes | no.\n"
          "[sync]\n"
+         "card = spc\n"
          "\n"
          "[panel]\n"
          "\n"
-         "[audio]\n";
+         "# The boards' audio:\n"
+         "#   input  = silence | counter | tone:FREQ,DB | loop:out.N | wav:FILE\n"
+         "#   output = null | capture | wav:FILE\n"
+         "[audio]\n"
+         "input = counter\n"
+         "output = null\n";
 }
 
 bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::string* error) {
   MachineConfig result;
   std::istringstream in(text);
   std::string line, section = "scsi";
+  std::set<std::string> seen;
   int number = 0;
   auto fail = [&](std::string const& why) {
     if (error != nullptr) *error = "machine.ini line " + std::to_string(number) + ": " + why;
@@ -234,15 +334,24 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
       if (section != "scsi" && section != "board" && section != "sync" && section != "panel" &&
           section != "audio")
         return fail("unknown section [" + section + "]");
+      // A section names its device; its keys change the defaults.
+      if (!seen.insert(section).second) continue;
+      if (section == "board") result.board.cards = 1;
+      if (section == "sync") result.sync.kind = 1;
       continue;
     }
     size_t const eq = line.find('=');
     if (eq == std::string::npos) return fail("expected KEY = VALUE");
     std::string const key = Trim(line.substr(0, eq));
     std::string const value = Trim(line.substr(eq + 1));
-    if (section != "scsi") {
-      // Read by the board, sync card, panel and audio devices once they are built.
+    if (section == "panel") {
+      // Read by the panel once it is built.
       result.pending[section][key] = value;
+      continue;
+    }
+    if (section != "scsi") {
+      std::string why;
+      if (!ParseDeviceLine(section, key, value, &result, &why)) return fail(why);
       continue;
     }
     if (key.size() != 3 || key.compare(0, 2, "id") != 0 ||
@@ -334,6 +443,36 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     gRegistered.push_back(path);
     if (target != nullptr) gTargets[id] = target;
   }
+  std::string const drivers = platform::HostPaths::Root() + "/home/morvu/drivers";
+  if (config.board.cards > 0) {
+    if (!t31::WriteFirmwareImages(drivers, true))
+      return fail("cannot write the DSP firmware into " + drivers, B_ERROR);
+    t31::BoardConfig boards;
+    boards.boards = config.board.cards;
+    boards.model = config.board.model;
+    boards.preloaded = config.board.preloaded;
+    boards.rate = config.board.rate;
+    boards.syncProcessorBoard = config.sync.kind != 0 ? 0 : -1;
+    boards.input = config.board.input;
+    boards.output = config.board.output;
+    std::string why;
+    status_t const status = t31::InstallBoards(boards, &why);
+    if (status == B_FILE_EXISTS) return fail("DSP boards are installed already", status);
+    if (status != B_OK) return fail("DSP boards: " + why, status);
+    gBoards = true;
+  }
+  if (config.sync.kind != 0 || config.sync.madi) {
+    if (!spc::WriteFirmwareImages(drivers))
+      return fail("cannot write the sync card firmware into " + drivers, B_ERROR);
+    spc::SyncCardConfig card;
+    card.kind = config.sync.kind;
+    card.ruvipType = config.sync.ruvip;
+    card.madi = config.sync.madi;
+    status_t const status = spc::InstallSyncCard(card);
+    if (status == B_FILE_EXISTS) return fail("a sync card is installed already", status);
+    if (status != B_OK) return fail("cannot register the sync card", status);
+    gSyncCard = true;
+  }
   return B_OK;
 }
 
@@ -366,6 +505,9 @@ void Machine::Teardown() {
   for (auto const& path : gRegistered) platform::DeviceRegistry::Get().Unregister(path);
   gRegistered.clear();
   gTargets.clear();
+  if (gBoards) t31::UninstallBoards();
+  if (gSyncCard) spc::RemoveSyncCard();
+  gBoards = gSyncCard = false;
 }
 
 std::shared_ptr<ScsiTarget> Machine::Target(unsigned id) {

@@ -6,6 +6,7 @@
 // (written with the defaults on first run) or a MachineConfig in tests.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,11 +32,29 @@ struct MachineConfig {
   };
   std::map<unsigned, ScsiTarget> scsi;
 
-  // Sections read by the devices that are not simulated yet (board, sync,
-  // panel, audio): their lines are kept as they are.
+  // The DSP boards ([board] and [audio]); none when cards is 0.
+  struct Board {
+    int cards = 0;           // 0, 1 or 2 boards
+    int model = 0;           // 0 standard, 1 Plus
+    bool preloaded = false;  // firmware already running
+    uint32_t rate = 48000;
+    std::string input = "counter";  // wav: names resolved to host paths
+    std::string output = "null";
+  } board;
+
+  // The sync card ([sync]); kind 0 is none.
+  struct Sync {
+    int kind = 0;  // 1 first generation ("spc"), 2 HN5
+    int ruvip = 2;
+    bool madi = false;
+  } sync;
+
+  // Sections read by the devices that are not simulated yet (panel): their
+  // lines are kept as they are.
   std::map<std::string, std::map<std::string, std::string>> pending;
 
-  // The machine ./run makes: one sparse audio disk at id 0.
+  // The machine ./run makes: one DSP board, the sync card, one sparse audio
+  // disk at id 0, input counter, output null.
   static MachineConfig Default();
   // The text of the default machine.ini.
   static std::string DefaultText();
@@ -49,7 +68,9 @@ struct MachineConfig {
 
 class Machine {
  public:
-  // Registers every configured device; an image that does not exist is
+  // Registers every configured device and writes the boards' and the sync
+  // card's missing firmware containers into $MORVU_BOOT/home/morvu/drivers;
+  // an image that does not exist is
   // created for a disk (sparse, of its size), stays missing for optical
   // drives (an empty drive) and is made empty for a tape. B_OK, or the
   // first failure (with *error set); on failure nothing stays registered.

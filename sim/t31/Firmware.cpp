@@ -54,10 +54,13 @@ std::vector<uint8_t> KelchipImage(KelchipProgram program, uint32_t words, bool s
   return out;
 }
 
-bool WriteFirmwareImages(std::string const& folder) {
+bool WriteFirmwareImages(std::string const& folder, bool keepExisting) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::string const d = folder + "/";
+  auto Write = [keepExisting](std::string const& path, std::vector<uint8_t> const& data) {
+    return (keepExisting && std::filesystem::exists(path)) || t31::Write(path, data);
+  };
   return Write(d + "t31cfg.bin", DspImage(DspProgram::Configuration)) &&
          Write(d + "t31.bin", DspImage(DspProgram::Standard, 256)) &&
          Write(d + "velmp.bin", DspImage(DspProgram::Plus, 256)) &&

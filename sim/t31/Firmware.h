@@ -37,6 +37,7 @@ std::vector<uint8_t> KelchipImage(KelchipProgram program, uint32_t words = 32,
 // Writes every image the recorder loads into `folder` ("t31cfg.bin",
 // "t31.bin", "velmp.bin", "kelchip.bin", "kelchip2.bin", "kelchipa2.bin",
 // "orvane.bin", "orvan2.bin"); false when a file cannot be written.
-bool WriteFirmwareImages(std::string const& folder);
+// With `keepExisting` an image already there stays as it is.
+bool WriteFirmwareImages(std::string const& folder, bool keepExisting = false);
 
 }  // namespace sim::t31

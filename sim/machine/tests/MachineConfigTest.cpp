@@ -6,15 +6,27 @@
 
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/machine/Machine.h"
+#include "sim/spc/SyncCard.h"
+#include "sim/t31/Board.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace {
+
+constexpr char const* kBoard1 = "/dev/misc/morvu/t31/1";
+constexpr char const* kBoard2 = "/dev/misc/morvu/t31/2";
+
+bool Registered(std::string const& path) {
+  return platform::DeviceRegistry::Get().IsRegistered(path);
+}
 
 class MachineConfigTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(machine.Make("machine")); }
   void TearDown() override {
     sim::Machine::Teardown();
+    // Devices a test installed itself.
+    sim::t31::UninstallBoards();
+    sim::spc::RemoveSyncCard();
     machine.Remove();
   }
   testsupport::TempMachineRoot machine;
@@ -32,6 +44,17 @@ TEST_F(MachineConfigTest, FirstRunWritesTheDefaultsWithOneSparseAudioDisk) {
   EXPECT_TRUE(platform::DeviceRegistry::Get().IsRegistered(sim::ScsiTarget::Path(0)));
   ASSERT_NE(sim::Machine::Target(0), nullptr);
   EXPECT_EQ(sim::Machine::Target(1), nullptr);
+  // One DSP board and the sync card, with the firmware the drivers load.
+  EXPECT_TRUE(Registered(kBoard1));
+  EXPECT_FALSE(Registered(kBoard2));
+  EXPECT_TRUE(Registered(sim::spc::SyncCard::kSpcPath));
+  EXPECT_FALSE(Registered(sim::spc::MadiCard::kPath));
+  ASSERT_NE(sim::t31::InstalledBoard(0), nullptr);
+  EXPECT_EQ(sim::t31::InstalledBoard(0)->Rate(), 48000u);
+  for (char const* name : {"t31cfg.bin", "t31.bin", "velmp.bin", "kelchip.bin", "kelchip2.bin",
+                           "kelchipa2.bin", "orvane.bin", "orvan2.bin", "ruvip.bin"})
+    EXPECT_TRUE(std::filesystem::exists(machine.Path(std::string("home/morvu/drivers/") + name)))
+        << name;
 
   // A user's edit is kept and used on the next run; the disk keeps its data size.
   machine.WriteFile("home/config/settings/machine.ini",
@@ -40,8 +63,51 @@ TEST_F(MachineConfigTest, FirstRunWritesTheDefaultsWithOneSparseAudioDisk) {
   EXPECT_EQ(std::filesystem::file_size(machine.Path("disks/audio0.img")), 8ull << 30);
   EXPECT_TRUE(std::filesystem::exists(machine.Path("tapes/t.tap")));
   ASSERT_NE(sim::Machine::Target(3), nullptr);
+  EXPECT_FALSE(Registered(kBoard1));  // the edited machine has no board and no sync card
+  EXPECT_FALSE(Registered(sim::spc::SyncCard::kSpcPath));
+
+  // Firmware already in the drivers folder is kept.
+  machine.WriteFile("home/morvu/drivers/t31.bin", "mine");
+  machine.WriteFile("home/config/settings/machine.ini", sim::MachineConfig::DefaultText());
+  ASSERT_EQ(sim::Machine::BuildFromSettings(&error), B_OK) << error;
+  EXPECT_EQ(machine.ReadFile("home/morvu/drivers/t31.bin"), "mine");
   sim::Machine::Teardown();
-  EXPECT_FALSE(platform::DeviceRegistry::Get().IsRegistered(sim::ScsiTarget::Path(0)));
+  for (std::string const& path :
+       {sim::ScsiTarget::Path(0), std::string(kBoard1), std::string(sim::spc::SyncCard::kSpcPath)})
+    EXPECT_FALSE(Registered(path)) << path;
+  EXPECT_EQ(sim::t31::InstalledBoard(0), nullptr);
+  EXPECT_EQ(sim::spc::InstalledSyncCard(), nullptr);
+}
+
+TEST_F(MachineConfigTest, BoardsAndTheSyncCardAreBuiltAsConfigured) {
+  struct Case {
+    char const* text;
+    std::vector<std::string> present, absent;
+  };
+  Case const cases[] = {
+      {"", {}, {kBoard1, sim::spc::SyncCard::kSpcPath}},
+      {"[board]\ncards = 0\n[sync]\ncard = none\n[board]\n[sync]\n",
+       {},
+       {kBoard1, sim::spc::SyncCard::kSpcPath}},
+      {"[board]\ncards = 2\nmodel = plus\n[sync]\ncard = hn5\nmadi = yes\n",
+       {kBoard1, kBoard2, sim::spc::SyncCard::kHn5Path, sim::spc::MadiCard::kPath},
+       {sim::spc::SyncCard::kSpcPath}},
+  };
+  for (auto const& c : cases) {
+    sim::MachineConfig config;
+    std::string error;
+    ASSERT_TRUE(sim::MachineConfig::Parse(c.text, &config, &error)) << error;
+    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << c.text << error;
+    for (auto const& path : c.present) EXPECT_TRUE(Registered(path)) << c.text << path;
+    for (auto const& path : c.absent) EXPECT_FALSE(Registered(path)) << c.text << path;
+    sim::Machine::Teardown();
+    for (auto const& path : c.present) EXPECT_FALSE(Registered(path)) << c.text << path;
+  }
+  // The struct's defaults are an empty machine.
+  std::string error;
+  ASSERT_EQ(sim::Machine::Build(sim::MachineConfig(), &error), B_OK) << error;
+  EXPECT_FALSE(Registered(kBoard1));
+  EXPECT_FALSE(Registered(sim::spc::SyncCard::kSpcPath));
 }
 
 TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
@@ -53,7 +119,21 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
   Case const cases[] = {
       {"id0 = disk:a.img,2G,fault=medium:100-199:3,fault=busy:2\n", true, ""},
       {"[scsi]\nid5 = optical:disc.iso,bd-re\nid6 = sg:/dev/sg2\n", true, ""},
-      {"[board]\nmodel = t31\n[panel]\npanel = sim\n", true, ""},
+      {"[board]\ncards = 2\nmodel = plus\npreloaded = yes\nrate = 44100\n[sync]\ncard = hn5\n"
+       "ruvip = 1\nmadi = yes\n[audio]\ninput = wav:/boot/in/take.wav\noutput = capture\n"
+       "[panel]\npanel = sim\n",
+       true, ""},
+      {"[board]\nmodel = t31\n", false, "standard or plus"},
+      {"[board]\ncards = 3\n", false, "0, 1 or 2"},
+      {"[board]\nrate = fast\n", false, "rate"},
+      {"[board]\npreloaded = maybe\n", false, "yes or no"},
+      {"[board]\ncolour = red\n", false, "unknown key"},
+      {"[sync]\ncard = smpte\n", false, "spc, hn5 or none"},
+      {"[sync]\nruvip = 4\n", false, "line 2"},
+      {"[audio]\ninput = wav:../../../etc/x.wav\n", false, "outside the machine root"},
+      {"[audio]\ninput = tone:440,+3\n", false, "tone"},
+      {"[audio]\ninput = microphone\n", false, "line 2"},
+      {"[audio]\noutput = speaker\n", false, "speaker"},
       {"id0 = disk:../outside.img,1G\n", false, "line 1"},
       {"id0 = disk:/etc/passwd,1G\n", false, "outside the machine root"},
       {"\nid1 = disk:a.img\n", false, "line 2"},
@@ -87,7 +167,16 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
   EXPECT_EQ(disk.faults[0].count, 3);
   EXPECT_EQ(disk.faults[1].kind, sim::ScsiFault::kBusy);
   ASSERT_TRUE(sim::MachineConfig::Parse(cases[2].text, &config, &error));
-  EXPECT_EQ(config.pending["board"]["model"], "t31");
+  EXPECT_EQ(config.board.cards, 2);
+  EXPECT_EQ(config.board.model, 1);
+  EXPECT_TRUE(config.board.preloaded);
+  EXPECT_EQ(config.board.rate, 44100u);
+  EXPECT_EQ(config.board.input, "wav:" + machine.Path("in/take.wav"));
+  EXPECT_EQ(config.board.output, "capture");
+  EXPECT_EQ(config.sync.kind, 2);
+  EXPECT_EQ(config.sync.ruvip, 1);
+  EXPECT_TRUE(config.sync.madi);
+  EXPECT_EQ(config.pending["panel"]["panel"], "sim");
 }
 
 TEST_F(MachineConfigTest, AFailedBuildLeavesNothingRegistered) {
@@ -98,6 +187,35 @@ TEST_F(MachineConfigTest, AFailedBuildLeavesNothingRegistered) {
   EXPECT_NE(sim::Machine::Build(config, &error), B_OK);
   EXPECT_NE(error.find("/dev/sg250"), std::string::npos);
   EXPECT_FALSE(platform::DeviceRegistry::Get().IsRegistered(sim::ScsiTarget::Path(0)));
+
+  // A failure at each later device takes back the ones before it; devices
+  // installed by someone else stay.
+  config.scsi.erase(1);
+  config.board.cards = 1;
+  config.sync.kind = 1;
+  config.board.input = "wav:" + machine.Path("missing.wav");
+  EXPECT_NE(sim::Machine::Build(config, &error), B_OK);
+  EXPECT_NE(error.find("DSP boards"), std::string::npos) << error;
+  for (std::string const& path :
+       {sim::ScsiTarget::Path(0), std::string(kBoard1), std::string(sim::spc::SyncCard::kSpcPath)})
+    EXPECT_FALSE(Registered(path)) << path;
+
+  config.board.input = "counter";
+  ASSERT_EQ(sim::spc::InstallSyncCard(sim::spc::SyncCardConfig()), B_OK);
+  EXPECT_EQ(sim::Machine::Build(config, &error), B_FILE_EXISTS);
+  EXPECT_NE(error.find("sync card"), std::string::npos) << error;
+  EXPECT_FALSE(Registered(sim::ScsiTarget::Path(0)));
+  EXPECT_FALSE(Registered(kBoard1));
+  EXPECT_TRUE(Registered(sim::spc::SyncCard::kSpcPath));
+  sim::spc::RemoveSyncCard();
+
+  sim::t31::BoardConfig boards;
+  ASSERT_EQ(sim::t31::InstallBoards(boards), B_OK);
+  EXPECT_EQ(sim::Machine::Build(config, &error), B_FILE_EXISTS);
+  EXPECT_NE(error.find("installed already"), std::string::npos) << error;
+  EXPECT_FALSE(Registered(sim::ScsiTarget::Path(0)));
+  EXPECT_TRUE(Registered(kBoard1));
+  sim::t31::UninstallBoards();
 }
 
 }  // namespace
