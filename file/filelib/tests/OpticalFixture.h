@@ -118,6 +118,11 @@ class MemoryDevice : public platform::DeviceHandler {
 
 class OpticalTest : public voltest::VolumeTest {
  protected:
+  // The recognition walk keeps its first failure in one process-wide record.
+  void SetUp() override {
+    voltest::VolumeTest::SetUp();
+    ClearError();
+  }
   void TearDown() override {
     for (int fd : fds) ::close(fd);
     for (std::string const& path : devices) platform::DeviceRegistry::Get().Unregister(path);
