@@ -13,8 +13,21 @@
 
 class FileVolume;
 
+// Where the engine reports the position it was cued to and the direction it
+// goes in. The controller stands above the engine and installs itself here.
+class QD6Listener {
+ public:
+  virtual ~QD6Listener() = default;
+  virtual void EngineSample(SampleNumber sample) = 0;
+  virtual void EngineDirection(int direction) = 0;
+};
+
 class QD6 {
  public:
+  using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+  // 0 stopped, 1 rolling (play, record, chase), 2 seeking (shuttle, scrub).
+  enum StateType { kStopped = 0, kRolling = 1, kSeeking = 2 };
+
   QD6() = default;
   virtual ~QD6() = default;
   QD6(QD6 const&) = delete;
@@ -46,6 +59,93 @@ class QD6 {
   }
   // The play direction, 1 forwards.
   virtual int GetDirection() { return 1; }
+  virtual int ForceDirection(int direction) {
+    (void)direction;
+    return 0;
+  }
+
+  // ---- transport ----
+  // The listener that hears positions and directions; null for none. Not
+  // owned.
+  static void Listener(QD6Listener* listener);
+  static QD6Listener* Listener();
+
+  virtual bool IsRolling() const { return state != kStopped; }
+  StateType State() const { return state; }
+  virtual void State(StateType type) { state = type; }
+  SampleNumber CurSample() const { return curSample; }
+  virtual int Cue(SampleNumber at);
+  // direction 1 forwards; goTime all ones goes at once, else at that counter.
+  virtual int Go(int direction, unsigned long goTime);
+  // Stops now when the position is immediate or stopNow is set; else stops
+  // there later and the state stays.
+  virtual int Pause(SampleNumber at, int stopNow);
+  virtual int PauseAndWait(SampleNumber at) {
+    (void)at;
+    return 0;
+  }
+  virtual int Seek();
+  virtual int SeekSpeed(long speed, unsigned long changeCount);
+  long SeekSpeed() const { return seekSpeed; }
+  virtual int FastWind(unsigned long rate, int direction);
+  virtual int SlipDelta(int delta, int goDirection, unsigned short* unused);
+  virtual void FakeCue(SampleNumber at, int speed);
+  SampleNumber PendingStopSample() const { return pendingStopSample; }
+  virtual int64_t SaveStateMicroSecs() const { return 2000000; }
+  virtual int64_t FixedCueMicroSecs() const { return 1000000; }
+  virtual int CurrentVelocity() { return 0; }
+  virtual int CounterHeadroom() const { return 0; }
+  virtual int ReadCounter(unsigned long* counter);
+  virtual int ReadSyncTime(unsigned long* counter, SampleNumber* sample);
+  virtual int GetHardwareSample(SampleNumber* sample, unsigned long* counter, long long* time,
+                                int flag);
+  virtual int GetFrameBoundary(int direction, unsigned long* goTime, SampleNumber at,
+                               unsigned long a, unsigned long b, int frames);
+  virtual int IsMultiProcessorUnaligned() { return 0; }
+  // The synchroniser type: 1 SMPTE, 2 MIDI timecode, 3 video, 8 internal
+  // without lock indicator.
+  int GetSynchronizer() const { return synchronizer; }
+  virtual int SetSynchronizer(int type) {
+    synchronizer = type;
+    return 0;
+  }
+  int DelayedGoFlag() const { return delayedGoFlag; }
+
+  // ---- arming and punching ----
+  // Which tracks record and which monitor their inputs, from a sample on.
+  virtual int Arm(PhysMask record, PhysMask monitor, SampleNumber at);
+  // The automatic punch-in and punch-out that the engine makes on its own.
+  virtual int PunchIn(PhysMask record, SampleNumber at);
+  virtual int PunchOut(PhysMask monitor, SampleNumber at);
+  virtual int CancelAutoPunch();
+  // Mutes every monitor, keeping the masks for MonitorRestore.
+  virtual int MonitorMute(int analog);
+  virtual int MonitorRestore();
+  PhysMask ArmMask() const { return armMask; }
+  PhysMask MonitorMask() const { return monitorMask; }
+  SampleNumber AutoPunchInSample() const { return autoPunchInSample; }
+  SampleNumber AutoPunchOutSample() const { return autoPunchOutSample; }
+  PhysMask AutoPunchInArmMask() const { return autoPunchInArmMask; }
+  PhysMask AutoPunchOutMonitorMask() const { return autoPunchOutMonitorMask; }
+  virtual void MuteTracksMask(PhysMask mask) { muteMask = mask; }
+  PhysMask MuteTracksMask() const { return muteMask; }
+  virtual int MuteAudio(int on);
+  int MuteAudio() const { return muteAudio; }
+  // Seconds of recording left on the disks for these tracks; none without
+  // disks.
+  virtual int LeastRecSeconds(PhysMask armed) const {
+    (void)armed;
+    return 0;
+  }
+
+  // ---- disks and settings ----
+  virtual int Mount();
+  virtual int Unmount(int eject);
+  int MountedFlag() const { return mountedFlag; }
+  virtual int SetAudioFormat(int code);
+  int AudioFormat() const { return audioFormat; }
+  virtual int SetXfadeTime(unsigned long play, unsigned long recStart, unsigned long recStop);
+  virtual int SetVerifyFlag(int on);
   // Clears the meter levels.
   void ResetLevels() { resetLevelsCount.fetch_add(1, std::memory_order_relaxed); }
   int ResetLevelsCount() const { return resetLevelsCount.load(std::memory_order_relaxed); }
@@ -84,6 +184,25 @@ class QD6 {
   void SetFileParameters(int use, int audioFormat);
 
  private:
+  StateType state = kStopped;
+  SampleNumber curSample = SampleNumber::ZeroBias();
+  SampleNumber pendingStopSample = SampleNumber::Immediate();
+  SampleNumber autoPunchInSample = SampleNumber::Immediate();
+  SampleNumber autoPunchOutSample = SampleNumber::Immediate();
+  PhysMask autoPunchInArmMask;
+  PhysMask autoPunchOutMonitorMask;
+  PhysMask armMask;
+  PhysMask monitorMask;
+  PhysMask savedArmMask;
+  PhysMask savedMonitorMask;
+  PhysMask muteMask;
+  int32_t monitorMuted = 0;
+  int32_t muteAudio = 0;
+  long seekSpeed = 0;
+  int32_t synchronizer = 0;
+  int32_t delayedGoFlag = 0;
+  int32_t mountedFlag = 0;
+  int32_t audioFormat = 0;
   int32_t tracksPerDisk = 0;
   int32_t diskConfig = 0;
   std::atomic<int32_t> resetLevelsCount{0};
