@@ -82,6 +82,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   AssertMade(theSong, "theSong");
 
   QD6::Create();
+  QD6::Listener(this);
   zoomSoloSelector->Mode(1);
 }
 
@@ -127,6 +128,7 @@ Controller::~Controller() {
   theTempSong = theSong = nullptr;
   theSystem = nullptr;
   thePrefs = nullptr;
+  if (QD6::Listener() == this) QD6::Listener(nullptr);
   if (theController == this) theController = nullptr;
 }
 
@@ -242,12 +244,10 @@ void Controller::ShowDebugStatus() {
 
 // ---- state -------------------------------------------------------------------------
 
-// Relighting the arm and transport lamps and sending the arm command come
-// with the lamps and the transport; so far only the states change.
 void Controller::State(StateType type, int sendArm) {
-  (void)sendArm;
   prevState = state;
   state = type;
+  if (sendArm == 1) SendArmCommand(0);
 }
 
 SampleCounter* Controller::Counter(int mode) const {

@@ -14,10 +14,12 @@
 #include "RTXQueue.h"
 #include "RTXTask.h"
 #include "SampleNumber.h"
+#include "engine/QD6.h"
 
 class DataSet;
 class DirEntry;
 class FilmCounter;
+class LocatePoint;
 class LongOpBlock;
 class MTMCounter;
 class Prefs;
@@ -44,7 +46,7 @@ class ContQueueTimer : public RTXQueueTimer {
   int32_t expiries = 0;
 };
 
-class Controller : public RTXTask {
+class Controller : public RTXTask, public QD6Listener {
  public:
   enum StateType { kStopped = 0, kPlaying, kRecording, kWinding, kShuttling, kJogging };
 
@@ -240,6 +242,84 @@ class Controller : public RTXTask {
   // when the single-disk id is negative (0 when it is not mounted). Always 0.
   int DiskConfigInfo(int* singleID, int* mirrorID, int* bytesPerCluster, int saveVolume) const;
 
+  // ---- display: LCD, lamps and meters ----
+  enum UpdateBits : unsigned long {
+    kUpdateCounter = 0x01,
+    kUpdateStatus = 0x02,
+    kUpdateTrackLamps = 0x04,
+    kUpdateMeters = 0x08,
+    kUpdateTransport = 0x10,
+    kUpdateMacros = 0x20,
+    kUpdateMeterBridge = 0x40,
+  };
+  void UpdateMask(unsigned long flags, int set);
+  void Update();
+  void UpdateLCD();
+  void UpdateSMPTE() { ShowSMPTE(curSample); }
+  void ShowSMPTE(SampleNumber sample);
+  void UpdateDisplay();
+  void ShowDisplay(LocatePoint* point, char const* label);
+  void ShowDisplay(int id, char const* name, char const* label);
+  void UpdateTransport() const;
+  void UpdateTransport(StateType type, int speed, int dir) const;
+  void UpdateArmLights();
+  void UpdateArmLight(int track, int on);
+  void UpdateTrackAndMeterBridgeLights();
+  void UpdateMeters();
+  void ResetPeaks();
+  void FlashFlag(int flag) { flashFlag = flag; }
+  int FastFlashFlag() const { return fastFlashFlag; }
+  void FastFlashFlag(int flag) { fastFlashFlag = flag; }
+  int PulseFlag() const { return pulseFlag; }
+  void PulseFlag(int flag) { pulseFlag = flag; }
+  int AlertPhase() const { return alertPhase; }
+  void AlertPhase(int phase) { alertPhase = phase; }
+  void LowDiskFlag(int flag) { lowDiskFlag = flag; }
+
+  // ---- transport ----
+  // 1 when the configuration cannot roll at the song's rate.
+  int CheckCapabilities(int showMessage);
+  int SendArmCommand(int force);
+  void ResetTransport();
+  // Whether MARK IN (-1) or MARK OUT (-2) lies more than ms ahead of the
+  // engine's hardware position.
+  bool IsPunchingAllowed(int mark, unsigned int ms) const;
+  int RecordOnChaseFlag() const { return recordOnChaseFlag; }
+  SampleNumber PausePoint() const { return pausePoint; }
+  void CycleFlag(int flag) { cycleFlag = flag; }
+  void ShuttleFlag(int flag) { shuttleFlag = flag; }
+  void JogFlag(int flag) { jogFlag = flag; }
+  // The engine's reports.
+  void EngineSample(SampleNumber sample) override { curSample = sample; }
+  void EngineDirection(int dir) override { direction = dir; }
+
+  // ---- arming ----
+  int Arm(int track) const;
+  void GetArmStatus(LogMask* arm, LogMask* monitor) const;
+  void ArmOneTrack(int track);
+  PhysMask RecSafeMask() const { return recSafeMask; }
+
+  // ---- marks, pre-roll and snap ----
+  SampleNumber MarkPoint(int id) const;
+  SampleNumber MarkIn() const { return MarkPoint(-1); }
+  SampleNumber MarkOut() const { return MarkPoint(-2); }
+  SampleNumber MarkRef() const { return MarkPoint(-3); }
+  SampleNumber MarkRecIn() const { return MarkPoint(-8); }
+  SampleNumber MarkRecOut() const { return MarkPoint(-9); }
+  void MarkIn(SampleNumber at);
+  void MarkOut(SampleNumber at);
+  void MarkRef(SampleNumber at);
+  void MarkRecIn(SampleNumber at);
+  void MarkRecOut(SampleNumber at);
+  void MarkPoint(SampleNumber at, int id, char const* name);
+  void AutoMarkIn(SampleNumber at);
+  void AutoMarkOut(SampleNumber at);
+  SampleNumber ApplyPreRoll(SampleNumber at) const;
+  SampleNumber ApplyPostRoll(SampleNumber at) const;
+  SampleNumber ApplySnap(SampleNumber at, int mode) const;
+  void AutoPunchFlag(int on);
+  void SnapMode(int mode);
+
   // ---- logical and physical track spaces ----
   int PhysicalTracksPerLogicalTrack(int rate) const;
   PhysMask Logical2PhysicalMask(LogMask mask) const;
@@ -267,6 +347,12 @@ class Controller : public RTXTask {
   // An executing method whose work is not in this build yet.
   int NotAvailable(char const* name);
   static void CopyText(char* field, int size, char const* text);
+  void StartRecord(LogMask armed);
+  void SetReservedPoint(int id, SampleNumber at);
+  void PunchOneTrackIn(int track, bool inside);
+  // MARK IN and MARK OUT valid, IN before OUT and the position before IN.
+  bool BeforeWindow() const;
+  bool InsideWindow() const;
 
   // protocol
   RTXSemaphore* syncSemaphore = nullptr;
