@@ -286,7 +286,9 @@ class Controller : public RTXTask, public QD6Listener {
   bool IsPunchingAllowed(int mark, unsigned int ms) const;
   int RecordOnChaseFlag() const { return recordOnChaseFlag; }
   SampleNumber PausePoint() const { return pausePoint; }
-  void CycleFlag(int flag) { cycleFlag = flag; }
+  // Cycle mode, with its lamp.
+  void CycleFlag(int on);
+  void AutoPlayFlag(int on);
   void ShuttleFlag(int flag) { shuttleFlag = flag; }
   void JogFlag(int flag) { jogFlag = flag; }
   // The engine's reports.

@@ -81,11 +81,11 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(Jog, (int a, unsigned int b), (a, b), N)                                                      \
   X(ShuttleSpeed, (int a, int b), (a, b), N)                                                      \
   X(ShuttleToSeekSpeed, (long a, unsigned long b), (a, b), N)                                     \
-  X(PlaySnippet, (int a), (a), N)                                                                 \
-  X(GotoSample, (SampleNumber * a, int b), (a, b), N)                                             \
-  X(GotoSampleWithSlip, (SampleNumber * a), (a), N)                                               \
-  X(NextLocPoint, (SampleNumber * a, int b, int c), (a, b, c), N)                                 \
-  X(Cycle, (SampleNumber * a, SampleNumber * b), (a, b), N)                                       \
+  X(PlaySnippet, (int a), (a), B)                                                                 \
+  X(GotoSample, (SampleNumber * a, int b), (a, b), B)                                             \
+  X(GotoSampleWithSlip, (SampleNumber * a), (a), B)                                               \
+  X(NextLocPoint, (SampleNumber * a, int b, int c), (a, b, c), B)                                 \
+  X(Cycle, (SampleNumber * a, SampleNumber * b), (a, b), B)                                       \
   X(PreRollFlag, (int a), (a), B)                                                                 \
   X(DefineLocatePoints, (), (), B)                                                                \
   X(RemovePoint, (int a), (a), B)                                                                 \

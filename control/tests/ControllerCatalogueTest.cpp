@@ -64,7 +64,10 @@ std::set<std::string> const kBuilt = {"DiskConfig",    "Tick",
                                       "TrackInput",    "MonitorInputsFlag",
                                       "MultiTrackArm", "MultiTrackMonitor",
                                       "ArmAll",        "RecSafeFlag",
-                                      "RecClear",      "AutoInputFlag"};
+                                      "GotoSample",    "GotoSampleWithSlip",
+                                      "NextLocPoint",  "Cycle",
+                                      "PlaySnippet",   "RecClear",
+                                      "AutoInputFlag"};
 
 }  // namespace
 
