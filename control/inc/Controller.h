@@ -165,6 +165,7 @@ class Controller : public RTXTask, public QD6Listener {
   int WavesFromClip() const { return wavesFromClip; }
   void WavesFromClip(int flag) { wavesFromClip = flag; }
   int DisplayMode() const { return displayMode; }
+  void DisplayMode(int mode) { displayMode = mode; }
   int SyncDisplay() const { return syncDisplay; }
   void SyncDisplay(int flag) { syncDisplay = flag; }
   ::SMPTECounter* SmpteCounter() const { return smpteCounter; }
