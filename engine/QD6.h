@@ -20,6 +20,13 @@ class QD6Listener {
   virtual ~QD6Listener() = default;
   virtual void EngineSample(SampleNumber sample) = 0;
   virtual void EngineDirection(int direction) = 0;
+  // The transport paused on its own (a cue completed, play reached its end).
+  virtual void EngineReady() {}
+  virtual void EnginePunchIn() {}
+  virtual void EnginePunchOut() {}
+  // The end of the valid audio; playing is 0 when the engine was seeking.
+  virtual void EngineEndOfTape(int playing) { (void)playing; }
+  virtual void EngineOutOfSpace() {}
 };
 
 class QD6 {
@@ -177,6 +184,7 @@ class QD6 {
   // The last position of the engine's range (biased); until the sample and
   // timecode rates set it, 24 hours at 48 kHz less one sample.
   SampleNumber LastValidSample() const { return lastValidSample; }
+  SampleNumber FirstValidSample() const { return firstValidSample; }
   // The sample format that audio files are read and written in: the byte
   // ratio of the file system (3 for format 2, else 2) and the audio
   // device's sample width (24 bits for format 2, else 16). With use 0 the
@@ -208,6 +216,7 @@ class QD6 {
   std::atomic<int32_t> resetLevelsCount{0};
   ChannelMaskTemplate<PhysicalChannelMaskType> installedTracks{0xFFFFFF, 0xFFFFFF};
   SampleNumber lastValidSample{4147200000LL - 1};
+  SampleNumber firstValidSample{0};
   std::atomic<int32_t> errorAssert{0};
 };
 

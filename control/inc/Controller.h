@@ -295,6 +295,23 @@ class Controller : public RTXTask, public QD6Listener {
   // The engine's reports.
   void EngineSample(SampleNumber sample) override { curSample = sample; }
   void EngineDirection(int dir) override { direction = dir; }
+  void EngineReady() override { AsyncReady(); }
+  void EnginePunchIn() override { AsyncPunchIn(); }
+  void EnginePunchOut() override { AsyncPunchOut(); }
+  void EngineEndOfTape(int playing) override { AsyncEndOfTape(playing); }
+  void EngineOutOfSpace() override { AsyncOutOfSpace(); }
+
+  // ---- engine notifications and animation, on the controller task ----
+  void AsyncReady();
+  void AsyncGo();
+  void AsyncPunchIn();
+  void AsyncPunchOut();
+  void AsyncEndOfTape(int playing);
+  void AsyncOutOfSpace();
+  // Advances the blink phases; on the timer task.
+  void AnimationTimer();
+  // One animation step: the LCD, the lamps and the meters.
+  void AnimationTick();
 
   // ---- arming ----
   int Arm(int track) const;
@@ -407,6 +424,7 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t pulseCountdown = 0;
   int32_t fastFlashCountdown = 0;
   int32_t flashFlag = 0;
+  int32_t oldFlashFlag = 0;
   int32_t fastFlashFlag = 0;
   int32_t pulseFlag = 0;
   int32_t alertPhase = 0;
