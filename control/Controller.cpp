@@ -7,6 +7,7 @@
 #include "RTXDebug.h"
 #include "RTXEvent.h"
 #include "RTXSemaphore.h"
+#include "control/inc/Animator.h"
 #include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
 #include "file/filelib/FileSystem.h"
@@ -100,6 +101,8 @@ Controller::~Controller() {
   if (syncSemaphore != nullptr) syncSemaphore->Wait(0);
   delete queueTimer;
   queueTimer = nullptr;
+  delete animator;
+  animator = nullptr;
 
   delete smpteCounter;
   delete mtmCounter;
@@ -137,6 +140,8 @@ void Controller::Initialize() {
   RTXSemaphoreBlock draw(theGrafix != nullptr ? theGrafix->DrawSem() : nullptr, 0);
   queueTimer = new ContQueueTimer(syncQueue, tickMessage, 2);
   queueTimer->Schedule();
+  animator = new ::Animator;
+  animator->Start();
   if (theQD6 != nullptr) theQD6->Initialize();
 }
 

@@ -16,6 +16,7 @@
 #include "SampleNumber.h"
 #include "engine/QD6.h"
 
+class Animator;
 class DataSet;
 class DirEntry;
 class FilmCounter;
@@ -77,6 +78,7 @@ class Controller : public RTXTask, public QD6Listener {
   RTXQueue* SyncQueue() const { return syncQueue; }
   RTXMessage const& TickMessage() const { return tickMessage; }
   ContQueueTimer* QueueTimer() const { return queueTimer; }
+  ::Animator* AnimatorTask() const { return animator; }
   void ShowDebugStatus();
   int TraceFlag() const { return traceFlag; }
   void TraceFlag(int flag) { traceFlag = flag; }
@@ -381,6 +383,7 @@ class Controller : public RTXTask, public QD6Listener {
   ContCommand* tickCommand = nullptr;
   RTXMessage tickMessage{};
   ContQueueTimer* queueTimer = nullptr;
+  ::Animator* animator = nullptr;
   std::atomic<int32_t> ended{0};
   int32_t traceFlag = 0;
 

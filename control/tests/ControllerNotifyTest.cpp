@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TransportFixture.h"
+#include "control/inc/Animator.h"
 #include "model/LocatePoint.h"
 
 namespace controltest {
@@ -102,6 +103,21 @@ TEST_F(NotifyTest, ClearingTrackLampBitDarkensTrackAndEditLamps) {
   EXPECT_FALSE(Lit(331 + 3));
   controller->UpdateMask(Controller::kUpdateTrackLamps, 1);
   EXPECT_EQ(controller->UpdateMask(), 0x7Ful);
+}
+
+}  // namespace
+}  // namespace controltest
+
+namespace controltest {
+namespace {
+
+TEST_F(NotifyTest, AnimatorRedrawsEveryFifteenTicks) {
+  ASSERT_NE(controller->AnimatorTask(), nullptr);
+  int const before = display->Meters()->PulseCount();
+  StepTicks(Animator::kPeriod * 6);
+  EXPECT_EQ(display->Meters()->PulseCount() - before, 6);
+  EXPECT_EQ(controller->AnimatorTask()->Steps(), 6);
+  EXPECT_TRUE(Lit(52));
 }
 
 }  // namespace
