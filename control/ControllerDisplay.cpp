@@ -127,6 +127,14 @@ void Controller::UpdateLCD() {
     lcd->WriteString(0, 1, "*  SLOW  DISK  *", 1);
   } else if (!mounted) {
     lcd->WriteString(0, 1, alertPhase == 0 ? fallback : "NO DISKS MOUNTED", 1);
+  } else if (lowDiskFlag != 0 && displayMode != 2 && theQD6 != nullptr) {
+    int const seconds = theQD6->LeastRecSeconds(armMask);
+    char text[40];
+    if (seconds <= 60)
+      std::snprintf(text, sizeof text, "%02d SEC REMAINING", seconds);
+    else
+      std::snprintf(text, sizeof text, "%02d MIN REMAINING", seconds / 60);
+    lcd->WriteString(0, 1, text, 1);
   } else if (MORVU_stressFlag != 0 && alertPhase == 0) {
     lcd->WriteString(0, 1, "* STRESS TEST! *", 1);
   } else {

@@ -88,6 +88,18 @@ TEST_F(NotifyTest, AnimationStepDrawsTheLcdAndLamps) {
   EXPECT_EQ(Line(0), "MENU            ");
   EXPECT_EQ(display->Meters()->PulseCount(), 1);
 
+  // Low disk: seconds up to a minute, then minutes.
+  controller->LowDiskFlag(1);
+  for (auto [left, text] : {std::pair{59, "59 SEC REMAINING"},
+                            {60, "60 SEC REMAINING"},
+                            {61, "01 MIN REMAINING"},
+                            {600, "10 MIN REMAINING"}}) {
+    recorder->secondsLeft = left;
+    controller->UpdateLCD();
+    EXPECT_EQ(Line(1), text);
+  }
+  controller->LowDiskFlag(0);
+
   recorder->Unmount(0);
   controller->AlertPhase(1);
   controller->UpdateLCD();
