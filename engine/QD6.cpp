@@ -215,3 +215,39 @@ int QD6::SetVerifyFlag(int on) {
   Printf("SetVerifyFlag = %d", on);
   return 0;
 }
+
+int QD6::Sync(int on) {
+  Printf("Sync: %d", on);
+  return 0;
+}
+
+int QD6::SetBiphaseBus(int bus) {
+  Printf("SetBiphaseBus = %d", bus);
+  return 0;
+}
+
+int QD6::SetBiphaseRate(int rate) {
+  Printf("SetBiphaseRate = %d", rate);
+  return 0;
+}
+
+int QD6::SetBiphaseCounter(SampleNumber counter) {
+  Printf("SetBiphaseCounter = %09llx",
+         static_cast<unsigned long long>(static_cast<long long>(counter)));
+  return 0;
+}
+
+int QD6::EraseAll() {
+  Printf("EraseAll");
+  return 0;
+}
+
+int QD6::ReclaimSpace() {
+  Printf("ReclaimSpace");
+  return 0;
+}
+
+int QD6::MakePortable() {
+  Printf("MakePortable");
+  return 0;
+}

@@ -9,9 +9,21 @@
 #include <cstdint>
 
 #include "ChannelMask.h"
+#include "ClusterID.h"
+#include "FileID.h"
 #include "SampleNumber.h"
 
+class AudioFile;
+class ClusterMap;
+class Directory;
+class FileImage;
+class FileMap;
 class FileVolume;
+class LongOpBlock;
+class Region;
+class RegionList;
+struct MungeOp;
+struct Playlist;
 
 // Where the engine reports the position it was cued to and the direction it
 // goes in. The controller stands above the engine and installs itself here.
@@ -144,6 +156,181 @@ class QD6 {
     (void)armed;
     return 0;
   }
+
+  // ---- what only the hardware engine does: without boards there is no
+  // volume, folder, file or play list, and nothing changes ----
+  virtual int VolumeSeconds(int volume) const {
+    (void)volume;
+    return 0;
+  }
+  virtual void LoadSystem(char const* name, FileImage* image, int a, int b) {
+    (void)name, (void)image, (void)a, (void)b;
+  }
+  virtual int InitDisk(int a, int b, int c, int d, int e, int f) {
+    (void)a, (void)b, (void)c, (void)d, (void)e, (void)f;
+    return 0;
+  }
+  virtual int InitArchiveDisk(int a, int b, int c) {
+    (void)a, (void)b, (void)c;
+    return 0;
+  }
+  virtual int ClearMarks() { return 0; }
+  virtual int MarkRegion(Region* region, int a, int b, ClusterMap* map) {
+    (void)region, (void)a, (void)b, (void)map;
+    return 0;
+  }
+  virtual int MapSharedFiles(FileMap* map) {
+    (void)map;
+    return 0;
+  }
+  virtual int ShareRegion(Region* region, FileMap* map) {
+    (void)region, (void)map;
+    return 0;
+  }
+  virtual ClusterID Logical(ClusterID id) const { return id; }
+  virtual int GetBestVolume(int group) {
+    (void)group;
+    return -1;
+  }
+  virtual int GetNewFile(FileID* id, int a, unsigned long b, int c, int d) {
+    (void)a, (void)b, (void)c, (void)d;
+    if (id != nullptr) *id = FileID();
+    return 0;
+  }
+  virtual AudioFile* GetFile(FileID id) {
+    (void)id;
+    return nullptr;
+  }
+  virtual int DeleteFile(FileID id, int flag) {
+    (void)id, (void)flag;
+    return 0;
+  }
+  virtual void UpdateDiskFull(int flag) { (void)flag; }
+  virtual int ConvertAll(FileMap* map) {
+    (void)map;
+    return 0;
+  }
+  virtual Directory* AudioDir(int volume) const {
+    (void)volume;
+    return nullptr;
+  }
+  virtual Directory* AnAudioDir() const { return nullptr; }
+  virtual Directory* ProjectDir(int volume) const {
+    (void)volume;
+    return nullptr;
+  }
+  virtual Directory* BackupDir(int volume) const {
+    (void)volume;
+    return nullptr;
+  }
+  virtual Directory* RestoreDir(int volume) const {
+    (void)volume;
+    return nullptr;
+  }
+  virtual Directory* RecoveryDir(int volume) const {
+    (void)volume;
+    return nullptr;
+  }
+  virtual int CleanupProjects() { return 0; }
+  virtual void SwitchVolume(int a, int b) { (void)a, (void)b; }
+  virtual int AreVolumesDirty() const { return 0; }
+  virtual int MakeDirtyVolumes() { return 0; }
+  virtual int UpdateVolumes() { return 0; }
+  virtual int CheckVolumes() { return 0; }
+  virtual int Volume2Group(int volume) const {
+    (void)volume;
+    return -1;
+  }
+  virtual int Volume2Disk(int volume) const {
+    (void)volume;
+    return -1;
+  }
+  virtual int GroupFirstVolume(int group) const {
+    (void)group;
+    return -1;
+  }
+  virtual SampleNumber RecStreamInSample(int track) const {
+    (void)track;
+    return SampleNumber(0);
+  }
+  virtual int Volumes() { return 0; }
+  virtual int File2Volume(FileID id) const {
+    (void)id;
+    return -1;
+  }
+  virtual int BlockCount() const { return 0; }
+  virtual int ResetVolume(int volume) {
+    (void)volume;
+    return 0;
+  }
+  virtual int SetDirection(int direction) {
+    (void)direction;
+    return 0;
+  }
+  virtual int SetJogDirection(int direction) {
+    (void)direction;
+    return 0;
+  }
+  virtual int OpenRecordStreams() { return 0; }
+  virtual int Slip(PhysMask mask, int delta) {
+    (void)mask, (void)delta;
+    return 0;
+  }
+  virtual PhysMask CheckSlip(PhysMask mask, int a, int* b, int* c) {
+    (void)mask, (void)a, (void)b, (void)c;
+    return PhysMask();
+  }
+  virtual int Reload(PhysMask mask) {
+    (void)mask;
+    return 0;
+  }
+  virtual int SyncJog(int a, int b, unsigned long c) {
+    (void)a, (void)b, (void)c;
+    return 0;
+  }
+  virtual void AbortSyncJog(unsigned long count) { (void)count; }
+  virtual int Sync(int on);
+  virtual int SetBiphaseBus(int bus);
+  virtual int SetBiphaseRate(int rate);
+  virtual int SetBiphaseCounter(SampleNumber counter);
+  virtual SampleNumber GetBiphaseCounter() const { return SampleNumber::ZeroBias(); }
+  virtual int SetIORouting() { return 0; }
+  virtual int EraseAll();
+  virtual int ReclaimSpace();
+  virtual int MakePortable();
+  virtual int GetThresholdSample(int a) {
+    (void)a;
+    return 0;
+  }
+  virtual int SetThresholdLevel(unsigned long level) {
+    (void)level;
+    return 0;
+  }
+  virtual void SetSyncMarkTriggerMode(int mode) { (void)mode; }
+  virtual int SendMoreClusters(int stream, ClusterID const* ids, int count) {
+    (void)stream, (void)ids, (void)count;
+    return 0;
+  }
+  virtual int SendMorePlaylists(int stream, Playlist const* lists, int count) {
+    (void)stream, (void)lists, (void)count;
+    return 0;
+  }
+  virtual int CuePlayStream(int stream, unsigned char a, unsigned long b) {
+    (void)stream, (void)a, (void)b;
+    return 0;
+  }
+  virtual int MungeClusters(MungeOp const* ops, int count, int flag) {
+    (void)ops, (void)count, (void)flag;
+    return 0;
+  }
+  virtual void SetChannelsPerDisk() {}
+  virtual int IsMountedAudioVolume(int volume) const {
+    (void)volume;
+    return 0;
+  }
+  // 0: no synchroniser without the sync hardware.
+  virtual int NewSynch() { return 0; }
+  virtual void SetSMPTEOut(SampleNumber at) { (void)at; }
 
   // ---- disks and settings ----
   virtual int Mount();

@@ -129,3 +129,29 @@ TEST_F(QD6Defaults, ConstantAnswersAndLoggedSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QD6Defaults, WithoutBoardsThereIsNoVolumeFolderOrFile) {
+  FileID id;
+  id = 0x12345;
+  EXPECT_EQ(engine.GetNewFile(&id, 0, 0, 0, 0), 0);
+  EXPECT_EQ(id.ID(), 0ul);
+  EXPECT_EQ(engine.GetFile(id), nullptr);
+  EXPECT_EQ(engine.AudioDir(0), nullptr);
+  EXPECT_EQ(engine.ProjectDir(0), nullptr);
+  EXPECT_EQ(engine.GetBestVolume(0), -1);
+  EXPECT_EQ(engine.Volume2Group(3), -1);
+  EXPECT_EQ(engine.File2Volume(id), -1);
+  EXPECT_EQ(engine.IsMountedAudioVolume(0), 0);
+  EXPECT_EQ(engine.Logical(ClusterID(77)).ID(), 77ul);
+  EXPECT_EQ(engine.GetBiphaseCounter(), SampleNumber::ZeroBias());
+  EXPECT_TRUE(engine.CheckSlip(Mask(1, 1), 0, nullptr, nullptr).IsZero());
+  EXPECT_EQ(engine.NewSynch(), 0);
+  engine.EraseAll();
+  EXPECT_TRUE(Logged(": EraseAll"));
+  engine.SetBiphaseCounter(SampleNumber(0x4000010));
+  EXPECT_TRUE(Logged("SetBiphaseCounter = 004000010"));
+}
+
+}  // namespace
