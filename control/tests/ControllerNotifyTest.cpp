@@ -3,6 +3,7 @@
 
 #include "TransportFixture.h"
 #include "control/inc/Animator.h"
+#include "control/inc/ControllerLink.h"
 #include "model/LocatePoint.h"
 
 namespace controltest {
@@ -130,6 +131,52 @@ TEST_F(NotifyTest, AnimatorRedrawsEveryFifteenTicks) {
   EXPECT_EQ(display->Meters()->PulseCount() - before, 6);
   EXPECT_EQ(controller->AnimatorTask()->Steps(), 6);
   EXPECT_TRUE(Lit(52));
+}
+
+}  // namespace
+}  // namespace controltest
+
+namespace controltest {
+namespace {
+
+using LampTest = TransportTest;
+
+TEST_F(LampTest, TransportLampsByState) {
+  struct Case {
+    Controller::StateType type;
+    int speed, dir;
+    bool rew, ff, revPlay, play, stop;
+  } const cases[] = {
+      {Controller::kStopped, 0, 1, false, false, false, false, true},
+      {Controller::kPlaying, 0, 1, false, false, false, true, false},
+      {Controller::kPlaying, 0, 0, true, false, true, true, false},
+      {Controller::kRecording, 0, 1, false, false, false, true, false},
+      {Controller::kWinding, 48000, 0, true, false, false, false, false},
+      {Controller::kWinding, 48000, 1, false, true, false, false, false},
+      {Controller::kShuttling, -3, 1, true, false, false, false, false},
+      {Controller::kJogging, 0, 1, false, false, false, false, true},
+      {Controller::kJogging, 5, 0, false, true, false, false, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.speed << " " << c.dir);
+    controller->UpdateTransport(c.type, c.speed, c.dir);
+    EXPECT_EQ(Lit(53), c.rew);
+    EXPECT_EQ(Lit(54), c.ff);
+    EXPECT_EQ(Lit(50), c.revPlay);
+    EXPECT_EQ(Lit(49), c.play);
+    EXPECT_EQ(Lit(52), c.stop);
+    EXPECT_EQ(Lit(51), c.type == Controller::kRecording);
+  }
+}
+
+TEST_F(LampTest, LinkMasterTagsTheCounter) {
+  struct : ControllerLink {
+    bool IsMaster() const override { return true; }
+  } master;
+  ControllerLink::Install(&master);
+  controller->UpdateSMPTE();
+  ControllerLink::Install(nullptr);
+  EXPECT_EQ(Line(0).substr(14), " M");
 }
 
 }  // namespace
