@@ -212,22 +212,38 @@ void Controller::UpdateTrackAndMeterBridgeLights() {
   PhysMask const heard = theQD6->MonitorMask() & ~theQD6->MuteTracksMask();
   LogMask const monitor = Physical2LogicalMask(heard);
   LogMask const muted = Physical2LogicalMask(theQD6->MuteTracksMask());
+  LogMask const solo = trackSoloFlag != 0 ? Physical2LogicalMask(soloMask) : LogMask();
+  LogMask const zoom = zoomTrackSoloFlag != 0 ? Physical2LogicalMask(zoomSoloMask) : LogMask();
+  LogMask const edit = Physical2LogicalMask(physEditMask);
   // Before the punch-in every armed track blinks; while recording those
   // that record are lit.
   bool const armsBlink = state != kRecording || blinkRecordFlag != 0;
   for (int t = 0; t < 48; t++) {
+    unsigned const n = static_cast<unsigned>(t + 1);
     int armLamp = 0;
-    if (arm.Track(t) != 0) {
-      armLamp = armsBlink ? flashFlag : (recording.Track(t) != 0 ? 1 : flashFlag);
-    }
+    if (arm.Track(t) != 0) armLamp = armsBlink || recording.Track(t) == 0 ? flashFlag : 1;
     if ((updateMask & kUpdateMeterBridge) != 0) {
-      led->ButtonLight(static_cast<unsigned>(kArm + t + 1), editFlag == 2 ? 0 : armLamp);
-      led->ButtonLight(static_cast<unsigned>(kSolo + t + 1),
-                       muted.Track(t) != 0 ? fastFlashFlag : 0);
-      led->ButtonLight(static_cast<unsigned>(kInput + t + 1), monitor.Track(t));
+      led->ButtonLight(kArm + n, editFlag == 2 ? 0 : armLamp);
+      int const soloLamp = muted.Track(t) != 0      ? fastFlashFlag
+                           : zoomTrackSoloFlag != 0 ? zoom.Track(t)
+                                                    : solo.Track(t);
+      led->ButtonLight(kSolo + n, soloLamp);
+      led->ButtonLight(kInput + n, monitor.Track(t));
+      if (namingTrackFlag == 0)
+        led->ButtonLight(kEdit + n, editFlag == 1 && edit.Track(t) != 0 ? fastFlashFlag : 0);
     }
-    if ((updateMask & kUpdateTrackLamps) != 0 && namingTrackFlag == 0)
-      led->ButtonLight(static_cast<unsigned>(t + 1), editFlag == 2 ? 0 : armLamp);
+    if ((updateMask & kUpdateTrackLamps) != 0 && namingTrackFlag == 0) {
+      int lamp = armLamp;
+      if (editFlag == 2)
+        lamp = 0;
+      else if (editFlag == 1)
+        lamp = edit.Track(t) != 0 ? fastFlashFlag : 0;
+      else if (zoomTrackSoloFlag != 0)
+        lamp = zoom.Track(t) != 0 ? pulseFlag : 0;
+      else if (trackSoloFlag != 0)
+        lamp = solo.Track(t) != 0 ? fastFlashFlag : 0;
+      led->ButtonLight(n, lamp);
+    }
   }
 }
 

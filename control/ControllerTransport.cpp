@@ -112,7 +112,7 @@ int Controller::DoStopAt(SampleNumber* at) {
     // Let the punch-out crossfade complete.
     if (old == kRecording) RTXTask::Sleep(PlayXfadeTime() * 291 / 1000 + 1);
   }
-  if (old != kStopped || result != 0) UpdateTransport();
+  UpdateTransport();
 
   if (MORVU_useCFTFlag != 0 && dirtyMask == 0 && doPlayOpenVol != 0 && MORVU_stressFlag == 0) {
     FileVolume* volume = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;

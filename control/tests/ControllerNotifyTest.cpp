@@ -181,3 +181,27 @@ TEST_F(LampTest, LinkMasterTagsTheCounter) {
 
 }  // namespace
 }  // namespace controltest
+
+namespace controltest {
+namespace {
+
+TEST_F(LampTest, ArmedTracksBlinkUntilTheyRecord) {
+  recorder->Mount();
+  controller->TrackArm(0);
+  controller->FlashFlag(0);
+  controller->UpdateTrackAndMeterBridgeLights();
+  EXPECT_FALSE(Lit(1));       // armed, stopped: blinking, now in its dark phase
+  EXPECT_TRUE(Lit(187 + 1));  // INPUT 1: its input is heard
+  controller->FlashFlag(1);
+  controller->UpdateTrackAndMeterBridgeLights();
+  EXPECT_TRUE(Lit(1));
+  controller->Record(kNow);
+  controller->FlashFlag(0);
+  controller->UpdateTrackAndMeterBridgeLights();
+  EXPECT_TRUE(Lit(1));  // recording: steady
+  EXPECT_TRUE(Lit(283 + 1));
+  EXPECT_EQ(StopWhileTimeRuns(), 0);
+}
+
+}  // namespace
+}  // namespace controltest
