@@ -17,6 +17,11 @@ class Audio {
   // The nearest position at which the hardware can cue; the base device has
   // no grid and answers the sample unchanged.
   virtual SampleNumber CueBoundary(SampleNumber sample, int mode) const;
+  // The nearest position at which an edit or mark can sit; unchanged here.
+  virtual SampleNumber EditBoundary(SampleNumber sample, int mode) const {
+    (void)mode;
+    return sample;
+  }
 
   // Channels that carry one track at the sample rate; the base device
   // answers 1.

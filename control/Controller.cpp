@@ -7,6 +7,7 @@
 #include "RTXDebug.h"
 #include "RTXEvent.h"
 #include "RTXSemaphore.h"
+#include "control/inc/Animator.h"
 #include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
 #include "file/filelib/FileSystem.h"
@@ -101,6 +102,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   QD6::SongAudioFormat(&SongAudioFormat);
 
   QD6::Create();
+  QD6::Listener(this);
   zoomSoloSelector->Mode(1);
 }
 
@@ -122,6 +124,8 @@ Controller::~Controller() {
   if (syncSemaphore != nullptr) syncSemaphore->Wait(0);
   delete queueTimer;
   queueTimer = nullptr;
+  delete animator;
+  animator = nullptr;
 
   delete smpteCounter;
   delete mtmCounter;
@@ -150,6 +154,7 @@ Controller::~Controller() {
   theTempSong = theSong = nullptr;
   theSystem = nullptr;
   thePrefs = nullptr;
+  if (QD6::Listener() == this) QD6::Listener(nullptr);
   if (theController == this) theController = nullptr;
 }
 
@@ -158,6 +163,8 @@ void Controller::Initialize() {
   RTXSemaphoreBlock draw(theGrafix != nullptr ? theGrafix->DrawSem() : nullptr, 0);
   queueTimer = new ContQueueTimer(syncQueue, tickMessage, 2);
   queueTimer->Schedule();
+  animator = new ::Animator;
+  animator->Start();
   if (theQD6 != nullptr) theQD6->Initialize();
 }
 
@@ -265,12 +272,10 @@ void Controller::ShowDebugStatus() {
 
 // ---- state -------------------------------------------------------------------------
 
-// Relighting the arm and transport lamps and sending the arm command come
-// with the lamps and the transport; so far only the states change.
 void Controller::State(StateType type, int sendArm) {
-  (void)sendArm;
   prevState = state;
   state = type;
+  if (sendArm == 1) SendArmCommand(0);
 }
 
 SampleCounter* Controller::Counter(int mode) const {

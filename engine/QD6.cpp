@@ -40,3 +40,214 @@ int QD6::TrackCount(ChannelMaskTemplate<LogicalChannelMaskType> mask) {
   for (int t = 0; t < BaseChannelMask::kTracks; t++) n += mask.Track(t);
   return n;
 }
+
+// ---- transport: the board-less engine only keeps what it was told ----
+
+namespace {
+QD6Listener* listener = nullptr;
+}  // namespace
+
+void QD6::Listener(QD6Listener* l) { listener = l; }
+QD6Listener* QD6::Listener() { return listener; }
+
+int QD6::Cue(SampleNumber at) {
+  Printf("Cue: %09llx", static_cast<unsigned long long>(static_cast<long long>(at)));
+  curSample = at;
+  if (listener != nullptr) listener->EngineSample(at);
+  return 0;
+}
+
+int QD6::Go(int direction, unsigned long goTime) {
+  Printf("Go: %s %08lx", direction == 1 ? "FOR" : "REV", goTime);
+  if (listener != nullptr) listener->EngineDirection(direction);
+  State(kRolling);
+  return 0;
+}
+
+int QD6::Pause(SampleNumber at, int stopNow) {
+  Printf("Pause: %09llx", static_cast<unsigned long long>(static_cast<long long>(at)));
+  if (at.IsImmediate() || stopNow != 0) {
+    State(kStopped);
+    pendingStopSample = SampleNumber::Invalid();
+    CancelAutoPunch();
+  } else {
+    pendingStopSample = at;
+  }
+  return 0;
+}
+
+int QD6::Seek() {
+  Printf("Seek");
+  State(kSeeking);
+  return 0;
+}
+
+int QD6::SeekSpeed(long speed, unsigned long changeCount) {
+  (void)changeCount;
+  seekSpeed = speed;
+  return 0;
+}
+
+int QD6::FastWind(unsigned long rate, int direction) {
+  Printf("FastWind: %s %08lx", direction == 1 ? "FOR" : "REV", rate);
+  return 0;
+}
+
+int QD6::SlipDelta(int delta, int goDirection, unsigned short* unused) {
+  (void)unused;
+  Printf("SlipDelta: %08x goDir:%d", static_cast<unsigned>(delta), goDirection);
+  curSample = SampleNumber(static_cast<long long>(curSample) + delta);
+  if (listener != nullptr) listener->EngineSample(curSample);
+  return 0;
+}
+
+void QD6::FakeCue(SampleNumber at, int speed) {
+  (void)speed;
+  curSample = at;
+  if (listener != nullptr) listener->EngineSample(at);
+}
+
+int QD6::ReadCounter(unsigned long* counter) {
+  if (counter != nullptr) *counter = 0;
+  return 0;
+}
+
+int QD6::ReadSyncTime(unsigned long* counter, SampleNumber* sample) {
+  if (counter != nullptr) *counter = 0;
+  if (sample != nullptr) *sample = SampleNumber(0);
+  return 0;
+}
+
+int QD6::GetHardwareSample(SampleNumber* sample, unsigned long* counter, long long* time,
+                           int flag) {
+  (void)sample, (void)counter, (void)time, (void)flag;
+  return 0;
+}
+
+int QD6::GetFrameBoundary(int direction, unsigned long* goTime, SampleNumber at, unsigned long a,
+                          unsigned long b, int frames) {
+  (void)direction, (void)goTime, (void)at, (void)a, (void)b, (void)frames;
+  return 0;
+}
+
+// ---- arming and punching ----
+
+int QD6::Arm(PhysMask record, PhysMask monitor, SampleNumber at) {
+  (void)at;
+  armMask = record;
+  monitorMask = monitor;
+  monitorMuted = 0;
+  return 0;
+}
+
+int QD6::PunchIn(PhysMask record, SampleNumber at) {
+  autoPunchInArmMask = record;
+  autoPunchInSample = at;
+  return 0;
+}
+
+int QD6::PunchOut(PhysMask monitor, SampleNumber at) {
+  autoPunchOutMonitorMask = monitor;
+  autoPunchOutSample = at;
+  return 0;
+}
+
+int QD6::CancelAutoPunch() {
+  autoPunchInSample = SampleNumber::Immediate();
+  autoPunchOutSample = SampleNumber::Immediate();
+  autoPunchInArmMask.ClearAllTracks();
+  autoPunchOutMonitorMask.ClearAllTracks();
+  return 0;
+}
+
+int QD6::MonitorMute(int analog) {
+  (void)analog;
+  if (monitorMuted == 0) {
+    savedArmMask = armMask;
+    savedMonitorMask = monitorMask;
+  }
+  monitorMuted = 1;
+  armMask.ClearAllTracks();
+  monitorMask.ClearAllTracks();
+  return 0;
+}
+
+int QD6::MonitorRestore() {
+  if (monitorMuted == 0) return 0;
+  monitorMuted = 0;
+  armMask = savedArmMask;
+  monitorMask = savedMonitorMask;
+  return 0;
+}
+
+int QD6::MuteAudio(int on) {
+  Printf("MuteAudio = %d", on);
+  muteAudio = on;
+  return 0;
+}
+
+// ---- disks and settings ----
+
+int QD6::Mount() {
+  Printf("Mount");
+  mountedFlag = 1;
+  return 0;
+}
+
+int QD6::Unmount(int eject) {
+  Printf("Unmount%s", eject != 0 ? ": [EJECT]" : "");
+  mountedFlag = 0;
+  return 0;
+}
+
+int QD6::SetAudioFormat(int code) {
+  Printf("SetAudioFormat = %08x (B:S=%d:1)", static_cast<unsigned>(code), code == 2 ? 3 : 2);
+  audioFormat = code;
+  return 0;
+}
+
+int QD6::SetXfadeTime(unsigned long play, unsigned long recStart, unsigned long recStop) {
+  Printf("SetXfadeTime: Play = %lu ms, RecStart = %lu, RecStop = %lu", play, recStart, recStop);
+  return 0;
+}
+
+int QD6::SetVerifyFlag(int on) {
+  Printf("SetVerifyFlag = %d", on);
+  return 0;
+}
+
+int QD6::Sync(int on) {
+  Printf("Sync: %d", on);
+  return 0;
+}
+
+int QD6::SetBiphaseBus(int bus) {
+  Printf("SetBiphaseBus = %d", bus);
+  return 0;
+}
+
+int QD6::SetBiphaseRate(int rate) {
+  Printf("SetBiphaseRate = %d", rate);
+  return 0;
+}
+
+int QD6::SetBiphaseCounter(SampleNumber counter) {
+  Printf("SetBiphaseCounter = %09llx",
+         static_cast<unsigned long long>(static_cast<long long>(counter)));
+  return 0;
+}
+
+int QD6::EraseAll() {
+  Printf("EraseAll");
+  return 0;
+}
+
+int QD6::ReclaimSpace() {
+  Printf("ReclaimSpace");
+  return 0;
+}
+
+int QD6::MakePortable() {
+  Printf("MakePortable");
+  return 0;
+}

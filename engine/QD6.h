@@ -9,12 +9,44 @@
 #include <cstdint>
 
 #include "ChannelMask.h"
+#include "ClusterID.h"
+#include "FileID.h"
 #include "SampleNumber.h"
 
+class AudioFile;
+class ClusterMap;
+class Directory;
+class FileImage;
+class FileMap;
 class FileVolume;
+class LongOpBlock;
+class Region;
+class RegionList;
+struct MungeOp;
+struct Playlist;
+
+// Where the engine reports the position it was cued to and the direction it
+// goes in. The controller stands above the engine and installs itself here.
+class QD6Listener {
+ public:
+  virtual ~QD6Listener() = default;
+  virtual void EngineSample(SampleNumber sample) = 0;
+  virtual void EngineDirection(int direction) = 0;
+  // The transport paused on its own (a cue completed, play reached its end).
+  virtual void EngineReady() {}
+  virtual void EnginePunchIn() {}
+  virtual void EnginePunchOut() {}
+  // The end of the valid audio; playing is 0 when the engine was seeking.
+  virtual void EngineEndOfTape(int playing) { (void)playing; }
+  virtual void EngineOutOfSpace() {}
+};
 
 class QD6 {
  public:
+  using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+  // 0 stopped, 1 rolling (play, record, chase), 2 seeking (shuttle, scrub).
+  enum StateType { kStopped = 0, kRolling = 1, kSeeking = 2 };
+
   QD6() = default;
   virtual ~QD6() = default;
   QD6(QD6 const&) = delete;
@@ -46,6 +78,268 @@ class QD6 {
   }
   // The play direction, 1 forwards.
   virtual int GetDirection() { return 1; }
+  virtual int ForceDirection(int direction) {
+    (void)direction;
+    return 0;
+  }
+
+  // ---- transport ----
+  // The listener that hears positions and directions; null for none. Not
+  // owned.
+  static void Listener(QD6Listener* listener);
+  static QD6Listener* Listener();
+
+  virtual bool IsRolling() const { return state != kStopped; }
+  StateType State() const { return state; }
+  virtual void State(StateType type) { state = type; }
+  SampleNumber CurSample() const { return curSample; }
+  virtual int Cue(SampleNumber at);
+  // direction 1 forwards; goTime all ones goes at once, else at that counter.
+  virtual int Go(int direction, unsigned long goTime);
+  // Stops now when the position is immediate or stopNow is set; else stops
+  // there later and the state stays.
+  virtual int Pause(SampleNumber at, int stopNow);
+  virtual int PauseAndWait(SampleNumber at) {
+    (void)at;
+    return 0;
+  }
+  virtual int Seek();
+  virtual int SeekSpeed(long speed, unsigned long changeCount);
+  long SeekSpeed() const { return seekSpeed; }
+  virtual int FastWind(unsigned long rate, int direction);
+  virtual int SlipDelta(int delta, int goDirection, unsigned short* unused);
+  virtual void FakeCue(SampleNumber at, int speed);
+  SampleNumber PendingStopSample() const { return pendingStopSample; }
+  virtual int64_t SaveStateMicroSecs() const { return 2000000; }
+  virtual int64_t FixedCueMicroSecs() const { return 1000000; }
+  virtual int CurrentVelocity() { return 0; }
+  virtual int CounterHeadroom() const { return 0; }
+  virtual int ReadCounter(unsigned long* counter);
+  virtual int ReadSyncTime(unsigned long* counter, SampleNumber* sample);
+  virtual int GetHardwareSample(SampleNumber* sample, unsigned long* counter, long long* time,
+                                int flag);
+  virtual int GetFrameBoundary(int direction, unsigned long* goTime, SampleNumber at,
+                               unsigned long a, unsigned long b, int frames);
+  virtual int IsMultiProcessorUnaligned() { return 0; }
+  // The synchroniser type: 1 SMPTE, 2 MIDI timecode, 3 video, 8 internal
+  // without lock indicator.
+  int GetSynchronizer() const { return synchronizer; }
+  virtual int SetSynchronizer(int type) {
+    synchronizer = type;
+    return 0;
+  }
+  int DelayedGoFlag() const { return delayedGoFlag; }
+
+  // ---- arming and punching ----
+  // Which tracks record and which monitor their inputs, from a sample on.
+  virtual int Arm(PhysMask record, PhysMask monitor, SampleNumber at);
+  // The automatic punch-in and punch-out that the engine makes on its own.
+  virtual int PunchIn(PhysMask record, SampleNumber at);
+  virtual int PunchOut(PhysMask monitor, SampleNumber at);
+  virtual int CancelAutoPunch();
+  // Mutes every monitor, keeping the masks for MonitorRestore.
+  virtual int MonitorMute(int analog);
+  virtual int MonitorRestore();
+  PhysMask ArmMask() const { return armMask; }
+  PhysMask MonitorMask() const { return monitorMask; }
+  SampleNumber AutoPunchInSample() const { return autoPunchInSample; }
+  SampleNumber AutoPunchOutSample() const { return autoPunchOutSample; }
+  PhysMask AutoPunchInArmMask() const { return autoPunchInArmMask; }
+  PhysMask AutoPunchOutMonitorMask() const { return autoPunchOutMonitorMask; }
+  virtual void MuteTracksMask(PhysMask mask) { muteMask = mask; }
+  PhysMask MuteTracksMask() const { return muteMask; }
+  virtual int MuteAudio(int on);
+  int MuteAudio() const { return muteAudio; }
+  // Seconds of recording left on the disks for these tracks; none without
+  // disks.
+  virtual int LeastRecSeconds(PhysMask armed) const {
+    (void)armed;
+    return 0;
+  }
+
+  // ---- what only the hardware engine does: without boards there is no
+  // volume, folder, file or play list, and nothing changes ----
+  virtual int VolumeSeconds(int volume) const {
+    (void)volume;
+    return 0;
+  }
+  virtual void LoadSystem(char const* name, FileImage* image, int a, int b) {
+    (void)name, (void)image, (void)a, (void)b;
+  }
+  virtual int InitDisk(int a, int b, int c, int d, int e, int f) {
+    (void)a, (void)b, (void)c, (void)d, (void)e, (void)f;
+    return 0;
+  }
+  virtual int InitArchiveDisk(int a, int b, int c) {
+    (void)a, (void)b, (void)c;
+    return 0;
+  }
+  virtual int ClearMarks() { return 0; }
+  virtual int MarkRegion(Region* region, int a, int b, ClusterMap* map) {
+    (void)region, (void)a, (void)b, (void)map;
+    return 0;
+  }
+  virtual int MapSharedFiles(FileMap* map) {
+    (void)map;
+    return 0;
+  }
+  virtual int ShareRegion(Region* region, FileMap* map) {
+    (void)region, (void)map;
+    return 0;
+  }
+  virtual ClusterID Logical(ClusterID id) const { return id; }
+  virtual int GetBestVolume(int group) {
+    (void)group;
+    return -1;
+  }
+  virtual int GetNewFile(FileID* id, int a, unsigned long b, int c, int d) {
+    (void)a, (void)b, (void)c, (void)d;
+    if (id != nullptr) *id = FileID();
+    return 0;
+  }
+  virtual AudioFile* GetFile(FileID id) {
+    (void)id;
+    return nullptr;
+  }
+  virtual int DeleteFile(FileID id, int flag) {
+    (void)id, (void)flag;
+    return 0;
+  }
+  virtual void UpdateDiskFull(int flag) { (void)flag; }
+  virtual int ConvertAll(FileMap* map) {
+    (void)map;
+    return 0;
+  }
+  virtual Directory* AudioDir(int volume) const {
+    (void)volume;
+    return nullptr;
+  }
+  virtual Directory* AnAudioDir() const { return nullptr; }
+  virtual Directory* ProjectDir(int volume) const {
+    (void)volume;
+    return nullptr;
+  }
+  virtual Directory* BackupDir(int volume) const {
+    (void)volume;
+    return nullptr;
+  }
+  virtual Directory* RestoreDir(int volume) const {
+    (void)volume;
+    return nullptr;
+  }
+  virtual Directory* RecoveryDir(int volume) const {
+    (void)volume;
+    return nullptr;
+  }
+  virtual int CleanupProjects() { return 0; }
+  virtual void SwitchVolume(int a, int b) { (void)a, (void)b; }
+  virtual int AreVolumesDirty() const { return 0; }
+  virtual int MakeDirtyVolumes() { return 0; }
+  virtual int UpdateVolumes() { return 0; }
+  virtual int CheckVolumes() { return 0; }
+  virtual int Volume2Group(int volume) const {
+    (void)volume;
+    return -1;
+  }
+  virtual int Volume2Disk(int volume) const {
+    (void)volume;
+    return -1;
+  }
+  virtual int GroupFirstVolume(int group) const {
+    (void)group;
+    return -1;
+  }
+  virtual SampleNumber RecStreamInSample(int track) const {
+    (void)track;
+    return SampleNumber(0);
+  }
+  virtual int Volumes() { return 0; }
+  virtual int File2Volume(FileID id) const {
+    (void)id;
+    return -1;
+  }
+  virtual int BlockCount() const { return 0; }
+  virtual int ResetVolume(int volume) {
+    (void)volume;
+    return 0;
+  }
+  virtual int SetDirection(int direction) {
+    (void)direction;
+    return 0;
+  }
+  virtual int SetJogDirection(int direction) {
+    (void)direction;
+    return 0;
+  }
+  virtual int OpenRecordStreams() { return 0; }
+  virtual int Slip(PhysMask mask, int delta) {
+    (void)mask, (void)delta;
+    return 0;
+  }
+  virtual PhysMask CheckSlip(PhysMask mask, int a, int* b, int* c) {
+    (void)mask, (void)a, (void)b, (void)c;
+    return PhysMask();
+  }
+  virtual int Reload(PhysMask mask) {
+    (void)mask;
+    return 0;
+  }
+  virtual int SyncJog(int a, int b, unsigned long c) {
+    (void)a, (void)b, (void)c;
+    return 0;
+  }
+  virtual void AbortSyncJog(unsigned long count) { (void)count; }
+  virtual int Sync(int on);
+  virtual int SetBiphaseBus(int bus);
+  virtual int SetBiphaseRate(int rate);
+  virtual int SetBiphaseCounter(SampleNumber counter);
+  virtual SampleNumber GetBiphaseCounter() const { return SampleNumber::ZeroBias(); }
+  virtual int SetIORouting() { return 0; }
+  virtual int EraseAll();
+  virtual int ReclaimSpace();
+  virtual int MakePortable();
+  virtual int GetThresholdSample(int a) {
+    (void)a;
+    return 0;
+  }
+  virtual int SetThresholdLevel(unsigned long level) {
+    (void)level;
+    return 0;
+  }
+  virtual void SetSyncMarkTriggerMode(int mode) { (void)mode; }
+  virtual int SendMoreClusters(int stream, ClusterID const* ids, int count) {
+    (void)stream, (void)ids, (void)count;
+    return 0;
+  }
+  virtual int SendMorePlaylists(int stream, Playlist const* lists, int count) {
+    (void)stream, (void)lists, (void)count;
+    return 0;
+  }
+  virtual int CuePlayStream(int stream, unsigned char a, unsigned long b) {
+    (void)stream, (void)a, (void)b;
+    return 0;
+  }
+  virtual int MungeClusters(MungeOp const* ops, int count, int flag) {
+    (void)ops, (void)count, (void)flag;
+    return 0;
+  }
+  virtual void SetChannelsPerDisk() {}
+  virtual int IsMountedAudioVolume(int volume) const {
+    (void)volume;
+    return 0;
+  }
+  // 0: no synchroniser without the sync hardware.
+  virtual int NewSynch() { return 0; }
+  virtual void SetSMPTEOut(SampleNumber at) { (void)at; }
+
+  // ---- disks and settings ----
+  virtual int Mount();
+  virtual int Unmount(int eject);
+  int MountedFlag() const { return mountedFlag; }
+  virtual int SetAudioFormat(int code);
+  int AudioFormat() const { return audioFormat; }
+  virtual int SetXfadeTime(unsigned long play, unsigned long recStart, unsigned long recStop);
+  virtual int SetVerifyFlag(int on);
   // Clears the meter levels.
   void ResetLevels() { resetLevelsCount.fetch_add(1, std::memory_order_relaxed); }
   int ResetLevelsCount() const { return resetLevelsCount.load(std::memory_order_relaxed); }
@@ -77,6 +371,7 @@ class QD6 {
   // The last position of the engine's range (biased); until the sample and
   // timecode rates set it, 24 hours at 48 kHz less one sample.
   SampleNumber LastValidSample() const { return lastValidSample; }
+  SampleNumber FirstValidSample() const { return firstValidSample; }
   // The sample format that audio files are read and written in: the byte
   // ratio of the file system (3 for format 2, else 2) and the audio
   // device's sample width (24 bits for format 2, else 16). With use 0 the
@@ -87,11 +382,31 @@ class QD6 {
   static void SongAudioFormat(int (*source)());
 
  private:
+  StateType state = kStopped;
+  SampleNumber curSample = SampleNumber::ZeroBias();
+  SampleNumber pendingStopSample = SampleNumber::Immediate();
+  SampleNumber autoPunchInSample = SampleNumber::Immediate();
+  SampleNumber autoPunchOutSample = SampleNumber::Immediate();
+  PhysMask autoPunchInArmMask;
+  PhysMask autoPunchOutMonitorMask;
+  PhysMask armMask;
+  PhysMask monitorMask;
+  PhysMask savedArmMask;
+  PhysMask savedMonitorMask;
+  PhysMask muteMask;
+  int32_t monitorMuted = 0;
+  int32_t muteAudio = 0;
+  long seekSpeed = 0;
+  int32_t synchronizer = 0;
+  int32_t delayedGoFlag = 0;
+  int32_t mountedFlag = 0;
+  int32_t audioFormat = 0;
   int32_t tracksPerDisk = 0;
   int32_t diskConfig = 0;
   std::atomic<int32_t> resetLevelsCount{0};
   ChannelMaskTemplate<PhysicalChannelMaskType> installedTracks{0xFFFFFF, 0xFFFFFF};
   SampleNumber lastValidSample{4147200000LL - 1};
+  SampleNumber firstValidSample{0};
   std::atomic<int32_t> errorAssert{0};
 };
 

@@ -14,3 +14,15 @@ extern int32_t MORVU_autoRenumberLocatesFlag;
 extern int32_t MORVU_expertFlag;
 // The controller's debug status also forces a sync reset.
 extern int32_t MORVU_syncResetFlag;
+// The stress test runs.
+extern int32_t MORVU_stressFlag;
+// Error statistics are shown on the LCD.
+extern int32_t MORVU_errorFlag;
+// The station layout (no disks of its own is normal).
+extern int32_t MORVU_stationFlag;
+// The KP-4 key layout.
+extern int32_t MORVU_kp4ManlyFlag;
+// Crash recovery copies of the audio volume are kept while rolling.
+extern int32_t MORVU_useCFTFlag;
+// Free memory in kilobytes below which recording does not start; 0 none.
+extern int32_t MORVU_lowMemLimit;

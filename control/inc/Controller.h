@@ -14,10 +14,13 @@
 #include "RTXQueue.h"
 #include "RTXTask.h"
 #include "SampleNumber.h"
+#include "engine/QD6.h"
 
+class Animator;
 class DataSet;
 class DirEntry;
 class FilmCounter;
+class LocatePoint;
 class LongOpBlock;
 class MTMCounter;
 class Prefs;
@@ -44,7 +47,7 @@ class ContQueueTimer : public RTXQueueTimer {
   int32_t expiries = 0;
 };
 
-class Controller : public RTXTask {
+class Controller : public RTXTask, public QD6Listener {
  public:
   enum StateType { kStopped = 0, kPlaying, kRecording, kWinding, kShuttling, kJogging };
 
@@ -75,6 +78,7 @@ class Controller : public RTXTask {
   RTXQueue* SyncQueue() const { return syncQueue; }
   RTXMessage const& TickMessage() const { return tickMessage; }
   ContQueueTimer* QueueTimer() const { return queueTimer; }
+  ::Animator* AnimatorTask() const { return animator; }
   void ShowDebugStatus();
   int TraceFlag() const { return traceFlag; }
   void TraceFlag(int flag) { traceFlag = flag; }
@@ -163,6 +167,7 @@ class Controller : public RTXTask {
   int WavesFromClip() const { return wavesFromClip; }
   void WavesFromClip(int flag) { wavesFromClip = flag; }
   int DisplayMode() const { return displayMode; }
+  void DisplayMode(int mode) { displayMode = mode; }
   int SyncDisplay() const { return syncDisplay; }
   void SyncDisplay(int flag) { syncDisplay = flag; }
   ::SMPTECounter* SmpteCounter() const { return smpteCounter; }
@@ -240,6 +245,103 @@ class Controller : public RTXTask {
   // when the single-disk id is negative (0 when it is not mounted). Always 0.
   int DiskConfigInfo(int* singleID, int* mirrorID, int* bytesPerCluster, int saveVolume) const;
 
+  // ---- display: LCD, lamps and meters ----
+  enum UpdateBits : unsigned long {
+    kUpdateCounter = 0x01,
+    kUpdateStatus = 0x02,
+    kUpdateTrackLamps = 0x04,
+    kUpdateMeters = 0x08,
+    kUpdateTransport = 0x10,
+    kUpdateMacros = 0x20,
+    kUpdateMeterBridge = 0x40,
+  };
+  void UpdateMask(unsigned long flags, int set);
+  void Update();
+  void UpdateLCD();
+  void UpdateSMPTE() { ShowSMPTE(curSample); }
+  void ShowSMPTE(SampleNumber sample);
+  void UpdateDisplay();
+  void ShowDisplay(LocatePoint* point, char const* label);
+  void ShowDisplay(int id, char const* name, char const* label);
+  void UpdateTransport() const;
+  void UpdateTransport(StateType type, int speed, int dir) const;
+  void UpdateArmLights();
+  void UpdateArmLight(int track, int on);
+  void UpdateTrackAndMeterBridgeLights();
+  void UpdateMeters();
+  void ResetPeaks();
+  void FlashFlag(int flag) { flashFlag = flag; }
+  int FastFlashFlag() const { return fastFlashFlag; }
+  void FastFlashFlag(int flag) { fastFlashFlag = flag; }
+  int PulseFlag() const { return pulseFlag; }
+  void PulseFlag(int flag) { pulseFlag = flag; }
+  int AlertPhase() const { return alertPhase; }
+  void AlertPhase(int phase) { alertPhase = phase; }
+  void LowDiskFlag(int flag) { lowDiskFlag = flag; }
+
+  // ---- transport ----
+  // 1 when the configuration cannot roll at the song's rate.
+  int CheckCapabilities(int showMessage);
+  int SendArmCommand(int force);
+  void ResetTransport();
+  // Whether MARK IN (-1) or MARK OUT (-2) lies more than ms ahead of the
+  // engine's hardware position.
+  bool IsPunchingAllowed(int mark, unsigned int ms) const;
+  int RecordOnChaseFlag() const { return recordOnChaseFlag; }
+  SampleNumber PausePoint() const { return pausePoint; }
+  // Cycle mode, with its lamp.
+  void CycleFlag(int on);
+  void AutoPlayFlag(int on);
+  void ShuttleFlag(int flag) { shuttleFlag = flag; }
+  void JogFlag(int flag) { jogFlag = flag; }
+  // The engine's reports.
+  void EngineSample(SampleNumber sample) override { curSample = sample; }
+  void EngineDirection(int dir) override { direction = dir; }
+  void EngineReady() override { AsyncReady(); }
+  void EnginePunchIn() override { AsyncPunchIn(); }
+  void EnginePunchOut() override { AsyncPunchOut(); }
+  void EngineEndOfTape(int playing) override { AsyncEndOfTape(playing); }
+  void EngineOutOfSpace() override { AsyncOutOfSpace(); }
+
+  // ---- engine notifications and animation, on the controller task ----
+  void AsyncReady();
+  void AsyncGo();
+  void AsyncPunchIn();
+  void AsyncPunchOut();
+  void AsyncEndOfTape(int playing);
+  void AsyncOutOfSpace();
+  // Advances the blink phases; on the timer task.
+  void AnimationTimer();
+  // One animation step: the LCD, the lamps and the meters.
+  void AnimationTick();
+
+  // ---- arming ----
+  int Arm(int track) const;
+  void GetArmStatus(LogMask* arm, LogMask* monitor) const;
+  void ArmOneTrack(int track);
+  PhysMask RecSafeMask() const { return recSafeMask; }
+
+  // ---- marks, pre-roll and snap ----
+  SampleNumber MarkPoint(int id) const;
+  SampleNumber MarkIn() const { return MarkPoint(-1); }
+  SampleNumber MarkOut() const { return MarkPoint(-2); }
+  SampleNumber MarkRef() const { return MarkPoint(-3); }
+  SampleNumber MarkRecIn() const { return MarkPoint(-8); }
+  SampleNumber MarkRecOut() const { return MarkPoint(-9); }
+  void MarkIn(SampleNumber at);
+  void MarkOut(SampleNumber at);
+  void MarkRef(SampleNumber at);
+  void MarkRecIn(SampleNumber at);
+  void MarkRecOut(SampleNumber at);
+  void MarkPoint(SampleNumber at, int id, char const* name);
+  void AutoMarkIn(SampleNumber at);
+  void AutoMarkOut(SampleNumber at);
+  SampleNumber ApplyPreRoll(SampleNumber at) const;
+  SampleNumber ApplyPostRoll(SampleNumber at) const;
+  SampleNumber ApplySnap(SampleNumber at, int mode) const;
+  void AutoPunchFlag(int on);
+  void SnapMode(int mode);
+
   // ---- logical and physical track spaces ----
   int PhysicalTracksPerLogicalTrack(int rate) const;
   PhysMask Logical2PhysicalMask(LogMask mask) const;
@@ -267,6 +369,12 @@ class Controller : public RTXTask {
   // An executing method whose work is not in this build yet.
   int NotAvailable(char const* name);
   static void CopyText(char* field, int size, char const* text);
+  void StartRecord(LogMask armed);
+  void SetReservedPoint(int id, SampleNumber at);
+  void PunchOneTrackIn(int track, bool inside);
+  // MARK IN and MARK OUT valid, IN before OUT and the position before IN.
+  bool BeforeWindow() const;
+  bool InsideWindow() const;
 
   // protocol
   RTXSemaphore* syncSemaphore = nullptr;
@@ -275,6 +383,7 @@ class Controller : public RTXTask {
   ContCommand* tickCommand = nullptr;
   RTXMessage tickMessage{};
   ContQueueTimer* queueTimer = nullptr;
+  ::Animator* animator = nullptr;
   std::atomic<int32_t> ended{0};
   int32_t traceFlag = 0;
 
@@ -318,6 +427,7 @@ class Controller : public RTXTask {
   int32_t pulseCountdown = 0;
   int32_t fastFlashCountdown = 0;
   int32_t flashFlag = 0;
+  int32_t oldFlashFlag = 0;
   int32_t fastFlashFlag = 0;
   int32_t pulseFlag = 0;
   int32_t alertPhase = 0;

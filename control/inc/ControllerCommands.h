@@ -67,13 +67,13 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(MorvuLinkID, (int a), (a), N)                                                                 \
   X(ResetPrefs, (), (), N)                                                                        \
   X(Nothing, (), (), B)                                                                           \
-  X(Stop, (), (), N)                                                                              \
-  X(StopAt, (SampleNumber * a), (a), N)                                                           \
-  X(Play, (int a, unsigned long b), (a, b), N)                                                    \
-  X(Record, (unsigned long a), (a), N)                                                            \
-  X(PauseQD6, (SampleNumber * a, int b), (a, b), N)                                               \
-  X(StartQD6, (int a, unsigned long b), (a, b), N)                                                \
-  X(CueQD6, (SampleNumber * a), (a), N)                                                           \
+  X(Stop, (), (), B)                                                                              \
+  X(StopAt, (SampleNumber * a), (a), B)                                                           \
+  X(Play, (int a, unsigned long b), (a, b), B)                                                    \
+  X(Record, (unsigned long a), (a), B)                                                            \
+  X(PauseQD6, (SampleNumber * a, int b), (a, b), B)                                               \
+  X(StartQD6, (int a, unsigned long b), (a, b), B)                                                \
+  X(CueQD6, (SampleNumber * a), (a), B)                                                           \
   X(Rewind, (), (), N)                                                                            \
   X(FastForward, (), (), N)                                                                       \
   X(Scrub, (int a), (a), N)                                                                       \
@@ -81,23 +81,23 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(Jog, (int a, unsigned int b), (a, b), N)                                                      \
   X(ShuttleSpeed, (int a, int b), (a, b), N)                                                      \
   X(ShuttleToSeekSpeed, (long a, unsigned long b), (a, b), N)                                     \
-  X(PlaySnippet, (int a), (a), N)                                                                 \
-  X(GotoSample, (SampleNumber * a, int b), (a, b), N)                                             \
-  X(GotoSampleWithSlip, (SampleNumber * a), (a), N)                                               \
-  X(NextLocPoint, (SampleNumber * a, int b, int c), (a, b, c), N)                                 \
-  X(Cycle, (SampleNumber * a, SampleNumber * b), (a, b), N)                                       \
-  X(PreRollFlag, (int a), (a), N)                                                                 \
-  X(DefineLocatePoints, (), (), N)                                                                \
-  X(RemovePoint, (int a), (a), N)                                                                 \
-  X(TrackArm, (int a), (a), N)                                                                    \
-  X(TrackInput, (int a), (a), N)                                                                  \
-  X(MonitorInputsFlag, (int a, int b), (a, b), N)                                                 \
-  X(MultiTrackArm, (LogMaskPtr a, int b), (a, b), N)                                              \
-  X(MultiTrackMonitor, (LogMaskPtr a, int b), (a, b), N)                                          \
-  X(ArmAll, (), (), N)                                                                            \
-  X(RecSafeFlag, (int a), (a), N)                                                                 \
-  X(RecClear, (), (), N)                                                                          \
-  X(AutoInputFlag, (int a), (a), N)                                                               \
+  X(PlaySnippet, (int a), (a), B)                                                                 \
+  X(GotoSample, (SampleNumber * a, int b), (a, b), B)                                             \
+  X(GotoSampleWithSlip, (SampleNumber * a), (a), B)                                               \
+  X(NextLocPoint, (SampleNumber * a, int b, int c), (a, b, c), B)                                 \
+  X(Cycle, (SampleNumber * a, SampleNumber * b), (a, b), B)                                       \
+  X(PreRollFlag, (int a), (a), B)                                                                 \
+  X(DefineLocatePoints, (), (), B)                                                                \
+  X(RemovePoint, (int a), (a), B)                                                                 \
+  X(TrackArm, (int a), (a), B)                                                                    \
+  X(TrackInput, (int a), (a), B)                                                                  \
+  X(MonitorInputsFlag, (int a, int b), (a, b), B)                                                 \
+  X(MultiTrackArm, (LogMaskPtr a, int b), (a, b), B)                                              \
+  X(MultiTrackMonitor, (LogMaskPtr a, int b), (a, b), B)                                          \
+  X(ArmAll, (), (), B)                                                                            \
+  X(RecSafeFlag, (int a), (a), B)                                                                 \
+  X(RecClear, (), (), B)                                                                          \
+  X(AutoInputFlag, (int a), (a), B)                                                               \
   X(ToggleTracks49_96Flag, (int a), (a), N)                                                       \
   X(SampleRate, (long a, int b), (a, b), N)                                                       \
   X(SmpteRate, (int a), (a), N)                                                                   \

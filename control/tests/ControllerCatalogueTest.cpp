@@ -54,7 +54,20 @@ char const* const kExpected[] = {
     "Mount", "Unmount", "Shutdown"};
 
 // What is built so far; every other Do method refuses with a log line.
-std::set<std::string> const kBuilt = {"DiskConfig", "Tick", "Nothing"};
+std::set<std::string> const kBuilt = {"DiskConfig",    "Tick",
+                                      "Nothing",       "Stop",
+                                      "StopAt",        "Play",
+                                      "Record",        "PauseQD6",
+                                      "StartQD6",      "CueQD6",
+                                      "PreRollFlag",   "DefineLocatePoints",
+                                      "RemovePoint",   "TrackArm",
+                                      "TrackInput",    "MonitorInputsFlag",
+                                      "MultiTrackArm", "MultiTrackMonitor",
+                                      "ArmAll",        "RecSafeFlag",
+                                      "GotoSample",    "GotoSampleWithSlip",
+                                      "NextLocPoint",  "Cycle",
+                                      "PlaySnippet",   "RecClear",
+                                      "AutoInputFlag"};
 
 }  // namespace
 

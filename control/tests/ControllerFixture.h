@@ -50,7 +50,7 @@ class ControllerTest : public rtxtest::RuntimeTest {
     ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
     RTXTimer::Init();
     Settle();
-    engine = new CountingEngine;
+    engine = MakeEngine();
     theQD6 = engine;  // kept by QD6::Create
     audio = std::make_unique<RateAudio>();
     controller = new Controller;
@@ -65,6 +65,8 @@ class ControllerTest : public rtxtest::RuntimeTest {
     RuntimeTest::TearDown();
     platform::Clock::Get().SetReal();
   }
+  // A test suite may put its own engine in place.
+  virtual CountingEngine* MakeEngine() { return new CountingEngine; }
   void Start() {
     ASSERT_EQ(controller->Schedule(), B_OK);
     Settle();

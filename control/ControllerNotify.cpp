@@ -1,0 +1,145 @@
+// What the engine reports back (called on the controller task from inside
+// the engine's tick), and the lamp animation.
+#include "RTXDebug.h"
+#include "control/inc/Controller.h"
+#include "model/Prefs.h"
+#include "model/Song.h"
+#include "rembus/Display.h"
+
+namespace {
+
+constexpr unsigned long kNow = 0xFFFFFFFF;
+constexpr unsigned kRecordLamp = 51;
+constexpr unsigned kExtSyncLamp = 98;
+constexpr unsigned kChaseLamp = 94;
+constexpr unsigned kMarkRefLamp = 88;
+
+}  // namespace
+
+void Controller::AsyncReady() {
+  int const cycling = cycleFlag;
+  if (state != kJogging) {
+    asyncPausedFlag = 1;
+    DoStop();
+    asyncPausedFlag = 0;
+  }
+  if (cycling != 0) {
+    DoCycle(&cycleIn, &cycleOut);
+  } else if (theSong != nullptr && theSong->TheatreModeAction() == 2 && pausePoint.IsInvalid()) {
+    SampleNumber point;
+    DoNextLocPoint(&point, 1, 1);
+    Printf("***Jumping to next locate: %09llx",
+           static_cast<unsigned long long>(static_cast<long long>(point)));
+    if (!point.IsInvalid()) {
+      point = ApplyPreRoll(point);
+      DoGotoSample(&point, 1);
+    }
+  }
+}
+
+void Controller::AsyncGo() {
+  if (recordOnChaseFlag == 0) return;
+  Printf("Achieved chase, so punch in now!");
+  DoRecord(kNow);
+  if (thePrefs != nullptr && thePrefs->RecordOnChaseFlag() == 0) {
+    Printf("***Record-on-chase done once--turning off***");
+    recordOnChaseFlag = 0;
+  }
+}
+
+namespace {
+
+void PunchLamps(Controller* c, int recordOn) {
+  if (theQD6 == nullptr) return;
+  Controller::LogMask const recording = c->Physical2LogicalMask(theQD6->ArmMask());
+  for (int t = 0; t < 48; t++)
+    c->UpdateArmLight(t, c->Arm(t) == 0 ? 0 : recording.Track(t) != 0 ? 1 : c->FlashFlag());
+  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(kRecordLamp, recordOn);
+}
+
+}  // namespace
+
+void Controller::AsyncPunchIn() {
+  PunchLamps(this, 1);
+  blinkRecordFlag = theQD6 != nullptr && theQD6->ArmMask().IsZero() ? 1 : 0;
+}
+
+void Controller::AsyncPunchOut() {
+  PunchLamps(this, 0);
+  blinkRecordFlag = theQD6 != nullptr && theQD6->ArmMask().IsZero() ? 1 : 0;
+}
+
+void Controller::AsyncEndOfTape(int playing) {
+  if (theQD6 == nullptr) return;
+  if (playing != 0 && slaveChaseFlag != 0) {
+    asyncPausedFlag = 1;
+    SampleNumber at =
+        theQD6->GetDirection() == 1 ? theQD6->FirstValidSample() : theQD6->LastValidSample();
+    DoGotoSample(&at, 0);
+    asyncPausedFlag = 0;
+    DoSlaveChaseFlag(1);
+  } else if (playing != 0) {
+    asyncPausedFlag = 1;
+    SampleNumber at = curSample;
+    DoGotoSample(&at, 0);
+    asyncPausedFlag = 0;
+  } else {
+    // A wind, shuttle or jog ran out: rest there, still seeking.
+    theQD6->Cue(curSample);
+    theQD6->Seek();
+    DoShuttleToSeekSpeed(0, kNow);
+    UpdateTransport();
+  }
+}
+
+void Controller::AsyncOutOfSpace() {
+  asyncPausedFlag = 1;
+  DoStop();
+  asyncPausedFlag = 0;
+  diskFullPunchOutFlag = 1;
+  DoSaveState(0);
+}
+
+void Controller::AnimationTimer() {
+  if (flashCountdown == 0) {
+    flashCountdown = 5;
+    flashFlag = !flashFlag;
+  } else {
+    flashCountdown--;
+  }
+  if (pulseCountdown == 0) {
+    pulseCountdown = 6;
+    pulseFlag = 1;
+  } else {
+    if (pulseCountdown == 2) pulseFlag = 0;
+    pulseCountdown--;
+  }
+  if (fastFlashCountdown == 0) {
+    fastFlashCountdown = 1;
+    fastFlashFlag = !fastFlashFlag;
+  } else {
+    fastFlashCountdown--;
+  }
+}
+
+void Controller::AnimationTick() {
+  int const lowMinutes = thePrefs != nullptr ? thePrefs->DiskLowMinutes() : 0;
+  lowDiskFlag = state == kRecording && alertPhase == 0 && theQD6 != nullptr &&
+                        theQD6->LeastRecSeconds(armMask) <= lowMinutes * 60
+                    ? 1
+                    : 0;
+  if (flashFlag != oldFlashFlag) {
+    if (flashFlag != 0) alertPhase = (alertPhase + 1) % 4;
+    LED* led = theDisplay != nullptr ? theDisplay->Led() : nullptr;
+    if (led != nullptr) {
+      if ((syncLockFlag & 3) == 1) led->ButtonLight(kExtSyncLamp, flashFlag);
+      if ((syncLockFlag & 0x0C) == 4) led->ButtonLight(kChaseLamp, flashFlag);
+      if (syncMarkTriggerWaitingFlag != 0) led->ButtonLight(kMarkRefLamp, flashFlag);
+    }
+    oldFlashFlag = flashFlag;
+  }
+  UpdateLCD();
+  UpdateTransport();
+  UpdateMeters();
+  UpdateTrackAndMeterBridgeLights();
+}

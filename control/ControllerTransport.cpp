@@ -1,0 +1,312 @@
+// Stop, play and record, and the engine-level pause, start and cue beneath
+// them. This unit runs alone: the machine link's share of each step is left
+// to the link, which is not in this build.
+#include <algorithm>
+
+#include "Drivers/Audio.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXSystem.h"
+#include "RTXTask.h"
+#include "control/inc/Controller.h"
+#include "control/inc/ControllerLink.h"
+#include "model/NPEData.h"
+#include "file/filelib/FileSystem.h"
+#include "file/filelib/FileVolume.h"
+#include "model/Prefs.h"
+#include "model/Song.h"
+#include "model/System.h"
+#include "rembus/Display.h"
+
+namespace {
+
+constexpr unsigned long kNow = 0xFFFFFFFF;
+int calledFromStop = 0;
+
+// Synchronisers under which the transport rolls without a clock lock.
+bool RollsUnlocked(int sync) { return sync == 1 || sync == 2 || sync == 8; }
+
+int PlayXfadeTime() {
+  ::System* system = theController != nullptr ? theController->System() : nullptr;
+  return system != nullptr && system->NPE() != nullptr ? system->NPE()->PlayXfadeTime() : 5;
+}
+
+}  // namespace
+
+int Controller::CheckCapabilities(int showMessage) {
+  if (theFileSystem == nullptr || theFileSystem->MirrorActive() == 0) return 0;
+  if (theSong == nullptr || theSong->SampleRate() <= 96000) return 0;
+  // The dialog manager's message queue is not in this build; the message
+  // goes straight to the LCD.
+  if (showMessage != 0 && theDisplay != nullptr) {
+    theDisplay->Lcd()->WriteString(0, 0, "DUAL DISK CAN'T ", 1);
+    theDisplay->Lcd()->WriteString(0, 1, "PLAY OVER 96KHZ ", 1);
+  }
+  return 1;
+}
+
+bool Controller::BeforeWindow() const {
+  SampleNumber const in = MarkIn(), out = MarkOut();
+  return !in.IsInvalid() && !out.IsInvalid() && in < out && curSample < in;
+}
+
+bool Controller::InsideWindow() const {
+  SampleNumber const in = MarkIn(), out = MarkOut();
+  return !curSample.IsInvalid() && !in.IsInvalid() && !out.IsInvalid() && in <= curSample &&
+         curSample <= out;
+}
+
+bool Controller::IsPunchingAllowed(int mark, unsigned int ms) const {
+  SampleNumber const at = mark == -1 ? MarkIn() : mark == -2 ? MarkOut() : SampleNumber::Invalid();
+  if (at.IsInvalid() || theQD6 == nullptr) return false;
+  SampleNumber hardware = theQD6->CurSample();
+  unsigned long counter = 0;
+  long long time = 0;
+  theQD6->GetHardwareSample(&hardware, &counter, &time, 0);
+  long long distance = 200;
+  if (at > hardware) {
+    long const rate =
+        theSong != nullptr && theSong->SampleRate() > 0 ? theSong->SampleRate() : 48000;
+    distance = (static_cast<long long>(at) - static_cast<long long>(hardware)) * 1000 / rate;
+  }
+  return distance > static_cast<long long>(ms) || distance > 0xFFFFFFFFLL;
+}
+
+int Controller::DoStop() {
+  SampleNumber now = SampleNumber::Immediate();
+  return DoStopAt(&now);
+}
+
+int Controller::DoStopAt(SampleNumber* at) {
+  calledFromStop = 1;
+  internalSyncFallbackFlag = 0;
+  SampleNumber stop = at != nullptr ? *at : SampleNumber::Immediate();
+  Printf("***Stopped--turning off record-on-chase");
+  recordOnChaseFlag = 0;
+  StateType const old = state;
+  Printf("***STOP SEND: Current = %09llx, stop  = %09llx",
+         static_cast<unsigned long long>(static_cast<long long>(curSample)),
+         static_cast<unsigned long long>(static_cast<long long>(stop)));
+  if (asyncPausedFlag != 0) stop = SampleNumber::Immediate();
+  jogFlag = 0;
+  shuttleFlag = 0;
+  cycleFlag = 0;
+  pausePoint = SampleNumber::Invalid();
+  blinkRecordFlag = 0;
+  syncShuttlingFlag = 0;
+
+  int result = 0;
+  if (old == kWinding) {
+    SampleNumber const sample = stop.IsImmediate() ? curSample : stop;
+    State(kStopped, 1);
+    SampleNumber const cue = theAudio != nullptr ? theAudio->CueBoundary(sample, 0) : sample;
+    if (theQD6 != nullptr) result = theQD6->Cue(cue);
+  } else if (old != kStopped || (theQD6 != nullptr && theQD6->DelayedGoFlag() != 0)) {
+    Printf("***STOP EXEC: Current=%09llx stop=%09llx state=%d",
+           static_cast<unsigned long long>(static_cast<long long>(curSample)),
+           static_cast<unsigned long long>(static_cast<long long>(stop)), static_cast<int>(old));
+    if (theQD6 != nullptr) result = theQD6->Pause(stop, 1);
+    syncJogFlag = 0;
+    State(kStopped, 1);
+    AutoMarkOut(curSample);
+    // Let the punch-out crossfade complete.
+    if (old == kRecording) RTXTask::Sleep(PlayXfadeTime() * 291 / 1000 + 1);
+  }
+  UpdateTransport();
+
+  if (MORVU_useCFTFlag != 0 && dirtyMask == 0 && doPlayOpenVol != 0 && MORVU_stressFlag == 0) {
+    FileVolume* volume = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
+    if (volume != nullptr) volume->CloseForCFT();
+    doPlayOpenVol = 0;
+    Printf("CFT: DoStop closing the volume");
+  }
+  calledFromStop = 0;
+  return result;
+}
+
+namespace {
+
+void OpenForCrashRecovery(int& openFlag, char const* line) {
+  if (MORVU_useCFTFlag == 0 || openFlag != 0 || MORVU_stressFlag != 0 || theQD6 == nullptr) return;
+  FileVolume* volume = theQD6->SaveVolume();
+  if (volume == nullptr) return;
+  volume->OpenForCFT();
+  openFlag = 1;
+  Printf("%s", line);
+}
+
+}  // namespace
+
+int Controller::DoPlay(int dir, unsigned long goTime) {
+  if (CheckCapabilities(1) == 1) {
+    Printf("CAN'T PLAY at this sample rate");
+    return 1;
+  }
+  int result = 0;
+  bool restart = theQD6 == nullptr || dir != theQD6->GetDirection();
+  if (state != kRecording) {
+    if (state != kPlaying || (syncLockFlag & 0x0C) == 8) restart = true;
+    if (cycleFlag != 0) {
+      Printf("***Turning off cycle***");
+      long const rate = theSong != nullptr ? theSong->SampleRate() : 48000;
+      long long const margin = std::max<long long>(rate * PlayXfadeTime() / 1000 + 1200, 1360);
+      if (theQD6 != nullptr) {
+        SampleNumber at(static_cast<long long>(theQD6->LastValidSample()) - margin);
+        DoPauseQD6(&at, 0);
+      }
+      cycleFlag = 0;
+      pausePoint = SampleNumber::Invalid();
+    }
+  }
+  if (goTime == kNow) {
+    int const sync = theQD6 != nullptr ? theQD6->GetSynchronizer() : 0;
+    Printf("DoPlay: currentSync=%d lockFlag=%d", sync, static_cast<int>(syncLockFlag));
+    if (!RollsUnlocked(sync) && (syncLockFlag & 3) == 1) return DoStop();
+    if (restart) DoStop();
+    OpenForCrashRecovery(doPlayOpenVol, "CFT: DoPlay opening the volume");
+  }
+  if (theQD6 != nullptr) theQD6->IsMultiProcessorUnaligned();
+  direction = dir;
+  syncShuttlingFlag = 0;
+  if (state == kRecording) {
+    // PLAY while recording punches out.
+    if (theQD6 != nullptr) theQD6->CancelAutoPunch();
+    blinkRecordFlag = 0;
+    State(kPlaying, 1);
+    AutoMarkOut(curSample);
+  } else if (restart) {
+    if (goTime == kNow) {
+      State(kPlaying, 1);
+    } else if (state != kStopped) {
+      Printf("DoPlay: Switch to PAUSE from state=%d for delayed go's", static_cast<int>(state));
+      State(kStopped, 0);
+    }
+    if (theQD6 != nullptr) result = theQD6->Go(direction, goTime);
+  }
+  UpdateTransport();
+  return result;
+}
+
+int Controller::DoRecord(unsigned long goTime) {
+  if (CheckCapabilities(1) == 1) {
+    Printf("CAN'T RECORD at this sample rate");
+    return 1;
+  }
+  int const autoPunch = thePrefs != nullptr ? thePrefs->AutoPunchFlag() : 0;
+  unsigned const margin = ControllerLink::Get().IsMaster() ? 600 : 200;
+  if ((state == kPlaying || state == kRecording) && autoPunch != 0 && BeforeWindow() &&
+      !IsPunchingAllowed(-1, margin)) {
+    Printf("SDB: Controller::DoRecord(): REC button press ignored...too close to MARK IN");
+    return 1;
+  }
+  if (autoPunch != 0 && InsideWindow() && !IsPunchingAllowed(-2, margin)) {
+    Printf("SDB: Controller::DoRecord(): REC button press ignored...too close to MARK OUT");
+    return 1;
+  }
+  int result = 0;
+  if (goTime == kNow) {
+    if (slaveChaseFlag != 0 && (syncLockFlag & 0x0C) != 8) {
+      recordOnChaseFlag = 1;
+      Printf("Will record when chasing timecode...");
+      return 0;
+    }
+    int const sync = theQD6 != nullptr ? theQD6->GetSynchronizer() : 0;
+    if (!RollsUnlocked(sync) && (syncLockFlag & 3) == 1) return DoStop();
+    if (state != kPlaying && state != kRecording) DoStop();
+    OpenForCrashRecovery(doPlayOpenVol, "CFT: DoRecord opening the volume");
+  }
+  if (theQD6 != nullptr) theQD6->IsMultiProcessorUnaligned();
+  LogMask armed, monitor;
+  GetArmStatus(&armed, &monitor);
+  syncShuttlingFlag = 0;
+  if (theQD6 == nullptr || theQD6->LeastRecSeconds(armMask) == 0) return result;
+  if (MORVU_lowMemLimit > 0 &&
+      static_cast<unsigned long>(MORVU_lowMemLimit) > RTXMemory::AvailableMemory() / 1024)
+    return result;
+  if (state == kPlaying) {
+    if (theQD6->GetDirection() == 1) StartRecord(armed);  // no record while playing backwards
+  } else if (state == kRecording) {
+    StartRecord(armed);
+  } else {
+    direction = 1;
+    StartRecord(armed);
+    result = theQD6->Go(1, goTime);
+  }
+  UpdateTransport();
+  return result;
+}
+
+void Controller::StartRecord(LogMask armed) {
+  int const autoPunch = thePrefs != nullptr ? thePrefs->AutoPunchFlag() : 0;
+  int const autoInput = thePrefs != nullptr ? thePrefs->AutoInputFlag() : 0;
+  bool const pendingPunchIn = autoPunch != 0 && BeforeWindow();
+  bool const inside = InsideWindow();
+  bool const outsideWithAutoPunch = autoPunch != 0 && !inside;
+  bool const something = armed.Mask(0) != 0;
+  PhysMask const punchOutMask = autoInput != 0 ? PhysMask() : armMask;
+  if (trackSoloFlag != 0 || !something || theQD6 == nullptr || theQD6->MountedFlag() == 0) {
+    State(kPlaying, 1);
+  } else if (pendingPunchIn) {
+    blinkRecordFlag = 1;
+    theQD6->PunchIn(armMask, MarkIn());
+    theQD6->PunchOut(punchOutMask, MarkOut());
+    State(kPlaying, 1);
+    State(kRecording, 0);
+  } else if (!outsideWithAutoPunch) {
+    State(kRecording, 1);
+    AutoMarkIn(curSample);
+    if (autoPunch != 0 && inside && IsPunchingAllowed(-2, 200))
+      theQD6->PunchOut(punchOutMask, MarkOut());
+  } else {
+    State(kPlaying, 1);
+  }
+}
+
+int Controller::DoPauseQD6(SampleNumber* at, int mode) {
+  SampleNumber const where = at != nullptr ? *at : SampleNumber::Immediate();
+  if (calledFromStop != 0 && where.IsImmediate()) {
+    Printf("***DoPauseQD6: Already stopped!");
+    return 0;
+  }
+  if (theQD6 == nullptr) return 0;
+  return slaveChaseFlag != 0 ? theQD6->PauseAndWait(where) : theQD6->Pause(where, mode);
+}
+
+int Controller::DoStartQD6(int dir, unsigned long goTime) {
+  if (CheckCapabilities(1) == 1) {
+    Printf("CAN'T START QD6 at this sample rate");
+    return 1;
+  }
+  if (goTime != kNow && state != kStopped) {
+    Printf("DoStartQD6: Switch to PAUSE from state=%d for delayed go's", static_cast<int>(state));
+    State(kStopped, 0);
+  }
+  return theQD6 != nullptr ? theQD6->Go(dir, goTime) : 0;
+}
+
+int Controller::DoCueQD6(SampleNumber* at) {
+  if (state == kWinding) State(kStopped, 0);
+  if (theQD6 == nullptr || at == nullptr) return 0;
+  return theQD6->Cue(*at);
+}
+
+int Controller::SendArmCommand(int force) {
+  if (theQD6 == nullptr) return 0;
+  int const autoInput = thePrefs != nullptr ? thePrefs->AutoInputFlag() : 0;
+  PhysMask const record = state == kRecording ? armMask : PhysMask();
+  PhysMask monitor = armMask;
+  if (state == kShuttling || state == kJogging || (state == kPlaying && autoInput != 0))
+    monitor = PhysMask();
+  if (thePrefs != nullptr && thePrefs->MuteIOOnStopFlag() != 0) force = 1;
+  if ((syncLockFlag & 3) == 1 && !RollsUnlocked(theQD6->GetSynchronizer()))
+    return theQD6->MonitorMute(0);
+  if (force != 0 || record != theQD6->ArmMask() || monitor != theQD6->MonitorMask())
+    return theQD6->Arm(record, monitor, SampleNumber::Immediate());
+  return 0;
+}
+
+void Controller::ResetTransport() {
+  shuttleFlag = 0;
+  jogFlag = 0;
+  cycleFlag = 0;
+}

@@ -1,0 +1,99 @@
+// The transport tests' controller: a display model, fixed preferences, and an
+// engine that notes every transport call.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ControllerFixture.h"
+#include "model/Prefs.h"
+#include "model/Song.h"
+#include "rembus/Display.h"
+
+namespace controltest {
+
+constexpr unsigned long kNow = 0xFFFFFFFF;
+constexpr long long kZero = 0x4000000;
+
+inline SampleNumber At(double seconds) {
+  return SampleNumber(kZero + static_cast<long long>(seconds * 48000));
+}
+
+class RecordingEngine : public CountingEngine {
+ public:
+  int Go(int d, unsigned long t) override {
+    calls.push_back(d == 1 ? "Go FOR" : "Go REV");
+    return QD6::Go(d, t);
+  }
+  int Pause(SampleNumber at, int now) override {
+    calls.push_back("Pause");
+    return QD6::Pause(at, now);
+  }
+  int Cue(SampleNumber at) override {
+    calls.push_back("Cue");
+    return QD6::Cue(at);
+  }
+  int Arm(PhysMask record, PhysMask monitor, SampleNumber at) override {
+    calls.push_back("Arm " + std::to_string(record.Mask(0)) + "/" +
+                    std::to_string(monitor.Mask(0)));
+    return QD6::Arm(record, monitor, at);
+  }
+  int PunchIn(PhysMask record, SampleNumber at) override {
+    calls.push_back("PunchIn " + std::to_string(record.Mask(0)));
+    return QD6::PunchIn(record, at);
+  }
+  int PunchOut(PhysMask monitor, SampleNumber at) override {
+    calls.push_back("PunchOut " + std::to_string(monitor.Mask(0)));
+    return QD6::PunchOut(monitor, at);
+  }
+  int CancelAutoPunch() override {
+    calls.push_back("CancelAutoPunch");
+    return QD6::CancelAutoPunch();
+  }
+  int LeastRecSeconds(PhysMask) const override { return secondsLeft; }
+  std::vector<std::string> calls;
+  int secondsLeft = 3600;
+};
+
+class TransportTest : public ControllerTest {
+ protected:
+  CountingEngine* MakeEngine() override { return recorder = new RecordingEngine; }
+  void SetUp() override {
+    ControllerTest::SetUp();
+    display = std::make_unique<Display>(nullptr);
+    controller->Prefs()->AutoPunchFlag(0);
+    controller->Prefs()->AutoInputFlag(1);
+    controller->Prefs()->AutoMarkInOutFlag(0);
+    controller->Prefs()->ArmMode(0);
+    Start();
+  }
+  void TearDown() override {
+    display.reset();
+    ControllerTest::TearDown();
+  }
+  // A stop after recording waits for the crossfade on the controller task,
+  // so it is sent from another task while the clock moves.
+  int StopWhileTimeRuns() {
+    int result = -1;
+    std::unique_ptr<RTXTask> sender(
+        rtxtest::MakeTask("SND:Sender", [&](RTXTask*) { result = theController->Stop(); }));
+    EXPECT_EQ(sender->Schedule(), B_OK);
+    Settle();
+    StepTicks(3);
+    return result;
+  }
+  bool Lit(unsigned code) const { return display->Led()->IsLit(code); }
+  std::string Line(int row) const { return display->Lcd()->Line(row); }
+  void Window(double in, double out) {
+    controller->MarkIn(At(in));
+    controller->MarkOut(At(out));
+  }
+
+  RecordingEngine* recorder = nullptr;
+  std::unique_ptr<Display> display;
+};
+
+using Calls = std::vector<std::string>;
+
+}  // namespace controltest

@@ -1,0 +1,157 @@
+// The board-less engine: what it answers and what it keeps, so that the
+// transport runs without hardware.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "engine/QD6.h"
+
+namespace {
+
+class RecordingListener : public QD6Listener {
+ public:
+  void EngineSample(SampleNumber s) override { sample = s; }
+  void EngineDirection(int d) override { direction = d; }
+  SampleNumber sample = SampleNumber::Invalid();
+  int direction = 0;
+};
+
+class QD6Defaults : public rtxtest::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    QD6::Listener(&listener);
+  }
+  void TearDown() override {
+    QD6::Listener(nullptr);
+    RuntimeTest::TearDown();
+  }
+  bool Logged(std::string const& text) {
+    for (std::string const& s : log->Strings())
+      if (s.size() >= text.size() && s.compare(s.size() - text.size(), text.size(), text) == 0)
+        return true;
+    return false;
+  }
+  using Mask = QD6::PhysMask;
+  QD6 engine;
+  RecordingListener listener;
+};
+
+TEST_F(QD6Defaults, CueGoAndPauseMoveStateAndTellTheListener) {
+  SampleNumber const at(0x4000000 + 48000);
+  EXPECT_EQ(engine.Cue(at), 0);
+  EXPECT_EQ(engine.CurSample(), at);
+  EXPECT_EQ(listener.sample, at);
+  EXPECT_TRUE(Logged("Cue: 00400bb80"));
+
+  EXPECT_FALSE(engine.IsRolling());
+  EXPECT_EQ(engine.Go(1, 0xFFFFFFFF), 0);
+  EXPECT_TRUE(engine.IsRolling());
+  EXPECT_EQ(listener.direction, 1);
+  EXPECT_TRUE(Logged("Go: FOR ffffffff"));
+  engine.Go(0, 0x12);
+  EXPECT_EQ(listener.direction, 0);
+  EXPECT_TRUE(Logged("Go: REV 00000012"));
+
+  // A future stop only notes where; the engine keeps rolling.
+  SampleNumber const later(0x4000000 + 96000);
+  engine.PunchIn(Mask(1, 0), later);
+  EXPECT_EQ(engine.Pause(later, 0), 0);
+  EXPECT_TRUE(engine.IsRolling());
+  EXPECT_EQ(engine.PendingStopSample(), later);
+  EXPECT_EQ(engine.AutoPunchInSample(), later);
+
+  // Stopping now cancels the automatic punch.
+  EXPECT_EQ(engine.Pause(SampleNumber::Immediate(), 0), 0);
+  EXPECT_FALSE(engine.IsRolling());
+  EXPECT_TRUE(engine.PendingStopSample().IsInvalid());
+  EXPECT_TRUE(engine.AutoPunchInSample().IsImmediate());
+  EXPECT_TRUE(engine.AutoPunchInArmMask().IsZero());
+
+  engine.Seek();
+  EXPECT_EQ(engine.State(), QD6::kSeeking);
+  engine.Go(1, 0xFFFFFFFF);
+  engine.Pause(later, 1);  // the stop-now flag wins over a future position
+  EXPECT_EQ(engine.State(), QD6::kStopped);
+}
+
+TEST_F(QD6Defaults, SlipAndFakeCueMoveThePosition) {
+  engine.Cue(SampleNumber(0x4000000));
+  engine.SlipDelta(-10, 1, nullptr);
+  EXPECT_EQ(static_cast<long long>(engine.CurSample()), 0x4000000 - 10);
+  EXPECT_EQ(listener.sample, engine.CurSample());
+  EXPECT_TRUE(Logged("SlipDelta: fffffff6 goDir:1"));
+  log->Clear();
+  engine.FakeCue(SampleNumber(5), 0);
+  EXPECT_EQ(listener.sample, SampleNumber(5));
+  EXPECT_TRUE(log->Strings().empty());  // fake cues are silent
+}
+
+TEST_F(QD6Defaults, ArmMonitorMuteAndRestore) {
+  Mask const rec(0x3, 0), mon(0x7, 0x1);
+  engine.Arm(rec, mon, SampleNumber::Immediate());
+  EXPECT_EQ(engine.ArmMask(), rec);
+  EXPECT_EQ(engine.MonitorMask(), mon);
+  engine.MonitorMute(0);
+  engine.MonitorMute(0);  // a second mute keeps the first masks
+  EXPECT_TRUE(engine.ArmMask().IsZero());
+  EXPECT_TRUE(engine.MonitorMask().IsZero());
+  engine.MonitorRestore();
+  EXPECT_EQ(engine.ArmMask(), rec);
+  EXPECT_EQ(engine.MonitorMask(), mon);
+}
+
+TEST_F(QD6Defaults, ConstantAnswersAndLoggedSettings) {
+  EXPECT_EQ(engine.GetDirection(), 1);
+  EXPECT_EQ(engine.FixedCueMicroSecs(), 1000000);
+  EXPECT_EQ(engine.SaveStateMicroSecs(), 2000000);
+  EXPECT_EQ(engine.LeastRecSeconds(Mask(1, 0)), 0);
+  unsigned long counter = 7;
+  EXPECT_EQ(engine.ReadCounter(&counter), 0);
+  EXPECT_EQ(counter, 0u);
+
+  engine.Mount();
+  EXPECT_EQ(engine.MountedFlag(), 1);
+  engine.Unmount(1);
+  EXPECT_TRUE(Logged("Unmount: [EJECT]"));
+  engine.Unmount(0);
+  EXPECT_TRUE(Logged(": Unmount"));
+  EXPECT_EQ(engine.MountedFlag(), 0);
+
+  engine.SetAudioFormat(2);
+  EXPECT_TRUE(Logged("SetAudioFormat = 00000002 (B:S=3:1)"));
+  engine.SetAudioFormat(1);
+  EXPECT_TRUE(Logged("SetAudioFormat = 00000001 (B:S=2:1)"));
+  EXPECT_EQ(engine.AudioFormat(), 1);
+  engine.MuteAudio(1);
+  EXPECT_EQ(engine.MuteAudio(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QD6Defaults, WithoutBoardsThereIsNoVolumeFolderOrFile) {
+  FileID id;
+  id = 0x12345;
+  EXPECT_EQ(engine.GetNewFile(&id, 0, 0, 0, 0), 0);
+  EXPECT_EQ(id.ID(), 0ul);
+  EXPECT_EQ(engine.GetFile(id), nullptr);
+  EXPECT_EQ(engine.AudioDir(0), nullptr);
+  EXPECT_EQ(engine.ProjectDir(0), nullptr);
+  EXPECT_EQ(engine.GetBestVolume(0), -1);
+  EXPECT_EQ(engine.Volume2Group(3), -1);
+  EXPECT_EQ(engine.File2Volume(id), -1);
+  EXPECT_EQ(engine.IsMountedAudioVolume(0), 0);
+  EXPECT_EQ(engine.Logical(ClusterID(77)).ID(), 77ul);
+  EXPECT_EQ(engine.GetBiphaseCounter(), SampleNumber::ZeroBias());
+  EXPECT_TRUE(engine.CheckSlip(Mask(1, 1), 0, nullptr, nullptr).IsZero());
+  EXPECT_EQ(engine.NewSynch(), 0);
+  engine.EraseAll();
+  EXPECT_TRUE(Logged(": EraseAll"));
+  engine.SetBiphaseCounter(SampleNumber(0x4000010));
+  EXPECT_TRUE(Logged("SetBiphaseCounter = 004000010"));
+}
+
+}  // namespace
