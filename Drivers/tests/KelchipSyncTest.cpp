@@ -10,6 +10,7 @@
 #include "Drivers/Kelchip.h"
 #include "Drivers/SyncProcInterface.h"
 #include "Drivers/tests/TestLog.h"
+#include "RTXCommPort.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
@@ -54,6 +55,7 @@ class KelchipSyncTest : public ::testing::Test {
     }
     sim::spc::RemoveSyncCard();
     sim::spc::RemoveClockChip();
+    for (int p = 4; p <= 7; ++p) RTXCommPort::InstallPort(p, nullptr);  // the card installed them
     Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr, nullptr});
     platform::Clock::Get().SetAutoAdvance(false);
     platform::Clock::Get().SetReal();
