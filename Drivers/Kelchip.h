@@ -243,6 +243,69 @@ class Kelchip {
   int SetDigitalOutIndicators(unsigned long rate, int emphasis);
   int DigitalInFormat() const { return digitalInFormat; }
 
+  // ---- timecode input ----
+  int ReadCurrentSMPTEInTime(SMPTE* value);
+  int SMPTEInIsPlaying() const { return smpteIn->GetDirection() != 2; }
+  int SMPTEInIsForward() const { return smpteIn->GetDirection() == 1; }
+  int SMPTEInIsDropFrame() const { return smpteIn->GetDropFrameFlag(); }
+  int SMPTEInIsColorFrame() const { return smpteIn->GetColorFrameFlag(); }
+  int SMPTEInIsValid() const { return smpteIn->GetValidSpeedFlag(); }
+  long long GetSMPTEInSysTimeStamp() const { return smpteIn->GetSysTimeStamp(); }
+  long long GetSMPTEInPreviousSysTimeStamp() const { return smpteIn->GetPrevSysTimeStamp(); }
+  int GetSMPTEInRate() const { return smpteIn->GetSMPTEInRate(); }
+  void SMPTEInResetConsecutiveFramesCount() { smpteIn->ResetConsecutiveFramesCount(); }
+  long SMPTEInConsecutiveFramesCount() const { return smpteIn->ConsecutiveFramesCount(); }
+  int SMPTEInConsecutiveFrameErrors() const { return smpteIn->ConsecutiveFrameErrors(); }
+  void SetSMPTETrigger();
+  void HoldSMPTETrigger();
+  void ClearSMPTETrigger();
+  int DidSMPTETriggerHit() const { return smpteIn->GetTrigHit() != 0; }
+  int ReadLatchedSMPTEInTime(SMPTE* value);
+  void SetSMPTEIn() {}
+
+  // ---- timecode output ----
+  int SetSMPTEOutTime(SMPTE time, int direction, unsigned short boundary);
+  int SetSMPTEOutRate(int code, unsigned long sampleRate);
+  int SetSMPTEOutStep(signed char step);
+  int GetSMPTEOutStep() const { return smpteOutStep; }
+  int EnableSMPTEOut();
+  int DisableSMPTEOut();
+  int SetSMPTEOutForward(unsigned short forward);
+  int EnableSMPTEOutInt();
+  int DisableSMPTEOutInt();
+  int GetLastFrameOutSysTime(long long* time) const;
+
+  // ---- MIDI time code ----
+  int SetMTCMIDIInPort(short port) const;
+  int ReadCurrentMTCInTime(SMPTE* value);
+  int ReadLatchedMTCInTime(SMPTE* value);
+  int MTCInIsPlaying();
+  int MTCInIsForward();
+  long long GetMTCInSysTimeStamp() { return rx.timeStamp(); }
+  long long GetMTCInPreviousSysTimeStamp() { return rx.prevTimeStamp(); }
+  int SetMTCInRate(int code) { return rx.setRate(code); }
+  int MTCInResetConsecutiveFramesCount() { return rx.resetConsecutive(); }
+  long MTCInConsecutiveFramesCount() { return rx.consecutiveCount(); }
+  int MTCInConsecutiveFrameErrors() { return rx.consecutiveErrors(); }
+  void SetMTCTrigger();
+  void ClearMTCTrigger();
+  int DidMTCTriggerHit() { return rx.getTrigHit() != 0; }
+  int SetMTCOutTime(SMPTE time, int direction, unsigned short flag);
+  int SetMTCOutStep(short step);
+  int SetMTCOutRate(int code);
+  int SetMTCOutForward(unsigned short forward);
+  int EnableMTCOut();
+  int DisableMTCOut();
+  int IsMTCOutEnabled() const;
+
+  void ToggleSMPTFRM();
+  void SetMIDIFRMtoDisabled();
+  void SetMIDIFRMtoByteTriggered();
+  // MIDI traffic runs over the machine control's MIDI serial port, not here.
+  int ReadMIDIPort(short, TimedMIDIMessage*) { return 0; }
+  int WriteMIDIPort(short, MIDIMessage const&) { return 0; }
+  int WriteMIDIPort(short, SystemExclusive const&);
+
   // ---- interrupts ----
   int HandleInterrupt(unsigned char flags, long long time, unsigned long status,
                       unsigned char* data);
@@ -293,6 +356,7 @@ class Kelchip {
   int lastRawDivide = 0, lastSpeedMode = 0;
   int previousSource = 0, newSource = 0;
 
+  int smpteOutStep = 0;
   int digitalInFormat = 0;
   int aesMultiPair = 0;
   int tdifSamplePoint[2] = {}, tdifTrackGroup[2] = {}, tdifRephase[2] = {};
