@@ -107,6 +107,8 @@ class Kelchip {
   int InstalledMaxSampleRateMADI() const { return madiMax; }
   long GetMinimumVCOFreq() const { return minVCO; }
   long GetMaximumVCOFreq() const;
+  long WatchdogLimit() const { return watchdogLimit; }
+  int CanSMPTEFreewheel() const { return 1; }
 
   // ---- PLL status and watchdog ----
   int GetPLLStatus(int* locked, int* dropout);
@@ -242,6 +244,13 @@ class Kelchip {
   void SetDigitalTracks(ChannelMaskTemplate<PhysicalChannelMaskType> mask);
   int SetDigitalOutIndicators(unsigned long rate, int emphasis);
   int DigitalInFormat() const { return digitalInFormat; }
+  // The digital-input track preference the sync masters keep here.
+  void DigitalInTracksPref(ChannelMaskTemplate<LogicalChannelMaskType> mask) {
+    digitalInTracksPref = mask;
+  }
+  ChannelMaskTemplate<LogicalChannelMaskType> DigitalInTracksPref() const {
+    return digitalInTracksPref;
+  }
 
   // ---- timecode input ----
   int ReadCurrentSMPTEInTime(SMPTE* value);
@@ -363,6 +372,7 @@ class Kelchip {
   AdatParameters adat[2];
   int madiChannel = 0;
   ChannelMaskTemplate<PhysicalChannelMaskType> digitalTracks;
+  ChannelMaskTemplate<LogicalChannelMaskType> digitalInTracksPref;
   RTXSemaphore* aesSem = nullptr;
 
   CallbacksRX rx;
