@@ -8,14 +8,27 @@
 #include "RTXDebug.h"
 #include "platform/kernel/OS.h"
 
-Synchronize* theSynchronizer = nullptr;
-
 namespace {
 
-// Without a synchroniser the masters read its initial settings.
-Synchronize const& S() {
-  static Synchronize const defaults;
-  return theSynchronizer != nullptr ? *theSynchronizer : defaults;
+// The synchroniser's settings the masters read; its initial values without one.
+struct Settings {
+  uint32_t sampleRate = 48000, ioSampleRate = 48000, playSpeed = 48000;
+  int smpteRate = 5, timecodeSource = 0, smpteLockSpeed = 3;
+  long long maxFreewheelMicroSecs = 0;
+};
+
+Settings S() {
+  Settings s;
+  if (Synchronize const* y = theSynchronizer) {
+    s.sampleRate = y->sampleRate;
+    s.ioSampleRate = y->ioSampleRate;
+    s.playSpeed = y->playSpeed;
+    s.smpteRate = y->smpteRate;
+    s.timecodeSource = y->timecodeSource;
+    s.smpteLockSpeed = y->smpteLockSpeed;
+    s.maxFreewheelMicroSecs = y->maxFreewheelMicroSecs;
+  }
+  return s;
 }
 
 // Every chip call is skipped while no clock chip object exists.
