@@ -539,3 +539,103 @@ void Synchronize::Measure(long long now, bool canFreewheel, bool canNudge) {
     thresholdCount = 0;
   }
 }
+
+// ---- settings and forwards ------------------------------------------------------------
+
+int Synchronize::SetSampleRate(unsigned long rate) {
+  sampleRate = static_cast<uint32_t>(rate);
+  static_cast<SyncMasterAES*>(aesMaster)->SetSampleRate();
+  static_cast<SyncMasterAESMulti*>(aesMultiMaster)->SetSampleRate();
+  static_cast<SyncMasterTDIF*>(tdifMaster)->SetSampleRate();
+  static_cast<SyncMasterADAT*>(adatMaster)->SetSampleRate();
+  static_cast<SyncMasterMADI*>(madiMaster)->SetSampleRate();
+  if (master == morvuLinkMaster) static_cast<SyncMasterMorvuLink*>(master)->SetSampleRate(rate);
+  return 1;
+}
+
+int Synchronize::SetPlaySpeed(unsigned long freq) {
+  playSpeed = static_cast<uint32_t>(freq);
+  if (master != nullptr) master->SetClockFreq(freq, 1);
+  return thePB9 != nullptr ? static_cast<int>(thePB9->OutputFrequency()) : 0;
+}
+
+void Synchronize::SetClockFreq(unsigned long freq, int mode) {
+  if (master != nullptr) master->SetClockFreq(freq, mode);
+}
+void Synchronize::GetSyncJog(SampleNumber* position, int* velocity) {
+  if (master != nullptr) master->GetSyncJog(position, velocity);
+}
+SampleNumber Synchronize::GetCurrentMasterTime() {
+  return master != nullptr ? master->GetCurrentTime() : SampleNumber(0);
+}
+void Synchronize::HoldTrigger() {
+  if (master != nullptr) master->HoldTrigger();
+}
+int Synchronize::MasterChaseRefIsValid() { return master != nullptr && master->ChaseRefIsValid(); }
+int Synchronize::MasterReferenceIsValid() {
+  return master != nullptr && master->ReferenceIsValid();
+}
+int Synchronize::MasterIsPlaying() { return master != nullptr && master->IsPlaying(); }
+int Synchronize::MasterIsMoving() {
+  return master != nullptr && master->IsMasterMoving(initSample);
+}
+int Synchronize::MasterChaseRefIsPlaying() {
+  return master != nullptr && master->ChaseRefIsValid() && master->IsPlaying() &&
+         master->IsMasterMoving(initSample);
+}
+unsigned long Synchronize::GetIncomingSampleRate() {
+  return master != nullptr ? master->GetIncomingSampleRate() : sampleRate;
+}
+int Synchronize::CanSaveState() { return master != nullptr ? master->CanSaveState() : 1; }
+void Synchronize::SetMultiTrackDigitalInFormat(int flags) {
+  if (master != nullptr) master->SetMultiTrackDigitalInFormat(flags);
+}
+
+void Synchronize::SetMADIOpticalIO(int optical) {
+  static_cast<SyncMasterMADI*>(madiMaster)->SetMADIOpticalIO(optical);
+}
+void Synchronize::SetMADIInterlaceChannels(int n) {
+  static_cast<SyncMasterMADI*>(madiMaster)->SetMADIInterlaceChannels(n);
+}
+void Synchronize::SetMADILegacy96kHzFlag(int on) {
+  static_cast<SyncMasterMADI*>(madiMaster)->SetMADILegacy96kHzFlag(on);
+}
+void Synchronize::SetMADIUserStatusChannel(int channel) {
+  static_cast<SyncMasterMADI*>(madiMaster)->UserStatusChannel(channel);
+}
+void Synchronize::SetAdatParameters(AdatParameters* in, AdatParameters* out) {
+  if (in != nullptr && out != nullptr)
+    static_cast<SyncMasterADAT*>(adatMaster)->SetParameters(*in, *out);
+}
+void Synchronize::SetTDIFClockSource(int source) {
+  static_cast<SyncMasterTDIF*>(tdifMaster)->ClockSource(source);
+}
+void Synchronize::SetTDIFRephaseFlag(int a, int b) {
+  static_cast<SyncMasterTDIF*>(tdifMaster)->RephaseFlag(a, b);
+}
+void Synchronize::SetTDIFTrackGroup(int a, int b) {
+  static_cast<SyncMasterTDIF*>(tdifMaster)->TrackGroup(a, b);
+}
+void Synchronize::SetTDIFSamplePoint(int a, int b) {
+  static_cast<SyncMasterTDIF*>(tdifMaster)->SamplePoint(a, b);
+}
+void Synchronize::SetDigitalOutEmphasis(int e) {
+  static_cast<SyncMasterAESMulti*>(aesMultiMaster)->Emphasis(e);
+  static_cast<SyncMasterTDIF*>(tdifMaster)->Emphasis(e);
+  static_cast<SyncMasterMADI*>(madiMaster)->Emphasis(e);
+}
+void Synchronize::SetAESMultiStatusChannelPair(int pair) {
+  static_cast<SyncMasterAESMulti*>(aesMultiMaster)->StatusChannelPair(pair);
+}
+void Synchronize::SetAESMultiSyncChannelPair(int pair) {
+  static_cast<SyncMasterAESMulti*>(aesMultiMaster)->SyncChannelPair(pair);
+}
+void Synchronize::SetDigitalFormat(int format) {
+  static_cast<SyncMasterAES*>(aesMaster)->SetDigitalFormat(format);
+}
+void Synchronize::EnableVideoVariSpeed(int on) {
+  static_cast<SyncMasterVideoV*>(videoMaster)->videoVariSpeed = on;
+}
+void Synchronize::SetVideoRate(int rate) {
+  static_cast<SyncMasterVideoV*>(videoMaster)->videoRate = rate;
+}

@@ -8,6 +8,7 @@
 
 #include "SampleNumber.h"
 
+class AdatParameters;
 class SyncMaster;
 class SyncSlave;
 
@@ -53,6 +54,40 @@ class Synchronize {
   unsigned long GetIOSampleRate() const { return ioSampleRate; }
   void SetSongSampleRate(unsigned long rate) { songSampleRate = static_cast<uint32_t>(rate); }
   unsigned long GetSongSampleRate() const { return songSampleRate; }
+  int SetSampleRate(unsigned long rate);
+  int SetPlaySpeed(unsigned long freq);
+
+  // ---- the current master ----
+  void SetClockFreq(unsigned long freq, int mode);
+  void GetSyncJog(SampleNumber* position, int* velocity);
+  SampleNumber GetCurrentMasterTime();
+  void HoldTrigger();
+  int MasterChaseRefIsValid();
+  int MasterReferenceIsValid();
+  int MasterIsPlaying();
+  int MasterIsMoving();
+  int MasterChaseRefIsPlaying();
+  unsigned long GetIncomingSampleRate();
+  int CanSaveState();
+  void SetMultiTrackDigitalInFormat(int flags);
+
+  // ---- one particular master ----
+  void SetMADIOpticalIO(int optical);
+  void SetMADIInterlaceChannels(int n);
+  void SetMADILegacy96kHzFlag(int on);
+  void SetMADIUserStatusChannel(int channel);
+  void SetAdatParameters(AdatParameters* in, AdatParameters* out);
+  void SetTDIFClockSource(int source);
+  void SetTDIFRephaseFlag(int a, int b);
+  void SetTDIFTrackGroup(int a, int b);
+  void SetTDIFSamplePoint(int a, int b);
+  void SetDigitalOutEmphasis(int e);
+  void SetAESMultiStatusChannelPair(int pair);
+  void SetAESMultiSyncChannelPair(int pair);
+  void SetDigitalFormat(int format);
+  void EnableVideoVariSpeed(int on);
+  void SetVideoRate(int rate);
+
   int NudgeFreq() const { return nudgeFreq; }
   int SyncDrift() const { return syncDrift; }
   int State() const { return state; }

@@ -195,4 +195,28 @@ TEST_F(SynchronizeTest, LostTimecodeAndJumpsRechase) {
   EXPECT_LT(std::fabs(Error()), 8.0 * reference->tolerance);
 }
 
+TEST(SynchronizeMastersTest, SelectionAndForwards) {
+  Synchronize sync;
+  EXPECT_EQ(theSynchronizer, &sync);
+  struct {
+    int type;
+    SyncMaster* Synchronize::*master;
+  } const table[] = {{1, &Synchronize::smpteMaster},     {2, &Synchronize::mtcMaster},
+                     {3, &Synchronize::videoMaster},     {4, &Synchronize::wordClockMaster},
+                     {5, &Synchronize::aesMaster},       {6, &Synchronize::adatMaster},
+                     {7, &Synchronize::morvuLinkMaster}, {8, &Synchronize::internalMaster},
+                     {9, &Synchronize::aesMultiMaster},  {10, &Synchronize::tdifMaster},
+                     {11, &Synchronize::tdifMaster},     {12, &Synchronize::madiMaster},
+                     {0, &Synchronize::internalMaster},  {99, &Synchronize::internalMaster}};
+  for (auto const& t : table) {
+    EXPECT_EQ(sync.SelectSyncMaster(t.type), 1);
+    EXPECT_EQ(sync.Master(), sync.*t.master) << t.type;
+    EXPECT_EQ(sync.Master()->syncing, 1) << t.type;
+  }
+  sync.SetTDIFClockSource(1);
+  EXPECT_EQ(static_cast<SyncMasterTDIF*>(sync.tdifMaster)->clockSource, 1);
+  sync.SetVideoRate(2);
+  EXPECT_EQ(static_cast<SyncMasterVideoV*>(sync.videoMaster)->videoRate, 2);
+}
+
 }  // namespace
