@@ -53,6 +53,12 @@ class AdatParameters {
   int32_t OutExtendPulse(int abc) const { return Value(kOutExtendPulseA + abc); }
   int32_t OutExtendDelay(int abc) const { return Value(kOutExtendDelayA + abc); }
 
+  // The list index of a register's group and channel: group 20 (hex) gives
+  // 15 - channel, group 30 channel + 17, group 0 gives 16; others log and give 16.
+  static int GetIndex(int group, int channel);
+  // The inverse; index 16 leaves the channel as it was.
+  static void SetIndex(int* group, int* channel, int index);
+
   int32_t value[kCount];
 };
 

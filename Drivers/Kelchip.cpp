@@ -6,6 +6,7 @@
 #include "Drivers/SMPTE.h"
 #include "Drivers/SyncProcInterface.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "RTXSystem.h"
 #include "RTXTask.h"
 
@@ -59,6 +60,10 @@ double VideoReference(int type) {
 
 }  // namespace
 
+// Whether a rephase window is open (the digital routing keeps its bits then).
+int KelchipRephasing() { return M_rephasing; }
+int KelchipAccelerator() { return Accelerator() ? 1 : 0; }
+
 void Kelchip::SetRegisterAccess(RegisterAccess const& access) {
   M_access = access;
   if (M_access.read == nullptr) M_access.read = &NoRead;
@@ -82,6 +87,7 @@ Kelchip::Kelchip()
       smpteIn(new SMPTEIn()),
       smpteOut(new SMPTEOut()),
       parser(new MIDIParser(384)) {
+  aesSem = new RTXSemaphore("Kelchip::AES");
   smpteIn->Init();
   thePB9 = this;
   SyncProcInterface::SetInterruptHandler(&SPCInterrupt);
@@ -89,6 +95,7 @@ Kelchip::Kelchip()
 
 Kelchip::~Kelchip() {
   SyncProcInterface::SetInterruptHandler(nullptr);
+  delete aesSem;
   delete parser;
   delete smpteOut;
   delete smpteIn;

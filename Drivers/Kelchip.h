@@ -8,9 +8,13 @@
 
 #include <cstdint>
 
+#include "ChannelMask.h"
+#include "Drivers/AdatParameters.h"
 #include "Drivers/MIDIParser.h"
 #include "Drivers/SMPTE.h"
 #include "Drivers/SMPTEIn.h"
+
+class RTXSemaphore;
 
 class Kelchip {
  public:
@@ -103,6 +107,8 @@ class Kelchip {
   int InstalledMaxSampleRateMADI() const { return madiMax; }
   long GetMinimumVCOFreq() const { return minVCO; }
   long GetMaximumVCOFreq() const;
+  long WatchdogLimit() const { return watchdogLimit; }
+  int CanSMPTEFreewheel() const { return 1; }
 
   // ---- PLL status and watchdog ----
   int GetPLLStatus(int* locked, int* dropout);
@@ -183,6 +189,132 @@ class Kelchip {
   void SetAnalogOutputLevel(int level);
   void EightBusMode(int on) { on ? Set(11, 0x40, -1) : Clear(11, 0x40, -1); }
 
+  // ---- digital audio interfaces ----
+  enum DigitalInFormat {
+    kFormatADAT = 0x04,
+    kFormatTDIF = 0x08,
+    kFormatAESMulti = 0x10,
+    kFormatMADI = 0x20
+  };
+  int SelectAESSync();
+  int SelectSMPTEDigitalSync(unsigned long, int, int) { return SelectAESSync(); }
+  void DeSelectAESSync() { SelectDefaultWatchdog(); }
+  void DeSelectAESMultiSync() { SelectDefaultWatchdog(); }
+  void DeSelectTDIFSync() { SelectDefaultWatchdog(); }
+  void DeSelectADATSync() { SelectDefaultWatchdog(); }
+  void DeSelectMADISync() { SelectDefaultWatchdog(); }
+  void SelectAESIn(int) {}
+  int SetAESSampleRate(unsigned long rate, int flag);
+  int GetAESInFormat();
+  int GetAESInStatus(int* rate, int* emphasis, int pair);
+  int GetAESInLockStatus(int pair);
+  void SelectAESStatusChannelPair(int pair);
+  void SetAESTracks(int in1, int in2, int out1, int out2, int flag);
+  void SetAESInputSource(int first, int last);
+  void SetAESOutputSource(int first, int last);
+  void ConfigureAESMulti(int pair);
+  void WriteConfigureAESMulti();
+  int SelectAESMultiSync();
+  int SetAESMultiSampleRate(unsigned long rate, int emphasis) {
+    return SetDigitalOutIndicators(rate, emphasis);
+  }
+
+  int SelectTDIFSync(unsigned long rate, int clockSource);
+  void ConfigureTDIF(int samplePoint, int samplePoint48, int trackGroup, int trackGroup48,
+                     int rephase, int rephase48);
+  void WriteConfigureTDIF();
+  int EnableTDIFOut();
+  int SetTDIFSampleRate(unsigned long rate, int emphasis) {
+    return SetDigitalOutIndicators(rate, emphasis);
+  }
+  unsigned short GetTDIFInSampleRate(int* emphasis);
+
+  int SelectADATSync(unsigned long rate);
+  void ConfigureADAT(AdatParameters board0, AdatParameters board1);
+  void WriteConfigureADAT();
+
+  int SelectMADISync(unsigned long rate, int divisor);
+  void ConfigureMADI(int channel);
+  void WriteConfigureMADI();
+  int EnableMADIOut();
+  void SetMADISampleRate(unsigned long rate, int emphasis);
+  unsigned long GetMADIInSampleRate(int* emphasis);
+
+  void MultiTrackDigitalInFormat(int flags);
+  void SetDigitalTracks(ChannelMaskTemplate<PhysicalChannelMaskType> mask);
+  int SetDigitalOutIndicators(unsigned long rate, int emphasis);
+  int DigitalInFormat() const { return digitalInFormat; }
+  // The digital-input track preference the sync masters keep here.
+  void DigitalInTracksPref(ChannelMaskTemplate<LogicalChannelMaskType> mask) {
+    digitalInTracksPref = mask;
+  }
+  ChannelMaskTemplate<LogicalChannelMaskType> DigitalInTracksPref() const {
+    return digitalInTracksPref;
+  }
+
+  // ---- timecode input ----
+  int ReadCurrentSMPTEInTime(SMPTE* value);
+  int SMPTEInIsPlaying() const { return smpteIn->GetDirection() != 2; }
+  int SMPTEInIsForward() const { return smpteIn->GetDirection() == 1; }
+  int SMPTEInIsDropFrame() const { return smpteIn->GetDropFrameFlag(); }
+  int SMPTEInIsColorFrame() const { return smpteIn->GetColorFrameFlag(); }
+  int SMPTEInIsValid() const { return smpteIn->GetValidSpeedFlag(); }
+  long long GetSMPTEInSysTimeStamp() const { return smpteIn->GetSysTimeStamp(); }
+  long long GetSMPTEInPreviousSysTimeStamp() const { return smpteIn->GetPrevSysTimeStamp(); }
+  int GetSMPTEInRate() const { return smpteIn->GetSMPTEInRate(); }
+  void SMPTEInResetConsecutiveFramesCount() { smpteIn->ResetConsecutiveFramesCount(); }
+  long SMPTEInConsecutiveFramesCount() const { return smpteIn->ConsecutiveFramesCount(); }
+  int SMPTEInConsecutiveFrameErrors() const { return smpteIn->ConsecutiveFrameErrors(); }
+  void SetSMPTETrigger();
+  void HoldSMPTETrigger();
+  void ClearSMPTETrigger();
+  int DidSMPTETriggerHit() const { return smpteIn->GetTrigHit() != 0; }
+  int ReadLatchedSMPTEInTime(SMPTE* value);
+  void SetSMPTEIn() {}
+
+  // ---- timecode output ----
+  int SetSMPTEOutTime(SMPTE time, int direction, unsigned short boundary);
+  int SetSMPTEOutRate(int code, unsigned long sampleRate);
+  int SetSMPTEOutStep(signed char step);
+  int GetSMPTEOutStep() const { return smpteOutStep; }
+  int EnableSMPTEOut();
+  int DisableSMPTEOut();
+  int SetSMPTEOutForward(unsigned short forward);
+  int EnableSMPTEOutInt();
+  int DisableSMPTEOutInt();
+  int GetLastFrameOutSysTime(long long* time) const;
+
+  // ---- MIDI time code ----
+  int SetMTCMIDIInPort(short port) const;
+  int ReadCurrentMTCInTime(SMPTE* value);
+  int ReadLatchedMTCInTime(SMPTE* value);
+  int MTCInIsPlaying();
+  int MTCInIsForward();
+  long long GetMTCInSysTimeStamp() { return rx.timeStamp(); }
+  long long GetMTCInPreviousSysTimeStamp() { return rx.prevTimeStamp(); }
+  int SetMTCInRate(int code) { return rx.setRate(code); }
+  int MTCInResetConsecutiveFramesCount() { return rx.resetConsecutive(); }
+  long MTCInConsecutiveFramesCount() { return rx.consecutiveCount(); }
+  int MTCInConsecutiveFrameErrors() { return rx.consecutiveErrors(); }
+  void SetMTCTrigger();
+  void ClearMTCTrigger();
+  int DidMTCTriggerHit() { return rx.getTrigHit() != 0; }
+  int SetMTCOutTime(SMPTE time, int direction, unsigned short flag);
+  int SetMTCOutStep(short step);
+  int SetMTCOutRate(int code);
+  int SetMTCOutForward(unsigned short forward);
+  int EnableMTCOut();
+  int DisableMTCOut();
+  int IsMTCOutEnabled() const;
+
+  void ToggleSMPTFRM();
+  void SetMIDIFRMtoDisabled();
+  void SetMIDIFRMtoByteTriggered();
+  // MIDI traffic runs over the machine control's MIDI serial port, not here.
+  int ReadMIDIPort(short, TimedMIDIMessage*) { return 0; }
+  int WriteMIDIPort(short, MIDIMessage const&) { return 0; }
+  int WriteMIDIPort(short, SystemExclusive const&);
+
   // ---- interrupts ----
   int HandleInterrupt(unsigned char flags, long long time, unsigned long status,
                       unsigned char* data);
@@ -196,6 +328,12 @@ class Kelchip {
   template <class F>
   int ForBoards(int board, F f);
   void SetLevel(int level, int bit, int reg);
+  // Polls register 0 of a board after a status strobe: 0 ready, a receiver
+  // error 1-7, or -1 when neither came within 25 ms.
+  int PollAESStatus(int board);
+  void WriteConfigureTDIFBoard(int board, int samplePoint, int trackGroup, int rephase,
+                               char const* format);
+  void RouteDigitalInput(ChannelMaskTemplate<PhysicalChannelMaskType> const& mask, int board);
 
   uint32_t shadow[2][96] = {};
   int hardwareVersion = 0;
@@ -226,6 +364,16 @@ class Kelchip {
   int rangeChanged = 0;
   int lastRawDivide = 0, lastSpeedMode = 0;
   int previousSource = 0, newSource = 0;
+
+  int smpteOutStep = 0;
+  int digitalInFormat = 0;
+  int aesMultiPair = 0;
+  int tdifSamplePoint[2] = {}, tdifTrackGroup[2] = {}, tdifRephase[2] = {};
+  AdatParameters adat[2];
+  int madiChannel = 0;
+  ChannelMaskTemplate<PhysicalChannelMaskType> digitalTracks;
+  ChannelMaskTemplate<LogicalChannelMaskType> digitalInTracksPref;
+  RTXSemaphore* aesSem = nullptr;
 
   CallbacksRX rx;
   CallbacksTX tx;

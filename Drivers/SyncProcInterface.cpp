@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "Drivers/ConfigureXilinx.h"
+#include "Drivers/RTXUART.h"
+#include "RTXCommPort.h"
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXDriver.h"
@@ -75,7 +77,9 @@ int SyncProcInterface::Initialize() {
   thread->Start();
   int st = BootSyncProcessor(1, 1);
   if (st != 0) return st;
-  // The UART ports 4 to 7 are the serial-port layer's; not installed here yet.
+  for (int port = 4; port <= 7; ++port)
+    RTXCommPort::InstallPort(port,
+                             HN5() ? &RTXBufferedPort::NewBuffered : &RTX16550Port::New16550Fast);
   return 0;
 }
 
@@ -383,6 +387,11 @@ int SyncProcInterface::readUart(int port, unsigned reg) {
 int SyncProcInterface::writeUart(int port, unsigned reg, unsigned char value) {
   uint32_t w[3] = {static_cast<uint32_t>(port), reg, value};
   return RTXDriver::Control(cardHandle, 34, w, sizeof w);
+}
+
+int SyncProcInterface::PortService(unsigned long code, uint32_t* words, int count) {
+  if (cardHandle < 0 || words == nullptr || count <= 0) return -1;
+  return RTXDriver::Control(cardHandle, code, words, count * static_cast<int>(sizeof *words));
 }
 
 // ---- machine link -------------------------------------------------------------------

@@ -93,6 +93,9 @@ class SyncProcInterface {
   void DisableQuadUartReset();
   int readUart(int port, unsigned reg);
   int writeUart(int port, unsigned reg, unsigned char value);
+  // A port service of the card driver (codes 32 to 38, 48 to 52) on `words`
+  // argument words; the driver's status (negative without a card).
+  int PortService(unsigned long code, uint32_t* words, int count);
 
   // ---- machine link: wiring modes ----
   void SetMORVULinkToConfigurationForMORVU1();

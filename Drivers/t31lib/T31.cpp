@@ -87,12 +87,16 @@ T31::T31() {
 
 T31* T31::Create() {
   theJR37 = new T31();
+  InstallKelchipAccess(true);
   return theJR37;
 }
 
 T31::~T31() {
   delete[] copyBuffer;
-  if (theJR37 == this) theJR37 = nullptr;
+  if (theJR37 == this) {
+    theJR37 = nullptr;
+    InstallKelchipAccess(false);
+  }
 }
 
 int T31::Control(int board, unsigned long code, void* buffer, int size) {

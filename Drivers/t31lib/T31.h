@@ -159,6 +159,8 @@ class T31 {
   bool CanMirrorDisks() const { return IsVelmorettaPlus(); }
 
   // ---- configuration and register access ----
+  // Points the Kelchip driver's register access at this driver (or back to none).
+  static void InstallKelchipAccess(bool on);
   int ReadKelchip(int reg, int* value, int board);
   int WriteKelchip(int reg, int value, int board);
   int SetPlaybackTracks(int count, int live, T31Mask tracks);

@@ -1,4 +1,5 @@
 // Board configuration commands, Kelchip and debug register access.
+#include "Drivers/Kelchip.h"
 #include "RTXDebug.h"
 #include "T31.h"
 
@@ -11,7 +12,26 @@ int Send(T31* t, uint32_t* cmd, uint32_t* result = nullptr, int board = -1) {
 
 uint32_t Param(unsigned long v) { return static_cast<uint32_t>(v) & 0xFFFFFF; }
 
+// The clock chip sits on the boards: its registers are this driver's.
+int KelchipRead(int reg, int* value, int board) {
+  return theJR37 != nullptr ? theJR37->ReadKelchip(reg, value, board) : -1;
+}
+int KelchipWrite(int reg, int value, int board) {
+  return theJR37 != nullptr ? theJR37->WriteKelchip(reg, value, board) : -1;
+}
+int KelchipBoards() { return cardCount > 0 ? cardCount : 1; }
+int KelchipResetAndHold() { return theJR37 != nullptr ? theJR37->ResetAndHold() : -1; }
+int KelchipAccelerator() { return theJR37 != nullptr && theJR37->IsVelmorettaPlus() ? 1 : 0; }
+
 }  // namespace
+
+void T31::InstallKelchipAccess(bool on) {
+  if (on)
+    Kelchip::SetRegisterAccess(
+        {&KelchipRead, &KelchipWrite, &KelchipBoards, &KelchipResetAndHold, &KelchipAccelerator});
+  else
+    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr, nullptr});
+}
 
 int T31::ReadKelchip(int reg, int* value, int board) {
   uint32_t cmd[3] = {3, kReadKelchip, static_cast<uint32_t>((reg & 0x7F) << 16)};

@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "Drivers/Kelchip.h"
 #include "Drivers/SyncProcInterface.h"
 #include "Drivers/tests/TestLog.h"
+#include "RTXCommPort.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
@@ -54,6 +56,7 @@ class KelchipSyncTest : public ::testing::Test {
     }
     sim::spc::RemoveSyncCard();
     sim::spc::RemoveClockChip();
+    for (int p = 4; p <= 7; ++p) RTXCommPort::InstallPort(p, nullptr);  // the card installed them
     Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr, nullptr});
     platform::Clock::Get().SetAutoAdvance(false);
     platform::Clock::Get().SetReal();
@@ -139,4 +142,78 @@ TEST_F(KelchipSyncTest, TimecodeFromTheCardReachesTheReader) {
   pb9->Shutdown();
   EXPECT_EQ(theSPC, nullptr);
   EXPECT_TRUE(Log()->Has("SPC: Driver closed\n"));
+}
+
+namespace {
+
+struct MtcOut {
+  int step = -100, rate = -1;
+  int h = -1, m = -1, s = -1, f = -1;
+  unsigned short flag = 0;
+} gMtc;
+int MtcStep(int step) { return gMtc.step = step, 0; }
+int MtcNothing() { return 0; }
+int MtcRate(unsigned char code) { return gMtc.rate = code, 0; }
+int MtcTime(unsigned char h, unsigned char m, unsigned char s, unsigned char f,
+            unsigned short flag) {
+  gMtc.h = h, gMtc.m = m, gMtc.s = s, gMtc.f = f, gMtc.flag = flag;
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(KelchipSyncTest, TimecodeInputGoesStaleWithoutNewFrames) {
+  ASSERT_EQ(pb9->SelectSMPTESync(48000, 5, 1), 1);
+  auto feed = [&](int frame) {
+    ASSERT_TRUE(card->FeedTimecodeFrame(1, 2, 3, frame, true, false));
+    while (card->PendingInterrupts() != 0) platform::Clock::Get().WaitIdle();
+    platform::Clock::Get().WaitIdle();
+  };
+  SMPTE t;
+  feed(9);  // the reader's memory of the last read is process-wide: start from a change
+  pb9->ReadCurrentSMPTEInTime(&t);
+  feed(4);
+  ASSERT_EQ(pb9->ReadCurrentSMPTEInTime(&t), 1);
+  EXPECT_EQ(t.GetHours(), 1);
+  EXPECT_EQ(t.GetSeconds(), 3);
+  EXPECT_EQ(t.GetFrames(), 4);
+  bigtime_t const changed = platform::Clock::Get().Now();
+  platform::Clock::Get().Step(150000);
+  EXPECT_EQ(pb9->ReadCurrentSMPTEInTime(&t), 1);  // unchanged, but recent
+  platform::Clock::Get().Step(250000 - (platform::Clock::Get().Now() - changed));
+  EXPECT_EQ(pb9->ReadCurrentSMPTEInTime(&t), 0);  // stopped or lost
+  feed(5);
+  EXPECT_EQ(pb9->ReadCurrentSMPTEInTime(&t), 1);
+  EXPECT_EQ(t.GetFrames(), 5);
+}
+
+TEST_F(KelchipSyncTest, TimecodeAndMtcOutputs) {
+  gMtc = MtcOut();
+  pb9->InstallCallbackFunctionsTX(
+      {&MtcStep, &MtcNothing, &MtcNothing, &MtcRate, &MtcTime, nullptr});
+  ASSERT_EQ(pb9->SetSMPTEOutStep(1), 1);
+  EXPECT_EQ(gMtc.step, 2);
+  EXPECT_EQ(pb9->SetSMPTEOutStep(2), 0);
+  EXPECT_EQ(gMtc.step, 4);
+  EXPECT_EQ(pb9->GetSMPTEOutStep(), 1);
+
+  // Running forward: the generator is a frame ahead, MIDI time code a frame behind.
+  card->ClearWrites();
+  ASSERT_EQ(pb9->SetSMPTEOutTime(SMPTE(10, 0, 0, 0, 0, 5), 0, 0), 1);
+  EXPECT_EQ(card->Register(295), 10);
+  EXPECT_EQ(card->Register(293), 0);
+  EXPECT_EQ(card->Register(292), 1);
+  EXPECT_EQ((std::vector<int>{gMtc.h, gMtc.m, gMtc.s, gMtc.f}), (std::vector<int>{9, 59, 59, 29}));
+
+  ASSERT_EQ(pb9->SetSMPTEOutRate(1, 48000), 1);
+  EXPECT_EQ(card->Register(289) & 0x30, 0x10);  // 25 frames
+  EXPECT_EQ(gMtc.rate, 1);
+  pb9->SetSMPTEOutRate(7, 48000);
+  EXPECT_EQ(card->Register(289) & 0x30, 0x10);  // 23.976: no frame structure of its own
+  EXPECT_EQ(gMtc.rate, 7);
+
+  EXPECT_EQ(pb9->EnableSMPTEOutInt(), 1);
+  EXPECT_TRUE(pb9->IsMTCOutEnabled());
+  EXPECT_EQ(pb9->DisableMTCOut(), 1);
+  EXPECT_FALSE(pb9->IsMTCOutEnabled());
 }

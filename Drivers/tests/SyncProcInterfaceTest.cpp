@@ -14,6 +14,7 @@
 
 #include "Drivers/ConfigureXilinx.h"
 #include "Drivers/SyncProcInterface.h"
+#include "RTXCommPort.h"
 #include "RTXDebug.h"
 #include "platform/devfs/Drivers.h"
 #include "platform/kernel/Clock.h"
@@ -63,6 +64,7 @@ class SyncCardTest : public ::testing::Test {
     }
     SyncProcInterface::SetInterruptHandler(nullptr);
     sim::spc::RemoveSyncCard();
+    for (int p = 4; p <= 7; ++p) RTXCommPort::InstallPort(p, nullptr);  // the card installed them
     platform::Clock::Get().SetAutoAdvance(false);
     platform::Clock::Get().SetReal();
     RTXDebug::DebugFlag(savedDebug);

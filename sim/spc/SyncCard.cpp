@@ -1,5 +1,6 @@
 #include "sim/spc/SyncCard.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,84 @@ uint8_t Mirror(uint8_t b) {
 }  // namespace
 
 SyncCard::SyncCard(SyncCardConfig const& config)
-    : kind_(config.kind), ruvipType_(config.ruvipType & 3), regs_(kRegisters, 0) {}
+    : kind_(config.kind), ruvipType_(config.ruvipType & 3), regs_(kRegisters, 0) {
+  for (auto& u : uarts_) u = std::make_unique<Uart>();
+}
+
+Uart* SyncCard::UartOf(uint32_t port) {
+  if (port < kFirstUartPort || port >= kFirstUartPort + kUarts) return nullptr;
+  return uarts_[port - kFirstUartPort].get();
+}
+
+std::string SyncCard::UartFarEnd(int port) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  Uart* u = port >= 0 ? UartOf(static_cast<uint32_t>(port)) : nullptr;
+  return u != nullptr ? u->FarEnd() : std::string();
+}
+
+status_t SyncCard::UartControl(std::unique_lock<std::mutex>& lk, platform::DeviceFile& file,
+                               uint32 op, uint32_t* w, size_t length) {
+  size_t const words = length / 4;
+  if (op == 51 || op == 52) {
+    if (words < 5) return B_BAD_VALUE;
+    Uart* u = UartOf(w[0] + kFirstUartPort);
+    uint32_t const count = w[3];
+    if (u == nullptr || count == 0 || words < 4 + static_cast<size_t>(count)) return B_BAD_VALUE;
+    if (op == 51) {
+      for (uint32_t i = 0; i < count; ++i) {
+        uint8_t const b = static_cast<uint8_t>(w[4 + i]);
+        u->SendNow(&b, 1);
+      }
+      return B_OK;
+    }
+    uint64_t const timeout = w[1] | static_cast<uint64_t>(w[2]) << 32;
+    bigtime_t const until = timeout >= static_cast<uint64_t>(B_INFINITE_TIMEOUT)
+                                ? B_INFINITE_TIMEOUT
+                                : platform::Clock::Get().Now() + static_cast<bigtime_t>(timeout);
+    for (;;) {
+      int const b = u->ReceiveNow();
+      if (b >= 0) {
+        w[4] = 0x0100u | static_cast<uint32_t>(b);
+        return B_OK;
+      }
+      bigtime_t const now = platform::Clock::Get().Now();
+      if (now >= until) {
+        w[4] = 0;
+        return B_OK;
+      }
+      // The pseudo-terminal cannot wake us: look again every tick of line time.
+      bigtime_t const next = std::min(until, now + 3437);
+      status_t const st = WaitFor(lk, file, next, [] { return false; });
+      if (st != B_OK && st != B_TIMED_OUT) return st;
+    }
+  }
+  size_t const need = op == 34 || op == 48 ? 3 : op == 32 || op == 36 ? 1 : 2;
+  if (words < need) return B_BAD_VALUE;
+  Uart* u = UartOf(w[0]);
+  if (u == nullptr) return B_BAD_VALUE;
+  switch (op) {
+    case 32: u->Reset(); return B_OK;
+    case 33: w[0] = u->Read(w[1]); return B_OK;
+    case 34: u->Write(w[1], static_cast<uint8_t>(w[2])); return B_OK;
+    case 35: u->flow = static_cast<uint16_t>(w[1]); return B_OK;
+    case 36: w[0] = u->flow; return B_OK;
+    case 37: u->debug = static_cast<uint16_t>(w[1]); return B_OK;
+    case 38: u->fifoDepth = static_cast<uint16_t>(w[1]); return B_OK;
+    case 48:
+      return u->Add(static_cast<int>(w[1]), static_cast<uint16_t>(w[2])) == 0 ? B_OK
+                                                                              : B_WOULD_BLOCK;
+    case 49: w[0] = u->Get(static_cast<int>(w[1])); return B_OK;
+    case 50: {
+      if (words < 3) return B_BAD_VALUE;
+      Uart::RingState const st = u->State(static_cast<int>(w[1]));
+      w[0] = static_cast<uint32_t>(st.count);
+      w[1] = static_cast<uint32_t>(st.pause);
+      w[2] = static_cast<uint32_t>(st.resume);
+      return B_OK;
+    }
+    default: return B_BAD_VALUE;
+  }
+}
 
 uint32_t SyncCard::Index(uint32_t address) const { return address % kRegisters; }
 
@@ -87,6 +165,7 @@ status_t SyncCard::Control(platform::DeviceFile& file, uint32 op, void* data, si
   size_t const need = op == 16 ? 4 : op == 17 ? 8 : op == 18 ? 24 : 0;
   if (w == nullptr || length < need) return B_BAD_VALUE;
   std::unique_lock<std::mutex> lk(Mutex());
+  if ((op >= 32 && op <= 38) || (op >= 48 && op <= 52)) return UartControl(lk, file, op, w, length);
   switch (op) {
     case 16: w[0] = ReadLocked(w[0]); return B_OK;
     case 17: WriteLocked(w[0], static_cast<uint8_t>(w[1])); return B_OK;

@@ -9,6 +9,14 @@
 //                 bytes 8-9 | status << 16]; B_TIMED_OUT after 100 ms
 //                 without an interrupt, B_FILE_ERROR once the file closes
 //   19 read MADI data: [count, words...]    20 load MADI code: [count, words...]
+//   UART channels, port 4 to 7 (Uart.h):
+//   32 reset rings: [port]   33 read register: [port, reg] -> [value]
+//   34 write register: [port, reg, value]   35 / 36 flow word: [port, value] / [port] -> [value]
+//   37 debug word: [port, value]   38 FIFO depth: [port, depth]
+//   48 ring add: [port, ring, value]   49 ring get: [port, ring] -> [value]
+//   50 ring state: [port, ring] -> [count, pause level, resume level]
+//   51 / 52 buffered send / receive: [port - 4, time-out us low, high, count,
+//        one word a byte]; receive answers the entry (0 none) in the first byte slot
 //
 // RUVIP configuration: writing the PROG port (319) clears the chip; the next
 // read of 319 releases PROG and INIT (bit 0) reads high. Bytes written to the
@@ -26,6 +34,7 @@
 #include <vector>
 
 #include "platform/devfs/DeviceRegistry.h"
+#include "sim/spc/Uart.h"
 
 namespace sim::spc {
 
@@ -64,6 +73,11 @@ class SyncCard : public platform::DeviceHandler {
   // Interrupts still queued.
   size_t PendingInterrupts();
 
+  static constexpr int kFirstUartPort = 4;
+  static constexpr int kUarts = 4;
+  // The slave path of a UART channel's pseudo-terminal ("" for no such port).
+  std::string UartFarEnd(int port);
+
  private:
   struct Interrupt {
     uint8_t flags;
@@ -75,6 +89,9 @@ class SyncCard : public platform::DeviceHandler {
   void WriteLocked(uint32_t address, uint8_t value);
   void ConfigByte(uint8_t wire);
   uint32_t Index(uint32_t address) const;
+  status_t UartControl(std::unique_lock<std::mutex>& lk, platform::DeviceFile& file, uint32 op,
+                       uint32_t* w, size_t length);
+  Uart* UartOf(uint32_t port);
 
   int kind_;
   int ruvipType_;
@@ -82,6 +99,7 @@ class SyncCard : public platform::DeviceHandler {
   std::vector<std::pair<uint32_t, uint8_t>> writes_;
   std::deque<Interrupt> interrupts_;
   bool bank_ = false;
+  std::unique_ptr<Uart> uarts_[kUarts];
 
   // RUVIP chip
   bool progLow_ = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/kernel/Errors.h"
+#include "sim/spc/ClockChip.h"
 #include "sim/t31/Firmware.h"
 
 namespace sim::t31 {
@@ -24,6 +25,13 @@ long long PositionOf(uint32_t lo, uint32_t hi) {
 }
 
 uint32_t Id(uint32_t lo, uint32_t hi) { return (hi & 0xFF) << 24 | (lo & 0xFFFFFF); }
+
+// The machine's clock chip sets the pace; without one (or with its PLL
+// giving nothing) the board keeps its configured rate.
+uint32_t ClockChipRate() {
+  double const hz = sim::spc::ClockChipSampleRate();
+  return hz >= 1 && hz < 1e7 ? static_cast<uint32_t>(hz + 0.5) : 0;
+}
 
 int32_t Clamp24(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, -0x800000, 0x7FFFFF));
@@ -70,7 +78,8 @@ Board::Board(int index, BoardConfig const& config, std::shared_ptr<ClusterStore>
       config_(config),
       store_(std::move(store)),
       input_(std::move(input)),
-      output_(std::move(output)) {
+      output_(std::move(output)),
+      rateProvider_(&ClockChipRate) {
   for (int& g : groups_) g = 0;
   if (config_.preloaded) {
     stage_ = Stage::Running;
@@ -150,7 +159,24 @@ uint64_t Board::SamplesMoved() const {
 }
 int Board::KelchipRegister(int reg) const {
   std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
-  return kelchip_[reg & 0x7F];
+  return ReadChip(reg & 0x7F);
+}
+
+// The clock chip's registers live in the machine's chip when one is
+// installed (this board's bank); bit 6 of register 1 is the board's own.
+int Board::ReadChip(int reg) const {
+  std::shared_ptr<sim::spc::ClockChip> chip = sim::spc::InstalledClockChip();
+  int value = 0;
+  if (!chip || chip->Read(reg, index_, &value) != 0) return kelchip_[reg];
+  if (reg == 1) value = (value & ~0x40) | (kelchip_[1] & 0x40);
+  return value & 0xFF;
+}
+
+void Board::WriteChip(int reg, int value) {
+  std::shared_ptr<sim::spc::ClockChip> chip = sim::spc::InstalledClockChip();
+  if (chip && chip->Write(reg, index_, value) == 0) return;
+  if (reg == 1) value = (value & ~0x40) | (kelchip_[1] & 0x40);  // a status bit, not written
+  kelchip_[reg] = static_cast<uint8_t>(value);
 }
 bool Board::KelchipLoaded() const {
   std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
@@ -586,8 +612,8 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 19: *result = Reverse(cmd, n); return true;
     case 23: *result = word(4); return true;
     case 32: *result = Gain(cmd, n); return true;
-    case 33: *result = static_cast<uint32_t>(kelchip_[(word(2) >> 16) & 0x7F]) << 16; return true;
-    case 34: kelchip_[(word(2) >> 16) & 0x7F] = static_cast<uint8_t>(word(2) >> 8); return true;
+    case 33: *result = static_cast<uint32_t>(ReadChip((word(2) >> 16) & 0x7F)) << 16; return true;
+    case 34: WriteChip((word(2) >> 16) & 0x7F, static_cast<int>(word(2) >> 8) & 0xFF); return true;
     case 35: *result = Kelchip(cmd, n); return true;
     case 37: *result = word(2) ^ word(3); return true;
     default: return false;

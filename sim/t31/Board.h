@@ -76,7 +76,9 @@ class Board : public platform::DeviceHandler {
 
   status_t Control(platform::DeviceFile& file, uint32 op, void* data, size_t length) override;
 
-  // The clock chip's hook: the current sample rate (null: the configured rate).
+  // The current sample rate; by default the installed clock chip's
+  // (sim::spc::ClockChipSampleRate), the configured rate without one. Null
+  // or an answer of 0: the configured rate.
   void SetRateProvider(std::function<uint32_t()> provider);
   uint32_t Rate() const;
 
@@ -125,6 +127,8 @@ class Board : public platform::DeviceHandler {
   void Post(std::initializer_list<uint32_t> words);
   bool Execute(uint32_t const* cmd, uint32_t n, uint32_t* result);
   uint32_t Kelchip(uint32_t const* cmd, uint32_t n);
+  int ReadChip(int reg) const;
+  void WriteChip(int reg, int value);
   uint32_t Munge(uint32_t const* cmd, uint32_t n);
   uint32_t Gain(uint32_t const* cmd, uint32_t n);
   uint32_t Reverse(uint32_t const* cmd, uint32_t n);

@@ -1,0 +1,75 @@
+// One channel of the sync card's quad 16550 UART, with the data rings its
+// kernel driver keeps, and the far end of the line: a pseudo-terminal whose
+// slave side an outside program (or a test) opens.
+//
+// Register access (the card's UART controls) is a plain 16550: divisor latch
+// under LCR bit 7, 16-byte receive FIFO, IIR with the FIFO bits, loop-back
+// under MCR bit 4, scratch register. The driver's interrupt service runs when
+// the ring services are called: it moves, paced by the line's rate (the
+// card's 8 MHz UART clock over 16 x divisor, start, data, parity and stop
+// bits), bytes of the transmit ring out while the transmit interrupt is
+// enabled, and bytes from the line into the receive ring while the receive
+// interrupt is enabled. A receive entry is the byte with the line status it
+// was read with in the high byte.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/kernel/OS.h"
+
+namespace sim::spc {
+
+class Uart {
+ public:
+  static constexpr int kRing = 1024;
+  static constexpr double kClockHz = 8000000.0;
+
+  Uart();
+  ~Uart();
+  Uart(Uart const&) = delete;
+  Uart& operator=(Uart const&) = delete;
+
+  // The pseudo-terminal's slave path ("" when none could be made).
+  std::string const& FarEnd() const { return slave_; }
+
+  // Registers 0 to 7.
+  uint8_t Read(unsigned reg);
+  void Write(unsigned reg, uint8_t value);
+
+  // The driver's ring services; each first runs the interrupt service.
+  struct RingState {
+    int count, pause, resume;
+  };
+  void Reset();
+  RingState State(int ring);
+  int Add(int ring, uint16_t value);  // 0, or -1 when full
+  uint16_t Get(int ring);             // 0 when empty
+  uint16_t flow = 0, debug = 0, fifoDepth = 1;
+
+  // Buffered calls of the HN5 card: bytes out at once, one byte in (-1: none).
+  int SendNow(uint8_t const* bytes, int count);
+  int ReceiveNow();
+
+  // Line rate and character length from the divisor and LCR.
+  double BitsPerSecond() const;
+  int BitsPerChar() const;
+  void Service();
+
+ private:
+  void ToLine(uint8_t byte);
+  void FromLine(size_t budget);
+  uint8_t Lsr() const;
+
+  int master_ = -1;
+  std::string slave_;
+  uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0, fcr_ = 0, dll_ = 12, dlm_ = 0;
+  bool thrEmptyPending_ = false;
+  std::deque<uint8_t> rxFifo_;
+  std::deque<uint16_t> rings_[2];
+  bigtime_t last_ = 0;
+  double credit_ = 0;  // characters the line could have moved since last_
+};
+
+}  // namespace sim::spc
