@@ -23,11 +23,6 @@ void Put32(unsigned char* p, unsigned long v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-bool HasSignature(unsigned char const* s) { return s[510] == 0x55 && s[511] == 0xAA; }
-
-// A boot sector starts with a jump; a master boot record starts with code.
-bool StartsWithJump(unsigned char const* s) { return s[0] == 0xEB || s[0] == 0xE9; }
-
 int ReadSectorsOf(int id, unsigned long first, unsigned short sectorSize, unsigned count,
                   unsigned char* out) {
   if (theFileSystem == nullptr) return ERR_NO_VOLUME;
@@ -194,6 +189,11 @@ unsigned long Partition::Bias() const {
   return Get32(data.data() + kTableOffset + 16 * first + 8);
 }
 
+void Partition::Bias(unsigned long sectors) {
+  int const first = GetValidEntry(0);
+  if (first >= 0) Table(first).BeginRelSect(sectors);
+}
+
 char const* Partition::OEMName() const {
   oem[0] = 0;
   if (!IsExtTable()) return oem;
@@ -270,38 +270,31 @@ int BootSector::Read(int id, BootSector** out, unsigned short sectorSize) {
   if (out == nullptr) return ERR_NO_MEMORY;
   *out = nullptr;
   if (sectorSize < kSize) sectorSize = kSize;
-  std::vector<unsigned char> sector(sectorSize, 0);
-  int status = ReadSectorsOf(id, 0, sectorSize, 1, sector.data());
-  if (status != 0) return status;
   auto* partition = new (std::nothrow) Partition(id, sectorSize);
   if (partition == nullptr) return ERR_NO_MEMORY;
-  unsigned long first = 0;
-  if (HasSignature(sector.data()) && !StartsWithJump(sector.data())) {
-    // A partition table: the boot sector is the first sector of the first
-    // partition that has a type.
-    std::memcpy(partition->DataBytes(), sector.data(), sectorSize);
-    for (int entry = 0; entry < 4; ++entry) {
-      unsigned char const* e = sector.data() + Partition::kTableOffset + 16 * entry;
-      if (e[4] != 0) {
-        first = Get32(e + 8);
-        break;
-      }
-    }
-    if (first != 0) {
-      status = ReadSectorsOf(id, first, sectorSize, 1, sector.data());
-      if (status != 0) {
+  bool fat32 = false;
+  bool withPartition = true;
+  if (!FileSystem::IsFloppy(id)) {
+    int const status = partition->Read();
+    if (status == 0) {
+      int const entry = partition->GetValidEntry(0);
+      if (entry < 0) {
         delete partition;
-        return status;
+        return ERR_INVALID_PARTITION;
       }
+      unsigned char const type = partition->Table(entry).SysType();
+      fat32 = type == 11 || type == 12;
+    } else if (theFileSystem != nullptr &&
+               (theFileSystem->IsDVD_RAM(id) || theFileSystem->IsBD_RE(id))) {
+      // Rewritable discs carry FAT32 without a partition sector.
+      fat32 = true;
+      withPartition = false;
+      for (int n = 0; n < 4; ++n) partition->Table(n).Clear();
+    } else {
+      delete partition;
+      return status;
     }
   }
-  // A sector without the boot signature holds no FAT boot sector (an
-  // unformatted or foreign medium): no object.
-  if (!HasSignature(sector.data())) {
-    delete partition;
-    return ERR_INVALID_BOOT;
-  }
-  bool const fat32 = (sector[22] | (sector[23] << 8)) == 0;
   BootSector* boot =
       fat32 ? static_cast<BootSector*>(new (std::nothrow) BootSector32(id, sectorSize, partition))
             : new (std::nothrow) BootSector16(id, sectorSize, partition);
@@ -309,41 +302,97 @@ int BootSector::Read(int id, BootSector** out, unsigned short sectorSize) {
     delete partition;
     return ERR_NO_MEMORY;
   }
-  std::memcpy(boot->data.data(), sector.data(), sectorSize);
-  boot->firstSector = first;
-  char const* oem = boot->OEMName();
-  if (std::strncmp(oem, "ZOVIDO", 6) == 0) {
-    int const count = (oem[6] >= '0' && oem[6] <= '9' ? (oem[6] - '0') * 10 : 0) +
-                      (oem[7] >= '0' && oem[7] <= '9' ? oem[7] - '0' : 0);
-    boot->metaClusters = count > 0 ? static_cast<unsigned>(count) : 1;
-  }
-  // The rest of the reserved area (the free-space sector among it).
-  unsigned const reserved = boot->ReservedSectors();
-  if (reserved > 1 && reserved <= 511) {
-    boot->Grow(reserved);
-    if (boot->sectorCount == reserved) {
-      status =
-          ReadSectorsOf(id, first + 1, sectorSize, reserved - 1, boot->data.data() + sectorSize);
-      if (status != 0) {
-        delete boot;
-        return status;
-      }
-    }
+  int status = boot->Read(withPartition);
+  if (status != 0 && !withPartition) status = ERR_INVALID_PARTITION;
+  if (status != 0) {
+    delete boot;
+    return status;
   }
   *out = boot;
   return 0;
 }
 
-bool BootSector::IsValid() const {
-  if (!HasSignature(data.data())) return false;
-  unsigned short const bytes = BytesPerSector();
-  if (bytes != 512 && bytes != 1024 && bytes != 2048 && bytes != 4096) return false;
-  unsigned const spc = SectorsPerCluster();
-  return (spc & (spc - 1)) == 0;
+int BootSector::Read(bool withPartition) {
+  unsigned long first = 0;
+  if (withPartition) {
+    if (FileSystem::IsFloppy(volumeID) || part->GetValidEntry(0) < 0) return ERR_INVALID_PARTITION;
+    first = part->Bias();
+  }
+  int status = ReadSectorsOf(volumeID, first, sectorSize, 1, data.data());
+  if (status != 0) return status;
+  firstSector = first;
+  if (BytesPerSector() != sectorSize) {
+    Printf("BootSector::Read(): BytesPerSector() = %04xH\n", BytesPerSector());
+    status = ERR_SECTOR_SIZE;
+  }
+  if (TrueFATCount() != 2) Printf("BootSector::Read(): TrueFATCount() = %02xH\n", TrueFATCount());
+  if (status == 0 && (ReservedSectors() == 0 || ReservedSectors() > 511)) {
+    Printf("BootSector::Read(): ReservedSectors() = %04xH\n", ReservedSectors());
+    status = ERR_SECTOR_SIZE;
+  }
+  char const* oem = OEMName();
+  if (std::strncmp(oem, "ZOVIDO", 6) == 0) {
+    int const count = (oem[6] >= '0' && oem[6] <= '9' ? (oem[6] - '0') * 10 : 0) +
+                      (oem[7] >= '0' && oem[7] <= '9' ? oem[7] - '0' : 0);
+    // No digits would map every cluster onto the first one.
+    metaClusters = count > 0 ? static_cast<unsigned>(count) : 1;
+  }
+  if (status != 0) return status;
+  // The rest of the reserved area (the free-space sector among it).
+  unsigned const reserved = ReservedSectors();
+  if (reserved > 1) {
+    Grow(reserved);
+    if (sectorCount < reserved) return ERR_NO_MEMORY;
+    status = ReadSectorsOf(volumeID, first + 1, sectorSize, reserved - 1, data.data() + sectorSize);
+  }
+  return status;
 }
 
-bool BootSector16::IsValid() const { return BootSector::IsValid(); }
-bool BootSector32::IsValid() const { return BootSector::IsValid(); }
+bool BootSector::IsValid() const {
+  if (BootID() != 0xAA550000 || BytesPerSector() != sectorSize) return false;
+  if (TrueFATCount() == 0 || SectorsPerFAT() == 0 || ReservedSectors() == 0 || TotalSectors() == 0)
+    return false;
+  // Tables and root region that reach past the volume leave no data area.
+  return TotalDataSectors() >= SectorsPerCluster();
+}
+
+bool BootSector16::IsValid() const {
+  if (!BootSector::IsValid()) return false;
+  if (RootDirSectors() == 0) {
+    Printf("BootSector16 not valid! RootDirSectors=0\n");
+    return false;
+  }
+  return true;
+}
+
+bool BootSector32::IsValid() const {
+  if (!BootSector::IsValid()) return false;
+  unsigned const fs = FreeSpaceSector();
+  if (fs != 0xFFFF) {
+    if (fs == 0 || fs >= ReservedSectors() || fs >= sectorCount) {
+      Printf("BootSector32 not valid! FreeSpaceSector=%04xH >= ReservedSectors=%04xH\n", fs,
+             ReservedSectors());
+      return false;
+    }
+    unsigned char const* s = data.data() + static_cast<size_t>(fs) * sectorSize;
+    if (!IsFreeSpaceRecord(s)) {
+      if (FILESYS_DebugFlag)
+        Printf(
+            "FreeSpace invalid! sizeof( FreeSpace )=%03xH extBootSig=%08xH fsStartSig=%08xH "
+            "fsEndSig=%08xH\n",
+            512, static_cast<unsigned>(Get32(s + 484)), static_cast<unsigned>(Get32(s)),
+            static_cast<unsigned>(Get32(s + 508)));
+      return false;
+    }
+  }
+  unsigned const backup = BackupBootSector();
+  if (backup != 0xFFFF && (backup == 0 || backup >= ReservedSectors())) {
+    Printf("BootSector32 not valid! BackupBootSector=%04xH >= ReservedSectors=%04xH\n", backup,
+           ReservedSectors());
+    return false;
+  }
+  return true;
+}
 
 void BootSector::Reset() {
   std::memset(data.data() + 3, 0, static_cast<size_t>(DataSize()));
@@ -461,6 +510,38 @@ void BootSector::MapBIOSSector(unsigned long sector, unsigned short* cylinder, u
   if (cylinder != nullptr) *cylinder = static_cast<unsigned short>(sector / perCylinder);
   if (head != nullptr) *head = static_cast<unsigned short>(rest / perTrack);
   if (sectorInTrack != nullptr) *sectorInTrack = static_cast<unsigned short>(rest % perTrack + 1);
+}
+
+unsigned BootSector::MapBIOSSectors(unsigned long sector, unsigned count, unsigned short* cylinder,
+                                    unsigned short* head, unsigned short* sectorInTrack) const {
+  unsigned short s = 1;
+  MapBIOSSector(sector, cylinder, head, &s);
+  if (sectorInTrack != nullptr) *sectorInTrack = s;
+  unsigned long const perTrack = SectorsPerTrack();
+  unsigned long n = perTrack >= s ? perTrack - s + 1 : 1;
+  if (n > count) n = count;
+  if (n > 21) n = 21;
+  return static_cast<unsigned>(n);
+}
+
+bool BootSector::RFSAlignedFlag() const {
+  return FileSystem::IsSCSI(volumeID) && FirstDataSector() % SectorsPerCluster() == 0;
+}
+
+char const* BootSector32::UnitSerialNumber() const {
+  unitSerial[0] = 0;
+  if (data.size() < kUnitSerialAt + 32) return unitSerial;
+  std::memcpy(unitSerial, data.data() + kUnitSerialAt, 32);
+  unitSerial[32] = 0;
+  return unitSerial;
+}
+
+int BootSector32::UnitSerialNumber(char const* text) {
+  if (data.size() < kUnitSerialAt + 32) return ERR_INVALID_BOOT;
+  std::memset(data.data() + kUnitSerialAt, 0, 32);
+  if (text != nullptr) std::memcpy(data.data() + kUnitSerialAt, text, strnlen(text, 32));
+  Printf("CFT: Writing open flag %s", text != nullptr ? text : "");
+  return Write(part->GetValidEntry(0) < 0);
 }
 
 void BootSector::SetFATVersion(int version, int pad) {

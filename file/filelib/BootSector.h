@@ -7,6 +7,7 @@
 // All multi-byte fields are little-endian; text fields are space-padded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,8 @@ class Partition {
   int GetValidEntry(int n) const;
   // BeginRelSect of the first valid entry, or 0.
   unsigned long Bias() const;
+  // Sets the first valid entry's BeginRelSect (nothing without one).
+  void Bias(unsigned long sectors);
 
   unsigned char TableType() const { return data[445]; }
   void TableType(unsigned char type) { data[445] = type; }
@@ -146,11 +149,20 @@ class BootSector {
   virtual void VolumeLabel(char const* label) = 0;
   virtual char const* SystemName() const = 0;
   virtual void SystemName(char const* name) = 0;
+  virtual unsigned FileSysVersion() const = 0;
+  virtual void FileSysVersion(unsigned version) = 0;
+  // Bits 0-3 the active table, bit 7 set: only that one is kept.
+  virtual unsigned ExtendedFlags() const = 0;
+  virtual void ExtendedFlags(unsigned flags) = 0;
   // 0xFFFF: none.
   virtual unsigned FreeSpaceSector() const = 0;
   virtual void FreeSpaceSector(unsigned sector) = 0;
   virtual unsigned BackupBootSector() const = 0;
   virtual void BackupBootSector(unsigned sector) = 0;
+  // The crash-recovery open flag: 32 characters in the 32-bit generation's
+  // reserved area; the 16-bit one has none ("" and no write).
+  virtual char const* UnitSerialNumber() const = 0;
+  virtual int UnitSerialNumber(char const* text) = 0;
 
   // ---- common fields ----
   // The 8-character OEM name, terminated.
@@ -216,8 +228,26 @@ class BootSector {
   // The first sector of a cluster (a metacluster number on metacluster
   // volumes).
   unsigned long MapCluster(unsigned long cluster) const;
+  unsigned long FATSectors() const { return 2 * SectorsPerFAT(); }
+  // The data area's start in units of one metacluster from sector 0.
+  unsigned long FirstRFSDataCluster() const {
+    return FirstDataSector() / (static_cast<unsigned long>(SectorsPerCluster()) * metaClusters);
+  }
+  bool RFSAlignedFlag() const;
+  unsigned long SectorCount(unsigned long bytes) const {
+    return (bytes + BytesPerSector() - 1) / BytesPerSector();
+  }
+  unsigned ActiveFAT() const { return ExtendedFlags() & 0x0F; }
+  bool IsFATMirrored() const { return (ExtendedFlags() & 0x80) == 0; }
+  int DOSVersion() const { return ExtBootID() == 0x29 ? 64 : 48; }
+  bool IsFreeSpaceDefined() const { return FreeSpaceSector() != 0xFFFF; }
+  bool IsBackupBootDefined() const { return BackupBootSector() != 0xFFFF; }
   void MapBIOSSector(unsigned long sector, unsigned short* cylinder, unsigned short* head,
                      unsigned short* sectorInTrack) const;
+  // Also how many sectors from there can move at once: to the end of the
+  // track, at most count and at most 21.
+  unsigned MapBIOSSectors(unsigned long sector, unsigned count, unsigned short* cylinder,
+                          unsigned short* head, unsigned short* sectorInTrack) const;
 
   // Sets the OEM name "MORVU5.0", the system name and the sectors per FAT
   // for a FAT version; with pad, on a SCSI disk, grows the reserved area so
@@ -229,6 +259,11 @@ class BootSector {
   // area at the partition's first sector (sector 0 with noPartition).
   // 0, 37 without a valid partition entry, or the write's status.
   int Write(int noPartition);
+  // Reads the boot sector at the partition's bias (sector 0 without it) and
+  // the reserved sectors after it: 37 without a valid entry or on the
+  // floppy, 22 for a sector size other than the drive's or reserved
+  // sectors 0 or above 511.
+  int Read(bool withPartition);
   // Writes buffered sector n of the boot area.
   int UpdateSector(unsigned n);
   // New boot code for buffered sector n: sector 0 keeps the volume's own
@@ -290,10 +325,16 @@ class BootSector16 : public BootSector {
   void VolumeLabel(char const* label) override { Text(43, 11, label); }
   char const* SystemName() const override { return Text(54, 8, systemName); }
   void SystemName(char const* name) override { Text(54, 8, name); }
+  unsigned FileSysVersion() const override { return 0; }
+  void FileSysVersion(unsigned) override {}
+  unsigned ExtendedFlags() const override { return 0; }
+  void ExtendedFlags(unsigned) override {}
   unsigned FreeSpaceSector() const override { return 0xFFFF; }
   void FreeSpaceSector(unsigned) override {}
   unsigned BackupBootSector() const override { return 0xFFFF; }
   void BackupBootSector(unsigned) override {}
+  char const* UnitSerialNumber() const override { return ""; }
+  int UnitSerialNumber(char const*) override { return 0; }
 
  private:
   mutable char systemName[9] = {};
@@ -323,11 +364,19 @@ class BootSector32 : public BootSector {
   void VolumeLabel(char const* label) override { Text(71, 11, label); }
   char const* SystemName() const override { return Text(82, 8, systemName); }
   void SystemName(char const* name) override { Text(82, 8, name); }
+  unsigned FileSysVersion() const override { return Le16(42); }
+  void FileSysVersion(unsigned version) override { Le16(42, version); }
+  unsigned ExtendedFlags() const override { return Le16(40); }
+  void ExtendedFlags(unsigned flags) override { Le16(40, flags); }
   unsigned FreeSpaceSector() const override { return Le16(48); }
   void FreeSpaceSector(unsigned sector) override { Le16(48, sector); }
   unsigned BackupBootSector() const override { return Le16(50); }
   void BackupBootSector(unsigned sector) override { Le16(50, sector); }
+  char const* UnitSerialNumber() const override;
+  int UnitSerialNumber(char const* text) override;
 
  private:
+  static constexpr size_t kUnitSerialAt = 1472;
   mutable char systemName[9] = {};
+  mutable char unitSerial[33] = {};
 };

@@ -66,7 +66,8 @@ class CopyVolumeTest : public voltest::VolumeTest {
     options.errors = platform::RunOptions::Output::Capture;
     options.timeoutMicros = 30'000'000;
     auto const made = platform::CommandRunner::Run(
-        platform::Command("/usr/sbin/mkfs.vfat").Args({"-F", "12", "-s", "8", "-n", "TAKES", path}),
+        platform::Command("/usr/sbin/mkfs.vfat")
+            .Args({"-F", "12", "--mbr=y", "-s", "8", "-n", "TAKES", path}),
         options);
     if (made.outcome != platform::RunResult::Outcome::Exited || made.exitCode != 0) {
       ADD_FAILURE() << "mkfs.vfat: " << made.errors;
@@ -178,7 +179,7 @@ TEST_F(CopyVolumeTest, RefusalsAndFailuresLeaveTheSourceAsItWas) {
   Case const cases[] = {
       {"exact: not SCSI ids", true, 12, 3, ERR_NO_VOLUME},
       {"exact: the same disk", true, 0, 0, ERR_DUPLICATE_FILENAME},
-      {"exact: no boot sector on the source", true, 2, 3, ERR_INVALID_BOOT},
+      {"exact: no partition sector on the source", true, 2, 3, ERR_INVALID_PARTITION},
       {"exact: no disk at the destination", true, 0, 7, ERR_NO_SCSI_DEVICE},
       {"exact: write-protected destination", true, 0, 4, ERR_FILE_WRITE},
       {"files: not SCSI ids", false, 0, 20, ERR_NO_VOLUME},

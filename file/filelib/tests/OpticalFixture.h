@@ -177,7 +177,7 @@ class OpticalTest : public voltest::VolumeTest {
   std::string MkFat(char const* label) {
     std::string const path = temp + "/fat32.img";
     std::filesystem::remove(path);  // mkfs.vfat -C makes a new file only
-    Tool("/usr/sbin/mkfs.vfat", {"-F", "32", "-n", label, "-C", path, "40000"});
+    Tool("/usr/sbin/mkfs.vfat", {"-F", "32", "--mbr=y", "-n", label, "-C", path, "40000"});
     return path;
   }
 

@@ -96,7 +96,21 @@ inline void WriteBootSector(unsigned char* s, char const* oem, char const* label
   s[33] = 0x00;
   s[34] = 0x10;
   unsigned char* ext = s + (fat32 ? 64 : 36);
-  if (!fat32) s[22] = 9;  // sectors per FAT (16-bit)
+  if (fat32) {
+    s[36] = 9;     // sectors per FAT (32-bit)
+    s[44] = 2;     // root folder cluster
+    s[48] = 0xFF;  // no free-space sector
+    s[49] = 0xFF;
+    s[50] = 0xFF;  // no backup boot sector
+    s[51] = 0xFF;
+  } else {
+    s[17] = 0x00;  // 512 root entries
+    s[18] = 0x02;
+    s[22] = 9;  // sectors per FAT (16-bit)
+  }
+  // A table in the boot sector itself naming the volume from sector 0 (as
+  // mkfs.vfat --mbr makes it); a real partition sector in front overrides it.
+  s[446 + 4] = fat32 ? 0x0C : 0x06;
   ext[2] = 0x29;
   char padded[12];
   std::snprintf(padded, sizeof padded, "%-11s", label);

@@ -380,7 +380,7 @@ TEST_F(VolumeTest, ResetVolumeChoosesTheClassByTheMediumsKind) {
   mbr[446 + 8] = 63;
   mbr[510] = 0x55;
   mbr[511] = 0xAA;
-  voltest::WriteBootSector(disk->Block(63), "MSWIN4.1", "EXPORT", false);
+  voltest::WriteBootSector(disk->Block(63), "MSWIN4.1", "EXPORT");
   char label[64];
   EXPECT_EQ(fs->GetFileSystemType(3, label), FileSystem::kFAT32);
   EXPECT_STREQ(label, "EXPORT");
