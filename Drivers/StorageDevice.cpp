@@ -81,6 +81,10 @@ int StorageSCSI::Initialize() {
 }
 
 void StorageSCSI::Shutdown() {
+  for (int& fd : others) {
+    if (fd >= 0) RTXDriver::Close(fd);
+    fd = -1;
+  }
   if (handle < 0) return;
   RTXDriver::Close(handle);
   if (atapiUnit && Storage::ATAPIDriver() == handle) Storage::SetATAPIDriver(-1);
@@ -88,7 +92,20 @@ void StorageSCSI::Shutdown() {
   Printf("Storage: Driver closed\n");
 }
 
-int StorageSCSI::Issue(unsigned char const* cdb, int cdbLength, unsigned long length,
+int StorageSCSI::HandleOf(unsigned char id) {
+  if (handle < 0) return -1;
+  if (static_cast<int>(id) == ID() || atapiUnit) return handle;
+  if (id >= sizeof others / sizeof others[0]) return -1;
+  if (others[id] < 0) {
+    char path[64];
+    Storage::TargetPath(id, path, sizeof path);
+    int const fd = RTXDriver::Open(path, 2);
+    others[id] = fd < 0 ? -1 : fd;
+  }
+  return others[id];
+}
+
+int StorageSCSI::Issue(int fd, unsigned char const* cdb, int cdbLength, unsigned long length,
                        unsigned char* data, unsigned char* sense, int timeoutSeconds,
                        int* scsiStatus) {
   unsigned long const bytes = length & (kWriteBit - 1);
@@ -103,7 +120,7 @@ int StorageSCSI::Issue(unsigned char const* cdb, int cdbLength, unsigned long le
   io.sbp = sense;
   io.mx_sb_len = 32;
   io.timeout = static_cast<unsigned>(timeoutSeconds > 0 ? timeoutSeconds : 0) * 1000u;
-  int const stat = RTXDriver::Control(handle, SG_IO, &io, sizeof io);
+  int const stat = RTXDriver::Control(fd, SG_IO, &io, sizeof io);
   *scsiStatus = io.status & 0x3E;
   return stat < 0 ? stat : 0;
 }
@@ -123,10 +140,11 @@ int StorageSCSI::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned lon
     std::memcpy(command, cdb, sizeof command);
     cdbLength = 12;
   }
-  if (handle < 0) return 13;
+  int const fd = HandleOf(id);
+  if (fd < 0) return 13;
   if ((length & (kWriteBit - 1)) != 0 && data == nullptr) return 12;
   int status = 0;
-  int stat = Issue(command, cdbLength, length, data, sense, timeoutSeconds, &status);
+  int stat = Issue(fd, command, cdbLength, length, data, sense, timeoutSeconds, &status);
   if (stat != 0) {
     Printf("SCSI: Error issuing command to ID=%d (stat = %x)\n", id, stat);
     return 13;
@@ -149,7 +167,7 @@ int StorageSCSI::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned lon
     unsigned char asked[32] = {};
     unsigned char scratch[32] = {};
     int requestStatus = 0;
-    Issue(request, atapiUnit ? 12 : 6, sizeof asked, asked, scratch, timeoutSeconds,
+    Issue(fd, request, atapiUnit ? 12 : 6, sizeof asked, asked, scratch, timeoutSeconds,
           &requestStatus);
     key = asked[2] & 0x0F;
     code = asked[12];
@@ -169,7 +187,7 @@ int StorageSCSI::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned lon
     return 14;
   }
   std::memset(sense, 0, 32);
-  stat = Issue(command, cdbLength, length, data, sense, timeoutSeconds, &status);
+  stat = Issue(fd, command, cdbLength, length, data, sense, timeoutSeconds, &status);
   if (stat != 0) {
     Printf("SCSI: Error issuing command to ID=%d (stat = %x)\n", id, stat);
     return 13;

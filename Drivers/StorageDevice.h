@@ -116,11 +116,15 @@ class StorageSCSI : public StorageDevice {
  private:
   // One command block once; the platform status (0 when issued) and the
   // SCSI status byte.
-  int Issue(unsigned char const* cdb, int cdbLength, unsigned long length, unsigned char* data,
-            unsigned char* sense, int timeoutSeconds, int* scsiStatus);
+  int Issue(int fd, unsigned char const* cdb, int cdbLength, unsigned long length,
+            unsigned char* data, unsigned char* sense, int timeoutSeconds, int* scsiStatus);
+  // The tape transfers name other disks: their ids are opened on their own
+  // bus paths, so that a cluster is read from its disk, not from the tape.
+  int HandleOf(unsigned char id);
   int TapeClusters(bool backup, unsigned char tapeId, ClusterID const* clusters,
                    unsigned short count, unsigned short* done, unsigned char* sense,
                    int timeoutSeconds);
   int handle = -1;
   int atapiUnit;
+  int others[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -169,6 +170,56 @@ TEST_F(StorageSCSIFixture, MediumErrorIsRetriedOnceThenReported) {
   EXPECT_EQ(sense[2] & 0x0F, 3);
   EXPECT_TRUE(Log()->Has("SCSI: Check Condition (K03"));
   EXPECT_TRUE(Log()->Has("from ID=2 (command 28)\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StorageSCSIFixture, BackupAndRestoreMoveClustersBetweenTheirDisksAndTheTape) {
+  Disk(1, 8 * 0x20000);
+  std::string const tapeImage = dir + "/tape.tap";
+  files.push_back(tapeImage);
+  std::FILE* blank = std::fopen(tapeImage.c_str(), "w");
+  ASSERT_NE(blank, nullptr);
+  std::fclose(blank);
+  auto tape = std::make_shared<sim::TapeTarget>(
+      sim::ScsiTarget::Identity{1, true, "MORVU", "IMAGE TAPE", "1.0", ""}, tapeImage);
+  std::string const tapePath = sim::ScsiTarget::Path(4);
+  ASSERT_EQ(platform::DeviceRegistry::Get().Register(tapePath, tape), B_OK);
+  paths.push_back(tapePath);
+
+  StorageSCSI disk(1), streamer(4);
+  ASSERT_EQ(disk.Initialize(), 0);
+  ASSERT_EQ(streamer.Initialize(), 0);
+  std::vector<unsigned char> a(0x20000), b(0x20000), in(0x20000);
+  for (size_t i = 0; i < a.size(); ++i) {
+    a[i] = static_cast<unsigned char>(i);
+    b[i] = static_cast<unsigned char>(~i * 3);
+  }
+  unsigned char sense[32];
+  ASSERT_EQ(disk.WriteCluster(1, 2, a.data(), sense, 5), 0);
+  ASSERT_EQ(disk.WriteCluster(1, 3, b.data(), sense, 5), 0);
+
+  ClusterID const saved[] = {ClusterID(1, 2), ClusterID(1, 3)};
+  unsigned short done = 0;
+  ASSERT_EQ(streamer.BackupClusters(4, saved, 2, &done, sense, 5), 0);
+  EXPECT_EQ(done, 2);
+  unsigned char const rewind[6] = {0x01, 0, 0, 0, 0, 0};
+  ASSERT_EQ(streamer.DoSCSI(4, rewind, 0, nullptr, sense, 5, 0), 0);
+  ClusterID const restored[] = {ClusterID(1, 6), ClusterID(1, 7)};
+  ASSERT_EQ(streamer.RestoreClusters(4, restored, 2, &done, sense, 5), 0);
+  EXPECT_EQ(done, 2);
+  ASSERT_EQ(disk.ReadCluster(1, 6, in.data(), sense, 5), 0);
+  EXPECT_EQ(in, a);
+  ASSERT_EQ(disk.ReadCluster(1, 7, in.data(), sense, 5), 0);
+  EXPECT_EQ(in, b);
+
+  // Past the tape's end the restore stops at the failing cluster.
+  ClusterID const more[] = {ClusterID(1, 0), ClusterID(1, 1)};
+  EXPECT_NE(streamer.RestoreClusters(4, more, 2, &done, sense, 5), 0);
+  EXPECT_EQ(done, 1);
+  streamer.Shutdown();
 }
 
 }  // namespace
