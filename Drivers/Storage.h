@@ -28,6 +28,11 @@ class Storage {
   virtual int SetSectorSize(unsigned char id, unsigned short sectorSize, int tags);
   virtual int SetClusterSize(unsigned char id, unsigned long sectorsPerCluster,
                              unsigned long firstCluster, int multiplier);
+  // Record mirroring belongs to the first storage device: the DSP board when
+  // one is loaded; the host card's bus cannot mirror.
+  virtual bool CanMirrorDisks() const;
+  // (-1, -1) turns it off.
+  virtual int SetRecordMirror(int source, int dest);
   // The device path of a SCSI id on the storage card's bus.
   static void TargetPath(unsigned int id, char* path, int size);
 

@@ -7,6 +7,7 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
+#include "Drivers/Storage.h"
 #include "RTXSemaphore.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/CFileManagementData.h"
@@ -495,7 +496,7 @@ int FileSystem::WriteSector(int id, void const* buffer, unsigned long sector, un
 
 bool FileSystem::CanMirrorDisks() const {
   // Mirroring is the storage engine's; without one nothing can be mirrored.
-  return false;
+  return theStorage != nullptr && theStorage->CanMirrorDisks();
 }
 
 void FileSystem::SetMirrorParameters(int source, int dest) {
@@ -508,8 +509,8 @@ int FileSystem::MirrorActive(int on) {
   mirrorActive = on;
   int const source = on ? mirrorSource : -1;
   int const dest = on ? mirrorDest : -1;
-  // The storage engine mirrors recorded clusters with (source, dest); there
-  // is none in this build to tell.
+  // The storage engine mirrors the recorded clusters.
+  if (theStorage != nullptr) theStorage->SetRecordMirror(source, dest);
   if (was != on)
     Printf("FileSystem: Turning Mirror %s (source = %d, dest = %d)\n", on ? "ON" : "OFF", source,
            dest);

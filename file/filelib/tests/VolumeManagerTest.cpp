@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
+#include "Drivers/Storage.h"
 #include "ErrorCodes.h"
 #include "VolumeFixture.h"
 #include "file/filelib/BootSector.h"
@@ -302,6 +305,33 @@ TEST_F(VolumeTest, CapacityDoesNotMountAndFreeBytesDoes) {
   fs->FreeBytes("3:");
   EXPECT_GT(disk->testUnitReadyCount, before);  // the mount asked the drive
   EXPECT_EQ(fs->Capacity("3:"), 4096LL * 512);
+}
+
+// Records what the volume manager tells the storage engine of mirroring.
+class MirrorStorage : public Storage {
+ public:
+  bool CanMirrorDisks() const override { return canMirror; }
+  int SetRecordMirror(int source, int dest) override {
+    calls.emplace_back(source, dest);
+    return 0;
+  }
+  bool canMirror = false;
+  std::vector<std::pair<int, int>> calls;
+};
+
+TEST_F(VolumeTest, MirroringAsksAndTellsTheStorageEngine) {
+  EXPECT_FALSE(fs->CanMirrorDisks());  // no engine
+  MirrorStorage storage;
+  theStorage = &storage;
+  EXPECT_FALSE(fs->CanMirrorDisks());
+  storage.canMirror = true;
+  EXPECT_TRUE(fs->CanMirrorDisks());
+  fs->SetMirrorParameters(2, 6);
+  fs->MirrorActive(1);
+  fs->MirrorActive(0);
+  theStorage = nullptr;
+  std::vector<std::pair<int, int>> const expected = {{2, 6}, {-1, -1}};
+  EXPECT_EQ(storage.calls, expected);
 }
 
 TEST_F(VolumeTest, SectorRoutingMirrorsTheSourceAndSparesReadOnlyVolumes) {
