@@ -1,0 +1,9 @@
+#include "platform/app/Handler.h"
+
+#include "platform/app/Looper.h"
+
+BLooper* BHandler::Looper() const { return dynamic_cast<BLooper*>(OwnerLooper()); }
+
+void BHandler::Receive(platform::app::Message* message) {
+  MessageReceived(static_cast<BMessage*>(message));
+}
