@@ -11,6 +11,7 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "app/MorvuApp.h"
+#include "app/TPreferences.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
@@ -38,6 +39,11 @@ int main() {
   if (chdir(platform::HostPaths::Root().c_str()) != 0)
     std::fprintf(stderr, "Morvu24: cannot enter the machine root %s\n",
                  platform::HostPaths::Root().c_str());
+  // The settings file, with its defaults when it is new or was damaged.
+  {
+    TPreferences prefs(MORVU_PREFS_FILE);
+    if (prefs.InitCheck() != B_OK) MorvuApp_SetDefaultSettings(&prefs);
+  }
   if (create_directory("/Archive", 0755) != B_OK)
     std::fprintf(stderr, "Morvu24: cannot create the archive volume %s\n",
                  platform::HostPaths::Map("/Archive").c_str());

@@ -168,3 +168,30 @@ TEST(Morvu24ProgramTest, AQuitRequestShutsTheRuntimeDownInOrderAndEndsWithStatus
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged settings file does not stop the program: it is logged, kept
+// beside the new one, and the program starts on the defaults.
+TEST(Morvu24ProgramTest, ADamagedSettingsFileIsKeptAsideAndTheProgramStartsOnDefaults) {
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("main"));
+  std::string const prefs = "home/config/settings/Morvu24_prefs";
+  machine.WriteFile(prefs, "MFM1 not really");
+  {
+    Morvu24Child child(machine.root);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor("Morvu24 started", std::chrono::seconds(20))) << child.seen;
+    EXPECT_NE(child.seen.find("Morvu24_prefs: init check failed (bad length)"), std::string::npos)
+        << child.seen;
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    EXPECT_EQ(child.WaitExit(std::chrono::seconds(20)), 0) << child.seen;
+  }
+  EXPECT_EQ(machine.ReadFile(prefs + ".damaged"), "MFM1 not really");
+  std::string const fresh = machine.ReadFile(prefs);
+  EXPECT_EQ(fresh.substr(0, 4), "MFM1");
+  EXPECT_NE(fresh.find("DVDCD_fifosize"), std::string::npos);
+  machine.Remove();
+}
+
+}  // namespace
