@@ -30,12 +30,21 @@ class BApplication : public BLooper, public platform::app::Application {
   // their hooks; everything else as in BLooper.
   void DispatchMessage(BMessage* message, BHandler* handler) override;
 
+  // Whether the mouse cursor is hidden over the program's windows; the
+  // window layer reads it (without a display there is no cursor to hide).
+  void HideCursor() { cursorHidden_ = true; }
+  void ShowCursor() { cursorHidden_ = false; }
+  bool IsCursorHidden() const { return cursorHidden_; }
+
  protected:
   // An application with the given command line (tests).
   BApplication(const char* signature, std::vector<std::string> args);
 
   void OnArgv(int32 argc, char** argv) override { ArgvReceived(argc, argv); }
   void OnReadyToRun() override { ReadyToRun(); }
+
+ private:
+  bool cursorHidden_ = false;
 };
 
 // The running application (the one made last) and a messenger to it.

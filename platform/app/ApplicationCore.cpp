@@ -49,7 +49,7 @@ class QuitSignals {
     int readEnd = signalPipe[0];
     watcher_ = std::thread([readEnd, app] {
       char c;
-      while (read(readEnd, &c, 1) == 1 && c == kSignalled) app->Post(kQuitRequested);
+      while (read(readEnd, &c, 1) == 1 && c == kSignalled) app->PostQuitRequest();
     });
     active_ = true;
   }

@@ -119,6 +119,11 @@ status_t Looper::Post(uint32 what, Handler* target) {
   return rc;
 }
 
+void Looper::PostQuitRequest() {
+  Message* m = NewMessage(kQuitRequested);
+  if (Deliver(port_, kPreferredToken, m, 0) != B_OK) quitAsked_ = true;
+}
+
 status_t Looper::AddHandler(Handler* handler) {
   if (handler == nullptr) return B_BAD_VALUE;
   Lock();
@@ -179,6 +184,13 @@ void Looper::Loop() {
     }
     Unlock();
     delete e.message;
+    if (quitAsked_.exchange(false) && !quitting_) {
+      Message* request = NewMessage(kQuitRequested);
+      Lock();
+      Dispatch(request, this);
+      Unlock();
+      delete request;
+    }
   }
 }
 

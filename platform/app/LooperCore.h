@@ -72,6 +72,9 @@ class Looper : public virtual Handler {
   // of this looper's handlers: B_MISMATCHED_VALUES otherwise.
   status_t Post(const Message& message, Handler* target = nullptr);
   status_t Post(uint32 what, Handler* target = nullptr);
+  // Posts a quit request to the looper itself without ever waiting: when
+  // the port is full, the loop takes the request after the message in hand.
+  void PostQuitRequest();
 
   bool Lock() { return lock_.Lock(); }
   void Unlock() { lock_.Unlock(); }
@@ -125,6 +128,7 @@ class Looper : public virtual Handler {
   std::vector<Handler*> handlers_;  // guarded by lock_
   Message* current_ = nullptr;
   std::atomic<bool> quitting_{false};
+  std::atomic<bool> quitAsked_{false};
 };
 
 // A local address of a handler: its looper's port and its token. Valid for

@@ -43,8 +43,8 @@ class NoteHandler : public BHandler {
 
 class TestLooper : public BLooper {
  public:
-  TestLooper(Journal* journal, bool* deleted)
-      : BLooper("test looper"), journal_(journal), deleted_(deleted) {}
+  TestLooper(Journal* journal, bool* deleted, int32 capacity = B_LOOPER_PORT_DEFAULT_CAPACITY)
+      : BLooper("test looper", B_NORMAL_PRIORITY, capacity), journal_(journal), deleted_(deleted) {}
   ~TestLooper() override { *deleted_ = true; }
   void MessageReceived(BMessage* message) override {
     int32 n = -1;
@@ -136,6 +136,25 @@ TEST(LooperTest, AQuitRequestAsksQuitRequestedAndARefusalKeepsTheLooperRunning) 
   EXPECT_FALSE(messenger.IsValid());
   BMessage lost = Numbered(2);
   EXPECT_EQ(messenger.SendMessage(&lost), B_BAD_PORT_ID);
+}
+
+// A quit request that finds the port full (Ctrl-C while the looper is
+// swamped) is not lost and does not wait: it comes after the message in hand.
+TEST(LooperTest, AQuitRequestThatFindsThePortFullComesNext) {
+  Journal journal;
+  bool deleted = false;
+  auto* looper = new TestLooper(&journal, &deleted, 2);
+  looper->allowQuit = true;
+  BMessage one = Numbered(1), two = Numbered(2);
+  ASSERT_EQ(looper->PostMessage(&one), B_OK);
+  ASSERT_EQ(looper->PostMessage(&two), B_OK);
+  looper->PostQuitRequest();
+  thread_id thread = looper->Run();
+  ASSERT_GT(thread, 0);
+  status_t exitValue;
+  ASSERT_EQ(wait_for_thread(thread, &exitValue), B_OK);
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"looper:1", "quit yes"}));
 }
 
 TEST(LooperTest, MessengersAddressOneHandlerAndRefuseWhatTheyCannotCarry) {
