@@ -81,7 +81,7 @@ status_t Message::AddItem(const char* name, uint32 type, const void* data, size_
                           bool fixedSize) {
   if (name == nullptr || name[0] == '\0' || strlen(name) > 0xffff) return B_BAD_VALUE;
   if (data == nullptr && size != 0) return B_BAD_VALUE;
-  if (size > 0xffffffffu) return B_BAD_VALUE;
+  if (size > 0xffffffffu || (fixedSize && size == 0)) return B_BAD_VALUE;
   Field* f = FindField(name);
   if (f == nullptr) {
     fields_.push_back(Field{name, type, fixedSize, {}});
@@ -228,7 +228,8 @@ status_t Message::Unflatten(const void* data, size_t size, std::string* why) {
       const uint8* sz;
       if (!r.Take(4, &sz)) return Bad(why, "bad field record");
       uint64 itemSize = GetU32(sz);
-      if (itemSize * items > r.left) return Bad(why, "bad field record");
+      // Empty fixed-size items would let a count of billions cost nothing to state.
+      if (itemSize == 0 || itemSize * items > r.left) return Bad(why, "bad field record");
       for (uint32 k = 0; k < items; ++k) {
         const uint8* item = nullptr;
         if (!r.Take(size_t(itemSize), &item)) return Bad(why, "bad field record");

@@ -33,8 +33,8 @@ class Message {
   virtual Message* Clone() const { return new Message(*this); }
 
   // Adds an item to the field, creating the field. B_BAD_VALUE for an empty
-  // name or (fixed-size field) an item of another size, B_BAD_TYPE when the
-  // field exists with another type.
+  // name, an empty fixed-size item or (fixed-size field) an item of another size, B_BAD_TYPE when
+  // the field exists with another type.
   status_t AddItem(const char* name, uint32 type, const void* data, size_t size, bool fixedSize);
   // B_NAME_NOT_FOUND, B_BAD_TYPE or B_BAD_INDEX; else points at the stored bytes.
   status_t FindItem(const char* name, uint32 type, int32 index, const void** data,

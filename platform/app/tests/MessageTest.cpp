@@ -172,6 +172,14 @@ TEST(MessageTest, DamagedBlocksAreRefusedAndChangeNothing) {
   std::string hugeCount = good;
   PutU32(hugeCount, 16 + 8, 0x40000000);  // item count of the first field
   Reseal(hugeCount);
+  BMessage sized(1);
+  sized.AddInt32("a", 1);
+  std::string zeroSize = sized.Message::Flatten();
+  std::string sizedHead = zeroSize.substr(0, 16 + 12 + 1);
+  zeroSize = sizedHead + std::string(4, '\0') + zeroSize.substr(sizedHead.size() + 4 + 4);
+  PutU32(zeroSize, 4, uint32(zeroSize.size()));
+  PutU32(zeroSize, 16 + 8, 0xffffffff);  // items of size 0: a count that costs nothing
+  Reseal(zeroSize);
   std::string emptyName = good;
   emptyName[16] = 0;
   emptyName[17] = 0;
@@ -196,6 +204,7 @@ TEST(MessageTest, DamagedBlocksAreRefusedAndChangeNothing) {
       {"fewer fields than records", fewerFields, "bad length"},
       {"item count past the end", hugeCount, "bad field record"},
       {"empty field name", emptyName, "bad field record"},
+      {"fixed items of size 0", zeroSize, "bad field record"},
       {"a name twice", namedTwice, "field named twice"},
   };
   for (const Case& c : cases) {
@@ -221,6 +230,7 @@ TEST(MessageTest, TypedFindsRefuseItemsOfTheWrongSize) {
   EXPECT_EQ(m.FindString("s", &s), B_BAD_DATA);
   EXPECT_EQ(s, nullptr);
   EXPECT_EQ(m.AddData("n", B_INT32_TYPE, "\x01\x02\x03\x04", 4), B_BAD_VALUE);  // fixed size 2
+  EXPECT_EQ(m.AddData("z", B_RAW_TYPE, "", 0), B_BAD_VALUE);
 }
 
 TEST_F(MessageFileTest, AnIndependentReaderReadsWhatWeWrite) {
