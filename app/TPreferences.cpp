@@ -27,7 +27,9 @@ TPreferences::TPreferences(const char* name) : BMessage(kPrefsCode), status(B_OK
   BPath folder;
   status = find_directory(B_COMMON_SETTINGS_DIRECTORY, &folder, true);
   if (status != B_OK) return;
-  if (name == nullptr || strchr(name, '/') != nullptr) {
+  // A plain file name: nothing may reach outside the settings folder.
+  if (name == nullptr || name[0] == '\0' || strchr(name, '/') != nullptr ||
+      strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
     status = B_BAD_VALUE;
     return;
   }

@@ -128,6 +128,19 @@ TEST_F(TPreferencesTest, SettersReplaceOrAddOneValueAndAShorterFileReadsClean) {
   EXPECT_EQ(Int32(prefs, "graphics_resolution", 1), 1);
 }
 
+TEST_F(TPreferencesTest, ANameThatIsNoPlainFileNameIsRefusedAndNothingIsWritten) {
+  for (const char* name : {"", ".", "..", "../Morvu24_prefs", "sub/file"}) {
+    {
+      TPreferences prefs(name);
+      EXPECT_EQ(prefs.InitCheck(), B_BAD_VALUE) << name;
+      prefs.SetInt32("use_count", 1);
+    }
+    EXPECT_TRUE(fs::is_directory(machine.Path("home/config"))) << name;
+    EXPECT_FALSE(fs::exists(machine.Path("home/config/Morvu24_prefs"))) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(machine.Path("home/config/settings")));
+}
+
 // Each damage: "init check failed" logged, the program starts on defaults,
 // and the old file is kept beside the new one, byte for byte.
 TEST_F(TPreferencesTest, ADamagedFileIsLoggedKeptAsideAndReplacedByDefaults) {
