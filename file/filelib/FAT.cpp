@@ -355,8 +355,9 @@ void DOS32FAT::InitNext() {
     } else {
       for (unsigned long i = 0; i < meta; ++i) {
         unsigned long const e = Get(raw, first + i);
-        if (e == BadValue() || e == ReservedValue() || e == LastValue() ||
-            e == RFSReservedValue() || e == 0xFFFFFFC) {
+        // Any end mark, not only the one this system writes: other systems
+        // end chains with base + 8.
+        if (e == BadValue() || e == ReservedValue() || IsLast(e) || e == RFSReservedValue()) {
           value = e;
           break;
         }
