@@ -89,7 +89,8 @@ FAT::FAT(FileVolume* v, bool keepRecovery)
   Allocate(&next, bytes, "nextTable", sectorsPerFAT);
   if (meta > 1) Allocate(&raw, bytes, "realTable", sectorsPerFAT);
   Allocate(&prev, bytes, "prevTable", sectorsPerFAT);
-  if (recovery) Allocate(&recovered, bytes, "recoveryTable", sectorsPerFAT);
+  // Without its table the recovery copy cannot be kept at all.
+  if (recovery && !Allocate(&recovered, bytes, "recoveryTable", sectorsPerFAT)) recovery = false;
 }
 
 FAT::~FAT() = default;

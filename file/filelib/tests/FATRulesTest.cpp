@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ErrorCodes.h"
+#include "MorvuSwitches.h"
 #include "file/filelib/DirtyMask.h"
 #include "file/filelib/TrackBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
@@ -397,6 +398,58 @@ TEST_F(FatTest, TrackBufferIsDirtyOnlyWithAMarkAndNeverWrites) {
   track.DirtyMask().Set(0);
   EXPECT_NE(track.IsDirty(), 0);
   EXPECT_EQ(track.Update(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FatTest, TheRecoveryCopyFollowsEachUpdate) {
+  struct Restore {
+    int32_t saved = MORVU_useCFTFlag;
+    ~Restore() { MORVU_useCFTFlag = saved; }
+  } restore;
+  Open(MakeImage(16, 16384), false);
+  EXPECT_FALSE(fat->KeepsRecovery());  // asked for, but the switch is off
+  MORVU_useCFTFlag = 1;
+  delete volume->table;
+  volume->table = fat = FAT::Create(volume, true);
+  ASSERT_TRUE(fat->KeepsRecovery());
+  ASSERT_EQ(fat->Read(), 0);
+  EXPECT_EQ(fat->CompareRecoveryFat(), 0);
+  fat->SetNextCluster(300, fat->LastValue());
+  EXPECT_EQ(fat->CompareRecoveryFat(), -1);  // not yet updated
+  ASSERT_EQ(fat->Update(), 0);
+  EXPECT_EQ(fat->CompareRecoveryFat(), 0);
+  fat->SetNextRecoveryCluster(300, fat->FreeValue());
+  EXPECT_EQ(fat->CompareRecoveryFat(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Stops the dump at its third value.
+struct ThirdValue : FAT::DumpAborter {
+  int seen = 0;
+  int Abort() override { return ++seen == 3 ? 77 : 0; }
+};
+
+TEST_F(FatTest, DumpsOfTheBootSectorAndTheTable) {
+  Open(MakeImage(32, 40000));
+  log->Clear();
+  boot->Dump();
+  EXPECT_TRUE(log->Has("SystemName                = FAT32")) << log->Text();
+  EXPECT_TRUE(log->Has("ReservedSectors           = 00000020H")) << log->Text();
+  log->Clear();
+  EXPECT_EQ(fat->Dump(0, 0, nullptr, true), static_cast<long>(fat->NumClusters()));
+  EXPECT_TRUE(log->Has("NumClusters          = ")) << log->Text();
+  // 0x13392 units: five digits, four values a line. Entry 2 (the root
+  // folder) is an end mark that starts its chain.
+  EXPECT_TRUE(log->Has("00000: ffff8.fffff fffff.fffff  ffff8.fffff 00000.00000")) << log->Text();
+  EXPECT_TRUE(log->Has(" ...")) << "a run of empty lines collapses";
+  ThirdValue stop;
+  EXPECT_EQ(fat->Dump(0, 0, &stop, false), 77);
 }
 
 }  // namespace
