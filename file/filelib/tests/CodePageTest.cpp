@@ -1,6 +1,6 @@
 // Code-page conversion checked against the system's iconv where the tables
 // follow the published mappings, and the recorder's own deviations case by
-// case; short names against the Part's cases and against mtools.
+// case; short names case by case and against mtools.
 #include <gtest/gtest.h>
 
 #include <iconv.h>
