@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # Writes CodePageTables.cpp: the published code-page mappings (as Python's
-# codecs hold them) with the recorder's own deviations applied.
+# codecs hold them) with the recorder's own deviations applied. Run it in this
+# folder, then clang-format the output.
 import unicodedata
 
 UNDEF = None
