@@ -7,7 +7,9 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
+#include "file/filelib/FAT.h"
 #include "file/filelib/FileSystem.h"
+#include "file/filelib/FileVolume.h"
 
 namespace {
 
@@ -645,4 +647,124 @@ int BootSector::UpdateFreeSpace(unsigned long freeClusters, unsigned long nextFr
   Put32(fs + 488, freeClusters * metaClusters);
   Put32(fs + 492, nextFree * metaClusters);
   return UpdateSector(sector);
+}
+
+// ---- free space --------------------------------------------------------------------------------
+
+FreeSpace::FreeSpace(unsigned char* bytes) : s(bytes != nullptr ? bytes : own) {}
+
+bool FreeSpace::IsValid() const { return IsFreeSpaceRecord(s); }
+
+void FreeSpace::Reset() {
+  std::memset(s, 0, 512);
+  Put32(s, kStartSig);
+  Put32(s + 484, kExtSig);
+  Put32(s + 508, kEndSig);
+}
+
+unsigned long FreeSpace::FreeClusterCount() const { return Get32(s + 488); }
+void FreeSpace::FreeClusterCount(unsigned long count) { Put32(s + 488, count); }
+unsigned long FreeSpace::NextFreeCluster() const { return Get32(s + 492); }
+void FreeSpace::NextFreeCluster(unsigned long cluster) { Put32(s + 492, cluster); }
+
+namespace {
+// The allocation table of the mounted volume of an id, if any.
+FAT* MountedFAT(int id) {
+  FileVolume* volume = theFileSystem != nullptr ? theFileSystem->Volume(id) : nullptr;
+  return volume != nullptr ? volume->FAT() : nullptr;
+}
+}  // namespace
+
+unsigned long BootSector::FreeClusterCount() const {
+  FAT* fat = MountedFAT(volumeID);
+  return fat != nullptr ? fat->FreeClusterCount(true) : 0;
+}
+
+unsigned long BootSector::NextFreeCluster() const {
+  FAT* fat = MountedFAT(volumeID);
+  return fat != nullptr ? fat->NextFreeCluster() : 0;
+}
+
+::FreeSpace* BootSector::FreeSpace() { return &ownFreeSpace; }
+::FreeSpace const* BootSector::FreeSpace() const { return &ownFreeSpace; }
+
+::FreeSpace* BootSector32::FreeSpace() {
+  return const_cast<::FreeSpace*>(static_cast<BootSector32 const*>(this)->FreeSpace());
+}
+
+::FreeSpace const* BootSector32::FreeSpace() const {
+  unsigned const sector = FreeSpaceSector();
+  if (!IsFreeSpaceDefined() || sector == 0 || sector >= sectorCount) return &ownFreeSpace;
+  sectorView.Bind(const_cast<unsigned char*>(data.data()) +
+                  static_cast<size_t>(sector) * sectorSize);
+  return &sectorView;
+}
+
+int BootSector::UpdateFreeSpace() {
+  FAT* fat = MountedFAT(volumeID);
+  if (fat == nullptr) return 0;
+  return UpdateFreeSpace(fat->FreeClusterCount(true), fat->NextFreeCluster());
+}
+
+// ---- dumps -------------------------------------------------------------------------------------
+
+namespace {
+void Line(char const* name, unsigned long value) { Printf("%-25s = %08lxH\n", name, value); }
+}  // namespace
+
+void PartitionEntry::Dump() const {
+  Line("BootFlag", BootFlag());
+  Line("BeginHead", BeginHead());
+  Line("BeginCyl", BeginCyl());
+  Line("BeginSect", BeginSect());
+  Line("SysType", SysType());
+  Line("EndHead", EndHead());
+  Line("EndCyl", EndCyl());
+  Line("EndSect", EndSect());
+  Line("BeginRelSect", BeginRelSect());
+  Line("TotalSects", TotalSects());
+}
+
+void Partition::Dump() {
+  Printf("\nPARTITION\n");
+  Line("VolumeID", static_cast<unsigned long>(volumeID));
+  Line("TableType", TableType());
+  Line("BootID", BootID());
+  for (int n = 0; n < 4; ++n) {
+    Printf("Entry %d\n", n);
+    Table(n).Dump();
+  }
+}
+
+void BootSector::Dump() const {
+  Printf("\nBOOT SECTOR\n");
+  Printf("%-25s = %s\n", "OEMName", OEMName());
+  Line("BytesPerSector", BytesPerSector());
+  Line("SectorsPerCluster", SectorsPerCluster());
+  Line("ReservedSectors", ReservedSectors());
+  Line("FATCount", TrueFATCount());
+  Line("RootDirEntries", RootDirEntries());
+  Line("OldTotalSectors", OldTotalSectors());
+  Line("MediaDescriptor", MediaDescriptor());
+  Line("SectorsPerFAT", SectorsPerFAT());
+  Line("SectorsPerTrack", SectorsPerTrack());
+  Line("HeadCount", HeadCount());
+  Line("HiddenSectors", HiddenSectors());
+  Line("TotalSectors", TotalSectors());
+  Line("DriveNumber", DriveNumber());
+  Line("ExtBootID", ExtBootID());
+  Line("VolumeNumber", VolumeNumber());
+  Printf("%-25s = %s\n", "VolumeLabel", VolumeLabel());
+  Printf("%-25s = %s\n", "SystemName", SystemName());
+  Line("RootDirCluster", RootDirCluster());
+  Line("FileSysVersion", FileSysVersion());
+  Line("ExtendedFlags", ExtendedFlags());
+  Line("FreeSpaceSector", FreeSpaceSector());
+  Line("BackupBootSector", BackupBootSector());
+  Line("BootID", BootID());
+  Line("MetaClusters", MetaClusters());
+  Line("FirstFATSector", FirstFATSector());
+  Line("FirstDirSector", FirstDirSector());
+  Line("FirstDataSector", FirstDataSector());
+  Line("NumClusters", NumClusters());
 }

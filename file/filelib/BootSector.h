@@ -41,6 +41,7 @@ class PartitionEntry {
   // Boot flag 0 or 0x80 and a FAT type (1, 4, 6, 11, 12).
   bool IsValid() const;
   void Clear();
+  void Dump() const;
 
  private:
   // The 10-bit cylinder of a packed cylinder-sector word.
@@ -70,6 +71,7 @@ class Partition {
   int Read();
   // Writes sector 0.
   int Write() const;
+  void Dump();
   // New master boot code over bytes 0 to 434.
   void UpdateCode(unsigned char const* code);
 
@@ -101,6 +103,34 @@ class Partition {
   unsigned short sectorSize;
   std::vector<unsigned char> data;
   mutable char oem[9] = {};
+};
+
+// The FAT32 file-system information sector (512 bytes): the free cluster
+// count and the next free cluster, in raw clusters.
+class FreeSpace {
+ public:
+  static constexpr unsigned long kStartSig = 0x41615252;  // "RRaA"
+  static constexpr unsigned long kExtSig = 0x61417272;    // "rrAa"
+  static constexpr unsigned long kEndSig = 0xAA550000;
+
+  // A view of 512 bytes (the object's own record without one).
+  explicit FreeSpace(unsigned char* bytes = nullptr);
+  // Views other bytes (its own record for null).
+  void Bind(unsigned char* bytes) { s = bytes != nullptr ? bytes : own; }
+  FreeSpace(FreeSpace const&) = delete;
+  FreeSpace& operator=(FreeSpace const&) = delete;
+
+  bool IsValid() const;
+  void Reset();
+  unsigned long FreeClusterCount() const;
+  void FreeClusterCount(unsigned long count);
+  unsigned long NextFreeCluster() const;
+  void NextFreeCluster(unsigned long cluster);
+  unsigned char const* DataBytes() const { return s; }
+
+ private:
+  unsigned char own[512] = {};
+  unsigned char* s;
 };
 
 class BootSector {
@@ -163,6 +193,16 @@ class BootSector {
   // reserved area; the 16-bit one has none ("" and no write).
   virtual char const* UnitSerialNumber() const = 0;
   virtual int UnitSerialNumber(char const* text) = 0;
+  // Asked of the mounted volume's allocation table (0 without one); the
+  // table keeps them, so the setters do nothing.
+  virtual unsigned long FreeClusterCount() const;
+  virtual void FreeClusterCount(unsigned long) {}
+  virtual unsigned long NextFreeCluster() const;
+  virtual void NextFreeCluster(unsigned long) {}
+  // The free-space sector in the buffer when the volume has one, else the
+  // object's own record.
+  virtual ::FreeSpace* FreeSpace();
+  virtual ::FreeSpace const* FreeSpace() const;
 
   // ---- common fields ----
   // The 8-character OEM name, terminated.
@@ -271,6 +311,10 @@ class BootSector {
   void UpdateCode(unsigned n, unsigned char const* code);
   // The free-space sector's counts (32-bit generation with one); written.
   int UpdateFreeSpace(unsigned long freeClusters, unsigned long nextFree);
+  // The same with the counts of the mounted volume's allocation table.
+  int UpdateFreeSpace();
+  // One line per field in the log.
+  void Dump() const;
   // Grows the buffer to n sectors, zero-filled; the old contents stay.
   void Grow(unsigned n);
 
@@ -299,6 +343,7 @@ class BootSector {
   unsigned long firstSector = 0;
   mutable char oemName[9] = {};
   mutable char textBuffer[12] = {};
+  ::FreeSpace ownFreeSpace;
 };
 
 // FAT12, FAT16 and FAT20: the extended record at byte 36 and a fixed root
@@ -346,6 +391,8 @@ class BootSector32 : public BootSector {
  public:
   BootSector32(int id, unsigned short sectorSize, Partition* part);
   bool IsValid() const override;
+  ::FreeSpace* FreeSpace() override;
+  ::FreeSpace const* FreeSpace() const override;
   int DataSize() const override { return 87; }
   bool RootDirFixedFlag() const override { return false; }
   unsigned long RootDirCluster() const override { return Le32(44); }
@@ -377,6 +424,7 @@ class BootSector32 : public BootSector {
 
  private:
   static constexpr size_t kUnitSerialAt = 1472;
+  mutable ::FreeSpace sectorView;
   mutable char systemName[9] = {};
   mutable char unitSerial[33] = {};
 };

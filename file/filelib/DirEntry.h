@@ -63,6 +63,11 @@ class DirEntry {
     Time(static_cast<unsigned short>(dateTime & 0xFFFF));
   }
 
+  // A little-endian 16-bit field at a byte offset (the first-cluster
+  // halves at 26, 20 and 12 among them).
+  unsigned Field16(int at) const { return Get16(at); }
+  void Field16(int at, unsigned value) { Put16(at, value); }
+
   // NAME.EXT into out (at least 13 bytes); no dot for a blank extension.
   void MakeFilename(char* out) const;
 

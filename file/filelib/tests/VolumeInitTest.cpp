@@ -13,6 +13,7 @@
 #include "file/filelib/BootSector.h"
 #include "file/filelib/FileSystemInit.h"
 #include "VolumeFixture.h"
+#include "file/filelib/tests/FatTools.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Errors.h"
 #include "sim/scsi/ImageTarget.h"
@@ -69,14 +70,7 @@ bool ExtractFrom(std::string const& image, unsigned long long offset, std::strin
   return ok;
 }
 
-platform::RunResult Tool(std::string const& program, std::vector<std::string> const& args) {
-  platform::RunOptions options;
-  options.output = platform::RunOptions::Output::Capture;
-  options.errors = platform::RunOptions::Output::Capture;
-  options.environment = {{"LC_ALL", "C"}, {"MTOOLSRC", "/dev/null"}, {"HOME", "/nonexistent"}};
-  options.timeoutMicros = 60'000'000;
-  return platform::CommandRunner::Run(platform::Command(program).Args(args), options);
-}
+using fattools::Tool;
 
 // A disk that keeps only the blocks that are not all zeros, so that a
 // terabyte drive costs what its tables' first sectors cost.

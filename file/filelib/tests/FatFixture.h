@@ -1,0 +1,187 @@
+// Allocation-table tests on image disks made by mkfs.vfat: the image is
+// served at a SCSI id, a volume holding the boot sector and the table takes
+// the id's slot in the volume manager, and the image file stays readable by
+// fsck.vfat and mtools.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "file/filelib/BootSector.h"
+#include "file/filelib/DirEntry.h"
+#include "file/filelib/FAT.h"
+#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/SystemVolume.h"
+#include "file/filelib/tests/FatTools.h"
+#include "file/filelib/tests/VolumeFixture.h"
+#include "sim/scsi/ImageTarget.h"
+
+namespace fattest {
+
+// An image disk that keeps the block ranges written to it.
+class RecordingTarget : public sim::ImageTarget {
+ public:
+  using sim::ImageTarget::ImageTarget;
+  int WriteBlocks(unsigned long first, unsigned short length, int count,
+                  void const* buffer) override {
+    writes.emplace_back(first, count);
+    return sim::ImageTarget::WriteBlocks(first, length, count, buffer);
+  }
+  std::vector<std::pair<unsigned long, int>> writes;
+};
+
+// A FAT volume that holds its boot sector and allocation table.
+class TableVolume : public Fat32Volume {
+ public:
+  explicit TableVolume(int id) : Fat32Volume(id, 0) {}
+  ~TableVolume() override { delete table; }
+  int ReadBoot() { return ::BootSector::Read(volumeID, &bootSector, 512); }
+  ::FAT* FAT() const override { return table; }
+  ::FAT* table = nullptr;
+};
+
+class FatTest : public voltest::VolumeTest {
+ protected:
+  static constexpr unsigned kId = 3;
+
+  // mkfs.vfat with a fake partition table in the boot sector (the form
+  // the recorder reads from sector 0), one sector per cluster.
+  std::string MakeImage(int width, int kilobytes, std::vector<std::string> extra = {}) {
+    std::string const path = temp + "/fat" + std::to_string(width) + ".img";
+    std::vector<std::string> args = {
+        "--mbr=y", "-F", std::to_string(width),    "-s", "1", "-S", "512", "-n", "TABLES",
+        "-C",      path, std::to_string(kilobytes)};
+    args.insert(args.begin(), extra.begin(), extra.end());
+    ::unlink(path.c_str());
+    platform::RunResult r = fattools::Tool("/usr/sbin/mkfs.vfat", args);
+    EXPECT_TRUE(r.Succeeded()) << r.output << r.errors;
+    return path;
+  }
+
+  // Serves the image at the id and reads its boot sector and table.
+  void Open(std::string const& image, bool read = true) {
+    path = image;
+    target = new RecordingTarget(kId, image);
+    SCSI::InstallDevice(kId, target);
+    fs->ResetVolume(kId);
+    SystemVolume* slot = fs->SysVolume(kId);
+    ASSERT_NE(slot, nullptr);
+    FileVolume* old = slot->GetFileVolume();
+    volume = new TableVolume(kId);  // the volume manager deletes it
+    slot->SetFileVolume(volume);
+    delete old;
+    ASSERT_EQ(volume->ReadBoot(), 0) << log->Text();
+    boot = volume->BootSector();
+    ASSERT_NE(boot, nullptr);
+    volume->table = ::FAT::Create(volume, false);
+    fat = volume->table;
+    ASSERT_NE(fat, nullptr);
+    if (read) {
+      ASSERT_EQ(fat->Read(), 0) << log->Text();
+    }
+  }
+
+  platform::RunResult Tool(std::string const& program, std::vector<std::string> args) {
+    return fattools::Tool(program, std::move(args));
+  }
+  void Copy(std::string const& name, size_t bytes, char fill) {
+    std::string const host = temp + "/" + name;
+    MakeHostFile(host, std::string(bytes, fill));
+    platform::RunResult r = Tool("/usr/bin/mcopy", {"-i", path, host, "::" + name});
+    ASSERT_TRUE(r.Succeeded()) << r.errors;
+  }
+  void Delete(std::string const& name) {
+    platform::RunResult r = Tool("/usr/bin/mdel", {"-i", path, "::" + name});
+    ASSERT_TRUE(r.Succeeded()) << r.errors;
+  }
+  // The clusters of a file as mshowfat lists them ("<2-5><9>").
+  std::vector<unsigned long> ShownChain(std::string const& name) {
+    platform::RunResult r = Tool("/usr/bin/mshowfat", {"-i", path, "::" + name});
+    EXPECT_TRUE(r.Succeeded()) << r.errors;
+    std::vector<unsigned long> chain;
+    for (size_t at = r.output.find('<'); at != std::string::npos; at = r.output.find('<', at + 1)) {
+      unsigned long from = 0, to = 0;
+      char dash = 0;
+      int const n = std::sscanf(r.output.c_str() + at, "<%lu%c%lu>", &from, &dash, &to);
+      if (n < 1) continue;
+      if (n < 3 || dash != '-') to = from;
+      for (unsigned long c = from; c <= to; ++c) chain.push_back(c);
+    }
+    return chain;
+  }
+  // fsck.vfat's verdict, read-only.
+  platform::RunResult Fsck() { return Tool("/usr/sbin/fsck.vfat", {"-n", "-v", path}); }
+
+  // The chain of the table from a cluster (raw clusters on metacluster
+  // volumes, as the disk holds them).
+  std::vector<unsigned long> Chain(unsigned long first) const {
+    std::vector<unsigned long> chain;
+    for (unsigned long c = first; fat->IsValidCluster(c) && chain.size() <= fat->NumClusters();
+         c = fat->NextCluster(c))
+      chain.push_back(c);
+    return chain;
+  }
+  std::vector<unsigned long> RawChain(unsigned long first) const {
+    std::vector<unsigned long> out;
+    for (unsigned long m : Chain(first))
+      for (unsigned i = 0; i < fat->MetaClusters(); ++i)
+        out.push_back(fat->MetaToRealCluster(m) + i);
+    return out;
+  }
+
+  // ---- the root folder on the image (the tests' own directory code) ----
+  unsigned long RootSector() const {
+    return boot->RootDirFixedFlag()
+               ? boot->FirstDirSector()
+               : boot->MapCluster(fat->RealToMetaCluster(boot->RootDirCluster()));
+  }
+  std::vector<unsigned char> ReadSector(unsigned long sector) const {
+    std::vector<unsigned char> s(512);
+    int const fd = ::open(path.c_str(), O_RDONLY);
+    EXPECT_EQ(::pread(fd, s.data(), 512, static_cast<off_t>(sector) * 512), 512);
+    ::close(fd);
+    return s;
+  }
+  void WriteSector(unsigned long sector, std::vector<unsigned char> const& s) const {
+    int const fd = ::open(path.c_str(), O_RDWR);
+    EXPECT_EQ(::pwrite(fd, s.data(), 512, static_cast<off_t>(sector) * 512), 512);
+    ::close(fd);
+  }
+  // The root entry of an 8.3 name ("NAME    EXT"), or a new one; its index.
+  int RootEntry(char const* name11, DirEntry* entry) const {
+    std::vector<unsigned char> s = ReadSector(RootSector());
+    for (int i = 0; i < 16; ++i) {
+      unsigned char* e = s.data() + 32 * i;
+      if (std::memcmp(e, name11, 11) == 0 || e[0] == 0) {
+        std::memcpy(entry, e, 32);
+        if (e[0] == 0) {
+          std::memset(entry, 0, 32);
+          std::memcpy(entry, name11, 11);
+          entry->Attributes(DirEntry::kArchive);
+        }
+        return i;
+      }
+    }
+    ADD_FAILURE() << "root folder's first sector is full";
+    return -1;
+  }
+  void PutRootEntry(int index, DirEntry const& entry) const {
+    std::vector<unsigned char> s = ReadSector(RootSector());
+    std::memcpy(s.data() + 32 * index, &entry, 32);
+    WriteSector(RootSector(), s);
+  }
+
+  std::string path;
+  RecordingTarget* target = nullptr;
+  TableVolume* volume = nullptr;
+  ::BootSector* boot = nullptr;
+  ::FAT* fat = nullptr;
+};
+
+}  // namespace fattest
