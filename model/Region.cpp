@@ -36,6 +36,8 @@ void Region::Init() {
 void Region::Quit() {
   delete allocSem;
   allocSem = nullptr;
+  // Back to the program image's value: blocks made after this are single.
+  regionsPerBlock = 1;
 }
 
 int Region::NodeCount() {
