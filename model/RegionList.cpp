@@ -294,7 +294,7 @@ void RegionList::DestroyDuplicateRecoveryRegion(Region const* region) {
   for (CNode* n = m_pNodeHead; n != nullptr;) {
     CNode* next = n->pNext;
     if (n->data != nullptr && n->data->File().ID() == id) {
-      Printf("FileIDs %lu %lu", n->data->File().ID(), id);
+      Printf("FileIDs %d %d", static_cast<int>(n->data->File().ID()), static_cast<int>(id));
       DestroyAt(n);
     }
     n = next;
@@ -504,7 +504,7 @@ long RegionList::AbsMinSamplesPerCluster() {
   return static_cast<long>(EditBoundary(product / 100));
 }
 
-int RegionList::Rules(Region const* region, Region const* next, int clusterRules,
+int RegionList::Rules(Region const* region, Region const* next, int clusterRules, long long absMin,
                       bool assertEach) const {
   int broken = 0;
   auto rule = [&](bool ok, char const* text) {
@@ -514,7 +514,6 @@ int RegionList::Rules(Region const* region, Region const* next, int clusterRules
   };
   long long const start = region->StartSample().Sample();
   long long const end = region->EndSample().Sample();
-  long long const absMin = AbsMinSamplesPerCluster();
   rule(region->Length().Sample() > 0, "region->Length()");
   if (clusterRules && region->Length().Sample() > 0) {
     long long const startSampleBoundary =
@@ -537,8 +536,10 @@ int RegionList::Rules(Region const* region, Region const* next, int clusterRules
   }
   if (next != nullptr) {
     rule(end < next->StartSample().Sample(), "region->EndSample() < nextRegion->StartSample()");
+    // Only the cluster rules need the gap.
     long long const distance =
-        next->StartSample().Sample() - 1 - region->AudibleClusterEnd(end).Sample();
+        clusterRules ? next->StartSample().Sample() - 1 - region->AudibleClusterEnd(end).Sample()
+                     : 0;
     if (clusterRules && distance != 0) {
       long long const spc = region->SamplesPerCluster();
       long long const rest = spc > 0 ? distance % spc : distance;
@@ -555,11 +556,12 @@ int RegionList::Integrity(int clusterRules, int listing, int onlyWhenChecking,
                           int* badCount) const {
   if (onlyWhenChecking && !MORVU_checkListFlag) return 1;
   int bad = 0;
+  long long const absMin = clusterRules ? AbsMinSamplesPerCluster() : 0;
   for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) {
     Region const* region = n->data;
     Region const* next = n->pNext != nullptr ? n->pNext->data : nullptr;
     bool const broken =
-        Rules(region, next, clusterRules, listing != 0 && onlyWhenChecking != 0) != 0;
+        Rules(region, next, clusterRules, absMin, listing != 0 && onlyWhenChecking != 0) != 0;
     if (broken) {
       bad++;
       if (!listing) {

@@ -166,7 +166,8 @@ class RegionList {
   static void GiveAway(Region* region, RegionList* removed, int delType);
   static Region* Copy(Region const* region, char const* failure);
   int ReadRegions(FileStream* stream, bool text, int version, int group);
-  int Rules(Region const* region, Region const* next, int clusterRules, bool assertEach) const;
+  int Rules(Region const* region, Region const* next, int clusterRules, long long absMin,
+            bool assertEach) const;
   void TraceStep(char const* kind, SampleNumber s, SampleNumber remaining, Position pos,
                  Region const* region, int end) const;
 
