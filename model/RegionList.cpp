@@ -5,6 +5,7 @@
 #include "CPlex.h"
 #include "Drivers/Audio.h"
 #include "ErrorCodes.h"
+#include "engine/QD6.h"
 #include "RTXDebug.h"
 #include "file/filelib/FileStream.h"
 #include "file/filelib/FileSystem.h"
@@ -776,12 +777,16 @@ unsigned long RegionList::DiskSpace() const {
   return static_cast<uint32_t>(bytes >> 10);
 }
 
-// The maps' per-region operations belong to project management; until they
-// are there a list gives them nothing to do.
+void RegionList::ShareAllFiles(FileMap* map) {
+  if (theQD6 == nullptr) return;
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) theQD6->ShareRegion(n->data, map);
+}
+
+// The maps' own per-region operations belong to project management; until
+// they are there a list gives them nothing to do.
 int RegionList::Map(FileMap*) { return 0; }
 int RegionList::AdjustFileOffset(OffsetMap*, SampleNumber, SampleNumber) { return 0; }
 int RegionList::MarkRegions(ClusterMap*) const { return 0; }
-void RegionList::ShareAllFiles(FileMap*) {}
 void RegionList::MapMerge(OffsetMap*, SampleNumber, SampleNumber) const {}
 void RegionList::ListFiles(TrackMap*, int) const {}
 

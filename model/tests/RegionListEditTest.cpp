@@ -10,6 +10,7 @@
 
 #include "Drivers/Audio.h"
 #include "RTXDebug.h"
+#include "engine/QD6.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/tests/RegionFixture.h"
@@ -395,6 +396,34 @@ TEST_F(RegionListEdit, ClusterSizesAndDiskSpace) {
   Fill(&list, {{20000, 16385, 2, 0}});
   EXPECT_EQ(list.ClusterCount(), 3);
   EXPECT_EQ(list.DiskSpace(), 96u);
+  list.DestroyAll();
+}
+
+// Sharing goes region by region through the engine, which renames the files.
+TEST_F(RegionListEdit, ShareAllFilesAsksTheEngineForEachRegion) {
+  struct Engine : QD6 {
+    int ShareRegion(Region* region, FileMap*) override {
+      region->File().LibBit(1);
+      shared++;
+      return 0;
+    }
+    int shared = 0;
+  } engine;
+  QD6* const before = theQD6;
+  RegionList list(10);
+  Fill(&list, {{0, 10, 1, 0}, {20, 10, 2, 0}});
+  EXPECT_EQ(list.ContainsSharedFiles(), 0);
+  theQD6 = nullptr;
+  list.ShareAllFiles(nullptr);  // no engine: nothing to do
+  EXPECT_EQ(list.ContainsSharedFiles(), 0);
+  theQD6 = &engine;
+  list.ShareAllFiles(nullptr);
+  theQD6 = before;
+  EXPECT_EQ(engine.shared, 2);
+  EXPECT_EQ(list.ContainsSharedFiles(), 1);
+  EXPECT_EQ(list.IsFileUsed(FileID(0x800002)), 1);
+  list.ForceAllGroups(3);
+  EXPECT_EQ(list.GetTail()->File().ID(), 0x3800002u);
   list.DestroyAll();
 }
 
