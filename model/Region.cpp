@@ -11,7 +11,7 @@
 int32_t MORVU_regionFlag = 0;
 
 std::atomic<int32_t> Region::globalCount{0};
-RTXSemaphore* Region::allocSem = nullptr;
+std::atomic<RTXSemaphore*> Region::allocSem{nullptr};
 int32_t Region::regionsPerBlock = 1;
 CPlex* Region::headNode = nullptr;
 CPlex* Region::curNode = nullptr;
@@ -29,19 +29,22 @@ unsigned char* Slots(CPlex* block) { return static_cast<unsigned char*>(block->d
 // ---- the pool ------------------------------------------------------------------
 
 void Region::Init() {
-  regionsPerBlock = kRegionsPerBlock;
-  if (allocSem == nullptr) allocSem = new RTXSemaphore("RegionSem");
+  if (allocSem.load(std::memory_order_acquire) != nullptr) return;
+  // Two tasks may make the first region at once: one semaphore wins.
+  auto* sem = new RTXSemaphore("RegionSem");
+  RTXSemaphore* none = nullptr;
+  if (allocSem.compare_exchange_strong(none, sem, std::memory_order_acq_rel)) {
+    RTXSemaphoreBlock hold(sem);
+    regionsPerBlock = kRegionsPerBlock;
+  } else {
+    delete sem;
+  }
 }
 
-void Region::Quit() {
-  delete allocSem;
-  allocSem = nullptr;
-  // Back to the program image's value: blocks made after this are single.
-  regionsPerBlock = 1;
-}
+void Region::Quit() { delete allocSem.exchange(nullptr, std::memory_order_acq_rel); }
 
 int Region::NodeCount() {
-  RTXSemaphoreBlock hold(allocSem);
+  RTXSemaphoreBlock hold(allocSem.load(std::memory_order_acquire));
   return nodeCount;
 }
 
@@ -61,7 +64,9 @@ void Region::MakeInvalid() { std::memset(static_cast<void*>(this), 0xFF, sizeof(
 bool Region::IsInvalid() const { return SlotFree(reinterpret_cast<unsigned char const*>(this)); }
 
 void* Region::operator new(std::size_t size) noexcept {
-  RTXSemaphoreBlock hold(allocSem);
+  // The pool needs its lock before the first region, whoever makes it.
+  if (allocSem.load(std::memory_order_acquire) == nullptr) Init();
+  RTXSemaphoreBlock hold(allocSem.load(std::memory_order_acquire));
   if (size != sizeof(Region)) AssertFailedLine("size == sizeof( Region )", __FILE__, __LINE__, 0);
   bool room = false;
   if (headNode != nullptr) {
@@ -120,7 +125,7 @@ void Region::operator delete(void* p, std::nothrow_t const&) noexcept {
 
 void Region::operator delete(void* p) noexcept {
   if (p == nullptr) return;
-  RTXSemaphoreBlock hold(allocSem);
+  RTXSemaphoreBlock hold(allocSem.load(std::memory_order_acquire));
   unsigned char* const slot = static_cast<unsigned char*>(p);
   CPlex* block = curNode;
   bool found = false;

@@ -32,7 +32,8 @@ class Region {
   Region& operator=(Region const& other);
   ~Region();
 
-  // The pool: Init before the first region, Quit at the engine's end.
+  // The pool and its semaphore "RegionSem": Init before the first region
+  // (the first new does it when nobody has), Quit at the engine's end.
   static void Init();
   static void Quit();
   // Null when no slot can be had (the caller's own failure).
@@ -41,8 +42,7 @@ class Region {
   static void operator delete(void* p) noexcept;
   static void operator delete(void* p, std::nothrow_t const&) noexcept;
   static int GlobalCount() { return globalCount.load(std::memory_order_relaxed); }
-  // Blocks of the pool now and slots per block (for the free-memory screen
-  // and the tests).
+  // Blocks of the pool now and slots per block (1 until Init).
   static int NodeCount();
   static int RegionsPerBlock() { return regionsPerBlock; }
 
@@ -126,7 +126,7 @@ class Region {
   uint16_t tempFade = 0;
 
   static std::atomic<int32_t> globalCount;  // live regions
-  static RTXSemaphore* allocSem;
+  static std::atomic<RTXSemaphore*> allocSem;
   static int32_t regionsPerBlock;
   static CPlex* headNode;
   static CPlex* curNode;

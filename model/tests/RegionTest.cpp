@@ -17,7 +17,9 @@ using regiontest::ClusterSize;
 
 TEST(RegionPool, BlocksComeAndGoWithTheirRegions) {
   Region::Init();
-  int const live = Region::GlobalCount();
+  // The block counts below assume no region of another test is alive.
+  ASSERT_EQ(Region::GlobalCount(), 0);
+  int const live = 0;
   int const blocks = Region::NodeCount();
   ASSERT_EQ(Region::RegionsPerBlock(), 682);
   std::vector<Region*> made;
@@ -46,7 +48,12 @@ TEST(RegionPool, BlocksComeAndGoWithTheirRegions) {
   EXPECT_EQ(Region::NodeCount(), blocks + 1);
   delete fresh;
   Region::Quit();
-  EXPECT_EQ(Region::RegionsPerBlock(), 1);
+  Region::Quit();  // twice: nothing more to end
+  // Without a semaphore the next region sets the pool up again.
+  Region* after = new Region;
+  EXPECT_EQ(Region::RegionsPerBlock(), 682);
+  EXPECT_EQ(Region::NodeCount(), blocks + 1);
+  delete after;
 }
 
 TEST(RegionPool, FreeSlotsAndLiveRegionsAreTold) {
