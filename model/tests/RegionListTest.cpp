@@ -7,6 +7,7 @@
 
 #include "ErrorCodes.h"
 
+#include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
@@ -293,6 +294,22 @@ TEST_F(ModelTest, RegionListRoundTripsAndRegionRecordVersions) {
   text.DestroyAll();
   binary.DestroyAll();
   list.DestroyAll();
+}
+
+// The clipboard (and so the undo levels and the song) reads its lists with
+// the same reader: a huge count without regions ends at once.
+TEST_F(ModelTest, ClipboardListWithHugeCountEndsAtOnce) {
+  PutHostFile("CLIP.TXT",
+              modeltest::TextFile(295, {"", "BEGIN=ClipState", "ClipMask=00000001", "END=ClipState",
+                                        "", "BEGIN=RegionList", "RegionCount=7fffffff",
+                                        "END=RegionList", "", "BEGIN=Song", "END=Song"}));
+  Clipboard clip;
+  EXPECT_EQ((Load<TextFileStream>("CLIP.TXT", 295,
+                                  [&](FileStream* s) { return clip.Import(s, 1, 0, -1); })),
+            ERR_NO_MEMORY);
+  int const regions = clip.List(0) != nullptr ? clip.List(0)->GetCount() : 0;
+  EXPECT_EQ(regions, 0);
+  EXPECT_EQ(log->Count("Using defaults for Region"), 1);
 }
 
 }  // namespace
