@@ -220,20 +220,21 @@ void RegionList::AddTail(RegionList* other, int delType) {
   for (CNode* n = other->m_pNodeHead; n != nullptr; n = n->pNext) AddTail(n->data, delType);
 }
 
+// Each moved region goes next to the one moved before it, so the other's
+// order holds even at a null position (the head or the tail).
 void RegionList::InsertBefore(Position pos, RegionList* other, int delType) {
   if (other == nullptr || other == this) return;
   while (!other->IsEmpty()) {
-    Region* r = other->RemoveHead();
-    InsertBefore(pos, r, delType);
+    Position const at = InsertBefore(pos, other->RemoveTail(), delType);
+    if (at != nullptr) pos = at;
   }
 }
 
 void RegionList::InsertAfter(Position pos, RegionList* other, int delType) {
   if (other == nullptr || other == this) return;
-  // From the last, each one right after pos, keeps the other's order.
   while (!other->IsEmpty()) {
-    Region* r = other->RemoveTail();
-    InsertAfter(pos, r, delType);
+    Position const at = InsertAfter(pos, other->RemoveHead(), delType);
+    if (at != nullptr) pos = at;
   }
 }
 

@@ -77,6 +77,18 @@ TEST_F(RegionListEdit, ContainerKeepsOrderAndOwnsNothing) {
   list.InsertAfter(list.Find(b), &moved, 1);
   EXPECT_TRUE(moved.IsEmpty());
   EXPECT_EQ(Describe(list), "0+10:1@0 20+10:2@0 30+5:9@0 35+2:8@0 40+10:3@0 60+10:4@0");
+  // At a null position: the head or the tail, in the other's order.
+  Fill(&moved, {{-30, 1, 5, 0}, {-20, 1, 6, 0}});
+  list.InsertBefore(nullptr, &moved, 1);
+  Fill(&moved, {{70, 1, 5, 0}, {80, 1, 6, 0}});
+  list.InsertAfter(nullptr, &moved, 1);
+  EXPECT_EQ(Describe(list),
+            "-30+1:5@0 -20+1:6@0 0+10:1@0 20+10:2@0 30+5:9@0 35+2:8@0 40+10:3@0 60+10:4@0 "
+            "70+1:5@0 80+1:6@0");
+  delete list.RemoveHead();
+  delete list.RemoveHead();
+  delete list.RemoveTail();
+  delete list.RemoveTail();
   RegionList front(10);
   Fill(&front, {{-9, 1, 7, 0}});
   list.AddHead(&front, 1);  // copies the pointers; front keeps its region
