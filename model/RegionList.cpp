@@ -334,6 +334,12 @@ Region* RegionList::Copy(Region const* region, char const* failure) {
 int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
   long long const rs = r->StartSample().Sample();
   long long const re = r->EndSample().Sample();
+  // r is gone when no node could be made for it with delType 1; the traces
+  // below then leave it out.
+  auto placed = [&r, d](Position at) {
+    if (at == nullptr && d == 1) r = nullptr;
+    return at;
+  };
   auto done = [this](int result) {
     if (!Integrity(0, 0, 1, nullptr)) AssertFailedLine("Integrity()", __FILE__, __LINE__, 0);
     return result;
@@ -371,7 +377,7 @@ int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
       return done(0);
     }
     if (re == pe && rs > ps) {
-      InsertAfter(node, r, d);
+      placed(InsertAfter(node, r, d));
       if (removed != nullptr) {
         Region* lastHalf = Copy(p, "NULL REGION");
         if (lastHalf != nullptr) {
@@ -399,7 +405,7 @@ int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
         return done(-1);
       }
       InsertAfter(node, lastHalf, d);
-      InsertAfter(node, r, d);
+      placed(InsertAfter(node, r, d));
       if (removed != nullptr) {
         Region* midWay = Copy(p, "NULL REGION");
         if (midWay != nullptr) {
@@ -419,7 +425,7 @@ int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
       return done(0);
     }
     if (re < pe && rs <= ps) {
-      InsertBefore(node, r, d);
+      placed(InsertBefore(node, r, d));
       if (removed != nullptr) {
         Region* firstHalf = Copy(p, "NULL REGION!");
         if (firstHalf != nullptr) {
@@ -442,7 +448,9 @@ int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
       rNode = node;
     } else if (re > pe && rs <= pe) {
       if (!Integrity(0, 0, 1, nullptr)) AssertFailedLine("Integrity()", __FILE__, __LINE__, 0);
-      rNode = InsertAfter(node, r, d);
+      // Without a node for r the walk still goes on past p.
+      CNode* const at = placed(InsertAfter(node, r, d));
+      rNode = at != nullptr ? at : node;
       if (removed != nullptr) {
         Region* lastHalf = Copy(p, "NULL REGION");
         if (lastHalf != nullptr) {
@@ -454,7 +462,6 @@ int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
       p->ShrinkEnd(SampleNumber(pe - rs + 1));
       Check(p->Length().Sample() != 0, "region->Length()", __LINE__);
       Dump(p, "ExtendBeyond (more)", r);
-      if (rNode == nullptr) return done(-1);  // r could not be linked
     }
   }
   if (rNode == nullptr) return done(0);
@@ -582,6 +589,8 @@ int RegionList::Integrity(int clusterRules, int listing, int onlyWhenChecking,
 
 void RegionList::Dump(Region const* r, char const* label, Region const* other) const {
   if (!MORVU_mungeDebug || (!debugFlag && RTXDebug::TraceLevel() <= 1)) return;
+  if (r == nullptr) r = other, other = nullptr;
+  if (r == nullptr) return;
   if (other == nullptr) {
     RTXDebug::Printf("(%06lx) F%08lx:S%09llx:O%09llx:E%09llx:L%09llx %s", Addr(this),
                      r->File().ID(), U(r->StartSample()), U(r->FileOffset()), U(r->EndSample()),

@@ -439,4 +439,20 @@ TEST_F(RegionListEdit, ShareAllFilesAsksTheEngineForEachRegion) {
   list.DestroyAll();
 }
 
+// The edit trace names each case, only for a list being traced.
+TEST_F(RegionListEdit, EditTraceNamesTheCase) {
+  int const old = MORVU_mungeDebug;
+  MORVU_mungeDebug = 1;
+  RegionList list(10);
+  Fill(&list, {{100, 100, 0xa, 0}});
+  list.AddRawRegion(Make({120, 10, 0xf, 0}), nullptr, 1);
+  EXPECT_FALSE(log.Has("TwoSplit"));
+  list.DebugFlag(1);
+  list.AddRawRegion(Make({150, 10, 0xf, 0}), nullptr, 1);
+  MORVU_mungeDebug = old;
+  EXPECT_TRUE(log.Has(" TwoSplit (more) F0000000f:S004000096:O000000000:E00400009f:L00000000a"));
+  EXPECT_TRUE(log.Has(" LastHalf "));
+  list.DestroyAll();
+}
+
 }  // namespace
