@@ -1,11 +1,34 @@
 #include "Drivers/Audio.h"
 
+#include "Drivers/Kelchip.h"
+#include "Drivers/t31lib/T31.h"
+
 Audio* theAudio = nullptr;
 
 Audio::Audio() { theAudio = this; }
 
 Audio::~Audio() {
   if (theAudio == this) theAudio = nullptr;
+}
+
+void Audio::Shutdown() {
+  if (thePB9 != nullptr) {
+    thePB9->Shutdown();
+    delete thePB9;
+  }
+  if (theJR37 != nullptr) {
+    theJR37->Shutdown();
+    delete theJR37;
+  }
+}
+
+void Audio::InstallCallbackFunctions(DoneFn done, MoreListsFn moreLists, MoreClustsFn moreClusts,
+                                     RecClustFn recClust, ErrorFn error) {
+  doneFn = done;
+  moreListsFn = moreLists;
+  moreClustsFn = moreClusts;
+  recClustFn = recClust;
+  errorFn = error;
 }
 
 SampleNumber Audio::CueBoundary(SampleNumber sample, int) const { return sample; }

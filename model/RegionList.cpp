@@ -2,28 +2,305 @@
 
 #include <new>
 
+#include "CPlex.h"
+#include "Drivers/Audio.h"
 #include "ErrorCodes.h"
+#include "engine/QD6.h"
 #include "RTXDebug.h"
-#include "model/Region.h"
 #include "file/filelib/FileStream.h"
+#include "file/filelib/FileSystem.h"
+#include "model/Region.h"
+
+int32_t MORVU_checkListFlag = 1;
+int32_t MORVU_mungeDebug = 0;
+
+int32_t RegionList::clusterFillRatio = 85;
+
+namespace {
+
+using Position = RegionList::Position;
+
+void Check(bool ok, char const* what, int line) {
+  if (!ok) AssertFailedLine(what, __FILE__, line, 0);
+}
+
+long long EditBoundary(long long x) {
+  return theAudio != nullptr ? theAudio->EditBoundary(SampleNumber(x), 0).Sample() : x;
+}
+
+long FileSystemSpc() {
+  return static_cast<long>(
+      FileSystem::SamplesPerCluster(static_cast<unsigned>(FileSystem::ByteRatio())));
+}
+
+unsigned long Addr(void const* p) {
+  return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p));
+}
+
+unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
+
+}  // namespace
+
+// ---- nodes -----------------------------------------------------------------------------
 
 RegionList::RegionList(int size) : blockSize(size > 0 ? size : 1) {
-  if (size <= 0) AfxAssertFailedLine(__FILE__, __LINE__);
+  Check(size > 0, "nBlockSize > 0", __LINE__);
+}
+
+RegionList::RegionList(RegionList const& other)
+    : blockSize(other.blockSize), mask(other.mask), debugFlag(other.debugFlag) {
+  for (CNode* n = other.m_pNodeHead; n != nullptr; n = n->pNext) AddTail(n->data, 0);
+}
+
+RegionList& RegionList::operator=(RegionList const& other) {
+  if (this == &other) return *this;
+  RemoveAll();
+  mask = other.mask;
+  debugFlag = other.debugFlag;
+  for (CNode* n = other.m_pNodeHead; n != nullptr; n = n->pNext) AddTail(n->data, 0);
+  return *this;
 }
 
 RegionList::~RegionList() { RemoveAll(); }
 
-void RegionList::AddTail(Region* region, int delType) {
-  try {
-    regions.push_back(region);
-  } catch (std::bad_alloc const&) {
+RegionList::CNode* RegionList::NewNode(CNode* prev, CNode* next) {
+  if (m_pNodeFree == nullptr) {
+    CPlex* block = CPlex::Create(m_pBlocks, static_cast<unsigned>(blockSize), sizeof(CNode));
+    if (block == nullptr) return nullptr;
+    // Chained free, first node first.
+    CNode* nodes = static_cast<CNode*>(block->data());
+    for (int i = blockSize - 1; i >= 0; i--) {
+      nodes[i].pNext = m_pNodeFree;
+      m_pNodeFree = &nodes[i];
+    }
+  }
+  CNode* node = m_pNodeFree;
+  m_pNodeFree = node->pNext;
+  node->pPrev = prev;
+  node->pNext = next;
+  node->data = nullptr;
+  count++;
+  Check(count > 0, "m_nCount > 0", __LINE__);
+  return node;
+}
+
+void RegionList::FreeNode(CNode* node) {
+  node->pNext = m_pNodeFree;
+  m_pNodeFree = node;
+  count--;
+  Check(count >= 0, "m_nCount >= 0", __LINE__);
+}
+
+Position RegionList::Link(CNode* prev, CNode* next, Region* region, int delType) {
+  CNode* node = NewNode(prev, next);
+  if (node == nullptr) {
     if (delType == 1) delete region;
+    return nullptr;
+  }
+  node->data = region;
+  if (prev != nullptr)
+    prev->pNext = node;
+  else
+    m_pNodeHead = node;
+  if (next != nullptr)
+    next->pPrev = node;
+  else
+    m_pNodeTail = node;
+  return node;
+}
+
+// ---- container --------------------------------------------------------------------------
+
+Region*& RegionList::GetNext(Position& pos) {
+  Check(pos != nullptr, "pNode != NULL", __LINE__);
+  CNode* node = pos;
+  pos = node->pNext;
+  return node->data;
+}
+
+Region* RegionList::GetNext(Position& pos) const {
+  if (pos == nullptr) {
+    Check(false, "pNode != NULL", __LINE__);
+    return nullptr;
+  }
+  CNode* node = pos;
+  pos = node->pNext;
+  return node->data;
+}
+
+Region*& RegionList::GetPrev(Position& pos) {
+  Check(pos != nullptr, "pNode != NULL", __LINE__);
+  CNode* node = pos;
+  pos = node->pPrev;
+  return node->data;
+}
+
+Region* RegionList::GetPrev(Position& pos) const {
+  if (pos == nullptr) {
+    Check(false, "pNode != NULL", __LINE__);
+    return nullptr;
+  }
+  CNode* node = pos;
+  pos = node->pPrev;
+  return node->data;
+}
+
+Region* RegionList::GetAt(Position pos) const {
+  if (pos == nullptr) {
+    Check(false, "pNode != NULL", __LINE__);
+    return nullptr;
+  }
+  return pos->data;
+}
+
+void RegionList::SetAt(Position pos, Region* region) {
+  if (pos == nullptr) {
+    Check(false, "pNode != NULL", __LINE__);
+    return;
+  }
+  pos->data = region;
+}
+
+Region* RegionList::GetAt(int index) const {
+  Position pos = index >= 0 ? FindIndex(index) : nullptr;
+  return pos != nullptr ? pos->data : nullptr;
+}
+
+Region* RegionList::GetHead() const {
+  Check(m_pNodeHead != nullptr, "m_pNodeHead != NULL", __LINE__);
+  return m_pNodeHead != nullptr ? m_pNodeHead->data : nullptr;
+}
+
+Region* RegionList::GetTail() const {
+  Check(m_pNodeTail != nullptr, "m_pNodeTail != NULL", __LINE__);
+  return m_pNodeTail != nullptr ? m_pNodeTail->data : nullptr;
+}
+
+Position RegionList::FindIndex(int n) const {
+  Check(n >= 0, "nIndex >= 0", __LINE__);
+  if (n < 0 || n >= count) return nullptr;
+  CNode* node = m_pNodeHead;
+  while (n-- > 0) node = node->pNext;
+  return node;
+}
+
+Position RegionList::Find(Region const* region, Position after) const {
+  for (CNode* n = after != nullptr ? after->pNext : m_pNodeHead; n != nullptr; n = n->pNext)
+    if (n->data == region) return n;
+  return nullptr;
+}
+
+Position RegionList::AddHead(Region* region, int delType) {
+  return Link(nullptr, m_pNodeHead, region, delType);
+}
+
+Position RegionList::AddTail(Region* region, int delType) {
+  return Link(m_pNodeTail, nullptr, region, delType);
+}
+
+Position RegionList::InsertBefore(Position pos, Region* region, int delType) {
+  if (pos == nullptr) return AddHead(region, delType);
+  return Link(pos->pPrev, pos, region, delType);
+}
+
+Position RegionList::InsertAfter(Position pos, Region* region, int delType) {
+  if (pos == nullptr) return AddTail(region, delType);
+  return Link(pos, pos->pNext, region, delType);
+}
+
+void RegionList::AddHead(RegionList* other, int delType) {
+  Check(other != nullptr, "pNewList != NULL", __LINE__);
+  if (other == nullptr) return;
+  for (CNode* n = other->m_pNodeTail; n != nullptr; n = n->pPrev) AddHead(n->data, delType);
+}
+
+void RegionList::AddTail(RegionList* other, int delType) {
+  Check(other != nullptr, "pNewList != NULL", __LINE__);
+  if (other == nullptr) return;
+  for (CNode* n = other->m_pNodeHead; n != nullptr; n = n->pNext) AddTail(n->data, delType);
+}
+
+// Each moved region goes next to the one moved before it, so the other's
+// order holds even at a null position (the head or the tail).
+void RegionList::InsertBefore(Position pos, RegionList* other, int delType) {
+  if (other == nullptr || other == this) return;
+  while (!other->IsEmpty()) {
+    Position const at = InsertBefore(pos, other->RemoveTail(), delType);
+    if (at != nullptr) pos = at;
   }
 }
 
+void RegionList::InsertAfter(Position pos, RegionList* other, int delType) {
+  if (other == nullptr || other == this) return;
+  while (!other->IsEmpty()) {
+    Position const at = InsertAfter(pos, other->RemoveHead(), delType);
+    if (at != nullptr) pos = at;
+  }
+}
+
+Region* RegionList::RemoveHead() {
+  Check(m_pNodeHead != nullptr, "!IsEmpty()", __LINE__);
+  if (m_pNodeHead == nullptr) return nullptr;
+  Region* r = m_pNodeHead->data;
+  RemoveAt(m_pNodeHead);
+  return r;
+}
+
+Region* RegionList::RemoveTail() {
+  Check(m_pNodeTail != nullptr, "!IsEmpty()", __LINE__);
+  if (m_pNodeTail == nullptr) return nullptr;
+  Region* r = m_pNodeTail->data;
+  RemoveAt(m_pNodeTail);
+  return r;
+}
+
+void RegionList::RemoveAt(Position pos) {
+  Check(pos != nullptr, "pNode != NULL", __LINE__);
+  if (pos == nullptr) return;
+  if (pos->pPrev != nullptr)
+    pos->pPrev->pNext = pos->pNext;
+  else
+    m_pNodeHead = pos->pNext;
+  if (pos->pNext != nullptr)
+    pos->pNext->pPrev = pos->pPrev;
+  else
+    m_pNodeTail = pos->pPrev;
+  FreeNode(pos);
+}
+
+void RegionList::RemoveAll() {
+  m_pNodeHead = m_pNodeTail = m_pNodeFree = nullptr;
+  count = 0;
+  if (m_pBlocks != nullptr) m_pBlocks->FreeDataChain();
+  m_pBlocks = nullptr;
+  mask = 0;
+}
+
+void RegionList::DestroyAt(Position pos) {
+  if (pos == nullptr) {
+    Check(false, "pNode != NULL", __LINE__);
+    return;
+  }
+  delete pos->data;
+  RemoveAt(pos);
+}
+
 void RegionList::DestroyAll() {
-  for (Region* r : regions) delete r;
-  regions.clear();
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) delete n->data;
+  RemoveAll();
+}
+
+void RegionList::DestroyDuplicateRecoveryRegion(Region const* region) {
+  if (region == nullptr) return;
+  unsigned long const id = region->File().ID();
+  for (CNode* n = m_pNodeHead; n != nullptr;) {
+    CNode* next = n->pNext;
+    if (n->data != nullptr && n->data->File().ID() == id) {
+      Printf("FileIDs %d %d", static_cast<int>(n->data->File().ID()), static_cast<int>(id));
+      DestroyAt(n);
+    }
+    n = next;
+  }
 }
 
 RegionList* RegionList::Duplicate() const {
@@ -32,42 +309,498 @@ RegionList* RegionList::Duplicate() const {
     Printf("NULL REGIONLIST!");
     return nullptr;
   }
-  for (Region const* r : regions) {
-    Region* twin = new (std::nothrow) Region(*r);
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) {
+    Region* twin = new (std::nothrow) Region(*n->data);
     if (twin != nullptr) copy->AddTail(twin, 1);
   }
   return copy;
 }
 
+// ---- overlap-resolving insertion ----------------------------------------------------------
+
+void RegionList::GiveAway(Region* region, RegionList* removed, int delType) {
+  if (removed != nullptr)
+    removed->AddTail(region, delType);
+  else
+    delete region;
+}
+
+Region* RegionList::Copy(Region const* region, char const* failure) {
+  Region* copy = new (std::nothrow) Region(*region);
+  if (copy == nullptr) Printf("%s", failure);
+  return copy;
+}
+
+int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
+  long long const rs = r->StartSample().Sample();
+  long long const re = r->EndSample().Sample();
+  // r is gone when no node could be made for it with delType 1; the traces
+  // below then leave it out.
+  auto placed = [&r, d](Position at) {
+    if (at == nullptr && d == 1) r = nullptr;
+    return at;
+  };
+  auto done = [this](int result) {
+    if (!Integrity(0, 0, 1, nullptr)) AssertFailedLine("Integrity()", __FILE__, __LINE__, 0);
+    return result;
+  };
+  if (IsEmpty()) {
+    Dump(r, "AddEmpty", nullptr);
+    AddHead(r, d);
+    return done(0);
+  }
+  if (re < m_pNodeHead->data->StartSample().Sample()) {
+    Dump(r, "AddHead", m_pNodeHead->data);
+    AddHead(r, d);
+    return done(0);
+  }
+  if (rs > m_pNodeTail->data->EndSample().Sample()) {
+    Dump(r, "AddTail", m_pNodeTail->data);
+    AddTail(r, d);
+    return done(0);
+  }
+
+  CNode* rNode = nullptr;  // where the tail walk starts after
+  for (CNode* node = m_pNodeHead; node != nullptr && rNode == nullptr; node = node->pNext) {
+    Region* p = node->data;
+    long long const ps = p->StartSample().Sample();
+    long long const pe = p->EndSample().Sample();
+    if (rs == ps && r->Length().Sample() == p->Length().Sample()) {
+      Dump(r, "CompletelyReplace", p);
+      SetAt(node, r);
+      GiveAway(p, removed, d);
+      return done(0);
+    }
+    if (re < ps) {
+      Dump(r, "CompletelyBefore", p);
+      InsertBefore(node, r, d);
+      return done(0);
+    }
+    if (re == pe && rs > ps) {
+      placed(InsertAfter(node, r, d));
+      if (removed != nullptr) {
+        Region* lastHalf = Copy(p, "NULL REGION");
+        if (lastHalf != nullptr) {
+          lastHalf->ShrinkStart(SampleNumber(rs - ps));
+          Check(lastHalf->Length().Sample() != 0, "lastHalf->Length()", __LINE__);
+          removed->AddTail(lastHalf, d);
+        }
+      }
+      p->ShrinkEnd(r->Length());
+      Check(p->Length().Sample() != 0, "region->Length()", __LINE__);
+      Dump(p, "ExactLastHalf", r);
+      return done(0);
+    }
+    if (re == pe && rs < ps) {
+      Dump(r, "EclipseBefore", p);
+      SetAt(node, r);
+      GiveAway(p, removed, d);
+      return done(0);
+    }
+    if (re < pe && rs > ps) {
+      Region* lastHalf = Copy(p, "NULL REGION!");
+      if (lastHalf == nullptr) {
+        // Nothing changes; r is not laid down.
+        if (d == 1) delete r;
+        return done(-1);
+      }
+      InsertAfter(node, lastHalf, d);
+      placed(InsertAfter(node, r, d));
+      if (removed != nullptr) {
+        Region* midWay = Copy(p, "NULL REGION");
+        if (midWay != nullptr) {
+          midWay->ShrinkStart(SampleNumber(rs - ps));
+          Check(midWay->Length().Sample() != 0, "midWay->Length()", __LINE__);
+          midWay->ShrinkEnd(SampleNumber(pe - re));
+          Check(midWay->Length().Sample() != 0, "midWay->Length()", __LINE__);
+          removed->AddTail(midWay, d);
+        }
+      }
+      p->ShrinkEnd(SampleNumber(pe - rs + 1));
+      Check(p->Length().Sample() != 0, "region->Length()", __LINE__);
+      lastHalf->ShrinkStart(SampleNumber(re - ps + 1));
+      Check(lastHalf->Length().Sample() != 0, "lastHalf->Length()", __LINE__);
+      Dump(p, "TwoSplit (more)", r);
+      Dump(lastHalf, "LastHalf", r);
+      return done(0);
+    }
+    if (re < pe && rs <= ps) {
+      placed(InsertBefore(node, r, d));
+      if (removed != nullptr) {
+        Region* firstHalf = Copy(p, "NULL REGION!");
+        if (firstHalf != nullptr) {
+          firstHalf->ShrinkEnd(SampleNumber(pe - re));
+          Check(firstHalf->Length().Sample() != 0, "firstHalf->Length()", __LINE__);
+          removed->AddTail(firstHalf, d);
+        }
+      }
+      Check(p->Length().Sample() != 0, "region->Length()", __LINE__);
+      p->ShrinkStart(SampleNumber(re - ps + 1));
+      Check(p->Length().Sample() != 0, "region->Length()", __LINE__);
+      Dump(r, "FirstHalf", p);
+      return done(0);
+    }
+    if (re > pe && rs <= ps) {
+      if (!Integrity(0, 0, 1, nullptr)) AssertFailedLine("Integrity()", __FILE__, __LINE__, 0);
+      Dump(r, "EclipseBeyond (more)", p);
+      SetAt(node, r);
+      GiveAway(p, removed, d);
+      rNode = node;
+    } else if (re > pe && rs <= pe) {
+      if (!Integrity(0, 0, 1, nullptr)) AssertFailedLine("Integrity()", __FILE__, __LINE__, 0);
+      // Without a node for r the walk still goes on past p.
+      CNode* const at = placed(InsertAfter(node, r, d));
+      rNode = at != nullptr ? at : node;
+      if (removed != nullptr) {
+        Region* lastHalf = Copy(p, "NULL REGION");
+        if (lastHalf != nullptr) {
+          lastHalf->ShrinkStart(SampleNumber(rs - ps));
+          Check(lastHalf->Length().Sample() != 0, "lastHalf->Length()", __LINE__);
+          removed->AddTail(lastHalf, d);
+        }
+      }
+      p->ShrinkEnd(SampleNumber(pe - rs + 1));
+      Check(p->Length().Sample() != 0, "region->Length()", __LINE__);
+      Dump(p, "ExtendBeyond (more)", r);
+    }
+  }
+  if (rNode == nullptr) return done(0);
+
+  // The tail walk: the regions after r that it reaches.
+  for (CNode* node = rNode->pNext; node != nullptr;) {
+    CNode* next = node->pNext;
+    Region* q = node->data;
+    long long const qs = q->StartSample().Sample();
+    long long const qe = q->EndSample().Sample();
+    if (re >= qe) {
+      Dump(r, "CompletelyEclipse (more)", q);
+      RemoveAt(node);
+      GiveAway(q, removed, d);
+      node = next;
+      continue;
+    }
+    if (qs <= re) {
+      Dump(r, "EndMidway", q);
+      if (removed != nullptr) {
+        Region* firstHalf = Copy(q, "NULL REGION!");
+        if (firstHalf != nullptr) {
+          firstHalf->ShrinkEnd(SampleNumber(qe - re));
+          Check(firstHalf->Length().Sample() != 0, "firstHalf->Length()", __LINE__);
+          removed->AddTail(firstHalf, d);
+        }
+      }
+      q->ShrinkStart(SampleNumber(re - qs + 1));
+      Check(q->Length().Sample() != 0, "region->Length()", __LINE__);
+    } else {
+      Dump(r, "EndBefore", q);
+    }
+    break;
+  }
+  return done(0);
+}
+
+// ---- checks -------------------------------------------------------------------------------
+
+long RegionList::MaxSamplesPerCluster() { return FileSystemSpc(); }
+
+long RegionList::MinSamplesPerCluster() {
+  int32_t const product = static_cast<int32_t>(FileSystemSpc() * clusterFillRatio);
+  return static_cast<long>(EditBoundary(product / 100));
+}
+
+long RegionList::AbsMinSamplesPerCluster() {
+  int32_t const product = static_cast<int32_t>(FileSystemSpc() * 85);
+  return static_cast<long>(EditBoundary(product / 100));
+}
+
+int RegionList::Rules(Region const* region, Region const* next, int clusterRules, long long absMin,
+                      bool assertEach) const {
+  int broken = 0;
+  auto rule = [&](bool ok, char const* text) {
+    if (ok) return;
+    broken++;
+    if (assertEach) AssertFailedLine(text, __FILE__, __LINE__, 0);
+  };
+  long long const start = region->StartSample().Sample();
+  long long const end = region->EndSample().Sample();
+  rule(region->Length().Sample() > 0, "region->Length()");
+  if (clusterRules && region->Length().Sample() > 0) {
+    long long const startSampleBoundary =
+        region->Offset2Sample(SampleNumber(EditBoundary(region->Sample2Offset(start).Sample())))
+            .Sample();
+    rule(start == startSampleBoundary, "region->StartSample() == startSampleBoundary");
+    rule(start == EditBoundary(start), "region->StartSample() == regionStartBoundary");
+    rule(region->FileOffset().Sample() == EditBoundary(region->FileOffset().Sample()),
+         "region->FileOffset() == regionOffsetBoundary");
+    rule(region->Length().Sample() == EditBoundary(region->Length().Sample()),
+         "region->Length() == regionLengthBoundary");
+    long long const firstLength = region->ClusterSamples(start);
+    rule(firstLength == EditBoundary(firstLength), "firstLength == firstLengthBoundary");
+    rule(firstLength >= absMin, "firstLength >= absMinSamplesPerCluster");
+    if (region->ClusterOffset(start) != region->ClusterOffset(end)) {
+      long long const lastLength = region->ClusterSamples(region->AudibleClusterStart(end));
+      rule(lastLength == EditBoundary(lastLength), "lastLength == lastLengthBoundary");
+      rule(lastLength >= absMin, "lastLength >= absMinSamplesPerCluster");
+    }
+  }
+  if (next != nullptr) {
+    rule(end < next->StartSample().Sample(), "region->EndSample() < nextRegion->StartSample()");
+    // Only the cluster rules need the gap.
+    long long const distance =
+        clusterRules ? next->StartSample().Sample() - 1 - region->AudibleClusterEnd(end).Sample()
+                     : 0;
+    if (clusterRules && distance != 0) {
+      long long const spc = region->SamplesPerCluster();
+      long long const rest = spc > 0 ? distance % spc : distance;
+      rule(rest == 0 || rest >= absMin,
+           "( ( distance % region->SamplesPerCluster() ) == 0 ) || ( ( distance % "
+           "region->SamplesPerCluster() ) >= absMinSamplesPerCluster )");
+      rule(distance == EditBoundary(distance), "distance == distanceBoundary");
+    }
+  }
+  return broken;
+}
+
+int RegionList::Integrity(int clusterRules, int listing, int onlyWhenChecking,
+                          int* badCount) const {
+  if (onlyWhenChecking && !MORVU_checkListFlag) return 1;
+  int bad = 0;
+  long long const absMin = clusterRules ? AbsMinSamplesPerCluster() : 0;
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) {
+    Region const* region = n->data;
+    Region const* next = n->pNext != nullptr ? n->pNext->data : nullptr;
+    bool const broken =
+        Rules(region, next, clusterRules, absMin, listing != 0 && onlyWhenChecking != 0) != 0;
+    if (broken) {
+      bad++;
+      if (!listing) {
+        Integrity(clusterRules, 1, onlyWhenChecking, badCount);
+        return 0;
+      }
+    }
+    if (listing)
+      RTXDebug::Printf("RLIST(%08lx): F%08lx:S%09llx:O%09llx:E%09llx:L%09llx%s", Addr(this),
+                       region->File().ID(), U(region->StartSample()), U(region->FileOffset()),
+                       U(region->EndSample()), U(region->Length()), broken ? " BAD!" : "");
+  }
+  if (badCount != nullptr) *badCount = bad;
+  return bad == 0 ? 1 : 0;
+}
+
+void RegionList::Dump(Region const* r, char const* label, Region const* other) const {
+  if (!MORVU_mungeDebug || (!debugFlag && RTXDebug::TraceLevel() <= 1)) return;
+  if (r == nullptr) r = other, other = nullptr;
+  if (r == nullptr) return;
+  if (other == nullptr) {
+    RTXDebug::Printf("(%06lx) F%08lx:S%09llx:O%09llx:E%09llx:L%09llx %s", Addr(this),
+                     r->File().ID(), U(r->StartSample()), U(r->FileOffset()), U(r->EndSample()),
+                     U(r->Length()), label);
+    return;
+  }
+  RTXDebug::Printf(
+      "(%06lx) F%08lx:S%09llx:O%09llx:E%09llx:L%09llx %s F%08lx:S%09llx:O%09llx:E%09llx:L%09llx",
+      Addr(this), r->File().ID(), U(r->StartSample()), U(r->FileOffset()), U(r->EndSample()),
+      U(r->Length()), label, other->File().ID(), U(other->StartSample()), U(other->FileOffset()),
+      U(other->EndSample()), U(other->Length()));
+}
+
+// ---- time queries and play iteration ---------------------------------------------------------
+
+void RegionList::TraceStep(char const* kind, SampleNumber s, SampleNumber remaining, Position pos,
+                           Region const* region, int end) const {
+  if (RTXDebug::TraceLevel() < 1) return;
+  if (region != nullptr)
+    RTXDebug::Trace(1,
+                    "%s(%06lx): SS=%09llx RM=%09llx PS=%08lx RP=%08lx[F%08lx,S%09llx,E%09llx,"
+                    "L%09llx]",
+                    kind, Addr(this), U(s), U(remaining), Addr(pos), Addr(region),
+                    region->File().ID(), U(region->StartSample()), U(region->EndSample()),
+                    U(region->Length()));
+  else
+    RTXDebug::Trace(1, "%s(%06lx): SS=%09llx RM=%09llx PS=%08lx%s", kind, Addr(this), U(s),
+                    U(remaining), Addr(pos), end ? " END" : " SILENCE");
+}
+
+namespace {
+
+// The end of the list: nothing more, for sixteen clusters.
+int AtEnd(Region** region, SampleNumber* remaining, Position* pos) {
+  *region = nullptr;
+  *pos = nullptr;
+  *remaining = SampleNumber(16LL * FileSystemSpc());
+  return 0;
+}
+
+}  // namespace
+
+int RegionList::InitFwdRegion(SampleNumber s, Region** region, SampleNumber* remaining,
+                              Position* pos) const {
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) {
+    Region* p = n->data;
+    if (p->ContainsSample(s)) {
+      *region = p;
+      *remaining = SampleNumber(p->EndSample().Sample() - s.Sample() + 1);
+      *pos = n->pNext;
+      TraceStep("InitFwd", s, *remaining, *pos, p, 0);
+      return 1;
+    }
+    if (p->StartSample().Sample() > s.Sample()) {
+      *region = nullptr;
+      *remaining = SampleNumber(p->StartSample().Sample() - s.Sample());
+      *pos = n;
+      TraceStep("InitFwd", s, *remaining, *pos, nullptr, 0);
+      return 1;
+    }
+  }
+  AtEnd(region, remaining, pos);
+  TraceStep("InitFwd", s, *remaining, *pos, nullptr, 1);
+  return 0;
+}
+
+int RegionList::FwdRegion(SampleNumber s, Position from, Region** region, SampleNumber* remaining,
+                          Position* pos) const {
+  if (from != nullptr) {
+    Region* p = from->data;
+    if (p->ContainsSample(s)) {
+      *region = p;
+      *remaining = SampleNumber(p->EndSample().Sample() - s.Sample() + 1);
+      *pos = from->pNext;
+      TraceStep("Fwd", s, *remaining, *pos, p, 0);
+      return 1;
+    }
+    if (p->StartSample().Sample() > s.Sample()) {
+      *region = nullptr;
+      *remaining = SampleNumber(p->StartSample().Sample() - s.Sample());
+      *pos = from;
+      TraceStep("Fwd", s, *remaining, *pos, nullptr, 0);
+      return 1;
+    }
+  }
+  AtEnd(region, remaining, pos);
+  TraceStep("Fwd", s, *remaining, *pos, nullptr, 1);
+  return 0;
+}
+
+int RegionList::InitBwdRegion(SampleNumber s, Region** region, SampleNumber* remaining,
+                              Position* pos) const {
+  for (CNode* n = m_pNodeTail; n != nullptr; n = n->pPrev) {
+    Region* p = n->data;
+    if (p->ContainsSample(s)) {
+      *region = p;
+      *remaining = SampleNumber(s.Sample() - p->StartSample().Sample() + 1);
+      *pos = n->pPrev;
+      TraceStep("InitBwd", s, *remaining, *pos, p, 0);
+      return 1;
+    }
+    if (p->EndSample().Sample() < s.Sample()) {
+      *region = nullptr;
+      *remaining = SampleNumber(s.Sample() - p->EndSample().Sample());
+      *pos = n;
+      TraceStep("InitBwd", s, *remaining, *pos, nullptr, 0);
+      return 1;
+    }
+  }
+  AtEnd(region, remaining, pos);
+  TraceStep("InitBwd", s, *remaining, *pos, nullptr, 1);
+  return 0;
+}
+
+int RegionList::BwdRegion(SampleNumber s, Position from, Region** region, SampleNumber* remaining,
+                          Position* pos) const {
+  if (from != nullptr) {
+    Region* p = from->data;
+    if (p->ContainsSample(s)) {
+      *region = p;
+      *remaining = SampleNumber(s.Sample() - p->StartSample().Sample() + 1);
+      *pos = from->pPrev;
+      TraceStep("Bwd", s, *remaining, *pos, p, 0);
+      return 1;
+    }
+    if (p->EndSample().Sample() < s.Sample()) {
+      *region = nullptr;
+      *remaining = SampleNumber(s.Sample() - p->EndSample().Sample());
+      *pos = from;
+      TraceStep("Bwd", s, *remaining, *pos, nullptr, 0);
+      return 1;
+    }
+  }
+  AtEnd(region, remaining, pos);
+  TraceStep("Bwd", s, *remaining, *pos, nullptr, 1);
+  return 0;
+}
+
+Region* RegionList::FindRegion(SampleNumber s) const {
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) {
+    if (n->data->ContainsSample(s)) return n->data;
+    if (n->data->EndSample().Sample() > s.Sample()) return nullptr;
+  }
+  return nullptr;
+}
+
+SampleNumber RegionList::StartSample() const {
+  return m_pNodeHead != nullptr ? m_pNodeHead->data->StartSample() : SampleNumber(0);
+}
+
+SampleNumber RegionList::EndSample() const {
+  return m_pNodeTail != nullptr ? m_pNodeTail->data->EndSample() : SampleNumber(0);
+}
+
+SampleNumber RegionList::Length() const {
+  if (m_pNodeHead == nullptr) return SampleNumber(0);
+  return SampleNumber(EndSample().Sample() - StartSample().Sample() + 1);
+}
+
+// ---- queries and file bookkeeping -------------------------------------------------------------
+
 int RegionList::ContainsSharedFiles() const {
-  for (Region const* r : regions)
-    if (r->File().IsLib()) return 1;
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext)
+    if (n->data->File().IsLib()) return 1;
   return 0;
 }
 
 int RegionList::IsFileUsed(FileID const& file) const {
-  for (Region const* r : regions)
-    if (r->File().ID() == file.ID()) return 1;
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext)
+    if (n->data->File().ID() == file.ID()) return 1;
   return 0;
 }
 
 void RegionList::ForceAllGroups(int group) {
-  for (Region* r : regions) r->File().GroupID(static_cast<unsigned long>(group));
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext)
+    n->data->File().GroupID(static_cast<unsigned long>(group));
 }
 
 void RegionList::MoveRegions(SampleNumber delta) {
-  for (Region* r : regions)
-    r->StartSample(SampleNumber(r->StartSample().Sample() + delta.Sample()));
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext)
+    n->data->StartSample(SampleNumber(n->data->StartSample().Sample() + delta.Sample()));
 }
 
-// The maps' per-region operations belong to project management; until they
-// are there a list gives them nothing to do.
+long long RegionList::ClusterCount() const {
+  long long clusters = 0;
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) clusters += n->data->ClusterCount();
+  return clusters;
+}
+
+unsigned long RegionList::DiskSpace() const {
+  unsigned long long bytes = 0;
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext)
+    bytes += static_cast<unsigned long long>(n->data->ClusterCount()) * n->data->BytesPerCluster();
+  return static_cast<uint32_t>(bytes >> 10);
+}
+
+void RegionList::ShareAllFiles(FileMap* map) {
+  if (theQD6 == nullptr) return;
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) theQD6->ShareRegion(n->data, map);
+}
+
+// The maps' own per-region operations belong to project management; until
+// they are there a list gives them nothing to do.
 int RegionList::Map(FileMap*) { return 0; }
 int RegionList::AdjustFileOffset(OffsetMap*, SampleNumber, SampleNumber) { return 0; }
 int RegionList::MarkRegions(ClusterMap*) const { return 0; }
-void RegionList::ShareAllFiles(FileMap*) {}
 void RegionList::MapMerge(OffsetMap*, SampleNumber, SampleNumber) const {}
 void RegionList::ListFiles(TrackMap*, int) const {}
+
+// ---- records ------------------------------------------------------------------------------------
 
 int RegionList::Export(FileStream* stream) const {
   int status = stream->WriteHeader("RegionList");
@@ -75,7 +808,7 @@ int RegionList::Export(FileStream* stream) const {
   if (status == 0) status = stream->Write(GetCount(), "RegionCount");
   if (status != 0) return status;
   // Every region is written; the last one's status is the result.
-  for (Region const* r : regions) status = r->Export(stream);
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) status = n->data->Export(stream);
   return status;
 }
 
@@ -84,7 +817,7 @@ int RegionList::Write(FileStream* stream) const {
   if (status == 0) status = stream->Write(static_cast<unsigned int>(mask), "RegionListMask");
   if (status == 0) status = stream->Write(GetCount(), "RegionCount");
   if (status != 0) return status;
-  for (Region const* r : regions) status = r->Write(stream);
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) status = n->data->Write(stream);
   return status;
 }
 
@@ -100,11 +833,19 @@ int RegionList::ReadRegions(FileStream* stream, bool text, int version, int grou
   DestroyAll();
   int status = stream->ReadHeader("RegionList");
   unsigned int m = 0;
-  int count = 0;
+  int regionCount = 0;
   if (status == 0 && (text || version > 256)) status = stream->Read(&m, "RegionListMask", 0u);
-  if (status == 0) status = stream->Read(&count, "RegionCount", 0);
+  if (status == 0) status = stream->Read(&regionCount, "RegionCount", 0);
   if (status == 0) mask = m;
-  for (int n = 0; status == 0 && n < count; n++) {
+  if (status == 0 && regionCount < 0) {
+    // A negative count would silently empty the track.
+    Printf("RegionList: bad RegionCount %08x", static_cast<unsigned>(regionCount));
+    status = ERR_NO_MEMORY;
+  }
+  // The count is only a claim: every region must really be in the record
+  // (a missing text record reads as an empty region), so a huge count ends
+  // at the first one that is not there.
+  for (int n = 0; status == 0 && n < regionCount; n++) {
     Region* region =
         new (std::nothrow) Region(SampleNumber(0), FileID(0), SampleNumber(0), SampleNumber(0));
     if (region == nullptr) {
@@ -113,7 +854,23 @@ int RegionList::ReadRegions(FileStream* stream, bool text, int version, int grou
       break;
     }
     status = text ? region->Import(stream) : region->Read(stream, 257);
-    AddTail(region, 1);
+    if (status != 0) {
+      delete region;
+      break;
+    }
+    Region const* last = m_pNodeTail != nullptr ? m_pNodeTail->data : nullptr;
+    // A missing text record reads as a region of nothing (no file, no
+    // length); a negative length or an overlap cannot come from a track.
+    long long const n64 = region->Length().Sample();
+    if (n64 < 0 || (n64 == 0 && region->File().ID() == 0) ||
+        (last != nullptr && region->StartSample().Sample() <= last->EndSample().Sample())) {
+      Printf("RegionList: region %d of %d refused (S%09llx L%09llx)", n, regionCount,
+             U(region->StartSample().Unbias()), U(region->Length()));
+      delete region;
+      status = ERR_NO_MEMORY;
+      break;
+    }
+    if (AddTail(region, 1) == nullptr) status = ERR_NO_MEMORY;
   }
   if (group >= 0) ForceAllGroups(group);
   return status;

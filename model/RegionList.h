@@ -1,16 +1,15 @@
-// The content of one track: its regions in time order, silence wherever no
-// region lies. A list holds region pointers without owning the regions:
-// removing a node or destroying the list leaves them alone; DestroyAll
-// deletes them.
+// The content of one track: its regions in time order, never overlapping,
+// silence wherever no region lies. A list holds region pointers without
+// owning the regions: removing a node or destroying the list leaves them
+// alone; only the operations named Destroy..., the pieces AddRawRegion
+// overwrites (without a second list) and the readers delete regions.
 //
-// So far the container, its record "RegionList" and the queries the data
-// model's records use; the edits, play iteration and the per-region work
-// of the file maps come with the edit engine.
+// Nodes come from blocks the list allocates itself, block size nodes at a
+// time; blocks are kept until the list is emptied with RemoveAll.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
-#include <vector>
+#include <cstdint>
 
 #include "FileID.h"
 #include "SampleNumber.h"
@@ -21,32 +20,107 @@ class FileStream;
 class OffsetMap;
 class Region;
 class TrackMap;
+struct CPlex;
+
+// Set at start: the lists' consistency checks run.
+extern int32_t MORVU_checkListFlag;
+// The edit trace of lists (with a list's debug flag or trace level > 1).
+extern int32_t MORVU_mungeDebug;
 
 class RegionList {
  public:
+  struct CNode {
+    CNode* pNext;
+    CNode* pPrev;
+    Region* data;
+  };
+  // A node of this list; null is before the first or after the last.
+  using Position = CNode*;
+
   // blockSize: nodes allocated at a time (at least 1).
   explicit RegionList(int blockSize);
+  // Shares the other's regions (pointers only).
+  RegionList(RegionList const& other);
+  RegionList& operator=(RegionList const& other);
   ~RegionList();
-  RegionList(RegionList const&) = delete;
-  RegionList& operator=(RegionList const&) = delete;
 
-  bool IsEmpty() const { return regions.empty(); }
-  int GetCount() const { return static_cast<int>(regions.size()); }
-  // The first / last region, null when empty.
-  Region* GetHead() const { return regions.empty() ? nullptr : regions.front(); }
-  Region* GetTail() const { return regions.empty() ? nullptr : regions.back(); }
-  Region* GetAt(int index) const {
-    return index >= 0 && index < GetCount() ? regions[static_cast<std::size_t>(index)] : nullptr;
-  }
-  // delType 1: the region is deleted when no node can be made for it.
-  void AddTail(Region* region, int delType);
-  // Forgets the regions without deleting them.
-  void RemoveAll() { regions.clear(); }
-  // Deletes every region and empties the list.
+  bool IsEmpty() const { return count == 0; }
+  int GetCount() const { return count; }
+  Position GetHeadPosition() const { return m_pNodeHead; }
+  Position GetTailPosition() const { return m_pNodeTail; }
+  // The region at pos; pos moves on.
+  Region*& GetNext(Position& pos);
+  Region* GetNext(Position& pos) const;
+  Region*& GetPrev(Position& pos);
+  Region* GetPrev(Position& pos) const;
+  Region* GetAt(Position pos) const;
+  void SetAt(Position pos, Region* region);
+  // The n-th region, null past the end.
+  Region* GetAt(int index) const;
+  // The first / last region; null (and an assertion) when empty.
+  Region* GetHead() const;
+  Region* GetTail() const;
+  Position FindIndex(int n) const;
+  Position Find(Region const* region, Position after = nullptr) const;
+
+  // delType 1: the region is deleted when no node can be made for it;
+  // 0: the caller keeps it. The new node, null when none could be made.
+  Position AddHead(Region* region, int delType);
+  Position AddTail(Region* region, int delType);
+  Position InsertBefore(Position pos, Region* region, int delType);
+  Position InsertAfter(Position pos, Region* region, int delType);
+  // The other list's pointers, in order; the other list is unchanged.
+  void AddHead(RegionList* other, int delType);
+  void AddTail(RegionList* other, int delType);
+  // Moves the other list's regions here; the other list is left empty.
+  void InsertBefore(Position pos, RegionList* other, int delType);
+  void InsertAfter(Position pos, RegionList* other, int delType);
+
+  Region* RemoveHead();
+  Region* RemoveTail();
+  void RemoveAt(Position pos);
+  // Forgets the regions without deleting them; frees the node blocks and
+  // clears the mask.
+  void RemoveAll();
+  void DestroyAt(Position pos);
+  // Deletes every region, then RemoveAll.
   void DestroyAll();
+  void DestroyDuplicateRecoveryRegion(Region const* region);
   // A new list (block size 10) with a copy of every region; null without
   // memory ("NULL REGIONLIST!").
   RegionList* Duplicate() const;
+
+  // Lays region onto the track over whatever it covers; the covered pieces
+  // go, in time order, to removed, or are deleted when removed is null.
+  int AddRawRegion(Region* region, RegionList* removed, int delType);
+  // 1 when the list obeys every rule (order, no overlap, no empty region
+  // and, with clusterRules, the cluster and edit-grid sizes).
+  int Integrity(int clusterRules, int listing, int onlyWhenChecking, int* badCount) const;
+  void Dump(Region const* region, char const* label, Region const* other) const;
+
+  // The smallest and largest piece of one cluster a list may hold.
+  static long MaxSamplesPerCluster();
+  static long MinSamplesPerCluster();
+  static long AbsMinSamplesPerCluster();
+  static void ClusterFillRatio(int percent) { clusterFillRatio = percent; }
+  static int ClusterFillRatio() { return clusterFillRatio; }
+  static int MaxClustersCreated() { return 16; }
+
+  // Play iteration at a biased sample s: the region playing there (null for
+  // silence and at the end), the samples for which that holds in the
+  // direction of travel, and where the next step starts. 1 while audio or
+  // silence lies ahead, 0 at the end.
+  int InitFwdRegion(SampleNumber s, Region** region, SampleNumber* remaining, Position* pos) const;
+  int FwdRegion(SampleNumber s, Position from, Region** region, SampleNumber* remaining,
+                Position* pos) const;
+  int InitBwdRegion(SampleNumber s, Region** region, SampleNumber* remaining, Position* pos) const;
+  int BwdRegion(SampleNumber s, Position from, Region** region, SampleNumber* remaining,
+                Position* pos) const;
+  Region* FindRegion(SampleNumber s) const;
+  // The first start, last end and the span between; 0 when empty.
+  SampleNumber StartSample() const;
+  SampleNumber EndSample() const;
+  SampleNumber Length() const;
 
   // Bit 0 of the list's mask: the track holds edits.
   int ContainsEdits() const { return (mask & 1u) != 0 ? 1 : 0; }
@@ -59,6 +133,9 @@ class RegionList {
   void ForceAllGroups(int group);
   // Every region moves by the delta.
   void MoveRegions(SampleNumber delta);
+  // The regions' clusters summed; their disk space in kilobytes.
+  long long ClusterCount() const;
+  unsigned long DiskSpace() const;
 
   // Per-list work of the file maps.
   int Map(FileMap* map);
@@ -70,17 +147,38 @@ class RegionList {
 
   // Record "RegionList": "RegionListMask", "RegionCount", then each region.
   // Reading empties the list first; group >= 0 is forced on every region
-  // read. Binary lists of version 256 carry no mask.
+  // read. Binary lists of version 256 carry no mask. The count is bounded
+  // by what the record holds: a negative count, a region missing from the
+  // record (no file and no length), a negative length or a region
+  // overlapping the one before ends the reading with status 3, and the list
+  // keeps what was read before.
   int Export(FileStream* stream) const;
   int Write(FileStream* stream) const;
   int Import(FileStream* stream, int group);
   int Read(FileStream* stream, int version, int group);
 
  private:
+  CNode* NewNode(CNode* prev, CNode* next);
+  void FreeNode(CNode* node);
+  // Links a new node for region between prev and next; null when none.
+  Position Link(CNode* prev, CNode* next, Region* region, int delType);
+  // Gives away a covered region: to removed, or deleted.
+  static void GiveAway(Region* region, RegionList* removed, int delType);
+  static Region* Copy(Region const* region, char const* failure);
   int ReadRegions(FileStream* stream, bool text, int version, int group);
+  int Rules(Region const* region, Region const* next, int clusterRules, long long absMin,
+            bool assertEach) const;
+  void TraceStep(char const* kind, SampleNumber s, SampleNumber remaining, Position pos,
+                 Region const* region, int end) const;
 
-  std::vector<Region*> regions;
+  CNode* m_pNodeHead = nullptr;
+  CNode* m_pNodeTail = nullptr;
+  int32_t count = 0;
+  CNode* m_pNodeFree = nullptr;
+  CPlex* m_pBlocks = nullptr;
   int32_t blockSize;
   uint32_t mask = 0;
   int32_t debugFlag = 0;
+
+  static int32_t clusterFillRatio;
 };

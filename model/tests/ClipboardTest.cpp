@@ -18,11 +18,13 @@ using modeltest::PutWord;
 using modeltest::TextFile;
 
 // A list with one region per start given (biased starts, file id = start).
+// One sample each, so that rising starts never overlap (the readers refuse
+// overlapping regions).
 RegionList* ListOf(std::initializer_list<long long> starts) {
   auto* list = new RegionList(10);
   for (long long s : starts)
     list->AddTail(new Region(SampleNumber(s).Bias(), FileID(static_cast<unsigned long>(s)),
-                             SampleNumber(0), SampleNumber(100)),
+                             SampleNumber(0), SampleNumber(1)),
                   1);
   return list;
 }

@@ -1,0 +1,121 @@
+// Edits of one track's region list of up to 10 000 regions: laying a region
+// into a gap and taking it out again, replacing a region, finding the region
+// at a sample, and playing through the list. Each single edit must stay well
+// under 1 ms and grow no worse than linearly with the list (the "BigO" rows).
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "file/filelib/FileSystem.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
+
+namespace {
+
+// Regions of 100 samples every 200: gaps of 100 between them.
+constexpr long long kStep = 200;
+
+struct Track {
+  explicit Track(int regions) : list(10) {
+    Region::Init();
+    for (int i = 0; i < regions; i++)
+      list.AddTail(new Region(SampleNumber(i * kStep).Bias(), FileID(1 + i % 7),
+                              SampleNumber(i * 100LL), SampleNumber(100)),
+                   1);
+  }
+  ~Track() {
+    list.DestroyAll();
+    Region::Quit();
+  }
+  RegionList list;
+};
+
+// checks: the list checks after every edit (on in the recorder).
+void BM_InsertAndRemove(benchmark::State& state, int checks) {
+  MORVU_checkListFlag = checks;
+  int const n = static_cast<int>(state.range(0));
+  Track track(n);
+  std::mt19937 rng(1);
+  for (auto _ : state) {
+    long long const gap = static_cast<long long>(rng() % static_cast<unsigned>(n - 1));
+    Region* r = new Region(SampleNumber(gap * kStep + 120).Bias(), FileID(9), SampleNumber(0),
+                           SampleNumber(50));
+    track.list.AddRawRegion(r, nullptr, 1);
+    track.list.DestroyAt(track.list.Find(r));
+  }
+  state.SetComplexityN(n);
+  MORVU_checkListFlag = 1;
+}
+
+void BM_ReplaceRegion(benchmark::State& state, int checks) {
+  MORVU_checkListFlag = checks;
+  int const n = static_cast<int>(state.range(0));
+  Track track(n);
+  RegionList removed(10);
+  std::mt19937 rng(2);
+  for (auto _ : state) {
+    long long const at = static_cast<long long>(rng() % static_cast<unsigned>(n));
+    track.list.AddRawRegion(
+        new Region(SampleNumber(at * kStep).Bias(), FileID(9), SampleNumber(0), SampleNumber(100)),
+        &removed, 1);
+    removed.DestroyAll();
+  }
+  state.SetComplexityN(n);
+  MORVU_checkListFlag = 1;
+}
+
+void BM_FindRegion(benchmark::State& state) {
+  int const n = static_cast<int>(state.range(0));
+  Track track(n);
+  std::mt19937 rng(3);
+  for (auto _ : state) {
+    long long const s = static_cast<long long>(rng() % static_cast<unsigned>(n * kStep));
+    benchmark::DoNotOptimize(track.list.FindRegion(SampleNumber(s).Bias()));
+    Region* r = nullptr;
+    SampleNumber remaining;
+    RegionList::Position pos = nullptr;
+    benchmark::DoNotOptimize(
+        track.list.InitFwdRegion(SampleNumber(s).Bias(), &r, &remaining, &pos));
+  }
+  state.SetComplexityN(n);
+}
+
+// A whole pass through the list, region and silence by region and silence.
+void BM_PlayThrough(benchmark::State& state) {
+  FileSystem::BytesPerCluster(65536);
+  int const n = static_cast<int>(state.range(0));
+  Track track(n);
+  long long steps = 0;
+  for (auto _ : state) {
+    Region* r = nullptr;
+    SampleNumber remaining;
+    RegionList::Position pos = nullptr;
+    SampleNumber s = SampleNumber(0).Bias();
+    int more = track.list.InitFwdRegion(s, &r, &remaining, &pos);
+    while (more) {
+      s += remaining.Sample();
+      more = track.list.FwdRegion(s, pos, &r, &remaining, &pos);
+      steps++;
+    }
+  }
+  state.counters["steps_per_s"] =
+      benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  state.SetComplexityN(n);
+  FileSystem::BytesPerCluster(0);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int n : {1000, 2500, 5000, 10000}) b->Arg(n);
+  b->Unit(benchmark::kMicrosecond)->Complexity();
+}
+
+BENCHMARK_CAPTURE(BM_InsertAndRemove, checked, 1)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_InsertAndRemove, unchecked, 0)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ReplaceRegion, checked, 1)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ReplaceRegion, unchecked, 0)->Apply(Sizes);
+BENCHMARK(BM_FindRegion)->Apply(Sizes);
+BENCHMARK(BM_PlayThrough)->Apply(Sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
