@@ -1,0 +1,69 @@
+// Crossfades are never mixed on the host: every cluster of a fade file is
+// described as one render operation (a destination cluster summed from up to
+// eight source blocks, each with its own ramps), queued here and sent in bulk
+// through the engine to the DSP board.
+//
+// So far the queue: its operations and blocks on raw cluster IDs, the
+// ramps, the flush and the space estimate.
+#pragma once
+
+#include "ClusterID.h"
+#include "Munge.h"
+#include "Playlist.h"
+#include "SampleNumber.h"
+
+class FileVolume;
+
+// The render trace (operations and blocks logged at each flush).
+extern int32_t MORVU_bulkDebugFlag;
+
+class Fade {
+ public:
+  static constexpr int kMaxMunges = 256;
+  static constexpr int32_t kUnity = 0x7FFFFF;
+
+  // Empties the queue (making the table on first use); every edit starts so.
+  static void InitMunge();
+  // Renders everything queued; every edit ends so.
+  static void PerformMunge();
+  static void FlushMunge();
+  // Renders the first count operations and drops them from the queue, also
+  // when the engine reports a failure (logged only).
+  static void BulkMunge(unsigned count);
+
+  // The operation for dest, made silent and empty when none is queued.
+  static MungeOp* M_FindMunge(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize);
+  // A new block of dest's operation reading src from srcIn to srcEnd. A
+  // block that reads a cluster still waiting to be written flushes first.
+  static Munge* M_FindBlock(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize,
+                            ClusterID src, Playlist const* srcPrev, SampleNumber srcIn,
+                            SampleNumber srcEnd);
+
+  // One source block with its ramps, on raw clusters. All positions are
+  // song samples; a fade time of 0xFFFFFFFF with invalid bounds is no ramp.
+  // MungeIn: the first ramp fades in, the second out; MungeOut the other
+  // way round.
+  static void MungeIn(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize,
+                      ClusterID src, Playlist const* srcPrev, unsigned long destOffset,
+                      SampleNumber clusterStart, SampleNumber chunkStart, SampleNumber inStart,
+                      SampleNumber inEnd, unsigned long inTime, SampleNumber chunkEnd,
+                      SampleNumber outStart, SampleNumber outEnd, unsigned long outTime);
+  static void MungeOut(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize,
+                       ClusterID src, Playlist const* srcPrev, unsigned long destOffset,
+                       SampleNumber clusterStart, SampleNumber chunkStart, SampleNumber outStart,
+                       SampleNumber outEnd, unsigned long outTime, SampleNumber chunkEnd,
+                       SampleNumber inStart, SampleNumber inEnd, unsigned long inTime);
+  // An operation for dest exists, so that it is written (silent without
+  // blocks).
+  static void MungeSilence(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize);
+
+  // Disk space in KB that an edit with fadeCount renders needs free.
+  static int MungeSpaceRequired(int fadeCount, FileVolume const* volume, SampleNumber samples);
+
+  // The queue as it stands.
+  static int QueuedCount();
+  static MungeOp const* Queued(int index);
+
+ private:
+  static void LogQueue(unsigned count);
+};
