@@ -770,8 +770,15 @@ void RegionList::ForceAllGroups(int group) {
 }
 
 void RegionList::MoveRegions(SampleNumber delta) {
+  if (delta.Sample() < 0)
+    MoveRegionsBackward(SampleNumber(-delta.Sample()));
+  else
+    MoveRegionsForward(delta);
+}
+
+void RegionList::Shift(long long delta) {
   for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext)
-    n->data->StartSample(SampleNumber(n->data->StartSample().Sample() + delta.Sample()));
+    n->data->StartSample(SampleNumber(n->data->StartSample().Sample() + delta));
 }
 
 long long RegionList::ClusterCount() const {
@@ -874,4 +881,207 @@ int RegionList::ReadRegions(FileStream* stream, bool text, int version, int grou
   }
   if (group >= 0) ForceAllGroups(group);
   return status;
+}
+
+// ---- range edits -------------------------------------------------------------------
+
+namespace {
+
+FadeRenderer const* M_fadeRenderer = nullptr;
+
+SampleNumber Sn(long long v) { return SampleNumber(v); }
+
+}  // namespace
+
+void RegionList::SetFadeRenderer(FadeRenderer const* renderer) { M_fadeRenderer = renderer; }
+
+bool RegionList::IsRealEngine() {
+  return M_fadeRenderer != nullptr && M_fadeRenderer->isReal != nullptr &&
+         M_fadeRenderer->munge != nullptr && M_fadeRenderer->isReal();
+}
+
+void RegionList::MoveRegionsForward(SampleNumber n) {
+  Shift(n.Sample());
+  Check(Integrity(0, 0, 1, nullptr) != 0, "Integrity()", __LINE__);
+}
+
+void RegionList::MoveRegionsBackward(SampleNumber n) {
+  Shift(-n.Sample());
+  Check(Integrity(0, 0, 1, nullptr) != 0, "Integrity()", __LINE__);
+}
+
+void RegionList::RemoveRegions(SampleNumber from, SampleNumber to, RegionList* removed) {
+  if (from.Sample() > to.Sample()) return;
+  // A marker laid over the span takes everything there away; unlinking it
+  // leaves the gap.
+  Region marker(from, FileID(0xFFFFFFFFul), Sn(0), Sn(to.Sample() - from.Sample() + 1));
+  Check(marker.Length().Sample() != 0, "dummyRegion.Length()", __LINE__);
+  AddRawRegion(&marker, removed, 0);
+  Position const pos = Find(&marker);
+  Check(pos != nullptr, "pos", __LINE__);
+  if (pos != nullptr) RemoveAt(pos);
+  Check(Integrity(0, 0, 1, nullptr) != 0, "Integrity()", __LINE__);
+  if (removed != nullptr)
+    Check(removed->Integrity(0, 0, 1, nullptr) != 0, "delList->Integrity()", __LINE__);
+}
+
+void RegionList::CalcExtremes(SampleNumber from, SampleNumber to, unsigned long inLength,
+                              unsigned long outLength, SampleNumber* inStart, SampleNumber* inEnd,
+                              SampleNumber* outStart, SampleNumber* outEnd) const {
+  Check(from.Sample() < to.Sample(), "startSample < endSample", __LINE__);
+  long long const in = static_cast<uint32_t>(inLength);
+  long long const out = static_cast<uint32_t>(outLength);
+  long long const is = from.Sample() - in / 2;
+  // An empty window at the very start of time stays at 0.
+  long long const ie = is + in - 1 < 0 ? 0 : is + in - 1;
+  long long const os = to.Sample() - (out / 2 - 1);
+  *inStart = Sn(is);
+  *inEnd = Sn(ie);
+  *outStart = Sn(os);
+  *outEnd = Sn(os + out - 1);
+}
+
+RegionList* RegionList::ExtractRegions(int track, SampleNumber from, SampleNumber to,
+                                       unsigned long fade, int crossTrack, int crossEnds) {
+  SampleNumber inStart, inEnd, outStart, outEnd;
+  CalcExtremes(from, to, fade, fade, &inStart, &inEnd, &outStart, &outEnd);
+  bool const real = IsRealEngine();
+  bool const wide = real && static_cast<uint32_t>(fade) > 0;
+  SampleNumber const first = wide ? inStart : from;
+  SampleNumber const last = wide ? outEnd : to;
+  RegionList* const result = new (std::nothrow) RegionList(10);
+  if (result == nullptr) {
+    Printf("NULL PLAY LIST!");
+    return nullptr;
+  }
+  if (!(real && crossTrack)) {
+    RemoveRegions(first, last, result);
+  } else if (RegionList* const twin = Duplicate(); twin == nullptr) {
+    Printf("NULL PLAY LIST!");
+  } else {
+    // The clip gets copies; the track keeps silence crossfaded in place.
+    twin->RemoveRegions(first, last, result);
+    twin->DestroyAll();
+    MungeRegions(track, twin, from, to, fade, fade, 0, false);
+    delete twin;
+  }
+  if (real && crossEnds) {
+    Region* const head = result->RemoveHead();
+    Region* const tail = result->IsEmpty() ? nullptr : result->RemoveTail();
+    if (head != nullptr) result->MungeRegion(track, head, 1, false);
+    if (tail != nullptr) result->MungeRegion(track, tail, 1, false);
+  }
+  return result;
+}
+
+int RegionList::MungeRegions(int track, RegionList* newList, SampleNumber from, SampleNumber to,
+                             unsigned long inLength, unsigned long outLength, int aligned,
+                             bool markFiles) {
+  uint32_t const inLen = static_cast<uint32_t>(inLength);
+  uint32_t const outLen =
+      static_cast<uint32_t>(outLength) == 0xFFFFFFFFu ? inLen : static_cast<uint32_t>(outLength);
+  SampleNumber inStart, inEnd, outStart, outEnd;
+  CalcExtremes(from, to, inLen, outLen, &inStart, &inEnd, &outStart, &outEnd);
+  bool const real = IsRealEngine();
+  int status = 0;
+  if (!real) {
+    while (!newList->IsEmpty()) {
+      Region* const region = newList->RemoveHead();
+      Check(region->Length().Sample() != 0, "region->Length()", __LINE__);
+      AddRawRegion(region, nullptr, 1);
+    }
+  } else {
+    Check(Integrity(1, 0, 1, nullptr) != 0, "Integrity( TRUE )", __LINE__);
+    Printf(MORVU_mungeDebug,
+           "MungeRegions: TR%02x S%09llx[%09llx,%09llx] E%09llx[%09llx,%09llx] FI%08x FO%08x",
+           track, U(from), U(inStart), U(inEnd), U(to), U(outStart), U(outEnd), inLen, outLen);
+    Check(from.Sample() <= to.Sample(), "startSample <= endSample", __LINE__);
+    Check(to.Sample() - from.Sample() >= (static_cast<long long>(inLen) + outLen) / 2,
+          "endSample - startSample >= ( ( fadeInTime + fadeOutTime ) / 2 )", __LINE__);
+    if (!aligned) {
+      if (inLen != 0) {
+        if (outStart.Sample() > inEnd.Sample() + 1)
+          RemoveRegions(Sn(inEnd.Sample() + 1), Sn(outStart.Sample() - 1), nullptr);
+      } else if (outLen != 0) {
+        if (outStart.Sample() > from.Sample())
+          RemoveRegions(from, Sn(outStart.Sample() - 1), nullptr);
+      } else {
+        RemoveRegions(from, to, nullptr);
+      }
+    }
+    int switched = 0;
+    status = M_fadeRenderer->munge(track, this, newList, this, inStart, inEnd, inLen, &inStart,
+                                   &inEnd, markFiles, &switched, outStart, outEnd, outLen, aligned);
+    if (inEnd.Sample() > inStart.Sample()) newList->RemoveRegions(inStart, inEnd, nullptr);
+    if (status == 0 && switched == 0) {
+      status = M_fadeRenderer->munge(
+          track, this, this, newList, outStart, outEnd, outLen, &outStart, &outEnd, markFiles,
+          nullptr, SampleNumber::Invalid(), SampleNumber::Invalid(), 0xFFFFFFFFul, aligned);
+      if (outEnd.Sample() > outStart.Sample()) newList->RemoveRegions(outStart, outEnd, nullptr);
+      if (aligned) {
+        SampleNumber const gapFrom =
+            inEnd.Sample() < inStart.Sample() ? inStart : Sn(inEnd.Sample() + 1);
+        RemoveRegions(gapFrom, Sn(outStart.Sample() - 1), nullptr);
+      }
+      if (!newList->IsEmpty()) {
+        if (newList->StartSample().Sample() < inStart.Sample()) {
+          Printf(MORVU_mungeDebug, "Remove leading NEWLIST ST=%09llx EN=%09llx",
+                 U(newList->StartSample()), U(Sn(inStart.Sample() - 1)));
+          newList->RemoveRegions(Sn(0x2000000), Sn(inStart.Sample() - 1), nullptr);
+        }
+        if (!newList->IsEmpty() && newList->EndSample().Sample() >= outStart.Sample()) {
+          SampleNumber const endOfTime =
+              theAudio != nullptr ? theAudio->EditBoundary(SampleNumber::BeyondEndOfTime(), 0)
+                                  : SampleNumber::BeyondEndOfTime();
+          Printf(MORVU_mungeDebug, "Remove trailing NEWLIST ST=%09llx EN=%09llx", U(outStart),
+                 U(endOfTime));
+          newList->RemoveRegions(outStart, endOfTime, nullptr);
+        }
+      }
+      if (!newList->IsEmpty()) {
+        Check(inEnd.Sample() <= newList->StartSample().Sample(), "inEnd <= newList->StartSample()",
+              __LINE__);
+        Check(outStart.Sample() > newList->EndSample().Sample(), "outStart > newList->EndSample()",
+              __LINE__);
+        Check(newList->Integrity(1, 0, 1, nullptr) != 0, "newList->Integrity( TRUE )", __LINE__);
+        MergeRegions(newList);
+      }
+    }
+  }
+  Check(Integrity(real ? 1 : 0, 0, 1, nullptr) != 0, "Integrity( mungeFlag )", __LINE__);
+  return status;
+}
+
+int RegionList::MungeAlignedRegions(int track, RegionList* newList, SampleNumber from,
+                                    SampleNumber to, unsigned long inLength,
+                                    unsigned long outLength) {
+  return MungeRegions(track, newList, from, to, inLength, outLength, 1, false);
+}
+
+int RegionList::MungeRegion(int track, Region* region, int delType, bool markFiles) {
+  RegionList* const temp = new (std::nothrow) RegionList(10);
+  if (temp == nullptr) {
+    Printf("NULL TEMP LIST");
+    if (delType == 1) delete region;
+    return ERR_NO_MEMORY;
+  }
+  int status = ERR_NO_MEMORY;  // the region could not even be listed
+  if (temp->AddTail(region, delType) != nullptr) {
+    status = MungeRegions(track, temp, region->StartSample(), region->EndSample(), 0, 0xFFFFFFFFul,
+                          0, markFiles);
+    if (status != 0) temp->DestroyAll();
+  }
+  Check(temp->IsEmpty(), "tempList->IsEmpty()", __LINE__);
+  delete temp;
+  return status;
+}
+
+void RegionList::MergeRegions(RegionList* other) {
+  while (!other->IsEmpty()) {
+    Region* const region = other->RemoveHead();
+    Check(region->Length().Sample() != 0, "region->Length()", __LINE__);
+    AddRawRegion(region, nullptr, 1);
+  }
+  Check(Integrity(0, 0, 1, nullptr) != 0, "Integrity()", __LINE__);
+  Check(other->Integrity(0, 0, 1, nullptr) != 0, "mergeList->Integrity()", __LINE__);
 }

@@ -27,6 +27,23 @@ extern int32_t MORVU_checkListFlag;
 // The edit trace of lists (with a list's debug flag or trace level > 1).
 extern int32_t MORVU_mungeDebug;
 
+class RegionList;
+
+// The crossfade renderer of the edit engine, which stands above the model
+// and registers itself. Without one (or while isReal answers false, as on
+// the simulated engine) no crossfade is rendered and spans are cut hard.
+struct FadeRenderer {
+  bool (*isReal)() = nullptr;
+  // Renders one join: addList receives the fade regions, inList fades in,
+  // outList fades out; the switch range (invalid: none) turns the roles
+  // round. The first and last samples covered go to startOut and endOut.
+  int (*munge)(int track, RegionList* addList, RegionList const* inList, RegionList const* outList,
+               SampleNumber fadeStart, SampleNumber fadeEnd, unsigned long fadeTime,
+               SampleNumber* startOut, SampleNumber* endOut, bool markFiles, int* switchedOut,
+               SampleNumber switchStart, SampleNumber switchEnd, unsigned long switchTime,
+               int aligned) = nullptr;
+};
+
 class RegionList {
  public:
   struct CNode {
@@ -131,8 +148,39 @@ class RegionList {
   int DebugFlag() const { return debugFlag; }
   // Every region's file identifier gets the group, in place.
   void ForceAllGroups(int group);
-  // Every region moves by the delta.
+  // Every region moves by the delta (negative: earlier).
   void MoveRegions(SampleNumber delta);
+  void MoveRegionsForward(SampleNumber n);
+  void MoveRegionsBackward(SampleNumber n);
+
+  // ---- range edits; spans are biased samples, both ends included ----
+  // Null clears it; not owned.
+  static void SetFadeRenderer(FadeRenderer const* renderer);
+  // Whether the engine needs rendered crossfades (a renderer that says so).
+  static bool IsRealEngine();
+  // [from, to] leaves the list (straddling regions are trimmed or split);
+  // the pieces go to removed in time order, or are deleted.
+  void RemoveRegions(SampleNumber from, SampleNumber to, RegionList* removed);
+  // The crossfade windows around [from, to]: the in-crossfade centred on
+  // from, the out-crossfade ending half its length after to.
+  void CalcExtremes(SampleNumber from, SampleNumber to, unsigned long inLength,
+                    unsigned long outLength, SampleNumber* inStart, SampleNumber* inEnd,
+                    SampleNumber* outStart, SampleNumber* outEnd) const;
+  // A new list of what [from, to] held (copies, with crossTrack, while the
+  // track keeps crossfaded silence there); null without memory.
+  RegionList* ExtractRegions(int track, SampleNumber from, SampleNumber to, unsigned long fade,
+                             int crossTrack, int crossEnds);
+  // Lays newList onto [from, to] with crossfades; newList ends empty unless
+  // a render fails or performs the switch. outLength 0xFFFFFFFF: the in
+  // length. The status of the last render, 0 for none.
+  int MungeRegions(int track, RegionList* newList, SampleNumber from, SampleNumber to,
+                   unsigned long inLength, unsigned long outLength, int aligned, bool markFiles);
+  int MungeAlignedRegions(int track, RegionList* newList, SampleNumber from, SampleNumber to,
+                          unsigned long inLength, unsigned long outLength);
+  // One region laid on through the same path, both crossfades 0.
+  int MungeRegion(int track, Region* region, int delType, bool markFiles);
+  // other's regions laid onto this list; other ends empty.
+  void MergeRegions(RegionList* other);
   // The regions' clusters summed; their disk space in kilobytes.
   long long ClusterCount() const;
   unsigned long DiskSpace() const;
@@ -165,6 +213,7 @@ class RegionList {
   // Gives away a covered region: to removed, or deleted.
   static void GiveAway(Region* region, RegionList* removed, int delType);
   static Region* Copy(Region const* region, char const* failure);
+  void Shift(long long delta);
   int ReadRegions(FileStream* stream, bool text, int version, int group);
   int Rules(Region const* region, Region const* next, int clusterRules, long long absMin,
             bool assertEach) const;
