@@ -3,6 +3,8 @@
 // goes. Without them the records act as if no controller were there.
 #pragma once
 
+#include "ChannelMask.h"
+
 class Prefs;
 
 struct ControllerHooks {
@@ -10,6 +12,13 @@ struct ControllerHooks {
   Prefs* (*prefs)() = nullptr;
   // Starts the project number's scroll on the lamps for count rounds.
   void (*scrollProjectLED)(int count) = nullptr;
+  // The installed storage tracks (with the link slaves'), physical.
+  ChannelMaskTemplate<PhysicalChannelMaskType> (*validTracks)() = nullptr;
+  // Between the project's logical tracks and the hardware's channels.
+  ChannelMaskTemplate<PhysicalChannelMaskType> (*logical2Physical)(
+      ChannelMaskTemplate<LogicalChannelMaskType> mask) = nullptr;
+  ChannelMaskTemplate<LogicalChannelMaskType> (*physical2Logical)(
+      ChannelMaskTemplate<PhysicalChannelMaskType> mask) = nullptr;
 };
 
 // Null clears them.
@@ -19,3 +28,9 @@ void SetControllerHooks(ControllerHooks const* hooks);
 Prefs* ControllerPrefs();
 // Nothing without a hook.
 void ControllerScrollProjectLED(int count);
+// Without a hook every track is valid and a logical track is one channel.
+ChannelMaskTemplate<PhysicalChannelMaskType> ControllerValidTracks();
+ChannelMaskTemplate<PhysicalChannelMaskType> ControllerLogical2Physical(
+    ChannelMaskTemplate<LogicalChannelMaskType> mask);
+ChannelMaskTemplate<LogicalChannelMaskType> ControllerPhysical2Logical(
+    ChannelMaskTemplate<PhysicalChannelMaskType> mask);

@@ -3,8 +3,13 @@
 #include <cstddef>
 #include <cstring>
 
+#include <utility>
+
+#include "Drivers/Audio.h"
 #include "ErrorCodes.h"
+#include "RTXDebug.h"
 #include "file/filelib/FileStream.h"
+#include "model/ControllerHooks.h"
 
 int IsClipboardOperation(int operation) {
   switch (operation) {
@@ -16,6 +21,8 @@ int IsClipboardOperation(int operation) {
     default: return 0;
   }
 }
+
+int const NPEData::mungeCount[14] = {0, 0, 6, 4, 14, 18, 2, 12, 6, 0, 2, 14, 14, 14};
 
 void NPEData::CheckLayout() {
   static_assert(offsetof(NPEData, toTracks) == 32);
@@ -178,4 +185,109 @@ int NPEData::ReadFields(FileStream* stream, int version) {
   }
   if (version >= 259 && status == 0) status = stream->Read(&pitchChange, "PitchChange", 0);
   return status;
+}
+
+NPEData::PhysMask NPEData::FromTracks() const { return fromTracks & ControllerValidTracks(); }
+NPEData::PhysMask NPEData::ToTracks() const { return toTracks & ControllerValidTracks(); }
+NPEData::LogMask NPEData::FromTracksLogical() const {
+  return ControllerPhysical2Logical(FromTracks());
+}
+void NPEData::FromTracksLogical(LogMask mask) { fromTracks = ControllerLogical2Physical(mask); }
+NPEData::LogMask NPEData::ToTracksLogical() const { return ControllerPhysical2Logical(ToTracks()); }
+void NPEData::ToTracksLogical(LogMask mask) { toTracks = ControllerLogical2Physical(mask); }
+
+void NPEData::AddPoint(SampleNumber position, int type) {
+  if (pointCount < 0 || pointCount >= kMaxPoints) return;
+  points[pointCount] = position;
+  types[pointCount] = type;
+  pointCount++;
+}
+
+void NPEData::DeletePoint(int index) {
+  if (index < 0 || index >= pointCount || index >= kMaxPoints) return;
+  int const last = pointCount < kMaxPoints ? pointCount : kMaxPoints;
+  for (int i = index; i + 1 < last; i++) {
+    points[i] = points[i + 1];
+    types[i] = types[i + 1];
+  }
+  pointCount--;
+}
+
+int NPEData::IsPoint(SampleNumber position, int type) const {
+  int const last = pointCount < kMaxPoints ? pointCount : kMaxPoints;
+  for (int i = 0; i < last; i++)
+    if (points[i].Sample() == position.Sample() && types[i] == type) return 1;
+  return 0;
+}
+
+void NPEData::XfadeTime(int milliseconds, long sampleRate) {
+  int const time =
+      milliseconds < 0 ? 0 : (milliseconds > kMaxXfadeTime ? kMaxXfadeTime : milliseconds);
+  editXfadeTime = time;
+  long long const half = static_cast<long long>(time / 2) * sampleRate / 1000;
+  long long const x =
+      theAudio != nullptr ? theAudio->EditBoundary(SampleNumber(half), 0).Sample() : half;
+  editXfadeCount = static_cast<int32_t>(2 * x);
+  Printf("***XfadeTime: time = %d, samples = %d", time, static_cast<int>(x));
+}
+
+void NPEData::CopyFields(NPEData const& from) {
+  FromStart(from.FromStart());
+  FromEnd(from.FromEnd());
+  FromRef(from.FromRef());
+  ToStart(from.ToStart());
+  ToTracks(from.ToTracks());
+  FromTracks(from.FromTracks());
+  LoopCount(from.LoopCount());
+  GainStart(from.GainStart());
+  GainEnd(from.GainEnd());
+  PitchChange(from.PitchChange());
+  SlideTime(from.SlideTime());
+  EditXfadeTime(from.EditXfadeTime());
+  EditXfadeCount(from.EditXfadeCount());
+  EditMode(from.EditMode());
+  PunchXfadeTime(from.PunchXfadeTime());
+  DonePunchXfadeTime(from.DonePunchXfadeTime());
+  PlayXfadeTime(from.PlayXfadeTime());
+  XfadeType(from.XfadeType());
+  PointCount(from.PointCount());
+}
+
+void NPEData::SaveUndo(NPEData* copy) {
+  if (copy == nullptr) {
+    Printf("Can't save null NPE");
+    return;
+  }
+  if (pointCount >= kMaxPoints + 1) {
+    Printf("Fixing pointCount from %d to %d", pointCount, kMaxPoints);
+    pointCount = kMaxPoints;
+  }
+  copy->CopyFields(*this);
+  for (int i = 0; i < pointCount && i < kMaxPoints; i++) {
+    copy->PastePoint(i, PastePoint(i));
+    copy->PasteType(i, PasteType(i));
+  }
+}
+
+void NPEData::GetUndo(NPEData const* copy) {
+  if (copy == nullptr) return;
+  CopyFields(*copy);
+  for (int i = 0; i < pointCount && i < kMaxPoints; i++) {
+    PastePoint(i, copy->PastePoint(i));
+    PasteType(i, copy->PasteType(i));
+  }
+}
+
+void NPEData::SwapUndo(NPEData* copy) {
+  if (copy == nullptr) {
+    Printf("Can't swap null NPE");
+    return;
+  }
+  NPEData const mine = *this;
+  CopyFields(*copy);
+  copy->CopyFields(mine);
+  for (int i = 0; i < kMaxPoints; i++) {
+    std::swap(points[i], copy->points[i]);
+    std::swap(types[i], copy->types[i]);
+  }
 }

@@ -3,9 +3,6 @@
 // and crossfade settings. A plain block of 1416 bytes whose memory image is
 // its binary form (little-endian); the system record keeps one.
 //
-// So far the record, its reset and both record forms with every older
-// binary layout, and the crossfade times; the controller-filtered track
-// masks, the paste-point list and the undo copies come with the edit engine.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +31,76 @@ class NPEData {
   // modes and gains, and the crossfade times become 5 ms.
   void Reset(int all);
 
+  using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+  using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
+
+  // The masks as stored are physical; the getters keep only the tracks the
+  // controller has.
+  PhysMask FromTracks() const;
+  void FromTracks(PhysMask mask) { fromTracks = mask; }
+  PhysMask ToTracks() const;
+  void ToTracks(PhysMask mask) { toTracks = mask; }
+  LogMask FromTracksLogical() const;
+  void FromTracksLogical(LogMask mask);
+  LogMask ToTracksLogical() const;
+  void ToTracksLogical(LogMask mask);
+
+  SampleNumber FromStart() const { return fromStart; }
+  void FromStart(SampleNumber s) { fromStart = s; }
+  SampleNumber FromEnd() const { return fromEnd; }
+  void FromEnd(SampleNumber s) { fromEnd = s; }
+  SampleNumber FromRef() const { return fromRef; }
+  void FromRef(SampleNumber s) { fromRef = s; }
+  SampleNumber ToStart() const { return toStart; }
+  void ToStart(SampleNumber s) { toStart = s; }
+  SampleNumber FromLength() const { return SampleNumber(fromEnd.Sample() - fromStart.Sample()); }
+  // 0 without a reference point.
+  SampleNumber FromRefDelta() const {
+    return fromRef.IsInvalid() ? SampleNumber(0)
+                               : SampleNumber(fromRef.Sample() - fromStart.Sample());
+  }
+  int LoopCount() const { return loopCount; }
+  void LoopCount(int n) { loopCount = n; }
+  int SlideTime() const { return slideTime; }
+  void SlideTime(int n) { slideTime = n; }
+  int EditXfadeCount() const { return editXfadeCount; }
+  void EditXfadeCount(int n) { editXfadeCount = n; }
+  int EditMode() const { return editMode; }
+  void EditMode(int mode) { editMode = mode; }
+  int PointCount() const { return pointCount; }
+  void PointCount(int n) { pointCount = n; }
+  int GainStart() const { return gainStart; }
+  void GainStart(int gain) { gainStart = gain; }
+  int GainEnd() const { return gainEnd; }
+  void GainEnd(int gain) { gainEnd = gain; }
+  int XfadeType() const { return xfadeType; }
+  void XfadeType(int type) { xfadeType = type; }
+  int PitchChange() const { return pitchChange; }
+  void PitchChange(int change) { pitchChange = change; }
+  // Index 0-98, unchecked.
+  SampleNumber PastePoint(int i) const { return points[i]; }
+  void PastePoint(int i, SampleNumber s) { points[i] = s; }
+  int PasteType(int i) const { return types[i]; }
+  void PasteType(int i, int type) { types[i] = type; }
+
+  // Appends while fewer than 99 are held.
+  void AddPoint(SampleNumber position, int type);
+  // The later points move down; an index past the count changes nothing.
+  void DeletePoint(int index);
+  int IsPoint(SampleNumber position, int type) const;
+
+  // The edit crossfade in ms and its length in samples at the rate.
+  void XfadeTime(int milliseconds, long sampleRate);
+
+  // Undo copies: into, from, and exchanged with the copy.
+  void SaveUndo(NPEData* copy);
+  void GetUndo(NPEData const* copy);
+  void SwapUndo(NPEData* copy);
+
+  // The crossfade renders per track that an edit operation (0-13, unchecked)
+  // is assumed to make.
+  static int MungeCount(int operation) { return mungeCount[operation]; }
+
   // Milliseconds.
   int EditXfadeTime() const { return editXfadeTime; }
   void EditXfadeTime(int ms) { editXfadeTime = ms; }
@@ -59,6 +126,10 @@ class NPEData {
   int ReadFields(FileStream* stream, int version);
   int ReadEditFields(FileStream* stream);
   int ReadGainAndFades(FileStream* stream);
+  // The fields the undo copies carry, without the points.
+  void CopyFields(NPEData const& from);
+
+  static int const mungeCount[14];
 
   ChannelMaskTemplate<PhysicalChannelMaskType> fromTracks;  // 0
   SampleNumber fromStart;                                   // 8
