@@ -1,0 +1,253 @@
+#include "EditUndo.h"
+
+#include "FileID.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "RTXSystem.h"
+#include "engine/QD6.h"
+#include "graphics/Grafix.h"
+#include "link/MorvuLink.h"
+#include "model/Clipboard.h"
+#include "model/ControllerHooks.h"
+#include "model/FileMap.h"
+#include "model/NPEData.h"
+#include "model/Prefs.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
+#include "model/Song.h"
+#include "model/System.h"
+
+namespace {
+
+char const kSource[] = "control/contnpe";
+
+RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
+
+}  // namespace
+
+// ---- the ring -------------------------------------------------------------------------
+
+int EditUndo::InitUndo(int code) {
+  ::Song* const song = host->CurrentSong();
+  Clipboard* const clip = host->SystemRecord()->Clip();
+  int const d = song->UndoDimension();
+  bool const clipOp = IsClipboardOperation(code) != 0;
+  if (clipOp) {
+    if (song->AudioFormat() == clip->SourceAudioFormat())
+      OwnClipboard();
+    else
+      clip->Reset(SampleNumber(0));
+  }
+  int n = 0;
+  if (d > 0) {
+    DoResetUndo(d - 1);
+    n = (song->UndoLevel() + 1) % d;
+  } else {
+    // Without levels slot 0 serves the edit as scratch.
+    SmartUndo(song, 0);
+    song->UndoReset(0);
+  }
+  song->UndoLevel(n);
+  song->UndoOperation(n, code);
+  song->UndoCurSample(n, host->CurSample());
+  host->SystemRecord()->NPE()->SaveUndo(song->UndoNPE(n));
+  if (clipOp) clip->SaveUndo(song->UndoClip(n));
+  return 0;
+}
+
+void EditUndo::SaveUndo(int track) {
+  ::Song* const song = host->CurrentSong();
+  int const level = song->UndoLevel();
+  if (song->UndoList(level, track) != nullptr) return;
+  RegionList const* const list = song->RegionList(track);
+  if (list == nullptr) return;
+  Printf(MORVU_superDebugFlag, "track %d save undo %d regions with %lu bytes of memory available",
+         track, list->GetCount(), RTXMemory::AvailableMemory());
+  song->UndoList(level, track, list->Duplicate());
+}
+
+void EditUndo::SwapUndo(int level, int track) {
+  ::Song* const song = host->CurrentSong();
+  RegionList* const current = song->RegionList(track);
+  RegionList* const saved = song->UndoList(level, track);
+  song->RegionList(track, saved);
+  song->UndoList(level, track, current);
+  if (saved != nullptr) saved->DebugFlag(1);
+}
+
+int EditUndo::DoUndoEdit() { return Exchange(false); }
+int EditUndo::DoRedoEdit() { return Exchange(true); }
+
+int EditUndo::Exchange(bool redo) {
+  ::Song* const song = host->CurrentSong();
+  ::System* const system = host->SystemRecord();
+  int const d = song->UndoDimension();
+  if (d == 0) {
+    AssertFailedLine("theSong->UndoDimension()", kSource, redo ? 539 : 353, 0);
+    return 0;
+  }
+  int const level = redo ? (song->UndoLevel() + 1) % d : song->UndoLevel();
+  int const op = song->UndoOperation(level);
+  if (op == 0 || song->UndoFlag(level) != (redo ? 1 : 0)) {
+    // Nothing to take back: exchanging an empty level would put a blank
+    // edit record in force, and exchanging a level the wrong way round
+    // would apply the edit again while the ring steps back.
+    AssertFailedLine("operation", kSource, redo ? 547 : 361, 0);
+    return 0;
+  }
+  if (theMorvuLink != nullptr) theMorvuLink->Undo(song->UndoFlag(level), op);
+  MorvuLinkBlock const block;
+  host->StopForUndo();
+
+  int used = 0, inForce = 0;
+  for (int i = 0; i < d; i++) {
+    if (song->UndoOperation(i) == 0) continue;
+    used++;
+    if (song->UndoFlag(i) == 0) inForce++;
+  }
+  bool const clipOp = IsClipboardOperation(op) != 0;
+  Clipboard* const clip = system->Clip();
+  auto const mask = song->UndoMask(level);
+  auto const clipMask = system->ClipMask();
+  auto const undoClipMask = clipOp && song->UndoClip(level) != nullptr
+                                ? song->UndoClip(level)->TrackMask()
+                                : ChannelMaskTemplate<PhysicalChannelMaskType>();
+  Printf("%s %s: LEVEL=%d/%d, TRACKS=%06lx %06lx CLIPBOARD=%06lx %06lx UNDOCLIP=%06lx %06lx",
+         song->UndoFlag(level) == 1 ? "REDO" : "UNDO", song->UndoName(level, 1),
+         redo ? inForce + 1 : inForce, used, mask.Mask(0), mask.Mask(1), clipMask.Mask(0),
+         clipMask.Mask(1), undoClipMask.Mask(0), undoClipMask.Mask(1));
+  {
+    RTXSemaphoreBlock const lock(SongSem());
+    host->DoSetEditFlag(2);
+    system->NPE()->SwapUndo(song->UndoNPE(level));
+    if (clipOp) {
+      if (song->AudioFormat() == clip->SourceAudioFormat())
+        OwnClipboard();
+      else
+        clip->Reset(SampleNumber(0));
+      clip->SwapUndo(song->UndoClip(level));
+    }
+    for (int t = 0; t < Song::kTracks; t++) {
+      if (song->UndoList(level, t) == nullptr) continue;
+      SwapUndo(level, t);
+      host->ChangeTrack(t);
+    }
+    song->UndoFlag(level, song->UndoFlag(level) == 0 ? 1 : 0);
+    song->UndoLevel(redo ? level : (d + level - 1) % d);
+    host->DoDirtyState(3);
+  }
+  host->DownloadChanges(song->UndoCurSample(level));
+  return 0;
+}
+
+int EditUndo::DoUndoNPE() {
+  ::Song* const song = host->CurrentSong();
+  if (song->UndoDimension() == 0) return 0;
+  NPEData* const npe = host->SystemRecord()->NPE();
+  npe->SwapUndo(song->UndoNPE(song->UndoLevel()));
+  host->DoXfadeTime(npe->EditXfadeTime(), npe->PlayXfadeTime(), npe->PunchXfadeTime(),
+                    npe->DonePunchXfadeTime());
+  host->DoDirtyState(2);
+  return 0;
+}
+
+int EditUndo::DoResetUndo(int keep) {
+  RTXSemaphoreBlock const lock(SongSem());
+  return ResetUndo(host->CurrentSong(), keep);
+}
+
+int EditUndo::ResetUndo(::Song* song, int keep) {
+  int const d = song->UndoDimension();
+  int level = song->UndoLevel();
+  for (int i = 1; i <= d; i++) {
+    if (i > keep || song->UndoFlag(level) == 1) {
+      Printf(MORVU_superDebugFlag, "Reset Undo level %d: %lu bytes of memory available", level,
+             RTXMemory::AvailableMemory());
+      SmartUndo(song, level);
+      song->UndoReset(level);
+      host->DoDirtyState(1);
+    }
+    level = (d + level - 1) % d;
+  }
+  return 0;
+}
+
+// ---- reclaim ----------------------------------------------------------------------------
+
+bool EditUndo::ReclaimOn() const {
+  Prefs const* const prefs = ControllerPrefs();
+  return prefs != nullptr && prefs->SuperReclaimFlag() != 0;
+}
+
+bool EditUndo::InUse(::Song* song, unsigned long id, int level) const {
+  FileID const file(id);
+  return file.IsLib() || song->IsFileUsed(file, level) != 0 ||
+         host->SystemRecord()->Clip()->IsFileUsed(file) != 0;
+}
+
+void EditUndo::SmartUndo(::Song* song, int level) {
+  if (!ReclaimOn()) return;
+  int const op = song->UndoOperation(level);
+  if (op == 0) return;
+  for (int t = 0; t < Song::kTracks; t++)
+    if (RegionList const* list = song->UndoList(level, t)) SmartUndo(song, level, list);
+  if (IsClipboardOperation(op) == 0) return;
+  Clipboard const* const clip = song->UndoClip(level);
+  if (clip == nullptr) return;
+  for (int t = 0; t < Clipboard::kTracks; t++)
+    if (RegionList const* list = clip->List(t)) SmartUndo(song, level, list);
+  for (int g = 0; g < Clipboard::kGroups; g++)
+    for (int t = 0; t < Clipboard::kTracks; t++)
+      if (RegionList const* list = clip->GroupList(g, t)) SmartUndo(song, level, list);
+}
+
+void EditUndo::SmartUndo(::Song* song, int level, RegionList const* list) {
+  int deleted = 0;
+  for (RegionList::Position pos = list->GetHeadPosition(); pos != nullptr;) {
+    Region const* const region = list->GetNext(pos);
+    unsigned long const id = region->File().ID();
+    if (InUse(song, id, level)) continue;
+    Printf("SmartUndo: Deleting %08lx.SND", id);
+    if (theQD6 != nullptr) theQD6->DeleteFile(FileID(id), 1);
+    deleted++;
+  }
+  if (deleted != 0 && theQD6 != nullptr) theQD6->UpdateDiskFull(1);
+}
+
+void EditUndo::SmartDelete(char const* what, FileMap* files) {
+  if (files == nullptr) return;
+  int deleted = 0;
+  if (ReclaimOn()) {
+    ::Song* const song = host->CurrentSong();
+    for (int i = 0; i < files->Count(); i++) {
+      unsigned long const id = files->Entry(i)->oldID;
+      if (InUse(song, id, -1)) continue;
+      Printf(MORVU_superDebugFlag, "SmartDelete[%s]: Deleting %08lx.SND", what, id);
+      if (theQD6 != nullptr) theQD6->DeleteFile(FileID(id), 1);
+      deleted++;
+    }
+  }
+  files->Reset();
+  if (deleted != 0 && theQD6 != nullptr) theQD6->UpdateDiskFull(1);
+}
+
+void EditUndo::OwnClipboard() {
+  Clipboard* const clip = host->SystemRecord()->Clip();
+  int const source = clip->SourceProjNum();
+  int const current = host->CurProject();
+  if (source == -1) {
+    clip->SourceProjNum(current);
+    return;
+  }
+  if (source == 0 || source == current) return;
+  FileMap map(0);
+  clip->ShareAllFiles(&map);
+  if (map.Count() != 0) {
+    host->DoSaveState(0);
+    int const status = host->LoadProject(source, 0, &map, 1, 0);
+    Printf(" %s files from proj %d", status == 0 ? "Promoted" : "Can't promote", source);
+    host->NewTempSong();
+  }
+  clip->SourceProjNum(0);
+}
