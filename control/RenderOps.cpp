@@ -13,6 +13,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
+#include "model/FileMap.h"
 #include "model/RegionList.h"
 
 int32_t MORVU_bulkDebugFlag = 0;
@@ -23,6 +24,7 @@ char const kSource[] = "control/ctlfade";
 
 MungeOp* M_Munges = nullptr;
 unsigned M_MungeCount = 0;
+FileMap* M_newFilesMap = nullptr;  // kept for the life of the program
 
 void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);
@@ -58,6 +60,14 @@ void CheckChunk(SampleNumber fadeSize, SampleNumber clusterStart, SampleNumber c
 void Fade::InitMunge() {
   if (M_Munges == nullptr) M_Munges = new (std::nothrow) MungeOp[kMaxMunges];
   M_MungeCount = 0;
+  ResetNewFiles();
+}
+
+FileMap* Fade::NewFilesMap() { return M_newFilesMap; }
+
+void Fade::ResetNewFiles() {
+  if (M_newFilesMap == nullptr) M_newFilesMap = new (std::nothrow) FileMap(0);
+  if (M_newFilesMap != nullptr) M_newFilesMap->Reset();
 }
 
 void Fade::PerformMunge() { FlushMunge(); }

@@ -4,7 +4,7 @@
 // through the engine to the DSP board.
 //
 // So far the queue: its operations and blocks on raw cluster IDs, the
-// ramps, the flush and the space estimate.
+// ramps, the flush, the space estimate and the map of new fade files.
 #pragma once
 
 #include "ClusterID.h"
@@ -12,6 +12,7 @@
 #include "Playlist.h"
 #include "SampleNumber.h"
 
+class FileMap;
 class FileVolume;
 
 // The render trace (operations and blocks logged at each flush).
@@ -22,7 +23,8 @@ class Fade {
   static constexpr int kMaxMunges = 256;
   static constexpr int32_t kUnity = 0x7FFFFF;
 
-  // Empties the queue (making the table on first use); every edit starts so.
+  // Empties the queue (making the table on first use) and the map of new
+  // fade files; every edit starts so.
   static void InitMunge();
   // Renders everything queued; every edit ends so.
   static void PerformMunge();
@@ -59,6 +61,11 @@ class Fade {
 
   // Disk space in KB that an edit with fadeCount renders needs free.
   static int MungeSpaceRequired(int fadeCount, FileVolume const* volume, SampleNumber samples);
+
+  // Every fade file made since the last reset, each as the pair (ID, ID);
+  // the edit flow reclaims those that no region refers to.
+  static FileMap* NewFilesMap();
+  static void ResetNewFiles();
 
   // The queue as it stands.
   static int QueuedCount();

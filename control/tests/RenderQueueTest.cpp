@@ -11,6 +11,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/Fat32Volume.h"
+#include "model/FileMap.h"
 
 namespace {
 
@@ -211,6 +212,14 @@ TEST_F(RenderQueue, FullTableAndNinthBlockAndFailedRender) {
   EXPECT_EQ(op->blockCount, MungeOp::MAX_SRC_CLUSTERS);
   EXPECT_EQ(op->blocks[7].src.Cluster().ID(), ClusterID(1, 68).ID());
   EXPECT_EQ(op->blocks[6].src.Cluster().ID(), ClusterID(1, 66).ID());
+
+  // A new edit starts with an empty queue and no new fade files.
+  Fade::NewFilesMap()->Add(0x1234, 0x1234);
+  Fade::InitMunge();
+  EXPECT_EQ(Fade::QueuedCount(), 0);
+  EXPECT_EQ(Fade::NewFilesMap()->Count(), 0);
+  Fade::M_FindBlock(dest, nullptr, SampleNumber(S), ClusterID(1, 60), nullptr, SampleNumber(0),
+                    SampleNumber(S - 1));
 
   // A failed render is dropped all the same.
   engine.status = 0x55;
