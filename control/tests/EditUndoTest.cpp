@@ -91,6 +91,7 @@ class EditUndoTest : public ::testing::Test {
     prefs.SuperReclaimFlag(1);
     hooks.prefs = [] { return thePrefs; };
     SetControllerHooks(&hooks);
+    oldEngine = theQD6;
     theQD6 = &engine;
     engine.deleted.clear();
     engine.diskFull = 0;
@@ -103,7 +104,7 @@ class EditUndoTest : public ::testing::Test {
     for (int l = 0; l < Song::kUndoLevels; l++) song->UndoReset(l);
     delete song;
     system.Clip()->Reset(SampleNumber(0));
-    theQD6 = nullptr;
+    theQD6 = oldEngine;
     SetControllerHooks(nullptr);
     thePrefs = nullptr;
     RTXDebug::DebugDevice(nullptr);
@@ -135,6 +136,7 @@ class EditUndoTest : public ::testing::Test {
   Song* song = nullptr;
   Host host;
   EditUndo undo{&host};
+  QD6* oldEngine = nullptr;
 };
 
 TEST_F(EditUndoTest, UndoAndRedoRestoreWholeLists) {

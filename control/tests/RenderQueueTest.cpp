@@ -65,18 +65,20 @@ class RenderQueue : public T31Fixture {
     T31Fixture::SetUp();
     savedBytes = FileSystem::BytesPerCluster();
     FileSystem::BytesPerCluster(static_cast<int>(S * FileSystem::ByteRatio()));
+    oldEngine = theQD6;
     theQD6 = &engine;
     Fade::InitMunge();
   }
   void TearDown() override {
     Fade::InitMunge();
-    theQD6 = nullptr;
+    theQD6 = oldEngine;
     FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
     T31Fixture::TearDown();
   }
   GridAudio audio;
   RenderEngine engine;
   unsigned long savedBytes = 0;
+  QD6* oldEngine = nullptr;
 };
 
 TEST_F(RenderQueue, CrossfadeTypesFollowTheirRampsAcrossTwoClusters) {

@@ -70,6 +70,8 @@ TEST(XfadeTimes, LinkFirstThenRecordThenEngine) {
   Grid grid(1);
   NPEData record;
   watched = &record;
+  MorvuLink* const oldLink = theMorvuLink;
+  QD6* const oldEngine = theQD6;
   theMorvuLink = &link;
   theQD6 = &engine;
   sent = Sent();
@@ -92,8 +94,8 @@ TEST(XfadeTimes, LinkFirstThenRecordThenEngine) {
   EXPECT_TRUE(sent.parameters.empty());
   EXPECT_EQ(record.EditXfadeTime(), 10);
   EXPECT_EQ(record.EditXfadeCount(), 960);
-  theMorvuLink = nullptr;
-  theQD6 = nullptr;
+  theMorvuLink = oldLink;
+  theQD6 = oldEngine;
   watched = nullptr;
 }
 

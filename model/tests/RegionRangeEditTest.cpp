@@ -17,7 +17,6 @@ namespace {
 
 using regiontest::Describe;
 using regiontest::Fill;
-using regiontest::Piece;
 
 SampleNumber B(long long unbiased) { return SampleNumber(unbiased).Bias(); }
 
