@@ -3,8 +3,14 @@
 // eight source blocks, each with its own ramps), queued here and sent in bulk
 // through the engine to the DSP board.
 //
-// So far the queue: its operations and blocks on raw cluster IDs, the
-// ramps, the flush, the space estimate and the map of new fade files.
+// A Fade renders one join of a track: the material of the in list fades in
+// over the out list's, into fade regions of the add list; an optional later
+// switch range turns the roles round, as at the far end of a pasted piece.
+//
+// So far the queue (its operations and blocks on raw cluster IDs, the
+// ramps, the flush, the space estimate and the map of new fade files), and
+// of a join where its two sides start and how large each fade cluster is;
+// the render loop comes with the audio files.
 #pragma once
 
 #include "ClusterID.h"
@@ -12,14 +18,53 @@
 #include "Playlist.h"
 #include "SampleNumber.h"
 
+class FadeStream;
 class FileMap;
 class FileVolume;
+class RegionList;
 
 // The render trace (operations and blocks logged at each flush).
 extern int32_t MORVU_bulkDebugFlag;
 
 class Fade {
  public:
+  Fade(int track, RegionList* addList, RegionList const* inList, RegionList const* outList,
+       SampleNumber fadeStart, SampleNumber fadeEnd, unsigned long fadeTime, SampleNumber* startOut,
+       SampleNumber* endOut, int* switchedOut, SampleNumber switchStart, SampleNumber switchEnd,
+       unsigned long switchTime, int aligned);
+  ~Fade();
+  Fade(Fade const&) = delete;
+  Fade& operator=(Fade const&) = delete;
+
+  // Both streams exist / neither does (the join needs no fade).
+  static bool IsValid(Fade const* fade);
+  static bool IsEmptyCase(Fade const* fade);
+
+  SampleNumber FadeSize() const { return fadeSize; }
+  SampleNumber FadeCurSample() const { return fadeCurSample; }
+  unsigned long FadeTime() const { return fadeTime; }
+  unsigned long SwitchTime() const { return switchTime; }
+  Playlist* Prev() const { return prev; }
+  FadeStream const* InStream() const { return inStream; }
+  FadeStream const* OutStream() const { return outStream; }
+
+  // The samples of the next fade cluster: the fade material ends on a
+  // boundary of the source material, and no piece shorter than the list's
+  // minimum is left on either side. initFlag: the first cluster, or the
+  // first after a switch.
+  void ComputeFadeSize(int initFlag);
+
+  // The first region start inside the fade on the in or the out side.
+  static SampleNumber FindInStart(RegionList const* list, SampleNumber fadeStart,
+                                  SampleNumber fadeEnd, unsigned long fadeTime,
+                                  SampleNumber switchStart);
+  static SampleNumber FindOutStart(RegionList const* list, SampleNumber fadeStart,
+                                   SampleNumber fadeEnd, unsigned long fadeTime,
+                                   SampleNumber switchStart);
+  // The point at or before maxStart where a stream begins on a whole piece
+  // that is long enough.
+  static SampleNumber FindTrueStart(SampleNumber maxStart, RegionList const* list, int aligned);
+
   static constexpr int kMaxMunges = 256;
   static constexpr int32_t kUnity = 0x7FFFFF;
 
@@ -73,4 +118,31 @@ class Fade {
 
  private:
   static void LogQueue(unsigned count);
+  static SampleNumber FindStart(RegionList const* list, SampleNumber fadeStart,
+                                SampleNumber fadeEnd, unsigned long fadeTime,
+                                SampleNumber switchStart, bool out);
+  // The overlap rule of a candidate size; false when it is postponed.
+  bool OverlapAccepts(FadeStream const* stream, SampleNumber next, SampleNumber look,
+                      SampleNumber candidate, int n, bool large);
+
+  int track;
+  RegionList* addList;
+  RegionList const* inList;
+  RegionList const* outList;
+  SampleNumber fadeStart, fadeEnd;
+  unsigned long fadeTime;
+  SampleNumber fadeSize;
+  SampleNumber switchStart, switchEnd;
+  unsigned long switchTime;
+  SampleNumber* startOut;
+  SampleNumber* endOut;
+  int* switchedOut;
+  int alignedFlag;
+  FadeStream* inStream = nullptr;
+  FadeStream* outStream = nullptr;
+  SampleNumber fadeStartSample;
+  SampleNumber fadeCurSample;
+  int overlapCountdown = 0;
+  int overlapSize = 16;
+  Playlist* prev;
 };
