@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Drivers/Audio.h"
+#include "EditGrid.h"
 #include "Fade.h"
 #include "FadeStream.h"
 #include "RTXDebug.h"
@@ -11,19 +12,13 @@
 
 namespace {
 
+using editgrid::EditBoundary;
+using editgrid::Spc;
+
 char const kSource[] = "control/ctlfade";
 
 void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);
-}
-
-long long Spc() {
-  return static_cast<long long>(
-      FileSystem::SamplesPerCluster(static_cast<unsigned>(FileSystem::ByteRatio())));
-}
-
-long long EditBoundary(long long x, int mode) {
-  return theAudio != nullptr ? theAudio->EditBoundary(SampleNumber(x), mode).Sample() : x;
 }
 
 unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }

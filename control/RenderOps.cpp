@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Drivers/Audio.h"
+#include "EditGrid.h"
 #include "Fade.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
@@ -20,6 +21,9 @@ int32_t MORVU_bulkDebugFlag = 0;
 
 namespace {
 
+using editgrid::EditBoundary;
+using editgrid::Spc;
+
 char const kSource[] = "control/ctlfade";
 
 MungeOp* M_Munges = nullptr;
@@ -30,14 +34,6 @@ void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);
 }
 #define FADE_CHECK(e) Check((e), #e, __LINE__)
-
-long long EditBoundary(long long x, int mode) {
-  return theAudio != nullptr ? theAudio->EditBoundary(SampleNumber(x), mode).Sample() : x;
-}
-
-unsigned long Spc() {
-  return FileSystem::SamplesPerCluster(static_cast<unsigned>(FileSystem::ByteRatio()));
-}
 
 // Gains and steps are 32-bit words; their products wrap as the board's do.
 int32_t Times(int32_t step, long long distance) {

@@ -3,17 +3,12 @@
 #include <cstdint>
 
 #include "Drivers/Audio.h"
+#include "EditGrid.h"
 #include "engine/QD6.h"
 #include "link/MorvuLink.h"
 #include "model/NPEData.h"
 
-namespace {
-
-long long EditBoundary(long long x, int mode) {
-  return theAudio != nullptr ? theAudio->EditBoundary(SampleNumber(x), mode).Sample() : x;
-}
-
-}  // namespace
+using editgrid::EditBoundary;
 
 int M_XfadeTime2Count(int milliseconds, int sampleRate) {
   // 32-bit as the recorder computes it: 9999 ms at 192 kHz still fits.
