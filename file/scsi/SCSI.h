@@ -220,6 +220,12 @@ class SCSI {
   // sector on both disks. 0, 18 or 19 as the transfers, 3 without a buffer,
   // 12 when no cluster size was set.
   static int CopyClusters(ClusterID const* from, ClusterID const* to, int count);
+  // Writes zeros over each cluster, located as CopyClusters does. 0; 14
+  // with the sense recorded (ID bits 255) or 19 when a write fails.
+  static int ZeroClusters(ClusterID const* clusters, int count);
+  // Sets the mode of a RAID controller (0, 1, 2 or 4; other modes only read
+  // its pages). *out is set to 0.
+  static int ConfigureRAID(unsigned int id, int mode, int* out);
   // Prevent / allow medium removal.
   static int LockDisk(unsigned int id, int* locked, int flag);
   static int UnlockDisk(unsigned int id, int flag);
@@ -240,6 +246,17 @@ class SCSI {
   static int ReadTapeBlocks(unsigned int id, void* buffer, unsigned long blocks);
   static int WriteTapeBlocks(unsigned int id, void const* buffer, unsigned long blocks);
   static int GetTapeKBytesLeft(unsigned int id, long* kilobytes, int partition);
+  // Partitions: partition 1 beside partition 0, sizes in kilobytes.
+  static int IsTapePartitionable(unsigned int id);
+  static int IsTapePartitioned(unsigned int id);
+  static int CreateTapePartition(unsigned int id, int kilobytes);
+  static int GetTapePartitionSize(unsigned int id, int* kilobytes);
+  // Clusters between their disks (located as CopyClusters does) and the
+  // tape at its position. count: clusters, or with bit 15 the sectors of
+  // the first cluster. *done: the clusters completed, in every case. A
+  // restore that meets blank tape or a file mark ends with 0.
+  static int BackupClusters(unsigned int id, ClusterID const* clusters, int count, int* done);
+  static int RestoreClusters(unsigned int id, ClusterID const* clusters, int count, int* done);
 
   // ---- optical drives ----
   // Non-zero when the medium in the id refuses writes.

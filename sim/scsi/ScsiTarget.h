@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -114,6 +115,17 @@ class DiskTarget : public ScsiTarget {
   std::string const& ImagePath() const { return path; }
   bool RemovalPrevented() const { return prevented; }
 
+  // The mode pages the drive answers (read-write error recovery, caching
+  // and control, and those a drive model adds): MODE SELECT changes them,
+  // only pages the drive has. A page is its bytes from the page code on.
+  void SetModePage(std::vector<unsigned char> const& page);
+  std::vector<unsigned char> ModePage(unsigned char code) const;
+  // Whether the last MODE SELECT asked to save its pages.
+  bool LastSelectSaved() const { return lastSave; }
+  // A RAID controller: answers COPY with its mode code (0 until one came).
+  void MakeRaidController();
+  unsigned char RaidCode() const { return raidCode; }
+
  protected:
   int Command(Request& r) override;
   bool HasMedium() const override { return fd >= 0; }
@@ -128,9 +140,19 @@ class DiskTarget : public ScsiTarget {
  private:
   int Transfer(Request& r, unsigned long long lba, unsigned long long count, bool write);
   int ModeSense(Request& r, bool ten);
+  int ModeSelect(Request& r, bool ten);
   std::string path;
   unsigned blockLength;
   bool prevented = false;
+  std::map<unsigned char, std::vector<unsigned char>> pages;
+  bool lastSave = false;
+  bool raid = false;
+  unsigned char raidCode = 0;
+
+ protected:
+  mutable std::mutex pageLock;
+  // Resizes the medium to blocks of its block length (a format).
+  bool Resize(unsigned long long blocks);
 };
 
 // An optical drive under a profile that names the drive model and the disc.
@@ -150,12 +172,17 @@ class OpticalTarget : public DiskTarget {
 
   OpticalTarget(Profile const& profile, std::string imagePath);
 
+  // The parameter list of the last FORMAT UNIT, CDB byte 1 first.
+  std::vector<unsigned char> LastFormat() const;
+
  protected:
   int MediumCommand(Request& r, bool* handled) override;
   unsigned char MediumType() const override { return profile.mediumType; }
 
  private:
+  int Format(Request& r);
   Profile profile;
+  std::vector<unsigned char> lastFormat;
 };
 
 // A tape in the SIMH tape image format: each record is a 32-bit
@@ -170,6 +197,9 @@ class TapeTarget : public ScsiTarget {
   std::string const& ImagePath() const { return path; }
   // The objects (blocks and tape marks) before the position.
   size_t Position() const { return position; }
+  // Partition 1, when one is made, is a second SIMH image beside the
+  // first: IMAGE.p1.
+  static std::string PartitionPath(std::string const& image) { return image + ".p1"; }
 
  protected:
   int Command(Request& r) override;
@@ -190,6 +220,11 @@ class TapeTarget : public ScsiTarget {
   int Read(Request& r, unsigned long count);
   int Write(Request& r, unsigned long count);
   int Space(Request& r, long count, int code);
+  int ModeSense(Request& r);
+  int ModeSelect(Request& r);
+  int LogSense(Request& r);
+  bool SelectPartition(unsigned char partition);
+  long long KBytesLeft() const;
   std::string path;
   long long capacity;
   int fd = -1;
@@ -198,6 +233,16 @@ class TapeTarget : public ScsiTarget {
   std::vector<Object> objects;
   size_t position = 0;
   unsigned blockLength = 512;
+  // The partition in use and the other one's state while it is not.
+  struct Other {
+    int fd = -1;
+    std::vector<Object> objects;
+    size_t position = 0;
+    bool broken = false;
+  } other;
+  unsigned char partition = 0;
+  bool partitioned = false;
+  unsigned short partitionMB = 0;
 };
 
 }  // namespace sim
