@@ -229,7 +229,11 @@ int SensePage::Read(unsigned int id) {
     }
   }
   if (status == 0 && head != nullptr) {
-    std::memcpy(page, returned, static_cast<size_t>(std::min(PageSize(), returnedSize)));
+    // The device's page is cut at the length asked for; its length byte is
+    // cut with it, so that a later MODE SELECT never sends bytes past the
+    // page buffer.
+    std::memcpy(page, returned, static_cast<size_t>(std::min(size, returnedSize)));
+    if (PageSize() > size) page[1] = static_cast<unsigned char>(size - 2);
     page[0] &= 0x3F;  // the parameters-saveable bit is not sent back
     delete[] header;
     header = new (std::nothrow) unsigned char[static_cast<size_t>(headSize)];

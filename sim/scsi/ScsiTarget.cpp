@@ -260,11 +260,11 @@ DiskTarget::DiskTarget(Identity identity, std::string imagePath, unsigned length
     : ScsiTarget(std::move(identity)),
       path(std::move(imagePath)),
       blockLength(length == 512 || length == 2048 ? length : 512) {
-  pages[0x01] = {0x01, 10, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // read-write error recovery
-  pages[0x08] = std::vector<unsigned char>(20, 0);            // caching
+  // The page sizes of the drives the recorder was built with.
+  pages[0x01] = {0x01, 8, 0xC0, 0, 0, 0, 0, 0, 0, 0};  // read-write error recovery
+  pages[0x08] = std::vector<unsigned char>(20, 0);     // caching
   pages[0x08][0] = 0x08, pages[0x08][1] = 18, pages[0x08][2] = 0x04;
-  pages[0x0A] = std::vector<unsigned char>(12, 0);  // control
-  pages[0x0A][0] = 0x0A, pages[0x0A][1] = 10;
+  pages[0x0A] = {0x0A, 4, 0, 0, 0, 0};  // control
   SetWriteProtected(protect);
   struct stat st {};
   // Only a regular file is a medium: a folder or device node is refused.
