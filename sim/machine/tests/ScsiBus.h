@@ -137,6 +137,18 @@ class ScsiBusTest : public ::testing::Test {
     return target;
   }
 
+  // A 1 MB disk of a drive model (type, vendor, product) at an id.
+  std::shared_ptr<sim::DiskTarget> ModelDisk(unsigned id, int type, char const* vendor,
+                                             char const* product) {
+    sim::ScsiTarget::Identity identity;
+    identity.type = type;
+    identity.vendor = vendor;
+    identity.product = product;
+    std::string const image = Image(("model" + std::to_string(id) + ".img").c_str());
+    EXPECT_TRUE(sim::DiskTarget::CreateImage(image, 1 << 20));
+    return Put(id, std::make_shared<sim::DiskTarget>(identity, image));
+  }
+
   void Start() {
     std::string error;
     ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
