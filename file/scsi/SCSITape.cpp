@@ -39,8 +39,10 @@ int SCSI::TapeStatus(unsigned int id) {
       result = 3;
   }
   if (result == 4)
-    Printf(FILESYS_DebugFlag, "TapeStatus(): UNKNOWN rc=[%s] KEY=%02x CODE=%02x QUAL=%02x\n",
-           ErrorText(status), command.SenseKey(), command.SenseCode(), command.SenseQualifier());
+    Printf(FILESYS_DebugFlag,
+           "TapeStatus(): UNKNOWN rc=[%s] KEY=%02xH ASC=%02xH ASQ=%02xH INFO=%08lxH\n",
+           ErrorText(status), command.SenseKey(), command.SenseCode(), command.SenseQualifier(),
+           command.SenseInfo());
   return result;
 }
 
