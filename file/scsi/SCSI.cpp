@@ -878,6 +878,18 @@ int SCSI::ResetDevice(unsigned int id, unsigned int* type, int* tags) {
   return 0;
 }
 
+namespace {
+
+// Tagged queueing only where the switch allows it, the drive supports it
+// and disks are not mirrored; a storage device that can mirror may be doing
+// so, and then gets none.
+int TagsInUse(int supported) {
+  bool const mayMirror = theStorage != nullptr && theStorage->CanMirrorDisks();
+  return MORVU_tagsFlag && supported && !mayMirror ? 1 : 0;
+}
+
+}  // namespace
+
 int SCSI::CheckDrive(unsigned int id, unsigned long* capacity, unsigned short* sectorSize,
                      int* deviceType, int* tags) {
   if (!M_Initialized) return ERR_NO_VOLUME;
@@ -885,14 +897,16 @@ int SCSI::CheckDrive(unsigned int id, unsigned long* capacity, unsigned short* s
   bool const installed = device != nullptr && !device->OnBus();
   if (!installed && theStorage == nullptr) return ERR_NO_SCSI_DEVICE;
   if (!installed && !IsDrive(id)) return ERR_NO_VOLUME;
-  if (installed && deviceType != nullptr) *deviceType = device->DeviceType();
+  int kind = installed ? device->DeviceType() : -1;
+  int tagSupport = 0;
+  if (installed && deviceType != nullptr) *deviceType = kind;
   if (installed && tags != nullptr) *tags = 0;
   if (!installed) {
     unsigned t = 0;
-    int tagSupport = 0;
     int const status = ResetDevice(id, &t, &tagSupport);
     if (status != 0) return status;
-    if (deviceType != nullptr) *deviceType = static_cast<int>(t);
+    kind = static_cast<int>(t);
+    if (deviceType != nullptr) *deviceType = kind;
     if (tags != nullptr) *tags = tagSupport;
   }
   int status = WaitForDevice(id, 30 * 1000000LL, 0, 1);
@@ -900,30 +914,41 @@ int SCSI::CheckDrive(unsigned int id, unsigned long* capacity, unsigned short* s
   unsigned long blocks = 0, length = 0;
   status = GetDriveSize(id, &blocks, &length);
   if (status != 0) return status;
-  if (length != 512 && length != 2048) return ERR_SECTOR_SIZE;
+  // Disks have 512-byte sectors; optical drives and MO 512 or 2048.
+  bool const optical = kind == SCSIDevice::kOptical || kind == SCSIDevice::kOpticalMemory;
+  if (length != 512 && !(optical && length == 2048)) return ERR_SECTOR_SIZE;
   if (capacity != nullptr) *capacity = blocks;
   if (sectorSize != nullptr) *sectorSize = static_cast<unsigned short>(length);
   if (!installed) {
+    int const useTags = TagsInUse(tagSupport);
     status = theStorage->SetSectorSize(static_cast<unsigned char>(id),
-                                       static_cast<unsigned short>(length), 0);
-    Printf(FILESYS_DebugFlag, "SCSI: ID = %d has sector size %lxH, NO tagged commands\n", id,
-           length);
+                                       static_cast<unsigned short>(length), useTags);
+    Printf(FILESYS_DebugFlag, "SCSI: ID = %d has sector size %lxH, %stagged commands\n", id, length,
+           useTags ? "" : "NO ");
+    if (!useTags) Printf(FILESYS_DebugFlag, "SCSI ID=%02xH: No tagged commands!\n", id);
   }
   return status;
 }
 
 int SCSI::SetDriveParameters(unsigned int id, unsigned long bytesPerCluster,
-                             unsigned long sectorSize, unsigned long firstClusterSector, int, int) {
+                             unsigned long sectorSize, unsigned long firstClusterSector,
+                             int tagsSupported, int multiplier) {
   if (!M_Initialized) return ERR_NO_VOLUME;
   if (id >= kMaxIds) return ERR_NO_SCSI_DEVICE;
   SCSIDevice* device = Device(id);
   if (device == nullptr && theStorage == nullptr) return ERR_NO_SCSI_DEVICE;
   if (theStorage != nullptr && (device == nullptr || device->OnBus()) && sectorSize != 0) {
     int status = theStorage->SetSectorSize(static_cast<unsigned char>(id),
-                                           static_cast<unsigned short>(sectorSize), 0);
+                                           static_cast<unsigned short>(sectorSize), tagsSupported);
     if (status == 0)
-      status = theStorage->SetClusterSize(static_cast<unsigned char>(id),
-                                          bytesPerCluster / sectorSize, firstClusterSector, 1);
+      status =
+          theStorage->SetClusterSize(static_cast<unsigned char>(id), bytesPerCluster / sectorSize,
+                                     firstClusterSector, multiplier);
+    Printf(
+        "SCSI ID=%02xH: sectorSize = %lxH, clusterSize = %lxH (x%d), firstClusterLBA = %lxH, "
+        "%stagged commands\n",
+        id, sectorSize, bytesPerCluster / sectorSize, multiplier, firstClusterSector,
+        tagsSupported ? "" : "NO ");
     if (status != 0) return status;
   }
   M_Clusters[id] = {bytesPerCluster, sectorSize, firstClusterSector};

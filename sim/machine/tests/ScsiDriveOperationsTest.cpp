@@ -43,6 +43,37 @@ TEST_F(ScsiBusTest, ResetDeviceAppliesTheDriveAndModelSettings) {
   EXPECT_EQ(SCSI::CheckDrive(3, nullptr, nullptr), ERR_SCSI_CHECK_CONDITION);
 }
 
+TEST_F(ScsiBusTest, CheckDriveTakesTheSectorSizesOfEachKindOfDrive) {
+  struct Case {
+    int type;
+    unsigned length;
+    int status;
+  };
+  Case const cases[] = {
+      {0, 512, 0}, {0, 2048, ERR_SECTOR_SIZE}, {5, 2048, 0}, {7, 2048, 0}, {5, 512, 0}};
+  for (auto const& c : cases) {
+    SCSI::Quit();
+    sim::Machine::Teardown();
+    for (auto const& path : own) platform::DeviceRegistry::Get().Unregister(path);
+    own.clear();
+    sim::ScsiTarget::Identity identity;
+    identity.type = c.type;
+    std::string const image = Image("sized.img");
+    ASSERT_TRUE(sim::DiskTarget::CreateImage(image, 64 * 2048));
+    Put(2, std::make_shared<sim::DiskTarget>(identity, image, c.length));
+    Start();
+    unsigned long blocks = 0;
+    unsigned short size = 0;
+    int type = -1;
+    EXPECT_EQ(SCSI::CheckDrive(2, &blocks, &size, &type), c.status) << c.type << " " << c.length;
+    EXPECT_EQ(type, c.type);
+    if (c.status == 0) {
+      EXPECT_EQ(size, c.length);
+      EXPECT_EQ(blocks, 64u * 2048 / c.length);
+    }
+  }
+}
+
 TEST_F(ScsiBusTest, ZeroClustersClearsWholeClustersAndReportsAFailedWrite) {
   Disk(0, 4 << 20, {{sim::ScsiFault::kMediumError, 64 + 40 * 8, 64 + 40 * 8, -1}});
   Start();
