@@ -74,11 +74,7 @@ bool SCSIDevice::IsDisk() const {
 
 bool SCSIDevice::IsDVD_RAM() const {
   if (deviceType != kOptical) return false;
-  if (std::strstr(vendor, "MATSHITA") != nullptr &&
-      (std::strstr(product, "LF-D100") != nullptr || std::strstr(product, "LF-D200") != nullptr))
-    return true;
-  if (std::strstr(vendor, "HITACHI") != nullptr && std::strstr(product, "DVD-RAM") != nullptr)
-    return true;
+  if (IsDedicatedDVDRAM()) return true;
   if (IsHDMasqueradingAsDVD()) return false;
   return DiscIsDVD_RAM();
 }
@@ -94,16 +90,63 @@ void SCSIDevice::VolumeLabel(char const* label) {
   CopyText(volumeLabel, sizeof volumeLabel, label);
 }
 
+void SCSIDevice::Vendor(char const* text) { CopyText(vendor, sizeof vendor, text); }
+void SCSIDevice::Product(char const* text) { CopyText(product, sizeof product, text); }
+void SCSIDevice::Rev(char const* text) { CopyText(revision, sizeof revision, text); }
+void SCSIDevice::Serial(char const* text) { CopyText(serial, sizeof serial, text); }
+
+char const* SCSIDevice::DeviceString() const {
+  if (IsHDMasqueradingAsDVD()) return "REV ";
+  switch (deviceType) {
+    case kDirectAccess: return "DISK";
+    case kSequential: return "TAPE";
+    case kOptical: return "DVD ";
+    case kOpticalMemory: return "MO  ";
+    default: return "????";
+  }
+}
+
 // ---- media of an optical drive ----------------------------------------------------
 
+bool SCSIDevice::IsDedicatedDVDRAM() const {
+  return (std::strstr(vendor, "MATSHITA") != nullptr &&
+          (std::strstr(product, "LF-D100") != nullptr ||
+           std::strstr(product, "LF-D200") != nullptr)) ||
+         (std::strstr(vendor, "HITACHI") != nullptr && std::strstr(product, "DVD-RAM") != nullptr);
+}
+
 int SCSIDevice::GetMediaType() {
-  if (deviceType != kOptical) return -1;
-  mediaType = ReadMediaType();
+  mediaType = -1;
+  // A drive that takes DVD-RAM discs only has no other medium to tell.
+  if (deviceType != kOptical || IsDedicatedDVDRAM()) return -1;
+  if (!onBus) return mediaType = ReadMediaType();
+  bool const mmc2 = id == 8 && Storage::UseATAPI_MMC2();
+  int status = 0, length = 0, type = -1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (mmc2) {
+      ModeSenseSCSI_MMC2 sense(1024, nullptr);
+      status = SCSI::Do(id, &sense);
+      unsigned char* h = sense.Header();
+      length = status == 0 && h != nullptr ? SenseHeader_MMC2(h).ModeDataLength() : 0;
+      type = length != 0 ? SenseHeader_MMC2(h).MediumType() : -1;
+    } else {
+      ModeSenseSCSI sense;
+      status = SCSI::Do(id, &sense);
+      unsigned char* h = sense.Header();
+      length = status == 0 && h != nullptr ? SenseHeader(h).ModeDataLength() : 0;
+      type = length != 0 ? SenseHeader(h).MediumType() : -1;
+    }
+    if (status == 0 && length != 0) break;
+    if (attempt == 0) Printf("Drive %X retry Mode Sense rc %d len %d", id, status, length);
+  }
+  if (status != 0) Printf("Drive %X mode sense fails", id);
+  if (status == 0 && length != 0) mediaType = type;
   return mediaType;
 }
 
 int SCSIDevice::GetDVDBookType() {
-  if (deviceType != kOptical) return -1;
+  dvdBookType = -1;
+  if (deviceType != kOptical || IsDedicatedDVDRAM()) return -1;
   dvdBookType = ReadDVDBookType();
   return dvdBookType;
 }
@@ -146,7 +189,8 @@ bool SCSIDevice::IsEmpty() const {
   // nothing of the device object.
   SCSIDevice* self = const_cast<SCSIDevice*>(this);
   int status = 0;
-  for (int attempt = 0; attempt < 10; ++attempt) {
+  // The first answer and up to ten more while the drive becomes ready.
+  for (int attempt = 0; attempt < 11; ++attempt) {
     status = self->TestUnitReady();
     if (status != ERR_WAITING_FOR_MEDIA || SCSI::LastSenseCode() != 0x04) break;  // becoming ready
   }
@@ -160,7 +204,7 @@ bool SCSIDevice::IsEmpty() const {
     return true;
   }
   Printf("Drive %x is not ready (sense code %02x %02x %02x)\n", id, SCSI::LastSenseKey(),
-         SCSI::LastSenseCode(), 0);
+         SCSI::LastSenseCode(), SCSI::LastSenseQualifier());
   return true;
 }
 
@@ -170,13 +214,7 @@ bool SCSIDevice::IsDoorOpen() const {
 }
 
 bool SCSIDevice::IsDVD_PLUS_RW() const {
-  if (deviceType != kOptical) return false;
-  if (std::strstr(vendor, "MATSHITA") != nullptr &&
-      (std::strstr(product, "LF-D100") != nullptr || std::strstr(product, "LF-D200") != nullptr))
-    return false;
-  if (std::strstr(vendor, "HITACHI") != nullptr && std::strstr(product, "DVD-RAM") != nullptr)
-    return false;
-  if (IsHDMasqueradingAsDVD()) return false;
+  if (deviceType != kOptical || IsDedicatedDVDRAM() || IsHDMasqueradingAsDVD()) return false;
   return DiscIsDVD_PLUS_RW();
 }
 
@@ -292,12 +330,30 @@ SCSIDevice* SCSIDevice::ScanDevice(unsigned int id) {
   else if (type == kSequential)
     device = new TapeDevice(id, static_cast<int>(type), vendor, product);
   if (device == nullptr) return nullptr;
-  std::memcpy(device->revision, revision, sizeof device->revision);
-  std::memcpy(device->serial, serial, sizeof device->serial);
+  device->Rev(revision);
+  device->Serial(serial);
   device->tags = tags;
   device->onBus = true;
+  device->Init();
   return device;
 }
+
+int SCSIDevice::InitMedia() {
+  InquirySCSI inquiry;
+  int const status = SCSI::Do(id, &inquiry);
+  removable = status == 0 && inquiry.RemovableFlag() ? 1 : 0;
+  return status;
+}
+
+int SCSIDevice::EjectMedia() {
+  StartUnitSCSI eject(0, 1, 1);
+  return SCSI::Do(id, &eject);
+}
+
+int DiskDevice::Init() { return InitMedia(); }
+int DiskDevice::Eject(int) { return EjectMedia(); }
+int TapeDevice::Init() { return InitMedia(); }
+int TapeDevice::Eject(int) { return EjectMedia(); }
 
 // ---- command execution ------------------------------------------------------------
 

@@ -436,7 +436,12 @@ int DiskTarget::Command(Request& r) {
       sense[7] = 10;
       return Answer(r, sense, sizeof sense);
     }
-    case 0x1B:  // START STOP UNIT
+    case 0x1B:  // START STOP UNIT: with LoEj a removable medium is ejected or loaded
+      if ((c[4] & 0x02) && Ident().removable) {
+        bool const load = (c[4] & 0x01) != 0;
+        if (!load && prevented) return Check(r, 5, 0x53, 0x02);  // removal prevented
+        ejected = !load;
+      }
       return Good(r, 0);
     case 0x1E:  // PREVENT ALLOW MEDIUM REMOVAL
       prevented = (c[4] & 1) != 0;

@@ -128,7 +128,7 @@ class DiskTarget : public ScsiTarget {
 
  protected:
   int Command(Request& r) override;
-  bool HasMedium() const override { return fd >= 0; }
+  bool HasMedium() const override { return fd >= 0 && !ejected; }
   // Commands a subclass answers first; handled is set when it did.
   virtual int MediumCommand(Request& r, bool* handled);
   // MODE SENSE byte 1.
@@ -144,6 +144,7 @@ class DiskTarget : public ScsiTarget {
   std::string path;
   unsigned blockLength;
   bool prevented = false;
+  bool ejected = false;
   std::map<unsigned char, std::vector<unsigned char>> pages;
   bool lastSave = false;
   bool raid = false;

@@ -43,6 +43,50 @@ TEST_F(ScsiBusTest, ResetDeviceAppliesTheDriveAndModelSettings) {
   EXPECT_EQ(SCSI::CheckDrive(3, nullptr, nullptr), ERR_SCSI_CHECK_CONDITION);
 }
 
+TEST_F(ScsiBusTest, DeviceObjectsTellTheirKindAndEjectTheirMedium) {
+  Disk(0, 1 << 20);
+  config.scsi[4] = {Target::kTape, Image("t.tap"), 0, "", {}};
+  ASSERT_TRUE(sim::DiskTarget::CreateImage(Image("rom.iso"), 2048 * 16));
+  config.scsi[5] = {Target::kOptical, Image("rom.iso"), 0, "dvd-rom", {}};
+  ASSERT_TRUE(sim::DiskTarget::CreateImage(Image("ram.img"), 2048 * 16));
+  config.scsi[6] = {Target::kOptical, Image("ram.img"), 0, "dvd-ram", {}};
+  auto rev = ModelDisk(8, 5, "Iomega", "RRD");
+  Start();
+  struct Case {
+    unsigned id;
+    char const* kind;
+    int removable;
+  };
+  for (Case c : {Case{0, "DISK", 0}, Case{4, "TAPE", 1}, Case{5, "DVD ", 1}, Case{8, "REV ", 0}}) {
+    ASSERT_NE(SCSI::Device(c.id), nullptr) << c.id;
+    EXPECT_STREQ(SCSI::Device(c.id)->DeviceString(), c.kind) << c.id;
+    EXPECT_EQ(SCSI::Device(c.id)->RemovableFlag(), c.removable) << c.id;
+  }
+  SCSIDevice* drive = SCSI::Device(5);
+  EXPECT_EQ(drive->GetMediaType(), 0x40);
+  // A drive for DVD-RAM only has nothing else to tell, and is not asked.
+  unsigned const issued = SCSI::GetCounters().doIssue;
+  EXPECT_EQ(SCSI::Device(6)->GetMediaType(), -1);
+  EXPECT_EQ(SCSI::Device(6)->GetDVDBookType(), -1);
+  EXPECT_EQ(SCSI::GetCounters().doIssue, issued);
+
+  // A locked medium stays in; unlocked it comes out and the drive is empty.
+  ASSERT_EQ(SCSI::LockDisk(5, nullptr, 0), 0);
+  EXPECT_EQ(drive->Eject(0), ERR_SCSI_CHECK_CONDITION);
+  EXPECT_FALSE(drive->IsEmpty());
+  ASSERT_EQ(SCSI::UnlockDisk(5, -1), 0);
+  ASSERT_EQ(drive->Eject(0), 0);
+  EXPECT_TRUE(drive->IsEmpty());
+  EXPECT_EQ(drive->GetMediaType(), -1);
+  EXPECT_EQ(SCSI::WaitForDevice(5, 0), ERR_WAITING_FOR_MEDIA);
+
+  // Texts are cut at their fields.
+  drive->Vendor("ABCDEFGHIJKL");
+  EXPECT_STREQ(drive->Vendor(), "ABCDEFGHI");
+  drive->Product("0123456789abcdefghijkl");
+  EXPECT_STREQ(drive->Product(), "0123456789abcdefghi");
+}
+
 TEST_F(ScsiBusTest, CheckDriveTakesTheSectorSizesOfEachKindOfDrive) {
   struct Case {
     int type;
