@@ -549,16 +549,35 @@ int OpticalTarget::MediumCommand(Request& r, bool* handled) {
       Put32(answer, 20);
       Put32(answer + 8 + 4,
             static_cast<unsigned long>(std::min<unsigned long long>(Blocks(), 0xFFFFFFFF)));
-      Put32(answer + 8 + 8, 11080);  // kB/s, 8x DVD
-      Put32(answer + 8 + 12, 5540);  // 4x
+      Put32(answer + 8 + 8, 11080);         // kB/s, 8x DVD
+      Put32(answer + 8 + 12, kWriteSpeed);  // 4x
       return Answer(r, answer, 72);
     }
-    case 0xB6:  // SET STREAMING
-    case 0xBB:  // SET CD SPEED
+    case 0xB6: {  // SET STREAMING: one performance descriptor
+      if (!r.out || r.length != 28 || c[10] != 28) return Check(r, 5, 0x24, 0x00);
+      std::lock_guard<std::mutex> guard(pageLock);
+      lastStreaming.assign(r.data, r.data + 28);
       return Good(r, r.length);
+    }
+    case 0xBB: {  // SET CD SPEED
+      std::lock_guard<std::mutex> guard(pageLock);
+      cdSpeed = {static_cast<unsigned>((c[2] << 8) | c[3]),
+                 static_cast<unsigned>((c[4] << 8) | c[5])};
+      return Good(r, 0);
+    }
     case 0x04: return Format(r);
     default: *handled = false; return kGood;
   }
+}
+
+std::vector<unsigned char> OpticalTarget::LastStreaming() const {
+  std::lock_guard<std::mutex> guard(pageLock);
+  return lastStreaming;
+}
+
+std::pair<unsigned, unsigned> OpticalTarget::LastCDSpeed() const {
+  std::lock_guard<std::mutex> guard(pageLock);
+  return cdSpeed;
 }
 
 std::vector<unsigned char> OpticalTarget::LastFormat() const {

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/devfs/DeviceRegistry.h"
@@ -175,6 +176,12 @@ class OpticalTarget : public DiskTarget {
 
   // The parameter list of the last FORMAT UNIT, CDB byte 1 first.
   std::vector<unsigned char> LastFormat() const;
+  // The performance descriptor of the last SET STREAMING, and the read and
+  // write speeds of the last SET CD SPEED.
+  std::vector<unsigned char> LastStreaming() const;
+  std::pair<unsigned, unsigned> LastCDSpeed() const;
+  // The write speed GET PERFORMANCE reports, in kB/s.
+  static constexpr unsigned long kWriteSpeed = 5540;
 
  protected:
   int MediumCommand(Request& r, bool* handled) override;
@@ -184,6 +191,8 @@ class OpticalTarget : public DiskTarget {
   int Format(Request& r);
   Profile profile;
   std::vector<unsigned char> lastFormat;
+  std::vector<unsigned char> lastStreaming;
+  std::pair<unsigned, unsigned> cdSpeed{0, 0};
 };
 
 // A tape in the SIMH tape image format: each record is a 32-bit

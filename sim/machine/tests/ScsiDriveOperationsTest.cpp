@@ -323,3 +323,75 @@ TEST_F(ScsiBusTest, RewritableDiscsAreFormattedWithTheirLists) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scsibus;
+
+unsigned long Word(std::vector<unsigned char> const& v, size_t at) {
+  return (static_cast<unsigned long>(v[at]) << 24) | (v[at + 1] << 16) | (v[at + 2] << 8) |
+         v[at + 3];
+}
+
+TEST_F(ScsiBusTest, BurnRatesAreLimitedToWhatTheDriveReports) {
+  ASSERT_TRUE(sim::DiskTarget::CreateImage(Image("r.iso"), 2048 * 16));
+  config.scsi[5] = {Target::kOptical, Image("r.iso"), 0, "dvd-r", {}};
+  Start();
+  auto drive = std::static_pointer_cast<sim::OpticalTarget>(sim::Machine::Target(5));
+  unsigned long const speed = sim::OpticalTarget::kWriteSpeed;
+  int rate = 0;
+  ASSERT_EQ(SCSI::GetDVDBurnRate(5, &rate), 0);
+  EXPECT_EQ(static_cast<unsigned long>(rate), speed);
+  struct Case {
+    unsigned asked;
+    unsigned long sent;
+  };
+  for (Case c : {Case{0, speed}, Case{9999, speed}, Case{2000, 2000}}) {
+    ASSERT_EQ(SCSI::SetDVDBurnRate(5, c.asked), 0) << c.asked;
+    std::vector<unsigned char> const d = drive->LastStreaming();
+    ASSERT_EQ(d.size(), 28u);
+    EXPECT_EQ(Word(d, 20), c.sent) << c.asked;  // write size per
+    EXPECT_EQ(Word(d, 24), 1000u);              // ... 1000 ms
+    EXPECT_EQ(Word(d, 8), 16u);                 // the end LBA the drive reported
+  }
+  ASSERT_EQ(SCSI::SetCDBurnRate(5, 1765), 0);
+  EXPECT_EQ(drive->LastCDSpeed(), (std::pair<unsigned, unsigned>{1765, 1765}));
+  // Nothing at the id: the reading fails, its output says 0.
+  EXPECT_NE(SCSI::GetDVDBurnRate(3, &rate), 0);
+  EXPECT_EQ(rate, 0);
+}
+
+TEST_F(ScsiBusTest, WriteProtectionAndTapeStatusAsTheDrivesReportThem) {
+  using F = sim::ScsiFault;
+  char const* const profiles[] = {"dvd-ram-hitachi", "dvd-ram-hlds", "bd-re"};
+  for (char const* profile : profiles) {
+    SCSI::Quit();
+    config.scsi.clear();
+    ASSERT_TRUE(sim::DiskTarget::CreateImage(Image("w.img"), 2048 * 16));
+    config.scsi[5] = {Target::kOptical, Image("w.img"), 0, profile, {}};
+    config.scsi[4] = {Target::kTape, Image("w.tap"), 0, "", {}};
+    Start();
+    EXPECT_EQ(SCSI::IsTapeWriteProtected(5), 0) << profile;
+    sim::Machine::Target(5)->AddFault({F::kWriteProtect, 0, ~0ULL, -1});
+    EXPECT_NE(SCSI::IsTapeWriteProtected(5), 0) << profile;
+  }
+  EXPECT_EQ(SCSI::IsTapeWriteProtected(4), 0);
+  sim::Machine::Target(4)->AddFault({F::kWriteProtect, 0, ~0ULL, -1});
+  EXPECT_NE(SCSI::IsTapeWriteProtected(4), 0);
+  EXPECT_EQ(SCSI::IsTapeWriteProtected(3), 0);  // no drive: not protected
+
+  struct Case {
+    F fault;
+    int status;
+  };
+  EXPECT_EQ(SCSI::TapeStatus(4), 2);
+  for (Case c : {Case{{F::kNotReady, 0, ~0ULL, 2}, 1}, Case{{F::kBusy, 0, ~0ULL, 1}, 3},
+                 Case{{F::kUnitAttention, 0, ~0ULL, 2}, 4}}) {
+    sim::Machine::Target(4)->ClearFaults();
+    sim::Machine::Target(4)->AddFault(c.fault);
+    EXPECT_EQ(SCSI::TapeStatus(4), c.status) << c.fault.kind;
+  }
+  EXPECT_EQ(SCSI::TapeStatus(3), 4);  // nothing there
+}
+
+}  // namespace
