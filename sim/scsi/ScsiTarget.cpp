@@ -275,6 +275,7 @@ DiskTarget::DiskTarget(Identity identity, std::string imagePath, unsigned length
       if (fd >= 0) SetWriteProtected(true);
     }
   }
+  Measure();
 }
 
 DiskTarget::~DiskTarget() {
@@ -290,10 +291,15 @@ bool DiskTarget::CreateImage(std::string const& imagePath, long long bytes) {
   return ok;
 }
 
-unsigned long long DiskTarget::Blocks() const {
+unsigned long long DiskTarget::Blocks() const { return fd >= 0 ? blockCount : 0; }
+
+void DiskTarget::Measure() {
+  // A medium keeps its capacity while it is in the drive: measured once,
+  // not on every transfer.
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) return 0;
-  return static_cast<unsigned long long>(st.st_size) / blockLength;
+  blockCount = fd >= 0 && ::fstat(fd, &st) == 0
+                   ? static_cast<unsigned long long>(st.st_size) / blockLength
+                   : 0;
 }
 
 int DiskTarget::Transfer(Request& r, unsigned long long lba, unsigned long long count, bool write) {
@@ -343,8 +349,10 @@ void DiskTarget::MakeRaidController() {
 
 bool DiskTarget::Resize(unsigned long long blocks) {
   // A format leaves nothing of the old data.
-  return fd >= 0 && ::ftruncate(fd, 0) == 0 &&
-         ::ftruncate(fd, static_cast<off_t>(blocks * blockLength)) == 0;
+  bool const done = fd >= 0 && ::ftruncate(fd, 0) == 0 &&
+                    ::ftruncate(fd, static_cast<off_t>(blocks * blockLength)) == 0;
+  Measure();
+  return done;
 }
 
 int DiskTarget::ModeSense(Request& r, bool ten) {

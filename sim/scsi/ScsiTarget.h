@@ -155,6 +155,10 @@ class DiskTarget : public ScsiTarget {
   mutable std::mutex pageLock;
   // Resizes the medium to blocks of its block length (a format).
   bool Resize(unsigned long long blocks);
+
+ private:
+  void Measure();
+  unsigned long long blockCount = 0;
 };
 
 // An optical drive under a profile that names the drive model and the disc.
