@@ -100,6 +100,16 @@ bool ScsiTarget::WriteProtected() const {
   return false;
 }
 
+bool ScsiTarget::TakeMediumFault(unsigned long long first, unsigned long long count) {
+  for (auto& f : faults) {
+    if (f.kind != ScsiFault::kMediumError || f.count == 0 || count == 0) continue;
+    if (first + count - 1 < f.first || first > f.last) continue;
+    if (f.count > 0) --f.count;
+    return true;
+  }
+  return false;
+}
+
 bool ScsiTarget::IsWriteCommand(unsigned char opcode) const {
   switch (opcode) {
     case 0x0A:
@@ -775,6 +785,10 @@ int TapeTarget::Read(Request& r, unsigned long count) {
     if (o.length != blockLength) {
       ++position;
       return Check(r, 0, 0x00, 0x00, residue, 0x20);  // incorrect length
+    }
+    if (TakeMediumFault(position, 1)) {
+      ++position;  // a tape moves on past a block it cannot read
+      return Check(r, 3, 0x11, 0x00, residue);
     }
     unsigned char* to = r.data + static_cast<size_t>(i) * blockLength;
     if (::pread(fd, to, blockLength, o.offset + 4) != static_cast<ssize_t>(blockLength))

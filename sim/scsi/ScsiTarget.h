@@ -93,6 +93,9 @@ class ScsiTarget : public platform::DeviceHandler {
   int Answer(Request& r, unsigned char const* bytes, size_t size);
   bool WriteProtected() const;
   void SetWriteProtected(bool on) { writeProtected = on; }
+  // Uses up a medium-error rule over [first, first + count) when one
+  // applies; false when none does.
+  bool TakeMediumFault(unsigned long long first, unsigned long long count);
 
  private:
   int CommonRules(Request& r, bool* handled);

@@ -395,3 +395,30 @@ TEST_F(ScsiBusTest, WriteProtectionAndTapeStatusAsTheDrivesReportThem) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scsibus;
+
+TEST_F(ScsiBusTest, AnUnreadableTapeBlockIsReportedNotReplacedByTheNext) {
+  {
+    std::ofstream out(Image("r.tap"), std::ios::binary);
+    for (int i = 0; i < 3; ++i) WriteSimhRecord(out, Pattern(512, i));
+  }
+  config.scsi[4] = {
+      Target::kTape, Image("r.tap"), 0, "", {{sim::ScsiFault::kMediumError, 1, 1, 1}}};
+  Start();
+  std::vector<unsigned char> in(512);
+  ASSERT_EQ(SCSI::ReadTapeBlocks(4, in.data(), 1), 0);
+  EXPECT_EQ(in, Pattern(512, 0));
+  std::fill(in.begin(), in.end(), 0xEE);
+  EXPECT_EQ(SCSI::ReadTapeBlocks(4, in.data(), 1), ERR_SCSI_CHECK_CONDITION);
+  EXPECT_EQ(SCSI::LastSenseKey(), 3);
+  EXPECT_EQ(SCSI::LastSenseCode(), 0x11);
+  EXPECT_EQ(in, std::vector<unsigned char>(512, 0xEE));
+  // The tape stands after the bad block: the next read is the third block.
+  ASSERT_EQ(SCSI::ReadTapeBlocks(4, in.data(), 1), 0);
+  EXPECT_EQ(in, Pattern(512, 2));
+}
+
+}  // namespace
