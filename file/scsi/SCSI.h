@@ -281,6 +281,8 @@ class SCSI {
   // Fixed 512-byte blocks at the tape's position.
   static int ReadTapeBlocks(unsigned int id, void* buffer, unsigned long blocks);
   static int WriteTapeBlocks(unsigned int id, void const* buffer, unsigned long blocks);
+  // What is left of a partition in the drive's units (the Exabyte sense
+  // count, else the capacity log page); -1 and 1 when the drive cannot tell.
   static int GetTapeKBytesLeft(unsigned int id, long* kilobytes, int partition);
   // Partitions: partition 1 beside partition 0, sizes in kilobytes.
   static int IsTapePartitionable(unsigned int id);
