@@ -18,6 +18,12 @@ namespace {
 constexpr unsigned long kWriteBit = 0x80000;
 constexpr unsigned char kGood = 0x00, kCheckCondition = 0x02, kBusy = 0x08;
 
+// A tape has moved on after a failed transfer, file-mark write or space:
+// issued again, the command would act on the next block.
+bool Repeatable(unsigned char opcode) {
+  return opcode != 0x08 && opcode != 0x0A && opcode != 0x10 && opcode != 0x11;
+}
+
 int CDBLength(unsigned char opcode) {
   if (opcode < 0x20) return 6;
   if (opcode > 0x9F) return 12;
@@ -75,7 +81,7 @@ int Storage::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned long co
     if (status == kBusy) return 15;
     if (status != kCheckCondition) return 12;
     unsigned char const key = io.sb_len_wr > 2 ? (io.sbp[2] & 0x0F) : 0;
-    if (attempt == 0 && (io.sb_len_wr == 0 || key == 3 || key == 4)) continue;
+    if (attempt == 0 && (io.sb_len_wr == 0 || key == 3 || key == 4) && Repeatable(cdb[0])) continue;
     return 14;
   }
 }
