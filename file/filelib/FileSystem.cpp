@@ -95,9 +95,20 @@ FileSystem::FileSystem() : isCancelling(dummyIsCancelling) {
   netExplorer.DeviceID(-1);
   netInterface = new NetInterface();
   netInterface->GetInterfaceData();
+  SCSI::FileSystemHooks hooks;
+  hooks.isDiskIDEnabled = &FileSystem::IsDiskIDEnabled;
+  hooks.isRewritableOptical = [](int id) {
+    return theFileSystem != nullptr && (theFileSystem->IsDVD_RAM(id) || theFileSystem->IsBD_RE(id));
+  };
+  hooks.setVolumeReadOnly = [](int id, int flag) {
+    FileVolume* volume = theFileSystem != nullptr ? theFileSystem->Volume(id) : nullptr;
+    if (volume != nullptr) volume->ReadOnlyFlag(flag);
+  };
+  SCSI::SetFileSystemHooks(hooks);
 }
 
 FileSystem::~FileSystem() {
+  SCSI::SetFileSystemHooks({});
   delete netInterface;
   netInterface = nullptr;
   UnmountAll(0);

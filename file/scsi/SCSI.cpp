@@ -35,6 +35,7 @@ bool M_Initialized = false;
 RTXSemaphore* M_SCSISem = nullptr;
 RTXSemaphore* M_SCSISem1 = nullptr;
 SCSI::Counters M_Count = {};
+SCSI::FileSystemHooks M_FileSystem;
 
 // The storage engine's cluster geometry of each drive.
 struct ClusterGeometry {
@@ -350,10 +351,8 @@ int SCSIDevice::EjectMedia() {
   return SCSI::Do(id, &eject);
 }
 
-int DiskDevice::Init() { return InitMedia(); }
-int DiskDevice::Eject(int) { return EjectMedia(); }
-int TapeDevice::Init() { return InitMedia(); }
-int TapeDevice::Eject(int) { return EjectMedia(); }
+int MediaDevice::Init() { return InitMedia(); }
+int MediaDevice::Eject(int) { return EjectMedia(); }
 
 // ---- command execution ------------------------------------------------------------
 
@@ -657,7 +656,14 @@ int SCSI::GetDeviceType(unsigned int id, unsigned* type, char* vendor, char* pro
   return status;
 }
 
+void SCSI::SetFileSystemHooks(FileSystemHooks const& hooks) { M_FileSystem = hooks; }
+SCSI::FileSystemHooks const& SCSI::GetFileSystemHooks() { return M_FileSystem; }
+
 int SCSI::IsDrive(unsigned int id) {
+  // The optical drive's id is a disk only with a rewritable disc format.
+  if (id == 8 && M_FileSystem.isRewritableOptical != nullptr &&
+      !M_FileSystem.isRewritableOptical(8))
+    return 0;
   SCSIDevice* device = Device(id);
   if (device != nullptr && !device->OnBus()) return device->IsDisk() ? 1 : 0;
   unsigned type = 0;
@@ -860,8 +866,12 @@ int DiskModelRules(unsigned int id, char const* vendor, char const* product, int
 int ResetDisk(unsigned int id, unsigned type, char const* vendor, char const* product, int* tags) {
   int status = 0;
   SensePage recovery(0x01, 10);
+  bool const haveRecovery = recovery.Read(id) == 0;
+  if (haveRecovery && M_FileSystem.setVolumeReadOnly != nullptr)
+    M_FileSystem.setVolumeReadOnly(static_cast<int>(id),
+                                   SenseHeader(recovery.Header()).IsWriteProtected() ? 1 : 0);
   // Drives that do not reallocate bad blocks themselves lose data.
-  if (recovery.Read(id) == 0 && type == 0 && recovery.Data()[2] != 0xC0) {
+  if (haveRecovery && type == 0 && recovery.Data()[2] != 0xC0) {
     recovery.Data()[2] |= 0xC0;
     status = recovery.Write(id, 1);
     Printf("Enabling Auto-Error on ID %X: rc %d", id, status);
@@ -1214,7 +1224,9 @@ void SCSI::Scan() {
 
 SCSIDevice* SCSI::Scan(unsigned int id) {
   if (id >= kMaxIds) return nullptr;
-  SCSIDevice* found = id == 7 ? nullptr : SCSIDevice::ScanDevice(id);
+  bool const disabled = M_FileSystem.isDiskIDEnabled != nullptr &&
+                        !M_FileSystem.isDiskIDEnabled(static_cast<int>(id));
+  SCSIDevice* found = id == 7 || disabled ? nullptr : SCSIDevice::ScanDevice(id);
   // An id without a target keeps what a test installed there.
   if (found == nullptr && M_Devices[id] != nullptr && !M_Devices[id]->OnBus()) return M_Devices[id];
   InstallDevice(id, found);

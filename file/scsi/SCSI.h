@@ -170,21 +170,25 @@ class NullDevice : public SCSIDevice {
   using SCSIDevice::SCSIDevice;
 };
 
-// Disk-family and tape device objects of a scan: drives with a medium. Init
-// asks INQUIRY whether the medium can be removed (0 when it fails); Eject
-// stops the drive and ejects the medium at once (START STOP UNIT).
-class DiskDevice : public SCSIDevice {
+// A drive with a medium. Init asks INQUIRY whether the medium can be removed
+// (0 when it fails); Eject stops the drive and ejects the medium at once
+// (START STOP UNIT).
+class MediaDevice : public SCSIDevice {
  public:
   using SCSIDevice::SCSIDevice;
   int Init() override;
   int Eject(int) override;
 };
 
-class TapeDevice : public SCSIDevice {
+// Disk-family and tape device objects of a scan.
+class DiskDevice : public MediaDevice {
  public:
-  using SCSIDevice::SCSIDevice;
-  int Init() override;
-  int Eject(int) override;
+  using MediaDevice::MediaDevice;
+};
+
+class TapeDevice : public MediaDevice {
+ public:
+  using MediaDevice::MediaDevice;
 };
 
 class SCSI {
@@ -200,6 +204,17 @@ class SCSI {
   static bool IsInitialized();
   static int InitFlag() { return IsInitialized() ? 1 : 0; }
   static void InitFlag(int flag);
+
+  // What the bus asks of the file-system services above it, registered by
+  // them: whether an id may be scanned, whether id 8 holds a DVD-RAM or BD-RE
+  // drive, and the read-only flag of the volume on an id.
+  struct FileSystemHooks {
+    int (*isDiskIDEnabled)(int id) = nullptr;
+    bool (*isRewritableOptical)(int id) = nullptr;
+    void (*setVolumeReadOnly)(int id, int flag) = nullptr;
+  };
+  static void SetFileSystemHooks(FileSystemHooks const& hooks);
+  static FileSystemHooks const& GetFileSystemHooks();
 
   // ---- command execution ----
   // One command, retried once on a check condition that is neither end of
