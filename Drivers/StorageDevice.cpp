@@ -93,6 +93,7 @@ void StorageSCSI::Shutdown() {
 }
 
 int StorageSCSI::HandleOf(unsigned char id) {
+  if (handle < 0 && lazyOpen) Initialize();
   if (handle < 0) return -1;
   if (static_cast<int>(id) == ID() || atapiUnit) return handle;
   if (id >= sizeof others / sizeof others[0]) return -1;
@@ -103,6 +104,15 @@ int StorageSCSI::HandleOf(unsigned char id) {
     others[id] = fd < 0 ? -1 : fd;
   }
   return others[id];
+}
+
+int StorageSCSI::ResetSCSIBus() {
+  int const fd = RTXDriver::Open("/dev/bus/scsi/probe", 2);
+  if (fd < 0) return fd;
+  unsigned char argument = 0;
+  int const status = RTXDriver::Control(fd, 10001, &argument, 1);
+  RTXDriver::Close(fd);
+  return status;
 }
 
 int StorageSCSI::Issue(int fd, unsigned char const* cdb, int cdbLength, unsigned long length,
