@@ -788,12 +788,24 @@ uint32_t Board::Gain(uint32_t const* cmd, uint32_t n) {
 uint32_t Board::ClusterOp(uint32_t const* cmd, uint32_t n) {
   uint32_t const op = cmd[2] & 0xFFFFFF;
   uint32_t const count = cmd[3] & 0xFFFFFF;
-  uint32_t const S = config_.samplesPerCluster;
+  // Whole clusters, as the disk holds them, not only the samples a track uses.
+  uint32_t const S = std::max<uint32_t>(config_.samplesPerCluster, ClusterStore::kClusterBytes / 4);
+  // A cluster the disk refused: a check condition with a write error's sense.
+  auto refused = [this] {
+    sense_.assign(18, 0);
+    sense_[0] = 0x70;
+    sense_[2] = 3;
+    sense_[7] = 10;
+    sense_[12] = 0x0C;
+    return 0x02u;
+  };
   if (op == 0) {
     if (count > 32 || n < 4 + 4 * count) return 0x0100;
     for (uint32_t k = 0; k < count; ++k) {
       auto const data = store_->Get(Id(cmd[4 + 2 * k], cmd[5 + 2 * k]), S);
-      store_->Write(Id(cmd[4 + 2 * count + 2 * k], cmd[5 + 2 * count + 2 * k]), 0, data.data(), S);
+      if (!store_->Write(Id(cmd[4 + 2 * count + 2 * k], cmd[5 + 2 * count + 2 * k]), 0, data.data(),
+                         S))
+        return refused();
     }
     return 0;
   }
@@ -801,7 +813,7 @@ uint32_t Board::ClusterOp(uint32_t const* cmd, uint32_t n) {
     if (count > 32 || n < 4 + 2 * count) return 0x0100;
     std::vector<int32_t> const zero(S, 0);
     for (uint32_t k = 0; k < count; ++k)
-      store_->Write(Id(cmd[4 + 2 * k], cmd[5 + 2 * k]), 0, zero.data(), S);
+      if (!store_->Write(Id(cmd[4 + 2 * k], cmd[5 + 2 * k]), 0, zero.data(), S)) return refused();
     return 0;
   }
   if (op == 1 || op == 2) return 0xFF;  // no backup device on this bus
