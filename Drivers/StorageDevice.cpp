@@ -93,6 +93,7 @@ void StorageSCSI::Shutdown() {
 }
 
 int StorageSCSI::HandleOf(unsigned char id) {
+  if (handle < 0 && lazyOpen) Initialize();
   if (handle < 0) return -1;
   if (static_cast<int>(id) == ID() || atapiUnit) return handle;
   if (id >= sizeof others / sizeof others[0]) return -1;
@@ -103,6 +104,15 @@ int StorageSCSI::HandleOf(unsigned char id) {
     others[id] = fd < 0 ? -1 : fd;
   }
   return others[id];
+}
+
+int StorageSCSI::ResetSCSIBus() {
+  int const fd = RTXDriver::Open("/dev/bus/scsi/probe", 2);
+  if (fd < 0) return fd;
+  unsigned char argument = 0;
+  int const status = RTXDriver::Control(fd, 10001, &argument, 1);
+  RTXDriver::Close(fd);
+  return status;
 }
 
 int StorageSCSI::Issue(int fd, unsigned char const* cdb, int cdbLength, unsigned long length,
@@ -156,6 +166,10 @@ int StorageSCSI::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned lon
     Printf("SCSI: Command Scsi Status = %02x\n", status);
     return 12;
   }
+  // A tape has moved on after a failed transfer, file-mark write or space:
+  // issued again, the command would act on the next block.
+  if (command[0] == 0x08 || command[0] == 0x0A || command[0] == 0x10 || command[0] == 0x11)
+    return 14;
   unsigned char key = sense[2] & 0x0F, code = sense[12], qualifier = sense[13];
   if (key == 3 || key == 4) {
     Printf(
