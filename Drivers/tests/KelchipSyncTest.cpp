@@ -2,81 +2,34 @@
 // card's timecode, MIDI time code and biphase inputs, the machine-link
 // wiring they switch, and timecode frames from the card reaching the reader.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "Drivers/Kelchip.h"
 #include "Drivers/SyncProcInterface.h"
-#include "Drivers/tests/TestLog.h"
-#include "RTXCommPort.h"
+#include "Drivers/tests/SimCardMachine.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
-#include "tests/support/TempMachineRoot.h"
 
 namespace {
-
-int SimRead(int reg, int* value, int board) {
-  return sim::spc::InstalledClockChip()->Read(reg, board, value);
-}
-int SimWrite(int reg, int value, int board) {
-  return sim::spc::InstalledClockChip()->Write(reg, board, value);
-}
-int OneBoard() { return 1; }
 
 class KelchipSyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char const* boot = getenv("MORVU_BOOT");
-    if (boot != nullptr) savedBoot = boot, hadBoot = true;
-    ASSERT_TRUE(root.Make("pb9"));
-    std::string const drivers = root.Path("home/morvu/drivers");
-    std::filesystem::create_directories(drivers);
-    ASSERT_TRUE(sim::spc::WriteFile(drivers + "/ruvip.bin", sim::spc::MakeRuvipImage(32)));
-    Log()->Clear();
-    savedDebug = RTXDebug::DebugFlag();
-    RTXDebug::DebugFlag(1);
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);
-    chip = sim::spc::InstallClockChip();
-    Kelchip::SetRegisterAccess({&SimRead, &SimWrite, &OneBoard, nullptr, nullptr});
-    ASSERT_EQ(sim::spc::InstallSyncCard({}), B_OK);
-    card = sim::spc::InstalledSyncCard();
-    pb9 = Kelchip::Create();
-    ASSERT_EQ(pb9->Initialize(), 0);
+    ASSERT_TRUE(machine.Make("pb9", 32));
+    pb9 = machine.StartKelchip();
+    ASSERT_NE(pb9, nullptr);
+    chip = machine.chip;
+    card = machine.card;
   }
+  void TearDown() override { machine.Restore(); }
 
-  void TearDown() override {
-    if (pb9 != nullptr) {
-      pb9->Shutdown();
-      delete pb9;
-    }
-    sim::spc::RemoveSyncCard();
-    sim::spc::RemoveClockChip();
-    for (int p = 4; p <= 7; ++p) RTXCommPort::InstallPort(p, nullptr);  // the card installed them
-    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr, nullptr});
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
-    RTXDebug::DebugFlag(savedDebug);
-    root.Remove();
-    if (hadBoot)
-      setenv("MORVU_BOOT", savedBoot.c_str(), 1);
-    else
-      unsetenv("MORVU_BOOT");
-    platform::HostPaths::SetRoot("");
-  }
-
-  platform::CountedScope counted;
-  testsupport::TempMachineRoot root;
+  testsupport::SimCardMachine machine;
   std::shared_ptr<sim::spc::ClockChip> chip;
   std::shared_ptr<sim::spc::SyncCard> card;
   Kelchip* pb9 = nullptr;
-  std::string savedBoot;
-  bool hadBoot = false;
-  int savedDebug = 0;
 };
 
 }  // namespace
