@@ -57,6 +57,8 @@ class SimCardMachine {
 
   // The caller has shut down what it booted itself.
   void Restore() {
+    // The card's interrupt thread ends within one 100 ms wait: let time run.
+    platform::Clock::Get().SetAutoAdvance(true);
     if (pb9 != nullptr) {
       pb9->Shutdown();
       delete pb9;
