@@ -281,6 +281,11 @@ void SyncCard::StopTimecode() {
   timecode_.running = false;
 }
 
+void SyncCard::MuteTimecode(bool muted) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  timecode_.muted = muted;
+}
+
 void SyncCard::JumpTimecode(long frames) {
   std::lock_guard<std::mutex> lk(Mutex());
   timecode_.startFrame += frames;
@@ -298,9 +303,10 @@ bigtime_t SyncCard::TimecodeDueLocked(bigtime_t now) {
        edge = FrameEdgeLocked(timecode_.sent + 1)) {
     long const frame = (timecode_.startFrame + timecode_.sent) % (24L * 3600 * timecode_.fps);
     long const secs = frame / timecode_.fps;
-    QueueFrameLocked(static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
-                     static_cast<int>(secs % 60), static_cast<int>(frame % timecode_.fps), true,
-                     false, edge);
+    if (!timecode_.muted)
+      QueueFrameLocked(static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+                       static_cast<int>(secs % 60), static_cast<int>(frame % timecode_.fps), true,
+                       false, edge);
     ++timecode_.sent;
   }
   return FrameEdgeLocked(timecode_.sent + 1);

@@ -82,6 +82,8 @@ class SyncCard : public platform::DeviceHandler {
   void StartTimecode(long startFrame, int fps, double speed);
   // The tape stops: no more frames.
   void StopTimecode();
+  // A dropout: the tape runs on, but no frames reach the reader while muted.
+  void MuteTimecode(bool muted);
   // The running timecode jumps by `frames` (an edit on the tape).
   void JumpTimecode(long frames);
 
@@ -103,7 +105,8 @@ class SyncCard : public platform::DeviceHandler {
     int fps = 30;
     double speed = 1;
     bigtime_t start = 0;
-    long sent = 0;  // frames handed over
+    long sent = 0;  // frames handed over (or lost to a dropout)
+    bool muted = false;
   };
 
   uint8_t ReadLocked(uint32_t address);
