@@ -8,6 +8,7 @@
 
 #include "Drivers/Kelchip.h"
 #include "Drivers/SyncProcInterface.h"
+#include "Drivers/Synchronize.h"
 #include "Drivers/tests/SimCardMachine.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"
@@ -169,4 +170,54 @@ TEST_F(KelchipSyncTest, TimecodeAndMtcOutputs) {
   EXPECT_TRUE(pb9->IsMTCOutEnabled());
   EXPECT_EQ(pb9->DisableMTCOut(), 1);
   EXPECT_FALSE(pb9->IsMTCOutEnabled());
+}
+
+TEST_F(KelchipSyncTest, SynchroniserForwardsReachTheChipAndTheCard) {
+  Synchronize sync;
+  EXPECT_EQ(sync.CanChase(), 1);  // the first-generation sync processor
+  sync.SelectBNCOutWordClock();
+  EXPECT_TRUE(chip->Written(6, 0) & 0x10);
+  sync.SelectBNCOutLoopThru();
+  EXPECT_FALSE(chip->Written(6, 0) & 0x10);
+  sync.SelectMorvuLinkMasterMode();
+  EXPECT_EQ(card->Register(302) & 7, 7);
+  sync.SelectMorvuLinkSlaveMode();
+  EXPECT_EQ(card->Register(302) & 7, 4);
+
+  EXPECT_EQ(sync.SetSMPTEOutStep(1), 1);
+  EXPECT_EQ(sync.GetSMPTEOutStep(), 1);
+  EXPECT_EQ(sync.SetSMPTEOutRate(1, 48000), 1);
+  EXPECT_EQ(card->Register(289) & 0x30, 0x10);
+  EXPECT_EQ(sync.SetSMPTEOutForward(1), 1);
+  EXPECT_TRUE(card->Register(289) & 0x04);
+  EXPECT_EQ(sync.SetSMPTEOutForward(0), 1);
+  EXPECT_FALSE(card->Register(289) & 0x04);
+  EXPECT_EQ(sync.SetSMPTEOutTime(SMPTE(10, 0, 0, 0, 0, 1), 1, 0), 1);
+  EXPECT_EQ(card->Register(295), 9);  // stepping in reverse: a frame behind
+
+  ChannelMaskTemplate<PhysicalChannelMaskType> tracks;
+  tracks.SetTrack(3);
+  sync.SetDigitalTracks(tracks);
+  EXPECT_TRUE(sync.GetDigitalTracks() == tracks);
+  ChannelMaskTemplate<LogicalChannelMaskType> pref;
+  pref.SetTrack(5);
+  sync.SelectSyncMaster(5);
+  sync.SetDigitalInTracksPref(pref);
+  EXPECT_TRUE(pb9->DigitalInTracksPref() == pref);
+  EXPECT_TRUE(sync.GetDigitalInTracksPref() == pref);
+
+  // A range switch asks for a resync once.
+  pb9->SelectVCOFreq(96000, 1);
+  EXPECT_EQ(sync.IsResyncRequested(), 1);
+  EXPECT_EQ(sync.IsResyncRequested(), 0);
+  sync.StopSyncing();
+
+  // Without the chip object every forward answers nothing.
+  Kelchip* const saved = thePB9;
+  thePB9 = nullptr;
+  EXPECT_EQ(sync.CanChase(), 0);
+  EXPECT_EQ(sync.SetSMPTEOutStep(1), 0);
+  EXPECT_EQ(sync.IsResyncRequested(), 0);
+  sync.SelectBNCOutWordClock();
+  thePB9 = saved;
 }
