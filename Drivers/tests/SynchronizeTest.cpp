@@ -25,7 +25,8 @@ class Transport : public SyncSlave {
   long long since = 0;
   double latched = 0;
   long long latchedAt = 0;  // the trigger instant
-  int cues = 0, stops = 0;
+  int cues = 0, stops = 0, staticCues = 0;
+  long long staticAt = -1;
 
   double At(long long t) const { return going ? position + (t - since) * rate / 1e6 : position; }
   void Retime(double newRate) {
@@ -39,6 +40,10 @@ class Transport : public SyncSlave {
     since = latchedAt;
     going = true;
     ++cues;
+  }
+  void Cue(SampleNumber at) override {
+    ++staticCues;
+    staticAt = at.Sample();
   }
   void StopPlaying() override {
     position = At(Now());
@@ -61,6 +66,8 @@ class Reference : public SyncMaster {
   double speed = 1.0;
   double start = 48000.0 * 3600;
   bool playing = true;
+  bool valid = true;  // timecode is read (it may stand still)
+  long frames = 100;  // consecutive good frames at a hit
   long long armedAt = -1;
   double latched = 0;
   int lastNudge = 0;
@@ -70,7 +77,8 @@ class Reference : public SyncMaster {
   void StopSyncing() override { syncing = 0; }
   int GetPLLStatus() override { return 1; }
   int WatchdogActive() override { return 0; }
-  int ChaseRefIsValid() override { return playing; }
+  int ChaseRefIsValid() override { return valid; }
+  long ConsecutiveFramesCount() override { return frames; }
   int IsPlaying() override { return playing; }
   int IsForward() override { return 1; }
   void StartChasing() override {}
@@ -193,6 +201,70 @@ TEST_F(SynchronizeTest, LostTimecodeAndJumpsRechase) {
   for (int i = 0; i < 100; ++i) status = Tick();
   EXPECT_EQ(status & 0x0C, 8);
   EXPECT_LT(std::fabs(Error()), 8.0 * reference->tolerance);
+}
+
+TEST_F(SynchronizeTest, LockAndDropLeavesTheSlavePlayingOnTheClock) {
+  sync->RechaseMode(0);
+  ASSERT_EQ(sync->StartChasing(), 1);
+  int status = 0, ticks = 0;
+  bool sawLock = false;
+  for (; ticks < 200 && sync->State() != Synchronize::Playing; ++ticks) Tick();
+  ASSERT_EQ(sync->State(), Synchronize::Playing);
+  // A clock master, locked at once: no four-tick wait for the lock.
+  EXPECT_FALSE(Log()->Has("SYNC: lockTimeout=04"));
+  EXPECT_TRUE(Log()->Has("SYNC: Skipping wait for lock"));
+  for (int i = 0; i < 50 && sync->State() == Synchronize::Playing; ++i) {
+    status = Tick();
+    sawLock = sawLock || (status & 0x0C) == 8;
+  }
+  // The first good hit ends the chase; the word says not chasing, the slave plays on.
+  EXPECT_EQ(sync->State(), Synchronize::NotTryingToChase);
+  EXPECT_FALSE(sawLock);
+  EXPECT_EQ(status & 0x0C, 0);
+  EXPECT_TRUE(transport->going);
+  EXPECT_EQ(transport->stops, 0);
+}
+
+TEST_F(SynchronizeTest, AHitOnASingleGoodFrameRearmsTheTrigger) {
+  reference->frames = 1;
+  ASSERT_EQ(sync->StartChasing(), 1);
+  for (int i = 0; i < 30; ++i) Tick();
+  EXPECT_EQ(sync->State(), Synchronize::WaitingForTrigger);
+  EXPECT_TRUE(Log()->Has("SYNC: TRIGGER HIT PROPERLY. COUNT=1\n"));
+  EXPECT_EQ(transport->cues, 0);
+  reference->frames = 2;
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(transport->cues, 1);
+}
+
+TEST_F(SynchronizeTest, StandingTimecodeCuesTheSlaveOncePerPosition) {
+  reference->speed = 0;  // parked on a position, timecode still read
+  reference->playing = false;
+  ASSERT_EQ(sync->StartChasing(), 1);
+  struct {
+    int syncFrames;
+    bool valid;
+    int cues;  // static cues after a second standing
+  } const table[] = {{0, true, 1}, {6, true, 0}, {0, false, 0}};
+  for (auto const& t : table) {
+    sync->SetSyncFrames(t.syncFrames);
+    reference->valid = t.valid;
+    reference->start += 4800;  // a new position
+    transport->staticCues = 0;
+    long long const moved = Now();
+    long long firstCue = -1;
+    while (Now() - moved < 1000000) {
+      Tick();
+      if (transport->staticCues == 1 && firstCue < 0) firstCue = Now() - moved;
+    }
+    EXPECT_EQ(transport->staticCues, t.cues) << t.syncFrames << " " << t.valid;
+    EXPECT_EQ(sync->State(), Synchronize::WaitingForAChange);
+    if (t.cues == 1) {
+      EXPECT_EQ(transport->staticAt, std::llround(reference->start));
+      EXPECT_GT(firstCue, 333333);
+      EXPECT_LT(firstCue, 333333 + 3 * 4 * 3437);
+    }
+  }
 }
 
 TEST(SynchronizeMastersTest, SelectionAndForwards) {
