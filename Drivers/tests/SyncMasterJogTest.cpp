@@ -10,7 +10,7 @@
 #include "Drivers/SyncMasterJog.h"
 #include "Drivers/SyncSlave.h"
 #include "Drivers/Synchronize.h"
-#include "Drivers/tests/TestLog.h"
+#include "Drivers/tests/ChaseScope.h"
 #include "RTXDebug.h"
 #include "RunningAverage.h"
 #include "platform/kernel/Clock.h"
@@ -61,19 +61,16 @@ class Transport : public SyncSlave {
 };
 
 // A jog wheel moving at `velocity` samples a second; a frame edge every 1/30 s.
-class Wheel : public SyncMaster {
+class Wheel : public testsupport::FrameLatchingMaster<Transport> {
  public:
-  explicit Wheel(Transport* t) : transport(t) {}
-  Transport* transport;
+  explicit Wheel(Transport* t) : FrameLatchingMaster(t) {}
   double start = 48000.0 * 600;
   int velocity = 48000;
   int locked = 1;
-  long long armedAt = -1;
-  double latched = 0;
   std::vector<int> nudges;
   int averaged = 0;
 
-  double At(long long t) const { return start + t * velocity / 1e6; }
+  double At(long long t) const override { return start + t * velocity / 1e6; }
   int GetPLLStatus() override { return locked; }
   int WatchdogActive() override { return 0; }
   int IsPlaying() override { return velocity != 0; }
@@ -82,20 +79,6 @@ class Wheel : public SyncMaster {
   int GetPredictedVelocity(long long) override { return velocity; }
   long GetPredictedMovement(long long us) override {
     return static_cast<long>(static_cast<long long>(velocity) * us / 1000000);
-  }
-  SampleNumber GetCurrentTime() override { return SampleNumber(std::llround(At(Now()))); }
-  SampleNumber GetLatchedTime() override { return SampleNumber(std::llround(latched)); }
-  void SetTrigger() override { armedAt = Now(); }
-  void ClearTrigger() override { armedAt = -1; }
-  int DidTriggerHit() override {
-    if (armedAt < 0) return 0;
-    long long const frame = 1000000 / 30;
-    long long const edge = (armedAt / frame + 1) * frame;
-    if (Now() < edge) return 0;
-    latched = At(edge);
-    transport->latched = transport->At(edge);
-    transport->latchedAt = edge;
-    return 1;
   }
   int NudgeSync(int level) override {
     nudges.push_back(level);
@@ -108,11 +91,6 @@ class Wheel : public SyncMaster {
 class SyncMasterJogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Clock::Get().SetVirtual(1000000);
-    Log()->Clear();
-    savedDebug = RTXDebug::DebugFlag();
-    RTXDebug::DebugFlag(1);
-    SYNC_lumaDebugFlag = 1;
     SYNC_biphaseAverageFlag = 0;
     sync = new Synchronize();
     transport = new Transport();
@@ -127,10 +105,6 @@ class SyncMasterJogTest : public ::testing::Test {
     delete wheel;
     delete sync;  // and the transport
     SYNC_biphaseAverageFlag = 0;
-    SYNC_lumaDebugFlag = 0;
-    platform::Clock::Get().SetReal();
-    RTXDebug::DebugFlag(savedDebug);
-    if (HasFailure()) printf("%s\n", Log()->Text().c_str());
   }
   void Poll() {
     platform::Clock::Get().Step(4 * 3437);
@@ -151,7 +125,7 @@ class SyncMasterJogTest : public ::testing::Test {
     wheel->nudges.clear();
   }
 
-  int savedDebug = 0;
+  testsupport::ChaseScope scope{&SYNC_lumaDebugFlag};
   Synchronize* sync = nullptr;
   Transport* transport = nullptr;
   Wheel* wheel = nullptr;

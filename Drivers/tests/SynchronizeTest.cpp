@@ -8,7 +8,7 @@
 #include "Drivers/SyncMaster.h"
 #include "Drivers/SyncSlave.h"
 #include "Drivers/Synchronize.h"
-#include "Drivers/tests/TestLog.h"
+#include "Drivers/tests/ChaseScope.h"
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
 
@@ -55,24 +55,22 @@ class Transport : public SyncSlave {
 };
 
 // Timecode running at `speed` times the nominal rate; frames every 1/30 s.
-class Reference : public SyncMaster {
+class Reference : public testsupport::FrameLatchingMaster<Transport> {
  public:
-  explicit Reference(Transport* t) : transport(t) {
+  explicit Reference(Transport* t) : FrameLatchingMaster(t) {
     nudgeCapable = 1;
     syncing = 1;
     tolerance = 16;
   }
-  Transport* transport;
   double speed = 1.0;
   double start = 48000.0 * 3600;
   bool playing = true;
   bool valid = true;  // timecode is read (it may stand still)
   long frames = 100;  // consecutive good frames at a hit
-  long long armedAt = -1;
-  double latched = 0;
   int lastNudge = 0;
 
-  double At(long long t) const { return start + t * 48000 * speed / 1e6; }
+  double At(long long t) const override { return start + t * 48000 * speed / 1e6; }
+  bool Latches() override { return playing; }
   void StartSyncing() override { syncing = 1; }
   void StopSyncing() override { syncing = 0; }
   int GetPLLStatus() override { return 1; }
@@ -83,21 +81,6 @@ class Reference : public SyncMaster {
   int IsForward() override { return 1; }
   void StartChasing() override {}
   void StartDefaultSync() override {}
-  SampleNumber GetCurrentTime() override { return SampleNumber(std::llround(At(Now()))); }
-  SampleNumber GetLatchedTime() override { return SampleNumber(std::llround(latched)); }
-  void SetTrigger() override { armedAt = Now(); }
-  void ClearTrigger() override { armedAt = -1; }
-  // The next frame edge after arming latches both positions.
-  int DidTriggerHit() override {
-    if (armedAt < 0 || !playing) return 0;
-    long long const frame = 1000000 / 30;
-    long long const edge = (armedAt / frame + 1) * frame;
-    if (Now() < edge) return 0;
-    latched = At(edge);
-    transport->latched = transport->At(edge);
-    transport->latchedAt = edge;
-    return 1;
-  }
   // The nudge moves the machine clock the transport plays at.
   int NudgeSync(int offset) override {
     lastNudge = offset;
@@ -109,11 +92,6 @@ class Reference : public SyncMaster {
 class SynchronizeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Clock::Get().SetVirtual(1000000);
-    Log()->Clear();
-    savedDebug = RTXDebug::DebugFlag();
-    RTXDebug::DebugFlag(1);
-    MORVU_syncDebugFlag = 1;
     sync = new Synchronize();
     transport = new Transport();
     sync->SelectSyncSlave(transport);
@@ -125,12 +103,8 @@ class SynchronizeTest : public ::testing::Test {
     sync->master = nullptr;
     delete reference;
     delete sync;  // and the transport
-    platform::Clock::Get().SetReal();
-    MORVU_syncDebugFlag = 0;
-    RTXDebug::DebugFlag(savedDebug);
-    if (HasFailure()) printf("%s\n", Log()->Text().c_str());
   }
-  int savedDebug = 0;
+  testsupport::ChaseScope scope{&MORVU_syncDebugFlag};
   // One engine tick: four runtime ticks of Virtual time, then the chase.
   int Tick() {
     platform::Clock::Get().Step(4 * 3437);
