@@ -188,6 +188,27 @@ TEST_F(SyncMasterJogTest, NudgeMarksMoveOneLevelWithHysteresis) {
   }
 }
 
+TEST_F(SyncMasterJogTest, OnceAnyPlayWasEnteredPlayNudgesInsteadOfSlipping) {
+  transport->going = true;
+  transport->since = 0;
+  for (int flag : {0, 1}) {
+    transport->position = wheel->start - 300;
+    SYNC_biphaseAverageFlag = flag;
+    ReadyToJudge(SyncMasterJog::kPllPlay, 0);
+    jog->avgCount = -1;  // as the first play leaves it
+    jog->rawStabilize = 9;
+    transport->slips.clear();
+    Poll();
+    if (flag) {
+      EXPECT_TRUE(transport->slips.empty());
+      EXPECT_EQ(wheel->nudges, std::vector<int>{1});
+    } else {
+      EXPECT_EQ(transport->slips, std::vector<int>{300});
+      EXPECT_TRUE(wheel->nudges.empty());
+    }
+  }
+}
+
 TEST_F(SyncMasterJogTest, ThreePollsPassWithoutJudgementAfterANudge) {
   ReadyToJudge(SyncMasterJog::kPllPlayAvg, 0);
   transport->going = true;
