@@ -7,7 +7,8 @@
 //   16 read:  [address] -> [value]          17 write: [address, value]
 //   18 wait:  -> [flags, time low, time high, frame bytes 0-3, 4-7,
 //                 bytes 8-9 | status << 16]; B_TIMED_OUT after 100 ms
-//                 without an interrupt, B_FILE_ERROR once the file closes
+//                 without an interrupt, B_FILE_ERROR once the file closes; frames
+//                 of running timecode carry the instant they were read whole
 //   19 read MADI data: [count, words...]    20 load MADI code: [count, words...]
 //   UART channels, port 4 to 7 (Uart.h):
 //   32 reset rings: [port]   33 read register: [port, reg] -> [value]
