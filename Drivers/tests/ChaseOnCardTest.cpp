@@ -102,7 +102,10 @@ class ChaseOnCardTest : public ::testing::Test {
     platform::Clock::Get().WaitIdle();
     transport->Follow();
     int const word = sync->HandleSync();
-    EXPECT_TRUE(word == 0 || word == 5 || word == 10) << word;
+    // With a timecode master the reference lock is the chase lock.
+    if (sync->Master() == sync->smpteMaster) {
+      EXPECT_TRUE(word == 0 || word == 5 || word == 10) << word;
+    }
     timeIn[sync->State()] += 4 * 3437;
     return word;
   }
@@ -238,3 +241,47 @@ TEST_F(ChaseOnCardTest, AJumpInTheTimecodeStopsAndRecuesAtTheNewPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ClockCase {
+  int syncType;
+  double speed;     // of the tape against the house clock
+  int rechaseMode;  // 2: nudge the clock after the tape
+  int thresholdX;   // the threshold, in tolerances
+};
+
+class ChaseClocksTest : public ChaseOnCardTest, public ::testing::WithParamInterface<ClockCase> {};
+
+}  // namespace
+
+// Positions come from the card's timecode whatever the clock: the internal
+// and video clocks are nudged after a tape off speed; word clock and the
+// machine link, locked one to one to the house clock, hold a tape on speed.
+TEST_P(ChaseClocksTest, LocksAndHoldsOnEachClockReference) {
+  ClockCase const c = GetParam();
+  sync->RechaseMode(c.rechaseMode);
+  ASSERT_EQ(sync->SelectSyncMaster(c.syncType), 1);
+  // The house reference the chip now follows, at its nominal frequency.
+  if (pb9->CurrentSource() > 2)
+    machine.chip->SetReference(pb9->CurrentSource(), pb9->ReferenceFrequency());
+  ASSERT_NEAR(sim::spc::ClockChipSampleRate(), 48000, 24);  // the divider's nearest
+  ASSERT_EQ(sync->StartChasing(), 1);
+  Roll(c.speed);
+  ASSERT_GT(TicksToLock(300), 0);
+  double worst = 0;
+  for (int i = 0; i < 730; ++i) {
+    Tick();
+    if (i > 300) worst = std::max(worst, std::fabs(Error()));
+  }
+  EXPECT_EQ(sync->State(), Synchronize::Playing);
+  EXPECT_EQ(transport->stops, 0);
+  EXPECT_LE(worst, c.thresholdX * static_cast<double>(sync->Master()->tolerance));
+  if (c.rechaseMode == 2) {
+    EXPECT_GT(sync->NudgeFreq(), 48000);  // after the fast tape
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ChaseClocksTest,
+                         ::testing::Values(ClockCase{0, 1.001, 2, 20}, ClockCase{3, 1.001, 2, 20},
+                                           ClockCase{4, 1.0, 1, 8}, ClockCase{7, 1.0, 1, 8}));
