@@ -144,6 +144,14 @@ class Kelchip {
   void SetSpeedMultiplier(int m) { speedMultiplier = m; }
 
   int CurrentSource() const { return currentSource; }
+  // A range switch changed the clock's dividers: the chase must resync. Clears it.
+  int IsResyncRequested() {
+    int const requested = rangeChanged;
+    rangeChanged = 0;
+    return requested;
+  }
+  // 0 no sync processor card, 1 the first generation, 2 the second.
+  int SyncProcGeneration() const { return syncProcGeneration; }
   double ReferenceFrequency() const { return referenceFrequency; }
   double OutputFrequency() const { return outputFrequency; }
   int SpeedRange() const { return speedRange; }
@@ -244,6 +252,7 @@ class Kelchip {
   void SetDigitalTracks(ChannelMaskTemplate<PhysicalChannelMaskType> mask);
   int SetDigitalOutIndicators(unsigned long rate, int emphasis);
   int DigitalInFormat() const { return digitalInFormat; }
+  ChannelMaskTemplate<PhysicalChannelMaskType> GetDigitalTracks() const { return digitalTracks; }
   // The digital-input track preference the sync masters keep here.
   void DigitalInTracksPref(ChannelMaskTemplate<LogicalChannelMaskType> mask) {
     digitalInTracksPref = mask;
