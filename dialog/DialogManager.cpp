@@ -6,6 +6,7 @@
 #include "Drivers/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "RTXEvent.h"
 #include "RTXSemaphore.h"
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
@@ -72,12 +73,27 @@ void ToggleTrack(ChannelMaskTemplate<PhysicalChannelMaskType>& mask, unsigned co
   }
 }
 
+// The 20 Hz tick; it also wakes the loop.
+class DialogTickTimer : public RTXQueueTimer {
+ public:
+  DialogTickTimer(RTXQueue* queue, RTXMessage const& message, RTXEvent* wake)
+      : RTXQueueTimer(queue, message, RTXSystem::FreqToTicks(20, 1), 1, 1), wake(wake) {}
+  void Tick() override {
+    RTXQueueTimer::Tick();
+    wake->Signal();
+  }
+
+ private:
+  RTXEvent* wake;
+};
+
 }  // namespace
 
 DialogManager::DialogManager()
     : RTXTask("DLG:DialogManager", 20, 100, 1024),
       buttonQueue(new RTXQueue("Queue::Button", kQueueSize)),
       timerQueue(new RTXQueue("Queue::Timer", kQueueSize)),
+      wake(new RTXEvent("DLG::Wake", false, false)),
       messageSem(new RTXSemaphore("DLG::Message")) {
   theDialogManager = this;
   InitFilters();
@@ -90,6 +106,7 @@ DialogManager::~DialogManager() {
   // The loop must be gone before the queues it polls.
   if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
     StopFlag(1);
+    wake->Signal();
     status_t exitValue = 0;
     wait_for_thread(ID(), &exitValue);
   }
@@ -100,6 +117,7 @@ DialogManager::~DialogManager() {
   }
   delete buttonQueue;
   delete timerQueue;
+  delete wake;
   delete messageSem;
   if (theDialogManager == this) theDialogManager = nullptr;
 }
@@ -113,7 +131,7 @@ void DialogManager::Initialize() {
   if (theController != nullptr) theController->Update();
   RTXMessage tick = Pack(MorvuEvent(MorvuEvent::kTick));
   // Only into an empty queue, so at most one tick ever waits.
-  tickTimer = new RTXQueueTimer(timerQueue, tick, RTXSystem::FreqToTicks(20, 1), 1, 1);
+  tickTimer = new DialogTickTimer(timerQueue, tick, wake);
   tickTimer->Schedule();
   NewMainDialog();
   PushDialog(new SystemCheckDialog(0));
@@ -140,7 +158,7 @@ int DialogManager::ProcessDialog() {
         dialogCount = saved;
         return 0;
       }
-      snooze(kPollMicros);
+      wake->Wait(kPollMicros);
     }
     MorvuEvent const event = Unpack(message);
     if (curDialog == nullptr) {
@@ -335,7 +353,9 @@ int DialogManager::QueueEvent(MorvuEvent const& event, int limit) {
     return 1;
   RTXMessage const record = Pack(event);
   if (limit != 0 && buttonQueue->MessageCount() >= limit) return 0;
-  return buttonQueue->SendMessage(record, 0) == 0 ? 1 : 0;
+  if (buttonQueue->SendMessage(record, 0) != 0) return 0;
+  wake->Signal();
+  return 1;
 }
 
 int DialogManager::QueueFull() {

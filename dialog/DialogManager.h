@@ -13,6 +13,7 @@
 
 class ButtonFilter;
 class Dialog;
+class RTXEvent;
 class RTXSemaphore;
 
 class DialogManager : public RTXTask {
@@ -112,6 +113,9 @@ class DialogManager : public RTXTask {
   RTXQueue* buttonQueue;
   RTXQueue* timerQueue;
   RTXQueueTimer* tickTimer = nullptr;
+  // Signalled after every post to either queue, so the idle loop need not
+  // sleep out its whole poll interval.
+  RTXEvent* wake;
   Dialog* curDialog = nullptr;
   Dialog* prevDialog = nullptr;
   int32_t repeatCount = 0;
