@@ -22,8 +22,9 @@ namespace dialogtest {
 class Probe : public TwoLineDialog {
  public:
   using Step = std::function<int(Probe*, unsigned)>;
-  Probe(std::string name, std::vector<std::string>* notes, int popLevels = 0)
-      : TwoLineDialog(popLevels, 0, 0), name(std::move(name)), notes(notes) {}
+  Probe(std::string name, std::vector<std::string>* notes, int popLevels = 0,
+        unsigned cancelCode = 0)
+      : TwoLineDialog(popLevels, cancelCode, 0), name(std::move(name)), notes(notes) {}
   ~Probe() override { Note("deleted"); }
   void Initialize() override {
     TwoLineDialog::Initialize();
@@ -50,6 +51,10 @@ class Probe : public TwoLineDialog {
   int Strip(unsigned event, unsigned position) override {
     Note("strip " + std::to_string(event) + " " + std::to_string(position));
     return Continue();
+  }
+  int Cancel() override {
+    Note("cancel");
+    return Dialog::Cancel();
   }
   int Tick() override {
     ticks++;
@@ -104,8 +109,8 @@ class DialogTest : public controltest::TransportTest {
   void DialogTicks(int n) { StepTicks(n * kDialogTick); }
 
   // Pushes a probe while the dialog task waits; it is initialised there.
-  Probe* Open(std::string const& name, int popLevels = 0) {
-    auto* probe = new Probe(name, &notes, popLevels);
+  Probe* Open(std::string const& name, int popLevels = 0, unsigned cancelCode = 0) {
+    auto* probe = new Probe(name, &notes, popLevels, cancelCode);
     manager->PushDialog(probe);
     Settle();
     return probe;
