@@ -134,8 +134,9 @@ class DialogManager : public RTXTask {
   std::atomic<int32_t> cancelMessageFlag{0};
   int charTable[Buttons::kCodes] = {};
   // Graphics hook: an upward or downward scroll key is held.
-  int32_t upHeld = 0;
-  int32_t downHeld = 0;
+  // Producers on several tasks run the hook.
+  std::atomic<int32_t> upHeld{0};
+  std::atomic<int32_t> downHeld{0};
 };
 
 // Null until the application has built the manager.
