@@ -90,6 +90,10 @@ class DialogTest : public controltest::TransportTest {
     DialogTicks(1);  // the start-up check ends on the first tick
   }
   void TearDown() override {
+    // The manager leaves the dialogs on its stack to their owner: here the
+    // test, while the loop waits.
+    manager->PopDialogs(1 << 20);
+    Settle();
     delete manager;
     manager = nullptr;
     TransportTest::TearDown();

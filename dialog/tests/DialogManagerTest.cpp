@@ -127,3 +127,26 @@ TEST_F(DialogTest, PlayTicksZeroMakesALonePlayDoNothing) {
   DialogTicks(4);
   EXPECT_TRUE(recorder->calls.empty());
 }
+
+// REWIND then PLAY plays in reverse at once; a lone REWIND winds after its
+// two ticks; any key but PLAY cancels a pending REWIND.
+TEST_F(DialogTest, RewindWaitsForPlay) {
+  Press(Buttons::REWIND);
+  Press(Buttons::PLAY);
+  EXPECT_EQ(recorder->calls, controltest::Calls({"Go REV"}));
+  Release(Buttons::PLAY);
+  Release(Buttons::REWIND);
+  DialogTicks(3);
+  EXPECT_EQ(Lines("Rewind not available in this build"), 0);
+
+  Key(Buttons::REWIND);
+  DialogTicks(1);
+  EXPECT_EQ(Lines("Rewind not available in this build"), 0);
+  DialogTicks(1);
+  EXPECT_EQ(Lines("Rewind not available in this build"), 1);
+
+  Key(Buttons::REWIND);
+  Key(Buttons::ENTER);
+  DialogTicks(3);
+  EXPECT_EQ(Lines("Rewind not available in this build"), 1);
+}
