@@ -10,13 +10,13 @@ Display::Tracks49_96Query tracks49_96Query = nullptr;
 
 LCD::LCD() {
   Clear();
-  changes = 0;  // a new image has sent nothing yet
-  text[kRows * kColumns] = '\0';
+  changes.store(0);  // a new image has sent nothing yet
 }
 
 void LCD::SetPort(RTXSimpleCommPort*) {}
 
 void LCD::Clear() {
+  std::lock_guard<std::recursive_mutex> hold(lock);
   for (auto& line : lines) {
     std::memset(line, ' ', kColumns);
     line[kColumns] = '\0';
@@ -25,12 +25,14 @@ void LCD::Clear() {
 }
 
 void LCD::Clear(int row, int update) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
   if (row < 0 || row >= kRows) return;
   std::memset(lines[row], ' ', kColumns);
   AfterWrite(0, kColumns, row, update);
 }
 
 void LCD::Clear(int column, int row, int length, int update) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
   if (row < 0 || row >= kRows || length <= 0) return;
   for (int c = column; c < column + length; c++)
     if (Inside(c, row)) lines[row][c] = ' ';
@@ -38,13 +40,15 @@ void LCD::Clear(int column, int row, int length, int update) {
 }
 
 void LCD::WriteChar(int column, int row, char c, int update) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
   if (!Inside(column, row)) return;
   lines[row][column] = c;
-  if (cursorFlag != 0 && cursorX == column && cursorY == row) UpdateCursor();
+  if (cursorFlag != 0 && cursorX == column && cursorY == row) PlaceCursor();
   if (update != 0) Update();
 }
 
 void LCD::WriteString(int column, int row, char const* s, int update) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
   if (s == nullptr || row < 0 || row >= kRows || column < 0) return;
   int c = column;
   for (; c < kColumns && *s != '\0'; c++) lines[row][c] = *s++;
@@ -52,6 +56,7 @@ void LCD::WriteString(int column, int row, char const* s, int update) {
 }
 
 void LCD::CenterString(int row, char const* s, int clear, int update) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
   if (s == nullptr || row < 0 || row >= kRows) return;
   if (clear != 0) std::memset(lines[row], ' ', kColumns);
   int const length = static_cast<int>(strnlen(s, kColumns));
@@ -59,28 +64,35 @@ void LCD::CenterString(int row, char const* s, int clear, int update) {
 }
 
 void LCD::AfterWrite(int first, int last, int row, int update) {
-  if (cursorFlag != 0 && cursorY == row && cursorX >= first && cursorX <= last) UpdateCursor();
+  if (cursorFlag != 0 && cursorY == row && cursorX >= first && cursorX <= last) PlaceCursor();
   if (update != 0) Update();
 }
 
 void LCD::CursorFlag(int on, int phase) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
   if (cursorFlag != 0 && Inside(cursorX, cursorY)) lines[cursorY][cursorX] = savedChar;
   cursorFlag = on;
   if (on != 0) {
     blinkCountdown = 4;
     blinkPhase = phase;
-    UpdateCursor();
+    PlaceCursor();
   }
   Update();
 }
 
 void LCD::UpdateCursor() {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  PlaceCursor();
+}
+
+void LCD::PlaceCursor() {
   if (!Inside(cursorX, cursorY)) return;
   savedChar = lines[cursorY][cursorX];
   if (blinkPhase == 1) lines[cursorY][cursorX] = kCursorBlock;
 }
 
 void LCD::PulseCursor() {
+  std::lock_guard<std::recursive_mutex> hold(lock);
   if (blinkCountdown > 0) {
     blinkCountdown--;
     return;
@@ -94,19 +106,55 @@ void LCD::PulseCursor() {
   }
 }
 
+int LCD::CursorFlag() const {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  return cursorFlag;
+}
+
+int LCD::CursorX() const {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  return cursorX;
+}
+
+int LCD::CursorY() const {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  return cursorY;
+}
+
+void LCD::CursorX(int column) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  cursorX = column;
+}
+
+void LCD::CursorY(int row) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  cursorY = row;
+}
+
 char const* LCD::Line(int row) const {
-  static char const blank[kColumns + 1] = "                ";
-  return row >= 0 && row < kRows ? lines[row] : blank;
+  thread_local char copy[kRows + 1][kColumns + 1];
+  int const slot = row >= 0 && row < kRows ? row : kRows;
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  if (slot == kRows)
+    std::memset(copy[slot], ' ', kColumns);
+  else
+    std::memcpy(copy[slot], lines[row], kColumns);
+  copy[slot][kColumns] = '\0';
+  return copy[slot];
 }
 
 char LCD::GetChar(int column, int row) const {
+  std::lock_guard<std::recursive_mutex> hold(lock);
   return Inside(column, row) ? lines[row][column] : ' ';
 }
 
 char const* LCD::Text() const {
-  std::memcpy(text, lines[0], kColumns);
-  std::memcpy(text + kColumns, lines[1], kColumns);
-  return text;
+  thread_local char copy[kRows * kColumns + 1];
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  std::memcpy(copy, lines[0], kColumns);
+  std::memcpy(copy + kColumns, lines[1], kColumns);
+  copy[kRows * kColumns] = '\0';
+  return copy;
 }
 
 void LED::ButtonLight(unsigned code, int on) {

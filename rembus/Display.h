@@ -3,6 +3,7 @@
 // connected surfaces on its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -10,7 +11,8 @@ class RTXSimpleCommPort;
 
 // The 2 x 16 character LCD, exactly as the KP-4 shows it: the cursor is the
 // block 0x7F swapped into the text, the covered character kept aside.
-// Writers do not lock; a half-written line is corrected on the next send.
+// Dialogs, the controller and its animation task write it at once, so each
+// operation holds the image's lock; readers get a copy.
 class LCD {
  public:
   static constexpr int kColumns = 16;
@@ -23,7 +25,7 @@ class LCD {
   void Paint() { Update(); }
   // Pushes a change out at once; the bus sends the text every cycle anyway,
   // so here it only counts.
-  void Update() { changes++; }
+  void Update() { changes.fetch_add(1, std::memory_order_relaxed); }
   void Extract() {}
   void ShowCursor() {}
   void ShowCursor(int) {}
@@ -40,16 +42,17 @@ class LCD {
 
   // Switching on restarts the blink with the given phase (1: block shown).
   void CursorFlag(int on, int phase);
-  int CursorFlag() const { return cursorFlag; }
+  int CursorFlag() const;
   void UpdateCursor();
   // One animation tick: the block toggles every fifth call.
   void PulseCursor();
-  int CursorX() const { return cursorX; }
-  int CursorY() const { return cursorY; }
-  void CursorX(int column) { cursorX = column; }
-  void CursorY(int row) { cursorY = row; }
+  int CursorX() const;
+  int CursorY() const;
+  void CursorX(int column);
+  void CursorY(int row);
 
   // The 16 characters of row 0 or 1, terminated; blanks for another row.
+  // The copy is the calling thread's and lasts until its next call.
   char const* Line(int row) const;
   char GetChar(int column, int row) const;
   // Both rows, 32 characters, terminated.
@@ -57,7 +60,7 @@ class LCD {
   char const* Text1() const { return Line(0); }
   char const* Text2() const { return Line(1); }
   // Update calls so far.
-  int Changes() const { return changes; }
+  int Changes() const { return changes.load(std::memory_order_relaxed); }
 
  private:
   static bool Inside(int column, int row) {
@@ -65,16 +68,17 @@ class LCD {
   }
   // A write over the columns first..last of the row re-places a shown cursor.
   void AfterWrite(int first, int last, int row, int update);
+  void PlaceCursor();
 
+  mutable std::recursive_mutex lock;
   char lines[kRows][kColumns + 1];
-  mutable char text[kRows * kColumns + 1];
   int cursorFlag = 0;
   int blinkPhase = 0;
   int cursorX = 0;
   int cursorY = 0;
   char savedChar = ' ';
   int blinkCountdown = 0;
-  int changes = 0;
+  std::atomic<int> changes{0};
 };
 
 // The lamp image, one lamp per button code.

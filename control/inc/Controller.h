@@ -395,7 +395,8 @@ class Controller : public RTXTask, public QD6Listener {
   ::Song* theSong = nullptr;
   int32_t projectLoadedFlag = 0;
   ::Song* theTempSong = nullptr;
-  uint32_t updateMask = 0x7F;
+  // Written by the dialogs, read by the animation task.
+  std::atomic<uint32_t> updateMask{0x7F};
   PhysMask armMask;
   PhysMask armMaskCopy;
   PhysMask soloMask;
