@@ -160,6 +160,8 @@ TEST_F(DialogTest, ConfirmAsksInANestedRun) {
             "FILE?   NO \x7F"
             "ES  ");
   EXPECT_TRUE(answers.empty());
+  EXPECT_STREQ(manager->WhereAreWe(), "YES");  // the menu path of macros and the key log
+  EXPECT_EQ(manager->IsJogTransport(), 0);
   Key(Buttons::CANCEL);  // Confirm cannot be cancelled
   Key(Buttons::MENUPREV);
   EXPECT_EQ(Row0(), "ERASE EXISTING  ");
