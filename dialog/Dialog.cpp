@@ -10,9 +10,13 @@
 #include "dialog/DialogManager.h"
 #include "dialog/DialogSwitches.h"
 #include "dialog/MessageDialogs.h"
+#include "dialog/SMPTETransportDialog.h"
 #include "dialog/SelectionDialog.h"
 #include "engine/QD6.h"
+#include "model/NPEData.h"
 #include "model/Prefs.h"
+#include "model/Song.h"
+#include "model/System.h"
 #include "rembus/Display.h"
 
 namespace {
@@ -29,6 +33,16 @@ bool Chasing() { return theController->SlaveChaseFlag() != 0; }
 
 int RecordMode() {
   return theController->Prefs() != nullptr ? theController->Prefs()->RecordMode() : 0;
+}
+
+// The per-channel hardware rate: the song's (48 kHz outside 32-192 kHz)
+// over the channels a logical track takes.
+long HardwareRate() {
+  ::Song* song = theController->Song();
+  long rate = song != nullptr ? song->SampleRate() : 48000;
+  if (rate < 32000 || rate > 192000) rate = 48000;
+  int const channels = theController->PhysicalTracksPerLogicalTrack(0);
+  return channels > 0 ? rate / channels : rate;
 }
 
 LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
@@ -165,6 +179,7 @@ int Dialog::ButtonPress(unsigned code) {
         rewindCountdown = MORVU_playTicks;
       }
       break;
+    case Buttons::CYCLE: Cycle(); break;
     case Buttons::FASTFWD:
       if (!Chasing() && (theDialogManager == nullptr || theDialogManager->RepeatFlag() == 0))
         theController->FastForward();
@@ -184,6 +199,22 @@ void Dialog::StartRecording() {
     return;
   }
   theController->Record(kNow);
+}
+
+void Dialog::Cycle() {
+  ::System* system = theController->System();
+  int const fadeMs =
+      system != nullptr && system->NPE() != nullptr ? system->NPE()->PlayXfadeTime() : 0;
+  SampleNumber const fade(static_cast<long long>(fadeMs) * HardwareRate() / 1000);
+  if (theController->CycleFlag() != 0) {
+    theController->Stop();
+  } else if (SMPTETransportDialog::IsValidEdit(theController->MarkIn(), theController->MarkOut(),
+                                               fade, 2, 0) != 0 &&
+             !Chasing()) {
+    SampleNumber in = theController->MarkIn();
+    SampleNumber out = theController->MarkOut();
+    theController->Cycle(&in, &out);
+  }
 }
 
 int Dialog::ButtonRelease(unsigned code) {

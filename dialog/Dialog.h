@@ -86,6 +86,7 @@ class Dialog {
   int Ask(Dialog* ticked, char const* line1, char const* line2, int answer, char const* option0,
           char const* option1, int cancelMode) const;
   void StartRecording();
+  void Cycle();
 
   int32_t popLevels;
   Dialog* below = nullptr;

@@ -10,6 +10,7 @@
 #include "RTXDebug.h"
 #include "dialog/DialogSwitches.h"
 #include "dialog/EventRecorders.h"
+#include "dialog/SMPTETransportDialog.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
 #include "tests/support/ProcessState.h"
@@ -295,4 +296,83 @@ TEST_F(DialogTest, MacroKeysAreCopiedToTheRecorder) {
   EXPECT_NE(RTXQueue::ReceiveMessage(macros.Queue(), m, -1), 0);
   Key(Buttons::MENUPREV);
   EXPECT_EQ(macros.IsMenuClimbing(), 0);
+}
+
+// CYCLE loops MARK IN to MARK OUT when they make an edit range of at least
+// twice the play crossfade, and stops a running cycle.
+TEST_F(DialogTest, CycleChecksTheRangeFirst) {
+  struct Case {
+    char const* what;
+    double in;
+    double out;
+    char const* row0;
+    char const* row1;
+  };
+  // The play crossfade is 5 ms: 240 samples at 48 kHz, so the range must
+  // be 480 samples (10 ms) long.
+  Case const cases[] = {
+      {"no marks", -1, -1, "IN NOT DEFINED  ", "PRESS ANY BUTTON"},
+      {"no out", 1, -1, "OUT NOT DEFINED ", "PRESS ANY BUTTON"},
+      {"shorter than two fades", 1, 1.0099, "EDIT LENGTH MUST", "BE >= 2X FADE   "},
+  };
+  Open("EDIT");
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    controller->Song()->RemoveAllPoints();
+    if (c.in >= 0) controller->MarkIn(controltest::At(c.in));
+    if (c.out >= 0) controller->MarkOut(controltest::At(c.out));
+    Key(Buttons::CYCLE);
+    EXPECT_EQ(Row0(), c.row0);
+    EXPECT_EQ(Row1(), c.row1);
+    EXPECT_EQ(controller->CycleFlag(), 0);
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Row0(), "EDIT            ");
+  }
+  recorder->Mount();
+  Window(1, 1.01);
+  Key(Buttons::CYCLE);
+  EXPECT_EQ(controller->CycleFlag(), 1);
+  EXPECT_EQ(Row0(), "EDIT            ");
+  EXPECT_TRUE(log->Has("fade=0000000f0 fadeType=POST")) << log->Text();
+  Key(Buttons::CYCLE);
+  EXPECT_EQ(controller->CycleFlag(), 0);
+  EXPECT_EQ(controller->State(), Controller::kStopped);
+}
+
+TEST_F(DialogTest, EditRangeCheck) {
+  struct Case {
+    long long in;
+    long long out;
+    long long fade;
+    int type;
+    int result;
+    char const* row0;
+    char const* row1;
+  };
+  long long const none = -1;
+  Case const cases[] = {
+      {1000, 1100, 100, 0, 1, "", ""},
+      {1000, 1099, 100, 0, 0, "EDIT LENGTH MUST", "BE >= FADE TIME "},
+      {1000, 1199, 100, 2, 0, "EDIT LENGTH MUST", "BE >= 2X FADE   "},
+      {1000, 1200, 100, 2, 1, "", ""},
+      {1000, 1001, 100, 1, 1, "", ""},
+      {1000, 1000, 0, 1, 0, "OUT POINT MUST  ", "FOLLOW IN POINT "},
+      {none, none, 0, 0, 0, "IN NOT DEFINED  ", "PRESS ANY BUTTON"},
+  };
+  Probe* p = Open("EDIT");
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.in) + " " + std::to_string(c.out));
+    EXPECT_EQ(SMPTETransportDialog::IsValidEdit(SampleNumber(c.in), SampleNumber(c.out),
+                                                SampleNumber(c.fade), c.type, 0),
+              c.result);
+    Settle();
+    if (c.result == 1) {
+      EXPECT_EQ(manager->CurDialog(), p);
+      continue;
+    }
+    EXPECT_EQ(Row0(), c.row0);
+    EXPECT_EQ(Row1(), c.row1);
+    Key(Buttons::ENTER);
+    EXPECT_EQ(manager->CurDialog(), p);
+  }
 }
