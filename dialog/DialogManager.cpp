@@ -316,6 +316,7 @@ void DialogManager::PushDialog(Dialog* dialog) {
 }
 
 void DialogManager::PopDialogs(int n) {
+  if (n < 0) Printf("DialogManager: cannot pop %d dialogs", n);
   if (theMacroManager != nullptr && theMacroManager->IsMenuClimbing() != 0) {
     RecordWhereAreWe();
     theMacroManager->MenuDescend();

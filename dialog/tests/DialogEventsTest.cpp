@@ -97,12 +97,17 @@ TEST_F(DialogTest, HandlerResultPopsThatManyDialogs) {
   Probe* b = Open("B");
   Probe* c = Open("C");
   c->steps[Buttons::ENTER] = [](Probe*, unsigned) { return 2; };
+  c->steps[Buttons::SPACE] = [](Probe*, unsigned) { return -1; };  // pops nothing
   DialogTicks(1);
   EXPECT_EQ(a->pulses, 1);
   EXPECT_EQ(b->pulses, 1);
   EXPECT_EQ(a->ticks, 0);
   EXPECT_EQ(c->ticks, 1);
   (void)b;
+  Key(Buttons::SPACE);
+  EXPECT_EQ(Lines("DialogManager: cannot pop -1 dialogs"), 1);
+  EXPECT_EQ(manager->CurDialog(), c);
+  TakeNotes();
   Press(Buttons::ENTER);
   EXPECT_EQ(TakeNotes(), Notes({"C: press 99", "C: deleted", "B: deleted"}));
   EXPECT_EQ(manager->CurDialog(), a);
