@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ChannelMask.h"
+#include "MorvuSwitches.h"
 
 // Dialog ticks a lone PLAY or REWIND waits for the second key of a chord.
 extern int32_t MORVU_playTicks;
@@ -12,10 +13,6 @@ extern int32_t MORVU_playTicks;
 extern int32_t MORVU_buttonsFlag;
 // Only the debug window runs: no external PDF viewer.
 extern int32_t MORVU_debugWinOnlyFlag;
-// List and array checking.
-extern int32_t MORVU_checkListFlag;
-// Edit rendering debug output.
-extern int32_t MORVU_mungeDebug;
 // Tracks forced to play or record, for debugging the streams.
 extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_playDebug;
 extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
