@@ -26,12 +26,25 @@ class Audio {
   // Channels that carry one track at the sample rate; the base device
   // answers 1.
   virtual int InterleaveFactor(unsigned long sampleRate) const;
+  // Brings up the DSP board driver and the clock chip (each unless it
+  // exists) and makes the device: forcedChoice 1 the board's, any other
+  // non-zero value this default, 0 the board's when a board was found
+  // (AudioVelmoretta.cpp).
+  static Audio* Create(int forcedChoice);
+  // What the bring-up answered: 0, or the first failure.
+  int CreateStatus() const { return createStatus; }
+  void CreateStatus(int status) { createStatus = status; }
+  // The shut-down both devices share: the clock chip, then the board
+  // driver, each deleted when it exists.
+  static void ShutdownHardware();
+
   // Bits of a sample in the audio files (16 or 24).
   int SampleSize() const { return sampleSize; }
   void SampleSize(int bits) { sampleSize = bits; }
 
  private:
   int sampleSize = 16;
+  int createStatus = 0;
 };
 
 // Null until the engine has created the device.
