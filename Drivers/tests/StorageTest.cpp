@@ -409,6 +409,16 @@ TEST_F(HostPathTest, ACueReadsThreeBuffersAheadAndAsksForMoreLists) {
                          Pattern(kCluster, 11).begin()));
   EXPECT_TRUE(std::equal(theStorage->HostBuffer(0, 2), theStorage->HostBuffer(0, 2) + kCluster,
                          Pattern(kCluster, 12).begin()));
+
+  // The board asks for more audio: entry 1 (1000 samples) is passed, the
+  // next one goes on from its in sample, and the buffer just finished is
+  // refilled from the next list, which is asked for.
+  heard->moreLists.clear();
+  EXPECT_EQ(theStorage->RequestMoreAudio(), 0);
+  EXPECT_EQ(theStorage->Track(0).entry, 2);
+  EXPECT_EQ(theStorage->Track(0).position, 0x10000ul - 1000);
+  EXPECT_EQ(theStorage->ListState(0).half, 1);
+  EXPECT_EQ(std::count(heard->moreLists.begin(), heard->moreLists.end(), std::make_pair(0, 1)), 1);
 }
 
 namespace {
