@@ -205,6 +205,9 @@ class Storage {
   static int channelsPerDisk;
 
   void Allocate();
+  int BusSectors(bool write, unsigned char id, unsigned long first, unsigned short count,
+                 void* buffer, unsigned char* senseArea, unsigned short sectorSize,
+                 int timeoutSeconds);
   static int32_t ThreadEntry(void* data);
   void ThreadLoop();
   int TakeFreeCluster(int disk, ClusterID* cluster);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Drivers/SectorCommand.h"
 #include "Drivers/Storage.h"
 #include "RTXDebug.h"
 #include "RTXDriver.h"
@@ -220,29 +221,11 @@ int StorageSCSI::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned lon
   }
 }
 
-namespace {
-
-void Block10(unsigned char* cdb, unsigned char opcode, unsigned long lba, unsigned short count) {
-  unsigned char const bytes[10] = {opcode,
-                                   0,
-                                   static_cast<unsigned char>(lba >> 24),
-                                   static_cast<unsigned char>(lba >> 16),
-                                   static_cast<unsigned char>(lba >> 8),
-                                   static_cast<unsigned char>(lba),
-                                   0,
-                                   static_cast<unsigned char>(count >> 8),
-                                   static_cast<unsigned char>(count),
-                                   0};
-  std::memcpy(cdb, bytes, sizeof bytes);
-}
-
-}  // namespace
-
 int StorageSCSI::ReadSectors(unsigned char id, unsigned long lba, unsigned short count,
                              unsigned char* data, unsigned char* sense, unsigned short sectorSize,
                              int timeoutSeconds) {
-  unsigned char cdb[12] = {};
-  Block10(cdb, 0x28, lba, count);
+  unsigned char cdb[10];
+  sector_command::Build(cdb, 0x28, lba, count);
   unsigned long const bytes = static_cast<unsigned long>(count) * sectorSize;
   if (bytes >= kWriteBit) return 12;  // would read as the data-out bit
   return DoSCSI(id, cdb, bytes, data, sense, timeoutSeconds, 0);
@@ -251,8 +234,8 @@ int StorageSCSI::ReadSectors(unsigned char id, unsigned long lba, unsigned short
 int StorageSCSI::WriteSectors(unsigned char id, unsigned long lba, unsigned short count,
                               unsigned char const* data, unsigned char* sense,
                               unsigned short sectorSize, int timeoutSeconds) {
-  unsigned char cdb[12] = {};
-  Block10(cdb, 0x2A, lba, count);
+  unsigned char cdb[10];
+  sector_command::Build(cdb, 0x2A, lba, count);
   unsigned long const bytes = static_cast<unsigned long>(count) * sectorSize;
   if (bytes >= kWriteBit) return 12;
   return DoSCSI(id, cdb, bytes | kWriteBit, const_cast<unsigned char*>(data), sense, timeoutSeconds,

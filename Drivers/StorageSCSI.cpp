@@ -6,8 +6,15 @@
 #include <new>
 #include <vector>
 
+#include "Drivers/SectorCommand.h"
 #include "Drivers/Storage.h"
 #include "Drivers/StorageDevice.h"
+
+namespace {
+
+constexpr unsigned long kWriteBit = 0x80000;
+
+}  // namespace
 
 void Storage::TargetPath(unsigned int id, char* path, int size) {
   std::snprintf(path, static_cast<size_t>(size), "%s/%u", BusPath(), id);
@@ -25,6 +32,8 @@ int Storage::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned long co
 
 int Storage::ReadSectors(unsigned char id, unsigned long first, unsigned short count, void* buffer,
                          unsigned char* senseArea, unsigned short sectorSize, int timeoutSeconds) {
+  if (busOnly)
+    return BusSectors(false, id, first, count, buffer, senseArea, sectorSize, timeoutSeconds);
   StorageDevice* device = Device(id);
   if (device == nullptr) return 13;
   return device->ReadSectors(id, first, count, static_cast<unsigned char*>(buffer), senseArea,
@@ -34,10 +43,25 @@ int Storage::ReadSectors(unsigned char id, unsigned long first, unsigned short c
 int Storage::WriteSectors(unsigned char id, unsigned long first, unsigned short count,
                           void const* buffer, unsigned char* senseArea, unsigned short sectorSize,
                           int timeoutSeconds) {
+  if (busOnly)
+    return BusSectors(true, id, first, count, const_cast<void*>(buffer), senseArea, sectorSize,
+                      timeoutSeconds);
   StorageDevice* device = Device(id);
   if (device == nullptr) return 13;
   return device->WriteSectors(id, first, count, static_cast<unsigned char const*>(buffer),
                               senseArea, sectorSize, timeoutSeconds);
+}
+
+// A bus-only engine's sectors go through its own DoSCSI, so that a bus put
+// in its place sees them as commands.
+int Storage::BusSectors(bool write, unsigned char id, unsigned long first, unsigned short count,
+                        void* buffer, unsigned char* senseArea, unsigned short sectorSize,
+                        int timeoutSeconds) {
+  unsigned char cdb[10];
+  sector_command::Build(cdb, write ? 0x2A : 0x28, first, count);
+  unsigned long const bytes = static_cast<unsigned long>(count) * sectorSize;
+  if (bytes >= kWriteBit) return 12;  // beyond what one command can carry
+  return DoSCSI(id, cdb, write ? bytes | kWriteBit : bytes, buffer, senseArea, timeoutSeconds, 0);
 }
 
 int Storage::BackupClusters(unsigned char id, ClusterID const* clusters, unsigned short count,

@@ -409,4 +409,55 @@ TEST_F(HostPathTest, ACueReadsThreeBuffersAheadAndAsksForMoreLists) {
                          Pattern(kCluster, 11).begin()));
   EXPECT_TRUE(std::equal(theStorage->HostBuffer(0, 2), theStorage->HostBuffer(0, 2) + kCluster,
                          Pattern(kCluster, 12).begin()));
+
+  // The board asks for more audio: entry 1 (1000 samples) is passed, the
+  // next one goes on from its in sample, and the buffer just finished is
+  // refilled from the next list, which is asked for.
+  heard->moreLists.clear();
+  EXPECT_EQ(theStorage->RequestMoreAudio(), 0);
+  EXPECT_EQ(theStorage->Track(0).entry, 2);
+  EXPECT_EQ(theStorage->Track(0).position, 0x10000ul - 1000);
+  EXPECT_EQ(theStorage->ListState(0).half, 1);
+  EXPECT_EQ(std::count(heard->moreLists.begin(), heard->moreLists.end(), std::make_pair(0, 1)), 1);
+}
+
+namespace {
+
+// A bus in place of the host's: sees every command the engine issues.
+class RecordingBus : public Storage {
+ public:
+  int DoSCSI(unsigned char id, unsigned char const* cdb, unsigned long count, void*, unsigned char*,
+             int, int) override {
+    seen.push_back({id, cdb[0], count});
+    return 0;
+  }
+  struct Seen {
+    unsigned char id, opcode;
+    unsigned long count;
+  };
+  std::vector<Seen> seen;
+};
+
+}  // namespace
+
+TEST_F(StorageTest, ABusOnlyEnginesSectorsAreCommandsOfItsOwnBus) {
+  RecordingBus bus;
+  EXPECT_EQ(theStorage, &bus);
+  unsigned char data[1024] = {}, sense[32];
+  EXPECT_EQ(bus.WriteSectors(4, 10, 2, data, sense, 512, 5), 0);
+  EXPECT_EQ(bus.ReadSectors(4, 10, 2, data, sense, 512, 5), 0);
+  ASSERT_EQ(bus.seen.size(), 2u);
+  EXPECT_EQ(bus.seen[0].opcode, 0x2A);
+  EXPECT_EQ(bus.seen[0].count, 1024u | 0x80000);
+  EXPECT_EQ(bus.seen[1].opcode, 0x28);
+  EXPECT_EQ(bus.seen[1].count, 1024u);
+  // More than one command carries is refused, not cut short.
+  EXPECT_EQ(bus.ReadSectors(4, 0, 1024, data, sense, 512, 5), 12);
+  EXPECT_EQ(bus.seen.size(), 2u);
+
+  Log()->Clear();
+  bus.Dump(1);
+  EXPECT_TRUE(Log()->Has("SCSI ID   Sector Size     Cluster Size     Allow Tags   \n"));
+  EXPECT_EQ(Log()->Count("        0512         00131072          Yes      \n"), 16);
+  EXPECT_EQ(bus.InitializeID(16), 13);
 }

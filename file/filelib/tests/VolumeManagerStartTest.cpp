@@ -1,5 +1,6 @@
 // The volume manager's start: the host's optical-drive mount is released
-// (sync, the wait, the unmount and its log line), on the Virtual clock.
+// (sync, the wait, the unmount and its log line) and the volumes mounted
+// during boot are unmounted, on the Virtual clock.
 // "/boot/cdrom" is a folder of the boot volume here, never a volume of its
 // own, so the unmount always fails.
 #include <gtest/gtest.h>
@@ -49,7 +50,17 @@ class VolumeManagerStartTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(VolumeManagerStartTest, TheOpticalDriveReleaseWaitsAndSaysWhatHappened) {
+  // A volume the host mounted during boot.
+  std::filesystem::create_directories(machine.root + "/volumes/Extra");
+  auto mounted = [](char const* root) {
+    for (auto const& v : platform::VolumeTable::Mounted())
+      if (v.systemRoot == root) return true;
+    return false;
+  };
+  ASSERT_TRUE(mounted("/Extra"));
   bigtime_t const took = Start();
+  EXPECT_FALSE(mounted("/Extra"));  // unmounted during the start
+  EXPECT_TRUE(mounted("/boot"));
   EXPECT_TRUE(log->Has("Unable to unmount: /boot/cdrom"));
   EXPECT_FALSE(log->Has("Unmounted: "));
   EXPECT_GE(took, 72 * kTick);
