@@ -146,6 +146,34 @@ int AudioVelmoretta::InstalledAESChannels() {
   return OnChip(0, [](Kelchip& k) { return k.InstalledChannelsAES(); });
 }
 
+int AudioVelmoretta::InstalledTDIFChannels() {
+  return OnChip(0, [](Kelchip& k) { return k.InstalledChannelsTDIF(); });
+}
+
+int AudioVelmoretta::InstalledADATChannels() {
+  return OnChip(0, [](Kelchip& k) { return k.InstalledChannelsADAT(); });
+}
+
+int AudioVelmoretta::InstalledMADIChannels() {
+  return OnChip(0, [](Kelchip& k) { return k.InstalledChannelsMADI(); });
+}
+
+int AudioVelmoretta::InstalledAnalogBits() {
+  return OnChip(0, [](Kelchip& k) { return k.InstalledAnalogBits(); });
+}
+
+int AudioVelmoretta::InstalledMaxSampleRateAES() {
+  return OnChip(0, [](Kelchip& k) { return k.InstalledMaxSampleRateAES(); });
+}
+
+int AudioVelmoretta::InstalledMaxSampleRateTDIF() {
+  return OnChip(0, [](Kelchip& k) { return k.InstalledMaxSampleRateTDIF(); });
+}
+
+int AudioVelmoretta::InstalledMaxSampleRateADAT() {
+  return OnChip(0, [](Kelchip& k) { return k.InstalledMaxSampleRateADAT(); });
+}
+
 int AudioVelmoretta::InstalledMaxSampleRateMADI() {
   return OnChip(0, [](Kelchip& k) { return k.InstalledMaxSampleRateMADI(); });
 }
@@ -172,6 +200,18 @@ int AudioVelmoretta::Is192kHzCapable() {
 
 unsigned long AudioVelmoretta::GetMinimumVCOFreq() {
   return OnChip(0L, [](Kelchip& k) { return k.GetMinimumVCOFreq(); });
+}
+
+unsigned long AudioVelmoretta::GetMaximum24TrackVCOFreq() {
+  return OnChip(0L, [](Kelchip& k) { return k.GetMaximum24TrackVCOFreq(); });
+}
+
+unsigned long AudioVelmoretta::GetMinimumScrubFreq() {
+  return OnChip(0L, [](Kelchip& k) { return k.GetMinimumScrubFreq(); });
+}
+
+unsigned long AudioVelmoretta::GetMaximumScrubFreq() {
+  return OnChip(0L, [](Kelchip& k) { return k.GetMaximumScrubFreq(); });
 }
 
 unsigned long AudioVelmoretta::GetMaximumVCOFreq() {
@@ -205,6 +245,11 @@ int AudioVelmoretta::ResetAndHold() {
 
 int AudioVelmoretta::WriteVerify(int on) {
   return OnBoard(0, [&](T31& t) { return t.WriteVerify(on); });
+}
+
+int AudioVelmoretta::SampleSize(int bits) {
+  Audio::SampleSize(bits);
+  return OnBoard(0, [&](T31& t) { return t.SampleSize(bits); });
 }
 
 int AudioVelmoretta::EnableCompensation(int on) {

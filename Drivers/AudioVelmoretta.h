@@ -41,6 +41,13 @@ class AudioVelmoretta : public Audio {
   void SetSyncMarkTriggerMode(int mode) override;
 
   int InstalledAESChannels() override;
+  int InstalledTDIFChannels() override;
+  int InstalledADATChannels() override;
+  int InstalledMADIChannels() override;
+  int InstalledAnalogBits() override;
+  int InstalledMaxSampleRateAES() override;
+  int InstalledMaxSampleRateTDIF() override;
+  int InstalledMaxSampleRateADAT() override;
   int InstalledMaxSampleRateMADI() override;
   int InstalledMaxSampleRateAnalogIn() override;
   int InstalledMaxSampleRateAnalogOut() override;
@@ -48,7 +55,10 @@ class AudioVelmoretta : public Audio {
   int Is96kHzCapable() override;
   int Is192kHzCapable() override;
   unsigned long GetMinimumVCOFreq() override;
+  unsigned long GetMaximum24TrackVCOFreq() override;
   unsigned long GetMaximumVCOFreq() override;
+  unsigned long GetMinimumScrubFreq() override;
+  unsigned long GetMaximumScrubFreq() override;
 
   int SetPlaybackTracks(int count, int live, Mask tracks) override;
   int SetSampleCount(SampleNumber start, SampleNumber end, SampleNumber length) override;
@@ -58,6 +68,8 @@ class AudioVelmoretta : public Audio {
   int CancelAutoPunch() override;
   int ResetAndHold() override;
   int WriteVerify(int on) override;
+  // Kept for SampleSize() as well as handed to the board driver.
+  int SampleSize(int bits) override;
   int EnableCompensation(int on) override;
   int EnableCompression(int on) override;
   int MuteAnalogIO(int mute) override;

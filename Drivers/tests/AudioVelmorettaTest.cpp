@@ -210,3 +210,26 @@ TEST_F(AudioVelmorettaTest, TheCounterPatternComesBackBitExactFromTheDiskImage) 
   EXPECT_EQ(next[3], next[7]);
   EXPECT_GT(next[3], 2000u + 2 * kSamplesPerCluster);
 }
+
+// Asked through the engine's interface, the board's device answers the clock
+// chip's installed hardware and limits, not the default device's zeros.
+TEST_F(AudioVelmorettaTest, TheInterfaceAnswersTheClockChipsHardwareAndLimits) {
+  Build(1, false);
+  device = Audio::Create(0);
+  ASSERT_NE(dynamic_cast<AudioVelmoretta*>(device), nullptr);
+  ASSERT_NE(thePB9, nullptr);
+  thePB9->CheckInstalledBoards();
+  Audio& audio = *device;
+  EXPECT_EQ(audio.InstalledAnalogBits(), 24);
+  EXPECT_GE(audio.InstalledMaxSampleRateAnalogIn(), 48000);
+  EXPECT_EQ(audio.Is48kHzCapable(), 1);
+  EXPECT_EQ(audio.GetMinimumVCOFreq(), 24000u);
+  EXPECT_EQ(audio.GetMaximum24TrackVCOFreq(), 51000u);
+  EXPECT_EQ(audio.GetMaximumVCOFreq(), 51000u);
+  EXPECT_EQ(audio.GetMinimumScrubFreq(), 1502u);
+  EXPECT_EQ(audio.GetMaximumScrubFreq(), 51000u);
+  EXPECT_EQ(audio.InstalledTDIFChannels(), thePB9->InstalledChannelsTDIF());
+  EXPECT_EQ(audio.InstalledMaxSampleRateAES(), thePB9->InstalledMaxSampleRateAES());
+  EXPECT_EQ(audio.SampleSize(24), 0);
+  EXPECT_EQ(audio.SampleSize(), 24);
+}
