@@ -11,7 +11,6 @@
 #include "file/filelib/FileSystem.h"
 #include "model/Region.h"
 
-
 int32_t RegionList::clusterFillRatio = 85;
 
 namespace {

@@ -23,7 +23,6 @@ class Region;
 class TrackMap;
 struct CPlex;
 
-
 class RegionList {
  public:
   struct CNode {
