@@ -237,6 +237,15 @@ class Audio {
     return 0;
   }
 
+  // Brings up the DSP board driver and the clock chip (each unless it
+  // exists) and makes the device: forcedChoice 1 the board's, any other
+  // non-zero value this default, 0 the board's when a board was found
+  // (AudioVelmoretta.cpp).
+  static Audio* Create(int forcedChoice);
+  // What the bring-up answered: 0, or the first failure.
+  int CreateStatus() const { return status; }
+  void CreateStatus(int firstFailure) { status = firstFailure; }
+
   int SampleSize() const { return sampleSize; }
 
  protected:

@@ -152,6 +152,7 @@ int Kelchip::Initialize() {
   if (Accelerator()) {
     max24TrackVCO = 144000;
     maxVCO = 204000;
+    scrubMax = 204000;
     watchdogLimit = 208000;
     Write(80, 0x61, -1);
     Write(81, 0x00, -1);
@@ -294,6 +295,7 @@ void Kelchip::CheckInstalledBoards() {
   }
   c = analogCardID[0];
   analogMaxIn = analogMaxOut = c == 0x20 ? 192000 : c == 0x10 ? 96000 : 48000;
+  analogBits = 24;
   if (c == 0x20)
     Set(10, 0x10, -1);
   else
@@ -308,7 +310,7 @@ void Kelchip::CheckInstalledBoards() {
   Printf("  TDIF : %d channels\n", tdifChannels);
   Printf("  ADAT : %d channels\n", adatChannels);
   Printf("  MADI : %d channels\n", madiChannels);
-  Printf("  Analog : %d bits, %d kHz\n", 24, analogMaxIn / 1000);
+  Printf("  Analog : %d bits, %d kHz\n", analogBits, analogMaxIn / 1000);
   Printf("  Sync I/O : %s\n", syncIOInstalled ? "Installed" : "Not Installed");
   Printf("  SyncProc : %s\n",
          kProc[syncProcGeneration >= 0 && syncProcGeneration <= 2 ? syncProcGeneration : 0]);
@@ -330,6 +332,12 @@ long Kelchip::GetMaximumVCOFreq() const {
   if (currentSource == 6) return videoMax;
   if (currentSource == 4) return wdclkMax;
   return maxVCO;
+}
+
+long Kelchip::GetMaximum24TrackVCOFreq() const {
+  if (currentSource == 6) return videoMax;
+  if (currentSource == 4) return wdclkMax;
+  return max24TrackVCO;
 }
 
 // ---- PLL status and watchdog --------------------------------------------------------

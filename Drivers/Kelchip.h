@@ -102,11 +102,24 @@ class Kelchip {
   bool Is96kHzCapable() const;
   bool Is192kHzCapable() const;
   int InstalledChannelsAES() const { return aesChannels; }
+  int InstalledChannelsTDIF() const { return tdifChannels; }
+  int InstalledChannelsADAT() const { return adatChannels; }
+  int InstalledChannelsMADI() const { return madiChannels; }
+  int InstalledAnalogBits() const { return analogBits; }
+  int InstalledMaxSampleRateAES() const { return aesMax; }
+  int InstalledMaxSampleRateTDIF() const { return tdifMax; }
+  int InstalledMaxSampleRateADAT() const { return adatMax; }
   int InstalledMaxSampleRateAnalogIn() const { return analogMaxIn; }
   int InstalledMaxSampleRateAnalogOut() const { return analogMaxOut; }
   int InstalledMaxSampleRateMADI() const { return madiMax; }
-  long GetMinimumVCOFreq() const { return minVCO; }
+  long GetMinimumVCOFreq() const {
+    return currentSource == 6 ? videoMin : currentSource == 4 ? wdclkMin : minVCO;
+  }
   long GetMaximumVCOFreq() const;
+  long GetMaximum24TrackVCOFreq() const;
+  // The range the wheel may scrub in, Hz.
+  long GetMinimumScrubFreq() const { return scrubMin; }
+  long GetMaximumScrubFreq() const { return scrubMax; }
   long WatchdogLimit() const { return watchdogLimit; }
   int CanSMPTEFreewheel() const { return 1; }
 
@@ -144,6 +157,14 @@ class Kelchip {
   void SetSpeedMultiplier(int m) { speedMultiplier = m; }
 
   int CurrentSource() const { return currentSource; }
+  // A range switch changed the clock's dividers: the chase must resync. Clears it.
+  int IsResyncRequested() {
+    int const requested = rangeChanged;
+    rangeChanged = 0;
+    return requested;
+  }
+  // 0 no sync processor card, 1 the first generation, 2 the second.
+  int SyncProcGeneration() const { return syncProcGeneration; }
   double ReferenceFrequency() const { return referenceFrequency; }
   double OutputFrequency() const { return outputFrequency; }
   int SpeedRange() const { return speedRange; }
@@ -244,6 +265,7 @@ class Kelchip {
   void SetDigitalTracks(ChannelMaskTemplate<PhysicalChannelMaskType> mask);
   int SetDigitalOutIndicators(unsigned long rate, int emphasis);
   int DigitalInFormat() const { return digitalInFormat; }
+  ChannelMaskTemplate<PhysicalChannelMaskType> GetDigitalTracks() const { return digitalTracks; }
   // The digital-input track preference the sync masters keep here.
   void DigitalInTracksPref(ChannelMaskTemplate<LogicalChannelMaskType> mask) {
     digitalInTracksPref = mask;
@@ -348,11 +370,13 @@ class Kelchip {
 
   int aesChannels = 0, tdifChannels = 0, adatChannels = 0, madiChannels = 0;
   int aesMax = 0, tdifMax = 0, adatMax = 0, madiMax = 0, analogMaxIn = 0, analogMaxOut = 0;
+  int analogBits = 0;
   int analogCardID[6] = {};
   int syncIOInstalled = 0, syncProcGeneration = 0, biphaseInstalled = 0;
 
   long minVCO = 24000, maxVCO = 51000, max24TrackVCO = 51000;
   long videoMin = 25000, videoMax = 55000, wdclkMin = 25000, wdclkMax = 60000;
+  long scrubMin = 1502, scrubMax = 51000;
   long watchdogLimit = 50000;
 
   int currentSource = -1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Drivers/SectorCommand.h"
 #include "Drivers/Storage.h"
 #include "RTXDebug.h"
 #include "RTXDriver.h"
@@ -93,6 +94,7 @@ void StorageSCSI::Shutdown() {
 }
 
 int StorageSCSI::HandleOf(unsigned char id) {
+  if (handle < 0 && lazyOpen) Initialize();
   if (handle < 0) return -1;
   if (static_cast<int>(id) == ID() || atapiUnit) return handle;
   if (id >= sizeof others / sizeof others[0]) return -1;
@@ -103,6 +105,15 @@ int StorageSCSI::HandleOf(unsigned char id) {
     others[id] = fd < 0 ? -1 : fd;
   }
   return others[id];
+}
+
+int StorageSCSI::ResetSCSIBus() {
+  int const fd = RTXDriver::Open("/dev/bus/scsi/probe", 2);
+  if (fd < 0) return fd;
+  unsigned char argument = 0;
+  int const status = RTXDriver::Control(fd, 10001, &argument, 1);
+  RTXDriver::Close(fd);
+  return status;
 }
 
 int StorageSCSI::Issue(int fd, unsigned char const* cdb, int cdbLength, unsigned long length,
@@ -156,6 +167,10 @@ int StorageSCSI::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned lon
     Printf("SCSI: Command Scsi Status = %02x\n", status);
     return 12;
   }
+  // A tape has moved on after a failed transfer, file-mark write or space:
+  // issued again, the command would act on the next block.
+  if (command[0] == 0x08 || command[0] == 0x0A || command[0] == 0x10 || command[0] == 0x11)
+    return 14;
   unsigned char key = sense[2] & 0x0F, code = sense[12], qualifier = sense[13];
   if (key == 3 || key == 4) {
     Printf(
@@ -206,29 +221,11 @@ int StorageSCSI::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned lon
   }
 }
 
-namespace {
-
-void Block10(unsigned char* cdb, unsigned char opcode, unsigned long lba, unsigned short count) {
-  unsigned char const bytes[10] = {opcode,
-                                   0,
-                                   static_cast<unsigned char>(lba >> 24),
-                                   static_cast<unsigned char>(lba >> 16),
-                                   static_cast<unsigned char>(lba >> 8),
-                                   static_cast<unsigned char>(lba),
-                                   0,
-                                   static_cast<unsigned char>(count >> 8),
-                                   static_cast<unsigned char>(count),
-                                   0};
-  std::memcpy(cdb, bytes, sizeof bytes);
-}
-
-}  // namespace
-
 int StorageSCSI::ReadSectors(unsigned char id, unsigned long lba, unsigned short count,
                              unsigned char* data, unsigned char* sense, unsigned short sectorSize,
                              int timeoutSeconds) {
-  unsigned char cdb[12] = {};
-  Block10(cdb, 0x28, lba, count);
+  unsigned char cdb[10];
+  sector_command::Build(cdb, 0x28, lba, count);
   unsigned long const bytes = static_cast<unsigned long>(count) * sectorSize;
   if (bytes >= kWriteBit) return 12;  // would read as the data-out bit
   return DoSCSI(id, cdb, bytes, data, sense, timeoutSeconds, 0);
@@ -237,8 +234,8 @@ int StorageSCSI::ReadSectors(unsigned char id, unsigned long lba, unsigned short
 int StorageSCSI::WriteSectors(unsigned char id, unsigned long lba, unsigned short count,
                               unsigned char const* data, unsigned char* sense,
                               unsigned short sectorSize, int timeoutSeconds) {
-  unsigned char cdb[12] = {};
-  Block10(cdb, 0x2A, lba, count);
+  unsigned char cdb[10];
+  sector_command::Build(cdb, 0x2A, lba, count);
   unsigned long const bytes = static_cast<unsigned long>(count) * sectorSize;
   if (bytes >= kWriteBit) return 12;
   return DoSCSI(id, cdb, bytes | kWriteBit, const_cast<unsigned char*>(data), sense, timeoutSeconds,

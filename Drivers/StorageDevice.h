@@ -3,7 +3,13 @@
 // StorageSCSI drives a disk (or the optical drive) on the host SCSI bus.
 #pragma once
 
+#include "ChannelMask.h"
 #include "ClusterID.h"
+#include "Munge.h"
+#include "Playlist.h"
+#include "SampleNumber.h"
+
+typedef ChannelMaskTemplate<PhysicalChannelMaskType> StorageMask;
 
 class StorageDevice {
  public:
@@ -19,10 +25,48 @@ class StorageDevice {
   virtual void Dump(unsigned long flags);
   virtual int Initialize() { return 0; }
   virtual void Shutdown() {}
+  virtual void InitCopyBufferClusters(ClusterID const*, int) {}
   virtual int NumTracks() const { return 24; }
   virtual bool IsTrackValid(int track) const { return track < NumTracks(); }
   virtual int CanMirrorDisks() const { return 0; }
   virtual unsigned long ClusterSize() const { return clusterSize; }
+
+  // Transport, configuration and play set-up: only the board plays.
+  virtual int SetSampleCount(SampleNumber, SampleNumber, SampleNumber) { return 0; }
+  virtual int Direction(unsigned char) { return 0; }
+  virtual int XfadeTime(unsigned long, unsigned long, unsigned long, unsigned long, unsigned long,
+                        unsigned long) {
+    return 0;
+  }
+  virtual int CancelAutoPunch() { return 0; }
+  virtual int ResetAndHold() { return 0; }
+  virtual int WriteVerify(int) { return 0; }
+  virtual int SampleSize(int) { return 0; }
+  virtual int EnableCompensation(int) { return 0; }
+  virtual int EnableCompression(int) { return 0; }
+  virtual int Cue(unsigned char, unsigned char, unsigned long) { return 0; }
+  virtual int Arm(SampleNumber, StorageMask, StorageMask, StorageMask) { return 0; }
+  virtual int Go(unsigned long) { return 0; }
+  virtual int Pause(SampleNumber) { return 0; }
+  virtual int Jog(unsigned long, unsigned long) { return 0; }
+  virtual int ScrubbingUpdate(StorageMask) { return 0; }
+  virtual int Slip(StorageMask, int, unsigned short*) { return 0; }
+  virtual int SlipAndCue(StorageMask, SampleNumber) { return 0; }
+  virtual int ReadCounter(unsigned long*) { return 0; }
+  virtual int GetSyncTime(unsigned long*, SampleNumber*) { return 0; }
+  virtual int StartSMPTEOut(SampleNumber) { return 0; }
+  virtual int StartSMPTE(int) { return 0; }
+  virtual int AssignChannels(StorageMask, StorageMask, int) { return 0; }
+  virtual int MorePlaylists(unsigned char, Playlist const*, int) { return 0; }
+  virtual int MoreClusters(unsigned char, ClusterID const*, int) { return 0; }
+  virtual int GroupTracks(unsigned char, StorageMask, int) { return 0; }
+  virtual int ComputeMungeBlock(MungeOp const*, unsigned short, int) { return 0; }
+  virtual int ReverseAudio(Playlist const*, ClusterID const*, int, int) { return 0; }
+  virtual int GainChange(Playlist const*, ClusterID const*, unsigned long, unsigned long,
+                         unsigned long, unsigned long, unsigned long, int) {
+    return 0;
+  }
+  virtual void SetByteRatio(int) {}
 
   // count: bytes, bit 19 set for data out; sense: 32 bytes.
   virtual int DoSCSI(unsigned char, unsigned char const*, unsigned long, unsigned char*,
@@ -55,6 +99,7 @@ class StorageDevice {
   }
   virtual int ZeroClusters(ClusterID const*, unsigned short, unsigned char*, int) { return 13; }
   virtual int GetSense(unsigned char*) { return 0; }
+  virtual int FillMemory(unsigned long) { return 0; }
   virtual int ResetSCSITransfers(int) { return 0; }
   virtual int ResetSCSIQueue() { return 0; }
   virtual int ResetSCSIBus() { return 0; }
@@ -87,7 +132,11 @@ class StorageDevice {
 // sectors, clusters and tape blocks, plays nothing.
 class StorageSCSI : public StorageDevice {
  public:
-  explicit StorageSCSI(int id) : StorageDevice(id), atapiUnit(id == 8 ? 1 : 0) {}
+  explicit StorageSCSI(int id) : StorageSCSI(id, id == 8, false) {}
+  // lazy: the disk is opened when first used (until it opens), for a bus
+  // whose targets may appear after the front end was made.
+  StorageSCSI(int id, bool atapi, bool lazy)
+      : StorageDevice(id), atapiUnit(atapi ? 1 : 0), lazyOpen(lazy) {}
   ~StorageSCSI() override;
 
   int Initialize() override;
@@ -111,7 +160,10 @@ class StorageSCSI : public StorageDevice {
   int RestoreClusters(unsigned char tapeId, ClusterID const* clusters, unsigned short count,
                       unsigned short* done, unsigned char* sense, int timeoutSeconds) override;
 
+  int ResetSCSIBus() override;
+
   bool IsOpen() const { return handle >= 0; }
+  bool IsATAPIUnit() const { return atapiUnit != 0; }
 
  private:
   // One command block once; the platform status (0 when issued) and the
@@ -126,5 +178,79 @@ class StorageSCSI : public StorageDevice {
                    int timeoutSeconds);
   int handle = -1;
   int atapiUnit;
+  bool lazyOpen;
   int others[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// A disk id of the accelerator board: every operation goes to the DSP board
+// driver (theJR37), whose board carries the audio disks' SCSI channels and
+// plays and records the tracks itself. Without the driver it answers as the
+// base does.
+class StorageVelmoretta : public StorageDevice {
+ public:
+  explicit StorageVelmoretta(int id) : StorageDevice(id) {}
+
+  void InitCopyBufferClusters(ClusterID const* clusters, int count) override;
+  int NumTracks() const override;
+  bool IsTrackValid(int track) const override;
+  int CanMirrorDisks() const override;
+  int SetSampleCount(SampleNumber a, SampleNumber b, SampleNumber c) override;
+  int Direction(unsigned char forward) override;
+  int XfadeTime(unsigned long a1, unsigned long a2, unsigned long b1, unsigned long b2,
+                unsigned long c1, unsigned long c2) override;
+  int CancelAutoPunch() override;
+  int ResetAndHold() override;
+  int WriteVerify(int on) override;
+  int SampleSize(int size) override;
+  int EnableCompensation(int on) override;
+  int EnableCompression(int on) override;
+  int Cue(unsigned char track, unsigned char listIndex, unsigned long offset) override;
+  int Arm(SampleNumber at, StorageMask first, StorageMask second, StorageMask third) override;
+  int Go(unsigned long counter) override;
+  int Pause(SampleNumber at) override;
+  int Jog(unsigned long factor, unsigned long counter) override;
+  int ScrubbingUpdate(StorageMask tracks) override;
+  int Slip(StorageMask tracks, int amount, unsigned short* result) override;
+  int SlipAndCue(StorageMask tracks, SampleNumber at) override;
+  int ReadCounter(unsigned long* counter) override;
+  int GetSyncTime(unsigned long* time, SampleNumber* at) override;
+  int StartSMPTEOut(SampleNumber at) override;
+  int StartSMPTE(int on) override;
+  int AssignChannels(StorageMask play, StorageMask record, int mode) override;
+  int MorePlaylists(unsigned char track, Playlist const* lists, int first) override;
+  int MoreClusters(unsigned char disk, ClusterID const* clusters, int first) override;
+  int GroupTracks(unsigned char group, StorageMask tracks, int reset) override;
+  int ComputeMungeBlock(MungeOp const* ops, unsigned short count, int samplesPerCluster) override;
+  int ReverseAudio(Playlist const* sources, ClusterID const* destinations, int n,
+                   int samplesPerCluster) override;
+  int GainChange(Playlist const* sources, ClusterID const* destinations, unsigned long a,
+                 unsigned long b, unsigned long c, unsigned long d, unsigned long n,
+                 int samplesPerCluster) override;
+  void SetByteRatio(int ratio) override;
+  int DoSCSI(unsigned char id, unsigned char const* cdb, unsigned long length, unsigned char* data,
+             unsigned char* sense, int timeoutSeconds, int negotiate) override;
+  int ReadSectors(unsigned char id, unsigned long lba, unsigned short count, unsigned char* data,
+                  unsigned char* sense, unsigned short sectorSize, int timeoutSeconds) override;
+  int WriteSectors(unsigned char id, unsigned long lba, unsigned short count,
+                   unsigned char const* data, unsigned char* sense, unsigned short sectorSize,
+                   int timeoutSeconds) override;
+  int CopyClusters(ClusterID const* from, ClusterID const* to, unsigned short count,
+                   unsigned char* sense, int timeoutSeconds) override;
+  int BackupClusters(unsigned char tapeId, ClusterID const* clusters, unsigned short count,
+                     unsigned short* done, unsigned char* sense, int timeoutSeconds) override;
+  int RestoreClusters(unsigned char tapeId, ClusterID const* clusters, unsigned short count,
+                      unsigned short* done, unsigned char* sense, int timeoutSeconds) override;
+  int ZeroClusters(ClusterID const* clusters, unsigned short count, unsigned char* sense,
+                   int timeoutSeconds) override;
+  int GetSense(unsigned char* sense) override;
+  int FillMemory(unsigned long value) override;
+  int ResetSCSITransfers(int device) override;
+  int ResetSCSIQueue() override;
+  int ResetSCSIBus() override;
+  int SetSectorSize(int id, unsigned long sectorSize, int allowTags) override;
+  int SetClusterSize(int id, int sectorsPerCluster, int firstClusterSector, int multiple) override;
+  int SetRecordMirror(int source, int destination) override;
+
+ private:
+  int SetDeviceParameters();
 };

@@ -1,121 +1,151 @@
-// The storage driver's SCSI bus: every id is a device path served by the
-// simulated machine's target (or a real Linux SCSI generic device put in its
-// place), driven with the SG_IO request of the Linux sg interface.
-#include <fcntl.h>
-#include <scsi/sg.h>
-
+// The storage engine's requests that name a disk id: raw commands, sectors,
+// geometry, tape transfers, and the cluster copies and zeroing with their
+// buffered fall-back. The host bus's targets are device paths served by the
+// simulated machine (or a real Linux SCSI generic device in their place).
 #include <cstdio>
-#include <cstring>
+#include <new>
+#include <vector>
 
-#include "Drivers/Storage.h"
 #include "Drivers/SectorCommand.h"
-#include "platform/devfs/Drivers.h"
-
-Storage* theStorage = nullptr;
+#include "Drivers/Storage.h"
+#include "Drivers/StorageDevice.h"
 
 namespace {
 
 constexpr unsigned long kWriteBit = 0x80000;
-constexpr unsigned char kGood = 0x00, kCheckCondition = 0x02, kBusy = 0x08;
 
-int CDBLength(unsigned char opcode) {
-  if (opcode < 0x20) return 6;
-  if (opcode > 0x9F) return 12;
-  return 10;
+}  // namespace
+
+void Storage::TargetPath(unsigned int id, char* path, int size) {
+  std::snprintf(path, static_cast<size_t>(size), "%s/%u", BusPath(), id);
+}
+
+char const* Storage::BusPath() { return "/dev/misc/morvu/scsi"; }
+
+int Storage::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned long count, void* data,
+                    unsigned char* senseArea, int timeoutSeconds, int mode) {
+  StorageDevice* device = Device(id);
+  if (device == nullptr) return 13;
+  return device->DoSCSI(id, cdb, count, static_cast<unsigned char*>(data), senseArea,
+                        timeoutSeconds, mode);
+}
+
+int Storage::ReadSectors(unsigned char id, unsigned long first, unsigned short count, void* buffer,
+                         unsigned char* senseArea, unsigned short sectorSize, int timeoutSeconds) {
+  if (busOnly)
+    return BusSectors(false, id, first, count, buffer, senseArea, sectorSize, timeoutSeconds);
+  StorageDevice* device = Device(id);
+  if (device == nullptr) return 13;
+  return device->ReadSectors(id, first, count, static_cast<unsigned char*>(buffer), senseArea,
+                             sectorSize, timeoutSeconds);
+}
+
+int Storage::WriteSectors(unsigned char id, unsigned long first, unsigned short count,
+                          void const* buffer, unsigned char* senseArea, unsigned short sectorSize,
+                          int timeoutSeconds) {
+  if (busOnly)
+    return BusSectors(true, id, first, count, const_cast<void*>(buffer), senseArea, sectorSize,
+                      timeoutSeconds);
+  StorageDevice* device = Device(id);
+  if (device == nullptr) return 13;
+  return device->WriteSectors(id, first, count, static_cast<unsigned char const*>(buffer),
+                              senseArea, sectorSize, timeoutSeconds);
+}
+
+// A bus-only engine's sectors go through its own DoSCSI, so that a bus put
+// in its place sees them as commands.
+int Storage::BusSectors(bool write, unsigned char id, unsigned long first, unsigned short count,
+                        void* buffer, unsigned char* senseArea, unsigned short sectorSize,
+                        int timeoutSeconds) {
+  unsigned char cdb[10];
+  sector_command::Build(cdb, write ? 0x2A : 0x28, first, count);
+  unsigned long const bytes = static_cast<unsigned long>(count) * sectorSize;
+  if (bytes >= kWriteBit) return 12;  // beyond what one command can carry
+  return DoSCSI(id, cdb, write ? bytes | kWriteBit : bytes, buffer, senseArea, timeoutSeconds, 0);
+}
+
+int Storage::BackupClusters(unsigned char id, ClusterID const* clusters, unsigned short count,
+                            unsigned short* done, unsigned char* senseArea, int timeoutSeconds) {
+  StorageDevice* device = Device(id);
+  if (device == nullptr) return 13;
+  return device->BackupClusters(id, clusters, count, done, senseArea, timeoutSeconds);
+}
+
+int Storage::RestoreClusters(unsigned char id, ClusterID const* clusters, unsigned short count,
+                             unsigned short* done, unsigned char* senseArea, int timeoutSeconds) {
+  StorageDevice* device = Device(id);
+  if (device == nullptr) return 13;
+  return device->RestoreClusters(id, clusters, count, done, senseArea, timeoutSeconds);
+}
+
+int Storage::SetSectorSize(unsigned char id, unsigned short sectorSize, int tags) {
+  StorageDevice* device = Device(id);
+  if (device == nullptr) return 13;
+  return device->SetSectorSize(id, sectorSize, tags);
+}
+
+int Storage::SetClusterSize(unsigned char id, unsigned long sectorsPerCluster,
+                            unsigned long firstCluster, int multiplier) {
+  StorageDevice* device = Device(id);
+  if (device == nullptr) return 13;
+  return device->SetClusterSize(id, static_cast<int>(sectorsPerCluster),
+                                static_cast<int>(firstCluster), multiplier);
+}
+
+namespace {
+
+// One cluster-sized buffer, or none when memory is short.
+bool ClusterBuffer(std::vector<unsigned char>* buffer, unsigned long size) {
+  try {
+    buffer->assign(size, 0);
+  } catch (std::bad_alloc const&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-Storage::~Storage() { ResetSCSIBus(); }
-
-void Storage::TargetPath(unsigned int id, char* path, int size) {
-  std::snprintf(path, static_cast<size_t>(size), "/dev/misc/morvu/scsi/%u", id);
-}
-
-int Storage::Open(unsigned char id) {
-  if (id >= sizeof fds / sizeof fds[0]) return -1;
-  if (fds[id] < 0) {
-    char path[64];
-    TargetPath(id, path, sizeof path);
-    fds[id] = dev_open(path, O_RDWR);
+int Storage::CopyClusters(ClusterID const* from, ClusterID const* to, unsigned short count,
+                          unsigned char* senseArea, int timeoutSeconds) {
+  if (count == 0) return 0;
+  if (from == nullptr || to == nullptr) return 12;
+  auto const source = static_cast<unsigned char>(from[0].DiskID());
+  auto const dest = static_cast<unsigned char>(to[0].DiskID());
+  StorageDevice* reader = Device(source);
+  StorageDevice* writer = Device(dest);
+  if (source < 8 && dest < 8) {
+    int const status = reader->CopyClusters(from, to, count, senseArea, timeoutSeconds);
+    if (status != StorageDevice::kNotByItself) return status;
   }
-  return fds[id];
-}
-
-int Storage::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned long count, void* data,
-                    unsigned char* sense, int timeoutSeconds, int mode) {
-  if (sense != nullptr) std::memset(sense, 0, 32);
-  if (mode != 0) return 0;  // a plain card sends no negotiation messages
-  if (cdb == nullptr) return 12;
-  int const fd = Open(id);
-  if (fd < 0) return 13;
-  unsigned long const bytes = count & (kWriteBit - 1);
-  unsigned char scratch[32];
-  for (int attempt = 0;; ++attempt) {
-    sg_io_hdr_t io{};
-    io.interface_id = 'S';
-    io.cmdp = const_cast<unsigned char*>(cdb);
-    io.cmd_len = static_cast<unsigned char>(CDBLength(cdb[0]));
-    io.dxferp = data;
-    io.dxfer_len = static_cast<unsigned>(bytes);
-    io.dxfer_direction =
-        bytes == 0 ? SG_DXFER_NONE : ((count & kWriteBit) ? SG_DXFER_TO_DEV : SG_DXFER_FROM_DEV);
-    io.sbp = sense != nullptr ? sense : scratch;
-    io.mx_sb_len = 32;
-    io.timeout = static_cast<unsigned>(timeoutSeconds > 0 ? timeoutSeconds : 45) * 1000u;
-    if (bytes != 0 && data == nullptr) return 12;
-    if (dev_ioctl(fd, SG_IO, &io, sizeof io) < 0) return 13;
-    if (io.host_status != 0 || io.driver_status != 0) {
-      // No target answered the selection.
-      if (io.host_status == 0x01 || io.host_status == 0x04) return 13;
-      if (io.status != kCheckCondition) return 12;
-    }
-    unsigned char const status = static_cast<unsigned char>(io.status & 0x3E);
-    if (status == kGood) return 0;
-    if (status == kBusy) return 15;
-    if (status != kCheckCondition) return 12;
-    unsigned char const key = io.sb_len_wr > 2 ? (io.sbp[2] & 0x0F) : 0;
-    if (attempt == 0 && (io.sb_len_wr == 0 || key == 3 || key == 4)) continue;
-    return 14;
+  std::vector<unsigned char> buffer;
+  if (!ClusterBuffer(&buffer, reader->ClusterSize())) return 3;
+  int status = 0;
+  for (unsigned short i = 0; i < count && status == 0; ++i) {
+    status =
+        reader->ReadCluster(source, from[i].RawCluster(), buffer.data(), senseArea, timeoutSeconds);
+    if (status == 0)
+      status =
+          writer->WriteCluster(dest, to[i].RawCluster(), buffer.data(), senseArea, timeoutSeconds);
   }
+  return status;
 }
 
-int Storage::ReadSectors(unsigned char id, unsigned long first, unsigned short count, void* buffer,
-                         unsigned char* sense, unsigned short sectorSize, int timeoutSeconds) {
-  unsigned char cdb[10];
-  sector_command::Build(cdb, 0x28, first, count);
-  unsigned long const bytes = static_cast<unsigned long>(count) * sectorSize;
-  if (bytes >= kWriteBit) return 12;  // beyond what one driver call can carry
-  return DoSCSI(id, cdb, bytes, buffer, sense, timeoutSeconds, 0);
-}
-
-int Storage::WriteSectors(unsigned char id, unsigned long first, unsigned short count,
-                          void const* buffer, unsigned char* sense, unsigned short sectorSize,
+int Storage::ZeroClusters(ClusterID const* clusters, unsigned short count, unsigned char* senseArea,
                           int timeoutSeconds) {
-  unsigned char cdb[10];
-  sector_command::Build(cdb, 0x2A, first, count);
-  unsigned long const bytes = static_cast<unsigned long>(count) * sectorSize;
-  if (bytes >= kWriteBit) return 12;
-  return DoSCSI(id, cdb, bytes | kWriteBit, const_cast<void*>(buffer), sense, timeoutSeconds, 0);
-}
-
-int Storage::ResetSCSIBus() {
-  for (int& fd : fds) {
-    if (fd >= 0) dev_close(fd);
-    fd = -1;
+  if (count == 0) return 0;
+  if (clusters == nullptr) return 12;
+  auto const disk = static_cast<unsigned char>(clusters[0].DiskID());
+  StorageDevice* device = Device(disk);
+  if (disk < 8) {
+    int const status = device->ZeroClusters(clusters, count, senseArea, timeoutSeconds);
+    if (status != StorageDevice::kNotByItself) return status;
   }
-  return 0;
-}
-
-int Storage::ResetSCSITransfers(int id) {
-  if (id < -1 || id >= static_cast<int>(sizeof fds / sizeof fds[0])) return 13;
-  return 0;
-}
-
-int Storage::SetSectorSize(unsigned char, unsigned short sectorSize, int) {
-  return sectorSize == 512 || sectorSize == 2048 ? 0 : 22;
-}
-
-int Storage::SetClusterSize(unsigned char, unsigned long sectorsPerCluster, unsigned long, int) {
-  return sectorsPerCluster != 0 ? 0 : 12;
+  std::vector<unsigned char> buffer;
+  if (!ClusterBuffer(&buffer, device->ClusterSize())) return 3;
+  int status = 0;
+  for (unsigned short i = 0; i < count && status == 0; ++i)
+    status = device->WriteCluster(disk, clusters[i].RawCluster(), buffer.data(), senseArea,
+                                  timeoutSeconds);
+  return status;
 }

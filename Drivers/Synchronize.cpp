@@ -591,6 +591,14 @@ void Synchronize::SetMultiTrackDigitalInFormat(int flags) {
   if (master != nullptr) master->SetMultiTrackDigitalInFormat(flags);
 }
 
+void Synchronize::SetDigitalInTracksPref(ChannelMaskTemplate<LogicalChannelMaskType> mask) {
+  if (master != nullptr) master->SetDigitalInTracksPref(mask);
+}
+ChannelMaskTemplate<LogicalChannelMaskType> Synchronize::GetDigitalInTracksPref() {
+  return master != nullptr ? master->GetDigitalInTracksPref()
+                           : ChannelMaskTemplate<LogicalChannelMaskType>();
+}
+
 void Synchronize::SetMADIOpticalIO(int optical) {
   static_cast<SyncMasterMADI*>(madiMaster)->SetMADIOpticalIO(optical);
 }
@@ -638,4 +646,130 @@ void Synchronize::EnableVideoVariSpeed(int on) {
 }
 void Synchronize::SetVideoRate(int rate) {
   static_cast<SyncMasterVideoV*>(videoMaster)->videoRate = rate;
+}
+
+// ---- the clock chip -------------------------------------------------------------------
+
+namespace {
+
+template <class F>
+auto Chip(F f) -> decltype(f(*thePB9)) {
+  if (thePB9 == nullptr) return decltype(f(*thePB9))();
+  return f(*thePB9);
+}
+
+int Low16(int v) { return v & 0xFFFF; }
+
+}  // namespace
+
+void Synchronize::SetMIDIFRMtoByteTriggered() {
+  Chip([](Kelchip& k) { k.SetMIDIFRMtoByteTriggered(); });
+}
+void Synchronize::SetMIDIFRMtoDisabled() {
+  Chip([](Kelchip& k) { k.SetMIDIFRMtoDisabled(); });
+}
+void Synchronize::ToggleSMPTFRM() {
+  Chip([](Kelchip& k) { k.ToggleSMPTFRM(); });
+}
+int Synchronize::GetLastFrameOutSysTime(long long* time) {
+  return Chip([&](Kelchip& k) { return k.GetLastFrameOutSysTime(time); });
+}
+int Synchronize::DisableSMPTEOutInt() {
+  return Chip([](Kelchip& k) { return k.DisableSMPTEOutInt(); });
+}
+int Synchronize::EnableSMPTEOutInt() {
+  return Chip([](Kelchip& k) { return k.EnableSMPTEOutInt(); });
+}
+int Synchronize::GetSMPTEOutStep() {
+  return Chip([](Kelchip& k) { return k.GetSMPTEOutStep(); });
+}
+int Synchronize::GetSMPTEInRate() {
+  return Chip([](Kelchip& k) { return k.GetSMPTEInRate(); });
+}
+int Synchronize::SetSMPTEOutForward(unsigned short forward) {
+  return Low16(Chip([&](Kelchip& k) { return k.SetSMPTEOutForward(forward); }));
+}
+int Synchronize::SetSMPTEOutStep(signed char step) {
+  return Low16(Chip([&](Kelchip& k) { return k.SetSMPTEOutStep(step); }));
+}
+int Synchronize::SetSMPTEOutRate(int code, unsigned long rate) {
+  return Low16(Chip([&](Kelchip& k) { return k.SetSMPTEOutRate(code, rate); }));
+}
+int Synchronize::SetSMPTEOutTime(SMPTE time, int direction, unsigned short boundary) {
+  return Low16(Chip([&](Kelchip& k) { return k.SetSMPTEOutTime(time, direction, boundary); }));
+}
+void Synchronize::SelectBNCOutWordClock() {
+  Chip([](Kelchip& k) { k.SelectBNCOutWordClock(); });
+}
+void Synchronize::SelectBNCOutLoopThru() {
+  Chip([](Kelchip& k) { k.SelectBNCOutLoopThru(); });
+}
+void Synchronize::W48SyncReset() {
+  Chip([](Kelchip& k) { k.W48SyncReset(); });
+}
+int Synchronize::MorvuLinkResetAndHold() {
+  return Chip([](Kelchip& k) { return k.MorvuLinkResetAndHold(); });
+}
+void Synchronize::EnableMorvuLinkMeasure() {
+  Chip([](Kelchip& k) { k.EnableMorvuLinkMeasure(); });
+}
+void Synchronize::EnableMorvuLinkResetNMI() {
+  Chip([](Kelchip& k) { k.EnableMorvuLinkResetNMI(); });
+}
+void Synchronize::PulseMorvuLinkReset() {
+  Chip([](Kelchip& k) { k.PulseMorvuLinkReset(); });
+}
+void Synchronize::ResetMorvuLinkSlaves() {
+  Chip([](Kelchip& k) { k.ResetMorvuLinkSlaves(); });
+}
+void Synchronize::DisableMorvuLink() {
+  Chip([](Kelchip& k) { k.DisableMorvuLink(); });
+}
+void Synchronize::SelectMorvuLinkSlaveMode() {
+  Chip([](Kelchip& k) { k.SelectMorvuLinkSlaveMode(); });
+}
+void Synchronize::SelectMorvuLinkMasterMode() {
+  Chip([](Kelchip& k) { k.SelectMorvuLinkMasterMode(); });
+}
+void Synchronize::SetDigitalTracks(ChannelMaskTemplate<PhysicalChannelMaskType> mask) {
+  Chip([&](Kelchip& k) { k.SetDigitalTracks(mask); });
+}
+ChannelMaskTemplate<PhysicalChannelMaskType> Synchronize::GetDigitalTracks() {
+  return Chip([](Kelchip& k) { return k.GetDigitalTracks(); });
+}
+unsigned long Synchronize::GetMADIInSampleRate(int* emphasis) {
+  return Chip([&](Kelchip& k) { return k.GetMADIInSampleRate(emphasis); });
+}
+int Synchronize::EnableMADIOut() {
+  return Chip([](Kelchip& k) { return k.EnableMADIOut(); });
+}
+unsigned short Synchronize::GetTDIFInSampleRate(int* emphasis) {
+  return Chip([&](Kelchip& k) { return k.GetTDIFInSampleRate(emphasis); });
+}
+int Synchronize::EnableTDIFOut() {
+  return Chip([](Kelchip& k) { return k.EnableTDIFOut(); });
+}
+int Synchronize::GetAESInFormat() {
+  return Chip([](Kelchip& k) { return k.GetAESInFormat(); });
+}
+int Synchronize::GetAESInStatus(int* rate, int* status, int pair) {
+  return Chip([&](Kelchip& k) { return k.GetAESInStatus(rate, status, pair); });
+}
+void Synchronize::SetAESTracks(int in1, int in2, int out1, int out2, int flag) {
+  Chip([&](Kelchip& k) { k.SetAESTracks(in1, in2, out1, out2, flag); });
+}
+void Synchronize::InstallCallbackFunctionsUpdate(int (*update)()) {
+  Chip([&](Kelchip& k) { k.InstallCallbackFunctionsUpdate(update); });
+}
+void Synchronize::InstallCallbackFunctionsTX(Kelchip::CallbacksTX const& callbacks) {
+  Chip([&](Kelchip& k) { k.InstallCallbackFunctionsTX(callbacks); });
+}
+void Synchronize::InstallCallbackFunctionsRX(Kelchip::CallbacksRX const& callbacks) {
+  Chip([&](Kelchip& k) { k.InstallCallbackFunctionsRX(callbacks); });
+}
+int Synchronize::IsResyncRequested() {
+  return Chip([](Kelchip& k) { return k.IsResyncRequested(); });
+}
+int Synchronize::CanChase() {
+  return Chip([](Kelchip& k) { return k.SyncProcGeneration(); });
 }

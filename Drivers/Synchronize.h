@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "ChannelMask.h"
+#include "Drivers/Kelchip.h"
+#include "Drivers/SMPTE.h"
 #include "SampleNumber.h"
 
 class AdatParameters;
@@ -70,6 +73,8 @@ class Synchronize {
   unsigned long GetIncomingSampleRate();
   int CanSaveState();
   void SetMultiTrackDigitalInFormat(int flags);
+  void SetDigitalInTracksPref(ChannelMaskTemplate<LogicalChannelMaskType> mask);
+  ChannelMaskTemplate<LogicalChannelMaskType> GetDigitalInTracksPref();
 
   // ---- one particular master ----
   void SetMADIOpticalIO(int optical);
@@ -87,6 +92,46 @@ class Synchronize {
   void SetDigitalFormat(int format);
   void EnableVideoVariSpeed(int on);
   void SetVideoRate(int rate);
+
+  // ---- the clock chip; 0 (or nothing) without one ----
+  void SetMIDIFRMtoByteTriggered();
+  void SetMIDIFRMtoDisabled();
+  void ToggleSMPTFRM();
+  int GetLastFrameOutSysTime(long long* time);
+  int DisableSMPTEOutInt();
+  int EnableSMPTEOutInt();
+  int GetSMPTEOutStep();
+  int GetSMPTEInRate();
+  // These four answer the low 16 bits of the chip's answer.
+  int SetSMPTEOutForward(unsigned short forward);
+  int SetSMPTEOutStep(signed char step);
+  int SetSMPTEOutRate(int code, unsigned long rate);
+  int SetSMPTEOutTime(SMPTE time, int direction, unsigned short boundary);
+  void SelectBNCOutWordClock();
+  void SelectBNCOutLoopThru();
+  void W48SyncReset();
+  int MorvuLinkResetAndHold();
+  void EnableMorvuLinkMeasure();
+  void EnableMorvuLinkResetNMI();
+  void PulseMorvuLinkReset();
+  void ResetMorvuLinkSlaves();
+  void DisableMorvuLink();
+  void SelectMorvuLinkSlaveMode();
+  void SelectMorvuLinkMasterMode();
+  void SetDigitalTracks(ChannelMaskTemplate<PhysicalChannelMaskType> mask);
+  ChannelMaskTemplate<PhysicalChannelMaskType> GetDigitalTracks();
+  unsigned long GetMADIInSampleRate(int* emphasis);
+  int EnableMADIOut();
+  unsigned short GetTDIFInSampleRate(int* emphasis);
+  int EnableTDIFOut();
+  int GetAESInFormat();
+  int GetAESInStatus(int* rate, int* status, int pair);
+  void SetAESTracks(int in1, int in2, int out1, int out2, int flag);
+  void InstallCallbackFunctionsUpdate(int (*update)());
+  void InstallCallbackFunctionsTX(Kelchip::CallbacksTX const& callbacks);
+  void InstallCallbackFunctionsRX(Kelchip::CallbacksRX const& callbacks);
+  int IsResyncRequested();
+  int CanChase();
 
   int NudgeFreq() const { return nudgeFreq; }
   int SyncDrift() const { return syncDrift; }

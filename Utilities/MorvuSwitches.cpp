@@ -11,3 +11,5 @@ int32_t MORVU_stationFlag = 0;
 int32_t MORVU_kp4ManlyFlag = 0;
 int32_t MORVU_useCFTFlag = 0;
 int32_t MORVU_lowMemLimit = 0;
+int32_t MORVU_checkListFlag = 1;
+int32_t MORVU_mungeDebug = 0;

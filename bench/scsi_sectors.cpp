@@ -42,9 +42,11 @@ void Start() {
   });
 }
 
-// Each benchmark starts on a fresh sparse image, so both paths pay the same
-// first allocation of the file's blocks.
+// Each write benchmark starts on a fresh sparse image, so both paths pay the
+// same first allocation of the file's blocks.
 void Fresh() {
+  // Nor pay for the write-back of the pass before.
+  ::sync();
   if (::truncate(M_Image.c_str(), 0) != 0 || ::truncate(M_Image.c_str(), kImageBytes) != 0)
     std::abort();
 }

@@ -19,6 +19,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "model/TrackSelector.h"
+#include "rembus/Display.h"
 
 Controller* theController = nullptr;
 
@@ -43,6 +44,9 @@ int SongAudioFormat() {
              ? theController->Song()->AudioFormat()
              : 0;
 }
+
+// The display model's second lamp image is in use while tracks 49-96 show.
+int ShowsTracks49_96() { return theController != nullptr ? theController->Tracks49_96Flag() : 0; }
 
 ControllerHooks const kHooks{&CurrentPrefs, &ScrollProjectLED};
 
@@ -100,6 +104,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   AssertMade(theSong, "theSong");
   SetControllerHooks(&kHooks);
   QD6::SongAudioFormat(&SongAudioFormat);
+  Display::Tracks49_96Source(&ShowsTracks49_96);
 
   QD6::Create();
   QD6::Listener(this);
@@ -109,6 +114,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
 Controller::~Controller() {
   if (theController == this) {
     QD6::SongAudioFormat(nullptr);
+    Display::Tracks49_96Source(nullptr);
     SetControllerHooks(nullptr);
   }
   if (ID() >= 0 && ID() != RTXTask::ActiveID()) {

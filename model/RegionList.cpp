@@ -11,9 +11,6 @@
 #include "file/filelib/FileSystem.h"
 #include "model/Region.h"
 
-int32_t MORVU_checkListFlag = 1;
-int32_t MORVU_mungeDebug = 0;
-
 int32_t RegionList::clusterFillRatio = 85;
 
 namespace {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "FileID.h"
+#include "MorvuSwitches.h"
 #include "SampleNumber.h"
 
 class ClusterMap;
@@ -21,11 +22,6 @@ class OffsetMap;
 class Region;
 class TrackMap;
 struct CPlex;
-
-// Set at start: the lists' consistency checks run.
-extern int32_t MORVU_checkListFlag;
-// The edit trace of lists (with a list's debug flag or trace level > 1).
-extern int32_t MORVU_mungeDebug;
 
 class RegionList;
 

@@ -4,22 +4,157 @@
 
 Display* theDisplay = nullptr;
 
+namespace {
+Display::Tracks49_96Query tracks49_96Query = nullptr;
+}
+
 LCD::LCD() {
+  Clear();
+  changes.store(0);  // a new image has sent nothing yet
+}
+
+void LCD::SetPort(RTXSimpleCommPort*) {}
+
+void LCD::Clear() {
+  std::lock_guard<std::recursive_mutex> hold(lock);
   for (auto& line : lines) {
     std::memset(line, ' ', kColumns);
     line[kColumns] = '\0';
   }
+  Update();
 }
 
-void LCD::WriteString(int column, int row, char const* text, int update) {
-  if (text == nullptr || row < 0 || row >= kRows || column < 0) return;
-  for (int c = column; c < kColumns && *text != '\0'; c++) lines[row][c] = *text++;
-  if (update != 0) changes++;
+void LCD::Clear(int row, int update) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  if (row < 0 || row >= kRows) return;
+  std::memset(lines[row], ' ', kColumns);
+  AfterWrite(0, kColumns, row, update);
+}
+
+void LCD::Clear(int column, int row, int length, int update) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  if (row < 0 || row >= kRows || length <= 0) return;
+  for (int c = column; c < column + length; c++)
+    if (Inside(c, row)) lines[row][c] = ' ';
+  AfterWrite(column, column + length, row, update);
+}
+
+void LCD::WriteChar(int column, int row, char c, int update) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  if (!Inside(column, row)) return;
+  lines[row][column] = c;
+  if (cursorFlag != 0 && cursorX == column && cursorY == row) PlaceCursor();
+  if (update != 0) Update();
+}
+
+void LCD::WriteString(int column, int row, char const* s, int update) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  if (s == nullptr || row < 0 || row >= kRows || column < 0) return;
+  int c = column;
+  for (; c < kColumns && *s != '\0'; c++) lines[row][c] = *s++;
+  AfterWrite(column, c, row, update);
+}
+
+void LCD::CenterString(int row, char const* s, int clear, int update) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  if (s == nullptr || row < 0 || row >= kRows) return;
+  if (clear != 0) std::memset(lines[row], ' ', kColumns);
+  int const length = static_cast<int>(strnlen(s, kColumns));
+  WriteString((kColumns - length) / 2, row, s, update);
+}
+
+void LCD::AfterWrite(int first, int last, int row, int update) {
+  if (cursorFlag != 0 && cursorY == row && cursorX >= first && cursorX <= last) PlaceCursor();
+  if (update != 0) Update();
+}
+
+void LCD::CursorFlag(int on, int phase) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  if (cursorFlag != 0 && Inside(cursorX, cursorY)) lines[cursorY][cursorX] = savedChar;
+  cursorFlag = on;
+  if (on != 0) {
+    blinkCountdown = 4;
+    blinkPhase = phase;
+    PlaceCursor();
+  }
+  Update();
+}
+
+void LCD::UpdateCursor() {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  PlaceCursor();
+}
+
+void LCD::PlaceCursor() {
+  if (!Inside(cursorX, cursorY)) return;
+  savedChar = lines[cursorY][cursorX];
+  if (blinkPhase == 1) lines[cursorY][cursorX] = kCursorBlock;
+}
+
+void LCD::PulseCursor() {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  if (blinkCountdown > 0) {
+    blinkCountdown--;
+    return;
+  }
+  blinkCountdown = 4;
+  int const was = blinkPhase;
+  blinkPhase = was != 0 ? 0 : 1;
+  if (cursorFlag != 0 && Inside(cursorX, cursorY)) {
+    lines[cursorY][cursorX] = was != 0 ? savedChar : kCursorBlock;
+    Update();
+  }
+}
+
+int LCD::CursorFlag() const {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  return cursorFlag;
+}
+
+int LCD::CursorX() const {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  return cursorX;
+}
+
+int LCD::CursorY() const {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  return cursorY;
+}
+
+void LCD::CursorX(int column) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  cursorX = column;
+}
+
+void LCD::CursorY(int row) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  cursorY = row;
 }
 
 char const* LCD::Line(int row) const {
-  static char const blank[kColumns + 1] = "                ";
-  return row >= 0 && row < kRows ? lines[row] : blank;
+  thread_local char copy[kRows + 1][kColumns + 1];
+  int const slot = row >= 0 && row < kRows ? row : kRows;
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  if (slot == kRows)
+    std::memset(copy[slot], ' ', kColumns);
+  else
+    std::memcpy(copy[slot], lines[row], kColumns);
+  copy[slot][kColumns] = '\0';
+  return copy[slot];
+}
+
+char LCD::GetChar(int column, int row) const {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  return Inside(column, row) ? lines[row][column] : ' ';
+}
+
+char const* LCD::Text() const {
+  thread_local char copy[kRows * kColumns + 1];
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  std::memcpy(copy, lines[0], kColumns);
+  std::memcpy(copy + kColumns, lines[1], kColumns);
+  copy[kRows * kColumns] = '\0';
+  return copy;
 }
 
 void LED::ButtonLight(unsigned code, int on) {
@@ -48,8 +183,29 @@ void TrackMeters::ResetPeak(int track) {
   if (track >= 0 && track < kTracks) peakResets[track]++;
 }
 
-Display::Display(RTXSimpleCommPort* p) : port(p) { theDisplay = this; }
+Display::Display(RTXSimpleCommPort* p) : port(p) {
+  std::memset(timecode, kNoTimecode, sizeof timecode);
+  theDisplay = this;
+  lcd.SetPort(port);
+  Paint();
+}
 
 Display::~Display() {
   if (theDisplay == this) theDisplay = nullptr;
 }
+
+void Display::Paint() {
+  led.Paint();
+  lcd.Paint();
+  meters.Paint();
+}
+
+LED* Display::LedLocal() {
+  return tracks49_96Query != nullptr && tracks49_96Query() != 0 ? &ledLocal : &led;
+}
+
+void Display::ClapperTimeCode(int index, unsigned char value) {
+  if (index >= 0 && index < kTimecodeBytes) timecode[index] = value;
+}
+
+void Display::Tracks49_96Source(Tracks49_96Query query) { tracks49_96Query = query; }

@@ -3,27 +3,82 @@
 // connected surfaces on its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
 class RTXSimpleCommPort;
 
-// The 2 x 16 character LCD.
+// The 2 x 16 character LCD, exactly as the KP-4 shows it: the cursor is the
+// block 0x7F swapped into the text, the covered character kept aside.
+// Dialogs, the controller and its animation task write it at once, so each
+// operation holds the image's lock; readers get a copy.
 class LCD {
  public:
   static constexpr int kColumns = 16;
   static constexpr int kRows = 2;
+  static constexpr char kCursorBlock = 0x7F;
   LCD();
-  // Writes the text at (column, row), cut at column 16; changes are counted
-  // for the transmitter when update is set.
+
+  // The character-LCD module of station builds; none in this system.
+  void SetPort(RTXSimpleCommPort* port);
+  void Paint() { Update(); }
+  // Pushes a change out at once; the bus sends the text every cycle anyway,
+  // so here it only counts.
+  void Update() { changes.fetch_add(1, std::memory_order_relaxed); }
+  void Extract() {}
+  void ShowCursor() {}
+  void ShowCursor(int) {}
+
+  // Both rows blank, then Update.
+  void Clear();
+  void Clear(int row, int update);
+  void Clear(int column, int row, int length, int update);
+  void WriteChar(int column, int row, char c, int update);
+  // Cut so that the text ends at column 15; no terminator is written.
   void WriteString(int column, int row, char const* text, int update);
-  // The 16 characters of line 0 or 1, terminated; blanks for another row.
+  // At column (16 - length) / 2, the text cut to 16.
+  void CenterString(int row, char const* text, int clear, int update);
+
+  // Switching on restarts the blink with the given phase (1: block shown).
+  void CursorFlag(int on, int phase);
+  int CursorFlag() const;
+  void UpdateCursor();
+  // One animation tick: the block toggles every fifth call.
+  void PulseCursor();
+  int CursorX() const;
+  int CursorY() const;
+  void CursorX(int column);
+  void CursorY(int row);
+
+  // The 16 characters of row 0 or 1, terminated; blanks for another row.
+  // The copy is the calling thread's and lasts until its next call.
   char const* Line(int row) const;
-  int Changes() const { return changes; }
+  char GetChar(int column, int row) const;
+  // Both rows, 32 characters, terminated.
+  char const* Text() const;
+  char const* Text1() const { return Line(0); }
+  char const* Text2() const { return Line(1); }
+  // Update calls so far.
+  int Changes() const { return changes.load(std::memory_order_relaxed); }
 
  private:
+  static bool Inside(int column, int row) {
+    return column >= 0 && column < kColumns && row >= 0 && row < kRows;
+  }
+  // A write over the columns first..last of the row re-places a shown cursor.
+  void AfterWrite(int first, int last, int row, int update);
+  void PlaceCursor();
+
+  mutable std::recursive_mutex lock;
   char lines[kRows][kColumns + 1];
-  int changes = 0;
+  int cursorFlag = 0;
+  int blinkPhase = 0;
+  int cursorX = 0;
+  int cursorY = 0;
+  char savedChar = ' ';
+  int blinkCountdown = 0;
+  std::atomic<int> changes{0};
 };
 
 // The lamp image, one lamp per button code.
@@ -33,6 +88,7 @@ class LED {
   void ButtonLight(unsigned code, int on);
   bool IsLit(unsigned code) const;
   void Clear();
+  void Paint() {}
 
  private:
   mutable std::mutex lock;
@@ -45,6 +101,7 @@ class TrackMeters {
   // Refreshes the first n meters from the engine's levels.
   void PulseMeters(int n);
   void ResetPeak(int track);
+  void Paint() {}
   int PulseCount() const { return pulses; }
   int LastPulseTracks() const { return lastPulseTracks; }
   int PeakResets(int track) const { return track >= 0 && track < kTracks ? peakResets[track] : 0; }
@@ -57,23 +114,44 @@ class TrackMeters {
 
 class Display {
  public:
-  // Sets theDisplay; the port may be null.
-  explicit Display(RTXSimpleCommPort* port);
+  static constexpr int kTimecodeBytes = 5;
+  static constexpr unsigned char kNoTimecode = 0xFF;
+
+  // Sets theDisplay; the port (the station builds' LCD module) may be null.
+  explicit Display(RTXSimpleCommPort* modulePort);
   ~Display();
   Display(Display const&) = delete;
   Display& operator=(Display const&) = delete;
+
+  void Paint();
   LCD* Lcd() { return &lcd; }
   LED* Led() { return &led; }
-  // This unit's own tracks while the link's tracks 49-96 are shown.
-  LED* LedLocal() { return &ledLocal; }
+  // The second lamp image while the panel shows a linked system's tracks
+  // 49-96, else the main one.
+  LED* LedLocal();
   TrackMeters* Meters() { return &meters; }
+  // 1: meters go out as raw segment bitmasks; 0: as levels and peaks.
+  int BitmaskFlag() const { return bitmaskFlag; }
+  void BitmaskFlag(int flag) { bitmaskFlag = flag; }
+  unsigned char Kp4Address() const { return kp4Address; }
+  // The last sync-mark trigger time; byte 0 0xFF means nothing to send.
+  void ClapperTimeCode(int index, unsigned char value);
+  unsigned char const* ClapperTimeCode() const { return timecode; }
+
+  // The controller tells the model whether tracks 49-96 are shown; the
+  // controller stands above this library, so it installs the question.
+  using Tracks49_96Query = int (*)();
+  static void Tracks49_96Source(Tracks49_96Query query);
 
  private:
   RTXSimpleCommPort* port;
-  LCD lcd;
+  int bitmaskFlag = 1;
   LED led;
   LED ledLocal;
+  LCD lcd;
   TrackMeters meters;
+  unsigned char kp4Address = 0x90;
+  unsigned char timecode[kTimecodeBytes];
 };
 
 // Null until the application has built the display model.

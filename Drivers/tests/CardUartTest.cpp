@@ -5,20 +5,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "Drivers/RTXUART.h"
 #include "Drivers/SyncProcInterface.h"
-#include "Drivers/tests/TestLog.h"
+#include "Drivers/tests/SimCardMachine.h"
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"
-#include "tests/support/TempMachineRoot.h"
 
 namespace {
 
@@ -63,35 +60,14 @@ std::string Pattern(size_t n, int seed) {
 
 class CardUartTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char const* boot = getenv("MORVU_BOOT");
-    if (boot != nullptr) savedBoot = boot, hadBoot = true;
-    ASSERT_TRUE(root.Make("uart"));
-    std::string const drivers = root.Path("home/morvu/drivers");
-    std::filesystem::create_directories(drivers);
-    ASSERT_TRUE(sim::spc::WriteFile(drivers + "/ruvip.bin", sim::spc::MakeRuvipImage(64)));
-    Log()->Clear();
-    savedDebug = RTXDebug::DebugFlag();
-    RTXDebug::DebugFlag(1);
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);
-  }
+  void SetUp() override { ASSERT_TRUE(machine.Make("uart", 64)); }
   void TearDown() override {
     delete port;
     if (spc != nullptr) {
       spc->Shutdown();
       delete spc;
     }
-    for (int p = 4; p <= 7; ++p) RTXCommPort::InstallPort(p, nullptr);
-    sim::spc::RemoveSyncCard();
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
-    RTXDebug::DebugFlag(savedDebug);
-    root.Remove();
-    if (hadBoot)
-      setenv("MORVU_BOOT", savedBoot.c_str(), 1);
-    else
-      unsetenv("MORVU_BOOT");
+    machine.Restore();
   }
 
   void Boot(int kind) {
@@ -113,13 +89,9 @@ class CardUartTest : public ::testing::Test {
     return static_cast<RTX16550Port*>(port);
   }
 
-  platform::CountedScope counted;  // Virtual time moves only when this thread waits
-  testsupport::TempMachineRoot root;
+  testsupport::SimCardMachine machine;
   SyncProcInterface* spc = nullptr;
   RTXCommPort* port = nullptr;
-  std::string savedBoot;
-  bool hadBoot = false;
-  int savedDebug = 0;
 };
 
 TEST_F(CardUartTest, BytesMoveBothWaysAtTheLineRate) {

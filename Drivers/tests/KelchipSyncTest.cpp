@@ -2,81 +2,35 @@
 // card's timecode, MIDI time code and biphase inputs, the machine-link
 // wiring they switch, and timecode frames from the card reaching the reader.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "Drivers/Kelchip.h"
 #include "Drivers/SyncProcInterface.h"
-#include "Drivers/tests/TestLog.h"
-#include "RTXCommPort.h"
+#include "Drivers/Synchronize.h"
+#include "Drivers/tests/SimCardMachine.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
-#include "tests/support/TempMachineRoot.h"
 
 namespace {
-
-int SimRead(int reg, int* value, int board) {
-  return sim::spc::InstalledClockChip()->Read(reg, board, value);
-}
-int SimWrite(int reg, int value, int board) {
-  return sim::spc::InstalledClockChip()->Write(reg, board, value);
-}
-int OneBoard() { return 1; }
 
 class KelchipSyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char const* boot = getenv("MORVU_BOOT");
-    if (boot != nullptr) savedBoot = boot, hadBoot = true;
-    ASSERT_TRUE(root.Make("pb9"));
-    std::string const drivers = root.Path("home/morvu/drivers");
-    std::filesystem::create_directories(drivers);
-    ASSERT_TRUE(sim::spc::WriteFile(drivers + "/ruvip.bin", sim::spc::MakeRuvipImage(32)));
-    Log()->Clear();
-    savedDebug = RTXDebug::DebugFlag();
-    RTXDebug::DebugFlag(1);
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);
-    chip = sim::spc::InstallClockChip();
-    Kelchip::SetRegisterAccess({&SimRead, &SimWrite, &OneBoard, nullptr, nullptr});
-    ASSERT_EQ(sim::spc::InstallSyncCard({}), B_OK);
-    card = sim::spc::InstalledSyncCard();
-    pb9 = Kelchip::Create();
-    ASSERT_EQ(pb9->Initialize(), 0);
+    ASSERT_TRUE(machine.Make("pb9", 32));
+    pb9 = machine.StartKelchip();
+    ASSERT_NE(pb9, nullptr);
+    chip = machine.chip;
+    card = machine.card;
   }
+  void TearDown() override { machine.Restore(); }
 
-  void TearDown() override {
-    if (pb9 != nullptr) {
-      pb9->Shutdown();
-      delete pb9;
-    }
-    sim::spc::RemoveSyncCard();
-    sim::spc::RemoveClockChip();
-    for (int p = 4; p <= 7; ++p) RTXCommPort::InstallPort(p, nullptr);  // the card installed them
-    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr, nullptr});
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
-    RTXDebug::DebugFlag(savedDebug);
-    root.Remove();
-    if (hadBoot)
-      setenv("MORVU_BOOT", savedBoot.c_str(), 1);
-    else
-      unsetenv("MORVU_BOOT");
-    platform::HostPaths::SetRoot("");
-  }
-
-  platform::CountedScope counted;
-  testsupport::TempMachineRoot root;
+  testsupport::SimCardMachine machine;
   std::shared_ptr<sim::spc::ClockChip> chip;
   std::shared_ptr<sim::spc::SyncCard> card;
   Kelchip* pb9 = nullptr;
-  std::string savedBoot;
-  bool hadBoot = false;
-  int savedDebug = 0;
 };
 
 }  // namespace
@@ -216,4 +170,54 @@ TEST_F(KelchipSyncTest, TimecodeAndMtcOutputs) {
   EXPECT_TRUE(pb9->IsMTCOutEnabled());
   EXPECT_EQ(pb9->DisableMTCOut(), 1);
   EXPECT_FALSE(pb9->IsMTCOutEnabled());
+}
+
+TEST_F(KelchipSyncTest, SynchroniserForwardsReachTheChipAndTheCard) {
+  Synchronize sync;
+  EXPECT_EQ(sync.CanChase(), 1);  // the first-generation sync processor
+  sync.SelectBNCOutWordClock();
+  EXPECT_TRUE(chip->Written(6, 0) & 0x10);
+  sync.SelectBNCOutLoopThru();
+  EXPECT_FALSE(chip->Written(6, 0) & 0x10);
+  sync.SelectMorvuLinkMasterMode();
+  EXPECT_EQ(card->Register(302) & 7, 7);
+  sync.SelectMorvuLinkSlaveMode();
+  EXPECT_EQ(card->Register(302) & 7, 4);
+
+  EXPECT_EQ(sync.SetSMPTEOutStep(1), 1);
+  EXPECT_EQ(sync.GetSMPTEOutStep(), 1);
+  EXPECT_EQ(sync.SetSMPTEOutRate(1, 48000), 1);
+  EXPECT_EQ(card->Register(289) & 0x30, 0x10);
+  EXPECT_EQ(sync.SetSMPTEOutForward(1), 1);
+  EXPECT_TRUE(card->Register(289) & 0x04);
+  EXPECT_EQ(sync.SetSMPTEOutForward(0), 1);
+  EXPECT_FALSE(card->Register(289) & 0x04);
+  EXPECT_EQ(sync.SetSMPTEOutTime(SMPTE(10, 0, 0, 0, 0, 1), 1, 0), 1);
+  EXPECT_EQ(card->Register(295), 9);  // stepping in reverse: a frame behind
+
+  ChannelMaskTemplate<PhysicalChannelMaskType> tracks;
+  tracks.SetTrack(3);
+  sync.SetDigitalTracks(tracks);
+  EXPECT_TRUE(sync.GetDigitalTracks() == tracks);
+  ChannelMaskTemplate<LogicalChannelMaskType> pref;
+  pref.SetTrack(5);
+  sync.SelectSyncMaster(5);
+  sync.SetDigitalInTracksPref(pref);
+  EXPECT_TRUE(pb9->DigitalInTracksPref() == pref);
+  EXPECT_TRUE(sync.GetDigitalInTracksPref() == pref);
+
+  // A range switch asks for a resync once.
+  pb9->SelectVCOFreq(96000, 1);
+  EXPECT_EQ(sync.IsResyncRequested(), 1);
+  EXPECT_EQ(sync.IsResyncRequested(), 0);
+  sync.StopSyncing();
+
+  // Without the chip object every forward answers nothing.
+  Kelchip* const saved = thePB9;
+  thePB9 = nullptr;
+  EXPECT_EQ(sync.CanChase(), 0);
+  EXPECT_EQ(sync.SetSMPTEOutStep(1), 0);
+  EXPECT_EQ(sync.IsResyncRequested(), 0);
+  sync.SelectBNCOutWordClock();
+  thePB9 = saved;
 }

@@ -354,7 +354,7 @@ TEST_F(KelchipTest, TwoBoardsAndCardsAnswered) {
   EXPECT_TRUE(pb9->Is96kHzCapable());
   EXPECT_FALSE(pb9->Is192kHzCapable());
   EXPECT_TRUE(Log()->Has("  AES  : 48 channels\n"));
-  EXPECT_EQ(Reg(1, 1) & 0x0F, 2);  // the second board's watchdog setting
+  EXPECT_EQ(chip->Written(1, 1) & 0x0F, 2);  // the second board's watchdog setting
   EXPECT_EQ(pb9->GetNMISource(1), 4);
   pb9->EnableHybrids();
   EXPECT_EQ(Reg(7, 0) & 3, 3);
@@ -410,7 +410,7 @@ TEST_F(KelchipTest, InterruptDispatch) {
   std::memset(frame, 0xAA, 10);  // garbage is rejected
   EXPECT_EQ(pb9->HandleInterrupt(0x20, 2000, 0x080B, frame), 1);
 
-  chip->Write(1, 0, 2);
+  chip->SetWatchdogState(0, 2);
   EXPECT_EQ(pb9->IsWatchdogActive(), 2);
   EXPECT_TRUE(Log()->Has("BIG DOG!\n"));
 }

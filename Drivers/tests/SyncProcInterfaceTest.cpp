@@ -19,8 +19,7 @@
 #include "platform/devfs/Drivers.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"
-#include "Drivers/tests/TestLog.h"
-#include "tests/support/TempMachineRoot.h"
+#include "Drivers/tests/SimCardMachine.h"
 
 using sim::spc::InstalledMadiCard;
 using sim::spc::InstalledSyncCard;
@@ -44,18 +43,7 @@ int RecordInterrupt(unsigned char flags, long long, unsigned long status, unsign
 
 class SyncCardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char const* boot = getenv("MORVU_BOOT");
-    if (boot != nullptr) savedBoot = boot, hadBoot = true;
-    ASSERT_TRUE(root.Make("spc"));
-    std::filesystem::create_directories(Drivers());
-    ASSERT_TRUE(sim::spc::WriteFile(Drivers() + "/ruvip.bin", sim::spc::MakeRuvipImage(64)));
-    Log()->Clear();
-    savedDebug = RTXDebug::DebugFlag();
-    RTXDebug::DebugFlag(1);
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);
-  }
+  void SetUp() override { ASSERT_TRUE(machine.Make("spc", 64)); }
 
   void TearDown() override {
     if (spc != nullptr) {
@@ -63,20 +51,10 @@ class SyncCardTest : public ::testing::Test {
       delete spc;
     }
     SyncProcInterface::SetInterruptHandler(nullptr);
-    sim::spc::RemoveSyncCard();
-    for (int p = 4; p <= 7; ++p) RTXCommPort::InstallPort(p, nullptr);  // the card installed them
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
-    RTXDebug::DebugFlag(savedDebug);
-    root.Remove();
-    if (hadBoot)
-      setenv("MORVU_BOOT", savedBoot.c_str(), 1);
-    else
-      unsetenv("MORVU_BOOT");
-    platform::HostPaths::SetRoot("");
+    machine.Restore();
   }
 
-  std::string Drivers() const { return root.Path("home/morvu/drivers"); }
+  std::string Drivers() const { return machine.Drivers(); }
 
   // Installs the card and boots it; the initialisation status.
   int Boot(SyncCardConfig const& config) {
@@ -92,12 +70,8 @@ class SyncCardTest : public ::testing::Test {
     sim::spc::RemoveSyncCard();
   }
 
-  platform::CountedScope counted;  // auto-advance waits for this thread too
-  testsupport::TempMachineRoot root;
+  testsupport::SimCardMachine machine;
   SyncProcInterface* spc = nullptr;
-  std::string savedBoot;
-  bool hadBoot = false;
-  int savedDebug = 0;
 };
 
 int Count(std::vector<std::pair<uint32_t, uint8_t>> const& writes, uint32_t address) {

@@ -8,7 +8,7 @@
 #include "Drivers/SyncMaster.h"
 #include "Drivers/SyncSlave.h"
 #include "Drivers/Synchronize.h"
-#include "Drivers/tests/TestLog.h"
+#include "Drivers/tests/ChaseScope.h"
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
 
@@ -25,7 +25,8 @@ class Transport : public SyncSlave {
   long long since = 0;
   double latched = 0;
   long long latchedAt = 0;  // the trigger instant
-  int cues = 0, stops = 0;
+  int cues = 0, stops = 0, staticCues = 0;
+  long long staticAt = -1;
 
   double At(long long t) const { return going ? position + (t - since) * rate / 1e6 : position; }
   void Retime(double newRate) {
@@ -40,6 +41,10 @@ class Transport : public SyncSlave {
     going = true;
     ++cues;
   }
+  void Cue(SampleNumber at) override {
+    ++staticCues;
+    staticAt = at.Sample();
+  }
   void StopPlaying() override {
     position = At(Now());
     going = false;
@@ -50,46 +55,32 @@ class Transport : public SyncSlave {
 };
 
 // Timecode running at `speed` times the nominal rate; frames every 1/30 s.
-class Reference : public SyncMaster {
+class Reference : public testsupport::FrameLatchingMaster<Transport> {
  public:
-  explicit Reference(Transport* t) : transport(t) {
+  explicit Reference(Transport* t) : FrameLatchingMaster(t) {
     nudgeCapable = 1;
     syncing = 1;
     tolerance = 16;
   }
-  Transport* transport;
   double speed = 1.0;
   double start = 48000.0 * 3600;
   bool playing = true;
-  long long armedAt = -1;
-  double latched = 0;
+  bool valid = true;  // timecode is read (it may stand still)
+  long frames = 100;  // consecutive good frames at a hit
   int lastNudge = 0;
 
-  double At(long long t) const { return start + t * 48000 * speed / 1e6; }
+  double At(long long t) const override { return start + t * 48000 * speed / 1e6; }
+  bool Latches() override { return playing; }
   void StartSyncing() override { syncing = 1; }
   void StopSyncing() override { syncing = 0; }
   int GetPLLStatus() override { return 1; }
   int WatchdogActive() override { return 0; }
-  int ChaseRefIsValid() override { return playing; }
+  int ChaseRefIsValid() override { return valid; }
+  long ConsecutiveFramesCount() override { return frames; }
   int IsPlaying() override { return playing; }
   int IsForward() override { return 1; }
   void StartChasing() override {}
   void StartDefaultSync() override {}
-  SampleNumber GetCurrentTime() override { return SampleNumber(std::llround(At(Now()))); }
-  SampleNumber GetLatchedTime() override { return SampleNumber(std::llround(latched)); }
-  void SetTrigger() override { armedAt = Now(); }
-  void ClearTrigger() override { armedAt = -1; }
-  // The next frame edge after arming latches both positions.
-  int DidTriggerHit() override {
-    if (armedAt < 0 || !playing) return 0;
-    long long const frame = 1000000 / 30;
-    long long const edge = (armedAt / frame + 1) * frame;
-    if (Now() < edge) return 0;
-    latched = At(edge);
-    transport->latched = transport->At(edge);
-    transport->latchedAt = edge;
-    return 1;
-  }
   // The nudge moves the machine clock the transport plays at.
   int NudgeSync(int offset) override {
     lastNudge = offset;
@@ -101,11 +92,6 @@ class Reference : public SyncMaster {
 class SynchronizeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Clock::Get().SetVirtual(1000000);
-    Log()->Clear();
-    savedDebug = RTXDebug::DebugFlag();
-    RTXDebug::DebugFlag(1);
-    MORVU_syncDebugFlag = 1;
     sync = new Synchronize();
     transport = new Transport();
     sync->SelectSyncSlave(transport);
@@ -117,12 +103,8 @@ class SynchronizeTest : public ::testing::Test {
     sync->master = nullptr;
     delete reference;
     delete sync;  // and the transport
-    platform::Clock::Get().SetReal();
-    MORVU_syncDebugFlag = 0;
-    RTXDebug::DebugFlag(savedDebug);
-    if (HasFailure()) printf("%s\n", Log()->Text().c_str());
   }
-  int savedDebug = 0;
+  testsupport::ChaseScope scope{&MORVU_syncDebugFlag};
   // One engine tick: four runtime ticks of Virtual time, then the chase.
   int Tick() {
     platform::Clock::Get().Step(4 * 3437);
@@ -193,6 +175,70 @@ TEST_F(SynchronizeTest, LostTimecodeAndJumpsRechase) {
   for (int i = 0; i < 100; ++i) status = Tick();
   EXPECT_EQ(status & 0x0C, 8);
   EXPECT_LT(std::fabs(Error()), 8.0 * reference->tolerance);
+}
+
+TEST_F(SynchronizeTest, LockAndDropLeavesTheSlavePlayingOnTheClock) {
+  sync->RechaseMode(0);
+  ASSERT_EQ(sync->StartChasing(), 1);
+  int status = 0, ticks = 0;
+  bool sawLock = false;
+  for (; ticks < 200 && sync->State() != Synchronize::Playing; ++ticks) Tick();
+  ASSERT_EQ(sync->State(), Synchronize::Playing);
+  // A clock master, locked at once: no four-tick wait for the lock.
+  EXPECT_FALSE(Log()->Has("SYNC: lockTimeout=04"));
+  EXPECT_TRUE(Log()->Has("SYNC: Skipping wait for lock"));
+  for (int i = 0; i < 50 && sync->State() == Synchronize::Playing; ++i) {
+    status = Tick();
+    sawLock = sawLock || (status & 0x0C) == 8;
+  }
+  // The first good hit ends the chase; the word says not chasing, the slave plays on.
+  EXPECT_EQ(sync->State(), Synchronize::NotTryingToChase);
+  EXPECT_FALSE(sawLock);
+  EXPECT_EQ(status & 0x0C, 0);
+  EXPECT_TRUE(transport->going);
+  EXPECT_EQ(transport->stops, 0);
+}
+
+TEST_F(SynchronizeTest, AHitOnASingleGoodFrameRearmsTheTrigger) {
+  reference->frames = 1;
+  ASSERT_EQ(sync->StartChasing(), 1);
+  for (int i = 0; i < 30; ++i) Tick();
+  EXPECT_EQ(sync->State(), Synchronize::WaitingForTrigger);
+  EXPECT_TRUE(Log()->Has("SYNC: TRIGGER HIT PROPERLY. COUNT=1\n"));
+  EXPECT_EQ(transport->cues, 0);
+  reference->frames = 2;
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(transport->cues, 1);
+}
+
+TEST_F(SynchronizeTest, StandingTimecodeCuesTheSlaveOncePerPosition) {
+  reference->speed = 0;  // parked on a position, timecode still read
+  reference->playing = false;
+  ASSERT_EQ(sync->StartChasing(), 1);
+  struct {
+    int syncFrames;
+    bool valid;
+    int cues;  // static cues after a second standing
+  } const table[] = {{0, true, 1}, {6, true, 0}, {0, false, 0}};
+  for (auto const& t : table) {
+    sync->SetSyncFrames(t.syncFrames);
+    reference->valid = t.valid;
+    reference->start += 4800;  // a new position
+    transport->staticCues = 0;
+    long long const moved = Now();
+    long long firstCue = -1;
+    while (Now() - moved < 1000000) {
+      Tick();
+      if (transport->staticCues == 1 && firstCue < 0) firstCue = Now() - moved;
+    }
+    EXPECT_EQ(transport->staticCues, t.cues) << t.syncFrames << " " << t.valid;
+    EXPECT_EQ(sync->State(), Synchronize::WaitingForAChange);
+    if (t.cues == 1) {
+      EXPECT_EQ(transport->staticAt, std::llround(reference->start));
+      EXPECT_GT(firstCue, 333333);
+      EXPECT_LT(firstCue, 333333 + 3 * 4 * 3437);
+    }
+  }
 }
 
 TEST(SynchronizeMastersTest, SelectionAndForwards) {

@@ -26,3 +26,7 @@ extern int32_t MORVU_kp4ManlyFlag;
 extern int32_t MORVU_useCFTFlag;
 // Free memory in kilobytes below which recording does not start; 0 none.
 extern int32_t MORVU_lowMemLimit;
+// Set at start: the region lists' consistency checks run.
+extern int32_t MORVU_checkListFlag;
+// The edit trace of lists (with a list's debug flag or trace level > 1).
+extern int32_t MORVU_mungeDebug;

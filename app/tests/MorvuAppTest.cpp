@@ -48,7 +48,11 @@ TEST_F(MorvuAppTest, StartupOpensThePortsAndASerialDeviceThatCannotBeOpenedIsLef
   setenv("MORVU_SERIAL_PORTS", ("/nonexistent/ttyM0:" + pty.SlavePath()).c_str(), 1);
   ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
   MORVU_remoteCommPort = 2;  // both remote buses: port 1 the first, port 0 the second
+  // The volume manager's start waits on the clock: Virtual time runs on by
+  // itself while it does.
+  platform::Clock::Get().SetAutoAdvance(true);
   Start();
+  platform::Clock::Get().SetAutoAdvance(false);
 
   std::string text = LogText();
   EXPECT_NE(text.find("In use--serial port /nonexistent/ttyM0 (of 2)"), std::string::npos) << text;

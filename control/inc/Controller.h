@@ -395,7 +395,8 @@ class Controller : public RTXTask, public QD6Listener {
   ::Song* theSong = nullptr;
   int32_t projectLoadedFlag = 0;
   ::Song* theTempSong = nullptr;
-  uint32_t updateMask = 0x7F;
+  // Written by the dialogs, read by the animation task.
+  std::atomic<uint32_t> updateMask{0x7F};
   PhysMask armMask;
   PhysMask armMaskCopy;
   PhysMask soloMask;
@@ -430,8 +431,9 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t oldFlashFlag = 0;
   int32_t fastFlashFlag = 0;
   int32_t pulseFlag = 0;
-  int32_t alertPhase = 0;
-  int32_t lowDiskFlag = 0;
+  // The animation task writes these two; the dialogs read them through Update.
+  std::atomic<int32_t> alertPhase{0};
+  std::atomic<int32_t> lowDiskFlag{0};
   int32_t slowDiskFlag = 0;
   int32_t lostSyncFlag = 0;
   int32_t lastLocateID = 0;

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "Drivers/Storage.h"
 #include "RTXSemaphore.h"
+#include "RTXTask.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/CFileManagementData.h"
 #include "file/filelib/Fat32Volume.h"
@@ -18,6 +21,7 @@
 #include "file/filelib/VolumeWaveClusterData.h"
 #include "file/scsi/SCSI.h"
 #include "file/udf/UDFVol.h"
+#include "platform/storage/Volume.h"
 
 int32_t FILESYS_DebugFlag = 0;
 FileSystem* theFileSystem = nullptr;
@@ -75,6 +79,23 @@ void FileSystem::Quit() {
   strtokSem = nullptr;
 }
 
+// The optical drive the host may have mounted at its start belongs to the
+// recorder's own SCSI access.
+void FileSystem::ReleaseBootCDROM() {
+  char const* const path = "/boot/cdrom";
+  char shown[256];
+  long length = sizeof shown;
+  if (ConvertFromUTF8(path, shown, &length) != B_OK) std::snprintf(shown, sizeof shown, "%s", path);
+  ::sync();
+  RTXTask::Sleep(kReleaseTicks);
+  if (fs_unmount_volume(path, 0) == B_OK) {
+    Printf("Unmounted: %s", shown);
+    RTXTask::Sleep(kReleaseTicks);
+  } else {
+    Printf("Unable to unmount: %s", shown);
+  }
+}
+
 FileSystem::FileSystem() : isCancelling(dummyIsCancelling) {
   // The slot of every id; ids 10 to 20 get their host, floppy or network
   // volume at once (their slots always hold one).
@@ -86,6 +107,8 @@ FileSystem::FileSystem() : isCancelling(dummyIsCancelling) {
     }
   }
   netVolume = new ::NetVolume();
+  ReleaseBootCDROM();
+  UnMountDuringBootVolumes(0);
   ResetRecord(systemDevice);
   ResetRecord(floppyDevice);
   ResetRecord(dvdDevice);
@@ -95,9 +118,20 @@ FileSystem::FileSystem() : isCancelling(dummyIsCancelling) {
   netExplorer.DeviceID(-1);
   netInterface = new NetInterface();
   netInterface->GetInterfaceData();
+  SCSI::FileSystemHooks hooks;
+  hooks.isDiskIDEnabled = &FileSystem::IsDiskIDEnabled;
+  hooks.isRewritableOptical = [](int id) {
+    return theFileSystem != nullptr && (theFileSystem->IsDVD_RAM(id) || theFileSystem->IsBD_RE(id));
+  };
+  hooks.setVolumeReadOnly = [](int id, int flag) {
+    FileVolume* volume = theFileSystem != nullptr ? theFileSystem->Volume(id) : nullptr;
+    if (volume != nullptr) volume->ReadOnlyFlag(flag);
+  };
+  SCSI::SetFileSystemHooks(hooks);
 }
 
 FileSystem::~FileSystem() {
+  SCSI::SetFileSystemHooks({});
   delete netInterface;
   netInterface = nullptr;
   UnmountAll(0);

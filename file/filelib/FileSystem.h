@@ -244,6 +244,9 @@ class FileSystem {
   void UnMountHostVolume(int platformDevice);
   void UnMountDVDVolumes();
   void UnMountDuringBootVolumes(int platformDevice);
+  // At construction: sync, wait, unmount "/boot/cdrom" and say so.
+  void ReleaseBootCDROM();
+  static constexpr int kReleaseTicks = 72;
   // File-system partitions of the first IDE disk; 1 when it cannot be read.
   int NumBootVolPartitions();
   void RescanRawDrivers();

@@ -92,7 +92,7 @@ char const* StatusName(status_t status) {
   }
 }
 
-SCSIDevice* MediaDevice(int id) {
+SCSIDevice* DeviceOfDrive(int id) {
   id = FileSystem::UseSCSI(id);
   if (!FileSystem::IsSCSI(id)) return nullptr;
   return SCSI::Device(static_cast<unsigned>(id));
@@ -102,7 +102,7 @@ SCSIDevice* MediaDevice(int id) {
 // optical drive's disc mounted (a mounted disc is not blank).
 SCSIDevice* BlankMediaDevice(int id, int hostDVDVolume) {
   if (FileSystem::UseSCSI(id) == 8 && hostDVDVolume != -1) return nullptr;
-  return MediaDevice(id);
+  return DeviceOfDrive(id);
 }
 
 }  // namespace
@@ -551,32 +551,32 @@ bool FileSystem::HasHostConnectedDVD() { return Storage::UseATAPI_MMC2(); }
 // ------------------------------------------------------------------------------
 
 int FileSystem::DVDBookType(int id) {
-  SCSIDevice* device = MediaDevice(id);
+  SCSIDevice* device = DeviceOfDrive(id);
   return device != nullptr ? device->DVDBookType() : -1;
 }
 
 bool FileSystem::IsDVD_PLUS_RW(int id) {
-  SCSIDevice* device = MediaDevice(id);
+  SCSIDevice* device = DeviceOfDrive(id);
   return device != nullptr && device->IsDVD_PLUS_RW();
 }
 
 bool FileSystem::IsDoorOpen(int id) {
-  SCSIDevice* device = MediaDevice(id);
+  SCSIDevice* device = DeviceOfDrive(id);
   return device != nullptr && device->IsDoorOpen();
 }
 
 bool FileSystem::IsReadOnlyDisk(int id) {
-  SCSIDevice* device = MediaDevice(id);
+  SCSIDevice* device = DeviceOfDrive(id);
   return device != nullptr && device->IsReadOnlyDisk();
 }
 
 bool FileSystem::IsEmpty(int id) {
-  SCSIDevice* device = MediaDevice(id);
+  SCSIDevice* device = DeviceOfDrive(id);
   return device != nullptr && device->IsEmpty();
 }
 
 bool FileSystem::IsOpenCD_DA(int id) {
-  SCSIDevice* device = MediaDevice(id);
+  SCSIDevice* device = DeviceOfDrive(id);
   if (device == nullptr) return false;
   if (UseSCSI(id) == 8 && dvdDevice.volumeID != -1) {
     Printf("%X:%s  is not open!\n", dvdDevice.volumeID,

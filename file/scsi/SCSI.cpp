@@ -35,6 +35,7 @@ bool M_Initialized = false;
 RTXSemaphore* M_SCSISem = nullptr;
 RTXSemaphore* M_SCSISem1 = nullptr;
 SCSI::Counters M_Count = {};
+SCSI::FileSystemHooks M_FileSystem;
 
 // The storage engine's cluster geometry of each drive.
 struct ClusterGeometry {
@@ -74,11 +75,7 @@ bool SCSIDevice::IsDisk() const {
 
 bool SCSIDevice::IsDVD_RAM() const {
   if (deviceType != kOptical) return false;
-  if (std::strstr(vendor, "MATSHITA") != nullptr &&
-      (std::strstr(product, "LF-D100") != nullptr || std::strstr(product, "LF-D200") != nullptr))
-    return true;
-  if (std::strstr(vendor, "HITACHI") != nullptr && std::strstr(product, "DVD-RAM") != nullptr)
-    return true;
+  if (IsDedicatedDVDRAM()) return true;
   if (IsHDMasqueradingAsDVD()) return false;
   return DiscIsDVD_RAM();
 }
@@ -94,16 +91,63 @@ void SCSIDevice::VolumeLabel(char const* label) {
   CopyText(volumeLabel, sizeof volumeLabel, label);
 }
 
+void SCSIDevice::Vendor(char const* text) { CopyText(vendor, sizeof vendor, text); }
+void SCSIDevice::Product(char const* text) { CopyText(product, sizeof product, text); }
+void SCSIDevice::Rev(char const* text) { CopyText(revision, sizeof revision, text); }
+void SCSIDevice::Serial(char const* text) { CopyText(serial, sizeof serial, text); }
+
+char const* SCSIDevice::DeviceString() const {
+  if (IsHDMasqueradingAsDVD()) return "REV ";
+  switch (deviceType) {
+    case kDirectAccess: return "DISK";
+    case kSequential: return "TAPE";
+    case kOptical: return "DVD ";
+    case kOpticalMemory: return "MO  ";
+    default: return "????";
+  }
+}
+
 // ---- media of an optical drive ----------------------------------------------------
 
+bool SCSIDevice::IsDedicatedDVDRAM() const {
+  return (std::strstr(vendor, "MATSHITA") != nullptr &&
+          (std::strstr(product, "LF-D100") != nullptr ||
+           std::strstr(product, "LF-D200") != nullptr)) ||
+         (std::strstr(vendor, "HITACHI") != nullptr && std::strstr(product, "DVD-RAM") != nullptr);
+}
+
 int SCSIDevice::GetMediaType() {
-  if (deviceType != kOptical) return -1;
-  mediaType = ReadMediaType();
+  mediaType = -1;
+  // A drive that takes DVD-RAM discs only has no other medium to tell.
+  if (deviceType != kOptical || IsDedicatedDVDRAM()) return -1;
+  if (!onBus) return mediaType = ReadMediaType();
+  bool const mmc2 = id == 8 && Storage::UseATAPI_MMC2();
+  int status = 0, length = 0, type = -1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (mmc2) {
+      ModeSenseSCSI_MMC2 sense(1024, nullptr);
+      status = SCSI::Do(id, &sense);
+      unsigned char* h = sense.Header();
+      length = status == 0 && h != nullptr ? SenseHeader_MMC2(h).ModeDataLength() : 0;
+      type = length != 0 ? SenseHeader_MMC2(h).MediumType() : -1;
+    } else {
+      ModeSenseSCSI sense;
+      status = SCSI::Do(id, &sense);
+      unsigned char* h = sense.Header();
+      length = status == 0 && h != nullptr ? SenseHeader(h).ModeDataLength() : 0;
+      type = length != 0 ? SenseHeader(h).MediumType() : -1;
+    }
+    if (status == 0 && length != 0) break;
+    if (attempt == 0) Printf("Drive %X retry Mode Sense rc %d len %d", id, status, length);
+  }
+  if (status != 0) Printf("Drive %X mode sense fails", id);
+  if (status == 0 && length != 0) mediaType = type;
   return mediaType;
 }
 
 int SCSIDevice::GetDVDBookType() {
-  if (deviceType != kOptical) return -1;
+  dvdBookType = -1;
+  if (deviceType != kOptical || IsDedicatedDVDRAM()) return -1;
   dvdBookType = ReadDVDBookType();
   return dvdBookType;
 }
@@ -146,7 +190,8 @@ bool SCSIDevice::IsEmpty() const {
   // nothing of the device object.
   SCSIDevice* self = const_cast<SCSIDevice*>(this);
   int status = 0;
-  for (int attempt = 0; attempt < 10; ++attempt) {
+  // The first answer and up to ten more while the drive becomes ready.
+  for (int attempt = 0; attempt < 11; ++attempt) {
     status = self->TestUnitReady();
     if (status != ERR_WAITING_FOR_MEDIA || SCSI::LastSenseCode() != 0x04) break;  // becoming ready
   }
@@ -160,7 +205,7 @@ bool SCSIDevice::IsEmpty() const {
     return true;
   }
   Printf("Drive %x is not ready (sense code %02x %02x %02x)\n", id, SCSI::LastSenseKey(),
-         SCSI::LastSenseCode(), 0);
+         SCSI::LastSenseCode(), SCSI::LastSenseQualifier());
   return true;
 }
 
@@ -170,13 +215,7 @@ bool SCSIDevice::IsDoorOpen() const {
 }
 
 bool SCSIDevice::IsDVD_PLUS_RW() const {
-  if (deviceType != kOptical) return false;
-  if (std::strstr(vendor, "MATSHITA") != nullptr &&
-      (std::strstr(product, "LF-D100") != nullptr || std::strstr(product, "LF-D200") != nullptr))
-    return false;
-  if (std::strstr(vendor, "HITACHI") != nullptr && std::strstr(product, "DVD-RAM") != nullptr)
-    return false;
-  if (IsHDMasqueradingAsDVD()) return false;
+  if (deviceType != kOptical || IsDedicatedDVDRAM() || IsHDMasqueradingAsDVD()) return false;
   return DiscIsDVD_PLUS_RW();
 }
 
@@ -292,12 +331,28 @@ SCSIDevice* SCSIDevice::ScanDevice(unsigned int id) {
   else if (type == kSequential)
     device = new TapeDevice(id, static_cast<int>(type), vendor, product);
   if (device == nullptr) return nullptr;
-  std::memcpy(device->revision, revision, sizeof device->revision);
-  std::memcpy(device->serial, serial, sizeof device->serial);
+  device->Rev(revision);
+  device->Serial(serial);
   device->tags = tags;
   device->onBus = true;
+  device->Init();
   return device;
 }
+
+int SCSIDevice::InitMedia() {
+  InquirySCSI inquiry;
+  int const status = SCSI::Do(id, &inquiry);
+  removable = status == 0 && inquiry.RemovableFlag() ? 1 : 0;
+  return status;
+}
+
+int SCSIDevice::EjectMedia() {
+  StartUnitSCSI eject(0, 1, 1);
+  return SCSI::Do(id, &eject);
+}
+
+int MediaDevice::Init() { return InitMedia(); }
+int MediaDevice::Eject(int) { return EjectMedia(); }
 
 // ---- command execution ------------------------------------------------------------
 
@@ -601,7 +656,14 @@ int SCSI::GetDeviceType(unsigned int id, unsigned* type, char* vendor, char* pro
   return status;
 }
 
+void SCSI::SetFileSystemHooks(FileSystemHooks const& hooks) { M_FileSystem = hooks; }
+SCSI::FileSystemHooks const& SCSI::GetFileSystemHooks() { return M_FileSystem; }
+
 int SCSI::IsDrive(unsigned int id) {
+  // The optical drive's id is a disk only with a rewritable disc format.
+  if (id == 8 && M_FileSystem.isRewritableOptical != nullptr &&
+      !M_FileSystem.isRewritableOptical(8))
+    return 0;
   SCSIDevice* device = Device(id);
   if (device != nullptr && !device->OnBus()) return device->IsDisk() ? 1 : 0;
   unsigned type = 0;
@@ -704,6 +766,167 @@ int SCSI::GetDriveSize(unsigned int id, unsigned long* blocks, unsigned long* bl
   return 0;
 }
 
+namespace {
+
+// MODE SELECT of a bare header (and what follows it), no page: the 10-byte
+// form for id 8 over ATAPI MMC-2.
+int SelectHeader(unsigned int id, unsigned char const* list, int length, int tape) {
+  if (id == 8 && Storage::UseATAPI_MMC2()) {
+    ModeSelectSCSI_MMC2 select(nullptr, 0, list, length, tape);
+    return SCSI::Do(id, &select);
+  }
+  ModeSelectSCSI select(nullptr, 0, 0, list, length, tape);
+  return SCSI::Do(id, &select);
+}
+
+// A vendor page whose bit says write verify is off: on when the switch asks
+// for it, off when not; written back as header and page, no PF, no save.
+int VerifyOffBit(unsigned int id, char const* vendor, char const* product, unsigned char code,
+                 int pageBytes, unsigned char bit) {
+  ModeSenseSCSI sense(code, static_cast<unsigned char>(pageBytes));
+  int status = SCSI::Do(id, &sense);
+  if (status != 0 || sense.Header() == nullptr) return status;
+  unsigned char* page = sense.PageData();
+  bool const off = (page[2] & bit) != 0;
+  if (FILESCSI_writeVerifyFlag && off) {
+    Printf("%s %s Write Verify is off; turning it on", vendor, product);
+    page[2] = static_cast<unsigned char>(page[2] & ~bit);
+  } else if (!FILESCSI_writeVerifyFlag && !off) {
+    Printf("%s %s Write Verify is on; turning it off", vendor, product);
+    page[2] |= bit;
+  } else {
+    return 0;
+  }
+  page[0] &= 0x7F;
+  return SelectHeader(id, sense.Header(), 12 + pageBytes, 0);
+}
+
+// The settings particular to known disk and optical models.
+int DiskModelRules(unsigned int id, char const* vendor, char const* product, int* tags,
+                   int status) {
+  if (Contains(vendor, "IC35") && Contains(product, "AVV")) {
+    Printf("***NO TAGS for IBM iSCSI***\n");
+    if (tags != nullptr) *tags = 0;
+  }
+  if (Contains(vendor, "Maxoptix") && Contains(product, "T3-13")) {
+    ModeSenseSCSI sense;
+    if (SCSI::Do(id, &sense) == 0 && sense.Header() != nullptr && (sense.Header()[2] & 1)) {
+      sense.Header()[2] &= 0xFE;
+      status = SelectHeader(id, sense.Header(), 12, 0);
+    }
+  }
+  if (Contains(vendor, "IBM") && Contains(product, "0662")) {
+    SensePage page(0x00, 12);
+    if (page.Read(id) == 0 && !(page.Data()[5] & 1)) {
+      page.Data()[5] |= 1;
+      status = page.Write(id, 1);
+    }
+  }
+  if (Contains(vendor, "MATSHITA") && (Contains(product, "SW-") || Contains(product, "PD-2"))) {
+    SCSIDevice* device = SCSI::Device(id);
+    if (device != nullptr && device->IsDVD_RAM())
+      status = VerifyOffBit(id, vendor, product, 0x00, 4, 0x20);
+  }
+  if (Contains(vendor, "HITACHI") && Contains(product, "DVD-RAM")) {
+    SensePage page(0x20, 12);
+    if (page.Read(id) == 0) {
+      bool const on = (page.Data()[2] & 1) != 0;
+      bool change = false;
+      if (FILESCSI_writeVerifyFlag && !on) {
+        Printf("%s %s Write Verify is off; turning it on", vendor, product);
+        page.Data()[2] |= 1;
+        change = true;
+      } else if (!FILESCSI_writeVerifyFlag && on) {
+        Printf("%s %s Write Verify is on; turning it off", vendor, product);
+        page.Data()[2] &= 0xFE;
+        change = true;
+      }
+      if (change) status = page.Write(id, 1);
+    }
+  }
+  if (Contains(vendor, "SONY") && Contains(product, "BW-F"))
+    status = VerifyOffBit(id, vendor, product, 0x21, 12, 0x02);
+  if (Contains(vendor, "iomega") && Contains(product, "jaz")) {
+    FILESCSI_stupidJazFlag = 0;
+    SensePage page(0x2F, 6);
+    if (page.Read(id) == 0) {
+      bool change = false;
+      if (page.Data()[3] != 0) page.Data()[3] = 0, change = true;
+      if (!(page.Data()[2] & 0x20)) page.Data()[2] |= 0x20, change = true;
+      if (change) status = page.Write(id, 1);
+      JazMiscSCSI misc(FILESCSI_writeVerifyFlag);
+      status = SCSI::Do(id, &misc);
+    }
+  }
+  if (Contains(vendor, "Iomega") && Contains(product, "RRD"))
+    Printf("Iomega 'Rev' drive detected\n");
+  return status;
+}
+
+int ResetDisk(unsigned int id, unsigned type, char const* vendor, char const* product, int* tags) {
+  int status = 0;
+  SensePage recovery(0x01, 10);
+  bool const haveRecovery = recovery.Read(id) == 0;
+  if (haveRecovery && M_FileSystem.setVolumeReadOnly != nullptr)
+    M_FileSystem.setVolumeReadOnly(static_cast<int>(id),
+                                   SenseHeader(recovery.Header()).IsWriteProtected() ? 1 : 0);
+  // Drives that do not reallocate bad blocks themselves lose data.
+  if (haveRecovery && type == 0 && recovery.Data()[2] != 0xC0) {
+    recovery.Data()[2] |= 0xC0;
+    status = recovery.Write(id, 1);
+    Printf("Enabling Auto-Error on ID %X: rc %d", id, status);
+  }
+  SensePage control(0x0A, 6);
+  if (control.Read(id) == 0 && control.Data()[3] > 15) {
+    Printf("Enabling Default-Queue-Algorithm on ID=%d:\n", id);
+    control.Data()[3] &= 0x0F;
+    status = control.Write(id, 1);
+  }
+  return DiskModelRules(id, vendor, product, tags, status);
+}
+
+int ResetTape(unsigned int id, char const* vendor, char const* product) {
+  // Fixed 512-byte blocks (32 KB on a DLT2000), default density, buffered.
+  ModeSenseSCSI sense;
+  int status = SCSI::Do(id, &sense);
+  if (status != 0 || sense.Header() == nullptr) return status;
+  unsigned char header[12];
+  std::memcpy(header, sense.Header(), 12);
+  SenseHeader h(header);
+  unsigned long const wanted =
+      Contains(vendor, "DEC") && Contains(product, "DLT2000") ? 32768 : 512;
+  bool changed = false;
+  if (h.BlockLength() != wanted) h.BlockLength(wanted), changed = true;
+  if (h.Density() != 0) h.Density(0), changed = true;
+  if (h.BufferedMode() != 0x10) h.BufferedMode(0x10), changed = true;
+  if (changed) status = SelectHeader(id, header, 12, 1);
+  if (Contains(vendor, "EXABYTE") &&
+      (Contains(product, "EXB-8505") || Contains(product, "EXB-8900") ||
+       Contains(product, "Mammoth2"))) {
+    SensePage tuning(0x20, 6, 1);
+    if (tuning.Read(id) == 0 && !(tuning.Data()[3] & 1)) {
+      tuning.Data()[3] |= 1;
+      status = tuning.Write(id, 0);
+    }
+    SensePage compression(0x0F, 16, 1);
+    if (compression.Read(id) == 0) {
+      bool const on = (compression.Data()[2] & 0x80) != 0;
+      if (FILESCSI_tapeCompressionFlag && !on) {
+        Printf("Exabyte tape optimization is off; turning it on\n");
+        compression.Data()[2] |= 0x80;
+        status = compression.Write(id, 0);
+      } else if (!FILESCSI_tapeCompressionFlag && on) {
+        Printf("Exabyte tape optimization is on; turning it off\n");
+        compression.Data()[2] &= 0x7F;
+        status = compression.Write(id, 0);
+      }
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
 int SCSI::ResetDevice(unsigned int id, unsigned int* type, int* tags) {
   if (!M_Initialized) return ERR_NO_VOLUME;
   SCSIDevice* device = Device(id);
@@ -713,30 +936,25 @@ int SCSI::ResetDevice(unsigned int id, unsigned int* type, int* tags) {
   }
   unsigned t = 0;
   char vendor[9], product[17], revision[5];
-  int status = GetDeviceType(id, &t, vendor, product, revision, nullptr, tags);
+  int const status = GetDeviceType(id, &t, vendor, product, revision, nullptr, tags);
   if (status != 0) return status;
   if (type != nullptr) *type = t;
-  if (t == 1) {
-    // Fixed 512-byte blocks (32 KB on a DLT2000), default density, buffered.
-    ModeSenseSCSI sense;
-    status = Do(id, &sense);
-    if (status != 0) return status;
-    unsigned char header[12];
-    std::memcpy(header, sense.Header(), 12);
-    SenseHeader h(header);
-    unsigned long const wanted =
-        Contains(vendor, "DEC") && Contains(product, "DLT2000") ? 32768 : 512;
-    bool changed = false;
-    if (h.BlockLength() != wanted) h.BlockLength(wanted), changed = true;
-    if (h.Density() != 0) h.Density(0), changed = true;
-    if (h.BufferedMode() != 0x10) h.BufferedMode(0x10), changed = true;
-    if (changed) {
-      ModeSelectSCSI select(nullptr, 0, 0, header, 12, 1);
-      status = Do(id, &select);
-    }
-  }
-  return status;
+  if (t == 0 || t == 5 || t == 7) return ResetDisk(id, t, vendor, product, tags);
+  if (t == 1) return ResetTape(id, vendor, product);
+  return 0;
 }
+
+namespace {
+
+// Tagged queueing only where the switch allows it, the drive supports it
+// and disks are not mirrored; a storage device that can mirror may be doing
+// so, and then gets none.
+int TagsInUse(int supported) {
+  bool const mayMirror = theStorage != nullptr && theStorage->CanMirrorDisks();
+  return MORVU_tagsFlag && supported && !mayMirror ? 1 : 0;
+}
+
+}  // namespace
 
 int SCSI::CheckDrive(unsigned int id, unsigned long* capacity, unsigned short* sectorSize,
                      int* deviceType, int* tags) {
@@ -745,14 +963,16 @@ int SCSI::CheckDrive(unsigned int id, unsigned long* capacity, unsigned short* s
   bool const installed = device != nullptr && !device->OnBus();
   if (!installed && theStorage == nullptr) return ERR_NO_SCSI_DEVICE;
   if (!installed && !IsDrive(id)) return ERR_NO_VOLUME;
-  if (installed && deviceType != nullptr) *deviceType = device->DeviceType();
+  int kind = installed ? device->DeviceType() : -1;
+  int tagSupport = 0;
+  if (installed && deviceType != nullptr) *deviceType = kind;
   if (installed && tags != nullptr) *tags = 0;
   if (!installed) {
     unsigned t = 0;
-    int tagSupport = 0;
     int const status = ResetDevice(id, &t, &tagSupport);
     if (status != 0) return status;
-    if (deviceType != nullptr) *deviceType = static_cast<int>(t);
+    kind = static_cast<int>(t);
+    if (deviceType != nullptr) *deviceType = kind;
     if (tags != nullptr) *tags = tagSupport;
   }
   int status = WaitForDevice(id, 30 * 1000000LL, 0, 1);
@@ -760,30 +980,41 @@ int SCSI::CheckDrive(unsigned int id, unsigned long* capacity, unsigned short* s
   unsigned long blocks = 0, length = 0;
   status = GetDriveSize(id, &blocks, &length);
   if (status != 0) return status;
-  if (length != 512 && length != 2048) return ERR_SECTOR_SIZE;
+  // Disks have 512-byte sectors; optical drives and MO 512 or 2048.
+  bool const optical = kind == SCSIDevice::kOptical || kind == SCSIDevice::kOpticalMemory;
+  if (length != 512 && !(optical && length == 2048)) return ERR_SECTOR_SIZE;
   if (capacity != nullptr) *capacity = blocks;
   if (sectorSize != nullptr) *sectorSize = static_cast<unsigned short>(length);
   if (!installed) {
+    int const useTags = TagsInUse(tagSupport);
     status = theStorage->SetSectorSize(static_cast<unsigned char>(id),
-                                       static_cast<unsigned short>(length), 0);
-    Printf(FILESYS_DebugFlag, "SCSI: ID = %d has sector size %lxH, NO tagged commands\n", id,
-           length);
+                                       static_cast<unsigned short>(length), useTags);
+    Printf(FILESYS_DebugFlag, "SCSI: ID = %d has sector size %lxH, %stagged commands\n", id, length,
+           useTags ? "" : "NO ");
+    if (!useTags) Printf(FILESYS_DebugFlag, "SCSI ID=%02xH: No tagged commands!\n", id);
   }
   return status;
 }
 
 int SCSI::SetDriveParameters(unsigned int id, unsigned long bytesPerCluster,
-                             unsigned long sectorSize, unsigned long firstClusterSector, int, int) {
+                             unsigned long sectorSize, unsigned long firstClusterSector,
+                             int tagsSupported, int multiplier) {
   if (!M_Initialized) return ERR_NO_VOLUME;
   if (id >= kMaxIds) return ERR_NO_SCSI_DEVICE;
   SCSIDevice* device = Device(id);
   if (device == nullptr && theStorage == nullptr) return ERR_NO_SCSI_DEVICE;
   if (theStorage != nullptr && (device == nullptr || device->OnBus()) && sectorSize != 0) {
     int status = theStorage->SetSectorSize(static_cast<unsigned char>(id),
-                                           static_cast<unsigned short>(sectorSize), 0);
+                                           static_cast<unsigned short>(sectorSize), tagsSupported);
     if (status == 0)
-      status = theStorage->SetClusterSize(static_cast<unsigned char>(id),
-                                          bytesPerCluster / sectorSize, firstClusterSector, 1);
+      status =
+          theStorage->SetClusterSize(static_cast<unsigned char>(id), bytesPerCluster / sectorSize,
+                                     firstClusterSector, multiplier);
+    Printf(
+        "SCSI ID=%02xH: sectorSize = %lxH, clusterSize = %lxH (x%d), firstClusterLBA = %lxH, "
+        "%stagged commands\n",
+        id, sectorSize, bytesPerCluster / sectorSize, multiplier, firstClusterSector,
+        tagsSupported ? "" : "NO ");
     if (status != 0) return status;
   }
   M_Clusters[id] = {bytesPerCluster, sectorSize, firstClusterSector};
@@ -993,9 +1224,232 @@ void SCSI::Scan() {
 
 SCSIDevice* SCSI::Scan(unsigned int id) {
   if (id >= kMaxIds) return nullptr;
-  SCSIDevice* found = id == 7 ? nullptr : SCSIDevice::ScanDevice(id);
+  bool const disabled = M_FileSystem.isDiskIDEnabled != nullptr &&
+                        !M_FileSystem.isDiskIDEnabled(static_cast<int>(id));
+  SCSIDevice* found = id == 7 || disabled ? nullptr : SCSIDevice::ScanDevice(id);
   // An id without a target keeps what a test installed there.
   if (found == nullptr && M_Devices[id] != nullptr && !M_Devices[id]->OnBus()) return M_Devices[id];
   InstallDevice(id, found);
   return found;
+}
+
+// ---- cluster zeroing, tape streaming, RAID ----------------------------------------
+
+namespace {
+
+// Where a cluster lies on its disk, from the geometry SetDriveParameters
+// gave that disk; false when none was given.
+bool ClusterSectors(ClusterID const& cluster, unsigned long* lba, int* sectors,
+                    unsigned short* sectorSize) {
+  unsigned const disk = static_cast<unsigned>(cluster.DiskID());
+  if (disk >= SCSI::kMaxIds) return false;
+  ClusterGeometry const& g = M_Clusters[disk];
+  if (g.bytes == 0 || g.sectorSize == 0 || g.bytes % g.sectorSize != 0) return false;
+  *sectors = static_cast<int>(g.bytes / g.sectorSize);
+  *lba = g.first + cluster.RawCluster() * static_cast<unsigned long>(*sectors);
+  *sectorSize = static_cast<unsigned short>(g.sectorSize);
+  return true;
+}
+
+// A whole cluster moved in chunks the bus can carry; the first failing
+// chunk's status and sense.
+int ClusterTransfer(unsigned int id, bool write, unsigned char* bytes, unsigned long lba,
+                    unsigned short sectorSize, int count, unsigned char* sense) {
+  int const perChunk = std::max<int>(1, static_cast<int>(SCSI::kMaxTransferBytes / sectorSize));
+  RTXSemaphoreBlock lock(SemOf(static_cast<int>(id)));
+  while (count > 0) {
+    int const n = std::min(count, perChunk);
+    (write ? M_Count.writeIssue : M_Count.readIssue)++;
+    int status = Chunk(id, write, lba, n, sectorSize, bytes, sense);
+    if (status != 0) status = M_FilterError(status, static_cast<int>(id), sense);
+    if (status == kReissue) status = ERR_SCSI_CHECK_CONDITION;
+    if (status != 0) {
+      (write ? M_Count.writeError : M_Count.readError)++;
+      return status;
+    }
+    (write ? M_Count.writeDone : M_Count.readDone)++;
+    lba += static_cast<unsigned long>(n);
+    bytes += static_cast<size_t>(n) * sectorSize;
+    count -= n;
+  }
+  return 0;
+}
+
+// A failed cluster operation as the callers see it: a check condition with
+// its sense recorded, anything else a write error.
+int ClusterFailure(char const* what, int status, unsigned char const* sense) {
+  Printf("SCSI::%s() = %04xH\n", what, status);
+  Printf("SCSI Card ERROR: %s\n", ErrorText(status));
+  if (status == ERR_SCSI_CHECK_CONDITION) {
+    SCSI::LastSense(255, sense);
+    return ERR_SCSI_CHECK_CONDITION;
+  }
+  return ERR_FILE_WRITE;
+}
+
+}  // namespace
+
+int SCSI::ZeroClusters(ClusterID const* clusters, int count) {
+  if (!M_Initialized) return ERR_NO_VOLUME;
+  if (count <= 0) return 0;
+  if (clusters == nullptr) return ERR_SCSI;
+  for (int i = 0; FILESYS_DebugFlag && i < count; ++i)
+    Printf("ZERO %02x: %08lx\n", i, clusters[i].RawCluster());
+  std::vector<unsigned char> zero;
+  unsigned char sense[32] = {};
+  // The driver's requests name at most MaxClusters clusters each.
+  for (int start = 0; start < count; start += Storage::MaxClusters()) {
+    int const end = std::min(count, start + Storage::MaxClusters());
+    for (int i = start; i < end; ++i) {
+      unsigned long lba = 0;
+      int sectors = 0;
+      unsigned short sectorSize = 0;
+      if (!ClusterSectors(clusters[i], &lba, &sectors, &sectorSize))
+        return ClusterFailure("ZeroClusters", ERR_SCSI, sense);
+      try {
+        zero.assign(static_cast<size_t>(sectors) * sectorSize, 0);
+      } catch (std::bad_alloc const&) {
+        return ERR_NO_MEMORY;
+      }
+      int const status = ClusterTransfer(static_cast<unsigned>(clusters[i].DiskID()), true,
+                                         zero.data(), lba, sectorSize, sectors, sense);
+      if (status != 0) {
+        M_FilterError(status, 255, sense);
+        return ClusterFailure("ZeroClusters", status, sense);
+      }
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+// Clusters between their disks and the tape at the tape's position, one
+// tape write or read of a cluster's 512-byte blocks each. count: clusters,
+// or with bit 15 the sectors of the first cluster.
+int StreamClusters(bool backup, unsigned int tapeId, ClusterID const* clusters, int count,
+                   int* done, unsigned char* sense, unsigned* failedDisk) {
+  int n = count & 0x7FFF;
+  int firstSectors = -1;
+  if (count & 0x8000) firstSectors = n, n = 1;
+  *done = 0;
+  if (n > 0 && clusters == nullptr) return ERR_SCSI;
+  if (theStorage == nullptr) return ERR_NO_SCSI_DEVICE;
+  std::vector<unsigned char> buffer;
+  for (int i = 0; i < n; ++i) {
+    unsigned long lba = 0;
+    int sectors = 0;
+    unsigned short sectorSize = 0;
+    if (!ClusterSectors(clusters[i], &lba, &sectors, &sectorSize)) return ERR_SCSI;
+    if (firstSectors >= 0) sectors = std::min(sectors, firstSectors);
+    unsigned long const bytes = static_cast<unsigned long>(sectors) * sectorSize;
+    // The tape counts 512-byte blocks; one command carries below 512 KB.
+    if (bytes % 512 != 0 || bytes >= SCSICommand::kWriteBit) return ERR_SCSI;
+    try {
+      buffer.resize(bytes);
+    } catch (std::bad_alloc const&) {
+      return ERR_NO_MEMORY;
+    }
+    unsigned const disk = static_cast<unsigned>(clusters[i].DiskID());
+    *failedDisk = disk;
+    int status = 0;
+    if (backup) {
+      status = ClusterTransfer(disk, false, buffer.data(), lba, sectorSize, sectors, sense);
+      if (status == 0) {
+        WriteTapeSCSI command(buffer.data(), bytes / 512);
+        status = theStorage->DoSCSI(static_cast<unsigned char>(tapeId), command.CDB(),
+                                    command.DataCount(), command.DataBuffer(), sense, 120, 0);
+      }
+    } else {
+      ReadTapeSCSI command(buffer.data(), bytes / 512);
+      status = theStorage->DoSCSI(static_cast<unsigned char>(tapeId), command.CDB(),
+                                  command.DataCount(), command.DataBuffer(), sense, 120, 0);
+      if (status == 0)
+        status = ClusterTransfer(disk, true, buffer.data(), lba, sectorSize, sectors, sense);
+    }
+    if (status != 0) return status;
+    ++*done;
+  }
+  return 0;
+}
+
+int TapeClusters(bool backup, unsigned int id, ClusterID const* clusters, int count, int* doneOut) {
+  char const* const name = backup ? "BACKUP" : "RESTORE";
+  if (FILESYS_DebugFlag && clusters != nullptr) {
+    if (count & 0x8000)
+      Printf("%s 00: %08lx [%02x sectors]\n", name, clusters[0].RawCluster(), count & 0x7FFF);
+    else
+      for (int i = 0; i < count; ++i) Printf("%s %02x: %08lx\n", name, i, clusters[i].RawCluster());
+  }
+  unsigned char sense[32] = {};
+  int done = 0;
+  unsigned disk = SCSI::kMaxIds;
+  int status = StreamClusters(backup, id, clusters, count, &done, sense, &disk);
+  M_FilterError(status, 255, sense);
+  if (status == ERR_SCSI_CHECK_CONDITION) {
+    unsigned char bits = IdBits(id);
+    if (disk < SCSI::kMaxIds) bits = static_cast<unsigned char>(bits | IdBits(disk));
+    SCSI::LastSense(bits, sense);
+    unsigned char const key = sense[2] & 0x0F;
+    unsigned long const info = (static_cast<unsigned long>(sense[3]) << 24) | (sense[4] << 16) |
+                               (sense[5] << 8) | sense[6];
+    if (backup) {
+      Printf("SCSI::BackupClusters(): UNKNOWN SENSE KEY=%02x ASC=%02x ASCQ=%02x INFO=%08lx!\n", key,
+             sense[12], sense[13], info);
+      SCSI::Dump("BACKUP REQ SENSE", sense, 32);
+    } else if (key == 8) {
+      Printf("SCSI::RestoreClusters(): END-OF-DATA!\n");
+      status = 0;
+    } else if (key != 0) {
+      Printf("SCSI::RestoreClusters(): UNKNOWN SENSE KEY=%02x ASC=%02x ASCQ=%02x INFO=%08lx!\n",
+             key, sense[12], sense[13], info);
+      SCSI::Dump("RESTORE REQ SENSE", sense, 32);
+    } else if (sense[2] & 0x80) {
+      status = 0;  // a file mark ends the restore
+    } else if (sense[2] & 0x40) {
+      Printf("SCSI::RestoreClusters(): END-OF-TAPE!\n");
+    } else if (sense[2] & 0x20) {
+      Printf("SCSI::RestoreClusters(): BAD-LENGTH!\n");
+    }
+  } else if (status != 0) {
+    Printf(backup ? "BackupClusters() = %04xH\n" : "RestoreClusters() = %04xH\n", status);
+    Printf("%X:SCSI Card ERROR::%s\n", id, ErrorText(status));
+    status = ERR_SCSI;
+  }
+  if (doneOut != nullptr) *doneOut = done;
+  return status;
+}
+
+}  // namespace
+
+int SCSI::BackupClusters(unsigned int id, ClusterID const* clusters, int count, int* done) {
+  if (!M_Initialized) return ERR_NO_VOLUME;
+  return TapeClusters(true, id, clusters, count, done);
+}
+
+int SCSI::RestoreClusters(unsigned int id, ClusterID const* clusters, int count, int* done) {
+  if (!M_Initialized) return ERR_NO_VOLUME;
+  return TapeClusters(false, id, clusters, count, done);
+}
+
+int SCSI::ConfigureRAID(unsigned int id, int mode, int* out) {
+  if (out != nullptr) *out = 0;
+  int status = 0;
+  // The controller's vendor pages, logged for the record.
+  for (int code = 250; code <= 254; ++code) {
+    SensePage page(static_cast<unsigned char>(code & 0x3F), code <= 252 ? 40 : 16);
+    status = page.Read(id);
+    if (status == 0) Dump("RAID", page.Data(), page.PageSize());
+  }
+  if (status != 0) return status;
+  unsigned char code = 0;
+  switch (mode) {
+    case 0: code = 0xF5; break;
+    case 1: code = 0xF3; break;
+    case 2: code = 0xF4; break;
+    case 4: code = 0xF2; break;
+    default: return status;
+  }
+  CopyRaidSCSI copy(code);
+  return Do(id, &copy);
 }

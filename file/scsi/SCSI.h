@@ -42,8 +42,26 @@ class SCSIDevice {
 
   unsigned int ID() const { return id; }
   int DeviceType() const { return deviceType; }
+  void DeviceType(unsigned int type) { deviceType = static_cast<int>(type); }
   char const* Vendor() const { return vendor; }
   char const* Product() const { return product; }
+  char const* Rev() const { return revision; }
+  // Copied, cut at the field (9 characters, 19 for product and serial).
+  void Vendor(char const* text);
+  void Product(char const* text);
+  void Rev(char const* text);
+  void Serial(char const* text);
+  int RemovableFlag() const { return removable; }
+  void LockedFlag(int on) { locked = on != 0; }
+  void TagsFlag(int on) { tags = on; }
+  // "DISK", "TAPE", "DVD ", "MO  ", "REV " for a cartridge hard disk that
+  // reports itself as an optical drive, else "????".
+  char const* DeviceString() const;
+
+  // Learns what the device object needs of the drive (nothing here).
+  virtual int Init() { return 0; }
+  // Ejects the medium; nothing to eject here.
+  virtual int Eject(int) { return 0; }
 
   // The device object of whatever answers INQUIRY at the id (a disk-family
   // or tape device), or null.
@@ -112,6 +130,9 @@ class SCSIDevice {
   bool IsDVD_PLUS_RW() const;
 
  protected:
+  // What a drive with a medium does on Init and Eject.
+  int InitMedia();
+  int EjectMedia();
   // The disc structure's answers; false when it cannot be read.
   virtual bool DiscIsDVD_RAM() const;
   virtual bool DiscIsBD_RE() const;
@@ -124,31 +145,50 @@ class SCSIDevice {
 
  private:
   friend class SCSI;
+  // MATSHITA LF-D100 / LF-D200, HITACHI DVD-RAM: drives for DVD-RAM only.
+  bool IsDedicatedDVDRAM() const;
   unsigned int id;
   int deviceType;
-  char vendor[9];
-  char product[17];
-  char revision[5] = {};
-  char serial[17] = {};
+  char vendor[10];
+  char product[20];
+  char revision[10] = {};
+  char serial[20] = {};
+  int removable = 0;
   int tags = 0;
   bool onBus = false;
   bool locked = false;
-  char volumeLabel[32];
+  char volumeLabel[30];
   int RecordedMediaType() const;
   mutable int mediaType = -1;
   mutable int dvdBookType = -1;
   mutable int readOnlyFlag = -1;
 };
 
-// Disk-family and tape device objects of a scan.
-class DiskDevice : public SCSIDevice {
+// A device object that stands for nothing; no scan makes one.
+class NullDevice : public SCSIDevice {
  public:
   using SCSIDevice::SCSIDevice;
 };
 
-class TapeDevice : public SCSIDevice {
+// A drive with a medium. Init asks INQUIRY whether the medium can be removed
+// (0 when it fails); Eject stops the drive and ejects the medium at once
+// (START STOP UNIT).
+class MediaDevice : public SCSIDevice {
  public:
   using SCSIDevice::SCSIDevice;
+  int Init() override;
+  int Eject(int) override;
+};
+
+// Disk-family and tape device objects of a scan.
+class DiskDevice : public MediaDevice {
+ public:
+  using MediaDevice::MediaDevice;
+};
+
+class TapeDevice : public MediaDevice {
+ public:
+  using MediaDevice::MediaDevice;
 };
 
 class SCSI {
@@ -164,6 +204,17 @@ class SCSI {
   static bool IsInitialized();
   static int InitFlag() { return IsInitialized() ? 1 : 0; }
   static void InitFlag(int flag);
+
+  // What the bus asks of the file-system services above it, registered by
+  // them: whether an id may be scanned, whether id 8 holds a DVD-RAM or BD-RE
+  // drive, and the read-only flag of the volume on an id.
+  struct FileSystemHooks {
+    int (*isDiskIDEnabled)(int id) = nullptr;
+    bool (*isRewritableOptical)(int id) = nullptr;
+    void (*setVolumeReadOnly)(int id, int flag) = nullptr;
+  };
+  static void SetFileSystemHooks(FileSystemHooks const& hooks);
+  static FileSystemHooks const& GetFileSystemHooks();
 
   // ---- command execution ----
   // One command, retried once on a check condition that is neither end of
@@ -220,6 +271,12 @@ class SCSI {
   // sector on both disks. 0, 18 or 19 as the transfers, 3 without a buffer,
   // 12 when no cluster size was set.
   static int CopyClusters(ClusterID const* from, ClusterID const* to, int count);
+  // Writes zeros over each cluster, located as CopyClusters does. 0; 14
+  // with the sense recorded (ID bits 255) or 19 when a write fails.
+  static int ZeroClusters(ClusterID const* clusters, int count);
+  // Sets the mode of a RAID controller (0, 1, 2 or 4; other modes only read
+  // its pages). *out is set to 0.
+  static int ConfigureRAID(unsigned int id, int mode, int* out);
   // Prevent / allow medium removal.
   static int LockDisk(unsigned int id, int* locked, int flag);
   static int UnlockDisk(unsigned int id, int flag);
@@ -239,7 +296,20 @@ class SCSI {
   // Fixed 512-byte blocks at the tape's position.
   static int ReadTapeBlocks(unsigned int id, void* buffer, unsigned long blocks);
   static int WriteTapeBlocks(unsigned int id, void const* buffer, unsigned long blocks);
+  // What is left of a partition in the drive's units (the Exabyte sense
+  // count, else the capacity log page); -1 and 1 when the drive cannot tell.
   static int GetTapeKBytesLeft(unsigned int id, long* kilobytes, int partition);
+  // Partitions: partition 1 beside partition 0, sizes in kilobytes.
+  static int IsTapePartitionable(unsigned int id);
+  static int IsTapePartitioned(unsigned int id);
+  static int CreateTapePartition(unsigned int id, int kilobytes);
+  static int GetTapePartitionSize(unsigned int id, int* kilobytes);
+  // Clusters between their disks (located as CopyClusters does) and the
+  // tape at its position. count: clusters, or with bit 15 the sectors of
+  // the first cluster. *done: the clusters completed, in every case. A
+  // restore that meets blank tape or a file mark ends with 0.
+  static int BackupClusters(unsigned int id, ClusterID const* clusters, int count, int* done);
+  static int RestoreClusters(unsigned int id, ClusterID const* clusters, int count, int* done);
 
   // ---- optical drives ----
   // Non-zero when the medium in the id refuses writes.

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include <algorithm>
+
+#include "Drivers/Storage.h"
+#include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "file/scsi/SCSI.h"
 
@@ -74,10 +78,10 @@ char const* CommandName(unsigned char opcode) {
     case 0x55: return "MODE_SELECT(10)";
     case 0x5A: return "MODE_SENSE(10)";
     case 0xAC: return "GET_PERFORMANCE";
-    case 0xAD: return "READ_DISK_STRUCTURE";
+    case 0xAD: return "READ_DISC_STRUCT";
     case 0xB6: return "SET_STREAMING";
     case 0xBB: return "SET_CD_SPEED";
-    default: return "UNKNOWN";
+    default: return "CMD?";
   }
 }
 
@@ -170,12 +174,108 @@ void SenseHeader::BlockLength(unsigned long v) { Put24(h + 9, v); }
 
 void SenseHeader::InitSelect(int tape) {
   h[0] = 0;  // the mode data length is reserved in MODE SELECT
+  h[1] = 0;
   if (!tape)
     h[2] = 0;
   else
     h[2] &= 0x7F;  // the write-protect bit cannot be selected
-  h[3] = 8;
 }
+
+// ---- mode pages ------------------------------------------------------------------
+
+SensePage::SensePage(unsigned char pageCode, int pageSize, int tapeFlag)
+    : tape(tapeFlag), size(pageSize) {
+  page = pageSize >= 2 ? new (std::nothrow) unsigned char[static_cast<size_t>(pageSize)] : nullptr;
+  if (page != nullptr) {
+    std::memset(page, 0, static_cast<size_t>(pageSize));
+    page[0] = pageCode;
+    page[1] = static_cast<unsigned char>(pageSize - 2);
+  }
+}
+
+SensePage::~SensePage() {
+  delete[] page;
+  delete[] header;
+}
+
+namespace {
+
+bool UseMMC2(unsigned int id) { return id == 8 && Storage::UseATAPI_MMC2(); }
+
+}  // namespace
+
+int SensePage::Read(unsigned int id) {
+  if (page == nullptr) return ERR_NO_MEMORY;
+  unsigned char* returned = nullptr;
+  unsigned char* head = nullptr;
+  int returnedSize = 0, headSize = 0;
+  ModeSenseSCSI_MMC2* ten = nullptr;
+  ModeSenseSCSI* six = nullptr;
+  SCSICommand* command;
+  if (UseMMC2(id))
+    command = ten = new ModeSenseSCSI_MMC2(12, this);
+  else
+    command = six = new ModeSenseSCSI(static_cast<unsigned char>(Number()),
+                                      static_cast<unsigned char>(PageSize()));
+  if (timeout != 0) command->Timeout(timeout);
+  int const status = SCSI::Do(id, command);
+  if (status == 0) {
+    if (ten != nullptr) {
+      head = ten->Header(), headSize = ten->HeaderSize();
+      returned = ten->PageData(), returnedSize = ten->PageSize();
+    } else {
+      head = six->Header(), headSize = six->HeaderSize();
+      returned = six->PageData(), returnedSize = six->PageSize();
+    }
+  }
+  if (status == 0 && head != nullptr) {
+    // The device's page is cut at the length asked for; its length byte is
+    // cut with it, so that a later MODE SELECT never sends bytes past the
+    // page buffer.
+    std::memcpy(page, returned, static_cast<size_t>(std::min(size, returnedSize)));
+    if (PageSize() > size) page[1] = static_cast<unsigned char>(size - 2);
+    page[0] &= 0x3F;  // the parameters-saveable bit is not sent back
+    delete[] header;
+    header = new (std::nothrow) unsigned char[static_cast<size_t>(headSize)];
+    headerLength = header != nullptr ? headSize : 0;
+    if (header != nullptr) std::memcpy(header, head, static_cast<size_t>(headSize));
+  }
+  delete command;
+  return status;
+}
+
+int SensePage::Write(unsigned int id, int save) {
+  bool const protectedMedium = header != nullptr && headerLength > 2 && (header[2] & 0x80) != 0;
+  int const saveBit = save && !protectedMedium ? 1 : 0;
+  SCSICommand* command;
+  if (UseMMC2(id))
+    command = new ModeSelectSCSI_MMC2(this, saveBit, header, headerLength, 0);
+  else
+    command = new ModeSelectSCSI(this, saveBit, header, headerLength, 0);
+  command->Timeout(timeout != 0 ? timeout : 120);
+  int const status = SCSI::Do(id, command);
+  delete command;
+  return status;
+}
+
+void MediumPartitionPage::FormatMode(unsigned char mode) {
+  Data()[4] = static_cast<unsigned char>((Data()[4] & 0x1F) | (mode & 0xE0));
+}
+
+void MediumPartitionPage::SizeUnits(unsigned char units) {
+  Data()[4] = static_cast<unsigned char>((Data()[4] & ~0x18) | (units & 0x18));
+}
+
+unsigned short MediumPartitionPage::PartitionSize() const {
+  int const at = SizeOffset();
+  return static_cast<unsigned short>((Data()[at] << 8) | Data()[at + 1]);
+}
+
+void MediumPartitionPage::PartitionSize(unsigned short v) { Put16(Data() + SizeOffset(), v); }
+
+void FormatListHeader::DescriptorLength(unsigned short v) { Put16(bytes + 2, v); }
+void FormatDescriptor::NumberOfBlocks(unsigned long v) { Put32(bytes, v); }
+void FormatDescriptor::BlockLength(unsigned long v) { Put24(bytes + 5, v); }
 
 // ---- commands ------------------------------------------------------------------
 
@@ -190,6 +290,61 @@ long RequestSenseSCSI::TapeKBytesLeft() const {
   unsigned char const* s = SenseBuffer();
   long v = (static_cast<long>(static_cast<signed char>(s[23])) << 16) | (s[24] << 8) | s[25];
   return v;
+}
+
+RequestSenseSCSI_MMC2::RequestSenseSCSI_MMC2() : SCSICommand12(0x03, 0, 0) {
+  cdb[4] = 32;
+  DataBuffer(SenseBuffer());
+  ReadCount(32);
+}
+
+void RequestSenseSCSI_MMC2::DumpData() { SCSI::Dump("RequestSense", SenseBuffer(), 32); }
+
+FormatUnitSCSI::FormatUnitSCSI() : SCSICommand6(0x04, 0, 0) {
+  buffer = NewBuffer(FormatListHeader::Size() + FormatDescriptor::Size());
+}
+
+FormatUnitSCSI::~FormatUnitSCSI() { delete[] buffer; }
+
+void FormatUnitSCSI::DumpData() {
+  SCSI::Dump("FormatUnit", buffer, static_cast<int>(WriteCount()));
+}
+
+void FormatUnitSCSI::SetList(FormatListHeader const& header, FormatDescriptor const& descriptor) {
+  int const n = FormatListHeader::Size() + FormatDescriptor::Size();
+  if (buffer != nullptr) {
+    std::memcpy(buffer, header.Bytes(), FormatListHeader::Size());
+    std::memcpy(buffer + FormatListHeader::Size(), descriptor.Bytes(), FormatDescriptor::Size());
+  }
+  DataBuffer(buffer);
+  WriteCount(static_cast<unsigned long>(n));
+}
+
+FormatDVDRAMSCSI::FormatDVDRAMSCSI(int quick) {
+  FormatCode(quick ? 0x11 : 0x19);
+  FormatListHeader header;
+  header.Options(quick ? 0x82 : 0xA0);
+  FormatDescriptor descriptor;
+  descriptor.NumberOfBlocks(2236704);
+  descriptor.FormatType(0x00);
+  descriptor.BlockLength(2048);
+  SetList(header, descriptor);
+}
+
+FormatBDRESCSI::FormatBDRESCSI(int quick) {
+  FormatCode(0x11);
+  FormatListHeader header;
+  header.Options(quick ? 0x82 : 0x80);
+  FormatDescriptor descriptor;
+  descriptor.NumberOfBlocks(11826176);
+  descriptor.FormatType(quick ? 0xC2 : 0x00);
+  descriptor.BlockLength(quick ? 0x3000 : 2048);
+  SetList(header, descriptor);
+}
+
+JazMiscSCSI::JazMiscSCSI(int writeVerify) : SCSICommand6(0x0D, 0, 0) {
+  cdb[2] = 0x0D;
+  cdb[3] = writeVerify ? 3 : 2;
 }
 
 InquirySCSI::InquirySCSI(int evpd, unsigned char pageCode, bool shortForm)
@@ -239,6 +394,58 @@ ModeSelectSCSI::ModeSelectSCSI(unsigned char const* pageBytes, int pageSize, int
 
 ModeSelectSCSI::~ModeSelectSCSI() { delete[] buffer; }
 void ModeSelectSCSI::DumpData() { SCSI::Dump("ModeSelect", buffer, static_cast<int>(size)); }
+
+ModeSelectSCSI::ModeSelectSCSI(SensePage* page, int save, unsigned char const* header,
+                               int headerLength, int tape)
+    : ModeSelectSCSI(page != nullptr ? page->Data() : nullptr,
+                     page != nullptr ? page->PageSize() : 0, save, header, headerLength,
+                     page != nullptr ? page->TapeFlag() : tape) {}
+
+namespace {
+
+// The MODE SELECT list: the header (or four zero bytes), then the page.
+unsigned char* SelectList(SensePage* page, unsigned char const* header, int headerLength, int tape,
+                          unsigned long* size) {
+  int const headerSize = header != nullptr ? headerLength : 4;
+  if (page != nullptr) tape = page->TapeFlag();
+  *size = static_cast<unsigned long>(headerSize + (page != nullptr ? page->PageSize() : 0));
+  auto* list = new (std::nothrow) unsigned char[*size];
+  if (list == nullptr) return nullptr;
+  std::memset(list, 0, *size);
+  if (header != nullptr) std::memcpy(list, header, static_cast<size_t>(headerSize));
+  if (header != nullptr && headerSize > 3) SenseHeader(list).InitSelect(tape);
+  if (page != nullptr)
+    std::memcpy(list + headerSize, page->Data(), static_cast<size_t>(page->PageSize()));
+  return list;
+}
+
+}  // namespace
+
+ModeSenseSCSI_MMC2::ModeSenseSCSI_MMC2(int base, SensePage* page) : SCSICommand10(0x5A, 0, 0) {
+  cdb[2] = page != nullptr ? static_cast<unsigned char>(page->Number()) : 0x3F;
+  size = static_cast<unsigned long>(base + (page != nullptr ? page->PageSize() : 0));
+  Put16(cdb + 7, static_cast<unsigned>(size));
+  buffer = NewBuffer(size);
+  DataBuffer(buffer);
+  ReadCount(size);
+}
+
+ModeSenseSCSI_MMC2::~ModeSenseSCSI_MMC2() { delete[] buffer; }
+void ModeSenseSCSI_MMC2::DumpData() { SCSI::Dump("ModeSense", buffer, static_cast<int>(size)); }
+
+ModeSelectSCSI_MMC2::ModeSelectSCSI_MMC2(SensePage* page, int save, unsigned char const* header,
+                                         int headerLength, int tape)
+    : SCSICommand10(0x55, 0, 0) {
+  buffer = SelectList(page, header, headerLength, tape, &size);
+  Put16(cdb + 7, static_cast<unsigned>(size));
+  if (page != nullptr) cdb[1] |= 0x10;
+  if (save) cdb[1] |= 0x01;
+  DataBuffer(buffer);
+  WriteCount(size);
+}
+
+ModeSelectSCSI_MMC2::~ModeSelectSCSI_MMC2() { delete[] buffer; }
+void ModeSelectSCSI_MMC2::DumpData() { SCSI::Dump("ModeSelect", buffer, static_cast<int>(size)); }
 
 StartUnitSCSI::StartUnitSCSI(int start, int loadEject, int immediate) : SCSICommand6(0x1B, 0, 0) {
   cdb[4] = static_cast<unsigned char>((start ? 1 : 0) | (loadEject ? 2 : 0));
@@ -337,6 +544,75 @@ ReadPositionSCSI::ReadPositionSCSI() : SCSITapeCommand10(0x34, 0, 0) {
 
 void ReadPositionSCSI::DumpData() { SCSI::Dump("ReadPosition", result, 20); }
 unsigned long ReadPositionSCSI::Position() const { return Get32(result + 4); }
+
+ReadDefectsSCSI::ReadDefectsSCSI(int primary, int grown, int blockFormat, int maxEntries)
+    : SCSICommand10(0x37, 0, 0) {
+  cdb[2] = static_cast<unsigned char>((primary ? 0x10 : 0) | (grown ? 0x08 : 0) |
+                                      (blockFormat ? 0 : 0x05));
+  size = 4u + static_cast<unsigned long>(maxEntries > 0 ? maxEntries : 0) * (blockFormat ? 4 : 8);
+  Put16(cdb + 7, static_cast<unsigned>(size));
+  buffer = NewBuffer(size);
+  DataBuffer(buffer);
+  ReadCount(size);
+}
+
+ReadDefectsSCSI::~ReadDefectsSCSI() { delete[] buffer; }
+void ReadDefectsSCSI::DumpData() { SCSI::Dump("ReadDefects", buffer, static_cast<int>(size)); }
+
+unsigned short ReadDefectsSCSI::DefectLength() const {
+  return buffer != nullptr ? static_cast<unsigned short>((buffer[2] << 8) | buffer[3]) : 0;
+}
+
+unsigned long ReadDefectsSCSI::LogicalDefect(int i) const {
+  return buffer != nullptr ? Get32(buffer + 4 + 4 * i) : 0;
+}
+
+CopyRaidSCSI::CopyRaidSCSI(unsigned char code) : SCSICommand10(0x38, 0, 0) { cdb[2] = code; }
+
+LogSenseSCSI::LogSenseSCSI(unsigned char pageCode, unsigned short length)
+    : SCSICommand10(0x4D, 0, length) {
+  cdb[2] = pageCode & 0x3F;
+  buffer = NewBuffer(length);
+  DataBuffer(buffer);
+  ReadCount(length);
+}
+
+LogSenseSCSI::~LogSenseSCSI() { delete[] buffer; }
+void LogSenseSCSI::DumpData() { SCSI::Dump("LogSense", buffer, static_cast<int>(ReadCount())); }
+
+unsigned short LogSenseSCSI::PageLength() const {
+  return buffer != nullptr ? static_cast<unsigned short>((buffer[2] << 8) | buffer[3]) : 0;
+}
+
+unsigned long LogSenseSCSI::Parameter(unsigned int code) const {
+  if (buffer == nullptr) return 0;
+  // Never past the buffer, whatever length the device claims.
+  unsigned long const end = std::min<unsigned long>(PageLength(), ReadCount() - 4);
+  unsigned char const* p = buffer + 4;
+  for (unsigned long at = 0; at + 4 <= end;) {
+    unsigned const parameter = static_cast<unsigned>((p[at] << 8) | p[at + 1]);
+    unsigned const length = p[at + 3];
+    unsigned char const* v = p + at + 4;
+    if (parameter == code) {
+      if (at + 4 + std::min(length, 4u) > ReadCount() - 4) return 0;
+      if (length == 1) return v[0];
+      if (length == 2) return static_cast<unsigned long>((v[0] << 8) | v[1]);
+      if (length == 3) return (static_cast<unsigned long>(v[0]) << 16) | (v[1] << 8) | v[2];
+      return Get32(v);
+    }
+    at += 4u + length;
+  }
+  return 0;
+}
+
+ReadCDVDCapabilitiesSCSI::ReadCDVDCapabilitiesSCSI() : SCSICommand12(0x2A, 0xC0, 24) {
+  buffer = NewBuffer(24);
+  DataBuffer(buffer);
+  ReadCount(24);
+}
+
+ReadCDVDCapabilitiesSCSI::~ReadCDVDCapabilitiesSCSI() { delete[] buffer; }
+void ReadCDVDCapabilitiesSCSI::DumpData() { SCSI::Dump("CDVDCapabilities", buffer, 24); }
 
 ReadFormatCapacitiesSCSI::ReadFormatCapacitiesSCSI() : SCSICommand12(0x23, 0, 0) {
   cdb[7] = 0;

@@ -191,11 +191,103 @@ class SenseHeader {
   void Density(unsigned char v) { h[4] = v; }
   unsigned long BlockLength() const;
   void BlockLength(unsigned long v);
-  // Fields a MODE SELECT must send as zero; the block descriptor length for a tape.
+  // Fields a MODE SELECT must send as zero; a tape keeps its buffered mode
+  // and speed.
   void InitSelect(int tape);
 
  private:
   unsigned char* h;
+};
+
+// The 8-byte mode parameter header of MODE SENSE(10).
+class SenseHeader_MMC2 {
+ public:
+  explicit SenseHeader_MMC2(unsigned char* bytes) : h(bytes) {}
+  unsigned short ModeDataLength() const { return static_cast<unsigned short>((h[0] << 8) | h[1]); }
+  unsigned char MediumType() const { return h[2]; }
+
+ private:
+  unsigned char* h;
+};
+
+// One mode page of a device with the mode header it came with.
+class SensePage {
+ public:
+  SensePage(unsigned char pageCode, int pageSize, int tape = 0);
+  virtual ~SensePage();
+  SensePage(SensePage const&) = delete;
+  SensePage& operator=(SensePage const&) = delete;
+
+  unsigned char* Data() { return page; }
+  unsigned char const* Data() const { return page; }
+  unsigned char* Header() { return header; }
+  int HeaderLength() const { return headerLength; }
+  int Length() const { return page != nullptr ? page[1] : 0; }
+  int PageSize() const { return Length() + 2; }
+  int Number() const { return page != nullptr ? page[0] & 0x3F : 0; }
+  int TapeFlag() const { return tape; }
+  void Timeout(int seconds) { timeout = seconds; }
+
+  // MODE SENSE of the page (the 10-byte form for id 8 over ATAPI MMC-2); the
+  // status of SCSI::Do. On failure page and header stay as they were.
+  int Read(unsigned int id);
+  // MODE SELECT of the stored header and the page; saved only when asked
+  // and the medium is not write-protected.
+  int Write(unsigned int id, int save);
+
+ private:
+  unsigned char* page;
+  unsigned char* header = nullptr;
+  int headerLength = 0;
+  int timeout = 0;
+  int tape;
+  int size;
+};
+
+// The SSC medium partition page (11h).
+class MediumPartitionPage : public SensePage {
+ public:
+  MediumPartitionPage() : SensePage(0x11, 136, 1) {}
+  unsigned char MaxPartitions() const { return Data()[2]; }
+  unsigned char DefinedPartitions() const { return Data()[3]; }
+  void DefinedPartitions(unsigned char n) { Data()[3] = n; }
+  // Bits 5-7 of byte 4, given shifted (0x20: initiator-defined partitions).
+  void FormatMode(unsigned char mode);
+  // 0 bytes, 0x08 kilobytes, 0x10 megabytes.
+  unsigned char SizeUnits() const { return Data()[4] & 0x18; }
+  void SizeUnits(unsigned char units);
+  unsigned char Recognition() const { return Data()[5]; }
+  // Partition 1's size: at byte 10, or at byte 8 on a page shorter than 10.
+  unsigned short PartitionSize() const;
+  void PartitionSize(unsigned short size);
+
+ private:
+  int SizeOffset() const { return Length() < 10 ? 8 : 10; }
+};
+
+// The FORMAT UNIT parameter list: header and one descriptor.
+class FormatListHeader {
+ public:
+  FormatListHeader() { DescriptorLength(8); }
+  void Options(unsigned char v) { bytes[1] = v; }
+  void DescriptorLength(unsigned short v);
+  static constexpr int Size() { return 4; }
+  unsigned char const* Bytes() const { return bytes; }
+
+ private:
+  unsigned char bytes[4] = {};
+};
+
+class FormatDescriptor {
+ public:
+  void NumberOfBlocks(unsigned long v);
+  void FormatType(unsigned int v) { bytes[4] = static_cast<unsigned char>(v); }
+  void BlockLength(unsigned long v);
+  static constexpr int Size() { return 8; }
+  unsigned char const* Bytes() const { return bytes; }
+
+ private:
+  unsigned char bytes[8] = {};
 };
 
 // ---- command classes -------------------------------------------------------
@@ -211,6 +303,48 @@ class RequestSenseSCSI : public SCSICommand6 {
   void DumpData() override;
   // Sense bytes 23-25 (the tape's kilobytes left), byte 23 signed.
   long TapeKBytesLeft() const;
+};
+
+class RequestSenseSCSI_MMC2 : public SCSICommand12 {
+ public:
+  RequestSenseSCSI_MMC2();
+  void DumpData() override;
+  bool IsValid() const { return (SenseBuffer()[0] & 0x80) != 0; }
+  bool SenseKeySpecificValid() const { return (SenseBuffer()[15] & 0x80) != 0; }
+  // A format's progress in 1/65536.
+  unsigned short ProgressIndicator() const {
+    return static_cast<unsigned short>((SenseBuffer()[16] << 8) | SenseBuffer()[17]);
+  }
+};
+
+class FormatUnitSCSI : public SCSICommand6 {
+ public:
+  FormatUnitSCSI();
+  ~FormatUnitSCSI() override;
+  void DumpData() override;
+  void FormatCode(unsigned char v) { cdb[1] = v; }
+  // Sends the header and the descriptor as the parameter list.
+  void SetList(FormatListHeader const& header, FormatDescriptor const& descriptor);
+
+ private:
+  unsigned char* buffer;
+};
+
+// The DVD-RAM and BD-RE format lists; quick: immediate, or the quick
+// certification format of BD-RE.
+class FormatDVDRAMSCSI : public FormatUnitSCSI {
+ public:
+  explicit FormatDVDRAMSCSI(int quick);
+};
+
+class FormatBDRESCSI : public FormatUnitSCSI {
+ public:
+  explicit FormatBDRESCSI(int quick);
+};
+
+class JazMiscSCSI : public SCSICommand6 {
+ public:
+  explicit JazMiscSCSI(int writeVerify);
 };
 
 class InquirySCSI : public SCSICommand6 {
@@ -254,7 +388,39 @@ class ModeSelectSCSI : public SCSICommand6 {
   // A list of the given header (or four zero bytes) followed by the page bytes.
   ModeSelectSCSI(unsigned char const* pageBytes, int pageSize, int save,
                  unsigned char const* header, int headerLength, int tape);
+  // The same with a page object, whose own tape flag applies.
+  ModeSelectSCSI(SensePage* page, int save, unsigned char const* header, int headerLength,
+                 int tape);
   ~ModeSelectSCSI() override;
+  void DumpData() override;
+  unsigned char* Header() { return buffer; }
+
+ private:
+  unsigned char* buffer;
+  unsigned long size;
+};
+
+class ModeSenseSCSI_MMC2 : public SCSICommand10 {
+ public:
+  // Without a page: all pages (3Fh).
+  ModeSenseSCSI_MMC2(int base, SensePage* page);
+  ~ModeSenseSCSI_MMC2() override;
+  void DumpData() override;
+  unsigned char* Header() { return buffer; }
+  static constexpr int HeaderSize() { return 8; }
+  unsigned char* PageData() { return buffer != nullptr ? buffer + 8 : nullptr; }
+  int PageSize() const { return buffer != nullptr ? buffer[9] + 2 : 0; }
+
+ private:
+  unsigned char* buffer;
+  unsigned long size;
+};
+
+class ModeSelectSCSI_MMC2 : public SCSICommand10 {
+ public:
+  ModeSelectSCSI_MMC2(SensePage* page, int save, unsigned char const* header, int headerLength,
+                      int tape);
+  ~ModeSelectSCSI_MMC2() override;
   void DumpData() override;
   unsigned char* Header() { return buffer; }
 
@@ -345,6 +511,52 @@ class ReadPositionSCSI : public SCSITapeCommand10 {
 
  private:
   unsigned char result[20] = {};
+};
+
+class ReadDefectsSCSI : public SCSICommand10 {
+ public:
+  ReadDefectsSCSI(int primary, int grown, int blockFormat, int maxEntries);
+  ~ReadDefectsSCSI() override;
+  void DumpData() override;
+  unsigned short DefectLength() const;
+  int LogicalDefectCount() const { return DefectLength() / 4; }
+  unsigned long LogicalDefect(int i) const;
+  unsigned char const* PhysicalDefect(int i) const {
+    return buffer != nullptr ? buffer + 4 + 8 * i : nullptr;
+  }
+
+ private:
+  unsigned char* buffer;
+  unsigned long size;
+};
+
+class CopyRaidSCSI : public SCSICommand10 {
+ public:
+  explicit CopyRaidSCSI(unsigned char code);
+};
+
+class LogSenseSCSI : public SCSICommand10 {
+ public:
+  LogSenseSCSI(unsigned char pageCode, unsigned short length);
+  ~LogSenseSCSI() override;
+  void DumpData() override;
+  unsigned short PageLength() const;
+  unsigned char const* PageData() const { return buffer != nullptr ? buffer + 4 : nullptr; }
+  // The value of the first parameter with this code, 0 when none.
+  unsigned long Parameter(unsigned int code) const;
+
+ private:
+  unsigned char* buffer;
+};
+
+class ReadCDVDCapabilitiesSCSI : public SCSICommand12 {
+ public:
+  ReadCDVDCapabilitiesSCSI();
+  ~ReadCDVDCapabilitiesSCSI() override;
+  void DumpData() override;
+
+ private:
+  unsigned char* buffer;
 };
 
 class ReadFormatCapacitiesSCSI : public SCSICommand12 {

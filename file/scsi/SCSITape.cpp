@@ -1,6 +1,7 @@
 // Tape operations: status, loading and locking, positioning, file marks and
 // fixed-block transfers.
 #include <algorithm>
+#include <cstring>
 
 #include "ErrorCodes.h"
 #include "Drivers/Storage.h"
@@ -38,8 +39,10 @@ int SCSI::TapeStatus(unsigned int id) {
       result = 3;
   }
   if (result == 4)
-    Printf(FILESYS_DebugFlag, "TapeStatus(): UNKNOWN rc=[%s] KEY=%02x CODE=%02x QUAL=%02x\n",
-           ErrorText(status), command.SenseKey(), command.SenseCode(), command.SenseQualifier());
+    Printf(FILESYS_DebugFlag,
+           "TapeStatus(): UNKNOWN rc=[%s] KEY=%02xH ASC=%02xH ASQ=%02xH INFO=%08lxH\n",
+           ErrorText(status), command.SenseKey(), command.SenseCode(), command.SenseQualifier(),
+           command.SenseInfo());
   return result;
 }
 
@@ -101,7 +104,15 @@ int SCSI::LocateTape(unsigned int id, unsigned long block, int changePartition,
     if (status != 0) return status;
   }
   LocateSCSI locate(block, 0, 0, immediate);
-  return Do(id, &locate);
+  int status = Do(id, &locate);
+  if (status != ERR_END_OF_FILE) return status;
+  // End of data: still a success when the tape stands where it was sent.
+  unsigned char at = 0;
+  unsigned long position = 0;
+  int const read = GetTapePosition(id, &at, &position);
+  if (read != 0) return read;
+  if (position == block && (!changePartition || at == partition)) status = 0;
+  return status;
 }
 
 int SCSI::SkipBlocks(unsigned int id, int count) {
@@ -135,9 +146,90 @@ int SCSI::WriteTapeBlocks(unsigned int id, void const* buffer, unsigned long blo
   return TapeTransfer(id, &command);
 }
 
-int SCSI::GetTapeKBytesLeft(unsigned int id, long* kilobytes, int) {
-  RequestSenseSCSI command;
-  int const status = Do(id, &command);
-  if (status == 0 && kilobytes != nullptr) *kilobytes = command.TapeKBytesLeft();
+namespace {
+
+bool Contains(char const* text, char const* part) { return std::strstr(text, part) != nullptr; }
+
+}  // namespace
+
+int SCSI::GetTapeKBytesLeft(unsigned int id, long* kilobytes, int partition) {
+  long left = -1;
+  int result = ERR_UNKNOWN;
+  SCSIDevice* device = Device(id);
+  if (device != nullptr) {
+    char const* vendor = device->Vendor();
+    char const* product = device->Product();
+    if (Contains(vendor, "EXABYTE") &&
+        (Contains(product, "EXB-8505") || Contains(product, "EXB-8900") ||
+         Contains(product, "Mammoth2"))) {
+      RequestSenseSCSI command;
+      result = Do(id, &command);
+      if (result == 0)
+        left = command.TapeKBytesLeft();
+      else
+        Printf("Can't get tape blocks remaining [%s]\n", ErrorText(result));
+    } else if (!(Contains(vendor, "CONNER") && Contains(product, "CTT8000"))) {
+      LogSenseSCSI pages(0x00, 64);
+      result = Do(id, &pages);
+      if (result == 0) {
+        result = ERR_UNKNOWN;
+        unsigned const listed = std::min<unsigned>(pages.PageLength(), 60);
+        for (unsigned i = 0; i < listed; ++i) {
+          if (pages.PageData()[i] != 0x31) continue;
+          LogSenseSCSI capacity(0x31, 36);
+          result = Do(id, &capacity);
+          if (result == 0)
+            left = static_cast<long>(capacity.Parameter(static_cast<unsigned>(partition) + 1));
+          break;
+        }
+      }
+    }
+  }
+  if (kilobytes != nullptr) *kilobytes = left;
+  return result;
+}
+
+int SCSI::IsTapePartitionable(unsigned int id) {
+  MediumPartitionPage page;
+  return page.Read(id) == 0 && page.MaxPartitions() != 0 && page.Recognition() == 3 ? 1 : 0;
+}
+
+int SCSI::IsTapePartitioned(unsigned int id) {
+  MediumPartitionPage page;
+  return page.Read(id) == 0 ? page.DefinedPartitions() : 0;
+}
+
+int SCSI::CreateTapePartition(unsigned int id, int kilobytes) {
+  MediumPartitionPage page;
+  int const status = page.Read(id);
+  if (status != 0) return status;
+  page.FormatMode(0x20);
+  page.SizeUnits(0x10);
+  page.PartitionSize(static_cast<unsigned short>((std::max(kilobytes, 0) + 1023) / 1024));
+  page.DefinedPartitions(1);
+  page.Timeout(600);
+  if (page.Header() != nullptr && page.HeaderLength() >= 12) {
+    SenseHeader header(page.Header());
+    header.BlockLength(512);
+    header.Density(0);
+    header.BufferedMode(0x10);
+  }
+  return page.Write(id, 0);
+}
+
+int SCSI::GetTapePartitionSize(unsigned int id, int* kilobytes) {
+  MediumPartitionPage page;
+  int const status = page.Read(id);
+  int size = 0;
+  if (status == 0) {
+    int const value = page.PartitionSize();
+    if (page.SizeUnits() == 0x00)
+      size = value >> 10;
+    else if (page.SizeUnits() == 0x08)
+      size = value;
+    else
+      size = value * 1024;
+  }
+  if (kilobytes != nullptr) *kilobytes = size;
   return status;
 }

@@ -23,6 +23,7 @@
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
 #include "file/filelib/TextFileStream.h"
+#include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 
 namespace modeltest {
@@ -37,6 +38,9 @@ class ModelTest : public ::testing::Test {
     log = new CaptureDevice;
     RTXDebug::DebugDevice(log);
     RTXDebug::DebugFlag(1);
+    // The volume manager's start-up waits run on the Virtual clock.
+    platform::Clock::Get().SetVirtual();
+    platform::Clock::Get().SetAutoAdvance(true);
     FileSystem::Init();
     boot = theFileSystem->Volume(FileSystem::kBootID);
     ASSERT_NE(boot, nullptr);

@@ -369,6 +369,23 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
   return true;
 }
 
+t31::ScsiDevice Machine::TargetBus(std::map<unsigned, std::shared_ptr<ScsiTarget>> targets) {
+  return [targets](int device, uint8_t const* cdb, bool write, std::vector<uint8_t>& data,
+                   std::vector<uint8_t>& sense) -> uint8_t {
+    auto it = targets.find(static_cast<unsigned>(device));
+    if (it == targets.end()) return 0xFF;
+    ScsiTarget::Request r;
+    r.cdb = cdb;
+    r.cdbLength = cdb[0] < 0x20 ? 6 : cdb[0] > 0x9F ? 12 : 10;
+    r.data = data.data();
+    r.length = data.size();
+    r.out = write;
+    int const status = it->second->Execute(r);
+    sense.assign(r.sense, r.sense + r.senseLength);
+    return static_cast<uint8_t>(status);
+  };
+}
+
 std::string Machine::SettingsPath() {
   return platform::HostPaths::Root() + "/home/config/settings/machine.ini";
 }
@@ -460,6 +477,12 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     if (status == B_FILE_EXISTS) return fail("DSP boards are installed already", status);
     if (status != B_OK) return fail("DSP boards: " + why, status);
     gBoards = true;
+    // The boards carry the audio disks: their SCSI channel reaches the
+    // targets, and what they record lands on the disk images.
+    t31::ScsiDevice const bus = TargetBus(gTargets);
+    for (int i = 0; i < config.board.cards; ++i)
+      if (auto board = t31::InstalledBoard(i)) board->SetScsiDevice(bus);
+    if (auto board = t31::InstalledBoard(0)) board->Store()->UseDisks(bus);
   }
   if (config.sync.kind != 0 || config.sync.madi) {
     if (!spc::WriteFirmwareImages(drivers))

@@ -14,6 +14,7 @@
 
 #include "platform/kernel/OS.h"
 #include "sim/scsi/ScsiTarget.h"
+#include "sim/t31/Board.h"
 
 namespace sim {
 
@@ -82,6 +83,9 @@ class Machine {
 
   // The target at a SCSI id, null when none.
   static std::shared_ptr<ScsiTarget> Target(unsigned id);
+  // The DSP boards' SCSI channel over these targets (255, no device, for
+  // an id without one).
+  static t31::ScsiDevice TargetBus(std::map<unsigned, std::shared_ptr<ScsiTarget>> targets);
   static std::string SettingsPath();
 };
 

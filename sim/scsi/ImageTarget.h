@@ -1,12 +1,15 @@
-// A SCSI target over an image file: a disk as a (sparse) raw image, an
-// optical drive over an ISO 9660 / UDF image made by real tools. Blocks are
-// read and written at block * blockLength in the file; a missing image is a
-// drive without a medium.
+// A device object that a test installs in the SCSI table in place of a
+// scanned one: its transport is a DiskTarget over an image file, driven with
+// the same command blocks the bus carries, without the bus in between. A
+// disk is a (sparse) raw image, an optical drive an ISO 9660 / UDF image
+// made by real tools; a missing image is a drive without a medium.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "file/scsi/SCSI.h"
+#include "sim/scsi/ScsiTarget.h"
 
 namespace sim {
 
@@ -43,26 +46,31 @@ class ImageTarget : public SCSIDevice {
   int PreventRemoval(bool prevent) override;
 
   std::string const& ImagePath() const { return path; }
-  bool RemovalPrevented() const { return removalPrevented; }
+  bool RemovalPrevented() const { return target->RemovalPrevented(); }
   bool IsWriteProtected() const override { return writeProtected; }
   void WriteProtect(bool on);
 
  protected:
-  int ReadMediaType() const override { return fd >= 0 ? media.mediaType : -1; }
-  int ReadDVDBookType() const override { return fd >= 0 ? media.bookType : -1; }
-  bool DiscIsDVD_RAM() const override { return fd >= 0 && media.dvdRamDisc; }
-  bool DiscIsDVD_PLUS_RW() const override { return fd >= 0 && media.dvdPlusRWDisc; }
+  int ReadMediaType() const override { return Loaded() ? media.mediaType : -1; }
+  int ReadDVDBookType() const override { return Loaded() ? media.bookType : -1; }
+  bool DiscIsDVD_RAM() const override { return Loaded() && media.dvdRamDisc; }
+  bool DiscIsDVD_PLUS_RW() const override { return Loaded() && media.dvdPlusRWDisc; }
 
  private:
-  bool InRange(unsigned long first, unsigned short blockLength, int count) const;
+  // One command block to the target; the device-object status (0, 18 or
+  // 19 for a failed transfer, 17 write protected, 65 no medium).
+  int Issue(unsigned char const* cdb, int cdbLength, void* data, size_t length, bool out,
+            int failed) const;
+  // Whether the drive holds its medium (the image exists).
+  bool Loaded() const;
   void Open();
 
   std::string path;
   unsigned short blockLength;
   bool writeProtected;
-  bool removalPrevented = false;
   Options media;
-  int fd = -1;
+  std::unique_ptr<DiskTarget> target;
+  ScsiTarget::Identity identity;
 };
 
 }  // namespace sim

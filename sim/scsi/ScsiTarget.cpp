@@ -100,6 +100,16 @@ bool ScsiTarget::WriteProtected() const {
   return false;
 }
 
+bool ScsiTarget::TakeMediumFault(unsigned long long first, unsigned long long count) {
+  for (auto& f : faults) {
+    if (f.kind != ScsiFault::kMediumError || f.count == 0 || count == 0) continue;
+    if (first + count - 1 < f.first || first > f.last) continue;
+    if (f.count > 0) --f.count;
+    return true;
+  }
+  return false;
+}
+
 bool ScsiTarget::IsWriteCommand(unsigned char opcode) const {
   switch (opcode) {
     case 0x0A:
@@ -260,6 +270,11 @@ DiskTarget::DiskTarget(Identity identity, std::string imagePath, unsigned length
     : ScsiTarget(std::move(identity)),
       path(std::move(imagePath)),
       blockLength(length == 512 || length == 2048 ? length : 512) {
+  // The page sizes of the drives the recorder was built with.
+  pages[0x01] = {0x01, 8, 0xC0, 0, 0, 0, 0, 0, 0, 0};  // read-write error recovery
+  pages[0x08] = std::vector<unsigned char>(20, 0);     // caching
+  pages[0x08][0] = 0x08, pages[0x08][1] = 18, pages[0x08][2] = 0x04;
+  pages[0x0A] = {0x0A, 4, 0, 0, 0, 0};  // control
   SetWriteProtected(protect);
   struct stat st {};
   // Only a regular file is a medium: a folder or device node is refused.
@@ -270,6 +285,7 @@ DiskTarget::DiskTarget(Identity identity, std::string imagePath, unsigned length
       if (fd >= 0) SetWriteProtected(true);
     }
   }
+  Measure();
 }
 
 DiskTarget::~DiskTarget() {
@@ -285,10 +301,15 @@ bool DiskTarget::CreateImage(std::string const& imagePath, long long bytes) {
   return ok;
 }
 
-unsigned long long DiskTarget::Blocks() const {
+unsigned long long DiskTarget::Blocks() const { return fd >= 0 ? blockCount : 0; }
+
+void DiskTarget::Measure() {
+  // A medium keeps its capacity while it is in the drive: measured once,
+  // not on every transfer.
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) return 0;
-  return static_cast<unsigned long long>(st.st_size) / blockLength;
+  blockCount = fd >= 0 && ::fstat(fd, &st) == 0
+                   ? static_cast<unsigned long long>(st.st_size) / blockLength
+                   : 0;
 }
 
 int DiskTarget::Transfer(Request& r, unsigned long long lba, unsigned long long count, bool write) {
@@ -312,9 +333,41 @@ int DiskTarget::Transfer(Request& r, unsigned long long lba, unsigned long long 
   return Good(r, done);
 }
 
+void DiskTarget::SetModePage(std::vector<unsigned char> const& page) {
+  if (page.size() < 2) return;
+  std::lock_guard<std::mutex> guard(pageLock);
+  pages[page[0] & 0x3F] = page;
+}
+
+std::vector<unsigned char> DiskTarget::ModePage(unsigned char code) const {
+  std::lock_guard<std::mutex> guard(pageLock);
+  auto const found = pages.find(code & 0x3F);
+  return found != pages.end() ? found->second : std::vector<unsigned char>{};
+}
+
+void DiskTarget::MakeRaidController() {
+  std::lock_guard<std::mutex> guard(pageLock);
+  raid = true;
+  // The controller's vendor pages 3Ah to 3Eh.
+  for (unsigned char code = 0x3A; code <= 0x3E; ++code) {
+    std::vector<unsigned char> page(code <= 0x3C ? 40 : 16, 0);
+    page[0] = code;
+    page[1] = static_cast<unsigned char>(page.size() - 2);
+    pages[code] = page;
+  }
+}
+
+bool DiskTarget::Resize(unsigned long long blocks) {
+  // A format leaves nothing of the old data.
+  bool const done = fd >= 0 && ::ftruncate(fd, 0) == 0 &&
+                    ::ftruncate(fd, static_cast<off_t>(blocks * blockLength)) == 0;
+  Measure();
+  return done;
+}
+
 int DiskTarget::ModeSense(Request& r, bool ten) {
   unsigned char const page = r.cdb[2] & 0x3F;
-  unsigned char answer[256] = {};
+  unsigned char answer[1024] = {};
   size_t const header = ten ? 8 : 4;
   unsigned char* descriptor = answer + header;
   unsigned long long const blocks = Blocks();
@@ -322,18 +375,18 @@ int DiskTarget::ModeSense(Request& r, bool ten) {
   Put32(descriptor + 4, blockLength);
   descriptor[4] = 0;
   size_t size = header + 8;
-  auto addPage = [&](unsigned char code, unsigned char length, unsigned char byte2) {
-    if (size + 2 + length > sizeof answer) return;
-    answer[size] = code;
-    answer[size + 1] = length;
-    answer[size + 2] = byte2;
-    size += 2u + length;
-  };
-  if (page == 0x01 || page == 0x3F) addPage(0x01, 10, 0xC0);  // read-write error recovery
-  if (page == 0x0A || page == 0x3F) addPage(0x0A, 10, 0x00);  // control
-  if (page == 0x08 || page == 0x3F) addPage(0x08, 18, 0x04);  // caching
-  if (page != 0 && page != 0x01 && page != 0x0A && page != 0x08 && page != 0x3F)
-    return Check(r, 5, 0x24, 0x00);
+  {
+    std::lock_guard<std::mutex> guard(pageLock);
+    // Page 0 without a stored vendor page 0 is the header and descriptor only.
+    if (page != 0 && page != 0x3F && pages.count(page) == 0) return Check(r, 5, 0x24, 0x00);
+    for (auto const& [code, bytes] : pages) {
+      if (page != 0x3F && code != page) continue;
+      if (page == 0x3F && code == 0) continue;
+      if (size + bytes.size() > sizeof answer) break;
+      std::memcpy(answer + size, bytes.data(), bytes.size());
+      size += bytes.size();
+    }
+  }
   unsigned char const device = WriteProtected() ? 0x80 : 0x00;
   if (ten) {
     Put16(answer, static_cast<unsigned>(size - 2));
@@ -341,12 +394,38 @@ int DiskTarget::ModeSense(Request& r, bool ten) {
     answer[3] = device;
     Put16(answer + 6, 8);
   } else {
-    answer[0] = static_cast<unsigned char>(size - 1);
+    answer[0] = static_cast<unsigned char>(std::min<size_t>(size - 1, 255));
     answer[1] = MediumType();
     answer[2] = device;
     answer[3] = 8;
   }
   return Answer(r, answer, size);
+}
+
+int DiskTarget::ModeSelect(Request& r, bool ten) {
+  if (!r.out) return Good(r, 0);
+  size_t const header = ten ? 8 : 4;
+  if (r.length < header) return Check(r, 5, 0x1A, 0x00);  // parameter list length error
+  size_t const descriptors = ten ? static_cast<size_t>((r.data[6] << 8) | r.data[7]) : r.data[3];
+  size_t at = header + descriptors;
+  if (at > r.length) return Check(r, 5, 0x1A, 0x00);
+  std::lock_guard<std::mutex> guard(pageLock);
+  // Checked whole before anything changes.
+  for (size_t p = at; p < r.length;) {
+    if (p + 2 > r.length) return Check(r, 5, 0x26, 0x00);
+    unsigned char const code = r.data[p] & 0x3F;
+    size_t const n = 2u + r.data[p + 1];
+    auto const found = pages.find(code);
+    if (found == pages.end() || p + n > r.length || n != found->second.size())
+      return Check(r, 5, 0x26, 0x00);  // invalid field in parameter list
+    p += n;
+  }
+  for (; at < r.length; at += 2u + r.data[at + 1]) {
+    std::vector<unsigned char>& stored = pages[r.data[at] & 0x3F];
+    std::memcpy(stored.data() + 1, r.data + at + 1, stored.size() - 1);
+  }
+  lastSave = (r.cdb[1] & 1) != 0;
+  return Good(r, r.length);
 }
 
 int DiskTarget::MediumCommand(Request&, bool* handled) {
@@ -363,15 +442,24 @@ int DiskTarget::Command(Request& r) {
   switch (c[0]) {
     case 0x00:  // TEST UNIT READY
     case 0x1D:  // SEND DIAGNOSTIC
-    case 0x15:  // MODE SELECT(6)
-    case 0x55:  // MODE SELECT(10)
       return Good(r, r.length);
+    case 0x15: return ModeSelect(r, false);
+    case 0x55: return ModeSelect(r, true);
+    case 0x38:  // COPY: a RAID controller's mode
+      if (!raid) return Check(r, 5, 0x20, 0x00);
+      raidCode = c[2];
+      return Good(r, 0);
     case 0x03: {  // REQUEST SENSE: nothing pending
       unsigned char sense[18] = {0x70};
       sense[7] = 10;
       return Answer(r, sense, sizeof sense);
     }
-    case 0x1B:  // START STOP UNIT
+    case 0x1B:  // START STOP UNIT: with LoEj a removable medium is ejected or loaded
+      if ((c[4] & 0x02) && Ident().removable) {
+        bool const load = (c[4] & 0x01) != 0;
+        if (!load && prevented) return Check(r, 5, 0x53, 0x02);  // removal prevented
+        ejected = !load;
+      }
       return Good(r, 0);
     case 0x1E:  // PREVENT ALLOW MEDIUM REMOVAL
       prevented = (c[4] & 1) != 0;
@@ -479,18 +567,65 @@ int OpticalTarget::MediumCommand(Request& r, bool* handled) {
       Put32(answer, 20);
       Put32(answer + 8 + 4,
             static_cast<unsigned long>(std::min<unsigned long long>(Blocks(), 0xFFFFFFFF)));
-      Put32(answer + 8 + 8, 11080);  // kB/s, 8x DVD
-      Put32(answer + 8 + 12, 5540);  // 4x
+      Put32(answer + 8 + 8, 11080);         // kB/s, 8x DVD
+      Put32(answer + 8 + 12, kWriteSpeed);  // 4x
       return Answer(r, answer, 72);
     }
-    case 0xB6:  // SET STREAMING
-    case 0xBB:  // SET CD SPEED
+    case 0xB6: {  // SET STREAMING: one performance descriptor
+      if (!r.out || r.length != 28 || c[10] != 28) return Check(r, 5, 0x24, 0x00);
+      std::lock_guard<std::mutex> guard(pageLock);
+      lastStreaming.assign(r.data, r.data + 28);
       return Good(r, r.length);
-    case 0x04:  // FORMAT UNIT
-      if (!profile.writable || profile.bookType == 0) return Check(r, 5, 0x30, 0x05);
-      return Good(r, r.length);
+    }
+    case 0xBB: {  // SET CD SPEED
+      std::lock_guard<std::mutex> guard(pageLock);
+      cdSpeed = {static_cast<unsigned>((c[2] << 8) | c[3]),
+                 static_cast<unsigned>((c[4] << 8) | c[5])};
+      return Good(r, 0);
+    }
+    case 0x04: return Format(r);
     default: *handled = false; return kGood;
   }
+}
+
+std::vector<unsigned char> OpticalTarget::LastStreaming() const {
+  std::lock_guard<std::mutex> guard(pageLock);
+  return lastStreaming;
+}
+
+std::pair<unsigned, unsigned> OpticalTarget::LastCDSpeed() const {
+  std::lock_guard<std::mutex> guard(pageLock);
+  return cdSpeed;
+}
+
+std::vector<unsigned char> OpticalTarget::LastFormat() const {
+  std::lock_guard<std::mutex> guard(pageLock);
+  return lastFormat;
+}
+
+int OpticalTarget::Format(Request& r) {
+  // Only rewritable discs that are formatted as a whole: DVD-RAM and BD-RE.
+  bool const dvdRam = profile.bookType == 1;
+  bool const bdRe = std::strcmp(profile.bdType, "BDW") == 0;
+  if (!dvdRam && !bdRe) return Check(r, 5, 0x30, 0x05);  // cannot format this medium
+  unsigned char const* c = r.cdb;
+  if (!(c[1] & 0x10) || !r.out || r.length != 12) return Check(r, 5, 0x24, 0x00);
+  unsigned char const* list = r.data;
+  unsigned long const blocks = Get32(list + 4);
+  unsigned long const parameter =
+      (static_cast<unsigned long>(list[9]) << 16) | (list[10] << 8) | list[11];
+  unsigned char const type = list[8];
+  bool const quickBd = bdRe && type == 0xC2 && parameter == 0x3000;
+  if ((list[2] << 8 | list[3]) != 8 || blocks == 0 || (type == 0 && parameter != 2048) ||
+      (type != 0 && !quickBd) || (c[1] & 0x07) != 1)
+    return Check(r, 5, 0x26, 0x00);
+  {
+    std::lock_guard<std::mutex> guard(pageLock);
+    lastFormat.assign(1, c[1]);
+    lastFormat.insert(lastFormat.end(), list, list + 12);
+  }
+  if (!Resize(blocks)) return Check(r, 3, 0x31, 0x00);  // format failed
+  return Good(r, r.length);
 }
 
 // ---- tapes ---------------------------------------------------------------------------------
@@ -516,10 +651,41 @@ TapeTarget::TapeTarget(Identity identity, std::string imagePath, long long bytes
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd >= 0) Index();
+  std::string const second = PartitionPath(path);
+  if (fd >= 0 && ::stat(second.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    int const f = ::open(second.c_str(), O_RDWR | O_CLOEXEC);
+    if (f >= 0) {
+      partitioned = true;
+      other.fd = f;
+      SelectPartition(1);
+      Index();
+      SelectPartition(0);
+    }
+  }
 }
 
 TapeTarget::~TapeTarget() {
   if (fd >= 0) ::close(fd);
+  if (other.fd >= 0) ::close(other.fd);
+}
+
+bool TapeTarget::SelectPartition(unsigned char p) {
+  if (p == partition) return true;
+  if (p > 1 || !partitioned) return false;
+  std::swap(fd, other.fd);
+  std::swap(objects, other.objects);
+  std::swap(position, other.position);
+  std::swap(broken, other.broken);
+  partition = p;
+  return true;
+}
+
+long long TapeTarget::KBytesLeft() const {
+  if (capacity <= 0) return 0x7FFFFF;
+  long long limit = capacity;
+  long long const second = static_cast<long long>(partitionMB) << 20;
+  if (partitioned) limit = partition == 1 ? second : std::max(0LL, capacity - second);
+  return std::max<long long>(0, limit - EndOffset()) / 1024;
 }
 
 void TapeTarget::Index() {
@@ -620,6 +786,10 @@ int TapeTarget::Read(Request& r, unsigned long count) {
       ++position;
       return Check(r, 0, 0x00, 0x00, residue, 0x20);  // incorrect length
     }
+    if (TakeMediumFault(position, 1)) {
+      ++position;  // a tape moves on past a block it cannot read
+      return Check(r, 3, 0x11, 0x00, residue);
+    }
     unsigned char* to = r.data + static_cast<size_t>(i) * blockLength;
     if (::pread(fd, to, blockLength, o.offset + 4) != static_cast<ssize_t>(blockLength))
       return Check(r, 3, 0x11, 0x00, residue);
@@ -635,7 +805,7 @@ int TapeTarget::Write(Request& r, unsigned long count) {
   if (!Truncate()) return Check(r, 3, 0x0C, 0x00, static_cast<long long>(count));
   for (unsigned long i = 0; i < count; ++i) {
     long long const residue = static_cast<long long>(count - i);
-    if (capacity > 0 && EndOffset() + 8 + static_cast<long long>(blockLength) > capacity)
+    if (capacity > 0 && KBytesLeft() * 1024 < 8 + static_cast<long long>(blockLength))
       return Check(r, 0x0D, 0x00, 0x02, residue, 0x40);  // volume overflow at the end
     if (!Append(r.data + static_cast<size_t>(i) * blockLength, blockLength))
       return Check(r, 3, 0x0C, 0x00, residue);
@@ -686,8 +856,7 @@ int TapeTarget::Command(Request& r) {
     case 0x03: {  // REQUEST SENSE, with the kilobytes left in bytes 23-25
       unsigned char sense[32] = {0x70};
       sense[7] = 24;
-      long long const left =
-          capacity > 0 ? std::max<long long>(0, capacity - EndOffset()) / 1024 : 0x7FFFFF;
+      long long const left = KBytesLeft();
       sense[23] = static_cast<unsigned char>(std::min<long long>(left, 0x7FFFFF) >> 16);
       sense[24] = static_cast<unsigned char>(left >> 8);
       sense[25] = static_cast<unsigned char>(left);
@@ -711,8 +880,8 @@ int TapeTarget::Command(Request& r) {
     }
     case 0x19:  // ERASE: from the position on
       return Truncate() ? Good(r, 0) : Check(r, 3, 0x0C, 0x00);
-    case 0x2B: {                                                       // LOCATE(10)
-      if ((c[1] & 0x02) && c[8] != 0) return Check(r, 5, 0x24, 0x00);  // one partition
+    case 0x2B: {  // LOCATE(10)
+      if ((c[1] & 0x02) && !SelectPartition(c[8])) return Check(r, 5, 0x24, 0x00);
       unsigned long const block = Get32(c + 3);
       if (block > objects.size()) {
         position = objects.size();
@@ -724,31 +893,117 @@ int TapeTarget::Command(Request& r) {
     case 0x34: {  // READ POSITION (short form)
       unsigned char answer[20] = {};
       if (position == 0) answer[0] |= 0x80;  // beginning of partition
+      answer[1] = partition;
       Put32(answer + 4, static_cast<unsigned long>(position));
       Put32(answer + 8, static_cast<unsigned long>(position));
       return Answer(r, answer, sizeof answer);
     }
-    case 0x1A: {  // MODE SENSE(6): header and block descriptor
-      if ((c[2] & 0x3F) != 0) return Check(r, 5, 0x24, 0x00);
-      unsigned char answer[12] = {11, 0, 0x10, 8};
-      if (WriteProtected()) answer[2] |= 0x80;
-      answer[9] = static_cast<unsigned char>(blockLength >> 16);
-      answer[10] = static_cast<unsigned char>(blockLength >> 8);
-      answer[11] = static_cast<unsigned char>(blockLength);
-      return Answer(r, answer, sizeof answer);
-    }
-    case 0x15: {  // MODE SELECT(6): the block length of the descriptor
-      if (!r.out) return Good(r, 0);
-      if (r.length >= 12 && r.data[3] >= 8) {
-        unsigned long const length =
-            (static_cast<unsigned long>(r.data[9]) << 16) | (r.data[10] << 8) | r.data[11];
-        if (length == 0 || length > 65536 || length % 512 != 0) return Check(r, 5, 0x26, 0x00);
-        blockLength = static_cast<unsigned>(length);
-      }
-      return Good(r, r.length);
-    }
+    case 0x1A: return ModeSense(r);
+    case 0x15: return ModeSelect(r);
+    case 0x4D: return LogSense(r);
     default: return Check(r, 5, 0x20, 0x00);
   }
+}
+
+int TapeTarget::ModeSense(Request& r) {
+  unsigned char const page = r.cdb[2] & 0x3F;
+  if (page != 0 && page != 0x11) return Check(r, 5, 0x24, 0x00);
+  unsigned char answer[12 + 12] = {11, 0, 0x10, 8};
+  if (WriteProtected()) answer[2] |= 0x80;
+  answer[9] = static_cast<unsigned char>(blockLength >> 16);
+  answer[10] = static_cast<unsigned char>(blockLength >> 8);
+  answer[11] = static_cast<unsigned char>(blockLength);
+  size_t size = 12;
+  if (page == 0x11) {  // medium partition page: one additional partition at most
+    unsigned char* p = answer + 12;
+    p[0] = 0x11;
+    p[1] = 10;
+    p[2] = 1;                    // maximum additional partitions
+    p[3] = partitioned ? 1 : 0;  // defined
+    p[4] = 0x20 | 0x10;          // initiator-defined, sizes in megabytes
+    p[5] = 3;                    // format and partition recognition
+    Put16(p + 10, partitioned ? partitionMB : 0);
+    size += 12;
+    answer[0] = static_cast<unsigned char>(size - 1);
+  }
+  return Answer(r, answer, size);
+}
+
+int TapeTarget::ModeSelect(Request& r) {
+  if (!r.out) return Good(r, 0);
+  if (r.length < 4) return Check(r, 5, 0x1A, 0x00);
+  size_t at = 4;
+  if (r.data[3] >= 8) {  // the block length of the descriptor
+    if (r.length < 12) return Check(r, 5, 0x1A, 0x00);
+    unsigned long const length =
+        (static_cast<unsigned long>(r.data[9]) << 16) | (r.data[10] << 8) | r.data[11];
+    if (length == 0 || length > 65536 || length % 512 != 0) return Check(r, 5, 0x26, 0x00);
+    blockLength = static_cast<unsigned>(length);
+    at = 4u + r.data[3];
+  }
+  if (at >= r.length) return Good(r, r.length);
+  unsigned char const* p = r.data + at;
+  // Only the medium partition page, initiator-defined, in megabytes.
+  if (r.length - at < 12 || (p[0] & 0x3F) != 0x11 || p[3] > 1 || (p[4] & 0xE0) != 0x20 ||
+      (p[4] & 0x18) != 0x10)
+    return Check(r, 5, 0x26, 0x00);
+  unsigned short const size = static_cast<unsigned short>((p[10] << 8) | p[11]);
+  if (p[3] == 1 &&
+      (size == 0 || (capacity > 0 && (static_cast<long long>(size) << 20) >= capacity)))
+    return Check(r, 5, 0x26, 0x00);
+  // Partitioning formats the tape: both partitions start empty.
+  SelectPartition(0);
+  position = 0;
+  if (!Truncate()) return Check(r, 3, 0x0C, 0x00);
+  std::string const second = PartitionPath(path);
+  if (other.fd >= 0) ::close(other.fd);
+  other = Other();
+  partitioned = false;
+  partitionMB = 0;
+  if (p[3] == 1) {
+    other.fd = ::open(second.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (other.fd < 0) return Check(r, 3, 0x0C, 0x00);
+    partitioned = true;
+    partitionMB = size;
+  } else {
+    ::unlink(second.c_str());
+  }
+  return Good(r, r.length);
+}
+
+int TapeTarget::LogSense(Request& r) {
+  unsigned char answer[64] = {};
+  unsigned char const page = r.cdb[2] & 0x3F;
+  answer[0] = page;
+  if (page == 0x00) {  // supported pages
+    answer[3] = 2;
+    answer[4] = 0x00;
+    answer[5] = 0x31;
+    return Answer(r, answer, 6);
+  }
+  if (page != 0x31) return Check(r, 5, 0x24, 0x00);
+  // Tape capacity in megabytes: remaining and maximum of partitions 0 and 1.
+  unsigned char const saved = partition;
+  long long values[4] = {};
+  for (unsigned char part = 0; part < 2; ++part) {
+    if (part == 1 && !partitioned) break;
+    SelectPartition(part);
+    values[part] = KBytesLeft() / 1024;
+    long long const second = static_cast<long long>(partitionMB);
+    values[2 + part] = capacity <= 0 ? 0x7FFFFFFF
+                       : part == 1   ? second
+                                     : (capacity >> 20) - (partitioned ? second : 0);
+  }
+  SelectPartition(saved);
+  Put16(answer + 2, 32);
+  for (int i = 0; i < 4; ++i) {
+    unsigned char* q = answer + 4 + 8 * i;
+    Put16(q, static_cast<unsigned>(i + 1));
+    q[2] = 0x40;
+    q[3] = 4;
+    Put32(q + 4, static_cast<unsigned long>(std::min<long long>(values[i], 0xFFFFFFFF)));
+  }
+  return Answer(r, answer, 36);
 }
 
 }  // namespace sim

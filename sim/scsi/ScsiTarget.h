@@ -8,8 +8,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/devfs/DeviceRegistry.h"
@@ -91,6 +93,9 @@ class ScsiTarget : public platform::DeviceHandler {
   int Answer(Request& r, unsigned char const* bytes, size_t size);
   bool WriteProtected() const;
   void SetWriteProtected(bool on) { writeProtected = on; }
+  // Uses up a medium-error rule over [first, first + count) when one
+  // applies; false when none does.
+  bool TakeMediumFault(unsigned long long first, unsigned long long count);
 
  private:
   int CommonRules(Request& r, bool* handled);
@@ -114,9 +119,20 @@ class DiskTarget : public ScsiTarget {
   std::string const& ImagePath() const { return path; }
   bool RemovalPrevented() const { return prevented; }
 
+  // The mode pages the drive answers (read-write error recovery, caching
+  // and control, and those a drive model adds): MODE SELECT changes them,
+  // only pages the drive has. A page is its bytes from the page code on.
+  void SetModePage(std::vector<unsigned char> const& page);
+  std::vector<unsigned char> ModePage(unsigned char code) const;
+  // Whether the last MODE SELECT asked to save its pages.
+  bool LastSelectSaved() const { return lastSave; }
+  // A RAID controller: answers COPY with its mode code (0 until one came).
+  void MakeRaidController();
+  unsigned char RaidCode() const { return raidCode; }
+
  protected:
   int Command(Request& r) override;
-  bool HasMedium() const override { return fd >= 0; }
+  bool HasMedium() const override { return fd >= 0 && !ejected; }
   // Commands a subclass answers first; handled is set when it did.
   virtual int MediumCommand(Request& r, bool* handled);
   // MODE SENSE byte 1.
@@ -128,9 +144,24 @@ class DiskTarget : public ScsiTarget {
  private:
   int Transfer(Request& r, unsigned long long lba, unsigned long long count, bool write);
   int ModeSense(Request& r, bool ten);
+  int ModeSelect(Request& r, bool ten);
   std::string path;
   unsigned blockLength;
   bool prevented = false;
+  bool ejected = false;
+  std::map<unsigned char, std::vector<unsigned char>> pages;
+  bool lastSave = false;
+  bool raid = false;
+  unsigned char raidCode = 0;
+
+ protected:
+  mutable std::mutex pageLock;
+  // Resizes the medium to blocks of its block length (a format).
+  bool Resize(unsigned long long blocks);
+
+ private:
+  void Measure();
+  unsigned long long blockCount = 0;
 };
 
 // An optical drive under a profile that names the drive model and the disc.
@@ -150,12 +181,25 @@ class OpticalTarget : public DiskTarget {
 
   OpticalTarget(Profile const& profile, std::string imagePath);
 
+  // The parameter list of the last FORMAT UNIT, CDB byte 1 first.
+  std::vector<unsigned char> LastFormat() const;
+  // The performance descriptor of the last SET STREAMING, and the read and
+  // write speeds of the last SET CD SPEED.
+  std::vector<unsigned char> LastStreaming() const;
+  std::pair<unsigned, unsigned> LastCDSpeed() const;
+  // The write speed GET PERFORMANCE reports, in kB/s.
+  static constexpr unsigned long kWriteSpeed = 5540;
+
  protected:
   int MediumCommand(Request& r, bool* handled) override;
   unsigned char MediumType() const override { return profile.mediumType; }
 
  private:
+  int Format(Request& r);
   Profile profile;
+  std::vector<unsigned char> lastFormat;
+  std::vector<unsigned char> lastStreaming;
+  std::pair<unsigned, unsigned> cdSpeed{0, 0};
 };
 
 // A tape in the SIMH tape image format: each record is a 32-bit
@@ -170,6 +214,9 @@ class TapeTarget : public ScsiTarget {
   std::string const& ImagePath() const { return path; }
   // The objects (blocks and tape marks) before the position.
   size_t Position() const { return position; }
+  // Partition 1, when one is made, is a second SIMH image beside the
+  // first: IMAGE.p1.
+  static std::string PartitionPath(std::string const& image) { return image + ".p1"; }
 
  protected:
   int Command(Request& r) override;
@@ -190,6 +237,11 @@ class TapeTarget : public ScsiTarget {
   int Read(Request& r, unsigned long count);
   int Write(Request& r, unsigned long count);
   int Space(Request& r, long count, int code);
+  int ModeSense(Request& r);
+  int ModeSelect(Request& r);
+  int LogSense(Request& r);
+  bool SelectPartition(unsigned char partition);
+  long long KBytesLeft() const;
   std::string path;
   long long capacity;
   int fd = -1;
@@ -198,6 +250,16 @@ class TapeTarget : public ScsiTarget {
   std::vector<Object> objects;
   size_t position = 0;
   unsigned blockLength = 512;
+  // The partition in use and the other one's state while it is not.
+  struct Other {
+    int fd = -1;
+    std::vector<Object> objects;
+    size_t position = 0;
+    bool broken = false;
+  } other;
+  unsigned char partition = 0;
+  bool partitioned = false;
+  unsigned short partitionMB = 0;
 };
 
 }  // namespace sim

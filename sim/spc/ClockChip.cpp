@@ -10,7 +10,8 @@ int ClockChip::Read(int reg, int board, int* value) {
   if (reg < 0 || reg >= kRegisters || board < 0 || board > 1) return -1;
   std::lock_guard<std::mutex> lk(mutex_);
   uint8_t v = regs_[board][reg];
-  if (reg == 1) v = static_cast<uint8_t>((v & ~0x30) | (answers_[regs_[board][32]] & 0x30));
+  if (reg == 1)
+    v = static_cast<uint8_t>((v & ~0x33) | (answers_[regs_[board][32]] & 0x30) | dogs_[board]);
   *value = v;
   return 0;
 }
@@ -30,6 +31,17 @@ void ClockChip::SetReference(int source, double hz) {
 void ClockChip::SetCardAnswer(int selectCode, int answer) {
   std::lock_guard<std::mutex> lk(mutex_);
   answers_[selectCode & 0xFF] = static_cast<uint8_t>(answer);
+}
+
+void ClockChip::SetWatchdogState(int board, int dog) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  if (board >= 0 && board <= 1) dogs_[board] = static_cast<uint8_t>(dog & 3);
+}
+
+int ClockChip::Written(int reg, int board) {
+  if (reg < 0 || reg >= kRegisters || board < 0 || board > 1) return -1;
+  std::lock_guard<std::mutex> lk(mutex_);
+  return regs_[board][reg];
 }
 
 void ClockChip::SetAccelerator(bool on) {

@@ -28,6 +28,11 @@ class ClockChip {
   void SetReference(int source, double hz);
   // Register 1 bits 4-5 answered for an option-card select code of register 32.
   void SetCardAnswer(int selectCode, int answer);
+  // Register 1 bits 0-1 read the watchdog's state (0 none, 1 little, 2 big,
+  // 3 mutant), whatever watchdog setting was written there.
+  void SetWatchdogState(int board, int dog);
+  // The value last written to a register, where reads answer a state.
+  int Written(int reg, int board);
 
   // On the accelerator board the PLL runs at the rate within its speed range
   // and register 11 bits 0-1 (speed mode 0, 1, 2) multiply it by 1, 2 or 4.
@@ -45,6 +50,7 @@ class ClockChip {
   uint8_t regs_[2][kRegisters] = {};
   double references_[16] = {};
   uint8_t answers_[256] = {};
+  uint8_t dogs_[2] = {};
   bool accelerator_ = false;
 };
 

@@ -1,6 +1,9 @@
 #include "sim/spc/SyncCard.h"
 
+#include "sim/spc/ClockChip.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -170,13 +173,21 @@ status_t SyncCard::Control(platform::DeviceFile& file, uint32 op, void* data, si
     case 16: w[0] = ReadLocked(w[0]); return B_OK;
     case 17: WriteLocked(w[0], static_cast<uint8_t>(w[1])); return B_OK;
     case 18: {
-      bigtime_t const deadline = platform::Clock::Get().DeadlineIn(kWaitMicros);
-      status_t st = WaitFor(lk, file, deadline, [&] { return !interrupts_.empty(); });
+      platform::Clock& clock = platform::Clock::Get();
+      bigtime_t const deadline = clock.DeadlineIn(kWaitMicros);
+      status_t st = B_OK;
+      for (;;) {
+        bigtime_t const next = TimecodeDueLocked(clock.Now());
+        if (!interrupts_.empty()) break;
+        st = WaitFor(lk, file, std::min(deadline, next), [&] { return !interrupts_.empty(); });
+        if (st == B_TIMED_OUT && clock.Now() < deadline) continue;  // a frame is due
+        if (st != B_OK) break;
+      }
       std::memset(w, 0, 6 * sizeof(uint32_t));
-      if (st != B_OK) return st;
+      if (st != B_OK && interrupts_.empty()) return st;
       Interrupt const irq = interrupts_.front();
       interrupts_.pop_front();
-      bigtime_t const now = platform::Clock::Get().Now();
+      bigtime_t const now = irq.time != 0 ? irq.time : clock.Now();
       w[0] = irq.flags;
       w[1] = static_cast<uint32_t>(now);
       w[2] = static_cast<uint32_t>(static_cast<uint64_t>(now) >> 32);
@@ -210,13 +221,19 @@ bool SyncCard::Configured() {
 
 void SyncCard::RaiseInterrupt(uint8_t flags, uint16_t status, uint8_t const frame[10]) {
   std::lock_guard<std::mutex> lk(Mutex());
-  Interrupt irq{flags, status, {}};
+  Interrupt irq{flags, status, {}, 0};
   if (frame != nullptr) std::memcpy(irq.frame, frame, 10);
   interrupts_.push_back(irq);
   NotifyAll();
 }
 
 bool SyncCard::FeedTimecodeFrame(int h, int m, int s, int f, bool forward, bool dropFrame) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  return QueueFrameLocked(h, m, s, f, forward, dropFrame, 0);
+}
+
+bool SyncCard::QueueFrameLocked(int h, int m, int s, int f, bool forward, bool dropFrame,
+                                bigtime_t time) {
   uint8_t fw[10] = {
       static_cast<uint8_t>(f % 10),
       static_cast<uint8_t>(((f / 10) & 3) | (dropFrame ? 4 : 0)),
@@ -229,25 +246,70 @@ bool SyncCard::FeedTimecodeFrame(int h, int m, int s, int f, bool forward, bool 
       0xFC,
       0xBF,
   };
-  uint8_t frame[10];
+  Interrupt irq{0x20, 0, {}, time};
   if (forward) {
-    std::memcpy(frame, fw, 10);
+    std::memcpy(irq.frame, fw, 10);
   } else {  // read backwards, the bits arrive in reverse order
-    for (int i = 0; i < 8; ++i) frame[i] = fw[7 - i];
-    frame[8] = fw[9];
-    frame[9] = fw[8];
+    for (int i = 0; i < 8; ++i) irq.frame[i] = fw[7 - i];
+    irq.frame[8] = fw[9];
+    irq.frame[9] = fw[8];
   }
-  uint16_t status;
-  {
-    std::lock_guard<std::mutex> lk(Mutex());
-    uint32_t const fwc = kind_ == 2 ? 0 : 288;
-    if ((regs_[fwc] & 0x40) == 0) return false;
-    bank_ = !bank_;
-    uint8_t const bank = bank_ ? 8 : 0;
-    status = static_cast<uint16_t>((1 | (forward ? 2 : 0) | bank) | (bank << 8));
-  }
-  RaiseInterrupt(0x20, status, frame);
+  uint32_t const fwc = kind_ == 2 ? 0 : 288;
+  if ((regs_[fwc] & 0x40) == 0) return false;
+  bank_ = !bank_;
+  uint8_t const bank = bank_ ? 8 : 0;
+  irq.status = static_cast<uint16_t>((1 | (forward ? 2 : 0) | bank) | (bank << 8));
+  interrupts_.push_back(irq);
+  NotifyAll();
   return true;
+}
+
+void SyncCard::StartTimecode(long startFrame, int fps, double speed) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  timecode_ = Timecode{
+      true, startFrame, fps > 0 ? fps : 30, speed > 0 ? speed : 1, platform::Clock::Get().Now(), 0};
+  if (std::shared_ptr<ClockChip> chip = InstalledClockChip()) {
+    double const reference = 80.0 * timecode_.fps * timecode_.speed;
+    chip->SetReference(1, reference);
+    if ((regs_[kind_ == 2 ? 0 : 288] & 3) == 3) chip->SetReference(2, reference);
+  }
+  NotifyAll();
+}
+
+void SyncCard::StopTimecode() {
+  std::lock_guard<std::mutex> lk(Mutex());
+  timecode_.running = false;
+}
+
+void SyncCard::MuteTimecode(bool muted) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  timecode_.muted = muted;
+}
+
+void SyncCard::JumpTimecode(long frames) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  timecode_.startFrame += frames;
+}
+
+bigtime_t SyncCard::FrameEdgeLocked(long n) const {
+  return timecode_.start +
+         static_cast<bigtime_t>(std::llround(n * 1e6 / (timecode_.fps * timecode_.speed)));
+}
+
+bigtime_t SyncCard::TimecodeDueLocked(bigtime_t now) {
+  if (!timecode_.running) return B_INFINITE_TIMEOUT;
+  // Frame n is read whole, and handed over, as frame n + 1 begins.
+  for (bigtime_t edge = FrameEdgeLocked(timecode_.sent + 1); edge <= now;
+       edge = FrameEdgeLocked(timecode_.sent + 1)) {
+    long const frame = (timecode_.startFrame + timecode_.sent) % (24L * 3600 * timecode_.fps);
+    long const secs = frame / timecode_.fps;
+    if (!timecode_.muted)
+      QueueFrameLocked(static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+                       static_cast<int>(secs % 60), static_cast<int>(frame % timecode_.fps), true,
+                       false, edge);
+    ++timecode_.sent;
+  }
+  return FrameEdgeLocked(timecode_.sent + 1);
 }
 
 size_t SyncCard::PendingInterrupts() {

@@ -7,7 +7,8 @@
 //   16 read:  [address] -> [value]          17 write: [address, value]
 //   18 wait:  -> [flags, time low, time high, frame bytes 0-3, 4-7,
 //                 bytes 8-9 | status << 16]; B_TIMED_OUT after 100 ms
-//                 without an interrupt, B_FILE_ERROR once the file closes
+//                 without an interrupt, B_FILE_ERROR once the file closes; frames
+//                 of running timecode carry the instant they were read whole
 //   19 read MADI data: [count, words...]    20 load MADI code: [count, words...]
 //   UART channels, port 4 to 7 (Uart.h):
 //   32 reset rings: [port]   33 read register: [port, reg] -> [value]
@@ -73,6 +74,20 @@ class SyncCard : public platform::DeviceHandler {
   // Interrupts still queued.
   size_t PendingInterrupts();
 
+  // Timecode running into the reader from `startFrame` (frames since
+  // midnight, non-drop) at `fps` nominal frames a second (24, 25 or 30),
+  // `speed` times its nominal rate: a tape running fast or slow. Each frame
+  // is handed over as the next begins, stamped with that instant, while the
+  // card waits for interrupts; 80 times its frame rate is the clock chip's
+  // timecode reference (and its freewheel's while that follows timecode).
+  void StartTimecode(long startFrame, int fps, double speed);
+  // The tape stops: no more frames.
+  void StopTimecode();
+  // A dropout: the tape runs on, but no frames reach the reader while muted.
+  void MuteTimecode(bool muted);
+  // The running timecode jumps by `frames` (an edit on the tape).
+  void JumpTimecode(long frames);
+
   static constexpr int kFirstUartPort = 4;
   static constexpr int kUarts = 4;
   // The slave path of a UART channel's pseudo-terminal ("" for no such port).
@@ -83,12 +98,28 @@ class SyncCard : public platform::DeviceHandler {
     uint8_t flags;
     uint16_t status;
     uint8_t frame[10];
+    bigtime_t time;  // 0: the instant it is taken
+  };
+  struct Timecode {
+    bool running = false;
+    long startFrame = 0;
+    int fps = 30;
+    double speed = 1;
+    bigtime_t start = 0;
+    long sent = 0;  // frames handed over (or lost to a dropout)
+    bool muted = false;
   };
 
   uint8_t ReadLocked(uint32_t address);
   void WriteLocked(uint32_t address, uint8_t value);
   void ConfigByte(uint8_t wire);
   uint32_t Index(uint32_t address) const;
+  // A timecode frame for the reader; false while its interrupt is disabled.
+  bool QueueFrameLocked(int hours, int minutes, int seconds, int frames, bool forward,
+                        bool dropFrame, bigtime_t time);
+  // Queues the frames of the running timecode due by now; the next hand-over instant.
+  bigtime_t TimecodeDueLocked(bigtime_t now);
+  bigtime_t FrameEdgeLocked(long n) const;
   status_t UartControl(std::unique_lock<std::mutex>& lk, platform::DeviceFile& file, uint32 op,
                        uint32_t* w, size_t length);
   Uart* UartOf(uint32_t port);
@@ -98,6 +129,7 @@ class SyncCard : public platform::DeviceHandler {
   std::vector<uint8_t> regs_;
   std::vector<std::pair<uint32_t, uint8_t>> writes_;
   std::deque<Interrupt> interrupts_;
+  Timecode timecode_;
   bool bank_ = false;
   std::unique_ptr<Uart> uarts_[kUarts];
 

@@ -41,27 +41,92 @@ int32_t Clamp24(int64_t v) {
 
 // ---- cluster store -----------------------------------------------------------------------
 
+uint8_t ClusterStore::Transfer(uint32_t id, bool write, std::vector<uint8_t>& bytes) const {
+  uint32_t const lba = (id & 0x0FFFFFFF) * kSectorsPerCluster;
+  uint8_t const cdb[10] = {static_cast<uint8_t>(write ? 0x2A : 0x28),
+                           0,
+                           static_cast<uint8_t>(lba >> 24),
+                           static_cast<uint8_t>(lba >> 16),
+                           static_cast<uint8_t>(lba >> 8),
+                           static_cast<uint8_t>(lba),
+                           0,
+                           static_cast<uint8_t>(kSectorsPerCluster >> 8),
+                           static_cast<uint8_t>(kSectorsPerCluster),
+                           0};
+  std::vector<uint8_t> sense;
+  bytes.resize(kClusterBytes);
+  return disks_(static_cast<int>(id >> 28), cdb, write, bytes, sense);
+}
+
+// The cluster in memory, read from the disk first when it has one; null
+// when it is nowhere.
+std::vector<int32_t>* ClusterStore::Cached(uint32_t id) const {
+  auto it = clusters_.find(id);
+  if (it != clusters_.end()) return &it->second;
+  if (!disks_) return nullptr;
+  std::vector<uint8_t> bytes;
+  if (Transfer(id, false, bytes) != 0) return nullptr;
+  std::vector<int32_t> samples(kClusterBytes / 4);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    uint8_t const* b = &bytes[4 * i];
+    samples[i] =
+        static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+                             static_cast<uint32_t>(b[2]) << 8 | b[3]);
+  }
+  return &(clusters_[id] = std::move(samples));
+}
+
 void ClusterStore::Read(uint32_t id, uint32_t offset, int32_t* out, size_t n) const {
   std::lock_guard<std::mutex> lk(mutex_);
-  auto it = clusters_.find(id);
+  std::vector<int32_t> const* c = Cached(id);
   size_t have = 0;
-  if (it != clusters_.end() && offset < it->second.size()) {
-    have = std::min(n, it->second.size() - offset);
-    std::memcpy(out, it->second.data() + offset, have * 4);
+  if (c != nullptr && offset < c->size()) {
+    have = std::min(n, c->size() - offset);
+    std::memcpy(out, c->data() + offset, have * 4);
   }
   if (have < n) std::memset(out + have, 0, (n - have) * 4);
 }
 
-void ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t n) {
+bool ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t n) {
   std::lock_guard<std::mutex> lk(mutex_);
-  auto& c = clusters_[id];
+  std::vector<int32_t> c;
+  if (std::vector<int32_t> const* had = Cached(id)) c = *had;
   if (c.size() < offset + n) c.resize(offset + n);
   std::memcpy(c.data() + offset, in, n * 4);
+  if (disks_) {
+    if (c.size() > kClusterBytes / 4) return false;  // more than a cluster holds
+    std::vector<uint8_t> bytes(kClusterBytes, 0);
+    for (size_t i = 0; i < c.size(); ++i) {
+      auto const v = static_cast<uint32_t>(c[i]);
+      bytes[4 * i] = static_cast<uint8_t>(v >> 24);
+      bytes[4 * i + 1] = static_cast<uint8_t>(v >> 16);
+      bytes[4 * i + 2] = static_cast<uint8_t>(v >> 8);
+      bytes[4 * i + 3] = static_cast<uint8_t>(v);
+    }
+    if (Transfer(id, true, bytes) != 0) {
+      clusters_.erase(id);
+      return false;
+    }
+  }
+  clusters_[id] = std::move(c);
+  return true;
 }
 
 bool ClusterStore::Has(uint32_t id) const {
   std::lock_guard<std::mutex> lk(mutex_);
   return clusters_.count(id) != 0;
+}
+
+void ClusterStore::UseDisks(ScsiDevice bus) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  disks_ = std::move(bus);
+  clusters_.clear();
+}
+
+void ClusterStore::Forget(int disk) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  for (auto it = clusters_.begin(); it != clusters_.end();)
+    it = static_cast<int>(it->first >> 28) == disk ? clusters_.erase(it) : std::next(it);
 }
 
 std::vector<int32_t> ClusterStore::Get(uint32_t id, size_t n) const {
@@ -331,9 +396,12 @@ void Board::Record(int t, uint32_t n) {
     tr.filled += k;
     done += k;
     if (tr.filled == S) {
-      // On the disk first, then announced.
-      store_->Write(tr.cluster, 0, tr.buffer.data(), S);
-      Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24, 0, S});
+      // On the disk first, then announced; a cluster the disk refused is
+      // reported as a check condition, never announced.
+      if (store_->Write(tr.cluster, 0, tr.buffer.data(), S))
+        Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24, 0, S});
+      else
+        Post({71u << 16 | 2u});
       tr.cluster = 0;
       tr.filled = 0;
     }
@@ -344,9 +412,11 @@ void Board::Record(int t, uint32_t n) {
 void Board::EndRecording(int t) {
   Track& tr = tracks_[t];
   if (tr.cluster != 0 && tr.filled > 0) {
-    store_->Write(tr.cluster, 0, tr.buffer.data(), tr.filled);
-    Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24, 0,
-          tr.filled});
+    if (store_->Write(tr.cluster, 0, tr.buffer.data(), tr.filled))
+      Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24, 0,
+            tr.filled});
+    else
+      Post({71u << 16 | 2u});
   }
   Post({75u << 16 | static_cast<uint32_t>(t), tr.filled});
   tr.cluster = 0;
@@ -718,12 +788,24 @@ uint32_t Board::Gain(uint32_t const* cmd, uint32_t n) {
 uint32_t Board::ClusterOp(uint32_t const* cmd, uint32_t n) {
   uint32_t const op = cmd[2] & 0xFFFFFF;
   uint32_t const count = cmd[3] & 0xFFFFFF;
-  uint32_t const S = config_.samplesPerCluster;
+  // Whole clusters, as the disk holds them, not only the samples a track uses.
+  uint32_t const S = std::max<uint32_t>(config_.samplesPerCluster, ClusterStore::kClusterBytes / 4);
+  // A cluster the disk refused: a check condition with a write error's sense.
+  auto refused = [this] {
+    sense_.assign(18, 0);
+    sense_[0] = 0x70;
+    sense_[2] = 3;
+    sense_[7] = 10;
+    sense_[12] = 0x0C;
+    return 0x02u;
+  };
   if (op == 0) {
     if (count > 32 || n < 4 + 4 * count) return 0x0100;
     for (uint32_t k = 0; k < count; ++k) {
       auto const data = store_->Get(Id(cmd[4 + 2 * k], cmd[5 + 2 * k]), S);
-      store_->Write(Id(cmd[4 + 2 * count + 2 * k], cmd[5 + 2 * count + 2 * k]), 0, data.data(), S);
+      if (!store_->Write(Id(cmd[4 + 2 * count + 2 * k], cmd[5 + 2 * count + 2 * k]), 0, data.data(),
+                         S))
+        return refused();
     }
     return 0;
   }
@@ -731,7 +813,7 @@ uint32_t Board::ClusterOp(uint32_t const* cmd, uint32_t n) {
     if (count > 32 || n < 4 + 2 * count) return 0x0100;
     std::vector<int32_t> const zero(S, 0);
     for (uint32_t k = 0; k < count; ++k)
-      store_->Write(Id(cmd[4 + 2 * k], cmd[5 + 2 * k]), 0, zero.data(), S);
+      if (!store_->Write(Id(cmd[4 + 2 * k], cmd[5 + 2 * k]), 0, zero.data(), S)) return refused();
     return 0;
   }
   if (op == 1 || op == 2) return 0xFF;  // no backup device on this bus
@@ -762,6 +844,7 @@ uint32_t Board::Scsi(uint32_t const* cmd, uint32_t n) {
   }
   uint8_t const status = scsi_(device, cdb, write, data, sense_);
   if (!write) dataIn_ = data;
+  if (write) store_->Forget(device);  // the host changed the disk under the board
   return status;
 }
 

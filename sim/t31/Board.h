@@ -31,27 +31,44 @@
 
 namespace sim::t31 {
 
-// The audio disks' clusters as the board sees them, shared by both boards:
-// int32 samples, a cluster never written reads as silence.
-class ClusterStore {
- public:
-  void Read(uint32_t id, uint32_t offset, int32_t* out, size_t n) const;
-  void Write(uint32_t id, uint32_t offset, int32_t const* in, size_t n);
-  bool Has(uint32_t id) const;
-  // Up to `n` samples of a cluster (zeros where never written).
-  std::vector<int32_t> Get(uint32_t id, size_t n) const;
-
- private:
-  mutable std::mutex mutex_;
-  std::unordered_map<uint32_t, std::vector<int32_t>> clusters_;
-};
-
 // A SCSI device on the board's bus: answers the status byte (0 good, 2 check
 // condition, 8 busy, 255 no device); `data` holds the bytes written, or
 // receives the bytes read; `sense` is filled on a check condition.
 typedef std::function<uint8_t(int device, uint8_t const* cdb, bool write,
                               std::vector<uint8_t>& data, std::vector<uint8_t>& sense)>
     ScsiDevice;
+
+// The audio disks' clusters as the board sees them, shared by both boards:
+// int32 samples, a cluster never written reads as silence. Kept in memory
+// only, or on the disks of a SCSI bus (UseDisks).
+class ClusterStore {
+ public:
+  static constexpr uint32_t kClusterBytes = 0x20000;
+  static constexpr uint32_t kSectorsPerCluster = kClusterBytes / 512;
+
+  void Read(uint32_t id, uint32_t offset, int32_t* out, size_t n) const;
+  // false when the disk refused the cluster: then nothing of it is kept.
+  bool Write(uint32_t id, uint32_t offset, int32_t const* in, size_t n);
+  bool Has(uint32_t id) const;
+  // Up to `n` samples of a cluster (zeros where never written).
+  std::vector<int32_t> Get(uint32_t id, size_t n) const;
+
+  // Puts the clusters on the disks of `bus`: cluster (disk, raw) at sector
+  // raw x 256 of that disk's SCSI id (128 KB clusters of 512-byte sectors,
+  // as the host's cluster transfers count them), its samples as 32-bit
+  // big-endian words from the cluster's start. Writes go through to the
+  // disk; a cluster not in memory is read from it.
+  void UseDisks(ScsiDevice bus);
+  // Drops what memory holds of one disk's clusters (the host wrote to it).
+  void Forget(int disk);
+
+ private:
+  uint8_t Transfer(uint32_t id, bool write, std::vector<uint8_t>& bytes) const;
+  std::vector<int32_t>* Cached(uint32_t id) const;
+  mutable std::mutex mutex_;
+  mutable std::unordered_map<uint32_t, std::vector<int32_t>> clusters_;
+  ScsiDevice disks_;
+};
 
 struct BoardConfig {
   int boards = 1;          // 0, 1 or 2 device files

@@ -13,6 +13,7 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
+#include "platform/kernel/Clock.h"
 #include "file/filelib/FileNameTemplate.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/TextFileStream.h"
@@ -66,6 +67,9 @@ class FileNameTemplateTest : public ::testing::Test {
     std::filesystem::create_directories(machine.root + "/home/!MORVU!");
     log = new testsupport::CaptureDevice;
     RTXDebug::DebugDevice(log);
+    // The volume manager's start-up waits run on the Virtual clock.
+    platform::Clock::Get().SetVirtual();
+    platform::Clock::Get().SetAutoAdvance(true);
     FileSystem::Init();
     boot = theFileSystem->Volume(FileSystem::kBootID);
     ASSERT_NE(boot, nullptr);

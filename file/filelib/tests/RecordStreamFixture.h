@@ -24,6 +24,7 @@
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/TextFileStream.h"
 #include "file/filelib/tests/RecordStreamMemory.h"
+#include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 
 namespace streamtest {
@@ -38,6 +39,9 @@ class RecordStreamTest : public ::testing::Test {
     std::filesystem::create_directories(root + "/PROJECTS");
     log = new CaptureDevice;
     RTXDebug::DebugDevice(log);
+    // The volume manager's start-up waits run on the Virtual clock.
+    platform::Clock::Get().SetVirtual();
+    platform::Clock::Get().SetAutoAdvance(true);
     FileSystem::Init();
     boot = theFileSystem->Volume(FileSystem::kBootID);
     ASSERT_NE(boot, nullptr);

@@ -399,3 +399,26 @@ TEST_F(StorageDeviceScanTest, ListKeepsLetterOrderAndArrival) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bus asks the file-system services through hooks they register.
+TEST_F(StorageDeviceScanTest, TheBusAsksTheFileSystemWhatItHolds) {
+  SCSI::FileSystemHooks const& hooks = SCSI::GetFileSystemHooks();
+  ASSERT_NE(hooks.isDiskIDEnabled, nullptr);
+  FileSystem::EnableDiskID(3, 0);
+  EXPECT_EQ(hooks.isDiskIDEnabled(3), 0);
+  EXPECT_EQ(hooks.isDiskIDEnabled(2), 1);
+  FileSystem::EnableDiskID(3, 1);
+  EXPECT_FALSE(hooks.isRewritableOptical(8));  // no drive there
+
+  FileVolume* const volume = theFileSystem->Volume(10);
+  ASSERT_NE(volume, nullptr);
+  int const before = volume->ReadOnlyFlag();
+  hooks.setVolumeReadOnly(10, 1);
+  EXPECT_EQ(volume->ReadOnlyFlag(), 1);
+  volume->ReadOnlyFlag(before);
+  hooks.setVolumeReadOnly(9, 1);  // an empty slot: nothing to set, no crash
+}
+
+}  // namespace

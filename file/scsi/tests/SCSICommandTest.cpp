@@ -106,6 +106,34 @@ TEST(SCSICommandBlocks, FieldsAndCounts) {
 
   EXPECT_EQ(Swap24(0x123456), 0x563412u);
   EXPECT_STREQ(CommandName(0x12), "INQUIRY");
+  EXPECT_STREQ(CommandName(0xAD), "READ_DISC_STRUCT");
+  EXPECT_STREQ(CommandName(0x99), "CMD?");
+}
+
+TEST(SCSICommandBlocks, ReturnedDataIsReadWithinItsBuffer) {
+  // Parameters 0001h (4 bytes) and 0002h (8 bytes).
+  LogSenseSCSI log(0x31, 36);
+  unsigned char const page[] = {0x31, 0,    0, 20, 0, 1, 0x40, 4, 0, 0, 0x12, 0x34, 0,
+                                2,    0x40, 8, 1,  2, 3, 4,    5, 6, 7, 8,    0xFF, 0xFF};
+  std::memcpy(log.DataBuffer(), page, sizeof page);
+  EXPECT_EQ(log.Parameter(1), 0x1234u);
+  EXPECT_EQ(log.Parameter(2), 0x01020304u);
+  EXPECT_EQ(log.Parameter(3), 0u);
+
+  // Partition 1's size sits at byte 8 on a short page, at byte 10 otherwise.
+  MediumPartitionPage partitions;
+  partitions.Data()[1] = 8;
+  partitions.PartitionSize(0x0102);
+  EXPECT_EQ(partitions.Data()[8], 0x01);
+  partitions.Data()[1] = 10;
+  partitions.PartitionSize(0x0304);
+  EXPECT_EQ(partitions.Data()[10], 0x03);
+  EXPECT_EQ(partitions.PartitionSize(), 0x0304);
+
+  ModeSelectSCSI select(&partitions, 1, nullptr, 0, 0);
+  EXPECT_EQ(select.CDB()[1], 0x11);  // PF and SP
+  EXPECT_EQ(select.WriteCount(), 4u + 12u);
+  EXPECT_EQ(select.Header()[4], 0x11);
 }
 
 TEST_F(SCSICommandTest, NothingReachesTheDriverBeforeInitialisation) {

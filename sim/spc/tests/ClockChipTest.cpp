@@ -45,10 +45,12 @@ TEST(ClockChipTest, RegistersAndCardAnswers) {
   chip.Write(1, 0, 0x03);
   chip.Write(32, 0, 0x80);
   chip.Read(1, 0, &v);
-  EXPECT_EQ(v, 0x23);  // the selected card answers in bits 4-5
+  EXPECT_EQ(v, 0x20);  // the selected card answers in bits 4-5; no watchdog barks
+  chip.SetWatchdogState(0, 2);
   chip.Write(32, 0, 0x90);
   chip.Read(1, 0, &v);
-  EXPECT_EQ(v, 0x03);
+  EXPECT_EQ(v, 0x02);
+  EXPECT_EQ(chip.Written(1, 0), 0x03);
 }
 
 TEST(ClockChipTest, InstallAndRemove) {

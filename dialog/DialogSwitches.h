@@ -1,0 +1,20 @@
+// Program-wide switches of the front-panel framework, set by run-time
+// options and read by the dialog manager and the dialogs.
+#pragma once
+
+#include <cstdint>
+
+#include "ChannelMask.h"
+#include "MorvuSwitches.h"
+
+// Dialog ticks a lone PLAY or REWIND waits for the second key of a chord.
+extern int32_t MORVU_playTicks;
+// Every press and release is logged by name.
+extern int32_t MORVU_buttonsFlag;
+// Only the debug window runs: no external PDF viewer.
+extern int32_t MORVU_debugWinOnlyFlag;
+// Tracks forced to play or record, for debugging the streams.
+extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_playDebug;
+extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
+// One bit a track (modulo 32) of cluster debug output.
+extern uint32_t MORVU_clusterDebug;

@@ -1,0 +1,142 @@
+// The dialog manager on its own task above a running controller, on the
+// Virtual clock: the test pushes key events, steps the 20 Hz ticks by hand
+// and reads the two LCD lines back.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/tests/TransportFixture.h"
+#include "dialog/Dialog.h"
+#include "dialog/DialogManager.h"
+#include "dialog/EventRecorders.h"
+
+namespace dialogtest {
+
+// A screen that draws its name and notes what reaches it. A press can run a
+// step on the dialog task (pushing a dialog, asking a question) and return
+// what the step returns.
+class Probe : public TwoLineDialog {
+ public:
+  using Step = std::function<int(Probe*, unsigned)>;
+  Probe(std::string name, std::vector<std::string>* notes, int popLevels = 0,
+        unsigned cancelCode = 0)
+      : TwoLineDialog(popLevels, cancelCode, 0), name(std::move(name)), notes(notes) {}
+  ~Probe() override { Note("deleted"); }
+  void Initialize() override {
+    TwoLineDialog::Initialize();
+    Draw();
+  }
+  void Refresh() override {
+    TwoLineDialog::Refresh();
+    Draw();
+  }
+  int ButtonPress(unsigned code) override {
+    Note("press " + std::to_string(code) + (theDialogManager->RepeatFlag() != 0 ? " repeat" : ""));
+    auto step = steps.find(code);
+    if (step != steps.end()) return step->second(this, code);
+    return Dialog::ButtonPress(code);
+  }
+  int ButtonRelease(unsigned code) override {
+    Note("release " + std::to_string(code));
+    return Dialog::ButtonRelease(code);
+  }
+  int Wheel(int movement, unsigned counter) override {
+    Note("wheel " + std::to_string(movement) + " " + std::to_string(counter));
+    return Continue();
+  }
+  int Strip(unsigned event, unsigned position) override {
+    Note("strip " + std::to_string(event) + " " + std::to_string(position));
+    return Continue();
+  }
+  int Cancel() override {
+    Note("cancel");
+    return Dialog::Cancel();
+  }
+  int Tick() override {
+    ticks++;
+    return Dialog::Tick();
+  }
+  void Pulse() override { pulses++; }
+  void Draw() {
+    if (theDisplay == nullptr) return;
+    theDisplay->Lcd()->Clear();
+    theDisplay->Lcd()->WriteString(0, 0, name.c_str(), 1);
+  }
+  void Note(std::string const& what) {
+    if (notes != nullptr) notes->push_back(name + ": " + what);
+  }
+
+  std::string name;
+  std::vector<std::string>* notes;
+  std::map<unsigned, Step> steps;
+  int ticks = 0;
+  int pulses = 0;
+};
+
+class DialogTest : public controltest::TransportTest {
+ protected:
+  // One dialog tick is 15 runtime ticks.
+  static constexpr int kDialogTick = 15;
+
+  void SetUp() override {
+    TransportTest::SetUp();
+    manager = new DialogManager;
+    ASSERT_EQ(manager->Schedule(), B_OK);
+    Settle();
+    DialogTicks(1);  // the start-up check ends on the first tick
+  }
+  void TearDown() override {
+    // The manager leaves the dialogs on its stack to their owner: here the
+    // test, while the loop waits.
+    manager->PopDialogs(1 << 20);
+    Settle();
+    delete manager;
+    manager = nullptr;
+    TransportTest::TearDown();
+  }
+
+  // The loop wakes for the event and handles it.
+  void Send(MorvuEvent const& event) {
+    EXPECT_EQ(manager->QueueEvent(event, 0), 1);
+    Settle();
+  }
+  void Press(unsigned code) { Send(MorvuEvent(MorvuEvent::kPress, code)); }
+  void Release(unsigned code) { Send(MorvuEvent(MorvuEvent::kRelease, code)); }
+  void Key(unsigned code) {
+    Press(code);
+    Release(code);
+  }
+  void DialogTicks(int n) { StepTicks(n * kDialogTick); }
+
+  // Pushes a probe while the dialog task waits; it is initialised there.
+  Probe* Open(std::string const& name, int popLevels = 0, unsigned cancelCode = 0) {
+    auto* probe = new Probe(name, &notes, popLevels, cancelCode);
+    manager->PushDialog(probe);
+    Settle();
+    return probe;
+  }
+
+  // Runs f on a task of its own, as another producer would, to its end.
+  void OnTask(std::function<void()> f) {
+    std::unique_ptr<RTXTask> task(rtxtest::MakeTask("TST:Producer", [f](RTXTask*) { f(); }));
+    ASSERT_EQ(task->Schedule(), B_OK);
+    Settle();
+  }
+
+  std::string Row0() const { return Line(0); }
+  std::string Row1() const { return Line(1); }
+  std::vector<std::string> TakeNotes() {
+    std::vector<std::string> all;
+    all.swap(notes);
+    return all;
+  }
+
+  DialogManager* manager = nullptr;
+  std::vector<std::string> notes;
+};
+
+}  // namespace dialogtest

@@ -1,0 +1,69 @@
+// The volume manager's start: the host's optical-drive mount is released
+// (sync, the wait, the unmount and its log line) and the volumes mounted
+// during boot are unmounted, on the Virtual clock.
+// "/boot/cdrom" is a folder of the boot volume here, never a volume of its
+// own, so the unmount always fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "RTXDebug.h"
+#include "file/filelib/FileSystem.h"
+#include "platform/kernel/Clock.h"
+#include "file/filelib/FileVolume.h"
+#include "platform/storage/VolumeTable.h"
+#include "tests/support/CaptureDevice.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace {
+
+constexpr bigtime_t kTick = 3437;
+
+class VolumeManagerStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("vmstart"));
+    std::filesystem::create_directories(machine.root + "/home/!MORVU!");
+    log = new testsupport::CaptureDevice;
+    RTXDebug::DebugDevice(log);
+    platform::Clock::Get().SetVirtual();
+    platform::Clock::Get().SetAutoAdvance(true);
+  }
+  void TearDown() override {
+    FileSystem::Quit();
+    platform::VolumeTable::MountAll();
+    RTXDebug::DebugDevice(nullptr);
+    delete log;
+    machine.Remove();
+  }
+  // Virtual time the construction took.
+  bigtime_t Start() {
+    bigtime_t const before = platform::Clock::Get().Now();
+    FileSystem::Init();
+    return platform::Clock::Get().Now() - before;
+  }
+
+  testsupport::TempMachineRoot machine;
+  testsupport::CaptureDevice* log = nullptr;
+};
+
+}  // namespace
+
+TEST_F(VolumeManagerStartTest, TheOpticalDriveReleaseWaitsAndSaysWhatHappened) {
+  // A volume the host mounted during boot.
+  std::filesystem::create_directories(machine.root + "/volumes/Extra");
+  auto mounted = [](char const* root) {
+    for (auto const& v : platform::VolumeTable::Mounted())
+      if (v.systemRoot == root) return true;
+    return false;
+  };
+  ASSERT_TRUE(mounted("/Extra"));
+  bigtime_t const took = Start();
+  EXPECT_FALSE(mounted("/Extra"));  // unmounted during the start
+  EXPECT_TRUE(mounted("/boot"));
+  EXPECT_TRUE(log->Has("Unable to unmount: /boot/cdrom"));
+  EXPECT_FALSE(log->Has("Unmounted: "));
+  EXPECT_GE(took, 72 * kTick);
+  // The boot volume stays.
+  EXPECT_TRUE(theFileSystem->Volume(FileSystem::kBootID)->IsMounted());
+}
