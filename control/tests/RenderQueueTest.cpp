@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Drivers/Audio.h"
+#include "Drivers/Storage.h"
 #include "Drivers/t31lib/tests/T31Fixture.h"
 #include "Fade.h"
 #include "engine/QD6.h"
@@ -30,16 +31,14 @@ class GridAudio : public Audio {
   }
 };
 
-// Hands the flushed operations to the board driver, as the storage front
-// end does, and keeps a copy of each batch.
+// Hands the flushed operations to the storage front end, as the hardware
+// engine does, and keeps a copy of each batch.
 class RenderEngine : public QD6 {
  public:
   int MungeClusters(MungeOp const* ops, int count, int spc) override {
     batches.emplace_back(ops, ops + count);
     spcSeen = spc;
-    if (toBoard)
-      return theJR37->ComputeMungeBlock(ops, static_cast<unsigned short>(count),
-                                        static_cast<unsigned long>(spc), 16, 0);
+    if (toBoard) return theStorage->ComputeMungeBlock(ops, static_cast<unsigned short>(count), spc);
     return status;
   }
   std::vector<std::vector<MungeOp>> batches;
@@ -70,10 +69,18 @@ class RenderQueue : public T31Fixture {
     Fade::InitMunge();
   }
   void TearDown() override {
+    delete theStorage;
     Fade::InitMunge();
     theQD6 = oldEngine;
     FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
     T31Fixture::TearDown();
+  }
+  // The board, and the storage front end that finds it.
+  void StartStorage() {
+    ASSERT_EQ(Start(), 0);
+    Storage::Create(0);
+    ASSERT_EQ(theStorage->Initialize(), 0);
+    engine.toBoard = true;
   }
   GridAudio audio;
   RenderEngine engine;
@@ -82,8 +89,7 @@ class RenderQueue : public T31Fixture {
 };
 
 TEST_F(RenderQueue, CrossfadeTypesFollowTheirRampsAcrossTwoClusters) {
-  ASSERT_EQ(Start(), 0);
-  engine.toBoard = true;
+  StartStorage();
   auto& store = *Board(0).Store();
   long long const X = SampleNumber::kBias + 40 * S;  // song time of the first fade cluster
   long long const B = X + S;                         // the edit boundary
@@ -137,8 +143,7 @@ TEST_F(RenderQueue, CrossfadeTypesFollowTheirRampsAcrossTwoClusters) {
 }
 
 TEST_F(RenderQueue, BlockPlacedLateAndSilentDestinationOnTheBoard) {
-  ASSERT_EQ(Start(), 0);
-  engine.toBoard = true;
+  StartStorage();
   auto& store = *Board(0).Store();
   ClusterID const src(1, 20), dest(1, 30), silentDest(1, 31);
   auto const pa = Pattern(3);
