@@ -81,6 +81,41 @@ TEST_F(FadeSizing, NextPieceCutToOneCluster) {
   EXPECT_EQ(stream.InputFlag(), 1);
 }
 
+TEST_F(FadeSizing, SilenceEndsAFadeOnlyInWholeOrLongPieces) {
+  struct Case {
+    long long gap;    // silence from P to the next region (0: none follows)
+    long long point;  // the silence point, from P
+    int silent, compliant;
+  } const cases[] = {
+      {0, 100, 1, 1},      // to the end of the list: whole clusters
+      {1000, 2000, 0, 1},  // the region comes before the point
+      {1000, 500, 1, 1},   // a remainder of at least the minimum
+      {500, 100, 0, 0},    // a remainder shorter than the minimum
+      {2048, 100, 1, 1},
+  };
+  for (Case const& c : cases) {
+    in.DestroyAll();
+    if (c.gap != 0) regiontest::Fill(&in, {{P + c.gap, 100, 1, 0}});
+    FadeStream stream(0, 0, B(P), B(P + 99), kInvalid, kInvalid, &in, B(P), B(P + 99), 0);
+    EXPECT_EQ(stream.IsSilentPast(B(P + c.point)), c.silent) << c.gap << " " << c.point;
+    EXPECT_EQ(stream.IsCompliant(), c.compliant) << c.gap;
+  }
+  in.DestroyAll();
+  regiontest::Fill(&in, {{P, 100, 1, 0}});
+  FadeStream onRegion(0, 0, B(P), B(P + 99), kInvalid, kInvalid, &in, B(P), B(P + 99), 0);
+  EXPECT_EQ(onRegion.IsSilentPast(B(P + 50)), 0);
+
+  // At the switch the roles turn: the out side now fades in, up to the
+  // switch end on the grid.
+  FadeStream side(0, 0, B(P), B(P + 99), B(P + 1000), B(P + 1099), &in, B(P), B(P + 99), 0);
+  side.SwitchContext();
+  EXPECT_EQ(side.InputFlag(), 1);
+  EXPECT_EQ(side.LastFadedSample().Sample(), B(P + 1103).Sample());
+  side.SwitchContext();  // no second switch: nothing left to fade
+  EXPECT_EQ(side.InputFlag(), 0);
+  EXPECT_TRUE(side.LastFadedSample().IsInvalid());
+}
+
 TEST_F(FadeSizing, FirstFadeClusterSizes) {
   struct Case {
     char const* what;
