@@ -251,3 +251,62 @@ int QD6::MakePortable() {
   Printf("MakePortable");
   return 0;
 }
+
+// ---- sync offset and wrapping ----
+
+int QD6::SetSyncOffset(SampleNumber offset, int negative) {
+  Printf("SetSyncOffset = %c %09llx", negative != 0 ? '-' : '+',
+         static_cast<unsigned long long>(static_cast<long long>(offset)));
+  syncOffset = offset;
+  syncSignFlag = negative;
+  return 0;
+}
+
+SampleNumber QD6::AddOffset(SampleNumber at, SampleNumber offset, SampleNumber first,
+                            SampleNumber last) {
+  long long const room = static_cast<long long>(last) - static_cast<long long>(at);
+  long long const o = offset;
+  if (o > room) return SampleNumber(static_cast<long long>(first) + o - room - 1);
+  return SampleNumber(static_cast<long long>(at) + o);
+}
+
+SampleNumber QD6::SubtractOffset(SampleNumber at, SampleNumber offset, SampleNumber first,
+                                 SampleNumber last) {
+  long long const room = static_cast<long long>(at) - static_cast<long long>(first);
+  long long const o = offset;
+  if (o > room) return SampleNumber(static_cast<long long>(last) - o + room + 1);
+  return SampleNumber(static_cast<long long>(at) - o);
+}
+
+namespace {
+
+int32_t SignExtend24(uint32_t v) { return static_cast<int32_t>(v << 8) >> 8; }
+
+}  // namespace
+
+int32_t QD6::AddCounters(unsigned long a, unsigned long b) {
+  return SignExtend24(static_cast<uint32_t>(a + b));
+}
+
+int32_t QD6::SubtractCounters(unsigned long a, unsigned long b) {
+  return SignExtend24(static_cast<uint32_t>(a - b));
+}
+
+// ---- region lists, play speed, timecode rate ----
+
+int QD6::SetRegionList(int track, ::RegionList* list) {
+  if (track >= 0 && track < BaseChannelMask::kTracks) regionLists[track] = list;
+  return 0;
+}
+
+int QD6::PlaySpeed(unsigned long frequency) {
+  playSpeed = frequency;
+  return 0;
+}
+
+int QD6::SetSMPTERate(int code) {
+  static char const* const kNames[] = {"24",   "25", "29.97",  "29.97DF",
+                                       "30DF", "30", "23.976", "23.976DF"};
+  Printf("SetSMPTERate = %s", code >= 0 && code < 8 ? kNames[code] : "Unknown");
+  return 0;
+}

@@ -332,6 +332,59 @@ class QD6 {
   virtual int NewSynch() { return 0; }
   virtual void SetSMPTEOut(SampleNumber at) { (void)at; }
 
+  // ---- sync offset and wrapping in the valid range ----
+  virtual int SetSyncOffset(SampleNumber offset, int negative);
+  SampleNumber SyncOffset() const { return syncOffset; }
+  int SyncSignFlag() const { return syncSignFlag; }
+  // Adds or subtracts an offset, re-entering [first, last] at its other end.
+  static SampleNumber AddOffset(SampleNumber at, SampleNumber offset, SampleNumber first,
+                                SampleNumber last);
+  static SampleNumber SubtractOffset(SampleNumber at, SampleNumber offset, SampleNumber first,
+                                     SampleNumber last);
+  SampleNumber AddOffset(SampleNumber at, SampleNumber offset) const {
+    return AddOffset(at, offset, firstValidSample, lastValidSample);
+  }
+  SampleNumber SubtractOffset(SampleNumber at, SampleNumber offset) const {
+    return SubtractOffset(at, offset, firstValidSample, lastValidSample);
+  }
+  // From the machine's time line to the external timecode's and back.
+  SampleNumber AddSyncOffset(SampleNumber at) const {
+    return syncSignFlag != 0 ? SubtractOffset(at, syncOffset) : AddOffset(at, syncOffset);
+  }
+  SampleNumber SubtractSyncOffset(SampleNumber at) const {
+    return syncSignFlag != 0 ? AddOffset(at, syncOffset) : SubtractOffset(at, syncOffset);
+  }
+  // Sum and difference of two 24-bit hardware counters, sign-extended.
+  static int32_t AddCounters(unsigned long a, unsigned long b);
+  static int32_t SubtractCounters(unsigned long a, unsigned long b);
+
+  // ---- region lists, play speed and scrub limits ----
+  // The song's list of a track, not owned.
+  virtual int SetRegionList(int track, ::RegionList* list);
+  ::RegionList* RegionList(int track) const {
+    return track >= 0 && track < BaseChannelMask::kTracks ? regionLists[track] : nullptr;
+  }
+  // The varispeed clock, in Hz.
+  virtual int PlaySpeed(unsigned long frequency);
+  unsigned long PlaySpeed() const { return playSpeed; }
+  int MinScrubRate() const { return minScrubRate; }
+  int MaxScrubRate() const { return maxScrubRate; }
+  virtual int SetSMPTERate(int code);
+  // The tracks heard (all tracks: no solo) and the zoom-soloed ones.
+  virtual int SetTrackSolo(PhysMask mask) {
+    soloMask = mask;
+    return 0;
+  }
+  virtual int SetZoomTrackSolo(PhysMask mask, int on) {
+    zoomSoloMask = mask;
+    zoomSoloFlag = on;
+    return 0;
+  }
+  PhysMask SoloMask() const { return soloMask; }
+  PhysMask ZoomSoloMask() const { return zoomSoloMask; }
+  int ZoomSoloFlag() const { return zoomSoloFlag; }
+  static PhysMask AllTracks() { return PhysMask(0xFFFFFF, 0xFFFFFF); }
+
   // ---- disks and settings ----
   virtual int Mount();
   virtual int Unmount(int eject);
@@ -408,6 +461,15 @@ class QD6 {
   SampleNumber lastValidSample{4147200000LL - 1};
   SampleNumber firstValidSample{0};
   std::atomic<int32_t> errorAssert{0};
+  SampleNumber syncOffset{0};
+  int32_t syncSignFlag = 0;
+  ::RegionList* regionLists[BaseChannelMask::kTracks] = {};
+  unsigned long playSpeed = 48000;
+  int32_t minScrubRate = 24000;
+  int32_t maxScrubRate = 50000;
+  PhysMask soloMask{0xFFFFFF, 0xFFFFFF};
+  PhysMask zoomSoloMask;
+  int32_t zoomSoloFlag = 0;
 };
 
 // The engine; null until the controller has created it.

@@ -63,6 +63,8 @@ struct ControllerOperation {
   char const* name;
   int args;
   int (*sendZero)(Controller*);
+  // Its Do method is written out; the others refuse with a log line.
+  bool built;
 };
 extern ControllerOperation const kControllerOperations[];
 extern int const kControllerOperationCount;

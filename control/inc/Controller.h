@@ -18,6 +18,7 @@
 
 class Animator;
 class DataSet;
+class LED;
 class DirEntry;
 class FilmCounter;
 class LocatePoint;
@@ -192,7 +193,8 @@ class Controller : public RTXTask, public QD6Listener {
   void NamingTrackFlag(int flag) { namingTrackFlag = flag; }
   int NetworkLinkFlag() const { return networkLinkFlag; }
   int ScreenSaverLock() const { return screenSaverLock; }
-  void ScreenSaverLock(int flag) { screenSaverLock = flag; }
+  // Locks (on) or unlocks the screen saver, the link's units too.
+  void ScreenSaverLock(int on);
   int ScrollProjectLEDCount() const { return scrollProjectLEDCount; }
   void ScrollProjectLEDCount(int count) { scrollProjectLEDCount = count; }
   int FlattenFillFront() const { return flattenFillFront; }
@@ -260,6 +262,8 @@ class Controller : public RTXTask, public QD6Listener {
   void UpdateLCD();
   void UpdateSMPTE() { ShowSMPTE(curSample); }
   void ShowSMPTE(SampleNumber sample);
+  // The incoming timecode on line 2: the position less the sync offset.
+  void ShowExtSMPTE();
   void UpdateDisplay();
   void ShowDisplay(LocatePoint* point, char const* label);
   void ShowDisplay(int id, char const* name, char const* label);
@@ -268,6 +272,14 @@ class Controller : public RTXTask, public QD6Listener {
   void UpdateArmLights();
   void UpdateArmLight(int track, int on);
   void UpdateTrackAndMeterBridgeLights();
+  void UpdateSoloLights();
+  void UpdateMacroLights();
+  // Where the macro player tells whether a macro plays (1), records (2) or
+  // neither (0); the player stands above the controller. Null for none.
+  static void MacroStateSource(int (*source)());
+  // Track naming of a link slave from the master.
+  void SlaveTrackNameMode(bool done);
+  void SlaveTrackNameButtonLight(int track);
   void UpdateMeters();
   void ResetPeaks();
   void FlashFlag(int flag) { flashFlag = flag; }
@@ -314,12 +326,29 @@ class Controller : public RTXTask, public QD6Listener {
   void AnimationTimer();
   // One animation step: the LCD, the lamps and the meters.
   void AnimationTick();
+  // Restarts the blink phases at an engine counter value, so that linked
+  // units blink in step.
+  void SynkenBlinken(unsigned long counter);
+  // After an edit: hands the changed tracks' region lists to the engine and
+  // locates.
+  void DownloadChanges(SampleNumber at);
 
   // ---- arming ----
   int Arm(int track) const;
   void GetArmStatus(LogMask* arm, LogMask* monitor) const;
   void ArmOneTrack(int track);
   PhysMask RecSafeMask() const { return recSafeMask; }
+  // The link's tracks 49-96 on the track keys, with the key's lamp.
+  void Tracks49_96Light(int on);
+
+  // ---- solo, edit selection and mute ----
+  // Whether a logical track is soloed, zoom-soloed or offline.
+  int Solo(int track) const;
+  int ZoomSolo(int track) const;
+  int Offline(int track) const;
+  void GetSoloStatus(LogMask* out) const;
+  void GetMuteStatus(LogMask* out) const;
+  void GetOfflineStatus(LogMask* out) const;
 
   // ---- marks, pre-roll and snap ----
   SampleNumber MarkPoint(int id) const;
@@ -366,6 +395,9 @@ class Controller : public RTXTask, public QD6Listener {
   // Stops taking commands: later sends fail at once, and every sender whose
   // command is still queued is answered as by a dead controller.
   void EndCommands();
+  struct LampMasks;
+  LampMasks OwnLampMasks() const;
+  void TrackLamps(LED* led, LampMasks const& masks, bool meterBridge, bool trackKeys);
   // An executing method whose work is not in this build yet.
   int NotAvailable(char const* name);
   static void CopyText(char* field, int size, char const* text);

@@ -24,18 +24,18 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(RechaseMode, (int a), (a), N)                                                                 \
   X(QuickSlaveSyncFlag, (int a), (a), N)                                                          \
   X(QuickSlaveChaseFlag, (int a), (a), N)                                                         \
-  X(SoloMode, (int a), (a), N)                                                                    \
-  X(TrackSolo, (int a, int b), (a, b), N)                                                         \
-  X(ZoomTrackSolo, (int a, int b), (a, b), N)                                                     \
-  X(SetTrackSolo, (int a, int b), (a, b), N)                                                      \
-  X(SetZoomTrackSolo, (int a, int b), (a, b), N)                                                  \
-  X(SetSoloMask, (PhysMaskPtr a, int b), (a, b), N)                                               \
-  X(SetZoomSoloMask, (PhysMaskPtr a, int b), (a, b), N)                                           \
-  X(SetTrackEdit, (int a), (a), N)                                                                \
-  X(SetEditMask, (LogMaskPtr a, int b), (a, b), N)                                                \
-  X(SetEditFlag, (int a), (a), N)                                                                 \
-  X(MuteAudio, (int a, unsigned long b), (a, b), N)                                               \
-  X(MuteTracks, (LogMaskPtr a), (a), N)                                                           \
+  X(SoloMode, (int a), (a), B)                                                                    \
+  X(TrackSolo, (int a, int b), (a, b), B)                                                         \
+  X(ZoomTrackSolo, (int a, int b), (a, b), B)                                                     \
+  X(SetTrackSolo, (int a, int b), (a, b), B)                                                      \
+  X(SetZoomTrackSolo, (int a, int b), (a, b), B)                                                  \
+  X(SetSoloMask, (PhysMaskPtr a, int b), (a, b), B)                                               \
+  X(SetZoomSoloMask, (PhysMaskPtr a, int b), (a, b), B)                                           \
+  X(SetTrackEdit, (int a), (a), B)                                                                \
+  X(SetEditMask, (LogMaskPtr a, int b), (a, b), B)                                                \
+  X(SetEditFlag, (int a), (a), B)                                                                 \
+  X(MuteAudio, (int a, unsigned long b), (a, b), B)                                               \
+  X(MuteTracks, (LogMaskPtr a), (a), B)                                                           \
   X(ShowPllLock, (int a), (a), N)                                                                 \
   X(BiphaseRate, (int a), (a), N)                                                                 \
   X(BiphaseBus, (int a), (a), N)                                                                  \
@@ -98,7 +98,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(RecSafeFlag, (int a), (a), B)                                                                 \
   X(RecClear, (), (), B)                                                                          \
   X(AutoInputFlag, (int a), (a), B)                                                               \
-  X(ToggleTracks49_96Flag, (int a), (a), N)                                                       \
+  X(ToggleTracks49_96Flag, (int a), (a), B)                                                       \
   X(SampleRate, (long a, int b), (a, b), N)                                                       \
   X(SmpteRate, (int a), (a), N)                                                                   \
   X(AudioFormat, (int a), (a), N)                                                                 \

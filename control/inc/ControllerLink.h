@@ -1,12 +1,20 @@
 // What the controller asks of the serial machine link. The link stands above
 // the controller (it sends the controller commands), so it installs its
-// answers here; without it this unit is alone.
+// answers here; without it this unit is alone: no master, no slave, nothing
+// is sent.
 #pragma once
+
+#include "ChannelMask.h"
+#include "SampleNumber.h"
 
 class ControllerLink {
  public:
   virtual ~ControllerLink() = default;
   virtual bool IsMaster() const { return false; }
+  virtual bool IsSlave() const { return false; }
+  // This unit is the one soloed in the link's solo mode.
+  virtual bool IsSoloed() const { return false; }
+  virtual bool IsBroadcastMode() const { return false; }
   // Active logical tracks of slave 1 to 3.
   virtual int ActiveSlaveNumLogicalTracks(int slave) const {
     (void)slave;
@@ -17,7 +25,39 @@ class ControllerLink {
     (void)slave;
     return 1;
   }
+  // The unit that holds a logical track and its track there; 0 alone.
+  virtual int WhichSlave(int track, int& slaveTrack) const {
+    slaveTrack = track;
+    return 0;
+  }
+  // Every slave's automatic punch-in is still waiting (true alone).
+  virtual bool CombinedSlaveBlinkRecordFlag() const { return true; }
   virtual void ShowDebugStatus() {}
+  virtual void ResetPeaks() {}
+  virtual void ScreenSaverLock(bool on) { (void)on; }
+  // Shared settings for the slaves (sent only by a master in broadcast mode
+  // outside a link command scope).
+  virtual void SetParameter(int id, unsigned long value1, unsigned long value2, char const* text) {
+    (void)id, (void)value1, (void)value2, (void)text;
+  }
+  virtual void SynchronousWind(SampleNumber at, int direction) { (void)at, (void)direction; }
+  virtual void ScrubState(int mode) { (void)mode; }
+  virtual void ScrubSpeed(long speed, int syncJog, unsigned long* goTime) {
+    (void)speed, (void)syncJog, (void)goTime;
+  }
+  virtual void WaitForSlaves(int timeout, int flag) { (void)timeout, (void)flag; }
+  virtual void MuteAudio(int mute) { (void)mute; }
+  // The unit number of the active slave with that index (1 to 7), -1 for
+  // none.
+  virtual int ActiveSlave(int index) const {
+    (void)index;
+    return -1;
+  }
+  // Upper tracks of the solo, zoom-solo and edit masks for the slaves.
+  using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+  virtual void TrackSolo(PhysMask mask, int empty) { (void)mask, (void)empty; }
+  virtual void ZoomTrackSolo(PhysMask mask, int empty) { (void)mask, (void)empty; }
+  virtual void EditMask(PhysMask mask, int unit) { (void)mask, (void)unit; }
 
   // The installed link, or the lone unit's answers; never null. Not owned.
   static ControllerLink& Get();

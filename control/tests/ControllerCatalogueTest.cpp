@@ -53,22 +53,6 @@ char const* const kExpected[] = {
     "MakeAllProjNotesDocs", "MakeProjNotesDoc", "MakeDiskNotesDoc", "ProjNote", "TrackNote",
     "Mount", "Unmount", "Shutdown"};
 
-// What is built so far; every other Do method refuses with a log line.
-std::set<std::string> const kBuilt = {"DiskConfig",    "Tick",
-                                      "Nothing",       "Stop",
-                                      "StopAt",        "Play",
-                                      "Record",        "PauseQD6",
-                                      "StartQD6",      "CueQD6",
-                                      "PreRollFlag",   "DefineLocatePoints",
-                                      "RemovePoint",   "TrackArm",
-                                      "TrackInput",    "MonitorInputsFlag",
-                                      "MultiTrackArm", "MultiTrackMonitor",
-                                      "ArmAll",        "RecSafeFlag",
-                                      "GotoSample",    "GotoSampleWithSlip",
-                                      "NextLocPoint",  "Cycle",
-                                      "PlaySnippet",   "RecClear",
-                                      "AutoInputFlag"};
-
 }  // namespace
 
 TEST_F(ControllerTest, CatalogueHoldsEveryOperationOnce) {
@@ -100,7 +84,7 @@ TEST_F(ControllerTest, EveryOperationGoesThroughTheQueueWithItsTraceLine) {
     } else {
       EXPECT_EQ(Lines(trace), 1) << name << " in\n" << text;
     }
-    if (kBuilt.count(name) == 0) {
+    if (!op.built) {
       EXPECT_EQ(result, 1) << name;
       EXPECT_EQ(Lines("ERR: " + name + " not available in this build"), 1) << name;
       EXPECT_EQ(Lines("ERR: " + name + " = 0001H"), 1) << name;
