@@ -1,5 +1,6 @@
 #include "engine/QD6.h"
 
+#include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
 
 QD6* theQD6 = nullptr;
@@ -309,4 +310,14 @@ int QD6::SetSMPTERate(int code) {
                                        "30DF", "30", "23.976", "23.976DF"};
   Printf("SetSMPTERate = %s", code >= 0 && code < 8 ? kNames[code] : "Unknown");
   return 0;
+}
+
+SampleNumber QD6::GetSyncJog(SampleNumber* at, int* direction) const {
+  SampleNumber position(0);
+  int dir = 0;
+  if (theSynchronizer != nullptr) theSynchronizer->GetSyncJog(&position, &dir);
+  position = AddSyncOffset(position.Bias());
+  if (at != nullptr) *at = position;
+  if (direction != nullptr) *direction = dir;
+  return position;
 }

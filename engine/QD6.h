@@ -384,6 +384,9 @@ class QD6 {
   PhysMask ZoomSoloMask() const { return zoomSoloMask; }
   int ZoomSoloFlag() const { return zoomSoloFlag; }
   static PhysMask AllTracks() { return PhysMask(0xFFFFFF, 0xFFFFFF); }
+  // The synchroniser's sync-jog position (biased, on the machine's time
+  // line) and direction; the biased zero and 0 without a synchroniser.
+  SampleNumber GetSyncJog(SampleNumber* at, int* direction) const;
 
   // ---- disks and settings ----
   virtual int Mount();

@@ -26,3 +26,19 @@ extern int32_t MORVU_kp4ManlyFlag;
 extern int32_t MORVU_useCFTFlag;
 // Free memory in kilobytes below which recording does not start; 0 none.
 extern int32_t MORVU_lowMemLimit;
+// The jog controller: samples per wheel count, proportional and
+// differential gains per gear (percent), gear switch hysteresis and speed,
+// counts after rest before the coarse gear, allowed lag (percent of a
+// second) and the jump made past it (ticks of a second).
+extern int32_t MORVU_jogSamplesPerTick;
+extern int32_t MORVU_jogA[4];
+extern int32_t MORVU_jogB[4];
+extern int32_t MORVU_jogDeadband;
+extern int32_t MORVU_jogRangeSwitch;
+extern int32_t MORVU_jogGearTicks;
+extern int32_t MORVU_jogSlipError;
+extern int32_t MORVU_jogSlipLimit;
+// Ticks between wheel steps passed to a linked system.
+extern int32_t MORVU_mvlinkJogTick;
+// Controller ticks a second assumed by the wind and save arithmetic.
+extern int32_t MORVU_timerFreq;

@@ -304,8 +304,29 @@ class Controller : public RTXTask, public QD6Listener {
   // Cycle mode, with its lamp.
   void CycleFlag(int on);
   void AutoPlayFlag(int on);
-  void ShuttleFlag(int flag) { shuttleFlag = flag; }
-  void JogFlag(int flag) { jogFlag = flag; }
+  // The wheel's SHUTTLE and JOG modes, with their lamps; each clears the
+  // other.
+  void ShuttleFlag(int on);
+  void JogFlag(int on);
+
+  // ---- wind, shuttle and jog ----
+  // One wind step, from the tick.
+  void WindSample();
+  void JogInit();
+  void JogBrake();
+  void JogTick();
+  void SyncShuttleTick();
+  int SyncJogFlag() const { return syncJogFlag; }
+  int SyncShuttlingFlag() const { return syncShuttlingFlag; }
+  int ShuttleVelocity() const { return shuttleVelocity; }
+  SampleNumber JogTarget() const { return jogTarget; }
+  int JogBrakeFlag() const { return jogBrakeFlag; }
+  int JogHighGear() const { return jogHighGear; }
+  // The per-channel rate: the song's (48000 outside 32000 to 192000) over
+  // the channels one track takes.
+  int SampleRate() const;
+  // Whether the chase reference is playing.
+  bool MasterChaseRefIsPlaying() const;
   // The engine's reports.
   void EngineSample(SampleNumber sample) override { curSample = sample; }
   void EngineDirection(int dir) override { direction = dir; }
@@ -395,6 +416,9 @@ class Controller : public RTXTask, public QD6Listener {
   // Stops taking commands: later sends fail at once, and every sender whose
   // command is still queued is answered as by a dead controller.
   void EndCommands();
+  int Wind(int direction);
+  // The fastest shuttle or jog: the rate, the jog factor, the engine's cap.
+  int MaxScrubSpeed() const;
   struct LampMasks;
   LampMasks OwnLampMasks() const;
   void TrackLamps(LED* led, LampMasks const& masks, bool meterBridge, bool trackKeys);
@@ -482,6 +506,14 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t jogBrakeWheel = 0;
   int32_t lastWheelVelocity = 0;
   int32_t jogBrakeFlag = 0;
+  // Wheel movement held back while the link thins the shuttle steps, the
+  // thinning counts, and the 9-pin shuttle of the previous tick.
+  int32_t sumMovement = 0;
+  int32_t shuttleCalls = 0;
+  int32_t jogCalls = 0;
+  int32_t syncShuttleCalls = 0;
+  int32_t wasSyncShuttling = 0;
+  int64_t wasHighSpeedWindingSysTime = 0;
   int32_t cantScrubFlag = 0;
   int32_t nudgeScrub = -1;
   int32_t recSafeFlag = 0;

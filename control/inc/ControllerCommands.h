@@ -74,13 +74,13 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(PauseQD6, (SampleNumber * a, int b), (a, b), B)                                               \
   X(StartQD6, (int a, unsigned long b), (a, b), B)                                                \
   X(CueQD6, (SampleNumber * a), (a), B)                                                           \
-  X(Rewind, (), (), N)                                                                            \
-  X(FastForward, (), (), N)                                                                       \
-  X(Scrub, (int a), (a), N)                                                                       \
-  X(Shuttle, (int a, unsigned int b), (a, b), N)                                                  \
-  X(Jog, (int a, unsigned int b), (a, b), N)                                                      \
-  X(ShuttleSpeed, (int a, int b), (a, b), N)                                                      \
-  X(ShuttleToSeekSpeed, (long a, unsigned long b), (a, b), N)                                     \
+  X(Rewind, (), (), B)                                                                            \
+  X(FastForward, (), (), B)                                                                       \
+  X(Scrub, (int a), (a), B)                                                                       \
+  X(Shuttle, (int a, unsigned int b), (a, b), B)                                                  \
+  X(Jog, (int a, unsigned int b), (a, b), B)                                                      \
+  X(ShuttleSpeed, (int a, int b), (a, b), B)                                                      \
+  X(ShuttleToSeekSpeed, (long a, unsigned long b), (a, b), B)                                     \
   X(PlaySnippet, (int a), (a), B)                                                                 \
   X(GotoSample, (SampleNumber * a, int b), (a, b), B)                                             \
   X(GotoSampleWithSlip, (SampleNumber * a), (a), B)                                               \

@@ -51,6 +51,14 @@ class RecordingEngine : public CountingEngine {
     calls.push_back("CancelAutoPunch");
     return QD6::CancelAutoPunch();
   }
+  int SeekSpeed(long speed, unsigned long count) override {
+    calls.push_back("SeekSpeed " + std::to_string(speed));
+    return QD6::SeekSpeed(speed, count);
+  }
+  int Seek() override {
+    calls.push_back("Seek");
+    return QD6::Seek();
+  }
   int LeastRecSeconds(PhysMask) const override { return secondsLeft; }
   std::vector<std::string> calls;
   int secondsLeft = 3600;
