@@ -21,3 +21,6 @@ int32_t MORVU_jogSlipError = 40;
 int32_t MORVU_jogSlipLimit = 2;
 int32_t MORVU_mvlinkJogTick = 3;
 int32_t MORVU_timerFreq = 47;
+int32_t MORVU_allowEditsFlag = 0;
+int32_t MORVU_seemlessTracks = -1;
+int32_t MORVU_debugWinOnlyFlag = 0;

@@ -46,6 +46,29 @@ int SongAudioFormat() {
 
 ControllerHooks const kHooks{&CurrentPrefs, &ScrollProjectLED};
 
+int TimecodeRate() { return theController != nullptr ? theController->SmpteRate() : 5; }
+
+// The counters read the song, the sync settings and the preferences here.
+class CounterSource : public SampleCounterSource {
+ public:
+  int SyncTimecodeRate() const override { return TimecodeRate(); }
+  SampleNumber SongStartTime() const override {
+    ::Song* song = theController != nullptr ? theController->Song() : nullptr;
+    return song != nullptr ? song->StartTime() : SampleNumber::ZeroBias();
+  }
+  int JogFlag() const override { return theController != nullptr ? theController->JogFlag() : 0; }
+  int FrameCalcMode() const override {
+    ::Prefs* p = CurrentPrefs();
+    return p != nullptr ? p->FrameCalcMode() : 0;
+  }
+  int StartCount() const override {
+    ::Prefs* p = CurrentPrefs();
+    return p != nullptr ? p->StartCount() : 0;
+  }
+};
+
+CounterSource const counterSource;
+
 void AssertMade(void const* p, char const* what) {
   if (p == nullptr) AssertFailedLine(what, __FILE__, __LINE__, 0);
 }
@@ -100,6 +123,8 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   AssertMade(theSong, "theSong");
   SetControllerHooks(&kHooks);
   QD6::SongAudioFormat(&SongAudioFormat);
+  QD6::TimecodeRateSource(&TimecodeRate);
+  SampleCounter::Source(&counterSource);
 
   QD6::Create();
   QD6::Listener(this);
@@ -109,6 +134,8 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
 Controller::~Controller() {
   if (theController == this) {
     QD6::SongAudioFormat(nullptr);
+    QD6::TimecodeRateSource(nullptr);
+    SampleCounter::Source(nullptr);
     SetControllerHooks(nullptr);
   }
   if (ID() >= 0 && ID() != RTXTask::ActiveID()) {

@@ -1,5 +1,7 @@
 #include "engine/QD6.h"
 
+#include "Drivers/Audio.h"
+#include "Drivers/SMPTE.h"
 #include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
 
@@ -320,4 +322,36 @@ SampleNumber QD6::GetSyncJog(SampleNumber* at, int* direction) const {
   if (at != nullptr) *at = position;
   if (direction != nullptr) *direction = dir;
   return position;
+}
+
+namespace {
+
+int (*timecodeRate)() = nullptr;
+
+SampleNumber Edit(SampleNumber at) {
+  return theAudio != nullptr ? theAudio->EditBoundary(at, 0) : at;
+}
+
+}  // namespace
+
+void QD6::TimecodeRateSource(int (*source)()) { timecodeRate = source; }
+
+int QD6::SetSampleRate(unsigned long rate, unsigned long ioRate, unsigned int* status) {
+  (void)status;
+  Printf("SetSampleRate = %lu (%lu)", rate, ioRate);
+  int const code = timecodeRate != nullptr ? timecodeRate() : 5;
+  // The valid range: from the song's zero to the last frame of a timecode
+  // day, each end widened by half the bias for the play streams to wrap.
+  SampleNumber const day = Edit(SMPTE(23, 59, 59, 29, 99, code).GetSample(rate));
+  SampleNumber const first = SampleNumber(0).Bias();
+  SampleNumber const last = day.Bias();
+  firstWrapSample = Edit(SampleNumber(first.Sample() - 0x2000000));
+  lastWrapSample = Edit(SampleNumber(last.Sample() + 0x2000000));
+  firstValidSample = Edit(first);
+  lastValidSample = Edit(last);
+  if (theSynchronizer != nullptr) {
+    theSynchronizer->SetIOSampleRate(ioRate);
+    theSynchronizer->SetSampleRate(rate);
+  }
+  return PlaySpeed(rate);
 }

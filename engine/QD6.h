@@ -13,6 +13,7 @@
 #include "FileID.h"
 #include "SampleNumber.h"
 
+class AdatParameters;
 class AudioFile;
 class ClusterMap;
 class Directory;
@@ -370,6 +371,20 @@ class QD6 {
   int MinScrubRate() const { return minScrubRate; }
   int MaxScrubRate() const { return maxScrubRate; }
   virtual int SetSMPTERate(int code);
+  // The song rate, the I/O rate (the song rate over the SDQ factor) and an
+  // output word for the audio board. Resets the valid range to a timecode
+  // day at the rate and the play speed to it.
+  virtual int SetSampleRate(unsigned long rate, unsigned long ioRate, unsigned int* status);
+  SampleNumber FirstWrapSample() const { return firstWrapSample; }
+  SampleNumber LastWrapSample() const { return lastWrapSample; }
+  // Where the rate arithmetic reads the controller's timecode rate code; the
+  // controller registers it. Without one the code is 5.
+  static void TimecodeRateSource(int (*source)());
+  virtual int ConfigureIO() { return 0; }
+  virtual int SetAdatParameters(AdatParameters const* params, AdatParameters const* params48) {
+    (void)params, (void)params48;
+    return 0;
+  }
   // The tracks heard (all tracks: no solo) and the zoom-soloed ones.
   virtual int SetTrackSolo(PhysMask mask) {
     soloMask = mask;
@@ -401,6 +416,8 @@ class QD6 {
   int ResetLevelsCount() const { return resetLevelsCount.load(std::memory_order_relaxed); }
 
   int NumTracks() const { return BaseChannelMask::kTracks; }
+  // The tracks span more than one DSP board; never without boards.
+  virtual bool IsMultiProcessor() const { return false; }
   ChannelMaskTemplate<PhysicalChannelMaskType> InstalledStorageTracksMask() const {
     return installedTracks;
   }
@@ -464,6 +481,8 @@ class QD6 {
   SampleNumber lastValidSample{4147200000LL - 1};
   SampleNumber firstValidSample{0};
   std::atomic<int32_t> errorAssert{0};
+  SampleNumber firstWrapSample{-0x2000000LL};
+  SampleNumber lastWrapSample{4147200000LL - 1 + 0x2000000LL};
   SampleNumber syncOffset{0};
   int32_t syncSignFlag = 0;
   ::RegionList* regionLists[BaseChannelMask::kTracks] = {};

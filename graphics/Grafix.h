@@ -38,6 +38,8 @@ class Grafix {
   virtual void ZoomSolo(int on) { zoomSolo = on; }
   virtual void VertZoomSolo(int on) { vertZoomSolo = on; }
   int ZoomSolo() const { return zoomSolo; }
+  virtual void NumViewableTracks(int tracks) { viewableTracks = tracks; }
+  int NumViewableTracks() const { return viewableTracks; }
   int VertZoomSolo() const { return vertZoomSolo; }
   int PointChanges() const { return pointChanges; }
   ChannelMaskTemplate<LogicalChannelMaskType> ChangedTracks() const { return changedTracks; }
@@ -47,6 +49,7 @@ class Grafix {
   RTXSemaphore* drawSem;
   int saverOn = 0;
   int zoomSolo = 0;
+  int viewableTracks = 24;
   int vertZoomSolo = 0;
   int pointChanges = 0;
   ChannelMaskTemplate<LogicalChannelMaskType> changedTracks;

@@ -42,3 +42,9 @@ extern int32_t MORVU_jogSlipLimit;
 extern int32_t MORVU_mvlinkJogTick;
 // Controller ticks a second assumed by the wind and save arithmetic.
 extern int32_t MORVU_timerFreq;
+// Edits are allowed (set when the audio format changes).
+extern int32_t MORVU_allowEditsFlag;
+// Extra channels per disk; -1 none.
+extern int32_t MORVU_seemlessTracks;
+// The program runs without the graphics display.
+extern int32_t MORVU_debugWinOnlyFlag;

@@ -325,6 +325,13 @@ class Controller : public RTXTask, public QD6Listener {
   // The per-channel rate: the song's (48000 outside 32000 to 192000) over
   // the channels one track takes.
   int SampleRate() const;
+  int MaxProjectSampleRate() const;
+  // The timecode rate code in force, kept in the song; the setter stores it
+  // in the preferences too.
+  int SyncTimecodeRate() const;
+  void SyncTimecodeRate(int code);
+  // SyncTimecodeRate, or 5 outside 0 to 7.
+  int SmpteRate() const;
   // Whether the chase reference is playing.
   bool MasterChaseRefIsPlaying() const;
   // The engine's reports.

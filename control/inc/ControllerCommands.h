@@ -99,14 +99,14 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(RecClear, (), (), B)                                                                          \
   X(AutoInputFlag, (int a), (a), B)                                                               \
   X(ToggleTracks49_96Flag, (int a), (a), B)                                                       \
-  X(SampleRate, (long a, int b), (a, b), N)                                                       \
-  X(SmpteRate, (int a), (a), N)                                                                   \
-  X(AudioFormat, (int a), (a), N)                                                                 \
-  X(ForceSyncReset, (), (), N)                                                                    \
-  X(WaveNoiseFloor, (int a), (a), N)                                                              \
-  X(StressTest, (int a), (a), N)                                                                  \
-  X(SeamlessTracks, (int a), (a), N)                                                              \
-  X(SuperReclaimFlag, (int a), (a), N)                                                            \
+  X(SampleRate, (long a, int b), (a, b), B)                                                       \
+  X(SmpteRate, (int a), (a), B)                                                                   \
+  X(AudioFormat, (int a), (a), B)                                                                 \
+  X(ForceSyncReset, (), (), B)                                                                    \
+  X(WaveNoiseFloor, (int a), (a), B)                                                              \
+  X(StressTest, (int a), (a), B)                                                                  \
+  X(SeamlessTracks, (int a), (a), B)                                                              \
+  X(SuperReclaimFlag, (int a), (a), B)                                                            \
   X(PreEdit, (int a), (a), N)                                                                     \
   X(ResetUndo, (int a), (a), N)                                                                   \
   X(UndoNPE, (), (), N)                                                                           \

@@ -47,6 +47,12 @@ class ControllerLink {
   }
   virtual void WaitForSlaves(int timeout, int flag) { (void)timeout, (void)flag; }
   virtual void MuteAudio(int mute) { (void)mute; }
+  // The slaves' highest supported rate; resynchronising the units; the
+  // slaves' track counts and first tracks after a rate change.
+  virtual int SlaveMaxSampleRate() const { return 192000; }
+  virtual void SyncReset() {}
+  virtual void GetLogicalTrackCount() {}
+  virtual void SetSlavesFirstTrack() {}
   // The unit number of the active slave with that index (1 to 7), -1 for
   // none.
   virtual int ActiveSlave(int index) const {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Drivers/SMPTE.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/QD6.h"
 
@@ -210,4 +211,18 @@ TEST_F(QD6Defaults, TimecodeRateNamesAndKeptSettings) {
   EXPECT_EQ(engine.SoloMask(), QD6::AllTracks()) << "no solo: every track heard";
   EXPECT_EQ(engine.RegionList(0), nullptr);
   EXPECT_EQ(engine.RegionList(48), nullptr);
+}
+
+TEST_F(QD6Defaults, SampleRateSetsTheDayAndThePlaySpeed) {
+  QD6::TimecodeRateSource([] { return 5; });
+  engine.SetSampleRate(96000, 48000, nullptr);
+  QD6::TimecodeRateSource(nullptr);
+  EXPECT_TRUE(Logged("SetSampleRate = 96000 (48000)"));
+  SampleNumber const day = SMPTE(23, 59, 59, 29, 99, 5).GetSample(96000);
+  EXPECT_EQ(engine.FirstValidSample(), SampleNumber::ZeroBias());
+  EXPECT_EQ(engine.LastValidSample(), day.Bias());
+  EXPECT_GT(day.Sample(), 96000LL * 86399);
+  EXPECT_EQ(engine.FirstWrapSample(), SampleNumber::ZeroBias() - 0x2000000);
+  EXPECT_EQ(engine.LastWrapSample(), day.Bias() + 0x2000000);
+  EXPECT_EQ(engine.PlaySpeed(), 96000ul);
 }
