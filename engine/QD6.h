@@ -381,6 +381,52 @@ class QD6 {
   // controller registers it. Without one the code is 5.
   static void TimecodeRateSource(int (*source)());
   virtual int ConfigureIO() { return 0; }
+  // Sync and I/O settings the synchroniser and the boards take; without
+  // them the engine only notes the last of each.
+  virtual int SetFreewheelFrames(int frames) {
+    freewheelFrames = frames;
+    return 0;
+  }
+  virtual int SetVideoRate(int rate) {
+    videoRate = rate;
+    return 0;
+  }
+  virtual int SetSyncOutput(int output) {
+    syncOutput = output;
+    return 0;
+  }
+  virtual int SetSyncFrames(int frames) {
+    syncFrames = frames;
+    return 0;
+  }
+  virtual int SetAnalogLevels(int input, int output) {
+    analogIn = input;
+    analogOut = output;
+    return 0;
+  }
+  virtual int SetDigitalFormat(int format) {
+    digitalFormat = format;
+    return 0;
+  }
+  virtual int SetDigitalRouting(int format) {
+    digitalRouting = format;
+    return 0;
+  }
+  // Disables (1) or enables the PLL lock indicator; with seconds, only
+  // sets when the indicator comes back.
+  virtual int DisablePLLLockInd(int disable, int seconds) {
+    if (seconds == 0) pllLockDisabled = disable;
+    return 0;
+  }
+  int FreewheelFrames() const { return freewheelFrames; }
+  int VideoRate() const { return videoRate; }
+  int SyncOutput() const { return syncOutput; }
+  int SyncFrames() const { return syncFrames; }
+  int AnalogInLevel() const { return analogIn; }
+  int AnalogOutLevel() const { return analogOut; }
+  int DigitalFormat() const { return digitalFormat; }
+  int DigitalRouting() const { return digitalRouting; }
+  int PLLLockDisabled() const { return pllLockDisabled; }
   virtual int SetAdatParameters(AdatParameters const* params, AdatParameters const* params48) {
     (void)params, (void)params48;
     return 0;
@@ -484,6 +530,15 @@ class QD6 {
   SampleNumber firstWrapSample{-0x2000000LL};
   SampleNumber lastWrapSample{4147200000LL - 1 + 0x2000000LL};
   SampleNumber syncOffset{0};
+  int32_t freewheelFrames = 0;
+  int32_t videoRate = 0;
+  int32_t syncOutput = 0;
+  int32_t syncFrames = 0;
+  int32_t analogIn = 0;
+  int32_t analogOut = 0;
+  int32_t digitalFormat = 0;
+  int32_t digitalRouting = -1;
+  int32_t pllLockDisabled = 0;
   int32_t syncSignFlag = 0;
   ::RegionList* regionLists[BaseChannelMask::kTracks] = {};
   unsigned long playSpeed = 48000;

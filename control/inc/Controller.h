@@ -332,6 +332,27 @@ class Controller : public RTXTask, public QD6Listener {
   void SyncTimecodeRate(int code);
   // SyncTimecodeRate, or 5 outside 0 to 7.
   int SmpteRate() const;
+  // Varispeed: frequencies and factors around SampleRate(), in cents or in
+  // hundredths of a percent by the preference.
+  int FreqToFactor(unsigned long freq) const;
+  int FreqToPercent(unsigned long freq) const;
+  int FreqToCents(unsigned long freq) const;
+  unsigned long FactorToFreq(int factor) const;
+  unsigned long PercentToFreq(int percent) const;
+  unsigned long CentsToFreq(int cents) const;
+  // Swaps the region lists of the middle two channels of every four.
+  void Dual192kTrackSwap(int force);
+  // The sync preferences as the sync settings keep them.
+  int SyncBiphaseRate() const;
+  void SyncBiphaseRate(int rate);
+  int SyncBiphaseBus() const;
+  void SyncBiphaseBus(int bus);
+  int SyncFreewheelFrames() const;
+  void SyncFreewheelFrames(int frames);
+  int SyncVideoRef() const;
+  void SyncVideoRef(int ref);
+  // The digital input's rate and format against the song's.
+  void DigitalInputCheck();
   // Whether the chase reference is playing.
   bool MasterChaseRefIsPlaying() const;
   // The engine's reports.

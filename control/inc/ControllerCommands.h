@@ -36,25 +36,25 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(SetEditFlag, (int a), (a), B)                                                                 \
   X(MuteAudio, (int a, unsigned long b), (a, b), B)                                               \
   X(MuteTracks, (LogMaskPtr a), (a), B)                                                           \
-  X(ShowPllLock, (int a), (a), N)                                                                 \
-  X(BiphaseRate, (int a), (a), N)                                                                 \
-  X(BiphaseBus, (int a), (a), N)                                                                  \
-  X(BiphaseCounter, (SampleNumber * a), (a), N)                                                   \
-  X(StartTime, (SampleNumber * a), (a), N)                                                        \
-  X(FreewheelFrames, (int a), (a), N)                                                             \
-  X(VideoRate, (int a), (a), N)                                                                   \
-  X(SyncOutput, (int a), (a), N)                                                                  \
-  X(SyncFrames, (int a), (a), N)                                                                  \
-  X(AudioLevel, (int a), (a), N)                                                                  \
-  X(SetDigitalIO, (), (), N)                                                                      \
-  X(DigitalAssign, (), (), N)                                                                     \
-  X(SyncOffset, (SampleNumber * a, int b), (a, b), N)                                             \
-  X(WriteVerifyFlag, (int a), (a), N)                                                             \
-  X(IORouting, (), (), N)                                                                         \
-  X(SetSDQFactor, (int a, int b), (a, b), N)                                                      \
-  X(VariSpeedFactor, (int a), (a), N)                                                             \
-  X(VariSpeedFlag, (int a), (a), N)                                                               \
-  X(LiveRecord192Mode, (int a), (a), N)                                                           \
+  X(ShowPllLock, (int a), (a), B)                                                                 \
+  X(BiphaseRate, (int a), (a), B)                                                                 \
+  X(BiphaseBus, (int a), (a), B)                                                                  \
+  X(BiphaseCounter, (SampleNumber * a), (a), B)                                                   \
+  X(StartTime, (SampleNumber * a), (a), B)                                                        \
+  X(FreewheelFrames, (int a), (a), B)                                                             \
+  X(VideoRate, (int a), (a), B)                                                                   \
+  X(SyncOutput, (int a), (a), B)                                                                  \
+  X(SyncFrames, (int a), (a), B)                                                                  \
+  X(AudioLevel, (int a), (a), B)                                                                  \
+  X(SetDigitalIO, (), (), B)                                                                      \
+  X(DigitalAssign, (), (), B)                                                                     \
+  X(SyncOffset, (SampleNumber * a, int b), (a, b), B)                                             \
+  X(WriteVerifyFlag, (int a), (a), B)                                                             \
+  X(IORouting, (), (), B)                                                                         \
+  X(SetSDQFactor, (int a, int b), (a, b), B)                                                      \
+  X(VariSpeedFactor, (int a), (a), B)                                                             \
+  X(VariSpeedFlag, (int a), (a), B)                                                               \
+  X(LiveRecord192Mode, (int a), (a), B)                                                           \
   X(AlignmentCheck, (), (), N)                                                                    \
   X(AlignmentData, (SampleNumber * a, unsigned long b), (a, b), N)                                \
   X(FootLastLoc, (), (), N)                                                                       \

@@ -9,6 +9,7 @@
 
 class ControllerLink {
  public:
+  using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
   virtual ~ControllerLink() = default;
   virtual bool IsMaster() const { return false; }
   virtual bool IsSlave() const { return false; }
@@ -40,6 +41,16 @@ class ControllerLink {
   virtual void SetParameter(int id, unsigned long value1, unsigned long value2, char const* text) {
     (void)id, (void)value1, (void)value2, (void)text;
   }
+  virtual void SetParameterSampleNumber(int id, SampleNumber value, unsigned long value2,
+                                        char const* text) {
+    (void)id, (void)value, (void)value2, (void)text;
+  }
+  // The digital inputs and the digital routing for the slaves.
+  virtual void DigitalInTracks(PhysMask tracks, int allTracks, int inLeft, int inRight, int outLeft,
+                               int outRight) {
+    (void)tracks, (void)allTracks, (void)inLeft, (void)inRight, (void)outLeft, (void)outRight;
+  }
+  virtual void DigitalRouting(int routing) { (void)routing; }
   virtual void SynchronousWind(SampleNumber at, int direction) { (void)at, (void)direction; }
   virtual void ScrubState(int mode) { (void)mode; }
   virtual void ScrubSpeed(long speed, int syncJog, unsigned long* goTime) {
@@ -60,7 +71,6 @@ class ControllerLink {
     return -1;
   }
   // Upper tracks of the solo, zoom-solo and edit masks for the slaves.
-  using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
   virtual void TrackSolo(PhysMask mask, int empty) { (void)mask, (void)empty; }
   virtual void ZoomTrackSolo(PhysMask mask, int empty) { (void)mask, (void)empty; }
   virtual void EditMask(PhysMask mask, int unit) { (void)mask, (void)unit; }

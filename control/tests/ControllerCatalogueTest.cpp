@@ -71,6 +71,9 @@ TEST_F(ControllerTest, CatalogueHoldsEveryOperationOnce) {
 TEST_F(ControllerTest, EveryOperationGoesThroughTheQueueWithItsTraceLine) {
   Start();
   controller->TraceFlag(1);
+  // Some operations wait on the controller task (a rate change, the digital
+  // routing): the clock moves on whenever every task waits.
+  platform::Clock::Get().SetAutoAdvance(true);
   for (int i = 0; i < kControllerOperationCount; i++) {
     ControllerOperation const& op = kControllerOperations[i];
     std::string const name = op.name;
@@ -90,6 +93,7 @@ TEST_F(ControllerTest, EveryOperationGoesThroughTheQueueWithItsTraceLine) {
       EXPECT_EQ(Lines("ERR: " + name + " = 0001H"), 1) << name;
     }
   }
+  platform::Clock::Get().SetAutoAdvance(false);
   EXPECT_EQ(log->Count("Dead Controller"), 0);
 }
 

@@ -55,6 +55,14 @@ class RecordingEngine : public CountingEngine {
     calls.push_back("SeekSpeed " + std::to_string(speed));
     return QD6::SeekSpeed(speed, count);
   }
+  int MonitorMute(int analog) override {
+    calls.push_back("MonitorMute");
+    return QD6::MonitorMute(analog);
+  }
+  int MonitorRestore() override {
+    calls.push_back("MonitorRestore");
+    return QD6::MonitorRestore();
+  }
   int Seek() override {
     calls.push_back("Seek");
     return QD6::Seek();
