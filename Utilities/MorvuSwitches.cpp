@@ -24,3 +24,4 @@ int32_t MORVU_timerFreq = 47;
 int32_t MORVU_allowEditsFlag = 0;
 int32_t MORVU_seemlessTracks = -1;
 int32_t MORVU_debugWinOnlyFlag = 0;
+int32_t SYNC_lumaDebugFlag = 0;

@@ -355,3 +355,38 @@ int QD6::SetSampleRate(unsigned long rate, unsigned long ioRate, unsigned int* s
   }
   return PlaySpeed(rate);
 }
+
+// ---- sync reference and chase ----
+
+int QD6::SetSynchronizer(int type) {
+  synchronizer = type;
+  Printf("SetSynchronizer: %d", type);
+  if (theSynchronizer != nullptr) {
+    theSynchronizer->DisablePLLLockInd(type == 8 ? 1 : 0);
+    theSynchronizer->SelectSyncMaster(type);
+  }
+  return 0;
+}
+
+int QD6::SetSynchronizerChase(int reference) {
+  timecodeSource = reference;
+  Printf("SetSynchronizerChase: %d", reference);
+  if (theSynchronizer != nullptr) theSynchronizer->SetTimecodeSource(reference);
+  return 0;
+}
+
+int QD6::Chase(int on) {
+  Printf("Chase: %d", on);
+  if (theSynchronizer == nullptr) return 0;
+  if (on != 0) {
+    if (theSynchronizer->StartChasing() != 0) State(kRolling);
+  } else if (theSynchronizer->StopChasing() != 0) {
+    State(kStopped);
+  }
+  return 0;
+}
+
+int QD6::RechaseMode(int mode) {
+  if (theSynchronizer != nullptr) theSynchronizer->RechaseMode(mode);
+  return 0;
+}

@@ -40,6 +40,8 @@ class QD6Listener {
   // The end of the valid audio; playing is 0 when the engine was seeking.
   virtual void EngineEndOfTape(int playing) { (void)playing; }
   virtual void EngineOutOfSpace() {}
+  // The synchroniser's lock report: bits 0-1 the clock lock, 2-3 the chase.
+  virtual void EngineLockFlag(int flags) { (void)flags; }
 };
 
 class QD6 {
@@ -125,10 +127,16 @@ class QD6 {
   // The synchroniser type: 1 SMPTE, 2 MIDI timecode, 3 video, 8 internal
   // without lock indicator.
   int GetSynchronizer() const { return synchronizer; }
-  virtual int SetSynchronizer(int type) {
-    synchronizer = type;
-    return 0;
-  }
+  virtual int SetSynchronizer(int type);
+  // The chase: the synchroniser starts or stops chasing, and the engine
+  // rolls or stops when it did.
+  virtual int Chase(int on);
+  virtual int RechaseMode(int mode);
+  // The chase timecode source, from the controller's timecode reference.
+  virtual int SetSynchronizerChase(int reference);
+  int GetTimecodeSource() const { return timecodeSource; }
+  // System time of the last delayed go; 0 none.
+  int64_t DelayedGoSysTime() const { return delayedGoSysTime; }
   int DelayedGoFlag() const { return delayedGoFlag; }
 
   // ---- arming and punching ----
@@ -517,6 +525,8 @@ class QD6 {
   int32_t muteAudio = 0;
   long seekSpeed = 0;
   int32_t synchronizer = 0;
+  int32_t timecodeSource = 1;
+  int64_t delayedGoSysTime = 0;
   int32_t delayedGoFlag = 0;
   int32_t mountedFlag = 0;
   int32_t audioFormat = 0;

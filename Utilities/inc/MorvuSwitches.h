@@ -48,3 +48,5 @@ extern int32_t MORVU_allowEditsFlag;
 extern int32_t MORVU_seemlessTracks;
 // The program runs without the graphics display.
 extern int32_t MORVU_debugWinOnlyFlag;
+// Logs the sync jog's mode changes.
+extern int32_t SYNC_lumaDebugFlag;

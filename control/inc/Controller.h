@@ -351,6 +351,21 @@ class Controller : public RTXTask, public QD6Listener {
   void SyncFreewheelFrames(int frames);
   int SyncVideoRef() const;
   void SyncVideoRef(int ref);
+  // ---- chase and sync ----
+  // The slave-sync source the sync settings keep: 0 internal.
+  int SyncSource() const;
+  // The engine's lock report: bits 0-1 the clock lock, 2-3 the chase.
+  void AsyncLockFlag(int flags);
+  // Recording goes on on internal sync and the place is marked.
+  void LostSyncHandler();
+  void FakeCue(SampleNumber at, int speed);
+  SampleNumber FakeCuePosition() const { return fakeCuePosition; }
+  int FakeCueSpeed() const { return fakeCueSpeed; }
+  // Slips to a position while at rest; 1 when not at rest.
+  int SlipToSample(SampleNumber target);
+  long long LockTime() const { return lockTime; }
+  int LostSyncFlag() const { return lostSyncFlag; }
+  int InternalSyncFallbackFlag() const { return internalSyncFallbackFlag; }
   // The digital input's rate and format against the song's.
   void DigitalInputCheck();
   // Whether the chase reference is playing.
@@ -363,6 +378,7 @@ class Controller : public RTXTask, public QD6Listener {
   void EnginePunchOut() override { AsyncPunchOut(); }
   void EngineEndOfTape(int playing) override { AsyncEndOfTape(playing); }
   void EngineOutOfSpace() override { AsyncOutOfSpace(); }
+  void EngineLockFlag(int flags) override { AsyncLockFlag(flags); }
 
   // ---- engine notifications and animation, on the controller task ----
   void AsyncReady();
@@ -445,6 +461,9 @@ class Controller : public RTXTask, public QD6Listener {
   // command is still queued is answered as by a dead controller.
   void EndCommands();
   int Wind(int direction);
+  // Stops, reports not locked, changes the engine's synchroniser with the
+  // monitors muted, chases by the sync switch and reassigns the digital I/O.
+  void SwitchSynchronizer(int code, char const* caller);
   // The fastest shuttle or jog: the rate, the jog factor, the engine's cap.
   int MaxScrubSpeed() const;
   struct LampMasks;

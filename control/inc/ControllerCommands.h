@@ -14,16 +14,16 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
 #define MORVU_CONTROLLER_COMMANDS(X)                                                              \
   X(DiskConfig, (int a), (a), B)                                                                  \
   X(Tick, (), (), B)                                                                              \
-  X(SyncJog, (int a, int b, unsigned long c), (a, b, c), N)                                       \
+  X(SyncJog, (int a, int b, unsigned long c), (a, b, c), B)                                       \
   X(SyncPlay, (int a, unsigned long b, SampleNumber* c, int d, SampleNumber* e), (a, b, c, d, e), \
     N)                                                                                            \
-  X(SlipDelta, (int a, int b, unsigned short* c), (a, b, c), N)                                   \
-  X(AbortSyncJog, (), (), N)                                                                      \
-  X(SlaveSyncFlag, (int a), (a), N)                                                               \
-  X(SlaveChaseFlag, (int a), (a), N)                                                              \
-  X(RechaseMode, (int a), (a), N)                                                                 \
-  X(QuickSlaveSyncFlag, (int a), (a), N)                                                          \
-  X(QuickSlaveChaseFlag, (int a), (a), N)                                                         \
+  X(SlipDelta, (int a, int b, unsigned short* c), (a, b, c), B)                                   \
+  X(AbortSyncJog, (), (), B)                                                                      \
+  X(SlaveSyncFlag, (int a), (a), B)                                                               \
+  X(SlaveChaseFlag, (int a), (a), B)                                                              \
+  X(RechaseMode, (int a), (a), B)                                                                 \
+  X(QuickSlaveSyncFlag, (int a), (a), B)                                                          \
+  X(QuickSlaveChaseFlag, (int a), (a), B)                                                         \
   X(SoloMode, (int a), (a), B)                                                                    \
   X(TrackSolo, (int a, int b), (a, b), B)                                                         \
   X(ZoomTrackSolo, (int a, int b), (a, b), B)                                                     \

@@ -51,6 +51,14 @@ class ControllerLink {
     (void)tracks, (void)allTracks, (void)inLeft, (void)inRight, (void)outLeft, (void)outRight;
   }
   virtual void DigitalRouting(int routing) { (void)routing; }
+  // Sync jog and slips for the slaves; the link may move the go count.
+  virtual void SyncJog(int on, int syncJog, int speed, unsigned long* goCount) {
+    (void)on, (void)syncJog, (void)speed, (void)goCount;
+  }
+  virtual void AbortSyncJog() {}
+  virtual void SlipDelta(int samples, int direction) { (void)samples, (void)direction; }
+  // The slaves' least counter headroom, in runtime ticks.
+  virtual int MinHeadroomTicks() const { return 0; }
   virtual void SynchronousWind(SampleNumber at, int direction) { (void)at, (void)direction; }
   virtual void ScrubState(int mode) { (void)mode; }
   virtual void ScrubSpeed(long speed, int syncJog, unsigned long* goTime) {
