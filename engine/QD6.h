@@ -312,10 +312,17 @@ class QD6 {
     return 0;
   }
   virtual int SetThresholdLevel(unsigned long level) {
-    (void)level;
+    thresholdLevel = level;
     return 0;
   }
   virtual void SetSyncMarkTriggerMode(int mode) { (void)mode; }
+  // The hardware trigger is held by one task at a time; -1 none.
+  void ClaimTrigger(int task) { triggerOwner = task; }
+  void ReleaseTrigger(int task) {
+    if (triggerOwner == task) triggerOwner = -1;
+  }
+  int TriggerOwner() const { return triggerOwner; }
+  unsigned long ThresholdLevel() const { return thresholdLevel; }
   virtual int SendMoreClusters(int stream, ClusterID const* ids, int count) {
     (void)stream, (void)ids, (void)count;
     return 0;
@@ -526,6 +533,8 @@ class QD6 {
   long seekSpeed = 0;
   int32_t synchronizer = 0;
   int32_t timecodeSource = 1;
+  int32_t triggerOwner = -1;
+  unsigned long thresholdLevel = 0;
   int64_t delayedGoSysTime = 0;
   int32_t delayedGoFlag = 0;
   int32_t mountedFlag = 0;

@@ -351,6 +351,18 @@ class Controller : public RTXTask, public QD6Listener {
   void SyncFreewheelFrames(int frames);
   int SyncVideoRef() const;
   void SyncVideoRef(int ref);
+  // ---- link settings and the sync-mark trigger ----
+  int MorvuLinkSolo() const;
+  int TCPNetworkLinkFlag() const { return tcpNetworkLinkFlag; }
+  int SyncMarkTriggerWaitingFlag() const { return syncMarkTriggerWaitingFlag; }
+  // Arms the trigger, or disarms it when armed; the argument is not read.
+  void SyncMarkTriggerWaitingFlag(int unused);
+  // The threshold in dB, as an amplitude to 32767 for the engine.
+  int SetThresholdLevel(long level);
+  SampleNumber ThresholdSample() const { return thresholdSample; }
+  void ThresholdSample(SampleNumber at) { thresholdSample = at; }
+  int SetSyncMarkTriggerMode(int mode);
+
   // ---- chase and sync ----
   // The slave-sync source the sync settings keep: 0 internal.
   int SyncSource() const;

@@ -56,15 +56,15 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(VariSpeedFlag, (int a), (a), B)                                                               \
   X(LiveRecord192Mode, (int a), (a), B)                                                           \
   X(AlignmentCheck, (), (), N)                                                                    \
-  X(AlignmentData, (SampleNumber * a, unsigned long b), (a, b), N)                                \
-  X(FootLastLoc, (), (), N)                                                                       \
-  X(FootTogglePunch, (), (), N)                                                                   \
-  X(FootTogglePlay, (), (), N)                                                                    \
-  X(MorvuLinkFlag, (int a, int b), (a, b), N)                                                     \
-  X(NetworkLinkFlag, (int a, int b), (a, b), N)                                                   \
-  X(TCPNetworkLinkFlag, (int a), (a), N)                                                          \
-  X(MorvuLinkSolo, (int a), (a), N)                                                               \
-  X(MorvuLinkID, (int a), (a), N)                                                                 \
+  X(AlignmentData, (SampleNumber * a, unsigned long b), (a, b), B)                                \
+  X(FootLastLoc, (), (), B)                                                                       \
+  X(FootTogglePunch, (), (), B)                                                                   \
+  X(FootTogglePlay, (), (), B)                                                                    \
+  X(MorvuLinkFlag, (int a, int b), (a, b), B)                                                     \
+  X(NetworkLinkFlag, (int a, int b), (a, b), B)                                                   \
+  X(TCPNetworkLinkFlag, (int a), (a), B)                                                          \
+  X(MorvuLinkSolo, (int a), (a), B)                                                               \
+  X(MorvuLinkID, (int a), (a), B)                                                                 \
   X(ResetPrefs, (), (), N)                                                                        \
   X(Nothing, (), (), B)                                                                           \
   X(Stop, (), (), B)                                                                              \

@@ -83,6 +83,28 @@ class ControllerLink {
   virtual void ZoomTrackSolo(PhysMask mask, int empty) { (void)mask, (void)empty; }
   virtual void EditMask(PhysMask mask, int unit) { (void)mask, (void)unit; }
 
+  // Switching the link: master, idle, off; the slave scan (0, or the
+  // status of why no slave answered); broadcast and solo modes.
+  virtual void SelectMasterMode() {}
+  virtual void SelectIdleMode() {}
+  virtual void DisableMorvuLink() {}
+  virtual int ConfigureSlaves() { return 44; }
+  virtual void ConfigureBroadcastMode() {}
+  virtual int ConfigureSoloMode(int unit) {
+    (void)unit;
+    return 0;
+  }
+  // This unit's link ID (0 on the master) and the soloed unit's.
+  virtual int UnitID() const { return 0; }
+  virtual int SoloID() const { return 0; }
+  // The last realignment measured on a slave.
+  virtual void RealignFlag(int flag) { (void)flag; }
+  virtual void RealignCounter(unsigned long counter) { (void)counter; }
+  virtual void RealignSample(int sample) { (void)sample; }
+  virtual void RealignBias(int bias) { (void)bias; }
+  // The link task's ID, which the engine's trigger is released for.
+  virtual int TaskID() const { return -1; }
+
   // The installed link, or the lone unit's answers; never null. Not owned.
   static ControllerLink& Get();
   static void Install(ControllerLink* link);
