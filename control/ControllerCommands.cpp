@@ -64,11 +64,6 @@ int const kControllerOperationCount =
 
 // ---- executing methods of the controller's own ----
 
-int Controller::DoTick() {
-  if (theQD6 != nullptr) theQD6->Tick();
-  return 0;
-}
-
 int Controller::DoNothing() {
   Printf("What are you doing here?");
   Printf("Nothing.  What are YOU doing here?");

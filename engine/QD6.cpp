@@ -390,3 +390,7 @@ int QD6::RechaseMode(int mode) {
   if (theSynchronizer != nullptr) theSynchronizer->RechaseMode(mode);
   return 0;
 }
+
+bool QD6::CanSaveState() const {
+  return theSynchronizer == nullptr || theSynchronizer->CanSaveState() != 0;
+}

@@ -135,6 +135,8 @@ class QD6 {
   // The chase timecode source, from the controller's timecode reference.
   virtual int SetSynchronizerChase(int reference);
   int GetTimecodeSource() const { return timecodeSource; }
+  // False while the synchroniser forbids a state save.
+  bool CanSaveState() const;
   // System time of the last delayed go; 0 none.
   int64_t DelayedGoSysTime() const { return delayedGoSysTime; }
   int DelayedGoFlag() const { return delayedGoFlag; }

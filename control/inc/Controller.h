@@ -124,7 +124,17 @@ class Controller : public RTXTask, public QD6Listener {
   SampleNumber WindRate() const { return windRate; }
   void WindRate(SampleNumber rate) { windRate = rate; }
   SampleNumber CurSample() const { return curSample; }
-  void CurSample(SampleNumber sample) { curSample = sample; }
+  // Stores the position, except while winding, when the wind keeps it (a
+  // link slave that is not soloed stores it always).
+  void CurSample(SampleNumber sample);
+  // The position with the engine's counter and the system time of both.
+  int GetCurSample(SampleNumber* sample, unsigned long* counter, long long* systemTime) const;
+  // Postpones the quiet-period save while keys are pressed.
+  void ResetIdle();
+  // One step of the 9-pin slip speed.
+  int SlipSpeedTick(int speed, int mute);
+  int SaveStateCountdown() const { return saveStateCountdown; }
+  PhysMask SlippedTracksMask() const { return slippedTracksMask; }
   SampleNumber SongEnd() const { return songEnd; }
   void DisplayTimeRemaining(int flag) { displayTimeRemaining = flag; }
   int SyncLockFlag() const { return syncLockFlag; }
@@ -383,7 +393,7 @@ class Controller : public RTXTask, public QD6Listener {
   // Whether the chase reference is playing.
   bool MasterChaseRefIsPlaying() const;
   // The engine's reports.
-  void EngineSample(SampleNumber sample) override { curSample = sample; }
+  void EngineSample(SampleNumber sample) override { CurSample(sample); }
   void EngineDirection(int dir) override { direction = dir; }
   void EngineReady() override { AsyncReady(); }
   void EnginePunchIn() override { AsyncPunchIn(); }
@@ -476,6 +486,11 @@ class Controller : public RTXTask, public QD6Listener {
   // Stops, reports not locked, changes the engine's synchroniser with the
   // monitors muted, chases by the sync switch and reassigns the digital I/O.
   void SwitchSynchronizer(int code, char const* caller);
+  // Parts of the tick: the save after a quiet period, following the link
+  // slaves' record state, and the sync-mark trigger's search.
+  void QuietPeriodSave();
+  void FollowSlaves();
+  void WatchTrigger();
   // The fastest shuttle or jog: the rate, the jog factor, the engine's cap.
   int MaxScrubSpeed() const;
   struct LampMasks;
@@ -572,6 +587,13 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t jogCalls = 0;
   int32_t syncShuttleCalls = 0;
   int32_t wasSyncShuttling = 0;
+  // The tick's own: the link's record states at the previous tick, the
+  // trigger's waiting ticks, all ticks, the last 9-pin slip step.
+  int32_t masterWasRecording = 0;
+  int32_t slaveWasRecording = 0;
+  int32_t triggerCount = 0;
+  int32_t tickFilter = 0;
+  int64_t lastSlipSysTime = 0;
   int64_t wasHighSpeedWindingSysTime = 0;
   int32_t cantScrubFlag = 0;
   int32_t nudgeScrub = -1;

@@ -152,7 +152,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(ReclaimSpace, (int a, int* b, LongOpBlock* c, int d), (a, b, c, d), N)                        \
   X(MakePortable, (LongOpBlock * a), (a), N)                                                      \
   X(ConvertAll, (LongOpBlock * a), (a), N)                                                        \
-  X(DirtyState, (unsigned int a), (a), N)                                                         \
+  X(DirtyState, (unsigned int a), (a), B)                                                         \
   X(SaveState, (int a), (a), N)                                                                   \
   X(SaveAll, (int a), (a), N)                                                                     \
   X(SaveFileNameTemplate, (char const* a), (a), N)                                                \

@@ -33,6 +33,14 @@ class ControllerLink {
   }
   // Every slave's automatic punch-in is still waiting (true alone).
   virtual bool CombinedSlaveBlinkRecordFlag() const { return true; }
+  // The slaves' armed and recording states, and a slave's request to cancel
+  // the automatic punch.
+  virtual bool CombinedSlaveTracksArmedFlag() const { return false; }
+  virtual bool CombinedSlaveRecordingFlag() const { return false; }
+  virtual int SlaveCancelledAutopunchFlag() const { return 0; }
+  virtual void SlaveCancelledAutopunchFlag(int flag) { (void)flag; }
+  // Before and after the state is saved on the master.
+  virtual void SaveState() {}
   virtual void ShowDebugStatus() {}
   virtual void ResetPeaks() {}
   virtual void ScreenSaverLock(bool on) { (void)on; }

@@ -10,6 +10,9 @@ class ControllerWheel {
   virtual int Count() const { return 0; }
   virtual int Velocity() const { return 0; }
   virtual bool IsJogTransport() const { return false; }
+  // The main dialog is at the top of the dialog stack (the machine is idle
+  // for the quiet-period save); so it is without a dialog manager.
+  virtual bool IsMainDialogOnTop() const { return true; }
   // A wheel speed (-33 to 33) mapped onto [minimum, maximum]; with exact 0
   // the range is first narrowed (to a twentieth, or to -1..1 when small).
   static long WheelLong(long speed, long minimum, long maximum, long exact);

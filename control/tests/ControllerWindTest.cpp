@@ -69,11 +69,14 @@ TEST_F(WindTest, WindStepsStopExactlyAtTheEnds) {
   EXPECT_EQ(controller->CurSample(), At(10) + 8177) << "384333 / 47 a tick";
 
   SampleNumber const last = recorder->LastValidSample();
+  controller->Stop();
   controller->CurSample(last - 8000);
+  controller->FastForward();
   controller->WindSample();
   EXPECT_EQ(controller->CurSample(), last);
   EXPECT_NE(controller->State(), Controller::kWinding) << "the locate ends the wind";
 
+  controller->Stop();
   controller->CurSample(recorder->FirstValidSample() + 100);
   controller->Rewind();
   controller->WindSample();
@@ -124,52 +127,42 @@ TEST_F(WindTest, NinePinSpeedBeyondScrubRangeWinds) {
 }
 
 TEST_F(WindTest, JogFollowsTheWheelAndNudges) {
+  // The tick steps the jog (every second tick).
   controller->CurSample(At(5));
   controller->Scrub(1);
   ASSERT_EQ(controller->State(), Controller::kJogging);
   EXPECT_TRUE(Lit(151));
   EXPECT_FALSE(Lit(150));
 
-  // A nudge moves the target by exactly 112 samples.
-  StepMicros(20000);
+  // A nudge moves the target by exactly 112 samples (error 0x70).
   controller->NudgeScrub(1);
-  controller->JogTick();  // thinned out: every second call runs
-  controller->JogTick();
-  EXPECT_EQ(controller->JogTarget(), At(5) + 112);
+  StepTicks(16);
+  EXPECT_EQ(log->Count("sE=00000070H"), 1);
+  EXPECT_EQ(controller->GetShuttleSpeed(), 0) << "280 is below the least scrub rate";
 
-  // The wheel turns: the target follows at 80 samples a count.
-  StepMicros(20000);
-  controller->JogInit();
-  wheel.count = 100;
+  // The wheel turns on to 200 counts, 80 samples a count: the speed grows
+  // with the distance to the target (the position stands still without
+  // boards) up to the rate.
   wheel.velocity = 2;
-  controller->JogTick();
-  controller->JogTick();
-  EXPECT_EQ(controller->JogTarget(), At(5) + 8000);
-  EXPECT_EQ(controller->GetShuttleSpeed(), 0) << "the wheel starting from rest counts as a stop";
-  StepMicros(20000);
-  controller->JogTick();
-  controller->JogTick();
-  // 250% of the 8000 samples behind is 20000: below the least scrub rate.
-  EXPECT_EQ(controller->GetShuttleSpeed(), 0);
-  wheel.count = 200;
-  StepMicros(20000);
-  controller->JogTick();
-  controller->JogTick();
-  // 250% of 16000 plus 1200% of the 8000 more: capped at the rate.
+  for (int i = 0; i < 10; i++) {
+    wheel.count += 20;
+    StepTicks(8);
+  }
+  EXPECT_EQ(controller->JogTarget(), At(5) + 16000);
   EXPECT_EQ(controller->GetShuttleSpeed(), 48000);
   EXPECT_TRUE(Lit(54));
 
-  // Steps closer than 5 ms are skipped.
-  controller->JogTick();
-  controller->JogTick();
-  EXPECT_EQ(log->Count("***Jog Tick Period"), 1);
+  // Steps closer than 5 ms are skipped: of four calls at one moment two
+  // run, and the second of them at least finds no time has passed.
+  for (int i = 0; i < 4; i++) controller->JogTick();
+  EXPECT_GE(log->Count("***Jog Tick Period = 0"), 1);
+  EXPECT_LE(log->Count("***Jog Tick Period = 0"), 2);
 
-  // The wheel leaves transport mode: the jog stops and restarts at rest.
-  StepMicros(20000);
+  // The wheel leaves transport mode: the jog stops.
   wheel.transport = false;
-  controller->JogTick();
-  controller->JogTick();
+  StepTicks(16);
   EXPECT_EQ(controller->GetShuttleSpeed(), 0);
+  EXPECT_TRUE(Lit(52));
 }
 
 }  // namespace
