@@ -162,7 +162,7 @@ void Controller::WatchTrigger() {
     thresholdSample = least;
   }
   if (thresholdSample.IsInvalid()) return;
-  syncMarkTriggerWaitingFlag = 0;
+  SyncMarkTriggerWaitingFlag(0);  // disarms it, with its lamp
   SMPTE const time(SyncTimecodeRate(), static_cast<unsigned long>(theSong->SampleRate()),
                    thresholdSample.Unbias(), 1);
   Printf("Trigger Time=%02d:%02d:%02d:%02d.%02d Sample=%09llx", time.GetHours(), time.GetMinutes(),

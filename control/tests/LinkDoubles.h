@@ -31,12 +31,14 @@ class FakeLink : public ControllerLink {
   }
   void ScreenSaverLock(bool on) override { saverLocks.push_back(on); }
   void SynchronousWind(SampleNumber, int) override { winds++; }
+  void SaveState() override { saves++; }
 
   bool master = false, slave = false, soloed = false, broadcast = false;
   int slaveFrom = 96;  // the first logical track a slave holds
   std::vector<std::string> parameters;
   std::vector<bool> saverLocks;
   int winds = 0;
+  int saves = 0;
 };
 
 class FakeSonyTransport : public SonyTransport {

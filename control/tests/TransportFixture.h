@@ -68,7 +68,11 @@ class RecordingEngine : public CountingEngine {
     return QD6::Seek();
   }
   int LeastRecSeconds(PhysMask) const override { return secondsLeft; }
+  int GetThresholdSample(int track) override { return thresholds[track]; }
   std::vector<std::string> calls;
+  int thresholds[48] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int secondsLeft = 3600;
 };
 
