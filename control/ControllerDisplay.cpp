@@ -158,6 +158,22 @@ void Controller::UpdateDisplay() {
   ShowDisplay(point, nullptr);
 }
 
+// The disk mode's name between stars, centred on the 16 columns.
+void Controller::DiskModeText(char* text) const {
+  char name[24];
+  int const single = thePrefs != nullptr ? thePrefs->SingleDiskConfigID() : -1;
+  if (diskConfig == 4 && single >= 0)
+    std::snprintf(name, sizeof name, "SINGLE: %d", single);
+  else
+    std::snprintf(name, sizeof name, "%s", QD6::ConfigName(diskConfig));
+  int const length = static_cast<int>(std::strlen(name));
+  int const left = length < 14 ? (14 - length) / 2 : 0;
+  char line[48];
+  std::snprintf(line, sizeof line, "*%*s%-*s*", left, "", 14 - left, name);
+  std::memcpy(text, line, LCD::kColumns);
+  text[LCD::kColumns] = 0;
+}
+
 void Controller::UpdateLCD() {
   LCD* lcd = Screen();
   if (lcd == nullptr) return;
@@ -171,8 +187,11 @@ void Controller::UpdateLCD() {
   }
   if ((updateMask & kUpdateStatus) == 0) return;
   bool const mounted = theQD6 != nullptr && theQD6->MountedFlag() != 0;
-  char const* fallback = "*   UNKNOWN    *";
-  if (MORVU_stationFlag != 0 && !mounted && alertPhase != 0) fallback = "NO DISKS MOUNTED";
+  char fallback[LCD::kColumns + 1];
+  DiskModeText(fallback);
+  if (QD6_FakeFlag != 0) std::snprintf(fallback, sizeof fallback, "*HW INIT FAILED*");
+  if (MORVU_stationFlag != 0 && !mounted && alertPhase != 0)
+    std::snprintf(fallback, sizeof fallback, "NO DISKS MOUNTED");
   if (lostSyncFlag != 0 && alertPhase == 2) {
     lcd->WriteString(0, 1, "*  LOST  SYNC  *", 1);
   } else if (slowDiskFlag != 0 && alertPhase == 1) {
@@ -202,6 +221,21 @@ void Controller::UpdateLCD() {
 
 void Controller::UpdateTransport() const {
   if ((updateMask & kUpdateTransport) == 0) return;
+  // Chasing on the internal clock, the lamps follow the simulated cue.
+  if (theQD6 != nullptr && theQD6->GetSynchronizer() == 8 && slaveChaseFlag != 0) {
+    int const c = fakeCueSpeed;
+    StateType type = state;
+    if (state != kRecording) {
+      if (c == 0)
+        type = kStopped;
+      else if (c == 1 || c == -1)
+        type = kPlaying;
+      else if (c == 2 || c == -2)
+        type = kWinding;
+    }
+    UpdateTransport(type, c, c >= 0 ? 1 : 0);
+    return;
+  }
   int const speed =
       state == kWinding ? static_cast<int>(static_cast<long long>(windRate)) : shuttleSpeed;
   UpdateTransport(state, speed, direction);

@@ -33,6 +33,14 @@ int QD6::ReadLastCounter(unsigned long* counter) {
   return 0;
 }
 
+int32_t QD6_FakeFlag = 0;
+
+char const* QD6::ConfigName(int mode) {
+  static char const* const kNames[] = {"INT",      "EXT",    "INT+EXT", "RIDAZ-8",
+                                       "SPAN ALL", "CUSTOM", "MORVU 48"};
+  return mode >= 0 && mode <= 6 ? kNames[mode] : "UNKNOWN";
+}
+
 int QD6::ConfigDisks(int config) {
   diskConfig = config;
   return 0;

@@ -71,6 +71,8 @@ class QD6 {
   // The last latched 24-bit hardware counter; 0 (success) or a status.
   virtual int ReadLastCounter(unsigned long* counter);
   virtual int ConfigDisks(int config);
+  // The name of a disk mode (0 to 6), "UNKNOWN" for another.
+  static char const* ConfigName(int mode);
   // The audio volume that holds the save files, the operating system's
   // volume, and the volume of a disk; none without disks.
   virtual FileVolume* SaveVolume() const { return nullptr; }
@@ -569,6 +571,9 @@ class QD6 {
   PhysMask zoomSoloMask;
   int32_t zoomSoloFlag = 0;
 };
+
+// Non-zero when the engine runs without hardware (its start-up failed).
+extern int32_t QD6_FakeFlag;
 
 // The engine; null until the controller has created it.
 extern QD6* theQD6;

@@ -270,6 +270,8 @@ class Controller : public RTXTask, public QD6Listener {
   void UpdateMask(unsigned long flags, int set);
   void Update();
   void UpdateLCD();
+  // The disk mode on line 2: 17 bytes.
+  void DiskModeText(char* text) const;
   void UpdateSMPTE() { ShowSMPTE(curSample); }
   void ShowSMPTE(SampleNumber sample);
   // The incoming timecode on line 2: the position less the sync offset.

@@ -72,7 +72,10 @@ TEST_F(ControllerTest, EveryOperationGoesThroughTheQueueWithItsTraceLine) {
   Start();
   controller->TraceFlag(1);
   // Some operations wait on the controller task (a rate change, the digital
-  // routing): the clock moves on whenever every task waits.
+  // routing): the clock moves on whenever every task waits. The periodic
+  // tick is held back so that its own work (a save of the state dirtied
+  // here) adds no log lines between the commands.
+  controller->QueueTimer()->Stop();
   platform::Clock::Get().SetAutoAdvance(true);
   for (int i = 0; i < kControllerOperationCount; i++) {
     ControllerOperation const& op = kControllerOperations[i];

@@ -7,6 +7,7 @@
 
 #include "LinkDoubles.h"
 #include "TransportFixture.h"
+#include "Drivers/Synchronize.h"
 #include "graphics/Grafix.h"
 #include "model/RegionList.h"
 #include "model/SampleCounter.h"
@@ -168,6 +169,57 @@ TEST_F(PanelTest, DownloadChangesHandsTheChangedListsAndLocates) {
   // Nothing changed: it still locates.
   controller->DownloadChanges(At(1));
   EXPECT_EQ(recorder->CurSample(), At(1));
+}
+
+}  // namespace
+}  // namespace controltest
+
+namespace controltest {
+namespace {
+
+TEST_F(PanelTest, DiskModeOnLineTwoWithoutDisks) {
+  struct Case {
+    int config, single, fake;
+    char const* line;
+  } const cases[] = {
+      {0, -1, 0, "*     INT      *"}, {4, -1, 0, "*   SPAN ALL   *"},
+      {4, 0, 0, "*  SINGLE: 0   *"},  {6, -1, 0, "*   MORVU 48   *"},
+      {9, -1, 0, "*   UNKNOWN    *"}, {1, -1, 1, "*HW INIT FAILED*"},
+  };
+  int const fake = QD6_FakeFlag;
+  controller->AlertPhase(0);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.line);
+    controller->Prefs()->SingleDiskConfigID(c.single);
+    controller->DiskConfig(c.config);
+    QD6_FakeFlag = c.fake;
+    controller->UpdateLCD();
+    EXPECT_EQ(Line(1), c.line);
+  }
+  QD6_FakeFlag = fake;
+}
+
+TEST_F(PanelTest, ChasingOnTheInternalClockTheLampsFollowTheFakeCue) {
+  recorder->SetSynchronizer(8);
+  controller->FakeCue(At(2), 2);
+  controller->UpdateTransport();
+  EXPECT_TRUE(Lit(52)) << "not chasing: the lamps follow the state";
+  EXPECT_EQ(recorder->CurSample(), At(2));
+
+  Synchronize sync;  // the sync processor the chase needs
+  ASSERT_EQ(controller->QuickSlaveChaseFlag(1), 0);
+  struct Case {
+    int speed;
+    unsigned lit, dark;
+  } const cases[] = {{2, 54, 52}, {-2, 53, 54}, {1, 49, 52}, {-1, 50, 54}, {0, 52, 49}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.speed);
+    controller->FakeCue(At(2), c.speed);
+    controller->UpdateTransport();
+    EXPECT_TRUE(Lit(c.lit));
+    EXPECT_FALSE(Lit(c.dark));
+  }
+  controller->QuickSlaveChaseFlag(0);
 }
 
 }  // namespace
