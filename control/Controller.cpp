@@ -126,6 +126,8 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   QD6::TimecodeRateSource(&TimecodeRate);
   SampleCounter::Source(&counterSource);
 
+  // The counters start from the song's rate and timecode rate.
+  RecalcCounters();
   QD6::Create();
   QD6::Listener(this);
   zoomSoloSelector->Mode(1);

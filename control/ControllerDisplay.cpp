@@ -174,6 +174,49 @@ void Controller::DiskModeText(char* text) const {
   text[LCD::kColumns] = 0;
 }
 
+// One disk group's recording time left: its letter and number of units,
+// the number blank in the dark phase while the group records.
+void Controller::FormatGroup(char* text, int group, PhysMask armed, int blink) const {
+  long k = theQD6->RecKsamples(group, armed);
+  if (k == -1) {
+    LogMask first;
+    first.SetTrack(0);
+    k = theQD6->RecKsamples(group, Logical2PhysicalMask(first));
+    blink = 0;
+  }
+  char units[SampleCounter::kTextSize] = {};
+  SampleCounter* counter = Counter();
+  int const count =
+      counter != nullptr ? counter->Samples2Units(static_cast<unsigned long>(k), units) : 0;
+  if (diskConfig == 4) {
+    std::snprintf(text, kGroupText, "%s REMAIN", units);
+    return;
+  }
+  std::snprintf(text, kGroupText, "%c%03d", 'A' + group, count);
+  if (blink != 0)
+    for (char* c = text + 1; *c != 0; c++) *c = ' ';
+}
+
+void Controller::TimeRemainingLine(LCD* lcd) const {
+  char line[3 * kGroupText + 20] = {};
+  if (diskConfig == 4) {
+    FormatGroup(line, 0, armMask, flashFlag);
+  } else {
+    char groups[3][kGroupText];
+    int total = 0;
+    for (int g = 0; g < 3; g++) {
+      FormatGroup(groups[g], g, armMask, flashFlag);
+      total += static_cast<int>(std::strlen(groups[g]));
+    }
+    int const spare = total <= 15 ? 16 - total : 0;
+    int const second = spare / 2, first = spare - second;
+    std::snprintf(line, sizeof line, "%s%*s%s%*s%s", groups[0], first, "", groups[1], second, "",
+                  groups[2]);
+  }
+  line[LCD::kColumns] = 0;
+  lcd->WriteString(0, 1, line, 1);
+}
+
 void Controller::UpdateLCD() {
   LCD* lcd = Screen();
   if (lcd == nullptr) return;
@@ -198,6 +241,14 @@ void Controller::UpdateLCD() {
     lcd->WriteString(0, 1, "*  SLOW  DISK  *", 1);
   } else if (!mounted) {
     lcd->WriteString(0, 1, alertPhase == 0 ? fallback : "NO DISKS MOUNTED", 1);
+  } else if (displayTimeRemaining != 0 && theQD6 != nullptr) {
+    TimeRemainingLine(lcd);
+  } else if (lowDiskFlag != 0 && displayMode == 2 && theQD6 != nullptr && Counter() != nullptr) {
+    char units[SampleCounter::kTextSize];
+    long const feet = Counter()->Samples2Units(theQD6->LeastRecKsamples(armMask), units);
+    char text[40];
+    std::snprintf(text, sizeof text, "%03ld FT REMAINING", feet);
+    lcd->WriteString(0, 1, text, 1);
   } else if (lowDiskFlag != 0 && displayMode != 2 && theQD6 != nullptr) {
     int const seconds = theQD6->LeastRecSeconds(armMask);
     char text[40];

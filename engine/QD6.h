@@ -169,6 +169,16 @@ class QD6 {
     (void)armed;
     return 0;
   }
+  // The same in kilo-samples, and for one disk group: -1 when none of the
+  // tracks records on it.
+  virtual unsigned long LeastRecKsamples(PhysMask armed) const {
+    (void)armed;
+    return 0;
+  }
+  virtual long RecKsamples(int group, PhysMask armed) const {
+    (void)group, (void)armed;
+    return -1;
+  }
 
   // ---- what only the hardware engine does: without boards there is no
   // volume, folder, file or play list, and nothing changes ----

@@ -18,6 +18,7 @@
 
 class Animator;
 class DataSet;
+class LCD;
 class LED;
 class DirEntry;
 class FilmCounter;
@@ -272,6 +273,11 @@ class Controller : public RTXTask, public QD6Listener {
   void UpdateLCD();
   // The disk mode on line 2: 17 bytes.
   void DiskModeText(char* text) const;
+  static constexpr int kGroupText = 80;
+  // A disk group's recording time left (kGroupText bytes), and line 2 made
+  // of the groups' texts.
+  void FormatGroup(char* text, int group, PhysMask armed, int blink) const;
+  void TimeRemainingLine(LCD* lcd) const;
   void UpdateSMPTE() { ShowSMPTE(curSample); }
   void ShowSMPTE(SampleNumber sample);
   // The incoming timecode on line 2: the position less the sync offset.

@@ -224,3 +224,44 @@ TEST_F(PanelTest, ChasingOnTheInternalClockTheLampsFollowTheFakeCue) {
 
 }  // namespace
 }  // namespace controltest
+
+namespace controltest {
+namespace {
+
+class GroupsEngine : public RecordingEngine {
+ public:
+  long RecKsamples(int group, PhysMask armed) const override {
+    return armed.Mask(0) == 1 ? 1000 : group < 3 ? left[group] : -1;
+  }
+  long left[3] = {100000, 200000, -1};
+};
+
+class GroupTest : public PanelTest {
+ protected:
+  CountingEngine* MakeEngine() override { return recorder = groups = new GroupsEngine; }
+  std::string Units(long k) {
+    char text[SampleCounter::kTextSize];
+    return std::to_string(
+        controller->Counter()->Samples2Units(static_cast<unsigned long>(k), text));
+  }
+  GroupsEngine* groups = nullptr;
+};
+
+TEST_F(GroupTest, RecordTimeLeftByDiskGroup) {
+  recorder->Mount();
+  controller->DiskConfig(0);
+  controller->DisplayTimeRemaining(1);
+  controller->FlashFlag(0);
+  controller->UpdateLCD();
+  EXPECT_EQ(Line(0), "RECORD TIME LEFT");
+  // 100000 and 200000 kilo-samples are 35 and 71 minutes; group C has no
+  // armed track: it shows track 1's time and never blinks.
+  EXPECT_EQ(Line(1), "A035  B071  C000");
+  controller->FlashFlag(1);
+  controller->UpdateLCD();
+  EXPECT_EQ(Line(1), "A     B     C000") << "the groups that record blink";
+  EXPECT_EQ(Units(1000), "0");
+}
+
+}  // namespace
+}  // namespace controltest
