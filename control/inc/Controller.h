@@ -391,6 +391,11 @@ class Controller : public RTXTask, public QD6Listener {
   void FakeCue(SampleNumber at, int speed);
   SampleNumber FakeCuePosition() const { return fakeCuePosition; }
   int FakeCueSpeed() const { return fakeCueSpeed; }
+  // Synchronised play on a link slave: cue and go at a counter value, or
+  // slip and go there.
+  int CueAndGo(int direction, SampleNumber at, unsigned long goCount);
+  int SlipAndGo(int direction, SampleNumber at, unsigned long goCount);
+  void MaxSlipSamples(int samples) { maxSlipSamples = samples; }
   // Slips to a position while at rest; 1 when not at rest.
   int SlipToSample(SampleNumber target);
   long long LockTime() const { return lockTime; }
@@ -497,6 +502,8 @@ class Controller : public RTXTask, public QD6Listener {
   // Parts of the tick: the save after a quiet period, following the link
   // slaves' record state, and the sync-mark trigger's search.
   void QuietPeriodSave();
+  // The engine's fixed cue time in samples at SampleRate().
+  long long FixedCueSamples() const;
   void FollowSlaves();
   void WatchTrigger();
   // The fastest shuttle or jog: the rate, the jog factor, the engine's cap.

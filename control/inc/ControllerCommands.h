@@ -16,7 +16,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(Tick, (), (), B)                                                                              \
   X(SyncJog, (int a, int b, unsigned long c), (a, b, c), B)                                       \
   X(SyncPlay, (int a, unsigned long b, SampleNumber* c, int d, SampleNumber* e), (a, b, c, d, e), \
-    N)                                                                                            \
+    B)                                                                                            \
   X(SlipDelta, (int a, int b, unsigned short* c), (a, b, c), B)                                   \
   X(AbortSyncJog, (), (), B)                                                                      \
   X(SlaveSyncFlag, (int a), (a), B)                                                               \

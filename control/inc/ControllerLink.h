@@ -65,7 +65,8 @@ class ControllerLink {
   }
   virtual void AbortSyncJog() {}
   virtual void SlipDelta(int samples, int direction) { (void)samples, (void)direction; }
-  // The slaves' least counter headroom, in runtime ticks.
+  // The slaves' least counter headroom, in counts and in runtime ticks.
+  virtual int MinHeadroom() const { return 0; }
   virtual int MinHeadroomTicks() const { return 0; }
   virtual void SynchronousWind(SampleNumber at, int direction) { (void)at, (void)direction; }
   virtual void ScrubState(int mode) { (void)mode; }

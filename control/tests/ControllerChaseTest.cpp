@@ -123,3 +123,46 @@ TEST_F(ChaseTest, SlipsAndSyncJog) {
 
 }  // namespace
 }  // namespace controltest
+
+namespace controltest {
+namespace {
+
+TEST_F(ChaseTest, SyncPlayOnASlaveSlipsOrCuesToTheCommonCount) {
+  recorder->Mount();
+  SampleNumber at = At(1), reference = At(1);
+  // No slip is allowed: the slave cues to where the master will be at the
+  // count and goes there.
+  recorder->calls.clear();
+  EXPECT_EQ(controller->SyncPlay(1, 0x1000, &at, 0, &reference), 0);
+  EXPECT_EQ(Count("Go FOR"), 1);
+  EXPECT_EQ(Count("Cue"), 1);
+  controller->Stop();
+
+  // Within the slip limit it slips instead: 2000 counts of go delay are
+  // 2096 samples short of the command's count, from the engine's position.
+  controller->MaxSlipSamples(100000);
+  recorder->Cue(At(0));
+  recorder->calls.clear();
+  log->Clear();
+  EXPECT_EQ(controller->SyncPlay(1, 0x1000, &at, 0, &reference), 0);
+  EXPECT_EQ(Lines("SlipDelta: 0000b350 goDir:1"), 1);
+  EXPECT_EQ(Count("Cue"), 0);
+  EXPECT_EQ(Count("Go FOR"), 1);
+}
+
+TEST_F(ChaseTest, SyncPlayWhileRecordingPlaysAndWhileShuttlingWaits) {
+  recorder->Mount();
+  controller->TrackArm(0);
+  controller->Record(kNow);
+  SampleNumber at = At(1);
+  controller->SyncPlay(1, 0x1000, &at, 0, nullptr);
+  EXPECT_EQ(controller->State(), Controller::kPlaying);
+  StopWhileTimeRuns();
+  controller->Scrub(0);
+  recorder->calls.clear();
+  EXPECT_EQ(controller->SyncPlay(1, 0x1000, &at, 0, nullptr), 0);
+  EXPECT_EQ(controller->State(), Controller::kStopped) << "a shuttle is stopped first";
+}
+
+}  // namespace
+}  // namespace controltest
