@@ -176,7 +176,7 @@ void Controller::DiskModeText(char* text) const {
 
 // One disk group's recording time left: its letter and number of units,
 // the number blank in the dark phase while the group records.
-void Controller::FormatGroup(char* text, int group, PhysMask armed, int blink) const {
+void Controller::M_FormatGroup(char* text, int group, PhysMask armed, int blink) const {
   long k = theQD6->RecKsamples(group, armed);
   if (k == -1) {
     LogMask first;
@@ -200,12 +200,12 @@ void Controller::FormatGroup(char* text, int group, PhysMask armed, int blink) c
 void Controller::TimeRemainingLine(LCD* lcd) const {
   char line[3 * kGroupText + 20] = {};
   if (diskConfig == 4) {
-    FormatGroup(line, 0, armMask, flashFlag);
+    M_FormatGroup(line, 0, armMask, flashFlag);
   } else {
     char groups[3][kGroupText];
     int total = 0;
     for (int g = 0; g < 3; g++) {
-      FormatGroup(groups[g], g, armMask, flashFlag);
+      M_FormatGroup(groups[g], g, armMask, flashFlag);
       total += static_cast<int>(std::strlen(groups[g]));
     }
     int const spare = total <= 15 ? 16 - total : 0;
@@ -392,6 +392,14 @@ Controller::LampMasks Controller::OwnLampMasks() const {
   return m;
 }
 
+void Controller::UpdateTrackLights(LED* led, LampMasks const& masks) {
+  TrackLamps(led, masks, false, true);
+}
+
+void Controller::UpdateMeterBridgeLights(LED* led, LampMasks const& masks) {
+  TrackLamps(led, masks, true, false);
+}
+
 void Controller::TrackLamps(LED* led, LampMasks const& m, bool meterBridge, bool trackKeys) {
   // Before the punch-in every armed track blinks; while recording those
   // that record are lit.
@@ -436,16 +444,15 @@ void Controller::UpdateTrackAndMeterBridgeLights() {
   LampMasks const own = OwnLampMasks();
   LampMasks const shown = tracks49_96Flag != 0 ? LampMasks() : own;
   bool const trackKeys = (updateMask & kUpdateTrackLamps) != 0;
-  TrackLamps(led, shown, (updateMask & kUpdateMeterBridge) != 0, false);
+  if ((updateMask & kUpdateMeterBridge) != 0) UpdateMeterBridgeLights(led, shown);
   if (!trackKeys) return;
   unsigned const soloKey = MORVU_kp4ManlyFlag != 0 ? kZoomSolo : kTrackSolo;
   if (zoomTrackSoloFlag != 0)
     led->ButtonLight(soloKey, pulseFlag);
   else if (trackSoloFlag != 0)
     led->ButtonLight(kTrackSolo, fastFlashFlag);
-  TrackLamps(led, shown, false, true);
-  if (tracks49_96Flag != 0 && theDisplay != nullptr)
-    TrackLamps(theDisplay->LedLocal(), own, false, true);
+  UpdateTrackLights(led, shown);
+  if (tracks49_96Flag != 0 && theDisplay != nullptr) UpdateTrackLights(theDisplay->LedLocal(), own);
 }
 
 void Controller::UpdateMeters() {

@@ -276,7 +276,7 @@ class Controller : public RTXTask, public QD6Listener {
   static constexpr int kGroupText = 80;
   // A disk group's recording time left (kGroupText bytes), and line 2 made
   // of the groups' texts.
-  void FormatGroup(char* text, int group, PhysMask armed, int blink) const;
+  void M_FormatGroup(char* text, int group, PhysMask armed, int blink) const;
   void TimeRemainingLine(LCD* lcd) const;
   void UpdateSMPTE() { ShowSMPTE(curSample); }
   void ShowSMPTE(SampleNumber sample);
@@ -510,6 +510,9 @@ class Controller : public RTXTask, public QD6Listener {
   int MaxScrubSpeed() const;
   struct LampMasks;
   LampMasks OwnLampMasks() const;
+  // The track keys' and the meter bridge's lamps from one unit's masks.
+  void UpdateTrackLights(LED* led, LampMasks const& masks);
+  void UpdateMeterBridgeLights(LED* led, LampMasks const& masks);
   void TrackLamps(LED* led, LampMasks const& masks, bool meterBridge, bool trackKeys);
   // An executing method whose work is not in this build yet.
   int NotAvailable(char const* name);
