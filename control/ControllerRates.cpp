@@ -162,6 +162,11 @@ int Controller::DoAudioFormat(int format) {
 }
 
 int Controller::DoSmpteRate(int code) {
+  // Codes 0 to 7 are the timecode rates; another would be filed with the song.
+  if (code < 0 || code > 7) {
+    RTXDebug::Error("Timecode rate %d out of range", code);
+    return 1;
+  }
   ControllerLink::Get().SetParameter(3, static_cast<unsigned long>(code), 0, nullptr);
   MorvuLinkBlock scope;
   SyncTimecodeRate(code);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "MorvuSwitches.h"
+#include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
@@ -45,6 +46,11 @@ void Controller::GetOfflineStatus(LogMask* out) const {
 }
 
 int Controller::DoSoloMode(int mode) {
+  // Only the three modes exist; another would be kept in the preferences.
+  if (mode < 0 || mode > 2) {
+    RTXDebug::Error("Solo mode %d out of range", mode);
+    return 1;
+  }
   ControllerLink::Get().SetParameter(35, static_cast<unsigned long>(mode), 0, nullptr);
   MorvuLinkBlock scope;
   if (thePrefs != nullptr) thePrefs->SoloMode(mode);

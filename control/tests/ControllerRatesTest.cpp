@@ -90,6 +90,11 @@ TEST_F(RatesTest, TimecodeRateGoesToSongPreferencesEngineAndLink) {
   EXPECT_EQ(Lines("SetSMPTERate = 29.97DF"), 1);
   EXPECT_EQ(link.parameters.back(), "3:3,0");
   EXPECT_EQ(SampleCounter::Source().SyncTimecodeRate(), 3) << "the counters follow";
+  for (int bad : {-1, 8, 99}) {
+    EXPECT_EQ(controller->SmpteRate(bad), 1);
+    EXPECT_EQ(controller->Song()->SmpteRate(), 3);
+  }
+  EXPECT_EQ(log->Count("out of range"), 3);
 }
 
 TEST_F(RatesTest, AudioFormat) {

@@ -47,6 +47,10 @@ TEST_F(SoloTest, TrackSoloFollowsTheKeysAndSurvivesOffAndOn) {
   EXPECT_EQ(controller->SetTrackSolo(60, 1), 32767) << "not a valid audio track";
   EXPECT_EQ(controller->SoloMask(), Tracks({2, 5}));
 
+  EXPECT_EQ(controller->SoloMode(3), 1) << "no such mode";
+  EXPECT_EQ(controller->Prefs()->SoloMode(), 1);
+  EXPECT_EQ(controller->SoloMask(), Tracks({2, 5}));
+
   controller->SoloMode(2);  // momentary: the selection goes at once
   EXPECT_TRUE(controller->SoloMask().IsZero());
   EXPECT_EQ(recorder->SoloMask(), QD6::AllTracks());
