@@ -10,7 +10,6 @@
 #include "platform/kernel/OS.h"
 
 int32_t SYNC_biphaseAverageFlag = 0;
-int32_t SYNC_lumaDebugFlag = 0;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Drivers/SyncMaster.h"
+#include "MorvuSwitches.h"
 
 class RunningAverage;
 
@@ -125,4 +126,3 @@ class SyncMasterJog : public SyncMaster {
 
 // Set by every PLL play of a jog master: from then on its play nudges.
 extern int32_t SYNC_biphaseAverageFlag;
-extern int32_t SYNC_lumaDebugFlag;

@@ -50,6 +50,29 @@ int ShowsTracks49_96() { return theController != nullptr ? theController->Tracks
 
 ControllerHooks const kHooks{&CurrentPrefs, &ScrollProjectLED};
 
+int TimecodeRate() { return theController != nullptr ? theController->SmpteRate() : 5; }
+
+// The counters read the song, the sync settings and the preferences here.
+class CounterSource : public SampleCounterSource {
+ public:
+  int SyncTimecodeRate() const override { return TimecodeRate(); }
+  SampleNumber SongStartTime() const override {
+    ::Song* song = theController != nullptr ? theController->Song() : nullptr;
+    return song != nullptr ? song->StartTime() : SampleNumber::ZeroBias();
+  }
+  int JogFlag() const override { return theController != nullptr ? theController->JogFlag() : 0; }
+  int FrameCalcMode() const override {
+    ::Prefs* p = CurrentPrefs();
+    return p != nullptr ? p->FrameCalcMode() : 0;
+  }
+  int StartCount() const override {
+    ::Prefs* p = CurrentPrefs();
+    return p != nullptr ? p->StartCount() : 0;
+  }
+};
+
+CounterSource const counterSource;
+
 void AssertMade(void const* p, char const* what) {
   if (p == nullptr) AssertFailedLine(what, __FILE__, __LINE__, 0);
 }
@@ -105,7 +128,11 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   SetControllerHooks(&kHooks);
   QD6::SongAudioFormat(&SongAudioFormat);
   Display::Tracks49_96Source(&ShowsTracks49_96);
+  QD6::TimecodeRateSource(&TimecodeRate);
+  SampleCounter::Source(&counterSource);
 
+  // The counters start from the song's rate and timecode rate.
+  RecalcCounters();
   QD6::Create();
   QD6::Listener(this);
   zoomSoloSelector->Mode(1);
@@ -115,6 +142,8 @@ Controller::~Controller() {
   if (theController == this) {
     QD6::SongAudioFormat(nullptr);
     Display::Tracks49_96Source(nullptr);
+    QD6::TimecodeRateSource(nullptr);
+    SampleCounter::Source(nullptr);
     SetControllerHooks(nullptr);
   }
   if (ID() >= 0 && ID() != RTXTask::ActiveID()) {

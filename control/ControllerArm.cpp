@@ -1,8 +1,10 @@
 // Track arming, input monitoring and record safe. The controller's arm mask
 // is the set of armed tracks; the engine's record and monitor masks change
 // only through Arm, PunchIn, PunchOut and CancelAutoPunch.
+#include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ControllerLink.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
 
@@ -250,5 +252,23 @@ int Controller::DoAutoInputFlag(int on) {
                 SampleNumber::Immediate());
   else
     SendArmCommand(0);
+  return 0;
+}
+
+// ---- the link's tracks 49-96 ----
+
+void Controller::Tracks49_96Light(int on) {
+  tracks49_96Flag = on;
+  Light(431, on);
+}
+
+int Controller::DoToggleTracks49_96Flag(int off) {
+  ControllerLink const& link = ControllerLink::Get();
+  int slaveTrack = 0;
+  bool const on = off == 0 && MORVU_kp4ManlyFlag != 0 && link.IsMaster() &&
+                  link.IsBroadcastMode() && link.WhichSlave(48, slaveTrack) != 0 &&
+                  tracks49_96Flag == 0;
+  Tracks49_96Light(on ? 1 : 0);
+  Printf("***Turning Tracks 49-96 flag %s", on ? "on" : "off");
   return 0;
 }

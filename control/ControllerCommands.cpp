@@ -51,9 +51,11 @@ int SendZero(Controller* c, int (Controller::*op)(A...)) {
 }  // namespace
 
 #define MORVU_CATALOGUE_ENTRY(Op, Params, Args, How)                                  \
-  {#Op, BoundContCommand<&Controller::Do##Op>::kArgs, [](Controller* c) {             \
+  {#Op, BoundContCommand<&Controller::Do##Op>::kArgs,                                 \
+   [](Controller* c) {                                                                \
      return SendZero(c, static_cast<decltype(&Controller::Do##Op)>(&Controller::Op)); \
-   }},
+   },                                                                                 \
+   #How[0] == 'B'},
 ControllerOperation const kControllerOperations[] = {
     MORVU_CONTROLLER_COMMANDS(MORVU_CATALOGUE_ENTRY)};
 #undef MORVU_CATALOGUE_ENTRY
@@ -61,11 +63,6 @@ int const kControllerOperationCount =
     static_cast<int>(sizeof kControllerOperations / sizeof kControllerOperations[0]);
 
 // ---- executing methods of the controller's own ----
-
-int Controller::DoTick() {
-  if (theQD6 != nullptr) theQD6->Tick();
-  return 0;
-}
 
 int Controller::DoNothing() {
   Printf("What are you doing here?");

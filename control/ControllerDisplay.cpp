@@ -8,10 +8,14 @@
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
+#include "link/MorvuLinkBlock.h"
 #include "model/LocatePoint.h"
 #include "model/SampleCounter.h"
+#include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "sony/SonyTransceiver.h"
+#include "sony/SonyTransport.h"
 
 namespace {
 
@@ -25,12 +29,18 @@ enum : unsigned {
   kFastFwd = 54,
   kPlayFP = 55,
   kRewindFP = 59,
+  kTrackSolo = 84,
   kJog = 151,
   kInput = 187,
   kSolo = 235,
   kArm = 283,
   kEdit = 331,
+  kMacro1 = 395,
+  kZoomSolo = 427,
 };
+
+// Where the macro player tells whether a macro plays (1) or records (2).
+int (*macroState)() = nullptr;
 
 LED* Lamps() { return theDisplay != nullptr ? theDisplay->Led() : nullptr; }
 LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
@@ -56,7 +66,18 @@ void Controller::UpdateMask(unsigned long flags, int set) {
 void Controller::Update() {
   UpdateTransport();
   UpdateLCD();
+  UpdateMacroLights();
   if ((updateMask & kUpdateTrackLamps) != 0) UpdateArmLights();
+}
+
+void Controller::MacroStateSource(int (*source)()) { macroState = source; }
+
+void Controller::UpdateMacroLights() {
+  LED* led = Lamps();
+  if (led == nullptr || MORVU_kp4ManlyFlag == 0 || (updateMask & kUpdateMacros) == 0) return;
+  int const macro = macroState != nullptr ? macroState() : 0;
+  int const on = macro == 2 ? fastFlashFlag : macro == 1 ? 1 : 0;
+  for (unsigned k = 0; k < 8; k++) led->ButtonLight(kMacro1 + k, on);
 }
 
 void Controller::ShowSMPTE(SampleNumber sample) {
@@ -69,12 +90,43 @@ void Controller::ShowSMPTE(SampleNumber sample) {
   if (lcd == nullptr) return;
   char text[SampleCounter::kTextSize] = {};
   counter->Format(text, sample.Unbias(), 1, 0);
-  // The link and 9-pin tags belong to the link; alone they are blank.
+  // The link's tag, then the 9-pin's; a soloed unit or an overridden 9-pin
+  // transport blinks its letter.
   char tag[3] = "  ";
-  if (ControllerLink::Get().IsMaster()) tag[1] = 'M';
+  ControllerLink const& link = ControllerLink::Get();
+  bool linkTag = false;
+  bool const soloShown = !link.IsSoloed() || flashFlag != 0;
+  if (link.IsMaster()) {
+    linkTag = true;
+    if (soloShown) tag[1] = 'M';
+  } else if (link.IsSlave()) {
+    linkTag = true;
+    if (soloShown) {
+      int const id = thePrefs != nullptr ? thePrefs->MorvuLinkID() : 0;
+      char digits[12];
+      std::snprintf(digits, sizeof digits, "%2d", id);
+      tag[0] = digits[0];
+      tag[1] = digits[1];
+    }
+  }
+  if (SonyTransceiverEnabled()) {
+    bool const overridden = theSonyTransport != nullptr && theSonyTransport->Override() != 0;
+    if (!overridden || flashFlag != 0) tag[linkTag ? 0 : 1] = 'S';
+  }
   char line[SampleCounter::kTextSize + 4];
   std::snprintf(line, sizeof line, "%-14s%s", text, tag);
   lcd->WriteString(0, 0, line, 1);
+}
+
+void Controller::ShowExtSMPTE() {
+  LCD* lcd = Screen();
+  SampleCounter* counter = Counter();
+  if (lcd == nullptr || counter == nullptr || theQD6 == nullptr) return;
+  char text[SampleCounter::kTextSize] = {};
+  counter->Format(text, theQD6->SubtractSyncOffset(curSample).Unbias(), 1, 0);
+  char line[SampleCounter::kTextSize + 4];
+  std::snprintf(line, sizeof line, "%-14s %s", text, theQD6->SyncSignFlag() != 0 ? "-" : "+");
+  lcd->WriteString(0, 1, line, 1);
 }
 
 void Controller::ShowDisplay(int id, char const* name, char const* label) {
@@ -106,6 +158,65 @@ void Controller::UpdateDisplay() {
   ShowDisplay(point, nullptr);
 }
 
+// The disk mode's name between stars, centred on the 16 columns.
+void Controller::DiskModeText(char* text) const {
+  char name[24];
+  int const single = thePrefs != nullptr ? thePrefs->SingleDiskConfigID() : -1;
+  if (diskConfig == 4 && single >= 0)
+    std::snprintf(name, sizeof name, "SINGLE: %d", single);
+  else
+    std::snprintf(name, sizeof name, "%s", QD6::ConfigName(diskConfig));
+  int const length = static_cast<int>(std::strlen(name));
+  int const left = length < 14 ? (14 - length) / 2 : 0;
+  char line[48];
+  std::snprintf(line, sizeof line, "*%*s%-*s*", left, "", 14 - left, name);
+  std::memcpy(text, line, LCD::kColumns);
+  text[LCD::kColumns] = 0;
+}
+
+// One disk group's recording time left: its letter and number of units,
+// the number blank in the dark phase while the group records.
+void Controller::M_FormatGroup(char* text, int group, PhysMask armed, int blink) const {
+  long k = theQD6->RecKsamples(group, armed);
+  if (k == -1) {
+    LogMask first;
+    first.SetTrack(0);
+    k = theQD6->RecKsamples(group, Logical2PhysicalMask(first));
+    blink = 0;
+  }
+  char units[SampleCounter::kTextSize] = {};
+  SampleCounter* counter = Counter();
+  int const count =
+      counter != nullptr ? counter->Samples2Units(static_cast<unsigned long>(k), units) : 0;
+  if (diskConfig == 4) {
+    std::snprintf(text, kGroupText, "%s REMAIN", units);
+    return;
+  }
+  std::snprintf(text, kGroupText, "%c%03d", 'A' + group, count);
+  if (blink != 0)
+    for (char* c = text + 1; *c != 0; c++) *c = ' ';
+}
+
+void Controller::TimeRemainingLine(LCD* lcd) const {
+  char line[3 * kGroupText + 20] = {};
+  if (diskConfig == 4) {
+    M_FormatGroup(line, 0, armMask, flashFlag);
+  } else {
+    char groups[3][kGroupText];
+    int total = 0;
+    for (int g = 0; g < 3; g++) {
+      M_FormatGroup(groups[g], g, armMask, flashFlag);
+      total += static_cast<int>(std::strlen(groups[g]));
+    }
+    int const spare = total <= 15 ? 16 - total : 0;
+    int const second = spare / 2, first = spare - second;
+    std::snprintf(line, sizeof line, "%s%*s%s%*s%s", groups[0], first, "", groups[1], second, "",
+                  groups[2]);
+  }
+  line[LCD::kColumns] = 0;
+  lcd->WriteString(0, 1, line, 1);
+}
+
 void Controller::UpdateLCD() {
   LCD* lcd = Screen();
   if (lcd == nullptr) return;
@@ -119,14 +230,25 @@ void Controller::UpdateLCD() {
   }
   if ((updateMask & kUpdateStatus) == 0) return;
   bool const mounted = theQD6 != nullptr && theQD6->MountedFlag() != 0;
-  char const* fallback = "*   UNKNOWN    *";
-  if (MORVU_stationFlag != 0 && !mounted && alertPhase != 0) fallback = "NO DISKS MOUNTED";
+  char fallback[LCD::kColumns + 1];
+  DiskModeText(fallback);
+  if (QD6_FakeFlag != 0) std::snprintf(fallback, sizeof fallback, "*HW INIT FAILED*");
+  if (MORVU_stationFlag != 0 && !mounted && alertPhase != 0)
+    std::snprintf(fallback, sizeof fallback, "NO DISKS MOUNTED");
   if (lostSyncFlag != 0 && alertPhase == 2) {
     lcd->WriteString(0, 1, "*  LOST  SYNC  *", 1);
   } else if (slowDiskFlag != 0 && alertPhase == 1) {
     lcd->WriteString(0, 1, "*  SLOW  DISK  *", 1);
   } else if (!mounted) {
     lcd->WriteString(0, 1, alertPhase == 0 ? fallback : "NO DISKS MOUNTED", 1);
+  } else if (displayTimeRemaining != 0 && theQD6 != nullptr) {
+    TimeRemainingLine(lcd);
+  } else if (lowDiskFlag != 0 && displayMode == 2 && theQD6 != nullptr && Counter() != nullptr) {
+    char units[SampleCounter::kTextSize];
+    long const feet = Counter()->Samples2Units(theQD6->LeastRecKsamples(armMask), units);
+    char text[40];
+    std::snprintf(text, sizeof text, "%03ld FT REMAINING", feet);
+    lcd->WriteString(0, 1, text, 1);
   } else if (lowDiskFlag != 0 && displayMode != 2 && theQD6 != nullptr) {
     int const seconds = theQD6->LeastRecSeconds(armMask);
     char text[40];
@@ -138,6 +260,10 @@ void Controller::UpdateLCD() {
   } else if (MORVU_stressFlag != 0 && alertPhase == 0) {
     lcd->WriteString(0, 1, "* STRESS TEST! *", 1);
   } else {
+    if (syncDisplay == 128) {
+      ShowExtSMPTE();
+      return;
+    }
     UpdateDisplay();
     if (MORVU_errorFlag != 0 && theQD6 != nullptr && theQD6->ErrorAssert() != 0)
       lcd->WriteString(11, 1, flashFlag != 0 ? "!ERR!" : "     ", 1);
@@ -146,6 +272,21 @@ void Controller::UpdateLCD() {
 
 void Controller::UpdateTransport() const {
   if ((updateMask & kUpdateTransport) == 0) return;
+  // Chasing on the internal clock, the lamps follow the simulated cue.
+  if (theQD6 != nullptr && theQD6->GetSynchronizer() == 8 && slaveChaseFlag != 0) {
+    int const c = fakeCueSpeed;
+    StateType type = state;
+    if (state != kRecording) {
+      if (c == 0)
+        type = kStopped;
+      else if (c == 1 || c == -1)
+        type = kPlaying;
+      else if (c == 2 || c == -2)
+        type = kWinding;
+    }
+    UpdateTransport(type, c, c >= 0 ? 1 : 0);
+    return;
+  }
   int const speed =
       state == kWinding ? static_cast<int>(static_cast<long long>(windRate)) : shuttleSpeed;
   UpdateTransport(state, speed, direction);
@@ -164,7 +305,9 @@ void Controller::UpdateTransport(StateType type, int speed, int dir) const {
       break;
     case kRecording:
       play = 1;
-      record = blinkRecordFlag != 0 ? flashFlag : 1;
+      record = blinkRecordFlag != 0 && ControllerLink::Get().CombinedSlaveBlinkRecordFlag()
+                   ? flashFlag
+                   : 1;
       break;
     case kWinding:
       rewind = dir == 0;
@@ -203,56 +346,128 @@ void Controller::UpdateArmLights() {
   for (int t = 0; t < 48; t++) UpdateArmLight(t, Arm(t));
 }
 
-// This unit's masks only: the link's slaves add theirs when the link exists.
-void Controller::UpdateTrackAndMeterBridgeLights() {
+void Controller::UpdateSoloLights() {
+  if (trackSoloFlag == 0 && zoomTrackSoloFlag == 0) return;
   LED* led = Lamps();
-  if (led == nullptr || theQD6 == nullptr) return;
-  LogMask const arm = Physical2LogicalMask(armMask);
-  LogMask const recording = Physical2LogicalMask(theQD6->ArmMask());
-  PhysMask const heard = theQD6->MonitorMask() & ~theQD6->MuteTracksMask();
-  LogMask const monitor = Physical2LogicalMask(heard);
-  LogMask const muted = Physical2LogicalMask(theQD6->MuteTracksMask());
-  LogMask const solo = trackSoloFlag != 0 ? Physical2LogicalMask(soloMask) : LogMask();
-  LogMask const zoom = zoomTrackSoloFlag != 0 ? Physical2LogicalMask(zoomSoloMask) : LogMask();
-  LogMask const edit = Physical2LogicalMask(physEditMask);
+  if (led == nullptr) return;
+  for (int t = 0; t < 48; t++) {
+    int const on = trackSoloFlag != 0 ? Solo(t) : ZoomSolo(t);
+    led->ButtonLight(static_cast<unsigned>(t + 1), on);
+    led->ButtonLight(static_cast<unsigned>(kSolo + t + 1), on);
+  }
+}
+
+void Controller::SlaveTrackNameMode(bool done) {
+  namingTrackFlag = done ? 0 : 1;
+  LED* led = Lamps();
+  if (done || led == nullptr) return;
+  for (unsigned t = 1; t <= 48; t++) {
+    led->ButtonLight(t, 0);
+    led->ButtonLight(kEdit + t, 0);
+  }
+}
+
+void Controller::SlaveTrackNameButtonLight(int track) {
+  LED* led = Lamps();
+  if (led == nullptr || track < 0 || track >= 48) return;
+  led->ButtonLight(static_cast<unsigned>(track + 1), 1);
+  led->ButtonLight(static_cast<unsigned>(kEdit + track + 1), 1);
+}
+
+// The lamp masks of one unit, logical.
+struct Controller::LampMasks {
+  LogMask arm, solo, zoom, recording, monitor, muted, edit;
+};
+
+Controller::LampMasks Controller::OwnLampMasks() const {
+  LampMasks m;
+  m.arm = Physical2LogicalMask(armMask);
+  m.recording = Physical2LogicalMask(theQD6->ArmMask());
+  // Solo and monitor show only what the engine lets through.
+  m.monitor = Physical2LogicalMask(theQD6->MonitorMask() & ~theQD6->MuteTracksMask());
+  m.muted = Physical2LogicalMask(theQD6->MuteTracksMask());
+  m.solo = trackSoloFlag != 0 ? Physical2LogicalMask(soloMask) : LogMask();
+  m.zoom = zoomTrackSoloFlag != 0 ? Physical2LogicalMask(zoomSoloMask) : LogMask();
+  m.edit = Physical2LogicalMask(physEditMask);
+  return m;
+}
+
+void Controller::UpdateTrackLights(LED* led, LampMasks const& masks) {
+  TrackLamps(led, masks, false, true);
+}
+
+void Controller::UpdateMeterBridgeLights(LED* led, LampMasks const& masks) {
+  TrackLamps(led, masks, true, false);
+}
+
+void Controller::TrackLamps(LED* led, LampMasks const& m, bool meterBridge, bool trackKeys) {
   // Before the punch-in every armed track blinks; while recording those
   // that record are lit.
-  bool const armsBlink = state != kRecording || blinkRecordFlag != 0;
+  bool const armsBlink =
+      state != kRecording ||
+      (blinkRecordFlag != 0 && ControllerLink::Get().CombinedSlaveBlinkRecordFlag());
   for (int t = 0; t < 48; t++) {
     unsigned const n = static_cast<unsigned>(t + 1);
     int armLamp = 0;
-    if (arm.Track(t) != 0) armLamp = armsBlink || recording.Track(t) == 0 ? flashFlag : 1;
-    if ((updateMask & kUpdateMeterBridge) != 0) {
+    if (m.arm.Track(t) != 0) armLamp = armsBlink || m.recording.Track(t) == 0 ? flashFlag : 1;
+    if (meterBridge) {
       led->ButtonLight(kArm + n, editFlag == 2 ? 0 : armLamp);
-      int const soloLamp = muted.Track(t) != 0      ? fastFlashFlag
-                           : zoomTrackSoloFlag != 0 ? zoom.Track(t)
-                                                    : solo.Track(t);
+      int const soloLamp = m.muted.Track(t) != 0    ? fastFlashFlag
+                           : zoomTrackSoloFlag != 0 ? m.zoom.Track(t)
+                                                    : m.solo.Track(t);
       led->ButtonLight(kSolo + n, soloLamp);
-      led->ButtonLight(kInput + n, monitor.Track(t));
+      led->ButtonLight(kInput + n, m.monitor.Track(t));
       if (namingTrackFlag == 0)
-        led->ButtonLight(kEdit + n, editFlag == 1 && edit.Track(t) != 0 ? fastFlashFlag : 0);
+        led->ButtonLight(kEdit + n, editFlag == 1 && m.edit.Track(t) != 0 ? fastFlashFlag : 0);
     }
-    if ((updateMask & kUpdateTrackLamps) != 0 && namingTrackFlag == 0) {
+    if (trackKeys && namingTrackFlag == 0) {
       int lamp = armLamp;
       if (editFlag == 2)
         lamp = 0;
       else if (editFlag == 1)
-        lamp = edit.Track(t) != 0 ? fastFlashFlag : 0;
+        lamp = m.edit.Track(t) != 0 ? fastFlashFlag : 0;
       else if (zoomTrackSoloFlag != 0)
-        lamp = zoom.Track(t) != 0 ? pulseFlag : 0;
+        lamp = m.zoom.Track(t) != 0 ? pulseFlag : 0;
       else if (trackSoloFlag != 0)
-        lamp = solo.Track(t) != 0 ? fastFlashFlag : 0;
+        lamp = m.solo.Track(t) != 0 ? fastFlashFlag : 0;
       led->ButtonLight(n, lamp);
     }
   }
 }
 
+// This unit's masks; the link's slaves add theirs when the link exists.
+// While the link's tracks 49-96 are shown, this unit's own lamps go to the
+// second lamp image.
+void Controller::UpdateTrackAndMeterBridgeLights() {
+  LED* led = Lamps();
+  if (led == nullptr || theQD6 == nullptr) return;
+  LampMasks const own = OwnLampMasks();
+  LampMasks const shown = tracks49_96Flag != 0 ? LampMasks() : own;
+  bool const trackKeys = (updateMask & kUpdateTrackLamps) != 0;
+  if ((updateMask & kUpdateMeterBridge) != 0) UpdateMeterBridgeLights(led, shown);
+  if (!trackKeys) return;
+  unsigned const soloKey = MORVU_kp4ManlyFlag != 0 ? kZoomSolo : kTrackSolo;
+  if (zoomTrackSoloFlag != 0)
+    led->ButtonLight(soloKey, pulseFlag);
+  else if (trackSoloFlag != 0)
+    led->ButtonLight(kTrackSolo, fastFlashFlag);
+  UpdateTrackLights(led, shown);
+  if (tracks49_96Flag != 0 && theDisplay != nullptr) UpdateTrackLights(theDisplay->LedLocal(), own);
+}
+
 void Controller::UpdateMeters() {
   if ((updateMask & kUpdateMeters) == 0 || theDisplay == nullptr) return;
-  theDisplay->Meters()->PulseMeters(48);
+  ControllerLink const& link = ControllerLink::Get();
+  int n = 48;
+  int const installed = RequestMoreTracks();
+  if (morvuLinkFlag != 0 && link.IsMaster() && link.IsBroadcastMode() && installed != 0)
+    n = installed;
+  theDisplay->Meters()->PulseMeters(n);
 }
 
 void Controller::ResetPeaks() {
+  ControllerLink::Get().ResetPeaks();
   if (theDisplay == nullptr) return;
+  MorvuLinkBlock scope;
   for (int t = 0; t < 48; t++) theDisplay->Meters()->ResetPeak(t);
 }

@@ -1,7 +1,14 @@
 // What the engine reports back (called on the controller task from inside
 // the engine's tick), and the lamp animation.
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "RTXSystem.h"
+#include "RTXTimer.h"
+#include "control/inc/Animator.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ControllerLink.h"
+#include "graphics/Grafix.h"
+#include "link/MorvuLinkBlock.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
@@ -142,4 +149,41 @@ void Controller::AnimationTick() {
   UpdateTransport();
   UpdateMeters();
   UpdateTrackAndMeterBridgeLights();
+}
+
+void Controller::SynkenBlinken(unsigned long counter) {
+  unsigned long now = 0;
+  if (theQD6 != nullptr) theQD6->ReadCounter(&now);
+  uint32_t const d = static_cast<uint32_t>(now - counter) & 0xFFFFFF;
+  uint32_t const rate = static_cast<uint32_t>(theSong != nullptr ? theSong->SampleRate() : 48000);
+  // 32-bit unsigned, as the counter is read on every unit alike.
+  uint32_t const back = rate != 0 ? static_cast<uint32_t>(d * 1000000u) / rate : 0;
+  long long const at = RTXSystem::Time() - back;
+  flashCountdown = pulseCountdown = fastFlashCountdown = 0;
+  flashFlag = pulseFlag = fastFlashFlag = 0;
+  if (animator != nullptr && animator->Timer() != nullptr) animator->Timer()->SyncTime(at);
+}
+
+void Controller::DownloadChanges(SampleNumber at) {
+  RTXSemaphoreBlock song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr, 0);
+  if (theQD6 != nullptr) theQD6->ForceDirection(1);
+  direction = 1;
+  for (int t = 0; t < BaseChannelMask::kTracks; t++)
+    if (changedTracksMask.Track(t) != 0 && theQD6 != nullptr && theSong != nullptr)
+      theQD6->SetRegionList(t, theSong->RegionList(t));
+  if (theSong != nullptr) songEnd = theSong->SongEnd();
+  DoGotoSample(&at, 0);
+  if (theGrafix != nullptr) theGrafix->ChangeTracks(Physical2LogicalMask(changedTracksMask));
+  changedTracksMask = PhysMask();
+}
+
+void Controller::ScreenSaverLock(int on) {
+  ControllerLink::Get().ScreenSaverLock(on != 0);
+  MorvuLinkBlock scope;
+  screenSaverLock = on;
+  if (theGrafix == nullptr) return;
+  if (on != 0)
+    theGrafix->SetSaver();
+  else
+    theGrafix->ResetSaver();
 }

@@ -11,8 +11,6 @@
 extern int32_t MORVU_playTicks;
 // Every press and release is logged by name.
 extern int32_t MORVU_buttonsFlag;
-// Only the debug window runs: no external PDF viewer.
-extern int32_t MORVU_debugWinOnlyFlag;
 // Tracks forced to play or record, for debugging the streams.
 extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_playDebug;
 extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;

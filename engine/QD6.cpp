@@ -1,5 +1,8 @@
 #include "engine/QD6.h"
 
+#include "Drivers/Audio.h"
+#include "Drivers/SMPTE.h"
+#include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
 
 QD6* theQD6 = nullptr;
@@ -28,6 +31,14 @@ void QD6::ShowDebugStatus() {
 int QD6::ReadLastCounter(unsigned long* counter) {
   if (counter != nullptr) *counter = 0;
   return 0;
+}
+
+int32_t QD6_FakeFlag = 0;
+
+char const* QD6::ConfigName(int mode) {
+  static char const* const kNames[] = {"INT",      "EXT",    "INT+EXT", "RIDAZ-8",
+                                       "SPAN ALL", "CUSTOM", "MORVU 48"};
+  return mode >= 0 && mode <= 6 ? kNames[mode] : "UNKNOWN";
 }
 
 int QD6::ConfigDisks(int config) {
@@ -250,4 +261,144 @@ int QD6::ReclaimSpace() {
 int QD6::MakePortable() {
   Printf("MakePortable");
   return 0;
+}
+
+// ---- sync offset and wrapping ----
+
+int QD6::SetSyncOffset(SampleNumber offset, int negative) {
+  Printf("SetSyncOffset = %c %09llx", negative != 0 ? '-' : '+',
+         static_cast<unsigned long long>(static_cast<long long>(offset)));
+  syncOffset = offset;
+  syncSignFlag = negative;
+  return 0;
+}
+
+SampleNumber QD6::AddOffset(SampleNumber at, SampleNumber offset, SampleNumber first,
+                            SampleNumber last) {
+  long long const room = static_cast<long long>(last) - static_cast<long long>(at);
+  long long const o = offset;
+  if (o > room) return SampleNumber(static_cast<long long>(first) + o - room - 1);
+  return SampleNumber(static_cast<long long>(at) + o);
+}
+
+SampleNumber QD6::SubtractOffset(SampleNumber at, SampleNumber offset, SampleNumber first,
+                                 SampleNumber last) {
+  long long const room = static_cast<long long>(at) - static_cast<long long>(first);
+  long long const o = offset;
+  if (o > room) return SampleNumber(static_cast<long long>(last) - o + room + 1);
+  return SampleNumber(static_cast<long long>(at) - o);
+}
+
+namespace {
+
+int32_t SignExtend24(uint32_t v) { return static_cast<int32_t>(v << 8) >> 8; }
+
+}  // namespace
+
+int32_t QD6::AddCounters(unsigned long a, unsigned long b) {
+  return SignExtend24(static_cast<uint32_t>(a + b));
+}
+
+int32_t QD6::SubtractCounters(unsigned long a, unsigned long b) {
+  return SignExtend24(static_cast<uint32_t>(a - b));
+}
+
+// ---- region lists, play speed, timecode rate ----
+
+int QD6::SetRegionList(int track, ::RegionList* list) {
+  if (track >= 0 && track < BaseChannelMask::kTracks) regionLists[track] = list;
+  return 0;
+}
+
+int QD6::PlaySpeed(unsigned long frequency) {
+  playSpeed = frequency;
+  return 0;
+}
+
+int QD6::SetSMPTERate(int code) {
+  static char const* const kNames[] = {"24",   "25", "29.97",  "29.97DF",
+                                       "30DF", "30", "23.976", "23.976DF"};
+  Printf("SetSMPTERate = %s", code >= 0 && code < 8 ? kNames[code] : "Unknown");
+  return 0;
+}
+
+SampleNumber QD6::GetSyncJog(SampleNumber* at, int* direction) const {
+  SampleNumber position(0);
+  int dir = 0;
+  if (theSynchronizer != nullptr) theSynchronizer->GetSyncJog(&position, &dir);
+  position = AddSyncOffset(position.Bias());
+  if (at != nullptr) *at = position;
+  if (direction != nullptr) *direction = dir;
+  return position;
+}
+
+namespace {
+
+int (*timecodeRate)() = nullptr;
+
+SampleNumber Edit(SampleNumber at) {
+  return theAudio != nullptr ? theAudio->EditBoundary(at, 0) : at;
+}
+
+}  // namespace
+
+void QD6::TimecodeRateSource(int (*source)()) { timecodeRate = source; }
+
+int QD6::SetSampleRate(unsigned long rate, unsigned long ioRate, unsigned int* status) {
+  (void)status;
+  Printf("SetSampleRate = %lu (%lu)", rate, ioRate);
+  int const code = timecodeRate != nullptr ? timecodeRate() : 5;
+  // The valid range: from the song's zero to the last frame of a timecode
+  // day, each end widened by half the bias for the play streams to wrap.
+  SampleNumber const day = Edit(SMPTE(23, 59, 59, 29, 99, code).GetSample(rate));
+  SampleNumber const first = SampleNumber(0).Bias();
+  SampleNumber const last = day.Bias();
+  firstWrapSample = Edit(SampleNumber(first.Sample() - 0x2000000));
+  lastWrapSample = Edit(SampleNumber(last.Sample() + 0x2000000));
+  firstValidSample = Edit(first);
+  lastValidSample = Edit(last);
+  if (theSynchronizer != nullptr) {
+    theSynchronizer->SetIOSampleRate(ioRate);
+    theSynchronizer->SetSampleRate(rate);
+  }
+  return PlaySpeed(rate);
+}
+
+// ---- sync reference and chase ----
+
+int QD6::SetSynchronizer(int type) {
+  synchronizer = type;
+  Printf("SetSynchronizer: %d", type);
+  if (theSynchronizer != nullptr) {
+    theSynchronizer->DisablePLLLockInd(type == 8 ? 1 : 0);
+    theSynchronizer->SelectSyncMaster(type);
+  }
+  return 0;
+}
+
+int QD6::SetSynchronizerChase(int reference) {
+  timecodeSource = reference;
+  Printf("SetSynchronizerChase: %d", reference);
+  if (theSynchronizer != nullptr) theSynchronizer->SetTimecodeSource(reference);
+  return 0;
+}
+
+int QD6::Chase(int on) {
+  Printf("Chase: %d", on);
+  if (theSynchronizer == nullptr) return 0;
+  if (on != 0) {
+    if (theSynchronizer->StartChasing() != 0) State(kRolling);
+  } else if (theSynchronizer->StopChasing() != 0) {
+    State(kStopped);
+  }
+  return 0;
+}
+
+int QD6::RechaseMode(int mode) {
+  if (theSynchronizer != nullptr) theSynchronizer->RechaseMode(mode);
+  return 0;
+}
+
+bool QD6::CanSaveState() const {
+  return theSynchronizer == nullptr || theSynchronizer->CanSaveState() != 0;
 }

@@ -13,6 +13,7 @@
 #include "FileID.h"
 #include "SampleNumber.h"
 
+class AdatParameters;
 class AudioFile;
 class ClusterMap;
 class Directory;
@@ -39,6 +40,8 @@ class QD6Listener {
   // The end of the valid audio; playing is 0 when the engine was seeking.
   virtual void EngineEndOfTape(int playing) { (void)playing; }
   virtual void EngineOutOfSpace() {}
+  // The synchroniser's lock report: bits 0-1 the clock lock, 2-3 the chase.
+  virtual void EngineLockFlag(int flags) { (void)flags; }
 };
 
 class QD6 {
@@ -68,6 +71,8 @@ class QD6 {
   // The last latched 24-bit hardware counter; 0 (success) or a status.
   virtual int ReadLastCounter(unsigned long* counter);
   virtual int ConfigDisks(int config);
+  // The name of a disk mode (0 to 6), "UNKNOWN" for another.
+  static char const* ConfigName(int mode);
   // The audio volume that holds the save files, the operating system's
   // volume, and the volume of a disk; none without disks.
   virtual FileVolume* SaveVolume() const { return nullptr; }
@@ -124,10 +129,18 @@ class QD6 {
   // The synchroniser type: 1 SMPTE, 2 MIDI timecode, 3 video, 8 internal
   // without lock indicator.
   int GetSynchronizer() const { return synchronizer; }
-  virtual int SetSynchronizer(int type) {
-    synchronizer = type;
-    return 0;
-  }
+  virtual int SetSynchronizer(int type);
+  // The chase: the synchroniser starts or stops chasing, and the engine
+  // rolls or stops when it did.
+  virtual int Chase(int on);
+  virtual int RechaseMode(int mode);
+  // The chase timecode source, from the controller's timecode reference.
+  virtual int SetSynchronizerChase(int reference);
+  int GetTimecodeSource() const { return timecodeSource; }
+  // False while the synchroniser forbids a state save.
+  bool CanSaveState() const;
+  // System time of the last delayed go; 0 none.
+  int64_t DelayedGoSysTime() const { return delayedGoSysTime; }
   int DelayedGoFlag() const { return delayedGoFlag; }
 
   // ---- arming and punching ----
@@ -155,6 +168,16 @@ class QD6 {
   virtual int LeastRecSeconds(PhysMask armed) const {
     (void)armed;
     return 0;
+  }
+  // The same in kilo-samples, and for one disk group: -1 when none of the
+  // tracks records on it.
+  virtual unsigned long LeastRecKsamples(PhysMask armed) const {
+    (void)armed;
+    return 0;
+  }
+  virtual long RecKsamples(int group, PhysMask armed) const {
+    (void)group, (void)armed;
+    return -1;
   }
 
   // ---- what only the hardware engine does: without boards there is no
@@ -303,10 +326,17 @@ class QD6 {
     return 0;
   }
   virtual int SetThresholdLevel(unsigned long level) {
-    (void)level;
+    thresholdLevel = level;
     return 0;
   }
   virtual void SetSyncMarkTriggerMode(int mode) { (void)mode; }
+  // The hardware trigger is held by one task at a time; -1 none.
+  void ClaimTrigger(int task) { triggerOwner = task; }
+  void ReleaseTrigger(int task) {
+    if (triggerOwner == task) triggerOwner = -1;
+  }
+  int TriggerOwner() const { return triggerOwner; }
+  unsigned long ThresholdLevel() const { return thresholdLevel; }
   virtual int SendMoreClusters(int stream, ClusterID const* ids, int count) {
     (void)stream, (void)ids, (void)count;
     return 0;
@@ -332,6 +362,122 @@ class QD6 {
   virtual int NewSynch() { return 0; }
   virtual void SetSMPTEOut(SampleNumber at) { (void)at; }
 
+  // ---- sync offset and wrapping in the valid range ----
+  virtual int SetSyncOffset(SampleNumber offset, int negative);
+  SampleNumber SyncOffset() const { return syncOffset; }
+  int SyncSignFlag() const { return syncSignFlag; }
+  // Adds or subtracts an offset, re-entering [first, last] at its other end.
+  static SampleNumber AddOffset(SampleNumber at, SampleNumber offset, SampleNumber first,
+                                SampleNumber last);
+  static SampleNumber SubtractOffset(SampleNumber at, SampleNumber offset, SampleNumber first,
+                                     SampleNumber last);
+  SampleNumber AddOffset(SampleNumber at, SampleNumber offset) const {
+    return AddOffset(at, offset, firstValidSample, lastValidSample);
+  }
+  SampleNumber SubtractOffset(SampleNumber at, SampleNumber offset) const {
+    return SubtractOffset(at, offset, firstValidSample, lastValidSample);
+  }
+  // From the machine's time line to the external timecode's and back.
+  SampleNumber AddSyncOffset(SampleNumber at) const {
+    return syncSignFlag != 0 ? SubtractOffset(at, syncOffset) : AddOffset(at, syncOffset);
+  }
+  SampleNumber SubtractSyncOffset(SampleNumber at) const {
+    return syncSignFlag != 0 ? AddOffset(at, syncOffset) : SubtractOffset(at, syncOffset);
+  }
+  // Sum and difference of two 24-bit hardware counters, sign-extended.
+  static int32_t AddCounters(unsigned long a, unsigned long b);
+  static int32_t SubtractCounters(unsigned long a, unsigned long b);
+
+  // ---- region lists, play speed and scrub limits ----
+  // The song's list of a track, not owned.
+  virtual int SetRegionList(int track, ::RegionList* list);
+  ::RegionList* RegionList(int track) const {
+    return track >= 0 && track < BaseChannelMask::kTracks ? regionLists[track] : nullptr;
+  }
+  // The varispeed clock, in Hz.
+  virtual int PlaySpeed(unsigned long frequency);
+  unsigned long PlaySpeed() const { return playSpeed; }
+  int MinScrubRate() const { return minScrubRate; }
+  int MaxScrubRate() const { return maxScrubRate; }
+  virtual int SetSMPTERate(int code);
+  // The song rate, the I/O rate (the song rate over the SDQ factor) and an
+  // output word for the audio board. Resets the valid range to a timecode
+  // day at the rate and the play speed to it.
+  virtual int SetSampleRate(unsigned long rate, unsigned long ioRate, unsigned int* status);
+  SampleNumber FirstWrapSample() const { return firstWrapSample; }
+  SampleNumber LastWrapSample() const { return lastWrapSample; }
+  // Where the rate arithmetic reads the controller's timecode rate code; the
+  // controller registers it. Without one the code is 5.
+  static void TimecodeRateSource(int (*source)());
+  virtual int ConfigureIO() { return 0; }
+  // Sync and I/O settings the synchroniser and the boards take; without
+  // them the engine only notes the last of each.
+  virtual int SetFreewheelFrames(int frames) {
+    freewheelFrames = frames;
+    return 0;
+  }
+  virtual int SetVideoRate(int rate) {
+    videoRate = rate;
+    return 0;
+  }
+  virtual int SetSyncOutput(int output) {
+    syncOutput = output;
+    return 0;
+  }
+  virtual int SetSyncFrames(int frames) {
+    syncFrames = frames;
+    return 0;
+  }
+  virtual int SetAnalogLevels(int input, int output) {
+    analogIn = input;
+    analogOut = output;
+    return 0;
+  }
+  virtual int SetDigitalFormat(int format) {
+    digitalFormat = format;
+    return 0;
+  }
+  virtual int SetDigitalRouting(int format) {
+    digitalRouting = format;
+    return 0;
+  }
+  // Disables (1) or enables the PLL lock indicator; with seconds, only
+  // sets when the indicator comes back.
+  virtual int DisablePLLLockInd(int disable, int seconds) {
+    if (seconds == 0) pllLockDisabled = disable;
+    return 0;
+  }
+  int FreewheelFrames() const { return freewheelFrames; }
+  int VideoRate() const { return videoRate; }
+  int SyncOutput() const { return syncOutput; }
+  int SyncFrames() const { return syncFrames; }
+  int AnalogInLevel() const { return analogIn; }
+  int AnalogOutLevel() const { return analogOut; }
+  int DigitalFormat() const { return digitalFormat; }
+  int DigitalRouting() const { return digitalRouting; }
+  int PLLLockDisabled() const { return pllLockDisabled; }
+  virtual int SetAdatParameters(AdatParameters const* params, AdatParameters const* params48) {
+    (void)params, (void)params48;
+    return 0;
+  }
+  // The tracks heard (all tracks: no solo) and the zoom-soloed ones.
+  virtual int SetTrackSolo(PhysMask mask) {
+    soloMask = mask;
+    return 0;
+  }
+  virtual int SetZoomTrackSolo(PhysMask mask, int on) {
+    zoomSoloMask = mask;
+    zoomSoloFlag = on;
+    return 0;
+  }
+  PhysMask SoloMask() const { return soloMask; }
+  PhysMask ZoomSoloMask() const { return zoomSoloMask; }
+  int ZoomSoloFlag() const { return zoomSoloFlag; }
+  static PhysMask AllTracks() { return PhysMask(0xFFFFFF, 0xFFFFFF); }
+  // The synchroniser's sync-jog position (biased, on the machine's time
+  // line) and direction; the biased zero and 0 without a synchroniser.
+  SampleNumber GetSyncJog(SampleNumber* at, int* direction) const;
+
   // ---- disks and settings ----
   virtual int Mount();
   virtual int Unmount(int eject);
@@ -345,6 +491,8 @@ class QD6 {
   int ResetLevelsCount() const { return resetLevelsCount.load(std::memory_order_relaxed); }
 
   int NumTracks() const { return BaseChannelMask::kTracks; }
+  // The tracks span more than one DSP board; never without boards.
+  virtual bool IsMultiProcessor() const { return false; }
   ChannelMaskTemplate<PhysicalChannelMaskType> InstalledStorageTracksMask() const {
     return installedTracks;
   }
@@ -398,6 +546,10 @@ class QD6 {
   int32_t muteAudio = 0;
   long seekSpeed = 0;
   int32_t synchronizer = 0;
+  int32_t timecodeSource = 1;
+  int32_t triggerOwner = -1;
+  unsigned long thresholdLevel = 0;
+  int64_t delayedGoSysTime = 0;
   int32_t delayedGoFlag = 0;
   int32_t mountedFlag = 0;
   int32_t audioFormat = 0;
@@ -408,7 +560,30 @@ class QD6 {
   SampleNumber lastValidSample{4147200000LL - 1};
   SampleNumber firstValidSample{0};
   std::atomic<int32_t> errorAssert{0};
+  SampleNumber firstWrapSample{-0x2000000LL};
+  SampleNumber lastWrapSample{4147200000LL - 1 + 0x2000000LL};
+  SampleNumber syncOffset{0};
+  int32_t freewheelFrames = 0;
+  int32_t videoRate = 0;
+  int32_t syncOutput = 0;
+  int32_t syncFrames = 0;
+  int32_t analogIn = 0;
+  int32_t analogOut = 0;
+  int32_t digitalFormat = 0;
+  int32_t digitalRouting = -1;
+  int32_t pllLockDisabled = 0;
+  int32_t syncSignFlag = 0;
+  ::RegionList* regionLists[BaseChannelMask::kTracks] = {};
+  unsigned long playSpeed = 48000;
+  int32_t minScrubRate = 24000;
+  int32_t maxScrubRate = 50000;
+  PhysMask soloMask{0xFFFFFF, 0xFFFFFF};
+  PhysMask zoomSoloMask;
+  int32_t zoomSoloFlag = 0;
 };
+
+// Non-zero when the engine runs without hardware (its start-up failed).
+extern int32_t QD6_FakeFlag;
 
 // The engine; null until the controller has created it.
 extern QD6* theQD6;

@@ -8,6 +8,8 @@
 // initialisation waits for it.
 #pragma once
 
+#include "ChannelMask.h"
+
 class RTXSemaphore;
 
 class Grafix {
@@ -22,9 +24,35 @@ class Grafix {
   RTXSemaphore* SongSem() const { return songSem; }
   RTXSemaphore* DrawSem() const { return drawSem; }
 
+  // Redraws; the display itself does the work, this object only counts.
+  virtual void ChangePoints() { pointChanges++; }
+  virtual void ChangeTracks(ChannelMaskTemplate<LogicalChannelMaskType> tracks) {
+    changedTracks = changedTracks | tracks;
+  }
+  virtual void SyncDrift(int drift) { (void)drift; }
+  // The screen saver on, or reset (off, timer restarted).
+  virtual void SetSaver() { saverOn = 1; }
+  virtual void ResetSaver() { saverOn = 0; }
+  int SaverOn() const { return saverOn; }
+  // The zoomed view of the zoom-soloed tracks, and its vertical zoom.
+  virtual void ZoomSolo(int on) { zoomSolo = on; }
+  virtual void VertZoomSolo(int on) { vertZoomSolo = on; }
+  int ZoomSolo() const { return zoomSolo; }
+  virtual void NumViewableTracks(int tracks) { viewableTracks = tracks; }
+  int NumViewableTracks() const { return viewableTracks; }
+  int VertZoomSolo() const { return vertZoomSolo; }
+  int PointChanges() const { return pointChanges; }
+  ChannelMaskTemplate<LogicalChannelMaskType> ChangedTracks() const { return changedTracks; }
+
  private:
   RTXSemaphore* songSem;
   RTXSemaphore* drawSem;
+  int saverOn = 0;
+  int zoomSolo = 0;
+  int viewableTracks = 24;
+  int vertZoomSolo = 0;
+  int pointChanges = 0;
+  ChannelMaskTemplate<LogicalChannelMaskType> changedTracks;
 };
 
 // Null while the program runs without the graphics display.

@@ -2,6 +2,12 @@
 
 #include "RTXCommPort.h"
 
+SonyTransceiver* theSonyTransceiver = nullptr;
+
+bool SonyTransceiverEnabled() {
+  return theSonyTransceiver != nullptr && theSonyTransceiver->IsEnabled();
+}
+
 SonyTransceiver::SonyTransceiver(RTXCommPort* port) : port(port) {}
 
 int SonyTransceiver::SendByte(unsigned char byte) {

@@ -11,6 +11,16 @@ class SonyTransceiver {
   // queued, -1 (the failure reported to the caller) when the ring is full.
   int SendByte(unsigned char byte);
 
+  // The 9-pin machine control is switched on.
+  bool IsEnabled() const { return enabled; }
+  void Enabled(bool on) { enabled = on; }
+
  private:
   RTXCommPort* port;
+  bool enabled = false;
 };
+
+// The machine's transceiver; null when there is none.
+extern SonyTransceiver* theSonyTransceiver;
+// theSonyTransceiver exists and is enabled.
+bool SonyTransceiverEnabled();

@@ -30,3 +30,27 @@ extern int32_t MORVU_lowMemLimit;
 extern int32_t MORVU_checkListFlag;
 // The edit trace of lists (with a list's debug flag or trace level > 1).
 extern int32_t MORVU_mungeDebug;
+// The jog controller: samples per wheel count, proportional and
+// differential gains per gear (percent), gear switch hysteresis and speed,
+// counts after rest before the coarse gear, allowed lag (percent of a
+// second) and the jump made past it (ticks of a second).
+extern int32_t MORVU_jogSamplesPerTick;
+extern int32_t MORVU_jogA[4];
+extern int32_t MORVU_jogB[4];
+extern int32_t MORVU_jogDeadband;
+extern int32_t MORVU_jogRangeSwitch;
+extern int32_t MORVU_jogGearTicks;
+extern int32_t MORVU_jogSlipError;
+extern int32_t MORVU_jogSlipLimit;
+// Ticks between wheel steps passed to a linked system.
+extern int32_t MORVU_mvlinkJogTick;
+// Controller ticks a second assumed by the wind and save arithmetic.
+extern int32_t MORVU_timerFreq;
+// Edits are allowed (set when the audio format changes).
+extern int32_t MORVU_allowEditsFlag;
+// Extra channels per disk; -1 none.
+extern int32_t MORVU_seemlessTracks;
+// The program runs without the graphics display.
+extern int32_t MORVU_debugWinOnlyFlag;
+// Logs the sync jog's mode changes.
+extern int32_t SYNC_lumaDebugFlag;

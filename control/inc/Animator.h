@@ -22,6 +22,7 @@ class Animator : public RTXTask {
   // Starts the task and its timer.
   int Start();
   int Steps() const { return steps; }
+  AnimatorTimer* Timer() const { return timer; }
 
  private:
   RTXQueue* queue;

@@ -42,7 +42,9 @@ template <class... A, int (Controller::*Do)(A...)>
 void BoundContCommand<Do>::TraceLine(char const* name) const {
   // The tick runs 73 times a second: it is never traced.
   if constexpr (kArgs == 0) {
-    if constexpr (Do == &Controller::DoTick) return;
+    // A plain comparison: member pointers are not constant expressions to
+    // every compiler (GCC with the address sanitizer refuses them).
+    if (Do == &Controller::DoTick) return;
   }
   ContCommandTraceLine(name, word, kArgs);
 }
@@ -63,6 +65,8 @@ struct ControllerOperation {
   char const* name;
   int args;
   int (*sendZero)(Controller*);
+  // Its Do method is written out; the others refuse with a log line.
+  bool built;
 };
 extern ControllerOperation const kControllerOperations[];
 extern int const kControllerOperationCount;

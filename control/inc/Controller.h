@@ -18,6 +18,8 @@
 
 class Animator;
 class DataSet;
+class LCD;
+class LED;
 class DirEntry;
 class FilmCounter;
 class LocatePoint;
@@ -123,7 +125,17 @@ class Controller : public RTXTask, public QD6Listener {
   SampleNumber WindRate() const { return windRate; }
   void WindRate(SampleNumber rate) { windRate = rate; }
   SampleNumber CurSample() const { return curSample; }
-  void CurSample(SampleNumber sample) { curSample = sample; }
+  // Stores the position, except while winding, when the wind keeps it (a
+  // link slave that is not soloed stores it always).
+  void CurSample(SampleNumber sample);
+  // The position with the engine's counter and the system time of both.
+  int GetCurSample(SampleNumber* sample, unsigned long* counter, long long* systemTime) const;
+  // Postpones the quiet-period save while keys are pressed.
+  void ResetIdle();
+  // One step of the 9-pin slip speed.
+  int SlipSpeedTick(int speed, int mute);
+  int SaveStateCountdown() const { return saveStateCountdown; }
+  PhysMask SlippedTracksMask() const { return slippedTracksMask; }
   SampleNumber SongEnd() const { return songEnd; }
   void DisplayTimeRemaining(int flag) { displayTimeRemaining = flag; }
   int SyncLockFlag() const { return syncLockFlag; }
@@ -192,7 +204,8 @@ class Controller : public RTXTask, public QD6Listener {
   void NamingTrackFlag(int flag) { namingTrackFlag = flag; }
   int NetworkLinkFlag() const { return networkLinkFlag; }
   int ScreenSaverLock() const { return screenSaverLock; }
-  void ScreenSaverLock(int flag) { screenSaverLock = flag; }
+  // Locks (on) or unlocks the screen saver, the link's units too.
+  void ScreenSaverLock(int on);
   int ScrollProjectLEDCount() const { return scrollProjectLEDCount; }
   void ScrollProjectLEDCount(int count) { scrollProjectLEDCount = count; }
   int FlattenFillFront() const { return flattenFillFront; }
@@ -258,8 +271,17 @@ class Controller : public RTXTask, public QD6Listener {
   void UpdateMask(unsigned long flags, int set);
   void Update();
   void UpdateLCD();
+  // The disk mode on line 2: 17 bytes.
+  void DiskModeText(char* text) const;
+  static constexpr int kGroupText = 80;
+  // A disk group's recording time left (kGroupText bytes), and line 2 made
+  // of the groups' texts.
+  void M_FormatGroup(char* text, int group, PhysMask armed, int blink) const;
+  void TimeRemainingLine(LCD* lcd) const;
   void UpdateSMPTE() { ShowSMPTE(curSample); }
   void ShowSMPTE(SampleNumber sample);
+  // The incoming timecode on line 2: the position less the sync offset.
+  void ShowExtSMPTE();
   void UpdateDisplay();
   void ShowDisplay(LocatePoint* point, char const* label);
   void ShowDisplay(int id, char const* name, char const* label);
@@ -268,6 +290,14 @@ class Controller : public RTXTask, public QD6Listener {
   void UpdateArmLights();
   void UpdateArmLight(int track, int on);
   void UpdateTrackAndMeterBridgeLights();
+  void UpdateSoloLights();
+  void UpdateMacroLights();
+  // Where the macro player tells whether a macro plays (1), records (2) or
+  // neither (0); the player stands above the controller. Null for none.
+  static void MacroStateSource(int (*source)());
+  // Track naming of a link slave from the master.
+  void SlaveTrackNameMode(bool done);
+  void SlaveTrackNameButtonLight(int track);
   void UpdateMeters();
   void ResetPeaks();
   void FlashFlag(int flag) { flashFlag = flag; }
@@ -292,16 +322,98 @@ class Controller : public RTXTask, public QD6Listener {
   // Cycle mode, with its lamp.
   void CycleFlag(int on);
   void AutoPlayFlag(int on);
-  void ShuttleFlag(int flag) { shuttleFlag = flag; }
-  void JogFlag(int flag) { jogFlag = flag; }
+  // The wheel's SHUTTLE and JOG modes, with their lamps; each clears the
+  // other.
+  void ShuttleFlag(int on);
+  void JogFlag(int on);
+
+  // ---- wind, shuttle and jog ----
+  // One wind step, from the tick.
+  void WindSample();
+  void JogInit();
+  void JogBrake();
+  void JogTick();
+  void SyncShuttleTick();
+  int SyncJogFlag() const { return syncJogFlag; }
+  int SyncShuttlingFlag() const { return syncShuttlingFlag; }
+  int ShuttleVelocity() const { return shuttleVelocity; }
+  SampleNumber JogTarget() const { return jogTarget; }
+  int JogBrakeFlag() const { return jogBrakeFlag; }
+  int JogHighGear() const { return jogHighGear; }
+  // The per-channel rate: the song's (48000 outside 32000 to 192000) over
+  // the channels one track takes.
+  int SampleRate() const;
+  int MaxProjectSampleRate() const;
+  // The timecode rate code in force, kept in the song; the setter stores it
+  // in the preferences too.
+  int SyncTimecodeRate() const;
+  void SyncTimecodeRate(int code);
+  // SyncTimecodeRate, or 5 outside 0 to 7.
+  int SmpteRate() const;
+  // Varispeed: frequencies and factors around SampleRate(), in cents or in
+  // hundredths of a percent by the preference.
+  int FreqToFactor(unsigned long freq) const;
+  int FreqToPercent(unsigned long freq) const;
+  int FreqToCents(unsigned long freq) const;
+  unsigned long FactorToFreq(int factor) const;
+  unsigned long PercentToFreq(int percent) const;
+  unsigned long CentsToFreq(int cents) const;
+  // Swaps the region lists of the middle two channels of every four.
+  void Dual192kTrackSwap(int force);
+  // The sync preferences as the sync settings keep them.
+  int SyncBiphaseRate() const;
+  void SyncBiphaseRate(int rate);
+  int SyncBiphaseBus() const;
+  void SyncBiphaseBus(int bus);
+  int SyncFreewheelFrames() const;
+  void SyncFreewheelFrames(int frames);
+  int SyncVideoRef() const;
+  void SyncVideoRef(int ref);
+  // ---- link settings and the sync-mark trigger ----
+  int MorvuLinkSolo() const;
+  int TCPNetworkLinkFlag() const { return tcpNetworkLinkFlag; }
+  int SyncMarkTriggerWaitingFlag() const { return syncMarkTriggerWaitingFlag; }
+  // Arms the trigger, or disarms it when armed; the argument is not read.
+  void SyncMarkTriggerWaitingFlag(int unused);
+  // The threshold in dB, as an amplitude to 32767 for the engine.
+  int SetThresholdLevel(long level);
+  SampleNumber ThresholdSample() const { return thresholdSample; }
+  void ThresholdSample(SampleNumber at) { thresholdSample = at; }
+  int SetSyncMarkTriggerMode(int mode);
+
+  // ---- chase and sync ----
+  // The slave-sync source the sync settings keep: 0 internal.
+  int SyncSource() const;
+  // The engine's lock report: bits 0-1 the clock lock, 2-3 the chase.
+  void AsyncLockFlag(int flags);
+  // Recording goes on on internal sync and the place is marked.
+  void LostSyncHandler();
+  void FakeCue(SampleNumber at, int speed);
+  SampleNumber FakeCuePosition() const { return fakeCuePosition; }
+  int FakeCueSpeed() const { return fakeCueSpeed; }
+  // Synchronised play on a link slave: cue and go at a counter value, or
+  // slip and go there.
+  int CueAndGo(int direction, SampleNumber at, unsigned long goCount);
+  int SlipAndGo(int direction, SampleNumber at, unsigned long goCount);
+  void MaxSlipSamples(int samples) { maxSlipSamples = samples; }
+  // Slips to a position while at rest; 1 when not at rest.
+  int SlipToSample(SampleNumber target);
+  long long LockTime() const { return lockTime; }
+  int LostSyncFlag() const { return lostSyncFlag; }
+  int InternalSyncFallbackFlag() const { return internalSyncFallbackFlag; }
+  // The digital input's rate and format against the song's.
+  void DigitalInputCheck();
+  // Whether the chase reference is playing.
+  bool MasterChaseRefIsPlaying() const;
   // The engine's reports.
-  void EngineSample(SampleNumber sample) override { curSample = sample; }
+  void EngineSample(SampleNumber sample) override { CurSample(sample); }
   void EngineDirection(int dir) override { direction = dir; }
   void EngineReady() override { AsyncReady(); }
   void EnginePunchIn() override { AsyncPunchIn(); }
   void EnginePunchOut() override { AsyncPunchOut(); }
   void EngineEndOfTape(int playing) override { AsyncEndOfTape(playing); }
   void EngineOutOfSpace() override { AsyncOutOfSpace(); }
+  void EngineLockFlag(int flags) override { AsyncLockFlag(flags); }
 
   // ---- engine notifications and animation, on the controller task ----
   void AsyncReady();
@@ -314,12 +426,29 @@ class Controller : public RTXTask, public QD6Listener {
   void AnimationTimer();
   // One animation step: the LCD, the lamps and the meters.
   void AnimationTick();
+  // Restarts the blink phases at an engine counter value, so that linked
+  // units blink in step.
+  void SynkenBlinken(unsigned long counter);
+  // After an edit: hands the changed tracks' region lists to the engine and
+  // locates.
+  void DownloadChanges(SampleNumber at);
 
   // ---- arming ----
   int Arm(int track) const;
   void GetArmStatus(LogMask* arm, LogMask* monitor) const;
   void ArmOneTrack(int track);
   PhysMask RecSafeMask() const { return recSafeMask; }
+  // The link's tracks 49-96 on the track keys, with the key's lamp.
+  void Tracks49_96Light(int on);
+
+  // ---- solo, edit selection and mute ----
+  // Whether a logical track is soloed, zoom-soloed or offline.
+  int Solo(int track) const;
+  int ZoomSolo(int track) const;
+  int Offline(int track) const;
+  void GetSoloStatus(LogMask* out) const;
+  void GetMuteStatus(LogMask* out) const;
+  void GetOfflineStatus(LogMask* out) const;
 
   // ---- marks, pre-roll and snap ----
   SampleNumber MarkPoint(int id) const;
@@ -366,6 +495,25 @@ class Controller : public RTXTask, public QD6Listener {
   // Stops taking commands: later sends fail at once, and every sender whose
   // command is still queued is answered as by a dead controller.
   void EndCommands();
+  int Wind(int direction);
+  // Stops, reports not locked, changes the engine's synchroniser with the
+  // monitors muted, chases by the sync switch and reassigns the digital I/O.
+  void SwitchSynchronizer(int code, char const* caller);
+  // Parts of the tick: the save after a quiet period, following the link
+  // slaves' record state, and the sync-mark trigger's search.
+  void QuietPeriodSave();
+  // The engine's fixed cue time in samples at SampleRate().
+  long long FixedCueSamples() const;
+  void FollowSlaves();
+  void WatchTrigger();
+  // The fastest shuttle or jog: the rate, the jog factor, the engine's cap.
+  int MaxScrubSpeed() const;
+  struct LampMasks;
+  LampMasks OwnLampMasks() const;
+  // The track keys' and the meter bridge's lamps from one unit's masks.
+  void UpdateTrackLights(LED* led, LampMasks const& masks);
+  void UpdateMeterBridgeLights(LED* led, LampMasks const& masks);
+  void TrackLamps(LED* led, LampMasks const& masks, bool meterBridge, bool trackKeys);
   // An executing method whose work is not in this build yet.
   int NotAvailable(char const* name);
   static void CopyText(char* field, int size, char const* text);
@@ -452,6 +600,21 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t jogBrakeWheel = 0;
   int32_t lastWheelVelocity = 0;
   int32_t jogBrakeFlag = 0;
+  // Wheel movement held back while the link thins the shuttle steps, the
+  // thinning counts, and the 9-pin shuttle of the previous tick.
+  int32_t sumMovement = 0;
+  int32_t shuttleCalls = 0;
+  int32_t jogCalls = 0;
+  int32_t syncShuttleCalls = 0;
+  int32_t wasSyncShuttling = 0;
+  // The tick's own: the link's record states at the previous tick, the
+  // trigger's waiting ticks, all ticks, the last 9-pin slip step.
+  int32_t masterWasRecording = 0;
+  int32_t slaveWasRecording = 0;
+  int32_t triggerCount = 0;
+  int32_t tickFilter = 0;
+  int64_t lastSlipSysTime = 0;
+  int64_t wasHighSpeedWindingSysTime = 0;
   int32_t cantScrubFlag = 0;
   int32_t nudgeScrub = -1;
   int32_t recSafeFlag = 0;

@@ -14,57 +14,57 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
 #define MORVU_CONTROLLER_COMMANDS(X)                                                              \
   X(DiskConfig, (int a), (a), B)                                                                  \
   X(Tick, (), (), B)                                                                              \
-  X(SyncJog, (int a, int b, unsigned long c), (a, b, c), N)                                       \
+  X(SyncJog, (int a, int b, unsigned long c), (a, b, c), B)                                       \
   X(SyncPlay, (int a, unsigned long b, SampleNumber* c, int d, SampleNumber* e), (a, b, c, d, e), \
-    N)                                                                                            \
-  X(SlipDelta, (int a, int b, unsigned short* c), (a, b, c), N)                                   \
-  X(AbortSyncJog, (), (), N)                                                                      \
-  X(SlaveSyncFlag, (int a), (a), N)                                                               \
-  X(SlaveChaseFlag, (int a), (a), N)                                                              \
-  X(RechaseMode, (int a), (a), N)                                                                 \
-  X(QuickSlaveSyncFlag, (int a), (a), N)                                                          \
-  X(QuickSlaveChaseFlag, (int a), (a), N)                                                         \
-  X(SoloMode, (int a), (a), N)                                                                    \
-  X(TrackSolo, (int a, int b), (a, b), N)                                                         \
-  X(ZoomTrackSolo, (int a, int b), (a, b), N)                                                     \
-  X(SetTrackSolo, (int a, int b), (a, b), N)                                                      \
-  X(SetZoomTrackSolo, (int a, int b), (a, b), N)                                                  \
-  X(SetSoloMask, (PhysMaskPtr a, int b), (a, b), N)                                               \
-  X(SetZoomSoloMask, (PhysMaskPtr a, int b), (a, b), N)                                           \
-  X(SetTrackEdit, (int a), (a), N)                                                                \
-  X(SetEditMask, (LogMaskPtr a, int b), (a, b), N)                                                \
-  X(SetEditFlag, (int a), (a), N)                                                                 \
-  X(MuteAudio, (int a, unsigned long b), (a, b), N)                                               \
-  X(MuteTracks, (LogMaskPtr a), (a), N)                                                           \
-  X(ShowPllLock, (int a), (a), N)                                                                 \
-  X(BiphaseRate, (int a), (a), N)                                                                 \
-  X(BiphaseBus, (int a), (a), N)                                                                  \
-  X(BiphaseCounter, (SampleNumber * a), (a), N)                                                   \
-  X(StartTime, (SampleNumber * a), (a), N)                                                        \
-  X(FreewheelFrames, (int a), (a), N)                                                             \
-  X(VideoRate, (int a), (a), N)                                                                   \
-  X(SyncOutput, (int a), (a), N)                                                                  \
-  X(SyncFrames, (int a), (a), N)                                                                  \
-  X(AudioLevel, (int a), (a), N)                                                                  \
-  X(SetDigitalIO, (), (), N)                                                                      \
-  X(DigitalAssign, (), (), N)                                                                     \
-  X(SyncOffset, (SampleNumber * a, int b), (a, b), N)                                             \
-  X(WriteVerifyFlag, (int a), (a), N)                                                             \
-  X(IORouting, (), (), N)                                                                         \
-  X(SetSDQFactor, (int a, int b), (a, b), N)                                                      \
-  X(VariSpeedFactor, (int a), (a), N)                                                             \
-  X(VariSpeedFlag, (int a), (a), N)                                                               \
-  X(LiveRecord192Mode, (int a), (a), N)                                                           \
+    B)                                                                                            \
+  X(SlipDelta, (int a, int b, unsigned short* c), (a, b, c), B)                                   \
+  X(AbortSyncJog, (), (), B)                                                                      \
+  X(SlaveSyncFlag, (int a), (a), B)                                                               \
+  X(SlaveChaseFlag, (int a), (a), B)                                                              \
+  X(RechaseMode, (int a), (a), B)                                                                 \
+  X(QuickSlaveSyncFlag, (int a), (a), B)                                                          \
+  X(QuickSlaveChaseFlag, (int a), (a), B)                                                         \
+  X(SoloMode, (int a), (a), B)                                                                    \
+  X(TrackSolo, (int a, int b), (a, b), B)                                                         \
+  X(ZoomTrackSolo, (int a, int b), (a, b), B)                                                     \
+  X(SetTrackSolo, (int a, int b), (a, b), B)                                                      \
+  X(SetZoomTrackSolo, (int a, int b), (a, b), B)                                                  \
+  X(SetSoloMask, (PhysMaskPtr a, int b), (a, b), B)                                               \
+  X(SetZoomSoloMask, (PhysMaskPtr a, int b), (a, b), B)                                           \
+  X(SetTrackEdit, (int a), (a), B)                                                                \
+  X(SetEditMask, (LogMaskPtr a, int b), (a, b), B)                                                \
+  X(SetEditFlag, (int a), (a), B)                                                                 \
+  X(MuteAudio, (int a, unsigned long b), (a, b), B)                                               \
+  X(MuteTracks, (LogMaskPtr a), (a), B)                                                           \
+  X(ShowPllLock, (int a), (a), B)                                                                 \
+  X(BiphaseRate, (int a), (a), B)                                                                 \
+  X(BiphaseBus, (int a), (a), B)                                                                  \
+  X(BiphaseCounter, (SampleNumber * a), (a), B)                                                   \
+  X(StartTime, (SampleNumber * a), (a), B)                                                        \
+  X(FreewheelFrames, (int a), (a), B)                                                             \
+  X(VideoRate, (int a), (a), B)                                                                   \
+  X(SyncOutput, (int a), (a), B)                                                                  \
+  X(SyncFrames, (int a), (a), B)                                                                  \
+  X(AudioLevel, (int a), (a), B)                                                                  \
+  X(SetDigitalIO, (), (), B)                                                                      \
+  X(DigitalAssign, (), (), B)                                                                     \
+  X(SyncOffset, (SampleNumber * a, int b), (a, b), B)                                             \
+  X(WriteVerifyFlag, (int a), (a), B)                                                             \
+  X(IORouting, (), (), B)                                                                         \
+  X(SetSDQFactor, (int a, int b), (a, b), B)                                                      \
+  X(VariSpeedFactor, (int a), (a), B)                                                             \
+  X(VariSpeedFlag, (int a), (a), B)                                                               \
+  X(LiveRecord192Mode, (int a), (a), B)                                                           \
   X(AlignmentCheck, (), (), N)                                                                    \
-  X(AlignmentData, (SampleNumber * a, unsigned long b), (a, b), N)                                \
-  X(FootLastLoc, (), (), N)                                                                       \
-  X(FootTogglePunch, (), (), N)                                                                   \
-  X(FootTogglePlay, (), (), N)                                                                    \
-  X(MorvuLinkFlag, (int a, int b), (a, b), N)                                                     \
-  X(NetworkLinkFlag, (int a, int b), (a, b), N)                                                   \
-  X(TCPNetworkLinkFlag, (int a), (a), N)                                                          \
-  X(MorvuLinkSolo, (int a), (a), N)                                                               \
-  X(MorvuLinkID, (int a), (a), N)                                                                 \
+  X(AlignmentData, (SampleNumber * a, unsigned long b), (a, b), B)                                \
+  X(FootLastLoc, (), (), B)                                                                       \
+  X(FootTogglePunch, (), (), B)                                                                   \
+  X(FootTogglePlay, (), (), B)                                                                    \
+  X(MorvuLinkFlag, (int a, int b), (a, b), B)                                                     \
+  X(NetworkLinkFlag, (int a, int b), (a, b), B)                                                   \
+  X(TCPNetworkLinkFlag, (int a), (a), B)                                                          \
+  X(MorvuLinkSolo, (int a), (a), B)                                                               \
+  X(MorvuLinkID, (int a), (a), B)                                                                 \
   X(ResetPrefs, (), (), N)                                                                        \
   X(Nothing, (), (), B)                                                                           \
   X(Stop, (), (), B)                                                                              \
@@ -74,13 +74,13 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(PauseQD6, (SampleNumber * a, int b), (a, b), B)                                               \
   X(StartQD6, (int a, unsigned long b), (a, b), B)                                                \
   X(CueQD6, (SampleNumber * a), (a), B)                                                           \
-  X(Rewind, (), (), N)                                                                            \
-  X(FastForward, (), (), N)                                                                       \
-  X(Scrub, (int a), (a), N)                                                                       \
-  X(Shuttle, (int a, unsigned int b), (a, b), N)                                                  \
-  X(Jog, (int a, unsigned int b), (a, b), N)                                                      \
-  X(ShuttleSpeed, (int a, int b), (a, b), N)                                                      \
-  X(ShuttleToSeekSpeed, (long a, unsigned long b), (a, b), N)                                     \
+  X(Rewind, (), (), B)                                                                            \
+  X(FastForward, (), (), B)                                                                       \
+  X(Scrub, (int a), (a), B)                                                                       \
+  X(Shuttle, (int a, unsigned int b), (a, b), B)                                                  \
+  X(Jog, (int a, unsigned int b), (a, b), B)                                                      \
+  X(ShuttleSpeed, (int a, int b), (a, b), B)                                                      \
+  X(ShuttleToSeekSpeed, (long a, unsigned long b), (a, b), B)                                     \
   X(PlaySnippet, (int a), (a), B)                                                                 \
   X(GotoSample, (SampleNumber * a, int b), (a, b), B)                                             \
   X(GotoSampleWithSlip, (SampleNumber * a), (a), B)                                               \
@@ -98,15 +98,15 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(RecSafeFlag, (int a), (a), B)                                                                 \
   X(RecClear, (), (), B)                                                                          \
   X(AutoInputFlag, (int a), (a), B)                                                               \
-  X(ToggleTracks49_96Flag, (int a), (a), N)                                                       \
-  X(SampleRate, (long a, int b), (a, b), N)                                                       \
-  X(SmpteRate, (int a), (a), N)                                                                   \
-  X(AudioFormat, (int a), (a), N)                                                                 \
-  X(ForceSyncReset, (), (), N)                                                                    \
-  X(WaveNoiseFloor, (int a), (a), N)                                                              \
-  X(StressTest, (int a), (a), N)                                                                  \
-  X(SeamlessTracks, (int a), (a), N)                                                              \
-  X(SuperReclaimFlag, (int a), (a), N)                                                            \
+  X(ToggleTracks49_96Flag, (int a), (a), B)                                                       \
+  X(SampleRate, (long a, int b), (a, b), B)                                                       \
+  X(SmpteRate, (int a), (a), B)                                                                   \
+  X(AudioFormat, (int a), (a), B)                                                                 \
+  X(ForceSyncReset, (), (), B)                                                                    \
+  X(WaveNoiseFloor, (int a), (a), B)                                                              \
+  X(StressTest, (int a), (a), B)                                                                  \
+  X(SeamlessTracks, (int a), (a), B)                                                              \
+  X(SuperReclaimFlag, (int a), (a), B)                                                            \
   X(PreEdit, (int a), (a), N)                                                                     \
   X(ResetUndo, (int a), (a), N)                                                                   \
   X(UndoNPE, (), (), N)                                                                           \
@@ -152,7 +152,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(ReclaimSpace, (int a, int* b, LongOpBlock* c, int d), (a, b, c, d), N)                        \
   X(MakePortable, (LongOpBlock * a), (a), N)                                                      \
   X(ConvertAll, (LongOpBlock * a), (a), N)                                                        \
-  X(DirtyState, (unsigned int a), (a), N)                                                         \
+  X(DirtyState, (unsigned int a), (a), B)                                                         \
   X(SaveState, (int a), (a), N)                                                                   \
   X(SaveAll, (int a), (a), N)                                                                     \
   X(SaveFileNameTemplate, (char const* a), (a), N)                                                \

@@ -1,12 +1,21 @@
 // What the controller asks of the serial machine link. The link stands above
 // the controller (it sends the controller commands), so it installs its
-// answers here; without it this unit is alone.
+// answers here; without it this unit is alone: no master, no slave, nothing
+// is sent.
 #pragma once
+
+#include "ChannelMask.h"
+#include "SampleNumber.h"
 
 class ControllerLink {
  public:
+  using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
   virtual ~ControllerLink() = default;
   virtual bool IsMaster() const { return false; }
+  virtual bool IsSlave() const { return false; }
+  // This unit is the one soloed in the link's solo mode.
+  virtual bool IsSoloed() const { return false; }
+  virtual bool IsBroadcastMode() const { return false; }
   // Active logical tracks of slave 1 to 3.
   virtual int ActiveSlaveNumLogicalTracks(int slave) const {
     (void)slave;
@@ -17,7 +26,93 @@ class ControllerLink {
     (void)slave;
     return 1;
   }
+  // The unit that holds a logical track and its track there; 0 alone.
+  virtual int WhichSlave(int track, int& slaveTrack) const {
+    slaveTrack = track;
+    return 0;
+  }
+  // Every slave's automatic punch-in is still waiting (true alone).
+  virtual bool CombinedSlaveBlinkRecordFlag() const { return true; }
+  // The slaves' armed and recording states, and a slave's request to cancel
+  // the automatic punch.
+  virtual bool CombinedSlaveTracksArmedFlag() const { return false; }
+  virtual bool CombinedSlaveRecordingFlag() const { return false; }
+  virtual int SlaveCancelledAutopunchFlag() const { return 0; }
+  virtual void SlaveCancelledAutopunchFlag(int flag) { (void)flag; }
+  // Before and after the state is saved on the master.
+  virtual void SaveState() {}
   virtual void ShowDebugStatus() {}
+  virtual void ResetPeaks() {}
+  virtual void ScreenSaverLock(bool on) { (void)on; }
+  // Shared settings for the slaves (sent only by a master in broadcast mode
+  // outside a link command scope).
+  virtual void SetParameter(int id, unsigned long value1, unsigned long value2, char const* text) {
+    (void)id, (void)value1, (void)value2, (void)text;
+  }
+  virtual void SetParameterSampleNumber(int id, SampleNumber value, unsigned long value2,
+                                        char const* text) {
+    (void)id, (void)value, (void)value2, (void)text;
+  }
+  // The digital inputs and the digital routing for the slaves.
+  virtual void DigitalInTracks(PhysMask tracks, int allTracks, int inLeft, int inRight, int outLeft,
+                               int outRight) {
+    (void)tracks, (void)allTracks, (void)inLeft, (void)inRight, (void)outLeft, (void)outRight;
+  }
+  virtual void DigitalRouting(int routing) { (void)routing; }
+  // Sync jog and slips for the slaves; the link may move the go count.
+  virtual void SyncJog(int on, int syncJog, int speed, unsigned long* goCount) {
+    (void)on, (void)syncJog, (void)speed, (void)goCount;
+  }
+  virtual void AbortSyncJog() {}
+  virtual void SlipDelta(int samples, int direction) { (void)samples, (void)direction; }
+  // The slaves' least counter headroom, in counts and in runtime ticks.
+  virtual int MinHeadroom() const { return 0; }
+  virtual int MinHeadroomTicks() const { return 0; }
+  virtual void SynchronousWind(SampleNumber at, int direction) { (void)at, (void)direction; }
+  virtual void ScrubState(int mode) { (void)mode; }
+  virtual void ScrubSpeed(long speed, int syncJog, unsigned long* goTime) {
+    (void)speed, (void)syncJog, (void)goTime;
+  }
+  virtual void WaitForSlaves(int timeout, int flag) { (void)timeout, (void)flag; }
+  virtual void MuteAudio(int mute) { (void)mute; }
+  // The slaves' highest supported rate; resynchronising the units; the
+  // slaves' track counts and first tracks after a rate change.
+  virtual int SlaveMaxSampleRate() const { return 192000; }
+  virtual void SyncReset() {}
+  virtual void GetLogicalTrackCount() {}
+  virtual void SetSlavesFirstTrack() {}
+  // The unit number of the active slave with that index (1 to 7), -1 for
+  // none.
+  virtual int ActiveSlave(int index) const {
+    (void)index;
+    return -1;
+  }
+  // Upper tracks of the solo, zoom-solo and edit masks for the slaves.
+  virtual void TrackSolo(PhysMask mask, int empty) { (void)mask, (void)empty; }
+  virtual void ZoomTrackSolo(PhysMask mask, int empty) { (void)mask, (void)empty; }
+  virtual void EditMask(PhysMask mask, int unit) { (void)mask, (void)unit; }
+
+  // Switching the link: master, idle, off; the slave scan (0, or the
+  // status of why no slave answered); broadcast and solo modes.
+  virtual void SelectMasterMode() {}
+  virtual void SelectIdleMode() {}
+  virtual void DisableMorvuLink() {}
+  virtual int ConfigureSlaves() { return 44; }
+  virtual void ConfigureBroadcastMode() {}
+  virtual int ConfigureSoloMode(int unit) {
+    (void)unit;
+    return 0;
+  }
+  // This unit's link ID (0 on the master) and the soloed unit's.
+  virtual int UnitID() const { return 0; }
+  virtual int SoloID() const { return 0; }
+  // The last realignment measured on a slave.
+  virtual void RealignFlag(int flag) { (void)flag; }
+  virtual void RealignCounter(unsigned long counter) { (void)counter; }
+  virtual void RealignSample(int sample) { (void)sample; }
+  virtual void RealignBias(int bias) { (void)bias; }
+  // The link task's ID, which the engine's trigger is released for.
+  virtual int TaskID() const { return -1; }
 
   // The installed link, or the lone unit's answers; never null. Not owned.
   static ControllerLink& Get();

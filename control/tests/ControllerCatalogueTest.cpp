@@ -53,22 +53,6 @@ char const* const kExpected[] = {
     "MakeAllProjNotesDocs", "MakeProjNotesDoc", "MakeDiskNotesDoc", "ProjNote", "TrackNote",
     "Mount", "Unmount", "Shutdown"};
 
-// What is built so far; every other Do method refuses with a log line.
-std::set<std::string> const kBuilt = {"DiskConfig",    "Tick",
-                                      "Nothing",       "Stop",
-                                      "StopAt",        "Play",
-                                      "Record",        "PauseQD6",
-                                      "StartQD6",      "CueQD6",
-                                      "PreRollFlag",   "DefineLocatePoints",
-                                      "RemovePoint",   "TrackArm",
-                                      "TrackInput",    "MonitorInputsFlag",
-                                      "MultiTrackArm", "MultiTrackMonitor",
-                                      "ArmAll",        "RecSafeFlag",
-                                      "GotoSample",    "GotoSampleWithSlip",
-                                      "NextLocPoint",  "Cycle",
-                                      "PlaySnippet",   "RecClear",
-                                      "AutoInputFlag"};
-
 }  // namespace
 
 TEST_F(ControllerTest, CatalogueHoldsEveryOperationOnce) {
@@ -87,6 +71,12 @@ TEST_F(ControllerTest, CatalogueHoldsEveryOperationOnce) {
 TEST_F(ControllerTest, EveryOperationGoesThroughTheQueueWithItsTraceLine) {
   Start();
   controller->TraceFlag(1);
+  // Some operations wait on the controller task (a rate change, the digital
+  // routing): the clock moves on whenever every task waits. The periodic
+  // tick is held back so that its own work (a save of the state dirtied
+  // here) adds no log lines between the commands.
+  controller->QueueTimer()->Stop();
+  platform::Clock::Get().SetAutoAdvance(true);
   for (int i = 0; i < kControllerOperationCount; i++) {
     ControllerOperation const& op = kControllerOperations[i];
     std::string const name = op.name;
@@ -100,12 +90,13 @@ TEST_F(ControllerTest, EveryOperationGoesThroughTheQueueWithItsTraceLine) {
     } else {
       EXPECT_EQ(Lines(trace), 1) << name << " in\n" << text;
     }
-    if (kBuilt.count(name) == 0) {
+    if (!op.built) {
       EXPECT_EQ(result, 1) << name;
       EXPECT_EQ(Lines("ERR: " + name + " not available in this build"), 1) << name;
       EXPECT_EQ(Lines("ERR: " + name + " = 0001H"), 1) << name;
     }
   }
+  platform::Clock::Get().SetAutoAdvance(false);
   EXPECT_EQ(log->Count("Dead Controller"), 0);
 }
 

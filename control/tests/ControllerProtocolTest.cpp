@@ -295,15 +295,17 @@ TEST_F(ControllerTest, TraceAndFailedResultsAreLoggedOnlyWithTheTraceSwitch) {
   controller->TraceFlag(1);
   EXPECT_EQ(controller->SendCommand(&failing, 120), 0x12);
   EXPECT_TRUE(log->Has("ERR: Probe = 0012H"));
-  EXPECT_EQ(controller->Rewind(), 1);
-  EXPECT_TRUE(log->Has("Rewind:"));
-  EXPECT_TRUE(log->Has("Rewind = 0001H"));
+  EXPECT_EQ(controller->UndoEdit(), 1);
+  EXPECT_TRUE(log->Has("UndoEdit:"));
+  EXPECT_TRUE(log->Has("UndoEdit = 0001H"));
 }
 
 TEST_F(ControllerTest, DebugStatusLogsThePositionAndAsksTheLink) {
   struct : ControllerLink {
     void ShowDebugStatus() override { shown++; }
+    void SyncReset() override { resets++; }
     int shown = 0;
+    int resets = 0;
   } link;
   ControllerLink::Install(&link);
   Start();
@@ -311,11 +313,11 @@ TEST_F(ControllerTest, DebugStatusLogsThePositionAndAsksTheLink) {
   controller->ShowDebugStatus();
   EXPECT_EQ(Lines("Current sample: 123456789 [DSP:000000]"), 1);
   EXPECT_EQ(link.shown, 1);
-  EXPECT_FALSE(log->Has("ForceSyncReset not available"));
+  EXPECT_EQ(link.resets, 0);
   MORVU_syncResetFlag = 1;
   controller->ShowDebugStatus();
   MORVU_syncResetFlag = 0;
-  EXPECT_TRUE(log->Has("ForceSyncReset not available"));
+  EXPECT_EQ(link.resets, 1) << "the switch forces a sync reset of the link";
   EXPECT_EQ(link.shown, 2);
   ControllerLink::Install(nullptr);
 }

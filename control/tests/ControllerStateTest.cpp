@@ -77,10 +77,11 @@ TEST_F(ControllerTest, InitialisationWaitsForStartUpToRelease) {
 
 TEST_F(ControllerTest, AccessorsReadWhatIsSet) {
   controller->State(Controller::kPlaying, 0);
+  controller->CurSample(SampleNumber(12345));
   controller->State(Controller::kWinding, 0);
   EXPECT_EQ(controller->State(), Controller::kWinding);
   EXPECT_EQ(controller->PrevState(), Controller::kPlaying);
-  controller->CurSample(SampleNumber(12345));
+  controller->CurSample(SampleNumber(99999));  // the wind keeps the position
   EXPECT_EQ(controller->CurSample().Sample(), 12345);
   controller->ChangeTrack(5);
   controller->ChangeTrack(40);

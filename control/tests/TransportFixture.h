@@ -51,8 +51,28 @@ class RecordingEngine : public CountingEngine {
     calls.push_back("CancelAutoPunch");
     return QD6::CancelAutoPunch();
   }
+  int SeekSpeed(long speed, unsigned long count) override {
+    calls.push_back("SeekSpeed " + std::to_string(speed));
+    return QD6::SeekSpeed(speed, count);
+  }
+  int MonitorMute(int analog) override {
+    calls.push_back("MonitorMute");
+    return QD6::MonitorMute(analog);
+  }
+  int MonitorRestore() override {
+    calls.push_back("MonitorRestore");
+    return QD6::MonitorRestore();
+  }
+  int Seek() override {
+    calls.push_back("Seek");
+    return QD6::Seek();
+  }
   int LeastRecSeconds(PhysMask) const override { return secondsLeft; }
+  int GetThresholdSample(int track) override { return thresholds[track]; }
   std::vector<std::string> calls;
+  int thresholds[48] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int secondsLeft = 3600;
 };
 

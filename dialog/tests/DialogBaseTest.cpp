@@ -225,8 +225,9 @@ TEST_F(DialogTest, FootSwitchStandsForAKey) {
   Release(Buttons::FOOT_STOP_PLAY);
   EXPECT_EQ(TakeNotes(),
             Notes({"FOOT: press 104", "FOOT: press 52", "FOOT: release 104", "FOOT: release 52"}));
+  controller->TraceFlag(1);
   Key(Buttons::FOOT_GOTO_LAST);
-  EXPECT_EQ(Lines("FootTogglePlay not available in this build"), 1);
+  EXPECT_EQ(Commands("FootTogglePlay"), 1);
 }
 
 // The debug keys act as they are queued and never reach a dialog.

@@ -227,13 +227,14 @@ TEST_F(DialogTest, NestedRunReturnsWhenItsDialogIsPopped) {
 // Holding TRACK 1, TRACK 2 and REWIND, FASTFWD pushes the shut-down
 // question and goes to it.
 TEST_F(DialogTest, ShutdownChord) {
+  controller->TraceFlag(1);
   Press(Buttons::TRACK1);
   Press(Buttons::TRACK2);
   Press(Buttons::REWIND_FP);
   Press(Buttons::FASTFWD);
   EXPECT_EQ(Row0(), "SYSTEM SHUTDOWN ");
   EXPECT_EQ(Row1(), "PROCEED? \x7FO YES ");
-  EXPECT_EQ(Lines("FastForward not available in this build"), 1);  // the key reached it
+  EXPECT_EQ(Commands("FastForward"), 1);  // the key reached it
   for (unsigned code : {Buttons::TRACK1, Buttons::TRACK2, Buttons::REWIND_FP, Buttons::FASTFWD})
     Release(code);
   Key(Buttons::ENTER);

@@ -127,6 +127,15 @@ class DialogTest : public controltest::TransportTest {
     Settle();
   }
 
+  // Controller commands of this name that reached the controller (its trace is on).
+  int Commands(std::string const& name) {
+    std::string const mark = ": " + name + ":";
+    int n = 0;
+    for (std::string const& s : log->Strings())
+      if (s.find(mark) != std::string::npos) n++;
+    return n;
+  }
+
   std::string Row0() const { return Line(0); }
   std::string Row1() const { return Line(1); }
   std::vector<std::string> TakeNotes() {

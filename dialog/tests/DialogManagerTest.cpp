@@ -131,22 +131,23 @@ TEST_F(DialogTest, PlayTicksZeroMakesALonePlayDoNothing) {
 // REWIND then PLAY plays in reverse at once; a lone REWIND winds after its
 // two ticks; any key but PLAY cancels a pending REWIND.
 TEST_F(DialogTest, RewindWaitsForPlay) {
+  controller->TraceFlag(1);
   Press(Buttons::REWIND);
   Press(Buttons::PLAY);
   EXPECT_EQ(recorder->calls, controltest::Calls({"Go REV"}));
   Release(Buttons::PLAY);
   Release(Buttons::REWIND);
   DialogTicks(3);
-  EXPECT_EQ(Lines("Rewind not available in this build"), 0);
+  EXPECT_EQ(Commands("Rewind"), 0);
 
   Key(Buttons::REWIND);
   DialogTicks(1);
-  EXPECT_EQ(Lines("Rewind not available in this build"), 0);
+  EXPECT_EQ(Commands("Rewind"), 0);
   DialogTicks(1);
-  EXPECT_EQ(Lines("Rewind not available in this build"), 1);
+  EXPECT_EQ(Commands("Rewind"), 1);
 
   Key(Buttons::REWIND);
   Key(Buttons::ENTER);
   DialogTicks(3);
-  EXPECT_EQ(Lines("Rewind not available in this build"), 1);
+  EXPECT_EQ(Commands("Rewind"), 1);
 }

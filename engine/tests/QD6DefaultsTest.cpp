@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Drivers/SMPTE.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/QD6.h"
 
@@ -155,3 +156,73 @@ TEST_F(QD6Defaults, WithoutBoardsThereIsNoVolumeFolderOrFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QD6Wrapping, OffsetsReEnterTheRangeAtItsOtherEnd) {
+  SampleNumber const first(100), last(199);
+  struct Case {
+    long long at, offset, added, subtracted;
+  } const cases[] = {
+      {150, 0, 150, 150},  {199, 1, 100, 198},  {100, 1, 101, 199},
+      {150, 49, 199, 101}, {150, 50, 100, 100}, {150, 60, 110, 190},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.at);
+    EXPECT_EQ(QD6::AddOffset(SampleNumber(c.at), SampleNumber(c.offset), first, last).Sample(),
+              c.added);
+    EXPECT_EQ(QD6::SubtractOffset(SampleNumber(c.at), SampleNumber(c.offset), first, last).Sample(),
+              c.subtracted);
+  }
+}
+
+TEST(QD6Wrapping, CountersAre24BitsSignExtended) {
+  EXPECT_EQ(QD6::SubtractCounters(0x000001, 0xFFFFFF), 2);
+  EXPECT_EQ(QD6::SubtractCounters(0xFFFFFF, 0x000001), -2);
+  EXPECT_EQ(QD6::AddCounters(0x7FFFFF, 1), -0x800000);
+  EXPECT_EQ(QD6::AddCounters(0xFFFFFF, 2), 1);
+}
+
+}  // namespace
+
+TEST_F(QD6Defaults, SyncOffsetMovesBetweenTheTimeLines) {
+  SampleNumber const at = SampleNumber::ZeroBias() + 96000;
+  engine.SetSyncOffset(SampleNumber(48000), 1);
+  EXPECT_TRUE(Logged("SetSyncOffset = - 00000bb80"));
+  EXPECT_EQ(engine.AddSyncOffset(at), SampleNumber::ZeroBias() + 48000);
+  EXPECT_EQ(engine.SubtractSyncOffset(at), SampleNumber::ZeroBias() + 144000);
+  engine.SetSyncOffset(SampleNumber(48000), 0);
+  EXPECT_TRUE(Logged("SetSyncOffset = + 00000bb80"));
+  EXPECT_EQ(engine.AddSyncOffset(at), SampleNumber::ZeroBias() + 144000);
+  // Below the first valid sample it comes in again from the day's end.
+  EXPECT_EQ(engine.SubtractSyncOffset(engine.FirstValidSample()),
+            engine.LastValidSample() - 48000 + 1);
+}
+
+TEST_F(QD6Defaults, TimecodeRateNamesAndKeptSettings) {
+  engine.SetSMPTERate(3);
+  EXPECT_TRUE(Logged("SetSMPTERate = 29.97DF"));
+  engine.SetSMPTERate(9);
+  EXPECT_TRUE(Logged("SetSMPTERate = Unknown"));
+  engine.PlaySpeed(44100);
+  EXPECT_EQ(engine.PlaySpeed(), 44100ul);
+  EXPECT_EQ(engine.MinScrubRate(), 24000);
+  EXPECT_EQ(engine.MaxScrubRate(), 50000);
+  EXPECT_EQ(engine.SoloMask(), QD6::AllTracks()) << "no solo: every track heard";
+  EXPECT_EQ(engine.RegionList(0), nullptr);
+  EXPECT_EQ(engine.RegionList(48), nullptr);
+}
+
+TEST_F(QD6Defaults, SampleRateSetsTheDayAndThePlaySpeed) {
+  QD6::TimecodeRateSource([] { return 5; });
+  engine.SetSampleRate(96000, 48000, nullptr);
+  QD6::TimecodeRateSource(nullptr);
+  EXPECT_TRUE(Logged("SetSampleRate = 96000 (48000)"));
+  SampleNumber const day = SMPTE(23, 59, 59, 29, 99, 5).GetSample(96000);
+  EXPECT_EQ(engine.FirstValidSample(), SampleNumber::ZeroBias());
+  EXPECT_EQ(engine.LastValidSample(), day.Bias());
+  EXPECT_GT(day.Sample(), 96000LL * 86399);
+  EXPECT_EQ(engine.FirstWrapSample(), SampleNumber::ZeroBias() - 0x2000000);
+  EXPECT_EQ(engine.LastWrapSample(), day.Bias() + 0x2000000);
+  EXPECT_EQ(engine.PlaySpeed(), 96000ul);
+}

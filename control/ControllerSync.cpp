@@ -1,0 +1,149 @@
+// The sync, timecode and audio I/O settings: each is kept in the
+// preferences or the song and handed to the engine; the shared ones go to
+// the link first.
+#include "RTXDebug.h"
+#include "RTXTask.h"
+#include "control/inc/Controller.h"
+#include "control/inc/ControllerLink.h"
+#include "link/MorvuLinkBlock.h"
+#include "model/Prefs.h"
+#include "model/Song.h"
+
+namespace {
+
+// The biphase rate last applied this run.
+int32_t lastRate = -1;
+
+// Analog bits the audio device reports: the base device reports none, so
+// the levels are those in dBu at 0 dBFS.
+int InstalledAnalogBits() { return 0; }
+
+}  // namespace
+
+int Controller::SyncBiphaseRate() const { return thePrefs->BiphaseRate(); }
+void Controller::SyncBiphaseRate(int rate) { thePrefs->BiphaseRate(rate); }
+int Controller::SyncBiphaseBus() const { return thePrefs->BiphaseBus(); }
+void Controller::SyncBiphaseBus(int bus) { thePrefs->BiphaseBus(bus); }
+int Controller::SyncFreewheelFrames() const { return thePrefs->FreewheelFrames(); }
+void Controller::SyncFreewheelFrames(int frames) { thePrefs->FreewheelFrames(frames); }
+int Controller::SyncVideoRef() const { return thePrefs->VideoRef(); }
+void Controller::SyncVideoRef(int ref) { thePrefs->VideoRef(ref); }
+
+int Controller::DoBiphaseRate(int rate) {
+  bool const changed = rate != lastRate;
+  SampleNumber const counter = theQD6->GetBiphaseCounter();
+  SyncBiphaseRate(rate);
+  lastRate = SyncBiphaseRate();
+  theQD6->SetBiphaseRate(SyncBiphaseRate());
+  // A new rate keeps the film position.
+  if (changed) theQD6->SetBiphaseCounter(counter);
+  return 0;
+}
+
+int Controller::DoBiphaseBus(int bus) {
+  SyncBiphaseBus(bus);
+  theQD6->SetBiphaseBus(SyncBiphaseBus());
+  return 0;
+}
+
+int Controller::DoBiphaseCounter(SampleNumber* counter) {
+  if (counter != nullptr) theQD6->SetBiphaseCounter(*counter);
+  return 0;
+}
+
+int Controller::DoStartTime(SampleNumber* start) {
+  if (start != nullptr) theSong->StartTime(*start);
+  ControllerLink::Get().SetParameterSampleNumber(21, theSong->StartTime(), 0, nullptr);
+  RecalcCounters();
+  return DoDefineLocatePoints();
+}
+
+int Controller::DoFreewheelFrames(int frames) {
+  SyncFreewheelFrames(frames);
+  theQD6->SetFreewheelFrames(SyncFreewheelFrames());
+  return 0;
+}
+
+int Controller::DoVideoRate(int rate) {
+  SyncVideoRef(rate);
+  theQD6->SetVideoRate(SyncVideoRef());
+  return 0;
+}
+
+int Controller::DoSyncOutput(int output) {
+  thePrefs->SyncOutput(output);
+  theQD6->SetSyncOutput(thePrefs->SyncOutput());
+  return 0;
+}
+
+int Controller::DoSyncFrames(int frames) {
+  thePrefs->SyncFrames(frames);
+  theQD6->SetSyncFrames(thePrefs->SyncFrames());
+  return 0;
+}
+
+int Controller::DoSyncOffset(SampleNumber* offset, int negative) {
+  SampleNumber const at = offset != nullptr ? *offset : SampleNumber(0);
+  theSong->SyncSignFlag(negative);
+  theSong->SyncOffset(at);
+  ControllerLink::Get().SetParameterSampleNumber(26, at, static_cast<unsigned long>(negative),
+                                                 nullptr);
+  theQD6->SetSyncOffset(at, negative);
+  return 0;
+}
+
+int Controller::DoAudioLevel(int levels) {
+  thePrefs->AudioLevel(levels);
+  int input, output;
+  if (InstalledAnalogBits() == 16) {
+    input = (levels & 1) != 0 ? -10 : 4;
+    output = (levels & 2) != 0 ? -10 : 4;
+  } else {
+    input = 18 + 2 * ((levels >> 2) & 3);
+    output = 18 + 2 * ((levels >> 4) & 3);
+  }
+  theQD6->SetAnalogLevels(input, output);
+  return 0;
+}
+
+int Controller::DoWriteVerifyFlag(int on) {
+  thePrefs->WriteVerifyFlag(on);
+  theQD6->SetVerifyFlag(on);
+  return 0;
+}
+
+int Controller::DoSetDigitalIO() {
+  int const format = thePrefs->DigitalFormat();
+  PhysMask const tracks = Logical2PhysicalMask(theSong->DigitalInTracksPref());
+  ControllerLink& link = ControllerLink::Get();
+  link.SetParameter(31, static_cast<unsigned long>(format), 0, nullptr);
+  link.DigitalInTracks(tracks, theSong->DigitalInAllTracksFlag(), theSong->DigitalInLeft(),
+                       theSong->DigitalInRight(), theSong->DigitalOutLeft(),
+                       theSong->DigitalOutRight());
+  MorvuLinkBlock scope;
+  theQD6->SetDigitalFormat(format);
+  return DoDigitalAssign();
+}
+
+int Controller::DoDigitalAssign() {
+  int const lock = syncLockFlag & 3;
+  int const routing = lock == 0 || lock == 2 ? 1 : 0;
+  ControllerLink::Get().DigitalRouting(routing);
+  MorvuLinkBlock scope;
+  RTXTask::Sleep(58);
+  DigitalInputCheck();
+  theQD6->SetDigitalRouting(thePrefs->DigitalFormat());
+  return 0;
+}
+
+int Controller::DoIORouting() { return theQD6->SetIORouting(); }
+
+int Controller::DoShowPllLock(int lockFlag) {
+  Printf("ShowPLLLock( lockFlag=%d )", lockFlag);
+  theQD6->DisablePLLLockInd(lockFlag == 0 ? 1 : 0, 0);
+  return 0;
+}
+
+// The synchroniser does not read the digital input's status yet, so there is
+// nothing to judge: BadSampleRate and BadInputFormat stay as they are.
+void Controller::DigitalInputCheck() {}

@@ -1,0 +1,148 @@
+// The machine and network link switches, the foot switch and the sync-mark
+// trigger.
+#include <gtest/gtest.h>
+
+#include "LinkDoubles.h"
+#include "TransportFixture.h"
+#include "model/LocatePoint.h"
+#include "netlink/NetworkLink.h"
+
+namespace controltest {
+namespace {
+
+class LinkSettingsTest : public TransportTest {
+ protected:
+  void TearDown() override {
+    NetworkLink::Install(nullptr);
+    TransportTest::TearDown();
+  }
+};
+
+class ScanningLink : public FakeLink {
+ public:
+  int ConfigureSlaves() override { return scan; }
+  void ConfigureBroadcastMode() override { broadcasts++; }
+  void DisableMorvuLink() override { disables++; }
+  void SelectIdleMode() override { idles++; }
+  int UnitID() const override { return unit; }
+  int scan = 0, broadcasts = 0, disables = 0, idles = 0, unit = 0;
+};
+
+TEST_F(LinkSettingsTest, MachineLinkOnAMaster) {
+  ScanningLink link;
+  ControllerLink::Install(&link);
+  link.scan = 44;  // no slave answers
+  EXPECT_EQ(controller->MorvuLinkFlag(1, 1), 44);
+  EXPECT_EQ(controller->MorvuLinkFlag(), 0);
+  EXPECT_FALSE(Lit(432));
+  EXPECT_EQ(link.disables, 1);
+  EXPECT_EQ(link.idles, 1);
+
+  link.scan = 0;
+  EXPECT_EQ(controller->MorvuLinkFlag(1, 1), 0);
+  EXPECT_EQ(controller->MorvuLinkFlag(), 1);
+  EXPECT_TRUE(Lit(432));
+  EXPECT_EQ(link.broadcasts, 1);
+
+  controller->Tracks49_96Light(1);
+  EXPECT_EQ(controller->MorvuLinkFlag(0, 0), 0);
+  EXPECT_EQ(controller->Tracks49_96Flag(), 0);
+  EXPECT_FALSE(Lit(432));
+}
+
+TEST_F(LinkSettingsTest, ASoloedSlaveOnlyLeavesSoloMode) {
+  ScanningLink link;
+  link.unit = 2;
+  link.slave = link.soloed = true;
+  ControllerLink::Install(&link);
+  controller->MorvuLinkFlag(0, 0);
+  EXPECT_EQ(controller->MorvuLinkFlag(), 1);
+  EXPECT_EQ(link.disables, 1);
+}
+
+TEST_F(LinkSettingsTest, NetworkLink) {
+  NetworkLink network;
+  NetworkLink::Install(&network);
+  EXPECT_EQ(controller->NetworkLinkFlag(0, 1), 0);
+  EXPECT_EQ(controller->NetworkLinkFlag(), 0);
+  EXPECT_EQ(network.CurrentMode(), NetworkLink::kMaster) << "off still selects the mode";
+
+  ScanningLink scanning;
+  ControllerLink::Install(&scanning);
+  scanning.slave = true;
+  scanning.unit = 1;
+  // The slave follows its master's clock: the digital routing waits.
+  platform::Clock::Get().SetAutoAdvance(true);
+  controller->MorvuLinkFlag(1, 0);
+  platform::Clock::Get().SetAutoAdvance(false);
+  EXPECT_EQ(recorder->GetSynchronizer(), 7);
+  controller->Prefs()->NetworkControlFlag(0);
+  EXPECT_EQ(controller->NetworkLinkFlag(1, 0), 43);
+  EXPECT_EQ(controller->NetworkLinkFlag(), 0);
+  EXPECT_EQ(network.CurrentMode(), NetworkLink::kIdle);
+  controller->Prefs()->NetworkControlFlag(1);
+  EXPECT_EQ(controller->NetworkLinkFlag(1, 0), 0);
+  EXPECT_EQ(network.CurrentMode(), NetworkLink::kSlave);
+}
+
+TEST_F(LinkSettingsTest, FootSwitch) {
+  recorder->Mount();
+  controller->FootTogglePlay();
+  EXPECT_EQ(controller->State(), Controller::kPlaying);
+  controller->FootTogglePunch();  // nothing armed: nothing happens
+  EXPECT_EQ(controller->State(), Controller::kPlaying);
+  controller->FootTogglePlay();
+  EXPECT_EQ(controller->State(), Controller::kStopped);
+
+  controller->TrackArm(0);
+  controller->FootTogglePlay();
+  controller->FootTogglePunch();
+  EXPECT_EQ(controller->State(), Controller::kRecording);
+  controller->FootTogglePunch();
+  EXPECT_EQ(controller->State(), Controller::kPlaying) << "punched out";
+  StopWhileTimeRuns();
+
+  controller->Song()->PreRollFlag(0);
+  controller->MarkPoint(At(4), 3, "Verse");
+  controller->LastLocateID(3);
+  controller->FootLastLoc();
+  EXPECT_EQ(recorder->CurSample(), At(4));
+}
+
+TEST_F(LinkSettingsTest, SyncMarkTrigger) {
+  struct Case {
+    long level;
+    unsigned long amplitude;
+  } const cases[] = {{-10, 10243}, {-40, 323}, {0, 32391}, {1, 32767}, {20, 32767}};
+  for (Case const& c : cases) {
+    controller->ThresholdSample(At(1));
+    controller->SetThresholdLevel(c.level);
+    EXPECT_EQ(recorder->ThresholdLevel(), c.amplitude) << c.level;
+    EXPECT_TRUE(controller->ThresholdSample().IsInvalid());
+  }
+  controller->Prefs()->SyncMarkTriggerLevel(-40);
+  controller->SyncMarkTriggerWaitingFlag(1);
+  EXPECT_EQ(controller->SyncMarkTriggerWaitingFlag(), 1);
+  EXPECT_EQ(recorder->ThresholdLevel(), 323ul);
+  EXPECT_TRUE(Lit(88));
+  controller->SyncMarkTriggerWaitingFlag(1);
+  EXPECT_EQ(controller->SyncMarkTriggerWaitingFlag(), 0);
+  EXPECT_FALSE(Lit(88));
+}
+
+TEST_F(LinkSettingsTest, AlignmentDataReleasesTheTriggerAndStoresTheBias) {
+  struct : FakeLink {
+    void RealignBias(int b) override { bias = b; }
+    int TaskID() const override { return 77; }
+    int bias = 0;
+  } link;
+  ControllerLink::Install(&link);
+  recorder->ClaimTrigger(77);
+  SampleNumber master(0x1000);
+  controller->AlignmentData(&master, 0x000010);
+  EXPECT_EQ(recorder->TriggerOwner(), -1);
+  EXPECT_EQ(link.bias, 0x10) << "the board-less counter reads 0";
+}
+
+}  // namespace
+}  // namespace controltest

@@ -1,0 +1,62 @@
+// Doubles of the machine link and the 9-pin machine control as the
+// controller sees them, and the restorer of what tests install.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "MorvuSwitches.h"
+#include "control/inc/Controller.h"
+#include "control/inc/ControllerLink.h"
+#include "sony/SonyTransceiver.h"
+#include "sony/SonyTransport.h"
+#include "tests/support/ProcessState.h"
+
+namespace controltest {
+
+// A link whose role the test sets; it notes the parameters it is given.
+class FakeLink : public ControllerLink {
+ public:
+  bool IsMaster() const override { return master; }
+  bool IsSlave() const override { return slave; }
+  bool IsSoloed() const override { return soloed; }
+  bool IsBroadcastMode() const override { return broadcast; }
+  int WhichSlave(int track, int& slaveTrack) const override {
+    slaveTrack = track;
+    return track >= slaveFrom ? 1 : 0;
+  }
+  int ActiveSlave(int index) const override { return index == 1 && slaveFrom < 96 ? 1 : -1; }
+  void SetParameter(int id, unsigned long v1, unsigned long v2, char const*) override {
+    parameters.push_back(std::to_string(id) + ":" + std::to_string(v1) + "," + std::to_string(v2));
+  }
+  void ScreenSaverLock(bool on) override { saverLocks.push_back(on); }
+  void SynchronousWind(SampleNumber, int) override { winds++; }
+  void SaveState() override { saves++; }
+
+  bool master = false, slave = false, soloed = false, broadcast = false;
+  int slaveFrom = 96;  // the first logical track a slave holds
+  std::vector<std::string> parameters;
+  std::vector<bool> saverLocks;
+  int winds = 0;
+  int saves = 0;
+};
+
+class FakeSonyTransport : public SonyTransport {
+ public:
+  int TickShuttleSpeed() override { return speed; }
+  void ResetShuttleSpeed() override { resets++; }
+  int speed = -1;
+  int resets = 0;
+};
+
+inline testsupport::AtEachTestEnd const restoreNeighbours([] {
+  ControllerLink::Install(nullptr);
+  theSonyTransceiver = nullptr;
+  theSonyTransport = nullptr;
+  SONY_CalledFromMachCtrl = 0;
+  SONY_LastState = 0;
+  MORVU_kp4ManlyFlag = 0;
+  Controller::MacroStateSource(nullptr);
+});
+
+}  // namespace controltest

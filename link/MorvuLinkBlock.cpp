@@ -1,0 +1,16 @@
+#include "link/MorvuLinkBlock.h"
+
+#include <atomic>
+
+namespace {
+
+// Program-wide: the link's task and the controller's both open scopes.
+std::atomic<int> openScopes{0};
+
+}  // namespace
+
+MorvuLinkBlock::MorvuLinkBlock() { openScopes.fetch_add(1, std::memory_order_relaxed); }
+
+MorvuLinkBlock::~MorvuLinkBlock() { openScopes.fetch_sub(1, std::memory_order_relaxed); }
+
+bool MorvuLinkBlock::InCommandFlag() { return openScopes.load(std::memory_order_relaxed) != 0; }

@@ -1,0 +1,14 @@
+// Marks code that runs for a received link command. While any such scope is
+// open the link's sending operations send nothing, so what a slave does for
+// its master is never forwarded back into the link.
+#pragma once
+
+class MorvuLinkBlock {
+ public:
+  MorvuLinkBlock();
+  ~MorvuLinkBlock();
+  MorvuLinkBlock(MorvuLinkBlock const&) = delete;
+  MorvuLinkBlock& operator=(MorvuLinkBlock const&) = delete;
+
+  static bool InCommandFlag();
+};
