@@ -512,6 +512,8 @@ int Directory::CheckHotSwap(int fix) {
 DirEntry* Directory::NewEntry(int atEnd) {
   RTXSemaphoreBlock lock(Sync());
   if (detached) return AddEntry();
+  // A folder whose chain is damaged is never written: nothing is made in it.
+  if (badChain) return nullptr;
   for (int i = nextNewEntry < 0 ? 0 : nextNewEntry; i < EntryCount(); ++i) {
     DirEntry* e = Entry(i);
     if (e == nullptr) break;
@@ -520,7 +522,7 @@ DirEntry* Directory::NewEntry(int atEnd) {
       return e;
     }
   }
-  if (IsFixedRoot() || badChain) return nullptr;
+  if (IsFixedRoot()) return nullptr;
   int const next = static_cast<int>(units.size()) + 1;
   std::printf("Growing Dir to %d\n", next);
   if (Grow(next) != 0) return nullptr;
@@ -685,10 +687,9 @@ int Directory::MoveEntry(DirEntry* dst, Directory* srcDir, DirEntry* src) {
     if (first) break;
   }
   std::memset(static_cast<void*>(src), 0, 32);
-  // An emptied slot ahead of used ones would end the folder for other
-  // readers; it is marked deleted rather than last.
-  DirEntry* after = srcDir->Entry(index + 1);
-  if (after != nullptr && !after->IsLastEntry()) src->MakeEmpty();
+  // A zeroed slot would end the folder for other readers wherever entries
+  // follow it (or are made after it later): it is marked deleted.
+  src->MakeEmpty();
   if (DirEntry* twin = srcDir->Twin(src)) std::memcpy(static_cast<void*>(twin), src, 32);
   if (DirEntry* twin = Twin(dst)) std::memcpy(static_cast<void*>(twin), dst, 32);
   SetDirty(dst);

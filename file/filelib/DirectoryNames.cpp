@@ -15,7 +15,8 @@ namespace {
 
 constexpr int kUnicodeRoom = 512;
 // The second suffix form draws from the clock; a full folder must not spin.
-constexpr int kMaxClockSuffixes = 10000;
+constexpr int kClockSuffixTries = 16;
+constexpr int kMaxCountedSuffix = 100000;
 
 char const kDeviceNames[][12] = {"CON        ", "AUX        ", "PRN        ", "CLOCK$     ",
                                  "COM1       ", "LPT1       ", "LPT2       ", "LPT3       ",
@@ -90,10 +91,16 @@ static int PrepareLongName(Directory* dir, char const* longName, bool force, uns
     Printf(FILESYS_DebugFlag, "Trying short name %11.11s\n", reinterpret_cast<char*>(alias));
     if (dir->FindShortName(alias) != 0) return 0;
   }
-  for (int tries = 0; tries < kMaxClockSuffixes; ++tries) {
+  for (int tries = 0; tries < kClockSuffixTries; ++tries) {
     std::memcpy(alias, base, 11);
     munge_short_name2(alias, codePage);
     Printf(FILESYS_DebugFlag, "Trying short name %11.11s\n", reinterpret_cast<char*>(alias));
+    if (dir->FindShortName(alias) != 0) return 0;
+  }
+  // A clock that stands still gives the same suffix each time: count on.
+  for (int i = 10; i < kMaxCountedSuffix; ++i) {
+    std::memcpy(alias, base, 11);
+    munge_short_name1(alias, i, codePage);
     if (dir->FindShortName(alias) != 0) return 0;
   }
   return ERR_DUPLICATE_FILENAME;
