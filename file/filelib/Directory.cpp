@@ -780,10 +780,8 @@ int Directory::MakeFileName(char* shortName, char* longName, int index) const {
   if (e != nullptr) e->MakeFilename(name);
   if (shortName != nullptr) std::snprintf(shortName, 13, "%s", name);
   if (longName == nullptr) return 0;
-  if (detached) {
-    std::string const& own =
-        index >= 0 && index < listed ? longNames[static_cast<size_t>(index)] : std::string();
-    std::snprintf(longName, 256, "%s", own.empty() ? name : own.c_str());
+  if (detached && index >= 0 && index < listed && !longNames[static_cast<size_t>(index)].empty()) {
+    std::snprintf(longName, 256, "%s", longNames[static_cast<size_t>(index)].c_str());
     return 0;
   }
   int status = 0;
