@@ -481,6 +481,13 @@ int Fat32Volume::AudioCreateDir(char const* path, int attributes, bool longName)
     FileSystem::ReplaceInvalidChars(name, static_cast<int>(std::strlen(name)), '_');
     for (size_t n = std::strlen(name); n > 0 && name[n - 1] == '_'; --n) name[n - 1] = 0;
     name[8] = 0;
+    // Two long names cut to the same 8 characters would make two entries of
+    // one name, the second unreachable.
+    DirEntry probe;
+    std::memset(static_cast<void*>(&probe), 0, sizeof probe);
+    probe.Name(name);
+    probe.Ext("");
+    if (parent->FindShortName(probe.Bytes()) == 0) return ERR_DUPLICATE_FILENAME;
     e = parent->CreateEntry(name, "", attrib, 0);
   }
   if (e == nullptr) return ERR_NO_MEMORY;

@@ -191,6 +191,7 @@ TEST_F(AudioVolumeTest, AudioVolumeMakesShortNamesAndReservesWholeClusters) {
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\my songs folder", 0, false), 0);
   EXPECT_TRUE(v->IsFile("\\MY_SONGS", DirMatch::kSubdir));
+  EXPECT_EQ(v->CreateDir("\\my songs 2", 0, false), ERR_DUPLICATE_FILENAME);
   ASSERT_EQ(v->ReserveFile("\\MY_SONGS\\TAKE.SND", 1), 0);
   ASSERT_EQ(v->ReserveFile("\\MY_SONGS\\NONE.SND", 0), 0);
   DirEntry* one = v->FindFile("\\MY_SONGS\\TAKE.SND", 0);
