@@ -123,6 +123,9 @@ unsigned long Fat32Volume::UnusedBytesPerCluster() const {
 void Fat32Volume::Dump() const {
   Printf("\nFILE VOLUME\n");
   Printf("%-20s = %04xH\n", "VolumeID", static_cast<unsigned>(volumeID));
+  if (bootSector != nullptr) bootSector->Dump();
+  if (root != nullptr) root->Dump();
+  if (table != nullptr) table->Dump(0, 0, nullptr, true);
 }
 
 // ---- mounting -----------------------------------------------------------------------------------

@@ -311,3 +311,33 @@ TEST_F(AudioVolumeTest, BrokenLongNamesFallBackToTheShortName) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mounts are counted; changes made in memory stay there until Update.
+TEST_F(AudioVolumeTest, MountsCountAndUpdateWritesWhatIsDirty) {
+  Fat32Volume* v = MountImage(Image(32));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->Mount(0), 0);
+  ASSERT_EQ(v->CreateDir("\\Kept", 0, false), 0);
+  Directory* kept = v->LoadDir("\\Kept\\*");
+  ASSERT_NE(kept, nullptr);
+  DirEntry* e = kept->CreateEntry("LATER", "TXT", 0, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(v->IsDirty());
+  EXPECT_EQ(Listing("Kept").find("LATER.TXT"), std::string::npos);
+  EXPECT_EQ(v->Update(0), 0);
+  EXPECT_FALSE(v->IsDirty());
+  EXPECT_NE(Listing("Kept").find("LATER.TXT"), std::string::npos);
+  kept->DecLockCount();
+  EXPECT_EQ(v->Unmount(0), 0);
+  EXPECT_TRUE(v->IsMounted());
+  EXPECT_EQ(v->Unmount(0), 0);
+  EXPECT_FALSE(v->IsMounted());
+  EXPECT_EQ(v->CachedDirCount(), 0);
+  EXPECT_EQ(v->FindFile("\\Kept", 0), nullptr);
+  EXPECT_EQ(v->CreateFile("\\X.TXT", 0), ERR_NO_VOLUME);
+  ExpectClean();
+}
+
+}  // namespace
