@@ -62,8 +62,11 @@ ImageDisk* Disk() {
   return disk;
 }
 
+// Opens per input; a wide tree must not make one input take minutes.
+int budget = 0;
+
 void Walk(Fat32Volume* v, std::string const& folder, int depth) {
-  if (depth > 6) return;
+  if (depth > 6 || budget <= 0) return;
   Directory* dir = v->LoadDir((folder + "\\*").c_str());
   if (dir == nullptr) return;
   std::vector<std::string> files, folders;
@@ -80,6 +83,7 @@ void Walk(Fat32Volume* v, std::string const& folder, int depth) {
   }
   dir->DecLockCount();
   for (std::string const& f : files) {
+    if (--budget <= 0) return;
     FileBuffer* buffer = nullptr;
     if (v->FileOpen(&buffer, f.c_str(), 0, true, false) != 0) {
       if (buffer != nullptr && v->FileClose(buffer) != 0) delete buffer;
@@ -93,6 +97,7 @@ void Walk(Fat32Volume* v, std::string const& folder, int depth) {
     if (v->FileClose(buffer) != 0) delete buffer;
   }
   for (std::string const& f : folders) {
+    if (--budget <= 0) return;
     int entries = 0, damaged = 0;
     long long bytes = 0;
     v->CountEntries(f.c_str(), &entries, &damaged, &bytes, 0);
@@ -115,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   delete old;
   FileSystem::VolFileSysType(kId, size % 2 == 0 ? FileSystem::kFAT32 : FileSystem::kAudioFAT32);
   if (v->Mount(1) == 0) {
+    budget = 64;
     Walk(v, "", 0);
     if (v->CreateDir("\\New folder name", 0, false) == 0) {
       v->CreateFile("\\New folder name\\A new file.txt", 0);

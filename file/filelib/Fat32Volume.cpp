@@ -678,6 +678,15 @@ int Fat32Volume::GetDir(Directory** out, DirEntry* entry, Directory* parent) {
   }
   if (table == nullptr) return ERR_NO_VOLUME;
   unsigned long const cluster = table->FirstCluster(entry);
+  // A folder entry pointing back at its own folder or one above it would
+  // make every walk down the tree endless.
+  int depth = 0;
+  for (Directory* up = parent; up != nullptr && depth < 1000; up = up->Parent(), ++depth) {
+    if (up->FirstCluster() == cluster) {
+      Printf("Volume(FAT32): folder at cluster %08lxH lies inside itself\n", cluster);
+      return ERR_INVALID_CLUSTER;
+    }
+  }
   for (int i = 0; i < cachedDirCount; ++i) {
     if (cache[i]->FirstCluster() == cluster) {
       MarkYoungest(i);

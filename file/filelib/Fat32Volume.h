@@ -221,6 +221,8 @@ class Fat32Volume : public FileVolume {
   int AudioMoveFile(char const* path, char const* newPath);
   int AudioAttribFile(char const* path, unsigned char attributes, int set);
   int AudioLoadFile(char const* path, unsigned char** data, unsigned long* size);
+  int AudioLoadFile(char const* path, FileImage* image, int chainOnly);
+  int AudioRebuildFile(FileImage const* image);
   int AudioCreateDir(char const* path, int attributes, bool longName);
   int AudioRemoveDir(char const* path, int recursive, bool viaDirectory);
   int AudioCountEntries(char const* path, int* files, int* damaged, long long* bytes,

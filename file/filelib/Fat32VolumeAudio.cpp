@@ -19,6 +19,7 @@
 #include "file/filelib/FAT.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileBuffer.h"
+#include "file/filelib/FileImage.h"
 #include "file/filelib/FileSystem.h"
 
 namespace {
@@ -445,6 +446,83 @@ int Fat32Volume::AudioLoadFile(char const* path, unsigned char** data, unsigned 
   *data = bytes;
   *size = allocated;
   return 0;
+}
+
+int Fat32Volume::AudioLoadFile(char const* path, FileImage* image, int chainOnly) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  DirEntry* e = FindFile(path, 0);
+  if (e == nullptr) return ERR_FILE_NOT_FOUND;
+  if (!chainOnly) {
+    Printf("Loading %c:%-14s [%06lxH bytes] ...\n", DriveLetter(), path, e->Size());
+    image->Grow(e);
+    image->Name(path);
+    if (image->BlockCount() == 0 && e->Size() > 0) return ERR_NO_MEMORY;
+    FileBuffer* buffer = nullptr;
+    int status = FileOpen(&buffer, path, 0, true, false);
+    for (int i = 0; status == 0 && i < image->BlockCount(); ++i) {
+      unsigned long const left = e->Size() - static_cast<unsigned long>(i) * 512;
+      int const want = static_cast<int>(left < 512 ? left : 512);
+      int got = 0;
+      if (buffer->Read(image->Block(i), want, &got) != 0 || got != want) status = ERR_FILE_READ;
+    }
+    if (buffer != nullptr && FileClose(buffer) != 0) delete buffer;
+    return status;
+  }
+  Printf("Caching %c:%-14s [%06lxH bytes] ...\n", DriveLetter(), path, e->Size());
+  unsigned long const count = root->ClusterCount(e);
+  if (count > table->NumClusters() ||
+      image->GrowChain(e, static_cast<int>(count)) != static_cast<int>(count))
+    return ERR_NO_MEMORY;
+  image->SectorsPerCluster(static_cast<int>(bootSector->SectorsPerCluster()));
+  image->FirstDataSector(bootSector->FirstDataSector());
+  image->Name(path);
+  unsigned long c = table->FirstCluster(e);
+  for (unsigned long i = 0; i < count; ++i) {
+    if (!table->IsValidCluster(c)) return ERR_INVALID_CLUSTER;
+    image->Chain(static_cast<int>(i), c);
+    c = table->NextCluster(c);
+  }
+  return 0;
+}
+
+int Fat32Volume::AudioRebuildFile(FileImage const* image) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  DirMatch m;
+  int status = Lookup(&m, image->Name(), 0, nullptr);
+  if (status != 0) return status;
+  if (static_cast<unsigned>(image->SectorsPerCluster()) != bootSector->SectorsPerCluster() ||
+      image->FirstDataSector() != bootSector->FirstDataSector()) {
+    Printf("Can't rebuild %s: Req[spc=%02x fds=%08lx] Act[%02x %08lx]\n", image->Name(),
+           image->SectorsPerCluster(), image->FirstDataSector(), bootSector->SectorsPerCluster(),
+           bootSector->FirstDataSector());
+    return ERR_INVALID_CLUSTER;
+  }
+  if (m.FindFirst(0) != nullptr) return ERR_DUPLICATE_FILENAME;
+  DirEntry* e = CreateNamedEntry(&m, image->Name(), 0, false);
+  if (e == nullptr) return ERR_NO_MEMORY;
+  unsigned long previous = 0;
+  for (int i = 0; i < image->ChainCount(); ++i) {
+    unsigned long const c = image->Chain(i);
+    if (!table->IsValidCluster(c) || !table->IsFree(table->NextCluster(c))) {
+      Printf("Can't rebuild %s cluster=%08lx[index=%2x] in use [next=%08lx]\n", image->Name(), c, i,
+             table->IsValidCluster(c) ? table->NextCluster(c) : 0UL);
+      status = ERR_INVALID_CLUSTER;
+      break;
+    }
+    table->SetNextCluster(c, table->LastValue());
+    table->SetPrevCluster(c, previous == 0 ? table->LastValue() : previous);
+    if (previous != 0) table->SetNextCluster(previous, c);
+    previous = c;
+  }
+  if (status == 0) {
+    table->FirstCluster(e, image->ChainCount() > 0 ? image->Chain(0) : 0);
+    e->DateTime(image->DateTime());
+    e->Size(image->Size());
+    e->Attrib(image->Attrib());
+    m.Dir()->SetDirty(e);
+  }
+  table->ResetFreeClusters(false);
+  return status == 0 ? Update(1) : status;
 }
 
 long long Fat32Volume::FileSize(char const* path) {

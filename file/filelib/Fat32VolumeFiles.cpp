@@ -279,11 +279,9 @@ int Fat32Volume::LoadFile(char const* path, unsigned char** data, unsigned long*
   return 0;
 }
 
-int Fat32Volume::LoadFile(char const* path, FileImage* image, int) {
+int Fat32Volume::LoadFile(char const* path, FileImage* image, int chainOnly) {
   if (image == nullptr) return ERR_NO_MEMORY;
-  // Images of files on an audio volume come with its directory engine; a
-  // host drive's file is taken whole.
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (!IsHostDrive()) return AudioLoadFile(path, image, chainOnly);
   long long const length = FileSize(path);
   unsigned char* data = nullptr;
   unsigned long allocated = 0;
@@ -297,7 +295,10 @@ int Fat32Volume::LoadFile(char const* path, FileImage* image, int) {
   delete[] data;
   return length > 0 && image->BlockCount() == 0 ? ERR_NO_MEMORY : 0;
 }
-int Fat32Volume::RebuildFile(FileImage const*) { return ERR_NO_VOLUME; }
+int Fat32Volume::RebuildFile(FileImage const* image) {
+  if (IsHostDrive() || image == nullptr) return ERR_NO_VOLUME;
+  return AudioRebuildFile(image);
+}
 int Fat32Volume::CopyMorvuFileToHost(char const*, char const*, ProgressReporter*) {
   return ERR_NO_VOLUME;
 }

@@ -12,6 +12,7 @@
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/Directory.h"
 #include "file/filelib/FileBuffer.h"
+#include "file/filelib/FileImage.h"
 #include "file/filelib/tests/FatFixture.h"
 
 namespace {
@@ -338,6 +339,77 @@ TEST_F(AudioVolumeTest, MountsCountAndUpdateWritesWhatIsDirty) {
   EXPECT_EQ(v->FindFile("\\Kept", 0), nullptr);
   EXPECT_EQ(v->CreateFile("\\X.TXT", 0), ERR_NO_VOLUME);
   ExpectClean();
+}
+
+}  // namespace
+
+namespace {
+
+// A file's image with its chain rebuilds the file on the same clusters.
+TEST_F(AudioVolumeTest, ChainImageRebuildsARemovedFile) {
+  Fat32Volume* v = MountImage(Image(16));
+  ASSERT_NE(v, nullptr);
+  std::string const bytes = Content("system", 5000);
+  WriteVolumeFile(v, "\\SYSTEM.BIN", bytes);
+  FileImage whole;
+  ASSERT_EQ(v->LoadFile("\\SYSTEM.BIN", &whole, 0), 0);
+  ASSERT_EQ(whole.BlockCount(), 10);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(whole.Block(9)), 5000 - 9 * 512),
+            bytes.substr(9 * 512));
+  FileImage chain;
+  ASSERT_EQ(v->LoadFile("\\SYSTEM.BIN", &chain, 1), 0);
+  std::vector<unsigned long> const shown = ShownChain("SYSTEM.BIN");
+  ASSERT_EQ(chain.ChainCount(), static_cast<int>(shown.size()));
+  for (int i = 0; i < chain.ChainCount(); ++i) EXPECT_EQ(chain.Chain(i), shown[i]);
+
+  EXPECT_EQ(v->RebuildFile(&chain), ERR_DUPLICATE_FILENAME);
+  ASSERT_EQ(v->RemoveFile("\\SYSTEM.BIN"), 0);
+  WriteVolumeFile(v, "\\OTHER.BIN", "x");  // takes a cluster the chain does not hold
+  ASSERT_EQ(v->RebuildFile(&chain), 0) << log->Text();
+  EXPECT_EQ(Extract("SYSTEM.BIN"), bytes);
+  EXPECT_EQ(ShownChain("SYSTEM.BIN"), shown);
+  ExpectClean();
+  ASSERT_EQ(v->RemoveFile("\\SYSTEM.BIN"), 0);
+  v->FAT()->SetNextCluster(chain.Chain(2), v->FAT()->LastValue());  // in use again
+  EXPECT_EQ(v->RebuildFile(&chain), ERR_INVALID_CLUSTER);
+  EXPECT_TRUE(log->Has("Can't rebuild"));
+}
+
+}  // namespace
+
+namespace {
+
+// A folder entry pointing back at its own folder ends walks instead of
+// making them endless.
+TEST_F(AudioVolumeTest, FolderInsideItselfEndsTheWalk) {
+  std::string const image = Image(16);
+  path = image;
+  ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", image, "::A"}).Succeeded());
+  Copy("A/F.TXT", 100, 'f');
+  Open(image);
+  DirEntry a;
+  RootEntry("A          ", &a);
+  unsigned long const cluster = fat->FirstCluster(&a);
+  unsigned long const sector = boot->MapCluster(cluster);
+  std::vector<unsigned char> s = ReadSector(sector);
+  int slot = 0;
+  while (s[32 * slot] != 0) ++slot;
+  DirEntry loop;
+  std::memset(static_cast<void*>(&loop), 0, sizeof loop);
+  loop.Pattern("LOOP");
+  loop.Attrib(DirEntry::kSubdir);
+  loop.DosCluster(static_cast<unsigned short>(cluster));
+  std::memcpy(s.data() + 32 * slot, &loop, 32);
+  WriteSector(sector, s);
+
+  Fat32Volume* v = MountImage(image);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->FindFile("\\A\\LOOP\\F.TXT", 0), nullptr);
+  int entries = 0, damaged = 0;
+  long long bytes = 0;
+  EXPECT_EQ(v->CountEntries("\\A", &entries, &damaged, &bytes, 1), ERR_INVALID_CLUSTER);
+  EXPECT_EQ(v->RemoveDir("\\A", 1, true), ERR_INVALID_CLUSTER);
+  EXPECT_TRUE(log->Has("lies inside itself"));
 }
 
 }  // namespace
