@@ -8,11 +8,14 @@
 //   12-21  reserved area
 //   22-23  DOS time   24-25 DOS date   26-27 first cluster   28-31 size
 //
-// This carries the fields the tape and copy code reads; the directory code
-// of the audio volume adds the rest of the entry's operations here.
+// Bytes 12-13 hold bits 16 and up of the first cluster on 20-bit tables,
+// 14-19 the audio volume's marks (0: sample width, 1-2: claiming project,
+// high byte first, 3: orphan file), 20-21 bits 16-31 on 32-bit tables.
 #pragma once
 
 #include <cstdint>
+
+class Directory;
 
 class DirEntry {
  public:
@@ -36,7 +39,7 @@ class DirEntry {
   unsigned char Attributes() const { return bytes[11]; }
   void Attributes(unsigned char a) { bytes[11] = a; }
   bool IsEmpty() const { return bytes[0] == 0 || bytes[0] == kErased; }
-  bool IsLongFilename() const { return (bytes[11] & kLongName) == kLongName; }
+  bool IsLongFilename() const { return bytes[11] == kLongName; }
   bool IsHidden() const { return (bytes[11] & kHidden) != 0; }
   bool IsSystem() const { return (bytes[11] & kSystem) != 0; }
   bool IsVolume() const { return (bytes[11] & kVolume) != 0; }
@@ -70,6 +73,67 @@ class DirEntry {
 
   // NAME.EXT into out (at least 13 bytes); no dot for a blank extension.
   void MakeFilename(char* out) const;
+  // The same into one shared buffer (not reentrant).
+  char const* GetFilename() const;
+  // NAME.EXT split at its first "." into the two fields; "." and ".." are
+  // names with a blank extension.
+  void Pattern(char const* pattern);
+  // Up to 8 (3) characters, upper-cased, into the blank-filled field; Ext
+  // skips one leading ".".
+  void Name(char const* name);
+  void Ext(char const* ext);
+
+  unsigned char Attrib() const { return bytes[11]; }
+  void Attrib(unsigned char a) { bytes[11] = a; }
+  unsigned short DosCluster() const { return static_cast<unsigned short>(Get16(26)); }
+  void DosCluster(unsigned short c) { Put16(26, c); }
+  unsigned short Fat32HighCluster() const { return static_cast<unsigned short>(Get16(20)); }
+  void Fat32HighCluster(unsigned short c) { Put16(20, c); }
+  unsigned short Fat20HighCluster() const { return static_cast<unsigned short>(Get16(12)); }
+  void Fat20HighCluster(unsigned short c) { Put16(12, c); }
+  unsigned char Reserved(int i) const { return i >= 0 && i < 10 ? bytes[12 + i] : 0; }
+  unsigned char Extra(int i) const { return i >= 0 && i < 6 ? bytes[14 + i] : 0; }
+  void Extra(int i, unsigned char v) {
+    if (i >= 0 && i < 6) bytes[14 + i] = v;
+  }
+  bool IsReservedUsed() const;
+  void ResetReserved();
+  bool IsExtraUsed() const;
+  void ResetExtra();
+
+  int Year() const { return (Date() >> 9) & 0x7F; }  // since 1980
+  int Month() const { return (Date() >> 5) & 0x0F; }
+  int Day() const { return Date() & 0x1F; }
+  int Hour() const { return (Time() >> 11) & 0x1F; }
+  int Minute() const { return (Time() >> 5) & 0x3F; }
+  int Second() const { return (Time() & 0x1F) * 2; }
+
+  bool IsLastEntry() const { return bytes[0] == 0; }
+  void MakeEmpty() { bytes[0] = kErased; }
+  // All 11 name bytes printable 7-bit characters.
+  bool IsValid() const;
+  // 8-bit sum of the 32 bytes.
+  unsigned char Checksum() const;
+  unsigned long SectorCount() const { return (Size() + 511) / 512; }
+  unsigned char const* Bytes() const { return bytes; }
+  unsigned char* Bytes() { return bytes; }
+
+  // Ordering; keys index compareFuncs (1 name, 2 extension, 3 size,
+  // 4 group, 5 date, 6 cluster), negative for descending, 0 ends the list.
+  using CompareFunc = int (*)(DirEntry const*, DirEntry const*);
+  static CompareFunc const compareFuncs[7];
+  static int const* compareOrder;
+  static int CompareByName(DirEntry const* a, DirEntry const* b);
+  static int CompareByExt(DirEntry const* a, DirEntry const* b);
+  static int CompareBySize(DirEntry const* a, DirEntry const* b);
+  static int CompareByGroup(DirEntry const* a, DirEntry const* b);
+  static int CompareByDate(DirEntry const* a, DirEntry const* b);
+  static int CompareByCluster(DirEntry const* a, DirEntry const* b);
+  static int CompareEntry(void const* a, void const* b);
+  static void Sort(DirEntry** items, int count, int const* keys);
+
+  // One log line; nothing for empty and long-name entries.
+  void Dump(Directory const* dir) const;
 
  private:
   unsigned Get16(int at) const { return bytes[at] | (bytes[at + 1] << 8); }

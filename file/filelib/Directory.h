@@ -1,48 +1,183 @@
-// One folder of the recorder's FAT audio volume, as its directory code holds
-// it in memory: the entries in disk order, with the long file names the
-// long-name slots spell for the entries that have one.
+// One folder of a FAT volume in memory: the root or a subdirectory, read
+// whole and written back sector by sector. Entries are held in units (one
+// cluster, or the whole fixed root region of a 12- or 16-bit volume); the
+// same index addresses the same slot in the working table the recorder
+// reads and, on a native Broadcast-WAV volume's AUDIO folder, in the disk
+// table that is written (".WAV" files with their header cluster in front).
+//
+// A directory made from a path alone is a detached listing: entries are
+// added by hand and it never touches a disk.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "file/filelib/DirEntry.h"
+#include "file/filelib/DirtyMask.h"
 
+class BwavHeaderInfo;
+class FAT;
 class FileVolume;
 
 class Directory {
  public:
-  // path is the folder's own path (drive letter, colon, backslash-separated).
-  Directory(FileVolume* volume, std::string path) : volume(volume), path(std::move(path)) {}
+  Directory(FileVolume* volume, DirEntry* entry, Directory* parent, unsigned int recoveryActive);
+  // A detached listing; path is the folder's own path (drive letter, colon,
+  // backslash-separated).
+  Directory(FileVolume* volume, std::string path);
+  ~Directory();
+  Directory(Directory const&) = delete;
+  Directory& operator=(Directory const&) = delete;
 
   FileVolume* Volume() const { return volume; }
-  int EntryCount() const { return static_cast<int>(entries.size()); }
-  DirEntry* Entry(int index) {
-    return index >= 0 && index < EntryCount() ? &entries[static_cast<size_t>(index)] : nullptr;
-  }
-  int EntryIndex(DirEntry const* entry) const {
-    if (entries.empty() || entry < entries.data() || entry >= entries.data() + entries.size())
-      return -1;
-    return static_cast<int>(entry - entries.data());
-  }
-  // A folder copied for recovery keeps the entries as read apart from the
-  // ones it shows; this one does not.
-  bool HasRealEntries() const { return false; }
-  DirEntry* RealEntry(int index) { return Entry(index); }
+  // The own entry in the parent (the private "~ROOT.DIR" of a FAT32 root);
+  // null for a fixed root region.
+  DirEntry* Entry() const { return entry; }
+  Directory* Parent() const { return parent; }
 
-  // The short NAME.EXT of an entry, and its long name (the short one when it
-  // has none) when longName is not null; buffers of 13 and 256 bytes.
-  void MakeFileName(char* shortName, char* longName, int index) const;
-  // The folder's path, a backslash and the entry's short name.
+  // ---- life ----
+  int Initialize(int audioDir, int userSubDir);
+  int Read();
+  int Write();
+  int Update(int force);
+  int ReadSectors(unsigned long first, unsigned int count);
+  int WriteSectors(unsigned long first, unsigned int count);
+  // The volume sector of a directory sector (0 when the chain has none).
+  unsigned long MapSector(unsigned long sector) const;
+  int Grow(int units);
+  int GrowReal(int units);
+  int UnitCount(int units);
+  void ResetUnit(DirEntry* unit);
+  void SetDirty(DirEntry const* entry);
+  void SetDirty(int unit);
+  bool IsDirty() const { return dirty.IsDirty() != 0; }
+  void IncLockCount() { ++lockCount; }
+  void DecLockCount() {
+    if (lockCount > 0) --lockCount;
+  }
+  bool IsLocked() const { return lockCount > 0; }
+  int LockCount() const { return lockCount; }
+  int CheckHotSwap(int fix);
+  bool BadChain() const { return badChain; }
+
+  // ---- access ----
+  ::DirEntry* Entry(int index);
+  ::DirEntry* RealEntry(int index);
+  int EntryCount() const { return detached ? listed : entryCount; }
+  int EntriesPerUnit() const { return static_cast<int>(unitSize / 32); }
+  int EntryIndex(::DirEntry const* e) const;
+  int NumEntries();
+  unsigned long SectorCount() const { return sectorCount; }
+  int Units() const { return static_cast<int>(units.size()); }
+  unsigned long ClusterCount(::DirEntry const* e) const;
+  unsigned long FirstCluster() const;
+  unsigned long FirstCluster(::DirEntry const* e) const;
+  void FirstCluster(::DirEntry* e, unsigned long cluster);
+  unsigned long FirstRealCluster(::DirEntry const* e) const;
+  void FirstRealCluster(::DirEntry* e, unsigned long cluster);
+  bool HasRealEntries() const { return !real.empty(); }
+  bool RootDirFlag() const { return entry == nullptr || entry == &rootEntry; }
+  bool SubDirFlag() const { return !RootDirFlag(); }
+  bool AnAudioDir() const { return audioDir; }
+  void AnAudioDir(int flag) { audioDir = flag != 0; }
+  bool AUserSubDir() const { return userSubDir; }
+  void AUserSubDir(int flag) { userSubDir = flag != 0; }
+
+  // ---- entries ----
+  ::DirEntry* NewEntry(int atEnd);
+  ::DirEntry* NewRealEntry(int atEnd);
+  ::DirEntry* CreateEntry(char const* name, char const* ext, unsigned char attrib, int atEnd);
+  ::DirEntry* CreateEntry(char const* pattern, unsigned char attrib);
+  ::DirEntry* ResetEntry(char const* name, char const* ext, unsigned char attrib);
+  ::DirEntry* ResetEntry(char const* pattern, unsigned char attrib);
+  int FreeClusterChain(::DirEntry* e);
+  int RemoveEntry(::DirEntry* e, int freeChain);
+  int NameEntry(::DirEntry* e, char const* name);
+  int RenameEntry(::DirEntry* e, char const* pattern);
+  int Pattern(::DirEntry* e, char const* pattern);
+  int MoveEntry(::DirEntry* dst, Directory* srcDir, ::DirEntry* src);
+  int MoveEntry(Directory* srcDir, ::DirEntry* src);
+  int MoveAudioEntry(::DirEntry* dst, Directory* srcDir, ::DirEntry* src);
+
+  // ---- long names ----
+  ::DirEntry* CreateLFNEntry(char const* longName, char const* ext, unsigned char attrib,
+                             bool force);
+  ::DirEntry* CreateLFNEntries(char const* shortName11, char const* utf16, int utf16Bytes);
+  int UniqueShortName(char const* name, char const* ext, char* out);
+  int FindShortName(unsigned char const* shortName11);
+  static unsigned char CreateLFNCheckSum(char const* shortName11);
+  int GetLongFileName(unsigned char* firstLfnEntry, char* out);
+  ::DirEntry* RenameLFNEntry(::DirEntry* e, char const* longName, char const* ext,
+                             unsigned char attrib);
+  int RenameLFNEntries(::DirEntry* e, char const* shortName11, char const* utf16, int utf16Bytes);
+  // A UTF-8 name that may be stored at all: no "/", "\", control
+  // characters, "." or "..".
+  static bool IsAcceptableName(char const* name);
+
+  // ---- Broadcast-WAV header cluster ----
+  int InsertWaveHeader(BwavHeaderInfo* info);
+  unsigned long WriteBWAVHeader(BwavHeaderInfo* info, int useRecordCluster);
+  int BWAVHeaderNewInfo(unsigned long cluster, unsigned long dataBytes,
+                        unsigned long long timeReference, char* description, int kind);
+  unsigned long GetBWAVHeaderCluster(unsigned long index, int* isNew);
+  int FixDirAndFatForWaveHdr(unsigned long headerCluster, unsigned long index);
+  int GetBWAVHeaderProjectNumber(unsigned long cluster);
+  int GetBWAVHeaderTrackNumber(unsigned long cluster);
+  void GetBWAVHeaderDate(unsigned long cluster, char* out);
+  void GetBWAVHeaderTime(unsigned long cluster, char* out);
+  long long GetBWAVHeaderStartSample(unsigned long cluster);
+  static void DumpBWAVHeader(unsigned char* header);
+  // The header bytes of a cluster of C bytes into a zeroed buffer of C.
+  static void BuildBWAVHeader(unsigned char* header, unsigned long clusterBytes,
+                              BwavHeaderInfo const* info, bool wholeTimeReference,
+                              unsigned long long timeReference);
+
+  // ---- names ----
   void MakePathName(char* out, int index) const;
+  void MakeDirName(char* out) const;
+  int MakeFileName(char* shortName, char* longName, int index) const;
+  void Dump() const;
 
-  // Filling, for the directory reader.
-  DirEntry* AddEntry();
+  // ---- detached listings ----
+  ::DirEntry* AddEntry();
   void LongName(int index, char const* name);
 
  private:
+  ::FAT* Table() const;
+  unsigned long BytesPerSector() const;
+  unsigned long BytesPerClusterOfVolume() const;
+  int AllocateUnits(int count);
+  ::DirEntry* Slot(std::vector<std::unique_ptr<::DirEntry[]>> const& table, int index) const;
+  ::DirEntry* Twin(::DirEntry const* e);
+  unsigned char* SectorBytes(std::vector<std::unique_ptr<::DirEntry[]>>& table,
+                             unsigned long sector);
+  void TranslateDiskTable();
+  bool IsFixedRoot() const { return entry == nullptr; }
+  int ReadHeaderSectors(unsigned long cluster, unsigned char* out);
+
   FileVolume* volume;
+  ::DirEntry* entry;
+  Directory* parent;
+  ::DirEntry rootEntry;
+  unsigned long unitSize = 512;
+  int entryCount = 0;
+  unsigned long sectorCount = 0;
+  ::DirtyMask dirty;
+  std::vector<std::unique_ptr<::DirEntry[]>> units;
+  std::vector<std::unique_ptr<::DirEntry[]>> real;
+  int lockCount = 0;
+  int nextNewEntry = 0;
+  int nextNewRealEntry = 0;
+  unsigned long firstSectorMark = 0;
+  bool readFlag = false;
+  bool recoveryActive = false;
+  bool audioDir = false;
+  bool userSubDir = false;
+  bool badChain = false;
+  // Detached listings.
+  bool detached = false;
   std::string path;
-  std::vector<DirEntry> entries;
+  int listed = 0;
   std::vector<std::string> longNames;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "ErrorCodes.h"
@@ -11,6 +12,9 @@
 #include "RTXTime.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/CFileManagementData.h"
+#include "file/filelib/CodePage.h"
+#include "file/filelib/Directory.h"
+#include "file/filelib/FAT.h"
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/FileImage.h"
 #include "file/filelib/FileSystem.h"
@@ -35,6 +39,7 @@ std::string DefaultHostRoot(int id) {
 }  // namespace
 
 Fat32Volume::Fat32Volume(int id, int) : FileVolume(id) {
+  match.UseLongName(1);
   if (!IsHostDrive()) return;
   hostRoot = DefaultHostRoot(id);
   if (id == FileSystem::kBootID) {
@@ -118,6 +123,9 @@ unsigned long Fat32Volume::UnusedBytesPerCluster() const {
 void Fat32Volume::Dump() const {
   Printf("\nFILE VOLUME\n");
   Printf("%-20s = %04xH\n", "VolumeID", static_cast<unsigned>(volumeID));
+  if (bootSector != nullptr) bootSector->Dump();
+  if (root != nullptr) root->Dump();
+  if (table != nullptr) table->Dump(0, 0, nullptr, true);
 }
 
 // ---- mounting -----------------------------------------------------------------------------------
@@ -149,10 +157,19 @@ int Fat32Volume::MountSCSI() {
   if (status == 0 && (bootSector == nullptr || !bootSector->IsValid())) status = ERR_INVALID_BOOT;
   PrintError(status, "Volume(FAT32) Mount: Error reading boot sector");
   if (status != 0) return status;
-  // The allocation table and directories are the audio volume engine's; a
-  // volume without them cannot be used.
-  status = ERR_NO_VOLUME;
+  unsigned long const clusters =
+      bootSector->TotalSectors() / static_cast<unsigned long>(bootSector->SectorsPerCluster());
+  if (clusters > 0x0FFFFFFF) {
+    Printf("***MOUNT: DISK IS TOO BIG: %08lxh CLUSTERS!\n", clusters);
+    FILESCSI_driveTooLargeFlag = 1;
+  }
+  status = NewFAT(0);
+  if (status == 0) status = table->Read();
   PrintError(status, "Volume(FAT32) Mount: Error reading FAT");
+  if (status != 0) return status;
+  root = new (std::nothrow) Directory(this, nullptr, nullptr, 0);
+  status = root != nullptr ? root->Read() : ERR_NO_MEMORY;
+  PrintError(status, "Volume(FAT32) Mount: Error reading root directory");
   return status;
 }
 
@@ -179,7 +196,30 @@ int Fat32Volume::Mount(int force) {
     return status;
   }
   ++mountCount;
+  // The record-file-size setting does not exist yet: the 2 GB limit.
+  maxFileSize = kDefaultMaxFileSize;
+  if (bootSector != nullptr && !IsHostDrive()) {
+    unsigned long blocks = 0;
+    unsigned short sectorSize = bootSector->BytesPerSector();
+    int type = -1, tags = 0;
+    if (SCSIDevice* device = SCSI::Device(static_cast<unsigned>(volumeID)))
+      device->VolumeLabel(bootSector->VolumeLabel());
+    if (SCSI::CheckDrive(static_cast<unsigned>(volumeID), &blocks, &sectorSize, &type, &tags) == 0)
+      SCSI::SetDriveParameters(static_cast<unsigned>(volumeID), BytesPerCluster(), sectorSize, 0,
+                               tags, AudioMegaCount());
+  }
   return 0;
+}
+
+int Fat32Volume::NewFAT(int noRecovery) {
+  delete table;
+  table = nullptr;
+  recoveryFlag =
+      theFileSystem != nullptr && theFileSystem->IsAudioVolume(volumeID) && noRecovery == 0 ? 1 : 0;
+  if (bootSector == nullptr || bootSector->FATVersion() < 0 || bootSector->FATVersion() > 3)
+    return ERR_NO_MEMORY;
+  table = ::FAT::Create(this, recoveryFlag != 0);
+  return table != nullptr ? 0 : ERR_NO_MEMORY;
 }
 
 int Fat32Volume::Initialize(char const* label, unsigned short sectorSize) {
@@ -422,8 +462,15 @@ int Fat32Volume::Unmount(int force) {
   else if (mountCount > 0)
     --mountCount;
   if (mountCount == 0) {
+    ResetCache();
+    delete root;
+    root = nullptr;
+    delete table;
+    table = nullptr;
     delete bootSector;
     bootSector = nullptr;
+    match.Dir(nullptr);
+    currentEntry = nullptr;
   }
   ejectFlag = 0;
   return 0;
@@ -435,16 +482,24 @@ void Fat32Volume::UnmountFloppy() {
   floppyMounted = false;
 }
 
-int Fat32Volume::Update(int) { return 0; }
+int Fat32Volume::Update(int force) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (IsHostDrive() || root == nullptr) return 0;
+  int status = root->Update(0);
+  if (status == 0 && table != nullptr) status = table->Update();
+  if (status == 0) status = UpdateCache(force);
+  return status;
+}
 
-bool Fat32Volume::IsDirty() const { return false; }
+bool Fat32Volume::IsDirty() const {
+  if (IsHostDrive() || root == nullptr) return false;
+  return root->IsDirty() || (table != nullptr && table->IsDirty()) || IsCacheDirty();
+}
 
 bool Fat32Volume::IsMounted() const {
   if (FileSystem::IsDOSHardDrive(volumeID)) return true;
   if (FileSystem::IsFloppy(volumeID)) return floppyMounted;
-  // A SCSI volume is mounted once its boot sector, allocation table and
-  // root directory are read; the last two are the audio volume engine's.
-  return false;
+  return bootSector != nullptr && root != nullptr && table != nullptr;
 }
 
 int Fat32Volume::CheckIntegrity(Fault*) { return ERR_NO_VOLUME; }
@@ -463,9 +518,27 @@ int Fat32Volume::GetCapacity() {
   return status;
 }
 
-long long Fat32Volume::FreeBytes() { return -1; }
+long long Fat32Volume::FreeBytes() {
+  if (IsHostDrive()) {
+    if (beDevice < 0) return -1;
+    BVolume volume(static_cast<dev_t>(beDevice));
+    return volume.InitCheck() == B_OK ? volume.FreeBytes() : -1;
+  }
+  if (!IsMounted()) return -1;
+  return static_cast<long long>(table->FreeClusterCount(true)) *
+         static_cast<long long>(BytesPerCluster());
+}
 
-long long Fat32Volume::FreeKBytes(int) { return 0; }
+long long Fat32Volume::FreeKBytes(int flag) {
+  if (IsHostDrive()) {
+    if (beDevice < 0 || flag == 0) return 0;
+    BVolume volume(static_cast<dev_t>(beDevice));
+    return volume.InitCheck() == B_OK ? volume.FreeBytes() / 1024 : 0;
+  }
+  if (!IsMounted()) return 0;
+  return static_cast<long long>(table->FreeClusterCount(flag != 0)) *
+         static_cast<long long>(BytesPerCluster()) / 1024;
+}
 
 bool Fat32Volume::ClosedForCFT(char*) {
   // The open mark lives in the audio volume's boot sector; without one the
@@ -493,22 +566,35 @@ void Fat32Volume::BeVol(BVolume* volume) {
 // ---- clusters and sectors (SCSI volumes)
 // ----------------------------------------------------------
 
-int Fat32Volume::ReadCluster(void*, unsigned long cluster) {
-  if (!IsMounted() || IsHostDrive()) {
-    if (FILESYS_DebugFlag) Printf("ReadCluster( %08lxH ) INVALID CLUSTER\n", cluster);
-    return ERR_NO_VOLUME;
+int Fat32Volume::ReadCluster(void* buffer, unsigned long cluster) {
+  if (!IsMounted() || IsHostDrive()) return ERR_NO_VOLUME;
+  // A cluster outside the table would read outside the data area.
+  if (!table->IsValidCluster(cluster)) {
+    Printf(FILESYS_DebugFlag, "ReadCluster( %08lxH ) INVALID CLUSTER\n", cluster);
+    return ERR_INVALID_CLUSTER;
   }
-  return ERR_NO_VOLUME;
+  return ReadSectors(buffer, bootSector->MapCluster(cluster),
+                     static_cast<unsigned int>(BytesPerCluster() / bootSector->BytesPerSector()));
 }
 
-int Fat32Volume::WriteCluster(void const*, unsigned long cluster) const {
-  if (FILESYS_DebugFlag) Printf("WriteCluster( %08lxH ) INVALID CLUSTER\n", cluster);
-  return ERR_NO_VOLUME;
+int Fat32Volume::WriteCluster(void const* buffer, unsigned long cluster) const {
+  if (!IsMounted() || IsHostDrive()) return ERR_NO_VOLUME;
+  if (!table->IsValidCluster(cluster)) {
+    Printf(FILESYS_DebugFlag, "WriteCluster( %08lxH ) INVALID CLUSTER\n", cluster);
+    return ERR_INVALID_CLUSTER;
+  }
+  return WriteSectors(buffer, bootSector->MapCluster(cluster),
+                      static_cast<unsigned int>(BytesPerCluster() / bootSector->BytesPerSector()));
 }
 
-int Fat32Volume::WriteClusters(void const*, unsigned long cluster, unsigned long) const {
-  if (FILESYS_DebugFlag) Printf("WriteCluster( %08lxH ) INVALID CLUSTER\n", cluster);
-  return ERR_NO_VOLUME;
+int Fat32Volume::WriteClusters(void const* buffer, unsigned long cluster,
+                               unsigned long sectors) const {
+  if (!IsMounted() || IsHostDrive()) return ERR_NO_VOLUME;
+  if (!table->IsValidCluster(cluster)) {
+    Printf(FILESYS_DebugFlag, "WriteCluster( %08lxH ) INVALID CLUSTER\n", cluster);
+    return ERR_INVALID_CLUSTER;
+  }
+  return WriteSectors(buffer, bootSector->MapCluster(cluster), static_cast<unsigned int>(sectors));
 }
 
 int Fat32Volume::ReadSectors(void* buffer, unsigned long first, unsigned int count) {
@@ -519,9 +605,7 @@ int Fat32Volume::ReadSectors(void* buffer, unsigned long first, unsigned int cou
 int Fat32Volume::ReadSectors(void* buffer, unsigned long cluster, unsigned long sector,
                              unsigned int count) {
   if (bootSector == nullptr) return ERR_NO_VOLUME;
-  unsigned long const first =
-      bootSector->FirstSector() + cluster * bootSector->SectorsPerCluster() + sector;
-  return ReadSectors(buffer, first, count);
+  return ReadSectors(buffer, bootSector->MapCluster(cluster) + sector, count);
 }
 
 int Fat32Volume::WriteSectors(void const* buffer, unsigned long first, unsigned int count) const {
@@ -532,25 +616,193 @@ int Fat32Volume::WriteSectors(void const* buffer, unsigned long first, unsigned 
 int Fat32Volume::WriteSectors(void const* buffer, unsigned long cluster, unsigned long sector,
                               unsigned long count) const {
   if (bootSector == nullptr) return ERR_NO_VOLUME;
-  unsigned long const first =
-      bootSector->FirstSector() + cluster * bootSector->SectorsPerCluster() + sector;
-  return WriteSectors(buffer, first, static_cast<unsigned int>(count));
+  return WriteSectors(buffer, bootSector->MapCluster(cluster) + sector,
+                      static_cast<unsigned int>(count));
 }
 
-int Fat32Volume::ReclaimReservedClusters(int) { return IsMounted() ? 0 : ERR_NO_VOLUME; }
-
-int Fat32Volume::CheckCache(int) { return 0; }
-
-int Fat32Volume::GetDir(Directory** out, DirEntry*, Directory*) {
-  if (out != nullptr) *out = nullptr;
-  return ERR_NO_VOLUME;
+unsigned long Fat32Volume::NumLogicalClusters() {
+  return table != nullptr && table->NumClusters() > 2 ? table->NumClusters() - 2 : 0;
 }
 
-int Fat32Volume::NewFAT(int) { return ERR_NO_VOLUME; }
+unsigned long Fat32Volume::LogicalCluster(unsigned long cluster) {
+  return table != nullptr ? table->LogicalCluster(cluster) : cluster;
+}
 
-int Fat32Volume::UncacheDir(char const*) { return ERR_DIR_NOT_FOUND; }
+ClusterID Fat32Volume::RawAudioCluster(unsigned long cluster) {
+  return table != nullptr ? table->RawRFSCluster(cluster) : ClusterID();
+}
 
-int Fat32Volume::UncacheDir(unsigned long) { return ERR_DIR_NOT_FOUND; }
+ClusterID Fat32Volume::ReservedAudioCluster() {
+  return table != nullptr ? table->GetRawAudioCluster(nullptr, true) : ClusterID();
+}
+
+int Fat32Volume::ReclaimReservedClusters(int update) {
+  if (table == nullptr) return ERR_NO_VOLUME;
+  table->ResetFreeClusters(true);
+  return update ? table->Update() : 0;
+}
+
+void Fat32Volume::LockFreeClusters(int lock) {
+  if (table == nullptr) return;
+  if (lock)
+    table->SetFreeClusterCount(0);
+  else
+    table->ResetFreeClusters(false);
+}
+
+bool Fat32Volume::IsBadCluster(unsigned long cluster) {
+  return table != nullptr && table->IsBad(table->NextCluster(cluster));
+}
+
+unsigned long Fat32Volume::BadClusterCount() {
+  return table != nullptr ? table->BadClusterCount() : 0;
+}
+
+// ---- directory cache ----------------------------------------------------------------------------
+
+int Fat32Volume::CheckCache(int fix) {
+  if (!IsMounted() || IsHostDrive()) return 0;
+  SCSIDevice* device = SCSI::Device(static_cast<unsigned>(volumeID));
+  int status = device != nullptr ? device->TestUnitReady() : ERR_NO_VOLUME;
+  if (status == 0) status = root->CheckHotSwap(0);
+  for (int i = 0; status == 0 && i < cachedDirCount; ++i) status = cache[i]->CheckHotSwap(fix);
+  return status;
+}
+
+int Fat32Volume::GetDir(Directory** out, DirEntry* entry, Directory* parent) {
+  if (out == nullptr) return ERR_NO_MEMORY;
+  *out = nullptr;
+  if (entry == nullptr) {
+    *out = root;
+    return root != nullptr ? 0 : ERR_NO_VOLUME;
+  }
+  if (table == nullptr) return ERR_NO_VOLUME;
+  unsigned long const cluster = table->FirstCluster(entry);
+  // A folder entry pointing back at its own folder or one above it would
+  // make every walk down the tree endless.
+  int depth = 0;
+  for (Directory* up = parent; up != nullptr && depth < 1000; up = up->Parent(), ++depth) {
+    if (up->FirstCluster() == cluster) {
+      Printf("Volume(FAT32): folder at cluster %08lxH lies inside itself\n", cluster);
+      return ERR_INVALID_CLUSTER;
+    }
+  }
+  for (int i = 0; i < cachedDirCount; ++i) {
+    if (cache[i]->FirstCluster() == cluster) {
+      MarkYoungest(i);
+      *out = cache[0];
+      return 0;
+    }
+  }
+  // A folder entry with no chain, or one of the volume's reserved numbers,
+  // is no folder that can be read.
+  if (!table->IsValidCluster(cluster)) return ERR_INVALID_CLUSTER;
+  if (cachedDirCount >= kCacheSize) FlushOldest();
+  if (cachedDirCount >= kCacheSize) return ERR_TOO_MANY_DIRS;
+  auto* dir = new (std::nothrow) Directory(this, entry, parent, 0);
+  if (dir == nullptr) return ERR_NO_MEMORY;
+  int const status = dir->Read();
+  if (status != 0) {
+    delete dir;
+    return status;
+  }
+  cache[cachedDirCount++] = dir;
+  MarkYoungest(cachedDirCount - 1);
+  *out = cache[0];
+  return 0;
+}
+
+void Fat32Volume::MarkYoungest(int index) {
+  if (index <= 0 || index >= cachedDirCount) return;
+  Directory* dir = cache[index];
+  for (int i = index; i > 0; --i) cache[i] = cache[i - 1];
+  cache[0] = dir;
+}
+
+bool Fat32Volume::IsEvictable(Directory const* dir) const {
+  if (dir->IsLocked() || dir->IsDirty()) return false;
+  // Folders read through this one hold pointers into it.
+  for (int i = 0; i < cachedDirCount; ++i)
+    if (cache[i]->Parent() == dir && !IsEvictable(cache[i])) return false;
+  return true;
+}
+
+void Fat32Volume::DropCached(int index) {
+  Directory* dir = cache[index];
+  for (int i = cachedDirCount - 1; i >= 0; --i)
+    if (cache[i]->Parent() == dir) {
+      DropCached(i);
+      i = cachedDirCount;
+    }
+  for (index = 0; cache[index] != dir; ++index) {
+  }
+  if (match.Dir() == dir) {
+    match.Dir(nullptr);
+    currentEntry = nullptr;
+  }
+  for (int i = index; i + 1 < cachedDirCount; ++i) cache[i] = cache[i + 1];
+  cache[--cachedDirCount] = nullptr;
+  delete dir;
+}
+
+void Fat32Volume::FlushOldest() {
+  for (int i = cachedDirCount - 1; i >= 0; --i) {
+    if (IsEvictable(cache[i])) {
+      DropCached(i);
+      return;
+    }
+  }
+}
+
+void Fat32Volume::ResetCache() {
+  for (int i = 0; i < cachedDirCount; ++i) {
+    delete cache[i];
+    cache[i] = nullptr;
+  }
+  if (cachedDirCount > 0) {
+    match.Dir(nullptr);
+    currentEntry = nullptr;
+  }
+  cachedDirCount = 0;
+}
+
+int Fat32Volume::UncacheDir(unsigned long firstCluster) {
+  for (int i = 0; i < cachedDirCount; ++i) {
+    if (cache[i]->FirstCluster() == firstCluster && IsEvictable(cache[i])) {
+      DropCached(i);
+      return 0;
+    }
+  }
+  return ERR_DIR_NOT_FOUND;
+}
+
+int Fat32Volume::UncacheDir(char const* name11) {
+  if (name11 == nullptr) return ERR_DIR_NOT_FOUND;
+  for (int i = 0; i < cachedDirCount; ++i) {
+    Directory* dir = cache[i];
+    if (dir->Entry() != nullptr && !dir->RootDirFlag() &&
+        std::memcmp(dir->Entry()->Bytes(), name11, 11) == 0 && IsEvictable(dir)) {
+      DropCached(i);
+      return 0;
+    }
+  }
+  return ERR_DIR_NOT_FOUND;
+}
+
+int Fat32Volume::UpdateCache(int force) {
+  for (int i = 0; i < cachedDirCount; ++i) {
+    if (cache[i] == nullptr) return ERR_DIR_NOT_FOUND;
+    int const status = cache[i]->Update(force);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+bool Fat32Volume::IsCacheDirty() const {
+  for (int i = 0; i < cachedDirCount; ++i)
+    if (cache[i] != nullptr && cache[i]->IsDirty()) return true;
+  return false;
+}
 
 int Fat32Volume::RawWaveDataFileName(char* name) {
   if (IsHostDrive()) return FileVolume::RawWaveDataFileName(name);
@@ -562,14 +814,51 @@ int Fat32Volume::RawWaveDataFileName(char* name) {
 // volume's own match over its current folder; there is none until a folder has been entered, so
 // nothing can be selected.
 
-int Fat32Volume::GetShortName(char const* longName, char*) {
-  Printf("Error generating short name for '%s'\n", longName != nullptr ? longName : "");
-  return -1;
+int Fat32Volume::GetShortName(char const* longName, char* out) {
+  unsigned char utf16[512];
+  std::memset(utf16, 0xFF, sizeof utf16);
+  int const length = utf8_to_unicode(longName, utf16, sizeof utf16);
+  if (length <= 0) {
+    Printf("Error converting utf8 name '%s' to unicode\n", longName != nullptr ? longName : "");
+    return -1;
+  }
+  unsigned char alias[11];
+  int codePage = 0;
+  int const status = generate_short_name(reinterpret_cast<unsigned char const*>(longName), utf16,
+                                         static_cast<unsigned long>(length), alias, &codePage);
+  if (status != 0) {
+    Printf("Error generating short name for '%s'\n", longName);
+    return status;
+  }
+  int n = 8;
+  while (n > 0 && alias[n - 1] == ' ') --n;
+  if (out != nullptr) {
+    std::memcpy(out, alias, static_cast<size_t>(n));
+    out[n] = 0;
+  }
+  return 0;
 }
 
-int Fat32Volume::MakePathName(char*) { return B_ENTRY_NOT_FOUND; }
-int Fat32Volume::MakeDirName(char*) { return B_ENTRY_NOT_FOUND; }
-int Fat32Volume::MakeLongFileName(char*) { return B_ENTRY_NOT_FOUND; }
+int Fat32Volume::MakePathName(char* path) {
+  if (match.Dir() == nullptr || path == nullptr) return B_ENTRY_NOT_FOUND;
+  return match.GetPathName(path);
+}
+
+int Fat32Volume::MakeDirName(char* name) {
+  if (match.Dir() == nullptr || name == nullptr) return B_ENTRY_NOT_FOUND;
+  match.Dir()->MakeDirName(name);
+  return 0;
+}
+
+int Fat32Volume::MakeLongFileName(char* name) {
+  if (match.Dir() == nullptr || currentEntry == nullptr || name == nullptr)
+    return B_ENTRY_NOT_FOUND;
+  char shortName[13] = {};
+  name[0] = 0;
+  match.GetFileName(shortName, name);
+  if (name[0] == 0 || std::strcmp(name, ".") == 0) std::snprintf(name, 13, "%s", shortName);
+  return 0;
+}
 
 int Fat32Volume::SetToRootDir() {
   ClearFileListEntries();
@@ -654,3 +943,7 @@ CFileManagementData* Fat32Volume::GetNextFileListEntry() {
   if (!fileListIterSet || fileListIter.node() == nullptr) return nullptr;
   return static_cast<CFileManagementData*>(++fileListIter);
 }
+
+bool Fat32Volume::IsSubdir() { return currentEntry != nullptr && currentEntry->IsSubdir(); }
+
+bool Fat32Volume::RootDirFlag() { return match.Dir() != nullptr && match.Dir()->RootDirFlag(); }

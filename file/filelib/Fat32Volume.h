@@ -22,6 +22,7 @@
 #include <string>
 
 #include "CDList.h"
+#include "file/filelib/DirMatch.h"
 #include "file/filelib/FileVolume.h"
 
 class Fat32Volume : public FileVolume {
@@ -71,9 +72,9 @@ class Fat32Volume : public FileVolume {
   int AudioDirMatch() override { return audioDirMatch; }
   void AudioDirMatch(int flag) override { audioDirMatch = flag; }
 
-  Directory* RootDir() const override { return nullptr; }
-  ::FAT* FAT() const override { return nullptr; }
-  ::FAT* GetFAT() const override { return nullptr; }
+  Directory* RootDir() const override { return root; }
+  ::FAT* FAT() const override { return table; }
+  ::FAT* GetFAT() const override { return table; }
   ::TrackBuffer* TrackBuffer() const override { return nullptr; }
   void BeVol(BVolume* volume) override;
   BeDirectory* AppDir() override { return nullptr; }
@@ -131,14 +132,14 @@ class Fat32Volume : public FileVolume {
                    unsigned long count) const override;
 
   unsigned long FirstLogicalCluster() override { return 2; }
-  unsigned long NumLogicalClusters() override { return 0; }
-  unsigned long LogicalCluster(unsigned long cluster) override { return cluster; }
-  ClusterID RawAudioCluster(unsigned long) override { return ClusterID(); }
-  ClusterID ReservedAudioCluster() override { return ClusterID(); }
+  unsigned long NumLogicalClusters() override;
+  unsigned long LogicalCluster(unsigned long cluster) override;
+  ClusterID RawAudioCluster(unsigned long cluster) override;
+  ClusterID ReservedAudioCluster() override;
   int ReclaimReservedClusters(int write) override;
-  void LockFreeClusters(int) override {}
-  bool IsBadCluster(unsigned long) override { return false; }
-  unsigned long BadClusterCount() override { return 0; }
+  void LockFreeClusters(int lock) override;
+  bool IsBadCluster(unsigned long cluster) override;
+  unsigned long BadClusterCount() override;
   int CheckCache(int flag) override;
   int GetDir(Directory** out, DirEntry* entry, Directory* parent) override;
 
@@ -146,9 +147,9 @@ class Fat32Volume : public FileVolume {
   int MakePathName(char* path) override;
   int MakeDirName(char* name) override;
   int MakeLongFileName(char* name) override;
-  bool IsSubdir() override { return false; }
-  bool HasDir() override { return false; }
-  bool RootDirFlag() override { return false; }
+  bool IsSubdir() override;
+  bool HasDir() override { return match.Dir() != nullptr; }
+  bool RootDirFlag() override;
   int SetToRootDir() override;
   int SetToParentDir(char* name, char const* pattern, char const* leftName,
                      unsigned long* flags) override;
@@ -173,13 +174,21 @@ class Fat32Volume : public FileVolume {
   CFileManagementData* GetNextFileListEntry() override;
   int RawWaveDataFileName(char* name) override;
 
-  int NewFAT(int flag) override;
-  void ResetCache() override {}
+  int NewFAT(int noRecovery) override;
+  void ResetCache() override;
   int UncacheDir(unsigned long firstCluster) override;
-  void MarkYoungest(int) override {}
-  void FlushOldest() override {}
-  int UpdateCache(int) override { return 0; }
-  bool IsCacheDirty() const override { return false; }
+  void MarkYoungest(int index) override;
+  void FlushOldest() override;
+  int UpdateCache(int force) override;
+  bool IsCacheDirty() const override;
+
+  static constexpr int kCacheSize = 99;
+  int CachedDirCount() const { return cachedDirCount; }
+  Directory* CachedDir(int index) const {
+    return index >= 0 && index < cachedDirCount ? cache[index] : nullptr;
+  }
+  // The entry found by the own cursor's last lookup.
+  DirEntry* CurrentEntry() const { return currentEntry; }
 
  private:
   CDList<CFileManagementData>* OwnFileList() const;
@@ -192,6 +201,35 @@ class Fat32Volume : public FileVolume {
   int HoldBootSector(bool* readHere);
   // Host-drive halves of the path operations.
   int HostStatus(int status) const;
+  // The path lookup behind InitFindFirst; current receives the first match
+  // of each folder on the way when given.
+  int Lookup(DirMatch* m, char const* path, unsigned char filter, DirEntry** current);
+  // Removes one cache slot (the directory destroyed), and first the
+  // folders cached below it.
+  void DropCached(int index);
+  bool IsEvictable(Directory const* dir) const;
+  // A new file entry in the cursor's folder named by the path's last
+  // component: 8.3 only on an audio volume unless longName, else with a
+  // long name.
+  DirEntry* CreateNamedEntry(DirMatch* m, char const* path, unsigned char attrib, bool longName);
+  // The SCSI-volume halves of the path operations.
+  int AudioGetFileBuffer(FileBuffer** out, char const* path, int mode, bool longName);
+  int AudioCreateFile(char const* path, unsigned char attributes);
+  int AudioReserveFile(char const* path, long long size);
+  int AudioRemoveFile(char const* path);
+  int AudioRenameFile(char const* path, char const* newName);
+  int AudioMoveFile(char const* path, char const* newPath);
+  int AudioAttribFile(char const* path, unsigned char attributes, int set);
+  int AudioLoadFile(char const* path, unsigned char** data, unsigned long* size);
+  int AudioLoadFile(char const* path, FileImage* image, int chainOnly);
+  int AudioRebuildFile(FileImage const* image);
+  int AudioCreateDir(char const* path, int attributes, bool longName);
+  int AudioRemoveDir(char const* path, int recursive, bool viaDirectory);
+  int AudioCountEntries(char const* path, int* files, int* damaged, long long* bytes,
+                        int recursive);
+  int AudioCountMatches(char const* pattern, int* count);
+  int HostInitFindFirst(char const* pattern);
+  long long HostFileSize(char const* path);
 
   std::string hostRoot;  // system path of a host drive's folder
   int beDevice = -1;     // platform device number of the bound host volume
@@ -201,4 +239,11 @@ class Fat32Volume : public FileVolume {
   int32_t audioDirMatch = 1;
   CGenDListIterator fileListIter;
   bool fileListIterSet = false;
+  Directory* root = nullptr;
+  ::FAT* table = nullptr;
+  ::TrackBuffer* trackBuffer = nullptr;
+  Directory* cache[kCacheSize] = {};
+  int recoveryFlag = 0;
+  DirMatch match;
+  DirEntry* currentEntry = nullptr;
 };

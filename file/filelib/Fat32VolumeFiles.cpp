@@ -99,12 +99,15 @@ int Fat32Volume::HostStatus(int status) const {
 // ---- files
 // ---------------------------------------------------------------------------------------
 
-int Fat32Volume::GetFileBuffer(FileBuffer** out, char const* path, int mode, bool,
+int Fat32Volume::GetFileBuffer(FileBuffer** out, char const* path, int mode, bool longName,
                                bool viaNetwork) {
   if (out == nullptr) return ERR_NO_MEMORY;
   *out = nullptr;
-  if (!IsHostDrive()) return IsMounted() ? ERR_FILE_NOT_FOUND : ERR_NO_VOLUME;
   if (path == nullptr) return ERR_FILE_NOT_FOUND;
+  if (!IsHostDrive()) {
+    int const status = AudioGetFileBuffer(out, path, mode, longName);
+    return status == 0 && *out == nullptr ? ERR_NO_MEMORY : status;
+  }
   if (viaNetwork && FileSystem::IsNetworkDrive(volumeID)) {
     // The remote path is the path without the local mount prefix.
     char const* remote = std::strlen(path) > 9 ? path + 9 : "";
@@ -137,8 +140,8 @@ int Fat32Volume::FileClose(FileBuffer* buffer) {
   return 0;
 }
 
-int Fat32Volume::CreateFile(char const* path, unsigned char) {
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+int Fat32Volume::CreateFile(char const* path, unsigned char attributes) {
+  if (!IsHostDrive()) return AudioCreateFile(path, attributes);
   std::string file;
   if (HostPath(path, &file) != 0) return ERR_FILE_NOT_FOUND;
   if (Exists(file)) return ERR_DUPLICATE_FILENAME;
@@ -149,7 +152,7 @@ int Fat32Volume::CreateFile(char const* path, unsigned char) {
 }
 
 int Fat32Volume::ReserveFile(char const* path, long long size) {
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (!IsHostDrive()) return AudioReserveFile(path, size);
   std::string file;
   if (HostPath(path, &file) != 0) return ERR_FILE_NOT_FOUND;
   if (Exists(file)) return ERR_DUPLICATE_FILENAME;
@@ -163,7 +166,7 @@ int Fat32Volume::ReserveFile(char const* path, long long size) {
 
 int Fat32Volume::RemoveFile(char const* path) {
   if (path == nullptr) return ERR_FILE_NOT_FOUND;
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (!IsHostDrive()) return AudioRemoveFile(path);
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   std::string target;
   if (HostPath(path, &target) != 0) return ERR_FILE_NOT_FOUND;
@@ -199,7 +202,7 @@ int Fat32Volume::RemoveFile(char const* path) {
 }
 
 int Fat32Volume::RenameFile(char const* path, char const* newName) {
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (!IsHostDrive()) return AudioRenameFile(path, newName);
   std::string target;
   if (HostPath(path, &target) != 0) return ERR_FILE_NOT_FOUND;
   // A new name, not a path: it must not take the file out of its folder.
@@ -214,7 +217,7 @@ int Fat32Volume::RenameFile(char const* path, char const* newName) {
 }
 
 int Fat32Volume::MoveFile(char const* path, char const* newPath) {
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (!IsHostDrive()) return AudioMoveFile(path, newPath);
   std::string from, to;
   if (HostPath(path, &from) != 0 || HostPath(newPath, &to) != 0) return ERR_FILE_NOT_FOUND;
   BEntry entry(from.c_str());
@@ -235,8 +238,8 @@ int Fat32Volume::MoveFile(char const* path, char const* newPath) {
   return HostStatus(status);
 }
 
-int Fat32Volume::AttribFile(char const* path, unsigned char, int) {
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+int Fat32Volume::AttribFile(char const* path, unsigned char attributes, int set) {
+  if (!IsHostDrive()) return AudioAttribFile(path, attributes, set);
   // Host files carry no FAT attribute byte: an existing file is left as it is.
   return FileSize(path) >= 0 || IsFile(path, 0) ? 0 : ERR_FILE_NOT_FOUND;
 }
@@ -254,7 +257,7 @@ int Fat32Volume::LoadFile(char const* path, unsigned char** data, unsigned long*
   if (data != nullptr) *data = nullptr;
   if (size != nullptr) *size = 0;
   if (data == nullptr || size == nullptr) return ERR_NO_MEMORY;
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (!IsHostDrive()) return AudioLoadFile(path, data, size);
   std::string file;
   if (HostPath(path, &file) != 0) return ERR_FILE_NOT_FOUND;
   BFile input(file.c_str(), B_READ_ONLY);
@@ -276,11 +279,9 @@ int Fat32Volume::LoadFile(char const* path, unsigned char** data, unsigned long*
   return 0;
 }
 
-int Fat32Volume::LoadFile(char const* path, FileImage* image, int) {
+int Fat32Volume::LoadFile(char const* path, FileImage* image, int chainOnly) {
   if (image == nullptr) return ERR_NO_MEMORY;
-  // Images of files on an audio volume come with its directory engine; a
-  // host drive's file is taken whole.
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (!IsHostDrive()) return AudioLoadFile(path, image, chainOnly);
   long long const length = FileSize(path);
   unsigned char* data = nullptr;
   unsigned long allocated = 0;
@@ -294,15 +295,17 @@ int Fat32Volume::LoadFile(char const* path, FileImage* image, int) {
   delete[] data;
   return length > 0 && image->BlockCount() == 0 ? ERR_NO_MEMORY : 0;
 }
-int Fat32Volume::RebuildFile(FileImage const*) { return ERR_NO_VOLUME; }
+int Fat32Volume::RebuildFile(FileImage const* image) {
+  if (IsHostDrive() || image == nullptr) return ERR_NO_VOLUME;
+  return AudioRebuildFile(image);
+}
 int Fat32Volume::CopyMorvuFileToHost(char const*, char const*, ProgressReporter*) {
   return ERR_NO_VOLUME;
 }
 int Fat32Volume::CopyVolWaveFileToRecovery() { return IsHostDrive() ? 0 : ERR_NO_VOLUME; }
 int Fat32Volume::CompareRecoveryDirs() { return 0; }
 
-long long Fat32Volume::FileSize(char const* path) {
-  if (!IsHostDrive()) return -1;
+long long Fat32Volume::HostFileSize(char const* path) {
   std::string file;
   if (HostPath(path, &file) != 0) return -1;
   BFile input(file.c_str(), B_READ_ONLY);
@@ -314,8 +317,8 @@ long long Fat32Volume::FileSize(char const* path) {
 // ---- folders
 // ----------------------------------------------------------------------------------------
 
-int Fat32Volume::CreateDir(char const* path, int, bool) {
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+int Fat32Volume::CreateDir(char const* path, int attributes, bool longName) {
+  if (!IsHostDrive()) return AudioCreateDir(path, attributes, longName);
   std::string target;
   if (HostPath(path, &target) != 0) return ERR_DIR_NOT_FOUND;
   std::string folder, leaf;
@@ -325,9 +328,9 @@ int Fat32Volume::CreateDir(char const* path, int, bool) {
   return HostStatus(parent.CreateDirectory(leaf.c_str(), nullptr));
 }
 
-int Fat32Volume::RemoveDir(char const* path, int recursive, bool) {
+int Fat32Volume::RemoveDir(char const* path, int recursive, bool viaDirectory) {
   if (path == nullptr) return ERR_DIR_NOT_FOUND;
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (!IsHostDrive()) return AudioRemoveDir(path, recursive, viaDirectory);
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   std::string target;
   if (HostPath(path, &target) != 0 || !IsFolder(target)) return ERR_DIR_NOT_FOUND;
@@ -344,10 +347,13 @@ int Fat32Volume::RemoveDir(char const* path, int recursive, bool) {
   return status;
 }
 
-Directory* Fat32Volume::LoadDir(char const*) { return nullptr; }
-
 int Fat32Volume::ChangeDir(char const* path) {
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (!IsHostDrive()) {
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
+    int const status = InitFindFirst(path, DirMatch::kSubdir);
+    if (status == 0) currentEntry = FindFile(path, DirMatch::kSubdir);
+    return status;
+  }
   std::string target;
   if (HostPath(path, &target) != 0 || !IsFolder(target)) return ERR_DIR_NOT_FOUND;
   return 0;
@@ -355,9 +361,10 @@ int Fat32Volume::ChangeDir(char const* path) {
 
 int Fat32Volume::CopyDir(char const*, char const*, int, ProgressReporter*) { return 0; }
 
-int Fat32Volume::CountEntries(char const* path, int* files, int*, long long* bytes, int recursive) {
+int Fat32Volume::CountEntries(char const* path, int* files, int* damaged, long long* bytes,
+                              int recursive) {
   if (path == nullptr) return ERR_DIR_NOT_FOUND;
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (!IsHostDrive()) return AudioCountEntries(path, files, damaged, bytes, recursive);
   std::string target;
   if (HostPath(path, &target) != 0 || !IsFolder(target)) {
     Printf("No match dir for drive %x\n", static_cast<unsigned>(volumeID));
@@ -370,7 +377,7 @@ int Fat32Volume::CountEntries(char const* path, int* files, int*, long long* byt
 
 int Fat32Volume::CountMatches(char* pattern, int* count) {
   if (pattern == nullptr) return ERR_FILE_NOT_FOUND;
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (!IsHostDrive()) return AudioCountMatches(pattern, count);
   std::string target;
   std::string folder, leaf;
   if (HostPath(pattern, &target) != 0) return ERR_DIR_NOT_FOUND;
@@ -390,13 +397,7 @@ int Fat32Volume::CountMatches(char* pattern, int* count) {
   return 0;
 }
 
-int Fat32Volume::InitFindFirst(DirMatch*, char const*, unsigned char) {
-  // A caller's match needs the audio volume's directories.
-  return ERR_NO_VOLUME;
-}
-
-int Fat32Volume::InitFindFirst(char const* pattern, unsigned char) {
-  if (!IsHostDrive()) return ERR_NO_VOLUME;
+int Fat32Volume::HostInitFindFirst(char const* pattern) {
   std::string target, folder, leaf;
   if (pattern == nullptr || HostPath(pattern, &target) != 0) return ERR_DIR_NOT_FOUND;
   Split(target, &folder, &leaf);
@@ -405,8 +406,14 @@ int Fat32Volume::InitFindFirst(char const* pattern, unsigned char) {
 
 int Fat32Volume::DeInitFindFirst(DirMatch*) { return 0; }
 
-bool Fat32Volume::IsFile(char const* path, unsigned char) {
-  if (path == nullptr || !IsHostDrive()) return false;
+bool Fat32Volume::IsFile(char const* path, unsigned char filter) {
+  if (path == nullptr) return false;
+  if (!IsHostDrive()) {
+    if ((std::strcmp(path, "\\") == 0 || std::strcmp(path, "/") == 0) &&
+        filter == DirMatch::kSubdir)
+      return IsMounted();
+    return FindFile(path, filter) != nullptr;
+  }
   std::string target;
   if (HostPath(path, &target) != 0) return false;
   if (target == hostRoot) return IsFolder(target);
@@ -415,7 +422,5 @@ bool Fat32Volume::IsFile(char const* path, unsigned char) {
   BDirectory dir(folder.c_str());
   return dir.InitCheck() == B_OK && dir.Contains(leaf.c_str(), B_ANY_NODE);
 }
-
-DirEntry* Fat32Volume::FindFile(char const*, unsigned char) { return nullptr; }
 
 bool Fat32Volume::BeFindNext(DirMatch*, char*) { return false; }

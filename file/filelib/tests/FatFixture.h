@@ -87,8 +87,34 @@ class FatTest : public voltest::VolumeTest {
     }
   }
 
+  // Serves the image at the id under a plain volume of the given kind and
+  // mounts it as the recorder does.
+  Fat32Volume* MountImage(std::string const& image, int kind = FileSystem::kFAT32) {
+    path = image;
+    target = new RecordingTarget(kId, image);
+    SCSI::InstallDevice(kId, target);
+    fs->ResetVolume(kId);
+    SystemVolume* slot = fs->SysVolume(kId);
+    EXPECT_NE(slot, nullptr);
+    if (slot == nullptr) return nullptr;
+    FileVolume* old = slot->GetFileVolume();
+    auto* mounted = new Fat32Volume(kId, 0);  // the volume manager deletes it
+    slot->SetFileVolume(mounted);
+    delete old;
+    if (!kindSaved) savedKind = FileSystem::VolFileSysType(kId);
+    kindSaved = true;
+    FileSystem::VolFileSysType(kId, kind);
+    int const status = mounted->Mount(0);
+    EXPECT_EQ(status, 0) << log->Text();
+    return status == 0 ? mounted : nullptr;
+  }
+  void TearDown() override {
+    if (kindSaved) FileSystem::VolFileSysType(kId, savedKind);
+    voltest::VolumeTest::TearDown();
+  }
+
   platform::RunResult Tool(std::string const& program, std::vector<std::string> args) {
-    return fattools::Tool(program, std::move(args));
+    return fattools::Tool(program, std::move(args), "C.UTF-8");
   }
   void Copy(std::string const& name, size_t bytes, char fill) {
     std::string const host = temp + "/" + name;
@@ -178,6 +204,8 @@ class FatTest : public voltest::VolumeTest {
   }
 
   std::string path;
+  int savedKind = 0;
+  bool kindSaved = false;
   RecordingTarget* target = nullptr;
   TableVolume* volume = nullptr;
   ::BootSector* boot = nullptr;

@@ -1,0 +1,203 @@
+// The Broadcast-WAV header cluster: its bytes, and the files it heads read
+// by libsndfile and soxi; on a native Broadcast-WAV volume the AUDIO folder
+// holds ".WAV" files on disk and ".SND" files for the recorder.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "file/filelib/BwavHeaderInfo.h"
+#include "file/filelib/DirMatch.h"
+#include "file/filelib/Directory.h"
+#include "file/filelib/FileBuffer.h"
+#include "file/filelib/tests/FatFixture.h"
+
+namespace {
+
+unsigned long Le32(std::vector<unsigned char> const& h, size_t at) {
+  return h[at] | (h[at + 1] << 8) | (h[at + 2] << 16) |
+         (static_cast<unsigned long>(h[at + 3]) << 24);
+}
+unsigned Le16(std::vector<unsigned char> const& h, size_t at) { return h[at] | (h[at + 1] << 8); }
+
+std::vector<unsigned char> Header(unsigned long c, BwavHeaderInfo const& info, bool whole = false,
+                                  unsigned long long reference = 0) {
+  std::vector<unsigned char> h(c, 0);
+  Directory::BuildBWAVHeader(h.data(), c, &info, whole, reference);
+  return h;
+}
+
+class BwavHeaderTest : public fattest::FatTest {};
+
+TEST_F(BwavHeaderTest, ChunksAddUpToTheCluster) {
+  struct Case {
+    unsigned long c, d;
+    int rate, bytes;
+    unsigned long riff, dumm, bytesPerSecond;
+  } const cases[] = {
+      {32768, 0, 44100, 2, 32760, 31850, 88200},
+      {1024, 4096, 48000, 3, 1024 + 4096 - 8, 106, 144000},
+      {131072, 1u << 20, 96000, 2, 131072 + (1u << 20) - 8, 131072 - 918, 192000},
+  };
+  for (Case const& k : cases) {
+    SCOPED_TRACE(k.c);
+    char description[] = "PROJ007 A song name here TRK012 x";
+    BwavHeaderInfo info(1, 4, 0x12345678, 0, k.d, k.rate, k.bytes, 2, description, 0);
+    std::vector<unsigned char> const h = Header(k.c, info);
+    EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");
+    EXPECT_EQ(Le32(h, 4), k.riff);
+    EXPECT_EQ(Le32(h, 24), static_cast<unsigned long>(k.rate));
+    EXPECT_EQ(Le32(h, 28), k.bytesPerSecond);
+    EXPECT_EQ(Le16(h, 32), static_cast<unsigned>(k.bytes));
+    EXPECT_EQ(Le16(h, 34), static_cast<unsigned>(8 * k.bytes));
+    EXPECT_EQ(Le32(h, 40), 858u);
+    EXPECT_NE(std::string(reinterpret_cast<char const*>(h.data() + 300)).find(" -f"),
+              std::string::npos);
+    EXPECT_EQ(Le32(h, 382), 0x12345678u);
+    EXPECT_EQ(Le32(h, 386), 0u);
+    EXPECT_EQ(Le16(h, 390), 1u);
+    EXPECT_EQ(std::string(h.begin() + 902, h.begin() + 906), "DUMM");
+    EXPECT_EQ(Le32(h, 906), k.dumm);
+    EXPECT_EQ(std::string(h.begin() + k.c - 8, h.begin() + k.c - 4), "data");
+    EXPECT_EQ(Le32(h, k.c - 4), k.d);
+  }
+  EXPECT_FALSE(log->Has("Serious problem"));
+  // The record's reference is 32 bits; the whole form keeps all 64.
+  BwavHeaderInfo info(0, 0, (1ULL << 32) + 5, 0, 0, 48000, 2, 0, nullptr, 0);
+  EXPECT_EQ(Le32(Header(1024, info), 382), 5u);
+  std::vector<unsigned char> const whole = Header(1024, info, true, (1ULL << 32) + 5);
+  EXPECT_EQ(Le32(whole, 382), 5u);
+  EXPECT_EQ(Le32(whole, 386), 1u);
+}
+
+// A header with its audio behind it is a wave file other readers take.
+TEST_F(BwavHeaderTest, HeadedFileReadsInLibsndfileAndSoxi) {
+  for (int bytes : {2, 3}) {
+    SCOPED_TRACE(bytes);
+    unsigned long const frames = 12000;
+    unsigned long const d = frames * static_cast<unsigned long>(bytes);
+    char description[] = "PROJ001 Evening Session   TRK003 take";
+    BwavHeaderInfo info(3, 1, 441000, 0, d, 48000, bytes, 1, description, 0);
+    std::vector<unsigned char> file = Header(32768, info);
+    for (unsigned long i = 0; i < d; ++i) file.push_back(static_cast<unsigned char>(i * 7));
+    std::string const wav = temp + "/take" + std::to_string(bytes) + ".wav";
+    MakeHostFile(wav, std::string(file.begin(), file.end()));
+
+    SF_INFO sfinfo = {};
+    SNDFILE* sf = sf_open(wav.c_str(), SFM_READ, &sfinfo);
+    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(sfinfo.samplerate, 48000);
+    EXPECT_EQ(sfinfo.channels, 1);
+    EXPECT_EQ(sfinfo.frames, static_cast<sf_count_t>(frames));
+    EXPECT_EQ(sfinfo.format & SF_FORMAT_SUBMASK, bytes == 2 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
+    SF_BROADCAST_INFO bext = {};
+    ASSERT_EQ(sf_command(sf, SFC_GET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
+    EXPECT_STREQ(std::string(bext.description, 256).c_str(), description);
+    EXPECT_EQ(std::string(bext.originator, 32).find(" -x") != std::string::npos, true);
+    EXPECT_EQ(bext.time_reference_low, 441000u);
+    EXPECT_EQ(bext.version, 1);
+    sf_close(sf);
+
+    platform::RunResult r = Tool("/usr/bin/soxi", {wav});
+    ASSERT_TRUE(r.Succeeded()) << r.errors;
+    EXPECT_NE(r.output.find("Sample Rate    : 48000"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Channels       : 1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("= " + std::to_string(frames) + " samples"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(bytes == 2 ? "16-bit" : "24-bit"), std::string::npos) << r.output;
+  }
+}
+
+// On a native Broadcast-WAV volume the recorder writes ".SND" audio; the disk
+// holds the ".WAV" file with the header in front, and a remount translates
+// it back.
+TEST_F(BwavHeaderTest, NativeAudioFolderKeepsTwoViews) {
+  std::string const image = temp + "/native.img";
+  ASSERT_TRUE(fattools::Tool("/usr/sbin/mkfs.vfat",
+                             {"--mbr=y", "-F", "32", "-s", "2", "-S", "512", "-C", image, "73728"})
+                  .Succeeded());
+  // The maker name that marks the recorder's native volumes.
+  {
+    path = image;
+    std::vector<unsigned char> s = ReadSector(0);
+    std::memcpy(s.data() + 3, "DUZERE  ", 8);
+    WriteSector(0, s);
+  }
+  platform::RunResult r = Tool("/usr/bin/mmd", {"-i", image, "::AUDIO"});
+  ASSERT_TRUE(r.Succeeded()) << r.errors;
+  Fat32Volume* v = MountImage(image, FileSystem::kAudioFAT32);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->IsNativeBWAV());
+  unsigned long const c = v->BytesPerCluster();
+  std::string pcm;
+  for (int i = 0; i < 3000; ++i) pcm += static_cast<char>(i * 13);
+  FileBuffer* buffer = nullptr;
+  ASSERT_EQ(v->FileOpen(&buffer, "\\AUDIO\\00000002.SND", 1, false, false), 0) << log->Text();
+  int written = 0;
+  ASSERT_EQ(buffer->Write(pcm.data(), static_cast<int>(pcm.size()), &written), 0);
+  ASSERT_EQ(v->FileClose(buffer), 0);
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\00000002.SND", 0), 0);
+  DirEntry* e = m.FindFirst(0);
+  ASSERT_NE(e, nullptr);
+  Directory* audio = m.Dir();
+  EXPECT_TRUE(audio->HasRealEntries());
+  unsigned long const firstAudio = v->FAT()->FirstCluster(e);
+  char description[] = "PROJ002 Native volume    TRK001";
+  BwavHeaderInfo info(0, static_cast<unsigned long>(audio->EntryIndex(e)), 96000, 0,
+                      static_cast<unsigned long>(pcm.size()), 44100, 2, 0, description, 0);
+  unsigned long const header = audio->WriteBWAVHeader(&info, 0);
+  ASSERT_NE(header, 0u);
+  ASSERT_EQ(v->Update(1), 0);
+
+  // The disk: a wave file with the header cluster first.
+  EXPECT_NE(Tool("/usr/bin/mdir", {"-b", "-i", path, "::AUDIO"}).output.find("00000002.WAV"),
+            std::string::npos);
+  std::vector<unsigned long> const chain = ShownChain("AUDIO/00000002.WAV");
+  ASSERT_GE(chain.size(), 2u);
+  EXPECT_EQ(chain[0], header);
+  EXPECT_EQ(chain[1], firstAudio);
+  std::string const wav = temp + "/native.wav";
+  ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-n", "-i", path, "::AUDIO/00000002.WAV", wav}).Succeeded());
+  EXPECT_EQ(ReadHostFile(wav).size(), pcm.size() + c);
+  SF_INFO sfinfo = {};
+  SNDFILE* sf = sf_open(wav.c_str(), SFM_READ, &sfinfo);
+  ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(sfinfo.samplerate, 44100);
+  EXPECT_EQ(sfinfo.frames, static_cast<sf_count_t>(pcm.size() / 2));
+  sf_close(sf);
+  EXPECT_EQ(audio->GetBWAVHeaderProjectNumber(header), 2);
+  EXPECT_EQ(audio->GetBWAVHeaderTrackNumber(header), 1);
+  EXPECT_EQ(audio->GetBWAVHeaderStartSample(header), 96000);
+  ASSERT_EQ(audio->BWAVHeaderNewInfo(header, 100, (1ULL << 32) + 5, nullptr, 1), 0);
+  EXPECT_EQ(audio->GetBWAVHeaderStartSample(header), static_cast<long long>((1ULL << 32) + 5));
+  ASSERT_EQ(
+      audio->BWAVHeaderNewInfo(header, static_cast<unsigned long>(pcm.size()), 96000, nullptr, 1),
+      0);
+
+  // A remount reads the ".WAV" entry as the recorder's ".SND" file.
+  ASSERT_EQ(v->Unmount(1), 0);
+  v = MountImage(image, FileSystem::kAudioFAT32);
+  ASSERT_NE(v, nullptr);
+  e = v->FindFile("\\AUDIO\\00000002.SND", 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Size(), pcm.size());
+  EXPECT_EQ(v->FAT()->FirstCluster(e), firstAudio);
+  FileBuffer* in = nullptr;
+  ASSERT_EQ(v->FileOpen(&in, "\\AUDIO\\00000002.SND", 0, false, false), 0);
+  std::string back(pcm.size(), 0);
+  int got = 0;
+  ASSERT_EQ(in->Read(back.data(), static_cast<int>(back.size()), &got), 0);
+  EXPECT_EQ(back, pcm);
+  ASSERT_EQ(v->FileClose(in), 0);
+  // Removing it frees the header cluster with the audio.
+  ASSERT_EQ(v->RemoveFile("\\AUDIO\\00000002.SND"), 0);
+  EXPECT_EQ(Tool("/usr/bin/mdir", {"-b", "-i", path, "::AUDIO"}).output.find("00000002"),
+            std::string::npos);
+  platform::RunResult fsck = Fsck();
+  EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+}
+
+}  // namespace
