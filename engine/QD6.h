@@ -39,6 +39,8 @@ class QD6Listener {
   // The end of the valid audio; playing is 0 when the engine was seeking.
   virtual void EngineEndOfTape(int playing) { (void)playing; }
   virtual void EngineOutOfSpace() {}
+  // A delayed start began on the boards: 1 play, 2 record.
+  virtual void EngineState(int state, int flag) { (void)state, (void)flag; }
 };
 
 class QD6 {
@@ -380,6 +382,16 @@ class QD6 {
   // Where use 0 reads the current song's format: the controller, which
   // holds the song, registers it. Without one the format is 0.
   static void SongAudioFormat(int (*source)());
+
+ protected:
+  // For the hardware engine, whose status poll and callbacks move these.
+  void SetCurSample(SampleNumber at) { curSample = at; }
+  void SetPendingStopSample(SampleNumber at) { pendingStopSample = at; }
+  void SetDelayedGoFlag(int on) { delayedGoFlag = on; }
+  void SetArmMasks(PhysMask record, PhysMask monitor) {
+    armMask = record;
+    monitorMask = monitor;
+  }
 
  private:
   StateType state = kStopped;

@@ -1,0 +1,142 @@
+// The hardware engine: the engine interface over the DSP boards, reached only
+// through the storage front end (theStorage), the audio device (theAudio) and
+// the synchroniser (theSynchronizer), which Init brings up.
+//
+// The engine has no task of its own. Board messages are read only in Tick and
+// in the wait loop PollWhileWaiting, both on the controller task, so the five
+// board callbacks run there too. The status poll (TimerThread) runs on the
+// timer task; the pause event is the one hand-over between the two.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/QD6.h"
+
+class Playlist;
+class RTXEvent;
+
+class RealQD6B : public QD6 {
+ public:
+  // The progress of a stop; the names appear in the debug log.
+  enum PausingMode { NoPausing = 0, Wait4Done = 1, Wait4Tick = 2 };
+  // Every wait for the boards gives up after this long without completion.
+  static constexpr long long kWaitGiveUpMicros = 11000000;
+  static constexpr int kGroups = 10;
+
+  RealQD6B();
+  ~RealQD6B() override;
+
+  // The hardware start-up: 1 when the boards came up, 0 when not (the SCSI
+  // layer's init flag gets the same).
+  static int Init();
+  // Creates and initialises storage, audio and synchroniser (each unless it
+  // exists); 0 or the first failing status.
+  static int InitHardware();
+  // Shuts the three down and deletes them.
+  static int Quit();
+  // The instance that board callbacks reach; null until Initialize.
+  static RealQD6B* theRealQD6B;
+  // Set by Init: nonzero when the hardware did not come up.
+  static int FakeFlag();
+
+  // The route functions installed in the audio and storage devices.
+  static void RouteDone(unsigned char code);
+  static void RouteMoreLists(unsigned char track, unsigned char direction);
+  static void RouteMoreClusts(unsigned char group);
+  static void RouteRecClust(unsigned char track, Playlist* list);
+  static void RouteError(unsigned char code);
+
+  void Initialize() override;
+  void TimerThread() override;
+  void Tick() override;
+  int ReadCounter(unsigned long* counter) override;
+  int ReadLastCounter(unsigned long* counter) override;
+  int ReadSyncTime(unsigned long* counter, SampleNumber* sample) override;
+  int GetHardwareSample(SampleNumber* sample, unsigned long* counter, long long* time,
+                        int board) override;
+  int SendMoreClusters(int group, ClusterID const* clusters, int first) override;
+  int SendMorePlaylists(int track, Playlist const* lists, int first) override;
+  int CuePlayStream(int track, unsigned char index, unsigned long offset) override;
+  int MungeClusters(MungeOp const* ops, int count, int flag) override;
+
+  // ---- transport ----
+  bool IsRolling() const override;
+  bool IsGoing() const { return status.load() == 4; }
+  int Cue(SampleNumber at) override;
+  int Go(int direction, unsigned long startCount) override;
+  int Pause(SampleNumber at, int now) override;
+  int PauseAndWait(SampleNumber at) override;
+  int Seek() override;
+  int SeekSpeed(long speed, unsigned long changeCount) override;
+  int GetDirection() override { return direction; }
+  int ForceDirection(int d) override;
+  int SetDirection(int d) override;
+  int SetJogDirection(int d) override;
+  int CurrentVelocity() override;
+  void FakeCue(SampleNumber at, int speed) override;
+  // In the seeking state, sends the jog rate of the seek speed at `value`.
+  int SetVCO(unsigned long value);
+
+  // ---- board callbacks (controller task) ----
+  int Done(unsigned char code);
+  int MoreLists(unsigned char track, unsigned char direction);
+  int MoreClusts(unsigned char group, int first);
+  int RecClust(unsigned char track, Playlist* list);
+  int Error(unsigned char code);
+  // One step of every wait for the boards: drains their messages; -1 once
+  // the give-up time has passed since `start` (microseconds).
+  int PollWhileWaiting(long long start);
+
+  // The status poll: transport status, position, speed.
+  int GetStatus();
+  // Moves a start counter that lies too close ahead to the nearest one the
+  // boards can reach.
+  void CheckCounterHeadroom(unsigned long* count, char const* name, unsigned long* headroom);
+
+  int Status() const { return status.load(); }
+  int PausingModeNow() const { return pausingMode.load(); }
+  int EndOfTapeMode() const { return endOfTapeMode.load(); }
+  PhysMask CueingMask() const { return cueingMask; }
+  PhysMask OutOfSpaceMask() const { return outOfSpaceMask; }
+  PhysMask PunchedOutMask() const { return punchedOutMask; }
+  PhysMask AssignedPlayMask() const { return assignedPlayMask; }
+  unsigned long ScrubRate() const { return scrubRate; }
+  int ErrorCount(int kind, int group) const;
+  // The play speed in samples a second.
+  unsigned long PlaySpeed() const { return playSpeed; }
+  int IsValidAudioTrack(int track) const;
+
+ private:
+  void SetPausingMode(int mode, char const* reason);
+  void SetEndOfTapeMode(int mode, char const* reason);
+  int GoWithLimits(unsigned long startCount);
+  void Notify(SampleNumber at);
+
+  std::atomic<int> status{2};
+  uint8_t direction = 1;
+  PhysMask outOfSpaceMask;
+  PhysMask assignedPlayMask;
+  PhysMask punchedOutMask;
+  int64_t punchOutSysTime = 0;
+  std::atomic<int> endOfTapeMode{NoPausing};
+  std::atomic<int> pausingMode{NoPausing};
+  std::atomic<int> pauseEventWanted{0};
+  RTXEvent* pauseEvent = nullptr;
+  PhysMask cueingMask;
+  int smpteOutDelay = 0;
+  unsigned long scrubRate = 0;
+  int errorHoldoff = 0;
+  int pollCounter = 0;
+  unsigned long playSpeed = 48000;
+  unsigned long minScrubRate = 480;
+  unsigned long maxScrubRate = 48000 * 16;
+  std::atomic<unsigned long> lastCounter{0};
+  unsigned long lastSyncCounter = 0;
+  unsigned long prevSyncCounter = 0;
+  unsigned long minCounterHeadroom = 0xFFFFFFFF;
+  int errorRead[kGroups] = {};
+  int errorWrite[kGroups] = {};
+  int errorList[kGroups] = {};
+  int errorClust[kGroups] = {};
+};
