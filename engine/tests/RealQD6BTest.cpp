@@ -244,3 +244,21 @@ TEST_F(RealQD6BTest, ShuttleRates) {
   EXPECT_EQ(engine->GetDirection(), 0);
   EXPECT_LT(engine->CurrentVelocity(), 0);
 }
+
+// Without a board the audio device is the default one, whose operations do
+// nothing: the engine still runs, and each wait gives up instead of hanging.
+TEST_F(RealQD6BTest, WithoutABoardEveryWaitGivesUp) {
+  Boot(0);
+  ASSERT_NE(theAudio, nullptr);
+  EXPECT_EQ(dynamic_cast<AudioVelmoretta*>(theAudio), nullptr);
+  long long const start = RTXSystem::Time();
+  SampleNumber const at = SampleNumber(96000).Bias();
+  EXPECT_EQ(engine->Cue(at), -1);
+  EXPECT_TRUE(Logged("CUEING TIMEOUT"));
+  EXPECT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->State(), QD6::kRolling);
+  EXPECT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);  // the base's result
+  EXPECT_TRUE(Logged("PAUSING TIMEOUT"));
+  EXPECT_EQ(engine->State(), QD6::kStopped);
+  EXPECT_LT(RTXSystem::Time() - start, 2 * RealQD6B::kWaitGiveUpMicros + 2000000);
+}
