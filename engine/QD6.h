@@ -367,6 +367,10 @@ class QD6 {
   int TracksPerDisk() const { return tracksPerDisk > 0 ? tracksPerDisk : 8; }
   void TracksPerDisk(int count) { tracksPerDisk = count; }
   int Track2Group(int track) const { return track / TracksPerDisk(); }
+  // The kilobytes kept in reserve on every audio volume.
+  unsigned long ReservedDiskSpace() const {
+    return static_cast<unsigned long>(TracksPerDisk()) * 5760ul;
+  }
   // The physical tracks of one current disk group.
   ChannelMaskTemplate<PhysicalChannelMaskType> GroupMask(int group) const;
 

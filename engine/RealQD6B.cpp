@@ -40,6 +40,7 @@ int RealQD6B::FakeFlag() { return M_FakeFlag; }
 
 RealQD6B::RealQD6B() {
   pauseEvent = new RTXEvent("RealQD6B::Pause");
+  for (int g = 0; g < kGroups; ++g) clusterStreams[g].Group(g);
   int const storageTracks = theStorage != nullptr ? theStorage->NumTracks() : 0;
   int const audioTracks = theAudio != nullptr ? theAudio->NumTracks() : 0;
   PhysMask installed;
@@ -281,14 +282,14 @@ int RealQD6B::MoreLists(unsigned char track, unsigned char dir) {
 }
 
 int RealQD6B::MoreClusts(unsigned char group, int first) {
-  (void)first;
-  // The group's cluster stream supplies the clusters; without a volume for
-  // the group there is nothing to send.
-  if (group >= kGroups || GroupFirstVolume(group) < 0) {
+  // Without a volume for the group there is nothing to send.
+  if (group >= kGroups || clusterStreams[group].Volume() == nullptr) {
     Printf("MoreClusters(): INVALID GROUP=%02x", group);
     return 0;
   }
-  return 0;
+  int const result = clusterStreams[group].MoreClusts(first);
+  if (clusterStreams[group].FullFlag() != 0) outOfSpaceMask |= GroupMask(group);
+  return result;
 }
 
 int RealQD6B::RecClust(unsigned char track, Playlist* list) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/ClusterStream.h"
 #include "engine/QD6.h"
 
 class Playlist;
@@ -106,6 +107,8 @@ class RealQD6B : public QD6 {
   // The play speed in samples a second.
   unsigned long PlaySpeed() const { return playSpeed; }
   int IsValidAudioTrack(int track) const;
+  // The free-cluster supply of a disk group (0 to 9).
+  ClusterStream& ClusterStreamOf(int group) { return clusterStreams[group]; }
 
  private:
   void SetPausingMode(int mode, char const* reason);
@@ -135,6 +138,7 @@ class RealQD6B : public QD6 {
   unsigned long lastSyncCounter = 0;
   unsigned long prevSyncCounter = 0;
   unsigned long minCounterHeadroom = 0xFFFFFFFF;
+  ClusterStream clusterStreams[kGroups];
   int errorRead[kGroups] = {};
   int errorWrite[kGroups] = {};
   int errorList[kGroups] = {};

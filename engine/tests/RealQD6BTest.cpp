@@ -13,6 +13,7 @@
 #include "Playlist.h"
 #include "RTXSystem.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
+#include "engine/tests/PoolVolume.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "sim/machine/Machine.h"
@@ -51,6 +52,7 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
       delete timer;  // stops and joins it
       timer = nullptr;
     }
+    if (theQD6 == engine) theQD6 = nullptr;
     delete engine;
     platform::Clock::Get().SetAutoAdvance(true);
     RealQD6B::Quit();
@@ -73,6 +75,7 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
     EXPECT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
     int const up = RealQD6B::Init();
     engine = new RealQD6B;
+    theQD6 = engine;  // as the controller installs it
     engine->Initialize();
     return up;
   }
@@ -261,4 +264,42 @@ TEST_F(RealQD6BTest, WithoutABoardEveryWaitGivesUp) {
   EXPECT_TRUE(Logged("PAUSING TIMEOUT"));
   EXPECT_EQ(engine->State(), QD6::kStopped);
   EXPECT_LT(RTXSystem::Time() - start, 2 * RealQD6B::kWaitGiveUpMicros + 2000000);
+}
+
+// The board's request for free clusters goes to the group's cluster stream;
+// a group without room marks its tracks out of space, which the tick reports
+// while they record.
+TEST_F(RealQD6BTest, ClusterRequestsAndRunningOutOfSpace) {
+  ASSERT_EQ(Boot(1), 1);
+  engine->TracksPerDisk(8);
+  std::vector<std::vector<uint32_t>> commands;
+  sim::t31::InstalledBoard(0)->SetCommandObserver(
+      [&commands](std::vector<uint32_t> const& c) { commands.push_back(c); });
+  PoolVolume roomy(1, static_cast<long long>(engine->ReservedDiskSpace()) + 1000 * 128);
+  engine->ClusterStreamOf(1).Volume(&roomy);
+  EXPECT_EQ(engine->MoreClusts(1, 1), 0);
+  EXPECT_FALSE(commands.empty());   // the batch went to the board
+  EXPECT_EQ(roomy.reserved, 128u);  // sent, and the next batch prepared
+  EXPECT_TRUE(engine->OutOfSpaceMask().IsZero());
+
+  PoolVolume full(2, static_cast<long long>(engine->ReservedDiskSpace()));
+  engine->ClusterStreamOf(2).Volume(&full);
+  EXPECT_EQ(engine->MoreClusts(2, 1), 0);
+  EXPECT_EQ(engine->OutOfSpaceMask(), engine->GroupMask(2));
+
+  struct OutOfSpace : Heard {
+    void EngineOutOfSpace() override { ++count; }
+    int count = 0;
+  } heardSpace;
+  QD6::Listener(&heardSpace);
+  engine->Arm(engine->GroupMask(2), QD6::PhysMask(), SampleNumber::Immediate());
+  engine->Tick();
+  EXPECT_EQ(heardSpace.count, 0);  // stopped: nothing records
+  engine->State(QD6::kRolling);
+  engine->Tick();
+  EXPECT_EQ(heardSpace.count, 1);
+  engine->State(QD6::kStopped);
+  QD6::Listener(&heard);
+  engine->ClusterStreamOf(1).Volume(nullptr);
+  engine->ClusterStreamOf(2).Volume(nullptr);
 }
