@@ -14,6 +14,7 @@
 #include "engine/ClusterStream.h"
 #include "engine/QD6.h"
 
+class FileVolume;
 class Playlist;
 class RTXEvent;
 
@@ -107,6 +108,33 @@ class RealQD6B : public QD6 {
   // The play speed in samples a second.
   unsigned long PlaySpeed() const { return playSpeed; }
   int IsValidAudioTrack(int track) const;
+  // ---- disk groups and recording capacity ----
+  int ConfigDisks(int mode) override;
+  // What the mount found for a group: its current volume (id, and the volume
+  // its cluster stream draws from; null uninstalls the group) and the space
+  // on it. -1 for a group outside 0 to 9.
+  int SetGroupVolume(int group, int volumeId, FileVolume* volume);
+  // Re-reads the free space of every installed group's volume.
+  void UpdateGroupSpace();
+  int InstalledFlag(int group) const;
+  int Group2Volume(int group) const;
+  unsigned long DiskFree(int group) const;  // kilobytes
+  unsigned long DiskTotal(int group) const;
+  unsigned long DiskBlocksFree(int group) const { return 2 * DiskFree(group); }
+  // Recording seconds these kilobytes hold for one track at the song rate.
+  long Kbytes2Seconds(unsigned long kbytes) const;
+  unsigned long TrackSeconds(int group) const;
+  unsigned long TrackKsamples(int group) const;
+  // Per armed track of the group; 0xFFFFFFFF when none of its tracks is armed.
+  unsigned long RecSeconds(int group, PhysMask armed) const;
+  long RecKsamples(int group, PhysMask armed) const;
+  // The least over the installed groups; 0xFFFFFFFF when none is installed.
+  unsigned long LeastTrackSeconds() const;
+  int LeastRecSeconds(PhysMask armed) const override;
+  unsigned long LeastRecKsamples(PhysMask armed) const;
+  // The tracks the installed groups can record.
+  PhysMask StorageTracksMask() const { return storageTracks; }
+
   // The free-cluster supply of a disk group (0 to 9).
   ClusterStream& ClusterStreamOf(int group) { return clusterStreams[group]; }
 
@@ -138,7 +166,19 @@ class RealQD6B : public QD6 {
   unsigned long lastSyncCounter = 0;
   unsigned long prevSyncCounter = 0;
   unsigned long minCounterHeadroom = 0xFFFFFFFF;
+  struct DiskGroup {
+    int installed = 0;
+    int volume = -1;
+    unsigned long freeKBytes = 0;
+    unsigned long totalKBytes = 0;
+  };
+  void SetAllTracksMask();
+  unsigned long SongRate() const;
+
   ClusterStream clusterStreams[kGroups];
+  DiskGroup groups[kGroups];
+  PhysMask groupMasks[kGroups];
+  PhysMask storageTracks;
   int errorRead[kGroups] = {};
   int errorWrite[kGroups] = {};
   int errorList[kGroups] = {};
