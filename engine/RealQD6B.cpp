@@ -15,6 +15,8 @@
 #include "file/scsi/SCSI.h"
 
 RealQD6B* RealQD6B::theRealQD6B = nullptr;
+std::atomic<int> QD6_outputSpeed{0};
+std::atomic<int> QD6_interSpeed{0};
 
 namespace {
 
@@ -31,6 +33,8 @@ int Logged(int status, char const* text) {
   PrintError(status, text);
   return status;
 }
+
+bool IsGroup(int group) { return group >= 0 && group < RealQD6B::kGroups; }
 
 long long Low32(SampleNumber s) { return static_cast<long long>(SampleNumberLowWord(s)); }
 
@@ -52,6 +56,8 @@ RealQD6B::RealQD6B() {
 RealQD6B::~RealQD6B() {
   if (theRealQD6B == this) theRealQD6B = nullptr;
   delete pauseEvent;
+  delete timeAvg;
+  delete freqAvg;
 }
 
 // ---- start-up and shut-down ----
@@ -322,12 +328,26 @@ int RealQD6B::Error(unsigned char code) {
     case 192:
     case 224:
       if (errorHoldoff != 0) break;
-      if (group < 0 || group >= kGroups) break;
+      if (!IsGroup(group)) break;
       if (kind == 128) ++errorList[group];
       if (kind == 160) ++errorClust[group];
       if (kind == 192) ++errorRead[group];
       if (kind == 224) ++errorWrite[group];
       break;
+    case 14: {  // a SCSI check condition
+      Printf("DSP ERROR: CHECK CONDITION!");
+      unsigned char sense[Storage::kSenseBytes] = {};
+      int const rc = theStorage != nullptr ? theStorage->GetSense(sense) : 13;
+      if (rc == 0) {
+        Printf("SENSE DATA: %02x %02x %02x %02x %02x %02x %02x %02x", sense[0], sense[1], sense[2],
+               sense[3], sense[4], sense[5], sense[6], sense[7]);
+        Printf("            %02x %02x %02x %02x %02x %02x %02x %02x", sense[8], sense[9], sense[10],
+               sense[11], sense[12], sense[13], sense[14], sense[15]);
+        if (State() != kStopped && IsGroup(group)) ++errorList[group];
+      }
+      Printf("SCSI ERROR ID%d K%02x ASC%02x ASQ%02x", sense[1], sense[2], sense[12], sense[13]);
+      return rc == 12 ? 0 : rc;
+    }
     default: Printf("DSP ERROR: [%02xH:%02xH] %s", kind, track, ErrorText(kind)); break;
   }
   return 0;
@@ -402,11 +422,49 @@ int RealQD6B::GetStatus() {
   // going and 2 for ready.
   status.store((word & 0x7F & 1) != 0 ? 4 : 2);
   lastCounter.store(counter);
+  // The board's second word is not a clock of its own (the simulated board
+  // counts the samples it moved there): measure against system time.
+  MeasureSpeed(counter, 0);
   if (status.load() == 4 || pausingMode.load() != NoPausing || smpteOutDelay != 0) {
     SetCurSample(sample);
     Notify(sample);
   }
   return 0;
+}
+
+// Samples counted over time passed, averaged over the last 128 polls at
+// least 50 ms apart; the boards' own clock when they have one.
+void RealQD6B::MeasureSpeed(unsigned long counter, unsigned long dspTime) {
+  long long const now = RTXSystem::Time();
+  if (!measured) {
+    if (timeAvg == nullptr) timeAvg = new RunningAverage(128);
+    if (freqAvg == nullptr) freqAvg = new RunningAverage(128);
+    measured = true;
+  } else {
+    long long dt = static_cast<long>(dspTime) - static_cast<long>(lastDSPTime);
+    if (dt < 0) dt += 0x1000000;
+    if (dspTime == 0) dt = now - lastSysTime;
+    if (dt <= 50000) return;
+    long dc =
+        static_cast<long>(counter & 0xFFFFFF) - static_cast<long>(lastSpeedCounter & 0xFFFFFF);
+    if (dc < 0) dc += 0x1000000;
+    timeAvg->NewSample(static_cast<int>(dt));
+    freqAvg->NewSample(static_cast<int>(dc));
+    long long const ms = timeAvg->Total() / 1000;
+    long long speed =
+        ms > 0 ? static_cast<long long>(freqAvg->Total()) *
+                     (theAudio != nullptr ? theAudio->CounterFrequencyAdjustment() : 1000) / ms
+               : 0;
+    if (speed < 0) speed = 0;
+    if (speed > 249999) speed = 249999;
+    QD6_outputSpeed.store(static_cast<int>(speed));
+    QD6_interSpeed.store(State() == kSeeking
+                             ? static_cast<int>((speed * static_cast<long long>(scrubRate)) >> 24)
+                             : static_cast<int>(speed));
+  }
+  lastSpeedCounter = counter;
+  lastSysTime = now;
+  lastDSPTime = dspTime;
 }
 
 void RealQD6B::TimerThread() {
@@ -751,6 +809,48 @@ int RealQD6B::SeekSpeed(long speed, unsigned long changeCount) {
   }
   SetVCO(changeCount);
   return result;
+}
+
+int RealQD6B::SyncJog(int on, int velocity, unsigned long changeCount) {
+  Printf("SyncJog: flag=%d velocity=%08xH changeCount=%08lxH", on, static_cast<unsigned>(velocity),
+         changeCount);
+  unsigned long headroom = 0;
+  CheckCounterHeadroom(&changeCount, "SYNCJOG", &headroom);
+  if (on != 0) {
+    if (IsGoing()) {
+      if (theAudio != nullptr)
+        Logged(theAudio->EnableCompensation(0), "Audio DisableCompensation for SyncJog");
+      QD6::State(kSeeking);
+      if ((QD6::SeekSpeed() < 0) != (velocity < 0)) QD6::SeekSpeed(0, changeCount);
+      SeekSpeed(velocity, changeCount);
+    } else {
+      Seek();
+    }
+    SetDelayedGoFlag(0);
+  } else {
+    if (theAudio != nullptr) {
+      Logged(theAudio->EnableCompensation(1), "Audio EnableCompensation for SyncJog");
+      Logged(theAudio->Jog(0xFFFFFFFF, changeCount), "Audio StopJog for SyncJog");
+    }
+    QD6::State(kRolling);
+    SetDelayedGoFlag(1);
+  }
+  // The change takes effect at the counter: wait until it has.
+  if (headroom != 0) RTXTask::Sleep(static_cast<int>(headroom * 291 / 18000 + 1));
+  return 0;
+}
+
+void RealQD6B::AbortSyncJog(unsigned long count) {
+  (void)count;
+  State(kStopped);
+}
+
+void RealQD6B::SetSMPTEOut(SampleNumber at) {
+  bool const ahead = direction != 0 ? at > CurSample() : at < CurSample();
+  bool const immediate =
+      at.IsImmediate() || static_cast<long long>(at) == SampleNumber::Immediate().Sample() - 1;
+  if ((ahead || immediate) && theAudio != nullptr)
+    Logged(theAudio->StartSMPTEOut(at), "Audio StartSMPTEOut");
 }
 
 int RealQD6B::CurrentVelocity() {

@@ -11,12 +11,18 @@
 #include <atomic>
 #include <cstdint>
 
+#include "RunningAverage.h"
 #include "engine/ClusterStream.h"
 #include "engine/QD6.h"
 
 class FileVolume;
 class Playlist;
 class RTXEvent;
+
+// The measured output speed and the jog interpolation's, in samples a
+// second, written by the status poll.
+extern std::atomic<int> QD6_outputSpeed;
+extern std::atomic<int> QD6_interSpeed;
 
 class RealQD6B : public QD6 {
  public:
@@ -77,6 +83,12 @@ class RealQD6B : public QD6 {
   int SetJogDirection(int d) override;
   int CurrentVelocity() override;
   void FakeCue(SampleNumber at, int speed) override;
+  // The synchronised jog of a rolling transport: on, shuttle at `velocity`
+  // from `changeCount`; off, back to rolling.
+  int SyncJog(int on, int velocity, unsigned long changeCount) override;
+  void AbortSyncJog(unsigned long count) override;
+  // Starts timecode output at a position ahead in the direction of travel.
+  void SetSMPTEOut(SampleNumber at) override;
   // In the seeking state, sends the jog rate of the seek speed at `value`.
   int SetVCO(unsigned long value);
 
@@ -142,6 +154,7 @@ class RealQD6B : public QD6 {
   void SetPausingMode(int mode, char const* reason);
   void SetEndOfTapeMode(int mode, char const* reason);
   int GoWithLimits(unsigned long startCount);
+  void MeasureSpeed(unsigned long counter, unsigned long dspTime);
   void Notify(SampleNumber at);
 
   std::atomic<int> status{2};
@@ -163,6 +176,13 @@ class RealQD6B : public QD6 {
   unsigned long minScrubRate = 480;
   unsigned long maxScrubRate = 48000 * 16;
   std::atomic<unsigned long> lastCounter{0};
+  // The speed measurement of the status poll.
+  bool measured = false;
+  long long lastSysTime = 0;
+  unsigned long lastDSPTime = 0;
+  unsigned long lastSpeedCounter = 0;
+  RunningAverage* timeAvg = nullptr;
+  RunningAverage* freqAvg = nullptr;
   unsigned long lastSyncCounter = 0;
   unsigned long prevSyncCounter = 0;
   unsigned long minCounterHeadroom = 0xFFFFFFFF;

@@ -58,6 +58,8 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
     RealQD6B::Quit();
     sim::Machine::Teardown();
     QD6::Listener(nullptr);
+    QD6_outputSpeed.store(0);
+    QD6_interSpeed.store(0);
     FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
     FileSystem::ByteRatio(byteRatio);
     SCSI::InitFlag(scsiInit);
@@ -181,7 +183,17 @@ TEST_F(RealQD6BTest, CueGoAndPauseOnTheBoard) {
   EXPECT_EQ(heard.states.back(), 1);  // play: nothing armed
   RTXTask::Sleep(100);
   EXPECT_TRUE(engine->IsGoing());
-  EXPECT_GT(engine->CurSample(), at);  // the status poll follows the boards
+  EXPECT_GT(engine->CurSample(), at);                // the status poll follows the boards
+  EXPECT_NEAR(QD6_outputSpeed.load(), 48000, 1500);  // measured over a few polls
+
+  // A synchronised jog shuttles the rolling boards and hands back to play.
+  ASSERT_EQ(engine->SyncJog(1, 4800, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->State(), QD6::kSeeking);
+  EXPECT_EQ(engine->DelayedGoFlag(), 0);
+  EXPECT_NE(engine->ScrubRate(), 0u);
+  ASSERT_EQ(engine->SyncJog(0, 0, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->State(), QD6::kRolling);
+  EXPECT_EQ(engine->DelayedGoFlag(), 1);
 
   ASSERT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);  // confirmed, not given up
   EXPECT_EQ(engine->PausingModeNow(), RealQD6B::NoPausing);
