@@ -314,3 +314,21 @@ TEST_F(RealQD6BTest, ClusterRequestsAndRunningOutOfSpace) {
   engine->ClusterStreamOf(1).Volume(nullptr);
   engine->ClusterStreamOf(2).Volume(nullptr);
 }
+
+// The boards confirm the stop, but no status poll ever sees them stopped:
+// the wait for the pause event gives up too, rather than hanging the
+// controller task.
+TEST_F(RealQD6BTest, APauseThatNoStatusPollCompletesGivesUp) {
+  ASSERT_EQ(Boot(1), 1);
+  ASSERT_EQ(engine->Cue(SampleNumber(0).Bias()), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  long long const start = RTXSystem::Time();
+  EXPECT_EQ(engine->PauseAndWait(SampleNumber::Immediate()), -1);
+  EXPECT_GE(RTXSystem::Time() - start, RealQD6B::kWaitGiveUpMicros);
+  EXPECT_TRUE(Logged("PAUSING TIMEOUT"));
+  EXPECT_EQ(engine->PausingModeNow(), RealQD6B::NoPausing);
+  // Once the poll runs again, the next stop completes normally.
+  StartTimer();
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->PauseAndWait(SampleNumber::Immediate()), 0);
+}
