@@ -715,6 +715,9 @@ int RealQD6B::Pause(SampleNumber at, int now) {
 
 int RealQD6B::PauseAndWait(SampleNumber at) {
   smpteOutDelay = 0;
+  // A signal left over from a wait that gave up must not end this one.
+  while (pauseEvent->Wait(-1) == 0) {
+  }
   if (at.IsImmediate() || DelayedGoFlag() == 0) at = SampleNumber::Immediate();
   int result = theAudio != nullptr ? Logged(theAudio->Pause(at), "Audio Pause") : 0;
   long long const start = RTXSystem::Time();
