@@ -575,6 +575,28 @@ void RealQD6B::CheckCounterHeadroom(unsigned long* count, char const* name,
   if (headroom != nullptr) *headroom = result;
 }
 
+void RealQD6B::CheckSampleHeadroom(SampleNumber* at, char const* name) {
+  if (State() == kStopped || at->IsImmediate() || theAudio == nullptr) return;
+  long long const h = Low32(theAudio->EditBoundary(SampleNumber(1024), 0));
+  long long const cur = CurSample();
+  long long const pos = *at;
+  long long margin = 0x7FFFFFFF;
+  long long const ahead = GetDirection() == 1 ? pos - cur : cur - pos;
+  if (ahead < 0)
+    margin = h - 1;  // already passed
+  else if (ahead <= margin)
+    margin = ahead;
+  if (margin < h) {
+    Printf("%s ERROR: Current=%09llxH Change=%09llxH Error=%08xH", name,
+           static_cast<unsigned long long>(cur), static_cast<unsigned long long>(pos),
+           static_cast<unsigned>(margin));
+    *at = theAudio->CueBoundary(SampleNumber(GetDirection() == 1 ? cur + h : cur - h), 0);
+  } else if (margin < minSampleHeadroom) {
+    minSampleHeadroom = margin;
+    Printf("%s: Max Headroom = %d", name, static_cast<int>(margin));
+  }
+}
+
 // ---- transport ----
 
 bool RealQD6B::IsRolling() const {
@@ -718,7 +740,10 @@ int RealQD6B::PauseAndWait(SampleNumber at) {
   // A signal left over from a wait that gave up must not end this one.
   while (pauseEvent->Wait(-1) == 0) {
   }
-  if (at.IsImmediate() || DelayedGoFlag() == 0) at = SampleNumber::Immediate();
+  if (at.IsImmediate() || DelayedGoFlag() == 0)
+    at = SampleNumber::Immediate();
+  else
+    CheckSampleHeadroom(&at, "PAUSE-n-WAIT");
   int result = theAudio != nullptr ? Logged(theAudio->Pause(at), "Audio Pause") : 0;
   long long const start = RTXSystem::Time();
   pauseEventWanted.store(1);

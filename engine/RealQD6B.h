@@ -107,6 +107,9 @@ class RealQD6B : public QD6 {
   // Moves a start counter that lies too close ahead to the nearest one the
   // boards can reach.
   void CheckCounterHeadroom(unsigned long* count, char const* name, unsigned long* headroom);
+  // Moves a stop position that lies too close ahead (or behind) to the
+  // nearest one the boards can still reach.
+  void CheckSampleHeadroom(SampleNumber* at, char const* name);
 
   int Status() const { return status.load(); }
   int PausingModeNow() const { return pausingMode.load(); }
@@ -186,6 +189,7 @@ class RealQD6B : public QD6 {
   unsigned long lastSyncCounter = 0;
   unsigned long prevSyncCounter = 0;
   unsigned long minCounterHeadroom = 0xFFFFFFFF;
+  long long minSampleHeadroom = 0x7FFFFFFF;
   struct DiskGroup {
     int installed = 0;
     int volume = -1;

@@ -332,3 +332,31 @@ TEST_F(RealQD6BTest, APauseThatNoStatusPollCompletesGivesUp) {
   ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
   EXPECT_EQ(engine->PauseAndWait(SampleNumber::Immediate()), 0);
 }
+
+// A stop at a position ahead only arms the boards: the engine rolls on until
+// they reach it and report, then the tick tells the controller it is ready.
+TEST_F(RealQD6BTest, ADelayedPauseStopsWhereTheBoardsReachIt) {
+  ASSERT_EQ(Boot(1), 1);
+  StartTimer();
+  SampleNumber const at = SampleNumber(0).Bias();
+  ASSERT_EQ(engine->Cue(at), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  engine->Tick();
+  RTXTask::Sleep(10);  // the status poll sees the boards going
+  ASSERT_TRUE(engine->IsGoing());
+  SampleNumber const stopAt = SampleNumber(at + 48000);
+  ASSERT_EQ(engine->Pause(stopAt, 0), 0);
+  EXPECT_EQ(engine->State(), QD6::kRolling);
+  EXPECT_EQ(engine->PendingStopSample(), stopAt);
+  int const readyBefore = heard.ready;
+  // Two seconds on, ticking as the controller does.
+  for (int i = 0; i < 300 && engine->IsRolling(); ++i) {
+    RTXTask::Sleep(2);
+    engine->Tick();
+  }
+  engine->Tick();
+  EXPECT_FALSE(engine->IsRolling());
+  EXPECT_GT(heard.ready, readyBefore);
+  EXPECT_TRUE(heard.endOfTape.empty());  // a commanded stop, not a limit
+  EXPECT_EQ(engine->CurSample(), stopAt);
+}
