@@ -226,7 +226,7 @@ TEST_F(RealQD6BTest, ABoardThatStopsAnsweringGivesUpAfterElevenSeconds) {
   EXPECT_EQ(engine->PausingModeNow(), RealQD6B::NoPausing);
 }
 
-TEST_F(RealQD6BTest, GoInsideTheEndMarginDoesNotStart) {
+TEST_F(RealQD6BTest, GoInsideAnEndMarginDoesNotStart) {
   ASSERT_EQ(Boot(1), 1);
   SampleNumber const nearEnd = SampleNumber(engine->LastValidSample() - 500);
   ASSERT_EQ(engine->Cue(nearEnd), 0);
@@ -239,6 +239,21 @@ TEST_F(RealQD6BTest, GoInsideTheEndMarginDoesNotStart) {
   // Within the edit margin of the end, the position is the end itself.
   EXPECT_EQ(engine->CurSample(), engine->LastValidSample());
   EXPECT_EQ(engine->EndOfTapeMode(), RealQD6B::NoPausing);
+
+  // Exactly at the end's cue boundary the engine is simply ready.
+  ASSERT_EQ(engine->Cue(theAudio->CueBoundary(engine->LastValidSample(), 0)), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  EXPECT_EQ(heard.ready, 1);
+  EXPECT_EQ(engine->EndOfTapeMode(), RealQD6B::NoPausing);
+  engine->Tick();
+  EXPECT_EQ(heard.endOfTape.size(), 1u);
+
+  // Reverse from the start is the same at the other end.
+  ASSERT_EQ(engine->Cue(SampleNumber(engine->FirstValidSample() + 500)), 0);
+  ASSERT_EQ(engine->Go(0, 0xFFFFFFFF), 0);
+  engine->Tick();
+  ASSERT_EQ(heard.endOfTape.size(), 2u);
+  EXPECT_EQ(engine->CurSample(), engine->FirstValidSample());
 }
 
 TEST_F(RealQD6BTest, ShuttleRates) {
