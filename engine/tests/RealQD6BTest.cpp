@@ -30,6 +30,10 @@ class Heard : public QD6Listener {
   void EngineReady() override { ++ready; }
   void EngineEndOfTape(int playing) override { endOfTape.push_back(playing); }
   void EngineState(int s, int) override { states.push_back(s); }
+  void EnginePunchIn() override { ++punchIns; }
+  void EnginePunchOut() override { ++punchOuts; }
+  int punchIns = 0;
+  int punchOuts = 0;
   std::atomic<long long> sample{-1};
   int direction = -1;
   int ready = 0;
@@ -157,9 +161,30 @@ TEST_F(RealQD6BTest, BoardCallbacks) {
   engine->RecClust(48, &silent);
   EXPECT_TRUE(Logged("RecClust(): INVALID TRACK = 30"));
 
+  // A delayed arm: first the automatic punch-in, then the punch-out.
+  QD6::PhysMask const rec(0x30, 0), mon(0x0F, 0);
+  engine->PunchIn(rec, SampleNumber(1000).Bias());
+  engine->PunchOut(mon, SampleNumber(2000).Bias());
+  engine->Done(66);
+  EXPECT_EQ(engine->ArmMask(), rec);
+  EXPECT_EQ(engine->MonitorMask(), rec);
+  EXPECT_TRUE(engine->AutoPunchInSample().IsInvalid());
+  EXPECT_EQ(engine->AutoPunchOutSample(), SampleNumber(2000).Bias());  // still to come
+  EXPECT_EQ(heard.punchIns, 1);
+  engine->Done(66);
+  EXPECT_TRUE(engine->ArmMask().IsZero());
+  EXPECT_EQ(engine->MonitorMask(), mon);
+  EXPECT_TRUE(engine->AutoPunchOutSample().IsInvalid());
+  EXPECT_EQ(heard.punchOuts, 1);
+  engine->Done(66);  // nothing pending: nothing more
+  EXPECT_EQ(heard.punchIns + heard.punchOuts, 2);
+
   // A slow disk read on track 5 counts for its group.
   engine->Error(0xC5);
   EXPECT_EQ(engine->ErrorCount(192, engine->Track2Group(5)), 1);
+  engine->Error(14);
+  EXPECT_TRUE(Logged("DSP ERROR: CHECK CONDITION!"));
+  EXPECT_TRUE(Logged("SCSI ERROR ID"));
   engine->Error(0x0E + 0x20);
   EXPECT_TRUE(Logged("DSP ERROR: [2eH:00H]"));
 }
