@@ -45,6 +45,10 @@ int RealQD6B::FakeFlag() { return M_FakeFlag; }
 RealQD6B::RealQD6B() {
   pauseEvent = new RTXEvent("RealQD6B::Pause");
   for (int g = 0; g < kGroups; ++g) clusterStreams[g].Group(g);
+  if (theAudio != nullptr && theAudio->GetMinimumScrubFreq() != 0)
+    minScrubRate = theAudio->GetMinimumScrubFreq();
+  if (theAudio != nullptr && theAudio->GetMaximumScrubFreq() != 0)
+    maxScrubRate = theAudio->GetMaximumScrubFreq();
   int const storageTracks = theStorage != nullptr ? theStorage->NumTracks() : 0;
   int const audioTracks = theAudio != nullptr ? theAudio->NumTracks() : 0;
   PhysMask installed;

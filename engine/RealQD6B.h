@@ -176,8 +176,9 @@ class RealQD6B : public QD6 {
   int errorHoldoff = 0;
   int pollCounter = 0;
   unsigned long playSpeed = 48000;
-  unsigned long minScrubRate = 480;
-  unsigned long maxScrubRate = 48000 * 16;
+  // The shuttle limits, from the audio board when it gives them.
+  unsigned long minScrubRate = 24000;
+  unsigned long maxScrubRate = 50000;
   std::atomic<unsigned long> lastCounter{0};
   // The speed measurement of the status poll.
   bool measured = false;

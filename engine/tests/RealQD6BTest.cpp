@@ -288,9 +288,11 @@ TEST_F(RealQD6BTest, ShuttleRates) {
   EXPECT_EQ(engine->State(), QD6::kSeeking);
   EXPECT_EQ(engine->ScrubRate(), 0u);
   ASSERT_EQ(engine->SeekSpeed(1, 0xFFFFFFFF), 0);  // below the minimum: the minimum
-  EXPECT_EQ(engine->ScrubRate(), (480ul << 24) / 48000);
-  EXPECT_NEAR(engine->CurrentVelocity(), 480, 1);
-  ASSERT_EQ(engine->SeekSpeed(48000, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->ScrubRate(), 0x800000ul);      // 24000 of 48000
+  EXPECT_EQ(engine->CurrentVelocity(), 24000);
+  ASSERT_EQ(engine->SeekSpeed(30000, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->ScrubRate(), (30000ul << 24) / 48000);
+  ASSERT_EQ(engine->SeekSpeed(80000, 0xFFFFFFFF), 0);
   EXPECT_EQ(engine->ScrubRate(), 0x1000000ul - 16);  // the board's jog factor caps it
   ASSERT_EQ(engine->SeekSpeed(0, 0xFFFFFFFF), 0);
   EXPECT_EQ(engine->ScrubRate(), 0u);
