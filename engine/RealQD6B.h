@@ -120,8 +120,6 @@ class RealQD6B : public QD6 {
   PhysMask AssignedPlayMask() const { return assignedPlayMask; }
   unsigned long ScrubRate() const { return scrubRate; }
   int ErrorCount(int kind, int group) const;
-  // The play speed in samples a second.
-  unsigned long PlaySpeed() const { return playSpeed; }
   int IsValidAudioTrack(int track) const;
   // ---- disk groups and recording capacity ----
   int ConfigDisks(int mode) override;
@@ -175,7 +173,7 @@ class RealQD6B : public QD6 {
   unsigned long scrubRate = 0;
   int errorHoldoff = 0;
   int pollCounter = 0;
-  unsigned long playSpeed = 48000;
+  unsigned long playSpeed = 48000;  // the varispeed clock, samples a second
   // The shuttle limits, from the audio board when it gives them.
   unsigned long minScrubRate = 24000;
   unsigned long maxScrubRate = 50000;
