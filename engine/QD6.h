@@ -42,6 +42,8 @@ class QD6Listener {
   virtual void EngineOutOfSpace() {}
   // The synchroniser's lock report: bits 0-1 the clock lock, 2-3 the chase.
   virtual void EngineLockFlag(int flags) { (void)flags; }
+  // A delayed start began on the boards: 1 play, 2 record.
+  virtual void EngineState(int state, int flag) { (void)state, (void)flag; }
 };
 
 class QD6 {
@@ -513,6 +515,10 @@ class QD6 {
   int TracksPerDisk() const { return tracksPerDisk > 0 ? tracksPerDisk : 8; }
   void TracksPerDisk(int count) { tracksPerDisk = count; }
   int Track2Group(int track) const { return track / TracksPerDisk(); }
+  // The kilobytes kept in reserve on every audio volume.
+  unsigned long ReservedDiskSpace() const {
+    return static_cast<unsigned long>(TracksPerDisk()) * 5760ul;
+  }
   // The physical tracks of one current disk group.
   ChannelMaskTemplate<PhysicalChannelMaskType> GroupMask(int group) const;
 
@@ -528,6 +534,21 @@ class QD6 {
   // Where use 0 reads the current song's format: the controller, which
   // holds the song, registers it. Without one the format is 0.
   static void SongAudioFormat(int (*source)());
+
+ protected:
+  // For the hardware engine, whose status poll and callbacks move these.
+  void SetCurSample(SampleNumber at) { curSample = at; }
+  void SetPendingStopSample(SampleNumber at) { pendingStopSample = at; }
+  void SetDelayedGoFlag(int on) { delayedGoFlag = on; }
+  void SetArmMasks(PhysMask record, PhysMask monitor) {
+    armMask = record;
+    monitorMask = monitor;
+  }
+  // The shuttle limits the audio board gives, Hz.
+  void SetScrubRates(int32_t least, int32_t most) {
+    minScrubRate = least;
+    maxScrubRate = most;
+  }
 
  private:
   StateType state = kStopped;

@@ -176,6 +176,7 @@ void Board::PostMessage(std::vector<uint32_t> const& words) {
 }
 
 void Board::Post(std::initializer_list<uint32_t> words) {
+  if (silent_) return;
   if (fifo_.size() >= kFifoEntries) {
     ++lost_;
     return;
@@ -186,6 +187,11 @@ void Board::Post(std::initializer_list<uint32_t> words) {
 void Board::RefuseCommand(int code) {
   std::lock_guard<std::mutex> lk(Mutex());
   refused_.push_back(code);
+}
+
+void Board::Silence(bool on) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  silent_ = on;
 }
 
 void Board::SetCommandObserver(std::function<void(std::vector<uint32_t> const&)> observer) {

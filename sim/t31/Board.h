@@ -102,6 +102,9 @@ class Board : public platform::DeviceHandler {
   // Faults and hooks for tests and the machine.
   void PostMessage(std::vector<uint32_t> const& words);
   void RefuseCommand(int code);  // the board refuses commands with this code
+  // A board that stops answering: it still takes commands and runs, but
+  // sends none of its own messages (done, play-list and cluster requests).
+  void Silence(bool on);
   void SetScsiDevice(ScsiDevice device);
   // Sees every command record the board accepts, as it came.
   void SetCommandObserver(std::function<void(std::vector<uint32_t> const&)> observer);
@@ -166,6 +169,7 @@ class Board : public platform::DeviceHandler {
   bool kelchipLoaded_ = false;
   uint8_t kelchip_[128] = {};
   std::vector<int> refused_;
+  bool silent_ = false;
   ScsiDevice scsi_;
   std::function<void(std::vector<uint32_t> const&)> observer_;
   std::vector<uint8_t> dataOut_, dataIn_, sense_;

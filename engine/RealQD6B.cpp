@@ -1,0 +1,900 @@
+#include "engine/RealQD6B.h"
+
+#include <cstdlib>
+
+#include "Drivers/Audio.h"
+#include "Drivers/Storage.h"
+#include "Drivers/Synchronize.h"
+#include "ErrorCodes.h"
+#include "Playlist.h"
+#include "RTXDebug.h"
+#include "RTXEvent.h"
+#include "RTXSystem.h"
+#include "RTXTask.h"
+#include "file/filelib/FileSystem.h"
+#include "file/scsi/SCSI.h"
+
+RealQD6B* RealQD6B::theRealQD6B = nullptr;
+std::atomic<int> QD6_outputSpeed{0};
+std::atomic<int> QD6_interSpeed{0};
+
+namespace {
+
+// Logs every change of a pausing mode and the pause event's hand-over.
+int M_pauseDebugFlag = 0;
+int M_FakeFlag = 0;
+int M_PollWhileCueingFlag = 0;
+char const* const M_modeText[] = {"NoPausing", "Wait4Done", "Wait4Tick"};
+
+char const* ModeName(int mode) { return mode >= 0 && mode <= 2 ? M_modeText[mode] : "?"; }
+
+// Device statuses are logged with the device and operation, then passed up.
+int Logged(int status, char const* text) {
+  PrintError(status, text);
+  return status;
+}
+
+bool IsGroup(int group) { return group >= 0 && group < RealQD6B::kGroups; }
+
+long long Low32(SampleNumber s) { return static_cast<long long>(SampleNumberLowWord(s)); }
+
+}  // namespace
+
+int RealQD6B::FakeFlag() { return M_FakeFlag; }
+
+RealQD6B::RealQD6B() {
+  pauseEvent = new RTXEvent("RealQD6B::Pause");
+  for (int g = 0; g < kGroups; ++g) clusterStreams[g].Group(g);
+  // The shuttle limits come from the audio board when it gives them.
+  if (theAudio != nullptr && theAudio->GetMinimumScrubFreq() != 0 &&
+      theAudio->GetMaximumScrubFreq() != 0)
+    SetScrubRates(static_cast<int32_t>(theAudio->GetMinimumScrubFreq()),
+                  static_cast<int32_t>(theAudio->GetMaximumScrubFreq()));
+  int const storageTracks = theStorage != nullptr ? theStorage->NumTracks() : 0;
+  int const audioTracks = theAudio != nullptr ? theAudio->NumTracks() : 0;
+  PhysMask installed;
+  for (int t = 0; t < NumTracks(); ++t)
+    if (t < storageTracks && t < audioTracks) installed.SetTrack(t);
+  InstalledTracksMask(installed);
+}
+
+RealQD6B::~RealQD6B() {
+  if (theRealQD6B == this) theRealQD6B = nullptr;
+  delete pauseEvent;
+  delete timeAvg;
+  delete freqAvg;
+}
+
+// ---- start-up and shut-down ----
+
+int RealQD6B::Init() {
+  int const result = InitHardware();
+  Printf("MORVU Hardware Init %s", result != 0 ? "FAILED!" : "successful");
+  M_FakeFlag = result;
+  FileSystem::BytesPerCluster(131072);
+  FileSystem::ByteRatio(2);
+  if (theAudio != nullptr) theAudio->SampleSize(16);
+  if (theFileSystem != nullptr) theFileSystem->MountAllHostVolumes();
+  int const up = result == 0 ? 1 : 0;
+  SCSI::InitFlag(up);
+  return up;
+}
+
+int RealQD6B::InitHardware() {
+  int result = 0;
+  auto keep = [&result](int status) {
+    if (result == 0) result = status;
+  };
+  if (theStorage == nullptr) Storage::Create(0);
+  if (theStorage == nullptr) AssertFailedLine("theStorage", __FILE__, __LINE__, 0);
+  if (theStorage != nullptr) {
+    keep(theStorage->Initialize());
+    theStorage->InstallCallbackFunctions(RouteDone, RouteMoreLists, RouteMoreClusts, RouteRecClust,
+                                         RouteError);
+  } else {
+    keep(ERR_NO_MEMORY);
+  }
+  if (theAudio == nullptr) Audio::Create(0);
+  if (theAudio == nullptr) AssertFailedLine("theAudio", __FILE__, __LINE__, 0);
+  if (theAudio != nullptr) {
+    keep(theAudio->Initialize());
+    theAudio->SetPlaybackTracks(24, 0, PhysMask::AllTracks());
+    theAudio->InstallCallbackFunctions(RouteDone, RouteMoreLists, RouteMoreClusts, RouteRecClust,
+                                       RouteError);
+  } else {
+    keep(ERR_NO_MEMORY);
+  }
+  if (theSynchronizer == nullptr) {
+    Synchronize::Create(0);
+    if (theSynchronizer == nullptr) AssertFailedLine("theSynchronizer", __FILE__, __LINE__, 0);
+    keep(theSynchronizer != nullptr ? theSynchronizer->Initialize() : ERR_NO_MEMORY);
+  }
+  return result;
+}
+
+int RealQD6B::Quit() {
+  if (theSynchronizer != nullptr) {
+    theSynchronizer->Shutdown();
+    delete theSynchronizer;
+  }
+  if (theAudio != nullptr) {
+    theAudio->Shutdown();
+    delete theAudio;
+  }
+  if (theStorage != nullptr) {
+    theStorage->Shutdown();
+    delete theStorage;
+  }
+  if (theFileSystem != nullptr) theFileSystem->UnMountAllHostVolumes();
+  return 0;
+}
+
+void RealQD6B::Initialize() {
+  QD6::Initialize();
+  theRealQD6B = this;
+}
+
+// ---- route functions: board messages before Initialize are dropped ----
+
+void RealQD6B::RouteDone(unsigned char code) {
+  if (theRealQD6B != nullptr)
+    theRealQD6B->Done(code);
+  else
+    Printf("NO HARDWARE: Ignored Done( %04xH )", code);
+}
+
+void RealQD6B::RouteMoreLists(unsigned char track, unsigned char direction) {
+  if (theRealQD6B != nullptr)
+    theRealQD6B->MoreLists(track, direction);
+  else
+    Printf("NO HARDWARE: Ignored MoreLists( %04xH, %04xH )", track, direction);
+}
+
+void RealQD6B::RouteMoreClusts(unsigned char group) {
+  if (theRealQD6B != nullptr)
+    theRealQD6B->MoreClusts(group, 0);
+  else
+    Printf("NO HARDWARE: Ignored MoreClusts( %04xH )", group);
+}
+
+void RealQD6B::RouteRecClust(unsigned char track, Playlist* list) {
+  if (theRealQD6B != nullptr)
+    theRealQD6B->RecClust(track, list);
+  else
+    Printf("NO HARDWARE: Ignored RecClust( %04xH, %08xH )", track,
+           static_cast<unsigned>(reinterpret_cast<uintptr_t>(list)));
+}
+
+void RealQD6B::RouteError(unsigned char code) {
+  if (theRealQD6B != nullptr)
+    theRealQD6B->Error(code);
+  else
+    Printf("NO HARDWARE: Ignored Error( %04xH )", code);
+}
+
+// ---- the wait loop ----
+
+int RealQD6B::PollWhileWaiting(long long start) {
+  int result = theAudio != nullptr ? theAudio->ReadCommandBuffer() : 0;
+  int const read = result;
+  if (result == 0 && RTXSystem::Time() - start > kWaitGiveUpMicros) result = -1;
+  if (read == 0) {
+    // Yield once every 21 polls so that the boards and other tasks run.
+    if (pollCounter != 0) {
+      --pollCounter;
+    } else {
+      pollCounter = 20;
+      RTXTask::Sleep(2);
+    }
+  }
+  return result;
+}
+
+void RealQD6B::SetPausingMode(int mode, char const* reason) {
+  if (M_pauseDebugFlag != 0)
+    Printf("Pausing: %s->%s: %s", ModeName(pausingMode.load()), ModeName(mode), reason);
+  pausingMode.store(mode);
+}
+
+void RealQD6B::SetEndOfTapeMode(int mode, char const* reason) {
+  if (M_pauseDebugFlag != 0)
+    Printf("EndTape: %s->%s: %s", ModeName(endOfTapeMode.load()), ModeName(mode), reason);
+  endOfTapeMode.store(mode);
+}
+
+void RealQD6B::Notify(SampleNumber at) {
+  if (QD6::Listener() != nullptr) QD6::Listener()->EngineSample(at);
+}
+
+int RealQD6B::IsValidAudioTrack(int track) const {
+  return InstalledAudioTracksMask().Track(track) != 0 && theAudio != nullptr &&
+                 theAudio->IsTrackValid(track) != 0
+             ? 1
+             : 0;
+}
+
+// ---- board callbacks ----
+
+int RealQD6B::Done(unsigned char code) {
+  QD6Listener* const listener = QD6::Listener();
+  switch (code) {
+    case 64:  // the boards flushed after a stop
+      if (pausingMode.load() == Wait4Done) {
+        SetPausingMode(Wait4Tick, "SCSI Flushed received");
+        if (endOfTapeMode.load() == Wait4Done)
+          SetEndOfTapeMode(Wait4Tick, "SCSI Flush: hit a limit");
+      } else {
+        Printf("RealQD6B::Done( PAUSE ): Not expecting this message!");
+      }
+      break;
+    case 65: {  // a delayed start began
+      Printf("Delayed GO detected");
+      if (M_PollWhileCueingFlag != 0)
+        Printf("Delayed GO triggered during parallel CUE! trackMask=%08xH",
+               static_cast<unsigned>(cueingMask.Mask(0)));
+      int const newState = ArmMask().Mask(0) != 0 ? 2 : 1;
+      if (listener != nullptr) {
+        listener->EngineDirection(GetDirection());
+        listener->EngineState(newState, pausingMode.load() == NoPausing ? 1 : 0);
+      }
+      if (pausingMode.load() != NoPausing)
+        Printf("*** If you were using older code, you'd be hearing a 3 kHz tone right now");
+      break;
+    }
+    case 66:  // a delayed arm took effect
+      Printf("Delayed ARM detected");
+      if (!AutoPunchInSample().IsInvalid()) {
+        SetArmMasks(AutoPunchInArmMask(), AutoPunchInArmMask());
+        PhysMask const keepOut = AutoPunchOutMonitorMask();
+        SampleNumber const outAt = AutoPunchOutSample();
+        CancelAutoPunch();
+        QD6::PunchOut(keepOut, outAt);
+        if (listener != nullptr) listener->EnginePunchIn();
+      } else if (!AutoPunchOutSample().IsInvalid()) {
+        SetArmMasks(PhysMask(), AutoPunchOutMonitorMask());
+        CancelAutoPunch();
+        if (listener != nullptr) listener->EnginePunchOut();
+      }
+      break;
+    case 67:  // a stop at a limit began
+      Printf("Delayed PAUSE detected");
+      switch (pausingMode.load()) {
+        case NoPausing:
+          pausingMode.store(Wait4Done);
+          SetEndOfTapeMode(Wait4Done, "DelayedPause: we hit a limit");
+          Printf("Try to force an instant Pause");
+          if (listener != nullptr) listener->EngineReady();
+          break;
+        case Wait4Done:
+          SetEndOfTapeMode(Wait4Done, "DelayedPause: Already pausing but we hit a limit");
+          break;
+        default: SetEndOfTapeMode(Wait4Tick, "DelayedPause: Almost done!"); break;
+      }
+      break;
+    default: Printf("Done(): Unknown cmd=%02x", code); break;
+  }
+  return 0;
+}
+
+int RealQD6B::MoreLists(unsigned char track, unsigned char dir) {
+  if (track == 127) {
+    // Every track's play stream follows the new direction; the play streams
+    // hand their lists over through SendMorePlaylists.
+    return 0;
+  }
+  if (track >= NumTracks() || IsValidAudioTrack(track) == 0) {
+    Printf("MoreLists(): INVALID TRACK=%02x", track);
+    return 0;
+  }
+  if (dir != direction)
+    Printf("MoreLists( TR=%02xH, DIR=%02xH ): Ignoring CUR=%02xH", track, dir, direction);
+  cueingMask.ClearTrack(track);
+  return 0;
+}
+
+int RealQD6B::MoreClusts(unsigned char group, int first) {
+  // Without a volume for the group there is nothing to send.
+  if (group >= kGroups || clusterStreams[group].Volume() == nullptr) {
+    Printf("MoreClusters(): INVALID GROUP=%02x", group);
+    return 0;
+  }
+  int const result = clusterStreams[group].MoreClusts(first);
+  if (clusterStreams[group].FullFlag() != 0) outOfSpaceMask |= GroupMask(group);
+  return result;
+}
+
+int RealQD6B::RecClust(unsigned char track, Playlist* list) {
+  if (track < NumTracks() && list != nullptr && InstalledStorageTracksMask().Track(track) != 0) {
+    if (list->IsSilent() && list->PunchOut() != 0) {
+      punchedOutMask.SetTrack(track);
+      punchOutSysTime = RTXSystem::Time();
+    }
+  } else {
+    Printf("RecClust(): INVALID TRACK = %02x, P(C:%06x,I:%06x,O:%06x)", track,
+           list != nullptr ? static_cast<unsigned>(list->Cluster().ID()) : 0u,
+           list != nullptr ? static_cast<unsigned>(list->InSample()) : 0u,
+           list != nullptr ? static_cast<unsigned>(list->OutSample()) : 0u);
+  }
+  return 0;
+}
+
+int RealQD6B::Error(unsigned char code) {
+  int track = 0;
+  int kind = code;
+  if (code >= 128) {
+    track = code & 0x1F;
+    kind = code & 0xE0;
+  }
+  int const group = Track2Group(track);
+  switch (kind) {
+    case 50:
+    case 128:
+    case 160:
+    case 192:
+    case 224:
+      if (errorHoldoff != 0) break;
+      if (!IsGroup(group)) break;
+      if (kind == 128) ++errorList[group];
+      if (kind == 160) ++errorClust[group];
+      if (kind == 192) ++errorRead[group];
+      if (kind == 224) ++errorWrite[group];
+      break;
+    case 14: {  // a SCSI check condition
+      Printf("DSP ERROR: CHECK CONDITION!");
+      unsigned char sense[Storage::kSenseBytes] = {};
+      int const rc = theStorage != nullptr ? theStorage->GetSense(sense) : 13;
+      if (rc == 0) {
+        Printf("SENSE DATA: %02x %02x %02x %02x %02x %02x %02x %02x", sense[0], sense[1], sense[2],
+               sense[3], sense[4], sense[5], sense[6], sense[7]);
+        Printf("            %02x %02x %02x %02x %02x %02x %02x %02x", sense[8], sense[9], sense[10],
+               sense[11], sense[12], sense[13], sense[14], sense[15]);
+        if (State() != kStopped && IsGroup(group)) ++errorList[group];
+      }
+      Printf("SCSI ERROR ID%d K%02x ASC%02x ASQ%02x", sense[1], sense[2], sense[12], sense[13]);
+      return rc == 12 ? 0 : rc;
+    }
+    default: Printf("DSP ERROR: [%02xH:%02xH] %s", kind, track, ErrorText(kind)); break;
+  }
+  return 0;
+}
+
+int RealQD6B::ErrorCount(int kind, int group) const {
+  if (group < 0 || group >= kGroups) return 0;
+  switch (kind) {
+    case 128: return errorList[group];
+    case 160: return errorClust[group];
+    case 192: return errorRead[group];
+    case 224: return errorWrite[group];
+    default: return 0;
+  }
+}
+
+// ---- what the streams send to the boards ----
+
+int RealQD6B::SendMoreClusters(int group, ClusterID const* clusters, int first) {
+  if (theStorage == nullptr) return 0;
+  return Logged(theStorage->MoreClusters(static_cast<unsigned char>(group), clusters, first),
+                "Storage MoreClusters");
+}
+
+int RealQD6B::SendMorePlaylists(int track, Playlist const* lists, int first) {
+  if (theStorage == nullptr || track < 0 || track >= NumTracks()) return 0;
+  bool sounding = false;
+  for (int i = 0; i < Playlist::NumPlaylists(); ++i) sounding = sounding || !lists[i].IsSilent();
+  if (sounding && assignedPlayMask.Track(track) == 0) {
+    assignedPlayMask.SetTrack(track);
+    PhysMask const play = assignedPlayMask & ~MuteTracksMask();
+    Logged(theStorage->AssignChannels(play,
+                                      theAudio != nullptr ? theAudio->RecordTracks() : PhysMask(),
+                                      AutoPunchInSample().IsInvalid() ? 0 : 1),
+           "Storage AssignChannels for MorePlaylists");
+  }
+  return Logged(theStorage->MorePlaylists(static_cast<unsigned char>(track), lists, first),
+                "Storage MorePlaylists");
+}
+
+int RealQD6B::CuePlayStream(int track, unsigned char index, unsigned long offset) {
+  if (theStorage == nullptr) return 0;
+  int const status = theStorage->Cue(static_cast<unsigned char>(track), index, offset);
+  if (status != 0) {
+    char text[80];
+    snprintf(text, sizeof text, "Storage Cue( track=%02xH, index=%02xH, offset=%06lxH )", track,
+             index, offset);
+    PrintError(status, text);
+  }
+  return status;
+}
+
+int RealQD6B::MungeClusters(MungeOp const* ops, int count, int flag) {
+  if (theStorage == nullptr) return 0;
+  return Logged(theStorage->ComputeMungeBlock(ops, static_cast<unsigned short>(count), flag),
+                "Storage Munge");
+}
+
+// ---- status poll and tick ----
+
+int RealQD6B::GetStatus() {
+  if (theAudio == nullptr) return 0;
+  unsigned short word = 2, load = 0;
+  SampleNumber sample;
+  long levels[48] = {};
+  unsigned long counter = 0, dspTime = 0;
+  PhysMask recording;
+  int const rc =
+      theAudio->GetStatus(&word, &sample, &load, levels, &counter, &dspTime, &recording, 0);
+  if (rc != 0) return rc;
+  // The board's firmware reports bit 0 while going; the engine keeps 4 for
+  // going and 2 for ready.
+  status.store((word & 0x7F & 1) != 0 ? 4 : 2);
+  lastCounter.store(counter);
+  // The board's second word is not a clock of its own (the simulated board
+  // counts the samples it moved there): measure against system time.
+  MeasureSpeed(counter, 0);
+  if (status.load() == 4 || pausingMode.load() != NoPausing || smpteOutDelay != 0) {
+    SetCurSample(sample);
+    Notify(sample);
+  }
+  return 0;
+}
+
+// Samples counted over time passed, averaged over the last 128 polls at
+// least 50 ms apart; the boards' own clock when they have one.
+void RealQD6B::MeasureSpeed(unsigned long counter, unsigned long dspTime) {
+  long long const now = RTXSystem::Time();
+  if (!measured) {
+    if (timeAvg == nullptr) timeAvg = new RunningAverage(128);
+    if (freqAvg == nullptr) freqAvg = new RunningAverage(128);
+    measured = true;
+  } else {
+    long long dt = static_cast<long>(dspTime) - static_cast<long>(lastDSPTime);
+    if (dt < 0) dt += 0x1000000;
+    if (dspTime == 0) dt = now - lastSysTime;
+    if (dt <= 50000) return;
+    long dc =
+        static_cast<long>(counter & 0xFFFFFF) - static_cast<long>(lastSpeedCounter & 0xFFFFFF);
+    if (dc < 0) dc += 0x1000000;
+    timeAvg->NewSample(static_cast<int>(dt));
+    freqAvg->NewSample(static_cast<int>(dc));
+    long long const ms = timeAvg->Total() / 1000;
+    long long speed =
+        ms > 0 ? static_cast<long long>(freqAvg->Total()) *
+                     (theAudio != nullptr ? theAudio->CounterFrequencyAdjustment() : 1000) / ms
+               : 0;
+    if (speed < 0) speed = 0;
+    if (speed > 249999) speed = 249999;
+    QD6_outputSpeed.store(static_cast<int>(speed));
+    QD6_interSpeed.store(State() == kSeeking
+                             ? static_cast<int>((speed * static_cast<long long>(scrubRate)) >> 24)
+                             : static_cast<int>(speed));
+  }
+  lastSpeedCounter = counter;
+  lastSysTime = now;
+  lastDSPTime = dspTime;
+}
+
+void RealQD6B::TimerThread() {
+  if (GetStatus() != 0) return;
+  if (pausingMode.load() == Wait4Tick && status.load() != 4) {
+    SetPausingMode(NoPausing, "Final TimerThread tick");
+    if (pauseEventWanted.exchange(0) != 0) {
+      if (M_pauseDebugFlag != 0) Printf("Signaling pauseEvent");
+      pauseEvent->Signal(2, 1);
+    }
+  }
+}
+
+void RealQD6B::Tick() {
+  QD6::Tick();
+  if (errorHoldoff != 0) --errorHoldoff;
+  if (smpteOutDelay != 0) --smpteOutDelay;
+  if (endOfTapeMode.load() == Wait4Tick) {
+    SetEndOfTapeMode(NoPausing, "Tick() received");
+    QD6Listener* const listener = QD6::Listener();
+    if (PendingStopSample().IsInvalid()) {
+      long long const e =
+          theAudio != nullptr ? Low32(theAudio->EditBoundary(SampleNumber(1600), 0)) : 1600;
+      if (CurSample() >= LastValidSample() - e)
+        SetCurSample(LastValidSample());
+      else if (CurSample() <= FirstValidSample() + e)
+        SetCurSample(FirstValidSample());
+      Notify(CurSample());
+      if (listener != nullptr) listener->EngineEndOfTape(State() != kSeeking ? 1 : 0);
+    } else {
+      Notify(CurSample());
+      if (listener != nullptr) listener->EngineReady();
+    }
+  }
+  if (theAudio != nullptr) theAudio->ReadCommandBuffer();
+  if (!punchedOutMask.IsZero() && theStorage != nullptr && theAudio != nullptr &&
+      RTXSystem::Time() - punchOutSysTime > static_cast<long long>(48000000000LL / PlaySpeed())) {
+    Logged(theStorage->AssignChannels(theAudio->PlayTracks(),
+                                      theAudio->RecordTracks() & ~punchedOutMask, 0),
+           "Storage AssignChannels for PunchOut");
+    punchedOutMask.ClearAllTracks();
+  }
+  if (State() == kRolling && !(outOfSpaceMask & ArmMask()).IsZero() && QD6::Listener() != nullptr)
+    QD6::Listener()->EngineOutOfSpace();
+}
+
+int RealQD6B::ReadCounter(unsigned long* counter) {
+  unsigned long c = 0;
+  int const rc = theAudio != nullptr ? theAudio->ReadCounter(&c) : 0;
+  if (counter != nullptr) *counter = c;
+  return rc;
+}
+
+int RealQD6B::ReadLastCounter(unsigned long* counter) {
+  if (counter != nullptr) *counter = lastCounter.load();
+  return 0;
+}
+
+int RealQD6B::ReadSyncTime(unsigned long* counter, SampleNumber* sample) {
+  unsigned long c = 0;
+  SampleNumber s;
+  int const rc = theAudio != nullptr ? theAudio->GetSyncTime(&c, &s) : 0;
+  if (c != lastSyncCounter) {
+    prevSyncCounter = lastSyncCounter;
+    lastSyncCounter = c;
+  }
+  if (counter != nullptr) *counter = c;
+  if (sample != nullptr) *sample = s;
+  return rc;
+}
+
+int RealQD6B::GetHardwareSample(SampleNumber* sample, unsigned long* counter, long long* time,
+                                int board) {
+  if (theAudio != nullptr) theAudio->GetStatus(sample, counter, time, board);
+  return 0;
+}
+
+namespace {
+long SignedCounter(unsigned long v) {
+  v &= 0xFFFFFF;
+  return v & 0x800000 ? static_cast<long>(v) - 0x1000000 : static_cast<long>(v);
+}
+}  // namespace
+
+void RealQD6B::CheckCounterHeadroom(unsigned long* count, char const* name,
+                                    unsigned long* headroom) {
+  unsigned long result = 0;
+  if (*count != 0xFFFFFFFF) {
+    unsigned long current = 0;
+    ReadCounter(&current);
+    long const h = CounterHeadroom();
+    long const diff = SignedCounter(*count - current);
+    if (diff < h) {
+      Printf("%s ERROR: Current=%08xH Change=%08xH Error=%08xH", name,
+             static_cast<unsigned>(current), static_cast<unsigned>(*count),
+             static_cast<unsigned>(diff));
+      *count = theAudio != nullptr ? theAudio->GoBoundary((current + h) & 0xFFFFFF, 0)
+                                   : (current + h) & 0xFFFFFF;
+      result = static_cast<unsigned long>(h);
+    } else {
+      if (static_cast<unsigned long>(diff) < minCounterHeadroom) {
+        minCounterHeadroom = static_cast<unsigned long>(diff);
+        Printf("%s: Max Headroom = %d", name, static_cast<int>(diff));
+      }
+      result = static_cast<unsigned long>(diff);
+    }
+  }
+  if (headroom != nullptr) *headroom = result;
+}
+
+void RealQD6B::CheckSampleHeadroom(SampleNumber* at, char const* name) {
+  if (State() == kStopped || at->IsImmediate() || theAudio == nullptr) return;
+  long long const h = Low32(theAudio->EditBoundary(SampleNumber(1024), 0));
+  long long const cur = CurSample();
+  long long const pos = *at;
+  long long margin = 0x7FFFFFFF;
+  long long const ahead = GetDirection() == 1 ? pos - cur : cur - pos;
+  if (ahead < 0)
+    margin = h - 1;  // already passed
+  else if (ahead <= margin)
+    margin = ahead;
+  if (margin < h) {
+    Printf("%s ERROR: Current=%09llxH Change=%09llxH Error=%08xH", name,
+           static_cast<unsigned long long>(cur), static_cast<unsigned long long>(pos),
+           static_cast<unsigned>(margin));
+    *at = theAudio->CueBoundary(SampleNumber(GetDirection() == 1 ? cur + h : cur - h), 0);
+  } else if (margin < minSampleHeadroom) {
+    minSampleHeadroom = margin;
+    Printf("%s: Max Headroom = %d", name, static_cast<int>(margin));
+  }
+}
+
+// ---- transport ----
+
+bool RealQD6B::IsRolling() const {
+  return status.load() == 4 || pausingMode.load() != NoPausing ||
+         (theSynchronizer != nullptr && theSynchronizer->IsPlaying() != 0);
+}
+
+void RealQD6B::FakeCue(SampleNumber at, int speed) {
+  if (status.load() != 4 && pausingMode.load() == NoPausing) QD6::FakeCue(at, speed);
+}
+
+int RealQD6B::ForceDirection(int d) {
+  direction = static_cast<uint8_t>(d);
+  if (theAudio != nullptr) theAudio->Direction(static_cast<unsigned char>(d));
+  if (theStorage == nullptr) return 0;
+  return Logged(theStorage->Direction(static_cast<unsigned char>(d)), "Audio Direction");
+}
+
+int RealQD6B::SetDirection(int d) {
+  int result = ForceDirection(d);
+  if (result == 0 && theStorage != nullptr)
+    result = Logged(theStorage->ScrubbingUpdate(PhysMask::AllTracks()),
+                    "Storage ScrubbingUpdate for ChangeDir");
+  return result;
+}
+
+int RealQD6B::SetJogDirection(int d) {
+  int result = ForceDirection(d);
+  if (result == 0 && theStorage != nullptr)
+    result =
+        Logged(theStorage->ScrubbingUpdate(PhysMask()), "Storage ScrubbingUpdate for JogChangeDir");
+  return result;
+}
+
+int RealQD6B::Cue(SampleNumber at) {
+  int const d = GetDirection();
+  if (d != 1) SetDirection(1);  // every cue is done forwards
+  int result = QD6::Cue(at);
+  if (result == 0 && theStorage != nullptr) {
+    assignedPlayMask.ClearAllTracks();
+    result = Logged(theStorage->AssignChannels(PhysMask(), PhysMask(), 0),
+                    "Storage AssignChannels for Cue");
+  }
+  if (result == 0 && theStorage != nullptr)
+    result = Logged(theStorage->ResetSCSIQueue(), "Storage Reset SCSI Queue");
+  cueingMask.ClearAllTracks();
+  for (int t = 0; t < NumTracks() && result == 0; ++t)
+    if (IsValidAudioTrack(t) != 0) cueingMask.SetTrack(t);
+  for (int t = 0; t < NumTracks() && result == 0; ++t)
+    if (IsValidAudioTrack(t) != 0) result = CuePlayStream(t, 0, 0);
+  // The boards ask for each track's play lists, which takes it off the mask.
+  PhysMask const orgMask = cueingMask;
+  long long const start = RTXSystem::Time();
+  while (result == 0 && !cueingMask.IsZero()) {
+    ++M_PollWhileCueingFlag;
+    result = PollWhileWaiting(start);
+    --M_PollWhileCueingFlag;
+    if (result != 0)
+      Printf("CUEING TIMEOUT: orgMask=%08xH curMask=%08xH", static_cast<unsigned>(orgMask.Mask(0)),
+             static_cast<unsigned>(cueingMask.Mask(0)));
+  }
+  if (result == 0 && theAudio != nullptr) {
+    theAudio->SetSampleCount(at, FirstValidSample(), LastValidSample());
+    if (theStorage != nullptr)
+      result = Logged(theStorage->SetSampleCount(at, FirstValidSample(), LastValidSample()),
+                      "Audio SetSampleCount");
+  }
+  if (result == 0) {
+    Printf("Cue complete");
+    SetCurSample(at);
+    Notify(at);
+  }
+  RTXTask::Sleep(29);
+  if (d != 1) SetDirection(d);
+  return result;
+}
+
+int RealQD6B::Go(int dir, unsigned long startCount) {
+  int result = 0;
+  if (dir != GetDirection()) result = SetDirection(dir);
+  if (result == 0) GoWithLimits(startCount);
+  return QD6::Go(dir, startCount);
+}
+
+int RealQD6B::GoWithLimits(unsigned long startCount) {
+  if (theAudio == nullptr) return 0;
+  long long m = 0;  // the play crossfade, in samples
+  long long const grid = Low32(theAudio->EditBoundary(SampleNumber(160), 0));
+  if (m < grid) m = grid;
+  long long const margin = Low32(theAudio->EditBoundary(SampleNumber(m + 1200), 0));
+  QD6Listener* const listener = QD6::Listener();
+  SampleNumber const cur = CurSample();
+  if (GetDirection() == 1) {
+    if (cur >= LastValidSample() - margin) {
+      if (cur == theAudio->CueBoundary(LastValidSample(), 0)) {
+        if (listener != nullptr) listener->EngineReady();
+      } else {
+        SetEndOfTapeMode(Wait4Tick, "GoForward SLAM!");
+      }
+      return 0;
+    }
+  } else if (FirstValidSample() + margin >= cur) {
+    if (cur == FirstValidSample()) {
+      if (listener != nullptr) listener->EngineReady();
+    } else {
+      SetEndOfTapeMode(Wait4Tick, "GoReverse SLAM!");
+    }
+    return 0;
+  }
+  int result;
+  if (PendingStopSample().IsInvalid()) {
+    SampleNumber const limit = GetDirection() == 1 ? SampleNumber(LastValidSample() - margin)
+                                                   : SampleNumber(FirstValidSample() + margin);
+    result = Logged(theAudio->Pause(limit), "Audio Pause( limit )");
+  } else {
+    result = Logged(theAudio->Pause(PendingStopSample()), "Audio Pause( delayed )");
+  }
+  if (result == 0) {
+    CheckCounterHeadroom(&startCount, "GO", nullptr);
+    result = Logged(theAudio->Go(startCount), "Audio Go");
+  }
+  if (result == 0) SetDelayedGoFlag(1);
+  return result;
+}
+
+int RealQD6B::Pause(SampleNumber at, int now) {
+  if (at.IsImmediate() || now != 0) {
+    if (State() == kSeeking) {
+      QD6::SeekSpeed(0, 0xFFFFFFFF);
+      SetVCO(0xFFFFFFFF);
+    }
+    PauseAndWait(at);
+  } else if (theAudio != nullptr) {
+    Logged(theAudio->Pause(at), "Audio Pause( delayed )");
+  }
+  return QD6::Pause(at, now);
+}
+
+int RealQD6B::PauseAndWait(SampleNumber at) {
+  smpteOutDelay = 0;
+  // A signal left over from a wait that gave up must not end this one.
+  while (pauseEvent->Wait(-1) == 0) {
+  }
+  if (at.IsImmediate() || DelayedGoFlag() == 0)
+    at = SampleNumber::Immediate();
+  else
+    CheckSampleHeadroom(&at, "PAUSE-n-WAIT");
+  int result = theAudio != nullptr ? Logged(theAudio->Pause(at), "Audio Pause") : 0;
+  long long const start = RTXSystem::Time();
+  pauseEventWanted.store(1);
+  SetPausingMode(Wait4Done, "Start PauseAndWait");
+  while (result == 0 && pausingMode.load() == Wait4Done) {
+    result = PollWhileWaiting(start);
+    if (result != 0) {
+      Printf("PAUSING TIMEOUT");
+      SetPausingMode(NoPausing, "PauseAndWait timeout");
+      pauseEventWanted.store(0);
+    }
+  }
+  if (result == 0) {
+    if (M_pauseDebugFlag != 0) Printf("Waiting for pauseEvent");
+    // The status poll signals once the boards are no longer going; a poll
+    // that never sees that gives up like every other wait.
+    long long const left = kWaitGiveUpMicros - (RTXSystem::Time() - start);
+    int const wait = pauseEvent->Wait(static_cast<int>(left > 1 ? left : 1));
+    if (wait != 0) {
+      Printf("PAUSING TIMEOUT");
+      pauseEventWanted.store(0);
+      SetPausingMode(NoPausing, "PauseAndWait timeout");
+      result = -1;
+    } else if (M_pauseDebugFlag != 0) {
+      Printf("pauseEvent signal is received");
+    }
+  }
+  if (endOfTapeMode.load() == Wait4Tick) {
+    SetEndOfTapeMode(NoPausing, "PauseAndWait normal completion");
+    if (QD6::Listener() != nullptr) QD6::Listener()->EngineState(0, 1);
+    Notify(CurSample());
+  }
+  if (!punchedOutMask.IsZero() && theStorage != nullptr && theAudio != nullptr) {
+    Logged(theStorage->AssignChannels(theAudio->PlayTracks(), PhysMask(), 0),
+           "Storage AssignChannels for PauseAndWait");
+    punchedOutMask.ClearAllTracks();
+  }
+  SetDelayedGoFlag(0);
+  return result;
+}
+
+int RealQD6B::Seek() {
+  int result = QD6::Seek();
+  QD6::SeekSpeed(0, 0xFFFFFFFF);
+  SetVCO(0xFFFFFFFF);
+  if (result == 0 && theAudio != nullptr)
+    result = Logged(theAudio->Go(0xFFFFFFFE), "Audio Go");  // jog mode
+  return result;
+}
+
+int RealQD6B::SetVCO(unsigned long value) {
+  if (State() != kSeeking || theAudio == nullptr) return 0;
+  unsigned long const s = static_cast<unsigned long>(std::labs(QD6::SeekSpeed()));
+  if (s == 0) {
+    scrubRate = 0;
+  } else {
+    unsigned long const least = static_cast<unsigned long>(MinScrubRate());
+    unsigned long const most = static_cast<unsigned long>(MaxScrubRate());
+    unsigned long r = s < least ? least : s > most ? most : s;
+    unsigned long long const rate =
+        (static_cast<unsigned long long>(r) << 24) / (PlaySpeed() != 0 ? PlaySpeed() : 48000);
+    unsigned long long const fastest =
+        (static_cast<unsigned long long>(theAudio->MaxJogFactor()) << 24) - 16;
+    scrubRate = static_cast<unsigned long>(rate < fastest ? rate : fastest);
+  }
+  CheckCounterHeadroom(&value, "SCRUB", nullptr);
+  return Logged(theAudio->Jog(scrubRate, value), "Audio Jog");
+}
+
+int RealQD6B::SeekSpeed(long speed, unsigned long changeCount) {
+  if (State() != kSeeking) AssertFailedLine("state == SEEK", __FILE__, __LINE__, 0);
+  unsigned long const oldRate = static_cast<unsigned long>(std::labs(QD6::SeekSpeed()));
+  int const result = QD6::SeekSpeed(speed, changeCount);
+  unsigned long const newRate = static_cast<unsigned long>(std::labs(QD6::SeekSpeed()));
+  int const newDirection = QD6::SeekSpeed() >= 0 ? 1 : 0;
+  if (oldRate != 0 && newRate != 0 && newDirection != direction)
+    AssertFailedLine("!( oldRate && newRate && ( newDirection != curDirection ) )", __FILE__,
+                     __LINE__, 0);
+  if (result == 0 && oldRate == 0 && newRate != 0 && theAudio != nullptr) {
+    if (direction != newDirection) SetJogDirection(newDirection);
+    long long const e = Low32(theAudio->EditBoundary(SampleNumber(320), 0));
+    bool const atEnd = newDirection == 1 ? CurSample() > LastValidSample() - 5 * e / 4
+                                         : CurSample() < FirstValidSample() + 5 * e / 4;
+    if (atEnd) {
+      QD6::SeekSpeed(0, changeCount);
+    } else {
+      SampleNumber const limit = newDirection == 1 ? SampleNumber(LastValidSample() - e)
+                                                   : SampleNumber(FirstValidSample() + e);
+      Logged(theAudio->Pause(limit), "Audio Pause( limit )");
+    }
+  }
+  SetVCO(changeCount);
+  return result;
+}
+
+int RealQD6B::SyncJog(int on, int velocity, unsigned long changeCount) {
+  Printf("SyncJog: flag=%d velocity=%08xH changeCount=%08lxH", on, static_cast<unsigned>(velocity),
+         changeCount);
+  unsigned long headroom = 0;
+  CheckCounterHeadroom(&changeCount, "SYNCJOG", &headroom);
+  if (on != 0) {
+    if (IsGoing()) {
+      if (theAudio != nullptr)
+        Logged(theAudio->EnableCompensation(0), "Audio DisableCompensation for SyncJog");
+      QD6::State(kSeeking);
+      if ((QD6::SeekSpeed() < 0) != (velocity < 0)) QD6::SeekSpeed(0, changeCount);
+      SeekSpeed(velocity, changeCount);
+    } else {
+      Seek();
+    }
+    SetDelayedGoFlag(0);
+  } else {
+    if (theAudio != nullptr) {
+      Logged(theAudio->EnableCompensation(1), "Audio EnableCompensation for SyncJog");
+      Logged(theAudio->Jog(0xFFFFFFFF, changeCount), "Audio StopJog for SyncJog");
+    }
+    QD6::State(kRolling);
+    SetDelayedGoFlag(1);
+  }
+  // The change takes effect at the counter: wait until it has.
+  if (headroom != 0) RTXTask::Sleep(static_cast<int>(headroom * 291 / 18000 + 1));
+  return 0;
+}
+
+void RealQD6B::AbortSyncJog(unsigned long count) {
+  (void)count;
+  State(kStopped);
+}
+
+void RealQD6B::SetSMPTEOut(SampleNumber at) {
+  bool const ahead = direction != 0 ? at > CurSample() : at < CurSample();
+  bool const immediate =
+      at.IsImmediate() || static_cast<long long>(at) == SampleNumber::Immediate().Sample() - 1;
+  if ((ahead || immediate) && theAudio != nullptr)
+    Logged(theAudio->StartSMPTEOut(at), "Audio StartSMPTEOut");
+}
+
+int RealQD6B::CurrentVelocity() {
+  long long v;
+  switch (State()) {
+    case kStopped: return 0;
+    case kRolling: v = static_cast<long long>(PlaySpeed()); break;
+    case kSeeking:
+      v = (static_cast<long long>(scrubRate) * static_cast<long long>(PlaySpeed())) >> 24;
+      break;
+    default: Printf("QD6::CurrentVelocity Unknown state"); return 0;
+  }
+  return static_cast<int>(direction == 0 ? -v : v);
+}

@@ -1,0 +1,205 @@
+// The hardware engine: the engine interface over the DSP boards, reached only
+// through the storage front end (theStorage), the audio device (theAudio) and
+// the synchroniser (theSynchronizer), which Init brings up.
+//
+// The engine has no task of its own. Board messages are read only in Tick and
+// in the wait loop PollWhileWaiting, both on the controller task, so the five
+// board callbacks run there too. The status poll (TimerThread) runs on the
+// timer task; the pause event is the one hand-over between the two.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "RunningAverage.h"
+#include "engine/ClusterStream.h"
+#include "engine/QD6.h"
+
+class FileVolume;
+class Playlist;
+class RTXEvent;
+
+// The measured output speed and the jog interpolation's, in samples a
+// second, written by the status poll.
+extern std::atomic<int> QD6_outputSpeed;
+extern std::atomic<int> QD6_interSpeed;
+
+class RealQD6B : public QD6 {
+ public:
+  // The progress of a stop; the names appear in the debug log.
+  enum PausingMode { NoPausing = 0, Wait4Done = 1, Wait4Tick = 2 };
+  // Every wait for the boards gives up after this long without completion.
+  static constexpr long long kWaitGiveUpMicros = 11000000;
+  static constexpr int kGroups = 10;
+
+  RealQD6B();
+  ~RealQD6B() override;
+
+  // The hardware start-up: 1 when the boards came up, 0 when not (the SCSI
+  // layer's init flag gets the same).
+  static int Init();
+  // Creates and initialises storage, audio and synchroniser (each unless it
+  // exists); 0 or the first failing status.
+  static int InitHardware();
+  // Shuts the three down and deletes them.
+  static int Quit();
+  // The instance that board callbacks reach; null until Initialize.
+  static RealQD6B* theRealQD6B;
+  // Set by Init: nonzero when the hardware did not come up.
+  static int FakeFlag();
+
+  // The route functions installed in the audio and storage devices.
+  static void RouteDone(unsigned char code);
+  static void RouteMoreLists(unsigned char track, unsigned char direction);
+  static void RouteMoreClusts(unsigned char group);
+  static void RouteRecClust(unsigned char track, Playlist* list);
+  static void RouteError(unsigned char code);
+
+  void Initialize() override;
+  void TimerThread() override;
+  void Tick() override;
+  int ReadCounter(unsigned long* counter) override;
+  int ReadLastCounter(unsigned long* counter) override;
+  int ReadSyncTime(unsigned long* counter, SampleNumber* sample) override;
+  int GetHardwareSample(SampleNumber* sample, unsigned long* counter, long long* time,
+                        int board) override;
+  int SendMoreClusters(int group, ClusterID const* clusters, int first) override;
+  int SendMorePlaylists(int track, Playlist const* lists, int first) override;
+  int CuePlayStream(int track, unsigned char index, unsigned long offset) override;
+  int MungeClusters(MungeOp const* ops, int count, int flag) override;
+
+  // ---- transport ----
+  bool IsRolling() const override;
+  bool IsGoing() const { return status.load() == 4; }
+  int Cue(SampleNumber at) override;
+  int Go(int direction, unsigned long startCount) override;
+  int Pause(SampleNumber at, int now) override;
+  int PauseAndWait(SampleNumber at) override;
+  int Seek() override;
+  int SeekSpeed(long speed, unsigned long changeCount) override;
+  int GetDirection() override { return direction; }
+  int ForceDirection(int d) override;
+  int SetDirection(int d) override;
+  int SetJogDirection(int d) override;
+  int CurrentVelocity() override;
+  void FakeCue(SampleNumber at, int speed) override;
+  // The synchronised jog of a rolling transport: on, shuttle at `velocity`
+  // from `changeCount`; off, back to rolling.
+  int SyncJog(int on, int velocity, unsigned long changeCount) override;
+  void AbortSyncJog(unsigned long count) override;
+  // Starts timecode output at a position ahead in the direction of travel.
+  void SetSMPTEOut(SampleNumber at) override;
+  // In the seeking state, sends the jog rate of the seek speed at `value`.
+  int SetVCO(unsigned long value);
+
+  // ---- board callbacks (controller task) ----
+  int Done(unsigned char code);
+  int MoreLists(unsigned char track, unsigned char direction);
+  int MoreClusts(unsigned char group, int first);
+  int RecClust(unsigned char track, Playlist* list);
+  int Error(unsigned char code);
+  // One step of every wait for the boards: drains their messages; -1 once
+  // the give-up time has passed since `start` (microseconds).
+  int PollWhileWaiting(long long start);
+
+  // The status poll: transport status, position, speed.
+  int GetStatus();
+  // Moves a start counter that lies too close ahead to the nearest one the
+  // boards can reach.
+  void CheckCounterHeadroom(unsigned long* count, char const* name, unsigned long* headroom);
+  // Moves a stop position that lies too close ahead (or behind) to the
+  // nearest one the boards can still reach.
+  void CheckSampleHeadroom(SampleNumber* at, char const* name);
+
+  int Status() const { return status.load(); }
+  int PausingModeNow() const { return pausingMode.load(); }
+  int EndOfTapeMode() const { return endOfTapeMode.load(); }
+  PhysMask CueingMask() const { return cueingMask; }
+  PhysMask OutOfSpaceMask() const { return outOfSpaceMask; }
+  PhysMask PunchedOutMask() const { return punchedOutMask; }
+  PhysMask AssignedPlayMask() const { return assignedPlayMask; }
+  unsigned long ScrubRate() const { return scrubRate; }
+  int ErrorCount(int kind, int group) const;
+  int IsValidAudioTrack(int track) const;
+  // ---- disk groups and recording capacity ----
+  int ConfigDisks(int mode) override;
+  // What the mount found for a group: its current volume (id, and the volume
+  // its cluster stream draws from; null uninstalls the group) and the space
+  // on it. -1 for a group outside 0 to 9.
+  int SetGroupVolume(int group, int volumeId, FileVolume* volume);
+  // Re-reads the free space of every installed group's volume.
+  void UpdateGroupSpace();
+  int InstalledFlag(int group) const;
+  int Group2Volume(int group) const;
+  unsigned long DiskFree(int group) const;  // kilobytes
+  unsigned long DiskTotal(int group) const;
+  unsigned long DiskBlocksFree(int group) const { return 2 * DiskFree(group); }
+  // Recording seconds these kilobytes hold for one track at the song rate.
+  long Kbytes2Seconds(unsigned long kbytes) const;
+  unsigned long TrackSeconds(int group) const;
+  unsigned long TrackKsamples(int group) const;
+  // Per armed track of the group; 0xFFFFFFFF when none of its tracks is armed.
+  unsigned long RecSeconds(int group, PhysMask armed) const;
+  long RecKsamples(int group, PhysMask armed) const;
+  // The least over the installed groups; 0xFFFFFFFF when none is installed.
+  unsigned long LeastTrackSeconds() const;
+  int LeastRecSeconds(PhysMask armed) const override;
+  unsigned long LeastRecKsamples(PhysMask armed) const;
+  // The tracks the installed groups can record.
+  PhysMask StorageTracksMask() const { return storageTracks; }
+
+  // The free-cluster supply of a disk group (0 to 9).
+  ClusterStream& ClusterStreamOf(int group) { return clusterStreams[group]; }
+
+ private:
+  void SetPausingMode(int mode, char const* reason);
+  void SetEndOfTapeMode(int mode, char const* reason);
+  int GoWithLimits(unsigned long startCount);
+  void MeasureSpeed(unsigned long counter, unsigned long dspTime);
+  void Notify(SampleNumber at);
+
+  std::atomic<int> status{2};
+  uint8_t direction = 1;
+  PhysMask outOfSpaceMask;
+  PhysMask assignedPlayMask;
+  PhysMask punchedOutMask;
+  int64_t punchOutSysTime = 0;
+  std::atomic<int> endOfTapeMode{NoPausing};
+  std::atomic<int> pausingMode{NoPausing};
+  std::atomic<int> pauseEventWanted{0};
+  RTXEvent* pauseEvent = nullptr;
+  PhysMask cueingMask;
+  int smpteOutDelay = 0;
+  unsigned long scrubRate = 0;
+  int errorHoldoff = 0;
+  int pollCounter = 0;
+  std::atomic<unsigned long> lastCounter{0};
+  // The speed measurement of the status poll.
+  bool measured = false;
+  long long lastSysTime = 0;
+  unsigned long lastDSPTime = 0;
+  unsigned long lastSpeedCounter = 0;
+  RunningAverage* timeAvg = nullptr;
+  RunningAverage* freqAvg = nullptr;
+  unsigned long lastSyncCounter = 0;
+  unsigned long prevSyncCounter = 0;
+  unsigned long minCounterHeadroom = 0xFFFFFFFF;
+  long long minSampleHeadroom = 0x7FFFFFFF;
+  struct DiskGroup {
+    int installed = 0;
+    int volume = -1;
+    unsigned long freeKBytes = 0;
+    unsigned long totalKBytes = 0;
+  };
+  void SetAllTracksMask();
+  unsigned long SongRate() const;
+
+  ClusterStream clusterStreams[kGroups];
+  DiskGroup groups[kGroups];
+  PhysMask groupMasks[kGroups];
+  PhysMask storageTracks;
+  int errorRead[kGroups] = {};
+  int errorWrite[kGroups] = {};
+  int errorList[kGroups] = {};
+  int errorClust[kGroups] = {};
+};

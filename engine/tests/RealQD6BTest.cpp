@@ -1,0 +1,405 @@
+// The hardware engine on the simulated machine: start-up, the board
+// callbacks reaching the instance, and the transport with its give-up.
+#include "engine/RealQD6B.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Drivers/AudioVelmoretta.h"
+#include "Drivers/Storage.h"
+#include "Drivers/Synchronize.h"
+#include "Playlist.h"
+#include "RTXSystem.h"
+#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "engine/tests/PoolVolume.h"
+#include "file/filelib/FileSystem.h"
+#include "file/scsi/SCSI.h"
+#include "sim/machine/Machine.h"
+#include "sim/t31/Board.h"
+
+namespace {
+
+constexpr unsigned long kCluster = 0x20000;
+
+class Heard : public QD6Listener {
+ public:
+  void EngineSample(SampleNumber s) override { sample = s; }
+  void EngineDirection(int d) override { direction = d; }
+  void EngineReady() override { ++ready; }
+  void EngineEndOfTape(int playing) override { endOfTape.push_back(playing); }
+  void EngineState(int s, int) override { states.push_back(s); }
+  void EnginePunchIn() override { ++punchIns; }
+  void EnginePunchOut() override { ++punchOuts; }
+  int punchIns = 0;
+  int punchOuts = 0;
+  std::atomic<long long> sample{-1};
+  int direction = -1;
+  int ready = 0;
+  std::vector<int> endOfTape;
+  std::vector<int> states;
+};
+
+class RealQD6BTest : public rtxtest::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    bytesPerCluster = FileSystem::BytesPerCluster();
+    byteRatio = FileSystem::ByteRatio();
+    scsiInit = SCSI::InitFlag();
+    platform::Clock::Get().SetAutoAdvance(true);
+    QD6::Listener(&heard);
+  }
+  void TearDown() override {
+    if (timer != nullptr) {
+      delete timer;  // stops and joins it
+      timer = nullptr;
+    }
+    if (theQD6 == engine) theQD6 = nullptr;
+    delete engine;
+    platform::Clock::Get().SetAutoAdvance(true);
+    RealQD6B::Quit();
+    sim::Machine::Teardown();
+    QD6::Listener(nullptr);
+    QD6_outputSpeed.store(0);
+    QD6_interSpeed.store(0);
+    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
+    FileSystem::ByteRatio(byteRatio);
+    SCSI::InitFlag(scsiInit);
+    platform::Clock::Get().SetAutoAdvance(false);
+    RuntimeTest::TearDown();
+  }
+  // The machine, the hardware start-up and the engine, as the runtime and
+  // the controller bring them up.
+  int Boot(int boards) {
+    sim::MachineConfig config;
+    config.board.cards = boards;
+    config.scsi[1] = {
+        sim::MachineConfig::ScsiTarget::kDisk, machine.Path("audio1.img"), 64 * kCluster, "", {}};
+    std::string error;
+    EXPECT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+    int const up = RealQD6B::Init();
+    engine = new RealQD6B;
+    theQD6 = engine;  // as the controller installs it
+    engine->Initialize();
+    return up;
+  }
+  // The timer task's status poll, every two ticks.
+  void StartTimer() {
+    timer = rtxtest::MakeTask("TMR:Test", [this](RTXTask* self) {
+      while (self->StopFlag() == 0) {
+        engine->TimerThread();
+        RTXTask::Sleep(2);
+      }
+    });
+    ASSERT_EQ(timer->Schedule(), B_OK);
+  }
+  bool Logged(std::string const& text) {
+    for (std::string const& s : log->Strings())
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  RealQD6B* engine = nullptr;
+  RTXTask* timer = nullptr;
+  Heard heard;
+  unsigned long bytesPerCluster = 0;
+  int byteRatio = 2;
+  int scsiInit = 0;
+};
+
+}  // namespace
+
+TEST_F(RealQD6BTest, StartUpBringsUpTheDevicesAndCallbacksReachTheInstanceOnlyAfterInitialize) {
+  sim::MachineConfig config;
+  config.board.cards = 1;
+  ASSERT_EQ(sim::Machine::Build(config), B_OK);
+  ASSERT_EQ(RealQD6B::Init(), 1);
+  EXPECT_TRUE(Logged("MORVU Hardware Init successful"));
+  EXPECT_EQ(RealQD6B::FakeFlag(), 0);
+  EXPECT_EQ(SCSI::InitFlag(), 1);
+  EXPECT_NE(dynamic_cast<AudioVelmoretta*>(theAudio), nullptr);
+  EXPECT_NE(theStorage, nullptr);
+  EXPECT_NE(theSynchronizer, nullptr);
+  EXPECT_EQ(FileSystem::BytesPerCluster(), 131072u);
+
+  // Before the controller's Initialize a board message is only logged.
+  RealQD6B::RouteDone(67);
+  EXPECT_TRUE(Logged("NO HARDWARE: Ignored Done( 0043H )"));
+  RealQD6B::RouteMoreClusts(3);
+  EXPECT_TRUE(Logged("NO HARDWARE: Ignored MoreClusts( 0003H )"));
+  engine = new RealQD6B;
+  EXPECT_EQ(engine->PausingModeNow(), RealQD6B::NoPausing);
+  EXPECT_EQ(engine->InstalledAudioTracksMask(), QD6::PhysMask(0xFFFFFF, 0));
+  engine->Initialize();
+  EXPECT_EQ(RealQD6B::theRealQD6B, engine);
+  RealQD6B::RouteDone(67);
+  EXPECT_EQ(engine->PausingModeNow(), RealQD6B::Wait4Done);
+  EXPECT_EQ(heard.ready, 1);
+}
+
+TEST_F(RealQD6BTest, BoardCallbacks) {
+  Boot(1);
+  // A flush report nobody waits for.
+  engine->Done(64);
+  EXPECT_TRUE(Logged("RealQD6B::Done( PAUSE ): Not expecting this message!"));
+  engine->Done(70);
+  EXPECT_TRUE(Logged("Done(): Unknown cmd=46"));
+  engine->MoreLists(30, 1);
+  EXPECT_TRUE(Logged("MoreLists(): INVALID TRACK=1e"));
+  EXPECT_EQ(engine->MoreClusts(10, 0), 0);
+  EXPECT_TRUE(Logged("MoreClusters(): INVALID GROUP=0a"));
+
+  Playlist silent;
+  silent.MakeSilent(100);
+  engine->RecClust(4, &silent);
+  EXPECT_TRUE(engine->PunchedOutMask().IsZero());  // silent, but no punch-out
+  silent.PunchOut(1);
+  engine->RecClust(4, &silent);
+  EXPECT_EQ(engine->PunchedOutMask().Track(4), 1);
+  engine->RecClust(48, &silent);
+  EXPECT_TRUE(Logged("RecClust(): INVALID TRACK = 30"));
+
+  // A delayed arm: first the automatic punch-in, then the punch-out.
+  QD6::PhysMask const rec(0x30, 0), mon(0x0F, 0);
+  engine->PunchIn(rec, SampleNumber(1000).Bias());
+  engine->PunchOut(mon, SampleNumber(2000).Bias());
+  engine->Done(66);
+  EXPECT_EQ(engine->ArmMask(), rec);
+  EXPECT_EQ(engine->MonitorMask(), rec);
+  EXPECT_TRUE(engine->AutoPunchInSample().IsInvalid());
+  EXPECT_EQ(engine->AutoPunchOutSample(), SampleNumber(2000).Bias());  // still to come
+  EXPECT_EQ(heard.punchIns, 1);
+  engine->Done(66);
+  EXPECT_TRUE(engine->ArmMask().IsZero());
+  EXPECT_EQ(engine->MonitorMask(), mon);
+  EXPECT_TRUE(engine->AutoPunchOutSample().IsInvalid());
+  EXPECT_EQ(heard.punchOuts, 1);
+  engine->Done(66);  // nothing pending: nothing more
+  EXPECT_EQ(heard.punchIns + heard.punchOuts, 2);
+
+  // A slow disk read on track 5 counts for its group.
+  engine->Error(0xC5);
+  EXPECT_EQ(engine->ErrorCount(192, engine->Track2Group(5)), 1);
+  engine->Error(14);
+  EXPECT_TRUE(Logged("DSP ERROR: CHECK CONDITION!"));
+  EXPECT_TRUE(Logged("SCSI ERROR ID"));
+  engine->Error(0x0E + 0x20);
+  EXPECT_TRUE(Logged("DSP ERROR: [2eH:00H]"));
+}
+
+TEST_F(RealQD6BTest, CueGoAndPauseOnTheBoard) {
+  ASSERT_EQ(Boot(1), 1);
+  StartTimer();
+  SampleNumber const at = SampleNumber(48000).Bias();
+  ASSERT_EQ(engine->Cue(at), 0);
+  EXPECT_TRUE(Logged("Cue complete"));
+  EXPECT_TRUE(engine->CueingMask().IsZero());  // every track asked for its lists
+  EXPECT_EQ(engine->CurSample(), at);
+  EXPECT_EQ(heard.sample.load(), static_cast<long long>(at));
+
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->State(), QD6::kRolling);
+  // The boards start at once and report it; the tick runs the callback.
+  engine->Tick();
+  EXPECT_EQ(heard.direction, 1);
+  ASSERT_FALSE(heard.states.empty());
+  EXPECT_EQ(heard.states.back(), 1);  // play: nothing armed
+  RTXTask::Sleep(100);
+  EXPECT_TRUE(engine->IsGoing());
+  EXPECT_GT(engine->CurSample(), at);                // the status poll follows the boards
+  EXPECT_NEAR(QD6_outputSpeed.load(), 48000, 1500);  // measured over a few polls
+
+  // A synchronised jog shuttles the rolling boards and hands back to play.
+  ASSERT_EQ(engine->SyncJog(1, 4800, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->State(), QD6::kSeeking);
+  EXPECT_EQ(engine->DelayedGoFlag(), 0);
+  EXPECT_NE(engine->ScrubRate(), 0u);
+  ASSERT_EQ(engine->SyncJog(0, 0, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->State(), QD6::kRolling);
+  EXPECT_EQ(engine->DelayedGoFlag(), 1);
+
+  ASSERT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);  // confirmed, not given up
+  EXPECT_EQ(engine->PausingModeNow(), RealQD6B::NoPausing);
+  EXPECT_FALSE(engine->IsGoing());
+  EXPECT_EQ(engine->State(), QD6::kStopped);
+  EXPECT_FALSE(Logged("PAUSING TIMEOUT"));
+}
+
+TEST_F(RealQD6BTest, ABoardThatStopsAnsweringGivesUpAfterElevenSeconds) {
+  ASSERT_EQ(Boot(1), 1);
+  StartTimer();
+  ASSERT_EQ(engine->ForceDirection(0), 0);
+  sim::t31::InstalledBoard(0)->Silence(true);
+
+  long long start = RTXSystem::Time();
+  EXPECT_EQ(engine->Cue(SampleNumber(1000).Bias()), -1);
+  long long const took = RTXSystem::Time() - start;
+  // Virtual time may run on past the give-up while every thread waits; the
+  // wait itself ends once the give-up has passed.
+  EXPECT_GT(took, RealQD6B::kWaitGiveUpMicros);
+  EXPECT_TRUE(Logged("CUEING TIMEOUT: orgMask=00ffffffH curMask=00ffffffH"));
+  EXPECT_EQ(engine->GetDirection(), 0);  // cued forwards, reverse restored
+
+  // Go before a cue completed: the boards start; the stop is never confirmed.
+  EXPECT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  start = RTXSystem::Time();
+  EXPECT_EQ(engine->PauseAndWait(SampleNumber::Immediate()), -1);
+  EXPECT_GT(RTXSystem::Time() - start, RealQD6B::kWaitGiveUpMicros);
+  EXPECT_TRUE(Logged("PAUSING TIMEOUT"));
+  EXPECT_EQ(engine->PausingModeNow(), RealQD6B::NoPausing);
+}
+
+TEST_F(RealQD6BTest, GoInsideAnEndMarginDoesNotStart) {
+  ASSERT_EQ(Boot(1), 1);
+  SampleNumber const nearEnd = SampleNumber(engine->LastValidSample() - 500);
+  ASSERT_EQ(engine->Cue(nearEnd), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->EndOfTapeMode(), RealQD6B::Wait4Tick);
+  EXPECT_FALSE(engine->IsGoing());
+  engine->Tick();
+  ASSERT_EQ(heard.endOfTape.size(), 1u);
+  EXPECT_EQ(heard.endOfTape[0], 1);
+  // Within the edit margin of the end, the position is the end itself.
+  EXPECT_EQ(engine->CurSample(), engine->LastValidSample());
+  EXPECT_EQ(engine->EndOfTapeMode(), RealQD6B::NoPausing);
+
+  // Exactly at the end's cue boundary the engine is simply ready.
+  ASSERT_EQ(engine->Cue(theAudio->CueBoundary(engine->LastValidSample(), 0)), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  EXPECT_EQ(heard.ready, 1);
+  EXPECT_EQ(engine->EndOfTapeMode(), RealQD6B::NoPausing);
+  engine->Tick();
+  EXPECT_EQ(heard.endOfTape.size(), 1u);
+
+  // Reverse from the start is the same at the other end.
+  ASSERT_EQ(engine->Cue(SampleNumber(engine->FirstValidSample() + 500)), 0);
+  ASSERT_EQ(engine->Go(0, 0xFFFFFFFF), 0);
+  engine->Tick();
+  ASSERT_EQ(heard.endOfTape.size(), 2u);
+  EXPECT_EQ(engine->CurSample(), engine->FirstValidSample());
+}
+
+TEST_F(RealQD6BTest, ShuttleRates) {
+  ASSERT_EQ(Boot(1), 1);
+  ASSERT_EQ(engine->Cue(SampleNumber(480000).Bias()), 0);
+  ASSERT_EQ(engine->Seek(), 0);
+  EXPECT_EQ(engine->State(), QD6::kSeeking);
+  EXPECT_EQ(engine->ScrubRate(), 0u);
+  // Below the clock chip's scrub minimum (1502 Hz): the minimum.
+  ASSERT_EQ(engine->SeekSpeed(1, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->ScrubRate(), (1502ul << 24) / 48000);
+  EXPECT_EQ(engine->CurrentVelocity(), 1501);  // the rate's fraction rounds down
+  ASSERT_EQ(engine->SeekSpeed(30000, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->ScrubRate(), (30000ul << 24) / 48000);
+  ASSERT_EQ(engine->SeekSpeed(80000, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->ScrubRate(), 0x1000000ul - 16);  // the board's jog factor caps it
+  ASSERT_EQ(engine->SeekSpeed(0, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->ScrubRate(), 0u);
+  ASSERT_EQ(engine->SeekSpeed(-4800, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->GetDirection(), 0);
+  EXPECT_LT(engine->CurrentVelocity(), 0);
+}
+
+// Without a board the audio device is the default one, whose operations do
+// nothing: the engine still runs, and each wait gives up instead of hanging.
+TEST_F(RealQD6BTest, WithoutABoardEveryWaitGivesUp) {
+  Boot(0);
+  ASSERT_NE(theAudio, nullptr);
+  EXPECT_EQ(dynamic_cast<AudioVelmoretta*>(theAudio), nullptr);
+  long long const start = RTXSystem::Time();
+  SampleNumber const at = SampleNumber(96000).Bias();
+  EXPECT_EQ(engine->Cue(at), -1);
+  EXPECT_TRUE(Logged("CUEING TIMEOUT"));
+  EXPECT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->State(), QD6::kRolling);
+  EXPECT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);  // the base's result
+  EXPECT_TRUE(Logged("PAUSING TIMEOUT"));
+  EXPECT_EQ(engine->State(), QD6::kStopped);
+  EXPECT_GT(RTXSystem::Time() - start, 2 * RealQD6B::kWaitGiveUpMicros);
+}
+
+// The board's request for free clusters goes to the group's cluster stream;
+// a group without room marks its tracks out of space, which the tick reports
+// while they record.
+TEST_F(RealQD6BTest, ClusterRequestsAndRunningOutOfSpace) {
+  ASSERT_EQ(Boot(1), 1);
+  engine->TracksPerDisk(8);
+  std::vector<std::vector<uint32_t>> commands;
+  sim::t31::InstalledBoard(0)->SetCommandObserver(
+      [&commands](std::vector<uint32_t> const& c) { commands.push_back(c); });
+  PoolVolume roomy(1, static_cast<long long>(engine->ReservedDiskSpace()) + 1000 * 128);
+  engine->ClusterStreamOf(1).Volume(&roomy);
+  EXPECT_EQ(engine->MoreClusts(1, 1), 0);
+  EXPECT_FALSE(commands.empty());   // the batch went to the board
+  EXPECT_EQ(roomy.reserved, 128u);  // sent, and the next batch prepared
+  EXPECT_TRUE(engine->OutOfSpaceMask().IsZero());
+
+  PoolVolume full(2, static_cast<long long>(engine->ReservedDiskSpace()));
+  engine->ClusterStreamOf(2).Volume(&full);
+  EXPECT_EQ(engine->MoreClusts(2, 1), 0);
+  EXPECT_EQ(engine->OutOfSpaceMask(), engine->GroupMask(2));
+
+  struct OutOfSpace : Heard {
+    void EngineOutOfSpace() override { ++count; }
+    int count = 0;
+  } heardSpace;
+  QD6::Listener(&heardSpace);
+  engine->Arm(engine->GroupMask(2), QD6::PhysMask(), SampleNumber::Immediate());
+  engine->Tick();
+  EXPECT_EQ(heardSpace.count, 0);  // stopped: nothing records
+  engine->State(QD6::kRolling);
+  engine->Tick();
+  EXPECT_EQ(heardSpace.count, 1);
+  engine->State(QD6::kStopped);
+  QD6::Listener(&heard);
+  engine->ClusterStreamOf(1).Volume(nullptr);
+  engine->ClusterStreamOf(2).Volume(nullptr);
+}
+
+// The boards confirm the stop, but no status poll ever sees them stopped:
+// the wait for the pause event gives up too, rather than hanging the
+// controller task.
+TEST_F(RealQD6BTest, APauseThatNoStatusPollCompletesGivesUp) {
+  ASSERT_EQ(Boot(1), 1);
+  ASSERT_EQ(engine->Cue(SampleNumber(0).Bias()), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  long long const start = RTXSystem::Time();
+  EXPECT_EQ(engine->PauseAndWait(SampleNumber::Immediate()), -1);
+  EXPECT_GE(RTXSystem::Time() - start, RealQD6B::kWaitGiveUpMicros);
+  EXPECT_TRUE(Logged("PAUSING TIMEOUT"));
+  EXPECT_EQ(engine->PausingModeNow(), RealQD6B::NoPausing);
+  // Once the poll runs again, the next stop completes normally.
+  StartTimer();
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  EXPECT_EQ(engine->PauseAndWait(SampleNumber::Immediate()), 0);
+}
+
+// A stop at a position ahead only arms the boards: the engine rolls on until
+// they reach it and report, then the tick tells the controller it is ready.
+TEST_F(RealQD6BTest, ADelayedPauseStopsWhereTheBoardsReachIt) {
+  ASSERT_EQ(Boot(1), 1);
+  StartTimer();
+  SampleNumber const at = SampleNumber(0).Bias();
+  ASSERT_EQ(engine->Cue(at), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  engine->Tick();
+  RTXTask::Sleep(10);  // the status poll sees the boards going
+  ASSERT_TRUE(engine->IsGoing());
+  SampleNumber const stopAt = SampleNumber(at + 48000);
+  ASSERT_EQ(engine->Pause(stopAt, 0), 0);
+  EXPECT_EQ(engine->State(), QD6::kRolling);
+  EXPECT_EQ(engine->PendingStopSample(), stopAt);
+  int const readyBefore = heard.ready;
+  // Two seconds on, ticking as the controller does.
+  for (int i = 0; i < 300 && engine->IsRolling(); ++i) {
+    RTXTask::Sleep(2);
+    engine->Tick();
+  }
+  engine->Tick();
+  EXPECT_FALSE(engine->IsRolling());
+  EXPECT_GT(heard.ready, readyBefore);
+  EXPECT_TRUE(heard.endOfTape.empty());  // a commanded stop, not a limit
+  EXPECT_EQ(engine->CurSample(), stopAt);
+}
