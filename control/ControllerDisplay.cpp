@@ -38,6 +38,7 @@ LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
 }  // namespace
 
 void Controller::UpdateMask(unsigned long flags, int set) {
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   uint32_t const old = updateMask;
   if (set != 0)
     updateMask |= static_cast<uint32_t>(flags);
@@ -56,6 +57,7 @@ void Controller::UpdateMask(unsigned long flags, int set) {
 void Controller::Update() {
   UpdateTransport();
   UpdateLCD();
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   if ((updateMask & kUpdateTrackLamps) != 0) UpdateArmLights();
 }
 
@@ -109,6 +111,7 @@ void Controller::UpdateDisplay() {
 void Controller::UpdateLCD() {
   LCD* lcd = Screen();
   if (lcd == nullptr) return;
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   if ((updateMask & kUpdateCounter) != 0) {
     if (displayTimeRemaining != 0)
       lcd->WriteString(0, 0, displayMode == 2 ? "RECORD FEET LEFT" : "RECORD TIME LEFT", 1);
@@ -145,6 +148,7 @@ void Controller::UpdateLCD() {
 }
 
 void Controller::UpdateTransport() const {
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   if ((updateMask & kUpdateTransport) == 0) return;
   int const speed =
       state == kWinding ? static_cast<int>(static_cast<long long>(windRate)) : shuttleSpeed;
@@ -207,6 +211,7 @@ void Controller::UpdateArmLights() {
 void Controller::UpdateTrackAndMeterBridgeLights() {
   LED* led = Lamps();
   if (led == nullptr || theQD6 == nullptr) return;
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   LogMask const arm = Physical2LogicalMask(armMask);
   LogMask const recording = Physical2LogicalMask(theQD6->ArmMask());
   PhysMask const heard = theQD6->MonitorMask() & ~theQD6->MuteTracksMask();
@@ -248,6 +253,7 @@ void Controller::UpdateTrackAndMeterBridgeLights() {
 }
 
 void Controller::UpdateMeters() {
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   if ((updateMask & kUpdateMeters) == 0 || theDisplay == nullptr) return;
   theDisplay->Meters()->PulseMeters(48);
 }
