@@ -48,6 +48,7 @@ LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
 }  // namespace
 
 void Controller::UpdateMask(unsigned long flags, int set) {
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   uint32_t const old = updateMask;
   if (set != 0)
     updateMask |= static_cast<uint32_t>(flags);
@@ -67,6 +68,7 @@ void Controller::Update() {
   UpdateTransport();
   UpdateLCD();
   UpdateMacroLights();
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   if ((updateMask & kUpdateTrackLamps) != 0) UpdateArmLights();
 }
 
@@ -220,6 +222,7 @@ void Controller::TimeRemainingLine(LCD* lcd) const {
 void Controller::UpdateLCD() {
   LCD* lcd = Screen();
   if (lcd == nullptr) return;
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   if ((updateMask & kUpdateCounter) != 0) {
     if (displayTimeRemaining != 0)
       lcd->WriteString(0, 0, displayMode == 2 ? "RECORD FEET LEFT" : "RECORD TIME LEFT", 1);
@@ -271,6 +274,7 @@ void Controller::UpdateLCD() {
 }
 
 void Controller::UpdateTransport() const {
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   if ((updateMask & kUpdateTransport) == 0) return;
   // Chasing on the internal clock, the lamps follow the simulated cue.
   if (theQD6 != nullptr && theQD6->GetSynchronizer() == 8 && slaveChaseFlag != 0) {
@@ -441,6 +445,7 @@ void Controller::TrackLamps(LED* led, LampMasks const& m, bool meterBridge, bool
 void Controller::UpdateTrackAndMeterBridgeLights() {
   LED* led = Lamps();
   if (led == nullptr || theQD6 == nullptr) return;
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   LampMasks const own = OwnLampMasks();
   LampMasks const shown = tracks49_96Flag != 0 ? LampMasks() : own;
   bool const trackKeys = (updateMask & kUpdateTrackLamps) != 0;
@@ -456,6 +461,7 @@ void Controller::UpdateTrackAndMeterBridgeLights() {
 }
 
 void Controller::UpdateMeters() {
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   if ((updateMask & kUpdateMeters) == 0 || theDisplay == nullptr) return;
   ControllerLink const& link = ControllerLink::Get();
   int n = 48;

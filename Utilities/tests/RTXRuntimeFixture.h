@@ -71,8 +71,11 @@ class LambdaTask : public RTXTask {
       : RTXTask(name, priority, 20, 2048), f(std::move(f)) {}
   ~LambdaTask() override {
     // Joined here so the body never outlives its lambda. A body asleep in
-    // Virtual time needs the clock to move to see its stop flag.
+    // Virtual time needs the clock to move to see its stop flag. Counted, so
+    // time moves only while this thread waits for the join: a body that has
+    // already ended leaves the clock where the test put it.
     if (ID() >= 0) {
+      platform::CountedScope counted;
       StopFlag(1);
       platform::Clock::Get().SetAutoAdvance(true);
       status_t ev;

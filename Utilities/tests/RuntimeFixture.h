@@ -44,7 +44,11 @@ class RuntimeFixture : public ::testing::Test {
     Settle();
   }
   void Stop() {
-    // A task inside a clock read leaves at its next tick: let time move.
+    // A task inside a clock read leaves at its next tick: let time move,
+    // but only while this thread waits too. Uncounted, it would let the
+    // timers run on between its steps, until a full queue parks the timer
+    // task inside the timer lock the quit needs.
+    platform::CountedScope counted;
     platform::Clock::Get().SetAutoAdvance(true);
     RTXSystem::Quit();
     platform::Clock::Get().SetAutoAdvance(false);

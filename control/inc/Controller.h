@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "ChannelMask.h"
 #include "ContCommand.h"
@@ -108,7 +109,10 @@ class Controller : public RTXTask, public QD6Listener {
   void State(StateType type, int sendArm);
 
   unsigned long UpdateMask() const { return updateMask; }
-  void UpdateMask(unsigned long mask) { updateMask = static_cast<uint32_t>(mask); }
+  void UpdateMask(unsigned long mask) {
+    std::lock_guard<std::recursive_mutex> hold(panelLock);
+    updateMask = static_cast<uint32_t>(mask);
+  }
   PhysMask ArmMask() const { return armMask; }
   PhysMask ArmMaskCopy() const { return armMaskCopy; }
   void ArmMaskCopy(PhysMask mask) { armMaskCopy = mask; }
@@ -545,6 +549,10 @@ class Controller : public RTXTask, public QD6Listener {
   ::Song* theTempSong = nullptr;
   // Written by the dialogs, read by the animation task.
   std::atomic<uint32_t> updateMask{0x7F};
+  // Held across a mask test and the drawing it allows, and by the mask's
+  // setters: once a dialog has cleared a bit, no draw that saw it set is
+  // still under way to overwrite the dialog's.
+  mutable std::recursive_mutex panelLock;
   PhysMask armMask;
   PhysMask armMaskCopy;
   PhysMask soloMask;
