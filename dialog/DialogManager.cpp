@@ -18,6 +18,7 @@
 #include "dialog/MessageDialogs.h"
 #include "file/filelib/FileSystem.h"
 #include "rembus/Display.h"
+#include "rembus/RemoteBusReceiver.h"
 
 DialogManager* theDialogManager = nullptr;
 
@@ -87,6 +88,12 @@ class DialogTickTimer : public RTXQueueTimer {
   RTXEvent* wake;
 };
 
+// The remote-bus receivers' events, on their own tasks.
+int QueueFromRemoteBus(unsigned type, unsigned button, unsigned p3, unsigned p4, int limit) {
+  DialogManager* manager = theDialogManager;
+  return manager != nullptr ? manager->QueueEvent(MorvuEvent(type, button, p3, p4), limit) : 0;
+}
+
 }  // namespace
 
 DialogManager::DialogManager()
@@ -96,6 +103,7 @@ DialogManager::DialogManager()
       wake(new RTXEvent("DLG::Wake", false, false)),
       messageSem(new RTXSemaphore("DLG::Message")) {
   theDialogManager = this;
+  REMBUS_EventHook(QueueFromRemoteBus);
   InitFilters();
   InitKP4IIButtonToChar(charTable);
   if (buttonQueue == nullptr) AssertFailedLine("buttonQueue", __FILE__, __LINE__, 0);
@@ -119,7 +127,10 @@ DialogManager::~DialogManager() {
   delete timerQueue;
   delete wake;
   delete messageSem;
-  if (theDialogManager == this) theDialogManager = nullptr;
+  if (theDialogManager == this) {
+    REMBUS_EventHook(nullptr);
+    theDialogManager = nullptr;
+  }
 }
 
 void DialogManager::Main() {

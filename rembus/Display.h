@@ -8,6 +8,7 @@
 #include <mutex>
 
 class RTXSimpleCommPort;
+class RemoteBusTransmitter;
 
 // The 2 x 16 character LCD, exactly as the KP-4 shows it: the cursor is the
 // block 0x7F swapped into the text, the covered character kept aside.
@@ -124,6 +125,9 @@ class Display {
   Display& operator=(Display const&) = delete;
 
   void Paint();
+  // One cycle of the bus: every packet of the model in order; the first
+  // failed write's result ends it.
+  int Send(RemoteBusTransmitter* tx);
   LCD* Lcd() { return &lcd; }
   LED* Led() { return &led; }
   // The second lamp image while the panel shows a linked system's tracks
