@@ -17,6 +17,7 @@
 #include "rembus/Display.h"
 #include "rembus/RemoteBusReceiver.h"
 #include "rembus/RemoteBusTransmitter.h"
+#include "rembus/tests/BusCycle.h"
 #include "sim/panel/Panel.h"
 
 namespace rbustest {
@@ -86,26 +87,8 @@ class RemoteBusTest : public RuntimeFixture {
     Open(panel->SlavePath());
   }
 
-  // Waits (on data, not on time) until count bytes have been handled.
-  void Receive(size_t count) {
-    size_t got = 0;
-    while (got < count) {
-      long const n = rx->ReceiveOnce();
-      ASSERT_GT(n, 0) << "the bus timed out after " << got << " of " << count << " bytes";
-      got += static_cast<size_t>(n);
-    }
-  }
-
-  // One transmitter cycle: the panel takes all of it and answers its polls,
-  // the receiver takes every answer.
-  void Cycle() {
-    unsigned long const before = tx->BytesSent();
-    ASSERT_EQ(tx->SendCycle(), 0);
-    size_t const sent = tx->BytesSent() - before;
-    size_t const answeredBefore = panel->BytesAnswered();
-    ASSERT_EQ(panel->Pump(sent), sent);
-    Receive(panel->BytesAnswered() - answeredBefore);
-  }
+  void Receive(size_t count) { BusReceive(rx, count); }
+  void Cycle() { BusCycle(tx, panel.get(), rx); }
 
   // Bytes as a faulty device sends them.
   void Inject(std::vector<uint8_t> const& bytes) {
