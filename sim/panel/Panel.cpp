@@ -59,6 +59,8 @@ Panel::Panel(int kp4KeyBytes)
 Panel::~Panel() {
   Stop();
   if (master >= 0) ::close(master);
+  if (outside >= 0) ::close(outside);
+  if (!link.empty()) ::unlink(link.c_str());
 }
 
 unsigned Panel::LineSpeed() const {
@@ -232,6 +234,55 @@ void Panel::Serve() {
 void Panel::Start() {
   if (!Ok() || serving.exchange(true)) return;
   server = std::thread([this] { Serve(); });
+}
+
+bool Panel::StartRelay(std::string const& linkPath) {
+  if (!Ok() || serving.load() || outside >= 0) return false;
+  outside = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (outside < 0) return false;
+  char const* name = grantpt(outside) == 0 && unlockpt(outside) == 0 ? ptsname(outside) : nullptr;
+  if (name == nullptr) return false;
+  termios t{};
+  if (tcgetattr(outside, &t) == 0) {
+    cfmakeraw(&t);
+    cfsetispeed(&t, B57600);
+    cfsetospeed(&t, B57600);
+    tcsetattr(outside, TCSANOW, &t);
+  }
+  fcntl(outside, F_SETFL, fcntl(outside, F_GETFL) | O_NONBLOCK);
+  ::unlink(linkPath.c_str());
+  if (::symlink(name, linkPath.c_str()) != 0) return false;
+  link = linkPath;
+  silent = true;
+  serving = true;
+  server = std::thread([this] { Relay(); });
+  return true;
+}
+
+void Panel::Relay() {
+  uint8_t buffer[512];
+  while (serving) {
+    pollfd p[2] = {{master, POLLIN, 0}, {outside, POLLIN, 0}};
+    if (::poll(p, 2, 100) <= 0) continue;
+    bool idle = true;
+    if ((p[0].revents & POLLIN) != 0) {
+      ssize_t const n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        idle = false;
+        for (ssize_t i = 0; i < n; ++i) Handle(buffer[i]);
+        // An outside program that is not there yet misses the bytes.
+        if (::write(outside, buffer, static_cast<size_t>(n)) < 0) continue;
+      }
+    }
+    if ((p[1].revents & POLLIN) != 0) {
+      ssize_t const n = ::read(outside, buffer, sizeof buffer);
+      if (n > 0) {
+        idle = false;
+        Inject(std::vector<uint8_t>(buffer, buffer + n));
+      }
+    }
+    if (idle) ::usleep(20000);  // a side hung up: wait for it to come back
+  }
 }
 
 void Panel::Stop() {

@@ -56,6 +56,10 @@ class Panel {
   // Serves the line on a thread of its own until Stop.
   void Start();
   void Stop();
+  // Instead of answering, hands the line to an outside program: a second
+  // pseudo-terminal whose slave is linked at link, every byte copied both
+  // ways (the panel's own model still follows what the recorder sends).
+  bool StartRelay(std::string const& link);
 
   // ---- what a user sees ----
   std::string Lcd() const;
@@ -78,6 +82,7 @@ class Panel {
   void Handle(uint8_t byte);
   void Answer(unsigned char device);
   void Serve();
+  void Relay();
 
   int master = -1;
   std::string slave;
@@ -97,6 +102,8 @@ class Panel {
   unsigned stray = 0;
   unsigned cut = 0;
   std::atomic<size_t> answered{0};
+  int outside = -1;
+  std::string link;
   std::thread server;
   std::atomic<bool> serving{false};
 };
