@@ -89,6 +89,7 @@ int REMBUS_CustomKeymap(int map) {
   M_KP4IIButtonMasks[1][2] = transport ? 52 : 49;
   M_KP4IIButtonMasks[1][3] = transport ? 49 : 52;
   M_customKeymap = map;
+  DISPLAY_CustomLEDmap(map);
   return map;
 }
 

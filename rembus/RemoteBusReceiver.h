@@ -31,6 +31,8 @@ extern std::atomic<int32_t> MORVU_remoteBaudRate;
 extern int32_t MORVU_jogWheelFilter;
 
 int REMBUS_CustomKeymap(int map);
+// The lamp side of the key maps, on a KP-4II.
+void DISPLAY_CustomLEDmap(int map);
 void REMBUS_ConfigureMouseJog(int remoteConnected, int screenConnected);
 
 class WheelDecoder {

@@ -107,3 +107,81 @@ TEST_F(RemoteBusTest, TimecodeGoesOutOnceWhileTheRemoteIsHeard) {
   EXPECT_EQ(panel->Packets(0x96), 1u);
   EXPECT_EQ(panel->Packet(0x91).size(), 17u) << "a KP-4II's lamp packet";
 }
+
+// Each lamp lands on its bit of the surface's packet, for either remote.
+TEST_F(RemoteBusTest, RemoteAndBridgeLampsFollowTheirLayouts) {
+  struct Lamp {
+    unsigned code;
+    unsigned char header;
+    int byte, bit;
+  };
+  struct Case {
+    int keyBytes;
+    std::vector<Lamp> lamps;
+  };
+  std::vector<Case> const cases = {
+      {24,
+       {{49, 0x91, 7, 2},
+        {103, 0x91, 8, 3},
+        {103, 0x91, 14, 6},
+        {401, 0x91, 10, 6},
+        {286, 0xC5, 8, 2},
+        {356, 0xA5, 12, 0}}},
+      {16, {{49, 0x91, 3, 2}, {103, 0x91, 4, 5}, {154, 0x91, 7, 4}, {236, 0xC5, 0, 0}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.keyBytes);
+    TearDown();
+    OpenPanel(c.keyBytes);
+    Cycle();  // the remote is heard
+    for (Lamp const& l : c.lamps) display->Led()->ButtonLight(l.code, 1);
+    Cycle();
+    for (unsigned char header : {0x91, 0xC5, 0xA5}) {
+      std::vector<uint8_t> const bytes = panel->Packet(header);
+      ASSERT_FALSE(bytes.empty()) << std::hex << int(header);
+      for (size_t byte = 0; byte < bytes.size(); ++byte)
+        for (int bit = 0; bit < 7; ++bit) {
+          bool expected = false;
+          for (Lamp const& l : c.lamps)
+            expected |= l.header == header && l.byte == int(byte) && l.bit == bit;
+          EXPECT_EQ((bytes[byte] & (1u << bit)) == 0, expected)
+              << std::hex << int(header) << std::dec << " byte " << byte << " bit " << bit;
+        }
+    }
+  }
+  // The transport map moves PLAY's lamp to STOP's place on a KP-4II.
+  TearDown();
+  OpenPanel();
+  REMBUS_CustomKeymap(1);
+  Cycle();
+  display->Led()->ButtonLight(49, 1);
+  Cycle();
+  EXPECT_EQ(panel->Packet(0x91)[7], 0x77);
+}
+
+TEST_F(RemoteBusTest, BadSystemBytesAreLoggedAndStillSent) {
+  PtyPair peer;
+  ASSERT_TRUE(peer.Ok());
+  Open(peer.SlavePath());
+  for (unsigned char b : {0x80, 0xC7, 0xC1, 0xC6}) ASSERT_EQ(tx->SendByte(b), 0);
+  EXPECT_EQ(peer.Take(5), std::string("\x90\x80\xC7\xC1\xC6"));
+  std::string const log = LogText();
+  EXPECT_NE(log.find("BAD SYSTEM BYTE 80H"), std::string::npos);
+  EXPECT_NE(log.find("BAD SYSTEM BYTE c7H"), std::string::npos);
+  EXPECT_EQ(log.find("BAD SYSTEM BYTE c1H"), std::string::npos);
+  EXPECT_EQ(log.find("BAD SYSTEM BYTE c6H"), std::string::npos);
+}
+
+TEST_F(RemoteBusTest, WatchdogActsOnlyOnAWriteThatHangs) {
+  PtyPair peer;
+  ASSERT_TRUE(peer.Ok());
+  Open(peer.SlavePath());
+  RemoteBusWatchdogTimer watchdog;
+  RemoteBusWatchdogTimer::writeStart = system_time() - 1000;
+  watchdog.Tick();
+  EXPECT_EQ(LogText().find("Remote Bus Delay: Reset"), std::string::npos);
+  RemoteBusWatchdogTimer::writeStart = system_time() - 70000;
+  watchdog.Tick();
+  RemoteBusWatchdogTimer::writeStart = 0;
+  EXPECT_NE(LogText().find("Remote Bus Delay: Reset"), std::string::npos);
+}
