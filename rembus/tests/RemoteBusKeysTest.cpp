@@ -105,3 +105,29 @@ TEST_F(RemoteBusTest, TransportKeymapSwapsPlayAndStop) {
   Cycle();
   EXPECT_EQ(TakeEvents(), std::vector<Event>{Press(49)}) << "the standard map: PLAY on bit 2";
 }
+
+// Remote-port mode 2: a second bus with its own receiver and transmitter
+// shows the same model and feeds the same events.
+TEST_F(RemoteBusTest, SecondBusServesTheSameModel) {
+  sim::Panel second;
+  ASSERT_TRUE(second.Ok());
+  panel = std::make_unique<sim::Panel>();
+  ASSERT_TRUE(panel->Ok());
+  Open(panel->SlavePath() + ":" + second.SlavePath());
+  std::unique_ptr<RTXSimpleCommPort> port2(RTXCommPort::GetSimplePort(1, kBaud57600, 3, 0, 0));
+  ASSERT_TRUE(port2->HasDevice());
+  RemoteBusTransmitter tx2(port2.get());
+  RemoteBusReceiver rx2(port2.get());
+  EXPECT_EQ(theRemoteBusTransmitter2, &tx2);
+  EXPECT_EQ(theRemoteBusReceiver2, &rx2);
+
+  display->Lcd()->WriteString(0, 0, "TWO BUSES", 0);
+  Cycle();
+  rbustest::BusCycle(&tx2, &second, &rx2);
+  EXPECT_EQ(panel->LcdLine(0), second.LcdLine(0));
+  EXPECT_EQ(second.LcdLine(0), "TWO BUSES       ");
+  TakeEvents();
+  second.Press(7);
+  rbustest::BusCycle(&tx2, &second, &rx2);
+  EXPECT_EQ(TakeEvents(), std::vector<Event>{Press(7)});
+}
