@@ -11,7 +11,6 @@ namespace {
 constexpr int kLampBytes = 6;
 constexpr int kBridgeLampBytes = 16;
 constexpr int kLcdBytes = 32;
-constexpr int kMeterTracks = 24;
 
 // Front-panel lamps, byte by bit: up to two button codes share a lamp.
 struct Lamp {
@@ -115,7 +114,7 @@ void DISPLAY_CustomLEDmap(int map) {
 }
 
 int Display::Send(RemoteBusTransmitter* tx) {
-  unsigned char data[3 * kMeterTracks];
+  unsigned char data[kLcdBytes];
   LED* lamps = LedLocal();
   FillLamps(*lamps, data, false);
   if (int const r = Packet(tx, 0xC1, data, kLampBytes)) return r;
@@ -141,17 +140,22 @@ int Display::Send(RemoteBusTransmitter* tx) {
   char const* text = lcd.Text();
   for (int i = 0; i < kLcdBytes; ++i) data[i] = static_cast<unsigned char>(text[i]) & 0x7F;
   if (int const r = Packet(tx, kp4Address | 0x40 | 0x02, data, kLcdBytes)) return r;
-  // The meters' levels are not kept in the model yet: no segment lit.
-  std::memset(data, 0, sizeof data);
-  if (bitmaskFlag) {
-    for (unsigned char header : {0xC4, 0xA4}) {
-      if (int const r = tx->SendByte(header)) return r;
-      for (int i = 0; i < 3 * kMeterTracks; ++i)
-        if (int const r = tx->SendByte(data[i])) return r;
+  int const halves[2][2] = {{0xC0, 0}, {0xA0, TrackMeters::kTracksPerHalf}};
+  for (auto const& half : halves) {
+    unsigned char const address = static_cast<unsigned char>(half[0]);
+    int const first = half[1];
+    if (bitmaskFlag) {
+      if (int const r = tx->SendByte(address | 0x04)) return r;
+      for (int position = 0; position < 3; ++position)
+        for (int t = first; t < first + TrackMeters::kTracksPerHalf; ++t)
+          if (int const r = tx->SendByte(meters.RawByte(t, position))) return r;
+    } else {
+      if (int const r = tx->SendByte(address | 0x03)) return r;
+      if (int const r = tx->SendData(meters.PowerArray(first), TrackMeters::kTracksPerHalf))
+        return r;
+      if (int const r = tx->SendData(meters.PeakArray(first), TrackMeters::kTracksPerHalf))
+        return r;
     }
-  } else {
-    for (unsigned char header : {0xC3, 0xA3})
-      if (int const r = Packet(tx, header, data, 2 * kMeterTracks)) return r;
   }
   return 0;
 }
