@@ -11,6 +11,7 @@
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "dialog/ButtonFilter.h"
+#include "dialog/ButtonFilters.h"
 #include "dialog/Dialog.h"
 #include "dialog/DialogSwitches.h"
 #include "dialog/EventRecorders.h"
@@ -455,6 +456,25 @@ void DialogManager::InitFilters() {
     delete f;
     f = nullptr;
   }
+  AddFilter(new GroupButtonFilter(149, 1, 12, 13));   // TRACK SHIFT: tracks 13-24
+  AddFilter(new GroupButtonFilter(149, 78, 81, 74));  // TRACK SHIFT: the other edit keys
+  auto* menu = new ModifierButtonFilter(61);          // MENU/ESC (FP) held
+  for (unsigned c = 64; c <= 68; ++c) menu->AddTranslate(c, c + 5);
+  AddFilter(menu);
+  auto* shift = new LatchedButtonFilter(103);
+  if (MORVU_kp4ManlyFlag != 0) {
+    for (unsigned c = 395; c <= 402; ++c) shift->AddTranslate(c, c + 8);  // RECORD MACROn
+    static unsigned const pairs[][2] = {{394, 444}, {432, 521}, {522, 523}, {82, 83},  {429, 430},
+                                        {92, 519},  {98, 96},   {94, 520},  {73, 428}, {75, 390},
+                                        {81, 76},   {77, 445},  {489, 491}, {79, 78},  {80, 95},
+                                        {517, 518}, {151, 150}, {86, 88},   {88, 89}};
+    for (auto const& p : pairs) shift->AddTranslate(p[0], p[1]);
+  } else {
+    static unsigned const pairs[][2] = {{98, 96}, {80, 95}, {91, 93},
+                                        {82, 83}, {86, 88}, {73, 428}};
+    for (auto const& p : pairs) shift->AddTranslate(p[0], p[1]);
+  }
+  AddFilter(shift);
 }
 
 // ---- hooks -------------------------------------------------------------------------------
