@@ -95,6 +95,10 @@ int QueueFromRemoteBus(unsigned type, unsigned button, unsigned p3, unsigned p4,
   return manager != nullptr ? manager->QueueEvent(MorvuEvent(type, button, p3, p4), limit) : 0;
 }
 
+void RebuildFiltersForRemote() {
+  if (DialogManager* manager = theDialogManager) manager->RequestInitFilters();
+}
+
 }  // namespace
 
 DialogManager::DialogManager()
@@ -105,6 +109,7 @@ DialogManager::DialogManager()
       messageSem(new RTXSemaphore("DLG::Message")) {
   theDialogManager = this;
   REMBUS_EventHook(QueueFromRemoteBus);
+  REMBUS_ResetHook(RebuildFiltersForRemote);
   InitFilters();
   InitKP4IIButtonToChar(charTable);
   if (buttonQueue == nullptr) AssertFailedLine("buttonQueue", __FILE__, __LINE__, 0);
@@ -130,6 +135,7 @@ DialogManager::~DialogManager() {
   delete messageSem;
   if (theDialogManager == this) {
     REMBUS_EventHook(nullptr);
+    REMBUS_ResetHook(nullptr);
     theDialogManager = nullptr;
   }
 }
@@ -440,12 +446,14 @@ void DialogManager::AddFilter(ButtonFilter* filter) {
 }
 
 unsigned DialogManager::FilterPress(unsigned code) {
+  if (filtersStale.exchange(0, std::memory_order_acq_rel) != 0) InitFilters();
   for (ButtonFilter* f : filters)
     if (f != nullptr) code = f->ButtonPress(code);
   return code;
 }
 
 unsigned DialogManager::FilterRelease(unsigned code) {
+  if (filtersStale.exchange(0, std::memory_order_acq_rel) != 0) InitFilters();
   for (ButtonFilter* f : filters)
     if (f != nullptr) code = f->ButtonRelease(code);
   return code;

@@ -26,6 +26,11 @@ std::atomic<int32_t> WheelDecoder::tickCount{0};
 namespace {
 
 std::atomic<RemoteBusEventHook> M_eventHook{nullptr};
+std::atomic<RemoteBusResetHook> M_resetHook{nullptr};
+
+void ResetFilters() {
+  if (RemoteBusResetHook hook = M_resetHook.load(std::memory_order_acquire)) hook();
+}
 
 void Queue(unsigned type, unsigned button, unsigned p3, unsigned p4, int limit) {
   if (RemoteBusEventHook hook = M_eventHook.load(std::memory_order_acquire))
@@ -72,6 +77,10 @@ int M_screenConnected = 0;
 
 void REMBUS_EventHook(RemoteBusEventHook hook) {
   M_eventHook.store(hook, std::memory_order_release);
+}
+
+void REMBUS_ResetHook(RemoteBusResetHook hook) {
+  M_resetHook.store(hook, std::memory_order_release);
 }
 
 int REMBUS_CustomKeymap(int map) {
@@ -250,6 +259,7 @@ void KP4Packet::AutoDetect(int n) {
   // The counter went on while the remote was away (or was never seen): its
   // first byte is no movement.
   if (wheel != nullptr) wheel->Restart();
+  ResetFilters();
   REMBUS_CustomKeymap(M_customKeymap);
 }
 
@@ -298,6 +308,7 @@ void RemoteBusReceiver::Reset() {
   decoders[1] = new KP4Packet(wheel);
   for (SlavePacket* d : decoders) d->ResetAutoDetect();
   current = 0;
+  ResetFilters();
 }
 
 void RemoteBusReceiver::Main() {

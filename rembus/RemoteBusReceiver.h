@@ -17,6 +17,10 @@ class RunningAverage;
 using RemoteBusEventHook = int (*)(unsigned type, unsigned button, unsigned p3, unsigned p4,
                                    int limit);
 void REMBUS_EventHook(RemoteBusEventHook hook);
+// Called when the receiver resets or detects the remote model, on its task:
+// the dialog manager rebuilds its key filters for the model on its own task.
+using RemoteBusResetHook = void (*)();
+void REMBUS_ResetHook(RemoteBusResetHook hook);
 
 // Position in ticks and the average ticks a packet; read by the jog.
 extern int32_t REMBUS_curWheel;

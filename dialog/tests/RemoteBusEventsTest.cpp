@@ -2,6 +2,7 @@
 // simulated panel at its far end, the receiver handing each decoded key to
 // the dialog manager, and the dialog's text going back out to the panel.
 #include "DialogFixture.h"
+#include "MorvuSwitches.h"
 #include "RTXCommPort.h"
 #include "platform/serial/SerialPort.h"
 #include "rembus/tests/BusCycle.h"
@@ -63,6 +64,27 @@ TEST_F(RemoteBusDialogTest, PanelKeyReachesTheDialogAndItsTextTheLcd) {
   // The remote is polled more than once a cycle: the still wheel follows.
   EXPECT_EQ(TakeNotes(), Notes({"BUS KEYS: press 1", "BUS KEYS: wheel 2 " + total,
                                 "BUS KEYS: wheel 0 " + total}));
+}
+
+// The SHIFT table follows the detected remote, rebuilt on the dialog task.
+TEST_F(RemoteBusDialogTest, ShiftTableFollowsTheDetectedRemote) {
+  int32_t const manly = MORVU_kp4ManlyFlag;
+  MORVU_kp4ManlyFlag = 0;
+  manager->InitFilters();
+  Open("SHIFT");
+  Cycle();  // a KP-4II answers
+  ASSERT_EQ(MORVU_kp4ManlyFlag, 1);
+  TakeNotes();
+  panel.SetKey(0x90, 9, 6, true);  // SHIFT
+  Cycle();
+  panel.SetKey(0x90, 9, 6, false);
+  Cycle();
+  panel.SetKey(0x90, 23, 0, true);  // COPY
+  Cycle();
+  EXPECT_EQ(TakeNotes(), Notes({"SHIFT: press 103", "SHIFT: release 103", "SHIFT: press 78"}))
+      << "COPY shifts to CUT only in the KP-4II's table";
+  MORVU_kp4ManlyFlag = manly;
+  manager->InitFilters();
 }
 
 }  // namespace
