@@ -48,7 +48,10 @@ void ModifierButtonFilter::AddTranslate(unsigned source, unsigned result) {
   ++count;
 }
 
-void ModifierButtonFilter::ShowModifier() { Light(modifier, active); }
+void ModifierButtonFilter::ShowModifier() {
+  Light(modifier, active);
+  if (theDisplay != nullptr) theDisplay->Led()->ShiftFlag(active);
+}
 
 unsigned ModifierButtonFilter::ButtonPress(unsigned code) {
   if (code == modifier) {

@@ -90,8 +90,12 @@ class LED {
   bool IsLit(unsigned code) const;
   void Clear();
   void Paint() {}
+  // The front panel's second-function layer, shown while MENU/ESC is held.
+  void ShiftFlag(int flag) { shiftFlag.store(flag, std::memory_order_relaxed); }
+  int ShiftFlag() const { return shiftFlag.load(std::memory_order_relaxed); }
 
  private:
+  std::atomic<int> shiftFlag{0};
   mutable std::mutex lock;
   uint8_t lamps[kCodes] = {};
 };

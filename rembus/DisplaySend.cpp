@@ -117,6 +117,16 @@ int Display::Send(RemoteBusTransmitter* tx) {
   unsigned char data[kLcdBytes];
   LED* lamps = LedLocal();
   FillLamps(*lamps, data, false);
+  if (lamps->ShiftFlag()) {
+    // MARK LOC, AUTO INPUT and EXT SYNC show AUTO PUNCH, CYCLE and AUTO
+    // PLAY; the VARISPEED lamp is dark. The stored lamps stay.
+    unsigned char shifted = 0x7F;
+    if (lamps->IsLit(69)) shifted &= ~(1u << 3);
+    if (lamps->IsLit(70)) shifted &= ~(1u << 4);
+    if (lamps->IsLit(72)) shifted &= ~(1u << 6);
+    data[4] = shifted;
+    data[5] |= 1u << 4;
+  }
   if (int const r = Packet(tx, 0xC1, data, kLampBytes)) return r;
   if (theRemoteBusReceiver != nullptr && theRemoteBusReceiver->IsDeviceConnected(kp4Address)) {
     unsigned const n = MORVU_kp4ManlyFlag ? 17 : 9;

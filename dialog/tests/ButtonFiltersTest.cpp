@@ -30,9 +30,12 @@ TEST_F(FilterTest, TrackShiftReleasesWhatItPressed) {
 TEST_F(FilterTest, MenuKeyGivesTheFrontPanelSecondFunctions) {
   Open("F");
   TakeNotes();
-  EXPECT_EQ(Run({61, 64, -61, -64}),
-            Notes({"F: press 61", "F: press 69", "F: release 61", "F: release 69"}));
-  EXPECT_EQ(theDisplay->Led()->IsLit(61), false);
+  EXPECT_EQ(Run({61}), Notes({"F: press 61"}));
+  EXPECT_EQ(theDisplay->Led()->ShiftFlag(), 1) << "the panel shows its second functions";
+  EXPECT_TRUE(theDisplay->Led()->IsLit(61));
+  EXPECT_EQ(Run({64, -61, -64}), Notes({"F: press 69", "F: release 61", "F: release 69"}));
+  EXPECT_EQ(theDisplay->Led()->ShiftFlag(), 0);
+  EXPECT_FALSE(theDisplay->Led()->IsLit(61));
   EXPECT_EQ(Run({64, -64}), Notes({"F: press 64", "F: release 64"}));
 }
 

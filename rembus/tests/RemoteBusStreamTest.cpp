@@ -185,3 +185,25 @@ TEST_F(RemoteBusTest, WatchdogActsOnlyOnAWriteThatHangs) {
   RemoteBusWatchdogTimer::writeStart = 0;
   EXPECT_NE(LogText().find("Remote Bus Delay: Reset"), std::string::npos);
 }
+
+// While MENU/ESC is held the panel shows its second functions; the stored
+// lamps do not change.
+TEST_F(RemoteBusTest, ShiftLayerShowsTheSecondFunctions) {
+  OpenPanel(0);
+  LED* led = display->Led();
+  led->ButtonLight(64, 1);  // MARK LOC
+  led->ButtonLight(69, 1);  // AUTO PUNCH, its second function
+  led->ButtonLight(68, 1);  // VARISPEED
+  led->ShiftFlag(1);
+  Cycle();
+  EXPECT_TRUE(panel->FrontPanelLamp(4, 3));
+  EXPECT_FALSE(panel->FrontPanelLamp(5, 4));
+  led->ButtonLight(64, 0);
+  Cycle();
+  EXPECT_TRUE(panel->FrontPanelLamp(4, 3)) << "AUTO PUNCH even with MARK LOC dark";
+  led->ShiftFlag(0);
+  Cycle();
+  EXPECT_FALSE(panel->FrontPanelLamp(4, 3));
+  EXPECT_TRUE(panel->FrontPanelLamp(5, 4));
+  EXPECT_TRUE(led->IsLit(69));
+}
