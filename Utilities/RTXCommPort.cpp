@@ -233,7 +233,8 @@ RTXSimpleCommPort* RTXCommPort::GetSimplePort(PortNumType num, BaudRateType baud
       } else {
         Printf("Opening serial port %s (of %d)\n", name, numBePorts);
         data_rate rate = B_38400_BPS;
-        switch (BitsPerSecond(Clamp(baud, 20, 7))) {
+        // A code outside the table gives the default line rate, 38400.
+        switch (baud >= 0 && baud < 20 ? BitsPerSecond(baud) : 38400) {
           case 1200: rate = B_1200_BPS; break;
           case 2400: rate = B_2400_BPS; break;
           case 4800: rate = B_4800_BPS; break;

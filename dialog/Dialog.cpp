@@ -6,6 +6,7 @@
 #include "MorvuSwitches.h"
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
+#include "dialog/BusyIndicators.h"
 #include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogSwitches.h"
@@ -74,7 +75,9 @@ int Dialog::Previous() {
 void Dialog::SaveContext() {
   below = theDialogManager != nullptr ? theDialogManager->PrevDialog() : nullptr;
   if (theController != nullptr) {
-    savedUpdateMask = static_cast<uint32_t>(theController->UpdateMask());
+    // Under a busy indicator the controller's mask is the indicator's.
+    savedUpdateMask = static_cast<uint32_t>(
+        theLongOpBlock != nullptr ? theLongOpBlock->OldMask() : theController->UpdateMask());
     savedEditFlag = theController->EditFlag();
   }
   updateMask = savedUpdateMask;

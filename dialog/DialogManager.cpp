@@ -11,6 +11,7 @@
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "dialog/ButtonFilter.h"
+#include "dialog/ButtonFilters.h"
 #include "dialog/Dialog.h"
 #include "dialog/DialogSwitches.h"
 #include "dialog/EventRecorders.h"
@@ -18,6 +19,7 @@
 #include "dialog/MessageDialogs.h"
 #include "file/filelib/FileSystem.h"
 #include "rembus/Display.h"
+#include "rembus/RemoteBusReceiver.h"
 
 DialogManager* theDialogManager = nullptr;
 
@@ -87,6 +89,16 @@ class DialogTickTimer : public RTXQueueTimer {
   RTXEvent* wake;
 };
 
+// The remote-bus receivers' events, on their own tasks.
+int QueueFromRemoteBus(unsigned type, unsigned button, unsigned p3, unsigned p4, int limit) {
+  DialogManager* manager = theDialogManager;
+  return manager != nullptr ? manager->QueueEvent(MorvuEvent(type, button, p3, p4), limit) : 0;
+}
+
+void RebuildFiltersForRemote() {
+  if (DialogManager* manager = theDialogManager) manager->RequestInitFilters();
+}
+
 }  // namespace
 
 DialogManager::DialogManager()
@@ -96,6 +108,8 @@ DialogManager::DialogManager()
       wake(new RTXEvent("DLG::Wake", false, false)),
       messageSem(new RTXSemaphore("DLG::Message")) {
   theDialogManager = this;
+  REMBUS_EventHook(QueueFromRemoteBus);
+  REMBUS_ResetHook(RebuildFiltersForRemote);
   InitFilters();
   InitKP4IIButtonToChar(charTable);
   if (buttonQueue == nullptr) AssertFailedLine("buttonQueue", __FILE__, __LINE__, 0);
@@ -119,7 +133,11 @@ DialogManager::~DialogManager() {
   delete timerQueue;
   delete wake;
   delete messageSem;
-  if (theDialogManager == this) theDialogManager = nullptr;
+  if (theDialogManager == this) {
+    REMBUS_EventHook(nullptr);
+    REMBUS_ResetHook(nullptr);
+    theDialogManager = nullptr;
+  }
 }
 
 void DialogManager::Main() {
@@ -428,12 +446,14 @@ void DialogManager::AddFilter(ButtonFilter* filter) {
 }
 
 unsigned DialogManager::FilterPress(unsigned code) {
+  if (filtersStale.exchange(0, std::memory_order_acq_rel) != 0) InitFilters();
   for (ButtonFilter* f : filters)
     if (f != nullptr) code = f->ButtonPress(code);
   return code;
 }
 
 unsigned DialogManager::FilterRelease(unsigned code) {
+  if (filtersStale.exchange(0, std::memory_order_acq_rel) != 0) InitFilters();
   for (ButtonFilter* f : filters)
     if (f != nullptr) code = f->ButtonRelease(code);
   return code;
@@ -444,6 +464,25 @@ void DialogManager::InitFilters() {
     delete f;
     f = nullptr;
   }
+  AddFilter(new GroupButtonFilter(149, 1, 12, 13));   // TRACK SHIFT: tracks 13-24
+  AddFilter(new GroupButtonFilter(149, 78, 81, 74));  // TRACK SHIFT: the other edit keys
+  auto* menu = new ModifierButtonFilter(61);          // MENU/ESC (FP) held
+  for (unsigned c = 64; c <= 68; ++c) menu->AddTranslate(c, c + 5);
+  AddFilter(menu);
+  auto* shift = new LatchedButtonFilter(103);
+  if (MORVU_kp4ManlyFlag != 0) {
+    for (unsigned c = 395; c <= 402; ++c) shift->AddTranslate(c, c + 8);  // RECORD MACROn
+    static unsigned const pairs[][2] = {{394, 444}, {432, 521}, {522, 523}, {82, 83},  {429, 430},
+                                        {92, 519},  {98, 96},   {94, 520},  {73, 428}, {75, 390},
+                                        {81, 76},   {77, 445},  {489, 491}, {79, 78},  {80, 95},
+                                        {517, 518}, {151, 150}, {86, 88},   {88, 89}};
+    for (auto const& p : pairs) shift->AddTranslate(p[0], p[1]);
+  } else {
+    static unsigned const pairs[][2] = {{98, 96}, {80, 95}, {91, 93},
+                                        {82, 83}, {86, 88}, {73, 428}};
+    for (auto const& p : pairs) shift->AddTranslate(p[0], p[1]);
+  }
+  AddFilter(shift);
 }
 
 // ---- hooks -------------------------------------------------------------------------------

@@ -76,6 +76,8 @@ class DialogManager : public RTXTask {
   unsigned FilterPress(unsigned code);
   unsigned FilterRelease(unsigned code);
   void InitFilters();
+  // Any task: the chain is rebuilt on the dialog task before the next key.
+  void RequestInitFilters() { filtersStale.store(1, std::memory_order_release); }
 
   int PDFViewerActive() const;
   int HandlePDFViewerEvent(MorvuEvent const& event);
@@ -124,6 +126,7 @@ class DialogManager : public RTXTask {
   int32_t fastCount = 60;
   int32_t fastLevel = 0;
   ButtonFilter* filters[kFilters] = {};
+  std::atomic<int32_t> filtersStale{0};
   std::atomic<int32_t> held[Buttons::kCodes] = {};
   int32_t dialogCount = 0;
   Dialog* mainDialog = nullptr;

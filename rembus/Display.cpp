@@ -174,15 +174,6 @@ void LED::Clear() {
   std::memset(lamps, 0, sizeof lamps);
 }
 
-void TrackMeters::PulseMeters(int n) {
-  pulses++;
-  lastPulseTracks = n;
-}
-
-void TrackMeters::ResetPeak(int track) {
-  if (track >= 0 && track < kTracks) peakResets[track]++;
-}
-
 Display::Display(RTXSimpleCommPort* p) : port(p) {
   std::memset(timecode, kNoTimecode, sizeof timecode);
   theDisplay = this;

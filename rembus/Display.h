@@ -8,6 +8,7 @@
 #include <mutex>
 
 class RTXSimpleCommPort;
+class RemoteBusTransmitter;
 
 // The 2 x 16 character LCD, exactly as the KP-4 shows it: the cursor is the
 // block 0x7F swapped into the text, the covered character kept aside.
@@ -89,24 +90,72 @@ class LED {
   bool IsLit(unsigned code) const;
   void Clear();
   void Paint() {}
+  // The front panel's second-function layer, shown while MENU/ESC is held.
+  void ShiftFlag(int flag) { shiftFlag.store(flag, std::memory_order_relaxed); }
+  int ShiftFlag() const { return shiftFlag.load(std::memory_order_relaxed); }
 
  private:
+  std::atomic<int> shiftFlag{0};
   mutable std::mutex lock;
   uint8_t lamps[kCodes] = {};
 };
 
+// The level meters of 48 tracks as the meter bridge shows them: 21 lamps a
+// track, a bar that falls with ballistics, a held peak and a clip mark.
 class TrackMeters {
  public:
   static constexpr int kTracks = 48;
-  // Refreshes the first n meters from the engine's levels.
+  static constexpr int kTracksPerHalf = 24;
+  static constexpr int kSegments = 20;
+  static constexpr unsigned char kClip = 22;
+
+  TrackMeters();
+  void Reset();
+  // From the engine: the meter follows the second (peak) level, 0-32767.
+  void Level(int track, short first, short second);
+  // One ballistics step for the first n meters (the animation tick).
   void PulseMeters(int n);
   void ResetPeak(int track);
+  void Power(int track, unsigned char segments);
+  void Peak(int track, unsigned char peak);
+  int Power(int track) const { return Inside(track) ? shown[track] : 0; }
+  int Peak(int track) const { return Inside(track) ? peaks[track] : 0; }
+  // Raw lamps for test screens: logical bit k - 1 clear lights lamp k.
+  void Bitmask(int track, unsigned long logical);
+  unsigned long Bitmask(int track) const;
+  // Bus layout: lamp 8 moves to bit 21 and lamp 16 to bit 22, so every
+  // sent byte keeps bit 7 clear.
+  static unsigned long RawBitmask(unsigned long logical);
+  static unsigned long LogicalBitmask(unsigned long raw);
+  static int Segments(int level);
+  void BallisticsFlag(int flag) { ballistics = flag; }
+  int BallisticsFlag() const { return ballistics; }
+  unsigned char const* PowerArray(int track) const { return &shown[Inside(track) ? track : 0]; }
+  unsigned char const* PeakArray(int track) const { return &peaks[Inside(track) ? track : 0]; }
+  unsigned char RawByte(int track, int position) const {
+    return Inside(track) ? static_cast<unsigned char>(raw[track] >> (8 * position)) : 0x7F;
+  }
+
+  // Hold times in seconds from the preferences (-1 holds for ever); the
+  // controller stands above this library, so it installs the question.
+  using HoldTimeQuery = int (*)();
+  static void HoldTimeSource(HoldTimeQuery peakHold, HoldTimeQuery clipHold);
+
   void Paint() {}
   int PulseCount() const { return pulses; }
   int LastPulseTracks() const { return lastPulseTracks; }
-  int PeakResets(int track) const { return track >= 0 && track < kTracks ? peakResets[track] : 0; }
+  int PeakResets(int track) const { return Inside(track) ? peakResets[track] : 0; }
 
  private:
+  static bool Inside(int track) { return track >= 0 && track < kTracks; }
+  void SetBitmask(int track);
+
+  int ballistics = 1;
+  unsigned char levels[kTracks] = {};
+  unsigned char shown[kTracks] = {};
+  unsigned char peaks[kTracks] = {};
+  int hold[kTracks] = {};
+  unsigned long raw[kTracks] = {};
   int pulses = 0;
   int lastPulseTracks = 0;
   int peakResets[kTracks] = {};
@@ -124,6 +173,9 @@ class Display {
   Display& operator=(Display const&) = delete;
 
   void Paint();
+  // One cycle of the bus: every packet of the model in order; the first
+  // failed write's result ends it.
+  int Send(RemoteBusTransmitter* tx);
   LCD* Lcd() { return &lcd; }
   LED* Led() { return &led; }
   // The second lamp image while the panel shows a linked system's tracks

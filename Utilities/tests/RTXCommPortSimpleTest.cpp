@@ -79,6 +79,22 @@ TEST_F(CommPortTest, SimplePortBeyondTheDeviceCountOpensDeviceZero) {
   EXPECT_NE(t.c_cflag & CSTOPB, 0u);
 }
 
+// A rate code outside the table (0 to 19) is no reason for 1200 baud.
+TEST_F(CommPortTest, SimplePortWithARateOutsideTheTableRunsAt38400) {
+  for (int baud : {20, 25, -1}) {
+    SCOPED_TRACE(baud);
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    StartPorts(pty.SlavePath());
+    std::unique_ptr<RTXSimpleCommPort> port(RTXCommPort::GetSimplePort(0, baud, 3, 0, 0));
+    ASSERT_TRUE(port->HasDevice());
+    EXPECT_EQ(LineOf(pty.Master()).c_ospeed, 38400u);
+    port.reset();
+    RTXCommPort::Quit();
+    started = false;
+  }
+}
+
 TEST_F(CommPortTest, StalledRemoteBusReadTimesOutAfterTwoSeconds) {
   PtyPair pty;
   ASSERT_TRUE(pty.Ok());

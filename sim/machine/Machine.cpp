@@ -16,6 +16,7 @@
 
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/storage/HostPaths.h"
+#include "sim/panel/Panel.h"
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/AudioIO.h"
 #include "sim/t31/Board.h"
@@ -51,6 +52,11 @@ std::vector<std::string> gRegistered;
 std::map<unsigned, std::shared_ptr<ScsiTarget>> gTargets;
 bool gBoards = false;  // installed by Build, so Teardown removes them
 bool gSyncCard = false;
+// The panel and the serial device list it was put in front of.
+std::unique_ptr<Panel> gPanel;
+bool gPortsSaved = false;
+bool gPortsWereSet = false;
+std::string gSavedPorts;
 
 std::string Trim(std::string s) {
   size_t b = 0, e = s.size();
@@ -304,7 +310,10 @@ std::string MachineConfig::DefaultText() {
          "[sync]\n"
          "card = spc\n"
          "\n"
+         "# Front panel and KP-4: panel = sim | pty (an outside program on\n"
+         "# $MORVU_BOOT/run/rbus0) | none.\n"
          "[panel]\n"
+         "panel = sim\n"
          "\n"
          "# The boards' audio:\n"
          "#   input  = silence | counter | tone:FREQ,DB | loop:out.N | wav:FILE\n"
@@ -338,6 +347,7 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
       if (!seen.insert(section).second) continue;
       if (section == "board") result.board.cards = 1;
       if (section == "sync") result.sync.kind = 1;
+      if (section == "panel") result.panel.kind = MachineConfig::PanelLine::kSim;
       continue;
     }
     size_t const eq = line.find('=');
@@ -345,8 +355,15 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
     std::string const key = Trim(line.substr(0, eq));
     std::string const value = Trim(line.substr(eq + 1));
     if (section == "panel") {
-      // Read by the panel once it is built.
-      result.pending[section][key] = value;
+      if (key != "panel") return fail("unknown key \"" + key + "\"");
+      if (value == "sim")
+        result.panel.kind = MachineConfig::PanelLine::kSim;
+      else if (value == "pty")
+        result.panel.kind = MachineConfig::PanelLine::kPty;
+      else if (value == "none")
+        result.panel.kind = MachineConfig::PanelLine::kNone;
+      else
+        return fail("panel is sim, pty or none");
       continue;
     }
     if (section != "scsi") {
@@ -496,7 +513,34 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     if (status != B_OK) return fail("cannot register the sync card", status);
     gSyncCard = true;
   }
+  if (config.panel.kind != MachineConfig::PanelLine::kNone) {
+    auto panel = std::make_unique<Panel>();
+    if (!panel->Ok()) return fail("cannot open a pseudo-terminal for the front panel", B_ERROR);
+    if (config.panel.kind == MachineConfig::PanelLine::kPty) {
+      std::string const run = platform::HostPaths::Root() + "/run";
+      std::error_code ec;
+      std::filesystem::create_directories(run, ec);
+      if (!panel->StartRelay(run + "/rbus0"))
+        return fail("cannot link the remote bus at " + run + "/rbus0", B_ERROR);
+    } else {
+      panel->Start();
+    }
+    // The remote bus is the recorder's serial device 0.
+    char const* ports = std::getenv("MORVU_SERIAL_PORTS");
+    gPortsSaved = true;
+    gPortsWereSet = ports != nullptr;
+    gSavedPorts = ports != nullptr ? ports : "";
+    std::string const list =
+        panel->SlavePath() + (gSavedPorts.empty() ? std::string() : ":" + gSavedPorts);
+    setenv("MORVU_SERIAL_PORTS", list.c_str(), 1);
+    gPanel = std::move(panel);
+  }
   return B_OK;
+}
+
+Panel* Machine::FrontPanel() {
+  std::lock_guard<std::mutex> guard(gLock);
+  return gPanel.get();
 }
 
 status_t Machine::BuildFromSettings(std::string* error) {
@@ -531,6 +575,14 @@ void Machine::Teardown() {
   if (gBoards) t31::UninstallBoards();
   if (gSyncCard) spc::RemoveSyncCard();
   gBoards = gSyncCard = false;
+  gPanel.reset();
+  if (gPortsSaved) {
+    if (gPortsWereSet)
+      setenv("MORVU_SERIAL_PORTS", gSavedPorts.c_str(), 1);
+    else
+      unsetenv("MORVU_SERIAL_PORTS");
+  }
+  gPortsSaved = false;
 }
 
 std::shared_ptr<ScsiTarget> Machine::Target(unsigned id) {

@@ -18,6 +18,8 @@
 
 namespace sim {
 
+class Panel;
+
 struct MachineConfig {
   // One SCSI id: idN = disk:IMAGE,SIZE | tape:IMAGE[,SIZE] |
   // optical:IMAGE,PROFILE | sg:/dev/sgN, each optionally followed by
@@ -50,8 +52,16 @@ struct MachineConfig {
     bool madi = false;
   } sync;
 
-  // Sections read by the devices that are not simulated yet (panel): their
-  // lines are kept as they are.
+  // The front panel with its KP-4 on the remote bus ([panel]): panel = sim
+  // (the section's default), pty (an outside program is the panel, on the
+  // pseudo-terminal linked at $MORVU_BOOT/run/rbus0) or none.
+  struct PanelLine {
+    enum Kind { kNone, kSim, kPty };
+    Kind kind = kNone;
+  } panel;
+
+  // Sections read by devices that are not simulated yet: their lines are
+  // kept as they are.
   std::map<std::string, std::map<std::string, std::string>> pending;
 
   // The machine ./run makes: one DSP board, the sync card, one sparse audio
@@ -87,6 +97,8 @@ class Machine {
   // an id without one).
   static t31::ScsiDevice TargetBus(std::map<unsigned, std::shared_ptr<ScsiTarget>> targets);
   static std::string SettingsPath();
+  // The simulated panel Build started, null when none.
+  static Panel* FrontPanel();
 };
 
 }  // namespace sim

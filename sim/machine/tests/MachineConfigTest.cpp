@@ -128,6 +128,8 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
       {"[board]\nrate = fast\n", false, "rate"},
       {"[board]\npreloaded = maybe\n", false, "yes or no"},
       {"[board]\ncolour = red\n", false, "unknown key"},
+      {"[panel]\npanel = serial\n", false, "sim, pty or none"},
+      {"[panel]\nkp4 = yes\n", false, "unknown key"},
       {"[sync]\ncard = smpte\n", false, "spc, hn5 or none"},
       {"[sync]\nruvip = 4\n", false, "line 2"},
       {"[audio]\ninput = wav:../../../etc/x.wav\n", false, "outside the machine root"},
@@ -176,7 +178,7 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
   EXPECT_EQ(config.sync.kind, 2);
   EXPECT_EQ(config.sync.ruvip, 1);
   EXPECT_TRUE(config.sync.madi);
-  EXPECT_EQ(config.pending["panel"]["panel"], "sim");
+  EXPECT_EQ(config.panel.kind, sim::MachineConfig::PanelLine::kSim);
 }
 
 TEST_F(MachineConfigTest, AFailedBuildLeavesNothingRegistered) {

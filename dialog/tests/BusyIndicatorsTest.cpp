@@ -1,0 +1,85 @@
+#include "DialogFixture.h"
+#include "dialog/BusyIndicators.h"
+
+namespace dialogtest {
+namespace {
+
+class BusyTest : public DialogTest {
+ protected:
+  static constexpr int kFirst = LongOpTimer::kFirstExpiry;
+  unsigned long Mask() const { return theController->UpdateMask(); }
+  // The mask a refresh of the dialog leaves when it starts from mask.
+  unsigned long AfterRefresh(Dialog* dialog, unsigned long mask) {
+    theController->UpdateMask(mask);
+    dialog->Refresh();
+    unsigned long const after = Mask();
+    theController->UpdateMask(mask);
+    return after;
+  }
+};
+
+TEST_F(BusyTest, ShortOperationLeavesTheLcdAlone) {
+  Probe* probe = Open("SHORT");
+  theDisplay->Lcd()->WriteString(0, 1, "ROW TWO", 1);
+  probe->CursorOn();
+  unsigned long const mask = Mask();
+  {
+    BlinkOpBlock busy(probe);
+    EXPECT_EQ(probe->CursorFlag(), 0) << "the cursor hides at once";
+    EXPECT_EQ(theLongOpBlock, &busy);
+    StepTicks(kFirst - 1);
+    EXPECT_EQ(Row1(), "ROW TWO         ");
+  }
+  EXPECT_EQ(Row1(), "ROW TWO         ") << "no refresh";
+  EXPECT_NE(probe->CursorFlag(), 0);
+  EXPECT_EQ(Mask(), mask);
+  EXPECT_EQ(theLongOpBlock, nullptr);
+}
+
+TEST_F(BusyTest, LongOperationBlinksOnTheSecondRowAndGivesItBack) {
+  Probe* probe = Open("LONG");
+  unsigned long const mask = Mask() | 2;
+  unsigned long const refreshed = AfterRefresh(probe, mask);
+  {
+    BlinkOpBlock busy;  // the current dialog's
+    StepTicks(kFirst);
+    EXPECT_EQ(Row1(), "+   WORKING    +");
+    EXPECT_EQ(Mask() & 2, 0u) << "the controller keeps off row 1";
+    StepTicks(145);
+    EXPECT_EQ(Row1(), "    WORKING     ");
+    busy.Printf("    TRACK%2d     ", 12);
+    StepTicks(145);
+    EXPECT_EQ(Row1(), "+   TRACK12    +");
+  }
+  EXPECT_EQ(Mask(), refreshed) << "the mask from before, then the dialog's refresh";
+  EXPECT_EQ(Row1(), "                ") << "the dialog was refreshed";
+}
+
+TEST_F(BusyTest, NestedBlocksRestoreTheMaskFromBeforeTheOuter) {
+  Probe* probe = Open("NEST");
+  unsigned long const mask = Mask() | 2;
+  unsigned long const refreshed = AfterRefresh(probe, mask);
+  BlinkOpBlock outer;
+  StepTicks(kFirst);  // the outer indicator shows: row 1 is taken
+  {
+    BlinkOpBlock inner(nullptr, "INNER");
+    EXPECT_EQ(inner.OldMask(), mask);
+    StepTicks(kFirst);
+  }
+  EXPECT_EQ(theLongOpBlock, nullptr) << "although the outer block still runs";
+  EXPECT_EQ(Mask(), refreshed);
+}
+
+TEST_F(BusyTest, TapeMarkRunsOverTheInnerCharacters) {
+  Open("TAPE");
+  TapeOpBlock tape(nullptr, "    WORKING     ", 1);
+  StepTicks(kFirst);
+  EXPECT_EQ(Row1(), "` _ WORKING    `");
+  for (int i = 0; i < 12; ++i) StepTicks(29);
+  EXPECT_EQ(Row1()[14], '_') << "the last inner character: " << Row1();
+  StepTicks(29);
+  EXPECT_EQ(Row1()[1], '_') << "back to the first inner character: " << Row1();
+}
+
+}  // namespace
+}  // namespace dialogtest

@@ -1,0 +1,75 @@
+#include "DialogFixture.h"
+#include "MorvuSwitches.h"
+
+namespace dialogtest {
+namespace {
+
+using Notes = std::vector<std::string>;
+
+class FilterTest : public DialogTest {
+ protected:
+  // Each step: + press, - release of a code; what the dialog saw.
+  Notes Run(std::vector<int> const& steps) {
+    for (int s : steps)
+      s > 0 ? Press(static_cast<unsigned>(s)) : Release(static_cast<unsigned>(-s));
+    return TakeNotes();
+  }
+};
+
+TEST_F(FilterTest, TrackShiftReleasesWhatItPressed) {
+  Open("F");
+  TakeNotes();
+  EXPECT_EQ(Run({149, 5, -149, -5}),
+            Notes({"F: press 149", "F: press 17", "F: release 149", "F: release 17"}));
+  EXPECT_EQ(Run({5, 149, -5, -149}),
+            Notes({"F: press 5", "F: press 149", "F: release 5", "F: release 149"}));
+  EXPECT_EQ(Run({149, 79, -79, -149}),
+            Notes({"F: press 149", "F: press 75", "F: release 75", "F: release 149"}));
+}
+
+TEST_F(FilterTest, MenuKeyGivesTheFrontPanelSecondFunctions) {
+  Open("F");
+  TakeNotes();
+  EXPECT_EQ(Run({61}), Notes({"F: press 61"}));
+  EXPECT_EQ(theDisplay->Led()->ShiftFlag(), 1) << "the panel shows its second functions";
+  EXPECT_TRUE(theDisplay->Led()->IsLit(61));
+  EXPECT_EQ(Run({64, -61, -64}), Notes({"F: press 69", "F: release 61", "F: release 69"}));
+  EXPECT_EQ(theDisplay->Led()->ShiftFlag(), 0);
+  EXPECT_FALSE(theDisplay->Led()->IsLit(61));
+  EXPECT_EQ(Run({64, -64}), Notes({"F: press 64", "F: release 64"}));
+}
+
+TEST_F(FilterTest, ShiftLatchesForOneKeyOrWhileHeld) {
+  int32_t const manly = MORVU_kp4ManlyFlag;
+  MORVU_kp4ManlyFlag = 1;
+  manager->InitFilters();
+  Open("F");
+  TakeNotes();
+  // Tapped: the next key is shifted, then the lamp goes out.
+  EXPECT_EQ(Run({103, -103}), Notes({"F: press 103", "F: release 103"}));
+  EXPECT_TRUE(theDisplay->Led()->IsLit(103));
+  EXPECT_EQ(Run({73, -73}), Notes({"F: press 428", "F: release 428"}));
+  EXPECT_FALSE(theDisplay->Led()->IsLit(103));
+  // Held: every key meanwhile.
+  EXPECT_EQ(Run({103, 73, -73, 73, -73, -103}),
+            Notes({"F: press 103", "F: press 428", "F: release 428", "F: press 428",
+                   "F: release 428", "F: release 103"}));
+  EXPECT_FALSE(theDisplay->Led()->IsLit(103));
+  // Tapped twice: off again, the next key is plain.
+  Run({103, -103, 103, -103});
+  EXPECT_FALSE(theDisplay->Led()->IsLit(103));
+  EXPECT_EQ(Run({73, -73}), Notes({"F: press 73", "F: release 73"}));
+  // Results are not looked up again: MARK IN gives MARK REF.
+  Run({103, -103});
+  EXPECT_EQ(Run({86, -86}), Notes({"F: press 88", "F: release 88"}));
+
+  MORVU_kp4ManlyFlag = 0;
+  manager->InitFilters();
+  Run({103, -103});
+  EXPECT_EQ(Run({79, -79}), Notes({"F: press 79", "F: release 79"})) << "no COPY pair on a KP-4";
+  MORVU_kp4ManlyFlag = manly;
+  manager->InitFilters();
+}
+
+}  // namespace
+}  // namespace dialogtest
