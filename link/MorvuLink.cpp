@@ -1,16 +1,6 @@
 #include "link/MorvuLink.h"
 
-#include <atomic>
-
 MorvuLink* theMorvuLink = nullptr;
-
-namespace {
-std::atomic<int> M_blockDepth{0};
-}  // namespace
-
-MorvuLinkBlock::MorvuLinkBlock() { M_blockDepth.fetch_add(1); }
-MorvuLinkBlock::~MorvuLinkBlock() { M_blockDepth.fetch_sub(1); }
-int MorvuLinkBlock::Depth() { return M_blockDepth.load(); }
 
 bool MorvuLink::Forwards() const { return !slave && broadcast && MorvuLinkBlock::Depth() == 0; }
 

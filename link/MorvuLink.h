@@ -7,15 +7,7 @@
 // the link protocol installs.
 #pragma once
 
-// While one exists the link forwards nothing (a process-wide nesting count).
-class MorvuLinkBlock {
- public:
-  MorvuLinkBlock();
-  ~MorvuLinkBlock();
-  MorvuLinkBlock(MorvuLinkBlock const&) = delete;
-  MorvuLinkBlock& operator=(MorvuLinkBlock const&) = delete;
-  static int Depth();
-};
+#include "link/MorvuLinkBlock.h"
 
 class MorvuLink {
  public:

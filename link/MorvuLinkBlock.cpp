@@ -13,4 +13,6 @@ MorvuLinkBlock::MorvuLinkBlock() { openScopes.fetch_add(1, std::memory_order_rel
 
 MorvuLinkBlock::~MorvuLinkBlock() { openScopes.fetch_sub(1, std::memory_order_relaxed); }
 
-bool MorvuLinkBlock::InCommandFlag() { return openScopes.load(std::memory_order_relaxed) != 0; }
+bool MorvuLinkBlock::InCommandFlag() { return Depth() != 0; }
+
+int MorvuLinkBlock::Depth() { return openScopes.load(std::memory_order_relaxed); }

@@ -11,4 +11,6 @@ class MorvuLinkBlock {
   MorvuLinkBlock& operator=(MorvuLinkBlock const&) = delete;
 
   static bool InCommandFlag();
+  // How many scopes are open now.
+  static int Depth();
 };
