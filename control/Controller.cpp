@@ -9,6 +9,7 @@
 #include "RTXSemaphore.h"
 #include "control/inc/Animator.h"
 #include "control/inc/ControllerLink.h"
+#include "control/inc/EditUndo.h"
 #include "engine/QD6.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
@@ -48,7 +49,21 @@ int SongAudioFormat() {
 // The display model's second lamp image is in use while tracks 49-96 show.
 int ShowsTracks49_96() { return theController != nullptr ? theController->Tracks49_96Flag() : 0; }
 
-ControllerHooks const kHooks{&CurrentPrefs, &ScrollProjectLED};
+// The hooks are set only while theController is this controller.
+Controller::PhysMask ValidTracks() {
+  return theController->Logical2PhysicalMask(theController->ValidTracks());
+}
+
+Controller::PhysMask Logical2Physical(Controller::LogMask mask) {
+  return theController->Logical2PhysicalMask(mask);
+}
+
+Controller::LogMask Physical2Logical(Controller::PhysMask mask) {
+  return theController->Physical2LogicalMask(mask);
+}
+
+ControllerHooks const kHooks{&CurrentPrefs, &ScrollProjectLED, &ValidTracks, &Logical2Physical,
+                             &Physical2Logical};
 
 int TimecodeRate() { return theController != nullptr ? theController->SmpteRate() : 5; }
 
@@ -125,6 +140,8 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   AssertMade(theSystem, "theSystem");
   theSong = new ::Song(SampleNumber(0), 0, nullptr);
   AssertMade(theSong, "theSong");
+  editHost = NewEditHost(this);
+  editUndo = new ::EditUndo(editHost);
   SetControllerHooks(&kHooks);
   QD6::SongAudioFormat(&SongAudioFormat);
   Display::Tracks49_96Source(&ShowsTracks49_96);
@@ -182,6 +199,10 @@ Controller::~Controller() {
   soloSelector = zoomSoloSelector = nullptr;
   delete slipSemaphore;
   slipSemaphore = nullptr;
+  delete editUndo;
+  delete editHost;
+  editUndo = nullptr;
+  editHost = nullptr;
   delete theTempSong;
   delete theSong;
   delete theSystem;

@@ -19,6 +19,9 @@
 
 class Animator;
 class DataSet;
+class EditHost;
+class EditUndo;
+class FileMap;
 class LCD;
 class LED;
 class DirEntry;
@@ -437,6 +440,18 @@ class Controller : public RTXTask, public QD6Listener {
   // locates.
   void DownloadChanges(SampleNumber at);
 
+  // ---- undo ring and reclaim, kept by the edit engine ----
+  int InitUndo(int code);
+  void SaveUndo(int track);
+  int ResetUndo(::Song* song, int keep);
+  void SmartUndo(::Song* song, int level);
+  void SmartDelete(char const* what, FileMap* files);
+  void OwnClipboard();
+  // The four crossfade times into the system's record, the edit count at
+  // SampleRate().
+  void NPEXfadeTime(int edit, int play, int punch, int donePunch);
+  ::EditUndo* Undo() const { return editUndo; }
+
   // ---- arming ----
   int Arm(int track) const;
   void GetArmStatus(LogMask* arm, LogMask* monitor) const;
@@ -496,6 +511,8 @@ class Controller : public RTXTask, public QD6Listener {
   bool IsCompactGroupingOnAndAllowed() const;
 
  private:
+  friend class ControllerEditHost;
+  static EditHost* NewEditHost(Controller* controller);
   // Stops taking commands: later sends fail at once, and every sender whose
   // command is still queued is answered as by a dead controller.
   void EndCommands();
@@ -693,6 +710,8 @@ class Controller : public RTXTask, public QD6Listener {
   char zipFileName[kTextSize] = {};
   char newProjectTemplate[kTemplateSize] = {};
   int32_t doPlayOpenVol = 0;
+  EditHost* editHost = nullptr;
+  ::EditUndo* editUndo = nullptr;
 };
 
 // Null until the controller is constructed.

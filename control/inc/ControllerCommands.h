@@ -108,10 +108,10 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(SeamlessTracks, (int a), (a), B)                                                              \
   X(SuperReclaimFlag, (int a), (a), B)                                                            \
   X(PreEdit, (int a), (a), N)                                                                     \
-  X(ResetUndo, (int a), (a), N)                                                                   \
-  X(UndoNPE, (), (), N)                                                                           \
-  X(UndoEdit, (), (), N)                                                                          \
-  X(RedoEdit, (), (), N)                                                                          \
+  X(ResetUndo, (int a), (a), B)                                                                   \
+  X(UndoNPE, (), (), B)                                                                           \
+  X(UndoEdit, (), (), B)                                                                          \
+  X(RedoEdit, (), (), B)                                                                          \
   X(NPECopy, (LongOpBlock * a), (a), N)                                                           \
   X(NPECut, (LongOpBlock * a), (a), N)                                                            \
   X(NPEPaste, (LongOpBlock * a), (a), N)                                                          \
@@ -125,7 +125,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(NPEInsert, (LongOpBlock * a), (a), N)                                                         \
   X(ImportEntry, (DirEntry * a, int b, SampleNumber* c, int d), (a, b, c, d), N)                  \
   X(Listen, (int a), (a), N)                                                                      \
-  X(XfadeTime, (int a, int b, int c, int d), (a, b, c, d), N)                                     \
+  X(XfadeTime, (int a, int b, int c, int d), (a, b, c, d), B)                                     \
   X(MakeRA2424Project, (char const* a, char const* b, LongOpBlock* c), (a, b, c), N)              \
   X(InjectRA2424AudioFiles, (char const* a, LongOpBlock* b), (a, b), N)                           \
   X(MoveAudio, (SampleNumber * a), (a), N)                                                        \

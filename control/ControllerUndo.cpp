@@ -1,0 +1,72 @@
+// The undo ring, reclaim and the crossfade times: the edit engine does the
+// work on the controller's song, records and transport.
+#include "RTXDebug.h"
+#include "control/inc/Controller.h"
+#include "control/inc/EditUndo.h"
+#include "control/inc/XfadeTimes.h"
+#include "model/Prefs.h"
+#include "model/System.h"
+#include "sony/SonyTransport.h"
+
+class ControllerEditHost : public EditHost {
+ public:
+  explicit ControllerEditHost(Controller* controller) : c(controller) {}
+
+  ::Song* CurrentSong() override { return c->Song(); }
+  ::System* SystemRecord() override { return c->System(); }
+  SampleNumber CurSample() override { return c->CurSample(); }
+  int CurProject() override { return c->Prefs() != nullptr ? c->Prefs()->CurProject() : 0; }
+  // A stop the 9-pin controller did not ask for would take the transport
+  // from it.
+  void StopForUndo() override {
+    SonyMachCtrlScope const scope(true);
+    c->DoStop();
+  }
+  void DoSetEditFlag(int flag) override { c->DoSetEditFlag(flag); }
+  void ChangeTrack(int track) override { c->ChangeTrack(track); }
+  void DownloadChanges(SampleNumber position) override { c->DownloadChanges(position); }
+  void DoDirtyState(unsigned bits) override { c->DoDirtyState(bits); }
+  int DoXfadeTime(int edit, int play, int punch, int donePunch) override {
+    return c->DoXfadeTime(edit, play, punch, donePunch);
+  }
+  void DoSaveState(int flag) override { c->DoSaveState(flag); }
+  // Project loading is not in this build: the files stay unpromoted.
+  int LoadProject(int project, int show, FileMap* map, int a, int b) override {
+    (void)show;
+    (void)map;
+    (void)a;
+    (void)b;
+    (void)project;
+    return c->NotAvailable("LoadProject");
+  }
+  void NewTempSong() override {}
+
+ private:
+  Controller* c;
+};
+
+EditHost* Controller::NewEditHost(Controller* controller) {
+  return new ControllerEditHost(controller);
+}
+
+int Controller::InitUndo(int code) { return editUndo->InitUndo(code); }
+void Controller::SaveUndo(int track) { editUndo->SaveUndo(track); }
+int Controller::ResetUndo(::Song* song, int keep) { return editUndo->ResetUndo(song, keep); }
+void Controller::SmartUndo(::Song* song, int level) { editUndo->SmartUndo(song, level); }
+void Controller::SmartDelete(char const* what, FileMap* files) {
+  editUndo->SmartDelete(what, files);
+}
+void Controller::OwnClipboard() { editUndo->OwnClipboard(); }
+
+int Controller::DoResetUndo(int keep) { return editUndo->DoResetUndo(keep); }
+int Controller::DoUndoEdit() { return editUndo->DoUndoEdit(); }
+int Controller::DoRedoEdit() { return editUndo->DoRedoEdit(); }
+int Controller::DoUndoNPE() { return editUndo->DoUndoNPE(); }
+
+void Controller::NPEXfadeTime(int edit, int play, int punch, int donePunch) {
+  ::NPEXfadeTime(theSystem->NPE(), edit, play, punch, donePunch, SampleRate());
+}
+
+int Controller::DoXfadeTime(int edit, int play, int punch, int donePunch) {
+  return EditXfadeTimes(theSystem->NPE(), edit, play, punch, donePunch, SampleRate());
+}

@@ -1,0 +1,145 @@
+// The controller's undo, redo and crossfade-time commands sent through its
+// queue, and the track-space hooks it gives the data model.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "XfadeTimes.h"
+#include "control/tests/ControllerFixture.h"
+#include "model/ControllerHooks.h"
+#include "model/NPEData.h"
+#include "model/RegionList.h"
+#include "model/Song.h"
+#include "model/System.h"
+#include "model/tests/RegionFixture.h"
+#include "sony/SonyTransport.h"
+
+namespace controltest {
+namespace {
+
+using regiontest::Describe;
+using regiontest::Fill;
+
+class EditEngine : public CountingEngine {
+ public:
+  int Pause(SampleNumber, int) override {
+    pausedFromMachCtrl.push_back(SONY_CalledFromMachCtrl.load());
+    return 0;
+  }
+  int SetXfadeTime(unsigned long play, unsigned long in, unsigned long out) override {
+    xfade = {static_cast<int>(play), static_cast<int>(in), static_cast<int>(out)};
+    return 0;
+  }
+  int SetRegionList(int track, ::RegionList*) override {
+    loaded.push_back(track);
+    return 0;
+  }
+  std::vector<int> pausedFromMachCtrl;
+  std::vector<int> xfade;
+  std::vector<int> loaded;
+};
+
+class ControllerUndoTest : public ControllerTest {
+ protected:
+  CountingEngine* MakeEngine() override { return edit = new EditEngine; }
+  ::Song* Song() { return controller->Song(); }
+  RegionList* Track(int t) { return Song()->RegionList(t); }
+  std::string Tracks() { return Describe(*Track(0)) + " | " + Describe(*Track(1)); }
+
+  EditEngine* edit = nullptr;
+};
+
+TEST_F(ControllerUndoTest, UndoAndRedoCommandsRestoreWholeLists) {
+  Fill(Track(0), {{0, 1000, 1, 0}});
+  Fill(Track(1), {{500, 1000, 2, 0}});
+  std::string const before = Tracks();
+  // An edit as the edit commands make it, on both tracks, while playing.
+  ASSERT_EQ(controller->InitUndo(5), 0);
+  controller->SaveUndo(0);
+  controller->SaveUndo(1);
+  Track(0)->RemoveRegions(SampleNumber(200).Bias(), SampleNumber(299).Bias(), nullptr);
+  Fill(Track(1), {{250, 100, 7, 0}});
+  std::string const after = Tracks();
+  ASSERT_NE(before, after);
+  controller->State(Controller::kPlaying, 0);
+  Start();
+
+  EXPECT_EQ(controller->UndoEdit(), 0);
+  EXPECT_EQ(Tracks(), before);
+  EXPECT_EQ(Song()->UndoFlag(Song()->UndoLevel() + 1), 1);
+  // The stop did not take the transport from a 9-pin controller.
+  EXPECT_EQ(edit->pausedFromMachCtrl, (std::vector<int>{1}));
+  EXPECT_EQ(SONY_CalledFromMachCtrl.load(), 0);
+  EXPECT_EQ(controller->State(), Controller::kStopped);
+  EXPECT_EQ(edit->loaded, (std::vector<int>{0, 1}));
+
+  EXPECT_EQ(controller->RedoEdit(), 0);
+  EXPECT_EQ(Tracks(), after);
+
+  // Reset clears every level: nothing left to undo.
+  EXPECT_EQ(controller->ResetUndo(0), 0);
+  for (int l = 0; l < Song()->UndoDimension(); l++) EXPECT_EQ(Song()->UndoOperation(l), 0) << l;
+  EXPECT_EQ(Lines("ResetUndo not available in this build"), 0);
+}
+
+TEST_F(ControllerUndoTest, CrossfadeTimesReachTheRecordAndTheEngine) {
+  struct Case {
+    long rate;
+    int edit;
+  } const cases[] = {{48000, 10}, {96000, 10}, {44100, 1}, {48000, 0}};
+  Start();
+  for (Case const& c : cases) {
+    Song()->SampleRate(c.rate);
+    EXPECT_EQ(controller->XfadeTime(c.edit, 5, 20, 30), 0);
+    NPEData const* npe = controller->System()->NPE();
+    EXPECT_EQ(npe->EditXfadeTime(), c.edit);
+    EXPECT_EQ(npe->PlayXfadeTime(), 5);
+    EXPECT_EQ(npe->PunchXfadeTime(), 20);
+    EXPECT_EQ(npe->DonePunchXfadeTime(), 30);
+    EXPECT_EQ(npe->EditXfadeCount(), M_XfadeTime2Count(c.edit, controller->SampleRate())) << c.rate;
+    EXPECT_EQ(edit->xfade, (std::vector<int>{5, 20, 30}));
+  }
+  // At 96 kHz a track takes two channels: the count follows the per-channel
+  // rate, not the song's.
+  Song()->SampleRate(96000);
+  controller->XfadeTime(10, 5, 20, 30);
+  EXPECT_EQ(controller->System()->NPE()->EditXfadeCount(), M_XfadeTime2Count(10, 48000));
+}
+
+TEST_F(ControllerUndoTest, UndoNPEPutsBackTheTimesOfTheLevel) {
+  controller->NPEXfadeTime(10, 5, 20, 30);
+  ASSERT_EQ(controller->InitUndo(5), 0);  // the level keeps these times
+  Start();
+  controller->XfadeTime(40, 5, 50, 60);
+  EXPECT_EQ(controller->UndoNPE(), 0);
+  NPEData const* npe = controller->System()->NPE();
+  EXPECT_EQ(npe->EditXfadeTime(), 10);
+  EXPECT_EQ(npe->EditXfadeCount(), M_XfadeTime2Count(10, controller->SampleRate()));
+  EXPECT_EQ(edit->xfade, (std::vector<int>{5, 20, 30}));
+}
+
+TEST_F(ControllerUndoTest, HooksAnswerTheControllersTrackSpaces) {
+  using Phys = Controller::PhysMask;
+  using Log = Controller::LogMask;
+  struct Case {
+    long rate;
+    Phys physical;  // of logical tracks 0 and 2
+  } const cases[] = {{48000, Phys(0x5, 0)}, {96000, Phys(0x33, 0)}, {192000, Phys(0xF0F, 0)}};
+  engine->InstalledTracksMask(Phys(0xFF, 0));
+  for (Case const& c : cases) {
+    Song()->SampleRate(c.rate);
+    EXPECT_EQ(ControllerLogical2Physical(Log(0x5, 0)), c.physical) << c.rate;
+    EXPECT_EQ(ControllerPhysical2Logical(c.physical), Log(0x5, 0)) << c.rate;
+    // Installed channels 0-7 are whole tracks at every factor.
+    EXPECT_EQ(ControllerValidTracks(), Phys(0xFF, 0)) << c.rate;
+  }
+  // A channel pair only half installed is not a valid track.
+  Song()->SampleRate(96000);
+  engine->InstalledTracksMask(Phys(0x7, 0));
+  EXPECT_EQ(ControllerValidTracks(), Phys(0x3, 0));
+}
+
+}  // namespace
+}  // namespace controltest
