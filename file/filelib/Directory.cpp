@@ -310,7 +310,23 @@ int Directory::Update(int force) {
   RTXSemaphoreBlock lock(Sync());
   if (detached) return 0;
   if (HasRealEntries() && force == 0) return 0;
-  if (!IsDirty()) return 0;
+  CDList<BwavHeaderInfo>* pending =
+      HasRealEntries() && theFileSystem != nullptr && volume != nullptr
+          ? theFileSystem->BWAVHeaderList(volume->VolumeID())
+          : nullptr;
+  bool const headers = pending != nullptr && !pending->isEmpty();
+  // Waiting headers are written even when no entry changed: they would
+  // otherwise stay in memory past the unmount.
+  if (!IsDirty() && !headers) return 0;
+  if (headers) {
+    ::FAT* fat = Table();
+    CDListIterator<BwavHeaderInfo> it(*pending);
+    for (BwavHeaderInfo* info = it.node(); info != nullptr; info = ++it) {
+      if (fat != nullptr) fat->DecrementWaveHDRClusterCount(1);
+      InsertWaveHeader(info);
+    }
+    pending->empty();
+  }
   if (badChain) {
     dirty.Reset();
     return 0;

@@ -18,6 +18,7 @@
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/FileImage.h"
 #include "file/filelib/FileSystem.h"
+#include "file/scsi/SCSICommand.h"
 #include "file/scsi/SCSI.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
@@ -239,11 +240,44 @@ int Fat32Volume::Initialize(char const* label, unsigned short sectorSize) {
   }
   if (status == 0) status = WriteEmptyTables();
   if (status == 0) status = WriteEmptyRoot(label);
-  // The tables and folders in memory are the audio volume engine's; until
-  // it holds them the new volume is left unmounted, and its users mount it.
   Unmount(1);
   if (locked) SCSI::UnlockDisk(id, 1);
+  // The empty structures are read back by a mount, which holds the lock
+  // from here on; the drive's defects are then marked in its table.
+  if (status == 0) status = Mount(1);
+  if (status == 0 && FILESCSI_defectsFlag) {
+    MarkDefects();
+    status = table->Write();
+  }
+  if (status != 0) Unmount(1);
   return status;
+}
+
+void Fat32Volume::MarkDefects() {
+  unsigned const id = static_cast<unsigned>(volumeID);
+  ReadDefectsSCSI defects(1, 1, 1, kDefectRoom);
+  if (SCSI::Do(id, &defects) != 0) return;
+  int const count = std::min(defects.LogicalDefectCount(), kDefectRoom);
+  Printf("ID=%d: %04xH primary+grown defects found\n", volumeID, count);
+  // Sectors of one cluster of the table's numbering.
+  unsigned long const perCluster =
+      static_cast<unsigned long>(bootSector->SectorsPerCluster()) * bootSector->MetaClusters();
+  for (int i = 0; i < count; ++i) {
+    unsigned long const lba = defects.LogicalDefect(i);
+    if (lba < bootSector->FirstDataSector()) {
+      Printf("%04xH: LBA=%08lxH (system area)\n", i, lba);
+      continue;
+    }
+    unsigned long const cluster = table->LogicalCluster(lba / perCluster);
+    if (!table->IsValidCluster(cluster)) {
+      Printf("%04xH: LBA=%08lxH Cluster=%06lxH (invalid cluster: suspect LBA?)\n", i, lba, cluster);
+      continue;
+    }
+    if (table->NextCluster(cluster) == table->BadValue()) continue;
+    table->SetNextCluster(cluster, table->BadValue());
+    table->SetPrevCluster(cluster, table->BadValue());
+  }
+  Printf("ID=%d: %04lxH clusters marked as bad\n", volumeID, table->BadClusterCount());
 }
 
 namespace {

@@ -197,6 +197,10 @@ class Fat32Volume : public FileVolume {
   // folder holding only the label, laid after the boot sector just read.
   int WriteEmptyTables();
   int WriteEmptyRoot(char const* label);
+  // Marks the clusters of the drive's primary and grown defects bad in the
+  // table; a drive that cannot list them is left as it is.
+  void MarkDefects();
+  static constexpr int kDefectRoom = 1024;
   // Reads the boot sector when the volume holds none (readHere then set).
   int HoldBootSector(bool* readHere);
   // Host-drive halves of the path operations.

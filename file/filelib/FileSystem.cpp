@@ -584,6 +584,11 @@ CDList<CFileManagementData>* FileSystem::FileList(int id) {
   return &fileLists[id];
 }
 
+CDList<BwavHeaderInfo>* FileSystem::BWAVHeaderList(int id) {
+  if (id < 0 || id >= kNumVolumes) return nullptr;
+  return &headerLists[id];
+}
+
 void FileSystem::AddToVolumeWaveData(VolumeWaveClusterData* data) {
   if (data != nullptr) volumeWaveData.addToTail(data);
 }

@@ -22,6 +22,7 @@
 
 #include "CDList.h"
 #include "SampleNumber.h"
+#include "file/filelib/BwavHeaderInfo.h"
 #include "file/filelib/MoDirExplorer.h"
 #include "file/filelib/SystemVolume.h"
 
@@ -353,6 +354,8 @@ class FileSystem {
 
   // ---- lists ----------------------------------------------------------------
   CDList<CFileManagementData>* FileList(int id);
+  // Header records waiting for the audio folder's Update(1) of the volume.
+  CDList<BwavHeaderInfo>* BWAVHeaderList(int id);
   CDList<CFileManagementData>* FileDeleteList() { return &deleteList; }
   CDList<CFileManagementData>* FileCopyList() { return &copyList; }
   CDList<CFileManagementData>* FileBurnList() { return &burnList; }
@@ -454,6 +457,7 @@ class FileSystem {
   ::NetVolume* netVolume = nullptr;
 
   CDList<CFileManagementData> fileLists[kNumVolumes];
+  CDList<BwavHeaderInfo> headerLists[kNumVolumes];
   CDList<CFileManagementData> deleteList;
   CDList<CFileManagementData> copyList;
   CDList<CFileManagementData> burnList;

@@ -177,6 +177,35 @@ TEST_F(BwavHeaderTest, NativeAudioFolderKeepsTwoViews) {
       audio->BWAVHeaderNewInfo(header, static_cast<unsigned long>(pcm.size()), 96000, nullptr, 1),
       0);
 
+  // A later header update waits in the volume's pending list: the folder is
+  // clean and Update(0) leaves it, Update(1) writes it.
+  auto timeReferenceOnDisk = [&] {
+    std::string const out = temp + "/pending.wav";
+    EXPECT_TRUE(
+        Tool("/usr/bin/mcopy", {"-n", "-i", path, "::AUDIO/00000002.WAV", out}).Succeeded());
+    std::string const bytes = ReadHostFile(out);
+    size_t const bext = bytes.find("bext");
+    if (bext == std::string::npos || bext + 8 + 346 > bytes.size()) return 0ul;
+    std::vector<unsigned char> const b(bytes.begin() + static_cast<long>(bext) + 8 + 338,
+                                       bytes.begin() + static_cast<long>(bext) + 8 + 342);
+    return Le32(b, 0);
+  };
+  EXPECT_EQ(timeReferenceOnDisk(), 96000u);
+  CDList<BwavHeaderInfo>* pending = fs->BWAVHeaderList(kId);
+  ASSERT_NE(pending, nullptr);
+  pending->addToTail(new BwavHeaderInfo(0, static_cast<unsigned long>(audio->EntryIndex(e)), 777000,
+                                        0, static_cast<unsigned long>(pcm.size()), 44100, 2, 0,
+                                        description, 0));
+  v->FAT()->IncrementWaveHDRClusterCount(1);
+  ASSERT_EQ(v->Update(0), 0);
+  EXPECT_EQ(timeReferenceOnDisk(), 96000u);
+  EXPECT_EQ(pending->numberOfItems(), 1);
+  ASSERT_EQ(v->Update(1), 0);
+  EXPECT_EQ(timeReferenceOnDisk(), 777000u);
+  EXPECT_TRUE(pending->isEmpty());
+  EXPECT_EQ(v->FAT()->WaveHDRClusterCount(), 0u);
+  EXPECT_EQ(ShownChain("AUDIO/00000002.WAV").front(), header);
+
   // A remount reads the ".WAV" entry as the recorder's ".SND" file.
   ASSERT_EQ(v->Unmount(1), 0);
   v = MountImage(image, FileSystem::kAudioFAT32);

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "Drivers/Storage.h"
 #include "ErrorCodes.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/FileSystemInit.h"
+#include "file/filelib/FileVolume.h"
+#include "file/scsi/SCSI.h"
 #include "VolumeFixture.h"
 #include "file/filelib/tests/FatTools.h"
 #include "platform/exec/CommandRunner.h"
@@ -327,6 +330,86 @@ TEST_F(VolumeInitTest, AudioAndArchiveDisksFollowTheRecorderLayout) {
     EXPECT_STREQ(label, c.label);
   }
   EXPECT_TRUE(log->Has("Drive 3 is a 3 metaCluster FAT32_AUDIO_VOL"));
+}
+
+// The storage engine's command path answers READ DEFECT DATA with a list
+// of logical block addresses, or fails it.
+class DefectStorage : public Storage {
+ public:
+  int DoSCSI(unsigned char, unsigned char const* cdb, unsigned long count, void* data,
+             unsigned char*, int, int) override {
+    if (cdb[0] != 0x37 || fail) return 12;
+    auto* out = static_cast<unsigned char*>(data);
+    std::memset(out, 0, count & 0x7FFFF);
+    unsigned const bytes = static_cast<unsigned>(4 * defects.size());
+    out[2] = static_cast<unsigned char>(bytes >> 8);
+    out[3] = static_cast<unsigned char>(bytes);
+    for (size_t i = 0; i < defects.size(); ++i)
+      for (int b = 0; b < 4; ++b)
+        out[4 + 4 * i + static_cast<size_t>(b)] =
+            static_cast<unsigned char>(defects[i] >> (8 * (3 - b)));
+    return 0;
+  }
+  std::vector<unsigned long> defects;
+  bool fail = false;
+};
+
+TEST_F(VolumeInitTest, DriveDefectsAreMarkedBadAndTheVolumeIsLeftMounted) {
+  DefectStorage storage;
+  struct Restore {
+    int defects = FILESCSI_defectsFlag;
+    ~Restore() {
+      FILESCSI_defectsFlag = defects;
+      theStorage = nullptr;
+    }
+  } restore;
+  theStorage = &storage;
+  std::string const image = ImageDisk(3, 600 * kMB);
+  // First without the defect switch: the layout, and no marks.
+  ASSERT_EQ(fs->Initialize(3, 3, 32768, "!MORVU!", nullptr, 0, 0, 1), 0) << log->Text();
+  FileVolume* v = fs->Volume(3);
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->IsMounted());
+  EXPECT_EQ(v->BadClusterCount(), 0u);
+  Layout const l = Read(image);
+  unsigned long const spc = l.boot[13];
+  unsigned long const fat = l.start + Le16(l.boot.data() + 14);
+  unsigned long const firstData =
+      fat + 2 * Le16(l.boot.data() + 22) + Le16(l.boot.data() + 17) * 32 / 512;
+  auto sectorOf = [&](unsigned long cluster) { return firstData + (cluster - 2) * spc; };
+  unsigned long const total = l.start + Le32(l.boot.data() + 32);
+
+  FILESCSI_defectsFlag = 1;
+  storage.defects = {1, sectorOf(5) + 1, sectorOf(40), sectorOf(5) + spc - 1, total + 4 * spc};
+  ASSERT_EQ(fs->Initialize(3, 3, 32768, "!MORVU!", nullptr, 0, 0, 1), 0) << log->Text();
+  v = fs->Volume(3);
+  ASSERT_TRUE(v->IsMounted());
+  EXPECT_EQ(v->BadClusterCount(), 2u);
+  EXPECT_TRUE(v->IsBadCluster(5));
+  EXPECT_TRUE(v->IsBadCluster(40));
+  EXPECT_FALSE(v->IsBadCluster(6));
+  EXPECT_TRUE(log->Has("ID=3: 0005H primary+grown defects found"));
+  EXPECT_TRUE(log->Has("0000H: LBA=00000001H (system area)"));
+  EXPECT_TRUE(log->Has("(invalid cluster: suspect LBA?)"));
+  EXPECT_TRUE(log->Has("ID=3: 0002H clusters marked as bad"));
+  // On the disk: both table copies hold the bad mark, which fsck accepts.
+  std::vector<unsigned char> const table = ReadAt(image, fat * 512ULL, 512);
+  EXPECT_EQ(Le16(table.data() + 2 * 5), 0xFFF7u);
+  EXPECT_EQ(Le16(table.data() + 2 * 40), 0xFFF7u);
+  std::vector<unsigned char> const copy =
+      ReadAt(image, (fat + Le16(l.boot.data() + 22)) * 512ULL, 512);
+  EXPECT_EQ(Le16(copy.data() + 2 * 5), 0xFFF7u);
+  // Mounted once: one unmount frees it.
+  EXPECT_EQ(v->Unmount(0), 0);
+  EXPECT_FALSE(v->IsMounted());
+  ExpectStandardFAT(image, l.start, "!MORVU!");
+
+  // A drive that cannot list its defects is initialised without marks.
+  storage.fail = true;
+  ASSERT_EQ(fs->Initialize(3, 3, 32768, "!MORVU!", nullptr, 0, 0, 1), 0) << log->Text();
+  v = fs->Volume(3);
+  EXPECT_TRUE(v->IsMounted());
+  EXPECT_EQ(v->BadClusterCount(), 0u);
 }
 
 TEST_F(VolumeInitTest, MetaclusterFAT32RootTakesAWholeUnit) {
