@@ -7,7 +7,7 @@
 #include "tests/support/CaptureDevice.h"
 
 inline testsupport::CaptureDevice* Log() {
-  static testsupport::CaptureDevice* log = new testsupport::CaptureDevice();  // kept to the end
+  static testsupport::CaptureDevice* log = testsupport::NewCaptureDevice();  // kept to the end
   RTXDebug::DebugDevice(log);
   return log;
 }

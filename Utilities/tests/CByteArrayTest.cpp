@@ -12,7 +12,8 @@ namespace {
 
 // Log lines reach standard output through the text device (no window here).
 void LogToStdout() {
-  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
+  static RTXTextDebug* const device = new RTXTextDebug();  // kept to the end
+  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(device);
 }
 
 struct ArrayProbe : CByteArray {

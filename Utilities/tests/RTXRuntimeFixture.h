@@ -29,7 +29,7 @@ class RuntimeTest : public ::testing::Test {
     ASSERT_TRUE(machine.Make("rtx"));
     boot = machine.root;
     platform::Clock::Get().SetVirtual();
-    log = new CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);  // kept until the process ends
     RTXSemaphore::Init();
     RTXEvent::Init();

@@ -38,7 +38,7 @@ class RTXSystemCommandsTest : public ::testing::Test {
     fs::create_directories(boot + "/hostbin");
     savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     setenv("PATH", (boot + "/hostbin:/usr/bin:/bin").c_str(), 1);
-    log = new rtxtest::CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);
   }
   void TearDown() override {

@@ -138,7 +138,7 @@ TEST(RTXSystemServicesTest, TickConversions) {
 }
 
 TEST(RTXSystemServicesTest, ReleaseNumberDecidesZetaAndIsLogged) {
-  auto* log = new rtxtest::CaptureDevice;
+  auto* log = testsupport::NewCaptureDevice();
   RTXDebug::DebugDevice(log);
   EXPECT_FALSE(RTXSystem::IsZeta("5.0.3"));
   EXPECT_TRUE(RTXSystem::IsZeta("5.1"));

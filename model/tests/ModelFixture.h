@@ -35,7 +35,7 @@ class ModelTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(machine.Make("model"));
     root = machine.root;
-    log = new CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);
     RTXDebug::DebugFlag(1);
     // The volume manager's start-up waits run on the Virtual clock.

@@ -1,6 +1,7 @@
 // A debug device that keeps everything logged, so tests can read the log back.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,5 +61,15 @@ class CaptureDevice : public RTXDebugDevice {
   std::string text;
   std::vector<std::string> strings;
 };
+
+// A fresh device for this test. A runtime's late line may reach a device after
+// its test, so every device stays alive (and reachable) until the process ends.
+inline CaptureDevice* NewCaptureDevice() {
+  static std::mutex m;
+  static std::vector<std::unique_ptr<CaptureDevice>> made;
+  std::lock_guard<std::mutex> lock(m);
+  made.push_back(std::make_unique<CaptureDevice>());
+  return made.back().get();
+}
 
 }  // namespace testsupport

@@ -65,7 +65,7 @@ class FileNameTemplateTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(machine.Make("templates"));
     std::filesystem::create_directories(machine.root + "/home/!MORVU!");
-    log = new testsupport::CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);
     // The volume manager's start-up waits run on the Virtual clock.
     platform::Clock::Get().SetVirtual();

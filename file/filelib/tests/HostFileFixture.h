@@ -30,7 +30,7 @@ class HostFileTest : public ::testing::Test {
     temp = machine.temp;
     root = machine.root;
     std::filesystem::create_directories(root + "/home");
-    log = new CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);  // kept until the process ends
   }
   void TearDown() override { machine.Remove(); }

@@ -55,7 +55,7 @@ class NetInterfaceTest : public ::testing::Test {
     ASSERT_TRUE(machine.Make("netif", "boot"));
     root = machine.root;
     std::filesystem::create_directories(root + "/beos/etc");
-    log = new testsupport::CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);  // kept until the process ends
     // The machine's own sync, so saving flushes nothing of the host and shows it ran.
     Put("home/config/bin/sync", "#!/bin/sh\necho ran >> \"$MORVU_BOOT/sync.log\"\n");

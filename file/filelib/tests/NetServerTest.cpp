@@ -14,7 +14,7 @@ namespace {
 class NetServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    log = new testsupport::CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);  // kept until the process ends
     RTXDebug::DebugFlag(1);
   }

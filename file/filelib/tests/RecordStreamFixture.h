@@ -37,7 +37,7 @@ class RecordStreamTest : public ::testing::Test {
     ASSERT_TRUE(machine.Make("stream"));
     root = machine.root;
     std::filesystem::create_directories(root + "/PROJECTS");
-    log = new CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);
     // The volume manager's start-up waits run on the Virtual clock.
     platform::Clock::Get().SetVirtual();

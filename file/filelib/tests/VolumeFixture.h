@@ -128,7 +128,7 @@ class VolumeTest : public ::testing::Test {
     platform::Clock::Get().SetVirtual();
     // Waits of the code under test (drive waits, pauses) jump ahead.
     platform::Clock::Get().SetAutoAdvance(true);
-    log = new CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);  // kept until the process ends
     RTXDebug::DebugFlag(1);
     RTXSemaphore::Init();

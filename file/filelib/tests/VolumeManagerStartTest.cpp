@@ -24,7 +24,7 @@ class VolumeManagerStartTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(machine.Make("vmstart"));
     std::filesystem::create_directories(machine.root + "/home/!MORVU!");
-    log = new testsupport::CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);
     platform::Clock::Get().SetVirtual();
     platform::Clock::Get().SetAutoAdvance(true);

@@ -216,7 +216,7 @@ TEST_F(FtpServer, ACancelledDownloadIsAbortedAndTheConnectionGoesOn) {
 }
 
 TEST_F(FtpServer, ThePasswordNeverReachesALog) {
-  testsupport::CaptureDevice* log = new testsupport::CaptureDevice();
+  testsupport::CaptureDevice* log = testsupport::NewCaptureDevice();
   RTXDebug::DebugDevice(log);  // kept until the process ends
   RTXDebug::DebugFlag(1);
   MORVU_ftpDebugFlag = 1;
