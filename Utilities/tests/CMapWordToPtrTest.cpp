@@ -16,8 +16,7 @@ namespace {
 
 // Log lines reach standard output through the text device (no window here).
 void LogToStdout() {
-  static RTXTextDebug* const device = new RTXTextDebug();  // kept to the end
-  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(device);
+  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
 }
 
 void* V(uintptr_t n) { return reinterpret_cast<void*>(n); }

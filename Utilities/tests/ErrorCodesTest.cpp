@@ -15,8 +15,7 @@ namespace {
 
 // Log lines reach standard output through the text device (no window here).
 void LogToStdout() {
-  static RTXTextDebug* const device = new RTXTextDebug();  // kept to the end
-  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(device);
+  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
 }
 
 struct Row {

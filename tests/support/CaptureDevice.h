@@ -64,12 +64,14 @@ class CaptureDevice : public RTXDebugDevice {
 
 // A fresh device for this test. A runtime's late line may reach a device after
 // its test, so every device stays alive (and reachable) until the process ends.
+// The list is never destroyed: a static destructor at exit would free devices
+// that late lines and the debug log may still reach.
 inline CaptureDevice* NewCaptureDevice() {
-  static std::mutex m;
-  static std::vector<std::unique_ptr<CaptureDevice>> made;
-  std::lock_guard<std::mutex> lock(m);
-  made.push_back(std::make_unique<CaptureDevice>());
-  return made.back().get();
+  static std::mutex* const m = new std::mutex;
+  static auto* const made = new std::vector<std::unique_ptr<CaptureDevice>>;
+  std::lock_guard<std::mutex> lock(*m);
+  made->push_back(std::make_unique<CaptureDevice>());
+  return made->back().get();
 }
 
 }  // namespace testsupport
