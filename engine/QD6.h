@@ -68,7 +68,10 @@ class QD6 {
   // The status poll of meters and position, on the timer task.
   virtual void TimerThread() {}
   // The periodic work, from the controller's tick.
-  virtual void Tick() {}
+  // One synchroniser step, then the lock indicator's come-back time.
+  virtual void Tick();
+  // The synchroniser's step; its lock report goes to the listener.
+  int HandleSync();
   virtual void ShowDebugStatus();
   // The last latched 24-bit hardware counter; 0 (success) or a status.
   virtual int ReadLastCounter(unsigned long* counter);
@@ -414,22 +417,15 @@ class QD6 {
   virtual int ConfigureIO() { return 0; }
   // Sync and I/O settings the synchroniser and the boards take; without
   // them the engine only notes the last of each.
-  virtual int SetFreewheelFrames(int frames) {
-    freewheelFrames = frames;
-    return 0;
-  }
-  virtual int SetVideoRate(int rate) {
-    videoRate = rate;
-    return 0;
-  }
-  virtual int SetSyncOutput(int output) {
-    syncOutput = output;
-    return 0;
-  }
-  virtual int SetSyncFrames(int frames) {
-    syncFrames = frames;
-    return 0;
-  }
+  virtual int SetFreewheelFrames(int frames);
+  virtual int SetVideoRate(int rate);
+  // 0 word clock on the BNC output, 1 loop-through; others change nothing.
+  virtual int SetSyncOutput(int output);
+  virtual int SetSyncFrames(int frames);
+  virtual int SetSMPTELockSpeed(int fast);
+  // The varispeed range the board and the song rate allow, Hz.
+  unsigned long MinVariSpeedRate() const;
+  unsigned long MaxVariSpeedRate() const;
   virtual int SetAnalogLevels(int input, int output) {
     analogIn = input;
     analogOut = output;
@@ -445,10 +441,9 @@ class QD6 {
   }
   // Disables (1) or enables the PLL lock indicator; with seconds, only
   // sets when the indicator comes back.
-  virtual int DisablePLLLockInd(int disable, int seconds) {
-    if (seconds == 0) pllLockDisabled = disable;
-    return 0;
-  }
+  virtual int DisablePLLLockInd(int disable, int seconds);
+  // System time (microseconds) the indicator comes back at; 0 none.
+  int64_t LockIndicatorDeadline() const { return lockIndDeadline.load(); }
   int FreewheelFrames() const { return freewheelFrames; }
   int VideoRate() const { return videoRate; }
   int SyncOutput() const { return syncOutput; }
@@ -593,6 +588,8 @@ class QD6 {
   int32_t digitalFormat = 0;
   int32_t digitalRouting = -1;
   int32_t pllLockDisabled = 0;
+  // Set from dialogs and the 9-pin transport too, read on the tick.
+  std::atomic<int64_t> lockIndDeadline{0};
   int32_t syncSignFlag = 0;
   ::RegionList* regionLists[BaseChannelMask::kTracks] = {};
   unsigned long playSpeed = 48000;
