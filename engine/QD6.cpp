@@ -331,6 +331,7 @@ SampleNumber QD6::GetSyncJog(SampleNumber* at, int* direction) const {
 namespace {
 
 int (*timecodeRate)() = nullptr;
+QD6::PlaybackSettings (*playbackSettings)() = nullptr;
 
 int TimecodeRate() { return timecodeRate != nullptr ? timecodeRate() : 5; }
 
@@ -368,6 +369,8 @@ int QD6::SetSMPTERate(int code) {
 
 void QD6::TimecodeRateSource(int (*source)()) { timecodeRate = source; }
 
+void QD6::PlaybackSettingsSource(PlaybackSettings (*source)()) { playbackSettings = source; }
+
 int QD6::SetSampleRate(unsigned long rate, unsigned long ioRate, unsigned int* status) {
   (void)status;
   Printf("SetSampleRate = %lu (%lu)", rate, ioRate);
@@ -397,7 +400,47 @@ int QD6::SetSampleRate(unsigned long rate, unsigned long ioRate, unsigned int* s
     installedTracks = installed;
     Printf("***InstalledAudioTracksMask = %06lx %06lx", installed.Mask(1), installed.Mask(0));
   }
+  SetPlaybackTracks(rate);
   return PlaySpeed(rate);
+}
+
+void QD6::SetPlaybackTracks(unsigned long rate) {
+  PlaybackSettings const settings =
+      playbackSettings != nullptr ? playbackSettings() : PlaybackSettings();
+  int tracks = 24;
+  int live = 0;
+  PhysMask mask(0xFFFFFF, 0);
+  if (rate > 96000) {
+    if (settings.liveRecord192 != 0) {
+      live = 1;
+    } else {
+      // The board plays only 12 tracks at this rate.
+      tracks = 12;
+      mask = settings.tracksMode == 0   ? PhysMask(0xFFF, 0)
+             : settings.tracksMode == 1 ? PhysMask(0xFFF000, 0)
+                                        : settings.tracksMask;
+    }
+  }
+  if (liveRecord == 0 && live == 1) {
+    Printf("***Entering live record mode: Force short crossfades...");
+    SetXfadeTime(settings.playXfade, 5, 5);
+  } else if (liveRecord == 1 && live == 0) {
+    Printf("***Leaving live record mode: Restore crossfades...");
+    SetXfadeTime(settings.playXfade, settings.punchXfade, settings.donePunchXfade);
+  }
+  if (tracks == playbackTracks && live == liveRecord && mask == playbackMask) return;
+  playbackTracks = tracks;
+  liveRecord = live;
+  playbackMask = mask;
+  if (theAudio != nullptr) theAudio->SetPlaybackTracks(tracks, live, mask);
+  PhysMask offline;
+  for (int t = 0; t < BaseChannelMask::kTracks; t++)
+    if (installedTracks.Track(t) != 0 && mask.Track(t) == 0) offline.SetTrack(t);
+  Printf("OfflineMask = %06lx %06lx", offline.Mask(1), offline.Mask(0));
+  if (Listener() != nullptr) Listener()->EngineOfflineMask(offline);
+  savedArmMask = savedArmMask & mask;
+  savedMonitorMask = savedMonitorMask & mask;
+  SetChannelsPerDisk();
 }
 
 // ---- sync reference and chase ----

@@ -42,6 +42,8 @@ class QD6Listener {
   virtual void EngineOutOfSpace() {}
   // The synchroniser's lock report: bits 0-1 the clock lock, 2-3 the chase.
   virtual void EngineLockFlag(int flags) { (void)flags; }
+  // The installed tracks a sample-rate change leaves without playback.
+  virtual void EngineOfflineMask(ChannelMaskTemplate<PhysicalChannelMaskType> mask) { (void)mask; }
   // A delayed start began on the boards: 1 play, 2 record.
   virtual void EngineState(int state, int flag) { (void)state, (void)flag; }
 };
@@ -414,6 +416,29 @@ class QD6 {
   // Where the rate arithmetic reads the controller's timecode rate code; the
   // controller registers it. Without one the code is 5.
   static void TimecodeRateSource(int (*source)());
+  // What a sample-rate change reads from the preferences and the edit
+  // parameters: above 96 kHz live record, or 12 playback tracks chosen by
+  // mode (0 tracks 1-12, 1 tracks 13-24, else the physical mask); and the
+  // crossfade times (ms) that leaving live record restores.
+  struct PlaybackSettings {
+    int liveRecord192 = 0;
+    int tracksMode = 0;
+    PhysMask tracksMask;
+    unsigned long playXfade = 0, punchXfade = 0, donePunchXfade = 0;
+  };
+  // The controller registers it; without one every setting is zero.
+  static void PlaybackSettingsSource(PlaybackSettings (*source)());
+
+ protected:
+  // Steps 8 on of a rate change: playback tracks, live record, crossfades.
+  void SetPlaybackTracks(unsigned long rate);
+
+ public:
+  int PlaybackTracks() const { return playbackTracks; }
+  int LiveRecordFlag() const { return liveRecord; }
+  PhysMask PlaybackMask() const { return playbackMask; }
+  PhysMask SavedArmMask() const { return savedArmMask; }
+  PhysMask SavedMonitorMask() const { return savedMonitorMask; }
   virtual int ConfigureIO() { return 0; }
   // Sync and I/O settings the synchroniser and the boards take; without
   // them the engine only notes the last of each.
@@ -591,6 +616,9 @@ class QD6 {
   // Set from dialogs and the 9-pin transport too, read on the tick.
   std::atomic<int64_t> lockIndDeadline{0};
   int32_t syncSignFlag = 0;
+  int32_t playbackTracks = 24;
+  int32_t liveRecord = 0;
+  PhysMask playbackMask{0xFFFFFF, 0};
   ::RegionList* regionLists[BaseChannelMask::kTracks] = {};
   unsigned long playSpeed = 48000;
   int32_t minScrubRate = 24000;

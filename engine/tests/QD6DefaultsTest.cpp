@@ -17,6 +17,8 @@ class RecordingListener : public QD6Listener {
  public:
   void EngineSample(SampleNumber s) override { sample = s; }
   void EngineDirection(int d) override { direction = d; }
+  void EngineOfflineMask(QD6::PhysMask mask) override { offline = mask; }
+  QD6::PhysMask offline;
   SampleNumber sample = SampleNumber::Invalid();
   int direction = 0;
 };
@@ -247,6 +249,17 @@ class LimitsAudio : public Audio {
     return 0;
   }
   int NumTracks() const override { return 24; }
+  int SetPlaybackTracks(int count, int live, Mask tracks) override {
+    ++playbackCalls;
+    playbackCount = count;
+    playbackLive = live;
+    playbackMask = tracks;
+    return 0;
+  }
+  int playbackCalls = 0;
+  int playbackCount = 0;
+  int playbackLive = -1;
+  Mask playbackMask;
   unsigned long vco = 0;
   int analogIn = 0;
   int setRate = 0;
@@ -329,4 +342,56 @@ TEST_F(QD6Defaults, SyncSettingsLogFirstAndOutputTakesOnlyItsTwoRoutes) {
   EXPECT_TRUE(Logged("SetVideoRate = 2"));
   engine.SetSyncFrames(4);
   EXPECT_TRUE(Logged("SetSyncFrames = 4"));
+}
+
+QD6::PlaybackSettings Upper12() {
+  QD6::PlaybackSettings s;
+  s.tracksMode = 1;
+  return s;
+}
+
+QD6::PlaybackSettings Live() {
+  QD6::PlaybackSettings s;
+  s.liveRecord192 = 1;
+  s.playXfade = 10;
+  s.punchXfade = 20;
+  s.donePunchXfade = 30;
+  return s;
+}
+
+TEST_F(QD6Defaults, At192kHzTwelveTracksPlayAndTheRestGoOffline) {
+  LimitsAudio audio;
+  engine.Arm(Mask(0xFFFFFF, 0), Mask(0x00F00F, 0), SampleNumber::Immediate());
+  engine.MonitorMute(0);
+  QD6::PlaybackSettingsSource(Upper12);
+  engine.SetSampleRate(192000, 192000, nullptr);  // SDQ 1: all 24 installed
+  EXPECT_EQ(engine.PlaybackTracks(), 12);
+  EXPECT_EQ(engine.PlaybackMask(), Mask(0xFFF000, 0));
+  EXPECT_EQ(audio.playbackCount, 12);
+  EXPECT_EQ(audio.playbackLive, 0);
+  EXPECT_EQ(audio.playbackMask, Mask(0xFFF000, 0));
+  EXPECT_EQ(listener.offline, Mask(0xFFF, 0));
+  EXPECT_TRUE(Logged("OfflineMask = 000000 000fff"));
+  EXPECT_EQ(engine.SavedArmMask(), Mask(0xFFF000, 0));
+  EXPECT_EQ(engine.SavedMonitorMask(), Mask(0x00F000, 0));
+  // The same rate again changes nothing on the board.
+  engine.SetSampleRate(192000, 192000, nullptr);
+  EXPECT_EQ(audio.playbackCalls, 1);
+  QD6::PlaybackSettingsSource(nullptr);
+}
+
+TEST_F(QD6Defaults, LiveRecordForcesShortCrossfadesAndLeavingRestoresThem) {
+  LimitsAudio audio;
+  QD6::PlaybackSettingsSource(Live);
+  engine.SetSampleRate(192000, 192000, nullptr);
+  EXPECT_EQ(engine.LiveRecordFlag(), 1);
+  EXPECT_EQ(engine.PlaybackTracks(), 24);
+  EXPECT_EQ(audio.playbackLive, 1);
+  EXPECT_TRUE(Logged("***Entering live record mode: Force short crossfades..."));
+  EXPECT_TRUE(Logged("SetXfadeTime: Play = 10 ms, RecStart = 5, RecStop = 5"));
+  engine.SetSampleRate(48000, 48000, nullptr);
+  QD6::PlaybackSettingsSource(nullptr);
+  EXPECT_EQ(engine.LiveRecordFlag(), 0);
+  EXPECT_TRUE(Logged("***Leaving live record mode: Restore crossfades..."));
+  EXPECT_TRUE(Logged("SetXfadeTime: Play = 10 ms, RecStart = 20, RecStop = 30"));
 }
