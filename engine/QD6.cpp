@@ -4,6 +4,8 @@
 #include "Drivers/SMPTE.h"
 #include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
+#include "RTXSystem.h"
+#include "file/filelib/FileSystem.h"
 
 QD6* theQD6 = nullptr;
 
@@ -312,13 +314,7 @@ int QD6::SetRegionList(int track, ::RegionList* list) {
 
 int QD6::PlaySpeed(unsigned long frequency) {
   playSpeed = frequency;
-  return 0;
-}
-
-int QD6::SetSMPTERate(int code) {
-  static char const* const kNames[] = {"24",   "25", "29.97",  "29.97DF",
-                                       "30DF", "30", "23.976", "23.976DF"};
-  Printf("SetSMPTERate = %s", code >= 0 && code < 8 ? kNames[code] : "Unknown");
+  if (theSynchronizer != nullptr) theSynchronizer->SetPlaySpeed(frequency);
   return 0;
 }
 
@@ -335,33 +331,116 @@ SampleNumber QD6::GetSyncJog(SampleNumber* at, int* direction) const {
 namespace {
 
 int (*timecodeRate)() = nullptr;
+QD6::PlaybackSettings (*playbackSettings)() = nullptr;
+
+int TimecodeRate() { return timecodeRate != nullptr ? timecodeRate() : 5; }
+
+// The song rate the controller gave the synchroniser.
+unsigned long SongRate() {
+  unsigned long const rate = theSynchronizer != nullptr ? theSynchronizer->GetSongSampleRate() : 0;
+  return rate != 0 ? rate : 48000;
+}
 
 SampleNumber Edit(SampleNumber at) {
   return theAudio != nullptr ? theAudio->EditBoundary(at, 0) : at;
 }
 
+// The last frame of a timecode day, in samples at the rate.
+SampleNumber Day(int code, unsigned long rate) {
+  return Edit(SMPTE(23, 59, 59, 29, 99, code).GetSample(rate));
+}
+
 }  // namespace
 
+int QD6::SetSMPTERate(int code) {
+  static char const* const kNames[] = {"24",   "25", "29.97",  "29.97DF",
+                                       "30DF", "30", "23.976", "23.976DF"};
+  Printf("SetSMPTERate = %s", code >= 0 && code < 8 ? kNames[code] : "Unknown");
+  unsigned long const rate = SongRate();
+  SampleNumber const last = Day(code, rate).Bias();
+  lastWrapSample = Edit(SampleNumber(last.Sample() + 0x2000000));
+  lastValidSample = Edit(last);
+  if (theSynchronizer != nullptr) theSynchronizer->SetSmpteRate(code);
+  // The freewheel time is kept in frames: recompute it at the new rate.
+  SetFreewheelFrames(freewheelFrames);
+  if (theSynchronizer != nullptr) theSynchronizer->SetSMPTEOutRate(code, rate);
+  return 0;
+}
+
 void QD6::TimecodeRateSource(int (*source)()) { timecodeRate = source; }
+
+void QD6::PlaybackSettingsSource(PlaybackSettings (*source)()) { playbackSettings = source; }
 
 int QD6::SetSampleRate(unsigned long rate, unsigned long ioRate, unsigned int* status) {
   (void)status;
   Printf("SetSampleRate = %lu (%lu)", rate, ioRate);
-  int const code = timecodeRate != nullptr ? timecodeRate() : 5;
+  int const code = TimecodeRate();
   // The valid range: from the song's zero to the last frame of a timecode
   // day, each end widened by half the bias for the play streams to wrap.
-  SampleNumber const day = Edit(SMPTE(23, 59, 59, 29, 99, code).GetSample(rate));
+  SampleNumber const day = Day(code, rate);
   SampleNumber const first = SampleNumber(0).Bias();
   SampleNumber const last = day.Bias();
   firstWrapSample = Edit(SampleNumber(first.Sample() - 0x2000000));
   lastWrapSample = Edit(SampleNumber(last.Sample() + 0x2000000));
   firstValidSample = Edit(first);
   lastValidSample = Edit(last);
+  // The I/O rate is the song rate over the SDQ factor.
+  unsigned long const sdq = ioRate != 0 && rate / ioRate > 1 ? rate / ioRate : 1;
   if (theSynchronizer != nullptr) {
+    theSynchronizer->SetSMPTEOutRate(code, rate);
     theSynchronizer->SetIOSampleRate(ioRate);
     theSynchronizer->SetSampleRate(rate);
   }
+  if (theAudio != nullptr) {
+    theAudio->SetSampleRate(static_cast<int>(ioRate), static_cast<int>(sdq), status);
+    // Above 48 kHz each track takes SDQ-factor channels of the board.
+    int const divisor = rate > 48000 && sdq > 1 ? static_cast<int>(sdq) : 1;
+    ChannelMaskTemplate<PhysicalChannelMaskType> installed;
+    for (int t = 0; t < theAudio->NumTracks() / divisor; t++) installed.SetTrack(t);
+    installedTracks = installed;
+    Printf("***InstalledAudioTracksMask = %06lx %06lx", installed.Mask(1), installed.Mask(0));
+  }
+  SetPlaybackTracks(rate);
   return PlaySpeed(rate);
+}
+
+void QD6::SetPlaybackTracks(unsigned long rate) {
+  PlaybackSettings const settings =
+      playbackSettings != nullptr ? playbackSettings() : PlaybackSettings();
+  int tracks = 24;
+  int live = 0;
+  PhysMask mask(0xFFFFFF, 0);
+  if (rate > 96000) {
+    if (settings.liveRecord192 != 0) {
+      live = 1;
+    } else {
+      // The board plays only 12 tracks at this rate.
+      tracks = 12;
+      mask = settings.tracksMode == 0   ? PhysMask(0xFFF, 0)
+             : settings.tracksMode == 1 ? PhysMask(0xFFF000, 0)
+                                        : settings.tracksMask;
+    }
+  }
+  if (liveRecord == 0 && live == 1) {
+    Printf("***Entering live record mode: Force short crossfades...");
+    SetXfadeTime(settings.playXfade, 5, 5);
+  } else if (liveRecord == 1 && live == 0) {
+    Printf("***Leaving live record mode: Restore crossfades...");
+    SetXfadeTime(settings.playXfade, settings.punchXfade, settings.donePunchXfade);
+  }
+  if (tracks == playbackTracks && live == liveRecord && mask == playbackMask) return;
+  playbackTracks = tracks;
+  liveRecord = live;
+  playbackMask = mask;
+  if (theAudio != nullptr) theAudio->SetPlaybackTracks(tracks, live, mask);
+  PhysMask offline;
+  for (int t = 0; t < BaseChannelMask::kTracks; t++)
+    if (installedTracks.Track(t) != 0 && mask.Track(t) == 0) offline.SetTrack(t);
+  Printf("OfflineMask = %06lx %06lx", offline.Mask(1), offline.Mask(0));
+  if (Listener() != nullptr) Listener()->EngineOfflineMask(offline);
+  savedArmMask = savedArmMask & mask;
+  savedMonitorMask = savedMonitorMask & mask;
+  SetChannelsPerDisk();
 }
 
 // ---- sync reference and chase ----
@@ -401,4 +480,104 @@ int QD6::RechaseMode(int mode) {
 
 bool QD6::CanSaveState() const {
   return theSynchronizer == nullptr || theSynchronizer->CanSaveState() != 0;
+}
+
+// ---- synchroniser settings and the lock indicator ----
+
+int QD6::SetFreewheelFrames(int frames) {
+  Printf("SetFreewheelFrames = %d", frames);
+  freewheelFrames = frames;
+  int32_t const micros = static_cast<int32_t>(static_cast<uint32_t>(frames) * 1000000u);
+  double const fps = GetExactSMPTEFrequency(TimecodeRate());
+  if (theSynchronizer != nullptr && fps > 0)
+    theSynchronizer->SetMaxFreewheelMicroSecs(static_cast<int32_t>(micros / fps));
+  return 0;
+}
+
+int QD6::SetVideoRate(int rate) {
+  Printf("SetVideoRate = %d", rate);
+  videoRate = rate;
+  if (theSynchronizer != nullptr) theSynchronizer->SetVideoRate(rate);
+  return 0;
+}
+
+int QD6::SetSyncOutput(int output) {
+  Printf("SetSyncOutput = %d", output);
+  if (output != 0 && output != 1) return 0;
+  syncOutput = output;
+  if (theSynchronizer == nullptr) return 0;
+  if (output == 0)
+    theSynchronizer->SelectBNCOutWordClock();
+  else
+    theSynchronizer->SelectBNCOutLoopThru();
+  return 0;
+}
+
+int QD6::SetSyncFrames(int frames) {
+  Printf("SetSyncFrames = %d", frames);
+  syncFrames = frames;
+  if (theSynchronizer != nullptr) theSynchronizer->SetSyncFrames(frames);
+  return 0;
+}
+
+int QD6::SetSMPTELockSpeed(int fast) {
+  Printf("SetSMPTELockSpeed = %s", fast != 0 ? "FAST" : "SLOW");
+  if (theSynchronizer != nullptr) theSynchronizer->SetSmpteLockSpeed(fast != 0 ? 3 : 1);
+  return 0;
+}
+
+unsigned long QD6::MinVariSpeedRate() const {
+  return theAudio != nullptr ? theAudio->GetMinimumVCOFreq() : 0;
+}
+
+unsigned long QD6::MaxVariSpeedRate() const {
+  if (theAudio == nullptr) return 0;
+  unsigned long const rate = SongRate();
+  unsigned long limit;
+  if (rate > 96000)
+    limit = theAudio->GetMaximumVCOFreq();
+  else if (theFileSystem != nullptr && theFileSystem->MirrorActive() != 0)
+    limit = theAudio->GetMaximumVCOFreq() / 2;
+  else
+    limit = theAudio->GetMaximum24TrackVCOFreq();
+  bool const analog = theAudio->InstalledAnalogBits() != 0 &&
+                      theAudio->InstalledMaxSampleRateAnalogIn() > 48000 &&
+                      theAudio->InstalledMaxSampleRateAnalogOut() > 48000;
+  if (analog) {
+    if (theAudio->InstalledMaxSampleRateAnalogIn() > 96000 &&
+        theAudio->InstalledMaxSampleRateAnalogOut() > 96000)
+      return limit;
+    return rate <= 96000 && limit > 102000 ? 102000 : limit;
+  }
+  return rate <= 48000 && limit > 51000 ? 51000 : limit;
+}
+
+int QD6::DisablePLLLockInd(int disable, int seconds) {
+  if (seconds != 0) {
+    int64_t deadline =
+        RTXSystem::Time() + static_cast<int32_t>(static_cast<uint32_t>(seconds) * 1000000u);
+    lockIndDeadline.store(deadline != 0 ? deadline : 1);
+    return 0;
+  }
+  lockIndDeadline.store(0);
+  pllLockDisabled = disable;
+  if (theSynchronizer != nullptr) theSynchronizer->DisablePLLLockInd(disable);
+  return 0;
+}
+
+int QD6::HandleSync() {
+  if (theSynchronizer == nullptr) return 0;
+  int const flags = theSynchronizer->HandleSync();
+  if (Listener() != nullptr) Listener()->EngineLockFlag(flags);
+  return flags;
+}
+
+void QD6::Tick() {
+  HandleSync();
+  int64_t const deadline = lockIndDeadline.load();
+  if (deadline != 0 && RTXSystem::Time() > deadline) {
+    lockIndDeadline.store(0);
+    pllLockDisabled = 0;
+    if (theSynchronizer != nullptr) theSynchronizer->DisablePLLLockInd(0);
+  }
 }

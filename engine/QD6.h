@@ -42,6 +42,8 @@ class QD6Listener {
   virtual void EngineOutOfSpace() {}
   // The synchroniser's lock report: bits 0-1 the clock lock, 2-3 the chase.
   virtual void EngineLockFlag(int flags) { (void)flags; }
+  // The installed tracks a sample-rate change leaves without playback.
+  virtual void EngineOfflineMask(ChannelMaskTemplate<PhysicalChannelMaskType> mask) { (void)mask; }
   // A delayed start began on the boards: 1 play, 2 record.
   virtual void EngineState(int state, int flag) { (void)state, (void)flag; }
 };
@@ -68,7 +70,10 @@ class QD6 {
   // The status poll of meters and position, on the timer task.
   virtual void TimerThread() {}
   // The periodic work, from the controller's tick.
-  virtual void Tick() {}
+  // One synchroniser step, then the lock indicator's come-back time.
+  virtual void Tick();
+  // The synchroniser's step; its lock report goes to the listener.
+  int HandleSync();
   virtual void ShowDebugStatus();
   // The last latched 24-bit hardware counter; 0 (success) or a status.
   virtual int ReadLastCounter(unsigned long* counter);
@@ -411,25 +416,41 @@ class QD6 {
   // Where the rate arithmetic reads the controller's timecode rate code; the
   // controller registers it. Without one the code is 5.
   static void TimecodeRateSource(int (*source)());
+  // What a sample-rate change reads from the preferences and the edit
+  // parameters: above 96 kHz live record, or 12 playback tracks chosen by
+  // mode (0 tracks 1-12, 1 tracks 13-24, else the physical mask); and the
+  // crossfade times (ms) that leaving live record restores.
+  struct PlaybackSettings {
+    int liveRecord192 = 0;
+    int tracksMode = 0;
+    PhysMask tracksMask;
+    unsigned long playXfade = 0, punchXfade = 0, donePunchXfade = 0;
+  };
+  // The controller registers it; without one every setting is zero.
+  static void PlaybackSettingsSource(PlaybackSettings (*source)());
+
+ protected:
+  // Steps 8 on of a rate change: playback tracks, live record, crossfades.
+  void SetPlaybackTracks(unsigned long rate);
+
+ public:
+  int PlaybackTracks() const { return playbackTracks; }
+  int LiveRecordFlag() const { return liveRecord; }
+  PhysMask PlaybackMask() const { return playbackMask; }
+  PhysMask SavedArmMask() const { return savedArmMask; }
+  PhysMask SavedMonitorMask() const { return savedMonitorMask; }
   virtual int ConfigureIO() { return 0; }
   // Sync and I/O settings the synchroniser and the boards take; without
   // them the engine only notes the last of each.
-  virtual int SetFreewheelFrames(int frames) {
-    freewheelFrames = frames;
-    return 0;
-  }
-  virtual int SetVideoRate(int rate) {
-    videoRate = rate;
-    return 0;
-  }
-  virtual int SetSyncOutput(int output) {
-    syncOutput = output;
-    return 0;
-  }
-  virtual int SetSyncFrames(int frames) {
-    syncFrames = frames;
-    return 0;
-  }
+  virtual int SetFreewheelFrames(int frames);
+  virtual int SetVideoRate(int rate);
+  // 0 word clock on the BNC output, 1 loop-through; others change nothing.
+  virtual int SetSyncOutput(int output);
+  virtual int SetSyncFrames(int frames);
+  virtual int SetSMPTELockSpeed(int fast);
+  // The varispeed range the board and the song rate allow, Hz.
+  unsigned long MinVariSpeedRate() const;
+  unsigned long MaxVariSpeedRate() const;
   virtual int SetAnalogLevels(int input, int output) {
     analogIn = input;
     analogOut = output;
@@ -445,10 +466,9 @@ class QD6 {
   }
   // Disables (1) or enables the PLL lock indicator; with seconds, only
   // sets when the indicator comes back.
-  virtual int DisablePLLLockInd(int disable, int seconds) {
-    if (seconds == 0) pllLockDisabled = disable;
-    return 0;
-  }
+  virtual int DisablePLLLockInd(int disable, int seconds);
+  // System time (microseconds) the indicator comes back at; 0 none.
+  int64_t LockIndicatorDeadline() const { return lockIndDeadline.load(); }
   int FreewheelFrames() const { return freewheelFrames; }
   int VideoRate() const { return videoRate; }
   int SyncOutput() const { return syncOutput; }
@@ -593,7 +613,12 @@ class QD6 {
   int32_t digitalFormat = 0;
   int32_t digitalRouting = -1;
   int32_t pllLockDisabled = 0;
+  // Set from dialogs and the 9-pin transport too, read on the tick.
+  std::atomic<int64_t> lockIndDeadline{0};
   int32_t syncSignFlag = 0;
+  int32_t playbackTracks = 24;
+  int32_t liveRecord = 0;
+  PhysMask playbackMask{0xFFFFFF, 0};
   ::RegionList* regionLists[BaseChannelMask::kTracks] = {};
   unsigned long playSpeed = 48000;
   int32_t minScrubRate = 24000;

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "Drivers/Audio.h"
 #include "Drivers/SMPTE.h"
+#include "Drivers/Synchronize.h"
+#include "platform/kernel/Clock.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/QD6.h"
 
@@ -14,6 +17,8 @@ class RecordingListener : public QD6Listener {
  public:
   void EngineSample(SampleNumber s) override { sample = s; }
   void EngineDirection(int d) override { direction = d; }
+  void EngineOfflineMask(QD6::PhysMask mask) override { offline = mask; }
+  QD6::PhysMask offline;
   SampleNumber sample = SampleNumber::Invalid();
   int direction = 0;
 };
@@ -225,4 +230,168 @@ TEST_F(QD6Defaults, SampleRateSetsTheDayAndThePlaySpeed) {
   EXPECT_EQ(engine.FirstWrapSample(), SampleNumber::ZeroBias() - 0x2000000);
   EXPECT_EQ(engine.LastWrapSample(), day.Bias() + 0x2000000);
   EXPECT_EQ(engine.PlaySpeed(), 96000ul);
+}
+
+namespace {
+
+// An audio device with the limits a test gives; it notes the rate it is set to.
+class LimitsAudio : public Audio {
+ public:
+  unsigned long GetMaximumVCOFreq() override { return vco; }
+  unsigned long GetMaximum24TrackVCOFreq() override { return vco; }
+  int InstalledAnalogBits() override { return analogIn != 0 ? 1 : 0; }
+  int InstalledMaxSampleRateAnalogIn() override { return analogIn; }
+  int InstalledMaxSampleRateAnalogOut() override { return analogIn; }
+  int SetSampleRate(int rate, int factor, unsigned int* word) override {
+    setRate = rate;
+    setFactor = factor;
+    setWord = word;
+    return 0;
+  }
+  int NumTracks() const override { return 24; }
+  int SetPlaybackTracks(int count, int live, Mask tracks) override {
+    ++playbackCalls;
+    playbackCount = count;
+    playbackLive = live;
+    playbackMask = tracks;
+    return 0;
+  }
+  int playbackCalls = 0;
+  int playbackCount = 0;
+  int playbackLive = -1;
+  Mask playbackMask;
+  unsigned long vco = 0;
+  int analogIn = 0;
+  int setRate = 0;
+  int setFactor = 0;
+  unsigned int* setWord = nullptr;
+};
+
+}  // namespace
+
+TEST_F(QD6Defaults, MaxVariSpeedRateCapsByRateAndAnalogIO) {
+  struct Case {
+    unsigned long songRate, vco;
+    int analog;
+    unsigned long expected;
+  } const cases[] = {
+      {48000, 55000, 0, 51000},        {48000, 51000, 0, 51000},
+      {48000, 51001, 0, 51000},        {96000, 55000, 0, 55000},
+      {96000, 110000, 96000, 102000},  {96000, 102001, 96000, 102000},
+      {96000, 110000, 192000, 110000}, {48000, 110000, 96000, 102000},
+  };
+  LimitsAudio audio;
+  Synchronize sync;  // carries the song rate the controller sets
+  for (Case const& c : cases) {
+    audio.vco = c.vco;
+    audio.analogIn = c.analog;
+    sync.SetSongSampleRate(c.songRate);
+    EXPECT_EQ(engine.MaxVariSpeedRate(), c.expected)
+        << c.songRate << " Hz, limit " << c.vco << ", analog " << c.analog;
+  }
+}
+
+TEST_F(QD6Defaults, SampleRateSetsTheBoardAndItsInstalledTracks) {
+  LimitsAudio audio;
+  unsigned int word = 0;
+  engine.SetSampleRate(96000, 48000, &word);
+  EXPECT_EQ(audio.setRate, 48000);
+  EXPECT_EQ(audio.setFactor, 2);
+  EXPECT_EQ(audio.setWord, &word);
+  EXPECT_EQ(engine.InstalledAudioTracksMask(), Mask(0xFFF, 0)) << "two channels a track";
+  EXPECT_TRUE(Logged("***InstalledAudioTracksMask = 000000 000fff"));
+  // At 48 kHz and below the SDQ factor takes no tracks.
+  engine.SetSampleRate(48000, 24000, &word);
+  EXPECT_EQ(audio.setFactor, 2);
+  EXPECT_EQ(engine.InstalledAudioTracksMask(), Mask(0xFFFFFF, 0));
+}
+
+TEST_F(QD6Defaults, TheLockIndicatorComesBackOnceAfterItsSeconds) {
+  engine.DisablePLLLockInd(1, 0);
+  EXPECT_EQ(engine.PLLLockDisabled(), 1);
+  engine.DisablePLLLockInd(0, 7);
+  EXPECT_EQ(engine.PLLLockDisabled(), 1) << "with seconds only the deadline is set";
+  ASSERT_NE(engine.LockIndicatorDeadline(), 0);
+  platform::Clock::Get().Step(7000000);
+  engine.Tick();
+  EXPECT_EQ(engine.PLLLockDisabled(), 1) << "not before the deadline has passed";
+  platform::Clock::Get().Step(1);
+  engine.Tick();
+  EXPECT_EQ(engine.PLLLockDisabled(), 0);
+  EXPECT_EQ(engine.LockIndicatorDeadline(), 0);
+  // Disabling at once drops a pending deadline.
+  engine.DisablePLLLockInd(0, 7);
+  engine.DisablePLLLockInd(1, 0);
+  platform::Clock::Get().Step(8000000);
+  engine.Tick();
+  EXPECT_EQ(engine.PLLLockDisabled(), 1);
+}
+
+TEST_F(QD6Defaults, SyncSettingsLogFirstAndOutputTakesOnlyItsTwoRoutes) {
+  engine.SetSyncOutput(1);
+  engine.SetSyncOutput(2);
+  EXPECT_TRUE(Logged("SetSyncOutput = 2"));
+  EXPECT_EQ(engine.SyncOutput(), 1);
+  engine.SetSMPTELockSpeed(1);
+  EXPECT_TRUE(Logged("SetSMPTELockSpeed = FAST"));
+  engine.SetSMPTELockSpeed(0);
+  EXPECT_TRUE(Logged("SetSMPTELockSpeed = SLOW"));
+  engine.SetFreewheelFrames(10);
+  EXPECT_TRUE(Logged("SetFreewheelFrames = 10"));
+  engine.SetVideoRate(2);
+  EXPECT_TRUE(Logged("SetVideoRate = 2"));
+  engine.SetSyncFrames(4);
+  EXPECT_TRUE(Logged("SetSyncFrames = 4"));
+}
+
+QD6::PlaybackSettings Upper12() {
+  QD6::PlaybackSettings s;
+  s.tracksMode = 1;
+  return s;
+}
+
+QD6::PlaybackSettings Live() {
+  QD6::PlaybackSettings s;
+  s.liveRecord192 = 1;
+  s.playXfade = 10;
+  s.punchXfade = 20;
+  s.donePunchXfade = 30;
+  return s;
+}
+
+TEST_F(QD6Defaults, At192kHzTwelveTracksPlayAndTheRestGoOffline) {
+  LimitsAudio audio;
+  engine.Arm(Mask(0xFFFFFF, 0), Mask(0x00F00F, 0), SampleNumber::Immediate());
+  engine.MonitorMute(0);
+  QD6::PlaybackSettingsSource(Upper12);
+  engine.SetSampleRate(192000, 192000, nullptr);  // SDQ 1: all 24 installed
+  EXPECT_EQ(engine.PlaybackTracks(), 12);
+  EXPECT_EQ(engine.PlaybackMask(), Mask(0xFFF000, 0));
+  EXPECT_EQ(audio.playbackCount, 12);
+  EXPECT_EQ(audio.playbackLive, 0);
+  EXPECT_EQ(audio.playbackMask, Mask(0xFFF000, 0));
+  EXPECT_EQ(listener.offline, Mask(0xFFF, 0));
+  EXPECT_TRUE(Logged("OfflineMask = 000000 000fff"));
+  EXPECT_EQ(engine.SavedArmMask(), Mask(0xFFF000, 0));
+  EXPECT_EQ(engine.SavedMonitorMask(), Mask(0x00F000, 0));
+  // The same rate again changes nothing on the board.
+  engine.SetSampleRate(192000, 192000, nullptr);
+  EXPECT_EQ(audio.playbackCalls, 1);
+  QD6::PlaybackSettingsSource(nullptr);
+}
+
+TEST_F(QD6Defaults, LiveRecordForcesShortCrossfadesAndLeavingRestoresThem) {
+  LimitsAudio audio;
+  QD6::PlaybackSettingsSource(Live);
+  engine.SetSampleRate(192000, 192000, nullptr);
+  EXPECT_EQ(engine.LiveRecordFlag(), 1);
+  EXPECT_EQ(engine.PlaybackTracks(), 24);
+  EXPECT_EQ(audio.playbackLive, 1);
+  EXPECT_TRUE(Logged("***Entering live record mode: Force short crossfades..."));
+  EXPECT_TRUE(Logged("SetXfadeTime: Play = 10 ms, RecStart = 5, RecStop = 5"));
+  engine.SetSampleRate(48000, 48000, nullptr);
+  QD6::PlaybackSettingsSource(nullptr);
+  EXPECT_EQ(engine.LiveRecordFlag(), 0);
+  EXPECT_TRUE(Logged("***Leaving live record mode: Restore crossfades..."));
+  EXPECT_TRUE(Logged("SetXfadeTime: Play = 10 ms, RecStart = 20, RecStop = 30"));
 }

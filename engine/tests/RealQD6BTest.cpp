@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Drivers/AudioVelmoretta.h"
+#include "Drivers/SMPTE.h"
 #include "Drivers/Storage.h"
 #include "Drivers/Synchronize.h"
 #include "Playlist.h"
@@ -402,4 +403,42 @@ TEST_F(RealQD6BTest, ADelayedPauseStopsWhereTheBoardsReachIt) {
   EXPECT_GT(heard.ready, readyBefore);
   EXPECT_TRUE(heard.endOfTape.empty());  // a commanded stop, not a limit
   EXPECT_EQ(engine->CurSample(), stopAt);
+}
+
+TEST_F(RealQD6BTest, RateChangesReachTheSynchroniserAndTheBoard) {
+  ASSERT_EQ(Boot(1), 1);
+  QD6::TimecodeRateSource([] { return 5; });
+  theSynchronizer->SetSongSampleRate(96000);  // as the controller does first
+  unsigned int word = 0;
+  engine->SetSampleRate(96000, 48000, &word);
+  EXPECT_EQ(theSynchronizer->GetIOSampleRate(), 48000ul);
+  EXPECT_EQ(engine->PlaySpeed(), 96000ul);
+  QD6::PhysMask half;
+  for (int t = 0; t < theAudio->NumTracks() / 2; t++) half.SetTrack(t);
+  EXPECT_EQ(engine->InstalledAudioTracksMask(), half);
+  auto edit = [](SampleNumber at) { return theAudio->EditBoundary(at, 0); };
+  SampleNumber const day = edit(SMPTE(23, 59, 59, 29, 99, 5).GetSample(96000)).Bias();
+  EXPECT_EQ(engine->FirstValidSample(), edit(SampleNumber::ZeroBias()));
+  EXPECT_EQ(engine->LastValidSample(), edit(day));
+  EXPECT_EQ(engine->LastWrapSample(), edit(day + 0x2000000));
+
+  // A timecode-rate change moves only the day's end, at the song's rate.
+  SampleNumber const first = engine->FirstWrapSample();
+  engine->SetSMPTERate(0);
+  QD6::TimecodeRateSource(nullptr);
+  SampleNumber const day24 = edit(SMPTE(23, 59, 59, 29, 99, 0).GetSample(96000)).Bias();
+  EXPECT_NE(day24, day);
+  EXPECT_EQ(engine->LastValidSample(), edit(day24));
+  EXPECT_EQ(engine->LastWrapSample(), edit(day24 + 0x2000000));
+  EXPECT_EQ(engine->FirstWrapSample(), first);
+  EXPECT_TRUE(Logged("SetSMPTERate = 24"));
+  EXPECT_TRUE(Logged("SetFreewheelFrames = "));
+}
+
+TEST_F(RealQD6BTest, AChaseTheSynchroniserCannotStartLeavesTheTransport) {
+  ASSERT_EQ(Boot(1), 1);
+  engine->SetSynchronizer(8);
+  engine->Chase(1);
+  EXPECT_TRUE(Logged("Chase: 1"));
+  EXPECT_EQ(engine->State(), QD6::kStopped);
 }
