@@ -628,24 +628,51 @@ int AtEnd(Region** region, SampleNumber* remaining, Position* pos) {
   return 0;
 }
 
+// One step of play at node n: the region holding s, or the silence between s
+// and n; false when n lies wholly behind s in the direction of play.
+template <class Node, class Pos>
+bool FwdAt(Node* n, SampleNumber s, Region** region, SampleNumber* remaining, Pos* pos) {
+  Region* p = n->data;
+  if (p->ContainsSample(s)) {
+    *region = p;
+    *remaining = SampleNumber(p->EndSample().Sample() - s.Sample() + 1);
+    *pos = n->pNext;
+    return true;
+  }
+  if (p->StartSample().Sample() > s.Sample()) {
+    *region = nullptr;
+    *remaining = SampleNumber(p->StartSample().Sample() - s.Sample());
+    *pos = n;
+    return true;
+  }
+  return false;
+}
+
+template <class Node, class Pos>
+bool BwdAt(Node* n, SampleNumber s, Region** region, SampleNumber* remaining, Pos* pos) {
+  Region* p = n->data;
+  if (p->ContainsSample(s)) {
+    *region = p;
+    *remaining = SampleNumber(s.Sample() - p->StartSample().Sample() + 1);
+    *pos = n->pPrev;
+    return true;
+  }
+  if (p->EndSample().Sample() < s.Sample()) {
+    *region = nullptr;
+    *remaining = SampleNumber(s.Sample() - p->EndSample().Sample());
+    *pos = n;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int RegionList::InitFwdRegion(SampleNumber s, Region** region, SampleNumber* remaining,
                               Position* pos) const {
   for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) {
-    Region* p = n->data;
-    if (p->ContainsSample(s)) {
-      *region = p;
-      *remaining = SampleNumber(p->EndSample().Sample() - s.Sample() + 1);
-      *pos = n->pNext;
-      TraceStep("InitFwd", s, *remaining, *pos, p, 0);
-      return 1;
-    }
-    if (p->StartSample().Sample() > s.Sample()) {
-      *region = nullptr;
-      *remaining = SampleNumber(p->StartSample().Sample() - s.Sample());
-      *pos = n;
-      TraceStep("InitFwd", s, *remaining, *pos, nullptr, 0);
+    if (FwdAt(n, s, region, remaining, pos)) {
+      TraceStep("InitFwd", s, *remaining, *pos, *region, 0);
       return 1;
     }
   }
@@ -656,22 +683,9 @@ int RegionList::InitFwdRegion(SampleNumber s, Region** region, SampleNumber* rem
 
 int RegionList::FwdRegion(SampleNumber s, Position from, Region** region, SampleNumber* remaining,
                           Position* pos) const {
-  if (from != nullptr) {
-    Region* p = from->data;
-    if (p->ContainsSample(s)) {
-      *region = p;
-      *remaining = SampleNumber(p->EndSample().Sample() - s.Sample() + 1);
-      *pos = from->pNext;
-      TraceStep("Fwd", s, *remaining, *pos, p, 0);
-      return 1;
-    }
-    if (p->StartSample().Sample() > s.Sample()) {
-      *region = nullptr;
-      *remaining = SampleNumber(p->StartSample().Sample() - s.Sample());
-      *pos = from;
-      TraceStep("Fwd", s, *remaining, *pos, nullptr, 0);
-      return 1;
-    }
+  if (from != nullptr && FwdAt(from, s, region, remaining, pos)) {
+    TraceStep("Fwd", s, *remaining, *pos, *region, 0);
+    return 1;
   }
   AtEnd(region, remaining, pos);
   TraceStep("Fwd", s, *remaining, *pos, nullptr, 1);
@@ -681,19 +695,8 @@ int RegionList::FwdRegion(SampleNumber s, Position from, Region** region, Sample
 int RegionList::InitBwdRegion(SampleNumber s, Region** region, SampleNumber* remaining,
                               Position* pos) const {
   for (CNode* n = m_pNodeTail; n != nullptr; n = n->pPrev) {
-    Region* p = n->data;
-    if (p->ContainsSample(s)) {
-      *region = p;
-      *remaining = SampleNumber(s.Sample() - p->StartSample().Sample() + 1);
-      *pos = n->pPrev;
-      TraceStep("InitBwd", s, *remaining, *pos, p, 0);
-      return 1;
-    }
-    if (p->EndSample().Sample() < s.Sample()) {
-      *region = nullptr;
-      *remaining = SampleNumber(s.Sample() - p->EndSample().Sample());
-      *pos = n;
-      TraceStep("InitBwd", s, *remaining, *pos, nullptr, 0);
+    if (BwdAt(n, s, region, remaining, pos)) {
+      TraceStep("InitBwd", s, *remaining, *pos, *region, 0);
       return 1;
     }
   }
@@ -704,22 +707,9 @@ int RegionList::InitBwdRegion(SampleNumber s, Region** region, SampleNumber* rem
 
 int RegionList::BwdRegion(SampleNumber s, Position from, Region** region, SampleNumber* remaining,
                           Position* pos) const {
-  if (from != nullptr) {
-    Region* p = from->data;
-    if (p->ContainsSample(s)) {
-      *region = p;
-      *remaining = SampleNumber(s.Sample() - p->StartSample().Sample() + 1);
-      *pos = from->pPrev;
-      TraceStep("Bwd", s, *remaining, *pos, p, 0);
-      return 1;
-    }
-    if (p->EndSample().Sample() < s.Sample()) {
-      *region = nullptr;
-      *remaining = SampleNumber(s.Sample() - p->EndSample().Sample());
-      *pos = from;
-      TraceStep("Bwd", s, *remaining, *pos, nullptr, 0);
-      return 1;
-    }
+  if (from != nullptr && BwdAt(from, s, region, remaining, pos)) {
+    TraceStep("Bwd", s, *remaining, *pos, *region, 0);
+    return 1;
   }
   AtEnd(region, remaining, pos);
   TraceStep("Bwd", s, *remaining, *pos, nullptr, 1);

@@ -246,15 +246,7 @@ int Directory::Read() {
     ResetUnit(units[0].get());
     return 0;
   }
-  int status = 0;
-  if (IsFixedRoot()) {
-    status = ReadSectors(0, static_cast<unsigned int>(sectorCount));
-  } else {
-    unsigned long const per = unitSize / BytesPerSector();
-    for (unsigned long s = 0; s < sectorCount && status == 0; s += per)
-      status =
-          ReadSectors(s, static_cast<unsigned int>(sectorCount - s < per ? sectorCount - s : per));
-  }
+  int const status = AllSectors(&Directory::ReadSectors);
   if (status != 0) return status;
   if (SubDirFlag() && entry != &rootEntry && !FileSystem::IsDOSDrive(volume->VolumeID()) &&
       entry != nullptr) {
@@ -285,20 +277,23 @@ int Directory::Read() {
   return 0;
 }
 
+// The whole folder, one unit a transfer (the fixed root in one).
+int Directory::AllSectors(int (Directory::*transfer)(unsigned long, unsigned int)) {
+  if (IsFixedRoot()) return (this->*transfer)(0, static_cast<unsigned int>(sectorCount));
+  unsigned long const per = unitSize / BytesPerSector();
+  int status = 0;
+  for (unsigned long s = 0; s < sectorCount && status == 0; s += per)
+    status = (this->*transfer)(
+        s, static_cast<unsigned int>(sectorCount - s < per ? sectorCount - s : per));
+  return status;
+}
+
 int Directory::Write() {
   if (badChain) {
     dirty.Reset();
     return 0;
   }
-  int status = 0;
-  if (IsFixedRoot()) {
-    status = WriteSectors(0, static_cast<unsigned int>(sectorCount));
-  } else {
-    unsigned long const per = unitSize / BytesPerSector();
-    for (unsigned long s = 0; s < sectorCount && status == 0; s += per)
-      status =
-          WriteSectors(s, static_cast<unsigned int>(sectorCount - s < per ? sectorCount - s : per));
-  }
+  int const status = AllSectors(&Directory::WriteSectors);
   if (status != 0) return status;
   dirty.Reset();
   readFlag = true;

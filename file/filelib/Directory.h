@@ -144,6 +144,8 @@ class Directory {
   void LongName(int index, char const* name);
 
  private:
+  // Reads or writes the whole folder, a unit a transfer.
+  int AllSectors(int (Directory::*transfer)(unsigned long, unsigned int));
   ::FAT* Table() const;
   unsigned long BytesPerSector() const;
   unsigned long BytesPerClusterOfVolume() const;
