@@ -229,6 +229,23 @@ int Controller::GetCurSample(SampleNumber* sample, unsigned long* counter,
     theQD6->ReadLastCounter(&count);
     time = RTXSystem::Time();
   }
+  // A 9-pin controller reading the timecode output sees a cue move.
+  if (state != kPlaying && state != kRecording) {
+    if (theQD6->CueAndGoFlag() != 0 && thePrefs->SonyFakeSmpteOutCueAndGo() != 0) {
+      long long const d = QD6::SubtractCounters(theQD6->DelayedGoCount(), count);
+      long long const target = theQD6->CueSample().Sample();
+      at = SampleNumber(theQD6->DelayedGoDirection() == 1 ? target - d : target + d);
+    } else if (theQD6->CueFlag() != 0 && thePrefs->SonyFakeSmpteOutCue() != 0) {
+      long long const start = theQD6->CueStartSample().Sample();
+      long long const target = theQD6->CueSample().Sample();
+      long long const elapsed = (RTXSystem::Time() - theQD6->CueStartSysTime()) / 1000;
+      long long const span = theQD6->FixedCueMicroSecs() / 1000;
+      if (span != 0 && target > start)
+        at = SampleNumber(start + (target - start) * elapsed / span);
+      else if (span != 0 && target < start)
+        at = SampleNumber(start - (start - target) * elapsed / span);
+    }
+  }
   if (sample != nullptr) *sample = at;
   if (counter != nullptr) *counter = count;
   if (systemTime != nullptr) *systemTime = time;
