@@ -65,3 +65,34 @@ class ScriptTest : public DialogTest {
 };
 
 }  // namespace dialogtest
+
+#include <functional>
+
+#include "dialog/Field.h"
+#include "dialog/FieldDialog.h"
+
+namespace dialogtest {
+
+// A field dialog whose fields a test builds; it notes the change callbacks
+// and the accepts.
+class Form : public FieldDialog {
+ public:
+  using Build = std::function<void(Form*)>;
+  explicit Form(Build build, int popLevels = 0)
+      : FieldDialog(popLevels, 0, 0), build(std::move(build)) {}
+  void AddFields() override { build(this); }
+  int Accept() override {
+    accepts++;
+    if (onAccept) onAccept(this);
+    return Complete();
+  }
+  void Changed(int v) { changes.push_back(v); }
+  static FieldCallback Callback() { return static_cast<FieldCallback>(&Form::Changed); }
+
+  Build build;
+  std::function<void(Form*)> onAccept;
+  std::vector<int> changes;
+  int accepts = 0;
+};
+
+}  // namespace dialogtest
