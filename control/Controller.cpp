@@ -48,6 +48,10 @@ int SongAudioFormat() {
              : 0;
 }
 
+int TracksPerLogicalTrack() {
+  return theController != nullptr ? theController->PhysicalTracksPerLogicalTrack(0) : 1;
+}
+
 // The display model's second lamp image is in use while tracks 49-96 show.
 int ShowsTracks49_96() { return theController != nullptr ? theController->Tracks49_96Flag() : 0; }
 
@@ -171,6 +175,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   editUndo = new ::EditUndo(editHost);
   SetControllerHooks(&kHooks);
   QD6::SongAudioFormat(&SongAudioFormat);
+  QD6::TracksPerLogicalTrackSource(&TracksPerLogicalTrack);
   Display::Tracks49_96Source(&ShowsTracks49_96);
   QD6::TimecodeRateSource(&TimecodeRate);
   QD6::PlaybackSettingsSource(&PlaybackSettingsNow);
@@ -187,6 +192,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
 Controller::~Controller() {
   if (theController == this) {
     QD6::SongAudioFormat(nullptr);
+    QD6::TracksPerLogicalTrackSource(nullptr);
     Display::Tracks49_96Source(nullptr);
     QD6::TimecodeRateSource(nullptr);
     QD6::PlaybackSettingsSource(nullptr);
