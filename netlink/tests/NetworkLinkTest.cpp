@@ -2,8 +2,6 @@
 // its ports stands in for the idle one while it lives.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "netlink/NetworkLink.h"
 
 namespace {
