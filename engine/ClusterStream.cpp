@@ -5,7 +5,6 @@
 #include "engine/QD6.h"
 #include "file/filelib/FileVolume.h"
 
-
 ClusterStream::ClusterStream() {
   clusters = new ClusterID[ClusterID::NumFreeClusters()];
   for (int i = 0; i < ClusterID::NumFreeClusters(); ++i) clusters[i] = ClusterID();
