@@ -256,9 +256,8 @@ int Controller::SlipSpeedTick(int speed, int mute) {
   ControllerLink const& link = ControllerLink::Get();
   if (morvuLinkFlag != 0 && link.IsSlave() && link.IsBroadcastMode()) return 0;
   long long const now = RTXSystem::Time();
-  if ((slaveChaseFlag != 0 || theQD6->GetSynchronizer() == 3) &&
-      now - theQD6->DelayedGoSysTime() <= 83332)
-    return 0;
+  bool const chasing = slaveChaseFlag != 0 || theQD6->GetSynchronizer() == 3;
+  if (chasing && now - theQD6->DelayedGoSysTime() <= 83332) return 0;
   if (now - lastSlipSysTime <= 250000) return 0;
   double const r = static_cast<double>(theSong->SampleRate());
   double const a = std::abs(speed);
@@ -282,7 +281,7 @@ int Controller::SlipSpeedTick(int speed, int mute) {
   int const sign = speed < 0 ? -1 : 1;
   double const frequency = GetExactSMPTEFrequency(SyncTimecodeRate());
   long long delta = sign * static_cast<long long>(frames * r / frequency);
-  if (slaveChaseFlag != 0) {
+  if (chasing) {
     unsigned long counter = 0;
     SampleNumber at(0);
     theQD6->ReadSyncTime(&counter, &at);

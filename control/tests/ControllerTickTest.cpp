@@ -220,6 +220,12 @@ class CueingEngine : public RecordingEngine {
     *counter = lastCounter;
     return 0;
   }
+  int ReadSyncTime(unsigned long* counter, SampleNumber* sample) override {
+    *counter = 0;
+    *sample = syncTime;
+    return 0;
+  }
+  SampleNumber syncTime{0};
   unsigned long goCount = 0, lastCounter = 0;
   int goDirection = 1, cueAndGo = 0, cueing = 0;
   SampleNumber target, start;
@@ -265,6 +271,22 @@ TEST_F(CueTest, TimecodeOutputMovesEvenlyThroughACue) {
   EXPECT_EQ(Position(), At(9.9));
   cueing->goDirection = 0;
   EXPECT_EQ(Position(), At(10.1));
+}
+
+TEST_F(CueTest, ChasedSlipsLandOnAFrameEdgeOfTheIncomingCode) {
+  recorder->Mount();
+  controller->Play(1, kNow);
+  recorder->SetSynchronizer(3);  // video: chasing without the chase switch
+  // The incoming code is 75 hundredths into a frame: a quarter frame (400
+  // samples at 30 fps) more reaches the next edge.
+  cueing->syncTime = SampleNumber(10 * 1600 + 1200);
+  StepMicros(300000);
+  controller->SlipSpeedTick(77000, 0);  // 4 frames
+  EXPECT_EQ(Lines("SlipDelta: 00001a90 goDir:1"), 1);
+  cueing->syncTime = SampleNumber(10 * 1600 + 400);  // 25 hundredths in: back to the edge
+  StepMicros(300000);
+  controller->SlipSpeedTick(77000, 0);
+  EXPECT_EQ(Lines("SlipDelta: 00001770 goDir:1"), 1);
 }
 
 }  // namespace
