@@ -154,7 +154,10 @@ int SMPTETransportDialog::ButtonPress(unsigned code) {
     case Buttons::MENUESC_FP:
     case Buttons::ENTER:
     case Buttons::CANCEL: ResetTransport(); return SMPTEDialog::ButtonPress(code);
-    default: return SMPTEDialog::ButtonPress(code);
+    default:
+      // An edited time is where the next transport key starts from.
+      if (code == Buttons::UP || code == Buttons::DOWN || Buttons::IsNumeric(code) != 0) cued = 0;
+      return SMPTEDialog::ButtonPress(code);
   }
 }
 
@@ -178,6 +181,7 @@ int SMPTETransportDialog::Wheel(int movement, unsigned counter) {
     CursorOff();
     return Continue();
   }
+  cued = 0;
   return SMPTEDialog::Wheel(movement, counter);
 }
 
