@@ -77,10 +77,7 @@ TEST_F(FieldDialogTest, MovesBySignOnlyAndLosesFocusBeforeAcceptOrCancel) {
     f->AddField(nullptr);
   }));
   form->onAccept = [&seen](Form*) { seen.push_back("accept"); };
-  EXPECT_NE(
-      std::find_if(log->Strings().begin(), log->Strings().end(),
-                   [](std::string const& s) { return s.find("NULL FIELD!") != std::string::npos; }),
-      log->Strings().end());
+  EXPECT_EQ(Logged("NULL FIELD!"), 1);
   EXPECT_EQ(form->FieldCount(), 4);
   Key(Buttons::UP);
   EXPECT_EQ(form->Focus(), 2) << "3 moves one editable field on";

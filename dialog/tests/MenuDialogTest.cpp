@@ -145,7 +145,7 @@ TEST_F(MenuTest, ListIndicesAndLimits) {
   list.AddItem(extra);
   EXPECT_EQ(list.NumItems(), MenuList::kItems);
   delete extra;  // not taken, so not the list's
-  EXPECT_EQ(std::count(log->Strings().begin(), log->Strings().end(), "NULL MENU ITEM!"), 2);
+  EXPECT_EQ(Logged("NULL MENU ITEM!"), 2);
 }
 
 TEST_F(MenuTest, PlaceholderAndOptionScreens) {
@@ -154,7 +154,7 @@ TEST_F(MenuTest, PlaceholderAndOptionScreens) {
   list.AddItem(new UnimplementedMenuItem("LATER"));
   Show(new MenuDialog(&list, 0, 0));
   Run({
-      {K(Buttons::ENTER), "Coming soon to a", Cursor("MORVU near you!!", 0)},
+      {K(Buttons::ENTER), Cursor("Coming soon to a", 0), "MORVU near you!!"},
   });
   Key(Buttons::ENTER);
   EXPECT_EQ(manager->CurDialog(), below) << "the placeholder closes the menu too";

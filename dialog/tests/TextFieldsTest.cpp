@@ -68,9 +68,7 @@ TEST_F(FieldsTest, ValueFieldStepsJumpsAndReports) {
   ValueField added(3, 0, 0, 4, nullptr, 0, 1);
   for (int i = 0; i < 51; i++) added.AddValue("X");
   EXPECT_EQ(added.Count(), 50);
-  EXPECT_NE(std::find(log->Strings().begin(), log->Strings().end(),
-                      std::string("ValueField(): TOO MANY VALUES!")),
-            log->Strings().end());
+  EXPECT_EQ(Logged("ValueField(): TOO MANY VALUES!"), 1);
   added.ResetValues();
   added.AddValue("ON");
   added.AddValue("OFF");
