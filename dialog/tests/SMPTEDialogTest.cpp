@@ -9,6 +9,7 @@
 #include "control/inc/Controller.h"
 #include "dialog/SMPTEDialog.h"
 #include "dialog/SMPTETransportDialog.h"
+#include "model/LocatePoint.h"
 #include "model/Song.h"
 
 using namespace dialogtest;
@@ -153,4 +154,53 @@ TEST_F(SMPTEDialogTest, TrackSoloWhileHeld) {
   EXPECT_EQ(Commands("SetTrackSolo"), 2) << "the release unsolos it";
   Key(84);
   EXPECT_EQ(controller->TrackSoloFlag(), 0);
+}
+
+// PLUS, MINUS and RECALL LOC open screens that locate the transport; back on
+// top, the time screen shows where it went.
+TEST_F(SMPTEDialogTest, OffsetAndRecallScreensMoveTheTime) {
+  controller->Song()->AddPoint(new LocatePoint(SampleNumber(kZero + 2 * kHour), 3, "SCENE"));
+  auto* d = Show(new SMPTETransportDialog("IN:", "RECALL", 0, 0u, 0u, 1));
+  Run({
+      {K(Buttons::PLUS), Pad("ADD TIME"), Pad("00:00:00:00.00")},
+      {K(Digit(1)), Pad("ADD TIME"), Pad("00:00:00:01.00")},
+      {K(Digit(0)), Pad("ADD TIME"), Pad("00:00:00:10.00")},
+      {K(Digit(0)), Pad("ADD TIME"), Pad("00:00:01:00.00")},
+      {K(Digit(0)), Pad("ADD TIME"), Pad("00:00:10:00.00")},
+  });
+  Key(Buttons::ENTER);
+  EXPECT_EQ(manager->CurDialog(), d);
+  DialogTicks(1);
+  EXPECT_EQ(controller->CurSample().Sample(), kZero + kHour + 10 * 48000);
+  EXPECT_EQ(Row0(), Pad("IN:"));
+  // The transport has stopped there: the cursor comes back on.
+  EXPECT_EQ(Row1(), Pad("01:00:10:0\x7F.00")) << "the position the screen left";
+
+  Run({
+      {K(Buttons::MINUS), Pad("SUBTRACT TIME"), Pad("00:00:00:00.00")},
+      {K(Digit(1)), Pad("SUBTRACT TIME"), Pad("00:00:00:01.00")},
+  });
+  Key(Buttons::ENTER);
+  DialogTicks(1);
+  EXPECT_EQ(Row1(), Pad("01:00:09:2\x7F.00"));
+
+  Run({
+      {K(66), Pad("RECALL"), Pad("  \x7F")},  // RECALL LOC
+      {K(Digit(7)), Pad("RECALL"), Pad("  7")},
+  });
+  Key(Buttons::ENTER);
+  EXPECT_NE(manager->CurDialog(), d) << "no point 7: the screen stays";
+  Key(Digit(3));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(manager->CurDialog(), d);
+  DialogTicks(1);
+  EXPECT_EQ(Row1(), Pad("02:00:00:0\x7F.00"));
+
+  // The strip picks a time between zero and the song's end; the transport
+  // stays where it is.
+  Do(S(0));
+  EXPECT_EQ(Row1(), Pad("00:00:00:00.00"));
+  EXPECT_EQ(controller->CurSample().Sample(), kZero + 2 * kHour);
+  Key(64);  // MARK LOC accepts the time
+  EXPECT_NE(manager->CurDialog(), d);
 }
