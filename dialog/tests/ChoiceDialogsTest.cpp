@@ -156,6 +156,13 @@ TEST_F(ChoiceTest, MultiSelectionScrollsLines) {
       {S(127), title + "^ ", "ZETA " + Cursor("ETA        ", 0)},
   });
   EXPECT_STREQ(d->Selection(), "ETA");
+
+  // A tenth option is the last: the rest of its line shows, later lines
+  // and marks are dropped.
+  auto* ten = Show(new LineChoice("TEN\n&1&2&3&4&5\n&6&7&8&9&0 X&Y\n&Z", 9));
+  EXPECT_EQ(ten->OptionCount(), 10);
+  EXPECT_EQ(Row0(), "TEN           ^ ");
+  EXPECT_EQ(Row1(), "6789" + std::string(1, B) + " XY        ");
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "dialog/TextField.h"
 #include "dialog/ValueField.h"
 #include "dialog/WheelCounter.h"
+#include "file/filelib/FileSystem.h"
 #include "rembus/Display.h"
 
 using namespace dialogtest;
@@ -125,6 +126,17 @@ TEST_F(FieldsTest, ScrollingStaticFieldWindowByCase) {
     manager->PopDialogs(1);
     Settle();
   }
+}
+
+TEST_F(FieldsTest, ScrollingStaticFieldConvertsUtf8WhenScrolled) {
+  Show(new Form(
+      [](Form* f) { f->AddField(new ScrollingStaticField(1, 0, 0, 16, "CAF\xC3\x89", 0)); }));
+  EXPECT_EQ(Row0().substr(0, 5), "CAF\xC3\x89") << "Show paints the bytes as they stand";
+  char converted[64] = {};
+  long length = sizeof converted - 1;
+  FileSystem::ConvertFromUTF8("CAF\xC3\x89", converted, &length);
+  Key(Buttons::RIGHT);
+  EXPECT_EQ(Row0(), Pad(converted)) << "the file system's display conversion";
 }
 
 TEST_F(FieldsTest, StaticLabelShrinksWithoutClearing) {
