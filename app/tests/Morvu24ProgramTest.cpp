@@ -131,7 +131,7 @@ TEST(Morvu24ProgramTest, AQuitRequestShutsTheRuntimeDownInOrderAndEndsWithStatus
     int signal;
     char const* word;
   };
-  for (Case c : {Case{SIGINT, "interrupt"}, Case{SIGTERM, "terminate"}}) {
+  for (Case c : {Case{SIGINT, "Ctrl-C"}, Case{SIGTERM, "SIGTERM"}}) {
     SCOPED_TRACE(c.word);
     testsupport::TempMachineRoot machine;
     ASSERT_TRUE(machine.Make("main"));
@@ -144,7 +144,8 @@ TEST(Morvu24ProgramTest, AQuitRequestShutsTheRuntimeDownInOrderAndEndsWithStatus
       EXPECT_EQ(child.WaitExit(std::chrono::seconds(20)), 0) << child.seen;
 
       std::string out = child.seen;
-      size_t quit = out.find(std::string("Quit requested (") + c.word + ")");
+      size_t quit = out.find("Quit:\tprepare track manager to unmount everthing");
+      size_t down = out.find("Shutdown the system");
       size_t stopping = out.find("Stopping TMR:RTXTimer TID=");
       size_t stopped = out.find("Stopped everything.");
       size_t ended = out.find("Morvu24 ended.");
@@ -152,7 +153,9 @@ TEST(Morvu24ProgramTest, AQuitRequestShutsTheRuntimeDownInOrderAndEndsWithStatus
       ASSERT_NE(stopping, std::string::npos) << out;
       ASSERT_NE(stopped, std::string::npos) << out;
       ASSERT_NE(ended, std::string::npos) << out;
-      EXPECT_LT(quit, stopping);
+      ASSERT_NE(down, std::string::npos) << out;
+      EXPECT_LT(quit, down);
+      EXPECT_LT(down, stopping);
       EXPECT_LT(stopping, stopped);
       EXPECT_LT(stopped, ended);
       // The clock driver was there: the timer task ran on it.
