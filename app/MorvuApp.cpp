@@ -65,9 +65,6 @@ RTXSimpleCommPort* molcdPort = nullptr;
 
 namespace {
 
-// Set when the shut-down begins; every later quit request is refused.
-std::atomic<bool> M_stopping{false};
-
 // Line settings (RTXCommPort's codes).
 constexpr int kBaud31250 = 19;
 constexpr int kBaud38400 = 16;
@@ -277,9 +274,9 @@ void MorvuApp::EndTasks() {
 }
 
 bool MorvuApp::QuitRequested() {
-  if (M_stopping.exchange(true)) return false;
+  // The stop flag and the quitting flag are one: set once, never cleared.
+  if (quitting.exchange(true)) return false;
   BApplication::QuitRequested();
-  quitting = true;
 
   Printf("Quit:\tprepare track manager to unmount everthing");
   SimpleThread::TerminateAllThreads();

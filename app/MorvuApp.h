@@ -4,6 +4,7 @@
 // again when asked to quit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,7 +83,7 @@ class MorvuApp : public BApplication {
 
   // The desktop window minimised (false) or shown (true), the cursor with it.
   void ShowDebug(bool show);
-  bool IsQuitting() const { return quitting; }
+  bool IsQuitting() const { return quitting.load(); }
   int32_t GraphicsMode() const { return graphicsMode; }
 
  protected:
@@ -95,7 +96,7 @@ class MorvuApp : public BApplication {
   void EndTasks();
 
   int32_t graphicsMode = 1;
-  bool quitting = false;
+  std::atomic<bool> quitting{false};
   bool started = false;
 
   // What the start-up made, in the order it made them.
