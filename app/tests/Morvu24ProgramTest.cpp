@@ -198,3 +198,47 @@ TEST(Morvu24ProgramTest, ADamagedSettingsFileIsKeptAsideAndTheProgramStartsOnDef
 }
 
 }  // namespace
+
+namespace {
+
+// kill -9 at any moment of the start-up leaves nothing that stops the next
+// start: each run is killed at a later step of its start-up (so each also
+// shows the kill before it did not get in the way that far), and a last run
+// starts completely and quits in order.
+TEST(Morvu24ProgramTest, AKillAtAnyMomentOfTheStartUpLeavesNothingThatStopsTheNextStart) {
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("kill"));
+  char const* const moments[] = {
+      "",                       // at once
+      "Press Ctrl-C to quit.",  // settings read and written back, before the run
+      "Logging debug to",       // the runtime's log
+      "MORVU 24: v",            // the application's start-up stage
+      "T31: Loading",           // the boards' firmware
+      "XLNX: Downloading",
+      "MORVU Hardware Init",
+      "Get simple port",  // the serial ports
+      "Desktop:",         // the tasks are running
+      "Morvu24 started",
+  };
+  for (char const* moment : moments) {
+    SCOPED_TRACE(moment);
+    Morvu24Child child(machine.root);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor(moment, std::chrono::seconds(30))) << child.seen;
+    ASSERT_EQ(kill(child.pid, SIGKILL), 0);
+    EXPECT_EQ(child.WaitExit(std::chrono::seconds(20)), -1);  // killed, no exit status
+  }
+  {
+    Morvu24Child child(machine.root);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor("Morvu24 started", std::chrono::seconds(30))) << child.seen;
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    EXPECT_EQ(child.WaitExit(std::chrono::seconds(20)), 0) << child.seen;
+    EXPECT_NE(child.seen.find("MORVU Hardware Init successful"), std::string::npos) << child.seen;
+    EXPECT_EQ(child.seen.find("init check failed"), std::string::npos) << child.seen;
+    EXPECT_NE(child.seen.find("Morvu24 ended."), std::string::npos) << child.seen;
+  }
+  machine.Remove();
+}
+
+}  // namespace
