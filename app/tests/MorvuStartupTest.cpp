@@ -172,6 +172,23 @@ TEST_F(MorvuStartupTest, TheHelpToggleQueuesAPressAndAReleaseOfHELP) {
   EXPECT_TRUE(Quit(&app));
 }
 
+// The desktop window's Quit posts the platform's quit request to the
+// application: the run ends through the same shut-down.
+TEST_F(MorvuStartupTest, AQuitRequestMessageEndsTheRunThroughTheShutDown) {
+  TestApp app;
+  ASSERT_EQ(app.PostMessage(B_QUIT_REQUESTED), B_OK);
+  {
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    app.Run();
+    platform::Clock::Get().SetAutoAdvance(false);
+  }
+  EXPECT_TRUE(app.IsQuitting());
+  EXPECT_EQ(theController, nullptr);
+  EXPECT_EQ(theDialogManager, nullptr);
+  EXPECT_EQ(RTXSystem::ShutdownFlag(), 1);
+}
+
 TEST(MorvuAppArguments, OnlyTheExactGraphicsModesOfTheFirstArgumentCount) {
   struct Case {
     std::vector<std::string> args;
