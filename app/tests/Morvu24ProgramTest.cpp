@@ -201,6 +201,29 @@ TEST(Morvu24ProgramTest, ADamagedSettingsFileIsKeptAsideAndTheProgramStartsOnDef
 
 namespace {
 
+// A quit request that comes while the start-up runs is taken once it is
+// complete: the same ordered shut-down, status 0.
+TEST(Morvu24ProgramTest, ASIGTERMDuringTheStartUpShutsDownInOrderOnceItIsComplete) {
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("term"));
+  for (char const* moment : {"MORVU 24: v", "T31: Loading", "Get simple port"}) {
+    SCOPED_TRACE(moment);
+    Morvu24Child child(machine.root);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor(moment, std::chrono::seconds(30))) << child.seen;
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    EXPECT_EQ(child.WaitExit(std::chrono::seconds(30)), 0) << child.seen;
+    std::string const& out = child.seen;
+    size_t const started = out.find("Morvu24 started");
+    size_t const down = out.find("Shutdown the system");
+    ASSERT_NE(started, std::string::npos) << out;
+    ASSERT_NE(down, std::string::npos) << out;
+    EXPECT_LT(started, down);
+    EXPECT_NE(out.find("Morvu24 ended.", down), std::string::npos) << out;
+  }
+  machine.Remove();
+}
+
 // kill -9 at any moment of the start-up leaves nothing that stops the next
 // start: each run is killed at a later step of its start-up (so each also
 // shows the kill before it did not get in the way that far), and a last run
