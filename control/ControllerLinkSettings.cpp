@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
@@ -105,6 +106,11 @@ int Controller::MorvuLinkSolo() const { return ControllerLink::Get().SoloID(); }
 
 int Controller::DoMorvuLinkID(int id) {
   thePrefs->MorvuLinkID(id);
+  return 0;
+}
+
+int Controller::DoAlignmentCheck() {
+  if (theSynchronizer != nullptr) theSynchronizer->EnableMorvuLinkMeasure();
   return 0;
 }
 

@@ -586,10 +586,10 @@ int DialogManager::HandleTrackDebug(unsigned code) {
            MORVU_recordDebug.Tracks(24, 24));
   } else if (IsButtonPressed(Buttons::LETTER_C) != 0) {
     if (code == Buttons::ARM_ALL)
-      MORVU_clusterDebug = MORVU_clusterDebug == -1 ? 0 : -1;
+      MORVU_clusterDebug = MORVU_clusterDebug == 0xFFFFFFFFu ? 0 : 0xFFFFFFFFu;
     else
-      MORVU_clusterDebug ^= static_cast<int32_t>(1u << ((code - 1) % 32));
-    Printf("CLUSTER-DEBUG: %08xH", static_cast<unsigned>(MORVU_clusterDebug));
+      MORVU_clusterDebug ^= 1u << ((code - 1) % 32);
+    Printf("CLUSTER-DEBUG: %08xH", MORVU_clusterDebug);
   }
   return 0;
 }

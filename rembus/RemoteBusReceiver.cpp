@@ -15,9 +15,6 @@ int32_t REMBUS_curWheelVelocity = 0;
 int32_t REMBUS_remoteConnected = 0;
 int32_t REMBUS_mouseJogFlag = 0;
 int32_t MORVU_useMouseJogFlag = 0;
-int32_t MORVU_rbusFlag = 0;
-std::atomic<int32_t> MORVU_remoteBaudRate{0};
-int32_t MORVU_jogWheelFilter = 4;
 
 RemoteBusReceiver* theRemoteBusReceiver = nullptr;
 RemoteBusReceiver* theRemoteBusReceiver2 = nullptr;
@@ -130,6 +127,12 @@ void WheelDecoder::Process(unsigned char oldCount, unsigned char newCount) {
 }
 
 void WheelDecoder::Wheel(int ticks) {
+  // A typed "/JOGW" takes effect on the next packet.
+  int const window = MORVU_jogWheelFilter > 0 ? MORVU_jogWheelFilter : 1;
+  if (window != average->WindowSize()) {
+    delete average;
+    average = new RunningAverage(window);
+  }
   average->NewSample(ticks);
   int32_t const total = tickCount.fetch_add(ticks) + ticks;
   if (!REMBUS_mouseJogFlag) {

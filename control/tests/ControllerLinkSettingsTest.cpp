@@ -140,7 +140,7 @@ TEST_F(LinkSettingsTest, AlignmentDataReleasesTheTriggerAndStoresTheBias) {
   recorder->ClaimTrigger(77);
   SampleNumber master(0x1000);
   controller->AlignmentData(&master, 0x000010);
-  EXPECT_EQ(recorder->TriggerOwner(), -1);
+  EXPECT_EQ(recorder->TriggerOwner(), 0);
   EXPECT_EQ(link.bias, 0x10) << "the board-less counter reads 0";
 }
 

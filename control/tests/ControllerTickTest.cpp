@@ -5,6 +5,7 @@
 #include "LinkDoubles.h"
 #include "RTXSystem.h"
 #include "TransportFixture.h"
+#include "control/inc/ControllerRecorders.h"
 #include "model/LocatePoint.h"
 
 namespace controltest {
@@ -50,6 +51,73 @@ TEST_F(TickTest, DirtyStateIsSavedAfterTheQuietPeriod) {
   link.slave = true;
   Ticks(100);
   EXPECT_EQ(link.saves, 2);
+}
+
+// A key log and macros whose unsaved changes the test sets; each write
+// clears them unless it fails.
+class FakeRecorders : public ControllerRecorders {
+ public:
+  bool KeylogActive() const override { return active; }
+  bool KeylogDirty() const override { return keylogDirty; }
+  bool MacrosDirty() const override { return macrosDirty; }
+  int AppendKeylog() override {
+    appends++;
+    if (fail) return 5;
+    keylogDirty = false;
+    return 0;
+  }
+  int SaveMacros(int text) override {
+    macroSaves.push_back(text);
+    if (fail) return 5;
+    macrosDirty = false;
+    return 0;
+  }
+  bool active = true, keylogDirty = false, macrosDirty = false, fail = false;
+  int appends = 0;
+  std::vector<int> macroSaves;
+};
+
+TEST_F(TickTest, KeyLogAndMacrosAreWrittenInTheQuietPeriod) {
+  FakeRecorders recorders;
+  ControllerRecorders::Install(&recorders);
+  controller->Prefs()->SaveStateDelay(1);  // 47 ticks
+  recorders.keylogDirty = recorders.macrosDirty = true;
+  Ticks(1);  // quiet from the start, the countdown at 0: the save tick
+  EXPECT_EQ(recorders.appends, 1);
+  EXPECT_EQ(recorders.macroSaves, std::vector<int>{1}) << "in text form";
+  EXPECT_EQ(link.saves, 0) << "nothing dirty, no state saved";
+
+  Ticks(5);  // counting down with nothing new
+  EXPECT_EQ(recorders.appends, 1);
+  recorders.keylogDirty = true;
+  Ticks(1);  // new key events are written on the next quiet tick
+  EXPECT_EQ(recorders.appends, 2);
+  recorders.keylogDirty = true;
+  recorders.active = false;
+  Ticks(1);
+  EXPECT_EQ(recorders.appends, 2) << "the key log is off";
+  recorders.active = true;
+  recorders.keylogDirty = false;
+  Ticks(40);  // the countdown reaches 0
+  EXPECT_EQ(recorders.appends, 2);
+  Ticks(1);  // the save tick writes the key log even with nothing new
+  EXPECT_EQ(recorders.appends, 3);
+  EXPECT_EQ(recorders.macroSaves.size(), 1u) << "macros unchanged";
+
+  // Failures are logged and the countdown starts again.
+  recorders.fail = true;
+  recorders.macrosDirty = true;
+  recorder->Mount();
+  controller->Play(1, kNow);
+  Ticks(1);  // busy: nothing is written
+  EXPECT_EQ(recorders.appends, 3);
+  controller->Stop();
+  Ticks(1 + 47 + 1);
+  EXPECT_EQ(recorders.appends, 4);
+  EXPECT_EQ(recorders.macroSaves.size(), 2u);
+  EXPECT_EQ(log->Count("Controller::AppendKeylog:Problem appending Keylog!"), 1);
+  EXPECT_EQ(log->Count("Controller::SaveMacros:Problem saving macros!"), 1);
+  EXPECT_EQ(controller->SaveStateCountdown(), 47);
 }
 
 TEST_F(TickTest, TimedMuteEndsOnTheFirstTickAfterIt) {
@@ -109,6 +177,8 @@ TEST_F(TickTest, SyncMarkTriggerTakesTheEarliestCrossing) {
   EXPECT_NE(controller->DirtyMask() & 1, 0u);
   EXPECT_EQ(log->Count("Trigger Time=00:00:00:15.00"), 1);
   EXPECT_FALSE(Lit(88));
+  unsigned char const* clapper = display->ClapperTimeCode();
+  EXPECT_EQ(std::vector<int>(clapper, clapper + 5), (std::vector<int>{0, 0, 0, 15, 0}));
 }
 
 TEST_F(TickTest, PositionWithItsCounterAndSlippedTracks) {

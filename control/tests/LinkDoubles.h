@@ -8,6 +8,7 @@
 #include "MorvuSwitches.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
+#include "control/inc/ControllerRecorders.h"
 #include "sony/SonyTransceiver.h"
 #include "sony/SonyTransport.h"
 #include "tests/support/ProcessState.h"
@@ -51,6 +52,7 @@ class FakeSonyTransport : public SonyTransport {
 
 inline testsupport::AtEachTestEnd const restoreNeighbours([] {
   ControllerLink::Install(nullptr);
+  ControllerRecorders::Install(nullptr);
   theSonyTransceiver = nullptr;
   theSonyTransport = nullptr;
   SONY_CalledFromMachCtrl = 0;
