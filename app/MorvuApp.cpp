@@ -191,6 +191,9 @@ MorvuApp::~MorvuApp() = default;
 
 void MorvuApp::ArgvReceived(int32 argc, char** argv) {
   if (argc <= 1 || argv == nullptr || argv[1] == nullptr) return;
+  // The run-time options given on the command line (a graphics mode is no
+  // option of theirs and is ignored there).
+  MORVU_ParseArguments(argc, argv);
   if (std::strcmp(argv[1], "/GFXMODE0") == 0) {
     graphicsMode = 0;
     MORVU_debugWinOnlyFlag = 1;

@@ -189,7 +189,7 @@ TEST_F(MorvuStartupTest, AQuitRequestMessageEndsTheRunThroughTheShutDown) {
   EXPECT_EQ(RTXSystem::ShutdownFlag(), 1);
 }
 
-TEST(MorvuAppArguments, OnlyTheExactGraphicsModesOfTheFirstArgumentCount) {
+TEST(MorvuAppArguments, TheExactFirstArgumentPicksTheGraphicsModeAndOptionsAreParsed) {
   struct Case {
     std::vector<std::string> args;
     int mode;
@@ -215,6 +215,17 @@ TEST(MorvuAppArguments, OnlyTheExactGraphicsModesOfTheFirstArgumentCount) {
     EXPECT_EQ(MORVU_debugWinOnlyFlag, c.debugWinOnly);
   }
   MORVU_debugWinOnlyFlag = 0;
+
+  // The other arguments are the run-time options.
+  MORVU_rbusFlag = 0;
+  std::string const program = "Morvu24", gfx = "/GFXMODE2", rbus = "/RBUS";
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(gfx.c_str()),
+                  const_cast<char*>(rbus.c_str())};
+  TestApp app({program, gfx, rbus});
+  app.ArgvReceived(3, argv);
+  EXPECT_EQ(app.GraphicsMode(), 2);
+  EXPECT_NE(MORVU_rbusFlag, 0);
+  MORVU_rbusFlag = 0;
 }
 
 }  // namespace
