@@ -16,7 +16,9 @@
 #include "dialog/DialogSwitches.h"
 #include "graphics/Grafix.h"
 #include "platform/kernel/Clock.h"
+#include "engine/RealQD6B.h"
 #include "rembus/Display.h"
+#include "sim/machine/Machine.h"
 
 namespace {
 
@@ -154,6 +156,22 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
     }
     RTXSystem::ResetForTest();
   }
+}
+
+// On the simulated machine the boards come up, and the hardware engine is
+// the one the controller drives.
+TEST_F(MorvuStartupTest, WithTheBoardsUpTheControllerDrivesTheHardwareEngine) {
+  std::string error;
+  ASSERT_EQ(sim::Machine::BuildFromSettings(&error), B_OK) << error;
+  TestApp app;
+  Run(&app);
+  EXPECT_NE(LogText().find("MORVU Hardware Init successful"), std::string::npos) << LogText();
+  ASSERT_NE(dynamic_cast<RealQD6B*>(theQD6), nullptr);
+  EXPECT_EQ(RealQD6B::theRealQD6B, theQD6);  // initialised on the controller task
+  EXPECT_TRUE(Quit(&app));
+  EXPECT_EQ(theQD6, nullptr);
+  EXPECT_EQ(RealQD6B::theRealQD6B, nullptr);
+  sim::Machine::Teardown();
 }
 
 TEST_F(MorvuStartupTest, TheHelpToggleQueuesAPressAndAReleaseOfHELP) {
