@@ -109,6 +109,8 @@ bool M_EmulateKP4Key(BMessage* msg) {
   return EmulateKP4Key(type, key);
 }
 
+KeyDispatcher::KeyDispatcher(Sink sink, void* context) : sink(sink), context(context) {}
+
 KeyDispatcher::~KeyDispatcher() = default;
 
 void KeyDispatcher::Pulse() {

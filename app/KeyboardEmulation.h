@@ -40,7 +40,7 @@ class KeyDispatcher {
  public:
   // Where a message goes: the LCD copy's message handling.
   using Sink = void (*)(BMessage* msg, void* context);
-  KeyDispatcher(Sink sink, void* context) : sink(sink), context(context) {}
+  KeyDispatcher(Sink sink, void* context);
   ~KeyDispatcher();
 
   // A key message; the message may be changed (its key replaced). True when
