@@ -536,7 +536,6 @@ bool Fat32Volume::IsMounted() const {
   return bootSector != nullptr && root != nullptr && table != nullptr;
 }
 
-int Fat32Volume::CheckIntegrity(Fault*) { return ERR_NO_VOLUME; }
 
 int Fat32Volume::GetCapacity() {
   if (IsHostDrive()) {
