@@ -522,6 +522,9 @@ int Fat32Volume::Update(int force) {
   int status = root->Update(0);
   if (status == 0 && table != nullptr) status = table->Update();
   if (status == 0) status = UpdateCache(force);
+  // Waiting headers written by a folder's update link their clusters only
+  // now: the table goes out again, or the headers lead nowhere on disk.
+  if (status == 0 && table != nullptr && table->IsDirty()) status = table->Update();
   return status;
 }
 
@@ -535,7 +538,6 @@ bool Fat32Volume::IsMounted() const {
   if (FileSystem::IsFloppy(volumeID)) return floppyMounted;
   return bootSector != nullptr && root != nullptr && table != nullptr;
 }
-
 
 int Fat32Volume::GetCapacity() {
   if (IsHostDrive()) {

@@ -368,6 +368,8 @@ TEST_F(AudioFileTest, HeaderUpdatesWaitForTheFoldersUpdate) {
   ASSERT_EQ(v->Update(1), 0);
   EXPECT_TRUE(fs->BWAVHeaderList(kId)->isEmpty());
   EXPECT_EQ(fat->WaveHDRClusterCount(), pendingBefore);
+  // On the disk at once: the header cluster leads into the audio.
+  EXPECT_EQ(Extract("AUDIO/00000005.WAV").substr(b), waitingPcm);
 
   AudioFile* atOnce = nullptr;
   std::string atOncePcm;
