@@ -839,11 +839,6 @@ bool Fat32Volume::IsCacheDirty() const {
   return false;
 }
 
-int Fat32Volume::RawWaveDataFileName(char* name) {
-  if (IsHostDrive()) return FileVolume::RawWaveDataFileName(name);
-  return ERR_NO_VOLUME;
-}
-
 // ---- explorer cursor
 // ------------------------------------------------------------------------------ The cursor is the
 // volume's own match over its current folder; there is none until a folder has been entered, so
