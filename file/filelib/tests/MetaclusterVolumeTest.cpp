@@ -237,6 +237,22 @@ TEST_F(MetaclusterVolumeTest, RecordedFileIsAWaveFileOnTheRawTable) {
   EXPECT_EQ(bext.time_reference_low, 123456u);
   sf_close(sf);
   EXPECT_EQ(Complaints(), std::vector<std::string>());
+
+  // Flattened: a new chain behind the kept header, the old one freed.
+  unsigned long const header = file.BWAVHeaderCluster();
+  ASSERT_NE(header, 0u);
+  unsigned long const old = file.FirstAudioCluster();
+  unsigned long const flat = fat->GetContiguous(2);
+  ASSERT_NE(flat, 0u);
+  std::string const flatData = Bytes(2 * b, 99);
+  ASSERT_EQ(v->WriteClusters(flatData.data(), flat, 2 * b / 512), 0);
+  ASSERT_EQ(file.FlattenCluster(flat), 0);
+  fat->FreeChain(old);
+  file.Size(2 * b);
+  ASSERT_EQ(v->Update(1), 0);
+  EXPECT_EQ(Extract("AUDIO/00000001.WAV").substr(b), flatData);
+  EXPECT_EQ(fat->NextCluster(header), flat);
+  EXPECT_EQ(Complaints(), std::vector<std::string>());
   Fault fault(0);
   ASSERT_EQ(v->CheckIntegrity(&fault), 0);
   EXPECT_EQ(fault.TotalCount(), 0) << log->Text();
