@@ -55,6 +55,10 @@ void MAINDIAL_InterfaceFlag(int flag);
 void MAINDIAL_FtpFlag(int flag);
 void MAINDIAL_CifsFlag(int flag);
 
+// A main dialog's tree goes: the groups with members in its top list go
+// with it.
+void MAINDIAL_ReleaseTree(MenuList* top);
+
 // 1 when the interface has channels or I/O debugging is on.
 int MAINDIAL_AESShown();
 int MAINDIAL_ADATShown();

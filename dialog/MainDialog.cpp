@@ -16,6 +16,7 @@
 #include "dialog/DiskDialogs.h"
 #include "dialog/EditLocateDialogs.h"
 #include "dialog/ExportDialogs.h"
+#include "dialog/HiddenMenuItems.h"
 #include "dialog/MenuDialog.h"
 #include "dialog/MenuList.h"
 #include "dialog/MessageDialogs.h"
@@ -191,7 +192,10 @@ void MainDialogCDPlayer::GetLastError(char* text, int size) {
 
 MainDialog::MainDialog(int popLevels) : Dialog(popLevels, 0, 0) { InitMenu(); }
 
-MainDialog::~MainDialog() { delete menu; }
+MainDialog::~MainDialog() {
+  MAINDIAL_ReleaseTree(menu);
+  delete menu;
+}
 
 // ---- release and wheel ----------------------------------------------------------
 
@@ -317,7 +321,7 @@ int MainDialog::Keys(unsigned code) {
     // Screens.
     case kMarkLoc: Push(new MarkLocDialog(kMarkLoc, 0, 0)); break;
     case kRecallLoc:
-      if (!Chasing()) Push(new RecallLocDialog(1, nullptr, 0));
+      if (!Chasing()) Push(new RecallLocDialog(0, nullptr, 0));
       break;
     case kExtSyncFP:
     case kExtSync:
@@ -477,11 +481,11 @@ int MainDialog::Keys(unsigned code) {
       break;
     case Buttons::MINUS:
       if (!Held(Buttons::LETTER_Z) && !Held(kLetterV) && !Chasing())
-        Push(new SubtractTimeDialog(theController->CurSample(), 1, 0));
+        Push(new SubtractTimeDialog(theController->CurSample(), 0, 0));
       break;
     case Buttons::PLUS:
       if (!Held(Buttons::LETTER_Z) && !Held(kLetterV) && !Chasing())
-        Push(new AddTimeDialog(theController->CurSample(), 1, 0));
+        Push(new AddTimeDialog(theController->CurSample(), 0, 0));
       break;
     case kShuttle: {
       BlinkOpBlock busy(this);

@@ -20,6 +20,9 @@ MenuList* ioMenu = nullptr;
 
 namespace {
 
+// The top list of the tree the group pointers belong to.
+MenuList* currentTop = nullptr;
+
 constexpr int kGroupSize = 30;
 
 enum ListId {
@@ -243,8 +246,18 @@ void MainDialog::InitMenu() {
     return;
   }
   menu = lists[kMain];
+  currentTop = menu;
   ioMenu = lists[kRouting];
   FillTop(lists);
   FillSync(lists);
   FillIo(lists);
+}
+
+// The expert group's entry sits in the top list, which goes with its main
+// dialog: the group must not outlive it.
+void MAINDIAL_ReleaseTree(MenuList* top) {
+  if (top == nullptr || top != currentTop) return;
+  delete M_ExpertItems;
+  M_ExpertItems = nullptr;
+  currentTop = nullptr;
 }

@@ -1,0 +1,220 @@
+// The main screen: every key's command or screen, the release and wheel
+// handling, the alerts and the CD requests of its tick.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "DialogFixture.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "archiver/DVDStatus.h"
+#include "dialog/AddTimeDialog.h"
+#include "dialog/ArchiveDialogs.h"
+#include "dialog/DialogSwitches.h"
+#include "dialog/DiskDialogs.h"
+#include "dialog/EditLocateDialogs.h"
+#include "dialog/ExportDialogs.h"
+#include "dialog/MainDialog.h"
+#include "dialog/MenuDialog.h"
+#include "dialog/MessageDialogs.h"
+#include "dialog/RecallLocDialog.h"
+#include "dialog/SettingsDialogs.h"
+#include "dialog/SystemDialogs.h"
+#include "file/scsi/SCSI.h"
+#include "link/MorvuLink.h"
+#include "model/LocatePoint.h"
+#include "tests/support/ProcessState.h"
+
+using namespace dialogtest;
+
+namespace {
+
+constexpr char kCounter[] = "00:00:00:00.00  ";
+constexpr char kStatus[] = "NO DISKS MOUNTED";
+constexpr char kSoon0[] = "Coming soon to a";
+constexpr char kSoon1[] = "MORVU near you!!";
+
+testsupport::AtEachTestEnd restoreSwitches([] {
+  MORVU_playTicks = 2;
+  MORVU_allowEditsFlag = 0;
+  MORVU_slipFlag = 0;
+  MORVU_soundMasterFlag = 0;
+  MORVU_clapperFlag = 0;
+  MORVU_kp4ManlyFlag = 1;
+  CDplayingFlag = 0;
+  CDplayerPendingPlay = 0;
+  CDplayerPendingStop = 0;
+  MAINDIAL_cdPlayer = nullptr;
+  DVD_status = 0;
+  FILESCSI_driveTooLargeFlag = 0;
+});
+
+class MainScreenTest : public DialogTest {
+ protected:
+  // The row with the blinking cursor block taken out.
+  static std::string Plain(std::string row, std::string const& expected) {
+    for (size_t i = 0; i < row.size() && i < expected.size(); i++)
+      if (row[i] == '\x7F') row[i] = expected[i];
+    return row;
+  }
+  Dialog* Top() const { return manager->CurDialog(); }
+  bool OnMain() const { return Top() == manager->MainDialog(); }
+  MainDialog* Main() const { return static_cast<MainDialog*>(manager->MainDialog()); }
+  // Closes whatever the key opened.
+  void BackToMain() {
+    while (!OnMain()) {
+      manager->PopDialogs(1);
+      Settle();
+    }
+  }
+};
+
+// One key of the main screen: the keys held while it is pressed, what it
+// must send to the controller or open, and the LCD afterwards.
+struct KeyCase {
+  char const* what;
+  unsigned code;
+  std::vector<unsigned> held;
+  char const* command;           // null: none expected
+  std::type_info const* screen;  // null: the main screen stays on top
+  std::string row0;
+  std::string row1;
+};
+
+}  // namespace
+
+TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
+  controller->TraceFlag(1);
+  MORVU_allowEditsFlag = 1;
+  auto const soon = [](char const* what, unsigned code, std::type_info const& t) {
+    return KeyCase{what, code, {}, nullptr, &t, kSoon0, kSoon1};
+  };
+  std::vector<KeyCase> const cases = {
+      {"TRACK 1 arms", 1, {}, "TrackArm", nullptr, kCounter, kStatus},
+      {"SHIFT + TRACK 2 monitors", 2, {Buttons::SHIFT}, "TrackInput", nullptr, kCounter, kStatus},
+      {"REC SAFE", Buttons::RECSAFE, {}, "RecSafeFlag", nullptr, kCounter, kStatus},
+      {"REC SAFE again", Buttons::RECSAFE, {}, "RecSafeFlag", nullptr, kCounter, kStatus},
+      {"REC CLEAR", 83, {}, "RecClear", nullptr, kCounter, kStatus},
+      {"ARM ALL", Buttons::ARM_ALL, {}, "ArmAll", nullptr, kCounter, kStatus},
+      {"AUTO INPUT", 65, {}, "AutoInputFlag", nullptr, kCounter, kStatus},
+      {"AUTO PUNCH saves the prefs", 69, {}, "DirtyState", nullptr, kCounter, kStatus},
+      {"SNAP", 380, {}, "DirtyState", nullptr, kCounter, kStatus},
+      {"DOWN plays the snippet", Buttons::DOWN, {}, "PlaySnippet", nullptr, kCounter, kStatus},
+      {"digit 0 locates to the start",
+       Buttons::DIGIT0,
+       {},
+       "GotoSample",
+       nullptr,
+       kCounter,
+       kStatus},
+      {"STOP (FP) is STOP", Buttons::STOP_FP, {}, "Stop", nullptr, kCounter, kStatus},
+      {"EXPORT", 488, {}, "DirtyState", &typeid(ExportMenuDialog), kSoon0, kSoon1},
+      {"IMPORT", 490, {}, "DirtyState", &typeid(ImportFromDialog), kSoon0, kSoon1},
+      soon("MARK LOC", 64, typeid(MarkLocDialog)),
+      {"RECALL LOC",
+       66,
+       {},
+       nullptr,
+       &typeid(RecallLocDialog),
+       "RECALL LOC      ",
+       "                "},
+      soon("EXT SYNC (FP)", 67, typeid(SyncSourceDialog)),
+      soon("EXT SYNC", 98, typeid(SyncSourceDialog)),
+      soon("EDIT LOC", 71, typeid(ChangeLocDialog)),
+      soon("UNDO", 73, typeid(UndoDialog)),
+      soon("MODIFY", 74, typeid(ModifyEditDialog)),
+      soon("ERASE", 75, typeid(EraseFromTracksDialog)),
+      soon("SLIDE", 76, typeid(SlideFromTracksDialog)),
+      soon("LOOP", 77, typeid(LoopFromTracksDialog)),
+      soon("CUT", 78, typeid(CutFromTracksDialog)),
+      soon("COPY", 79, typeid(CopyFromTracksDialog)),
+      soon("PASTE", 80, typeid(PasteToTracksDialog)),
+      soon("MOVE", 81, typeid(MoveFromTracksDialog)),
+      soon("PRE/POSTROLL", 85, typeid(PrePostDialog)),
+      soon("MARK IN", 86, typeid(MarkLocDialog)),
+      soon("MARK OUT", 87, typeid(MarkLocDialog)),
+      {"PULLUP + MARK OUT", 87, {387}, nullptr, &typeid(LFOAMarkerDialog), kSoon0, kSoon1},
+      soon("MARK REF", 88, typeid(MarkLocDialog)),
+      soon("ENTER TIME", 90, typeid(EnterTimeDialog)),
+      soon("PROJECT", 91, typeid(GotoProjectDialog)),
+      soon("DIGITAL I/O", 92, typeid(DigitalInputDialog)),
+      soon("BACKUP", 93, typeid(BackupToDialog)),
+      soon("LISTEN", 95, typeid(ListenDialog)),
+      soon("OFFSET", 96, typeid(SyncOffsetDialog)),
+      {"MENU/PREV",
+       Buttons::MENUPREV,
+       {},
+       nullptr,
+       &typeid(MenuDialog),
+       "MAIN MENU:      ",
+       "SYSTEM MENU     "},
+      {"B alone", 120, {}, nullptr, nullptr, kCounter, kStatus},
+      {"SHIFT + B", 120, {Buttons::SHIFT}, nullptr, &typeid(BrowserDialog), kSoon0, kSoon1},
+      soon("E", 123, typeid(EnableDiskIDDialog)),
+      {"HELP without help",
+       522,
+       {},
+       nullptr,
+       &typeid(NoHelpDialog),
+       "HELP NOT FOUND  ",
+       "PRESS ANY BUTTON"},
+      soon("L", 130, typeid(MorvuLinkMasterDialog)),
+      soon("MVLINK", 432, typeid(MorvuLinkMasterDialog)),
+      soon("M", 131, typeid(MuteTracksDialog)),
+      soon("N", 132, typeid(TrackNameDialog)),
+      soon("S", Buttons::LETTER_S, typeid(MorvuLinkSoloDialog)),
+      soon("LINK CANCEL", 171, typeid(MorvuLinkCancelDialog)),
+      soon("SLIP", 383, typeid(SlipDialog)),
+      soon("INSERT SPACE", 390, typeid(InsertFromTracksDialog)),
+      soon("RESTORE", 411, typeid(RestoreFromDialog)),
+      soon("SCAN SCSI", 412, typeid(ScanSCSIDialog)),
+      soon("COPY PROJ", 414, typeid(CopyLocalProjectDialog)),
+      soon("DEL PROJ", 415, typeid(DeleteProjectDialog)),
+      soon("NAME TRACK", 416, typeid(TrackNameDialog)),
+      soon("NAME PROJ", 417, typeid(NameProjectDialog)),
+      soon("PROJ NOTES", 418, typeid(ProjNotesMenuDialog)),
+      soon("DISPLAY", 419, typeid(DisplayModeDialog)),
+      soon("REDO", 428, typeid(RedoDialog)),
+      soon("CALC", 430, typeid(TimeCalcDialog)),
+      soon("MVLINK SOLO", 433, typeid(MorvuLinkSoloDialog)),
+      soon("REVERSE", 445, typeid(ReverseClipboardDialog)),
+      soon("GAIN", 517, typeid(GainFromTracksDialog)),
+      soon("PITCH", 518, typeid(GainFromTracksDialog)),
+      {"DIGITAL ROUTING",
+       519,
+       {},
+       nullptr,
+       &typeid(MenuDialog),
+       "I/O ROUTING:    ",
+       "INPUT ROUTING   "},
+      soon("TIMECODE FORMAT", 520, typeid(TimecodeFormatDialog)),
+      soon("MACHINE CONTROL", 521, typeid(MachineControlDialog)),
+      {"PLUS", Buttons::PLUS, {}, nullptr, &typeid(AddTimeDialog), "", ""},
+      {"MINUS", Buttons::MINUS, {}, nullptr, &typeid(SubtractTimeDialog), "", ""},
+  };
+  for (KeyCase const& c : cases) {
+    SCOPED_TRACE(c.what);
+    int const before = c.command != nullptr ? Commands(c.command) : 0;
+    for (unsigned h : c.held) Press(h);
+    Press(c.code);
+    if (c.command != nullptr) {
+      EXPECT_EQ(Commands(c.command), before + 1);
+    }
+    if (c.screen == nullptr) {
+      EXPECT_TRUE(OnMain()) << typeid(*Top()).name();
+    } else {
+      EXPECT_EQ(typeid(*Top()), *c.screen);
+      EXPECT_EQ(Top()->PopLevels(), 0);
+    }
+    if (!c.row0.empty()) {
+      EXPECT_EQ(Plain(Row0(), c.row0), c.row0);
+      EXPECT_EQ(Plain(Row1(), c.row1), c.row1);
+    }
+    BackToMain();
+    Release(c.code);
+    for (unsigned h : c.held) Release(h);
+  }
+}
