@@ -318,6 +318,9 @@ void MainDialog::TrackSolo(int kp4Manly) {
 int MainDialog::Keys(unsigned code) {
   ::Prefs* prefs = Preferences();
   switch (code) {
+    // The menu opens on the release, unless the key was a modifier.
+    case Buttons::MENUESC_FP: menuPending = 1; break;
+
     // Screens.
     case kMarkLoc: Push(new MarkLocDialog(kMarkLoc, 0, 0)); break;
     case kRecallLoc:

@@ -218,3 +218,232 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
     for (unsigned h : c.held) Release(h);
   }
 }
+
+TEST_F(MainScreenTest, MenuKeyOpensTheMenuOnReleaseUnlessUsedAsModifier) {
+  Press(Buttons::MENUESC_FP);
+  EXPECT_TRUE(OnMain());
+  Release(Buttons::MENUESC_FP);
+  ASSERT_EQ(typeid(*Top()), typeid(MenuDialog));
+  EXPECT_EQ(Row0(), "MAIN MENU:      ");
+  BackToMain();
+  // Held as the modifier of a second function: no menu.
+  Press(Buttons::MENUESC_FP);
+  Press(69);
+  Release(69);
+  Release(Buttons::MENUESC_FP);
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Main()->MenuPending(), 0);
+}
+
+TEST_F(MainScreenTest, EditKeysAreRefusedWhileEditsAreNotAllowed) {
+  MORVU_allowEditsFlag = 0;
+  for (unsigned code : {75u, 77u, 78u, 79u, 80u, 81u, 390u, 445u, 517u}) {
+    SCOPED_TRACE(code);
+    Key(code);
+    EXPECT_EQ(typeid(*Top()), typeid(MessageDialog));
+    EXPECT_EQ(Row0(), "   CAN'T EDIT   ");
+    EXPECT_EQ(Row1(), "  IN DUAL DISK  ");
+    BackToMain();
+  }
+  // The slip screen of SLIDE is no edit.
+  MORVU_slipFlag = 1;
+  Key(76);
+  EXPECT_EQ(typeid(*Top()), typeid(SlideDialog));
+}
+
+TEST_F(MainScreenTest, RecordSafeWhileRecordingLetsOnlyPlayStopAndRecSafeAct) {
+  controller->TraceFlag(1);
+  recorder->Mount();
+  controller->TrackArm(0);
+  controller->Record(controltest::kNow);
+  ASSERT_EQ(controller->State(), Controller::kRecording);
+  controller->RecSafeFlag(1);
+  int const arms = Commands("TrackArm");
+  Key(2);
+  Key(86);
+  Key(Buttons::MENUPREV);
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Commands("TrackArm"), arms);
+  // PLAY leaves record-safe and plays after the chord delay.
+  Press(Buttons::PLAY_FP);
+  EXPECT_EQ(controller->RecSafeFlag(), 0);
+  EXPECT_EQ(Main()->PlayCountdown(), 2);
+  Release(Buttons::PLAY_FP);
+  EXPECT_EQ(StopWhileTimeRuns(), 0);
+}
+
+TEST_F(MainScreenTest, TrackReleaseEndsTheHeldSolo) {
+  controller->TraceFlag(1);
+  Press(1);
+  Release(1);
+  EXPECT_EQ(Commands("SetTrackSolo"), 0);  // no solo mode: nothing to end
+  Key(84);                                 // TRACK SOLO on
+  ASSERT_NE(controller->TrackSoloFlag(), 0);
+  BackToMain();  // "select the track" screen
+  Press(3);
+  EXPECT_EQ(Commands("SetTrackSolo"), 1);
+  Release(3);
+  EXPECT_EQ(Commands("SetTrackSolo"), 2);
+}
+
+TEST_F(MainScreenTest, WheelShuttlesOnlyInShuttleMode) {
+  controller->TraceFlag(1);
+  Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, 3));
+  EXPECT_EQ(Commands("Shuttle"), 0);
+  Key(150);  // SHUTTLE
+  ASSERT_NE(controller->ShuttleFlag(), 0);
+  Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, 3));
+  EXPECT_EQ(Commands("Shuttle"), 1);
+  Key(150);  // off again: stop
+  EXPECT_EQ(controller->ShuttleFlag(), 0);
+}
+
+TEST_F(MainScreenTest, ArrowLocatesToMarkInOnTheSecondTickAndAChordCancels) {
+  controller->TraceFlag(1);
+  Window(10, 20);
+  Press(Buttons::LEFT);
+  EXPECT_EQ(Main()->ArrowPending(), 2u);
+  Release(Buttons::LEFT);
+  DialogTicks(1);
+  EXPECT_EQ(Main()->ArrowPending(), 1u);
+  EXPECT_EQ(Commands("GotoSample"), 0);
+  DialogTicks(1);
+  EXPECT_EQ(Main()->ArrowPending(), 0u);
+  EXPECT_EQ(Commands("GotoSample"), 1);
+  // LEFT + RIGHT: the remaining time instead, and no locate.
+  Press(Buttons::LEFT);
+  Press(Buttons::RIGHT);
+  EXPECT_EQ(Main()->ArrowPending(), 0u);
+  DialogTicks(3);
+  EXPECT_EQ(Commands("GotoSample"), 1);
+  Release(Buttons::RIGHT);
+  Release(Buttons::LEFT);
+}
+
+TEST_F(MainScreenTest, DigitsLocateToTheirPointsLessThePreRoll) {
+  controller->TraceFlag(1);
+  Key(Buttons::DIGIT0 + 3);  // no point 3
+  EXPECT_EQ(Commands("GotoSample"), 0);
+  controller->Song()->AddPoint(new LocatePoint(controltest::At(30), 5, "FIVE"));
+  Key(Buttons::DIGIT0 + 5);
+  EXPECT_EQ(Commands("GotoSample"), 1);
+  EXPECT_EQ(controller->LastLocateID(), 5);
+}
+
+// What other tasks raise is shown once, on the next tick.
+TEST_F(MainScreenTest, AlertsAreShownOnceAndReset) {
+  struct Alert {
+    char const* what;
+    std::function<void()> raise;
+    char const* row0;
+    char const* row1;
+  };
+  MorvuLink link;
+  theMorvuLink = &link;
+  std::vector<Alert> const alerts = {
+      {"disk full", [&] { controller->DiskFullPunchOutFlag(1); }, "NO DISK SPACE   ",
+       "CAN'T RECORD    "},
+      {"can't chase", [&] { controller->CantChaseFlag(1); }, "SYNC PROCESSOR  ",
+       "NOT INSTALLED   "},
+      {"can't scrub", [&] { controller->CantScrubFlag(1); }, "CAN'T SCRUB     ",
+       "WHILE CHASING   "},
+      {"AES input", [&] { controller->BadInputFormat(0); }, "AES/EBU ILLEGAL ", "PRESS ANY BUTTON"},
+      {"odd input", [&] { controller->BadInputFormat(5); }, "BAD INPUT FORMAT", "PRESS ANY BUTTON"},
+      {"44.1 kHz", [&] { controller->BadSampleRate(44100); }, "44.1 KHz ILLEGAL",
+       "PRESS ANY BUTTON"},
+      {"50 kHz", [&] { controller->BadSampleRate(50000); }, "BAD SAMPLE RATE ", "PRESS ANY BUTTON"},
+      {"realign", [&] { link.RealignMessageFlag(3 | (-2 << 8)); },
+       "SLAVE3 SYNC ERR:", "-2 SAMPLES      "},
+      {"master lost", [&] { link.TimeoutMask(-1); }, "LOST MORVULINK  ", "COMM WITH MASTER"},
+      {"unit lost", [&] { link.TimeoutMask(4); }, "LOST MORVULINK  ", "COMM WITH ID=4  "},
+      {"link off", [&] { link.DisableMorvuLinkFlag(1); }, "MORVULINK       ", "DISABLED        "},
+      {"drive too large", [&] { FILESCSI_driveTooLargeFlag = 1; }, "VOLUME SIZE ERR ",
+       "CALL TECH SUPP  "},
+  };
+  for (Alert const& a : alerts) {
+    SCOPED_TRACE(a.what);
+    a.raise();
+    DialogTicks(2);  // the manager shows queued messages on its tick
+    EXPECT_FALSE(OnMain());
+    EXPECT_EQ(Row0(), a.row0);
+    EXPECT_EQ(Row1(), a.row1);
+    BackToMain();
+    DialogTicks(2);
+    EXPECT_TRUE(OnMain());  // reset: not shown again
+  }
+  // The slave request stays until the link clears it.
+  link.ConfigureSlavesFlag(1);
+  DialogTicks(1);
+  EXPECT_EQ(typeid(*Top()), typeid(MorvuLinkSlaveDialog));
+  theMorvuLink = nullptr;
+}
+
+namespace {
+
+class FakeCD : public MainDialogCDPlayer {
+ public:
+  bool CheckMediaPresent() override { return media; }
+  int PlayFrom(int track) override {
+    calls.push_back("play " + std::to_string(track));
+    return fail ? -1 : 0;
+  }
+  int Stop() override {
+    calls.push_back("stop");
+    return fail ? -1 : 0;
+  }
+  void GetLastError(char* text, int size) override {
+    std::snprintf(text, static_cast<size_t>(size), "%s", error.c_str());
+  }
+  bool media = true;
+  bool fail = false;
+  std::string error = "";
+  std::vector<std::string> calls;
+};
+
+}  // namespace
+
+TEST_F(MainScreenTest, TheCDChordPlaysAndStopsThroughTheTick) {
+  FakeCD cd;
+  MAINDIAL_cdPlayer = &cd;
+  auto const chord = [&] {
+    Press(Buttons::LETTER_C);
+    Press(122);
+    Release(122);
+    Release(Buttons::LETTER_C);
+  };
+  chord();
+  EXPECT_EQ(CDplayerPendingPlay, 1);
+  EXPECT_TRUE(cd.calls.empty());                   // the tick serves it
+  DVD_status = static_cast<int32_t>(0x8000A012u);  // door open: it waits
+  DialogTicks(1);
+  EXPECT_TRUE(cd.calls.empty());
+  DVD_status = 0;
+  DialogTicks(1);
+  EXPECT_EQ(cd.calls, std::vector<std::string>{"play 1"});
+  EXPECT_EQ(CDplayingFlag, 1);
+  chord();
+  DialogTicks(1);
+  EXPECT_EQ(cd.calls, (std::vector<std::string>{"play 1", "stop"}));
+  EXPECT_EQ(CDplayingFlag, 0);
+  // A failed play is logged, not shown.
+  cd.fail = true;
+  cd.error = "No disc";
+  chord();
+  DialogTicks(1);
+  EXPECT_EQ(Lines("CD_Player Test Failed: No disc (Play)"), 1);
+  EXPECT_EQ(CDplayingFlag, 0);
+  EXPECT_TRUE(OnMain());
+  // No medium and no drive error: nothing is asked for.
+  cd.media = false;
+  chord();
+  EXPECT_EQ(CDplayerPendingPlay, 0);
+}
+
+TEST_F(MainScreenTest, WithoutAPlayerTheChordFailsQuietly) {
+  FakeCD* none = nullptr;
+  MAINDIAL_cdPlayer = none;
+  CDplayerPendingPlay = 1;
+  DialogTicks(1);
+  EXPECT_EQ(Lines("CD_Player Test Failed:  (Play)"), 1);
+  EXPECT_EQ(CDplayerPendingPlay, 0);
+}
