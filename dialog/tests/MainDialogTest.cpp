@@ -447,3 +447,59 @@ TEST_F(MainScreenTest, WithoutAPlayerTheChordFailsQuietly) {
   EXPECT_EQ(Lines("CD_Player Test Failed:  (Play)"), 1);
   EXPECT_EQ(CDplayerPendingPlay, 0);
 }
+
+namespace {
+
+// An engine whose biphase counter the test sets (without the bias).
+class BiphaseEngine : public controltest::RecordingEngine {
+ public:
+  SampleNumber GetBiphaseCounter() const override { return counter; }
+  SampleNumber counter{0};
+};
+
+class SlippedSyncTest : public MainScreenTest {
+ protected:
+  controltest::CountingEngine* MakeEngine() override { return biphase = new BiphaseEngine; }
+  BiphaseEngine* biphase = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SlippedSyncTest, OffsetFollowsTheBiphaseCounterOrIsClearedWithShift) {
+  controller->CurSample(controltest::At(10));
+  biphase->counter = SampleNumber(12 * 48000);  // 2 s ahead
+  M_SlippedSync();
+  EXPECT_EQ(theQD6->SyncOffset().Sample(), 2 * 48000);
+  EXPECT_EQ(theQD6->SyncSignFlag(), 1);
+  biphase->counter = SampleNumber(10 * 48000);
+  M_SlippedSync();
+  EXPECT_EQ(theQD6->SyncOffset().Sample(), 0);
+  EXPECT_EQ(theQD6->SyncSignFlag(), 0);
+  biphase->counter = SampleNumber(7 * 48000);
+  M_SlippedSync();
+  EXPECT_EQ(theQD6->SyncOffset().Sample(), 3 * 48000);
+  EXPECT_EQ(theQD6->SyncSignFlag(), 0);
+  Press(Buttons::SHIFT);
+  M_SlippedSync();
+  EXPECT_EQ(theQD6->SyncOffset().Sample(), 0);
+  EXPECT_EQ(theQD6->SyncSignFlag(), 1);
+  Release(Buttons::SHIFT);
+}
+
+TEST_F(MainScreenTest, ChaseOnInternalSyncAsksFirst) {
+  controller->TraceFlag(1);
+  ASSERT_EQ(controller->SyncSource(), 0);
+  Key(94);  // CHASE
+  EXPECT_EQ(Row0(), "INTERNAL SYNC!  ");
+  Key(Buttons::LEFT);  // NO
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Commands("SlaveChaseFlag"), 0);
+  Key(94);
+  Key(Buttons::ENTER);  // YES is preselected
+  EXPECT_EQ(Commands("SlaveChaseFlag"), 1);
+  // No sync processor here: the refusal comes on the next tick.
+  DialogTicks(1);
+  EXPECT_EQ(Row0(), "SYNC PROCESSOR  ");
+  EXPECT_EQ(Row1(), "NOT INSTALLED   ");
+}
