@@ -366,10 +366,21 @@ int Directory::CopyEntry(DirEntry* dst, Directory const* src, DirEntry const* sr
       if (status != 0) return status;
     }
   }
+  if (todo > 0) {
+    // The source chain ended inside the range: a size past the new chain
+    // would make a file that reads beyond its own clusters.
+    unsigned long const held = static_cast<unsigned long>(done);
+    if (held < dst->Size()) {
+      char shown[13] = {};
+      dst->MakeFilename(shown);
+      Printf("CopyEntry: %s holds %lu of %lu bytes\n", shown, held, destSize);
+      dst->Size(held);
+    }
+  }
   dst->Attrib(srcEntry->Attrib());
   dst->DateTime(srcEntry->DateTime());
   SetDirty(dst);
-  return ReportPhase(reporter, dst, destSize, kCopyEnds);
+  return ReportPhase(reporter, dst, dst->Size(), kCopyEnds);
 }
 
 // ---- audio forms --------------------------------------------------------------------------------
