@@ -574,16 +574,6 @@ long long Fat32Volume::FreeKBytes(int flag) {
          static_cast<long long>(BytesPerCluster()) / 1024;
 }
 
-bool Fat32Volume::ClosedForCFT(char*) {
-  // The open mark lives in the audio volume's boot sector; without one the
-  // volume counts as closed.
-  return true;
-}
-
-void Fat32Volume::CloseForCFT() {}
-
-void Fat32Volume::OpenForCFT() {}
-
 void Fat32Volume::BeVol(BVolume* volume) {
   // A host drive takes the platform volume's root folder as its own.
   if (!IsHostDrive() || volume == nullptr || volume->InitCheck() != B_OK) return;

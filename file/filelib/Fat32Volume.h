@@ -69,6 +69,11 @@ class Fat32Volume : public FileVolume {
   bool ClosedForCFT(char* mark) override;
   void CloseForCFT() override;
   void OpenForCFT() override;
+  // After a crash, with the volume mounted: the newest earlier copy of the
+  // table is taken when it differs, file sizes follow their chains and
+  // clusters nothing reaches are freed; the volume is then closed. 0 also
+  // when the copy matched; 23 without a copy.
+  int RecoverFromCFT();
   int AudioDirMatch() override { return audioDirMatch; }
   void AudioDirMatch(int flag) override { audioDirMatch = flag; }
 
