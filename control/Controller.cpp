@@ -203,6 +203,7 @@ Controller::~Controller() {
   delete editHost;
   editUndo = nullptr;
   editHost = nullptr;
+  DeleteGroupSystems();
   delete theTempSong;
   delete theSong;
   delete theSystem;
