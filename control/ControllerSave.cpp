@@ -137,8 +137,10 @@ int Controller::SaveProject(int project, int useCurrentSong, int format) {
                             Group2Track(g), 1, 99);
       }
     } else {
+      // A record file holds at most 24 tracks.
+      int const tracks = theQD6->NumTracks() > 24 ? 48 : 24;
       status = M_SaveSong(song, theQD6->SaveVolume(), M_TxtBackupPath,
-                          theQD6->NumTracks() > 24 ? 48 : 24, 0, 1, 99);
+                          tracks < ::Song::kFileTracks ? tracks : ::Song::kFileTracks, 0, 1, 99);
     }
   }
   Project* meta = theSystem->Projects()->GetProject(project);

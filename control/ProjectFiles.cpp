@@ -95,13 +95,16 @@ int WriteStream(FileVolume* volume, int text, char const* tmp, unsigned long ver
 }
 
 // Reads the BIN file when present, else the TXT file, through body(stream,
-// text). 27 from a text file counts as read.
+// text). 27 from a text file counts as read. With wholeOnly, a file that
+// ends before its records do is not taken (the records would load with
+// defaults for what is missing).
 template <class Body>
 int ReadEither(FileVolume* volume, char const* txt, char const* bin, unsigned long version,
-               int* loaded, char const* nullText, char const* nullBinary,
-               unsigned long* fileVersion, Body body) {
+               int* loaded, char const* nullText, char const* nullBinary, bool wholeOnly,
+               Body body) {
   int status = 0;
   char const* last = nullptr;
+  if (volume == nullptr) return 0;
   for (int text = 0; text <= 1 && status == 0 && *loaded == 0; text++) {
     char const* path = text != 0 ? txt : bin;
     if (path == nullptr || !volume->IsFile(path, 0)) continue;
@@ -118,11 +121,16 @@ int ReadEither(FileVolume* volume, char const* txt, char const* bin, unsigned lo
     status = stream->Open();
     if (status == 0) {
       status = body(stream, text != 0);
-      if (text != 0 && status == ERR_END_OF_FILE) status = 0;
+      bool ended = status == ERR_END_OF_FILE;
+      if (text != 0 && ended) status = 0;
+      if (text == 0 && static_cast<BinaryFileStream*>(stream)->EndReached()) ended = true;
+      if (wholeOnly && ended && status == 0) {
+        Printf("%c:%s ends early", volume->DriveLetter(), path);
+        status = ERR_END_OF_FILE;
+      }
       int const closed = stream->Close();
       if (status == 0) status = closed;
     }
-    if (fileVersion != nullptr) *fileVersion = stream->FileVersion();
     delete stream;
     if (status == 0) {
       *loaded = 1;
@@ -303,15 +311,14 @@ int M_LoadDSet(DataSet* set, FileVolume* volume, char const* path, bool flag) {
 }
 
 int M_LoadSystem(System* system, FileVolume* volume, char const* txt, char const* bin, int* loaded,
-                 int* convertMask) {
+                 int* convertMask, bool wholeOnly) {
   *loaded = 0;
   Printf("***M_LoadSystem: Vol = %p, mounted = %d", static_cast<void*>(volume),
          volume != nullptr && volume->IsMounted() ? 1 : 0);
-  if (volume == nullptr || !volume->IsMounted()) return ERR_NO_VOLUME;
   unsigned long textVersion = 0;
   int const status = ReadEither(
       volume, txt, bin, kSystemFileVersion, loaded, "Controller::LoadSystem(): NULL FILE!",
-      "Controller::LoadSystem(): NULL BINARY FILE!", nullptr, [&](FileStream* stream, bool text) {
+      "Controller::LoadSystem(): NULL BINARY FILE!", wholeOnly, [&](FileStream* stream, bool text) {
         if (text) {
           textVersion = stream->FileVersion();
           return system->Import(stream);
@@ -341,14 +348,14 @@ int M_LoadPrefs(Prefs* prefs, FileVolume* volume, char const* txt, char const* b
   *loaded = 0;
   return ReadEither(
       volume, txt, bin, kPrefsFileVersion, loaded, "Controller::LoadPrefs(): NULL FILE!",
-      "Controller::LoadPrefs(): NULL BINARY FILE!", nullptr, [&](FileStream* stream, bool text) {
+      "Controller::LoadPrefs(): NULL BINARY FILE!", false, [&](FileStream* stream, bool text) {
         return text ? prefs->Import(stream) : prefs->Read(stream);
       });
 }
 
 int M_LoadProject(Song* song, int project, FileVolume* volume, char const* txt, char const* bin,
                   int trackCount, int firstTrack, int group, int* loadedAny, int* loadedHere,
-                  int* replaceSong, int* mode, long* otherRate) {
+                  int* replaceSong, int* mode, long* otherRate, bool wholeOnly) {
   *loadedHere = 0;
   if (volume == nullptr) return ERR_NO_VOLUME;
   char nullText[64], nullBinary[64];
@@ -387,7 +394,7 @@ int M_LoadProject(Song* song, int project, FileVolume* volume, char const* txt, 
     return status;
   };
   int const status = ReadEither(
-      volume, txt, bin, kProjectFileVersion, loadedHere, nullText, nullBinary, nullptr,
+      volume, txt, bin, kProjectFileVersion, loadedHere, nullText, nullBinary, wholeOnly,
       [&](FileStream* stream, bool text) {
         int const read = readInto(stream, text);
         if (read == ERR_WRONG_OP_SYSTEM && !text) {

@@ -14,6 +14,8 @@
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectFiles.h"
 #include "engine/QD6.h"
+#include "file/filelib/DirEntry.h"
+#include "file/filelib/Directory.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
 #include "graphics/Grafix.h"
@@ -41,14 +43,34 @@ bool HasAny(FileVolume* v, char const* const* names, int count) {
 }
 
 // Reads one system record from the main names and, when they give nothing
-// (and the file was not of another machine), from the recovery copy.
-int LoadOneSystem(System* system, FileVolume* v, int* convertMask, char const* recoveryText,
+// (and the file was not of another machine), from the recovery copy, each
+// into a record of its own so that a failed read leaves nothing behind. A
+// main file that ends early is taken only when the copy gives nothing.
+int LoadOneSystem(System** out, FileVolume* v, int* convertMask, char const* recoveryText,
                   char const* emptyText) {
+  *out = nullptr;
+  auto attempt = [&](char const* txt, char const* bin, bool wholeOnly, int* loaded) {
+    System* s = new (std::nothrow) System;
+    if (s == nullptr) return static_cast<int>(ERR_NO_MEMORY);
+    int const status = M_LoadSystem(s, v, txt, bin, loaded, convertMask, wholeOnly);
+    if (status == 0) {
+      delete *out;
+      *out = s;
+    } else {
+      delete s;
+    }
+    return status;
+  };
   int loaded = 0;
-  int status = M_LoadSystem(system, v, M_TxtPath, M_BinPath, &loaded, convertMask);
+  int const main = attempt(M_TxtPath, M_BinPath, true, &loaded);
+  int status = main;
   if (loaded == 0 && status != ERR_WRONG_OP_SYSTEM) {
     if (status != 0 && status != ERR_FILE_NOT_FOUND) Printf(recoveryText, ErrorText(status));
-    status = M_LoadSystem(system, v, M_RecoveryTxtPath, M_RecoveryBinPath, &loaded, convertMask);
+    status = attempt(M_RecoveryTxtPath, M_RecoveryBinPath, true, &loaded);
+    if (loaded == 0 && main == ERR_END_OF_FILE) {
+      Printf("%s", "Loading what the damaged file holds");
+      status = attempt(M_TxtPath, M_BinPath, false, &loaded);
+    }
     if (loaded == 0 && status == 0) Printf("%s", emptyText);
   }
   return status;
@@ -67,11 +89,6 @@ int Controller::LoadSystem() {
   RTXSemaphoreBlock song(SongSem());
   M_SetSystemFnames();
   DeleteGroupSystems();
-  ::System* meta = new (std::nothrow)::System;
-  if (meta == nullptr) {
-    Printf("ASSERT: newSystem");
-    return ERR_NO_MEMORY;
-  }
   char const* const names[] = {M_TxtPath, M_BinPath, M_RecoveryTxtPath, M_RecoveryBinPath};
   int groups = 0;
   char recovery[64], empty[64];
@@ -80,11 +97,10 @@ int Controller::LoadSystem() {
     if (v == nullptr || theQD6->Volume2Disk(i) != 0 || !HasAny(v, names, 4)) continue;
     int const group = theQD6->Volume2Group(i);
     if (group < 0 || group >= kGroupSystems) continue;
-    ::System* local = new (std::nothrow)::System;
-    if (local == nullptr) continue;
+    ::System* local = nullptr;
     std::snprintf(recovery, sizeof recovery, "LoadSystem(local=%d): Attempting recovery [%%s]", i);
     std::snprintf(empty, sizeof empty, "Empty system assumed. (local=%d)", i);
-    if (LoadOneSystem(local, v, &convertMask, recovery, empty) != 0) {
+    if (LoadOneSystem(&local, v, &convertMask, recovery, empty) != 0 || local == nullptr) {
       delete local;
       continue;
     }
@@ -92,9 +108,11 @@ int Controller::LoadSystem() {
     groupSystems[group] = local;
     groups++;
   }
-  int status = LoadOneSystem(meta, theQD6->SaveVolume(), &convertMask,
+  ::System* meta = nullptr;
+  int status = LoadOneSystem(&meta, theQD6->SaveVolume(), &convertMask,
                              "LoadSystem: Attempting recovery [%s]", "Empty system assumed.");
-  for (int g = 0; g < kGroupSystems; g++)
+  if (status == 0 && meta == nullptr) status = ERR_NO_MEMORY;
+  for (int g = 0; g < kGroupSystems && status == 0; g++)
     if (groupSystems[g] != nullptr)
       meta->Projects()->Merge(groupSystems[g]->Projects(), groups >= 2 ? g : -1);
   if (status != 0) {
@@ -121,21 +139,37 @@ int Controller::CheckProjectList() {
   // The recovery folder first, so that a file in the projects folder is the
   // one recorded for its number.
   char const* const folders[] = {"\\RECOVERY", "\\PROJECTS"};
-  char const* const forms[] = {"TXT", "BIN", "TMP"};
-  char path[32];
   for (int i = 0; i < kVolumes; i++) {
     FileVolume* v = EngineVolume(i);
     if (v == nullptr || theQD6->Volume2Disk(i) != 0) continue;
     int const group = theQD6->Volume2Group(i);
     if (group < 0 || group >= kGroupSystems) continue;
-    for (char const* folder : folders)
-      for (int n = 1; n < kProjects; n++)
-        for (char const* form : forms) {
-          std::snprintf(path, sizeof path, "%s\\PROJ%02d.%s", folder, n, form);
-          if (!v->IsFile(path, 0)) continue;
-          found[group][n].any = true;
-          std::memcpy(found[group][n].path, path, sizeof found[group][n].path - 1);
-        }
+    for (int f = 0; f < 2; f++) {
+      Directory* dir = f == 0 ? theQD6->RecoveryDir(i) : theQD6->ProjectDir(i);
+      bool const loaded = dir == nullptr;
+      if (loaded) {
+        char pattern[32];
+        std::snprintf(pattern, sizeof pattern, "%s\\*.*", folders[f]);
+        dir = v->LoadDir(pattern);
+      }
+      if (dir == nullptr) continue;
+      for (int e = 0; e < dir->EntryCount(); e++) {
+        DirEntry const* entry = dir->Entry(e);
+        if (entry == nullptr || entry->IsEmpty() || entry->IsLongFilename() || entry->IsSubdir() ||
+            entry->IsVolume())
+          continue;
+        char name[9] = {}, ext[4] = {};
+        for (int c = 0; c < 8 && entry->Name()[c] > ' '; c++) name[c] = entry->Name()[c];
+        for (int c = 0; c < 3 && entry->Ext()[c] > ' '; c++) ext[c] = entry->Ext()[c];
+        int n = 0;
+        if (std::strncmp(name, "PROJ", 4) != 0 || std::sscanf(name, "PROJ%d", &n) != 1) continue;
+        if (n < 1 || n >= kProjects) continue;
+        found[group][n].any = true;
+        std::snprintf(found[group][n].path, sizeof found[group][n].path, "%s\\%s.%s", folders[f],
+                      name, ext);
+      }
+      if (loaded) dir->DecLockCount();
+    }
   }
   for (int n = 1; n < kProjects; n++) {
     bool countedEmpty = false, countedUnknown = false;
@@ -253,15 +287,34 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
     } else if (groupMode == 2 && v->IsFile(M_TxtRestorePath, 0)) {
       txt = M_TxtRestorePath;
     }
+    // A failed read straight into the song leaves part of it there: the
+    // next read starts from an empty song again, so nothing is mixed.
+    int const replaceBefore = replaceSong;
+    auto startAgain = [&] {
+      if (replaceBefore == 0) return;
+      song->Reset(1);
+      replaceSong = 1;
+    };
     int here = 0;
+    int mainStatus = 0;
     if (txt != nullptr || bin != nullptr)
-      status = M_LoadProject(song, project, v, txt, bin, count, first, group, &loadedAny, &here,
-                             &replaceSong, &loadMode, &otherRate);
+      mainStatus = status =
+          M_LoadProject(song, project, v, txt, bin, count, first, group, &loadedAny, &here,
+                        &replaceSong, &loadMode, &otherRate, groupMode == 0);
     if (here == 0 && status != ERR_WRONG_OP_SYSTEM && groupMode != 2) {
       if (status != 0 && status != ERR_FILE_NOT_FOUND)
         Printf("LoadProject(%d): Attempting recovery [%s]", project, ErrorText(status));
-      status = M_LoadProject(song, project, v, M_RecoveryTxtPath, M_RecoveryBinPath, count, first,
-                             group, &loadedAny, &here, &replaceSong, &loadMode, &otherRate);
+      if (status != 0) startAgain();
+      status =
+          M_LoadProject(song, project, v, M_RecoveryTxtPath, M_RecoveryBinPath, count, first, group,
+                        &loadedAny, &here, &replaceSong, &loadMode, &otherRate, groupMode == 0);
+      // Neither is whole: the main file loads with what it holds.
+      if (here == 0 && mainStatus == ERR_END_OF_FILE) {
+        Printf("LoadProject(%d): loading what %s holds", project, bin);
+        startAgain();
+        status = M_LoadProject(song, project, v, txt, bin, count, first, group, &loadedAny, &here,
+                               &replaceSong, &loadMode, &otherRate, false);
+      }
     }
     if (status == 0 && here != 0 && map != nullptr && map->Count() > 0) {
       mapped = true;

@@ -59,8 +59,10 @@ int M_LoadDSet(DataSet* set, FileVolume* volume, char const* path, bool flag);
 
 // Reads the BIN file when it exists, else the TXT file; loaded is set when a
 // file was read. convertMask (may be null) gets 0x05 for an old text file.
+// With wholeOnly a file that ends before its records is refused with 27, so
+// that a copy that is whole can be tried first.
 int M_LoadSystem(System* system, FileVolume* volume, char const* txt, char const* bin, int* loaded,
-                 int* convertMask);
+                 int* convertMask, bool wholeOnly = false);
 int M_LoadPrefs(class Prefs* prefs, FileVolume* volume, char const* txt, char const* bin,
                 int* loaded);
 // One volume's project file into the song (replaceSong set: read straight
@@ -68,7 +70,7 @@ int M_LoadPrefs(class Prefs* prefs, FileVolume* volume, char const* txt, char co
 // text project; otherRate gets the rate of a disk that differs.
 int M_LoadProject(Song* song, int project, FileVolume* volume, char const* txt, char const* bin,
                   int trackCount, int firstTrack, int group, int* loadedAny, int* loadedHere,
-                  int* replaceSong, int* mode, long* otherRate);
+                  int* replaceSong, int* mode, long* otherRate, bool wholeOnly = false);
 
 // Called between the steps of a save with the step's name ("written",
 // "other removed", "target removed", "renamed") and the target; null for
