@@ -192,6 +192,36 @@ TEST_F(ProjectSave, DamagedProjectFileFallsBackAndIsKept) {
   EXPECT_EQ(Signature(*controller->Song()), Signature(empty));
 }
 
+// A file cut short is not taken while a whole copy exists; without one it
+// loads with what it holds, as old files that end early always have.
+TEST_F(ProjectSave, FileCutShortGivesWayToAWholeCopy) {
+  Project* entry = controller->System()->Projects()->GetProject(4);
+  entry->Name("KEPT");
+  entry->Timestamp();
+  ASSERT_EQ(controller->SaveSystem(0), 0);
+  std::string const system = Extract("PROJECTS/SYSTEM.BIN");
+  std::string const cut = system.substr(0, system.size() - 40);
+  WriteVolumeFile("\\PROJECTS\\SYSTEM.BIN", cut);
+  controller->System()->Projects()->GetProject(4)->Name("CHANGED");
+  ASSERT_EQ(controller->LoadSystem(), 0);
+  EXPECT_STREQ(controller->System()->Projects()->GetProject(4)->Name(), "KEPT");
+  EXPECT_TRUE(log->Has("3:\\PROJECTS\\SYSTEM.BIN ends early")) << log->Text();
+  EXPECT_TRUE(log->Has("LoadSystem: Attempting recovery [End of file]"));
+  EXPECT_EQ(Extract("PROJECTS/SYSTEM.BIN"), cut);
+
+  Current("HALF");
+  ASSERT_EQ(controller->SaveProject(7, 1, 0), 0);
+  std::string const project = Extract("PROJECTS/PROJ07.BIN");
+  WriteVolumeFile("\\PROJECTS\\PROJ07.BIN", project.substr(0, project.size() / 2));
+  EXPECT_EQ(Loaded(), Expected("HALF"));
+  ASSERT_EQ(Volume()->RemoveFile("\\RECOVERY\\PROJ07.BIN"), 0);
+  log->Clear();
+  std::string const half = Loaded();
+  EXPECT_TRUE(log->Has("LoadProject(7): loading what \\PROJECTS\\PROJ07.BIN holds"));
+  EXPECT_NE(half, Expected("HALF"));
+  EXPECT_EQ(half.substr(0, 5), "HALF|");  // the name and the first tracks
+}
+
 // Going to a project whose files are all damaged gives the load's status,
 // returns to the project before, and leaves the damaged files alone.
 TEST_F(ProjectSave, GoingToADamagedProjectReturnsAndKeepsItsFiles) {
@@ -224,10 +254,14 @@ void StopAtStep(char const*, char const*) {
   if (--stepsLeft == 0) std::raise(SIGKILL);
 }
 
-TEST_F(ProjectSave, SaveKilledAtAnyStepLeavesOldOrNewWhole) {
+// The parameter is the step after which the save is killed: project main
+// and recovery, system main and recovery, preferences, 4 steps each.
+class SaveKilled : public ProjectSave, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SaveKilled, LeavesOldOrNewWhole) {
+  int const k = GetParam();
   if (std::getenv(kKillDir) == nullptr) setenv(kKillDir, temp.c_str(), 1);
   std::string const shared = std::string(std::getenv(kKillDir)) + "/kill.img";
-  std::string const pristine = temp + "/pristine.img";
 
   // The old state, in text form: the binary save removes it.
   Current("OLD");
@@ -235,46 +269,40 @@ TEST_F(ProjectSave, SaveKilledAtAnyStepLeavesOldOrNewWhole) {
   controller->Prefs()->SaveStateDelay(3);
   controller->DoDirtyState(0x07);
   ASSERT_EQ(controller->DoSaveAll(1), 0) << log->Text();
-  std::filesystem::copy_file(image, pristine, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(image, shared, std::filesystem::copy_options::overwrite_existing);
+  Mount(shared);
+  MakeSong(controller->Song(), "NEW");
+  controller->System()->Projects()->GetProject(12)->Name("NEWSYS");
+  controller->Prefs()->SaveStateDelay(9);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        stepsLeft = k;
+        M_SaveStepHook = &StopAtStep;
+        controller->DoDirtyState(0x07);
+        controller->DoSaveState(0);
+        ::_exit(0);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
 
-  // project main + recovery, system main + recovery, preferences: 4 each
-  int const steps = 20;
-  for (int k = 1; k <= steps; k++) {
-    SCOPED_TRACE("stopped at step " + std::to_string(k));
-    std::filesystem::copy_file(pristine, shared, std::filesystem::copy_options::overwrite_existing);
-    Mount(shared);
-    controller->Prefs()->CurProject(7);
-    MakeSong(controller->Song(), "NEW");
-    controller->System()->Projects()->GetProject(12)->Name("NEWSYS");
-    controller->Prefs()->SaveStateDelay(9);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-          stepsLeft = k;
-          M_SaveStepHook = &StopAtStep;
-          controller->DoDirtyState(0x07);
-          controller->DoSaveState(0);
-          ::_exit(0);
-        },
-        ::testing::KilledBySignal(SIGKILL), "");
-
-    Mount(shared);
-    ASSERT_EQ(controller->LoadSystem(), 0) << log->Text();
-    std::string const system = controller->System()->Projects()->GetProject(12)->Name();
-    EXPECT_TRUE(system == "OLDSYS" || system == "NEWSYS") << system;
-    EXPECT_EQ(controller->LoadPrefs(), 0);
-    int const delay = controller->Prefs()->SaveStateDelay();
-    EXPECT_TRUE(delay == 3 || delay == 9) << delay;
-    std::string const song = Loaded();
-    EXPECT_TRUE(song == Expected("OLD") || song == Expected("NEW")) << song;
-    // A record is new once its main file is renamed (steps 4 and 12); the
-    // preferences, which have no copy, once their whole scratch file is
-    // the only one left (step 19).
-    EXPECT_EQ(song == Expected("NEW"), k >= 4);
-    EXPECT_EQ(system == "NEWSYS", k >= 12);
-    EXPECT_EQ(delay == 9, k >= 19);
-  }
+  Mount(shared);
+  ASSERT_EQ(controller->LoadSystem(), 0) << log->Text();
+  std::string const system = controller->System()->Projects()->GetProject(12)->Name();
+  EXPECT_TRUE(system == "OLDSYS" || system == "NEWSYS") << system;
+  EXPECT_EQ(controller->LoadPrefs(), 0);
+  int const delay = controller->Prefs()->SaveStateDelay();
+  EXPECT_TRUE(delay == 3 || delay == 9) << delay;
+  std::string const song = Loaded();
+  EXPECT_TRUE(song == Expected("OLD") || song == Expected("NEW")) << song;
+  // A record is new once its main file is renamed (steps 4 and 12); the
+  // preferences, which have no copy, once their whole scratch file is the
+  // only one left (step 19).
+  EXPECT_EQ(song == Expected("NEW"), k >= 4);
+  EXPECT_EQ(system == "NEWSYS", k >= 12);
+  EXPECT_EQ(delay == 9, k >= 19);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachStep, SaveKilled, ::testing::Range(1, 21));
 
 // ---- a disk that fills during a save ----
 
