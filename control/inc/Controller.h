@@ -542,6 +542,9 @@ class Controller : public RTXTask, public QD6Listener {
   // What the project digits show: 0 to 99, -1 blank.
   int ProjectDigits() const { return projectDigits; }
   int AutoTakeProject();
+  // Where a long operation's progress text goes (the dialogs stand above
+  // the controller and install it); null for none.
+  static void LongOpTextHook(void (*show)(LongOpBlock*, char const*));
 
  private:
   friend class ControllerEditHost;
@@ -757,6 +760,7 @@ class Controller : public RTXTask, public QD6Listener {
   void LinkProjectBroadcast();
   void RefreshWaveforms();
   void DeleteGroupSystems();
+  int SaveBeforeReset();
 };
 
 // Null until the controller is constructed.

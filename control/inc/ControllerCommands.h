@@ -128,7 +128,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(XfadeTime, (int a, int b, int c, int d), (a, b, c, d), B)                                     \
   X(MakeRA2424Project, (char const* a, char const* b, LongOpBlock* c), (a, b, c), N)              \
   X(InjectRA2424AudioFiles, (char const* a, LongOpBlock* b), (a, b), N)                           \
-  X(MoveAudio, (SampleNumber * a), (a), N)                                                        \
+  X(MoveAudio, (SampleNumber * a), (a), B)                                                        \
   X(GotoProject, (int a, char const* b), (a, b), B)                                               \
   X(CopyProject, (int a, int b, bool c), (a, b, c), B)                                            \
   X(DeleteProject, (int a, int b), (a, b), B)                                                     \
@@ -162,6 +162,6 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(MakeDiskNotesDoc, (char const* a, bool b), (a, b), N)                                         \
   X(ProjNote, (int a, int b, char const* c), (a, b, c), N)                                        \
   X(TrackNote, (int a, int b, char const* c), (a, b, c), N)                                       \
-  X(Mount, (int a), (a), N)                                                                       \
-  X(Unmount, (int a, int b), (a, b), N)                                                           \
-  X(Shutdown, (LongOpBlock * a, int b, int c, int d), (a, b, c, d), N)
+  X(Mount, (int a), (a), B)                                                                       \
+  X(Unmount, (int a, int b), (a, b), B)                                                           \
+  X(Shutdown, (LongOpBlock * a, int b, int c, int d), (a, b, c, d), B)

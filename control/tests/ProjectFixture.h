@@ -20,8 +20,12 @@
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectFiles.h"
 #include "engine/QD6.h"
+#include "file/filelib/FileBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
 #include "graphics/Grafix.h"
+#include "model/Prefs.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
 #include "model/Song.h"
 #include "sim/clock/ClockDriver.h"
 
@@ -53,6 +57,42 @@ class VolumeEngine : public QD6 {
 };
 
 class PlainAudio : public Audio {};
+
+inline constexpr long long kBias = SampleNumber::kBias;
+
+// A song told apart by its tag: its name and a region on each of the 24
+// tracks of the group (files of group 0, as a group-0 disk reads them).
+inline void MakeSong(Song* s, char const* tag, int regions = 1) {
+  s->Reset(1);
+  s->Name(tag);
+  unsigned long const salt = static_cast<unsigned long>(tag[0]) << 12;
+  for (int t = 0; t < 24; t++)
+    for (int r = 0; r < regions; r++) {
+      if (s->RegionList(t) == nullptr) s->RegionList(t, new RegionList(10));
+      s->RegionList(t)->AddTail(
+          new Region(SampleNumber(kBias + 100000LL * r + 1000 * t), FileID(salt + 64 * t + r),
+                     SampleNumber(64 * r), SampleNumber(500 + t)),
+          1);
+    }
+}
+
+// Name and every region of the 24 tracks, to compare songs whole.
+inline std::string Signature(Song const& s) {
+  std::string out = s.Name();
+  for (int t = 0; t < 24; t++) {
+    RegionList const* l = s.RegionList(t);
+    out += "|";
+    if (l == nullptr) continue;
+    for (RegionList::Position p = l->GetHeadPosition(); p != nullptr;) {
+      Region const* r = l->GetNext(p);
+      out += std::to_string(r->StartSample().Sample()) + "," +
+             std::to_string(static_cast<unsigned long>(r->File())) + "," +
+             std::to_string(r->FileOffset().Sample()) + "," + std::to_string(r->Length().Sample()) +
+             ";";
+    }
+  }
+  return out;
+}
 
 class ProjectTest : public fattest::FatTest {
  protected:
@@ -132,6 +172,29 @@ class ProjectTest : public fattest::FatTest {
     platform::RunResult r = Tool("/usr/bin/mcopy", {"-n", "-i", path, "::" + file, host});
     if (!r.Succeeded()) return "<none>";
     return ReadHostFile(host);
+  }
+
+  // Project 7 current and loaded, its song made from the tag.
+  void Current(char const* tag, int regions = 1) {
+    controller->Prefs()->CurProject(7);
+    ASSERT_EQ(controller->LoadProject(7, 1, nullptr, 0, 0), 0) << log->Text();
+    MakeSong(controller->Song(), tag, regions);
+  }
+  std::string Loaded(int project = 7) {
+    int const status = controller->LoadProject(project, 1, nullptr, 1, 0);
+    return status == 0 ? Signature(*controller->Song()) : "status " + std::to_string(status);
+  }
+  std::string Expected(char const* tag, int regions = 1) {
+    Song s(SampleNumber(0), 0, nullptr);
+    MakeSong(&s, tag, regions);
+    return Signature(s);
+  }
+  void WriteVolumeFile(char const* file, std::string const& bytes) {
+    FileBuffer* buffer = nullptr;
+    ASSERT_EQ(Volume()->FileOpen(&buffer, file, 1, false, false), 0) << file;
+    int written = 0;
+    ASSERT_EQ(buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written), 0);
+    ASSERT_EQ(Volume()->FileClose(buffer), 0);
   }
 
   std::unique_ptr<Grafix> grafix;
