@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ErrorCodes.h"
+#include "MorvuSwitches.h"
 #include "control/tests/ProjectFixture.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
@@ -221,6 +222,21 @@ TEST_F(ProjectOps, MovingAllAudioMovesRegionsAndPointsAndClearsUndo) {
   EXPECT_EQ(controller->Song()->Point(1)->SongOffset().Sample(), projecttest::kBias + 48500);
   EXPECT_EQ(controller->Song()->UndoOperation(0), 0);
   EXPECT_EQ(controller->DirtyMask() & 0x01u, 0x01u);
+}
+
+// The tick's quiet-period save writes the dirty records once the machine
+// has been idle for the preferences' delay.
+TEST_F(ProjectOps, QuietPeriodSaveWritesTheDirtyRecords) {
+  Saved(7, "SEVEN");
+  MakeSong(controller->Song(), "TICKED");
+  controller->Prefs()->SaveStateDelay(1);
+  controller->DoTick();  // nothing to save: the countdown starts
+  controller->DoDirtyState(0x01);
+  for (int i = 0; i < MORVU_timerFreq; i++) controller->DoTick();
+  EXPECT_EQ(controller->DirtyMask(), 0x01u);  // still counting down
+  controller->DoTick();
+  EXPECT_EQ(controller->DirtyMask(), 0u);
+  EXPECT_EQ(Loaded(7), Expected("TICKED"));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "ErrorCodes.h"
+#include "file/filelib/BinaryFileStream.h"
+#include "file/filelib/TextFileStream.h"
 #include "control/tests/ProjectFixture.h"
 #include "file/filelib/FileBuffer.h"
 #include "model/Prefs.h"
@@ -18,6 +20,7 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/System.h"
+#include "model/tests/SongFixture.h"
 
 namespace {
 
@@ -95,6 +98,50 @@ TEST_F(ProjectSave, LoadTakesBinaryThenTextThenRecovery) {
   ASSERT_EQ(M_SaveSong(controller->Song(), Volume(), "\\PROJECTS\\PROJ07.TXT", 24, 0, 1, 99), 0);
   EXPECT_EQ(Names("PROJECTS"), (Set{"PROJ07.BIN", "PROJ07.TXT"}));
   EXPECT_EQ(Loaded(), Expected("BINARY"));
+}
+
+// Files of older versions load; a system of another machine is refused and
+// the one in memory stays.
+TEST_F(ProjectSave, OlderVersionsAreRead) {
+  Song old(SampleNumber(0), 0, nullptr);
+  songtest::Fill(&old);
+  for (int v : {280, 285, 288, 290}) {
+    SCOPED_TRACE(v);
+    BinaryFileStream out(Volume(), "\\PROJECTS\\PROJ07.BIN", static_cast<unsigned long>(v), 1);
+    ASSERT_EQ(out.Open(), 0);
+    ASSERT_EQ(songtest::WriteOldSong(&out, v, old), 0);
+    ASSERT_EQ(out.Close(), 0);
+    ASSERT_EQ(controller->LoadProject(7, 1, nullptr, 1, 0), 0) << log->Text();
+    EXPECT_STREQ(controller->Song()->Name(), old.Name());
+    for (int t : {0, 3, 23})
+      EXPECT_EQ(controller->Song()->RegionList(t)->GetCount(), old.RegionList(t)->GetCount());
+  }
+
+  // A text system of version 275: its project list is converted, not checked.
+  Project* entry = controller->System()->Projects()->GetProject(30);
+  entry->Name("OLDTEXT");
+  entry->Timestamp();
+  {
+    TextFileStream out(Volume(), "\\PROJECTS\\SYSTEM.TXT", 275, 1);
+    ASSERT_EQ(out.Open(), 0);
+    ASSERT_EQ(controller->System()->Export(&out), 0);
+    ASSERT_EQ(out.Close(), 0);
+  }
+  controller->ConvertMask(0);
+  ASSERT_EQ(controller->LoadSystem(), 0);
+  EXPECT_EQ(controller->ConvertMask(), 0x05);
+  EXPECT_STREQ(controller->System()->Projects()->GetProject(30)->Name(), "OLDTEXT");
+  EXPECT_FALSE(log->Has("Empty Proj=30"));
+
+  {
+    BinaryFileStream out(Volume(), "\\PROJECTS\\SYSTEM.BIN", 288, 1);
+    ASSERT_EQ(out.Open(), 0);
+    ASSERT_EQ(out.Close(), 0);
+  }
+  EXPECT_EQ(controller->LoadSystem(), ERR_WRONG_OP_SYSTEM);
+  EXPECT_TRUE(log->Has("WRONG OP SYS: Not a MORVU 24 System (try MORVU II 2.06 or earlier)"));
+  EXPECT_FALSE(log->Has("LoadSystem: Attempting recovery"));
+  EXPECT_STREQ(controller->System()->Projects()->GetProject(30)->Name(), "OLDTEXT");
 }
 
 // Damaged main files: the recovery copy is read and the damaged file stays
