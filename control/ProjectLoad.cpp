@@ -406,6 +406,39 @@ int Controller::ResetSystemAndSong(int newSong) {
   return status;
 }
 
+void Controller::RecallPrefs() {
+  Song::DefaultSampleRate(thePrefs->DefaultSampleRate());
+  Song::DefaultSmpteRate(thePrefs->DefaultSmpteRate());
+  int const code = thePrefs->DefaultSmpteRate();
+  Song::DefaultVideoRate(code == 0 ? 4 : code == 1 ? 2 : code == 4 || code == 5 ? 1 : 0);
+  Song::DefaultAudioFormat(thePrefs->DefaultAudioFormat());
+  Song::DefaultTimecodeFormat(thePrefs->DefaultTimecodeFormat());
+  Song::DefaultBiphaseRate(thePrefs->DefaultBiphaseRate());
+  Song::DefaultStartMask(thePrefs->DefaultStartMask());
+  Song::DefaultFFOAOffset(thePrefs->DefaultFFOAOffset());
+  Song::DefaultUndoDimension(thePrefs->UndoDimension());
+  Song::DefaultWaveNoiseFloor(static_cast<unsigned char>(thePrefs->DefaultWaveNoiseFloor()));
+  Song::DefaultClusterFillRatio(thePrefs->DefaultClusterFillRatio());
+  DoSyncOutput(thePrefs->SyncOutput());
+  DoSyncFrames(thePrefs->SyncFrames());
+  DoAudioLevel(thePrefs->AudioLevel());
+  DoXfadeTime(5, 5, 5, 5);
+  DoSoloMode(thePrefs->SoloMode());
+  AutoPunchFlag(thePrefs->AutoPunchFlag());
+  DoAutoInputFlag(thePrefs->AutoInputFlag());
+  DoWriteVerifyFlag(thePrefs->WriteVerifyFlag());
+  DoSuperReclaimFlag(thePrefs->SuperReclaimFlag());
+  SnapMode(thePrefs->SnapMode());
+  int const config = theQD6->IsMultiProcessor() ? 6 : thePrefs->DiskConfig();
+  Printf("Initial disk config = %d", config);
+  DoDiskConfig(config);
+  for (int id = 0; id <= 6; id++) {
+    bool const enabled = thePrefs->IsDiskIDEnabled(id);
+    FileSystem::EnableDiskID(id, enabled ? 1 : 0);
+    if (!enabled) Printf("Ignore Disk ID=%d on Scan", id);
+  }
+}
+
 void Controller::RecallSystemSettings() {
   DoVariSpeedFlag(0);
   cycleFlag = 0;

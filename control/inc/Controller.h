@@ -550,6 +550,8 @@ class Controller : public RTXTask, public QD6Listener {
   int LoadPrefs();
   int LoadProject(int project, int current, FileMap* map, int missingIsError, int mode);
   int ResetSystemAndSong(int newSong);
+  // The preferences applied: song defaults, controller settings, disks.
+  void RecallPrefs();
   void RecallSystemSettings();
   void RecallProjectSettings();
   void NewSong();

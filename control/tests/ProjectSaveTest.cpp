@@ -15,6 +15,8 @@
 #include "file/filelib/TextFileStream.h"
 #include "control/tests/ProjectFixture.h"
 #include "file/filelib/FileBuffer.h"
+#include "model/FileMap.h"
+#include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/Region.h"
@@ -142,6 +144,27 @@ TEST_F(ProjectSave, OlderVersionsAreRead) {
   EXPECT_TRUE(log->Has("WRONG OP SYS: Not a MORVU 24 System (try MORVU II 2.06 or earlier)"));
   EXPECT_FALSE(log->Has("LoadSystem: Attempting recovery"));
   EXPECT_STREQ(controller->System()->Projects()->GetProject(30)->Name(), "OLDTEXT");
+}
+
+// A load through a restore map: regions without a mapping go, are marked by
+// points and counted, and the mapped project is saved at once.
+TEST_F(ProjectSave, LoadThroughAMapMarksWhatIsLostAndSavesAtOnce) {
+  Current("MAPPED");
+  ASSERT_EQ(controller->SaveProject(7, 1, 1), 0);
+  unsigned long const salt = static_cast<unsigned long>('M') << 12;
+  FileMap map(1);
+  for (int t = 0; t < 24; t++)
+    if (t != 5) map.Add(salt + 64 * t, 0x00100000u + t);
+  ASSERT_EQ(controller->LoadProject(7, 1, &map, 1, 0), 0) << log->Text();
+  EXPECT_TRUE(log->Has("0: PROJ07 loaded with 0001H mapping errors"));
+  Song* song = controller->Song();
+  EXPECT_TRUE(song->RegionList(5) == nullptr || song->RegionList(5)->IsEmpty());
+  EXPECT_EQ(static_cast<unsigned long>(song->RegionList(3)->GetHead()->File()), 0x00100003u);
+  ASSERT_EQ(song->NumPoints(), 1);
+  EXPECT_STREQ(song->SortedPoint(0)->Name(), "LostTrk6");
+  EXPECT_EQ(song->SortedPoint(0)->SongOffset().Sample(), projecttest::kBias + 5000);
+  EXPECT_EQ(controller->System()->Projects()->GetProject(7)->ErrorCount(), 1);
+  EXPECT_EQ(Names("PROJECTS"), (Set{"PROJ07.BIN"}));
 }
 
 // Damaged main files: the recovery copy is read and the damaged file stays
