@@ -9,6 +9,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "file/filelib/BinaryFileStream.h"
+#include "file/filelib/DirEntry.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
 #include "file/filelib/TextFileStream.h"
@@ -412,4 +413,11 @@ int M_LoadProject(Song* song, int project, FileVolume* volume, char const* txt, 
       });
   if (*loadedHere != 0) *loadedAny = 1;
   return status;
+}
+
+int M_CompareEntry(void const* a, void const* b) {
+  auto const* x = static_cast<DirEntry const*>(a);
+  auto const* y = static_cast<DirEntry const*>(b);
+  if (x->Size() != y->Size()) return x->Size() > y->Size() ? -1 : 1;
+  return std::memcmp(x->Name(), y->Name(), 11);
 }

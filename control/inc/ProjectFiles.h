@@ -8,6 +8,7 @@
 #pragma once
 
 class DataSet;
+class DirEntry;
 class FileVolume;
 class Song;
 class System;
@@ -71,6 +72,10 @@ int M_LoadPrefs(class Prefs* prefs, FileVolume* volume, char const* txt, char co
 int M_LoadProject(Song* song, int project, FileVolume* volume, char const* txt, char const* bin,
                   int trackCount, int firstTrack, int group, int* loadedAny, int* loadedHere,
                   int* replaceSong, int* mode, long* otherRate, bool wholeOnly = false);
+
+// The order in which audio recovery lists directory entries (qsort form):
+// the larger file first, equal sizes by name and extension.
+int M_CompareEntry(void const* a, void const* b);
 
 // Called between the steps of a save with the step's name ("written",
 // "other removed", "target removed", "renamed") and the target; null for

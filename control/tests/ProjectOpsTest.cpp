@@ -2,11 +2,14 @@
 // mount, unmount and shut-down, on the FAT image of the fixture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "control/tests/ProjectFixture.h"
+#include "file/filelib/DirEntry.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -136,6 +139,21 @@ TEST_F(ProjectOps, ThreeDigitNumbersScrollOverTheTwoDigits) {
   EXPECT_EQ(controller->ScrollProjectLEDCount(), 2);
   controller->ShowProject(42);
   EXPECT_EQ(controller->ProjectDigits(), 42);
+}
+
+TEST(ProjectEntries, RecoveryListsLargerFilesFirstThenByName) {
+  DirEntry entries[4];
+  char const* const names[] = {"B       SND", "A       SND", "C       SND", "A       SNE"};
+  unsigned long const sizes[] = {100, 100, 900, 100};
+  for (int i = 0; i < 4; i++) {
+    std::memset(&entries[i], 0, sizeof entries[i]);
+    std::memcpy(&entries[i], names[i], 11);
+    entries[i].Size(sizes[i]);
+  }
+  std::qsort(entries, 4, sizeof entries[0], &M_CompareEntry);
+  std::string order;
+  for (DirEntry const& e : entries) order += std::string(e.Name(), 11) + ";";
+  EXPECT_EQ(order, "C       SND;A       SND;A       SNE;B       SND;");
 }
 
 // ---- the project list against the disk ----
