@@ -31,18 +31,22 @@
 
 namespace projecttest {
 
-// One disk group of 24 tracks on volume 0, which is also the system volume.
+// Disk groups of 24 tracks: group 0 on volume 0, which is also the system
+// volume, and, when a second disk is served, group 1 on volume 1.
 class VolumeEngine : public QD6 {
  public:
   VolumeEngine() { TracksPerDisk(24); }
   FileVolume* SaveVolume() const override { return volume; }
   FileVolume* OpSysVolume() const override { return volume; }
-  FileVolume* Volume(int disk) const override { return disk == 0 ? volume : nullptr; }
-  int Volume2Group(int disk) const override { return disk == 0 && volume != nullptr ? 0 : -1; }
-  int Volume2Disk(int disk) const override { return disk == 0 && volume != nullptr ? 0 : -1; }
-  int GroupFirstVolume(int group) const override {
-    return group == 0 && volume != nullptr ? 0 : -1;
+  FileVolume* Volume(int disk) const override {
+    return disk == 0 ? volume : disk == 1 ? second : nullptr;
   }
+  int Volume2Group(int disk) const override { return Volume(disk) != nullptr ? disk : -1; }
+  int Volume2Disk(int disk) const override { return Volume(disk) != nullptr ? 0 : -1; }
+  int GroupFirstVolume(int group) const override {
+    return group >= 0 && group <= 1 && Volume(group) != nullptr ? group : -1;
+  }
+  FileVolume* second = nullptr;
   int Mount() override {
     mounts++;
     return QD6::Mount();
@@ -113,6 +117,7 @@ class ProjectTest : public fattest::FatTest {
   }
   void TearDown() override {
     M_SaveStepHook = nullptr;
+    if (secondKind >= 0) FileSystem::VolFileSysType(4, secondKind);
     delete controller;
     controller = nullptr;
     audio.reset();
@@ -147,6 +152,32 @@ class ProjectTest : public fattest::FatTest {
     ASSERT_NE(engine->volume, nullptr);
   }
   FileVolume* Volume() const { return engine->volume; }
+  // A second disk at its own id, as volume 1 (group 1).
+  void MountSecond(std::string const& file) {
+    constexpr unsigned kSecondId = 4;
+    SCSI::InstallDevice(kSecondId, new sim::ImageTarget(kSecondId, file));
+    fs->ResetVolume(kSecondId);
+    SystemVolume* slot = fs->SysVolume(kSecondId);
+    ASSERT_NE(slot, nullptr);
+    FileVolume* old = slot->GetFileVolume();
+    auto* mounted = new Fat32Volume(kSecondId, 0);  // the volume manager deletes it
+    slot->SetFileVolume(mounted);
+    delete old;
+    if (secondKind < 0) secondKind = FileSystem::VolFileSysType(kSecondId);
+    FileSystem::VolFileSysType(kSecondId, FileSystem::kFAT32);
+    ASSERT_EQ(mounted->Mount(0), 0) << log->Text();
+    engine->second = mounted;
+    secondPath = file;
+  }
+  std::set<std::string> SecondNames(std::string const& folder) {
+    std::string const keep = path;
+    path = secondPath;
+    std::set<std::string> names = Names(folder);
+    path = keep;
+    return names;
+  }
+  std::string secondPath;
+  int secondKind = -1;
 
   // The names in a folder of the image, as mtools lists them.
   std::set<std::string> Names(std::string const& folder) {
