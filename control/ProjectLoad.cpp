@@ -406,6 +406,18 @@ int Controller::ResetSystemAndSong(int newSong) {
   return status;
 }
 
+void Controller::LoadStartupRecords() {
+  RTXSemaphoreBlock draw(theGrafix != nullptr ? theGrafix->DrawSem() : nullptr);
+  LoadPrefs();
+  RecallPrefs();
+  RecallSystemSettings();
+  NewTempSong();
+  NewSong();
+  DoSampleRate(theSong->SampleRate(), 0);
+  RecallProjectSettings();
+  Update();
+}
+
 void Controller::RecallPrefs() {
   Song::DefaultSampleRate(thePrefs->DefaultSampleRate());
   Song::DefaultSmpteRate(thePrefs->DefaultSmpteRate());

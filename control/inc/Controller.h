@@ -552,6 +552,10 @@ class Controller : public RTXTask, public QD6Listener {
   int ResetSystemAndSong(int newSong);
   // The preferences applied: song defaults, controller settings, disks.
   void RecallPrefs();
+  // Start-up on the controller task: the preferences read and applied and
+  // an empty current song; the disks, the system record and the current
+  // project follow with DoMount and DoGotoProject.
+  void LoadStartupRecords();
   void RecallSystemSettings();
   void RecallProjectSettings();
   void NewSong();
