@@ -21,6 +21,7 @@ int32_t MORVU_useCFTFlag = 0;
 int32_t MORVU_lowMemLimit = 0;
 int32_t MORVU_checkListFlag = 1;
 int32_t MORVU_mungeDebug = 0;
+uint32_t MORVU_clusterDebug = 0;
 int32_t MORVU_jogSamplesPerTick = 80;
 int32_t MORVU_jogA[4] = {250, 0, 250, 5000};
 int32_t MORVU_jogB[4] = {1200, 85, 1200, 0};

@@ -32,6 +32,9 @@ extern int32_t MORVU_lowMemLimit;
 extern int32_t MORVU_checkListFlag;
 // The edit trace of lists (with a list's debug flag or trace level > 1).
 extern int32_t MORVU_mungeDebug;
+// Cluster debug output: bit g logs every batch group g's cluster stream
+// sends; the debug keys toggle a bit a track (modulo 32).
+extern uint32_t MORVU_clusterDebug;
 // The jog controller: samples per wheel count, proportional and
 // differential gains per gear (percent), gear switch hysteresis and speed,
 // counts after rest before the coarse gear, allowed lag (percent of a
