@@ -774,25 +774,6 @@ ShutdownDialog::ShutdownDialog(int popLevels) : SelectionDialog(popLevels, 0, 0)
   std::snprintf(text, sizeof text, "%-16.16s\n%-8.8s &NO &YES ", "SYSTEM SHUTDOWN", "PROCEED?");
 }
 
-LoopForeverDialog::LoopForeverDialog(char const* l0, char const* l1, int popLevels)
-    : TwoLineDialog(popLevels, 0, 0) {
-  std::snprintf(line0, sizeof line0, "%s", l0 != nullptr ? l0 : "");
-  std::snprintf(line1, sizeof line1, "%s", l1 != nullptr ? l1 : "");
-}
-
-void LoopForeverDialog::Initialize() {
-  TwoLineDialog::Initialize();
-  Refresh();
-}
-
-void LoopForeverDialog::Refresh() {
-  TwoLineDialog::Refresh();
-  if (theDisplay == nullptr) return;
-  theDisplay->Lcd()->Clear();
-  theDisplay->Lcd()->WriteString(0, 0, line0, 1);
-  theDisplay->Lcd()->WriteString(0, 1, line1, 1);
-}
-
 void NoHelpDialog::Initialize() {
   TwoLineDialog::Initialize();
   if (theDisplay == nullptr) return;

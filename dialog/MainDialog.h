@@ -110,20 +110,7 @@ class ShutdownDialog : public SelectionDialog {
   char text[40] = {};
 };
 
-// Final screens: LoopForeverDialog never closes (the power goes off);
-// NoHelpDialog says that help is not installed.
-class LoopForeverDialog : public TwoLineDialog {
- public:
-  LoopForeverDialog(char const* line0, char const* line1, int popLevels);
-  void Initialize() override;
-  void Refresh() override;
-  int ButtonPress(unsigned) override { return Continue(); }
-
- private:
-  char line0[20] = {};
-  char line1[20] = {};
-};
-
+// Says that help is not installed.
 class NoHelpDialog : public TwoLineDialog {
  public:
   explicit NoHelpDialog(int popLevels) : TwoLineDialog(popLevels, 0, 0) {}
