@@ -503,3 +503,28 @@ TEST_F(MainScreenTest, ChaseOnInternalSyncAsksFirst) {
   EXPECT_EQ(Row0(), "SYNC PROCESSOR  ");
   EXPECT_EQ(Row1(), "NOT INSTALLED   ");
 }
+
+TEST_F(MainScreenTest, TracksBankKeyNeedsTheLinkMasterInBroadcastMode) {
+  MorvuLink link;
+  theMorvuLink = &link;
+  Key(431);  // not the master: nothing
+  EXPECT_EQ(controller->Tracks49_96Flag(), 0);
+  link.IsMaster(true);
+  link.IsBroadcastMode(true);
+  link.Units(3);
+  Key(431);
+  EXPECT_NE(controller->Tracks49_96Flag(), 0);
+  // While the bank is on, a track key arms the upper bank's track and not
+  // this unit's own.
+  Key(1);
+  EXPECT_EQ(controller->ArmMask().Mask(0), 0u);
+  Key(431);
+  EXPECT_EQ(controller->Tracks49_96Flag(), 0);
+  Key(1);
+  EXPECT_EQ(controller->ArmMask().Mask(0), 1u);
+  // The original KP-4 layout has no bank key.
+  MORVU_kp4ManlyFlag = 0;
+  Key(431);
+  EXPECT_EQ(controller->Tracks49_96Flag(), 0);
+  theMorvuLink = nullptr;
+}
