@@ -528,3 +528,24 @@ TEST_F(MainScreenTest, TracksBankKeyNeedsTheLinkMasterInBroadcastMode) {
   EXPECT_EQ(controller->Tracks49_96Flag(), 0);
   theMorvuLink = nullptr;
 }
+
+TEST_F(MainScreenTest, CompletingAScreenTwoMenusDeepReturnsToTheMainScreen) {
+  Key(Buttons::MENUPREV);
+  ASSERT_EQ(Row0(), "MAIN MENU:      ");
+  Key(Buttons::DOWN);  // the next entry
+  Key(Buttons::DOWN);
+  EXPECT_EQ(Plain(Row1(), "SYNC MENU       "), "SYNC MENU       ");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "MAIN/SYNC MENU: ");
+  Key(Buttons::DOWN);
+  EXPECT_EQ(Plain(Row1(), "SYNC REFERENCE  "), "SYNC REFERENCE  ");
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*Top()), typeid(SyncSourceDialog));
+  EXPECT_EQ(Top()->PopLevels(), 2);
+  Key(Buttons::ENTER);  // the placeholder's choice completes it
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Row0(), kCounter);
+  // The menus remember the way in.
+  Key(Buttons::MENUPREV);
+  EXPECT_EQ(Plain(Row1(), "SYNC MENU       "), "SYNC MENU       ");
+}
