@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DialogFixture.h"
+#include "Drivers/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "archiver/DVDStatus.h"
@@ -548,4 +549,17 @@ TEST_F(MainScreenTest, CompletingAScreenTwoMenusDeepReturnsToTheMainScreen) {
   // The menus remember the way in.
   Key(Buttons::MENUPREV);
   EXPECT_EQ(Plain(Row1(), "SYNC MENU       "), "SYNC MENU       ");
+}
+
+TEST_F(MainScreenTest, CaptureTakesTheOffsetToTheSyncMaster) {
+  controller->TraceFlag(1);
+  Key(429);  // no synchroniser: nothing to take
+  EXPECT_EQ(Commands("SyncOffset"), 0);
+  Synchronize sync;  // no active master: its time is 0
+  controller->CurSample(controltest::At(5));
+  Key(429);
+  EXPECT_EQ(Commands("SyncOffset"), 1);
+  EXPECT_EQ(theQD6->SyncOffset().Sample(), 5 * 48000);
+  EXPECT_EQ(theQD6->SyncSignFlag(), 0);
+  EXPECT_EQ(Commands("DirtyState"), 1);
 }
