@@ -189,7 +189,9 @@ bool MorvuWindow::Open(bool show) {
   std::promise<bool> ready;
   std::future<bool> result = ready.get_future();
   stop.store(false);
-  thread = std::thread([this, show, &ready] {
+  // The promise goes with the thread: Open may return while it is still
+  // in set_value.
+  thread = std::thread([this, show, ready = std::move(ready)]() mutable {
     std::unique_ptr<platform::gui::SdlWindow> window =
         platform::gui::SdlWindow::Open(kTitle, bounds.Width(), bounds.Height());
     opened.store(window != nullptr);
