@@ -8,6 +8,7 @@
 
 #include "app/DesktopWindowConsole.h"
 #include "app/DesktopWindowFrame.h"
+#include "RTXDebug.h"
 #include "platform/gui/DisplayServer.h"
 
 namespace {
@@ -15,25 +16,32 @@ namespace {
 std::mutex desktopLock;
 std::unique_ptr<MorvuWindow> window;
 std::unique_ptr<HeadlessConsole> console;
+// The window opens minimised unless it was asked to show first.
+bool shown = false;
 
 }  // namespace
 
-bool MorvuDesktop_Start() {
+void MorvuDesktop_Start(MorvuApp*) {
   std::lock_guard<std::mutex> guard(desktopLock);
-  if (window || console) return true;
+  if (window || console) return;
   if (!platform::gui::HeadlessDisplay()) {
     window = std::make_unique<MorvuWindow>(MorvuWindow::kWindowRect);
-    if (window->Open(false)) return true;
+    if (window->Open(shown)) {
+      Printf("Desktop: window \"%s\" open", MorvuWindow::kTitle);
+      return;
+    }
     // A display that will not take a window: the terminal instead.
     window.reset();
-    std::fprintf(stderr, "MORVU 24: no window on this display; running headless\n");
+    Printf("Desktop: no window on this display (%s); headless",
+           platform::gui::SdlWindow::LastError().c_str());
   }
   console = std::make_unique<HeadlessConsole>(STDIN_FILENO, stdout);
-  if (!console->Start()) {
+  if (console->Start()) {
+    Printf("Desktop: headless; the LCD copy and the keys on the terminal");
+  } else {
     console.reset();
-    return false;
+    Printf("Desktop: the headless console did not start");
   }
-  return true;
 }
 
 void MorvuDesktop_Stop() {
@@ -46,6 +54,7 @@ void MorvuDesktop_Stop() {
 
 void MorvuDesktop_Show(bool show) {
   std::lock_guard<std::mutex> guard(desktopLock);
+  shown = show;
   if (window) window->Minimize(!show);
 }
 
