@@ -159,6 +159,12 @@ void Shutdown() {
   FileSystem::Quit();
   SCSI::Quit();
   Buttons::Quit();
+  // The remote buses' ports are the start-up's own; the table's ports go
+  // with the port service right after this.
+  delete remotePort2;
+  delete remotePort;
+  remotePort = remotePort2 = nullptr;
+  morvuLinkPort = midiPort = sonyPort = nullptr;
 }
 
 void CountFailedAssertion() {
