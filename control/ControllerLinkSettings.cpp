@@ -7,6 +7,7 @@
 #include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ControllerBusy.h"
 #include "control/inc/ControllerLink.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
@@ -50,6 +51,7 @@ int Controller::DoMorvuLinkFlag(int on, int master) {
       morvuLinkFlag = 1;
       link.DisableMorvuLink();
     } else {
+      ControllerBusyBlock busy(nullptr);
       DoSlaveSyncFlag(0);
       link.SelectIdleMode();
     }

@@ -1,13 +1,27 @@
 // Track slips: the slip dialog adds to a pending amount per track, and the
 // tick hands what is pending to the engine once the transport allows it,
 // one engine request per distinct amount.
-#include <algorithm>
-#include <utility>
+#include <cstdlib>
 
 #include "RTXSemaphore.h"
 #include "control/inc/Controller.h"
 #include "graphics/Grafix.h"
 #include "model/Song.h"
+
+namespace {
+
+struct SlipItem {
+  int track;
+  int amount;
+};
+
+}  // namespace
+
+int M_CompareSlip(void const* a, void const* b) {
+  int const first = static_cast<SlipItem const*>(a)->amount;
+  int const second = static_cast<SlipItem const*>(b)->amount;
+  return first < second ? -1 : first > second ? 1 : 0;
+}
 
 void Controller::NPESlip(LogMask tracks, int amount) {
   PhysMask const physical = Logical2PhysicalMask(tracks);
@@ -52,23 +66,23 @@ void Controller::SlipAudio() {
   if (state != kStopped && state != kPlaying && !scrubbing) return;
   if (slaveChaseFlag != 0 && (syncLockFlag & 3) != 2 && !atRest) return;
 
-  std::pair<int, int> items[BaseChannelMask::kTracks];  // amount, track
+  SlipItem items[BaseChannelMask::kTracks];
   {
     RTXSemaphoreBlock hold(slipSemaphore);
     for (int t = 0; t < BaseChannelMask::kTracks; t++)
       if (pendingSlips[t] == 0) pendingSlipMask.ClearTrack(t);
     if (pendingSlipMask.IsZero()) return;
     for (int t = 0; t < BaseChannelMask::kTracks; t++) {
-      items[t] = {pendingSlips[t], t};
+      items[t] = {t, pendingSlips[t]};
       pendingSlips[t] = 0;
     }
   }
-  std::sort(std::begin(items), std::end(items));
+  std::qsort(items, BaseChannelMask::kTracks, sizeof items[0], &M_CompareSlip);
   for (int i = 0; i < BaseChannelMask::kTracks;) {
-    int const amount = items[i].first;
+    int const amount = items[i].amount;
     PhysMask run;
-    for (; i < BaseChannelMask::kTracks && items[i].first == amount; i++)
-      run.SetTrack(items[i].second);
+    for (; i < BaseChannelMask::kTracks && items[i].amount == amount; i++)
+      run.SetTrack(items[i].track);
     if (amount == 0) continue;
     // Song semaphore before the slip semaphore, always.
     RTXSemaphoreBlock song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);

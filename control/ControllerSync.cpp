@@ -1,6 +1,7 @@
 // The sync, timecode and audio I/O settings: each is kept in the
 // preferences or the song and handed to the engine; the shared ones go to
 // the link first.
+#include "Drivers/Audio.h"
 #include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
 #include "RTXTask.h"
@@ -15,9 +16,8 @@ namespace {
 // The biphase rate last applied this run.
 int32_t lastRate = -1;
 
-// Analog bits the audio device reports: the base device reports none, so
-// the levels are those in dBu at 0 dBFS.
-int InstalledAnalogBits() { return 0; }
+// 16-bit converters take nominal levels, the others levels in dBu at 0 dBFS.
+int InstalledAnalogBits() { return theAudio != nullptr ? theAudio->InstalledAnalogBits() : 0; }
 
 // The rate a digital input runs at under a song rate: pulled-down rates
 // arrive at their nominal ones.

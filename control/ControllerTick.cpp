@@ -229,6 +229,23 @@ int Controller::GetCurSample(SampleNumber* sample, unsigned long* counter,
     theQD6->ReadLastCounter(&count);
     time = RTXSystem::Time();
   }
+  // A 9-pin controller reading the timecode output sees a cue move.
+  if (state != kPlaying && state != kRecording) {
+    if (theQD6->CueAndGoFlag() != 0 && thePrefs->SonyFakeSmpteOutCueAndGo() != 0) {
+      long long const d = QD6::SubtractCounters(theQD6->DelayedGoCount(), count);
+      long long const target = theQD6->CueSample().Sample();
+      at = SampleNumber(theQD6->DelayedGoDirection() == 1 ? target - d : target + d);
+    } else if (theQD6->CueFlag() != 0 && thePrefs->SonyFakeSmpteOutCue() != 0) {
+      long long const start = theQD6->CueStartSample().Sample();
+      long long const target = theQD6->CueSample().Sample();
+      long long const elapsed = (RTXSystem::Time() - theQD6->CueStartSysTime()) / 1000;
+      long long const span = theQD6->FixedCueMicroSecs() / 1000;
+      if (span != 0 && target > start)
+        at = SampleNumber(start + (target - start) * elapsed / span);
+      else if (span != 0 && target < start)
+        at = SampleNumber(start - (start - target) * elapsed / span);
+    }
+  }
   if (sample != nullptr) *sample = at;
   if (counter != nullptr) *counter = count;
   if (systemTime != nullptr) *systemTime = time;
@@ -239,9 +256,8 @@ int Controller::SlipSpeedTick(int speed, int mute) {
   ControllerLink const& link = ControllerLink::Get();
   if (morvuLinkFlag != 0 && link.IsSlave() && link.IsBroadcastMode()) return 0;
   long long const now = RTXSystem::Time();
-  if ((slaveChaseFlag != 0 || theQD6->GetSynchronizer() == 3) &&
-      now - theQD6->DelayedGoSysTime() <= 83332)
-    return 0;
+  bool const chasing = slaveChaseFlag != 0 || theQD6->GetSynchronizer() == 3;
+  if (chasing && now - theQD6->DelayedGoSysTime() <= 83332) return 0;
   if (now - lastSlipSysTime <= 250000) return 0;
   double const r = static_cast<double>(theSong->SampleRate());
   double const a = std::abs(speed);
@@ -265,7 +281,7 @@ int Controller::SlipSpeedTick(int speed, int mute) {
   int const sign = speed < 0 ? -1 : 1;
   double const frequency = GetExactSMPTEFrequency(SyncTimecodeRate());
   long long delta = sign * static_cast<long long>(frames * r / frequency);
-  if (slaveChaseFlag != 0) {
+  if (chasing) {
     unsigned long counter = 0;
     SampleNumber at(0);
     theQD6->ReadSyncTime(&counter, &at);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dialog/Buttons.h"
+#include "dialog/SelectionDialog.h"
 #include "dialog/WheelCounter.h"
 #include "rembus/Display.h"
 
@@ -108,20 +109,7 @@ void MultiSelectionDialog::Refresh() {
 
 char* MultiSelectionDialog::Selection() {
   if (count == 0) return nullptr;
-  char const* text = FormatString();
-  int seen = -1;
-  char const* start = nullptr;
-  for (char const* p = text; p != nullptr && *p != '\0'; p++)
-    if (*p == '&' && ++seen == current) {
-      start = p + 1;
-      break;
-    }
-  if (start == nullptr) return nullptr;
-  size_t n = 0;
-  while (start[n] != '\0' && start[n] != '&' && n < kSelectionSize - 1) n++;
-  std::memcpy(selection, start, n);
-  selection[n] = '\0';
-  return n != 0 ? selection : nullptr;
+  return ChoiceOptionText(FormatString(), current, selection, kSelectionSize);
 }
 
 void MultiSelectionDialog::Choose(int option) {

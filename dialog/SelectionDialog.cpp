@@ -11,6 +11,23 @@ namespace {
 LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
 }  // namespace
 
+char* ChoiceOptionText(char const* format, int index, char* out, size_t size) {
+  if (format == nullptr || out == nullptr || size == 0) return nullptr;
+  int seen = -1;
+  char const* start = nullptr;
+  for (char const* p = format; *p != '\0'; p++)
+    if (*p == '&' && ++seen == index) {
+      start = p + 1;
+      break;
+    }
+  if (start == nullptr) return nullptr;
+  size_t n = 0;
+  while (start[n] != '\0' && start[n] != '&' && n < size - 1) n++;
+  std::memcpy(out, start, n);
+  out[n] = '\0';
+  return n != 0 ? out : nullptr;
+}
+
 SelectionDialog::SelectionDialog(int popLevels, unsigned cancelCode1, unsigned cancelCode2)
     : CursorDialog(popLevels, cancelCode1, cancelCode2), wheel(new WheelCounter(0, 1, 4)) {}
 
@@ -96,21 +113,7 @@ void SelectionDialog::Refresh() {
 
 char* SelectionDialog::Selection() {
   if (count == 0) return nullptr;
-  char const* text = FormatString();
-  // The option's text runs from after its mark to the next mark.
-  int seen = -1;
-  char const* start = nullptr;
-  for (char const* p = text; p != nullptr && *p != '\0'; p++)
-    if (*p == '&' && ++seen == current) {
-      start = p + 1;
-      break;
-    }
-  if (start == nullptr) return nullptr;
-  size_t n = 0;
-  while (start[n] != '\0' && start[n] != '&' && n < kSelectionSize - 1) n++;
-  std::memcpy(selection, start, n);
-  selection[n] = '\0';
-  return n != 0 ? selection : nullptr;
+  return ChoiceOptionText(FormatString(), current, selection, kSelectionSize);
 }
 
 int SelectionDialog::ButtonPress(unsigned code) {

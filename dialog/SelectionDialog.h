@@ -3,9 +3,16 @@
 // arrows or a letter and accepted with ENTER.
 #pragma once
 
+#include <cstddef>
+
 #include "dialog/Dialog.h"
 
 class WheelCounter;
+
+// The text of option index of a choice text: from after its "&" to the next
+// mark, cut to size - 1 characters. Null when there is no such option or it
+// is empty.
+char* ChoiceOptionText(char const* format, int index, char* out, size_t size);
 
 class SelectionDialog : public CursorDialog {
  public:

@@ -151,6 +151,16 @@ class QD6 {
   // System time of the last delayed go; 0 none.
   int64_t DelayedGoSysTime() const { return delayedGoSysTime; }
   int DelayedGoFlag() const { return delayedGoFlag; }
+  // The pending go's counter value and direction, and a cue under way (its
+  // start, target and start time), for the timecode output's view of a
+  // transport on its way; none in this engine.
+  virtual unsigned long DelayedGoCount() const { return 0; }
+  virtual int DelayedGoDirection() const { return 1; }
+  virtual int CueAndGoFlag() const { return 0; }
+  virtual int CueFlag() const { return 0; }
+  virtual SampleNumber CueSample() const { return curSample; }
+  virtual SampleNumber CueStartSample() const { return curSample; }
+  virtual int64_t CueStartSysTime() const { return 0; }
 
   // ---- arming and punching ----
   // Which tracks record and which monitor their inputs, from a sample on.

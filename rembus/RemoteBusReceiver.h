@@ -48,10 +48,14 @@ class WheelDecoder {
   void Restart() { firstPacket = 1; }
 
   static std::atomic<int32_t> tickCount;
+  // Wheel packets paired for the machine link, shared by every bus.
+  static std::atomic<int> pairCount;
+  static std::atomic<int> pairDelta;
 
  private:
   int firstPacket = 1;
   int lastDelta = 0;
+  int lastAverageSent = 0;
   RunningAverage* average;
 };
 

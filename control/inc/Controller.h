@@ -739,3 +739,6 @@ extern Controller* theController;
 // The synchroniser's update callback, once for each timecode frame to send:
 // the position of the next frame edge; 1 without a controller or a frame time.
 int UpdateSmpteOut();
+
+// Orders two slip items of the tick's slip step by ascending amount.
+int M_CompareSlip(void const* a, void const* b);

@@ -201,3 +201,93 @@ TEST_F(TickTest, PositionWithItsCounterAndSlippedTracks) {
 
 }  // namespace
 }  // namespace controltest
+
+namespace controltest {
+namespace {
+
+// An engine with a cue under way, as the test sets it.
+class CueingEngine : public RecordingEngine {
+ public:
+  unsigned long DelayedGoCount() const override { return goCount; }
+  int DelayedGoDirection() const override { return goDirection; }
+  int CueAndGoFlag() const override { return cueAndGo; }
+  int CueFlag() const override { return cueing; }
+  SampleNumber CueSample() const override { return target; }
+  SampleNumber CueStartSample() const override { return start; }
+  int64_t CueStartSysTime() const override { return startTime; }
+  int64_t FixedCueMicroSecs() const override { return 2000000; }
+  int ReadLastCounter(unsigned long* counter) override {
+    *counter = lastCounter;
+    return 0;
+  }
+  int ReadSyncTime(unsigned long* counter, SampleNumber* sample) override {
+    *counter = 0;
+    *sample = syncTime;
+    return 0;
+  }
+  SampleNumber syncTime{0};
+  unsigned long goCount = 0, lastCounter = 0;
+  int goDirection = 1, cueAndGo = 0, cueing = 0;
+  SampleNumber target, start;
+  int64_t startTime = 0;
+};
+
+class CueTest : public TickTest {
+ protected:
+  CountingEngine* MakeEngine() override { return recorder = cueing = new CueingEngine; }
+  SampleNumber Position() {
+    SampleNumber at;
+    controller->GetCurSample(&at, nullptr, nullptr);
+    return at;
+  }
+  CueingEngine* cueing = nullptr;
+};
+
+TEST_F(CueTest, TimecodeOutputMovesEvenlyThroughACue) {
+  controller->CurSample(At(0));
+  cueing->cueing = 1;
+  cueing->start = At(0);
+  cueing->target = At(10);
+  cueing->startTime = RTXSystem::Time();
+  StepMicros(1000000);
+  EXPECT_EQ(Position(), At(0)) << "only with the preference on";
+  controller->Prefs()->SonyFakeSmpteOutCue(1);
+  EXPECT_EQ(Position(), At(5)) << "halfway through a 2 s cue";
+  cueing->start = At(10);
+  cueing->target = At(0);
+  StepMicros(500000);
+  EXPECT_EQ(Position(), At(2.5)) << "backwards, three quarters of the way";
+  cueing->target = At(10);
+  EXPECT_EQ(Position(), At(0)) << "a cue to where it starts reports the stored position";
+
+  // A cue and go waiting for its count: the distance to the go before the
+  // target in the go's direction.
+  cueing->cueAndGo = 1;
+  cueing->lastCounter = 0xFFFF00;
+  cueing->goCount = (0xFFFF00 + 4800) & 0xFFFFFF;
+  cueing->start = At(0);
+  EXPECT_EQ(Position(), At(7.5)) << "the preference for cue and go is off: the cue's view";
+  controller->Prefs()->SonyFakeSmpteOutCueAndGo(1);
+  EXPECT_EQ(Position(), At(9.9));
+  cueing->goDirection = 0;
+  EXPECT_EQ(Position(), At(10.1));
+}
+
+TEST_F(CueTest, ChasedSlipsLandOnAFrameEdgeOfTheIncomingCode) {
+  recorder->Mount();
+  controller->Play(1, kNow);
+  recorder->SetSynchronizer(3);  // video: chasing without the chase switch
+  // The incoming code is 75 hundredths into a frame: a quarter frame (400
+  // samples at 30 fps) more reaches the next edge.
+  cueing->syncTime = SampleNumber(10 * 1600 + 1200);
+  StepMicros(300000);
+  controller->SlipSpeedTick(77000, 0);  // 4 frames
+  EXPECT_EQ(Lines("SlipDelta: 00001a90 goDir:1"), 1);
+  cueing->syncTime = SampleNumber(10 * 1600 + 400);  // 25 hundredths in: back to the edge
+  StepMicros(300000);
+  controller->SlipSpeedTick(77000, 0);
+  EXPECT_EQ(Lines("SlipDelta: 00001770 goDir:1"), 1);
+}
+
+}  // namespace
+}  // namespace controltest

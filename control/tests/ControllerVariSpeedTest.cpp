@@ -164,6 +164,21 @@ TEST_F(VariSpeedTest, SyncAndIOSettingsReachTheEngine) {
   controller->AudioLevel(40);  // bits 2-3 = 2, bits 4-5 = 2
   EXPECT_EQ(recorder->AnalogInLevel(), 22);
   EXPECT_EQ(recorder->AnalogOutLevel(), 22);
+  {
+    // Converters of 16 bits take the nominal levels of bits 0 and 1.
+    struct : RateAudio {
+      int InstalledAnalogBits() override { return 16; }
+    } sixteen;
+    controller->AudioLevel(40);
+    EXPECT_EQ(recorder->AnalogInLevel(), 4);
+    EXPECT_EQ(recorder->AnalogOutLevel(), 4);
+    controller->AudioLevel(1);
+    EXPECT_EQ(recorder->AnalogInLevel(), -10);
+    EXPECT_EQ(recorder->AnalogOutLevel(), 4);
+    controller->AudioLevel(3);
+    EXPECT_EQ(recorder->AnalogOutLevel(), -10);
+  }
+  audio = std::make_unique<RateAudio>();
   controller->FreewheelFrames(10);
   EXPECT_EQ(recorder->FreewheelFrames(), 10);
   controller->SyncOutput(1);

@@ -7,6 +7,7 @@
 
 #include "ScriptFixture.h"
 #include "dialog/MultiSelectionDialog.h"
+#include "dialog/MultiTrackSelectDialog.h"
 #include "dialog/SelectionDialog.h"
 #include "dialog/UnimplementedDialog.h"
 
@@ -155,4 +156,57 @@ TEST_F(ChoiceTest, MultiSelectionScrollsLines) {
       {S(127), title + "^ ", "ZETA " + Cursor("ETA        ", 0)},
   });
   EXPECT_STREQ(d->Selection(), "ETA");
+
+  // A tenth option is the last: the rest of its line shows, later lines
+  // and marks are dropped.
+  auto* ten = Show(new LineChoice("TEN\n&1&2&3&4&5\n&6&7&8&9&0 X&Y\n&Z", 9));
+  EXPECT_EQ(ten->OptionCount(), 10);
+  EXPECT_EQ(Row0(), "TEN           ^ ");
+  EXPECT_EQ(Row1(), "6789" + std::string(1, B) + " XY        ");
+}
+
+namespace {
+
+class TrackChoice : public MultiTrackSelectDialog {
+ public:
+  using MultiTrackSelectDialog::MultiTrackSelectDialog;
+  char* FormatString() override { return text; }
+  char text[32] = "TRACKS:\n&ALL 8 &TRACK ARM";
+};
+
+MultiTrackSelectDialog::Mask FirstTracks(int n) {
+  MultiTrackSelectDialog::Mask m;
+  for (int t = 0; t < n; t++) m.SetTrack(t);
+  return m;
+}
+
+}  // namespace
+
+TEST_F(ChoiceTest, TrackSetsPickedWithTheTrackKeys) {
+  auto* d = Show(new TrackChoice(FirstTracks(8), {}, {}, 0, 0, 1, 8, 0, 0, 0));
+  std::string const row0 = "TRACKS:         ";
+  EXPECT_EQ(Row1(), Cursor("ALL 8 TRACK ARM ", 0));
+  Run({
+      {K(10), row0, Cursor("ALL 8 TRACK ARM ", 6)},  // a track key leaves the preset
+  });
+  EXPECT_EQ(d->Picked(), FirstTracks(10) & ~FirstTracks(9)) << "only that track";
+  Key(10);
+  EXPECT_EQ(d->Picked(), FirstTracks(10) & ~FirstTracks(9)) << "the minimum of 1 holds";
+  for (unsigned t = 1; t <= 7; t++) Key(t);
+  EXPECT_EQ(d->Picked(), (FirstTracks(7) | (FirstTracks(10) & ~FirstTracks(9))));
+  Key(20);
+  EXPECT_EQ(d->Picked(), (FirstTracks(7) | (FirstTracks(10) & ~FirstTracks(9))))
+      << "the maximum of 8 holds";
+  bool lit = false, dark = false;
+  for (int i = 0; i < 6; i++) {
+    DialogTicks(1);
+    (display->Led()->IsLit(10) ? lit : dark) = true;
+  }
+  EXPECT_TRUE(lit && dark) << "the picked tracks blink";
+  // Tracks 1-6 in the first character, 7-12 in the second: 0x40 + bits.
+  EXPECT_STREQ(d->Selection(), "TrackMask:\x7FI@@@@@@");
+  Key(Buttons::LEFT);
+  EXPECT_EQ(d->Shown(), FirstTracks(8)) << "the preset shows again";
+  Key(Buttons::ENTER);
+  EXPECT_FALSE(display->Led()->IsLit(1)) << "lamps off when accepted";
 }

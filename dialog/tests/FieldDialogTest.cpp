@@ -77,10 +77,7 @@ TEST_F(FieldDialogTest, MovesBySignOnlyAndLosesFocusBeforeAcceptOrCancel) {
     f->AddField(nullptr);
   }));
   form->onAccept = [&seen](Form*) { seen.push_back("accept"); };
-  EXPECT_NE(
-      std::find_if(log->Strings().begin(), log->Strings().end(),
-                   [](std::string const& s) { return s.find("NULL FIELD!") != std::string::npos; }),
-      log->Strings().end());
+  EXPECT_EQ(Logged("NULL FIELD!"), 1);
   EXPECT_EQ(form->FieldCount(), 4);
   Key(Buttons::UP);
   EXPECT_EQ(form->Focus(), 2) << "3 moves one editable field on";
@@ -133,4 +130,26 @@ TEST_F(FieldDialogTest, FieldDialogWithoutEditableField) {
   });
   Key(Buttons::ENTER);
   EXPECT_EQ(form->accepts, 1);
+}
+
+TEST_F(FieldDialogTest, EditFieldCursorLimitsAndShow) {
+  EditField one(0, 0, 0, 1, 1);
+  EXPECT_EQ(one.CursorRight(), 1) << "already on the last column";
+  EXPECT_EQ(one.CursorLeft(), -1) << "already on the first";
+  EditField four(0, 3, 1, 4, 1);
+  EXPECT_EQ(four.CursorX(), 3) << "a new field's cursor is on its last column";
+  four.CursorX(0);
+  EXPECT_EQ(four.CursorRight(), 0);
+  EXPECT_EQ(four.CursorX(), 1);
+  four.ResetCursor();
+  EXPECT_EQ(four.CursorX(), 3);
+  display->Lcd()->WriteString(0, 1, "XXXXXXXXXXXXXXXX", 1);
+  display->Lcd()->CursorFlag(0, 0);
+  four.Show();
+  EXPECT_EQ(Row1(), "XXX    XXXXXXXXX") << "width blanks";
+  EXPECT_EQ(display->Lcd()->CursorFlag(), 1);
+  display->Lcd()->WriteString(0, 1, "XXXXXXXXXXXXXXXX", 1);
+  four.W(2);
+  four.Show();
+  EXPECT_EQ(Row1(), "XXX  XXXXXXXXXXX") << "narrowed: only its present width is painted";
 }

@@ -27,7 +27,7 @@ struct NumCase {
   unsigned format, end;
   unsigned decimals;
   bool previous;  // an editable field before the number, on row 1
-  std::vector<dialogtest::Step> steps;
+  std::vector<dialogtest::Look> steps;
   std::vector<int> changes;
 };
 

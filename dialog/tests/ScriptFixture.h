@@ -25,7 +25,7 @@ inline Ev T(int ticks) { return {Ev::kTick, ticks}; }
 inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
 inline unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
 
-struct Step {
+struct Look {
   Ev ev;
   std::string row0;
   std::string row1;
@@ -53,9 +53,16 @@ class ScriptTest : public DialogTest {
       case Ev::kTick: DialogTicks(e.value); break;
     }
   }
-  void Run(std::vector<Step> const& steps) {
+  // Debug lines that contain the text.
+  int Logged(std::string const& text) {
     int n = 0;
-    for (Step const& s : steps) {
+    for (std::string const& line : log->Strings())
+      if (line.find(text) != std::string::npos) n++;
+    return n;
+  }
+  void Run(std::vector<Look> const& steps) {
+    int n = 0;
+    for (Look const& s : steps) {
       Do(s.ev);
       EXPECT_EQ(Row0(), s.row0) << "step " << n;
       EXPECT_EQ(Row1(), s.row1) << "step " << n;
