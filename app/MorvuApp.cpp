@@ -23,7 +23,9 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "VersionStamp.h"
-#include "app/DesktopStart.h"
+#include "app/CDPlayer.h"
+#include "app/DesktopWindow.h"
+#include "app/SoundPlayer.h"
 #include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
 #include "dialog/EventRecorders.h"
@@ -219,12 +221,17 @@ void MorvuApp::ShowDebug(bool show) {
 }
 
 void MorvuApp::ReadyToRun() {
+  // The desktop window (minimised), or the headless console without a
+  // display: before the runtime, so it shows the whole log.
+  if (!MorvuDesktop_Start()) std::fprintf(stderr, "Morvu24: no desktop window and no console\n");
   MORVU_CustomInstalled();
   ShowDebug(graphicsMode == 0);
   RTXSystem::Init();
   CreateTasks();
   ScheduleTasks();
-  MorvuDesktop_Start(this);
+  // The players; a machine without a CD drive only logs it.
+  (new CD_Player)->Init();
+  (new SoundPlayer)->Init();
   started = true;
   // Everything exists: the controller's initialisation may go on.
   if (theGrafix != nullptr) theGrafix->PutDrawSem();
@@ -292,11 +299,14 @@ bool MorvuApp::QuitRequested() {
   DeleteTrackLibrarySingleton<TrackManager>();
   DeleteTrackLibrarySingleton<SoundDataDestructor>();
 
-  if (!started) return true;  // the runtime never ran
+  // Its key events and LCD copy stop before the tasks they reach.
   MorvuDesktop_Stop();
+  if (!started) return true;  // the runtime never ran
   EndTasks();
   Printf("Shutdown the system");
   RTXSystem::Quit();
+  delete theSND_Player;  // it mutes the CD player while it plays
+  delete theCD_Player;
   return true;
 }
 

@@ -11,7 +11,9 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "Utilities/tests/RuntimeFixture.h"
+#include "app/CDPlayer.h"
 #include "app/MorvuApp.h"
+#include "app/SoundPlayer.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogSwitches.h"
 #include "graphics/Grafix.h"
@@ -126,6 +128,8 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
     ASSERT_NE(theDialogManager, nullptr);
     ASSERT_NE(theDisplay, nullptr);
     ASSERT_NE(theGrafix, nullptr);
+    EXPECT_NE(theCD_Player, nullptr);
+    EXPECT_NE(theSND_Player, nullptr);
 
     std::vector<Task> left;
     M_leftAtStop = &left;
@@ -141,6 +145,8 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
     EXPECT_EQ(theDialogManager, nullptr);
     EXPECT_EQ(theDisplay, nullptr);
     EXPECT_EQ(theGrafix, nullptr);
+    EXPECT_EQ(theCD_Player, nullptr);
+    EXPECT_EQ(theSND_Player, nullptr);
 
     // A second quit request does nothing.
     EXPECT_FALSE(app.QuitRequested());
