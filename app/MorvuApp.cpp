@@ -40,6 +40,7 @@
 #include "file/ra2424/TrackManager.h"
 #include "file/scsi/SCSI.h"
 #include "graphics/Grafix.h"
+#include "netlink/NetworkLink.h"
 #include "platform/app/Message.h"
 #include "platform/storage/HostPaths.h"
 #include "rembus/Display.h"
@@ -78,6 +79,10 @@ constexpr int kOneStopBit = 0;
 
 // 'Togv': an outside program toggles the help.
 constexpr uint32 kToggleHelp = 0x546F6776;
+
+// The network link's UDP ports: it receives on the first, sends to the second.
+constexpr unsigned short kNetworkReceivePort = 8934;
+constexpr unsigned short kNetworkSendPort = 8932;
 
 // The processor speed from which the remote bus's transmit watchdog is on.
 constexpr int kWatchdogMHz = 1450;
@@ -253,6 +258,9 @@ void MorvuApp::CreateTasks() {
   }
   macroManager = new MacroManager;
   keylogManager = new KeylogManager;  // never scheduled: the controller's tick appends the key log
+  networkLink = new NetworkLink(kNetworkReceivePort, kNetworkSendPort);
+  networkReceiver = new NetworkLinkReceiver;
+  networkTransmitter = new NetworkLinkTransmitter;
 }
 
 void MorvuApp::ScheduleTasks() {
@@ -262,6 +270,8 @@ void MorvuApp::ScheduleTasks() {
   if (busReceiver[1] != nullptr) busReceiver[1]->Schedule();
   controller->Schedule();
   dialogManager->Schedule();
+  networkReceiver->Schedule();
+  networkTransmitter->Schedule();
 }
 
 // Each task is ended by its own destructor, which stops its thread and
@@ -269,6 +279,12 @@ void MorvuApp::ScheduleTasks() {
 // task goes before it: the remote buses' key events feed the dialog
 // manager, whose key copies feed the macro and key-log recorders.
 void MorvuApp::EndTasks() {
+  delete networkTransmitter;
+  delete networkReceiver;
+  delete networkLink;
+  networkTransmitter = nullptr;
+  networkReceiver = nullptr;
+  networkLink = nullptr;
   for (int i = 1; i >= 0; --i) {
     delete busReceiver[i];
     busReceiver[i] = nullptr;

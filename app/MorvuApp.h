@@ -16,6 +16,9 @@ class DialogManager;
 class Display;
 class KeylogManager;
 class MacroManager;
+class NetworkLink;
+class NetworkLinkReceiver;
+class NetworkLinkTransmitter;
 class RTXCommPort;
 class RTXSimpleCommPort;
 class RemoteBusReceiver;
@@ -107,4 +110,7 @@ class MorvuApp : public BApplication {
   RemoteBusReceiver* busReceiver[2] = {};
   MacroManager* macroManager = nullptr;
   KeylogManager* keylogManager = nullptr;
+  NetworkLink* networkLink = nullptr;
+  NetworkLinkReceiver* networkReceiver = nullptr;
+  NetworkLinkTransmitter* networkTransmitter = nullptr;
 };

@@ -92,14 +92,15 @@ class MorvuStartupTest : public RuntimeFixture {
 TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops) {
   Task const rbx{"RBX:RemoteBusTransmitter", 90}, rbr{"RBR:RemoteBusReceiver", 80};
   Task const ctl{"CTL:Controller", 20}, dlg{"DLG:DialogManager", 20};
+  Task const nlr{"NLR:NetworkLinkReceiver", 60}, nlx{"NLX:NetworkLinkTransmitter", 60};
   struct Case {
     int mode;
     std::vector<Task> expected;
   } const cases[] = {
-      {0, {rbx, rbr, ctl, dlg}},
-      {1, {rbx, rbr, ctl, dlg}},
-      {7, {rbx, rbr, ctl, dlg}},
-      {2, {rbx, rbr, rbx, rbr, ctl, dlg}},
+      {0, {rbx, rbr, ctl, dlg, nlr, nlx}},
+      {1, {rbx, rbr, ctl, dlg, nlr, nlx}},
+      {7, {rbx, rbr, ctl, dlg, nlr, nlx}},
+      {2, {rbx, rbr, rbx, rbr, ctl, dlg, nlr, nlx}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mode);
