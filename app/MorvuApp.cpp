@@ -25,6 +25,7 @@
 #include "VersionStamp.h"
 #include "app/CDPlayer.h"
 #include "app/DesktopWindow.h"
+#include "app/KeyboardEmulation.h"
 #include "app/SoundPlayer.h"
 #include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
@@ -42,6 +43,7 @@
 #include "graphics/Grafix.h"
 #include "netlink/NetworkLink.h"
 #include "platform/app/Message.h"
+#include "platform/gui/GuiDefs.h"
 #include "platform/storage/HostPaths.h"
 #include "rembus/Display.h"
 #include "rembus/RemoteBusReceiver.h"
@@ -79,6 +81,23 @@ constexpr int kOneStopBit = 0;
 
 // 'Togv': an outside program toggles the help.
 constexpr uint32 kToggleHelp = 0x546F6776;
+// 'Fdnw': the mouse filter's button-down message, "buttons" its bits.
+constexpr uint32 kMouseDown = 0x46646E77;
+constexpr int32 kPrimaryButton = 1;
+constexpr int32 kSecondaryButton = 2;
+// The keyboard keys a mouse click stands for while mouse jog is on.
+constexpr int32 kPrimaryKey = 33;
+constexpr int32 kSecondaryKey = 54;
+
+// A press and a release of the key, as the keyboard emulation takes them.
+void EmulateKeyClick(int32 key) {
+  BMessage down(B_KEY_DOWN);
+  down.AddInt32("key", key);
+  M_EmulateKP4Key(&down);
+  BMessage up(B_KEY_UP);
+  up.AddInt32("key", key);
+  M_EmulateKP4Key(&up);
+}
 
 // The network link's UDP ports: it receives on the first, sends to the second.
 constexpr unsigned short kNetworkReceivePort = 8934;
@@ -330,6 +349,11 @@ void MorvuApp::MessageReceived(BMessage* message) {
   if (message != nullptr && message->what == kToggleHelp && theDialogManager != nullptr) {
     theDialogManager->QueueEvent(MorvuEvent(MorvuEvent::kPress, Buttons::HELP), 0);
     theDialogManager->QueueEvent(MorvuEvent(MorvuEvent::kRelease, Buttons::HELP), 0);
+  } else if (message != nullptr && message->what == kMouseDown && MORVU_useMouseJogFlag != 0) {
+    int32 buttons = 0;
+    if (message->FindInt32("buttons", &buttons) != B_OK) buttons = 0;
+    if ((buttons & kSecondaryButton) != 0) EmulateKeyClick(kSecondaryKey);
+    if ((buttons & kPrimaryButton) != 0) EmulateKeyClick(kPrimaryKey);
   }
   BApplication::MessageReceived(message);
 }

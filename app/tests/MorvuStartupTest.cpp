@@ -20,6 +20,7 @@
 #include "platform/kernel/Clock.h"
 #include "engine/RealQD6B.h"
 #include "rembus/Display.h"
+#include "rembus/RemoteBusReceiver.h"
 #include "sim/machine/Machine.h"
 
 namespace {
@@ -194,6 +195,37 @@ TEST_F(MorvuStartupTest, TheHelpToggleQueuesAPressAndAReleaseOfHELP) {
   size_t const press = log.find("HELP PRESS");
   ASSERT_NE(press, std::string::npos) << log;
   EXPECT_NE(log.find("HELP RELEASE", press), std::string::npos) << log;
+  EXPECT_TRUE(Quit(&app));
+}
+
+// A mouse click, while mouse jog is on, is the click of a key: the
+// secondary button's first, each a press and a release.
+TEST_F(MorvuStartupTest, MouseClicksAreKeyClicksOnlyWhileMouseJogIsOn) {
+  TestApp app;
+  Run(&app);
+  MORVU_buttonsFlag = 1;
+  BMessage click(0x46646E77);  // 'Fdnw'
+  click.AddInt32("buttons", 3);
+  app.MessageReceived(&click);  // mouse jog off: nothing
+  Settle();
+  EXPECT_EQ(LogText().find("MARK"), std::string::npos);
+  MORVU_useMouseJogFlag = 1;
+  app.MessageReceived(&click);
+  BMessage none(0x46646E77);  // no "buttons": no button down
+  app.MessageReceived(&none);
+  Settle();
+  MORVU_useMouseJogFlag = 0;
+  std::string const log = LogText();
+  size_t const outPress = log.find("MARK OUT PRESS");  // key 54
+  size_t const outRelease = log.find("MARK OUT RELEASE");
+  size_t const inPress = log.find("MARK IN PRESS");  // key 33
+  size_t const inRelease = log.find("MARK IN RELEASE");
+  ASSERT_NE(outPress, std::string::npos) << log;
+  ASSERT_NE(inRelease, std::string::npos) << log;
+  EXPECT_LT(outPress, outRelease);
+  EXPECT_LT(outRelease, inPress);
+  EXPECT_LT(inPress, inRelease);
+  EXPECT_EQ(log.find("MARK IN PRESS", inPress + 1), std::string::npos);
   EXPECT_TRUE(Quit(&app));
 }
 
