@@ -4,10 +4,12 @@
 // logs the version and the machine, initialises the singletons in order
 // (buttons, SCSI, the file system, the hardware engine, the graphics
 // display's semaphores) and opens the serial ports; its shut-down stage
-// quits them in the reverse order. Between the two, ReadyToRun creates the
-// display model, the controller, the dialog manager, the remote buses and
-// the macro and key-log recorders, and schedules the tasks; QuitRequested
-// ends those tasks again before the runtime goes.
+// quits them in the reverse order. Between the two, ReadyToRun starts the
+// desktop window (or the headless console), creates the display model, the
+// controller, the dialog manager, the remote buses, the macro and key-log
+// recorders and the network link, schedules the tasks and makes the CD and
+// sound players; QuitRequested ends the desktop and those tasks again
+// before the runtime goes, and the players after it.
 #include "app/MorvuApp.h"
 
 #include <atomic>
