@@ -26,6 +26,7 @@
 #include "RTXTask.h"
 #include "VersionStamp.h"
 #include "app/CDPlayer.h"
+#include "archiver/CFTManager.h"
 #include "app/DesktopWindow.h"
 #include "app/KeyboardEmulation.h"
 #include "app/SoundPlayer.h"
@@ -197,6 +198,15 @@ void CountFailedAssertion() {
   if (theQD6 != nullptr) theQD6->IncErrorAssert();
 }
 
+// For a task whose destructor leaves its thread to the runtime: asks the
+// body to stop and waits until it has.
+void EndBody(RTXTask* task) {
+  if (task == nullptr || task->ID() < 0) return;
+  task->StopFlag(1);
+  status_t exitValue = 0;
+  wait_for_thread(task->ID(), &exitValue);
+}
+
 template <class T>
 void DeleteTrackLibrarySingleton() {
   delete Global<T>::ExistingPointer();
@@ -256,6 +266,8 @@ void MorvuApp::ReadyToRun() {
   // The players; a machine without a CD drive only logs it.
   (new CD_Player)->Init();
   (new SoundPlayer)->Init();
+  // Record recovery only with a system disk for its copies.
+  if (MORVU_useCFTFlag != 0) recoveryManager->Schedule();
   started = true;
   // Everything exists: the controller's initialisation may go on.
   if (theGrafix != nullptr) theGrafix->PutDrawSem();
@@ -277,6 +289,7 @@ void MorvuApp::CreateTasks() {
   }
   macroManager = new MacroManager;
   keylogManager = new KeylogManager;  // never scheduled: the controller's tick appends the key log
+  recoveryManager = new CFTManager;
   networkLink = new NetworkLink(kNetworkReceivePort, kNetworkSendPort);
   networkReceiver = new NetworkLinkReceiver;
   networkTransmitter = new NetworkLinkTransmitter;
@@ -298,6 +311,11 @@ void MorvuApp::ScheduleTasks() {
 // task goes before it: the remote buses' key events feed the dialog
 // manager, whose key copies feed the macro and key-log recorders.
 void MorvuApp::EndTasks() {
+  // Its body waits at most a second for a message; it must be gone before
+  // the queue it waits on.
+  EndBody(recoveryManager);
+  delete recoveryManager;
+  recoveryManager = nullptr;
   delete networkTransmitter;
   delete networkReceiver;
   delete networkLink;

@@ -11,6 +11,7 @@
 
 #include "platform/app/Application.h"
 
+class CFTManager;
 class Controller;
 class DialogManager;
 class Display;
@@ -104,6 +105,7 @@ class MorvuApp : public BApplication {
   RemoteBusReceiver* busReceiver[2] = {};
   MacroManager* macroManager = nullptr;
   KeylogManager* keylogManager = nullptr;
+  CFTManager* recoveryManager = nullptr;
   NetworkLink* networkLink = nullptr;
   NetworkLinkReceiver* networkReceiver = nullptr;
   NetworkLinkTransmitter* networkTransmitter = nullptr;

@@ -68,6 +68,7 @@ class MorvuStartupTest : public RuntimeFixture {
     M_leftAtStop = nullptr;
     RTXSystem::ApplicationHooks(nullptr, nullptr);
     MORVU_remoteCommPort = 0;
+    MORVU_useCFTFlag = 0;
     MORVU_buttonsFlag = 0;
     RuntimeFixture::TearDown();
   }
@@ -94,18 +95,21 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
   Task const rbx{"RBX:RemoteBusTransmitter", 90}, rbr{"RBR:RemoteBusReceiver", 80};
   Task const ctl{"CTL:Controller", 20}, dlg{"DLG:DialogManager", 20};
   Task const nlr{"NLR:NetworkLinkReceiver", 60}, nlx{"NLX:NetworkLinkTransmitter", 60};
+  Task const cft{"CFT:CFTManager", 20};
   struct Case {
     int mode;
+    int recovery;
     std::vector<Task> expected;
   } const cases[] = {
-      {0, {rbx, rbr, ctl, dlg, nlr, nlx}},
-      {1, {rbx, rbr, ctl, dlg, nlr, nlx}},
-      {7, {rbx, rbr, ctl, dlg, nlr, nlx}},
-      {2, {rbx, rbr, rbx, rbr, ctl, dlg, nlr, nlx}},
+      {0, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},      {1, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},
+      {7, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},      {2, 0, {rbx, rbr, rbx, rbr, ctl, dlg, nlr, nlx}},
+      {1, 1, {rbx, rbr, ctl, dlg, nlr, nlx, cft}},  // record recovery: its task last
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(c.recovery);
     MORVU_remoteCommPort = c.mode;
+    MORVU_useCFTFlag = c.recovery;
     TestApp app;
     Run(&app);
 
