@@ -21,14 +21,14 @@ bool shown = false;
 
 }  // namespace
 
-void MorvuDesktop_Start(MorvuApp*) {
+bool MorvuDesktop_Start() {
   std::lock_guard<std::mutex> guard(desktopLock);
-  if (window || console) return;
+  if (window || console) return true;
   if (!platform::gui::HeadlessDisplay()) {
     window = std::make_unique<MorvuWindow>(MorvuWindow::kWindowRect);
     if (window->Open(shown)) {
       Printf("Desktop: window \"%s\" open", MorvuWindow::kTitle);
-      return;
+      return true;
     }
     // A display that will not take a window: the terminal instead.
     window.reset();
@@ -38,10 +38,11 @@ void MorvuDesktop_Start(MorvuApp*) {
   console = std::make_unique<HeadlessConsole>(STDIN_FILENO, stdout);
   if (console->Start()) {
     Printf("Desktop: headless; the LCD copy and the keys on the terminal");
-  } else {
-    console.reset();
-    Printf("Desktop: the headless console did not start");
+    return true;
   }
+  console.reset();
+  Printf("Desktop: the headless console did not start");
+  return false;
 }
 
 void MorvuDesktop_Stop() {

@@ -1,16 +1,17 @@
 // The desktop window "MORVU 24": the LCD copy, the status strip and the
 // scrolling debug list, with the computer keyboard as a KP-4 remote. With
 // no display the headless console stands in for it.
-//
-// MorvuDesktop_Start (app/DesktopStart.h) opens the window when a display
-// is there, the headless console otherwise (or when no window can be
-// opened); MorvuDesktop_Stop closes it again (the views leave the debug
-// device first, the terminal is given back as it was); MorvuDesktop_Show
-// restores or minimises the window, and a call before the start decides
-// how it opens.
 #pragma once
 
-#include "app/DesktopStart.h"
-
-// Whether the start chose the headless console.
+// Opens the desktop window when a display is there, the headless console
+// otherwise (or when no window can be opened). Call once, when the display
+// model and the dialog manager exist; true when either runs.
+bool MorvuDesktop_Start();
+// Closes what Start opened: the window's views leave the debug device
+// first; the terminal is given back as it was. Safe to call twice.
+void MorvuDesktop_Stop();
+// Restores (show) or minimises the window; a call before the start
+// decides how the window opens. Nothing headless.
+void MorvuDesktop_Show(bool show);
+// Whether Start chose the headless console.
 bool MorvuDesktop_IsHeadless();
