@@ -172,16 +172,10 @@ int Controller::SaveProject(int project, int useCurrentSong, int format) {
 }
 
 int Controller::SavePrefs(int text) {
-  M_SetPrefsFnames();
   FileVolume* v = theQD6->OpSysVolume();
   if (v == nullptr || !v->IsMounted()) return ERR_NO_VOLUME;
-  // The application folder's path, then the name; a volume without one
-  // keeps them at its root.
-  char const* folder = v->AppDir() != nullptr ? "" : "\\";
   char tmp[kPathSize], txt[kPathSize], bin[kPathSize];
-  std::snprintf(tmp, sizeof tmp, "%s%s", folder, M_TmpPath);
-  std::snprintf(txt, sizeof txt, "%s%s", folder, M_TxtPath);
-  std::snprintf(bin, sizeof bin, "%s%s", folder, M_BinPath);
+  M_PrefsPaths(v, tmp, txt, bin);
   Printf("Saving %c:%s ...", v->DriveLetter(), text != 0 ? txt : bin);
   return M_SavePrefs(thePrefs, v, text, tmp, txt, bin);
 }
