@@ -58,9 +58,8 @@ int Controller::DoSaveState(int all) {
   if (result == 0 && (dirtyMask & 0x01) != 0) {
     result = SaveProject(project, 1, 0);
     if (result == 0) TimestampProject(project);
-    // The flattened copy of the project no longer matches it; removing its
-    // files waits for the flattening code.
-    if (saveFlattenedProjFlag != 0 && flattenedProjDirty != 0) flattenedProjDirty = 0;
+    // A flattened copy that no longer matches stays marked (its files are
+    // removed by the flattening code, not in this build).
     saveFlattenedProjFlag = 1;
   }
   if (result == 0 && (dirtyMask & 0x02) != 0) result = SaveSystem(0);

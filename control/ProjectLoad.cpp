@@ -344,11 +344,12 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
 
   if (status != 0 && status != ERR_FILE_NOT_FOUND) {
     Printf("***Load project %d failed rc %d [%s]", project, status, ErrorText(status));
+    // A new current song clears the project-loaded flag: nothing is saved
+    // over the files that failed until a project loads again.
     if (current != 0)
       NewSong();
     else
       NewTempSong();
-    projectLoadedFlag = 1;
     theQD6->SetFileParameters(0, 0);
   } else if (current != 0) {
     Printf("***Loaded project %d", project);
