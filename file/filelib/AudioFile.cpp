@@ -358,13 +358,14 @@ int AudioFile::FlattenCluster(unsigned long c) {
   directory->FirstCluster(entry, c);
   directory->SetDirty(entry);
   if (DirEntry* twin = Twin()) {
-    unsigned long const h = fat->FirstRealCluster(twin);
-    unsigned const meta = fat->MetaClusters();
-    // The header's last raw cluster leads straight to the new chain.
-    if (meta > 1)
-      fat->SetRealClusterValue(h + meta - 1, fat->MetaToRealCluster(c));
-    else if (fat->IsValidCluster(directory->FirstCluster(twin)))
-      fat->SetNextCluster(directory->FirstCluster(twin), c);
+    // The header leads straight to the new chain: its last raw cluster on
+    // disk, and its link in the working table too (otherwise removing the
+    // file would free the old chain and lose the new one).
+    unsigned long const h = directory->FirstCluster(twin);
+    if (fat->IsValidCluster(h)) {
+      fat->SetNextCluster(h, c);
+      fat->SetPrevCluster(c, h);
+    }
   }
   return 0;
 }

@@ -18,7 +18,10 @@
 
 class BwavHeaderInfo;
 class FAT;
+class Fault;
+class FileBuffer;
 class FileVolume;
+class ProgressReporter;
 
 class Directory {
  public:
@@ -60,6 +63,15 @@ class Directory {
   int LockCount() const { return lockCount; }
   int CheckHotSwap(int fix);
   bool BadChain() const { return badChain; }
+
+  // ---- volume check: entries against the chains, claimed in check ----
+  int CheckIntegrity(::FAT* check, Fault* fault);
+  int CheckFile(::DirEntry* e, ::FAT* check, Fault* fault);
+  int CheckNormalFile(::DirEntry* e, ::FAT* check, Fault* fault);
+  int CheckSubdirFile(::DirEntry* e, ::FAT* check, Fault* fault);
+  // Size := clusters x cluster bytes, the chain ended after that many in
+  // both tables (freed for 0).
+  int TruncateFile(::DirEntry* e, ::FAT* check, unsigned long clusters);
 
   // ---- access ----
   ::DirEntry* Entry(int index);
@@ -133,6 +145,33 @@ class Directory {
                               BwavHeaderInfo const* info, bool wholeTimeReference,
                               unsigned long long timeReference);
 
+  // ---- copies into this directory (statuses: 3, 18, 19, 21, 24, 25, 33 or
+  // what the transfers answer); a failed copy leaves dst with the clusters
+  // written so far for the caller to remove ----
+  int CopyEntry(Directory const* src, DirEntry const* srcEntry, ProgressReporter* reporter);
+  int CopyEntry(DirEntry* dst, Directory const* src, DirEntry const* srcEntry,
+                ProgressReporter* reporter);
+  // The cluster copy of a byte range between cluster-aligned audio volumes.
+  int CopyEntry(DirEntry* dst, Directory const* src, DirEntry const* srcEntry, long long offset,
+                long long count, ProgressReporter* reporter, int makeWave, int withHeader);
+  static int CopyEntry(FileBuffer* dst, FileBuffer* src, long long offset, long long count,
+                       unsigned char* buffer, int bufferBytes, ProgressReporter* reporter);
+  // From a host file (a system path) or, with ftp, a network file.
+  int CopyEntry(DirEntry* dst, char const* path, unsigned char* buffer, int bufferBytes, bool ftp,
+                ProgressReporter* reporter);
+  int CopyAudioEntry(DirEntry* dst, Directory const* src, DirEntry const* srcEntry,
+                     ProgressReporter* reporter);
+  int CopyAudioEntry(DirEntry* dst, char const* path, unsigned char* buffer, int bufferBytes,
+                     bool ftp, ProgressReporter* reporter);
+  int BackupEntry(int tape, DirEntry const* e, long long offset, long long count, int exactBlocks,
+                  ProgressReporter* reporter, int withHeader) const;
+  int RestoreEntry(int tape, DirEntry* dst, unsigned long bytes, int exactBlocks,
+                   ProgressReporter* reporter);
+  int RestoreAudioEntry(int tape, DirEntry* dst, unsigned long bytes, int exactBlocks,
+                        ProgressReporter* reporter);
+  // This directory's tree into dst; the first failure ends the walk.
+  int CopyDir(Directory* dst, ProgressReporter* reporter, int makeWave);
+
   // ---- names ----
   void MakePathName(char* out, int index) const;
   void MakeDirName(char* out) const;
@@ -157,6 +196,12 @@ class Directory {
   void TranslateDiskTable();
   bool IsFixedRoot() const { return entry == nullptr; }
   int ReadHeaderSectors(unsigned long cluster, unsigned char* out);
+  // Ends the chain after that many clusters in both tables (frees it for 0).
+  void CutChain(::DirEntry* e, ::FAT* check, unsigned long clusters);
+  // The working entry of a copied twin: "SND", size less the header,
+  // first audio cluster.
+  int FinishAudioEntry(::DirEntry* dst);
+  bool MapSharedAudio(Directory* dst, ::DirEntry* d, ::DirEntry const* e);
 
   FileVolume* volume;
   ::DirEntry* entry;

@@ -65,7 +65,9 @@ int Font::Draw(Canvas& canvas, int x, int y, char const* text, int length, uint3
   int const start = x;
   FT_Face const f = face->face;
   for (int i = 0; i < length && text[i] != '\0'; i++) {
-    unsigned char const c = static_cast<unsigned char>(text[i]);
+    unsigned char const byte = static_cast<unsigned char>(text[i]);
+    // DEL has no glyph; character LCDs show it as their full block.
+    FT_ULong const c = byte == 0x7F ? 0x2588 : byte;
     if (FT_Load_Char(f, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
       continue;
     FT_GlyphSlot const g = f->glyph;

@@ -33,7 +33,7 @@ class Font {
   int Descent() const;
   int LineHeight() const;
 
-  // See Canvas::DrawString.
+  // See Canvas::DrawString. Bytes are Latin-1; 0x7F is a full block.
   int Draw(Canvas& canvas, int x, int y, char const* text, int length, uint32_t pixel) const;
 
  private:

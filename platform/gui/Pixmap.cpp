@@ -91,6 +91,7 @@ bool Pixmap::ReadBmp(std::string const& path) {
 }
 
 void Canvas::FillRect(Rect r, Color c) {
+  r = {r.left + originX, r.top + originY, r.right + originX, r.bottom + originY};
   Rect const a = r.Intersect(clip);
   if (!a.IsValid()) return;
   uint32_t const pixel = c.Pixel();
@@ -109,6 +110,8 @@ int Canvas::DrawString(Font const& font, int x, int y, char const* text, int len
 }
 
 void Canvas::Blit(Pixmap const& src, int x, int y) {
+  x += originX;
+  y += originY;
   Rect const a = Rect{x, y, x + src.Width() - 1, y + src.Height() - 1}.Intersect(clip);
   if (!a.IsValid()) return;
   for (int row = a.top; row <= a.bottom; row++)

@@ -56,11 +56,17 @@ class Pixmap {
 class Font;
 
 // Draws into a pixmap; everything outside the clip (and the pixmap) is left.
+// Drawing coordinates are relative to the origin (a view's top-left corner
+// in its window); the clip is in the pixmap's own coordinates.
 class Canvas {
  public:
   explicit Canvas(Pixmap& target) : pixmap(target), clip(target.Bounds()) {}
   void SetClip(Rect r) { clip = r.Intersect(pixmap.Bounds()); }
   Rect Clip() const { return clip; }
+  void SetOrigin(int x, int y) {
+    originX = x;
+    originY = y;
+  }
   void FillRect(Rect r, Color c);
   // A one-pixel line; only horizontal and vertical lines are drawn.
   void StrokeLine(int x0, int y0, int x1, int y1, Color c);
@@ -71,12 +77,16 @@ class Canvas {
 
  private:
   void Plot(int x, int y, uint32_t pixel) {
+    x += originX;
+    y += originY;
     if (x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom)
       pixmap.Row(y)[x] = pixel;
   }
   friend class Font;
   Pixmap& pixmap;
   Rect clip;
+  int originX = 0;
+  int originY = 0;
 };
 
 }  // namespace platform::gui

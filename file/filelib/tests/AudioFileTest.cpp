@@ -314,6 +314,14 @@ TEST_F(AudioFileTest, ThreeUnitAudioClustersStayWhole) {
   }
   EXPECT_EQ(Chain(fat, reverse.FirstCluster()), headed);
   EXPECT_EQ(M_Notices.size(), 2u);
+  // A new header record goes to the crash-recovery task as a copy too.
+  reverse.CreateBWAVHeader(2, 48000, 2, 0, 0, 0, 1, 0, nullptr);
+  ASSERT_EQ(M_Notices.size(), 3u);
+  EXPECT_EQ(M_Notices[2].first, AudioFile::kHeaderNotice);
+  // Without the switch nothing is copied.
+  MORVU_useCFTFlag = 0;
+  reverse.CreateBWAVHeader(2, 48000, 2, 0, 0, 0, 1, 0, nullptr);
+  EXPECT_EQ(M_Notices.size(), 3u);
 }
 
 // A native volume's header: written at once, or held in the volume's
@@ -368,6 +376,8 @@ TEST_F(AudioFileTest, HeaderUpdatesWaitForTheFoldersUpdate) {
   ASSERT_EQ(v->Update(1), 0);
   EXPECT_TRUE(fs->BWAVHeaderList(kId)->isEmpty());
   EXPECT_EQ(fat->WaveHDRClusterCount(), pendingBefore);
+  // On the disk at once: the header cluster leads into the audio.
+  EXPECT_EQ(Extract("AUDIO/00000005.WAV").substr(b), waitingPcm);
 
   AudioFile* atOnce = nullptr;
   std::string atOncePcm;
