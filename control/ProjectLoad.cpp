@@ -460,6 +460,7 @@ void Controller::RecallSystemSettings() {
 
 void Controller::RecallProjectSettings() {
   RTXSemaphoreBlock songLock(SongSem());
+  DoSmpteRate(theSong->SmpteRate());
   SampleNumber offset = theSong->SyncOffset();
   DoSyncOffset(&offset, theSong->SyncSignFlag());
   if (mtmCounter != nullptr) {
@@ -474,6 +475,8 @@ void Controller::RecallProjectSettings() {
   DoStartTime(&start);
   DoPreRollFlag(theSong->PreRollFlag());
   displayMode = theSong->DisplayMode();
+  RegionList::ClusterFillRatio(static_cast<int>(theSong->FileFlattenMungeRatio() & 0xFF));
+  DoSetDigitalIO();
   for (int t = 0; t < BaseChannelMask::kTracks; t++) changedTracksMask.SetTrack(t);
   if (theGrafix != nullptr) {
     theGrafix->ChangeNames();

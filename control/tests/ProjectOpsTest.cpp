@@ -75,6 +75,34 @@ TEST_F(ProjectOps, SwapMovesFilesEntriesAndTheCurrentNumber) {
   EXPECT_EQ(Names("PROJECTS"), (Set{"PROJ04.BIN", "PROJ05.BIN", "SYSTEM.BIN"}));
 }
 
+// A rename moves the main and recovery forms only; a save's scratch file and
+// the text backup keep their number.
+TEST_F(ProjectOps, RenamingFilesLeavesScratchAndBackupFiles) {
+  Saved(3, "THREE");
+  ASSERT_EQ(controller->SaveProject(3, 1, 1), 0);  // text: with its backup
+  WriteVolumeFile("\\PROJECTS\\PROJ03.TMP", "scratch");
+  EXPECT_EQ(controller->RenameProj(3, 5), 0);
+  EXPECT_EQ(Names("PROJECTS"), (Set{"PROJ03.TMP", "PROJ05.TXT", "SYSTEM.BIN"}));
+  EXPECT_EQ(Names("RECOVERY"), (Set{"PROJ05.TXT", "SYSTEM.BIN"}));
+  EXPECT_EQ(Names("BACKUP"), (Set{"PROJ03.TXT"}));
+}
+
+// Saving everything as text writes the projects that have no text file and
+// leaves the others as they are.
+TEST_F(ProjectOps, SaveAllWritesOnlyTheMissingTextFiles) {
+  Saved(4, "FOUR");
+  ASSERT_EQ(controller->SaveProject(4, 1, 1), 0);
+  std::string const four = Extract("PROJECTS/PROJ04.TXT");
+  Saved(6, "SIX");
+  Saved(7, "SEVEN");
+  controller->DoDirtyState(0x01);
+  ASSERT_EQ(controller->DoSaveAll(1), 0) << log->Text();
+  EXPECT_EQ(Names("PROJECTS"), (Set{"PROJ04.TXT", "PROJ06.TXT", "PROJ07.TXT", "SYSTEM.TXT"}));
+  EXPECT_EQ(Extract("PROJECTS/PROJ04.TXT"), four);
+  EXPECT_EQ(Loaded(6), Expected("SIX"));
+  EXPECT_EQ(controller->DirtyMask(), 0u);
+}
+
 TEST_F(ProjectOps, DeletingTheCurrentProjectRemovesItsFilesAndReloadsIt) {
   Saved(6, "SIX");
   Saved(7, "SEVEN");
