@@ -67,9 +67,11 @@ int Controller::DoSaveState(int all) {
   dirtyMask = 0;
   result |= theQD6->UpdateVolumes();
   if (result == 0) Printf(FILESYS_DebugFlag, "State saved without error");
-  if (MORVU_useCFTFlag != 0 && cftVolumeOpenFlag != 0 && MORVU_stressFlag == 0) {
+  // A play or record that opened the save volume for crash recovery and
+  // stopped while state was dirty left it open for this save to close.
+  if (MORVU_useCFTFlag != 0 && doPlayOpenVol != 0 && MORVU_stressFlag == 0) {
     if (FileVolume* v = theQD6->SaveVolume(); v != nullptr) v->CloseForCFT();
-    cftVolumeOpenFlag = 0;
+    doPlayOpenVol = 0;
     Printf("CFT: Save State closing the volume");
   }
   return result;

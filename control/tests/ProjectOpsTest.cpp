@@ -297,6 +297,22 @@ TEST_F(ProjectOps, ShutdownSavesEverythingAsTextAndUnmounts) {
   EXPECT_EQ(Loaded(7), Expected("SEVEN"));
 }
 
+// A play that stopped while state was dirty leaves the volume open for
+// crash recovery; the save that follows closes it.
+TEST_F(ProjectOps, SaveClosesTheVolumeAPlayLeftOpen) {
+  int const keep = MORVU_useCFTFlag;
+  MORVU_useCFTFlag = 1;
+  Saved(7, "SEVEN");
+  controller->DoDirtyState(0x01);
+  ASSERT_EQ(controller->DoPlay(1, 0xFFFFFFFF), 0) << log->Text();
+  controller->DoStop();
+  EXPECT_EQ(controller->DoPlayOpenVol(), 1);
+  EXPECT_EQ(controller->DoSaveState(0), 0);
+  EXPECT_EQ(controller->DoPlayOpenVol(), 0);
+  EXPECT_TRUE(log->Has("CFT: Save State closing the volume"));
+  MORVU_useCFTFlag = keep;
+}
+
 TEST_F(ProjectOps, MovingAllAudioMovesRegionsAndPointsAndClearsUndo) {
   Saved(7, "SEVEN");
   controller->Song()->AddPoint(new LocatePoint(SampleNumber(projecttest::kBias + 500), 1, "A"));
