@@ -300,7 +300,10 @@ TEST_F(ProjectOps, ShutdownSavesEverythingAsTextAndUnmounts) {
 // A play that stopped while state was dirty leaves the volume open for
 // crash recovery; the save that follows closes it.
 TEST_F(ProjectOps, SaveClosesTheVolumeAPlayLeftOpen) {
-  int const keep = MORVU_useCFTFlag;
+  struct Keep {
+    int flag = MORVU_useCFTFlag;
+    ~Keep() { MORVU_useCFTFlag = flag; }
+  } const keep;
   MORVU_useCFTFlag = 1;
   Saved(7, "SEVEN");
   controller->DoDirtyState(0x01);
@@ -310,7 +313,6 @@ TEST_F(ProjectOps, SaveClosesTheVolumeAPlayLeftOpen) {
   EXPECT_EQ(controller->DoSaveState(0), 0);
   EXPECT_EQ(controller->DoPlayOpenVol(), 0);
   EXPECT_TRUE(log->Has("CFT: Save State closing the volume"));
-  MORVU_useCFTFlag = keep;
 }
 
 TEST_F(ProjectOps, MovingAllAudioMovesRegionsAndPointsAndClearsUndo) {
