@@ -58,9 +58,8 @@ int Controller::DoSaveState(int all) {
   if (result == 0 && (dirtyMask & 0x01) != 0) {
     result = SaveProject(project, 1, 0);
     if (result == 0) TimestampProject(project);
-    // The flattened copy of the project no longer matches it; removing its
-    // files waits for the flattening code.
-    if (saveFlattenedProjFlag != 0 && flattenedProjDirty != 0) flattenedProjDirty = 0;
+    // A flattened copy that no longer matches stays marked (its files are
+    // removed by the flattening code, not in this build).
     saveFlattenedProjFlag = 1;
   }
   if (result == 0 && (dirtyMask & 0x02) != 0) result = SaveSystem(0);
@@ -68,9 +67,11 @@ int Controller::DoSaveState(int all) {
   dirtyMask = 0;
   result |= theQD6->UpdateVolumes();
   if (result == 0) Printf(FILESYS_DebugFlag, "State saved without error");
-  if (MORVU_useCFTFlag != 0 && cftVolumeOpenFlag != 0 && MORVU_stressFlag == 0) {
+  // A play or record that opened the save volume for crash recovery and
+  // stopped while state was dirty left it open for this save to close.
+  if (MORVU_useCFTFlag != 0 && doPlayOpenVol != 0 && MORVU_stressFlag == 0) {
     if (FileVolume* v = theQD6->SaveVolume(); v != nullptr) v->CloseForCFT();
-    cftVolumeOpenFlag = 0;
+    doPlayOpenVol = 0;
     Printf("CFT: Save State closing the volume");
   }
   return result;
@@ -172,16 +173,10 @@ int Controller::SaveProject(int project, int useCurrentSong, int format) {
 }
 
 int Controller::SavePrefs(int text) {
-  M_SetPrefsFnames();
   FileVolume* v = theQD6->OpSysVolume();
   if (v == nullptr || !v->IsMounted()) return ERR_NO_VOLUME;
-  // The application folder's path, then the name; a volume without one
-  // keeps them at its root.
-  char const* folder = v->AppDir() != nullptr ? "" : "\\";
   char tmp[kPathSize], txt[kPathSize], bin[kPathSize];
-  std::snprintf(tmp, sizeof tmp, "%s%s", folder, M_TmpPath);
-  std::snprintf(txt, sizeof txt, "%s%s", folder, M_TxtPath);
-  std::snprintf(bin, sizeof bin, "%s%s", folder, M_BinPath);
+  M_PrefsPaths(v, tmp, txt, bin);
   Printf("Saving %c:%s ...", v->DriveLetter(), text != 0 ? txt : bin);
   return M_SavePrefs(thePrefs, v, text, tmp, txt, bin);
 }

@@ -8,6 +8,7 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
+#include "file/filelib/BeDirectory.h"
 #include "file/filelib/BinaryFileStream.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/FileSystem.h"
@@ -185,6 +186,15 @@ void M_SetPrefsFnames() {
   std::snprintf(M_TmpPath, kPathSize, "PREFS.TMP");
   std::snprintf(M_TxtPath, kPathSize, "PREFS.TXT");
   std::snprintf(M_BinPath, kPathSize, "PREFS.BIN");
+}
+
+void M_PrefsPaths(FileVolume* volume, char* tmp, char* txt, char* bin) {
+  M_SetPrefsFnames();
+  BeDirectory* app = volume != nullptr ? volume->AppDir() : nullptr;
+  char const* folder = app != nullptr ? static_cast<char const*>(app->GetDirectory()) : "\\";
+  std::snprintf(tmp, kPathSize, "%s%s", folder, M_TmpPath);
+  std::snprintf(txt, kPathSize, "%s%s", folder, M_TxtPath);
+  std::snprintf(bin, kPathSize, "%s%s", folder, M_BinPath);
 }
 
 void M_SetMacrosFnames() {

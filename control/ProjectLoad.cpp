@@ -219,12 +219,8 @@ int Controller::LoadPrefs() {
     Printf("Prefs not loaded since no volume is mounted");
     return 0;
   }
-  M_SetPrefsFnames();
-  char const* folder = v->AppDir() != nullptr ? "" : "\\";
   char tmp[kPathSize], txt[kPathSize], bin[kPathSize];
-  std::snprintf(tmp, sizeof tmp, "%s%s", folder, M_TmpPath);
-  std::snprintf(txt, sizeof txt, "%s%s", folder, M_TxtPath);
-  std::snprintf(bin, sizeof bin, "%s%s", folder, M_BinPath);
+  M_PrefsPaths(v, tmp, txt, bin);
   int loaded = 0;
   int status = M_LoadPrefs(thePrefs, v, txt, bin, &loaded);
   // A save stopped between removing the old file and the rename leaves only
@@ -268,7 +264,9 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
     int group = g;
     if (mode == 2 && !theQD6->IsMultiProcessor()) {
       first = 0;
+      // A record file holds at most 24 tracks.
       count = theQD6->NumTracks() > 24 ? 48 : 24;
+      if (count > ::Song::kFileTracks) count = ::Song::kFileTracks;
     }
     if (mode == 2) group = -1;
     if (first + count > BaseChannelMask::kTracks) continue;
@@ -346,11 +344,12 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
 
   if (status != 0 && status != ERR_FILE_NOT_FOUND) {
     Printf("***Load project %d failed rc %d [%s]", project, status, ErrorText(status));
+    // A new current song clears the project-loaded flag: nothing is saved
+    // over the files that failed until a project loads again.
     if (current != 0)
       NewSong();
     else
       NewTempSong();
-    projectLoadedFlag = 1;
     theQD6->SetFileParameters(0, 0);
   } else if (current != 0) {
     Printf("***Loaded project %d", project);
@@ -461,6 +460,7 @@ void Controller::RecallSystemSettings() {
 
 void Controller::RecallProjectSettings() {
   RTXSemaphoreBlock songLock(SongSem());
+  DoSmpteRate(theSong->SmpteRate());
   SampleNumber offset = theSong->SyncOffset();
   DoSyncOffset(&offset, theSong->SyncSignFlag());
   if (mtmCounter != nullptr) {
@@ -475,6 +475,8 @@ void Controller::RecallProjectSettings() {
   DoStartTime(&start);
   DoPreRollFlag(theSong->PreRollFlag());
   displayMode = theSong->DisplayMode();
+  RegionList::ClusterFillRatio(static_cast<int>(theSong->FileFlattenMungeRatio() & 0xFF));
+  DoSetDigitalIO();
   for (int t = 0; t < BaseChannelMask::kTracks; t++) changedTracksMask.SetTrack(t);
   if (theGrafix != nullptr) {
     theGrafix->ChangeNames();

@@ -11,6 +11,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "archiver/CFTManager.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/ProjectFiles.h"
@@ -209,6 +210,7 @@ int Controller::DoGotoProject(int project, char const* name) {
   if (thePrefs->StartUpSyncMode() != 0 && !link.IsSlave()) DoSlaveSyncFlag(1);
   if (chasing != 0 || (startupComplete == 0 && thePrefs->PowerUpChaseFlag() != 0))
     DoSlaveChaseFlag(1);
+  if (MORVU_useCFTFlag != 0) CFTManager::Post(CFTManager::kNewProject);
   return result;
 }
 
@@ -357,6 +359,7 @@ int Controller::AutoTakeProject() {
     }
     ChangeStatus();
     RefreshWaveforms();
+    if (MORVU_useCFTFlag != 0) CFTManager::Post(CFTManager::kNewProject);
     DoDirtyState(0x01);
     result = DoSaveState(0);
   }

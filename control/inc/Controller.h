@@ -537,9 +537,6 @@ class Controller : public RTXTask, public QD6Listener {
   // The song that operations on projects other than the current one load.
   ::Song* TempSong() const { return theTempSong; }
   int ProjectLoadedFlag() const { return projectLoadedFlag; }
-  // Set when play or record opens the save volume for crash recovery.
-  int CFTVolumeOpenFlag() const { return cftVolumeOpenFlag; }
-  void CFTVolumeOpenFlag(int flag) { cftVolumeOpenFlag = flag; }
   int SaveSystem(int text);
   int SaveProject(int project, int useCurrentSong, int format);
   int SavePrefs(int text);
@@ -775,7 +772,6 @@ class Controller : public RTXTask, public QD6Listener {
   ::EditUndo* editUndo = nullptr;
   // project and disk management
   ::System* groupSystems[kGroupSystems] = {};
-  int32_t cftVolumeOpenFlag = 0;
   int32_t firstLoadDone = 0;
   int32_t projectDigits = -1;
   // The project load's fall-back to the last good project.

@@ -40,6 +40,10 @@ void M_SetProjectFnames(int project);
 void M_SetSystemFnames();
 void M_SetPrefsFnames();
 void M_SetMacrosFnames();
+// The preference files' whole paths on the system volume (kPathSize each):
+// the application folder's path, or the volume's root, and the names of
+// M_SetPrefsFnames.
+void M_PrefsPaths(FileVolume* volume, char* tmp, char* txt, char* bin);
 
 // The write-then-rename save of one record file on one volume. A failure
 // before the rename leaves the old file and the ".TMP" file.

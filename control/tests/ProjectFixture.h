@@ -114,8 +114,11 @@ class ProjectTest : public fattest::FatTest {
     controller = new Controller;
     image = MakeVolumeImage("vol.img", 8192);
     Mount(image);
+    fillRatio = RegionList::ClusterFillRatio();
   }
   void TearDown() override {
+    // A recalled project sets the lists' fill ratio for the whole program.
+    RegionList::ClusterFillRatio(fillRatio);
     M_SaveStepHook = nullptr;
     if (secondKind >= 0) FileSystem::VolFileSysType(4, secondKind);
     delete controller;
@@ -233,6 +236,7 @@ class ProjectTest : public fattest::FatTest {
   std::unique_ptr<PlainAudio> audio;
   Controller* controller = nullptr;
   std::string image;
+  int fillRatio = 0;
 };
 
 }  // namespace projecttest

@@ -75,6 +75,34 @@ TEST_F(ProjectOps, SwapMovesFilesEntriesAndTheCurrentNumber) {
   EXPECT_EQ(Names("PROJECTS"), (Set{"PROJ04.BIN", "PROJ05.BIN", "SYSTEM.BIN"}));
 }
 
+// A rename moves the main and recovery forms only; a save's scratch file and
+// the text backup keep their number.
+TEST_F(ProjectOps, RenamingFilesLeavesScratchAndBackupFiles) {
+  Saved(3, "THREE");
+  ASSERT_EQ(controller->SaveProject(3, 1, 1), 0);  // text: with its backup
+  WriteVolumeFile("\\PROJECTS\\PROJ03.TMP", "scratch");
+  EXPECT_EQ(controller->RenameProj(3, 5), 0);
+  EXPECT_EQ(Names("PROJECTS"), (Set{"PROJ03.TMP", "PROJ05.TXT", "SYSTEM.BIN"}));
+  EXPECT_EQ(Names("RECOVERY"), (Set{"PROJ05.TXT", "SYSTEM.BIN"}));
+  EXPECT_EQ(Names("BACKUP"), (Set{"PROJ03.TXT"}));
+}
+
+// Saving everything as text writes the projects that have no text file and
+// leaves the others as they are.
+TEST_F(ProjectOps, SaveAllWritesOnlyTheMissingTextFiles) {
+  Saved(4, "FOUR");
+  ASSERT_EQ(controller->SaveProject(4, 1, 1), 0);
+  std::string const four = Extract("PROJECTS/PROJ04.TXT");
+  Saved(6, "SIX");
+  Saved(7, "SEVEN");
+  controller->DoDirtyState(0x01);
+  ASSERT_EQ(controller->DoSaveAll(1), 0) << log->Text();
+  EXPECT_EQ(Names("PROJECTS"), (Set{"PROJ04.TXT", "PROJ06.TXT", "PROJ07.TXT", "SYSTEM.TXT"}));
+  EXPECT_EQ(Extract("PROJECTS/PROJ04.TXT"), four);
+  EXPECT_EQ(Loaded(6), Expected("SIX"));
+  EXPECT_EQ(controller->DirtyMask(), 0u);
+}
+
 TEST_F(ProjectOps, DeletingTheCurrentProjectRemovesItsFilesAndReloadsIt) {
   Saved(6, "SIX");
   Saved(7, "SEVEN");
@@ -267,6 +295,24 @@ TEST_F(ProjectOps, ShutdownSavesEverythingAsTextAndUnmounts) {
   EXPECT_EQ(Names("RECOVERY"), (Set{"PROJ04.TXT", "PROJ07.TXT", "SYSTEM.TXT"}));
   EXPECT_EQ(Loaded(4), Expected("FOUR"));
   EXPECT_EQ(Loaded(7), Expected("SEVEN"));
+}
+
+// A play that stopped while state was dirty leaves the volume open for
+// crash recovery; the save that follows closes it.
+TEST_F(ProjectOps, SaveClosesTheVolumeAPlayLeftOpen) {
+  struct Keep {
+    int flag = MORVU_useCFTFlag;
+    ~Keep() { MORVU_useCFTFlag = flag; }
+  } const keep;
+  MORVU_useCFTFlag = 1;
+  Saved(7, "SEVEN");
+  controller->DoDirtyState(0x01);
+  ASSERT_EQ(controller->DoPlay(1, 0xFFFFFFFF), 0) << log->Text();
+  controller->DoStop();
+  EXPECT_EQ(controller->DoPlayOpenVol(), 1);
+  EXPECT_EQ(controller->DoSaveState(0), 0);
+  EXPECT_EQ(controller->DoPlayOpenVol(), 0);
+  EXPECT_TRUE(log->Has("CFT: Save State closing the volume"));
 }
 
 TEST_F(ProjectOps, MovingAllAudioMovesRegionsAndPointsAndClearsUndo) {

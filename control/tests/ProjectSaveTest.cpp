@@ -203,6 +203,11 @@ TEST_F(ProjectSave, DamagedProjectFileFallsBackAndIsKept) {
   EXPECT_FALSE(log->Has("Attempting recovery"));
   Song const empty(SampleNumber(0), 0, nullptr);
   EXPECT_EQ(Signature(*controller->Song()), Signature(empty));
+  // The empty song is not saved over the file it could not read.
+  EXPECT_EQ(controller->ProjectLoadedFlag(), 0);
+  controller->DoDirtyState(0x01);
+  EXPECT_EQ(controller->DoSaveState(0), 0);
+  EXPECT_EQ(Extract("PROJECTS/PROJ07.BIN"), other);
 }
 
 // A file cut short is not taken while a whole copy exists; without one it
