@@ -34,7 +34,7 @@ class FatIntegrityTest : public fattest::FatTest {
   // A volume of 512-byte clusters: A.TXT 3 clusters, B.TXT 5, C.TXT 2, a
   // folder SUB holding IN.TXT.
   std::string Filled(int width) {
-    std::string const image = MakeImage(width, width == 16 ? 16384 : 40000);
+    std::string const image = MakeImage(width, width == 12 ? 2048 : width == 16 ? 16384 : 40000);
     path = image;
     Copy("A.TXT", 3 * 512, 'a');
     Copy("B.TXT", 5 * 512 - 10, 'b');
@@ -165,7 +165,7 @@ TEST_F(FatIntegrityTest, EachFaultIsCountedAndRepairedSoFsckAccepts) {
        {0, 1, 1, 0},
        true},
   };
-  for (int width : {16, 32}) {
+  for (int width : {12, 16, 32}) {
     for (Case const& c : cases) {
       SCOPED_TRACE(std::to_string(width) + ": " + c.what);
       std::string const image = Filled(width);
