@@ -52,6 +52,9 @@ class DirMatch {
   DirEntry* FindNext(int wrap);
   DirEntry* FindPrev(int);
   DirEntry* Entry(int real) const;
+  // The position of the last match (-1 before the first).
+  int Index() const { return index; }
+  void Index(int i) { index = i; }
   void GetFileName(char* shortName, char* longName) const;
   int GetPathName(char* path) const;
 

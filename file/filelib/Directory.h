@@ -19,7 +19,9 @@
 class BwavHeaderInfo;
 class FAT;
 class Fault;
+class FileBuffer;
 class FileVolume;
+class ProgressReporter;
 
 class Directory {
  public:
@@ -143,6 +145,33 @@ class Directory {
                               BwavHeaderInfo const* info, bool wholeTimeReference,
                               unsigned long long timeReference);
 
+  // ---- copies into this directory (statuses: 3, 18, 19, 21, 24, 25, 33 or
+  // what the transfers answer); a failed copy leaves dst with the clusters
+  // written so far for the caller to remove ----
+  int CopyEntry(Directory const* src, DirEntry const* srcEntry, ProgressReporter* reporter);
+  int CopyEntry(DirEntry* dst, Directory const* src, DirEntry const* srcEntry,
+                ProgressReporter* reporter);
+  // The cluster copy of a byte range between cluster-aligned audio volumes.
+  int CopyEntry(DirEntry* dst, Directory const* src, DirEntry const* srcEntry, long long offset,
+                long long count, ProgressReporter* reporter, int makeWave, int withHeader);
+  static int CopyEntry(FileBuffer* dst, FileBuffer* src, long long offset, long long count,
+                       unsigned char* buffer, int bufferBytes, ProgressReporter* reporter);
+  // From a host file (a system path) or, with ftp, a network file.
+  int CopyEntry(DirEntry* dst, char const* path, unsigned char* buffer, int bufferBytes, bool ftp,
+                ProgressReporter* reporter);
+  int CopyAudioEntry(DirEntry* dst, Directory const* src, DirEntry const* srcEntry,
+                     ProgressReporter* reporter);
+  int CopyAudioEntry(DirEntry* dst, char const* path, unsigned char* buffer, int bufferBytes,
+                     bool ftp, ProgressReporter* reporter);
+  int BackupEntry(int tape, DirEntry const* e, long long offset, long long count, int exactBlocks,
+                  ProgressReporter* reporter, int withHeader) const;
+  int RestoreEntry(int tape, DirEntry* dst, unsigned long bytes, int exactBlocks,
+                   ProgressReporter* reporter);
+  int RestoreAudioEntry(int tape, DirEntry* dst, unsigned long bytes, int exactBlocks,
+                        ProgressReporter* reporter);
+  // This directory's tree into dst; the first failure ends the walk.
+  int CopyDir(Directory* dst, ProgressReporter* reporter, int makeWave);
+
   // ---- names ----
   void MakePathName(char* out, int index) const;
   void MakeDirName(char* out) const;
@@ -169,6 +198,10 @@ class Directory {
   int ReadHeaderSectors(unsigned long cluster, unsigned char* out);
   // Ends the chain after that many clusters in both tables (frees it for 0).
   void CutChain(::DirEntry* e, ::FAT* check, unsigned long clusters);
+  // The working entry of a copied twin: "SND", size less the header,
+  // first audio cluster.
+  int FinishAudioEntry(::DirEntry* dst);
+  bool MapSharedAudio(Directory* dst, ::DirEntry* d, ::DirEntry const* e);
 
   FileVolume* volume;
   ::DirEntry* entry;

@@ -91,9 +91,10 @@ FAT::FAT(FileVolume* v, bool keepRecovery)
   Allocate(&prev, bytes, "prevTable", sectorsPerFAT);
   // Without its table the recovery copy cannot be kept at all.
   if (recovery && !Allocate(&recovered, bytes, "recoveryTable", sectorsPerFAT)) recovery = false;
+  if (recovery) SetUpRecoveryTree();
 }
 
-FAT::~FAT() = default;
+FAT::~FAT() { CloseRecoveryFatFile(); }
 
 void FAT::Limit(unsigned bits) {
   nibbles = static_cast<int>(bits / 4);
@@ -200,6 +201,7 @@ void FAT::SetNextCluster(unsigned long n, unsigned long value) {
   if (!InTable(n)) return;
   Put(next, n, value);
   MarkDirty(dirtyMask, n);
+  if (recovery) MessageSetNextCluster(n, value);
 }
 
 void FAT::SetNextRecoveryCluster(unsigned long n, unsigned long value) {
@@ -219,6 +221,8 @@ void DOS32FAT::SetNextCluster(unsigned long n, unsigned long value) {
   auto setRaw = [this](unsigned long r, unsigned long v) {
     Put(raw, r, v);
     MarkDirty(dirtyMask, r);
+    // The recovery table is the raw one.
+    if (recovery) MessageSetNextCluster(r, v);
   };
   if (n < 2) {
     setRaw(n, value);
@@ -619,7 +623,13 @@ int FAT::Read() {
   if (meta > 1) InitNext();
   InitPrev();
   FillFreeCache(true);
-  if (recovery) std::copy(DiskTable().begin(), DiskTable().end(), recovered.begin());
+  if (recovery) {
+    std::copy(DiskTable().begin(), DiskTable().end(), recovered.begin());
+    if (WriteRecoveryFat() != 0) {
+      Printf("CFT: Error writing recovery fat closing CFT\n");
+      MORVU_useCFTFlag = 0;
+    }
+  }
   return 0;
 }
 
@@ -662,7 +672,10 @@ int FAT::Write() {
   FillFreeCache(true);
   dirtyMask.Reset();
   status = boot->UpdateFreeSpace(freeCount, NextFreeCluster());
-  if (recovery) std::copy(DiskTable().begin(), DiskTable().end(), recovered.begin());
+  if (recovery) {
+    std::copy(DiskTable().begin(), DiskTable().end(), recovered.begin());
+    WriteRecoveryFat();
+  }
   return status;
 }
 

@@ -17,11 +17,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ClusterID.h"
 #include "file/filelib/DirtyMask.h"
 
+class BFile;
 class BootSector;
 class DirEntry;
 class Fault;
@@ -173,6 +175,32 @@ class FAT {
   void FreeCluster(unsigned long cluster);
   int FreeChain(unsigned long cluster);
 
+  // ---- the crash-recovery copy on the system disk ----
+  // The table's .FAT file (a byte image of the table as the disk holds it)
+  // in the disk's folder of the crash-recovery folder. Modes: 0 read, 1
+  // write anew, 2 read and write the existing file. Statuses 0 or 21.
+  int OpenRecoveryFatFile(unsigned int mode);
+  void CloseRecoveryFatFile();
+  // The whole recovery table into a new file.
+  int WriteRecoveryFat();
+  // The dirty sectors of the recovery table, in runs: 1 when it was dirty
+  // and all was written, else 0 (the dirty marks stay for the next try).
+  int UpdateRecoveryFat();
+  int RecoveryFatWriteSectors(unsigned long sector, unsigned int count);
+  // The newest copy of an earlier run whose size is this table's into the
+  // recovery table; 0, 23 when there is none.
+  int ReadRecoveryFat();
+  // Posts a chain-link change to the crash-recovery task.
+  void MessageSetNextCluster(unsigned long n, unsigned long value);
+  // After a crash: takes the recovery table read back as the table. A link
+  // whose next cluster the copy holds free (a copy interrupted between two
+  // of its sectors) ends its chain there. Nothing is written.
+  int RestoreRecoveryFat();
+  std::string const& RecoveryFatName() const { return recoveryFatName; }
+  // The disk's folder in the crash-recovery folder (a system path), made
+  // with its sub-folders when missing; empty when it cannot be had.
+  static std::string RecoveryDiskFolder(int volumeId);
+
   // Entries first to last (0: to the end) in the log; the entry where it
   // stopped, or the aborter's answer.
   long Dump(unsigned long first, unsigned long last, DumpAborter* aborter, bool header) const;
@@ -197,6 +225,7 @@ class FAT {
   int WriteRuns(int copy, ::DirtyMask const& mask);
   void InitPrev();
   unsigned long CountFree() const;
+  void SetUpRecoveryTree();
   unsigned long GrowWith(DirEntry* entry, unsigned long last, unsigned long c);
   unsigned long ChainEnd(unsigned long last) const;
   ::BootSector* Boot() const;
@@ -211,6 +240,8 @@ class FAT {
   std::vector<unsigned char> prev;       // previous links
   std::vector<unsigned char> raw;        // raw table (metacluster volumes)
   std::vector<unsigned char> recovered;  // crash-recovery copy
+  std::string recoveryFatName;           // its file, a system path
+  BFile* recoveryFile = nullptr;         // open during a write burst
   unsigned long units = 0;
   unsigned long freeCount = 0;
   int cacheCount = 0;

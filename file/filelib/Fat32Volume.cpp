@@ -575,16 +575,6 @@ long long Fat32Volume::FreeKBytes(int flag) {
          static_cast<long long>(BytesPerCluster()) / 1024;
 }
 
-bool Fat32Volume::ClosedForCFT(char*) {
-  // The open mark lives in the audio volume's boot sector; without one the
-  // volume counts as closed.
-  return true;
-}
-
-void Fat32Volume::CloseForCFT() {}
-
-void Fat32Volume::OpenForCFT() {}
-
 void Fat32Volume::BeVol(BVolume* volume) {
   // A host drive takes the platform volume's root folder as its own.
   if (!IsHostDrive() || volume == nullptr || volume->InitCheck() != B_OK) return;
@@ -839,10 +829,8 @@ bool Fat32Volume::IsCacheDirty() const {
   return false;
 }
 
-// ---- explorer cursor
-// ------------------------------------------------------------------------------ The cursor is the
-// volume's own match over its current folder; there is none until a folder has been entered, so
-// nothing can be selected.
+// ---- names of the own cursor's entries
+// ----------------------------------------------------------------------------------------
 
 int Fat32Volume::GetShortName(char const* longName, char* out) {
   unsigned char utf16[512];
@@ -890,55 +878,6 @@ int Fat32Volume::MakeLongFileName(char* name) {
   return 0;
 }
 
-int Fat32Volume::SetToRootDir() {
-  ClearFileListEntries();
-  return IsMounted() || IsHostDrive() ? static_cast<int>(B_ENTRY_NOT_FOUND)
-                                      : static_cast<int>(ERR_NO_VOLUME);
-}
-
-int Fat32Volume::SetToParentDir(char*, char const*, char const*, unsigned long* flags) {
-  ClearFileListEntries();
-  if (flags != nullptr) *flags = 0;
-  return B_ENTRY_NOT_FOUND;
-}
-
-int Fat32Volume::OpenCurrentDirectory(char*, char*, unsigned long* flags) {
-  if (flags != nullptr) *flags = 0;
-  return B_ENTRY_NOT_FOUND;
-}
-
-int Fat32Volume::SelectFile(char*, char const*, int, unsigned long* flags) {
-  if (flags != nullptr) *flags = 0;
-  return B_ENTRY_NOT_FOUND;
-}
-
-int Fat32Volume::SelectFirstFile(char* name, int, unsigned long* flags) {
-  if (name != nullptr) std::strcpy(name, ".");
-  if (flags != nullptr) *flags = 0;
-  return B_ENTRY_NOT_FOUND;
-}
-
-int Fat32Volume::SelectLastFile(char*, int, unsigned long* flags) {
-  if (flags != nullptr) *flags = 0;
-  return B_ENTRY_NOT_FOUND;
-}
-
-int Fat32Volume::SelectNextFile(char*, char, int, unsigned long* flags) {
-  if (flags != nullptr) *flags = 0;
-  return B_ENTRY_NOT_FOUND;
-}
-
-int Fat32Volume::SelectNextFile(char*, int, unsigned long* flags, bool) {
-  if (flags != nullptr) *flags = 0;
-  Printf("SelectNextFile: no volDirEntry\n");
-  return B_ENTRY_NOT_FOUND;
-}
-
-int Fat32Volume::SelectPrevFile(char*, int, unsigned long* flags) {
-  if (flags != nullptr) *flags = 0;
-  return B_ENTRY_NOT_FOUND;
-}
-
 // ---- file-management list of the volume id
 // ---------------------------------------------------------
 
@@ -953,8 +892,6 @@ void Fat32Volume::ClearFileListEntries() {
   fileListIter = *list;
   fileListIterSet = true;
 }
-
-int Fat32Volume::LoadFileListEntries(char const*, int, int) { return 0; }
 
 void Fat32Volume::SetFileListIter() {
   if (CDList<CFileManagementData>* list = OwnFileList()) {

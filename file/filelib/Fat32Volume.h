@@ -69,6 +69,11 @@ class Fat32Volume : public FileVolume {
   bool ClosedForCFT(char* mark) override;
   void CloseForCFT() override;
   void OpenForCFT() override;
+  // After a crash, with the volume mounted: the newest earlier copy of the
+  // table is taken when it differs, file sizes follow their chains and
+  // clusters nothing reaches are freed; the volume is then closed. 0 also
+  // when the copy matched; 23 without a copy.
+  int RecoverFromCFT();
   int AudioDirMatch() override { return audioDirMatch; }
   void AudioDirMatch(int flag) override { audioDirMatch = flag; }
 
@@ -160,9 +165,19 @@ class Fat32Volume : public FileVolume {
   int SelectNextFile(char* name, char letter, int kind, unsigned long* flags) override;
   int SelectNextFile(char* name, int kind, unsigned long* flags, bool wrap) override;
   int SelectPrevFile(char* name, int kind, unsigned long* flags) override;
-  int CurDirEntries() override { return 0; }
-  bool FindFirst() override { return false; }
-  bool FindNext() override { return false; }
+  int CurDirEntries() override;
+  bool FindFirst() override;
+  bool FindNext() override;
+  // The explorer's questions about the current entry (or a given one).
+  bool IsValidDir();
+  bool IsValidDir(DirMatch* m, DirEntry* e);
+  // A "DSET<n>" folder of folder holding DSETnn.TXT, .TMP or .BYE.
+  bool IsDSET(char const* folder, char const* name);
+  bool IsHiddenEntry();
+  bool IsHiddenEntry(DirMatch* m, DirEntry* e);
+  bool IsValidEntry(int type);
+  int GetValidEntry(char* name, int* flags);
+  int GetValidEntry(char* name, int* flags, DirEntry* e);
 
   long long FileSize(char const* path) override;
 
@@ -233,6 +248,12 @@ class Fat32Volume : public FileVolume {
                         int recursive);
   int AudioCountMatches(char const* pattern, int* count);
   int HostInitFindFirst(char const* pattern);
+  // The explorer cursor's steps on the own match.
+  bool IsDamaged(DirMatch const* m, DirEntry const* e) const;
+  int EnterOwn(char const* pattern);
+  void SelectOwn(DirEntry* e, char* out, unsigned long* flags);
+  void RestoreOwn(DirEntry* e, int index, char* out, unsigned long* flags);
+  std::string OwnName() const;
   long long HostFileSize(char const* path);
 
   std::string hostRoot;  // system path of a host drive's folder

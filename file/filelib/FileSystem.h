@@ -450,6 +450,10 @@ class FileSystem {
 
  private:
   static void Dump(char const* title, void const* data, unsigned long length);
+  // CopyVolume's steps between the mounted source and the unmounted
+  // destination.
+  int CopyVolumeByFiles(FileVolume* src, FileVolume* dest, ProgressReporter* reporter,
+                        int withWaveData);
   int RouteWrite(int id, void const* buffer, unsigned long first, unsigned short sectorSize,
                  unsigned int count);
 

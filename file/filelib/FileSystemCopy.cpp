@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "Drivers/Storage.h"
 #include "ErrorCodes.h"
@@ -19,6 +20,9 @@
 #include "file/filelib/CopyReporter.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/DirMatch.h"
+#include "file/filelib/Directory.h"
+#include "file/filelib/FAT.h"
+#include "file/filelib/FileImage.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/FileSystem.h"
@@ -370,6 +374,15 @@ int FileSystem::CopyDir(char const* destPath, char const* srcPath, bool longName
       status = B_BAD_VALUE;
       continue;
     }
+    // A broken chain would copy clusters of other files, or loop.
+    ::FAT const* table = src->FAT();
+    Directory const* holder = match.Dir();
+    unsigned long const first = table != nullptr && holder != nullptr ? holder->FirstCluster(e) : 0;
+    if (table != nullptr && first != 0 && !table->IsValidMetaClusterChain(first)) {
+      Printf("Skipping damaged %s/%s\n", srcRest, leaf);
+      status = ERR_INVALID_CLUSTER;
+      continue;
+    }
     int child = 0;
     std::string const to = Child(destPath, leaf);
     std::string const from = Child(srcPath, leaf);
@@ -404,8 +417,6 @@ int FileSystem::CopyFile(char const* destPath, Directory const* dir, DirEntry co
 // ------------------------------------------------------------------------------------
 
 int FileSystem::CopyVolume(int srcId, int destId, ProgressReporter* reporter, int withWaveData) {
-  (void)reporter;
-  (void)withWaveData;
   if (!IsSCSI(srcId) || !IsSCSI(destId)) return ERR_NO_VOLUME;
   ResetVolume(srcId);
   ResetVolume(destId);
@@ -420,18 +431,79 @@ int FileSystem::CopyVolume(int srcId, int destId, ProgressReporter* reporter, in
   if (VolFileSysType(destId) != kAudioFAT32) return ERR_NOT_AUDIO_VOLUME_3;
 
   int status = src->Mount(0);
-  if (status == 0) {
-    // Counting the used clusters and copying the folder tree cluster by
-    // cluster are the audio volume engine's (its allocation table and
-    // directories), which this build does not have.
-    Printf("CopyVolume: no allocation table on %X: can't copy by files\n", srcId);
-    status = ERR_INVALID_FAT;
-  }
+  if (status == 0) status = CopyVolumeByFiles(src, dest, reporter, withWaveData);
   int const destDown = dest->Unmount(1);
   int const srcDown = src->Unmount(1);
   if (status == 0) status = destDown;
   if (status == 0) status = srcDown;
   return status;
+}
+
+int FileSystem::CopyVolumeByFiles(FileVolume* src, FileVolume* dest, ProgressReporter* reporter,
+                                  int withWaveData) {
+  int const srcId = src->VolumeID();
+  int const destId = dest->VolumeID();
+  ::BootSector const* boot = src->BootSector();
+  ::FAT* srcFat = src->FAT();
+  if (boot == nullptr || srcFat == nullptr || src->RootDir() == nullptr) return ERR_NO_VOLUME;
+  unsigned long const perMeta = std::max(1u, static_cast<unsigned>(boot->MetaClusters()));
+  unsigned long const clusters = boot->NumClusters();
+  unsigned long const srcFree = srcFat->FreeClusterCount(true) * perMeta;
+  unsigned long const sectorsPerCluster = boot->SectorsPerCluster();
+  unsigned long const bytesPerSector = boot->BytesPerSector();
+  unsigned long const clusterBytes = boot->BytesPerCluster();
+  unsigned const reserved = boot->ReservedSectors();
+  char label[16] = {};
+  std::snprintf(label, sizeof label, "%s", boot->VolumeLabel());
+  for (size_t n = std::strlen(label); n > 0 && label[n - 1] == ' '; --n) label[n - 1] = 0;
+
+  // The boot area (loader in the reserved sectors, partition sector code)
+  // goes over as the system images.
+  std::unique_ptr<FileImage[]> images(new (std::nothrow) FileImage[FileImage::kSystemFileCount]);
+  if (images == nullptr) return ERR_NO_MEMORY;
+  if (images[0].Grow(static_cast<unsigned long>(reserved) * 512) == 0 || images[1].Grow(512UL) == 0)
+    return ERR_NO_MEMORY;
+  std::vector<unsigned char> sector(std::max(512UL, bytesPerSector));
+  unsigned long const perSector = std::max(1UL, bytesPerSector / 512);
+  for (unsigned i = 0; i * perSector < static_cast<unsigned long>(images[0].BlockCount()); ++i) {
+    int const read = src->ReadSectors(sector.data(), boot->FirstSector() + i, 1);
+    if (read != 0) return read;
+    for (unsigned long b = 0; b < perSector; ++b)
+      if (unsigned char* block = images[0].Block(static_cast<int>(i * perSector + b)))
+        std::memcpy(block, sector.data() + 512 * b, 512);
+  }
+  int status = src->ReadSectors(sector.data(), 0UL, 1U);
+  if (status != 0) return status;
+  std::memcpy(images[1].Block(0), sector.data(), 512);
+
+  status = Initialize(destId, 3, static_cast<int>(clusterBytes), label, nullptr,
+                      static_cast<int>(reserved), 0, static_cast<int>(perMeta));
+  if (status == 0 && !dest->IsMounted()) status = dest->Mount(0);
+  if (status == 0) status = dest->TransferSystem(images.get());
+  if (status != 0) return status;
+  if (dest->FAT() == nullptr || dest->RootDir() == nullptr) return ERR_NO_VOLUME;
+  unsigned long const destFree = dest->FAT()->FreeClusterCount(true) * perMeta;
+
+  unsigned long const used = clusters > srcFree ? clusters - srcFree : 0;
+  if (reporter != nullptr) {
+    reporter->Reset();
+    reporter->TotalBlocks(sectorsPerCluster * used * std::max(1UL, bytesPerSector / 512));
+  }
+  if (destFree < used) {
+    Printf("CopyVolume: %X: has %lu free clusters, %X: uses %lu\n", destId, destFree, srcId, used);
+    return ERR_DISK_FULL;
+  }
+
+  EmptyVolumeWaveData();
+  status = src->RootDir()->CopyDir(dest->RootDir(), reporter, withWaveData);
+  if (status == 0 && withWaveData) {
+    if (reporter != nullptr) status = reporter->Report(static_cast<DirEntry const*>(nullptr), -7);
+    if (status == 0)
+      status = CopyVolumeWaveData(static_cast<unsigned char>(srcId),
+                                  static_cast<unsigned char>(destId), 1);
+  }
+  int const updated = dest->Update(0);
+  return status != 0 ? status : updated;
 }
 
 int FileSystem::CopyVolumeExact(int srcId, int destId, ProgressReporter* reporter) {

@@ -199,21 +199,6 @@ TEST_F(CopyVolumeTest, RefusalsAndFailuresLeaveTheSourceAsItWas) {
   EXPECT_EQ(ReadAll(locked), std::string(2 << 20, '\0'));
 }
 
-TEST_F(CopyVolumeTest, CopyByFilesOfTwoAudioDisksFailsWithoutWritingAndUnmountsBoth) {
-  // Mounting an audio disk needs its allocation table and folders, which
-  // this build does not read: the copy fails before it writes anything.
-  std::string const source = MakeAudioDisk("src.img", 2 << 20, "MORVU5.0", 6);
-  std::string const dest = MakeAudioDisk("dest.img", 2 << 20, "DUZERE01", 7);
-  Attach(0, source);
-  Attach(1, dest);
-  std::string const before = ReadAll(dest);
-  int const status = fs->CopyVolume(0, 1, nullptr, 1);
-  EXPECT_NE(status, 0);
-  EXPECT_EQ(ReadAll(dest), before);
-  EXPECT_FALSE(fs->Volume(0)->IsMounted());
-  EXPECT_FALSE(fs->Volume(1)->IsMounted());
-}
-
 }  // namespace
 
 namespace {

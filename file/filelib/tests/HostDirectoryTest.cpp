@@ -14,6 +14,7 @@
 #include "file/filelib/BeDirectory.h"
 #include "file/filelib/tests/HostDirectoryFixture.h"
 #include "tests/support/AsOrdinaryUser.h"
+#include "tests/support/ProcessState.h"
 #include "platform/kernel/Errors.h"
 #include "platform/storage/Node.h"
 
@@ -587,16 +588,18 @@ TEST_F(HostDirectoryTest, HostDirectoryCopiesDataAndAttributes) {
 }
 
 TEST_F(HostDirectoryTest, HostDirectoryCopyThatRunsOutOfSpaceThrows) {
-  MakeFile("home/src.bin", std::string(300000, 'd'));
-  BeDirEntry source("/boot/home/src.bin", 0);
-  BeDirEntry destination("/boot/home/dst.bin", 0x101);
-  signal(SIGXFSZ, SIG_IGN);
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  struct rlimit small = {100000, old.rlim_max};
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  BeDirectory d;
-  long const code = FileErrorOf([&] { d.CopyFile(source, destination); });
-  setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_NE(code, -1);  // never a short copy reported as done
+  // Under the lowered limit nothing else may run: the copy runs in a child.
+  MORVU_IN_CHILD_PROCESS({
+    MakeFile("home/src.bin", std::string(300000, 'd'));
+    BeDirEntry source("/boot/home/src.bin", 0);
+    BeDirEntry destination("/boot/home/dst.bin", 0x101);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = {100000, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    BeDirectory d;
+    long const code = FileErrorOf([&] { d.CopyFile(source, destination); });
+    EXPECT_NE(code, -1);  // never a short copy reported as done
+  });
 }

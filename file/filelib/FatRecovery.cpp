@@ -1,0 +1,361 @@
+// The allocation table's crash-recovery copy on the system disk: the folder
+// tree of the crash-recovery folder, the table's .FAT file written whole
+// when the table is read or written and its dirty sectors once a second by
+// the crash-recovery task, read back after a crash and taken as the table.
+// Also the open flag of the volume and the volume's recovery after a crash.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ErrorCodes.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "RTXTime.h"
+#include "archiver/CFTManager.h"
+#include "file/filelib/BootSector.h"
+#include "file/filelib/DirEntry.h"
+#include "file/filelib/DirMatch.h"
+#include "file/filelib/Directory.h"
+#include "file/filelib/FAT.h"
+#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/FileSystem.h"
+#include "file/scsi/SCSI.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/Entry.h"
+#include "platform/storage/File.h"
+
+namespace {
+
+constexpr int kFatCopies = 5;     // per disk, this run's included
+constexpr int kDiskFolders = 10;  // per machine
+char const* const kSubFolders[] = {"fats", "directories", "projects", "wavhdrs"};
+
+bool IsFolder(std::string const& path) {
+  BEntry entry(path.c_str());
+  return entry.InitCheck() == B_OK && entry.Exists() && entry.IsDirectory();
+}
+
+bool MakeFolder(std::string const& path) {
+  if (IsFolder(path)) return true;
+  size_t const cut = path.rfind('/');
+  if (cut == std::string::npos || cut == 0) return false;
+  BDirectory parent(path.substr(0, cut).c_str());
+  return parent.InitCheck() == B_OK &&
+         parent.CreateDirectory(path.substr(cut + 1).c_str(), nullptr) == B_OK;
+}
+
+// "2026 12 15 Tue 18_20_01", the local time.
+std::string TimeText() {
+  tm t{};
+  RTXTime::GetCurrentTime(&t);
+  static char const* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d %02d %02d %3s %02d_%02d_%02d", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, days[(t.tm_wday % 7 + 7) % 7], t.tm_hour, t.tm_min,
+                t.tm_sec);
+  return text;
+}
+
+bool Exists(std::string const& path) {
+  BEntry entry(path.c_str());
+  return entry.InitCheck() == B_OK && entry.Exists();
+}
+
+// What the crash-recovery task does with a volume's copies.
+class FileSystemCopies : public CFTManager::Volumes {
+ public:
+  void SetNextRecoveryCluster(int volumeId, unsigned long cluster, unsigned long value) override {
+    if (::FAT* fat = TableOf(volumeId)) fat->SetNextRecoveryCluster(cluster, value);
+  }
+  int UpdateRecoveryCopies(int volumeId) override {
+    ::FAT* fat = TableOf(volumeId);
+    if (fat == nullptr) return 0;
+    int const written = fat->UpdateRecoveryFat();
+    fat->Volume()->UpdateRecoveryDirs();
+    return written;
+  }
+
+ private:
+  static ::FAT* TableOf(int volumeId) {
+    if (theFileSystem == nullptr || !FileSystem::IsSCSI(volumeId)) return nullptr;
+    FileVolume* volume = theFileSystem->Volume(volumeId);
+    if (volume == nullptr || !volume->IsMounted()) return nullptr;
+    ::FAT* fat = volume->FAT();
+    return fat != nullptr && fat->KeepsRecovery() ? fat : nullptr;
+  }
+};
+
+FileSystemCopies g_copies;
+
+}  // namespace
+
+// ---- the folder tree ----------------------------------------------------------------------------
+
+std::string FAT::RecoveryDiskFolder(int volumeId) {
+  if (theFileSystem == nullptr) return "";
+  char letter[8] = {};
+  char root[FileSystem::kPathSize] = {};
+  char system[FileSystem::kPathSize] = {};
+  if (theFileSystem->GetSystemPath(letter, root, system, MORVU_cftFolder) != 0) return "";
+  std::string const cft = std::string(system) + "/" + MORVU_cftFolder;
+  Printf("CFT: CFT Folder-> %s\n", cft.c_str());
+  if (!MakeFolder(cft)) return "";
+  SCSIDevice const* device = SCSI::Device(static_cast<unsigned>(volumeId));
+  std::string serial = device != nullptr ? device->Serial() : "";
+  while (!serial.empty() && serial.back() == ' ') serial.pop_back();
+  for (char& c : serial)
+    if (c == '/' || c == '\\' || c == ' ') c = '_';
+  std::string const disk = cft + "/AudioDiskSerNum_" + (serial.empty() ? "00" : serial);
+  if (!IsFolder(disk)) {
+    // One folder per disk: the oldest goes when there are too many.
+    std::vector<char> folder(cft.begin(), cft.end());
+    folder.push_back(0);
+    theFileSystem->PruneRecoveryDirectory(folder.data(), kDiskFolders);
+    if (!MakeFolder(disk)) return "";
+  }
+  for (char const* sub : kSubFolders)
+    if (!MakeFolder(disk + "/" + sub)) return "";
+  return disk;
+}
+
+void FAT::SetUpRecoveryTree() {
+  // Until a system disk gives the tree, the table keeps only its copy in
+  // memory.
+  std::string const disk = RecoveryDiskFolder(volume->VolumeID());
+  if (disk.empty()) return;
+  std::string fats = disk + "/fats";
+  std::vector<char> folder(fats.begin(), fats.end());
+  folder.push_back(0);
+  if (theFileSystem != nullptr) theFileSystem->PruneRecoveryDirectory(folder.data(), kFatCopies);
+  char name[64];
+  std::snprintf(name, sizeof name, "VOL%02d_%s", volume->VolumeID(), TimeText().c_str());
+  // Two runs within one second must not share a file: the earlier one may
+  // be the copy a recovery needs.
+  std::string path = fats + "/" + name + ".FAT";
+  for (int n = 2; Exists(path) && n < 100; ++n)
+    path = fats + "/" + name + "_" + std::to_string(n) + ".FAT";
+  recoveryFatName = path;
+}
+
+// ---- the .FAT file ------------------------------------------------------------------------------
+
+int FAT::OpenRecoveryFatFile(unsigned int mode) {
+  CloseRecoveryFatFile();
+  if (recoveryFatName.empty()) return ERR_FILE_OPEN;
+  uint32 const open = mode == 0   ? B_READ_ONLY
+                      : mode == 1 ? (B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE)
+                                  : B_READ_WRITE;
+  recoveryFile = new BFile(recoveryFatName.c_str(), open);
+  if (recoveryFile->InitCheck() != B_OK) {
+    Printf("CFT: Open recovery file %s failed\n", recoveryFatName.c_str());
+    CloseRecoveryFatFile();
+    return ERR_FILE_OPEN;
+  }
+  return 0;
+}
+
+void FAT::CloseRecoveryFatFile() {
+  if (recoveryFile == nullptr) return;
+  recoveryFile->Sync();
+  delete recoveryFile;
+  recoveryFile = nullptr;
+}
+
+int FAT::RecoveryFatWriteSectors(unsigned long sector, unsigned int count) {
+  if (recoveryFile == nullptr || recovered.empty()) return ERR_FILE_WRITE;
+  if ((sector + count) * sectorSize > recovered.size()) return ERR_FILE_WRITE;
+  size_t const bytes = static_cast<size_t>(count) * sectorSize;
+  off_t const at = static_cast<off_t>(sector) * sectorSize;
+  ssize_t const wrote = recoveryFile->WriteAt(at, recovered.data() + at, bytes);
+  return wrote == static_cast<ssize_t>(bytes) ? 0 : ERR_FILE_WRITE;
+}
+
+int FAT::WriteRecoveryFat() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!recovery) return 0;
+  int status = OpenRecoveryFatFile(1);
+  if (status == 0) status = RecoveryFatWriteSectors(0, static_cast<unsigned>(sectorsPerFAT));
+  CloseRecoveryFatFile();
+  if (status == 0) recoveryMask.Reset();
+  return status;
+}
+
+int FAT::UpdateRecoveryFat() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!recovery || !recoveryMask.IsDirty()) return 0;
+  if (OpenRecoveryFatFile(2) != 0) return 0;
+  int status = 0;
+  for (unsigned long s = 0; s < sectorsPerFAT && status == 0;) {
+    if (!recoveryMask.IsSet(static_cast<long>(s))) {
+      ++s;
+      continue;
+    }
+    unsigned long end = s + 1;
+    while (end < sectorsPerFAT && recoveryMask.IsSet(static_cast<long>(end))) ++end;
+    status = RecoveryFatWriteSectors(s, static_cast<unsigned>(end - s));
+    s = end;
+  }
+  CloseRecoveryFatFile();
+  if (status != 0) return 0;
+  recoveryMask.Reset();
+  return 1;
+}
+
+int FAT::ReadRecoveryFat() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!recovery || recovered.empty()) return ERR_FILE_NOT_FOUND;
+  size_t const slash = recoveryFatName.rfind('/');
+  if (slash == std::string::npos) return ERR_FILE_NOT_FOUND;
+  std::string const folder = recoveryFatName.substr(0, slash);
+  long long const size = static_cast<long long>(sectorsPerFAT) * sectorSize;
+  // This run's own copy holds the table as it was read: the newest of the
+  // earlier runs is the one that knows what was written before the crash.
+  BDirectory dir(folder.c_str());
+  if (dir.InitCheck() != B_OK) return ERR_FILE_NOT_FOUND;
+  std::string newest;
+  time_t newestTime = 0;
+  BEntry entry;
+  while (dir.GetNextEntry(&entry) == B_OK) {
+    std::string const path = entry.SystemPath();
+    if (path == recoveryFatName) continue;
+    off_t bytes = 0;
+    time_t modified = 0;
+    if (entry.GetSize(&bytes) != B_OK || bytes != size) continue;
+    if (entry.GetModificationTime(&modified) != B_OK) continue;
+    if (newest.empty() || modified > newestTime || (modified == newestTime && path > newest)) {
+      newest = path;
+      newestTime = modified;
+    }
+  }
+  if (newest.empty()) return ERR_FILE_NOT_FOUND;
+  BFile file(newest.c_str(), B_READ_ONLY);
+  if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
+  ssize_t const got = file.ReadAt(0, recovered.data(), static_cast<size_t>(size));
+  if (got != static_cast<ssize_t>(size)) return ERR_FILE_READ;
+  Printf("CFT: Read recovery table %s\n", newest.c_str());
+  return 0;
+}
+
+void FAT::MessageSetNextCluster(unsigned long n, unsigned long value) {
+  CFTManager::InstallVolumes(&g_copies);
+  CFTManager::Post(CFTManager::kSetNextCluster, static_cast<uint32_t>(volume->VolumeID()),
+                   static_cast<uint32_t>(n), static_cast<uint32_t>(value));
+}
+
+int FAT::RestoreRecoveryFat() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!recovery || recovered.empty()) return ERR_FILE_NOT_FOUND;
+  std::copy(recovered.begin(), recovered.end(), DiskTable().begin());
+  if (meta > 1) InitNext();
+  // Links into clusters the copy holds free come from a second that was
+  // written only in part.
+  for (unsigned long n = 2; n < units; ++n) {
+    unsigned long const v = Get(next, n);
+    if (v >= 2 && v < units && IsFree(Get(next, v))) SetNextCluster(n, LastValue());
+  }
+  InitPrev();
+  for (unsigned long s = 0; s < sectorsPerFAT; ++s) dirtyMask.Set(static_cast<long>(s));
+  freeCount = CountFree();
+  FillFreeCache(true);
+  return 0;
+}
+
+// ---- the volume ---------------------------------------------------------------------------------
+
+bool Fat32Volume::ClosedForCFT(char* mark) {
+  if (mark != nullptr) mark[0] = 0;
+  bool readHere = false;
+  if (IsHostDrive() || HoldBootSector(&readHere) != 0) return true;
+  char text[33] = {};
+  std::snprintf(text, sizeof text, "%s", bootSector->UnitSerialNumber());
+  if (readHere) {
+    delete bootSector;
+    bootSector = nullptr;
+  }
+  if (mark != nullptr) std::snprintf(mark, 33, "%s", text);
+  // Volumes without the field (12- and 16-bit tables) read it empty. A
+  // field that holds no text is no unit's mark.
+  if (text[0] == 0) return true;
+  for (char const* p = text; *p != 0; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20 || static_cast<unsigned char>(*p) > 0x7E) return true;
+  return false;
+}
+
+void Fat32Volume::OpenForCFT() {
+  if (IsHostDrive() || bootSector == nullptr) return;
+  // The boot sector's field holds 32 characters of the identifier. Without
+  // one the mark is "MORVU" (as the recovery folder's name falls back): an
+  // empty mark reads as closed, and a crash would go unnoticed.
+  char const* id = MORVU_unitIdentifier[0] != '\0' ? MORVU_unitIdentifier : "MORVU";
+  char unit[33] = {};
+  std::memcpy(unit, id, strnlen(id, sizeof unit - 1));
+  bootSector->UnitSerialNumber(unit);
+}
+
+void Fat32Volume::CloseForCFT() {
+  if (IsHostDrive() || bootSector == nullptr) return;
+  bootSector->UnitSerialNumber("");
+}
+
+int Fat32Volume::RecoverFromCFT() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!IsMounted() || !table->KeepsRecovery()) return ERR_NO_VOLUME;
+  int status = table->ReadRecoveryFat();
+  if (status != 0) return status;
+  if (table->CompareRecoveryFat() == 0) return 0;
+  status = table->RestoreRecoveryFat();
+  if (status != 0) return status;
+
+  // Every cluster a file or folder reaches is kept; whatever else the copy
+  // holds in use was taken in the crash's second and is given back.
+  unsigned long const units = table->NumClusters();
+  std::vector<bool> reached(units, false);
+  unsigned long const c = BytesPerCluster();
+  auto walk = [&](unsigned long first) {
+    unsigned long n = 0;
+    for (unsigned long x = first; table->IsValidCluster(x) && !reached[x];
+         x = table->NextCluster(x)) {
+      reached[x] = true;
+      ++n;
+    }
+    return n;
+  };
+  if (root->Entry() != nullptr) walk(root->FirstCluster());
+  std::function<void(std::string const&)> folder = [&](std::string const& path) {
+    DirMatch m;
+    if (InitFindFirst(&m, (path + "/*.*").c_str(), 0) != 0 || m.Dir() == nullptr) return;
+    Directory* dir = m.Dir();
+    std::vector<std::string> below;
+    for (DirEntry* e = m.FindFirst(0); e != nullptr; e = m.FindNext(0)) {
+      if (e->IsVolume()) continue;
+      unsigned long const clusters = walk(dir->FirstCluster(e));
+      if (e->IsSubdir()) {
+        char shortName[16] = {};
+        char longName[256] = {};
+        m.GetFileName(shortName, longName);
+        below.push_back(path + "/" + (longName[0] != 0 ? longName : shortName));
+      } else if (static_cast<unsigned long long>(clusters) * c > e->Size() + (c - 1)) {
+        // Recorded clusters are whole: the size follows the chain.
+        e->Size(clusters * c);
+        dir->SetDirty(e);
+      }
+    }
+    DeInitFindFirst(&m);
+    for (std::string const& sub : below) folder(sub);
+  };
+  folder("");
+  for (unsigned long n = 2; n < units; ++n) {
+    unsigned long const v = table->NextCluster(n);
+    if (!reached[n] && (table->IsData(v) || table->IsLast(v))) table->FreeCluster(n);
+  }
+  status = table->Write();
+  if (status == 0) status = Update(1);
+  if (status == 0) CloseForCFT();
+  Printf("CFT: Volume %X: recovered from its crash-recovery copy (%d)\n",
+         static_cast<unsigned>(volumeID), status);
+  return status;
+}

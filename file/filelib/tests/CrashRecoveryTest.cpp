@@ -1,0 +1,224 @@
+// Crash-recovery copies of the allocation table against a real crash: a
+// writer process records clusters onto a simulated disk image, has their
+// links copied to the system disk once a "second" and announces each
+// second's clusters; it is killed with SIGKILL in the middle of a run of
+// writes. The next start finds the volume open and restores it from the
+// copy: every announced cluster is in the file with its data, and fsck.vfat
+// finds nothing else in use.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ErrorCodes.h"
+#include "MorvuSwitches.h"
+#include "archiver/CFTManager.h"
+#include "file/filelib/BootSector.h"
+#include "file/filelib/DirMatch.h"
+#include "file/filelib/Directory.h"
+#include "file/filelib/FAT.h"
+#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/FileBuffer.h"
+#include "file/filelib/tests/FatTools.h"
+#include "file/filelib/tests/VolumeFixture.h"
+#include "platform/storage/HostPaths.h"
+#include "sim/scsi/ImageTarget.h"
+
+namespace {
+
+constexpr int kId = 4;
+constexpr long long kMB = 1024LL * 1024;
+constexpr int kClustersPerSecond = 4;
+char const kWriterEnv[] = "MORVU_CFT_WRITER";
+char const kFile[] = "/AUDIO/00000001.WAV";
+
+std::string ClusterData(size_t bytes, unsigned long k) {
+  std::string out;
+  while (out.size() < bytes) out += "take cluster " + std::to_string(k) + "|";
+  out.resize(bytes);
+  return out;
+}
+
+class CrashRecoveryTest : public voltest::VolumeTest {
+ protected:
+  void TearDown() override {
+    MORVU_useCFTFlag = 0;
+    voltest::VolumeTest::TearDown();
+  }
+
+  Fat32Volume* MountAt(std::string const& image) {
+    SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
+    fs->ResetVolume(kId);
+    auto* v = dynamic_cast<Fat32Volume*>(fs->Volume(kId));
+    EXPECT_NE(v, nullptr);
+    if (v == nullptr) return nullptr;
+    EXPECT_EQ(v->Mount(0), 0) << log->Text();
+    return v->IsMounted() ? v : nullptr;
+  }
+
+  DirEntry* Find(Fat32Volume* v, Directory** dir) {
+    DirMatch m;
+    if (v->InitFindFirst(&m, kFile, 0) != 0) return nullptr;
+    DirEntry* e = m.FindFirst(0);
+    *dir = m.Dir();
+    v->DeInitFindFirst(&m);
+    return e;
+  }
+};
+
+// The writer, run in a process of its own by the test below.
+TEST_F(CrashRecoveryTest, Writer) {
+  char const* spec = std::getenv(kWriterEnv);
+  if (spec == nullptr) GTEST_SKIP() << "the killed writer of KilledWriterIsRecovered";
+  std::string const text = spec;
+  size_t const a = text.find('|');
+  size_t const b = text.find('|', a + 1);
+  std::string const image = text.substr(0, a);
+  platform::HostPaths::SetRoot(text.substr(a + 1, b - a - 1));
+  int const announce = std::atoi(text.c_str() + b + 1);
+
+  MORVU_useCFTFlag = 1;
+  CFTManager manager;
+  CFTManager::InstallPlayOpenVol([] { return true; });
+  Fat32Volume* v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->FAT()->KeepsRecovery());
+  v->OpenForCFT();
+  Directory* dir = nullptr;
+  DirEntry* e = Find(v, &dir);
+  ASSERT_NE(e, nullptr);
+  ::FAT* fat = v->FAT();
+  unsigned long last = dir->FirstCluster(e);
+  unsigned long const c = v->BytesPerCluster();
+  std::vector<uint32_t> second;
+  // Recording: clusters are written and linked, the table on the volume is
+  // never updated; the crash-recovery task copies the links each second.
+  for (unsigned long k = 1; k < 100000; ++k) {
+    unsigned long const cluster = fat->GrowChain(e, last);
+    ASSERT_NE(cluster, 0u) << "disk full before the kill";
+    std::string const data = ClusterData(c, k);
+    ASSERT_EQ(v->WriteCluster(data.data(), cluster), 0);
+    last = cluster;
+    second.push_back(static_cast<uint32_t>(cluster));
+    if (k % kClustersPerSecond == 0) {
+      CFTManager::Post(CFTManager::kFlush);
+      manager.ProcessPending();
+      ssize_t const bytes = static_cast<ssize_t>(second.size() * sizeof(uint32_t));
+      ASSERT_EQ(::write(announce, second.data(), static_cast<size_t>(bytes)), bytes);
+      second.clear();
+    }
+  }
+}
+
+TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  // The system disk's home folder, where the system files go.
+  std::filesystem::create_directories(Host("home/!MORVU!"));
+  std::string const image = temp + "/audio.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 64 * kMB));
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
+  fs->ResetVolume(kId);
+  // FAT32 (forced), whose boot region holds the open flag.
+  ASSERT_EQ(fs->Initialize(kId, 3 | (4 << 8), 4096, "!MORVU!", nullptr, 0, 0, 1), 0) << log->Text();
+  fs->ResetVolume(kId);
+  Fat32Volume* v = dynamic_cast<Fat32Volume*>(fs->Volume(kId));
+  ASSERT_EQ(v->Mount(0), 0);
+  ASSERT_EQ(v->CreateDir("/AUDIO", 0, false), 0);
+  unsigned long const c = v->BytesPerCluster();
+  {
+    FileBuffer* buffer = nullptr;
+    ASSERT_EQ(v->FileOpen(&buffer, kFile, 1, false, false), 0);
+    std::string const first = ClusterData(c, 0);
+    int written = 0;
+    ASSERT_EQ(buffer->Write(first.data(), static_cast<int>(first.size()), &written), 0);
+    ASSERT_EQ(v->FileClose(buffer), 0);
+  }
+  Directory* dir = nullptr;
+  DirEntry* e = Find(v, &dir);
+  ASSERT_NE(e, nullptr);
+  unsigned long const firstCluster = dir->FirstCluster(e);
+  ASSERT_EQ(v->Unmount(1), 0);
+
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  std::string const spec = image + "|" + root + "|" + std::to_string(pipeEnds[1]);
+  std::string const filter = "--gtest_filter=CrashRecoveryTest.Writer";
+  pid_t const writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::close(pipeEnds[0]);
+    ::setenv(kWriterEnv, spec.c_str(), 1);
+    char self[4096] = {};
+    ssize_t const n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) ::_exit(2);
+    char* args[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+    ::execv(self, args);
+    ::_exit(2);
+  }
+  ::close(pipeEnds[1]);
+  std::vector<uint32_t> announced;
+  while (announced.size() < 40) {
+    uint32_t cluster = 0;
+    ssize_t const got = ::read(pipeEnds[0], &cluster, sizeof cluster);
+    if (got != static_cast<ssize_t>(sizeof cluster)) break;
+    announced.push_back(cluster);
+  }
+  // In the middle of the next second's writes.
+  ::kill(writer, SIGKILL);
+  int waited = 0;
+  ASSERT_EQ(::waitpid(writer, &waited, 0), writer);
+  ::close(pipeEnds[0]);
+  ASSERT_TRUE(WIFSIGNALED(waited)) << "the writer ended by itself";
+  ASSERT_GE(announced.size(), 40u);
+
+  // The next start.
+  MORVU_useCFTFlag = 1;
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  char mark[64] = {};
+  EXPECT_FALSE(v->ClosedForCFT(mark));
+  EXPECT_STREQ(mark, "MORVU");
+  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
+  EXPECT_TRUE(log->Has("CFT: Read recovery table"));
+
+  e = Find(v, &dir);
+  ASSERT_NE(e, nullptr);
+  std::vector<unsigned long> chain;
+  ::FAT* fat = v->FAT();
+  for (unsigned long x = dir->FirstCluster(e); fat->IsValidCluster(x) && chain.size() < 10000;
+       x = fat->NextCluster(x))
+    chain.push_back(x);
+  ASSERT_GT(chain.size(), announced.size());
+  EXPECT_EQ(chain[0], firstCluster);
+  for (size_t k = 0; k < announced.size(); ++k) EXPECT_EQ(chain[k + 1], announced[k]) << k;
+  // Every cluster linked holds what was written into it.
+  std::vector<unsigned char> bytes(c);
+  for (size_t k = 0; k < chain.size(); ++k) {
+    ASSERT_EQ(v->ReadCluster(bytes.data(), chain[k]), 0);
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == ClusterData(c, k)) << k;
+  }
+  EXPECT_EQ(e->Size(), chain.size() * c);
+  unsigned long const start = v->BootSector()->FirstSector();
+  ASSERT_EQ(v->Unmount(1), 0);
+
+  // Closed again, and nothing else in use: fsck reads the partition.
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->ClosedForCFT(nullptr));
+  ASSERT_EQ(v->Unmount(1), 0);
+  std::ifstream in(image, std::ios::binary);
+  std::string const whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string const part = temp + "/part.img";
+  std::ofstream(part, std::ios::binary) << whole.substr(start * 512);
+  platform::RunResult const r = fattools::Tool("/usr/sbin/fsck.vfat", {"-n", "-v", part});
+  EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// Copies into a directory's entries: the cluster copy of a byte range
+// between aligned audio volumes (with the header of a wave file patched),
+// the buffered copy between volumes of different cluster sizes and from a
+// host file, and a file's clusters to a tape and back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Drivers/Storage.h"
+#include "ErrorCodes.h"
+#include "file/filelib/DirMatch.h"
+#include "file/filelib/Directory.h"
+#include "file/filelib/FAT.h"
+#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/FileBuffer.h"
+#include "file/filelib/ProgressReporter.h"
+#include "file/filelib/tests/VolumeFixture.h"
+#include "platform/storage/HostPaths.h"
+#include "sim/scsi/ImageTarget.h"
+
+namespace {
+
+constexpr long long kMB = 1024LL * 1024;
+constexpr unsigned kTape = 6;
+
+unsigned long Le32(unsigned char const* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
+}
+
+// A tape drive on the storage engine's command path: 512-byte blocks
+// written and read at its position; reading past the data is a blank check.
+class TapeStorage : public Storage {
+ public:
+  int DoSCSI(unsigned char id, unsigned char const* cdb, unsigned long count, void* data,
+             unsigned char* sense, int, int) override {
+    if (id != kTape) return ERR_NO_SCSI_DEVICE;
+    if (sense != nullptr) std::memset(sense, 0, 32);
+    unsigned long const blocks = (cdb[2] << 16) | (cdb[3] << 8) | cdb[4];
+    auto* bytes = static_cast<unsigned char*>(data);
+    if (cdb[0] == 0x0A) {
+      for (unsigned long b = 0; b < blocks; ++b)
+        tape.emplace_back(bytes + 512 * b, bytes + 512 * (b + 1));
+      position = tape.size();
+      return 0;
+    }
+    if (cdb[0] == 0x08) {
+      if (position + blocks > tape.size()) {
+        sense[0] = 0x70;
+        sense[2] = 0x08;  // blank check: the end of the data
+        return ERR_SCSI_CHECK_CONDITION;
+      }
+      for (unsigned long b = 0; b < blocks; ++b)
+        std::memcpy(bytes + 512 * b, tape[position + b].data(), 512);
+      position += blocks;
+      return 0;
+    }
+    (void)count;
+    return 0;
+  }
+  std::vector<std::vector<unsigned char>> tape;
+  size_t position = 0;
+};
+
+class Phases : public ProgressReporter {
+ public:
+  // Negative: the phases; others are percentages within a file.
+  int Report(DirEntry const* entry, int phase) override {
+    if (phase < 0) phases.push_back({phase, entry != nullptr ? entry->Size() : 0});
+    return 0;
+  }
+  int Report(unsigned long total, DirEntry const* entry, unsigned int blocks, unsigned int done,
+             long long microseconds) override {
+    steps.push_back(blocks);
+    return ProgressReporter::Report(total, entry, blocks, done, microseconds);
+  }
+  using ProgressReporter::Report;
+  std::vector<std::pair<int, unsigned long>> phases;
+  std::vector<unsigned int> steps;
+};
+
+class DirectoryCopyTest : public voltest::VolumeTest {
+ protected:
+  FileVolume* Volume(unsigned id, long long bytes, int clusterBytes) {
+    std::string const path = temp + "/disk" + std::to_string(id) + ".img";
+    EXPECT_TRUE(sim::ImageTarget::CreateImage(path, bytes));
+    SCSI::InstallDevice(id, new sim::ImageTarget(id, path, {}));
+    fs->ResetVolume(static_cast<int>(id));
+    EXPECT_EQ(fs->Initialize(static_cast<int>(id), 3, clusterBytes, "!MORVU!", nullptr, 0, 0, 1), 0)
+        << log->Text();
+    fs->ResetVolume(static_cast<int>(id));
+    FileVolume* v = fs->Volume(static_cast<int>(id));
+    EXPECT_EQ(v->Mount(0), 0) << log->Text();
+    return v;
+  }
+
+  static std::string Pattern(std::string const& name, size_t bytes) {
+    std::string out;
+    for (size_t i = 0; out.size() < bytes; ++i) out += name + std::to_string(i * 31) + ",";
+    out.resize(bytes);
+    return out;
+  }
+
+  void Write(FileVolume* v, std::string const& path, std::string const& bytes) {
+    FileBuffer* buffer = nullptr;
+    ASSERT_EQ(v->FileOpen(&buffer, path.c_str(), 1, false, false), 0) << path << log->Text();
+    int written = 0;
+    ASSERT_EQ(buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written), 0);
+    ASSERT_EQ(v->FileClose(buffer), 0);
+  }
+
+  std::string Read(FileVolume* v, std::string const& path) {
+    FileBuffer* buffer = nullptr;
+    if (v->FileOpen(&buffer, path.c_str(), 0, false, false) != 0) return "<missing>";
+    std::string out;
+    char chunk[8192];
+    for (;;) {
+      int got = 0;
+      if (buffer->Read(chunk, sizeof chunk, &got) != 0 || got <= 0) break;
+      out.append(chunk, static_cast<size_t>(got));
+    }
+    v->FileClose(buffer);
+    return out;
+  }
+
+  // The entry of a file and the directory holding it.
+  DirEntry* Find(FileVolume* v, std::string const& path, Directory** dir) {
+    DirMatch m;
+    if (v->InitFindFirst(&m, path.c_str(), 0) != 0) return nullptr;
+    DirEntry* e = m.FindFirst(0);
+    *dir = m.Dir();
+    v->DeInitFindFirst(&m);
+    return e;
+  }
+
+  unsigned long ChainLength(FileVolume* v, Directory* dir, DirEntry const* e) {
+    return v->FAT()->ChainCount(dir->FirstCluster(e));
+  }
+};
+
+TEST_F(DirectoryCopyTest, ClusterCopiesMoveWholeClustersOfTheRange) {
+  FileVolume* src = Volume(2, 24 * kMB, 32768);
+  FileVolume* dest = Volume(3, 24 * kMB, 32768);
+  std::string const data = Pattern("data", 200000);
+  Write(src, "/TAKE.BIN", data);
+  Directory* srcDir = nullptr;
+  DirEntry* srcEntry = Find(src, "/TAKE.BIN", &srcDir);
+  ASSERT_NE(srcEntry, nullptr);
+  Directory* root = dest->RootDir();
+  unsigned long const freeBefore = dest->FAT()->FreeClusterCount(true);
+
+  struct Case {
+    char const* name;
+    long long offset, count;
+    unsigned long clusters;
+    size_t from;
+    unsigned long size;
+  };
+  Case const cases[] = {
+      {"WHOLE", 0, 100000, 4, 0, 100000},             // 100000 bytes in 4 clusters of 32 KB
+      {"MIDDLE", 2 * 32768, 50000, 2, 65536, 50000},  // from the range's first cluster on
+      // No further than the chain goes, and no larger than what it holds.
+      {"LAST", 6 * 32768, 50000, 1, 6 * 32768, 32768},
+  };
+  for (Case const& k : cases) {
+    SCOPED_TRACE(k.name);
+    DirEntry* d = root->CreateEntry(k.name, "BIN", 0, 0);
+    ASSERT_NE(d, nullptr);
+    Phases phases;
+    ASSERT_EQ(root->CopyEntry(d, srcDir, srcEntry, k.offset, k.count, &phases, 0, 0), 0)
+        << log->Text();
+    EXPECT_EQ(d->Size(), k.size);
+    EXPECT_EQ(ChainLength(dest, root, d), k.clusters);
+    ASSERT_EQ(phases.phases.size(), 2u);
+    EXPECT_EQ(phases.phases.front(), std::make_pair(-2, static_cast<unsigned long>(k.count)));
+    EXPECT_EQ(phases.phases.back(), std::make_pair(-1, k.size));
+    ASSERT_EQ(dest->Update(1), 0);
+    std::string const copied = Read(dest, std::string("/") + k.name + ".BIN");
+    size_t const expect = std::min<size_t>(static_cast<size_t>(k.count), data.size() - k.from);
+    EXPECT_TRUE(copied.substr(0, expect) == data.substr(k.from, expect));
+  }
+  EXPECT_EQ(dest->FAT()->FreeClusterCount(true), freeBefore - 4 - 2 - 1);
+}
+
+TEST_F(DirectoryCopyTest, HeaderOfAWaveFileIsPatchedToTheCopiedLength) {
+  FileVolume* src = Volume(2, 24 * kMB, 32768);
+  FileVolume* dest = Volume(3, 24 * kMB, 32768);
+  unsigned long const c = 32768;
+  std::string wave = Pattern("wave", 5 * c + 100);
+  std::memcpy(wave.data(), "RIFF", 4);
+  Write(src, "/TAKE.WAV", wave);
+  Directory* srcDir = nullptr;
+  DirEntry* srcEntry = Find(src, "/TAKE.WAV", &srcDir);
+  ASSERT_NE(srcEntry, nullptr);
+  Directory* root = dest->RootDir();
+  DirEntry* d = root->CreateEntry("COPY", "WAV", 0, 0);
+  long long const count = 3 * c;
+  ASSERT_EQ(root->CopyEntry(d, srcDir, srcEntry, 0, count, nullptr, 0, 1), 0) << log->Text();
+  ASSERT_EQ(dest->Update(1), 0);
+  EXPECT_EQ(ChainLength(dest, root, d), 3u);
+  std::string const copied = Read(dest, "/COPY.WAV");
+  ASSERT_EQ(copied.size(), static_cast<size_t>(count));
+  auto const* h = reinterpret_cast<unsigned char const*>(copied.data());
+  EXPECT_EQ(Le32(h + 4), static_cast<unsigned long>(count - 8));
+  EXPECT_EQ(Le32(h + c - 4), static_cast<unsigned long>(count - c));
+  EXPECT_TRUE(copied.substr(8, c - 12) == wave.substr(8, c - 12));
+  EXPECT_TRUE(copied.substr(c) == wave.substr(c, 2 * c));
+}
+
+TEST_F(DirectoryCopyTest, OtherClusterSizesAndHostFilesGoThroughBuffers) {
+  FileVolume* src = Volume(2, 24 * kMB, 32768);
+  FileVolume* dest = Volume(3, 24 * kMB, 4096);
+  std::string const data = Pattern("buffered", 150001);
+  Write(src, "/TAKE.BIN", data);
+  Directory* srcDir = nullptr;
+  DirEntry* srcEntry = Find(src, "/TAKE.BIN", &srcDir);
+  ASSERT_NE(srcEntry, nullptr);
+  srcEntry->DateTime(0x4A215C20);
+  srcEntry->Attrib(DirEntry::kArchive | DirEntry::kReadOnly);
+  Directory* root = dest->RootDir();
+  Phases phases;
+  ASSERT_EQ(root->CopyEntry(srcDir, srcEntry, &phases), 0) << log->Text();
+  ASSERT_EQ(dest->Update(1), 0);
+  EXPECT_TRUE(Read(dest, "/TAKE.BIN") == data);
+  Directory* dir = nullptr;
+  DirEntry* copied = Find(dest, "/TAKE.BIN", &dir);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->DateTime(), 0x4A215C20u);
+  EXPECT_EQ(copied->Attrib(), DirEntry::kArchive | DirEntry::kReadOnly);
+  EXPECT_TRUE(phases.steps.empty());  // no cluster copy
+  EXPECT_EQ(phases.phases.front().first, -2);
+  EXPECT_EQ(phases.phases.back(), std::make_pair(-1, 150001UL));
+  std::string const hostFile = Host("home/in.bin");
+  std::string const hostData = Pattern("host", 70000);
+  MakeHostFile(hostFile, hostData);
+  DirEntry* fromHost = root->CreateEntry("FROMHOST", "BIN", 0, 0);
+  unsigned char buffer[4096];
+  ASSERT_EQ(root->CopyEntry(fromHost, "/boot/home/in.bin", buffer, sizeof buffer, false, nullptr),
+            0)
+      << log->Text();
+  ASSERT_EQ(dest->Update(1), 0);
+  EXPECT_TRUE(Read(dest, "/FROMHOST.BIN") == hostData);
+  DirEntry* missing = root->CreateEntry("MISSING", "BIN", 0, 0);
+  EXPECT_NE(root->CopyEntry(missing, "/boot/home/none.bin", buffer, sizeof buffer, false, nullptr),
+            0);
+  EXPECT_TRUE(log->Has("/boot/home/none.bin open error"));
+}
+
+TEST_F(DirectoryCopyTest, FilesGoToTapeAndBackWithTheirExactLength) {
+  TapeStorage storage;
+  struct Restore {
+    ~Restore() { theStorage = nullptr; }
+  } restore;
+  theStorage = &storage;
+  FileVolume* v = Volume(2, 24 * kMB, 32768);
+  unsigned long const c = 32768;
+  std::string const data = Pattern("tape", 10 * c + 1000);
+  Write(v, "/TAKE.BIN", data);
+  Directory* dir = nullptr;
+  DirEntry* e = Find(v, "/TAKE.BIN", &dir);
+  ASSERT_NE(e, nullptr);
+  Phases backup;
+  ASSERT_EQ(dir->BackupEntry(kTape, e, 0, static_cast<long long>(data.size()), 1, &backup, 0), 0)
+      << log->Text();
+  // Ten whole clusters in batches of eight, then the last one's two blocks.
+  EXPECT_EQ(storage.tape.size(), 10 * (c / 512) + 2);
+  EXPECT_EQ(backup.steps, (std::vector<unsigned int>{8 * 64, 2 * 64, 2}));
+  EXPECT_EQ(backup.phases.front().first, -6);
+  EXPECT_EQ(backup.phases.back().first, -5);
+
+  storage.position = 0;
+  Directory* root = v->RootDir();
+  DirEntry* back = root->CreateEntry("BACK", "BIN", 0, 0);
+  Phases restored;
+  unsigned long const freeBefore = v->FAT()->FreeClusterCount(true);
+  ASSERT_EQ(root->RestoreEntry(kTape, back, static_cast<unsigned long>(data.size()), 1, &restored),
+            0)
+      << log->Text();
+  ASSERT_EQ(v->Update(1), 0);
+  EXPECT_EQ(back->Size(), data.size());
+  EXPECT_TRUE(Read(v, "/BACK.BIN") == data);
+  EXPECT_EQ(v->FAT()->FreeClusterCount(true), freeBefore - 11);
+  EXPECT_EQ(restored.phases.front().first, -4);
+  EXPECT_EQ(restored.phases.back().first, -3);
+
+  // A tape that ends after three clusters of eight.
+  storage.tape.resize(3 * (c / 512));
+  storage.position = 0;
+  DirEntry* part = root->CreateEntry("PART", "BIN", 0, 0);
+  ASSERT_EQ(root->RestoreEntry(kTape, part, 8 * c, 0, nullptr), 0) << log->Text();
+  EXPECT_TRUE(log->Has("RESTORE [EOF] COUNT=08H READ=03H"));
+  EXPECT_EQ(part->Size(), 3 * c);
+  EXPECT_EQ(ChainLength(v, root, part), 3u);
+  EXPECT_EQ(v->FAT()->FreeClusterCount(true), freeBefore - 11 - 3);
+  ASSERT_EQ(v->Update(1), 0);
+  EXPECT_TRUE(Read(v, "/PART.BIN") == data.substr(0, 3 * c));
+}
+
+}  // namespace

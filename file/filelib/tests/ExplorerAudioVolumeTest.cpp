@@ -1,0 +1,242 @@
+// The explorer cursor of a mounted audio volume (units of two clusters, so
+// that a broken chain shows as damaged): the file list filled from folders,
+// hidden, damaged and data-set entries, the own cursor's steps, and moving
+// between folders.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ErrorCodes.h"
+#include "MorvuSwitches.h"
+#include "file/filelib/CFileManagementData.h"
+#include "file/filelib/DirMatch.h"
+#include "file/filelib/Directory.h"
+#include "file/filelib/FAT.h"
+#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/FileBuffer.h"
+#include "file/filelib/tests/VolumeFixture.h"
+#include "platform/kernel/Errors.h"
+#include "sim/scsi/ImageTarget.h"
+
+namespace {
+
+constexpr long long kMB = 1024LL * 1024;
+constexpr int kId = 2;
+
+class ExplorerAudioVolumeTest : public voltest::VolumeTest {
+ protected:
+  void SetUp() override {
+    voltest::VolumeTest::SetUp();
+    MORVU_expertFlag = 0;
+    std::string const path = temp + "/disk.img";
+    ASSERT_TRUE(sim::ImageTarget::CreateImage(path, 2200 * kMB));
+    SCSI::InstallDevice(kId, new sim::ImageTarget(kId, path, {}));
+    fs->ResetVolume(kId);
+    ASSERT_EQ(fs->Initialize(kId, 3, 32768, "!MORVU!", nullptr, 0, 0, 2), 0) << log->Text();
+    fs->ResetVolume(kId);
+    v = dynamic_cast<Fat32Volume*>(fs->Volume(kId));
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->Mount(0), 0) << log->Text();
+    for (char const* folder : {"/AUDIO", "/Songs", "/Songs/Inner", "/DSET03", "/DSET3X"})
+      ASSERT_EQ(v->CreateDir(folder, 0, true), 0) << folder;
+    for (char const* file : {"/AUDIO/00000001.WAV", "/Songs/beta.txt", "/Songs/Alpha.txt",
+                             "/Songs/HIDDEN.TXT", "/Songs/DAMAGED.BIN", "/Songs/gamma.txt",
+                             "/DSET03/DSET03.BYE", "/DSET3X/X.TXT", "/TOP.TXT"})
+      Write(file);
+    ASSERT_EQ(v->AttribFile("/Songs/HIDDEN.TXT", DirEntry::kHidden, 1), 0);
+    DirMatch m;
+    ASSERT_EQ(v->InitFindFirst(&m, "/Songs/DAMAGED.BIN", 0), 0);
+    DirEntry* e = m.FindFirst(0);
+    ASSERT_NE(e, nullptr);
+    ::FAT* fat = v->FAT();
+    unsigned long const first = m.Dir()->FirstCluster(e);
+    static_cast<DOS32FAT*>(fat)->SetRealClusterValue(fat->MetaToRealCluster(first),
+                                                     fat->BadValue());
+    ASSERT_FALSE(fat->IsValidMetaClusterChain(first));
+  }
+  void TearDown() override {
+    MORVU_expertFlag = 0;
+    voltest::VolumeTest::TearDown();
+  }
+
+  void Write(char const* path) {
+    FileBuffer* buffer = nullptr;
+    ASSERT_EQ(v->FileOpen(&buffer, path, 1, true, false), 0) << path << log->Text();
+    std::string const bytes(70000, 'x');
+    int written = 0;
+    ASSERT_EQ(buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written), 0);
+    ASSERT_EQ(v->FileClose(buffer), 0);
+  }
+
+  // The file list as "path flags" (folders marked with a slash).
+  std::set<std::string> Listed() {
+    std::set<std::string> out;
+    v->SetFileListIter();
+    for (CFileManagementData* n = v->GetCurrentFileListEntry(); n != nullptr;
+         n = v->GetNextFileListEntry())
+      out.insert(std::string(n->SrcPath()) + (n->IsDirectory() ? "/ " : " ") +
+                 std::to_string(n->Flags()));
+    return out;
+  }
+
+  Fat32Volume* v = nullptr;
+  char name[256] = {};
+  unsigned long flags = 0;
+};
+
+TEST_F(ExplorerAudioVolumeTest, ListingsHideWhatTheModeHides) {
+  std::set<std::string> const plain = {
+      "2:/AUDIO/ 2",          "2:/DSET03/ 6",      "2:/DSET03/DSET03.BYE 0",
+      "2:/DSET3X/ 2",         "2:/DSET3X/X.TXT 0", "2:/Songs/ 2",
+      "2:/Songs/Alpha.txt 0", "2:/Songs/Inner/ 2", "2:/Songs/beta.txt 0",
+      "2:/Songs/gamma.txt 0", "2:/TOP.TXT 0"};
+  // The audio folder is listed, its files are not; hidden and damaged
+  // entries are left out.
+  v->ClearFileListEntries();
+  EXPECT_EQ(v->LoadFileListEntries("/*.*", 1, 0), static_cast<int>(plain.size()));
+  EXPECT_EQ(Listed(), plain);
+  v->ClearFileListEntries();
+  EXPECT_EQ(v->LoadFileListEntries("/AUDIO/*.*", 0, 0), 0);
+  EXPECT_EQ(v->GetCurrentFileListEntry(), nullptr);
+
+  MORVU_expertFlag = 1;
+  std::set<std::string> expert = plain;
+  expert.insert({"2:/AUDIO/00000001.WAV 0", "2:/Songs/HIDDEN.TXT 0", "2:/Songs/DAMAGED.BIN 1"});
+  v->ClearFileListEntries();
+  EXPECT_EQ(v->LoadFileListEntries("/*.*", 1, 0), static_cast<int>(expert.size()));
+  EXPECT_EQ(Listed(), expert);
+  // Not recursive: the audio folder stays closed in expert mode too.
+  v->ClearFileListEntries();
+  EXPECT_EQ(v->LoadFileListEntries("/AUDIO/*.*", 0, 0), 0);
+  EXPECT_EQ(v->LoadFileListEntries("/Nowhere/*.*", 0, 0), 0);
+}
+
+// Moving through a folder with the own cursor only: hidden and damaged
+// entries are never selected; in expert mode they are, flagged.
+TEST_F(ExplorerAudioVolumeTest, OwnCursorStepsOverHiddenAndDamagedEntries) {
+  char path[256] = "";
+  std::strcpy(name, "Songs");
+  ASSERT_EQ(v->OpenCurrentDirectory(path, name, &flags), 0) << log->Text();
+  EXPECT_STREQ(path, "/Songs");
+  EXPECT_STREQ(name, ".");
+  v->ClearFileListEntries();
+  EXPECT_EQ(v->CurDirEntries(), 8);  // with "." and ".."
+
+  std::vector<std::string> forward;
+  ASSERT_EQ(v->SelectFirstFile(name, 0, &flags), 0);
+  forward.push_back(name);
+  while (v->SelectNextFile(name, 0, &flags, false) == 0 && forward.size() < 20)
+    forward.push_back(name);
+  EXPECT_EQ(forward, (std::vector<std::string>{"Inner", "beta.txt", "Alpha.txt", "gamma.txt"}));
+  // At the end without wrapping the last one stays selected.
+  EXPECT_STREQ(name, "gamma.txt");
+  EXPECT_EQ(v->SelectNextFile(name, 0, &flags, true), 0);
+  EXPECT_STREQ(name, "Inner");
+  EXPECT_TRUE(v->IsValidDir());
+  EXPECT_TRUE(v->IsValidEntry(2));
+  EXPECT_FALSE(v->IsValidEntry(1));
+  EXPECT_EQ(v->SelectPrevFile(name, 0, &flags), B_ENTRY_NOT_FOUND);
+  EXPECT_STREQ(name, "Inner");
+  ASSERT_EQ(v->SelectLastFile(name, 1, &flags), 0);
+  EXPECT_STREQ(name, "gamma.txt");
+  ASSERT_EQ(v->SelectPrevFile(name, 1, &flags), 0);
+  EXPECT_STREQ(name, "Alpha.txt");  // over DAMAGED.BIN and HIDDEN.TXT
+
+  // By letter, either case, going round; a letter nothing begins with
+  // leaves the selection where it was.
+  EXPECT_EQ(v->SelectNextFile(name, 'G', 0, &flags), 0);
+  EXPECT_STREQ(name, "gamma.txt");
+  EXPECT_EQ(v->SelectNextFile(name, 'b', 0, &flags), 0);
+  EXPECT_STREQ(name, "beta.txt");
+  EXPECT_EQ(v->SelectNextFile(name, 'h', 0, &flags), B_ENTRY_NOT_FOUND);
+  EXPECT_EQ(v->SelectNextFile(name, 'd', 0, &flags), B_ENTRY_NOT_FOUND);
+  EXPECT_STREQ(name, "beta.txt");
+  EXPECT_EQ(v->SelectFile(name, "HIDDEN.TXT", 0, &flags), 0);  // by name it is found
+  EXPECT_TRUE(v->IsHiddenEntry());
+
+  MORVU_expertFlag = 1;
+  EXPECT_EQ(v->SelectFile(name, "Alpha.txt", 0, &flags), 0);
+  ASSERT_EQ(v->SelectNextFile(name, 0, &flags, false), 0);
+  EXPECT_STREQ(name, "HIDDEN.TXT");
+  EXPECT_EQ(flags, 0u);
+  ASSERT_EQ(v->SelectNextFile(name, 0, &flags, false), 0);
+  EXPECT_STREQ(name, "DAMAGED.BIN");
+  EXPECT_EQ(flags, 1u);
+  int damaged = 0;
+  EXPECT_EQ(v->GetValidEntry(nullptr, &damaged), 1);
+}
+
+// The file list comes first: its end answers 0x8000600A without wrapping,
+// data-set folders are flagged, and a letter no name begins with stays put.
+TEST_F(ExplorerAudioVolumeTest, FileListIsWalkedBeforeTheOwnCursor) {
+  ASSERT_EQ(v->SetToRootDir(), 0);
+  EXPECT_EQ(v->GetCurrentFileListEntry(), nullptr);
+  char path[256] = "";
+  name[0] = 0;
+  ASSERT_EQ(v->OpenCurrentDirectory(path, name, &flags), 0) << log->Text();
+  std::vector<std::string> seen;
+  ASSERT_EQ(v->SelectFirstFile(name, 0, &flags), 0);
+  seen.push_back(name + std::string(" ") + std::to_string(flags));
+  int status = 0;
+  while ((status = v->SelectNextFile(name, 0, &flags, false)) == 0 && seen.size() < 20)
+    seen.push_back(name + std::string(" ") + std::to_string(flags));
+  EXPECT_EQ(status, static_cast<int>(0x8000600A));
+  EXPECT_STREQ(name, "TOP.TXT");
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"AUDIO 2", "DSET03 6", "DSET3X 2", "Songs 2", "TOP.TXT 0"}));
+  EXPECT_EQ(v->SelectNextFile(name, 0, &flags, true), 0);
+  EXPECT_STREQ(name, "AUDIO");
+  EXPECT_EQ(v->SelectPrevFile(name, 0, &flags), static_cast<int>(0x8000600A));
+  EXPECT_STREQ(name, "AUDIO");
+  EXPECT_EQ(v->SelectNextFile(name, 's', 2, &flags), 0);
+  EXPECT_STREQ(name, "Songs");
+  EXPECT_EQ(v->SelectNextFile(name, 'q', 0, &flags), B_ENTRY_NOT_FOUND);
+  EXPECT_STREQ(name, "Songs");
+  name[0] = 0;
+  EXPECT_EQ(v->SelectFile(name, "DSET03", 2, &flags), 0);
+  EXPECT_STREQ(name, "DSET03");
+  EXPECT_EQ(v->SelectFile(name, "TOP.TXT", 2, &flags), B_ENTRY_NOT_FOUND);
+  EXPECT_TRUE(v->IsDSET("/", "DSET03"));
+  EXPECT_FALSE(v->IsDSET("/", "DSET3X"));
+}
+
+TEST_F(ExplorerAudioVolumeTest, GoingUpSelectsTheFolderLeftAndDamagedFoldersAreRefused) {
+  char path[256] = "";
+  std::strcpy(name, "Songs");
+  ASSERT_EQ(v->OpenCurrentDirectory(path, name, &flags), 0);
+  std::strcpy(name, "Inner");
+  ASSERT_EQ(v->OpenCurrentDirectory(path, name, &flags), 0);
+  EXPECT_STREQ(path, "/Songs/Inner");
+  ASSERT_EQ(v->InitFindFirst("/Songs/*.*", DirMatch::kBrowse), 0);
+  ASSERT_EQ(v->SetToParentDir(name, "/Songs/*.*", "Inner", &flags), 0);
+  EXPECT_STREQ(name, "Inner");
+  EXPECT_EQ(v->GetCurrentFileListEntry() != nullptr
+                ? std::string(v->GetCurrentFileListEntry()->SrcPath())
+                : "",
+            "2:/Songs/Inner");
+  EXPECT_EQ(v->SetToParentDir(name, "/Songs/*.*", "Gone", &flags), B_ENTRY_NOT_FOUND);
+
+  // A folder whose own chain is broken: entered, refused, the list kept.
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "/DSET3X", DirMatch::kSubdir), 0);
+  DirEntry* e = m.FindFirst(0);
+  ASSERT_NE(e, nullptr);
+  ::FAT* fat = v->FAT();
+  unsigned long const first = m.Dir()->FirstCluster(e);
+  v->DeInitFindFirst(&m);
+  v->ClearFileListEntries();
+  v->LoadFileListEntries("/*.*", 0, 0);
+  static_cast<DOS32FAT*>(fat)->SetRealClusterValue(fat->MetaToRealCluster(first), fat->BadValue());
+  char top[256] = "";
+  std::strcpy(name, "DSET3X");
+  EXPECT_EQ(v->OpenCurrentDirectory(top, name, &flags), ERR_INVALID_CLUSTER);
+  EXPECT_EQ(flags, 1u);
+  EXPECT_STREQ(name, "DSET3X");
+  EXPECT_TRUE(log->Has("OpenCurrentDirectory: Bad meta chain for 'DSET3X'"));
+  v->SetFileListIter();
+  EXPECT_NE(v->GetCurrentFileListEntry(), nullptr);
+}
+
+}  // namespace
