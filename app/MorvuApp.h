@@ -11,11 +11,15 @@
 
 #include "platform/app/Application.h"
 
+class CFTManager;
 class Controller;
 class DialogManager;
 class Display;
 class KeylogManager;
 class MacroManager;
+class NetworkLink;
+class NetworkLinkReceiver;
+class NetworkLinkTransmitter;
 class RTXCommPort;
 class RTXSimpleCommPort;
 class RemoteBusReceiver;
@@ -101,4 +105,8 @@ class MorvuApp : public BApplication {
   RemoteBusReceiver* busReceiver[2] = {};
   MacroManager* macroManager = nullptr;
   KeylogManager* keylogManager = nullptr;
+  CFTManager* recoveryManager = nullptr;
+  NetworkLink* networkLink = nullptr;
+  NetworkLinkReceiver* networkReceiver = nullptr;
+  NetworkLinkTransmitter* networkTransmitter = nullptr;
 };
