@@ -3,6 +3,7 @@
 // second check that finds nothing left.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -313,6 +314,42 @@ TEST_F(FatIntegrityTest, NativeAudioFolderChecksTheWaveFiles) {
   EXPECT_EQ(Check(image, 1), (Counts{0, 0, 0, 0}));
   r = Fsck();
   EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A tree mtools wrote (long and non-ASCII names, nested folders, an empty
+// and a deleted file) is sound: nothing counted, and the check without
+// repair writes nothing.
+TEST_F(FatIntegrityTest, TreeWrittenByMtoolsChecksClean) {
+  for (int width : {16, 32}) {
+    SCOPED_TRACE(width);
+    std::string const image = Filled(width);
+    std::string const tree = temp + "/tree" + std::to_string(width);
+    for (int i = 0; i < 30; ++i) {
+      std::string const folder = i % 3 == 0   ? ""
+                                 : i % 3 == 1 ? "Long Folder/"
+                                              : "Long Folder/Tief ü/";
+      MakeHostFile(tree + "/" + folder + "A long file name number " + std::to_string(i) + ".txt",
+                   std::string(static_cast<size_t>(i * 211), 'x'));
+    }
+    MakeHostFile(tree + "/empty file", "");
+    std::vector<std::string> args = {"-s", "-i", image};
+    for (auto const& top : std::filesystem::directory_iterator(tree)) args.push_back(top.path());
+    args.push_back("::/");
+    ASSERT_TRUE(Tool("/usr/bin/mcopy", args).Succeeded());
+    Delete("B.TXT");
+    EXPECT_EQ(Check(image, 0), (Counts{0, 0, 0, 0})) << log->Text();
+    EXPECT_EQ(Check(image, 1), (Counts{0, 0, 0, 0}));
+    platform::RunResult const r = Fsck();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(
+        Tool("/usr/bin/mtype", {"-i", image, "::Long Folder/Tief ü/A long file name number 5.txt"})
+            .output,
+        std::string(5 * 211, 'x'));
+  }
 }
 
 }  // namespace
