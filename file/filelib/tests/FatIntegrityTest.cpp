@@ -343,6 +343,10 @@ TEST_F(FatIntegrityTest, TreeWrittenByMtoolsChecksClean) {
     Delete("B.TXT");
     EXPECT_EQ(Check(image, 0), (Counts{0, 0, 0, 0})) << log->Text();
     EXPECT_EQ(Check(image, 1), (Counts{0, 0, 0, 0}));
+    // Each folder is named once, by its path.
+    std::string const letter(1, fs->Volume(kId)->DriveLetter());
+    EXPECT_TRUE(log->Has("Checking " + letter + ":\\Long Folder\\Tief ü\n")) << log->Text();
+    EXPECT_TRUE(log->Has("Checking " + letter + ":\\SUB\n"));
     platform::RunResult const r = Fsck();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(
