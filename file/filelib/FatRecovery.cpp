@@ -3,10 +3,12 @@
 // when the table is read or written and its dirty sectors once a second by
 // the crash-recovery task, read back after a crash and taken as the table.
 // Also the open flag of the volume and the volume's recovery after a crash.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -60,19 +62,53 @@ std::string TimeText() {
   return text;
 }
 
-bool Exists(std::string const& path) {
-  BEntry entry(path.c_str());
-  return entry.InitCheck() == B_OK && entry.Exists();
+// "NAME-7.FAT" -> ("NAME", 7); "NAME.FAT" -> ("NAME", 1). The time in a
+// name holds no "-".
+std::pair<std::string, int> RunOf(std::string const& leaf) {
+  std::string stem = leaf.substr(0, leaf.rfind('.'));
+  size_t const cut = stem.rfind('-');
+  int n = 0;
+  if (cut != std::string::npos && std::sscanf(stem.c_str() + cut, "-%d", &n) == 1 && n >= 2 &&
+      stem.substr(cut + 1) == std::to_string(n))
+    return {stem.substr(0, cut), n};
+  return {stem, 1};
+}
+
+// Removes the oldest copy when the folder holds limit or more. Copies of
+// one second are told apart by their run number, so the newest is never
+// taken for the oldest.
+void PruneCopies(std::string const& folder, int limit) {
+  struct Copy {
+    time_t modified;
+    std::pair<std::string, int> run;
+    std::string path;
+  };
+  std::vector<Copy> copies;
+  BDirectory dir(folder.c_str());
+  BEntry entry;
+  while (dir.InitCheck() == B_OK && dir.GetNextEntry(&entry) == B_OK) {
+    char leaf[B_FILE_NAME_LENGTH];
+    time_t modified = 0;
+    if (entry.GetName(leaf) != B_OK || entry.GetModificationTime(&modified) != B_OK) continue;
+    copies.push_back({modified, RunOf(leaf), entry.SystemPath()});
+  }
+  if (static_cast<int>(copies.size()) < limit) return;
+  auto const oldest =
+      std::min_element(copies.begin(), copies.end(), [](Copy const& a, Copy const& b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.run < b.run;
+      });
+  BEntry victim(oldest->path.c_str());
+  if (victim.Remove() != B_OK) Printf("CFT: can't remove %s\n", oldest->path.c_str());
 }
 
 // What the crash-recovery task does with a volume's copies.
 class FileSystemCopies : public CFTManager::Volumes {
  public:
   void SetNextRecoveryCluster(int volumeId, unsigned long cluster, unsigned long value) override {
-    if (::FAT* fat = TableOf(volumeId)) fat->SetNextRecoveryCluster(cluster, value);
+    if (::FAT* fat = TableOf(volumeId, false)) fat->SetNextRecoveryCluster(cluster, value);
   }
   int UpdateRecoveryCopies(int volumeId) override {
-    ::FAT* fat = TableOf(volumeId);
+    ::FAT* fat = TableOf(volumeId, true);
     if (fat == nullptr) return 0;
     int const written = fat->UpdateRecoveryFat();
     fat->Volume()->UpdateRecoveryDirs();
@@ -80,10 +116,12 @@ class FileSystemCopies : public CFTManager::Volumes {
   }
 
  private:
-  static ::FAT* TableOf(int volumeId) {
+  // The table of a volume of the id that keeps a copy; mounted: only once
+  // the volume is in use.
+  static ::FAT* TableOf(int volumeId, bool mounted) {
     if (theFileSystem == nullptr || !FileSystem::IsSCSI(volumeId)) return nullptr;
     FileVolume* volume = theFileSystem->Volume(volumeId);
-    if (volume == nullptr || !volume->IsMounted()) return nullptr;
+    if (volume == nullptr || (mounted && !volume->IsMounted())) return nullptr;
     ::FAT* fat = volume->FAT();
     return fat != nullptr && fat->KeepsRecovery() ? fat : nullptr;
   }
@@ -127,18 +165,23 @@ void FAT::SetUpRecoveryTree() {
   // memory.
   std::string const disk = RecoveryDiskFolder(volume->VolumeID());
   if (disk.empty()) return;
-  std::string fats = disk + "/fats";
-  std::vector<char> folder(fats.begin(), fats.end());
-  folder.push_back(0);
-  if (theFileSystem != nullptr) theFileSystem->PruneRecoveryDirectory(folder.data(), kFatCopies);
+  std::string const fats = disk + "/fats";
+  PruneCopies(fats, kFatCopies);
   char name[64];
   std::snprintf(name, sizeof name, "VOL%02d_%s", volume->VolumeID(), TimeText().c_str());
-  // Two runs within one second must not share a file: the earlier one may
-  // be the copy a recovery needs.
-  std::string path = fats + "/" + name + ".FAT";
-  for (int n = 2; Exists(path) && n < 100; ++n)
-    path = fats + "/" + name + "_" + std::to_string(n) + ".FAT";
-  recoveryFatName = path;
+  // Two runs within one second must not share a file, nor take the name of
+  // one pruned meanwhile: the earlier one may be the copy a recovery needs.
+  std::string const base = name;
+  int last = 0;
+  BDirectory dir(fats.c_str());
+  BEntry entry;
+  while (dir.InitCheck() == B_OK && dir.GetNextEntry(&entry) == B_OK) {
+    char leaf[B_FILE_NAME_LENGTH];
+    if (entry.GetName(leaf) != B_OK) continue;
+    std::pair<std::string, int> const run = RunOf(leaf);
+    if (run.first == base) last = std::max(last, run.second);
+  }
+  recoveryFatName = fats + "/" + base + (last == 0 ? "" : "-" + std::to_string(last + 1)) + ".FAT";
 }
 
 // ---- the .FAT file ------------------------------------------------------------------------------
