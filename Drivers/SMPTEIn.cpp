@@ -1,5 +1,6 @@
 #include "Drivers/SMPTEIn.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,8 +64,25 @@ void DelayedError::Discontinuous(unsigned long ls, unsigned char lf, unsigned lo
   Report(kDiscontinuous);
 }
 
+namespace {
+
+// The collector of the running timer service: the service deletes the
+// timers left in its table when it quits, so each run has one of its own.
+std::atomic<DelayedError*> M_errors{nullptr};
+
+}  // namespace
+
+DelayedError::~DelayedError() {
+  DelayedError* self = this;
+  M_errors.compare_exchange_strong(self, nullptr);
+}
+
 DelayedError& SMPTEIn::Errors() {
-  static DelayedError* errors = new DelayedError();  // lives with the process, like the timer task
+  DelayedError* errors = M_errors.load(std::memory_order_acquire);
+  if (errors != nullptr) return *errors;
+  DelayedError* made = new DelayedError();
+  if (M_errors.compare_exchange_strong(errors, made)) return *made;
+  delete made;  // another thread made it first
   return *errors;
 }
 

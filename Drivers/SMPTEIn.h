@@ -31,6 +31,7 @@ class DelayedError : public RTXTimer {
   };
 
   DelayedError() : RTXTimer(0, 0) {}
+  ~DelayedError() override;
   void Tick() override { pending = 0; }
 
   void Report(unsigned long bits);

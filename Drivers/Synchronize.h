@@ -94,24 +94,25 @@ class Synchronize {
   void SetVideoRate(int rate);
 
   // ---- the clock chip; 0 (or nothing) without one ----
+  // The virtual ones let a test stand in for the chip.
   void SetMIDIFRMtoByteTriggered();
   void SetMIDIFRMtoDisabled();
   void ToggleSMPTFRM();
-  int GetLastFrameOutSysTime(long long* time);
+  virtual int GetLastFrameOutSysTime(long long* time);
   int DisableSMPTEOutInt();
   int EnableSMPTEOutInt();
   int GetSMPTEOutStep();
-  int GetSMPTEInRate();
+  virtual int GetSMPTEInRate();
   // These four answer the low 16 bits of the chip's answer.
   int SetSMPTEOutForward(unsigned short forward);
   int SetSMPTEOutStep(signed char step);
   int SetSMPTEOutRate(int code, unsigned long rate);
-  int SetSMPTEOutTime(SMPTE time, int direction, unsigned short boundary);
+  virtual int SetSMPTEOutTime(SMPTE time, int direction, unsigned short boundary);
   void SelectBNCOutWordClock();
   void SelectBNCOutLoopThru();
   void W48SyncReset();
   int MorvuLinkResetAndHold();
-  void EnableMorvuLinkMeasure();
+  virtual void EnableMorvuLinkMeasure();
   void EnableMorvuLinkResetNMI();
   void PulseMorvuLinkReset();
   void ResetMorvuLinkSlaves();
@@ -122,12 +123,12 @@ class Synchronize {
   ChannelMaskTemplate<PhysicalChannelMaskType> GetDigitalTracks();
   unsigned long GetMADIInSampleRate(int* emphasis);
   int EnableMADIOut();
-  unsigned short GetTDIFInSampleRate(int* emphasis);
+  virtual unsigned short GetTDIFInSampleRate(int* emphasis);
   int EnableTDIFOut();
-  int GetAESInFormat();
-  int GetAESInStatus(int* rate, int* status, int pair);
+  virtual int GetAESInFormat();
+  virtual int GetAESInStatus(int* rate, int* status, int pair);
   void SetAESTracks(int in1, int in2, int out1, int out2, int flag);
-  void InstallCallbackFunctionsUpdate(int (*update)());
+  virtual void InstallCallbackFunctionsUpdate(int (*update)());
   void InstallCallbackFunctionsTX(Kelchip::CallbacksTX const& callbacks);
   void InstallCallbackFunctionsRX(Kelchip::CallbacksRX const& callbacks);
   int IsResyncRequested();

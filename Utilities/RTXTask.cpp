@@ -1,5 +1,6 @@
 #include "RTXTask.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -211,6 +212,15 @@ char const* RTXTask::ActiveTaskName() {
 RTXTask* RTXTask::Task(int threadID) {
   if (taskPool == nullptr) return nullptr;
   return static_cast<RTXTask*>(taskPool->Find(threadID));
+}
+
+int RTXTask::Registered(RTXTask** tasks, int max) {
+  if (taskPool == nullptr) return 0;
+  std::vector<RTXTask*> all = Snapshot(taskPool, [](RTXTask* task) { return task != systemTask; });
+  std::sort(all.begin(), all.end(), [](RTXTask* a, RTXTask* b) { return a->ID() < b->ID(); });
+  for (int i = 0; i < max && i < static_cast<int>(all.size()); ++i)
+    tasks[i] = all[static_cast<size_t>(i)];
+  return static_cast<int>(all.size());
 }
 
 int RTXTask::MaxTasks() { return taskPool != nullptr ? taskPool->Size() : 0; }

@@ -1,29 +1,67 @@
-// The application's start-up and shut-down stages of the runtime, and the
-// other hooks by which the runtime below reaches the application.
+// The application's start-up and shut-down.
 //
-// Start-up initialises the program's singletons in order (buttons, track
-// meters, lamps, SCSI, the file system, the recording engine, the graphics
-// display), then opens the serial ports; shut-down quits the singletons in
-// the reverse order. So far SCSI and the file system exist; the others join
-// here, in their places, with their own code.
+// The runtime's start-up stage (Startup, run at the end of RTXSystem::Init)
+// logs the version and the machine, initialises the singletons in order
+// (buttons, SCSI, the file system, the hardware engine, the graphics
+// display's semaphores) and opens the serial ports; its shut-down stage
+// quits them in the reverse order. Between the two, ReadyToRun creates the
+// display model, the controller, the dialog manager, the remote buses and
+// the macro and key-log recorders, and schedules the tasks; QuitRequested
+// ends those tasks again before the runtime goes.
 #include "app/MorvuApp.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "Controller.h"
 #include "Drivers/RTXUART.h"
+#include "MorvuSwitches.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
-#include "file/filelib/FileSystem.h"
+#include "RTXTask.h"
+#include "VersionStamp.h"
+#include "app/DesktopStart.h"
+#include "dialog/Buttons.h"
+#include "dialog/DialogManager.h"
+#include "dialog/EventRecorders.h"
+#include "dialog/MorvuEvent.h"
+#include "dialog/MorvuSystem.h"
 #include "engine/QD6.h"
+#include "engine/RealQD6B.h"
+#include "file/filelib/FileSystem.h"
 #include "file/hfs/HFSVolume.h"
+#include "file/ra2424/OsThread.h"
+#include "file/ra2424/SoundDataDestructor.h"
+#include "file/ra2424/TrackManager.h"
 #include "file/scsi/SCSI.h"
+#include "graphics/Grafix.h"
+#include "platform/app/Message.h"
+#include "platform/storage/HostPaths.h"
+#include "rembus/Display.h"
+#include "rembus/RemoteBusReceiver.h"
+#include "rembus/RemoteBusTransmitter.h"
+
+char const APP_SIGNATURE[] = "application/x-vnd.MORVU-24";
 
 int32_t MORVU_remoteCommPort = 0;
+int32_t MORVU_grafixResolution = 1;
+char MORVU_unitIdentifier[kUnitIdentifierSize] = "";
+char MORVU_cftFolder[kUnitIdentifierSize + 8] = "CFT_MORVU";
+int32_t MORVU_showNewVerReadMe = 0;
+int32_t MORVU_majorVer = 0;
+int32_t MORVU_minorVer = 0;
+int32_t MORVU_buildVer = 0;
+int32_t MORVU_buildType = 0;
 
 RTXSimpleCommPort* remotePort = nullptr;
 RTXSimpleCommPort* remotePort2 = nullptr;
 RTXCommPort* morvuLinkPort = nullptr;
 RTXCommPort* midiPort = nullptr;
 RTXCommPort* sonyPort = nullptr;
+RTXSimpleCommPort* molcdPort = nullptr;
 
 namespace {
 
@@ -35,6 +73,15 @@ constexpr int kEightBits = 3;
 constexpr int kNoParity = 0;
 constexpr int kOddParity = 1;
 constexpr int kOneStopBit = 0;
+
+// 'Togv': an outside program toggles the help.
+constexpr uint32 kToggleHelp = 0x546F6776;
+
+// The processor speed from which the remote bus's transmit watchdog is on.
+constexpr int kWatchdogMHz = 1450;
+
+// Whether the hardware engine came up at start-up.
+bool M_hardwareUp = false;
 
 RTXSimpleCommPort* RemoteBusPort(int number) {
   return RTXCommPort::GetSimplePort(number, kBaud57600, kEightBits, kNoParity, kOneStopBit);
@@ -49,31 +96,78 @@ RTXCommPort* ResetPort(int number, int baud, int parity) {
 
 void OpenSerialPorts() {
   switch (MORVU_remoteCommPort) {
-    case 1: remotePort = RemoteBusPort(1); break;
+    case 1:
+      Printf("Get simple port: %d", 1);
+      remotePort = RemoteBusPort(1);
+      break;
     case 2:
+      Printf("Get both port: %d + %d", 0, 1);
       remotePort2 = RemoteBusPort(0);
       remotePort = RemoteBusPort(1);
       break;
-    default: remotePort = RemoteBusPort(0); break;
+    default:
+      Printf("Get simple port: %d", 0);
+      remotePort = RemoteBusPort(0);
+      break;
   }
   morvuLinkPort = ResetPort(4, kBaud38400, kNoParity);
   midiPort = ResetPort(6, kBaud31250, kNoParity);
   sonyPort = ResetPort(7, kBaud38400, kOddParity);
 }
 
+void LogVersionAndMachine() {
+  unsigned major = 0, minor = 0, build = 0, type = 0;
+  VersionStamp::Vantle(nullptr, &major, &minor, &build, &type);
+  MORVU_majorVer = static_cast<int32_t>(major);
+  MORVU_minorVer = static_cast<int32_t>(minor);
+  MORVU_buildVer = static_cast<int32_t>(build);
+  MORVU_buildType = static_cast<int32_t>(type);
+  time_t const now = static_cast<time_t>(real_time_clock());
+  char when[32] = "";
+  tm local{};
+  if (localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%c", &local);
+  Printf("MORVU 24: v%02d.%02d Startup %s", MORVU_majorVer, MORVU_minorVer, when);
+
+  int ram = 0, mhz = 0;
+  char processor[kSystemInfoText] = "";
+  char system[kSystemInfoText] = "";
+  if (MORVU_GetSystemInfo(&ram, processor, &mhz, system) != 0) return;
+  Printf("CPU:  %s (%d MHz)", processor, mhz);
+  Printf("RAM:  %d Mbytes", ram);
+  Printf("BeOS: %s", system);
+  if (mhz >= kWatchdogMHz) {
+    MORVU_rbusWatchdogFlag = 1;
+    Printf("Remote Bus: TX Watchdog enabled");
+  }
+}
+
 void Startup(int, char const**) {
+  LogVersionAndMachine();
+  Buttons::Init();
   SCSI::Init();
   FileSystem::Init();
+  M_hardwareUp = RealQD6B::Init() != 0;
+  Grafix::Init();
   OpenSerialPorts();
 }
 
 void Shutdown() {
+  Grafix::Quit();
+  QD6::Quit();
+  RealQD6B::Quit();
+  M_hardwareUp = false;
   FileSystem::Quit();
   SCSI::Quit();
+  Buttons::Quit();
 }
 
 void CountFailedAssertion() {
   if (theQD6 != nullptr) theQD6->IncErrorAssert();
+}
+
+template <class T>
+void DeleteTrackLibrarySingleton() {
+  delete Global<T>::ExistingPointer();
 }
 
 }  // namespace
@@ -83,4 +177,127 @@ void MorvuApp_RegisterHooks() {
   RTXCommPort::CardUARTHooks(&RTXUART_Init, &RTXUART_Quit);
   AssertionHook(&CountFailedAssertion);
   HFSVolume::Register();
+}
+
+// ---- the application -------------------------------------------------------------
+
+MorvuApp::MorvuApp() : BApplication(APP_SIGNATURE) { HideCursor(); }
+
+MorvuApp::MorvuApp(std::vector<std::string> args) : BApplication(APP_SIGNATURE, std::move(args)) {
+  HideCursor();
+}
+
+MorvuApp::~MorvuApp() = default;
+
+void MorvuApp::ArgvReceived(int32 argc, char** argv) {
+  if (argc <= 1 || argv == nullptr || argv[1] == nullptr) return;
+  // The run-time options given on the command line (a graphics mode is no
+  // option of theirs and is ignored there).
+  MORVU_ParseArguments(argc, argv);
+  if (std::strcmp(argv[1], "/GFXMODE0") == 0) {
+    graphicsMode = 0;
+    MORVU_debugWinOnlyFlag = 1;
+  } else if (std::strcmp(argv[1], "/GFXMODE1") == 0) {
+    graphicsMode = 1;
+  } else if (std::strcmp(argv[1], "/GFXMODE2") == 0) {
+    graphicsMode = 2;
+  }
+}
+
+void MorvuApp::ShowDebug(bool show) {
+  MorvuDesktop_Show(show);
+  if (show)
+    ShowCursor();
+  else
+    HideCursor();
+}
+
+void MorvuApp::ReadyToRun() {
+  MORVU_CustomInstalled();
+  ShowDebug(graphicsMode == 0);
+  RTXSystem::Init();
+  CreateTasks();
+  ScheduleTasks();
+  MorvuDesktop_Start(this);
+  started = true;
+  // Everything exists: the controller's initialisation may go on.
+  if (theGrafix != nullptr) theGrafix->PutDrawSem();
+  Printf("Morvu24 started, machine root %s", platform::HostPaths::Root().c_str());
+}
+
+void MorvuApp::CreateTasks() {
+  display = new Display(molcdPort);
+  // The hardware engine, when the boards came up; otherwise the controller
+  // makes its own engine without boards.
+  if (M_hardwareUp && theQD6 == nullptr) theQD6 = new RealQD6B;
+  controller = new Controller;
+  dialogManager = new DialogManager;
+  busTransmitter[0] = new RemoteBusTransmitter(remotePort);
+  busReceiver[0] = new RemoteBusReceiver(remotePort);
+  if (MORVU_remoteCommPort == 2) {
+    busTransmitter[1] = new RemoteBusTransmitter(remotePort2);
+    busReceiver[1] = new RemoteBusReceiver(remotePort2);
+  }
+  macroManager = new MacroManager;
+  keylogManager = new KeylogManager;  // never scheduled: the controller's tick appends the key log
+}
+
+void MorvuApp::ScheduleTasks() {
+  busTransmitter[0]->Schedule();
+  busReceiver[0]->Schedule();
+  if (busTransmitter[1] != nullptr) busTransmitter[1]->Schedule();
+  if (busReceiver[1] != nullptr) busReceiver[1]->Schedule();
+  controller->Schedule();
+  dialogManager->Schedule();
+}
+
+// Each task is ended by its own destructor, which stops its thread and
+// waits for it. The reverse of the start, except that whatever feeds another
+// task goes before it: the remote buses' key events feed the dialog
+// manager, whose key copies feed the macro and key-log recorders.
+void MorvuApp::EndTasks() {
+  for (int i = 1; i >= 0; --i) {
+    delete busReceiver[i];
+    busReceiver[i] = nullptr;
+  }
+  delete dialogManager;
+  dialogManager = nullptr;
+  delete keylogManager;
+  keylogManager = nullptr;
+  delete macroManager;
+  macroManager = nullptr;
+  for (int i = 1; i >= 0; --i) {
+    delete busTransmitter[i];
+    busTransmitter[i] = nullptr;
+  }
+  delete controller;
+  controller = nullptr;
+  delete display;
+  display = nullptr;
+}
+
+bool MorvuApp::QuitRequested() {
+  // The stop flag and the quitting flag are one: set once, never cleared.
+  if (quitting.exchange(true)) return false;
+  BApplication::QuitRequested();
+
+  Printf("Quit:\tprepare track manager to unmount everthing");
+  SimpleThread::TerminateAllThreads();
+  DeleteTrackLibrarySingleton<TrackManager>();
+  DeleteTrackLibrarySingleton<SoundDataDestructor>();
+
+  if (!started) return true;  // the runtime never ran
+  MorvuDesktop_Stop();
+  EndTasks();
+  Printf("Shutdown the system");
+  RTXSystem::Quit();
+  return true;
+}
+
+void MorvuApp::MessageReceived(BMessage* message) {
+  if (message != nullptr && message->what == kToggleHelp && theDialogManager != nullptr) {
+    theDialogManager->QueueEvent(MorvuEvent(MorvuEvent::kPress, Buttons::HELP), 0);
+    theDialogManager->QueueEvent(MorvuEvent(MorvuEvent::kRelease, Buttons::HELP), 0);
+  }
+  BApplication::MessageReceived(message);
 }

@@ -1,16 +1,47 @@
-// The application shell's program-wide globals that the runtime's start-up
-// fills: the serial ports it opens and the remote-port mode that picks them.
+// The recorder application: the settings read before it runs, the runtime's
+// start-up and shut-down stages, and the application object that creates
+// every long-lived part of the program in a fixed order and takes it down
+// again when asked to quit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "platform/app/Application.h"
+
+class Controller;
+class DialogManager;
+class Display;
+class KeylogManager;
+class MacroManager;
 class RTXCommPort;
 class RTXSimpleCommPort;
+class RemoteBusReceiver;
+class RemoteBusTransmitter;
+
+extern char const APP_SIGNATURE[];
 
 // Remote-port mode from the settings file: 0 (and any value but 1 and 2) the
 // remote bus on simple port 0, 1 on simple port 1, 2 both buses (port 1 the
 // first, port 0 the second). 0 until the settings are read.
 extern int32_t MORVU_remoteCommPort;
+// Graphics resolution from the settings file (default 1).
+extern int32_t MORVU_grafixResolution;
+// The unit identifier from the settings file ("serial_number"); empty when
+// missing. The crash-recovery folder is named after it: "CFT_" and the
+// identifier, or "CFT_MORVU" when there is none (or it is no plain name).
+constexpr int kUnitIdentifierSize = 64;
+extern char MORVU_unitIdentifier[kUnitIdentifierSize];
+extern char MORVU_cftFolder[kUnitIdentifierSize + 8];
+// 1 on the first run after an installation (use counter 0).
+extern int32_t MORVU_showNewVerReadMe;
+// The program's version stamp, read at start-up.
+extern int32_t MORVU_majorVer;
+extern int32_t MORVU_minorVer;
+extern int32_t MORVU_buildVer;
+extern int32_t MORVU_buildType;
 
 // The remote-bus ports (the second only in remote-port mode 2); null until
 // the start-up.
@@ -20,9 +51,60 @@ extern RTXSimpleCommPort* remotePort2;
 extern RTXCommPort* morvuLinkPort;
 extern RTXCommPort* midiPort;
 extern RTXCommPort* sonyPort;
+// The display module's own port; never opened.
+extern RTXSimpleCommPort* molcdPort;
 
 // Registers the application's hooks with the runtime (its start-up and
 // shut-down, the sync card's UART classes, the engine's assertion count)
 // and the HFS engine with the volume manager;
 // before RTXSystem::Init.
 void MorvuApp_RegisterHooks();
+
+// The settings file before the application runs: written with its defaults
+// when new or unreadable, read into the globals above, the system disk
+// mounted (record recovery off without one), the use count advanced and the
+// file written back.
+void MorvuApp_ReadSettings();
+
+class MorvuApp : public BApplication {
+ public:
+  // Graphics mode 1; the mouse cursor hidden.
+  MorvuApp();
+  ~MorvuApp() override;
+
+  void MessageReceived(BMessage* message) override;
+  // The shut-down, once: true the first time, false on every later call.
+  bool QuitRequested() override;
+  // The start-up.
+  void ReadyToRun() override;
+  // "/GFXMODE0", "/GFXMODE1" or "/GFXMODE2" as the first argument.
+  void ArgvReceived(int32 argc, char** argv) override;
+  void AppActivated(bool) override {}
+
+  // The desktop window minimised (false) or shown (true), the cursor with it.
+  void ShowDebug(bool show);
+  bool IsQuitting() const { return quitting.load(); }
+  int32_t GraphicsMode() const { return graphicsMode; }
+
+ protected:
+  // An application with the given command line (tests).
+  explicit MorvuApp(std::vector<std::string> args);
+
+ private:
+  void CreateTasks();
+  void ScheduleTasks();
+  void EndTasks();
+
+  int32_t graphicsMode = 1;
+  std::atomic<bool> quitting{false};
+  bool started = false;
+
+  // What the start-up made, in the order it made them.
+  Display* display = nullptr;
+  Controller* controller = nullptr;
+  DialogManager* dialogManager = nullptr;
+  RemoteBusTransmitter* busTransmitter[2] = {};
+  RemoteBusReceiver* busReceiver[2] = {};
+  MacroManager* macroManager = nullptr;
+  KeylogManager* keylogManager = nullptr;
+};

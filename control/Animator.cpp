@@ -1,17 +1,39 @@
 #include "control/inc/Animator.h"
 
 #include "control/inc/Controller.h"
+#include "model/Prefs.h"
+#include "rembus/Display.h"
 
-AnimatorTimer::AnimatorTimer(RTXQueue* q, RTXMessage const& message, int period)
+Animator* theAnimator = nullptr;
+
+namespace {
+
+// Seconds, -1 for ever.
+int PeakHoldSeconds() {
+  Controller* c = theController;
+  return c != nullptr && c->Prefs() != nullptr ? c->Prefs()->PeakHoldTime() : 0;
+}
+
+int ClipHoldSeconds() {
+  Controller* c = theController;
+  return c != nullptr && c->Prefs() != nullptr ? c->Prefs()->ClipHoldTime() : 0;
+}
+
+}  // namespace
+
+AnimateQueueTimer::AnimateQueueTimer(RTXQueue* q, RTXMessage const& message, int period)
     : RTXQueueTimer(q, message, period, 1, 1) {}
 
-void AnimatorTimer::Tick() {
+void AnimateQueueTimer::Tick() {
   if (theController != nullptr) theController->AnimationTimer();
   RTXQueueTimer::Tick();
 }
 
 Animator::Animator()
-    : RTXTask("ANI:Animator", 25, 25, 2048), queue(new RTXQueue("ANI::Tick", 512)) {}
+    : RTXTask("ANI:Animator", 25, 100, 1024), queue(new RTXQueue("ANI::Tick", 512)) {
+  theAnimator = this;
+  TrackMeters::HoldTimeSource(PeakHoldSeconds, ClipHoldSeconds);
+}
 
 Animator::~Animator() {
   if (timer != nullptr) timer->Stop();
@@ -23,12 +45,14 @@ Animator::~Animator() {
   }
   delete timer;
   delete queue;
+  TrackMeters::HoldTimeSource(nullptr, nullptr);
+  if (theAnimator == this) theAnimator = nullptr;
 }
 
 int Animator::Start() {
   int const status = Schedule();
   if (status != 0) return status;
-  timer = new AnimatorTimer(queue, RTXMessage{}, kPeriod);
+  timer = new AnimateQueueTimer(queue, RTXMessage{}, kPeriod);
   timer->Schedule();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Drivers/Audio.h"
+#include "Drivers/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXEvent.h"
@@ -15,6 +16,7 @@
 #include "file/filelib/FileVolume.h"
 #include "graphics/Grafix.h"
 #include "model/ControllerHooks.h"
+#include "model/NPEData.h"
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
@@ -44,6 +46,10 @@ int SongAudioFormat() {
   return theController != nullptr && theController->Song() != nullptr
              ? theController->Song()->AudioFormat()
              : 0;
+}
+
+int TracksPerLogicalTrack() {
+  return theController != nullptr ? theController->PhysicalTracksPerLogicalTrack(0) : 1;
 }
 
 // The display model's second lamp image is in use while tracks 49-96 show.
@@ -87,6 +93,31 @@ class CounterSource : public SampleCounterSource {
 };
 
 CounterSource const counterSource;
+
+// The engine's playback tracks above 96 kHz follow the preferences; leaving
+// live record restores the crossfades of the edit data.
+QD6::PlaybackSettings PlaybackSettingsNow() {
+  QD6::PlaybackSettings settings;
+  ::Prefs* p = CurrentPrefs();
+  if (p == nullptr) return settings;
+  settings.liveRecord192 = p->LiveRecord192Mode();
+  settings.tracksMode = p->PlaybackTracksMode();
+  settings.tracksMask = theController->Logical2PhysicalMask(p->PlaybackTracksMask());
+  ::System* system = theController->System();
+  if (system != nullptr && system->NPE() != nullptr) {
+    settings.playXfade = static_cast<unsigned long>(system->NPE()->PlayXfadeTime());
+    settings.punchXfade = static_cast<unsigned long>(system->NPE()->PunchXfadeTime());
+    settings.donePunchXfade = static_cast<unsigned long>(system->NPE()->DonePunchXfadeTime());
+  }
+  return settings;
+}
+
+// The engine makes the synchroniser in its initialisation, so the
+// timecode callback is installed when the controller is made and again
+// after that.
+void InstallTimecodeOutput() {
+  if (theSynchronizer != nullptr) theSynchronizer->InstallCallbackFunctionsUpdate(&UpdateSmpteOut);
+}
 
 void AssertMade(void const* p, char const* what) {
   if (p == nullptr) AssertFailedLine(what, __FILE__, __LINE__, 0);
@@ -144,8 +175,10 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   editUndo = new ::EditUndo(editHost);
   SetControllerHooks(&kHooks);
   QD6::SongAudioFormat(&SongAudioFormat);
+  QD6::TracksPerLogicalTrackSource(&TracksPerLogicalTrack);
   Display::Tracks49_96Source(&ShowsTracks49_96);
   QD6::TimecodeRateSource(&TimecodeRate);
+  QD6::PlaybackSettingsSource(&PlaybackSettingsNow);
   SampleCounter::Source(&counterSource);
 
   // The counters start from the song's rate and timecode rate.
@@ -153,13 +186,16 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   QD6::Create();
   QD6::Listener(this);
   zoomSoloSelector->Mode(1);
+  InstallTimecodeOutput();
 }
 
 Controller::~Controller() {
   if (theController == this) {
     QD6::SongAudioFormat(nullptr);
+    QD6::TracksPerLogicalTrackSource(nullptr);
     Display::Tracks49_96Source(nullptr);
     QD6::TimecodeRateSource(nullptr);
+    QD6::PlaybackSettingsSource(nullptr);
     SampleCounter::Source(nullptr);
     SetControllerHooks(nullptr);
   }
@@ -222,6 +258,7 @@ void Controller::Initialize() {
   animator = new ::Animator;
   animator->Start();
   if (theQD6 != nullptr) theQD6->Initialize();
+  InstallTimecodeOutput();
 }
 
 // ---- command protocol -----------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ControllerBusy.h"
 #include "control/inc/ControllerLink.h"
 #include "graphics/Grafix.h"
 #include "link/MorvuLinkBlock.h"
@@ -246,6 +247,7 @@ void Controller::AsyncLockFlag(int flags) {
 }
 
 void Controller::LostSyncHandler() {
+  ControllerBusyBlock busy(nullptr);
   slaveSyncFlag = 0;
   theQD6->SetSynchronizer(0);
   if (slaveChaseFlag != 0) {

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ControllerBusy.h"
 #include "control/inc/ControllerLink.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
@@ -49,6 +51,7 @@ int Controller::DoMorvuLinkFlag(int on, int master) {
       morvuLinkFlag = 1;
       link.DisableMorvuLink();
     } else {
+      ControllerBusyBlock busy(nullptr);
       DoSlaveSyncFlag(0);
       link.SelectIdleMode();
     }
@@ -105,6 +108,11 @@ int Controller::MorvuLinkSolo() const { return ControllerLink::Get().SoloID(); }
 
 int Controller::DoMorvuLinkID(int id) {
   thePrefs->MorvuLinkID(id);
+  return 0;
+}
+
+int Controller::DoAlignmentCheck() {
+  if (theSynchronizer != nullptr) theSynchronizer->EnableMorvuLinkMeasure();
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // The sync, timecode and audio I/O settings: each is kept in the
 // preferences or the song and handed to the engine; the shared ones go to
 // the link first.
+#include "Drivers/Audio.h"
+#include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
 #include "RTXTask.h"
 #include "control/inc/Controller.h"
@@ -14,9 +16,16 @@ namespace {
 // The biphase rate last applied this run.
 int32_t lastRate = -1;
 
-// Analog bits the audio device reports: the base device reports none, so
-// the levels are those in dBu at 0 dBFS.
-int InstalledAnalogBits() { return 0; }
+// 16-bit converters take nominal levels, the others levels in dBu at 0 dBFS.
+int InstalledAnalogBits() { return theAudio != nullptr ? theAudio->InstalledAnalogBits() : 0; }
+
+// The rate a digital input runs at under a song rate: pulled-down rates
+// arrive at their nominal ones.
+int NominalRate(long songRate) {
+  if (songRate == 48000 || songRate == 47952) return 48000;
+  if (songRate == 44100 || songRate == 44056 || songRate == 44055) return 44100;
+  return 32000;
+}
 
 }  // namespace
 
@@ -144,6 +153,29 @@ int Controller::DoShowPllLock(int lockFlag) {
   return 0;
 }
 
-// The synchroniser does not read the digital input's status yet, so there is
-// nothing to judge: BadSampleRate and BadInputFormat stay as they are.
-void Controller::DigitalInputCheck() {}
+void Controller::DigitalInputCheck() {
+  if (theSynchronizer == nullptr) return;
+  int const format = thePrefs->DigitalFormat();
+  long const songRate = theSong->SampleRate();
+  int pair = thePrefs->AesMultiSyncChannelPair();
+  if ((format & ~1) == 2) {
+    pair = -1;
+    int const incoming = theSynchronizer->GetAESInFormat();
+    if (incoming != -1 && incoming != (format & 1)) badInputFormat = incoming;
+  } else if (format != 16 && format != 17) {
+    if ((format & ~1) == 8) {
+      int const rate = theSynchronizer->GetTDIFInSampleRate(nullptr);
+      if (rate != 0 && rate != NominalRate(songRate)) badSampleRate = static_cast<uint32_t>(rate);
+    }
+    return;
+  }
+  int rate = 0, status = 0;
+  theSynchronizer->GetAESInStatus(&rate, &status, pair);
+  Printf("---Incoming sample rate = %d", rate);
+  // The AES input runs at the base rate under a high-rate song.
+  if (songRate > 48000) return;
+  if (rate == -1)
+    badSampleRate = 1;
+  else if (rate != 0 && rate != NominalRate(songRate))
+    badSampleRate = static_cast<uint32_t>(rate);
+}

@@ -11,12 +11,14 @@
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
+#include "control/inc/ControllerRecorders.h"
 #include "control/inc/ControllerWheel.h"
 #include "graphics/Grafix.h"
 #include "link/MorvuLinkBlock.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "netlink/NetworkLink.h"
+#include "rembus/Display.h"
 #include "sony/SonyTransceiver.h"
 #include "sony/SonyTransport.h"
 
@@ -69,6 +71,7 @@ int Controller::DoTick() {
   slippedTracksMask = PhysMask();
   for (int t = 0; t < BaseChannelMask::kTracks; t++)
     if (theSong->SlipSample(t) != 0) slippedTracksMask.SetTrack(t);
+  SlipAudio();
 
   bool const broadcastMaster = link.IsMaster() && link.IsBroadcastMode();
   if (link.SlaveCancelledAutopunchFlag() != 0 && broadcastMaster &&
@@ -96,8 +99,13 @@ int Controller::DoTick() {
   return 0;
 }
 
+void Controller::AppendKeylogFromTick() {
+  if (AppendKeylog() != 0) Printf("Controller::AppendKeylog:Problem appending Keylog!\n");
+}
+
 void Controller::QuietPeriodSave() {
   ControllerLink& link = ControllerLink::Get();
+  ControllerRecorders const& recorders = ControllerRecorders::Get();
   bool const busy = state != kStopped || theQD6->DelayedGoFlag() != 0 ||
                     !ControllerWheel::Get().IsMainDialogOnTop() || syncJogFlag != 0 ||
                     !theQD6->CanSaveState() || !NetworkLink::Get().CanSaveState();
@@ -107,6 +115,7 @@ void Controller::QuietPeriodSave() {
   } else if (wasBusyFlag != 0) {
     saveStateCountdown = delay;
   } else if (saveStateCountdown != 0) {
+    if (recorders.KeylogActive() && recorders.KeylogDirty()) AppendKeylogFromTick();
     saveStateCountdown--;
   } else {
     if (dirtyMask != 0 && (!link.IsSlave() || link.IsSoloed())) {
@@ -121,6 +130,9 @@ void Controller::QuietPeriodSave() {
       if (chasing != 0) DoSlaveChaseFlag(1);
       if (override == 0 && theSonyTransport != nullptr) theSonyTransport->Override(0);
     }
+    if (recorders.KeylogActive()) AppendKeylogFromTick();
+    if (recorders.MacrosDirty() && SaveMacros(1) != 0)
+      Printf("Controller::SaveMacros:Problem saving macros!\n");
     saveStateCountdown = delay;
   }
   wasBusyFlag = busy ? 1 : 0;
@@ -172,6 +184,12 @@ void Controller::WatchTrigger() {
   lastLocateID = -3;
   DoDirtyState(1);
   if (theGrafix != nullptr) theGrafix->ChangePoints();
+  if (theDisplay != nullptr) {
+    unsigned const fields[5] = {time.GetHours(), time.GetMinutes(), time.GetSeconds(),
+                                time.GetFrames(), time.GetSubFrames()};
+    for (int i = 0; i < 5; i++)
+      theDisplay->ClapperTimeCode(i, static_cast<unsigned char>(fields[i] & 0x7F));
+  }
 }
 
 int Controller::DoDirtyState(unsigned int bits) {
@@ -211,6 +229,23 @@ int Controller::GetCurSample(SampleNumber* sample, unsigned long* counter,
     theQD6->ReadLastCounter(&count);
     time = RTXSystem::Time();
   }
+  // A 9-pin controller reading the timecode output sees a cue move.
+  if (state != kPlaying && state != kRecording) {
+    if (theQD6->CueAndGoFlag() != 0 && thePrefs->SonyFakeSmpteOutCueAndGo() != 0) {
+      long long const d = QD6::SubtractCounters(theQD6->DelayedGoCount(), count);
+      long long const target = theQD6->CueSample().Sample();
+      at = SampleNumber(theQD6->DelayedGoDirection() == 1 ? target - d : target + d);
+    } else if (theQD6->CueFlag() != 0 && thePrefs->SonyFakeSmpteOutCue() != 0) {
+      long long const start = theQD6->CueStartSample().Sample();
+      long long const target = theQD6->CueSample().Sample();
+      long long const elapsed = (RTXSystem::Time() - theQD6->CueStartSysTime()) / 1000;
+      long long const span = theQD6->FixedCueMicroSecs() / 1000;
+      if (span != 0 && target > start)
+        at = SampleNumber(start + (target - start) * elapsed / span);
+      else if (span != 0 && target < start)
+        at = SampleNumber(start - (start - target) * elapsed / span);
+    }
+  }
   if (sample != nullptr) *sample = at;
   if (counter != nullptr) *counter = count;
   if (systemTime != nullptr) *systemTime = time;
@@ -221,9 +256,8 @@ int Controller::SlipSpeedTick(int speed, int mute) {
   ControllerLink const& link = ControllerLink::Get();
   if (morvuLinkFlag != 0 && link.IsSlave() && link.IsBroadcastMode()) return 0;
   long long const now = RTXSystem::Time();
-  if ((slaveChaseFlag != 0 || theQD6->GetSynchronizer() == 3) &&
-      now - theQD6->DelayedGoSysTime() <= 83332)
-    return 0;
+  bool const chasing = slaveChaseFlag != 0 || theQD6->GetSynchronizer() == 3;
+  if (chasing && now - theQD6->DelayedGoSysTime() <= 83332) return 0;
   if (now - lastSlipSysTime <= 250000) return 0;
   double const r = static_cast<double>(theSong->SampleRate());
   double const a = std::abs(speed);
@@ -247,7 +281,7 @@ int Controller::SlipSpeedTick(int speed, int mute) {
   int const sign = speed < 0 ? -1 : 1;
   double const frequency = GetExactSMPTEFrequency(SyncTimecodeRate());
   long long delta = sign * static_cast<long long>(frames * r / frequency);
-  if (slaveChaseFlag != 0) {
+  if (chasing) {
     unsigned long counter = 0;
     SampleNumber at(0);
     theQD6->ReadSyncTime(&counter, &at);

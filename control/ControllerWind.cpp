@@ -10,6 +10,7 @@
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "RTXSystem.h"
+#include "ValueMap.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/ControllerWheel.h"
@@ -47,18 +48,7 @@ ControllerWheel& ControllerWheel::Get() { return installed != nullptr ? *install
 void ControllerWheel::Install(ControllerWheel* wheel) { installed = wheel; }
 
 long ControllerWheel::WheelLong(long speed, long minimum, long maximum, long exact) {
-  if (speed < -33) speed = -33;
-  if (speed > 33) speed = 33;
-  if (exact == 0) {
-    if (maximum - minimum >= 50) {
-      minimum /= 20;
-      maximum /= 20;
-    } else {
-      minimum = -1;
-      maximum = 1;
-    }
-  }
-  return minimum + (speed + 33) * (maximum - minimum) / 66;
+  return Map::WheelLong(speed, minimum, maximum, exact);
 }
 
 // ---- winding ----

@@ -1,6 +1,8 @@
 #include "dialog/ButtonFilters.h"
 
+#include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
 #include "rembus/Display.h"
 
@@ -127,4 +129,41 @@ unsigned LatchedButtonFilter::ButtonRelease(unsigned code) {
     keySinceLatch = 0;
   }
   return result;
+}
+
+unsigned SequenceButtonFilter::ButtonPress(unsigned code) {
+  if (sequence == nullptr || sequence[0] == '\0') return code;
+  if (Buttons::ToAscii(code) != static_cast<unsigned char>(sequence[position])) {
+    position = 0;
+    return code;
+  }
+  if (sequence[++position] == '\0') {
+    position = 0;
+    SequenceComplete();
+  }
+  return code;
+}
+
+unsigned OptionButtonFilter::ButtonPress(unsigned code) {
+  int ch = code == Buttons::ENTER ? '\n' : Buttons::ToAscii(code);
+  if (ch == '#') ch = '/';
+  if (ch == '&') ch = '=';
+  if (position == 0) {
+    if (ch == '/' && Held(Buttons::SHIFT)) buffer[position++] = '/';
+    return code;
+  }
+  if (ch == 0) {
+    position = 0;  // a key without a character cancels the entry
+    return code;
+  }
+  if (ch == '\n') {
+    buffer[position] = '\0';
+    position = 0;
+    Printf("ParseOption: '%s'\n", buffer);
+    MORVU_ParseOption(buffer);
+    return code;
+  }
+  buffer[position++] = static_cast<char>(ch);
+  if (position >= kSize - 1) position = 0;  // too long: start over
+  return code;
 }

@@ -56,3 +56,30 @@ class LatchedButtonFilter : public ButtonFilter {
   int count = 0;
   unsigned from[kPairs] = {}, to[kPairs] = {};
 };
+
+// Watches for a typed sequence of characters and acts when it is complete;
+// keys always pass unchanged.
+class SequenceButtonFilter : public ButtonFilter {
+ public:
+  explicit SequenceButtonFilter(char const* sequence) : sequence(sequence) {}
+  unsigned ButtonPress(unsigned code) override;
+  virtual void SequenceComplete() = 0;
+
+ private:
+  char const* sequence;
+  int position = 0;
+};
+
+// SHIFT with "#" starts a typed run-time option ("#" gives "/", "&" gives
+// "="); ENTER hands it to the option parser. Keys always pass unchanged.
+class OptionButtonFilter : public ButtonFilter {
+ public:
+  static constexpr int kSize = 256;
+  unsigned ButtonPress(unsigned code) override;
+  // Characters collected so far, 0 when not collecting.
+  int Position() const { return position; }
+
+ private:
+  char buffer[kSize] = {};
+  int position = 0;
+};

@@ -1,19 +1,70 @@
 #include "dialog/Buttons.h"
 
-#include <cstdio>
 #include <cstring>
 
-namespace Buttons {
+char const* Buttons::name[kCodes];
+int32_t Buttons::toAscii[kCodes];
+int32_t Buttons::isRepeat[kCodes];
 
 namespace {
 
-struct Named {
+struct NamePair {
   unsigned code;
   char const* name;
 };
 
-// The named codes beyond the track, digit and letter ranges.
-constexpr Named kNames[] = {
+// Codes without a pair (89, 434-443, 446-487, 492-516) are "?UNKNOWN?".
+// clang-format off
+constexpr NamePair M_NameTable[] = {
+    {0, "NULL"},
+    {1, "TRACK 1"},
+    {2, "TRACK 2"},
+    {3, "TRACK 3"},
+    {4, "TRACK 4"},
+    {5, "TRACK 5"},
+    {6, "TRACK 6"},
+    {7, "TRACK 7"},
+    {8, "TRACK 8"},
+    {9, "TRACK 9"},
+    {10, "TRACK 10"},
+    {11, "TRACK 11"},
+    {12, "TRACK 12"},
+    {13, "TRACK 13"},
+    {14, "TRACK 14"},
+    {15, "TRACK 15"},
+    {16, "TRACK 16"},
+    {17, "TRACK 17"},
+    {18, "TRACK 18"},
+    {19, "TRACK 19"},
+    {20, "TRACK 20"},
+    {21, "TRACK 21"},
+    {22, "TRACK 22"},
+    {23, "TRACK 23"},
+    {24, "TRACK 24"},
+    {25, "TRACK 25"},
+    {26, "TRACK 26"},
+    {27, "TRACK 27"},
+    {28, "TRACK 28"},
+    {29, "TRACK 29"},
+    {30, "TRACK 30"},
+    {31, "TRACK 31"},
+    {32, "TRACK 32"},
+    {33, "TRACK 33"},
+    {34, "TRACK 34"},
+    {35, "TRACK 35"},
+    {36, "TRACK 36"},
+    {37, "TRACK 37"},
+    {38, "TRACK 38"},
+    {39, "TRACK 39"},
+    {40, "TRACK 40"},
+    {41, "TRACK 41"},
+    {42, "TRACK 42"},
+    {43, "TRACK 43"},
+    {44, "TRACK 44"},
+    {45, "TRACK 45"},
+    {46, "TRACK 46"},
+    {47, "TRACK 47"},
+    {48, "TRACK 48"},
     {49, "PLAY"},
     {50, "REV-PLAY"},
     {51, "RECORD"},
@@ -30,11 +81,39 @@ constexpr Named kNames[] = {
     {62, "UP"},
     {63, "DOWN"},
     {64, "MARK LOC"},
+    {65, "AUTO INPUT"},
     {66, "RECALL LOC"},
+    {67, "EXT SYNC (FP)"},
+    {68, "VARISPEED"},
+    {69, "AUTO PUNCH"},
     {70, "CYCLE"},
+    {71, "EDIT LOC"},
+    {72, "AUTO PLAY"},
+    {73, "UNDO"},
+    {74, "MODIFY"},
+    {75, "ERASE"},
+    {76, "SLIDE"},
+    {77, "LOOP"},
+    {78, "CUT"},
+    {79, "COPY"},
+    {80, "PASTE"},
+    {81, "MOVE"},
     {82, "REC SAFE"},
+    {83, "REC CLEAR"},
     {84, "TRACK SOLO"},
+    {85, "PRE/POSTROLL"},
+    {86, "MARK IN"},
+    {87, "MARK OUT"},
+    {88, "MARK REF"},
+    {90, "ENTER TIME"},
+    {91, "PROJECT"},
+    {92, "DIGITAL I/O"},
+    {93, "BACKUP"},
+    {94, "CHASE"},
+    {95, "LISTEN"},
+    {96, "OFFSET"},
     {97, "MENU/PREV"},
+    {98, "EXT SYNC"},
     {99, "ENTER"},
     {100, "LEFT"},
     {101, "RIGHT"},
@@ -45,6 +124,42 @@ constexpr Named kNames[] = {
     {106, "FOOT PUNCH IN"},
     {107, "BACKSPACE"},
     {108, "SPACE"},
+    {109, "0"},
+    {110, "1"},
+    {111, "2"},
+    {112, "3"},
+    {113, "4"},
+    {114, "5"},
+    {115, "6"},
+    {116, "7"},
+    {117, "8"},
+    {118, "9"},
+    {119, "A"},
+    {120, "B"},
+    {121, "C"},
+    {122, "D"},
+    {123, "E"},
+    {124, "F"},
+    {125, "G"},
+    {126, "H"},
+    {127, "I"},
+    {128, "J"},
+    {129, "K"},
+    {130, "L"},
+    {131, "M"},
+    {132, "N"},
+    {133, "O"},
+    {134, "P"},
+    {135, "Q"},
+    {136, "R"},
+    {137, "S"},
+    {138, "T"},
+    {139, "U"},
+    {140, "V"},
+    {141, "W"},
+    {142, "X"},
+    {143, "Y"},
+    {144, "Z"},
     {145, "#"},
     {146, "&"},
     {147, "MINUS"},
@@ -52,78 +167,353 @@ constexpr Named kNames[] = {
     {149, "TRACK SHIFT"},
     {150, "SHUTTLE"},
     {151, "JOG"},
+    {152, "WHEEL UP"},
+    {153, "WHEEL DOWN"},
+    {154, "SEG A0"},
+    {155, "SEG A1"},
+    {156, "SEG A2"},
+    {157, "SEG A3"},
+    {158, "SEG A4"},
+    {159, "SEG A5"},
+    {160, "SEG A6"},
+    {161, "SEG ADOT"},
+    {162, "SEG B0"},
+    {163, "SEG B1"},
+    {164, "SEG B2"},
+    {165, "SEG B3"},
+    {166, "SEG B4"},
+    {167, "SEG B5"},
+    {168, "SEG B6"},
+    {169, "SEG BDOT"},
     {170, "ARM_ALL"},
     {171, "LINK CANCEL"},
     {172, "LINK YES"},
     {173, "LINK NO"},
     {174, "LINK ACCEPT"},
+    {175, "QUIT MORVU"},
     {176, "DEBUG RESET"},
     {177, "GRAFIX DEBUG"},
+    {178, "PROFILE"},
     {179, "LIST DEBUG"},
     {180, "MUNGE DEBUG"},
     {181, "FILE DEBUG"},
     {182, "DEBUG"},
     {183, "SYNC DEBUG"},
     {184, "TASK STATUS"},
+    {185, "MODEM REDRAW"},
+    {186, "MODEM DEBUG"},
+    {187, "MODEM VERSION"},
+    {188, "INPUT 1"},
+    {189, "INPUT 2"},
+    {190, "INPUT 3"},
+    {191, "INPUT 4"},
+    {192, "INPUT 5"},
+    {193, "INPUT 6"},
+    {194, "INPUT 7"},
+    {195, "INPUT 8"},
+    {196, "INPUT 9"},
+    {197, "INPUT 10"},
+    {198, "INPUT 11"},
+    {199, "INPUT 12"},
+    {200, "INPUT 13"},
+    {201, "INPUT 14"},
+    {202, "INPUT 15"},
+    {203, "INPUT 16"},
+    {204, "INPUT 17"},
+    {205, "INPUT 18"},
+    {206, "INPUT 19"},
+    {207, "INPUT 20"},
+    {208, "INPUT 21"},
+    {209, "INPUT 22"},
+    {210, "INPUT 23"},
+    {211, "INPUT 24"},
+    {212, "INPUT 25"},
+    {213, "INPUT 26"},
+    {214, "INPUT 27"},
+    {215, "INPUT 28"},
+    {216, "INPUT 29"},
+    {217, "INPUT 30"},
+    {218, "INPUT 31"},
+    {219, "INPUT 32"},
+    {220, "INPUT 33"},
+    {221, "INPUT 34"},
+    {222, "INPUT 35"},
+    {223, "INPUT 36"},
+    {224, "INPUT 37"},
+    {225, "INPUT 38"},
+    {226, "INPUT 39"},
+    {227, "INPUT 40"},
+    {228, "INPUT 41"},
+    {229, "INPUT 42"},
+    {230, "INPUT 43"},
+    {231, "INPUT 44"},
+    {232, "INPUT 45"},
+    {233, "INPUT 46"},
+    {234, "INPUT 47"},
+    {235, "INPUT 48"},
+    {236, "SOLO 1"},
+    {237, "SOLO 2"},
+    {238, "SOLO 3"},
+    {239, "SOLO 4"},
+    {240, "SOLO 5"},
+    {241, "SOLO 6"},
+    {242, "SOLO 7"},
+    {243, "SOLO 8"},
+    {244, "SOLO 9"},
+    {245, "SOLO 10"},
+    {246, "SOLO 11"},
+    {247, "SOLO 12"},
+    {248, "SOLO 13"},
+    {249, "SOLO 14"},
+    {250, "SOLO 15"},
+    {251, "SOLO 16"},
+    {252, "SOLO 17"},
+    {253, "SOLO 18"},
+    {254, "SOLO 19"},
+    {255, "SOLO 20"},
+    {256, "SOLO 21"},
+    {257, "SOLO 22"},
+    {258, "SOLO 23"},
+    {259, "SOLO 24"},
+    {260, "SOLO 25"},
+    {261, "SOLO 26"},
+    {262, "SOLO 27"},
+    {263, "SOLO 28"},
+    {264, "SOLO 29"},
+    {265, "SOLO 30"},
+    {266, "SOLO 31"},
+    {267, "SOLO 32"},
+    {268, "SOLO 33"},
+    {269, "SOLO 34"},
+    {270, "SOLO 35"},
+    {271, "SOLO 36"},
+    {272, "SOLO 37"},
+    {273, "SOLO 38"},
+    {274, "SOLO 39"},
+    {275, "SOLO 40"},
+    {276, "SOLO 41"},
+    {277, "SOLO 42"},
+    {278, "SOLO 43"},
+    {279, "SOLO 44"},
+    {280, "SOLO 45"},
+    {281, "SOLO 46"},
+    {282, "SOLO 47"},
+    {283, "SOLO 48"},
+    {284, "ARM 1"},
+    {285, "ARM 2"},
+    {286, "ARM 3"},
+    {287, "ARM 4"},
+    {288, "ARM 5"},
+    {289, "ARM 6"},
+    {290, "ARM 7"},
+    {291, "ARM 8"},
+    {292, "ARM 9"},
+    {293, "ARM 10"},
+    {294, "ARM 11"},
+    {295, "ARM 12"},
+    {296, "ARM 13"},
+    {297, "ARM 14"},
+    {298, "ARM 15"},
+    {299, "ARM 16"},
+    {300, "ARM 17"},
+    {301, "ARM 18"},
+    {302, "ARM 19"},
+    {303, "ARM 20"},
+    {304, "ARM 21"},
+    {305, "ARM 22"},
+    {306, "ARM 23"},
+    {307, "ARM 24"},
+    {308, "ARM 25"},
+    {309, "ARM 26"},
+    {310, "ARM 27"},
+    {311, "ARM 28"},
+    {312, "ARM 29"},
+    {313, "ARM 30"},
+    {314, "ARM 31"},
+    {315, "ARM 32"},
+    {316, "ARM 33"},
+    {317, "ARM 34"},
+    {318, "ARM 35"},
+    {319, "ARM 36"},
+    {320, "ARM 37"},
+    {321, "ARM 38"},
+    {322, "ARM 39"},
+    {323, "ARM 40"},
+    {324, "ARM 41"},
+    {325, "ARM 42"},
+    {326, "ARM 43"},
+    {327, "ARM 44"},
+    {328, "ARM 45"},
+    {329, "ARM 46"},
+    {330, "ARM 47"},
+    {331, "ARM 48"},
+    {332, "EDIT 1"},
+    {333, "EDIT 2"},
+    {334, "EDIT 3"},
+    {335, "EDIT 4"},
+    {336, "EDIT 5"},
+    {337, "EDIT 6"},
+    {338, "EDIT 7"},
+    {339, "EDIT 8"},
+    {340, "EDIT 9"},
+    {341, "EDIT 10"},
+    {342, "EDIT 11"},
+    {343, "EDIT 12"},
+    {344, "EDIT 13"},
+    {345, "EDIT 14"},
+    {346, "EDIT 15"},
+    {347, "EDIT 16"},
+    {348, "EDIT 17"},
+    {349, "EDIT 18"},
+    {350, "EDIT 19"},
+    {351, "EDIT 20"},
+    {352, "EDIT 21"},
+    {353, "EDIT 22"},
+    {354, "EDIT 23"},
+    {355, "EDIT 24"},
+    {356, "EDIT 25"},
+    {357, "EDIT 26"},
+    {358, "EDIT 27"},
+    {359, "EDIT 28"},
+    {360, "EDIT 29"},
+    {361, "EDIT 30"},
+    {362, "EDIT 31"},
+    {363, "EDIT 32"},
+    {364, "EDIT 33"},
+    {365, "EDIT 34"},
+    {366, "EDIT 35"},
+    {367, "EDIT 36"},
+    {368, "EDIT 37"},
+    {369, "EDIT 38"},
+    {370, "EDIT 39"},
+    {371, "EDIT 40"},
+    {372, "EDIT 41"},
+    {373, "EDIT 42"},
+    {374, "EDIT 43"},
+    {375, "EDIT 44"},
+    {376, "EDIT 45"},
+    {377, "EDIT 46"},
+    {378, "EDIT 47"},
+    {379, "EDIT 48"},
+    {380, "SNAP"},
+    {381, "DRIVE"},
+    {382, "DISK SPACE"},
+    {383, "SLIP"},
+    {384, "SET SLIP"},
+    {385, "RESET SLIP"},
+    {386, "EJECT"},
+    {387, "PULLUP"},
+    {388, "PARK"},
+    {389, "FILL"},
+    {390, "INSERT SPACE"},
+    {391, "LINE IN"},
+    {392, "SHIFT (FP)"},
+    {393, "BIPHASE RESET"},
+    {394, "MOUNT"},
+    {395, "MACRO1"},
+    {396, "MACRO2"},
+    {397, "MACRO3"},
+    {398, "MACRO4"},
+    {399, "MACRO5"},
+    {400, "MACRO6"},
+    {401, "MACRO7"},
+    {402, "MACRO8"},
+    {403, "RECORD MACRO1"},
+    {404, "RECORD MACRO2"},
+    {405, "RECORD MACRO3"},
+    {406, "RECORD MACRO4"},
+    {407, "RECORD MACRO5"},
+    {408, "RECORD MACRO6"},
+    {409, "RECORD MACRO7"},
+    {410, "RECORD MACRO8"},
+    {411, "RESTORE"},
+    {412, "SCAN SCSI"},
+    {413, "NEW PROJ"},
+    {414, "COPY PROJ"},
+    {415, "DEL PROJ"},
+    {416, "NAME TRACK"},
+    {417, "NAME PROJ"},
+    {418, "PROJ NOTES"},
+    {419, "DISPLAY"},
+    {420, "ZOOM IN"},
+    {421, "ZOOM OUT"},
+    {422, "VERTICAL ZOOM IN"},
+    {423, "VERTICAL ZOOM OUT"},
+    {424, "VERTICAL SCROLL UP"},
+    {425, "VERTICAL SCROLL DOWN"},
+    {426, "SPARE GRAFIX"},
     {427, "ZOOM SOLO"},
+    {428, "REDO"},
+    {429, "CAPTURE"},
+    {430, "CALC"},
+    {431, "TRACKS 49 -> 96"},
+    {432, "MVLINK"},
+    {433, "MVLINK SOLO"},
+    {444, "UNMOUNT"},
+    {445, "REVERSE"},
+    {488, "EXPORT"},
+    {489, "CLIP EXPORT"},
+    {490, "IMPORT"},
+    {491, "IMPORT CLIP"},
+    {517, "GAIN"},
+    {518, "PITCH"},
+    {519, "DIGITAL ROUTING"},
+    {520, "TIMECODE FORMAT"},
+    {521, "MACHINE CONTROL"},
+    {522, "HELP"},
+    {523, "FIND"},
+};
+// clang-format on
+static_assert(sizeof M_NameTable / sizeof M_NameTable[0] == 446);
+
+struct CharPair {
+  unsigned code;
+  int32_t character;
 };
 
-// Built once: "TRACK n", "SOLO n", "EDIT n", the digits, the letters and the
-// macro keys come from their ranges.
-struct NameTable {
-  char text[kCodes][24] = {};
-  NameTable() {
-    for (unsigned c = 1; c <= 48; c++) {
-      std::snprintf(text[c], sizeof text[c], "TRACK %u", c);
-      std::snprintf(text[235 + c], sizeof text[c], "SOLO %u", c);
-      std::snprintf(text[331 + c], sizeof text[c], "EDIT %u", c);
-    }
-    for (unsigned d = 0; d < 10; d++) std::snprintf(text[109 + d], sizeof text[0], "%u", d);
-    for (unsigned l = 0; l < 26; l++) text[119 + l][0] = static_cast<char>('A' + l);
-    for (unsigned m = 1; m <= 8; m++) {
-      std::snprintf(text[394 + m], sizeof text[0], "MACRO%u", m);
-      std::snprintf(text[402 + m], sizeof text[0], "RECORD MACRO%u", m);
-    }
-    for (Named const& n : kNames) std::snprintf(text[n.code], sizeof text[0], "%s", n.name);
-  }
+constexpr CharPair M_TranslateTable[] = {
+    {107, 8},    {108, ' '}, {109, '0'}, {110, '1'}, {111, '2'}, {112, '3'}, {113, '4'}, {114, '5'},
+    {115, '6'},  {116, '7'}, {117, '8'}, {118, '9'}, {119, 'A'}, {120, 'B'}, {121, 'C'}, {122, 'D'},
+    {123, 'E'},  {124, 'F'}, {125, 'G'}, {126, 'H'}, {127, 'I'}, {128, 'J'}, {129, 'K'}, {130, 'L'},
+    {131, 'M'},  {132, 'N'}, {133, 'O'}, {134, 'P'}, {135, 'Q'}, {136, 'R'}, {137, 'S'}, {138, 'T'},
+    {139, 'U'},  {140, 'V'}, {141, 'W'}, {142, 'X'}, {143, 'Y'}, {144, 'Z'}, {145, '#'}, {146, '&'},
+    {148, '+'},  {147, '-'}, {456, '.'}, {457, ','}, {458, '?'}, {459, '!'}, {460, ';'}, {461, ':'},
+    {462, '\''}, {463, '"'}, {464, '('}, {465, ')'}, {466, '>'}, {467, '<'}, {468, '%'}, {469, '@'},
+    {470, '*'},  {471, '$'},
 };
+static_assert(sizeof M_TranslateTable / sizeof M_TranslateTable[0] == 58);
 
-NameTable const& Table() {
-  static NameTable const table;
-  return table;
-}
+// REWIND (FP), FASTFWD (FP), UP, DOWN, LEFT, RIGHT.
+constexpr unsigned M_RepeatTable[] = {59, 60, 62, 63, 100, 101};
 
-constexpr char kPunctuation[] = ".,?!;:'\"()><%@*$";
+constexpr char kUnknown[] = "?UNKNOWN?";
+
+// The tables exist before any start-up runs (tests, tools).
+struct LoadTimeInit {
+  LoadTimeInit() { Buttons::Init(); }
+} const loadTimeInit;
 
 }  // namespace
 
-int ToAscii(unsigned c) {
-  if (c == 107) return 8;
-  if (c == 108) return ' ';
-  if (c >= 109 && c <= 118) return static_cast<int>('0' + (c - 109));
-  if (c >= 119 && c <= 144) return static_cast<int>('A' + (c - 119));
-  if (c == 145) return '#';
-  if (c == 146) return '&';
-  if (c == 147) return '-';
-  if (c == 148) return '+';
-  if (c >= 456 && c <= 471) return kPunctuation[c - 456];
+void Buttons::Init() {
+  for (unsigned c = 0; c < kCodes; c++) toAscii[c] = isRepeat[c] = 0;
+  for (CharPair const& t : M_TranslateTable) toAscii[t.code] = t.character;
+  for (unsigned c : M_RepeatTable) isRepeat[c] = 1;
+  for (unsigned c = 0; c < kCodes; c++) {
+    if (toAscii[c] != 0) isRepeat[c] = 1;
+    name[c] = kUnknown;
+  }
+  for (NamePair const& n : M_NameTable) name[n.code] = n.name;
+}
+
+char const* Buttons::Name(unsigned code) {
+  if (code >= kCodes || name[code] == nullptr) return kUnknown;
+  return name[code];
+}
+
+unsigned Buttons::ButtonValue(char const* text) {
+  if (text == nullptr) return 0;
+  for (unsigned c = 0; c < kCodes; c++)
+    if (name[c] != nullptr && std::strcmp(name[c], text) == 0) return c;
   return 0;
 }
-
-int IsRepeat(unsigned c) {
-  return c == 59 || c == 60 || c == 62 || c == 63 || c == 100 || c == 101 || ToAscii(c) != 0;
-}
-
-char const* Name(unsigned code) {
-  if (code >= kCodes || Table().text[code][0] == '\0') return "?UNKNOWN?";
-  return Table().text[code];
-}
-
-unsigned ButtonValue(char const* name) {
-  if (name == nullptr) return 0;
-  for (unsigned c = 1; c < kCodes; c++)
-    if (std::strcmp(Table().text[c], name) == 0) return c;
-  return 0;
-}
-
-}  // namespace Buttons

@@ -483,6 +483,7 @@ void DialogManager::InitFilters() {
     for (auto const& p : pairs) shift->AddTranslate(p[0], p[1]);
   }
   AddFilter(shift);
+  AddFilter(new OptionButtonFilter);  // typed run-time options
 }
 
 // ---- hooks -------------------------------------------------------------------------------

@@ -14,5 +14,3 @@ extern int32_t MORVU_buttonsFlag;
 // Tracks forced to play or record, for debugging the streams.
 extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_playDebug;
 extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
-// One bit a track (modulo 32) of cluster debug output.
-extern uint32_t MORVU_clusterDebug;

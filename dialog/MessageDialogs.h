@@ -45,3 +45,49 @@ class MessageDialog : public TwoLineDialog {
   char* line0;
   char* line1;
 };
+
+// A warning answered with ENTER (answer 1) or CANCEL (answer -1); the
+// caller reads its variable once the dialog is gone.
+class WarningDialog : public TwoLineDialog {
+ public:
+  WarningDialog(char const* line0, char const* line1, int* answer, int popLevels);
+  ~WarningDialog() override;
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  void Refresh() override;
+  void Line0(char const* text);
+  void Line1(char const* text);
+
+ private:
+  int* answer;
+  char* line0;
+  char* line1;
+};
+
+// Lines (ended by a null pointer, not copied) scrolled two at a time.
+class TextDialog : public TwoLineDialog {
+ public:
+  TextDialog(char const** lines, int unused);
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  void Refresh() override;
+  int TopLine() const { return top; }
+
+ private:
+  char const** lines;
+  int count = 0;
+  int top = 0;
+};
+
+// The last screen before switching off: no key closes it. TRACK 1 and
+// TRACK 2 held together end the program.
+class LoopForeverDialog : public MessageDialog {
+ public:
+  static constexpr int kQuitDelayTicks = 145;
+  using QuitFunction = void (*)();
+  LoopForeverDialog(char const* line0, char const* line1, int popLevels)
+      : MessageDialog(line0, line1, popLevels) {}
+  int ButtonPress(unsigned code) override;
+  // How the program ends (the runtime's quit unless replaced).
+  static void Quit(QuitFunction quit);
+};

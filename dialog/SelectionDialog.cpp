@@ -4,11 +4,34 @@
 #include <cstring>
 
 #include "dialog/Buttons.h"
+#include "dialog/WheelCounter.h"
 #include "rembus/Display.h"
 
 namespace {
 LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
 }  // namespace
+
+char* ChoiceOptionText(char const* format, int index, char* out, size_t size) {
+  if (format == nullptr || out == nullptr || size == 0) return nullptr;
+  int seen = -1;
+  char const* start = nullptr;
+  for (char const* p = format; *p != '\0'; p++)
+    if (*p == '&' && ++seen == index) {
+      start = p + 1;
+      break;
+    }
+  if (start == nullptr) return nullptr;
+  size_t n = 0;
+  while (start[n] != '\0' && start[n] != '&' && n < size - 1) n++;
+  std::memcpy(out, start, n);
+  out[n] = '\0';
+  return n != 0 ? out : nullptr;
+}
+
+SelectionDialog::SelectionDialog(int popLevels, unsigned cancelCode1, unsigned cancelCode2)
+    : CursorDialog(popLevels, cancelCode1, cancelCode2), wheel(new WheelCounter(0, 1, 4)) {}
+
+SelectionDialog::~SelectionDialog() { delete wheel; }
 
 void SelectionDialog::Draw(bool record) {
   char const* text = FormatString();
@@ -27,7 +50,7 @@ void SelectionDialog::Draw(bool record) {
       used = 0;
       if (*p == '\0') break;
     } else if (*p == '&') {
-      if (record && count < kOptions) {
+      if (record && count < kOptions && col < LCD::kColumns && line < LCD::kRows) {
         column[count] = col;
         row[count] = line;
         hotKey[count] = p[1];
@@ -47,12 +70,32 @@ void SelectionDialog::Initialize() {
   Draw(true);
   SetValue(InitialValue());
   ShowCursor();
+  wheel->MinMax(0, count - 1);
 }
 
 void SelectionDialog::SetValue(int value) {
   if (value >= count) value = count - 1;
   if (value < 0) value = 0;
   current = value;
+  wheel->Value(value);
+}
+
+void SelectionDialog::Choose(int option) {
+  if (option == current) return;
+  SetValue(option);
+  ShowCursor();
+}
+
+int SelectionDialog::Wheel(int movement, unsigned) {
+  if (count == 0) return Continue();
+  wheel->Add(movement);
+  Choose(static_cast<int>(wheel->Value()));
+  return Continue();
+}
+
+int SelectionDialog::Strip(unsigned, unsigned position) {
+  if (count > 0) Choose(Map::Strip(static_cast<int>(position), 0, count - 1));
+  return Continue();
 }
 
 void SelectionDialog::ShowCursor() {
@@ -70,21 +113,7 @@ void SelectionDialog::Refresh() {
 
 char* SelectionDialog::Selection() {
   if (count == 0) return nullptr;
-  char const* text = FormatString();
-  // The option's text runs from after its mark to the next mark.
-  int seen = -1;
-  char const* start = nullptr;
-  for (char const* p = text; p != nullptr && *p != '\0'; p++)
-    if (*p == '&' && ++seen == current) {
-      start = p + 1;
-      break;
-    }
-  if (start == nullptr) return nullptr;
-  size_t n = 0;
-  while (start[n] != '\0' && start[n] != '&' && n < kSelectionSize - 1) n++;
-  std::memcpy(selection, start, n);
-  selection[n] = '\0';
-  return n != 0 ? selection : nullptr;
+  return ChoiceOptionText(FormatString(), current, selection, kSelectionSize);
 }
 
 int SelectionDialog::ButtonPress(unsigned code) {

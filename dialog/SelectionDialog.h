@@ -3,18 +3,29 @@
 // arrows or a letter and accepted with ENTER.
 #pragma once
 
+#include <cstddef>
+
 #include "dialog/Dialog.h"
+
+class WheelCounter;
+
+// The text of option index of a choice text: from after its "&" to the next
+// mark, cut to size - 1 characters. Null when there is no such option or it
+// is empty.
+char* ChoiceOptionText(char const* format, int index, char* out, size_t size);
 
 class SelectionDialog : public CursorDialog {
  public:
   static constexpr int kOptions = 10;
   static constexpr int kSelectionSize = 20;
 
-  SelectionDialog(int popLevels, unsigned cancelCode1, unsigned cancelCode2)
-      : CursorDialog(popLevels, cancelCode1, cancelCode2) {}
+  SelectionDialog(int popLevels, unsigned cancelCode1, unsigned cancelCode2);
+  ~SelectionDialog() override;
   char* Selection() override;
   void Initialize() override;
   int ButtonPress(unsigned code) override;
+  int Wheel(int movement, unsigned counter) override;
+  int Strip(unsigned event, unsigned position) override;
   void ShowCursor() override;
   void Refresh() override;
   virtual char* FormatString() = 0;
@@ -26,8 +37,12 @@ class SelectionDialog : public CursorDialog {
 
  private:
   // Writes the text's lines without the marks; with record set, also notes
-  // the options' cells and hot keys.
+  // the options' cells and hot keys. An option whose cell lies off the LCD
+  // is not an option: the cursor could never show it.
   void Draw(bool record);
+  void Choose(int option);
+
+  WheelCounter* wheel;
 
   int32_t current = 0;
   int32_t count = 0;

@@ -1,10 +1,9 @@
 #include "engine/ClusterStream.h"
 
+#include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
 #include "file/filelib/FileVolume.h"
-
-int32_t MORVU_clusterDebug = 0;
 
 ClusterStream::ClusterStream() {
   clusters = new ClusterID[ClusterID::NumFreeClusters()];

@@ -9,9 +9,6 @@
 
 class FileVolume;
 
-// Bit g logs every batch that group g's stream sends.
-extern int32_t MORVU_clusterDebug;
-
 class ClusterStream {
  public:
   ClusterStream();

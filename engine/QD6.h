@@ -23,6 +23,8 @@ class FileVolume;
 class LongOpBlock;
 class Region;
 class RegionList;
+class RTXSemaphore;
+class RunningAverage;
 struct MungeOp;
 struct Playlist;
 
@@ -54,8 +56,8 @@ class QD6 {
   // 0 stopped, 1 rolling (play, record, chase), 2 seeking (shuttle, scrub).
   enum StateType { kStopped = 0, kRolling = 1, kSeeking = 2 };
 
-  QD6() = default;
-  virtual ~QD6() = default;
+  QD6();
+  virtual ~QD6();
   QD6(QD6 const&) = delete;
   QD6& operator=(QD6 const&) = delete;
 
@@ -149,6 +151,16 @@ class QD6 {
   // System time of the last delayed go; 0 none.
   int64_t DelayedGoSysTime() const { return delayedGoSysTime; }
   int DelayedGoFlag() const { return delayedGoFlag; }
+  // The pending go's counter value and direction, and a cue under way (its
+  // start, target and start time), for the timecode output's view of a
+  // transport on its way; none in this engine.
+  virtual unsigned long DelayedGoCount() const { return 0; }
+  virtual int DelayedGoDirection() const { return 1; }
+  virtual int CueAndGoFlag() const { return 0; }
+  virtual int CueFlag() const { return 0; }
+  virtual SampleNumber CueSample() const { return curSample; }
+  virtual SampleNumber CueStartSample() const { return curSample; }
+  virtual int64_t CueStartSysTime() const { return 0; }
 
   // ---- arming and punching ----
   // Which tracks record and which monitor their inputs, from a sample on.
@@ -337,12 +349,11 @@ class QD6 {
     return 0;
   }
   virtual void SetSyncMarkTriggerMode(int mode) { (void)mode; }
-  // The hardware trigger is held by one task at a time; -1 none.
-  void ClaimTrigger(int task) { triggerOwner = task; }
-  void ReleaseTrigger(int task) {
-    if (triggerOwner == task) triggerOwner = -1;
-  }
-  int TriggerOwner() const { return triggerOwner; }
+  // The sync hardware's start trigger is held by one task at a time (0:
+  // free). 1 when the caller holds it afterwards, 0 when another task does.
+  int ClaimTrigger(int task);
+  void ReleaseTrigger(int task);
+  int TriggerOwner() const;
   unsigned long ThresholdLevel() const { return thresholdLevel; }
   virtual int SendMoreClusters(int stream, ClusterID const* ids, int count) {
     (void)stream, (void)ids, (void)count;
@@ -508,9 +519,17 @@ class QD6 {
   int AudioFormat() const { return audioFormat; }
   virtual int SetXfadeTime(unsigned long play, unsigned long recStart, unsigned long recStop);
   virtual int SetVerifyFlag(int on);
-  // Clears the meter levels.
-  void ResetLevels() { resetLevelsCount.fetch_add(1, std::memory_order_relaxed); }
-  int ResetLevelsCount() const { return resetLevelsCount.load(std::memory_order_relaxed); }
+  // ---- meter levels (written by the status poll, read once each) ----
+  void StoreLevels(int track, short power, short peak);
+  short PeakLevel(int track);
+  short PowerLevel(int track);
+  void ResetLevel(int track);
+  void ResetLevels();
+  // Hands the levels to the display's meters; the link's merge result.
+  int SendLevels();
+  // How many physical channels make one logical track (the controller
+  // knows the song's rate); 1 without a source.
+  static void TracksPerLogicalTrackSource(int (*source)());
 
   int NumTracks() const { return BaseChannelMask::kTracks; }
   // The tracks span more than one DSP board; never without boards.
@@ -526,9 +545,24 @@ class QD6 {
   }
   static int TrackCount(ChannelMaskTemplate<LogicalChannelMaskType> mask);
 
-  // One failed assertion, from any thread.
-  void IncErrorAssert() { errorAssert.fetch_add(1, std::memory_order_relaxed); }
-  int32_t ErrorAssert() const { return errorAssert.load(std::memory_order_relaxed); }
+  // ---- real-time error counters, from any thread ----
+  void IncErrorHostSlow();
+  void IncErrorDiskWrite(int group);
+  void IncErrorDiskRead(int group);
+  void IncErrorHostPlay(int group);
+  void IncErrorHostRecord(int group);
+  void IncErrorAssert();
+  void ResetErrors();
+  int32_t ErrorTotal() const { return Load(errorTotal); }
+  int32_t ErrorCritical() const { return Load(errorCritical); }
+  int32_t ErrorHostPlay() const { return Load(errorHostPlay); }
+  int32_t ErrorHostRecord() const { return Load(errorHostRecord); }
+  int32_t ErrorHostSlow() const { return Load(errorHostSlow); }
+  int32_t ErrorAssert() const { return Load(errorAssert); }
+  // Per disk group (0-9); -1 outside.
+  int32_t ErrorDiskRead(int group) const;
+  int32_t ErrorDiskWrite(int group) const;
+  static constexpr int kErrorGroups = 10;
 
   // Disk groups: physical track t records to group t / tracks per disk
   // (8 while the engine has no value of its own).
@@ -588,7 +622,8 @@ class QD6 {
   long seekSpeed = 0;
   int32_t synchronizer = 0;
   int32_t timecodeSource = 1;
-  int32_t triggerOwner = -1;
+  int32_t triggerOwner = 0;
+  RTXSemaphore* triggerLock;
   unsigned long thresholdLevel = 0;
   int64_t delayedGoSysTime = 0;
   int32_t delayedGoFlag = 0;
@@ -596,11 +631,19 @@ class QD6 {
   int32_t audioFormat = 0;
   int32_t tracksPerDisk = 0;
   int32_t diskConfig = 0;
-  std::atomic<int32_t> resetLevelsCount{0};
+  std::atomic<int16_t> powerLevels[BaseChannelMask::kTracks] = {};
+  std::atomic<int16_t> peakLevels[BaseChannelMask::kTracks] = {};
+  RunningAverage* levelAverages[BaseChannelMask::kTracks];
   ChannelMaskTemplate<PhysicalChannelMaskType> installedTracks{0xFFFFFF, 0xFFFFFF};
   SampleNumber lastValidSample{4147200000LL - 1};
   SampleNumber firstValidSample{0};
-  std::atomic<int32_t> errorAssert{0};
+  std::atomic<int32_t> errorTotal{0}, errorCritical{0}, errorDiskRead{0}, errorDiskWrite{0},
+      errorHostPlay{0}, errorHostRecord{0}, errorHostSlow{0}, errorAssert{0};
+  std::atomic<int32_t> groupDiskRead[kErrorGroups] = {}, groupDiskWrite[kErrorGroups] = {},
+                       groupHostPlay[kErrorGroups] = {}, groupHostRecord[kErrorGroups] = {};
+  static int32_t Load(std::atomic<int32_t> const& counter) {
+    return counter.load(std::memory_order_relaxed);
+  }
   SampleNumber firstWrapSample{-0x2000000LL};
   SampleNumber lastWrapSample{4147200000LL - 1 + 0x2000000LL};
   SampleNumber syncOffset{0};

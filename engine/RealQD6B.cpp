@@ -8,6 +8,7 @@
 #include "ErrorCodes.h"
 #include "Playlist.h"
 #include "RTXDebug.h"
+#include "rembus/Display.h"
 #include "RTXEvent.h"
 #include "RTXSystem.h"
 #include "RTXTask.h"
@@ -433,6 +434,18 @@ int RealQD6B::GetStatus() {
   if (status.load() == 4 || pausingMode.load() != NoPausing || smpteOutDelay != 0) {
     SetCurSample(sample);
     Notify(sample);
+  }
+  TrackMeters const* meters = theDisplay != nullptr ? theDisplay->Meters() : nullptr;
+  if (meters != nullptr && meters->BallisticsFlag() != 0) {
+    for (int t = 0; t < NumTracks(); ++t) {
+      if (IsValidAudioTrack(t) != 0) {
+        short const level = static_cast<short>(levels[t] >> 16);
+        StoreLevels(t, level, level);
+      } else {
+        ResetLevel(t);
+      }
+    }
+    SendLevels();
   }
   return 0;
 }

@@ -21,6 +21,13 @@ class Grafix {
   Grafix(Grafix const&) = delete;
   Grafix& operator=(Grafix const&) = delete;
 
+  // The start-up's display object (theGrafix), its draw semaphore taken by
+  // the calling thread until that thread calls PutDrawSem; Quit deletes it.
+  static void Init();
+  static void Quit();
+  // Releases the draw semaphore that Init took; once.
+  void PutDrawSem();
+
   RTXSemaphore* SongSem() const { return songSem; }
   RTXSemaphore* DrawSem() const { return drawSem; }
 
@@ -47,6 +54,7 @@ class Grafix {
  private:
   RTXSemaphore* songSem;
   RTXSemaphore* drawSem;
+  bool drawHeld = false;
   int saverOn = 0;
   int zoomSolo = 0;
   int viewableTracks = 24;

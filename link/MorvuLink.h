@@ -31,6 +31,9 @@ class MorvuLink {
   int SetParameter(int id, unsigned long value, unsigned long unused, char const* text);
   // An undo (flag 0) or redo (flag 1) of the level's operation. 0.
   int Undo(int flag, int operation);
+  // On a master, merges the slaves' meter levels into the display; the
+  // engine's status poll returns its result. No slave records yet: 0.
+  int UpdateTrackMeters() { return 0; }
 
  private:
   bool slave = false;

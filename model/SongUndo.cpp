@@ -1,6 +1,7 @@
 // The song's ring of undo levels: per slot the edit operation, the position
 // saved with it, the former region lists of the tracks the edit changed,
 // the edit parameters and, for clipboard edits, the former clipboard.
+#include <cstring>
 #include <new>
 
 #include "ErrorCodes.h"
@@ -10,6 +11,7 @@
 #include "model/NPEData.h"
 #include "model/RegionList.h"
 #include "file/filelib/FileStream.h"
+#include "file/filelib/TextFileStream.h"
 #include "model/Clipboard.h"
 #include "model/Song.h"
 #include "model/System.h"
@@ -20,6 +22,14 @@ char const* const M_undoNames[Song::kUndoNames] = {
     nullptr, "RECORD", "CUT",     "COPY",   "PASTE",  "MOVE", "ERASE",
     "LOOP",  "SLIDE",  "REVERSE", "IMPORT", "INSERT", "GAIN", "PITCH",
 };
+
+// Whether the record in memory is the one named (its BEGIN line).
+bool IsRecord(TextFileStream const* stream, char const* record) {
+  for (int n = 0; n < stream->FieldCount(); n++)
+    if (std::strcmp(stream->Key(n), "BEGIN") == 0)
+      return std::strcmp(stream->Value(n), record) == 0;
+  return false;
+}
 
 unsigned long (*M_installedMemory)() = &RTXMemory::InstalledMemory;
 
@@ -211,21 +221,33 @@ int Song::ReadUndoSection(FileStream* stream, int format, int count, int first, 
   int status = stream->ReadHeader("UndoInfo");
   if (status == 0) status = stream->Read(&dimension, "UndoDimension", 0);
   if (status == 0) status = stream->Read(&levels, "UndoLevelsUsed", 0);
-  if (status != 0) return status;
+  if (status != 0) {
+    Printf("Error %d reading %d undo levels", status, levels);
+    return status;
+  }
   if (undoFormat == 3501) levels = dimension;
-  // No machine keeps more than 99 levels: a larger count is damage, and
-  // reading on would only fill slots with what follows it.
-  if (levels < 0 || levels > kUndoLevels) {
+  // Older machines filed more levels than the ring has slots: the oldest
+  // surplus ones pass through a reused slot below. A negative count is damage.
+  if (levels < 0) {
     Printf("%s: %d undo levels: data corrupted", reader, levels);
     return ERR_DATA_CORRUPTED;
   }
   undoDimension = dimension;
+  // A text file tolerates missing records, so a damaged count beyond the
+  // ring would read defaults for ever: past the ring, every level must be
+  // there.
+  auto const* textStream = text ? dynamic_cast<TextFileStream const*>(stream) : nullptr;
 
   undoLevel = 0;
   for (int k = 1; status == 0 && k <= levels; k++) {
     UndoSlot& level = undo[undoLevel];
     int operation = 0;
     status = stream->ReadHeader("UndoState");
+    if (status == 0 && levels > kUndoLevels && textStream != nullptr &&
+        !IsRecord(textStream, "UndoState")) {
+      Printf("%s: %d undo levels: data corrupted", reader, levels);
+      status = ERR_DATA_CORRUPTED;
+    }
     if (status == 0) status = stream->Read(&operation, "UndoOperation", 0);
     if (status == 0) level.operation = operation;
     if (status == 0 && operation != 0) {

@@ -9,3 +9,18 @@ NetworkLink* installed = nullptr;
 
 NetworkLink& NetworkLink::Get() { return installed != nullptr ? *installed : idle; }
 void NetworkLink::Install(NetworkLink* link) { installed = link; }
+
+NetworkLink::NetworkLink(unsigned short receive, unsigned short send)
+    : receivePort(receive), sendPort(send) {
+  Install(this);
+}
+
+NetworkLink::~NetworkLink() {
+  if (installed == this) installed = nullptr;
+}
+
+NetworkLinkReceiver::NetworkLinkReceiver()
+    : RTXTask("NLR:NetworkLinkReceiver", NetworkLink::kPriority, 0, 4096) {}
+
+NetworkLinkTransmitter::NetworkLinkTransmitter()
+    : RTXTask("NLX:NetworkLinkTransmitter", NetworkLink::kPriority, 0, 4096) {}

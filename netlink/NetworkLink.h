@@ -3,12 +3,18 @@
 // itself as theNetworkLink; without it the link is idle and never in the way.
 #pragma once
 
+#include "RTXTask.h"
+
 class NetworkLink {
  public:
   enum Mode { kIdle = 0, kMaster = 1, kSlave = 2 };
+  static constexpr int kPriority = 60;
 
   NetworkLink() = default;
-  virtual ~NetworkLink() = default;
+  // The link of the network remote control on its two UDP ports; it is the
+  // installed link while it lives.
+  NetworkLink(unsigned short receivePort, unsigned short sendPort);
+  virtual ~NetworkLink();
   NetworkLink(NetworkLink const&) = delete;
   NetworkLink& operator=(NetworkLink const&) = delete;
 
@@ -18,6 +24,8 @@ class NetworkLink {
   virtual void SelectMasterMode() { mode = kMaster; }
   virtual void SelectSlaveMode() { mode = kSlave; }
   Mode CurrentMode() const { return mode; }
+  unsigned short ReceivePort() const { return receivePort; }
+  unsigned short SendPort() const { return sendPort; }
 
   // The installed link, or the idle one; never null. Not owned.
   static NetworkLink& Get();
@@ -25,4 +33,20 @@ class NetworkLink {
 
  private:
   Mode mode = kIdle;
+  unsigned short receivePort = 0;
+  unsigned short sendPort = 0;
+};
+
+// The network link's packet receiver and transmitter. The remote-control
+// protocol is not in this build: started, they end at once.
+class NetworkLinkReceiver : public RTXTask {
+ public:
+  NetworkLinkReceiver();
+  void Main() override {}
+};
+
+class NetworkLinkTransmitter : public RTXTask {
+ public:
+  NetworkLinkTransmitter();
+  void Main() override {}
 };

@@ -157,23 +157,6 @@ char const* LCD::Text() const {
   return copy;
 }
 
-void LED::ButtonLight(unsigned code, int on) {
-  if (code >= kCodes) return;
-  std::lock_guard<std::mutex> hold(lock);
-  lamps[code] = on != 0 ? 1 : 0;
-}
-
-bool LED::IsLit(unsigned code) const {
-  if (code >= kCodes) return false;
-  std::lock_guard<std::mutex> hold(lock);
-  return lamps[code] != 0;
-}
-
-void LED::Clear() {
-  std::lock_guard<std::mutex> hold(lock);
-  std::memset(lamps, 0, sizeof lamps);
-}
-
 Display::Display(RTXSimpleCommPort* p) : port(p) {
   std::memset(timecode, kNoTimecode, sizeof timecode);
   theDisplay = this;
@@ -183,6 +166,18 @@ Display::Display(RTXSimpleCommPort* p) : port(p) {
 
 Display::~Display() {
   if (theDisplay == this) theDisplay = nullptr;
+}
+
+void Display::Reset() {
+  led.Reset();
+  ledLocal.Reset();
+}
+
+bool Display::TakeClapperTimeCode(unsigned char* five) {
+  if (timecode[0] == kNoTimecode) return false;
+  for (int i = 0; i < kTimecodeBytes; ++i) five[i] = timecode[i] & 0x7F;
+  timecode[0] = kNoTimecode;
+  return true;
 }
 
 void Display::Paint() {

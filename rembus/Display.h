@@ -62,6 +62,8 @@ class LCD {
   char const* Text2() const { return Line(1); }
   // Update calls so far.
   int Changes() const { return changes.load(std::memory_order_relaxed); }
+  // The LCD packet: header address | 2, then both rows as one run.
+  int Send(RemoteBusTransmitter* tx, unsigned char address) const;
 
  private:
   static bool Inside(int column, int row) {
@@ -82,23 +84,112 @@ class LCD {
   std::atomic<int> changes{0};
 };
 
-// The lamp image, one lamp per button code.
+// The lamp image of every surface on the bus, addressed by button code: one
+// bit buffer per surface in the byte layout the bus sends (a lamp is lit when
+// its bit is 0), the front panel's shift layer and the KP-4's two digits.
+// Every access holds the image's lock, so tasks may light lamps while the
+// transmitter sends them.
 class LED {
  public:
-  static constexpr unsigned kCodes = 512;
+  static constexpr unsigned kCodes = 524;
+  static constexpr int kFPSize = 8;
+  static constexpr int kKP4Size = 9;
+  static constexpr int kKP4IISize = 17;
+  static constexpr int kMBSize = 16;
+  // Lamp codes of the serialised form that linked machines exchange.
+  static constexpr int kCommonCodes = 317;
+  // Segment codes of the KP-4's digits: A (tens) and B (units).
+  static constexpr unsigned kDigitA = 154;
+  static constexpr unsigned kDigitB = 162;
+
+  // Chooses the KP-4 layout for the next Reset of any image: the KP-4II's
+  // while MORVU_kp4ManlyFlag is set.
+  static void Init();
+  static void Quit() {}
+
+  LED();
+  LED(LED const&) = delete;
+  LED& operator=(LED const&) = delete;
+
+  // Rebuilds the buffers for the current remote model; every lamp that was
+  // on is lit again wherever the new layout has it.
+  void Reset();
   void ButtonLight(unsigned code, int on);
+  // 1 when a surface shows the code's lamp lit.
+  int ButtonLight(unsigned code) const;
+  // The state last asked for the code, whether or not a surface has a lamp
+  // for it (the graphics display shows some of those).
   bool IsLit(unsigned code) const;
+  // Every lamp dark.
   void Clear();
-  void Paint() {}
+
+  // Per-surface lamps by light number (bit n % 7 of byte n / 7).
+  void FPLight(int light, int on);
+  void KP4Light(int light, int on);
+  void MBLight(int light, int on);
+  void FP48Light(int light, int on);
+  void MB48Light(int light, int on);
+  int FPLight(int light) const;
+  int KP4Light(int light) const;
+  int MBLight(int light) const;
+  int FP48Light(int light) const;
+  int MB48Light(int light) const;
+
+  // Digits 0-9 on the seven segments from firstCode; others dark.
+  void DigitLight(unsigned char digit, unsigned firstCode);
+  void DigitLightOff(unsigned firstCode);
+  // The project number: tens on digit A, units on digit B; below 0 both dark.
+  void DigitLight(int project);
+  // 0 both dark; 1 units on B; 2 tens on A, units on B; 3 units on A.
+  void ScrollDigitLight(int value, int mode);
+
+  // The lamp packets of one cycle; the first failed write's result ends it.
+  int Send(RemoteBusTransmitter* tx);
+  int SendFP(RemoteBusTransmitter* tx, unsigned char address);
+  int SendFP48(RemoteBusTransmitter* tx, unsigned char address);
+  int SendKP4(RemoteBusTransmitter* tx, unsigned char address);
+  int SendMB(RemoteBusTransmitter* tx, unsigned char address);
+  int SendMB48(RemoteBusTransmitter* tx, unsigned char address);
+
+  // The serialised form: byte j bit k is common code 8 j + k, 1 = lit.
+  int DataSize() const { return (kCommonCodes + 1 + 7) / 8; }
+  void CopyTo(void* data) const;
+  void CopyFrom(void const* data);
+  // The code numbered n (1-317) in the serialised form, 0 outside.
+  static unsigned CommonCode(int n);
+
+  // A copy of the KP-4 buffer (KP4Size bytes), as the remote gets it.
+  unsigned char const* KP4Data() const;
+  int KP4Size() const;
+
   // The front panel's second-function layer, shown while MENU/ESC is held.
   void ShiftFlag(int flag) { shiftFlag.store(flag, std::memory_order_relaxed); }
   int ShiftFlag() const { return shiftFlag.load(std::memory_order_relaxed); }
+  void Paint() {}
 
  private:
+  struct Surface;
+  void SetLight(unsigned char* buffer, int size, int light, int on);
+  static int GetLight(unsigned char const* buffer, int size, int light);
+  void Light(unsigned code, int on);
+
   std::atomic<int> shiftFlag{0};
-  mutable std::mutex lock;
-  uint8_t lamps[kCodes] = {};
+  mutable std::recursive_mutex lock;
+  uint8_t requested[kCodes] = {};
+  unsigned char fp[kFPSize];
+  unsigned char kp4[kKP4IISize];
+  unsigned char mb[kMBSize];
+  unsigned char fp48[kFPSize];
+  unsigned char mb48[kMBSize];
+  int kp4Size = kKP4IISize;
+  // The KP-4 map this image was sized for.
+  short const* kp4Map = nullptr;
+  mutable unsigned char kp4Copy[kKP4IISize];
 };
+
+// The lamp side of the KP-4II key maps: maps 1 and 3 swap the PLAY and STOP
+// lamps. Takes effect at once in the display's images.
+void DISPLAY_CustomLEDmap(int map);
 
 // The level meters of 48 tracks as the meter bridge shows them: 21 lamps a
 // track, a bar that falls with ballistics, a held peak and a clip mark.
@@ -141,6 +232,11 @@ class TrackMeters {
   using HoldTimeQuery = int (*)();
   static void HoldTimeSource(HoldTimeQuery peakHold, HoldTimeQuery clipHold);
 
+  // Levels then peaks of each half (packets 0xC3, 0xA3), or the raw lamps
+  // byte plane by byte plane (0xC4, 0xA4); the first failure ends it.
+  int Send(RemoteBusTransmitter* tx) const;
+  int SendBitmasks(RemoteBusTransmitter* tx) const;
+
   void Paint() {}
   int PulseCount() const { return pulses; }
   int LastPulseTracks() const { return lastPulseTracks; }
@@ -176,6 +272,8 @@ class Display {
   // One cycle of the bus: every packet of the model in order; the first
   // failed write's result ends it.
   int Send(RemoteBusTransmitter* tx);
+  // Rebuilds the lamp buffers for the remote model now connected.
+  void Reset();
   LCD* Lcd() { return &lcd; }
   LED* Led() { return &led; }
   // The second lamp image while the panel shows a linked system's tracks
@@ -189,6 +287,8 @@ class Display {
   // The last sync-mark trigger time; byte 0 0xFF means nothing to send.
   void ClapperTimeCode(int index, unsigned char value);
   unsigned char const* ClapperTimeCode() const { return timecode; }
+  // The five bytes to send, once: false when nothing is waiting.
+  bool TakeClapperTimeCode(unsigned char* five);
 
   // The controller tells the model whether tracks 49-96 are shown; the
   // controller stands above this library, so it installs the question.

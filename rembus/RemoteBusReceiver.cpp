@@ -8,6 +8,8 @@
 #include "RTXTimer.h"
 #include "RunningAverage.h"
 #include "MorvuSwitches.h"
+#include "rembus/Display.h"
+#include "rembus/RemoteBusLink.h"
 #include "rembus/RemoteBusTransmitter.h"
 
 int32_t REMBUS_curWheel = 0;
@@ -15,17 +17,17 @@ int32_t REMBUS_curWheelVelocity = 0;
 int32_t REMBUS_remoteConnected = 0;
 int32_t REMBUS_mouseJogFlag = 0;
 int32_t MORVU_useMouseJogFlag = 0;
-int32_t MORVU_rbusFlag = 0;
-std::atomic<int32_t> MORVU_remoteBaudRate{0};
-int32_t MORVU_jogWheelFilter = 4;
 
 RemoteBusReceiver* theRemoteBusReceiver = nullptr;
 RemoteBusReceiver* theRemoteBusReceiver2 = nullptr;
 std::atomic<int32_t> WheelDecoder::tickCount{0};
+std::atomic<int> WheelDecoder::pairCount{0};
+std::atomic<int> WheelDecoder::pairDelta{0};
 
 namespace {
 
 std::atomic<RemoteBusEventHook> M_eventHook{nullptr};
+std::atomic<RemoteBusLink const*> M_link{nullptr};
 std::atomic<RemoteBusResetHook> M_resetHook{nullptr};
 
 void ResetFilters() {
@@ -83,6 +85,15 @@ void REMBUS_ResetHook(RemoteBusResetHook hook) {
   M_resetHook.store(hook, std::memory_order_release);
 }
 
+void REMBUS_LinkHook(RemoteBusLink const* link) { M_link.store(link, std::memory_order_release); }
+
+RemoteBusLink const* REMBUS_Link() { return M_link.load(std::memory_order_acquire); }
+
+RemoteBusLink::Role REMBUS_LinkRole() {
+  RemoteBusLink const* link = REMBUS_Link();
+  return link != nullptr && link->role != nullptr ? link->role() : RemoteBusLink::kAlone;
+}
+
 int REMBUS_CustomKeymap(int map) {
   static char const* const names[] = {"Standard", "MCI Transport", "MCI Locator",
                                       "MCD Transport & Locator"};
@@ -130,15 +141,44 @@ void WheelDecoder::Process(unsigned char oldCount, unsigned char newCount) {
 }
 
 void WheelDecoder::Wheel(int ticks) {
+  // A typed "/JOGW" takes effect on the next packet.
+  int const window = MORVU_jogWheelFilter > 0 ? MORVU_jogWheelFilter : 1;
+  if (window != average->WindowSize()) {
+    delete average;
+    average = new RunningAverage(window);
+  }
   average->NewSample(ticks);
   int32_t const total = tickCount.fetch_add(ticks) + ticks;
-  if (!REMBUS_mouseJogFlag) {
-    REMBUS_curWheelVelocity = average->Average();
+  int const now = average->Average();
+  RemoteBusLink::Role const role = REMBUS_LinkRole();
+  if (role == RemoteBusLink::kSlave) {
+    // The master's wheel drives a slave.
+  } else if (role == RemoteBusLink::kMasterSolo) {
+    // Every second packet's sum goes to the soloed unit, and one message
+    // more after the wheel stops.
+    pairCount.store(pairCount.load() ^ 1);
+    if (pairCount.load() == 0) {
+      pairDelta.store(ticks);
+    } else {
+      pairDelta.fetch_add(ticks);
+      int const delta = pairDelta.load();
+      if (delta != 0 || lastDelta != 0 || now != 0 || lastAverageSent != 0) {
+        RemoteBusLink const* link = REMBUS_Link();
+        if (link != nullptr && link->sendWheel != nullptr)
+          link->sendWheel(static_cast<signed char>(delta), static_cast<signed char>(now), total);
+        lastAverageSent = now;
+      }
+    }
+  } else if (!REMBUS_mouseJogFlag) {
+    REMBUS_curWheelVelocity = now;
     REMBUS_curWheel = total;
     // One zero-movement event follows each movement.
     if (ticks != 0 || lastDelta != 0)
       Queue(3, 0, static_cast<unsigned>(total), static_cast<unsigned>(ticks), kWheelLimit);
   }
+  // The first packet after the master turns to solo mode goes out even
+  // without movement.
+  if (role == RemoteBusLink::kMaster) lastAverageSent = 1;
   lastDelta = ticks;
 }
 
@@ -196,7 +236,41 @@ void SlavePacket::AddByte(unsigned char byte, ErrorTimer* errors) {
 
 void SlavePacket::Process() { ++packetCount; }
 
-void SlavePacket::SendButton(unsigned button, unsigned type) { Queue(type, button, 0, 0, 0); }
+namespace {
+
+// A slave's keys answer the master's questions: accept, yes, no, cancel;
+// the record-safe keys, SHIFT and the track keys keep their meaning.
+unsigned SlaveKey(unsigned button) {
+  switch (button) {
+    case 58:
+    case 99: return 174;  // LINK ACCEPT
+    case 59:
+    case 63:
+    case 100: return 173;  // LINK NO
+    case 60:
+    case 62:
+    case 101: return 172;  // LINK YES
+    case 61:
+    case 102: return 171;  // LINK CANCEL
+    case 82:
+    case 83:
+    case 103: return button;
+    default: return button >= 1 && button <= 48 ? button : 0;
+  }
+}
+
+}  // namespace
+
+void SlavePacket::SendButton(unsigned button, unsigned type) {
+  switch (REMBUS_LinkRole()) {
+    case RemoteBusLink::kSlave: Queue(type, SlaveKey(button), 0, 0, 0); return;
+    case RemoteBusLink::kMasterSolo:
+      if (RemoteBusLink const* link = REMBUS_Link(); link->sendButton != nullptr)
+        link->sendButton(type, button);
+      return;
+    default: Queue(type, button, 0, 0, 0);
+  }
+}
 
 void SlavePacket::ResetAutoDetect() { packetCount = 0; }
 
@@ -256,6 +330,11 @@ void KP4Packet::AutoDetect(int n) {
     keyBytes = 16;
   }
   std::memset(previous, 0x7F, length);
+  // The lamp buffers follow the model, here and for every linked unit.
+  if (theDisplay != nullptr) theDisplay->Reset();
+  if (RemoteBusLink const* link = REMBUS_Link(); link != nullptr && link->unitLed != nullptr)
+    for (int unit = 0; unit < RemoteBusLink::kUnits; ++unit)
+      if (LED* led = link->unitLed(unit)) led->Reset();
   // The counter went on while the remote was away (or was never seen): its
   // first byte is no movement.
   if (wheel != nullptr) wheel->Restart();
@@ -308,6 +387,7 @@ void RemoteBusReceiver::Reset() {
   decoders[1] = new KP4Packet(wheel);
   for (SlavePacket* d : decoders) d->ResetAutoDetect();
   current = 0;
+  if (theDisplay != nullptr) theDisplay->Reset();
   ResetFilters();
 }
 

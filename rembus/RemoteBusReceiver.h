@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "MorvuSwitches.h"
 #include "RTXTask.h"
 
 class ErrorTimer;
@@ -28,11 +29,6 @@ extern int32_t REMBUS_curWheelVelocity;
 extern int32_t REMBUS_remoteConnected;
 extern int32_t REMBUS_mouseJogFlag;
 extern int32_t MORVU_useMouseJogFlag;
-// The bus's run-time switches: "/RBUS" reports line errors, "/RBAUD" asks
-// for a rate change, "/JOGW" the wheel filter length.
-extern int32_t MORVU_rbusFlag;
-extern std::atomic<int32_t> MORVU_remoteBaudRate;
-extern int32_t MORVU_jogWheelFilter;
 
 int REMBUS_CustomKeymap(int map);
 // The lamp side of the key maps, on a KP-4II.
@@ -52,10 +48,14 @@ class WheelDecoder {
   void Restart() { firstPacket = 1; }
 
   static std::atomic<int32_t> tickCount;
+  // Wheel packets paired for the machine link, shared by every bus.
+  static std::atomic<int> pairCount;
+  static std::atomic<int> pairDelta;
 
  private:
   int firstPacket = 1;
   int lastDelta = 0;
+  int lastAverageSent = 0;
   RunningAverage* average;
 };
 

@@ -2,6 +2,7 @@
 // run-time options toggle the first two, nothing sets the third.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Extra logging of allocations.
@@ -20,7 +21,8 @@ extern int32_t MORVU_stressFlag;
 extern int32_t MORVU_errorFlag;
 // The station layout (no disks of its own is normal).
 extern int32_t MORVU_stationFlag;
-// The KP-4 key layout.
+// The KP-4II key and lamp layout; set until the remote has been detected
+// ("/KP4MANLY" toggles it).
 extern int32_t MORVU_kp4ManlyFlag;
 // Crash recovery copies of the audio volume are kept while rolling.
 extern int32_t MORVU_useCFTFlag;
@@ -34,6 +36,9 @@ extern int32_t MORVU_lowMemLimit;
 extern int32_t MORVU_checkListFlag;
 // The edit trace of lists (with a list's debug flag or trace level > 1).
 extern int32_t MORVU_mungeDebug;
+// Cluster debug output: bit g logs every batch group g's cluster stream
+// sends; the debug keys toggle a bit a track (modulo 32).
+extern uint32_t MORVU_clusterDebug;
 // The jog controller: samples per wheel count, proportional and
 // differential gains per gear (percent), gear switch hysteresis and speed,
 // counts after rest before the coarse gear, allowed lag (percent of a
@@ -58,3 +63,16 @@ extern int32_t MORVU_seemlessTracks;
 extern int32_t MORVU_debugWinOnlyFlag;
 // Logs the sync jog's mode changes.
 extern int32_t SYNC_lumaDebugFlag;
+// The remote bus: "/RBUS" reports line errors (taken when a receiver is
+// built), "/RBAUD" asks for a rate change on the next silent bus, "/JOGW"
+// the number of packets the wheel speed is averaged over.
+extern int32_t MORVU_rbusFlag;
+extern std::atomic<int32_t> MORVU_remoteBaudRate;
+extern int32_t MORVU_jogWheelFilter;
+
+// One run-time option ("/RBUS", "/RBAUD19200", ...), letter case ignored;
+// the changed switch is logged. Unknown text is ignored.
+void MORVU_ParseOption(char const* option);
+// The program's arguments after its name: each one that begins with "/"
+// goes to MORVU_ParseOption.
+void MORVU_ParseArguments(int argc, char const* const* argv);

@@ -69,6 +69,10 @@ class RTXTask {
   static RTXTask* Task(int threadID);
   static int SystemID() { return systemID; }
   static int MaxTasks();
+  // The registered tasks but the system task, in the order they were
+  // scheduled (thread ids only grow): up to max of them into tasks; the
+  // number registered.
+  static int Registered(RTXTask** tasks, int max);
 
   // In system ticks; Sleep(0) returns at once.
   static int Sleep(int ticks);

@@ -1,30 +1,20 @@
-// Morvu24: the recorder program. So far it starts the runtime on the
-// simulated clock driver, then waits for a quit request and shuts the runtime
-// down in order.
-#include <pthread.h>
+// Morvu24: the recorder program on the simulated machine. The application
+// object first; then the machine root, the simulated devices and the
+// settings file; then the application runs until it is asked to quit
+// (Ctrl-C, SIGTERM or a quit request), which shuts everything down in order.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 
-#include "RTXDebug.h"
-#include "RTXSystem.h"
 #include "app/MorvuApp.h"
-#include "app/TPreferences.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
 #include "sim/machine/Machine.h"
 
 int main() {
-  // Quit requests are taken with sigwait; blocked before any thread exists,
-  // so every later thread inherits the mask and none is interrupted.
-  sigset_t quitSignals;
-  sigemptyset(&quitSignals);
-  sigaddset(&quitSignals, SIGINT);
-  sigaddset(&quitSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
+  MorvuApp* app = new MorvuApp;
 
   // The machine root ($MORVU_BOOT) and the archive volume, which on the
   // machine is a disk of its own and here a folder of the machine's volumes;
@@ -32,6 +22,7 @@ int main() {
   if (create_directory("/boot", 0755) != B_OK) {
     std::fprintf(stderr, "Morvu24: cannot create the machine root %s\n",
                  platform::HostPaths::Root().c_str());
+    delete app;
     return 1;
   }
   // The program's own relative files (the random generator's saved state)
@@ -39,11 +30,6 @@ int main() {
   if (chdir(platform::HostPaths::Root().c_str()) != 0)
     std::fprintf(stderr, "Morvu24: cannot enter the machine root %s\n",
                  platform::HostPaths::Root().c_str());
-  // The settings file, with its defaults when it is new or was damaged.
-  {
-    TPreferences prefs(MORVU_PREFS_FILE);
-    if (prefs.InitCheck() != B_OK) MorvuApp_SetDefaultSettings(&prefs);
-  }
   if (create_directory("/Archive", 0755) != B_OK)
     std::fprintf(stderr, "Morvu24: cannot create the archive volume %s\n",
                  platform::HostPaths::Map("/Archive").c_str());
@@ -57,17 +43,15 @@ int main() {
   if (sim::Machine::BuildFromSettings(&machineError) != B_OK)
     std::fprintf(stderr, "Morvu24: simulated machine: %s\n", machineError.c_str());
 
-  // On the application thread, as the runtime requires.
+  // The settings file (with its defaults when new or damaged) and the system disk.
+  MorvuApp_ReadSettings();
+
   MorvuApp_RegisterHooks();
-  RTXSystem::Init();
-  Printf("Morvu24 started, machine root %s", platform::HostPaths::Root().c_str());
   std::printf("Press Ctrl-C to quit.\n");
   std::fflush(stdout);
+  app->Run();
+  delete app;
 
-  int signal = 0;
-  sigwait(&quitSignals, &signal);
-  Printf("Quit requested (%s)", signal == SIGINT ? "interrupt" : "terminate");
-  RTXSystem::Quit();
   sim::Machine::Teardown();
   sim::UnregisterClockDriver();
   std::printf("Morvu24 ended.\n");

@@ -131,7 +131,7 @@ TEST(Morvu24ProgramTest, AQuitRequestShutsTheRuntimeDownInOrderAndEndsWithStatus
     int signal;
     char const* word;
   };
-  for (Case c : {Case{SIGINT, "interrupt"}, Case{SIGTERM, "terminate"}}) {
+  for (Case c : {Case{SIGINT, "Ctrl-C"}, Case{SIGTERM, "SIGTERM"}}) {
     SCOPED_TRACE(c.word);
     testsupport::TempMachineRoot machine;
     ASSERT_TRUE(machine.Make("main"));
@@ -144,7 +144,8 @@ TEST(Morvu24ProgramTest, AQuitRequestShutsTheRuntimeDownInOrderAndEndsWithStatus
       EXPECT_EQ(child.WaitExit(std::chrono::seconds(20)), 0) << child.seen;
 
       std::string out = child.seen;
-      size_t quit = out.find(std::string("Quit requested (") + c.word + ")");
+      size_t quit = out.find("Quit:\tprepare track manager to unmount everthing");
+      size_t down = out.find("Shutdown the system");
       size_t stopping = out.find("Stopping TMR:RTXTimer TID=");
       size_t stopped = out.find("Stopped everything.");
       size_t ended = out.find("Morvu24 ended.");
@@ -152,7 +153,9 @@ TEST(Morvu24ProgramTest, AQuitRequestShutsTheRuntimeDownInOrderAndEndsWithStatus
       ASSERT_NE(stopping, std::string::npos) << out;
       ASSERT_NE(stopped, std::string::npos) << out;
       ASSERT_NE(ended, std::string::npos) << out;
-      EXPECT_LT(quit, stopping);
+      ASSERT_NE(down, std::string::npos) << out;
+      EXPECT_LT(quit, down);
+      EXPECT_LT(down, stopping);
       EXPECT_LT(stopping, stopped);
       EXPECT_LT(stopped, ended);
       // The clock driver was there: the timer task ran on it.
@@ -191,6 +194,73 @@ TEST(Morvu24ProgramTest, ADamagedSettingsFileIsKeptAsideAndTheProgramStartsOnDef
   std::string const fresh = machine.ReadFile(prefs);
   EXPECT_EQ(fresh.substr(0, 4), "MFM1");
   EXPECT_NE(fresh.find("DVDCD_fifosize"), std::string::npos);
+  machine.Remove();
+}
+
+}  // namespace
+
+namespace {
+
+// A quit request that comes while the start-up runs is taken once it is
+// complete: the same ordered shut-down, status 0.
+TEST(Morvu24ProgramTest, ASIGTERMDuringTheStartUpShutsDownInOrderOnceItIsComplete) {
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("term"));
+  for (char const* moment : {"MORVU 24: v", "T31: Loading", "Get simple port"}) {
+    SCOPED_TRACE(moment);
+    Morvu24Child child(machine.root);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor(moment, std::chrono::seconds(30))) << child.seen;
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    EXPECT_EQ(child.WaitExit(std::chrono::seconds(30)), 0) << child.seen;
+    std::string const& out = child.seen;
+    size_t const started = out.find("Morvu24 started");
+    size_t const down = out.find("Shutdown the system");
+    ASSERT_NE(started, std::string::npos) << out;
+    ASSERT_NE(down, std::string::npos) << out;
+    EXPECT_LT(started, down);
+    EXPECT_NE(out.find("Morvu24 ended.", down), std::string::npos) << out;
+  }
+  machine.Remove();
+}
+
+// kill -9 at any moment of the start-up leaves nothing that stops the next
+// start: each run is killed at a later step of its start-up (so each also
+// shows the kill before it did not get in the way that far), and a last run
+// starts completely and quits in order.
+TEST(Morvu24ProgramTest, AKillAtAnyMomentOfTheStartUpLeavesNothingThatStopsTheNextStart) {
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("kill"));
+  char const* const moments[] = {
+      "",                       // at once
+      "Press Ctrl-C to quit.",  // settings read and written back, before the run
+      "Logging debug to",       // the runtime's log
+      "MORVU 24: v",            // the application's start-up stage
+      "T31: Loading",           // the boards' firmware
+      "XLNX: Downloading",
+      "MORVU Hardware Init",
+      "Get simple port",  // the serial ports
+      "Desktop:",         // the tasks are running
+      "Morvu24 started",
+  };
+  for (char const* moment : moments) {
+    SCOPED_TRACE(moment);
+    Morvu24Child child(machine.root);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor(moment, std::chrono::seconds(30))) << child.seen;
+    ASSERT_EQ(kill(child.pid, SIGKILL), 0);
+    EXPECT_EQ(child.WaitExit(std::chrono::seconds(20)), -1);  // killed, no exit status
+  }
+  {
+    Morvu24Child child(machine.root);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor("Morvu24 started", std::chrono::seconds(30))) << child.seen;
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    EXPECT_EQ(child.WaitExit(std::chrono::seconds(20)), 0) << child.seen;
+    EXPECT_NE(child.seen.find("MORVU Hardware Init successful"), std::string::npos) << child.seen;
+    EXPECT_EQ(child.seen.find("init check failed"), std::string::npos) << child.seen;
+    EXPECT_NE(child.seen.find("Morvu24 ended."), std::string::npos) << child.seen;
+  }
   machine.Remove();
 }
 

@@ -3,29 +3,41 @@
 // the meters.
 #pragma once
 
+#include <atomic>
+
 #include "RTXQueue.h"
 #include "RTXTask.h"
 
-class AnimatorTimer : public RTXQueueTimer {
+// Posts a beat only while the queue is empty, so beats never pile up while
+// the task is busy; the blink phases advance on every expiry.
+class AnimateQueueTimer : public RTXQueueTimer {
  public:
-  AnimatorTimer(RTXQueue* queue, RTXMessage const& message, int period);
+  AnimateQueueTimer(RTXQueue* queue, RTXMessage const& message, int period);
   void Tick() override;
 };
 
 class Animator : public RTXTask {
  public:
   static constexpr int kPeriod = 15;
+  // Sets theAnimator; the meters take their hold times from the
+  // controller's preferences while it exists.
   Animator();
   // Stops the timer and the task and waits for the task to leave.
   ~Animator() override;
   void Main() override;
   // Starts the task and its timer.
   int Start();
-  int Steps() const { return steps; }
-  AnimatorTimer* Timer() const { return timer; }
+  int Steps() const { return steps.load(); }
+  // The beat, which the controller re-phases to blink with linked units.
+  AnimateQueueTimer* TickTimer() const { return timer; }
+  AnimateQueueTimer* Timer() const { return timer; }
+  RTXQueue* Queue() const { return queue; }
 
  private:
   RTXQueue* queue;
-  AnimatorTimer* timer = nullptr;
-  int steps = 0;
+  AnimateQueueTimer* timer = nullptr;
+  std::atomic<int> steps{0};
 };
+
+// Null while there is no animation task.
+extern Animator* theAnimator;

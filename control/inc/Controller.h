@@ -410,6 +410,12 @@ class Controller : public RTXTask, public QD6Listener {
   int InternalSyncFallbackFlag() const { return internalSyncFallbackFlag; }
   // The digital input's rate and format against the song's.
   void DigitalInputCheck();
+  // The rate code of the incoming timecode; the reading plus 10 while the
+  // pull-down cannot be told. Any task.
+  int IncomingSmpteRate() const;
+  // The engine count of the next timecode frame edge, one and a half frame
+  // periods after the last frame sent; the synchroniser's failure else.
+  int NextSmpteOut(unsigned long count, long long time, unsigned long* nextCount) const;
   // Whether the chase reference is playing.
   bool MasterChaseRefIsPlaying() const;
   // The engine's reports.
@@ -421,6 +427,7 @@ class Controller : public RTXTask, public QD6Listener {
   void EngineEndOfTape(int playing) override { AsyncEndOfTape(playing); }
   void EngineOutOfSpace() override { AsyncOutOfSpace(); }
   void EngineLockFlag(int flags) override { AsyncLockFlag(flags); }
+  void EngineOfflineMask(PhysMask mask) override { offlineMask = mask; }
 
   // ---- engine notifications and animation, on the controller task ----
   void AsyncReady();
@@ -451,6 +458,17 @@ class Controller : public RTXTask, public QD6Listener {
   // SampleRate().
   void NPEXfadeTime(int edit, int play, int punch, int donePunch);
   ::EditUndo* Undo() const { return editUndo; }
+  // Slips asked by the slip dialog, on its task: added to the pending slips
+  // and at once to the song's slip values; the tick hands them to the engine.
+  void NPESlip(LogMask tracks, int amount);
+  void NPEBatchSlip(int const* amounts);
+  void SlipAudio();
+  int PendingSlip(int track) const;
+  PhysMask PendingSlipMask() const;
+
+  // ---- key log and macros, written by the tick ----
+  int AppendKeylog();
+  int SaveMacros(int text);
 
   // ---- arming ----
   int Arm(int track) const;
@@ -523,6 +541,7 @@ class Controller : public RTXTask, public QD6Listener {
   // Parts of the tick: the save after a quiet period, following the link
   // slaves' record state, and the sync-mark trigger's search.
   void QuietPeriodSave();
+  void AppendKeylogFromTick();
   // The engine's fixed cue time in samples at SampleRate().
   long long FixedCueSamples() const;
   void FollowSlaves();
@@ -716,3 +735,10 @@ class Controller : public RTXTask, public QD6Listener {
 
 // Null until the controller is constructed.
 extern Controller* theController;
+
+// The synchroniser's update callback, once for each timecode frame to send:
+// the position of the next frame edge; 1 without a controller or a frame time.
+int UpdateSmpteOut();
+
+// Orders two slip items of the tick's slip step by ascending amount.
+int M_CompareSlip(void const* a, void const* b);

@@ -55,7 +55,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(VariSpeedFactor, (int a), (a), B)                                                             \
   X(VariSpeedFlag, (int a), (a), B)                                                               \
   X(LiveRecord192Mode, (int a), (a), B)                                                           \
-  X(AlignmentCheck, (), (), N)                                                                    \
+  X(AlignmentCheck, (), (), B)                                                                    \
   X(AlignmentData, (SampleNumber * a, unsigned long b), (a, b), B)                                \
   X(FootLastLoc, (), (), B)                                                                       \
   X(FootTogglePunch, (), (), B)                                                                   \

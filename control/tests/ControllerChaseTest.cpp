@@ -86,7 +86,15 @@ TEST_F(ChaseTest, LostSyncWhileRecordingKeepsRecordingAndMarksThePlace) {
   controller->CurSample(At(7));
   controller->Record(kNow);
   ASSERT_EQ(controller->State(), Controller::kRecording);
+  FakeBusy busy;
+  busy.probe = [&] { return controller->Song()->NumUserPoints(); };
+  ControllerBusy::Install(&busy);
+  int const points = controller->Song()->NumUserPoints();
   Lock(0);
+  EXPECT_EQ(busy.texts, std::vector<std::string>{""}) << "the blink without a text";
+  EXPECT_EQ(busy.open, 0);
+  EXPECT_EQ(busy.atShow, points);
+  EXPECT_EQ(busy.atHide, points + 1) << "the point is marked under the blink";
   EXPECT_EQ(controller->State(), Controller::kRecording);
   EXPECT_EQ(controller->LostSyncFlag(), 1);
   EXPECT_EQ(controller->InternalSyncFallbackFlag(), 1);

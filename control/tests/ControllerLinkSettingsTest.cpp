@@ -55,9 +55,22 @@ TEST_F(LinkSettingsTest, ASoloedSlaveOnlyLeavesSoloMode) {
   link.unit = 2;
   link.slave = link.soloed = true;
   ControllerLink::Install(&link);
+  FakeBusy busy;
+  busy.probe = [&] { return link.idles; };
+  ControllerBusy::Install(&busy);
   controller->MorvuLinkFlag(0, 0);
   EXPECT_EQ(controller->MorvuLinkFlag(), 1);
   EXPECT_EQ(link.disables, 1);
+  EXPECT_TRUE(busy.texts.empty()) << "no slow leave for a soloed slave";
+
+  // An unsoloed slave leaves the link under the busy blink.
+  link.soloed = false;
+  controller->MorvuLinkFlag(0, 0);
+  EXPECT_EQ(controller->MorvuLinkFlag(), 0);
+  EXPECT_EQ(busy.texts.size(), 1u);
+  EXPECT_EQ(busy.atShow, 0);
+  EXPECT_EQ(busy.atHide, 1) << "idle mode is selected under the blink";
+  EXPECT_EQ(busy.open, 0);
 }
 
 TEST_F(LinkSettingsTest, NetworkLink) {
@@ -140,7 +153,7 @@ TEST_F(LinkSettingsTest, AlignmentDataReleasesTheTriggerAndStoresTheBias) {
   recorder->ClaimTrigger(77);
   SampleNumber master(0x1000);
   controller->AlignmentData(&master, 0x000010);
-  EXPECT_EQ(recorder->TriggerOwner(), -1);
+  EXPECT_EQ(recorder->TriggerOwner(), 0);
   EXPECT_EQ(link.bias, 0x10) << "the board-less counter reads 0";
 }
 

@@ -225,14 +225,14 @@ TEST_F(ControllerTest, SenderIsAnsweredWhenTheControllerEndsWithTheQueueFull) {
       MakeTask("SND:Sender", [&](RTXTask*) { result = theController->SendCommand(&probe, 120); });
   ASSERT_EQ(sender->Schedule(), B_OK);
   Settle();
-  int const resets = engine->ResetLevelsCount();
+  engine->StoreLevels(3, 100, 200);
   delete controller;  // never scheduled
   controller = nullptr;
   Settle();
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(j.runs.empty());
   EXPECT_EQ(log->Count("Dead Controller! (Msg)"), 1);
-  EXPECT_EQ(engine->ResetLevelsCount(), resets + 1);
+  EXPECT_EQ(engine->PeakLevel(3), 0) << "a dead controller clears the meters";
   delete sender;
 }
 
@@ -295,9 +295,9 @@ TEST_F(ControllerTest, TraceAndFailedResultsAreLoggedOnlyWithTheTraceSwitch) {
   controller->TraceFlag(1);
   EXPECT_EQ(controller->SendCommand(&failing, 120), 0x12);
   EXPECT_TRUE(log->Has("ERR: Probe = 0012H"));
-  EXPECT_EQ(controller->AlignmentCheck(), 1);
-  EXPECT_TRUE(log->Has("AlignmentCheck:"));
-  EXPECT_TRUE(log->Has("AlignmentCheck = 0001H"));
+  EXPECT_EQ(controller->Listen(0), 1);
+  EXPECT_TRUE(log->Has("Listen: 00000000"));
+  EXPECT_TRUE(log->Has("Listen = 0001H"));
 }
 
 TEST_F(ControllerTest, DebugStatusLogsThePositionAndAsksTheLink) {

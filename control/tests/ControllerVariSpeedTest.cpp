@@ -120,6 +120,40 @@ TEST_F(VariSpeedTest, HighRateTrackModes) {
   EXPECT_EQ(log->Count("Sample Rate"), 0) << "nothing else changes at 44.1 kHz";
 }
 
+// A board that gives each track one channel at every rate.
+class FlatAudio : public RateAudio {
+ public:
+  int InterleaveFactor(unsigned long) const override { return 1; }
+};
+
+TEST_F(VariSpeedTest, HighRatePlaybackTracksLeaveTheRestOffline) {
+  audio = std::make_unique<FlatAudio>();
+  controller->Prefs()->SDQFactor192k(1);
+  struct Case {
+    int live, mode;
+    unsigned long offline;  // tracks 1-24
+  } const cases[] = {
+      {0, 0, 0xFFF000},  // tracks 1-12 play
+      {0, 1, 0x000FFF},  // tracks 13-24 play
+      {0, 2, 0xFF00FF},  // the chosen tracks play
+      {1, 0, 0},         // live record plays all 24
+  };
+  Controller::LogMask chosen;
+  for (int t = 8; t < 16; t++) chosen.SetTrack(t);
+  controller->Prefs()->PlaybackTracksMask(chosen);
+  for (Case const& c : cases) {
+    controller->Prefs()->LiveRecord192Mode(c.live);
+    controller->Prefs()->PlaybackTracksMode(c.mode);
+    WhileTimeRuns([&] { controller->SampleRate(192000, 1); });
+    EXPECT_EQ(controller->OfflineMask().Mask(0), c.offline) << c.live << " " << c.mode;
+    EXPECT_EQ(recorder->PlaybackTracks(), c.live != 0 ? 24 : 12);
+  }
+  EXPECT_EQ(Lines("***Entering live record mode: Force short crossfades..."), 1);
+  WhileTimeRuns([&] { controller->SampleRate(48000, 1); });
+  EXPECT_TRUE(controller->OfflineMask().IsZero());
+  EXPECT_EQ(Lines("***Leaving live record mode: Restore crossfades..."), 1);
+}
+
 TEST_F(VariSpeedTest, SyncAndIOSettingsReachTheEngine) {
   controller->BiphaseRate(3);
   int const rewrites = log->Count("SetBiphaseCounter");
@@ -130,6 +164,21 @@ TEST_F(VariSpeedTest, SyncAndIOSettingsReachTheEngine) {
   controller->AudioLevel(40);  // bits 2-3 = 2, bits 4-5 = 2
   EXPECT_EQ(recorder->AnalogInLevel(), 22);
   EXPECT_EQ(recorder->AnalogOutLevel(), 22);
+  {
+    // Converters of 16 bits take the nominal levels of bits 0 and 1.
+    struct : RateAudio {
+      int InstalledAnalogBits() override { return 16; }
+    } sixteen;
+    controller->AudioLevel(40);
+    EXPECT_EQ(recorder->AnalogInLevel(), 4);
+    EXPECT_EQ(recorder->AnalogOutLevel(), 4);
+    controller->AudioLevel(1);
+    EXPECT_EQ(recorder->AnalogInLevel(), -10);
+    EXPECT_EQ(recorder->AnalogOutLevel(), 4);
+    controller->AudioLevel(3);
+    EXPECT_EQ(recorder->AnalogOutLevel(), -10);
+  }
+  audio = std::make_unique<RateAudio>();
   controller->FreewheelFrames(10);
   EXPECT_EQ(recorder->FreewheelFrames(), 10);
   controller->SyncOutput(1);

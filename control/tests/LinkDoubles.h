@@ -2,12 +2,15 @@
 // controller sees them, and the restorer of what tests install.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "MorvuSwitches.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ControllerBusy.h"
 #include "control/inc/ControllerLink.h"
+#include "control/inc/ControllerRecorders.h"
 #include "sony/SonyTransceiver.h"
 #include "sony/SonyTransport.h"
 #include "tests/support/ProcessState.h"
@@ -49,8 +52,27 @@ class FakeSonyTransport : public SonyTransport {
   int resets = 0;
 };
 
+// The panel's busy blink: what a probe reads when it starts and ends.
+class FakeBusy : public ControllerBusy {
+ public:
+  void Show(char const* text) override {
+    texts.push_back(text != nullptr ? text : "");
+    atShow = probe ? probe() : 0;
+    open++;
+  }
+  void Hide() override {
+    atHide = probe ? probe() : 0;
+    open--;
+  }
+  std::function<int()> probe;
+  std::vector<std::string> texts;
+  int open = 0, atShow = -1, atHide = -1;
+};
+
 inline testsupport::AtEachTestEnd const restoreNeighbours([] {
   ControllerLink::Install(nullptr);
+  ControllerBusy::Install(nullptr);
+  ControllerRecorders::Install(nullptr);
   theSonyTransceiver = nullptr;
   theSonyTransport = nullptr;
   SONY_CalledFromMachCtrl = 0;

@@ -1,5 +1,6 @@
 #include "DialogFixture.h"
 #include "dialog/BusyIndicators.h"
+#include "platform/kernel/OS.h"
 
 namespace dialogtest {
 namespace {
@@ -79,6 +80,78 @@ TEST_F(BusyTest, TapeMarkRunsOverTheInnerCharacters) {
   EXPECT_EQ(Row1()[14], '_') << "the last inner character: " << Row1();
   StepTicks(29);
   EXPECT_EQ(Row1()[1], '_') << "back to the first inner character: " << Row1();
+}
+
+// An engine whose start waits at a gate, so a transport command keeps the
+// controller busy as long as the test wants.
+class GatedEngine : public controltest::RecordingEngine {
+ public:
+  GatedEngine() : gate(create_sem(0, "engine gate")) {}
+  ~GatedEngine() override { delete_sem(gate); }
+  int Go(int direction, unsigned long at) override {
+    if (shut.exchange(false)) {
+      waiting = true;
+      acquire_sem(gate);
+      waiting = false;
+    }
+    return RecordingEngine::Go(direction, at);
+  }
+  sem_id gate;
+  std::atomic<bool> shut{false};
+  std::atomic<bool> waiting{false};
+};
+
+class BusyCommandTest : public BusyTest {
+ protected:
+  controltest::CountingEngine* MakeEngine() override {
+    gated = new GatedEngine;
+    recorder = gated;
+    return gated;
+  }
+  void TearDown() override {
+    if (gated->waiting) release_sem(gated->gate);
+    BusyTest::TearDown();
+  }
+  GatedEngine* gated = nullptr;
+};
+
+// A dialog's handler waits for the controller's reply; meanwhile the
+// indicator blinks on the second row from the timer task.
+TEST_F(BusyCommandTest, IndicatorBlinksWhileAControllerCommandRuns) {
+  Probe* probe = Open("PLAYING");
+  theDisplay->Lcd()->WriteString(0, 1, "OLD ROW", 1);
+  unsigned long const mask = Mask();
+  int result = -1;
+  probe->steps[Buttons::LETTER_P] = [&](Probe* p, unsigned) {
+    BlinkOpBlock busy(p, "  STARTING  ");
+    result = theController->Play(1, 0xFFFFFFFF);
+    return p->Continue();
+  };
+  gated->shut = true;
+  Press(Buttons::LETTER_P);
+  ASSERT_TRUE(gated->waiting) << "the controller is inside the command";
+  ASSERT_NE(theLongOpBlock, nullptr);
+  StepTicks(kFirst - 1);
+  EXPECT_EQ(Row1(), "OLD ROW         ") << "nothing for the first half second";
+  StepTicks(1);
+  EXPECT_EQ(Row1(), "  + STARTING +  ");
+  EXPECT_EQ(Mask() & 2, 0u);
+  StepTicks(145);
+  EXPECT_EQ(Row1(), "    STARTING    ");
+  StepTicks(145);
+  EXPECT_EQ(Row1(), "  + STARTING +  ");
+  EXPECT_EQ(result, -1) << "the handler still waits";
+
+  release_sem(gated->gate);
+  Settle();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(theLongOpBlock, nullptr);
+  EXPECT_EQ(Row1(), "                ") << "the dialog drew itself again";
+  EXPECT_EQ(Row0(), "PLAYING         ");
+  EXPECT_EQ(Mask() & 2, mask & 2) << "the controller has its row back";
+  EXPECT_NE(std::find(recorder->calls.begin(), recorder->calls.end(), "Go FOR"),
+            recorder->calls.end());
+  Release(Buttons::LETTER_P);
 }
 
 }  // namespace

@@ -71,5 +71,33 @@ TEST_F(FilterTest, ShiftLatchesForOneKeyOrWhileHeld) {
   manager->InitFilters();
 }
 
+TEST_F(FilterTest, ShiftHashTypesARunTimeOption) {
+  int32_t const jogw = MORVU_jogWheelFilter;
+  int32_t const rbus = MORVU_rbusFlag;
+  MORVU_jogWheelFilter = 4;
+  Open("F");
+  TakeNotes();
+  // SHIFT held, "#", J O G W 8, ENTER: every key still reaches the dialog.
+  std::vector<int> const typed = {103,  145, -145, 128, -128, 133, -133, 125,
+                                  -125, 141, -141, 117, -117, 99,  -99,  -103};
+  Notes const seen = Run(typed);
+  EXPECT_EQ(seen.size(), typed.size());
+  EXPECT_EQ(seen[1], "F: press 145");
+  EXPECT_EQ(MORVU_jogWheelFilter, 8);
+  EXPECT_EQ(log->Count("ParseOption: '/JOGW8'"), 1);
+  // "#" without SHIFT starts nothing.
+  Run({145, -145, 136, -136, 120, -120, 139, -139, 137, -137, 99, -99});
+  EXPECT_EQ(MORVU_rbusFlag, rbus);
+  // A key without a character (PLAY) cancels the entry.
+  Run({103, 145, -145, 136, -136, 49, -49, 120, -120, 139, -139, 137, -137, 99, -99, -103});
+  EXPECT_EQ(MORVU_rbusFlag, rbus);
+  EXPECT_EQ(log->Count("ParseOption:"), 1);
+  // "/RBUS" typed whole toggles the bus diagnostics.
+  Run({103, 145, -145, 136, -136, 120, -120, 139, -139, 137, -137, 99, -99, -103});
+  EXPECT_EQ(MORVU_rbusFlag, rbus == 0 ? 1 : 0);
+  MORVU_rbusFlag = rbus;
+  MORVU_jogWheelFilter = jogw;
+}
+
 }  // namespace
 }  // namespace dialogtest

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "MorvuSwitches.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/QD6.h"
 #include "engine/tests/PoolVolume.h"
@@ -73,7 +74,7 @@ class ClusterStreamTest : public rtxtest::RuntimeTest {
 }  // namespace
 
 TEST_F(ClusterStreamTest, WithoutAVolumeARestartSendsAnEmptyBatchAndTheStreamIsFull) {
-  MORVU_clusterDebug = 1 << 2;
+  MORVU_clusterDebug = 1u << 2;
   EXPECT_EQ(stream.MoreClusts(1), 0);
   ASSERT_EQ(engine.sends.size(), 1u);
   EXPECT_EQ(engine.sends[0].group, 2);

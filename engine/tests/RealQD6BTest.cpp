@@ -357,6 +357,8 @@ TEST_F(RealQD6BTest, ClusterRequestsAndRunningOutOfSpace) {
   QD6::Listener(&heard);
   engine->ClusterStreamOf(1).Volume(nullptr);
   engine->ClusterStreamOf(2).Volume(nullptr);
+  // The shut-down still sends commands: the observer must not outlive them.
+  sim::t31::InstalledBoard(0)->SetCommandObserver(nullptr);
 }
 
 // The boards confirm the stop, but no status poll ever sees them stopped:

@@ -18,6 +18,7 @@
 
 class BwavHeaderInfo;
 class FAT;
+class Fault;
 class FileBuffer;
 class FileVolume;
 class ProgressReporter;
@@ -62,6 +63,15 @@ class Directory {
   int LockCount() const { return lockCount; }
   int CheckHotSwap(int fix);
   bool BadChain() const { return badChain; }
+
+  // ---- volume check: entries against the chains, claimed in check ----
+  int CheckIntegrity(::FAT* check, Fault* fault);
+  int CheckFile(::DirEntry* e, ::FAT* check, Fault* fault);
+  int CheckNormalFile(::DirEntry* e, ::FAT* check, Fault* fault);
+  int CheckSubdirFile(::DirEntry* e, ::FAT* check, Fault* fault);
+  // Size := clusters x cluster bytes, the chain ended after that many in
+  // both tables (freed for 0).
+  int TruncateFile(::DirEntry* e, ::FAT* check, unsigned long clusters);
 
   // ---- access ----
   ::DirEntry* Entry(int index);
@@ -190,6 +200,8 @@ class Directory {
   // first audio cluster.
   int FinishAudioEntry(::DirEntry* dst);
   bool MapSharedAudio(Directory* dst, ::DirEntry* d, ::DirEntry const* e);
+  // Ends the chain after that many clusters in both tables (frees it for 0).
+  void CutChain(::DirEntry* e, ::FAT* check, unsigned long clusters);
 
   FileVolume* volume;
   ::DirEntry* entry;

@@ -26,6 +26,7 @@
 class BFile;
 class BootSector;
 class DirEntry;
+class Fault;
 class FileVolume;
 
 class FAT {
@@ -110,6 +111,16 @@ class FAT {
   // The disk sector at a sector offset into the chain from cluster.
   unsigned long MapSector(unsigned long cluster, unsigned long sectorOffset) const;
   unsigned long BadClusterCount() const;
+
+  // ---- volume check ----
+  // Claims the chain from n in this (check) table: every cluster reached
+  // becomes consumed; keepHead leaves the first one reserved (a wave
+  // file's header). A chain that runs into a claimed cluster is a
+  // cross-link.
+  void ConsumeChain(unsigned long n, DirEntry const* entry, Fault* fault, bool keepHead);
+  // What the check table shows unclaimed, counted and (with repair) saved
+  // as root files or freed in this, the volume's, table.
+  int CheckIntegrity(FAT* check, Fault* fault);
 
   unsigned long NumClusters() const { return units; }
   int FATCount() const { return 2; }

@@ -522,6 +522,9 @@ int Fat32Volume::Update(int force) {
   int status = root->Update(0);
   if (status == 0 && table != nullptr) status = table->Update();
   if (status == 0) status = UpdateCache(force);
+  // Waiting headers written by a folder's update link their clusters only
+  // now: the table goes out again, or the headers lead nowhere on disk.
+  if (status == 0 && table != nullptr && table->IsDirty()) status = table->Update();
   return status;
 }
 
@@ -535,8 +538,6 @@ bool Fat32Volume::IsMounted() const {
   if (FileSystem::IsFloppy(volumeID)) return floppyMounted;
   return bootSector != nullptr && root != nullptr && table != nullptr;
 }
-
-int Fat32Volume::CheckIntegrity(Fault*) { return ERR_NO_VOLUME; }
 
 int Fat32Volume::GetCapacity() {
   if (IsHostDrive()) {
@@ -826,11 +827,6 @@ bool Fat32Volume::IsCacheDirty() const {
   for (int i = 0; i < cachedDirCount; ++i)
     if (cache[i] != nullptr && cache[i]->IsDirty()) return true;
   return false;
-}
-
-int Fat32Volume::RawWaveDataFileName(char* name) {
-  if (IsHostDrive()) return FileVolume::RawWaveDataFileName(name);
-  return ERR_NO_VOLUME;
 }
 
 // ---- names of the own cursor's entries

@@ -22,6 +22,9 @@ class Global {
     sGlobPtr.compare_exchange_strong(self, nullptr);
   }
 
+  // The instance when there is one; never makes one.
+  static T* ExistingPointer() { return static_cast<T*>(sGlobPtr.load()); }
+
   static T* GlobalPointer() {
     if (Global* p = sGlobPtr.load()) return static_cast<T*>(p);
     CCriticalSection& cs = GlobCritSec();

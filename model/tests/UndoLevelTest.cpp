@@ -3,6 +3,7 @@
 // reading (small machines included), and both forms of the section.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -235,20 +236,58 @@ TEST_F(UndoFile, LevelsWithListsEditDataAndClipboardRoundTrip) {
   }
 }
 
-TEST_F(UndoFile, CountBeyondNinetyNineIsRefused) {
+// Old songs filed more levels than the ring has: the oldest pass through a
+// reused slot, and no slot beyond the ring's last is touched.
+TEST_F(UndoFile, CountBeyondNinetyNineReusesSlots) {
+  std::vector<std::string> lines = {"", "BEGIN=UndoInfo", "UndoDimension=00000078",
+                                    "UndoLevelsUsed=00000078", "END=UndoInfo"};
+  char sample[32];
+  for (int k = 1; k <= 120; k++) {
+    std::snprintf(sample, sizeof sample, "UndoCurSample=%08x", 0x04000000 + k);
+    for (std::string const& l :
+         {std::string(""), std::string("BEGIN=UndoState"), std::string("UndoOperation=00000006"),
+          std::string("UndoFlag=00000000"), std::string(sample), std::string("UndoMask=00000000"),
+          std::string("END=UndoState"), std::string(""), std::string("BEGIN=NPEData"),
+          std::string("END=NPEData")})
+      lines.push_back(l);
+  }
+  PutHostFile("B.TXT", modeltest::TextFile(291, lines));
+  for (int most : {99, 10}) {
+    SCOPED_TRACE(most);
+    Song b(SampleNumber(0), 0, "");
+    ASSERT_EQ(Load<TextFileStream>("B.TXT", 291,
+                                   [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, most); }),
+              0);
+    EXPECT_EQ(b.UndoLevel(), most - 1);
+    EXPECT_EQ(b.UndoDimension(), most);
+    EXPECT_EQ(b.UndoCurSample(0).Sample(), kBias + 121 - most);  // oldest kept
+    EXPECT_EQ(b.UndoCurSample(most - 1).Sample(), kBias + 120);  // newest
+  }
+}
+
+// A count that is damage rather than history: negative, or beyond the ring
+// with the levels missing.
+TEST_F(UndoFile, DamagedCountIsRefused) {
   for (char const* count : {"00000064", "ffffffff"}) {
     PutHostFile("B.TXT",
                 modeltest::TextFile(291, {"", "BEGIN=UndoInfo", "UndoDimension=0000000a",
-                                          std::string("UndoLevelsUsed=") + count, "END=UndoInfo"}));
+                                          std::string("UndoLevelsUsed=") + count, "END=UndoInfo",
+                                          "", "BEGIN=Other", "END=Other"}));
     Song b(SampleNumber(0), 0, "");
-    b.UndoLevel(4);
-    b.UndoDimension(7);
     EXPECT_EQ(Load<TextFileStream>("B.TXT", 291,
                                    [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, 99); }),
               ERR_DATA_CORRUPTED);
-    EXPECT_EQ(b.UndoLevel(), 4);
-    EXPECT_EQ(b.UndoDimension(), 7);
   }
+}
+
+// A section cut short before its count is logged with the count as read.
+TEST_F(UndoFile, FailedInfoReadIsLogged) {
+  PutHostFile("B.BIN", std::string("\x23\x01\x00\x00\x0a\x00\x00\x00", 8));
+  Song b(SampleNumber(0), 0, "");
+  EXPECT_EQ(Load<BinaryFileStream>(
+                "B.BIN", 291, [&](FileStream* f) { return b.ReadUndo(f, 257, 24, 0, -1, 99); }),
+            ERR_END_OF_FILE);
+  EXPECT_TRUE(log->Has("Error 27 reading 0 undo levels"));
 }
 
 }  // namespace

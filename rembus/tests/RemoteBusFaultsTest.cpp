@@ -124,7 +124,7 @@ TEST_F(RemoteBusTest, RateChangeWaitsForASilentBus) {
   OpenPanel();
   EXPECT_EQ(panel->LineSpeed(), 57600u);
   Cycle();
-  MORVU_remoteBaudRate.store(19200);
+  MORVU_ParseOption("/RBAUD19200");  // as typed on the remote
   panel->Silent(true);
   EXPECT_EQ(TimedOutReceive(), 0);
   EXPECT_EQ(MORVU_remoteBaudRate.load(), 0);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -555,9 +556,14 @@ status_t Machine::BuildFromSettings(std::string* error) {
     text = MachineConfig::DefaultText();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::ofstream out(path);
+    // Beside the file and renamed over it: a start killed meanwhile leaves
+    // no short machine.ini for the next start to read.
+    std::string const temp = path + ".tmp";
+    std::ofstream out(temp);
     out << text;
-    if (!out) {
+    out.close();
+    if (!out || std::rename(temp.c_str(), path.c_str()) != 0) {
+      std::remove(temp.c_str());
       if (error != nullptr) *error = "cannot write " + path;
       return B_ERROR;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -417,11 +418,21 @@ std::vector<uint8_t> MakeRuvipImage(size_t words) {
   return bytes;
 }
 
+// Written beside the file and renamed over it: a program killed meanwhile
+// leaves no short image that a later start would keep.
 bool WriteFile(std::string const& hostPath, std::vector<uint8_t> const& bytes) {
-  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<char const*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  std::string const temp = hostPath + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<char const*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  return std::rename(temp.c_str(), hostPath.c_str()) == 0;
 }
 
 bool WriteFirmwareImages(std::string const& folder) {

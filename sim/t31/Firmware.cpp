@@ -1,5 +1,6 @@
 #include "sim/t31/Firmware.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -16,10 +17,22 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
+// Whole or not at all: written beside the image and renamed over it, so a
+// program killed while writing leaves no short image for a later start to
+// keep.
 bool Write(std::string const& path, std::vector<uint8_t> const& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<char const*>(data.data()), static_cast<std::streamsize>(data.size()));
-  return static_cast<bool>(out);
+  std::string const temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<char const*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) {
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// The desktop window "MORVU 24": the LCD copy, the status strip and the
+// scrolling debug list, with the computer keyboard as a KP-4 remote. With
+// no display the headless console stands in for it.
+#pragma once
+
+// Opens the desktop window when a display is there (it starts minimised),
+// the headless console otherwise (or when no window can be opened). Call
+// once, before the runtime's tasks log; true when either runs.
+bool MorvuDesktop_Start();
+// Closes what Start opened: the window's views leave the debug device
+// first; the terminal is given back as it was. Safe to call twice.
+void MorvuDesktop_Stop();
+// Restores (show) or minimises the window; nothing headless.
+void MorvuDesktop_Show(bool show);
+// Whether Start chose the headless console.
+bool MorvuDesktop_IsHeadless();

@@ -1,0 +1,60 @@
+// The computer keyboard as a KP-4 remote: each key press and release of
+// the desktop window (or of the terminal, headless) becomes the press or
+// release of a recorder button, queued to the dialog manager as a key of
+// the remote is, or sent over the machine link.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class BMessage;
+
+// Key code (1 to 105; 0 has no key) to button, 0 for none.
+extern uint32_t const KeyToButtonTable[106];
+
+// A key-down / unmapped-key-down message is a press, a key-up / unmapped-
+// key-up one a release; any other message gives false. False too when the
+// key has no button (nothing queued). Any thread.
+bool M_EmulateKP4Key(BMessage* msg);
+// The same for one event: type 1 press, 2 release.
+bool EmulateKP4Key(uint32_t type, int32_t key);
+
+// The link's roles come from what it installed for the controller
+// (ControllerLink); the solo state and the sending of buttons to the slaves
+// are installed here by the link. Without hooks a master keeps its keys.
+struct KP4LinkHooks {
+  // In solo mode, and this unit is not the soloed one.
+  bool (*isUnsoloed)() = nullptr;
+  // Type 1 press, 2 release.
+  void (*sendButton)(uint8_t type, uint16_t button) = nullptr;
+};
+// Not owned; null removes them.
+void KP4_InstallLinkHooks(KP4LinkHooks const* hooks);
+
+// The window's key dispatch before the keys reach the LCD copy. The
+// platform delivers the Pause key as Left Control (92) followed by Num
+// Lock (34): a Left Control message is held for two pulses, and a Num Lock
+// within them makes the pair one Pause key (16). Print Screen (14) is
+// handed on as 105. Single-threaded: the window's thread.
+class KeyDispatcher {
+ public:
+  // Where a message goes: the LCD copy's message handling.
+  using Sink = void (*)(BMessage* msg, void* context);
+  KeyDispatcher(Sink sink, void* context);
+  ~KeyDispatcher();
+
+  // A key message; the message may be changed (its key replaced). True when
+  // it was taken here (delivered straight or held); false: dispatch it
+  // normally (to the focused LCD copy).
+  bool Dispatch(BMessage* msg);
+  // One window pulse.
+  void Pulse();
+  bool Hunting() const { return pauseKeyHunt != 0; }
+
+ private:
+  void Deliver(BMessage* msg) { sink(msg, context); }
+  Sink sink;
+  void* context;
+  int32_t pauseKeyHunt = 0;
+  std::unique_ptr<BMessage> leftCtrlMessage;
+};

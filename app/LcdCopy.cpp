@@ -1,0 +1,132 @@
+#include "app/LcdCopy.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/KeyboardEmulation.h"
+#include "platform/app/Message.h"
+#include "platform/gui/Font.h"
+#include "rembus/Display.h"
+
+using platform::gui::Canvas;
+using platform::gui::Color;
+using platform::gui::Font;
+using platform::gui::Rect;
+
+namespace {
+constexpr Color kWhite{255, 255, 255, 255};
+constexpr int kLcdFontSize = 40;
+}  // namespace
+
+Color DeepBevelView::Darken(Color c, double tint) {
+  auto f = [tint](uint8_t v) {
+    return static_cast<uint8_t>(std::clamp(v * (2.0 - tint), 0.0, 255.0));
+  };
+  return {f(c.red), f(c.green), f(c.blue), c.alpha};
+}
+
+DeepBevelView::DeepBevelView(Rect frame, char const* name)
+    : frame(frame),
+      name(name != nullptr ? name : ""),
+      lastBounds(Bounds()),
+      panel(kPanel),
+      darker(Darken(kPanel, 1.147)),
+      darkest(Darken(kPanel, 1.555)) {}
+
+DeepBevelView::~DeepBevelView() = default;
+
+void DeepBevelView::Draw(Canvas& c, Rect) {
+  int const l = lastBounds.left, t = lastBounds.top, r = lastBounds.right, b = lastBounds.bottom;
+  c.StrokeLine(l, t, r, t, darker);
+  c.StrokeLine(l, t + 1, l, b, darker);
+  c.StrokeLine(r, t + 1, r, b - 1, kWhite);
+  c.StrokeLine(l + 1, b, r, b, kWhite);
+  c.StrokeLine(l + 1, t + 1, r - 1, t + 1, darkest);
+  c.StrokeLine(l + 1, t + 2, l + 1, b - 1, darkest);
+  c.StrokeLine(l + 2, b - 1, r - 1, b - 1, panel);
+  c.StrokeLine(r - 1, t + 2, r - 1, b - 2, panel);
+}
+
+void DeepBevelView::FrameResized(float width, float height) {
+  frame.right = frame.left + static_cast<int>(width);
+  frame.bottom = frame.top + static_cast<int>(height);
+  Rect const now = Bounds();
+  invalid = Rect{};
+  if (now.right != lastBounds.right) {
+    invalid = {std::min(now.right, lastBounds.right) - 1, now.top,
+               std::max(now.right, lastBounds.right), now.bottom};
+  }
+  if (now.bottom != lastBounds.bottom) {
+    Rect const band{now.left, std::min(now.bottom, lastBounds.bottom) - 1, now.right,
+                    std::max(now.bottom, lastBounds.bottom)};
+    invalid = invalid.IsValid()
+                  ? Rect{std::min(invalid.left, band.left), std::min(invalid.top, band.top),
+                         std::max(invalid.right, band.right), std::max(invalid.bottom, band.bottom)}
+                  : band;
+  }
+  lastBounds = now;
+}
+
+DlgMgrView::DlgMgrView(Rect frame, char const* name) : DeepBevelView(frame, name) {
+  // The LCD's bold monospaced face, free stand-in for the remote's own.
+  font = std::make_unique<Font>(Font::Find(Font::kLcdFont), kLcdFontSize);
+}
+
+DlgMgrView::~DlgMgrView() = default;
+
+bool DlgMgrView::HasFont() const { return font->IsValid(); }
+
+void DlgMgrView::Draw(Canvas& c, Rect update) {
+  DeepBevelView::Draw(c, update);
+  Display* display = theDisplay;
+  if (display == nullptr) return;
+  c.FillRect(update, LcdLightGreen);
+  // Line copies are this thread's own; each is used before the next call.
+  c.DrawString(*font, 4, 37, display->Lcd()->Line(0), 16, Black);
+  c.DrawString(*font, 4, 79, display->Lcd()->Line(1), 16, Black);
+}
+
+void DlgMgrView::MessageReceived(BMessage* msg) { M_EmulateKP4Key(msg); }
+void DlgMgrView::KeyDown(BMessage* current) { M_EmulateKP4Key(current); }
+void DlgMgrView::KeyUp(BMessage* current) { M_EmulateKP4Key(current); }
+
+std::string LcdTerminalCopy::Format(char const* line0, char const* line1) {
+  std::string s = "+----------------+\n";
+  for (char const* line : {line0, line1}) {
+    s += '|';
+    for (int i = 0; i < 16; i++) {
+      unsigned char const c = line != nullptr && std::strlen(line) > static_cast<size_t>(i)
+                                  ? static_cast<unsigned char>(line[i])
+                                  : ' ';
+      if (c == 0x7F)
+        s += "\u2588";  // the cursor block
+      else if (c < 0x20 || c > 0x7E)
+        s += '?';
+      else
+        s += static_cast<char>(c);
+    }
+    s += "|\n";
+  }
+  s += "+----------------+\n";
+  return s;
+}
+
+bool LcdTerminalCopy::Poll() {
+  Display* display = theDisplay;
+  if (display == nullptr || out == nullptr) return false;
+  std::string now[2] = {display->Lcd()->Line(0), display->Lcd()->Line(1)};
+  auto same = [](std::string const& a, std::string const& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+      if (a[i] != b[i] && a[i] != LCD::kCursorBlock && b[i] != LCD::kCursorBlock) return false;
+    return true;
+  };
+  if (any && same(now[0], shown[0]) && same(now[1], shown[1])) return false;
+  std::string const text = Format(now[0].c_str(), now[1].c_str());
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fflush(out);
+  shown[0] = now[0];
+  shown[1] = now[1];
+  any = true;
+  return true;
+}

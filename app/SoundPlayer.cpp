@@ -1,0 +1,141 @@
+#include "app/SoundPlayer.h"
+
+#include <SDL.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "RTXDebug.h"
+#include "app/CDPlayer.h"
+#include "platform/storage/HostPaths.h"
+
+SoundPlayer* theSND_Player = nullptr;
+
+// One sound on its own output device; SDL's audio thread pulls the
+// decoded frames.
+class SoundPlayer::MediaPlayer {
+ public:
+  // Takes the open file.
+  MediaPlayer(SNDFILE* file, SF_INFO const& info) : file(file), info(info) {}
+  ~MediaPlayer() {
+    if (device != 0) SDL_CloseAudioDevice(device);  // waits for the callback
+    if (audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sf_close(file);
+  }
+
+  bool InitCheck() {
+    if (info.channels < 1 || info.channels > 8 || info.samplerate < 1) return false;
+    audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!audioInit) return false;
+    SDL_AudioSpec want{};
+    want.freq = info.samplerate;
+    want.format = AUDIO_F32SYS;
+    want.channels = static_cast<Uint8>(info.channels);
+    want.samples = 1024;
+    want.callback = &MediaPlayer::Fill;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    return device != 0;
+  }
+  void Start() { SDL_PauseAudioDevice(device, 0); }
+  void SetVolume(float v) { volume.store(v < 0 ? 0 : v, std::memory_order_relaxed); }
+  bool Playing() const { return !done.load(std::memory_order_acquire); }
+  int64_t CurrentTime() const {
+    return static_cast<int64_t>(played.load(std::memory_order_relaxed)) * 1000000 / info.samplerate;
+  }
+
+ private:
+  static void Fill(void* self, Uint8* stream, int bytes) {
+    static_cast<MediaPlayer*>(self)->Fill(reinterpret_cast<float*>(stream),
+                                          bytes / static_cast<int>(sizeof(float)));
+  }
+  void Fill(float* out, int samples) {
+    sf_count_t const frames = samples / info.channels;
+    sf_count_t got = done.load(std::memory_order_relaxed) ? 0 : sf_readf_float(file, out, frames);
+    if (got < 0) got = 0;
+    float const v = volume.load(std::memory_order_relaxed);
+    sf_count_t const n = got * info.channels;
+    for (sf_count_t i = 0; i < n; i++) out[i] *= v;
+    for (sf_count_t i = n; i < samples; i++) out[i] = 0.0f;
+    played.fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
+    if (got < frames) done.store(true, std::memory_order_release);
+  }
+
+  SNDFILE* file;
+  SF_INFO info;
+  bool audioInit = false;
+  SDL_AudioDeviceID device = 0;
+  std::atomic<float> volume{1.0f};
+  std::atomic<uint64_t> played{0};
+  std::atomic<bool> done{false};
+};
+
+SoundPlayer::SoundPlayer() { theSND_Player = this; }
+
+SoundPlayer::~SoundPlayer() {
+  closing = true;
+  delete player;
+  player = nullptr;
+  if (theSND_Player == this) theSND_Player = nullptr;
+}
+
+status_t SoundPlayer::PlaySound(char const* path) {
+  std::string const host = platform::HostPaths::Map(path != nullptr ? path : "");
+  struct stat st {};
+  if (path == nullptr || ::stat(host.c_str(), &st) != 0) {
+    Printf("Couldn't find %s.", path != nullptr ? path : "(null)");
+    return B_ENTRY_NOT_FOUND;
+  }
+  char* real = ::realpath(host.c_str(), nullptr);
+  if (real == nullptr || !S_ISREG(st.st_mode)) {
+    std::free(real);
+    Printf("Couldn't get entry_ref from %s.", path);
+    return B_ENTRY_NOT_FOUND;
+  }
+  SF_INFO info{};
+  SNDFILE* file = sf_open(real, SFM_READ, &info);
+  std::free(real);
+  if (file == nullptr || info.frames <= 0) {
+    if (file != nullptr) sf_close(file);
+    Printf("%s not a valid sound file.", path);
+    return B_ENTRY_NOT_FOUND;
+  }
+  // One sound at a time: a player left running could never be stopped.
+  StopSound();
+  duration = info.frames * 1000000 / info.samplerate;
+  auto* made = new MediaPlayer(file, info);
+  if (!made->InitCheck()) {
+    delete made;
+    Printf("Device not available or not ready");
+    return B_NO_INIT;
+  }
+  player = made;
+  player->SetVolume(0.1f);
+  if (theCD_Player != nullptr) theCD_Player->Mute();
+  player->Start();
+  static std::atomic<int32_t> nextID{0};
+  soundID = nextID.fetch_add(1) % (INT32_MAX - 1) + 1;
+  return 0;
+}
+
+int SoundPlayer::SoundProgressPercent() {
+  if (player == nullptr || duration == 0) return 0;
+  return static_cast<int>(player->CurrentTime() * 100 / duration);
+}
+
+void SoundPlayer::StopSound() {
+  soundID = 0;
+  delete player;
+  player = nullptr;
+}
+
+bool SoundPlayer::IsPlaying() { return soundID != 0 && player != nullptr && player->Playing(); }
+
+void SoundPlayer::SetVolume(float volume) {
+  if (player != nullptr) player->SetVolume(volume);
+}

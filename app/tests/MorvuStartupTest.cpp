@@ -1,0 +1,249 @@
+// The application's start-up and shut-down in this process: the tasks it
+// schedules, read back from the runtime's task registry, and what is left
+// when the runtime begins to stop; the arguments and the quit request.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Controller.h"
+#include "MorvuSwitches.h"
+#include "RTXSystem.h"
+#include "RTXTask.h"
+#include "Utilities/tests/RuntimeFixture.h"
+#include "app/MorvuApp.h"
+#include "dialog/DialogManager.h"
+#include "dialog/DialogSwitches.h"
+#include "graphics/Grafix.h"
+#include "platform/kernel/Clock.h"
+#include "engine/RealQD6B.h"
+#include "rembus/Display.h"
+#include "sim/machine/Machine.h"
+
+namespace {
+
+class TestApp : public MorvuApp {
+ public:
+  explicit TestApp(std::vector<std::string> args = {"Morvu24"}) : MorvuApp(std::move(args)) {}
+};
+
+struct Task {
+  std::string name;
+  int priority;
+  bool operator==(Task const&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, Task const& t) {
+  return out << t.name << "/" << t.priority;
+}
+
+std::vector<Task> RegisteredTasks() {
+  RTXTask* tasks[64] = {};
+  int const n = RTXTask::Registered(tasks, 64);
+  std::vector<Task> all;
+  for (int i = 0; i < n && i < 64; ++i) all.push_back({tasks[i]->FullName(), tasks[i]->Priority()});
+  return all;
+}
+
+// The tasks named as the runtime begins to stop them.
+std::vector<Task>* M_leftAtStop = nullptr;
+void OnStep(char const* step) {
+  if (M_leftAtStop != nullptr && std::string(step) == "RTXTask::StopAll")
+    *M_leftAtStop = RegisteredTasks();
+}
+
+class MorvuStartupTest : public RuntimeFixture {
+ protected:
+  MorvuStartupTest() : RuntimeFixture("startup") {}
+
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    MorvuApp_RegisterHooks();
+  }
+  void TearDown() override {
+    RTXSystem::ObserveSteps(nullptr);
+    M_leftAtStop = nullptr;
+    RTXSystem::ApplicationHooks(nullptr, nullptr);
+    MORVU_remoteCommPort = 0;
+    MORVU_buttonsFlag = 0;
+    RuntimeFixture::TearDown();
+  }
+
+  // The start-up waits on the clock here and there (the volume manager,
+  // the boards that are not there): time runs on by itself meanwhile.
+  void Run(TestApp* app) {
+    platform::Clock::Get().SetAutoAdvance(true);
+    app->ReadyToRun();
+    platform::Clock::Get().SetAutoAdvance(false);
+    logPath = platform::HostPaths::Map(RTXDebug::LogFilePath());
+    Settle();
+  }
+  bool Quit(TestApp* app) {
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    bool const result = app->QuitRequested();
+    platform::Clock::Get().SetAutoAdvance(false);
+    return result;
+  }
+};
+
+TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops) {
+  Task const rbx{"RBX:RemoteBusTransmitter", 90}, rbr{"RBR:RemoteBusReceiver", 80};
+  Task const ctl{"CTL:Controller", 20}, dlg{"DLG:DialogManager", 20};
+  struct Case {
+    int mode;
+    std::vector<Task> expected;
+  } const cases[] = {
+      {0, {rbx, rbr, ctl, dlg}},
+      {1, {rbx, rbr, ctl, dlg}},
+      {7, {rbx, rbr, ctl, dlg}},
+      {2, {rbx, rbr, rbx, rbr, ctl, dlg}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mode);
+    MORVU_remoteCommPort = c.mode;
+    TestApp app;
+    Run(&app);
+
+    std::vector<Task> const all = RegisteredTasks();
+    std::vector<Task> made;
+    int animator = -1, controller = -1;
+    for (Task const& t : all) {
+      if (t == ctl) controller = static_cast<int>(made.size());
+      if (t.name == "ANI:Animator") {
+        EXPECT_EQ(t.priority, 25);
+        animator = static_cast<int>(made.size());
+        continue;
+      }
+      if (t.name.rfind("TMR:", 0) == 0) continue;  // the runtime's own timer task
+      made.push_back(t);
+    }
+    EXPECT_EQ(made, c.expected);
+    // The controller's initialisation, let go by the end of the start-up,
+    // made the animation task.
+    EXPECT_GT(animator, controller);
+    ASSERT_NE(theController, nullptr);
+    ASSERT_NE(theDialogManager, nullptr);
+    ASSERT_NE(theDisplay, nullptr);
+    ASSERT_NE(theGrafix, nullptr);
+
+    std::vector<Task> left;
+    M_leftAtStop = &left;
+    RTXSystem::ObserveSteps(&OnStep);
+    EXPECT_TRUE(Quit(&app));
+    EXPECT_TRUE(app.IsQuitting());
+    RTXSystem::ObserveSteps(nullptr);
+    M_leftAtStop = nullptr;
+    // Only the runtime's timer task was still there for the runtime to stop.
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, "TMR:RTXTimer");
+    EXPECT_EQ(theController, nullptr);
+    EXPECT_EQ(theDialogManager, nullptr);
+    EXPECT_EQ(theDisplay, nullptr);
+    EXPECT_EQ(theGrafix, nullptr);
+
+    // A second quit request does nothing.
+    EXPECT_FALSE(app.QuitRequested());
+    if (c.mode == 0) {  // the log of the first run (later runs share its name)
+      std::string const log = LogText();
+      size_t const quit = log.find("Quit:\tprepare track manager to unmount everthing");
+      size_t const down = log.find("Shutdown the system");
+      size_t const stopped = log.find("Stopped everything.");
+      ASSERT_NE(quit, std::string::npos) << log;
+      EXPECT_LT(quit, down);
+      EXPECT_LT(down, stopped);
+      EXPECT_EQ(log.find("Shutdown the system", down + 1), std::string::npos);
+    }
+    RTXSystem::ResetForTest();
+  }
+}
+
+// On the simulated machine the boards come up, and the hardware engine is
+// the one the controller drives.
+TEST_F(MorvuStartupTest, WithTheBoardsUpTheControllerDrivesTheHardwareEngine) {
+  std::string error;
+  ASSERT_EQ(sim::Machine::BuildFromSettings(&error), B_OK) << error;
+  TestApp app;
+  Run(&app);
+  EXPECT_NE(LogText().find("MORVU Hardware Init successful"), std::string::npos) << LogText();
+  ASSERT_NE(dynamic_cast<RealQD6B*>(theQD6), nullptr);
+  EXPECT_EQ(RealQD6B::theRealQD6B, theQD6);  // initialised on the controller task
+  EXPECT_TRUE(Quit(&app));
+  EXPECT_EQ(theQD6, nullptr);
+  EXPECT_EQ(RealQD6B::theRealQD6B, nullptr);
+  sim::Machine::Teardown();
+}
+
+TEST_F(MorvuStartupTest, TheHelpToggleQueuesAPressAndAReleaseOfHELP) {
+  TestApp app;
+  Run(&app);
+  MORVU_buttonsFlag = 1;        // the dialog manager logs every key by name
+  BMessage toggle(0x546F6776);  // 'Togv'
+  app.MessageReceived(&toggle);
+  BMessage other(0x78797A77);
+  app.MessageReceived(&other);
+  Settle();
+  std::string const log = LogText();
+  size_t const press = log.find("HELP PRESS");
+  ASSERT_NE(press, std::string::npos) << log;
+  EXPECT_NE(log.find("HELP RELEASE", press), std::string::npos) << log;
+  EXPECT_TRUE(Quit(&app));
+}
+
+// The desktop window's Quit posts the platform's quit request to the
+// application: the run ends through the same shut-down.
+TEST_F(MorvuStartupTest, AQuitRequestMessageEndsTheRunThroughTheShutDown) {
+  TestApp app;
+  ASSERT_EQ(app.PostMessage(B_QUIT_REQUESTED), B_OK);
+  {
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    app.Run();
+    platform::Clock::Get().SetAutoAdvance(false);
+  }
+  EXPECT_TRUE(app.IsQuitting());
+  EXPECT_EQ(theController, nullptr);
+  EXPECT_EQ(theDialogManager, nullptr);
+  EXPECT_EQ(RTXSystem::ShutdownFlag(), 1);
+}
+
+TEST(MorvuAppArguments, TheExactFirstArgumentPicksTheGraphicsModeAndOptionsAreParsed) {
+  struct Case {
+    std::vector<std::string> args;
+    int mode;
+    int debugWinOnly;
+  } const cases[] = {
+      {{"Morvu24"}, 1, 0},
+      {{"Morvu24", "/GFXMODE0"}, 0, 1},
+      {{"Morvu24", "/GFXMODE1"}, 1, 0},
+      {{"Morvu24", "/GFXMODE2"}, 2, 0},
+      {{"Morvu24", "/gfxmode0"}, 1, 0},
+      {{"Morvu24", "/GFXMODE0 "}, 1, 0},
+      {{"Morvu24", "/GFXMODE3"}, 1, 0},
+      {{"Morvu24", "-x", "/GFXMODE0"}, 1, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    MORVU_debugWinOnlyFlag = 0;
+    TestApp app(c.args);
+    std::vector<char*> argv;
+    for (std::string const& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    app.ArgvReceived(static_cast<int32>(argv.size()), argv.data());
+    EXPECT_EQ(app.GraphicsMode(), c.mode);
+    EXPECT_EQ(MORVU_debugWinOnlyFlag, c.debugWinOnly);
+  }
+  MORVU_debugWinOnlyFlag = 0;
+
+  // The other arguments are the run-time options.
+  MORVU_rbusFlag = 0;
+  std::string const program = "Morvu24", gfx = "/GFXMODE2", rbus = "/RBUS";
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(gfx.c_str()),
+                  const_cast<char*>(rbus.c_str())};
+  TestApp app({program, gfx, rbus});
+  app.ArgvReceived(3, argv);
+  EXPECT_EQ(app.GraphicsMode(), 2);
+  EXPECT_NE(MORVU_rbusFlag, 0);
+  MORVU_rbusFlag = 0;
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// Recording onto the audio volume: 24 tracks take audio-reserved clusters
+// in turn, write them through the volume to a 2 GB sparse disk image and
+// link them into their files, and the volume is updated at the end; the
+// same amount written sequentially with plain pwrite in cluster-sized
+// pieces is the yardstick. The audio volume should reach at least half of it.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RTXSemaphore.h"
+#include "file/filelib/AudioFile.h"
+#include "file/filelib/DirMatch.h"
+#include "file/filelib/Directory.h"
+#include "file/filelib/FAT.h"
+#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/FileSystem.h"
+#include "file/filelib/SystemVolume.h"
+#include "file/scsi/SCSI.h"
+#include "platform/storage/HostPaths.h"
+#include "sim/scsi/ImageTarget.h"
+
+namespace {
+
+constexpr long long kImageBytes = 2LL << 30;
+constexpr long long kWriteBytes = 1LL << 30;  // what each pass writes
+constexpr unsigned kId = 2;
+constexpr int kTracks = 24;
+constexpr unsigned long kClusterBytes = 32768;
+
+std::string M_Dir;
+std::string M_Image;
+double M_VolumeRate = 0;  // bytes per second, best pass
+double M_PlainRate = 0;
+
+void Start() {
+  if (!M_Dir.empty()) return;
+  char dir[] = "/tmp/morvu-bench-avol-XXXXXX";
+  if (mkdtemp(dir) == nullptr) std::abort();
+  M_Dir = dir;
+  M_Image = M_Dir + "/disk.img";
+  std::filesystem::create_directories(M_Dir + "/boot");
+  setenv("MORVU_BOOT", (M_Dir + "/boot").c_str(), 1);
+  platform::HostPaths::SetRoot("");
+  RTXSemaphore::Init();
+  SCSI::Init();
+  FileSystem::Init();
+  std::atexit([] {
+    FileSystem::Quit();
+    SCSI::Quit();
+    std::filesystem::remove_all(M_Dir);
+  });
+}
+
+// Both paths start on a fresh sparse image and do not pay for the
+// write-back of the pass before.
+void FreshImage(bool formatted) {
+  ::sync();
+  ::unlink(M_Image.c_str());
+  if (formatted) {
+    std::string const command = "/usr/sbin/mkfs.vfat --mbr=y -F 32 -s 64 -S 512 -n BENCH -C " +
+                                M_Image + " " + std::to_string(kImageBytes / 1024) +
+                                " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) std::abort();
+  } else if (!sim::ImageTarget::CreateImage(M_Image, kImageBytes)) {
+    std::abort();
+  }
+}
+
+Fat32Volume* MountVolume() {
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, M_Image));
+  theFileSystem->ResetVolume(kId);
+  SystemVolume* slot = theFileSystem->SysVolume(kId);
+  if (slot == nullptr) std::abort();
+  FileVolume* old = slot->GetFileVolume();
+  auto* volume = new Fat32Volume(kId, 0);  // the volume manager deletes it
+  slot->SetFileVolume(volume);
+  delete old;
+  FileSystem::VolFileSysType(kId, FileSystem::kAudioFAT32);
+  if (volume->Mount(0) != 0 || volume->BytesPerCluster() != kClusterBytes) std::abort();
+  if (volume->CreateDir("\\AUDIO", 0, false) != 0) std::abort();
+  return volume;
+}
+
+// Both passes must have put their bytes into the image.
+bool Written() {
+  struct stat st = {};
+  return ::stat(M_Image.c_str(), &st) == 0 && st.st_blocks * 512LL >= kWriteBytes;
+}
+
+void Record(benchmark::State& state, Fat32Volume* volume) {
+  std::vector<std::unique_ptr<AudioFile>> files;
+  for (int t = 0; t < kTracks; ++t) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\AUDIO\\%08X.SND", static_cast<unsigned>(t + 1));
+    if (volume->CreateFile(name, 0) != 0) std::abort();
+    DirMatch m;
+    if (volume->InitFindFirst(&m, name, 0) != 0) std::abort();
+    DirEntry* e = m.FindFirst(0);
+    if (e == nullptr) std::abort();
+    files.push_back(std::make_unique<AudioFile>(volume, m.Dir(), e));
+  }
+  std::vector<unsigned char> audio(kClusterBytes, 0x5A);
+  FAT* fat = volume->FAT();
+  long long const clusters = kWriteBytes / static_cast<long long>(kClusterBytes);
+  for (long long n = 0; n < clusters; ++n) {
+    unsigned long unit = 0;
+    unsigned long cluster = fat->GetRawAudioCluster(&unit, true);
+    if (cluster == 0 || volume->WriteCluster(audio.data(), unit) != 0) {
+      state.SkipWithError("cluster write failed");
+      return;
+    }
+    int flags = RFATFile::kReserved;
+    if (files[static_cast<size_t>(n % kTracks)]->AddCluster(&cluster, kClusterBytes, &flags) != 0) {
+      state.SkipWithError("cluster link failed");
+      return;
+    }
+  }
+  if (volume->Update(1) != 0) state.SkipWithError("update failed");
+}
+
+// Seconds for one recording pass on a fresh formatted image.
+double VolumePass(benchmark::State& state) {
+  FreshImage(true);
+  Fat32Volume* volume = MountVolume();
+  auto const from = std::chrono::steady_clock::now();
+  Record(state, volume);
+  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
+  if (!Written()) state.SkipWithError("image not written");
+  volume->Unmount(1);
+  return took.count();
+}
+
+// Seconds for the same bytes written with plain pwrite on a fresh image.
+double PlainPass(benchmark::State& state) {
+  std::vector<unsigned char> audio(kClusterBytes, 0x5A);
+  FreshImage(false);
+  int const fd = ::open(M_Image.c_str(), O_RDWR | O_CLOEXEC);
+  auto const from = std::chrono::steady_clock::now();
+  for (long long at = 0; at < kWriteBytes; at += static_cast<long long>(kClusterBytes))
+    if (::pwrite(fd, audio.data(), kClusterBytes, at) != static_cast<ssize_t>(kClusterBytes))
+      state.SkipWithError("pwrite failed");
+  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
+  ::close(fd);
+  if (!Written()) state.SkipWithError("image not written");
+  return took.count();
+}
+
+// The two passes alternate, so both meet the same machine load; the best
+// pass of each counts.
+void BM_AudioVolumeAgainstPwrite(benchmark::State& state) {
+  Start();
+  for (auto _ : state) {
+    double const plain = PlainPass(state);
+    double const volume = VolumePass(state);
+    M_PlainRate = std::max(M_PlainRate, static_cast<double>(kWriteBytes) / plain);
+    M_VolumeRate = std::max(M_VolumeRate, static_cast<double>(kWriteBytes) / volume);
+  }
+  state.counters["volume_MBps"] = M_VolumeRate / 1e6;
+  state.counters["pwrite_MBps"] = M_PlainRate / 1e6;
+  state.counters["ratio"] = M_PlainRate > 0 ? M_VolumeRate / M_PlainRate : 0;
+}
+
+BENCHMARK(BM_AudioVolumeAgainstPwrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (M_VolumeRate <= 0 || M_PlainRate <= 0) return 0;  // a filter left one out
+  double const ratio = M_VolumeRate / M_PlainRate;
+  std::printf("audio volume %.0f MB/s, plain pwrite %.0f MB/s: %.2f of plain (goal 0.50)\n",
+              M_VolumeRate / 1e6, M_PlainRate / 1e6, ratio);
+  return ratio >= 0.5 ? 0 : 1;
+}

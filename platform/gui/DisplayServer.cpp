@@ -1,0 +1,115 @@
+#include "platform/gui/DisplayServer.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gui/Keys.h"
+
+namespace platform::gui {
+
+bool HeadlessDisplay() {
+  char const* mode = std::getenv("MORVU_DISPLAY");
+  if (mode != nullptr && std::strcmp(mode, "headless") == 0) return true;
+  auto set = [](char const* name) {
+    char const* v = std::getenv(name);
+    return v != nullptr && v[0] != '\0';
+  };
+  return !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+}
+
+struct SdlWindow::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureWidth = 0;
+  int textureHeight = 0;
+};
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(char const* title, int width, int height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  std::unique_ptr<SdlWindow> w(new SdlWindow);
+  w->impl = new Impl;
+  w->impl->window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                     height, SDL_WINDOW_RESIZABLE);
+  if (w->impl->window == nullptr) return nullptr;
+  // Software rendering: the same on every machine, and what a frame
+  // comparison under Xvfb expects.
+  w->impl->renderer = SDL_CreateRenderer(w->impl->window, -1, SDL_RENDERER_SOFTWARE);
+  if (w->impl->renderer == nullptr) return nullptr;
+  return w;
+}
+
+SdlWindow::~SdlWindow() {
+  if (impl == nullptr) return;
+  if (impl->texture != nullptr) SDL_DestroyTexture(impl->texture);
+  if (impl->renderer != nullptr) SDL_DestroyRenderer(impl->renderer);
+  if (impl->window != nullptr) SDL_DestroyWindow(impl->window);
+  delete impl;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindow::Present(Pixmap const& frame) {
+  if (frame.Width() <= 0 || frame.Height() <= 0) return;
+  if (impl->texture == nullptr || impl->textureWidth != frame.Width() ||
+      impl->textureHeight != frame.Height()) {
+    if (impl->texture != nullptr) SDL_DestroyTexture(impl->texture);
+    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, frame.Width(), frame.Height());
+    impl->textureWidth = frame.Width();
+    impl->textureHeight = frame.Height();
+    if (impl->texture == nullptr) return;
+  }
+  SDL_UpdateTexture(impl->texture, nullptr, frame.Row(0), frame.Width() * 4);
+  SDL_RenderClear(impl->renderer);
+  SDL_RenderCopy(impl->renderer, impl->texture, nullptr, nullptr);
+  SDL_RenderPresent(impl->renderer);
+}
+
+InputEvent SdlWindow::NextEvent(int timeoutMs) {
+  SDL_Event e;
+  InputEvent out;
+  int const got = timeoutMs > 0 ? SDL_WaitEventTimeout(&e, timeoutMs) : SDL_PollEvent(&e);
+  if (got == 0) return out;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      out.key = KeyForScancode(e.key.keysym.scancode);
+      out.repeat = e.key.repeat != 0;
+      out.type = e.type == SDL_KEYDOWN ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      out.type = InputEvent::kMouseDown;
+      out.buttons = e.button.button == SDL_BUTTON_LEFT    ? 1
+                    : e.button.button == SDL_BUTTON_RIGHT ? 2
+                                                          : 4;
+      break;
+    case SDL_QUIT: out.type = InputEvent::kQuit; break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+        out.type = InputEvent::kQuit;
+      else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+               e.window.event == SDL_WINDOWEVENT_RESTORED)
+        out.type = InputEvent::kExposed;
+      break;
+    default: break;
+  }
+  return out;
+}
+
+void SdlWindow::Minimize() { SDL_MinimizeWindow(impl->window); }
+void SdlWindow::Restore() { SDL_RestoreWindow(impl->window); }
+
+unsigned long SdlWindow::NativeId() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(impl->window, &info) != SDL_TRUE) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) return static_cast<unsigned long>(info.info.x11.window);
+#endif
+  return 0;
+}
+
+}  // namespace platform::gui

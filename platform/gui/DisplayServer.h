@@ -1,0 +1,51 @@
+// Where the program's window goes: an SDL window when a display is there,
+// otherwise headless (the terminal shows the LCD copy and standard input
+// is the keyboard). SDL is reached only from the thread that opened the
+// window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/gui/Pixmap.h"
+
+namespace platform::gui {
+
+// Headless when MORVU_DISPLAY is "headless" or neither DISPLAY nor
+// WAYLAND_DISPLAY is set.
+bool HeadlessDisplay();
+
+struct InputEvent {
+  enum Type { kNone, kKeyDown, kKeyUp, kMouseDown, kQuit, kExposed };
+  Type type = kNone;
+  int32_t key = 0;      // platform key code (Keys.h) of a key event
+  int32_t buttons = 0;  // mouse buttons: 1 primary, 2 secondary, 4 tertiary
+  bool repeat = false;  // a key event made by auto-repeat
+};
+
+// A window that shows a pixmap and hands out key and mouse events.
+class SdlWindow {
+ public:
+  // Null when SDL cannot open a window (no display, no video driver).
+  static std::unique_ptr<SdlWindow> Open(char const* title, int width, int height);
+  ~SdlWindow();
+  SdlWindow(SdlWindow const&) = delete;
+  SdlWindow& operator=(SdlWindow const&) = delete;
+
+  // Shows the frame (scaled to the window when their sizes differ).
+  void Present(Pixmap const& frame);
+  // The next event, waiting at most timeoutMs (0: do not wait); kNone when
+  // nothing came.
+  InputEvent NextEvent(int timeoutMs);
+  void Minimize();
+  void Restore();
+  // The X11 window id, 0 on another video driver.
+  unsigned long NativeId() const;
+
+ private:
+  SdlWindow() = default;
+  struct Impl;
+  Impl* impl = nullptr;
+};
+
+}  // namespace platform::gui
