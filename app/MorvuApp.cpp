@@ -48,8 +48,8 @@ char const APP_SIGNATURE[] = "application/x-vnd.MORVU-24";
 
 int32_t MORVU_remoteCommPort = 0;
 int32_t MORVU_grafixResolution = 1;
-char MORVU_unitIdentifier[kUnitIdentifierSize] = "";
-char MORVU_cftFolder[kUnitIdentifierSize + 8] = "CFT_MORVU";
+// MORVU_unitIdentifier and MORVU_cftFolder are defined with the switches
+// (the file system names its crash-recovery folder after them).
 int32_t MORVU_showNewVerReadMe = 0;
 int32_t MORVU_majorVer = 0;
 int32_t MORVU_minorVer = 0;

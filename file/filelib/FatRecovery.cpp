@@ -330,8 +330,10 @@ bool Fat32Volume::ClosedForCFT(char* mark) {
 
 void Fat32Volume::OpenForCFT() {
   if (IsHostDrive() || bootSector == nullptr) return;
+  // Without a unit identifier the flag still has to say "open".
+  char const* id = MORVU_unitIdentifier[0] != 0 ? MORVU_unitIdentifier : "MORVU";
   char unit[33] = {};
-  std::snprintf(unit, sizeof unit, "%s", MORVU_unitID);
+  std::memcpy(unit, id, strnlen(id, sizeof unit - 1));  // at most 32 characters
   bootSector->UnitSerialNumber(unit);
 }
 

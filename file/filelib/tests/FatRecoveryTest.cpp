@@ -30,7 +30,7 @@ class FatRecoveryTest : public fattest::FatTest {
   void TearDown() override {
     MORVU_useCFTFlag = saved;
     CFTManager::InstallPlayOpenVol(nullptr);
-    std::snprintf(MORVU_unitID, sizeof MORVU_unitID, "MORVU");
+    MORVU_unitIdentifier[0] = 0;
     fattest::FatTest::TearDown();
   }
 
@@ -167,7 +167,7 @@ TEST_F(FatRecoveryTest, OpenFlagLivesInTheBootRegionOfA32BitVolume) {
   EXPECT_TRUE(volume->ClosedForCFT(mark));
   EXPECT_STREQ(mark, "");
   std::string const unit = "UNIT-0123456789ABCDEFGHIJKLMNOPQRSTUV";  // 37 characters
-  std::memcpy(MORVU_unitID, unit.data(), sizeof MORVU_unitID - 1);
+  std::snprintf(MORVU_unitIdentifier, sizeof MORVU_unitIdentifier, "%s", unit.c_str());
   volume->OpenForCFT();
   EXPECT_TRUE(log->Has("CFT: Writing open flag UNIT-0123456789ABCDEFGHIJKLMNO"));
   // Read again from the disk: at most 32 characters.
