@@ -169,6 +169,10 @@ class Directory {
                    ProgressReporter* reporter);
   int RestoreAudioEntry(int tape, DirEntry* dst, unsigned long bytes, int exactBlocks,
                         ProgressReporter* reporter);
+  // The whole folder on tape and back, in the older tape format: its own
+  // image first, then its files.
+  int Backup(int tape, ProgressReporter* reporter);
+  int Restore(int tape, ProgressReporter* reporter);
   // This directory's tree into dst; the first failure ends the walk.
   int CopyDir(Directory* dst, ProgressReporter* reporter, int makeWave);
 
