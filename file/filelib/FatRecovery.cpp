@@ -373,15 +373,22 @@ int Fat32Volume::RecoverFromCFT() {
     std::vector<std::string> below;
     for (DirEntry* e = m.FindFirst(0); e != nullptr; e = m.FindNext(0)) {
       if (e->IsVolume()) continue;
-      unsigned long const clusters = walk(dir->FirstCluster(e));
+      // A wave file of the disk table starts at its header cluster, which
+      // the working entry leaves out.
+      DirEntry* twin = dir->HasRealEntries() ? dir->RealEntry(m.Index()) : nullptr;
+      if (twin != nullptr && (twin->IsEmpty() || twin->IsLongFilename())) twin = nullptr;
+      DirEntry* whole = twin != nullptr ? twin : e;
+      unsigned long const clusters = walk(dir->FirstCluster(whole));
+      if (twin != nullptr) walk(dir->FirstCluster(e));
       if (e->IsSubdir()) {
         char shortName[16] = {};
         char longName[256] = {};
         m.GetFileName(shortName, longName);
         below.push_back(path + "/" + (longName[0] != 0 ? longName : shortName));
-      } else if (static_cast<unsigned long long>(clusters) * c > e->Size() + (c - 1)) {
+      } else if (static_cast<unsigned long long>(clusters) * c > whole->Size() + (c - 1)) {
         // Recorded clusters are whole: the size follows the chain.
-        e->Size(clusters * c);
+        whole->Size(clusters * c);
+        if (twin != nullptr) e->Size(clusters * c - c);
         dir->SetDirty(e);
       }
     }

@@ -20,6 +20,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "archiver/CFTManager.h"
+#include "file/filelib/AudioFile.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/Directory.h"
@@ -61,6 +62,20 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     if (v == nullptr) return nullptr;
     EXPECT_EQ(v->Mount(0), 0) << log->Text();
     return v->IsMounted() ? v : nullptr;
+  }
+
+  std::string ReadFile(Fat32Volume* v, char const* path) {
+    FileBuffer* buffer = nullptr;
+    if (v->FileOpen(&buffer, path, 0, false, false) != 0) return "<missing>";
+    std::string out;
+    std::vector<char> chunk(65536);
+    for (;;) {
+      int got = 0;
+      if (buffer->Read(chunk.data(), static_cast<int>(chunk.size()), &got) != 0 || got <= 0) break;
+      out.append(chunk.data(), static_cast<size_t>(got));
+    }
+    v->FileClose(buffer);
+    return out;
   }
 
   DirEntry* Find(Fat32Volume* v, Directory** dir) {
@@ -219,6 +234,79 @@ TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
   std::ofstream(part, std::ios::binary) << whole.substr(start * 512);
   platform::RunResult const r = fattools::Tool("/usr/sbin/fsck.vfat", {"-n", "-v", part});
   EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+}
+
+// A recorder-format disk (units of three clusters, wave files with their
+// header cluster in the disk table): clusters recorded after the last
+// update are known only to the copy; the restore keeps the header, links
+// the clusters and sizes both entries of the file.
+TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::filesystem::create_directories(Host("home/!MORVU!"));
+  std::string const image = temp + "/recorder.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 2200 * kMB));
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
+  fs->ResetVolume(kId);
+  ASSERT_EQ(fs->Initialize(kId, 3, 32768, "!MORVU!", nullptr, 0, 0, 3), 0) << log->Text();
+  MORVU_useCFTFlag = 1;
+  CFTManager manager;
+  CFTManager::InstallPlayOpenVol([] { return true; });
+  Fat32Volume* v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->IsNativeBWAV());
+  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+  ASSERT_EQ(v->CreateFile("\\AUDIO\\00000001.SND", 0), 0);
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\00000001.SND", 0), 0);
+  DirEntry* e = m.FindFirst(0);
+  ASSERT_NE(e, nullptr);
+  unsigned long const unit = v->BytesPerCluster();
+  std::vector<std::string> data;
+  {
+    AudioFile file(v, m.Dir(), e);
+    char description[] = "PROJ001 Before the crash  TRK001";
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    for (int k = 0; k < 5; ++k) {
+      unsigned long raw = 0;
+      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
+      data.push_back(ClusterData(unit, static_cast<unsigned long>(k)));
+      ASSERT_EQ(v->WriteCluster(data.back().data(), raw), 0);
+      int flags = RFATFile::kReserved;
+      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      if (k == 1) {
+        // What the volume last wrote: two audio clusters.
+        file.UpdateBWAVHeader(0, 0, 2 * unit, 1, 0, description, 1);
+        ASSERT_EQ(v->Update(1), 0);
+        v->OpenForCFT();
+      }
+    }
+  }
+  // The second's copy, then the crash: nothing more reaches the volume.
+  CFTManager::Post(CFTManager::kFlush);
+  manager.ProcessPending();
+  ASSERT_EQ(v->Unmount(1), 0);
+
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(v->ClosedForCFT(nullptr));
+  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
+  EXPECT_TRUE(v->ClosedForCFT(nullptr));
+  std::string all;
+  for (std::string const& d : data) all += d;
+  EXPECT_TRUE(ReadFile(v, "\\AUDIO\\00000001.SND") == all);
+  unsigned long const start = v->BootSector()->FirstSector();
+  ASSERT_EQ(v->Unmount(1), 0);
+  // Other computers see the wave file whole, its header in front.
+  std::string const out = temp + "/take.wav";
+  platform::RunResult const r = fattools::Tool(
+      "/usr/bin/mcopy",
+      {"-n", "-i", image + "@@" + std::to_string(start * 512), "::/AUDIO/00000001.WAV", out});
+  ASSERT_TRUE(r.Succeeded()) << r.errors;
+  std::ifstream in(out, std::ios::binary);
+  std::string const wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(wav.size(), all.size() + unit);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_TRUE(wav.substr(unit) == all);
 }
 
 }  // namespace
