@@ -16,6 +16,7 @@
 #include "file/filelib/FAT.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileBuffer.h"
+#include "file/filelib/MoDirExplorer.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/kernel/Errors.h"
 #include "sim/scsi/ImageTarget.h"
@@ -237,6 +238,35 @@ TEST_F(ExplorerAudioVolumeTest, GoingUpSelectsTheFolderLeftAndDamagedFoldersAreR
   EXPECT_TRUE(log->Has("OpenCurrentDirectory: Bad meta chain for 'DSET3X'"));
   v->SetFileListIter();
   EXPECT_NE(v->GetCurrentFileListEntry(), nullptr);
+}
+
+// The file dialogs' explorer on the volume: down into a folder and back up
+// to it, through the volume's cursor.
+TEST_F(ExplorerAudioVolumeTest, ExplorerWalksTheVolumeThroughItsCursor) {
+  MoDirExplorer explorer;
+  explorer.DeviceID(kId);
+  ASSERT_EQ(explorer.InitExplorer("", "", 0, v, 1), 0) << log->Text();
+  char* selected = nullptr;
+  auto selection = [&] {
+    explorer.GetSelectionName(selected);
+    return std::string(selected);
+  };
+  ASSERT_EQ(explorer.SelectFirstFile(MoDirExplorer::kAnyKind), 0);
+  EXPECT_EQ(selection(), "AUDIO");
+  ASSERT_EQ(explorer.SelectFile("Songs", MoDirExplorer::kFolderKind), 0);
+  ASSERT_EQ(explorer.OpenCurrentDirectory(), 0) << log->Text();
+  char* path = nullptr;
+  explorer.GetCurrentDirPath(path);
+  EXPECT_STREQ(path, "/Songs");
+  std::vector<std::string> files;
+  for (int status = explorer.SelectFirstFile(MoDirExplorer::kFileKind); status == 0;
+       status = explorer.SelectNextFile(MoDirExplorer::kFileKind, false))
+    files.push_back(selection());
+  EXPECT_EQ(files, (std::vector<std::string>{"Alpha.txt", "beta.txt", "gamma.txt"}));
+  ASSERT_EQ(explorer.OpenParentDirectory(), 0) << log->Text();
+  EXPECT_EQ(selection(), "Songs");
+  ASSERT_EQ(explorer.SelectNextFile(MoDirExplorer::kAnyKind, false), 0);
+  EXPECT_EQ(selection(), "TOP.TXT");
 }
 
 }  // namespace
