@@ -274,6 +274,7 @@ int Directory::Read() {
   if (FILESYS_DebugFlag == 2) Dump();
   readFlag = true;
   firstSectorMark = MapSector(0);
+  if (recoveryActive && audioDir) StartRecoveryCopy();
   return 0;
 }
 

@@ -173,6 +173,18 @@ class Directory {
   // image first, then its files.
   int Backup(int tape, ProgressReporter* reporter);
   int Restore(int tape, ProgressReporter* reporter);
+  // ---- the audio folder's crash-recovery copy (a .DIR file on the system
+  // disk, the disk table's sectors in order) ----
+  // This run's file whole; 0 or 21, 19.
+  int WriteRecoveryDir();
+  // The sectors that changed since the last write; 1 when something was
+  // written, else 0.
+  int UpdateRecoveryDir();
+  // 1 when the newest copy of the previous run holds what the folder
+  // holds, else 0.
+  int CompareRecoveryDir();
+  int DeleteRecoveryDirFile();
+  std::string const& RecoveryDirName() const { return recoveryDirName; }
   // This directory's tree into dst; the first failure ends the walk.
   int CopyDir(Directory* dst, ProgressReporter* reporter, int makeWave);
 
@@ -204,6 +216,10 @@ class Directory {
   // first audio cluster.
   int FinishAudioEntry(::DirEntry* dst);
   bool MapSharedAudio(Directory* dst, ::DirEntry* d, ::DirEntry const* e);
+  // Names this run's copy, compares the previous one, writes this one.
+  void StartRecoveryCopy();
+  // The disk table's bytes as they would be written.
+  std::vector<unsigned char> DiskImage();
   // Ends the chain after that many clusters in both tables (frees it for 0).
   void CutChain(::DirEntry* e, ::FAT* check, unsigned long clusters);
 
@@ -226,6 +242,10 @@ class Directory {
   bool audioDir = false;
   bool userSubDir = false;
   bool badChain = false;
+  // The crash-recovery copy: its file, the previous run's, what it holds.
+  std::string recoveryDirName;
+  std::string previousDirName;
+  std::vector<unsigned char> recoveryImage;
   // Detached listings.
   bool detached = false;
   std::string path;

@@ -101,6 +101,49 @@ void PruneCopies(std::string const& folder, int limit) {
   if (victim.Remove() != B_OK) Printf("CFT: can't remove %s\n", oldest->path.c_str());
 }
 
+// A new file of a copies folder: "<base><ext>", or with the next run
+// number when that exists. Two runs within one second must not share a
+// file, nor take the name of one pruned meanwhile: the earlier one may be
+// the copy a recovery needs.
+std::string NewCopyPath(std::string const& folder, std::string const& base, char const* ext) {
+  int last = 0;
+  BDirectory dir(folder.c_str());
+  BEntry entry;
+  while (dir.InitCheck() == B_OK && dir.GetNextEntry(&entry) == B_OK) {
+    char leaf[B_FILE_NAME_LENGTH];
+    if (entry.GetName(leaf) != B_OK) continue;
+    std::pair<std::string, int> const run = RunOf(leaf);
+    if (run.first == base) last = std::max(last, run.second);
+  }
+  return folder + "/" + base + (last == 0 ? "" : "-" + std::to_string(last + 1)) + ext;
+}
+
+// The newest copy of a folder (by time, then run), of the size given (any
+// for 0), other than the one excluded; empty when there is none.
+std::string NewestCopy(std::string const& folder, long long size, std::string const& exclude) {
+  std::string newest;
+  time_t newestTime = 0;
+  std::pair<std::string, int> newestRun;
+  BDirectory dir(folder.c_str());
+  BEntry entry;
+  while (dir.InitCheck() == B_OK && dir.GetNextEntry(&entry) == B_OK) {
+    std::string const path = entry.SystemPath();
+    char leaf[B_FILE_NAME_LENGTH];
+    off_t bytes = 0;
+    time_t modified = 0;
+    if (path == exclude || entry.GetName(leaf) != B_OK || entry.GetSize(&bytes) != B_OK ||
+        entry.GetModificationTime(&modified) != B_OK || (size != 0 && bytes != size))
+      continue;
+    std::pair<std::string, int> const run = RunOf(leaf);
+    if (newest.empty() || modified > newestTime || (modified == newestTime && run > newestRun)) {
+      newest = path;
+      newestTime = modified;
+      newestRun = run;
+    }
+  }
+  return newest;
+}
+
 // What the crash-recovery task does with a volume's copies.
 class FileSystemCopies : public CFTManager::Volumes {
  public:
@@ -169,19 +212,7 @@ void FAT::SetUpRecoveryTree() {
   PruneCopies(fats, kFatCopies);
   char name[64];
   std::snprintf(name, sizeof name, "VOL%02d_%s", volume->VolumeID(), TimeText().c_str());
-  // Two runs within one second must not share a file, nor take the name of
-  // one pruned meanwhile: the earlier one may be the copy a recovery needs.
-  std::string const base = name;
-  int last = 0;
-  BDirectory dir(fats.c_str());
-  BEntry entry;
-  while (dir.InitCheck() == B_OK && dir.GetNextEntry(&entry) == B_OK) {
-    char leaf[B_FILE_NAME_LENGTH];
-    if (entry.GetName(leaf) != B_OK) continue;
-    std::pair<std::string, int> const run = RunOf(leaf);
-    if (run.first == base) last = std::max(last, run.second);
-  }
-  recoveryFatName = fats + "/" + base + (last == 0 ? "" : "-" + std::to_string(last + 1)) + ".FAT";
+  recoveryFatName = NewCopyPath(fats, name, ".FAT");
 }
 
 // ---- the .FAT file ------------------------------------------------------------------------------
@@ -257,23 +288,7 @@ int FAT::ReadRecoveryFat() {
   long long const size = static_cast<long long>(sectorsPerFAT) * sectorSize;
   // This run's own copy holds the table as it was read: the newest of the
   // earlier runs is the one that knows what was written before the crash.
-  BDirectory dir(folder.c_str());
-  if (dir.InitCheck() != B_OK) return ERR_FILE_NOT_FOUND;
-  std::string newest;
-  time_t newestTime = 0;
-  BEntry entry;
-  while (dir.GetNextEntry(&entry) == B_OK) {
-    std::string const path = entry.SystemPath();
-    if (path == recoveryFatName) continue;
-    off_t bytes = 0;
-    time_t modified = 0;
-    if (entry.GetSize(&bytes) != B_OK || bytes != size) continue;
-    if (entry.GetModificationTime(&modified) != B_OK) continue;
-    if (newest.empty() || modified > newestTime || (modified == newestTime && path > newest)) {
-      newest = path;
-      newestTime = modified;
-    }
-  }
+  std::string const newest = NewestCopy(folder, size, recoveryFatName);
   if (newest.empty()) return ERR_FILE_NOT_FOUND;
   BFile file(newest.c_str(), B_READ_ONLY);
   if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
@@ -406,4 +421,114 @@ int Fat32Volume::RecoverFromCFT() {
   Printf("CFT: Volume %X: recovered from its crash-recovery copy (%d)\n",
          static_cast<unsigned>(volumeID), status);
   return status;
+}
+
+int Fat32Volume::UpdateRecoveryDirs() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  for (int i = 0; i < cachedDirCount; ++i)
+    if (cache[i] != nullptr && cache[i]->AnAudioDir()) cache[i]->UpdateRecoveryDir();
+  return 0;
+}
+
+int Fat32Volume::DeleteRecoveryDirFile() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  for (int i = 0; i < cachedDirCount; ++i)
+    if (cache[i] != nullptr && cache[i]->AnAudioDir()) cache[i]->DeleteRecoveryDirFile();
+  return 0;
+}
+
+// ---- the audio folder's copy
+// ----------------------------------------------------------------------
+
+std::vector<unsigned char> Directory::DiskImage() {
+  unsigned long const bps = BytesPerSector();
+  std::vector<unsigned char> image(sectorCount * bps, 0);
+  auto& table = HasRealEntries() ? real : units;
+  for (unsigned long s = 0; s < sectorCount; ++s)
+    if (unsigned char const* bytes = SectorBytes(table, s))
+      std::memcpy(image.data() + s * bps, bytes, bps);
+  return image;
+}
+
+void Directory::StartRecoveryCopy() {
+  if (MORVU_useCFTFlag == 0 || volume == nullptr || entry == nullptr) return;
+  std::string const disk = FAT::RecoveryDiskFolder(volume->VolumeID());
+  if (disk.empty()) return;
+  std::string const folder = disk + "/directories";
+  if (recoveryDirName.empty()) {
+    previousDirName = NewestCopy(folder, 0, "");
+    PruneCopies(folder, kFatCopies);
+    PruneCopies(disk + "/wavhdrs", kFatCopies);
+    char own[9] = {};
+    std::memcpy(own, entry->Name(), 5);
+    for (size_t n = std::strlen(own); n > 0 && own[n - 1] == ' '; --n) own[n - 1] = 0;
+    recoveryDirName = NewCopyPath(folder, std::string(own) + "_" + TimeText(), ".DIR");
+  }
+  recoveryImage = DiskImage();
+  volume->AudioDirMatch(CompareRecoveryDir());
+  WriteRecoveryDir();
+}
+
+int Directory::CompareRecoveryDir() {
+  if (previousDirName.empty()) return 0;
+  Printf("CFT: Open recovery file\n %s ", previousDirName.c_str());
+  BFile file(previousDirName.c_str(), B_READ_ONLY);
+  off_t size = 0;
+  if (file.InitCheck() != B_OK || file.GetSize(&size) != B_OK) {
+    Printf("CFT: Open recovery file %s failed", previousDirName.c_str());
+    Printf("CFT: missmatch in directory or error matching");
+    return 0;
+  }
+  bool same = size / 32 <= static_cast<off_t>(recoveryImage.size() / 32);
+  unsigned char entryBytes[32];
+  for (off_t at = 0; same && at + 32 <= size; at += 32) {
+    if (file.ReadAt(at, entryBytes, 32) != 32 ||
+        std::memcmp(entryBytes, recoveryImage.data() + at, 32) != 0)
+      same = false;
+  }
+  if (!same) Printf("CFT: missmatch in directory or error matching");
+  return same ? 1 : 0;
+}
+
+int Directory::WriteRecoveryDir() {
+  if (recoveryDirName.empty()) return 0;
+  BFile file(recoveryDirName.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+  if (file.InitCheck() != B_OK) {
+    Printf("CFT: Open recovery file %s failed", recoveryDirName.c_str());
+    return ERR_FILE_OPEN;
+  }
+  ssize_t const wrote = file.WriteAt(0, recoveryImage.data(), recoveryImage.size());
+  file.Sync();
+  return wrote == static_cast<ssize_t>(recoveryImage.size()) ? 0 : ERR_FILE_WRITE;
+}
+
+int Directory::UpdateRecoveryDir() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (recoveryDirName.empty() || !audioDir) return 0;
+  std::vector<unsigned char> const now = DiskImage();
+  unsigned long const bps = BytesPerSector();
+  if (now == recoveryImage) return 0;
+  BFile file(recoveryDirName.c_str(), B_READ_WRITE);
+  if (file.InitCheck() != B_OK) return 0;
+  // Sectors that changed since the last write; a grown folder's new ones
+  // are all changed.
+  bool all = true;
+  for (unsigned long s = 0; s * bps < now.size(); ++s) {
+    size_t const at = s * bps;
+    if (at + bps <= recoveryImage.size() &&
+        std::memcmp(now.data() + at, recoveryImage.data() + at, bps) == 0)
+      continue;
+    if (file.WriteAt(static_cast<off_t>(at), now.data() + at, bps) != static_cast<ssize_t>(bps))
+      all = false;
+  }
+  file.Sync();
+  // A failed write stays different and is tried again next second.
+  if (all) recoveryImage = now;
+  return all ? 1 : 0;
+}
+
+int Directory::DeleteRecoveryDirFile() {
+  if (recoveryDirName.empty()) return 0;
+  BEntry file(recoveryDirName.c_str());
+  return file.InitCheck() == B_OK && file.Remove() == B_OK ? 0 : ERR_FILE_NOT_FOUND;
 }

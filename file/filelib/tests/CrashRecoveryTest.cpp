@@ -51,6 +51,7 @@ class CrashRecoveryTest : public voltest::VolumeTest {
  protected:
   void TearDown() override {
     MORVU_useCFTFlag = 0;
+    CFTManager::InstallPlayOpenVol(nullptr);
     voltest::VolumeTest::TearDown();
   }
 
