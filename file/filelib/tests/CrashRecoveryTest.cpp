@@ -310,4 +310,82 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
   EXPECT_TRUE(wav.substr(unit) == all);
 }
 
+// The audio folder's copy: written whole when the folder is read, where it
+// changed each second, and compared with at the folder's next read.
+TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextRead) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::filesystem::create_directories(Host("home/!MORVU!"));
+  std::string const image = temp + "/folder.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 64 * kMB));
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
+  fs->ResetVolume(kId);
+  ASSERT_EQ(fs->Initialize(kId, 3 | (4 << 8), 4096, "!MORVU!", nullptr, 0, 0, 1), 0);
+  MORVU_useCFTFlag = 1;
+  Fat32Volume* v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("/AUDIO", 0, false), 0);
+  auto audio = [&] {
+    DirMatch m;
+    EXPECT_EQ(v->InitFindFirst(&m, "/AUDIO/*.*", 0), 0);
+    Directory* dir = m.Dir();
+    v->DeInitFindFirst(&m);
+    return dir;
+  };
+  auto onDisk = [&](Directory* dir) {
+    std::ifstream in(image, std::ios::binary);
+    std::string bytes(dir->SectorCount() * 512, '\0');
+    for (unsigned long s = 0; s < dir->SectorCount(); ++s) {
+      in.seekg(static_cast<std::streamoff>(dir->MapSector(s)) * 512);
+      in.read(bytes.data() + s * 512, 512);
+    }
+    return bytes;
+  };
+  auto copyOf = [&](Directory* dir) {
+    std::ifstream in(platform::HostPaths::Map(dir->RecoveryDirName()), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  Directory* dir = audio();
+  ASSERT_NE(dir, nullptr);
+  ASSERT_TRUE(dir->AnAudioDir());
+  EXPECT_NE(dir->RecoveryDirName().find("/directories/AUDIO_"), std::string::npos);
+  EXPECT_TRUE(copyOf(dir) == onDisk(dir));
+  EXPECT_EQ(dir->UpdateRecoveryDir(), 0);  // nothing changed
+  FileBuffer* buffer = nullptr;
+  ASSERT_EQ(v->FileOpen(&buffer, "/AUDIO/00000001.WAV", 1, false, false), 0);
+  ASSERT_EQ(v->FileClose(buffer), 0);
+  EXPECT_FALSE(copyOf(dir) == onDisk(dir));
+  ASSERT_EQ(v->UpdateRecoveryDirs(), 0);
+  EXPECT_TRUE(copyOf(dir) == onDisk(dir));
+  std::string const second = dir->RecoveryDirName();
+  ASSERT_EQ(v->Unmount(1), 0);
+
+  // The next run's read finds the folder as its copy holds it.
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  v->AudioDirMatch(0);
+  dir = audio();
+  ASSERT_NE(dir, nullptr);
+  EXPECT_NE(dir->RecoveryDirName(), second);
+  EXPECT_EQ(v->AudioDirMatch(), 1);
+  std::string const third = dir->RecoveryDirName();
+  ASSERT_EQ(v->Unmount(1), 0);
+
+  // A copy with one entry more than the folder is no match.
+  std::ofstream(platform::HostPaths::Map(third), std::ios::binary | std::ios::app)
+      << std::string(32, 'E');
+  log->Clear();
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  dir = audio();
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(v->AudioDirMatch(), 0);
+  EXPECT_TRUE(log->Has("CFT: missmatch in directory or error matching"));
+  // The user's answer to the disk-not-closed question drops this run's copy.
+  std::string const fourth = platform::HostPaths::Map(dir->RecoveryDirName());
+  EXPECT_TRUE(std::filesystem::exists(fourth));
+  ASSERT_EQ(v->DeleteRecoveryDirFile(), 0);
+  EXPECT_FALSE(std::filesystem::exists(fourth));
+  ASSERT_EQ(v->Unmount(1), 0);
+}
+
 }  // namespace
