@@ -333,6 +333,8 @@ int Directory::Update(int force) {
     if (status != 0) return status;
   }
   dirty.Reset();
+  // The headers are on disk: the crash-recovery records start afresh.
+  if (force != 0 && HasRealEntries()) TruncateRecoveryWavHeaders();
   return 0;
 }
 

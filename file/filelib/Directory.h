@@ -185,6 +185,14 @@ class Directory {
   int CompareRecoveryDir();
   int DeleteRecoveryDirFile();
   std::string const& RecoveryDirName() const { return recoveryDirName; }
+  // The header records of files being recorded (.HDR, 304 bytes a record:
+  // 48 of the record, 256 of its description), started afresh by the
+  // folder's Update(1).
+  int WriteRecoveryWavHeaderFile();
+  int AddRecoveryWavHeader(BwavHeaderInfo* info, int unused);
+  void TruncateRecoveryWavHeaders() { headerCount = 0; }
+  int RecoveryWavHeaderCount() const { return headerCount; }
+  std::string const& RecoveryWavHeaderName() const { return recoveryHdrName; }
   // This directory's tree into dst; the first failure ends the walk.
   int CopyDir(Directory* dst, ProgressReporter* reporter, int makeWave);
 
@@ -246,6 +254,8 @@ class Directory {
   std::string recoveryDirName;
   std::string previousDirName;
   std::vector<unsigned char> recoveryImage;
+  std::string recoveryHdrName;
+  int headerCount = 0;
   // Detached listings.
   bool detached = false;
   std::string path;

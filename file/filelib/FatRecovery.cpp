@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "RTXSemaphore.h"
 #include "RTXTime.h"
 #include "archiver/CFTManager.h"
+#include "file/filelib/AudioFile.h"
+#include "file/filelib/BwavHeaderInfo.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/DirMatch.h"
@@ -144,6 +148,56 @@ std::string NewestCopy(std::string const& folder, long long size, std::string co
   return newest;
 }
 
+// Copies handed in by the audio files, waiting for the task: pointers do not
+// fit the messages' words, so the message only says that one is waiting.
+struct HandedIn {
+  int kind;
+  void* copy;
+  Directory* dir;
+};
+std::mutex g_handedInLock;
+std::deque<HandedIn> g_handedIn;
+
+void Free(HandedIn const& h) {
+  if (h.kind == AudioFile::kHeaderNotice)
+    delete static_cast<BwavHeaderInfo*>(h.copy);
+  else
+    delete static_cast<DirEntry*>(h.copy);
+}
+
+void RecoveryIntake(int kind, void* copy, Directory* dir) {
+  if (copy == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(g_handedInLock);
+    g_handedIn.push_back({kind, copy, dir});
+  }
+  uint16_t const type =
+      kind == AudioFile::kHeaderNotice ? CFTManager::kHeaderCopy : CFTManager::kEntryCopy;
+  if (CFTManager::Post(type)) return;
+  // Nobody will take it.
+  std::lock_guard<std::mutex> lock(g_handedInLock);
+  for (auto it = g_handedIn.end(); it != g_handedIn.begin();) {
+    --it;
+    if (it->copy == copy) {
+      Free(*it);
+      g_handedIn.erase(it);
+      break;
+    }
+  }
+}
+
+// The folder may have left the cache since the copy was handed in.
+bool IsCached(Directory const* dir) {
+  if (theFileSystem == nullptr || dir == nullptr) return false;
+  for (int id = 0; id < 10; ++id) {
+    auto* volume = dynamic_cast<Fat32Volume*>(theFileSystem->Volume(id));
+    if (volume == nullptr) continue;
+    for (int i = 0; i < volume->CachedDirCount(); ++i)
+      if (volume->CachedDir(i) == dir) return true;
+  }
+  return false;
+}
+
 // What the crash-recovery task does with a volume's copies.
 class FileSystemCopies : public CFTManager::Volumes {
  public:
@@ -159,6 +213,30 @@ class FileSystemCopies : public CFTManager::Volumes {
   }
 
  private:
+  void TakeCopy(uint16_t, bool act) override {
+    HandedIn next{};
+    {
+      std::lock_guard<std::mutex> lock(g_handedInLock);
+      if (g_handedIn.empty()) return;
+      next = g_handedIn.front();
+      g_handedIn.pop_front();
+    }
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
+    if (act && IsCached(next.dir)) {
+      if (next.kind == AudioFile::kHeaderNotice) {
+        next.dir->AddRecoveryWavHeader(static_cast<BwavHeaderInfo*>(next.copy), 0);
+      } else if (CFTManager::debugFlag) {
+        // The folder's copy is written from the folder itself each second.
+        auto const* e = static_cast<DirEntry const*>(next.copy);
+        char name[16] = {};
+        e->MakeFilename(name);
+        Printf("Dirty entry %s index %d firstCluster %08lxh\n", name, 0,
+               static_cast<unsigned long>(e->DosCluster()));
+      }
+    }
+    Free(next);
+  }
+
   // The table of a volume of the id that keeps a copy; mounted: only once
   // the volume is in use.
   static ::FAT* TableOf(int volumeId, bool mounted) {
@@ -300,6 +378,7 @@ int FAT::ReadRecoveryFat() {
 
 void FAT::MessageSetNextCluster(unsigned long n, unsigned long value) {
   CFTManager::InstallVolumes(&g_copies);
+  AudioFile::SetRecoveryNotice(RecoveryIntake);
   CFTManager::Post(CFTManager::kSetNextCluster, static_cast<uint32_t>(volume->VolumeID()),
                    static_cast<uint32_t>(n), static_cast<uint32_t>(value));
 }
@@ -463,6 +542,10 @@ void Directory::StartRecoveryCopy() {
     std::memcpy(own, entry->Name(), 5);
     for (size_t n = std::strlen(own); n > 0 && own[n - 1] == ' '; --n) own[n - 1] = 0;
     recoveryDirName = NewCopyPath(folder, std::string(own) + "_" + TimeText(), ".DIR");
+    recoveryHdrName = NewCopyPath(disk + "/wavhdrs", std::string(own) + "_" + TimeText(), ".HDR");
+    WriteRecoveryWavHeaderFile();
+    CFTManager::InstallVolumes(&g_copies);
+    AudioFile::SetRecoveryNotice(RecoveryIntake);
   }
   recoveryImage = DiskImage();
   volume->AudioDirMatch(CompareRecoveryDir());
@@ -531,4 +614,40 @@ int Directory::DeleteRecoveryDirFile() {
   if (recoveryDirName.empty()) return 0;
   BEntry file(recoveryDirName.c_str());
   return file.InitCheck() == B_OK && file.Remove() == B_OK ? 0 : ERR_FILE_NOT_FOUND;
+}
+
+int Directory::WriteRecoveryWavHeaderFile() {
+  headerCount = 0;
+  if (recoveryHdrName.empty()) return ERR_FILE_OPEN;
+  BFile file(recoveryHdrName.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+  return file.InitCheck() == B_OK ? 0 : ERR_FILE_OPEN;
+}
+
+int Directory::AddRecoveryWavHeader(BwavHeaderInfo* info, int) {
+  if (info == nullptr) return ERR_NO_MEMORY;
+  off_t const at = static_cast<off_t>(headerCount) * 304;
+  // The count moves on also when the file cannot be opened.
+  ++headerCount;
+  if (recoveryHdrName.empty()) return ERR_FILE_OPEN;
+  BFile file(recoveryHdrName.c_str(), B_READ_WRITE);
+  if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
+  uint32_t const words[12] = {0,
+                              0,
+                              0,
+                              info->carried,
+                              info->fileNumber,
+                              info->timeReference,
+                              info->zero,
+                              info->dataLength,
+                              static_cast<uint32_t>(info->sampleRate),
+                              static_cast<uint32_t>(info->bytesPerSample),
+                              static_cast<uint32_t>(info->originatorMode),
+                              info->cluster};
+  unsigned char record[304] = {};
+  for (int w = 0; w < 12; ++w)
+    for (int b = 0; b < 4; ++b) record[4 * w + b] = static_cast<unsigned char>(words[w] >> (8 * b));
+  std::memcpy(record + 48, info->description, BwavHeaderInfo::kDescriptionSize);
+  ssize_t const wrote = file.WriteAt(at, record, sizeof record);
+  file.Sync();
+  return wrote == static_cast<ssize_t>(sizeof record) ? 0 : ERR_FILE_WRITE;
 }

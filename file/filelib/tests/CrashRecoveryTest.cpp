@@ -267,6 +267,25 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
     AudioFile file(v, m.Dir(), e);
     char description[] = "PROJ001 Before the crash  TRK001";
     file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    // The header record reaches the folder's .HDR copy through the task.
+    manager.ProcessPending();  // with the links of the new folder and file
+    EXPECT_EQ(m.Dir()->RecoveryWavHeaderCount(), 1);
+    {
+      std::ifstream in(platform::HostPaths::Map(m.Dir()->RecoveryWavHeaderName()),
+                       std::ios::binary);
+      std::string const hdr((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ASSERT_EQ(hdr.size(), 304u);
+      auto word = [&](int w) {
+        auto const* p = reinterpret_cast<unsigned char const*>(hdr.data() + 4 * w);
+        return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
+      };
+      EXPECT_EQ(word(0) | word(1) | word(2), 0u);
+      EXPECT_EQ(word(3), 1u);  // the track
+      EXPECT_EQ(word(4), static_cast<unsigned long>(m.Dir()->EntryIndex(e)));
+      EXPECT_EQ(word(8), 48000u);
+      EXPECT_EQ(word(9), 3u);
+      EXPECT_EQ(hdr.substr(48, 32), std::string(description, 32));
+    }
     for (int k = 0; k < 5; ++k) {
       unsigned long raw = 0;
       unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
@@ -278,6 +297,7 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
         // What the volume last wrote: two audio clusters.
         file.UpdateBWAVHeader(0, 0, 2 * unit, 1, 0, description, 1);
         ASSERT_EQ(v->Update(1), 0);
+        EXPECT_EQ(m.Dir()->RecoveryWavHeaderCount(), 0);  // on disk: started afresh
         v->OpenForCFT();
       }
     }
