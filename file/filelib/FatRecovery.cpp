@@ -378,7 +378,6 @@ int FAT::ReadRecoveryFat() {
 
 void FAT::MessageSetNextCluster(unsigned long n, unsigned long value) {
   CFTManager::InstallVolumes(&g_copies);
-  AudioFile::SetRecoveryNotice(RecoveryIntake);
   CFTManager::Post(CFTManager::kSetNextCluster, static_cast<uint32_t>(volume->VolumeID()),
                    static_cast<uint32_t>(n), static_cast<uint32_t>(value));
 }
