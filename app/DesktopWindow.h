@@ -3,14 +3,15 @@
 // no display the headless console stands in for it.
 #pragma once
 
-// Opens the desktop window when a display is there (it starts minimised),
-// the headless console otherwise (or when no window can be opened). Call
-// once, before the runtime's tasks log; true when either runs.
+// Opens the desktop window when a display is there, the headless console
+// otherwise (or when no window can be opened). Call once, when the display
+// model and the dialog manager exist; true when either runs.
 bool MorvuDesktop_Start();
 // Closes what Start opened: the window's views leave the debug device
 // first; the terminal is given back as it was. Safe to call twice.
 void MorvuDesktop_Stop();
-// Restores (show) or minimises the window; nothing headless.
+// Restores (show) or minimises the window; a call before the start
+// decides how the window opens. Nothing headless.
 void MorvuDesktop_Show(bool show);
 // Whether Start chose the headless console.
 bool MorvuDesktop_IsHeadless();

@@ -4,10 +4,12 @@
 // logs the version and the machine, initialises the singletons in order
 // (buttons, SCSI, the file system, the hardware engine, the graphics
 // display's semaphores) and opens the serial ports; its shut-down stage
-// quits them in the reverse order. Between the two, ReadyToRun creates the
-// display model, the controller, the dialog manager, the remote buses and
-// the macro and key-log recorders, and schedules the tasks; QuitRequested
-// ends those tasks again before the runtime goes.
+// quits them in the reverse order. Between the two, ReadyToRun starts the
+// desktop window (or the headless console), creates the display model, the
+// controller, the dialog manager, the remote buses, the macro and key-log
+// recorders and the network link, schedules the tasks and makes the CD and
+// sound players; QuitRequested ends the desktop and those tasks again
+// before the runtime goes, and the players after it.
 #include "app/MorvuApp.h"
 
 #include <atomic>
@@ -23,7 +25,11 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "VersionStamp.h"
-#include "app/DesktopStart.h"
+#include "app/CDPlayer.h"
+#include "archiver/CFTManager.h"
+#include "app/DesktopWindow.h"
+#include "app/KeyboardEmulation.h"
+#include "app/SoundPlayer.h"
 #include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
 #include "dialog/EventRecorders.h"
@@ -38,7 +44,9 @@
 #include "file/ra2424/TrackManager.h"
 #include "file/scsi/SCSI.h"
 #include "graphics/Grafix.h"
+#include "netlink/NetworkLink.h"
 #include "platform/app/Message.h"
+#include "platform/gui/GuiDefs.h"
 #include "platform/storage/HostPaths.h"
 #include "rembus/Display.h"
 #include "rembus/RemoteBusReceiver.h"
@@ -48,8 +56,6 @@ char const APP_SIGNATURE[] = "application/x-vnd.MORVU-24";
 
 int32_t MORVU_remoteCommPort = 0;
 int32_t MORVU_grafixResolution = 1;
-// MORVU_unitIdentifier and MORVU_cftFolder are defined with the switches
-// (the file system names its crash-recovery folder after them).
 int32_t MORVU_showNewVerReadMe = 0;
 int32_t MORVU_majorVer = 0;
 int32_t MORVU_minorVer = 0;
@@ -76,6 +82,27 @@ constexpr int kOneStopBit = 0;
 
 // 'Togv': an outside program toggles the help.
 constexpr uint32 kToggleHelp = 0x546F6776;
+// 'Fdnw': the mouse filter's button-down message, "buttons" its bits.
+constexpr uint32 kMouseDown = 0x46646E77;
+constexpr int32 kPrimaryButton = 1;
+constexpr int32 kSecondaryButton = 2;
+// The keyboard keys a mouse click stands for while mouse jog is on.
+constexpr int32 kPrimaryKey = 33;
+constexpr int32 kSecondaryKey = 54;
+
+// A press and a release of the key, as the keyboard emulation takes them.
+void EmulateKeyClick(int32 key) {
+  BMessage down(B_KEY_DOWN);
+  down.AddInt32("key", key);
+  M_EmulateKP4Key(&down);
+  BMessage up(B_KEY_UP);
+  up.AddInt32("key", key);
+  M_EmulateKP4Key(&up);
+}
+
+// The network link's UDP ports: it receives on the first, sends to the second.
+constexpr unsigned short kNetworkReceivePort = 8934;
+constexpr unsigned short kNetworkSendPort = 8932;
 
 // The processor speed from which the remote bus's transmit watchdog is on.
 constexpr int kWatchdogMHz = 1450;
@@ -159,10 +186,25 @@ void Shutdown() {
   FileSystem::Quit();
   SCSI::Quit();
   Buttons::Quit();
+  // The remote buses' ports are the start-up's own; the table's ports go
+  // with the port service right after this.
+  delete remotePort2;
+  delete remotePort;
+  remotePort = remotePort2 = nullptr;
+  morvuLinkPort = midiPort = sonyPort = nullptr;
 }
 
 void CountFailedAssertion() {
   if (theQD6 != nullptr) theQD6->IncErrorAssert();
+}
+
+// For a task whose destructor leaves its thread to the runtime: asks the
+// body to stop and waits until it has.
+void EndBody(RTXTask* task) {
+  if (task == nullptr || task->ID() < 0) return;
+  task->StopFlag(1);
+  status_t exitValue = 0;
+  wait_for_thread(task->ID(), &exitValue);
 }
 
 template <class T>
@@ -213,12 +255,19 @@ void MorvuApp::ShowDebug(bool show) {
 }
 
 void MorvuApp::ReadyToRun() {
+  // The desktop window (minimised), or the headless console without a
+  // display: before the runtime, so it shows the whole log.
+  if (!MorvuDesktop_Start()) std::fprintf(stderr, "Morvu24: no desktop window and no console\n");
   MORVU_CustomInstalled();
   ShowDebug(graphicsMode == 0);
   RTXSystem::Init();
   CreateTasks();
   ScheduleTasks();
-  MorvuDesktop_Start(this);
+  // The players; a machine without a CD drive only logs it.
+  (new CD_Player)->Init();
+  (new SoundPlayer)->Init();
+  // Record recovery only with a system disk for its copies.
+  if (MORVU_useCFTFlag != 0) recoveryManager->Schedule();
   started = true;
   // Everything exists: the controller's initialisation may go on.
   if (theGrafix != nullptr) theGrafix->PutDrawSem();
@@ -240,6 +289,10 @@ void MorvuApp::CreateTasks() {
   }
   macroManager = new MacroManager;
   keylogManager = new KeylogManager;  // never scheduled: the controller's tick appends the key log
+  recoveryManager = new CFTManager;
+  networkLink = new NetworkLink(kNetworkReceivePort, kNetworkSendPort);
+  networkReceiver = new NetworkLinkReceiver;
+  networkTransmitter = new NetworkLinkTransmitter;
 }
 
 void MorvuApp::ScheduleTasks() {
@@ -249,6 +302,8 @@ void MorvuApp::ScheduleTasks() {
   if (busReceiver[1] != nullptr) busReceiver[1]->Schedule();
   controller->Schedule();
   dialogManager->Schedule();
+  networkReceiver->Schedule();
+  networkTransmitter->Schedule();
 }
 
 // Each task is ended by its own destructor, which stops its thread and
@@ -256,6 +311,17 @@ void MorvuApp::ScheduleTasks() {
 // task goes before it: the remote buses' key events feed the dialog
 // manager, whose key copies feed the macro and key-log recorders.
 void MorvuApp::EndTasks() {
+  // Its body waits at most a second for a message; it must be gone before
+  // the queue it waits on.
+  EndBody(recoveryManager);
+  delete recoveryManager;
+  recoveryManager = nullptr;
+  delete networkTransmitter;
+  delete networkReceiver;
+  delete networkLink;
+  networkTransmitter = nullptr;
+  networkReceiver = nullptr;
+  networkLink = nullptr;
   for (int i = 1; i >= 0; --i) {
     delete busReceiver[i];
     busReceiver[i] = nullptr;
@@ -286,11 +352,14 @@ bool MorvuApp::QuitRequested() {
   DeleteTrackLibrarySingleton<TrackManager>();
   DeleteTrackLibrarySingleton<SoundDataDestructor>();
 
-  if (!started) return true;  // the runtime never ran
+  // Its key events and LCD copy stop before the tasks they reach.
   MorvuDesktop_Stop();
+  if (!started) return true;  // the runtime never ran
   EndTasks();
   Printf("Shutdown the system");
   RTXSystem::Quit();
+  delete theSND_Player;  // it mutes the CD player while it plays
+  delete theCD_Player;
   return true;
 }
 
@@ -298,6 +367,11 @@ void MorvuApp::MessageReceived(BMessage* message) {
   if (message != nullptr && message->what == kToggleHelp && theDialogManager != nullptr) {
     theDialogManager->QueueEvent(MorvuEvent(MorvuEvent::kPress, Buttons::HELP), 0);
     theDialogManager->QueueEvent(MorvuEvent(MorvuEvent::kRelease, Buttons::HELP), 0);
+  } else if (message != nullptr && message->what == kMouseDown && MORVU_useMouseJogFlag != 0) {
+    int32 buttons = 0;
+    if (message->FindInt32("buttons", &buttons) != B_OK) buttons = 0;
+    if ((buttons & kSecondaryButton) != 0) EmulateKeyClick(kSecondaryKey);
+    if ((buttons & kPrimaryButton) != 0) EmulateKeyClick(kPrimaryKey);
   }
   BApplication::MessageReceived(message);
 }

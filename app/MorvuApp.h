@@ -11,11 +11,15 @@
 
 #include "platform/app/Application.h"
 
+class CFTManager;
 class Controller;
 class DialogManager;
 class Display;
 class KeylogManager;
 class MacroManager;
+class NetworkLink;
+class NetworkLinkReceiver;
+class NetworkLinkTransmitter;
 class RTXCommPort;
 class RTXSimpleCommPort;
 class RemoteBusReceiver;
@@ -29,12 +33,6 @@ extern char const APP_SIGNATURE[];
 extern int32_t MORVU_remoteCommPort;
 // Graphics resolution from the settings file (default 1).
 extern int32_t MORVU_grafixResolution;
-// The unit identifier from the settings file ("serial_number"); empty when
-// missing. The crash-recovery folder is named after it: "CFT_" and the
-// identifier, or "CFT_MORVU" when there is none (or it is no plain name).
-constexpr int kUnitIdentifierSize = 64;
-extern char MORVU_unitIdentifier[kUnitIdentifierSize];
-extern char MORVU_cftFolder[kUnitIdentifierSize + 8];
 // 1 on the first run after an installation (use counter 0).
 extern int32_t MORVU_showNewVerReadMe;
 // The program's version stamp, read at start-up.
@@ -107,4 +105,8 @@ class MorvuApp : public BApplication {
   RemoteBusReceiver* busReceiver[2] = {};
   MacroManager* macroManager = nullptr;
   KeylogManager* keylogManager = nullptr;
+  CFTManager* recoveryManager = nullptr;
+  NetworkLink* networkLink = nullptr;
+  NetworkLinkReceiver* networkReceiver = nullptr;
+  NetworkLinkTransmitter* networkTransmitter = nullptr;
 };

@@ -29,6 +29,8 @@ class SoundPlayer::MediaPlayer {
 
   bool InitCheck() {
     if (info.channels < 1 || info.channels > 8 || info.samplerate < 1) return false;
+    // Ctrl-C and SIGTERM stay the application's quit requests.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!audioInit) return false;
     SDL_AudioSpec want{};

@@ -239,6 +239,7 @@ Controller::~Controller() {
   delete editHost;
   editUndo = nullptr;
   editHost = nullptr;
+  DeleteGroupSystems();
   delete theTempSong;
   delete theSong;
   delete theSystem;

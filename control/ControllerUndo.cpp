@@ -30,16 +30,10 @@ class ControllerEditHost : public EditHost {
     return c->DoXfadeTime(edit, play, punch, donePunch);
   }
   void DoSaveState(int flag) override { c->DoSaveState(flag); }
-  // Project loading is not in this build: the files stay unpromoted.
   int LoadProject(int project, int show, FileMap* map, int a, int b) override {
-    (void)show;
-    (void)map;
-    (void)a;
-    (void)b;
-    (void)project;
-    return c->NotAvailable("LoadProject");
+    return c->LoadProject(project, show, map, a, b);
   }
-  void NewTempSong() override {}
+  void NewTempSong() override { c->NewTempSong(); }
 
  private:
   Controller* c;

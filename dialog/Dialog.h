@@ -78,6 +78,13 @@ class Dialog {
   int ConfirmCC(Dialog* ticked, char const* line1, char const* line2, int answer,
                 char const* option0, char const* option1) const;
 
+  // The deferred PLAY and REWIND: dialog ticks until the base Tick issues
+  // them, 0 none.
+  int PlayCountdown() const { return playCountdown; }
+  void PlayCountdown(int ticks) { playCountdown = ticks; }
+  int RewindCountdown() const { return rewindCountdown; }
+  void RewindCountdown(int ticks) { rewindCountdown = ticks; }
+
   // Foot switch 0 STOP PLAY, 1 GOTO LAST, 2 PUNCH IN.
   int FootSwitchPress(int n);
   int FootSwitchRelease(int n);

@@ -124,6 +124,15 @@ DialogManager::~DialogManager() {
     status_t exitValue = 0;
     wait_for_thread(ID(), &exitValue);
   }
+  // Whatever is still on the stack once the loop has gone goes with the
+  // manager, which owns it (at the program's end the main dialog at least).
+  while (curDialog != nullptr) {
+    Dialog* below = curDialog->PrevDialog();
+    delete curDialog;
+    curDialog = below;
+    dialogCount--;
+  }
+  mainDialog = nullptr;
   delete tickTimer;
   for (ButtonFilter*& f : filters) {
     delete f;

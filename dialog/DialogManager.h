@@ -28,7 +28,7 @@ class DialogManager : public RTXTask {
   static constexpr int kStripLimit = 8;
 
   DialogManager();
-  // Dialogs still on the stack are left alone.
+  // Ends the loop first, then deletes the dialogs still on the stack.
   ~DialogManager() override;
 
   void Main() override;

@@ -33,6 +33,16 @@ class Grafix {
 
   // Redraws; the display itself does the work, this object only counts.
   virtual void ChangePoints() { pointChanges++; }
+  virtual void ChangeNames() { nameChanges++; }
+  virtual void ChangeStatus() { statusChanges++; }
+  // The first track shown and the vertical zoom (a project load resets them).
+  virtual void CurTopTrack(int track) { topTrack = track; }
+  int CurTopTrack() const { return topTrack; }
+  virtual int DefaultVertZoom() const { return 0; }
+  virtual void VertZoom(int level, int flag) { (void)flag, vertZoom = level; }
+  int VertZoom() const { return vertZoom; }
+  int NameChanges() const { return nameChanges; }
+  int StatusChanges() const { return statusChanges; }
   virtual void ChangeTracks(ChannelMaskTemplate<LogicalChannelMaskType> tracks) {
     changedTracks = changedTracks | tracks;
   }
@@ -60,6 +70,10 @@ class Grafix {
   int viewableTracks = 24;
   int vertZoomSolo = 0;
   int pointChanges = 0;
+  int nameChanges = 0;
+  int statusChanges = 0;
+  int topTrack = 0;
+  int vertZoom = 0;
   ChannelMaskTemplate<LogicalChannelMaskType> changedTracks;
 };
 

@@ -7,6 +7,8 @@
 // the link protocol installs.
 #pragma once
 
+#include <atomic>
+
 #include "link/MorvuLinkBlock.h"
 
 class MorvuLink {
@@ -21,6 +23,29 @@ class MorvuLink {
   void IsSlave(bool on) { slave = on; }
   bool IsBroadcastMode() const { return broadcast; }
   void IsBroadcastMode(bool on) { broadcast = on; }
+  bool IsMaster() const { return master; }
+  void IsMaster(bool on) { master = on; }
+  // This unit is the link's soloed unit.
+  bool IsSoloed() const { return soloed; }
+  void IsSoloed(bool on) { soloed = on; }
+  // Non-zero when the link's unit n answers; -1 when the link has n units
+  // or fewer.
+  int ActiveSlave(int n) const { return n >= 0 && n < units ? 1 : -1; }
+  void Units(int n) { units = n; }
+
+  // Alerts for the main screen, which shows each once and clears it: a
+  // slave's realignment (unit in bits 0-7, signed sample error above),
+  // the lost unit (-1 the master), the master's request to configure this
+  // unit as a slave, and the link switched off.
+  int RealignMessageFlag() const { return realignMessage; }
+  void RealignMessageFlag(int flag) { realignMessage = flag; }
+  int TimeoutMask() const { return timeoutMask; }
+  void TimeoutMask(int mask) { timeoutMask = mask; }
+  int ConfigureSlavesFlag() const { return configureSlaves; }
+  void ConfigureSlavesFlag(int flag) { configureSlaves = flag; }
+  int DisableMorvuLinkFlag() const { return disableLink; }
+  void DisableMorvuLinkFlag(int flag) { disableLink = flag; }
+
   // Not owned; null: nothing is sent.
   void InstallSender(Sender const* s) { sender = s; }
 
@@ -38,6 +63,14 @@ class MorvuLink {
  private:
   bool slave = false;
   bool broadcast = false;
+  bool master = false;
+  bool soloed = false;
+  int units = 1;
+  // Written by the link's tasks, read and cleared on the dialog task.
+  std::atomic<int> realignMessage{0};
+  std::atomic<int> timeoutMask{0};
+  std::atomic<int> configureSlaves{0};
+  std::atomic<int> disableLink{0};
   Sender const* sender = nullptr;
 };
 

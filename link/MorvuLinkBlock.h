@@ -13,4 +13,8 @@ class MorvuLinkBlock {
   static bool InCommandFlag();
   // How many scopes are open now.
   static int Depth();
+  // Lets the link send again inside open scopes (the count is kept aside and
+  // set to 0), and puts the kept count back.
+  static void Override();
+  static void Restore();
 };

@@ -1,5 +1,7 @@
 #include "model/RegionList.h"
 
+#include "model/FileMap.h"
+
 #include <new>
 
 #include "CPlex.h"
@@ -786,13 +788,57 @@ void RegionList::ShareAllFiles(FileMap* map) {
   for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) theQD6->ShareRegion(n->data, map);
 }
 
-// The maps' own per-region operations belong to project management; until
-// they are there a list gives them nothing to do.
-int RegionList::Map(FileMap*) { return 0; }
-int RegionList::AdjustFileOffset(OffsetMap*, SampleNumber, SampleNumber) { return 0; }
+// The map may replace or remove the region it is given, so the walk takes
+// the next node first.
+int RegionList::Map(FileMap* map) {
+  if (map == nullptr) return 0;
+  for (CNode* n = m_pNodeHead; n != nullptr;) {
+    CNode* const next = n->pNext;
+    map->Map(this, n, n->data);
+    n = next;
+  }
+  return 0;
+}
+
+int RegionList::AdjustFileOffset(OffsetMap* map, SampleNumber from, SampleNumber to) {
+  if (map == nullptr) return 0;
+  for (CNode* n = m_pNodeHead; n != nullptr;) {
+    CNode* const next = n->pNext;
+    if (map->AdjustFileOffset(n->data, from, to) != 0) DestroyAt(n);
+    n = next;
+  }
+  return 0;
+}
+
+// Cluster marking belongs to the cluster maps, which are not in this build.
 int RegionList::MarkRegions(ClusterMap*) const { return 0; }
-void RegionList::MapMerge(OffsetMap*, SampleNumber, SampleNumber) const {}
-void RegionList::ListFiles(TrackMap*, int) const {}
+
+// The part of every region inside [from, to), as a byte range of its file.
+void RegionList::MapMerge(OffsetMap* map, SampleNumber from, SampleNumber to) const {
+  if (map == nullptr) return;
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) {
+    Region const* r = n->data;
+    long long const start = r->StartSample().Sample();
+    long long const end = start + r->Length().Sample();
+    long long const first = start > from.Sample() ? start : from.Sample();
+    long long const last = end < to.Sample() ? end : to.Sample();
+    if (last <= first) continue;
+    long long const spc = r->SamplesPerCluster();
+    long long const bpc = static_cast<long long>(r->BytesPerCluster());
+    long long const offset = r->FileOffset().Sample() + (first - start);
+    long long const bytes = spc > 0 ? offset * bpc / spc : 0;
+    long long const length = spc > 0 ? (last - first) * bpc / spc : 0;
+    map->Merge(static_cast<unsigned long>(r->File()), SampleNumber(offset), bytes, length);
+  }
+}
+
+void RegionList::ListFiles(TrackMap* map, int track) const {
+  if (map == nullptr) return;
+  ChannelMaskTemplate<PhysicalChannelMaskType> mask;
+  if (track >= 0 && track < BaseChannelMask::kTracks) mask.SetTrack(track);
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext)
+    map->Merge(static_cast<unsigned long>(n->data->File()), mask);
+}
 
 // ---- records ------------------------------------------------------------------------------------
 

@@ -3,6 +3,13 @@
 namespace {
 
 NetworkLink idle;
+
+void EndBody(RTXTask* task) {
+  if (task->ID() < 0 || task->ID() == RTXTask::ActiveID()) return;
+  task->StopFlag(1);
+  status_t exitValue = 0;
+  wait_for_thread(task->ID(), &exitValue);
+}
 NetworkLink* installed = nullptr;
 
 }  // namespace
@@ -22,5 +29,9 @@ NetworkLink::~NetworkLink() {
 NetworkLinkReceiver::NetworkLinkReceiver()
     : RTXTask("NLR:NetworkLinkReceiver", NetworkLink::kPriority, 0, 4096) {}
 
+NetworkLinkReceiver::~NetworkLinkReceiver() { EndBody(this); }
+
 NetworkLinkTransmitter::NetworkLinkTransmitter()
     : RTXTask("NLX:NetworkLinkTransmitter", NetworkLink::kPriority, 0, 4096) {}
+
+NetworkLinkTransmitter::~NetworkLinkTransmitter() { EndBody(this); }

@@ -200,6 +200,10 @@ class TrackMeters {
   static constexpr int kSegments = 20;
   static constexpr unsigned char kClip = 22;
 
+  // Builds the level and mask tables at start-up, off the paths that use
+  // them; they stay until the program ends.
+  static void Init();
+  static void Quit() {}
   TrackMeters();
   void Reset();
   // From the engine: the meter follows the second (peak) level, 0-32767.

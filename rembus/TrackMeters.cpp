@@ -52,6 +52,8 @@ void TrackMeters::HoldTimeSource(HoldTimeQuery peakHold, HoldTimeQuery clipHold)
   M_clipHold.store(clipHold, std::memory_order_release);
 }
 
+void TrackMeters::Init() { M_tables(); }
+
 TrackMeters::TrackMeters() { Reset(); }
 
 void TrackMeters::Reset() {

@@ -26,11 +26,11 @@ extern int32_t MORVU_stationFlag;
 extern int32_t MORVU_kp4ManlyFlag;
 // Crash recovery copies of the audio volume are kept while rolling.
 extern int32_t MORVU_useCFTFlag;
-// The unit identifier from the settings file (empty without one) and the
-// crash-recovery folder named after it ("CFT_<unit>", "CFT_MORVU"); the
-// shell's settings fill them.
-extern char MORVU_unitIdentifier[64];
-extern char MORVU_cftFolder[72];
+// The unit identifier setting ("MORVU" without one) and the crash-recovery
+// folder named after it ("CFT_<unit>").
+constexpr int kUnitIdentifierSize = 64;
+extern char MORVU_unitIdentifier[kUnitIdentifierSize];
+extern char MORVU_cftFolder[256];
 // Free memory in kilobytes below which recording does not start; 0 none.
 extern int32_t MORVU_lowMemLimit;
 // Set at start: the region lists' consistency checks run.

@@ -48,6 +48,8 @@ class Morvu24Child {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // Not the test's terminal: the console would take it over.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
@@ -239,8 +241,8 @@ TEST(Morvu24ProgramTest, AKillAtAnyMomentOfTheStartUpLeavesNothingThatStopsTheNe
       "T31: Loading",           // the boards' firmware
       "XLNX: Downloading",
       "MORVU Hardware Init",
-      "Get simple port",  // the serial ports
-      "Desktop:",         // the tasks are running
+      "Get simple port",     // the serial ports
+      "Auto detecting KP4",  // the tasks are being made
       "Morvu24 started",
   };
   for (char const* moment : moments) {

@@ -11,13 +11,16 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "Utilities/tests/RuntimeFixture.h"
+#include "app/CDPlayer.h"
 #include "app/MorvuApp.h"
+#include "app/SoundPlayer.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogSwitches.h"
 #include "graphics/Grafix.h"
 #include "platform/kernel/Clock.h"
 #include "engine/RealQD6B.h"
 #include "rembus/Display.h"
+#include "rembus/RemoteBusReceiver.h"
 #include "sim/machine/Machine.h"
 
 namespace {
@@ -65,6 +68,7 @@ class MorvuStartupTest : public RuntimeFixture {
     M_leftAtStop = nullptr;
     RTXSystem::ApplicationHooks(nullptr, nullptr);
     MORVU_remoteCommPort = 0;
+    MORVU_useCFTFlag = 0;
     MORVU_buttonsFlag = 0;
     RuntimeFixture::TearDown();
   }
@@ -90,18 +94,22 @@ class MorvuStartupTest : public RuntimeFixture {
 TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops) {
   Task const rbx{"RBX:RemoteBusTransmitter", 90}, rbr{"RBR:RemoteBusReceiver", 80};
   Task const ctl{"CTL:Controller", 20}, dlg{"DLG:DialogManager", 20};
+  Task const nlr{"NLR:NetworkLinkReceiver", 60}, nlx{"NLX:NetworkLinkTransmitter", 60};
+  Task const cft{"CFT:CFTManager", 20};
   struct Case {
     int mode;
+    int recovery;
     std::vector<Task> expected;
   } const cases[] = {
-      {0, {rbx, rbr, ctl, dlg}},
-      {1, {rbx, rbr, ctl, dlg}},
-      {7, {rbx, rbr, ctl, dlg}},
-      {2, {rbx, rbr, rbx, rbr, ctl, dlg}},
+      {0, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},      {1, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},
+      {7, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},      {2, 0, {rbx, rbr, rbx, rbr, ctl, dlg, nlr, nlx}},
+      {1, 1, {rbx, rbr, ctl, dlg, nlr, nlx, cft}},  // record recovery: its task last
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(c.recovery);
     MORVU_remoteCommPort = c.mode;
+    MORVU_useCFTFlag = c.recovery;
     TestApp app;
     Run(&app);
 
@@ -126,6 +134,8 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
     ASSERT_NE(theDialogManager, nullptr);
     ASSERT_NE(theDisplay, nullptr);
     ASSERT_NE(theGrafix, nullptr);
+    EXPECT_NE(theCD_Player, nullptr);
+    EXPECT_NE(theSND_Player, nullptr);
 
     std::vector<Task> left;
     M_leftAtStop = &left;
@@ -141,6 +151,8 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
     EXPECT_EQ(theDialogManager, nullptr);
     EXPECT_EQ(theDisplay, nullptr);
     EXPECT_EQ(theGrafix, nullptr);
+    EXPECT_EQ(theCD_Player, nullptr);
+    EXPECT_EQ(theSND_Player, nullptr);
 
     // A second quit request does nothing.
     EXPECT_FALSE(app.QuitRequested());
@@ -187,6 +199,37 @@ TEST_F(MorvuStartupTest, TheHelpToggleQueuesAPressAndAReleaseOfHELP) {
   size_t const press = log.find("HELP PRESS");
   ASSERT_NE(press, std::string::npos) << log;
   EXPECT_NE(log.find("HELP RELEASE", press), std::string::npos) << log;
+  EXPECT_TRUE(Quit(&app));
+}
+
+// A mouse click, while mouse jog is on, is the click of a key: the
+// secondary button's first, each a press and a release.
+TEST_F(MorvuStartupTest, MouseClicksAreKeyClicksOnlyWhileMouseJogIsOn) {
+  TestApp app;
+  Run(&app);
+  MORVU_buttonsFlag = 1;
+  BMessage click(0x46646E77);  // 'Fdnw'
+  click.AddInt32("buttons", 3);
+  app.MessageReceived(&click);  // mouse jog off: nothing
+  Settle();
+  EXPECT_EQ(LogText().find("MARK"), std::string::npos);
+  MORVU_useMouseJogFlag = 1;
+  app.MessageReceived(&click);
+  BMessage none(0x46646E77);  // no "buttons": no button down
+  app.MessageReceived(&none);
+  Settle();
+  MORVU_useMouseJogFlag = 0;
+  std::string const log = LogText();
+  size_t const outPress = log.find("MARK OUT PRESS");  // key 54
+  size_t const outRelease = log.find("MARK OUT RELEASE");
+  size_t const inPress = log.find("MARK IN PRESS");  // key 33
+  size_t const inRelease = log.find("MARK IN RELEASE");
+  ASSERT_NE(outPress, std::string::npos) << log;
+  ASSERT_NE(inRelease, std::string::npos) << log;
+  EXPECT_LT(outPress, outRelease);
+  EXPECT_LT(outRelease, inPress);
+  EXPECT_LT(inPress, inRelease);
+  EXPECT_EQ(log.find("MARK IN PRESS", inPress + 1), std::string::npos);
   EXPECT_TRUE(Quit(&app));
 }
 

@@ -528,6 +528,45 @@ class Controller : public RTXTask, public QD6Listener {
   bool IsTrackArmGroupingAllowed(int mode) const;
   bool IsCompactGroupingOnAndAllowed() const;
 
+  // ---- project and disk management: record files, loading, projects ----
+  static constexpr int kGroupSystems = 8;
+  // The system record read from the first disk of a group; null for none.
+  ::System* GroupSystem(int group) const {
+    return group >= 0 && group < kGroupSystems ? groupSystems[group] : nullptr;
+  }
+  // The song that operations on projects other than the current one load.
+  ::Song* TempSong() const { return theTempSong; }
+  int ProjectLoadedFlag() const { return projectLoadedFlag; }
+  int SaveSystem(int text);
+  int SaveProject(int project, int useCurrentSong, int format);
+  int SavePrefs(int text);
+  void TimestampProject(int project);
+  int RenameProj(int from, int to);
+  int LoadSystem();
+  int CheckProjectList();
+  int LoadPrefs();
+  int LoadProject(int project, int current, FileMap* map, int missingIsError, int mode);
+  int ResetSystemAndSong(int newSong);
+  // The preferences applied: song defaults, controller settings, disks.
+  void RecallPrefs();
+  // Start-up on the controller task: the preferences read and applied and
+  // an empty current song; the disks, the system record and the current
+  // project follow with DoMount and DoGotoProject.
+  void LoadStartupRecords();
+  void RecallSystemSettings();
+  void RecallProjectSettings();
+  void NewSong();
+  void NewTempSong();
+  void ReCue();
+  void ShowProject(int project);
+  void AnimateProjectID(int value, int mode);
+  // What the project digits show: 0 to 99, -1 blank.
+  int ProjectDigits() const { return projectDigits; }
+  int AutoTakeProject();
+  // Where a long operation's progress text goes (the dialogs stand above
+  // the controller and install it); null for none.
+  static void LongOpTextHook(void (*show)(LongOpBlock*, char const*));
+
  private:
   friend class ControllerEditHost;
   static EditHost* NewEditHost(Controller* controller);
@@ -731,6 +770,18 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t doPlayOpenVol = 0;
   EditHost* editHost = nullptr;
   ::EditUndo* editUndo = nullptr;
+  // project and disk management
+  ::System* groupSystems[kGroupSystems] = {};
+  int32_t firstLoadDone = 0;
+  int32_t projectDigits = -1;
+  // The project load's fall-back to the last good project.
+  int LeaveProject();
+  int LoadCurrent(int project);
+  void LoadFallback(int previous);
+  void LinkProjectBroadcast();
+  void RefreshWaveforms();
+  void DeleteGroupSystems();
+  int SaveBeforeReset();
 };
 
 // Null until the controller is constructed.

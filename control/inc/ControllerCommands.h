@@ -128,33 +128,33 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(XfadeTime, (int a, int b, int c, int d), (a, b, c, d), B)                                     \
   X(MakeRA2424Project, (char const* a, char const* b, LongOpBlock* c), (a, b, c), N)              \
   X(InjectRA2424AudioFiles, (char const* a, LongOpBlock* b), (a, b), N)                           \
-  X(MoveAudio, (SampleNumber * a), (a), N)                                                        \
-  X(GotoProject, (int a, char const* b), (a, b), N)                                               \
-  X(CopyProject, (int a, int b, bool c), (a, b, c), N)                                            \
-  X(DeleteProject, (int a, int b), (a, b), N)                                                     \
+  X(MoveAudio, (SampleNumber * a), (a), B)                                                        \
+  X(GotoProject, (int a, char const* b), (a, b), B)                                               \
+  X(CopyProject, (int a, int b, bool c), (a, b, c), B)                                            \
+  X(DeleteProject, (int a, int b), (a, b), B)                                                     \
   X(RepairProject, (int a, int b, ProjectErrors* c, LongOpBlock* d), (a, b, c, d), N)             \
   X(MarkProject, (int a, DataSet* b), (a, b), N)                                                  \
   X(SetProject, (int a, DataSet* b), (a, b), N)                                                   \
   X(MergeProjects, (DataSet * a, LongOpBlock * b), (a, b), N)                                     \
   X(RebuildWaves, (LongOpBlock * a), (a), N)                                                      \
-  X(SwapProjects, (int a, int b), (a, b), N)                                                      \
-  X(NameProject, (int a, char const* b, char const* c, char const* d), (a, b, c, d), N)           \
-  X(SetPrefs, (), (), N)                                                                          \
+  X(SwapProjects, (int a, int b), (a, b), B)                                                      \
+  X(NameProject, (int a, char const* b, char const* c, char const* d), (a, b, c, d), B)           \
+  X(SetPrefs, (), (), B)                                                                          \
   X(ReloadUndo, (int a), (a), N)                                                                  \
   X(AddWaveforms, (DataSet * a), (a), N)                                                          \
   X(AddFlatFiles, (int a, DataSet* b, bool c), (a, b, c), N)                                      \
   X(RefreshWaves, (), (), N)                                                                      \
   X(FlattenProjectFiles, (int a, LongOpBlock* b, int c), (a, b, c), N)                            \
   X(FlattenFilesRequiredSpace, (int a, long long* b), (a, b), N)                                  \
-  X(EraseAll, (), (), N)                                                                          \
+  X(EraseAll, (), (), B)                                                                          \
   X(MarkAllAudioFiles, (LongOpBlock * a), (a), N)                                                 \
   X(RecoverProject, (int a, LongOpBlock* b, int c), (a, b, c), N)                                 \
   X(ReclaimSpace, (int a, int* b, LongOpBlock* c, int d), (a, b, c, d), N)                        \
   X(MakePortable, (LongOpBlock * a), (a), N)                                                      \
   X(ConvertAll, (LongOpBlock * a), (a), N)                                                        \
   X(DirtyState, (unsigned int a), (a), B)                                                         \
-  X(SaveState, (int a), (a), N)                                                                   \
-  X(SaveAll, (int a), (a), N)                                                                     \
+  X(SaveState, (int a), (a), B)                                                                   \
+  X(SaveAll, (int a), (a), B)                                                                     \
   X(SaveFileNameTemplate, (char const* a), (a), N)                                                \
   X(LoadFileNameTemplate, (char const* a), (a), N)                                                \
   X(MakeAllProjNotesDocs, (LongOpBlock * a), (a), N)                                              \
@@ -162,6 +162,6 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(MakeDiskNotesDoc, (char const* a, bool b), (a, b), N)                                         \
   X(ProjNote, (int a, int b, char const* c), (a, b, c), N)                                        \
   X(TrackNote, (int a, int b, char const* c), (a, b, c), N)                                       \
-  X(Mount, (int a), (a), N)                                                                       \
-  X(Unmount, (int a, int b), (a, b), N)                                                           \
-  X(Shutdown, (LongOpBlock * a, int b, int c, int d), (a, b, c, d), N)
+  X(Mount, (int a), (a), B)                                                                       \
+  X(Unmount, (int a, int b), (a, b), B)                                                           \
+  X(Shutdown, (LongOpBlock * a, int b, int c, int d), (a, b, c, d), B)

@@ -111,6 +111,26 @@ class ControllerLink {
   virtual void RealignCounter(unsigned long counter) { (void)counter; }
   virtual void RealignSample(int sample) { (void)sample; }
   virtual void RealignBias(int bias) { (void)bias; }
+  // Whole-project and disk operations for the slaves (sent only by a master
+  // in broadcast mode outside a link command scope); the slaves' track
+  // names; a cue of the slaves.
+  virtual void CopyProject(int from, int to, bool withAudio) {
+    (void)from, (void)to, (void)withAudio;
+  }
+  virtual void SwapProjects(int a, int b) { (void)a, (void)b; }
+  virtual void DeleteProject(int project) { (void)project; }
+  virtual void NameProject(int project, char const* name, char const* reel, char const* version) {
+    (void)project, (void)name, (void)reel, (void)version;
+  }
+  virtual void Mount(int operation, int eject, int flags) {
+    (void)operation, (void)eject, (void)flags;
+  }
+  virtual void MoveAudio(SampleNumber delta) { (void)delta; }
+  virtual void Cue(SampleNumber at) { (void)at; }
+  virtual void GetSlaveTrackNames() {}
+  virtual void SlaveTrackName(int slave, int track, char const* name) {
+    (void)slave, (void)track, (void)name;
+  }
   // The link task's ID, which the engine's trigger is released for.
   virtual int TaskID() const { return -1; }
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "ControllerFixture.h"
+#include "ErrorCodes.h"
 #include "graphics/Grafix.h"
 #include "control/inc/ControllerLink.h"
 #include "model/Prefs.h"
@@ -130,11 +131,12 @@ TEST_F(ControllerTest, SmallQueries) {
 TEST_F(ControllerTest, DiskConfigCommandSetsTheStateAndThePreference) {
   Start();
   controller->Prefs()->DiskConfig(4);
-  // Saving the state is not in this build: the command reports its refusal.
-  EXPECT_EQ(controller->DiskConfig(2), 1);
+  // The preferences are saved at once; this engine has no system volume.
+  EXPECT_EQ(controller->DiskConfig(2), ERR_NO_VOLUME);
   EXPECT_EQ(controller->DiskConfig(), 2);
   EXPECT_EQ(controller->Prefs()->DiskConfig(), 2);
-  EXPECT_TRUE(log->Has("SaveState not available"));
+  EXPECT_TRUE(log->Has("Saving state ..."));
+  EXPECT_EQ(controller->DirtyMask(), 0u);
 }
 
 TEST_F(ControllerTest, DiskConfigInfoAsksForTheRightVolume) {

@@ -39,6 +39,7 @@ TEST_F(TickTest, DirtyStateIsSavedAfterTheQuietPeriod) {
   EXPECT_EQ(link.saves, 1);
   EXPECT_EQ(controller->SaveStateCountdown(), 47);
 
+  controller->DirtyState(2);
   Ticks(10);
   controller->ResetIdle();  // a key press starts the wait again
   EXPECT_EQ(controller->SaveStateCountdown(), 47);

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <atomic>
+
 #include "DialogFixture.h"
 #include "dialog/BusyIndicators.h"
 #include "platform/kernel/OS.h"

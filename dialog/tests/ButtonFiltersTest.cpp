@@ -1,5 +1,6 @@
 #include "DialogFixture.h"
 #include "MorvuSwitches.h"
+#include "dialog/ButtonFilters.h"
 
 namespace dialogtest {
 namespace {
@@ -97,6 +98,33 @@ TEST_F(FilterTest, ShiftHashTypesARunTimeOption) {
   EXPECT_EQ(MORVU_rbusFlag, rbus == 0 ? 1 : 0);
   MORVU_rbusFlag = rbus;
   MORVU_jogWheelFilter = jogw;
+}
+
+TEST(SequenceFilter, ActsWhenTheWholeSequenceIsTyped) {
+  struct Secret : SequenceButtonFilter {
+    Secret() : SequenceButtonFilter("AB1") {}
+    void SequenceComplete() override { done++; }
+    int done = 0;
+  };
+  struct Case {
+    std::vector<unsigned> keys;
+    int done;
+  };
+  // A = 119, B = 120, 1 = 110; a mismatch starts over after that key.
+  std::vector<Case> const cases = {
+      {{119, 120, 110}, 1},
+      {{119, 119, 120, 110}, 0},
+      {{119, 120, 49, 110}, 0},  // PLAY has no character
+      {{110, 119, 120, 110, 119, 120, 110}, 2},
+  };
+  for (Case const& c : cases) {
+    Secret secret;
+    for (unsigned key : c.keys) {
+      EXPECT_EQ(secret.ButtonPress(key), key) << "keys pass unchanged";
+      EXPECT_EQ(secret.ButtonRelease(key), key);
+    }
+    EXPECT_EQ(secret.done, c.done) << c.keys.size();
+  }
 }
 
 }  // namespace

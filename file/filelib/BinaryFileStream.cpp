@@ -61,7 +61,9 @@ int BinaryFileStream::ReadBytes(void* data, int length) {
   int got = 0;
   int const status = fileBuffer->Read(data, length, &got);
   if (status != 0) return status;
-  return got == length ? 0 : ERR_END_OF_FILE;
+  if (got == length) return 0;
+  endReached = true;
+  return ERR_END_OF_FILE;
 }
 
 // Passes over stored bytes by reading them, so the end of the file is seen
@@ -139,7 +141,9 @@ int BinaryFileStream::SkipRead(unsigned long length, char const* key) {
   // The kinds of buffer answer a seek differently (a status, the new
   // position, or -1 on the network drive); where it stands tells them all.
   (void)fileBuffer->Seek(target);
-  return fileBuffer->CurPos() == target ? 0 : ERR_END_OF_FILE;
+  if (fileBuffer->CurPos() == target) return 0;
+  endReached = true;
+  return ERR_END_OF_FILE;
 }
 
 int BinaryFileStream::Read(unsigned long long* out, char const*, unsigned long long, int) {

@@ -26,6 +26,9 @@ class BinaryFileStream : public FileStream {
   using FileStream::Write;
 
   int Open() override;
+  // A read ran into the end of the file (records that tolerate an early end
+  // read on with their defaults; a caller can still tell).
+  bool EndReached() const { return endReached; }
   // Read of a text: a stored text longer than the buffer keeps its first
   // size - 1 characters; the rest is passed over so the values after it
   // stay in place.
@@ -37,4 +40,6 @@ class BinaryFileStream : public FileStream {
   int WriteBytes(void const* data, int length);
   int ReadBytes(void* data, int length);
   int SkipBytes(unsigned long long length);
+
+  bool endReached = false;
 };

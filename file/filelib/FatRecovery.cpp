@@ -423,10 +423,12 @@ bool Fat32Volume::ClosedForCFT(char* mark) {
 
 void Fat32Volume::OpenForCFT() {
   if (IsHostDrive() || bootSector == nullptr) return;
-  // Without a unit identifier the flag still has to say "open".
-  char const* id = MORVU_unitIdentifier[0] != 0 ? MORVU_unitIdentifier : "MORVU";
+  // The boot sector's field holds 32 characters of the identifier. Without
+  // one the mark is "MORVU" (as the recovery folder's name falls back): an
+  // empty mark reads as closed, and a crash would go unnoticed.
+  char const* id = MORVU_unitIdentifier[0] != '\0' ? MORVU_unitIdentifier : "MORVU";
   char unit[33] = {};
-  std::memcpy(unit, id, strnlen(id, sizeof unit - 1));  // at most 32 characters
+  std::memcpy(unit, id, strnlen(id, sizeof unit - 1));
   bootSector->UnitSerialNumber(unit);
 }
 

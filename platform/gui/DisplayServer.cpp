@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/gui/Keys.h"
 
@@ -20,6 +21,22 @@ bool HeadlessDisplay() {
   return !set("DISPLAY") && !set("WAYLAND_DISPLAY");
 }
 
+namespace {
+// SDL's error text is per thread; the window opens on its own.
+std::mutex errorLock;
+std::string lastError;
+std::nullptr_t Failed() {
+  std::lock_guard<std::mutex> g(errorLock);
+  lastError = SDL_GetError();
+  return nullptr;
+}
+}  // namespace
+
+std::string SdlWindow::LastError() {
+  std::lock_guard<std::mutex> g(errorLock);
+  return lastError;
+}
+
 struct SdlWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -29,16 +46,18 @@ struct SdlWindow::Impl {
 };
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(char const* title, int width, int height) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  // Ctrl-C and SIGTERM stay the application's quit requests.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Failed();
   std::unique_ptr<SdlWindow> w(new SdlWindow);
   w->impl = new Impl;
   w->impl->window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                      height, SDL_WINDOW_RESIZABLE);
-  if (w->impl->window == nullptr) return nullptr;
+  if (w->impl->window == nullptr) return Failed();
   // Software rendering: the same on every machine, and what a frame
   // comparison under Xvfb expects.
   w->impl->renderer = SDL_CreateRenderer(w->impl->window, -1, SDL_RENDERER_SOFTWARE);
-  if (w->impl->renderer == nullptr) return nullptr;
+  if (w->impl->renderer == nullptr) return Failed();
   return w;
 }
 
@@ -78,10 +97,13 @@ InputEvent SdlWindow::NextEvent(int timeoutMs) {
     case SDL_KEYUP:
       out.key = KeyForScancode(e.key.keysym.scancode);
       out.repeat = e.key.repeat != 0;
+      out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
       out.type = e.type == SDL_KEYDOWN ? InputEvent::kKeyDown : InputEvent::kKeyUp;
       break;
     case SDL_MOUSEBUTTONDOWN:
       out.type = InputEvent::kMouseDown;
+      out.x = e.button.x;
+      out.y = e.button.y;
       out.buttons = e.button.button == SDL_BUTTON_LEFT    ? 1
                     : e.button.button == SDL_BUTTON_RIGHT ? 2
                                                           : 4;
@@ -93,6 +115,10 @@ InputEvent SdlWindow::NextEvent(int timeoutMs) {
       else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                e.window.event == SDL_WINDOWEVENT_RESTORED)
         out.type = InputEvent::kExposed;
+      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        out.type = InputEvent::kFocusGained;
+      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        out.type = InputEvent::kFocusLost;
       break;
     default: break;
   }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/gui/Pixmap.h"
 
@@ -16,11 +17,13 @@ namespace platform::gui {
 bool HeadlessDisplay();
 
 struct InputEvent {
-  enum Type { kNone, kKeyDown, kKeyUp, kMouseDown, kQuit, kExposed };
+  enum Type { kNone, kKeyDown, kKeyUp, kMouseDown, kQuit, kExposed, kFocusGained, kFocusLost };
   Type type = kNone;
   int32_t key = 0;      // platform key code (Keys.h) of a key event
   int32_t buttons = 0;  // mouse buttons: 1 primary, 2 secondary, 4 tertiary
+  int x = 0, y = 0;     // of a mouse event, in the window's pixels
   bool repeat = false;  // a key event made by auto-repeat
+  bool alt = false;     // an Alt key is held (the menu shortcuts)
 };
 
 // A window that shows a pixmap and hands out key and mouse events.
@@ -28,6 +31,8 @@ class SdlWindow {
  public:
   // Null when SDL cannot open a window (no display, no video driver).
   static std::unique_ptr<SdlWindow> Open(char const* title, int width, int height);
+  // Why the last Open failed.
+  static std::string LastError();
   ~SdlWindow();
   SdlWindow(SdlWindow const&) = delete;
   SdlWindow& operator=(SdlWindow const&) = delete;

@@ -129,6 +129,9 @@ int32_t TerminalKeys::KeyForSequence() const {
 }
 
 void TerminalKeys::Feed(unsigned char byte, std::vector<int32_t>& keys) {
+  bool const crBefore = afterCR;
+  afterCR = byte == '\r';
+  if (length == 0 && byte == '\n' && crBefore) return;
   if (length == 0) {
     if (byte == 0x1B) {
       sequence[length++] = byte;

@@ -106,7 +106,7 @@ int32_t KeyForScancode(int scancode);
 
 // Terminal bytes to keys. Letters (either case), digits (as the numeric
 // pad's, so that they type digits), the punctuation of the main keyboard,
-// Enter, Tab, Backspace, space, Escape and the escape sequences of arrows,
+// Enter (CR, LF or CR-LF), Tab, Backspace, space, Escape and the escape sequences of arrows,
 // F1-F12, Insert, Delete, Home, End, Page Up and Page Down. A byte without
 // a key is dropped. A lone Escape is only known as such when the next byte
 // does not go on with a sequence, or at Flush (end of input, or the reader
@@ -128,6 +128,8 @@ class TerminalKeys {
   int32_t KeyForSequence() const;
   unsigned char sequence[8] = {};
   int length = 0;
+  // A CR-LF pair is one Enter, as a lone CR or LF is.
+  bool afterCR = false;
 };
 
 }  // namespace platform::gui

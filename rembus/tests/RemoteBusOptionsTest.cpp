@@ -40,6 +40,21 @@ TEST_F(BusOptionsTest, WithoutRbusErrorsAreOnlyCounted) {
   EXPECT_EQ(rx->ChecksumErrors(), 1u);
 }
 
+// "/KP4MANLY" chooses the remote's layout until a remote answers and is
+// detected.
+TEST_F(BusOptionsTest, Kp4manlyChoosesTheLayoutUntilTheRemoteIsDetected) {
+  MORVU_kp4ManlyFlag = 1;
+  MORVU_ParseOption("/KP4MANLY");
+  ASSERT_EQ(MORVU_kp4ManlyFlag, 0);
+  OpenPanel();  // a KP-4II, not yet heard
+  EXPECT_EQ(display->Led()->KP4Size(), LED::kKP4Size) << "the image follows the option";
+  Cycle();
+  EXPECT_EQ(MORVU_kp4ManlyFlag, 1) << "the KP-4II answered";
+  EXPECT_EQ(display->Led()->KP4Size(), LED::kKP4IISize);
+  Cycle();
+  EXPECT_EQ(panel->Packet(0x91).size(), 17u);
+}
+
 // "/JOGW" sets how many packets the wheel speed is averaged over; a typed
 // value takes effect on the next packet, and 0 counts as one packet.
 TEST(BusOptions, JogwSetsTheWheelAverage) {

@@ -27,7 +27,8 @@ TEST(TerminalKeysTest, BytesAndSequencesGiveTheirKeys) {
   } const cases[] = {
       {"aZ", {kA, kZ}},
       {"07", {kPad0, kPad7}},
-      {" \r\n\x7f\t", {kSpace, kEnter, kEnter, kBackspace, kTab}},
+      {" \r\n\x7f\t", {kSpace, kEnter, kBackspace, kTab}},
+      {"\n\n\r\r", {kEnter, kEnter, kEnter, kEnter}},
       {"\x1b[A\x1b[B\x1b[C\x1b[D", {kUp, kDown, kRight, kLeft}},
       {"\x1bOP\x1bOS\x1b[15~\x1b[24~", {kF1, kF1 + 3, kF1 + 4, kF12}},
       {"\x1b[5~\x1b[6~\x1b[3~\x1b[H", {kPageUp, kPageDown, kDelete, kHome}},

@@ -1,0 +1,279 @@
+#include "app/DesktopWindowFrame.h"
+
+#include <chrono>
+#include <cstring>
+#include <future>
+
+#include "platform/app/Application.h"
+#include "platform/app/Message.h"
+#include "platform/gui/DisplayServer.h"
+#include "platform/gui/Font.h"
+#include "platform/gui/GuiDefs.h"
+#include "platform/gui/Keys.h"
+
+using platform::gui::Canvas;
+using platform::gui::Color;
+using platform::gui::Font;
+using platform::gui::Pixmap;
+using platform::gui::Rect;
+
+std::atomic<DlgMgrView*> g_DlgMgrView{nullptr};
+
+namespace {
+
+constexpr Color kPanel = DeepBevelView::kPanel;
+constexpr Color kBlack{0, 0, 0, 255};
+constexpr Color kWhite{255, 255, 255, 255};
+constexpr Color kShadow{152, 152, 152, 255};
+constexpr int kMenuFontSize = 12;
+// The "Main" title in the menu bar, and its two items.
+constexpr Rect kMainTitle{0, 0, 44, MorvuWindow::kMenuBarHeight - 1};
+constexpr Rect kMenu{0, MorvuWindow::kMenuBarHeight, 120, MorvuWindow::kMenuBarHeight + 48};
+constexpr Rect kAboutItem{1, kMenu.top + 1, kMenu.right - 1, kMenu.top + 20};
+constexpr Rect kQuitItem{1, kMenu.top + 27, kMenu.right - 1, kMenu.bottom - 1};
+
+void PostQuitToApp() {
+  if (be_app != nullptr) be_app->PostMessage(B_QUIT_REQUESTED);
+}
+void PostAboutToApp() {
+  if (be_app != nullptr) be_app->PostMessage(B_ABOUT_REQUESTED);
+}
+std::atomic<void (*)()> quitHook{&PostQuitToApp};
+
+bool Inside(Rect const& r, int x, int y) {
+  return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
+}  // namespace
+
+void MorvuWindow::QuitHook(void (*hook)()) {
+  quitHook.store(hook != nullptr ? hook : &PostQuitToApp);
+}
+
+MorvuWindow::MorvuWindow(Rect frame)
+    : bounds{0, 0, frame.Width() - 1, frame.Height() - 1},
+      dispatcher(&MorvuWindow::ToLcdCopy, this) {
+  g_DebugView.store(nullptr);
+  g_DlgMgrView.store(nullptr);
+  g_StatusView.store(nullptr);
+  InitWindow();
+}
+
+MorvuWindow::~MorvuWindow() { Quit(false); }
+
+void MorvuWindow::InitWindow() {
+  menuFont = std::make_unique<Font>(Font::Find(Font::kPlainFont), kMenuFontSize);
+  Rect const B = bounds;
+  int const menuBottom = kMenuBarHeight - 1;
+  Rect const lcdFrame{B.left, menuBottom + 1, B.left + 400, menuBottom + 1 + 98};
+  lcd = std::make_unique<DlgMgrView>(lcdFrame, "dlgMgrView");
+  status = std::make_unique<StatusView>(
+      Rect{lcdFrame.right + 1, lcdFrame.top, B.right, lcdFrame.bottom}, "statusView", &lock);
+  g_StatusView.store(status.get(), std::memory_order_release);
+  g_RealStatusView = new RTXRealStatusView;
+  RTXTextDebug::SetStatusView(g_RealStatusView);
+  debug = std::make_unique<DebugView>(
+      Rect{B.left, lcdFrame.bottom + 2, B.right - kScrollBarWidth, B.bottom - kScrollBarWidth},
+      "debugView", &lock);
+  g_DebugView.store(debug.get(), std::memory_order_release);
+  g_RealDebugView = new RTXRealDebugView;
+  RTXTextDebug::SetDebugView(g_RealDebugView);
+  g_DlgMgrView.store(lcd.get(), std::memory_order_release);
+}
+
+void MorvuWindow::ToLcdCopy(BMessage* msg, void* self) {
+  static_cast<MorvuWindow*>(self)->lcd->MessageReceived(msg);
+}
+
+void MorvuWindow::DispatchMessage(BMessage* msg) {
+  if (msg == nullptr) return;
+  if (msg->what == B_PULSE) {
+    dispatcher.Pulse();
+    return;
+  }
+  if (dispatcher.Dispatch(msg)) return;
+  if (msg->what == B_KEY_DOWN || msg->what == B_UNMAPPED_KEY_DOWN)
+    lcd->KeyDown(msg);
+  else if (msg->what == B_KEY_UP || msg->what == B_UNMAPPED_KEY_UP)
+    lcd->KeyUp(msg);
+}
+
+void MorvuWindow::DrawMenuBar(Canvas& c) {
+  Rect const bar{bounds.left, 0, bounds.right, kMenuBarHeight - 1};
+  c.FillRect(bar, kPanel);
+  c.StrokeLine(bar.left, bar.top, bar.right, bar.top, kWhite);
+  c.StrokeLine(bar.left, bar.bottom, bar.right, bar.bottom, kShadow);
+  bool const open = menuOpen.load(std::memory_order_acquire);
+  if (open) c.FillRect(kMainTitle.InsetBy(1, 1), kShadow);
+  if (menuFont->IsValid()) c.DrawString(*menuFont, 8, 14, "Main", 4, kBlack);
+  if (!open) return;
+  c.FillRect(kMenu, kPanel);
+  c.StrokeLine(kMenu.left, kMenu.bottom, kMenu.right, kMenu.bottom, kShadow);
+  c.StrokeLine(kMenu.right, kMenu.top, kMenu.right, kMenu.bottom, kShadow);
+  c.StrokeLine(kMenu.left + 4, kMenu.top + 24, kMenu.right - 4, kMenu.top + 24, kShadow);
+  if (!menuFont->IsValid()) return;
+  c.DrawString(*menuFont, 8, kAboutItem.bottom - 5, "About", 5, kBlack);
+  c.DrawString(*menuFont, 80, kAboutItem.bottom - 5, "Alt+A", 5, kBlack);
+  c.DrawString(*menuFont, 8, kQuitItem.bottom - 5, "Quit", 4, kBlack);
+  c.DrawString(*menuFont, 80, kQuitItem.bottom - 5, "Alt+Q", 5, kBlack);
+}
+
+void MorvuWindow::DrawScrollView(Canvas& c) {
+  Rect const list = debug->Frame();
+  // The fancy border: two pixels around the list and its bars.
+  Rect const outer{list.left - 2, list.top - 2, bounds.right + 2, bounds.bottom + 2};
+  c.StrokeLine(outer.left, outer.top, outer.right, outer.top, kShadow);
+  c.StrokeLine(outer.left, outer.top, outer.left, outer.bottom, kShadow);
+  c.StrokeLine(outer.left + 1, outer.top + 1, outer.right - 1, outer.top + 1, kBlack);
+  c.StrokeLine(outer.left + 1, outer.top + 1, outer.left + 1, outer.bottom - 1, kBlack);
+  // Vertical bar with its thumb over the visible part of the list.
+  Rect const vbar{list.right + 1, list.top, bounds.right, list.bottom};
+  Rect const hbar{list.left, list.bottom + 1, list.right, bounds.bottom};
+  c.FillRect(vbar, kPanel);
+  c.FillRect(hbar, kPanel);
+  c.FillRect({vbar.left, hbar.top, vbar.right, hbar.bottom}, kPanel);
+  c.StrokeLine(vbar.left, vbar.top, vbar.left, vbar.bottom, kShadow);
+  c.StrokeLine(hbar.left, hbar.top, hbar.right, hbar.top, kShadow);
+  int const total = debug->CountItems() * debug->ItemHeight();
+  int const visible = list.Height();
+  int const track = vbar.Height() - 4;
+  if (total > visible && track > 8) {
+    int const length = std::max(8, track * visible / total);
+    int const top = vbar.top + 2 + (track - length) * debug->ScrollTop() / (total - visible);
+    c.FillRect({vbar.left + 2, top, vbar.right - 2, top + length - 1}, kShadow);
+  }
+}
+
+void MorvuWindow::Render(Pixmap& frame) {
+  if (frame.Width() != bounds.Width() || frame.Height() != bounds.Height())
+    frame = Pixmap(bounds.Width(), bounds.Height(), kPanel);
+  Canvas c(frame);
+  c.FillRect(bounds, kPanel);
+  // Views drawn at their frames, each clipped to its own.
+  auto at = [&](Rect r) {
+    c.SetClip(r);
+    c.SetOrigin(r.left, r.top);
+  };
+  if (!lock.Lock()) return;
+  at(lcd->Frame());
+  lcd->Draw(c, lcd->Bounds().InsetBy(3, 3));
+  at(status->Frame());
+  status->Draw(c);
+  at(debug->Frame());
+  debug->Draw(c);
+  at(bounds);
+  c.SetOrigin(0, 0);
+  DrawScrollView(c);
+  DrawMenuBar(c);
+  lock.Unlock();
+}
+
+void MorvuWindow::MouseDown(int x, int y, int buttons) {
+  (void)buttons;
+  if (menuOpen.load()) {
+    menuOpen.store(false);
+    if (Inside(kQuitItem, x, y)) Quit(true);
+    if (Inside(kAboutItem, x, y)) PostAboutToApp();
+    return;
+  }
+  if (Inside(kMainTitle, x, y)) {
+    menuOpen.store(true);
+    return;
+  }
+  // A click in the list or the LCD copy only redraws them.
+  if (Inside(debug->Frame(), x, y)) debug->MouseDown();
+}
+
+bool MorvuWindow::Open(bool show) {
+  if (thread.joinable()) return opened.load();
+  std::promise<bool> ready;
+  std::future<bool> result = ready.get_future();
+  stop.store(false);
+  // The promise goes with the thread: Open may return while it is still
+  // in set_value.
+  thread = std::thread([this, show, ready = std::move(ready)]() mutable {
+    std::unique_ptr<platform::gui::SdlWindow> window =
+        platform::gui::SdlWindow::Open(kTitle, bounds.Width(), bounds.Height());
+    opened.store(window != nullptr);
+    ready.set_value(window != nullptr);
+    if (window == nullptr) return;
+    nativeId.store(window->NativeId(), std::memory_order_release);
+    if (!show) window->Minimize();
+    using Clock = std::chrono::steady_clock;
+    Pixmap frame;
+    auto nextPulse = Clock::now();
+    while (!stop.load(std::memory_order_acquire)) {
+      if (int const m = minimizeRequest.exchange(0)) {
+        if (m == 1)
+          window->Minimize();
+        else
+          window->Restore();
+      }
+      auto const now = Clock::now();
+      if (now >= nextPulse) {
+        BMessage pulse(B_PULSE);
+        DispatchMessage(&pulse);
+        Render(frame);
+        window->Present(frame);
+        presented.fetch_add(1, std::memory_order_acq_rel);
+        nextPulse = now + std::chrono::microseconds(kPulseMicros);
+      }
+      int const wait = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(nextPulse - Clock::now()).count());
+      platform::gui::InputEvent e = window->NextEvent(std::max(wait, 1));
+      switch (e.type) {
+        case platform::gui::InputEvent::kKeyDown:
+        case platform::gui::InputEvent::kKeyUp: {
+          bool const down = e.type == platform::gui::InputEvent::kKeyDown;
+          if (down && e.alt && e.key == platform::gui::kQ) {
+            Quit(true);
+            break;
+          }
+          if (down && e.alt && e.key == platform::gui::kA) {
+            PostAboutToApp();
+            break;
+          }
+          // The recorder repeats held keys itself, as for the remote's.
+          if (e.repeat) break;
+          BMessage msg(down ? B_KEY_DOWN : B_KEY_UP);
+          msg.AddInt32("key", e.key);
+          DispatchMessage(&msg);
+          break;
+        }
+        case platform::gui::InputEvent::kMouseDown: MouseDown(e.x, e.y, e.buttons); break;
+        case platform::gui::InputEvent::kQuit: Quit(true); break;
+        case platform::gui::InputEvent::kFocusGained: lock.Active(true); break;
+        case platform::gui::InputEvent::kFocusLost: lock.Active(false); break;
+        case platform::gui::InputEvent::kExposed: nextPulse = Clock::now(); break;
+        default: break;
+      }
+    }
+    nativeId.store(0);
+  });
+  return result.get();
+}
+
+void MorvuWindow::Minimize(bool minimize) { minimizeRequest.store(minimize ? 1 : 2); }
+
+void MorvuWindow::Quit(bool postQuit) {
+  bool const onWindowThread = thread.joinable() && std::this_thread::get_id() == thread.get_id();
+  if (!quit.exchange(true)) {
+    // Each pointer is cleared before its adaptor leaves and is deleted, so
+    // a line logged in between finds no view.
+    g_DlgMgrView.store(nullptr);
+    g_StatusView.store(nullptr);
+    RTXTextDebug::SetStatusView(nullptr);
+    delete g_RealStatusView;
+    g_RealStatusView = nullptr;
+    g_DebugView.store(nullptr);
+    RTXTextDebug::SetDebugView(nullptr);
+    delete g_RealDebugView;
+    g_RealDebugView = nullptr;
+    BMessage quitMessage(B_QUIT_REQUESTED);
+    debug->MessageReceived(&quitMessage);
+    if (postQuit) quitHook.load()();
+  }
+  stop.store(true, std::memory_order_release);
+  if (thread.joinable() && !onWindowThread) thread.join();
+  if (!onWindowThread) lock.Quitting();
+}

@@ -1,0 +1,154 @@
+// The recorder program without a display: the terminal shows the LCD copy
+// whenever it changes, and what is typed on standard input is the remote's
+// keys. A real start of the program in a private machine root.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempMachineRoot.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class HeadlessChild {
+ public:
+  explicit HeadlessChild(std::string const& boot) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string const entry = *e;
+      for (char const* drop :
+           {"MORVU_BOOT=", "MORVU_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY=", "MORVU_SERIAL_PORTS="})
+        if (entry.rfind(drop, 0) == 0) goto next;
+      env.push_back(entry);
+    next:;
+    }
+    env.push_back("MORVU_BOOT=" + boot);
+    env.push_back("MORVU_DISPLAY=headless");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    input = in[1];
+    output = out[0];
+  }
+  ~HeadlessChild() {
+    if (pid > 0 && !ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (input >= 0) close(input);
+    if (output >= 0) close(output);
+  }
+  bool Started() const { return pid > 0; }
+  void Type(std::string const& bytes) {
+    ASSERT_EQ(write(input, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // The LCD boxes printed so far, each as its two lines.
+  std::vector<std::pair<std::string, std::string>> Boxes() const {
+    std::vector<std::pair<std::string, std::string>> boxes;
+    std::string const frame = "+----------------+\n";
+    for (size_t at = seen.find(frame); at != std::string::npos;) {
+      size_t const l0 = at + frame.size();
+      size_t const l1 = l0 + 19;
+      if (seen.size() < l1 + 19 + frame.size()) break;
+      if (seen[l0] == '|' && seen[l1] == '|' && seen.compare(l1 + 19, frame.size(), frame) == 0)
+        boxes.emplace_back(seen.substr(l0 + 1, 16), seen.substr(l1 + 1, 16));
+      at = seen.find(frame, l1 + 19 + frame.size());
+    }
+    return boxes;
+  }
+  // Reads until the predicate holds on the boxes or the real-time bound passes.
+  template <class Pred>
+  bool WaitFor(Pred pred, std::chrono::seconds bound) {
+    auto const deadline = Clock::now() + bound;
+    while (!pred(Boxes())) {
+      auto const left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return false;
+    }
+    return true;
+  }
+  int Terminate(std::chrono::seconds bound) {
+    kill(pid, SIGTERM);
+    auto const deadline = Clock::now() + bound;
+    while (Clock::now() < deadline) {
+      ReadSome(10);
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+    }
+    return -1;
+  }
+  std::string seen;
+
+ private:
+  bool ReadSome(int timeoutMs) {
+    pollfd p{output, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[4096];
+    ssize_t const n = read(output, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+  pid_t pid = -1;
+  int input = -1;
+  int output = -1;
+  bool ended = false;
+};
+
+}  // namespace
+
+TEST(DesktopConsoleProgramTest, TheTerminalShowsTheLcdAndTypedKeysAreTheRemotes) {
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("console"));
+  HeadlessChild child(machine.root);
+  ASSERT_TRUE(child.Started());
+  std::string const stopped = "00:00:00:00.00  ";
+  // The main screen: the counter at zero on the first line.
+  ASSERT_TRUE(child.WaitFor(
+      [&](auto const& boxes) { return !boxes.empty() && boxes.back().first == stopped; },
+      std::chrono::seconds(60)))
+      << child.seen;
+  // The space bar is the remote's PLAY: the counter leaves zero. A start-up
+  // message on the LCD takes the first key that comes (any key closes it).
+  size_t const before = child.Boxes().size();
+  auto const moved = [&](auto const& boxes) {
+    for (size_t i = before; i < boxes.size(); i++)
+      if (boxes[i].first != stopped && boxes[i].first.find(':') != std::string::npos) return true;
+    return false;
+  };
+  bool played = false;
+  for (int attempt = 0; attempt < 5 && !played; attempt++) {
+    child.Type(" ");
+    played = child.WaitFor(moved, std::chrono::seconds(5));
+  }
+  EXPECT_TRUE(played) << child.seen;
+  EXPECT_EQ(child.Terminate(std::chrono::seconds(60)), 0) << child.seen;
+  machine.Remove();
+}

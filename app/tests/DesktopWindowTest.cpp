@@ -1,0 +1,333 @@
+// The desktop window: its layout drawn by our renderer, the views leaving
+// the debug device when it quits, and under Xvfb the real window, whose keys
+// come from xdotool and whose screenshot equals the headless render.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/DesktopWindowFrame.h"
+#include "dialog/tests/DialogFixture.h"
+#include "platform/app/Message.h"
+#include "platform/gui/DisplayServer.h"
+#include "platform/gui/GuiDefs.h"
+#include "platform/gui/Keys.h"
+#include "rembus/Display.h"
+#include "tests/support/TempMachineRoot.h"
+
+extern char** environ;
+
+using platform::gui::Color;
+using platform::gui::Pixmap;
+using Notes = std::vector<std::string>;
+
+namespace {
+
+int quitPosts = 0;
+testsupport::AtEachTestEnd const restoreWindow([] {
+  MorvuWindow::QuitHook(nullptr);
+  quitPosts = 0;
+});
+
+constexpr uint32_t kGreen = DlgMgrView::LcdLightGreen.Pixel();
+constexpr uint32_t kBlack = DlgMgrView::Black.Pixel();
+
+// Pixels of the colour inside the rectangle.
+int Count(Pixmap const& p, platform::gui::Rect r, uint32_t colour) {
+  int n = 0;
+  for (int y = r.top; y <= r.bottom; y++)
+    for (int x = r.left; x <= r.right; x++) n += p.At(x, y) == colour;
+  return n;
+}
+
+}  // namespace
+
+TEST(DesktopWindowTest, LayoutAndTheLcdCopy) {
+  MorvuWindow w(MorvuWindow::kWindowRect);
+  ASSERT_TRUE(w.LcdCopy().HasFont()) << "fonts-dejavu-core is missing (scripts/install-deps)";
+  // The views' frames as the window lays them out.
+  EXPECT_EQ(w.LcdCopy().Frame().left, 0);
+  EXPECT_EQ(w.LcdCopy().Frame().top, 20);
+  EXPECT_EQ(w.LcdCopy().Frame().right, 400);
+  EXPECT_EQ(w.LcdCopy().Frame().bottom, 118);
+  EXPECT_EQ(w.Status().Frame().left, 401);
+  EXPECT_EQ(w.Status().Frame().right, 549);
+  EXPECT_EQ(w.Debug().Frame().top, 120);
+  EXPECT_EQ(w.Debug().Frame().right, 535);
+  EXPECT_EQ(w.Debug().Frame().bottom, 435);
+
+  // Without the display model the LCD copy is only its frame.
+  Display* saved = theDisplay;
+  theDisplay = nullptr;
+  Pixmap frame;
+  w.Render(frame);
+  ASSERT_EQ(frame.Width(), 550);
+  ASSERT_EQ(frame.Height(), 450);
+  platform::gui::Rect const glass{3, 23, 397, 115};
+  EXPECT_EQ(Count(frame, glass, kGreen), 0);
+  // The sunken frame: darker top edge, white right edge.
+  EXPECT_EQ(frame.At(200, 20), DeepBevelView::Darken(DeepBevelView::kPanel, 1.147).Pixel());
+  EXPECT_EQ(frame.At(400, 60), (Color{255, 255, 255, 255}.Pixel()));
+
+  {
+    Display display(nullptr);
+    display.Lcd()->WriteString(0, 0, "MORVU 24", 1);
+    display.Lcd()->WriteString(0, 1, "READY", 1);
+    w.Render(frame);
+    // The glass is green inside the frame, the text black on it.
+    int const green = Count(frame, glass, kGreen);
+    int const ink = Count(frame, glass, kBlack);
+    EXPECT_EQ(green + ink, glass.Width() * glass.Height());
+    EXPECT_GT(ink, 500);
+    // Line 0 stands above line 1's baseline band, line 1 below line 0's.
+    EXPECT_GT(Count(frame, {4, 20 + 5, 200, 20 + 37}, kBlack), 0);
+    EXPECT_GT(Count(frame, {4, 20 + 47, 200, 20 + 79}, kBlack), 0);
+    EXPECT_EQ(Count(frame, {4 + 24 * 8, 20 + 5, 397, 20 + 40}, kBlack), 0);  // 8 characters
+  }
+  theDisplay = saved;
+
+  // Lines and status texts appear in their views.
+  Pixmap before;
+  w.Render(before);
+  w.Debug().ShowString("a debug line");
+  w.Status().ShowStatus(0, 0, "STATUS");
+  w.Render(frame);
+  EXPECT_GT(Count(frame, {0, 121, 535, 140}, kBlack), Count(before, {0, 121, 535, 140}, kBlack));
+  EXPECT_GT(Count(frame, {401, 20, 549, 34}, kBlack), 0);
+  EXPECT_EQ(Count(before, {401, 20, 549, 34}, kBlack), 0);
+}
+
+TEST(DesktopWindowTest, QuitTakesTheViewsAwayAndAsksTheApplication) {
+  MorvuWindow::QuitHook([] { quitPosts++; });
+  {
+    MorvuWindow w(MorvuWindow::kWindowRect);
+    EXPECT_EQ(g_DebugView.load(), &w.Debug());
+    EXPECT_EQ(g_StatusView.load(), &w.Status());
+    EXPECT_EQ(g_DlgMgrView.load(), &w.LcdCopy());
+    EXPECT_EQ(RTXTextDebug::DebugView(), g_RealDebugView);
+    EXPECT_EQ(RTXTextDebug::StatusView(), g_RealStatusView);
+    w.Quit(true);
+    EXPECT_EQ(g_DebugView.load(), nullptr);
+    EXPECT_EQ(g_StatusView.load(), nullptr);
+    EXPECT_EQ(g_DlgMgrView.load(), nullptr);
+    EXPECT_EQ(RTXTextDebug::DebugView(), nullptr);
+    EXPECT_EQ(RTXTextDebug::StatusView(), nullptr);
+    EXPECT_EQ(quitPosts, 1);
+    w.Quit(true);  // once only
+    // A line for the list after the quit goes nowhere.
+    w.Debug().ShowString("late");
+  }
+  EXPECT_EQ(quitPosts, 1);
+  // Destroyed without a quit: the views leave, the application is not asked.
+  { MorvuWindow w(MorvuWindow::kWindowRect); }
+  EXPECT_EQ(RTXTextDebug::DebugView(), nullptr);
+  EXPECT_EQ(quitPosts, 1);
+}
+
+namespace {
+
+// An X server of our own for the test's life, on the first free display
+// number from 90 on, ready once a client can connect.
+class Xvfb {
+ public:
+  Xvfb() {
+    for (int n = 90 + getpid() % 50; n < 190 && display.empty(); n++) {
+      std::string const name = ":" + std::to_string(n);
+      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
+      char const* argv[] = {"Xvfb",       name.c_str(), "-screen", "0",
+                            "800x600x24", "-nolisten",  "tcp",     nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      int const spawned =
+          posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+      posix_spawn_file_actions_destroy(&actions);
+      if (spawned != 0) {
+        pid = -1;
+        return;
+      }
+      if (WaitReady(name)) {
+        display = name;
+      } else {
+        Stop();
+      }
+    }
+  }
+  ~Xvfb() { Stop(); }
+  std::string display;
+
+ private:
+  bool WaitReady(std::string const& name);
+  void Stop() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+  }
+  pid_t pid = -1;
+};
+
+bool OnPath(char const* program) {
+  std::string const cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+int RunTool(std::vector<std::string> const& args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  int const spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Xvfb::WaitReady(std::string const& name) {
+  std::string const saved = getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "";
+  setenv("DISPLAY", name.c_str(), 1);
+  bool ready = false;
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ready && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {  // another server has the number
+      pid = -1;
+      break;
+    }
+    ready = RunTool({"xdotool", "getdisplaygeometry"}) == 0;
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  setenv("DISPLAY", saved.c_str(), 1);
+  return ready;
+}
+
+uint32_t Be32(unsigned char const* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// An xwd dump (ZPixmap, 24 or 32 bits a pixel) as a pixmap.
+bool ReadXwd(std::string const& path, Pixmap* out) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), {});
+  if (d.size() < 100) return false;
+  uint32_t const headerSize = Be32(&d[0]), format = Be32(&d[8]), width = Be32(&d[16]),
+                 height = Be32(&d[20]), byteOrder = Be32(&d[28]), bpp = Be32(&d[44]),
+                 stride = Be32(&d[48]), red = Be32(&d[56]), green = Be32(&d[60]),
+                 blue = Be32(&d[64]), colours = Be32(&d[76]);
+  size_t const data = headerSize + size_t(colours) * 12;
+  if (format != 2 || (bpp != 32 && bpp != 24) || d.size() < data + size_t(stride) * height)
+    return false;
+  auto shift = [](uint32_t mask) {
+    int s = 0;
+    while (mask != 0 && (mask & 1) == 0) mask >>= 1, s++;
+    return s;
+  };
+  Pixmap p(static_cast<int>(width), static_cast<int>(height));
+  for (uint32_t y = 0; y < height; y++)
+    for (uint32_t x = 0; x < width; x++) {
+      unsigned char const* q = &d[data + size_t(y) * stride + size_t(x) * (bpp / 8)];
+      uint32_t v = 0;
+      for (uint32_t i = 0; i < bpp / 8; i++)
+        v |= uint32_t(q[i]) << (byteOrder == 0 ? 8 * i : 8 * (bpp / 8 - 1 - i));
+      Color c{static_cast<uint8_t>((v & red) >> shift(red)),
+              static_cast<uint8_t>((v & green) >> shift(green)),
+              static_cast<uint8_t>((v & blue) >> shift(blue)), 255};
+      p.Row(static_cast<int>(y))[x] = c.Pixel();
+    }
+  *out = std::move(p);
+  return true;
+}
+
+class WindowUnderXvfbTest : public dialogtest::DialogTest {
+ protected:
+  // Waits (the window runs in real time) until the window has shown n more frames.
+  bool WaitFrames(MorvuWindow& w, int n) {
+    int const target = w.Presented() + n;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (w.Presented() < target && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return w.Presented() >= target;
+  }
+};
+
+}  // namespace
+
+TEST_F(WindowUnderXvfbTest, KeysFromXdotoolAndTheScreenshotMatchesTheHeadlessRender) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps)";
+  ASSERT_TRUE(OnPath("xdotool") && OnPath("xwd")) << "xdotool and xwd: scripts/install-deps";
+  Xvfb server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display.c_str(), 1);  // the environment is put back after the test
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("MORVU_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+
+  Open("KEYS");
+  TakeNotes();
+  MorvuWindow w(MorvuWindow::kWindowRect);
+  ASSERT_TRUE(w.Open(true)) << "SDL opened no window on " << server.display << ": "
+                            << platform::gui::SdlWindow::LastError();
+  ASSERT_TRUE(WaitFrames(w, 1));
+  std::string const id = std::to_string(w.NativeWindow());
+  ASSERT_NE(w.NativeWindow(), 0u);
+
+  // A real X client types into the window: F1, "a", keypad 7 (its key without Num Lock), the up
+  // arrow.
+  ASSERT_EQ(RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "20", "F1", "a", "KP_Home", "Up"}), 0);
+  Notes const want{"KEYS: press 1",   "KEYS: release 1",   "KEYS: press 119", "KEYS: release 119",
+                   "KEYS: press 116", "KEYS: release 116", "KEYS: press 62",  "KEYS: release 62"};
+  Notes notes;
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (notes.size() < want.size() && std::chrono::steady_clock::now() < deadline) {
+    Settle();
+    for (auto const& n : TakeNotes()) notes.push_back(n);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(notes, want);
+
+  // A state to show: both LCD lines, list lines, two status bands.
+  display->Lcd()->WriteString(0, 0, "XVFB WINDOW TEST", 1);
+  display->Lcd()->WriteString(0, 1, "KEYS ARRIVED  OK", 1);
+  for (int i = 0; i < 30; i++) w.Debug().ShowString(("debug line " + std::to_string(i)).c_str());
+  w.Status().ShowStatus(0, 0, "STATUS ONE");
+  w.Status().ShowStatus(20, 0, "STATUS THREE");
+  ASSERT_TRUE(WaitFrames(w, 2));
+
+  testsupport::TempMachineRoot temp;
+  ASSERT_TRUE(temp.Make("xwd"));
+  std::string const shot = temp.temp + "/window.xwd";
+  ASSERT_EQ(RunTool({"xwd", "-silent", "-id", id, "-out", shot}), 0);
+  Pixmap screen, render;
+  ASSERT_TRUE(ReadXwd(shot, &screen));
+  w.Render(render);
+  ASSERT_EQ(screen.Width(), render.Width());
+  ASSERT_EQ(screen.Height(), render.Height());
+  int differ = 0;
+  for (int y = 0; y < render.Height(); y++)
+    for (int x = 0; x < render.Width(); x++) differ += screen.At(x, y) != render.At(x, y);
+  EXPECT_EQ(differ, 0);
+  if (differ != 0) {
+    screen.WriteBmp(temp.temp + "/screen.bmp");
+    render.WriteBmp(temp.temp + "/render.bmp");
+  }
+  w.Quit(false);
+  temp.Remove();
+}

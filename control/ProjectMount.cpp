@@ -1,0 +1,136 @@
+// Bringing the audio disks into use and out of it: mount, unmount, shut-down
+// with everything saved, and moving all audio of the project in time.
+#include <cstdio>
+
+#include "Drivers/Audio.h"
+#include "ErrorCodes.h"
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "RTXSystem.h"
+#include "control/inc/Controller.h"
+#include "control/inc/ControllerLink.h"
+#include "engine/QD6.h"
+#include "file/filelib/FileVolume.h"
+#include "graphics/Grafix.h"
+#include "link/MorvuLinkBlock.h"
+#include "model/Prefs.h"
+#include "model/Song.h"
+
+namespace {
+
+constexpr int kVolumes = 10;
+
+void (*M_longOpText)(LongOpBlock*, char const*) = nullptr;
+
+void ShowProgress(LongOpBlock* progress, char const* text) {
+  if (progress != nullptr && M_longOpText != nullptr) M_longOpText(progress, text);
+}
+
+}  // namespace
+
+void Controller::LongOpTextHook(void (*show)(LongOpBlock*, char const*)) { M_longOpText = show; }
+
+int Controller::SaveBeforeReset() {
+  // Reloading the system starts a clean dirty mask: what is still unsaved
+  // is written first, or it would be lost.
+  if (dirtyMask == 0 || theQD6->MountedFlag() == 0) return 0;
+  return DoSaveState(0);
+}
+
+int Controller::DoMount(int) {
+  convertMask = 0;
+  ControllerLink::Get().Mount(0, 0, 0);
+  MorvuLinkBlock block;
+  int status = 0;
+  bool failed = false;
+  if (theQD6->MountedFlag() != 0) {
+    SaveBeforeReset();
+  } else {
+    DoStop();
+    if (diskConfig != 6 && theQD6->IsMultiProcessor()) {
+      Printf("Auto-switching to MORVU 48 mode ...");
+      DoDiskConfig(6);
+    }
+    status = theQD6->Mount();
+    failed = status != 0;
+    if (!failed) {
+      // Text project files or unfinished recordings on a disk: its project
+      // list is converted before it is checked.
+      char const* const patterns[] = {"\\PROJECTS\\PROJ*.TXT", "\\RECOVERY\\PROJ*.TXT",
+                                      "\\AUDIO\\*.~ND"};
+      for (int i = 0; i < kVolumes; i++) {
+        FileVolume* v = theQD6->Volume(i);
+        if (v == nullptr) continue;
+        for (char const* pattern : patterns) {
+          if (!v->IsFile(pattern, 0)) continue;
+          convertMask |= 0x01;
+          Printf("Converting systems due to %X:\\%s", i, pattern + 1);
+        }
+      }
+      FileVolume* save = theQD6->SaveVolume();
+      if ((save == nullptr || !save->IsMounted()) && QD6_FakeFlag == 0) {
+        failed = true;
+      } else if (save != nullptr) {
+        SampleNumber const last(static_cast<long long>(save->SamplesPerCluster()) - 1);
+        maxSlipSamples = static_cast<int32_t>(
+            theAudio != nullptr ? theAudio->EditBoundary(last, 0).Sample() : last.Sample());
+        Printf("***Setting maximum slip samples to %xH", static_cast<unsigned>(maxSlipSamples));
+      }
+    }
+  }
+  if (failed) {
+    DoUnmount(0, 0);
+    if (status == 0) status = ERR_UNKNOWN;
+  }
+  thePrefs->BeOSDevice(-1);
+  SavePrefs(1);
+  if (status == 0) status = ResetSystemAndSong(1);
+  return status;
+}
+
+int Controller::DoUnmount(int eject, int writeNotes) {
+  (void)writeNotes;  // the disk notes documents are not in this build
+  int status = 0;
+  if (theQD6->MountedFlag() != 0) {
+    DoStop();
+    SaveBeforeReset();
+    RTXSemaphoreBlock song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+    status = theQD6->Unmount(eject);
+  }
+  if (status == 0) status = ResetSystemAndSong(0);
+  NewTempSong();
+  return status;
+}
+
+int Controller::DoShutdown(LongOpBlock* progress, int saveFlags, int eject, int writeNotes) {
+  RTXSystem::SyncCommand();
+  ControllerLink::Get().Mount(1, eject, saveFlags);
+  MorvuLinkBlock block;
+  DoStop();
+  if ((saveFlags & 0x8000) != 0) theQD6->MonitorMute(0);
+  int const flags = saveFlags & 0x3FFF;
+  ShowProgress(progress, "  SAVING STATE  ");
+  DoSaveState(flags);
+  if (flags != 0 && theQD6->MountedFlag() != 0) {
+    DoMakeAllProjNotesDocs(progress);
+    DoMakePortable(progress);
+  }
+  ShowProgress(progress, "   UNMOUNTING   ");
+  return DoUnmount(eject, writeNotes);
+}
+
+int Controller::DoMoveAudio(SampleNumber* delta) {
+  if (delta == nullptr) return 0;
+  if (theAudio != nullptr) *delta = theAudio->EditBoundary(*delta, 0);
+  ControllerLink::Get().MoveAudio(*delta);
+  MorvuLinkBlock block;
+  DoStop();
+  DoResetUndo(0);
+  theSong->MoveAudio(*delta);
+  DoDefineLocatePoints();
+  // The moved song is the project's from now on.
+  DoDirtyState(0x01);
+  Printf("MoveAudio: deltaSamples=%09llxH", static_cast<unsigned long long>(delta->Sample()));
+  ReCue();
+  return 0;
+}

@@ -1,0 +1,45 @@
+// Disk maintenance and diagnostics screens, and the menu entries that open
+// them: so far placeholders with the constructors the main screen and the
+// menus use, to be filled in here.
+#pragma once
+
+#include "dialog/LeastDialog.h"
+
+MORVU_LEAST_DIALOG(EnableDiskIDDialog)
+MORVU_LEAST_DIALOG(ScanSCSIDialog)
+MORVU_LEAST_DIALOG(SelectDiskDialog)
+MORVU_LEAST_DIALOG(DiskNotesMenuDialog)
+
+MORVU_LEAST_MENU_ENTRY(TetrisMenuItem, TetrisDialog)
+MORVU_LEAST_MENU_ENTRY(PongMenuItem, PongDialog)
+
+MORVU_LEAST_MENU_ENTRY(MountFilesystemMenuItem, MountFilesystemDialog)
+MORVU_LEAST_MENU_ENTRY(InitDiskMenuItem, InitDiskDialog)
+MORVU_LEAST_MENU_ENTRY(Seamless64kMenuItem, Seamless64kDialog)
+MORVU_LEAST_MENU_ENTRY(CopyDisksMenuItem, CopyDisksDialog)
+MORVU_DIALOG_MENU_ITEM(EnableDiskIDMenuItem, EnableDiskIDDialog)
+
+MORVU_LEAST_MENU_ENTRY(AESInputSampleRateMenuItem, AESInputSampleRateDialog)
+MORVU_LEAST_MENU_ENTRY(AESInputEmphasisMenuItem, AESInputEmphasisDialog)
+MORVU_LEAST_MENU_ENTRY(AESOutputEmphasisMenuItem, AESOutputEmphasisDialog)
+MORVU_LEAST_MENU_ENTRY(AESMultiCardTypeMenuItem, AESMultiCardTypeDialog)
+
+MORVU_LEAST_MENU_ENTRY(ADATInRefSourceMenuItem, ADATInRefSourceDialog)
+MORVU_LEAST_MENU_ENTRY(ADATInPulseWidthMenuItem, ADATInPulseWidthDialog)
+MORVU_LEAST_MENU_ENTRY(ADATInSamplingMenuItem, ADATInSamplingDialog)
+MORVU_LEAST_MENU_ENTRY(ADATOutPulseWidthMenuItem, ADATOutPulseWidthDialog)
+MORVU_LEAST_MENU_ENTRY(ADATOutUserBitMenuItem, ADATOutUserBitDialog)
+MORVU_LEAST_MENU_ENTRY(ADATFactoryDefaultMenuItem, ADATFactoryDefaultDialog)
+
+MORVU_LEAST_MENU_ENTRY(TdifInputSamplePointMenuItem, TdifInputSamplePointDialog)
+MORVU_LEAST_MENU_ENTRY(TdifInputSampleRateMenuItem, TdifInputSampleRateDialog)
+MORVU_LEAST_MENU_ENTRY(TdifInputEmphasisMenuItem, TdifInputEmphasisDialog)
+MORVU_LEAST_MENU_ENTRY(TdifOutputEmphasisMenuItem, TdifOutputEmphasisDialog)
+MORVU_LEAST_MENU_ENTRY(TdifCardTypeMenuItem, TdifCardTypeDialog)
+
+MORVU_LEAST_MENU_ENTRY(MADIInputSampleRateMenuItem, MADIInputSampleRateDialog)
+MORVU_LEAST_MENU_ENTRY(MADIInputEmphasisMenuItem, MADIInputEmphasisDialog)
+MORVU_LEAST_MENU_ENTRY(MADIOutputEmphasisMenuItem, MADIOutputEmphasisDialog)
+MORVU_LEAST_MENU_ENTRY(MADILegacy96kHzMenuItem, MADILegacy96kHzDialog)
+MORVU_LEAST_MENU_ENTRY(MADIInterlaceMenuItem, MADIInterlaceDialog)
+MORVU_LEAST_MENU_ENTRY(MADIOpticalIOMenuItem, MADIOpticalIODialog)

@@ -1,0 +1,565 @@
+// The main screen: every key's command or screen, the release and wheel
+// handling, the alerts and the CD requests of its tick.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "DialogFixture.h"
+#include "Drivers/Synchronize.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "archiver/DVDStatus.h"
+#include "dialog/AddTimeDialog.h"
+#include "dialog/ArchiveDialogs.h"
+#include "dialog/DialogSwitches.h"
+#include "dialog/DiskDialogs.h"
+#include "dialog/EditLocateDialogs.h"
+#include "dialog/ExportDialogs.h"
+#include "dialog/MainDialog.h"
+#include "dialog/MenuDialog.h"
+#include "dialog/MessageDialogs.h"
+#include "dialog/RecallLocDialog.h"
+#include "dialog/SettingsDialogs.h"
+#include "dialog/SystemDialogs.h"
+#include "file/scsi/SCSI.h"
+#include "link/MorvuLink.h"
+#include "model/LocatePoint.h"
+#include "tests/support/ProcessState.h"
+
+using namespace dialogtest;
+
+namespace {
+
+constexpr char kCounter[] = "00:00:00:00.00  ";
+constexpr char kStatus[] = "NO DISKS MOUNTED";
+constexpr char kSoon0[] = "Coming soon to a";
+constexpr char kSoon1[] = "MORVU near you!!";
+
+testsupport::AtEachTestEnd restoreSwitches([] {
+  MORVU_playTicks = 2;
+  MORVU_allowEditsFlag = 0;
+  MORVU_slipFlag = 0;
+  MORVU_soundMasterFlag = 0;
+  MORVU_clapperFlag = 0;
+  MORVU_kp4ManlyFlag = 1;
+  CDplayingFlag = 0;
+  CDplayerPendingPlay = 0;
+  CDplayerPendingStop = 0;
+  MAINDIAL_cdPlayer = nullptr;
+  DVD_status = 0;
+  FILESCSI_driveTooLargeFlag = 0;
+});
+
+class MainScreenTest : public DialogTest {
+ protected:
+  // The row with the blinking cursor block taken out.
+  static std::string Plain(std::string row, std::string const& expected) {
+    for (size_t i = 0; i < row.size() && i < expected.size(); i++)
+      if (row[i] == '\x7F') row[i] = expected[i];
+    return row;
+  }
+  Dialog* Top() const { return manager->CurDialog(); }
+  bool OnMain() const { return Top() == manager->MainDialog(); }
+  MainDialog* Main() const { return static_cast<MainDialog*>(manager->MainDialog()); }
+  // Closes whatever the key opened.
+  void BackToMain() {
+    while (!OnMain()) {
+      manager->PopDialogs(1);
+      Settle();
+    }
+  }
+};
+
+// One key of the main screen: the keys held while it is pressed, what it
+// must send to the controller or open, and the LCD afterwards.
+struct KeyCase {
+  char const* what;
+  unsigned code;
+  std::vector<unsigned> held;
+  char const* command;           // null: none expected
+  std::type_info const* screen;  // null: the main screen stays on top
+  std::string row0;
+  std::string row1;
+};
+
+}  // namespace
+
+TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
+  controller->TraceFlag(1);
+  MORVU_allowEditsFlag = 1;
+  auto const soon = [](char const* what, unsigned code, std::type_info const& t) {
+    return KeyCase{what, code, {}, nullptr, &t, kSoon0, kSoon1};
+  };
+  std::vector<KeyCase> const cases = {
+      {"TRACK 1 arms", 1, {}, "TrackArm", nullptr, kCounter, kStatus},
+      {"SHIFT + TRACK 2 monitors", 2, {Buttons::SHIFT}, "TrackInput", nullptr, kCounter, kStatus},
+      {"REC SAFE", Buttons::RECSAFE, {}, "RecSafeFlag", nullptr, kCounter, kStatus},
+      {"REC SAFE again", Buttons::RECSAFE, {}, "RecSafeFlag", nullptr, kCounter, kStatus},
+      {"REC CLEAR", 83, {}, "RecClear", nullptr, kCounter, kStatus},
+      {"ARM ALL", Buttons::ARM_ALL, {}, "ArmAll", nullptr, kCounter, kStatus},
+      {"AUTO INPUT", 65, {}, "AutoInputFlag", nullptr, kCounter, kStatus},
+      {"AUTO PUNCH saves the prefs", 69, {}, "DirtyState", nullptr, kCounter, kStatus},
+      {"SNAP", 380, {}, "DirtyState", nullptr, kCounter, kStatus},
+      {"DOWN plays the snippet", Buttons::DOWN, {}, "PlaySnippet", nullptr, kCounter, kStatus},
+      {"digit 0 locates to the start",
+       Buttons::DIGIT0,
+       {},
+       "GotoSample",
+       nullptr,
+       kCounter,
+       kStatus},
+      {"STOP (FP) is STOP", Buttons::STOP_FP, {}, "Stop", nullptr, kCounter, kStatus},
+      {"EXPORT", 488, {}, "DirtyState", &typeid(ExportMenuDialog), kSoon0, kSoon1},
+      {"IMPORT", 490, {}, "DirtyState", &typeid(ImportFromDialog), kSoon0, kSoon1},
+      soon("MARK LOC", 64, typeid(MarkLocDialog)),
+      {"RECALL LOC",
+       66,
+       {},
+       nullptr,
+       &typeid(RecallLocDialog),
+       "RECALL LOC      ",
+       "                "},
+      soon("EXT SYNC (FP)", 67, typeid(SyncSourceDialog)),
+      soon("EXT SYNC", 98, typeid(SyncSourceDialog)),
+      soon("EDIT LOC", 71, typeid(ChangeLocDialog)),
+      soon("UNDO", 73, typeid(UndoDialog)),
+      soon("MODIFY", 74, typeid(ModifyEditDialog)),
+      soon("ERASE", 75, typeid(EraseFromTracksDialog)),
+      soon("SLIDE", 76, typeid(SlideFromTracksDialog)),
+      soon("LOOP", 77, typeid(LoopFromTracksDialog)),
+      soon("CUT", 78, typeid(CutFromTracksDialog)),
+      soon("COPY", 79, typeid(CopyFromTracksDialog)),
+      soon("PASTE", 80, typeid(PasteToTracksDialog)),
+      soon("MOVE", 81, typeid(MoveFromTracksDialog)),
+      soon("PRE/POSTROLL", 85, typeid(PrePostDialog)),
+      soon("MARK IN", 86, typeid(MarkLocDialog)),
+      soon("MARK OUT", 87, typeid(MarkLocDialog)),
+      {"PULLUP + MARK OUT", 87, {387}, nullptr, &typeid(LFOAMarkerDialog), kSoon0, kSoon1},
+      soon("MARK REF", 88, typeid(MarkLocDialog)),
+      soon("ENTER TIME", 90, typeid(EnterTimeDialog)),
+      soon("PROJECT", 91, typeid(GotoProjectDialog)),
+      soon("DIGITAL I/O", 92, typeid(DigitalInputDialog)),
+      soon("BACKUP", 93, typeid(BackupToDialog)),
+      soon("LISTEN", 95, typeid(ListenDialog)),
+      soon("OFFSET", 96, typeid(SyncOffsetDialog)),
+      {"MENU/PREV",
+       Buttons::MENUPREV,
+       {},
+       nullptr,
+       &typeid(MenuDialog),
+       "MAIN MENU:      ",
+       "SYSTEM MENU     "},
+      {"B alone", 120, {}, nullptr, nullptr, kCounter, kStatus},
+      {"SHIFT + B", 120, {Buttons::SHIFT}, nullptr, &typeid(BrowserDialog), kSoon0, kSoon1},
+      soon("E", 123, typeid(EnableDiskIDDialog)),
+      {"HELP without help",
+       522,
+       {},
+       nullptr,
+       &typeid(NoHelpDialog),
+       "HELP NOT FOUND  ",
+       "PRESS ANY BUTTON"},
+      soon("L", 130, typeid(MorvuLinkMasterDialog)),
+      soon("MVLINK", 432, typeid(MorvuLinkMasterDialog)),
+      soon("M", 131, typeid(MuteTracksDialog)),
+      soon("N", 132, typeid(TrackNameDialog)),
+      soon("S", Buttons::LETTER_S, typeid(MorvuLinkSoloDialog)),
+      soon("LINK CANCEL", 171, typeid(MorvuLinkCancelDialog)),
+      soon("SLIP", 383, typeid(SlipDialog)),
+      soon("INSERT SPACE", 390, typeid(InsertFromTracksDialog)),
+      soon("RESTORE", 411, typeid(RestoreFromDialog)),
+      soon("SCAN SCSI", 412, typeid(ScanSCSIDialog)),
+      soon("COPY PROJ", 414, typeid(CopyLocalProjectDialog)),
+      soon("DEL PROJ", 415, typeid(DeleteProjectDialog)),
+      soon("NAME TRACK", 416, typeid(TrackNameDialog)),
+      soon("NAME PROJ", 417, typeid(NameProjectDialog)),
+      soon("PROJ NOTES", 418, typeid(ProjNotesMenuDialog)),
+      soon("DISPLAY", 419, typeid(DisplayModeDialog)),
+      soon("REDO", 428, typeid(RedoDialog)),
+      soon("CALC", 430, typeid(TimeCalcDialog)),
+      soon("MVLINK SOLO", 433, typeid(MorvuLinkSoloDialog)),
+      soon("REVERSE", 445, typeid(ReverseClipboardDialog)),
+      soon("GAIN", 517, typeid(GainFromTracksDialog)),
+      soon("PITCH", 518, typeid(GainFromTracksDialog)),
+      {"DIGITAL ROUTING",
+       519,
+       {},
+       nullptr,
+       &typeid(MenuDialog),
+       "I/O ROUTING:    ",
+       "INPUT ROUTING   "},
+      soon("TIMECODE FORMAT", 520, typeid(TimecodeFormatDialog)),
+      soon("MACHINE CONTROL", 521, typeid(MachineControlDialog)),
+      {"PLUS", Buttons::PLUS, {}, nullptr, &typeid(AddTimeDialog), "", ""},
+      {"MINUS", Buttons::MINUS, {}, nullptr, &typeid(SubtractTimeDialog), "", ""},
+  };
+  for (KeyCase const& c : cases) {
+    SCOPED_TRACE(c.what);
+    int const before = c.command != nullptr ? Commands(c.command) : 0;
+    for (unsigned h : c.held) Press(h);
+    Press(c.code);
+    if (c.command != nullptr) {
+      EXPECT_EQ(Commands(c.command), before + 1);
+    }
+    if (c.screen == nullptr) {
+      EXPECT_TRUE(OnMain()) << typeid(*Top()).name();
+    } else {
+      EXPECT_EQ(typeid(*Top()), *c.screen);
+      EXPECT_EQ(Top()->PopLevels(), 0);
+    }
+    if (!c.row0.empty()) {
+      EXPECT_EQ(Plain(Row0(), c.row0), c.row0);
+      EXPECT_EQ(Plain(Row1(), c.row1), c.row1);
+    }
+    BackToMain();
+    Release(c.code);
+    for (unsigned h : c.held) Release(h);
+  }
+}
+
+TEST_F(MainScreenTest, MenuKeyOpensTheMenuOnReleaseUnlessUsedAsModifier) {
+  Press(Buttons::MENUESC_FP);
+  EXPECT_TRUE(OnMain());
+  Release(Buttons::MENUESC_FP);
+  ASSERT_EQ(typeid(*Top()), typeid(MenuDialog));
+  EXPECT_EQ(Row0(), "MAIN MENU:      ");
+  BackToMain();
+  // Held as the modifier of a second function: no menu.
+  Press(Buttons::MENUESC_FP);
+  Press(69);
+  Release(69);
+  Release(Buttons::MENUESC_FP);
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Main()->MenuPending(), 0);
+}
+
+TEST_F(MainScreenTest, EditKeysAreRefusedWhileEditsAreNotAllowed) {
+  MORVU_allowEditsFlag = 0;
+  for (unsigned code : {75u, 77u, 78u, 79u, 80u, 81u, 390u, 445u, 517u}) {
+    SCOPED_TRACE(code);
+    Key(code);
+    EXPECT_EQ(typeid(*Top()), typeid(MessageDialog));
+    EXPECT_EQ(Row0(), "   CAN'T EDIT   ");
+    EXPECT_EQ(Row1(), "  IN DUAL DISK  ");
+    BackToMain();
+  }
+  // The slip screen of SLIDE is no edit.
+  MORVU_slipFlag = 1;
+  Key(76);
+  EXPECT_EQ(typeid(*Top()), typeid(SlideDialog));
+}
+
+TEST_F(MainScreenTest, RecordSafeWhileRecordingLetsOnlyPlayStopAndRecSafeAct) {
+  controller->TraceFlag(1);
+  recorder->Mount();
+  controller->TrackArm(0);
+  controller->Record(controltest::kNow);
+  ASSERT_EQ(controller->State(), Controller::kRecording);
+  controller->RecSafeFlag(1);
+  int const arms = Commands("TrackArm");
+  Key(2);
+  Key(86);
+  Key(Buttons::MENUPREV);
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Commands("TrackArm"), arms);
+  // PLAY leaves record-safe and plays after the chord delay.
+  Press(Buttons::PLAY_FP);
+  EXPECT_EQ(controller->RecSafeFlag(), 0);
+  EXPECT_EQ(Main()->PlayCountdown(), 2);
+  Release(Buttons::PLAY_FP);
+  EXPECT_EQ(StopWhileTimeRuns(), 0);
+}
+
+TEST_F(MainScreenTest, TrackReleaseEndsTheHeldSolo) {
+  controller->TraceFlag(1);
+  Press(1);
+  Release(1);
+  EXPECT_EQ(Commands("SetTrackSolo"), 0);  // no solo mode: nothing to end
+  Key(84);                                 // TRACK SOLO on
+  ASSERT_NE(controller->TrackSoloFlag(), 0);
+  BackToMain();  // "select the track" screen
+  Press(3);
+  EXPECT_EQ(Commands("SetTrackSolo"), 1);
+  Release(3);
+  EXPECT_EQ(Commands("SetTrackSolo"), 2);
+}
+
+TEST_F(MainScreenTest, WheelShuttlesOnlyInShuttleMode) {
+  controller->TraceFlag(1);
+  Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, 3));
+  EXPECT_EQ(Commands("Shuttle"), 0);
+  Key(150);  // SHUTTLE
+  ASSERT_NE(controller->ShuttleFlag(), 0);
+  Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, 3));
+  EXPECT_EQ(Commands("Shuttle"), 1);
+  Key(150);  // off again: stop
+  EXPECT_EQ(controller->ShuttleFlag(), 0);
+}
+
+TEST_F(MainScreenTest, ArrowLocatesToMarkInOnTheSecondTickAndAChordCancels) {
+  controller->TraceFlag(1);
+  Window(10, 20);
+  Press(Buttons::LEFT);
+  EXPECT_EQ(Main()->ArrowPending(), 2u);
+  Release(Buttons::LEFT);
+  DialogTicks(1);
+  EXPECT_EQ(Main()->ArrowPending(), 1u);
+  EXPECT_EQ(Commands("GotoSample"), 0);
+  DialogTicks(1);
+  EXPECT_EQ(Main()->ArrowPending(), 0u);
+  EXPECT_EQ(Commands("GotoSample"), 1);
+  // LEFT + RIGHT: the remaining time instead, and no locate.
+  Press(Buttons::LEFT);
+  Press(Buttons::RIGHT);
+  EXPECT_EQ(Main()->ArrowPending(), 0u);
+  DialogTicks(3);
+  EXPECT_EQ(Commands("GotoSample"), 1);
+  Release(Buttons::RIGHT);
+  Release(Buttons::LEFT);
+}
+
+TEST_F(MainScreenTest, DigitsLocateToTheirPointsLessThePreRoll) {
+  controller->TraceFlag(1);
+  Key(Buttons::DIGIT0 + 3);  // no point 3
+  EXPECT_EQ(Commands("GotoSample"), 0);
+  controller->Song()->AddPoint(new LocatePoint(controltest::At(30), 5, "FIVE"));
+  Key(Buttons::DIGIT0 + 5);
+  EXPECT_EQ(Commands("GotoSample"), 1);
+  EXPECT_EQ(controller->LastLocateID(), 5);
+}
+
+// What other tasks raise is shown once, on the next tick.
+TEST_F(MainScreenTest, AlertsAreShownOnceAndReset) {
+  struct Alert {
+    char const* what;
+    std::function<void()> raise;
+    char const* row0;
+    char const* row1;
+  };
+  MorvuLink link;
+  theMorvuLink = &link;
+  std::vector<Alert> const alerts = {
+      {"disk full", [&] { controller->DiskFullPunchOutFlag(1); }, "NO DISK SPACE   ",
+       "CAN'T RECORD    "},
+      {"can't chase", [&] { controller->CantChaseFlag(1); }, "SYNC PROCESSOR  ",
+       "NOT INSTALLED   "},
+      {"can't scrub", [&] { controller->CantScrubFlag(1); }, "CAN'T SCRUB     ",
+       "WHILE CHASING   "},
+      {"AES input", [&] { controller->BadInputFormat(0); }, "AES/EBU ILLEGAL ", "PRESS ANY BUTTON"},
+      {"odd input", [&] { controller->BadInputFormat(5); }, "BAD INPUT FORMAT", "PRESS ANY BUTTON"},
+      {"44.1 kHz", [&] { controller->BadSampleRate(44100); }, "44.1 KHz ILLEGAL",
+       "PRESS ANY BUTTON"},
+      {"50 kHz", [&] { controller->BadSampleRate(50000); }, "BAD SAMPLE RATE ", "PRESS ANY BUTTON"},
+      {"realign", [&] { link.RealignMessageFlag(3 | (-2 << 8)); },
+       "SLAVE3 SYNC ERR:", "-2 SAMPLES      "},
+      {"master lost", [&] { link.TimeoutMask(-1); }, "LOST MORVULINK  ", "COMM WITH MASTER"},
+      {"unit lost", [&] { link.TimeoutMask(4); }, "LOST MORVULINK  ", "COMM WITH ID=4  "},
+      {"link off", [&] { link.DisableMorvuLinkFlag(1); }, "MORVULINK       ", "DISABLED        "},
+      {"drive too large", [&] { FILESCSI_driveTooLargeFlag = 1; }, "VOLUME SIZE ERR ",
+       "CALL TECH SUPP  "},
+  };
+  for (Alert const& a : alerts) {
+    SCOPED_TRACE(a.what);
+    a.raise();
+    DialogTicks(2);  // the manager shows queued messages on its tick
+    EXPECT_FALSE(OnMain());
+    EXPECT_EQ(Row0(), a.row0);
+    EXPECT_EQ(Row1(), a.row1);
+    BackToMain();
+    DialogTicks(2);
+    EXPECT_TRUE(OnMain());  // reset: not shown again
+  }
+  // The slave request stays until the link clears it.
+  link.ConfigureSlavesFlag(1);
+  DialogTicks(1);
+  EXPECT_EQ(typeid(*Top()), typeid(MorvuLinkSlaveDialog));
+  theMorvuLink = nullptr;
+}
+
+namespace {
+
+class FakeCD : public MainDialogCDPlayer {
+ public:
+  bool CheckMediaPresent() override { return media; }
+  int PlayFrom(int track) override {
+    calls.push_back("play " + std::to_string(track));
+    return fail ? -1 : 0;
+  }
+  int Stop() override {
+    calls.push_back("stop");
+    return fail ? -1 : 0;
+  }
+  void GetLastError(char* text, int size) override {
+    std::snprintf(text, static_cast<size_t>(size), "%s", error.c_str());
+  }
+  bool media = true;
+  bool fail = false;
+  std::string error = "";
+  std::vector<std::string> calls;
+};
+
+}  // namespace
+
+TEST_F(MainScreenTest, TheCDChordPlaysAndStopsThroughTheTick) {
+  FakeCD cd;
+  MAINDIAL_cdPlayer = &cd;
+  auto const chord = [&] {
+    Press(Buttons::LETTER_C);
+    Press(122);
+    Release(122);
+    Release(Buttons::LETTER_C);
+  };
+  chord();
+  EXPECT_EQ(CDplayerPendingPlay, 1);
+  EXPECT_TRUE(cd.calls.empty());                   // the tick serves it
+  DVD_status = static_cast<int32_t>(0x8000A012u);  // door open: it waits
+  DialogTicks(1);
+  EXPECT_TRUE(cd.calls.empty());
+  DVD_status = 0;
+  DialogTicks(1);
+  EXPECT_EQ(cd.calls, std::vector<std::string>{"play 1"});
+  EXPECT_EQ(CDplayingFlag, 1);
+  chord();
+  DialogTicks(1);
+  EXPECT_EQ(cd.calls, (std::vector<std::string>{"play 1", "stop"}));
+  EXPECT_EQ(CDplayingFlag, 0);
+  // A failed play is logged, not shown.
+  cd.fail = true;
+  cd.error = "No disc";
+  chord();
+  DialogTicks(1);
+  EXPECT_EQ(Lines("CD_Player Test Failed: No disc (Play)"), 1);
+  EXPECT_EQ(CDplayingFlag, 0);
+  EXPECT_TRUE(OnMain());
+  // No medium and no drive error: nothing is asked for.
+  cd.media = false;
+  chord();
+  EXPECT_EQ(CDplayerPendingPlay, 0);
+}
+
+TEST_F(MainScreenTest, WithoutAPlayerTheChordFailsQuietly) {
+  FakeCD* none = nullptr;
+  MAINDIAL_cdPlayer = none;
+  CDplayerPendingPlay = 1;
+  DialogTicks(1);
+  EXPECT_EQ(Lines("CD_Player Test Failed:  (Play)"), 1);
+  EXPECT_EQ(CDplayerPendingPlay, 0);
+}
+
+namespace {
+
+// An engine whose biphase counter the test sets (without the bias).
+class BiphaseEngine : public controltest::RecordingEngine {
+ public:
+  SampleNumber GetBiphaseCounter() const override { return counter; }
+  SampleNumber counter{0};
+};
+
+class SlippedSyncTest : public MainScreenTest {
+ protected:
+  controltest::CountingEngine* MakeEngine() override { return biphase = new BiphaseEngine; }
+  BiphaseEngine* biphase = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SlippedSyncTest, OffsetFollowsTheBiphaseCounterOrIsClearedWithShift) {
+  controller->CurSample(controltest::At(10));
+  biphase->counter = SampleNumber(12 * 48000);  // 2 s ahead
+  M_SlippedSync();
+  EXPECT_EQ(theQD6->SyncOffset().Sample(), 2 * 48000);
+  EXPECT_EQ(theQD6->SyncSignFlag(), 1);
+  biphase->counter = SampleNumber(10 * 48000);
+  M_SlippedSync();
+  EXPECT_EQ(theQD6->SyncOffset().Sample(), 0);
+  EXPECT_EQ(theQD6->SyncSignFlag(), 0);
+  biphase->counter = SampleNumber(7 * 48000);
+  M_SlippedSync();
+  EXPECT_EQ(theQD6->SyncOffset().Sample(), 3 * 48000);
+  EXPECT_EQ(theQD6->SyncSignFlag(), 0);
+  Press(Buttons::SHIFT);
+  M_SlippedSync();
+  EXPECT_EQ(theQD6->SyncOffset().Sample(), 0);
+  EXPECT_EQ(theQD6->SyncSignFlag(), 1);
+  Release(Buttons::SHIFT);
+}
+
+TEST_F(MainScreenTest, ChaseOnInternalSyncAsksFirst) {
+  controller->TraceFlag(1);
+  ASSERT_EQ(controller->SyncSource(), 0);
+  Key(94);  // CHASE
+  EXPECT_EQ(Row0(), "INTERNAL SYNC!  ");
+  Key(Buttons::LEFT);  // NO
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Commands("SlaveChaseFlag"), 0);
+  Key(94);
+  Key(Buttons::ENTER);  // YES is preselected
+  EXPECT_EQ(Commands("SlaveChaseFlag"), 1);
+  // No sync processor here: the refusal comes on the next tick.
+  DialogTicks(1);
+  EXPECT_EQ(Row0(), "SYNC PROCESSOR  ");
+  EXPECT_EQ(Row1(), "NOT INSTALLED   ");
+}
+
+TEST_F(MainScreenTest, TracksBankKeyNeedsTheLinkMasterInBroadcastMode) {
+  MorvuLink link;
+  theMorvuLink = &link;
+  Key(431);  // not the master: nothing
+  EXPECT_EQ(controller->Tracks49_96Flag(), 0);
+  link.IsMaster(true);
+  link.IsBroadcastMode(true);
+  link.Units(3);
+  Key(431);
+  EXPECT_NE(controller->Tracks49_96Flag(), 0);
+  // While the bank is on, a track key arms the upper bank's track and not
+  // this unit's own.
+  Key(1);
+  EXPECT_EQ(controller->ArmMask().Mask(0), 0u);
+  Key(431);
+  EXPECT_EQ(controller->Tracks49_96Flag(), 0);
+  Key(1);
+  EXPECT_EQ(controller->ArmMask().Mask(0), 1u);
+  // The original KP-4 layout has no bank key.
+  MORVU_kp4ManlyFlag = 0;
+  Key(431);
+  EXPECT_EQ(controller->Tracks49_96Flag(), 0);
+  theMorvuLink = nullptr;
+}
+
+TEST_F(MainScreenTest, CompletingAScreenTwoMenusDeepReturnsToTheMainScreen) {
+  Key(Buttons::MENUPREV);
+  ASSERT_EQ(Row0(), "MAIN MENU:      ");
+  Key(Buttons::DOWN);  // the next entry
+  Key(Buttons::DOWN);
+  EXPECT_EQ(Plain(Row1(), "SYNC MENU       "), "SYNC MENU       ");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "MAIN/SYNC MENU: ");
+  Key(Buttons::DOWN);
+  EXPECT_EQ(Plain(Row1(), "SYNC REFERENCE  "), "SYNC REFERENCE  ");
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*Top()), typeid(SyncSourceDialog));
+  EXPECT_EQ(Top()->PopLevels(), 2);
+  Key(Buttons::ENTER);  // the placeholder's choice completes it
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Row0(), kCounter);
+  // The menus remember the way in.
+  Key(Buttons::MENUPREV);
+  EXPECT_EQ(Plain(Row1(), "SYNC MENU       "), "SYNC MENU       ");
+}
+
+TEST_F(MainScreenTest, CaptureTakesTheOffsetToTheSyncMaster) {
+  controller->TraceFlag(1);
+  Key(429);  // no synchroniser: nothing to take
+  EXPECT_EQ(Commands("SyncOffset"), 0);
+  Synchronize sync;  // no active master: its time is 0
+  controller->CurSample(controltest::At(5));
+  Key(429);
+  EXPECT_EQ(Commands("SyncOffset"), 1);
+  EXPECT_EQ(theQD6->SyncOffset().Sample(), 5 * 48000);
+  EXPECT_EQ(theQD6->SyncSignFlag(), 0);
+  EXPECT_EQ(Commands("DirtyState"), 1);
+}
