@@ -269,4 +269,31 @@ TEST_F(ExplorerAudioVolumeTest, ExplorerWalksTheVolumeThroughItsCursor) {
   EXPECT_EQ(selection(), "TOP.TXT");
 }
 
+// A host drive's file list comes from its host folder: folders flagged,
+// data-set folders too, everything below them with the recursive listing.
+TEST_F(ExplorerAudioVolumeTest, HostDriveListsItsHostFolder) {
+  MakeHostFile(Host("home/Backups/DSET07/DSET07.TXT"), "set");
+  MakeHostFile(Host("home/Backups/DSET8/readme"), "no record file");
+  MakeHostFile(Host("home/Backups/notes.txt"), "notes");
+  auto* c = dynamic_cast<Fat32Volume*>(fs->Volume(FileSystem::LetterToVolume('C')));
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(c->IsHostDrive());
+  c->ClearFileListEntries();
+  EXPECT_EQ(c->LoadFileListEntries("/boot/home/Backups/*.*", 1, 0), 5);
+  std::set<std::string> listed;
+  c->SetFileListIter();
+  for (CFileManagementData* n = c->GetCurrentFileListEntry(); n != nullptr;
+       n = c->GetNextFileListEntry())
+    listed.insert(std::string(n->SrcPath()) + (n->IsDirectory() ? "/ " : " ") +
+                  std::to_string(n->Flags()));
+  EXPECT_EQ(listed,
+            (std::set<std::string>{
+                "C:/boot/home/Backups/DSET07/ 6", "C:/boot/home/Backups/DSET07/DSET07.TXT 0",
+                "C:/boot/home/Backups/DSET8/ 2", "C:/boot/home/Backups/DSET8/readme 0",
+                "C:/boot/home/Backups/notes.txt 0"}));
+  c->ClearFileListEntries();
+  EXPECT_EQ(c->LoadFileListEntries("/boot/home/None/*.*", 0, 0), 0);
+  EXPECT_TRUE(log->Has("No match dir for drive"));
+}
+
 }  // namespace
