@@ -15,6 +15,7 @@
 #include "engine/ClusterStream.h"
 #include "engine/QD6.h"
 
+class Directory;
 class FileVolume;
 class Playlist;
 class RTXEvent;
@@ -148,6 +149,56 @@ class RealQD6B : public QD6 {
   // The tracks the installed groups can record.
   PhysMask StorageTracksMask() const { return storageTracks; }
 
+  // ---- audio disks: mount, folders and disk modes ----
+  // The disk preferences the disk modes read; the shell copies them here
+  // before it mounts.
+  struct DiskPrefs {
+    int singleDiskConfigID = -1;
+    int customTracksPerDisk = 8;
+    int customGroupMask[8] = {};
+    int seamless64k = 0;
+  };
+  static DiskPrefs diskPrefs;
+  static constexpr int kVolumes = 10;
+
+  void GroupVolume(int volume, int group, int disk);
+  int Volume2Group(int volume) const override;
+  int Volume2Disk(int volume) const override;
+  int GroupFirstVolume(int group) const override;
+  int File2Volume(FileID id) const override;
+  FileVolume* Volume(int volume) const override;
+  FileVolume* SaveVolume() const override { return saveVolume; }
+  FileVolume* OpSysVolume() const override { return sysVolume; }
+  Directory* AudioDir(int volume) const override;
+  Directory* ProjectDir(int volume) const override;
+  Directory* BackupDir(int volume) const override;
+  Directory* RestoreDir(int volume) const override;
+  Directory* RecoveryDir(int volume) const override;
+  Directory* WaveformDir(int volume) const;
+  int IsMountedAudioVolume(int volume) const override;
+  int VolumeSeconds(int volume) const override;
+  void SetChannelsPerDisk() override;
+  void SwitchVolume(int group, int volume) override;
+  int Mount() override;
+  int Unmount(int eject) override;
+  int CreateDirectories(FileVolume* volume, int id, int mode, int unused);
+  // Formats a volume: kind 1 audio, 64 native-BWAV audio, 8 archive, 16
+  // HFS, 32 export disk.
+  int InitDisk(int volume, int clusterBytes, int metaClusters, int kind, int withWaveforms,
+               int unused) override;
+  int InitArchiveDisk(int volume, int unused, int clusterBytes) override;
+  int CheckAudioFiles();
+  int CheckProjectFiles();
+  int ResetVolume(int volume) override;
+  int AreVolumesDirty() const override;
+  int MakeDirtyVolumes() override;
+  int UpdateVolumes() override;
+  int CheckVolumes() override { return CheckVolumes(0); }
+  int CheckVolumes(int flag);
+  int ResetSpaceOnVolumes();
+  // The volume id holding an audio file in the wrong disk slot; -1 none.
+  int WrongDiskID() const { return wrongDiskID; }
+
   // The free-cluster supply of a disk group (0 to 9).
   ClusterStream& ClusterStreamOf(int group) { return clusterStreams[group]; }
 
@@ -194,6 +245,25 @@ class RealQD6B : public QD6 {
   void SetAllTracksMask();
   unsigned long SongRate() const;
 
+  // The disk side's tables, by volume id 0 to 9; the folder handles are
+  // held locked while kept.
+  void FillDiskTables(int mode);
+  void ReleaseDir(Directory** slot);
+  int OpenDirs(Directory** table, char const* pattern, bool audio);
+  Directory* projectDirs[kVolumes] = {};
+  Directory* audioDirs[kVolumes] = {};
+  Directory* backupDirs[kVolumes] = {};
+  Directory* restoreDirs[kVolumes] = {};
+  Directory* recoveryDirs[kVolumes] = {};
+  Directory* waveformDirs[kVolumes] = {};
+  FileVolume* volumes[kVolumes] = {};
+  int volumeGroup[kVolumes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int volumeDisk[kVolumes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int groupVolumes[kGroups][kVolumes];
+  FileVolume* saveVolume = nullptr;
+  FileVolume* sysVolume = nullptr;
+  int wrongDiskID = -1;
+  int diskMode = 0;
   ClusterStream clusterStreams[kGroups];
   DiskGroup groups[kGroups];
   PhysMask groupMasks[kGroups];
