@@ -15,6 +15,8 @@
 #include "engine/ClusterStream.h"
 #include "engine/QD6.h"
 
+class AudioFile;
+class DirEntry;
 class Directory;
 class FileVolume;
 class Playlist;
@@ -196,6 +198,35 @@ class RealQD6B : public QD6 {
   int CheckVolumes() override { return CheckVolumes(0); }
   int CheckVolumes(int flag);
   int ResetSpaceOnVolumes();
+  // ---- audio files and disk space ----
+  // What the file side asks of the controller and project data above the
+  // engine; the controller installs them. Null: the engine's own figures.
+  struct FileHooks {
+    int (*sampleRate)() = nullptr;      // the song's sample rate
+    int (*bytesPerSample)() = nullptr;  // of the song's audio format
+    int (*curProject)() = nullptr;      // the current project's number
+    // The Broadcast-WAV description of a project's track at a time.
+    void (*describe)(char* text, int size, int project, int track, SampleNumber time) = nullptr;
+    void (*projectDirty)() = nullptr;  // the flattened project needs saving
+    int (*archiverState)() = nullptr;  // -1 without an archiver
+  };
+  static FileHooks fileHooks;
+  // Entry n of a folder, unless it is the folder's own, its parent's, empty
+  // or a long-name slot.
+  DirEntry* GetEntry(Directory* dir, int n) const;
+  int GetBestVolume(int group) override;
+  int GetBestVolume(int group, unsigned long bytes);
+  AudioFile* GetNewFile(FileID* id, int track, unsigned long bytes, int rate,
+                        int bytesPerSample) override;
+  AudioFile* GetNewVolumeFile(int volume, FileID* id, int track, unsigned long bytes, int rate,
+                              int bytesPerSample, SampleNumber time);
+  AudioFile* GetFile(FileID id) override;
+  void UpdateFileInfo(AudioFile* file, unsigned long first, unsigned long second, SampleNumber time,
+                      int track, int project, int extra, int quiet);
+  int DeleteFile(FileID id, int quiet) override;
+  void UpdateDiskFull(int flag) override;
+  ClusterID Logical(ClusterID id) const override;
+
   // The volume id holding an audio file in the wrong disk slot; -1 none.
   int WrongDiskID() const { return wrongDiskID; }
 
@@ -248,6 +279,7 @@ class RealQD6B : public QD6 {
   // The disk side's tables, by volume id 0 to 9; the folder handles are
   // held locked while kept.
   void FillDiskTables(int mode);
+  void Describe(char* description, int project, int track, SampleNumber time) const;
   void ReleaseDir(Directory** slot);
   int OpenDirs(Directory** table, char const* pattern, bool audio);
   Directory* projectDirs[kVolumes] = {};

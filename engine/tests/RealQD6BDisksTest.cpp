@@ -3,12 +3,16 @@
 // and unmounting.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "Drivers/Storage.h"
 #include "MorvuSwitches.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
+#include "file/filelib/AudioFile.h"
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/Directory.h"
 #include "file/filelib/FileBuffer.h"
@@ -83,6 +87,7 @@ class RealQD6BDisksTest : public rtxtest::RuntimeTest {
   }
 
   RealQD6B* engine = nullptr;
+  std::map<unsigned, int> sizesMB;  // disk sizes other than 256 MB
   unsigned long bytesPerCluster = 0;
   int byteRatio = 2;
 };
@@ -213,4 +218,79 @@ TEST_F(RealQD6BDisksTest, FormattingMakesTheWaveformFolderAndFilesOnlyWhenAsked)
   EXPECT_NE(engine->WaveformDir(3), nullptr);
   EXPECT_EQ(Storage::ChannelsPerDisk(), 8);  // 32 KB clusters: no extra channels
   EXPECT_TRUE(log->Has("SCSI: 8 channels per disk"));
+}
+
+TEST_F(RealQD6BDisksTest, NewFilesAreNamedAfterTheirEntryAndCanBeOpenedAndDeleted) {
+  Boot({0, 5});
+  engine->ConfigDisks(2);  // INT+EXT: id 5 is disk 1 of group 2
+  ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  FileID id;
+  std::unique_ptr<AudioFile> made(engine->GetNewFile(&id, 16, 0, 48000, 2));
+  ASSERT_NE(made, nullptr) << log->Text();
+  EXPECT_EQ(id.ID(), 0x12000002ul);  // entries 0 and 1 are the folder's own
+  EXPECT_TRUE(engine->Volume(5)->IsFile("\\AUDIO\\12000002.SND", DirMatch::kNormal));
+  FileID second;
+  std::unique_ptr<AudioFile> next(engine->GetNewFile(&second, 17, 0, 48000, 2));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(second.ID(), 0x12000003ul);
+
+  std::unique_ptr<AudioFile> opened(engine->GetFile(id));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->Volume(), engine->Volume(5));
+  EXPECT_EQ(engine->GetFile(FileID(0x18000002)), nullptr);  // group digit 8
+  EXPECT_EQ(engine->GetFile(FileID(0x12000001)), nullptr);  // the parent's entry
+
+  opened.reset();
+  made.reset();
+  EXPECT_EQ(engine->DeleteFile(id, 0), 0);
+  EXPECT_FALSE(engine->Volume(5)->IsFile("\\AUDIO\\12000002.SND", DirMatch::kNormal));
+  EXPECT_EQ(engine->GetFile(id), nullptr);
+  EXPECT_EQ(engine->DeleteFile(id, 1), 0);  // a free slot inside the folder: quiet
+  EXPECT_FALSE(log->Has("Can't delete 12000002.SND"));
+  EXPECT_EQ(engine->DeleteFile(id, 0), 0);
+  EXPECT_TRUE(log->Has("Can't delete 12000002.SND"));
+  // The folder entry of the second file is still there on the disk.
+  ASSERT_EQ(engine->UpdateVolumes(), 0);
+  EXPECT_TRUE(engine->Volume(5)->IsFile("\\AUDIO\\12000003.SND", DirMatch::kNormal));
+}
+
+TEST_F(RealQD6BDisksTest, AGroupMovesToItsNextDiskWhenTheCurrentOneHasNoRoom) {
+  Boot({0, 3});
+  engine->ConfigDisks(2);  // INT+EXT: ids 0 and 3 are disks 0 and 1 of group 0
+  ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  ASSERT_EQ(engine->Group2Volume(0), 0);
+  long long const reserve = static_cast<long long>(engine->ReservedDiskSpace());
+  FileVolume* first = engine->Volume(0);
+  long long const free3 = engine->Volume(3)->FreeKBytes(1);
+  EXPECT_EQ(engine->GetBestVolume(0, 32 * kMB), 0);
+
+  // Disk 0 fills up to 16 MB above the reserve.
+  long long const fill = first->FreeKBytes(1) - reserve - 16 * 1024;
+  ASSERT_EQ(first->ReserveFile("\\TEMP\\FILL", fill * 1024), 0) << log->Text();
+  EXPECT_EQ(engine->GetBestVolume(0, 8 * kMB), 0);
+  EXPECT_EQ(engine->GetBestVolume(0, 32 * kMB), 3);
+  EXPECT_EQ(engine->Group2Volume(0), 3);
+  EXPECT_EQ(engine->ClusterStreamOf(0).Volume(), engine->Volume(3));
+  EXPECT_EQ(log->Count("Switching group A from disk 0: to disk 3:"), 1);
+  EXPECT_EQ(engine->GetBestVolume(0, 32 * kMB), 3);
+  EXPECT_EQ(log->Count("Switching group A from disk"), 1);
+
+  unsigned long const tooBig = static_cast<unsigned long>(free3 * 1024);
+  EXPECT_EQ(engine->GetBestVolume(0, tooBig), -1);
+  FileID id = 0x1234;
+  EXPECT_EQ(engine->GetNewFile(&id, 0, tooBig, 0, 0), nullptr);
+  EXPECT_TRUE(log->Has("No space in group A for"));
+  EXPECT_EQ(id.ID(), 0ul);
+
+  // The group's figure counts what both disks have above the reserve.
+  engine->UpdateDiskFull(1);
+  long long const above =
+      first->FreeKBytes(1) - reserve + engine->Volume(3)->FreeKBytes(1) - reserve;
+  EXPECT_EQ(engine->DiskFree(0), static_cast<unsigned long>(above));
+  EXPECT_TRUE(engine->OutOfSpaceMask().IsZero());
+  // With disk 0 below the reserve its share counts -1.
+  ASSERT_EQ(first->ReserveFile("\\TEMP\\FILL2", 20 * kMB), 0) << log->Text();
+  engine->UpdateDiskFull(1);
+  EXPECT_EQ(engine->DiskFree(0),
+            static_cast<unsigned long>(engine->Volume(3)->FreeKBytes(1) - reserve - 1));
 }
