@@ -209,6 +209,13 @@ class RealQD6B : public QD6 {
     void (*describe)(char* text, int size, int project, int track, SampleNumber time) = nullptr;
     void (*projectDirty)() = nullptr;  // the flattened project needs saving
     int (*archiverState)() = nullptr;  // -1 without an archiver
+    // The file of a region, and giving it another one.
+    FileID (*regionFile)(Region const* region) = nullptr;
+    void (*setRegionFile)(Region* region, FileID file) = nullptr;
+    // Records a renamed file (old id, new id) for the projects' regions.
+    void (*mapFile)(FileMap* map, unsigned long oldID, unsigned long newID) = nullptr;
+    // Marks the clusters a region uses; a status.
+    int (*markClusters)(ClusterMap* map, Region const* region) = nullptr;
   };
   static FileHooks fileHooks;
   // Entry n of a folder, unless it is the folder's own, its parent's, empty
@@ -226,6 +233,18 @@ class RealQD6B : public QD6 {
   int DeleteFile(FileID id, int quiet) override;
   void UpdateDiskFull(int flag) override;
   ClusterID Logical(ClusterID id) const override;
+
+  // ---- file marks, sharing, space reclaim and conversion ----
+  int ClearMarks() override;
+  int MarkRegion(Region* region, int format, int owner, ClusterMap* map) override;
+  int MapSharedFiles(FileMap* map) override;
+  int ShareRegion(Region* region, FileMap* map) override;
+  int BlockCount() const override;
+  int MakePortable() override;
+  int ConvertAll(FileMap* map) override;
+  int CleanupProjects() override;
+  int EraseAll() override;
+  int ReclaimSpace() override;
 
   // The volume id holding an audio file in the wrong disk slot; -1 none.
   int WrongDiskID() const { return wrongDiskID; }
@@ -279,6 +298,8 @@ class RealQD6B : public QD6 {
   // The disk side's tables, by volume id 0 to 9; the folder handles are
   // held locked while kept.
   void FillDiskTables(int mode);
+  FileID RegionFile(Region const* region) const;
+  static void MapFile(FileMap* map, unsigned long oldID, unsigned long newID);
   void Describe(char* description, int project, int track, SampleNumber time) const;
   void ReleaseDir(Directory** slot);
   int OpenDirs(Directory** table, char const* pattern, bool audio);

@@ -7,12 +7,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Drivers/Storage.h"
 #include "MorvuSwitches.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/AudioFile.h"
+#include "file/filelib/DirEntry.h"
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/Directory.h"
 #include "file/filelib/FileBuffer.h"
@@ -71,6 +74,9 @@ class RealQD6BDisksTest : public rtxtest::RuntimeTest {
   }
   // A file of the audio folder, written through the volume.
   void WriteAudioFile(int id, char const* name) {
+    WriteFile(id, (std::string("\\AUDIO\\") + name).c_str());
+  }
+  void WriteFile(int id, char const* path) {
     FileVolume* v = theFileSystem->Volume(id);
     ASSERT_NE(v, nullptr);
     bool const mounted = v->IsMounted();
@@ -78,8 +84,7 @@ class RealQD6BDisksTest : public rtxtest::RuntimeTest {
       ASSERT_EQ(v->Mount(0), 0);
     }
     FileBuffer* buffer = nullptr;
-    std::string const path = std::string("\\AUDIO\\") + name;
-    ASSERT_EQ(v->FileOpen(&buffer, path.c_str(), 1, false, false), 0) << log->Text();
+    ASSERT_EQ(v->FileOpen(&buffer, path, 1, false, false), 0) << log->Text();
     int written = 0;
     ASSERT_EQ(buffer->Write("x", 1, &written), 0);
     ASSERT_EQ(v->FileClose(buffer), 0);
@@ -293,4 +298,138 @@ TEST_F(RealQD6BDisksTest, AGroupMovesToItsNextDiskWhenTheCurrentOneHasNoRoom) {
   engine->UpdateDiskFull(1);
   EXPECT_EQ(engine->DiskFree(0),
             static_cast<unsigned long>(engine->Volume(3)->FreeKBytes(1) - reserve - 1));
+}
+
+namespace {
+
+// The engine sees regions only through the hooks.
+struct FakeRegion {
+  FileID file;
+};
+struct Renames {
+  std::vector<std::pair<unsigned long, unsigned long>> pairs;
+};
+
+}  // namespace
+
+class RealQD6BMarksTest : public RealQD6BDisksTest {
+ protected:
+  void SetUp() override {
+    RealQD6BDisksTest::SetUp();
+    RealQD6B::fileHooks.regionFile = [](Region const* r) {
+      return reinterpret_cast<FakeRegion const*>(r)->file;
+    };
+    RealQD6B::fileHooks.setRegionFile = [](Region* r, FileID f) {
+      reinterpret_cast<FakeRegion*>(r)->file = f;
+    };
+    RealQD6B::fileHooks.mapFile = [](FileMap* m, unsigned long a, unsigned long b) {
+      reinterpret_cast<Renames*>(m)->pairs.emplace_back(a, b);
+    };
+    Boot({0});
+    engine->ConfigDisks(0);
+    ASSERT_EQ(engine->Mount(), 0) << log->Text();
+    for (int i = 0; i < 3; ++i) {
+      FileID id;
+      std::unique_ptr<AudioFile> f(engine->GetNewFile(&id, 0, 0, 48000, 2));
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(id.ID(), static_cast<unsigned long>(2 + i));
+    }
+    WriteAudioFile(0, "00000002.SND");  // some audio in the first
+    ASSERT_EQ(engine->UpdateVolumes(), 0);
+  }
+  void TearDown() override {
+    RealQD6B::fileHooks = RealQD6B::FileHooks();
+    RealQD6BDisksTest::TearDown();
+  }
+  static Region* R(FakeRegion* r) { return reinterpret_cast<Region*>(r); }
+  static FileMap* M(Renames* r) { return reinterpret_cast<FileMap*>(r); }
+  DirEntry* Entry(int n) { return engine->GetEntry(engine->AudioDir(0), n); }
+  bool Has(char const* name) { return engine->Volume(0)->IsFile(name, DirMatch::kNormal); }
+};
+
+TEST_F(RealQD6BMarksTest, MarksFindSharedFilesAndReclaimDeletesTheUnmarked) {
+  FakeRegion a{FileID(2)}, b{FileID(3)}, missing{FileID(9)};
+  ASSERT_EQ(engine->ClearMarks(), 0);
+  EXPECT_EQ(engine->MarkRegion(R(&a), 0, 1, nullptr), 0);  // project 1
+  EXPECT_EQ(engine->MarkRegion(R(&a), 0, 2, nullptr), 0);  // and project 2
+  EXPECT_EQ(engine->MarkRegion(R(&b), 1, 0x0102, nullptr), 0);
+  EXPECT_EQ(engine->MarkRegion(R(&missing), 0, 1, nullptr), 23);
+  EXPECT_TRUE(log->Has("MarkFile( 00000009 ): FILE NOT FOUND!"));
+  ASSERT_NE(Entry(2), nullptr);
+  EXPECT_TRUE(Entry(2)->IsArchive());
+  EXPECT_EQ(Entry(2)->Extra(1), 0xFF);
+  EXPECT_EQ(Entry(2)->Extra(2), 0xFF);
+  EXPECT_EQ(Entry(2)->Extra(0), 16);
+  EXPECT_EQ(Entry(3)->Extra(1), 1);
+  EXPECT_EQ(Entry(3)->Extra(2), 2);
+  EXPECT_EQ(Entry(3)->Extra(0), 0);  // format 1 leaves the width
+  EXPECT_FALSE(Entry(4)->IsArchive());
+  EXPECT_EQ(engine->BlockCount(), static_cast<int>(Entry(2)->SectorCount() + 1 + 1));
+
+  Renames renames;
+  EXPECT_EQ(engine->MapSharedFiles(M(&renames)), 0);
+  ASSERT_EQ(renames.pairs.size(), 1u);
+  EXPECT_EQ(renames.pairs[0], std::make_pair(2ul, 0x800002ul));
+  EXPECT_TRUE(log->Has("MapFiles: 00000002.SND -> 00800002.SND [File is now shared]"));
+
+  EXPECT_EQ(engine->ReclaimSpace(), 0) << log->Text();
+  EXPECT_TRUE(log->Has("ReclaimSpace: Delete 00000004.SND"));
+  EXPECT_FALSE(Has("\\AUDIO\\00000004.SND"));
+  EXPECT_TRUE(Has("\\AUDIO\\00800002.SND"));
+  EXPECT_TRUE(Has("\\AUDIO\\00000003.SND"));
+  EXPECT_FALSE(Entry(3)->IsArchive());
+
+  // Only project 1 still uses the shared file: it becomes local again.
+  FakeRegion shared{FileID(0x800002)};
+  ASSERT_EQ(engine->ClearMarks(), 0);
+  EXPECT_EQ(Entry(2)->Extra(1), 0);
+  ASSERT_EQ(engine->MarkRegion(R(&shared), 0, 1, nullptr), 0);
+  renames.pairs.clear();
+  engine->MapSharedFiles(M(&renames));
+  ASSERT_EQ(renames.pairs.size(), 1u);  // the unmarked third is local already
+  EXPECT_EQ(renames.pairs[0], std::make_pair(0x800002ul, 2ul));
+
+  // Sharing one region renames its file and gives the region the new id.
+  renames.pairs.clear();
+  EXPECT_EQ(engine->ShareRegion(R(&b), M(&renames)), 0);
+  EXPECT_EQ(b.file.ID(), 0x800003ul);
+  EXPECT_TRUE(Has("\\AUDIO\\00800003.SND"));
+  ASSERT_EQ(renames.pairs.size(), 1u);
+}
+
+TEST_F(RealQD6BMarksTest, PortableDisksSetUnmarkedFilesAsideAndConversionBringsThemBack) {
+  FakeRegion a{FileID(2)};
+  ASSERT_EQ(engine->ClearMarks(), 0);
+  ASSERT_EQ(engine->MarkRegion(R(&a), 0, 1, nullptr), 0);
+  ASSERT_EQ(engine->MakePortable(), 0) << log->Text();
+  EXPECT_TRUE(Has("\\AUDIO\\00000002.SND"));
+  EXPECT_TRUE(Has("\\AUDIO\\00000003.~ND"));
+  EXPECT_TRUE(Has("\\AUDIO\\00000004.~ND"));
+  EXPECT_FALSE(Entry(2)->IsArchive());
+  Renames renames;
+  ASSERT_EQ(engine->ConvertAll(M(&renames)), 0) << log->Text();
+  EXPECT_TRUE(Has("\\AUDIO\\00000003.SND"));
+  EXPECT_TRUE(Has("\\AUDIO\\00000004.SND"));
+  EXPECT_TRUE(renames.pairs.empty());  // every name already agrees with its slot
+
+  // Project folders keep only the system files and projects 1 to 999.
+  for (char const* name : {"\\PROJECTS\\PROJ12.BIN", "\\PROJECTS\\SYSTEM.TXT",
+                           "\\PROJECTS\\PROJ12.TMP", "\\PROJECTS\\PROJ1000.TXT"})
+    WriteFile(0, name);
+  EXPECT_EQ(engine->CleanupProjects(), 0);
+  EXPECT_TRUE(Has("\\PROJECTS\\PROJ12.BIN"));
+  EXPECT_TRUE(Has("\\PROJECTS\\SYSTEM.TXT"));
+  EXPECT_FALSE(Has("\\PROJECTS\\PROJ12.TMP"));
+  EXPECT_FALSE(Has("\\PROJECTS\\PROJ1000.TXT"));
+  EXPECT_TRUE(log->Has("Deleting \\PROJECTS\\PROJ12.TMP ..."));
+
+  // Erasing leaves an empty audio folder that new files go to.
+  ASSERT_EQ(engine->EraseAll(), 0) << log->Text();
+  EXPECT_FALSE(Has("\\AUDIO\\00000002.SND"));
+  EXPECT_FALSE(Has("\\PROJECTS\\PROJ12.BIN"));
+  ASSERT_NE(engine->AudioDir(0), nullptr);
+  FileID id;
+  std::unique_ptr<AudioFile> f(engine->GetNewFile(&id, 0, 0, 48000, 2));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(id.ID(), 2ul);
 }
