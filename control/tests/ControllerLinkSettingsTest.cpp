@@ -10,14 +10,6 @@
 namespace controltest {
 namespace {
 
-class LinkSettingsTest : public TransportTest {
- protected:
-  void TearDown() override {
-    NetworkLink::Install(nullptr);
-    TransportTest::TearDown();
-  }
-};
-
 class ScanningLink : public FakeLink {
  public:
   int ConfigureSlaves() override { return scan; }
@@ -28,8 +20,19 @@ class ScanningLink : public FakeLink {
   int scan = 0, broadcasts = 0, disables = 0, idles = 0, unit = 0;
 };
 
-TEST_F(LinkSettingsTest, MachineLinkOnAMaster) {
+// The links outlive the controller: its task reads them on every tick.
+class LinkSettingsTest : public TransportTest {
+ protected:
+  void TearDown() override {
+    TransportTest::TearDown();
+    NetworkLink::Install(nullptr);
+  }
   ScanningLink link;
+  ScanningLink scanning;
+  NetworkLink network;
+};
+
+TEST_F(LinkSettingsTest, MachineLinkOnAMaster) {
   ControllerLink::Install(&link);
   link.scan = 44;  // no slave answers
   EXPECT_EQ(controller->MorvuLinkFlag(1, 1), 44);
@@ -51,7 +54,6 @@ TEST_F(LinkSettingsTest, MachineLinkOnAMaster) {
 }
 
 TEST_F(LinkSettingsTest, ASoloedSlaveOnlyLeavesSoloMode) {
-  ScanningLink link;
   link.unit = 2;
   link.slave = link.soloed = true;
   ControllerLink::Install(&link);
@@ -74,13 +76,11 @@ TEST_F(LinkSettingsTest, ASoloedSlaveOnlyLeavesSoloMode) {
 }
 
 TEST_F(LinkSettingsTest, NetworkLink) {
-  NetworkLink network;
   NetworkLink::Install(&network);
   EXPECT_EQ(controller->NetworkLinkFlag(0, 1), 0);
   EXPECT_EQ(controller->NetworkLinkFlag(), 0);
   EXPECT_EQ(network.CurrentMode(), NetworkLink::kMaster) << "off still selects the mode";
 
-  ScanningLink scanning;
   ControllerLink::Install(&scanning);
   scanning.slave = true;
   scanning.unit = 1;
