@@ -108,7 +108,9 @@ bool Fat32Volume::IsNativeBWAV() const {
   return bootSector != nullptr && (bootSector->MetaClusters() >= 2 || HasAudioMegaClusters());
 }
 
-bool Fat32Volume::IsRFSAligned() const { return false; }
+bool Fat32Volume::IsRFSAligned() const {
+  return bootSector != nullptr && bootSector->RFSAlignedFlag();
+}
 
 unsigned long Fat32Volume::SamplesPerCluster() const {
   int const ratio = FileSystem::ByteRatio();

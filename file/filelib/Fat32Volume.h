@@ -108,7 +108,7 @@ class Fat32Volume : public FileVolume {
   int LoadFile(char const* path, unsigned char** data, unsigned long* size) override;
   int LoadFile(char const* path, FileImage* image, int chainOnly) override;
   int RebuildFile(FileImage const* image) override;
-  int CopyMorvuFileToHost(char const* path, char const* hostPath,
+  int CopyMorvuFileToHost(char const* hostPath, char const* volumePath,
                           ProgressReporter* reporter) override;
   int CopyVolWaveFileToRecovery() override;
   int CompareRecoveryDirs() override;
