@@ -67,6 +67,7 @@ class DiskEngine : public QD6 {
     deleted.push_back(id.ID());
     return volume->RemoveFile(Name(id).c_str());
   }
+  int UpdateVolumes() override { return volume->Update(1); }
   int MungeClusters(MungeOp const* ops, int count, int spc) override {
     batches++;
     return theStorage->ComputeMungeBlock(ops, static_cast<unsigned short>(count), spc);
@@ -92,7 +93,7 @@ class DiskEngine : public QD6 {
 };
 
 class FadeFileTest : public fattest::FatTest {
- protected:
+ public:
   void SetUp() override {
     FatTest::SetUp();
     ASSERT_TRUE(sim::t31::WriteFirmwareImages(Host("home/morvu/drivers")));
