@@ -187,6 +187,18 @@ TEST_F(EditCommandsTest, EditsAtBoundariesAcrossGapsAndTracksPlayTheExpectedAudi
        B,
        {from, to},
        {}},
+      {"loop twice, overwriting",
+       [](EditCommandsTest& f) {
+         f.system.NPE()->LoopCount(2);
+         f.system.NPE()->EditMode(1);
+       },
+       [](EditCommands& e) { return e.DoNPELoop(); },
+       [=](long long p) {
+         return p >= from && p < to + 2 * len ? A(from + (p - from) % len) : A(p);
+       },
+       B,
+       {from, to, to + len, to + 2 * len},
+       {}},
       {"move to another track, overwriting",
        [=](EditCommandsTest& f) {
          f.system.NPE()->ToStart(SampleNumber(T));
