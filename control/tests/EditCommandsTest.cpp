@@ -60,6 +60,7 @@ class EditCommandsTest : public FadeFileTest {
  public:
   void SetUp() override {
     FadeFileTest::SetUp();
+    live = Region::GlobalCount();
     M_Prefs = &prefs;
     prefs.SuperReclaimFlag(1);
     hooks.prefs = [] { return M_Prefs; };
@@ -81,6 +82,7 @@ class EditCommandsTest : public FadeFileTest {
     for (int l = 0; l < Song::kUndoLevels; l++) song->UndoReset(l);
     delete song;
     system.Clip()->Reset(SampleNumber(0));
+    EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
     SetControllerHooks(nullptr);
     M_Prefs = nullptr;
     FadeFileTest::TearDown();
@@ -132,6 +134,7 @@ class EditCommandsTest : public FadeFileTest {
     return p >= X0 && p < X0 + kClusters * S ? Pattern(2, p - X0) : 0;
   }
 
+  int live = 0;
   Prefs prefs;
   ControllerHooks hooks;
   System system;
