@@ -9,6 +9,8 @@
 #include "XfadeTimes.h"
 #include "control/tests/ControllerFixture.h"
 #include "model/ControllerHooks.h"
+#include "file/filelib/Fat32Volume.h"
+#include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/RegionList.h"
 #include "model/Song.h"
@@ -36,9 +38,14 @@ class EditEngine : public CountingEngine {
     loaded.push_back(track);
     return 0;
   }
+  // One disk group with room (or none), for the edit commands.
+  FileVolume* Volume(int) const override { return &volume; }
+  unsigned long DiskFree(int group) const override { return group == 0 ? freeKb : 0; }
   std::vector<int> pausedFromMachCtrl;
   std::vector<int> xfade;
   std::vector<int> loaded;
+  mutable Fat32Volume volume{0, 0};
+  unsigned long freeKb = 1u << 30;
 };
 
 class ControllerUndoTest : public ControllerTest {
@@ -139,6 +146,40 @@ TEST_F(ControllerUndoTest, HooksAnswerTheControllersTrackSpaces) {
   Song()->SampleRate(96000);
   engine->InstalledTracksMask(Phys(0x7, 0));
   EXPECT_EQ(ControllerValidTracks(), Phys(0x3, 0));
+}
+
+// The edit commands through the queue: the caller sees 0, 1 for a paste
+// from an empty clipboard and the low 15 bits of -1 for no disk space.
+TEST_F(ControllerUndoTest, EditCommandsAnswerThroughTheQueue) {
+  Fill(Track(0), {{0, 10000, 1, 0}});
+  Start();
+  NPEData* npe = controller->System()->NPE();
+  npe->FromTracks(ChannelMaskTemplate<PhysicalChannelMaskType>(1, 0));
+  npe->ToTracks(ChannelMaskTemplate<PhysicalChannelMaskType>(2, 0));
+  npe->FromStart(SampleNumber(1000).Bias());
+  npe->FromEnd(SampleNumber(3000).Bias());
+  npe->AddPoint(SampleNumber(500).Bias(), 0);
+  std::string const before = Tracks();
+  int const level = Song()->UndoLevel();
+
+  edit->freeKb = 0;
+  EXPECT_EQ(controller->NPECut(nullptr), 0x7FFF);
+  EXPECT_EQ(Tracks(), before);
+  EXPECT_EQ(Song()->UndoLevel(), level);
+  EXPECT_EQ(controller->NPEPaste(nullptr), 1);  // the clipboard is empty
+  EXPECT_EQ(Song()->UndoLevel(), level);
+
+  edit->freeKb = 1u << 30;
+  EXPECT_EQ(controller->NPECut(nullptr), 0);
+  EXPECT_EQ(Describe(*Track(0)), "0+1000:1@0 1000+7000:1@3000");
+  EXPECT_EQ(Song()->UndoOperation(Song()->UndoLevel()), 2);
+  ASSERT_NE(controller->System()->Clip()->List(0), nullptr);
+  EXPECT_EQ(controller->System()->Clip()->Length().Sample(), 2000);
+  EXPECT_EQ(controller->NPEPaste(nullptr), 0);
+  EXPECT_EQ(Describe(*Track(1)), "500+2000:1@1000");
+  EXPECT_EQ(controller->UndoEdit(), 0);
+  EXPECT_EQ(controller->UndoEdit(), 0);
+  EXPECT_EQ(Tracks(), before);
 }
 
 }  // namespace
