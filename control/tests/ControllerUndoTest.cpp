@@ -2,6 +2,7 @@
 // queue, and the track-space hooks it gives the data model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -180,6 +181,56 @@ TEST_F(ControllerUndoTest, EditCommandsAnswerThroughTheQueue) {
   EXPECT_EQ(controller->UndoEdit(), 0);
   EXPECT_EQ(controller->UndoEdit(), 0);
   EXPECT_EQ(Tracks(), before);
+}
+
+// Pastes of a two-track clipboard onto five tracks reuse the sources in
+// turn; in insert mode each paste moves the points after it.
+TEST_F(ControllerUndoTest, PasteCyclesSourcesAndSkewsItsPoints) {
+  using Mask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+  Fill(Track(0), {{0, 4000, 1, 0}});
+  Fill(Track(1), {{0, 4000, 2, 0}});
+  Start();
+  NPEData* npe = controller->System()->NPE();
+  npe->FromTracks(Mask(3, 0));
+  npe->FromStart(SampleNumber(1000).Bias());
+  npe->FromEnd(SampleNumber(2000).Bias());
+  ASSERT_EQ(controller->NPECopy(nullptr), 0);
+  npe->ToTracks(Mask(0x7C, 0));  // tracks 2 to 6
+  npe->AddPoint(SampleNumber(10000).Bias(), 0);
+  ASSERT_EQ(controller->NPEPaste(nullptr), 0);
+  for (int t = 2; t <= 6; t++) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(Describe(*Track(t)), "10000+1000:" + std::to_string(t % 2 == 0 ? 1 : 2) + "@1000");
+  }
+
+  struct Case {
+    char const* what;
+    std::vector<std::pair<long long, int>> points;  // position, type
+    std::vector<long long> starts;                  // where the pieces end up
+  } const cases[] = {
+      {"two IN points", {{10000, 0}, {20000, 0}}, {10000, 21000}},
+      // Pasted at 10000, ending at 5000, then at 2000, whose insert pushes
+      // the first two on by the length.
+      {"IN, OUT, IN", {{10000, 0}, {5000, 1}, {3000, 0}}, {11000, 5000, 2000}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Track(7)->DestroyAll();
+    npe->ToTracks(Mask(0x80, 0));
+    npe->PointCount(0);
+    for (auto const& [at, type] : c.points) npe->AddPoint(SampleNumber(at).Bias(), type);
+    ASSERT_EQ(controller->NPEPaste(nullptr), 0);
+    EXPECT_EQ(npe->ToStart().Sample(), SampleNumber(c.points[0].first).Bias().Sample());
+    std::vector<long long> got;
+    for (RegionList::Position p = Track(7)->GetHeadPosition(); p != nullptr;) {
+      Region const* r = Track(7)->GetNext(p);
+      got.push_back(r->StartSample().Unbias().Sample());
+    }
+    std::sort(got.begin(), got.end());
+    std::vector<long long> want = c.starts;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << Describe(*Track(7));
+  }
 }
 
 }  // namespace
