@@ -303,6 +303,36 @@ TEST_F(EditCommandsTest, BadInputGivesItsResultAndChangesNothing) {
   }
 }
 
+// An interactive slide is one undo level: each slide starts again from the
+// track as the slide start saved it, so two slides play as one to the last
+// place, and undo gives the track from before the slide start back.
+TEST_F(EditCommandsTest, SlidesWithinOneLevelPlayAsOneSlideToTheLastPlace) {
+  long long const from = X0 + 3 * S, to = X0 + 5 * S + 512;
+  long long const shift = 2 * S + 64;
+  Range(from, to);
+  std::string const before = Lists();
+  int const level = song->UndoLevel();
+  ASSERT_EQ(edits.DoNPESlideStart(), 0);
+  int const slideLevel = song->UndoLevel();
+  EXPECT_NE(slideLevel, level);
+  EXPECT_EQ(song->UndoOperation(slideLevel), 8);
+  system.NPE()->SlideTime(S / 2);
+  ASSERT_EQ(edits.DoNPESlide(), 0);
+  system.NPE()->SlideTime(static_cast<int>(shift));
+  ASSERT_EQ(edits.DoNPESlide(), 0);
+  EXPECT_EQ(song->UndoLevel(), slideLevel);
+  EXPECT_EQ(system.NPE()->ToStart().IsInvalid(), true) << "ToStart restored";
+  // The range leaves silence behind and plays shift later over A.
+  ExpectPlays(0,
+              [=](long long p) {
+                if (p >= from + shift && p < to + shift) return A(p - shift);
+                return p >= from && p < to ? 0 : A(p);
+              },
+              {from, to, from + shift, to + shift});
+  ASSERT_EQ(undo.DoUndoEdit(), 0);
+  EXPECT_EQ(Lists(), before);
+}
+
 // Reclaim on the disk image: the end of a file that no list uses any more
 // is cut off, files only a cleared level used are deleted, and rendered
 // files nothing refers to go.
