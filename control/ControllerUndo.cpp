@@ -85,3 +85,5 @@ int Controller::DoNPEErase(LongOpBlock*) { return Edits(editUndo).DoNPEErase(); 
 int Controller::DoNPESlide(LongOpBlock*) { return Edits(editUndo).DoNPESlide(); }
 int Controller::DoNPESlideStart(LongOpBlock*) { return Edits(editUndo).DoNPESlideStart(); }
 int Controller::DoNPEInsert(LongOpBlock*) { return Edits(editUndo).DoNPEInsert(); }
+int Controller::DoNPEReverse(LongOpBlock*) { return Edits(editUndo).DoNPEReverse(); }
+int Controller::DoNPEGainChange(LongOpBlock*) { return Edits(editUndo).DoNPEGainChange(); }

@@ -301,6 +301,52 @@ int EditCommands::DoNPESlide() {
   return 0;
 }
 
+int EditCommands::DoNPEGainChange() {
+  return RangeEdit(12, NPEData::MungeCount(12), Sn(0), false, true, [this](int t) {
+    Fade::InitMunge();
+    NPEGainChange(t);
+    MarkEdits(t);
+    Fade::PerformMunge();
+  });
+}
+
+int EditCommands::DoNPEReverse() {
+  ::System* const system = host->SystemRecord();
+  NPEData* const npe = system->NPE();
+  Clipboard* const clip = system->Clip();
+  if (theMorvuLink != nullptr) theMorvuLink->Edit(9, npe);
+  MorvuLinkBlock const block;
+  PhysMask const tracks = clip->TrackMask();
+  host->DoStop();
+  SongLock const lock;
+  unsigned long need[kGroups] = {};
+  bool refused = false;
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+    if (!tracks.Track(t)) continue;
+    int const g = theQD6->Track2Group(t);
+    if (g < 0 || g >= kGroups) continue;
+    if (theQD6->Volume(theQD6->Group2Volume(g)) == nullptr) {
+      refused = true;
+      continue;
+    }
+    if (RegionList const* const list = clip->List(t)) need[g] += list->DiskSpace();
+    if (need[g] >= theQD6->DiskFree(g)) refused = true;
+  }
+  if (refused) {
+    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
+    return -1;
+  }
+  host->DoSetEditFlag(2);
+  DoPreEdit(9);
+  clip->SourceProjNum(-1);
+  clip->ResetGroups();
+  for (int t = 0; t < BaseChannelMask::kTracks; t++)
+    if (tracks.Track(t)) NPEReverse(t);
+  PostEdit();
+  host->DownloadChanges(host->CurSample());
+  return 0;
+}
+
 int EditCommands::DoNPEPaste() {
   ::System* const system = host->SystemRecord();
   NPEData* const npe = system->NPE();
@@ -755,5 +801,60 @@ void EditCommands::NPESlide(int t) {
       delete p;
     }
   }
+  host->ChangeTrack(t);
+}
+
+void EditCommands::NPEReverse(int t) {
+  Clipboard* const clip = host->SystemRecord()->Clip();
+  RegionList* const l = clip->List(t);
+  long long const c = M_XfadeTime2Count(9999, host->SampleRate());
+  if (l == nullptr) return;
+  l->MoveRegionsBackward(Sn(c));
+  clip->List(t, nullptr);
+  RegionList* const r = new (std::nothrow) RegionList(10);
+  if (r == nullptr) {
+    Printf("NULL REVERSE REGION LIST!");
+  } else {
+    if (theQD6 != nullptr) theQD6->ReverseAudio(t, l, r);
+    r->MoveRegionsForward(Sn(c));
+    clip->List(t, r);
+  }
+  // The old regions go; files nothing refers to are reclaimed after the edit.
+  l->DestroyAll();
+  delete l;
+}
+
+void EditCommands::NPEGainChange(int t) {
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  double const a = npe->GainStart() * 0.01, b = npe->GainEnd() * 0.01;
+  if (a == 0.0 && b == 0.0) return;
+  undo->SaveUndo(t);
+  RegionList* const list = host->CurrentSong()->RegionList(t);
+  RegionList* const d = list != nullptr ? list->Duplicate() : nullptr;
+  if (d == nullptr) return;
+  long long const x = npe->EditXfadeCount();
+  RegionList* const g = d->ExtractRegions(t, Sn(npe->FromStart().Sample() - x / 2),
+                                          Sn(npe->FromEnd().Sample() + x / 2 - 1), 0, 0, 1);
+  d->DestroyAll();
+  delete d;
+  if (g == nullptr) {
+    Printf("NPEGainChange : NULL gainList REGION LIST!");
+    return;
+  }
+  RegionList* const r = new (std::nothrow) RegionList(10);
+  if (r == nullptr) {
+    Printf("NPEGainChange : NULL changedList REGION LIST!");
+  } else {
+    Fade::FlushMunge();
+    if (theQD6 != nullptr) theQD6->GainChange(t, g, r, a, b);
+    list->MungeRegions(t, r, npe->FromStart(), Sn(npe->FromEnd().Sample() - 1),
+                       static_cast<unsigned long>(x), 0xFFFFFFFFul, 0, false);
+    r->DestroyAll();  // only what a failed render left
+    delete r;
+  }
+  g->DestroyAll();
+  delete g;
   host->ChangeTrack(t);
 }

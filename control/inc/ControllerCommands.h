@@ -120,8 +120,8 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(NPEErase, (LongOpBlock * a), (a), B)                                                          \
   X(NPESlide, (LongOpBlock * a), (a), B)                                                          \
   X(NPESlideStart, (LongOpBlock * a), (a), B)                                                     \
-  X(NPEReverse, (LongOpBlock * a), (a), N)                                                        \
-  X(NPEGainChange, (LongOpBlock * a), (a), N)                                                     \
+  X(NPEReverse, (LongOpBlock * a), (a), B)                                                        \
+  X(NPEGainChange, (LongOpBlock * a), (a), B)                                                     \
   X(NPEInsert, (LongOpBlock * a), (a), B)                                                         \
   X(ImportEntry, (DirEntry * a, int b, SampleNumber* c, int d), (a, b, c, d), N)                  \
   X(Listen, (int a), (a), N)                                                                      \

@@ -31,6 +31,8 @@ class EditCommands {
   int DoNPELoop();
   int DoNPESlideStart();
   int DoNPESlide();
+  int DoNPEReverse();
+  int DoNPEGainChange();
 
   int DoPreEdit(int code);
   int PostEdit();
@@ -45,6 +47,8 @@ class EditCommands {
   void NPEInsert(int track);
   void NPELoop(int track);
   void NPESlide(int track);
+  void NPEReverse(int track);
+  void NPEGainChange(int track);
 
   // The n-th track (from 0) of the mask; -1 (and an assertion) when it has
   // fewer.

@@ -333,6 +333,29 @@ TEST_F(EditCommandsTest, SlidesWithinOneLevelPlayAsOneSlideToTheLastPlace) {
   EXPECT_EQ(Lists(), before);
 }
 
+// A gain change lays the engine's rendering over the range with crossfades
+// at both ends; with both gains 0 it changes nothing and opens no level.
+TEST_F(EditCommandsTest, GainChangeLaysTheRenderingOverTheRange) {
+  long long const from = X0 + 3 * S + 32, to = X0 + 6 * S + 480;
+  Range(from, to);
+  std::string const before = Lists();
+  ASSERT_EQ(edits.DoNPEGainChange(), 0);
+  EXPECT_EQ(Lists(), before);
+  EXPECT_TRUE(engine.gains.empty());
+  EXPECT_EQ(song->UndoList(song->UndoLevel(), 0), nullptr) << "no copy of the track saved";
+
+  system.NPE()->GainStart(0);
+  system.NPE()->GainEnd(-600);
+  ASSERT_EQ(edits.DoNPEGainChange(), 0);
+  ASSERT_EQ(engine.gains.size(), 1u);
+  EXPECT_DOUBLE_EQ(engine.gains[0].first, 0.0);
+  EXPECT_DOUBLE_EQ(engine.gains[0].second, -6.0);
+  ExpectPlays(0, [=](long long p) { return p >= from && p < to ? A(p) / 2 : A(p); }, {from, to});
+  ExpectPlays(1, B, {});
+  ASSERT_EQ(undo.DoUndoEdit(), 0);
+  EXPECT_EQ(Lists(), before);
+}
+
 // Reclaim on the disk image: the end of a file that no list uses any more
 // is cut off, files only a cleared level used are deleted, and rendered
 // files nothing refers to go.
