@@ -11,6 +11,7 @@
 #include "control/tests/ControllerFixture.h"
 #include "model/ControllerHooks.h"
 #include "file/filelib/Fat32Volume.h"
+#include "link/MorvuLink.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/RegionList.h"
@@ -181,6 +182,46 @@ TEST_F(ControllerUndoTest, EditCommandsAnswerThroughTheQueue) {
   EXPECT_EQ(controller->UndoEdit(), 0);
   EXPECT_EQ(controller->UndoEdit(), 0);
   EXPECT_EQ(Tracks(), before);
+}
+
+// On the link master in broadcast mode an edit goes to the slaves before it
+// is done here, a refused one is no longer pending, and a done one waits
+// for the slaves; what the edit does locally is not sent again.
+std::vector<int> M_Sent;
+std::vector<int> M_Waits;
+
+TEST_F(ControllerUndoTest, EditsGoToTheSlavesFirst) {
+  static MorvuLink::Sender const sender{nullptr, [](int, int) { M_Sent.push_back(-1); },
+                                        [](int code, NPEData const*) { M_Sent.push_back(code); },
+                                        [](int timeout, int force) {
+                                          M_Waits.push_back(timeout * 10 + force);
+                                          return 0;
+                                        }};
+  MorvuLink link;
+  link.IsBroadcastMode(true);
+  link.InstallSender(&sender);
+  MorvuLink* const old = theMorvuLink;
+  theMorvuLink = &link;
+  M_Sent.clear();
+  M_Waits.clear();
+  Fill(Track(0), {{0, 10000, 1, 0}});
+  Start();
+  NPEData* npe = controller->System()->NPE();
+  npe->FromTracks(ChannelMaskTemplate<PhysicalChannelMaskType>(1, 0));
+  npe->FromStart(SampleNumber(1000).Bias());
+  npe->FromEnd(SampleNumber(3000).Bias());
+
+  edit->freeKb = 0;
+  EXPECT_EQ(controller->NPEErase(nullptr), 0x7FFF);
+  EXPECT_EQ(M_Sent, (std::vector<int>{6}));
+  EXPECT_EQ(link.EditState(), 0);
+  EXPECT_TRUE(M_Waits.empty());
+  edit->freeKb = 1u << 30;
+  EXPECT_EQ(controller->NPEErase(nullptr), 0);
+  EXPECT_EQ(M_Sent, (std::vector<int>{6, 6}));
+  EXPECT_EQ(link.EditState(), 2);
+  EXPECT_EQ(M_Waits, (std::vector<int>{601}));
+  theMorvuLink = old;
 }
 
 // Pastes of a two-track clipboard onto five tracks reuse the sources in
