@@ -40,6 +40,20 @@ class EditEngine : public CountingEngine {
     loaded.push_back(track);
     return 0;
   }
+  // The board's reversal as the edit sees it: each region, over a new file,
+  // at its mirrored place in the clipboard.
+  int ReverseAudio(int, ::RegionList* source, ::RegionList* result) override {
+    for (RegionList::Position p = source->GetHeadPosition(); p != nullptr;) {
+      Region const* r = source->GetNext(p);
+      long long const start = r->StartSample().Unbias().Sample();
+      SampleNumber const mirrored(clipLength - start - r->Length().Sample());
+      result->AddHead(new Region(mirrored.Bias(), FileID(r->File().ID() + 0x1000), SampleNumber(0),
+                                 r->Length()),
+                      1);
+    }
+    return 0;
+  }
+  long long clipLength = 0;
   // One disk group with room (or none), for the edit commands.
   FileVolume* Volume(int) const override { return &volume; }
   unsigned long DiskFree(int group) const override { return group == 0 ? freeKb : 0; }
@@ -222,6 +236,39 @@ TEST_F(ControllerUndoTest, EditsGoToTheSlavesFirst) {
   EXPECT_EQ(link.EditState(), 2);
   EXPECT_EQ(M_Waits, (std::vector<int>{601}));
   theMorvuLink = old;
+}
+
+// A reversed clipboard holds its pieces mirrored over the copied range;
+// reversing it again gives the first order back (over new files).
+TEST_F(ControllerUndoTest, ReverseMirrorsTheClipboardAndTwiceGivesItsOrderBack) {
+  Fill(Track(0), {{0, 1000, 1, 0}, {1000, 2000, 2, 0}, {3000, 1000, 3, 0}});
+  Start();
+  NPEData* npe = controller->System()->NPE();
+  npe->FromTracks(ChannelMaskTemplate<PhysicalChannelMaskType>(1, 0));
+  npe->FromStart(SampleNumber(0).Bias());
+  npe->FromEnd(SampleNumber(4000).Bias());
+  ASSERT_EQ(controller->NPECopy(nullptr), 0);
+  Clipboard* clip = controller->System()->Clip();
+  long long const c = M_XfadeTime2Count(9999, controller->SampleRate());
+  edit->clipLength = clip->Length().Sample();
+  auto order = [&] {
+    std::string out;
+    for (RegionList::Position p = clip->List(0)->GetHeadPosition(); p != nullptr;) {
+      Region const* r = clip->List(0)->GetNext(p);
+      out += std::to_string(r->StartSample().Unbias().Sample() - c) + "+" +
+             std::to_string(r->Length().Sample()) + ":" + std::to_string(r->File().ID() & 0xFF) +
+             " ";
+    }
+    return out;
+  };
+  std::string const copied = order();
+  EXPECT_EQ(copied, "0+1000:1 1000+2000:2 3000+1000:3 ");
+  EXPECT_EQ(controller->NPEReverse(nullptr), 0);
+  EXPECT_EQ(order(), "0+1000:3 1000+2000:2 3000+1000:1 ");
+  EXPECT_EQ(Song()->UndoOperation(Song()->UndoLevel()), 9);
+  EXPECT_EQ(controller->NPEReverse(nullptr), 0);
+  EXPECT_EQ(order(), copied);
+  EXPECT_EQ(clip->List(0)->GetHead()->File().ID(), 0x2001u) << "new files";
 }
 
 // Pastes of a two-track clipboard onto five tracks reuse the sources in
