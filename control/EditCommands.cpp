@@ -140,9 +140,9 @@ bool EditCommands::NothingToEdit() const {
   return theQD6 != nullptr && npe->FromStart().Sample() > theQD6->LastValidSample().Sample();
 }
 
-template <class PerTrack>
+template <class SetUp, class PerTrack>
 int EditCommands::RangeEdit(int code, int fades, SampleNumber samples, bool skipEmptyGroups,
-                            bool marksEdits, PerTrack perTrack) {
+                            bool marksEdits, SetUp setUp, PerTrack perTrack) {
   NPEData* const npe = host->SystemRecord()->NPE();
   if (NothingToEdit()) {
     Printf("%s: nothing to edit in [%09llx,%09llx)", Song::GetUndoName(code, 1),
@@ -177,6 +177,7 @@ int EditCommands::RangeEdit(int code, int fades, SampleNumber samples, bool skip
   }
   host->DoSetEditFlag(2);
   DoPreEdit(code);
+  setUp();
   Fade::InitMunge();
   for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     if (!tracks.Track(t)) continue;
@@ -208,17 +209,15 @@ void ResetClipForCopy(EditHost* host) {
 }  // namespace
 
 int EditCommands::DoNPECopy() {
-  return RangeEdit(3, NPEData::MungeCount(3), Sn(0), false, false, [this](int t) {
-    if (t == NPEGetTrack(host->SystemRecord()->NPE()->FromTracks(), 0)) ResetClipForCopy(host);
-    NPECopy(t);
-  });
+  return RangeEdit(
+      3, NPEData::MungeCount(3), Sn(0), false, false, [this] { ResetClipForCopy(host); },
+      [this](int t) { NPECopy(t); });
 }
 
 int EditCommands::DoNPECut() {
-  return RangeEdit(2, NPEData::MungeCount(2), Sn(0), false, true, [this](int t) {
-    if (t == NPEGetTrack(host->SystemRecord()->NPE()->FromTracks(), 0)) ResetClipForCopy(host);
-    NPECut(t);
-  });
+  return RangeEdit(
+      2, NPEData::MungeCount(2), Sn(0), false, true, [this] { ResetClipForCopy(host); },
+      [this](int t) { NPECut(t); });
 }
 
 int EditCommands::DoNPEErase() {
@@ -227,18 +226,20 @@ int EditCommands::DoNPEErase() {
   bool const reclaim = prefs != nullptr && prefs->SuperReclaimFlag() != 0;
   SampleNumber const length =
       reclaim ? Sn(npe->FromEnd().Sample() - npe->FromStart().Sample()) : Sn(1);
-  return RangeEdit(6, NPEData::MungeCount(6), length, true, true, [this](int t) { NPEErase(t); });
+  return RangeEdit(
+      6, NPEData::MungeCount(6), length, true, true, [] {}, [this](int t) { NPEErase(t); });
 }
 
 int EditCommands::DoNPEInsert() {
-  return RangeEdit(11, NPEData::MungeCount(11), Sn(0), false, true,
-                   [this](int t) { NPEInsert(t); });
+  return RangeEdit(
+      11, NPEData::MungeCount(11), Sn(0), false, true, [] {}, [this](int t) { NPEInsert(t); });
 }
 
 int EditCommands::DoNPELoop() {
   int const count = host->SystemRecord()->NPE()->LoopCount();
   int const fades = 2 * (count < 0 ? -count : count) + 12;
-  return RangeEdit(7, fades, Sn(0), false, true, [this](int t) { NPELoop(t); });
+  return RangeEdit(
+      7, fades, Sn(0), false, true, [] {}, [this](int t) { NPELoop(t); });
 }
 
 int EditCommands::DoNPESlideStart() {
@@ -302,12 +303,14 @@ int EditCommands::DoNPESlide() {
 }
 
 int EditCommands::DoNPEGainChange() {
-  return RangeEdit(12, NPEData::MungeCount(12), Sn(0), false, true, [this](int t) {
-    Fade::InitMunge();
-    NPEGainChange(t);
-    MarkEdits(t);
-    Fade::PerformMunge();
-  });
+  return RangeEdit(
+      12, NPEData::MungeCount(12), Sn(0), false, true, [] {},
+      [this](int t) {
+        Fade::InitMunge();
+        NPEGainChange(t);
+        MarkEdits(t);
+        Fade::PerformMunge();
+      });
 }
 
 int EditCommands::DoNPEReverse() {
@@ -417,7 +420,7 @@ int EditCommands::DoNPEPaste() {
       if (src >= 0 && dst >= 0) NPEPaste(src, dst, type, j == 0 && i == 0 ? 1 : 0);
     }
   }
-  if (points > 0 || npe->PointCount() > 0) npe->ToStart(npe->PastePoint(0));
+  npe->ToStart(npe->PastePoint(0));
   Fade::PerformMunge();
   PostEdit();
   host->DownloadChanges(host->CurSample());

@@ -58,12 +58,12 @@ class EditCommands {
   static unsigned long M_BounceKbytes(int from, int to, RegionList const* list);
 
  private:
-  // The shared frame of the one-range commands; perTrack runs the track's
-  // algorithm. fades: renders per track for the estimate; samples: the
-  // length the estimate is given.
-  template <class PerTrack>
+  // The shared frame of the one-range commands: setUp runs once before the
+  // tracks, perTrack the track's algorithm. fades: renders per track for
+  // the estimate; samples: the length the estimate is given.
+  template <class SetUp, class PerTrack>
   int RangeEdit(int code, int fades, SampleNumber samples, bool skipEmptyGroups, bool marksEdits,
-                PerTrack perTrack);
+                SetUp setUp, PerTrack perTrack);
   bool NothingToEdit() const;
   void MarkEdits(int track);
   void M_EraseTrack(int track, RegionList* list, SampleNumber start, SampleNumber end,
