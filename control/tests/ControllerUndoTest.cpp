@@ -196,6 +196,19 @@ TEST_F(ControllerUndoTest, EditCommandsAnswerThroughTheQueue) {
   EXPECT_EQ(controller->UndoEdit(), 0);
   EXPECT_EQ(controller->UndoEdit(), 0);
   EXPECT_EQ(Tracks(), before);
+
+  // A group needs strictly more room than its estimate: four renders of
+  // sixteen 128 KB clusters for a copy of one track.
+  edit->freeKb = 4 * 16 * 128;
+  EXPECT_EQ(controller->NPECopy(nullptr), 0x7FFF);
+  edit->freeKb = 4 * 16 * 128 + 1;
+  EXPECT_EQ(controller->NPECopy(nullptr), 0);
+  // A long erase with reclaim on renders nothing extra and goes ahead on a
+  // full group.
+  edit->freeKb = 0;
+  npe->FromEnd(SampleNumber(1000 + 6 * 65536).Bias());
+  EXPECT_EQ(controller->NPEErase(nullptr), 0);
+  EXPECT_EQ(Describe(*Track(0)), "0+1000:1@0");
 }
 
 // On the link master in broadcast mode an edit goes to the slaves before it
