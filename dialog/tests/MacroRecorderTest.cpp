@@ -334,4 +334,14 @@ TEST_F(RecorderTest, KeyLogWritesEveryKeyToItsFile) {
             "\r\nBEGIN=VersionRecord\r\nVersionNumber=00000000\r\nEND=VersionRecord\r\n");
 }
 
+TEST_F(RecorderTest, KeylogOptionTurnsTheLogOnAndOff) {
+  keylog = new KeylogManager;
+  MORVU_ParseOption("/KEYLOG");
+  EXPECT_EQ(keylog->Active(), 1);
+  EXPECT_NE(disk.Text(kKeylog).find("BEGIN=Enable Keylog"), std::string::npos);
+  MORVU_ParseOption("/keylog");
+  EXPECT_EQ(keylog->Active(), 0);
+  EXPECT_EQ(Logged("Keylog disabled"), 1);
+}
+
 }  // namespace
