@@ -237,7 +237,10 @@ int ControllerRecorders::AppendKeylogFile() {
   int status = stream->Open();
   if (status != 0 && NewKeylogFile() == 0) status = stream->Open();
   if (status == 0) {
-    status = Get().WriteKeylog(stream.get());
+    // At the end, with the version record read dropped from the fields.
+    status = stream->SeekToEnd();
+    if (status == 0) status = stream->ResetRecord();
+    if (status == 0) status = Get().WriteKeylog(stream.get());
     if (status != 0)
       Printf("Controller::AppendKeylog:Error appending buffer! %s\n", ErrorText(status));
   } else {
