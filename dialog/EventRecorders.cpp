@@ -557,15 +557,17 @@ void Macro::PurgeMacro() {
   count = 0;
 }
 
+// The last event is the key that closed the field's dialog; it stays, and
+// the keys typed between the ENTER before it and it go.
 void Macro::PurgeAllFromLastBUT_ENTER() {
-  MacroEvent* enter = last;
+  MacroEvent* enter = last != nullptr ? last->PreviousMacroEvent() : nullptr;
   while (enter != nullptr && enter->Button() != Buttons::ENTER) enter = enter->PreviousMacroEvent();
   if (enter == nullptr) {
     Printf("Macro::PurgeAllFromLastBUT_ENTER:Did not find BUT_ENTER!\n");
     return;
   }
-  while (last != enter) {
-    MacroEvent* e = last;
+  while (enter->NextMacroEvent() != last) {
+    MacroEvent* e = enter->NextMacroEvent();
     Unlink(e);
     delete e;
   }

@@ -344,4 +344,53 @@ TEST_F(RecorderTest, KeylogOptionTurnsTheLogOnAndOff) {
   EXPECT_EQ(Logged("Keylog disabled"), 1);
 }
 
+// The event list itself: a field's final value replaces the digits typed
+// for it, texts go before the key that brought them, and stored names that
+// are no longer buttons load as code 0.
+TEST_F(RecorderTest, TextEventsReplaceTheirKeysAndLoadByName) {
+  Macro m;
+  EXPECT_NE(m.AddStringCommand("SYNC MENU"), 0) << "not as the first event";
+  m.AddPress(Buttons::ENTER);
+  m.AddRelease(Buttons::ENTER);
+  for (int d : {1, 2}) {
+    m.AddPress(Digit(d));
+    m.AddRelease(Digit(d));
+  }
+  m.AddPress(Buttons::ENTER);
+  ASSERT_EQ(m.AddStringCommand("00:00:12:00.00"), 0);
+  EXPECT_EQ(Events(m), (Recorded{{Buttons::ENTER, 1, ""},
+                                 {Buttons::ENTER, 2, ""},
+                                 {0, MacroEvent::kTime, "00:00:12:00.00"},
+                                 {Buttons::ENTER, 1, ""}}))
+      << "the typed digits went, the last ENTER stays after the value";
+  EXPECT_EQ(m.Count(), 4);
+  for (auto const& [text, type] :
+       std::vector<std::pair<char const*, int>>{{"TrackMask:??????", 11},
+                                                {"120.0 BPM  4/4", 5},
+                                                {"Frames-+01", 10},
+                                                {"SOURCE ID: 1\n  COPY ID: 2", 6},
+                                                {"A\nAUDIO OUT:+4", 7},
+                                                {"SYSTEM:1\nBUF:64K", 8},
+                                                {"INPUT\nARM TK:1", 9},
+                                                {"PROJECT MENU", 3}})
+    EXPECT_EQ(MacroEvent::StringType(text), type) << text;
+
+  disk.files["/boot/home/morvu/OLD.TXT"].data =
+      "\r\nBEGIN=VersionRecord\r\nVersionNumber=00000003\r\nEND=VersionRecord\r\n"
+      "\r\nBEGIN=Macro\r\nMacroEventCounter=00000001\r\nEND=Macro\r\n"
+      "\r\nBEGIN=MacroEvent\r\nButtonNameSize=00000008\r\nButtonName=GONE KEY\r\n"
+      "EventType=00000001\r\nTimeLo=00000010\r\nTimeHi=00000000\r\nStringSize=00000003\r\n"
+      "StringItem=AB\r\nEND=MacroEvent\r\n" +
+      [] {
+        std::string rest;
+        for (int n = 2; n <= 8; n++)
+          rest += "\r\nBEGIN=Macro\r\nMacroEventCounter=00000000\r\nEND=Macro\r\n";
+        return rest;
+      }();
+  macros = new MacroManager;
+  ASSERT_EQ(macros->LoadMacrosAs("OLD.TXT", FileSystem::kBootID), 0) << log->Text();
+  EXPECT_EQ(Events(macros->Get(0)), (Recorded{{0, 1, "AB"}}));
+  EXPECT_EQ(macros->Get(0).FirstEvent()->When(), 16);
+}
+
 }  // namespace
