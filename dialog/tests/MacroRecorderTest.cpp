@@ -393,4 +393,39 @@ TEST_F(RecorderTest, TextEventsReplaceTheirKeysAndLoadByName) {
   EXPECT_EQ(macros->Get(0).FirstEvent()->When(), 16);
 }
 
+// Playback stops where the screens differ from the recording: a dialog
+// that two CANCELs do not close, or a menu entry that is not there.
+TEST_F(RecorderTest, PlaybackStopsWhenTheScreensDoNotMatch) {
+  StartMacros();
+  Macro& m = macros->Get(4);
+  m.AddPress(Buttons::MENUPREV);
+  m.AddRelease(Buttons::MENUPREV);
+  m.AddPress(Buttons::ENTER);
+  ASSERT_EQ(m.AddStringCommand("NO SUCH ENTRY"), 0);
+  m.AddRelease(Buttons::ENTER);
+
+  Open("STUCK");  // keeps CANCEL to itself
+  seen.clear();
+  Key(Buttons::MACRO1 + 4);
+  LetMacrosRun();
+  EXPECT_EQ(Logged("Not at root menu... aborting macro play!"), 1);
+  EXPECT_EQ(seen.size(), 4u) << "the two CANCELs only";
+  manager->PopDialogs(1);
+  Settle();
+
+  seen.clear();
+  Key(Buttons::MACRO1 + 4);
+  LetMacrosRun(400);
+  EXPECT_EQ(Logged("MacroEvent::SearchMenu:Did not find *NO SUCH ENTRY*"), 1);
+  EXPECT_EQ(Logged("aborting macro play!"), 2);
+  EXPECT_EQ(macros->IsMacroPlaying(), 0);
+  for (Seen const& k : seen) EXPECT_NE(k.code, Buttons::ENTER) << "the ENTER after it is not sent";
+  bool up = false, down = false;
+  for (Seen const& k : seen) {
+    up = up || k.code == Buttons::UP;
+    down = down || k.code == Buttons::DOWN;
+  }
+  EXPECT_TRUE(up && down) << "searched both ways";
+}
+
 }  // namespace
