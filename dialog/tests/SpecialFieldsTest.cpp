@@ -7,9 +7,11 @@
 
 #include "ScriptFixture.h"
 #include "dialog/SpecialFields.h"
+#include "dialog/VariSpeedDialog.h"
 #include "engine/QD6.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
+#include "model/Song.h"
 #include "model/System.h"
 
 using namespace dialogtest;
@@ -115,6 +117,25 @@ TEST_F(SpecialFieldTest, PastePointsCountToDone) {
   EXPECT_EQ(paste->CursorX(), 0);
   Key(Buttons::DOWN);
   EXPECT_EQ(paste->CursorX(), 1);
+}
+
+class FactorScreen : public VariSpeedDialog {
+ public:
+  FactorScreen() : VariSpeedDialog(0, 0, 0, 1) {}
+  void AddFields() override {
+    AddField(new VariSpeedFactorField(kFactorField, 0, 1, 6, 100, -5000, 5000, 3));
+  }
+};
+
+TEST_F(SpecialFieldTest, FactorChangesAreAppliedByTheVarispeedScreen) {
+  controller->Song()->VariSpeedFlag(0);
+  Show(new FactorScreen);
+  Key(Buttons::UP);
+  EXPECT_EQ(controller->Song()->VariSpeedFactor(), 101);
+  EXPECT_EQ(controller->Song()->VariSpeedFlag(), 1) << "switched on with the first change";
+  Key(Digit(4));
+  Key(Digit(2));
+  EXPECT_EQ(controller->Song()->VariSpeedFactor(), 42);
 }
 
 }  // namespace
