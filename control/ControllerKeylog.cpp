@@ -300,7 +300,9 @@ int ControllerRecorders::CopyKeylogToFloppyFile(char const* name) {
     Printf("Controller::CopyKeylogToFloppy:Could not close file! %s\n", ErrorText(closed));
     return closed;
   }
-  if (volume == nullptr || floppy == nullptr) {
+  // A disk put in since the last look is mounted first.
+  if (floppy != nullptr && !floppy->IsMounted()) floppy->Mount(0);
+  if (volume == nullptr || floppy == nullptr || !floppy->IsMounted()) {
     Printf("Controller::CopyKeylogToFloppy:Invalid volume!\n");
     return ERR_NO_VOLUME;
   }

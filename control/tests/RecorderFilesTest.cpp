@@ -103,6 +103,9 @@ TEST_F(RecorderFilesTest, KeyLogIsMadeStampedAndAppendedTo) {
   EXPECT_EQ(Extract("KEYLOG.TXT"),
             "\r\nBEGIN=VersionRecord\r\nVersionNumber=00000000\r\nEND=VersionRecord\r\n");
   EXPECT_EQ(records.disabled, 0);
+  // No floppy in this machine: checked before anything is copied.
+  EXPECT_EQ(controller->CopyKeylogToFloppy("KEYLOG.TXT"), ERR_NO_VOLUME);
+  EXPECT_EQ(log->Count("Controller::CopyKeylogToFloppy:Invalid volume!"), 1);
 }
 
 }  // namespace
