@@ -494,10 +494,8 @@ class QD6 {
     return 0;
   }
   // The tracks heard (all tracks: no solo) and the zoom-soloed ones.
-  virtual int SetTrackSolo(PhysMask mask) {
-    soloMask = mask;
-    return 0;
-  }
+  // Solo of the installed audio tracks in the mask.
+  virtual int SetTrackSolo(PhysMask mask);
   virtual int SetZoomTrackSolo(PhysMask mask, int on) {
     zoomSoloMask = mask;
     zoomSoloFlag = on;
@@ -588,6 +586,18 @@ class QD6 {
   // Where use 0 reads the current song's format: the controller, which
   // holds the song, registers it. Without one the format is 0.
   static void SongAudioFormat(int (*source)());
+  // What arming asks of the controller and the preferences, installed by
+  // the controller; without them nothing is armed by the controller, and
+  // auto input is off.
+  struct ArmingSource {
+    ChannelMaskTemplate<PhysicalChannelMaskType> (*controllerArmMask)() = nullptr;
+    int (*autoInput)() = nullptr;
+    // The analog I/O may be muted: it is usable and start-up is complete.
+    int (*analogMutable)() = nullptr;
+  };
+  static void Arming(ArmingSource const& source);
+  // The analog I/O is muted (by MonitorMute).
+  int AnalogIOMuted() const { return analogIOMuted; }
 
  protected:
   // For the hardware engine, whose status poll and callbacks move these.
@@ -617,7 +627,8 @@ class QD6 {
   PhysMask savedArmMask;
   PhysMask savedMonitorMask;
   PhysMask muteMask;
-  int32_t monitorMuted = 0;
+  int32_t monitorMuted = 0;  // the analog I/O was muted by MonitorMute
+  int32_t analogIOMuted = 0;
   int32_t muteAudio = 0;
   long seekSpeed = 0;
   int32_t synchronizer = 0;
