@@ -594,7 +594,11 @@ class QD6 {
     int (*autoInput)() = nullptr;
     // The analog I/O may be muted: it is usable and start-up is complete.
     int (*analogMutable)() = nullptr;
+    // The boards hear no inputs while the controller is stopped or winding.
+    int (*muteIOOnStop)() = nullptr;
+    int (*controllerState)() = nullptr;  // 0 stopped, 3 winding
   };
+  static ArmingSource const& Arming();
   static void Arming(ArmingSource const& source);
   // The analog I/O is muted (by MonitorMute).
   int AnalogIOMuted() const { return analogIOMuted; }

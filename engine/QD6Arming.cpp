@@ -15,6 +15,7 @@ constexpr int kSettleTicks = 29;
 }  // namespace
 
 void QD6::Arming(ArmingSource const& source) { M_arming = source; }
+QD6::ArmingSource const& QD6::Arming() { return M_arming; }
 
 int QD6::Arm(PhysMask record, PhysMask monitor, SampleNumber at) {
   PhysMask const armed = record & InstalledStorageTracksMask();

@@ -95,6 +95,12 @@ class RealQD6B : public QD6 {
   // In the seeking state, sends the jog rate of the seek speed at `value`.
   int SetVCO(unsigned long value);
 
+  // ---- arming and punching on the boards ----
+  int Arm(PhysMask record, PhysMask monitor, SampleNumber at) override;
+  int CancelAutoPunch() override;
+  // Two arms reach the boards at least twice the play crossfade apart.
+  int SetXfadeTime(unsigned long play, unsigned long recStart, unsigned long recStop) override;
+
   // ---- board callbacks (controller task) ----
   int Done(unsigned char code);
   int MoreLists(unsigned char track, unsigned char direction);
@@ -316,6 +322,9 @@ class RealQD6B : public QD6 {
   FileVolume* saveVolume = nullptr;
   FileVolume* sysVolume = nullptr;
   int wrongDiskID = -1;
+  // The last arm sent to the boards, and the least time between two.
+  long long lastArmSysTime = 0;
+  long long minArmSysTime = 0;
   int diskMode = 0;
   ClusterStream clusterStreams[kGroups];
   DiskGroup groups[kGroups];

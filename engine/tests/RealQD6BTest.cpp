@@ -444,3 +444,33 @@ TEST_F(RealQD6BTest, AChaseTheSynchroniserCannotStartLeavesTheTransport) {
   EXPECT_TRUE(Logged("Chase: 1"));
   EXPECT_EQ(engine->State(), QD6::kStopped);
 }
+
+TEST_F(RealQD6BTest, ArmsReachTheBoardsApartAndOnlyForInstalledTracks) {
+  ASSERT_EQ(Boot(1), 1);
+  using Mask = QD6::PhysMask;
+  engine->SetXfadeTime(10, 5, 5);  // arms at least 20 ms apart
+  engine->Arm(Mask(0x3, 0x10), Mask(0x7, 0), SampleNumber::Immediate());
+  EXPECT_EQ(engine->ArmMask(), Mask(0x3, 0));  // one board: 24 tracks
+  EXPECT_EQ(engine->MonitorMask(), Mask(0x7, 0));
+  long long const before = RTXSystem::Time();
+  engine->Arm(Mask(), Mask(0x7, 0), SampleNumber::Immediate());
+  EXPECT_GE(RTXSystem::Time() - before, 20000);
+  EXPECT_TRUE(Logged("ArmSleep for "));
+
+  // With the inputs muted on stop, a stopped controller monitors nothing.
+  QD6::ArmingSource source;
+  source.muteIOOnStop = [] { return 1; };
+  source.controllerState = [] { return 0; };
+  QD6::Arming(source);
+  engine->Arm(Mask(0x1, 0), Mask(0x1, 0), SampleNumber::Immediate());
+  EXPECT_TRUE(Logged("***tempMonitorMask=000000 000000"));
+  EXPECT_EQ(engine->MonitorMask(), Mask(0x1, 0));  // kept as asked
+  QD6::Arming(QD6::ArmingSource());
+
+  // A pending punch-in cancelled gives its channels back.
+  engine->PunchIn(Mask(0x30, 0), SampleNumber(100000).Bias());
+  EXPECT_EQ(engine->AutoPunchInArmMask(), Mask(0x30, 0));
+  EXPECT_EQ(engine->CancelAutoPunch(), 0);
+  EXPECT_TRUE(engine->AutoPunchInSample().IsImmediate());
+  EXPECT_TRUE(engine->AutoPunchInArmMask().IsZero());
+}
