@@ -408,6 +408,24 @@ class QD6 {
 
   // ---- region lists, play speed and scrub limits ----
   // The song's list of a track, not owned.
+  // ---- new regions after recording ----
+  // Regions are the project data's: the engine copies and frees them, and
+  // reads the temporary track and fade of a copy, through these.
+  struct RegionHooks {
+    // A copy with its temporary track and fade set; null when none.
+    Region* (*copy)(Region const* region, int track, int fade) = nullptr;
+    void (*release)(Region* region) = nullptr;
+    int (*track)(Region const* region) = nullptr;
+  };
+  static void NewRegionHooks(RegionHooks const& hooks);
+  // Queues a copy of a region the record stream closed, for the merge.
+  void AddNewRegion(Region* region, int track, unsigned int fade);
+  // The merge takes the queued regions in track order, then null.
+  void GetNewRegion(Region** region, int* track, unsigned int* fade);
+  // Abandons the pass: every queued region is deleted.
+  void ResetNewRegions();
+  int IsNewRegions() const;
+  int NewRegionCount(int track) const;
   virtual int SetRegionList(int track, ::RegionList* list);
   ::RegionList* RegionList(int track) const {
     return track >= 0 && track < BaseChannelMask::kTracks ? regionLists[track] : nullptr;
@@ -678,6 +696,9 @@ class QD6 {
   int32_t liveRecord = 0;
   PhysMask playbackMask{0xFFFFFF, 0};
   ::RegionList* regionLists[BaseChannelMask::kTracks] = {};
+  struct NewRegionQueues;
+  NewRegionQueues* newRegions = nullptr;
+  void DeleteNewRegions();
   unsigned long playSpeed = 48000;
   int32_t minScrubRate = 24000;
   int32_t maxScrubRate = 50000;

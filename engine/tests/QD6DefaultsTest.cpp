@@ -499,3 +499,87 @@ TEST_F(QD6Defaults, LiveRecordForcesShortCrossfadesAndLeavingRestoresThem) {
   EXPECT_TRUE(Logged("***Leaving live record mode: Restore crossfades..."));
   EXPECT_TRUE(Logged("SetXfadeTime: Play = 10 ms, RecStart = 20, RecStop = 30"));
 }
+
+namespace {
+
+// The project data's regions, as far as the queue sees them.
+struct FakeRegion {
+  int id;
+  int track;
+  int fade;
+};
+int M_liveRegions = 0;
+bool M_copyFails = false;
+
+}  // namespace
+
+TEST_F(QD6Defaults, NewRegionsLeaveInTrackOrderAndAnAbortDeletesThem) {
+  QD6::RegionHooks hooks;
+  hooks.copy = [](Region const* r, int track, int fade) -> Region* {
+    if (M_copyFails) return nullptr;
+    ++M_liveRegions;
+    auto const* from = reinterpret_cast<FakeRegion const*>(r);
+    return reinterpret_cast<Region*>(new FakeRegion{from->id, track, fade});
+  };
+  hooks.release = [](Region* r) {
+    --M_liveRegions;
+    delete reinterpret_cast<FakeRegion*>(r);
+  };
+  hooks.track = [](Region const* r) { return reinterpret_cast<FakeRegion const*>(r)->track; };
+  QD6::NewRegionHooks(hooks);
+  {
+    QD6 e;
+    EXPECT_EQ(e.IsNewRegions(), 0);
+    e.ResetNewRegions();
+    EXPECT_FALSE(log->Has("Aborting punch"));
+    FakeRegion a{1, 0, 0}, b{2, 0, 0}, c{3, 0, 0};
+    auto R = [](FakeRegion* f) { return reinterpret_cast<Region*>(f); };
+    e.AddNewRegion(R(&a), 5, 0x10002);  // fade kept to its low 16 bits
+    e.AddNewRegion(R(&b), 2, 1);
+    e.AddNewRegion(R(&c), 2, 4);
+    EXPECT_EQ(e.IsNewRegions(), 1);
+    struct Out {
+      int id, track;
+      unsigned fade;
+    };
+    std::vector<Out> got;
+    for (;;) {
+      Region* r = nullptr;
+      int track = -1;
+      unsigned fade = 99;
+      e.GetNewRegion(&r, &track, &fade);
+      if (r == nullptr) {
+        EXPECT_EQ(track, 0);
+        EXPECT_EQ(fade, 0u);
+        break;
+      }
+      got.push_back({reinterpret_cast<FakeRegion*>(r)->id, track, fade});
+      hooks.release(r);  // the caller's
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].id, 2);
+    EXPECT_EQ(got[1].id, 3);
+    EXPECT_EQ(got[1].fade, 4u);
+    EXPECT_EQ(got[2].id, 1);
+    EXPECT_EQ(got[2].track, 5);
+    EXPECT_EQ(got[2].fade, 2u);
+    EXPECT_EQ(M_liveRegions, 0);
+
+    e.AddNewRegion(R(&a), 7, 0);
+    e.AddNewRegion(R(&b), 9, 0);
+    e.ResetNewRegions();
+    EXPECT_TRUE(log->Has("QD6::ResetNewRegions(): Aborting punch on track 7"));
+    EXPECT_TRUE(log->Has("QD6::ResetNewRegions(): Aborting punch on track 9"));
+    EXPECT_EQ(e.IsNewRegions(), 0);
+    EXPECT_EQ(M_liveRegions, 0);
+
+    M_copyFails = true;
+    e.AddNewRegion(R(&a), 3, 0);
+    EXPECT_TRUE(log->Has("QD6::AddNewRegion(): NULL REGION!"));
+    EXPECT_EQ(e.IsNewRegions(), 0);
+    M_copyFails = false;
+    e.AddNewRegion(R(&c), 1, 0);  // still queued when the engine goes
+  }
+  EXPECT_EQ(M_liveRegions, 0);
+  QD6::NewRegionHooks(QD6::RegionHooks());
+}
