@@ -98,6 +98,15 @@ class RealQD6B : public QD6 {
   // ---- arming and punching on the boards ----
   int Arm(PhysMask record, PhysMask monitor, SampleNumber at) override;
   int CancelAutoPunch() override;
+  // Moving the whole timeline by a sample count while the boards run;
+  // 1 when some track cannot take it in real time.
+  int SlipDelta(int sampleCount, int goDirection, unsigned short* result) override;
+  // The tracks of the mask (all installed when empty) that cannot take a
+  // slip by this count in real time, and the room left either way.
+  PhysMask CheckSlip(PhysMask mask, int sampleCount, int* forwardRoom, int* reverseRoom) override;
+  // The controller's largest slip in samples.
+  static void MaxSlipSamplesSource(long (*source)());
+  int SlipAmount(int track) const { return track >= 0 && track < 48 ? slipAmounts[track] : 0; }
   // Two arms reach the boards at least twice the play crossfade apart.
   int SetXfadeTime(unsigned long play, unsigned long recStart, unsigned long recStop) override;
 
@@ -325,6 +334,7 @@ class RealQD6B : public QD6 {
   // The last arm sent to the boards, and the least time between two.
   long long lastArmSysTime = 0;
   long long minArmSysTime = 0;
+  int slipAmounts[48] = {};
   int diskMode = 0;
   ClusterStream clusterStreams[kGroups];
   DiskGroup groups[kGroups];

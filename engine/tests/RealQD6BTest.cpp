@@ -474,3 +474,36 @@ TEST_F(RealQD6BTest, ArmsReachTheBoardsApartAndOnlyForInstalledTracks) {
   EXPECT_TRUE(engine->AutoPunchInSample().IsImmediate());
   EXPECT_TRUE(engine->AutoPunchInArmMask().IsZero());
 }
+
+TEST_F(RealQD6BTest, TimelineSlipsStayWithinHalfTheLargestSlip) {
+  ASSERT_EQ(Boot(1), 1);
+  using Mask = QD6::PhysMask;
+  RealQD6B::MaxSlipSamplesSource([] { return 48000L; });  // 24000 either way
+  SampleNumber const at = SampleNumber(48000LL * 60).Bias();
+  engine->FakeCue(at, 0);
+  int forward = 0, reverse = 0;
+  EXPECT_TRUE(engine->CheckSlip(Mask(), 1000, &forward, &reverse).IsZero());
+  EXPECT_EQ(forward, 24000);
+  EXPECT_EQ(reverse, 24000);
+  unsigned short word = 0;
+  EXPECT_EQ(engine->SlipDelta(1000, 1, &word), 0);
+  EXPECT_EQ(engine->SlipAmount(0), 1000);
+  EXPECT_EQ(engine->SlipAmount(23), 1000);
+  EXPECT_EQ(static_cast<long long>(engine->CurSample()), static_cast<long long>(at) + 1000);
+  EXPECT_EQ(engine->CheckSlip(Mask(0x1, 0), 23500, &forward, &reverse), Mask(0x1, 0));
+  EXPECT_EQ(forward, 23000);
+  EXPECT_EQ(reverse, 24000);                         // the limit bounds the room
+  EXPECT_EQ(engine->SlipDelta(30000, 1, &word), 1);  // beyond the limit: refused
+  EXPECT_TRUE(Logged("SlipDelta: CAN'T REALTIME SLIP THAT MUCH! sampleCount=30000"));
+  EXPECT_EQ(engine->SlipAmount(0), 1000);
+
+  // Close to the end of the valid range nothing slips.
+  engine->FakeCue(SampleNumber(static_cast<long long>(engine->LastValidSample()) - 100), 0);
+  EXPECT_EQ(engine->SlipDelta(50, 1, &word), 1);
+  // Without installed storage tracks every track is blocked.
+  Mask const installed = engine->InstalledStorageTracksMask();
+  engine->InstalledTracksMask(Mask());
+  EXPECT_EQ(engine->CheckSlip(Mask(0x1, 0), 1, nullptr, nullptr), Mask::AllTracks());
+  engine->InstalledTracksMask(installed);
+  RealQD6B::MaxSlipSamplesSource(nullptr);
+}
