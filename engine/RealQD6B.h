@@ -204,6 +204,9 @@ class RealQD6B : public QD6 {
   int InitDisk(int volume, int clusterBytes, int metaClusters, int kind, int withWaveforms,
                int unused) override;
   int InitArchiveDisk(int volume, int unused, int clusterBytes) override;
+  // Loads the system files of the volume of the path's drive letter into
+  // the seven images (only the two boot images with bootOnly).
+  void LoadSystem(char const* path, FileImage* images, int bootOnly, int write) override;
   int CheckAudioFiles();
   int CheckProjectFiles();
   int ResetVolume(int volume) override;
