@@ -213,7 +213,9 @@ class RealQD6B : public QD6 {
   int AreVolumesDirty() const override;
   int MakeDirtyVolumes() override;
   int UpdateVolumes() override;
-  int CheckVolumes() override { return CheckVolumes(0); }
+  // Every volume checks its cache; the first failure. (The interface's
+  // CheckVolumes() keeps its own body.)
+  using QD6::CheckVolumes;
   int CheckVolumes(int flag);
   int ResetSpaceOnVolumes();
   // ---- audio files and disk space ----
