@@ -145,54 +145,6 @@ int QD6::GetFrameBoundary(int direction, unsigned long* goTime, SampleNumber at,
 
 // ---- arming and punching ----
 
-int QD6::Arm(PhysMask record, PhysMask monitor, SampleNumber at) {
-  (void)at;
-  armMask = record;
-  monitorMask = monitor;
-  monitorMuted = 0;
-  return 0;
-}
-
-int QD6::PunchIn(PhysMask record, SampleNumber at) {
-  autoPunchInArmMask = record;
-  autoPunchInSample = at;
-  return 0;
-}
-
-int QD6::PunchOut(PhysMask monitor, SampleNumber at) {
-  autoPunchOutMonitorMask = monitor;
-  autoPunchOutSample = at;
-  return 0;
-}
-
-int QD6::CancelAutoPunch() {
-  autoPunchInSample = SampleNumber::Immediate();
-  autoPunchOutSample = SampleNumber::Immediate();
-  autoPunchInArmMask.ClearAllTracks();
-  autoPunchOutMonitorMask.ClearAllTracks();
-  return 0;
-}
-
-int QD6::MonitorMute(int analog) {
-  (void)analog;
-  if (monitorMuted == 0) {
-    savedArmMask = armMask;
-    savedMonitorMask = monitorMask;
-  }
-  monitorMuted = 1;
-  armMask.ClearAllTracks();
-  monitorMask.ClearAllTracks();
-  return 0;
-}
-
-int QD6::MonitorRestore() {
-  if (monitorMuted == 0) return 0;
-  monitorMuted = 0;
-  armMask = savedArmMask;
-  monitorMask = savedMonitorMask;
-  return 0;
-}
-
 int QD6::MuteAudio(int on) {
   Printf("MuteAudio = %d", on);
   muteAudio = on;

@@ -446,6 +446,24 @@ class QD6 {
 
   // ---- region lists, play speed and scrub limits ----
   // The song's list of a track, not owned.
+  // ---- new regions after recording ----
+  // Regions are the project data's: the engine copies and frees them, and
+  // reads the temporary track and fade of a copy, through these.
+  struct RegionHooks {
+    // A copy with its temporary track and fade set; null when none.
+    Region* (*copy)(Region const* region, int track, int fade) = nullptr;
+    void (*release)(Region* region) = nullptr;
+    int (*track)(Region const* region) = nullptr;
+  };
+  static void NewRegionHooks(RegionHooks const& hooks);
+  // Queues a copy of a region the record stream closed, for the merge.
+  void AddNewRegion(Region* region, int track, unsigned int fade);
+  // The merge takes the queued regions in track order, then null.
+  void GetNewRegion(Region** region, int* track, unsigned int* fade);
+  // Abandons the pass: every queued region is deleted.
+  void ResetNewRegions();
+  int IsNewRegions() const;
+  int NewRegionCount(int track) const;
   virtual int SetRegionList(int track, ::RegionList* list);
   ::RegionList* RegionList(int track) const {
     return track >= 0 && track < BaseChannelMask::kTracks ? regionLists[track] : nullptr;
@@ -532,10 +550,8 @@ class QD6 {
     return 0;
   }
   // The tracks heard (all tracks: no solo) and the zoom-soloed ones.
-  virtual int SetTrackSolo(PhysMask mask) {
-    soloMask = mask;
-    return 0;
-  }
+  // Solo of the installed audio tracks in the mask.
+  virtual int SetTrackSolo(PhysMask mask);
   virtual int SetZoomTrackSolo(PhysMask mask, int on) {
     zoomSoloMask = mask;
     zoomSoloFlag = on;
@@ -626,6 +642,22 @@ class QD6 {
   // Where use 0 reads the current song's format: the controller, which
   // holds the song, registers it. Without one the format is 0.
   static void SongAudioFormat(int (*source)());
+  // What arming asks of the controller and the preferences, installed by
+  // the controller; without them nothing is armed by the controller, and
+  // auto input is off.
+  struct ArmingSource {
+    ChannelMaskTemplate<PhysicalChannelMaskType> (*controllerArmMask)() = nullptr;
+    int (*autoInput)() = nullptr;
+    // The analog I/O may be muted: it is usable and start-up is complete.
+    int (*analogMutable)() = nullptr;
+    // The boards hear no inputs while the controller is stopped or winding.
+    int (*muteIOOnStop)() = nullptr;
+    int (*controllerState)() = nullptr;  // 0 stopped, 3 winding
+  };
+  static ArmingSource const& Arming();
+  static void Arming(ArmingSource const& source);
+  // The analog I/O is muted (by MonitorMute).
+  int AnalogIOMuted() const { return analogIOMuted; }
 
  protected:
   // For the hardware engine, whose status poll and callbacks move these.
@@ -655,7 +687,8 @@ class QD6 {
   PhysMask savedArmMask;
   PhysMask savedMonitorMask;
   PhysMask muteMask;
-  int32_t monitorMuted = 0;
+  int32_t monitorMuted = 0;  // the analog I/O was muted by MonitorMute
+  int32_t analogIOMuted = 0;
   int32_t muteAudio = 0;
   long seekSpeed = 0;
   int32_t synchronizer = 0;
@@ -701,6 +734,9 @@ class QD6 {
   int32_t liveRecord = 0;
   PhysMask playbackMask{0xFFFFFF, 0};
   ::RegionList* regionLists[BaseChannelMask::kTracks] = {};
+  struct NewRegionQueues;
+  NewRegionQueues* newRegions = nullptr;
+  void DeleteNewRegions();
   unsigned long playSpeed = 48000;
   int32_t minScrubRate = 24000;
   int32_t maxScrubRate = 50000;

@@ -24,6 +24,7 @@ QD6::QD6() : triggerLock(new RTXSemaphore("QD6::Trigger")) {
 }
 
 QD6::~QD6() {
+  DeleteNewRegions();
   for (auto* average : levelAverages) delete average;
   delete triggerLock;
 }

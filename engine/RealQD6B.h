@@ -95,6 +95,21 @@ class RealQD6B : public QD6 {
   // In the seeking state, sends the jog rate of the seek speed at `value`.
   int SetVCO(unsigned long value);
 
+  // ---- arming and punching on the boards ----
+  int Arm(PhysMask record, PhysMask monitor, SampleNumber at) override;
+  int CancelAutoPunch() override;
+  // Moving the whole timeline by a sample count while the boards run;
+  // 1 when some track cannot take it in real time.
+  int SlipDelta(int sampleCount, int goDirection, unsigned short* result) override;
+  // The tracks of the mask (all installed when empty) that cannot take a
+  // slip by this count in real time, and the room left either way.
+  PhysMask CheckSlip(PhysMask mask, int sampleCount, int* forwardRoom, int* reverseRoom) override;
+  // The controller's largest slip in samples.
+  static void MaxSlipSamplesSource(long (*source)());
+  int SlipAmount(int track) const { return track >= 0 && track < 48 ? slipAmounts[track] : 0; }
+  // Two arms reach the boards at least twice the play crossfade apart.
+  int SetXfadeTime(unsigned long play, unsigned long recStart, unsigned long recStop) override;
+
   // ---- board callbacks (controller task) ----
   int Done(unsigned char code);
   int MoreLists(unsigned char track, unsigned char direction);
@@ -189,13 +204,18 @@ class RealQD6B : public QD6 {
   int InitDisk(int volume, int clusterBytes, int metaClusters, int kind, int withWaveforms,
                int unused) override;
   int InitArchiveDisk(int volume, int unused, int clusterBytes) override;
+  // Loads the system files of the volume of the path's drive letter into
+  // the seven images (only the two boot images with bootOnly).
+  void LoadSystem(char const* path, FileImage* images, int bootOnly, int write) override;
   int CheckAudioFiles();
   int CheckProjectFiles();
   int ResetVolume(int volume) override;
   int AreVolumesDirty() const override;
   int MakeDirtyVolumes() override;
   int UpdateVolumes() override;
-  int CheckVolumes() override { return CheckVolumes(0); }
+  // Every volume checks its cache; the first failure. (The interface's
+  // CheckVolumes() keeps its own body.)
+  using QD6::CheckVolumes;
   int CheckVolumes(int flag);
   int ResetSpaceOnVolumes();
   // ---- audio files and disk space ----
@@ -318,6 +338,10 @@ class RealQD6B : public QD6 {
   FileVolume* saveVolume = nullptr;
   FileVolume* sysVolume = nullptr;
   int wrongDiskID = -1;
+  // The last arm sent to the boards, and the least time between two.
+  long long lastArmSysTime = 0;
+  long long minArmSysTime = 0;
+  int slipAmounts[48] = {};
   int diskMode = 0;
   ClusterStream clusterStreams[kGroups];
   DiskGroup groups[kGroups];

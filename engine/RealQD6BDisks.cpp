@@ -16,6 +16,7 @@
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/Directory.h"
 #include "file/filelib/FileBuffer.h"
+#include "file/filelib/FileImage.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileVolume.h"
@@ -32,6 +33,7 @@ constexpr int kHostAdapterID = 7;
 constexpr int kNoVolume = 16;
 constexpr int kWrongSlot = 10;
 constexpr int kWriteError = 19;
+constexpr int kFileNotFoundStatus = 23;
 
 bool IsId(int id) { return id >= 0 && id < RealQD6B::kVolumes; }
 
@@ -632,4 +634,48 @@ int RealQD6B::InitArchiveDisk(int volume, int, int clusterBytes) {
     meta = static_cast<int>(saveVolume->BootSector()->MetaClusters());
   return theQD6 != nullptr ? theQD6->InitDisk(volume, clusterBytes, meta, 8, 0, 0)
                            : InitDisk(volume, clusterBytes, meta, 8, 0, 0);
+}
+
+// ---- system files ----
+
+void RealQD6B::LoadSystem(char const* path, FileImage* images, int bootOnly, int write) {
+  if (path == nullptr || images == nullptr || theFileSystem == nullptr) return;
+  int const id = FileSystem::LetterToVolume(path[0]);
+  FileVolume* const v = theFileSystem->Volume(id);
+  if (v == nullptr) {
+    Printf("No volume '%s' mounted", path);
+    return;
+  }
+  if (v->Mount(0) == 0) {
+    for (int i = 0; i < FileImage::kSystemFileCount; ++i) {
+      if (i > 1 && (FileSystem::IsFloppy(id) || bootOnly != 0)) continue;
+      char const* const name = FileImage::Fname(i);
+      FileImage* const image = &images[i];
+      int const s = v->LoadFile(name, image, i > 1 && write != 0 ? 1 : 0);
+      if (s != 0) {
+        ::BootSector* const boot = v->BootSector();
+        if (i == 0 && boot != nullptr) {
+          // The boot loader is rebuilt from the reserved sectors.
+          unsigned const reserved = boot->ReservedSectors();
+          image->Grow(static_cast<unsigned long>(reserved) * FileImage::kBlockSize);
+          if (image->Block(0) != nullptr)
+            std::memcpy(image->Block(0), boot->DataBytes(), FileImage::kBlockSize);
+          unsigned long const bias = boot->Part() != nullptr ? boot->Part()->Bias() : 0;
+          for (unsigned j = 1; j < reserved; ++j)
+            if (image->Block(static_cast<int>(j)) == nullptr ||
+                v->ReadSectors(image->Block(static_cast<int>(j)), bias + j, 1) != 0)
+              break;
+        } else if (i == 1 && boot != nullptr && boot->Part() != nullptr) {
+          image->Grow(boot->Part()->DataBytes(), FileImage::kBlockSize);
+        }
+        if (s != kFileNotFoundStatus)
+          Printf("Can't load '%s%-14s'. rc=%04xH [%s]", path, name, static_cast<unsigned>(s),
+                 ErrorText(s));
+      }
+    }
+  }
+  if (v->IsMounted())
+    v->Unmount(0);
+  else
+    Printf("No volume '%s' mounted", path);
 }

@@ -166,7 +166,9 @@ TEST_F(ChaseTest, SyncPlayWhileRecordingPlaysAndWhileShuttlingWaits) {
   controller->SyncPlay(1, 0x1000, &at, 0, nullptr);
   EXPECT_EQ(controller->State(), Controller::kPlaying);
   StopWhileTimeRuns();
+  platform::Clock::Get().SetAutoAdvance(true);  // the monitor mute settles
   controller->Scrub(0);
+  platform::Clock::Get().SetAutoAdvance(false);
   recorder->calls.clear();
   EXPECT_EQ(controller->SyncPlay(1, 0x1000, &at, 0, nullptr), 0);
   EXPECT_EQ(controller->State(), Controller::kStopped) << "a shuttle is stopped first";

@@ -35,17 +35,16 @@ class RecordingEngine : public CountingEngine {
     return QD6::Cue(at);
   }
   int Arm(PhysMask record, PhysMask monitor, SampleNumber at) override {
-    calls.push_back("Arm " + std::to_string(record.Mask(0)) + "/" +
-                    std::to_string(monitor.Mask(0)));
-    return QD6::Arm(record, monitor, at);
+    return Outer("Arm " + std::to_string(record.Mask(0)) + "/" + std::to_string(monitor.Mask(0)),
+                 [&] { return QD6::Arm(record, monitor, at); });
   }
   int PunchIn(PhysMask record, SampleNumber at) override {
-    calls.push_back("PunchIn " + std::to_string(record.Mask(0)));
-    return QD6::PunchIn(record, at);
+    return Outer("PunchIn " + std::to_string(record.Mask(0)),
+                 [&] { return QD6::PunchIn(record, at); });
   }
   int PunchOut(PhysMask monitor, SampleNumber at) override {
-    calls.push_back("PunchOut " + std::to_string(monitor.Mask(0)));
-    return QD6::PunchOut(monitor, at);
+    return Outer("PunchOut " + std::to_string(monitor.Mask(0)),
+                 [&] { return QD6::PunchOut(monitor, at); });
   }
   int CancelAutoPunch() override {
     calls.push_back("CancelAutoPunch");
@@ -56,12 +55,10 @@ class RecordingEngine : public CountingEngine {
     return QD6::SeekSpeed(speed, count);
   }
   int MonitorMute(int analog) override {
-    calls.push_back("MonitorMute");
-    return QD6::MonitorMute(analog);
+    return Outer("MonitorMute", [&] { return QD6::MonitorMute(analog); });
   }
   int MonitorRestore() override {
-    calls.push_back("MonitorRestore");
-    return QD6::MonitorRestore();
+    return Outer("MonitorRestore", [&] { return QD6::MonitorRestore(); });
   }
   int Seek() override {
     calls.push_back("Seek");
@@ -69,6 +66,17 @@ class RecordingEngine : public CountingEngine {
   }
   int LeastRecSeconds(PhysMask) const override { return secondsLeft; }
   int GetThresholdSample(int track) override { return thresholds[track]; }
+  // Only the controller's calls are kept, not the arms the engine makes of
+  // itself inside them.
+  template <class Body>
+  int Outer(std::string call, Body body) {
+    if (depth == 0) calls.push_back(std::move(call));
+    ++depth;
+    int const result = body();
+    --depth;
+    return result;
+  }
+  int depth = 0;
   std::vector<std::string> calls;
   int thresholds[48] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,

@@ -2,6 +2,8 @@
 // transport runs without hardware.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 #include "Drivers/Audio.h"
@@ -31,6 +33,8 @@ class QD6Defaults : public rtxtest::RuntimeTest {
   }
   void TearDown() override {
     QD6::Listener(nullptr);
+    QD6::Arming(QD6::ArmingSource());
+    platform::Clock::Get().SetAutoAdvance(false);
     RuntimeTest::TearDown();
   }
   bool Logged(std::string const& text) {
@@ -94,18 +98,117 @@ TEST_F(QD6Defaults, SlipAndFakeCueMoveThePosition) {
   EXPECT_TRUE(log->Strings().empty());  // fake cues are silent
 }
 
+namespace {
+
+// An engine that counts the arms reaching the virtual Arm.
+class ArmCounter : public QD6 {
+ public:
+  int Arm(PhysMask record, PhysMask monitor, SampleNumber at) override {
+    calls.push_back({record, monitor, at});
+    return QD6::Arm(record, monitor, at);
+  }
+  struct Call {
+    PhysMask record, monitor;
+    SampleNumber at;
+  };
+  std::vector<Call> calls;
+};
+
+QD6::PhysMask M_controllerArm;
+int M_autoInput = 0;
+int M_analogMutable = 1;
+
+class AnalogAudio : public Audio {
+ public:
+  int MuteAnalogIO(int on) override {
+    muted.push_back(on);
+    return 0;
+  }
+  std::vector<int> muted;
+};
+
+}  // namespace
+
 TEST_F(QD6Defaults, ArmMonitorMuteAndRestore) {
-  Mask const rec(0x3, 0), mon(0x7, 0x1);
-  engine.Arm(rec, mon, SampleNumber::Immediate());
-  EXPECT_EQ(engine.ArmMask(), rec);
-  EXPECT_EQ(engine.MonitorMask(), mon);
-  engine.MonitorMute(0);
-  engine.MonitorMute(0);  // a second mute keeps the first masks
-  EXPECT_TRUE(engine.ArmMask().IsZero());
-  EXPECT_TRUE(engine.MonitorMask().IsZero());
-  engine.MonitorRestore();
-  EXPECT_EQ(engine.ArmMask(), rec);
-  EXPECT_EQ(engine.MonitorMask(), mon);
+  // The settling sleeps of mute and restore pass on the virtual clock.
+  platform::Clock::Get().SetAutoAdvance(true);
+  QD6::ArmingSource source;
+  source.analogMutable = [] { return M_analogMutable; };
+  QD6::Arming(source);
+  AnalogAudio audio;
+  ArmCounter e;
+  e.InstalledTracksMask(Mask(0xFFFFFF, 0));
+  Mask const rec(0x3, 0x10), mon(0x7, 0x1);
+  e.Arm(rec, mon, SampleNumber::Immediate());
+  EXPECT_EQ(e.ArmMask(), Mask(0x3, 0));  // only installed tracks record
+  EXPECT_EQ(e.MonitorMask(), mon);
+  long long const before = platform::Clock::Get().Now();
+  e.calls.clear();
+  e.MonitorMute(1);
+  EXPECT_TRUE(e.ArmMask().IsZero());
+  EXPECT_TRUE(e.MonitorMask().IsZero());
+  ASSERT_EQ(e.calls.size(), 1u);
+  EXPECT_GE(platform::Clock::Get().Now() - before, 29 * RTXTask::kTickMicros);
+  EXPECT_EQ(audio.muted, std::vector<int>{1});
+  EXPECT_EQ(e.AnalogIOMuted(), 1);
+  e.MonitorRestore();
+  EXPECT_EQ(e.ArmMask(), Mask(0x3, 0));
+  EXPECT_EQ(e.MonitorMask(), mon);
+  EXPECT_EQ(audio.muted, (std::vector<int>{1, 0}));
+  EXPECT_EQ(e.AnalogIOMuted(), 0);
+
+  // Nothing armed or monitored: the saved masks are cleared and no arm is
+  // made; without the analog argument the analog I/O is left alone.
+  e.Arm(Mask(), Mask(), SampleNumber::Immediate());
+  e.calls.clear();
+  e.MonitorMute(0);
+  e.MonitorRestore();
+  EXPECT_TRUE(e.calls.empty());
+  EXPECT_TRUE(e.SavedArmMask().IsZero());
+  EXPECT_EQ(audio.muted, (std::vector<int>{1, 0}));
+}
+
+TEST_F(QD6Defaults, FutureArmsArePendingPunchesThatAnImmediateArmReissues) {
+  QD6::ArmingSource source;
+  source.controllerArmMask = [] { return M_controllerArm; };
+  source.autoInput = [] { return M_autoInput; };
+  QD6::Arming(source);
+  ArmCounter e;
+  e.InstalledTracksMask(Mask(0xFFFFFF, 0));
+  SampleNumber const in = SampleNumber::ZeroBias() + 48000, out = SampleNumber::ZeroBias() + 96000;
+  e.PunchIn(Mask(0xF, 0x1), in);
+  EXPECT_EQ(e.AutoPunchInSample(), in);
+  EXPECT_EQ(e.AutoPunchInArmMask(), Mask(0xF, 0));
+  EXPECT_TRUE(e.ArmMask().IsZero());  // not before the position
+  e.PunchOut(Mask(0x3, 0), out);
+  EXPECT_EQ(e.AutoPunchOutSample(), out);
+  EXPECT_EQ(e.AutoPunchOutMonitorMask(), Mask(0x3, 0));
+  EXPECT_EQ(e.AutoPunchInSample(), in);
+
+  M_controllerArm = Mask(0x5, 0);
+  e.calls.clear();
+  e.Arm(Mask(), Mask(0x30, 0), SampleNumber::Immediate());
+  ASSERT_EQ(e.calls.size(), 3u);
+  EXPECT_EQ(e.calls[1].record, M_controllerArm);  // the punch-in first
+  EXPECT_EQ(e.calls[1].at, in);
+  EXPECT_TRUE(e.calls[2].record.IsZero());
+  EXPECT_EQ(e.calls[2].monitor, Mask(0x30, 0));
+  EXPECT_EQ(e.calls[2].at, out);
+
+  // Only a punch-out pending, with auto input: it is re-issued unmonitored.
+  e.CancelAutoPunch();
+  EXPECT_TRUE(e.AutoPunchInSample().IsImmediate());
+  e.PunchOut(Mask(0x3, 0), out);
+  M_autoInput = 1;
+  e.calls.clear();
+  e.Arm(Mask(0x1, 0), Mask(0x1, 0), SampleNumber::Immediate());
+  ASSERT_EQ(e.calls.size(), 2u);
+  EXPECT_TRUE(e.calls[1].monitor.IsZero());
+  EXPECT_EQ(e.calls[1].at, out);
+  M_autoInput = 0;
+
+  e.SetTrackSolo(Mask::AllTracks());
+  EXPECT_EQ(e.SoloMask(), Mask(0xFFFFFF, 0));
 }
 
 TEST_F(QD6Defaults, ConstantAnswersAndLoggedSettings) {
@@ -360,6 +463,7 @@ QD6::PlaybackSettings Live() {
 }
 
 TEST_F(QD6Defaults, At192kHzTwelveTracksPlayAndTheRestGoOffline) {
+  platform::Clock::Get().SetAutoAdvance(true);  // the monitor mute settles
   LimitsAudio audio;
   engine.Arm(Mask(0xFFFFFF, 0), Mask(0x00F00F, 0), SampleNumber::Immediate());
   engine.MonitorMute(0);
@@ -394,4 +498,88 @@ TEST_F(QD6Defaults, LiveRecordForcesShortCrossfadesAndLeavingRestoresThem) {
   EXPECT_EQ(engine.LiveRecordFlag(), 0);
   EXPECT_TRUE(Logged("***Leaving live record mode: Restore crossfades..."));
   EXPECT_TRUE(Logged("SetXfadeTime: Play = 10 ms, RecStart = 20, RecStop = 30"));
+}
+
+namespace {
+
+// The project data's regions, as far as the queue sees them.
+struct FakeRegion {
+  int id;
+  int track;
+  int fade;
+};
+int M_liveRegions = 0;
+bool M_copyFails = false;
+
+}  // namespace
+
+TEST_F(QD6Defaults, NewRegionsLeaveInTrackOrderAndAnAbortDeletesThem) {
+  QD6::RegionHooks hooks;
+  hooks.copy = [](Region const* r, int track, int fade) -> Region* {
+    if (M_copyFails) return nullptr;
+    ++M_liveRegions;
+    auto const* from = reinterpret_cast<FakeRegion const*>(r);
+    return reinterpret_cast<Region*>(new FakeRegion{from->id, track, fade});
+  };
+  hooks.release = [](Region* r) {
+    --M_liveRegions;
+    delete reinterpret_cast<FakeRegion*>(r);
+  };
+  hooks.track = [](Region const* r) { return reinterpret_cast<FakeRegion const*>(r)->track; };
+  QD6::NewRegionHooks(hooks);
+  {
+    QD6 e;
+    EXPECT_EQ(e.IsNewRegions(), 0);
+    e.ResetNewRegions();
+    EXPECT_FALSE(log->Has("Aborting punch"));
+    FakeRegion a{1, 0, 0}, b{2, 0, 0}, c{3, 0, 0};
+    auto R = [](FakeRegion* f) { return reinterpret_cast<Region*>(f); };
+    e.AddNewRegion(R(&a), 5, 0x10002);  // fade kept to its low 16 bits
+    e.AddNewRegion(R(&b), 2, 1);
+    e.AddNewRegion(R(&c), 2, 4);
+    EXPECT_EQ(e.IsNewRegions(), 1);
+    struct Out {
+      int id, track;
+      unsigned fade;
+    };
+    std::vector<Out> got;
+    for (;;) {
+      Region* r = nullptr;
+      int track = -1;
+      unsigned fade = 99;
+      e.GetNewRegion(&r, &track, &fade);
+      if (r == nullptr) {
+        EXPECT_EQ(track, 0);
+        EXPECT_EQ(fade, 0u);
+        break;
+      }
+      got.push_back({reinterpret_cast<FakeRegion*>(r)->id, track, fade});
+      hooks.release(r);  // the caller's
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].id, 2);
+    EXPECT_EQ(got[1].id, 3);
+    EXPECT_EQ(got[1].fade, 4u);
+    EXPECT_EQ(got[2].id, 1);
+    EXPECT_EQ(got[2].track, 5);
+    EXPECT_EQ(got[2].fade, 2u);
+    EXPECT_EQ(M_liveRegions, 0);
+
+    e.AddNewRegion(R(&a), 7, 0);
+    e.AddNewRegion(R(&b), 9, 0);
+    e.ResetNewRegions();
+    EXPECT_TRUE(log->Has("QD6::ResetNewRegions(): Aborting punch on track 7"));
+    EXPECT_TRUE(log->Has("QD6::ResetNewRegions(): Aborting punch on track 9"));
+    EXPECT_EQ(e.IsNewRegions(), 0);
+    EXPECT_EQ(M_liveRegions, 0);
+
+    M_copyFails = true;
+    e.AddNewRegion(R(&a), 3, 0);
+    EXPECT_TRUE(log->Has("QD6::AddNewRegion(): NULL REGION!"));
+    EXPECT_EQ(e.IsNewRegions(), 0);
+    M_copyFails = false;
+    e.AddNewRegion(R(&c), 1, 0);  // still queued when the engine goes
+  }
+  EXPECT_EQ(M_liveRegions, 0);
+  QD6::NewRegionHooks(QD6::RegionHooks());
 }

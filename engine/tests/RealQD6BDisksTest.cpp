@@ -15,10 +15,12 @@
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/AudioFile.h"
+#include "file/filelib/BootSector.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/Directory.h"
 #include "file/filelib/FileBuffer.h"
+#include "file/filelib/FileImage.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
 #include "file/scsi/SCSI.h"
@@ -432,4 +434,29 @@ TEST_F(RealQD6BMarksTest, PortableDisksSetUnmarkedFilesAsideAndConversionBringsT
   std::unique_ptr<AudioFile> f(engine->GetNewFile(&id, 0, 0, 48000, 2));
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(id.ID(), 2ul);
+}
+
+TEST_F(RealQD6BDisksTest, SystemFilesLoadIntoImagesAndTheBootImageIsRebuiltFromTheDisk) {
+  Boot({0});
+  WriteFile(0, "\\JR37.BIN");
+  FileVolume* v = theFileSystem->Volume(0);
+  ASSERT_EQ(v->Mount(0), 0);
+  std::string const boot(reinterpret_cast<char const*>(v->BootSector()->DataBytes()), 512);
+  unsigned const reserved = v->BootSector()->ReservedSectors();
+  v->Unmount(0);
+  char const path[] = {FileSystem::VolumeToLetter(0), ':', 0};
+  {
+    FileImage images[FileImage::kSystemFileCount];
+    engine->LoadSystem(path, images, 0, 0);
+    EXPECT_EQ(images[2].Size(), 1u);  // JR37.BIN
+    EXPECT_EQ(images[3].Size(), 0u);  // missing, quietly
+    ASSERT_EQ(images[0].BlockCount(), static_cast<int>(reserved));
+    EXPECT_EQ(std::string(reinterpret_cast<char const*>(images[0].Block(0)), 512), boot);
+    EXPECT_EQ(images[1].BlockCount(), 1);  // the partition table sector
+    EXPECT_FALSE(log->Has("Can't load"));
+  }
+  FileImage bootOnly[FileImage::kSystemFileCount];
+  engine->LoadSystem(path, bootOnly, 1, 0);
+  EXPECT_EQ(bootOnly[2].Size(), 0u);
+  EXPECT_EQ(bootOnly[0].BlockCount(), static_cast<int>(reserved));
 }

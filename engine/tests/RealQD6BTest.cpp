@@ -444,3 +444,66 @@ TEST_F(RealQD6BTest, AChaseTheSynchroniserCannotStartLeavesTheTransport) {
   EXPECT_TRUE(Logged("Chase: 1"));
   EXPECT_EQ(engine->State(), QD6::kStopped);
 }
+
+TEST_F(RealQD6BTest, ArmsReachTheBoardsApartAndOnlyForInstalledTracks) {
+  ASSERT_EQ(Boot(1), 1);
+  using Mask = QD6::PhysMask;
+  engine->SetXfadeTime(10, 5, 5);  // arms at least 20 ms apart
+  engine->Arm(Mask(0x3, 0x10), Mask(0x7, 0), SampleNumber::Immediate());
+  EXPECT_EQ(engine->ArmMask(), Mask(0x3, 0));  // one board: 24 tracks
+  EXPECT_EQ(engine->MonitorMask(), Mask(0x7, 0));
+  long long const before = RTXSystem::Time();
+  engine->Arm(Mask(), Mask(0x7, 0), SampleNumber::Immediate());
+  EXPECT_GE(RTXSystem::Time() - before, 20000);
+  EXPECT_TRUE(Logged("ArmSleep for "));
+
+  // With the inputs muted on stop, a stopped controller monitors nothing.
+  QD6::ArmingSource source;
+  source.muteIOOnStop = [] { return 1; };
+  source.controllerState = [] { return 0; };
+  QD6::Arming(source);
+  engine->Arm(Mask(0x1, 0), Mask(0x1, 0), SampleNumber::Immediate());
+  EXPECT_TRUE(Logged("***tempMonitorMask=000000 000000"));
+  EXPECT_EQ(engine->MonitorMask(), Mask(0x1, 0));  // kept as asked
+  QD6::Arming(QD6::ArmingSource());
+
+  // A pending punch-in cancelled gives its channels back.
+  engine->PunchIn(Mask(0x30, 0), SampleNumber(100000).Bias());
+  EXPECT_EQ(engine->AutoPunchInArmMask(), Mask(0x30, 0));
+  EXPECT_EQ(engine->CancelAutoPunch(), 0);
+  EXPECT_TRUE(engine->AutoPunchInSample().IsImmediate());
+  EXPECT_TRUE(engine->AutoPunchInArmMask().IsZero());
+}
+
+TEST_F(RealQD6BTest, TimelineSlipsStayWithinHalfTheLargestSlip) {
+  ASSERT_EQ(Boot(1), 1);
+  using Mask = QD6::PhysMask;
+  RealQD6B::MaxSlipSamplesSource([] { return 48000L; });  // 24000 either way
+  SampleNumber const at = SampleNumber(48000LL * 60).Bias();
+  engine->FakeCue(at, 0);
+  int forward = 0, reverse = 0;
+  EXPECT_TRUE(engine->CheckSlip(Mask(), 1000, &forward, &reverse).IsZero());
+  EXPECT_EQ(forward, 24000);
+  EXPECT_EQ(reverse, 24000);
+  unsigned short word = 0;
+  EXPECT_EQ(engine->SlipDelta(1000, 1, &word), 0);
+  EXPECT_EQ(engine->SlipAmount(0), 1000);
+  EXPECT_EQ(engine->SlipAmount(23), 1000);
+  EXPECT_EQ(static_cast<long long>(engine->CurSample()), static_cast<long long>(at) + 1000);
+  EXPECT_EQ(engine->CheckSlip(Mask(0x1, 0), 23500, &forward, &reverse), Mask(0x1, 0));
+  EXPECT_EQ(forward, 23000);
+  EXPECT_EQ(reverse, 24000);                         // the limit bounds the room
+  EXPECT_EQ(engine->SlipDelta(30000, 1, &word), 1);  // beyond the limit: refused
+  EXPECT_TRUE(Logged("SlipDelta: CAN'T REALTIME SLIP THAT MUCH! sampleCount=30000"));
+  EXPECT_EQ(engine->SlipAmount(0), 1000);
+
+  // Close to the end of the valid range nothing slips.
+  engine->FakeCue(SampleNumber(static_cast<long long>(engine->LastValidSample()) - 100), 0);
+  EXPECT_EQ(engine->SlipDelta(50, 1, &word), 1);
+  // Without installed storage tracks every track is blocked.
+  Mask const installed = engine->InstalledStorageTracksMask();
+  engine->InstalledTracksMask(Mask());
+  EXPECT_EQ(engine->CheckSlip(Mask(0x1, 0), 1, nullptr, nullptr), Mask::AllTracks());
+  engine->InstalledTracksMask(installed);
+  RealQD6B::MaxSlipSamplesSource(nullptr);
+}
