@@ -547,6 +547,8 @@ class Controller : public RTXTask, public QD6Listener {
   int LoadPrefs();
   int LoadProject(int project, int current, FileMap* map, int missingIsError, int mode);
   int ResetSystemAndSong(int newSong);
+  // The song's undo ring rebuilt with count levels through the undo file.
+  int ReloadUndo(::Song* song, int count);
   // The preferences applied: song defaults, controller settings, disks.
   void RecallPrefs();
   // Start-up on the controller task: the preferences read and applied and

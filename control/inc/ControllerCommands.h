@@ -140,7 +140,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(SwapProjects, (int a, int b), (a, b), B)                                                      \
   X(NameProject, (int a, char const* b, char const* c, char const* d), (a, b, c, d), B)           \
   X(SetPrefs, (), (), B)                                                                          \
-  X(ReloadUndo, (int a), (a), N)                                                                  \
+  X(ReloadUndo, (int a), (a), B)                                                                  \
   X(AddWaveforms, (DataSet * a), (a), N)                                                          \
   X(AddFlatFiles, (int a, DataSet* b, bool c), (a, b, c), N)                                      \
   X(RefreshWaves, (), (), N)                                                                      \
