@@ -234,10 +234,10 @@ class QD6 {
     (void)group;
     return -1;
   }
-  virtual int GetNewFile(FileID* id, int a, unsigned long b, int c, int d) {
+  virtual AudioFile* GetNewFile(FileID* id, int a, unsigned long b, int c, int d) {
     (void)a, (void)b, (void)c, (void)d;
     if (id != nullptr) *id = FileID();
-    return 0;
+    return nullptr;
   }
   virtual AudioFile* GetFile(FileID id) {
     (void)id;

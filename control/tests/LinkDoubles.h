@@ -79,6 +79,8 @@ inline testsupport::AtEachTestEnd const restoreNeighbours([] {
   SONY_LastState = 0;
   MORVU_kp4ManlyFlag = 0;
   Controller::MacroStateSource(nullptr);
+  // A controller made without the fixture leaves its engine behind.
+  QD6::Quit();
 });
 
 }  // namespace controltest

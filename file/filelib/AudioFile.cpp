@@ -103,10 +103,21 @@ int RFATFile::LinkUnits(unsigned long* cluster, unsigned long bytes, int* flags,
   if (cluster == nullptr || fat == nullptr || units < 1) return ERR_INVALID_CLUSTER;
   int f = flags != nullptr ? *flags : 0;
   unsigned long unit = 0;
-  if (*cluster == 0)
+  bool const taken = *cluster == 0;
+  if (taken)
     *cluster = fat->GetRawAudioCluster(&unit, false);
   else
     unit = fat->LogicalCluster(*cluster);
+  // A free unit taken here heads an audio cluster only when the units
+  // behind it are free as well: linking them otherwise would cross-link
+  // another file.
+  for (int i = 1; taken && unit != 0 && i < units; ++i) {
+    unsigned long const u = unit + static_cast<unsigned long>(i);
+    if (!fat->IsValidCluster(u) || !fat->IsFree(fat->NextCluster(u))) {
+      Printf("AddCluster: Invalid cluster %08lxH (%08lxH)\n", u, *cluster);
+      return ERR_INVALID_CLUSTER;
+    }
+  }
 
   if ((f & kRepunch) != 0) {
     unsigned long const before = fat->PrevCluster(fat->LogicalCluster(*cluster));
@@ -251,27 +262,27 @@ int AudioFile::IsLastCluster(unsigned long raw) {
 unsigned long AudioFile::GrowFile(unsigned long after) {
   if (fat == nullptr) return 0;
   RTXSemaphoreBlock lock(Sync());
-  int const mega = MegaCount();
-  // Every unit of the new audio cluster is linked, or none.
+  unsigned long const mega = static_cast<unsigned long>(MegaCount());
   unsigned long first = 0;
-  unsigned long last = after;
-  for (int i = 0; i < mega; ++i) {
-    unsigned long const c = fat->GrowAudioChain(entry, last);
-    if (c == 0) {
-      if (first != 0) {
-        fat->FreeChain(first);
-        if (after != 0)
-          fat->SetNextCluster(after, fat->LastValue());
-        else
-          fat->FirstCluster(entry, 0);
+  if (mega == 1) {
+    first = fat->GrowAudioChain(entry, after);
+  } else {
+    // An audio cluster is that many consecutive units, linked as one run.
+    unsigned long const from = fat->NextFreeCluster();
+    first = from != 0 ? fat->GetContiguous(from, mega) : 0;
+    if (first == 0) first = fat->GetContiguous(mega);
+    if (first != 0) {
+      if (after != 0) {
+        fat->SetNextCluster(after, first);
+        fat->SetPrevCluster(first, after);
+      } else {
+        fat->FirstCluster(entry, first);
       }
-      return 0;
     }
-    if (first == 0) first = c;
-    last = c;
   }
+  if (first == 0) return 0;
   if (after == 0 && directory != nullptr) directory->SetDirty(entry);
-  Size(Size() + BytesPerUnit() * static_cast<unsigned long>(mega));
+  Size(Size() + BytesPerUnit() * mega);
   return first;
 }
 

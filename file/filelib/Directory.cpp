@@ -274,6 +274,7 @@ int Directory::Read() {
   if (FILESYS_DebugFlag == 2) Dump();
   readFlag = true;
   firstSectorMark = MapSector(0);
+  if (recoveryActive && audioDir) StartRecoveryCopy();
   return 0;
 }
 
@@ -332,6 +333,8 @@ int Directory::Update(int force) {
     if (status != 0) return status;
   }
   dirty.Reset();
+  // The headers are on disk: the crash-recovery records start afresh.
+  if (force != 0 && HasRealEntries()) TruncateRecoveryWavHeaders();
   return 0;
 }
 
@@ -754,6 +757,8 @@ void Directory::MakePathName(char* out, int index) const {
   if (out == nullptr) return;
   out[0] = 0;
   char name[256] = {};
+  // Whether the parent's path already ends in this folder's own name.
+  bool named = false;
   if (detached) {
     std::snprintf(out, 256, "%s", path.c_str());
   } else if (RootDirFlag() || parent == nullptr) {
@@ -761,12 +766,14 @@ void Directory::MakePathName(char* out, int index) const {
   } else if (parent == this) {
     Printf("HEY, PARENT IS SELF!\n");
   } else {
-    parent->MakePathName(out, parent->EntryIndex(entry));
+    int const own = parent->EntryIndex(entry);
+    parent->MakePathName(out, own);
+    named = own >= 0;
   }
   if (index >= 0) {
     // A detached listing names its entries by their short names.
     MakeFileName(detached ? name : nullptr, detached ? nullptr : name, index);
-  } else if (entry != nullptr && !RootDirFlag()) {
+  } else if (entry != nullptr && !RootDirFlag() && !named) {
     entry->MakeFilename(name);
   } else {
     return;

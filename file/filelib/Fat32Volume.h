@@ -85,8 +85,10 @@ class Fat32Volume : public FileVolume {
   BeDirectory* AppDir() override { return nullptr; }
   BeDirectory* MatchDir() override { return nullptr; }
   char const* FloppyMountPoint() override { return floppyMountPoint; }
-  int UpdateRecoveryDirs() override { return 0; }
-  int DeleteRecoveryDirFile() override { return 0; }
+  // The cached audio folders' crash-recovery copies: written where they
+  // changed, or this run's files removed.
+  int UpdateRecoveryDirs() override;
+  int DeleteRecoveryDirFile() override;
 
   int GetFileBuffer(FileBuffer** out, char const* path, int mode, bool longName,
                     bool viaNetwork) override;
@@ -106,7 +108,7 @@ class Fat32Volume : public FileVolume {
   int LoadFile(char const* path, unsigned char** data, unsigned long* size) override;
   int LoadFile(char const* path, FileImage* image, int chainOnly) override;
   int RebuildFile(FileImage const* image) override;
-  int CopyMorvuFileToHost(char const* path, char const* hostPath,
+  int CopyMorvuFileToHost(char const* hostPath, char const* volumePath,
                           ProgressReporter* reporter) override;
   int CopyVolWaveFileToRecovery() override;
   int CompareRecoveryDirs() override;

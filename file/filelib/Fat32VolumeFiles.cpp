@@ -244,15 +244,6 @@ int Fat32Volume::AttribFile(char const* path, unsigned char attributes, int set)
   return FileSize(path) >= 0 || IsFile(path, 0) ? 0 : ERR_FILE_NOT_FOUND;
 }
 
-int Fat32Volume::CopyFile(char const*, Directory const*, DirEntry const*, ProgressReporter*) {
-  return ERR_NO_VOLUME;
-}
-
-int Fat32Volume::CopyFile(char const*, Directory const*, DirEntry const*, long long, long long,
-                          ProgressReporter*) {
-  return ERR_NO_VOLUME;
-}
-
 int Fat32Volume::LoadFile(char const* path, unsigned char** data, unsigned long* size) {
   if (data != nullptr) *data = nullptr;
   if (size != nullptr) *size = 0;
@@ -299,10 +290,6 @@ int Fat32Volume::RebuildFile(FileImage const* image) {
   if (IsHostDrive() || image == nullptr) return ERR_NO_VOLUME;
   return AudioRebuildFile(image);
 }
-int Fat32Volume::CopyMorvuFileToHost(char const*, char const*, ProgressReporter*) {
-  return ERR_NO_VOLUME;
-}
-int Fat32Volume::CopyVolWaveFileToRecovery() { return IsHostDrive() ? 0 : ERR_NO_VOLUME; }
 int Fat32Volume::CompareRecoveryDirs() { return 0; }
 
 long long Fat32Volume::HostFileSize(char const* path) {

@@ -149,6 +149,7 @@ int FAT::CheckIntegrity(FAT* check, Fault* fault) {
 
 int Directory::CheckIntegrity(::FAT* check, Fault* fault) {
   if (check == nullptr || fault == nullptr || detached) return ERR_NO_MEMORY;
+  RTXSemaphoreBlock lock(Sync());
   IncLockCount();
   if (RootDirFlag()) {
     Printf("Checking %c:\\\n", volume->DriveLetter());

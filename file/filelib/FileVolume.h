@@ -124,7 +124,7 @@ class FileVolume {
   virtual int LoadFile(char const* path, unsigned char** data, unsigned long* size) = 0;
   virtual int LoadFile(char const* path, FileImage* image, int chainOnly) = 0;
   virtual int RebuildFile(FileImage const* image) = 0;
-  virtual int CopyMorvuFileToHost(char const* path, char const* hostPath,
+  virtual int CopyMorvuFileToHost(char const* hostPath, char const* volumePath,
                                   ProgressReporter* reporter) = 0;
   virtual int CopyVolWaveFileToRecovery() = 0;
   virtual int CompareRecoveryDirs() = 0;

@@ -292,12 +292,33 @@ TEST_F(AudioFileTest, ThreeUnitAudioClustersStayWhole) {
   // audio clusters that hold bytes.
   unsigned long const grown = file.GrowFile(units.back());
   ASSERT_NE(grown, 0u);
-  EXPECT_EQ(Chain(fat, file.FirstCluster()).size(), 9u);
+  std::vector<unsigned long> const longer = Chain(fat, file.FirstCluster());
+  ASSERT_EQ(longer.size(), 9u);
+  EXPECT_EQ(longer[6], grown);
+  EXPECT_TRUE(longer[7] == grown + 1 && longer[8] == grown + 2);
+  EXPECT_EQ(fat->PrevCluster(grown), units.back());
   EXPECT_EQ(file.Size(), 9 * b);
   file.SetFileSize(3 * b + 1);
   EXPECT_EQ(Chain(fat, file.FirstCluster()), units);
   EXPECT_TRUE(fat->IsFree(fat->NextCluster(grown)));
   EXPECT_EQ(file.Size(), 3 * b + 1);
+
+  // A free unit taken for a null cluster whose neighbour is in use heads
+  // no audio cluster: nothing is linked.
+  {
+    Directory* d = nullptr;
+    DirEntry* blocked = nullptr;
+    NewFile(v, "\\AUDIO\\BLOCKED.SND", &d, &blocked);
+    AudioFile edit(v, d, blocked);
+    unsigned long const next = fat->NextFreeCluster();
+    fat->SetNextCluster(next + 1, fat->LastValue());
+    unsigned long none = 0;
+    int editFlags = 0;
+    EXPECT_EQ(edit.AddCluster(&none, 0, &editFlags), ERR_INVALID_CLUSTER);
+    EXPECT_EQ(edit.FirstCluster(), 0u);
+    EXPECT_TRUE(fat->IsFree(fat->NextCluster(next)));
+    fat->FreeCluster(next + 1);
+  }
 
   // At the head an audio cluster keeps its units in order.
   NewFile(v, "\\AUDIO\\00000002.SND", &dir, &e);

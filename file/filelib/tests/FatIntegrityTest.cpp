@@ -3,6 +3,7 @@
 // second check that finds nothing left.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ class FatIntegrityTest : public fattest::FatTest {
   // A volume of 512-byte clusters: A.TXT 3 clusters, B.TXT 5, C.TXT 2, a
   // folder SUB holding IN.TXT.
   std::string Filled(int width) {
-    std::string const image = MakeImage(width, width == 16 ? 16384 : 40000);
+    std::string const image = MakeImage(width, width == 12 ? 2048 : width == 16 ? 16384 : 40000);
     path = image;
     Copy("A.TXT", 3 * 512, 'a');
     Copy("B.TXT", 5 * 512 - 10, 'b');
@@ -165,7 +166,7 @@ TEST_F(FatIntegrityTest, EachFaultIsCountedAndRepairedSoFsckAccepts) {
        {0, 1, 1, 0},
        true},
   };
-  for (int width : {16, 32}) {
+  for (int width : {12, 16, 32}) {
     for (Case const& c : cases) {
       SCOPED_TRACE(std::to_string(width) + ": " + c.what);
       std::string const image = Filled(width);
@@ -313,6 +314,46 @@ TEST_F(FatIntegrityTest, NativeAudioFolderChecksTheWaveFiles) {
   EXPECT_EQ(Check(image, 1), (Counts{0, 0, 0, 0}));
   r = Fsck();
   EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A tree mtools wrote (long and non-ASCII names, nested folders, an empty
+// and a deleted file) is sound: nothing counted, and the check without
+// repair writes nothing.
+TEST_F(FatIntegrityTest, TreeWrittenByMtoolsChecksClean) {
+  for (int width : {16, 32}) {
+    SCOPED_TRACE(width);
+    std::string const image = Filled(width);
+    std::string const tree = temp + "/tree" + std::to_string(width);
+    for (int i = 0; i < 30; ++i) {
+      std::string const folder = i % 3 == 0   ? ""
+                                 : i % 3 == 1 ? "Long Folder/"
+                                              : "Long Folder/Tief ü/";
+      MakeHostFile(tree + "/" + folder + "A long file name number " + std::to_string(i) + ".txt",
+                   std::string(static_cast<size_t>(i * 211), 'x'));
+    }
+    MakeHostFile(tree + "/empty file", "");
+    std::vector<std::string> args = {"-s", "-i", image};
+    for (auto const& top : std::filesystem::directory_iterator(tree)) args.push_back(top.path());
+    args.push_back("::/");
+    ASSERT_TRUE(Tool("/usr/bin/mcopy", args).Succeeded());
+    Delete("B.TXT");
+    EXPECT_EQ(Check(image, 0), (Counts{0, 0, 0, 0})) << log->Text();
+    EXPECT_EQ(Check(image, 1), (Counts{0, 0, 0, 0}));
+    // Each folder is named once, by its path.
+    std::string const letter(1, fs->Volume(kId)->DriveLetter());
+    EXPECT_TRUE(log->Has("Checking " + letter + ":\\Long Folder\\Tief ü\n")) << log->Text();
+    EXPECT_TRUE(log->Has("Checking " + letter + ":\\SUB\n"));
+    platform::RunResult const r = Fsck();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(
+        Tool("/usr/bin/mtype", {"-i", image, "::Long Folder/Tief ü/A long file name number 5.txt"})
+            .output,
+        std::string(5 * 211, 'x'));
+  }
 }
 
 }  // namespace
