@@ -9,6 +9,7 @@
 #include "RTXDebug.h"
 #include "control/inc/ClusterMap.h"
 #include "engine/QD6.h"
+#include "engine/RealQD6B.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/Directory.h"
@@ -18,6 +19,18 @@
 #include "model/Region.h"
 
 namespace {
+
+AudioFile* EngineNewVolumeFile(int volume, FileID* id) {
+  auto* disks = dynamic_cast<RealQD6B*>(theQD6);
+  return disks != nullptr ? disks->GetNewVolumeFile(volume, id, 0, 0, 0, 0, SampleNumber(0))
+                          : nullptr;
+}
+
+// Leaves the flattened-project mark alone (the last argument).
+void EngineUpdateFileInfo(AudioFile* file, unsigned long bytes, SampleNumber const& start) {
+  if (auto* disks = dynamic_cast<RealQD6B*>(theQD6))
+    disks->UpdateFileInfo(file, bytes, 0, start, 0, 0, 0, 1);
+}
 
 constexpr unsigned kLibBit = 1u << FileID::kLibShift;
 
@@ -29,6 +42,21 @@ int VolumeNumber(FileVolume* volume) {
     if (theQD6->Volume(v) == volume) return v;
   return -1;
 }
+
+}  // namespace
+
+ClusterMap::Engine ClusterMap::engine = {EngineNewVolumeFile, EngineUpdateFileInfo};
+
+namespace {
+
+// The engine's file marking hands each region with a map to the map.
+bool const M_markHookInstalled = [] {
+  if (RealQD6B::fileHooks.markClusters == nullptr)
+    RealQD6B::fileHooks.markClusters = [](ClusterMap* map, Region const* region) {
+      return map->MarkRegion(region);
+    };
+  return true;
+}();
 
 }  // namespace
 
@@ -196,8 +224,9 @@ int ChainMap::TrimUsedClusters(FileMap* fileMap, int trimShared) {
       e->Attributes(static_cast<unsigned char>(e->Attributes() | 0x20));
       e->Extra(0, static_cast<unsigned char>(FileSystem::ByteRatio() * 8));
     }
-    theQD6->UpdateFileInfo(current, static_cast<unsigned long>(r) * bytesPerCluster, 0,
-                           SampleNumber(base + s * samplesPerCluster), 0, 0, 0, 1);
+    if (ClusterMap::engine.updateFileInfo != nullptr)
+      ClusterMap::engine.updateFileInfo(current, static_cast<unsigned long>(r) * bytesPerCluster,
+                                        SampleNumber(base + s * samplesPerCluster));
     if (current->Dir() != nullptr && current->Entry() != nullptr)
       current->Dir()->SetDirty(current->Entry());
     AddTrim(fileMap, currentID, r, s);
@@ -207,7 +236,8 @@ int ChainMap::TrimUsedClusters(FileMap* fileMap, int trimShared) {
     current = nullptr;
     FileID made;
     int const v = VolumeNumber(volume);
-    if (v >= 0) current = theQD6->GetNewVolumeFile(v, &made, 0, 0, 0, 0, SampleNumber(0));
+    if (v >= 0 && ClusterMap::engine.newVolumeFile != nullptr)
+      current = ClusterMap::engine.newVolumeFile(v, &made);
     if (current == nullptr) {
       Printf("Trim: PUKE! The disk is full!");
       status = ERR_DISK_FULL;

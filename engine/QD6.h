@@ -301,20 +301,6 @@ class QD6 {
     return -1;
   }
   virtual int BlockCount() const { return 0; }
-  // A new empty audio file on a volume (id 0 to 9) with its header; null
-  // when it can't be made. The engine with disks overrides both.
-  virtual AudioFile* GetNewVolumeFile(int volume, FileID* id, int track, unsigned long bytes,
-                                      int rate, int bytesPerSample, SampleNumber time) {
-    (void)volume, (void)track, (void)bytes, (void)rate, (void)bytesPerSample, (void)time;
-    if (id != nullptr) *id = FileID();
-    return nullptr;
-  }
-  // The header of a file after its chain changed.
-  virtual void UpdateFileInfo(AudioFile* file, unsigned long first, unsigned long second,
-                              SampleNumber time, int track, int project, int extra, int quiet) {
-    (void)file, (void)first, (void)second, (void)time, (void)track, (void)project, (void)extra,
-        (void)quiet;
-  }
   virtual int ResetVolume(int volume) {
     (void)volume;
     return 0;

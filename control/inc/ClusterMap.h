@@ -9,8 +9,10 @@
 
 #include "FileID.h"
 
+class AudioFile;
 class FileMap;
 class Region;
+class SampleNumber;
 
 class ChainMap {
  public:
@@ -70,6 +72,16 @@ class ChainBlock {
 
 class ClusterMap {
  public:
+  // What trimming asks of the engine with disks beyond the file of an id: a
+  // new empty file on a volume (0 to 9), and the header of a file whose
+  // chain changed. The defaults call the engine with disks; tests put in
+  // their own.
+  struct Engine {
+    AudioFile* (*newVolumeFile)(int volume, FileID* id);
+    void (*updateFileInfo)(AudioFile* file, unsigned long bytes, SampleNumber const& start);
+  };
+  static Engine engine;
+
   ClusterMap() = default;
   ~ClusterMap();
   ClusterMap(ClusterMap const&) = delete;

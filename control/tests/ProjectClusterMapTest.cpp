@@ -44,8 +44,7 @@ class FileEngine : public projecttest::VolumeEngine {
     }
     return nullptr;
   }
-  AudioFile* GetNewVolumeFile(int v, FileID* id, int, unsigned long, int, int,
-                              SampleNumber) override {
+  AudioFile* NewVolumeFile(int v, FileID* id) {
     if (v != 0 || full) return nullptr;
     *id = FileID(next++);
     char path[40];
@@ -65,6 +64,11 @@ class ClusterMapTest : public projecttest::ProjectTest {
     files->volume = engine->volume;
     theQD6 = files;
     engine = files;  // the fixture's QD6::Quit deletes it
+    saved = ClusterMap::engine;
+    ClusterMap::engine.newVolumeFile = [](int v, FileID* id) {
+      return static_cast<FileEngine*>(theQD6)->NewVolumeFile(v, id);
+    };
+    ClusterMap::engine.updateFileInfo = [](AudioFile*, unsigned long, SampleNumber const&) {};
     ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", image, "::AUDIO"}).Succeeded());
     Mount(image);
     files->volume = engine->volume;
@@ -74,6 +78,7 @@ class ClusterMapTest : public projecttest::ProjectTest {
     spc = static_cast<long long>(FileSystem::SamplesPerCluster(FileSystem::ByteRatio()));
   }
   void TearDown() override {
+    ClusterMap::engine = saved;
     FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
     ProjectTest::TearDown();
   }
@@ -131,6 +136,7 @@ class ClusterMapTest : public projecttest::ProjectTest {
     return name;
   }
   FileEngine* files = nullptr;
+  ClusterMap::Engine saved{};
   unsigned long bytes = 0;
   unsigned long savedBytes = 0;
   long long spc = 0;
