@@ -31,6 +31,7 @@ class LongOpBlock;
 class MTMCounter;
 class Prefs;
 class ProjectErrors;
+class RegionList;
 class RTXEvent;
 class RTXSemaphore;
 class SMPTECounter;
@@ -568,6 +569,11 @@ class Controller : public RTXTask, public QD6Listener {
   // Where a long operation's progress text goes (the dialogs stand above
   // the controller and install it); null for none.
   static void LongOpTextHook(void (*show)(LongOpBlock*, char const*));
+  static void LongOpText(LongOpBlock* progress, char const* text);
+  // Project repair: one region list of a track (level 0 the current list,
+  // n + 1 undo level n); -1 for a null list.
+  int RepairRegionList(int fix, int project, ProjectErrors* errors, LongOpBlock* progress,
+                       int track, int level, ::RegionList* list);
 
  private:
   friend class ControllerEditHost;

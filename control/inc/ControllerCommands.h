@@ -132,7 +132,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(GotoProject, (int a, char const* b), (a, b), B)                                               \
   X(CopyProject, (int a, int b, bool c), (a, b, c), B)                                            \
   X(DeleteProject, (int a, int b), (a, b), B)                                                     \
-  X(RepairProject, (int a, int b, ProjectErrors* c, LongOpBlock* d), (a, b, c, d), N)             \
+  X(RepairProject, (int a, int b, ProjectErrors* c, LongOpBlock* d), (a, b, c, d), B)             \
   X(MarkProject, (int a, DataSet* b), (a, b), N)                                                  \
   X(SetProject, (int a, DataSet* b), (a, b), N)                                                   \
   X(MergeProjects, (DataSet * a, LongOpBlock * b), (a, b), N)                                     \

@@ -10,6 +10,7 @@
 
 #include "ErrorCodes.h"
 #include "control/inc/ClusterMap.h"
+#include "control/tests/AudioFileEngine.h"
 #include "control/tests/ProjectFixture.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/DirEntry.h"
@@ -24,123 +25,7 @@ namespace {
 
 using projecttest::kBias;
 
-// Serves the audio files of \AUDIO on volume 0 by identifier, as the engine
-// with disks does.
-class FileEngine : public projecttest::VolumeEngine {
- public:
-  // By the name in the folder's entries, as renames leave it.
-  AudioFile* GetFile(FileID id) override {
-    DirMatch m;
-    if (volume->InitFindFirst(&m, "\\AUDIO\\*.*", 0) != 0) return nullptr;
-    m.FindFirst(0);
-    Directory* dir = m.Dir();
-    char name[12];
-    std::snprintf(name, sizeof name, "%08lX", id.ID());
-    for (int i = 0; dir != nullptr && i < dir->EntryCount(); i++) {
-      DirEntry* e = dir->Entry(i);
-      if (e != nullptr && !e->IsLongFilename() && std::strncmp(e->Name(), name, 8) == 0 &&
-          std::strncmp(e->Ext(), "SND", 3) == 0)
-        return new AudioFile(volume, dir, e);
-    }
-    return nullptr;
-  }
-  AudioFile* NewVolumeFile(int v, FileID* id) {
-    if (v != 0 || full) return nullptr;
-    *id = FileID(next++);
-    char path[40];
-    std::snprintf(path, sizeof path, "\\AUDIO\\%08lx.SND", id->ID());
-    if (volume->CreateFile(path, 0) != 0) return nullptr;
-    return GetFile(*id);
-  }
-  unsigned long next = 0x100;
-  bool full = false;
-};
-
-class ClusterMapTest : public projecttest::ProjectTest {
- protected:
-  void SetUp() override {
-    ProjectTest::SetUp();
-    files = new FileEngine;
-    files->volume = engine->volume;
-    theQD6 = files;
-    engine = files;  // the fixture's QD6::Quit deletes it
-    saved = ClusterMap::engine;
-    ClusterMap::engine.newVolumeFile = [](int v, FileID* id) {
-      return static_cast<FileEngine*>(theQD6)->NewVolumeFile(v, id);
-    };
-    ClusterMap::engine.updateFileInfo = [](AudioFile*, unsigned long, SampleNumber const&) {};
-    ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", image, "::AUDIO"}).Succeeded());
-    Mount(image);
-    files->volume = engine->volume;
-    bytes = Volume()->BytesPerAudioCluster();
-    savedBytes = FileSystem::BytesPerCluster();
-    FileSystem::BytesPerCluster(static_cast<int>(bytes));
-    spc = static_cast<long long>(FileSystem::SamplesPerCluster(FileSystem::ByteRatio()));
-  }
-  void TearDown() override {
-    ClusterMap::engine = saved;
-    FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
-    ProjectTest::TearDown();
-  }
-  // A file of n clusters whose cluster i holds bytes of 'a' + i.
-  std::vector<unsigned long> MakeFile(unsigned long id, int n) {
-    char path[40];
-    std::snprintf(path, sizeof path, "\\AUDIO\\%08lx.SND", id);
-    EXPECT_EQ(Volume()->CreateFile(path, 0), 0);
-    AudioFile* f = files->GetFile(FileID(id));
-    EXPECT_NE(f, nullptr);
-    std::vector<unsigned long> chain;
-    for (int i = 0; f != nullptr && i < n; i++) {
-      unsigned long c = 0;
-      int flags = 0;
-      EXPECT_EQ(f->AddCluster(&c, 0, &flags), 0);
-      chain.push_back(f->Tail());
-      std::string data(bytes, static_cast<char>('a' + i));
-      EXPECT_EQ(Volume()->WriteClusters(data.data(), f->Tail(), bytes / 512), 0);
-    }
-    delete f;
-    EXPECT_EQ(Volume()->Update(1), 0);
-    return chain;
-  }
-  // Region over clusters [first, first + count) of the file.
-  Region Over(unsigned long id, int first, int count) {
-    return Region(SampleNumber(kBias + 1000 * first), FileID(id), SampleNumber(first * spc),
-                  SampleNumber(count * spc));
-  }
-  // The chain of a file as the allocation table links it now.
-  std::vector<unsigned long> Chain(unsigned long id) {
-    std::vector<unsigned long> out;
-    AudioFile* f = files->GetFile(FileID(id));
-    if (f == nullptr) return out;
-    for (unsigned long c = f->FirstAudioCluster();
-         c != 0 && f->IsValidCluster(c) && out.size() < 64; c = f->NextCluster(c, 1))
-      out.push_back(c);
-    delete f;
-    return out;
-  }
-  // A file's bytes as runs: "a1024 b1024".
-  static std::string Runs(std::string const& data) {
-    std::string out;
-    for (size_t i = 0; i < data.size();) {
-      size_t j = i;
-      while (j < data.size() && data[j] == data[i]) j++;
-      out +=
-          (data[i] == 0 ? std::string("0") : std::string(1, data[i])) + std::to_string(j - i) + " ";
-      i = j;
-    }
-    return out;
-  }
-  std::string Name(unsigned long id) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%08lX.SND", id);
-    return name;
-  }
-  FileEngine* files = nullptr;
-  ClusterMap::Engine saved{};
-  unsigned long bytes = 0;
-  unsigned long savedBytes = 0;
-  long long spc = 0;
-};
+class ClusterMapTest : public projecttest::AudioProjectTest {};
 
 TEST_F(ClusterMapTest, UnusedClustersAreFreedAndUsedRunsBecomeFiles) {
   std::vector<unsigned long> const chain = MakeFile(0x21, 8);
