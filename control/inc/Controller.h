@@ -31,6 +31,8 @@ class LongOpBlock;
 class MTMCounter;
 class Prefs;
 class ProjectErrors;
+class ClusterMap;
+class FileMap;
 class RegionList;
 class RTXEvent;
 class RTXSemaphore;
@@ -41,6 +43,9 @@ class System;
 class TrackSelector;
 
 #include "ControllerCommands.h"
+
+// Marks every region of a list through the engine; the first failure.
+int M_MarkRegionList(::RegionList* list, int format, int project, ClusterMap* map);
 
 // Feeds the controller's queue: polls the engine at every expiry and offers
 // the tick message at every second one, only into an empty queue.
@@ -572,6 +577,13 @@ class Controller : public RTXTask, public QD6Listener {
   static void LongOpText(LongOpBlock* progress, char const* text);
   // Project repair: one region list of a track (level 0 the current list,
   // n + 1 undo level n); -1 for a null list.
+  // Marking every list of a song, and of every project (the first failing
+  // project's number in *failed).
+  int MarkAll(::Song* song, int project, ClusterMap* map);
+  int MarkAllProjects(ClusterMap* map, int* failed, LongOpBlock* op, int resetUndo);
+  int MarkSharedFiles(LongOpBlock* op);
+  // The system clipboard and every project through a file map.
+  int ReMap(LongOpBlock* op, FileMap* fileMap);
   int RepairRegionList(int fix, int project, ProjectErrors* errors, LongOpBlock* progress,
                        int track, int level, ::RegionList* list);
 

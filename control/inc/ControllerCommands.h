@@ -147,9 +147,9 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(FlattenProjectFiles, (int a, LongOpBlock* b, int c), (a, b, c), N)                            \
   X(FlattenFilesRequiredSpace, (int a, long long* b), (a, b), N)                                  \
   X(EraseAll, (), (), B)                                                                          \
-  X(MarkAllAudioFiles, (LongOpBlock * a), (a), N)                                                 \
+  X(MarkAllAudioFiles, (LongOpBlock * a), (a), B)                                                 \
   X(RecoverProject, (int a, LongOpBlock* b, int c), (a, b, c), N)                                 \
-  X(ReclaimSpace, (int a, int* b, LongOpBlock* c, int d), (a, b, c, d), N)                        \
+  X(ReclaimSpace, (int a, int* b, LongOpBlock* c, int d), (a, b, c, d), B)                        \
   X(MakePortable, (LongOpBlock * a), (a), N)                                                      \
   X(ConvertAll, (LongOpBlock * a), (a), N)                                                        \
   X(DirtyState, (unsigned int a), (a), B)                                                         \

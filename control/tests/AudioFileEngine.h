@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "control/tests/ProjectFixture.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/Directory.h"
+#include "file/filelib/FAT.h"
+#include "file/filelib/Fat32Volume.h"
 #include "control/inc/ClusterMap.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
@@ -46,6 +50,36 @@ class FileEngine : public projecttest::VolumeEngine {
     if (volume->CreateFile(path, 0) != 0) return nullptr;
     return GetFile(*id);
   }
+  // Marks as the engine with disks keeps them, in memory: the files that
+  // some region marked, and the clusters through the map.
+  int ClearMarks() override {
+    marked.clear();
+    return 0;
+  }
+  int MarkRegion(Region* region, int, int, ClusterMap* map) override {
+    AudioFile* f = GetFile(region->File());
+    if (f == nullptr) return 23;
+    delete f;
+    marked.insert(region->File().ID());
+    return map != nullptr ? map->MarkRegion(region) : 0;
+  }
+  // Deletes every unmarked file of \\AUDIO with its chain.
+  int ReclaimSpace() override {
+    DirMatch m;
+    if (volume->InitFindFirst(&m, "\\AUDIO\\*.*", 0) != 0) return 0;
+    m.FindFirst(0);
+    Directory* dir = m.Dir();
+    for (int i = 0; dir != nullptr && i < dir->EntryCount(); i++) {
+      DirEntry* e = dir->Entry(i);
+      if (e == nullptr || e->IsLongFilename() || e->Name()[0] == 0 ||
+          static_cast<unsigned char>(e->Name()[0]) == 0xE5 || std::strncmp(e->Ext(), "SND", 3) != 0)
+        continue;
+      unsigned long const id = std::strtoul(std::string(e->Name(), 8).c_str(), nullptr, 16);
+      if (marked.count(id) == 0) dir->RemoveEntry(e, 1);
+    }
+    return volume->Update(1);
+  }
+  std::set<unsigned long> marked;
   unsigned long next = 0x100;
   bool full = false;
 };
@@ -113,6 +147,13 @@ class AudioProjectTest : public ProjectTest {
       out.push_back(c);
     delete f;
     return out;
+  }
+  unsigned long FreeClusters() {
+    FAT* fat = static_cast<Fat32Volume*>(Volume())->FAT();
+    unsigned long n = 0;
+    for (unsigned long c = 2; c < fat->NumClusters(); c++)
+      if (fat->IsFree(fat->NextCluster(c))) n++;
+    return n;
   }
   // A file's bytes as runs: "a1024 b1024".
   static std::string Runs(std::string const& data) {
