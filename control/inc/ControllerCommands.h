@@ -135,7 +135,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(RepairProject, (int a, int b, ProjectErrors* c, LongOpBlock* d), (a, b, c, d), B)             \
   X(MarkProject, (int a, DataSet* b), (a, b), N)                                                  \
   X(SetProject, (int a, DataSet* b), (a, b), N)                                                   \
-  X(MergeProjects, (DataSet * a, LongOpBlock * b), (a, b), N)                                     \
+  X(MergeProjects, (DataSet * a, LongOpBlock * b), (a, b), B)                                     \
   X(RebuildWaves, (LongOpBlock * a), (a), N)                                                      \
   X(SwapProjects, (int a, int b), (a, b), B)                                                      \
   X(NameProject, (int a, char const* b, char const* c, char const* d), (a, b, c, d), B)           \
