@@ -2,13 +2,24 @@
 // project that uses it (and, with a cluster map, the clusters it covers);
 // space reclaim deletes or trims what no project uses, and projects are
 // remapped through the file maps that this produces.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "control/inc/ClusterMap.h"
 #include "control/inc/Controller.h"
+#include "control/inc/EditGrid.h"
+#include "control/inc/ProjectFiles.h"
+#include "file/filelib/DirEntry.h"
+#include "file/filelib/Directory.h"
+#include "file/filelib/FileSystem.h"
+#include "file/filelib/FileVolume.h"
+#include "model/LocatePoint.h"
 #include "engine/QD6.h"
 #include "graphics/Grafix.h"
 #include "model/Clipboard.h"
@@ -164,10 +175,7 @@ int Controller::MarkSharedFiles(LongOpBlock* op) {
 int Controller::DoReclaimSpace(int recover, int* inOut, LongOpBlock* op, int resetUndo) {
   int const minimum = inOut != nullptr ? *inOut : 0;
   if (inOut != nullptr) *inOut = 0;
-  // Gathering unused audio into a project is not in this build.
-  if (recover != 0) return NotAvailable("RecoverAudio");
-  (void)minimum;
-  Printf("%sing space ...", "Reclaim");
+  Printf("%sing space ...", recover != 0 ? "Recover" : "Reclaim");
   DoStop();
   RTXSemaphoreBlock const lock(SongSem());
   theSystem->Clip()->Reset(SampleNumber(0));
@@ -177,7 +185,9 @@ int Controller::DoReclaimSpace(int recover, int* inOut, LongOpBlock* op, int res
   int failed = 0;
   int status = MarkAllProjects(map, &failed, op, resetUndo);
   if (status != 0 && inOut != nullptr) *inOut = failed;
-  if (status == 0) {
+  if (status == 0 && recover != 0) {
+    status = RecoverAudio(minimum, inOut, op);
+  } else if (status == 0) {
     LongOpText(op, " RECLAIM UNUSED ");
     status = theQD6->ReclaimSpace();
     if (status == 0 && thePrefs->SuperReclaimFlag() != 0) {
@@ -192,4 +202,100 @@ int Controller::DoReclaimSpace(int recover, int* inOut, LongOpBlock* op, int res
   theQD6->UpdateVolumes();
   delete map;
   return status;
+}
+
+int Controller::RecoverAudio(int minSeconds, int* failed, LongOpBlock* op) {
+  int const project = theSystem->Projects()->NextFreeProject(-1);
+  if (project <= 0) return ERR_NO_MEMORY;
+  LongOpText(op, " RECOVER UNUSED ");
+  DoSaveState(0);
+  thePrefs->CurProject(project);
+  int const load = LoadProject(project, 1, nullptr, 0, 0);
+  RecallProjectSettings();
+  if (load != 0 && failed != nullptr) *failed = project;
+
+  char name[Project::kNameSize];
+  std::snprintf(name, sizeof name, "RECOVERED       ");
+  int const version = theSystem->Projects()->MaxGroupVersion(name) + 1;
+  DoNameProject(project, name, nullptr, nullptr);
+  if (version > 1) {
+    theSystem->Projects()->GetProject(project)->Version(version);
+    theSong->Name(theSystem->Projects()->GetProject(project)->Name());
+  }
+  Printf("Recovering audio to PROJ=%02d '%s'", project,
+         theSystem->Projects()->GetProject(project)->Name());
+
+  long long const second = theSong->SampleRate();
+  SampleNumber nextStart[10] = {};
+  unsigned long const minimum =
+      FileSystem::Samples2Bytes(SampleNumber(static_cast<long long>(minSeconds) * second));
+  for (int v = 0; v < 10 && load == 0; v++) {
+    Directory* const dir = theQD6->AudioDir(v);
+    if (dir == nullptr) continue;
+    char text[24];
+    std::snprintf(text, sizeof text, " RECOVER DRIVE%d ", v);
+    LongOpText(op, text);
+    int const group = theQD6->Volume2Group(v);
+    std::vector<DirEntry*> entries;
+    entries.reserve(static_cast<size_t>(dir->EntryCount()));
+    for (int i = 0; i < dir->EntryCount(); i++) {
+      DirEntry* const e = dir->Entry(i);
+      if (e == nullptr || e->IsLongFilename() || e->Name()[0] == 0 ||
+          static_cast<unsigned char>(e->Name()[0]) == 0xE5 || std::strncmp(e->Ext(), "SND", 3) != 0)
+        continue;
+      if ((e->Attributes() & 0x20) != 0) {
+        e->Attributes(static_cast<unsigned char>(e->Attributes() & ~0x20));
+        dir->SetDirty(e);
+      } else {
+        entries.push_back(e);
+      }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](DirEntry const* a, DirEntry const* b) { return M_CompareEntry(a, b) < 0; });
+    long long const spc =
+        static_cast<long long>(dir->Volume() != nullptr ? dir->Volume()->SamplesPerCluster() : 0);
+    size_t p = 0;
+    while (p < entries.size() && group >= 0) {
+      DirEntry* const lead = entries[p];
+      if (lead->Size() < minimum) break;
+      long long length = FileSystem::Bytes2Samples(lead->Size()).Sample();
+      long long const piece = ::RegionList::MinSamplesPerCluster();
+      if (spc > 0 && length % spc != 0 && length % spc < piece) length += piece - length % spc;
+      length = editgrid::EditBoundary(length, 0);
+      SampleNumber const start(SampleNumber::kBias + nextStart[group].Sample());
+      size_t k = 0;
+      for (; p + k < entries.size() && static_cast<int>(k) < theQD6->TracksPerDisk(); k++) {
+        DirEntry* const e = entries[p + k];
+        if (e->Size() != lead->Size()) break;
+        unsigned long const bytes = FileSystem::Samples2Bytes(SampleNumber(length));
+        if (e->Size() != bytes) {
+          e->Size(bytes);
+          dir->SetDirty(e);
+        }
+        unsigned long id = 0;
+        std::sscanf(e->Name(), " %8lx ", &id);
+        auto* region =
+            new (std::nothrow) Region(start, FileID(id), SampleNumber(0), SampleNumber(length));
+        if (region == nullptr) {
+          Printf("Recover: NULL REGION!");
+          continue;
+        }
+        int const track = group * theQD6->TracksPerDisk() + static_cast<int>(k);
+        if (theSong->RegionList(track) == nullptr) theSong->RegionList(track, new ::RegionList(10));
+        theSong->RegionList(track)->AddTail(region, 1);
+      }
+      p += k > 0 ? k : 1;
+      if (theSong->NumPoints() <= 107) {
+        LocatePoint const* near = theSong->NearestPoint(start);
+        if (near == nullptr || near->SongOffset().Sample() != start.Sample())
+          theSong->AddPoint(new LocatePoint(start, theSong->NextFreePoint(), ""));
+      }
+      long long const end = nextStart[group].Sample() + length;
+      nextStart[group] = SampleNumber(editgrid::EditBoundary((end / second + 2) * second, 0));
+    }
+  }
+  DoDirtyState(0x01);
+  DoSaveState(0);
+  ReCue();
+  return load;
 }

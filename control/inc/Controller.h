@@ -584,6 +584,8 @@ class Controller : public RTXTask, public QD6Listener {
   int MarkSharedFiles(LongOpBlock* op);
   // The system clipboard and every project through a file map.
   int ReMap(LongOpBlock* op, FileMap* fileMap);
+  // The audio no project uses, as takes of a new project "RECOVERED".
+  int RecoverAudio(int minSeconds, int* failed, LongOpBlock* op);
   int RepairRegionList(int fix, int project, ProjectErrors* errors, LongOpBlock* progress,
                        int track, int level, ::RegionList* list);
 

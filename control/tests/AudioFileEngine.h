@@ -54,11 +54,19 @@ class FileEngine : public projecttest::VolumeEngine {
   // some region marked, and the clusters through the map.
   int ClearMarks() override {
     marked.clear();
+    if (Directory* dir = AudioDir(0))
+      for (int i = 0; i < dir->EntryCount(); i++)
+        if (DirEntry* e = dir->Entry(i); e != nullptr && !e->IsLongFilename()) {
+          e->Attributes(static_cast<unsigned char>(e->Attributes() & ~0x20));
+          dir->SetDirty(e);
+        }
     return 0;
   }
   int MarkRegion(Region* region, int, int, ClusterMap* map) override {
     AudioFile* f = GetFile(region->File());
     if (f == nullptr) return 23;
+    f->Entry()->Attributes(static_cast<unsigned char>(f->Entry()->Attributes() | 0x20));
+    f->Dir()->SetDirty(f->Entry());
     delete f;
     marked.insert(region->File().ID());
     return map != nullptr ? map->MarkRegion(region) : 0;
@@ -78,6 +86,13 @@ class FileEngine : public projecttest::VolumeEngine {
       if (marked.count(id) == 0) dir->RemoveEntry(e, 1);
     }
     return volume->Update(1);
+  }
+  Directory* AudioDir(int v) const override {
+    if (v != 0) return nullptr;
+    DirMatch m;
+    if (volume->InitFindFirst(&m, "\\AUDIO\\*.*", 0) != 0) return nullptr;
+    m.FindFirst(0);
+    return m.Dir();
   }
   std::set<unsigned long> marked;
   unsigned long next = 0x100;

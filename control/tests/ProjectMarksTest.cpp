@@ -38,6 +38,19 @@ class ProjectMarks : public projecttest::AudioProjectTest {
     ASSERT_EQ(controller->SaveProject(n, 1, 0), 0) << log->Text();
     ASSERT_EQ(controller->SaveSystem(0), 0);
   }
+  std::string Track(int t) {
+    RegionList const* l = controller->Song()->RegionList(t);
+    std::string out;
+    if (l == nullptr) return out;
+    for (RegionList::Position p = l->GetHeadPosition(); p != nullptr;) {
+      Region const* r = l->GetNext(p);
+      out += std::to_string(r->StartSample().Sample() - kBias) + ":" +
+             std::to_string(static_cast<unsigned long>(r->File())) + ":" +
+             std::to_string(r->FileOffset().Sample()) + ":" + std::to_string(r->Length().Sample()) +
+             " ";
+    }
+    return out;
+  }
   bool Has(unsigned long id) { return Names("AUDIO").count(Name(id)) != 0; }
 };
 
@@ -91,6 +104,34 @@ TEST_F(ProjectMarks, AFailingProjectIsNamedAndNothingIsReclaimed) {
   EXPECT_EQ(failed, 3);
   EXPECT_EQ(FreeClusters(), before);
   EXPECT_TRUE(Has(0x44));
+}
+
+TEST_F(ProjectMarks, RecoveryGathersUnusedFilesOfEqualSizeIntoTakes) {
+  MakeFile(0x41, 2);
+  for (unsigned long id : {0x61ul, 0x62ul, 0x63ul}) MakeFile(id, 3);
+  MakeFile(0x64, 1);
+  Saved(1, [&](Song* s) { s->RegionList(0, List(At(kBias, 0x41, 0, 2 * spc))); });
+
+  // A minimum longer than every file takes nothing.
+  int in = 1;
+  ASSERT_EQ(controller->DoReclaimSpace(1, &in, nullptr, 0), 0) << log->Text();
+  EXPECT_EQ(controller->Prefs()->CurProject(), 2);
+  EXPECT_EQ(Track(0), "");
+
+  controller->Prefs()->CurProject(1);
+  in = 0;
+  ASSERT_EQ(controller->DoReclaimSpace(1, &in, nullptr, 0), 0) << log->Text();
+  int const made = controller->Prefs()->CurProject();
+  EXPECT_EQ(log->Count("Recovering audio to PROJ=03 'RECOVERED"), 1) << log->Text();
+  ASSERT_EQ(made, 3);
+  long long const take = 3 * spc;
+  long long const rate = controller->Song()->SampleRate();
+  long long const next = (take / rate + 2) * rate;
+  EXPECT_EQ(Track(0), "0:97:0:" + std::to_string(take) + " " + std::to_string(next) +
+                          ":100:0:" + std::to_string(spc) + " ");
+  EXPECT_EQ(Track(1), "0:98:0:" + std::to_string(take) + " ");
+  EXPECT_EQ(Track(2), "0:99:0:" + std::to_string(take) + " ");
+  EXPECT_EQ(controller->Song()->NumUserPoints(), 2);  // one per take
 }
 
 }  // namespace
