@@ -586,6 +586,10 @@ class Controller : public RTXTask, public QD6Listener {
   int ReMap(LongOpBlock* op, FileMap* fileMap);
   // The audio no project uses, as takes of a new project "RECOVERED".
   int RecoverAudio(int minSeconds, int* failed, LongOpBlock* op);
+  // The silence clusters a flatten would add to one track (0 without gap
+  // filling).
+  int FileFlattenAddClusters(::Song* song, ::RegionList* list, int track, SampleNumber earliest,
+                             int fillOffset);
   int RepairRegionList(int fix, int project, ProjectErrors* errors, LongOpBlock* progress,
                        int track, int level, ::RegionList* list);
 

@@ -145,7 +145,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(AddFlatFiles, (int a, DataSet* b, bool c), (a, b, c), N)                                      \
   X(RefreshWaves, (), (), N)                                                                      \
   X(FlattenProjectFiles, (int a, LongOpBlock* b, int c), (a, b, c), N)                            \
-  X(FlattenFilesRequiredSpace, (int a, long long* b), (a, b), N)                                  \
+  X(FlattenFilesRequiredSpace, (int a, long long* b), (a, b), B)                                  \
   X(EraseAll, (), (), B)                                                                          \
   X(MarkAllAudioFiles, (LongOpBlock * a), (a), B)                                                 \
   X(RecoverProject, (int a, LongOpBlock* b, int c), (a, b, c), N)                                 \
