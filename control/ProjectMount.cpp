@@ -29,6 +29,9 @@ void ShowProgress(LongOpBlock* progress, char const* text) {
 }  // namespace
 
 void Controller::LongOpTextHook(void (*show)(LongOpBlock*, char const*)) { M_longOpText = show; }
+void Controller::LongOpText(LongOpBlock* progress, char const* text) {
+  ShowProgress(progress, text);
+}
 
 int Controller::SaveBeforeReset() {
   // Reloading the system starts a clean dirty mask: what is still unsaved

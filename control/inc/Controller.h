@@ -31,6 +31,9 @@ class LongOpBlock;
 class MTMCounter;
 class Prefs;
 class ProjectErrors;
+class ClusterMap;
+class FileMap;
+class RegionList;
 class RTXEvent;
 class RTXSemaphore;
 class SMPTECounter;
@@ -40,6 +43,9 @@ class System;
 class TrackSelector;
 
 #include "ControllerCommands.h"
+
+// Marks every region of a list through the engine; the first failure.
+int M_MarkRegionList(::RegionList* list, int format, int project, ClusterMap* map);
 
 // Feeds the controller's queue: polls the engine at every expiry and offers
 // the tick message at every second one, only into an empty queue.
@@ -553,6 +559,8 @@ class Controller : public RTXTask, public QD6Listener {
   int LoadPrefs();
   int LoadProject(int project, int current, FileMap* map, int missingIsError, int mode);
   int ResetSystemAndSong(int newSong);
+  // The song's undo ring rebuilt with count levels through the undo file.
+  int ReloadUndo(::Song* song, int count);
   // The preferences applied: song defaults, controller settings, disks.
   void RecallPrefs();
   // Start-up on the controller task: the preferences read and applied and
@@ -572,6 +580,24 @@ class Controller : public RTXTask, public QD6Listener {
   // Where a long operation's progress text goes (the dialogs stand above
   // the controller and install it); null for none.
   static void LongOpTextHook(void (*show)(LongOpBlock*, char const*));
+  static void LongOpText(LongOpBlock* progress, char const* text);
+  // Project repair: one region list of a track (level 0 the current list,
+  // n + 1 undo level n); -1 for a null list.
+  // Marking every list of a song, and of every project (the first failing
+  // project's number in *failed).
+  int MarkAll(::Song* song, int project, ClusterMap* map);
+  int MarkAllProjects(ClusterMap* map, int* failed, LongOpBlock* op, int resetUndo);
+  int MarkSharedFiles(LongOpBlock* op);
+  // The system clipboard and every project through a file map.
+  int ReMap(LongOpBlock* op, FileMap* fileMap);
+  // The audio no project uses, as takes of a new project "RECOVERED".
+  int RecoverAudio(int minSeconds, int* failed, LongOpBlock* op);
+  // The silence clusters a flatten would add to one track (0 without gap
+  // filling).
+  int FileFlattenAddClusters(::Song* song, ::RegionList* list, int track, SampleNumber earliest,
+                             int fillOffset);
+  int RepairRegionList(int fix, int project, ProjectErrors* errors, LongOpBlock* progress,
+                       int track, int level, ::RegionList* list);
 
  private:
   friend class ControllerEditHost;
