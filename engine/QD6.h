@@ -12,9 +12,11 @@
 #include "ClusterID.h"
 #include "FileID.h"
 #include "SampleNumber.h"
+#include "engine/QD6Waves.h"
 
 class AdatParameters;
 class AudioFile;
+class CWaveClusterData;
 class ClusterMap;
 class Directory;
 class FileImage;
@@ -589,6 +591,53 @@ class QD6 {
   // holds the song, registers it. Without one the format is 0.
   static void SongAudioFormat(int (*source)());
 
+  // ---- waveform overview store (engine/QD6Waves.h) ----
+  static QD6WaveHooks waveHooks;
+  int AddSaveWaveEntry(WaveSpan const& region, int track, int fill, int unused, int fromClipboard);
+  int AddReadWaveEntry(WaveSpan const& region, int track, int fill, int unused, int fromClipboard);
+  int AddSaveWaveEntry(Region* region, int track, int fill, int unused, int fromClipboard);
+  int AddReadWaveEntry(Region* region, int track, int fill, int unused, int fromClipboard);
+  int SaveWaveEntries(int bufferFirst);
+  int ReadWaveEntries();
+  void CheckWaveIntegrity(int track);
+  int GetWaveData();
+  int GetWaveData(int track);
+  void AddNewWaveRegion(WaveSpan const& region, int track, int unused);
+  void GenerateWaveEntries();
+  void ResetWaveClusterLists();
+  void AddNewWaveCluster(int id);
+  void PrintWaveEntries();
+  QD6WaveStore& WaveStore();
+  // Rebuild, backup and restore of the overview files: the hardware engine's.
+  virtual int MakeWaves(LongOpBlock* busy, int lastOnly) {
+    (void)busy, (void)lastOnly;
+    return 0;
+  }
+  virtual int CreateWaveClusterData(int group, LongOpBlock* busy) {
+    (void)group, (void)busy;
+    return 0;
+  }
+  virtual int CreateLastClusterWaveData(int group, LongOpBlock* busy) {
+    (void)group, (void)busy;
+    return 0;
+  }
+  virtual int WriteWaveClusterData(int sort) {
+    (void)sort;
+    return 0;
+  }
+  virtual int MakeBackupClusterList(CDList<CWaveClusterData>& list, int group, int disk) {
+    (void)list, (void)group, (void)disk;
+    return 0;
+  }
+  virtual int BackupWaveClusterData(CDList<CWaveClusterData>& list, int group, int disk) {
+    (void)list, (void)group, (void)disk;
+    return 0;
+  }
+  virtual int RestoreWaveClusterData(int group, FileVolume* volume, FileMap* map) {
+    (void)group, (void)volume, (void)map;
+    return 0;
+  }
+
  protected:
   // For the hardware engine, whose status poll and callbacks move these.
   void SetCurSample(SampleNumber at) { curSample = at; }
@@ -669,6 +718,7 @@ class QD6 {
   PhysMask soloMask{0xFFFFFF, 0xFFFFFF};
   PhysMask zoomSoloMask;
   int32_t zoomSoloFlag = 0;
+  QD6WaveStore* waveStore = nullptr;
 };
 
 // Non-zero when the engine runs without hardware (its start-up failed).

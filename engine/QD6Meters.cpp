@@ -26,6 +26,7 @@ QD6::QD6() : triggerLock(new RTXSemaphore("QD6::Trigger")) {
 QD6::~QD6() {
   for (auto* average : levelAverages) delete average;
   delete triggerLock;
+  delete waveStore;
 }
 
 // ---- trigger ----

@@ -1,0 +1,246 @@
+// The waveform overview files on formatted disk images of the simulated
+// machine: blocks rebuilt from the audio, saved from and read back into the
+// track caches, listed in a wave map at backup and carried over to the
+// clusters of restored audio.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "archiver/CWaveClusterData.h"
+#include "engine/RealQD6B.h"
+#include "file/filelib/AudioFile.h"
+#include "file/filelib/DirMatch.h"
+#include "file/filelib/FileBuffer.h"
+#include "file/filelib/FileSystem.h"
+#include "file/filelib/FileVolume.h"
+#include "file/scsi/SCSI.h"
+#include "graphics/WaveFormCache.h"
+#include "sim/machine/Machine.h"
+
+namespace {
+
+constexpr long long kMB = 1024LL * 1024;
+constexpr unsigned long kClusterBytes = 32768;  // 32 overview bytes a block
+constexpr int kW = 32;
+constexpr long kSpc = 16384;  // 16-bit samples
+
+// One cluster of samples: every sample of level block i has magnitude
+// magnitudes[i % size].
+std::string Cluster(std::vector<int> const& magnitudes) {
+  std::string out(kClusterBytes, '\0');
+  for (unsigned long s = 0; s < kClusterBytes / 2; ++s) {
+    int const m = magnitudes[(s / 512) % magnitudes.size()];
+    int const v = (s & 1) != 0 ? -m : m;
+    uint16_t const u = static_cast<uint16_t>(static_cast<int16_t>(v < -32768 ? -32768 : v));
+    out[2 * s] = static_cast<char>(u & 0xFF);
+    out[2 * s + 1] = static_cast<char>(u >> 8);
+  }
+  return out;
+}
+
+class RealQD6BWavesTest : public rtxtest::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    bytesPerCluster = FileSystem::BytesPerCluster();
+    byteRatio = FileSystem::ByteRatio();
+    platform::Clock::Get().SetAutoAdvance(true);
+    saved = QD6::waveHooks;
+  }
+  void TearDown() override {
+    QD6::waveHooks = saved;
+    waveFormCache.DeleteTrackBuffers();
+    if (theQD6 == engine) theQD6 = nullptr;
+    delete engine;
+    RealQD6B::Quit();
+    if (theFileSystem != nullptr) FileSystem::Quit();
+    SCSI::Quit();
+    sim::Machine::Teardown();
+    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
+    FileSystem::ByteRatio(byteRatio);
+    platform::Clock::Get().SetAutoAdvance(false);
+    RuntimeTest::TearDown();
+  }
+  std::string Image(unsigned id) { return machine.Path("disk" + std::to_string(id) + ".img"); }
+  // The machine with audio disks (formatted with waveform folders) at these
+  // ids, mounted as one group each, and the waveform cache on.
+  void Boot(std::initializer_list<unsigned> ids) {
+    sim::MachineConfig config;
+    config.board.cards = 1;
+    for (unsigned id : ids)
+      config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk, Image(id), 64 * kMB, "", {}};
+    std::string error;
+    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+    SCSI::Init();
+    FileSystem::Init();
+    ASSERT_NE(theFileSystem, nullptr);
+    ASSERT_EQ(RealQD6B::Init(), 1) << log->Text();
+    SCSI::Scan();
+    engine = new RealQD6B;
+    for (unsigned id : ids)
+      ASSERT_EQ(engine->InitDisk(static_cast<int>(id), kClusterBytes, 1, 1, 1, 0), 0)
+          << log->Text();
+    theQD6 = engine;
+    engine->Initialize();
+    engine->ConfigDisks(0);  // ids 0 to 2: groups 0 to 2, disk 0 each
+    ASSERT_EQ(engine->Mount(), 0) << log->Text();
+    waveFormCache.WaveBytesPerCluster(kClusterBytes);
+    ASSERT_NE(waveFormCache.AllocateTrackBuffers(64, kClusterBytes, 1), 0);
+  }
+  // A new audio file of the group's disk holding these clusters.
+  unsigned long WriteAudio(int track, std::vector<std::string> const& clusters) {
+    FileID id;
+    std::unique_ptr<AudioFile> f(engine->GetNewFile(&id, track, 0, 48000, 2));
+    EXPECT_NE(f, nullptr) << log->Text();
+    f.reset();
+    FileVolume* const v = engine->Volume(engine->File2Volume(id));
+    char path[32];
+    std::snprintf(path, sizeof path, "\\AUDIO\\%08lX.SND", id.ID());
+    FileBuffer* b = nullptr;
+    EXPECT_EQ(v->FileOpen(&b, path, 1, false, false), 0) << path;
+    if (b == nullptr) return 0;
+    for (std::string const& c : clusters) {
+      int done = 0;
+      EXPECT_EQ(b->Write(c.data(), static_cast<int>(c.size()), &done), 0);
+    }
+    EXPECT_EQ(v->FileClose(b), 0);
+    EXPECT_EQ(v->Update(0), 0);
+    return id.ID();
+  }
+  std::unique_ptr<AudioFile> Open(unsigned long id) {
+    return std::unique_ptr<AudioFile>(engine->GetFile(FileID(id)));
+  }
+  std::vector<unsigned long> Chain(unsigned long id) {
+    std::vector<unsigned long> out;
+    auto f = Open(id);
+    for (unsigned long c = f->FirstAudioCluster(); c != 0 && f->IsValidCluster(c) != 0;
+         c = f->NextCluster(c, 1))
+      out.push_back(c);
+    return out;
+  }
+  std::string Block(std::string const& file, unsigned long cluster) {
+    return file.size() >= (cluster + 1) * kW ? file.substr(cluster * kW, kW) : std::string();
+  }
+  std::string ReadVolumeFile(int v, char const* path) {
+    FileBuffer* b = nullptr;
+    if (engine->Volume(v)->FileOpen(&b, path, 0, false, false) != 0) return "";
+    std::string out(static_cast<size_t>(b->FileSize()), '\0');
+    int got = 0;
+    b->Read(out.data(), static_cast<int>(out.size()), &got);
+    engine->Volume(v)->FileClose(b);
+    out.resize(static_cast<size_t>(got));
+    return out;
+  }
+  void WriteVolumeFile(int v, char const* path, std::string const& data, unsigned long at) {
+    FileBuffer* b = nullptr;
+    ASSERT_EQ(engine->Volume(v)->FileOpen(&b, path, 1, false, false), 0);
+    b->TruncateFlag(0);
+    b->Seek(at);
+    int done = 0;
+    ASSERT_EQ(b->Write(data.data(), static_cast<int>(data.size()), &done), 0);
+    ASSERT_EQ(engine->Volume(v)->FileClose(b), 0);
+  }
+
+  RealQD6B* engine = nullptr;
+  QD6WaveHooks saved;
+  unsigned long bytesPerCluster = 0;
+  int byteRatio = 2;
+};
+
+std::string Levels(int level) { return std::string(kW, static_cast<char>(level)); }
+
+}  // namespace
+
+TEST_F(RealQD6BWavesTest, RebuildWritesEveryClusterBlockFromTheAudioAndMendsADamagedFile) {
+  Boot({0, 1});
+  // Full scale, silence and magnitude 1023 (level 128) in group 0; a quieter
+  // file in group 1.
+  unsigned long const a =
+      WriteAudio(0, {Cluster({32768}), Cluster({0}), Cluster({1023}), Cluster({32768, 0})});
+  unsigned long const b = WriteAudio(8, {Cluster({33})});
+  ASSERT_EQ(a >> 24, 0u);
+  ASSERT_EQ(b >> 24, 1u);
+  std::vector<unsigned long> const ca = Chain(a), cb = Chain(b);
+  ASSERT_EQ(ca.size(), 4u);
+  ASSERT_EQ(cb.size(), 1u);
+
+  // A damaged overview: garbage where the first block belongs.
+  WriteVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW", std::string(kW, '\x77'), ca[0] * kW);
+  ASSERT_EQ(engine->MakeWaves(nullptr, 0), 0) << log->Text();
+  EXPECT_TRUE(log->Has("Making waves for 4 clusters"));
+  EXPECT_TRUE(log->Has("Write 0:\\WAVEFORM\\WAVE00.RAW"));
+  EXPECT_TRUE(log->Has("Write 1:\\WAVEFORM\\WAVE10.RAW"));
+
+  std::string const w0 = ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW");
+  EXPECT_EQ(Block(w0, ca[0]), Levels(254));
+  EXPECT_EQ(Block(w0, ca[1]), Levels(0));
+  EXPECT_EQ(Block(w0, ca[2]), Levels(128));
+  std::string alternating;
+  for (int i = 0; i < kW; ++i) alternating += static_cast<char>(i % 2 == 0 ? 254 : 0);
+  EXPECT_EQ(Block(w0, ca[3]), alternating);
+  EXPECT_EQ(Block(ReadVolumeFile(1, "\\WAVEFORM\\WAVE10.RAW"), cb[0]), Levels(2));
+
+  // Deleted, the file is made anew from the audio.
+  ASSERT_EQ(engine->Volume(0)->RemoveFile("\\WAVEFORM\\WAVE00.RAW"), 0);
+  ASSERT_EQ(engine->MakeWaves(nullptr, 1), 0);  // last clusters only
+  std::string const fresh = ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW");
+  ASSERT_GE(fresh.size(), (ca[3] + 1) * kW) << fresh.size() << " " << ca[3] << log->Text();
+  EXPECT_EQ(Block(fresh, ca[3]), alternating);
+  // Blocks before it were never written: no data, not silence.
+  EXPECT_EQ(Block(fresh, ca[0]), Levels(255));
+}
+
+TEST_F(RealQD6BWavesTest, SavedRegionOverviewsReadBackIntoTheCacheAtTheirPlace) {
+  Boot({0});
+  unsigned long const a = WriteAudio(0, {Cluster({0}), Cluster({0}), Cluster({0})});
+  std::unique_ptr<AudioFile> f = Open(a);
+  std::vector<unsigned long> const chain = Chain(a);
+  ASSERT_EQ(chain.size(), 3u);
+  // Track 3's cache shows a recorded level pattern.
+  for (int i = 0; i < 200; ++i) waveFormCache.SetWaveAmp(1 + i % 200, static_cast<unsigned>(i), 3);
+
+  // A region from the middle of the file's first cluster (byte 8 of its
+  // block) into its third, placed at time line sample 4096 (index 8).
+  WaveSpan r;
+  r.start = SampleNumber(4096).Bias();
+  r.fileOffset = SampleNumber(4096);
+  r.length = SampleNumber(2 * kSpc);
+  r.file = f.get();
+  engine->AddSaveWaveEntry(r, 3, 1, 0, 0);
+  ASSERT_EQ(engine->SaveWaveEntries(0), 0);
+  std::string const file = ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW");
+  std::string first = Block(file, chain[0]);
+  ASSERT_EQ(first.size(), static_cast<size_t>(kW));
+  EXPECT_EQ(first.substr(0, 8), std::string(8, '\xFF'));  // before the region: no data
+  for (int i = 8; i < kW; ++i) EXPECT_EQ(static_cast<unsigned char>(first[i]), 1 + i) << i;
+  std::string const second = Block(file, chain[1]);
+  for (int i = 0; i < kW; ++i) EXPECT_EQ(static_cast<unsigned char>(second[i]), 33 + i) << i;
+
+  // Read back into another track at the same place: the bytes land where
+  // they were taken from, and what lies outside the region stays no data.
+  waveFormCache.Reset(5);
+  engine->AddReadWaveEntry(r, 5, 0, 0, 0);
+  ASSERT_EQ(engine->ReadWaveEntries(), 0);
+  for (int i = 8; i < 8 + 2 * kW; ++i) EXPECT_EQ(*waveFormCache.TrackWaveData(5, i), 1 + i) << i;
+  EXPECT_EQ(*waveFormCache.TrackWaveData(5, 7), 0xFF);
+
+  // A volume whose file is missing keeps its entries until a reset.
+  ASSERT_EQ(engine->Volume(0)->RemoveFile("\\WAVEFORM\\WAVE00.RAW"), 0);
+  engine->AddReadWaveEntry(r, 5, 0, 0, 0);
+  ASSERT_EQ(engine->ReadWaveEntries(), 0);
+  EXPECT_EQ(engine->WaveStore().entries[0].numberOfItems(), 3);
+  engine->ResetWaveClusterLists();
+  EXPECT_TRUE(log->Has("Resetting clusters list 3"));
+  EXPECT_EQ(engine->WaveStore().entries[0].numberOfItems(), 0);
+
+  // A region without a file makes nothing.
+  engine->AddSaveWaveEntry(WaveSpan(), 3, 1, 0, 0);
+  EXPECT_TRUE(log->Has("AddSaveWaveEntry: No AudioFile - Project has errors??"));
+}
