@@ -26,19 +26,25 @@ int BlockBytes() { return static_cast<int>(waveFormCache.WaveBytesPerCluster());
 
 }  // namespace
 
-int WaveFileExtendTo(FileBuffer* f, unsigned long position) {
-  long long const size = f->FileSize();
-  if (size < 0 || static_cast<unsigned long long>(size) >= position) return 0;
-  if (f->SeekToEnd() < 0) return -1;
-  unsigned char fill[1024];
-  std::memset(fill, WaveFormCache::kNoData, sizeof fill);
-  unsigned long left = position - static_cast<unsigned long>(size);
-  while (left > 0) {
-    int const n = static_cast<int>(std::min<unsigned long>(left, sizeof fill));
-    int done = 0;
-    if (f->Write(fill, n, &done) != 0 || done != n) return -1;
-    left -= static_cast<unsigned long>(n);
+int WaveFileWriteBlock(FileBuffer* f, long long* size, unsigned long position,
+                       unsigned char const* block, int length) {
+  if (*size < 0) *size = f->FileSize();
+  if (*size < 0) return -1;
+  if (static_cast<unsigned long long>(*size) < position) {
+    if (f->Seek(static_cast<unsigned long>(*size)) < 0) return -1;
+    unsigned char fill[1024];
+    std::memset(fill, WaveFormCache::kNoData, sizeof fill);
+    unsigned long left = position - static_cast<unsigned long>(*size);
+    while (left > 0) {
+      int const n = static_cast<int>(std::min<unsigned long>(left, sizeof fill));
+      int done = 0;
+      if (f->Write(fill, n, &done) != 0 || done != n) return -1;
+      left -= static_cast<unsigned long>(n);
+    }
   }
+  int done = 0;
+  if (f->Seek(position) < 0 || f->Write(block, length, &done) != 0 || done != length) return -1;
+  *size = std::max<long long>(*size, static_cast<long long>(position) + length);
   return 0;
 }
 
@@ -206,13 +212,12 @@ int QD6::SaveWaveEntries(int bufferFirst) {
       continue;
     }
     f->TruncateFlag(0);
+    long long size = -1;
     for (WaveEntry* e = list.peekHead(); e != nullptr; e = list.next(e)) {
       unsigned long const at =
           static_cast<unsigned long>(e->cluster) * static_cast<unsigned long>(W);
-      int done = 0;
       if (e->DataBuf == nullptr || e->bufferSize < W) continue;
-      if (WaveFileExtendTo(f, at) != 0 || f->Seek(at) < 0 || f->Write(e->DataBuf, W, &done) != 0 ||
-          done != W) {
+      if (WaveFileWriteBlock(f, &size, at, e->DataBuf, W) != 0) {
         Printf("SaveWaveEntries write failed");
         break;
       }

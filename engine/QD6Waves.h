@@ -104,6 +104,9 @@ struct QD6WaveStore {
   ~QD6WaveStore();
 };
 
-// Grows an overview file opened for writing up to position with no-data
-// bytes, so that blocks never written read as "no overview", not as silence.
-int WaveFileExtendTo(FileBuffer* file, unsigned long position);
+// Writes a block of an overview file at position. A file shorter than that
+// grows with no-data bytes first, so that blocks never written read as "no
+// overview", not as silence. size is the file's size as far as this writer
+// knows it (-1: not asked yet).
+int WaveFileWriteBlock(FileBuffer* file, long long* size, unsigned long position,
+                       unsigned char const* block, int length);

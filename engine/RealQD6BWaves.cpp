@@ -214,6 +214,7 @@ int RealQD6B::WriteWaveClusterData(int sort) {
   FileVolume* openVolume = nullptr;
   FileBuffer* open = nullptr;
   int openDisk = -1, openGroup = -1;
+  long long openSize = -1;
   auto closeOpen = [&] {
     if (open != nullptr) openVolume->FileClose(open);
     open = nullptr;
@@ -245,15 +246,13 @@ int RealQD6B::WriteWaveClusterData(int sort) {
         openVolume = volume;
         openDisk = r->targetDisk;
         openGroup = group;
+        openSize = -1;
       }
       unsigned long const at = r->targetCluster * w;
       if (MORVU_ioDebugFlag != 0)
         Printf("Writing wave data %d", static_cast<int>(r->targetCluster));
       if (r->buffer != nullptr) {
-        int done = 0;
-        if (WaveFileExtendTo(open, at) != 0 || open->Seek(at) < 0 ||
-            open->Write(r->buffer, static_cast<int>(w), &done) != 0 ||
-            done != static_cast<int>(w)) {
+        if (WaveFileWriteBlock(open, &openSize, at, r->buffer, static_cast<int>(w)) != 0) {
           Printf("WriteWaveClusterData failed");
           break;
         }
@@ -322,8 +321,7 @@ int RealQD6B::BackupWaveClusterData(CDList<CWaveClusterData>& list, int group, i
   std::snprintf(path, sizeof path, "\\BACKUP\\PWAVE%1x%1x.BIN", group & 0xF, disk & 0xF);
   FileBuffer* f = nullptr;
   if (volume->FileOpen(&f, path, 1, false, false) != 0 || f == nullptr) return 0;
-  // The map is written whole: one that was longer keeps no stale records.
-  f->TruncateFlag(1);
+  f->TruncateFlag(0);
   unsigned char head[8];
   Put32(head, static_cast<uint32_t>(records));
   Put32(head + 4, kRecordBytes);

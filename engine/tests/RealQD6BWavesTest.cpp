@@ -20,6 +20,7 @@
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
+#include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "graphics/WaveFormCache.h"
 #include "sim/machine/Machine.h"
@@ -243,4 +244,110 @@ TEST_F(RealQD6BWavesTest, SavedRegionOverviewsReadBackIntoTheCacheAtTheirPlace) 
   // A region without a file makes nothing.
   engine->AddSaveWaveEntry(WaveSpan(), 3, 1, 0, 0);
   EXPECT_TRUE(log->Has("AddSaveWaveEntry: No AudioFile - Project has errors??"));
+}
+
+namespace {
+
+// The archive of the test: which files it holds, and where restored files went.
+struct Archive {
+  unsigned long file = 0;
+  long long offset = 0, length = 0;
+  unsigned long restoredFrom = 0, restoredTo = 0;
+};
+Archive archive;
+
+uint32_t Word(std::string const& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(RealQD6BWavesTest, BackupListsTheArchivedClustersAndRestoreMovesTheirBlocks) {
+  Boot({0, 1});
+  archive = Archive();
+  QD6::waveHooks.backupClusterCount = [](unsigned long bpc) {
+    return archive.file == 0 ? 0 : static_cast<int>((archive.length + bpc - 1) / bpc);
+  };
+  QD6::waveHooks.backupLookup = [](unsigned long file, long long* offset, long long* length) {
+    if (file != archive.file) return 0;
+    *offset = archive.offset;
+    *length = archive.length;
+    return 1;
+  };
+  QD6::waveHooks.fileMapLookup = [](FileMap*, unsigned long oldID, unsigned long* newID) {
+    if (oldID != archive.restoredFrom) return 0;
+    *newID = archive.restoredTo;
+    return 1;
+  };
+  unsigned long const a =
+      WriteAudio(0, {Cluster({32768}), Cluster({1023}), Cluster({33}), Cluster({0})});
+  std::vector<unsigned long> const ca = Chain(a);
+  ASSERT_EQ(engine->MakeWaves(nullptr, 0), 0);
+
+  // Nothing of the disk archived: no map file.
+  CDList<CWaveClusterData> list;
+  EXPECT_EQ(engine->MakeBackupClusterList(list, 0, 0), 0);
+  EXPECT_TRUE(list.isEmpty());
+  EXPECT_EQ(engine->BackupWaveClusterData(list, 0, 0), 0);
+  EXPECT_FALSE(engine->Volume(0)->IsFile("\\BACKUP\\PWAVE00.BIN", 0));
+
+  // Clusters 1 to 3 of the file are in the archive.
+  archive.file = a;
+  archive.offset = kClusterBytes;
+  archive.length = 3 * kClusterBytes - 100;
+  ASSERT_EQ(engine->MakeBackupClusterList(list, 0, 0), 0);
+  ASSERT_EQ(list.numberOfItems(), 3);
+  ASSERT_EQ(engine->BackupWaveClusterData(list, 0, 0), 0);
+  std::string const map = ReadVolumeFile(0, "\\BACKUP\\PWAVE00.BIN");
+  ASSERT_EQ(map.size(), 8u + 3 * 32);
+  EXPECT_EQ(Word(map, 0), 3u);
+  EXPECT_EQ(Word(map, 4), 32u);
+  for (uint32_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    size_t const at = 8 + 32 * k;
+    uint32_t const want[8] = {
+        0, 0, static_cast<uint32_t>(a), 0, static_cast<uint32_t>(ca[k + 1]), 0, k, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Word(map, at + 4 * i), want[i]) << i;
+  }
+  while (CWaveClusterData* r = list.removeFromHead()) delete r;
+
+  // The archive restored onto disk 0 of group 1: its map and overview file
+  // in the RESTORE folder, its audio in a new file that is one cluster short.
+  WriteVolumeFile(1, "\\RESTORE\\PWAVE00.BIN", map, 0);
+  WriteVolumeFile(1, "\\RESTORE\\WAVE00.RAW", ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW"), 0);
+  unsigned long const b = WriteAudio(8, {Cluster({0}), Cluster({0})});
+  std::vector<unsigned long> const cb = Chain(b);
+  ASSERT_EQ(cb.size(), 2u);
+  archive.restoredFrom = a;
+  archive.restoredTo = b;
+  std::string const before = ReadVolumeFile(1, "\\WAVEFORM\\WAVE10.RAW");
+  int mapHandle = 0;
+  ASSERT_EQ(
+      engine->RestoreWaveClusterData(0, engine->Volume(1), reinterpret_cast<FileMap*>(&mapHandle)),
+      0);
+  EXPECT_TRUE(log->Has("Open 1:\\RESTORE\\PWAVE00.BIN"));
+  EXPECT_TRUE(log->Has("Read 1:\\RESTORE\\WAVE00.RAW"));
+  std::string const after = ReadVolumeFile(1, "\\WAVEFORM\\WAVE10.RAW");
+  EXPECT_EQ(Block(after, cb[0]), Levels(128));  // the archive's first cluster
+  EXPECT_EQ(Block(after, cb[1]), Levels(2));
+  // The third archived block has no cluster to go to: nothing else changed.
+  for (unsigned long c = 0; c * kW < before.size(); ++c)
+    if (c != cb[0] && c != cb[1]) {
+      EXPECT_EQ(Block(after, c), Block(before, c)) << c;
+    }
+  for (auto& l : inWaveClusters) EXPECT_TRUE(l.isEmpty());
+  for (auto& l : outWaveClusters) EXPECT_TRUE(l.isEmpty());
+
+  // A map of another record size is not read.
+  std::string odd = map;
+  odd[4] = 31;
+  WriteVolumeFile(1, "\\RESTORE\\PWAVE00.BIN", odd, 0);
+  WriteVolumeFile(1, "\\WAVEFORM\\WAVE10.RAW", std::string(2 * kW, '\x55'), cb[0] * kW);
+  ASSERT_EQ(
+      engine->RestoreWaveClusterData(0, engine->Volume(1), reinterpret_cast<FileMap*>(&mapHandle)),
+      0);
+  EXPECT_TRUE(log->Has("No wave clusters to read from group 0 disk 0"));
+  EXPECT_EQ(Block(ReadVolumeFile(1, "\\WAVEFORM\\WAVE10.RAW"), cb[0]), std::string(kW, '\x55'));
 }
