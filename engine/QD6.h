@@ -608,6 +608,16 @@ class QD6 {
   void AddNewWaveCluster(int id);
   void PrintWaveEntries();
   QD6WaveStore& WaveStore();
+  // Edits, the clipboard and flattening.
+  int BufferWaveClusterData(int reverseClip);
+  int SaveTrackWaveClusterData(int track);
+  int GetClipBoardWaveData();
+  int ReadClipBoardWaveEntries();
+  int GetWaveData(::RegionList* list, int track);
+  int SaveFlattenedWaveEntries(WaveFlattenBlock const* blocks, int count, FileVolume* volume,
+                               int frontOffset);
+  int GetFirstRegionFillOffset(Region* region);
+  int CheckClusterForFFs(Region* region, int track, unsigned long unused, unsigned long k);
   // Rebuild, backup and restore of the overview files: the hardware engine's.
   virtual int MakeWaves(LongOpBlock* busy, int lastOnly) {
     (void)busy, (void)lastOnly;

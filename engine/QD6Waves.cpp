@@ -194,7 +194,7 @@ void WaveFileName(QD6 const* engine, int v, char* path, size_t size) {
 }  // namespace
 
 int QD6::SaveWaveEntries(int bufferFirst) {
-  (void)bufferFirst;  // edits queue no clusters of their own yet
+  if (bufferFirst != 0) BufferWaveClusterData(0);
   QD6WaveStore& store = WaveStore();
   int const W = BlockBytes();
   for (int v = 0; v < QD6WaveStore::kVolumes; ++v) {

@@ -93,6 +93,18 @@ struct QD6WaveHooks {
   // The new id of a restored file (nonzero when mapped).
   int (*fileMapLookup)(FileMap* map, unsigned long oldID, unsigned long* newID) = nullptr;
   void (*busyText)(LongOpBlock* busy, char const* text) = nullptr;
+  // A list's length in samples, and the song's sample rate (48000 without).
+  long long (*listLength)(RegionList* list) = nullptr;
+  int (*sampleRate)() = nullptr;
+};
+
+// One cluster of a flattened file as the overview sees it: the file its
+// audio came from (0: silence), its cluster, and its kind (0 untouched, 2
+// the front cluster, others whole).
+struct WaveFlattenBlock {
+  unsigned long sourceFile = 0;
+  unsigned long cluster = 0;
+  int kind = 0;
 };
 
 struct QD6WaveStore {

@@ -351,3 +351,104 @@ TEST_F(RealQD6BWavesTest, BackupListsTheArchivedClustersAndRestoreMovesTheirBloc
   EXPECT_TRUE(log->Has("No wave clusters to read from group 0 disk 0"));
   EXPECT_EQ(Block(ReadVolumeFile(1, "\\WAVEFORM\\WAVE10.RAW"), cb[0]), std::string(kW, '\x55'));
 }
+
+namespace {
+
+// Stand-ins for the song's region lists: a list is a vector of spans, a
+// region one span.
+using FakeList = std::vector<WaveSpan*>;
+FakeList* clipboardLists[48] = {};
+
+void InstallFakeLists() {
+  QD6::waveHooks.span = [](Region const* r, WaveSpan* out) {
+    *out = *reinterpret_cast<WaveSpan const*>(r);
+    return true;
+  };
+  QD6::waveHooks.listCount = [](RegionList* l) {
+    return static_cast<int>(reinterpret_cast<FakeList*>(l)->size());
+  };
+  QD6::waveHooks.listRegion = [](RegionList* l, int i) {
+    return reinterpret_cast<Region*>((*reinterpret_cast<FakeList*>(l))[i]);
+  };
+  QD6::waveHooks.clipboardList = [](int t) {
+    return reinterpret_cast<RegionList*>(clipboardLists[t]);
+  };
+  QD6::waveHooks.listLength = [](RegionList* l) {
+    long long n = 0;
+    for (WaveSpan* s : *reinterpret_cast<FakeList*>(l)) n += s->length.Sample();
+    return n;
+  };
+}
+
+}  // namespace
+
+TEST_F(RealQD6BWavesTest, EditedClustersClipboardAndFlattenedFilesKeepTheirOverview) {
+  Boot({0});
+  InstallFakeLists();
+  unsigned long const a = WriteAudio(0, {Cluster({0}), Cluster({0}), Cluster({0}), Cluster({0})});
+  std::unique_ptr<AudioFile> f = Open(a);
+  std::vector<unsigned long> const ca = Chain(a);
+  // Track 2 plays the file's first three clusters from time zero.
+  WaveSpan r;
+  r.start = SampleNumber::ZeroBias();
+  r.fileOffset = SampleNumber(0);
+  r.length = SampleNumber(3 * kSpc);
+  r.file = f.get();
+  FakeList song{&r};
+  engine->SetRegionList(2, reinterpret_cast<RegionList*>(&song));
+  for (int i = 0; i < 200; ++i) waveFormCache.SetWaveAmp(10 + i % 7, static_cast<unsigned>(i), 2);
+
+  // An edit rendered the second cluster; a cluster no region uses is dropped.
+  engine->AddNewWaveCluster(static_cast<int>(ca[1]));
+  engine->AddNewWaveCluster(static_cast<int>(ca[3]));
+  std::string const before = ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW");
+  ASSERT_EQ(engine->SaveWaveEntries(1), 0);
+  EXPECT_TRUE(engine->WaveStore().clusters.isEmpty());
+  std::string const file = ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW");
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < kW; ++i)
+      EXPECT_EQ(static_cast<unsigned char>(Block(file, ca[k])[i]), 10 + (k * kW + i) % 7) << k;
+  EXPECT_EQ(Block(file, ca[3]), Block(before, ca[3]));
+
+  // The clipboard holds the same region: its overview has room for it, 20
+  // seconds and a block, and reads the saved bytes.
+  FakeList clip{&r};
+  clipboardLists[4] = &clip;
+  ASSERT_EQ(engine->GetClipBoardWaveData(), 0);
+  clipboardLists[4] = nullptr;
+  CByteArray& board = waveFormCache.WaveClipboard(4);
+  ASSERT_EQ(board.GetSize(), 3 * kW + 48000 * 20 / 512 + kW);
+  for (int i = 0; i < 3 * kW; ++i) EXPECT_EQ(board[i], 10 + i % 7) << i;
+  EXPECT_EQ(board[3 * kW + 5], 0xFF);
+
+  // Flattening: the front cluster keeps its no-data bytes before the front
+  // offset, other audio blocks lose theirs, a silent cluster is silence and
+  // kind 0 is left alone.
+  std::string holes(kW, '\xFF');
+  holes[10] = 9;
+  WriteVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW", holes + holes, ca[0] * kW);
+  WriteVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW", holes + holes, ca[2] * kW);
+  EXPECT_EQ(engine->GetFirstRegionFillOffset(reinterpret_cast<Region*>(&r)), 10);
+  WaveFlattenBlock const blocks[] = {{a, ca[0], 2}, {a, ca[1], 1}, {0, ca[2], 3}, {a, ca[3], 0}};
+  ASSERT_EQ(engine->SaveFlattenedWaveEntries(blocks, 4, engine->Volume(0), 4), 0);
+  std::string const flat = ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW");
+  std::string front(kW, '\0');
+  front.replace(0, 4, 4, '\xFF');
+  front[10] = 9;
+  std::string whole(kW, '\0');
+  whole[10] = 9;
+  EXPECT_EQ(Block(flat, ca[0]), front);
+  EXPECT_EQ(Block(flat, ca[1]), whole);
+  EXPECT_EQ(Block(flat, ca[2]), std::string(kW, '\0'));
+  EXPECT_EQ(Block(flat, ca[3]), holes);
+  EXPECT_TRUE(log->Has("Processing  front cluster for offset 4"));
+
+  // A hole in the cache shows in the cluster's check; with the cache off
+  // there is nothing to check.
+  EXPECT_EQ(engine->CheckClusterForFFs(reinterpret_cast<Region*>(&r), 2, 0, 1), 0);
+  waveFormCache.SetWaveAmp(0xFF, kW + 3, 2);
+  EXPECT_EQ(engine->CheckClusterForFFs(reinterpret_cast<Region*>(&r), 2, 0, 1), 1);
+  waveFormCache.MakeInactive();
+  EXPECT_EQ(engine->CheckClusterForFFs(reinterpret_cast<Region*>(&r), 2, 0, 1), 0);
+  engine->SetRegionList(2, nullptr);
+}
