@@ -12,6 +12,7 @@
 #include "ClusterID.h"
 #include "FileID.h"
 #include "SampleNumber.h"
+#include "engine/QD6IO.h"
 #include "engine/QD6Waves.h"
 
 class AdatParameters;
@@ -452,7 +453,7 @@ class QD6 {
   PhysMask PlaybackMask() const { return playbackMask; }
   PhysMask SavedArmMask() const { return savedArmMask; }
   PhysMask SavedMonitorMask() const { return savedMonitorMask; }
-  virtual int ConfigureIO() { return 0; }
+  virtual int ConfigureIO();
   // Sync and I/O settings the synchroniser and the boards take; without
   // them the engine only notes the last of each.
   virtual int SetFreewheelFrames(int frames);
@@ -464,19 +465,9 @@ class QD6 {
   // The varispeed range the board and the song rate allow, Hz.
   unsigned long MinVariSpeedRate() const;
   unsigned long MaxVariSpeedRate() const;
-  virtual int SetAnalogLevels(int input, int output) {
-    analogIn = input;
-    analogOut = output;
-    return 0;
-  }
-  virtual int SetDigitalFormat(int format) {
-    digitalFormat = format;
-    return 0;
-  }
-  virtual int SetDigitalRouting(int format) {
-    digitalRouting = format;
-    return 0;
-  }
+  virtual int SetAnalogLevels(int input, int output);
+  virtual int SetDigitalFormat(int format);
+  virtual int SetDigitalRouting(int enables);
   // Disables (1) or enables the PLL lock indicator; with seconds, only
   // sets when the indicator comes back.
   virtual int DisablePLLLockInd(int disable, int seconds);
@@ -491,10 +482,7 @@ class QD6 {
   int DigitalFormat() const { return digitalFormat; }
   int DigitalRouting() const { return digitalRouting; }
   int PLLLockDisabled() const { return pllLockDisabled; }
-  virtual int SetAdatParameters(AdatParameters const* params, AdatParameters const* params48) {
-    (void)params, (void)params48;
-    return 0;
-  }
+  virtual int SetAdatParameters(AdatParameters const* params, AdatParameters const* params48);
   // The tracks heard (all tracks: no solo) and the zoom-soloed ones.
   virtual int SetTrackSolo(PhysMask mask) {
     soloMask = mask;
@@ -608,6 +596,25 @@ class QD6 {
   void AddNewWaveCluster(int id);
   void PrintWaveEntries();
   QD6WaveStore& WaveStore();
+
+  // ---- timecode output and audio I/O configuration (engine/QD6IO.h) ----
+  static QD6IOHooks ioHooks;
+  void StartSMPTEOut();
+  // An invalid position stops at the current sample.
+  void StopSMPTEOut(SampleNumber at);
+  SampleNumber StartSmpteOutSample() const { return startSmpteOutSample; }
+  virtual int SetMultiTrackDigitalInFormat(int format);
+  virtual int ResetConverters(int unmute);
+  int SetDigitalIOPrefs(int emphasis, int tdifPoint1, int tdifPoint2, int tdifGroup1,
+                        int tdifGroup2, int tdifRephase1, int tdifRephase2, int tdifClock,
+                        int aesSyncPair, int aesStatusPair, AdatParameters* adat,
+                        AdatParameters* adat48, int madiLegacy96, int madiInterlace,
+                        int madiOptical);
+  // 1 while the analog converters can run at the current settings.
+  int AnalogIOUsable() const { return analogIOUsable; }
+  // 1 while the analog I/O is muted through the audio board.
+  static int AnalogIOMuted();
+  static void AnalogIOMuted(int on);
   // Edits, the clipboard and flattening.
   int BufferWaveClusterData(int reverseClip);
   int SaveTrackWaveClusterData(int track);
@@ -729,6 +736,8 @@ class QD6 {
   PhysMask zoomSoloMask;
   int32_t zoomSoloFlag = 0;
   QD6WaveStore* waveStore = nullptr;
+  SampleNumber startSmpteOutSample = SampleNumber::ZeroBias();
+  int32_t analogIOUsable = 1;
 };
 
 // Non-zero when the engine runs without hardware (its start-up failed).
