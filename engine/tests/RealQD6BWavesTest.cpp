@@ -174,7 +174,17 @@ TEST_F(RealQD6BWavesTest, RebuildWritesEveryClusterBlockFromTheAudioAndMendsADam
 
   // A damaged overview: garbage where the first block belongs.
   WriteVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW", std::string(kW, '\x77'), ca[0] * kW);
-  ASSERT_EQ(engine->MakeWaves(nullptr, 0), 0) << log->Text();
+  static std::vector<std::string> shown;
+  shown.clear();
+  QD6::waveHooks.busyText = [](LongOpBlock*, char const* text) { shown.emplace_back(text); };
+  int busy = 0;
+  ASSERT_EQ(engine->MakeWaves(reinterpret_cast<LongOpBlock*>(&busy), 0), 0) << log->Text();
+  ASSERT_EQ(shown.size(), 7u);
+  EXPECT_EQ(shown.front(), " MAKING WAVES...");
+  EXPECT_EQ(shown[1], " MAKE WAVES 25% ");
+  EXPECT_EQ(shown[4], " MAKE WAVES100% ");  // group 0's four clusters
+  EXPECT_EQ(shown[5], " MAKE WAVES100% ");  // group 1's one
+  EXPECT_EQ(shown.back(), "    WORKING     ");
   EXPECT_TRUE(log->Has("Making waves for 4 clusters"));
   EXPECT_TRUE(log->Has("Write 0:\\WAVEFORM\\WAVE00.RAW"));
   EXPECT_TRUE(log->Has("Write 1:\\WAVEFORM\\WAVE10.RAW"));
