@@ -133,8 +133,8 @@ class RealQD6B : public QD6 {
   // Re-reads the free space of every installed group's volume.
   void UpdateGroupSpace();
   int InstalledFlag(int group) const;
-  int Group2Volume(int group) const;
-  unsigned long DiskFree(int group) const;  // kilobytes
+  int Group2Volume(int group) const override;
+  unsigned long DiskFree(int group) const override;  // kilobytes
   unsigned long DiskTotal(int group) const;
   unsigned long DiskBlocksFree(int group) const { return 2 * DiskFree(group); }
   // Recording seconds these kilobytes hold for one track at the song rate.
@@ -221,15 +221,17 @@ class RealQD6B : public QD6 {
   // Entry n of a folder, unless it is the folder's own, its parent's, empty
   // or a long-name slot.
   DirEntry* GetEntry(Directory* dir, int n) const;
+  // Crossfades are rendered only on the boards.
+  int IsReal() const override { return 1; }
   int GetBestVolume(int group) override;
   int GetBestVolume(int group, unsigned long bytes);
   AudioFile* GetNewFile(FileID* id, int track, unsigned long bytes, int rate,
                         int bytesPerSample) override;
   AudioFile* GetNewVolumeFile(int volume, FileID* id, int track, unsigned long bytes, int rate,
-                              int bytesPerSample, SampleNumber time);
+                              int bytesPerSample, SampleNumber time) override;
   AudioFile* GetFile(FileID id) override;
   void UpdateFileInfo(AudioFile* file, unsigned long first, unsigned long second, SampleNumber time,
-                      int track, int project, int extra, int quiet);
+                      int track, int project, int extra, int quiet) override;
   int DeleteFile(FileID id, int quiet) override;
   void UpdateDiskFull(int flag) override;
   ClusterID Logical(ClusterID id) const override;

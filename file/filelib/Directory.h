@@ -193,6 +193,12 @@ class Directory {
   void TruncateRecoveryWavHeaders() { headerCount = 0; }
   int RecoveryWavHeaderCount() const { return headerCount; }
   std::string const& RecoveryWavHeaderName() const { return recoveryHdrName; }
+  // One cluster a call between memory and a file of dir, for the network
+  // transfers: chunk 0 opens the file, lastChunk closes it (after writing,
+  // the entry gets attribute 0 and the time of the write).
+  int NetReadEntry(unsigned char* cluster, Directory* dir, ::DirEntry* e, int chunk, int lastChunk);
+  int NetWriteEntry(unsigned char* cluster, Directory* dir, ::DirEntry* e, int chunk,
+                    int lastChunk);
   // This directory's tree into dst; the first failure ends the walk.
   int CopyDir(Directory* dst, ProgressReporter* reporter, int makeWave);
 
@@ -256,6 +262,8 @@ class Directory {
   std::vector<unsigned char> recoveryImage;
   std::string recoveryHdrName;
   int headerCount = 0;
+  // The file a network transfer has open between its calls.
+  std::shared_ptr<void> netTransfer;
   // Detached listings.
   bool detached = false;
   std::string path;

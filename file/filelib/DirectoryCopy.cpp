@@ -16,6 +16,7 @@
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "RTXSystem.h"
+#include "RTXTime.h"
 #include "ZString.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirEntry.h"
@@ -852,4 +853,56 @@ int Directory::Restore(int tape, ProgressReporter* reporter) {
   RemoveEntry(cat, 1);
   int const updated = volume->Update(1);
   return status != 0 ? status : updated;
+}
+
+// ---- the network transfers, a cluster a call ----------------------------------------------------
+
+namespace {
+
+int NetTransfer(std::shared_ptr<void>* held, unsigned char* cluster, Directory* dir, DirEntry* e,
+                int chunk, int lastChunk, bool write) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (cluster == nullptr || dir == nullptr || e == nullptr || dir->Volume() == nullptr)
+    return ERR_FILE_NOT_FOUND;
+  if (chunk == 0) {
+    auto buffer = std::make_shared<EntryBuffer>(dir, e, write ? 1 : 0);
+    int const opened = buffer->get() != nullptr ? buffer->get()->Open(false) : ERR_FILE_OPEN;
+    if (opened != 0) {
+      Printf("Could not open the file\n");
+      held->reset();
+      return opened;
+    }
+    Printf("Opened the file\n");
+    *held = buffer;
+  }
+  auto* buffer = static_cast<EntryBuffer*>(held->get());
+  if (buffer == nullptr) return ERR_FILE_OPEN;
+  int const bytes = static_cast<int>(dir->Volume()->BytesPerCluster());
+  int moved = 0;
+  int status = write ? buffer->get()->Write(cluster, bytes, &moved)
+                     : buffer->get()->Read(cluster, bytes, &moved);
+  if (chunk == lastChunk || status != 0) {
+    int const closed = buffer->get()->Close();
+    if (status == 0) status = closed;
+    held->reset();
+    Printf("Closed the file\n");
+    if (write) {
+      e->Attrib(0);
+      e->DateTime(RTXTime::GetDOSDateTime(nullptr));
+      dir->SetDirty(e);
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int Directory::NetReadEntry(unsigned char* cluster, Directory* dir, DirEntry* e, int chunk,
+                            int lastChunk) {
+  return NetTransfer(&netTransfer, cluster, dir, e, chunk, lastChunk, false);
+}
+
+int Directory::NetWriteEntry(unsigned char* cluster, Directory* dir, DirEntry* e, int chunk,
+                             int lastChunk) {
+  return NetTransfer(&netTransfer, cluster, dir, e, chunk, lastChunk, true);
 }

@@ -360,4 +360,34 @@ TEST_F(DirectoryCopyTest, FolderGoesToTapeAsItsImageAndItsFilesAndComesBack) {
   EXPECT_TRUE(log->Has("EOT! Empty directory restored"));
 }
 
+// The network transfers move a cluster a call through a file held open
+// between the calls.
+TEST_F(DirectoryCopyTest, NetworkTransfersMoveAClusterACall) {
+  FileVolume* v = Volume(2, 24 * kMB, 32768);
+  unsigned long const c = 32768;
+  Directory* root = v->RootDir();
+  DirEntry* e = root->CreateEntry("NET", "BIN", DirEntry::kArchive, 0);
+  ASSERT_NE(e, nullptr);
+  std::string const data = Pattern("net", 3 * c);
+  std::vector<unsigned char> cluster(c);
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    std::memcpy(cluster.data(), data.data() + chunk * c, c);
+    ASSERT_EQ(root->NetWriteEntry(cluster.data(), root, e, chunk, 2), 0) << log->Text();
+  }
+  EXPECT_EQ(e->Attrib(), 0);
+  EXPECT_EQ(e->Size(), 3 * c);
+  ASSERT_EQ(v->Update(1), 0);
+  EXPECT_TRUE(Read(v, "/NET.BIN") == data);
+  EXPECT_TRUE(log->Has("Opened the file"));
+  EXPECT_TRUE(log->Has("Closed the file"));
+  std::string back;
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    ASSERT_EQ(root->NetReadEntry(cluster.data(), root, e, chunk, 2), 0);
+    back.append(reinterpret_cast<char const*>(cluster.data()), c);
+  }
+  EXPECT_TRUE(back == data);
+  // Without a first chunk there is no file to move.
+  EXPECT_EQ(root->NetReadEntry(cluster.data(), root, e, 1, 2), ERR_FILE_OPEN);
+}
+
 }  // namespace
