@@ -251,6 +251,16 @@ TEST_F(RealQD6BWavesTest, SavedRegionOverviewsReadBackIntoTheCacheAtTheirPlace) 
   EXPECT_TRUE(log->Has("Resetting clusters list 3"));
   EXPECT_EQ(engine->WaveStore().entries[0].numberOfItems(), 0);
 
+  // A recorded region waits for the last record stream to close, then
+  // becomes save entries.
+  engine->AddNewWaveRegion(r, 3, 1);
+  engine->GenerateWaveEntries();
+  EXPECT_TRUE(engine->WaveStore().regions.isEmpty());
+  EXPECT_EQ(engine->WaveStore().entries[0].numberOfItems(), 3);
+  ASSERT_EQ(engine->SaveWaveEntries(0), 0);
+  EXPECT_EQ(engine->WaveStore().entries[0].numberOfItems(), 0);
+  EXPECT_EQ(Block(ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW"), chain[1]), second);
+
   // A region without a file makes nothing.
   engine->AddSaveWaveEntry(WaveSpan(), 3, 1, 0, 0);
   EXPECT_TRUE(log->Has("AddSaveWaveEntry: No AudioFile - Project has errors??"));
@@ -419,6 +429,11 @@ TEST_F(RealQD6BWavesTest, EditedClustersClipboardAndFlattenedFilesKeepTheirOverv
     for (int i = 0; i < kW; ++i)
       EXPECT_EQ(static_cast<unsigned char>(Block(file, ca[k])[i]), 10 + (k * kW + i) % 7) << k;
   EXPECT_EQ(Block(file, ca[3]), Block(before, ca[3]));
+  // A project change reloads the track from the file.
+  waveFormCache.Reset(2);
+  ASSERT_EQ(engine->GetWaveData(), 0);
+  for (int i = 0; i < 3 * kW; ++i) EXPECT_EQ(*waveFormCache.TrackWaveData(2, i), 10 + i % 7) << i;
+  EXPECT_EQ(*waveFormCache.TrackWaveData(2, 3 * kW), 0xFF);
 
   // The clipboard holds the same region: its overview has room for it, 20
   // seconds and a block, and reads the saved bytes.
