@@ -616,6 +616,7 @@ class QD6 {
   int GetWaveData();
   int GetWaveData(int track);
   void AddNewWaveRegion(WaveSpan const& region, int track, int unused);
+  void AddNewWaveRegion(Region* region, int track, int unused);
   void GenerateWaveEntries();
   void ResetWaveClusterLists();
   void AddNewWaveCluster(int id);

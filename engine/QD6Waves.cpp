@@ -326,6 +326,11 @@ void QD6::AddNewWaveRegion(WaveSpan const& region, int track, int) {
   if (r != nullptr) WaveStore().regions.addToTail(r);
 }
 
+void QD6::AddNewWaveRegion(Region* region, int track, int unused) {
+  WaveSpan s;
+  if (SpanOf(region, &s)) AddNewWaveRegion(s, track, unused);
+}
+
 void QD6::GenerateWaveEntries() {
   if (!waveFormCache.Active()) return;
   if (OpenRecordStreams() != 0) return;  // the last stream to close does it
