@@ -250,8 +250,11 @@ int QD6::ReadWaveEntries() {
       if (e->index < 0 || e->count <= 0 || e->index + e->count >= waveFormCache.TrackSize(e->track))
         continue;
       unsigned char* const into = waveFormCache.TrackWaveData(e->track, e->index);
-      // A block past the file's end was never written: it stays no data.
-      if (static_cast<long long>(at) >= size) continue;
+      // A block past the file's end was never written: no data.
+      if (static_cast<long long>(at) >= size) {
+        std::memset(into, WaveFormCache::kNoData, static_cast<size_t>(e->count));
+        continue;
+      }
       int got = 0;
       if (f->Seek(at) < 0 || f->Read(into, e->count, &got) != 0) {
         Printf("ReadWaveEntries failed");

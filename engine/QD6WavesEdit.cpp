@@ -177,8 +177,11 @@ int ReadIntoClipboards(QD6* engine, int into, char const* failure) {
       unsigned long const at =
           static_cast<unsigned long>(e->cluster) * static_cast<unsigned long>(w) +
           static_cast<unsigned long>(e->offset);
-      if (static_cast<long long>(at) >= size) continue;
       unsigned char* const to = clip.DataBuf() + e->index;
+      if (static_cast<long long>(at) >= size) {
+        std::memset(to, WaveFormCache::kNoData, static_cast<size_t>(e->count));
+        continue;
+      }
       int got = 0;
       if (f->Seek(at) < 0 || f->Read(to, e->count, &got) != 0) {
         Printf("%s", failure);

@@ -242,6 +242,16 @@ TEST_F(RealQD6BWavesTest, SavedRegionOverviewsReadBackIntoTheCacheAtTheirPlace) 
   for (int i = 8; i < 8 + 2 * kW; ++i) EXPECT_EQ(*waveFormCache.TrackWaveData(5, i), 1 + i) << i;
   EXPECT_EQ(*waveFormCache.TrackWaveData(5, 7), 0xFF);
 
+  // A file cut short inside the first block: what is missing reads as no
+  // data, not as what the cache held before.
+  ASSERT_EQ(engine->Volume(0)->RemoveFile("\\WAVEFORM\\WAVE00.RAW"), 0);
+  WriteVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW", std::string(12, '\x07'), 0);
+  WriteVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW", std::string(4, '\x05'), chain[0] * kW + 8);
+  engine->AddReadWaveEntry(r, 5, 0, 0, 0);
+  ASSERT_EQ(engine->ReadWaveEntries(), 0);
+  for (int i = 8; i < 12; ++i) EXPECT_EQ(*waveFormCache.TrackWaveData(5, i), 5) << i;
+  for (int i = 12; i < 8 + 2 * kW; ++i) EXPECT_EQ(*waveFormCache.TrackWaveData(5, i), 0xFF) << i;
+
   // A volume whose file is missing keeps its entries until a reset.
   ASSERT_EQ(engine->Volume(0)->RemoveFile("\\WAVEFORM\\WAVE00.RAW"), 0);
   engine->AddReadWaveEntry(r, 5, 0, 0, 0);
