@@ -12,9 +12,12 @@
 #include "ClusterID.h"
 #include "FileID.h"
 #include "SampleNumber.h"
+#include "engine/QD6IO.h"
+#include "engine/QD6Waves.h"
 
 class AdatParameters;
 class AudioFile;
+class CWaveClusterData;
 class ClusterMap;
 class Directory;
 class FileImage;
@@ -506,7 +509,7 @@ class QD6 {
   PhysMask PlaybackMask() const { return playbackMask; }
   PhysMask SavedArmMask() const { return savedArmMask; }
   PhysMask SavedMonitorMask() const { return savedMonitorMask; }
-  virtual int ConfigureIO() { return 0; }
+  virtual int ConfigureIO();
   // Sync and I/O settings the synchroniser and the boards take; without
   // them the engine only notes the last of each.
   virtual int SetFreewheelFrames(int frames);
@@ -518,19 +521,9 @@ class QD6 {
   // The varispeed range the board and the song rate allow, Hz.
   unsigned long MinVariSpeedRate() const;
   unsigned long MaxVariSpeedRate() const;
-  virtual int SetAnalogLevels(int input, int output) {
-    analogIn = input;
-    analogOut = output;
-    return 0;
-  }
-  virtual int SetDigitalFormat(int format) {
-    digitalFormat = format;
-    return 0;
-  }
-  virtual int SetDigitalRouting(int format) {
-    digitalRouting = format;
-    return 0;
-  }
+  virtual int SetAnalogLevels(int input, int output);
+  virtual int SetDigitalFormat(int format);
+  virtual int SetDigitalRouting(int enables);
   // Disables (1) or enables the PLL lock indicator; with seconds, only
   // sets when the indicator comes back.
   virtual int DisablePLLLockInd(int disable, int seconds);
@@ -545,10 +538,7 @@ class QD6 {
   int DigitalFormat() const { return digitalFormat; }
   int DigitalRouting() const { return digitalRouting; }
   int PLLLockDisabled() const { return pllLockDisabled; }
-  virtual int SetAdatParameters(AdatParameters const* params, AdatParameters const* params48) {
-    (void)params, (void)params48;
-    return 0;
-  }
+  virtual int SetAdatParameters(AdatParameters const* params, AdatParameters const* params48);
   // The tracks heard (all tracks: no solo) and the zoom-soloed ones.
   // Solo of the installed audio tracks in the mask.
   virtual int SetTrackSolo(PhysMask mask);
@@ -659,6 +649,83 @@ class QD6 {
   // The analog I/O is muted (by MonitorMute).
   int AnalogIOMuted() const { return analogIOMuted; }
 
+  // ---- waveform overview store (engine/QD6Waves.h) ----
+  static QD6WaveHooks waveHooks;
+  int AddSaveWaveEntry(WaveSpan const& region, int track, int fill, int unused, int fromClipboard);
+  int AddReadWaveEntry(WaveSpan const& region, int track, int fill, int unused, int fromClipboard);
+  int AddSaveWaveEntry(Region* region, int track, int fill, int unused, int fromClipboard);
+  int AddReadWaveEntry(Region* region, int track, int fill, int unused, int fromClipboard);
+  int SaveWaveEntries(int bufferFirst);
+  int ReadWaveEntries();
+  void CheckWaveIntegrity(int track);
+  int GetWaveData();
+  int GetWaveData(int track);
+  void AddNewWaveRegion(WaveSpan const& region, int track, int unused);
+  void AddNewWaveRegion(Region* region, int track, int unused);
+  void GenerateWaveEntries();
+  void ResetWaveClusterLists();
+  void AddNewWaveCluster(int id);
+  void PrintWaveEntries();
+  QD6WaveStore& WaveStore();
+
+  // ---- timecode output and audio I/O configuration (engine/QD6IO.h) ----
+  static QD6IOHooks ioHooks;
+  void StartSMPTEOut();
+  // An invalid position stops at the current sample.
+  void StopSMPTEOut(SampleNumber at);
+  SampleNumber StartSmpteOutSample() const { return startSmpteOutSample; }
+  virtual int SetMultiTrackDigitalInFormat(int format);
+  virtual int ResetConverters(int unmute);
+  int SetDigitalIOPrefs(int emphasis, int tdifPoint1, int tdifPoint2, int tdifGroup1,
+                        int tdifGroup2, int tdifRephase1, int tdifRephase2, int tdifClock,
+                        int aesSyncPair, int aesStatusPair, AdatParameters* adat,
+                        AdatParameters* adat48, int madiLegacy96, int madiInterlace,
+                        int madiOptical);
+  // 1 while the analog converters can run at the current settings.
+  int AnalogIOUsable() const { return analogIOUsable; }
+  // 1 while the analog I/O is muted through the audio board.
+  static int AnalogIOMuted();
+  static void AnalogIOMuted(int on);
+  // Edits, the clipboard and flattening.
+  int BufferWaveClusterData(int reverseClip);
+  int SaveTrackWaveClusterData(int track);
+  int GetClipBoardWaveData();
+  int ReadClipBoardWaveEntries();
+  int GetWaveData(::RegionList* list, int track);
+  int SaveFlattenedWaveEntries(WaveFlattenBlock const* blocks, int count, FileVolume* volume,
+                               int frontOffset);
+  int GetFirstRegionFillOffset(Region* region);
+  int CheckClusterForFFs(Region* region, int track, unsigned long unused, unsigned long k);
+  // Rebuild, backup and restore of the overview files: the hardware engine's.
+  virtual int MakeWaves(LongOpBlock* busy, int lastOnly) {
+    (void)busy, (void)lastOnly;
+    return 0;
+  }
+  virtual int CreateWaveClusterData(int group, LongOpBlock* busy) {
+    (void)group, (void)busy;
+    return 0;
+  }
+  virtual int CreateLastClusterWaveData(int group, LongOpBlock* busy) {
+    (void)group, (void)busy;
+    return 0;
+  }
+  virtual int WriteWaveClusterData(int sort) {
+    (void)sort;
+    return 0;
+  }
+  virtual int MakeBackupClusterList(CDList<CWaveClusterData>& list, int group, int disk) {
+    (void)list, (void)group, (void)disk;
+    return 0;
+  }
+  virtual int BackupWaveClusterData(CDList<CWaveClusterData>& list, int group, int disk) {
+    (void)list, (void)group, (void)disk;
+    return 0;
+  }
+  virtual int RestoreWaveClusterData(int group, FileVolume* volume, FileMap* map) {
+    (void)group, (void)volume, (void)map;
+    return 0;
+  }
+
  protected:
   // For the hardware engine, whose status poll and callbacks move these.
   void SetCurSample(SampleNumber at) { curSample = at; }
@@ -743,6 +810,9 @@ class QD6 {
   PhysMask soloMask{0xFFFFFF, 0xFFFFFF};
   PhysMask zoomSoloMask;
   int32_t zoomSoloFlag = 0;
+  QD6WaveStore* waveStore = nullptr;
+  SampleNumber startSmpteOutSample = SampleNumber::ZeroBias();
+  int32_t analogIOUsable = 1;
 };
 
 // Non-zero when the engine runs without hardware (its start-up failed).

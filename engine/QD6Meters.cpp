@@ -27,6 +27,7 @@ QD6::~QD6() {
   DeleteNewRegions();
   for (auto* average : levelAverages) delete average;
   delete triggerLock;
+  delete waveStore;
 }
 
 // ---- trigger ----

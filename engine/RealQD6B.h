@@ -274,6 +274,19 @@ class RealQD6B : public QD6 {
   // The free-cluster supply of a disk group (0 to 9).
   ClusterStream& ClusterStreamOf(int group) { return clusterStreams[group]; }
 
+  // ---- waveform overview rebuild, backup and restore ----
+  int MakeWaves(LongOpBlock* busy, int lastOnly) override;
+  int CreateWaveClusterData(int group, LongOpBlock* busy) override;
+  int CreateLastClusterWaveData(int group, LongOpBlock* busy) override;
+  int WriteWaveClusterData(int sort) override;
+  int MakeBackupClusterList(CDList<CWaveClusterData>& list, int group, int disk) override;
+  int BackupWaveClusterData(CDList<CWaveClusterData>& list, int group, int disk) override;
+  int RestoreWaveClusterData(int group, FileVolume* volume, FileMap* map) override;
+  int ReadWaveClusterData(int group, FileVolume* volume);
+  int RemapWaveClusterData(FileMap* map);
+  // The volume id of disk d of group g; -1 none.
+  int GroupDiskVolume(int group, int disk) const;
+
  private:
   void SetPausingMode(int mode, char const* reason);
   void SetEndOfTapeMode(int mode, char const* reason);
