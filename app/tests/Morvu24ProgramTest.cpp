@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -35,10 +36,14 @@ class Morvu24Child {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
-      if (entry.rfind("MORVU_BOOT=", 0) == 0 || entry.rfind("MORVU_SERIAL_PORTS=", 0) == 0)
-        continue;
-      env.push_back(entry);
+      bool drop = false;
+      for (char const* name :
+           {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY="})
+        drop = drop || entry.rfind(name, 0) == 0;
+      if (!drop) env.push_back(entry);
     }
+    // No window: the test's own display, if it has one, is not the program's.
+    env.push_back("MORVU_DISPLAY=headless");
     env.push_back("MORVU_BOOT=" + boot);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -263,6 +268,74 @@ TEST(Morvu24ProgramTest, AKillAtAnyMomentOfTheStartUpLeavesNothingThatStopsTheNe
     EXPECT_EQ(child.seen.find("init check failed"), std::string::npos) << child.seen;
     EXPECT_NE(child.seen.find("Morvu24 ended."), std::string::npos) << child.seen;
   }
+  machine.Remove();
+}
+
+}  // namespace
+
+namespace {
+
+// The paths of the log's lines "<before><drive or volume>:<path><after>".
+std::vector<std::string> RecordPaths(std::string const& out, std::string const& before,
+                                     std::string const& after) {
+  std::vector<std::string> paths;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    size_t const at = line.find(": " + before);
+    if (at == std::string::npos) continue;
+    size_t const colon = line.find(':', at + 2 + before.size());
+    size_t const end = after.empty() ? line.size() : line.find(after, colon);
+    if (colon == std::string::npos || end == std::string::npos) continue;
+    paths.push_back(line.substr(colon + 1, end - colon - 1));
+  }
+  return paths;
+}
+
+// Start, change nothing, quit, start again: the start-up reads the
+// preferences on the controller task, then mounts the audio disks and goes
+// to the current project; the shut-down saves through the controller while
+// it still runs; and what the first run saved, the second run loads.
+TEST(Morvu24ProgramTest, TheRecordsTheShutDownSavesAreLoadedByTheNextStart) {
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("records"));
+  std::string runs[2];
+  for (std::string& out : runs) {
+    Morvu24Child child(machine.root);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor("Morvu24 started", std::chrono::seconds(30))) << child.seen;
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    ASSERT_EQ(child.WaitExit(std::chrono::seconds(30)), 0) << child.seen;
+    out = child.seen;
+
+    // The preferences were read, and the mount asked, before the start-up ended.
+    size_t const started = out.find("Morvu24 started");
+    size_t const prefs = out.find("]: Initial disk config = ");  // the preferences applied
+    ASSERT_NE(prefs, std::string::npos) << out;
+    size_t const mount = out.find("]: Mount\n");
+    ASSERT_NE(mount, std::string::npos) << out;
+    EXPECT_LT(prefs, mount);
+    EXPECT_LT(mount, started);
+    // The shut-down's save and unmount ran on the controller before the tasks ended.
+    size_t const quit = out.find("Quit:\tprepare track manager");
+    size_t const down = out.find("Shutdown the system");
+    size_t const sync = out.find("]: Sync: sync", quit);
+    ASSERT_NE(sync, std::string::npos) << out;
+    EXPECT_LT(sync, down);
+  }
+  std::vector<std::string> const saved = RecordPaths(runs[0], "Saving ", " ...");
+  if (runs[0].find("Prefs not loaded since no volume is mounted") != std::string::npos) {
+    EXPECT_NE(runs[0].find("Start-up: no audio disks mounted"), std::string::npos) << runs[0];
+    machine.Remove();
+    GTEST_SKIP() << "the engine reports no system volume: no record can be saved";
+  }
+  ASSERT_FALSE(saved.empty()) << runs[0];
+  std::vector<std::string> const loaded = RecordPaths(runs[1], "Loaded ", "");
+  for (std::string const& path : saved)
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), path), loaded.end())
+        << path << " saved but not loaded:\n"
+        << runs[1];
+  EXPECT_EQ(runs[1].find("Default preferences assumed."), std::string::npos) << runs[1];
+  EXPECT_EQ(runs[1].find("Start-up: can't load project"), std::string::npos) << runs[1];
   machine.Remove();
 }
 
