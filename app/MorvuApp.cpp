@@ -32,6 +32,7 @@
 #include "archiver/CFTManager.h"
 #include "app/DesktopWindow.h"
 #include "app/KeyboardEmulation.h"
+#include "app/MainDialogCD.h"
 #include "app/SoundPlayer.h"
 #include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
@@ -289,6 +290,7 @@ void MorvuApp::ReadyToRun() {
   ScheduleTasks();
   // The players; a machine without a CD drive only logs it.
   (new CD_Player)->Init();
+  MorvuApp_InstallMainDialogCD();  // the main screen's C + D chord
   (new SoundPlayer)->Init();
   // Record recovery only with a system disk for its copies.
   if (MORVU_useCFTFlag != 0) recoveryManager->Schedule();
@@ -408,6 +410,7 @@ bool MorvuApp::QuitRequested() {
   Printf("Shutdown the system");
   RTXSystem::Quit();
   delete theSND_Player;  // it mutes the CD player while it plays
+  MorvuApp_RemoveMainDialogCD();
   delete theCD_Player;
   return true;
 }

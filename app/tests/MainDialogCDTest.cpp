@@ -1,0 +1,61 @@
+// The main screen's CD player: the adapter the start-up installs over the
+// CD player, on the simulated audio CD drive.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/MainDialogCD.h"
+#include "app/tests/AudioCdFixture.h"
+
+using cdtest::CDPlayerTest;
+
+namespace {
+
+class MainDialogCDTest : public CDPlayerTest {
+ protected:
+  void TearDown() override {
+    MorvuApp_RemoveMainDialogCD();
+    CDPlayerTest::TearDown();
+  }
+  std::string Error(int size) {
+    char text[CD_Player::kErrorSize];
+    std::memset(text, 'x', sizeof text);
+    MAINDIAL_cdPlayer->GetLastError(text, size);
+    return text;
+  }
+};
+
+TEST_F(MainDialogCDTest, WithoutAPlayerTheMainScreenHasNone) {
+  ASSERT_EQ(theCD_Player, nullptr);
+  MorvuApp_InstallMainDialogCD();
+  EXPECT_EQ(MAINDIAL_cdPlayer, nullptr);
+}
+
+TEST_F(MainDialogCDTest, TheChordsRequestsPlayAndStopTheDiscAndReportTheDrivesErrors) {
+  CD_Player& cd = Player();
+  MorvuApp_InstallMainDialogCD();
+  ASSERT_NE(MAINDIAL_cdPlayer, nullptr);
+  MainDialogCDPlayer* main = MAINDIAL_cdPlayer;
+  MorvuApp_InstallMainDialogCD();  // once only
+  EXPECT_EQ(MAINDIAL_cdPlayer, main);
+
+  EXPECT_TRUE(main->CheckMediaPresent());
+  EXPECT_EQ(main->PlayFrom(1), 0);
+  EXPECT_EQ(cd.CurrentTrack(), 1);
+  Seconds(130);  // into the second track
+  EXPECT_EQ(cd.CurrentTrack(), 2);
+  EXPECT_EQ(main->Stop(), 0);
+  EXPECT_EQ(cd.CurrentTrack(), 0);
+  EXPECT_EQ(main->PlayFrom(9), -1);  // no such track
+
+  // The disc taken out: no medium, the reason once, cut to the size asked.
+  drive->Remove();
+  EXPECT_FALSE(main->CheckMediaPresent());
+  EXPECT_EQ(Error(9), "No media");
+  EXPECT_EQ(Error(CD_Player::kErrorSize), "");
+
+  MorvuApp_RemoveMainDialogCD();
+  EXPECT_EQ(MAINDIAL_cdPlayer, nullptr);
+}
+
+}  // namespace
