@@ -1,11 +1,14 @@
 // The main screen's CD player: the adapter the start-up installs over the
-// CD player, on the simulated audio CD drive.
+// CD player, on the simulated audio CD drive; and that drive as a
+// machine.ini configures it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "app/MainDialogCD.h"
 #include "app/tests/AudioCdFixture.h"
+#include "sim/machine/Machine.h"
+#include "tests/support/TempMachineRoot.h"
 
 using cdtest::CDPlayerTest;
 
@@ -56,6 +59,39 @@ TEST_F(MainDialogCDTest, TheChordsRequestsPlayAndStopTheDiscAndReportTheDrivesEr
 
   MorvuApp_RemoveMainDialogCD();
   EXPECT_EQ(MAINDIAL_cdPlayer, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The drive a machine.ini names is the one the player finds below /dev/disk.
+TEST(MachineAudioCdTest, TheAudioCdOfTheMachineIniIsTheDriveThePlayerPlays) {
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("audiocd"));
+  sim::MachineConfig config;
+  std::string error;
+  ASSERT_TRUE(
+      sim::MachineConfig::Parse("[scsi]\nid5 = audiocd:120,60,600:data\n[board]\n"
+                                "cards = 0\n[sync]\ncard = none\n[panel]\npanel = none\n",
+                                &config, &error))
+      << error;
+  ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+  {
+    CD_Player cd;
+    ASSERT_EQ(cd.Init(), 0);
+    int first = 0, last = 0;
+    ASSERT_EQ(cd.GetTracks(&first, &last), 0);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 3);
+    EXPECT_EQ(cd.IsAudio(2), 1);
+    EXPECT_EQ(cd.IsAudio(3), 0);
+    EXPECT_EQ(cd.PlayFrom(1), 0);
+    EXPECT_EQ(cd.CurrentTrack(), 1);
+    EXPECT_EQ(cd.Stop(), 0);
+  }
+  sim::Machine::Teardown();
+  machine.Remove();
 }
 
 }  // namespace
