@@ -372,6 +372,10 @@ void MorvuApp::EndTasks() {
   networkTransmitter = nullptr;
   networkReceiver = nullptr;
   networkLink = nullptr;
+  // A receiver closes its bus's line to end its read; its transmitter stops
+  // sending first.
+  for (RemoteBusTransmitter* tx : busTransmitter)
+    if (tx != nullptr) tx->StopFlag(1);
   for (int i = 1; i >= 0; --i) {
     delete busReceiver[i];
     busReceiver[i] = nullptr;
