@@ -213,20 +213,23 @@ TEST(Morvu24ProgramTest, AQuitRequestShutsDownInOrderAndTheNextStartLoadsTheReco
     EXPECT_NE(log.find("Stopped everything."), std::string::npos) << log;
   }
 
-  if (runs[0].find("Prefs not loaded since no volume is mounted") != std::string::npos) {
-    // The engine reports no system volume yet: nothing can be saved, and
-    // the start-up says so.
+  std::vector<std::string> const saved = RecordPaths(runs[0], "Saving ", " ...");
+  if (saved.empty()) {
+    // The engine reports no volume for the records yet: nothing can be
+    // saved, and the start-up says so.
+    EXPECT_NE(runs[0].find("Prefs not loaded since no volume is mounted"), std::string::npos)
+        << runs[0];
     EXPECT_NE(runs[0].find("Start-up: no audio disks mounted"), std::string::npos) << runs[0];
-    std::printf("note: the engine reports no system volume; no record was saved\n");
+    std::printf("note: the engine reports no volume for the records; none was saved\n");
   } else {
-    std::vector<std::string> const saved = RecordPaths(runs[0], "Saving ", " ...");
-    ASSERT_FALSE(saved.empty()) << runs[0];
     std::vector<std::string> const loaded = RecordPaths(runs[1], "Loaded ", "");
     for (std::string const& path : saved)
       EXPECT_NE(std::find(loaded.begin(), loaded.end(), path), loaded.end())
           << path << " saved but not loaded:\n"
           << runs[1];
     EXPECT_EQ(runs[1].find("Default preferences assumed."), std::string::npos) << runs[1];
+    EXPECT_EQ(runs[1].find("Prefs not loaded since no volume is mounted"), std::string::npos)
+        << runs[1];
     EXPECT_EQ(runs[1].find("Start-up: can't load project"), std::string::npos) << runs[1];
   }
   machine.Remove();
