@@ -30,12 +30,12 @@ void CFTManager::InstallVolumes(Volumes* volumes) { g_volumes = volumes; }
 void CFTManager::InstallPlayOpenVol(bool (*isOpen)()) { g_isOpen = isOpen; }
 bool CFTManager::PlayOpenVol() { return g_isOpen != nullptr && g_isOpen(); }
 
-void CFTManager::Post(uint16_t type, uint32_t a, uint32_t b, uint32_t c) {
+bool CFTManager::Post(uint16_t type, uint32_t a, uint32_t b, uint32_t c) {
   CFTManager* manager = theRecoveryManager;
-  if (manager == nullptr) return;
+  if (manager == nullptr) return false;
   RTXMessage message{{static_cast<uint32_t>(type) << 16, a, b, c}};
   // Never blocks the recording path.
-  manager->queue.SendMessage(message, -1);
+  return manager->queue.SendMessage(message, -1) == 0;
 }
 
 int CFTManager::ProcessPending() {
@@ -58,6 +58,10 @@ void CFTManager::Handle(RTXMessage const& message) {
       if (!PlayOpenVol() || g_volumes == nullptr) return;
       if (debugFlag && c != kQuietValue) Printf("CFT: SetNextCluster %08xh val %08xh\n", b, c);
       g_volumes->SetNextRecoveryCluster(static_cast<int>(a), b, c);
+      return;
+    case kEntryCopy:
+    case kHeaderCopy:
+      if (g_volumes != nullptr) g_volumes->TakeCopy(type, PlayOpenVol());
       return;
     case kNewProject: Printf("CFT: Going to new Project\n"); return;
     case kNothing: return;

@@ -18,6 +18,8 @@ class CFTManager : public RTXTask {
  public:
   enum Type : uint16_t {
     kSetNextCluster = 1,  // volume id, cluster, value
+    kEntryCopy = 2,       // the file system's next entry copy
+    kHeaderCopy = 13,     // the file system's next header record
     kNewProject = 10,
     kNothing = 11,
     kFlush = 12,
@@ -37,6 +39,9 @@ class CFTManager : public RTXTask {
     // The second's writing of one volume's copies (ids 0 to 9); 1 when its
     // table copy was written.
     virtual int UpdateRecoveryCopies(int volumeId) = 0;
+    // The next copy the file system handed in for a message of the type:
+    // applied (or, with act false, only dropped).
+    virtual void TakeCopy(uint16_t type, bool act) = 0;
   };
 
   CFTManager();
@@ -48,8 +53,8 @@ class CFTManager : public RTXTask {
   static void InstallPlayOpenVol(bool (*isOpen)());
   static bool PlayOpenVol();
 
-  // Posts without waiting: a full queue or no task drops the message.
-  static void Post(uint16_t type, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0);
+  // Posts without waiting: false when a full queue or no task dropped it.
+  static bool Post(uint16_t type, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0);
   RTXQueue* MessageQueue() { return &queue; }
 
   // Handles what is queued, without waiting; the count handled.

@@ -8,6 +8,7 @@
 #include "RTXDebug.h"
 #include "RTXEvent.h"
 #include "RTXSemaphore.h"
+#include "archiver/CFTManager.h"
 #include "control/inc/Animator.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/EditUndo.h"
@@ -47,6 +48,10 @@ int SongAudioFormat() {
              ? theController->Song()->AudioFormat()
              : 0;
 }
+
+// The crash-recovery task keeps copies only while play or record has the
+// save volume open.
+bool PlayOpenVol() { return theController != nullptr && theController->DoPlayOpenVol() != 0; }
 
 int TracksPerLogicalTrack() {
   return theController != nullptr ? theController->PhysicalTracksPerLogicalTrack(0) : 1;
@@ -176,6 +181,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   SetControllerHooks(&kHooks);
   QD6::SongAudioFormat(&SongAudioFormat);
   QD6::TracksPerLogicalTrackSource(&TracksPerLogicalTrack);
+  CFTManager::InstallPlayOpenVol(&PlayOpenVol);
   Display::Tracks49_96Source(&ShowsTracks49_96);
   QD6::TimecodeRateSource(&TimecodeRate);
   QD6::PlaybackSettingsSource(&PlaybackSettingsNow);
@@ -193,6 +199,7 @@ Controller::~Controller() {
   if (theController == this) {
     QD6::SongAudioFormat(nullptr);
     QD6::TracksPerLogicalTrackSource(nullptr);
+    CFTManager::InstallPlayOpenVol(nullptr);
     Display::Tracks49_96Source(nullptr);
     QD6::TimecodeRateSource(nullptr);
     QD6::PlaybackSettingsSource(nullptr);

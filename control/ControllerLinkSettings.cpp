@@ -111,6 +111,15 @@ int Controller::DoMorvuLinkID(int id) {
   return 0;
 }
 
+int Controller::DoResetPrefs() {
+  thePrefs->Reset();
+  DoDirtyState(4);
+  int const status = DoSaveState(0);
+  RecallPrefs();
+  DoSlaveSyncFlag(0);
+  return status;
+}
+
 int Controller::DoAlignmentCheck() {
   if (theSynchronizer != nullptr) theSynchronizer->EnableMorvuLinkMeasure();
   return 0;

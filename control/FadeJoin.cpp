@@ -6,6 +6,7 @@
 #include "Fade.h"
 #include "FadeStream.h"
 #include "RTXDebug.h"
+#include "file/filelib/AudioFile.h"
 #include "file/filelib/FileSystem.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
@@ -47,6 +48,8 @@ Fade::Fade(int track, RegionList* addList, RegionList const* inList, RegionList 
       alignedFlag(aligned),
       fadeStartSample(0),
       fadeCurSample(0),
+      fadeEndSample(0),
+      fadeLength(0),
       prev(new Playlist(ClusterID(), 0, static_cast<unsigned long>(Spc()))) {
   if (switchedOut != nullptr) *switchedOut = 0;
   SampleNumber const in = FindInStart(inList, fadeStart, fadeEnd, fadeTime, switchStart);
@@ -81,6 +84,8 @@ Fade::Fade(int track, RegionList* addList, RegionList const* inList, RegionList 
 }
 
 Fade::~Fade() {
+  delete fadeRegion;
+  delete fadeAudioFile;
   delete inStream;
   delete outStream;
   delete prev;

@@ -2,8 +2,13 @@
 
 #include "Drivers/Audio.h"
 #include "EditGrid.h"
+#include "ErrorCodes.h"
+#include "Fade.h"
 #include "RTXDebug.h"
+#include "engine/QD6.h"
+#include "file/filelib/AudioFile.h"
 #include "file/filelib/FileSystem.h"
+#include "file/filelib/FileVolume.h"
 #include "model/Region.h"
 
 namespace {
@@ -41,7 +46,141 @@ FadeStream::FadeStream(int track, int input, SampleNumber fadeStart, SampleNumbe
   active = list->InitFwdRegion(start, &region, &samples, &context);
 }
 
-FadeStream::~FadeStream() { delete prev; }
+FadeStream::~FadeStream() {
+  delete ownFile;
+  delete prev;
+}
+
+int FadeStream::NextClusterChunk(int initFlag) {
+  (void)initFlag;  // only the overlap mode reads it
+  if (clusterSamples.Sample() != 0) return 0;
+  long long const spc = Spc();
+  if (region == nullptr) {
+    clusterSamples = SampleNumber(samples.Sample() < spc ? samples.Sample() : spc);
+    return 0;
+  }
+  clusterStart = region->ClusterStart(curSample);
+  clusterSamples = SampleNumber(region->ClusterSamples(curSample));
+  audioFile = region->AudioFile();
+  if (audioFile == nullptr) {
+    // The region holds no open file: this side opens it once and keeps it.
+    if (ownFile == nullptr || ownFileID != region->File().ID()) {
+      delete ownFile;
+      ownFile = theQD6 != nullptr ? theQD6->GetFile(region->File()) : nullptr;
+      ownFileID = region->File().ID();
+    }
+    audioFile = ownFile;
+  }
+  Check(audioFile != nullptr, "audioFile", __LINE__);
+  if (audioFile == nullptr) return ERR_INVALID_CLUSTER;
+  cluster = audioFile->FirstAudioCluster();
+  if (cluster == 0) return ERR_INVALID_CLUSTER;
+  cluster =
+      audioFile->NextCluster(cluster, static_cast<unsigned long>(region->ClusterOffset(curSample)));
+  return 0;
+}
+
+int FadeStream::FadeClusterChunk(Fade* fade, SampleNumber* portion) {
+  long long const fadeCur = fade->FadeCurSample().Sample();
+  long long const fadeSize = fade->FadeSize().Sample();
+  long long fadeOffset = curSample.Sample() - fadeCur;
+  bool const switchCluster = !switchStart.IsInvalid() && switchStart.Sample() < fadeCur + fadeSize;
+  SampleNumber const none = SampleNumber::Invalid();
+  while (fadeCur <= curSample.Sample() && curSample.Sample() < fadeCur + fadeSize) {
+    bool const updateFlag =
+        input || lastFaded.IsInvalid() || lastFaded.Sample() >= curSample.Sample();
+    if (int const rc = NextClusterChunk(0)) return rc;
+    bool const switchChunk =
+        switchCluster && switchStart.Sample() < curSample.Sample() + clusterSamples.Sample();
+    if (MORVU_mungeDebug) {
+      Printf(
+          "(%6x): fadeSize=%09llx fadeOffset=%09llx updateFlag=%d switchCluster=%d "
+          "switchChunk=%d",
+          static_cast<unsigned>(reinterpret_cast<uintptr_t>(list) & 0xFFFFFF),
+          static_cast<unsigned long long>(fadeSize), static_cast<unsigned long long>(fadeOffset),
+          updateFlag ? 1 : 0, switchCluster ? 1 : 0, switchChunk ? 1 : 0);
+      Dump("Chunk");
+    }
+    unsigned long fadeTime = fade->FadeTime();
+    unsigned long switchTime = fade->SwitchTime();
+    if (aligned && theAudio != nullptr && theAudio->PreFadeNonSeamlessPunch()) {
+      // The board fades a non-seamless punch itself.
+      Printf(MORVU_mungeDebug, "Stream is aligned and pre-faded");
+      bool const hasSwitch = switchTime != 0 && switchTime != 0xFFFFFFFFul;
+      if (input) {
+        if (fadeTime != 0) fadeTime = 0, fadeEnd = SampleNumber(fadeStart.Sample() - 1);
+        if (hasSwitch) switchTime = 0, switchStart = SampleNumber(switchEnd.Sample() + 1);
+      } else {
+        if (fadeTime != 0) fadeTime = 0, fadeStart = SampleNumber(fadeEnd.Sample() + 1);
+        if (hasSwitch) switchTime = 0, switchEnd = SampleNumber(switchStart.Sample() - 1);
+      }
+    }
+    bool queued = false;
+    AudioFile* const dest = fade->FadeAudioFile();
+    unsigned long const destCluster = fade->FadeCluster();
+    SampleNumber const size = fade->FadeSize();
+    if (region != nullptr) {
+      Check(dest != nullptr && audioFile != nullptr, "fade->FadeAudioFile() && audioFile",
+            __LINE__);
+      SampleNumber const chunkEnd(curSample.Sample() + clusterSamples.Sample() - 1);
+      unsigned long const offset = static_cast<unsigned long>(fadeOffset);
+      if (input) {
+        Fade::MungeIn(dest, destCluster, fade->Prev(), size, audioFile, cluster, prev, offset,
+                      clusterStart, curSample, fadeStart, fadeEnd, fadeTime, chunkEnd, switchStart,
+                      switchEnd, switchTime);
+        queued = true;
+      } else if (updateFlag) {
+        Fade::MungeOut(dest, destCluster, fade->Prev(), size, audioFile, cluster, prev, offset,
+                       clusterStart, curSample, fadeStart, fadeEnd, fadeTime, chunkEnd, switchStart,
+                       switchEnd, switchTime);
+        queued = true;
+      } else if (switchChunk) {
+        Fade::MungeIn(dest, destCluster, fade->Prev(), size, audioFile, cluster, prev, offset,
+                      clusterStart, curSample, switchStart, switchEnd, switchTime, chunkEnd, none,
+                      none, 0xFFFFFFFFul);
+        queued = true;
+      } else {
+        Printf(MORVU_mungeDebug, "Skipping region...");
+      }
+    } else if (input || updateFlag || switchChunk) {
+      Fade::MungeSilence(dest, destCluster, fade->Prev(), size);
+      queued = true;
+    } else {
+      Printf(MORVU_mungeDebug, "Skipping silence...");
+    }
+    if (queued) fade->IncMungeCount();
+
+    if (fadeOffset + clusterSamples.Sample() > fadeSize) {
+      long long const part = fadeSize - fadeOffset;
+      Check(part < clusterSamples.Sample(), "portion < clusterSamples", __LINE__);
+      fadeOffset += part;
+      curSample += part;
+      clusterSamples -= part;
+      samples -= part;
+    } else {
+      long long const used = clusterSamples.Sample();
+      fadeOffset += used;
+      curSample += used;
+      samples -= used;
+      if (samples.Sample() != 0) {
+        long long const spc = Spc();
+        if (region != nullptr && audioFile != nullptr) {
+          cluster = audioFile->NextCluster(cluster, 1);
+          FileVolume const* const v = audioFile->Volume();
+          clusterStart += v != nullptr ? static_cast<long long>(v->SamplesPerCluster()) : spc;
+        }
+        clusterSamples = SampleNumber(samples.Sample() < spc ? samples.Sample() : spc);
+      } else {
+        active = list->FwdRegion(curSample, context, &region, &samples, &context);
+        clusterSamples = SampleNumber(0);
+        if (int const rc = NextClusterChunk(0)) return rc;
+      }
+    }
+    if (queued) *portion = SampleNumber(fadeOffset);
+    if (switchChunk) SwitchContext();
+  }
+  return 0;
+}
 
 SampleNumber FadeStream::NextClusterSize(SampleNumber pos) const {
   ::Region* piece = nullptr;

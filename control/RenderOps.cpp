@@ -51,9 +51,15 @@ void CheckChunk(SampleNumber fadeSize, SampleNumber clusterStart, SampleNumber c
              chunkEnd.Sample() < clusterStart.Sample() + spc);
 }
 
+bool EngineIsReal() { return theQD6 != nullptr && theQD6->IsReal() != 0; }
+
+// The model's range edits render their joins here.
+FadeRenderer const M_Renderer{&EngineIsReal, &Fade::Munge};
+
 }  // namespace
 
 void Fade::InitMunge() {
+  RegionList::SetFadeRenderer(&M_Renderer);
   if (M_Munges == nullptr) M_Munges = new (std::nothrow) MungeOp[kMaxMunges];
   M_MungeCount = 0;
   ResetNewFiles();
@@ -95,7 +101,7 @@ void Fade::LogQueue(unsigned count) {
            logical(op.dest.Cluster()), static_cast<unsigned>(op.dest.InSample()),
            static_cast<unsigned>(op.dest.OutSample()), prev, op.blockCount);
     for (int b = 0; b < op.blockCount && b < MungeOp::MAX_SRC_CLUSTERS; b++) {
-      Munge const& m = op.blocks[b];
+      ::Munge const& m = op.blocks[b];
       char sp[64], sn[64];
       entry("SP", m.srcPrev, sp, sizeof sp);
       entry("SN", m.srcNext, sn, sizeof sn);
@@ -151,9 +157,9 @@ MungeOp* Fade::M_FindMunge(ClusterID dest, Playlist const* destPrev, SampleNumbe
   return &op;
 }
 
-Munge* Fade::M_FindBlock(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize,
-                         ClusterID src, Playlist const* srcPrev, SampleNumber srcIn,
-                         SampleNumber srcEnd) {
+::Munge* Fade::M_FindBlock(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize,
+                           ClusterID src, Playlist const* srcPrev, SampleNumber srcIn,
+                           SampleNumber srcEnd) {
   FADE_CHECK(dest.ID() != 0);
   if (M_Munges == nullptr) InitMunge();
   if (M_Munges == nullptr) return nullptr;
@@ -172,14 +178,14 @@ Munge* Fade::M_FindBlock(ClusterID dest, Playlist const* destPrev, SampleNumber 
   }
   MungeOp* const op = M_FindMunge(dest, destPrev, fadeSize);
   if (op == nullptr) return nullptr;
-  Munge* block;
+  ::Munge* block;
   if (op->blockCount < MungeOp::MAX_SRC_CLUSTERS) {
     block = &op->blocks[op->blockCount++];
   } else {
     AssertFailedLine("munge->blockCount < MungeOp::MAX_SRC_CLUSTERS", kSource, __LINE__, 0);
     block = &op->blocks[MungeOp::MAX_SRC_CLUSTERS - 1];
   }
-  *block = Munge();
+  *block = ::Munge();
   block->src = Playlist(src, static_cast<unsigned long>(srcIn.Sample()),
                         static_cast<unsigned long>(EditBoundary(srcEnd.Sample() + 1, 1)));
   if (srcPrev != nullptr) block->srcPrev = *srcPrev;
@@ -196,8 +202,9 @@ void Fade::MungeIn(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSi
   int32_t const inStep = inFade != 0 ? static_cast<int32_t>(kUnity / inFade) : kUnity;
   CheckChunk(fadeSize, clusterStart, chunkStart, inStart, inEnd, chunkEnd);
   long long const cs = clusterStart.Sample(), start = chunkStart.Sample();
-  Munge* const block = M_FindBlock(dest, destPrev, fadeSize, src, srcPrev, SampleNumber(start - cs),
-                                   SampleNumber(chunkEnd.Sample() - cs));
+  ::Munge* const block =
+      M_FindBlock(dest, destPrev, fadeSize, src, srcPrev, SampleNumber(start - cs),
+                  SampleNumber(chunkEnd.Sample() - cs));
   if (block == nullptr) return;
   block->offset = -static_cast<int32_t>(destOffset);
   if (inEnd.Sample() >= start) {
@@ -223,8 +230,9 @@ void Fade::MungeOut(ClusterID dest, Playlist const* destPrev, SampleNumber fadeS
   int32_t const outStep = outFade != 0 ? -static_cast<int32_t>(kUnity / outFade) : -kUnity;
   CheckChunk(fadeSize, clusterStart, chunkStart, outStart, outEnd, chunkEnd);
   long long const cs = clusterStart.Sample(), start = chunkStart.Sample();
-  Munge* const block = M_FindBlock(dest, destPrev, fadeSize, src, srcPrev, SampleNumber(start - cs),
-                                   SampleNumber(chunkEnd.Sample() - cs));
+  ::Munge* const block =
+      M_FindBlock(dest, destPrev, fadeSize, src, srcPrev, SampleNumber(start - cs),
+                  SampleNumber(chunkEnd.Sample() - cs));
   if (block == nullptr) return;
   block->offset = -static_cast<int32_t>(destOffset);
   if (outStart.Sample() < start) {

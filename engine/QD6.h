@@ -234,9 +234,34 @@ class QD6 {
     (void)group;
     return -1;
   }
-  virtual int GetNewFile(FileID* id, int a, unsigned long b, int c, int d) {
-    (void)a, (void)b, (void)c, (void)d;
+  // A new audio file for a track (owned by the caller): with bytes, on a
+  // volume of the track's disk group with that much room; none here.
+  virtual AudioFile* GetNewFile(FileID* id, int track, unsigned long bytes, int a, int b) {
+    (void)track, (void)bytes, (void)a, (void)b;
     if (id != nullptr) *id = FileID();
+    return nullptr;
+  }
+  // The same on one volume, without the space test.
+  virtual AudioFile* GetNewVolumeFile(int volume, FileID* id, int track, unsigned long bytes, int a,
+                                      int b, SampleNumber start) {
+    (void)volume, (void)track, (void)bytes, (void)a, (void)b, (void)start;
+    if (id != nullptr) *id = FileID();
+    return nullptr;
+  }
+  // Rewrites the file's header where the volume keeps one.
+  virtual void UpdateFileInfo(AudioFile* file, unsigned long dataBytes, unsigned long offsetBytes,
+                              SampleNumber start, int track, int project, int a, int last) {
+    (void)file, (void)dataBytes, (void)offsetBytes, (void)start, (void)track, (void)project,
+        (void)a, (void)last;
+  }
+  // Non-zero when the engine runs on the audio hardware: only then are
+  // crossfades rendered.
+  virtual int IsReal() const { return 0; }
+  // The first volume of a disk group; -1 none.
+  virtual int Group2Volume(int group) const { return GroupFirstVolume(group); }
+  // A disk group's free kilobytes as last computed.
+  virtual unsigned long DiskFree(int group) const {
+    (void)group;
     return 0;
   }
   virtual AudioFile* GetFile(FileID id) {

@@ -46,6 +46,8 @@ int RealQD6B::FakeFlag() { return M_FakeFlag; }
 RealQD6B::RealQD6B() {
   pauseEvent = new RTXEvent("RealQD6B::Pause");
   for (int g = 0; g < kGroups; ++g) clusterStreams[g].Group(g);
+  for (auto& row : groupVolumes)
+    for (int& v : row) v = -1;
   // The shuttle limits come from the audio board when it gives them.
   if (theAudio != nullptr && theAudio->GetMinimumScrubFreq() != 0 &&
       theAudio->GetMaximumScrubFreq() != 0)

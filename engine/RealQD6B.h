@@ -15,6 +15,9 @@
 #include "engine/ClusterStream.h"
 #include "engine/QD6.h"
 
+class AudioFile;
+class DirEntry;
+class Directory;
 class FileVolume;
 class Playlist;
 class RTXEvent;
@@ -130,8 +133,8 @@ class RealQD6B : public QD6 {
   // Re-reads the free space of every installed group's volume.
   void UpdateGroupSpace();
   int InstalledFlag(int group) const;
-  int Group2Volume(int group) const;
-  unsigned long DiskFree(int group) const;  // kilobytes
+  int Group2Volume(int group) const override;
+  unsigned long DiskFree(int group) const override;  // kilobytes
   unsigned long DiskTotal(int group) const;
   unsigned long DiskBlocksFree(int group) const { return 2 * DiskFree(group); }
   // Recording seconds these kilobytes hold for one track at the song rate.
@@ -147,6 +150,106 @@ class RealQD6B : public QD6 {
   unsigned long LeastRecKsamples(PhysMask armed) const;
   // The tracks the installed groups can record.
   PhysMask StorageTracksMask() const { return storageTracks; }
+
+  // ---- audio disks: mount, folders and disk modes ----
+  // The disk preferences the disk modes read; the shell copies them here
+  // before it mounts.
+  struct DiskPrefs {
+    int singleDiskConfigID = -1;
+    int customTracksPerDisk = 8;
+    int customGroupMask[8] = {};
+    int seamless64k = 0;
+  };
+  static DiskPrefs diskPrefs;
+  static constexpr int kVolumes = 10;
+
+  void GroupVolume(int volume, int group, int disk);
+  int Volume2Group(int volume) const override;
+  int Volume2Disk(int volume) const override;
+  int GroupFirstVolume(int group) const override;
+  int File2Volume(FileID id) const override;
+  FileVolume* Volume(int volume) const override;
+  FileVolume* SaveVolume() const override { return saveVolume; }
+  FileVolume* OpSysVolume() const override { return sysVolume; }
+  Directory* AudioDir(int volume) const override;
+  Directory* ProjectDir(int volume) const override;
+  Directory* BackupDir(int volume) const override;
+  Directory* RestoreDir(int volume) const override;
+  Directory* RecoveryDir(int volume) const override;
+  Directory* WaveformDir(int volume) const;
+  int IsMountedAudioVolume(int volume) const override;
+  int VolumeSeconds(int volume) const override;
+  void SetChannelsPerDisk() override;
+  void SwitchVolume(int group, int volume) override;
+  int Mount() override;
+  int Unmount(int eject) override;
+  int CreateDirectories(FileVolume* volume, int id, int mode, int unused);
+  // Formats a volume: kind 1 audio, 64 native-BWAV audio, 8 archive, 16
+  // HFS, 32 export disk.
+  int InitDisk(int volume, int clusterBytes, int metaClusters, int kind, int withWaveforms,
+               int unused) override;
+  int InitArchiveDisk(int volume, int unused, int clusterBytes) override;
+  int CheckAudioFiles();
+  int CheckProjectFiles();
+  int ResetVolume(int volume) override;
+  int AreVolumesDirty() const override;
+  int MakeDirtyVolumes() override;
+  int UpdateVolumes() override;
+  int CheckVolumes() override { return CheckVolumes(0); }
+  int CheckVolumes(int flag);
+  int ResetSpaceOnVolumes();
+  // ---- audio files and disk space ----
+  // What the file side asks of the controller and project data above the
+  // engine; the controller installs them. Null: the engine's own figures.
+  struct FileHooks {
+    int (*sampleRate)() = nullptr;      // the song's sample rate
+    int (*bytesPerSample)() = nullptr;  // of the song's audio format
+    int (*curProject)() = nullptr;      // the current project's number
+    // The Broadcast-WAV description of a project's track at a time.
+    void (*describe)(char* text, int size, int project, int track, SampleNumber time) = nullptr;
+    void (*projectDirty)() = nullptr;  // the flattened project needs saving
+    int (*archiverState)() = nullptr;  // -1 without an archiver
+    // The file of a region, and giving it another one.
+    FileID (*regionFile)(Region const* region) = nullptr;
+    void (*setRegionFile)(Region* region, FileID file) = nullptr;
+    // Records a renamed file (old id, new id) for the projects' regions.
+    void (*mapFile)(FileMap* map, unsigned long oldID, unsigned long newID) = nullptr;
+    // Marks the clusters a region uses; a status.
+    int (*markClusters)(ClusterMap* map, Region const* region) = nullptr;
+  };
+  static FileHooks fileHooks;
+  // Entry n of a folder, unless it is the folder's own, its parent's, empty
+  // or a long-name slot.
+  DirEntry* GetEntry(Directory* dir, int n) const;
+  // Crossfades are rendered only on the boards.
+  int IsReal() const override { return 1; }
+  int GetBestVolume(int group) override;
+  int GetBestVolume(int group, unsigned long bytes);
+  AudioFile* GetNewFile(FileID* id, int track, unsigned long bytes, int rate,
+                        int bytesPerSample) override;
+  AudioFile* GetNewVolumeFile(int volume, FileID* id, int track, unsigned long bytes, int rate,
+                              int bytesPerSample, SampleNumber time) override;
+  AudioFile* GetFile(FileID id) override;
+  void UpdateFileInfo(AudioFile* file, unsigned long first, unsigned long second, SampleNumber time,
+                      int track, int project, int extra, int quiet) override;
+  int DeleteFile(FileID id, int quiet) override;
+  void UpdateDiskFull(int flag) override;
+  ClusterID Logical(ClusterID id) const override;
+
+  // ---- file marks, sharing, space reclaim and conversion ----
+  int ClearMarks() override;
+  int MarkRegion(Region* region, int format, int owner, ClusterMap* map) override;
+  int MapSharedFiles(FileMap* map) override;
+  int ShareRegion(Region* region, FileMap* map) override;
+  int BlockCount() const override;
+  int MakePortable() override;
+  int ConvertAll(FileMap* map) override;
+  int CleanupProjects() override;
+  int EraseAll() override;
+  int ReclaimSpace() override;
+
+  // The volume id holding an audio file in the wrong disk slot; -1 none.
+  int WrongDiskID() const { return wrongDiskID; }
 
   // The free-cluster supply of a disk group (0 to 9).
   ClusterStream& ClusterStreamOf(int group) { return clusterStreams[group]; }
@@ -194,6 +297,28 @@ class RealQD6B : public QD6 {
   void SetAllTracksMask();
   unsigned long SongRate() const;
 
+  // The disk side's tables, by volume id 0 to 9; the folder handles are
+  // held locked while kept.
+  void FillDiskTables(int mode);
+  FileID RegionFile(Region const* region) const;
+  static void MapFile(FileMap* map, unsigned long oldID, unsigned long newID);
+  void Describe(char* description, int project, int track, SampleNumber time) const;
+  void ReleaseDir(Directory** slot);
+  int OpenDirs(Directory** table, char const* pattern, bool audio);
+  Directory* projectDirs[kVolumes] = {};
+  Directory* audioDirs[kVolumes] = {};
+  Directory* backupDirs[kVolumes] = {};
+  Directory* restoreDirs[kVolumes] = {};
+  Directory* recoveryDirs[kVolumes] = {};
+  Directory* waveformDirs[kVolumes] = {};
+  FileVolume* volumes[kVolumes] = {};
+  int volumeGroup[kVolumes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int volumeDisk[kVolumes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int groupVolumes[kGroups][kVolumes];
+  FileVolume* saveVolume = nullptr;
+  FileVolume* sysVolume = nullptr;
+  int wrongDiskID = -1;
+  int diskMode = 0;
   ClusterStream clusterStreams[kGroups];
   DiskGroup groups[kGroups];
   PhysMask groupMasks[kGroups];

@@ -1,6 +1,7 @@
 // The hardware engine's disk groups: which tracks each group records, the
 // volume it records to, and how much recording time is left on it.
 #include "Drivers/Synchronize.h"
+#include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/FileSystem.h"
@@ -22,6 +23,12 @@ int Count(RealQD6B::PhysMask mask) {
 
 int RealQD6B::ConfigDisks(int mode) {
   Printf("ConfigDisks = %s", ConfigName(mode));
+  diskMode = mode;
+  FillDiskTables(mode);
+  MORVU_stressTracks = TracksPerDisk();
+  FileVolume* const system =
+      theFileSystem != nullptr ? theFileSystem->Volume(FileSystem::kBootID) : nullptr;
+  if (system != nullptr && !system->IsMounted()) system->Mount(0);
   QD6::ConfigDisks(mode);
   for (auto& m : groupMasks) m.ClearAllTracks();
   // Eight groups of consecutive tracks; groups 8 and 9 stay empty here.

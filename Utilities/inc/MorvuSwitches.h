@@ -58,6 +58,10 @@ extern int32_t MORVU_mvlinkJogTick;
 extern int32_t MORVU_timerFreq;
 // Edits are allowed (set when the audio format changes).
 extern int32_t MORVU_allowEditsFlag;
+// Audio volumes are mounted read-only.
+extern int32_t MORVU_readOnlyFlag;
+// Tracks a stress test records on each disk.
+extern int32_t MORVU_stressTracks;
 // Extra channels per disk; -1 none.
 extern int32_t MORVU_seemlessTracks;
 // The program runs without the graphics display.

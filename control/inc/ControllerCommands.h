@@ -65,7 +65,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(TCPNetworkLinkFlag, (int a), (a), B)                                                          \
   X(MorvuLinkSolo, (int a), (a), B)                                                               \
   X(MorvuLinkID, (int a), (a), B)                                                                 \
-  X(ResetPrefs, (), (), N)                                                                        \
+  X(ResetPrefs, (), (), B)                                                                        \
   X(Nothing, (), (), B)                                                                           \
   X(Stop, (), (), B)                                                                              \
   X(StopAt, (SampleNumber * a), (a), B)                                                           \

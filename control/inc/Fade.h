@@ -7,19 +7,20 @@
 // over the out list's, into fade regions of the add list; an optional later
 // switch range turns the roles round, as at the far end of a pasted piece.
 //
-// So far the queue (its operations and blocks on raw cluster IDs, the
-// ramps, the flush, the space estimate and the map of new fade files), and
-// of a join where its two sides start and how large each fade cluster is;
-// the render loop comes with the audio files.
+// Every fade cluster goes into a fade file of its own, which becomes one
+// region of the add list.
 #pragma once
 
 #include "ClusterID.h"
+#include "FileID.h"
 #include "Munge.h"
 #include "Playlist.h"
 #include "SampleNumber.h"
 
+class AudioFile;
 class FadeStream;
 class FileMap;
+class Region;
 class FileVolume;
 class RegionList;
 
@@ -36,6 +37,23 @@ class Fade {
   Fade(Fade const&) = delete;
   Fade& operator=(Fade const&) = delete;
 
+  // Renders one join (queues its render operations, makes its fade files
+  // and adds their regions): 0, 3 no memory, 28 invalid cluster, 33 disk
+  // full. A null switchedOut is allowed.
+  static int Munge(int track, RegionList* addList, RegionList const* inList,
+                   RegionList const* outList, SampleNumber fadeStart, SampleNumber fadeEnd,
+                   unsigned long fadeTime, SampleNumber* startOut, SampleNumber* endOut,
+                   bool markFiles, int* switchedOut, SampleNumber switchStart,
+                   SampleNumber switchEnd, unsigned long switchTime, int aligned);
+  // The render loop of this join.
+  int Munge(bool markFiles);
+
+  // Project repair renders with wave clusters on and without forcing files.
+  static int ForceCreateFile() { return forceCreateFile; }
+  static void ForceCreateFile(int on) { forceCreateFile = on; }
+  static int HandleWaveClusters() { return handleWaveClusters; }
+  static void HandleWaveClusters(int on) { handleWaveClusters = on; }
+
   // Both streams exist / neither does (the join needs no fade).
   static bool IsValid(Fade const* fade);
   static bool IsEmptyCase(Fade const* fade);
@@ -45,6 +63,9 @@ class Fade {
   unsigned long FadeTime() const { return fadeTime; }
   unsigned long SwitchTime() const { return switchTime; }
   Playlist* Prev() const { return prev; }
+  unsigned long FadeCluster() const { return fadeCluster; }
+  ::AudioFile* FadeAudioFile() const { return fadeAudioFile; }
+  void IncMungeCount() { mungeCount++; }
   FadeStream const* InStream() const { return inStream; }
   FadeStream const* OutStream() const { return outStream; }
 
@@ -82,9 +103,9 @@ class Fade {
   static MungeOp* M_FindMunge(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize);
   // A new block of dest's operation reading src from srcIn to srcEnd. A
   // block that reads a cluster still waiting to be written flushes first.
-  static Munge* M_FindBlock(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize,
-                            ClusterID src, Playlist const* srcPrev, SampleNumber srcIn,
-                            SampleNumber srcEnd);
+  static ::Munge* M_FindBlock(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize,
+                              ClusterID src, Playlist const* srcPrev, SampleNumber srcIn,
+                              SampleNumber srcEnd);
 
   // One source block with its ramps, on raw clusters. All positions are
   // song samples; a fade time of 0xFFFFFFFF with invalid bounds is no ramp.
@@ -103,6 +124,22 @@ class Fade {
   // An operation for dest exists, so that it is written (silent without
   // blocks).
   static void MungeSilence(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize);
+  // The same on clusters of files (cluster numbers of their volumes);
+  // nothing is queued for a cluster that is not the file's.
+  static void MungeIn(::AudioFile* destFile, unsigned long destCluster, Playlist const* destPrev,
+                      SampleNumber fadeSize, ::AudioFile* srcFile, unsigned long srcCluster,
+                      Playlist const* srcPrev, unsigned long destOffset, SampleNumber clusterStart,
+                      SampleNumber chunkStart, SampleNumber inStart, SampleNumber inEnd,
+                      unsigned long inTime, SampleNumber chunkEnd, SampleNumber outStart,
+                      SampleNumber outEnd, unsigned long outTime);
+  static void MungeOut(::AudioFile* destFile, unsigned long destCluster, Playlist const* destPrev,
+                       SampleNumber fadeSize, ::AudioFile* srcFile, unsigned long srcCluster,
+                       Playlist const* srcPrev, unsigned long destOffset, SampleNumber clusterStart,
+                       SampleNumber chunkStart, SampleNumber outStart, SampleNumber outEnd,
+                       unsigned long outTime, SampleNumber chunkEnd, SampleNumber inStart,
+                       SampleNumber inEnd, unsigned long inTime);
+  static void MungeSilence(::AudioFile* destFile, unsigned long destCluster,
+                           Playlist const* destPrev, SampleNumber fadeSize);
 
   // Disk space in KB that an edit with fadeCount renders needs free.
   static int MungeSpaceRequired(int fadeCount, FileVolume const* volume, SampleNumber samples);
@@ -124,6 +161,16 @@ class Fade {
   // The overlap rule of a candidate size; false when it is postponed.
   bool OverlapAccepts(FadeStream const* stream, SampleNumber next, SampleNumber look,
                       SampleNumber candidate, int n, bool large);
+  int NewFadeFile(bool markFiles);
+  static ::AudioFile* M_GetMungeFile(int track, SampleNumber start, FileID* fadeFilePtr,
+                                     ::Region** regionPtr);
+  int NextFadeCluster();
+  void AddFade();
+  void SwitchAll();
+  void DumpFade(char const* text) const;
+
+  static int forceCreateFile;
+  static int handleWaveClusters;
 
   int track;
   RegionList* addList;
@@ -142,7 +189,14 @@ class Fade {
   FadeStream* outStream = nullptr;
   SampleNumber fadeStartSample;
   SampleNumber fadeCurSample;
+  SampleNumber fadeEndSample;
+  FileID fadeFileID;
+  ::AudioFile* fadeAudioFile = nullptr;
+  ::Region* fadeRegion = nullptr;
+  unsigned long fadeCluster = 0;
+  SampleNumber fadeLength;
   int overlapCountdown = 0;
   int overlapSize = 16;
+  int mungeCount = 0;
   Playlist* prev;
 };

@@ -3,14 +3,14 @@
 // become silent or regular enough for the crossfade to end, and turns its
 // role round at the switch point of a paste-like join.
 //
-// So far the list side; turning the source chunks into render blocks comes
-// with the audio files.
 #pragma once
 
 #include "Playlist.h"
 #include "SampleNumber.h"
 #include "model/RegionList.h"
 
+class AudioFile;
+class Fade;
 class Region;
 
 class FadeStream {
@@ -33,6 +33,12 @@ class FadeStream {
   int AlignedFlag() const { return aligned; }
   int ActiveFlag() const { return active; }
 
+  // Prepares the next source chunk (the part of the piece inside one source
+  // cluster); 28 when a region's file has no audio.
+  int NextClusterChunk(int initFlag);
+  // Queues this side's part of the fade's current cluster; portion gets how
+  // far into it this side reached when it queued something.
+  int FadeClusterChunk(Fade* fade, SampleNumber* portion);
   // The source piece that begins at pos, cut to one cluster.
   SampleNumber NextClusterSize(SampleNumber pos) const;
   // The in side fades out from the switch on, the out side back in.
@@ -53,6 +59,11 @@ class FadeStream {
   SampleNumber clusterSamples;
   SampleNumber curSample;
   SampleNumber clusterStart;
+  unsigned long cluster = 0;
+  ::AudioFile* audioFile = nullptr;
+  // A file this side opened itself, for a region that holds none.
+  ::AudioFile* ownFile = nullptr;
+  unsigned long ownFileID = 0;
   int active = 0;
   int aligned;
   int input;

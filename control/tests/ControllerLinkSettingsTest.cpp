@@ -10,14 +10,6 @@
 namespace controltest {
 namespace {
 
-class LinkSettingsTest : public TransportTest {
- protected:
-  void TearDown() override {
-    NetworkLink::Install(nullptr);
-    TransportTest::TearDown();
-  }
-};
-
 class ScanningLink : public FakeLink {
  public:
   int ConfigureSlaves() override { return scan; }
@@ -25,12 +17,28 @@ class ScanningLink : public FakeLink {
   void DisableMorvuLink() override { disables++; }
   void SelectIdleMode() override { idles++; }
   int UnitID() const override { return unit; }
-  int scan = 0, broadcasts = 0, disables = 0, idles = 0, unit = 0;
+  void RealignBias(int b) override { bias = b; }
+  int TaskID() const override { return 77; }
+  int scan = 0, broadcasts = 0, disables = 0, idles = 0, unit = 0, bias = 0;
+};
+
+// The links are the fixture's: the controller's tasks read them until the
+// controller is gone.
+class LinkSettingsTest : public TransportTest {
+ protected:
+  void SetUp() override {
+    TransportTest::SetUp();
+    ControllerLink::Install(&link);
+  }
+  void TearDown() override {
+    TransportTest::TearDown();
+    NetworkLink::Install(nullptr);
+  }
+  ScanningLink link;
+  NetworkLink network;
 };
 
 TEST_F(LinkSettingsTest, MachineLinkOnAMaster) {
-  ScanningLink link;
-  ControllerLink::Install(&link);
   link.scan = 44;  // no slave answers
   EXPECT_EQ(controller->MorvuLinkFlag(1, 1), 44);
   EXPECT_EQ(controller->MorvuLinkFlag(), 0);
@@ -51,10 +59,8 @@ TEST_F(LinkSettingsTest, MachineLinkOnAMaster) {
 }
 
 TEST_F(LinkSettingsTest, ASoloedSlaveOnlyLeavesSoloMode) {
-  ScanningLink link;
   link.unit = 2;
   link.slave = link.soloed = true;
-  ControllerLink::Install(&link);
   FakeBusy busy;
   busy.probe = [&] { return link.idles; };
   ControllerBusy::Install(&busy);
@@ -74,16 +80,13 @@ TEST_F(LinkSettingsTest, ASoloedSlaveOnlyLeavesSoloMode) {
 }
 
 TEST_F(LinkSettingsTest, NetworkLink) {
-  NetworkLink network;
   NetworkLink::Install(&network);
   EXPECT_EQ(controller->NetworkLinkFlag(0, 1), 0);
   EXPECT_EQ(controller->NetworkLinkFlag(), 0);
   EXPECT_EQ(network.CurrentMode(), NetworkLink::kMaster) << "off still selects the mode";
 
-  ScanningLink scanning;
-  ControllerLink::Install(&scanning);
-  scanning.slave = true;
-  scanning.unit = 1;
+  link.slave = true;
+  link.unit = 1;
   // The slave follows its master's clock: the digital routing waits.
   platform::Clock::Get().SetAutoAdvance(true);
   controller->MorvuLinkFlag(1, 0);
@@ -144,17 +147,31 @@ TEST_F(LinkSettingsTest, SyncMarkTrigger) {
 }
 
 TEST_F(LinkSettingsTest, AlignmentDataReleasesTheTriggerAndStoresTheBias) {
-  struct : FakeLink {
-    void RealignBias(int b) override { bias = b; }
-    int TaskID() const override { return 77; }
-    int bias = 0;
-  } link;
-  ControllerLink::Install(&link);
   recorder->ClaimTrigger(77);
   SampleNumber master(0x1000);
   controller->AlignmentData(&master, 0x000010);
   EXPECT_EQ(recorder->TriggerOwner(), 0);
   EXPECT_EQ(link.bias, 0x10) << "the board-less counter reads 0";
+}
+
+TEST_F(LinkSettingsTest, ResetPrefsSavesAndAppliesTheFactorySettings) {
+  controller->Prefs()->SyncOutput(1);
+  controller->SyncOutput(1);
+  controller->Prefs()->SaveStateDelay(9);
+  int const factoryDelay = Prefs().SaveStateDelay();
+  ASSERT_NE(factoryDelay, 9);
+  ASSERT_EQ(Prefs().SyncOutput(), 0);
+  log->Clear();
+  platform::Clock::Get().SetAutoAdvance(true);
+  controller->ResetPrefs();
+  platform::Clock::Get().SetAutoAdvance(false);
+  EXPECT_EQ(controller->Prefs()->SaveStateDelay(), factoryDelay);
+  EXPECT_EQ(controller->Prefs()->SyncOutput(), 0);
+  EXPECT_EQ(recorder->SyncOutput(), 0) << "applied to the engine";
+  EXPECT_GE(Lines("Saving state ..."), 1) << "the preferences marked dirty and saved";
+  EXPECT_EQ(controller->DirtyMask() & 4, 0u);
+  EXPECT_EQ(controller->SlaveSyncFlag(), 0);
+  EXPECT_EQ(Lines("Stop syncing to 0"), 1);
 }
 
 }  // namespace

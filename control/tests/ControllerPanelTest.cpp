@@ -155,6 +155,7 @@ TEST_F(PanelTest, ScreenSaverLockTellsTheLinkAndTheDisplay) {
 TEST_F(PanelTest, DownloadChangesHandsTheChangedListsAndLocates) {
   Grafix grafix;
   RegionList list(10);
+  RegionList* const own = controller->Song()->RegionList(2);
   controller->Song()->RegionList(2, &list);
   controller->ChangeTrack(2);
   recorder->calls.clear();
@@ -164,7 +165,7 @@ TEST_F(PanelTest, DownloadChangesHandsTheChangedListsAndLocates) {
   EXPECT_EQ(grafix.ChangedTracks().Track(2), 1);
   EXPECT_TRUE(controller->ChangedTracksMask().IsZero());
   EXPECT_EQ(recorder->CurSample(), At(5));
-  controller->Song()->RegionList(2, nullptr);
+  controller->Song()->RegionList(2, own);
 
   // Nothing changed: it still locates.
   controller->DownloadChanges(At(1));

@@ -100,6 +100,8 @@ TEST_F(VariSpeedTest, CrossingABandMutesWhatIsHeard) {
 
 TEST_F(VariSpeedTest, HighRateTrackModes) {
   RegionList one(10), two(10);
+  RegionList* const five = controller->Song()->RegionList(5);
+  RegionList* const six = controller->Song()->RegionList(6);
   controller->Song()->RegionList(5, &one);
   controller->Song()->RegionList(6, &two);
   controller->Dual192kTrackSwap(0);  // 48 kHz: does not apply
@@ -109,8 +111,8 @@ TEST_F(VariSpeedTest, HighRateTrackModes) {
   EXPECT_EQ(controller->Song()->RegionList(6), &one);
   controller->Dual192kTrackSwap(1);
   EXPECT_EQ(controller->Song()->RegionList(5), &one) << "its own inverse";
-  controller->Song()->RegionList(5, nullptr);
-  controller->Song()->RegionList(6, nullptr);
+  controller->Song()->RegionList(5, five);
+  controller->Song()->RegionList(6, six);
 
   controller->Song()->SampleRate(44100);
   log->Clear();

@@ -11,6 +11,7 @@
 #include "control/inc/ControllerBusy.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/ControllerRecorders.h"
+#include "model/Song.h"
 #include "sony/SonyTransceiver.h"
 #include "sony/SonyTransport.h"
 #include "tests/support/ProcessState.h"
@@ -69,7 +70,34 @@ class FakeBusy : public ControllerBusy {
   int open = 0, atShow = -1, atHide = -1;
 };
 
+// The class defaults of new songs, which applying the preferences sets.
+struct SongClassDefaults {
+  long rate = Song::DefaultSampleRate();
+  int smpte = Song::DefaultSmpteRate(), video = Song::DefaultVideoRate(),
+      format = Song::DefaultAudioFormat(), timecode = Song::DefaultTimecodeFormat(),
+      biphase = Song::DefaultBiphaseRate(), ffoa = Song::DefaultFFOAOffset(),
+      undo = Song::DefaultUndoDimension(), fill = Song::DefaultClusterFillRatio();
+  unsigned long start = Song::DefaultStartMask();
+  unsigned char noise = Song::DefaultWaveNoiseFloor();
+  void Restore() const {
+    Song::DefaultSampleRate(rate);
+    Song::DefaultSmpteRate(smpte);
+    Song::DefaultVideoRate(video);
+    Song::DefaultAudioFormat(format);
+    Song::DefaultTimecodeFormat(timecode);
+    Song::DefaultBiphaseRate(biphase);
+    Song::DefaultFFOAOffset(ffoa);
+    Song::DefaultUndoDimension(undo);
+    Song::DefaultClusterFillRatio(fill);
+    Song::DefaultStartMask(start);
+    Song::DefaultWaveNoiseFloor(noise);
+  }
+};
+// As the program started: they are constants until a test changes them.
+inline SongClassDefaults const songDefaultsAtStart;
+
 inline testsupport::AtEachTestEnd const restoreNeighbours([] {
+  songDefaultsAtStart.Restore();
   ControllerLink::Install(nullptr);
   ControllerBusy::Install(nullptr);
   ControllerRecorders::Install(nullptr);
@@ -79,6 +107,8 @@ inline testsupport::AtEachTestEnd const restoreNeighbours([] {
   SONY_LastState = 0;
   MORVU_kp4ManlyFlag = 0;
   Controller::MacroStateSource(nullptr);
+  // A controller made without the fixture leaves its engine behind.
+  QD6::Quit();
 });
 
 }  // namespace controltest

@@ -2,6 +2,8 @@
 // mount, unmount and shut-down, on the FAT image of the fixture.
 #include <gtest/gtest.h>
 
+#include "archiver/CFTManager.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -310,8 +312,10 @@ TEST_F(ProjectOps, SaveClosesTheVolumeAPlayLeftOpen) {
   ASSERT_EQ(controller->DoPlay(1, 0xFFFFFFFF), 0) << log->Text();
   controller->DoStop();
   EXPECT_EQ(controller->DoPlayOpenVol(), 1);
+  EXPECT_TRUE(CFTManager::PlayOpenVol()) << "the recovery task keeps copies";
   EXPECT_EQ(controller->DoSaveState(0), 0);
   EXPECT_EQ(controller->DoPlayOpenVol(), 0);
+  EXPECT_FALSE(CFTManager::PlayOpenVol());
   EXPECT_TRUE(log->Has("CFT: Save State closing the volume"));
 }
 

@@ -89,6 +89,9 @@ class TransportTest : public ControllerTest {
     Start();
   }
   void TearDown() override {
+    // The animation task draws on the display until the controller is gone.
+    delete controller;
+    controller = nullptr;
     display.reset();
     ControllerTest::TearDown();
   }

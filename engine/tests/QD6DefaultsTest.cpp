@@ -141,7 +141,7 @@ namespace {
 TEST_F(QD6Defaults, WithoutBoardsThereIsNoVolumeFolderOrFile) {
   FileID id;
   id = 0x12345;
-  EXPECT_EQ(engine.GetNewFile(&id, 0, 0, 0, 0), 0);
+  EXPECT_EQ(engine.GetNewFile(&id, 0, 0, 0, 0), nullptr);
   EXPECT_EQ(id.ID(), 0ul);
   EXPECT_EQ(engine.GetFile(id), nullptr);
   EXPECT_EQ(engine.AudioDir(0), nullptr);

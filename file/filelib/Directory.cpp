@@ -274,6 +274,7 @@ int Directory::Read() {
   if (FILESYS_DebugFlag == 2) Dump();
   readFlag = true;
   firstSectorMark = MapSector(0);
+  if (recoveryActive && audioDir) StartRecoveryCopy();
   return 0;
 }
 
@@ -332,6 +333,8 @@ int Directory::Update(int force) {
     if (status != 0) return status;
   }
   dirty.Reset();
+  // The headers are on disk: the crash-recovery records start afresh.
+  if (force != 0 && HasRealEntries()) TruncateRecoveryWavHeaders();
   return 0;
 }
 

@@ -169,6 +169,36 @@ class Directory {
                    ProgressReporter* reporter);
   int RestoreAudioEntry(int tape, DirEntry* dst, unsigned long bytes, int exactBlocks,
                         ProgressReporter* reporter);
+  // The whole folder on tape and back, in the older tape format: its own
+  // image first, then its files.
+  int Backup(int tape, ProgressReporter* reporter);
+  int Restore(int tape, ProgressReporter* reporter);
+  // ---- the audio folder's crash-recovery copy (a .DIR file on the system
+  // disk, the disk table's sectors in order) ----
+  // This run's file whole; 0 or 21, 19.
+  int WriteRecoveryDir();
+  // The sectors that changed since the last write; 1 when something was
+  // written, else 0.
+  int UpdateRecoveryDir();
+  // 1 when the newest copy of the previous run holds what the folder
+  // holds, else 0.
+  int CompareRecoveryDir();
+  int DeleteRecoveryDirFile();
+  std::string const& RecoveryDirName() const { return recoveryDirName; }
+  // The header records of files being recorded (.HDR, 304 bytes a record:
+  // 48 of the record, 256 of its description), started afresh by the
+  // folder's Update(1).
+  int WriteRecoveryWavHeaderFile();
+  int AddRecoveryWavHeader(BwavHeaderInfo* info, int unused);
+  void TruncateRecoveryWavHeaders() { headerCount = 0; }
+  int RecoveryWavHeaderCount() const { return headerCount; }
+  std::string const& RecoveryWavHeaderName() const { return recoveryHdrName; }
+  // One cluster a call between memory and a file of dir, for the network
+  // transfers: chunk 0 opens the file, lastChunk closes it (after writing,
+  // the entry gets attribute 0 and the time of the write).
+  int NetReadEntry(unsigned char* cluster, Directory* dir, ::DirEntry* e, int chunk, int lastChunk);
+  int NetWriteEntry(unsigned char* cluster, Directory* dir, ::DirEntry* e, int chunk,
+                    int lastChunk);
   // This directory's tree into dst; the first failure ends the walk.
   int CopyDir(Directory* dst, ProgressReporter* reporter, int makeWave);
 
@@ -196,12 +226,16 @@ class Directory {
   void TranslateDiskTable();
   bool IsFixedRoot() const { return entry == nullptr; }
   int ReadHeaderSectors(unsigned long cluster, unsigned char* out);
-  // Ends the chain after that many clusters in both tables (frees it for 0).
-  void CutChain(::DirEntry* e, ::FAT* check, unsigned long clusters);
   // The working entry of a copied twin: "SND", size less the header,
   // first audio cluster.
   int FinishAudioEntry(::DirEntry* dst);
   bool MapSharedAudio(Directory* dst, ::DirEntry* d, ::DirEntry const* e);
+  // Names this run's copy, compares the previous one, writes this one.
+  void StartRecoveryCopy();
+  // The disk table's bytes as they would be written.
+  std::vector<unsigned char> DiskImage();
+  // Ends the chain after that many clusters in both tables (frees it for 0).
+  void CutChain(::DirEntry* e, ::FAT* check, unsigned long clusters);
 
   FileVolume* volume;
   ::DirEntry* entry;
@@ -222,6 +256,14 @@ class Directory {
   bool audioDir = false;
   bool userSubDir = false;
   bool badChain = false;
+  // The crash-recovery copy: its file, the previous run's, what it holds.
+  std::string recoveryDirName;
+  std::string previousDirName;
+  std::vector<unsigned char> recoveryImage;
+  std::string recoveryHdrName;
+  int headerCount = 0;
+  // The file a network transfer has open between its calls.
+  std::shared_ptr<void> netTransfer;
   // Detached listings.
   bool detached = false;
   std::string path;

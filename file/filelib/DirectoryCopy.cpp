@@ -16,6 +16,7 @@
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "RTXSystem.h"
+#include "RTXTime.h"
 #include "ZString.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirEntry.h"
@@ -29,6 +30,7 @@
 #include "file/filelib/ProgressReporter.h"
 #include "file/filelib/VolumeWaveClusterData.h"
 #include "file/scsi/SCSI.h"
+#include "file/scsi/SCSICommand.h"
 
 namespace {
 
@@ -744,4 +746,163 @@ int Directory::RestoreAudioEntry(int tape, DirEntry* dst, unsigned long bytes, i
   int const status = RestoreEntry(tape, twin, bytes, exactBlocks, reporter);
   if (status != 0) return status;
   return FinishAudioEntry(dst);
+}
+
+// ---- a whole folder on tape, the older format
+// ----------------------------------------------------- The folder's own clusters go first as the
+// file ".", its size for the time of the backup the folder's bytes; then every file in folder
+// order.
+
+int Directory::Backup(int tape, ProgressReporter* reporter) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  ::FAT* fat = Table();
+  DirEntry* dot = Entry(0);
+  if (fat == nullptr || dot == nullptr || !dot->IsSubdir() ||
+      std::memcmp(dot->Name(), ".       ", 8) != 0)
+    return ERR_DIR_NOT_FOUND;
+  unsigned long const bytes = fat->ChainCount(FirstCluster()) * volume->BytesPerCluster();
+  dot->Size(bytes);
+  SetDirty(dot);
+  int status = volume->Update(1);
+  if (status == 0) status = BackupEntry(tape, dot, 0, bytes, 0, reporter, 0);
+  dot->Size(0);
+  SetDirty(dot);
+  int const updated = volume->Update(1);
+  if (status == 0) status = updated;
+  DirMatch match(this, "*.*", 0, false);
+  for (DirEntry* e = match.FindFirst(0); e != nullptr && status == 0; e = match.FindNext(0)) {
+    if (e->IsSubdir() || e->IsVolume() || !e->IsValid()) continue;
+    status = BackupEntry(tape, e, 0, e->Size(), 0, reporter, 0);
+  }
+  return status;
+}
+
+int Directory::Restore(int tape, ProgressReporter* reporter) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  ::FAT* fat = Table();
+  if (fat == nullptr) return ERR_NO_VOLUME;
+  unsigned const tapeId = static_cast<unsigned>(tape);
+  unsigned long const c = volume->BytesPerCluster();
+  for (int i = 0; i < EntryCount(); ++i) {
+    DirEntry* e = Entry(i);
+    if (e == nullptr || e->IsLastEntry()) break;
+    if (e->IsEmpty() || e->IsLongFilename() || e->IsSubdir() || e->IsVolume()) continue;
+    RemoveEntry(e, 1);
+  }
+  ReadPositionSCSI position;
+  int status = SCSI::Do(tapeId, &position);
+  if (status != 0) return status;
+  if (position.IsEOP()) {
+    Printf("EOT! Empty directory restored\n");
+    return volume->Update(1);
+  }
+  DirEntry* cat = CreateEntry("DIR", "CAT", 0, 0);
+  if (cat == nullptr) return ERR_DISK_FULL;
+  status = RestoreEntry(tape, cat, c, 0, reporter);
+  if (status != 0) {
+    RemoveEntry(cat, 1);
+    return status;
+  }
+  std::unique_ptr<unsigned char[]> cluster(new (std::nothrow) unsigned char[c]);
+  if (cluster == nullptr) return ERR_NO_MEMORY;
+  if (cat->Size() == 0 || !fat->IsValidCluster(FirstCluster(cat))) {
+    Printf("EOD! Empty directory restored\n");
+    RemoveEntry(cat, 1);
+    return volume->Update(1);
+  }
+  status = volume->ReadCluster(cluster.get(), FirstCluster(cat));
+  if (status != 0) return status;
+  DirEntry own;
+  std::memcpy(static_cast<void*>(&own), cluster.get(), sizeof own);
+  if (own.IsEmpty() || !own.IsSubdir() || own.Size() == 0) {
+    RemoveEntry(cat, 1);
+    return ERR_DIR_NOT_FOUND;
+  }
+  unsigned long const image = own.Size();
+  RemoveEntry(cat, 1);
+  status = SCSI::SkipBlocks(tapeId, -static_cast<int>(c / 512));
+  if (status != 0) return status;
+  cat = CreateEntry("DIR", "CAT", 0, 0);
+  if (cat == nullptr) return ERR_DISK_FULL;
+  status = RestoreEntry(tape, cat, image, 0, reporter);
+  // The entries of the image, a cluster at a time; the files follow them
+  // on the tape in the same order.
+  for (unsigned long at = 0, from = FirstCluster(cat); status == 0 && at < cat->Size();
+       at += c, from = fat->NextCluster(from)) {
+    if (!fat->IsValidCluster(from)) break;
+    status = volume->ReadCluster(cluster.get(), from);
+    for (unsigned long off = 0; status == 0 && off + 32 <= c && at + off < image; off += 32) {
+      DirEntry saved;
+      std::memcpy(static_cast<void*>(&saved), cluster.get() + off, sizeof saved);
+      if (saved.IsEmpty() || saved.IsLongFilename() || saved.IsSubdir()) continue;
+      char name[9] = {};
+      char ext[4] = {};
+      std::memcpy(name, saved.Name(), 8);
+      std::memcpy(ext, saved.Ext(), 3);
+      DirEntry* e = CreateEntry(name, ext, saved.Attrib(), 0);
+      if (e == nullptr) {
+        status = ERR_DISK_FULL;
+        break;
+      }
+      std::memcpy(e->Bytes(), saved.Bytes(), 11);
+      e->DateTime(saved.DateTime());
+      status = RestoreEntry(tape, e, saved.Size(), 0, reporter);
+      if (!e->IsValid()) RemoveEntry(e, 1);
+    }
+  }
+  RemoveEntry(cat, 1);
+  int const updated = volume->Update(1);
+  return status != 0 ? status : updated;
+}
+
+// ---- the network transfers, a cluster a call ----------------------------------------------------
+
+namespace {
+
+int NetTransfer(std::shared_ptr<void>* held, unsigned char* cluster, Directory* dir, DirEntry* e,
+                int chunk, int lastChunk, bool write) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (cluster == nullptr || dir == nullptr || e == nullptr || dir->Volume() == nullptr)
+    return ERR_FILE_NOT_FOUND;
+  if (chunk == 0) {
+    auto buffer = std::make_shared<EntryBuffer>(dir, e, write ? 1 : 0);
+    int const opened = buffer->get() != nullptr ? buffer->get()->Open(false) : ERR_FILE_OPEN;
+    if (opened != 0) {
+      Printf("Could not open the file\n");
+      held->reset();
+      return opened;
+    }
+    Printf("Opened the file\n");
+    *held = buffer;
+  }
+  auto* buffer = static_cast<EntryBuffer*>(held->get());
+  if (buffer == nullptr) return ERR_FILE_OPEN;
+  int const bytes = static_cast<int>(dir->Volume()->BytesPerCluster());
+  int moved = 0;
+  int status = write ? buffer->get()->Write(cluster, bytes, &moved)
+                     : buffer->get()->Read(cluster, bytes, &moved);
+  if (chunk == lastChunk || status != 0) {
+    int const closed = buffer->get()->Close();
+    if (status == 0) status = closed;
+    held->reset();
+    Printf("Closed the file\n");
+    if (write) {
+      e->Attrib(0);
+      e->DateTime(RTXTime::GetDOSDateTime(nullptr));
+      dir->SetDirty(e);
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int Directory::NetReadEntry(unsigned char* cluster, Directory* dir, DirEntry* e, int chunk,
+                            int lastChunk) {
+  return NetTransfer(&netTransfer, cluster, dir, e, chunk, lastChunk, false);
+}
+
+int Directory::NetWriteEntry(unsigned char* cluster, Directory* dir, DirEntry* e, int chunk,
+                             int lastChunk) {
+  return NetTransfer(&netTransfer, cluster, dir, e, chunk, lastChunk, true);
 }

@@ -108,7 +108,9 @@ bool Fat32Volume::IsNativeBWAV() const {
   return bootSector != nullptr && (bootSector->MetaClusters() >= 2 || HasAudioMegaClusters());
 }
 
-bool Fat32Volume::IsRFSAligned() const { return false; }
+bool Fat32Volume::IsRFSAligned() const {
+  return bootSector != nullptr && bootSector->RFSAlignedFlag();
+}
 
 unsigned long Fat32Volume::SamplesPerCluster() const {
   int const ratio = FileSystem::ByteRatio();
@@ -724,7 +726,10 @@ int Fat32Volume::GetDir(Directory** out, DirEntry* entry, Directory* parent) {
   if (!table->IsValidCluster(cluster)) return ERR_INVALID_CLUSTER;
   if (cachedDirCount >= kCacheSize) FlushOldest();
   if (cachedDirCount >= kCacheSize) return ERR_TOO_MANY_DIRS;
-  auto* dir = new (std::nothrow) Directory(this, entry, parent, 0);
+  // The audio folder of a volume that keeps crash-recovery copies keeps one
+  // of itself.
+  auto* dir =
+      new (std::nothrow) Directory(this, entry, parent, static_cast<unsigned>(recoveryFlag));
   if (dir == nullptr) return ERR_NO_MEMORY;
   int const status = dir->Read();
   if (status != 0) {

@@ -85,8 +85,10 @@ class Fat32Volume : public FileVolume {
   BeDirectory* AppDir() override { return nullptr; }
   BeDirectory* MatchDir() override { return nullptr; }
   char const* FloppyMountPoint() override { return floppyMountPoint; }
-  int UpdateRecoveryDirs() override { return 0; }
-  int DeleteRecoveryDirFile() override { return 0; }
+  // The cached audio folders' crash-recovery copies: written where they
+  // changed, or this run's files removed.
+  int UpdateRecoveryDirs() override;
+  int DeleteRecoveryDirFile() override;
 
   int GetFileBuffer(FileBuffer** out, char const* path, int mode, bool longName,
                     bool viaNetwork) override;

@@ -3,10 +3,14 @@
 // when the table is read or written and its dirty sectors once a second by
 // the crash-recovery task, read back after a crash and taken as the table.
 // Also the open flag of the volume and the volume's recovery after a crash.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,8 @@
 #include "RTXSemaphore.h"
 #include "RTXTime.h"
 #include "archiver/CFTManager.h"
+#include "file/filelib/AudioFile.h"
+#include "file/filelib/BwavHeaderInfo.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/DirMatch.h"
@@ -60,19 +66,146 @@ std::string TimeText() {
   return text;
 }
 
-bool Exists(std::string const& path) {
-  BEntry entry(path.c_str());
-  return entry.InitCheck() == B_OK && entry.Exists();
+// "NAME-7.FAT" -> ("NAME", 7); "NAME.FAT" -> ("NAME", 1). The time in a
+// name holds no "-".
+std::pair<std::string, int> RunOf(std::string const& leaf) {
+  std::string stem = leaf.substr(0, leaf.rfind('.'));
+  size_t const cut = stem.rfind('-');
+  int n = 0;
+  if (cut != std::string::npos && std::sscanf(stem.c_str() + cut, "-%d", &n) == 1 && n >= 2 &&
+      stem.substr(cut + 1) == std::to_string(n))
+    return {stem.substr(0, cut), n};
+  return {stem, 1};
+}
+
+// Removes the oldest copy when the folder holds limit or more. Copies of
+// one second are told apart by their run number, so the newest is never
+// taken for the oldest.
+void PruneCopies(std::string const& folder, int limit) {
+  struct Copy {
+    time_t modified;
+    std::pair<std::string, int> run;
+    std::string path;
+  };
+  std::vector<Copy> copies;
+  BDirectory dir(folder.c_str());
+  BEntry entry;
+  while (dir.InitCheck() == B_OK && dir.GetNextEntry(&entry) == B_OK) {
+    char leaf[B_FILE_NAME_LENGTH];
+    time_t modified = 0;
+    if (entry.GetName(leaf) != B_OK || entry.GetModificationTime(&modified) != B_OK) continue;
+    copies.push_back({modified, RunOf(leaf), entry.SystemPath()});
+  }
+  if (static_cast<int>(copies.size()) < limit) return;
+  auto const oldest =
+      std::min_element(copies.begin(), copies.end(), [](Copy const& a, Copy const& b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.run < b.run;
+      });
+  BEntry victim(oldest->path.c_str());
+  if (victim.Remove() != B_OK) Printf("CFT: can't remove %s\n", oldest->path.c_str());
+}
+
+// A new file of a copies folder: "<base><ext>", or with the next run
+// number when that exists. Two runs within one second must not share a
+// file, nor take the name of one pruned meanwhile: the earlier one may be
+// the copy a recovery needs.
+std::string NewCopyPath(std::string const& folder, std::string const& base, char const* ext) {
+  int last = 0;
+  BDirectory dir(folder.c_str());
+  BEntry entry;
+  while (dir.InitCheck() == B_OK && dir.GetNextEntry(&entry) == B_OK) {
+    char leaf[B_FILE_NAME_LENGTH];
+    if (entry.GetName(leaf) != B_OK) continue;
+    std::pair<std::string, int> const run = RunOf(leaf);
+    if (run.first == base) last = std::max(last, run.second);
+  }
+  return folder + "/" + base + (last == 0 ? "" : "-" + std::to_string(last + 1)) + ext;
+}
+
+// The newest copy of a folder (by time, then run), of the size given (any
+// for 0), other than the one excluded; empty when there is none.
+std::string NewestCopy(std::string const& folder, long long size, std::string const& exclude) {
+  std::string newest;
+  time_t newestTime = 0;
+  std::pair<std::string, int> newestRun;
+  BDirectory dir(folder.c_str());
+  BEntry entry;
+  while (dir.InitCheck() == B_OK && dir.GetNextEntry(&entry) == B_OK) {
+    std::string const path = entry.SystemPath();
+    char leaf[B_FILE_NAME_LENGTH];
+    off_t bytes = 0;
+    time_t modified = 0;
+    if (path == exclude || entry.GetName(leaf) != B_OK || entry.GetSize(&bytes) != B_OK ||
+        entry.GetModificationTime(&modified) != B_OK || (size != 0 && bytes != size))
+      continue;
+    std::pair<std::string, int> const run = RunOf(leaf);
+    if (newest.empty() || modified > newestTime || (modified == newestTime && run > newestRun)) {
+      newest = path;
+      newestTime = modified;
+      newestRun = run;
+    }
+  }
+  return newest;
+}
+
+// Copies handed in by the audio files, waiting for the task: pointers do not
+// fit the messages' words, so the message only says that one is waiting.
+struct HandedIn {
+  int kind;
+  void* copy;
+  Directory* dir;
+};
+std::mutex g_handedInLock;
+std::deque<HandedIn> g_handedIn;
+
+void Free(HandedIn const& h) {
+  if (h.kind == AudioFile::kHeaderNotice)
+    delete static_cast<BwavHeaderInfo*>(h.copy);
+  else
+    delete static_cast<DirEntry*>(h.copy);
+}
+
+void RecoveryIntake(int kind, void* copy, Directory* dir) {
+  if (copy == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(g_handedInLock);
+    g_handedIn.push_back({kind, copy, dir});
+  }
+  uint16_t const type =
+      kind == AudioFile::kHeaderNotice ? CFTManager::kHeaderCopy : CFTManager::kEntryCopy;
+  if (CFTManager::Post(type)) return;
+  // Nobody will take it.
+  std::lock_guard<std::mutex> lock(g_handedInLock);
+  for (auto it = g_handedIn.end(); it != g_handedIn.begin();) {
+    --it;
+    if (it->copy == copy) {
+      Free(*it);
+      g_handedIn.erase(it);
+      break;
+    }
+  }
+}
+
+// The folder may have left the cache since the copy was handed in.
+bool IsCached(Directory const* dir) {
+  if (theFileSystem == nullptr || dir == nullptr) return false;
+  for (int id = 0; id < 10; ++id) {
+    auto* volume = dynamic_cast<Fat32Volume*>(theFileSystem->Volume(id));
+    if (volume == nullptr) continue;
+    for (int i = 0; i < volume->CachedDirCount(); ++i)
+      if (volume->CachedDir(i) == dir) return true;
+  }
+  return false;
 }
 
 // What the crash-recovery task does with a volume's copies.
 class FileSystemCopies : public CFTManager::Volumes {
  public:
   void SetNextRecoveryCluster(int volumeId, unsigned long cluster, unsigned long value) override {
-    if (::FAT* fat = TableOf(volumeId)) fat->SetNextRecoveryCluster(cluster, value);
+    if (::FAT* fat = TableOf(volumeId, false)) fat->SetNextRecoveryCluster(cluster, value);
   }
   int UpdateRecoveryCopies(int volumeId) override {
-    ::FAT* fat = TableOf(volumeId);
+    ::FAT* fat = TableOf(volumeId, true);
     if (fat == nullptr) return 0;
     int const written = fat->UpdateRecoveryFat();
     fat->Volume()->UpdateRecoveryDirs();
@@ -80,10 +213,36 @@ class FileSystemCopies : public CFTManager::Volumes {
   }
 
  private:
-  static ::FAT* TableOf(int volumeId) {
+  void TakeCopy(uint16_t, bool act) override {
+    HandedIn next{};
+    {
+      std::lock_guard<std::mutex> lock(g_handedInLock);
+      if (g_handedIn.empty()) return;
+      next = g_handedIn.front();
+      g_handedIn.pop_front();
+    }
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
+    if (act && IsCached(next.dir)) {
+      if (next.kind == AudioFile::kHeaderNotice) {
+        next.dir->AddRecoveryWavHeader(static_cast<BwavHeaderInfo*>(next.copy), 0);
+      } else if (CFTManager::debugFlag) {
+        // The folder's copy is written from the folder itself each second.
+        auto const* e = static_cast<DirEntry const*>(next.copy);
+        char name[16] = {};
+        e->MakeFilename(name);
+        Printf("Dirty entry %s index %d firstCluster %08lxh\n", name, 0,
+               static_cast<unsigned long>(e->DosCluster()));
+      }
+    }
+    Free(next);
+  }
+
+  // The table of a volume of the id that keeps a copy; mounted: only once
+  // the volume is in use.
+  static ::FAT* TableOf(int volumeId, bool mounted) {
     if (theFileSystem == nullptr || !FileSystem::IsSCSI(volumeId)) return nullptr;
     FileVolume* volume = theFileSystem->Volume(volumeId);
-    if (volume == nullptr || !volume->IsMounted()) return nullptr;
+    if (volume == nullptr || (mounted && !volume->IsMounted())) return nullptr;
     ::FAT* fat = volume->FAT();
     return fat != nullptr && fat->KeepsRecovery() ? fat : nullptr;
   }
@@ -127,18 +286,11 @@ void FAT::SetUpRecoveryTree() {
   // memory.
   std::string const disk = RecoveryDiskFolder(volume->VolumeID());
   if (disk.empty()) return;
-  std::string fats = disk + "/fats";
-  std::vector<char> folder(fats.begin(), fats.end());
-  folder.push_back(0);
-  if (theFileSystem != nullptr) theFileSystem->PruneRecoveryDirectory(folder.data(), kFatCopies);
+  std::string const fats = disk + "/fats";
+  PruneCopies(fats, kFatCopies);
   char name[64];
   std::snprintf(name, sizeof name, "VOL%02d_%s", volume->VolumeID(), TimeText().c_str());
-  // Two runs within one second must not share a file: the earlier one may
-  // be the copy a recovery needs.
-  std::string path = fats + "/" + name + ".FAT";
-  for (int n = 2; Exists(path) && n < 100; ++n)
-    path = fats + "/" + name + "_" + std::to_string(n) + ".FAT";
-  recoveryFatName = path;
+  recoveryFatName = NewCopyPath(fats, name, ".FAT");
 }
 
 // ---- the .FAT file ------------------------------------------------------------------------------
@@ -214,23 +366,7 @@ int FAT::ReadRecoveryFat() {
   long long const size = static_cast<long long>(sectorsPerFAT) * sectorSize;
   // This run's own copy holds the table as it was read: the newest of the
   // earlier runs is the one that knows what was written before the crash.
-  BDirectory dir(folder.c_str());
-  if (dir.InitCheck() != B_OK) return ERR_FILE_NOT_FOUND;
-  std::string newest;
-  time_t newestTime = 0;
-  BEntry entry;
-  while (dir.GetNextEntry(&entry) == B_OK) {
-    std::string const path = entry.SystemPath();
-    if (path == recoveryFatName) continue;
-    off_t bytes = 0;
-    time_t modified = 0;
-    if (entry.GetSize(&bytes) != B_OK || bytes != size) continue;
-    if (entry.GetModificationTime(&modified) != B_OK) continue;
-    if (newest.empty() || modified > newestTime || (modified == newestTime && path > newest)) {
-      newest = path;
-      newestTime = modified;
-    }
-  }
+  std::string const newest = NewestCopy(folder, size, recoveryFatName);
   if (newest.empty()) return ERR_FILE_NOT_FOUND;
   BFile file(newest.c_str(), B_READ_ONLY);
   if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
@@ -332,15 +468,22 @@ int Fat32Volume::RecoverFromCFT() {
     std::vector<std::string> below;
     for (DirEntry* e = m.FindFirst(0); e != nullptr; e = m.FindNext(0)) {
       if (e->IsVolume()) continue;
-      unsigned long const clusters = walk(dir->FirstCluster(e));
+      // A wave file of the disk table starts at its header cluster, which
+      // the working entry leaves out.
+      DirEntry* twin = dir->HasRealEntries() ? dir->RealEntry(m.Index()) : nullptr;
+      if (twin != nullptr && (twin->IsEmpty() || twin->IsLongFilename())) twin = nullptr;
+      DirEntry* whole = twin != nullptr ? twin : e;
+      unsigned long const clusters = walk(dir->FirstCluster(whole));
+      if (twin != nullptr) walk(dir->FirstCluster(e));
       if (e->IsSubdir()) {
         char shortName[16] = {};
         char longName[256] = {};
         m.GetFileName(shortName, longName);
         below.push_back(path + "/" + (longName[0] != 0 ? longName : shortName));
-      } else if (static_cast<unsigned long long>(clusters) * c > e->Size() + (c - 1)) {
+      } else if (static_cast<unsigned long long>(clusters) * c > whole->Size() + (c - 1)) {
         // Recorded clusters are whole: the size follows the chain.
-        e->Size(clusters * c);
+        whole->Size(clusters * c);
+        if (twin != nullptr) e->Size(clusters * c - c);
         dir->SetDirty(e);
       }
     }
@@ -358,4 +501,154 @@ int Fat32Volume::RecoverFromCFT() {
   Printf("CFT: Volume %X: recovered from its crash-recovery copy (%d)\n",
          static_cast<unsigned>(volumeID), status);
   return status;
+}
+
+int Fat32Volume::UpdateRecoveryDirs() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  for (int i = 0; i < cachedDirCount; ++i)
+    if (cache[i] != nullptr && cache[i]->AnAudioDir()) cache[i]->UpdateRecoveryDir();
+  return 0;
+}
+
+int Fat32Volume::DeleteRecoveryDirFile() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  for (int i = 0; i < cachedDirCount; ++i)
+    if (cache[i] != nullptr && cache[i]->AnAudioDir()) cache[i]->DeleteRecoveryDirFile();
+  return 0;
+}
+
+// ---- the audio folder's copy
+// ----------------------------------------------------------------------
+
+std::vector<unsigned char> Directory::DiskImage() {
+  unsigned long const bps = BytesPerSector();
+  std::vector<unsigned char> image(sectorCount * bps, 0);
+  auto& table = HasRealEntries() ? real : units;
+  for (unsigned long s = 0; s < sectorCount; ++s)
+    if (unsigned char const* bytes = SectorBytes(table, s))
+      std::memcpy(image.data() + s * bps, bytes, bps);
+  return image;
+}
+
+void Directory::StartRecoveryCopy() {
+  if (MORVU_useCFTFlag == 0 || volume == nullptr || entry == nullptr) return;
+  std::string const disk = FAT::RecoveryDiskFolder(volume->VolumeID());
+  if (disk.empty()) return;
+  std::string const folder = disk + "/directories";
+  if (recoveryDirName.empty()) {
+    previousDirName = NewestCopy(folder, 0, "");
+    PruneCopies(folder, kFatCopies);
+    PruneCopies(disk + "/wavhdrs", kFatCopies);
+    char own[9] = {};
+    std::memcpy(own, entry->Name(), 5);
+    for (size_t n = std::strlen(own); n > 0 && own[n - 1] == ' '; --n) own[n - 1] = 0;
+    recoveryDirName = NewCopyPath(folder, std::string(own) + "_" + TimeText(), ".DIR");
+    recoveryHdrName = NewCopyPath(disk + "/wavhdrs", std::string(own) + "_" + TimeText(), ".HDR");
+    WriteRecoveryWavHeaderFile();
+    CFTManager::InstallVolumes(&g_copies);
+    AudioFile::SetRecoveryNotice(RecoveryIntake);
+  }
+  recoveryImage = DiskImage();
+  volume->AudioDirMatch(CompareRecoveryDir());
+  WriteRecoveryDir();
+}
+
+int Directory::CompareRecoveryDir() {
+  if (previousDirName.empty()) return 0;
+  Printf("CFT: Open recovery file\n %s ", previousDirName.c_str());
+  BFile file(previousDirName.c_str(), B_READ_ONLY);
+  off_t size = 0;
+  if (file.InitCheck() != B_OK || file.GetSize(&size) != B_OK) {
+    Printf("CFT: Open recovery file %s failed", previousDirName.c_str());
+    Printf("CFT: missmatch in directory or error matching");
+    return 0;
+  }
+  bool same = size / 32 <= static_cast<off_t>(recoveryImage.size() / 32);
+  unsigned char entryBytes[32];
+  for (off_t at = 0; same && at + 32 <= size; at += 32) {
+    if (file.ReadAt(at, entryBytes, 32) != 32 ||
+        std::memcmp(entryBytes, recoveryImage.data() + at, 32) != 0)
+      same = false;
+  }
+  if (!same) Printf("CFT: missmatch in directory or error matching");
+  return same ? 1 : 0;
+}
+
+int Directory::WriteRecoveryDir() {
+  if (recoveryDirName.empty()) return 0;
+  BFile file(recoveryDirName.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+  if (file.InitCheck() != B_OK) {
+    Printf("CFT: Open recovery file %s failed", recoveryDirName.c_str());
+    return ERR_FILE_OPEN;
+  }
+  ssize_t const wrote = file.WriteAt(0, recoveryImage.data(), recoveryImage.size());
+  file.Sync();
+  return wrote == static_cast<ssize_t>(recoveryImage.size()) ? 0 : ERR_FILE_WRITE;
+}
+
+int Directory::UpdateRecoveryDir() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (recoveryDirName.empty() || !audioDir) return 0;
+  std::vector<unsigned char> const now = DiskImage();
+  unsigned long const bps = BytesPerSector();
+  if (now == recoveryImage) return 0;
+  BFile file(recoveryDirName.c_str(), B_READ_WRITE);
+  if (file.InitCheck() != B_OK) return 0;
+  // Sectors that changed since the last write; a grown folder's new ones
+  // are all changed.
+  bool all = true;
+  for (unsigned long s = 0; s * bps < now.size(); ++s) {
+    size_t const at = s * bps;
+    if (at + bps <= recoveryImage.size() &&
+        std::memcmp(now.data() + at, recoveryImage.data() + at, bps) == 0)
+      continue;
+    if (file.WriteAt(static_cast<off_t>(at), now.data() + at, bps) != static_cast<ssize_t>(bps))
+      all = false;
+  }
+  file.Sync();
+  // A failed write stays different and is tried again next second.
+  if (all) recoveryImage = now;
+  return all ? 1 : 0;
+}
+
+int Directory::DeleteRecoveryDirFile() {
+  if (recoveryDirName.empty()) return 0;
+  BEntry file(recoveryDirName.c_str());
+  return file.InitCheck() == B_OK && file.Remove() == B_OK ? 0 : ERR_FILE_NOT_FOUND;
+}
+
+int Directory::WriteRecoveryWavHeaderFile() {
+  headerCount = 0;
+  if (recoveryHdrName.empty()) return ERR_FILE_OPEN;
+  BFile file(recoveryHdrName.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+  return file.InitCheck() == B_OK ? 0 : ERR_FILE_OPEN;
+}
+
+int Directory::AddRecoveryWavHeader(BwavHeaderInfo* info, int) {
+  if (info == nullptr) return ERR_NO_MEMORY;
+  off_t const at = static_cast<off_t>(headerCount) * 304;
+  // The count moves on also when the file cannot be opened.
+  ++headerCount;
+  if (recoveryHdrName.empty()) return ERR_FILE_OPEN;
+  BFile file(recoveryHdrName.c_str(), B_READ_WRITE);
+  if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
+  uint32_t const words[12] = {0,
+                              0,
+                              0,
+                              info->carried,
+                              info->fileNumber,
+                              info->timeReference,
+                              info->zero,
+                              info->dataLength,
+                              static_cast<uint32_t>(info->sampleRate),
+                              static_cast<uint32_t>(info->bytesPerSample),
+                              static_cast<uint32_t>(info->originatorMode),
+                              info->cluster};
+  unsigned char record[304] = {};
+  for (int w = 0; w < 12; ++w)
+    for (int b = 0; b < 4; ++b) record[4 * w + b] = static_cast<unsigned char>(words[w] >> (8 * b));
+  std::memcpy(record + 48, info->description, BwavHeaderInfo::kDescriptionSize);
+  ssize_t const wrote = file.WriteAt(at, record, sizeof record);
+  file.Sync();
+  return wrote == static_cast<ssize_t>(sizeof record) ? 0 : ERR_FILE_WRITE;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ErrorCodes.h"
+#include "file/filelib/AudioFile.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/Directory.h"
@@ -283,6 +284,78 @@ TEST_F(CopyVolumeFilesTest, DamagedFilesAreSkippedAndTheRestIsCopied) {
   EXPECT_EQ(Read(dest, "/TAKES/TAKE2.BIN"), two);
   EXPECT_EQ(Read(dest, "/TAKES/BAD.BIN"), "<missing>");
   dest->Unmount(1);
+}
+
+// A recorder-format disk (units of three clusters, every audio file a
+// Broadcast-WAV file with its header cluster): the audio folder's wave
+// files arrive byte for byte, headers and all, at the same indices.
+TEST_F(CopyVolumeFilesTest, RecordedWaveFilesOfARecorderDiskAreCopiedWithTheirHeaders) {
+  std::string const srcImage = Disk(2, 2200 * kMB);
+  std::string const destImage = Disk(3, 2200 * kMB);
+  ASSERT_EQ(fs->Initialize(2, 3, 32768, "!MORVU!", nullptr, 0, 0, 3), 0) << log->Text();
+  ASSERT_EQ(fs->Initialize(3, 3, 32768, "SPARE", nullptr, 0, 0, 3), 0) << log->Text();
+  fs->Volume(3)->Unmount(1);
+  fs->ResetVolume(2);
+  FileVolume* src = fs->Volume(2);
+  ASSERT_EQ(src->Mount(0), 0);
+  ASSERT_TRUE(src->IsNativeBWAV());
+  ASSERT_EQ(src->CreateDir("\\AUDIO", 0, false), 0);
+  unsigned long const unit = src->BytesPerCluster();
+  std::map<std::string, std::string> pcm;
+  for (int n = 1; n <= 3; ++n) {
+    std::string const name = "\\AUDIO\\0000000" + std::to_string(n) + ".SND";
+    ASSERT_EQ(src->CreateFile(name.c_str(), 0), 0);
+    DirMatch m;
+    ASSERT_EQ(src->InitFindFirst(&m, name.c_str(), 0), 0);
+    DirEntry* e = m.FindFirst(0);
+    ASSERT_NE(e, nullptr);
+    AudioFile file(src, m.Dir(), e);
+    char description[] = "PROJ001 Copied take       TRK001";
+    file.CreateBWAVHeader(static_cast<unsigned long>(n), 48000, 3, 0, 0, 0, n, 0, description);
+    std::string data;
+    for (int k = 0; k < n + 1; ++k) {
+      unsigned long raw = 0;
+      unsigned long cluster = src->FAT()->GetRawAudioCluster(&raw, true);
+      std::string const bytes = Pattern("take" + std::to_string(n) + "/" + std::to_string(k), unit);
+      ASSERT_EQ(src->WriteCluster(bytes.data(), raw), 0);
+      data += bytes;
+      int flags = RFATFile::kReserved;
+      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+    }
+    file.UpdateBWAVHeader(1000 * n, 0, static_cast<unsigned long>(data.size()), n, 0, description,
+                          0);
+    pcm[name] = data;
+    src->DeInitFindFirst(&m);
+  }
+  Write(src, "/NOTES.TXT", Pattern("notes", 5000), false);
+  ASSERT_EQ(src->Update(1), 0);
+  std::map<std::string, std::string> srcRead;
+  for (auto const& [name, data] : pcm) {
+    srcRead[name] = Read(src, name);
+    EXPECT_TRUE(srcRead[name] == data) << name;
+  }
+  unsigned long const srcStart = src->BootSector()->FirstSector();
+  ASSERT_EQ(src->Unmount(1), 0);
+
+  ASSERT_EQ(fs->CopyVolume(2, 3, nullptr, 0), 0) << log->Text();
+  EXPECT_TRUE(log->Has("Copying 00000002.SND"));
+  FileVolume* dest = fs->Volume(3);
+  ASSERT_EQ(dest->Mount(0), 0);
+  for (auto const& [name, data] : pcm) EXPECT_TRUE(Read(dest, name) == data) << name;
+  EXPECT_TRUE(Read(dest, "/NOTES.TXT") == Pattern("notes", 5000));
+  unsigned long const destStart = dest->BootSector()->FirstSector();
+  ASSERT_EQ(dest->Unmount(1), 0);
+
+  // What other computers see: the same wave files, headers included.
+  std::map<std::string, std::string> const before = Extract(srcImage, srcStart);
+  std::map<std::string, std::string> const after = Extract(destImage, destStart);
+  for (int n = 1; n <= 3; ++n) {
+    std::string const wav = "AUDIO/0000000" + std::to_string(n) + ".WAV";
+    ASSERT_EQ(before.count(wav), 1u) << wav;
+    ASSERT_EQ(after.count(wav), 1u) << wav;
+    EXPECT_TRUE(after.at(wav) == before.at(wav)) << wav;
+    EXPECT_EQ(before.at(wav).substr(0, 4), "RIFF");
+  }
 }
 
 }  // namespace

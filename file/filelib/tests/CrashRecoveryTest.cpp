@@ -20,6 +20,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "archiver/CFTManager.h"
+#include "file/filelib/AudioFile.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/Directory.h"
@@ -50,6 +51,7 @@ class CrashRecoveryTest : public voltest::VolumeTest {
  protected:
   void TearDown() override {
     MORVU_useCFTFlag = 0;
+    CFTManager::InstallPlayOpenVol(nullptr);
     voltest::VolumeTest::TearDown();
   }
 
@@ -61,6 +63,20 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     if (v == nullptr) return nullptr;
     EXPECT_EQ(v->Mount(0), 0) << log->Text();
     return v->IsMounted() ? v : nullptr;
+  }
+
+  std::string ReadFile(Fat32Volume* v, char const* path) {
+    FileBuffer* buffer = nullptr;
+    if (v->FileOpen(&buffer, path, 0, false, false) != 0) return "<missing>";
+    std::string out;
+    std::vector<char> chunk(65536);
+    for (;;) {
+      int got = 0;
+      if (buffer->Read(chunk.data(), static_cast<int>(chunk.size()), &got) != 0 || got <= 0) break;
+      out.append(chunk.data(), static_cast<size_t>(got));
+    }
+    v->FileClose(buffer);
+    return out;
   }
 
   DirEntry* Find(Fat32Volume* v, Directory** dir) {
@@ -219,6 +235,177 @@ TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
   std::ofstream(part, std::ios::binary) << whole.substr(start * 512);
   platform::RunResult const r = fattools::Tool("/usr/sbin/fsck.vfat", {"-n", "-v", part});
   EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+}
+
+// A recorder-format disk (units of three clusters, wave files with their
+// header cluster in the disk table): clusters recorded after the last
+// update are known only to the copy; the restore keeps the header, links
+// the clusters and sizes both entries of the file.
+TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::filesystem::create_directories(Host("home/!MORVU!"));
+  std::string const image = temp + "/recorder.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 2200 * kMB));
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
+  fs->ResetVolume(kId);
+  ASSERT_EQ(fs->Initialize(kId, 3, 32768, "!MORVU!", nullptr, 0, 0, 3), 0) << log->Text();
+  MORVU_useCFTFlag = 1;
+  CFTManager manager;
+  CFTManager::InstallPlayOpenVol([] { return true; });
+  Fat32Volume* v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->IsNativeBWAV());
+  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+  ASSERT_EQ(v->CreateFile("\\AUDIO\\00000001.SND", 0), 0);
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\00000001.SND", 0), 0);
+  DirEntry* e = m.FindFirst(0);
+  ASSERT_NE(e, nullptr);
+  unsigned long const unit = v->BytesPerCluster();
+  std::vector<std::string> data;
+  {
+    AudioFile file(v, m.Dir(), e);
+    char description[] = "PROJ001 Before the crash  TRK001";
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    // The header record reaches the folder's .HDR copy through the task.
+    manager.ProcessPending();  // with the links of the new folder and file
+    EXPECT_EQ(m.Dir()->RecoveryWavHeaderCount(), 1);
+    {
+      std::ifstream in(platform::HostPaths::Map(m.Dir()->RecoveryWavHeaderName()),
+                       std::ios::binary);
+      std::string const hdr((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ASSERT_EQ(hdr.size(), 304u);
+      auto word = [&](int w) {
+        auto const* p = reinterpret_cast<unsigned char const*>(hdr.data() + 4 * w);
+        return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
+      };
+      EXPECT_EQ(word(0) | word(1) | word(2), 0u);
+      EXPECT_EQ(word(3), 1u);  // the track
+      EXPECT_EQ(word(4), static_cast<unsigned long>(m.Dir()->EntryIndex(e)));
+      EXPECT_EQ(word(8), 48000u);
+      EXPECT_EQ(word(9), 3u);
+      EXPECT_EQ(hdr.substr(48, 32), std::string(description, 32));
+    }
+    for (int k = 0; k < 5; ++k) {
+      unsigned long raw = 0;
+      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
+      data.push_back(ClusterData(unit, static_cast<unsigned long>(k)));
+      ASSERT_EQ(v->WriteCluster(data.back().data(), raw), 0);
+      int flags = RFATFile::kReserved;
+      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      if (k == 1) {
+        // What the volume last wrote: two audio clusters.
+        file.UpdateBWAVHeader(0, 0, 2 * unit, 1, 0, description, 1);
+        ASSERT_EQ(v->Update(1), 0);
+        EXPECT_EQ(m.Dir()->RecoveryWavHeaderCount(), 0);  // on disk: started afresh
+        v->OpenForCFT();
+      }
+    }
+  }
+  // The second's copy, then the crash: nothing more reaches the volume.
+  CFTManager::Post(CFTManager::kFlush);
+  manager.ProcessPending();
+  ASSERT_EQ(v->Unmount(1), 0);
+
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(v->ClosedForCFT(nullptr));
+  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
+  EXPECT_TRUE(v->ClosedForCFT(nullptr));
+  std::string all;
+  for (std::string const& d : data) all += d;
+  EXPECT_TRUE(ReadFile(v, "\\AUDIO\\00000001.SND") == all);
+  unsigned long const start = v->BootSector()->FirstSector();
+  ASSERT_EQ(v->Unmount(1), 0);
+  // Other computers see the wave file whole, its header in front.
+  std::string const out = temp + "/take.wav";
+  platform::RunResult const r = fattools::Tool(
+      "/usr/bin/mcopy",
+      {"-n", "-i", image + "@@" + std::to_string(start * 512), "::/AUDIO/00000001.WAV", out});
+  ASSERT_TRUE(r.Succeeded()) << r.errors;
+  std::ifstream in(out, std::ios::binary);
+  std::string const wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(wav.size(), all.size() + unit);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_TRUE(wav.substr(unit) == all);
+}
+
+// The audio folder's copy: written whole when the folder is read, where it
+// changed each second, and compared with at the folder's next read.
+TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextRead) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::filesystem::create_directories(Host("home/!MORVU!"));
+  std::string const image = temp + "/folder.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 64 * kMB));
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
+  fs->ResetVolume(kId);
+  ASSERT_EQ(fs->Initialize(kId, 3 | (4 << 8), 4096, "!MORVU!", nullptr, 0, 0, 1), 0);
+  MORVU_useCFTFlag = 1;
+  Fat32Volume* v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("/AUDIO", 0, false), 0);
+  auto audio = [&] {
+    DirMatch m;
+    EXPECT_EQ(v->InitFindFirst(&m, "/AUDIO/*.*", 0), 0);
+    Directory* dir = m.Dir();
+    v->DeInitFindFirst(&m);
+    return dir;
+  };
+  auto onDisk = [&](Directory* dir) {
+    std::ifstream in(image, std::ios::binary);
+    std::string bytes(dir->SectorCount() * 512, '\0');
+    for (unsigned long s = 0; s < dir->SectorCount(); ++s) {
+      in.seekg(static_cast<std::streamoff>(dir->MapSector(s)) * 512);
+      in.read(bytes.data() + s * 512, 512);
+    }
+    return bytes;
+  };
+  auto copyOf = [&](Directory* dir) {
+    std::ifstream in(platform::HostPaths::Map(dir->RecoveryDirName()), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  Directory* dir = audio();
+  ASSERT_NE(dir, nullptr);
+  ASSERT_TRUE(dir->AnAudioDir());
+  EXPECT_NE(dir->RecoveryDirName().find("/directories/AUDIO_"), std::string::npos);
+  EXPECT_TRUE(copyOf(dir) == onDisk(dir));
+  EXPECT_EQ(dir->UpdateRecoveryDir(), 0);  // nothing changed
+  FileBuffer* buffer = nullptr;
+  ASSERT_EQ(v->FileOpen(&buffer, "/AUDIO/00000001.WAV", 1, false, false), 0);
+  ASSERT_EQ(v->FileClose(buffer), 0);
+  EXPECT_FALSE(copyOf(dir) == onDisk(dir));
+  ASSERT_EQ(v->UpdateRecoveryDirs(), 0);
+  EXPECT_TRUE(copyOf(dir) == onDisk(dir));
+  std::string const second = dir->RecoveryDirName();
+  ASSERT_EQ(v->Unmount(1), 0);
+
+  // The next run's read finds the folder as its copy holds it.
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  v->AudioDirMatch(0);
+  dir = audio();
+  ASSERT_NE(dir, nullptr);
+  EXPECT_NE(dir->RecoveryDirName(), second);
+  EXPECT_EQ(v->AudioDirMatch(), 1);
+  std::string const third = dir->RecoveryDirName();
+  ASSERT_EQ(v->Unmount(1), 0);
+
+  // A copy with one entry more than the folder is no match.
+  std::ofstream(platform::HostPaths::Map(third), std::ios::binary | std::ios::app)
+      << std::string(32, 'E');
+  log->Clear();
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  dir = audio();
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(v->AudioDirMatch(), 0);
+  EXPECT_TRUE(log->Has("CFT: missmatch in directory or error matching"));
+  // The user's answer to the disk-not-closed question drops this run's copy.
+  std::string const fourth = platform::HostPaths::Map(dir->RecoveryDirName());
+  EXPECT_TRUE(std::filesystem::exists(fourth));
+  ASSERT_EQ(v->DeleteRecoveryDirFile(), 0);
+  EXPECT_FALSE(std::filesystem::exists(fourth));
+  ASSERT_EQ(v->Unmount(1), 0);
 }
 
 }  // namespace

@@ -57,9 +57,22 @@ class TapeStorage : public Storage {
       position += blocks;
       return 0;
     }
-    (void)count;
+    if (cdb[0] == 0x11 && (cdb[1] & 7) == 0) {  // SPACE blocks, 24-bit signed
+      long n = (cdb[2] << 16) | (cdb[3] << 8) | cdb[4];
+      if (n & 0x800000) n -= 0x1000000;
+      position = static_cast<size_t>(static_cast<long>(position) + n);
+      return 0;
+    }
+    if (cdb[0] == 0x34) {  // READ POSITION
+      std::memset(bytes, 0, count & 0x7FFFF);
+      bytes[0] = endOfPartition ? 0x40 : 0;
+      for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<unsigned char>(position >> (24 - 8 * i));
+      return 0;
+    }
     return 0;
   }
+  bool endOfPartition = false;
   std::vector<std::vector<unsigned char>> tape;
   size_t position = 0;
 };
@@ -296,6 +309,85 @@ TEST_F(DirectoryCopyTest, FilesGoToTapeAndBackWithTheirExactLength) {
   EXPECT_EQ(v->FAT()->FreeClusterCount(true), freeBefore - 11 - 3);
   ASSERT_EQ(v->Update(1), 0);
   EXPECT_TRUE(Read(v, "/PART.BIN") == data.substr(0, 3 * c));
+}
+
+// A whole folder in the older tape format: its own image, then its files;
+// restored into the folder, replacing what it held.
+TEST_F(DirectoryCopyTest, FolderGoesToTapeAsItsImageAndItsFilesAndComesBack) {
+  TapeStorage storage;
+  struct Restore {
+    ~Restore() { theStorage = nullptr; }
+  } restore;
+  theStorage = &storage;
+  FileVolume* v = Volume(2, 24 * kMB, 32768);
+  ASSERT_EQ(v->CreateDir("/TAKES", 0, false), 0);
+  std::map<std::string, std::string> files = {{"/TAKES/ONE.RAW", Pattern("one", 70000)},
+                                              {"/TAKES/TWO.RAW", Pattern("two", 5)},
+                                              {"/TAKES/THREE.TXT", Pattern("three", 32768)}};
+  for (auto const& [path, bytes] : files) Write(v, path, bytes);
+  Directory* parent = nullptr;
+  DirEntry* own = Find(v, "/TAKES", &parent);
+  ASSERT_NE(own, nullptr);
+  Directory* takes = nullptr;
+  ASSERT_EQ(v->GetDir(&takes, own, parent), 0);
+  EXPECT_EQ(v->RootDir()->Backup(kTape, nullptr), ERR_DIR_NOT_FOUND);  // no "." of its own
+  ASSERT_EQ(takes->Backup(kTape, nullptr), 0) << log->Text();
+  // The image (one cluster), then 3 + 1 + 1 clusters.
+  EXPECT_EQ(storage.tape.size(), 6u * 64);
+  EXPECT_EQ(takes->Entry(0)->Size(), 0u);
+
+  // Changed meanwhile: one file gone, another rewritten, a new one.
+  ASSERT_EQ(v->RemoveFile("/TAKES/TWO.RAW"), 0);
+  Write(v, "/TAKES/ONE.RAW", "changed");
+  Write(v, "/TAKES/NEW.RAW", Pattern("new", 1000));
+  unsigned long const freeBefore = v->FAT()->FreeClusterCount(true);
+  storage.position = 0;
+  ASSERT_EQ(takes->Restore(kTape, nullptr), 0) << log->Text();
+  for (auto const& [path, bytes] : files) EXPECT_TRUE(Read(v, path) == bytes) << path;
+  EXPECT_EQ(Read(v, "/TAKES/NEW.RAW"), "<missing>");
+  EXPECT_EQ(Read(v, "/TAKES/DIR.CAT"), "<missing>");
+  // Five clusters of files where three were; the catalogue gave its own back.
+  EXPECT_EQ(v->FAT()->FreeClusterCount(true), freeBefore - 2);
+
+  // Nothing on the tape, or the end of the partition: an empty folder.
+  storage.tape.clear();
+  storage.position = 0;
+  ASSERT_EQ(takes->Restore(kTape, nullptr), 0) << log->Text();
+  EXPECT_TRUE(log->Has("EOD! Empty directory restored"));
+  EXPECT_EQ(Read(v, "/TAKES/ONE.RAW"), "<missing>");
+  storage.endOfPartition = true;
+  ASSERT_EQ(takes->Restore(kTape, nullptr), 0);
+  EXPECT_TRUE(log->Has("EOT! Empty directory restored"));
+}
+
+// The network transfers move a cluster a call through a file held open
+// between the calls.
+TEST_F(DirectoryCopyTest, NetworkTransfersMoveAClusterACall) {
+  FileVolume* v = Volume(2, 24 * kMB, 32768);
+  unsigned long const c = 32768;
+  Directory* root = v->RootDir();
+  DirEntry* e = root->CreateEntry("NET", "BIN", DirEntry::kArchive, 0);
+  ASSERT_NE(e, nullptr);
+  std::string const data = Pattern("net", 3 * c);
+  std::vector<unsigned char> cluster(c);
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    std::memcpy(cluster.data(), data.data() + chunk * c, c);
+    ASSERT_EQ(root->NetWriteEntry(cluster.data(), root, e, chunk, 2), 0) << log->Text();
+  }
+  EXPECT_EQ(e->Attrib(), 0);
+  EXPECT_EQ(e->Size(), 3 * c);
+  ASSERT_EQ(v->Update(1), 0);
+  EXPECT_TRUE(Read(v, "/NET.BIN") == data);
+  EXPECT_TRUE(log->Has("Opened the file"));
+  EXPECT_TRUE(log->Has("Closed the file"));
+  std::string back;
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    ASSERT_EQ(root->NetReadEntry(cluster.data(), root, e, chunk, 2), 0);
+    back.append(reinterpret_cast<char const*>(cluster.data()), c);
+  }
+  EXPECT_TRUE(back == data);
+  // Without a first chunk there is no file to move.
+  EXPECT_EQ(root->NetReadEntry(cluster.data(), root, e, 1, 2), ERR_FILE_OPEN);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "file/filelib/FAT.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileBuffer.h"
+#include "file/filelib/MoDirExplorer.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/kernel/Errors.h"
 #include "sim/scsi/ImageTarget.h"
@@ -237,6 +238,62 @@ TEST_F(ExplorerAudioVolumeTest, GoingUpSelectsTheFolderLeftAndDamagedFoldersAreR
   EXPECT_TRUE(log->Has("OpenCurrentDirectory: Bad meta chain for 'DSET3X'"));
   v->SetFileListIter();
   EXPECT_NE(v->GetCurrentFileListEntry(), nullptr);
+}
+
+// The file dialogs' explorer on the volume: down into a folder and back up
+// to it, through the volume's cursor.
+TEST_F(ExplorerAudioVolumeTest, ExplorerWalksTheVolumeThroughItsCursor) {
+  MoDirExplorer explorer;
+  explorer.DeviceID(kId);
+  ASSERT_EQ(explorer.InitExplorer("", "", 0, v, 1), 0) << log->Text();
+  char* selected = nullptr;
+  auto selection = [&] {
+    explorer.GetSelectionName(selected);
+    return std::string(selected);
+  };
+  ASSERT_EQ(explorer.SelectFirstFile(MoDirExplorer::kAnyKind), 0);
+  EXPECT_EQ(selection(), "AUDIO");
+  ASSERT_EQ(explorer.SelectFile("Songs", MoDirExplorer::kFolderKind), 0);
+  ASSERT_EQ(explorer.OpenCurrentDirectory(), 0) << log->Text();
+  char* path = nullptr;
+  explorer.GetCurrentDirPath(path);
+  EXPECT_STREQ(path, "/Songs");
+  std::vector<std::string> files;
+  for (int status = explorer.SelectFirstFile(MoDirExplorer::kFileKind); status == 0;
+       status = explorer.SelectNextFile(MoDirExplorer::kFileKind, false))
+    files.push_back(selection());
+  EXPECT_EQ(files, (std::vector<std::string>{"Alpha.txt", "beta.txt", "gamma.txt"}));
+  ASSERT_EQ(explorer.OpenParentDirectory(), 0) << log->Text();
+  EXPECT_EQ(selection(), "Songs");
+  ASSERT_EQ(explorer.SelectNextFile(MoDirExplorer::kAnyKind, false), 0);
+  EXPECT_EQ(selection(), "TOP.TXT");
+}
+
+// A host drive's file list comes from its host folder: folders flagged,
+// data-set folders too, everything below them with the recursive listing.
+TEST_F(ExplorerAudioVolumeTest, HostDriveListsItsHostFolder) {
+  MakeHostFile(Host("home/Backups/DSET07/DSET07.TXT"), "set");
+  MakeHostFile(Host("home/Backups/DSET8/readme"), "no record file");
+  MakeHostFile(Host("home/Backups/notes.txt"), "notes");
+  auto* c = dynamic_cast<Fat32Volume*>(fs->Volume(FileSystem::LetterToVolume('C')));
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(c->IsHostDrive());
+  c->ClearFileListEntries();
+  EXPECT_EQ(c->LoadFileListEntries("/boot/home/Backups/*.*", 1, 0), 5);
+  std::set<std::string> listed;
+  c->SetFileListIter();
+  for (CFileManagementData* n = c->GetCurrentFileListEntry(); n != nullptr;
+       n = c->GetNextFileListEntry())
+    listed.insert(std::string(n->SrcPath()) + (n->IsDirectory() ? "/ " : " ") +
+                  std::to_string(n->Flags()));
+  EXPECT_EQ(listed,
+            (std::set<std::string>{
+                "C:/boot/home/Backups/DSET07/ 6", "C:/boot/home/Backups/DSET07/DSET07.TXT 0",
+                "C:/boot/home/Backups/DSET8/ 2", "C:/boot/home/Backups/DSET8/readme 0",
+                "C:/boot/home/Backups/notes.txt 0"}));
+  c->ClearFileListEntries();
+  EXPECT_EQ(c->LoadFileListEntries("/boot/home/None/*.*", 0, 0), 0);
+  EXPECT_TRUE(log->Has("No match dir for drive"));
 }
 
 }  // namespace
