@@ -2,6 +2,7 @@
 // work on the controller's song, records and transport.
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "control/inc/EditCommands.h"
 #include "control/inc/EditUndo.h"
 #include "control/inc/XfadeTimes.h"
 #include "model/Prefs.h"
@@ -34,6 +35,9 @@ class ControllerEditHost : public EditHost {
     return c->LoadProject(project, show, map, a, b);
   }
   void NewTempSong() override { c->NewTempSong(); }
+  void DoStop() override { c->DoStop(); }
+  int SampleRate() override { return c->SampleRate(); }
+  int PhysicalTracksPerLogicalTrack() override { return c->PhysicalTracksPerLogicalTrack(0); }
 
  private:
   Controller* c;
@@ -64,3 +68,22 @@ void Controller::NPEXfadeTime(int edit, int play, int punch, int donePunch) {
 int Controller::DoXfadeTime(int edit, int play, int punch, int donePunch) {
   return EditXfadeTimes(theSystem->NPE(), edit, play, punch, donePunch, SampleRate());
 }
+
+// The edit commands, on the controller task. The busy indicator belongs to
+// the dialog that shows it.
+namespace {
+EditCommands Edits(EditUndo* undo) { return EditCommands(undo->Host(), undo); }
+}  // namespace
+
+int Controller::DoPreEdit(int code) { return Edits(editUndo).DoPreEdit(code); }
+int Controller::DoNPECopy(LongOpBlock*) { return Edits(editUndo).DoNPECopy(); }
+int Controller::DoNPECut(LongOpBlock*) { return Edits(editUndo).DoNPECut(); }
+int Controller::DoNPEPaste(LongOpBlock*) { return Edits(editUndo).DoNPEPaste(); }
+int Controller::DoNPEMove(LongOpBlock*) { return Edits(editUndo).DoNPEMove(); }
+int Controller::DoNPELoop(LongOpBlock*) { return Edits(editUndo).DoNPELoop(); }
+int Controller::DoNPEErase(LongOpBlock*) { return Edits(editUndo).DoNPEErase(); }
+int Controller::DoNPESlide(LongOpBlock*) { return Edits(editUndo).DoNPESlide(); }
+int Controller::DoNPESlideStart(LongOpBlock*) { return Edits(editUndo).DoNPESlideStart(); }
+int Controller::DoNPEInsert(LongOpBlock*) { return Edits(editUndo).DoNPEInsert(); }
+int Controller::DoNPEReverse(LongOpBlock*) { return Edits(editUndo).DoNPEReverse(); }
+int Controller::DoNPEGainChange(LongOpBlock*) { return Edits(editUndo).DoNPEGainChange(); }

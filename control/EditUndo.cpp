@@ -1,6 +1,11 @@
 #include "EditUndo.h"
 
+#include <map>
+
 #include "FileID.h"
+#include "file/filelib/AudioFile.h"
+#include "file/filelib/FileSystem.h"
+#include "file/filelib/FileVolume.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
@@ -230,6 +235,60 @@ void EditUndo::SmartDelete(char const* what, FileMap* files) {
   }
   files->Reset();
   if (deleted != 0 && theQD6 != nullptr) theQD6->UpdateDiskFull(1);
+}
+
+// Which clusters of each file the lists use, counted from the file's start;
+// the files are shortened behind the last one. Shared files are left alone.
+void EditUndo::SmartReclaim() {
+  if (!ReclaimOn() || theQD6 == nullptr) return;
+  ::Song* const song = host->CurrentSong();
+  std::map<unsigned long, long long> used;  // file -> clusters up to the last used
+  auto mark = [&used](RegionList const* list) {
+    if (list == nullptr) return;
+    for (RegionList::Position pos = list->GetHeadPosition(); pos != nullptr;) {
+      Region const* const r = list->GetNext(pos);
+      if (r->File().IsLib() || r->Length().Sample() <= 0) continue;
+      long long const spc = r->SamplesPerCluster() > 0 ? r->SamplesPerCluster() : 1;
+      long long const clusters = (r->FileOffset().Sample() + r->Length().Sample() - 1) / spc + 1;
+      long long& n = used[r->File().ID()];
+      if (clusters > n) n = clusters;
+    }
+  };
+  auto markClip = [&mark](Clipboard const* clip) {
+    if (clip == nullptr) return;
+    for (int t = 0; t < Clipboard::kTracks; t++) mark(clip->List(t));
+    for (int g = 0; g < Clipboard::kGroups; g++)
+      for (int t = 0; t < Clipboard::kTracks; t++) mark(clip->GroupList(g, t));
+  };
+  for (int t = 0; t < Song::kTracks; t++) mark(song->RegionList(t));
+  for (int level = 0; level < song->UndoDimension(); level++) {
+    if (song->UndoOperation(level) == 0) continue;
+    for (int t = 0; t < Song::kTracks; t++) mark(song->UndoList(level, t));
+    if (IsClipboardOperation(song->UndoOperation(level)) != 0) markClip(song->UndoClip(level));
+  }
+  Clipboard const* const clip = host->SystemRecord()->Clip();
+  if (clip->IsOwnedBy(host->CurProject())) markClip(clip);
+
+  int trimmed = 0;
+  for (auto const& [id, clusters] : used) {
+    AudioFile* const file = theQD6->GetFile(FileID(id));
+    if (file == nullptr) continue;
+    long long const spc =
+        file->Volume() != nullptr ? static_cast<long long>(file->Volume()->SamplesPerCluster()) : 0;
+    unsigned long const bytes =
+        spc > 0 ? FileSystem::Samples2Bytes(SampleNumber(clusters * spc)) : 0;
+    if (bytes != 0 && file->Size() > bytes) {
+      file->SetFileSize(bytes);
+      trimmed++;
+    }
+    delete file;
+  }
+  if (trimmed == 0) return;
+  Printf("Reclaim: Trimmed %d files", trimmed);
+  theQD6->UpdateVolumes();
+  theQD6->UpdateDiskFull(1);
+  host->DoDirtyState(3);
+  for (int t = 0; t < Song::kTracks; t++) host->ChangeTrack(t);
 }
 
 void EditUndo::OwnClipboard() {

@@ -90,8 +90,10 @@ int FadeStream::FadeClusterChunk(Fade* fade, SampleNumber* portion) {
     bool const updateFlag =
         input || lastFaded.IsInvalid() || lastFaded.Sample() >= curSample.Sample();
     if (int const rc = NextClusterChunk(0)) return rc;
-    bool const switchChunk =
-        switchCluster && switchStart.Sample() < curSample.Sample() + clusterSamples.Sample();
+    // Once this side has switched its range is invalid, and no later chunk
+    // switches it back.
+    bool const switchChunk = switchCluster && !switchStart.IsInvalid() &&
+                             switchStart.Sample() < curSample.Sample() + clusterSamples.Sample();
     if (MORVU_mungeDebug) {
       Printf(
           "(%6x): fadeSize=%09llx fadeOffset=%09llx updateFlag=%d switchCluster=%d "

@@ -41,6 +41,10 @@ class NumericField : public EditField {
   void FuncPtr(FieldCallback callback) { changed = callback; }
   int SignFlag() const { return sign; }
 
+ protected:
+  // The wheel's own position, for fields that step the wheel their way.
+  WheelCounter* Counter() const { return wheel; }
+
  private:
   void Step(int up);
 

@@ -254,6 +254,19 @@ class QD6 {
     (void)file, (void)dataBytes, (void)offsetBytes, (void)start, (void)track, (void)project,
         (void)a, (void)last;
   }
+  // Renders every region of source into a new file holding its audio
+  // reversed, at the mirrored place at the head of result; nothing here.
+  virtual int ReverseAudio(int track, ::RegionList* source, ::RegionList* result) {
+    (void)track, (void)source, (void)result;
+    return 0;
+  }
+  // Renders the source regions with a gain ramp (dB) into new files whose
+  // regions go to result at the same places; nothing here.
+  virtual int GainChange(int track, ::RegionList* source, ::RegionList* result, double startDB,
+                         double endDB) {
+    (void)track, (void)source, (void)result, (void)startDB, (void)endDB;
+    return 0;
+  }
   // Non-zero when the engine runs on the audio hardware: only then are
   // crossfades rendered.
   virtual int IsReal() const { return 0; }

@@ -11,12 +11,18 @@
 
 #include "link/MorvuLinkBlock.h"
 
+class NPEData;
+
 class MorvuLink {
  public:
   // Where forwarded messages go; null members send nothing.
   struct Sender {
     void (*parameter)(int id, unsigned long value) = nullptr;
     void (*undo)(int flag, int operation) = nullptr;
+    // An edit with the record's fields (the record is only read).
+    void (*edit)(int code, NPEData const* record) = nullptr;
+    // Waits for every slave to complete; 0 or the link's status.
+    int (*waitForSlaves)(int timeout, int force) = nullptr;
   };
 
   bool IsSlave() const { return slave; }
@@ -56,6 +62,14 @@ class MorvuLink {
   int SetParameter(int id, unsigned long value, unsigned long unused, char const* text);
   // An undo (flag 0) or redo (flag 1) of the level's operation. 0.
   int Undo(int flag, int operation);
+  // An edit (code 136: the start of a slide) sent on before it is done
+  // here; an edit is then pending. 0.
+  int Edit(int code, NPEData* record);
+  // A refused edit (status non-zero) is no longer pending.
+  void EditFailed(int status) { editState = status != 0 ? 0 : 2; }
+  int EditState() const { return editState; }
+  // On the master in broadcast mode (outside a link command unless force).
+  int WaitForSlaves(int timeout, int force);
   // On a master, merges the slaves' meter levels into the display; the
   // engine's status poll returns its result. No slave records yet: 0.
   int UpdateTrackMeters() { return 0; }
@@ -71,6 +85,7 @@ class MorvuLink {
   std::atomic<int> timeoutMask{0};
   std::atomic<int> configureSlaves{0};
   std::atomic<int> disableLink{0};
+  int editState = 0;
   Sender const* sender = nullptr;
 };
 

@@ -75,9 +75,46 @@ extern int32_t MORVU_rbusFlag;
 extern std::atomic<int32_t> MORVU_remoteBaudRate;
 extern int32_t MORVU_jogWheelFilter;
 
+// Diagnostics and tuning values that only the run-time options set: their
+// readers are the subsystems the option's help line names.
+extern int32_t MORVU_cftDebug;
+extern int32_t MORVU_grafixPerfFlag;
+extern int32_t MORVU_jogSyncFactor;
+extern int32_t MORVU_showListFlag;
+extern int32_t MORVU_machineLinkFlag;
+extern int32_t MORVU_mousePortNum;
+extern int32_t MORVU_networkDebugFlag;
+extern int32_t MORVU_pauseDebugFlag;
+extern int32_t MORVU_showProjsFlag;
+extern int32_t MORVU_readOnlyFlag;
+extern int32_t MORVU_linkCommDebugFlag;
+extern int32_t MORVU_mvlinkJogDelay;
+extern int32_t MORVU_mvlinkPollFreq;
+extern int32_t MORVU_w48JogDelay;
+extern int32_t MORVU_MNCDebugFlag;
+extern int32_t MORVU_MNCDebug2Flag;
+extern int32_t MORVU_MNCDebug3Flag;
+extern int32_t MORVU_MNCDebug4Flag;
+extern int32_t MORVU_sonyDampFlag;
+extern int32_t MORVU_sonyDebugLevel;
+extern int32_t MORVU_syncRecoverTicks;
+extern int32_t MORVU_stressSize;
+extern int32_t MORVU_stressTracks;
+extern int32_t MORVU_48Flag;
+extern int32_t MORVU_96kHz;
+extern int32_t MORVU_laserFlag;
+
 // One run-time option ("/RBUS", "/RBAUD19200", ...), letter case ignored;
-// the changed switch is logged. Unknown text is ignored.
+// the changed switch is logged. Unknown text is ignored, and so is an
+// option whose switch lives in a subsystem that has not bound it.
 void MORVU_ParseOption(char const* option);
+// Switches held above this library are bound to their option by the layer
+// that sees them (the front panel); after, when given, runs once the switch
+// has changed. A null argument keeps what the row has.
+void MORVU_BindOption(char const* option, int32_t* target, void (*after)());
+// Each blank-separated word of the environment variable (at most 200
+// characters) as an option.
+void MORVU_ParseEnv(char const* name);
 // The program's arguments after its name: each one that begins with "/"
 // goes to MORVU_ParseOption.
 void MORVU_ParseArguments(int argc, char const* const* argv);

@@ -65,6 +65,8 @@ class RTXSystem {
   static int ParseOption(char const* option);
   // The text and a line feed on standard output.
   static int puts(char const* text);
+  // The run-time options and what they do, on standard output.
+  static void Help();
 
   static bool IsDOS() { return false; }
   // False: volume ids 10 and above are host volumes reached through host files.

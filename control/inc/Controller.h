@@ -469,6 +469,12 @@ class Controller : public RTXTask, public QD6Listener {
   // ---- key log and macros, written by the tick ----
   int AppendKeylog();
   int SaveMacros(int text);
+  // The record files of the key log and the macros, on the caller's task.
+  int LoadMacros();
+  int NewKeylog();
+  int TimeStampKeylog();
+  int DumpKeylog();
+  int CopyKeylogToFloppy(char const* name);
 
   // ---- arming ----
   int Arm(int track) const;

@@ -107,22 +107,22 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(StressTest, (int a), (a), B)                                                                  \
   X(SeamlessTracks, (int a), (a), B)                                                              \
   X(SuperReclaimFlag, (int a), (a), B)                                                            \
-  X(PreEdit, (int a), (a), N)                                                                     \
+  X(PreEdit, (int a), (a), B)                                                                     \
   X(ResetUndo, (int a), (a), B)                                                                   \
   X(UndoNPE, (), (), B)                                                                           \
   X(UndoEdit, (), (), B)                                                                          \
   X(RedoEdit, (), (), B)                                                                          \
-  X(NPECopy, (LongOpBlock * a), (a), N)                                                           \
-  X(NPECut, (LongOpBlock * a), (a), N)                                                            \
-  X(NPEPaste, (LongOpBlock * a), (a), N)                                                          \
-  X(NPEMove, (LongOpBlock * a), (a), N)                                                           \
-  X(NPELoop, (LongOpBlock * a), (a), N)                                                           \
-  X(NPEErase, (LongOpBlock * a), (a), N)                                                          \
-  X(NPESlide, (LongOpBlock * a), (a), N)                                                          \
-  X(NPESlideStart, (LongOpBlock * a), (a), N)                                                     \
-  X(NPEReverse, (LongOpBlock * a), (a), N)                                                        \
-  X(NPEGainChange, (LongOpBlock * a), (a), N)                                                     \
-  X(NPEInsert, (LongOpBlock * a), (a), N)                                                         \
+  X(NPECopy, (LongOpBlock * a), (a), B)                                                           \
+  X(NPECut, (LongOpBlock * a), (a), B)                                                            \
+  X(NPEPaste, (LongOpBlock * a), (a), B)                                                          \
+  X(NPEMove, (LongOpBlock * a), (a), B)                                                           \
+  X(NPELoop, (LongOpBlock * a), (a), B)                                                           \
+  X(NPEErase, (LongOpBlock * a), (a), B)                                                          \
+  X(NPESlide, (LongOpBlock * a), (a), B)                                                          \
+  X(NPESlideStart, (LongOpBlock * a), (a), B)                                                     \
+  X(NPEReverse, (LongOpBlock * a), (a), B)                                                        \
+  X(NPEGainChange, (LongOpBlock * a), (a), B)                                                     \
+  X(NPEInsert, (LongOpBlock * a), (a), B)                                                         \
   X(ImportEntry, (DirEntry * a, int b, SampleNumber* c, int d), (a, b, c, d), N)                  \
   X(Listen, (int a), (a), N)                                                                      \
   X(XfadeTime, (int a, int b, int c, int d), (a, b, c, d), B)                                     \

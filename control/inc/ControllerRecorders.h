@@ -3,6 +3,8 @@
 // without them there is no key log and the macros never change.
 #pragma once
 
+class FileStream;
+
 class ControllerRecorders {
  public:
   virtual ~ControllerRecorders() = default;
@@ -11,14 +13,33 @@ class ControllerRecorders {
   virtual bool KeylogDirty() const { return false; }
   // The macros changed since they were saved.
   virtual bool MacrosDirty() const { return false; }
-  // Write the key log's events, or the macros (text or binary); 0 on success.
-  virtual int AppendKeylog() { return 0; }
-  virtual int SaveMacros(int text) {
-    (void)text;
-    return 0;
-  }
+  // Write the key log's events, or the macros (text or binary); 0 on
+  // success. By default through the record files below.
+  virtual int AppendKeylog() { return AppendKeylogFile(); }
+  virtual int SaveMacros(int text) { return SaveMacrosFile(text); }
+
+  // What the managers do with an open record stream; 0 on success.
+  virtual int ReadMacros(FileStream* stream);
+  virtual int WriteMacros(FileStream* stream);
+  virtual int StampKeylog(FileStream* stream);
+  virtual int WriteKeylog(FileStream* stream);
+  // A key log that cannot be opened stops logging.
+  virtual void DisableKeylog() {}
 
   // The installed recorders, or the idle ones; never null. Not owned.
   static ControllerRecorders& Get();
   static void Install(ControllerRecorders* recorders);
+  static ControllerRecorders* Installed();
+
+  // The record files in the system volume's application folder: the
+  // macros (MACROS.TXT or MACROS.BIN, version 3) and KEYLOG.TXT.
+  static constexpr unsigned long kMacroFileVersion = 3;
+  static int LoadMacrosFile();
+  static int SaveMacrosFile(int text);
+  static int NewKeylogFile();
+  static int TimeStampKeylogFile();
+  static int AppendKeylogFile();
+  static int DumpKeylogFile();
+  static int CopyKeylogToFloppyFile(char const* name);
+  static unsigned long KeylogVersion();
 };

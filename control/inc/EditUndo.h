@@ -35,6 +35,11 @@ class EditHost {
   virtual void DoSaveState(int flag) = 0;
   virtual int LoadProject(int project, int show, FileMap* map, int a, int b) = 0;
   virtual void NewTempSong() = 0;
+  // For the edit commands: the transport stopped at once, the per-channel
+  // rate, and how many channels make a logical track.
+  virtual void DoStop() {}
+  virtual int SampleRate() { return 48000; }
+  virtual int PhysicalTracksPerLogicalTrack() { return 1; }
 };
 
 class EditUndo {
@@ -60,6 +65,9 @@ class EditUndo {
   void SmartUndo(::Song* song, int level);
   void SmartUndo(::Song* song, int level, RegionList const* list);
   void SmartDelete(char const* what, FileMap* files);
+  // Shortens audio files whose last clusters nothing uses any more.
+  void SmartReclaim();
+  EditHost* Host() const { return host; }
   // Another project's clipboard becomes shared before it is used here.
   void OwnClipboard();
 

@@ -67,10 +67,43 @@ class DiskEngine : public QD6 {
     deleted.push_back(id.ID());
     return volume->RemoveFile(Name(id).c_str());
   }
+  int UpdateVolumes() override { return volume->Update(1); }
   int MungeClusters(MungeOp const* ops, int count, int spc) override {
     batches++;
     return theStorage->ComputeMungeBlock(ops, static_cast<unsigned short>(count), spc);
   }
+  // The board's gain render as far as the edit needs it: each region into
+  // a new file of its samples halved, at the same place.
+  int GainChange(int, ::RegionList* source, ::RegionList* result, double startDB,
+                 double endDB) override {
+    gains.push_back({startDB, endDB});
+    for (RegionList::Position p = source->GetHeadPosition(); p != nullptr;) {
+      Region const* r = source->GetNext(p);
+      std::unique_ptr<AudioFile> from(Open(r->File()));
+      FileID id;
+      std::unique_ptr<AudioFile> to(GetNewVolumeFile(0, &id, 0, 0, 0, 0, SampleNumber(0)));
+      if (!from || !to) return 33;
+      long long const spc = static_cast<long long>(volume->SamplesPerCluster());
+      long long const n = r->Length().Sample();
+      unsigned long c = 0;
+      for (long long k = 0; k * spc < n; ++k) {
+        c = to->GrowFile(c);
+        std::vector<int32_t> v(spc, 0);
+        for (long long i = 0; i < spc && k * spc + i < n; ++i) {
+          long long const o = r->FileOffset().Sample() + k * spc + i;
+          unsigned long const unit = from->NextCluster(from->FirstAudioCluster(), o / spc);
+          v[i] = store->Get(from->RawAudioCluster(unit).ID(), spc)[o % spc] / 2;
+        }
+        store->Write(to->RawAudioCluster(c).ID(), 0, v.data(), spc);
+      }
+      to->SetFileSize(FileSystem::Samples2Bytes(r->Length()));
+      result->AddTail(new Region(r->StartSample(), id, SampleNumber(0), r->Length()), 1);
+    }
+    volume->Update(1);
+    return 0;
+  }
+  std::vector<std::pair<double, double>> gains;
+  std::shared_ptr<sim::t31::ClusterStore> store;
   static std::string Name(FileID id) {
     char name[40];
     std::snprintf(name, sizeof name, "\\AUDIO\\%08lX.SND", id.ID());
@@ -92,7 +125,7 @@ class DiskEngine : public QD6 {
 };
 
 class FadeFileTest : public fattest::FatTest {
- protected:
+ public:
   void SetUp() override {
     FatTest::SetUp();
     ASSERT_TRUE(sim::t31::WriteFirmwareImages(Host("home/morvu/drivers")));
@@ -116,6 +149,7 @@ class FadeFileTest : public fattest::FatTest {
     Storage::Create(0);
     ASSERT_EQ(theStorage->Initialize(), 0);
     store = sim::t31::InstalledBoard(0)->Store();
+    engine.store = store;
     Fade::InitMunge();
   }
   void TearDown() override {

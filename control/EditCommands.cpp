@@ -1,0 +1,863 @@
+#include "EditCommands.h"
+
+#include <cstdint>
+#include <new>
+
+#include "Drivers/Audio.h"
+#include "EditGrid.h"
+#include "EditUndo.h"
+#include "Fade.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "XfadeTimes.h"
+#include "engine/QD6.h"
+#include "graphics/Grafix.h"
+#include "link/MorvuLink.h"
+#include "model/Clipboard.h"
+#include "model/ControllerHooks.h"
+#include "model/NPEData.h"
+#include "model/Prefs.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
+#include "model/Song.h"
+#include "model/System.h"
+
+namespace {
+
+using editgrid::EditBoundary;
+
+char const kSource[] = "control/contnpe";
+long long const kZero = SampleNumber::kBias;
+constexpr int kGroups = 10;
+
+void Check(bool ok, char const* what, int line) {
+  if (!ok) AssertFailedLine(what, kSource, line, 0);
+}
+
+SampleNumber Sn(long long v) { return SampleNumber(v); }
+unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
+
+RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
+
+long long EndOfTime() { return EditBoundary(SampleNumber::BeyondEndOfTime().Sample(), 0); }
+
+// Held from the first change to the return of a command.
+class SongLock {
+ public:
+  SongLock() : block(SongSem()) {}
+
+ private:
+  RTXSemaphoreBlock block;
+};
+
+}  // namespace
+
+// ---- shared pieces ----------------------------------------------------------------------------
+
+int EditCommands::NPEGetTrack(PhysMask mask, int n) {
+  for (int t = 0; t < BaseChannelMask::kTracks; t++)
+    if (mask.Track(t) && n-- == 0) return t;
+  AssertFailedLine("FALSE", kSource, 3360, 0);
+  return -1;
+}
+
+unsigned long EditCommands::M_BounceKbytes(int from, int to, RegionList const* list) {
+  if (theQD6 == nullptr || list == nullptr) return 0;
+  return theQD6->Track2Group(from) == theQD6->Track2Group(to) ? 0 : list->DiskSpace();
+}
+
+long long EditCommands::Offset() const {
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  long long const half = npe->EditXfadeCount() / 2;
+  switch (npe->XfadeType()) {
+    case 1: return -half;
+    case 2: return half;
+    default: return 0;
+  }
+}
+
+void EditCommands::MarkEdits(int track) {
+  RegionList* const list = host->CurrentSong()->RegionList(track);
+  if (list != nullptr && (host->CurrentSong()->FileFlattenMungeRatio() & 0xFF) <= 99)
+    list->ContainsEdits(1);
+}
+
+int EditCommands::DoPreEdit(int code) {
+  ::System* const system = host->SystemRecord();
+  NPEData* const npe = system->NPE();
+  Clipboard* const clip = system->Clip();
+  if (code >= 2) {
+    // Every position of the edit on the device's edit grid.
+    auto round = [](SampleNumber s) { return s.IsInvalid() ? s : Sn(EditBoundary(s.Sample(), 0)); };
+    npe->FromStart(round(npe->FromStart()));
+    npe->FromEnd(round(npe->FromEnd()));
+    npe->FromRef(round(npe->FromRef()));
+    npe->ToStart(round(npe->ToStart()));
+    clip->Length(round(clip->Length()));
+    clip->RefDelta(round(clip->RefDelta()));
+    for (int i = 0; i < npe->PointCount() && i < 99; i++)
+      npe->PastePoint(i, Sn(EditBoundary(npe->PastePoint(i).Sample(), 0)));
+    char const* const name = Song::GetUndoName(code, 1);
+    PhysMask const from = npe->FromTracks(), to = npe->ToTracks();
+    Printf("%s: FROM[TR=%06lx %06lx ST=%09llx EN=%09llx REF=%09llx] TO[TR=%06lx %06lx ST=%09llx]",
+           name, from.Mask(0), from.Mask(1), U(npe->FromStart()), U(npe->FromEnd()),
+           U(npe->FromRef()), to.Mask(0), to.Mask(1), U(npe->ToStart()));
+    PhysMask const clipMask = system->ClipMask();
+    Printf("%s: CLIP[TR=%06lx %06lx LN=%09llx SD=%09llx] LC=%08x SL=%08x EM=%08x EXT=%08x XTY=%d",
+           name, clipMask.Mask(0), clipMask.Mask(1), U(clip->Length()), U(clip->RefDelta()),
+           static_cast<unsigned>(npe->LoopCount()), static_cast<unsigned>(npe->SlideTime()),
+           static_cast<unsigned>(npe->EditMode()), static_cast<unsigned>(npe->EditXfadeTime()),
+           npe->XfadeType());
+  }
+  host->DoDirtyState(2);
+  undo->InitUndo(code);
+  Fade::ResetNewFiles();
+  host->DoDirtyState(1);
+  return 0;
+}
+
+int EditCommands::PostEdit() {
+  ::Song* const song = host->CurrentSong();
+  if (song->UndoDimension() == 0) {
+    undo->SmartUndo(song, 0);
+    song->UndoReset(0);
+    host->DoDirtyState(1);
+  }
+  undo->SmartReclaim();
+  undo->SmartDelete("Munge", Fade::NewFilesMap());
+  if (theMorvuLink != nullptr) theMorvuLink->WaitForSlaves(60, 1);
+  return 0;
+}
+
+// An empty or reversed range, or one past the end of the time line, has
+// nothing to edit: the song, the clipboard and the undo ring stay as they
+// are (no empty undo level).
+bool EditCommands::NothingToEdit() const {
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  if (npe->FromStart().IsInvalid() || npe->FromEnd().IsInvalid()) return true;
+  if (npe->FromEnd().Sample() <= npe->FromStart().Sample()) return true;
+  return theQD6 != nullptr && npe->FromStart().Sample() > theQD6->LastValidSample().Sample();
+}
+
+template <class SetUp, class PerTrack>
+int EditCommands::RangeEdit(int code, int fades, SampleNumber samples, bool skipEmptyGroups,
+                            bool marksEdits, SetUp setUp, PerTrack perTrack) {
+  NPEData* const npe = host->SystemRecord()->NPE();
+  if (NothingToEdit()) {
+    Printf("%s: nothing to edit in [%09llx,%09llx)", Song::GetUndoName(code, 1),
+           U(npe->FromStart()), U(npe->FromEnd()));
+    return 0;
+  }
+  if (theMorvuLink != nullptr) theMorvuLink->Edit(code, npe);
+  MorvuLinkBlock const block;
+  PhysMask const tracks =
+      (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->FromTracks();
+  unsigned long need[kGroups] = {};
+  host->DoStop();
+  SongLock const lock;
+  bool refused = false;
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+    if (!tracks.Track(t)) continue;
+    int const g = theQD6->Track2Group(t);
+    if (g < 0 || g >= kGroups) continue;
+    FileVolume const* const volume = theQD6->Volume(theQD6->Group2Volume(g));
+    if (volume == nullptr) {
+      // A group without a volume has no room for renders.
+      refused = true;
+      continue;
+    }
+    need[g] += static_cast<unsigned long>(Fade::MungeSpaceRequired(fades, volume, samples));
+    if (skipEmptyGroups && need[g] == 0) continue;
+    if (need[g] >= theQD6->DiskFree(g)) refused = true;
+  }
+  if (refused) {
+    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
+    return -1;
+  }
+  host->DoSetEditFlag(2);
+  DoPreEdit(code);
+  setUp();
+  Fade::InitMunge();
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+    if (!tracks.Track(t)) continue;
+    perTrack(t);
+    if (marksEdits) MarkEdits(t);
+  }
+  Fade::PerformMunge();
+  PostEdit();
+  host->DownloadChanges(host->CurSample());
+  return 0;
+}
+
+// ---- commands ------------------------------------------------------------------------------
+
+namespace {
+
+void ResetClipForCopy(EditHost* host) {
+  ::System* const system = host->SystemRecord();
+  NPEData const* const npe = system->NPE();
+  Clipboard* const clip = system->Clip();
+  ::Song* const song = host->CurrentSong();
+  clip->Reset(npe->FromLength());
+  clip->RefDelta(npe->FromRefDelta());
+  clip->SourceProjNum(host->CurProject());
+  clip->SourceSampleRate(static_cast<int>(song->SampleRate()));
+  clip->SourceAudioFormat(song->AudioFormat());
+}
+
+}  // namespace
+
+int EditCommands::DoNPECopy() {
+  return RangeEdit(
+      3, NPEData::MungeCount(3), Sn(0), false, false, [this] { ResetClipForCopy(host); },
+      [this](int t) { NPECopy(t); });
+}
+
+int EditCommands::DoNPECut() {
+  return RangeEdit(
+      2, NPEData::MungeCount(2), Sn(0), false, true, [this] { ResetClipForCopy(host); },
+      [this](int t) { NPECut(t); });
+}
+
+int EditCommands::DoNPEErase() {
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  Prefs const* const prefs = ControllerPrefs();
+  bool const reclaim = prefs != nullptr && prefs->SuperReclaimFlag() != 0;
+  SampleNumber const length =
+      reclaim ? Sn(npe->FromEnd().Sample() - npe->FromStart().Sample()) : Sn(1);
+  return RangeEdit(
+      6, NPEData::MungeCount(6), length, true, true, [] {}, [this](int t) { NPEErase(t); });
+}
+
+int EditCommands::DoNPEInsert() {
+  return RangeEdit(
+      11, NPEData::MungeCount(11), Sn(0), false, true, [] {}, [this](int t) { NPEInsert(t); });
+}
+
+int EditCommands::DoNPELoop() {
+  int const count = host->SystemRecord()->NPE()->LoopCount();
+  int const fades = 2 * (count < 0 ? -count : count) + 12;
+  return RangeEdit(
+      7, fades, Sn(0), false, true, [] {}, [this](int t) { NPELoop(t); });
+}
+
+int EditCommands::DoNPESlideStart() {
+  NPEData* const npe = host->SystemRecord()->NPE();
+  if (NothingToEdit()) return 0;
+  if (theMorvuLink != nullptr) theMorvuLink->Edit(136, npe);
+  MorvuLinkBlock const block;
+  PhysMask const tracks =
+      (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->FromTracks();
+  host->DoStop();
+  SongLock const lock;
+  host->DoSetEditFlag(2);
+  DoPreEdit(8);
+  for (int t = 0; t < BaseChannelMask::kTracks; t++)
+    if (tracks.Track(t)) undo->SaveUndo(t);
+  if (theMorvuLink != nullptr) theMorvuLink->WaitForSlaves(60, 1);
+  return 0;
+}
+
+int EditCommands::DoNPESlide() {
+  NPEData* const npe = host->SystemRecord()->NPE();
+  if (NothingToEdit()) return 0;
+  if (theMorvuLink != nullptr) theMorvuLink->Edit(8, npe);
+  MorvuLinkBlock const block;
+  PhysMask const tracks =
+      (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->FromTracks();
+  unsigned long need[kGroups] = {};
+  Fade::InitMunge();
+  host->DoStop();
+  SongLock const lock;
+  bool refused = false;
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+    if (!tracks.Track(t)) continue;
+    int const g = theQD6->Track2Group(t);
+    if (g < 0 || g >= kGroups) continue;
+    FileVolume const* const volume = theQD6->Volume(theQD6->Group2Volume(g));
+    if (volume == nullptr) {
+      refused = true;
+      continue;
+    }
+    need[g] +=
+        static_cast<unsigned long>(Fade::MungeSpaceRequired(NPEData::MungeCount(8), volume, Sn(0)));
+    if (need[g] >= theQD6->DiskFree(g)) refused = true;
+  }
+  if (refused) {
+    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
+    return -1;
+  }
+  SampleNumber const toStart = npe->ToStart();
+  npe->ToStart(Sn(EditBoundary(npe->FromStart().Sample() + npe->SlideTime(), 0)));
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+    if (!tracks.Track(t)) continue;
+    NPESlide(t);
+    MarkEdits(t);
+  }
+  npe->ToStart(toStart);
+  Fade::PerformMunge();
+  PostEdit();
+  host->DownloadChanges(host->CurSample());
+  return 0;
+}
+
+int EditCommands::DoNPEGainChange() {
+  return RangeEdit(
+      12, NPEData::MungeCount(12), Sn(0), false, true, [] {},
+      [this](int t) {
+        Fade::InitMunge();
+        NPEGainChange(t);
+        MarkEdits(t);
+        Fade::PerformMunge();
+      });
+}
+
+int EditCommands::DoNPEReverse() {
+  ::System* const system = host->SystemRecord();
+  NPEData* const npe = system->NPE();
+  Clipboard* const clip = system->Clip();
+  if (theMorvuLink != nullptr) theMorvuLink->Edit(9, npe);
+  MorvuLinkBlock const block;
+  PhysMask const tracks = clip->TrackMask();
+  host->DoStop();
+  SongLock const lock;
+  unsigned long need[kGroups] = {};
+  bool refused = false;
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+    if (!tracks.Track(t)) continue;
+    int const g = theQD6->Track2Group(t);
+    if (g < 0 || g >= kGroups) continue;
+    if (theQD6->Volume(theQD6->Group2Volume(g)) == nullptr) {
+      refused = true;
+      continue;
+    }
+    if (RegionList const* const list = clip->List(t)) need[g] += list->DiskSpace();
+    if (need[g] >= theQD6->DiskFree(g)) refused = true;
+  }
+  if (refused) {
+    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
+    return -1;
+  }
+  host->DoSetEditFlag(2);
+  DoPreEdit(9);
+  clip->SourceProjNum(-1);
+  clip->ResetGroups();
+  for (int t = 0; t < BaseChannelMask::kTracks; t++)
+    if (tracks.Track(t)) NPEReverse(t);
+  PostEdit();
+  host->DownloadChanges(host->CurSample());
+  return 0;
+}
+
+int EditCommands::DoNPEPaste() {
+  ::System* const system = host->SystemRecord();
+  NPEData* const npe = system->NPE();
+  Clipboard* const clip = system->Clip();
+  if (theMorvuLink != nullptr) theMorvuLink->Edit(4, npe);
+  MorvuLinkBlock const block;
+  PhysMask const sources = clip->TrackMask();
+  PhysMask const dests =
+      (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->ToTracks();
+  int s = 0, d = 0;
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+    s += sources.Track(t);
+    d += dests.Track(t);
+  }
+  if (d > 0 && s == 0) {
+    AssertFailedLine("srcTrackCount", kSource, 1205, 0);
+    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
+    return 1;
+  }
+  host->DoStop();
+  SongLock const lock;
+  unsigned long need[kGroups] = {};
+  bool refused = false;
+  for (int i = 0, k = 0; i < d; i++, k = (k + 1) % s) {
+    int const src = NPEGetTrack(sources, k), dst = NPEGetTrack(dests, i);
+    if (src < 0 || dst < 0) continue;
+    int const gs = theQD6->Track2Group(src), gd = theQD6->Track2Group(dst);
+    if (gd < 0 || gd >= kGroups) continue;
+    FileVolume const* const volume = theQD6->Volume(theQD6->Group2Volume(gd));
+    if (volume == nullptr) {
+      refused = true;
+      continue;
+    }
+    need[gd] += static_cast<unsigned long>(npe->PointCount()) *
+                static_cast<unsigned long>(Fade::MungeSpaceRequired(14, volume, Sn(0)));
+    if (gs != gd && clip->GroupList(gd, src) == nullptr)
+      need[gd] += M_BounceKbytes(src, dst, clip->List(src));
+    if (need[gd] >= theQD6->DiskFree(gd)) refused = true;
+  }
+  if (refused) {
+    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
+    return -1;
+  }
+  host->DoSetEditFlag(2);
+  DoPreEdit(4);
+  // The points as the pastes before each one move them.
+  SampleNumber skewed[99];
+  int const points = npe->PointCount() < 99 ? npe->PointCount() : 99;
+  long long const length = clip->Length().Sample();
+  for (int i = 0; i < points; i++) skewed[i] = npe->PastePoint(i);
+  if (npe->EditMode() == 0)
+    for (int j = 0; j < points; j++)
+      for (int k = j + 1; k < points; k++) {
+        if (npe->PasteType(j) == 1 && skewed[k].Sample() <= skewed[j].Sample())
+          skewed[k] = Sn(skewed[k].Sample() - length);
+        else if (npe->PasteType(j) != 1 && skewed[k].Sample() >= skewed[j].Sample())
+          skewed[k] = Sn(skewed[k].Sample() + length);
+      }
+  Fade::InitMunge();
+  static char const* const kTypes[] = {"IN", "OUT", "SYNC"};
+  for (int j = 0; j < points; j++) {
+    npe->ToStart(skewed[j]);
+    int const type = npe->PasteType(j);
+    Printf("PASTE %02xH: IN=%09llxH [%s]", j, U(npe->ToStart()),
+           type >= 0 && type <= 2 ? kTypes[type] : "?");
+    for (int i = 0, k = 0; i < d; i++, k = (k + 1) % s) {
+      int const src = NPEGetTrack(sources, k), dst = NPEGetTrack(dests, i);
+      if (src >= 0 && dst >= 0) NPEPaste(src, dst, type, j == 0 && i == 0 ? 1 : 0);
+    }
+  }
+  npe->ToStart(npe->PastePoint(0));
+  Fade::PerformMunge();
+  PostEdit();
+  host->DownloadChanges(host->CurSample());
+  return 0;
+}
+
+int EditCommands::DoNPEMove() {
+  NPEData* const npe = host->SystemRecord()->NPE();
+  ::Song* const song = host->CurrentSong();
+  if (NothingToEdit()) return 0;
+  if (theMorvuLink != nullptr) theMorvuLink->Edit(5, npe);
+  MorvuLinkBlock const block;
+  PhysMask const sources =
+      (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->FromTracks();
+  PhysMask const dests = npe->ToTracks();
+  int dest[BaseChannelMask::kTracks];
+  host->DoStop();
+  SongLock const lock;
+  unsigned long need[kGroups] = {};
+  bool refused = false;
+  for (int t = 0, k = 0; t < BaseChannelMask::kTracks; t++) {
+    dest[t] = -1;
+    if (!sources.Track(t)) continue;
+    dest[t] = NPEGetTrack(dests, k++);
+    if (dest[t] < 0) continue;
+    int const gd = theQD6->Track2Group(dest[t]);
+    if (gd < 0 || gd >= kGroups) continue;
+    FileVolume const* const volume = theQD6->Volume(theQD6->Group2Volume(gd));
+    if (volume == nullptr) {
+      refused = true;
+      continue;
+    }
+    need[gd] += static_cast<unsigned long>(Fade::MungeSpaceRequired(18, volume, Sn(0))) +
+                M_BounceKbytes(t, dest[t], song->RegionList(t));
+    if (need[gd] >= theQD6->DiskFree(gd)) refused = true;
+  }
+  if (refused) {
+    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
+    return -1;
+  }
+  host->DoSetEditFlag(2);
+  DoPreEdit(5);
+  Fade::InitMunge();
+  long long const o = Offset();
+  unsigned long const x = static_cast<unsigned long>(npe->EditXfadeCount());
+  RegionList* copy[BaseChannelMask::kTracks] = {};
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+    if (!sources.Track(t)) continue;
+    undo->SaveUndo(t);
+    RegionList* const list = song->RegionList(t);
+    copy[t] = list != nullptr ? list->Duplicate() : nullptr;
+    if (copy[t] == nullptr) {
+      Printf("MoveExtract: NULL TRACK=%02xH", t);
+      continue;
+    }
+    RegionList* const out = list->ExtractRegions(t, Sn(npe->FromStart().Sample() + o),
+                                                 Sn(npe->FromEnd().Sample() - o - 1), x, 1, 0);
+    if (out != nullptr) {
+      out->DestroyAll();
+      delete out;
+    }
+  }
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+    if (!sources.Track(t) || dest[t] < 0) continue;
+    undo->SaveUndo(dest[t]);
+    if (copy[t] != nullptr)
+      NPEMove(t, dest[t], npe->PasteType(0), copy[t], 0, 1, 0);
+    else
+      Printf("MoveInsert: NULL TRACK=%02xH", t);
+    host->ChangeTrack(t);
+  }
+  for (RegionList* c : copy) {
+    if (c == nullptr) continue;
+    c->DestroyAll();
+    delete c;
+  }
+  Fade::PerformMunge();
+  PostEdit();
+  host->DownloadChanges(host->CurSample());
+  return 0;
+}
+
+// ---- track routines -----------------------------------------------------------------------
+
+void EditCommands::M_EraseTrack(int track, RegionList* list, SampleNumber start, SampleNumber end,
+                                unsigned long fade) {
+  if (list == nullptr) return;
+  RegionList* const gone = list->ExtractRegions(track, start, Sn(end.Sample() - 1), fade, 1, 0);
+  if (gone == nullptr) return;
+  gone->DestroyAll();
+  delete gone;
+}
+
+void EditCommands::M_MoveTrack(int src, RegionList* from, int dst, RegionList* to, SampleNumber fs,
+                               SampleNumber fe, SampleNumber ts, unsigned long fade, int cut) {
+  if (from == nullptr || to == nullptr) return;
+  RegionList* const e = from->ExtractRegions(src, fs, Sn(fe.Sample() - 1), fade, cut, 1);
+  if (e == nullptr) return;
+  // Lists cross disk groups only by the bounce of a paste or move, which
+  // copies their audio first; within a group the regions move as they are.
+  (void)dst;
+  long long last;
+  if (ts.Sample() < fs.Sample()) {
+    long long const delta = fs.Sample() - ts.Sample();
+    e->MoveRegionsBackward(Sn(delta));
+    last = fe.Sample() - delta - 1;
+  } else {
+    long long const delta = ts.Sample() - fs.Sample();
+    e->MoveRegionsForward(Sn(delta));
+    last = fe.Sample() + delta - 1;
+  }
+  to->MungeRegions(dst, e, ts, Sn(last), fade, 0xFFFFFFFFul, 0, false);
+  e->DestroyAll();  // only what a failed render left
+  delete e;
+}
+
+void EditCommands::M_InsertTrackForward(int track, RegionList* list, SampleNumber fs,
+                                        SampleNumber delta, unsigned long fade) {
+  long long const end =
+      (theQD6 != nullptr ? theQD6->LastValidSample().Sample() : EndOfTime() - 1) + 1;
+  long long const eot = EndOfTime();
+  long long const limit = end - delta.Sample();
+  if (fs.Sample() < limit) {
+    M_EraseTrack(track, list, Sn(limit), Sn(eot), 0);
+    M_MoveTrack(track, list, track, list, fs, Sn(limit), Sn(fs.Sample() + delta.Sample()), fade, 1);
+  } else {
+    M_EraseTrack(track, list, fs, Sn(eot), 0);
+  }
+}
+
+void EditCommands::M_InsertTrackBackward(int track, RegionList* list, SampleNumber fs,
+                                         SampleNumber delta, unsigned long fade) {
+  long long const floor = kZero / 2;
+  long long const limit = kZero + delta.Sample();
+  if (fs.Sample() > limit) {
+    M_EraseTrack(track, list, Sn(floor), Sn(limit), 0);
+    M_MoveTrack(track, list, track, list, Sn(limit), fs, Sn(kZero), fade, 1);
+  } else {
+    M_EraseTrack(track, list, Sn(floor), fs, 0);
+  }
+}
+
+// ---- track algorithms -------------------------------------------------------------------------
+
+void EditCommands::NPECopy(int t) {
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  long long const c = M_XfadeTime2Count(9999, host->SampleRate());
+  RegionList const* const list = host->CurrentSong()->RegionList(t);
+  RegionList* const d = list != nullptr ? list->Duplicate() : nullptr;
+  if (d == nullptr) return;
+  RegionList* const k = d->ExtractRegions(t, Sn(npe->FromStart().Sample() - c),
+                                          Sn(npe->FromEnd().Sample() + c - 1), 0, 0, 1);
+  d->DestroyAll();
+  delete d;
+  if (k == nullptr) return;
+  k->MoveRegionsBackward(Sn(npe->FromStart().Sample() - kZero));
+  k->MoveRegionsForward(Sn(c));
+  Clipboard* const clip = host->SystemRecord()->Clip();
+  if (RegionList* const old = clip->List(t)) {
+    old->DestroyAll();
+    delete old;
+  }
+  clip->List(t, k);
+  clip->HasExtraXfadeData(1);
+}
+
+void EditCommands::NPECut(int t) {
+  NPECopy(t);
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  undo->SaveUndo(t);
+  RegionList* const list = host->CurrentSong()->RegionList(t);
+  if (list == nullptr) return;
+  long long const x = npe->EditXfadeCount();
+  long long const eot = EndOfTime();
+  if ((host->CurrentSong()->FileFlattenMungeRatio() & 0xFF) < 100) list->ContainsEdits(1);
+  RegionList* const tail =
+      list->ExtractRegions(t, Sn(npe->FromEnd().Sample() - x / 2), Sn(eot - 1), 0, 1, 1);
+  if (tail == nullptr) return;
+  tail->MoveRegionsBackward(Sn(npe->FromEnd().Sample() - npe->FromStart().Sample()));
+  list->MungeRegions(t, tail, npe->FromStart(), Sn(eot - 1), static_cast<unsigned long>(x),
+                     0xFFFFFFFFul, 0, false);
+  tail->DestroyAll();
+  delete tail;
+  host->ChangeTrack(t);
+}
+
+void EditCommands::NPEPaste(int src, int dst, int type, int first) {
+  ::System* const system = host->SystemRecord();
+  NPEData* const npe = system->NPE();
+  Clipboard* const clip = system->Clip();
+  SampleNumber const fs = npe->FromStart(), fe = npe->FromEnd(), fr = npe->FromRef();
+  npe->FromStart(Sn(kZero));
+  npe->FromEnd(Sn(kZero + clip->Length().Sample()));
+  npe->FromRef(clip->RefDelta().Sample() != 0 ? Sn(kZero + clip->RefDelta().Sample())
+                                              : SampleNumber::Invalid());
+  Printf("***Paste: Start = %09llx  End = %09llx  Ref = %09llx  (ClipRef = %09llx)",
+         U(npe->FromStart()), U(npe->FromEnd()), U(npe->FromRef()), U(clip->RefDelta()));
+  RegionList const* const list = clip->List(src);
+  undo->SaveUndo(dst);
+  RegionList* const p = list != nullptr ? list->Duplicate() : nullptr;
+  int const perLogical = host->PhysicalTracksPerLogicalTrack();
+  long long const c =
+      M_XfadeTime2Count(9999, clip->SourceSampleRate() / (perLogical > 0 ? perLogical : 1));
+  if (p != nullptr) {
+    p->MoveRegionsBackward(Sn(c));
+    NPEMove(src, dst, type, p, 1, first, src);
+    p->DestroyAll();
+    delete p;
+  }
+  npe->FromStart(fs);
+  npe->FromEnd(fe);
+  npe->FromRef(fr);
+}
+
+void EditCommands::NPEMove(int s, int d, int type, RegionList* source, int fromClip, int first,
+                           int clipTrack) {
+  (void)first, (void)clipTrack;  // the waveform overview's
+  NPEData* const npe = host->SystemRecord()->NPE();
+  ::Song* const song = host->CurrentSong();
+  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  SampleNumber const toStart = npe->ToStart();
+  RegionList* const to = song->RegionList(d);
+  if (to == nullptr || source == nullptr) return;
+  if ((song->FileFlattenMungeRatio() & 0xFF) <= 99) to->ContainsEdits(1);
+  long long const x = npe->EditXfadeCount();
+  long long o = Offset();
+  if (fromClip) {
+    if (host->SystemRecord()->Clip()->HasExtraXfadeData()) {
+      o = 0;
+    } else {
+      Printf("force fadeType=POST (clipboard does not have extra data for crossfading)");
+      o = x / 2;
+    }
+  }
+  if (type == 2) {
+    npe->ToStart(Sn(npe->ToStart().Sample() - npe->FromRefDelta().Sample()));
+    type = 0;
+  }
+  long long const fs = npe->FromStart().Sample(), fe = npe->FromEnd().Sample();
+  if (npe->EditMode() == 0) {
+    SampleNumber const at(npe->ToStart().Sample() + o);
+    SampleNumber const len(fe - fs - 2 * o);
+    if (type == 1)
+      M_InsertTrackBackward(d, to, at, len, static_cast<unsigned long>(x));
+    else
+      M_InsertTrackForward(d, to, at, len, static_cast<unsigned long>(x));
+  }
+  if (type == 1) npe->ToStart(Sn(npe->ToStart().Sample() - (fe - fs)));
+  M_MoveTrack(s, source, d, to, Sn(fs + o), Sn(fe - o), Sn(npe->ToStart().Sample() + o),
+              static_cast<unsigned long>(x), 0);
+  npe->ToStart(toStart);
+  host->ChangeTrack(d);
+}
+
+void EditCommands::NPEErase(int t) {
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  undo->SaveUndo(t);
+  long long const o = Offset();
+  M_EraseTrack(t, host->CurrentSong()->RegionList(t), Sn(npe->FromStart().Sample() + o),
+               Sn(npe->FromEnd().Sample() - o), static_cast<unsigned long>(npe->EditXfadeCount()));
+  host->ChangeTrack(t);
+}
+
+void EditCommands::NPEInsert(int t) {
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  long long const len = npe->FromEnd().Sample() - npe->FromStart().Sample();
+  undo->SaveUndo(t);
+  if (len != 0)
+    M_InsertTrackForward(t, host->CurrentSong()->RegionList(t), npe->FromStart(), Sn(len),
+                         static_cast<unsigned long>(npe->EditXfadeCount()));
+  host->ChangeTrack(t);
+}
+
+void EditCommands::NPELoop(int t) {
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  int const count = npe->LoopCount();
+  if (count == 0) return;
+  long long const n = count < 0 ? -count : count;
+  long long const len = npe->FromEnd().Sample() - npe->FromStart().Sample();
+  long long const x = npe->EditXfadeCount();
+  unsigned long const fade = static_cast<unsigned long>(x);
+  undo->SaveUndo(t);
+  RegionList* const list = host->CurrentSong()->RegionList(t);
+  if (list == nullptr) return;
+  RegionList* const d = list->Duplicate();
+  if (npe->EditMode() == 0) {
+    if (count < 0)
+      M_InsertTrackBackward(t, list, npe->FromStart(), Sn(n * len), fade);
+    else
+      M_InsertTrackForward(t, list, npe->FromEnd(), Sn(n * len), fade);
+  }
+  if (d == nullptr) {
+    host->ChangeTrack(t);
+    return;
+  }
+  RegionList* const p = d->ExtractRegions(t, Sn(npe->FromStart().Sample() - x / 2),
+                                          Sn(npe->FromEnd().Sample() + x / 2 - 1), 0, 0, 1);
+  d->DestroyAll();
+  delete d;
+  if (p != nullptr) {
+    long long first = npe->FromStart().Sample(), last = npe->FromEnd().Sample() - 1;
+    long long const eraseFrom =
+        count > 0 ? npe->FromEnd().Sample() + x / 2 : npe->FromStart().Sample() + x / 2 - n * len;
+    long long const eraseTo =
+        count > 0 ? npe->FromEnd().Sample() - x / 2 + n * len : npe->FromStart().Sample() - x / 2;
+    Printf(MORVU_mungeDebug, "LOOP: FROM[%09llx,%09llx] ERASE[%09llx,%09llx] LC=%04x",
+           U(npe->FromStart()), U(npe->FromEnd()), static_cast<unsigned long long>(eraseFrom),
+           static_cast<unsigned long long>(eraseTo), static_cast<unsigned>(count) & 0xFFFF);
+    if (npe->EditMode() != 0) M_EraseTrack(t, list, Sn(eraseFrom), Sn(eraseTo), 0);
+    for (long long i = 1; i <= n; i++) {
+      if (count > 0) {
+        p->MoveRegionsForward(Sn(len));
+        first += len, last += len;
+      } else {
+        p->MoveRegionsBackward(Sn(len));
+        first -= len, last -= len;
+      }
+      RegionList* const q = p->Duplicate();
+      if (q == nullptr) break;
+      Printf(MORVU_mungeDebug, "LOOP: TRACK=%02xH ITERATION=%04xH", t, static_cast<unsigned>(i));
+      list->MungeRegions(t, q, Sn(first), Sn(last), fade, 0xFFFFFFFFul, 0, false);
+      q->DestroyAll();
+      delete q;
+    }
+    p->DestroyAll();
+    delete p;
+  }
+  host->ChangeTrack(t);
+}
+
+void EditCommands::NPESlide(int t) {
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  ::Song* const song = host->CurrentSong();
+  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  RegionList const* const saved = song->UndoList(song->UndoLevel(), t);
+  RegionList* const restored = saved != nullptr ? saved->Duplicate() : nullptr;
+  if (restored == nullptr) return;
+  if (RegionList* const old = song->RegionList(t)) {
+    old->DestroyAll();
+    delete old;
+  }
+  song->RegionList(t, restored);
+  long long const o = Offset();
+  long long const x = npe->EditXfadeCount();
+  unsigned long const fade = static_cast<unsigned long>(x);
+  RegionList* const d = restored->Duplicate();
+  if (d != nullptr) {
+    RegionList* const p = d->ExtractRegions(t, Sn(npe->FromStart().Sample() - x / 2 + o),
+                                            Sn(npe->FromEnd().Sample() + x / 2 - o - 1), 0, 0, 1);
+    RegionList* const gone = restored->ExtractRegions(
+        t, Sn(npe->FromStart().Sample() + o), Sn(npe->FromEnd().Sample() - o - 1), fade, 1, 1);
+    if (gone != nullptr) {
+      gone->DestroyAll();
+      delete gone;
+    }
+    d->DestroyAll();
+    delete d;
+    if (p != nullptr) {
+      long long const ts = npe->ToStart().Sample(), fs = npe->FromStart().Sample();
+      long long const fe = npe->FromEnd().Sample();
+      long long last;
+      if (ts < fs) {
+        p->MoveRegionsBackward(Sn(fs - ts));
+        last = fe - o - (fs - ts) - 1;
+      } else {
+        p->MoveRegionsForward(Sn(ts - fs));
+        last = fe - o + (ts - fs) - 1;
+      }
+      restored->MungeRegions(t, p, Sn(ts + o), Sn(last), fade, 0xFFFFFFFFul, 0, false);
+      p->DestroyAll();
+      delete p;
+    }
+  }
+  host->ChangeTrack(t);
+}
+
+void EditCommands::NPEReverse(int t) {
+  Clipboard* const clip = host->SystemRecord()->Clip();
+  RegionList* const l = clip->List(t);
+  long long const c = M_XfadeTime2Count(9999, host->SampleRate());
+  if (l == nullptr) return;
+  l->MoveRegionsBackward(Sn(c));
+  clip->List(t, nullptr);
+  RegionList* const r = new (std::nothrow) RegionList(10);
+  if (r == nullptr) {
+    Printf("NULL REVERSE REGION LIST!");
+  } else {
+    if (theQD6 != nullptr) theQD6->ReverseAudio(t, l, r);
+    r->MoveRegionsForward(Sn(c));
+    clip->List(t, r);
+  }
+  // The old regions go; files nothing refers to are reclaimed after the edit.
+  l->DestroyAll();
+  delete l;
+}
+
+void EditCommands::NPEGainChange(int t) {
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  double const a = npe->GainStart() * 0.01, b = npe->GainEnd() * 0.01;
+  if (a == 0.0 && b == 0.0) return;
+  undo->SaveUndo(t);
+  RegionList* const list = host->CurrentSong()->RegionList(t);
+  RegionList* const d = list != nullptr ? list->Duplicate() : nullptr;
+  if (d == nullptr) return;
+  long long const x = npe->EditXfadeCount();
+  RegionList* const g = d->ExtractRegions(t, Sn(npe->FromStart().Sample() - x / 2),
+                                          Sn(npe->FromEnd().Sample() + x / 2 - 1), 0, 0, 1);
+  d->DestroyAll();
+  delete d;
+  if (g == nullptr) {
+    Printf("NPEGainChange : NULL gainList REGION LIST!");
+    return;
+  }
+  RegionList* const r = new (std::nothrow) RegionList(10);
+  if (r == nullptr) {
+    Printf("NPEGainChange : NULL changedList REGION LIST!");
+  } else {
+    Fade::FlushMunge();
+    if (theQD6 != nullptr) theQD6->GainChange(t, g, r, a, b);
+    list->MungeRegions(t, r, npe->FromStart(), Sn(npe->FromEnd().Sample() - 1),
+                       static_cast<unsigned long>(x), 0xFFFFFFFFul, 0, false);
+    r->DestroyAll();  // only what a failed render left
+    delete r;
+  }
+  g->DestroyAll();
+  delete g;
+  host->ChangeTrack(t);
+}
