@@ -7,9 +7,10 @@
 // quits them in the reverse order. Between the two, ReadyToRun starts the
 // desktop window (or the headless console), creates the display model, the
 // controller, the dialog manager, the remote buses, the macro and key-log
-// recorders and the network link, schedules the tasks and makes the CD and
-// sound players; QuitRequested ends the desktop and those tasks again
-// before the runtime goes, and the players after it.
+// recorders and the network link, schedules the tasks, makes the CD and
+// sound players and has the controller load its records; QuitRequested has
+// the controller save them, ends the desktop and those tasks again before
+// the runtime goes, and the players after it.
 #include "app/MorvuApp.h"
 
 #include <atomic>
@@ -17,8 +18,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "ContCommand.h"
 #include "Controller.h"
 #include "Drivers/RTXUART.h"
+#include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
@@ -29,6 +32,7 @@
 #include "archiver/CFTManager.h"
 #include "app/DesktopWindow.h"
 #include "app/KeyboardEmulation.h"
+#include "app/MainDialogCD.h"
 #include "app/SoundPlayer.h"
 #include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
@@ -44,6 +48,7 @@
 #include "file/ra2424/TrackManager.h"
 #include "file/scsi/SCSI.h"
 #include "graphics/Grafix.h"
+#include "model/Prefs.h"
 #include "netlink/NetworkLink.h"
 #include "platform/app/Message.h"
 #include "platform/gui/GuiDefs.h"
@@ -207,6 +212,26 @@ void EndBody(RTXTask* task) {
   wait_for_thread(task->ID(), &exitValue);
 }
 
+// The controller's start-up records, read on its own task: the preferences
+// read and applied and an empty current song.
+class LoadStartupRecordsCommand : public ContCommand {
+ public:
+  explicit LoadStartupRecordsCommand(Controller* controller)
+      : ContCommand(0, 0, 0, 0, 0), controller(controller) {}
+  char const* Name() const override { return "LoadStartupRecords"; }
+  int Execute() override {
+    controller->LoadStartupRecords();
+    return 0;
+  }
+
+ private:
+  Controller* controller;
+};
+
+// Save flags of the shut-down: what is dirty saved as it is (no text copy of
+// everything, the disks left as they are), the monitor muted.
+constexpr int kShutdownSaveFlags = 0x8000;
+
 template <class T>
 void DeleteTrackLibrarySingleton() {
   delete Global<T>::ExistingPointer();
@@ -265,13 +290,38 @@ void MorvuApp::ReadyToRun() {
   ScheduleTasks();
   // The players; a machine without a CD drive only logs it.
   (new CD_Player)->Init();
+  MorvuApp_InstallMainDialogCD();  // the main screen's C + D chord
   (new SoundPlayer)->Init();
   // Record recovery only with a system disk for its copies.
   if (MORVU_useCFTFlag != 0) recoveryManager->Schedule();
   started = true;
   // Everything exists: the controller's initialisation may go on.
   if (theGrafix != nullptr) theGrafix->PutDrawSem();
+  LoadRecords();
   Printf("Morvu24 started, machine root %s", platform::HostPaths::Root().c_str());
+}
+
+// After the controller's initialisation (it waits for the draw semaphore):
+// the preferences, then the audio disks with the system record, then the
+// project the preferences name. A machine without audio disks runs on the
+// preferences alone.
+void MorvuApp::LoadRecords() {
+  LoadStartupRecordsCommand load(controller);
+  controller->SendCommand(&load, 0);
+  int status = controller->Mount(0);
+  if (status != 0) {
+    Printf("Start-up: no audio disks mounted [%s]", ErrorText(status));
+    return;
+  }
+  int const project = controller->Prefs()->CurProject();
+  status = controller->GotoProject(project, nullptr);
+  if (status != 0) Printf("Start-up: can't load project %d [%s]", project, ErrorText(status));
+}
+
+// While the controller still runs: what is dirty saved, the disks unmounted.
+void MorvuApp::SaveRecords() {
+  int const status = controller->Shutdown(nullptr, kShutdownSaveFlags, 0, 1);
+  if (status != 0) Printf("Shut-down: unmount failed [%s]", ErrorText(status));
 }
 
 void MorvuApp::CreateTasks() {
@@ -322,6 +372,10 @@ void MorvuApp::EndTasks() {
   networkTransmitter = nullptr;
   networkReceiver = nullptr;
   networkLink = nullptr;
+  // A receiver closes its bus's line to end its read; its transmitter stops
+  // sending first.
+  for (RemoteBusTransmitter* tx : busTransmitter)
+    if (tx != nullptr) tx->StopFlag(1);
   for (int i = 1; i >= 0; --i) {
     delete busReceiver[i];
     busReceiver[i] = nullptr;
@@ -355,10 +409,12 @@ bool MorvuApp::QuitRequested() {
   // Its key events and LCD copy stop before the tasks they reach.
   MorvuDesktop_Stop();
   if (!started) return true;  // the runtime never ran
+  SaveRecords();
   EndTasks();
   Printf("Shutdown the system");
   RTXSystem::Quit();
   delete theSND_Player;  // it mutes the CD player while it plays
+  MorvuApp_RemoveMainDialogCD();
   delete theCD_Player;
   return true;
 }

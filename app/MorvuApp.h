@@ -92,6 +92,8 @@ class MorvuApp : public BApplication {
   void CreateTasks();
   void ScheduleTasks();
   void EndTasks();
+  void LoadRecords();
+  void SaveRecords();
 
   int32_t graphicsMode = 1;
   std::atomic<bool> quitting{false};

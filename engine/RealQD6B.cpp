@@ -135,6 +135,9 @@ int RealQD6B::Quit() {
 void RealQD6B::Initialize() {
   QD6::Initialize();
   theRealQD6B = this;
+  // The operating system's volume is there from the start (the preferences
+  // are read from it before any disk is mounted).
+  sysVolume = theFileSystem != nullptr ? theFileSystem->Volume(FileSystem::kBootID) : nullptr;
 }
 
 // ---- route functions: board messages before Initialize are dropped ----

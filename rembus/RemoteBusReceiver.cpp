@@ -347,6 +347,7 @@ void KP4Packet::AutoDetect(int n) {
 RemoteBusReceiver::RemoteBusReceiver(RTXSimpleCommPort* port)
     : RTXTask("RBR:RemoteBusReceiver", 80, 20, 1024),
       port(port),
+      wake(create_sem(0, "RBR:Wake")),
       errorTimer(new ErrorTimer(MORVU_rbusFlag, "RemBUS")),
       wheel(new WheelDecoder) {
   errorTimer->Schedule();
@@ -361,9 +362,15 @@ RemoteBusReceiver::~RemoteBusReceiver() {
   // The loop must be gone before the decoders it feeds.
   if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
     StopFlag(1);
+    // Woken rather than waited for: a silent bus would hold its read for
+    // the whole time-out. Closing the line ends the read (and the
+    // transmitter's use of it: the bus goes with the receiver).
+    if (wake >= 0) release_sem(wake);
+    if (port != nullptr) port->Close();
     status_t exitValue = 0;
     wait_for_thread(ID(), &exitValue);
   }
+  if (wake >= 0) delete_sem(wake);
   delete errorTimer;
   for (SlavePacket*& d : decoders) {
     delete d;
@@ -399,13 +406,18 @@ void RemoteBusReceiver::Main() {
 }
 
 long RemoteBusReceiver::ReceiveOnce() {
+  if (!port->HasDevice()) {
+    acquire_sem_etc(wake, 1, B_RELATIVE_TIMEOUT, kNoDeviceWait);
+    if (StopFlag() == 0) TimeOut();
+    return 0;
+  }
   unsigned char buffer[kBufferSize];
   long want = port->WaitForInput();
   if (want < 1) want = 1;
   if (want > kBufferSize) want = kBufferSize;
   long const got = port->Read(buffer, static_cast<unsigned long>(want));
   if (got <= 0) {
-    TimeOut();
+    if (StopFlag() == 0) TimeOut();  // not the closed line of the shut-down
     return 0;
   }
   // Only what arrived: a short read leaves nothing to invent.

@@ -158,10 +158,15 @@ class RemoteBusReceiver : public RTXTask {
   unsigned CutPackets() const;
   int IdleCount() const { return idle; }
 
+  // A port without a device has nothing to read: the loop waits out the
+  // time-out on this semaphore, which the destructor releases.
+  static constexpr bigtime_t kNoDeviceWait = 2000000;
+
  private:
   void Handle(unsigned char byte);
 
   RTXSimpleCommPort* port;
+  sem_id wake;
   ErrorTimer* errorTimer;
   SlavePacket* decoders[kDecoders] = {};
   WheelDecoder* wheel;

@@ -46,7 +46,10 @@ RemoteBusTransmitter::RemoteBusTransmitter(RTXSimpleCommPort* port)
 RemoteBusTransmitter::~RemoteBusTransmitter() {
   if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
     StopFlag(1);
-    Start();  // a task stopped for a rate change must see its stop flag
+    // A task stopped for a rate change must see its stop flag; any other
+    // is running and sees it at its next cycle.
+    thread_info info{};
+    if (get_thread_info(ID(), &info) == B_OK && info.state == B_THREAD_SUSPENDED) Start();
     status_t exitValue = 0;
     wait_for_thread(ID(), &exitValue);
   }

@@ -38,6 +38,10 @@ TEST_F(SwitchesTest, StartValuesOfTheBusSwitches) {
   EXPECT_EQ(MORVU_remoteBaudRate.load(), 0);
 }
 
+// Edits are refused only while the disks run as a mirrored pair, which
+// nothing is at start.
+TEST_F(SwitchesTest, EditsAreAllowedAtStart) { EXPECT_EQ(MORVU_allowEditsFlag, 1); }
+
 TEST_F(SwitchesTest, EachOptionChangesItsSwitchAndLogsIt) {
   struct Case {
     char const* option;

@@ -130,9 +130,14 @@ TEST(DesktopConsoleProgramTest, TheTerminalShowsTheLcdAndTypedKeysAreTheRemotes)
   HeadlessChild child(machine.root);
   ASSERT_TRUE(child.Started());
   std::string const stopped = "00:00:00:00.00  ";
-  // The main screen: the counter at zero on the first line.
+  // The main screen: the counter at zero on the first line, once the
+  // start-up is complete (a key typed before the keyboard emulation runs
+  // would be lost).
   ASSERT_TRUE(child.WaitFor(
-      [&](auto const& boxes) { return !boxes.empty() && boxes.back().first == stopped; },
+      [&](auto const& boxes) {
+        return !boxes.empty() && boxes.back().first == stopped &&
+               child.seen.find("Morvu24 started") != std::string::npos;
+      },
       std::chrono::seconds(60)))
       << child.seen;
   // The space bar is the remote's PLAY: the counter leaves zero. A start-up

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,10 +37,14 @@ class Morvu24Child {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
-      if (entry.rfind("MORVU_BOOT=", 0) == 0 || entry.rfind("MORVU_SERIAL_PORTS=", 0) == 0)
-        continue;
-      env.push_back(entry);
+      bool drop = false;
+      for (char const* name :
+           {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY="})
+        drop = drop || entry.rfind(name, 0) == 0;
+      if (!drop) env.push_back(entry);
     }
+    // No window: the test's own display, if it has one, is not the program's.
+    env.push_back("MORVU_DISPLAY=headless");
     env.push_back("MORVU_BOOT=" + boot);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -128,48 +134,105 @@ std::string LogFilesText(std::string const& boot) {
   return all;
 }
 
-TEST(Morvu24ProgramTest, AQuitRequestShutsTheRuntimeDownInOrderAndEndsWithStatus0) {
+// The paths of the log's lines "<before><drive or volume>:<path><after>".
+std::vector<std::string> RecordPaths(std::string const& out, std::string const& before,
+                                     std::string const& after) {
+  std::vector<std::string> paths;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    size_t const at = line.find(": " + before);
+    if (at == std::string::npos) continue;
+    size_t const colon = line.find(':', at + 2 + before.size());
+    size_t const end = after.empty() ? line.size() : line.find(after, colon);
+    if (colon == std::string::npos || end == std::string::npos) continue;
+    paths.push_back(line.substr(colon + 1, end - colon - 1));
+  }
+  return paths;
+}
+
+// Ctrl-C, then on the same machine SIGTERM: each shuts down in order with
+// status 0. The start-up reads the preferences on the controller task, then
+// mounts the audio disks and goes to the current project; the shut-down saves
+// through the controller while it still runs; and what the first run saved
+// (nothing changed), the second run loads.
+TEST(Morvu24ProgramTest, AQuitRequestShutsDownInOrderAndTheNextStartLoadsTheRecordsItSaved) {
   struct Case {
     int signal;
     char const* word;
   };
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("main"));
+  std::string const boot = machine.root;
+  std::string runs[2];
+  int run = 0;
   for (Case c : {Case{SIGINT, "Ctrl-C"}, Case{SIGTERM, "SIGTERM"}}) {
     SCOPED_TRACE(c.word);
-    testsupport::TempMachineRoot machine;
-    ASSERT_TRUE(machine.Make("main"));
-    std::string boot = machine.root;
-    {
-      Morvu24Child child(boot);
-      ASSERT_TRUE(child.Started());
-      ASSERT_TRUE(child.WaitFor("Morvu24 started", std::chrono::seconds(20))) << child.seen;
-      ASSERT_EQ(kill(child.pid, c.signal), 0);
-      EXPECT_EQ(child.WaitExit(std::chrono::seconds(20)), 0) << child.seen;
+    Morvu24Child child(boot);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor("Morvu24 started", std::chrono::seconds(20))) << child.seen;
+    ASSERT_EQ(kill(child.pid, c.signal), 0);
+    ASSERT_EQ(child.WaitExit(std::chrono::seconds(20)), 0) << child.seen;
 
-      std::string out = child.seen;
-      size_t quit = out.find("Quit:\tprepare track manager to unmount everthing");
-      size_t down = out.find("Shutdown the system");
-      size_t stopping = out.find("Stopping TMR:RTXTimer TID=");
-      size_t stopped = out.find("Stopped everything.");
-      size_t ended = out.find("Morvu24 ended.");
-      ASSERT_NE(quit, std::string::npos) << out;
-      ASSERT_NE(stopping, std::string::npos) << out;
-      ASSERT_NE(stopped, std::string::npos) << out;
-      ASSERT_NE(ended, std::string::npos) << out;
-      ASSERT_NE(down, std::string::npos) << out;
-      EXPECT_LT(quit, down);
-      EXPECT_LT(down, stopping);
-      EXPECT_LT(stopping, stopped);
-      EXPECT_LT(stopped, ended);
-      // The clock driver was there: the timer task ran on it.
-      EXPECT_EQ(out.find("Error opening the RTC timer"), std::string::npos) << out;
+    std::string const out = child.seen;
+    runs[run++] = out;
+    size_t const quit = out.find("Quit:\tprepare track manager to unmount everthing");
+    size_t const down = out.find("Shutdown the system");
+    size_t const stopping = out.find("Stopping TMR:RTXTimer TID=");
+    size_t const stopped = out.find("Stopped everything.");
+    size_t const ended = out.find("Morvu24 ended.");
+    ASSERT_NE(quit, std::string::npos) << out;
+    ASSERT_NE(stopping, std::string::npos) << out;
+    ASSERT_NE(stopped, std::string::npos) << out;
+    ASSERT_NE(ended, std::string::npos) << out;
+    ASSERT_NE(down, std::string::npos) << out;
+    EXPECT_LT(quit, down);
+    EXPECT_LT(down, stopping);
+    EXPECT_LT(stopping, stopped);
+    EXPECT_LT(stopped, ended);
+    // The clock driver was there: the timer task ran on it.
+    EXPECT_EQ(out.find("Error opening the RTC timer"), std::string::npos) << out;
+    // The remote bus ends quietly.
+    EXPECT_EQ(out.find("RTXTask::Start"), std::string::npos) << out;
 
-      // The run's log file holds the same start and shut-down.
-      std::string log = LogFilesText(boot);
-      EXPECT_NE(log.find("Morvu24 started, machine root " + boot), std::string::npos) << log;
-      EXPECT_NE(log.find("Stopped everything."), std::string::npos) << log;
-    }
-    machine.Remove();
+    // The preferences were applied, and the mount asked, before the start-up ended.
+    size_t const started = out.find("Morvu24 started");
+    size_t const prefs = out.find("]: Initial disk config = ");
+    size_t const mount = out.find("]: Mount\n");
+    ASSERT_NE(prefs, std::string::npos) << out;
+    ASSERT_NE(mount, std::string::npos) << out;
+    EXPECT_LT(prefs, mount);
+    EXPECT_LT(mount, started);
+    // The shut-down's save and unmount ran on the controller before the tasks ended.
+    size_t const sync = out.find("]: Sync: sync", quit);
+    ASSERT_NE(sync, std::string::npos) << out;
+    EXPECT_LT(sync, down);
+
+    // The run's log file holds the same start and shut-down.
+    std::string const log = LogFilesText(boot);
+    EXPECT_NE(log.find("Morvu24 started, machine root " + boot), std::string::npos) << log;
+    EXPECT_NE(log.find("Stopped everything."), std::string::npos) << log;
   }
+
+  std::vector<std::string> const saved = RecordPaths(runs[0], "Saving ", " ...");
+  if (saved.empty()) {
+    // The engine reports no volume for the records yet: nothing can be
+    // saved, and the start-up says so.
+    EXPECT_NE(runs[0].find("Prefs not loaded since no volume is mounted"), std::string::npos)
+        << runs[0];
+    EXPECT_NE(runs[0].find("Start-up: no audio disks mounted"), std::string::npos) << runs[0];
+    std::printf("note: the engine reports no volume for the records; none was saved\n");
+  } else {
+    std::vector<std::string> const loaded = RecordPaths(runs[1], "Loaded ", "");
+    for (std::string const& path : saved)
+      EXPECT_NE(std::find(loaded.begin(), loaded.end(), path), loaded.end())
+          << path << " saved but not loaded:\n"
+          << runs[1];
+    EXPECT_EQ(runs[1].find("Default preferences assumed."), std::string::npos) << runs[1];
+    EXPECT_EQ(runs[1].find("Prefs not loaded since no volume is mounted"), std::string::npos)
+        << runs[1];
+    EXPECT_EQ(runs[1].find("Start-up: can't load project"), std::string::npos) << runs[1];
+  }
+  machine.Remove();
 }
 
 }  // namespace
@@ -233,16 +296,15 @@ TEST(Morvu24ProgramTest, ASIGTERMDuringTheStartUpShutsDownInOrderOnceItIsComplet
 TEST(Morvu24ProgramTest, AKillAtAnyMomentOfTheStartUpLeavesNothingThatStopsTheNextStart) {
   testsupport::TempMachineRoot machine;
   ASSERT_TRUE(machine.Make("kill"));
+  // Moments that the output shows within a millisecond of each other are one
+  // moment: one of them is enough.
   char const* const moments[] = {
-      "",                       // at once
-      "Press Ctrl-C to quit.",  // settings read and written back, before the run
-      "Logging debug to",       // the runtime's log
-      "MORVU 24: v",            // the application's start-up stage
-      "T31: Loading",           // the boards' firmware
+      "",                  // at once
+      "Logging debug to",  // settings written back, the runtime's log begun
+      "T31: Loading",      // the boards' firmware
       "XLNX: Downloading",
-      "MORVU Hardware Init",
-      "Get simple port",     // the serial ports
-      "Auto detecting KP4",  // the tasks are being made
+      "Get simple port",  // the hardware up, the serial ports and the tasks
+      "]: Mount\n",       // the records being read and written
       "Morvu24 started",
   };
   for (char const* moment : moments) {

@@ -16,6 +16,7 @@
 #include "app/SoundPlayer.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogSwitches.h"
+#include "dialog/MainDialog.h"
 #include "graphics/Grafix.h"
 #include "platform/kernel/Clock.h"
 #include "engine/RealQD6B.h"
@@ -135,6 +136,7 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
     ASSERT_NE(theDisplay, nullptr);
     ASSERT_NE(theGrafix, nullptr);
     EXPECT_NE(theCD_Player, nullptr);
+    EXPECT_NE(MAINDIAL_cdPlayer, nullptr);  // the main screen's chord reaches it
     EXPECT_NE(theSND_Player, nullptr);
 
     std::vector<Task> left;
@@ -152,6 +154,7 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
     EXPECT_EQ(theDisplay, nullptr);
     EXPECT_EQ(theGrafix, nullptr);
     EXPECT_EQ(theCD_Player, nullptr);
+    EXPECT_EQ(MAINDIAL_cdPlayer, nullptr);
     EXPECT_EQ(theSND_Player, nullptr);
 
     // A second quit request does nothing.

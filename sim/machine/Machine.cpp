@@ -18,6 +18,7 @@
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/panel/Panel.h"
+#include "sim/scsi/AudioCdTarget.h"
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/AudioIO.h"
 #include "sim/t31/Board.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr long long kDefaultDiskBytes = 8LL << 30;
 constexpr unsigned kMaxScsiIds = 10;
+constexpr unsigned long kCdFramesPerSecond = 75;
 
 // A real Linux SCSI generic device in place of a simulated target.
 class SgTarget : public platform::DeviceHandler {
@@ -126,7 +128,33 @@ bool ParseFault(std::string const& text, ScsiFault* fault) {
   return f.size() < 2 || ParseCount(f[1], &fault->count);
 }
 
-bool ParseTarget(std::string const& value, MachineConfig::ScsiTarget* t, std::string* why) {
+// An audio CD's tracks: 1 to 99, each SECONDS or SECONDS:data, at most
+// 80 minutes in all.
+bool ParseCdTracks(std::vector<std::string> const& args, MachineConfig::ScsiTarget* t,
+                   std::vector<MachineConfig::CdTrack>* disc, std::string* why) {
+  static std::regex const track("^([0-9]{1,4})(:data)?$");
+  constexpr unsigned long kMaxTracks = 99, kMaxSeconds = 80 * 60;
+  char const* const usage =
+      "audiocd takes 1 to 99 tracks of SECONDS or SECONDS:data, 80 min in all";
+  t->kind = MachineConfig::ScsiTarget::kAudioCd;
+  unsigned long total = 0;
+  for (auto const& a : args) {
+    std::smatch m;
+    std::string const field = Trim(a);
+    if (!std::regex_match(field, m, track)) return *why = usage, false;
+    MachineConfig::CdTrack cd;
+    cd.seconds = std::stoul(m[1].str());
+    cd.audio = !m[2].matched;
+    total += cd.seconds;
+    if (cd.seconds == 0) return *why = usage, false;
+    disc->push_back(cd);
+  }
+  if (disc->empty() || disc->size() > kMaxTracks || total > kMaxSeconds) return *why = usage, false;
+  return true;
+}
+
+bool ParseTarget(std::string const& value, MachineConfig::ScsiTarget* t,
+                 std::vector<MachineConfig::CdTrack>* disc, std::string* why) {
   size_t const colon = value.find(':');
   if (colon == std::string::npos) return *why = "expected KIND:ARGUMENTS", false;
   std::string const kind = Trim(value.substr(0, colon));
@@ -141,6 +169,7 @@ bool ParseTarget(std::string const& value, MachineConfig::ScsiTarget* t, std::st
       args.push_back(f);
     }
   }
+  if (kind == "audiocd") return ParseCdTracks(args, t, disc, why);
   if (args.empty() || args[0].empty()) return *why = "no image named", false;
   if (kind == "sg") {
     static std::regex const sg("^/dev/sg[0-9]{1,3}$");
@@ -292,12 +321,14 @@ std::string MachineConfig::DefaultText() {
          "#   idN = optical:IMAGE,PROFILE    cd-rom cd-r cd-rw cd-da dvd-rom dvd-r dvd-rw\n"
          "#                                  dvd+rw dvd+r dvd-ram dvd-ram-hitachi\n"
          "#                                  dvd-ram-hlds bd-re bd-r bd-rom\n"
+         "#   idN = audiocd:TRACK,TRACK ...  a drive holding an audio CD, each track\n"
+         "#                                  SECONDS or SECONDS:data (its own play)\n"
          "#   idN = sg:/dev/sgN              a real SCSI device in its place\n"
          "# followed by any of ,fault=medium:FIRST-LAST ,fault=notready ,fault=busy\n"
          "# ,fault=writeprotect ,fault=attention (a :COUNT limits how often).\n"
          "[scsi]\n"
          "id0 = disk:audio0.img,8G\n"
-         "\n"
+         "id5 = audiocd:180,240,200\n"
          "\n"
          "# DSP boards: cards = 0, 1 or 2; model = standard | plus;\n"
          "# preloaded = yes (firmware already running) | no; rate = 48000 ...\n"
@@ -379,9 +410,11 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
     if (id == 7) return fail("id 7 is the SCSI card itself");
     if (result.scsi.count(id) != 0) return fail("id " + std::to_string(id) + " given twice");
     MachineConfig::ScsiTarget target;
+    std::vector<MachineConfig::CdTrack> disc;
     std::string why;
-    if (!ParseTarget(value, &target, &why)) return fail(why);
+    if (!ParseTarget(value, &target, &disc, &why)) return fail(why);
     result.scsi[id] = target;
+    if (target.kind == MachineConfig::ScsiTarget::kAudioCd) result.audioCds[id] = disc;
   }
   *config = std::move(result);
   return true;
@@ -402,6 +435,10 @@ t31::ScsiDevice Machine::TargetBus(std::map<unsigned, std::shared_ptr<ScsiTarget
     sense.assign(r.sense, r.sense + r.senseLength);
     return static_cast<uint8_t>(status);
   };
+}
+
+std::string Machine::AudioCdRawPath(unsigned id) {
+  return "/dev/disk/scsi/0/" + std::to_string(id) + "/0/raw";
 }
 
 std::string Machine::SettingsPath() {
@@ -462,6 +499,16 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
         target = std::make_shared<OpticalTarget>(*profile, t.image);
         break;
       }
+      case MachineConfig::ScsiTarget::kAudioCd: {
+        // A target without its disc configured is an empty drive.
+        std::vector<AudioCdTarget::Track> tracks;
+        auto const disc = config.audioCds.find(id);
+        if (disc != config.audioCds.end())
+          for (auto const& cd : disc->second)
+            tracks.push_back({cd.seconds * kCdFramesPerSecond, cd.audio});
+        target = std::make_shared<AudioCdTarget>(std::move(tracks));
+        break;
+      }
       case MachineConfig::ScsiTarget::kSg: {
         int f = ::open(t.image.c_str(), O_RDWR | O_CLOEXEC);
         if (f < 0) return fail("cannot open " + t.image, B_ERROR);
@@ -476,6 +523,13 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     status_t const status = registry.Register(path, handler);
     if (status != B_OK) return fail("cannot register " + path, status);
     gRegistered.push_back(path);
+    if (t.kind == MachineConfig::ScsiTarget::kAudioCd) {
+      // Also a raw disk device of the computer, where its CD drives are looked for.
+      std::string const raw = Machine::AudioCdRawPath(id);
+      status_t const rawStatus = registry.Register(raw, handler);
+      if (rawStatus != B_OK) return fail("cannot register " + raw, rawStatus);
+      gRegistered.push_back(raw);
+    }
     if (target != nullptr) gTargets[id] = target;
   }
   std::string const drivers = platform::HostPaths::Root() + "/home/morvu/drivers";

@@ -22,11 +22,11 @@ class Panel;
 
 struct MachineConfig {
   // One SCSI id: idN = disk:IMAGE,SIZE | tape:IMAGE[,SIZE] |
-  // optical:IMAGE,PROFILE | sg:/dev/sgN, each optionally followed by
-  // fault=... fields (medium:FIRST-LAST[:COUNT], notready[:COUNT],
-  // busy[:COUNT], writeprotect, attention[:COUNT]).
+  // optical:IMAGE,PROFILE | audiocd:TRACK[,TRACK...] | sg:/dev/sgN, each
+  // optionally followed by fault=... fields (medium:FIRST-LAST[:COUNT],
+  // notready[:COUNT], busy[:COUNT], writeprotect, attention[:COUNT]).
   struct ScsiTarget {
-    enum Kind { kDisk, kTape, kOptical, kSg };
+    enum Kind { kDisk, kTape, kOptical, kSg, kAudioCd };
     Kind kind = kDisk;
     std::string image;    // host path of the image, or the sg device
     long long size = 0;   // disk: bytes of a new image; tape: capacity (0 none)
@@ -34,6 +34,13 @@ struct MachineConfig {
     std::vector<ScsiFault> faults;
   };
   std::map<unsigned, ScsiTarget> scsi;
+  // The discs of the audiocd targets, by SCSI id: each track SECONDS
+  // (audio) or SECONDS:data.
+  struct CdTrack {
+    unsigned long seconds = 0;
+    bool audio = true;
+  };
+  std::map<unsigned, std::vector<CdTrack>> audioCds;
 
   // The DSP boards ([board] and [audio]); none when cards is 0.
   struct Board {
@@ -65,7 +72,8 @@ struct MachineConfig {
   std::map<std::string, std::map<std::string, std::string>> pending;
 
   // The machine ./run makes: one DSP board, the sync card, one sparse audio
-  // disk at id 0, input counter, output null.
+  // disk at id 0, a drive with a three-track audio CD at id 5, input
+  // counter, output null.
   static MachineConfig Default();
   // The text of the default machine.ini.
   static std::string DefaultText();
@@ -97,6 +105,9 @@ class Machine {
   // an id without one).
   static t31::ScsiDevice TargetBus(std::map<unsigned, std::shared_ptr<ScsiTarget>> targets);
   static std::string SettingsPath();
+  // The raw disk device an audiocd target at the id is also registered at,
+  // where the computer's CD drives are looked for.
+  static std::string AudioCdRawPath(unsigned id);
   // The simulated panel Build started, null when none.
   static Panel* FrontPanel();
 };

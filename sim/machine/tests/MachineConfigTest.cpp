@@ -44,6 +44,9 @@ TEST_F(MachineConfigTest, FirstRunWritesTheDefaultsWithOneSparseAudioDisk) {
   EXPECT_TRUE(platform::DeviceRegistry::Get().IsRegistered(sim::ScsiTarget::Path(0)));
   ASSERT_NE(sim::Machine::Target(0), nullptr);
   EXPECT_EQ(sim::Machine::Target(1), nullptr);
+  // And a drive with an audio CD, on the bus and where the computer's drives are.
+  EXPECT_NE(sim::Machine::Target(5), nullptr);
+  EXPECT_TRUE(Registered(sim::Machine::AudioCdRawPath(5)));
   // One DSP board and the sync card, with the firmware the drivers load.
   EXPECT_TRUE(Registered(kBoard1));
   EXPECT_FALSE(Registered(kBoard2));
@@ -63,6 +66,7 @@ TEST_F(MachineConfigTest, FirstRunWritesTheDefaultsWithOneSparseAudioDisk) {
   EXPECT_EQ(std::filesystem::file_size(machine.Path("disks/audio0.img")), 8ull << 30);
   EXPECT_TRUE(std::filesystem::exists(machine.Path("tapes/t.tap")));
   ASSERT_NE(sim::Machine::Target(3), nullptr);
+  EXPECT_FALSE(Registered(sim::Machine::AudioCdRawPath(5)));
   EXPECT_FALSE(Registered(kBoard1));  // the edited machine has no board and no sync card
   EXPECT_FALSE(Registered(sim::spc::SyncCard::kSpcPath));
 
@@ -72,8 +76,8 @@ TEST_F(MachineConfigTest, FirstRunWritesTheDefaultsWithOneSparseAudioDisk) {
   ASSERT_EQ(sim::Machine::BuildFromSettings(&error), B_OK) << error;
   EXPECT_EQ(machine.ReadFile("home/morvu/drivers/t31.bin"), "mine");
   sim::Machine::Teardown();
-  for (std::string const& path :
-       {sim::ScsiTarget::Path(0), std::string(kBoard1), std::string(sim::spc::SyncCard::kSpcPath)})
+  for (std::string const& path : {sim::ScsiTarget::Path(0), sim::Machine::AudioCdRawPath(5),
+                                  std::string(kBoard1), std::string(sim::spc::SyncCard::kSpcPath)})
     EXPECT_FALSE(Registered(path)) << path;
   EXPECT_EQ(sim::t31::InstalledBoard(0), nullptr);
   EXPECT_EQ(sim::spc::InstalledSyncCard(), nullptr);
@@ -143,6 +147,11 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
       {"id7 = disk:a.img,1G\n", false, "card itself"},
       {"id2 = optical:a.iso,laserdisc\n", false, "profile"},
       {"id2 = sg:/dev/sda\n", false, "/dev/sgN"},
+      {"id8 = audiocd:\n", false, "audiocd takes"},
+      {"id8 = audiocd:0\n", false, "audiocd takes"},
+      {"id8 = audiocd:3m\n", false, "audiocd takes"},
+      {"id8 = audiocd:120:audio\n", false, "audiocd takes"},
+      {"id8 = audiocd:2400,2401\n", false, "80 min"},  // longer than a disc
       {"id2 = disk:a.img,1G,fault=melt\n", false, "fault"},
       {"id2 = disk:a.img,1G\nid2 = disk:b.img,1G\n", false, "twice"},
       {"[gpu]\n", false, "unknown section"},
@@ -179,6 +188,22 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
   EXPECT_EQ(config.sync.ruvip, 1);
   EXPECT_TRUE(config.sync.madi);
   EXPECT_EQ(config.panel.kind, sim::MachineConfig::PanelLine::kSim);
+
+  // An audio CD: its tracks in order, data tracks marked; 99 tracks fit.
+  ASSERT_TRUE(sim::MachineConfig::Parse("id8 = audiocd:120, 60,600:data,fault=notready:1\n",
+                                        &config, &error))
+      << error;
+  EXPECT_EQ(config.scsi.at(8).kind, sim::MachineConfig::ScsiTarget::kAudioCd);
+  ASSERT_EQ(config.scsi.at(8).faults.size(), 1u);
+  ASSERT_EQ(config.audioCds.at(8).size(), 3u);
+  EXPECT_EQ(config.audioCds.at(8)[1].seconds, 60u);
+  EXPECT_TRUE(config.audioCds.at(8)[1].audio);
+  EXPECT_EQ(config.audioCds.at(8)[2].seconds, 600u);
+  EXPECT_FALSE(config.audioCds.at(8)[2].audio);
+  std::string tracks = "id3 = audiocd:1";
+  for (int i = 1; i < 99; i++) tracks += ",1";
+  EXPECT_TRUE(sim::MachineConfig::Parse(tracks + "\n", &config, &error)) << error;
+  EXPECT_FALSE(sim::MachineConfig::Parse(tracks + ",1\n", &config, &error));
 }
 
 TEST_F(MachineConfigTest, AFailedBuildLeavesNothingRegistered) {
