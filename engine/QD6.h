@@ -646,8 +646,6 @@ class QD6 {
   };
   static ArmingSource const& Arming();
   static void Arming(ArmingSource const& source);
-  // The analog I/O is muted (by MonitorMute).
-  int AnalogIOMuted() const { return analogIOMuted; }
 
   // ---- waveform overview store (engine/QD6Waves.h) ----
   static QD6WaveHooks waveHooks;
@@ -755,7 +753,6 @@ class QD6 {
   PhysMask savedMonitorMask;
   PhysMask muteMask;
   int32_t monitorMuted = 0;  // the analog I/O was muted by MonitorMute
-  int32_t analogIOMuted = 0;
   int32_t muteAudio = 0;
   long seekSpeed = 0;
   int32_t synchronizer = 0;

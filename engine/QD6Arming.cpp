@@ -70,9 +70,10 @@ int QD6::MonitorMute(int analog) {
     result = Arm(PhysMask(), PhysMask(), SampleNumber::Immediate());
     RTXTask::Sleep(kSettleTicks);
   }
-  if (analog != 0 && M_arming.analogMutable != nullptr && M_arming.analogMutable() != 0) {
+  if (analog != 0 && analogIOUsable != 0 && M_arming.analogMutable != nullptr &&
+      M_arming.analogMutable() != 0) {
     if (theAudio != nullptr) theAudio->MuteAnalogIO(1);
-    analogIOMuted = 1;
+    AnalogIOMuted(1);
     monitorMuted = 1;
   } else {
     monitorMuted = 0;
@@ -83,7 +84,7 @@ int QD6::MonitorMute(int analog) {
 int QD6::MonitorRestore() {
   if (monitorMuted != 0) {
     if (theAudio != nullptr) theAudio->MuteAnalogIO(0);
-    analogIOMuted = 0;
+    AnalogIOMuted(0);
   }
   if (savedArmMask.IsZero() && savedMonitorMask.IsZero()) return 0;
   RTXTask::Sleep(kSettleTicks);

@@ -150,12 +150,12 @@ TEST_F(QD6Defaults, ArmMonitorMuteAndRestore) {
   ASSERT_EQ(e.calls.size(), 1u);
   EXPECT_GE(platform::Clock::Get().Now() - before, 29 * RTXTask::kTickMicros);
   EXPECT_EQ(audio.muted, std::vector<int>{1});
-  EXPECT_EQ(e.AnalogIOMuted(), 1);
+  EXPECT_EQ(QD6::AnalogIOMuted(), 1);
   e.MonitorRestore();
   EXPECT_EQ(e.ArmMask(), Mask(0x3, 0));
   EXPECT_EQ(e.MonitorMask(), mon);
   EXPECT_EQ(audio.muted, (std::vector<int>{1, 0}));
-  EXPECT_EQ(e.AnalogIOMuted(), 0);
+  EXPECT_EQ(QD6::AnalogIOMuted(), 0);
 
   // Nothing armed or monitored: the saved masks are cleared and no arm is
   // made; without the analog argument the analog I/O is left alone.
