@@ -20,6 +20,7 @@
 #include "ZString.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirEntry.h"
+#include "file/filelib/DirEntryAccess.h"
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/Directory.h"
 #include "file/filelib/EmbeddedFileAccess.h"
@@ -37,57 +38,6 @@ namespace {
 constexpr int kCopyStarts = -2;
 constexpr int kCopyEnds = -1;
 
-// One entry of a directory as a file buffer sees it.
-class EntryAccess : public EmbeddedFileAccess {
- public:
-  EntryAccess(Directory* d, DirEntry* e) : dir(d), entry(e) {}
-  FileVolume* Volume() const override { return dir->Volume(); }
-  int MakePathName(char* path) const override {
-    dir->MakePathName(path, dir->EntryIndex(entry));
-    return 0;
-  }
-  void IncLockCount() override { dir->IncLockCount(); }
-  void DecLockCount() override { dir->DecLockCount(); }
-  void SetDirty() override { dir->SetDirty(entry); }
-  unsigned long Size() const override { return entry->Size(); }
-  void Size(unsigned long size) override { entry->Size(size); }
-  bool IsReadOnly() const override { return entry->IsReadOnly(); }
-  void DateTime(unsigned long dateTime) override { entry->DateTime(dateTime); }
-  unsigned long FirstCluster() const override { return Fat()->FirstCluster(entry); }
-  void FirstCluster(unsigned long cluster) override { Fat()->FirstCluster(entry, cluster); }
-  unsigned long NextCluster(unsigned long cluster) const override {
-    return Fat()->IsValidCluster(cluster) ? Fat()->NextCluster(cluster) : Fat()->LastValue();
-  }
-  unsigned long NextCluster(unsigned long first, unsigned long count) const override {
-    return Fat()->NextCluster(first, count);
-  }
-  void SetNextCluster(unsigned long cluster, unsigned long next) override {
-    Fat()->SetNextCluster(cluster, next);
-  }
-  int ExtendChain(unsigned long first, unsigned long count) override {
-    return Fat()->ExtendChain(entry, first, count);
-  }
-  unsigned long GrowImportChain(unsigned long last) override {
-    return Fat()->GrowImportChain(entry, last);
-  }
-  int FreeChain(unsigned long first) override { return Fat()->FreeChain(first); }
-  bool IsLast(unsigned long value) const override { return Fat()->IsLast(value); }
-  unsigned long LastValue() const override { return Fat()->LastValue(); }
-  unsigned long BytesPerCluster() const override { return Volume()->BytesPerCluster(); }
-  unsigned long SamplesPerCluster() const override { return Volume()->SamplesPerCluster(); }
-  int ReadCluster(void* buffer, unsigned long cluster) override {
-    return Volume()->ReadCluster(buffer, cluster);
-  }
-  int WriteCluster(void const* buffer, unsigned long cluster) override {
-    return Volume()->WriteCluster(buffer, cluster);
-  }
-
- private:
-  ::FAT* Fat() const { return dir->Volume()->FAT(); }
-  Directory* dir;
-  DirEntry* entry;
-};
-
 // A buffer that owns the access it is made on.
 class EntryBuffer {
  public:
@@ -96,7 +46,7 @@ class EntryBuffer {
   FileBuffer* get() const { return buffer.get(); }
 
  private:
-  EntryAccess access;
+  DirEntryAccess access;
   std::unique_ptr<FileBuffer> buffer;
 };
 

@@ -13,6 +13,7 @@
 #include "file/filelib/BootSector.h"
 #include "file/filelib/CodePage.h"
 #include "file/filelib/DirEntry.h"
+#include "file/filelib/DirEntryAccess.h"
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/Directory.h"
 #include "file/filelib/EmbeddedFileAccess.h"
@@ -24,67 +25,15 @@
 
 namespace {
 
-// One file of the volume as its file buffer sees it.
-class VolumeFileAccess : public EmbeddedFileAccess {
- public:
-  VolumeFileAccess(Fat32Volume* v, Directory* d, DirEntry* e) : volume(v), dir(d), entry(e) {}
-  FileVolume* Volume() const override { return volume; }
-  int MakePathName(char* path) const override {
-    dir->MakePathName(path, dir->EntryIndex(entry));
-    return 0;
-  }
-  void IncLockCount() override { dir->IncLockCount(); }
-  void DecLockCount() override { dir->DecLockCount(); }
-  void SetDirty() override { dir->SetDirty(entry); }
-  unsigned long Size() const override { return entry->Size(); }
-  void Size(unsigned long size) override { entry->Size(size); }
-  bool IsReadOnly() const override { return entry->IsReadOnly(); }
-  void DateTime(unsigned long dateTime) override { entry->DateTime(dateTime); }
-  unsigned long FirstCluster() const override { return Fat()->FirstCluster(entry); }
-  void FirstCluster(unsigned long cluster) override { Fat()->FirstCluster(entry, cluster); }
-  unsigned long NextCluster(unsigned long cluster) const override {
-    return Fat()->IsValidCluster(cluster) ? Fat()->NextCluster(cluster) : Fat()->LastValue();
-  }
-  unsigned long NextCluster(unsigned long first, unsigned long count) const override {
-    return Fat()->NextCluster(first, count);
-  }
-  void SetNextCluster(unsigned long cluster, unsigned long next) override {
-    Fat()->SetNextCluster(cluster, next);
-  }
-  int ExtendChain(unsigned long first, unsigned long count) override {
-    return Fat()->ExtendChain(entry, first, count);
-  }
-  unsigned long GrowImportChain(unsigned long last) override {
-    return Fat()->GrowImportChain(entry, last);
-  }
-  int FreeChain(unsigned long first) override { return Fat()->FreeChain(first); }
-  bool IsLast(unsigned long value) const override { return Fat()->IsLast(value); }
-  unsigned long LastValue() const override { return Fat()->LastValue(); }
-  unsigned long BytesPerCluster() const override { return volume->BytesPerCluster(); }
-  unsigned long SamplesPerCluster() const override { return volume->SamplesPerCluster(); }
-  int ReadCluster(void* buffer, unsigned long cluster) override {
-    return volume->ReadCluster(buffer, cluster);
-  }
-  int WriteCluster(void const* buffer, unsigned long cluster) override {
-    return volume->WriteCluster(buffer, cluster);
-  }
-
- private:
-  ::FAT* Fat() const { return volume->FAT(); }
-  Fat32Volume* volume;
-  Directory* dir;
-  DirEntry* entry;
-};
-
 struct AccessHolder {
-  VolumeFileAccess access;
+  DirEntryAccess access;
 };
 
 // A file buffer that owns the access it is made on.
 class VolumeFileBuffer : private AccessHolder, public EmbeddedFileBuffer {
  public:
   VolumeFileBuffer(Fat32Volume* v, Directory* d, DirEntry* e, int mode)
-      : AccessHolder{VolumeFileAccess(v, d, e)}, EmbeddedFileBuffer(&access, mode) {}
+      : AccessHolder{DirEntryAccess(d, e, v)}, EmbeddedFileBuffer(&access, mode) {}
 };
 
 bool HasWildcard(char const* text) { return std::strpbrk(text, "*?") != nullptr; }
