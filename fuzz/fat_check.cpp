@@ -13,49 +13,14 @@
 #include "file/filelib/SystemVolume.h"
 #include "file/scsi/SCSI.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ImageDisk.h"
 
 namespace {
 
-constexpr unsigned kId = 3;
-constexpr size_t kDiskBytes = 512 * 1024;
-
-class ImageDisk : public SCSIDevice {
- public:
-  ImageDisk() : SCSIDevice(kId, kDirectAccess, "MORVU", "FUZZDISK"), data(kDiskBytes) {}
-  int TestUnitReady() override { return 0; }
-  int ReadCapacity(unsigned long* blocks, unsigned long* length) override {
-    *blocks = data.size() / 512;
-    *length = 512;
-    return 0;
-  }
-  int ReadBlocks(unsigned long first, unsigned short length, int count, void* buffer) override {
-    size_t const from = first * length, n = static_cast<size_t>(count) * length;
-    if (from + n > data.size()) return 18;
-    std::memcpy(buffer, data.data() + from, n);
-    return 0;
-  }
-  int WriteBlocks(unsigned long first, unsigned short length, int count,
-                  void const* buffer) override {
-    size_t const from = first * length, n = static_cast<size_t>(count) * length;
-    if (from + n > data.size()) fuzzsupport::Fail("write past the end of the disk");
-    std::memcpy(data.data() + from, buffer, n);
-    return 0;
-  }
-  int PreventRemoval(bool) override { return 0; }
-  std::vector<unsigned char> data;
-};
-
-ImageDisk* Disk() {
-  static ImageDisk* disk = [] {
-    fuzzsupport::Volume();  // machine root, log and volume manager
-    RTXSemaphore::Init();
-    SCSI::Init();
-    auto* d = new ImageDisk;
-    SCSI::InstallDevice(kId, d);
-    return d;
-  }();
-  return disk;
-}
+constexpr unsigned kId = fuzzsupport::kImageDiskId;
+constexpr size_t kDiskBytes = fuzzsupport::kImageDiskBytes;
+using fuzzsupport::Disk;
+using fuzzsupport::ImageDisk;
 
 void Check(Fat32Volume* v, int repair) {
   Fault fault(repair);

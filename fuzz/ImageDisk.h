@@ -1,0 +1,58 @@
+// Shared by the FAT fuzz targets: a 512 KB disk at SCSI id 3 whose first
+// bytes are the input. A write past its end is a finding.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "RTXSemaphore.h"
+#include "file/scsi/SCSI.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace fuzzsupport {
+
+constexpr unsigned kImageDiskId = 3;
+constexpr size_t kImageDiskBytes = 512 * 1024;
+
+class ImageDisk : public SCSIDevice {
+ public:
+  ImageDisk()
+      : SCSIDevice(kImageDiskId, kDirectAccess, "MORVU", "FUZZDISK"), data(kImageDiskBytes) {}
+  int TestUnitReady() override { return 0; }
+  int ReadCapacity(unsigned long* blocks, unsigned long* length) override {
+    *blocks = data.size() / 512;
+    *length = 512;
+    return 0;
+  }
+  int ReadBlocks(unsigned long first, unsigned short length, int count, void* buffer) override {
+    size_t const from = first * length, n = static_cast<size_t>(count) * length;
+    if (from + n > data.size()) return 18;
+    std::memcpy(buffer, data.data() + from, n);
+    return 0;
+  }
+  int WriteBlocks(unsigned long first, unsigned short length, int count,
+                  void const* buffer) override {
+    size_t const from = first * length, n = static_cast<size_t>(count) * length;
+    if (from + n > data.size()) Fail("write past the end of the disk");
+    std::memcpy(data.data() + from, buffer, n);
+    return 0;
+  }
+  int PreventRemoval(bool) override { return 0; }
+  std::vector<unsigned char> data;
+};
+
+// Made once, with the machine root, log, volume manager and SCSI layer.
+inline ImageDisk* Disk() {
+  static ImageDisk* disk = [] {
+    Volume();
+    RTXSemaphore::Init();
+    SCSI::Init();
+    auto* d = new ImageDisk;
+    SCSI::InstallDevice(kImageDiskId, d);
+    return d;
+  }();
+  return disk;
+}
+
+}  // namespace fuzzsupport
