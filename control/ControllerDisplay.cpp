@@ -304,8 +304,6 @@ void Controller::UpdateTransport(StateType type, int speed, int dir) const {
     case kPlaying:
       rewind = revPlay = dir == 0;
       play = 1;
-      led->ButtonLight(kRewindFP, dir == 0);
-      led->ButtonLight(kPlayFP, 1);
       break;
     case kRecording:
       play = 1;
@@ -328,6 +326,10 @@ void Controller::UpdateTransport(StateType type, int speed, int dir) const {
       record = recordOnChaseFlag != 0 ? flashFlag : 0;
       break;
   }
+  // The front panel's own PLAY and REWIND follow play only; lit and never
+  // cleared, they would stay on after the stop.
+  led->ButtonLight(kRewindFP, type == kPlaying && dir == 0);
+  led->ButtonLight(kPlayFP, type == kPlaying);
   led->ButtonLight(kRewind, rewind);
   led->ButtonLight(kFastFwd, fastFwd);
   led->ButtonLight(kRevPlay, revPlay);

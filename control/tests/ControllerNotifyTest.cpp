@@ -166,6 +166,9 @@ TEST_F(LampTest, TransportLampsByState) {
     EXPECT_EQ(Lit(49), c.play);
     EXPECT_EQ(Lit(52), c.stop);
     EXPECT_EQ(Lit(51), c.type == Controller::kRecording);
+    // The front panel's PLAY (FP) and REWIND (FP) only while playing.
+    EXPECT_EQ(Lit(55), c.type == Controller::kPlaying);
+    EXPECT_EQ(Lit(59), c.type == Controller::kPlaying && c.dir == 0);
   }
 }
 

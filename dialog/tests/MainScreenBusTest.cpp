@@ -147,6 +147,7 @@ TEST_F(MainScreenBusTest, ArmRecordStopLocatePlayStopFromThePanel) {
   EXPECT_EQ(controller->State(), Controller::kStopped);
   EXPECT_TRUE(Lit(kStopLamp)) << Seen();
   EXPECT_FALSE(Lit(kRecordLamp));
+  EXPECT_FALSE(Lit(kPlayLamp)) << "the stop after play puts PLAY out";
   EXPECT_EQ(controller->ArmMask().Mask(0), 1u);  // still armed
   EXPECT_EQ(panel.LcdLine(0), counter);
   EXPECT_EQ(panel.LcdLine(1), status);
