@@ -117,6 +117,33 @@ QD6::PlaybackSettings PlaybackSettingsNow() {
   return settings;
 }
 
+// Arming asks the controller's arm mask and state, and the preferences.
+QD6::PhysMask ControllerArmMask() {
+  return theController != nullptr ? theController->ArmMask() : QD6::PhysMask();
+}
+
+int PrefsFlag(int (::Prefs::*flag)() const) {
+  ::Prefs* p = CurrentPrefs();
+  return p != nullptr ? (p->*flag)() : 0;
+}
+
+int AutoInput() { return PrefsFlag(&::Prefs::AutoInputFlag); }
+int MuteIOOnStop() { return PrefsFlag(&::Prefs::MuteIOOnStopFlag); }
+int StartupDone() { return theController != nullptr ? theController->StartupComplete() : 0; }
+int ControllerState() {
+  return theController != nullptr ? static_cast<int>(theController->State()) : 0;
+}
+
+QD6::ArmingSource MakeArming() {
+  QD6::ArmingSource source;
+  source.controllerArmMask = &ControllerArmMask;
+  source.autoInput = &AutoInput;
+  source.analogMutable = &StartupDone;
+  source.muteIOOnStop = &MuteIOOnStop;
+  source.controllerState = &ControllerState;
+  return source;
+}
+
 // The engine makes the synchroniser in its initialisation, so the
 // timecode callback is installed when the controller is made and again
 // after that.
@@ -185,6 +212,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   Display::Tracks49_96Source(&ShowsTracks49_96);
   QD6::TimecodeRateSource(&TimecodeRate);
   QD6::PlaybackSettingsSource(&PlaybackSettingsNow);
+  QD6::Arming(MakeArming());
   SampleCounter::Source(&counterSource);
 
   // The counters start from the song's rate and timecode rate.
@@ -203,6 +231,7 @@ Controller::~Controller() {
     Display::Tracks49_96Source(nullptr);
     QD6::TimecodeRateSource(nullptr);
     QD6::PlaybackSettingsSource(nullptr);
+    QD6::Arming(QD6::ArmingSource());
     SampleCounter::Source(nullptr);
     SetControllerHooks(nullptr);
   }
