@@ -19,6 +19,7 @@
 #include "model/ControllerHooks.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
+#include "model/Region.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
 #include "model/System.h"
@@ -144,6 +145,27 @@ QD6::ArmingSource MakeArming() {
   return source;
 }
 
+// The engine queues copies of the regions it records; they belong to the
+// project data, which makes and deletes them.
+Region* CopyNewRegion(Region const* region, int track, int fade) {
+  auto* copy = new ::Region(*region);
+  if (copy == nullptr) return nullptr;  // the pool is full
+  copy->TempTrack(static_cast<unsigned short>(track));
+  copy->TempFade(static_cast<unsigned short>(fade));
+  return copy;
+}
+
+void ReleaseNewRegion(Region* region) { delete region; }
+int NewRegionTrack(Region const* region) { return region->TempTrack(); }
+
+QD6::RegionHooks MakeRegionHooks() {
+  QD6::RegionHooks hooks;
+  hooks.copy = &CopyNewRegion;
+  hooks.release = &ReleaseNewRegion;
+  hooks.track = &NewRegionTrack;
+  return hooks;
+}
+
 // The engine makes the synchroniser in its initialisation, so the
 // timecode callback is installed when the controller is made and again
 // after that.
@@ -213,6 +235,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   QD6::TimecodeRateSource(&TimecodeRate);
   QD6::PlaybackSettingsSource(&PlaybackSettingsNow);
   QD6::Arming(MakeArming());
+  QD6::NewRegionHooks(MakeRegionHooks());
   SampleCounter::Source(&counterSource);
 
   // The counters start from the song's rate and timecode rate.
@@ -232,6 +255,7 @@ Controller::~Controller() {
     QD6::TimecodeRateSource(nullptr);
     QD6::PlaybackSettingsSource(nullptr);
     QD6::Arming(QD6::ArmingSource());
+    QD6::NewRegionHooks(QD6::RegionHooks());
     SampleCounter::Source(nullptr);
     SetControllerHooks(nullptr);
   }

@@ -5,6 +5,7 @@
 #include "graphics/Grafix.h"
 #include "control/inc/ControllerLink.h"
 #include "model/Prefs.h"
+#include "model/Region.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
 #include "model/TrackSelector.h"
@@ -275,4 +276,26 @@ TEST_F(ControllerTest, ArmGroupingNeedsTheLinkMaster) {
     EXPECT_FALSE(controller->IsTrackArmGroupingAllowed(2));
   }
   ControllerLink::Install(nullptr);
+}
+
+TEST_F(ControllerTest, TheEngineQueuesCopiesOfRecordedRegions) {
+  ::Region recorded(SampleNumber(100), FileID(), SampleNumber(0), SampleNumber(50));
+  int const before = ::Region::GlobalCount();
+  engine->AddNewRegion(&recorded, 4, 0x10003);
+  EXPECT_EQ(engine->IsNewRegions(), 1);
+  EXPECT_EQ(::Region::GlobalCount(), before + 1);
+  ::Region* got = nullptr;
+  int track = -1;
+  unsigned fade = 0;
+  engine->GetNewRegion(&got, &track, &fade);
+  ASSERT_NE(got, nullptr);
+  EXPECT_NE(got, &recorded);
+  EXPECT_EQ(track, 4);
+  EXPECT_EQ(got->TempTrack(), 4);
+  EXPECT_EQ(got->TempFade(), 3);
+  EXPECT_EQ(got->StartSample(), recorded.StartSample());
+  delete got;
+  engine->AddNewRegion(&recorded, 1, 0);
+  engine->ResetNewRegions();
+  EXPECT_EQ(::Region::GlobalCount(), before);
 }
