@@ -13,6 +13,7 @@
 #include "control/inc/ControllerLink.h"
 #include "control/inc/EditUndo.h"
 #include "engine/QD6.h"
+#include "engine/RealQD6B.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
 #include "graphics/Grafix.h"
@@ -166,6 +167,8 @@ QD6::RegionHooks MakeRegionHooks() {
   return hooks;
 }
 
+long LargestSlip() { return theController != nullptr ? theController->MaxSlipSamples() : 0; }
+
 // The engine makes the synchroniser in its initialisation, so the
 // timecode callback is installed when the controller is made and again
 // after that.
@@ -236,6 +239,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   QD6::PlaybackSettingsSource(&PlaybackSettingsNow);
   QD6::Arming(MakeArming());
   QD6::NewRegionHooks(MakeRegionHooks());
+  RealQD6B::MaxSlipSamplesSource(&LargestSlip);
   SampleCounter::Source(&counterSource);
 
   // The counters start from the song's rate and timecode rate.
@@ -256,6 +260,7 @@ Controller::~Controller() {
     QD6::PlaybackSettingsSource(nullptr);
     QD6::Arming(QD6::ArmingSource());
     QD6::NewRegionHooks(QD6::RegionHooks());
+    RealQD6B::MaxSlipSamplesSource(nullptr);
     SampleCounter::Source(nullptr);
     SetControllerHooks(nullptr);
   }

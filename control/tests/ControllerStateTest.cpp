@@ -4,6 +4,7 @@
 #include "ErrorCodes.h"
 #include "graphics/Grafix.h"
 #include "control/inc/ControllerLink.h"
+#include "engine/RealQD6B.h"
 #include "model/Prefs.h"
 #include "model/Region.h"
 #include "model/SampleCounter.h"
@@ -298,4 +299,16 @@ TEST_F(ControllerTest, TheEngineQueuesCopiesOfRecordedRegions) {
   engine->AddNewRegion(&recorded, 1, 0);
   engine->ResetNewRegions();
   EXPECT_EQ(::Region::GlobalCount(), before);
+}
+
+TEST_F(ControllerTest, TheEngineSlipsWithinTheControllersLargestSlip) {
+  RealQD6B boards;
+  boards.InstalledTracksMask(PhysMask(0x3, 0));
+  int forward = 0, reverse = 0;
+  controller->MaxSlipSamples(4000);
+  boards.CheckSlip(PhysMask(0x1, 0), 1, &forward, &reverse);
+  EXPECT_EQ(forward, 2000);
+  EXPECT_EQ(reverse, 2000);
+  controller->MaxSlipSamples(0);
+  EXPECT_EQ(boards.CheckSlip(PhysMask(0x1, 0), 1, &forward, &reverse), PhysMask(0x1, 0));
 }
