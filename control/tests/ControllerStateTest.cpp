@@ -141,6 +141,21 @@ TEST_F(ControllerTest, DiskConfigCommandSetsTheStateAndThePreference) {
   EXPECT_EQ(controller->DirtyMask(), 0u);
 }
 
+TEST_F(ControllerTest, TheEngineConfiguresDisksFromTheControllersPreferences) {
+  Start();
+  RealQD6B::DiskPrefs const saved = RealQD6B::diskPrefs;
+  controller->Prefs()->SingleDiskConfigID(2);
+  controller->Prefs()->CustomTracksPerDisk(16);
+  controller->Prefs()->CustomGroupMask(3, 0x24);
+  controller->Prefs()->Seamless64k(1);
+  controller->DiskConfig(5);
+  EXPECT_EQ(RealQD6B::diskPrefs.singleDiskConfigID, 2);
+  EXPECT_EQ(RealQD6B::diskPrefs.customTracksPerDisk, 16);
+  EXPECT_EQ(RealQD6B::diskPrefs.customGroupMask[3], 0x24);
+  EXPECT_EQ(RealQD6B::diskPrefs.seamless64k, 1);
+  RealQD6B::diskPrefs = saved;
+}
+
 TEST_F(ControllerTest, DiskConfigInfoAsksForTheRightVolume) {
   struct {
     int single;
