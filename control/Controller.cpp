@@ -18,6 +18,7 @@
 #include "file/filelib/FileVolume.h"
 #include "graphics/Grafix.h"
 #include "model/ControllerHooks.h"
+#include "model/FileMap.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
 #include "model/Region.h"
@@ -169,6 +170,44 @@ QD6::RegionHooks MakeRegionHooks() {
 
 long LargestSlip() { return theController != nullptr ? theController->MaxSlipSamples() : 0; }
 
+// The boards engine names, sizes and maps its audio files from the song,
+// the preferences and the project data.
+int SongSampleRate() {
+  ::Song* song = theController != nullptr ? theController->Song() : nullptr;
+  return song != nullptr ? static_cast<int>(song->SampleRate()) : 0;
+}
+
+int SongBytesPerSample() {
+  int const bytes = theController != nullptr ? theController->AudioBytesPerSample() : 0;
+  return bytes != 0 ? bytes : FileSystem::ByteRatio();
+}
+
+int CurProject() {
+  ::Prefs* p = CurrentPrefs();
+  return p != nullptr ? p->CurProject() : 0;
+}
+
+// Marked directly, not by command: the engine may call on the controller task.
+void ProjectDirty() {
+  if (theController != nullptr) theController->DoDirtyState(1);
+}
+
+FileID RegionFile(Region const* region) { return region->File(); }
+void SetRegionFile(Region* region, FileID file) { region->File(file); }
+void MapFile(FileMap* map, unsigned long oldID, unsigned long newID) { map->Add(oldID, newID); }
+
+// The cluster marking is the cluster map's own (control/ProjectClusterMap.cpp).
+void InstallFileHooks(bool on) {
+  RealQD6B::FileHooks& hooks = RealQD6B::fileHooks;
+  hooks.sampleRate = on ? &SongSampleRate : nullptr;
+  hooks.bytesPerSample = on ? &SongBytesPerSample : nullptr;
+  hooks.curProject = on ? &CurProject : nullptr;
+  hooks.projectDirty = on ? &ProjectDirty : nullptr;
+  hooks.regionFile = on ? &RegionFile : nullptr;
+  hooks.setRegionFile = on ? &SetRegionFile : nullptr;
+  hooks.mapFile = on ? &MapFile : nullptr;
+}
+
 // The engine makes the synchroniser in its initialisation, so the
 // timecode callback is installed when the controller is made and again
 // after that.
@@ -240,6 +279,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   QD6::Arming(MakeArming());
   QD6::NewRegionHooks(MakeRegionHooks());
   RealQD6B::MaxSlipSamplesSource(&LargestSlip);
+  InstallFileHooks(true);
   SampleCounter::Source(&counterSource);
 
   // The counters start from the song's rate and timecode rate.
@@ -261,6 +301,7 @@ Controller::~Controller() {
     QD6::Arming(QD6::ArmingSource());
     QD6::NewRegionHooks(QD6::RegionHooks());
     RealQD6B::MaxSlipSamplesSource(nullptr);
+    InstallFileHooks(false);
     SampleCounter::Source(nullptr);
     SetControllerHooks(nullptr);
   }

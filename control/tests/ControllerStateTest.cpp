@@ -5,6 +5,7 @@
 #include "graphics/Grafix.h"
 #include "control/inc/ControllerLink.h"
 #include "engine/RealQD6B.h"
+#include "model/FileMap.h"
 #include "model/Prefs.h"
 #include "model/Region.h"
 #include "model/SampleCounter.h"
@@ -326,4 +327,29 @@ TEST_F(ControllerTest, TheEngineSlipsWithinTheControllersLargestSlip) {
   EXPECT_EQ(reverse, 2000);
   controller->MaxSlipSamples(0);
   EXPECT_EQ(boards.CheckSlip(PhysMask(0x1, 0), 1, &forward, &reverse), PhysMask(0x1, 0));
+}
+
+TEST_F(ControllerTest, TheBoardsEngineFilesFromTheSongAndTheProjectData) {
+  RealQD6B::FileHooks const& hooks = RealQD6B::fileHooks;
+  ASSERT_NE(hooks.sampleRate, nullptr);
+  controller->Song()->SampleRate(96000);
+  EXPECT_EQ(hooks.sampleRate(), 96000);
+  controller->Song()->AudioFormat(2);
+  EXPECT_EQ(hooks.bytesPerSample(), 3);
+  controller->Prefs()->CurProject(12);
+  EXPECT_EQ(hooks.curProject(), 12);
+  EXPECT_EQ(controller->DirtyMask() & 1u, 0u);
+  hooks.projectDirty();
+  EXPECT_EQ(controller->DirtyMask() & 1u, 1u);
+
+  ::Region region(SampleNumber(0), FileID(0x123), SampleNumber(0), SampleNumber(10));
+  EXPECT_EQ(hooks.regionFile(&region), FileID(0x123));
+  hooks.setRegionFile(&region, FileID(0x456));
+  EXPECT_EQ(region.File(), FileID(0x456));
+  FileMap map;
+  hooks.mapFile(&map, 5, 9);
+  unsigned long mapped = 0;
+  EXPECT_EQ(map.Lookup(5, &mapped), 1);
+  EXPECT_EQ(mapped, 9ul);
+  EXPECT_NE(hooks.markClusters, nullptr);
 }
