@@ -13,12 +13,15 @@
 #include "control/inc/ControllerLink.h"
 #include "control/inc/EditUndo.h"
 #include "engine/QD6.h"
+#include "engine/RealQD6B.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
 #include "graphics/Grafix.h"
 #include "model/ControllerHooks.h"
+#include "model/FileMap.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
+#include "model/Region.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
 #include "model/System.h"
@@ -117,6 +120,94 @@ QD6::PlaybackSettings PlaybackSettingsNow() {
   return settings;
 }
 
+// Arming asks the controller's arm mask and state, and the preferences.
+QD6::PhysMask ControllerArmMask() {
+  return theController != nullptr ? theController->ArmMask() : QD6::PhysMask();
+}
+
+int PrefsFlag(int (::Prefs::*flag)() const) {
+  ::Prefs* p = CurrentPrefs();
+  return p != nullptr ? (p->*flag)() : 0;
+}
+
+int AutoInput() { return PrefsFlag(&::Prefs::AutoInputFlag); }
+int MuteIOOnStop() { return PrefsFlag(&::Prefs::MuteIOOnStopFlag); }
+int StartupDone() { return theController != nullptr ? theController->StartupComplete() : 0; }
+int ControllerState() {
+  return theController != nullptr ? static_cast<int>(theController->State()) : 0;
+}
+
+QD6::ArmingSource MakeArming() {
+  QD6::ArmingSource source;
+  source.controllerArmMask = &ControllerArmMask;
+  source.autoInput = &AutoInput;
+  source.analogMutable = &StartupDone;
+  source.muteIOOnStop = &MuteIOOnStop;
+  source.controllerState = &ControllerState;
+  return source;
+}
+
+// The engine queues copies of the regions it records; they belong to the
+// project data, which makes and deletes them.
+Region* CopyNewRegion(Region const* region, int track, int fade) {
+  auto* copy = new ::Region(*region);
+  if (copy == nullptr) return nullptr;  // the pool is full
+  copy->TempTrack(static_cast<unsigned short>(track));
+  copy->TempFade(static_cast<unsigned short>(fade));
+  return copy;
+}
+
+void ReleaseNewRegion(Region* region) { delete region; }
+int NewRegionTrack(Region const* region) { return region->TempTrack(); }
+
+QD6::RegionHooks MakeRegionHooks() {
+  QD6::RegionHooks hooks;
+  hooks.copy = &CopyNewRegion;
+  hooks.release = &ReleaseNewRegion;
+  hooks.track = &NewRegionTrack;
+  return hooks;
+}
+
+long LargestSlip() { return theController != nullptr ? theController->MaxSlipSamples() : 0; }
+
+// The boards engine names, sizes and maps its audio files from the song,
+// the preferences and the project data.
+int SongSampleRate() {
+  ::Song* song = theController != nullptr ? theController->Song() : nullptr;
+  return song != nullptr ? static_cast<int>(song->SampleRate()) : 0;
+}
+
+int SongBytesPerSample() {
+  int const bytes = theController != nullptr ? theController->AudioBytesPerSample() : 0;
+  return bytes != 0 ? bytes : FileSystem::ByteRatio();
+}
+
+int CurProject() {
+  ::Prefs* p = CurrentPrefs();
+  return p != nullptr ? p->CurProject() : 0;
+}
+
+// Marked directly, not by command: the engine may call on the controller task.
+void ProjectDirty() {
+  if (theController != nullptr) theController->DoDirtyState(1);
+}
+
+FileID RegionFile(Region const* region) { return region->File(); }
+void SetRegionFile(Region* region, FileID file) { region->File(file); }
+void MapFile(FileMap* map, unsigned long oldID, unsigned long newID) { map->Add(oldID, newID); }
+
+// The cluster marking is the cluster map's own (control/ProjectClusterMap.cpp).
+void InstallFileHooks(bool on) {
+  RealQD6B::FileHooks& hooks = RealQD6B::fileHooks;
+  hooks.sampleRate = on ? &SongSampleRate : nullptr;
+  hooks.bytesPerSample = on ? &SongBytesPerSample : nullptr;
+  hooks.curProject = on ? &CurProject : nullptr;
+  hooks.projectDirty = on ? &ProjectDirty : nullptr;
+  hooks.regionFile = on ? &RegionFile : nullptr;
+  hooks.setRegionFile = on ? &SetRegionFile : nullptr;
+  hooks.mapFile = on ? &MapFile : nullptr;
+}
+
 // The engine makes the synchroniser in its initialisation, so the
 // timecode callback is installed when the controller is made and again
 // after that.
@@ -185,6 +276,10 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   Display::Tracks49_96Source(&ShowsTracks49_96);
   QD6::TimecodeRateSource(&TimecodeRate);
   QD6::PlaybackSettingsSource(&PlaybackSettingsNow);
+  QD6::Arming(MakeArming());
+  QD6::NewRegionHooks(MakeRegionHooks());
+  RealQD6B::MaxSlipSamplesSource(&LargestSlip);
+  InstallFileHooks(true);
   SampleCounter::Source(&counterSource);
 
   // The counters start from the song's rate and timecode rate.
@@ -203,6 +298,10 @@ Controller::~Controller() {
     Display::Tracks49_96Source(nullptr);
     QD6::TimecodeRateSource(nullptr);
     QD6::PlaybackSettingsSource(nullptr);
+    QD6::Arming(QD6::ArmingSource());
+    QD6::NewRegionHooks(QD6::RegionHooks());
+    RealQD6B::MaxSlipSamplesSource(nullptr);
+    InstallFileHooks(false);
     SampleCounter::Source(nullptr);
     SetControllerHooks(nullptr);
   }

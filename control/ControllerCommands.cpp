@@ -5,6 +5,7 @@
 #include "RTXDebug.h"
 #include "control/inc/ContCommands.h"
 #include "engine/QD6.h"
+#include "engine/RealQD6B.h"
 #include "model/Prefs.h"
 
 void ContCommandTraceLine(char const* name, unsigned long const* words, int count) {
@@ -71,8 +72,18 @@ int Controller::DoNothing() {
   return 0;
 }
 
+void Controller::ShareDiskPrefs() const {
+  if (thePrefs == nullptr) return;
+  RealQD6B::DiskPrefs& prefs = RealQD6B::diskPrefs;
+  prefs.singleDiskConfigID = thePrefs->SingleDiskConfigID();
+  prefs.customTracksPerDisk = thePrefs->CustomTracksPerDisk();
+  for (int n = 0; n < 8; n++) prefs.customGroupMask[n] = thePrefs->CustomGroupMask(n);
+  prefs.seamless64k = thePrefs->Seamless64k();
+}
+
 int Controller::DoDiskConfig(int config) {
   diskConfig = config;
+  ShareDiskPrefs();
   if (theQD6 != nullptr) theQD6->ConfigDisks(config);
   if (thePrefs != nullptr && thePrefs->DiskConfig() != config) {
     thePrefs->DiskConfig(config);

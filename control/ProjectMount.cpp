@@ -54,6 +54,7 @@ int Controller::DoMount(int) {
       Printf("Auto-switching to MORVU 48 mode ...");
       DoDiskConfig(6);
     }
+    ShareDiskPrefs();
     status = theQD6->Mount();
     failed = status != 0;
     if (!failed) {

@@ -270,6 +270,8 @@ class Controller : public RTXTask, public QD6Listener {
   // per cluster of that disk's volume, or of the save volume when asked or
   // when the single-disk id is negative (0 when it is not mounted). Always 0.
   int DiskConfigInfo(int* singleID, int* mirrorID, int* bytesPerCluster, int saveVolume) const;
+  // The disk modes read the disk preferences from the engine's copy.
+  void ShareDiskPrefs() const;
 
   // ---- display: LCD, lamps and meters ----
   enum UpdateBits : unsigned long {

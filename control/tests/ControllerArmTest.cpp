@@ -84,5 +84,24 @@ TEST_F(ArmTest, AutoInputWhileRecordingChangesWhatIsHeard) {
   EXPECT_EQ(StopWhileTimeRuns(), 0);
 }
 
+TEST_F(ArmTest, TheEngineArmsFromTheControllerAndItsPreferences) {
+  QD6::ArmingSource const& source = QD6::Arming();
+  ASSERT_NE(source.controllerArmMask, nullptr);
+  controller->TrackArm(2);
+  EXPECT_EQ(source.controllerArmMask(), controller->ArmMask());
+  EXPECT_FALSE(source.controllerArmMask().IsZero());
+  controller->Prefs()->AutoInputFlag(0);
+  EXPECT_EQ(source.autoInput(), 0);
+  controller->Prefs()->AutoInputFlag(1);
+  EXPECT_EQ(source.autoInput(), 1);
+  controller->Prefs()->MuteIOOnStopFlag(1);
+  EXPECT_EQ(source.muteIOOnStop(), 1);
+  controller->StartupComplete(0);
+  EXPECT_EQ(source.analogMutable(), 0);
+  controller->StartupComplete(1);
+  EXPECT_EQ(source.analogMutable(), 1);
+  EXPECT_EQ(source.controllerState(), static_cast<int>(controller->State()));
+}
+
 }  // namespace
 }  // namespace controltest

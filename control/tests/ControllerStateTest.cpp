@@ -4,7 +4,10 @@
 #include "ErrorCodes.h"
 #include "graphics/Grafix.h"
 #include "control/inc/ControllerLink.h"
+#include "engine/RealQD6B.h"
+#include "model/FileMap.h"
 #include "model/Prefs.h"
+#include "model/Region.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
 #include "model/TrackSelector.h"
@@ -137,6 +140,21 @@ TEST_F(ControllerTest, DiskConfigCommandSetsTheStateAndThePreference) {
   EXPECT_EQ(controller->Prefs()->DiskConfig(), 2);
   EXPECT_TRUE(log->Has("Saving state ..."));
   EXPECT_EQ(controller->DirtyMask(), 0u);
+}
+
+TEST_F(ControllerTest, TheEngineConfiguresDisksFromTheControllersPreferences) {
+  Start();
+  RealQD6B::DiskPrefs const saved = RealQD6B::diskPrefs;
+  controller->Prefs()->SingleDiskConfigID(2);
+  controller->Prefs()->CustomTracksPerDisk(16);
+  controller->Prefs()->CustomGroupMask(3, 0x24);
+  controller->Prefs()->Seamless64k(1);
+  controller->DiskConfig(5);
+  EXPECT_EQ(RealQD6B::diskPrefs.singleDiskConfigID, 2);
+  EXPECT_EQ(RealQD6B::diskPrefs.customTracksPerDisk, 16);
+  EXPECT_EQ(RealQD6B::diskPrefs.customGroupMask[3], 0x24);
+  EXPECT_EQ(RealQD6B::diskPrefs.seamless64k, 1);
+  RealQD6B::diskPrefs = saved;
 }
 
 TEST_F(ControllerTest, DiskConfigInfoAsksForTheRightVolume) {
@@ -275,4 +293,63 @@ TEST_F(ControllerTest, ArmGroupingNeedsTheLinkMaster) {
     EXPECT_FALSE(controller->IsTrackArmGroupingAllowed(2));
   }
   ControllerLink::Install(nullptr);
+}
+
+TEST_F(ControllerTest, TheEngineQueuesCopiesOfRecordedRegions) {
+  ::Region recorded(SampleNumber(100), FileID(), SampleNumber(0), SampleNumber(50));
+  int const before = ::Region::GlobalCount();
+  engine->AddNewRegion(&recorded, 4, 0x10003);
+  EXPECT_EQ(engine->IsNewRegions(), 1);
+  EXPECT_EQ(::Region::GlobalCount(), before + 1);
+  ::Region* got = nullptr;
+  int track = -1;
+  unsigned fade = 0;
+  engine->GetNewRegion(&got, &track, &fade);
+  ASSERT_NE(got, nullptr);
+  EXPECT_NE(got, &recorded);
+  EXPECT_EQ(track, 4);
+  EXPECT_EQ(got->TempTrack(), 4);
+  EXPECT_EQ(got->TempFade(), 3);
+  EXPECT_EQ(got->StartSample(), recorded.StartSample());
+  delete got;
+  engine->AddNewRegion(&recorded, 1, 0);
+  engine->ResetNewRegions();
+  EXPECT_EQ(::Region::GlobalCount(), before);
+}
+
+TEST_F(ControllerTest, TheEngineSlipsWithinTheControllersLargestSlip) {
+  RealQD6B boards;
+  boards.InstalledTracksMask(PhysMask(0x3, 0));
+  int forward = 0, reverse = 0;
+  controller->MaxSlipSamples(4000);
+  boards.CheckSlip(PhysMask(0x1, 0), 1, &forward, &reverse);
+  EXPECT_EQ(forward, 2000);
+  EXPECT_EQ(reverse, 2000);
+  controller->MaxSlipSamples(0);
+  EXPECT_EQ(boards.CheckSlip(PhysMask(0x1, 0), 1, &forward, &reverse), PhysMask(0x1, 0));
+}
+
+TEST_F(ControllerTest, TheBoardsEngineFilesFromTheSongAndTheProjectData) {
+  RealQD6B::FileHooks const& hooks = RealQD6B::fileHooks;
+  ASSERT_NE(hooks.sampleRate, nullptr);
+  controller->Song()->SampleRate(96000);
+  EXPECT_EQ(hooks.sampleRate(), 96000);
+  controller->Song()->AudioFormat(2);
+  EXPECT_EQ(hooks.bytesPerSample(), 3);
+  controller->Prefs()->CurProject(12);
+  EXPECT_EQ(hooks.curProject(), 12);
+  EXPECT_EQ(controller->DirtyMask() & 1u, 0u);
+  hooks.projectDirty();
+  EXPECT_EQ(controller->DirtyMask() & 1u, 1u);
+
+  ::Region region(SampleNumber(0), FileID(0x123), SampleNumber(0), SampleNumber(10));
+  EXPECT_EQ(hooks.regionFile(&region), FileID(0x123));
+  hooks.setRegionFile(&region, FileID(0x456));
+  EXPECT_EQ(region.File(), FileID(0x456));
+  FileMap map;
+  hooks.mapFile(&map, 5, 9);
+  unsigned long mapped = 0;
+  EXPECT_EQ(map.Lookup(5, &mapped), 1);
+  EXPECT_EQ(mapped, 9ul);
+  EXPECT_NE(hooks.markClusters, nullptr);
 }
