@@ -338,7 +338,7 @@ void MorvuApp::CreateTasks() {
     busReceiver[1] = new RemoteBusReceiver(remotePort2);
   }
   macroManager = new MacroManager;
-  keylogManager = new KeylogManager;  // never scheduled: the controller's tick appends the key log
+  keylogManager = new KeylogManager;
   recoveryManager = new CFTManager;
   networkLink = new NetworkLink(kNetworkReceivePort, kNetworkSendPort);
   networkReceiver = new NetworkLinkReceiver;
@@ -352,6 +352,9 @@ void MorvuApp::ScheduleTasks() {
   if (busReceiver[1] != nullptr) busReceiver[1]->Schedule();
   controller->Schedule();
   dialogManager->Schedule();
+  // They record the key copies the dialog manager passes them.
+  macroManager->Schedule();
+  keylogManager->Schedule();
   networkReceiver->Schedule();
   networkTransmitter->Schedule();
 }

@@ -97,14 +97,17 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
   Task const ctl{"CTL:Controller", 20}, dlg{"DLG:DialogManager", 20};
   Task const nlr{"NLR:NetworkLinkReceiver", 60}, nlx{"NLX:NetworkLinkTransmitter", 60};
   Task const cft{"CFT:CFTManager", 20};
+  Task const mcr{"MCR:MacroManager", 10}, mbg{"MBG:KeylogManager", 10};
   struct Case {
     int mode;
     int recovery;
     std::vector<Task> expected;
   } const cases[] = {
-      {0, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},      {1, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},
-      {7, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},      {2, 0, {rbx, rbr, rbx, rbr, ctl, dlg, nlr, nlx}},
-      {1, 1, {rbx, rbr, ctl, dlg, nlr, nlx, cft}},  // record recovery: its task last
+      {0, 0, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
+      {1, 0, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
+      {7, 0, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
+      {2, 0, {rbx, rbr, rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
+      {1, 1, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx, cft}},  // record recovery: its task last
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mode);
