@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "ContCommand.h"
 #include "Controller.h"
@@ -34,6 +35,8 @@
 #include "app/KeyboardEmulation.h"
 #include "app/MainDialogCD.h"
 #include "app/SoundPlayer.h"
+#include "control/inc/ControllerBusy.h"
+#include "dialog/BusyIndicators.h"
 #include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
 #include "dialog/EventRecorders.h"
@@ -232,6 +235,23 @@ class LoadStartupRecordsCommand : public ContCommand {
 // everything, the disks left as they are), the monitor muted.
 constexpr int kShutdownSaveFlags = 0x8000;
 
+// The controller's long operations blink on the current dialog; the
+// blocks nest as the controller's scopes do.
+class DialogBusy : public ControllerBusy {
+ public:
+  void Show(char const* text) override { blocks.push_back(new BlinkOpBlock(nullptr, text)); }
+  void Hide() override {
+    if (blocks.empty()) return;
+    delete blocks.back();
+    blocks.pop_back();
+  }
+
+ private:
+  std::vector<BlinkOpBlock*> blocks;
+};
+
+DialogBusy M_dialogBusy;
+
 template <class T>
 void DeleteTrackLibrarySingleton() {
   delete Global<T>::ExistingPointer();
@@ -287,6 +307,7 @@ void MorvuApp::ReadyToRun() {
   ShowDebug(graphicsMode == 0);
   RTXSystem::Init();
   CreateTasks();
+  ControllerBusy::Install(&M_dialogBusy);
   ScheduleTasks();
   // The players; a machine without a CD drive only logs it.
   (new CD_Player)->Init();
@@ -383,6 +404,7 @@ void MorvuApp::EndTasks() {
     delete busReceiver[i];
     busReceiver[i] = nullptr;
   }
+  ControllerBusy::Install(nullptr);
   delete dialogManager;
   dialogManager = nullptr;
   delete keylogManager;

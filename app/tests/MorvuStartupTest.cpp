@@ -14,6 +14,8 @@
 #include "app/CDPlayer.h"
 #include "app/MorvuApp.h"
 #include "app/SoundPlayer.h"
+#include "control/inc/ControllerBusy.h"
+#include "dialog/BusyIndicators.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogSwitches.h"
 #include "dialog/MainDialog.h"
@@ -206,6 +208,19 @@ TEST_F(MorvuStartupTest, TheHelpToggleQueuesAPressAndAReleaseOfHELP) {
   ASSERT_NE(press, std::string::npos) << log;
   EXPECT_NE(log.find("HELP RELEASE", press), std::string::npos) << log;
   EXPECT_TRUE(Quit(&app));
+}
+
+TEST_F(MorvuStartupTest, TheControllersBusyBlinkIsTheDialogsBusyBlock) {
+  TestApp app;
+  Run(&app);
+  {
+    ControllerBusyBlock busy("SAVING");
+    EXPECT_NE(theLongOpBlock, nullptr);
+  }
+  EXPECT_EQ(theLongOpBlock, nullptr);
+  EXPECT_TRUE(Quit(&app));
+  ControllerBusyBlock after("SAVING");  // the silent one again
+  EXPECT_EQ(theLongOpBlock, nullptr);
 }
 
 // A mouse click, while mouse jog is on, is the click of a key: the
