@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "ContCommand.h"
 #include "Controller.h"
@@ -34,6 +35,8 @@
 #include "app/KeyboardEmulation.h"
 #include "app/MainDialogCD.h"
 #include "app/SoundPlayer.h"
+#include "control/inc/ControllerBusy.h"
+#include "dialog/BusyIndicators.h"
 #include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
 #include "dialog/EventRecorders.h"
@@ -232,6 +235,23 @@ class LoadStartupRecordsCommand : public ContCommand {
 // everything, the disks left as they are), the monitor muted.
 constexpr int kShutdownSaveFlags = 0x8000;
 
+// The controller's long operations blink on the current dialog; the
+// blocks nest as the controller's scopes do.
+class DialogBusy : public ControllerBusy {
+ public:
+  void Show(char const* text) override { blocks.push_back(new BlinkOpBlock(nullptr, text)); }
+  void Hide() override {
+    if (blocks.empty()) return;
+    delete blocks.back();
+    blocks.pop_back();
+  }
+
+ private:
+  std::vector<BlinkOpBlock*> blocks;
+};
+
+DialogBusy M_dialogBusy;
+
 template <class T>
 void DeleteTrackLibrarySingleton() {
   delete Global<T>::ExistingPointer();
@@ -287,6 +307,7 @@ void MorvuApp::ReadyToRun() {
   ShowDebug(graphicsMode == 0);
   RTXSystem::Init();
   CreateTasks();
+  ControllerBusy::Install(&M_dialogBusy);
   ScheduleTasks();
   // The players; a machine without a CD drive only logs it.
   (new CD_Player)->Init();
@@ -338,7 +359,7 @@ void MorvuApp::CreateTasks() {
     busReceiver[1] = new RemoteBusReceiver(remotePort2);
   }
   macroManager = new MacroManager;
-  keylogManager = new KeylogManager;  // never scheduled: the controller's tick appends the key log
+  keylogManager = new KeylogManager;
   recoveryManager = new CFTManager;
   networkLink = new NetworkLink(kNetworkReceivePort, kNetworkSendPort);
   networkReceiver = new NetworkLinkReceiver;
@@ -352,6 +373,9 @@ void MorvuApp::ScheduleTasks() {
   if (busReceiver[1] != nullptr) busReceiver[1]->Schedule();
   controller->Schedule();
   dialogManager->Schedule();
+  // They record the key copies the dialog manager passes them.
+  macroManager->Schedule();
+  keylogManager->Schedule();
   networkReceiver->Schedule();
   networkTransmitter->Schedule();
 }
@@ -380,6 +404,7 @@ void MorvuApp::EndTasks() {
     delete busReceiver[i];
     busReceiver[i] = nullptr;
   }
+  ControllerBusy::Install(nullptr);
   delete dialogManager;
   dialogManager = nullptr;
   delete keylogManager;

@@ -22,6 +22,7 @@
 #include "model/NPEData.h"
 #include "model/Prefs.h"
 #include "model/Region.h"
+#include "model/RegionWaveHooks.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
 #include "model/System.h"
@@ -280,6 +281,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   QD6::NewRegionHooks(MakeRegionHooks());
   RealQD6B::MaxSlipSamplesSource(&LargestSlip);
   InstallFileHooks(true);
+  InstallRegionWaveHooks();
   SampleCounter::Source(&counterSource);
 
   // The counters start from the song's rate and timecode rate.
@@ -302,6 +304,7 @@ Controller::~Controller() {
     QD6::NewRegionHooks(QD6::RegionHooks());
     RealQD6B::MaxSlipSamplesSource(nullptr);
     InstallFileHooks(false);
+    QD6::waveHooks = QD6WaveHooks();
     SampleCounter::Source(nullptr);
     SetControllerHooks(nullptr);
   }

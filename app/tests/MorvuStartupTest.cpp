@@ -14,6 +14,8 @@
 #include "app/CDPlayer.h"
 #include "app/MorvuApp.h"
 #include "app/SoundPlayer.h"
+#include "control/inc/ControllerBusy.h"
+#include "dialog/BusyIndicators.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogSwitches.h"
 #include "dialog/MainDialog.h"
@@ -97,14 +99,17 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
   Task const ctl{"CTL:Controller", 20}, dlg{"DLG:DialogManager", 20};
   Task const nlr{"NLR:NetworkLinkReceiver", 60}, nlx{"NLX:NetworkLinkTransmitter", 60};
   Task const cft{"CFT:CFTManager", 20};
+  Task const mcr{"MCR:MacroManager", 10}, mbg{"MBG:KeylogManager", 10};
   struct Case {
     int mode;
     int recovery;
     std::vector<Task> expected;
   } const cases[] = {
-      {0, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},      {1, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},
-      {7, 0, {rbx, rbr, ctl, dlg, nlr, nlx}},      {2, 0, {rbx, rbr, rbx, rbr, ctl, dlg, nlr, nlx}},
-      {1, 1, {rbx, rbr, ctl, dlg, nlr, nlx, cft}},  // record recovery: its task last
+      {0, 0, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
+      {1, 0, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
+      {7, 0, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
+      {2, 0, {rbx, rbr, rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
+      {1, 1, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx, cft}},  // record recovery: its task last
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -203,6 +208,19 @@ TEST_F(MorvuStartupTest, TheHelpToggleQueuesAPressAndAReleaseOfHELP) {
   ASSERT_NE(press, std::string::npos) << log;
   EXPECT_NE(log.find("HELP RELEASE", press), std::string::npos) << log;
   EXPECT_TRUE(Quit(&app));
+}
+
+TEST_F(MorvuStartupTest, TheControllersBusyBlinkIsTheDialogsBusyBlock) {
+  TestApp app;
+  Run(&app);
+  {
+    ControllerBusyBlock busy("SAVING");
+    EXPECT_NE(theLongOpBlock, nullptr);
+  }
+  EXPECT_EQ(theLongOpBlock, nullptr);
+  EXPECT_TRUE(Quit(&app));
+  ControllerBusyBlock after("SAVING");  // the silent one again
+  EXPECT_EQ(theLongOpBlock, nullptr);
 }
 
 // A mouse click, while mouse jog is on, is the click of a key: the

@@ -353,3 +353,18 @@ TEST_F(ControllerTest, TheBoardsEngineFilesFromTheSongAndTheProjectData) {
   EXPECT_EQ(mapped, 9ul);
   EXPECT_NE(hooks.markClusters, nullptr);
 }
+
+TEST_F(ControllerTest, TheWaveformStoreSeesTheModelsRegionsAndMaps) {
+  QD6WaveHooks const& hooks = QD6::waveHooks;
+  ASSERT_NE(hooks.span, nullptr);
+  ::Region region(SampleNumber(200), FileID(0x11), SampleNumber(0), SampleNumber(40));
+  WaveSpan span;
+  ASSERT_TRUE(hooks.span(&region, &span));
+  EXPECT_EQ(span.start, region.StartSample());
+  EXPECT_EQ(span.length, region.Length());
+  FileMap map;
+  map.Add(3, 8);
+  unsigned long mapped = 0;
+  EXPECT_EQ(hooks.fileMapLookup(&map, 3, &mapped), 1);
+  EXPECT_EQ(mapped, 8ul);
+}
