@@ -51,6 +51,36 @@ class SongLock {
   RTXSemaphoreBlock block;
 };
 
+// The room an edit asks of each disk group. A group without a volume has no
+// room for renders, so it refuses the edit.
+class GroupSpace {
+ public:
+  // The volume that takes group g's renders; null outside the groups and,
+  // refusing, for a group without one.
+  FileVolume const* Volume(int g) {
+    if (g < 0 || g >= kGroups) return nullptr;
+    FileVolume const* const volume = theQD6->Volume(theQD6->Group2Volume(g));
+    if (volume == nullptr) refused = true;
+    return volume;
+  }
+  // Adds kilobytes to group g; refuses when they reach its free space.
+  void Add(int g, unsigned long kilobytes, bool skipEmpty = false) {
+    need[g] += kilobytes;
+    if (skipEmpty && need[g] == 0) return;
+    if (need[g] >= theQD6->DiskFree(g)) refused = true;
+  }
+  // Tells the link and gives -1 when refused; 0 otherwise.
+  int Refuse() const {
+    if (!refused) return 0;
+    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
+    return -1;
+  }
+
+ private:
+  unsigned long need[kGroups] = {};
+  bool refused = false;
+};
+
 }  // namespace
 
 // ---- shared pieces ----------------------------------------------------------------------------
@@ -153,28 +183,18 @@ int EditCommands::RangeEdit(int code, int fades, SampleNumber samples, bool skip
   MorvuLinkBlock const block;
   PhysMask const tracks =
       (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->FromTracks();
-  unsigned long need[kGroups] = {};
+  GroupSpace space;
   host->DoStop();
   SongLock const lock;
-  bool refused = false;
   for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     if (!tracks.Track(t)) continue;
     int const g = theQD6->Track2Group(t);
-    if (g < 0 || g >= kGroups) continue;
-    FileVolume const* const volume = theQD6->Volume(theQD6->Group2Volume(g));
-    if (volume == nullptr) {
-      // A group without a volume has no room for renders.
-      refused = true;
-      continue;
-    }
-    need[g] += static_cast<unsigned long>(Fade::MungeSpaceRequired(fades, volume, samples));
-    if (skipEmptyGroups && need[g] == 0) continue;
-    if (need[g] >= theQD6->DiskFree(g)) refused = true;
+    FileVolume const* const volume = space.Volume(g);
+    if (volume == nullptr) continue;
+    space.Add(g, static_cast<unsigned long>(Fade::MungeSpaceRequired(fades, volume, samples)),
+              skipEmptyGroups);
   }
-  if (refused) {
-    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
-    return -1;
-  }
+  if (int const refused = space.Refuse(); refused != 0) return refused;
   host->DoSetEditFlag(2);
   DoPreEdit(code);
   setUp();
@@ -266,28 +286,19 @@ int EditCommands::DoNPESlide() {
   MorvuLinkBlock const block;
   PhysMask const tracks =
       (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->FromTracks();
-  unsigned long need[kGroups] = {};
+  GroupSpace space;
   Fade::InitMunge();
   host->DoStop();
   SongLock const lock;
-  bool refused = false;
   for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     if (!tracks.Track(t)) continue;
     int const g = theQD6->Track2Group(t);
-    if (g < 0 || g >= kGroups) continue;
-    FileVolume const* const volume = theQD6->Volume(theQD6->Group2Volume(g));
-    if (volume == nullptr) {
-      refused = true;
-      continue;
-    }
-    need[g] +=
-        static_cast<unsigned long>(Fade::MungeSpaceRequired(NPEData::MungeCount(8), volume, Sn(0)));
-    if (need[g] >= theQD6->DiskFree(g)) refused = true;
+    FileVolume const* const volume = space.Volume(g);
+    if (volume == nullptr) continue;
+    space.Add(g, static_cast<unsigned long>(
+                     Fade::MungeSpaceRequired(NPEData::MungeCount(8), volume, Sn(0))));
   }
-  if (refused) {
-    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
-    return -1;
-  }
+  if (int const refused = space.Refuse(); refused != 0) return refused;
   SampleNumber const toStart = npe->ToStart();
   npe->ToStart(Sn(EditBoundary(npe->FromStart().Sample() + npe->SlideTime(), 0)));
   for (int t = 0; t < BaseChannelMask::kTracks; t++) {
@@ -322,23 +333,15 @@ int EditCommands::DoNPEReverse() {
   PhysMask const tracks = clip->TrackMask();
   host->DoStop();
   SongLock const lock;
-  unsigned long need[kGroups] = {};
-  bool refused = false;
+  GroupSpace space;
   for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     if (!tracks.Track(t)) continue;
     int const g = theQD6->Track2Group(t);
-    if (g < 0 || g >= kGroups) continue;
-    if (theQD6->Volume(theQD6->Group2Volume(g)) == nullptr) {
-      refused = true;
-      continue;
-    }
-    if (RegionList const* const list = clip->List(t)) need[g] += list->DiskSpace();
-    if (need[g] >= theQD6->DiskFree(g)) refused = true;
+    if (space.Volume(g) == nullptr) continue;
+    RegionList const* const list = clip->List(t);
+    space.Add(g, list != nullptr ? list->DiskSpace() : 0);
   }
-  if (refused) {
-    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
-    return -1;
-  }
+  if (int const refused = space.Refuse(); refused != 0) return refused;
   host->DoSetEditFlag(2);
   DoPreEdit(9);
   clip->SourceProjNum(-1);
@@ -371,28 +374,21 @@ int EditCommands::DoNPEPaste() {
   }
   host->DoStop();
   SongLock const lock;
-  unsigned long need[kGroups] = {};
-  bool refused = false;
+  GroupSpace space;
   for (int i = 0, k = 0; i < d; i++, k = (k + 1) % s) {
     int const src = NPEGetTrack(sources, k), dst = NPEGetTrack(dests, i);
     if (src < 0 || dst < 0) continue;
     int const gs = theQD6->Track2Group(src), gd = theQD6->Track2Group(dst);
-    if (gd < 0 || gd >= kGroups) continue;
-    FileVolume const* const volume = theQD6->Volume(theQD6->Group2Volume(gd));
-    if (volume == nullptr) {
-      refused = true;
-      continue;
-    }
-    need[gd] += static_cast<unsigned long>(npe->PointCount()) *
-                static_cast<unsigned long>(Fade::MungeSpaceRequired(14, volume, Sn(0)));
+    FileVolume const* const volume = space.Volume(gd);
+    if (volume == nullptr) continue;
+    unsigned long kilobytes =
+        static_cast<unsigned long>(npe->PointCount()) *
+        static_cast<unsigned long>(Fade::MungeSpaceRequired(14, volume, Sn(0)));
     if (gs != gd && clip->GroupList(gd, src) == nullptr)
-      need[gd] += M_BounceKbytes(src, dst, clip->List(src));
-    if (need[gd] >= theQD6->DiskFree(gd)) refused = true;
+      kilobytes += M_BounceKbytes(src, dst, clip->List(src));
+    space.Add(gd, kilobytes);
   }
-  if (refused) {
-    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
-    return -1;
-  }
+  if (int const refused = space.Refuse(); refused != 0) return refused;
   host->DoSetEditFlag(2);
   DoPreEdit(4);
   // The points as the pastes before each one move them.
@@ -439,28 +435,19 @@ int EditCommands::DoNPEMove() {
   int dest[BaseChannelMask::kTracks];
   host->DoStop();
   SongLock const lock;
-  unsigned long need[kGroups] = {};
-  bool refused = false;
+  GroupSpace space;
   for (int t = 0, k = 0; t < BaseChannelMask::kTracks; t++) {
     dest[t] = -1;
     if (!sources.Track(t)) continue;
     dest[t] = NPEGetTrack(dests, k++);
     if (dest[t] < 0) continue;
     int const gd = theQD6->Track2Group(dest[t]);
-    if (gd < 0 || gd >= kGroups) continue;
-    FileVolume const* const volume = theQD6->Volume(theQD6->Group2Volume(gd));
-    if (volume == nullptr) {
-      refused = true;
-      continue;
-    }
-    need[gd] += static_cast<unsigned long>(Fade::MungeSpaceRequired(18, volume, Sn(0))) +
-                M_BounceKbytes(t, dest[t], song->RegionList(t));
-    if (need[gd] >= theQD6->DiskFree(gd)) refused = true;
+    FileVolume const* const volume = space.Volume(gd);
+    if (volume == nullptr) continue;
+    space.Add(gd, static_cast<unsigned long>(Fade::MungeSpaceRequired(18, volume, Sn(0))) +
+                      M_BounceKbytes(t, dest[t], song->RegionList(t)));
   }
-  if (refused) {
-    if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
-    return -1;
-  }
+  if (int const refused = space.Refuse(); refused != 0) return refused;
   host->DoSetEditFlag(2);
   DoPreEdit(5);
   Fade::InitMunge();
