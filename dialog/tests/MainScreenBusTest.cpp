@@ -5,11 +5,8 @@
 
 #include <string>
 
-#include "DialogFixture.h"
-#include "RTXCommPort.h"
+#include "PanelBusFixture.h"
 #include "dialog/MainDialog.h"
-#include "platform/serial/SerialPort.h"
-#include "rembus/tests/BusCycle.h"
 
 namespace dialogtest {
 namespace {
@@ -24,35 +21,14 @@ constexpr Lamp kPlayLamp{3, 2};
 constexpr Lamp kStopLamp{3, 3};
 constexpr Lamp kRecordLamp{3, 4};
 
-class MainScreenBusTest : public DialogTest {
+class MainScreenBusTest : public PanelBusTest {
  protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    ASSERT_TRUE(panel.Ok());
-    auto* device = new BSerialPort;
-    device->SetFlowControl(0);
-    ASSERT_GT(device->Open(panel.SlavePath().c_str()), 0);
-    device->SetDataRate(B_57600_BPS);
-    device->SetBlocking(true);
-    device->SetTimeout(2'000'000);
-    port = new RTXSimpleCommPort(device);
-    tx = new RemoteBusTransmitter(port);
-    rx = new RemoteBusReceiver(port);
-  }
-  void TearDown() override {
-    delete rx;
-    delete tx;
-    delete port;
-    DialogTest::TearDown();
-  }
   // One bus cycle, then the dialog task and the controller catch up and
   // the display goes out on a second cycle.
   void Cycle() {
-    rbustest::BusCycle(tx, &panel, rx);
-    Settle();
+    BusCycle();
     StepTicks(kDialogTick);
-    rbustest::BusCycle(tx, &panel, rx);
-    Settle();
+    BusCycle();
   }
   void Key(unsigned code) {
     ASSERT_TRUE(panel.Press(code));
@@ -66,11 +42,6 @@ class MainScreenBusTest : public DialogTest {
            std::to_string(Lit(kTrack1)) + " PLAY " + std::to_string(Lit(kPlayLamp)) + " STOP " +
            std::to_string(Lit(kStopLamp)) + " REC " + std::to_string(Lit(kRecordLamp));
   }
-
-  sim::Panel panel{sim::Panel::kKp4IIKeyBytes};
-  RTXSimpleCommPort* port = nullptr;
-  RemoteBusTransmitter* tx = nullptr;
-  RemoteBusReceiver* rx = nullptr;
 };
 
 TEST_F(MainScreenBusTest, ArmRecordStopLocatePlayStopFromThePanel) {
