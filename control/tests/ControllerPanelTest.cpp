@@ -81,6 +81,7 @@ TEST_F(PanelTest, MacroLampsOnTheKp4Layout) {
     return lit;
   };
   macroState = 1;
+  MORVU_kp4ManlyFlag = 0;
   controller->UpdateMacroLights();
   EXPECT_EQ(lamps(), 0) << "only on the KP-4 layout";
   MORVU_kp4ManlyFlag = 1;

@@ -130,8 +130,6 @@ class FadeFileTest : public fattest::FatTest {
     FatTest::SetUp();
     ASSERT_TRUE(sim::t31::WriteFirmwareImages(Host("home/morvu/drivers")));
     savedBytes = FileSystem::BytesPerCluster();
-    savedRatio = FileSystem::ByteRatio();
-    FileSystem::ByteRatio(2);  // 16-bit files: an earlier test may have left 24-bit
     FileSystem::BytesPerCluster(static_cast<int>(S * FileSystem::ByteRatio()));
     oldEngine = theQD6;
     theQD6 = &engine;
@@ -166,7 +164,6 @@ class FadeFileTest : public fattest::FatTest {
     cardCount = 0;
     theQD6 = oldEngine;
     FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
-    FileSystem::ByteRatio(savedRatio);
     FatTest::TearDown();
   }
 
@@ -235,7 +232,6 @@ class FadeFileTest : public fattest::FatTest {
   std::shared_ptr<sim::t31::ClusterStore> store;
   std::map<unsigned long, AudioFile*> files;
   unsigned long savedBytes = 0;
-  int savedRatio = 2;
   QD6* oldEngine = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "control/inc/ControllerBusy.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/ControllerRecorders.h"
+#include "file/filelib/FileSystem.h"
 #include "model/Song.h"
 #include "sony/SonyTransceiver.h"
 #include "sony/SonyTransport.h"
@@ -105,10 +106,13 @@ inline testsupport::AtEachTestEnd const restoreNeighbours([] {
   theSonyTransport = nullptr;
   SONY_CalledFromMachCtrl = 0;
   SONY_LastState = 0;
-  MORVU_kp4ManlyFlag = 0;
+  MORVU_kp4ManlyFlag = 1;  // its value at start
   Controller::MacroStateSource(nullptr);
   // A controller made without the fixture leaves its engine behind.
   QD6::Quit();
+  // The audio sample size is program-wide: a 24-bit test must not leave it.
+  FileSystem::ByteRatio(2);
+  FileSystem::BytesPerCluster(0);
 });
 
 }  // namespace controltest

@@ -209,33 +209,7 @@ TEST_F(ProjectOps, ProjectListIsCheckedAgainstTheFiles) {
 
 // ---- mount, unmount and shut-down ----
 
-// The class defaults of new songs, put back after a test that recalls the
-// preferences.
-struct SongDefaults {
-  long rate = Song::DefaultSampleRate();
-  int smpte = Song::DefaultSmpteRate(), video = Song::DefaultVideoRate(),
-      format = Song::DefaultAudioFormat(), timecode = Song::DefaultTimecodeFormat(),
-      biphase = Song::DefaultBiphaseRate(), ffoa = Song::DefaultFFOAOffset(),
-      undo = Song::DefaultUndoDimension(), fill = Song::DefaultClusterFillRatio();
-  unsigned long start = Song::DefaultStartMask();
-  unsigned char noise = Song::DefaultWaveNoiseFloor();
-  ~SongDefaults() {
-    Song::DefaultSampleRate(rate);
-    Song::DefaultSmpteRate(smpte);
-    Song::DefaultVideoRate(video);
-    Song::DefaultAudioFormat(format);
-    Song::DefaultTimecodeFormat(timecode);
-    Song::DefaultBiphaseRate(biphase);
-    Song::DefaultFFOAOffset(ffoa);
-    Song::DefaultUndoDimension(undo);
-    Song::DefaultClusterFillRatio(fill);
-    Song::DefaultStartMask(start);
-    Song::DefaultWaveNoiseFloor(noise);
-  }
-};
-
 TEST_F(ProjectOps, StartUpReadsThePreferencesThenMountAndProjectFollow) {
-  SongDefaults const keep;
   Saved(7, "SEVEN");
   controller->Prefs()->DefaultSampleRate(44100);
   ASSERT_EQ(controller->SavePrefs(1), 0);

@@ -238,6 +238,8 @@ TEST_F(DialogTest, DebugKeysAreConsumed) {
   EXPECT_EQ(RTXDebug::DebugFlag(), debug == 0 ? 1 : 0);
   Key(Buttons::DEBUG);
   EXPECT_EQ(RTXDebug::DebugFlag(), debug);
+  MORVU_checkListFlag = 0;  // the program starts with it on
+  MORVU_errorFlag = 0;
   Key(Buttons::LIST_DEBUG);
   EXPECT_EQ(MORVU_checkListFlag, 1);
   EXPECT_EQ(MORVU_errorFlag, 1);
