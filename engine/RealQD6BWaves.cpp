@@ -66,6 +66,20 @@ uint32_t Get32(unsigned char const* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// The short names of the files a pattern matches, all taken before any of
+// them is opened.
+std::vector<std::string> MatchingNames(FileVolume* volume, char const* pattern) {
+  std::vector<std::string> names;
+  DirMatch m;
+  if (volume->InitFindFirst(&m, pattern, 0) == 0)
+    for (DirEntry* e = m.FindFirst(0); e != nullptr; e = m.FindNext(0)) {
+      char name[16] = {};
+      e->MakeFilename(name);
+      names.emplace_back(name);
+    }
+  return names;
+}
+
 }  // namespace
 
 int RealQD6B::GroupDiskVolume(int group, int disk) const {
@@ -349,16 +363,7 @@ int RealQD6B::RestoreWaveClusterData(int group, FileVolume* volume, FileMap* map
   if (volume == nullptr) return 0;
   int const w = static_cast<int>(W());
   int status = 0;
-  std::vector<std::string> names;
-  {
-    DirMatch m;
-    if (volume->InitFindFirst(&m, "\\RESTORE\\PWAVE*.BIN", 0) == 0)
-      for (DirEntry* e = m.FindFirst(0); e != nullptr; e = m.FindNext(0)) {
-        char name[16] = {};
-        e->MakeFilename(name);
-        names.emplace_back(name);
-      }
-  }
+  std::vector<std::string> const names = MatchingNames(volume, "\\RESTORE\\PWAVE*.BIN");
   for (std::string const& name : names) {
     unsigned int digits = 0;
     if (std::sscanf(name.c_str(), "PWAVE%2x.BIN", &digits) != 1) continue;
@@ -413,16 +418,7 @@ int RealQD6B::RestoreWaveClusterData(int group, FileVolume* volume, FileMap* map
 int RealQD6B::ReadWaveClusterData(int group, FileVolume* volume) {
   if (volume == nullptr) return 0;
   int const w = static_cast<int>(W());
-  std::vector<std::string> names;
-  {
-    DirMatch m;
-    if (volume->InitFindFirst(&m, "\\RESTORE\\WAVE*.RAW", 0) == 0)
-      for (DirEntry* e = m.FindFirst(0); e != nullptr; e = m.FindNext(0)) {
-        char name[16] = {};
-        e->MakeFilename(name);
-        names.emplace_back(name);
-      }
-  }
+  std::vector<std::string> const names = MatchingNames(volume, "\\RESTORE\\WAVE*.RAW");
   for (std::string const& name : names) {
     unsigned int digits = 0;
     if (std::sscanf(name.c_str(), "WAVE%2x.RAW", &digits) != 1) continue;
