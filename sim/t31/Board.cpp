@@ -90,7 +90,13 @@ void ClusterStore::Read(uint32_t id, uint32_t offset, int32_t* out, size_t n) co
 bool ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t n) {
   std::lock_guard<std::mutex> lk(mutex_);
   std::vector<int32_t> c;
-  if (std::vector<int32_t> const* had = Cached(id)) c = *had;
+  // A write from the cluster's start makes it anew (every write does): what
+  // the disk held there before is not read first.
+  if (offset != 0) {
+    if (std::vector<int32_t> const* had = Cached(id)) c = *had;
+  } else if (auto it = clusters_.find(id); it != clusters_.end()) {
+    c = std::move(it->second);
+  }
   if (c.size() < offset + n) c.resize(offset + n);
   std::memcpy(c.data() + offset, in, n * 4);
   if (disks_) {
@@ -372,7 +378,10 @@ void Board::AskForPlayLists(int t) {
 
 uint32_t Board::Pool(int group) {
   auto& pool = pools_[group];
-  if (pool.size() < 8 && group >= 0 && group < 16 && !clustersAsked_[group]) {
+  // At half a batch, as the host path asks: a group's tracks take their
+  // clusters at the same sample, so a pool near empty would starve the
+  // later ones of a group of 24.
+  if (pool.size() < 32 && group >= 0 && group < 16 && !clustersAsked_[group]) {
     clustersAsked_[group] = true;
     Post({67u << 16 | static_cast<uint32_t>(group & 0xFF)});
   }
@@ -667,6 +676,9 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       int const group = static_cast<int>(word(2) & 0x7F);
       if (n < 3 + 128) return false;
       auto& pool = pools_[group];
+      // The first batch after a mount or a new grouping: the clusters still
+      // held may be in use by now.
+      if ((word(2) & 0x80) != 0) pool.clear();
       for (uint32_t i = 0; i < 64; ++i) {
         uint32_t const id = Id(cmd[3 + 2 * i], cmd[4 + 2 * i]);
         if (id != 0) pool.push_back(id);
