@@ -6,14 +6,12 @@
 
 #include <fstream>
 
-#include "tests/e2e/AudioDisk.h"
-#include "tests/e2e/Recorder.h"
+#include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
 namespace {
 
-constexpr char kMainStatus[] = "LOC:            ";
 constexpr char kCounterAtZero[] = "00:00:00:00.00  ";
 
 class FreshMachineTest : public ::testing::Test {
