@@ -11,6 +11,7 @@
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/AudioIO.h"
+#include "sim/t31/Board.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace {
@@ -120,6 +121,27 @@ TEST_F(BoardClusterPoolTest, AFirstBatchDropsTheClustersTheBoardStillHeld) {
   ASSERT_FALSE(heard->recorded[0].empty());
   for (Playlist const& p : heard->recorded[0])
     EXPECT_GE(p.Cluster().RawCluster(), 164u) << "a dropped cluster was recorded into";
+}
+
+// A long recording does not live in memory: the store keeps a bounded
+// cache, and what it let go reads back from the disk image.
+TEST_F(BoardClusterPoolTest, TheBoardsKeepABoundedCacheOfTheDisksClusters) {
+  auto const store = sim::t31::InstalledBoard(0)->Store();
+  constexpr size_t kWritten = 2 * sim::t31::ClusterStore::kCachedClusters + 10;
+  std::vector<int32_t> samples(kSamplesPerCluster);
+  for (size_t c = 0; c < kWritten; ++c) {
+    for (uint32_t i = 0; i < kSamplesPerCluster; ++i)
+      samples[i] = sim::t31::CounterSource::Sample(static_cast<int>(c % 48), c * 7 + i);
+    ASSERT_TRUE(store->Write(ClusterID(kDisk, 100 + c).ID(), 0, samples.data(), samples.size()));
+  }
+  EXPECT_LE(store->CachedClusters(), sim::t31::ClusterStore::kCachedClusters);
+  for (size_t c : {size_t{0}, size_t{1}, kWritten / 2, kWritten - 1}) {
+    std::vector<int32_t> back(kSamplesPerCluster);
+    store->Read(ClusterID(kDisk, 100 + c).ID(), 0, back.data(), back.size());
+    for (uint32_t i = 0; i < kSamplesPerCluster; ++i)
+      ASSERT_EQ(back[i], sim::t31::CounterSource::Sample(static_cast<int>(c % 48), c * 7 + i))
+          << "cluster " << c << " sample " << i;
+  }
 }
 
 }  // namespace

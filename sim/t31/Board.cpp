@@ -73,7 +73,24 @@ std::vector<int32_t>* ClusterStore::Cached(uint32_t id) const {
         static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
                              static_cast<uint32_t>(b[2]) << 8 | b[3]);
   }
-  return &(clusters_[id] = std::move(samples));
+  std::vector<int32_t>* const kept = &(clusters_[id] = std::move(samples));
+  Keep(id);
+  return kept;
+}
+
+void ClusterStore::Keep(uint32_t id) const {
+  order_.push_back(id);
+  if (!disks_) return;
+  while (clusters_.size() > kCachedClusters || order_.size() > 4 * kCachedClusters) {
+    uint32_t const oldest = order_.front();
+    order_.pop_front();
+    if (oldest != id) clusters_.erase(oldest);
+  }
+}
+
+size_t ClusterStore::CachedClusters() const {
+  std::lock_guard<std::mutex> lk(mutex_);
+  return clusters_.size();
 }
 
 void ClusterStore::Read(uint32_t id, uint32_t offset, int32_t* out, size_t n) const {
@@ -115,6 +132,7 @@ bool ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t
     }
   }
   clusters_[id] = std::move(c);
+  Keep(id);
   return true;
 }
 
@@ -127,6 +145,7 @@ void ClusterStore::UseDisks(ScsiDevice bus) {
   std::lock_guard<std::mutex> lk(mutex_);
   disks_ = std::move(bus);
   clusters_.clear();
+  order_.clear();
 }
 
 void ClusterStore::Forget(int disk) {
