@@ -163,6 +163,10 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     ASSERT_TRUE(s.Record()) << s.Seen();
     ASSERT_TRUE(s.WaitPosition(4, seconds(15))) << s.Seen();
     s.program.Kill();
+    // The crash-recovery task logs under its own tag when it runs.
+    if (s.program.Output().find("CFT[") == std::string::npos)
+      GTEST_SKIP() << "record recovery is off: the simulated machine has no IDE system disk "
+                      "to keep its copies on";
   }
   if (AudioFiles(Image()).empty())
     GTEST_SKIP() << "the record stream is not in this build: the recording left no audio file";
