@@ -12,6 +12,7 @@
 #include "control/inc/Animator.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/EditUndo.h"
+#include "control/inc/PlayStream.h"
 #include "engine/QD6.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/FileSystem.h"
@@ -284,6 +285,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   QD6::NewRegionHooks(MakeRegionHooks());
   RealQD6B::MaxSlipSamplesSource(&LargestSlip);
   InstallFileHooks(true);
+  PlayStream::InstallEngineHooks(true);
   InstallRegionWaveHooks();
   InstallEngineSettingsHooks(true);
   SampleCounter::Source(&counterSource);
@@ -308,6 +310,7 @@ Controller::~Controller() {
     QD6::NewRegionHooks(QD6::RegionHooks());
     RealQD6B::MaxSlipSamplesSource(nullptr);
     InstallFileHooks(false);
+    PlayStream::InstallEngineHooks(false);
     QD6::waveHooks = QD6WaveHooks();
     SampleCounter::Source(nullptr);
     InstallEngineSettingsHooks(false);

@@ -300,8 +300,12 @@ int RealQD6B::Done(unsigned char code) {
 
 int RealQD6B::MoreLists(unsigned char track, unsigned char dir) {
   if (track == 127) {
-    // Every track's play stream follows the new direction; the play streams
-    // hand their lists over through SendMorePlaylists.
+    // Every track's play stream follows the new direction.
+    for (int t = 0; t < NumTracks(); ++t) {
+      if (IsValidAudioTrack(t) == 0 || playStreamHooks.changeDir == nullptr) continue;
+      int const result = playStreamHooks.changeDir(t, CurSample(), direction);
+      if (result != 0) return result;
+    }
     return 0;
   }
   if (track >= NumTracks() || IsValidAudioTrack(track) == 0) {
@@ -310,8 +314,9 @@ int RealQD6B::MoreLists(unsigned char track, unsigned char dir) {
   }
   if (dir != direction)
     Printf("MoreLists( TR=%02xH, DIR=%02xH ): Ignoring CUR=%02xH", track, dir, direction);
+  int const result = playStreamHooks.moreLists != nullptr ? playStreamHooks.moreLists(track, 0) : 0;
   cueingMask.ClearTrack(track);
-  return 0;
+  return result;
 }
 
 int RealQD6B::MoreClusts(unsigned char group, int first) {
@@ -546,6 +551,12 @@ void RealQD6B::Tick() {
            "Storage AssignChannels for PunchOut");
     punchedOutMask.ClearAllTracks();
   }
+  // A pending slip-and-cue is over once the position has passed it.
+  if (slipCueSample.Sample() != 0 &&
+      (direction == 1 ? CurSample() > slipCueSample : CurSample() < slipCueSample)) {
+    slipCueSample = SampleNumber(0);
+    delayedSlipMask.ClearAllTracks();
+  }
   if (State() == kRolling && !(outOfSpaceMask & ArmMask()).IsZero() && QD6::Listener() != nullptr)
     QD6::Listener()->EngineOutOfSpace();
 }
@@ -656,6 +667,9 @@ int RealQD6B::ForceDirection(int d) {
 
 int RealQD6B::SetDirection(int d) {
   int result = ForceDirection(d);
+  for (int t = 0; t < NumTracks() && result == 0; ++t)
+    if (IsValidAudioTrack(t) != 0 && playStreamHooks.changeDir != nullptr)
+      result = playStreamHooks.changeDir(t, CurSample(), direction);
   if (result == 0 && theStorage != nullptr)
     result = Logged(theStorage->ScrubbingUpdate(PhysMask::AllTracks()),
                     "Storage ScrubbingUpdate for ChangeDir");
@@ -682,10 +696,15 @@ int RealQD6B::Cue(SampleNumber at) {
   if (result == 0 && theStorage != nullptr)
     result = Logged(theStorage->ResetSCSIQueue(), "Storage Reset SCSI Queue");
   cueingMask.ClearAllTracks();
+  for (int t = 0; t < NumTracks() && result == 0; ++t) {
+    if (IsValidAudioTrack(t) == 0) continue;
+    cueingMask.SetTrack(t);
+    if (playStreamHooks.initCue != nullptr) result = playStreamHooks.initCue(t, at, direction);
+  }
+  // Without play streams the boards are only asked to request lists.
   for (int t = 0; t < NumTracks() && result == 0; ++t)
-    if (IsValidAudioTrack(t) != 0) cueingMask.SetTrack(t);
-  for (int t = 0; t < NumTracks() && result == 0; ++t)
-    if (IsValidAudioTrack(t) != 0) result = CuePlayStream(t, 0, 0);
+    if (IsValidAudioTrack(t) != 0)
+      result = playStreamHooks.cue != nullptr ? playStreamHooks.cue(t) : CuePlayStream(t, 0, 0);
   // The boards ask for each track's play lists, which takes it off the mask.
   PhysMask const orgMask = cueingMask;
   long long const start = RTXSystem::Time();
@@ -709,6 +728,9 @@ int RealQD6B::Cue(SampleNumber at) {
     Notify(at);
   }
   RTXTask::Sleep(29);
+  slipCueSample = SampleNumber(0);
+  delayedSlipMask.ClearAllTracks();
+  for (int& a : slipAmounts) a = 0;
   if (d != 1) SetDirection(d);
   return result;
 }
@@ -821,6 +843,8 @@ int RealQD6B::PauseAndWait(SampleNumber at) {
     punchedOutMask.ClearAllTracks();
   }
   SetDelayedGoFlag(0);
+  // A slip-and-cue the stop overtook is completed by a re-cue.
+  if (slipCueSample.Sample() != 0) Cue(CurSample());
   return result;
 }
 

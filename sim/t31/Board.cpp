@@ -602,8 +602,17 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 3: {  // cue: ask for its play lists at once
       uint32_t const t = word(2);
       if (t >= kTracks) return false;
-      tracks_[t].lists.clear();
-      tracks_[t].offset = config_.model == 1 ? word(4) : word(4) << 4;
+      Track& tr = tracks_[t];
+      if (tr.fresh) {
+        // The first batch after a cue came already: start in its entry
+        // `index`, `offset` samples in.
+        for (uint32_t i = 0; i < word(3) && !tr.lists.empty(); ++i)
+          for (int w = 0; w < 4; ++w) tr.lists.pop_front();
+        tr.fresh = false;
+      } else {
+        tr.lists.clear();
+      }
+      tr.offset = config_.model == 1 ? word(4) : word(4) << 4;
       tracks_[t].asked = false;
       tracks_[t].starved = false;
       AskForPlayLists(static_cast<int>(t));
@@ -657,6 +666,12 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 10: {  // more play lists
       uint32_t const t = word(2) & 0x7F;
       if (t >= kTracks || n < 3 + 16) return false;
+      if ((word(2) & 0x80) != 0) {
+        // The first batch of a cue replaces whatever was queued.
+        tracks_[t].lists.clear();
+        tracks_[t].offset = 0;
+        tracks_[t].fresh = true;
+      }
       for (uint32_t i = 0; i < 16; ++i) tracks_[t].lists.push_back(cmd[3 + i]);
       tracks_[t].starved = false;
       tracks_[t].asked = false;
