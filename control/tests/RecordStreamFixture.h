@@ -242,10 +242,13 @@ class RecordStreamTest : public fattest::FatTest {
     return out;
   }
 
-  // The file as mtools reads it from the image (the volumes are written
-  // first).
+  // The file as mtools reads it from the image. The volumes are written
+  // first, with their reserved clusters given back as after a stop.
   std::string FileBytes(FileID id) {
-    for (auto& v : engine.volumes) EXPECT_EQ(v.second->Update(1), 0);
+    for (auto& v : engine.volumes) {
+      EXPECT_EQ(v.second->ReclaimReservedClusters(0), 0);
+      EXPECT_EQ(v.second->Update(1), 0);
+    }
     int const vol = static_cast<int>(id.DiskID());
     char name[16];
     std::snprintf(name, sizeof name, "%08lX.SND", id.ID());

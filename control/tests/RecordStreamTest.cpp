@@ -184,6 +184,60 @@ TEST_F(RecordStreamTest, OutOfOrderEntriesAreCountedAndKeepTheAudio) {
   EXPECT_EQ(Played(r[1]), Expected(10 * S, S));
 }
 
+// The disk refuses what a punch needs: a cluster that the volume did not
+// reserve cannot be linked (a medium fault), and no new file can be made (the
+// disk is full). Each is counted for the track's group; every cluster that
+// was linked stays in a region handed over, and the punch still ends with
+// its last region, so the merge takes them.
+TEST_F(RecordStreamTest, RefusedClustersAndFilesKeepWhatWasRecorded) {
+  MountBoth();
+  int const errors = engine.ErrorHostRecord();
+  PunchIn(2000);
+  ClusterID const taken = Recorded(first, 0, S);
+  Recorded(first, 0, S);
+  // A cluster the volume did not reserve: one the file holds already.
+  Give(Playlist(taken, 0, S));
+  pos += S;
+  EXPECT_EQ(engine.ErrorHostRecord(), errors + 1);
+  EXPECT_FALSE(Stream().IsOpen());
+  // The next cluster opens a file at its own place.
+  Recorded(first, 0, S);
+  // Then the disk fills: no file for the clusters past the size limit.
+  first->Limit(static_cast<unsigned long>(S * 2));
+  engine.full = true;
+  Recorded(first, 0, S);
+  EXPECT_EQ(engine.ErrorHostRecord(), errors + 2);
+  PunchOut();
+  EXPECT_EQ(engine.ErrorHostRecord(), errors + 3);  // the punch-out found no file
+
+  std::vector<NewRegion> r = Regions();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].start, 2000);
+  EXPECT_EQ(r[0].length, 2 * S);
+  EXPECT_EQ(r[0].fade, unsigned(RecordStream::kFirst));
+  EXPECT_EQ(r[1].start, 2000 + 3 * S);
+  EXPECT_EQ(r[1].length, S);
+  EXPECT_EQ(r[1].fade, unsigned(RecordStream::kLast));
+  EXPECT_EQ(Played(r[0]), Expected(2000, 2 * S));
+  EXPECT_EQ(Played(r[1]), Expected(2000 + 3 * S, S));
+  platform::RunResult const check = Tool("/usr/sbin/fsck.vfat", {"-n", images[kId]});
+  EXPECT_TRUE(check.Succeeded()) << check.output;
+}
+
+// A punch-in whose first cluster lies on another disk than the stream last
+// knew keeps the flags of the punch's first region.
+TEST_F(RecordStreamTest, DiskSwitchBeforeTheFirstClusterKeepsThePunchFlags) {
+  MountBoth();
+  Stream().PrevDisk(static_cast<unsigned char>(kSecondId));
+  PunchIn(0);
+  Recorded(first, 0, S, /*inFade=*/true);
+  PunchOut(/*fade=*/true);
+  std::vector<NewRegion> r = Regions();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].fade, unsigned(RecordStream::kFirst | RecordStream::kLast | RecordStream::kFadeIn |
+                                RecordStream::kFadeOut));
+}
+
 // The stream may stray 500000 samples from the engine's position; one more
 // is an error.
 TEST_F(RecordStreamTest, DriftBeyondTheLimitIsAnError) {
