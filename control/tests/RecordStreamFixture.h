@@ -138,9 +138,10 @@ class RecordStreamTest : public fattest::FatTest {
     MORVU_recordDebug = ChannelMaskTemplate<PhysicalChannelMaskType>(0xFFFFFF, 0xFFFFFF);
     for (int id : {static_cast<int>(kId), kSecondId}) {
       images[id] = temp + "/audio" + std::to_string(id) + ".img";
-      ASSERT_TRUE(fattools::Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "16", "-s", "4", "-S",
-                                                         "512", "-C", images[id], "16384"})
-                      .Succeeded());
+      ASSERT_TRUE(
+          fattools::Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "16", "-s", "4", "-n", "!MORVU!",
+                                                 "-S", "512", "-C", images[id], "16384"})
+              .Succeeded());
       ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", images[id], "::AUDIO"}).Succeeded());
     }
   }
