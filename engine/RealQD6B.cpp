@@ -332,6 +332,7 @@ int RealQD6B::MoreClusts(unsigned char group, int first) {
 
 int RealQD6B::RecClust(unsigned char track, Playlist* list) {
   if (track < NumTracks() && list != nullptr && InstalledStorageTracksMask().Track(track) != 0) {
+    if (QD6::RecordStreams().recClust != nullptr) QD6::RecordStreams().recClust(track, list);
     if (list->IsSilent() && list->PunchOut() != 0) {
       punchedOutMask.SetTrack(track);
       punchOutSysTime = RTXSystem::Time();

@@ -295,7 +295,7 @@ void Board::Run(uint64_t samples) {
       armPending_ = false;
       for (int t = 0; t < kTracks; ++t)
         if ((armOut_ >> t) & 1) EndRecording(t);
-      recordMask_ = (recordMask_ | armIn_) & ~armOut_;
+      StartRecording((recordMask_ | armIn_) & ~armOut_);
       Post({65u << 16 | 66});
     }
     if (going_ && pausePending_ && position_ >= pauseAt_) {
@@ -413,6 +413,17 @@ void Board::Record(int t, uint32_t n) {
     }
   }
   moved_ += n;
+}
+
+// Tracks that begin recording report where: a silent entry whose two words
+// hold bits 0-23 and 24-47 of the position.
+void Board::StartRecording(uint32_t mask) {
+  uint64_t const at = static_cast<uint64_t>(position_);
+  for (int t = 0; t < kTracks; ++t)
+    if (((mask & ~recordMask_) >> t) & 1)
+      Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(at & 0xFFFFFF),
+            static_cast<uint32_t>((at >> 24) & 0xFFFFFF)});
+  recordMask_ = mask;
 }
 
 void Board::EndRecording(int t) {
@@ -648,7 +659,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       if (word(2) == kNow && word(3) == kNow) {
         for (int t = 0; t < kTracks; ++t)
           if ((armOut_ >> t) & 1) EndRecording(t);
-        recordMask_ = (recordMask_ | armIn_) & ~armOut_;
+        StartRecording((recordMask_ | armIn_) & ~armOut_);
         armPending_ = false;
       } else {
         armPending_ = true;

@@ -148,6 +148,7 @@ class Board : public platform::DeviceHandler {
   void Play(int t, uint32_t n);
   void AskForPlayLists(int t);
   void Record(int t, uint32_t n);
+  void StartRecording(uint32_t mask);
   void EndRecording(int t);
   void Post(std::initializer_list<uint32_t> words);
   bool Execute(uint32_t const* cmd, uint32_t n, uint32_t* result);
