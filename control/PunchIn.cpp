@@ -28,11 +28,15 @@ void Check(bool ok, char const* what, int line) {
 }
 
 // A punch list must be empty where a punch begins and after its merge; what
-// is left over (a punch whose end never came) is dropped.
-void ExpectEmpty(RegionList* list, int line) {
+// is left over (a punch whose end never came) is dropped, once the renders
+// queued meanwhile no longer read it.
+void ExpectEmpty(RegionList* list, RegionList* dropped, int line) {
   if (list->IsEmpty()) return;
   AssertFailedLine("punchList->IsEmpty()", kSource, line, 0);
-  list->DestroyAll();
+  while (!list->IsEmpty()) {
+    Region* const region = list->RemoveHead();
+    if (dropped == nullptr || dropped->AddTail(region, 1) == nullptr) delete region;
+  }
 }
 
 struct Punch {
@@ -88,6 +92,7 @@ void PunchIn::Merge() {
   RegionList* lists[kTracks] = {};
   for (RegionList*& list : lists) list = new (std::nothrow) RegionList(10);
   Punch punches[kTracks];
+  RegionList dropped(10);
   bool crossfaded = false;
   Fade::InitMunge();
 
@@ -111,7 +116,7 @@ void PunchIn::Merge() {
     }
     Punch& p = punches[t];
     if ((fade & kFirst) != 0) {
-      ExpectEmpty(list, __LINE__);
+      ExpectEmpty(list, &dropped, __LINE__);
       if ((fade & kFadeIn) != 0)
         p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
       else
@@ -140,12 +145,12 @@ void PunchIn::Merge() {
       trackList->MungeAlignedRegions(t, list, first, last, static_cast<unsigned long>(p.in),
                                      static_cast<unsigned long>(p.out));
     }
-    ExpectEmpty(list, __LINE__);
+    ExpectEmpty(list, &dropped, __LINE__);
     p = Punch();
   }
 
   for (RegionList* list : lists)
-    if (list != nullptr) ExpectEmpty(list, __LINE__);
+    if (list != nullptr) ExpectEmpty(list, &dropped, __LINE__);
   if (crossfaded) {
     Fade::PerformMunge();
     edits.PostEdit();
@@ -156,6 +161,7 @@ void PunchIn::Merge() {
     edits.PostEdit();
     theQD6->Reload(changed);
   }
+  dropped.DestroyAll();
   undo->SmartDelete("Record", punch->RecordedFiles());
   for (RegionList* list : lists) delete list;
 }
