@@ -46,6 +46,7 @@ unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.
 SampleNumber M_listenPosition(0);
 RegionList* M_listened[BaseChannelMask::kTracks] = {};
 long long M_listenShift = 0, M_listenLead = 0;
+bool M_listening = false;
 
 }  // namespace
 
@@ -137,7 +138,9 @@ int Controller::DoListen(int on) {
 
   if (on != 0) {
     if (!slave) DoStop();
-    M_listenPosition = curSample;
+    // Listening again keeps the place the first listen left.
+    if (!M_listening) M_listenPosition = curSample;
+    M_listening = true;
     if (theQD6 != nullptr) theQD6->ForceDirection(1);
     direction = 1;
     for (int t = 0; t < BaseChannelMask::kTracks; t++) {
@@ -168,6 +171,7 @@ int Controller::DoListen(int on) {
     DoStop();
     link.SetParameter(23, 0, 0, nullptr);
   }
+  M_listening = false;
   for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     RegionList* const list = M_listened[t];
     M_listened[t] = nullptr;
