@@ -444,6 +444,15 @@ class Controller : public RTXTask, public QD6Listener {
   void AsyncPunchOut();
   void AsyncEndOfTape(int playing);
   void AsyncOutOfSpace();
+  // After a recording pass: the engine's new regions merged into the song
+  // (one undo level, RECORD), or dropped when the pass was abandoned; then
+  // chasing again when it was on.
+  int AsyncNewRegions();
+  void NPEPunchIn();
+  int AbortRecordFlag() const { return abortRecordFlag; }
+  // One audio file of the volume as one region at *at on a track (0-23),
+  // or into the clipboard: 0, 22 for an empty file, 62 outside the tracks.
+  int ImportFileEntry(DirEntry* entry, int track, SampleNumber* at, int normalise);
   // Advances the blink phases; on the timer task.
   void AnimationTimer();
   // One animation step: the LCD, the lamps and the meters.
