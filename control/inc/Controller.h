@@ -598,6 +598,9 @@ class Controller : public RTXTask, public QD6Listener {
   // filling).
   int FileFlattenAddClusters(::Song* song, ::RegionList* list, int track, SampleNumber earliest,
                              int fillOffset);
+  // One whole audio file as one region at *at on a track (0 to 23) of the
+  // song, or of the clipboard when that is the import destination.
+  int ImportFileEntry(DirEntry* entry, int track, SampleNumber* at, int normalise);
   int RepairRegionList(int fix, int project, ProjectErrors* errors, LongOpBlock* progress,
                        int track, int level, ::RegionList* list);
 

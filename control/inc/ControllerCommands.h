@@ -123,11 +123,11 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(NPEReverse, (LongOpBlock * a), (a), B)                                                        \
   X(NPEGainChange, (LongOpBlock * a), (a), B)                                                     \
   X(NPEInsert, (LongOpBlock * a), (a), B)                                                         \
-  X(ImportEntry, (DirEntry * a, int b, SampleNumber* c, int d), (a, b, c, d), N)                  \
+  X(ImportEntry, (DirEntry * a, int b, SampleNumber* c, int d), (a, b, c, d), B)                  \
   X(Listen, (int a), (a), N)                                                                      \
   X(XfadeTime, (int a, int b, int c, int d), (a, b, c, d), B)                                     \
-  X(MakeRA2424Project, (char const* a, char const* b, LongOpBlock* c), (a, b, c), N)              \
-  X(InjectRA2424AudioFiles, (char const* a, LongOpBlock* b), (a, b), N)                           \
+  X(MakeRA2424Project, (char const* a, char const* b, LongOpBlock* c), (a, b, c), B)              \
+  X(InjectRA2424AudioFiles, (char const* a, LongOpBlock* b), (a, b), B)                           \
   X(MoveAudio, (SampleNumber * a), (a), B)                                                        \
   X(GotoProject, (int a, char const* b), (a, b), B)                                               \
   X(CopyProject, (int a, int b, bool c), (a, b, c), B)                                            \
