@@ -31,6 +31,13 @@ class PortableEngine : public projecttest::FileEngine {
     for (auto const& [from, to] : renames) map->Add(from, to);
     return convertResult;
   }
+  int MapSharedFiles(FileMap*) override {
+    sharedCalls++;
+    sharedMarked = marked;
+    return 0;
+  }
+  int sharedCalls = 0;
+  std::set<unsigned long> sharedMarked;
   int portableCalls = 0;
   int portableResult = 0;
   std::set<unsigned long> keptAtPortable;
@@ -147,6 +154,20 @@ TEST_F(ProjectPortable, ConversionRemapsRenamedFilesIntoEveryProject) {
   EXPECT_EQ(controller->ConvertMask(), 0);
   EXPECT_EQ(FileOf(1), 0x41ul);
   EXPECT_EQ(FileOf(2), 0x142ul);
+}
+
+TEST_F(ProjectPortable, SharedFilesAreMarkedOnlyWhenAsked) {
+  MakeFile(0x41, 1);
+  MakeFile(0x42, 1);
+  Saved(1, 0x41);
+  Saved(2, 0x41);
+  controller->ConvertMask(0x01);
+  EXPECT_EQ(controller->DoConvertAll(nullptr), 0) << log->Text();
+  EXPECT_EQ(portable->sharedCalls, 0);
+  controller->ConvertMask(0x05);
+  EXPECT_EQ(controller->DoConvertAll(nullptr), 0) << log->Text();
+  EXPECT_EQ(portable->sharedCalls, 1);
+  EXPECT_EQ(portable->sharedMarked, (std::set<unsigned long>{0x41}));
 }
 
 TEST_F(ProjectPortable, AProjectWithErrorsIsRepairedAfterTheClipboardIsEmptied) {
