@@ -21,6 +21,7 @@ class Directory;
 class FileVolume;
 class Playlist;
 class RTXEvent;
+class SyncSlave;
 
 // The measured output speed and the jog interpolation's, in samples a
 // second, written by the status poll.
@@ -59,6 +60,9 @@ class RealQD6B : public QD6 {
   static void RouteError(unsigned char code);
 
   void Initialize() override;
+  // A chase slave for this engine, selected in the synchroniser (which owns
+  // it); 1 when there is a synchroniser.
+  int NewSynch() override;
   void TimerThread() override;
   void Tick() override;
   int ReadCounter(unsigned long* counter) override;
@@ -399,6 +403,7 @@ class RealQD6B : public QD6 {
   long long lastArmSysTime = 0;
   long long minArmSysTime = 0;
   int slipAmounts[48] = {};
+  SyncSlave* chaseSlave = nullptr;  // the synchroniser's, while selected
   // What the boards hear: solo, narrowed to the monitored inputs while audio
   // is muted; and the monitor set, empty while stopped or winding when the
   // preference mutes the inputs then.
