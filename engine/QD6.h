@@ -681,8 +681,8 @@ class QD6 {
   void CheckWaveIntegrity(int track);
   int GetWaveData();
   int GetWaveData(int track);
-  void AddNewWaveRegion(WaveSpan const& region, int track, int unused);
-  void AddNewWaveRegion(Region* region, int track, int unused);
+  void AddNewWaveRegion(WaveSpan const& region, int track, int flag);
+  void AddNewWaveRegion(Region* region, int track, int flag);
   void GenerateWaveEntries();
   void ResetWaveClusterLists();
   void AddNewWaveCluster(int id);
