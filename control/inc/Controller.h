@@ -17,6 +17,7 @@
 #include "SampleNumber.h"
 #include "engine/QD6.h"
 
+class AdatParameters;
 class Animator;
 class DataSet;
 class EditHost;
@@ -384,6 +385,14 @@ class Controller : public RTXTask, public QD6Listener {
   void SyncFreewheelFrames(int frames);
   int SyncVideoRef() const;
   void SyncVideoRef(int ref);
+  void SyncSource(int source);
+  // Kept in the song too; read from the song while there is one.
+  int SyncTimecodeSource() const;
+  void SyncTimecodeSource(int source);
+  int SyncSmpteLockSpeed() const;
+  void SyncSmpteLockSpeed(int speed);
+  // Handed to the engine, not stored.
+  int SetAdatParameters(AdatParameters const* input, AdatParameters const* output);
   // ---- link settings and the sync-mark trigger ----
   int MorvuLinkSolo() const;
   int TCPNetworkLinkFlag() const { return tcpNetworkLinkFlag; }

@@ -155,8 +155,8 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(DirtyState, (unsigned int a), (a), B)                                                         \
   X(SaveState, (int a), (a), B)                                                                   \
   X(SaveAll, (int a), (a), B)                                                                     \
-  X(SaveFileNameTemplate, (char const* a), (a), N)                                                \
-  X(LoadFileNameTemplate, (char const* a), (a), N)                                                \
+  X(SaveFileNameTemplate, (char const* a), (a), B)                                                \
+  X(LoadFileNameTemplate, (char const* a), (a), B)                                                \
   X(MakeAllProjNotesDocs, (LongOpBlock * a), (a), N)                                              \
   X(MakeProjNotesDoc, (char const* a, int b, ::Song* c, bool d), (a, b, c, d), N)                 \
   X(MakeDiskNotesDoc, (char const* a, bool b), (a, b), N)                                         \
