@@ -610,6 +610,18 @@ class Controller : public RTXTask, public QD6Listener {
   int RepairRegionList(int fix, int project, ProjectErrors* errors, LongOpBlock* progress,
                        int track, int level, ::RegionList* list);
 
+  // ---- notes documents ----
+  static constexpr int kNotesNameSize = 48;
+  // The base name of project n's notes document (kNotesNameSize bytes), as
+  // "MYSONG_01-24_P007".
+  void ProjNotesName(char* text, int n, ::Song* song) const;
+  // The project's settings as 11 texts, each ended by a NUL, one after
+  // another in the area of size bytes; the number of texts that fitted.
+  int GetProjNotesHeader(int n, ::Song* song, char* area, int size) const;
+  // The current song for the current project, else project n loaded into
+  // the temporary song; null when it cannot be loaded.
+  ::Song* NotesSong(int n);
+
  private:
   friend class ControllerEditHost;
   static EditHost* NewEditHost(Controller* controller);

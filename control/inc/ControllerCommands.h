@@ -157,11 +157,11 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(SaveAll, (int a), (a), B)                                                                     \
   X(SaveFileNameTemplate, (char const* a), (a), B)                                                \
   X(LoadFileNameTemplate, (char const* a), (a), B)                                                \
-  X(MakeAllProjNotesDocs, (LongOpBlock * a), (a), N)                                              \
-  X(MakeProjNotesDoc, (char const* a, int b, ::Song* c, bool d), (a, b, c, d), N)                 \
-  X(MakeDiskNotesDoc, (char const* a, bool b), (a, b), N)                                         \
-  X(ProjNote, (int a, int b, char const* c), (a, b, c), N)                                        \
-  X(TrackNote, (int a, int b, char const* c), (a, b, c), N)                                       \
+  X(MakeAllProjNotesDocs, (LongOpBlock * a), (a), B)                                              \
+  X(MakeProjNotesDoc, (char const* a, int b, ::Song* c, bool d), (a, b, c, d), B)                 \
+  X(MakeDiskNotesDoc, (char const* a, bool b), (a, b), B)                                         \
+  X(ProjNote, (int a, int b, char const* c), (a, b, c), B)                                        \
+  X(TrackNote, (int a, int b, char const* c), (a, b, c), B)                                       \
   X(Mount, (int a), (a), B)                                                                       \
   X(Unmount, (int a, int b), (a, b), B)                                                           \
   X(Shutdown, (LongOpBlock * a, int b, int c, int d), (a, b, c, d), B)
