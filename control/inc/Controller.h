@@ -622,6 +622,15 @@ class Controller : public RTXTask, public QD6Listener {
   // the temporary song; null when it cannot be loaded.
   ::Song* NotesSong(int n);
 
+  // ---- backup preparation ----
+  // The bytes of the flat form of the song's archived tracks over the
+  // archiver's time range and fill mode (current: the position that time
+  // range 2 starts at).
+  long long FlatBackupBytes(::Song* song, SampleNumber current) const;
+  // The project's text copy in \BACKUP cut to the backed-up range of the
+  // archiver's offset map.
+  int AdjustProject(int project);
+
  private:
   friend class ControllerEditHost;
   static EditHost* NewEditHost(Controller* controller);

@@ -133,8 +133,8 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(CopyProject, (int a, int b, bool c), (a, b, c), B)                                            \
   X(DeleteProject, (int a, int b), (a, b), B)                                                     \
   X(RepairProject, (int a, int b, ProjectErrors* c, LongOpBlock* d), (a, b, c, d), B)             \
-  X(MarkProject, (int a, DataSet* b), (a, b), N)                                                  \
-  X(SetProject, (int a, DataSet* b), (a, b), N)                                                   \
+  X(MarkProject, (int a, DataSet* b), (a, b), B)                                                  \
+  X(SetProject, (int a, DataSet* b), (a, b), B)                                                   \
   X(MergeProjects, (DataSet * a, LongOpBlock * b), (a, b), B)                                     \
   X(RebuildWaves, (LongOpBlock * a), (a), N)                                                      \
   X(SwapProjects, (int a, int b), (a, b), B)                                                      \
@@ -142,7 +142,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(SetPrefs, (), (), B)                                                                          \
   X(ReloadUndo, (int a), (a), B)                                                                  \
   X(AddWaveforms, (DataSet * a), (a), N)                                                          \
-  X(AddFlatFiles, (int a, DataSet* b, bool c), (a, b, c), N)                                      \
+  X(AddFlatFiles, (int a, DataSet* b, bool c), (a, b, c), B)                                      \
   X(RefreshWaves, (), (), N)                                                                      \
   X(FlattenProjectFiles, (int a, LongOpBlock* b, int c), (a, b, c), N)                            \
   X(FlattenFilesRequiredSpace, (int a, long long* b), (a, b), B)                                  \
