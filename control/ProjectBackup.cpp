@@ -17,6 +17,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/FileVolume.h"
+#include "file/filelib/TextFileStream.h"
 #include "graphics/Grafix.h"
 #include "model/DataSet.h"
 #include "model/LocatePoint.h"
@@ -58,6 +59,21 @@ void CountPlaylist(FileVolume* volume, char const* path, DataSet* set, int group
 SampleNumber PointOr(Song* song, int id, SampleNumber otherwise) {
   LocatePoint const* p = song->Point(id);
   return p != nullptr ? p->SongOffset() : otherwise;
+}
+
+// A copy that ends before its last record is refused (27): writing back
+// what it held would put a song of defaults in its place.
+int ReadWholeSong(Song* song, FileVolume* volume, char const* path) {
+  if (volume == nullptr) return ERR_NO_VOLUME;
+  TextFileStream stream(volume, path, kProjectFileVersion, 0);
+  int status = stream.Open();
+  if (status == 0) {
+    status = song->Import(&stream, Song::kFileTracks, 0, -1, 99);
+    int const closed = stream.Close();
+    if (status == 0) status = closed;
+  }
+  if (status != 0) Printf("Can't load file %s [%s]", path, ErrorText(status));
+  return status;
 }
 
 int BytesPerSample(int format) { return format == 0 ? 2 : format == 2 ? 3 : 0; }
@@ -252,7 +268,7 @@ int Controller::AdjustProject(int n) {
   char fresh[kPathSize];
   std::snprintf(path, sizeof path, "%s\\%s%02d%s", "\\BACKUP", "PROJ", n, ".TXT");
   std::snprintf(fresh, sizeof fresh, "%s\\%s%02d%s", "\\BACKUP", "PROJ", n, ".TMP");
-  int status = M_LoadSong(&song, volume, path, Song::kFileTracks, 0);
+  int status = ReadWholeSong(&song, volume, path);
   SampleNumber from = SampleNumber::ZeroBias();
   SampleNumber to = SampleNumber::BeyondEndOfTime();
   if (theArchiver != nullptr && theArchiver->TimeRange() == Archiver::kMarkRange) {

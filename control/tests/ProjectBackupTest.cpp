@@ -293,9 +293,16 @@ TEST_F(ProjectBackup, AdjustedCopyRefersToTheCutFiles) {
   EXPECT_EQ(Signature(back), Signature(expected));
   EXPECT_EQ(Names("BACKUP"), (Set{"PROJ07.TXT"}));
 
-  // A copy that cannot be read: its status, and nothing else is written.
+  // A copy that is missing or cannot be read: its status, and nothing is
+  // written.
   EXPECT_NE(controller->AdjustProject(12), 0);
-  EXPECT_EQ(Names("BACKUP"), (Set{"PROJ07.TXT"}));
+  std::string const damaged =
+      "\r\nBEGIN=VersionRecord\r\nVersionNumber=00000123\r\n"
+      "END=VersionRecord\r\n\r\nBEGIN=Song\r\nSampleRate=zz";
+  WriteVolumeFile("\\BACKUP\\PROJ09.TXT", damaged);
+  EXPECT_NE(controller->AdjustProject(9), 0);
+  EXPECT_EQ(Extract("BACKUP/PROJ09.TXT"), damaged);
+  EXPECT_EQ(Names("BACKUP"), (Set{"PROJ07.TXT", "PROJ09.TXT"}));
 }
 
 }  // namespace
