@@ -133,8 +133,8 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(CopyProject, (int a, int b, bool c), (a, b, c), B)                                            \
   X(DeleteProject, (int a, int b), (a, b), B)                                                     \
   X(RepairProject, (int a, int b, ProjectErrors* c, LongOpBlock* d), (a, b, c, d), B)             \
-  X(MarkProject, (int a, DataSet* b), (a, b), N)                                                  \
-  X(SetProject, (int a, DataSet* b), (a, b), N)                                                   \
+  X(MarkProject, (int a, DataSet* b), (a, b), B)                                                  \
+  X(SetProject, (int a, DataSet* b), (a, b), B)                                                   \
   X(MergeProjects, (DataSet * a, LongOpBlock * b), (a, b), B)                                     \
   X(RebuildWaves, (LongOpBlock * a), (a), B)                                                      \
   X(SwapProjects, (int a, int b), (a, b), B)                                                      \
@@ -142,7 +142,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(SetPrefs, (), (), B)                                                                          \
   X(ReloadUndo, (int a), (a), B)                                                                  \
   X(AddWaveforms, (DataSet * a), (a), B)                                                          \
-  X(AddFlatFiles, (int a, DataSet* b, bool c), (a, b, c), N)                                      \
+  X(AddFlatFiles, (int a, DataSet* b, bool c), (a, b, c), B)                                      \
   X(RefreshWaves, (), (), B)                                                                      \
   X(FlattenProjectFiles, (int a, LongOpBlock* b, int c), (a, b, c), N)                            \
   X(FlattenFilesRequiredSpace, (int a, long long* b), (a, b), B)                                  \
@@ -155,13 +155,13 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(DirtyState, (unsigned int a), (a), B)                                                         \
   X(SaveState, (int a), (a), B)                                                                   \
   X(SaveAll, (int a), (a), B)                                                                     \
-  X(SaveFileNameTemplate, (char const* a), (a), N)                                                \
-  X(LoadFileNameTemplate, (char const* a), (a), N)                                                \
-  X(MakeAllProjNotesDocs, (LongOpBlock * a), (a), N)                                              \
-  X(MakeProjNotesDoc, (char const* a, int b, ::Song* c, bool d), (a, b, c, d), N)                 \
-  X(MakeDiskNotesDoc, (char const* a, bool b), (a, b), N)                                         \
-  X(ProjNote, (int a, int b, char const* c), (a, b, c), N)                                        \
-  X(TrackNote, (int a, int b, char const* c), (a, b, c), N)                                       \
+  X(SaveFileNameTemplate, (char const* a), (a), B)                                                \
+  X(LoadFileNameTemplate, (char const* a), (a), B)                                                \
+  X(MakeAllProjNotesDocs, (LongOpBlock * a), (a), B)                                              \
+  X(MakeProjNotesDoc, (char const* a, int b, ::Song* c, bool d), (a, b, c, d), B)                 \
+  X(MakeDiskNotesDoc, (char const* a, bool b), (a, b), B)                                         \
+  X(ProjNote, (int a, int b, char const* c), (a, b, c), B)                                        \
+  X(TrackNote, (int a, int b, char const* c), (a, b, c), B)                                       \
   X(Mount, (int a), (a), B)                                                                       \
   X(Unmount, (int a, int b), (a, b), B)                                                           \
   X(Shutdown, (LongOpBlock * a, int b, int c, int d), (a, b, c, d), B)
