@@ -12,6 +12,10 @@ class CDList;
 // The first export step (mono or stereo) and the first import step.
 MORVU_LEAST_DIALOG(ExportMenuDialog)
 MORVU_LEAST_DIALOG(ImportFromDialog)
+// The file format and the target device of an export, the first steps of a
+// station build's export.
+MORVU_LEAST_DIALOG(ExportFormatDialog)
+MORVU_LEAST_DIALOG(ExportToDialog)
 
 // Project templates. The choice of a template offers the folder's files,
 // "CURRENT SETTINGS" and "DEFAULT SETTINGS".

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "archiver/BackgroundTaskManager.h"
@@ -79,16 +80,26 @@ Dialog* MORVU_BackgroundTaskBusy(int popLevels) {
 
 Dialog* ExportMenuItem::NewDialog() const {
   if (theController != nullptr) theController->DriveSelectMode(0);
-  if (::Prefs* prefs = CurrentPrefs()) {
-    prefs->ExportRange(4);
-    theController->DirtyState(4);
+  ::Prefs* prefs = CurrentPrefs();
+  if (MORVU_stationFlag == 0) {
+    if (prefs != nullptr) {
+      prefs->ExportRange(4);
+      theController->DirtyState(4);
+    }
+    return new ExportMenuDialog(PopLevels());
   }
-  return new ExportMenuDialog(PopLevels());
+  // A station exports whole tracks, asking the format only when the
+  // preferences leave it open.
+  if (prefs == nullptr) return new ExportToDialog(PopLevels());
+  prefs->ExportRange(3);
+  prefs->ExportType(0);
+  if (prefs->ExportFileFormat() == 2) return new ExportFormatDialog(PopLevels());
+  return new ExportToDialog(PopLevels());
 }
 
 Dialog* ImportMenuItem::NewDialog() const {
   if (::Prefs* prefs = CurrentPrefs()) {
-    prefs->ImportDestination(2);
+    prefs->ImportDestination(MORVU_stationFlag != 0 ? 0 : 2);
     theController->DirtyState(4);
   }
   return new ImportFromDialog(PopLevels());
