@@ -7,7 +7,13 @@
 #include "dialog/MenuItem.h"
 
 MORVU_LEAST_DIALOG(EnableDiskIDDialog)
-MORVU_LEAST_DIALOG(ScanSCSIDialog)
+// Scans the SCSI bus and lists each id's device; its id and detail fields
+// redraw the detail lines through ShowDetail, which comes with the scan.
+class ScanSCSIDialog : public UnimplementedDialog {
+ public:
+  explicit ScanSCSIDialog(int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
+  virtual void ShowDetail() {}
+};
 MORVU_LEAST_DIALOG(SelectDiskDialog)
 MORVU_LEAST_DIALOG(DiskNotesMenuDialog)
 
