@@ -31,6 +31,9 @@
 
 Controller* theController = nullptr;
 
+// control/ControllerEngineSettings.cpp
+void InstallEngineSettingsHooks(bool on);
+
 namespace {
 
 // The words of a message built by SendCommand add up to this.
@@ -282,6 +285,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   RealQD6B::MaxSlipSamplesSource(&LargestSlip);
   InstallFileHooks(true);
   InstallRegionWaveHooks();
+  InstallEngineSettingsHooks(true);
   SampleCounter::Source(&counterSource);
 
   // The counters start from the song's rate and timecode rate.
@@ -306,6 +310,7 @@ Controller::~Controller() {
     InstallFileHooks(false);
     QD6::waveHooks = QD6WaveHooks();
     SampleCounter::Source(nullptr);
+    InstallEngineSettingsHooks(false);
     SetControllerHooks(nullptr);
   }
   if (ID() >= 0 && ID() != RTXTask::ActiveID()) {

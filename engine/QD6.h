@@ -574,6 +574,7 @@ class QD6 {
   // How many physical channels make one logical track (the controller
   // knows the song's rate); 1 without a source.
   static void TracksPerLogicalTrackSource(int (*source)());
+  static int TracksPerLogicalTrack();
 
   int NumTracks() const { return BaseChannelMask::kTracks; }
   // The tracks span more than one DSP board; never without boards.

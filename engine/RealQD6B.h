@@ -110,6 +110,50 @@ class RealQD6B : public QD6 {
   // Two arms reach the boards at least twice the play crossfade apart.
   int SetXfadeTime(unsigned long play, unsigned long recStart, unsigned long recStop) override;
 
+  // ---- routing, solo, mute and audio settings on the boards ----
+  int SetIORouting() override;
+  int SetDigitalRouting(int routing) override;
+  int SetTrackSolo(PhysMask mask) override;
+  int SetZoomTrackSolo(PhysMask mask, int on) override;
+  int MuteAudio(int on) override;
+  using QD6::MuteAudio;
+  void MuteTracksMask(PhysMask mask) override;
+  using QD6::MuteTracksMask;
+  int SetVerifyFlag(int on) override;
+  int SetAudioFormat(int format) override;
+  // The physical tracks of the four 2-channel digital slots; -1 none.
+  int DigitalInTrack(int slot) const { return slot >= 0 && slot < 4 ? digitalInTracks[slot] : -1; }
+  int DigitalOutTrack(int slot) const {
+    return slot >= 0 && slot < 4 ? digitalOutTracks[slot] : -1;
+  }
+  unsigned long XfadePlaySamples() const { return xfadePlaySamples; }
+  unsigned long XfadeRecStartSamples() const { return xfadeRecStartSamples; }
+  unsigned long XfadeRecStopSamples() const { return xfadeRecStopSamples; }
+  long long MinArmSysTime() const { return minArmSysTime; }
+
+  // ---- reverse and gain edits rendered on the boards ----
+  // Regions are the project data's: the renderings read and make them
+  // through these, which the controller installs.
+  struct RenderRegion {
+    SampleNumber start;
+    SampleNumber offset;  // samples into the file
+    SampleNumber length;
+    FileID file;
+    long samplesPerCluster = 0;
+  };
+  struct RenderHooks {
+    int (*count)(::RegionList* list) = nullptr;
+    bool (*region)(::RegionList* list, int i, RenderRegion* out) = nullptr;
+    void (*add)(::RegionList* list, RenderRegion const& region, int atHead) = nullptr;
+    long long (*clipboardLength)() = nullptr;
+    // The edit selection: its start (biased) and length.
+    void (*selection)(long long* start, long long* length) = nullptr;
+  };
+  static RenderHooks renderHooks;
+  int ReverseAudio(int track, ::RegionList* from, ::RegionList* to) override;
+  int GainChange(int track, ::RegionList* from, ::RegionList* to, double beginGainDb,
+                 double endGainDb) override;
+
   // ---- board callbacks (controller task) ----
   int Done(unsigned char code);
   int MoreLists(unsigned char track, unsigned char direction);
@@ -355,6 +399,16 @@ class RealQD6B : public QD6 {
   long long lastArmSysTime = 0;
   long long minArmSysTime = 0;
   int slipAmounts[48] = {};
+  // What the boards hear: solo, narrowed to the monitored inputs while audio
+  // is muted; and the monitor set, empty while stopped or winding when the
+  // preference mutes the inputs then.
+  PhysMask AudibleMask(int muted, PhysMask monitor) const;
+  PhysMask MonitorMaskSent(PhysMask monitor) const;
+  int digitalInTracks[4] = {-1, -1, -1, -1};
+  int digitalOutTracks[4] = {-1, -1, -1, -1};
+  unsigned long xfadePlaySamples = 0;
+  unsigned long xfadeRecStartSamples = 0;
+  unsigned long xfadeRecStopSamples = 0;
   int diskMode = 0;
   ClusterStream clusterStreams[kGroups];
   DiskGroup groups[kGroups];

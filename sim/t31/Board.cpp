@@ -774,17 +774,21 @@ uint32_t Board::Reverse(uint32_t const* cmd, uint32_t n) {
 uint32_t Board::Gain(uint32_t const* cmd, uint32_t n) {
   uint32_t const count = cmd[6] & 0xFFFFFF, S = cmd[7] & 0xFFFFFF;
   if (n < 8 + 4 * count) return 0x0100;
-  int64_t const gain = (int64_t(cmd[3] & 0xFFFFFF) << 24) | (cmd[2] & 0xFFFFFF);
-  uint64_t const raw = (uint64_t(cmd[5] & 0xFFFFFF) << 24) | (cmd[4] & 0xFFFFFF);
-  int64_t const delta = static_cast<int64_t>(raw << 16) >> 16;  // signed 48 bits
+  // The gain word is a 24-bit fraction of 16 (0x7FFFFF: a gain of 16); the
+  // fade adds a signed 24-bit step plus 24 further fraction bits a sample,
+  // from the first sample of the first cluster on.
+  int64_t const start = static_cast<int64_t>(cmd[2] & 0xFFFFFF) << 24;
+  int64_t const whole = static_cast<int64_t>(static_cast<int32_t>((cmd[4] & 0xFFFFFF) << 8) >> 8);
+  int64_t const step = whole * (int64_t(1) << 24) + static_cast<int64_t>(cmd[5] & 0xFFFFFF);
+  __int128 const unit = static_cast<__int128>(8388607) << 24;  // a gain of 16
   std::vector<int32_t> buf(S);
-  uint64_t k = 0;
+  int64_t k = 0;
   for (uint32_t c = 0; c < count; ++c) {
     uint32_t const* w = cmd + 8 + 4 * c;
     store_->Read(Id(w[0], w[1]), 0, buf.data(), S);
     for (uint32_t j = 0; j < S; ++j, ++k) {
-      int64_t const g = gain + static_cast<int64_t>((static_cast<__int128>(delta) * k) >> 24);
-      buf[j] = Clamp24((static_cast<__int128>(buf[j]) * g) >> 24);
+      __int128 const g = static_cast<__int128>(start) + static_cast<__int128>(step) * k;
+      buf[j] = Clamp24(static_cast<int64_t>(static_cast<__int128>(buf[j]) * g * 16 / unit));
     }
     store_->Write(Id(w[2], w[3]), 0, buf.data(), S);
   }
