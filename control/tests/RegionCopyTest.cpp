@@ -78,11 +78,7 @@ class RegionCopyTest : public rtxtest::RuntimeTest {
     sim::MachineConfig config;
     config.board.cards = 1;
     for (unsigned id : {0u, 1u})
-      config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk,
-                         Image(id),
-                         id == 1 ? 2200 * kMB : 64 * kMB,
-                         "",
-                         {}};
+      config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk, Image(id), 64 * kMB, "", {}};
     std::string error;
     ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
     SCSI::Init();
@@ -97,8 +93,8 @@ class RegionCopyTest : public rtxtest::RuntimeTest {
     engine->ConfigDisks(0);  // one group a disk: tracks 0-7 on id 0, 8-15 on id 1
     ASSERT_EQ(engine->Mount(), 0) << log->Text();
     engine->UpdateDiskFull(1);
-    FileSystem::BytesPerCluster(static_cast<int>(engine->Volume(0)->BytesPerCluster()));
-    bytes = engine->Volume(0)->BytesPerCluster();
+    FileSystem::BytesPerCluster(static_cast<int>(engine->Volume(0)->BytesPerAudioCluster()));
+    bytes = engine->Volume(0)->BytesPerAudioCluster();
     ratio = FileSystem::ByteRatio();
     spc = static_cast<long long>(FileSystem::SamplesPerCluster(static_cast<unsigned>(ratio)));
     ASSERT_GT(spc, 0);
