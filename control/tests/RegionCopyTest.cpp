@@ -6,6 +6,7 @@
 // moves across groups bounce their material.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -18,10 +19,13 @@
 #include "EditCommands.h"
 #include "EditUndo.h"
 #include "Fade.h"
+#include "MorvuSwitches.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/BootSector.h"
+#include "file/filelib/DirMatch.h"
+#include "file/filelib/FileBuffer.h"
 #include "file/filelib/FAT.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
@@ -87,7 +91,7 @@ class RegionCopyTest : public rtxtest::RuntimeTest {
     ASSERT_EQ(RealQD6B::Init(), 1) << log->Text();
     SCSI::Scan();
     engine = new RealQD6B;
-    for (int id : {0, 1}) ASSERT_EQ(engine->InitDisk(id, 32768, 1, 1, 0, 0), 0) << log->Text();
+    for (int id : {0, 1}) ASSERT_EQ(engine->InitDisk(id, 32768, 1, 1, 1, 0), 0) << log->Text();
     theQD6 = engine;
     engine->Initialize();
     engine->ConfigDisks(0);  // one group a disk: tracks 0-7 on id 0, 8-15 on id 1
@@ -99,8 +103,10 @@ class RegionCopyTest : public rtxtest::RuntimeTest {
     spc = static_cast<long long>(FileSystem::SamplesPerCluster(static_cast<unsigned>(ratio)));
     ASSERT_GT(spc, 0);
     live = Region::GlobalCount();
+    savedWave = MORVU_grafixWaveFlag;
   }
   void TearDown() override {
+    MORVU_grafixWaveFlag = savedWave;
     EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
     if (theQD6 == engine) theQD6 = nullptr;
     delete engine;
@@ -185,7 +191,47 @@ class RegionCopyTest : public rtxtest::RuntimeTest {
   Region* Over(FileID id, long long start, long long offset, long long length) {
     return new Region(SampleNumber(kZero + start), id, SampleNumber(offset), SampleNumber(length));
   }
+  // A file's clusters in chain order.
+  std::vector<unsigned long> Chain(FileID id) {
+    std::vector<unsigned long> out;
+    std::unique_ptr<AudioFile> f(engine->GetFile(id));
+    for (unsigned long c = f != nullptr ? f->FirstAudioCluster() : 0;
+         c != 0 && f->IsValidCluster(c) && out.size() < 64; c = f->NextCluster(c, 1))
+      out.push_back(c);
+    return out;
+  }
+  // The volume's waveform overview file, read or written at a cluster's
+  // entry.
+  std::string WavePath(int id) {
+    DirMatch m;
+    FileVolume* v = engine->Volume(id);
+    EXPECT_EQ(v->InitFindFirst(&m, "\\WAVEFORM\\WAVE*.RAW", 0), 0);
+    char name[16] = {};
+    if (m.FindFirst(0) != nullptr) m.GetFileName(name, nullptr);
+    v->DeInitFindFirst(&m);
+    EXPECT_NE(name[0], 0) << "no overview file on " << id;
+    return std::string("\\WAVEFORM\\") + name;
+  }
+  std::string WaveEntry(int id, unsigned long cluster, std::string const* write = nullptr) {
+    FileVolume* v = engine->Volume(id);
+    unsigned long const n = std::min<unsigned long>(v->BytesPerCluster() / 1024, 128);
+    FileBuffer* f = nullptr;
+    EXPECT_EQ(v->FileOpen(&f, WavePath(id).c_str(), write != nullptr ? 1 : 0, false, false), 0);
+    if (f == nullptr) return "";
+    std::string out(n, '\0');
+    int done = 0;
+    if (write != nullptr) f->TruncateFlag(0);
+    f->Seek(cluster * n);
+    if (write != nullptr)
+      EXPECT_EQ(f->Write(write->data(), static_cast<int>(n), &done), 0);
+    else
+      EXPECT_EQ(f->Read(out.data(), static_cast<int>(n), &done), 0);
+    EXPECT_EQ(v->FileClose(f), 0);
+    return out;
+  }
+
   RealQD6B* engine = nullptr;
+  int savedWave = 0;
   unsigned long savedBytes = 0;
   int savedRatio = 2;
   unsigned long bytes = 0;
@@ -236,6 +282,28 @@ TEST_F(RegionCopyTest, ABouncedListPlaysTheSameBytesFromCopiesOnTheOtherGroup) {
   EXPECT_TRUE(copied == source.substr(bytes, 2 * bytes));
   EXPECT_TRUE(Play(list, kZero, window) == before);
   EXPECT_EQ(list.GetTail()->FileOffset().Sample(), 7);
+}
+
+// With waveforms on, the overview entries of the copied clusters go along
+// to the destination's overview file.
+TEST_F(RegionCopyTest, WithWaveformsTheCopiedClustersTakeTheirOverviewAlong) {
+  FileID const a = Recorded(0, 4, 9);
+  std::vector<unsigned long> const from = Chain(a);
+  ASSERT_EQ(from.size(), 4u);
+  for (size_t i = 0; i < from.size(); i++) {
+    std::string const entry(32, static_cast<char>('A' + i));
+    WaveEntry(0, from[i], &entry);
+  }
+  MORVU_grafixWaveFlag = 1;
+  RegionList list(10);
+  list.AddTail(Over(a, 0, spc + 5, 2 * spc), 1);  // clusters 1 to 3
+  list.BounceRegions(0, 8);
+  ASSERT_EQ(list.GetCount(), 1);
+  std::vector<unsigned long> const to = Chain(list.GetHead()->File());
+  ASSERT_EQ(to.size(), 3u);
+  for (size_t i = 0; i < to.size(); i++)
+    EXPECT_EQ(WaveEntry(1, to[i]), std::string(32, static_cast<char>('B' + i))) << i;
+  list.DestroyAll();
 }
 
 // No room on the destination, a source that is gone, a copy that fails on
