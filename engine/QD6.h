@@ -636,6 +636,8 @@ class QD6 {
   int TracksPerDisk() const { return tracksPerDisk > 0 ? tracksPerDisk : 8; }
   void TracksPerDisk(int count) { tracksPerDisk = count; }
   int Track2Group(int track) const { return track / TracksPerDisk(); }
+  // The group's first track.
+  int Group2Track(int group) const { return group * TracksPerDisk(); }
   // The kilobytes kept in reserve on every audio volume.
   unsigned long ReservedDiskSpace() const {
     return static_cast<unsigned long>(TracksPerDisk()) * 5760ul;

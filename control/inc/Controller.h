@@ -597,6 +597,11 @@ class Controller : public RTXTask, public QD6Listener {
   // What the project digits show: 0 to 99, -1 blank.
   int ProjectDigits() const { return projectDigits; }
   int AutoTakeProject();
+  // Whether the template a path names can start a project here: the two
+  // built-in names always; a template folder only with one backup whose data
+  // set loads and was made on disks of the audio drive's cluster size
+  // (any size in expert mode). Each refusal is logged.
+  bool IsValidProjectTemplate(char const* path) const;
   // Where a long operation's progress text goes (the dialogs stand above
   // the controller and install it); null for none.
   static void LongOpTextHook(void (*show)(LongOpBlock*, char const*));
