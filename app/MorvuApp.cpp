@@ -44,6 +44,7 @@
 #include "dialog/MorvuEvent.h"
 #include "dialog/MorvuSystem.h"
 #include "engine/QD6.h"
+#include "engine/QD6IO.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/FileSystem.h"
 #include "file/hfs/HFSVolume.h"
@@ -309,6 +310,10 @@ void MorvuApp::ReadyToRun() {
   RTXSystem::Init();
   CreateTasks();
   ControllerBusy::Install(&M_dialogBusy);
+  // The engine's I/O configuration warns on the LCD through the dialogs.
+  QD6::ioHooks.message = [](char const* top, char const* bottom) {
+    if (theDialogManager != nullptr) theDialogManager->Message(top, bottom, 0);
+  };
   ScheduleTasks();
   // The players; a machine without a CD drive only logs it.
   (new CD_Player)->Init();
@@ -409,6 +414,7 @@ void MorvuApp::EndTasks() {
     busReceiver[i] = nullptr;
   }
   ControllerBusy::Install(nullptr);
+  QD6::ioHooks.message = nullptr;
   delete dialogManager;
   dialogManager = nullptr;
   delete keylogManager;

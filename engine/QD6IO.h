@@ -22,4 +22,9 @@ struct QD6IOHooks {
   int (*tdifRephase)() = nullptr;  // either TDIF rephase preference
   void (*syncReset)() = nullptr;   // resynchronises the linked machines
   void (*message)(char const* top, char const* bottom) = nullptr;
+  // The song's input feeding a track and the track feeding an output.
+  int (*inputRouting)(int track) = nullptr;
+  int (*outputRouting)(int output) = nullptr;
+  int (*soloZoomAudio)() = nullptr;  // preference: zoom solo is heard
+  int (*trackSoloFlag)() = nullptr;  // the controller's track solo is on
 };

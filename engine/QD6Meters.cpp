@@ -66,6 +66,12 @@ int QD6::TriggerOwner() const {
 
 void QD6::TracksPerLogicalTrackSource(int (*source)()) { tracksPerLogicalTrack.store(source); }
 
+int QD6::TracksPerLogicalTrack() {
+  int (*source)() = tracksPerLogicalTrack.load();
+  int const n = source != nullptr ? source() : 1;
+  return n < 1 ? 1 : n;
+}
+
 void QD6::StoreLevels(int track, short power, short peak) {
   if (!InsideTrack(track)) return;
   powerLevels[track].store(power, std::memory_order_relaxed);
@@ -92,9 +98,7 @@ void QD6::ResetLevels() {
 int QD6::SendLevels() {
   TrackMeters* meters = theDisplay != nullptr ? theDisplay->Meters() : nullptr;
   if (meters == nullptr || meters->BallisticsFlag() == 0) return 0;
-  int (*source)() = tracksPerLogicalTrack.load();
-  int n = source != nullptr ? source() : 1;
-  if (n < 1) n = 1;
+  int const n = TracksPerLogicalTrack();
   for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
     short const peak = PeakLevel(t);
     levelAverages[t]->NewSample(PowerLevel(t));

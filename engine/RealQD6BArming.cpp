@@ -23,11 +23,6 @@ int Logged(int status, char const* text) {
 
 }  // namespace
 
-int RealQD6B::SetXfadeTime(unsigned long play, unsigned long recStart, unsigned long recStop) {
-  minArmSysTime = 2LL * static_cast<long long>(play) * 1000 + 1;
-  return QD6::SetXfadeTime(play, recStart, recStop);
-}
-
 int RealQD6B::Arm(PhysMask record, PhysMask monitor, SampleNumber at) {
   CheckSampleHeadroom(&at, "ARM");
   PhysMask const r = record & InstalledAudioTracksMask();
@@ -49,16 +44,8 @@ int RealQD6B::Arm(PhysMask record, PhysMask monitor, SampleNumber at) {
     Printf("ArmSleep for %lxH ms", static_cast<long>(wait / 1000));
     RTXTask::Sleepus(wait);
   }
-  PhysMask audible = SoloMask();
-  if (MuteAudio() != 0) audible &= monitor;
-  PhysMask sent = monitor;
-  ArmingSource const& source = Arming();
-  int const controllerState = source.controllerState != nullptr ? source.controllerState() : 0;
-  if (source.muteIOOnStop != nullptr && source.muteIOOnStop() != 0 &&
-      (controllerState == 0 || controllerState == 3)) {
-    sent.ClearAllTracks();
-    Printf("***tempMonitorMask=%06lx %06lx", sent.Mask(0), sent.Mask(1));
-  }
+  PhysMask const audible = AudibleMask(MuteAudio(), monitor);
+  PhysMask const sent = MonitorMaskSent(monitor);
   if (theAudio != nullptr) Logged(theAudio->Arm(at, r, sent, audible), "Audio Arm");
   lastArmSysTime = RTXSystem::Time();
   return QD6::Arm(record, monitor, at);
@@ -88,6 +75,11 @@ long Abs(long v) { return v < 0 ? -v : v; }
 }  // namespace
 
 void RealQD6B::MaxSlipSamplesSource(long (*source)()) { M_maxSlipSamples.store(source); }
+
+long RealQD6B::MaxSlipSamples() {
+  long (*const source)() = M_maxSlipSamples.load();
+  return source != nullptr ? source() : 0;
+}
 
 RealQD6B::PhysMask RealQD6B::CheckSlip(PhysMask mask, int sampleCount, int* forwardRoom,
                                        int* reverseRoom) {

@@ -320,7 +320,7 @@ void Board::Run(uint64_t samples) {
       armPending_ = false;
       for (int t = 0; t < kTracks; ++t)
         if ((armOut_ >> t) & 1) EndRecording(t);
-      recordMask_ = (recordMask_ | armIn_) & ~armOut_;
+      StartRecording((recordMask_ | armIn_) & ~armOut_);
       Post({65u << 16 | 66});
     }
     if (going_ && pausePending_ && position_ >= pauseAt_) {
@@ -441,6 +441,17 @@ void Board::Record(int t, uint32_t n) {
     }
   }
   moved_ += n;
+}
+
+// Tracks that begin recording report where: a silent entry whose two words
+// hold bits 0-23 and 24-47 of the position.
+void Board::StartRecording(uint32_t mask) {
+  uint64_t const at = static_cast<uint64_t>(position_);
+  for (int t = 0; t < kTracks; ++t)
+    if (((mask & ~recordMask_) >> t) & 1)
+      Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(at & 0xFFFFFF),
+            static_cast<uint32_t>((at >> 24) & 0xFFFFFF)});
+  recordMask_ = mask;
 }
 
 void Board::EndRecording(int t) {
@@ -630,8 +641,17 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 3: {  // cue: ask for its play lists at once
       uint32_t const t = word(2);
       if (t >= kTracks) return false;
-      tracks_[t].lists.clear();
-      tracks_[t].offset = config_.model == 1 ? word(4) : word(4) << 4;
+      Track& tr = tracks_[t];
+      if (tr.fresh) {
+        // The first batch after a cue came already: start in its entry
+        // `index`, `offset` samples in.
+        for (uint32_t i = 0; i < word(3) && !tr.lists.empty(); ++i)
+          for (int w = 0; w < 4; ++w) tr.lists.pop_front();
+        tr.fresh = false;
+      } else {
+        tr.lists.clear();
+      }
+      tr.offset = config_.model == 1 ? word(4) : word(4) << 4;
       tracks_[t].asked = false;
       tracks_[t].starved = false;
       AskForPlayLists(static_cast<int>(t));
@@ -667,7 +687,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       if (word(2) == kNow && word(3) == kNow) {
         for (int t = 0; t < kTracks; ++t)
           if ((armOut_ >> t) & 1) EndRecording(t);
-        recordMask_ = (recordMask_ | armIn_) & ~armOut_;
+        StartRecording((recordMask_ | armIn_) & ~armOut_);
         armPending_ = false;
       } else {
         armPending_ = true;
@@ -685,6 +705,12 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 10: {  // more play lists
       uint32_t const t = word(2) & 0x7F;
       if (t >= kTracks || n < 3 + 16) return false;
+      if ((word(2) & 0x80) != 0) {
+        // The first batch of a cue replaces whatever was queued.
+        tracks_[t].lists.clear();
+        tracks_[t].offset = 0;
+        tracks_[t].fresh = true;
+      }
       for (uint32_t i = 0; i < 16; ++i) tracks_[t].lists.push_back(cmd[3 + i]);
       tracks_[t].starved = false;
       tracks_[t].asked = false;
@@ -805,17 +831,21 @@ uint32_t Board::Reverse(uint32_t const* cmd, uint32_t n) {
 uint32_t Board::Gain(uint32_t const* cmd, uint32_t n) {
   uint32_t const count = cmd[6] & 0xFFFFFF, S = cmd[7] & 0xFFFFFF;
   if (n < 8 + 4 * count) return 0x0100;
-  int64_t const gain = (int64_t(cmd[3] & 0xFFFFFF) << 24) | (cmd[2] & 0xFFFFFF);
-  uint64_t const raw = (uint64_t(cmd[5] & 0xFFFFFF) << 24) | (cmd[4] & 0xFFFFFF);
-  int64_t const delta = static_cast<int64_t>(raw << 16) >> 16;  // signed 48 bits
+  // The gain word is a 24-bit fraction of 16 (0x7FFFFF: a gain of 16); the
+  // fade adds a signed 24-bit step plus 24 further fraction bits a sample,
+  // from the first sample of the first cluster on.
+  int64_t const start = static_cast<int64_t>(cmd[2] & 0xFFFFFF) << 24;
+  int64_t const whole = static_cast<int64_t>(static_cast<int32_t>((cmd[4] & 0xFFFFFF) << 8) >> 8);
+  int64_t const step = whole * (int64_t(1) << 24) + static_cast<int64_t>(cmd[5] & 0xFFFFFF);
+  __int128 const unit = static_cast<__int128>(8388607) << 24;  // a gain of 16
   std::vector<int32_t> buf(S);
-  uint64_t k = 0;
+  int64_t k = 0;
   for (uint32_t c = 0; c < count; ++c) {
     uint32_t const* w = cmd + 8 + 4 * c;
     store_->Read(Id(w[0], w[1]), 0, buf.data(), S);
     for (uint32_t j = 0; j < S; ++j, ++k) {
-      int64_t const g = gain + static_cast<int64_t>((static_cast<__int128>(delta) * k) >> 24);
-      buf[j] = Clamp24((static_cast<__int128>(buf[j]) * g) >> 24);
+      __int128 const g = static_cast<__int128>(start) + static_cast<__int128>(step) * k;
+      buf[j] = Clamp24(static_cast<int64_t>(static_cast<__int128>(buf[j]) * g * 16 / unit));
     }
     store_->Write(Id(w[2], w[3]), 0, buf.data(), S);
   }
