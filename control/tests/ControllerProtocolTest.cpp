@@ -299,7 +299,7 @@ TEST_F(ControllerTest, TraceAndFailedResultsAreLoggedOnlyWithTheTraceSwitch) {
   // waveforms are off).
   EXPECT_EQ(controller->RebuildWaves(nullptr), 77);
   EXPECT_TRUE(log->Has("RebuildWaves: 00000000"));
-  EXPECT_TRUE(log->Has("RebuildWaves = 004DH"));
+  EXPECT_TRUE(log->Has("RebuildWaves = 004dH"));
 }
 
 TEST_F(ControllerTest, DebugStatusLogsThePositionAndAsksTheLink) {
