@@ -99,7 +99,10 @@ TEST_F(FileDialogTest, ListsTheMatchingFilesInByteOrderAndChoosesOne) {
   std::filesystem::create_directories(root + "/home/M/D.MAC");  // a folder
   std::string chosen;
   auto* pick = Show(new PickFile("home/M/*.MAC", &chosen));
-  EXPECT_EQ(pick->FileCount(), 3);
+  ASSERT_EQ(pick->FileCount(), 3);
+  EXPECT_EQ((std::vector<std::string>{pick->FileName(0), pick->FileName(1), pick->FileName(2)}),
+            (std::vector<std::string>{"A.MAC", "B.MAC", "a.MAC"}));
+  EXPECT_EQ(Row1().substr(1), Pad("A.MAC").substr(1));
   Run({
       {K(Buttons::DOWN), Pad("LOAD MACROS:"), Pad("B.MAC")},
       {K(Buttons::DOWN), Pad("LOAD MACROS:"), Pad("a.MAC")},
