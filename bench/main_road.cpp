@@ -470,12 +470,12 @@ bool WholeProgram(std::string const& root, int seconds) {
     double const wall = WallSeconds() - wall0;
     stop();
     std::printf(
-        "whole program, %s 24 tracks at 48 kHz: %.1f s, process cpu %.2f s: %.1fx real "
+        "whole program, %s: %.1f s, process cpu %.2f s: %.1fx real "
         "time per core\n",
         what, wall, cpu, wall / cpu);
   };
   measure(
-      "idle on the main screen with", [] {}, [] {});
+      "idle on the main screen", [] {}, [] {});
   for (unsigned t = 1; t <= 24; ++t) panel.Key(t);
   measure(
       "recording 24 tracks at 48 kHz",
@@ -489,7 +489,7 @@ bool WholeProgram(std::string const& root, int seconds) {
   program.WaitFor("***Stopped", e2e::seconds(10));
   panel.Kp4(11, 0);  // 0: to the start
   measure(
-      "playing", [&] { panel.Key(55); }, [&] { panel.Key(58); });
+      "playing 24 tracks at 48 kHz", [&] { panel.Key(55); }, [&] { panel.Key(58); });
   for (unsigned t = 1; t <= 24; ++t) panel.Key(t);
   bool const quit = program.Quit() == 0;
   // What was measured was a recording: one audio file a track on the disk.
