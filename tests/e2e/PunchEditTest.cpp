@@ -155,6 +155,7 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
 // cluster the board had announced, so the take plays to near the kill.
 TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
   Machine("counter", "null");
+  bool recovery = false;
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -163,10 +164,18 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     ASSERT_TRUE(s.WaitPosition(4, seconds(15))) << s.Seen();
     s.program.Kill();
     // The crash-recovery task logs under its own tag when it runs.
-    if (s.program.Output().find("CFT[") == std::string::npos)
-      GTEST_SKIP() << "record recovery is off: the simulated machine has no IDE system disk "
-                      "to keep its copies on";
+    recovery = s.program.Output().find("CFT[") != std::string::npos;
   }
+  // Whatever is recovered, the next start mounts the disk and comes up.
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    EXPECT_TRUE(s.program.Saw("Mounting cluster size")) << s.program.Output();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  if (!recovery)
+    GTEST_SKIP() << "record recovery is off: the simulated machine has no IDE system disk "
+                    "to keep its copies on";
   ASSERT_FALSE(AudioFiles(Image()).empty()) << "the recording left no audio file";
   PlayBack(5);
   if (HasFatalFailure()) return;
@@ -177,9 +186,9 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     uint64_t const k0 = static_cast<uint32_t>(v[0]) & 0x3FFFF;
     size_t run = 0;
     while (run < v.size() && IsCounter(v[run], t - 1, k0 + run)) ++run;
-    // A cluster holds 16384 samples: everything up to the last one before
-    // the kill, at 4 s or later, is back.
-    EXPECT_GE(run, static_cast<size_t>(4 * kRate - 2 * 16384)) << "track " << t;
+    // A cluster of the audio volume holds 32768 samples: everything up to
+    // the last one announced before the kill, at 4 s or later, is back.
+    EXPECT_GE(run, static_cast<size_t>(4 * kRate - 2 * 32768)) << "track " << t;
   }
 }
 
