@@ -12,7 +12,6 @@
 
 #include <cstdint>
 
-#include "ChannelMask.h"
 #include "FileID.h"
 #include "SampleNumber.h"
 
@@ -20,9 +19,6 @@ class AudioFile;
 class FileMap;
 class Playlist;
 class Region;
-
-// The tracks whose record-stream lines are logged.
-extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
 
 class RecordStream {
  public:
