@@ -408,10 +408,19 @@ uint32_t Board::Pool(int group) {
   return c;
 }
 
+// The samples of a recorded cluster: its disk's cluster bytes (set-parameter
+// 50) in samples of the set width (29); the configured count for a disk the
+// host has not described.
+uint32_t Board::SamplesPerCluster(uint32_t cluster) const {
+  auto const it = clusterBytes_.find(static_cast<int>(cluster >> 28));
+  uint32_t const bytes = sampleBits_ / 8;
+  if (it == clusterBytes_.end() || bytes == 0 || it->second < bytes)
+    return config_.samplesPerCluster;
+  return it->second / bytes;
+}
+
 void Board::Record(int t, uint32_t n) {
   Track& tr = tracks_[t];
-  uint32_t const S = config_.samplesPerCluster;
-  if (tr.buffer.size() != S) tr.buffer.assign(S, 0);
   uint64_t const first = static_cast<uint64_t>(position_);
   uint32_t done = 0;
   while (done < n) {
@@ -423,6 +432,8 @@ void Board::Record(int t, uint32_t n) {
       }
       tr.filled = 0;
     }
+    uint32_t const S = SamplesPerCluster(tr.cluster);
+    if (tr.buffer.size() < S) tr.buffer.assign(S, 0);
     uint32_t const k = std::min(n - done, S - tr.filled);
     input_->Fill(index_ * kTracks + t, first + done, tr.buffer.data() + tr.filled, k);
     tr.filled += k;
@@ -621,6 +632,8 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         case 19: forward_ = word(3) != 0xFFFFFF; return true;
         case 21: position_ = PositionOf(word(3), word(4)); return true;
         case 26: playMask_ = word(4); return true;
+        case 29: sampleBits_ = word(3); return true;
+        case 50: clusterBytes_[static_cast<int>(word(3))] = word(4); return true;
         case 17:
         case 18:
         case 20:
@@ -628,9 +641,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         case 23:
         case 27:
         case 28:
-        case 29:
         case 48:
-        case 50:
         case 51:
         case 52: return true;
         default: return false;

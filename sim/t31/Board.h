@@ -157,6 +157,7 @@ class Board : public platform::DeviceHandler {
   void AskForPlayLists(int t);
   void Record(int t, uint32_t n);
   void StartRecording(uint32_t mask);
+  uint32_t SamplesPerCluster(uint32_t cluster) const;
   void EndRecording(int t);
   void Post(std::initializer_list<uint32_t> words);
   bool Execute(uint32_t const* cmd, uint32_t n, uint32_t* result);
@@ -209,6 +210,9 @@ class Board : public platform::DeviceHandler {
   bool armPending_ = false;
   long long armAt_ = 0;
   uint32_t armIn_ = 0;
+  // What the host set: the sample width and each disk's cluster bytes.
+  uint32_t sampleBits_ = 16;
+  std::unordered_map<int, uint32_t> clusterBytes_;
   uint32_t playMask_ = 0, recordMask_ = 0;
   uint32_t meters_[kTracks] = {};
   Track tracks_[kTracks];
