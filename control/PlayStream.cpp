@@ -160,7 +160,14 @@ void PlayStream::ResetWalk() {
   silenceCue = 0;
 }
 
+void PlayStream::DropFile() {
+  delete ownFile;
+  ownFile = nullptr;
+  ownFileID = 0;
+}
+
 void PlayStream::Reset() {
+  DropFile();
   regionList = nullptr;
   for (Playlist& l : lists) l = Playlist();
   direction = 1;
@@ -220,6 +227,8 @@ int PlayStream::InitCue(SampleNumber target, int dir) {
   fillPosition = cueStart = start;
   ResetWalk();
   ResetState();
+  // A file opened before the cue may be of a volume since remounted.
+  DropFile();
   if (forward)
     CueForward(start);
   else
