@@ -13,6 +13,7 @@
 #include "control/inc/ControllerLink.h"
 #include "control/inc/EditUndo.h"
 #include "control/inc/PlayStream.h"
+#include "control/inc/RecordStream.h"
 #include "engine/QD6.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/FileSystem.h"
@@ -170,6 +171,7 @@ QD6::RegionHooks MakeRegionHooks() {
   hooks.copy = &CopyNewRegion;
   hooks.release = &ReleaseNewRegion;
   hooks.track = &NewRegionTrack;
+  hooks.image = &RecordStream::RegionImage;
   return hooks;
 }
 
@@ -283,6 +285,8 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   QD6::PlaybackSettingsSource(&PlaybackSettingsNow);
   QD6::Arming(MakeArming());
   QD6::NewRegionHooks(MakeRegionHooks());
+  RecordStream::InstallStreams(true);
+  RecordStream::ResetNewFiles();
   RealQD6B::MaxSlipSamplesSource(&LargestSlip);
   InstallFileHooks(true);
   PlayStream::InstallEngineHooks(true);
@@ -308,6 +312,7 @@ Controller::~Controller() {
     QD6::PlaybackSettingsSource(nullptr);
     QD6::Arming(QD6::ArmingSource());
     QD6::NewRegionHooks(QD6::RegionHooks());
+    RecordStream::InstallStreams(false);
     RealQD6B::MaxSlipSamplesSource(nullptr);
     InstallFileHooks(false);
     PlayStream::InstallEngineHooks(false);

@@ -12,6 +12,7 @@
 #include "RTXEvent.h"
 #include "RTXSystem.h"
 #include "RTXTask.h"
+#include "engine/SyncSlaveJR37.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
 
@@ -63,6 +64,11 @@ RealQD6B::RealQD6B() {
 
 RealQD6B::~RealQD6B() {
   if (theRealQD6B == this) theRealQD6B = nullptr;
+  if (theSynchronizer != nullptr && chaseSlave != nullptr &&
+      theSynchronizer->Slave() == chaseSlave) {
+    theSynchronizer->SelectSyncSlave(nullptr);
+    delete chaseSlave;
+  }
   delete pauseEvent;
   delete timeAvg;
   delete freqAvg;
@@ -134,10 +140,20 @@ int RealQD6B::Quit() {
 
 void RealQD6B::Initialize() {
   QD6::Initialize();
+  NewSynch();
   theRealQD6B = this;
   // The operating system's volume is there from the start (the preferences
   // are read from it before any disk is mounted).
   sysVolume = theFileSystem != nullptr ? theFileSystem->Volume(FileSystem::kBootID) : nullptr;
+}
+
+int RealQD6B::NewSynch() {
+  if (theSynchronizer == nullptr) return 0;
+  SyncSlave* const old = theSynchronizer->Slave();
+  chaseSlave = new SyncSlaveJR37(this);
+  theSynchronizer->SelectSyncSlave(chaseSlave);
+  delete old;
+  return 1;
 }
 
 // ---- route functions: board messages before Initialize are dropped ----
@@ -316,6 +332,7 @@ int RealQD6B::MoreClusts(unsigned char group, int first) {
 
 int RealQD6B::RecClust(unsigned char track, Playlist* list) {
   if (track < NumTracks() && list != nullptr && InstalledStorageTracksMask().Track(track) != 0) {
+    if (QD6::RecordStreams().recClust != nullptr) QD6::RecordStreams().recClust(track, list);
     if (list->IsSilent() && list->PunchOut() != 0) {
       punchedOutMask.SetTrack(track);
       punchOutSysTime = RTXSystem::Time();

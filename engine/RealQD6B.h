@@ -22,6 +22,7 @@ class Directory;
 class FileVolume;
 class Playlist;
 class RTXEvent;
+class SyncSlave;
 
 // The measured output speed and the jog interpolation's, in samples a
 // second, written by the status poll.
@@ -60,6 +61,9 @@ class RealQD6B : public QD6 {
   static void RouteError(unsigned char code);
 
   void Initialize() override;
+  // A chase slave for this engine, selected in the synchroniser (which owns
+  // it); 1 when there is a synchroniser.
+  int NewSynch() override;
   void TimerThread() override;
   void Tick() override;
   int ReadCounter(unsigned long* counter) override;
@@ -414,6 +418,7 @@ class RealQD6B : public QD6 {
   long long lastArmSysTime = 0;
   long long minArmSysTime = 0;
   int slipAmounts[48] = {};
+  SyncSlave* chaseSlave = nullptr;  // the synchroniser's, while selected
   // A pending slip-and-cue: its position (0 none) and tracks.
   SampleNumber slipCueSample{0};
   PhysMask delayedSlipMask;

@@ -65,12 +65,19 @@ class ClusterStore {
   void UseDisks(ScsiDevice bus);
   // Drops what memory holds of one disk's clusters (the host wrote to it).
   void Forget(int disk);
+  // With disks the store is a cache of at most this many clusters (the
+  // oldest go first), so a long recording does not fill the memory.
+  static constexpr size_t kCachedClusters = 512;
+  size_t CachedClusters() const;
 
  private:
   uint8_t Transfer(uint32_t id, bool write, std::vector<uint8_t>& bytes) const;
   std::vector<int32_t>* Cached(uint32_t id) const;
+  // The cluster just put in memory; with disks, evicts the oldest others.
+  void Keep(uint32_t id) const;
   mutable std::mutex mutex_;
   mutable std::unordered_map<uint32_t, std::vector<int32_t>> clusters_;
+  mutable std::deque<uint32_t> order_;
   ScsiDevice disks_;
 };
 
@@ -148,6 +155,7 @@ class Board : public platform::DeviceHandler {
   void Play(int t, uint32_t n);
   void AskForPlayLists(int t);
   void Record(int t, uint32_t n);
+  void StartRecording(uint32_t mask);
   void EndRecording(int t);
   void Post(std::initializer_list<uint32_t> words);
   bool Execute(uint32_t const* cmd, uint32_t n, uint32_t* result);
