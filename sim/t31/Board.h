@@ -15,7 +15,10 @@
 // A more-play-lists command with bit 7 of its track word is the first batch
 // of a cue and replaces the track's queue; the cue that follows starts in
 // that batch's entry `index`, `offset` samples in (a cue without such a
-// batch empties the queue). Play lists are played forward only.
+// batch empties the queue). In reverse a batch plays entries 3 to 0, each
+// from its out down to its in; a change of direction plays back through
+// the batch being played, and the first batch sent after it replaces the
+// ones queued behind.
 // The gain-change command's words: gain = multiplier x 2^24 + fraction (unity
 // 1 x 2^24), its change per sample (fraction extension << 24 | fraction) as
 // a signed 48-bit value in units of 2^-48.
@@ -142,7 +145,9 @@ class Board : public platform::DeviceHandler {
     uint32_t offset = 0;         // samples played of the head entry
     bool asked = false;          // a request for play lists is outstanding
     bool starved = false;
-    bool fresh = false;  // the first batch of a cue, the cue still to come
+    bool fresh = false;   // the first batch of a cue, the cue still to come
+    bool turned = false;  // the direction changed: queued batches are stale
+    int entry = 0;        // the entry of the head batch being played
     // Recording.
     uint32_t cluster = 0;
     uint32_t filled = 0;
@@ -154,6 +159,8 @@ class Board : public platform::DeviceHandler {
   void Move(uint32_t n);
   void Play(int t, uint32_t n);
   void AskForPlayLists(int t);
+  void Turn(bool forward);
+  long long Ahead(long long at) const;
   void Record(int t, uint32_t n);
   void StartRecording(uint32_t mask);
   void EndRecording(int t);
