@@ -119,6 +119,9 @@ struct Binder {
 PlayStream& PlayStream::OfTrack(int t) { return M_streams[IsTrack(t) ? t : 0]; }
 
 void PlayStream::InstallEngineHooks(bool on) {
+  // The lists the streams point at belong to the song of the controller
+  // that installs or removes the hooks: none survives the change.
+  for (PlayStream& s : M_streams) s.RegionList(nullptr);
   PlayStreamHooks hooks;
   if (on) {
     hooks.initCue = &HookInitCue;
