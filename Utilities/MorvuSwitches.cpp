@@ -10,6 +10,7 @@
 #include "RTXSystem.h"
 
 ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
+ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_playDebug;
 int32_t MORVU_superDebugFlag = 0;
 int32_t MORVU_grafixWaveFlag = 0;
 int32_t MORVU_autoRenumberLocatesFlag = 0;

@@ -90,6 +90,21 @@ void M_StressPlaylist(int track, Playlist* entry) {
   entry->OutSample(static_cast<unsigned long>(MORVU_stressSize));
 }
 
+bool Debugged(int track) { return MORVU_playDebug.Track(track) != 0; }
+
+void M_DumpPlaylist(Playlist const& entry, int track, char const* tag) {
+  if (!Debugged(track)) return;
+  if (entry.IsSilent()) {
+    Printf("%s(%02x): SILENCE=%08xH", tag, track, static_cast<unsigned>(entry.SampleCount()));
+    return;
+  }
+  ClusterID const raw = entry.Cluster();
+  ClusterID const logical = theQD6 != nullptr ? theQD6->Logical(raw) : raw;
+  Printf("%s(%02x): CLUST=%08xH(%08xH) IN=%06xH OUT=%06xH", tag, track,
+         static_cast<unsigned>(raw.ID()), static_cast<unsigned>(logical.ID()),
+         static_cast<unsigned>(entry.InSample()), static_cast<unsigned>(entry.OutSample()));
+}
+
 PlayStream M_streams[PlayStream::kTracks];
 
 bool IsTrack(int t) { return t >= 0 && t < PlayStream::kTracks; }
@@ -195,6 +210,7 @@ void PlayStream::ResetState() {
   stateCount = 0;
   SampleNumber const initial = direction == 1 ? SampleNumber(0) : SampleNumber(4294967295LL);
   for (SampleNumber& s : states) s = initial;
+  if (Debugged(track)) Printf("ResetState(%02x): CLEAR ALL", track);
 }
 
 void PlayStream::SetState() {
@@ -312,8 +328,15 @@ void PlayStream::CueReverse(SampleNumber target) {
           silenceCue = aligned == e ? 1 : 0;
         } else {
           listPosition = pos;
-          SampleNumber const aligned =
-              SampleNumber(r->AudibleClusterEnd(SampleNumber(t - 1)).Sample() + 1);
+          SampleNumber const last(t - 1);
+          if (Debugged(track))
+            Printf("REV(%02x): CUE=%09llx CS=%09llx ACS=%09llx CE=%09llx ACE=%09llx", track,
+                   static_cast<unsigned long long>(last.Sample()),
+                   static_cast<unsigned long long>(r->ClusterStart(last).Sample()),
+                   static_cast<unsigned long long>(r->AudibleClusterStart(last).Sample()),
+                   static_cast<unsigned long long>(r->ClusterEnd(last).Sample()),
+                   static_cast<unsigned long long>(r->AudibleClusterEnd(last).Sample()));
+          SampleNumber const aligned = SampleNumber(r->AudibleClusterEnd(last).Sample() + 1);
           fillPosition = cueStart = aligned;
           CueRegion(aligned);
         }
@@ -606,11 +629,18 @@ int PlayStream::MoreLists(int first) {
            first, static_cast<unsigned>(r));
     return r;
   }
+  if (Debugged(track)) {
+    if (first != 0) Printf("PlayStream::MoreLists(%02x): CLEAR", track);
+    for (Playlist const& l : lists) M_DumpPlaylist(l, track, "MoreLists");
+  }
   FillCache(0);
   return r;
 }
 
 int PlayStream::Cue() {
+  if (Debugged(track))
+    Printf("PlayStream::CueTrack(%02x): INDEX=%1x OFFSET=%06x", track, cueIndex,
+           static_cast<unsigned>(cueOffset));
   return theQD6 != nullptr ? theQD6->CuePlayStream(track, cueIndex, cueOffset) : 0;
 }
 
@@ -634,6 +664,7 @@ void PlayStream::BiasCue() {
       d -= n;
       if (index == kFindIndex) {
         // The batch is too short to reach the target: drop its head.
+        M_DumpPlaylist(lists[0], track, "BiasCue( UNDERSHOOT )");
         bias += static_cast<long>(lists[0].SampleCount());
         lists[0] = lists[1];
         lists[1] = lists[2];
@@ -659,6 +690,7 @@ void PlayStream::BiasCue() {
       }
       d -= n;
       if (index == kFindIndex) {
+        M_DumpPlaylist(lists[3], track, "BiasCue( OVERSHOOT )");
         bias -= static_cast<long>(lists[3].SampleCount());
         lists[3] = lists[2];
         lists[2] = lists[1];
@@ -673,11 +705,17 @@ void PlayStream::BiasCue() {
   cueIndex = static_cast<uint8_t>(index);
   cueOffset = static_cast<uint32_t>(offset);
   BiasLastState(bias);
+  if (Debugged(track))
+    Printf("BiasState(%02x): [%d] CUE=%09llx", track, stateCount,
+           static_cast<unsigned long long>(LastState(0).Sample()));
 }
 
 // ---- restarts ----
 
-int PlayStream::ChangeDir(SampleNumber, int dir) {
+int PlayStream::ChangeDir(SampleNumber cue, int dir) {
+  if (Debugged(track))
+    Printf("ChangeDir(%02x)( CUE=%09llx, DIR=%d )", track,
+           static_cast<unsigned long long>(cue.Sample()), dir);
   Check(stateCount >= kFindIndex + 1, "lastCount >= ( FIND_INDEX + 1 )", __LINE__);
   SampleNumber const s1 = LastState(1);
   SampleNumber const s2 = LastState(2);

@@ -9,6 +9,8 @@
 
 // The tracks whose record-stream lines are logged.
 extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
+// The tracks whose play-stream lines are logged.
+extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_playDebug;
 // Extra logging of allocations.
 extern int32_t MORVU_superDebugFlag;
 // New songs record waveform overviews.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <tuple>
 #include <vector>
 
@@ -317,6 +318,27 @@ TEST_F(PlayStreamTest, SlipMovesTheRegionsByMinusTheCount) {
   EXPECT_EQ(list.GetHead()->StartSample().Sample(), P + 4096 - 100);
   EXPECT_EQ(stream.Slip(-100), 0);
   EXPECT_EQ(list.GetHead()->StartSample().Sample(), P + 4096);
+}
+
+TEST_F(PlayStreamTest, PlayDebuggingLogsTheBatchesOfTheTracksInItsMaskOnly) {
+  stream.RegionList(&list);
+  PlayStream other;
+  other.Track(6);
+  other.RegionList(&list);
+  MORVU_playDebug = ChannelMaskTemplate<PhysicalChannelMaskType>(1u << 5, 0);
+  ASSERT_EQ(stream.InitCue(SampleNumber(P + 5000), 1), 0);
+  ASSERT_EQ(stream.Cue(), 0);
+  ASSERT_EQ(other.InitCue(SampleNumber(P + 5000), 1), 0);
+  MORVU_playDebug = ChannelMaskTemplate<PhysicalChannelMaskType>();
+  EXPECT_TRUE(log->Has("ResetState(05): CLEAR ALL"));
+  EXPECT_TRUE(log->Has("BiasCue( UNDERSHOOT )(05): SILENCE=00000400H"));
+  EXPECT_TRUE(log->Has("PlayStream::MoreLists(05): CLEAR"));
+  char line[96];
+  std::snprintf(line, sizeof line, "MoreLists(05): CLUST=%08lxH(%08lxH) IN=000000H OUT=000400H",
+                Raw(a, 0), Raw(a, 0));
+  EXPECT_TRUE(log->Has(line)) << line;
+  EXPECT_TRUE(log->Has("PlayStream::CueTrack(05): INDEX=2 OFFSET=000388"));
+  EXPECT_FALSE(log->Has("(06)"));
 }
 
 }  // namespace
