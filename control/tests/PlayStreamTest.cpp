@@ -341,4 +341,39 @@ TEST_F(PlayStreamTest, PlayDebuggingLogsTheBatchesOfTheTracksInItsMaskOnly) {
   EXPECT_FALSE(log->Has("(06)"));
 }
 
+TEST_F(PlayStreamTest, TheStressTestWalksEachTracksOwnSliceOfTheVolume) {
+  MORVU_stressFlag = 1;
+  MORVU_stressSize = 0;
+  stream.RegionList(&list);
+  PlayStream first;  // track 0 sets the tables up
+  first.RegionList(&list);
+  ASSERT_EQ(first.InitCue(SampleNumber(P + 5000), 1), 0);
+  ASSERT_EQ(stream.InitCue(SampleNumber(P + 5000), 1), 0);
+  ASSERT_EQ(stream.MoreLists(0), 0);
+  long const size = MORVU_stressSize;
+  MORVU_stressFlag = 0;
+  MORVU_stressSize = 0;
+  EXPECT_EQ(size, RegionList::MinSamplesPerCluster());
+  unsigned long const cycle = engine.volume->NumLogicalClusters() / 8;
+  unsigned long const base = engine.volume->FirstLogicalCluster() + 5 * cycle;  // track 5's slice
+  std::vector<unsigned long> slice;
+  for (unsigned long j = 0; j < cycle; ++j)
+    slice.push_back(engine.volume->RawAudioCluster(base + j).ID());
+  long previous = -1;
+  for (size_t bi = 1; bi < streams.batches.size(); ++bi) {
+    for (Playlist const& p : streams.batches[bi]) {
+      EXPECT_EQ(p.SampleCount(), static_cast<unsigned long>(size));
+      auto const at = std::find(slice.begin(), slice.end(), p.Cluster().ID());
+      ASSERT_NE(at, slice.end()) << std::hex << p.Cluster().ID();
+      long const j = at - slice.begin();
+      if (previous >= 0) {
+        EXPECT_EQ(j, (previous + 1) % static_cast<long>(cycle));
+      }
+      previous = j;
+    }
+  }
+  EXPECT_GE(previous, 0);
+  EXPECT_TRUE(log->Has("Stress(0): CycleSize="));
+}
+
 }  // namespace
