@@ -82,8 +82,10 @@ void M_StressInit(int track, SampleNumber position, long long spc) {
 void M_StressPlaylist(int track, Playlist* entry) {
   entry->MakeSilent(static_cast<unsigned long>(MORVU_stressSize));
   if (track % TracksPerDisk() >= MORVU_stressTracks) return;
+  int const g = GroupOf(track);
+  if (g < 0 || g >= QD6::kErrorGroups) return;
   unsigned long const c = M_StressCluster(track);
-  FileVolume* const volume = M_stressVolume[GroupOf(track)];
+  FileVolume* const volume = M_stressVolume[g];
   if (c == 0 || volume == nullptr) return;
   entry->Cluster(volume->RawAudioCluster(c));
   entry->InSample(0);
