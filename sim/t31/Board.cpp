@@ -321,9 +321,7 @@ void Board::Run(uint64_t samples) {
     }
     if (going_ && armPending_ && Ahead(armAt_) <= 0) {
       armPending_ = false;
-      for (int t = 0; t < kTracks; ++t)
-        if ((armOut_ >> t) & 1) EndRecording(t);
-      StartRecording((recordMask_ | armIn_) & ~armOut_);
+      StartRecording(armIn_);
       Post({65u << 16 | 66});
     }
     if (going_ && pausePending_ && Ahead(pauseAt_) <= 0) {
@@ -474,10 +472,13 @@ void Board::Record(int t, uint32_t n) {
   moved_ += n;
 }
 
-// Tracks that begin recording report where: a silent entry whose two words
-// hold bits 0-23 and 24-47 of the position.
+// The tracks of the mask record from here, the others end. Those that begin
+// report where: a silent entry whose two words hold bits 0-23 and 24-47 of
+// the position.
 void Board::StartRecording(uint32_t mask) {
   uint64_t const at = static_cast<uint64_t>(position_);
+  for (int t = 0; t < kTracks; ++t)
+    if (((recordMask_ & ~mask) >> t) & 1) EndRecording(t);
   for (int t = 0; t < kTracks; ++t)
     if (((mask & ~recordMask_) >> t) & 1)
       Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(at & 0xFFFFFF),
@@ -711,11 +712,8 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       return true;
     case 6:  // arm
       armIn_ = word(4);
-      armOut_ = word(5);
       if (word(2) == kNow && word(3) == kNow) {
-        for (int t = 0; t < kTracks; ++t)
-          if ((armOut_ >> t) & 1) EndRecording(t);
-        StartRecording((recordMask_ | armIn_) & ~armOut_);
+        StartRecording(armIn_);
         armPending_ = false;
       } else {
         armPending_ = true;

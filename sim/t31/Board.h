@@ -11,7 +11,8 @@
 // The firmware's own choices, which the recorder passes on without reading:
 // set parameter 16 places the transport position; the counter counts samples
 // since the board started; state word bit 0 is "going", bit 1 "recording";
-// Arm's first mask starts recording, its second ends it at the same position.
+// Arm's first mask is the set of tracks that record from its position on
+// (the others end there); its monitor and audible masks record nothing.
 // A more-play-lists command with bit 7 of its track word is the first batch
 // of a cue and replaces the track's queue; the cue that follows starts in
 // that batch's entry `index`, `offset` samples in (a cue without such a
@@ -214,7 +215,7 @@ class Board : public platform::DeviceHandler {
   long long pauseAt_ = 0;
   bool armPending_ = false;
   long long armAt_ = 0;
-  uint32_t armIn_ = 0, armOut_ = 0;
+  uint32_t armIn_ = 0;
   uint32_t playMask_ = 0, recordMask_ = 0;
   uint32_t meters_[kTracks] = {};
   Track tracks_[kTracks];
