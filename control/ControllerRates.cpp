@@ -36,7 +36,8 @@ bool Controller::MasterChaseRefIsPlaying() const {
 }
 
 int Controller::SyncTimecodeRate() const {
-  return theSong != nullptr ? theSong->SmpteRate() : ::Song::DefaultSmpteRate();
+  if (theSong != nullptr) return theSong->SmpteRate();
+  return thePrefs != nullptr ? thePrefs->SmpteRate() : ::Song::DefaultSmpteRate();
 }
 
 void Controller::SyncTimecodeRate(int code) {

@@ -17,6 +17,7 @@
 #include "SampleNumber.h"
 #include "engine/QD6.h"
 
+class AdatParameters;
 class Animator;
 class DataSet;
 class EditHost;
@@ -384,6 +385,14 @@ class Controller : public RTXTask, public QD6Listener {
   void SyncFreewheelFrames(int frames);
   int SyncVideoRef() const;
   void SyncVideoRef(int ref);
+  void SyncSource(int source);
+  // Kept in the song too; read from the song while there is one.
+  int SyncTimecodeSource() const;
+  void SyncTimecodeSource(int source);
+  int SyncSmpteLockSpeed() const;
+  void SyncSmpteLockSpeed(int speed);
+  // Handed to the engine, not stored.
+  int SetAdatParameters(AdatParameters const* input, AdatParameters const* output);
   // ---- link settings and the sync-mark trigger ----
   int MorvuLinkSolo() const;
   int TCPNetworkLinkFlag() const { return tcpNetworkLinkFlag; }
@@ -588,6 +597,11 @@ class Controller : public RTXTask, public QD6Listener {
   // What the project digits show: 0 to 99, -1 blank.
   int ProjectDigits() const { return projectDigits; }
   int AutoTakeProject();
+  // Whether the template a path names can start a project here: the two
+  // built-in names always; a template folder only with one backup whose data
+  // set loads and was made on disks of the audio drive's cluster size
+  // (any size in expert mode). Each refusal is logged.
+  bool IsValidProjectTemplate(char const* path) const;
   // Where a long operation's progress text goes (the dialogs stand above
   // the controller and install it); null for none.
   static void LongOpTextHook(void (*show)(LongOpBlock*, char const*));
@@ -609,6 +623,27 @@ class Controller : public RTXTask, public QD6Listener {
                              int fillOffset);
   int RepairRegionList(int fix, int project, ProjectErrors* errors, LongOpBlock* progress,
                        int track, int level, ::RegionList* list);
+
+  // ---- notes documents ----
+  static constexpr int kNotesNameSize = 48;
+  // The base name of project n's notes document (kNotesNameSize bytes), as
+  // "MYSONG_01-24_P007".
+  void ProjNotesName(char* text, int n, ::Song* song) const;
+  // The project's settings as 11 texts, each ended by a NUL, one after
+  // another in the area of size bytes; the number of texts that fitted.
+  int GetProjNotesHeader(int n, ::Song* song, char* area, int size) const;
+  // The current song for the current project, else project n loaded into
+  // the temporary song; null when it cannot be loaded.
+  ::Song* NotesSong(int n);
+
+  // ---- backup preparation ----
+  // The bytes of the flat form of the song's archived tracks over the
+  // archiver's time range and fill mode (current: the position that time
+  // range 2 starts at).
+  long long FlatBackupBytes(::Song* song, SampleNumber current) const;
+  // The project's text copy in \BACKUP cut to the backed-up range of the
+  // archiver's offset map.
+  int AdjustProject(int project);
 
  private:
   friend class ControllerEditHost;

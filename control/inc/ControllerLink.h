@@ -81,6 +81,8 @@ class ControllerLink {
   virtual void SyncReset() {}
   virtual void GetLogicalTrackCount() {}
   virtual void SetSlavesFirstTrack() {}
+  // This unit's first track in the linked system, from 0.
+  virtual int FirstTrack() const { return 0; }
   // The unit number of the active slave with that index (1 to 7), -1 for
   // none.
   virtual int ActiveSlave(int index) const {
