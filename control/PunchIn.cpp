@@ -45,14 +45,7 @@ struct Punch {
   unsigned seamless = 0;  // bit 0 at the start, bit 1 at the end
 };
 
-FileMap* (*M_recordedFiles)() = nullptr;
-
 }  // namespace
-
-void PunchIn::RecordedFilesSource(FileMap* (*source)()) { M_recordedFiles = source; }
-FileMap* PunchIn::RecordedFiles() {
-  return M_recordedFiles != nullptr ? M_recordedFiles() : nullptr;
-}
 
 long long PunchIn::PunchCount(int milliseconds, int rate, int playbackTracks) {
   if (rate > 96000 && playbackTracks == 24) return M_XfadeTime2Count(5, rate);

@@ -51,12 +51,6 @@ class PunchIn {
   // above 96 kHz on an engine that plays 24 tracks.
   static long long PunchCount(int milliseconds, int rate, int playbackTracks);
 
-  // Where the controller finds the map of the files the record streams
-  // made (the record streams register it); without one nothing is
-  // reclaimed after a pass.
-  static void RecordedFilesSource(FileMap* (*source)());
-  static FileMap* RecordedFiles();
-
  private:
   void Abort();
 

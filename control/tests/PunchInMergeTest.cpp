@@ -18,7 +18,6 @@
 #include "model/FileMap.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
-#include "model/RegionWaveHooks.h"
 #include "model/Song.h"
 #include "model/System.h"
 #include "model/tests/RegionFixture.h"
@@ -115,7 +114,17 @@ class PunchInMergeTest : public FadeFileTest {
   void SetUp() override {
     FadeFileTest::SetUp();
     live = Region::GlobalCount();
-    InstallRegionWaveHooks();
+    // The engine queues copies of the regions, as the controller has it do.
+    QD6::RegionHooks regions;
+    regions.copy = [](Region const* r, int track, int fade) {
+      Region* const copy = new Region(*r);
+      copy->TempTrack(static_cast<unsigned short>(track));
+      copy->TempFade(static_cast<unsigned short>(fade));
+      return copy;
+    };
+    regions.release = [](Region* r) { delete r; };
+    regions.track = [](Region const* r) { return static_cast<int>(r->TempTrack()); };
+    QD6::NewRegionHooks(regions);
     punchEngine.volume = engine.volume;
     punchEngine.store = store;
     punchEngine.nextId = 0x4000;
@@ -138,6 +147,7 @@ class PunchInMergeTest : public FadeFileTest {
   }
   void TearDown() override {
     theQD6->ResetNewRegions();
+    QD6::NewRegionHooks(QD6::RegionHooks());
     for (int l = 0; l < Song::kUndoLevels; l++) song->UndoReset(l);
     delete song;
     EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
