@@ -97,16 +97,15 @@ constexpr unsigned kIn = PunchIn::kFirst | PunchIn::kFadeIn;
 constexpr unsigned kOut = PunchIn::kLast | PunchIn::kFadeOut;
 constexpr unsigned kWhole = kIn | kOut;
 
-// One region as the record stream hands it over: the take's clusters lie
-// on the time line's cluster grid, so its offset in the file is its place
-// in its first cluster, from the take's cluster given.
+// One region as the record stream hands it over: a punch's file begins
+// where the punch does, a region that continues a file at its cluster.
 struct New {
   int track;
   long long start;
   int take;  // index of the punch recording
   long long cluster, length;
   unsigned fade;
-  long long Offset() const { return cluster * S + (start - kBias) % S; }
+  long long Offset() const { return cluster * S; }
 };
 
 class PunchInMergeTest : public FadeFileTest {
@@ -252,6 +251,14 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
       {"over a region's middle",
        nullptr,
        {{0, P, 0, 0, 3 * S + 512, kWhole}},
+       {},
+       {},
+       false,
+       false,
+       A},
+      {"short, its crossfades in neighbouring clusters",
+       nullptr,
+       {{0, P, 0, 0, 2 * S + 256, kWhole}},
        {},
        {},
        false,
