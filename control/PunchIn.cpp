@@ -9,6 +9,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "RecordStream.h"
 #include "XfadeTimes.h"
 #include "engine/QD6.h"
 #include "graphics/Grafix.h"
@@ -22,6 +23,11 @@ namespace {
 
 char const kSource[] = "control/contnpe";
 constexpr int kTracks = BaseChannelMask::kTracks;
+// The record stream's fade flags of a new region.
+constexpr unsigned kFirst = RecordStream::kFirst;
+constexpr unsigned kLast = RecordStream::kLast;
+constexpr unsigned kFadeIn = RecordStream::kFadeIn;
+constexpr unsigned kFadeOut = RecordStream::kFadeOut;
 
 void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);

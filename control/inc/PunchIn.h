@@ -35,12 +35,6 @@ class PunchIn {
  public:
   using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
 
-  // Fade flags of a new region.
-  static constexpr unsigned kFirst = 1;
-  static constexpr unsigned kLast = 2;
-  static constexpr unsigned kFadeIn = 4;
-  static constexpr unsigned kFadeOut = 8;
-
   PunchIn(PunchHost* punch, EditUndo* undo) : punch(punch), undo(undo) {}
 
   // Takes every region the engine holds and merges it, or drops them all

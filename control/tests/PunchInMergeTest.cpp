@@ -13,6 +13,7 @@
 #include "EditUndo.h"
 #include "FadeFileFixture.h"
 #include "PunchIn.h"
+#include "RecordStream.h"
 #include "XfadeTimes.h"
 #include "model/ControllerHooks.h"
 #include "model/FileMap.h"
@@ -93,8 +94,8 @@ constexpr long long X0 = kBias + 16 * S;  // where the track recordings start
 constexpr int kClusters = 12;
 constexpr int kPunchMs = 10;  // punch-in crossfade
 constexpr int kDoneMs = 5;    // punch-out crossfade
-constexpr unsigned kIn = PunchIn::kFirst | PunchIn::kFadeIn;
-constexpr unsigned kOut = PunchIn::kLast | PunchIn::kFadeOut;
+constexpr unsigned kIn = RecordStream::kFirst | RecordStream::kFadeIn;
+constexpr unsigned kOut = RecordStream::kLast | RecordStream::kFadeOut;
 constexpr unsigned kWhole = kIn | kOut;
 
 // One region as the record stream hands it over: a punch's file begins
@@ -279,7 +280,7 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
        [](long long p) { return p >= X0 + 5 * S && p < X0 + 6 * S ? 0 : A(p); }},
       {"seamless at both ends",
        nullptr,
-       {{0, X0 + 3 * S, 0, 0, 3 * S, PunchIn::kFirst | PunchIn::kLast}},
+       {{0, X0 + 3 * S, 0, 0, 3 * S, RecordStream::kFirst | RecordStream::kLast}},
        {},
        {},
        true,
@@ -287,7 +288,7 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
        A},
       {"seamless at the start",
        nullptr,
-       {{0, X0 + 3 * S, 0, 0, 3 * S + 512, PunchIn::kFirst | kOut}},
+       {{0, X0 + 3 * S, 0, 0, 3 * S + 512, RecordStream::kFirst | kOut}},
        {},
        {},
        true,
