@@ -41,7 +41,7 @@ void ExpectEmpty(RegionList* list, RegionList* dropped, int line) {
   AssertFailedLine("punchList->IsEmpty()", kSource, line, 0);
   while (!list->IsEmpty()) {
     Region* const region = list->RemoveHead();
-    if (dropped == nullptr || dropped->AddTail(region, 1) == nullptr) delete region;
+    if (dropped == nullptr || dropped->AddTail(region, 0) == nullptr) delete region;
   }
 }
 
