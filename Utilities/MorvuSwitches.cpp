@@ -9,6 +9,7 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 
+ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
 int32_t MORVU_superDebugFlag = 0;
 int32_t MORVU_grafixWaveFlag = 0;
 int32_t MORVU_autoRenumberLocatesFlag = 0;

@@ -15,8 +15,6 @@
 #include "model/FileMap.h"
 #include "model/Region.h"
 
-ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
-
 namespace {
 
 FileMap* M_newFiles = nullptr;

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ChannelMask.h"
+
+// The tracks whose record-stream lines are logged.
+extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
 // Extra logging of allocations.
 extern int32_t MORVU_superDebugFlag;
 // New songs record waveform overviews.

@@ -21,9 +21,6 @@ class FileMap;
 class Playlist;
 class Region;
 
-// The tracks whose record-stream lines are logged.
-extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
-
 class RecordStream {
  public:
   // Fade flags of a region handed over.
