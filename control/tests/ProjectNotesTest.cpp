@@ -161,6 +161,9 @@ TEST_F(ProjectNotes, DiskDocumentListsProjectsAndGathersAudioFiles) {
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0].rfind("SCSI ID 3:   Disk Map Created: " + Today() + " ", 0), 0u) << lines[0];
   EXPECT_NE(lines.back().find("<unended>"), 0u);
+  // The drive's label, cluster size and use.
+  EXPECT_EQ(lines[3].rfind("AUDIOVOL    (1K clusters) 8.0MB capacity - ", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find(" used = 7.9MB available"), std::string::npos) << lines[3];
   EXPECT_EQ(Section(lines, "---  ----------------  ------------------------"),
             (Lines{"  3  THIRD             " + Today(), "  7  UNTITLED          " + Today()}));
   Lines const files = Section(lines, "-----");
