@@ -111,6 +111,12 @@ TEST_F(ProjectBackup, MarkedProjectLeavesItsPlaylistCountedAndItsAudioMarked) {
   Project const* copy = set.Projects()->GetProject(7);
   EXPECT_STREQ(copy->Name(), "BACKED UP");
   EXPECT_EQ(copy->OldIndex(), 7);
+
+  // A project that is not on the disk is reported and written empty.
+  DataSet none;
+  EXPECT_EQ(controller->DoMarkProject(12, &none), 0);
+  EXPECT_TRUE(log->Has("Can't load \\PROJECTS\\PROJ12.TXT [File not found]")) << log->Text();
+  EXPECT_EQ(Count(Extract("BACKUP/PROJ12.TXT"), "BEGIN=Region\r\n"), 0u);
 }
 
 TEST_F(ProjectBackup, SettingsOnlyAndUncountedFormats) {
