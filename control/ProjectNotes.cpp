@@ -186,7 +186,10 @@ class NotesFile {
 int OpenNotes(char const* path, bool viaNetwork, FileVolume** volume, FileBuffer** buffer,
               bool logNoVolume) {
   char const* rest = nullptr;
-  *volume = theFileSystem != nullptr ? theFileSystem->GetVolume(path, &rest, true) : nullptr;
+  *volume = theFileSystem != nullptr && path != nullptr
+                ? theFileSystem->GetVolume(path, &rest, true)
+                : nullptr;
+  if (path == nullptr) path = "";
   if (*volume == nullptr) {
     if (logNoVolume)
       Printf("Can't open notes file: %s Err %d [%s]", path, ERR_NO_VOLUME,
@@ -418,7 +421,7 @@ int Controller::DoMakeProjNotesDoc(char const* path, int n, ::Song* song, bool v
 int Controller::DoMakeDiskNotesDoc(char const* path, bool viaNetwork) {
   RTXSemaphoreBlock const lock(FileSystem::SyncSem());
   FileVolume* const save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
-  if (save == nullptr || theFileSystem == nullptr ||
+  if (save == nullptr || theFileSystem == nullptr || path == nullptr ||
       theFileSystem->GetVolume(path, nullptr, false) == nullptr)
     return ERR_NO_VOLUME;
   FileVolume* volume = nullptr;

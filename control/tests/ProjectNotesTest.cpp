@@ -241,6 +241,8 @@ TEST_F(ProjectNotes, HeaderTextsAndPathsWithoutAVolume) {
   EXPECT_NE(log->Text().find("Can't open notes file: NOTES.TXT Err 16 [No volume]"),
             std::string::npos);
   EXPECT_EQ(controller->DoMakeDiskNotesDoc("NOTES.TXT", false), ERR_NO_VOLUME);
+  EXPECT_EQ(controller->DoMakeProjNotesDoc(nullptr, 7, nullptr, false), ERR_NO_VOLUME);
+  EXPECT_EQ(controller->DoMakeDiskNotesDoc(nullptr, false), ERR_NO_VOLUME);
   // A folder that is not there: the file system's status.
   std::string const path = Drive() + "/NOFOLDER/NOTES.TXT";
   EXPECT_NE(controller->DoMakeProjNotesDoc(path.c_str(), 7, controller->Song(), false), 0);
