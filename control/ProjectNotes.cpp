@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -125,10 +126,6 @@ std::string ProjectName(Project const* entry) {
   std::string s = TrimRight(name);
   return s.empty() ? "UNTITLED" : s;
 }
-
-}  // namespace
-
-namespace {
 
 std::string Position(SampleCounter* counter, SampleNumber sample) {
   if (counter == nullptr) return "";
