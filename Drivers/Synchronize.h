@@ -37,6 +37,7 @@ class Synchronize {
   virtual void Shutdown();
 
   void SelectSyncSlave(SyncSlave* s) { slave = s; }
+  SyncSlave* Slave() const { return slave; }
   int SelectSyncMaster(int type);
   int StartSyncing();
   int StopSyncing();

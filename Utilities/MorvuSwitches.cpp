@@ -9,6 +9,7 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 
+ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
 int32_t MORVU_superDebugFlag = 0;
 int32_t MORVU_grafixWaveFlag = 0;
 int32_t MORVU_autoRenumberLocatesFlag = 0;
@@ -70,6 +71,7 @@ int32_t MORVU_stressSize = 0;
 int32_t MORVU_48Flag = 0;
 int32_t MORVU_96kHz = 0;
 int32_t MORVU_laserFlag = 0;
+int32_t JR37_ztmFlag = 0;
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "app/CDPlayer.h"
 #include "archiver/CFTManager.h"
 #include "app/DesktopWindow.h"
+#include "app/FirstUseDisks.h"
 #include "app/KeyboardEmulation.h"
 #include "app/MainDialogCD.h"
 #include "app/SoundPlayer.h"
@@ -335,6 +336,9 @@ void MorvuApp::LoadRecords() {
   LoadStartupRecordsCommand load(controller);
   controller->SendCommand(&load, 0);
   int status = controller->Mount(0);
+  // A fresh machine's blank disks are initialised on first use.
+  if (status != 0 && MorvuApp_InitialiseFirstUseDisks(controller) > 0)
+    status = controller->Mount(0);
   if (status != 0) {
     Printf("Start-up: no audio disks mounted [%s]", ErrorText(status));
     return;

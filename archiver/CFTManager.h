@@ -19,6 +19,7 @@ class CFTManager : public RTXTask {
   enum Type : uint16_t {
     kSetNextCluster = 1,  // volume id, cluster, value
     kEntryCopy = 2,       // the file system's next entry copy
+    kPartialRegion = 9,   // slot of a region image, track, volume id
     kHeaderCopy = 13,     // the file system's next header record
     kNewProject = 10,
     kNothing = 11,
@@ -29,6 +30,10 @@ class CFTManager : public RTXTask {
   static constexpr unsigned long kQueueSize = 16384;
   // The end-of-chain value whose links are not logged.
   static constexpr uint32_t kQuietValue = 0x0FFFFFF3;
+  // Partial regions: 48-byte images, one list a volume id and record list.
+  static constexpr int kRegionBytes = 48;
+  static constexpr int kRegionLists = 24;
+  static constexpr int kVolumeIds = 10;
 
   // What the task does with the copies, supplied by the file system.
   class Volumes {
@@ -42,6 +47,17 @@ class CFTManager : public RTXTask {
     // The next copy the file system handed in for a message of the type:
     // applied (or, with act false, only dropped).
     virtual void TakeCopy(uint16_t type, bool act) = 0;
+    // Appends one record to the partial-region file `list` of the
+    // volume's audio folder; 0, or 21 when there is no such file.
+    virtual int AddRecoveryRegion(int volumeId, int list, unsigned char const* record, int bytes) {
+      (void)volumeId, (void)list, (void)record, (void)bytes;
+      return 21;
+    }
+    // Whether the volume has an audio folder that keeps the files.
+    virtual bool HasRecoveryDir(int volumeId) {
+      (void)volumeId;
+      return false;
+    }
   };
 
   CFTManager();
@@ -56,6 +72,14 @@ class CFTManager : public RTXTask {
   // Posts without waiting: false when a full queue or no task dropped it.
   static bool Post(uint16_t type, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0);
   RTXQueue* MessageQueue() { return &queue; }
+  // A region recorded so far (its 48-byte image) for the volume: the image
+  // waits in a table of the task's and the message carries its slot, as a
+  // pointer does not fit a message word. False when it was dropped.
+  static bool PostPartialRegion(unsigned char const* image, int track, int volumeId);
+  // Partial regions waiting for the volume's next table write, and their
+  // writing: every list's records appended to its file, the lists emptied.
+  int PartialRegionCount(int volumeId, int list) const;
+  void SaveRecoveryRegions(int volumeId);
 
   // Handles what is queued, without waiting; the count handled.
   int ProcessPending();
@@ -69,6 +93,8 @@ class CFTManager : public RTXTask {
  private:
   RTXQueue queue;
   bool timerOn = true;
+  struct RegionLists;
+  RegionLists* regions;
 };
 
 // The running task, or null.

@@ -12,6 +12,8 @@
 #include "control/inc/Animator.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/EditUndo.h"
+#include "control/inc/PlayStream.h"
+#include "control/inc/RecordStream.h"
 #include "engine/QD6.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/FileSystem.h"
@@ -169,6 +171,7 @@ QD6::RegionHooks MakeRegionHooks() {
   hooks.copy = &CopyNewRegion;
   hooks.release = &ReleaseNewRegion;
   hooks.track = &NewRegionTrack;
+  hooks.image = &RecordStream::RegionImage;
   return hooks;
 }
 
@@ -282,8 +285,11 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   QD6::PlaybackSettingsSource(&PlaybackSettingsNow);
   QD6::Arming(MakeArming());
   QD6::NewRegionHooks(MakeRegionHooks());
+  RecordStream::InstallStreams(true);
+  RecordStream::ResetNewFiles();
   RealQD6B::MaxSlipSamplesSource(&LargestSlip);
   InstallFileHooks(true);
+  PlayStream::InstallEngineHooks(true);
   InstallRegionWaveHooks();
   InstallEngineSettingsHooks(true);
   SampleCounter::Source(&counterSource);
@@ -306,8 +312,10 @@ Controller::~Controller() {
     QD6::PlaybackSettingsSource(nullptr);
     QD6::Arming(QD6::ArmingSource());
     QD6::NewRegionHooks(QD6::RegionHooks());
+    RecordStream::InstallStreams(false);
     RealQD6B::MaxSlipSamplesSource(nullptr);
     InstallFileHooks(false);
+    PlayStream::InstallEngineHooks(false);
     QD6::waveHooks = QD6WaveHooks();
     SampleCounter::Source(nullptr);
     InstallEngineSettingsHooks(false);

@@ -10,6 +10,7 @@
 #include "engine/QD6.h"
 #include "engine/QD6IO.h"
 #include "engine/RealQD6B.h"
+#include "engine/SyncSlaveJR37.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
@@ -120,6 +121,27 @@ void Selection(long long* start, long long* length) {
   *length = npe->FromLength().Sample();
 }
 
+// The chase slave drives the transport through the controller's own
+// commands; it runs on the controller task.
+int CueQD6(SampleNumber* at) { return theController->DoCueQD6(at); }
+int StartQD6(int direction, unsigned long go) { return theController->DoStartQD6(direction, go); }
+int PauseQD6(SampleNumber* at, int now) { return theController->DoPauseQD6(at, now); }
+void ChaseFakeCue(SampleNumber at, int value) { theController->FakeCue(at, value); }
+int ChaseSyncJog(int a, int b) { return theController->DoSyncJog(a, b, 0xFFFFFFFFul); }
+int ChaseAbortSyncJog() { return theController->DoAbortSyncJog(); }
+int ChasePlay(int direction) { return theController->DoPlay(direction, 0xFFFFFFFFul); }
+int ChaseState() { return static_cast<int>(theController->State()); }
+void ChaseStop() { theController->State(Controller::kStopped, 0); }
+int ChaseSampleRate() { return theController->SampleRate(); }
+SampleNumber ChaseCurSample() { return theController->CurSample(); }
+int ChaseDirection() { return theController->Direction(); }
+long ChaseMaxSlip() { return theController->MaxSlipSamples(); }
+int ChaseTaskId() { return theController->ID(); }
+int ChaseLinkMaster() {
+  ControllerLink const& link = ControllerLink::Get();
+  return link.IsMaster() && !link.IsSoloed() ? 1 : 0;
+}
+
 }  // namespace
 
 // The analog I/O start-up gate stays with the engine's own default until the
@@ -154,4 +176,23 @@ void InstallEngineSettingsHooks(bool on) {
     render.selection = &Selection;
   }
   RealQD6B::renderHooks = render;
+  SyncSlaveJR37::ControllerHooks chase;
+  if (on) {
+    chase.cue = &CueQD6;
+    chase.start = &StartQD6;
+    chase.pause = &PauseQD6;
+    chase.fakeCue = &ChaseFakeCue;
+    chase.syncJog = &ChaseSyncJog;
+    chase.abortSyncJog = &ChaseAbortSyncJog;
+    chase.play = &ChasePlay;
+    chase.state = &ChaseState;
+    chase.stop = &ChaseStop;
+    chase.sampleRate = &ChaseSampleRate;
+    chase.curSample = &ChaseCurSample;
+    chase.direction = &ChaseDirection;
+    chase.maxSlip = &ChaseMaxSlip;
+    chase.taskId = &ChaseTaskId;
+    chase.linkMaster = &ChaseLinkMaster;
+  }
+  SyncSlaveJR37::hooks = chase;
 }

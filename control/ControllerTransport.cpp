@@ -112,6 +112,8 @@ int Controller::DoStopAt(SampleNumber* at) {
     // Let the punch-out crossfade complete.
     if (old == kRecording) RTXTask::Sleep(PlayXfadeTime() * 291 / 1000 + 1);
   }
+  // The pass's regions go into the song.
+  AsyncNewRegions();
   UpdateTransport();
 
   if (MORVU_useCFTFlag != 0 && dirtyMask == 0 && doPlayOpenVol != 0 && MORVU_stressFlag == 0) {

@@ -413,6 +413,19 @@ void Controller::JogTick() {
          theQD6 != nullptr ? theQD6->CurrentVelocity() : 0, static_cast<int>(speed));
   if (changed || speed != oldSpeed) DoShuttleToSeekSpeed(speed, kNow);
   if (changed) UpdateTransport();
+  if (syncJogFlag != 0 && speed == 0 && theQD6 != nullptr && theQD6->IsNewRegions() != 0) {
+    // Standing still in a synchronised jog: the punches go into the song
+    // while the engine pauses.
+    Printf("SyncJog: Process punches");
+    theQD6->Pause(SampleNumber::Immediate(), 1);
+    NPEPunchIn();
+    theQD6->Seek();
+    if (slaveChaseFlag == 0) {
+      Printf("SyncJog: Rechasing");
+      DoSlaveChaseFlag(1);
+    }
+    Printf("SyncJog: Punches processed. chaseFlag=%d", static_cast<int>(slaveChaseFlag));
+  }
   if (syncJogFlag == 0) {
     if (stop && leftCoarse) {
       JogInit();

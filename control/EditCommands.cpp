@@ -506,9 +506,12 @@ void EditCommands::M_MoveTrack(int src, RegionList* from, int dst, RegionList* t
   if (from == nullptr || to == nullptr) return;
   RegionList* const e = from->ExtractRegions(src, fs, Sn(fe.Sample() - 1), fade, cut, 1);
   if (e == nullptr) return;
-  // Lists cross disk groups only by the bounce of a paste or move, which
-  // copies their audio first; within a group the regions move as they are.
-  (void)dst;
+  // Audio plays only from its own group's disks: what moves onto another
+  // group takes a copy of its audio there.
+  if (theQD6 != nullptr && theQD6->Track2Group(src) != theQD6->Track2Group(dst)) {
+    Fade::FlushMunge();
+    e->BounceRegions(src, dst);
+  }
   long long last;
   if (ts.Sample() < fs.Sample()) {
     long long const delta = fs.Sample() - ts.Sample();
@@ -607,7 +610,31 @@ void EditCommands::NPEPaste(int src, int dst, int type, int first) {
                                               : SampleNumber::Invalid());
   Printf("***Paste: Start = %09llx  End = %09llx  Ref = %09llx  (ClipRef = %09llx)",
          U(npe->FromStart()), U(npe->FromEnd()), U(npe->FromRef()), U(clip->RefDelta()));
-  RegionList const* const list = clip->List(src);
+  RegionList const* list = clip->List(src);
+  int const clipTrack = src;
+  int const g = theQD6 != nullptr ? theQD6->Track2Group(dst) : 0;
+  if (list != nullptr && theQD6 != nullptr && theQD6->Track2Group(src) != g) {
+    // One copy of the clipboard track per group, made at its first paste
+    // there and kept for the next.
+    RegionList* group = clip->GroupList(g, src);
+    if (group == nullptr) {
+      Fade::FlushMunge();
+      clip->SourceProjNum(host->CurProject());
+      group = list->Duplicate();
+      Printf(MORVU_mungeDebug,
+             "Paste SRC=%02xH DEST=%02xH CREATING GROUPLIST( %02xH, %02xH) copy ADDR=%08xH", src,
+             dst, g, src, 0u);
+      if (group != nullptr) {
+        group->BounceRegions(src, dst);
+        clip->GroupList(g, src, group);
+      }
+    } else {
+      Printf(MORVU_mungeDebug, "Paste SRC=%02xH DEST=%02xH Using existing copy %08xH", src, dst,
+             0u);
+    }
+    list = group;
+    src = dst;
+  }
   undo->SaveUndo(dst);
   RegionList* const p = list != nullptr ? list->Duplicate() : nullptr;
   int const perLogical = host->PhysicalTracksPerLogicalTrack();
@@ -615,7 +642,7 @@ void EditCommands::NPEPaste(int src, int dst, int type, int first) {
       M_XfadeTime2Count(9999, clip->SourceSampleRate() / (perLogical > 0 ? perLogical : 1));
   if (p != nullptr) {
     p->MoveRegionsBackward(Sn(c));
-    NPEMove(src, dst, type, p, 1, first, src);
+    NPEMove(src, dst, type, p, 1, first, clipTrack);
     p->DestroyAll();
     delete p;
   }

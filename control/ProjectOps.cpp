@@ -176,14 +176,6 @@ void Controller::LinkProjectBroadcast() {
   link.WaitForSlaves(6, 0);
 }
 
-void Controller::RefreshWaveforms() {
-  // The waveform overviews are not in this build; the display is reset to
-  // the first track as after any project change.
-  if (MORVU_grafixWaveFlag == 0 || theGrafix == nullptr) return;
-  theGrafix->CurTopTrack(0);
-  theGrafix->VertZoom(theGrafix->DefaultVertZoom(), 1);
-}
-
 // ---- the operations -----------------------------------------------------------------------------
 
 int Controller::DoGotoProject(int project, char const* name) {

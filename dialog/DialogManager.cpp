@@ -10,6 +10,7 @@
 #include "RTXSemaphore.h"
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
+#include "dialog/BUSMainDialog.h"
 #include "dialog/ButtonFilter.h"
 #include "dialog/ButtonFilters.h"
 #include "dialog/Dialog.h"
@@ -166,7 +167,10 @@ void DialogManager::Initialize() {
 }
 
 void DialogManager::NewMainDialog() {
-  mainDialog = new ::MainDialog(0);
+  if (MORVU_stationFlag != 0)
+    mainDialog = new BUSMainDialog(0);
+  else
+    mainDialog = new ::MainDialog(0);
   PushDialog(mainDialog);
 }
 

@@ -4,9 +4,16 @@
 #pragma once
 
 #include "dialog/LeastDialog.h"
+#include "dialog/MenuItem.h"
 
 MORVU_LEAST_DIALOG(EnableDiskIDDialog)
-MORVU_LEAST_DIALOG(ScanSCSIDialog)
+// Scans the SCSI bus and lists each id's device; its id and detail fields
+// redraw the detail lines through ShowDetail, which comes with the scan.
+class ScanSCSIDialog : public UnimplementedDialog {
+ public:
+  explicit ScanSCSIDialog(int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
+  virtual void ShowDetail() {}
+};
 MORVU_LEAST_DIALOG(SelectDiskDialog)
 MORVU_LEAST_DIALOG(DiskNotesMenuDialog)
 
@@ -43,3 +50,54 @@ MORVU_LEAST_MENU_ENTRY(MADIOutputEmphasisMenuItem, MADIOutputEmphasisDialog)
 MORVU_LEAST_MENU_ENTRY(MADILegacy96kHzMenuItem, MADILegacy96kHzDialog)
 MORVU_LEAST_MENU_ENTRY(MADIInterlaceMenuItem, MADIInterlaceDialog)
 MORVU_LEAST_MENU_ENTRY(MADIOpticalIOMenuItem, MADIOpticalIODialog)
+
+// ---- the diagnostics and expert menus ----------------------------------------
+
+MORVU_DIALOG_MENU_ITEM(ScanSCSIMenuItem, ScanSCSIDialog)
+MORVU_LEAST_MENU_ENTRY(AudioInMeasureMenuItem, AudioInMeasureDialog)
+MORVU_LEAST_MENU_ENTRY(CheckDiskMenuItem, CheckDiskDialog)
+MORVU_LEAST_MENU_ENTRY(CheckProjectMenuItem, CheckProjectDialog)
+MORVU_LEAST_MENU_ENTRY(ConfigureDebugMenuItem, ConfigureDebugDialog)
+MORVU_LEAST_MENU_ENTRY(DumpKeylogMenuItem, DumpKeylogDialog)
+MORVU_LEAST_MENU_ENTRY(FactorySettingsMenuItem, FactorySettingsDialog)
+MORVU_LEAST_MENU_ENTRY(FormatDiskMenuItem, FormatDeviceDialog)
+MORVU_LEAST_MENU_ENTRY(InHC11MenuItem, InHC11Dialog)
+MORVU_LEAST_MENU_ENTRY(KeyTestMenuItem, KeyTestDialog)
+MORVU_LEAST_MENU_ENTRY(KeylogEnableMenuItem, KeylogEnableDialog)
+MORVU_LEAST_MENU_ENTRY(LedTestMenuItem, LedTestDialog)
+MORVU_LEAST_MENU_ENTRY(MeterTestMenuItem, MeterTestDialog)
+MORVU_LEAST_MENU_ENTRY(NewKeylogMenuItem, NewKeylogDialog)
+MORVU_LEAST_MENU_ENTRY(OutHC11MenuItem, OutHC11Dialog)
+MORVU_LEAST_MENU_ENTRY(PingMenuItem, PingDialog)
+MORVU_LEAST_MENU_ENTRY(ReadHN5MenuItem, ReadHN5Dialog)
+MORVU_LEAST_MENU_ENTRY(ReadVelmorettaMenuItem, ReadVelmorettaDialog)
+MORVU_LEAST_MENU_ENTRY(RealtimeErrorMenuItem, RealtimeErrorDialog)
+MORVU_LEAST_MENU_ENTRY(RecordFileSizeMenuItem, RecordFileSizeDialog)
+MORVU_LEAST_MENU_ENTRY(RepairDiskMenuItem, RepairDiskDialog)
+MORVU_LEAST_MENU_ENTRY(RestartDesktopMenuItem, RestartDesktopDialog)
+MORVU_LEAST_MENU_ENTRY(SaveDebugMenuItem, SaveDebugChoiceDialog)
+MORVU_LEAST_MENU_ENTRY(SaveKeylogMenuItem, SaveKeylogDialog)
+MORVU_LEAST_MENU_ENTRY(SaveScreenMenuItem, SaveScreenDialog)
+MORVU_LEAST_MENU_ENTRY(SeamlessTracksMenuItem, SeamlessTracksDialog)
+MORVU_LEAST_MENU_ENTRY(SendDebugMenuItem, SendDebugChoiceDialog)
+MORVU_LEAST_MENU_ENTRY(ShowDefectListMenuItem, ShowDefectListDialog)
+MORVU_LEAST_MENU_ENTRY(StressTestMenuItem, StressTestDialog)
+MORVU_LEAST_MENU_ENTRY(SynchronousSCSIMenuItem, SynchronousSCSIDialog)
+MORVU_LEAST_MENU_ENTRY(TapeOptimizationMenuItem, TapeOptimizationDialog)
+MORVU_LEAST_MENU_ENTRY(VerifyDisksMenuItem, VerifyDisksDialog)
+MORVU_LEAST_MENU_ENTRY(WriteHN5MenuItem, WriteHN5Dialog)
+MORVU_LEAST_MENU_ENTRY(WriteVelmorettaMenuItem, WriteVelmorettaDialog)
+
+// Logs "%dK free memory" and shows the free memory and the regions held.
+class FreeRamMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override;
+};
+
+// Its list starts again at the first entry each time it is chosen.
+class KeylogMenuItem : public MenuListMenuItem {
+ public:
+  using MenuListMenuItem::MenuListMenuItem;
+  int Accept() override;
+};

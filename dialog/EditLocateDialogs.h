@@ -3,7 +3,10 @@
 // use, to be filled in here.
 #pragma once
 
+#include "dialog/ArchiveDialogs.h"
+#include "dialog/ExportDialogs.h"
 #include "dialog/LeastDialog.h"
+#include "dialog/SystemDialogs.h"
 
 // Stores the position in a numbered locate point (target 0) or in MARK IN
 // (1), MARK OUT (2) or MARK REF (3).
@@ -74,3 +77,135 @@ class DiskNotesMenuItem : public DialogMenuItem {
   using DialogMenuItem::DialogMenuItem;
   Dialog* NewDialog() const override;
 };
+
+// ---- the file, project and edit menus -------------------------------------
+
+MORVU_LEAST_DIALOG(FlattenFillSilenceDialog)
+MORVU_LEAST_DIALOG(RenumberProjectDialog)
+MORVU_LEAST_DIALOG(ProjectSampleRateDialog)
+MORVU_LEAST_DIALOG(ProjectAudioFormatDialog)
+MORVU_LEAST_DIALOG(ProjectStartTimeDialog)
+MORVU_LEAST_DIALOG(MidiTempoMapDialog)
+MORVU_LEAST_DIALOG(UndoLevelsDialog)
+MORVU_LEAST_DIALOG(ProjectWaveNoiseFloorDialog)
+MORVU_LEAST_DIALOG(RenumberAllDialog)
+MORVU_LEAST_DIALOG(RebuildWavesDialog)
+MORVU_LEAST_DIALOG(NewProjectNumberDialog)
+MORVU_LEAST_DIALOG(EditXfadeDialog)
+MORVU_LEAST_DIALOG(PunchXfadeDialog)
+MORVU_LEAST_DIALOG(XfadeTypeDialog)
+MORVU_LEAST_DIALOG(RecSafeDialog)
+MORVU_LEAST_DIALOG(DisableWaveformsDialog)
+MORVU_LEAST_DIALOG(RecoverAudioDialog)
+MORVU_LEAST_DIALOG(RecoverProjectFromDialog)
+MORVU_LEAST_DIALOG(ForceStartupProjectDialog)
+
+// A screen built with a mode from a menu gets mode 0; the keys of the main
+// screen pass 1.
+#define MORVU_MODE_MENU_ITEM(Item, Screen)                                    \
+  class Item : public DialogMenuItem {                                        \
+   public:                                                                    \
+    using DialogMenuItem::DialogMenuItem;                                     \
+    Dialog* NewDialog() const override { return new Screen(0, PopLevels()); } \
+  };
+
+// Each of these first asks whether a background task (an image or a burn)
+// still runs: then " TASK RUNNING!  " / "   TRY LATER    " instead.
+#define MORVU_BUSY_CHECKED_MENU_ITEM(Item) \
+  class Item : public DialogMenuItem {     \
+   public:                                 \
+    using DialogMenuItem::DialogMenuItem;  \
+    Dialog* NewDialog() const override;    \
+  };
+
+// The busy screen, or null when no background task stands in the way (a
+// finished one is cleared first).
+Dialog* MORVU_BackgroundTaskBusy(int popLevels);
+
+MORVU_DIALOG_MENU_ITEM(BackupMenuItem, BackupToDialog)
+MORVU_DIALOG_MENU_ITEM(RestoreMenuItem, RestoreFromDialog)
+// Set the preference their first screen starts from and mark the
+// preferences for saving.
+class ExportMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override;
+};
+class ImportMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override;
+};
+MORVU_DIALOG_MENU_ITEM(FlattenFileMenuItem, FlattenFillSilenceDialog)
+MORVU_DIALOG_MENU_ITEM(FileManagementMenuItem, BrowserDialog)
+MORVU_BUSY_CHECKED_MENU_ITEM(MakeImageMenuItem)
+MORVU_BUSY_CHECKED_MENU_ITEM(BurnDVDCDMenuItem)
+MORVU_BUSY_CHECKED_MENU_ITEM(BurnAudioCDMenuItem)
+MORVU_BUSY_CHECKED_MENU_ITEM(FinalizeCDMenuItem)
+MORVU_BUSY_CHECKED_MENU_ITEM(DeleteImageFileMenuItem)
+
+MORVU_MODE_MENU_ITEM(GotoProjectMenuItem, GotoProjectDialog)
+// The naming screen from the preset template, or the template choice when
+// the preferences ask for one or the named template is missing.
+class CreateProjectMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override;
+};
+MORVU_DIALOG_MENU_ITEM(CopyProjectMenuItem, CopyLocalProjectDialog)
+MORVU_DIALOG_MENU_ITEM(DeleteProjectMenuItem, DeleteProjectDialog)
+MORVU_DIALOG_MENU_ITEM(NameProjectMenuItem, NameProjectDialog)
+MORVU_DIALOG_MENU_ITEM(RenumberProjectMenuItem, RenumberProjectDialog)
+MORVU_DIALOG_MENU_ITEM(ProjectSampleRateMenuItem, ProjectSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(ProjectAudioFormatMenuItem, ProjectAudioFormatDialog)
+MORVU_DIALOG_MENU_ITEM(StartTimeMenuItem, ProjectStartTimeDialog)
+MORVU_DIALOG_MENU_ITEM(SyncOffsetMenuItem, SyncOffsetDialog)
+MORVU_DIALOG_MENU_ITEM(DisplayModeMenuItem, DisplayModeDialog)
+MORVU_DIALOG_MENU_ITEM(MidiTempoMapMenuItem, MidiTempoMapDialog)
+MORVU_DIALOG_MENU_ITEM(UndoLevelsMenuItem, UndoLevelsDialog)
+MORVU_DIALOG_MENU_ITEM(ProjectWaveNoiseFloorMenuItem, ProjectWaveNoiseFloorDialog)
+MORVU_DIALOG_MENU_ITEM(TrackNameMenuItem, TrackNameDialog)
+MORVU_DIALOG_MENU_ITEM(RenumberAllMenuItem, RenumberAllDialog)
+MORVU_DIALOG_MENU_ITEM(RebuildWavesMenuItem, RebuildWavesDialog)
+MORVU_DIALOG_MENU_ITEM(ProjNotesMenuItem, ProjNotesMenuDialog)
+MORVU_DIALOG_MENU_ITEM(NewProjectNumberMenuItem, NewProjectNumberDialog)
+
+MORVU_DIALOG_MENU_ITEM(UndoMenuItem, UndoDialog)
+MORVU_DIALOG_MENU_ITEM(RedoMenuItem, RedoDialog)
+class ModifyEditMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override { return ModifyEditDialog::NewDialog(PopLevels()); }
+};
+MORVU_MODE_MENU_ITEM(CutMenuItem, CutFromTracksDialog)
+MORVU_MODE_MENU_ITEM(CopyMenuItem, CopyFromTracksDialog)
+MORVU_MODE_MENU_ITEM(PasteMenuItem, PasteToTracksDialog)
+MORVU_MODE_MENU_ITEM(MoveMenuItem, MoveFromTracksDialog)
+MORVU_MODE_MENU_ITEM(EraseMenuItem, EraseFromTracksDialog)
+MORVU_MODE_MENU_ITEM(LoopMenuItem, LoopFromTracksDialog)
+MORVU_MODE_MENU_ITEM(SlideMenuItem, SlideFromTracksDialog)
+MORVU_MODE_MENU_ITEM(InsertMenuItem, InsertFromTracksDialog)
+MORVU_DIALOG_MENU_ITEM(ReverseMenuItem, ReverseClipboardDialog)
+MORVU_MODE_MENU_ITEM(GainChangeMenuItem, GainFromTracksDialog)
+MORVU_DIALOG_MENU_ITEM(ListenMenuItem, ListenDialog)
+MORVU_DIALOG_MENU_ITEM(EditXfadeMenuItem, EditXfadeDialog)
+MORVU_DIALOG_MENU_ITEM(PunchXfadeMenuItem, PunchXfadeDialog)
+MORVU_DIALOG_MENU_ITEM(XfadeTypeMenuItem, XfadeTypeDialog)
+MORVU_DIALOG_MENU_ITEM(MuteMenuItem, MuteTracksDialog)
+MORVU_DIALOG_MENU_ITEM(RecSafeMenuItem, RecSafeDialog)
+
+MORVU_DIALOG_MENU_ITEM(MakeProjectTemplateMenuItem, MakeProjectTemplateDialog)
+MORVU_DIALOG_MENU_ITEM(ImportProjectTemplatesMenuItem, ImportProjectTemplatesFromDialog)
+MORVU_DIALOG_MENU_ITEM(ExportProjectTemplatesMenuItem, ExportTemplatesDialog)
+// " NO FILES FOUND " when the template folder holds no file.
+class DeleteProjectTemplatesMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override;
+};
+
+MORVU_DIALOG_MENU_ITEM(DisableWaveformsMenuItem, DisableWaveformsDialog)
+MORVU_DIALOG_MENU_ITEM(RecoverAudioMenuItem, RecoverAudioDialog)
+MORVU_DIALOG_MENU_ITEM(RecoverProjectMenuItem, RecoverProjectFromDialog)
+MORVU_DIALOG_MENU_ITEM(SalvageBackupMenuItem, SalvageBackupDialog)
+MORVU_DIALOG_MENU_ITEM(ForceStartupProjectMenuItem, ForceStartupProjectDialog)

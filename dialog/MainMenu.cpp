@@ -1,5 +1,5 @@
-// The menu tree of the main screen: its lists, the top menu and the
-// system, disk, sync and I/O branches, and the hidden groups.
+// The menu tree of the main screen: its lists, the top menu, every branch
+// below it, and the hidden groups.
 #include <new>
 
 #include "Drivers/Audio.h"
@@ -228,6 +228,235 @@ void FillIo(MenuList** l) {
   m->AddItem(new MADIUpdateFirmwareMenuItem("INSTALL FIRMWARE"));
 }
 
+void FillFileProjEdit(MenuList** l) {
+  MenuList* f = l[kFile];
+  f->AddItem(new BackupMenuItem("BACKUP"));
+  f->AddItem(new RestoreMenuItem("RESTORE"));
+  f->AddItem(new ExportMenuItem("EXPORT"));
+  f->AddItem(new ImportMenuItem("IMPORT"));
+  f->AddItem(new FlattenFileMenuItem("FLATTEN PROJECTS"));
+  f->AddItem(new FileManagementMenuItem("FILE MANAGEMENT"));
+  f->AddItem(new MakeImageMenuItem("MAKE DVDCD IMAGE"));
+  f->AddItem(new BurnDVDCDMenuItem("BURN DATA CD/DVD"));
+  f->AddItem(new BurnAudioCDMenuItem("BURN AUDIO CD"));
+  f->AddItem(new FinalizeCDMenuItem("FINALIZE CD"));
+  f->AddItem(new DeleteImageFileMenuItem("DEL IMG FILE"));
+  f->AddItem(new LoadSaveMacroKeysMenuItem("MACROS"));
+  f->AddItem(new MixAutomationMenuItem("MIX AUTOMATION"));
+  f->AddItem(new MenuListMenuItem("FILE PREFS", l[kFilePrefs]));
+
+  MenuList* fp = l[kFilePrefs];
+  fp->AddItem(new ShowBackupSizeMenuItem("SHOW SIZE"));
+  fp->AddItem(new ImportProjectStartTimeMenuItem("IMPRT PROJ START"));
+  fp->AddItem(new ExportFileFormatMenuItem("EXPORT FORMAT"));
+  fp->AddItem(new FillSilenceMenuItem("FILL SILENCE"));
+  fp->AddItem(new ResampleAudioQualityMenuItem("REFORMAT QUALITY"));
+  fp->AddItem(new WriteVerifyDVDMenuItem("WRITE VERIFY"));
+  fp->AddItem(new FileNameFormatMenuItem("FILE NAME FORMAT"));
+  fp->AddItem(new DVDBurnModeMenuItem("DVD BURN MODE"));
+  fp->AddItem(new DVDBurnSpeedMenuItem("DVD BURN SPEED"));
+
+  MenuList* p = l[kProj];
+  p->AddItem(new GotoProjectMenuItem("GOTO PROJECT"));
+  p->AddItem(new CreateProjectMenuItem("NEW PROJECT"));
+  p->AddItem(new CopyProjectMenuItem("COPY PROJECT"));
+  p->AddItem(new DeleteProjectMenuItem("DELETE PROJECT"));
+  p->AddItem(new NameProjectMenuItem("NAME PROJECT"));
+  p->AddItem(new RenumberProjectMenuItem("RENUMBER PROJECT"));
+  p->AddItem(new ProjectSampleRateMenuItem("SAMPLE RATE"));
+  p->AddItem(new ProjectAudioFormatMenuItem("BIT RESOLUTION"));
+  p->AddItem(new TimecodeFormatMenuItem("TC FORMAT"));
+  p->AddItem(new TimecodeRateMenuItem("TC RATE"));
+  p->AddItem(new StartTimeMenuItem("START TIME"));
+  p->AddItem(new SyncOffsetMenuItem("SYNC OFFSET"));
+  p->AddItem(new DisplayModeMenuItem("DISPLAY MODE"));
+  p->AddItem(new MidiTempoMapMenuItem("MIDI TEMPO MAP"));
+  p->AddItem(new VariSpeedMenuItem("VARISPEED"));
+  p->AddItem(new UndoLevelsMenuItem("UNDO LEVEL"));
+  p->AddItem(new AutoLocateModeMenuItem("STOP AT LOCATE"));
+  p->AddItem(new ProjectWaveNoiseFloorMenuItem("WAVE NOISE FLOOR"));
+  p->AddItem(new TrackNameMenuItem("NAME TRACK"));
+  p->AddItem(new RenumberAllMenuItem("RENUMBER LOCATES"));
+  p->AddItem(new RebuildWavesMenuItem("REBUILD WAVES"));
+  p->AddItem(new MenuListMenuItem("I/O ROUTING", l[kRouting]));
+  p->AddItem(new ProjNotesMenuItem("PROJECT NOTES"));
+  p->AddItem(new MenuListMenuItem("PROJECT PREFS", l[kProjPrefs]));
+  p->AddItem(new MenuListMenuItem("TEMPLATE MENU", l[kTemplate]));
+
+  MenuList* pp = l[kProjPrefs];
+  pp->AddItem(new DefaultSettingsMenuItem("NEW PROJ SETTNGS"));
+  pp->AddItem(new NewProjectNumberMenuItem("NEW PROJ NUMBER"));
+  pp->AddItem(new DefaultSampleRateMenuItem("DEF SAMPLE RATE"));
+  pp->AddItem(new DefaultAudioFormatMenuItem("DEF BIT RES"));
+  pp->AddItem(new DefaultTimecodeFormatMenuItem("DEF TC FORMAT"));
+  pp->AddItem(new DefaultTimecodeRateMenuItem("DEF TC RATE"));
+  pp->AddItem(new DefaultStartTimeMenuItem("DEF START TIME"));
+  pp->AddItem(new DefaultUndoLevelsMenuItem("DEF UNDO LEVEL"));
+  pp->AddItem(new DefaultWaveNoiseFloorMenuItem("DEF WAVE NS FLR"));
+
+  MenuList* t = l[kTemplate];
+  t->AddItem(new MakeProjectTemplateMenuItem("MAKE TEMPLATE"));
+  t->AddItem(new ImportProjectTemplatesMenuItem("IMPORT TEMPLATE"));
+  t->AddItem(new ExportProjectTemplatesMenuItem("EXPORT TEMPLATE"));
+  t->AddItem(new DeleteProjectTemplatesMenuItem("DELETE TEMPLATE"));
+
+  MenuList* e = l[kEdit];
+  e->AddItem(new UndoMenuItem("UNDO EDIT"));
+  e->AddItem(new RedoMenuItem("REDO EDIT"));
+  e->AddItem(new ModifyEditMenuItem("MODIFY EDIT"));
+  M_EditItems->Add(e, new CutMenuItem("CUT"));
+  M_EditItems->Add(e, new CopyMenuItem("COPY"));
+  M_EditItems->Add(e, new PasteMenuItem("PASTE"));
+  M_EditItems->Add(e, new MoveMenuItem("MOVE"));
+  M_EditItems->Add(e, new EraseMenuItem("ERASE"));
+  M_EditItems->Add(e, new LoopMenuItem("LOOP"));
+  M_EditItems->Add(e, new SlideMenuItem("SLIDE"));
+  M_EditItems->Add(e, new InsertMenuItem("INSERT SILENCE"));
+  M_EditItems->Add(e, new ReverseMenuItem("REVERSE"));
+  M_EditItems->Add(e, new GainChangeMenuItem("GAIN/FADE"));
+  e->AddItem(new ListenMenuItem("LISTEN"));
+  e->AddItem(new EditXfadeMenuItem("EDIT XFADE TIME"));
+  e->AddItem(new PunchXfadeMenuItem("REC XFADE TIME"));
+  e->AddItem(new XfadeTypeMenuItem("CROSSFADE TYPE"));
+  e->AddItem(new MuteMenuItem("MUTE TRACKS"));
+  e->AddItem(new RecSafeMenuItem("RECORD SAFE"));
+}
+
+void FillPrefs(MenuList** l) {
+  MenuList* p = l[kPrefs];
+  p->AddItem(new DefaultFieldMenuItem("DEF SMPTE FIELD"));
+  p->AddItem(new ShowSubframesMenuItem("SHOW SUBFRAMES"));
+  p->AddItem(new ScrollProjectLedMenuItem("SCROLL PROJ LED"));
+  p->AddItem(new SoloModeMenuItem("TRACK SOLO MODE"));
+  p->AddItem(new SoloZoomAudioMenuItem("ZOOM SOLO AUDIO"));
+  p->AddItem(new SlideUnitsMenuItem("SLIDE TIME UNITS"));
+  p->AddItem(new WindRateMenuItem("FFWD & REW RATE"));
+  // Only boards that jog faster than play speed have a rate to choose.
+  if (theAudio != nullptr && theAudio->MaxJogFactor() > 1)
+    p->AddItem(new MaxJogRateMenuItem("MAX JOG RATE"));
+  p->AddItem(new PeakHoldMenuItem("PEAK HOLD TIME"));
+  p->AddItem(new ClipHoldMenuItem("CLIP HOLD TIME"));
+  M_ClapperItems->Add(p, new SyncMarkTriggerMenuItem("SYNC MRK TRIGGER"));
+  p->AddItem(new SaveStateMenuItem("SAVE STATE DELAY"));
+  p->AddItem(new MenuListMenuItem("SCRN-SAVER MENU", l[kScreenPrefs]));
+  p->AddItem(new SuperReclaimMenuItem("AUTO RECLAIM"));
+  p->AddItem(new TrkArmGroupingMenuItem("TRK ARM GROUPING"));
+  p->AddItem(new AESFlagIgnoreMenuItem("IGNORE AES FLAGS"));
+  p->AddItem(new ConvertOnUnmountMenuItem("UNMOUNT PORTABLE"));
+  p->AddItem(new GraphicsResModeMenuItem("MORVUVIEW RES"));
+  p->AddItem(new ClockModeMenuItem("CLOCK MODE"));
+  p->AddItem(new MuteIOOnStopMenuItem("MUTE I/O ON STOP"));
+  p->AddItem(new ArrowKeyLocateMenuItem("ARROW KEY GOTO"));
+  p->AddItem(new FootSwitchAssignMenuItem("ASSIGN FT-SWITCH"));
+  p->AddItem(new MMCLocateAssignMenuItem("ASSIGN MMC LOC"));
+  p->AddItem(new MenuListMenuItem("RECORD PREFS", l[kRecordPrefs]));
+  p->AddItem(new MenuListMenuItem("FILE PREFS", l[kFilePrefs]));
+  p->AddItem(new MenuListMenuItem("PROJECT PREFS", l[kProjPrefs]));
+  p->AddItem(new MenuListMenuItem("NETWORK PREFS", l[kNetworkPrefs]));
+  p->AddItem(new RemotePortConfigureMenuItem("REMOTE PREFS"));
+
+  MenuList* s = l[kScreenPrefs];
+  s->AddItem(new ScreenSaverMenuItem("SAVER DELAY"));
+  s->AddItem(new ScreenSaverEffectsMenuItem("IMAGE EFFECTS"));
+
+  MenuList* r = l[kRecordPrefs];
+  r->AddItem(new OneButtonRecordMenuItem("1-BUTTON RECORD"));
+  r->AddItem(new TrackArmActionMenuItem("TRACK ARM ACTION"));
+  r->AddItem(new AutoMarkInOutMenuItem("RECORD MK IN/OUT"));
+  r->AddItem(new LowDiskMenuItem("LOW DISK WARNING"));
+  r->AddItem(new WriteVerifyMenuItem("RECORD VERIFY"));
+  r->AddItem(new RecordOnChaseMenuItem("RECORD ON CHASE"));
+  r->AddItem(new NewProjectPerTakeMenuItem("PROJECT PER TAKE"));
+  r->AddItem(new RecordRecoveryMenuItem("RECORD RECOVERY"));
+
+  MenuList* n = l[kNetworkPrefs];
+  n->AddItem(new MenuListMenuItem("INTERFACE PREFS", l[kInterfacePrefs]));
+  n->AddItem(new MenuListMenuItem("SERVER PREFS", l[kServerPrefs]));
+  n->AddItem(new MenuListMenuItem("EMAIL PREFS", l[kMailPrefs]));
+  n->AddItem(new NetworkControlEnabledMenuItem("NETWORK CONTROL"));
+
+  MenuList* i = l[kInterfacePrefs];
+  i->AddItem(new NetworkHostNameMenuItem("HOST NAME"));
+  i->AddItem(new NetworkDHCPEnabledMenuItem("DHCP SERVER"));
+  M_InterfaceItems->Add(i, new NetworkLocalIPMenuItem("LOCAL IP ADDRESS"));
+  M_InterfaceItems->Add(i, new NetworkSubnetMaskMenuItem("SUBNET MASK"));
+  M_InterfaceItems->Add(i, new NetworkGatewayMenuItem("GATEWAY"));
+  M_InterfaceItems->Add(i, new NetworkPrimaryDNSMenuItem("PRIMARY DNS"));
+  M_InterfaceItems->Add(i, new NetworkSecondaryDNSMenuItem("SECONDARY DNS"));
+  i->AddItem(new NetworkMailServerMenuItem("SMTP HOST"));
+  i->AddItem(new NetworkFtpEnabledMenuItem("FTP SERVER"));
+  M_FtpItems->Add(i, new NetworkLocalUserNameMenuItem("FTP LOGIN NAME"));
+  M_FtpItems->Add(i, new NetworkLocalUserPasswordMenuItem("FTP PASSWORD"));
+
+  MenuList* sv = l[kServerPrefs];
+  sv->AddItem(new NetworkTransferProtocolMenuItem("NETWORK PROTOCOL"));
+  sv->AddItem(new NetworkServerIPMenuItem("SERVER IP ADDR"));
+  sv->AddItem(new NetworkServerNameMenuItem("SERVER NAME"));
+  M_CifsItems->Add(sv, new NetworkServerShareMenuItem("SERVER SHARE"));
+  M_CifsItems->Add(sv, new NetworkClientWorkgroupMenuItem("CLIENT WORKGROUP"));
+
+  MenuList* m = l[kMailPrefs];
+  m->AddItem(new NetworkMailFromMenuItem("COMPANY NAME"));
+  m->AddItem(new NetworkMailFromLocMenuItem("LOCATION"));
+  m->AddItem(new NetworkMailReplyToMenuItem("REPLY EMAIL"));
+}
+
+void FillDiagExpert(MenuList** l) {
+  MenuList* d = l[kDiag];
+  d->AddItem(new ScanSCSIMenuItem("SCAN SCSI BUS"));
+  d->AddItem(new InitDiskMenuItem("INIT DISK"));
+  d->AddItem(new CheckDiskMenuItem("CHECK DISK"));
+  d->AddItem(new RepairDiskMenuItem("REPAIR DISK"));
+  d->AddItem(new CheckProjectMenuItem("CHECK PROJECT"));
+  d->AddItem(new ForceStartupProjectMenuItem("SET STARTUP PROJ"));
+  d->AddItem(new RealtimeErrorMenuItem("REALTIME ERRORS"));
+  d->AddItem(new VerifyDisksMenuItem("VERIFY DISKS"));
+  d->AddItem(new AudioInMeasureMenuItem("SHOW AUDIO LEVEL"));
+  d->AddItem(new PingMenuItem("PING IP ADDRESS"));
+  d->AddItem(new ConfigureDebugMenuItem("CONFIGURE DEBUG"));
+  d->AddItem(new SaveDebugMenuItem("SAVE DEBUG"));
+  d->AddItem(new SendDebugMenuItem("EMAIL DEBUG"));
+  d->AddItem(new RestartDesktopMenuItem("RESTART DESKTOP"));
+  d->AddItem(new FactorySettingsMenuItem("FACTORY SETTINGS"));
+  d->AddItem(new InstallPreviousMenuItem("INSTALL PREV VER"));
+  M_DebugItems->Add(d, new InHC11MenuItem("IN KELCHIP"));
+  M_DebugItems->Add(d, new OutHC11MenuItem("OUT KELCHIP"));
+  M_DebugItems->Add(d, new ReadHN5MenuItem("READ HN5 REG"));
+  M_DebugItems->Add(d, new WriteHN5MenuItem("WRITE HN5 REG"));
+  M_DebugItems->Add(d, new ReadVelmorettaMenuItem("READ VELMORETTA"));
+  M_DebugItems->Add(d, new WriteVelmorettaMenuItem("WRITE VELMORETTA"));
+  M_DebugItems->Add(d, new MeterTestMenuItem("METER TEST"));
+  M_DebugItems->Add(d, new KeyTestMenuItem("KEY TEST"));
+  M_DebugItems->Add(d, new LedTestMenuItem("LED TEST"));
+  M_DebugItems->Add(d, new KeylogMenuItem("KEYLOG MENU", l[kKeylog]));
+
+  MenuList* k = l[kKeylog];
+  k->AddItem(new KeylogEnableMenuItem("ENABLE/DISABLE"));
+  k->AddItem(new NewKeylogMenuItem("NEW KEYLOG"));
+  k->AddItem(new SaveKeylogMenuItem("SAVE KEYLOG"));
+  M_DebugItems->Add(k, new DumpKeylogMenuItem("DUMP KEYLOG"));
+
+  MenuList* x = l[kExpert];
+  x->AddItem(new DisableWaveformsMenuItem("DISABLE WAVES"));
+  x->AddItem(new RecoverAudioMenuItem("RECOVER AUDIO"));
+  x->AddItem(new RecoverProjectMenuItem("RECOVER PROJECT"));
+  x->AddItem(new RecordFileSizeMenuItem("RECORD FILE SIZE"));
+  x->AddItem(new SeamlessTracksMenuItem("SEAMLESS TRACKS"));
+  x->AddItem(new StressTestMenuItem("STRESS TEST MODE"));
+  x->AddItem(new FreeRamMenuItem("SHOW FREE RAM"));
+  x->AddItem(new SaveScreenMenuItem("SAVE SCREEN"));
+  x->AddItem(new ShowDefectListMenuItem("SHOW DEFECT LIST"));
+  x->AddItem(new SalvageBackupMenuItem("RECOVER BACKUPS"));
+  x->AddItem(new TapeOptimizationMenuItem("BACKUP OPTIMIZER"));
+  x->AddItem(new SynchronousSCSIMenuItem("SYNCHRONOUS SCSI"));
+  x->AddItem(new MorvuLinkCableMenuItem("MORVULINK CABLE"));
+  x->AddItem(new AdatLinkTypeMenuItem("SET ADAT TYPE"));
+  x->AddItem(new NetworkMailSupportAddrMenuItem("SUPPORT EMAIL"));
+  x->AddItem(new NetworkMailSalesAddrMenuItem("SALES EMAIL"));
+  x->AddItem(new CustomKeymapMenuItem("CUSTOM KEY MAP"));
+  M_DebugItems->Add(x, new FormatDiskMenuItem("FORMAT DISK"));
+}
+
 }  // namespace
 
 // The lists below the top one and the groups live to the end of the run;
@@ -251,6 +480,9 @@ void MainDialog::InitMenu() {
   FillTop(lists);
   FillSync(lists);
   FillIo(lists);
+  FillFileProjEdit(lists);
+  FillPrefs(lists);
+  FillDiagExpert(lists);
 }
 
 // The expert group's entry sits in the top list, which goes with its main

@@ -5,6 +5,7 @@
 
 #include "control/inc/Controller.h"
 #include "dialog/Buttons.h"
+#include "dialog/DiskDialogs.h"
 #include "dialog/VariSpeedDialog.h"
 #include "dialog/WheelCounter.h"
 #include "model/Prefs.h"
@@ -49,6 +50,34 @@ void VariSpeedFactorField::SetValue(long v) {
   if (dialog != nullptr) v = dialog->LimitFactor(static_cast<int>(v));
   NumericField::SetValue(v);
   if (dialog != nullptr) dialog->SetFactor(static_cast<int>(Value()), 0);
+}
+
+// ---- the bus scan --------------------------------------------------------------------------
+
+namespace {
+
+void ShowScanDetail(Dialog* owner) {
+  if (auto* scan = dynamic_cast<ScanSCSIDialog*>(owner)) scan->ShowDetail();
+}
+
+}  // namespace
+
+ScanSCSIIDField::ScanSCSIIDField(int id, int column, int row, int width, long value, long minimum,
+                                 long maximum)
+    : NumericField(id, column, row, width, value, minimum, maximum, 2, 0) {}
+
+void ScanSCSIIDField::SetValue(long v) {
+  NumericField::SetValue(v);
+  ShowScanDetail(owner);
+}
+
+ScanDetailField::ScanDetailField(int id, int column, int row, int width, long value, long minimum,
+                                 long maximum)
+    : NumericField(id, column, row, width, value, minimum, maximum, 2, 0) {}
+
+void ScanDetailField::SetValue(long v) {
+  NumericField::SetValue(v);
+  ShowScanDetail(owner);
 }
 
 // ---- one track --------------------------------------------------------------------------

@@ -1,4 +1,5 @@
-// Numeric fields tied to the machine: the varispeed factor, a track chosen
+// Numeric fields tied to the machine: the varispeed factor, the SCSI id and
+// detail level of a bus scan, a track chosen
 // with the track keys, a track pair, a project number (any, or only those
 // that exist) and a paste point.
 #pragma once
@@ -10,6 +11,20 @@ class VariSpeedFactorField : public NumericField {
  public:
   VariSpeedFactorField(int id, int column, int row, int width, long value, long minimum,
                        long maximum, unsigned format);
+  void SetValue(long value) override;
+};
+
+// The SCSI id and the detail level of a bus scan: each new value redraws
+// the scan's detail lines.
+class ScanSCSIIDField : public NumericField {
+ public:
+  ScanSCSIIDField(int id, int column, int row, int width, long value, long minimum, long maximum);
+  void SetValue(long value) override;
+};
+
+class ScanDetailField : public NumericField {
+ public:
+  ScanDetailField(int id, int column, int row, int width, long value, long minimum, long maximum);
   void SetValue(long value) override;
 };
 

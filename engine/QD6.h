@@ -354,7 +354,8 @@ class QD6 {
     (void)direction;
     return 0;
   }
-  virtual int OpenRecordStreams() { return 0; }
+  // The record streams that have a file open.
+  virtual int OpenRecordStreams();
   virtual int Slip(PhysMask mask, int delta) {
     (void)mask, (void)delta;
     return 0;
@@ -457,8 +458,29 @@ class QD6 {
     Region* (*copy)(Region const* region, int track, int fade) = nullptr;
     void (*release)(Region* region) = nullptr;
     int (*track)(Region const* region) = nullptr;
+    // The 48-byte image of a region (as the crash-recovery files keep it).
+    void (*image)(Region const* region, int track, unsigned char* out) = nullptr;
   };
   static void NewRegionHooks(RegionHooks const& hooks);
+  // With record recovery on, hands an image of the region recorded so far
+  // to the crash-recovery task for the volume; never waits.
+  void AddNewPartialRegion(Region* region, int track, int volume);
+  // Adds fade flags to the track's last queued region (a punch whose file
+  // ended early ends with it).
+  void MarkLastNewRegion(int track, unsigned int fade);
+  // The tracks whose waveform overview is written while they record.
+  void WaveRecordIn(int track) { waveRecordMask.SetTrack(track); }
+  void WaveRecordOut(int track) { waveRecordMask.ClearTrack(track); }
+  PhysMask WaveRecordMask() const { return waveRecordMask; }
+  // The per-track record streams stand above the engine; the controller
+  // installs them here. Without them recorded clusters go nowhere.
+  struct RecordStreamHooks {
+    void (*recClust)(int track, Playlist* entry) = nullptr;
+    int (*openCount)() = nullptr;
+    void (*prevDisk)(int track, unsigned char disk) = nullptr;
+  };
+  static void RecordStreams(RecordStreamHooks const& hooks);
+  static RecordStreamHooks const& RecordStreams();
   // Queues a copy of a region the record stream closed, for the merge.
   void AddNewRegion(Region* region, int track, unsigned int fade);
   // The merge takes the queued regions in track order, then null.
@@ -614,6 +636,8 @@ class QD6 {
   int TracksPerDisk() const { return tracksPerDisk > 0 ? tracksPerDisk : 8; }
   void TracksPerDisk(int count) { tracksPerDisk = count; }
   int Track2Group(int track) const { return track / TracksPerDisk(); }
+  // The group's first track.
+  int Group2Track(int group) const { return group * TracksPerDisk(); }
   // The kilobytes kept in reserve on every audio volume.
   unsigned long ReservedDiskSpace() const {
     return static_cast<unsigned long>(TracksPerDisk()) * 5760ul;
@@ -659,8 +683,8 @@ class QD6 {
   void CheckWaveIntegrity(int track);
   int GetWaveData();
   int GetWaveData(int track);
-  void AddNewWaveRegion(WaveSpan const& region, int track, int unused);
-  void AddNewWaveRegion(Region* region, int track, int unused);
+  void AddNewWaveRegion(WaveSpan const& region, int track, int flag);
+  void AddNewWaveRegion(Region* region, int track, int flag);
   void GenerateWaveEntries();
   void ResetWaveClusterLists();
   void AddNewWaveCluster(int id);
@@ -801,6 +825,7 @@ class QD6 {
   ::RegionList* regionLists[BaseChannelMask::kTracks] = {};
   struct NewRegionQueues;
   NewRegionQueues* newRegions = nullptr;
+  PhysMask waveRecordMask;
   void DeleteNewRegions();
   unsigned long playSpeed = 48000;
   int32_t minScrubRate = 24000;

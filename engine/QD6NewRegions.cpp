@@ -2,12 +2,15 @@
 // controller merges them into the song after the pass.
 #include <deque>
 
+#include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "archiver/CFTManager.h"
 #include "engine/QD6.h"
 
 namespace {
 
 QD6::RegionHooks M_regions;
+QD6::RecordStreamHooks M_streams;
 
 struct Queued {
   Region* region;
@@ -35,6 +38,26 @@ void QD6::AddNewRegion(Region* region, int track, unsigned int fade) {
   if (newRegions == nullptr) newRegions = new NewRegionQueues;
   newRegions->track[track].push_back({copy, low});
 }
+
+void QD6::AddNewPartialRegion(Region* region, int track, int volume) {
+  if (MORVU_useCFTFlag == 0 || region == nullptr || M_regions.image == nullptr) return;
+  if (track < 0 || track >= NumTracks()) return;
+  unsigned char image[CFTManager::kRegionBytes];
+  M_regions.image(region, track, image);
+  // A full queue drops it: the recovery copy of this cluster is not updated.
+  CFTManager::PostPartialRegion(image, track, volume);
+}
+
+void QD6::MarkLastNewRegion(int track, unsigned int fade) {
+  if (newRegions == nullptr || track < 0 || track >= NumTracks()) return;
+  auto& queue = newRegions->track[track];
+  if (!queue.empty()) queue.back().fade |= fade & 0xFFFFu;
+}
+
+void QD6::RecordStreams(RecordStreamHooks const& hooks) { M_streams = hooks; }
+QD6::RecordStreamHooks const& QD6::RecordStreams() { return M_streams; }
+
+int QD6::OpenRecordStreams() { return M_streams.openCount != nullptr ? M_streams.openCount() : 0; }
 
 void QD6::GetNewRegion(Region** region, int* track, unsigned int* fade) {
   if (track != nullptr) *track = 0;

@@ -50,10 +50,7 @@ int WaveFileWriteBlock(FileBuffer* f, long long* size, unsigned long position,
 
 // ---- entries ------------------------------------------------------------------------------------
 
-WaveEntry::WaveEntry(int cluster, int track, int index, int offset, int count,
-                     int samplesPerCluster, unsigned char fill, unsigned char fromClipboard)
-    : cluster(cluster), track(track), index(index), offset(offset), count(count) {
-  if (fill == 0) return;
+void WaveEntry::Allocate(int samplesPerCluster, unsigned char fill) {
   int const b = static_cast<int>(Idx(samplesPerCluster, 0)) + 1;
   // 3-byte samples give fewer level bytes than the block holds: the rest of
   // the block stays no data rather than being read from past the buffer.
@@ -63,10 +60,32 @@ WaveEntry::WaveEntry(int cluster, int track, int index, int offset, int count,
     bufferSize = 0;
     return;
   }
-  std::memset(DataBuf, WaveFormCache::kNoData, static_cast<size_t>(bufferSize));
+  std::memset(DataBuf, fill, static_cast<size_t>(bufferSize));
+}
+
+WaveEntry::WaveEntry(int samplesPerCluster) { Allocate(samplesPerCluster, WaveFormCache::kNoData); }
+
+WaveEntry::WaveEntry(int cluster, int track, int index, int offset, int count,
+                     int samplesPerCluster, unsigned char fill, unsigned char fromClipboard)
+    : track(track), index(index), offset(offset), count(count), cluster(cluster) {
+  if (fill == 0) return;
+  Allocate(samplesPerCluster, WaveFormCache::kNoData);
+  if (DataBuf == nullptr) return;
+  int const b = static_cast<int>(Idx(samplesPerCluster, 0)) + 1;
   int const n = std::min(count, b - offset);
   if (n > 0 && offset >= 0)
     waveFormCache.GetWaveData(DataBuf + offset, track, index, n, fromClipboard);
+}
+
+WaveEntry::WaveEntry(int volume, FileID file, unsigned long clusterCount, int cluster,
+                     unsigned long clusterIndex, int samplesPerCluster, unsigned char allocate,
+                     unsigned char zero)
+    : fileID(file),
+      volume(volume),
+      cluster(cluster),
+      clusterCount(clusterCount),
+      clusterIndex(clusterIndex) {
+  if (allocate != 0) Allocate(samplesPerCluster, zero != 0 ? 0 : WaveFormCache::kNoData);
 }
 
 WaveEntry::~WaveEntry() { delete[] DataBuf; }
@@ -323,15 +342,15 @@ int QD6::GetWaveData() {
   return ReadWaveEntries();
 }
 
-void QD6::AddNewWaveRegion(WaveSpan const& region, int track, int) {
+void QD6::AddNewWaveRegion(WaveSpan const& region, int track, int flag) {
   if (!waveFormCache.Active()) return;
-  WaveRegion* const r = new (std::nothrow) WaveRegion(region, track);
+  WaveRegion* const r = new (std::nothrow) WaveRegion(region, track, flag);
   if (r != nullptr) WaveStore().regions.addToTail(r);
 }
 
-void QD6::AddNewWaveRegion(Region* region, int track, int unused) {
+void QD6::AddNewWaveRegion(Region* region, int track, int flag) {
   WaveSpan s;
-  if (SpanOf(region, &s)) AddNewWaveRegion(s, track, unused);
+  if (SpanOf(region, &s)) AddNewWaveRegion(s, track, flag);
 }
 
 void QD6::GenerateWaveEntries() {

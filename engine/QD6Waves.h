@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CDList.h"
+#include "FileID.h"
 #include "SampleNumber.h"
 
 class AudioFile;
@@ -18,11 +19,18 @@ class RegionList;
 
 class WaveEntry : public CDListNode {
  public:
+  // An empty block for samplesPerCluster samples, all no data.
+  explicit WaveEntry(int samplesPerCluster);
   // With fill set, a block of samplesPerCluster / 512 + 1 bytes, all no data,
   // into which min(count, size - offset) cache bytes of the track (or of its
   // clipboard) from index on are copied at offset.
   WaveEntry(int cluster, int track, int index, int offset, int count, int samplesPerCluster,
             unsigned char fill, unsigned char fromClipboard);
+  // The block of cluster clusterIndex of a file that has clusterCount of
+  // them; with allocate set it holds zeros (zero set) or no data.
+  WaveEntry(int volume, FileID file, unsigned long clusterCount, int cluster,
+            unsigned long clusterIndex, int samplesPerCluster, unsigned char allocate,
+            unsigned char zero);
   ~WaveEntry() override;
   WaveEntry(WaveEntry const&) = delete;
   WaveEntry& operator=(WaveEntry const&) = delete;
@@ -32,13 +40,23 @@ class WaveEntry : public CDListNode {
   // Orders by cluster.
   static int waveEntryCmp(WaveEntry* a, WaveEntry* b);
 
-  int cluster;
-  int track;
-  int index;
-  int offset;
-  int count;
+  FileID fileID;
+  int volume = 0;
+  int track = 0;
+  int index = 0;
+  int offset = 0;
+  int count = 0;
+  int reserved = 0;
+  int cluster = 0;
+  unsigned long clusterCount = 0;
+  unsigned long clusterIndex = 0;
   unsigned char* DataBuf = nullptr;
   int bufferSize = 0;
+
+ private:
+  // A block for samplesPerCluster samples filled with the byte; none when
+  // it can't be had.
+  void Allocate(int samplesPerCluster, unsigned char fill);
 };
 
 // A cluster an edit rewrote, whose overview is still to be saved.
@@ -68,13 +86,17 @@ struct WaveSpan {
 // A region made by recording, waiting for its overview to be saved.
 class WaveRegion : public CDListNode {
  public:
-  WaveRegion(WaveSpan const& region, int track) : region(region), track(track) {}
+  // flag: the caller's own (the record streams pass 1).
+  WaveRegion(WaveSpan const& region, int track, int flag = 1)
+      : region(region), track(track), flag(flag) {}
   WaveSpan const& TheRegion() const { return region; }
   int Track() const { return track; }
+  int Flag() const { return flag; }
 
  private:
   WaveSpan region;
   int track;
+  int flag;
 };
 
 // What the store asks of the song, the clipboard, the archiver and the busy

@@ -12,6 +12,7 @@
 #include "RTXEvent.h"
 #include "RTXSystem.h"
 #include "RTXTask.h"
+#include "engine/SyncSlaveJR37.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
 
@@ -63,6 +64,11 @@ RealQD6B::RealQD6B() {
 
 RealQD6B::~RealQD6B() {
   if (theRealQD6B == this) theRealQD6B = nullptr;
+  if (theSynchronizer != nullptr && chaseSlave != nullptr &&
+      theSynchronizer->Slave() == chaseSlave) {
+    theSynchronizer->SelectSyncSlave(nullptr);
+    delete chaseSlave;
+  }
   delete pauseEvent;
   delete timeAvg;
   delete freqAvg;
@@ -134,10 +140,20 @@ int RealQD6B::Quit() {
 
 void RealQD6B::Initialize() {
   QD6::Initialize();
+  NewSynch();
   theRealQD6B = this;
   // The operating system's volume is there from the start (the preferences
   // are read from it before any disk is mounted).
   sysVolume = theFileSystem != nullptr ? theFileSystem->Volume(FileSystem::kBootID) : nullptr;
+}
+
+int RealQD6B::NewSynch() {
+  if (theSynchronizer == nullptr) return 0;
+  SyncSlave* const old = theSynchronizer->Slave();
+  chaseSlave = new SyncSlaveJR37(this);
+  theSynchronizer->SelectSyncSlave(chaseSlave);
+  delete old;
+  return 1;
 }
 
 // ---- route functions: board messages before Initialize are dropped ----
@@ -284,8 +300,12 @@ int RealQD6B::Done(unsigned char code) {
 
 int RealQD6B::MoreLists(unsigned char track, unsigned char dir) {
   if (track == 127) {
-    // Every track's play stream follows the new direction; the play streams
-    // hand their lists over through SendMorePlaylists.
+    // Every track's play stream follows the new direction.
+    for (int t = 0; t < NumTracks(); ++t) {
+      if (IsValidAudioTrack(t) == 0 || playStreamHooks.changeDir == nullptr) continue;
+      int const result = playStreamHooks.changeDir(t, CurSample(), direction);
+      if (result != 0) return result;
+    }
     return 0;
   }
   if (track >= NumTracks() || IsValidAudioTrack(track) == 0) {
@@ -294,8 +314,9 @@ int RealQD6B::MoreLists(unsigned char track, unsigned char dir) {
   }
   if (dir != direction)
     Printf("MoreLists( TR=%02xH, DIR=%02xH ): Ignoring CUR=%02xH", track, dir, direction);
+  int const result = playStreamHooks.moreLists != nullptr ? playStreamHooks.moreLists(track, 0) : 0;
   cueingMask.ClearTrack(track);
-  return 0;
+  return result;
 }
 
 int RealQD6B::MoreClusts(unsigned char group, int first) {
@@ -311,6 +332,7 @@ int RealQD6B::MoreClusts(unsigned char group, int first) {
 
 int RealQD6B::RecClust(unsigned char track, Playlist* list) {
   if (track < NumTracks() && list != nullptr && InstalledStorageTracksMask().Track(track) != 0) {
+    if (QD6::RecordStreams().recClust != nullptr) QD6::RecordStreams().recClust(track, list);
     if (list->IsSilent() && list->PunchOut() != 0) {
       punchedOutMask.SetTrack(track);
       punchOutSysTime = RTXSystem::Time();
@@ -530,6 +552,12 @@ void RealQD6B::Tick() {
            "Storage AssignChannels for PunchOut");
     punchedOutMask.ClearAllTracks();
   }
+  // A pending slip-and-cue is over once the position has passed it.
+  if (slipCueSample.Sample() != 0 &&
+      (direction == 1 ? CurSample() > slipCueSample : CurSample() < slipCueSample)) {
+    slipCueSample = SampleNumber(0);
+    delayedSlipMask.ClearAllTracks();
+  }
   if (State() == kRolling && !(outOfSpaceMask & ArmMask()).IsZero() && QD6::Listener() != nullptr)
     QD6::Listener()->EngineOutOfSpace();
 }
@@ -640,6 +668,9 @@ int RealQD6B::ForceDirection(int d) {
 
 int RealQD6B::SetDirection(int d) {
   int result = ForceDirection(d);
+  for (int t = 0; t < NumTracks() && result == 0; ++t)
+    if (IsValidAudioTrack(t) != 0 && playStreamHooks.changeDir != nullptr)
+      result = playStreamHooks.changeDir(t, CurSample(), direction);
   if (result == 0 && theStorage != nullptr)
     result = Logged(theStorage->ScrubbingUpdate(PhysMask::AllTracks()),
                     "Storage ScrubbingUpdate for ChangeDir");
@@ -666,10 +697,15 @@ int RealQD6B::Cue(SampleNumber at) {
   if (result == 0 && theStorage != nullptr)
     result = Logged(theStorage->ResetSCSIQueue(), "Storage Reset SCSI Queue");
   cueingMask.ClearAllTracks();
+  for (int t = 0; t < NumTracks() && result == 0; ++t) {
+    if (IsValidAudioTrack(t) == 0) continue;
+    cueingMask.SetTrack(t);
+    if (playStreamHooks.initCue != nullptr) result = playStreamHooks.initCue(t, at, direction);
+  }
+  // Without play streams the boards are only asked to request lists.
   for (int t = 0; t < NumTracks() && result == 0; ++t)
-    if (IsValidAudioTrack(t) != 0) cueingMask.SetTrack(t);
-  for (int t = 0; t < NumTracks() && result == 0; ++t)
-    if (IsValidAudioTrack(t) != 0) result = CuePlayStream(t, 0, 0);
+    if (IsValidAudioTrack(t) != 0)
+      result = playStreamHooks.cue != nullptr ? playStreamHooks.cue(t) : CuePlayStream(t, 0, 0);
   // The boards ask for each track's play lists, which takes it off the mask.
   PhysMask const orgMask = cueingMask;
   long long const start = RTXSystem::Time();
@@ -693,6 +729,9 @@ int RealQD6B::Cue(SampleNumber at) {
     Notify(at);
   }
   RTXTask::Sleep(29);
+  slipCueSample = SampleNumber(0);
+  delayedSlipMask.ClearAllTracks();
+  for (int& a : slipAmounts) a = 0;
   if (d != 1) SetDirection(d);
   return result;
 }
@@ -805,6 +844,8 @@ int RealQD6B::PauseAndWait(SampleNumber at) {
     punchedOutMask.ClearAllTracks();
   }
   SetDelayedGoFlag(0);
+  // A slip-and-cue the stop overtook is completed by a re-cue.
+  if (slipCueSample.Sample() != 0) Cue(CurSample());
   return result;
 }
 

@@ -13,6 +13,7 @@
 
 #include "RunningAverage.h"
 #include "engine/ClusterStream.h"
+#include "engine/PlayStreamHooks.h"
 #include "engine/QD6.h"
 
 class AudioFile;
@@ -21,6 +22,7 @@ class Directory;
 class FileVolume;
 class Playlist;
 class RTXEvent;
+class SyncSlave;
 
 // The measured output speed and the jog interpolation's, in samples a
 // second, written by the status poll.
@@ -59,6 +61,9 @@ class RealQD6B : public QD6 {
   static void RouteError(unsigned char code);
 
   void Initialize() override;
+  // A chase slave for this engine, selected in the synchroniser (which owns
+  // it); 1 when there is a synchroniser.
+  int NewSynch() override;
   void TimerThread() override;
   void Tick() override;
   int ReadCounter(unsigned long* counter) override;
@@ -106,9 +111,23 @@ class RealQD6B : public QD6 {
   PhysMask CheckSlip(PhysMask mask, int sampleCount, int* forwardRoom, int* reverseRoom) override;
   // The controller's largest slip in samples.
   static void MaxSlipSamplesSource(long (*source)());
+  // What that source gives; 0 without one.
+  static long MaxSlipSamples();
   int SlipAmount(int track) const { return track >= 0 && track < 48 ? slipAmounts[track] : 0; }
   // Two arms reach the boards at least twice the play crossfade apart.
   int SetXfadeTime(unsigned long play, unsigned long recStart, unsigned long recStop) override;
+
+  // ---- play streams: region lists, slip and reload ----
+  // The way to the 48 play streams; the controller installs it.
+  static PlayStreamHooks playStreamHooks;
+  int SetRegionList(int track, ::RegionList* list) override;
+  // Moves tracks against the timeline by a signed count; tracks the boards
+  // cannot slip in real time are re-cued.
+  int Slip(PhysMask mask, int sampleCount) override;
+  // Rebuilds the prepared play lists of the tracks after their lists changed.
+  int Reload(PhysMask mask) override;
+  PhysMask DelayedSlipMask() const { return delayedSlipMask; }
+  SampleNumber SlipCueSample() const { return slipCueSample; }
 
   // ---- routing, solo, mute and audio settings on the boards ----
   int SetIORouting() override;
@@ -399,6 +418,10 @@ class RealQD6B : public QD6 {
   long long lastArmSysTime = 0;
   long long minArmSysTime = 0;
   int slipAmounts[48] = {};
+  SyncSlave* chaseSlave = nullptr;  // the synchroniser's, while selected
+  // A pending slip-and-cue: its position (0 none) and tracks.
+  SampleNumber slipCueSample{0};
+  PhysMask delayedSlipMask;
   // What the boards hear: solo, narrowed to the monitored inputs while audio
   // is muted; and the monitor set, empty while stopped or winding when the
   // preference mutes the inputs then.

@@ -76,6 +76,11 @@ long Abs(long v) { return v < 0 ? -v : v; }
 
 void RealQD6B::MaxSlipSamplesSource(long (*source)()) { M_maxSlipSamples.store(source); }
 
+long RealQD6B::MaxSlipSamples() {
+  long (*const source)() = M_maxSlipSamples.load();
+  return source != nullptr ? source() : 0;
+}
+
 RealQD6B::PhysMask RealQD6B::CheckSlip(PhysMask mask, int sampleCount, int* forwardRoom,
                                        int* reverseRoom) {
   PhysMask const installed = InstalledStorageTracksMask();

@@ -455,7 +455,13 @@ int RealQD6B::Mount() {
     }
     clusterStreams[g].Reset();
     int const v = groups[g].volume;
-    if (v != -1 && IsOwnFormat(v)) clusterStreams[g].Volume(Volume(v));
+    if (v != -1 && IsOwnFormat(v)) {
+      clusterStreams[g].Volume(Volume(v));
+      // The group's record streams start on this volume.
+      if (QD6::RecordStreams().prevDisk != nullptr)
+        for (int t = g * TracksPerDisk(); t < (g + 1) * TracksPerDisk() && t < NumTracks(); ++t)
+          QD6::RecordStreams().prevDisk(t, static_cast<unsigned char>(v));
+    }
     if (s == 0) s = MoreClusts(static_cast<unsigned char>(g), 1);
     Printf(" Group %d disk:  %d", g, v);
   }

@@ -60,6 +60,10 @@ class Grafix {
   int VertZoomSolo() const { return vertZoomSolo; }
   int PointChanges() const { return pointChanges; }
   ChannelMaskTemplate<LogicalChannelMaskType> ChangedTracks() const { return changedTracks; }
+  // Whether the screen shows the background task's LCD (an image or a burn
+  // under way or just finished).
+  int BackgroundTaskLCDOnFlag() const { return backgroundTaskLCDOn; }
+  void BackgroundTaskLCDOnFlag(int on) { backgroundTaskLCDOn = on; }
 
  private:
   RTXSemaphore* songSem;
@@ -73,6 +77,7 @@ class Grafix {
   int nameChanges = 0;
   int statusChanges = 0;
   int topTrack = 0;
+  int backgroundTaskLCDOn = 0;
   int vertZoom = 0;
   ChannelMaskTemplate<LogicalChannelMaskType> changedTracks;
 };

@@ -128,6 +128,11 @@ class FileMap {
   void SplitRegion(RegionList* out, Region const* region) const;
   // Replaces a region in its list by its pieces; without pieces it stays.
   void SplitRegion(RegionList* list, void* position, Region* region) const;
+  // Copies the audio of a region that is not yet copied into new files of
+  // the destination group and replaces the region by regions on the
+  // copies; pieces recorded by earlier copies are reused. What cannot be
+  // copied stays on its old file.
+  void CopyRegion(int destGroup, RegionList* list, void* position, Region* region);
 
  private:
   int32_t localTrack = -1;

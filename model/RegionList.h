@@ -177,6 +177,9 @@ class RegionList {
   int MungeRegion(int track, Region* region, int delType, bool markFiles);
   // other's regions laid onto this list; other ends empty.
   void MergeRegions(RegionList* other);
+  // Gives every region a copy of its audio on the disk group of the
+  // destination track (the first argument is not used).
+  void BounceRegions(int source, int dest);
   // The regions' clusters summed; their disk space in kilobytes.
   long long ClusterCount() const;
   unsigned long DiskSpace() const;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "MorvuSwitches.h"
+#include "rembus/CharacterLCD.h"
+
 Display* theDisplay = nullptr;
 
 namespace {
@@ -9,11 +12,25 @@ Display::Tracks49_96Query tracks49_96Query = nullptr;
 }
 
 LCD::LCD() {
+  if (MORVU_stationFlag != 0) module = new MOLCD(this);
   Clear();
   changes.store(0);  // a new image has sent nothing yet
 }
 
-void LCD::SetPort(RTXSimpleCommPort*) {}
+LCD::~LCD() { delete module; }
+
+void LCD::SetPort(RTXSimpleCommPort* port) {
+  if (module != nullptr) module->Initialize(port);
+}
+
+void LCD::Update() {
+  changes.fetch_add(1, std::memory_order_relaxed);
+  if (module != nullptr) module->Update();
+}
+
+void LCD::ShowCursor(int on) {
+  if (module != nullptr) module->ShowCursor(on);
+}
 
 void LCD::Clear() {
   std::lock_guard<std::recursive_mutex> hold(lock);

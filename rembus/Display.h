@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+class MOLCD;
 class RTXSimpleCommPort;
 class RemoteBusTransmitter;
 
@@ -19,17 +20,24 @@ class LCD {
   static constexpr int kColumns = 16;
   static constexpr int kRows = 2;
   static constexpr char kCursorBlock = 0x7F;
+  // A station build (MORVU_stationFlag set) mirrors the image to its
+  // character-LCD module.
   LCD();
+  ~LCD();
+  LCD(LCD const&) = delete;
+  LCD& operator=(LCD const&) = delete;
 
-  // The character-LCD module of station builds; none in this system.
+  // The station module's serial port (owned by the module from then on);
+  // without a module nothing happens.
   void SetPort(RTXSimpleCommPort* port);
   void Paint() { Update(); }
-  // Pushes a change out at once; the bus sends the text every cycle anyway,
-  // so here it only counts.
-  void Update() { changes.fetch_add(1, std::memory_order_relaxed); }
+  // Pushes a change out at once: the bus sends the text every cycle anyway,
+  // so for it this only counts; a station module gets both lines.
+  void Update();
   void Extract() {}
   void ShowCursor() {}
-  void ShowCursor(int) {}
+  void ShowCursor(int on);
+  MOLCD* Module() const { return module; }
 
   // Both rows blank, then Update.
   void Clear();
@@ -82,6 +90,7 @@ class LCD {
   char savedChar = ' ';
   int blinkCountdown = 0;
   std::atomic<int> changes{0};
+  MOLCD* module = nullptr;
 };
 
 // The lamp image of every surface on the bus, addressed by button code: one

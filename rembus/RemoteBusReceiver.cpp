@@ -77,6 +77,11 @@ int M_screenConnected = 0;
 
 }  // namespace
 
+int REMBUS_QueueEvent(unsigned type, unsigned button, unsigned p3, unsigned p4, int limit) {
+  RemoteBusEventHook hook = M_eventHook.load(std::memory_order_acquire);
+  return hook != nullptr ? hook(type, button, p3, p4, limit) : 0;
+}
+
 void REMBUS_EventHook(RemoteBusEventHook hook) {
   M_eventHook.store(hook, std::memory_order_release);
 }

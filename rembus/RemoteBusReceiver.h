@@ -18,6 +18,8 @@ class RunningAverage;
 using RemoteBusEventHook = int (*)(unsigned type, unsigned button, unsigned p3, unsigned p4,
                                    int limit);
 void REMBUS_EventHook(RemoteBusEventHook hook);
+// Hands an event to the hook (the station keypad's keys); 0 without one.
+int REMBUS_QueueEvent(unsigned type, unsigned button, unsigned p3, unsigned p4, int limit);
 // Called when the receiver resets or detects the remote model, on its task:
 // the dialog manager rebuilds its key filters for the model on its own task.
 using RemoteBusResetHook = void (*)();

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ChannelMask.h"
+
+// The tracks whose record-stream lines are logged.
+extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
 // Extra logging of allocations.
 extern int32_t MORVU_superDebugFlag;
 // New songs record waveform overviews.
@@ -101,6 +105,9 @@ extern int32_t MORVU_stressSize;
 extern int32_t MORVU_48Flag;
 extern int32_t MORVU_96kHz;
 extern int32_t MORVU_laserFlag;
+// The play streams put the silence before the first region (and after the
+// last) on the first region's cluster grid; nothing sets it.
+extern int32_t JR37_ztmFlag;
 
 // One run-time option ("/RBUS", "/RBAUD19200", ...), letter case ignored;
 // the changed switch is logged. Unknown text is ignored, and so is an

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/FirstUseDisks.h"
 #include "app/MorvuApp.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
@@ -42,6 +43,7 @@ int main() {
   std::string machineError;
   if (sim::Machine::BuildFromSettings(&machineError) != B_OK)
     std::fprintf(stderr, "Morvu24: simulated machine: %s\n", machineError.c_str());
+  MorvuApp_FirstUseDisks(sim::Machine::BlankDisks());
 
   // The settings file (with its defaults when new or damaged) and the system disk.
   MorvuApp_ReadSettings();

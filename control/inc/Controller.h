@@ -453,6 +453,15 @@ class Controller : public RTXTask, public QD6Listener {
   void AsyncPunchOut();
   void AsyncEndOfTape(int playing);
   void AsyncOutOfSpace();
+  // After a recording pass: the engine's new regions merged into the song
+  // (one undo level, RECORD), or dropped when the pass was abandoned; then
+  // chasing again when it was on.
+  int AsyncNewRegions();
+  void NPEPunchIn();
+  int AbortRecordFlag() const { return abortRecordFlag; }
+  // One audio file of the volume as one region at *at on a track (0-23),
+  // or into the clipboard: 0, 22 for an empty file, 62 outside the tracks.
+  int ImportFileEntry(DirEntry* entry, int track, SampleNumber* at, int normalise);
   // Advances the blink phases; on the timer task.
   void AnimationTimer();
   // One animation step: the LCD, the lamps and the meters.
@@ -588,6 +597,11 @@ class Controller : public RTXTask, public QD6Listener {
   // What the project digits show: 0 to 99, -1 blank.
   int ProjectDigits() const { return projectDigits; }
   int AutoTakeProject();
+  // Whether the template a path names can start a project here: the two
+  // built-in names always; a template folder only with one backup whose data
+  // set loads and was made on disks of the audio drive's cluster size
+  // (any size in expert mode). Each refusal is logged.
+  bool IsValidProjectTemplate(char const* path) const;
   // Where a long operation's progress text goes (the dialogs stand above
   // the controller and install it); null for none.
   static void LongOpTextHook(void (*show)(LongOpBlock*, char const*));

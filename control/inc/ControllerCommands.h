@@ -123,11 +123,11 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(NPEReverse, (LongOpBlock * a), (a), B)                                                        \
   X(NPEGainChange, (LongOpBlock * a), (a), B)                                                     \
   X(NPEInsert, (LongOpBlock * a), (a), B)                                                         \
-  X(ImportEntry, (DirEntry * a, int b, SampleNumber* c, int d), (a, b, c, d), N)                  \
-  X(Listen, (int a), (a), N)                                                                      \
+  X(ImportEntry, (DirEntry * a, int b, SampleNumber* c, int d), (a, b, c, d), B)                  \
+  X(Listen, (int a), (a), B)                                                                      \
   X(XfadeTime, (int a, int b, int c, int d), (a, b, c, d), B)                                     \
-  X(MakeRA2424Project, (char const* a, char const* b, LongOpBlock* c), (a, b, c), N)              \
-  X(InjectRA2424AudioFiles, (char const* a, LongOpBlock* b), (a, b), N)                           \
+  X(MakeRA2424Project, (char const* a, char const* b, LongOpBlock* c), (a, b, c), B)              \
+  X(InjectRA2424AudioFiles, (char const* a, LongOpBlock* b), (a, b), B)                           \
   X(MoveAudio, (SampleNumber * a), (a), B)                                                        \
   X(GotoProject, (int a, char const* b), (a, b), B)                                               \
   X(CopyProject, (int a, int b, bool c), (a, b, c), B)                                            \
@@ -136,22 +136,22 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(MarkProject, (int a, DataSet* b), (a, b), B)                                                  \
   X(SetProject, (int a, DataSet* b), (a, b), B)                                                   \
   X(MergeProjects, (DataSet * a, LongOpBlock * b), (a, b), B)                                     \
-  X(RebuildWaves, (LongOpBlock * a), (a), N)                                                      \
+  X(RebuildWaves, (LongOpBlock * a), (a), B)                                                      \
   X(SwapProjects, (int a, int b), (a, b), B)                                                      \
   X(NameProject, (int a, char const* b, char const* c, char const* d), (a, b, c, d), B)           \
   X(SetPrefs, (), (), B)                                                                          \
   X(ReloadUndo, (int a), (a), B)                                                                  \
-  X(AddWaveforms, (DataSet * a), (a), N)                                                          \
+  X(AddWaveforms, (DataSet * a), (a), B)                                                          \
   X(AddFlatFiles, (int a, DataSet* b, bool c), (a, b, c), B)                                      \
-  X(RefreshWaves, (), (), N)                                                                      \
+  X(RefreshWaves, (), (), B)                                                                      \
   X(FlattenProjectFiles, (int a, LongOpBlock* b, int c), (a, b, c), N)                            \
   X(FlattenFilesRequiredSpace, (int a, long long* b), (a, b), B)                                  \
   X(EraseAll, (), (), B)                                                                          \
   X(MarkAllAudioFiles, (LongOpBlock * a), (a), B)                                                 \
   X(RecoverProject, (int a, LongOpBlock* b, int c), (a, b, c), N)                                 \
   X(ReclaimSpace, (int a, int* b, LongOpBlock* c, int d), (a, b, c, d), B)                        \
-  X(MakePortable, (LongOpBlock * a), (a), N)                                                      \
-  X(ConvertAll, (LongOpBlock * a), (a), N)                                                        \
+  X(MakePortable, (LongOpBlock * a), (a), B)                                                      \
+  X(ConvertAll, (LongOpBlock * a), (a), B)                                                        \
   X(DirtyState, (unsigned int a), (a), B)                                                         \
   X(SaveState, (int a), (a), B)                                                                   \
   X(SaveAll, (int a), (a), B)                                                                     \

@@ -295,9 +295,11 @@ TEST_F(ControllerTest, TraceAndFailedResultsAreLoggedOnlyWithTheTraceSwitch) {
   controller->TraceFlag(1);
   EXPECT_EQ(controller->SendCommand(&failing, 120), 0x12);
   EXPECT_TRUE(log->Has("ERR: Probe = 0012H"));
-  EXPECT_EQ(controller->Listen(0), 1);
-  EXPECT_TRUE(log->Has("Listen: 00000000"));
-  EXPECT_TRUE(log->Has("Listen = 0001H"));
+  // A generated command logs its arguments and its result (77: graphics
+  // waveforms are off).
+  EXPECT_EQ(controller->RebuildWaves(nullptr), 77);
+  EXPECT_TRUE(log->Has("RebuildWaves: 00000000"));
+  EXPECT_TRUE(log->Has("RebuildWaves = 004dH"));
 }
 
 TEST_F(ControllerTest, DebugStatusLogsThePositionAndAsksTheLink) {

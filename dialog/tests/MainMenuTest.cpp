@@ -35,6 +35,14 @@ class BoardAudio : public Audio {
   int aes = 0;
 };
 
+// The branches under FILE MENU to EXPERT MENU are checked in MenuBranchesTest.
+bool CheckedElsewhere(MenuList const* list) {
+  for (char const* title : {"MAIN/FILE MENU:", "MAIN/PROJ MENU:", "MAIN/EDIT MENU:",
+                            "MAIN/PREFS MENU:", "MAIN/DIAG MENU:", "MAIN/EXPERTMENU:"})
+    if (std::string(list->Name()) == title) return true;
+  return false;
+}
+
 // The entries a menu screen offers, indented by depth; a submenu is
 // followed by its list's title and its own entries.
 void Print(MenuList const* list, int depth, std::ostringstream& out) {
@@ -44,7 +52,7 @@ void Print(MenuList const* list, int depth, std::ostringstream& out) {
     out << std::string(static_cast<size_t>(depth) * 2, ' ') << item->Name();
     if (auto* sub = dynamic_cast<MenuListMenuItem*>(item)) {
       out << " > " << sub->List()->Name() << "\n";
-      Print(sub->List(), depth + 1, out);
+      if (!CheckedElsewhere(sub->List())) Print(sub->List(), depth + 1, out);
     } else {
       out << "\n";
     }
@@ -60,7 +68,7 @@ std::string Tree(MainDialog const& d) {
 }
 
 // Every entry of the top menu and of the system, disk, sync and I/O
-// branches; the other branches are filled elsewhere.
+// branches.
 char const kFullTree[] =
     "MAIN MENU:\n"
     "  SYSTEM MENU > MAIN/SYS MENU:\n"

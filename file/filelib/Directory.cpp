@@ -334,7 +334,10 @@ int Directory::Update(int force) {
   }
   dirty.Reset();
   // The headers are on disk: the crash-recovery records start afresh.
-  if (force != 0 && HasRealEntries()) TruncateRecoveryWavHeaders();
+  if (force != 0 && HasRealEntries()) {
+    TruncateRecoveryWavHeaders();
+    TruncateRecoveryRegListFiles();
+  }
   return 0;
 }
 

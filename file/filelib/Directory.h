@@ -193,6 +193,12 @@ class Directory {
   void TruncateRecoveryWavHeaders() { headerCount = 0; }
   int RecoveryWavHeaderCount() const { return headerCount; }
   std::string const& RecoveryWavHeaderName() const { return recoveryHdrName; }
+  // The partial regions of the record lists (24 .REG files of 48-byte
+  // records), written from their start again after the folder's Update(1).
+  static constexpr int kRecoveryRegionLists = 24;
+  int AddRecoveryRegion(int index, char const* record, int bytes);
+  void TruncateRecoveryRegListFiles();
+  std::string RecoveryRegionName(int index) const;
   // One cluster a call between memory and a file of dir, for the network
   // transfers: chunk 0 opens the file, lastChunk closes it (after writing,
   // the entry gets attribute 0 and the time of the write).
@@ -262,6 +268,8 @@ class Directory {
   std::vector<unsigned char> recoveryImage;
   std::string recoveryHdrName;
   int headerCount = 0;
+  std::string recoveryRegDir;
+  long regionOffsets[kRecoveryRegionLists] = {};
   // The file a network transfer has open between its calls.
   std::shared_ptr<void> netTransfer;
   // Detached listings.

@@ -237,6 +237,26 @@ class FileSystemCopies : public CFTManager::Volumes {
     Free(next);
   }
 
+  bool HasRecoveryDir(int volumeId) override { return AudioDirOf(volumeId) != nullptr; }
+  int AddRecoveryRegion(int volumeId, int list, unsigned char const* record, int bytes) override {
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
+    Directory* dir = AudioDirOf(volumeId);
+    if (dir == nullptr) return ERR_FILE_OPEN;
+    return dir->AddRecoveryRegion(list, reinterpret_cast<char const*>(record), bytes);
+  }
+
+  // The cached audio folder of a mounted volume that keeps its copies.
+  static Directory* AudioDirOf(int volumeId) {
+    if (TableOf(volumeId, true) == nullptr) return nullptr;
+    auto* volume = dynamic_cast<Fat32Volume*>(theFileSystem->Volume(volumeId));
+    if (volume == nullptr) return nullptr;
+    for (int i = 0; i < volume->CachedDirCount(); ++i) {
+      Directory* dir = volume->CachedDir(i);
+      if (dir != nullptr && dir->AnAudioDir() && !dir->RecoveryRegionName(0).empty()) return dir;
+    }
+    return nullptr;
+  }
+
   // The table of a volume of the id that keeps a copy; mounted: only once
   // the volume is in use.
   static ::FAT* TableOf(int volumeId, bool mounted) {
@@ -544,6 +564,8 @@ void Directory::StartRecoveryCopy() {
     for (size_t n = std::strlen(own); n > 0 && own[n - 1] == ' '; --n) own[n - 1] = 0;
     recoveryDirName = NewCopyPath(folder, std::string(own) + "_" + TimeText(), ".DIR");
     recoveryHdrName = NewCopyPath(disk + "/wavhdrs", std::string(own) + "_" + TimeText(), ".HDR");
+    recoveryRegDir = disk + "/projects";
+    TruncateRecoveryRegListFiles();
     WriteRecoveryWavHeaderFile();
     CFTManager::InstallVolumes(&g_copies);
     AudioFile::SetRecoveryNotice(RecoveryIntake);
@@ -651,4 +673,34 @@ int Directory::AddRecoveryWavHeader(BwavHeaderInfo* info, int) {
   ssize_t const wrote = file.WriteAt(at, record, sizeof record);
   file.Sync();
   return wrote == static_cast<ssize_t>(sizeof record) ? 0 : ERR_FILE_WRITE;
+}
+
+// ---- the partial regions of the record lists ------------------------------------------------
+
+std::string Directory::RecoveryRegionName(int index) const {
+  if (recoveryRegDir.empty() || index < 0 || index >= kRecoveryRegionLists) return "";
+  char leaf[48];
+  std::snprintf(leaf, sizeof leaf, "PartialRecoveryRegionList%02d.REG", index + 1);
+  return recoveryRegDir + "/" + leaf;
+}
+
+void Directory::TruncateRecoveryRegListFiles() {
+  for (long& offset : regionOffsets) offset = 0;
+}
+
+int Directory::AddRecoveryRegion(int index, char const* record, int bytes) {
+  std::string const name = RecoveryRegionName(index);
+  if (name.empty() || record == nullptr || bytes <= 0) return ERR_FILE_OPEN;
+  long& offset = regionOffsets[index];
+  // Starting again from the front, the records of the earlier pass behind
+  // it would read as part of this one: the file is emptied then.
+  uint32 const mode =
+      offset == 0 ? (B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE) : (B_WRITE_ONLY | B_CREATE_FILE);
+  BFile file(name.c_str(), mode);
+  if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
+  ssize_t const wrote =
+      file.WriteAt(static_cast<off_t>(offset), record, static_cast<size_t>(bytes));
+  file.Sync();
+  if (wrote > 0) offset += static_cast<long>(wrote);
+  return wrote == bytes ? 0 : ERR_FILE_WRITE;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,17 @@ constexpr long long kDefaultDiskBytes = 8LL << 30;
 constexpr unsigned kMaxScsiIds = 10;
 constexpr unsigned long kCdFramesPerSecond = 75;
 
+// A sparse image nothing was ever written to: one hole from start to end
+// (an empty file too). Such a disk holds nothing a format could lose.
+bool ImageHoldsNoData(std::string const& image) {
+  int const f = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f < 0) return false;
+  errno = 0;
+  bool const blank = ::lseek(f, 0, SEEK_DATA) < 0 && errno == ENXIO;
+  ::close(f);
+  return blank;
+}
+
 // A real Linux SCSI generic device in place of a simulated target.
 class SgTarget : public platform::DeviceHandler {
  public:
@@ -53,7 +65,8 @@ class SgTarget : public platform::DeviceHandler {
 std::mutex gLock;
 std::vector<std::string> gRegistered;
 std::map<unsigned, std::shared_ptr<ScsiTarget>> gTargets;
-bool gBoards = false;  // installed by Build, so Teardown removes them
+std::set<unsigned> gBlankDisks;  // disk images that held no data at Build
+bool gBoards = false;            // installed by Build, so Teardown removes them
 bool gSyncCard = false;
 // The panel and the serial device list it was put in front of.
 std::unique_ptr<Panel> gPanel;
@@ -472,6 +485,7 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
         } else if (!S_ISREG(st.st_mode)) {
           return fail("the disk image " + t.image + " is not a file", B_BAD_VALUE);
         }
+        if (ImageHoldsNoData(t.image)) gBlankDisks.insert(id);
         ScsiTarget::Identity identity;
         identity.serial = "MORVU" + std::to_string(id);
         target = std::make_shared<DiskTarget>(identity, t.image);
@@ -632,6 +646,7 @@ void Machine::Teardown() {
   for (auto const& path : gRegistered) platform::DeviceRegistry::Get().Unregister(path);
   gRegistered.clear();
   gTargets.clear();
+  gBlankDisks.clear();
   if (gBoards) t31::UninstallBoards();
   if (gSyncCard) spc::RemoveSyncCard();
   gBoards = gSyncCard = false;
@@ -643,6 +658,11 @@ void Machine::Teardown() {
       unsetenv("MORVU_SERIAL_PORTS");
   }
   gPortsSaved = false;
+}
+
+std::vector<unsigned> Machine::BlankDisks() {
+  std::lock_guard<std::mutex> guard(gLock);
+  return {gBlankDisks.begin(), gBlankDisks.end()};
 }
 
 std::shared_ptr<ScsiTarget> Machine::Target(unsigned id) {

@@ -99,6 +99,10 @@ class Machine {
   // Unregisters everything Build registered.
   static void Teardown();
 
+  // The SCSI ids of the disk targets whose images held no data at all when
+  // Build ran (a new sparse image, or one never written): the disks the
+  // recorder initialises on first use.
+  static std::vector<unsigned> BlankDisks();
   // The target at a SCSI id, null when none.
   static std::shared_ptr<ScsiTarget> Target(unsigned id);
   // The DSP boards' SCSI channel over these targets (255, no device, for

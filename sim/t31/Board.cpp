@@ -73,7 +73,24 @@ std::vector<int32_t>* ClusterStore::Cached(uint32_t id) const {
         static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
                              static_cast<uint32_t>(b[2]) << 8 | b[3]);
   }
-  return &(clusters_[id] = std::move(samples));
+  std::vector<int32_t>* const kept = &(clusters_[id] = std::move(samples));
+  Keep(id);
+  return kept;
+}
+
+void ClusterStore::Keep(uint32_t id) const {
+  order_.push_back(id);
+  if (!disks_) return;
+  while (clusters_.size() > kCachedClusters || order_.size() > 4 * kCachedClusters) {
+    uint32_t const oldest = order_.front();
+    order_.pop_front();
+    if (oldest != id) clusters_.erase(oldest);
+  }
+}
+
+size_t ClusterStore::CachedClusters() const {
+  std::lock_guard<std::mutex> lk(mutex_);
+  return clusters_.size();
 }
 
 void ClusterStore::Read(uint32_t id, uint32_t offset, int32_t* out, size_t n) const {
@@ -90,7 +107,13 @@ void ClusterStore::Read(uint32_t id, uint32_t offset, int32_t* out, size_t n) co
 bool ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t n) {
   std::lock_guard<std::mutex> lk(mutex_);
   std::vector<int32_t> c;
-  if (std::vector<int32_t> const* had = Cached(id)) c = *had;
+  // A write from the cluster's start makes it anew (every write does): what
+  // the disk held there before is not read first.
+  if (offset != 0) {
+    if (std::vector<int32_t> const* had = Cached(id)) c = *had;
+  } else if (auto it = clusters_.find(id); it != clusters_.end()) {
+    c = std::move(it->second);
+  }
   if (c.size() < offset + n) c.resize(offset + n);
   std::memcpy(c.data() + offset, in, n * 4);
   if (disks_) {
@@ -109,6 +132,7 @@ bool ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t
     }
   }
   clusters_[id] = std::move(c);
+  Keep(id);
   return true;
 }
 
@@ -121,6 +145,7 @@ void ClusterStore::UseDisks(ScsiDevice bus) {
   std::lock_guard<std::mutex> lk(mutex_);
   disks_ = std::move(bus);
   clusters_.clear();
+  order_.clear();
 }
 
 void ClusterStore::Forget(int disk) {
@@ -295,7 +320,7 @@ void Board::Run(uint64_t samples) {
       armPending_ = false;
       for (int t = 0; t < kTracks; ++t)
         if ((armOut_ >> t) & 1) EndRecording(t);
-      recordMask_ = (recordMask_ | armIn_) & ~armOut_;
+      StartRecording((recordMask_ | armIn_) & ~armOut_);
       Post({65u << 16 | 66});
     }
     if (going_ && pausePending_ && position_ >= pauseAt_) {
@@ -372,7 +397,10 @@ void Board::AskForPlayLists(int t) {
 
 uint32_t Board::Pool(int group) {
   auto& pool = pools_[group];
-  if (pool.size() < 8 && group >= 0 && group < 16 && !clustersAsked_[group]) {
+  // At half a batch, as the host path asks: a group's tracks take their
+  // clusters at the same sample, so a pool near empty would starve the
+  // later ones of a group of 24.
+  if (pool.size() < 32 && group >= 0 && group < 16 && !clustersAsked_[group]) {
     clustersAsked_[group] = true;
     Post({67u << 16 | static_cast<uint32_t>(group & 0xFF)});
   }
@@ -413,6 +441,17 @@ void Board::Record(int t, uint32_t n) {
     }
   }
   moved_ += n;
+}
+
+// Tracks that begin recording report where: a silent entry whose two words
+// hold bits 0-23 and 24-47 of the position.
+void Board::StartRecording(uint32_t mask) {
+  uint64_t const at = static_cast<uint64_t>(position_);
+  for (int t = 0; t < kTracks; ++t)
+    if (((mask & ~recordMask_) >> t) & 1)
+      Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(at & 0xFFFFFF),
+            static_cast<uint32_t>((at >> 24) & 0xFFFFFF)});
+  recordMask_ = mask;
 }
 
 void Board::EndRecording(int t) {
@@ -602,8 +641,17 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 3: {  // cue: ask for its play lists at once
       uint32_t const t = word(2);
       if (t >= kTracks) return false;
-      tracks_[t].lists.clear();
-      tracks_[t].offset = config_.model == 1 ? word(4) : word(4) << 4;
+      Track& tr = tracks_[t];
+      if (tr.fresh) {
+        // The first batch after a cue came already: start in its entry
+        // `index`, `offset` samples in.
+        for (uint32_t i = 0; i < word(3) && !tr.lists.empty(); ++i)
+          for (int w = 0; w < 4; ++w) tr.lists.pop_front();
+        tr.fresh = false;
+      } else {
+        tr.lists.clear();
+      }
+      tr.offset = config_.model == 1 ? word(4) : word(4) << 4;
       tracks_[t].asked = false;
       tracks_[t].starved = false;
       AskForPlayLists(static_cast<int>(t));
@@ -639,7 +687,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       if (word(2) == kNow && word(3) == kNow) {
         for (int t = 0; t < kTracks; ++t)
           if ((armOut_ >> t) & 1) EndRecording(t);
-        recordMask_ = (recordMask_ | armIn_) & ~armOut_;
+        StartRecording((recordMask_ | armIn_) & ~armOut_);
         armPending_ = false;
       } else {
         armPending_ = true;
@@ -657,6 +705,12 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 10: {  // more play lists
       uint32_t const t = word(2) & 0x7F;
       if (t >= kTracks || n < 3 + 16) return false;
+      if ((word(2) & 0x80) != 0) {
+        // The first batch of a cue replaces whatever was queued.
+        tracks_[t].lists.clear();
+        tracks_[t].offset = 0;
+        tracks_[t].fresh = true;
+      }
       for (uint32_t i = 0; i < 16; ++i) tracks_[t].lists.push_back(cmd[3 + i]);
       tracks_[t].starved = false;
       tracks_[t].asked = false;
@@ -667,6 +721,9 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       int const group = static_cast<int>(word(2) & 0x7F);
       if (n < 3 + 128) return false;
       auto& pool = pools_[group];
+      // The first batch after a mount or a new grouping: the clusters still
+      // held may be in use by now.
+      if ((word(2) & 0x80) != 0) pool.clear();
       for (uint32_t i = 0; i < 64; ++i) {
         uint32_t const id = Id(cmd[3 + 2 * i], cmd[4 + 2 * i]);
         if (id != 0) pool.push_back(id);

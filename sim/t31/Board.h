@@ -12,6 +12,10 @@
 // set parameter 16 places the transport position; the counter counts samples
 // since the board started; state word bit 0 is "going", bit 1 "recording";
 // Arm's first mask starts recording, its second ends it at the same position.
+// A more-play-lists command with bit 7 of its track word is the first batch
+// of a cue and replaces the track's queue; the cue that follows starts in
+// that batch's entry `index`, `offset` samples in (a cue without such a
+// batch empties the queue). Play lists are played forward only.
 // The gain-change command's words: gain = multiplier x 2^24 + fraction (unity
 // 1 x 2^24), its change per sample (fraction extension << 24 | fraction) as
 // a signed 48-bit value in units of 2^-48.
@@ -61,12 +65,19 @@ class ClusterStore {
   void UseDisks(ScsiDevice bus);
   // Drops what memory holds of one disk's clusters (the host wrote to it).
   void Forget(int disk);
+  // With disks the store is a cache of at most this many clusters (the
+  // oldest go first), so a long recording does not fill the memory.
+  static constexpr size_t kCachedClusters = 512;
+  size_t CachedClusters() const;
 
  private:
   uint8_t Transfer(uint32_t id, bool write, std::vector<uint8_t>& bytes) const;
   std::vector<int32_t>* Cached(uint32_t id) const;
+  // The cluster just put in memory; with disks, evicts the oldest others.
+  void Keep(uint32_t id) const;
   mutable std::mutex mutex_;
   mutable std::unordered_map<uint32_t, std::vector<int32_t>> clusters_;
+  mutable std::deque<uint32_t> order_;
   ScsiDevice disks_;
 };
 
@@ -131,6 +142,7 @@ class Board : public platform::DeviceHandler {
     uint32_t offset = 0;         // samples played of the head entry
     bool asked = false;          // a request for play lists is outstanding
     bool starved = false;
+    bool fresh = false;  // the first batch of a cue, the cue still to come
     // Recording.
     uint32_t cluster = 0;
     uint32_t filled = 0;
@@ -143,6 +155,7 @@ class Board : public platform::DeviceHandler {
   void Play(int t, uint32_t n);
   void AskForPlayLists(int t);
   void Record(int t, uint32_t n);
+  void StartRecording(uint32_t mask);
   void EndRecording(int t);
   void Post(std::initializer_list<uint32_t> words);
   bool Execute(uint32_t const* cmd, uint32_t n, uint32_t* result);

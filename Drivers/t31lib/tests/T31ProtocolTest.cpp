@@ -179,15 +179,20 @@ TEST_F(T31Fixture, RecordedClusterIsAnnouncedOnlyOnceOnTheDisk) {
   Run(60000);  // 2880 samples: recording from 500 on fills two clusters
   ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
   ASSERT_EQ(theJR37->ReadCommandBuffer(), 0);
-  ASSERT_EQ(t31Calls.recorded.size(), 4u);  // two full, the partial one, the punch-out
+  // The punch-in with its position, two full, the partial one, the punch-out.
+  ASSERT_EQ(t31Calls.recorded.size(), 5u);
+  Playlist const in = t31Calls.recorded[0].entry;
+  EXPECT_TRUE(in.IsSilent());
+  EXPECT_FALSE(in.PunchOut());
+  EXPECT_EQ(in.InSample() * 0x1000000ull + in.OutSample(), 500u);
   for (int i = 0; i < 3; ++i) {
-    auto const& r = t31Calls.recorded[i];
+    auto const& r = t31Calls.recorded[i + 1];
     EXPECT_EQ(r.track, 5);
     EXPECT_TRUE(r.onDisk);
     EXPECT_EQ(r.entry.Cluster().ID(), free[i].ID());
   }
-  EXPECT_EQ(t31Calls.recorded[2].entry.OutSample(), 380u);
-  EXPECT_TRUE(t31Calls.recorded[3].entry.PunchOut());
+  EXPECT_EQ(t31Calls.recorded[3].entry.OutSample(), 380u);
+  EXPECT_TRUE(t31Calls.recorded[4].entry.PunchOut());
   // The counter pattern proves the recording began on sample 500 with no gap.
   auto const first = Board(0).Store()->Get(free[0].ID(), 1000);
   auto const second = Board(0).Store()->Get(free[1].ID(), 1000);

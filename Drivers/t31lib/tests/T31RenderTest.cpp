@@ -102,16 +102,17 @@ TEST_F(T31Fixture, GainChangeRampsFromUnityToHalf) {
   auto const p0 = Pattern(4), p1 = Pattern(5);
   store.Write(sources[0].Cluster().ID(), 0, p0.data(), S);
   store.Write(sources[1].Cluster().ID(), 0, p1.data(), S);
-  // Gain 1.0 (multiplier 1, fraction 0), falling by 2^-12 per sample: 0.5 after 2048.
-  uint64_t const delta = (uint64_t(1) << 48) - (uint64_t(1) << 36);
-  ASSERT_EQ(theJR37->GainChange(sources, dests, 0, 1, delta & 0xFFFFFF, delta >> 24, 2, S), 0);
+  // The gain word is a fraction of 16: unity is 0x7FFFFF / 16. Falling by
+  // 128 words a sample (a 24-bit two's-complement step) halves it by 2048.
+  int64_t const unity = 0x7FFFFF / 16;
+  ASSERT_EQ(theJR37->GainChange(sources, dests, unity, 0, 0x1000000 - 128, 0, 2, S), 0);
   for (int c = 0; c < 2; ++c) {
     auto const out = store.Get(dests[c].ID(), S);
     auto const& in = c == 0 ? p0 : p1;
     for (uint32_t j = 0; j < S; ++j) {
       int64_t const k = c * S + j;
-      int64_t const gain = (int64_t(1) << 24) - 4096 * k;
-      ASSERT_EQ(out[j], static_cast<int32_t>((in[j] * gain) >> 24)) << c << " " << j;
+      int64_t const word = unity - 128 * k;
+      ASSERT_EQ(out[j], static_cast<int32_t>(in[j] * 16 * word / 0x7FFFFF)) << c << " " << j;
     }
   }
 }

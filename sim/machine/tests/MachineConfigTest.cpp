@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/machine/Machine.h"
@@ -246,3 +248,28 @@ TEST_F(MachineConfigTest, AFailedBuildLeavesNothingRegistered) {
 }
 
 }  // namespace
+
+TEST_F(MachineConfigTest, OnlyDiskImagesNeverWrittenCountAsBlank) {
+  sim::MachineConfig config;
+  for (unsigned id : {0u, 2u}) {
+    sim::MachineConfig::ScsiTarget disk;
+    disk.image = machine.Path("disks/d" + std::to_string(id) + ".img");
+    disk.size = 4 << 20;
+    config.scsi[id] = disk;
+  }
+  std::string error;
+  ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+  EXPECT_EQ(sim::Machine::BlankDisks(), (std::vector<unsigned>{0, 2}));
+
+  // One byte anywhere, even a zero one, and the disk is no longer blank.
+  sim::Machine::Teardown();
+  {
+    std::fstream image(machine.Path("disks/d2.img"), std::ios::in | std::ios::out);
+    image.seekp(3 << 20);
+    image.put('\0');
+  }
+  ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+  EXPECT_EQ(sim::Machine::BlankDisks(), (std::vector<unsigned>{0}));
+  sim::Machine::Teardown();
+  EXPECT_TRUE(sim::Machine::BlankDisks().empty());
+}

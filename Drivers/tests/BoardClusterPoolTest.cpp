@@ -1,0 +1,147 @@
+// Free clusters on the simulated board: the 24 tracks of a disk group take
+// their clusters at the same sample, and one batch of 64 a request keeps
+// them all recording; a first batch drops what the board still held.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Drivers/t31lib/T31.h"
+#include "platform/kernel/Clock.h"
+#include "sim/machine/Machine.h"
+#include "sim/t31/AudioIO.h"
+#include "sim/t31/Board.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace {
+
+constexpr unsigned kDisk = 1;
+constexpr uint32_t kSamplesPerCluster = 16384;  // the simulated board's
+
+struct Heard {
+  std::vector<std::vector<Playlist>> recorded = std::vector<std::vector<Playlist>>(24);
+  std::vector<int> errors;
+  unsigned long nextFree = 100;
+  int asked = 0;
+  bool answer = true;
+};
+Heard* heard = nullptr;
+
+void Give(int first) {
+  ClusterID free[64];
+  for (auto& c : free) c = ClusterID(kDisk, heard->nextFree++);
+  theJR37->MoreClusters(kDisk, free, first);
+}
+void OnDone(unsigned char) {}
+void OnMoreLists(unsigned char, unsigned char) {}
+void OnMoreClusters(unsigned char) {
+  ++heard->asked;
+  if (heard->answer) Give(0);
+}
+void OnRecorded(unsigned char track, Playlist* entry) {
+  if (track < 24 && !entry->IsSilent()) heard->recorded[track].push_back(*entry);
+}
+void OnError(unsigned char code) { heard->errors.push_back(code); }
+
+class BoardClusterPoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.Make("pool"));
+    platform::Clock::Get().SetVirtual();
+    platform::Clock::Get().SetAutoAdvance(true);
+    heard = new Heard;
+    sim::MachineConfig config;
+    config.board.cards = 1;
+    config.board.preloaded = true;
+    config.scsi[kDisk] = {
+        sim::MachineConfig::ScsiTarget::kDisk, root.Path("audio1.img"), 256LL << 20, "", {}};
+    std::string error;
+    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+    T31::Create();
+    theJR37->InstallCallbackFunctions(&OnDone, &OnMoreLists, &OnMoreClusters, &OnRecorded,
+                                      &OnError);
+    ASSERT_EQ(theJR37->Initialize(), 0);
+  }
+  void TearDown() override {
+    if (theJR37 != nullptr) {
+      theJR37->Shutdown();
+      delete theJR37;
+    }
+    sim::Machine::Teardown();
+    delete heard;
+    heard = nullptr;
+    platform::Clock::Get().SetAutoAdvance(false);
+    platform::Clock::Get().SetReal();
+    root.Remove();
+  }
+  // Records every track of the board for `us` of machine time, the engine
+  // reading the board every two ticks.
+  void Record(bigtime_t us) {
+    theJR37->Arm(SampleNumber(0), T31Mask(0xFFFFFF, 0), T31Mask(), T31Mask());
+    theJR37->ReadCommandBuffer();
+    theJR37->Go(0xFFFFFFFF);
+    for (bigtime_t t = 0; t < us; t += 6874) {
+      platform::Clock::Get().Step(6874);
+      theJR37->ReadCommandBuffer();
+    }
+    theJR37->Pause(SampleNumber::Immediate());
+    theJR37->ReadCommandBuffer();
+  }
+
+  testsupport::TempMachineRoot root;
+};
+
+TEST_F(BoardClusterPoolTest, OneBatchARequestKeepsAGroupOf24TracksRecording) {
+  theJR37->GroupTracks(kDisk, T31Mask(0xFFFFFF, 0), 0);
+  Give(1);
+  Record(2000000);  // six clusters a track at 48 kHz
+  EXPECT_TRUE(heard->errors.empty()) << heard->errors.size() << " errors";
+  EXPECT_GE(heard->asked, 2);
+  std::set<uint32_t> used;
+  for (int t = 0; t < 24; ++t) {
+    SCOPED_TRACE(t);
+    auto const& lists = heard->recorded[t];
+    ASSERT_GE(lists.size(), 5u);
+    for (Playlist const& p : lists) {
+      EXPECT_TRUE(used.insert(p.Cluster().ID()).second) << "a cluster recorded twice";
+      if (&p != &lists.back()) {
+        EXPECT_EQ(p.OutSample() - p.InSample(), kSamplesPerCluster);
+      }
+    }
+  }
+}
+
+TEST_F(BoardClusterPoolTest, AFirstBatchDropsTheClustersTheBoardStillHeld) {
+  theJR37->GroupTracks(kDisk, T31Mask(1, 0), 0);
+  heard->answer = false;
+  Give(1);         // clusters 100-163, then a new first batch:
+  Give(1);         // 164-227 only
+  Record(500000);  // one cluster and a part
+  ASSERT_FALSE(heard->recorded[0].empty());
+  for (Playlist const& p : heard->recorded[0])
+    EXPECT_GE(p.Cluster().RawCluster(), 164u) << "a dropped cluster was recorded into";
+}
+
+// A long recording does not live in memory: the store keeps a bounded
+// cache, and what it let go reads back from the disk image.
+TEST_F(BoardClusterPoolTest, TheBoardsKeepABoundedCacheOfTheDisksClusters) {
+  auto const store = sim::t31::InstalledBoard(0)->Store();
+  constexpr size_t kWritten = 2 * sim::t31::ClusterStore::kCachedClusters + 10;
+  std::vector<int32_t> samples(kSamplesPerCluster);
+  for (size_t c = 0; c < kWritten; ++c) {
+    for (uint32_t i = 0; i < kSamplesPerCluster; ++i)
+      samples[i] = sim::t31::CounterSource::Sample(static_cast<int>(c % 48), c * 7 + i);
+    ASSERT_TRUE(store->Write(ClusterID(kDisk, 100 + c).ID(), 0, samples.data(), samples.size()));
+  }
+  EXPECT_LE(store->CachedClusters(), sim::t31::ClusterStore::kCachedClusters);
+  for (size_t c : {size_t{0}, size_t{1}, kWritten / 2, kWritten - 1}) {
+    std::vector<int32_t> back(kSamplesPerCluster);
+    store->Read(ClusterID(kDisk, 100 + c).ID(), 0, back.data(), back.size());
+    for (uint32_t i = 0; i < kSamplesPerCluster; ++i)
+      ASSERT_EQ(back[i], sim::t31::CounterSource::Sample(static_cast<int>(c % 48), c * 7 + i))
+          << "cluster " << c << " sample " << i;
+  }
+}
+
+}  // namespace

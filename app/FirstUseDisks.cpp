@@ -1,0 +1,77 @@
+#include "app/FirstUseDisks.h"
+
+#include <mutex>
+#include <utility>
+
+#include "ContCommand.h"
+#include "Controller.h"
+#include "ErrorCodes.h"
+#include "RTXDebug.h"
+#include "engine/QD6.h"
+#include "file/filelib/FileSystem.h"
+#include "file/filelib/FileVolume.h"
+
+namespace {
+
+// The first choices of the disk initialisation chain.
+constexpr int kAudioBwavKind = 64;
+constexpr int kClusterBytes = 0x8000;
+constexpr int kMetaClusters = 3;
+constexpr int kWithWaveforms = 1;
+
+std::mutex M_lock;
+std::vector<unsigned> M_blankIds;
+
+class InitialiseFirstUseDisksCommand : public ContCommand {
+ public:
+  InitialiseFirstUseDisksCommand() : ContCommand(0, 0, 0, 0, 0) {}
+  char const* Name() const override { return "InitialiseFirstUseDisks"; }
+  int Execute() override {
+    std::vector<unsigned> ids;
+    {
+      std::lock_guard<std::mutex> guard(M_lock);
+      ids = M_blankIds;
+    }
+    int made = 0;
+    for (unsigned const id : ids) {
+      int const volumeId = static_cast<int>(id);
+      if (theQD6 == nullptr || theFileSystem == nullptr) break;
+      FileVolume* const volume = theFileSystem->Volume(volumeId);
+      if (volume == nullptr) continue;
+      // A volume that mounts is the user's: left alone.
+      if (volume->IsMounted() || volume->Mount(0) == 0) {
+        if (volume->IsMounted()) volume->Unmount(0);
+        continue;
+      }
+      Printf("Disk %X is blank: initializing it for audio", volumeId);
+      int const status = theQD6->InitDisk(volumeId, kClusterBytes, kMetaClusters, kAudioBwavKind,
+                                          kWithWaveforms, 0);
+      if (status != 0) {
+        Printf("CAN'T INIT DISK %X: err %d [%s]", volumeId, status, ErrorText(status));
+        continue;
+      }
+      Printf("INIT %X: COMPLETE", volumeId);
+      ++made;
+    }
+    std::lock_guard<std::mutex> guard(M_lock);
+    M_blankIds.clear();  // first use only: never twice in one run
+    return made;
+  }
+};
+
+}  // namespace
+
+void MorvuApp_FirstUseDisks(std::vector<unsigned> ids) {
+  std::lock_guard<std::mutex> guard(M_lock);
+  M_blankIds = std::move(ids);
+}
+
+int MorvuApp_InitialiseFirstUseDisks(Controller* controller) {
+  {
+    std::lock_guard<std::mutex> guard(M_lock);
+    if (M_blankIds.empty()) return 0;
+  }
+  if (controller == nullptr) return 0;
+  InitialiseFirstUseDisksCommand command;
+  return controller->SendCommand(&command, 0);
+}

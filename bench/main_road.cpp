@@ -1,0 +1,464 @@
+// The main road's speed on the simulated machine, in one run:
+//  1. 48 tracks at 96 kHz recorded onto a disk image and played back from
+//     it, through the board driver and the simulated boards' own SCSI
+//     channel, in free-running Virtual time: seconds of audio per second of
+//     CPU (goal: at least 20 times real time, on one core);
+//  2. cluster writes to a disk image through the driver against plain
+//     sequential pwrite of the same amount to a file beside it (goal: at
+//     least half);
+//  3. the timer task's tick lateness in Real time while 48 tracks record
+//     (goal: p99 under 1 ms).
+//
+//   bench_main_road [--seconds N] [--phase 1|2|3]
+//   (N: audio seconds of phase 1, real seconds of phase 3; default 10)
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Drivers/t31lib/T31.h"
+#include "RTXTimer.h"
+#include "platform/kernel/Clock.h"
+#include "platform/storage/HostPaths.h"
+#include "sim/clock/ClockDriver.h"
+#include "sim/machine/Machine.h"
+#include "sim/t31/AudioIO.h"
+#include "sim/t31/Board.h"
+
+namespace {
+
+constexpr int kTracks = 48;
+constexpr uint32_t kRate = 96000;
+constexpr uint32_t kSamplesPerCluster = 16384;  // the simulated board's
+// Two disk groups as the recorder spans its disks: tracks 1-24 on the disk
+// at SCSI id 1, tracks 25-48 on the disk at id 2 (a group's free clusters
+// go to every board, so a group never spans the boards).
+constexpr unsigned kDisk = 1;
+constexpr unsigned long kClusterBytes = sim::t31::ClusterStore::kClusterBytes;
+constexpr unsigned kSectorsPerCluster = sim::t31::ClusterStore::kSectorsPerCluster;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// What the driver reports: recorded clusters by track, in order; the next
+// free cluster to hand out; each track's next play list.
+struct Run {
+  std::vector<std::vector<Playlist>> recorded{kTracks};
+  std::vector<size_t> nextList = std::vector<size_t>(kTracks, 0);
+  unsigned long nextFree[3] = {16, 16, 16};
+  int errors = 0;
+  bool playing = false;
+} gRun;
+
+void GiveClusters(unsigned char group) {
+  if (group < kDisk || group > kDisk + 1) return;
+  ClusterID free[64];
+  for (auto& c : free) c = ClusterID(group, gRun.nextFree[group]++);
+  theJR37->MoreClusters(group, free, 0);
+}
+void OnDone(unsigned char) {}
+void OnMoreClusters(unsigned char group) { GiveClusters(group); }
+void OnRecorded(unsigned char track, Playlist* entry) {
+  if (track < kTracks && !entry->IsSilent()) gRun.recorded[track].push_back(*entry);
+}
+void OnError(unsigned char c) {
+  ++gRun.errors;
+  if (getenv("DBG")) fprintf(stderr, "error %d\n", c);
+}
+// Four play lists at a time from what the track recorded.
+void OnMoreLists(unsigned char track, unsigned char) {
+  if (!gRun.playing || track >= kTracks) return;
+  auto const& lists = gRun.recorded[track];
+  Playlist next[4];
+  for (auto& p : next) {
+    size_t const i = gRun.nextList[track]++;
+    p = i < lists.size() ? lists[i] : Playlist(ClusterID(), 0, kSamplesPerCluster);
+  }
+  theJR37->MorePlaylists(track, next, 0);
+}
+
+uint64_t Moved() {
+  uint64_t n = 0;
+  for (int b = 0; b < 2; ++b)
+    if (auto board = sim::t31::InstalledBoard(b)) n += board->SamplesMoved();
+  return n;
+}
+uint64_t Underruns() {
+  uint64_t n = 0;
+  for (int b = 0; b < 2; ++b)
+    if (auto board = sim::t31::InstalledBoard(b)) n += board->Underruns();
+  return n;
+}
+
+bool BuildMachine(std::string const& root, long long diskBytes) {
+  sim::MachineConfig config;
+  config.board.cards = 2;
+  config.board.preloaded = true;
+  config.board.rate = kRate;
+  config.board.input = "counter";
+  config.board.output = "null";
+  for (unsigned id : {kDisk, kDisk + 1})
+    config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk,
+                       root + "/disks/audio" + std::to_string(id) + ".img",
+                       diskBytes,
+                       "",
+                       {}};
+  std::string error;
+  if (sim::Machine::Build(config, &error) != B_OK) {
+    std::fprintf(stderr, "machine: %s\n", error.c_str());
+    return false;
+  }
+  T31::Create();
+  theJR37->InstallCallbackFunctions(&OnDone, &OnMoreLists, &OnMoreClusters, &OnRecorded, &OnError);
+  if (theJR37->Initialize() != 0) {
+    std::fprintf(stderr, "the board driver did not come up\n");
+    return false;
+  }
+  return true;
+}
+
+void EndMachine() {
+  theJR37->Shutdown();
+  delete theJR37;
+  theJR37 = nullptr;
+  sim::Machine::Teardown();
+}
+
+// Starts recording every track onto the disk from sample 0.
+void StartRecording() {
+  gRun = Run{};
+  theJR37->GroupTracks(0, T31Mask(), 1);
+  theJR37->GroupTracks(kDisk, T31Mask(0xFFFFFF, 0), 0);
+  theJR37->GroupTracks(kDisk + 1, T31Mask(0, 0xFFFFFF), 0);
+  GiveClusters(kDisk);
+  GiveClusters(kDisk + 1);
+  theJR37->Arm(SampleNumber(0), T31Mask::AllTracks(), T31Mask(), T31Mask());
+  theJR37->ReadCommandBuffer();
+  theJR37->Go(0xFFFFFFFF);
+}
+
+// Phase 1: record, then play what was recorded, in Virtual time.
+bool RecordAndPlay(std::string const& root, int seconds) {
+  platform::Clock::Get().SetVirtual();
+  platform::Clock::Get().SetAutoAdvance(true);
+  platform::CountedScope counted;
+  if (!BuildMachine(root, 8LL << 30)) return false;
+  constexpr bigtime_t kStep = 6874;  // two runtime ticks: how often the engine reads the board
+  bigtime_t const span = static_cast<bigtime_t>(seconds) * 1000000;
+
+  StartRecording();
+  double cpu0 = CpuSeconds(), wall0 = WallSeconds();
+  for (bigtime_t t = 0; t < span; t += kStep) {
+    platform::Clock::Get().Step(kStep);
+    theJR37->ReadCommandBuffer();
+  }
+  theJR37->Pause(SampleNumber::Immediate());
+  theJR37->ReadCommandBuffer();
+  double const recordCpu = CpuSeconds() - cpu0, recordWall = WallSeconds() - wall0;
+  int const recordErrors = gRun.errors;
+  size_t clusters = 0;
+  for (auto const& lists : gRun.recorded) clusters += lists.size();
+  if (getenv("DBG")) {
+    std::map<uint32_t, int> uses;
+    for (auto const& lists : gRun.recorded)
+      for (auto const& p : lists) ++uses[p.Cluster().ID()];
+    int dup = 0;
+    for (auto const& [id, n] : uses) dup += n > 1;
+    fprintf(stderr, "distinct clusters %zu, used twice or more %d\n", uses.size(), dup);
+  }
+  double const recordedAudio = static_cast<double>(clusters) * kSamplesPerCluster / kTracks / kRate;
+
+  // Every track's first cluster, read back from the image as a plain file.
+  int wrong = 0;
+  {
+    int const fds[2] = {::open((root + "/disks/audio1.img").c_str(), O_RDONLY | O_CLOEXEC),
+                        ::open((root + "/disks/audio2.img").c_str(), O_RDONLY | O_CLOEXEC)};
+    std::vector<unsigned char> bytes(kClusterBytes);
+    std::vector<int> channels(kTracks, 0);
+    for (int t = 0; t < kTracks; ++t) {
+      if (gRun.recorded[t].empty()) {
+        ++wrong;
+        continue;
+      }
+      Playlist const& p = gRun.recorded[t].front();
+      unsigned const disk = p.Cluster().DiskID();
+      int const fd = disk == kDisk || disk == kDisk + 1 ? fds[disk - kDisk] : -1;
+      off_t const at = static_cast<off_t>(p.Cluster().RawCluster()) * kClusterBytes;
+      if (::pread(fd, bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size())) {
+        ++wrong;
+        continue;
+      }
+      uint32_t const first =
+          static_cast<uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+      // Each track records an input of its own (the driver may order the
+      // boards differently from their device files).
+      int const channel = static_cast<int>(first >> 18);
+      if (channel >= kTracks || channels[channel]++ != 0) ++wrong;
+      for (uint32_t i = 0; i < p.OutSample() - p.InSample(); ++i) {
+        uint32_t const v = static_cast<uint32_t>(bytes[4 * i]) << 24 | bytes[4 * i + 1] << 16 |
+                           bytes[4 * i + 2] << 8 | bytes[4 * i + 3];
+        if (static_cast<int32_t>(v) !=
+            sim::t31::CounterSource::Sample(channel, (first & 0x3FFFF) + i)) {
+          if (getenv("DBG"))
+            fprintf(stderr, "t %d cluster %lu in %u out %u first %08x i %u v %08x\n", t,
+                    (unsigned long)p.Cluster().RawCluster(), (unsigned)p.InSample(),
+                    (unsigned)p.OutSample(), first, i, v);
+          ++wrong;
+          break;
+        }
+      }
+    }
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  }
+
+  // Play it back, nothing armed.
+  theJR37->Arm(SampleNumber(0), T31Mask(), T31Mask(), T31Mask());
+  gRun.playing = true;
+  theJR37->SetPlaybackTracks(24, 0, T31Mask::AllTracks());
+  for (int t = 0; t < kTracks; ++t) {
+    theJR37->Cue(static_cast<unsigned char>(t), 0, 0);
+    OnMoreLists(static_cast<unsigned char>(t), 1);
+  }
+  theJR37->ReadCommandBuffer();
+  uint64_t const moved0 = Moved(), underruns0 = Underruns();
+  theJR37->Go(0xFFFFFFFF);
+  cpu0 = CpuSeconds();
+  wall0 = WallSeconds();
+  bigtime_t const playSpan = static_cast<bigtime_t>(recordedAudio * 1e6) - 100000;
+  for (bigtime_t t = 0; t < playSpan; t += kStep) {
+    platform::Clock::Get().Step(kStep);
+    theJR37->ReadCommandBuffer();
+  }
+  theJR37->Pause(SampleNumber::Immediate());
+  theJR37->ReadCommandBuffer();
+  double const playCpu = CpuSeconds() - cpu0, playWall = WallSeconds() - wall0;
+  double const playedAudio = static_cast<double>(Moved() - moved0) / kTracks / kRate;
+  uint64_t const underruns = Underruns() - underruns0;
+  int const playErrors = gRun.errors - recordErrors;
+  EndMachine();
+  platform::Clock::Get().SetAutoAdvance(false);
+  platform::Clock::Get().SetReal();
+
+  std::printf(
+      "record 48 tracks at 96 kHz: %.2f s of audio (%zu clusters), cpu %.3f s, "
+      "wall %.3f s: %.1fx real time (cpu), %.1fx (wall); errors %d, first clusters "
+      "wrong %d\n",
+      recordedAudio, clusters, recordCpu, recordWall, recordedAudio / recordCpu,
+      recordedAudio / recordWall, recordErrors, wrong);
+  std::printf(
+      "play   48 tracks at 96 kHz: %.2f s of audio, cpu %.3f s, wall %.3f s: "
+      "%.1fx real time (cpu), %.1fx (wall); underruns %llu, errors %d\n",
+      playedAudio, playCpu, playWall, playedAudio / playCpu, playedAudio / playWall,
+      static_cast<unsigned long long>(underruns), playErrors);
+  double const both = (recordedAudio + playedAudio) / (recordCpu + playCpu);
+  std::printf("record + play: %.1fx real time on one core (goal >= 20x)\n", both);
+  return true;
+}
+
+// Phase 2: sequential cluster writes through the driver (the board's SCSI
+// channel onto the disk image) against plain sequential pwrite of as many
+// bytes to a file of its own. The two alternate, each on a fresh file and
+// after the page cache has written the last pass back, and each keeps its
+// best of three, so neither pays for the other's dirty pages.
+double PlainPass(std::string const& path, std::vector<unsigned char> const& data,
+                 unsigned long clusters, int* failures) {
+  int const fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::ftruncate(fd, 2LL << 30) != 0) return -1;
+  double const wall0 = WallSeconds();
+  for (unsigned long c = 0; c < clusters; ++c)
+    if (::pwrite(fd, data.data(), data.size(), static_cast<off_t>((16 + c) * kClusterBytes)) !=
+        static_cast<ssize_t>(data.size()))
+      ++*failures;
+  double const took = WallSeconds() - wall0;
+  ::close(fd);
+  return took;
+}
+
+double DriverPass(std::string const& root, std::vector<unsigned char>& data, unsigned long clusters,
+                  int* failures) {
+  platform::Clock::Get().SetVirtual();
+  platform::Clock::Get().SetAutoAdvance(true);
+  double took = -1;
+  {
+    platform::CountedScope counted;
+    if (!BuildMachine(root, 2LL << 30)) return -1;
+    unsigned char sense[32];
+    double const wall0 = WallSeconds();
+    for (unsigned long c = 0; c < clusters; ++c)
+      if (theJR37->WriteSectors(kDisk, (16 + c) * kSectorsPerCluster, kSectorsPerCluster,
+                                data.data(), sense, sizeof sense, 512, 5) != 0)
+        ++*failures;
+    took = WallSeconds() - wall0;
+    EndMachine();
+  }
+  platform::Clock::Get().SetAutoAdvance(false);
+  platform::Clock::Get().SetReal();
+  // The last cluster is on the image, read as a plain file.
+  std::vector<unsigned char> back(kClusterBytes);
+  int const fd = ::open((root + "/disks/audio1.img").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 ||
+      ::pread(fd, back.data(), back.size(), static_cast<off_t>((15 + clusters) * kClusterBytes)) !=
+          static_cast<ssize_t>(back.size()) ||
+      back != data)
+    ++*failures;
+  if (fd >= 0) ::close(fd);
+  return took;
+}
+
+bool ClusterWrites(std::string const& root, int megabytes) {
+  unsigned long const clusters =
+      static_cast<unsigned long>(megabytes) * 1024 * 1024 / kClusterBytes;
+  std::vector<unsigned char> data(kClusterBytes);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7 + 3);
+  int failures = 0;
+  double driverBest = 1e9, plainBest = 1e9;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (char const* name : {"audio1.img", "audio2.img", "plain.img"})
+      std::filesystem::remove(root + "/disks/" + name);
+    ::sync();
+    double const p = PlainPass(root + "/disks/plain.img", data, clusters, &failures);
+    ::sync();
+    double const d = DriverPass(root, data, clusters, &failures);
+    if (p < 0 || d < 0) return false;
+    plainBest = std::min(plainBest, p);
+    driverBest = std::min(driverBest, d);
+  }
+  double const mb = static_cast<double>(clusters) * kClusterBytes / (1024.0 * 1024.0);
+  std::printf(
+      "cluster writes to the disk image: %.0f MB in %.3f s = %.0f MB/s; plain pwrite "
+      "%.3f s = %.0f MB/s; ratio %.2f (goal >= 0.5); failures %d\n",
+      mb, driverBest, mb / driverBest, plainBest, mb / plainBest, plainBest / driverBest, failures);
+  return true;
+}
+
+// Phase 3: the timer task on the clock driver in Real time, a one-tick
+// timer stamping each run, while the boards record 48 tracks and an engine
+// thread reads them every two ticks.
+struct Stamp {
+  bigtime_t at;
+  uint64_t tick;
+};
+std::vector<Stamp>* gStamps = nullptr;
+sim::ClockDriver* gDriver = nullptr;
+std::atomic<bool> gStamping{false};
+void StampTick() {
+  if (gStamping.load(std::memory_order_relaxed))
+    gStamps->push_back(Stamp{system_time(), gDriver->Ticks()});
+}
+
+bool TickLateness(std::string const& root, int seconds) {
+  platform::Clock::Get().SetReal();
+  if (!BuildMachine(root, 8LL << 30)) return false;
+  std::vector<Stamp> stamps;
+  stamps.reserve(static_cast<size_t>(seconds) * 300 + 1000);
+  gStamps = &stamps;
+  sim::RegisterClockDriver();
+  auto driver = sim::RegisteredClockDriver();
+  gDriver = driver.get();
+  RTXTimer::Init();
+  bigtime_t const start = driver->OpenedAt();
+
+  StartRecording();
+  std::atomic<bool> stop{false};
+  std::thread engine([&] {
+    while (!stop.load()) {
+      theJR37->ReadCommandBuffer();
+      snooze(2 * RTXTimer::kTickMicros);
+    }
+  });
+  {
+    RTXFunctionTimer timer(&StampTick, 1, 1);
+    gStamping = true;
+    timer.Schedule();
+    snooze(static_cast<bigtime_t>(seconds) * 1000000);
+    timer.Stop();
+    gStamping = false;
+  }
+  stop = true;
+  engine.join();
+  theJR37->Pause(SampleNumber::Immediate());
+  theJR37->ReadCommandBuffer();
+  size_t clusters = 0;
+  for (auto const& lists : gRun.recorded) clusters += lists.size();
+  uint64_t const dropped = driver->Dropped();
+  RTXTimer::Quit();
+  sim::UnregisterClockDriver();
+  EndMachine();
+
+  std::vector<bigtime_t> late;
+  for (Stamp const& s : stamps)
+    late.push_back(s.at - (start + static_cast<bigtime_t>(s.tick) * RTXTimer::kTickMicros));
+  std::sort(late.begin(), late.end());
+  auto at = [&](double p) {
+    return late.empty()
+               ? 0
+               : late[std::min(late.size() - 1, static_cast<size_t>(p * (late.size() - 1) + 0.5))];
+  };
+  double const audio = static_cast<double>(clusters) * kSamplesPerCluster / kTracks / kRate;
+  std::printf(
+      "tick lateness while recording 48 tracks at 96 kHz (%d s, %.1f s of audio "
+      "recorded): ticks %zu, p50 %lld us, p99 %lld us (goal < 1000), max %lld us, "
+      "dropped %llu\n",
+      seconds, audio, late.size(), static_cast<long long>(at(0.5)),
+      static_cast<long long>(at(0.99)), static_cast<long long>(late.empty() ? 0 : late.back()),
+      static_cast<unsigned long long>(dropped));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 10;
+  int only = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+      seconds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--phase") == 0 && i + 1 < argc) {
+      only = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: %s [--seconds N] [--phase 1|2|3]\n", argv[0]);
+      return 2;
+    }
+  }
+  char pattern[] = "/tmp/morvu-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  std::string const root = pattern;
+  setenv("MORVU_BOOT", root.c_str(), 1);
+  platform::HostPaths::SetRoot("");
+  std::filesystem::create_directories(root + "/disks");
+  std::printf(
+      "Board and storage path (driver, simulated boards, their SCSI channel, the disk "
+      "image); the engine's play and record streams are not part of it.\n");
+  bool ok = true;
+  auto clean = [&] {
+    for (char const* name : {"audio1.img", "audio2.img", "plain.img"})
+      std::filesystem::remove(root + "/disks/" + name);
+  };
+  if (only == 0 || only == 1) ok = RecordAndPlay(root, seconds) && ok;
+  clean();
+  if (only == 0 || only == 2) ok = ClusterWrites(root, 256) && ok;
+  clean();
+  if (only == 0 || only == 3) ok = TickLateness(root, seconds) && ok;
+  clean();
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  return ok ? 0 : 1;
+}

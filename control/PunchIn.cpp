@@ -1,0 +1,167 @@
+#include "PunchIn.h"
+
+#include <new>
+
+#include "EditCommands.h"
+#include "EditGrid.h"
+#include "EditUndo.h"
+#include "Fade.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "XfadeTimes.h"
+#include "engine/QD6.h"
+#include "graphics/Grafix.h"
+#include "model/NPEData.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
+#include "model/Song.h"
+#include "model/System.h"
+
+namespace {
+
+char const kSource[] = "control/contnpe";
+constexpr int kTracks = BaseChannelMask::kTracks;
+
+void Check(bool ok, char const* what, int line) {
+  if (!ok) AssertFailedLine(what, kSource, line, 0);
+}
+
+// A punch list must be empty where a punch begins and after its merge; what
+// is left over (a punch whose end never came) is dropped, once the renders
+// queued meanwhile no longer read it.
+void ExpectEmpty(RegionList* list, RegionList* dropped, int line) {
+  if (list->IsEmpty()) return;
+  AssertFailedLine("punchList->IsEmpty()", kSource, line, 0);
+  while (!list->IsEmpty()) {
+    Region* const region = list->RemoveHead();
+    if (dropped == nullptr || dropped->AddTail(region, 1) == nullptr) delete region;
+  }
+}
+
+struct Punch {
+  long long in = 0;
+  long long out = 0;
+  unsigned seamless = 0;  // bit 0 at the start, bit 1 at the end
+};
+
+FileMap* (*M_recordedFiles)() = nullptr;
+
+}  // namespace
+
+void PunchIn::RecordedFilesSource(FileMap* (*source)()) { M_recordedFiles = source; }
+FileMap* PunchIn::RecordedFiles() {
+  return M_recordedFiles != nullptr ? M_recordedFiles() : nullptr;
+}
+
+long long PunchIn::PunchCount(int milliseconds, int rate, int playbackTracks) {
+  if (rate > 96000 && playbackTracks == 24) return M_XfadeTime2Count(5, rate);
+  return M_XfadeTime2Count(milliseconds, rate);
+}
+
+void PunchIn::Abort() {
+  Printf("***Aborting Record!***");
+  theQD6->ResetNewRegions();
+  if (MORVU_grafixWaveFlag != 0) {
+    theQD6->ResetWaveClusterLists();
+    theQD6->GetWaveData();
+  }
+  PhysMask all;
+  all.SetAllTracks();
+  punch->ShowTracks(all);
+  theQD6->Reload(all);
+  undo->SmartDelete("Record", punch->RecordedFiles());
+  punch->AbortRecordFlag(0);
+}
+
+void PunchIn::Merge() {
+  if (theQD6 == nullptr) return;
+  RTXSemaphoreBlock const lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+  if (punch->AbortRecordFlag() != 0) {
+    Abort();
+    return;
+  }
+  EditHost* const host = undo->Host();
+  EditCommands edits(host, undo);
+  edits.DoPreEdit(1);
+  ::Song* const song = host->CurrentSong();
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  int const rate = host->SampleRate();
+  int const tracks = theQD6->PlaybackTracks();
+
+  RegionList* lists[kTracks] = {};
+  for (RegionList*& list : lists) list = new (std::nothrow) RegionList(10);
+  Punch punches[kTracks];
+  RegionList dropped(10);
+  bool crossfaded = false;
+  Fade::InitMunge();
+
+  for (;;) {
+    Region* region = nullptr;
+    int t = 0;
+    unsigned fade = 0;
+    theQD6->GetNewRegion(&region, &t, &fade);
+    if (region == nullptr) break;
+    RegionList* const list = t >= 0 && t < kTracks ? lists[t] : nullptr;
+    RegionList* const trackList = song->RegionList(t);
+    if (list == nullptr || trackList == nullptr) {
+      Printf("NPEPunchIn: no list for track %d, region dropped", t + 1);
+      delete region;
+      continue;
+    }
+    punch->ShowTrack(t);
+    if (song->UndoList(song->UndoLevel(), t) == nullptr) {
+      undo->SaveUndo(t);
+      host->ChangeTrack(t);
+    }
+    Punch& p = punches[t];
+    if ((fade & kFirst) != 0) {
+      ExpectEmpty(list, &dropped, __LINE__);
+      if ((fade & kFadeIn) != 0)
+        p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
+      else
+        p.seamless |= 1;
+    }
+    if (list->AddTail(region, 1) == nullptr) Printf("NPEPunchIn: region lost on track %d", t + 1);
+    if ((fade & kLast) == 0) continue;
+
+    if ((fade & kFadeOut) != 0)
+      p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
+    else
+      p.seamless |= 2;
+    long long const len = list->Length().Sample();
+    if (len < p.in + p.out) {
+      p.in = p.out = 2 * editgrid::EditBoundary(len / 4, 0);
+      Check(p.seamless == 0, "!seemlessMask", __LINE__);
+    }
+    SampleNumber const first(list->StartSample().Sample() + p.in / 2);
+    SampleNumber const last(list->EndSample().Sample() - p.out / 2);
+    if (p.seamless == 3) {
+      trackList->MergeRegions(list);
+      Check(trackList->Integrity(1, 0, 1, nullptr) != 0,
+            "theSong->RegionList( track )->Integrity( TRUE )", __LINE__);
+    } else {
+      crossfaded = true;
+      trackList->MungeAlignedRegions(t, list, first, last, static_cast<unsigned long>(p.in),
+                                     static_cast<unsigned long>(p.out));
+    }
+    ExpectEmpty(list, &dropped, __LINE__);
+    p = Punch();
+  }
+
+  for (RegionList* list : lists)
+    if (list != nullptr) ExpectEmpty(list, &dropped, __LINE__);
+  if (crossfaded) {
+    Fade::PerformMunge();
+    edits.PostEdit();
+    host->DownloadChanges(host->CurSample());
+  } else {
+    PhysMask const changed = punch->ChangedTracks();
+    punch->ShowTracks(changed);
+    edits.PostEdit();
+    theQD6->Reload(changed);
+  }
+  dropped.DestroyAll();
+  undo->SmartDelete("Record", punch->RecordedFiles());
+  for (RegionList* list : lists) delete list;
+}

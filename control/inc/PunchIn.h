@@ -1,0 +1,65 @@
+// The merge after a recording pass: the regions the engine queued during the
+// pass are gathered punch by punch (one uninterrupted pass on one track) and
+// laid over the track's material, crossfaded at the punch points unless the
+// pass was seamless there. One undo level (RECORD) holds every track the
+// pass changed. An abandoned pass reaches the song not at all.
+//
+// Runs on the controller task under the display's song semaphore.
+#pragma once
+
+#include "ChannelMask.h"
+
+class EditUndo;
+class FileMap;
+
+// What the merge needs of the controller beyond the edit host.
+class PunchHost {
+ public:
+  using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+
+  virtual ~PunchHost() = default;
+  virtual int AbortRecordFlag() = 0;
+  virtual void AbortRecordFlag(int flag) = 0;
+  // The controller's changed-track mask (tracks whose lists the engine must
+  // take again).
+  virtual PhysMask ChangedTracks() = 0;
+  // The display told that the logical tracks of these physical ones changed.
+  virtual void ShowTracks(PhysMask tracks) = 0;
+  // The audio files the record streams made in the pass; null for none.
+  virtual FileMap* RecordedFiles() = 0;
+  // Progress on the long-operation block, when one shows.
+  virtual void ShowTrack(int track) { (void)track; }
+};
+
+class PunchIn {
+ public:
+  using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+
+  // Fade flags of a new region.
+  static constexpr unsigned kFirst = 1;
+  static constexpr unsigned kLast = 2;
+  static constexpr unsigned kFadeIn = 4;
+  static constexpr unsigned kFadeOut = 8;
+
+  PunchIn(PunchHost* punch, EditUndo* undo) : punch(punch), undo(undo) {}
+
+  // Takes every region the engine holds and merges it, or drops them all
+  // when the pass was abandoned.
+  void Merge();
+
+  // The crossfade count of a punch time (ms) at the per-channel rate: 5 ms
+  // above 96 kHz on an engine that plays 24 tracks.
+  static long long PunchCount(int milliseconds, int rate, int playbackTracks);
+
+  // Where the controller finds the map of the files the record streams
+  // made (the record streams register it); without one nothing is
+  // reclaimed after a pass.
+  static void RecordedFilesSource(FileMap* (*source)());
+  static FileMap* RecordedFiles();
+
+ private:
+  void Abort();
+
+  PunchHost* punch;
+  EditUndo* undo;
+};

@@ -1,0 +1,167 @@
+// Recording on the simulated DSP board: its counter input recorded into
+// clusters the audio volume reserved, the board's messages read through the
+// board driver into the track's record stream, and the file read back
+// cluster by cluster from what the board wrote.
+#include <memory>
+
+#include "Drivers/Storage.h"
+#include "Drivers/t31lib/T31.h"
+#include "control/tests/RecordStreamFixture.h"
+#include "platform/kernel/Clock.h"
+#include "sim/t31/AudioIO.h"
+#include "sim/t31/Board.h"
+#include "sim/t31/Firmware.h"
+
+namespace rstest {
+namespace {
+
+class RecordStreamBoardTest : public RecordStreamTest {
+ protected:
+  void SetUp() override {
+    RecordStreamTest::SetUp();
+    self = this;
+    ASSERT_TRUE(sim::t31::WriteFirmwareImages(Host("home/morvu/drivers")));
+    MountBoth();
+    sim::t31::BoardConfig config;
+    config.samplesPerCluster = static_cast<uint32_t>(S);
+    config.input = "counter";
+    ASSERT_EQ(sim::t31::InstallBoards(config), B_OK);
+    T31::Create();
+    ASSERT_EQ(theJR37->Initialize(), 0);
+    Storage::Create(0);
+    ASSERT_EQ(theStorage->Initialize(), 0);
+    theJR37->InstallCallbackFunctions(&Done, &MoreLists, &MoreClusters, &OnRecorded, &Error);
+    store = sim::t31::InstalledBoard(0)->Store();
+    ASSERT_EQ(theStorage->GroupTracks(0, Mask(), 0), 0);
+    Supply(1);
+  }
+  void TearDown() override {
+    if (theJR37 != nullptr)
+      theJR37->InstallCallbackFunctions(nullptr, nullptr, nullptr, nullptr, nullptr);
+    delete theStorage;
+    if (theJR37 != nullptr) {
+      theJR37->Shutdown();
+      delete theJR37;
+    }
+    sim::t31::UninstallBoards();
+    cardCount = 0;
+    self = nullptr;
+    RecordStreamTest::TearDown();
+  }
+
+  T31Mask Mask() const {
+    T31Mask m;
+    m.SetTrack(track);
+    return m;
+  }
+  // A batch of clusters the volume reserved, as the cluster stream sends
+  // them; the rest of the batch is empty once the volume has no more.
+  void Supply(int first) {
+    ClusterID ids[ClusterID::NumFreeClusters()] = {};
+    for (ClusterID& id : ids) {
+      if (supplied >= budget) break;
+      id = this->first->ReservedAudioCluster();
+      if (id.ID() != 0) ++supplied;
+    }
+    EXPECT_EQ(theStorage->MoreClusters(0, ids, first), 0);
+  }
+  // Lets the board run for a while and reads what it reported.
+  void Run(long long micros) {
+    platform::Clock::Get().AdvanceTo(platform::Clock::Get().Now() + micros);
+    while (theJR37->ReadCommandBuffer() == 0 && sim::t31::InstalledBoard(0)->QueuedMessages() > 0) {
+    }
+  }
+  // The samples a region plays, from the board's clusters along its file.
+  std::vector<int32_t> PlayedOnBoard(NewRegion const& r) {
+    std::unique_ptr<AudioFile> f(engine.GetFile(FileID(r.file)));
+    std::vector<int32_t> out;
+    if (!f) return out;
+    for (long long i = 0; i < r.length; ++i) {
+      long long const o = r.offset + i;
+      unsigned long const unit = f->NextCluster(f->FirstAudioCluster(), o / S);
+      out.push_back(store->Get(f->RawAudioCluster(unit).ID(), S)[o % S]);
+    }
+    return out;
+  }
+  std::vector<int32_t> CounterFrom(long long biased, long long n) const {
+    std::vector<int32_t> out;
+    for (long long i = 0; i < n; ++i)
+      out.push_back(sim::t31::CounterSource::Sample(track, static_cast<uint64_t>(biased + i)));
+    return out;
+  }
+
+  static void Done(unsigned char) {}
+  static void MoreLists(unsigned char, unsigned char) {}
+  static void MoreClusters(unsigned char) { self->Supply(0); }
+  static void OnRecorded(unsigned char t, Playlist* e) {
+    if (t < RecordStream::kStreams) RecordStream::Stream(t).RecClust(e);
+  }
+  static void Error(unsigned char code) { self->errors.push_back(code); }
+
+  static RecordStreamBoardTest* self;
+  std::shared_ptr<sim::t31::ClusterStore> store;
+  std::vector<int> errors;
+  int supplied = 0;
+  int budget = 1 << 30;
+};
+
+RecordStreamBoardTest* RecordStreamBoardTest::self = nullptr;
+
+// The counter recorded from a position lands in one file whose samples are
+// the counter from there, bit for bit, and one region at that position.
+TEST_F(RecordStreamBoardTest, RecordedCounterIsTheFilesSamples) {
+  long long const at = 96000 + kBias;
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(at), SampleNumber(at), SampleNumber(0)), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), Mask(), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  engine.At(SampleNumber(at));
+  Run(50000);
+  EXPECT_TRUE(Stream().IsOpen());
+  engine.At(SampleNumber(at + 2400));
+  Run(50000);
+  ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+  Run(0);
+  EXPECT_FALSE(Stream().IsOpen());
+  EXPECT_TRUE(errors.empty());
+
+  std::vector<NewRegion> r = Regions();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].start, at - kBias);
+  EXPECT_EQ(r[0].offset, 0);
+  EXPECT_EQ(r[0].fade, unsigned(RecordStream::kFirst | RecordStream::kLast));
+  // Everything the board recorded, a part-filled last cluster with it.
+  long long const moved = static_cast<long long>(sim::t31::InstalledBoard(0)->SamplesMoved());
+  EXPECT_GE(moved, 4800);
+  EXPECT_NE(moved % S, 0);
+  EXPECT_EQ(r[0].length, moved);
+  EXPECT_EQ(PlayedOnBoard(r[0]), CounterFrom(at, r[0].length));
+  // The file holds the clusters' bytes as the volume counts them.
+  std::unique_ptr<AudioFile> f(engine.GetFile(FileID(r[0].file)));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Size(), static_cast<unsigned long>(r[0].length * 2));
+}
+
+// The disk fills while the board records: the board reports that it has no
+// cluster, the transport stops, and every cluster it announced is in the
+// punch's region.
+TEST_F(RecordStreamBoardTest, AFullDiskKeepsEveryAnnouncedCluster) {
+  budget = supplied + 3;  // three more after the first batch
+  long long const at = kBias;
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(at), SampleNumber(at), SampleNumber(0)), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), Mask(), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  for (int i = 0; i < 40 && errors.empty(); ++i) Run(100000);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front(), 160 + track);  // no cluster for the track
+  ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+  Run(0);
+
+  std::vector<NewRegion> r = Regions();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].fade, unsigned(RecordStream::kFirst | RecordStream::kLast));
+  EXPECT_EQ(r[0].length, static_cast<long long>(supplied) * S);
+  EXPECT_EQ(PlayedOnBoard(r[0]), CounterFrom(at, r[0].length));
+}
+
+}  // namespace
+}  // namespace rstest

@@ -1,0 +1,188 @@
+// The station build's bottom screen, with the switch that selects it on:
+// its menu, its own keys and the mount entry that follows the disks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "MorvuSwitches.h"
+#include "ScriptFixture.h"
+#include "dialog/ArchiveDialogs.h"
+#include "dialog/BUSMainDialog.h"
+#include "dialog/DiskDialogs.h"
+#include "dialog/ExportDialogs.h"
+#include "dialog/HiddenMenuItems.h"
+#include "dialog/MenuDialog.h"
+#include "dialog/MenuItem.h"
+#include "dialog/MenuList.h"
+#include "model/Prefs.h"
+#include "tests/support/ProcessState.h"
+
+using namespace dialogtest;
+
+namespace {
+
+testsupport::AtEachTestEnd restoreSwitches([] {
+  MORVU_stationFlag = 0;
+  MORVU_expertFlag = 0;
+});
+
+std::string Pad(std::string s) {
+  s.resize(16, ' ');
+  return s;
+}
+
+std::vector<std::string> Entries(MenuList const* list) {
+  std::vector<std::string> names;
+  for (int i = 0; list != nullptr && i < list->NumItems(); i++)
+    if (list->Item(i)->ActiveFlag() != 0) names.emplace_back(list->Item(i)->Name());
+  return names;
+}
+
+MenuList* Sub(MenuList const* list, std::string const& entry) {
+  for (int i = 0; i < list->NumItems(); i++)
+    if (list->Item(i)->Name() == entry)
+      return static_cast<MenuListMenuItem*>(list->Item(i))->List();
+  return nullptr;
+}
+
+class StationTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    MORVU_stationFlag = 1;
+    MORVU_expertFlag = 0;
+    ScriptTest::SetUp();
+    station = dynamic_cast<BUSMainDialog*>(manager->MainDialog());
+    ASSERT_NE(station, nullptr) << "the switch selects the station screen";
+    ASSERT_EQ(manager->CurDialog(), station);
+  }
+  bool Showing(std::string const& entry) const { return Row1().substr(1) == Pad(entry).substr(1); }
+  BUSMainDialog* station = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StationTest, ItsMenuWithoutExpertMode) {
+  EXPECT_EQ(Entries(station->Menu()),
+            (std::vector<std::string>{"MOUNT", "BACKUP", "RESTORE", "EXPORT", "IMPORT",
+                                      "SHOW DISK SPACE", "DELETE PROJECT", "RECLAIM SPACE",
+                                      "ERASE ALL DISKS", "SCAN SCSI BUS", "DISK MENU", "PREFS MENU",
+                                      "CONFIGURE DEBUG", "SAVE DEBUG", "SYSTEM INFO",
+                                      "UPDATE SOFTWARE", "INSTALL PREV VER", "SHUTDOWN"}));
+  EXPECT_EQ(Entries(Sub(station->Menu(), "DISK MENU")),
+            (std::vector<std::string>{"INIT DISK", "CHECK DISK", "REPAIR DISK", "VERIFY DISKS",
+                                      "CLONE MORVU DISK", "DISK MODE"}));
+  EXPECT_EQ(Entries(Sub(station->Menu(), "PREFS MENU")),
+            (std::vector<std::string>{"SHOW SIZE", "EXPORT FORMAT", "FILL SILENCE",
+                                      "REFORMAT QUALITY", "WRITE VERIFY"}));
+  // Expert mode adds one entry to each list.
+  MORVU_expertFlag = 1;
+  MAINDIAL_ExpertFlag();
+  EXPECT_EQ(Entries(station->Menu())[2], "RECOVER BACKUPS");
+  EXPECT_EQ(Entries(Sub(station->Menu(), "DISK MENU")).back(), "SHOW DEFECT LIST");
+  EXPECT_EQ(Entries(Sub(station->Menu(), "PREFS MENU")).back(), "FILE NAME FORMAT");
+}
+
+TEST_F(StationTest, TheFirstEntryFollowsTheMountState) {
+  EXPECT_EQ(Row0(), Pad("MAIN MENU:"));
+  EXPECT_EQ(Row1(), "MOUNT           ");
+  Run({
+      {K(Buttons::DOWN), Pad("MAIN MENU:"), Pad("BACKUP")},
+      {K(Buttons::DOWN), Pad("MAIN MENU:"), Pad("RESTORE")},
+      {K(Buttons::UP), Pad("MAIN MENU:"), Pad("BACKUP")},
+      {K(Buttons::UP), Pad("MAIN MENU:"), "MOUNT           "},
+  });
+  recorder->Mount();
+  Key(Buttons::DOWN);
+  Key(Buttons::UP);
+  EXPECT_EQ(Row1(), "UNMOUNT         ");
+  station->Refresh();
+  EXPECT_EQ(Row1(), "UNMOUNT         ");
+  recorder->Unmount(0);
+  station->Refresh();
+  EXPECT_EQ(Row1(), "MOUNT           ");
+}
+
+TEST_F(StationTest, CancelStaysAndEntriesReturnHere) {
+  Key(Buttons::CANCEL);
+  EXPECT_EQ(manager->CurDialog(), station);
+  EXPECT_EQ(Row0(), Pad("MAIN MENU:"));
+
+  Key(Buttons::DOWN);
+  Key(Buttons::ENTER);  // BACKUP
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(BackupToDialog));
+  EXPECT_EQ(manager->CurDialog()->PopLevels(), 0);
+  Key(Buttons::ENTER);  // the screen completes: back to the station menu
+  EXPECT_EQ(manager->CurDialog(), station);
+  EXPECT_TRUE(Showing("BACKUP")) << Row1();
+
+  // A submenu opens above it and closes back to it.
+  for (int i = 0; i < 9; i++) Key(Buttons::DOWN);
+  ASSERT_TRUE(Showing("DISK MENU")) << Row1();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("MAIN/DISK MENU:"));
+  Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(CheckDiskDialog));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(manager->CurDialog(), station);
+}
+
+TEST_F(StationTest, ItsOwnKeys) {
+  struct Case {
+    unsigned key;
+    std::type_info const& screen;
+  };
+  Case const cases[] = {
+      {93, typeid(BackupToDialog)},
+      {411, typeid(RestoreFromDialog)},
+      {412, typeid(ScanSCSIDialog)},
+      {394, typeid(MountFilesystemDialog)},
+  };
+  for (Case const& c : cases) {
+    Key(c.key);
+    EXPECT_EQ(typeid(*manager->CurDialog()), c.screen) << c.key;
+    Key(Buttons::ENTER);
+    EXPECT_EQ(manager->CurDialog(), station) << c.key;
+  }
+  Key(444);  // UNMOUNT with nothing mounted
+  EXPECT_EQ(manager->CurDialog(), station);
+  recorder->Mount();
+  Key(394);  // MOUNT while mounted
+  EXPECT_EQ(manager->CurDialog(), station);
+  Key(444);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(MountFilesystemDialog));
+  Key(Buttons::ENTER);
+
+  Key(145);  // # alone is nothing
+  EXPECT_EQ(manager->CurDialog(), station);
+  Press(Buttons::SHIFT);
+  Key(145);
+  Release(Buttons::SHIFT);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(OptionDialog));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(manager->CurDialog(), station);
+}
+
+TEST_F(StationTest, ExportAndImportTakeTheirStationForms) {
+  ::Prefs* prefs = theController->Prefs();
+  prefs->ExportFileFormat(2);
+  for (int i = 0; i < 3; i++) Key(Buttons::DOWN);
+  ASSERT_TRUE(Showing("EXPORT")) << Row1();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ExportFormatDialog));
+  EXPECT_EQ(prefs->ExportRange(), 3);
+  EXPECT_EQ(prefs->ExportType(), 0);
+  Key(Buttons::ENTER);
+  prefs->ExportFileFormat(0);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ExportToDialog));
+  Key(Buttons::ENTER);
+  prefs->ImportDestination(2);
+  Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ImportFromDialog));
+  EXPECT_EQ(prefs->ImportDestination(), 0);
+  Key(Buttons::ENTER);
+}

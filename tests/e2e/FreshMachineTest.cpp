@@ -1,0 +1,79 @@
+// A new user's first start: the simulated machine comes up with its blank
+// audio disk, the recorder initialises it and ends on the main screen with
+// the disk mounted and project 1 current; the next start finds the same
+// volume and formats nothing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kCounterAtZero[] = "00:00:00:00.00  ";
+
+class FreshMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("e2e"));
+    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
+  }
+  void TearDown() override { machine.Remove(); }
+  std::string Image() const { return machine.Path("disks/audio0.img"); }
+
+  testsupport::TempMachineRoot machine;
+};
+
+TEST_F(FreshMachineTest, TheFirstStartInitialisesTheBlankDiskAndEndsOnTheMainScreen) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first start" : "second start");
+    Program program(machine.root);
+    ASSERT_TRUE(program.Started());
+    FrontPanel panel;
+    ASSERT_TRUE(panel.Connect(machine.root)) << program.Output();
+    ASSERT_TRUE(program.WaitFor("Morvu24 started", seconds(30))) << program.Output();
+    EXPECT_TRUE(panel.WaitLine(1, kMainStatus, seconds(10))) << panel.Seen();
+    EXPECT_EQ(panel.Line(0), kCounterAtZero);
+    std::string const out = program.Output();
+    EXPECT_NE(out.find("Mounting cluster size 00018000H (meta 3) for ID 0"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("***Loaded project 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Start-up: no audio disks mounted"), std::string::npos) << out;
+    // Only the blank disk of the first start is initialised.
+    EXPECT_EQ(out.find("INIT 0: COMPLETE") != std::string::npos, run == 0) << out;
+    EXPECT_EQ(program.Quit(), 0) << program.Output();
+  }
+
+  // The volume, read by mtools: the recorder's label and folder tree.
+  ToolResult const dir = RunTool({"mdir", "-i", MtoolsImage(Image()), "::/"});
+  ASSERT_EQ(dir.status, 0) << dir.out;
+  EXPECT_NE(dir.out.find("Volume in drive : is MORVU_BWAV"), std::string::npos) << dir.out;
+  for (char const* folder : {"::/AUDIO", "::/PROJECTS", "::/RECOVERY", "::/BACKUP", "::/RESTORE"}) {
+    ToolResult const listed = RunTool({"mdir", "-i", MtoolsImage(Image()), folder});
+    EXPECT_EQ(listed.status, 0) << folder << "\n" << listed.out;
+  }
+}
+
+// A disk image with anything on it is the user's: never formatted, even
+// when it holds no volume the recorder knows.
+TEST_F(FreshMachineTest, ADiskImageThatHoldsDataIsNeverInitialised) {
+  machine.WriteFile("disks/audio0.img", "not a volume");
+  std::filesystem::resize_file(Image(), 64 << 20);
+  Program program(machine.root);
+  ASSERT_TRUE(program.Started());
+  FrontPanel panel;
+  ASSERT_TRUE(panel.Connect(machine.root)) << program.Output();
+  ASSERT_TRUE(program.WaitFor("Morvu24 started", seconds(30))) << program.Output();
+  EXPECT_TRUE(panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << panel.Seen();
+  EXPECT_EQ(program.Quit(), 0) << program.Output();
+  EXPECT_EQ(program.Output().find("initializing it for audio"), std::string::npos);
+  std::ifstream image(Image(), std::ios::binary);
+  std::string head(12, '\0');
+  image.read(head.data(), 12);
+  EXPECT_EQ(head, "not a volume");
+}
+
+}  // namespace
+}  // namespace e2e

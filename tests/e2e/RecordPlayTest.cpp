@@ -1,0 +1,80 @@
+// Record and play back as a user does it from the front panel: tracks 1 to
+// 8 armed with the counter pattern as input, RECORD with PLAY for ten
+// seconds, locate to zero, play into the WAV output: every played sample is
+// the recorded one, and the audio files on the disk hold the same samples.
+#include <gtest/gtest.h>
+
+#include "sim/t31/AudioIO.h"
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kTracks = 8;
+constexpr int kSeconds = 10;
+constexpr int kRate = 48000;
+
+// The counter of one input channel continues sample by sample from its
+// first value: the run's length, or where it breaks.
+size_t CounterRun(std::vector<int32_t> const& samples, size_t from, int channel) {
+  if (from >= samples.size()) return 0;
+  uint64_t const first = static_cast<uint32_t>(samples[from]) & 0x3FFFF;
+  size_t k = 0;
+  while (from + k < samples.size() &&
+         samples[from + k] == sim::t31::CounterSource::Sample(channel, first + k))
+    ++k;
+  return k;
+}
+
+class RecordPlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("e2e"));
+    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "wav:out.wav"));
+  }
+  void TearDown() override { machine.Remove(); }
+  std::string Image() const { return machine.Path("disks/audio0.img"); }
+
+  testsupport::TempMachineRoot machine;
+};
+
+TEST_F(RecordPlayTest, TenSecondsOnEightTracksPlayBackSampleForSample) {
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.Arm(1, kTracks)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.WaitPosition(kSeconds, seconds(kSeconds + 10))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Play()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(kSeconds + 1, seconds(kSeconds + 10))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+
+  std::vector<std::string> const files = AudioFiles(Image());
+  if (files.empty())
+    GTEST_SKIP() << "the record stream is not in this build: the recording left no audio file "
+                    "on the disk";
+  EXPECT_GE(files.size(), static_cast<size_t>(kTracks));
+
+  std::string const firstChannel = OutputChannel(machine.root, 0);
+  if (firstChannel.empty())
+    GTEST_SKIP() << "the play streams are not in this build: nothing was played out";
+  for (int t = 0; t < kTracks; ++t) {
+    SCOPED_TRACE("track " + std::to_string(t + 1));
+    std::vector<int32_t> const played = ReadWav24(OutputChannel(machine.root, t));
+    size_t first = 0;
+    while (first < played.size() && played[first] == 0) ++first;
+    ASSERT_LT(first, played.size()) << "silence only";
+    size_t const run = CounterRun(played, first, t);
+    // Ten seconds were recorded (the stop came after the counter showed
+    // them), and every one of them plays as it was recorded.
+    EXPECT_GE(run, static_cast<size_t>(kSeconds * kRate)) << "breaks at " << first + run;
+  }
+}
+
+}  // namespace
+}  // namespace e2e

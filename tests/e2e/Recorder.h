@@ -1,0 +1,258 @@
+// The real recorder program, started in a private machine root and driven
+// only from the outside: the front panel on the remote bus (the machine's
+// `panel = pty` line, served here by a simulated panel linked to
+// $MORVU_BOOT/run/rbus0), the keyboard emulation on standard input, and the
+// machine's files read back with outside tools. Every wait is for a state
+// with a real-time bound, never a sleep.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/panel/Panel.h"
+
+extern char** environ;
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::seconds;
+
+// Waits until pred holds, at most `bound` of real time; polls every 5 ms.
+inline bool WaitUntil(std::function<bool()> const& pred, Clock::duration bound) {
+  auto const deadline = Clock::now() + bound;
+  while (!pred()) {
+    if (Clock::now() >= deadline) return pred();
+    ::poll(nullptr, 0, 5);
+  }
+  return true;
+}
+
+// The machine.ini of the tests: the default machine with the panel left to
+// the test and the output written to WAV files (one per channel).
+inline std::string MachineIni(std::string const& input = "counter",
+                              std::string const& output = "wav:out.wav") {
+  return "[scsi]\nid0 = disk:audio0.img,8G\n"
+         "[board]\ncards = 1\nmodel = standard\npreloaded = no\nrate = 48000\n"
+         "[sync]\ncard = spc\n"
+         "[panel]\npanel = pty\n"
+         "[audio]\ninput = " +
+         input + "\noutput = " + output + "\n";
+}
+
+// The program as a child: its output collected on a thread of its own (so
+// the program never blocks on a full pipe), its standard input a pipe.
+class Program {
+ public:
+  explicit Program(std::string const& boot) {
+    int out[2], in[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry = *e;
+      bool drop = false;
+      for (char const* name :
+           {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY="})
+        drop = drop || entry.rfind(name, 0) == 0;
+      if (!drop) env.push_back(entry);
+    }
+    env.push_back("MORVU_DISPLAY=headless");
+    env.push_back("MORVU_BOOT=" + boot);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(in[0]);
+    input = in[1];
+    output = out[0];
+    reader = std::thread([this] { Read(); });
+  }
+  ~Program() {
+    if (pid > 0 && !ended) Kill();
+    if (input >= 0) ::close(input);
+    if (reader.joinable()) reader.join();
+    if (output >= 0) ::close(output);
+  }
+  Program(Program const&) = delete;
+  Program& operator=(Program const&) = delete;
+
+  bool Started() const { return pid > 0; }
+  std::string Output() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return seen;
+  }
+  bool Saw(std::string const& text) const { return Output().find(text) != std::string::npos; }
+  bool WaitFor(std::string const& text, Clock::duration bound) const {
+    return WaitUntil([&] { return Saw(text); }, bound);
+  }
+  // Keys of the keyboard emulation, byte by byte.
+  bool Type(std::string const& bytes) {
+    return ::write(input, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  // Ctrl-C: the program shuts down in order. Its exit status, -1 when it
+  // did not end within the bound.
+  int Quit(Clock::duration bound = seconds(30)) {
+    if (pid <= 0) return -1;
+    ::kill(pid, SIGINT);
+    return WaitExit(bound);
+  }
+  // kill -9: nothing runs after it.
+  void Kill() {
+    if (pid <= 0 || ended) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ended = true;
+  }
+  int WaitExit(Clock::duration bound) {
+    int status = 0;
+    bool const done = WaitUntil(
+        [&] {
+          if (ended) return true;
+          if (::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+          return ended;
+        },
+        bound);
+    if (!done) return -1;
+    if (reader.joinable()) reader.join();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  void Read() {
+    char buf[8192];
+    for (;;) {
+      ssize_t const n = ::read(output, buf, sizeof buf);
+      if (n <= 0) return;
+      std::lock_guard<std::mutex> guard(lock);
+      seen.append(buf, static_cast<size_t>(n));
+    }
+  }
+
+  pid_t pid = -1;
+  int input = -1;
+  int output = -1;
+  bool ended = false;
+  mutable std::mutex lock;
+  std::string seen;
+  std::thread reader;
+};
+
+// The front panel at the far end of the recorder's remote bus: a simulated
+// panel whose line is joined byte for byte to the pseudo-terminal the
+// recorder links at run/rbus0, as a cable would.
+class FrontPanel {
+ public:
+  ~FrontPanel() { Disconnect(); }
+
+  // Waits for the link, then serves the line.
+  bool Connect(std::string const& boot, Clock::duration bound = seconds(20)) {
+    if (!panel.Ok()) return false;
+    std::string const link = boot + "/run/rbus0";
+    if (!WaitUntil([&] { return std::filesystem::exists(link); }, bound)) return false;
+    recorder = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    ours = ::open(panel.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (recorder < 0 || ours < 0) return false;
+    for (int fd : {recorder, ours}) {
+      termios t{};
+      if (tcgetattr(fd, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+      }
+    }
+    panel.Start();
+    running = true;
+    cable = std::thread([this] { Carry(); });
+    return true;
+  }
+  void Disconnect() {
+    if (running.exchange(false) && cable.joinable()) cable.join();
+    panel.Stop();
+    for (int* fd : {&recorder, &ours})
+      if (*fd >= 0) {
+        ::close(*fd);
+        *fd = -1;
+      }
+  }
+
+  std::string Line(int row) const { return panel.LcdLine(row); }
+  bool WaitLine(int row, std::string const& text, Clock::duration bound) const {
+    return WaitUntil([&] { return Line(row) == text; }, bound);
+  }
+  bool WaitLineHas(int row, std::string const& text, Clock::duration bound) const {
+    return WaitUntil([&] { return Line(row).find(text) != std::string::npos; }, bound);
+  }
+  std::string Seen() const { return "[" + Line(0) + "|" + Line(1) + "]"; }
+
+  // Holds a key until the recorder has polled the panel twice (so it has
+  // read the press), then the same for the release.
+  bool Press(unsigned code) { return panel.Press(code) && Polled(); }
+  bool Release(unsigned code) { return panel.Release(code) && Polled(); }
+  bool Key(unsigned code) { return Press(code) && Release(code); }
+  // A KP-4 key by its place (device 0x90, key byte, bit).
+  bool Kp4(int byte, int bit) {
+    panel.SetKey(0x90, byte, bit, true);
+    if (!Polled()) return false;
+    panel.SetKey(0x90, byte, bit, false);
+    return Polled();
+  }
+  bool Lamp(int byte, int bit) const { return panel.FrontPanelLamp(byte, bit); }
+  bool Polled() {
+    unsigned const before = panel.PollsAnswered(0xC0);
+    return WaitUntil([&] { return panel.PollsAnswered(0xC0) >= before + 2; }, seconds(5));
+  }
+
+ private:
+  void Carry() {
+    char buf[512];
+    while (running) {
+      pollfd p[2] = {{recorder, POLLIN, 0}, {ours, POLLIN, 0}};
+      if (::poll(p, 2, 20) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if ((p[i].revents & POLLIN) == 0) continue;
+        ssize_t const n = ::read(p[i].fd, buf, sizeof buf);
+        if (n <= 0) continue;
+        int const to = i == 0 ? ours : recorder;
+        for (ssize_t done = 0; done < n && running;) {
+          ssize_t const w = ::write(to, buf + done, static_cast<size_t>(n - done));
+          if (w > 0)
+            done += w;
+          else
+            ::poll(nullptr, 0, 1);
+        }
+      }
+    }
+  }
+
+  sim::Panel panel;
+  int recorder = -1;
+  int ours = -1;
+  std::atomic<bool> running{false};
+  std::thread cable;
+};
+
+}  // namespace e2e

@@ -1,0 +1,117 @@
+// A user's session at the recorder: the program started on a machine root,
+// the front panel connected, and the transport worked from the panel keys
+// as a user would. Positions come from the LCD's counter.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/AudioDisk.h"
+#include "tests/e2e/Recorder.h"
+
+namespace e2e {
+
+// Front-panel keys and lamps (button codes; lamp byte and bit).
+constexpr unsigned kPlay = 55;
+constexpr unsigned kRecord = 57;
+constexpr unsigned kStop = 58;
+struct LampAt {
+  int byte;
+  int bit;
+};
+constexpr LampAt kPlayLamp{3, 2};
+constexpr LampAt kStopLamp{3, 3};
+constexpr LampAt kRecordLamp{3, 4};
+constexpr char kMainStatus[] = "LOC:            ";
+
+// Seconds on the LCD counter "HH:MM:SS:FF.SS"; -1 when it shows none.
+inline int CounterSeconds(std::string const& line) {
+  if (line.size() < 8 || line[2] != ':' || line[5] != ':') return -1;
+  auto digits = [&](size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
+  return digits(0) * 3600 + digits(3) * 60 + digits(6);
+}
+
+// One channel of a wave file as 24-bit samples; empty when unreadable.
+inline std::vector<int32_t> ReadWav24(std::string const& path, SF_INFO* infoOut = nullptr) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (f == nullptr) return {};
+  std::vector<int32_t> all(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+  sf_readf_int(f, all.data(), info.frames);
+  sf_close(f);
+  for (int32_t& s : all) s >>= 8;
+  if (infoOut != nullptr) *infoOut = info;
+  return all;
+}
+
+class Session {
+ public:
+  explicit Session(std::string const& boot) : boot(boot), program(boot) {}
+
+  // Started, the panel on the line, the main screen up.
+  bool Up() {
+    if (!program.Started() || !panel.Connect(boot)) return false;
+    if (!program.WaitFor("Morvu24 started", seconds(30))) return false;
+    return panel.WaitLine(1, kMainStatus, seconds(10));
+  }
+  bool Lit(LampAt l) const { return panel.Lamp(l.byte, l.bit); }
+  int Position() const { return CounterSeconds(panel.Line(0)); }
+  bool WaitPosition(int atLeast, Clock::duration bound) const {
+    return WaitUntil([&] { return Position() >= atLeast; }, bound);
+  }
+  // The track keys of the front panel arm and disarm.
+  bool Arm(int first, int last) {
+    for (int t = first; t <= last; ++t)
+      if (!panel.Key(static_cast<unsigned>(t))) return false;
+    return true;
+  }
+  // RECORD held, then PLAY.
+  bool Record() {
+    bool ok = panel.Press(kRecord) && panel.Press(kPlay) && panel.Release(kPlay) &&
+              panel.Release(kRecord);
+    return ok && WaitUntil([&] { return Lit(kRecordLamp); }, seconds(5));
+  }
+  bool Play() {
+    return panel.Key(kPlay) && WaitUntil([&] { return Lit(kPlayLamp); }, seconds(5));
+  }
+  bool Stop() {
+    return panel.Key(kStop) && WaitUntil([&] { return Lit(kStopLamp); }, seconds(10));
+  }
+  // The KP-4's 0: locate to the song's start.
+  bool LocateZero() {
+    return panel.Kp4(11, 0) && WaitUntil([&] { return Position() == 0; }, seconds(10));
+  }
+  std::string Seen() const {
+    return panel.Seen() + " PLAY " + std::to_string(Lit(kPlayLamp)) + " REC " +
+           std::to_string(Lit(kRecordLamp)) + " STOP " + std::to_string(Lit(kStopLamp));
+  }
+
+  std::string boot;
+  Program program;
+  FrontPanel panel;
+};
+
+// The audio files of the volume's AUDIO folder ("::/AUDIO/NAME").
+inline std::vector<std::string> AudioFiles(std::string const& image) {
+  std::vector<std::string> files;
+  for (std::string const& line : Lines(ListVolume(image).out))
+    if (line.rfind("::/AUDIO/", 0) == 0 && line.back() != '/') files.push_back(line);
+  return files;
+}
+
+// The channel files a wav: output wrote, by channel ("out.N.wav" anywhere
+// under the root).
+inline std::string OutputChannel(std::string const& boot, int channel) {
+  std::string const name = "out." + std::to_string(channel) + ".wav";
+  for (auto const& e : std::filesystem::recursive_directory_iterator(boot))
+    if (e.is_regular_file() && e.path().filename() == name) return e.path().string();
+  return {};
+}
+
+}  // namespace e2e
