@@ -46,6 +46,7 @@ constexpr int kProjects = 999;
 constexpr int kReleaseBuild = 5;
 constexpr char const* kUserFolder = "\\USER";
 constexpr char const* kInfoFolder = "Project Info Files";
+constexpr char const* kDiskInfoFolder = "Disk Info File";
 constexpr char const* kWebAddress = "www.rarudidedu.com";
 
 RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
@@ -533,4 +534,37 @@ int Controller::DoTrackNote(int n, int track, char const* text) {
   song->TrackNotes(track, text != nullptr ? text : "");
   if (song == theSong) return DoDirtyState(0x01);
   return SaveProject(n, 0, 0);
+}
+
+// ---- the disk document's name and its copies ----------------------------------------------
+
+void Controller::DefaultDiskNotesFileName(int volumeId) {
+  char vendor[32] = "DEVICE";
+  char serial[32] = "XXX";
+  if (SCSIDevice const* device =
+          volumeId >= 0 ? SCSI::Device(static_cast<unsigned>(volumeId)) : nullptr) {
+    std::snprintf(vendor, sizeof vendor, "%s", device->Vendor());
+    std::snprintf(serial, sizeof serial, "%s", device->Serial());
+  }
+  FileSystem::StripBlanks(vendor, static_cast<int>(std::strlen(vendor)));
+  FileSystem::StripBlanks(serial, static_cast<int>(std::strlen(serial)));
+  char name[28] = {};
+  std::snprintf(name, sizeof name, "%s_%s", vendor, serial);
+  DiskNotesFileName(name);
+}
+
+void Controller::DiskNotesHostPath(char* path, int size, char const* extension) const {
+  path[0] = 0;
+  if (theFileSystem == nullptr) return;
+  char letter[8] = {};
+  char root[FileSystem::kPathSize] = {};
+  char systemPath[2 * FileSystem::kPathSize] = {};
+  if (theFileSystem->GetSystemPath(letter, root, systemPath, kDiskInfoFolder) != 0) return;
+  std::snprintf(path, static_cast<size_t>(size), "%s:%s/%s/%s%s", letter, systemPath,
+                kDiskInfoFolder, diskNotesFileName, extension);
+}
+
+void Controller::DiskNotesDiskFolder(char* path, int size, int volumeId) const {
+  std::snprintf(path, static_cast<size_t>(size), "%c:%s/%s", FileSystem::VolumeToLetter(volumeId),
+                kUserFolder, kDiskInfoFolder);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -248,6 +249,33 @@ TEST_F(ProjectNotes, HeaderTextsAndPathsWithoutAVolume) {
   EXPECT_NE(controller->DoMakeProjNotesDoc(path.c_str(), 7, controller->Song(), false), 0);
   EXPECT_NE(log->Text().find("Can't open notes file: 3:/NOFOLDER/NOTES.TXT Err"),
             std::string::npos);
+}
+
+TEST_F(ProjectNotes, MountAndUnmountKeepTheDiskMap) {
+  std::filesystem::create_directories(root + "/home/!MORVU!");
+  ASSERT_EQ(controller->DoMount(0), 0) << log->Text();
+  std::string const name = controller->DiskNotesFileName();
+  EXPECT_EQ(name.rfind("MORVU_", 0), 0u) << name;
+  std::string const host = root + "/home/!MORVU!/System Files/Disk Info File/" + name;
+  EXPECT_EQ(ReadHostFile(host + ".TXT").rfind("SCSI ID 3:   Disk Map Created: ", 0), 0u);
+  MakeHostFile(host + ".PDF", "%PDF");
+
+  // Unmounted without notes: the copies stay.
+  ASSERT_EQ(controller->DoUnmount(0, 0), 0);
+  EXPECT_TRUE(std::filesystem::exists(host + ".TXT"));
+  ASSERT_EQ(controller->DoMount(0), 0);
+  ASSERT_EQ(Volume()->CreateDir("\\USER", 0, true), 0);
+  ASSERT_EQ(controller->DoUnmount(0, 1), 0) << log->Text();
+  std::string const onDisk = Extract("USER/Disk Info File/" + name + ".TXT");
+  EXPECT_EQ(onDisk.rfind("SCSI ID 3:   Disk Map Created: ", 0), 0u) << onDisk.substr(0, 80);
+  EXPECT_NE(onDisk.find("/USER/Disk Info File/"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(host + ".TXT"));
+  EXPECT_FALSE(std::filesystem::exists(host + ".PDF"));
+  EXPECT_TRUE(log->Has("Delete C:/boot/home/!MORVU!/System Files/Disk Info File/" + name + ".PDF"))
+      << log->Text();
+
+  controller->DefaultDiskNotesFileName(9);
+  EXPECT_STREQ(controller->DiskNotesFileName(), "DEVICE_XXX");
 }
 
 }  // namespace
