@@ -161,12 +161,8 @@ char const* ArchiveName() {
   return theController != nullptr ? theController->ArchiveFileName() : "";
 }
 
-int NameOption() {
-  return theController != nullptr ? theController->Prefs()->FileNameOption() : 0;
-}
-int NameFormat() {
-  return theController != nullptr ? theController->Prefs()->FileNameFormat() : 0;
-}
+int NameOption() { return theController != nullptr ? theController->Prefs()->FileNameOption() : 0; }
+int NameFormat() { return theController != nullptr ? theController->Prefs()->FileNameFormat() : 0; }
 
 // Flatten folders lie in \USER of the archiver's device.
 bool FolderExists(int, char const* name) {
@@ -632,6 +628,13 @@ DirEntry* Controller::CreateFlattenedLFNEntry(::Song* song, int project, int tra
   // Long names of flattened files are kept to 31 characters.
   name[31] = 0;
   if (audioFiles == nullptr) return nullptr;
+  // Without a header cluster (a volume that is not native Broadcast-WAV)
+  // there is no wave file to share: an entry of its own would either have
+  // no chain or be freed with the audio file's when the folder goes.
+  if (headerCluster == 0) {
+    Printf("Flatten: %s has no header cluster, not listed", name);
+    return nullptr;
+  }
   DirEntry* const e = audioFiles->CreateLFNEntry(name, ".WAV", 0, true);
   if (e == nullptr) return nullptr;
   unsigned long const bytes =
