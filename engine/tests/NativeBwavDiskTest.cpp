@@ -134,3 +134,46 @@ TEST_F(NativeBwavDiskTest, RecordedFilesOutliveAnUnmount) {
   EXPECT_NE(f->BWAVHeaderCluster(), 0u);
   EXPECT_TRUE(FileBytes(recorded) == recordedData);
 }
+
+// Renders, copies and edits fill a new file from free clusters, one at a
+// time (AddCluster) or grown behind the last (GrowFile), and may never update
+// its header: the file still leads to its audio after the next mount.
+TEST_F(NativeBwavDiskTest, FilesGrownClusterByClusterOutliveAnUnmount) {
+  FileVolume* v = engine->Volume(kId);
+  struct Made {
+    FileID id;
+    std::string data;
+  } added, grown;
+  {
+    std::unique_ptr<AudioFile> f(engine->GetNewFile(&added.id, 0, 0, 48000, 2));
+    ASSERT_NE(f, nullptr) << log->Text();
+    for (int c = 0; c < 3; ++c) {
+      unsigned long cluster = 0;
+      int flags = 0;
+      ASSERT_EQ(f->AddCluster(&cluster, 0, &flags), 0) << log->Text();
+      added.data += ClusterData(1, c, bytes);
+      ASSERT_EQ(v->WriteCluster(added.data.data() + c * bytes, f->Tail()), 0);
+    }
+  }
+  {
+    std::unique_ptr<AudioFile> f(engine->GetNewFile(&grown.id, 2, 0, 48000, 2));
+    ASSERT_NE(f, nullptr) << log->Text();
+    unsigned long last = 0;
+    for (int c = 0; c < 2; ++c) {
+      last = f->GrowFile(last);
+      ASSERT_NE(last, 0u) << log->Text();
+      grown.data += ClusterData(3, c, bytes);
+      ASSERT_EQ(v->WriteCluster(grown.data.data() + c * bytes, last), 0);
+    }
+  }
+  ASSERT_EQ(engine->Unmount(0), 0);
+  ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  for (Made const* m : {&added, &grown}) {
+    SCOPED_TRACE(m == &added ? "added" : "grown");
+    std::unique_ptr<AudioFile> f(engine->GetFile(m->id));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Size(), m->data.size());
+    EXPECT_NE(f->BWAVHeaderCluster(), 0u);
+    EXPECT_TRUE(FileBytes(m->id) == m->data);
+  }
+}
