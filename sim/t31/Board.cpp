@@ -41,8 +41,34 @@ int32_t Clamp24(int64_t v) {
 
 // ---- cluster store -----------------------------------------------------------------------
 
+void ClusterStore::SetGeometry(int disk, uint32_t sectorsPerCluster, uint32_t firstSector) {
+  if (disk < 0 || disk >= 16 || sectorsPerCluster == 0 || sectorsPerCluster > 0xFFFF) return;
+  std::lock_guard<std::mutex> lk(mutex_);
+  Geometry& g = geometry_[disk];
+  if (g.set && g.sectors == sectorsPerCluster && g.first == firstSector) return;
+  g = Geometry{sectorsPerCluster, firstSector, true};
+  for (auto it = clusters_.begin(); it != clusters_.end();)
+    it = static_cast<int>(it->first >> 28) == disk ? clusters_.erase(it) : std::next(it);
+}
+
+void ClusterStore::SetSampleBits(int bits) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  uint32_t const bytes = bits == 24 ? 3 : bits == 16 ? 2 : 4;
+  if (bytes == bytesPerSample_) return;
+  bytesPerSample_ = bytes;
+  clusters_.clear();
+  order_.clear();
+}
+
+uint32_t ClusterStore::SamplesPerCluster(int disk) const {
+  std::lock_guard<std::mutex> lk(mutex_);
+  if (disk < 0 || disk >= 16 || !geometry_[disk].set) return 0;
+  return geometry_[disk].sectors * 512 / bytesPerSample_;
+}
+
 uint8_t ClusterStore::Transfer(uint32_t id, bool write, std::vector<uint8_t>& bytes) const {
-  uint32_t const lba = (id & 0x0FFFFFFF) * kSectorsPerCluster;
+  Geometry const& g = geometry_[id >> 28];
+  uint32_t const lba = g.first + (id & 0x0FFFFFFF) * g.sectors;
   uint8_t const cdb[10] = {static_cast<uint8_t>(write ? 0x2A : 0x28),
                            0,
                            static_cast<uint8_t>(lba >> 24),
@@ -50,11 +76,11 @@ uint8_t ClusterStore::Transfer(uint32_t id, bool write, std::vector<uint8_t>& by
                            static_cast<uint8_t>(lba >> 8),
                            static_cast<uint8_t>(lba),
                            0,
-                           static_cast<uint8_t>(kSectorsPerCluster >> 8),
-                           static_cast<uint8_t>(kSectorsPerCluster),
+                           static_cast<uint8_t>(g.sectors >> 8),
+                           static_cast<uint8_t>(g.sectors),
                            0};
   std::vector<uint8_t> sense;
-  bytes.resize(kClusterBytes);
+  bytes.resize(g.sectors * 512);
   return disks_(static_cast<int>(id >> 28), cdb, write, bytes, sense);
 }
 
@@ -66,8 +92,21 @@ std::vector<int32_t>* ClusterStore::Cached(uint32_t id) const {
   if (!disks_) return nullptr;
   std::vector<uint8_t> bytes;
   if (Transfer(id, false, bytes) != 0) return nullptr;
-  std::vector<int32_t> samples(kClusterBytes / 4);
+  std::vector<int32_t> samples(SamplesOf(id));
   for (size_t i = 0; i < samples.size(); ++i) {
+    if (bytesPerSample_ == 3) {
+      uint8_t const* b = &bytes[3 * i];
+      uint32_t const v =
+          b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16;
+      samples[i] = static_cast<int32_t>(v << 8) >> 8;
+      continue;
+    }
+    if (bytesPerSample_ == 2) {
+      uint8_t const* b = &bytes[2 * i];
+      uint32_t const v = b[0] | static_cast<uint32_t>(b[1]) << 8;
+      samples[i] = static_cast<int32_t>(v << 16) >> 8;
+      continue;
+    }
     uint8_t const* b = &bytes[4 * i];
     samples[i] =
         static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
@@ -117,10 +156,21 @@ bool ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t
   if (c.size() < offset + n) c.resize(offset + n);
   std::memcpy(c.data() + offset, in, n * 4);
   if (disks_) {
-    if (c.size() > kClusterBytes / 4) return false;  // more than a cluster holds
-    std::vector<uint8_t> bytes(kClusterBytes, 0);
+    if (c.size() > SamplesOf(id)) return false;  // more than a cluster holds
+    std::vector<uint8_t> bytes(ClusterBytesOf(id), 0);
     for (size_t i = 0; i < c.size(); ++i) {
       auto const v = static_cast<uint32_t>(c[i]);
+      if (bytesPerSample_ == 3) {
+        bytes[3 * i] = static_cast<uint8_t>(v);
+        bytes[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+        bytes[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+        continue;
+      }
+      if (bytesPerSample_ == 2) {  // the top 16 of the 24 bits
+        bytes[2 * i] = static_cast<uint8_t>(v >> 8);
+        bytes[2 * i + 1] = static_cast<uint8_t>(v >> 16);
+        continue;
+      }
       bytes[4 * i] = static_cast<uint8_t>(v >> 24);
       bytes[4 * i + 1] = static_cast<uint8_t>(v >> 16);
       bytes[4 * i + 2] = static_cast<uint8_t>(v >> 8);
@@ -329,6 +379,7 @@ void Board::Run(uint64_t samples) {
       going_ = false;
       for (int t = 0; t < kTracks; ++t)
         if ((recordMask_ >> t) & 1) EndRecording(t);
+      recordMask_ = 0;
       Post({65u << 16 | 67});
       Post({65u << 16 | 64});
     }
@@ -441,8 +492,6 @@ uint32_t Board::Pool(int group) {
 
 void Board::Record(int t, uint32_t n) {
   Track& tr = tracks_[t];
-  uint32_t const S = config_.samplesPerCluster;
-  if (tr.buffer.size() != S) tr.buffer.assign(S, 0);
   uint64_t const first = static_cast<uint64_t>(position_);
   uint32_t done = 0;
   while (done < n) {
@@ -454,6 +503,10 @@ void Board::Record(int t, uint32_t n) {
       }
       tr.filled = 0;
     }
+    // As many samples as the cluster's disk holds in one, as the host set it.
+    uint32_t const set = store_->SamplesPerCluster(static_cast<int>(tr.cluster >> 28));
+    uint32_t const S = set != 0 ? set : config_.samplesPerCluster;
+    if (tr.buffer.size() != S) tr.buffer.assign(S, 0);
     uint32_t const k = std::min(n - done, S - tr.filled);
     input_->Fill(index_ * kTracks + t, first + done, tr.buffer.data() + tr.filled, k);
     tr.filled += k;
@@ -652,6 +705,10 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         case 19: Turn(word(3) != 0xFFFFFF); return true;
         case 21: position_ = PositionOf(word(3), word(4)); return true;
         case 26: playMask_ = word(4); return true;
+        case 29: store_->SetSampleBits(static_cast<int>(word(3))); return true;
+        case 50:
+          store_->SetGeometry(static_cast<int>(word(3)), word(5) & 0x7FFF, word(6));
+          return true;
         case 17:
         case 18:
         case 20:
@@ -659,9 +716,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         case 23:
         case 27:
         case 28:
-        case 29:
         case 48:
-        case 50:
         case 51:
         case 52: return true;
         default: return false;
@@ -771,9 +826,15 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       for (int t = 0; t < kTracks; ++t)
         if ((word(3) >> t) & 1) groups_[t] = word(2) == 255 ? 0 : static_cast<int>(word(2));
       return true;
-    case 15:  // assign channels: a track that stops playing leaves the play set
-      for (uint32_t i = 2; i < n && word(i) != 0xFFFFFF; ++i)
-        if ((word(i) & 0xC0) == 0xC0) playMask_ &= ~(1u << (word(i) & 0x1F));
+    case 15:  // assign channels: a track that stops playing leaves the play set,
+              // a track that starts (playing or recording) joins it again
+      for (uint32_t i = 2; i < n && word(i) != 0xFFFFFF; ++i) {
+        uint32_t const bit = 1u << (word(i) & 0x1F);
+        if ((word(i) & 0xC0) == 0xC0)
+          playMask_ &= ~bit;
+        else if ((word(i) & 0xC0) == 0)
+          playMask_ |= bit;
+      }
       return true;
     case 16: *result = Scsi(cmd, n); return true;
     case 17: *result = ClusterOp(cmd, n); return true;

@@ -69,6 +69,15 @@ class ClusterStore {
   void UseDisks(ScsiDevice bus);
   // Drops what memory holds of one disk's clusters (the host wrote to it).
   void Forget(int disk);
+  // A disk's clusters as the host set them (sectors per cluster, the sector
+  // of cluster 0), and the samples' size on every disk (24 or 16 bits:
+  // three or two bytes, little-endian as a wave file's, 16 bits keeping the
+  // top of the 24; otherwise 32-bit big-endian words). A disk not set keeps
+  // 256 sectors from sector 0.
+  void SetGeometry(int disk, uint32_t sectorsPerCluster, uint32_t firstSector);
+  void SetSampleBits(int bits);
+  // Samples a cluster of the disk holds; 0 when its geometry was not set.
+  uint32_t SamplesPerCluster(int disk) const;
   // With disks the store is a cache of at most this many clusters (the
   // oldest go first), so a long recording does not fill the memory.
   static constexpr size_t kCachedClusters = 512;
@@ -82,6 +91,15 @@ class ClusterStore {
   mutable std::mutex mutex_;
   mutable std::unordered_map<uint32_t, std::vector<int32_t>> clusters_;
   mutable std::deque<uint32_t> order_;
+  struct Geometry {
+    uint32_t sectors = kSectorsPerCluster;
+    uint32_t first = 0;
+    bool set = false;
+  };
+  Geometry geometry_[16];
+  uint32_t bytesPerSample_ = 4;
+  uint32_t ClusterBytesOf(uint32_t id) const { return geometry_[id >> 28].sectors * 512; }
+  uint32_t SamplesOf(uint32_t id) const { return ClusterBytesOf(id) / bytesPerSample_; }
   ScsiDevice disks_;
 };
 
