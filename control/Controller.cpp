@@ -289,6 +289,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   RecordStream::ResetNewFiles();
   RealQD6B::MaxSlipSamplesSource(&LargestSlip);
   InstallFileHooks(true);
+  InstallFlattenHooks(true);
   PlayStream::InstallEngineHooks(true);
   InstallRegionWaveHooks();
   InstallEngineSettingsHooks(true);
@@ -317,6 +318,7 @@ Controller::~Controller() {
     RecordStream::ResetStreams();
     RealQD6B::MaxSlipSamplesSource(nullptr);
     InstallFileHooks(false);
+    InstallFlattenHooks(false);
     PlayStream::InstallEngineHooks(false);
     QD6::waveHooks = QD6WaveHooks();
     SampleCounter::Source(nullptr);
