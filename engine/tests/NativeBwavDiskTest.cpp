@@ -5,10 +5,12 @@
 // volume that mtools reads, its audio files standard wave files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MorvuSwitches.h"
@@ -71,6 +73,31 @@ class NativeBwavDiskTest : public rtxtest::RuntimeTest {
   }
 
   std::string Image() { return machine.Path("disk0.img"); }
+
+  // mtools on the image's first partition. The clusters the engine keeps
+  // reserved for recording stay marked in the table (the next mount frees
+  // them), and mtools's table check refuses that mark: the check is skipped.
+  platform::RunResult Mtools(std::string const& program, std::vector<std::string> args) {
+    std::ifstream in(Image(), std::ios::binary);
+    unsigned char mbr[512] = {};
+    in.read(reinterpret_cast<char*>(mbr), sizeof mbr);
+    unsigned long const lba = mbr[0x1C6] | mbr[0x1C7] << 8 | mbr[0x1C8] << 16 |
+                              static_cast<unsigned long>(mbr[0x1C9]) << 24;
+    args.insert(args.begin(), {"-i", Image() + "@@" + std::to_string(lba * 512ull)});
+    platform::RunOptions options;
+    options.output = platform::RunOptions::Output::Capture;
+    options.errors = platform::RunOptions::Output::Capture;
+    options.environment = {{"LC_ALL", "C"},
+                           {"MTOOLSRC", "/dev/null"},
+                           {"HOME", "/nonexistent"},
+                           {"MTOOLS_SKIP_CHECK", "1"}};
+    options.timeoutMicros = 60'000'000;
+    return platform::CommandRunner::Run(platform::Command(program).Args(args), options);
+  }
+  static std::string HostFile(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
 
   static std::string ClusterData(int seed, int c, unsigned long n) {
     std::string out(n, '\0');
@@ -175,5 +202,70 @@ TEST_F(NativeBwavDiskTest, FilesGrownClusterByClusterOutliveAnUnmount) {
     EXPECT_EQ(f->Size(), m->data.size());
     EXPECT_NE(f->BWAVHeaderCluster(), 0u);
     EXPECT_TRUE(FileBytes(m->id) == m->data);
+  }
+}
+
+// Once the engine has let the disk go, another computer reads it as a FAT
+// volume: each audio file is a wave file whose header cluster stands in
+// front of the audio, and a recorded one says what it holds.
+TEST_F(NativeBwavDiskTest, AnUnmountedDiskHoldsStandardWaveFiles) {
+  FileVolume* v = engine->Volume(kId);
+  FileID recorded, grown;
+  std::string recordedData, grownData;
+  unsigned long const samples = 3 * bytes / 2 - 100;  // the last cluster not full
+  {
+    std::unique_ptr<AudioFile> f(engine->GetNewFile(&recorded, 1, 0, 48000, 2));
+    ASSERT_NE(f, nullptr) << log->Text();
+    for (int c = 0; c < 3; ++c) {
+      unsigned long cluster = v->ReservedAudioCluster().ID();
+      int flags = RFATFile::kReserved;
+      ASSERT_EQ(f->AddCluster(&cluster, 0, &flags), 0) << log->Text();
+      recordedData += ClusterData(4, c, bytes);
+      ASSERT_EQ(v->WriteCluster(recordedData.data() + c * bytes, f->Tail()), 0);
+    }
+    engine->UpdateFileInfo(f.get(), samples * 2, 0, SampleNumber(SampleNumber::kBias + 4800), 1, 0,
+                           0, 0);
+  }
+  {
+    std::unique_ptr<AudioFile> f(engine->GetNewFile(&grown, 2, 0, 48000, 2));
+    ASSERT_NE(f, nullptr) << log->Text();
+    unsigned long const c = f->GrowFile(0);
+    ASSERT_NE(c, 0u);
+    grownData = ClusterData(5, 0, bytes);
+    ASSERT_EQ(v->WriteCluster(grownData.data(), c), 0);
+  }
+  ASSERT_EQ(engine->Unmount(0), 0);
+
+  char name[32];
+  std::snprintf(name, sizeof name, "%08lx.WAV", recorded.ID());
+  std::string const recordedName = name;
+  std::snprintf(name, sizeof name, "%08lx.WAV", grown.ID());
+  std::string const grownName = name;
+  platform::RunResult const dir = Mtools("/usr/bin/mdir", {"-b", "::/AUDIO"});
+  ASSERT_TRUE(dir.Succeeded()) << dir.errors;
+  EXPECT_NE(dir.output.find(recordedName), std::string::npos) << dir.output;
+  EXPECT_NE(dir.output.find(grownName), std::string::npos) << dir.output;
+
+  struct Case {
+    std::string const& name;
+    std::string const& data;
+  } const cases[] = {{recordedName, recordedData}, {grownName, grownData}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const out = machine.Path(c.name);
+    platform::RunResult const copy = Mtools("/usr/bin/mcopy", {"-n", "::/AUDIO/" + c.name, out});
+    ASSERT_TRUE(copy.Succeeded()) << copy.errors;
+    std::string const wav = HostFile(out);
+    ASSERT_EQ(wav.size(), c.data.size() + bytes);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_TRUE(wav.substr(bytes) == c.data);
+  }
+  // A standard reader takes the recorded take's format and length from it.
+  std::string const take = machine.Path(recordedName);
+  for (auto const& [option, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"-r", "48000"}, {"-c", "1"}, {"-b", "16"}, {"-s", std::to_string(samples)}}) {
+    platform::RunResult const info = fattools::Tool("/usr/bin/soxi", {option, take});
+    ASSERT_TRUE(info.Succeeded()) << info.errors;
+    EXPECT_EQ(info.output, expected + "\n") << option;
   }
 }
