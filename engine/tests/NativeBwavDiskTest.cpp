@@ -24,6 +24,7 @@
 #include "file/filelib/FileVolume.h"
 #include "file/filelib/tests/FatTools.h"
 #include "file/scsi/SCSI.h"
+#include "graphics/WaveFormCache.h"
 #include "sim/machine/Machine.h"
 
 namespace {
@@ -37,6 +38,7 @@ class NativeBwavDiskTest : public rtxtest::RuntimeTest {
     RuntimeTest::SetUp();
     savedBytes = FileSystem::BytesPerCluster();
     savedRatio = FileSystem::ByteRatio();
+    savedWaveBlock = waveFormCache.WaveBytesPerCluster();
     platform::Clock::Get().SetAutoAdvance(true);
     sim::MachineConfig config;
     config.board.cards = 1;
@@ -68,6 +70,7 @@ class NativeBwavDiskTest : public rtxtest::RuntimeTest {
     sim::Machine::Teardown();
     FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
     FileSystem::ByteRatio(savedRatio);
+    waveFormCache.WaveBytesPerCluster(savedWaveBlock * 1024);
     platform::Clock::Get().SetAutoAdvance(false);
     RuntimeTest::TearDown();
   }
@@ -126,6 +129,7 @@ class NativeBwavDiskTest : public rtxtest::RuntimeTest {
   unsigned long bytes = 0;
   unsigned long savedBytes = 0;
   int savedRatio = 2;
+  unsigned long savedWaveBlock = 0;
 };
 
 }  // namespace
@@ -268,4 +272,16 @@ TEST_F(NativeBwavDiskTest, AnUnmountedDiskHoldsStandardWaveFiles) {
     ASSERT_TRUE(info.Succeeded()) << info.errors;
     EXPECT_EQ(info.output, expected + "\n") << option;
   }
+}
+
+// The waveform overview keeps one byte a kilobyte of the save volume's
+// clusters: the mount sets the block size from the disk it found.
+TEST_F(NativeBwavDiskTest, MountSizesTheWaveformBlocksFromTheSaveVolume) {
+  ASSERT_EQ(engine->Unmount(0), 0);
+  waveFormCache.WaveBytesPerCluster(0);
+  ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  ASSERT_NE(engine->WaveformDir(kId), nullptr);
+  EXPECT_EQ(waveFormCache.WaveBytesPerCluster(), bytes / 1024);
+  EXPECT_EQ(bytes / 1024, 96u);  // three clusters of 32 KB a unit
+  EXPECT_TRUE(log->Has("***WaveBytesPerCluster = 60H"));
 }
