@@ -289,6 +289,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   RecordStream::ResetNewFiles();
   RealQD6B::MaxSlipSamplesSource(&LargestSlip);
   InstallFileHooks(true);
+  InstallFlattenHooks(true);
   PlayStream::InstallEngineHooks(true);
   InstallRegionWaveHooks();
   InstallEngineSettingsHooks(true);
@@ -313,8 +314,11 @@ Controller::~Controller() {
     QD6::Arming(QD6::ArmingSource());
     QD6::NewRegionHooks(QD6::RegionHooks());
     RecordStream::InstallStreams(false);
+    // The streams go with the engine they belong to: open files unreported.
+    RecordStream::ResetStreams();
     RealQD6B::MaxSlipSamplesSource(nullptr);
     InstallFileHooks(false);
+    InstallFlattenHooks(false);
     PlayStream::InstallEngineHooks(false);
     QD6::waveHooks = QD6WaveHooks();
     SampleCounter::Source(nullptr);
