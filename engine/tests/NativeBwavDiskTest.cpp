@@ -2,7 +2,8 @@
 // metaclusters, the kind a first use formats) through the hardware engine:
 // what was created, grown and recorded is still there after the engine
 // unmounts and mounts again, and a disk the engine let go is a plain FAT
-// volume that mtools reads, its audio files standard wave files.
+// volume that mtools reads, its audio files standard wave files. The plain
+// audio disk keeps its files over an unmount too.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -52,13 +53,14 @@ class NativeBwavDiskTest : public rtxtest::RuntimeTest {
     SCSI::Scan();
     engine = new RealQD6B;
     // As a first use formats a blank disk.
-    ASSERT_EQ(engine->InitDisk(kId, 0x8000, 3, 64, 1, 0), 0) << log->Text();
+    ASSERT_EQ(engine->InitDisk(kId, 0x8000, metaClusters, kind, 1, 0), 0) << log->Text();
     theQD6 = engine;
     engine->Initialize();
     engine->ConfigDisks(0);  // INT: id 0 is group 0
     ASSERT_EQ(engine->Mount(), 0) << log->Text();
-    ASSERT_TRUE(engine->Volume(kId)->IsNativeBWAV());
-    ASSERT_GT(engine->Volume(kId)->BootSector()->MetaClusters(), 1u);
+    ASSERT_EQ(engine->Volume(kId)->IsNativeBWAV(), kind == 64);
+    ASSERT_EQ(engine->Volume(kId)->BootSector()->MetaClusters(),
+              static_cast<unsigned>(metaClusters));
     bytes = engine->Volume(kId)->BytesPerCluster();
   }
   void TearDown() override {
@@ -125,6 +127,8 @@ class NativeBwavDiskTest : public rtxtest::RuntimeTest {
     return out;
   }
 
+  int kind = 64;  // native wave files
+  int metaClusters = 3;
   RealQD6B* engine = nullptr;
   unsigned long bytes = 0;
   unsigned long savedBytes = 0;
@@ -284,4 +288,34 @@ TEST_F(NativeBwavDiskTest, MountSizesTheWaveformBlocksFromTheSaveVolume) {
   EXPECT_EQ(waveFormCache.WaveBytesPerCluster(), bytes / 1024);
   EXPECT_EQ(bytes / 1024, 96u);  // three clusters of 32 KB a unit
   EXPECT_TRUE(log->Has("***WaveBytesPerCluster = 60H"));
+}
+
+// The recorder's plain audio disk: its folders too reach the disk when the
+// engine unmounts, with no UpdateVolumes before.
+class PlainAudioDiskTest : public NativeBwavDiskTest {
+ protected:
+  PlainAudioDiskTest() {
+    kind = 1;
+    metaClusters = 1;
+  }
+};
+
+TEST_F(PlainAudioDiskTest, FilesMadeThroughTheEngineOutliveAnUnmount) {
+  FileVolume* v = engine->Volume(kId);
+  FileID id;
+  std::string data;
+  {
+    std::unique_ptr<AudioFile> f(engine->GetNewFile(&id, 0, 0, 48000, 2));
+    ASSERT_NE(f, nullptr) << log->Text();
+    for (int c = 0; c < 2; ++c) {
+      unsigned long cluster = 0;
+      int flags = 0;
+      ASSERT_EQ(f->AddCluster(&cluster, 0, &flags), 0) << log->Text();
+      data += ClusterData(6, c, bytes);
+      ASSERT_EQ(v->WriteCluster(data.data() + c * bytes, f->Tail()), 0);
+    }
+  }
+  ASSERT_EQ(engine->Unmount(0), 0);
+  ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  EXPECT_TRUE(FileBytes(id) == data);
 }
