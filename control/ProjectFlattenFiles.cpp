@@ -293,6 +293,9 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
   if (volume == nullptr) return finish(ERR_NO_VOLUME);
   int const volumeId = volume->VolumeID();
   first.reset();
+  // The names are the archiver's; a unit without one lends its own for the
+  // flatten's length.
+  Archiver lent;
   if (theArchiver != nullptr) {
     theArchiver->ResetDevice();
     theArchiver->BeOSDevice(0);
@@ -325,7 +328,6 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
 
   char folder[Archiver::kNameBytes + 8] = {};
   if (theArchiver != nullptr) theArchiver->DeviseDirName(folder, project, song, 7);
-  if (folder[0] == 0) std::snprintf(folder, sizeof folder, "FLAT_P%03d", project);
   if (flats != nullptr) flats->FlatName(project, folder);
   DoDirtyState(2);
   std::string const folderPath = UserPath(volumeId, folder);
@@ -340,8 +342,10 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
     theFileSystem->CreateDir(audioPath.c_str(), 0x11, true);
   DirMatch match;
   Directory* audioFiles = nullptr;
-  if (theFileSystem->InitFindFirst(&match, (audioPath + "/*.*").c_str(), 0) == 0)
+  if (theFileSystem->InitFindFirst(&match, (audioPath + "/*.*").c_str(), 0) == 0) {
+    match.FindFirst(0);
     audioFiles = match.Dir();
+  }
 
   bool const zeroing = flattenFillFront != 0 || flattenFillGaps != 0;
   (void)zeroing;  // the zero clusters are made per batch by ZeroClusters
@@ -637,9 +641,12 @@ DirEntry* Controller::CreateFlattenedLFNEntry(::Song* song, int project, int tra
   }
   DirEntry* const e = audioFiles->CreateLFNEntry(name, ".WAV", 0, true);
   if (e == nullptr) return nullptr;
-  unsigned long const bytes =
-      audioFiles->Volume() != nullptr ? audioFiles->Volume()->BytesPerCluster() : 0;
-  e->Size(bytes * (clusters + 1));
+  // One header cluster and the audio clusters, which on volumes of audio
+  // mega clusters are larger than the volume's own.
+  FileVolume* const v = audioFiles->Volume();
+  unsigned long const header = v != nullptr ? v->BytesPerCluster() : 0;
+  unsigned long const audio = v != nullptr ? v->BytesPerAudioCluster() : 0;
+  e->Size(header + audio * clusters);
   e->Attrib(1);
   audioFiles->FirstCluster(e, headerCluster);
   audioFiles->SetDirty(e);
@@ -656,8 +663,9 @@ int Controller::DeleteFlattenFolderFiles(int project, char const* folder, bool r
   int status = 0;
   auto empty = [&](std::string const& path, bool shared) {
     DirMatch m;
-    if (theFileSystem->InitFindFirst(&m, (path + "/*.*").c_str(), 0) != 0 || m.Dir() == nullptr)
-      return;
+    if (theFileSystem->InitFindFirst(&m, (path + "/*.*").c_str(), 0) != 0) return;
+    m.FindFirst(0);
+    if (m.Dir() == nullptr) return;
     Directory* const d = m.Dir();
     for (int i = 2; i < d->EntryCount(); i++) {
       DirEntry* const e = d->Entry(i);
