@@ -202,3 +202,71 @@ TEST_F(ProjectFlattenFiles, AProjectThatDoesNotLoadIsLeftAlone) {
 }
 
 }  // namespace
+
+// Files may not pass 0x7FFE8000 bytes. Clusters of 128 MB (as far as the
+// regions count) make the limit 14 clusters: a run of 33 splits into files of
+// 14, 14 and 5 clusters that follow each other on the track.
+class SplitEngine : public projecttest::FileEngine {
+ public:
+  AudioFile* GetNewVolumeFile(int, FileID* id, int, unsigned long, int, int,
+                              SampleNumber) override {
+    return NewVolumeFile(0, id);
+  }
+};
+
+TEST_F(ProjectFlattenFiles, LongFilesSplitIntoPiecesOfTheLimit) {
+  auto* split = new SplitEngine;
+  split->volume = files->volume;
+  split->next = 0x200;
+  theQD6 = split;
+  delete files;
+  files = split;
+  engine = split;
+  MakeCounterFile(0x71, 30, 0);
+  MakeCounterFile(0x72, 3, 30 * spc);
+  std::vector<unsigned long> const whole = [&] {
+    std::vector<unsigned long> c = Chain(0x71), d = Chain(0x72);
+    c.insert(c.end(), d.begin(), d.end());
+    return c;
+  }();
+  ASSERT_EQ(whole.size(), 33u);
+
+  FileSystem::BytesPerCluster(0x8000000);
+  long long const big = static_cast<long long>(FileSystem::SamplesPerCluster(2));
+  Song* s = controller->Song();
+  s->RegionList(0, new RegionList(10));
+  s->RegionList(0)->AddTail(
+      new Region(SampleNumber(start), FileID(0x71), SampleNumber(0), SampleNumber(30 * big)), 1);
+  s->RegionList(0)->AddTail(new Region(SampleNumber(start + 30 * big), FileID(0x72),
+                                       SampleNumber(0), SampleNumber(3 * big)),
+                            1);
+  ASSERT_EQ(Flatten(0, 0), 0) << log->Text();
+  FileSystem::BytesPerCluster(static_cast<int>(bytes));
+  EXPECT_NE(log->Text().find("Count 33 Number of split files 3"), std::string::npos) << log->Text();
+
+  struct Piece {
+    unsigned long id;
+    long long at, clusters;
+  };
+  std::vector<Piece> pieces;
+  RegionList const* l = controller->Song()->RegionList(0);
+  for (RegionList::Position p = l->GetHeadPosition(); p != nullptr;) {
+    Region const* r = l->GetNext(p);
+    EXPECT_EQ(r->FileOffset().Sample(), 0);
+    pieces.push_back(
+        {r->File().ID(), (r->StartSample().Sample() - start) / big, r->Length().Sample() / big});
+  }
+  ASSERT_EQ(pieces.size(), 3u);
+  std::vector<unsigned long> joined;
+  for (size_t i = 0; i < pieces.size(); i++) {
+    EXPECT_EQ(pieces[i].at, 14 * static_cast<long long>(i));
+    EXPECT_EQ(pieces[i].clusters, i < 2 ? 14 : 5);
+    std::vector<unsigned long> const c = Chain(pieces[i].id);
+    EXPECT_EQ(static_cast<long long>(c.size()), pieces[i].clusters) << i;
+    joined.insert(joined.end(), c.begin(), c.end());
+  }
+  // The pieces hold the run's clusters in order, none twice, none lost.
+  EXPECT_EQ(joined, whole);
+  EXPECT_EQ(pieces[0].id, 0x71u);
+  EXPECT_FALSE(InAudio(0x72));
+}
