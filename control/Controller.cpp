@@ -314,6 +314,8 @@ Controller::~Controller() {
     QD6::Arming(QD6::ArmingSource());
     QD6::NewRegionHooks(QD6::RegionHooks());
     RecordStream::InstallStreams(false);
+    // The streams go with the engine they belong to: open files unreported.
+    RecordStream::ResetStreams();
     RealQD6B::MaxSlipSamplesSource(nullptr);
     InstallFileHooks(false);
     InstallFlattenHooks(false);

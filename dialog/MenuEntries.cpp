@@ -19,6 +19,7 @@
 #include "file/filelib/CFileManagementData.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
+#include "file/filelib/MoDirExplorer.h"
 #include "graphics/Grafix.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -32,30 +33,51 @@ char const kTemplates[] = "Project Templates";
 
 ::Prefs* CurrentPrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
 
-// The folder below the program's system folder on the system volume, loaded
-// into that volume's file list; null when there is no such volume. path
-// receives "<letter>:<system folder>/<folder>".
-CDList<CFileManagementData>* LoadSystemFolder(char const* folder, std::string* path) {
-  if (theFileSystem == nullptr) return nullptr;
+// A folder below the program's system folder on the system volume.
+struct SystemFolder {
   char letter[8] = {};
   char root[FileSystem::kPathSize] = {};
+  std::string dir;   // its system path
+  std::string path;  // with the drive letter
+  FileVolume* volume = nullptr;
+};
+
+bool FindSystemFolder(char const* folder, SystemFolder* f) {
+  if (theFileSystem == nullptr) return false;
   char system[FileSystem::kPathSize] = {};
-  if (theFileSystem->GetSystemPath(letter, root, system, folder) != 0) return nullptr;
-  *path = std::string(letter) + ":" + system + "/" + folder;
-  FileVolume* volume = theFileSystem->GetVolume(path->c_str(), nullptr, true);
-  if (volume == nullptr) return nullptr;
-  volume->ClearFileListEntries();
-  volume->LoadFileListEntries((*path + "/*.*").c_str(), 0, 0);
-  volume->SetFileListIter();
-  return theFileSystem->FileList(volume->VolumeID());
+  if (theFileSystem->GetSystemPath(f->letter, f->root, system, folder) != 0) return false;
+  f->dir = std::string(system) + "/" + folder;
+  f->path = std::string(f->letter) + ":" + f->dir;
+  f->volume = theFileSystem->GetVolume(f->path.c_str(), nullptr, true);
+  return f->volume != nullptr;
 }
 
-int CountFiles(CDList<CFileManagementData>* list) {
-  int files = 0;
-  if (list == nullptr) return 0;
-  for (CFileManagementData* e = list->peekHead(); e != nullptr; e = list->next(e))
-    if (e->IsDirectory() == 0) files++;
-  return files;
+// The folder's entries in the volume's file list.
+CDList<CFileManagementData>* LoadList(SystemFolder const& f) {
+  f.volume->ClearFileListEntries();
+  f.volume->LoadFileListEntries((f.path + "/*.*").c_str(), 0, 0);
+  f.volume->SetFileListIter();
+  return theFileSystem->FileList(f.volume->VolumeID());
+}
+
+CDList<CFileManagementData>* LoadSystemFolder(char const* folder) {
+  SystemFolder f;
+  return FindSystemFolder(folder, &f) ? LoadList(f) : nullptr;
+}
+
+int CountEntries(CDList<CFileManagementData>* list) {
+  int entries = 0;
+  for (CFileManagementData* e = list != nullptr ? list->peekHead() : nullptr; e != nullptr;
+       e = list->next(e))
+    entries++;
+  return entries;
+}
+
+// Shows the message and waits for it to be closed.
+void Tell(char const* line1) {
+  if (theDialogManager == nullptr) return;
+  theDialogManager->PushDialog(new MessageDialog(line1, "PRESS ANY BUTTON", 0));
+  theDialogManager->ProcessDialog();
 }
 
 bool ProjectDefined(int number) {
@@ -122,19 +144,17 @@ Dialog* FinalizeCDMenuItem::NewDialog() const {
 
 Dialog* BurnDVDCDMenuItem::NewDialog() const {
   if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
-  std::string path;
-  return new SelectImgAndBurnDVDCDDialog(LoadSystemFolder(kDiskImages, &path), PopLevels());
+  return new SelectImgAndBurnDVDCDDialog(LoadSystemFolder(kDiskImages), PopLevels());
 }
 
 Dialog* DeleteImageFileMenuItem::NewDialog() const {
   if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
-  std::string path;
-  return new ImageFileDeleteDialog(LoadSystemFolder(kDiskImages, &path), PopLevels());
+  return new ImageFileDeleteDialog(LoadSystemFolder(kDiskImages), PopLevels());
 }
 
 Dialog* DeleteProjectTemplatesMenuItem::NewDialog() const {
-  std::string path;
-  if (CountFiles(LoadSystemFolder(kTemplates, &path)) == 0)
+  // Each template is a folder of the template folder.
+  if (CountEntries(LoadSystemFolder(kTemplates)) == 0)
     return new MessageDialog(" NO FILES FOUND ", "PRESS ANY BUTTON", PopLevels());
   return new DeleteSelectedTemplatesDialog(PopLevels());
 }
@@ -143,36 +163,57 @@ Dialog* CreateProjectMenuItem::NewDialog() const {
   ::Prefs* prefs = CurrentPrefs();
   if (prefs == nullptr) return new CreateProjectDialog(0, PopLevels());
   char const* name = prefs->NewProjectTemplate();
-  bool const preset = std::strcmp(name, ::Prefs::kDefaultSettings) == 0 ||
-                      std::strcmp(name, ::Prefs::kCurrentSettings) == 0;
-  if (prefs->SettingsAsk() == 0 && preset) {
+  bool const ask = prefs->SettingsAsk() != 0;
+  if (!ask && (std::strcmp(name, ::Prefs::kDefaultSettings) == 0 ||
+               std::strcmp(name, ::Prefs::kCurrentSettings) == 0)) {
     theController->NewProjectTemplate(name);
     return new CreateProjectDialog(0, PopLevels());
   }
-  std::string folder;
-  CDList<CFileManagementData>* list = LoadSystemFolder(kTemplates, &folder);
-  if (prefs->SettingsAsk() == 0) {
-    std::string const file = folder + "/" + name;
-    if (list != nullptr && theFileSystem->IsFile(file.c_str(), 0)) {
-      theController->NewProjectTemplate(name);
-      return new CreateProjectDialog(0, PopLevels());
+  SystemFolder templates;
+  if (!FindSystemFolder(kTemplates, &templates)) return new CreateProjectDialog(0, PopLevels());
+  int const device = theFileSystem->GetSystemDeviceID();
+  int const host = theFileSystem->GetSystemDeviceBeID();
+  MoDirExplorer* explorer = host > 0 ? theFileSystem->BootExplr(host) : nullptr;
+  bool error = false;
+  if (explorer != nullptr && explorer->InitExplorer(templates.dir.c_str(), templates.root, host,
+                                                    templates.volume, 1) == 0) {
+    if (theFileSystem->GetSystemDeviceVolName() != nullptr)
+      explorer->DeviceName(theFileSystem->GetSystemDeviceVolName());
+    explorer->BeOSdeviceID(host);
+    explorer->DeviceID(device);
+    if (!ask) {
+      std::string const file = templates.path + "/" + name;
+      if (!theFileSystem->IsFile(file.c_str(), 0)) {
+        Printf("Error: project template %s is missing", file.c_str());
+        error = true;
+        Tell("MISSING TEMPLATE");
+      } else if (!theController->IsValidProjectTemplate(file.c_str())) {
+        error = true;
+        Tell("INVALID TEMPLATE");
+      }
     }
-    Printf("Error: project template %s is missing", file.c_str());
-    if (theDialogManager != nullptr) {
-      theDialogManager->PushDialog(new MessageDialog("MISSING TEMPLATE", "PRESS ANY BUTTON", 0));
-      theDialogManager->ProcessDialog();
-    }
+  } else {
+    explorer = nullptr;
   }
-  if (list == nullptr && theFileSystem != nullptr)
-    list = theFileSystem->FileList(FileSystem::kBootID);
-  if (list == nullptr) return new CreateProjectDialog(0, PopLevels());
-  // The two settings go in front of the folder's templates.
+  if (!ask && !error) {
+    theController->NewProjectTemplate(name);
+    if (explorer != nullptr) {
+      explorer->SelectFile(name, MoDirExplorer::kAnyKind);
+      explorer->InitSave();
+    }
+    return new CreateProjectDialog(0, PopLevels());
+  }
+  // The user chooses: the folder's templates and the two settings.
+  CDList<CFileManagementData>* list = LoadList(templates);
   if (ProjectDefined(prefs->CurProject()))
-    theFileSystem->AddEntry(list, (folder + "/" + ::Prefs::kCurrentSettings).c_str(), 0, 0, 0, 2, 0,
-                            2);
-  theFileSystem->AddEntry(list, (folder + "/" + ::Prefs::kDefaultSettings).c_str(), 0, 0, 0, 2, 0,
-                          2);
-  MoDirExplorer* explorer = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
+    theFileSystem->AddEntry(list, (templates.dir + "/" + ::Prefs::kCurrentSettings).c_str(), 0, 0,
+                            0, 2, 0, 2);
+  theFileSystem->AddEntry(list, (templates.dir + "/" + ::Prefs::kDefaultSettings).c_str(), 0, 0, 0,
+                          2, 0, 2);
+  if (explorer != nullptr) {
+    explorer->TraverseList(true);
+    explorer->SelectFirstFile(MoDirExplorer::kAnyKind);
+  }
   return new SelectProjectTemplateDialog(*list, explorer, PopLevels());
 }
 

@@ -645,6 +645,7 @@ class Controller : public RTXTask, public QD6Listener {
 
   // ---- notes documents ----
   static constexpr int kNotesNameSize = 48;
+  static constexpr int kNotesPathSize = 1024;
   // The base name of project n's notes document (kNotesNameSize bytes), as
   // "MYSONG_01-24_P007".
   void ProjNotesName(char* text, int n, ::Song* song) const;
@@ -654,6 +655,14 @@ class Controller : public RTXTask, public QD6Listener {
   // The current song for the current project, else project n loaded into
   // the temporary song; null when it cannot be loaded.
   ::Song* NotesSong(int n);
+  // The disk document's name from the drive's vendor and serial number
+  // ("DEVICE_XXX" without a drive), kept as DiskNotesFileName.
+  void DefaultDiskNotesFileName(int volumeId);
+  // The disk document's copy in the system files ("C:.../Disk Info File/
+  // name" and the extension; empty without a system disk), and its folder
+  // on an audio disk; size bytes each.
+  void DiskNotesHostPath(char* path, int size, char const* extension) const;
+  void DiskNotesDiskFolder(char* path, int size, int volumeId) const;
 
   // ---- backup preparation ----
   // The bytes of the flat form of the song's archived tracks over the

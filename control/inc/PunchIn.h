@@ -35,12 +35,6 @@ class PunchIn {
  public:
   using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
 
-  // Fade flags of a new region.
-  static constexpr unsigned kFirst = 1;
-  static constexpr unsigned kLast = 2;
-  static constexpr unsigned kFadeIn = 4;
-  static constexpr unsigned kFadeOut = 8;
-
   PunchIn(PunchHost* punch, EditUndo* undo) : punch(punch), undo(undo) {}
 
   // Takes every region the engine holds and merges it, or drops them all
@@ -50,12 +44,6 @@ class PunchIn {
   // The crossfade count of a punch time (ms) at the per-channel rate: 5 ms
   // above 96 kHz on an engine that plays 24 tracks.
   static long long PunchCount(int milliseconds, int rate, int playbackTracks);
-
-  // Where the controller finds the map of the files the record streams
-  // made (the record streams register it); without one nothing is
-  // reclaimed after a pass.
-  static void RecordedFilesSource(FileMap* (*source)());
-  static FileMap* RecordedFiles();
 
  private:
   void Abort();

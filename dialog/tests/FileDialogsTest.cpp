@@ -13,8 +13,12 @@
 #include "dialog/MessageDialogs.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileSystem.h"
+#include "file/filelib/SystemVolume.h"
+#include "file/scsi/SCSI.h"
+#include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
+#include "sim/scsi/ImageTarget.h"
 
 using namespace dialogtest;
 
@@ -78,6 +82,7 @@ class FileDialogTest : public ScriptTest {
     platform::CountedScope counted;
     platform::Clock::Get().SetAutoAdvance(true);
     FileSystem::Quit();
+    if (scsi) SCSI::Quit();
     platform::Clock::Get().SetAutoAdvance(false);
   }
   void MakeFile(std::string const& rel) {
@@ -88,6 +93,7 @@ class FileDialogTest : public ScriptTest {
 
   std::string root;
   Probe* below = nullptr;
+  bool scsi = false;
 };
 
 }  // namespace
@@ -99,7 +105,10 @@ TEST_F(FileDialogTest, ListsTheMatchingFilesInByteOrderAndChoosesOne) {
   std::filesystem::create_directories(root + "/home/M/D.MAC");  // a folder
   std::string chosen;
   auto* pick = Show(new PickFile("home/M/*.MAC", &chosen));
-  EXPECT_EQ(pick->FileCount(), 3);
+  ASSERT_EQ(pick->FileCount(), 3);
+  EXPECT_EQ((std::vector<std::string>{pick->FileName(0), pick->FileName(1), pick->FileName(2)}),
+            (std::vector<std::string>{"A.MAC", "B.MAC", "a.MAC"}));
+  EXPECT_EQ(Row1().substr(1), Pad("A.MAC").substr(1));
   Run({
       {K(Buttons::DOWN), Pad("LOAD MACROS:"), Pad("B.MAC")},
       {K(Buttons::DOWN), Pad("LOAD MACROS:"), Pad("a.MAC")},
@@ -249,4 +258,60 @@ TEST_F(FileDialogTest, LongNamesAreCheckedOnEnterAndOnStop) {
   EXPECT_EQ(manager->CurDialog(), below);
   EXPECT_EQ(result, 1);
   EXPECT_STREQ(buffer, "SESSION 2");
+}
+
+namespace {
+
+// dosfstools and mtools with a clean environment.
+bool Tool(std::string const& program, std::vector<std::string> const& args) {
+  platform::RunOptions options;
+  options.output = platform::RunOptions::Output::Capture;
+  options.errors = platform::RunOptions::Output::Capture;
+  options.environment = {{"LC_ALL", "C"}, {"MTOOLSRC", "/dev/null"}, {"HOME", "/nonexistent"}};
+  options.timeoutMicros = 60'000'000;
+  platform::RunResult r =
+      platform::CommandRunner::Run(platform::Command(program).Args(args), options);
+  EXPECT_TRUE(r.Succeeded()) << program << ": " << r.errors;
+  return r.Succeeded();
+}
+
+}  // namespace
+
+TEST_F(FileDialogTest, ListsTheFilesOfAFatDiskInItsShortNames) {
+  constexpr int kId = 3;
+  ASSERT_EQ(SCSI::Init(), 0);
+  scsi = true;
+  std::string const image = machine.temp + "/disk.img";
+  ASSERT_TRUE(Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "16", "-s", "2", "-S", "512", "-n",
+                                           "MACROS", "-C", image, "8192"}));
+  for (char const* name : {"SONG B.MAC", "A.MAC", "NOTES.TXT", "A long macro name.mac"}) {
+    std::string const host = machine.temp + "/" + name;
+    std::ofstream(host) << "macro";
+    ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", image, host, std::string("::") + name}));
+  }
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image));
+  theFileSystem->ResetVolume(kId);
+  SystemVolume* slot = theFileSystem->SysVolume(kId);
+  ASSERT_NE(slot, nullptr);
+  FileVolume* old = slot->GetFileVolume();
+  auto* disk = new Fat32Volume(kId, 0);  // the volume manager deletes it
+  slot->SetFileVolume(disk);
+  delete old;
+  int const kind = FileSystem::VolFileSysType(kId);
+  FileSystem::VolFileSysType(kId, FileSystem::kFAT32);
+  ASSERT_EQ(disk->Mount(0), 0) << log->Text();
+
+  class Pick : public FileSelectDialog {
+   public:
+    Pick() : FileSelectDialog(kId, "LOAD MACROS:", "\\*.MAC", 0) {}
+  };
+  auto* pick = Show(new Pick);
+  // The 8.3 names of the disk, sorted.
+  ASSERT_EQ(pick->FileCount(), 3);
+  EXPECT_EQ((std::vector<std::string>{pick->FileName(0), pick->FileName(1), pick->FileName(2)}),
+            (std::vector<std::string>{"A.MAC", "ALONGM~1.MAC", "SONGB~1.MAC"}));
+  Key(Buttons::CANCEL);
+
+  disk->Unmount(0);
+  FileSystem::VolFileSysType(kId, kind);
 }

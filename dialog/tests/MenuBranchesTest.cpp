@@ -35,7 +35,12 @@
 #include "file/filelib/CFileManagementData.h"
 #include "file/filelib/FileSystem.h"
 #include "graphics/Grafix.h"
+#include "control/inc/ProjectFiles.h"
+#include "file/filelib/TextFileStream.h"
+#include "model/DataSet.h"
 #include "model/Prefs.h"
+#include "model/TrackConfig.h"
+#include "platform/storage/HostPaths.h"
 #include "model/Region.h"
 #include "platform/kernel/Clock.h"
 #include "tests/support/ProcessState.h"
@@ -485,11 +490,14 @@ class MenuWalk : public ScriptTest {
     fileSystem = theFileSystem != nullptr;
     ASSERT_TRUE(fileSystem);
   }
-  // The host folder of a folder of the program's system folder.
-  std::string SystemFolder(char const* folder) {
+  // A folder of the program's system folder: its system path, its host folder.
+  std::string SystemPath(char const* folder) {
     char letter[8], root[256], system[256];
     EXPECT_EQ(theFileSystem->GetSystemPath(letter, root, system, folder), 0);
-    return machine.root + std::string(system).substr(5) + "/" + folder;
+    return std::string(system) + "/" + folder;
+  }
+  std::string SystemFolder(char const* folder) {
+    return platform::HostPaths::Map(SystemPath(folder));
   }
 
   bool fileSystem = false;
@@ -646,19 +654,17 @@ TEST_F(MenuWalk, DeleteTemplateListsTheTemplateFolder) {
   Key(Buttons::ENTER);
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
 
-  std::filesystem::create_directories(folder + "/OLD FOLDER");
-  EXPECT_EQ(Screen(), "MainDialog");
-  Choose({"PROJECT MENU", "TEMPLATE MENU", "DELETE TEMPLATE"});
-  EXPECT_EQ(Row0(), " NO FILES FOUND ") << "a folder is no template";
-  Key(Buttons::ENTER);
-  { std::ofstream(folder + "/SESSION") << "template"; }
+  std::filesystem::create_directories(folder + "/SESSION A");  // a template is a folder
   Choose({"PROJECT MENU", "TEMPLATE MENU", "DELETE TEMPLATE"});
   EXPECT_EQ(Screen(), "DeleteSelectedTemplatesDialog");
   BackToMain();
 }
 
-TEST_F(MenuWalk, NewProjectAsksForATemplateWhenTheNamedOneIsMissing) {
+TEST_F(MenuWalk, NewProjectChecksTheNamedTemplate) {
   StartFileSystem();
+  theFileSystem->MountAllHostVolumes();
+  ASSERT_GT(theFileSystem->GetSystemDeviceBeID(), 0);
+  MORVU_expertFlag = 1;  // a template of any cluster size
   ::Prefs* prefs = theController->Prefs();
   prefs->SettingsAsk(0);
   prefs->NewProjectTemplate(::Prefs::kDefaultSettings);
@@ -667,29 +673,51 @@ TEST_F(MenuWalk, NewProjectAsksForATemplateWhenTheNamedOneIsMissing) {
   EXPECT_STREQ(theController->NewProjectTemplate(), ::Prefs::kDefaultSettings);
   BackToMain();
 
+  // A template: one backup folder with its data set.
   std::string const folder = SystemFolder("Project Templates");
-  { std::ofstream(folder + "/STUDIO A") << "template"; }
+  std::string const system = SystemPath("Project Templates");
+  std::filesystem::create_directories(folder + "/STUDIO A/SESSION/MORVU System Files");
+  {
+    DataSet set;
+    set.Name("TEMPLATE");
+    set.Config()->ClusterSize(65536);
+    std::string const path = system + "/STUDIO A/SESSION/MORVU System Files/DSET.TXT";
+    TextFileStream stream(theFileSystem->Volume(theFileSystem->GetSystemDeviceID()), path.c_str(),
+                          kDataSetFileVersion, 1);
+    ASSERT_EQ(stream.Open(), 0);
+    ASSERT_EQ(set.Export(&stream), 0);
+    ASSERT_EQ(stream.Close(), 0);
+  }
   prefs->NewProjectTemplate("STUDIO A");
   Choose({"PROJECT MENU", "NEW PROJECT"});
   EXPECT_EQ(Screen(), "CreateProjectDialog");
   EXPECT_STREQ(theController->NewProjectTemplate(), "STUDIO A");
   BackToMain();
 
-  std::filesystem::remove(folder + "/STUDIO A");
-  Choose({"PROJECT MENU", "NEW PROJECT"});
-  EXPECT_EQ(Row0(), "MISSING TEMPLATE");
-  EXPECT_EQ(Row1(), "PRESS ANY BUTTON");
+  struct Case {
+    char const* name;
+    char const* message;
+  };
+  std::filesystem::create_directories(folder + "/EMPTY");
+  for (Case c : {Case{"GONE", "MISSING TEMPLATE"}, Case{"EMPTY", "INVALID TEMPLATE"}}) {
+    prefs->NewProjectTemplate(c.name);
+    Choose({"PROJECT MENU", "NEW PROJECT"});
+    EXPECT_EQ(Row0(), c.message);
+    EXPECT_EQ(Row1(), "PRESS ANY BUTTON");
+    Key(Buttons::ENTER);  // the message closes; the choice of a template follows
+    EXPECT_EQ(Screen(), "SelectProjectTemplateDialog") << c.name;
+    auto* choice = static_cast<SelectProjectTemplateDialog*>(manager->CurDialog());
+    std::vector<std::string> offered;
+    for (CFileManagementData* e = choice->List()->peekHead(); e != nullptr;
+         e = choice->List()->next(e))
+      offered.push_back(std::filesystem::path(e->SrcPath()).filename().string());
+    // DEFAULT SETTINGS always; CURRENT SETTINGS only for a defined project.
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "DEFAULT SETTINGS"), offered.end());
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "STUDIO A"), offered.end());
+    BackToMain();
+  }
   EXPECT_EQ(Logged("Error: project template"), 1);
-  Key(Buttons::ENTER);  // the message closes; the choice of a template follows
-  EXPECT_EQ(Screen(), "SelectProjectTemplateDialog");
-  auto* choice = static_cast<SelectProjectTemplateDialog*>(manager->CurDialog());
-  // DEFAULT SETTINGS is offered; CURRENT SETTINGS only for a defined project.
-  std::vector<std::string> offered;
-  for (CFileManagementData* e = choice->List()->peekHead(); e != nullptr;
-       e = choice->List()->next(e))
-    offered.push_back(std::filesystem::path(e->SrcPath()).filename().string());
-  EXPECT_NE(std::find(offered.begin(), offered.end(), "DEFAULT SETTINGS"), offered.end());
-  BackToMain();
+  EXPECT_STREQ(theController->NewProjectTemplate(), "STUDIO A") << "no failed name was taken";
 
   prefs->SettingsAsk(1);
   prefs->NewProjectTemplate(::Prefs::kDefaultSettings);
