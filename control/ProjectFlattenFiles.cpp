@@ -695,3 +695,20 @@ int Controller::DeleteFlattenFolderFiles(int project, char const* folder, bool r
   DoDirtyState(2);
   return status;
 }
+
+int Controller::DeleteStaleFlattenFolder(int project) {
+  FileVolume* const save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
+  if (save == nullptr || theFileSystem == nullptr) return 0;
+  char name[Archiver::kNameBytes + 8] = {};
+  FlatArray* const flats = theSystem->Flats();
+  char const* const flat = flats != nullptr ? flats->FlatName(project) : nullptr;
+  if (flat != nullptr && flat[0] != 0) {
+    std::snprintf(name, sizeof name, "%s", flat);
+  } else {
+    Archiver lent;  // when the unit has none
+    theArchiver->DeviseDirName(name, project, nullptr, 8);
+  }
+  std::string const path = UserPath(save->VolumeID(), name);
+  if (!theFileSystem->IsFile(path.c_str(), 0)) return 0;
+  return DeleteFlattenFolderFiles(project, path.c_str(), true);
+}

@@ -224,4 +224,23 @@ TEST_F(ProjectFlattenWave, FlatteningAgainReplacesTheFolderAndKeepsTheAudio) {
   EXPECT_EQ(Samples(CopyOut("T01-0001.WAV"), nullptr), once);
 }
 
+TEST_F(ProjectFlattenWave, NewAudioMakesTheNextSaveRemoveTheStaleFolder) {
+  Recorded(0, 0x71, start, 2);
+  ASSERT_EQ(Flatten(0, 0), 0) << log->Text();
+  std::string const folder = Folder();
+  // A save without new audio keeps the folder.
+  controller->DoDirtyState(1);
+  controller->DoSaveState(0);
+  EXPECT_EQ(Names("USER/" + folder + "/Audio Files"), (std::set<std::string>{"T01-0001.WAV"}));
+  // The engine marks the project when it queues a header of new audio.
+  controller->FlattenedProjDirty(1);
+  controller->DoDirtyState(1);
+  controller->DoSaveState(0);
+  ASSERT_EQ(Volume()->Update(1), 0);
+  EXPECT_EQ(Tool("/usr/bin/mdir", {"-b", "-i", native, "::USER"}).output, "");
+  EXPECT_EQ(Folder(), "");
+  EXPECT_EQ(controller->FlattenedProjDirty(), 0);
+  EXPECT_EQ(Names("AUDIO").count("00000071.WAV"), 1u);
+}
+
 }  // namespace
