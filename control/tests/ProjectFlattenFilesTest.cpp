@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "control/inc/ControllerLink.h"
 #include "control/tests/AudioFileEngine.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -201,8 +202,6 @@ TEST_F(ProjectFlattenFiles, AProjectThatDoesNotLoadIsLeftAlone) {
   EXPECT_EQ(Names("USER").size(), 0u);
 }
 
-}  // namespace
-
 // Files may not pass 0x7FFE8000 bytes. Clusters of 128 MB (as far as the
 // regions count) make the limit 14 clusters: a run of 33 splits into files of
 // 14, 14 and 5 clusters that follow each other on the track.
@@ -270,3 +269,49 @@ TEST_F(ProjectFlattenFiles, LongFilesSplitIntoPiecesOfTheLimit) {
   EXPECT_EQ(pieces[0].id, 0x71u);
   EXPECT_FALSE(InAudio(0x72));
 }
+
+// A linked slave that cannot flatten: it says so once asked.
+class RefusingSlaves : public ControllerLink {
+ public:
+  void CanSlavesFlatten(int, int, int) override { refused = 1; }
+  int SlaveCannotFlattenFlag() const override { return refused; }
+  void SlaveCannotFlattenFlag(int flag) override { refused = flag; }
+  int refused = 0;
+};
+
+TEST_F(ProjectFlattenFiles, CanFlattenAnswersWhyNot) {
+  struct Answer {
+    int ok;
+    std::string one, two;
+    int blocking;
+  };
+  auto ask = [&](int project) {
+    char one[17] = {}, two[17] = {};
+    int blocking = -1;
+    int const ok = controller->CanFlattenProject(project, one, two, &blocking);
+    return Answer{ok, one, two, blocking};
+  };
+  ASSERT_EQ(controller->SaveProject(7, 1, 0), 0);
+  Answer a = ask(9);
+  EXPECT_EQ(a.ok, 0);
+  EXPECT_EQ(a.one, " CAN'T FLATTEN  ");
+  EXPECT_EQ(a.two, "CAN'T LOAD PROJ ");
+  EXPECT_EQ(a.blocking, 0);
+  EXPECT_EQ(ask(7).two, "    NO AUDIO    ");
+  Recorded(0, 0x71, start, 2);
+  ASSERT_EQ(controller->SaveProject(7, 1, 0), 0);
+  EXPECT_EQ(ask(7).ok, 1);
+  // The disk set-up: this plain volume is no native Broadcast-WAV disk.
+  EXPECT_EQ(ask(0).ok, 0);
+  // A refusing slave overrides what this unit would answer.
+  RefusingSlaves slaves;
+  ControllerLink::Install(&slaves);
+  a = ask(7);
+  ControllerLink::Install(nullptr);
+  EXPECT_EQ(a.ok, 0);
+  EXPECT_EQ(a.two, "   ON SLAVES    ");
+  EXPECT_EQ(a.blocking, 1);
+  EXPECT_EQ(slaves.refused, 0);
+}
+
+}  // namespace
