@@ -171,6 +171,51 @@ bool FolderExists(int, char const* name) {
   return theFileSystem->IsFile(UserPath(theArchiver->DeviceID(), name).c_str(), 0);
 }
 
+// One component of the file-name template in use, by its type.
+std::string TemplatePart(CComponentData const* c, int project, ::Song* song, int track,
+                         SampleNumber start, int index) {
+  int const length = c->ComponentLength();
+  int const shown = track + FirstTrackOfUnit();
+  char piece[Archiver::kNameBytes] = {};
+  auto cut = [&](char const* text) {
+    Archiver::CleanText(piece, text, length);
+    return std::string(piece);
+  };
+  switch (c->ComponentType()) {
+    case 0: return Format("%04d", index + 1);
+    case 1:
+    case 2: Archiver::StampText(piece, song, start, c->ComponentType() == 1); return piece;
+    case 3: return Format("%02d", shown + 1);
+    case 4: return Format("T%02d", shown + 1);
+    case 5: return cut(song != nullptr ? song->TrackNotes(track) : "");
+    case 6: return cut(TrackNameOf(song, track));
+    case 7: return cut(song != nullptr ? song->ProjNotes(0) : "");
+    case 8: {
+      std::string const name = cut(ProjectNameOf(project));
+      return name.empty() ? std::string("UNTITLED").substr(0, static_cast<size_t>(length)) : name;
+    }
+    case 9: return c->ComponentText() != nullptr ? c->ComponentText() : "";
+    default: Printf("ignoring unknown file name component type %d", c->ComponentType());
+  }
+  return "";
+}
+
+int TemplateName(char* name, int project, ::Song* song, int track, SampleNumber start, int index) {
+  FileNameTemplate* const t = theArchiver != nullptr ? theArchiver->CustomFileName() : nullptr;
+  if (t == nullptr || t->ComponentCount() == 0) return 0;
+  if (song == nullptr && theController != nullptr) song = theController->Song();
+  std::string out;
+  for (CComponentData* c = t->ComponentList().peekHead(); c != nullptr;
+       c = t->ComponentList().next(c)) {
+    if (!out.empty()) out += t->FieldSeparator();
+    out += TemplatePart(c, project, song, track, start, index);
+  }
+  if (CComponentData const* e = t->Extension(); e != nullptr && e->ComponentLength() != 0)
+    out += "." + TemplatePart(e, project, song, track, start, index);
+  std::snprintf(name, Archiver::kNameBytes, "%s", out.c_str());
+  return 1;
+}
+
 }  // namespace
 
 void Controller::InstallFlattenHooks(bool on) {
@@ -186,6 +231,7 @@ void Controller::InstallFlattenHooks(bool on) {
     names.fileNameOption = &NameOption;
     names.fileNameFormat = &NameFormat;
     names.folderExists = &FolderExists;
+    names.templateName = &TemplateName;
   }
   Archiver::Names(names);
 }

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "control/inc/ControllerLink.h"
+#include "archiver/Archiver.h"
 #include "control/tests/AudioFileEngine.h"
+#include "file/filelib/FileNameTemplate.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
@@ -312,6 +314,32 @@ TEST_F(ProjectFlattenFiles, CanFlattenAnswersWhyNot) {
   EXPECT_EQ(a.two, "   ON SLAVES    ");
   EXPECT_EQ(a.blocking, 1);
   EXPECT_EQ(slaves.refused, 0);
+}
+
+// With the template option the loaded template names the files.
+TEST_F(ProjectFlattenFiles, TemplateNamesTheFiles) {
+  Archiver archiver;
+  FileNameTemplate names;
+  names.FieldSeparator("_");
+  char fixed[] = "TAKE";
+  char extension[] = "WAV";
+  names.AddComponent(4, 3);
+  names.AddComponent(9, 4, fixed);
+  names.AddComponent(8, 5);
+  names.AddComponent(0, 4);
+  names.Extension(9, 3, extension);
+  archiver.CustomFileName(&names);
+  ASSERT_EQ(controller->DoNameProject(7, "Big: Song", nullptr, nullptr), 0);
+  controller->Prefs()->FileNameOption(1);
+  char name[Archiver::kNameBytes] = {};
+  archiver.DeviseFileName(name, 7, controller->Song(), 2, SampleNumber(start), 4, false);
+  EXPECT_STREQ(name, "T03_TAKE_Big_0005.WAV");
+  // Without the option the preset format stands.
+  controller->Prefs()->FileNameOption(0);
+  controller->Prefs()->FileNameFormat(0);
+  archiver.DeviseFileName(name, 7, controller->Song(), 2, SampleNumber(start), 4, false);
+  EXPECT_STREQ(name, "T03-0005.WAV");
+  archiver.CustomFileName(nullptr);
 }
 
 }  // namespace
