@@ -81,6 +81,12 @@ class Archiver {
 
   // Every name built fits this many bytes.
   static constexpr int kNameBytes = 40;
+  // The pieces of names, for templates rendered above the archiver: a start
+  // as the song's display-mode counter text (with or without units), and a
+  // text cut to width with trailing blanks dropped and characters a file
+  // name cannot hold made "_" (out holds kNameBytes).
+  static void StampText(char* out, Song* song, SampleNumber start, bool units);
+  static void CleanText(char* out, char const* text, int width);
   // A folder name: kind 7 the flattened tracks' folder, 8 a project's
   // folder. 0, or 25 when 99 versions exist already.
   int DeviseDirName(char* name, int project, Song* song, int kind);

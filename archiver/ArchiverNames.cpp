@@ -62,6 +62,14 @@ std::string Stamp(Song* song, SampleNumber start, bool units) {
 
 }  // namespace
 
+void Archiver::StampText(char* out, Song* song, SampleNumber start, bool units) {
+  if (out != nullptr) Put(out, Stamp(song, start, units));
+}
+
+void Archiver::CleanText(char* out, char const* text, int width) {
+  if (out != nullptr) Put(out, Clean(text, width > 0 ? static_cast<size_t>(width) : 0, false));
+}
+
 void Archiver::Names(NameSource const& source) { M_Names = source; }
 Archiver::NameSource const& Archiver::Names() { return M_Names; }
 

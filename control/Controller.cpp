@@ -196,7 +196,10 @@ int CurProject() {
 
 // Marked directly, not by command: the engine may call on the controller task.
 void ProjectDirty() {
-  if (theController != nullptr) theController->DoDirtyState(1);
+  if (theController == nullptr) return;
+  theController->DoDirtyState(1);
+  // A header queued for new audio: a flattened copy of the project is stale.
+  theController->FlattenedProjDirty(1);
 }
 
 FileID RegionFile(Region const* region) { return region->File(); }

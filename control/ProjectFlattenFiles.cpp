@@ -171,6 +171,51 @@ bool FolderExists(int, char const* name) {
   return theFileSystem->IsFile(UserPath(theArchiver->DeviceID(), name).c_str(), 0);
 }
 
+// One component of the file-name template in use, by its type.
+std::string TemplatePart(CComponentData const* c, int project, ::Song* song, int track,
+                         SampleNumber start, int index) {
+  int const length = c->ComponentLength();
+  int const shown = track + FirstTrackOfUnit();
+  char piece[Archiver::kNameBytes] = {};
+  auto cut = [&](char const* text) {
+    Archiver::CleanText(piece, text, length);
+    return std::string(piece);
+  };
+  switch (c->ComponentType()) {
+    case 0: return Format("%04d", index + 1);
+    case 1:
+    case 2: Archiver::StampText(piece, song, start, c->ComponentType() == 1); return piece;
+    case 3: return Format("%02d", shown + 1);
+    case 4: return Format("T%02d", shown + 1);
+    case 5: return cut(song != nullptr ? song->TrackNotes(track) : "");
+    case 6: return cut(TrackNameOf(song, track));
+    case 7: return cut(song != nullptr ? song->ProjNotes(0) : "");
+    case 8: {
+      std::string const name = cut(ProjectNameOf(project));
+      return name.empty() ? std::string("UNTITLED").substr(0, static_cast<size_t>(length)) : name;
+    }
+    case 9: return c->ComponentText() != nullptr ? c->ComponentText() : "";
+    default: Printf("ignoring unknown file name component type %d", c->ComponentType());
+  }
+  return "";
+}
+
+int TemplateName(char* name, int project, ::Song* song, int track, SampleNumber start, int index) {
+  FileNameTemplate* const t = theArchiver != nullptr ? theArchiver->CustomFileName() : nullptr;
+  if (t == nullptr || t->ComponentCount() == 0) return 0;
+  if (song == nullptr && theController != nullptr) song = theController->Song();
+  std::string out;
+  for (CComponentData* c = t->ComponentList().peekHead(); c != nullptr;
+       c = t->ComponentList().next(c)) {
+    if (!out.empty()) out += t->FieldSeparator();
+    out += TemplatePart(c, project, song, track, start, index);
+  }
+  if (CComponentData const* e = t->Extension(); e != nullptr && e->ComponentLength() != 0)
+    out += "." + TemplatePart(e, project, song, track, start, index);
+  std::snprintf(name, Archiver::kNameBytes, "%s", out.c_str());
+  return 1;
+}
+
 }  // namespace
 
 void Controller::InstallFlattenHooks(bool on) {
@@ -186,6 +231,7 @@ void Controller::InstallFlattenHooks(bool on) {
     names.fileNameOption = &NameOption;
     names.fileNameFormat = &NameFormat;
     names.folderExists = &FolderExists;
+    names.templateName = &TemplateName;
   }
   Archiver::Names(names);
 }
@@ -293,6 +339,9 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
   if (volume == nullptr) return finish(ERR_NO_VOLUME);
   int const volumeId = volume->VolumeID();
   first.reset();
+  // The names are the archiver's; a unit without one lends its own for the
+  // flatten's length.
+  Archiver lent;
   if (theArchiver != nullptr) {
     theArchiver->ResetDevice();
     theArchiver->BeOSDevice(0);
@@ -325,7 +374,6 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
 
   char folder[Archiver::kNameBytes + 8] = {};
   if (theArchiver != nullptr) theArchiver->DeviseDirName(folder, project, song, 7);
-  if (folder[0] == 0) std::snprintf(folder, sizeof folder, "FLAT_P%03d", project);
   if (flats != nullptr) flats->FlatName(project, folder);
   DoDirtyState(2);
   std::string const folderPath = UserPath(volumeId, folder);
@@ -340,8 +388,10 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
     theFileSystem->CreateDir(audioPath.c_str(), 0x11, true);
   DirMatch match;
   Directory* audioFiles = nullptr;
-  if (theFileSystem->InitFindFirst(&match, (audioPath + "/*.*").c_str(), 0) == 0)
+  if (theFileSystem->InitFindFirst(&match, (audioPath + "/*.*").c_str(), 0) == 0) {
+    match.FindFirst(0);
     audioFiles = match.Dir();
+  }
 
   bool const zeroing = flattenFillFront != 0 || flattenFillGaps != 0;
   (void)zeroing;  // the zero clusters are made per batch by ZeroClusters
@@ -637,9 +687,12 @@ DirEntry* Controller::CreateFlattenedLFNEntry(::Song* song, int project, int tra
   }
   DirEntry* const e = audioFiles->CreateLFNEntry(name, ".WAV", 0, true);
   if (e == nullptr) return nullptr;
-  unsigned long const bytes =
-      audioFiles->Volume() != nullptr ? audioFiles->Volume()->BytesPerCluster() : 0;
-  e->Size(bytes * (clusters + 1));
+  // One header cluster and the audio clusters, which on volumes of audio
+  // mega clusters are larger than the volume's own.
+  FileVolume* const v = audioFiles->Volume();
+  unsigned long const header = v != nullptr ? v->BytesPerCluster() : 0;
+  unsigned long const audio = v != nullptr ? v->BytesPerAudioCluster() : 0;
+  e->Size(header + audio * clusters);
   e->Attrib(1);
   audioFiles->FirstCluster(e, headerCluster);
   audioFiles->SetDirty(e);
@@ -656,8 +709,9 @@ int Controller::DeleteFlattenFolderFiles(int project, char const* folder, bool r
   int status = 0;
   auto empty = [&](std::string const& path, bool shared) {
     DirMatch m;
-    if (theFileSystem->InitFindFirst(&m, (path + "/*.*").c_str(), 0) != 0 || m.Dir() == nullptr)
-      return;
+    if (theFileSystem->InitFindFirst(&m, (path + "/*.*").c_str(), 0) != 0) return;
+    m.FindFirst(0);
+    if (m.Dir() == nullptr) return;
     Directory* const d = m.Dir();
     for (int i = 2; i < d->EntryCount(); i++) {
       DirEntry* const e = d->Entry(i);
@@ -686,4 +740,21 @@ int Controller::DeleteFlattenFolderFiles(int project, char const* folder, bool r
   if (FlatArray* const flats = theSystem->Flats()) flats->FlatName(project, "");
   DoDirtyState(2);
   return status;
+}
+
+int Controller::DeleteStaleFlattenFolder(int project) {
+  FileVolume* const save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
+  if (save == nullptr || theFileSystem == nullptr) return 0;
+  char name[Archiver::kNameBytes + 8] = {};
+  FlatArray* const flats = theSystem->Flats();
+  char const* const flat = flats != nullptr ? flats->FlatName(project) : nullptr;
+  if (flat != nullptr && flat[0] != 0) {
+    std::snprintf(name, sizeof name, "%s", flat);
+  } else {
+    Archiver lent;  // when the unit has none
+    theArchiver->DeviseDirName(name, project, nullptr, 8);
+  }
+  std::string const path = UserPath(save->VolumeID(), name);
+  if (!theFileSystem->IsFile(path.c_str(), 0)) return 0;
+  return DeleteFlattenFolderFiles(project, path.c_str(), true);
 }

@@ -54,7 +54,9 @@ int Controller::DoRecoverProject(int project, LongOpBlock* op, int merge) {
     // One file that does not import keeps none of the others out.
     int first = 0;
     for (COrphanFileData* f = strays->peekHead(); f != nullptr; f = strays->next(f)) {
-      SampleNumber at(editgrid::EditBoundary(f->Sample().Sample(), 0));
+      // The stray's start is its header's time reference, counted from the
+      // time line's zero.
+      SampleNumber at(SampleNumber::kBias + editgrid::EditBoundary(f->Sample().Sample(), 0));
       int const s = ImportFileEntry(f->Entry(), f->Track(), &at, 0);
       if (first == 0) first = s;
     }

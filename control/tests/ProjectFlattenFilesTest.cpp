@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "control/inc/ControllerLink.h"
+#include "archiver/Archiver.h"
 #include "control/tests/AudioFileEngine.h"
+#include "file/filelib/FileNameTemplate.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
@@ -199,6 +202,144 @@ TEST_F(ProjectFlattenFiles, AProjectThatDoesNotLoadIsLeftAlone) {
   EXPECT_NE(controller->DoFlattenProjectFiles(9, nullptr, 0), 0);
   EXPECT_EQ(HostFile("AUDIO/" + Name(0x71)), chain);
   EXPECT_EQ(Names("USER").size(), 0u);
+}
+
+// Files may not pass 0x7FFE8000 bytes. Clusters of 128 MB (as far as the
+// regions count) make the limit 14 clusters: a run of 33 splits into files of
+// 14, 14 and 5 clusters that follow each other on the track.
+class SplitEngine : public projecttest::FileEngine {
+ public:
+  AudioFile* GetNewVolumeFile(int, FileID* id, int, unsigned long, int, int,
+                              SampleNumber) override {
+    return NewVolumeFile(0, id);
+  }
+};
+
+TEST_F(ProjectFlattenFiles, LongFilesSplitIntoPiecesOfTheLimit) {
+  auto* split = new SplitEngine;
+  split->volume = files->volume;
+  split->next = 0x200;
+  theQD6 = split;
+  delete files;
+  files = split;
+  engine = split;
+  MakeCounterFile(0x71, 30, 0);
+  MakeCounterFile(0x72, 3, 30 * spc);
+  std::vector<unsigned long> const whole = [&] {
+    std::vector<unsigned long> c = Chain(0x71), d = Chain(0x72);
+    c.insert(c.end(), d.begin(), d.end());
+    return c;
+  }();
+  ASSERT_EQ(whole.size(), 33u);
+
+  FileSystem::BytesPerCluster(0x8000000);
+  long long const big = static_cast<long long>(FileSystem::SamplesPerCluster(2));
+  Song* s = controller->Song();
+  s->RegionList(0, new RegionList(10));
+  s->RegionList(0)->AddTail(
+      new Region(SampleNumber(start), FileID(0x71), SampleNumber(0), SampleNumber(30 * big)), 1);
+  s->RegionList(0)->AddTail(new Region(SampleNumber(start + 30 * big), FileID(0x72),
+                                       SampleNumber(0), SampleNumber(3 * big)),
+                            1);
+  ASSERT_EQ(Flatten(0, 0), 0) << log->Text();
+  FileSystem::BytesPerCluster(static_cast<int>(bytes));
+  EXPECT_NE(log->Text().find("Count 33 Number of split files 3"), std::string::npos) << log->Text();
+
+  struct Piece {
+    unsigned long id;
+    long long at, clusters;
+  };
+  std::vector<Piece> pieces;
+  RegionList const* l = controller->Song()->RegionList(0);
+  for (RegionList::Position p = l->GetHeadPosition(); p != nullptr;) {
+    Region const* r = l->GetNext(p);
+    EXPECT_EQ(r->FileOffset().Sample(), 0);
+    pieces.push_back(
+        {r->File().ID(), (r->StartSample().Sample() - start) / big, r->Length().Sample() / big});
+  }
+  ASSERT_EQ(pieces.size(), 3u);
+  std::vector<unsigned long> joined;
+  for (size_t i = 0; i < pieces.size(); i++) {
+    EXPECT_EQ(pieces[i].at, 14 * static_cast<long long>(i));
+    EXPECT_EQ(pieces[i].clusters, i < 2 ? 14 : 5);
+    std::vector<unsigned long> const c = Chain(pieces[i].id);
+    EXPECT_EQ(static_cast<long long>(c.size()), pieces[i].clusters) << i;
+    joined.insert(joined.end(), c.begin(), c.end());
+  }
+  // The pieces hold the run's clusters in order, none twice, none lost.
+  EXPECT_EQ(joined, whole);
+  EXPECT_EQ(pieces[0].id, 0x71u);
+  EXPECT_FALSE(InAudio(0x72));
+}
+
+// A linked slave that cannot flatten: it says so once asked.
+class RefusingSlaves : public ControllerLink {
+ public:
+  void CanSlavesFlatten(int, int, int) override { refused = 1; }
+  int SlaveCannotFlattenFlag() const override { return refused; }
+  void SlaveCannotFlattenFlag(int flag) override { refused = flag; }
+  int refused = 0;
+};
+
+TEST_F(ProjectFlattenFiles, CanFlattenAnswersWhyNot) {
+  struct Answer {
+    int ok;
+    std::string one, two;
+    int blocking;
+  };
+  auto ask = [&](int project) {
+    char one[17] = {}, two[17] = {};
+    int blocking = -1;
+    int const ok = controller->CanFlattenProject(project, one, two, &blocking);
+    return Answer{ok, one, two, blocking};
+  };
+  ASSERT_EQ(controller->SaveProject(7, 1, 0), 0);
+  Answer a = ask(9);
+  EXPECT_EQ(a.ok, 0);
+  EXPECT_EQ(a.one, " CAN'T FLATTEN  ");
+  EXPECT_EQ(a.two, "CAN'T LOAD PROJ ");
+  EXPECT_EQ(a.blocking, 0);
+  EXPECT_EQ(ask(7).two, "    NO AUDIO    ");
+  Recorded(0, 0x71, start, 2);
+  ASSERT_EQ(controller->SaveProject(7, 1, 0), 0);
+  EXPECT_EQ(ask(7).ok, 1);
+  // The disk set-up: this plain volume is no native Broadcast-WAV disk.
+  EXPECT_EQ(ask(0).ok, 0);
+  // A refusing slave overrides what this unit would answer.
+  RefusingSlaves slaves;
+  ControllerLink::Install(&slaves);
+  a = ask(7);
+  ControllerLink::Install(nullptr);
+  EXPECT_EQ(a.ok, 0);
+  EXPECT_EQ(a.two, "   ON SLAVES    ");
+  EXPECT_EQ(a.blocking, 1);
+  EXPECT_EQ(slaves.refused, 0);
+}
+
+// With the template option the loaded template names the files.
+TEST_F(ProjectFlattenFiles, TemplateNamesTheFiles) {
+  Archiver archiver;
+  FileNameTemplate names;
+  names.FieldSeparator("_");
+  char fixed[] = "TAKE";
+  char extension[] = "WAV";
+  names.AddComponent(4, 3);
+  names.AddComponent(9, 4, fixed);
+  names.AddComponent(8, 5);
+  names.AddComponent(0, 4);
+  names.Extension(9, 3, extension);
+  archiver.CustomFileName(&names);
+  ASSERT_EQ(controller->DoNameProject(7, "Big: Song", nullptr, nullptr), 0);
+  controller->Prefs()->FileNameOption(1);
+  char name[Archiver::kNameBytes] = {};
+  archiver.DeviseFileName(name, 7, controller->Song(), 2, SampleNumber(start), 4, false);
+  EXPECT_STREQ(name, "T03_TAKE_Big_0005.WAV");
+  // Without the option the preset format stands.
+  controller->Prefs()->FileNameOption(0);
+  controller->Prefs()->FileNameFormat(0);
+  archiver.DeviseFileName(name, 7, controller->Song(), 2, SampleNumber(start), 4, false);
+  EXPECT_STREQ(name, "T03-0005.WAV");
+  archiver.CustomFileName(nullptr);
 }
 
 }  // namespace
