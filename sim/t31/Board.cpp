@@ -345,6 +345,9 @@ void Board::Advance() {
 }
 
 // Runs `samples` samples, stopping on each scheduled event's exact sample.
+// How far a position lies ahead in the direction of travel.
+long long Board::Ahead(long long at) const { return forward_ ? at - position_ : position_ - at; }
+
 void Board::Run(uint64_t samples) {
   while (samples > 0) {
     uint64_t step = samples;
@@ -352,10 +355,10 @@ void Board::Run(uint64_t samples) {
       uint32_t const until = goAt_ - static_cast<uint32_t>(counter_);
       step = std::min<uint64_t>(step, until);
     }
-    if (going_ && pausePending_ && pauseAt_ > position_)
-      step = std::min<uint64_t>(step, static_cast<uint64_t>(pauseAt_ - position_));
-    if (going_ && armPending_ && armAt_ > position_)
-      step = std::min<uint64_t>(step, static_cast<uint64_t>(armAt_ - position_));
+    if (going_ && pausePending_ && Ahead(pauseAt_) > 0)
+      step = std::min<uint64_t>(step, static_cast<uint64_t>(Ahead(pauseAt_)));
+    if (going_ && armPending_ && Ahead(armAt_) > 0)
+      step = std::min<uint64_t>(step, static_cast<uint64_t>(Ahead(armAt_)));
     if (step > 0) {
       if (going_) Move(static_cast<uint32_t>(std::min<uint64_t>(step, 0x40000000)));
       counter_ += step;
@@ -366,12 +369,12 @@ void Board::Run(uint64_t samples) {
       going_ = true;
       Post({65u << 16 | 65});
     }
-    if (going_ && armPending_ && position_ >= armAt_) {
+    if (going_ && armPending_ && Ahead(armAt_) <= 0) {
       armPending_ = false;
-      Rearm(armRecord_);
+      StartRecording(armIn_);
       Post({65u << 16 | 66});
     }
-    if (going_ && pausePending_ && position_ >= pauseAt_) {
+    if (going_ && pausePending_ && Ahead(pauseAt_) <= 0) {
       pausePending_ = false;
       going_ = false;
       for (int t = 0; t < kTracks; ++t)
@@ -403,7 +406,7 @@ void Board::Play(int t, uint32_t n) {
   int32_t* out = scratch_.data();
   uint32_t got = 0;
   while (got < n) {
-    if (tr.lists.size() < 4) {
+    if (tr.lists.size() < 16) {
       // Underrun: the host did not keep up; silence until it does.
       if (!tr.starved) {
         tr.starved = true;
@@ -413,20 +416,32 @@ void Board::Play(int t, uint32_t n) {
       std::memset(out + got, 0, (n - got) * 4);
       break;
     }
-    uint32_t const cluster = Id(tr.lists[0], tr.lists[1]);
-    uint32_t const in = tr.lists[2] & 0x7FFFFF, end = tr.lists[3] & 0x7FFFFF;
+    // The head batch stays whole until it is done: a turn plays back
+    // through it. Forward an entry plays from in up, in reverse from out
+    // down; `offset` counts the samples played of it either way.
+    size_t const e = static_cast<size_t>(tr.entry) * 4;
+    uint32_t const cluster = Id(tr.lists[e], tr.lists[e + 1]);
+    uint32_t const in = tr.lists[e + 2] & 0x7FFFFF, end = tr.lists[e + 3] & 0x7FFFFF;
     uint32_t const length = end > in ? end - in : 0;
     uint32_t const k = std::min(n - got, length > tr.offset ? length - tr.offset : 0);
-    if (cluster == 0)
+    if (cluster == 0) {
       std::memset(out + got, 0, k * 4);
-    else if (k > 0)
+    } else if (k > 0 && forward_) {
       store_->Read(cluster, in + tr.offset, out + got, k);
+    } else if (k > 0) {
+      store_->Read(cluster, end - tr.offset - k, out + got, k);
+      std::reverse(out + got, out + got + k);
+    }
     got += k;
     tr.offset += k;
     if (tr.offset >= length) {
-      for (int i = 0; i < 4; ++i) tr.lists.pop_front();
       tr.offset = 0;
-      AskForPlayLists(t);
+      tr.entry += forward_ ? 1 : -1;
+      if (tr.entry < 0 || tr.entry > 3) {
+        for (int i = 0; i < 16; ++i) tr.lists.pop_front();
+        tr.entry = forward_ ? 0 : 3;
+        AskForPlayLists(t);
+      }
     }
   }
   uint32_t peak = 0;
@@ -434,6 +449,22 @@ void Board::Play(int t, uint32_t n) {
   meters_[t] = peak;
   output_->Write(index_ * kTracks + t, out, n);
   moved_ += n;
+}
+
+// A change of direction: each track plays back through the entry it is in
+// and its batch; the batches queued behind were for the old direction and
+// go when the first list for the new one comes.
+void Board::Turn(bool forward) {
+  if (forward == forward_) return;
+  forward_ = forward;
+  for (Track& tr : tracks_) {
+    if (tr.lists.size() < 16) continue;
+    size_t const e = static_cast<size_t>(tr.entry) * 4;
+    uint32_t const in = tr.lists[e + 2] & 0x7FFFFF, end = tr.lists[e + 3] & 0x7FFFFF;
+    uint32_t const length = end > in ? end - in : 0;
+    tr.offset = length > tr.offset ? length - tr.offset : 0;
+    tr.turned = true;
+  }
 }
 
 // Keeps two batches queued: asks while one batch or less is left.
@@ -494,21 +525,18 @@ void Board::Record(int t, uint32_t n) {
   moved_ += n;
 }
 
-// Tracks that begin recording report where: a silent entry whose two words
-// hold bits 0-23 and 24-47 of the position.
+// The tracks of the mask record from here, the others end. Those that begin
+// report where: a silent entry whose two words hold bits 0-23 and 24-47 of
+// the position.
 void Board::StartRecording(uint32_t mask) {
   uint64_t const at = static_cast<uint64_t>(position_);
+  for (int t = 0; t < kTracks; ++t)
+    if (((recordMask_ & ~mask) >> t) & 1) EndRecording(t);
   for (int t = 0; t < kTracks; ++t)
     if (((mask & ~recordMask_) >> t) & 1)
       Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(at & 0xFFFFFF),
             static_cast<uint32_t>((at >> 24) & 0xFFFFFF)});
   recordMask_ = mask;
-}
-
-void Board::Rearm(uint32_t mask) {
-  for (int t = 0; t < kTracks; ++t)
-    if (((recordMask_ & ~mask) >> t) & 1) EndRecording(t);
-  StartRecording(mask);
 }
 
 void Board::EndRecording(int t) {
@@ -674,7 +702,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 1:  // set parameter
       switch (word(2)) {
         case 16: position_ = PositionOf(word(3), word(4)); return true;
-        case 19: forward_ = word(3) != 0xFFFFFF; return true;
+        case 19: Turn(word(3) != 0xFFFFFF); return true;
         case 21: position_ = PositionOf(word(3), word(4)); return true;
         case 26: playMask_ = word(4); return true;
         case 29: store_->SetSampleBits(static_cast<int>(word(3))); return true;
@@ -701,15 +729,12 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       uint32_t const t = word(2);
       if (t >= kTracks) return false;
       Track& tr = tracks_[t];
-      if (tr.fresh) {
-        // The first batch after a cue came already: start in its entry
-        // `index`, `offset` samples in.
-        for (uint32_t i = 0; i < word(3) && !tr.lists.empty(); ++i)
-          for (int w = 0; w < 4; ++w) tr.lists.pop_front();
-        tr.fresh = false;
-      } else {
-        tr.lists.clear();
-      }
+      // The first batch after a cue came already: start in its entry
+      // `index`, `offset` samples in (forward).
+      if (!tr.fresh) tr.lists.clear();
+      tr.fresh = false;
+      tr.turned = false;
+      tr.entry = static_cast<int>(std::min<uint32_t>(word(3), 3));
       tr.offset = config_.model == 1 ? word(4) : word(4) << 4;
       tracks_[t].asked = false;
       tracks_[t].starved = false;
@@ -741,9 +766,9 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       }
       return true;
     case 6:  // arm
-      armRecord_ = word(4) & 0xFFFFFF;
+      armIn_ = word(4);
       if (word(2) == kNow && word(3) == kNow) {
-        Rearm(armRecord_);
+        StartRecording(armIn_);
         armPending_ = false;
       } else {
         armPending_ = true;
@@ -761,13 +786,23 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 10: {  // more play lists
       uint32_t const t = word(2) & 0x7F;
       if (t >= kTracks || n < 3 + 16) return false;
+      Track& tr = tracks_[t];
       if ((word(2) & 0x80) != 0) {
-        // The first batch of a cue replaces whatever was queued.
-        tracks_[t].lists.clear();
-        tracks_[t].offset = 0;
-        tracks_[t].fresh = true;
+        // The first batch of a cue replaces whatever was queued; the cue
+        // that follows asks for the next.
+        tr.lists.clear();
+        tr.offset = 0;
+        tr.entry = 0;
+        tr.fresh = true;
+        tr.turned = false;
+        for (uint32_t i = 0; i < 16; ++i) tr.lists.push_back(cmd[3 + i]);
+        tr.starved = false;
+        tr.asked = true;
+        return true;
       }
-      for (uint32_t i = 0; i < 16; ++i) tracks_[t].lists.push_back(cmd[3 + i]);
+      if (tr.turned && tr.lists.size() > 16) tr.lists.resize(16);
+      tr.turned = false;
+      for (uint32_t i = 0; i < 16; ++i) tr.lists.push_back(cmd[3 + i]);
       tracks_[t].starved = false;
       tracks_[t].asked = false;
       AskForPlayLists(static_cast<int>(t));

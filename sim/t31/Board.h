@@ -11,11 +11,15 @@
 // The firmware's own choices, which the recorder passes on without reading:
 // set parameter 16 places the transport position; the counter counts samples
 // since the board started; state word bit 0 is "going", bit 1 "recording";
-// Arm's first mask starts recording, its second ends it at the same position.
+// Arm's first mask is the set of tracks that record from its position on
+// (the others end there); its monitor and audible masks record nothing.
 // A more-play-lists command with bit 7 of its track word is the first batch
 // of a cue and replaces the track's queue; the cue that follows starts in
 // that batch's entry `index`, `offset` samples in (a cue without such a
-// batch empties the queue). Play lists are played forward only.
+// batch empties the queue). In reverse a batch plays entries 3 to 0, each
+// from its out down to its in; a change of direction plays back through
+// the batch being played, and the first batch sent after it replaces the
+// ones queued behind.
 // The gain-change command's words: gain = multiplier x 2^24 + fraction (unity
 // 1 x 2^24), its change per sample (fraction extension << 24 | fraction) as
 // a signed 48-bit value in units of 2^-48.
@@ -160,7 +164,9 @@ class Board : public platform::DeviceHandler {
     uint32_t offset = 0;         // samples played of the head entry
     bool asked = false;          // a request for play lists is outstanding
     bool starved = false;
-    bool fresh = false;  // the first batch of a cue, the cue still to come
+    bool fresh = false;   // the first batch of a cue, the cue still to come
+    bool turned = false;  // the direction changed: queued batches are stale
+    int entry = 0;        // the entry of the head batch being played
     // Recording.
     uint32_t cluster = 0;
     uint32_t filled = 0;
@@ -172,10 +178,10 @@ class Board : public platform::DeviceHandler {
   void Move(uint32_t n);
   void Play(int t, uint32_t n);
   void AskForPlayLists(int t);
+  void Turn(bool forward);
+  long long Ahead(long long at) const;
   void Record(int t, uint32_t n);
   void StartRecording(uint32_t mask);
-  // Punches out the recording tracks the mask leaves out, in the new ones.
-  void Rearm(uint32_t mask);
   void EndRecording(int t);
   void Post(std::initializer_list<uint32_t> words);
   bool Execute(uint32_t const* cmd, uint32_t n, uint32_t* result);
@@ -227,9 +233,7 @@ class Board : public platform::DeviceHandler {
   long long pauseAt_ = 0;
   bool armPending_ = false;
   long long armAt_ = 0;
-  // The arm command's first mask: the tracks that record from its position
-  // (the second and third are the engine's monitor and audible masks).
-  uint32_t armRecord_ = 0;
+  uint32_t armIn_ = 0;
   uint32_t playMask_ = 0, recordMask_ = 0;
   uint32_t meters_[kTracks] = {};
   Track tracks_[kTracks];
