@@ -554,3 +554,38 @@ TEST_F(NativeRegionCopyTest, ABouncedRegionOutlivesARemount) {
   EXPECT_TRUE(FileBytes(copy) == copied);
   EXPECT_TRUE(Play(list, kZero, window) == before);
 }
+
+// A copy whose header cannot be written would be gone at the next mount: the
+// region stays on its old audio and the destination keeps its clusters.
+TEST_F(NativeRegionCopyTest, ACopyWithoutItsHeaderIsNotKept) {
+  FileID const a = Recorded(0, 2, 6);
+  RegionList list(10);
+  struct Destroy {
+    RegionList& list;
+    ~Destroy() { list.DestroyAll(); }
+  } destroy{list};
+  list.AddTail(Over(a, 0, 10, spc / 2), 1);  // within cluster 0
+  std::string const described = Describe(list);
+  // The copy takes the destination's next free cluster, the header the one
+  // after it: its sectors fail.
+  FileVolume* v = engine->Volume(1);
+  unsigned long const data = v->FAT()->GetNextFreeCluster(true);
+  ASSERT_NE(data, 0u);
+  ASSERT_TRUE(v->FAT()->IsFree(v->FAT()->NextCluster(data + 1)));
+  unsigned long const unit = v->BootSector()->SectorsPerCluster() * 3ul;
+  sim::ScsiFault fault;
+  fault.first = v->BootSector()->MapCluster(data + 1);
+  fault.last = fault.first + unit - 1;
+  sim::Machine::Target(1)->AddFault(fault);
+  unsigned long const free1 = FreeClusters(1);
+  log->Clear();
+  list.BounceRegions(0, 8);
+  sim::Machine::Target(1)->ClearFaults();
+  EXPECT_EQ(Describe(list), described);
+  EXPECT_TRUE(log->Has("CopyRegion: OLD=")) << log->Text();
+  // Counted afresh by the next mount: no cluster went astray.
+  ASSERT_EQ(engine->Unmount(0), 0);
+  ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  EXPECT_EQ(FreeClusters(1), free1);
+  EXPECT_FALSE(engine->Volume(1)->IsFile("\\AUDIO\\*.SND", 0));
+}
