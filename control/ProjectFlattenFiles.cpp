@@ -339,6 +339,18 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
   if (volume == nullptr) return finish(ERR_NO_VOLUME);
   int const volumeId = volume->VolumeID();
   first.reset();
+  // The silence must fit before any chain is changed: a flatten that ran out
+  // half way would leave later audio moved.
+  long long silence = 0;
+  for (int t = 0; t < 24; t++)
+    silence += FileFlattenAddClusters(
+        song, song->RegionList(t), t,
+        earliest != nullptr ? earliest->StartSample() : SampleNumber(0), fillOffset);
+  long long const room = volume->FreeBytes();
+  if (silence * static_cast<long long>(earliest->BytesPerCluster()) > room) {
+    Printf("Flatten: %lld silence clusters need more than the %lld bytes free", silence, room);
+    return finish(ERR_DISK_FULL);
+  }
   // The names are the archiver's; a unit without one lends its own for the
   // flatten's length.
   Archiver lent;
@@ -393,8 +405,6 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
     audioFiles = match.Dir();
   }
 
-  bool const zeroing = flattenFillFront != 0 || flattenFillGaps != 0;
-  (void)zeroing;  // the zero clusters are made per batch by ZeroClusters
   for (int t = 0; t < 24; t++) {
     int const perLogical = std::max(1, PhysicalTracksPerLogicalTrack(0));
     if (progress != nullptr)
@@ -428,12 +438,20 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
 void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int track,
                              Directory* audioFiles, SampleNumber earliest, int fillOffset) {
   if (list == nullptr || list->IsEmpty()) return;
+  // A region whose file is missing leaves the track as it is: its chain
+  // could not be followed, and the runs around it would lose their audio.
+  for (::RegionList::Position p = list->GetHeadPosition(); p != nullptr;) {
+    Region const* const r = list->GetNext(p);
+    if (FileOf(r) == nullptr) {
+      Printf("Flatten: file %08lx of track %d not found, track not flattened", r->File().ID(),
+             track + 1);
+      return;
+    }
+  }
   bool const gaps = flattenFillGaps != 0;
   bool front = gaps && flattenFillFront != 0;
   bool frontFilled = false;
   bool joined = false;
-  int const bytesPerSample = song->AudioFormat() == 2 ? 3 : 2;
-  (void)bytesPerSample;  // sizes come from the regions' bytes per cluster
   std::vector<FlattenCluster> records;
   Region* base = nullptr;
   std::unique_ptr<AudioFile> baseFile;
@@ -506,11 +524,17 @@ void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int 
 
     if (front && !frontFilled) {
       long long const n = (cur->StartSample().Sample() - earliest.Sample()) / spc;
-      base->StartSample(earliest);
       frontFilled = true;
       std::vector<unsigned long> units;
       std::vector<ClusterID> ids;
       TakeClusters(baseFile.get(), n, &units, &ids);
+      // The earliest start; when the volume ran short of clusters, as far
+      // before the region as the silence taken reaches, so that the audio
+      // stays where it was.
+      base->StartSample(static_cast<long long>(units.size()) == n
+                            ? earliest
+                            : SampleNumber(cur->StartSample().Sample() -
+                                           static_cast<long long>(units.size()) * spc));
       for (size_t i = 0; i < units.size(); i++)
         records.emplace_back(0, units[i], i + 1 < units.size() ? units[i + 1] : firstCluster, 1);
       if (!ids.empty()) SCSI::ZeroClusters(ids.data(), static_cast<int>(ids.size()));
@@ -530,6 +554,9 @@ void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int 
         s = nextFirst;
       } else if (next != nullptr && gaps && TakeClusters(baseFile.get(), 1, &gapUnits, &gapIds)) {
         s = gapUnits.front();
+      } else if (next != nullptr && gaps) {
+        // No cluster left for the silence: the chain goes straight on.
+        s = nextFirst;
       } else {
         s = baseFile->FAT()->LastValue();
       }
