@@ -339,6 +339,13 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
   if (volume == nullptr) return finish(ERR_NO_VOLUME);
   int const volumeId = volume->VolumeID();
   first.reset();
+  // Audio clusters of several table units would lose their inner links
+  // when re-chained unit by unit: such a volume is refused untouched.
+  if (volume->AudioMegaCount() > 1) {
+    Printf("Flatten: volume %d keeps audio in clusters of %d units, not flattened", volumeId,
+           volume->AudioMegaCount());
+    return finish(ERR_FORMAT);
+  }
   // The silence must fit before any chain is changed: a flatten that ran out
   // half way would leave later audio moved.
   long long silence = 0;
