@@ -108,7 +108,6 @@ void PunchIn::Merge() {
       delete region;
       continue;
     }
-    punch->ShowTrack(t);
     if (song->UndoList(song->UndoLevel(), t) == nullptr) {
       undo->SaveUndo(t);
       host->ChangeTrack(t);

@@ -24,6 +24,7 @@
 #include "file/filelib/MoDirExplorer.h"
 #include "file/scsi/SCSI.h"
 #include "file/scsi/SCSICommand.h"
+#include "graphics/WaveFormCache.h"
 
 RealQD6B::DiskPrefs RealQD6B::diskPrefs;
 
@@ -442,17 +443,24 @@ int RealQD6B::Mount() {
     } else {
       // The waveform folders are taken again on every mount; the handles of
       // the last one are not released first.
+      bool found = false;
       for (int id = 0; id < kVolumes; ++id) {
         if (volumes[id] == nullptr) continue;
         DirMatch match;
         int const w = volumes[id]->InitFindFirst(&match, "\\WAVEFORM\\*.*", 0);
         if (w != 0) {
           Printf("Can't find %d:%s dir [%s]", id, "\\WAVEFORM\\*.*", ErrorText(w));
+          found = false;
           break;
         }
         waveformDirs[id] = match.Dir();
         if (waveformDirs[id] != nullptr) waveformDirs[id]->IncLockCount();
+        found = true;
       }
+      // The overview's blocks are as long as the save volume's clusters: the
+      // waveform files and the cache are laid out by it.
+      if (found && saveVolume != nullptr)
+        waveFormCache.WaveBytesPerCluster(saveVolume->BytesPerCluster());
     }
   }
   CheckVolumes(1);

@@ -447,6 +447,7 @@ class Controller : public RTXTask, public QD6Listener {
   void EngineOutOfSpace() override { AsyncOutOfSpace(); }
   void EngineLockFlag(int flags) override { AsyncLockFlag(flags); }
   void EngineOfflineMask(PhysMask mask) override { offlineMask = mask; }
+  void EngineNewRegions() override { AsyncNewRegions(); }
 
   // ---- engine notifications and animation, on the controller task ----
   void AsyncReady();

@@ -27,8 +27,6 @@ class PunchHost {
   virtual void ShowTracks(PhysMask tracks) = 0;
   // The audio files the record streams made in the pass; null for none.
   virtual FileMap* RecordedFiles() = 0;
-  // Progress on the long-operation block, when one shows.
-  virtual void ShowTrack(int track) { (void)track; }
 };
 
 class PunchIn {

@@ -115,6 +115,15 @@ TEST_F(PunchInControllerTest, AbandonedPassChangesNothing) {
   EXPECT_EQ(Lines("***Aborting Record!***"), 1);
 }
 
+// The engine's pause-and-wait ends a pass as a stop does.
+TEST_F(PunchInControllerTest, PauseAndWaitMergesThePass) {
+  Queue(0, 4800, 9600, 0x30, 3);
+  QD6::Listener()->EngineNewRegions();
+  EXPECT_EQ(theQD6->IsNewRegions(), 0);
+  EXPECT_EQ(Describe(*Track(0)), "4800+9600:30@0");
+  EXPECT_EQ(controller->Song()->UndoOperation(Level()), 1);
+}
+
 // Standing still in a synchronised jog, the engine pauses, the pass is
 // merged, the engine seeks again and chasing restarts.
 TEST_F(PunchInControllerTest, SyncJogAtRestMergesThePunches) {

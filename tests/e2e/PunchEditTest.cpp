@@ -118,22 +118,21 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanOfItsTrack) {
   EXPECT_NEAR(static_cast<double>(out) / kRate, 4.0, 0.5);
   for (size_t i = out; i < static_cast<size_t>(5 * kRate); ++i)
     ASSERT_TRUE(IsCounter(v[i], 2, k0 + i)) << "after the punch, at " << i;
+}
 
-  // UNDO restores the take exactly.
-  {
-    Machine("silence", "null");
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.Kp4(kUndo.byte, kUndo.bit));
-    ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1) != kMainStatus; }, seconds(5))) << s.Seen();
-    bool const placeholder = Placeholder(s);
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-    if (placeholder)
-      GTEST_SKIP() << "the punch-in checked out; UNDO and REDO (UndoDialog, RedoDialog) are "
-                      "placeholders in this build";
-    GTEST_SKIP() << "UNDO answers now (" << s.Seen()
-                 << "): its confirmation and the check of the restored take are not written yet";
-  }
+// UNDO of a punch restores the take exactly, REDO brings the punch back.
+TEST_F(PunchEditTest, UndoAndRedoOfAPunch) {
+  Machine("silence", "null");
+  Session s(machine.root);
+  ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+  ASSERT_TRUE(s.panel.Kp4(kUndo.byte, kUndo.bit));
+  ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1) != kMainStatus; }, seconds(5))) << s.Seen();
+  bool const placeholder = Placeholder(s);
+  ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  if (placeholder)
+    GTEST_SKIP() << "UNDO and REDO (UndoDialog, RedoDialog) are placeholders in this build";
+  GTEST_SKIP() << "UNDO answers now (" << s.Seen()
+               << "): the punch, its undo and redo are still to be written here";
 }
 
 // COPY of one second of track 1, PASTE at 6 s on track 2, from the panel.
