@@ -8,6 +8,7 @@
 #include "ErrorCodes.h"
 #include "RTXSemaphore.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
 #include "graphics/Grafix.h"
 #include "model/Project.h"
@@ -99,8 +100,8 @@ void Controller::BuildBWAVHeaderDescription(char* text, int size, int project, i
     smpteCounter->Format(counter, start.Sample() != 0 ? start.Unbias() : SampleNumber(0), 0, 0);
   char notes[179] = {};
   if (theSong != nullptr) std::snprintf(notes, sizeof notes, "%s", theSong->TrackNotes(track));
-  // The machine link does not give this unit's first track yet: tracks count
-  // from this unit's first.
+  // Machine-linked, tracks count on from the first track of this unit.
+  int const shown = track + 1 + (morvuLinkFlag != 0 ? ControllerLink::Get().FirstTrack() : 0);
   std::snprintf(text, static_cast<size_t>(size), "PROJ%03d %s TRK%03d %s %s Notes: %s", project,
-                projectName, track + 1, trackName, counter, notes);
+                projectName, shown, trackName, counter, notes);
 }

@@ -121,11 +121,6 @@ int Refuse(char* line1, char* line2, int* blocking, char const* a, char const* b
 
 // ---- what the engine and the archiver read of the controller ----
 
-void DescribeForEngine(char* text, int size, int project, int track, SampleNumber time) {
-  if (theController != nullptr)
-    theController->BuildBWAVHeaderDescription(text, size, project, track, time);
-}
-
 char const* ProjectNameOf(int project) {
   Project const* p = theController != nullptr && theController->System() != nullptr
                          ? theController->System()->Projects()->GetProject(project)
@@ -219,7 +214,6 @@ int TemplateName(char* name, int project, ::Song* song, int track, SampleNumber 
 }  // namespace
 
 void Controller::InstallFlattenHooks(bool on) {
-  RealQD6B::fileHooks.describe = on ? &DescribeForEngine : nullptr;
   Archiver::NameSource names;
   if (on) {
     names.projectName = &ProjectNameOf;
@@ -234,26 +228,6 @@ void Controller::InstallFlattenHooks(bool on) {
     names.templateName = &TemplateName;
   }
   Archiver::Names(names);
-}
-
-void Controller::BuildBWAVHeaderDescription(char* text, int size, int project, int track,
-                                            SampleNumber start) {
-  (void)size;  // the header record's buffer is 256 bytes
-  if (text == nullptr) return;
-  RTXSemaphoreBlock const lock(SongSem());
-  char name[17];
-  std::snprintf(name, sizeof name, "%-16.16s",
-                ProjectNameOf(project)[0] != 0 ? ProjectNameOf(project) : "UNTITLED");
-  char trackName[17];
-  std::snprintf(trackName, sizeof trackName, "%-16.16s", theSong->TrackName(track));
-  char when[SampleCounter::kTextSize] = {};
-  if (smpteCounter != nullptr)
-    smpteCounter->Format(when, start.Sample() != 0 ? start.Unbias() : SampleNumber(0), 1, 0);
-  int const shown = track + 1 + (morvuLinkFlag != 0 ? ControllerLink::Get().FirstTrack() : 0);
-  int const n = std::snprintf(text, 256, "PROJ%03d %s TRK%03d %s %s Notes: ", project, name, shown,
-                              trackName, when);
-  if (n > 0 && n < 255)
-    std::snprintf(text + n, static_cast<size_t>(256 - n), "%.178s", theSong->TrackNotes(track));
 }
 
 int Controller::CanFlattenProject(int project, char* line1, char* line2, int* blocking) {

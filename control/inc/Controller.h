@@ -643,8 +643,6 @@ class Controller : public RTXTask, public QD6Listener {
   int DeleteFlattenFolderFiles(int project, char const* folder, bool removeFolder);
   // The project's flatten folder on the save volume removed, when it exists.
   int DeleteStaleFlattenFolder(int project);
-  // A flattened file's header description (at least 256 bytes).
-  void BuildBWAVHeaderDescription(char* text, int size, int project, int track, SampleNumber start);
   // The engine's description and the archiver's names read the controller.
   static void InstallFlattenHooks(bool on);
   int RepairRegionList(int fix, int project, ProjectErrors* errors, LongOpBlock* progress,
