@@ -1,9 +1,10 @@
 // Regions bounced onto another disk group on the simulated machine: two
 // recorder-formatted image disks, one group each, under the hardware
 // engine. A bounced list plays the same bytes from its new files (read back
-// through the engine, and again after a new mount), the destination loses exactly the
-// clusters copied, and what cannot be copied stays where it was. Pastes and
-// moves across groups bounce their material.
+// through the engine, and again after a new mount), the destination loses
+// exactly the clusters copied, and what cannot be copied stays where it was.
+// Pastes and moves across groups bounce their material. On native wave disks
+// the copies are wave files with their headers, there after a remount.
 #include <gtest/gtest.h>
 
 #include <algorithm>
