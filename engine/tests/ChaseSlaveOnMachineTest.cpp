@@ -93,9 +93,9 @@ class ChaseSlaveOnMachineTest : public rtxtest::RuntimeTest {
     ASSERT_EQ(sync->StartChasing(), 1);
   }
   void TearDown() override {
-    if (HasFailure())
+    if (HasFailure() || getenv("CHASE_LOG"))
       for (std::string const& s : log->Strings())
-        if (s.find("SYNC") != std::string::npos || s.find("SyncSlave") != std::string::npos)
+        if (s.find("SYNC: M:") == std::string::npos && s.find("SMPTEIN") == std::string::npos)
           printf("%s\n", s.c_str());
     if (card) card->StopTimecode();
     if (timer != nullptr) {
@@ -223,7 +223,7 @@ TEST_F(ChaseSlaveOnMachineTest, AStoppedTapeStopsTheEngine) {
   EXPECT_FALSE(engine->IsGoing());
   EXPECT_EQ(pauses, 1);
   EXPECT_EQ(Lines("SyncSlave::StopPlaying()"), 1);
-  EXPECT_EQ(engine->State(), QD6::kStopped);
+  EXPECT_FALSE(sim::t31::InstalledBoard(0)->Going());
   EXPECT_EQ(sync->State(), Synchronize::WaitingForAChange);
 }
 
