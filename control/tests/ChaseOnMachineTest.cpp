@@ -65,8 +65,7 @@ class ChaseOnMachineTest : public rtxtest::RuntimeTest {
     ASSERT_NE(dynamic_cast<SyncSlaveJR37*>(theSynchronizer->Slave()), nullptr);
 
     sync = theSynchronizer;
-    engine->SetSynchronizer(1);       // timecode
-    engine->SetSynchronizerChase(1);  // from the reader
+    engine->SetSynchronizer(1);  // timecode
     sync->SetSmpteRate(5);
     sync->RechaseMode(1);
     controller->TimecodeReference(1);
