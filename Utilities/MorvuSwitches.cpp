@@ -9,7 +9,6 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 
-ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
 int32_t MORVU_superDebugFlag = 0;
 int32_t MORVU_grafixWaveFlag = 0;
 int32_t MORVU_autoRenumberLocatesFlag = 0;
@@ -26,6 +25,8 @@ int32_t MORVU_lowMemLimit = 0;
 int32_t MORVU_checkListFlag = 1;
 int32_t MORVU_mungeDebug = 0;
 uint32_t MORVU_clusterDebug = 0;
+ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_playDebug;
+ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
 int32_t MORVU_jogSamplesPerTick = 80;
 int32_t MORVU_jogA[4] = {250, 0, 250, 5000};
 int32_t MORVU_jogB[4] = {1200, 85, 1200, 0};

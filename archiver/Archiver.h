@@ -8,9 +8,11 @@
 #include <cstdint>
 
 #include "ChannelMask.h"
+#include "SampleNumber.h"
 
 class FileNameTemplate;
 class OffsetMap;
+class Song;
 
 class Archiver {
  public:
@@ -45,7 +47,57 @@ class Archiver {
   FileNameTemplate* CustomFileName() const { return customFileName; }
   void CustomFileName(FileNameTemplate* name) { customFileName = name; }
 
+  // The archive device: a volume id, -1 for none.
+  void ResetDevice() { deviceID = -1; }
+  void BeOSDevice(int index) { beosDevice = index; }
+  void Device(int id) { deviceID = id; }
+  int DeviceID() const { return deviceID; }
+
+  // What the name builders read of projects, songs, preferences and disks.
+  // Those lie above the archiver, so the controller installs the answers;
+  // a missing one reads as empty, 0 or "does not exist".
+  struct NameSource {
+    char const* (*projectName)(int project) = nullptr;
+    char const* (*trackName)(Song* song, int track) = nullptr;
+    // The start split into the five fields of the song's display-mode
+    // counter (fields[0] least significant); the display mode.
+    int (*stampFields)(Song* song, SampleNumber start, int* fields) = nullptr;
+    // This unit's first track in a machine link (0 alone), and the song's
+    // logical track count.
+    int (*firstTrack)() = nullptr;
+    int (*logicalTracks)(Song* song) = nullptr;
+    char const* (*archiveFileName)() = nullptr;
+    int (*fileNameOption)() = nullptr;  // 1: the loaded template
+    int (*fileNameFormat)() = nullptr;
+    // Whether a folder of that name exists where folders of the kind go.
+    bool (*folderExists)(int kind, char const* name) = nullptr;
+    // The file name by the loaded template (kNameBytes); 0 when none made.
+    int (*templateName)(char* name, int project, Song* song, int track, SampleNumber start,
+                        int index) = nullptr;
+    void (*message)(char const* line1, char const* line2) = nullptr;
+  };
+  static void Names(NameSource const& source);
+  static NameSource const& Names();
+
+  // Every name built fits this many bytes.
+  static constexpr int kNameBytes = 40;
+  // The pieces of names, for templates rendered above the archiver: a start
+  // as the song's display-mode counter text (with or without units), and a
+  // text cut to width with trailing blanks dropped and characters a file
+  // name cannot hold made "_" (out holds kNameBytes).
+  static void StampText(char* out, Song* song, SampleNumber start, bool units);
+  static void CleanText(char* out, char const* text, int width);
+  // A folder name: kind 7 the flattened tracks' folder, 8 a project's
+  // folder. 0, or 25 when 99 versions exist already.
+  int DeviseDirName(char* name, int project, Song* song, int kind);
+  // A flattened or exported file's name, by the template or the preset
+  // format of the preferences; always 0.
+  int DeviseFileName(char* name, int project, Song* song, int track, SampleNumber start, int index,
+                     bool archiveName);
+
  private:
+  int32_t deviceID = -1;
+  int32_t beosDevice = 0;
   int32_t timeRange = kAll;
   int32_t linearMode = 0;
   LogMask archiveTracks;

@@ -7,9 +7,12 @@
 //     sequential pwrite of the same amount to a file beside it (goal: at
 //     least half);
 //  3. the timer task's tick lateness in Real time while 48 tracks record
-//     (goal: p99 under 1 ms).
+//     (goal: p99 under 1 ms);
+//  4. the whole program (engine, record and play streams, audio volume)
+//     recording and playing 24 tracks at 48 kHz from the front panel in Real
+//     time: seconds of audio per second of the process's CPU.
 //
-//   bench_main_road [--seconds N] [--phase 1|2|3]
+//   bench_main_road [--seconds N] [--phase 1|2|3|4]
 //   (N: audio seconds of phase 1, real seconds of phase 3; default 10)
 #include <fcntl.h>
 #include <stdlib.h>
@@ -21,7 +24,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -35,6 +41,8 @@
 #include "sim/machine/Machine.h"
 #include "sim/t31/AudioIO.h"
 #include "sim/t31/Board.h"
+#include "tests/e2e/AudioDisk.h"
+#include "tests/e2e/Recorder.h"
 
 namespace {
 
@@ -423,6 +431,75 @@ bool TickLateness(std::string const& root, int seconds) {
   return true;
 }
 
+// Phase 4: the real program on the default machine, driven from the front
+// panel on the remote bus, its CPU time read from /proc while it records
+// and plays the 24 tracks of its board.
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t const paren = text.rfind(')');
+  if (paren == std::string::npos) return -1;
+  std::istringstream fields(text.substr(paren + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool WholeProgram(std::string const& root, int seconds) {
+  std::string const boot = root + "/program";
+  std::filesystem::create_directories(boot + "/home/config/settings");
+  std::ofstream(boot + "/home/config/settings/machine.ini") << e2e::MachineIni("counter", "null");
+  e2e::Program program(boot);
+  e2e::FrontPanel panel;
+  if (!program.Started() || !panel.Connect(boot) ||
+      !program.WaitFor("Morvu24 started", e2e::seconds(30)) ||
+      !panel.WaitLine(1, "LOC:            ", e2e::seconds(10))) {
+    std::fprintf(stderr, "the program did not come up\n");
+    return false;
+  }
+  auto measure = [&](char const* what, auto start, auto stop) {
+    double const cpu0 = ProcessCpuSeconds(program.Pid());
+    double const wall0 = WallSeconds();
+    start();
+    snooze(static_cast<bigtime_t>(seconds) * 1000000);
+    double const cpu = ProcessCpuSeconds(program.Pid()) - cpu0;
+    double const wall = WallSeconds() - wall0;
+    stop();
+    std::printf(
+        "whole program, %s: %.1f s, process cpu %.2f s: %.1fx real "
+        "time per core\n",
+        what, wall, cpu, wall / cpu);
+  };
+  measure(
+      "idle on the main screen", [] {}, [] {});
+  for (unsigned t = 1; t <= 24; ++t) panel.Key(t);
+  measure(
+      "recording 24 tracks at 48 kHz",
+      [&] {
+        panel.Press(57);
+        panel.Press(55);
+        panel.Release(55);
+        panel.Release(57);
+      },
+      [&] { panel.Key(58); });
+  program.WaitFor("***Stopped", e2e::seconds(10));
+  panel.Kp4(11, 0);  // 0: to the start
+  measure(
+      "playing 24 tracks at 48 kHz", [&] { panel.Key(55); }, [&] { panel.Key(58); });
+  for (unsigned t = 1; t <= 24; ++t) panel.Key(t);
+  bool const quit = program.Quit() == 0;
+  // What was measured was a recording: one audio file a track on the disk.
+  size_t files = 0;
+  for (std::string const& line : e2e::Lines(e2e::ListVolume(boot + "/disks/audio0.img").out))
+    files += line.rfind("::/AUDIO/", 0) == 0 ? 1 : 0;
+  std::printf("whole program: %zu audio files on the disk (24 expected)\n", files);
+  return quit && files == 24;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -434,7 +511,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--phase") == 0 && i + 1 < argc) {
       only = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds N] [--phase 1|2|3]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds N] [--phase 1|2|3|4]\n", argv[0]);
       return 2;
     }
   }
@@ -445,8 +522,8 @@ int main(int argc, char** argv) {
   platform::HostPaths::SetRoot("");
   std::filesystem::create_directories(root + "/disks");
   std::printf(
-      "Board and storage path (driver, simulated boards, their SCSI channel, the disk "
-      "image); the engine's play and record streams are not part of it.\n");
+      "Phases 1 to 3: the board and storage path (driver, simulated boards, their SCSI "
+      "channel, the disk image); phase 4: the whole program.\n");
   bool ok = true;
   auto clean = [&] {
     for (char const* name : {"audio1.img", "audio2.img", "plain.img"})
@@ -458,6 +535,7 @@ int main(int argc, char** argv) {
   clean();
   if (only == 0 || only == 3) ok = TickLateness(root, seconds) && ok;
   clean();
+  if (only == 0 || only == 4) ok = WholeProgram(root, seconds) && ok;
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
   return ok ? 0 : 1;

@@ -196,7 +196,10 @@ int CurProject() {
 
 // Marked directly, not by command: the engine may call on the controller task.
 void ProjectDirty() {
-  if (theController != nullptr) theController->DoDirtyState(1);
+  if (theController == nullptr) return;
+  theController->DoDirtyState(1);
+  // A header queued for new audio: a flattened copy of the project is stale.
+  theController->FlattenedProjDirty(1);
 }
 
 FileID RegionFile(Region const* region) { return region->File(); }
@@ -289,6 +292,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   RecordStream::ResetNewFiles();
   RealQD6B::MaxSlipSamplesSource(&LargestSlip);
   InstallFileHooks(true);
+  InstallFlattenHooks(true);
   PlayStream::InstallEngineHooks(true);
   InstallRegionWaveHooks();
   InstallEngineSettingsHooks(true);
@@ -313,8 +317,11 @@ Controller::~Controller() {
     QD6::Arming(QD6::ArmingSource());
     QD6::NewRegionHooks(QD6::RegionHooks());
     RecordStream::InstallStreams(false);
+    // The streams go with the engine they belong to: open files unreported.
+    RecordStream::ResetStreams();
     RealQD6B::MaxSlipSamplesSource(nullptr);
     InstallFileHooks(false);
+    InstallFlattenHooks(false);
     PlayStream::InstallEngineHooks(false);
     QD6::waveHooks = QD6WaveHooks();
     SampleCounter::Source(nullptr);

@@ -2,6 +2,7 @@
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "control/inc/PunchIn.h"
+#include "control/inc/RecordStream.h"
 #include "graphics/Grafix.h"
 #include "model/Prefs.h"
 
@@ -16,7 +17,7 @@ class ControllerPunchHost : public PunchHost {
   void ShowTracks(PhysMask tracks) override {
     if (theGrafix != nullptr) theGrafix->ChangeTracks(c->Physical2LogicalMask(tracks));
   }
-  FileMap* RecordedFiles() override { return PunchIn::RecordedFiles(); }
+  FileMap* RecordedFiles() override { return RecordStream::NewFilesMap(); }
 
  private:
   Controller* c;

@@ -58,8 +58,12 @@ int Controller::DoSaveState(int all) {
   if (result == 0 && (dirtyMask & 0x01) != 0) {
     result = SaveProject(project, 1, 0);
     if (result == 0) TimestampProject(project);
-    // A flattened copy that no longer matches stays marked (its files are
-    // removed by the flattening code, not in this build).
+    // New audio since the project was flattened: its flatten folder no
+    // longer matches it.
+    if (saveFlattenedProjFlag != 0 && flattenedProjDirty != 0) {
+      DeleteStaleFlattenFolder(project);
+      flattenedProjDirty = 0;
+    }
     saveFlattenedProjFlag = 1;
   }
   if (result == 0 && (dirtyMask & 0x02) != 0) result = SaveSystem(0);

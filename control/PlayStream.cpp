@@ -82,12 +82,29 @@ void M_StressInit(int track, SampleNumber position, long long spc) {
 void M_StressPlaylist(int track, Playlist* entry) {
   entry->MakeSilent(static_cast<unsigned long>(MORVU_stressSize));
   if (track % TracksPerDisk() >= MORVU_stressTracks) return;
+  int const g = GroupOf(track);
+  if (g < 0 || g >= QD6::kErrorGroups) return;
   unsigned long const c = M_StressCluster(track);
-  FileVolume* const volume = M_stressVolume[GroupOf(track)];
+  FileVolume* const volume = M_stressVolume[g];
   if (c == 0 || volume == nullptr) return;
   entry->Cluster(volume->RawAudioCluster(c));
   entry->InSample(0);
   entry->OutSample(static_cast<unsigned long>(MORVU_stressSize));
+}
+
+bool Debugged(int track) { return MORVU_playDebug.Track(track) != 0; }
+
+void M_DumpPlaylist(Playlist const& entry, int track, char const* tag) {
+  if (!Debugged(track)) return;
+  if (entry.IsSilent()) {
+    Printf("%s(%02x): SILENCE=%08xH", tag, track, static_cast<unsigned>(entry.SampleCount()));
+    return;
+  }
+  ClusterID const raw = entry.Cluster();
+  ClusterID const logical = theQD6 != nullptr ? theQD6->Logical(raw) : raw;
+  Printf("%s(%02x): CLUST=%08xH(%08xH) IN=%06xH OUT=%06xH", tag, track,
+         static_cast<unsigned>(raw.ID()), static_cast<unsigned>(logical.ID()),
+         static_cast<unsigned>(entry.InSample()), static_cast<unsigned>(entry.OutSample()));
 }
 
 PlayStream M_streams[PlayStream::kTracks];
@@ -119,6 +136,9 @@ struct Binder {
 PlayStream& PlayStream::OfTrack(int t) { return M_streams[IsTrack(t) ? t : 0]; }
 
 void PlayStream::InstallEngineHooks(bool on) {
+  // The lists the streams point at belong to the song of the controller
+  // that installs or removes the hooks: none survives the change.
+  for (PlayStream& s : M_streams) s.RegionList(nullptr);
   PlayStreamHooks hooks;
   if (on) {
     hooks.initCue = &HookInitCue;
@@ -160,7 +180,14 @@ void PlayStream::ResetWalk() {
   silenceCue = 0;
 }
 
+void PlayStream::DropFile() {
+  delete ownFile;
+  ownFile = nullptr;
+  ownFileID = 0;
+}
+
 void PlayStream::Reset() {
+  DropFile();
   regionList = nullptr;
   for (Playlist& l : lists) l = Playlist();
   direction = 1;
@@ -185,6 +212,7 @@ void PlayStream::ResetState() {
   stateCount = 0;
   SampleNumber const initial = direction == 1 ? SampleNumber(0) : SampleNumber(4294967295LL);
   for (SampleNumber& s : states) s = initial;
+  if (Debugged(track)) Printf("ResetState(%02x): CLEAR ALL", track);
 }
 
 void PlayStream::SetState() {
@@ -220,6 +248,8 @@ int PlayStream::InitCue(SampleNumber target, int dir) {
   fillPosition = cueStart = start;
   ResetWalk();
   ResetState();
+  // A file opened before the cue may be of a volume since remounted.
+  DropFile();
   if (forward)
     CueForward(start);
   else
@@ -300,8 +330,15 @@ void PlayStream::CueReverse(SampleNumber target) {
           silenceCue = aligned == e ? 1 : 0;
         } else {
           listPosition = pos;
-          SampleNumber const aligned =
-              SampleNumber(r->AudibleClusterEnd(SampleNumber(t - 1)).Sample() + 1);
+          SampleNumber const last(t - 1);
+          if (Debugged(track))
+            Printf("REV(%02x): CUE=%09llx CS=%09llx ACS=%09llx CE=%09llx ACE=%09llx", track,
+                   static_cast<unsigned long long>(last.Sample()),
+                   static_cast<unsigned long long>(r->ClusterStart(last).Sample()),
+                   static_cast<unsigned long long>(r->AudibleClusterStart(last).Sample()),
+                   static_cast<unsigned long long>(r->ClusterEnd(last).Sample()),
+                   static_cast<unsigned long long>(r->AudibleClusterEnd(last).Sample()));
+          SampleNumber const aligned = SampleNumber(r->AudibleClusterEnd(last).Sample() + 1);
           fillPosition = cueStart = aligned;
           CueRegion(aligned);
         }
@@ -594,11 +631,18 @@ int PlayStream::MoreLists(int first) {
            first, static_cast<unsigned>(r));
     return r;
   }
+  if (Debugged(track)) {
+    if (first != 0) Printf("PlayStream::MoreLists(%02x): CLEAR", track);
+    for (Playlist const& l : lists) M_DumpPlaylist(l, track, "MoreLists");
+  }
   FillCache(0);
   return r;
 }
 
 int PlayStream::Cue() {
+  if (Debugged(track))
+    Printf("PlayStream::CueTrack(%02x): INDEX=%1x OFFSET=%06x", track, cueIndex,
+           static_cast<unsigned>(cueOffset));
   return theQD6 != nullptr ? theQD6->CuePlayStream(track, cueIndex, cueOffset) : 0;
 }
 
@@ -622,6 +666,7 @@ void PlayStream::BiasCue() {
       d -= n;
       if (index == kFindIndex) {
         // The batch is too short to reach the target: drop its head.
+        M_DumpPlaylist(lists[0], track, "BiasCue( UNDERSHOOT )");
         bias += static_cast<long>(lists[0].SampleCount());
         lists[0] = lists[1];
         lists[1] = lists[2];
@@ -647,6 +692,7 @@ void PlayStream::BiasCue() {
       }
       d -= n;
       if (index == kFindIndex) {
+        M_DumpPlaylist(lists[3], track, "BiasCue( OVERSHOOT )");
         bias -= static_cast<long>(lists[3].SampleCount());
         lists[3] = lists[2];
         lists[2] = lists[1];
@@ -661,11 +707,17 @@ void PlayStream::BiasCue() {
   cueIndex = static_cast<uint8_t>(index);
   cueOffset = static_cast<uint32_t>(offset);
   BiasLastState(bias);
+  if (Debugged(track))
+    Printf("BiasState(%02x): [%d] CUE=%09llx", track, stateCount,
+           static_cast<unsigned long long>(LastState(0).Sample()));
 }
 
 // ---- restarts ----
 
-int PlayStream::ChangeDir(SampleNumber, int dir) {
+int PlayStream::ChangeDir(SampleNumber cue, int dir) {
+  if (Debugged(track))
+    Printf("ChangeDir(%02x)( CUE=%09llx, DIR=%d )", track,
+           static_cast<unsigned long long>(cue.Sample()), dir);
   Check(stateCount >= kFindIndex + 1, "lastCount >= ( FIND_INDEX + 1 )", __LINE__);
   SampleNumber const s1 = LastState(1);
   SampleNumber const s2 = LastState(2);

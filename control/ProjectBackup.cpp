@@ -92,7 +92,8 @@ int Controller::DoMarkProject(int n, DataSet* set) {
   DoStop();
   DoSaveState(0);
   Printf(" MARK PROJ %03d  ", n);
-  if (LoadProject(n, 0, nullptr, 0, 0) == ERR_NO_MEMORY) return ERR_NO_MEMORY;
+  // A project that is not on the disk is reported and written empty.
+  if (LoadProject(n, 0, nullptr, 1, 0) == ERR_NO_MEMORY) return ERR_NO_MEMORY;
   ::Song* const song = theTempSong;
   char path[kPathSize];
   std::snprintf(path, sizeof path, "\\BACKUP\\PROJ%02d.TXT", n);
@@ -142,7 +143,8 @@ int Controller::DoSetProject(int n, DataSet* set) {
   DoStop();
   DoSaveState(0);
   Printf(" SET PROJ %03d  ", n);
-  if (LoadProject(n, 0, nullptr, 0, 0) == ERR_NO_MEMORY) return ERR_NO_MEMORY;
+  // A project that is not on the disk is reported and written empty.
+  if (LoadProject(n, 0, nullptr, 1, 0) == ERR_NO_MEMORY) return ERR_NO_MEMORY;
   char path[kPathSize];
   std::snprintf(path, sizeof path, "\\RESTORE\\PROJ%02d.TMP", 1);
   FileVolume* const volume = theQD6->SaveVolume();

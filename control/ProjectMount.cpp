@@ -10,6 +10,7 @@
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
+#include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
 #include "graphics/Grafix.h"
 #include "link/MorvuLinkBlock.h"
@@ -89,20 +90,55 @@ int Controller::DoMount(int) {
   thePrefs->BeOSDevice(-1);
   SavePrefs(1);
   if (status == 0) status = ResetSystemAndSong(1);
+  // The disk's map beside the system files, for the dialogs to show.
+  FileVolume* const save = theQD6->SaveVolume();
+  if (!failed && save != nullptr) {
+    DefaultDiskNotesFileName(save->VolumeID());
+    DiskNotesFormat(0);
+    char path[kNotesPathSize];
+    DiskNotesHostPath(path, sizeof path, ".TXT");
+    if (path[0] != 0) {
+      if (theFileSystem->IsFile(path, 0)) theFileSystem->RemoveFile(path);
+      DoMakeDiskNotesDoc(path, false);
+    }
+  }
   return status;
 }
 
 int Controller::DoUnmount(int eject, int writeNotes) {
-  (void)writeNotes;  // the disk notes documents are not in this build
+  FileVolume* const save = theQD6->MountedFlag() != 0 ? theQD6->SaveVolume() : nullptr;
+  int const volumeId = save != nullptr ? save->VolumeID() : -1;
   int status = 0;
   if (theQD6->MountedFlag() != 0) {
     DoStop();
     SaveBeforeReset();
     RTXSemaphoreBlock song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+    // The disk leaves with its own map.
+    if (writeNotes != 0 && volumeId >= 0) {
+      char folder[FileSystem::kPathSize];
+      DiskNotesDiskFolder(folder, sizeof folder, volumeId);
+      if (!theFileSystem->IsFile(folder, 0)) theFileSystem->CreateDir(folder, 16, true);
+      char path[kNotesPathSize];
+      std::snprintf(path, sizeof path, "%s/%s%s", folder, DiskNotesFileName(), ".TXT");
+      if (theFileSystem->IsFile(path, 0)) theFileSystem->RemoveFile(path);
+      DoMakeDiskNotesDoc(path, false);
+    }
     status = theQD6->Unmount(eject);
   }
   if (status == 0) status = ResetSystemAndSong(0);
   NewTempSong();
+  // The copy beside the system files described the disk that has gone.
+  if (theQD6->MountedFlag() == 0 && writeNotes != 0 && volumeId >= 0) {
+    DefaultDiskNotesFileName(volumeId);
+    DiskNotesFormat(0);
+    for (char const* extension : {".TXT", ".PDF"}) {
+      char path[kNotesPathSize];
+      DiskNotesHostPath(path, sizeof path, extension);
+      if (path[0] == 0 || !theFileSystem->IsFile(path, 0)) continue;
+      Printf("Delete %s", path);
+      theFileSystem->RemoveFile(path);
+    }
+  }
   return status;
 }
 

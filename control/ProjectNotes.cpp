@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -45,6 +46,7 @@ constexpr int kProjects = 999;
 constexpr int kReleaseBuild = 5;
 constexpr char const* kUserFolder = "\\USER";
 constexpr char const* kInfoFolder = "Project Info Files";
+constexpr char const* kDiskInfoFolder = "Disk Info File";
 constexpr char const* kWebAddress = "www.rarudidedu.com";
 
 RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
@@ -126,10 +128,6 @@ std::string ProjectName(Project const* entry) {
   return s.empty() ? "UNTITLED" : s;
 }
 
-}  // namespace
-
-namespace {
-
 std::string Position(SampleCounter* counter, SampleNumber sample) {
   if (counter == nullptr) return "";
   char text[SampleCounter::kTextSize] = {};
@@ -186,7 +184,10 @@ class NotesFile {
 int OpenNotes(char const* path, bool viaNetwork, FileVolume** volume, FileBuffer** buffer,
               bool logNoVolume) {
   char const* rest = nullptr;
-  *volume = theFileSystem != nullptr ? theFileSystem->GetVolume(path, &rest, true) : nullptr;
+  *volume = theFileSystem != nullptr && path != nullptr
+                ? theFileSystem->GetVolume(path, &rest, true)
+                : nullptr;
+  if (path == nullptr) path = "";
   if (*volume == nullptr) {
     if (logNoVolume)
       Printf("Can't open notes file: %s Err %d [%s]", path, ERR_NO_VOLUME,
@@ -418,7 +419,7 @@ int Controller::DoMakeProjNotesDoc(char const* path, int n, ::Song* song, bool v
 int Controller::DoMakeDiskNotesDoc(char const* path, bool viaNetwork) {
   RTXSemaphoreBlock const lock(FileSystem::SyncSem());
   FileVolume* const save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
-  if (save == nullptr || theFileSystem == nullptr ||
+  if (save == nullptr || theFileSystem == nullptr || path == nullptr ||
       theFileSystem->GetVolume(path, nullptr, false) == nullptr)
     return ERR_NO_VOLUME;
   FileVolume* volume = nullptr;
@@ -533,4 +534,37 @@ int Controller::DoTrackNote(int n, int track, char const* text) {
   song->TrackNotes(track, text != nullptr ? text : "");
   if (song == theSong) return DoDirtyState(0x01);
   return SaveProject(n, 0, 0);
+}
+
+// ---- the disk document's name and its copies ----------------------------------------------
+
+void Controller::DefaultDiskNotesFileName(int volumeId) {
+  char vendor[32] = "DEVICE";
+  char serial[32] = "XXX";
+  if (SCSIDevice const* device =
+          volumeId >= 0 ? SCSI::Device(static_cast<unsigned>(volumeId)) : nullptr) {
+    std::snprintf(vendor, sizeof vendor, "%s", device->Vendor());
+    std::snprintf(serial, sizeof serial, "%s", device->Serial());
+  }
+  FileSystem::StripBlanks(vendor, static_cast<int>(std::strlen(vendor)));
+  FileSystem::StripBlanks(serial, static_cast<int>(std::strlen(serial)));
+  char name[28] = {};
+  std::snprintf(name, sizeof name, "%s_%s", vendor, serial);
+  DiskNotesFileName(name);
+}
+
+void Controller::DiskNotesHostPath(char* path, int size, char const* extension) const {
+  path[0] = 0;
+  if (theFileSystem == nullptr) return;
+  char letter[8] = {};
+  char root[FileSystem::kPathSize] = {};
+  char systemPath[2 * FileSystem::kPathSize] = {};
+  if (theFileSystem->GetSystemPath(letter, root, systemPath, kDiskInfoFolder) != 0) return;
+  std::snprintf(path, static_cast<size_t>(size), "%s:%s/%s/%s%s", letter, systemPath,
+                kDiskInfoFolder, diskNotesFileName, extension);
+}
+
+void Controller::DiskNotesDiskFolder(char* path, int size, int volumeId) const {
+  std::snprintf(path, static_cast<size_t>(size), "%c:%s/%s", FileSystem::VolumeToLetter(volumeId),
+                kUserFolder, kDiskInfoFolder);
 }

@@ -52,8 +52,7 @@ int Controller::DoLoadFileNameTemplate(char const* name) {
   if (inUse == nullptr) return ERR_VERIFY;
   int const loaded = inUse->ImportFile(volume, folder.c_str(), name);
   if (loaded != 0)
-    Printf("Can't open template file %s/%s [%s]", folder.c_str(), name != nullptr ? name : "",
-           ErrorText(loaded));
+    Printf("Can't open template file %s/%s", folder.c_str(), name != nullptr ? name : "");
   return loaded;
 }
 
@@ -68,8 +67,8 @@ int Controller::DoSaveFileNameTemplate(char const* name) {
   if (inUse == nullptr) return ERR_VERIFY;
   int const saved = inUse->ExportFile(volume, folder.c_str(), name);
   if (saved != 0)
-    Printf("Controller::SaveFileNameTemplate(): can't open %s/%s [%s]", folder.c_str(),
-           name != nullptr ? name : "", ErrorText(saved));
+    Printf("Controller::SaveFileNameTemplate(): can't open %s/%s", folder.c_str(),
+           name != nullptr ? name : "");
   return saved;
 }
 

@@ -9,6 +9,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "RecordStream.h"
 #include "XfadeTimes.h"
 #include "engine/QD6.h"
 #include "graphics/Grafix.h"
@@ -22,6 +23,11 @@ namespace {
 
 char const kSource[] = "control/contnpe";
 constexpr int kTracks = BaseChannelMask::kTracks;
+// The record stream's fade flags of a new region.
+constexpr unsigned kFirst = RecordStream::kFirst;
+constexpr unsigned kLast = RecordStream::kLast;
+constexpr unsigned kFadeIn = RecordStream::kFadeIn;
+constexpr unsigned kFadeOut = RecordStream::kFadeOut;
 
 void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);
@@ -35,7 +41,7 @@ void ExpectEmpty(RegionList* list, RegionList* dropped, int line) {
   AssertFailedLine("punchList->IsEmpty()", kSource, line, 0);
   while (!list->IsEmpty()) {
     Region* const region = list->RemoveHead();
-    if (dropped == nullptr || dropped->AddTail(region, 1) == nullptr) delete region;
+    if (dropped == nullptr || dropped->AddTail(region, 0) == nullptr) delete region;
   }
 }
 
@@ -45,14 +51,7 @@ struct Punch {
   unsigned seamless = 0;  // bit 0 at the start, bit 1 at the end
 };
 
-FileMap* (*M_recordedFiles)() = nullptr;
-
 }  // namespace
-
-void PunchIn::RecordedFilesSource(FileMap* (*source)()) { M_recordedFiles = source; }
-FileMap* PunchIn::RecordedFiles() {
-  return M_recordedFiles != nullptr ? M_recordedFiles() : nullptr;
-}
 
 long long PunchIn::PunchCount(int milliseconds, int rate, int playbackTracks) {
   if (rate > 96000 && playbackTracks == 24) return M_XfadeTime2Count(5, rate);
@@ -109,7 +108,6 @@ void PunchIn::Merge() {
       delete region;
       continue;
     }
-    punch->ShowTrack(t);
     if (song->UndoList(song->UndoLevel(), t) == nullptr) {
       undo->SaveUndo(t);
       host->ChangeTrack(t);

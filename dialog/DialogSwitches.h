@@ -11,8 +11,6 @@
 extern int32_t MORVU_playTicks;
 // Every press and release is logged by name.
 extern int32_t MORVU_buttonsFlag;
-// Tracks forced to play or record, for debugging the streams.
-extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_playDebug;
 // Menu and key switches of the main screen: I/O debugging ("/IODEBUG"),
 // the games ("/GAMES"), the sync-mark trigger ("/CLAP"), SLIDE as the
 // real-time slip, and the sound-master varispeed screen.

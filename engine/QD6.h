@@ -51,6 +51,8 @@ class QD6Listener {
   virtual void EngineOfflineMask(ChannelMaskTemplate<PhysicalChannelMaskType> mask) { (void)mask; }
   // A delayed start began on the boards: 1 play, 2 record.
   virtual void EngineState(int state, int flag) { (void)state, (void)flag; }
+  // A pause-and-wait completed: a recording pass may have left new regions.
+  virtual void EngineNewRegions() {}
 };
 
 class QD6 {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
 #include "engine/QD6Waves.h"
@@ -360,6 +361,8 @@ void QD6::GenerateWaveEntries() {
   for (WaveRegion* r = store.regions.peekHead(); r != nullptr; r = store.regions.next(r))
     AddSaveWaveEntry(r->TheRegion(), r->Track(), 1, 0, 0);
   store.regions.empty();
+  if (!MORVU_recordDebug.IsZero())
+    Printf("Open streams %d -- Generating Wave Entries", OpenRecordStreams());
 }
 
 void QD6::ResetWaveClusterLists() {

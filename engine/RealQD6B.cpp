@@ -835,6 +835,7 @@ int RealQD6B::PauseAndWait(SampleNumber at) {
   if (endOfTapeMode.load() == Wait4Tick) {
     SetEndOfTapeMode(NoPausing, "PauseAndWait normal completion");
     if (QD6::Listener() != nullptr) QD6::Listener()->EngineState(0, 1);
+    if (QD6::Listener() != nullptr) QD6::Listener()->EngineNewRegions();
     Notify(CurSample());
   }
   if (!punchedOutMask.IsZero() && theStorage != nullptr && theAudio != nullptr) {

@@ -24,6 +24,7 @@
 #include "file/filelib/MoDirExplorer.h"
 #include "file/scsi/SCSI.h"
 #include "file/scsi/SCSICommand.h"
+#include "graphics/WaveFormCache.h"
 
 RealQD6B::DiskPrefs RealQD6B::diskPrefs;
 
@@ -39,6 +40,15 @@ bool IsId(int id) { return id >= 0 && id < RealQD6B::kVolumes; }
 
 // The recorder's own format on the id.
 bool IsOwnFormat(int id) { return FileSystem::VolFileSysType(id) == 0; }
+
+// Everything of a mounted volume still only in memory, written before the
+// volume lets it go.
+int WriteBeforeUnmount(FileVolume* v) {
+  if (v == nullptr || !v->IsMounted()) return 0;
+  int const s = v->Update(1);
+  if (s != 0) Printf("Can't update volume %c: [%s]", v->DriveLetter(), ErrorText(s));
+  return s;
+}
 
 }  // namespace
 
@@ -433,17 +443,24 @@ int RealQD6B::Mount() {
     } else {
       // The waveform folders are taken again on every mount; the handles of
       // the last one are not released first.
+      bool found = false;
       for (int id = 0; id < kVolumes; ++id) {
         if (volumes[id] == nullptr) continue;
         DirMatch match;
         int const w = volumes[id]->InitFindFirst(&match, "\\WAVEFORM\\*.*", 0);
         if (w != 0) {
           Printf("Can't find %d:%s dir [%s]", id, "\\WAVEFORM\\*.*", ErrorText(w));
+          found = false;
           break;
         }
         waveformDirs[id] = match.Dir();
         if (waveformDirs[id] != nullptr) waveformDirs[id]->IncLockCount();
+        found = true;
       }
+      // The overview's blocks are as long as the save volume's clusters: the
+      // waveform files and the cache are laid out by it.
+      if (found && saveVolume != nullptr)
+        waveFormCache.WaveBytesPerCluster(saveVolume->BytesPerCluster());
     }
   }
   CheckVolumes(1);
@@ -476,6 +493,7 @@ int RealQD6B::Mount() {
 int RealQD6B::Unmount(int eject) {
   if (theFileSystem != nullptr) theFileSystem->MirrorActive(0);
   MORVU_allowEditsFlag = 1;
+  int written = 0;
   for (int id = 0; id < kVolumes; ++id) {
     ReleaseDir(&audioDirs[id]);
     ReleaseDir(&backupDirs[id]);
@@ -483,6 +501,11 @@ int RealQD6B::Unmount(int eject) {
     ReleaseDir(&projectDirs[id]);
     ReleaseDir(&recoveryDirs[id]);
     if (volumes[id] != nullptr) {
+      // The volume's own unmount writes nothing and frees what it read: what
+      // is still only in memory goes to the disk first. Forced, or the audio
+      // folder of a native wave disk and its waiting headers stay behind.
+      int const s = WriteBeforeUnmount(volumes[id]);
+      if (written == 0) written = s;
       volumes[id]->EjectFlag(eject);
       volumes[id]->Unmount(0);
       volumes[id] = nullptr;
@@ -497,13 +520,16 @@ int RealQD6B::Unmount(int eject) {
     for (int id = 0; id < kVolumes; ++id) {
       FileVolume* const v = theFileSystem->Volume(id);
       if (v == nullptr || !v->IsMounted()) continue;
-      if (v->IsDirty()) v->Update(0);
+      int const s = WriteBeforeUnmount(v);
+      if (written == 0) written = s;
       v->Unmount(1);
     }
   }
   outOfSpaceMask.ClearAllTracks();
   SetAllTracksMask();
-  return QD6::Unmount(eject);
+  int const r = QD6::Unmount(eject);
+  // A disk whose last changes could not be written is not a clean unmount.
+  return written != 0 ? written : r;
 }
 
 // ---- volume maintenance ----

@@ -1,7 +1,5 @@
 #include "model/RegionWaveHooks.h"
 
-#include <new>
-
 #include "engine/QD6.h"
 #include "model/FileMap.h"
 #include "model/Region.h"
@@ -23,16 +21,4 @@ void InstallRegionWaveHooks() {
   h.fileMapLookup = [](FileMap* map, unsigned long oldID, unsigned long* newID) {
     return map != nullptr ? map->Lookup(oldID, newID) : 0;
   };
-  // The regions a recording pass queues in the engine.
-  QD6::RegionHooks regions;
-  regions.copy = [](Region const* r, int track, int fade) -> Region* {
-    Region* const copy = new (std::nothrow) Region(*r);
-    if (copy == nullptr) return nullptr;
-    copy->TempTrack(static_cast<unsigned short>(track));
-    copy->TempFade(static_cast<unsigned short>(fade));
-    return copy;
-  };
-  regions.release = [](Region* r) { delete r; };
-  regions.track = [](Region const* r) { return static_cast<int>(r->TempTrack()); };
-  QD6::NewRegionHooks(regions);
 }

@@ -3,6 +3,7 @@
 // them all recording; a first batch drops what the board still held.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ constexpr uint32_t kSamplesPerCluster = 16384;  // the simulated board's
 
 struct Heard {
   std::vector<std::vector<Playlist>> recorded = std::vector<std::vector<Playlist>>(24);
+  std::vector<int> punchedOut;  // tracks of the silent punch-out entries
   std::vector<int> errors;
   unsigned long nextFree = 100;
   int asked = 0;
@@ -40,6 +42,7 @@ void OnMoreClusters(unsigned char) {
   if (heard->answer) Give(0);
 }
 void OnRecorded(unsigned char track, Playlist* entry) {
+  if (track < 24 && entry->PunchOut() != 0) heard->punchedOut.push_back(track);
   if (track < 24 && !entry->IsSilent()) heard->recorded[track].push_back(*entry);
 }
 void OnError(unsigned char code) { heard->errors.push_back(code); }
@@ -77,8 +80,8 @@ class BoardClusterPoolTest : public ::testing::Test {
   }
   // Records every track of the board for `us` of machine time, the engine
   // reading the board every two ticks.
-  void Record(bigtime_t us) {
-    theJR37->Arm(SampleNumber(0), T31Mask(0xFFFFFF, 0), T31Mask(), T31Mask());
+  void Record(bigtime_t us, T31Mask tracks = T31Mask(0xFFFFFF, 0)) {
+    theJR37->Arm(SampleNumber(0), tracks, T31Mask(), T31Mask());
     theJR37->ReadCommandBuffer();
     theJR37->Go(0xFFFFFFFF);
     for (bigtime_t t = 0; t < us; t += 6874) {
@@ -121,6 +124,52 @@ TEST_F(BoardClusterPoolTest, AFirstBatchDropsTheClustersTheBoardStillHeld) {
   ASSERT_FALSE(heard->recorded[0].empty());
   for (Playlist const& p : heard->recorded[0])
     EXPECT_GE(p.Cluster().RawCluster(), 164u) << "a dropped cluster was recorded into";
+}
+
+// The arm command's first mask is what records; the monitor mask beside it
+// starts and ends nothing.
+TEST_F(BoardClusterPoolTest, TheFirstArmMaskRecordsAndTheMonitorMaskDoesNot) {
+  theJR37->GroupTracks(kDisk, T31Mask(0xFFFFFF, 0), 0);
+  Give(1);
+  theJR37->Arm(SampleNumber::Immediate(), T31Mask(), T31Mask(0xF, 0), T31Mask(0xF, 0));
+  theJR37->Arm(SampleNumber::Immediate(), T31Mask(0x3, 0), T31Mask(0xF, 0), T31Mask(0xF, 0));
+  theJR37->ReadCommandBuffer();
+  theJR37->Go(0xFFFFFFFF);
+  for (int i = 0; i < 100; ++i) {
+    platform::Clock::Get().Step(6874);
+    theJR37->ReadCommandBuffer();
+  }
+  EXPECT_TRUE(heard->punchedOut.empty()) << "a track that never recorded punched out";
+  theJR37->Arm(SampleNumber::Immediate(), T31Mask(), T31Mask(0xF, 0), T31Mask(0xF, 0));
+  theJR37->ReadCommandBuffer();
+  EXPECT_EQ(heard->punchedOut, (std::vector<int>{0, 1}));
+  EXPECT_FALSE(heard->recorded[0].empty());
+  EXPECT_FALSE(heard->recorded[1].empty());
+  EXPECT_TRUE(heard->recorded[2].empty());
+}
+
+// The host's cluster geometry and 24-bit samples: a cluster holds what the
+// volume's cluster holds, little-endian three bytes a sample where the
+// volume has it.
+TEST_F(BoardClusterPoolTest, ClustersFollowTheHostsGeometryAndSampleSize) {
+  constexpr uint32_t kSectors = 192;  // 96 KB: 32768 samples of three bytes
+  ASSERT_EQ(theJR37->SetSCSIDeviceParameters(kDisk, 3, kSectors * 512, 512, 64, 0), 0);
+  ASSERT_EQ(theJR37->SampleSize(24), 0);
+  theJR37->GroupTracks(kDisk, T31Mask(0x1, 0), 0);
+  Give(1);
+  Record(1000000, T31Mask(0x1, 0));  // 48000 samples
+  auto const& lists = heard->recorded[0];
+  ASSERT_GE(lists.size(), 2u);
+  EXPECT_EQ(lists[0].OutSample() - lists[0].InSample(), 32768u);
+  std::ifstream image(root.Path("audio1.img"), std::ios::binary);
+  std::vector<unsigned char> bytes(kSectors * 512);
+  image.seekg(static_cast<std::streamoff>((64 + lists[0].Cluster().RawCluster() * kSectors) * 512));
+  ASSERT_TRUE(image.read(reinterpret_cast<char*>(bytes.data()), bytes.size()));
+  uint32_t const first = bytes[0] | bytes[1] << 8 | bytes[2] << 16;
+  for (uint32_t i = 0; i < 32768; ++i) {
+    uint32_t const v = bytes[3 * i] | bytes[3 * i + 1] << 8 | bytes[3 * i + 2] << 16;
+    ASSERT_EQ(static_cast<int32_t>(v), sim::t31::CounterSource::Sample(0, first + i)) << i;
+  }
 }
 
 // A long recording does not live in memory: the store keeps a bounded

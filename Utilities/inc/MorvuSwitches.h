@@ -7,8 +7,6 @@
 
 #include "ChannelMask.h"
 
-// The tracks whose record-stream lines are logged.
-extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
 // Extra logging of allocations.
 extern int32_t MORVU_superDebugFlag;
 // New songs record waveform overviews.
@@ -41,6 +39,10 @@ extern int32_t MORVU_lowMemLimit;
 extern int32_t MORVU_checkListFlag;
 // The edit trace of lists (with a list's debug flag or trace level > 1).
 extern int32_t MORVU_mungeDebug;
+// Physical tracks whose play and record streams log their lines (the debug
+// keys toggle them).
+extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_playDebug;
+extern ChannelMaskTemplate<PhysicalChannelMaskType> MORVU_recordDebug;
 // Cluster debug output: bit g logs every batch group g's cluster stream
 // sends; the debug keys toggle a bit a track (modulo 32).
 extern uint32_t MORVU_clusterDebug;

@@ -26,6 +26,7 @@ class FileMap;
 class LCD;
 class LED;
 class DirEntry;
+class Directory;
 class FilmCounter;
 class LocatePoint;
 class LongOpBlock;
@@ -35,6 +36,7 @@ class ProjectErrors;
 class ClusterMap;
 class FileMap;
 class RegionList;
+class Region;
 class RTXEvent;
 class RTXSemaphore;
 class SMPTECounter;
@@ -445,6 +447,7 @@ class Controller : public RTXTask, public QD6Listener {
   void EngineOutOfSpace() override { AsyncOutOfSpace(); }
   void EngineLockFlag(int flags) override { AsyncLockFlag(flags); }
   void EngineOfflineMask(PhysMask mask) override { offlineMask = mask; }
+  void EngineNewRegions() override { AsyncNewRegions(); }
 
   // ---- engine notifications and animation, on the controller task ----
   void AsyncReady();
@@ -621,11 +624,31 @@ class Controller : public RTXTask, public QD6Listener {
   // filling).
   int FileFlattenAddClusters(::Song* song, ::RegionList* list, int track, SampleNumber earliest,
                              int fillOffset);
+  // Flattening: whether a project (0: the disk set-up) can be flattened,
+  // with the two panel lines and whether retrying cannot help; one track's
+  // regions re-chained into files; long files split and every file of the
+  // track published in audioFiles; a flatten folder emptied (and removed).
+  int CanFlattenProject(int project, char* line1, char* line2, int* blocking);
+  void FileFlatten(::Song* song, ::RegionList* list, int project, int track, Directory* audioFiles,
+                   SampleNumber earliest, int fillOffset);
+  void SplitLongFlattenFiles(::Song* song, ::RegionList* list, int project, int track,
+                             Directory* audioFiles);
+  DirEntry* CreateFlattenedLFNEntry(::Song* song, int project, int track, Region* region,
+                                    unsigned long headerCluster, unsigned long clusters, int index,
+                                    Directory* audioFiles);
+  int DeleteFlattenFolderFiles(int project, char const* folder, bool removeFolder);
+  // The project's flatten folder on the save volume removed, when it exists.
+  int DeleteStaleFlattenFolder(int project);
+  // A flattened file's header description (at least 256 bytes).
+  void BuildBWAVHeaderDescription(char* text, int size, int project, int track, SampleNumber start);
+  // The engine's description and the archiver's names read the controller.
+  static void InstallFlattenHooks(bool on);
   int RepairRegionList(int fix, int project, ProjectErrors* errors, LongOpBlock* progress,
                        int track, int level, ::RegionList* list);
 
   // ---- notes documents ----
   static constexpr int kNotesNameSize = 48;
+  static constexpr int kNotesPathSize = 1024;
   // The base name of project n's notes document (kNotesNameSize bytes), as
   // "MYSONG_01-24_P007".
   void ProjNotesName(char* text, int n, ::Song* song) const;
@@ -635,6 +658,14 @@ class Controller : public RTXTask, public QD6Listener {
   // The current song for the current project, else project n loaded into
   // the temporary song; null when it cannot be loaded.
   ::Song* NotesSong(int n);
+  // The disk document's name from the drive's vendor and serial number
+  // ("DEVICE_XXX" without a drive), kept as DiskNotesFileName.
+  void DefaultDiskNotesFileName(int volumeId);
+  // The disk document's copy in the system files ("C:.../Disk Info File/
+  // name" and the extension; empty without a system disk), and its folder
+  // on an audio disk; size bytes each.
+  void DiskNotesHostPath(char* path, int size, char const* extension) const;
+  void DiskNotesDiskFolder(char* path, int size, int volumeId) const;
 
   // ---- backup preparation ----
   // The bytes of the flat form of the song's archived tracks over the

@@ -144,11 +144,11 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(AddWaveforms, (DataSet * a), (a), B)                                                          \
   X(AddFlatFiles, (int a, DataSet* b, bool c), (a, b, c), B)                                      \
   X(RefreshWaves, (), (), B)                                                                      \
-  X(FlattenProjectFiles, (int a, LongOpBlock* b, int c), (a, b, c), N)                            \
+  X(FlattenProjectFiles, (int a, LongOpBlock* b, int c), (a, b, c), B)                            \
   X(FlattenFilesRequiredSpace, (int a, long long* b), (a, b), B)                                  \
   X(EraseAll, (), (), B)                                                                          \
   X(MarkAllAudioFiles, (LongOpBlock * a), (a), B)                                                 \
-  X(RecoverProject, (int a, LongOpBlock* b, int c), (a, b, c), N)                                 \
+  X(RecoverProject, (int a, LongOpBlock* b, int c), (a, b, c), B)                                 \
   X(ReclaimSpace, (int a, int* b, LongOpBlock* c, int d), (a, b, c, d), B)                        \
   X(MakePortable, (LongOpBlock * a), (a), B)                                                      \
   X(ConvertAll, (LongOpBlock * a), (a), B)                                                        \

@@ -128,6 +128,16 @@ class ControllerLink {
     (void)operation, (void)eject, (void)flags;
   }
   virtual void MoveAudio(SampleNumber delta) { (void)delta; }
+  // Flattening on the slaves: whether they can (a slave that cannot sets
+  // the flag), and doing it. Alone no slave refuses.
+  virtual void CanSlavesFlatten(int project, int front, int gaps) {
+    (void)project, (void)front, (void)gaps;
+  }
+  virtual int SlaveCannotFlattenFlag() const { return 0; }
+  virtual void SlaveCannotFlattenFlag(int flag) { (void)flag; }
+  virtual void FlattenProjectFiles(int project, int front, int gaps, int arg) {
+    (void)project, (void)front, (void)gaps, (void)arg;
+  }
   virtual void Cue(SampleNumber at) { (void)at; }
   virtual void GetSlaveTrackNames() {}
   virtual void SlaveTrackName(int slave, int track, char const* name) {

@@ -91,6 +91,7 @@ class PlayStream {
   void ResetWalk();
   // The current region's file: its own, or one this stream opened.
   ::AudioFile* FileOf(Region const* region);
+  void DropFile();
   void HostPlayError() const;
   void Check(bool ok, char const* text, int line) const;
 

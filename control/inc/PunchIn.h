@@ -27,19 +27,11 @@ class PunchHost {
   virtual void ShowTracks(PhysMask tracks) = 0;
   // The audio files the record streams made in the pass; null for none.
   virtual FileMap* RecordedFiles() = 0;
-  // Progress on the long-operation block, when one shows.
-  virtual void ShowTrack(int track) { (void)track; }
 };
 
 class PunchIn {
  public:
   using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
-
-  // Fade flags of a new region.
-  static constexpr unsigned kFirst = 1;
-  static constexpr unsigned kLast = 2;
-  static constexpr unsigned kFadeIn = 4;
-  static constexpr unsigned kFadeOut = 8;
 
   PunchIn(PunchHost* punch, EditUndo* undo) : punch(punch), undo(undo) {}
 
@@ -50,12 +42,6 @@ class PunchIn {
   // The crossfade count of a punch time (ms) at the per-channel rate: 5 ms
   // above 96 kHz on an engine that plays 24 tracks.
   static long long PunchCount(int milliseconds, int rate, int playbackTracks);
-
-  // Where the controller finds the map of the files the record streams
-  // made (the record streams register it); without one nothing is
-  // reclaimed after a pass.
-  static void RecordedFilesSource(FileMap* (*source)());
-  static FileMap* RecordedFiles();
 
  private:
   void Abort();

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 
-#include "ChannelMask.h"
 #include "FileID.h"
 #include "SampleNumber.h"
 

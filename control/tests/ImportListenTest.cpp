@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "XfadeTimes.h"
+#include "control/tests/LinkDoubles.h"
 #include "control/tests/TransportFixture.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/FileSystem.h"
@@ -138,7 +139,8 @@ TEST_F(ImportListenTest, ImportsIntoTheClipboardExtendItToCoverThem) {
 }
 
 // Listening plays the clipboard's lists from the song's start and gives
-// them back exactly; the song's lists return to the engine.
+// them back exactly; the song's lists return to the engine. A slave of a
+// broadcasting link leaves the transport to its master.
 TEST_F(ImportListenTest, ListenPlaysTheClipboardAndPutsEverythingBack) {
   long long const c = M_XfadeTime2Count(9999, 48000);
   Clip()->SourceSampleRate(48000);
@@ -149,29 +151,39 @@ TEST_F(ImportListenTest, ListenPlaysTheClipboardAndPutsEverythingBack) {
   Fill(Track(0), {{0, 96000, 1, 0}});
   controller->Song()->StartTime(SampleNumber(4800).Bias());
   std::string const clip = Describe(*list);
-  controller->CurSample(SampleNumber(30000).Bias());
+  std::string const listening = "4800+24000:20@0 28800+24000:21@0";
+  FakeLink link;
+  ControllerLink::Install(&link);
+  for (bool slave : {false, true}) {
+    SCOPED_TRACE(slave ? "link slave" : "alone");
+    link.slave = link.broadcast = slave;
+    link.parameters.clear();
+    controller->CurSample(SampleNumber(30000).Bias());
 
-  EXPECT_EQ(controller->Listen(1), 0);
-  EXPECT_EQ(theQD6->RegionList(2), list);
-  EXPECT_EQ(theQD6->RegionList(0), nullptr) << "only the clipboard plays";
-  EXPECT_EQ(Describe(*list), "4800+24000:20@0 28800+24000:21@0");
-  EXPECT_EQ(controller->WavesFromClip(), 1);
-  EXPECT_EQ(controller->State(), Controller::kPlaying);
-  // A second listen does not move the lists again.
-  EXPECT_EQ(controller->Listen(1), 0);
-  EXPECT_EQ(Describe(*list), "4800+24000:20@0 28800+24000:21@0");
+    EXPECT_EQ(controller->Listen(1), 0);
+    EXPECT_EQ(theQD6->RegionList(2), list);
+    EXPECT_EQ(theQD6->RegionList(0), nullptr) << "only the clipboard plays";
+    EXPECT_EQ(Describe(*list), listening);
+    EXPECT_EQ(controller->WavesFromClip(), 1);
+    EXPECT_EQ(controller->State(), slave ? Controller::kStopped : Controller::kPlaying);
+    // A second listen does not move the lists again.
+    EXPECT_EQ(controller->Listen(1), 0);
+    EXPECT_EQ(Describe(*list), listening);
 
-  engine2->loaded.clear();
-  EXPECT_EQ(controller->Listen(0), 0);
-  EXPECT_EQ(Describe(*list), clip);
-  EXPECT_EQ(controller->WavesFromClip(), 0);
-  EXPECT_EQ(controller->State(), Controller::kStopped);
-  EXPECT_EQ(theQD6->RegionList(0), Track(0));
-  EXPECT_EQ(controller->Song()->StartTime().Sample(), SampleNumber(4800).Bias().Sample());
-  EXPECT_EQ(controller->CurSample().Sample(), SampleNumber(30000).Bias().Sample());
-  // Off again moves nothing.
-  EXPECT_EQ(controller->Listen(0), 0);
-  EXPECT_EQ(Describe(*list), clip);
+    EXPECT_EQ(controller->Listen(0), 0);
+    EXPECT_EQ(Describe(*list), clip);
+    EXPECT_EQ(controller->WavesFromClip(), 0);
+    EXPECT_EQ(controller->State(), Controller::kStopped);
+    EXPECT_EQ(theQD6->RegionList(0), Track(0));
+    EXPECT_EQ(controller->Song()->StartTime().Sample(), SampleNumber(4800).Bias().Sample());
+    EXPECT_EQ(controller->CurSample().Sample(), SampleNumber(30000).Bias().Sample());
+    std::vector<std::string> const told = {"23:1,0", "23:1,0", "23:0,0"};
+    EXPECT_EQ(link.parameters, slave ? std::vector<std::string>() : told);
+    // Off again moves nothing.
+    EXPECT_EQ(controller->Listen(0), 0);
+    EXPECT_EQ(Describe(*list), clip);
+  }
+  ControllerLink::Install(nullptr);
 }
 
 }  // namespace

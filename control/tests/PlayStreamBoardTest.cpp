@@ -4,6 +4,7 @@
 // what the list holds; a slip and a reload change what plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,6 +244,31 @@ TEST_F(PlayStreamBoardTest, AReloadWhilePlayingChangesWhatPlaysFromThePreparedBa
     ASSERT_EQ(got[i], at < switchAt ? before[i] : after[i]) << "at P+" << at - P;
   }
   EXPECT_NE(before, after);
+}
+
+TEST_F(PlayStreamBoardTest, PlayingInReverseAfterACueTurnsEveryStreamAtTheCuedPosition) {
+  // Cued forward (as every cue is), then played in reverse: the streams
+  // restart from the batch the board stands in, and the board plays the
+  // list backward from the sample below the cue, across R2's start, the
+  // gap and R1.
+  for (long long t : {P + 14352, P + 11264, P + 6160}) {
+    SCOPED_TRACE(testing::Message() << "cue at P+" << t - P);
+    static_cast<sim::t31::CaptureSink&>(*board->Output()).Clear();
+    ASSERT_EQ(engine->Cue(SampleNumber(t)), 0);
+    ASSERT_EQ(engine->Go(0, 0xFFFFFFFF), 0);
+    EXPECT_EQ(engine->GetDirection(), 0);
+    EXPECT_EQ(PlayStream::OfTrack(kTrack).Direction(), 0);
+    size_t const n = 9000;
+    PlayUntil(n);
+    std::vector<int32_t> got = Output();
+    got.resize(n);
+    std::vector<int32_t> want = Expected(t - static_cast<long long>(n), static_cast<long long>(n));
+    std::reverse(want.begin(), want.end());
+    ASSERT_EQ(got, want);
+    ASSERT_EQ(theAudio->Pause(SampleNumber::Immediate()), 0);
+    ASSERT_EQ(theAudio->ReadCommandBuffer(), 0);
+  }
+  EXPECT_EQ(board->Underruns(), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <tuple>
 #include <vector>
 
@@ -317,6 +318,62 @@ TEST_F(PlayStreamTest, SlipMovesTheRegionsByMinusTheCount) {
   EXPECT_EQ(list.GetHead()->StartSample().Sample(), P + 4096 - 100);
   EXPECT_EQ(stream.Slip(-100), 0);
   EXPECT_EQ(list.GetHead()->StartSample().Sample(), P + 4096);
+}
+
+TEST_F(PlayStreamTest, PlayDebuggingLogsTheBatchesOfTheTracksInItsMaskOnly) {
+  stream.RegionList(&list);
+  PlayStream other;
+  other.Track(6);
+  other.RegionList(&list);
+  MORVU_playDebug = ChannelMaskTemplate<PhysicalChannelMaskType>(1u << 5, 0);
+  ASSERT_EQ(stream.InitCue(SampleNumber(P + 5000), 1), 0);
+  ASSERT_EQ(stream.Cue(), 0);
+  ASSERT_EQ(other.InitCue(SampleNumber(P + 5000), 1), 0);
+  MORVU_playDebug = ChannelMaskTemplate<PhysicalChannelMaskType>();
+  EXPECT_TRUE(log->Has("ResetState(05): CLEAR ALL"));
+  EXPECT_TRUE(log->Has("BiasCue( UNDERSHOOT )(05): SILENCE=00000400H"));
+  EXPECT_TRUE(log->Has("PlayStream::MoreLists(05): CLEAR"));
+  char line[96];
+  std::snprintf(line, sizeof line, "MoreLists(05): CLUST=%08lxH(%08lxH) IN=000000H OUT=000400H",
+                Raw(a, 0), Raw(a, 0));
+  EXPECT_TRUE(log->Has(line)) << line;
+  EXPECT_TRUE(log->Has("PlayStream::CueTrack(05): INDEX=2 OFFSET=000388"));
+  EXPECT_FALSE(log->Has("(06)"));
+}
+
+TEST_F(PlayStreamTest, TheStressTestWalksEachTracksOwnSliceOfTheVolume) {
+  MORVU_stressFlag = 1;
+  MORVU_stressSize = 0;
+  stream.RegionList(&list);
+  PlayStream first;  // track 0 sets the tables up
+  first.RegionList(&list);
+  ASSERT_EQ(first.InitCue(SampleNumber(P + 5000), 1), 0);
+  ASSERT_EQ(stream.InitCue(SampleNumber(P + 5000), 1), 0);
+  ASSERT_EQ(stream.MoreLists(0), 0);
+  long const size = MORVU_stressSize;
+  MORVU_stressFlag = 0;
+  MORVU_stressSize = 0;
+  EXPECT_EQ(size, RegionList::MinSamplesPerCluster());
+  unsigned long const cycle = engine.volume->NumLogicalClusters() / 8;
+  unsigned long const base = engine.volume->FirstLogicalCluster() + 5 * cycle;  // track 5's slice
+  std::vector<unsigned long> slice;
+  for (unsigned long j = 0; j < cycle; ++j)
+    slice.push_back(engine.volume->RawAudioCluster(base + j).ID());
+  long previous = -1;
+  for (size_t bi = 1; bi < streams.batches.size(); ++bi) {
+    for (Playlist const& p : streams.batches[bi]) {
+      EXPECT_EQ(p.SampleCount(), static_cast<unsigned long>(size));
+      auto const at = std::find(slice.begin(), slice.end(), p.Cluster().ID());
+      ASSERT_NE(at, slice.end()) << std::hex << p.Cluster().ID();
+      long const j = at - slice.begin();
+      if (previous >= 0) {
+        EXPECT_EQ(j, (previous + 1) % static_cast<long>(cycle));
+      }
+      previous = j;
+    }
+  }
+  EXPECT_GE(previous, 0);
+  EXPECT_TRUE(log->Has("Stress(0): CycleSize="));
 }
 
 }  // namespace

@@ -111,6 +111,12 @@ TEST_F(ProjectBackup, MarkedProjectLeavesItsPlaylistCountedAndItsAudioMarked) {
   Project const* copy = set.Projects()->GetProject(7);
   EXPECT_STREQ(copy->Name(), "BACKED UP");
   EXPECT_EQ(copy->OldIndex(), 7);
+
+  // A project that is not on the disk is reported and written empty.
+  DataSet none;
+  EXPECT_EQ(controller->DoMarkProject(12, &none), 0);
+  EXPECT_TRUE(log->Has("Can't load \\PROJECTS\\PROJ12.TXT [File not found]")) << log->Text();
+  EXPECT_EQ(Count(Extract("BACKUP/PROJ12.TXT"), "BEGIN=Region\r\n"), 0u);
 }
 
 TEST_F(ProjectBackup, SettingsOnlyAndUncountedFormats) {
@@ -303,6 +309,81 @@ TEST_F(ProjectBackup, AdjustedCopyRefersToTheCutFiles) {
   EXPECT_NE(controller->AdjustProject(9), 0);
   EXPECT_EQ(Extract("BACKUP/PROJ09.TXT"), damaged);
   EXPECT_EQ(Names("BACKUP"), (Set{"PROJ07.TXT", "PROJ09.TXT"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Two DSP cards: each disk group's first disk takes its own tracks.
+class TwoCardEngine : public projecttest::VolumeEngine {
+ public:
+  bool IsMultiProcessor() const override { return true; }
+  int MarkRegion(Region* region, int, int, ClusterMap*) override {
+    marked.insert(region->File().ID());
+    return 0;
+  }
+  std::set<unsigned long> marked;
+};
+
+class ProjectBackupTwoCards : public projecttest::ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    cards = new TwoCardEngine;
+    cards->volume = engine->volume;
+    theQD6 = cards;
+    engine = cards;  // the fixture's QD6::Quit deletes it
+    MountSecond(MakeVolumeImage("second.img", 8192));
+    archiver = std::make_unique<Archiver>();
+    archiver->BackupMap(&map);
+  }
+  void TearDown() override {
+    archiver.reset();
+    ProjectTest::TearDown();
+  }
+  TwoCardEngine* cards = nullptr;
+  OffsetMap map;
+  std::unique_ptr<Archiver> archiver;
+};
+
+TEST_F(ProjectBackupTwoCards, EachGroupsPlaylistCarriesItsTracksWhateverTheTimeRange) {
+  Current("SEVEN");
+  Song* s = controller->Song();
+  s->Reset(0);
+  for (int t : {3, 30}) {
+    s->RegionList(t, new RegionList(10));
+    s->RegionList(t)->AddTail(new Region(SampleNumber(kBias + 100 * t), FileID(0x500 + t),
+                                         SampleNumber(0), SampleNumber(1000)),
+                              1);
+  }
+  ASSERT_EQ(controller->SaveProject(7, 1, 0), 0) << log->Text();
+  controller->ArchiveFormat(5);
+  archiver->TimeRange(Archiver::kSettingsOnly);
+  DataSet set;
+  ASSERT_EQ(controller->DoMarkProject(7, &set), 0) << log->Text();
+
+  std::string const first = Extract("BACKUP/PROJ07.TXT");
+  std::string const keep = path;
+  path = secondPath;
+  std::string const second = Extract("BACKUP/PROJ07.TXT");
+  path = keep;
+  // Each copy holds its own 24 tracks' lists, the one region among them.
+  EXPECT_EQ(Count(first, "BEGIN=Region\r\n"), 1u);
+  EXPECT_NE(first.find("FileID=00000503"), std::string::npos) << first.substr(0, 200);
+  EXPECT_EQ(Count(second, "BEGIN=Region\r\n"), 1u);
+  EXPECT_NE(second.find("FileID=0100051e"), std::string::npos);
+  EXPECT_EQ(set.GroupCount(0), (first.size() + 511) / 512 + 1);
+  EXPECT_EQ(set.GroupCount(1), (second.size() + 511) / 512 + 1);
+  // Settings only: nothing merged, nothing marked.
+  EXPECT_EQ(map.Count(), 0);
+  EXPECT_TRUE(cards->marked.empty());
+
+  archiver->TimeRange(Archiver::kAll);
+  ASSERT_EQ(controller->DoMarkProject(7, &set), 0);
+  // Read back from the second disk, the file carries that disk's group.
+  EXPECT_EQ(cards->marked, (std::set<unsigned long>{0x503, 0x100051e}));
+  EXPECT_EQ(map.Count(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -161,6 +162,9 @@ TEST_F(ProjectNotes, DiskDocumentListsProjectsAndGathersAudioFiles) {
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0].rfind("SCSI ID 3:   Disk Map Created: " + Today() + " ", 0), 0u) << lines[0];
   EXPECT_NE(lines.back().find("<unended>"), 0u);
+  // The drive's label, cluster size and use.
+  EXPECT_EQ(lines[3].rfind("AUDIOVOL    (1K clusters) 8.0MB capacity - ", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find(" used = 7.9MB available"), std::string::npos) << lines[3];
   EXPECT_EQ(Section(lines, "---  ----------------  ------------------------"),
             (Lines{"  3  THIRD             " + Today(), "  7  UNTITLED          " + Today()}));
   Lines const files = Section(lines, "-----");
@@ -238,11 +242,40 @@ TEST_F(ProjectNotes, HeaderTextsAndPathsWithoutAVolume) {
   EXPECT_NE(log->Text().find("Can't open notes file: NOTES.TXT Err 16 [No volume]"),
             std::string::npos);
   EXPECT_EQ(controller->DoMakeDiskNotesDoc("NOTES.TXT", false), ERR_NO_VOLUME);
+  EXPECT_EQ(controller->DoMakeProjNotesDoc(nullptr, 7, nullptr, false), ERR_NO_VOLUME);
+  EXPECT_EQ(controller->DoMakeDiskNotesDoc(nullptr, false), ERR_NO_VOLUME);
   // A folder that is not there: the file system's status.
   std::string const path = Drive() + "/NOFOLDER/NOTES.TXT";
   EXPECT_NE(controller->DoMakeProjNotesDoc(path.c_str(), 7, controller->Song(), false), 0);
   EXPECT_NE(log->Text().find("Can't open notes file: 3:/NOFOLDER/NOTES.TXT Err"),
             std::string::npos);
+}
+
+TEST_F(ProjectNotes, MountAndUnmountKeepTheDiskMap) {
+  std::filesystem::create_directories(root + "/home/!MORVU!");
+  ASSERT_EQ(controller->DoMount(0), 0) << log->Text();
+  std::string const name = controller->DiskNotesFileName();
+  EXPECT_EQ(name.rfind("MORVU_", 0), 0u) << name;
+  std::string const host = root + "/home/!MORVU!/System Files/Disk Info File/" + name;
+  EXPECT_EQ(ReadHostFile(host + ".TXT").rfind("SCSI ID 3:   Disk Map Created: ", 0), 0u);
+  MakeHostFile(host + ".PDF", "%PDF");
+
+  // Unmounted without notes: the copies stay.
+  ASSERT_EQ(controller->DoUnmount(0, 0), 0);
+  EXPECT_TRUE(std::filesystem::exists(host + ".TXT"));
+  ASSERT_EQ(controller->DoMount(0), 0);
+  ASSERT_EQ(Volume()->CreateDir("\\USER", 0, true), 0);
+  ASSERT_EQ(controller->DoUnmount(0, 1), 0) << log->Text();
+  std::string const onDisk = Extract("USER/Disk Info File/" + name + ".TXT");
+  EXPECT_EQ(onDisk.rfind("SCSI ID 3:   Disk Map Created: ", 0), 0u) << onDisk.substr(0, 80);
+  EXPECT_NE(onDisk.find("/USER/Disk Info File/"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(host + ".TXT"));
+  EXPECT_FALSE(std::filesystem::exists(host + ".PDF"));
+  EXPECT_TRUE(log->Has("Delete C:/boot/home/!MORVU!/System Files/Disk Info File/" + name + ".PDF"))
+      << log->Text();
+
+  controller->DefaultDiskNotesFileName(9);
+  EXPECT_STREQ(controller->DiskNotesFileName(), "DEVICE_XXX");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,37 @@ TEST_F(PunchInControllerTest, AbandonedPassChangesNothing) {
   ASSERT_EQ(punch->reloads.size(), 1u);
   EXPECT_EQ(punch->reloads[0], all);
   EXPECT_EQ(Lines("***Aborting Record!***"), 1);
+}
+
+// The engine's pause-and-wait ends a pass as a stop does.
+TEST_F(PunchInControllerTest, PauseAndWaitMergesThePass) {
+  Queue(0, 4800, 9600, 0x30, 3);
+  QD6::Listener()->EngineNewRegions();
+  EXPECT_EQ(theQD6->IsNewRegions(), 0);
+  EXPECT_EQ(Describe(*Track(0)), "4800+9600:30@0");
+  EXPECT_EQ(controller->Song()->UndoOperation(Level()), 1);
+}
+
+// Standing still in a synchronised jog, the engine pauses, the pass is
+// merged, the engine seeks again and chasing restarts.
+TEST_F(PunchInControllerTest, SyncJogAtRestMergesThePunches) {
+  ASSERT_EQ(controller->SyncJog(1, 1, kNow), 0);
+  ASSERT_EQ(controller->SyncJogFlag(), 1);
+  Queue(0, 4800, 9600, 0x30, 3);
+  recorder->calls.clear();
+  StepTicks(16);  // the tick steps the jog
+  EXPECT_EQ(theQD6->IsNewRegions(), 0);
+  EXPECT_EQ(Describe(*Track(0)), "4800+9600:30@0");
+  EXPECT_EQ(controller->Song()->UndoOperation(Level()), 1);
+  Calls const& calls = recorder->calls;
+  auto const pause = std::find(calls.begin(), calls.end(), "Pause");
+  ASSERT_NE(pause, calls.end());
+  EXPECT_NE(std::find(pause, calls.end(), "Seek"), calls.end()) << "seeks after the merge";
+  EXPECT_EQ(Lines("SyncJog: Process punches"), 1);
+  EXPECT_EQ(Lines("SyncJog: Rechasing"), 1);
+  // Nothing waiting: the jog goes on without a merge.
+  StepTicks(16);
+  EXPECT_EQ(Lines("SyncJog: Process punches"), 1);
 }
 
 }  // namespace

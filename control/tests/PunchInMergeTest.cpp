@@ -13,12 +13,12 @@
 #include "EditUndo.h"
 #include "FadeFileFixture.h"
 #include "PunchIn.h"
+#include "RecordStream.h"
 #include "XfadeTimes.h"
 #include "model/ControllerHooks.h"
 #include "model/FileMap.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
-#include "model/RegionWaveHooks.h"
 #include "model/Song.h"
 #include "model/System.h"
 #include "model/tests/RegionFixture.h"
@@ -94,20 +94,19 @@ constexpr long long X0 = kBias + 16 * S;  // where the track recordings start
 constexpr int kClusters = 12;
 constexpr int kPunchMs = 10;  // punch-in crossfade
 constexpr int kDoneMs = 5;    // punch-out crossfade
-constexpr unsigned kIn = PunchIn::kFirst | PunchIn::kFadeIn;
-constexpr unsigned kOut = PunchIn::kLast | PunchIn::kFadeOut;
+constexpr unsigned kIn = RecordStream::kFirst | RecordStream::kFadeIn;
+constexpr unsigned kOut = RecordStream::kLast | RecordStream::kFadeOut;
 constexpr unsigned kWhole = kIn | kOut;
 
-// One region as the record stream hands it over: the take's clusters lie
-// on the time line's cluster grid, so its offset in the file is its place
-// in its first cluster, from the take's cluster given.
+// One region as the record stream hands it over: a punch's file begins
+// where the punch does, a region that continues a file at its cluster.
 struct New {
   int track;
   long long start;
   int take;  // index of the punch recording
   long long cluster, length;
   unsigned fade;
-  long long Offset() const { return cluster * S + (start - kBias) % S; }
+  long long Offset() const { return cluster * S; }
 };
 
 class PunchInMergeTest : public FadeFileTest {
@@ -115,7 +114,17 @@ class PunchInMergeTest : public FadeFileTest {
   void SetUp() override {
     FadeFileTest::SetUp();
     live = Region::GlobalCount();
-    InstallRegionWaveHooks();
+    // The engine queues copies of the regions, as the controller has it do.
+    QD6::RegionHooks regions;
+    regions.copy = [](Region const* r, int track, int fade) {
+      Region* const copy = new Region(*r);
+      copy->TempTrack(static_cast<unsigned short>(track));
+      copy->TempFade(static_cast<unsigned short>(fade));
+      return copy;
+    };
+    regions.release = [](Region* r) { delete r; };
+    regions.track = [](Region const* r) { return static_cast<int>(r->TempTrack()); };
+    QD6::NewRegionHooks(regions);
     punchEngine.volume = engine.volume;
     punchEngine.store = store;
     punchEngine.nextId = 0x4000;
@@ -138,6 +147,7 @@ class PunchInMergeTest : public FadeFileTest {
   }
   void TearDown() override {
     theQD6->ResetNewRegions();
+    QD6::NewRegionHooks(QD6::RegionHooks());
     for (int l = 0; l < Song::kUndoLevels; l++) song->UndoReset(l);
     delete song;
     EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
@@ -247,6 +257,14 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
        false,
        false,
        A},
+      {"short, its crossfades in neighbouring clusters",
+       nullptr,
+       {{0, P, 0, 0, 2 * S + 256, kWhole}},
+       {},
+       {},
+       false,
+       false,
+       A},
       {"into silence", nullptr, {}, {}, {{2, P, 0, 0, 3 * S + 512, kWhole}}, false, false, A},
       {"in two regions, across a region boundary and a gap",
        [](PunchInMergeTest& f) {
@@ -262,7 +280,7 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
        [](long long p) { return p >= X0 + 5 * S && p < X0 + 6 * S ? 0 : A(p); }},
       {"seamless at both ends",
        nullptr,
-       {{0, X0 + 3 * S, 0, 0, 3 * S, PunchIn::kFirst | PunchIn::kLast}},
+       {{0, X0 + 3 * S, 0, 0, 3 * S, RecordStream::kFirst | RecordStream::kLast}},
        {},
        {},
        true,
@@ -270,7 +288,7 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
        A},
       {"seamless at the start",
        nullptr,
-       {{0, X0 + 3 * S, 0, 0, 3 * S + 512, PunchIn::kFirst | kOut}},
+       {{0, X0 + 3 * S, 0, 0, 3 * S + 512, RecordStream::kFirst | kOut}},
        {},
        {},
        true,

@@ -237,6 +237,7 @@ int AudioFile::AddCluster(unsigned long* cluster, unsigned long bytes, int* flag
   // audio clusters before it.
   int const status =
       LinkUnits(cluster, bytes, flags, static_cast<int>(mega), BytesPerUnit() * mega, &first);
+  if (first) QueueUnwrittenHeader();
   RecoveryNotice const notice = M_Notice.load();
   if (first && MORVU_useCFTFlag && notice != nullptr && directory != nullptr &&
       directory->AnAudioDir()) {
@@ -283,6 +284,7 @@ unsigned long AudioFile::GrowFile(unsigned long after) {
   if (first == 0) return 0;
   if (after == 0 && directory != nullptr) directory->SetDirty(entry);
   Size(Size() + BytesPerUnit() * mega);
+  if (after == 0) QueueUnwrittenHeader();
   return first;
 }
 
@@ -356,6 +358,7 @@ void AudioFile::FirstAudioCluster(unsigned long c) {
     fat->SetPrevCluster(c, h);
   } else {
     fat->SetPrevCluster(c, fat->LastValue());
+    QueueUnwrittenHeader();
   }
 }
 
@@ -433,16 +436,66 @@ void AudioFile::UpdateBWAVHeader(unsigned long long timeReference, unsigned long
                 strnlen(description, BwavHeaderInfo::kDescriptionSize));
   if (now) {
     RTXSemaphoreBlock lock(Sync());
+    // A record still waiting would later write over this newer header.
+    DropQueuedHeader();
     writtenHeaderCluster = directory->WriteBWAVHeader(header, 0);
     return;
   }
+  QueueHeader();
+}
+
+CDList<BwavHeaderInfo>* AudioFile::Waiting(BwavHeaderInfo** mine) const {
+  *mine = nullptr;
+  CDList<BwavHeaderInfo>* pending =
+      header != nullptr && volume != nullptr && theFileSystem != nullptr
+          ? theFileSystem->BWAVHeaderList(volume->VolumeID())
+          : nullptr;
+  if (pending == nullptr) return nullptr;
+  for (CDListIterator<BwavHeaderInfo> it(*pending); it; it++)
+    if (it.node()->fileNumber == header->fileNumber) *mine = it.node();
+  return pending;
+}
+
+void AudioFile::QueueHeader() {
   // The folder's update empties the list under the same semaphore.
   RTXSemaphoreBlock lock(Sync());
-  CDList<BwavHeaderInfo>* pending =
-      theFileSystem != nullptr ? theFileSystem->BWAVHeaderList(volume->VolumeID()) : nullptr;
+  BwavHeaderInfo* r = nullptr;
+  CDList<BwavHeaderInfo>* pending = Waiting(&r);
   if (pending == nullptr) return;
+  // One waiting record a file: a later one replaces what the first said.
+  if (r != nullptr) {
+    r->carried = header->carried;
+    r->timeReference = header->timeReference;
+    r->zero = header->zero;
+    r->dataLength = header->dataLength;
+    r->sampleRate = header->sampleRate;
+    r->bytesPerSample = header->bytesPerSample;
+    r->originatorMode = header->originatorMode;
+    r->cluster = header->cluster;
+    std::memcpy(r->description, header->description, BwavHeaderInfo::kDescriptionSize);
+    return;
+  }
   BwavHeaderInfo* copy = new (std::nothrow) BwavHeaderInfo(header);
   if (copy == nullptr) return;
   if (fat != nullptr) fat->IncrementWaveHDRClusterCount(1);
   pending->addToTail(copy);
+}
+
+void AudioFile::DropQueuedHeader() {
+  RTXSemaphoreBlock lock(Sync());
+  BwavHeaderInfo* r = nullptr;
+  CDList<BwavHeaderInfo>* pending = Waiting(&r);
+  if (r == nullptr) return;
+  delete pending->remove(r);
+  if (fat != nullptr) fat->DecrementWaveHDRClusterCount(1);
+}
+
+void AudioFile::QueueUnwrittenHeader() {
+  // On the disk the folder's twin of a native file leads to its audio only
+  // through the header cluster: a file that got audio but whose header never
+  // went out would lose its clusters at the next mount. Its record waits for
+  // the folder's next forced update like any header update.
+  if (header == nullptr || volume == nullptr || !volume->IsNativeBWAV()) return;
+  if (BWAVHeaderCluster() != 0) return;
+  QueueHeader();
 }

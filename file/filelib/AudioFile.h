@@ -12,6 +12,8 @@
 #include "ClusterID.h"
 
 class BwavHeaderInfo;
+template <class T>
+class CDList;
 class DirEntry;
 class Directory;
 class FAT;
@@ -137,6 +139,15 @@ class AudioFile : public RFATFile {
  private:
   int MegaCount() const;
   DirEntry* Twin() const;
+  // The volume's waiting header records, and this file's among them (null
+  // when none waits).
+  CDList<BwavHeaderInfo>* Waiting(BwavHeaderInfo** mine) const;
+  // The header record into the volume's waiting list (one record a file).
+  void QueueHeader();
+  void DropQueuedHeader();
+  // The same for a new file whose chain has just begun and whose header is
+  // not on the disk yet.
+  void QueueUnwrittenHeader();
 
   BwavHeaderInfo* header = nullptr;
   unsigned long writtenHeaderCluster = 0;

@@ -72,6 +72,10 @@ class Directory {
   // Size := clusters x cluster bytes, the chain ended after that many in
   // both tables (freed for 0).
   int TruncateFile(::DirEntry* e, ::FAT* check, unsigned long clusters);
+  // On a native Broadcast-WAV volume: an entry from index 2 on (of the disk
+  // table when there is one) with a printable name starts at the cluster;
+  // its 8-character name goes to nameOut (9 bytes, may be null).
+  bool IsClusterCrossLinked(unsigned long cluster, char* nameOut);
 
   // ---- access ----
   ::DirEntry* Entry(int index);

@@ -42,8 +42,34 @@ int32_t Clamp24(int64_t v) {
 
 // ---- cluster store -----------------------------------------------------------------------
 
+void ClusterStore::SetGeometry(int disk, uint32_t sectorsPerCluster, uint32_t firstSector) {
+  if (disk < 0 || disk >= 16 || sectorsPerCluster == 0 || sectorsPerCluster > 0xFFFF) return;
+  std::lock_guard<std::mutex> lk(mutex_);
+  Geometry& g = geometry_[disk];
+  if (g.set && g.sectors == sectorsPerCluster && g.first == firstSector) return;
+  g = Geometry{sectorsPerCluster, firstSector, true};
+  for (auto it = clusters_.begin(); it != clusters_.end();)
+    it = static_cast<int>(it->first >> 28) == disk ? clusters_.erase(it) : std::next(it);
+}
+
+void ClusterStore::SetSampleBits(int bits) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  uint32_t const bytes = bits == 24 ? 3 : bits == 16 ? 2 : 4;
+  if (bytes == bytesPerSample_) return;
+  bytesPerSample_ = bytes;
+  clusters_.clear();
+  order_.clear();
+}
+
+uint32_t ClusterStore::SamplesPerCluster(int disk) const {
+  std::lock_guard<std::mutex> lk(mutex_);
+  if (disk < 0 || disk >= 16 || !geometry_[disk].set) return 0;
+  return geometry_[disk].sectors * 512 / bytesPerSample_;
+}
+
 uint8_t ClusterStore::Transfer(uint32_t id, bool write, std::vector<uint8_t>& bytes) const {
-  uint32_t const lba = (id & 0x0FFFFFFF) * kSectorsPerCluster;
+  Geometry const& g = geometry_[id >> 28];
+  uint32_t const lba = g.first + (id & 0x0FFFFFFF) * g.sectors;
   uint8_t const cdb[10] = {static_cast<uint8_t>(write ? 0x2A : 0x28),
                            0,
                            static_cast<uint8_t>(lba >> 24),
@@ -51,11 +77,11 @@ uint8_t ClusterStore::Transfer(uint32_t id, bool write, std::vector<uint8_t>& by
                            static_cast<uint8_t>(lba >> 8),
                            static_cast<uint8_t>(lba),
                            0,
-                           static_cast<uint8_t>(kSectorsPerCluster >> 8),
-                           static_cast<uint8_t>(kSectorsPerCluster),
+                           static_cast<uint8_t>(g.sectors >> 8),
+                           static_cast<uint8_t>(g.sectors),
                            0};
   std::vector<uint8_t> sense;
-  bytes.resize(kClusterBytes);
+  bytes.resize(g.sectors * 512);
   return disks_(static_cast<int>(id >> 28), cdb, write, bytes, sense);
 }
 
@@ -67,8 +93,21 @@ std::vector<int32_t>* ClusterStore::Cached(uint32_t id) const {
   if (!disks_) return nullptr;
   std::vector<uint8_t> bytes;
   if (Transfer(id, false, bytes) != 0) return nullptr;
-  std::vector<int32_t> samples(kClusterBytes / 4);
+  std::vector<int32_t> samples(SamplesOf(id));
   for (size_t i = 0; i < samples.size(); ++i) {
+    if (bytesPerSample_ == 3) {
+      uint8_t const* b = &bytes[3 * i];
+      uint32_t const v =
+          b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16;
+      samples[i] = static_cast<int32_t>(v << 8) >> 8;
+      continue;
+    }
+    if (bytesPerSample_ == 2) {
+      uint8_t const* b = &bytes[2 * i];
+      uint32_t const v = b[0] | static_cast<uint32_t>(b[1]) << 8;
+      samples[i] = static_cast<int32_t>(v << 16) >> 8;
+      continue;
+    }
     uint8_t const* b = &bytes[4 * i];
     samples[i] =
         static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
@@ -118,10 +157,21 @@ bool ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t
   if (c.size() < offset + n) c.resize(offset + n);
   std::memcpy(c.data() + offset, in, n * 4);
   if (disks_) {
-    if (c.size() > kClusterBytes / 4) return false;  // more than a cluster holds
-    std::vector<uint8_t> bytes(kClusterBytes, 0);
+    if (c.size() > SamplesOf(id)) return false;  // more than a cluster holds
+    std::vector<uint8_t> bytes(ClusterBytesOf(id), 0);
     for (size_t i = 0; i < c.size(); ++i) {
       auto const v = static_cast<uint32_t>(c[i]);
+      if (bytesPerSample_ == 3) {
+        bytes[3 * i] = static_cast<uint8_t>(v);
+        bytes[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+        bytes[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+        continue;
+      }
+      if (bytesPerSample_ == 2) {  // the top 16 of the 24 bits
+        bytes[2 * i] = static_cast<uint8_t>(v >> 8);
+        bytes[2 * i + 1] = static_cast<uint8_t>(v >> 16);
+        continue;
+      }
       bytes[4 * i] = static_cast<uint8_t>(v >> 24);
       bytes[4 * i + 1] = static_cast<uint8_t>(v >> 16);
       bytes[4 * i + 2] = static_cast<uint8_t>(v >> 8);
@@ -312,6 +362,9 @@ void Board::AdvanceTo(bigtime_t now) {
 }
 
 // Runs `samples` samples, stopping on each scheduled event's exact sample.
+// How far a position lies ahead in the direction of travel.
+long long Board::Ahead(long long at) const { return forward_ ? at - position_ : position_ - at; }
+
 void Board::Run(uint64_t samples) {
   while (samples > 0) {
     uint64_t step = samples;
@@ -319,10 +372,10 @@ void Board::Run(uint64_t samples) {
       uint32_t const until = goAt_ - static_cast<uint32_t>(counter_);
       step = std::min<uint64_t>(step, until);
     }
-    if (going_ && pausePending_ && pauseAt_ > position_)
-      step = std::min<uint64_t>(step, static_cast<uint64_t>(pauseAt_ - position_));
-    if (going_ && armPending_ && armAt_ > position_)
-      step = std::min<uint64_t>(step, static_cast<uint64_t>(armAt_ - position_));
+    if (going_ && pausePending_ && Ahead(pauseAt_) > 0)
+      step = std::min<uint64_t>(step, static_cast<uint64_t>(Ahead(pauseAt_)));
+    if (going_ && armPending_ && Ahead(armAt_) > 0)
+      step = std::min<uint64_t>(step, static_cast<uint64_t>(Ahead(armAt_)));
     if (step > 0) {
       if (going_) Move(static_cast<uint32_t>(std::min<uint64_t>(step, 0x40000000)));
       counter_ += step;
@@ -333,18 +386,17 @@ void Board::Run(uint64_t samples) {
       going_ = true;
       Post({65u << 16 | 65});
     }
-    if (going_ && armPending_ && position_ >= armAt_) {
+    if (going_ && armPending_ && Ahead(armAt_) <= 0) {
       armPending_ = false;
-      for (int t = 0; t < kTracks; ++t)
-        if ((armOut_ >> t) & 1) EndRecording(t);
-      StartRecording((recordMask_ | armIn_) & ~armOut_);
+      StartRecording(armIn_);
       Post({65u << 16 | 66});
     }
-    if (going_ && pausePending_ && position_ >= pauseAt_) {
+    if (going_ && pausePending_ && Ahead(pauseAt_) <= 0) {
       pausePending_ = false;
       going_ = false;
       for (int t = 0; t < kTracks; ++t)
         if ((recordMask_ >> t) & 1) EndRecording(t);
+      recordMask_ = 0;
       Post({65u << 16 | 67});
       Post({65u << 16 | 64});
     }
@@ -371,7 +423,7 @@ void Board::Play(int t, uint32_t n) {
   int32_t* out = scratch_.data();
   uint32_t got = 0;
   while (got < n) {
-    if (tr.lists.size() < 4) {
+    if (tr.lists.size() < 16) {
       // Underrun: the host did not keep up; silence until it does.
       if (!tr.starved) {
         tr.starved = true;
@@ -381,20 +433,32 @@ void Board::Play(int t, uint32_t n) {
       std::memset(out + got, 0, (n - got) * 4);
       break;
     }
-    uint32_t const cluster = Id(tr.lists[0], tr.lists[1]);
-    uint32_t const in = tr.lists[2] & 0x7FFFFF, end = tr.lists[3] & 0x7FFFFF;
+    // The head batch stays whole until it is done: a turn plays back
+    // through it. Forward an entry plays from in up, in reverse from out
+    // down; `offset` counts the samples played of it either way.
+    size_t const e = static_cast<size_t>(tr.entry) * 4;
+    uint32_t const cluster = Id(tr.lists[e], tr.lists[e + 1]);
+    uint32_t const in = tr.lists[e + 2] & 0x7FFFFF, end = tr.lists[e + 3] & 0x7FFFFF;
     uint32_t const length = end > in ? end - in : 0;
     uint32_t const k = std::min(n - got, length > tr.offset ? length - tr.offset : 0);
-    if (cluster == 0)
+    if (cluster == 0) {
       std::memset(out + got, 0, k * 4);
-    else if (k > 0)
+    } else if (k > 0 && forward_) {
       store_->Read(cluster, in + tr.offset, out + got, k);
+    } else if (k > 0) {
+      store_->Read(cluster, end - tr.offset - k, out + got, k);
+      std::reverse(out + got, out + got + k);
+    }
     got += k;
     tr.offset += k;
     if (tr.offset >= length) {
-      for (int i = 0; i < 4; ++i) tr.lists.pop_front();
       tr.offset = 0;
-      AskForPlayLists(t);
+      tr.entry += forward_ ? 1 : -1;
+      if (tr.entry < 0 || tr.entry > 3) {
+        for (int i = 0; i < 16; ++i) tr.lists.pop_front();
+        tr.entry = forward_ ? 0 : 3;
+        AskForPlayLists(t);
+      }
     }
   }
   uint32_t peak = 0;
@@ -402,6 +466,22 @@ void Board::Play(int t, uint32_t n) {
   meters_[t] = peak;
   output_->Write(index_ * kTracks + t, out, n);
   moved_ += n;
+}
+
+// A change of direction: each track plays back through the entry it is in
+// and its batch; the batches queued behind were for the old direction and
+// go when the first list for the new one comes.
+void Board::Turn(bool forward) {
+  if (forward == forward_) return;
+  forward_ = forward;
+  for (Track& tr : tracks_) {
+    if (tr.lists.size() < 16) continue;
+    size_t const e = static_cast<size_t>(tr.entry) * 4;
+    uint32_t const in = tr.lists[e + 2] & 0x7FFFFF, end = tr.lists[e + 3] & 0x7FFFFF;
+    uint32_t const length = end > in ? end - in : 0;
+    tr.offset = length > tr.offset ? length - tr.offset : 0;
+    tr.turned = true;
+  }
 }
 
 // Keeps two batches queued: asks while one batch or less is left.
@@ -429,8 +509,6 @@ uint32_t Board::Pool(int group) {
 
 void Board::Record(int t, uint32_t n) {
   Track& tr = tracks_[t];
-  uint32_t const S = config_.samplesPerCluster;
-  if (tr.buffer.size() != S) tr.buffer.assign(S, 0);
   uint64_t const first = static_cast<uint64_t>(position_);
   uint32_t done = 0;
   while (done < n) {
@@ -442,6 +520,10 @@ void Board::Record(int t, uint32_t n) {
       }
       tr.filled = 0;
     }
+    // As many samples as the cluster's disk holds in one, as the host set it.
+    uint32_t const set = store_->SamplesPerCluster(static_cast<int>(tr.cluster >> 28));
+    uint32_t const S = set != 0 ? set : config_.samplesPerCluster;
+    if (tr.buffer.size() != S) tr.buffer.assign(S, 0);
     uint32_t const k = std::min(n - done, S - tr.filled);
     input_->Fill(index_ * kTracks + t, first + done, tr.buffer.data() + tr.filled, k);
     tr.filled += k;
@@ -460,10 +542,13 @@ void Board::Record(int t, uint32_t n) {
   moved_ += n;
 }
 
-// Tracks that begin recording report where: a silent entry whose two words
-// hold bits 0-23 and 24-47 of the position.
+// The tracks of the mask record from here, the others end. Those that begin
+// report where: a silent entry whose two words hold bits 0-23 and 24-47 of
+// the position.
 void Board::StartRecording(uint32_t mask) {
   uint64_t const at = static_cast<uint64_t>(position_);
+  for (int t = 0; t < kTracks; ++t)
+    if (((recordMask_ & ~mask) >> t) & 1) EndRecording(t);
   for (int t = 0; t < kTracks; ++t)
     if (((mask & ~recordMask_) >> t) & 1)
       Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(at & 0xFFFFFF),
@@ -638,9 +723,13 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 1:  // set parameter
       switch (word(2)) {
         case 16: position_ = PositionOf(word(3), word(4)); return true;
-        case 19: forward_ = word(3) != 0xFFFFFF; return true;
+        case 19: Turn(word(3) != 0xFFFFFF); return true;
         case 21: position_ = PositionOf(word(3), word(4)); return true;
         case 26: playMask_ = word(4); return true;
+        case 29: store_->SetSampleBits(static_cast<int>(word(3))); return true;
+        case 50:
+          store_->SetGeometry(static_cast<int>(word(3)), word(5) & 0x7FFF, word(6));
+          return true;
         case 17:
         case 18:
         case 20:
@@ -648,9 +737,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         case 23:
         case 27:
         case 28:
-        case 29:
         case 48:
-        case 50:
         case 51:
         case 52: return true;
         default: return false;
@@ -663,15 +750,12 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       uint32_t const t = word(2);
       if (t >= kTracks) return false;
       Track& tr = tracks_[t];
-      if (tr.fresh) {
-        // The first batch after a cue came already: start in its entry
-        // `index`, `offset` samples in.
-        for (uint32_t i = 0; i < word(3) && !tr.lists.empty(); ++i)
-          for (int w = 0; w < 4; ++w) tr.lists.pop_front();
-        tr.fresh = false;
-      } else {
-        tr.lists.clear();
-      }
+      // The first batch after a cue came already: start in its entry
+      // `index`, `offset` samples in (forward).
+      if (!tr.fresh) tr.lists.clear();
+      tr.fresh = false;
+      tr.turned = false;
+      tr.entry = static_cast<int>(std::min<uint32_t>(word(3), 3));
       tr.offset = config_.model == 1 ? word(4) : word(4) << 4;
       tracks_[t].asked = false;
       tracks_[t].starved = false;
@@ -704,11 +788,8 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       return true;
     case 6:  // arm
       armIn_ = word(4);
-      armOut_ = word(5);
       if (word(2) == kNow && word(3) == kNow) {
-        for (int t = 0; t < kTracks; ++t)
-          if ((armOut_ >> t) & 1) EndRecording(t);
-        StartRecording((recordMask_ | armIn_) & ~armOut_);
+        StartRecording(armIn_);
         armPending_ = false;
       } else {
         armPending_ = true;
@@ -726,13 +807,23 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 10: {  // more play lists
       uint32_t const t = word(2) & 0x7F;
       if (t >= kTracks || n < 3 + 16) return false;
+      Track& tr = tracks_[t];
       if ((word(2) & 0x80) != 0) {
-        // The first batch of a cue replaces whatever was queued.
-        tracks_[t].lists.clear();
-        tracks_[t].offset = 0;
-        tracks_[t].fresh = true;
+        // The first batch of a cue replaces whatever was queued; the cue
+        // that follows asks for the next.
+        tr.lists.clear();
+        tr.offset = 0;
+        tr.entry = 0;
+        tr.fresh = true;
+        tr.turned = false;
+        for (uint32_t i = 0; i < 16; ++i) tr.lists.push_back(cmd[3 + i]);
+        tr.starved = false;
+        tr.asked = true;
+        return true;
       }
-      for (uint32_t i = 0; i < 16; ++i) tracks_[t].lists.push_back(cmd[3 + i]);
+      if (tr.turned && tr.lists.size() > 16) tr.lists.resize(16);
+      tr.turned = false;
+      for (uint32_t i = 0; i < 16; ++i) tr.lists.push_back(cmd[3 + i]);
       tracks_[t].starved = false;
       tracks_[t].asked = false;
       AskForPlayLists(static_cast<int>(t));
@@ -756,9 +847,15 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       for (int t = 0; t < kTracks; ++t)
         if ((word(3) >> t) & 1) groups_[t] = word(2) == 255 ? 0 : static_cast<int>(word(2));
       return true;
-    case 15:  // assign channels: a track that stops playing leaves the play set
-      for (uint32_t i = 2; i < n && word(i) != 0xFFFFFF; ++i)
-        if ((word(i) & 0xC0) == 0xC0) playMask_ &= ~(1u << (word(i) & 0x1F));
+    case 15:  // assign channels: a track that stops playing leaves the play set,
+              // a track that starts (playing or recording) joins it again
+      for (uint32_t i = 2; i < n && word(i) != 0xFFFFFF; ++i) {
+        uint32_t const bit = 1u << (word(i) & 0x1F);
+        if ((word(i) & 0xC0) == 0xC0)
+          playMask_ &= ~bit;
+        else if ((word(i) & 0xC0) == 0)
+          playMask_ |= bit;
+      }
       return true;
     case 16: *result = Scsi(cmd, n); return true;
     case 17: *result = ClusterOp(cmd, n); return true;

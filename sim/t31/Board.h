@@ -11,11 +11,15 @@
 // The firmware's own choices, which the recorder passes on without reading:
 // set parameter 16 places the transport position; the counter counts samples
 // since the board started; state word bit 0 is "going", bit 1 "recording";
-// Arm's first mask starts recording, its second ends it at the same position.
+// Arm's first mask is the set of tracks that record from its position on
+// (the others end there); its monitor and audible masks record nothing.
 // A more-play-lists command with bit 7 of its track word is the first batch
 // of a cue and replaces the track's queue; the cue that follows starts in
 // that batch's entry `index`, `offset` samples in (a cue without such a
-// batch empties the queue). Play lists are played forward only.
+// batch empties the queue). In reverse a batch plays entries 3 to 0, each
+// from its out down to its in; a change of direction plays back through
+// the batch being played, and the first batch sent after it replaces the
+// ones queued behind.
 // The gain-change command's words: gain = multiplier x 2^24 + fraction (unity
 // 1 x 2^24), its change per sample (fraction extension << 24 | fraction) as
 // a signed 48-bit value in units of 2^-48.
@@ -65,6 +69,15 @@ class ClusterStore {
   void UseDisks(ScsiDevice bus);
   // Drops what memory holds of one disk's clusters (the host wrote to it).
   void Forget(int disk);
+  // A disk's clusters as the host set them (sectors per cluster, the sector
+  // of cluster 0), and the samples' size on every disk (24 or 16 bits:
+  // three or two bytes, little-endian as a wave file's, 16 bits keeping the
+  // top of the 24; otherwise 32-bit big-endian words). A disk not set keeps
+  // 256 sectors from sector 0.
+  void SetGeometry(int disk, uint32_t sectorsPerCluster, uint32_t firstSector);
+  void SetSampleBits(int bits);
+  // Samples a cluster of the disk holds; 0 when its geometry was not set.
+  uint32_t SamplesPerCluster(int disk) const;
   // With disks the store is a cache of at most this many clusters (the
   // oldest go first), so a long recording does not fill the memory.
   static constexpr size_t kCachedClusters = 512;
@@ -78,6 +91,15 @@ class ClusterStore {
   mutable std::mutex mutex_;
   mutable std::unordered_map<uint32_t, std::vector<int32_t>> clusters_;
   mutable std::deque<uint32_t> order_;
+  struct Geometry {
+    uint32_t sectors = kSectorsPerCluster;
+    uint32_t first = 0;
+    bool set = false;
+  };
+  Geometry geometry_[16];
+  uint32_t bytesPerSample_ = 4;
+  uint32_t ClusterBytesOf(uint32_t id) const { return geometry_[id >> 28].sectors * 512; }
+  uint32_t SamplesOf(uint32_t id) const { return ClusterBytesOf(id) / bytesPerSample_; }
   ScsiDevice disks_;
 };
 
@@ -142,7 +164,9 @@ class Board : public platform::DeviceHandler {
     uint32_t offset = 0;         // samples played of the head entry
     bool asked = false;          // a request for play lists is outstanding
     bool starved = false;
-    bool fresh = false;  // the first batch of a cue, the cue still to come
+    bool fresh = false;   // the first batch of a cue, the cue still to come
+    bool turned = false;  // the direction changed: queued batches are stale
+    int entry = 0;        // the entry of the head batch being played
     // Recording.
     uint32_t cluster = 0;
     uint32_t filled = 0;
@@ -155,6 +179,8 @@ class Board : public platform::DeviceHandler {
   void Move(uint32_t n);
   void Play(int t, uint32_t n);
   void AskForPlayLists(int t);
+  void Turn(bool forward);
+  long long Ahead(long long at) const;
   void Record(int t, uint32_t n);
   void StartRecording(uint32_t mask);
   void EndRecording(int t);
@@ -211,7 +237,7 @@ class Board : public platform::DeviceHandler {
   long long pauseAt_ = 0;
   bool armPending_ = false;
   long long armAt_ = 0;
-  uint32_t armIn_ = 0, armOut_ = 0;
+  uint32_t armIn_ = 0;
   uint32_t playMask_ = 0, recordMask_ = 0;
   uint32_t meters_[kTracks] = {};
   Track tracks_[kTracks];

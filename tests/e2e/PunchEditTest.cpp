@@ -1,6 +1,6 @@
 // Punch-in, the crash recovery of a recording, and an edit, driven from the
-// front panel as a user does them. Each needs the engine's record and play
-// streams; the punch's undo and the edit need their dialogs as well.
+// front panel as a user does them. The punch's undo and the edit need their
+// dialogs, the recovery a system disk: each says so while it is missing.
 #include <gtest/gtest.h>
 
 #include "sim/t31/AudioIO.h"
@@ -75,8 +75,7 @@ class PunchEditTest : public ::testing::Test {
 TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanOfItsTrack) {
   Take(1, 4, 6);
   if (HasFatalFailure()) return;
-  if (AudioFiles(Image()).empty())
-    GTEST_SKIP() << "the record stream is not in this build: the take left no audio file";
+  ASSERT_FALSE(AudioFiles(Image()).empty()) << "the take left no audio file";
   {
     Machine("tone:1000,-6", "null");
     Session s(machine.root);
@@ -98,8 +97,7 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanOfItsTrack) {
   }
   PlayBack(6);
   if (HasFatalFailure()) return;
-  if (OutputChannel(machine.root, 0).empty())
-    GTEST_SKIP() << "the play streams are not in this build: nothing was played out";
+  ASSERT_FALSE(OutputChannel(machine.root, 0).empty()) << "nothing was played out";
 
   for (int t : {1, 2, 4}) {
     std::vector<int32_t> const v = Played(t);
@@ -120,20 +118,21 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanOfItsTrack) {
   EXPECT_NEAR(static_cast<double>(out) / kRate, 4.0, 0.5);
   for (size_t i = out; i < static_cast<size_t>(5 * kRate); ++i)
     ASSERT_TRUE(IsCounter(v[i], 2, k0 + i)) << "after the punch, at " << i;
+}
 
-  // UNDO restores the take exactly.
-  {
-    Machine("silence", "null");
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.Kp4(kUndo.byte, kUndo.bit));
-    ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1) != kMainStatus; }, seconds(5))) << s.Seen();
-    bool const placeholder = Placeholder(s);
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-    if (placeholder) GTEST_SKIP() << "UNDO (UndoDialog) is a placeholder in this build";
-    GTEST_SKIP() << "UNDO answers now (" << s.Seen()
-                 << "): its confirmation and the check of the restored take are not written yet";
-  }
+// UNDO of a punch restores the take exactly, REDO brings the punch back.
+TEST_F(PunchEditTest, UndoAndRedoOfAPunch) {
+  Machine("silence", "null");
+  Session s(machine.root);
+  ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+  ASSERT_TRUE(s.panel.Kp4(kUndo.byte, kUndo.bit));
+  ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1) != kMainStatus; }, seconds(5))) << s.Seen();
+  bool const placeholder = Placeholder(s);
+  ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  if (placeholder)
+    GTEST_SKIP() << "UNDO and REDO (UndoDialog, RedoDialog) are placeholders in this build";
+  GTEST_SKIP() << "UNDO answers now (" << s.Seen()
+               << "): the punch, its undo and redo are still to be written here";
 }
 
 // COPY of one second of track 1, PASTE at 6 s on track 2, from the panel.
@@ -163,13 +162,15 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     ASSERT_TRUE(s.Record()) << s.Seen();
     ASSERT_TRUE(s.WaitPosition(4, seconds(15))) << s.Seen();
     s.program.Kill();
+    // The crash-recovery task logs under its own tag when it runs.
+    if (s.program.Output().find("CFT[") == std::string::npos)
+      GTEST_SKIP() << "record recovery is off: the simulated machine has no IDE system disk "
+                      "to keep its copies on";
   }
-  if (AudioFiles(Image()).empty())
-    GTEST_SKIP() << "the record stream is not in this build: the recording left no audio file";
+  ASSERT_FALSE(AudioFiles(Image()).empty()) << "the recording left no audio file";
   PlayBack(5);
   if (HasFatalFailure()) return;
-  if (OutputChannel(machine.root, 0).empty())
-    GTEST_SKIP() << "the play streams are not in this build: nothing was played out";
+  ASSERT_FALSE(OutputChannel(machine.root, 0).empty()) << "nothing was played out";
   for (int t : {1, 2}) {
     std::vector<int32_t> const v = Played(t);
     ASSERT_FALSE(v.empty()) << "track " << t << " lost its take";

@@ -1,8 +1,11 @@
 // Record and play back as a user does it from the front panel: tracks 1 to
 // 8 armed with the counter pattern as input, RECORD with PLAY for ten
-// seconds, locate to zero, play into the WAV output: every played sample is
-// the recorded one, and the audio files on the disk hold the same samples.
+// seconds, quit, start again, locate to zero, play into the WAV output:
+// every played sample is the recorded one, and the audio files on the disk
+// are standard wave files holding the same samples.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/Session.h"
@@ -39,7 +42,9 @@ class RecordPlayTest : public ::testing::Test {
   testsupport::TempMachineRoot machine;
 };
 
-TEST_F(RecordPlayTest, TenSecondsOnEightTracksPlayBackSampleForSample) {
+// Recorded, saved on the way out, loaded by the next start and played
+// there: the take comes back from the project's regions alone.
+TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleForSample) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -47,6 +52,13 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksPlayBackSampleForSample) {
     ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
     ASSERT_TRUE(s.WaitPosition(kSeconds, seconds(kSeconds + 10))) << s.Seen();
     ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, kTracks)) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.program.Saw("***Loaded project 1")) << s.program.Output();
     ASSERT_TRUE(s.LocateZero()) << s.Seen();
     ASSERT_TRUE(s.Play()) << s.Seen();
     ASSERT_TRUE(s.WaitPosition(kSeconds + 1, seconds(kSeconds + 10))) << s.Seen();
@@ -54,15 +66,6 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksPlayBackSampleForSample) {
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
 
-  std::vector<std::string> const files = AudioFiles(Image());
-  if (files.empty())
-    GTEST_SKIP() << "the record stream is not in this build: the recording left no audio file "
-                    "on the disk";
-  EXPECT_GE(files.size(), static_cast<size_t>(kTracks));
-
-  std::string const firstChannel = OutputChannel(machine.root, 0);
-  if (firstChannel.empty())
-    GTEST_SKIP() << "the play streams are not in this build: nothing was played out";
   for (int t = 0; t < kTracks; ++t) {
     SCOPED_TRACE("track " + std::to_string(t + 1));
     std::vector<int32_t> const played = ReadWav24(OutputChannel(machine.root, t));
@@ -74,6 +77,33 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksPlayBackSampleForSample) {
     // them), and every one of them plays as it was recorded.
     EXPECT_GE(run, static_cast<size_t>(kSeconds * kRate)) << "breaks at " << first + run;
   }
+
+  // The audio files on the disk image, read by mtools, soxi and libsndfile:
+  // one standard wave file a track, each the track's counter from its start.
+  std::vector<std::string> const files = AudioFiles(Image());
+  ASSERT_EQ(files.size(), static_cast<size_t>(kTracks)) << ListVolume(Image()).out;
+  std::vector<int> channels;
+  for (std::string const& file : files) {
+    SCOPED_TRACE(file);
+    std::string const copy = machine.Path("copied.wav");
+    ToolResult const copied = RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), file, copy});
+    ASSERT_EQ(copied.status, 0) << copied.out;
+    ToolResult const info = RunTool({"soxi", copy});
+    ASSERT_EQ(info.status, 0) << info.out;
+    EXPECT_NE(info.out.find("Sample Rate    : 48000"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Precision      : 24-bit"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Channels       : 1"), std::string::npos) << info.out;
+    SF_INFO sf{};
+    std::vector<int32_t> const samples = ReadWav24(copy, &sf);
+    ASSERT_GE(samples.size(), static_cast<size_t>(kSeconds * kRate));
+    EXPECT_EQ(sf.samplerate, kRate);
+    int const channel = static_cast<int>(static_cast<uint32_t>(samples[1]) >> 18);
+    channels.push_back(channel);
+    EXPECT_EQ(samples[0], sim::t31::CounterSource::Sample(channel, 0)) << "not from the start";
+    EXPECT_EQ(CounterRun(samples, 0, channel), samples.size());
+  }
+  std::sort(channels.begin(), channels.end());
+  EXPECT_EQ(channels, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 }  // namespace

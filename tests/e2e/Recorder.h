@@ -102,6 +102,7 @@ class Program {
   Program& operator=(Program const&) = delete;
 
   bool Started() const { return pid > 0; }
+  pid_t Pid() const { return pid; }
   std::string Output() const {
     std::lock_guard<std::mutex> guard(lock);
     return seen;

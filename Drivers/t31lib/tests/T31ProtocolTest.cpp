@@ -201,6 +201,26 @@ TEST_F(T31Fixture, RecordedClusterIsAnnouncedOnlyOnceOnTheDisk) {
   EXPECT_EQ(second[0], sim::t31::CounterSource::Sample(5, 1500));
 }
 
+// The board fills each cluster with as many samples as the host said the
+// cluster's disk holds: its cluster bytes in samples of the set width.
+TEST_F(T31Fixture, RecordedClustersHoldTheirDisksClusterSize) {
+  ASSERT_EQ(Start(), 0);
+  ASSERT_EQ(theJR37->SampleSize(24), 0);
+  ASSERT_EQ(theJR37->SetSCSIDeviceParameters(1, 0x3000, 0x3000, 512, 0, 0), 0);
+  t31Calls.Clear();
+  ClusterID free[64];
+  for (int i = 0; i < 64; ++i) free[i] = ClusterID(1, 100 + i);
+  ASSERT_EQ(theJR37->MoreClusters(0, free, 0), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), T31Mask(1u << 2, 0), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  Run(100000);  // 4800 samples
+  ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+  ASSERT_EQ(theJR37->ReadCommandBuffer(), 0);
+  ASSERT_EQ(t31Calls.recorded.size(), 4u);  // punch-in, full, partial, punch-out
+  EXPECT_EQ(t31Calls.recorded[1].entry.OutSample(), 0x1000u);
+  EXPECT_EQ(t31Calls.recorded[2].entry.OutSample(), 4800u - 0x1000u);
+}
+
 // ---- command words -------------------------------------------------------------------------
 
 TEST_F(T31Fixture, CommandWordsAsTheBoardReceivesThem) {

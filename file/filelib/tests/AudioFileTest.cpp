@@ -380,12 +380,14 @@ TEST_F(AudioFileTest, HeaderUpdatesWaitForTheFoldersUpdate) {
     *out = file;
   };
 
+  // The new file's first cluster put its record in the waiting list; the
+  // update replaces it there.
+  unsigned long const pendingBefore = fat->WaveHDRClusterCount();
   AudioFile* waiting = nullptr;
   std::string waitingPcm;
   record("\\AUDIO\\00000005.SND", 2, &waiting, &waitingPcm);
   std::unique_ptr<AudioFile> keep(waiting);
-  ASSERT_EQ(v->Update(1), 0);
-  unsigned long const pendingBefore = fat->WaveHDRClusterCount();
+  ASSERT_EQ(fs->BWAVHeaderList(kId)->numberOfItems(), 1);
   waiting->UpdateBWAVHeader(96000, 0, static_cast<unsigned long>(waitingPcm.size()), 2, 0,
                             description, 0);
   EXPECT_EQ(waiting->BWAVHeaderCluster(), 0u);

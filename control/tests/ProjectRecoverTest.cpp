@@ -1,0 +1,101 @@
+// Project recovery: the stray files of a project, as the recovery scan lists
+// them (track and recorded start from their headers), become the regions of
+// a new project "PROJnnnRECOVERED", alone or beside a copy of the project.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "control/tests/AudioFileEngine.h"
+#include "file/filelib/COrphanFileData.h"
+#include "model/Prefs.h"
+#include "model/Project.h"
+#include "model/System.h"
+
+namespace {
+
+using projecttest::kBias;
+
+class ProjectRecover : public projecttest::AudioProjectTest {
+ protected:
+  void SetUp() override {
+    AudioProjectTest::SetUp();
+    Current("R");
+    Song* s = controller->Song();
+    for (int t = 0; t < 24; t++)
+      if (RegionList* l = s->RegionList(t)) l->DestroyAll();
+    // Project 7 keeps one region of its own.
+    MakeFile(0x70, 2);
+    s->RegionList(0)->AddTail(
+        new Region(SampleNumber(kBias), FileID(0x70), SampleNumber(0), SampleNumber(2 * spc)), 1);
+    ASSERT_EQ(controller->SaveProject(7, 1, 0), 0);
+    ASSERT_EQ(controller->DoNameProject(7, "KEEP", nullptr, nullptr), 0);
+  }
+  // A stray of n clusters listed for track t at start (unbiased).
+  void Stray(unsigned long id, int n, int t, long long at) {
+    MakeFile(id, n);
+    Directory* dir = files->AudioDir(0);
+    ASSERT_NE(dir, nullptr);
+    DirEntry* entry = nullptr;
+    for (int i = 0; i < dir->EntryCount() && entry == nullptr; i++) {
+      DirEntry* e = dir->Entry(i);
+      if (e != nullptr && !e->IsLongFilename() && Name(id).compare(0, 8, e->Name(), 8) == 0)
+        entry = e;
+    }
+    ASSERT_NE(entry, nullptr);
+    char* date = new char[11];
+    std::strcpy(date, "2026-01-01");
+    char* time = new char[9];
+    std::strcpy(time, "10:00:00");
+    ASSERT_EQ(fs->AddOrphanFileEntry(7, t, date, time, SampleNumber(at), entry), 0);
+  }
+  std::string Regions(int track) {
+    std::string out;
+    RegionList const* l = controller->Song()->RegionList(track);
+    for (RegionList::Position p = l != nullptr ? l->GetHeadPosition() : nullptr; p != nullptr;) {
+      Region const* r = l->GetNext(p);
+      out += std::to_string((r->StartSample().Sample() - kBias) / spc) + ":" +
+             std::to_string(r->File().ID()) + ":" + std::to_string(r->Length().Sample() / spc) +
+             " ";
+    }
+    return out;
+  }
+};
+
+TEST_F(ProjectRecover, StrayFilesBecomeANewProjectOnTheirTracks) {
+  Stray(0x81, 3, 2, 10 * spc);
+  Stray(0x82, 1, 5, 4 * spc);
+  int const made = controller->System()->Projects()->NextFreeProject(-1);
+  ASSERT_EQ(controller->DoRecoverProject(7, nullptr, 0), 0) << log->Text();
+  EXPECT_EQ(controller->Prefs()->CurProject(), made);
+  EXPECT_STREQ(controller->System()->Projects()->GetProject(made)->Name(), "PROJ007RECOVERED");
+  // The new project as it was saved: only the strays, where they were
+  // recorded, each its file's whole length.
+  ASSERT_EQ(controller->LoadProject(made, 1, nullptr, 1, 0), 0);
+  EXPECT_EQ(Regions(0), "");
+  EXPECT_EQ(Regions(2), "10:129:3 ");
+  EXPECT_EQ(Regions(5), "4:130:1 ");
+  EXPECT_EQ(fs->OrphanFileList()->numberOfItems(), 0);
+  // The project itself is left as it was.
+  ASSERT_EQ(controller->LoadProject(7, 1, nullptr, 1, 0), 0);
+  EXPECT_EQ(Regions(0), "0:112:2 ");
+  EXPECT_EQ(Regions(2), "");
+}
+
+TEST_F(ProjectRecover, MergingKeepsTheProjectsRegionsBesideTheStrays) {
+  Stray(0x81, 3, 2, 10 * spc);
+  int const made = controller->System()->Projects()->NextFreeProject(-1);
+  ASSERT_EQ(controller->DoRecoverProject(7, nullptr, 1), 0) << log->Text();
+  ASSERT_EQ(controller->LoadProject(made, 1, nullptr, 1, 0), 0);
+  EXPECT_EQ(controller->Song()->RegionList(0)->GetCount(), 1);
+  EXPECT_EQ(Regions(2), "10:129:3 ");
+}
+
+TEST_F(ProjectRecover, NothingListedChangesNothing) {
+  int const made = controller->System()->Projects()->NextFreeProject(-1);
+  ASSERT_EQ(controller->DoRecoverProject(7, nullptr, 0), 0);
+  EXPECT_EQ(controller->Prefs()->CurProject(), 7);
+  EXPECT_FALSE(controller->System()->Projects()->GetProject(made)->IsDefined());
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// A pass recorded through the record stream onto a FAT image disk, then
+// merged: the track plays the recorded samples at the punch's place, and an
+// abandoned pass leaves the song alone and its files off the disk (mtools
+// lists what is left).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EditUndo.h"
+#include "PunchIn.h"
+#include "control/tests/RecordStreamFixture.h"
+#include "model/ControllerHooks.h"
+#include "model/NPEData.h"
+#include "model/Prefs.h"
+#include "model/Song.h"
+#include "model/System.h"
+#include "model/tests/RegionFixture.h"
+
+namespace rstest {
+namespace {
+
+using regiontest::Describe;
+using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+
+class PassHost : public EditHost, public PunchHost {
+ public:
+  ::Song* CurrentSong() override { return &song; }
+  ::System* SystemRecord() override { return &system; }
+  SampleNumber CurSample() override { return SampleNumber::ZeroBias(); }
+  int CurProject() override { return 1; }
+  void StopForUndo() override {}
+  void DoSetEditFlag(int) override {}
+  void ChangeTrack(int track) override { changed.SetTrack(track); }
+  void DownloadChanges(SampleNumber) override {}
+  void DoDirtyState(unsigned) override {}
+  int DoXfadeTime(int, int, int, int) override { return 0; }
+  void DoSaveState(int) override {}
+  int LoadProject(int, int, FileMap*, int, int) override { return 0; }
+  void NewTempSong() override {}
+  int AbortRecordFlag() override { return abort; }
+  void AbortRecordFlag(int flag) override { abort = flag; }
+  PhysMask ChangedTracks() override { return changed; }
+  void ShowTracks(PhysMask) override {}
+  FileMap* RecordedFiles() override { return RecordStream::NewFilesMap(); }
+
+  ::Song song{SampleNumber(0), 0, "TAKE"};
+  ::System system;
+  int abort = 0;
+  PhysMask changed;
+};
+
+Prefs* M_Prefs = nullptr;
+
+class PunchInRecordTest : public RecordStreamTest {
+ protected:
+  void SetUp() override {
+    RecordStreamTest::SetUp();
+    M_Prefs = &prefs;
+    prefs.SuperReclaimFlag(1);
+    hooks.prefs = [] { return M_Prefs; };
+    SetControllerHooks(&hooks);
+    host.song.UndoDimension(4);
+    MountBoth();
+  }
+  void TearDown() override {
+    for (int l = 0; l < Song::kUndoLevels; l++) host.song.UndoReset(l);
+    for (int t = 0; t < Song::kTracks; t++) host.song.RegionList(t)->DestroyAll();
+    SetControllerHooks(nullptr);
+    M_Prefs = nullptr;
+    RecordStreamTest::TearDown();
+  }
+  // A punch of three clusters and a part-filled one at 2 s.
+  void Pass() {
+    PunchIn(96000);
+    Recorded(first, 0, S);
+    Recorded(first, 0, S);
+    Recorded(first, 0, S);
+    Recorded(first, 0, 600);
+    PunchOut(false, 600);
+  }
+  void Merge() { ::PunchIn(&host, &undo).Merge(); }
+  // The audio files on the image, the volume written first.
+  std::vector<std::string> Files() {
+    for (auto& v : engine.volumes) {
+      EXPECT_EQ(v.second->ReclaimReservedClusters(0), 0);
+      EXPECT_EQ(v.second->Update(1), 0);
+    }
+    platform::RunResult const r = Tool("/usr/bin/mdir", {"-b", "-i", images[kId], "::AUDIO"});
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < r.output.size()) {
+      size_t const end = r.output.find('\n', at);
+      std::string const line = r.output.substr(at, end - at);
+      if (line.find(".SND") != std::string::npos) out.push_back(line);
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return out;
+  }
+
+  Prefs prefs;
+  ControllerHooks hooks;
+  PassHost host;
+  EditUndo undo{&host};
+};
+
+TEST_F(PunchInRecordTest, RecordedPassPlaysOnItsTrack) {
+  Pass();
+  ASSERT_EQ(engine.IsNewRegions(), 1);
+  Merge();
+  EXPECT_EQ(engine.IsNewRegions(), 0);
+  RegionList const* list = host.song.RegionList(track);
+  ASSERT_EQ(list->GetCount(), 1) << Describe(*list);
+  Region const* r = list->GetHead();
+  NewRegion const merged{r->StartSample().Unbias().Sample(),
+                         r->File().ID(),
+                         r->FileOffset().Sample(),
+                         r->Length().Sample(),
+                         track,
+                         0};
+  EXPECT_EQ(merged.start, 96000);
+  EXPECT_EQ(merged.length, 3 * S + 600);
+  EXPECT_EQ(Played(merged), Expected(96000, 3 * S + 600));
+  EXPECT_EQ(host.song.UndoOperation(host.song.UndoLevel()), 1);
+  // The take is in the song: the reclaim keeps it.
+  EXPECT_EQ(Files().size(), 1u);
+  EXPECT_EQ(RecordStream::NewFilesMap()->Count(), 0);
+}
+
+TEST_F(PunchInRecordTest, AbandonedPassLeavesNoFileBehind) {
+  Pass();
+  ASSERT_EQ(Files().size(), 1u);
+  host.abort = 1;
+  Merge();
+  EXPECT_EQ(engine.IsNewRegions(), 0);
+  EXPECT_TRUE(host.song.RegionList(track)->IsEmpty());
+  EXPECT_EQ(host.song.UndoOperation(host.song.UndoLevel()), 0);
+  EXPECT_TRUE(Files().empty());
+  platform::RunResult const check = Tool("/usr/sbin/fsck.vfat", {"-n", images[kId]});
+  EXPECT_TRUE(check.Succeeded()) << check.output;
+}
+
+}  // namespace
+}  // namespace rstest
