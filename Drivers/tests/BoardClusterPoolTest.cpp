@@ -57,6 +57,7 @@ class BoardClusterPoolTest : public ::testing::Test {
     sim::MachineConfig config;
     config.board.cards = 1;
     config.board.preloaded = true;
+    config.board.output = "capture";
     config.scsi[kDisk] = {
         sim::MachineConfig::ScsiTarget::kDisk, root.Path("audio1.img"), 256LL << 20, "", {}};
     std::string error;
@@ -170,6 +171,42 @@ TEST_F(BoardClusterPoolTest, ClustersFollowTheHostsGeometryAndSampleSize) {
     uint32_t const v = bytes[3 * i] | bytes[3 * i + 1] << 8 | bytes[3 * i + 2] << 16;
     ASSERT_EQ(static_cast<int32_t>(v), sim::t31::CounterSource::Sample(0, first + i)) << i;
   }
+}
+
+// A track that recorded left the play set when its recording stopped; the
+// channel assignment that starts it playing brings it back, so the take
+// plays.
+TEST_F(BoardClusterPoolTest, ATrackThatRecordedPlaysAgainOnceAssigned) {
+  T31Mask const track0(0x1, 0);
+  theJR37->GroupTracks(kDisk, track0, 0);
+  Give(1);
+  ASSERT_EQ(theJR37->AssignChannels(T31Mask(), track0, 8, 0, 0), 0);
+  Record(1000000, track0);
+  ASSERT_EQ(theJR37->AssignChannels(T31Mask(), T31Mask(), 8, 0, 0), 0);
+  auto const& lists = heard->recorded[0];
+  ASSERT_GE(lists.size(), 2u);
+
+  ASSERT_EQ(theJR37->AssignChannels(track0, T31Mask(), 8, 0, 0), 0);
+  Playlist batch[4];
+  for (int i = 0; i < 4; ++i)
+    batch[i] = i < 2 ? lists[static_cast<size_t>(i)] : Playlist(ClusterID(), 0, kSamplesPerCluster);
+  ASSERT_EQ(theJR37->MorePlaylists(0, batch, 0x80), 0);
+  ASSERT_EQ(theJR37->Cue(0, 0, 0), 0);
+  auto const capture =
+      std::dynamic_pointer_cast<sim::t31::CaptureSink>(sim::t31::InstalledBoard(0)->Output());
+  ASSERT_NE(capture, nullptr);
+  capture->Clear();
+  theJR37->ReadCommandBuffer();
+  theJR37->Go(0xFFFFFFFF);
+  for (int i = 0; i < 110; ++i) {
+    platform::Clock::Get().Step(6874);
+    theJR37->ReadCommandBuffer();
+  }
+  std::vector<int32_t> const played = capture->Channel(0);
+  ASSERT_GE(played.size(), 2 * kSamplesPerCluster);
+  uint32_t const first = static_cast<uint32_t>(played[0]) & 0x3FFFF;
+  for (uint32_t i = 0; i < 2 * kSamplesPerCluster; ++i)
+    ASSERT_EQ(played[i], sim::t31::CounterSource::Sample(0, first + i)) << i;
 }
 
 // A long recording does not live in memory: the store keeps a bounded
