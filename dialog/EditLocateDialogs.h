@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dialog/ArchiveDialogs.h"
+#include "dialog/EditDialogs.h"
 #include "dialog/ExportDialogs.h"
 #include "dialog/LeastDialog.h"
 #include "dialog/SystemDialogs.h"
@@ -23,8 +24,6 @@ class MarkLocDialog : public UnimplementedDialog {
 };
 
 MORVU_LEAST_DIALOG(ChangeLocDialog)
-MORVU_LEAST_DIALOG(UndoDialog)
-MORVU_LEAST_DIALOG(RedoDialog)
 MORVU_LEAST_DIALOG(PrePostDialog)
 MORVU_LEAST_DIALOG(LFOAMarkerDialog)
 MORVU_LEAST_DIALOG(ListenDialog)
@@ -47,8 +46,6 @@ MORVU_LEAST_MODE_DIALOG(SlideDialog)
 MORVU_LEAST_MODE_DIALOG(SlideFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(LoopFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(CutFromTracksDialog)
-MORVU_LEAST_MODE_DIALOG(CopyFromTracksDialog)
-MORVU_LEAST_MODE_DIALOG(PasteToTracksDialog)
 MORVU_LEAST_MODE_DIALOG(MoveFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(InsertFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(GainFromTracksDialog)
@@ -178,8 +175,15 @@ class ModifyEditMenuItem : public DialogMenuItem {
   Dialog* NewDialog() const override { return ModifyEditDialog::NewDialog(PopLevels()); }
 };
 MORVU_MODE_MENU_ITEM(CutMenuItem, CutFromTracksDialog)
-MORVU_MODE_MENU_ITEM(CopyMenuItem, CopyFromTracksDialog)
-MORVU_MODE_MENU_ITEM(PasteMenuItem, PasteToTracksDialog)
+// A new edit from the menu refreshes the scratch record, as its key does.
+#define MORVU_EDIT_MENU_ITEM(Item, Screen)                                    \
+  class Item : public DialogMenuItem {                                        \
+   public:                                                                    \
+    using DialogMenuItem::DialogMenuItem;                                     \
+    Dialog* NewDialog() const override { return new Screen(1, PopLevels()); } \
+  };
+MORVU_EDIT_MENU_ITEM(CopyMenuItem, CopyFromTracksDialog)
+MORVU_EDIT_MENU_ITEM(PasteMenuItem, PasteToTracksDialog)
 MORVU_MODE_MENU_ITEM(MoveMenuItem, MoveFromTracksDialog)
 MORVU_MODE_MENU_ITEM(EraseMenuItem, EraseFromTracksDialog)
 MORVU_MODE_MENU_ITEM(LoopMenuItem, LoopFromTracksDialog)

@@ -1,0 +1,557 @@
+#include "dialog/EditDialogs.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Controller.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXSystem.h"
+#include "dialog/BusyIndicators.h"
+#include "dialog/Buttons.h"
+#include "dialog/DialogManager.h"
+#include "dialog/StaticField.h"
+#include "graphics/Grafix.h"
+#include "model/Clipboard.h"
+#include "model/NPEData.h"
+#include "model/Song.h"
+#include "model/System.h"
+#include "rembus/Display.h"
+
+namespace {
+
+constexpr unsigned kUndoKey = 73;
+constexpr unsigned kModifyKey = 74;
+constexpr unsigned kCopyKey = 79;
+constexpr unsigned kPasteKey = 80;
+constexpr unsigned kTrackSoloKey = 84;
+constexpr unsigned kMarkInKey = 86;
+constexpr unsigned kMarkOutKey = 87;
+constexpr unsigned kMarkRefKey = 88;
+constexpr unsigned kZoomSoloKey = 427;
+constexpr unsigned kRedoKey = 428;
+constexpr int kLogicalTracks = 96;
+
+using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
+
+NPEData Edit_NPEStruct;
+
+NPEData* SystemNPE() { return theController->System()->NPE(); }
+Clipboard* Clip() { return theController->System()->Clip(); }
+
+void PointsChanged() {
+  if (theGrafix != nullptr) theGrafix->ChangePoints();
+}
+
+void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
+
+int CountTracks(LogMask const& mask, int first = 0, int count = kLogicalTracks) {
+  int n = 0;
+  for (int t = first; t < first + count; t++) n += mask.Track(t);
+  return n;
+}
+
+// The clipboard's tracks as logical tracks.
+LogMask ClipTracks() {
+  if (theController == nullptr) return LogMask();
+  return theController->Physical2LogicalMask(theController->System()->ClipMask());
+}
+
+// Undo and redo show the level they act on: its position and, but for a
+// record or a paste, its source range as the marks.
+void ShowLevel(::Song* song, int level) {
+  SampleNumber at = song->UndoCurSample(level);
+  if (at.Sample() != 0) theController->GotoSample(&at, 0);
+  int const op = song->UndoOperation(level);
+  if (op == 1 || op == 4) return;
+  NPEData const* npe = song->UndoNPE(level);
+  theController->MarkIn(npe->FromStart());
+  theController->MarkOut(npe->FromEnd());
+  theController->MarkRef(npe->FromRef());
+  PointsChanged();
+}
+
+// Levels that hold an edit not undone.
+int ActiveLevels(::Song const* song) {
+  int n = 0;
+  for (int l = 0; l < song->UndoDimension(); l++)
+    if (song->UndoOperation(l) != 0 && song->UndoFlag(l) == 0) n++;
+  return n;
+}
+
+void FormatLevel(char* text, size_t size, char const* verb, ::Song* song, int level, int shown) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%s?", song->UndoName(level, 1));
+  char count[8] = "";
+  if (song->UndoDimension() >= 2) std::snprintf(count, sizeof count, "L%d", shown);
+  std::snprintf(text, size, "%s %-8.8s%3.3s\n    &NO    &YES", verb, name, count);
+}
+
+}  // namespace
+
+NPEData* Edit_Edit = &Edit_NPEStruct;
+int Edit_ModifyFlag = 0;
+
+void Edit_GetData(int modify) {
+  *Edit_Edit = *SystemNPE();
+  Edit_ModifyFlag = modify;
+}
+
+void Edit_SetData() {
+  if (Edit_ModifyFlag != 0) theController->UndoEdit();
+  NPEData* const system = SystemNPE();
+  int const type = system->XfadeType();
+  *system = *Edit_Edit;
+  system->XfadeType(type);
+}
+
+int Edit_ModifyCancel(unsigned button) {
+  if (Edit_ModifyFlag == 0) return 0;
+  if (button != kModifyKey && button != Buttons::MENUPREV && button != Buttons::CANCEL) return 0;
+  theController->UndoNPE();
+  return 1;
+}
+
+int Edit_LowMemory() {
+  return RTXMemory::AvailableMemory() / 1024 < static_cast<unsigned long>(MORVU_lowMemLimit) ? 1
+                                                                                             : 0;
+}
+
+// ---- undo and redo ---------------------------------------------------------
+
+UndoDialog::UndoDialog(int popLevels) : SelectionDialog(popLevels, kUndoKey, 0) {}
+
+char* UndoDialog::FormatString() {
+  ::Song* song = theController->Song();
+  if (song->UndoDimension() == 0) return text;
+  FormatLevel(text, sizeof text, "UNDO", song, song->UndoLevel(), ActiveLevels(song));
+  return text;
+}
+
+void UndoDialog::Initialize() {
+  SelectionDialog::Initialize();
+  ::Song* song = theController->Song();
+  int const level = song->UndoLevel();
+  if (song->UndoDimension() == 0) {
+    Message("  CANNOT UNDO", "0 LEVEL SELECTED", 1);
+  } else if (song->UndoFlag(level) != 0) {
+    Message(" MAXIMUM LEVEL", "NOTHING TO UNDO", 1);
+  } else if (song->UndoOperation(level) == 0) {
+    Message("NOTHING TO UNDO", nullptr, 1);
+  } else {
+    ShowLevel(song, level);
+  }
+}
+
+int UndoDialog::Accept() {
+  if (Value() == 1) {
+    BlinkOpBlock block(this);
+    theController->UndoEdit();
+  }
+  return Dialog::Accept();
+}
+
+RedoDialog::RedoDialog(int popLevels) : SelectionDialog(popLevels, kUndoKey, kRedoKey) {}
+
+namespace {
+int NextLevel(::Song const* song) {
+  int const d = song->UndoDimension();
+  return d > 0 ? (song->UndoLevel() + 1) % d : 0;
+}
+}  // namespace
+
+char* RedoDialog::FormatString() {
+  ::Song* song = theController->Song();
+  if (song->UndoDimension() == 0) return text;
+  FormatLevel(text, sizeof text, "REDO", song, NextLevel(song), ActiveLevels(song) + 1);
+  return text;
+}
+
+void RedoDialog::Initialize() {
+  ::Song* song = theController->Song();
+  int const levels = song->UndoDimension();
+  SelectionDialog::Initialize();
+  int const next = NextLevel(song);
+  if (levels == 0)
+    Message("NOTHING TO REDO", "ZERO UNDO LEVELS", 1);
+  else if (song->UndoOperation(next) == 0 || song->UndoFlag(next) == 0)
+    Message("NOTHING TO REDO", nullptr, 1);
+  else
+    ShowLevel(song, next);
+}
+
+int RedoDialog::Accept() {
+  if (Value() == 1) {
+    BlinkOpBlock block(this);
+    theController->RedoEdit();
+  }
+  return Dialog::Accept();
+}
+
+// ---- track and mode steps --------------------------------------------------
+
+TrackSelectDialog::TrackSelectDialog(int getData, LogMask all, int localOnly, int popLevels,
+                                     unsigned cancel1, unsigned cancel2)
+    : SelectionDialog(popLevels, cancel1, cancel2),
+      getData(getData),
+      all(all),
+      localOnly(localOnly) {}
+
+char* TrackSelectDialog::Selection() {
+  char* text = SelectionDialog::Selection();
+  if (text == nullptr || std::strstr(text, "TRACK ARM") == nullptr) return text;
+  LogMask const mask = theController->EditMask();
+  std::strcpy(selection, "TrackMask:");
+  for (int k = 0; k < 8; k++) {
+    unsigned bits = 0;
+    for (int b = 0; b < 6; b++) bits |= static_cast<unsigned>(mask.Track(6 * k + b)) << b;
+    selection[10 + k] = static_cast<char>(0x40 + bits);
+  }
+  selection[18] = '\0';
+  return selection;
+}
+
+void TrackSelectDialog::Initialize() {
+  if (getData != 0) {
+    Edit_GetData(0);
+    if (localOnly != 0) {
+      LogMask const local = theController->LocalValidTracks();
+      Edit_Edit->FromTracksLogical(Edit_Edit->FromTracksLogical() & local);
+      Edit_Edit->ToTracksLogical(Edit_Edit->ToTracksLogical() & local);
+    }
+  }
+  SelectionDialog::Initialize();
+  theController->SetEditFlag(1);
+  if (theDisplay != nullptr) {
+    theDisplay->Led()->ButtonLight(kTrackSoloKey, 0);
+    theDisplay->Led()->ButtonLight(kZoomSoloKey, 0);
+  }
+}
+
+void TrackSelectDialog::SetValue(int value) {
+  SelectionDialog::SetValue(value);
+  LogMask mask = Value() == 0 ? all : LogMask();
+  theController->SetEditMask(&mask, 0);
+}
+
+int TrackSelectDialog::ButtonPress(unsigned code) {
+  if (Edit_ModifyCancel(code) != 0) return Cancel();
+  if (!Buttons::IsTrack(code)) return SelectionDialog::ButtonPress(code);
+  int const track = static_cast<int>(code) - 1 + (theController->Tracks49_96Flag() != 0 ? 48 : 0);
+  if (localOnly != 0 && track >= theController->NumLogicalTracks(0)) return Continue();
+  if (Value() == 0) {
+    SetValue(1);
+    ShowCursor();
+  }
+  theController->SetTrackEdit(track);
+  return Continue();
+}
+
+SourceTracksDialog::SourceTracksDialog(int getData, int popLevels, unsigned cancel1,
+                                       unsigned cancel2)
+    : TrackSelectDialog(getData,
+                        theController != nullptr ? theController->ValidTracks() : LogMask(), 0,
+                        popLevels, cancel1, cancel2) {}
+
+void SourceTracksDialog::Initialize() {
+  TrackSelectDialog::Initialize();
+  LogMask source = Edit_Edit->FromTracksLogical();
+  if (source != All()) {
+    SetValue(1);
+    ShowCursor();
+    theController->SetEditMask(&source, 0);
+  }
+  Edit_Edit->XfadeType(xfadeType);
+  SampleNumber const in = theController->MarkIn();
+  SampleNumber const out = theController->MarkOut();
+  SampleNumber const ref = theController->MarkRef();
+  if (inOnly != 0) {
+    if (in.IsInvalid()) {
+      Message("IN NOT DEFINED", nullptr, 1);
+      return;
+    }
+  } else if (SMPTETransportDialog::IsValidEdit(in, out, SampleNumber(Edit_Edit->EditXfadeCount()),
+                                               xfadeType, 1) == 0) {
+    return;
+  }
+  Edit_Edit->FromStart(in);
+  Edit_Edit->FromEnd(out);
+  Edit_Edit->FromRef(ref);
+}
+
+DestTracksDialog::DestTracksDialog(int getData, LogMask mask, int popLevels, unsigned cancel1,
+                                   unsigned cancel2)
+    : TrackSelectDialog(getData, mask, 0, popLevels, cancel1, cancel2), given(mask) {}
+
+void DestTracksDialog::Initialize() {
+  TrackSelectDialog::Initialize();
+  LogMask dest = Edit_Edit->ToTracksLogical();
+  if (!dest.IsZero() && dest != given) {
+    SetValue(1);
+    ShowCursor();
+    theController->SetEditMask(&dest, 0);
+  }
+}
+
+EditModeDialog::EditModeDialog(char const* title, int popLevels, unsigned cancel)
+    : SelectionDialog(popLevels, cancel, 0) {
+  std::snprintf(text, sizeof text, "%s\n&INSERT &OVERWRITE", title);
+}
+
+char* EditModeDialog::FormatString() { return text; }
+int EditModeDialog::InitialValue() { return Edit_Edit->EditMode() == 1 ? 1 : 0; }
+
+int EditModeDialog::ButtonPress(unsigned code) {
+  if (Edit_ModifyCancel(code) != 0) return Cancel();
+  return SelectionDialog::ButtonPress(code);
+}
+
+int EditModeDialog::Accept() {
+  Edit_Edit->EditMode(Value() == 1 ? 1 : 0);
+  return Continue();
+}
+
+// ---- destination time ------------------------------------------------------
+
+ToStartDialog::ToStartDialog(char const* title, char const* shortName, int popLevels,
+                             unsigned cancel)
+    : SMPTETransportDialog(title, shortName, popLevels, cancel, 0, 1) {}
+
+void ToStartDialog::Initialize() {
+  SMPTETransportDialog::Initialize();
+  defaultType = 0;
+}
+
+SampleNumber ToStartDialog::InitialTime() {
+  SampleNumber const to = Edit_Edit->ToStart();
+  return to.IsInvalid() ? theController->CurSample() : to;
+}
+
+bool ToStartDialog::IsPointValid(SampleNumber point, int type) const {
+  long long const d = point.Unbias().Sample();
+  if (type == 1) return MarkLength().Sample() <= d;
+  if (type == 2) return !(RefDelta().Sample() > 0 && RefDelta().Sample() > d);
+  return true;
+}
+
+int ToStartDialog::ButtonPress(unsigned code) {
+  if (Edit_ModifyCancel(code) != 0) return Cancel();
+  if (code != kMarkInKey && code != kMarkOutKey && code != kMarkRefKey)
+    return SMPTETransportDialog::ButtonPress(code);
+  int const type = code == kMarkInKey         ? 0
+                   : code == kMarkOutKey      ? 1
+                   : RefDelta().Sample() != 0 ? 2
+                                              : defaultType;
+  if (IsValidSMPTE() == 0) return Continue();
+  SampleNumber const at = GetSample();
+  if (!IsPointValid(at, type)) return Message("BAD RANGE", nullptr, 0);
+  Edit_Edit->AddPoint(at, type);
+  return Accept();
+}
+
+int ToStartDialog::Accept() {
+  SampleNumber const at = GetSample();
+  if (Edit_Edit->PointCount() == 0 && IsPointValid(at, defaultType))
+    Edit_Edit->AddPoint(at, defaultType);
+  Edit_Edit->ToStart(at);
+  return Continue();
+}
+
+// ---- copy ------------------------------------------------------------------
+
+CopyFromTracksDialog::CopyFromTracksDialog(int getData, int popLevels)
+    : SourceTracksDialog(getData, popLevels, kCopyKey, 0) {}
+
+char* CopyFromTracksDialog::FormatString() { return text; }
+
+void CopyFromTracksDialog::Initialize() {
+  XfadeType(0);
+  SourceTracksDialog::Initialize();
+  // A refused range has already put up its message.
+  if (theDialogManager->CurDialog() == this && Edit_LowMemory() != 0)
+    Message("OUT OF MEMORY", "CAN'T DO COPY", 1);
+}
+
+int CopyFromTracksDialog::Accept() {
+  LogMask const mask = theController->EditMask();
+  if (mask.IsZero()) return Continue();
+  SourceTracksDialog::Accept();
+  Edit_Edit->FromTracksLogical(mask);
+  int result;
+  {
+    BlinkOpBlock block(this);
+    Edit_SetData();
+    result = theController->NPECopy(&block);
+  }
+  if (result != 0) return Message("NO DISK SPACE", "CAN'T COPY", 1);
+  return Complete();
+}
+
+// ---- paste -----------------------------------------------------------------
+
+PasteToTracksDialog::PasteToTracksDialog(int getData, int popLevels)
+    : DestTracksDialog(getData, ClipTracks(), popLevels, kPasteKey, 0), fresh(getData) {}
+
+char* PasteToTracksDialog::FormatString() { return text; }
+
+// Puts up the reason the clipboard cannot be pasted, closing the chain.
+bool PasteToTracksDialog::Refuse() {
+  Clipboard* clip = Clip();
+  ::Song* song = theController->Song();
+  if (clip->Length().Sample() == 0) return Message("NOTHING TO PASTE", nullptr, 1), true;
+  if (theController->System()->ClipMask().IsZero())
+    return Message("NO TRAX TO PASTE", nullptr, 1), true;
+  if (Edit_LowMemory() != 0) return Message("OUT OF MEMORY", "CAN'T DO PASTE", 1), true;
+  if (song->AudioFormat() != clip->SourceAudioFormat())
+    return Message("WRONG BIT RES", "PASTE CANCELLED", 1), true;
+  if (song->SampleRate() != clip->SourceSampleRate() &&
+      Confirm("PASTE@DIFFERENT", "SAMP.RATE?", 1, "NO", "YES") == 0)
+    return Message("PASTE CANCELLED", nullptr, 1), true;
+  SampleNumber const zero = SampleNumber::ZeroBias();
+  SampleNumber const end(zero.Sample() + clip->Length().Sample());
+  return SMPTETransportDialog::IsValidEdit(zero, end, SampleNumber(Edit_Edit->EditXfadeCount()), 0,
+                                           1) == 0;
+}
+
+void PasteToTracksDialog::Initialize() {
+  DestTracksDialog::Initialize();
+  if (Refuse()) return;
+  if (fresh != 0) {
+    Edit_Edit->ToStart(SampleNumber::Invalid());
+    Edit_Edit->PointCount(0);
+  }
+}
+
+int PasteToTracksDialog::Accept() {
+  DestTracksDialog::Accept();
+  LogMask const clip = ClipTracks();
+  LogMask const dest = theController->EditMask();
+  int const n = CountTracks(clip);
+  int const d = CountTracks(dest);
+  if (!(n > 0 && d > 0 && d % n == 0)) {
+    char line[32];
+    if (n == 1)
+      std::snprintf(line, sizeof line, "%01d TRACK REQUIRED", n);
+    else
+      std::snprintf(line, sizeof line, "%02d TRAX REQUIRED", n);
+    return Message(line, nullptr, 0);
+  }
+  if (theController->MorvuLinkFlag() != 0) {
+    for (int half = 0; half < 2; half++) {
+      int const hn = CountTracks(clip, 24 * half, 24);
+      int const hd = CountTracks(dest, 24 * half, 24);
+      if ((hd > 0 && hn == 0) || (hn > 0 && hd == 0) || (hn > 0 && hd % hn != 0))
+        return Message("CAN'T MOVE AUDIO", "BETWEEN MACHINES", 0);
+    }
+  }
+  Edit_Edit->ToTracksLogical(dest);
+  Push(new PasteModeDialog(PopLevels() + 1));
+  return Continue();
+}
+
+PasteModeDialog::PasteModeDialog(int popLevels)
+    : EditModeDialog("PASTE:      MODE", popLevels, kPasteKey) {}
+
+int PasteModeDialog::Accept() {
+  EditModeDialog::Accept();
+  // The points of an earlier paste are edited only by a modify chain, which
+  // this build does not open: a paste always collects its points anew.
+  Push(new PasteToStartDialog(PopLevels() + 1));
+  return Continue();
+}
+
+PasteToStartDialog::PasteToStartDialog(int popLevels)
+    : ToStartDialog("PASTE:", "PST", popLevels, kPasteKey) {}
+
+PasteToStartDialog::~PasteToStartDialog() {
+  if (theController != nullptr) theController->RemovePoint(-4);
+  PointsChanged();
+}
+
+void PasteToStartDialog::AddFields() {
+  ToStartDialog::AddFields();
+  status = new StaticField(3, 7, 0, "       TO");
+  AddField(status);
+}
+
+void PasteToStartDialog::Initialize() {
+  ToStartDialog::Initialize();
+  SampleNumber const from = SystemNPE()->FromStart();
+  if (!from.IsInvalid()) {
+    theController->MarkPoint(from, -4, "");
+    PointsChanged();
+  }
+  ShowCount();
+}
+
+SampleNumber PasteToStartDialog::RefDelta() const { return Clip()->RefDelta(); }
+SampleNumber PasteToStartDialog::MarkLength() const { return Clip()->Length(); }
+
+void PasteToStartDialog::ShowCount() {
+  int const n = Edit_Edit->PointCount();
+  if (n == 0)
+    std::snprintf(statusText, sizeof statusText, "       TO");
+  else
+    std::snprintf(statusText, sizeof statusText, n == 1 ? "%02d POINT " : "%02d POINTS", n);
+  if (status == nullptr) return;
+  status->Label(statusText);
+  status->Show();
+}
+
+void PasteToStartDialog::StatusTimeout(char const* text) {
+  std::snprintf(statusText, sizeof statusText, "%-9.9s", text);
+  countdown = 20;
+  if (status == nullptr) return;
+  status->Label(statusText);
+  status->Show();
+}
+
+int PasteToStartDialog::Tick() {
+  if (countdown > 0 && --countdown == 0) ShowCount();
+  return ToStartDialog::Tick();
+}
+
+void PasteToStartDialog::Refresh() {
+  ToStartDialog::Refresh();
+  ShowCount();
+}
+
+void PasteToStartDialog::AddPoint(SampleNumber point, int type) {
+  if (Edit_Edit->IsPoint(point, type) != 0) return StatusTimeout("DUPLICATE");
+  if (!IsPointValid(point, type)) return StatusTimeout("BAD RANGE");
+  if (Edit_Edit->PointCount() >= NPEData::kMaxPoints) return;
+  Edit_Edit->AddPoint(point, type);
+  static char const* const kTypes[] = {"IN", "OUT", "SYNC"};
+  Printf("AddPoint %02x: point=%09llx [%s]", Edit_Edit->PointCount(),
+         static_cast<unsigned long long>(point.Sample()),
+         type >= 0 && type <= 2 ? kTypes[type] : "?");
+  ShowCount();
+}
+
+int PasteToStartDialog::ButtonPress(unsigned code) {
+  if (code != kMarkInKey && code != kMarkOutKey && code != kMarkRefKey)
+    return ToStartDialog::ButtonPress(code);
+  int const type = code == kMarkInKey         ? 0
+                   : code == kMarkOutKey      ? 1
+                   : RefDelta().Sample() != 0 ? 2
+                                              : 0;
+  if (IsValidSMPTE() != 0) AddPoint(GetSample(), type);
+  return Continue();
+}
+
+int PasteToStartDialog::Accept() {
+  ToStartDialog::Accept();
+  if (Edit_Edit->PointCount() == 0) {
+    StatusTimeout("BAD RANGE");
+    return Continue();
+  }
+  ShowCount();
+  int result;
+  {
+    BlinkOpBlock block(this, "    PASTING     ");
+    Edit_SetData();
+    result = theController->NPEPaste(&block);
+  }
+  if (result != 0) return Message("NO DISK SPACE", "CAN'T PASTE", 1);
+  return Complete();
+}

@@ -1,0 +1,182 @@
+// The edit wizards: undo and redo confirmations, the scratch edit record that
+// every chain fills, its track, mode and destination steps, and the copy and
+// paste chains. Each step pushes the next with its pop level plus one; the
+// last one hands the record to the controller and closes the whole chain.
+#pragma once
+
+#include "ChannelMask.h"
+#include "SampleNumber.h"
+#include "dialog/SMPTETransportDialog.h"
+#include "dialog/SelectionDialog.h"
+
+class NPEData;
+class StaticField;
+
+// The one scratch record of the edit in preparation; never reseated.
+extern NPEData* Edit_Edit;
+// Set while a chain re-does the last edit.
+extern int Edit_ModifyFlag;
+
+// Copies the system's edit parameters into the scratch record.
+void Edit_GetData(int modify);
+// Makes the scratch record the system's edit parameters (a modify chain
+// first takes the old edit back); the system keeps its crossfade type.
+void Edit_SetData();
+// 1 after restoring the parameters when a modify chain is left with MODIFY,
+// MENU/PREV or CANCEL.
+int Edit_ModifyCancel(unsigned button);
+// 1 when free memory is below the run-time limit.
+int Edit_LowMemory();
+
+class UndoDialog : public SelectionDialog {
+ public:
+  explicit UndoDialog(int popLevels);
+  void Initialize() override;
+  int Accept() override;
+  char* FormatString() override;
+  int InitialValue() override { return 1; }
+
+ private:
+  char text[48] = {};
+};
+
+class RedoDialog : public SelectionDialog {
+ public:
+  explicit RedoDialog(int popLevels);
+  void Initialize() override;
+  int Accept() override;
+  char* FormatString() override;
+  int InitialValue() override { return 1; }
+
+ private:
+  char text[48] = {};
+};
+
+// ALL or TRACK ARM; the track keys arm tracks for editing.
+class TrackSelectDialog : public SelectionDialog {
+ public:
+  using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
+  TrackSelectDialog(int getData, LogMask all, int localOnly, int popLevels, unsigned cancel1,
+                    unsigned cancel2);
+  char* Selection() override;
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override { return Continue(); }
+  int InitialValue() override { return 0; }
+  void SetValue(int value) override;
+
+ protected:
+  LogMask All() const { return all; }
+
+ private:
+  int32_t getData;
+  LogMask all;
+  int32_t localOnly;
+  char selection[24] = {};
+};
+
+// The source tracks; the range comes from the IN, OUT and REF marks.
+class SourceTracksDialog : public TrackSelectDialog {
+ public:
+  SourceTracksDialog(int getData, int popLevels, unsigned cancel1, unsigned cancel2);
+  void Initialize() override;
+  void XfadeType(int type) { xfadeType = type; }
+  void InOnlyFlag(int flag) { inOnly = flag; }
+
+ private:
+  int32_t xfadeType = 0;
+  int32_t inOnly = 0;
+};
+
+// The destination tracks; ALL means the given mask.
+class DestTracksDialog : public TrackSelectDialog {
+ public:
+  DestTracksDialog(int getData, LogMask mask, int popLevels, unsigned cancel1, unsigned cancel2);
+  void Initialize() override;
+
+ private:
+  LogMask given;
+};
+
+// INSERT or OVERWRITE.
+class EditModeDialog : public SelectionDialog {
+ public:
+  EditModeDialog(char const* title, int popLevels, unsigned cancel);
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  char* FormatString() override;
+  int InitialValue() override;
+
+ private:
+  char text[40] = {};
+};
+
+// The destination time, taken as a paste point.
+class ToStartDialog : public SMPTETransportDialog {
+ public:
+  ToStartDialog(char const* title, char const* shortName, int popLevels, unsigned cancel);
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  SampleNumber InitialTime() override;
+  virtual SampleNumber RefDelta() const = 0;
+  virtual SampleNumber MarkLength() const = 0;
+  bool IsPointValid(SampleNumber point, int type) const;
+
+ protected:
+  int32_t defaultType = 0;
+};
+
+class CopyFromTracksDialog : public SourceTracksDialog {
+ public:
+  CopyFromTracksDialog(int getData, int popLevels);
+  void Initialize() override;
+  int Accept() override;
+  char* FormatString() override;
+
+ private:
+  char text[40] = "COPY:     TRACKS\n&ALL    &TRACK ARM";
+};
+
+class PasteToTracksDialog : public DestTracksDialog {
+ public:
+  PasteToTracksDialog(int getData, int popLevels);
+  void Initialize() override;
+  int Accept() override;
+  char* FormatString() override;
+
+ private:
+  bool Refuse();
+
+  int32_t fresh;
+  char text[40] = "PASTE: TO TRACKS\n&SAME       &OTHER";
+};
+
+class PasteModeDialog : public EditModeDialog {
+ public:
+  explicit PasteModeDialog(int popLevels);
+  int Accept() override;
+};
+
+class PasteToStartDialog : public ToStartDialog {
+ public:
+  explicit PasteToStartDialog(int popLevels);
+  ~PasteToStartDialog() override;
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Tick() override;
+  int Accept() override;
+  void Refresh() override;
+  void AddFields() override;
+  SampleNumber RefDelta() const override;
+  SampleNumber MarkLength() const override;
+
+  void AddPoint(SampleNumber point, int type);
+  void StatusTimeout(char const* text);
+  void ShowCount();
+
+ private:
+  StaticField* status = nullptr;
+  int32_t countdown = 0;
+  char statusText[12] = {};
+};
