@@ -22,6 +22,8 @@ namespace {
 
 constexpr unsigned kUndoKey = 73;
 constexpr unsigned kModifyKey = 74;
+constexpr unsigned kEraseKey = 75;
+constexpr unsigned kCutKey = 78;
 constexpr unsigned kCopyKey = 79;
 constexpr unsigned kPasteKey = 80;
 constexpr unsigned kTrackSoloKey = 84;
@@ -359,20 +361,24 @@ int ToStartDialog::Accept() {
 
 // ---- copy ------------------------------------------------------------------
 
-CopyFromTracksDialog::CopyFromTracksDialog(int getData, int popLevels)
-    : SourceTracksDialog(getData, popLevels, kCopyKey, 0) {}
+RangeTracksDialog::RangeTracksDialog(int getData, int popLevels, unsigned key, char const* format,
+                                     char const* memoryLine, char const* failureLine,
+                                     Operation operation)
+    : SourceTracksDialog(getData, popLevels, key, 0),
+      memoryLine(memoryLine),
+      failureLine(failureLine),
+      operation(operation) {
+  std::snprintf(text, sizeof text, "%s", format);
+}
 
-char* CopyFromTracksDialog::FormatString() { return text; }
-
-void CopyFromTracksDialog::Initialize() {
-  XfadeType(0);
+void RangeTracksDialog::Initialize() {
   SourceTracksDialog::Initialize();
   // A refused range has already put up its message.
   if (theDialogManager->CurDialog() == this && Edit_LowMemory() != 0)
-    Message("OUT OF MEMORY", "CAN'T DO COPY", 1);
+    Message("OUT OF MEMORY", memoryLine, 1);
 }
 
-int CopyFromTracksDialog::Accept() {
+int RangeTracksDialog::Accept() {
   LogMask const mask = theController->EditMask();
   if (mask.IsZero()) return Continue();
   SourceTracksDialog::Accept();
@@ -381,10 +387,37 @@ int CopyFromTracksDialog::Accept() {
   {
     BlinkOpBlock block(this);
     Edit_SetData();
-    result = theController->NPECopy(&block);
+    result = (theController->*operation)(&block);
   }
-  if (result != 0) return Message("NO DISK SPACE", "CAN'T COPY", 1);
+  if (result != 0) return Message("NO DISK SPACE", failureLine, 1);
   return Complete();
+}
+
+CopyFromTracksDialog::CopyFromTracksDialog(int getData, int popLevels)
+    : RangeTracksDialog(getData, popLevels, kCopyKey, "COPY:     TRACKS\n&ALL    &TRACK ARM",
+                        "CAN'T DO COPY", "CAN'T COPY", &Controller::NPECopy) {}
+
+void CopyFromTracksDialog::Initialize() {
+  XfadeType(0);
+  RangeTracksDialog::Initialize();
+}
+
+CutFromTracksDialog::CutFromTracksDialog(int getData, int popLevels)
+    : RangeTracksDialog(getData, popLevels, kCutKey, "CUT:      TRACKS\n&ALL    &TRACK ARM",
+                        "CAN'T DO CUT", "CAN'T CUT", &Controller::NPECut) {}
+
+void CutFromTracksDialog::Initialize() {
+  XfadeType(0);
+  RangeTracksDialog::Initialize();
+}
+
+EraseFromTracksDialog::EraseFromTracksDialog(int getData, int popLevels)
+    : RangeTracksDialog(getData, popLevels, kEraseKey, "ERASE:    TRACKS\n&ALL    &TRACK ARM",
+                        "CAN'T DO ERASE", "CAN'T ERASE", &Controller::NPEErase) {}
+
+void EraseFromTracksDialog::Initialize() {
+  XfadeType(SystemNPE()->XfadeType());
+  RangeTracksDialog::Initialize();
 }
 
 // ---- paste -----------------------------------------------------------------

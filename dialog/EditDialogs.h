@@ -9,6 +9,8 @@
 #include "dialog/SMPTETransportDialog.h"
 #include "dialog/SelectionDialog.h"
 
+class Controller;
+class LongOpBlock;
 class NPEData;
 class StaticField;
 
@@ -127,15 +129,42 @@ class ToStartDialog : public SMPTETransportDialog {
   int32_t defaultType = 0;
 };
 
-class CopyFromTracksDialog : public SourceTracksDialog {
+// The tracks step of an edit on a marked range alone: ENTER runs the
+// controller's edit on the armed tracks.
+class RangeTracksDialog : public SourceTracksDialog {
+ public:
+  using Operation = int (Controller::*)(LongOpBlock*);
+  // The texts are kept, not copied.
+  RangeTracksDialog(int getData, int popLevels, unsigned key, char const* format,
+                    char const* memoryLine, char const* failureLine, Operation operation);
+  void Initialize() override;
+  int Accept() override;
+  char* FormatString() override { return text; }
+
+ private:
+  char const* memoryLine;
+  char const* failureLine;
+  Operation operation;
+  char text[40] = {};
+};
+
+class CopyFromTracksDialog : public RangeTracksDialog {
  public:
   CopyFromTracksDialog(int getData, int popLevels);
   void Initialize() override;
-  int Accept() override;
-  char* FormatString() override;
+};
 
- private:
-  char text[40] = "COPY:     TRACKS\n&ALL    &TRACK ARM";
+class CutFromTracksDialog : public RangeTracksDialog {
+ public:
+  CutFromTracksDialog(int getData, int popLevels);
+  void Initialize() override;
+};
+
+// Tested against the system's crossfade type, as the erase renders it.
+class EraseFromTracksDialog : public RangeTracksDialog {
+ public:
+  EraseFromTracksDialog(int getData, int popLevels);
+  void Initialize() override;
 };
 
 class PasteToTracksDialog : public DestTracksDialog {

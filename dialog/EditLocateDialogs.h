@@ -41,11 +41,9 @@ MORVU_LEAST_DIALOG(SoundMasterVariSpeedDialog)
 // "SELECT TRACK" over "TO SOLO" comes with the solo screens.
 MORVU_LEAST_DIALOG(TrackSoloDialog)
 
-MORVU_LEAST_MODE_DIALOG(EraseFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(SlideDialog)
 MORVU_LEAST_MODE_DIALOG(SlideFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(LoopFromTracksDialog)
-MORVU_LEAST_MODE_DIALOG(CutFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(MoveFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(InsertFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(GainFromTracksDialog)
@@ -174,7 +172,6 @@ class ModifyEditMenuItem : public DialogMenuItem {
   using DialogMenuItem::DialogMenuItem;
   Dialog* NewDialog() const override { return ModifyEditDialog::NewDialog(PopLevels()); }
 };
-MORVU_MODE_MENU_ITEM(CutMenuItem, CutFromTracksDialog)
 // A new edit from the menu refreshes the scratch record, as its key does.
 #define MORVU_EDIT_MENU_ITEM(Item, Screen)                                    \
   class Item : public DialogMenuItem {                                        \
@@ -182,10 +179,11 @@ MORVU_MODE_MENU_ITEM(CutMenuItem, CutFromTracksDialog)
     using DialogMenuItem::DialogMenuItem;                                     \
     Dialog* NewDialog() const override { return new Screen(1, PopLevels()); } \
   };
+MORVU_EDIT_MENU_ITEM(CutMenuItem, CutFromTracksDialog)
 MORVU_EDIT_MENU_ITEM(CopyMenuItem, CopyFromTracksDialog)
 MORVU_EDIT_MENU_ITEM(PasteMenuItem, PasteToTracksDialog)
 MORVU_MODE_MENU_ITEM(MoveMenuItem, MoveFromTracksDialog)
-MORVU_MODE_MENU_ITEM(EraseMenuItem, EraseFromTracksDialog)
+MORVU_EDIT_MENU_ITEM(EraseMenuItem, EraseFromTracksDialog)
 MORVU_MODE_MENU_ITEM(LoopMenuItem, LoopFromTracksDialog)
 MORVU_MODE_MENU_ITEM(SlideMenuItem, SlideFromTracksDialog)
 MORVU_MODE_MENU_ITEM(InsertMenuItem, InsertFromTracksDialog)

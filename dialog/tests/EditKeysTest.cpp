@@ -326,3 +326,38 @@ TEST_F(EditKeysTest, PasteRefusesAnEmptyClipboardAndAMismatchedDestination) {
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   EXPECT_EQ(Commands("NPEPaste"), 0);
 }
+
+// CUT and ERASE are the copy's siblings: their own texts, operation and
+// refusal; their own key cancels them.
+TEST_F(EditKeysTest, CutAndEraseRunTheirOwnOperation) {
+  struct Case {
+    unsigned key;
+    char const* row0;
+    char const* command;
+    char const* failure;
+    LogMask source;
+  };
+  // The erase opens on the cut's track 2 and adds track 3.
+  Case const cases[] = {
+      {78, "CUT:      TRACKS", "NPECut", "CAN'T CUT       ", Tracks({2})},
+      {75, "ERASE:    TRACKS", "NPEErase", "CAN'T ERASE     ", Tracks({2, 3})},
+  };
+  controller->MarkIn(At(1));
+  controller->MarkOut(At(2));
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.command);
+    Key(c.key);
+    Screen(c.row0, "ALL    TRACK ARM");
+    Key(c.key);
+    EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+    EXPECT_EQ(Commands(c.command), 0);
+    Key(c.key);
+    Key(c.key == 78 ? 2 : 3);
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Commands(c.command), 1);
+    EXPECT_EQ(SystemNPE()->FromTracksLogical(), c.source);
+    Screen("NO DISK SPACE   ", c.failure);
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  }
+}

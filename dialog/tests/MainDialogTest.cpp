@@ -125,12 +125,11 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
       soon("EXT SYNC (FP)", 67, typeid(SyncSourceDialog)),
       soon("EXT SYNC", 98, typeid(SyncSourceDialog)),
       soon("EDIT LOC", 71, typeid(ChangeLocDialog)),
-      // UNDO, REDO, COPY and PASTE open real screens: EditKeysTest walks them.
+      // UNDO, REDO, CUT, COPY, ERASE and PASTE open real screens: EditKeysTest
+      // walks them.
       soon("MODIFY", 74, typeid(ModifyEditDialog)),
-      soon("ERASE", 75, typeid(EraseFromTracksDialog)),
       soon("SLIDE", 76, typeid(SlideFromTracksDialog)),
       soon("LOOP", 77, typeid(LoopFromTracksDialog)),
-      soon("CUT", 78, typeid(CutFromTracksDialog)),
       soon("MOVE", 81, typeid(MoveFromTracksDialog)),
       soon("PRE/POSTROLL", 85, typeid(PrePostDialog)),
       soon("MARK IN", 86, typeid(MarkLocDialog)),
