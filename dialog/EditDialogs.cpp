@@ -10,7 +10,10 @@
 #include "dialog/BusyIndicators.h"
 #include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
+#include "dialog/MessageDialogs.h"
+#include "dialog/NumericField.h"
 #include "dialog/StaticField.h"
+#include "dialog/UnimplementedDialog.h"
 #include "graphics/Grafix.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
@@ -587,4 +590,153 @@ int PasteToStartDialog::Accept() {
   }
   if (result != 0) return Message("NO DISK SPACE", "CAN'T PASTE", 1);
   return Complete();
+}
+
+// ---- the modify chains -----------------------------------------------------
+
+XfadeDialog::XfadeDialog(char const* title, int popLevels, unsigned cancel, int modify)
+    : FieldDialog(popLevels, cancel, 0),
+      title(title),
+      modify(modify),
+      saved(Edit_Edit->EditXfadeTime()) {}
+
+char* XfadeDialog::Selection() { return field != nullptr ? field->Selection() : nullptr; }
+
+void XfadeDialog::Initialize() {
+  Edit_GetData(modify);
+  FieldDialog::Initialize();
+}
+
+void XfadeDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, title));
+  AddField(new StaticField(0, 0, 1, "   xxxx mSec  "));
+  field =
+      new NumericField(1, 3, 1, 4, SystemNPE()->EditXfadeTime(), 0, NPEData::kMaxXfadeTime, 2, 0);
+  AddField(field);
+}
+
+int XfadeDialog::ButtonPress(unsigned code) {
+  if (Edit_ModifyCancel(code) != 0) return Cancel();
+  return FieldDialog::ButtonPress(code);
+}
+
+namespace {
+// The system's crossfade times again, with the play crossfade at 5 ms.
+void SendXfadeTimes() {
+  NPEData const* npe = SystemNPE();
+  theController->XfadeTime(npe->EditXfadeTime(), 5, npe->PunchXfadeTime(),
+                           npe->DonePunchXfadeTime());
+}
+}  // namespace
+
+int XfadeDialog::Accept() {
+  Edit_Edit->XfadeTime(static_cast<int>(field->Value()), theController->SampleRate());
+  SendXfadeTimes();
+  return Continue();
+}
+
+void XfadeDialog::ResetEditXFadeTime() {
+  if (theController == nullptr) return;
+  Edit_Edit->XfadeTime(saved, theController->SampleRate());
+  SystemNPE()->EditXfadeTime(saved);
+  SendXfadeTimes();
+}
+
+FromStartDialog::FromStartDialog(char const* title, char const* shortName, int popLevels,
+                                 unsigned cancel)
+    : SMPTETransportDialog(title, shortName, popLevels, cancel, 0, 1) {}
+
+SampleNumber FromStartDialog::InitialTime() {
+  SampleNumber const at = Edit_Edit->FromStart();
+  return at.IsInvalid() ? theController->CurSample() : at;
+}
+
+int FromStartDialog::ButtonPress(unsigned code) {
+  if (Edit_ModifyCancel(code) != 0) return Cancel();
+  return SMPTETransportDialog::ButtonPress(code);
+}
+
+int FromStartDialog::Accept() {
+  Edit_Edit->FromStart(GetSample());
+  theController->MarkIn(Edit_Edit->FromStart());
+  return Continue();
+}
+
+FromEndDialog::FromEndDialog(char const* title, char const* shortName, int popLevels,
+                             unsigned cancel)
+    : SMPTETransportDialog(title, shortName, popLevels, cancel, 0, 1) {}
+
+SampleNumber FromEndDialog::InitialTime() {
+  SampleNumber const at = Edit_Edit->FromEnd();
+  return at.IsInvalid() ? theController->CurSample() : at;
+}
+
+int FromEndDialog::ButtonPress(unsigned code) {
+  if (Edit_ModifyCancel(code) != 0) return Cancel();
+  return SMPTETransportDialog::ButtonPress(code);
+}
+
+int FromEndDialog::Accept() {
+  Edit_Edit->FromEnd(GetSample());
+  theController->MarkOut(Edit_Edit->FromEnd());
+  return Continue();
+}
+
+#define MORVU_RANGE_MODIFY_BODIES(Edit, xfadeTitle, inTitle, outTitle, shortName, key, fadeType) \
+  Edit##XfadeDialog::Edit##XfadeDialog(int popLevels)                                            \
+      : XfadeDialog(xfadeTitle, popLevels, key, 1) {}                                            \
+  Edit##XfadeDialog::~Edit##XfadeDialog() { ResetEditXFadeTime(); }                              \
+  int Edit##XfadeDialog::Accept() {                                                              \
+    XfadeDialog::Accept();                                                                       \
+    Push(new Edit##FromStartDialog(PopLevels() + 1));                                            \
+    return Continue();                                                                           \
+  }                                                                                              \
+  Edit##FromStartDialog::Edit##FromStartDialog(int popLevels)                                    \
+      : FromStartDialog(inTitle, shortName, popLevels, key) {}                                   \
+  int Edit##FromStartDialog::Accept() {                                                          \
+    FromStartDialog::Accept();                                                                   \
+    Push(new Edit##FromEndDialog(PopLevels() + 1));                                              \
+    return Continue();                                                                           \
+  }                                                                                              \
+  Edit##FromEndDialog::Edit##FromEndDialog(int popLevels)                                        \
+      : FromEndDialog(outTitle, shortName, popLevels, key) {}                                    \
+  int Edit##FromEndDialog::Accept() {                                                            \
+    if (SMPTETransportDialog::IsValidEdit(Edit_Edit->FromStart(), GetSample(),                   \
+                                          SampleNumber(Edit_Edit->EditXfadeCount()), fadeType,   \
+                                          1) == 0)                                               \
+      return Continue();                                                                         \
+    FromEndDialog::Accept();                                                                     \
+    Push(new Edit##FromTracksDialog(0, PopLevels() + 1));                                        \
+    return Continue();                                                                           \
+  }
+
+MORVU_RANGE_MODIFY_BODIES(Copy, "COPY:      XFADE", "COPY:         IN", "COPY:        OUT", "CPY",
+                          kCopyKey, 0)
+MORVU_RANGE_MODIFY_BODIES(Cut, "CUT:       XFADE", "CUT:          IN", "CUT:         OUT", "CUT",
+                          kCutKey, 0)
+MORVU_RANGE_MODIFY_BODIES(Erase, "ERASE:     XFADE", "ERASE:        IN", "ERASE:       OUT", "ERS",
+                          kEraseKey, Edit_Edit->XfadeType())
+
+Dialog* ModifyEditDialog::NewDialog(int popLevels) {
+  ::Song* song = theController != nullptr ? theController->Song() : nullptr;
+  if (song == nullptr || song->UndoDimension() == 0)
+    return new MessageDialog(" CANNOT MODIFY", "ZERO UNDO LEVELS", popLevels);
+  int const level = song->UndoLevel();
+  int const op = song->UndoOperation(level);
+  if (song->UndoFlag(level) != 0 || op == 0 || op == 1 || op == 9 || op == 10)
+    return new MessageDialog("NO ACTIVE EDIT", "PRESS ANY BUTTON", popLevels);
+  if (Edit_LowMemory() != 0)
+    return new MessageDialog("OUT OF MEMORY", "CAN'T DO MODIFY", popLevels);
+  Dialog* step = nullptr;
+  switch (op) {
+    case 2: step = new CutXfadeDialog(popLevels); break;
+    case 3: step = new CopyXfadeDialog(popLevels); break;
+    case 6: step = new EraseXfadeDialog(popLevels); break;
+    default:
+      // The other edits' modify chains are not in this build: their
+      // parameters stay as they are.
+      return op <= 13 ? new UnimplementedDialog(popLevels, 0, 0) : nullptr;
+  }
+  theController->UndoNPE();
+  return step;
 }

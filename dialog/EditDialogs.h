@@ -6,12 +6,14 @@
 
 #include "ChannelMask.h"
 #include "SampleNumber.h"
+#include "dialog/FieldDialog.h"
 #include "dialog/SMPTETransportDialog.h"
 #include "dialog/SelectionDialog.h"
 
 class Controller;
 class LongOpBlock;
 class NPEData;
+class NumericField;
 class StaticField;
 
 // The one scratch record of the edit in preparation; never reseated.
@@ -208,4 +210,74 @@ class PasteToStartDialog : public ToStartDialog {
   StaticField* status = nullptr;
   int32_t countdown = 0;
   char statusText[12] = {};
+};
+
+// ---- the modify chains -----------------------------------------------------
+
+// The crossfade in milliseconds that opens a modify chain; it applies to
+// the one edit, and the setting is given back when the chain closes.
+class XfadeDialog : public FieldDialog {
+ public:
+  XfadeDialog(char const* title, int popLevels, unsigned cancel, int modify);
+  char* Selection() override;
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  void AddFields() override;
+  void ResetEditXFadeTime();
+
+ private:
+  char const* title;
+  int32_t modify;
+  NumericField* field = nullptr;
+  int32_t saved;
+};
+
+// The source in and out points of a modify chain; each also moves its mark.
+class FromStartDialog : public SMPTETransportDialog {
+ public:
+  FromStartDialog(char const* title, char const* shortName, int popLevels, unsigned cancel);
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  SampleNumber InitialTime() override;
+};
+
+class FromEndDialog : public SMPTETransportDialog {
+ public:
+  FromEndDialog(char const* title, char const* shortName, int popLevels, unsigned cancel);
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  SampleNumber InitialTime() override;
+};
+
+// A range edit's modify steps: crossfade, in point, out point (tested
+// against the crossfade), then its tracks step without refreshing the
+// record.
+#define MORVU_RANGE_MODIFY_STEPS(Edit)                   \
+  class Edit##XfadeDialog : public XfadeDialog {         \
+   public:                                               \
+    explicit Edit##XfadeDialog(int popLevels);           \
+    ~Edit##XfadeDialog() override;                       \
+    int Accept() override;                               \
+  };                                                     \
+  class Edit##FromStartDialog : public FromStartDialog { \
+   public:                                               \
+    explicit Edit##FromStartDialog(int popLevels);       \
+    int Accept() override;                               \
+  };                                                     \
+  class Edit##FromEndDialog : public FromEndDialog {     \
+   public:                                               \
+    explicit Edit##FromEndDialog(int popLevels);         \
+    int Accept() override;                               \
+  };
+
+MORVU_RANGE_MODIFY_STEPS(Copy)
+MORVU_RANGE_MODIFY_STEPS(Cut)
+MORVU_RANGE_MODIFY_STEPS(Erase)
+
+// Picks the first step of the modify chain of the song's last edit, or the
+// message that refuses it.
+class ModifyEditDialog {
+ public:
+  static Dialog* NewDialog(int popLevels);
 };

@@ -51,13 +51,6 @@ MORVU_LEAST_MODE_DIALOG(EnterTimeDialog)
 MORVU_LEAST_MODE_DIALOG(GotoProjectDialog)
 MORVU_LEAST_MODE_DIALOG(CreateProjectDialog)
 
-// Reopens the song's last undoable edit; none is kept yet.
-class ModifyEditDialog : public UnimplementedDialog {
- public:
-  using UnimplementedDialog::UnimplementedDialog;
-  static Dialog* NewDialog(int popLevels);
-};
-
 // The varispeed screen of the VARISPEED key: the factor applied live.
 class VariSpeedEntryDialog;
 Dialog* NewVariSpeedDialog(int popLevels);

@@ -361,3 +361,81 @@ TEST_F(EditKeysTest, CutAndEraseRunTheirOwnOperation) {
     EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   }
 }
+
+// MODIFY opens only on an edit in force that a chain can redo.
+TEST_F(EditKeysTest, ModifyRefusesWithoutAnEditToRedo) {
+  struct Case {
+    char const* what;
+    int levels, operation, undone;
+    char const* row0;
+    char const* row1;
+  };
+  Case const cases[] = {
+      {"no levels", 0, 6, 0, " CANNOT MODIFY  ", "ZERO UNDO LEVELS"},
+      {"a punch-in", 10, 1, 0, "NO ACTIVE EDIT  ", "PRESS ANY BUTTON"},
+      {"an undone erase", 10, 6, 1, "NO ACTIVE EDIT  ", "PRESS ANY BUTTON"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Song()->UndoDimension(c.levels);
+    Song()->UndoLevel(0);
+    Level(0, c.operation, c.undone, 1, 2);
+    Key(74);
+    Screen(c.row0, c.row1);
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  }
+  EXPECT_EQ(Commands("UndoNPE"), 0);
+}
+
+// A modify of an erase walks crossfade, in, out and tracks with the last
+// erase's parameters, takes the old erase back and runs the new one with
+// the new crossfade; the crossfade setting is given back afterwards.
+TEST_F(EditKeysTest, ModifyRedoesTheLastEditWithItsNewCrossfade) {
+  Song()->UndoDimension(10);
+  Song()->UndoLevel(0);
+  Level(0, 6, 0, 1, 2);
+  Song()->UndoNPE(0)->FromTracksLogical(Tracks({4}));
+  Song()->UndoNPE(0)->EditXfadeTime(7);
+  SystemNPE()->EditXfadeTime(5);
+  Edit_Edit->EditXfadeTime(5);
+
+  Key(74);
+  EXPECT_EQ(Commands("UndoNPE"), 1);
+  Screen("ERASE:     XFADE", "   0007 mSec    ");
+  for (unsigned d : {0, 0, 2, 0}) Key(Buttons::DIGIT0 + d);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "ERASE:        IN");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "ERASE:       OUT");
+  Key(Buttons::ENTER);
+  Screen("ERASE:    TRACKS", "ALL    TRACK ARM");
+  EXPECT_EQ(controller->EditMask(), Tracks({4}));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Commands("UndoEdit"), 1);
+  EXPECT_EQ(Commands("NPEErase"), 1);
+  EXPECT_EQ(SystemNPE()->FromStart(), At(1));
+  EXPECT_EQ(SystemNPE()->FromEnd(), At(2));
+  EXPECT_EQ(Edit_Edit->EditXfadeTime(), 20);
+  Key(Buttons::ENTER);  // the refusal of this diskless machine
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_EQ(SystemNPE()->EditXfadeTime(), 5);
+}
+
+// CANCEL in a modify chain swaps the last edit's parameters back.
+TEST_F(EditKeysTest, ModifyCancelledGivesTheParametersBack) {
+  Song()->UndoDimension(10);
+  Song()->UndoLevel(0);
+  Level(0, 2, 0, 3, 4);
+  SystemNPE()->FromStart(At(8));
+  Key(74);
+  EXPECT_EQ(Row0(), "CUT:       XFADE");
+  EXPECT_EQ(SystemNPE()->FromStart(), At(3));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "CUT:          IN");
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_EQ(Commands("UndoNPE"), 2);
+  EXPECT_EQ(SystemNPE()->FromStart(), At(8));
+  EXPECT_EQ(Commands("UndoEdit") + Commands("NPECut"), 0);
+}

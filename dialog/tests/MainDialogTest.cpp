@@ -127,7 +127,13 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
       soon("EDIT LOC", 71, typeid(ChangeLocDialog)),
       // UNDO, REDO, CUT, COPY, ERASE and PASTE open real screens: EditKeysTest
       // walks them.
-      soon("MODIFY", 74, typeid(ModifyEditDialog)),
+      {"MODIFY without an edit",
+       74,
+       {},
+       nullptr,
+       &typeid(MessageDialog),
+       "NO ACTIVE EDIT  ",
+       "PRESS ANY BUTTON"},
       soon("SLIDE", 76, typeid(SlideFromTracksDialog)),
       soon("LOOP", 77, typeid(LoopFromTracksDialog)),
       soon("MOVE", 81, typeid(MoveFromTracksDialog)),
