@@ -12,6 +12,7 @@
 #include "dialog/DialogManager.h"
 #include "dialog/MessageDialogs.h"
 #include "dialog/NumericField.h"
+#include "dialog/SpecialFields.h"
 #include "dialog/StaticField.h"
 #include "dialog/UnimplementedDialog.h"
 #include "graphics/Grafix.h"
@@ -490,11 +491,27 @@ PasteModeDialog::PasteModeDialog(int popLevels)
 
 int PasteModeDialog::Accept() {
   EditModeDialog::Accept();
-  // The points of an earlier paste are edited only by a modify chain, which
-  // this build does not open: a paste always collects its points anew.
-  Push(new PasteToStartDialog(PopLevels() + 1));
+  if (Edit_ModifyFlag != 0)
+    Push(new PastePointsDialog(PopLevels() + 1));
+  else
+    Push(new PasteToStartDialog(PopLevels() + 1));
   return Continue();
 }
+
+namespace {
+// Hands the record to the controller and pastes; completes the chain or
+// closes it with the refusal.
+int PasteNow(Dialog* step) {
+  int result;
+  {
+    BlinkOpBlock block(step, "    PASTING     ");
+    Edit_SetData();
+    result = theController->NPEPaste(&block);
+  }
+  if (result != 0) return step->Message("NO DISK SPACE", "CAN'T PASTE", 1);
+  return step->Complete();
+}
+}  // namespace
 
 PasteToStartDialog::PasteToStartDialog(int popLevels)
     : ToStartDialog("PASTE:", "PST", popLevels, kPasteKey) {}
@@ -582,14 +599,7 @@ int PasteToStartDialog::Accept() {
     return Continue();
   }
   ShowCount();
-  int result;
-  {
-    BlinkOpBlock block(this, "    PASTING     ");
-    Edit_SetData();
-    result = theController->NPEPaste(&block);
-  }
-  if (result != 0) return Message("NO DISK SPACE", "CAN'T PASTE", 1);
-  return Complete();
+  return PasteNow(this);
 }
 
 // ---- the modify chains -----------------------------------------------------
@@ -717,6 +727,155 @@ MORVU_RANGE_MODIFY_BODIES(Cut, "CUT:       XFADE", "CUT:          IN", "CUT:    
 MORVU_RANGE_MODIFY_BODIES(Erase, "ERASE:     XFADE", "ERASE:        IN", "ERASE:       OUT", "ERS",
                           kEraseKey, Edit_Edit->XfadeType())
 
+PasteXfadeDialog::PasteXfadeDialog(int popLevels)
+    : XfadeDialog("PASTE:     XFADE", popLevels, kPasteKey, 1) {}
+PasteXfadeDialog::~PasteXfadeDialog() { ResetEditXFadeTime(); }
+int PasteXfadeDialog::Accept() {
+  XfadeDialog::Accept();
+  Push(new PasteToTracksDialog(0, PopLevels() + 1));
+  return Continue();
+}
+
+PastePointsDialog::PastePointsDialog(int popLevels)
+    : SMPTETransportDialog("PASTE:", "PST", popLevels, kPasteKey, 0, 1) {}
+
+PastePointsDialog::~PastePointsDialog() {
+  if (theController != nullptr) theController->RemovePoint(-4);
+  PointsChanged();
+}
+
+void PastePointsDialog::AddFields() {
+  SMPTETransportDialog::AddFields();
+  status = new StaticField(3, 6, 0, "     ");
+  AddField(status);
+  point = new PastePointField(2, 11, 0, Edit_Edit->PointCount() + 1);
+  point->FuncPtr(static_cast<FieldCallback>(&PastePointsDialog::SetPoint));
+  AddField(point);
+}
+
+void PastePointsDialog::Initialize() {
+  SMPTETransportDialog::Initialize();
+  SampleNumber const from = SystemNPE()->FromStart();
+  if (!from.IsInvalid()) {
+    theController->MarkPoint(from, -4, "");
+    PointsChanged();
+  }
+  CursorOff();
+  point->Value(1);
+  SetPoint(1);
+  ShowCursor();
+  pending = 0;
+}
+
+void PastePointsDialog::SetPoint(int number) {
+  int const i = number - 1;
+  in = out = sync = SampleNumber::Invalid();
+  SampleNumber p = SampleNumber::ZeroBias();
+  if (i >= 0 && i < Edit_Edit->PointCount()) {
+    p = Edit_Edit->PastePoint(i);
+    long long const length = Clip()->Length().Sample();
+    switch (Edit_Edit->PasteType(i)) {
+      case 1:
+        in = SampleNumber(p.Sample() - length);
+        out = p;
+        break;
+      case 2:
+        in = SampleNumber(p.Sample() - Clip()->RefDelta().Sample());
+        out = SampleNumber(in.Sample() + length);
+        sync = p;
+        break;
+      default:
+        in = p;
+        out = SampleNumber(p.Sample() + length);
+        break;
+    }
+  }
+  SetSMPTE(p);
+  SetField(2);
+  Refresh();
+}
+
+void PastePointsDialog::ShowStatus(SampleNumber position) {
+  char const* text = "     ";
+  if (!in.IsInvalid() && !out.IsInvalid()) {
+    long long const at = position.Sample();
+    if (!sync.IsInvalid() && at == sync.Sample())
+      text = " SYNC";
+    else if (at < in.Sample())
+      text = "<IN  ";
+    else if (at == in.Sample())
+      text = " IN  ";
+    else if (at < out.Sample())
+      text = " IN> ";
+    else if (at == out.Sample())
+      text = " OUT ";
+    else
+      text = " OUT>";
+  }
+  if (status == nullptr) return;
+  status->Label(text);
+  status->Show();
+}
+
+void PastePointsDialog::SetSMPTE(SampleNumber time) {
+  SMPTETransportDialog::SetSMPTE(time);
+  ShowStatus(time);
+}
+
+int PastePointsDialog::Tick() {
+  if (Active() != 0) ShowStatus(theController->CurSample());
+  return SMPTETransportDialog::Tick();
+}
+
+int PastePointsDialog::ButtonPress(unsigned code) {
+  if (Edit_ModifyCancel(code) != 0) return Cancel();
+  int const n = static_cast<int>(point->Value());
+  int const count = Edit_Edit->PointCount();
+  switch (code) {
+    case kEraseKey: {
+      if (n - 1 >= count) return Continue();
+      char question[20];
+      std::snprintf(question, sizeof question, "DELETE PASTE %02d?", n);
+      if (Confirm(question, 1, "NO", "YES") != 1) return Continue();
+      Edit_Edit->DeletePoint(n - 1);
+      int const left = Edit_Edit->PointCount();
+      int const chosen = n > left && left > 0 ? n - 1 : n;
+      point->Maximum(left + 1);
+      point->Value(chosen);
+      SetPoint(chosen);
+      return Continue();
+    }
+    case kMarkInKey: pending = 0; break;
+    case kMarkOutKey: pending = 1; break;
+    case kMarkRefKey: pending = Clip()->RefDelta().Sample() != 0 ? 2 : 0; break;
+    case Buttons::ENTER:
+      if (n - 1 < count) pending = Edit_Edit->PasteType(n - 1);
+      break;
+    default: return SMPTETransportDialog::ButtonPress(code);
+  }
+  ResetTransport();
+  if (IsValidSMPTE() == 0) return Continue();
+  return Accept();
+}
+
+int PastePointsDialog::Accept() {
+  int const n = static_cast<int>(point->Value());
+  int const count = Edit_Edit->PointCount();
+  if (CurField() == point) {
+    if (n - 1 >= count) return PasteNow(this);
+    point->Value(n + 1);
+    SetPoint(n + 1);
+    return Continue();
+  }
+  // A time typed at "DONE?" belongs to no point.
+  if (n - 1 < count) {
+    Edit_Edit->PastePoint(n - 1, GetSample());
+    Edit_Edit->PasteType(n - 1, pending);
+  }
+  SetPoint(n);
+  return Continue();
+}
+
 Dialog* ModifyEditDialog::NewDialog(int popLevels) {
   ::Song* song = theController != nullptr ? theController->Song() : nullptr;
   if (song == nullptr || song->UndoDimension() == 0)
@@ -731,6 +890,7 @@ Dialog* ModifyEditDialog::NewDialog(int popLevels) {
   switch (op) {
     case 2: step = new CutXfadeDialog(popLevels); break;
     case 3: step = new CopyXfadeDialog(popLevels); break;
+    case 4: step = new PasteXfadeDialog(popLevels); break;
     case 6: step = new EraseXfadeDialog(popLevels); break;
     default:
       // The other edits' modify chains are not in this build: their

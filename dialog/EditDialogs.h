@@ -14,6 +14,7 @@ class Controller;
 class LongOpBlock;
 class NPEData;
 class NumericField;
+class PastePointField;
 class StaticField;
 
 // The one scratch record of the edit in preparation; never reseated.
@@ -274,6 +275,39 @@ class FromEndDialog : public SMPTETransportDialog {
 MORVU_RANGE_MODIFY_STEPS(Copy)
 MORVU_RANGE_MODIFY_STEPS(Cut)
 MORVU_RANGE_MODIFY_STEPS(Erase)
+
+// The points of the paste being modified: choose one, retime or retype it,
+// or delete it; at "DONE?" the paste runs again.
+class PastePointsDialog : public SMPTETransportDialog {
+ public:
+  explicit PastePointsDialog(int popLevels);
+  ~PastePointsDialog() override;
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Tick() override;
+  int Accept() override;
+  void AddFields() override;
+  void SetSMPTE(SampleNumber time) override;
+
+  // 1-based; the point field calls it with each new value.
+  void SetPoint(int number);
+  void ShowStatus(SampleNumber position);
+
+ private:
+  PastePointField* point = nullptr;
+  StaticField* status = nullptr;
+  SampleNumber in = SampleNumber::Invalid();
+  SampleNumber out = SampleNumber::Invalid();
+  SampleNumber sync = SampleNumber::Invalid();
+  int32_t pending = 0;
+};
+
+class PasteXfadeDialog : public XfadeDialog {
+ public:
+  explicit PasteXfadeDialog(int popLevels);
+  ~PasteXfadeDialog() override;
+  int Accept() override;
+};
 
 // Picks the first step of the modify chain of the song's last edit, or the
 // message that refuses it.

@@ -51,6 +51,7 @@ class EditKeysTest : public DialogTest {
     EXPECT_EQ(Plain(Row0(), row0), row0);
     EXPECT_EQ(Plain(Row1(), row1), row1);
   }
+  void Top(std::string const& row0) { EXPECT_EQ(Plain(Row0(), row0), row0); }
   static std::string Plain(std::string row, std::string const& expected) {
     for (size_t i = 0; i < row.size() && i < expected.size(); i++)
       if (row[i] == '\x7F') row[i] = expected[i];
@@ -438,4 +439,48 @@ TEST_F(EditKeysTest, ModifyCancelledGivesTheParametersBack) {
   EXPECT_EQ(Commands("UndoNPE"), 2);
   EXPECT_EQ(SystemNPE()->FromStart(), At(8));
   EXPECT_EQ(Commands("UndoEdit") + Commands("NPECut"), 0);
+}
+
+// A modify of a paste walks crossfade, tracks and mode to the paste's own
+// points: ENTER steps through them, ERASE deletes one, "DONE?" pastes again.
+TEST_F(EditKeysTest, ModifyOfAPasteEditsItsPoints) {
+  Clipboard(1);
+  Song()->UndoDimension(10);
+  Song()->UndoLevel(0);
+  Level(0, 4, 0, 1, 2);
+  NPEData* npe = Song()->UndoNPE(0);
+  npe->ToTracksLogical(Tracks({2}));
+  npe->PointCount(0);
+  npe->AddPoint(At(2), 0);
+  npe->AddPoint(At(5), 1);
+
+  Key(74);
+  Top("PASTE:     XFADE");
+  Key(Buttons::ENTER);
+  Screen("PASTE: TO TRACKS", "SAME       OTHER");
+  EXPECT_EQ(controller->EditMask(), Tracks({2}));
+  Key(Buttons::ENTER);
+  Top("PASTE:      MODE");
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(PastePointsDialog));
+  Top("PASTE: IN  01/02");
+  Key(Buttons::ENTER);
+  // The out point at 5 s: the shown time is the clipboard's end.
+  Top("PASTE: OUT 02/02");
+  Key(75);
+  Top("DELETE PASTE 02?");
+  Key(Buttons::ENTER);  // YES
+  EXPECT_EQ(Edit_Edit->PointCount(), 1);
+  Top("PASTE: IN  01/01");
+  Key(Buttons::ENTER);
+  Top("PASTE:     DONE?");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Commands("UndoEdit"), 1);
+  EXPECT_EQ(Commands("NPEPaste"), 1);
+  ASSERT_EQ(SystemNPE()->PointCount(), 1);
+  EXPECT_EQ(SystemNPE()->PastePoint(0), At(2));
+  EXPECT_EQ(SystemNPE()->ToTracksLogical(), Tracks({2}));
+  Screen("NO DISK SPACE   ", "CAN'T PASTE     ");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
 }
