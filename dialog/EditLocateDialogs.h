@@ -8,19 +8,36 @@
 #include "dialog/ExportDialogs.h"
 #include "dialog/LeastDialog.h"
 #include "dialog/SystemDialogs.h"
+#include "SampleNumber.h"
 
 // Stores the position in a numbered locate point (target 0) or in MARK IN
 // (1), MARK OUT (2) or MARK REF (3).
-class MarkLocDialog : public UnimplementedDialog {
+// The position is captured when the screen opens; releasing the key that
+// opened it stores it.
+class MarkLocDialog : public CursorDialog {
  public:
-  MarkLocDialog(unsigned key, int target, int popLevels)
-      : UnimplementedDialog(popLevels, 0, 0), key(key), target(target) {}
+  MarkLocDialog(unsigned key, int target, int popLevels);
+  void Initialize() override;
+  void Finish() override;
+  int ButtonPress(unsigned code) override;
+  int ButtonRelease(unsigned code) override;
+  int Tick() override;
+  int Accept() override;
   unsigned Key() const { return key; }
   int Target() const { return target; }
 
  private:
+  void ShowMark();
+  SampleNumber ApplySnap(SampleNumber position) const;
+
   unsigned key;
-  int target;
+  int32_t target;
+  int32_t id = 0;
+  SampleNumber position{0};
+  int32_t digitPending = 0;
+  int32_t pendingDigit = 0;
+  int32_t blinkCountdown = 0;
+  int32_t blinkPhase = 0;
 };
 
 MORVU_LEAST_DIALOG(ChangeLocDialog)

@@ -484,3 +484,36 @@ TEST_F(EditKeysTest, ModifyOfAPasteEditsItsPoints) {
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
 }
+
+// MARK IN, MARK OUT and MARK LOC store the position the screen opened at
+// when their key is let go; CANCEL stores nothing.
+TEST_F(EditKeysTest, MarkKeysStoreThePositionOnRelease) {
+  SampleNumber at = At(3);
+  controller->GotoSample(&at, 0);
+  Settle();
+  SampleNumber const here = controller->CurSample();
+  Press(kMarkIn);
+  Screen("00:00:03:00.00  ", "LOC:IN MARKING  ");
+  Press(Buttons::CANCEL);
+  Release(Buttons::CANCEL);
+  Release(kMarkIn);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_TRUE(controller->MarkIn().IsInvalid());
+
+  Key(kMarkIn);
+  EXPECT_EQ(controller->MarkIn(), here);
+  // Held MARK LOC with DOWN turns into MARK OUT.
+  Press(64);
+  Key(Buttons::DOWN);
+  Release(64);
+  EXPECT_EQ(controller->MarkOut(), here);
+  // Digits choose the locate point.
+  Press(64);
+  Key(Buttons::DIGIT0 + 1);
+  Key(Buttons::DIGIT0 + 2);
+  EXPECT_EQ(Row1().substr(0, 14), "LOC:12 MARKING");
+  Release(64);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  ASSERT_NE(Song()->Point(12), nullptr);
+  EXPECT_EQ(Song()->Point(12)->SongOffset(), here);
+}
