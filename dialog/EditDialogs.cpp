@@ -10,6 +10,7 @@
 #include "dialog/BusyIndicators.h"
 #include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
+#include "dialog/EditLocateDialogs.h"
 #include "dialog/MessageDialogs.h"
 #include "dialog/NumericField.h"
 #include "dialog/SpecialFields.h"
@@ -31,6 +32,7 @@ constexpr unsigned kCutKey = 78;
 constexpr unsigned kCopyKey = 79;
 constexpr unsigned kPasteKey = 80;
 constexpr unsigned kTrackSoloKey = 84;
+constexpr unsigned kPrePostKey = 85;
 constexpr unsigned kMarkInKey = 86;
 constexpr unsigned kMarkOutKey = 87;
 constexpr unsigned kMarkRefKey = 88;
@@ -845,6 +847,24 @@ int PastePointsDialog::ButtonPress(unsigned code) {
       SetPoint(chosen);
       return Continue();
     }
+    case Buttons::CYCLE: {
+      if (in.IsInvalid()) return Continue();
+      if (theController->CycleFlag() != 0) {
+        BlinkOpBlock block(this);
+        ResetTransport();
+        SetPoint(n);
+        return Continue();
+      }
+      long long const fade =
+          static_cast<long long>(SystemNPE()->PlayXfadeTime()) * theController->SampleRate() / 1000;
+      if (SMPTETransportDialog::IsValidEdit(in, out, SampleNumber(fade), 2, 0) == 0)
+        return Continue();
+      BlinkOpBlock block(this);
+      SampleNumber from = in, to = out;
+      theController->Cycle(&from, &to);
+      return Continue();
+    }
+    case kPrePostKey: Push(new PrePostDialog(0)); return Continue();
     case kMarkInKey: pending = 0; break;
     case kMarkOutKey: pending = 1; break;
     case kMarkRefKey: pending = Clip()->RefDelta().Sample() != 0 ? 2 : 0; break;

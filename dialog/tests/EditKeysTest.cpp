@@ -472,6 +472,9 @@ TEST_F(EditKeysTest, ModifyOfAPasteEditsItsPoints) {
   Key(Buttons::ENTER);  // YES
   EXPECT_EQ(Edit_Edit->PointCount(), 1);
   Top("PASTE: IN  01/01");
+  // CYCLE plays the selected point's one second round.
+  Key(Buttons::CYCLE);
+  EXPECT_EQ(Commands("Cycle"), 1);
   Key(Buttons::ENTER);
   Top("PASTE:     DONE?");
   Key(Buttons::ENTER);
