@@ -3,6 +3,7 @@
 // system's edit record holds afterwards; refusals and cancels change nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 
@@ -188,6 +189,8 @@ TEST_F(EditKeysTest, CopyHandsTheMarkedRangeOfTheArmedTracksToTheController) {
 
   Key(1);
   EXPECT_EQ(controller->EditMask(), Tracks({1}));
+  // Macros record the armed tracks, six to a character.
+  EXPECT_STREQ(manager->CurDialog()->Selection(), "TrackMask:A@@@@@@@");
   Key(Buttons::ENTER);
   EXPECT_EQ(Commands("NPECopy"), 1);
   EXPECT_EQ(SystemNPE()->FromTracksLogical(), Tracks({1}));
@@ -235,6 +238,14 @@ TEST_F(EditKeysTest, CopyRefusesAMissingOrBackwardRange) {
     Key(Buttons::ENTER);
     EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   }
+  // A good range, but less free memory than the set limit.
+  controller->MarkIn(At(1));
+  controller->MarkOut(At(2));
+  MORVU_lowMemLimit = INT32_MAX;
+  Key(kCopy);
+  Screen("OUT OF MEMORY   ", "CAN'T DO COPY   ");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   EXPECT_EQ(Commands("NPECopy"), 0);
 }
 
