@@ -17,7 +17,7 @@ struct Kp4Key {
   int bit;
 };
 constexpr Kp4Key kCopy{23, 0};
-constexpr Kp4Key kUndo{22, 2};
+constexpr Kp4Key kUndo{22, 2};  // REDO is Tab on the keyboard
 
 // The screen of a function this build does not have yet.
 bool Placeholder(Session const& s) { return s.panel.Line(0).rfind("Coming soon", 0) == 0; }
@@ -67,12 +67,33 @@ class PunchEditTest : public ::testing::Test {
     return {v.begin() + static_cast<long>(first), v.end()};
   }
 
+  // Track 3 as played: the take's counter throughout, or broken only by a
+  // punch from about 2 s to about 4 s (by hand on a real-time clock).
+  void CheckTrack3(bool punched) const {
+    std::vector<int32_t> const v = Played(3);
+    ASSERT_GE(v.size(), static_cast<size_t>(5 * kRate));
+    uint64_t const k0 = static_cast<uint32_t>(v[0]) & 0x3FFFF;
+    size_t in = 0;
+    while (in < v.size() && IsCounter(v[in], 2, k0 + in)) ++in;
+    if (!punched) {
+      EXPECT_GE(in, static_cast<size_t>(5 * kRate)) << "the take breaks at " << in;
+      return;
+    }
+    size_t out = in;
+    while (out < v.size() && !IsCounter(v[out], 2, k0 + out)) ++out;
+    EXPECT_NEAR(static_cast<double>(in) / kRate, 2.0, 0.5);
+    EXPECT_NEAR(static_cast<double>(out) / kRate, 4.0, 0.5);
+    for (size_t i = out; i < static_cast<size_t>(5 * kRate); ++i)
+      ASSERT_TRUE(IsCounter(v[i], 2, k0 + i)) << "after the punch, at " << i;
+  }
+
   testsupport::TempMachineRoot machine;
 };
 
 // Track 3 punched in by hand from about 2 s to about 4 s with a tone: the
-// counter of the take breaks only there, the other tracks are untouched.
-TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanOfItsTrack) {
+// counter of the take breaks only there, the other tracks are untouched;
+// UNDO restores the take exactly and REDO brings the punch back.
+TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanAndUndoRestoresTheTakeExactly) {
   Take(1, 4, 6);
   if (HasFatalFailure()) return;
   ASSERT_FALSE(AudioFiles(Image()).empty()) << "the take left no audio file";
@@ -106,33 +127,44 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanOfItsTrack) {
     for (size_t i = 0; i < static_cast<size_t>(5 * kRate); ++i)
       ASSERT_TRUE(IsCounter(v[i], t - 1, k0 + i)) << "track " << t << " changed at " << i;
   }
-  std::vector<int32_t> const v = Played(3);
-  ASSERT_GE(v.size(), static_cast<size_t>(5 * kRate));
-  uint64_t const k0 = static_cast<uint32_t>(v[0]) & 0x3FFFF;
-  size_t in = 0;
-  while (in < v.size() && IsCounter(v[in], 2, k0 + in)) ++in;
-  size_t out = in;
-  while (out < v.size() && !IsCounter(v[out], 2, k0 + out)) ++out;
-  // By hand on a real-time clock: about where the keys were pressed.
-  EXPECT_NEAR(static_cast<double>(in) / kRate, 2.0, 0.5);
-  EXPECT_NEAR(static_cast<double>(out) / kRate, 4.0, 0.5);
-  for (size_t i = out; i < static_cast<size_t>(5 * kRate); ++i)
-    ASSERT_TRUE(IsCounter(v[i], 2, k0 + i)) << "after the punch, at " << i;
-}
+  CheckTrack3(true);
+  if (HasFatalFailure()) return;
 
-// UNDO of a punch restores the take exactly, REDO brings the punch back.
-TEST_F(PunchEditTest, UndoAndRedoOfAPunch) {
-  Machine("silence", "null");
-  Session s(machine.root);
-  ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-  ASSERT_TRUE(s.panel.Kp4(kUndo.byte, kUndo.bit));
-  ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1) != kMainStatus; }, seconds(5))) << s.Seen();
-  bool const placeholder = Placeholder(s);
-  ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  if (placeholder)
-    GTEST_SKIP() << "UNDO and REDO (UndoDialog, RedoDialog) are placeholders in this build";
-  GTEST_SKIP() << "UNDO answers now (" << s.Seen()
-               << "): the punch, its undo and redo are still to be written here";
+  // UNDO restores the take exactly (played in the same session), REDO
+  // brings the punch back (played after a restart).
+  {
+    Machine("silence", "wav:out.wav");
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    auto answer = [&](char const* question) {
+      ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1) != kMainStatus; }, seconds(5)))
+          << s.Seen();
+      std::string const asked = s.panel.Line(0);
+      if (asked.rfind(question, 0) != 0) {
+        ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+        GTEST_SKIP() << "the punch checked out; " << question << "offers no level (" << s.Seen()
+                     << ")";
+      }
+      ASSERT_TRUE(s.program.Type("\r"));  // YES, the first choice
+      ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    };
+    ASSERT_TRUE(s.panel.Kp4(kUndo.byte, kUndo.bit));
+    answer("UNDO ");
+    if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Play()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(6, seconds(16))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\t"));  // REDO on the keyboard
+    answer("REDO ");
+    if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  CheckTrack3(false);
+  if (HasFatalFailure()) return;
+  PlayBack(6);
+  if (HasFatalFailure()) return;
+  CheckTrack3(true);
 }
 
 // COPY of one second of track 1, PASTE at 6 s on track 2, from the panel.
