@@ -169,5 +169,39 @@ TEST_F(RecordStreamDiskErrorTest, ARefusedClusterLeavesTheAudioAroundItInPlace) 
   EXPECT_EQ(kept, announced);
 }
 
+// The volume runs out while the board records: the board reports that it
+// has no cluster for the track, and every cluster it announced is in the
+// region, in place on the image, with the volume reporting no room left.
+TEST_F(RecordStreamDiskErrorTest, AFullVolumeKeepsEveryAnnouncedCluster) {
+  faulted = true;  // no medium error here
+  // Leave the volume 40 clusters beyond the batch it sent the board.
+  std::vector<ClusterID> taken;
+  while (first->FreeKBytes(1) > 40 * S * 2 / 1024) taken.push_back(first->ReservedAudioCluster());
+  ASSERT_GT(taken.size(), 1000u);
+  long long const at = 96000 + kBias;
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(at), SampleNumber(at), SampleNumber(0)), 0);
+  T31Mask m;
+  m.SetTrack(track);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), m, T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  for (int i = 0; i < 300 && errors.empty(); ++i) {
+    engine.At(SampleNumber(at + i * 1000));
+    Run(20000);
+  }
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front(), 160 + track);  // no cluster for the track
+  EXPECT_EQ(first->FreeKBytes(1), 0);
+  ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+  Run(0);
+  EXPECT_FALSE(Stream().IsOpen());
+
+  EXPECT_EQ(announced.size(), 64u + 40u);
+  std::vector<NewRegion> r = Regions();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].fade, unsigned(RecordStream::kFirst | RecordStream::kLast));
+  EXPECT_EQ(r[0].length, static_cast<long long>(announced.size()) * S);
+  EXPECT_EQ(OnImage(r[0]), CounterFrom(at, r[0].length));
+}
+
 }  // namespace
 }  // namespace rstest
