@@ -65,6 +65,7 @@ class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
     sim::Machine::Teardown();
     QD6::RecordStreams(QD6::RecordStreamHooks());
     QD6::ioHooks.message = nullptr;
+    QD6::Listener(nullptr);
     FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
     FileSystem::ByteRatio(byteRatio);
     SCSI::InitFlag(scsiInit);
@@ -204,4 +205,60 @@ TEST_F(RealQD6BDiskErrorTest, AMediumErrorIsCountedShownAndLeavesLaterClustersIn
     expected += e.out;
   }
   EXPECT_TRUE(resumed);
+}
+
+// A punch at a position outside the valid range: beyond its end the boards
+// stop at the limit before they get there, so nothing is recorded; behind
+// the rolling position the arm is moved to just ahead of it.
+TEST_F(RealQD6BDiskErrorTest, APunchOutsideTheValidRangeRecordsNothingOutsideIt) {
+  struct Stops : QD6Listener {
+    void EngineSample(SampleNumber) override {}
+    void EngineDirection(int) override {}
+    void EngineEndOfTape(int) override { ++ends; }
+    int ends = 0;
+  } stops;
+  QD6::Listener(&stops);
+  Boot();
+  using Mask = QD6::PhysMask;
+  ASSERT_EQ(theStorage->GroupTracks(0, Mask(0x1, 0), 0), 0);
+  Supply();
+  auto position = [](Entry const& e) {
+    return static_cast<long long>(e.in) * 0x1000000LL + static_cast<long long>(e.out);
+  };
+  auto roll = [this](int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      RTXTask::Sleep(5);
+      engine->Tick();
+    }
+  };
+
+  SampleNumber const nearEnd(engine->LastValidSample() - 24000);
+  ASSERT_EQ(engine->Cue(nearEnd), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  ASSERT_EQ(engine->PunchIn(Mask(0x1, 0), SampleNumber(engine->LastValidSample() + 4800)), 0);
+  for (int i = 0; i < 400 && stops.ends == 0; ++i) roll(1);
+  EXPECT_EQ(stops.ends, 1);  // stopped at the limit on its own
+  EXPECT_LE(engine->CurSample(), engine->LastValidSample());
+  EXPECT_TRUE(gEntries.empty());
+  engine->Pause(SampleNumber::Immediate(), 1);
+  engine->CancelAutoPunch();
+  engine->Arm(Mask(), Mask(), SampleNumber::Immediate());
+
+  SampleNumber const nearStart(engine->FirstValidSample() + 48000);
+  ASSERT_EQ(engine->Cue(nearStart), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  roll(20);
+  SampleNumber const armedAt = engine->CurSample();
+  ASSERT_EQ(engine->PunchIn(Mask(0x1, 0), SampleNumber(engine->FirstValidSample() - 4800)), 0);
+  roll(40);
+  engine->Pause(SampleNumber::Immediate(), 1);
+  QD6::Listener(nullptr);
+  bool moved = false;
+  for (std::string const& line : log->Strings())
+    moved |= line.find("ARM ERROR") != std::string::npos;
+  EXPECT_TRUE(moved);
+  ASSERT_FALSE(gEntries.empty());
+  ASSERT_EQ(gEntries[0].cluster, 0u);
+  EXPECT_GE(position(gEntries[0]), static_cast<long long>(armedAt));
+  EXPECT_LE(position(gEntries[0]), static_cast<long long>(engine->LastValidSample()));
 }
