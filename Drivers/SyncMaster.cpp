@@ -249,8 +249,9 @@ int SyncMaster::ClaimTrigger(SyncSlave* slave) {
   return granted;
 }
 
+// A chase stopped after its engine took its slave away has no slave left.
 void SyncMaster::ReleaseTrigger(SyncSlave* slave) {
-  slave->ReleaseTrigger();
+  if (slave != nullptr) slave->ReleaseTrigger();
   WithChip([](Kelchip& k) { k.SelectDefaultNMI(); });
 }
 

@@ -205,6 +205,10 @@ void ProjectDirty() {
 FileID RegionFile(Region const* region) { return region->File(); }
 void SetRegionFile(Region* region, FileID file) { region->File(file); }
 void MapFile(FileMap* map, unsigned long oldID, unsigned long newID) { map->Add(oldID, newID); }
+void Describe(char* text, int size, int project, int track, SampleNumber time) {
+  if (theController != nullptr)
+    theController->BuildBWAVHeaderDescription(text, size, project, track, time);
+}
 
 // The cluster marking is the cluster map's own (control/ProjectClusterMap.cpp).
 void InstallFileHooks(bool on) {
@@ -216,6 +220,7 @@ void InstallFileHooks(bool on) {
   hooks.regionFile = on ? &RegionFile : nullptr;
   hooks.setRegionFile = on ? &SetRegionFile : nullptr;
   hooks.mapFile = on ? &MapFile : nullptr;
+  hooks.describe = on ? &Describe : nullptr;
 }
 
 // The engine makes the synchroniser in its initialisation, so the

@@ -1,18 +1,34 @@
 // Flattening: the silence a flatten of a project would add, from the gaps
 // between regions and, when the front is filled too, from the earliest
-// region of the project to each track's first.
+// region of the project to each track's first; and the description that
+// every Broadcast-WAV header of a track's file carries.
+#include <cstdio>
+#include <cstring>
+
 #include "ErrorCodes.h"
 #include "RTXSemaphore.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
 #include "graphics/Grafix.h"
+#include "model/Project.h"
 #include "model/Region.h"
+#include "model/SampleCounter.h"
 #include "model/RegionList.h"
 #include "model/Song.h"
+#include "model/System.h"
 
 namespace {
 
 RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
+
+// Exactly n characters: cut, or padded with blanks.
+void Fixed(char* out, char const* text, size_t n) {
+  size_t const length = text != nullptr ? strnlen(text, n) : 0;
+  std::memcpy(out, text, length);
+  std::memset(out + length, ' ', n - length);
+  out[n] = 0;
+}
 
 }  // namespace
 
@@ -65,4 +81,27 @@ int Controller::DoFlattenFilesRequiredSpace(int project, long long* bytes) {
     clusters += FileFlattenAddClusters(song, song->RegionList(t), t, from, 0);
   if (bytes != nullptr) *bytes = clusters * static_cast<long long>(clusterBytes);
   return status;
+}
+
+void Controller::BuildBWAVHeaderDescription(char* text, int size, int project, int track,
+                                            SampleNumber start) {
+  if (text == nullptr || size <= 0) return;
+  RTXSemaphoreBlock const lock(SongSem());
+  ::Project* const entry = theSystem != nullptr && theSystem->Projects() != nullptr
+                               ? theSystem->Projects()->GetProject(project)
+                               : nullptr;
+  char const* name = entry != nullptr ? entry->Name() : "";
+  if (name == nullptr || name[0] == 0) name = "UNTITLED";
+  char projectName[17], trackName[17];
+  Fixed(projectName, name, 16);
+  Fixed(trackName, theSong != nullptr ? theSong->TrackName(track) : "", 16);
+  char counter[SampleCounter::kTextSize] = {};
+  if (smpteCounter != nullptr)
+    smpteCounter->Format(counter, start.Sample() != 0 ? start.Unbias() : SampleNumber(0), 0, 0);
+  char notes[179] = {};
+  if (theSong != nullptr) std::snprintf(notes, sizeof notes, "%s", theSong->TrackNotes(track));
+  // Machine-linked, tracks count on from the first track of this unit.
+  int const shown = track + 1 + (morvuLinkFlag != 0 ? ControllerLink::Get().FirstTrack() : 0);
+  std::snprintf(text, static_cast<size_t>(size), "PROJ%03d %s TRK%03d %s %s Notes: %s", project,
+                projectName, shown, trackName, counter, notes);
 }

@@ -121,11 +121,6 @@ int Refuse(char* line1, char* line2, int* blocking, char const* a, char const* b
 
 // ---- what the engine and the archiver read of the controller ----
 
-void DescribeForEngine(char* text, int size, int project, int track, SampleNumber time) {
-  if (theController != nullptr)
-    theController->BuildBWAVHeaderDescription(text, size, project, track, time);
-}
-
 char const* ProjectNameOf(int project) {
   Project const* p = theController != nullptr && theController->System() != nullptr
                          ? theController->System()->Projects()->GetProject(project)
@@ -219,7 +214,6 @@ int TemplateName(char* name, int project, ::Song* song, int track, SampleNumber 
 }  // namespace
 
 void Controller::InstallFlattenHooks(bool on) {
-  RealQD6B::fileHooks.describe = on ? &DescribeForEngine : nullptr;
   Archiver::NameSource names;
   if (on) {
     names.projectName = &ProjectNameOf;
@@ -234,26 +228,6 @@ void Controller::InstallFlattenHooks(bool on) {
     names.templateName = &TemplateName;
   }
   Archiver::Names(names);
-}
-
-void Controller::BuildBWAVHeaderDescription(char* text, int size, int project, int track,
-                                            SampleNumber start) {
-  (void)size;  // the header record's buffer is 256 bytes
-  if (text == nullptr) return;
-  RTXSemaphoreBlock const lock(SongSem());
-  char name[17];
-  std::snprintf(name, sizeof name, "%-16.16s",
-                ProjectNameOf(project)[0] != 0 ? ProjectNameOf(project) : "UNTITLED");
-  char trackName[17];
-  std::snprintf(trackName, sizeof trackName, "%-16.16s", theSong->TrackName(track));
-  char when[SampleCounter::kTextSize] = {};
-  if (smpteCounter != nullptr)
-    smpteCounter->Format(when, start.Sample() != 0 ? start.Unbias() : SampleNumber(0), 1, 0);
-  int const shown = track + 1 + (morvuLinkFlag != 0 ? ControllerLink::Get().FirstTrack() : 0);
-  int const n = std::snprintf(text, 256, "PROJ%03d %s TRK%03d %s %s Notes: ", project, name, shown,
-                              trackName, when);
-  if (n > 0 && n < 255)
-    std::snprintf(text + n, static_cast<size_t>(256 - n), "%.178s", theSong->TrackNotes(track));
 }
 
 int Controller::CanFlattenProject(int project, char* line1, char* line2, int* blocking) {
@@ -339,6 +313,25 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
   if (volume == nullptr) return finish(ERR_NO_VOLUME);
   int const volumeId = volume->VolumeID();
   first.reset();
+  // Audio clusters of several table units would lose their inner links
+  // when re-chained unit by unit: such a volume is refused untouched.
+  if (volume->AudioMegaCount() > 1) {
+    Printf("Flatten: volume %d keeps audio in clusters of %d units, not flattened", volumeId,
+           volume->AudioMegaCount());
+    return finish(ERR_FORMAT);
+  }
+  // The silence must fit before any chain is changed: a flatten that ran out
+  // half way would leave later audio moved.
+  long long silence = 0;
+  for (int t = 0; t < 24; t++)
+    silence += FileFlattenAddClusters(
+        song, song->RegionList(t), t,
+        earliest != nullptr ? earliest->StartSample() : SampleNumber(0), fillOffset);
+  long long const room = volume->FreeBytes();
+  if (silence * static_cast<long long>(earliest->BytesPerCluster()) > room) {
+    Printf("Flatten: %lld silence clusters need more than the %lld bytes free", silence, room);
+    return finish(ERR_DISK_FULL);
+  }
   // The names are the archiver's; a unit without one lends its own for the
   // flatten's length.
   Archiver lent;
@@ -393,8 +386,6 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
     audioFiles = match.Dir();
   }
 
-  bool const zeroing = flattenFillFront != 0 || flattenFillGaps != 0;
-  (void)zeroing;  // the zero clusters are made per batch by ZeroClusters
   for (int t = 0; t < 24; t++) {
     int const perLogical = std::max(1, PhysicalTracksPerLogicalTrack(0));
     if (progress != nullptr)
@@ -428,12 +419,20 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
 void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int track,
                              Directory* audioFiles, SampleNumber earliest, int fillOffset) {
   if (list == nullptr || list->IsEmpty()) return;
+  // A region whose file is missing leaves the track as it is: its chain
+  // could not be followed, and the runs around it would lose their audio.
+  for (::RegionList::Position p = list->GetHeadPosition(); p != nullptr;) {
+    Region const* const r = list->GetNext(p);
+    if (FileOf(r) == nullptr) {
+      Printf("Flatten: file %08lx of track %d not found, track not flattened", r->File().ID(),
+             track + 1);
+      return;
+    }
+  }
   bool const gaps = flattenFillGaps != 0;
   bool front = gaps && flattenFillFront != 0;
   bool frontFilled = false;
   bool joined = false;
-  int const bytesPerSample = song->AudioFormat() == 2 ? 3 : 2;
-  (void)bytesPerSample;  // sizes come from the regions' bytes per cluster
   std::vector<FlattenCluster> records;
   Region* base = nullptr;
   std::unique_ptr<AudioFile> baseFile;
@@ -506,11 +505,17 @@ void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int 
 
     if (front && !frontFilled) {
       long long const n = (cur->StartSample().Sample() - earliest.Sample()) / spc;
-      base->StartSample(earliest);
       frontFilled = true;
       std::vector<unsigned long> units;
       std::vector<ClusterID> ids;
       TakeClusters(baseFile.get(), n, &units, &ids);
+      // The earliest start; when the volume ran short of clusters, as far
+      // before the region as the silence taken reaches, so that the audio
+      // stays where it was.
+      base->StartSample(static_cast<long long>(units.size()) == n
+                            ? earliest
+                            : SampleNumber(cur->StartSample().Sample() -
+                                           static_cast<long long>(units.size()) * spc));
       for (size_t i = 0; i < units.size(); i++)
         records.emplace_back(0, units[i], i + 1 < units.size() ? units[i + 1] : firstCluster, 1);
       if (!ids.empty()) SCSI::ZeroClusters(ids.data(), static_cast<int>(ids.size()));
@@ -530,6 +535,9 @@ void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int 
         s = nextFirst;
       } else if (next != nullptr && gaps && TakeClusters(baseFile.get(), 1, &gapUnits, &gapIds)) {
         s = gapUnits.front();
+      } else if (next != nullptr && gaps) {
+        // No cluster left for the silence: the chain goes straight on.
+        s = nextFirst;
       } else {
         s = baseFile->FAT()->LastValue();
       }

@@ -26,6 +26,17 @@ void QD6::Quit() {
   theQD6 = nullptr;
 }
 
+void QD6::Initialize() {
+  if (NewSynch() == 0) AssertFailedLine("aSynchronizer", __FILE__, __LINE__, 0);
+  if (theSynchronizer == nullptr) return;
+  // The synchroniser starts with its own defaults; the engine's stored
+  // settings are what the controller compares its own with.
+  theSynchronizer->SetTimecodeSource(timecodeSource);
+  theSynchronizer->SelectSyncMaster(synchronizer);
+  Printf("TDIF: %sPRESENT", theSynchronizer->EnableTDIFOut() != 0 ? "" : "NOT ");
+  Printf("MADI: %sPRESENT", theSynchronizer->EnableMADIOut() != 0 ? "" : "NOT ");
+}
+
 void QD6::ShowDebugStatus() {
   RTXDebug::Printf("QD6: %d tracks, disk config %d", NumTracks(), static_cast<int>(diskConfig));
 }

@@ -74,8 +74,9 @@ class QD6 {
   // Deletes theQD6.
   static void Quit();
 
-  // On the controller task, once, when it starts.
-  virtual void Initialize() {}
+  // On the controller task, once, when it starts: makes the chase slave and
+  // hands the stored timecode source and sync reference to the synchroniser.
+  virtual void Initialize();
   // The status poll of meters and position, on the timer task.
   virtual void TimerThread() {}
   // The periodic work, from the controller's tick.

@@ -140,8 +140,7 @@ int RealQD6B::Quit() {
 }
 
 void RealQD6B::Initialize() {
-  QD6::Initialize();
-  NewSynch();
+  QD6::Initialize();  // which makes the chase slave
   theRealQD6B = this;
   // The operating system's volume is there from the start (the preferences
   // are read from it before any disk is mounted).

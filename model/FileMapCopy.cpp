@@ -24,6 +24,22 @@ unsigned Id(Region const* r) {
   return static_cast<unsigned>(static_cast<unsigned long>(r->File()));
 }
 
+// The copy's header, written at once. The cluster copy built the chain
+// behind the working entry only; on a native wave volume the disk's twin
+// reaches the audio through the header cluster, so a copy whose header did
+// not go out would be lost at the next mount.
+int WriteCopyHeader(AudioFile* file, Region const* r, SampleNumber offset, int track) {
+  long long const spc = r->SamplesPerCluster();
+  long long const perSample = spc > 0 ? static_cast<long long>(r->BytesPerCluster()) / spc : 0;
+  theQD6->UpdateFileInfo(file, file->Size(),
+                         static_cast<unsigned long>(offset.Sample() * perSample), r->StartSample(),
+                         track, 0, 0, 1);
+  Directory* const dir = file->Dir();
+  if (dir != nullptr && dir->HasRealEntries() && file->BWAVHeaderCluster() == 0)
+    return ERR_FILE_WRITE;
+  return 0;
+}
+
 }  // namespace
 
 void FileMap::CopyRegion(int destGroup, RegionList* list, void* position, Region* region) {
@@ -69,11 +85,12 @@ void FileMap::CopyRegion(int destGroup, RegionList* list, void* position, Region
     unsigned long const bytes =
         static_cast<unsigned long>(clusters * static_cast<long long>(r->BytesPerCluster()));
     FileID made;
-    std::unique_ptr<AudioFile> file(
-        theQD6->GetNewFile(&made, theQD6->Group2Track(destGroup), bytes, 0, 0));
+    int const track = theQD6->Group2Track(destGroup);
+    // The file object stays until the copy is done: on a native wave volume
+    // it carries the header that links the disk's twin to the copied audio.
+    std::unique_ptr<AudioFile> file(theQD6->GetNewFile(&made, track, bytes, 0, 0));
     Directory* const dir = file != nullptr ? file->Dir() : nullptr;
     DirEntry* const entry = file != nullptr ? file->Entry() : nullptr;
-    file.reset();
     if (dir == nullptr || entry == nullptr) {
       Printf("CopyRegion: OLDID=%08xH Can't create new file", static_cast<unsigned>(old));
       continue;
@@ -89,13 +106,16 @@ void FileMap::CopyRegion(int destGroup, RegionList* list, void* position, Region
            static_cast<unsigned>(startByte), static_cast<unsigned>(bytes));
     int const wave = MORVU_grafixWaveFlag != 0 && theFileSystem != nullptr ? 1 : 0;
     if (wave) theFileSystem->EmptyVolumeWaveData();
-    int const status = dir->CopyEntry(entry, source->Dir(), source->Entry(), startByte,
-                                      static_cast<long long>(bytes), nullptr, wave, 0);
+    int status = dir->CopyEntry(entry, source->Dir(), source->Entry(), startByte,
+                                static_cast<long long>(bytes), nullptr, wave, 0);
+    if (status == 0) status = WriteCopyHeader(file.get(), r, offset, track);
+    file.reset();
     if (status != 0) {
       Printf("CopyRegion: OLD=%08xH NEW=%08xH [%s]", static_cast<unsigned>(old),
              static_cast<unsigned>(made.ID()), ErrorText(status));
-      // A half-copied file would play whatever its missing clusters hold:
-      // the region stays on the old audio and the copy goes.
+      // A half-copied file would play whatever its missing clusters hold,
+      // and one without its header is gone at the next mount: the region
+      // stays on the old audio and the copy goes.
       theQD6->DeleteFile(made, 1);
       continue;
     }

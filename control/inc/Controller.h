@@ -606,6 +606,10 @@ class Controller : public RTXTask, public QD6Listener {
   // set loads and was made on disks of the audio drive's cluster size
   // (any size in expert mode). Each refusal is logged.
   bool IsValidProjectTemplate(char const* path) const;
+  // The description in the Broadcast-WAV header of a project's track file:
+  // project, track, start and the track's notes; at most size bytes with
+  // the terminator.
+  void BuildBWAVHeaderDescription(char* text, int size, int project, int track, SampleNumber start);
   // Where a long operation's progress text goes (the dialogs stand above
   // the controller and install it); null for none.
   static void LongOpTextHook(void (*show)(LongOpBlock*, char const*));
@@ -640,8 +644,6 @@ class Controller : public RTXTask, public QD6Listener {
   int DeleteFlattenFolderFiles(int project, char const* folder, bool removeFolder);
   // The project's flatten folder on the save volume removed, when it exists.
   int DeleteStaleFlattenFolder(int project);
-  // A flattened file's header description (at least 256 bytes).
-  void BuildBWAVHeaderDescription(char* text, int size, int project, int track, SampleNumber start);
   // The engine's description and the archiver's names read the controller.
   static void InstallFlattenHooks(bool on);
   int RepairRegionList(int fix, int project, ProjectErrors* errors, LongOpBlock* progress,

@@ -201,7 +201,8 @@ TEST_F(ProjectFlattenFiles, AProjectThatDoesNotLoadIsLeftAlone) {
   controller->FlattenFillGaps(1);
   EXPECT_NE(controller->DoFlattenProjectFiles(9, nullptr, 0), 0);
   EXPECT_EQ(HostFile("AUDIO/" + Name(0x71)), chain);
-  EXPECT_EQ(Names("USER").size(), 0u);
+  EXPECT_EQ(Tool("/usr/bin/mdir", {"-b", "-i", image, "::"}).output.find("USER"),
+            std::string::npos);
 }
 
 // Files may not pass 0x7FFE8000 bytes. Clusters of 128 MB (as far as the
@@ -340,6 +341,26 @@ TEST_F(ProjectFlattenFiles, TemplateNamesTheFiles) {
   archiver.DeviseFileName(name, 7, controller->Song(), 2, SampleNumber(start), 4, false);
   EXPECT_STREQ(name, "T03-0005.WAV");
   archiver.CustomFileName(nullptr);
+}
+
+// A disk without room for the silence refuses before it changes anything.
+TEST_F(ProjectFlattenFiles, AFullDiskIsRefusedAndTheProjectStaysWhole) {
+  Recorded(0, 0x71, start, 2);
+  Recorded(0, 0x72, start + 202 * spc, 1);
+  ASSERT_EQ(controller->SaveProject(7, 1, 0), 0);
+  // Room for the project's saves, not for the 200 clusters of silence.
+  long long const free = Volume()->FreeBytes();
+  ASSERT_EQ(Volume()->ReserveFile("\\FILLER.BIN", free - 60 * static_cast<long long>(bytes)), 0)
+      << log->Text();
+  std::string const a = HostFile("AUDIO/" + Name(0x71)), b = HostFile("AUDIO/" + Name(0x72));
+  EXPECT_EQ(Flatten(0, 1), 33) << log->Text();
+  ASSERT_EQ(controller->LoadProject(7, 1, nullptr, 1, 0), 0);
+  EXPECT_EQ(Regions(0), "0:113:0:2 202:114:0:1 ");
+  EXPECT_EQ(HostFile("AUDIO/" + Name(0x71)), a);
+  EXPECT_EQ(HostFile("AUDIO/" + Name(0x72)), b);
+  EXPECT_EQ(Tool("/usr/bin/mdir", {"-b", "-i", image, "::"}).output.find("USER"),
+            std::string::npos);
+  ExpectWholeImage();
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The space a flatten of a project needs for its silence clusters.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "control/tests/AudioFileEngine.h"
+#include "engine/RealQD6B.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
@@ -53,3 +55,30 @@ TEST_F(ProjectFlatten, SilenceCountsWholeClustersOfGapsAndOfTheFront) {
 }
 
 }  // namespace
+
+// The description every Broadcast-WAV header of a track's file carries, as
+// the engine asks for it when it writes a header: fixed-width names, the
+// start as timecode, at most 178 characters of the track's notes.
+TEST_F(ProjectFlatten, HeaderDescriptionNamesProjectTrackStartAndNotes) {
+  Song* s = controller->Song();
+  s->TrackName(2, "Bass");
+  s->TrackNotes(2, std::string(200, 'n').c_str());
+  controller->System()->Projects()->GetProject(7)->Name("MYSONG");
+  ASSERT_NE(RealQD6B::fileHooks.describe, nullptr);
+  char text[256];
+  RealQD6B::fileHooks.describe(text, sizeof text, 7, 2, SampleNumber(kBias + 48000LL * 3600));
+  EXPECT_EQ(std::string(text),
+            "PROJ007 MYSONG           TRK003 Bass             01:00:00:00.00 Notes: " +
+                std::string(178, 'n'));
+  controller->BuildBWAVHeaderDescription(text, sizeof text, 8, 0, SampleNumber(0));
+  EXPECT_STREQ(text, "PROJ008 UNTITLED         TRK001                  00:00:00:00.00 Notes: ");
+  // A longer name is cut to its 16 characters; a small buffer is not overrun.
+  controller->System()->Projects()->GetProject(8)->Name("A NAME OF TWENTY CHARS");
+  controller->BuildBWAVHeaderDescription(text, sizeof text, 8, 0, SampleNumber(0));
+  EXPECT_EQ(std::string(text).substr(0, 25), "PROJ008 A NAME OF TWENTY ");
+  char small[12];
+  std::memset(small, 'x', sizeof small);
+  controller->BuildBWAVHeaderDescription(small, 10, 8, 0, SampleNumber(0));
+  EXPECT_STREQ(small, "PROJ008 A");
+  EXPECT_EQ(small[11], 'x');
+}

@@ -130,6 +130,12 @@ class ProjectFlattenWave : public projecttest::AudioProjectTest {
     EXPECT_TRUE(r.Succeeded()) << name << r.errors;
     return host;
   }
+  std::string CopyAudio(std::string const& name) {
+    std::string const host = temp + "/" + name;
+    ::unlink(host.c_str());
+    EXPECT_TRUE(Tool("/usr/bin/mcopy", {"-n", "-i", native, "::AUDIO/" + name, host}).Succeeded());
+    return host;
+  }
   // The samples libsndfile reads, and the Broadcast-WAV time reference.
   std::vector<int16_t> Samples(std::string const& wav, long long* reference) {
     SF_INFO info = {};
@@ -241,6 +247,34 @@ TEST_F(ProjectFlattenWave, NewAudioMakesTheNextSaveRemoveTheStaleFolder) {
   EXPECT_EQ(Folder(), "");
   EXPECT_EQ(controller->FlattenedProjDirty(), 0);
   EXPECT_EQ(Names("AUDIO").count("00000071.WAV"), 1u);
+}
+
+// Audio clusters of three table units (the maker name "DUZERE") cannot be
+// re-chained unit by unit: such a volume is refused and left as it was.
+TEST_F(ProjectFlattenWave, VolumesOfMegaClustersAreRefusedUntouched) {
+  std::string const mega = temp + "/mega.img";
+  ASSERT_TRUE(Tool("/usr/sbin/mkfs.vfat",
+                   {"--mbr=y", "-F", "32", "-s", "2", "-S", "512", "-C", mega, "73728"})
+                  .Succeeded());
+  path = mega;
+  std::vector<unsigned char> s = ReadSector(0);
+  std::memcpy(s.data() + 3, "DUZERE  ", 8);
+  WriteSector(0, s);
+  for (char const* folder : {"AUDIO", "PROJECTS", "RECOVERY", "BACKUP"})
+    ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", mega, std::string("::") + folder}).Succeeded());
+  native = image = mega;
+  files->volume = MountImage(mega, FileSystem::kAudioFAT32);
+  ASSERT_NE(files->volume, nullptr);
+  ASSERT_GT(Volume()->AudioMegaCount(), 1);
+  bytes = Volume()->BytesPerAudioCluster();
+  FileSystem::BytesPerCluster(static_cast<int>(bytes));
+  spc = static_cast<long long>(FileSystem::SamplesPerCluster(FileSystem::ByteRatio()));
+  Recorded(0, 0x71, start, 2);
+  Recorded(0, 0x72, start + 2 * spc, 1);
+  std::string const before = ReadHostFile(CopyAudio("00000071.WAV"));
+  EXPECT_EQ(Flatten(0, 0), 29) << log->Text();
+  EXPECT_EQ(ReadHostFile(CopyAudio("00000071.WAV")), before);
+  EXPECT_EQ(Names("AUDIO").count("00000072.WAV"), 1u);
 }
 
 }  // namespace

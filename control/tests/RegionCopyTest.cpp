@@ -1,9 +1,10 @@
 // Regions bounced onto another disk group on the simulated machine: two
 // recorder-formatted image disks, one group each, under the hardware
 // engine. A bounced list plays the same bytes from its new files (read back
-// through the engine, and again after a new mount), the destination loses exactly the
-// clusters copied, and what cannot be copied stays where it was. Pastes and
-// moves across groups bounce their material.
+// through the engine, and again after a new mount), the destination loses
+// exactly the clusters copied, and what cannot be copied stays where it was.
+// Pastes and moves across groups bounce their material. On native wave disks
+// the copies are wave files with their headers, there after a remount.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "file/filelib/FAT.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
+#include "file/filelib/tests/FatTools.h"
 #include "file/scsi/SCSI.h"
 #include "model/Clipboard.h"
 #include "model/ControllerHooks.h"
@@ -82,7 +84,7 @@ class RegionCopyTest : public rtxtest::RuntimeTest {
     sim::MachineConfig config;
     config.board.cards = 1;
     for (unsigned id : {0u, 1u})
-      config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk, Image(id), 64 * kMB, "", {}};
+      config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk, Image(id), diskMB * kMB, "", {}};
     std::string error;
     ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
     SCSI::Init();
@@ -91,11 +93,13 @@ class RegionCopyTest : public rtxtest::RuntimeTest {
     ASSERT_EQ(RealQD6B::Init(), 1) << log->Text();
     SCSI::Scan();
     engine = new RealQD6B;
-    for (int id : {0, 1}) ASSERT_EQ(engine->InitDisk(id, 32768, 1, 1, 1, 0), 0) << log->Text();
+    for (int id : {0, 1})
+      ASSERT_EQ(engine->InitDisk(id, 32768, metaClusters, kind, 1, 0), 0) << log->Text();
     theQD6 = engine;
     engine->Initialize();
     engine->ConfigDisks(0);  // one group a disk: tracks 0-7 on id 0, 8-15 on id 1
     ASSERT_EQ(engine->Mount(), 0) << log->Text();
+    for (int id : {0, 1}) ASSERT_EQ(engine->Volume(id)->IsNativeBWAV(), kind == 64);
     engine->UpdateDiskFull(1);
     FileSystem::BytesPerCluster(static_cast<int>(engine->Volume(0)->BytesPerAudioCluster()));
     bytes = engine->Volume(0)->BytesPerAudioCluster();
@@ -230,6 +234,11 @@ class RegionCopyTest : public rtxtest::RuntimeTest {
     return out;
   }
 
+  // The disks' format: the recorder's plain audio disk unless a test asks
+  // for another.
+  long long diskMB = 64;
+  int metaClusters = 1;
+  int kind = 1;
   RealQD6B* engine = nullptr;
   int savedWave = 0;
   unsigned long savedBytes = 0;
@@ -453,4 +462,131 @@ TEST_F(RegionCopyTest, PastesAndMovesOntoAnotherGroupPlayFromCopiesThere) {
   for (long long p = from; p < to; p += 97)
     EXPECT_EQ(left[static_cast<size_t>(p - kZero)], std::string(ratio, '\0'));
   EXPECT_EQ(left[0], recorded[0]);
+}
+
+namespace {
+
+// The recorder's first-use disks: native wave files, three metaclusters a
+// unit, large enough that other computers take them for FAT32.
+class NativeRegionCopyTest : public RegionCopyTest {
+ protected:
+  NativeRegionCopyTest() {
+    diskMB = 8192;
+    metaClusters = 3;
+    kind = 64;
+  }
+  // mtools on the first partition of disk id's image. The clusters the
+  // engine keeps reserved for recording stay marked in the table, which
+  // mtools's table check refuses: the check is skipped.
+  platform::RunResult Mtools(unsigned id, std::string const& program,
+                             std::vector<std::string> args) {
+    std::ifstream in(Image(id), std::ios::binary);
+    unsigned char mbr[512] = {};
+    in.read(reinterpret_cast<char*>(mbr), sizeof mbr);
+    unsigned long const lba = mbr[0x1C6] | mbr[0x1C7] << 8 | mbr[0x1C8] << 16 |
+                              static_cast<unsigned long>(mbr[0x1C9]) << 24;
+    args.insert(args.begin(), {"-i", Image(id) + "@@" + std::to_string(lba * 512ull)});
+    platform::RunOptions options;
+    options.output = platform::RunOptions::Output::Capture;
+    options.errors = platform::RunOptions::Output::Capture;
+    options.environment = {{"LC_ALL", "C"},
+                           {"MTOOLSRC", "/dev/null"},
+                           {"HOME", "/nonexistent"},
+                           {"MTOOLS_SKIP_CHECK", "1"}};
+    options.timeoutMicros = 60'000'000;
+    return platform::CommandRunner::Run(platform::Command(program).Args(args), options);
+  }
+  static std::string HostFile(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+}  // namespace
+
+// A region bounced onto the other group's disk is a wave file there: the
+// engine's unmount alone puts it on the disk, another computer reads it
+// with its header in front of the copied audio, and after a new mount the
+// list plays the same bytes from it.
+TEST_F(NativeRegionCopyTest, ABouncedRegionOutlivesARemount) {
+  ASSERT_EQ(bytes, 3u * 32768u);
+  FileID const a = Recorded(0, 5, 4);
+  std::string const source = FileBytes(a);
+  ASSERT_EQ(source.size(), 5 * bytes);
+  RegionList list(10);
+  struct Destroy {
+    RegionList& list;
+    ~Destroy() { list.DestroyAll(); }
+  } destroy{list};
+  list.AddTail(Over(a, 0, spc + 9, 2 * spc + 50), 1);  // clusters 1 to 3
+  long long const window = 4 * spc;
+  std::vector<std::string> const before = Play(list, kZero, window);
+
+  list.BounceRegions(0, 8);
+  ASSERT_EQ(list.GetCount(), 1);
+  ASSERT_EQ(Groups(list), std::set<int>{1}) << log->Text();
+  FileID const copy = list.GetHead()->File();
+  std::string const copied = source.substr(bytes, 3 * bytes);
+  ASSERT_TRUE(FileBytes(copy) == copied);
+  ASSERT_EQ(engine->Unmount(0), 0);
+
+  char name[32];
+  std::snprintf(name, sizeof name, "%08lx.WAV", copy.ID());
+  platform::RunResult const dir = Mtools(1, "/usr/bin/mdir", {"-b", "::/AUDIO"});
+  ASSERT_TRUE(dir.Succeeded()) << dir.errors;
+  EXPECT_NE(dir.output.find(name), std::string::npos) << dir.output;
+  std::string const out = machine.Path(name);
+  platform::RunResult const taken =
+      Mtools(1, "/usr/bin/mcopy", {"-n", std::string("::/AUDIO/") + name, out});
+  ASSERT_TRUE(taken.Succeeded()) << taken.errors;
+  std::string const wav = HostFile(out);
+  ASSERT_EQ(wav.size(), copied.size() + bytes);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_TRUE(wav.substr(bytes) == copied);
+  // Its header gives the copy's length.
+  platform::RunResult const info = fattools::Tool("/usr/bin/soxi", {"-s", out});
+  ASSERT_TRUE(info.Succeeded()) << info.errors;
+  EXPECT_EQ(info.output, std::to_string(copied.size() / ratio) + "\n");
+
+  ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  std::unique_ptr<AudioFile> f(engine->GetFile(copy));
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f->BWAVHeaderCluster(), 0u);
+  EXPECT_TRUE(FileBytes(copy) == copied);
+  EXPECT_TRUE(Play(list, kZero, window) == before);
+}
+
+// A copy whose header cannot be written would be gone at the next mount: the
+// region stays on its old audio and the destination keeps its clusters.
+TEST_F(NativeRegionCopyTest, ACopyWithoutItsHeaderIsNotKept) {
+  FileID const a = Recorded(0, 2, 6);
+  RegionList list(10);
+  struct Destroy {
+    RegionList& list;
+    ~Destroy() { list.DestroyAll(); }
+  } destroy{list};
+  list.AddTail(Over(a, 0, 10, spc / 2), 1);  // within cluster 0
+  std::string const described = Describe(list);
+  // The copy takes the destination's next free cluster, the header the one
+  // after it: its sectors fail.
+  FileVolume* v = engine->Volume(1);
+  unsigned long const data = v->FAT()->GetNextFreeCluster(true);
+  ASSERT_NE(data, 0u);
+  ASSERT_TRUE(v->FAT()->IsFree(v->FAT()->NextCluster(data + 1)));
+  unsigned long const unit = v->BootSector()->SectorsPerCluster() * 3ul;
+  sim::ScsiFault fault;
+  fault.first = v->BootSector()->MapCluster(data + 1);
+  fault.last = fault.first + unit - 1;
+  sim::Machine::Target(1)->AddFault(fault);
+  unsigned long const free1 = FreeClusters(1);
+  log->Clear();
+  list.BounceRegions(0, 8);
+  sim::Machine::Target(1)->ClearFaults();
+  EXPECT_EQ(Describe(list), described);
+  EXPECT_TRUE(log->Has("CopyRegion: OLD=")) << log->Text();
+  // Counted afresh by the next mount: no cluster went astray.
+  ASSERT_EQ(engine->Unmount(0), 0);
+  ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  EXPECT_EQ(FreeClusters(1), free1);
+  EXPECT_FALSE(engine->Volume(1)->IsFile("\\AUDIO\\*.SND", 0));
 }

@@ -439,6 +439,7 @@ TEST_F(RealQD6BTest, RateChangesReachTheSynchroniserAndTheBoard) {
 
 TEST_F(RealQD6BTest, AChaseTheSynchroniserCannotStartLeavesTheTransport) {
   ASSERT_EQ(Boot(1), 1);
+  engine->SetSynchronizerChase(0);  // no timecode to chase
   engine->SetSynchronizer(8);
   engine->Chase(1);
   EXPECT_TRUE(Logged("Chase: 1"));

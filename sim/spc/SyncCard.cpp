@@ -138,7 +138,35 @@ void SyncCard::WriteLocked(uint32_t address, uint8_t value) {
     ConfigByte(value);
     return;
   }
+  uint32_t const fwc = kind_ == 2 ? 0 : 288;
+  if (Index(address) == fwc) {
+    bool const was = (regs_[fwc] & 0x20) != 0, is = (value & 0x20) != 0;
+    bigtime_t const now = platform::Clock::Get().Now();
+    if (!was && is) {
+      frameLine_.push_back({now, B_INFINITE_TIMEOUT});
+      if (frameLine_.size() > 16) frameLine_.pop_front();
+    } else if (was && !is && !frameLine_.empty()) {
+      frameLine_.back().second = now;
+    }
+  }
   regs_[Index(address)] = value;
+}
+
+bigtime_t SyncCard::LastFramePulse(bigtime_t after, bigtime_t upTo) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  if (!timecode_.running || timecode_.muted || upTo <= timecode_.start) return -1;
+  double const perFrame = 1e6 / (timecode_.fps * timecode_.speed);
+  // The last edge at or before upTo, then back while it lies outside the
+  // frame line's enabled spans.
+  long n = static_cast<long>((upTo - timecode_.start) / perFrame) + 1;
+  while (n > 0 && FrameEdgeLocked(n) > upTo) --n;
+  for (; n > 0; --n) {
+    bigtime_t const edge = FrameEdgeLocked(n);
+    if (edge <= after) return -1;
+    for (auto const& span : frameLine_)
+      if (edge > span.first && edge <= span.second) return edge;
+  }
+  return -1;
 }
 
 void SyncCard::ConfigByte(uint8_t wire) {

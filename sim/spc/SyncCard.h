@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,12 @@ class SyncCard : public platform::DeviceHandler {
   // The running timecode jumps by `frames` (an edit on the tape).
   void JumpTimecode(long frames);
 
+  // The frame line to the DSP board that carries the card: while the
+  // reader's frame output (bit 5 of the frame control register) is enabled,
+  // each frame edge of the running timecode pulses it, and the board latches
+  // its counter and position there. The last pulse in (after, upTo], or -1.
+  bigtime_t LastFramePulse(bigtime_t after, bigtime_t upTo);
+
   static constexpr int kFirstUartPort = 4;
   static constexpr int kUarts = 4;
   // The slave path of a UART channel's pseudo-terminal ("" for no such port).
@@ -130,6 +137,8 @@ class SyncCard : public platform::DeviceHandler {
   std::vector<std::pair<uint32_t, uint8_t>> writes_;
   std::deque<Interrupt> interrupts_;
   Timecode timecode_;
+  // The frame line's recent enabled spans (from, until), the open one last.
+  std::deque<std::pair<bigtime_t, bigtime_t>> frameLine_;
   bool bank_ = false;
   std::unique_ptr<Uart> uarts_[kUarts];
 

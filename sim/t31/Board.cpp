@@ -6,6 +6,7 @@
 
 #include "platform/kernel/Errors.h"
 #include "sim/spc/ClockChip.h"
+#include "sim/spc/SyncCard.h"
 #include "sim/t31/Firmware.h"
 
 namespace sim::t31 {
@@ -345,6 +346,22 @@ size_t Board::QueuedMessages() const {
 void Board::Advance() {
   bigtime_t const now = platform::Clock::Get().Now();
   if (now <= last_) return;
+  // The sync card's frame line latches the counter and position on its pulse.
+  if (stage_ == Stage::Running && config_.syncProcessorBoard == index_) {
+    if (std::shared_ptr<sim::spc::SyncCard> card = sim::spc::InstalledSyncCard()) {
+      bigtime_t const pulse = card->LastFramePulse(last_, now);
+      if (pulse > last_) {
+        AdvanceTo(pulse);
+        latched_ = true;
+        latchCounter_ = counter_;
+        latchPosition_ = position_;
+      }
+    }
+  }
+  AdvanceTo(now);
+}
+
+void Board::AdvanceTo(bigtime_t now) {
   uint64_t const total = static_cast<uint64_t>(now - last_) * Rate() + remainder_;
   last_ = now;
   remainder_ = total % 1000000;
@@ -717,10 +734,14 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 0:  // query
       switch (word(2)) {
         case 2: *result = static_cast<uint32_t>(counter_); return true;
-        case 3: *result = static_cast<uint32_t>(counter_); return true;
-        case 4: *result = static_cast<uint32_t>(position_) & 0xFFFFFF; return true;
+        // The sync time: as of the last frame pulse, the current values before one.
+        case 3: *result = static_cast<uint32_t>(latched_ ? latchCounter_ : counter_); return true;
+        case 4:
+          *result = static_cast<uint32_t>(latched_ ? latchPosition_ : position_) & 0xFFFFFF;
+          return true;
         case 5:
-          *result = static_cast<uint32_t>(static_cast<uint64_t>(position_) >> 24);
+          *result = static_cast<uint32_t>(
+              static_cast<uint64_t>(latched_ ? latchPosition_ : position_) >> 24);
           return true;
         case 6: *result = 0x12; return true;
         case 7: *result = static_cast<uint32_t>(config_.kelchipVersion); return true;

@@ -180,6 +180,7 @@ class Board : public platform::DeviceHandler {
   };
 
   void Advance();
+  void AdvanceTo(bigtime_t now);
   void Run(uint64_t samples);
   void Move(uint32_t n);
   void Play(int t, uint32_t n);
@@ -234,6 +235,9 @@ class Board : public platform::DeviceHandler {
   uint64_t moved_ = 0;
   uint64_t underruns_ = 0;
   long long position_ = 0;
+  bool latched_ = false;  // by the sync card's frame line
+  uint64_t latchCounter_ = 0;
+  long long latchPosition_ = 0;
   bool going_ = false;
   bool forward_ = true;
   bool goPending_ = false;

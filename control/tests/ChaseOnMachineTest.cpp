@@ -1,0 +1,208 @@
+// Chasing timecode with the whole chain on the simulated machine: the
+// controller's chase switch starts the synchroniser, which on its tick (the
+// controller's) claims the engine's trigger and hands the latched master
+// time to the engine's chase slave; the slave cues and starts the DSP board
+// through the controller's own transport commands, at the counter value it
+// computes. The board must then run with the tape inside the chase
+// threshold; a stopped tape stops it and a jump cues it again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "Drivers/SyncMaster.h"
+#include "Drivers/Synchronize.h"
+#include "RTXCommPort.h"
+#include "RTXTimer.h"
+#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "control/inc/ContCommands.h"
+#include "engine/RealQD6B.h"
+#include "engine/SyncSlaveJR37.h"
+#include "file/filelib/FileSystem.h"
+#include "file/scsi/SCSI.h"
+#include "rembus/Display.h"
+#include "sim/clock/ClockDriver.h"
+#include "sim/machine/Machine.h"
+#include "sim/spc/ClockChip.h"
+#include "sim/spc/SyncCard.h"
+#include "sim/t31/Board.h"
+
+namespace {
+
+constexpr int kFps = 30;  // rate code 5, non-drop
+constexpr double kSamplesPerFrame = 48000.0 / kFps;
+constexpr long kStart = 3600L * kFps;  // 01:00:00:00
+
+class ChaseOnMachineTest : public rtxtest::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    bytesPerCluster = FileSystem::BytesPerCluster();
+    byteRatio = FileSystem::ByteRatio();
+    scsiInit = SCSI::InitFlag();
+    savedSyncDebug = MORVU_syncDebugFlag;
+    MORVU_syncDebugFlag = 1;
+    // Time runs on only while every thread, this one too, waits.
+    platform::Clock::Get().SetAutoAdvance(true);
+    ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
+    RTXTimer::Init();
+    chip = sim::spc::InstallClockChip();
+    sim::MachineConfig config;
+    config.board.cards = 1;
+    config.sync.kind = 1;
+    std::string error;
+    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+    ASSERT_EQ(RealQD6B::Init(), 1);
+    card = sim::spc::InstalledSyncCard();
+    ASSERT_NE(card, nullptr);
+    engine = new RealQD6B;
+    theQD6 = engine;  // kept by the controller
+    controller = new Controller;
+    display = std::make_unique<Display>(nullptr);
+    ASSERT_EQ(controller->Schedule(), B_OK);
+    RTXTask::Sleep(10);  // the controller initialises the engine
+    ASSERT_NE(dynamic_cast<SyncSlaveJR37*>(theSynchronizer->Slave()), nullptr);
+
+    sync = theSynchronizer;
+    engine->SetSynchronizer(1);  // timecode
+    sync->SetSmpteRate(5);
+    sync->RechaseMode(1);
+    controller->TimecodeReference(1);
+    ASSERT_EQ(controller->SlaveChaseFlag(1), 0);
+    ASSERT_EQ(controller->SlaveChaseFlag(), 1);
+    ASSERT_EQ(sync->State(), Synchronize::WaitingForAChange);
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (std::string const& s : log->Strings())
+        if (s.find("SYNC: M:") == std::string::npos && s.find("SMPTEIN") == std::string::npos &&
+            s.find("MoreLists") == std::string::npos)
+          printf("%s", s.c_str());
+    if (card) card->StopTimecode();
+    platform::Clock::Get().SetAutoAdvance(true);
+    delete controller;
+    controller = nullptr;
+    display.reset();
+    QD6::Quit();  // the engine
+    engine = nullptr;
+    RealQD6B::Quit();
+    card.reset();
+    sim::Machine::Teardown();
+    chip.reset();
+    sim::spc::RemoveClockChip();
+    for (int p = 4; p <= 7; ++p) RTXCommPort::InstallPort(p, nullptr);  // the card's UARTs
+    RTXTimer::Quit();
+    sim::UnregisterClockDriver();
+    MORVU_syncDebugFlag = savedSyncDebug;
+    QD6_outputSpeed.store(0);
+    QD6_interSpeed.store(0);
+    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
+    FileSystem::ByteRatio(byteRatio);
+    SCSI::InitFlag(scsiInit);
+    platform::Clock::Get().SetAutoAdvance(false);
+    RuntimeTest::TearDown();
+    platform::Clock::Get().SetReal();
+  }
+
+  static long long Now() { return platform::Clock::Get().Now(); }
+  void Roll(double speed, long frame = kStart) {
+    tapeSpeed = speed;
+    tapeFrame = frame;
+    tapeStart = Now();
+    card->StartTimecode(frame, kFps, speed);
+  }
+  // The tape's own timecode position now, in samples.
+  double Tape() const {
+    return (tapeFrame + (Now() - tapeStart) * kFps * tapeSpeed / 1e6) * kSamplesPerFrame;
+  }
+  // The board's position now, against the song's zero.
+  double Board() {
+    unsigned long counter = 0;
+    engine->ReadCounter(&counter);  // brings the board up to now
+    return static_cast<double>(sim::t31::InstalledBoard(0)->Position() - SampleNumber::kBias);
+  }
+  double Error() { return Tape() - Board(); }
+
+  // Four controller ticks go by; the chase runs on each.
+  int Wait() {
+    RTXTask::Sleep(4);
+    return controller->SyncLockFlag();
+  }
+  int WaitsToLock(int most) {
+    for (int i = 1; i <= most; ++i)
+      if (Wait() == 10) return i;
+    return -1;
+  }
+  int Lines(char const* text) {
+    int n = 0;
+    for (std::string const& s : log->Strings())
+      if (s.find(text) != std::string::npos) ++n;
+    return n;
+  }
+
+  platform::CountedScope counted;
+  std::shared_ptr<sim::spc::ClockChip> chip;
+  std::shared_ptr<sim::spc::SyncCard> card;
+  RealQD6B* engine = nullptr;
+  Controller* controller = nullptr;
+  std::unique_ptr<Display> display;
+  Synchronize* sync = nullptr;
+  unsigned long bytesPerCluster = 0;
+  int byteRatio = 2;
+  int scsiInit = 0;
+  int savedSyncDebug = 0;
+  double tapeSpeed = 1;
+  long tapeFrame = 0;
+  long long tapeStart = 0;
+};
+
+}  // namespace
+
+TEST_F(ChaseOnMachineTest, TheControllerChasesATapeAndHoldsTheThreshold) {
+  Roll(1.001);  // 0.1 % fast
+  ASSERT_GT(WaitsToLock(300), 0) << "no chase lock";
+  EXPECT_TRUE(engine->IsGoing());
+  EXPECT_EQ(Lines("SyncSlave::Cue&Go("), 1);
+  EXPECT_EQ(Lines("Delayed GO detected"), 1);  // started by the counter, not at once
+  EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 48048, 0.5);
+
+  long const threshold = 8 * static_cast<long>(sync->Master()->tolerance) * SYNC_thresholdAdjust;
+  double worst = 0;
+  for (int i = 0; i < 730; ++i) {  // ten seconds
+    ASSERT_EQ(Wait(), 10) << i;
+    worst = std::max(worst, std::fabs(Error()));
+  }
+  EXPECT_LE(worst, threshold);
+  EXPECT_LE(std::abs(sync->SyncDrift()), threshold);
+  EXPECT_EQ(sync->State(), Synchronize::Playing);
+  EXPECT_EQ(Lines("SyncSlave::StopPlaying()"), 0);
+
+  // The tape stops: so does the engine.
+  card->StopTimecode();
+  int waits = 0;
+  while (engine->IsGoing() && waits < 200) ++waits, Wait();
+  EXPECT_FALSE(engine->IsGoing());
+  EXPECT_EQ(Lines("SyncSlave::StopPlaying()"), 1);
+  EXPECT_FALSE(sim::t31::InstalledBoard(0)->Going());
+  // Still chasing: waiting for the tape to move again.
+  EXPECT_EQ(sync->State(), Synchronize::WaitingForAChange);
+  EXPECT_EQ(controller->SlaveChaseFlag(), 1);
+}
+
+TEST_F(ChaseOnMachineTest, AJumpStopsAndRecuesAtTheNewPlace) {
+  Roll(1.0);
+  ASSERT_GT(WaitsToLock(300), 0);
+  for (int i = 0; i < 20; ++i) Wait();
+  card->JumpTimecode(10 * kFps);  // ten seconds on
+  tapeFrame += 10 * kFps;
+  int waits = 0;
+  while (Lines("SyncSlave::StopPlaying()") == 0 && waits < 50) ++waits, Wait();
+  EXPECT_EQ(Lines("SyncSlave::StopPlaying()"), 1) << "the jump stops the engine";
+  // The stop waits on the controller's task; the lock report follows it.
+  while (controller->SyncLockFlag() == 10 && waits < 100) ++waits, Wait();
+  ASSERT_GT(WaitsToLock(400), 0) << "no lock after the jump";
+  EXPECT_EQ(Lines("SyncSlave::Cue&Go("), 2);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(Wait(), 10) << i;
+  EXPECT_LE(std::fabs(Error()), 128);
+}

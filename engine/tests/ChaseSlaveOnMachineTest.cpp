@@ -1,0 +1,244 @@
+// The hardware engine chasing timecode on the simulated machine: the sync
+// card's reader takes the frames of a running tape, the synchroniser claims
+// the trigger and hands the latched master time to the engine's chase slave,
+// which cues and starts the DSP board at the counter value it computes. The
+// board then has to run with the tape inside the chase threshold; a stopped
+// tape stops it and a jump cues it again at the new place.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Drivers/SyncMaster.h"
+#include "Drivers/Synchronize.h"
+#include "RTXCommPort.h"
+#include "RTXTask.h"
+#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "engine/RealQD6B.h"
+#include "engine/SyncSlaveJR37.h"
+#include "file/filelib/FileSystem.h"
+#include "file/scsi/SCSI.h"
+#include "sim/machine/Machine.h"
+#include "sim/spc/ClockChip.h"
+#include "sim/spc/SyncCard.h"
+#include "sim/t31/Board.h"
+
+namespace {
+
+constexpr int kFps = 30;  // rate code 5, non-drop
+constexpr double kSamplesPerFrame = 48000.0 / kFps;
+constexpr long kStart = 3600L * kFps;  // 01:00:00:00
+constexpr int kTickTicks = 4;          // the controller's tick, in runtime ticks
+
+RealQD6B* M_engine = nullptr;
+
+// The synchroniser's lock word, as the engine reports it each tick.
+class LockWord : public QD6Listener {
+ public:
+  void EngineSample(SampleNumber) override {}
+  void EngineDirection(int) override {}
+  void EngineLockFlag(int flags) override { word = flags; }
+  int word = 0;
+};
+
+class ChaseSlaveOnMachineTest : public rtxtest::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    bytesPerCluster = FileSystem::BytesPerCluster();
+    byteRatio = FileSystem::ByteRatio();
+    scsiInit = SCSI::InitFlag();
+    savedSyncDebug = MORVU_syncDebugFlag;
+    MORVU_syncDebugFlag = 1;
+    // Time runs on only while every thread, this one too, waits.
+    platform::Clock::Get().SetAutoAdvance(true);
+    chip = sim::spc::InstallClockChip();
+    sim::MachineConfig config;
+    config.board.cards = 1;
+    config.sync.kind = 1;
+    std::string error;
+    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+    ASSERT_EQ(RealQD6B::Init(), 1);
+    card = sim::spc::InstalledSyncCard();
+    ASSERT_NE(card, nullptr);
+    engine = new RealQD6B;
+    M_engine = engine;
+    theQD6 = engine;
+    engine->Initialize();  // the chase slave goes to the synchroniser here
+    QD6::Listener(&lock);
+    slave = dynamic_cast<SyncSlaveJR37*>(theSynchronizer->Slave());
+    ASSERT_NE(slave, nullptr);
+    // The controller's transport commands, straight to the engine.
+    SyncSlaveJR37::ControllerHooks h;
+    h.cue = [](SampleNumber* at) { return M_engine->Cue(*at); };
+    h.start = [](int d, unsigned long go) { return M_engine->Go(d, go); };
+    h.pause = [](SampleNumber* at, int now) {
+      ++pauses;
+      return M_engine->Pause(*at, now);
+    };
+    h.state = [] { return M_engine->State() == QD6::kRolling ? 1 : 0; };
+    h.sampleRate = [] { return 48000; };
+    h.curSample = [] { return M_engine->CurSample(); };
+    h.direction = [] { return M_engine->GetDirection(); };
+    h.taskId = [] { return 0x51; };
+    SyncSlaveJR37::hooks = h;
+    pauses = 0;
+    StartTimer();
+
+    sync = theSynchronizer;
+    sync->SetTimecodeSource(1);
+    sync->SetSmpteRate(5);
+    sync->RechaseMode(1);
+    ASSERT_EQ(sync->SelectSyncMaster(1), 1);
+    ASSERT_EQ(sync->StartChasing(), 1);
+  }
+  void TearDown() override {
+    if (HasFailure() || getenv("CHASE_LOG"))
+      for (std::string const& s : log->Strings())
+        if (s.find("SYNC: M:") == std::string::npos && s.find("SMPTEIN") == std::string::npos)
+          printf("%s\n", s.c_str());
+    if (card) card->StopTimecode();
+    if (timer != nullptr) {
+      delete timer;
+      timer = nullptr;
+    }
+    SyncSlaveJR37::hooks = SyncSlaveJR37::ControllerHooks();
+    QD6::Listener(nullptr);
+    if (theQD6 == engine) theQD6 = nullptr;
+    delete engine;
+    M_engine = nullptr;
+    platform::Clock::Get().SetAutoAdvance(true);
+    RealQD6B::Quit();
+    card.reset();
+    sim::Machine::Teardown();
+    chip.reset();
+    sim::spc::RemoveClockChip();
+    for (int p = 4; p <= 7; ++p) RTXCommPort::InstallPort(p, nullptr);  // the card's UARTs
+    MORVU_syncDebugFlag = savedSyncDebug;
+    QD6_outputSpeed.store(0);
+    QD6_interSpeed.store(0);
+    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
+    FileSystem::ByteRatio(byteRatio);
+    SCSI::InitFlag(scsiInit);
+    platform::Clock::Get().SetAutoAdvance(false);
+    RuntimeTest::TearDown();
+  }
+  void StartTimer() {
+    timer = rtxtest::MakeTask("TMR:Test", [this](RTXTask* self) {
+      while (self->StopFlag() == 0) {
+        engine->TimerThread();
+        RTXTask::Sleep(2);
+      }
+    });
+    ASSERT_EQ(timer->Schedule(), B_OK);
+  }
+
+  static long long Now() { return platform::Clock::Get().Now(); }
+  void Roll(double speed, long frame = kStart) {
+    tapeSpeed = speed;
+    tapeFrame = frame;
+    tapeStart = Now();
+    card->StartTimecode(frame, kFps, speed);
+  }
+  // The tape's own timecode position now, in samples.
+  double Tape() const {
+    return (tapeFrame + (Now() - tapeStart) * kFps * tapeSpeed / 1e6) * kSamplesPerFrame;
+  }
+  // The board's position now, against the song's zero.
+  double Board() {
+    unsigned long counter = 0;
+    engine->ReadCounter(&counter);  // brings the board up to now
+    return static_cast<double>(sim::t31::InstalledBoard(0)->Position() - SampleNumber::kBias);
+  }
+  double Error() { return Tape() - Board(); }
+
+  // One controller tick: the engine's tick runs the chase.
+  int Tick() {
+    RTXTask::Sleep(kTickTicks);
+    engine->Tick();
+    return lock.word;
+  }
+  int TicksToLock(int most) {
+    for (int i = 1; i <= most; ++i)
+      if (Tick() == 10) return i;
+    return -1;
+  }
+  int Lines(char const* text) {
+    int n = 0;
+    for (std::string const& s : log->Strings())
+      if (s.find(text) != std::string::npos) ++n;
+    return n;
+  }
+
+  platform::CountedScope counted;
+  std::shared_ptr<sim::spc::ClockChip> chip;
+  std::shared_ptr<sim::spc::SyncCard> card;
+  RealQD6B* engine = nullptr;
+  SyncSlaveJR37* slave = nullptr;
+  Synchronize* sync = nullptr;
+  RTXTask* timer = nullptr;
+  LockWord lock;
+  static inline int pauses = 0;
+  unsigned long bytesPerCluster = 0;
+  int byteRatio = 2;
+  int scsiInit = 0;
+  int savedSyncDebug = 0;
+  double tapeSpeed = 1;
+  long tapeFrame = 0;
+  long long tapeStart = 0;
+};
+
+}  // namespace
+
+TEST_F(ChaseSlaveOnMachineTest, CuesAndStartsAtTheLatchedTimeAndHoldsTheThreshold) {
+  Roll(1.001);  // 0.1 % fast
+  int const ticks = TicksToLock(300);
+  ASSERT_GT(ticks, 0) << "no chase lock";
+  EXPECT_TRUE(engine->IsGoing());
+  EXPECT_EQ(Lines("SyncSlave::Cue&Go("), 1);
+  EXPECT_EQ(Lines("Delayed GO detected"), 1);  // started by the counter, not at once
+  EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 48048, 0.5);
+
+  long const threshold = 8 * static_cast<long>(sync->Master()->tolerance) * SYNC_thresholdAdjust;
+  double worst = 0;
+  int worstDrift = 0;
+  for (int i = 0; i < 730; ++i) {  // ten seconds
+    ASSERT_EQ(Tick(), 10) << i;
+    worst = std::max(worst, std::fabs(Error()));
+    worstDrift = std::max(worstDrift, std::abs(sync->SyncDrift()));
+  }
+  EXPECT_LE(worst, threshold);
+  EXPECT_LE(worstDrift, threshold);
+  EXPECT_EQ(sync->State(), Synchronize::Playing);
+  EXPECT_EQ(pauses, 0);
+}
+
+TEST_F(ChaseSlaveOnMachineTest, AStoppedTapeStopsTheEngine) {
+  Roll(0.999);
+  ASSERT_GT(TicksToLock(300), 0);
+  for (int i = 0; i < 20; ++i) Tick();
+  card->StopTimecode();
+  int ticks = 0;
+  while (engine->IsGoing() && ticks < 200) ++ticks, Tick();
+  EXPECT_FALSE(engine->IsGoing());
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(Lines("SyncSlave::StopPlaying()"), 1);
+  EXPECT_FALSE(sim::t31::InstalledBoard(0)->Going());
+  EXPECT_EQ(sync->State(), Synchronize::WaitingForAChange);
+}
+
+TEST_F(ChaseSlaveOnMachineTest, AJumpRecuesAtTheNewPlace) {
+  Roll(1.0);
+  ASSERT_GT(TicksToLock(300), 0);
+  for (int i = 0; i < 20; ++i) Tick();
+  card->JumpTimecode(10 * kFps);  // ten seconds on
+  tapeFrame += 10 * kFps;
+  int ticks = 0;
+  while (pauses == 0 && ticks < 50) ++ticks, Tick();
+  EXPECT_EQ(pauses, 1) << "the jump stops the engine";
+  ASSERT_GT(TicksToLock(400), 0) << "no lock after the jump";
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(Lines("SyncSlave::Cue&Go("), 2);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(Tick(), 10) << i;
+  EXPECT_LE(std::fabs(Error()), 128);
+}
