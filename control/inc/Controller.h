@@ -445,6 +445,7 @@ class Controller : public RTXTask, public QD6Listener {
   void EnginePunchOut() override { AsyncPunchOut(); }
   void EngineEndOfTape(int playing) override { AsyncEndOfTape(playing); }
   void EngineOutOfSpace() override { AsyncOutOfSpace(); }
+  void EngineSlowDisk(int flag) override { SlowDiskFlag(flag); }
   void EngineLockFlag(int flags) override { AsyncLockFlag(flags); }
   void EngineOfflineMask(PhysMask mask) override { offlineMask = mask; }
   void EngineNewRegions() override { AsyncNewRegions(); }
