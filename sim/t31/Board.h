@@ -171,6 +171,7 @@ class Board : public platform::DeviceHandler {
     uint32_t cluster = 0;
     uint32_t filled = 0;
     std::vector<int32_t> buffer;
+    bool punchedIn = false;  // its punch-in is reported: a punch-out is owed
   };
 
   void Advance();
