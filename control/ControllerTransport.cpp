@@ -283,14 +283,20 @@ void Controller::StartRecord(LogMask armed) {
   bool const pendingPunchIn = autoPunch != 0 && BeforeWindow();
   bool const inside = InsideWindow();
   bool const outsideWithAutoPunch = autoPunch != 0 && !inside;
-  bool const something = armed.Mask(0) != 0;
+  ControllerLink const& link = ControllerLink::Get();
+  bool const armedHere = armed.Mask(0) != 0;
+  bool const something =
+      armedHere || link.CombinedSlaveTracksArmedFlag() || link.UnconsumedBroadcastRecord();
   PhysMask const punchOutMask = autoInput != 0 ? PhysMask() : armMask;
   if (trackSoloFlag != 0 || !something || theQD6 == nullptr || theQD6->MountedFlag() == 0) {
     State(kPlaying, 1);
   } else if (pendingPunchIn) {
     blinkRecordFlag = 1;
-    theQD6->PunchIn(armMask, MarkIn());
-    theQD6->PunchOut(punchOutMask, MarkOut());
+    // Only this unit's own armed tracks are punched by its engine.
+    if (armedHere) {
+      theQD6->PunchIn(armMask, MarkIn());
+      theQD6->PunchOut(punchOutMask, MarkOut());
+    }
     State(kPlaying, 1);
     State(kRecording, 0);
   } else if (!outsideWithAutoPunch) {
