@@ -6,8 +6,6 @@
 #include "dialog/VariSpeedDialog.h"
 #include "engine/QD6.h"
 
-Dialog* ModifyEditDialog::NewDialog(int popLevels) { return new ModifyEditDialog(popLevels, 0, 0); }
-
 class VariSpeedEntryDialog : public VariSpeedDialog {
  public:
   explicit VariSpeedEntryDialog(int popLevels) : VariSpeedDialog(popLevels, 0, 0, 1) {}

@@ -4,27 +4,43 @@
 #pragma once
 
 #include "dialog/ArchiveDialogs.h"
+#include "dialog/EditDialogs.h"
 #include "dialog/ExportDialogs.h"
 #include "dialog/LeastDialog.h"
 #include "dialog/SystemDialogs.h"
+#include "SampleNumber.h"
 
 // Stores the position in a numbered locate point (target 0) or in MARK IN
 // (1), MARK OUT (2) or MARK REF (3).
-class MarkLocDialog : public UnimplementedDialog {
+// The position is captured when the screen opens; releasing the key that
+// opened it stores it.
+class MarkLocDialog : public CursorDialog {
  public:
-  MarkLocDialog(unsigned key, int target, int popLevels)
-      : UnimplementedDialog(popLevels, 0, 0), key(key), target(target) {}
+  MarkLocDialog(unsigned key, int target, int popLevels);
+  void Initialize() override;
+  void Finish() override;
+  int ButtonPress(unsigned code) override;
+  int ButtonRelease(unsigned code) override;
+  int Tick() override;
+  int Accept() override;
   unsigned Key() const { return key; }
   int Target() const { return target; }
 
  private:
+  void ShowMark();
+  SampleNumber ApplySnap(SampleNumber position) const;
+
   unsigned key;
-  int target;
+  int32_t target;
+  int32_t id = 0;
+  SampleNumber position{0};
+  int32_t digitPending = 0;
+  int32_t pendingDigit = 0;
+  int32_t blinkCountdown = 0;
+  int32_t blinkPhase = 0;
 };
 
 MORVU_LEAST_DIALOG(ChangeLocDialog)
-MORVU_LEAST_DIALOG(UndoDialog)
-MORVU_LEAST_DIALOG(RedoDialog)
 MORVU_LEAST_DIALOG(PrePostDialog)
 MORVU_LEAST_DIALOG(LFOAMarkerDialog)
 MORVU_LEAST_DIALOG(ListenDialog)
@@ -42,26 +58,15 @@ MORVU_LEAST_DIALOG(SoundMasterVariSpeedDialog)
 // "SELECT TRACK" over "TO SOLO" comes with the solo screens.
 MORVU_LEAST_DIALOG(TrackSoloDialog)
 
-MORVU_LEAST_MODE_DIALOG(EraseFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(SlideDialog)
 MORVU_LEAST_MODE_DIALOG(SlideFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(LoopFromTracksDialog)
-MORVU_LEAST_MODE_DIALOG(CutFromTracksDialog)
-MORVU_LEAST_MODE_DIALOG(CopyFromTracksDialog)
-MORVU_LEAST_MODE_DIALOG(PasteToTracksDialog)
 MORVU_LEAST_MODE_DIALOG(MoveFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(InsertFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(GainFromTracksDialog)
 MORVU_LEAST_MODE_DIALOG(EnterTimeDialog)
 MORVU_LEAST_MODE_DIALOG(GotoProjectDialog)
 MORVU_LEAST_MODE_DIALOG(CreateProjectDialog)
-
-// Reopens the song's last undoable edit; none is kept yet.
-class ModifyEditDialog : public UnimplementedDialog {
- public:
-  using UnimplementedDialog::UnimplementedDialog;
-  static Dialog* NewDialog(int popLevels);
-};
 
 // The varispeed screen of the VARISPEED key: the factor applied live.
 class VariSpeedEntryDialog;
@@ -177,11 +182,18 @@ class ModifyEditMenuItem : public DialogMenuItem {
   using DialogMenuItem::DialogMenuItem;
   Dialog* NewDialog() const override { return ModifyEditDialog::NewDialog(PopLevels()); }
 };
-MORVU_MODE_MENU_ITEM(CutMenuItem, CutFromTracksDialog)
-MORVU_MODE_MENU_ITEM(CopyMenuItem, CopyFromTracksDialog)
-MORVU_MODE_MENU_ITEM(PasteMenuItem, PasteToTracksDialog)
+// A new edit from the menu refreshes the scratch record, as its key does.
+#define MORVU_EDIT_MENU_ITEM(Item, Screen)                                    \
+  class Item : public DialogMenuItem {                                        \
+   public:                                                                    \
+    using DialogMenuItem::DialogMenuItem;                                     \
+    Dialog* NewDialog() const override { return new Screen(1, PopLevels()); } \
+  };
+MORVU_EDIT_MENU_ITEM(CutMenuItem, CutFromTracksDialog)
+MORVU_EDIT_MENU_ITEM(CopyMenuItem, CopyFromTracksDialog)
+MORVU_EDIT_MENU_ITEM(PasteMenuItem, PasteToTracksDialog)
 MORVU_MODE_MENU_ITEM(MoveMenuItem, MoveFromTracksDialog)
-MORVU_MODE_MENU_ITEM(EraseMenuItem, EraseFromTracksDialog)
+MORVU_EDIT_MENU_ITEM(EraseMenuItem, EraseFromTracksDialog)
 MORVU_MODE_MENU_ITEM(LoopMenuItem, LoopFromTracksDialog)
 MORVU_MODE_MENU_ITEM(SlideMenuItem, SlideFromTracksDialog)
 MORVU_MODE_MENU_ITEM(InsertMenuItem, InsertFromTracksDialog)

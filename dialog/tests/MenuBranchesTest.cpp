@@ -202,7 +202,7 @@ char const kBranches[] =
     "EDIT MENU > MAIN/EDIT MENU:\n"
     "  UNDO EDIT = UndoDialog\n"
     "  REDO EDIT = RedoDialog\n"
-    "  MODIFY EDIT = ModifyEditDialog\n"
+    "  MODIFY EDIT = MessageDialog\n"
     "  CUT = CutFromTracksDialog\n"
     "  COPY = CopyFromTracksDialog\n"
     "  PASTE = PasteToTracksDialog\n"
