@@ -27,6 +27,8 @@
 #include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/Board.h"
+#include "sony/SonyTransceiver.h"
+#include "sony/SonyTransport.h"
 
 namespace {
 
@@ -205,4 +207,37 @@ TEST_F(ChaseOnMachineTest, AJumpStopsAndRecuesAtTheNewPlace) {
   EXPECT_EQ(Lines("SyncSlave::Cue&Go("), 2);
   for (int i = 0; i < 100; ++i) ASSERT_EQ(Wait(), 10) << i;
   EXPECT_LE(std::fabs(Error()), 128);
+}
+
+// A stop ends the chase, except one that the 9-pin controller sends while it
+// holds the transport; a stop from anywhere else takes the transport back.
+TEST_F(ChaseOnMachineTest, AStopEndsTheChaseUnlessTheNinePinControllerHoldsTheTransport) {
+  SonyTransceiver sony(nullptr);
+  SonyTransport transport;
+  struct Restore {
+    ~Restore() {
+      theSonyTransceiver = nullptr;
+      theSonyTransport = nullptr;
+    }
+  } restore;
+  sony.Enabled(true);
+  theSonyTransceiver = &sony;
+  theSonyTransport = &transport;
+  {
+    SonyMachCtrlScope fromNinePin(true);
+    EXPECT_EQ(controller->Stop(), 0);
+  }
+  EXPECT_EQ(controller->SlaveChaseFlag(), 1);
+  EXPECT_EQ(transport.Override(), 0);
+
+  EXPECT_EQ(controller->Stop(), 0);  // from the panel
+  EXPECT_EQ(transport.Override(), 1);
+  EXPECT_EQ(controller->SlaveChaseFlag(), 0);
+
+  // Without the 9-pin controller every stop ends the chase.
+  theSonyTransceiver = nullptr;
+  ASSERT_EQ(controller->SlaveChaseFlag(1), 0);
+  ASSERT_EQ(controller->SlaveChaseFlag(), 1);
+  EXPECT_EQ(controller->Stop(), 0);
+  EXPECT_EQ(controller->SlaveChaseFlag(), 0);
 }

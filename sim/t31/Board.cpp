@@ -517,6 +517,13 @@ uint32_t Board::Pool(int group) {
 void Board::Record(int t, uint32_t n) {
   Track& tr = tracks_[t];
   uint64_t const first = static_cast<uint64_t>(position_);
+  if (!tr.punchedIn) {
+    // Where recording begins: a silent entry whose two words hold bits
+    // 0-23 and 24-47 of the position.
+    Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(first & 0xFFFFFF),
+          static_cast<uint32_t>((first >> 24) & 0xFFFFFF)});
+    tr.punchedIn = true;
+  }
   uint32_t done = 0;
   while (done < n) {
     if (tr.cluster == 0) {
@@ -550,22 +557,21 @@ void Board::Record(int t, uint32_t n) {
   moved_ += n;
 }
 
-// The tracks of the mask record from here, the others end. Those that begin
-// report where: a silent entry whose two words hold bits 0-23 and 24-47 of
-// the position.
+// The tracks of the mask record from here, the others end. A track reports
+// its punch-in with its first recorded sample (Record), so one that ends
+// before recording anything reports neither a punch-in nor a punch-out.
 void Board::StartRecording(uint32_t mask) {
-  uint64_t const at = static_cast<uint64_t>(position_);
   for (int t = 0; t < kTracks; ++t)
     if (((recordMask_ & ~mask) >> t) & 1) EndRecording(t);
   for (int t = 0; t < kTracks; ++t)
-    if (((mask & ~recordMask_) >> t) & 1)
-      Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(at & 0xFFFFFF),
-            static_cast<uint32_t>((at >> 24) & 0xFFFFFF)});
+    if (((mask & ~recordMask_) >> t) & 1) tracks_[t].punchedIn = false;
   recordMask_ = mask;
 }
 
 void Board::EndRecording(int t) {
   Track& tr = tracks_[t];
+  if (!tr.punchedIn) return;
+  tr.punchedIn = false;
   if (tr.cluster != 0 && tr.filled > 0) Commit(t, tr.filled);
   Post({75u << 16 | static_cast<uint32_t>(t), tr.filled});
   tr.cluster = 0;

@@ -177,6 +177,7 @@ class Board : public platform::DeviceHandler {
     // The disk refused a cluster of the recording: the next cluster starts
     // with a punch-in at its position, so the host's stream stays in place.
     bool resume = false;
+    bool punchedIn = false;  // its punch-in is reported: a punch-out is owed
   };
 
   void Advance();
