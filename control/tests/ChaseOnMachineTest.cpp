@@ -18,6 +18,7 @@
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"
 #include "engine/RealQD6B.h"
+#include "engine/tests/ChaseTape.h"
 #include "engine/SyncSlaveJR37.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
@@ -32,11 +33,11 @@
 
 namespace {
 
-constexpr int kFps = 30;  // rate code 5, non-drop
-constexpr double kSamplesPerFrame = 48000.0 / kFps;
-constexpr long kStart = 3600L * kFps;  // 01:00:00:00
+using chasetest::kFps;
+using chasetest::kSamplesPerFrame;
+using chasetest::kStart;
 
-class ChaseOnMachineTest : public rtxtest::RuntimeTest {
+class ChaseOnMachineTest : public rtxtest::RuntimeTest, public chasetest::ChaseTape {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
@@ -107,25 +108,6 @@ class ChaseOnMachineTest : public rtxtest::RuntimeTest {
     platform::Clock::Get().SetReal();
   }
 
-  static long long Now() { return platform::Clock::Get().Now(); }
-  void Roll(double speed, long frame = kStart) {
-    tapeSpeed = speed;
-    tapeFrame = frame;
-    tapeStart = Now();
-    card->StartTimecode(frame, kFps, speed);
-  }
-  // The tape's own timecode position now, in samples.
-  double Tape() const {
-    return (tapeFrame + (Now() - tapeStart) * kFps * tapeSpeed / 1e6) * kSamplesPerFrame;
-  }
-  // The board's position now, against the song's zero.
-  double Board() {
-    unsigned long counter = 0;
-    engine->ReadCounter(&counter);  // brings the board up to now
-    return static_cast<double>(sim::t31::InstalledBoard(0)->Position() - SampleNumber::kBias);
-  }
-  double Error() { return Tape() - Board(); }
-
   // Four controller ticks go by; the chase runs on each.
   int Wait() {
     RTXTask::Sleep(4);
@@ -145,8 +127,6 @@ class ChaseOnMachineTest : public rtxtest::RuntimeTest {
 
   platform::CountedScope counted;
   std::shared_ptr<sim::spc::ClockChip> chip;
-  std::shared_ptr<sim::spc::SyncCard> card;
-  RealQD6B* engine = nullptr;
   Controller* controller = nullptr;
   std::unique_ptr<Display> display;
   Synchronize* sync = nullptr;
@@ -154,9 +134,6 @@ class ChaseOnMachineTest : public rtxtest::RuntimeTest {
   int byteRatio = 2;
   int scsiInit = 0;
   int savedSyncDebug = 0;
-  double tapeSpeed = 1;
-  long tapeFrame = 0;
-  long long tapeStart = 0;
 };
 
 }  // namespace
