@@ -413,7 +413,7 @@ void RTXDebug::PutString(char const* text) {
   char* line = M_Lines.line[nest.level];
   int n = NewlinePrefix(line, kLineSize, taskstampFlag, timestampFlag);
   size_t len = strlen(text);
-  if (static_cast<size_t>(n) + len < static_cast<size_t>(kLineSize)) {
+  if (n >= 0 && static_cast<size_t>(n) + len < static_cast<size_t>(kLineSize)) {
     memcpy(line + n, text, len + 1);
     device->PutString(line);
   } else {

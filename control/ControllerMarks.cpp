@@ -99,7 +99,9 @@ void Controller::AutoMarkIn(SampleNumber at) {
 void Controller::AutoMarkOut(SampleNumber at) {
   int const autoPunch = thePrefs != nullptr ? thePrefs->AutoPunchFlag() : 0;
   int const autoMarks = thePrefs != nullptr ? thePrefs->AutoMarkInOutFlag() : 0;
-  if (autoPunch == 0 && prevState == kRecording && autoMarks != 0) {
+  bool const wasRecording =
+      prevState == kRecording || ControllerLink::Get().AutoMarkInOutPrevState() == kRecording;
+  if (autoPunch == 0 && wasRecording && autoMarks != 0) {
     MarkOut(at);
     return;
   }

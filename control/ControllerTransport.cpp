@@ -1,6 +1,6 @@
 // Stop, play and record, and the engine-level pause, start and cue beneath
-// them. This unit runs alone: the machine link's share of each step is left
-// to the link, which is not in this build.
+// them. The machine link's share is asked of ControllerLink; a unit alone
+// answers as no master and no slave.
 #include <algorithm>
 
 #include "Drivers/Audio.h"
@@ -17,6 +17,8 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "sony/SonyTransceiver.h"
+#include "sony/SonyTransport.h"
 
 namespace {
 
@@ -80,6 +82,15 @@ int Controller::DoStop() {
 int Controller::DoStopAt(SampleNumber* at) {
   calledFromStop = 1;
   internalSyncFallbackFlag = 0;
+  ControllerLink& link = ControllerLink::Get();
+  // A stop from anywhere but the 9-pin controller takes the transport back
+  // from it.
+  if (SONY_CalledFromMachCtrl == 0 && SonyTransceiverEnabled() && theSonyTransport != nullptr)
+    theSonyTransport->Override(1);
+  int const autoPunch = thePrefs != nullptr ? thePrefs->AutoPunchFlag() : 0;
+  bool const punchPending =
+      autoPunch != 0 && blinkRecordFlag != 0 &&
+      (!(link.IsMaster() && link.IsBroadcastMode()) || link.CombinedSlaveBlinkRecordFlag());
   SampleNumber stop = at != nullptr ? *at : SampleNumber::Immediate();
   Printf("***Stopped--turning off record-on-chase");
   recordOnChaseFlag = 0;
@@ -107,13 +118,21 @@ int Controller::DoStopAt(SampleNumber* at) {
            static_cast<unsigned long long>(static_cast<long long>(stop)), static_cast<int>(old));
     if (theQD6 != nullptr) result = theQD6->Pause(stop, 1);
     syncJogFlag = 0;
+    // The engine may have set the state while it paused: keep the one
+    // before for the mark-out.
+    link.AutoMarkInOutPrevState(static_cast<int>(prevState));
     State(kStopped, 1);
     AutoMarkOut(curSample);
     // Let the punch-out crossfade complete.
     if (old == kRecording) RTXTask::Sleep(PlayXfadeTime() * 291 / 1000 + 1);
   }
+  bool const machCtrlOwns = SonyTransceiverEnabled() &&
+                            (theSonyTransport == nullptr || theSonyTransport->Override() == 0);
+  if (slaveChaseFlag != 0 && !machCtrlOwns) DoSlaveChaseFlag(0);
   // The pass's regions go into the song.
   AsyncNewRegions();
+  BroadcastRecordAfterStop(punchPending);
+  link.AutoMarkInOutReset();
   UpdateTransport();
 
   if (MORVU_useCFTFlag != 0 && dirtyMask == 0 && doPlayOpenVol != 0 && MORVU_stressFlag == 0) {
@@ -124,6 +143,26 @@ int Controller::DoStopAt(SampleNumber* at) {
   }
   calledFromStop = 0;
   return result;
+}
+
+// A record start that the master broadcast and that this pass did not use
+// is consumed, so that its undo level is not left waiting.
+void Controller::BroadcastRecordAfterStop(bool punchPending) {
+  ControllerLink& link = ControllerLink::Get();
+  SampleNumber const in = MarkIn();
+  bool const beforeIn = !in.IsInvalid() && !curSample.IsInvalid() && curSample < in;
+  bool const noneArmedHere = armMask.Mask(0) == 0;
+  if (link.IsMaster() && link.UnconsumedBroadcastRecord() && punchPending && beforeIn &&
+      link.CombinedSlaveTracksArmedFlag() && noneArmedHere) {
+    link.ConsumeBroadcastRecord();
+  } else if (link.IsSlave() && link.IsBroadcastMode() && punchPending && beforeIn &&
+             noneArmedHere) {
+    link.ConsumeBroadcastRecord();
+    Printf("SDB: Master cancelled autopunch -- UNDO consumed");
+  } else if (theQD6 != nullptr && theQD6->IsNewRegions() == 0 && link.UnconsumedBroadcastRecord()) {
+    InitUndo(1);
+    link.ConsumeBroadcastRecord();
+  }
 }
 
 namespace {
@@ -244,14 +283,20 @@ void Controller::StartRecord(LogMask armed) {
   bool const pendingPunchIn = autoPunch != 0 && BeforeWindow();
   bool const inside = InsideWindow();
   bool const outsideWithAutoPunch = autoPunch != 0 && !inside;
-  bool const something = armed.Mask(0) != 0;
+  ControllerLink const& link = ControllerLink::Get();
+  bool const armedHere = armed.Mask(0) != 0;
+  bool const something =
+      armedHere || link.CombinedSlaveTracksArmedFlag() || link.UnconsumedBroadcastRecord();
   PhysMask const punchOutMask = autoInput != 0 ? PhysMask() : armMask;
   if (trackSoloFlag != 0 || !something || theQD6 == nullptr || theQD6->MountedFlag() == 0) {
     State(kPlaying, 1);
   } else if (pendingPunchIn) {
     blinkRecordFlag = 1;
-    theQD6->PunchIn(armMask, MarkIn());
-    theQD6->PunchOut(punchOutMask, MarkOut());
+    // Only this unit's own armed tracks are punched by its engine.
+    if (armedHere) {
+      theQD6->PunchIn(armMask, MarkIn());
+      theQD6->PunchOut(punchOutMask, MarkOut());
+    }
     State(kPlaying, 1);
     State(kRecording, 0);
   } else if (!outsideWithAutoPunch) {

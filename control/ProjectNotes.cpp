@@ -548,8 +548,10 @@ void Controller::DefaultDiskNotesFileName(int volumeId) {
   }
   FileSystem::StripBlanks(vendor, static_cast<int>(std::strlen(vendor)));
   FileSystem::StripBlanks(serial, static_cast<int>(std::strlen(serial)));
+  char full[sizeof vendor + sizeof serial] = {};
+  std::snprintf(full, sizeof full, "%s_%s", vendor, serial);
   char name[28] = {};
-  std::snprintf(name, sizeof name, "%s_%s", vendor, serial);
+  std::snprintf(name, sizeof name, "%.27s", full);
   DiskNotesFileName(name);
 }
 

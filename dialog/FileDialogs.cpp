@@ -101,8 +101,9 @@ void FileSelectDialog::AddFields() {
 int FileSelectDialog::ListFiles() {
   fileCount = 0;
   auto keep = [this](char const* name) {
-    if (fileCount < kMaxFiles && std::strlen(name) < kNameSize)
-      std::snprintf(names[fileCount++], kNameSize, "%s", name);
+    size_t const length = std::strlen(name);
+    if (fileCount < kMaxFiles && length < kNameSize)
+      std::memcpy(names[fileCount++], name, length + 1);
   };
   if (FileSystem::IsSCSI(volume->VolumeID())) {
     DirMatch match;

@@ -226,7 +226,7 @@ Dialog* FreeRamMenuItem::NewDialog() const {
   FileSystem::SizeString(size, static_cast<long long>(bytes));
   char line0[32];
   char line1[32];
-  std::snprintf(line0, sizeof line0, "FREE RAM:  %s", size);
+  std::snprintf(line0, sizeof line0, "FREE RAM:  %.20s", size);
   std::snprintf(line1, sizeof line1, "# REGIONS: %5.5d", Region::GlobalCount());
   return new MessageDialog(line0, line1, PopLevels());
 }

@@ -45,6 +45,8 @@ class QD6Listener {
   // The end of the valid audio; playing is 0 when the engine was seeking.
   virtual void EngineEndOfTape(int playing) { (void)playing; }
   virtual void EngineOutOfSpace() {}
+  // The boards found disk reads too slow (1).
+  virtual void EngineSlowDisk(int flag) { (void)flag; }
   // The synchroniser's lock report: bits 0-1 the clock lock, 2-3 the chase.
   virtual void EngineLockFlag(int flags) { (void)flags; }
   // The installed tracks a sample-rate change leaves without playback.

@@ -1,5 +1,6 @@
 #include "engine/RealQD6B.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "Drivers/Audio.h"
@@ -360,11 +361,28 @@ int RealQD6B::Error(unsigned char code) {
     case 192:
     case 224:
       if (errorHoldoff != 0) break;
+      if (kind == 50) {
+        IncErrorHostSlow();
+        break;
+      }
       if (!IsGroup(group)) break;
-      if (kind == 128) ++errorList[group];
-      if (kind == 160) ++errorClust[group];
-      if (kind == 192) ++errorRead[group];
-      if (kind == 224) ++errorWrite[group];
+      if (kind == 128) {
+        IncErrorHostPlay(group);
+        ++errorList[group];
+      }
+      if (kind == 160) {
+        IncErrorHostRecord(group);
+        ++errorClust[group];
+      }
+      if (kind == 192) {
+        IncErrorDiskRead(group);
+        ++errorRead[group];
+        if (QD6::Listener() != nullptr) QD6::Listener()->EngineSlowDisk(1);
+      }
+      if (kind == 224) {
+        IncErrorDiskWrite(group);
+        ++errorWrite[group];
+      }
       break;
     case 14: {  // a SCSI check condition
       Printf("DSP ERROR: CHECK CONDITION!");
@@ -375,9 +393,13 @@ int RealQD6B::Error(unsigned char code) {
                sense[3], sense[4], sense[5], sense[6], sense[7]);
         Printf("            %02x %02x %02x %02x %02x %02x %02x %02x", sense[8], sense[9], sense[10],
                sense[11], sense[12], sense[13], sense[14], sense[15]);
-        if (State() != kStopped && IsGroup(group)) ++errorList[group];
+        if (State() != kStopped && IsGroup(group)) IncErrorHostPlay(group);
       }
-      Printf("SCSI ERROR ID%d K%02x ASC%02x ASQ%02x", sense[1], sense[2], sense[12], sense[13]);
+      char top[24], bottom[24];
+      std::snprintf(top, sizeof top, "SCSI ERROR ID%d", sense[1]);
+      std::snprintf(bottom, sizeof bottom, "K%02x ASC%02x ASQ%02x", sense[2], sense[12], sense[13]);
+      Printf("%s %s", top, bottom);
+      if (ioHooks.message != nullptr) ioHooks.message(top, bottom);
       return rc == 12 ? 0 : rc;
     }
     default: Printf("DSP ERROR: [%02xH:%02xH] %s", kind, track, ErrorText(kind)); break;

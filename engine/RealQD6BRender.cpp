@@ -37,6 +37,72 @@ struct Batch {
   int count = 0;
 };
 
+// One source region's walk: its new file, its source file, and the batch
+// of entries (a stretch of one source cluster each) with their new clusters.
+class RegionWalk {
+ public:
+  explicit RegionWalk(int batchSize) : batch(batchSize) {}
+  ~RegionWalk() {
+    delete source;
+    delete dest;
+  }
+  // The new file (with its header's length and start) and the source's
+  // cluster of the region's first sample; false when either is missing.
+  bool Open(RealQD6B& engine, int track, RealQD6B::RenderRegion const& r, int bytesPerSample) {
+    spc = r.samplesPerCluster > 0 ? r.samplesPerCluster
+                                  : static_cast<long>(FileSystem::SamplesPerCluster(
+                                        static_cast<unsigned>(FileSystem::ByteRatio())));
+    dest = engine.GetNewFile(&newID, track, FileSystem::Samples2Bytes(r.length), 0, 0);
+    source = dest != nullptr ? engine.GetFile(r.file) : nullptr;
+    if (dest == nullptr || source == nullptr) return false;
+    engine.UpdateFileInfo(dest, static_cast<unsigned long>(r.length.Sample() * bytesPerSample), 0,
+                          r.start, track, 0, 0, 0);
+    long long const o = r.offset.Sample();
+    block = (o % spc) / 16;
+    blocks = r.length.Sample() / 16;
+    cluster = source->NextCluster(source->FirstAudioCluster(), static_cast<unsigned long>(o / spc));
+    return true;
+  }
+  bool More() const { return cluster != 0; }
+  // The next entry, from its in to its out sample in whole blocks of 16;
+  // true for the region's last.
+  bool Next(long long* in, long long* out) {
+    *in = block * 16;
+    bool last = false;
+    if (spc / 16 < block + blocks) {
+      *out = spc;
+      blocks -= spc / 16 - block;
+      block = 0;
+    } else {
+      *out = (block + blocks) * 16;
+      last = true;
+    }
+    batch.entries[static_cast<size_t>(batch.count)] =
+        Playlist(source->RawAudioCluster(cluster), static_cast<unsigned long>(*in),
+                 static_cast<unsigned long>(*out));
+    return last;
+  }
+  // A new cluster of that many samples for the entry; false when none.
+  bool Take(long long samples, int* flags, bool last) {
+    unsigned long c = 0;
+    int const rc = dest->AddCluster(&c, FileSystem::Samples2Bytes(SampleNumber(samples)), flags);
+    if (rc != 0 || c == 0) return false;
+    batch.clusters[static_cast<size_t>(batch.count)] = ClusterID(c);
+    ++batch.count;
+    cluster = last ? 0 : source->NextCluster(cluster, 1);
+    return true;
+  }
+
+  FileID newID;
+  AudioFile* dest = nullptr;
+  AudioFile* source = nullptr;
+  Batch batch;
+  long spc = 0;
+  long long block = 0;   // of the next entry's first sample
+  long long blocks = 0;  // left to walk
+  unsigned long cluster = 0;
+};
+
 }  // namespace
 
 int RealQD6B::ReverseAudio(int track, ::RegionList* from, ::RegionList* to) {
@@ -52,79 +118,45 @@ int RealQD6B::ReverseAudio(int track, ::RegionList* from, ::RegionList* to) {
   for (int i = 0; i < n; ++i) {
     RenderRegion r;
     if (!h.region(from, i, &r)) continue;
-    long const spc = r.samplesPerCluster > 0 ? r.samplesPerCluster
-                                             : static_cast<long>(FileSystem::SamplesPerCluster(
-                                                   static_cast<unsigned>(FileSystem::ByteRatio())));
-    FileID newID;
-    AudioFile* const dest = GetNewFile(&newID, track, FileSystem::Samples2Bytes(r.length), 0, 0);
-    AudioFile* const source = dest != nullptr ? GetFile(r.file) : nullptr;
-    Batch* const batch = dest != nullptr ? new (std::nothrow) Batch(batchSize) : nullptr;
-    if (dest == nullptr || source == nullptr || batch == nullptr) {
+    RegionWalk w(batchSize);
+    if (!w.Open(*this, track, r, bytesPerSample)) {
       Printf("REVERSE: Can't create file");
-      delete batch;
-      delete source;
-      delete dest;
       break;
     }
-    UpdateFileInfo(dest, static_cast<unsigned long>(r.length.Sample() * bytesPerSample), 0, r.start,
-                   track, 0, 0, 0);
-    long long const o = r.offset.Sample();
-    long long b = (o % spc) / 16;
-    long long left = r.length.Sample() / 16;
-    unsigned long c =
-        source->NextCluster(source->FirstAudioCluster(), static_cast<unsigned long>(o / spc));
     long long tail = 0;
     auto render = [&] {
-      if (batch->count == 0) return;
+      if (w.batch.count == 0) return;
       PrintError(theStorage != nullptr
-                     ? theStorage->ReverseAudio(batch->entries.data(), batch->clusters.data(),
-                                                batch->count, static_cast<int>(spc))
+                     ? theStorage->ReverseAudio(w.batch.entries.data(), w.batch.clusters.data(),
+                                                w.batch.count, static_cast<int>(w.spc))
                      : 0,
                  "Storage ReverseAudio");
-      batch->count = 0;
+      w.batch.count = 0;
     };
-    while (c != 0) {
-      Playlist& e = batch->entries[static_cast<size_t>(batch->count)];
-      long long const in = b * 16;
-      long long out = 0;
-      bool last = false;
-      if (spc / 16 < b + left) {
-        out = spc;
-        left -= spc / 16 - b;
-        b = 0;
-      } else {
-        out = (b + left) * 16;
-        last = true;
-      }
-      e = Playlist(source->RawAudioCluster(c), static_cast<unsigned long>(in),
-                   static_cast<unsigned long>(out));
+    while (w.More()) {
+      long long in = 0, out = 0;
+      bool const last = w.Next(&in, &out);
       long long samples = out - in;
       if (last) {
-        tail = spc - out;
+        // The last destination cluster fills from its start; the rest is
+        // the new region's offset.
+        tail = w.spc - out;
         samples += tail;
       }
-      unsigned long cluster = 0;
       int flags = RFATFile::kAtHead;  // the reversed audio runs back to front
-      int const rc =
-          dest->AddCluster(&cluster, FileSystem::Samples2Bytes(SampleNumber(samples)), &flags);
-      if (rc != 0 || cluster == 0) {
+      if (!w.Take(samples, &flags, last)) {
         Printf("REVERSE: Can't find free clusters");
         break;
       }
-      batch->clusters[static_cast<size_t>(batch->count)] = ClusterID(cluster);
-      if (++batch->count == batchSize) render();
-      c = last ? 0 : source->NextCluster(c, 1);
+      if (w.batch.count == batchSize) render();
     }
     render();
     RenderRegion made;
     made.length = r.length;
     made.offset = SampleNumber(tail);
-    made.file = newID;
+    made.file = w.newID;
     made.start = SampleNumber(clipLength - r.start.Unbias().Sample() - r.length.Sample()).Bias();
     h.add(to, made, 1);
-    delete batch;
-    delete source;
-    delete dest;
   }
   return 0;
 }
@@ -169,43 +201,27 @@ int RealQD6B::GainChange(int track, ::RegionList* from, ::RegionList* to, double
   for (int i = 0; i < n; ++i) {
     RenderRegion r;
     if (!h.region(from, i, &r)) continue;
-    long const spc = r.samplesPerCluster > 0 ? r.samplesPerCluster
-                                             : static_cast<long>(FileSystem::SamplesPerCluster(
-                                                   static_cast<unsigned>(FileSystem::ByteRatio())));
-    FileID newID;
-    AudioFile* const dest = GetNewFile(&newID, track, FileSystem::Samples2Bytes(r.length), 0, 0);
-    AudioFile* const source = dest != nullptr ? GetFile(r.file) : nullptr;
-    Batch* const batch = dest != nullptr ? new (std::nothrow) Batch(batchSize) : nullptr;
-    if (dest == nullptr || source == nullptr || batch == nullptr) {
+    RegionWalk w(batchSize);
+    if (!w.Open(*this, track, r, bytesPerSample)) {
       Printf("GainChange: Can't create file");
-      delete batch;
-      delete source;
-      delete dest;
       break;
     }
-    UpdateFileInfo(dest, static_cast<unsigned long>(r.length.Sample() * bytesPerSample), 0, r.start,
-                   track, 0, 0, 0);
-    long long const o = r.offset.Sample();
-    long long b = (o % spc) / 16;
-    long long left = r.length.Sample() / 16;
     long long leadIn = 0;
-    unsigned long c =
-        source->NextCluster(source->FirstAudioCluster(), static_cast<unsigned long>(o / spc));
-    long long cursor = r.start.Sample() - b * 16;  // the first entry's cluster start
+    long long cursor = r.start.Sample() - w.block * 16;  // the first entry's cluster start
     long long batchStart = cursor;
     int flags = RFATFile::kNewChain;
     auto render = [&](bool full) {
-      if (batch->count == 0) return;
+      Batch& batch = w.batch;
+      if (batch.count == 0) return;
       if (waveFormCache.Active())
-        for (int k = 0; k < batch->count; ++k)
-          AddNewWaveCluster(
-              static_cast<int>(Logical(batch->clusters[static_cast<size_t>(k)]).ID()));
+        for (int k = 0; k < batch.count; ++k)
+          AddNewWaveCluster(static_cast<int>(Logical(batch.clusters[static_cast<size_t>(k)]).ID()));
       unsigned long gf = gainFraction;
       if (slope != 0.0) {
         double const g = g0 + static_cast<double>(batchStart - S) * slope;
         gf = GainWord(g);
         if (g < 0) Printf("***mult = %f, gm = %08lx, gf = %08lx", g, gainMultiplier, gf);
-        Printf(full ? "FADE (ALL %d CLUSTERS):" : "FADE (%d CLUSTERS):", batch->count);
+        Printf(full ? "FADE (ALL %d CLUSTERS):" : "FADE (%d CLUSTERS):", batch.count);
         Printf("     nListStart = %d  Start time of the first cluster in the list",
                static_cast<int>(batchStart));
         Printf("     Adjust for start of region: from %f to %f", g0, g);
@@ -213,58 +229,39 @@ int RealQD6B::GainChange(int track, ::RegionList* from, ::RegionList* to, double
         Printf("     gainFraction   = %06x", static_cast<unsigned>(gf));
       }
       PrintError(theStorage != nullptr
-                     ? theStorage->GainChange(batch->entries.data(), batch->clusters.data(), gf,
+                     ? theStorage->GainChange(batch.entries.data(), batch.clusters.data(), gf,
                                               gainMultiplier, fadeFraction, fadeFractionEx,
-                                              static_cast<unsigned long>(batch->count),
-                                              static_cast<int>(spc))
+                                              static_cast<unsigned long>(batch.count),
+                                              static_cast<int>(w.spc))
                      : 0,
                  "Storage GainChange");
-      batch->count = 0;
+      batch.count = 0;
     };
-    while (c != 0) {
-      if (batch->count == 0) batchStart = cursor;
-      Playlist& e = batch->entries[static_cast<size_t>(batch->count)];
-      long long const in = b * 16;
-      long long out = 0;
-      bool last = false;
-      if (spc / 16 < b + left) {
-        out = spc;
-        left -= spc / 16 - b;
-        b = 0;
-      } else {
-        out = (b + left) * 16;
-        last = true;
-      }
-      e = Playlist(source->RawAudioCluster(c), static_cast<unsigned long>(in),
-                   static_cast<unsigned long>(out));
+    while (w.More()) {
+      if (w.batch.count == 0) batchStart = cursor;
+      long long in = 0, out = 0;
+      bool const last = w.Next(&in, &out);
       long long samples = out - in;
       if ((flags & RFATFile::kNewChain) != 0) {
         samples += in;  // the lead-in before the region's first sample
         leadIn = in;
       }
-      unsigned long cluster = 0;
-      int const rc =
-          dest->AddCluster(&cluster, FileSystem::Samples2Bytes(SampleNumber(samples)), &flags);
+      bool const taken = w.Take(samples, &flags, last);
       flags &= ~RFATFile::kNewChain;
-      if (rc != 0 || cluster == 0) {
+      if (!taken) {
         Printf("GainChange: Can't find free clusters");
         break;
       }
-      batch->clusters[static_cast<size_t>(batch->count)] = ClusterID(cluster);
-      cursor += spc;
-      if (++batch->count == batchSize) render(true);
-      c = last ? 0 : source->NextCluster(c, 1);
+      cursor += w.spc;
+      if (w.batch.count == batchSize) render(true);
     }
     render(false);
     RenderRegion made;
     made.start = r.start;
-    made.file = newID;
+    made.file = w.newID;
     made.offset = SampleNumber(leadIn);
     made.length = r.length;
     h.add(to, made, 0);
-    delete batch;
-    delete source;
-    delete dest;
   }
   return 0;
 }

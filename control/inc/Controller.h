@@ -445,9 +445,12 @@ class Controller : public RTXTask, public QD6Listener {
   void EnginePunchOut() override { AsyncPunchOut(); }
   void EngineEndOfTape(int playing) override { AsyncEndOfTape(playing); }
   void EngineOutOfSpace() override { AsyncOutOfSpace(); }
+  void EngineSlowDisk(int flag) override { SlowDiskFlag(flag); }
   void EngineLockFlag(int flags) override { AsyncLockFlag(flags); }
   void EngineOfflineMask(PhysMask mask) override { offlineMask = mask; }
   void EngineNewRegions() override { AsyncNewRegions(); }
+  // A delayed start began, or a pause-and-wait came to rest.
+  void EngineState(int type, int sendArm) override;
 
   // ---- engine notifications and animation, on the controller task ----
   void AsyncReady();
@@ -708,6 +711,8 @@ class Controller : public RTXTask, public QD6Listener {
   int NotAvailable(char const* name);
   static void CopyText(char* field, int size, char const* text);
   void StartRecord(LogMask armed);
+  // The link's broadcast record start after a stop.
+  void BroadcastRecordAfterStop(bool punchPending);
   void SetReservedPoint(int id, SampleNumber at);
   void PunchOneTrackIn(int track, bool inside);
   // MARK IN and MARK OUT valid, IN before OUT and the position before IN.

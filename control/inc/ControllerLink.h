@@ -145,8 +145,21 @@ class ControllerLink {
   }
   // The link task's ID, which the engine's trigger is released for.
   virtual int TaskID() const { return -1; }
+  // The record start that a master broadcast, pending with its undo level
+  // until a pass uses it up; alone there is none.
+  virtual bool UnconsumedBroadcastRecord() const { return false; }
+  virtual void ConsumeBroadcastRecord() {}
+  // The transport state a stop left, kept across the stop for the automatic
+  // mark-out (the engine may have set the state already while it paused);
+  // -1 when none is kept. Every unit keeps it, linked or not.
+  virtual int AutoMarkInOutPrevState() const { return autoMarkPrevState; }
+  virtual void AutoMarkInOutPrevState(int state) { autoMarkPrevState = state; }
+  virtual void AutoMarkInOutReset() { autoMarkPrevState = -1; }
 
   // The installed link, or the lone unit's answers; never null. Not owned.
   static ControllerLink& Get();
   static void Install(ControllerLink* link);
+
+ private:
+  int autoMarkPrevState = -1;
 };

@@ -18,6 +18,7 @@
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"
 #include "engine/RealQD6B.h"
+#include "engine/tests/ChaseTape.h"
 #include "engine/SyncSlaveJR37.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
@@ -27,14 +28,16 @@
 #include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/Board.h"
+#include "sony/SonyTransceiver.h"
+#include "sony/SonyTransport.h"
 
 namespace {
 
-constexpr int kFps = 30;  // rate code 5, non-drop
-constexpr double kSamplesPerFrame = 48000.0 / kFps;
-constexpr long kStart = 3600L * kFps;  // 01:00:00:00
+using chasetest::kFps;
+using chasetest::kSamplesPerFrame;
+using chasetest::kStart;
 
-class ChaseOnMachineTest : public rtxtest::RuntimeTest {
+class ChaseOnMachineTest : public rtxtest::RuntimeTest, public chasetest::ChaseTape {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
@@ -105,25 +108,6 @@ class ChaseOnMachineTest : public rtxtest::RuntimeTest {
     platform::Clock::Get().SetReal();
   }
 
-  static long long Now() { return platform::Clock::Get().Now(); }
-  void Roll(double speed, long frame = kStart) {
-    tapeSpeed = speed;
-    tapeFrame = frame;
-    tapeStart = Now();
-    card->StartTimecode(frame, kFps, speed);
-  }
-  // The tape's own timecode position now, in samples.
-  double Tape() const {
-    return (tapeFrame + (Now() - tapeStart) * kFps * tapeSpeed / 1e6) * kSamplesPerFrame;
-  }
-  // The board's position now, against the song's zero.
-  double Board() {
-    unsigned long counter = 0;
-    engine->ReadCounter(&counter);  // brings the board up to now
-    return static_cast<double>(sim::t31::InstalledBoard(0)->Position() - SampleNumber::kBias);
-  }
-  double Error() { return Tape() - Board(); }
-
   // Four controller ticks go by; the chase runs on each.
   int Wait() {
     RTXTask::Sleep(4);
@@ -143,8 +127,6 @@ class ChaseOnMachineTest : public rtxtest::RuntimeTest {
 
   platform::CountedScope counted;
   std::shared_ptr<sim::spc::ClockChip> chip;
-  std::shared_ptr<sim::spc::SyncCard> card;
-  RealQD6B* engine = nullptr;
   Controller* controller = nullptr;
   std::unique_ptr<Display> display;
   Synchronize* sync = nullptr;
@@ -152,9 +134,6 @@ class ChaseOnMachineTest : public rtxtest::RuntimeTest {
   int byteRatio = 2;
   int scsiInit = 0;
   int savedSyncDebug = 0;
-  double tapeSpeed = 1;
-  long tapeFrame = 0;
-  long long tapeStart = 0;
 };
 
 }  // namespace
@@ -205,4 +184,37 @@ TEST_F(ChaseOnMachineTest, AJumpStopsAndRecuesAtTheNewPlace) {
   EXPECT_EQ(Lines("SyncSlave::Cue&Go("), 2);
   for (int i = 0; i < 100; ++i) ASSERT_EQ(Wait(), 10) << i;
   EXPECT_LE(std::fabs(Error()), 128);
+}
+
+// A stop ends the chase, except one that the 9-pin controller sends while it
+// holds the transport; a stop from anywhere else takes the transport back.
+TEST_F(ChaseOnMachineTest, AStopEndsTheChaseUnlessTheNinePinControllerHoldsTheTransport) {
+  SonyTransceiver sony(nullptr);
+  SonyTransport transport;
+  struct Restore {
+    ~Restore() {
+      theSonyTransceiver = nullptr;
+      theSonyTransport = nullptr;
+    }
+  } restore;
+  sony.Enabled(true);
+  theSonyTransceiver = &sony;
+  theSonyTransport = &transport;
+  {
+    SonyMachCtrlScope fromNinePin(true);
+    EXPECT_EQ(controller->Stop(), 0);
+  }
+  EXPECT_EQ(controller->SlaveChaseFlag(), 1);
+  EXPECT_EQ(transport.Override(), 0);
+
+  EXPECT_EQ(controller->Stop(), 0);  // from the panel
+  EXPECT_EQ(transport.Override(), 1);
+  EXPECT_EQ(controller->SlaveChaseFlag(), 0);
+
+  // Without the 9-pin controller every stop ends the chase.
+  theSonyTransceiver = nullptr;
+  ASSERT_EQ(controller->SlaveChaseFlag(1), 0);
+  ASSERT_EQ(controller->SlaveChaseFlag(), 1);
+  EXPECT_EQ(controller->Stop(), 0);
+  EXPECT_EQ(controller->SlaveChaseFlag(), 0);
 }

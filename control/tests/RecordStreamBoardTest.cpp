@@ -163,5 +163,38 @@ TEST_F(RecordStreamBoardTest, AFullDiskKeepsEveryAnnouncedCluster) {
   EXPECT_EQ(PlayedOnBoard(r[0]), CounterFrom(at, r[0].length));
 }
 
+// A track armed and disarmed before it records a sample reports neither a
+// punch-in nor a punch-out, so the stream sees no punch-out without a file;
+// a track armed while stopped punches in where its first sample lands, after
+// a cue that came between.
+TEST_F(RecordStreamBoardTest, APunchReportsFromItsFirstRecordedSample) {
+  long long const first = 48000 + kBias, cued = 144000 + kBias;
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(first), SampleNumber(first), SampleNumber(0)), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), Mask(), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), T31Mask(), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  Run(50000);
+  ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+  Run(0);
+  EXPECT_FALSE(Stream().IsOpen());
+  EXPECT_TRUE(Regions().empty());
+  EXPECT_EQ(log->Text().find("ASSERT!"), std::string::npos) << log->Text();
+
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), Mask(), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(cued), SampleNumber(cued), SampleNumber(0)), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  engine.At(SampleNumber(cued));
+  Run(50000);
+  ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+  Run(0);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(log->Text().find("ASSERT!"), std::string::npos) << log->Text();
+  std::vector<NewRegion> r = Regions();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].start, cued - kBias);
+  EXPECT_EQ(r[0].fade, unsigned(RecordStream::kFirst | RecordStream::kLast));
+  EXPECT_EQ(PlayedOnBoard(r[0]), CounterFrom(cued, r[0].length));
+}
+
 }  // namespace
 }  // namespace rstest

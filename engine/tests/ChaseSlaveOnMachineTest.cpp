@@ -15,6 +15,7 @@
 #include "RTXTask.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
+#include "engine/tests/ChaseTape.h"
 #include "engine/SyncSlaveJR37.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
@@ -25,10 +26,11 @@
 
 namespace {
 
-constexpr int kFps = 30;  // rate code 5, non-drop
-constexpr double kSamplesPerFrame = 48000.0 / kFps;
-constexpr long kStart = 3600L * kFps;  // 01:00:00:00
-constexpr int kTickTicks = 4;          // the controller's tick, in runtime ticks
+using chasetest::kFps;
+using chasetest::kSamplesPerFrame;
+using chasetest::kStart;
+
+constexpr int kTickTicks = 4;  // the controller's tick, in runtime ticks
 
 RealQD6B* M_engine = nullptr;
 
@@ -41,7 +43,7 @@ class LockWord : public QD6Listener {
   int word = 0;
 };
 
-class ChaseSlaveOnMachineTest : public rtxtest::RuntimeTest {
+class ChaseSlaveOnMachineTest : public rtxtest::RuntimeTest, public chasetest::ChaseTape {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
@@ -133,25 +135,6 @@ class ChaseSlaveOnMachineTest : public rtxtest::RuntimeTest {
     ASSERT_EQ(timer->Schedule(), B_OK);
   }
 
-  static long long Now() { return platform::Clock::Get().Now(); }
-  void Roll(double speed, long frame = kStart) {
-    tapeSpeed = speed;
-    tapeFrame = frame;
-    tapeStart = Now();
-    card->StartTimecode(frame, kFps, speed);
-  }
-  // The tape's own timecode position now, in samples.
-  double Tape() const {
-    return (tapeFrame + (Now() - tapeStart) * kFps * tapeSpeed / 1e6) * kSamplesPerFrame;
-  }
-  // The board's position now, against the song's zero.
-  double Board() {
-    unsigned long counter = 0;
-    engine->ReadCounter(&counter);  // brings the board up to now
-    return static_cast<double>(sim::t31::InstalledBoard(0)->Position() - SampleNumber::kBias);
-  }
-  double Error() { return Tape() - Board(); }
-
   // One controller tick: the engine's tick runs the chase.
   int Tick() {
     RTXTask::Sleep(kTickTicks);
@@ -172,8 +155,6 @@ class ChaseSlaveOnMachineTest : public rtxtest::RuntimeTest {
 
   platform::CountedScope counted;
   std::shared_ptr<sim::spc::ClockChip> chip;
-  std::shared_ptr<sim::spc::SyncCard> card;
-  RealQD6B* engine = nullptr;
   SyncSlaveJR37* slave = nullptr;
   Synchronize* sync = nullptr;
   RTXTask* timer = nullptr;
@@ -183,9 +164,6 @@ class ChaseSlaveOnMachineTest : public rtxtest::RuntimeTest {
   int byteRatio = 2;
   int scsiInit = 0;
   int savedSyncDebug = 0;
-  double tapeSpeed = 1;
-  long tapeFrame = 0;
-  long long tapeStart = 0;
 };
 
 }  // namespace

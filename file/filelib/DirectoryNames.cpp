@@ -287,7 +287,7 @@ int Directory::GetLongFileName(unsigned char* first, char* out) {
   }
   // A name read from disk that could name another place is not taken.
   if (!IsAcceptableName(reinterpret_cast<char*>(utf8))) return 0;
-  std::snprintf(out, 256, "%s", reinterpret_cast<char*>(utf8));
+  std::snprintf(out, 256, "%.255s", reinterpret_cast<char*>(utf8));
   return 0;
 }
 

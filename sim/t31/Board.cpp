@@ -82,7 +82,14 @@ uint8_t ClusterStore::Transfer(uint32_t id, bool write, std::vector<uint8_t>& by
                            0};
   std::vector<uint8_t> sense;
   bytes.resize(g.sectors * 512);
-  return disks_(static_cast<int>(id >> 28), cdb, write, bytes, sense);
+  uint8_t const status = disks_(static_cast<int>(id >> 28), cdb, write, bytes, sense);
+  if (status != 0) lastSense_ = std::move(sense);
+  return status;
+}
+
+std::vector<uint8_t> ClusterStore::LastSense() const {
+  std::lock_guard<std::mutex> lk(mutex_);
+  return lastSense_;
 }
 
 // The cluster in memory, read from the disk first when it has one; null
@@ -510,6 +517,13 @@ uint32_t Board::Pool(int group) {
 void Board::Record(int t, uint32_t n) {
   Track& tr = tracks_[t];
   uint64_t const first = static_cast<uint64_t>(position_);
+  if (!tr.punchedIn) {
+    // Where recording begins: a silent entry whose two words hold bits
+    // 0-23 and 24-47 of the position.
+    Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(first & 0xFFFFFF),
+          static_cast<uint32_t>((first >> 24) & 0xFFFFFF)});
+    tr.punchedIn = true;
+  }
   uint32_t done = 0;
   while (done < n) {
     if (tr.cluster == 0) {
@@ -519,6 +533,12 @@ void Board::Record(int t, uint32_t n) {
         return;
       }
       tr.filled = 0;
+      if (tr.resume) {
+        uint64_t const at = first + done;
+        Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(at & 0xFFFFFF),
+              static_cast<uint32_t>((at >> 24) & 0xFFFFFF)});
+        tr.resume = false;
+      }
     }
     // As many samples as the cluster's disk holds in one, as the host set it.
     uint32_t const set = store_->SamplesPerCluster(static_cast<int>(tr.cluster >> 28));
@@ -529,12 +549,7 @@ void Board::Record(int t, uint32_t n) {
     tr.filled += k;
     done += k;
     if (tr.filled == S) {
-      // On the disk first, then announced; a cluster the disk refused is
-      // reported as a check condition, never announced.
-      if (store_->Write(tr.cluster, 0, tr.buffer.data(), S))
-        Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24, 0, S});
-      else
-        Post({71u << 16 | 2u});
+      if (!Commit(t, S)) tr.resume = true;
       tr.cluster = 0;
       tr.filled = 0;
     }
@@ -542,32 +557,50 @@ void Board::Record(int t, uint32_t n) {
   moved_ += n;
 }
 
-// The tracks of the mask record from here, the others end. Those that begin
-// report where: a silent entry whose two words hold bits 0-23 and 24-47 of
-// the position.
+// The tracks of the mask record from here, the others end. A track reports
+// its punch-in with its first recorded sample (Record), so one that ends
+// before recording anything reports neither a punch-in nor a punch-out.
 void Board::StartRecording(uint32_t mask) {
-  uint64_t const at = static_cast<uint64_t>(position_);
   for (int t = 0; t < kTracks; ++t)
     if (((recordMask_ & ~mask) >> t) & 1) EndRecording(t);
   for (int t = 0; t < kTracks; ++t)
-    if (((mask & ~recordMask_) >> t) & 1)
-      Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(at & 0xFFFFFF),
-            static_cast<uint32_t>((at >> 24) & 0xFFFFFF)});
+    if (((mask & ~recordMask_) >> t) & 1) tracks_[t].punchedIn = false;
   recordMask_ = mask;
 }
 
 void Board::EndRecording(int t) {
   Track& tr = tracks_[t];
-  if (tr.cluster != 0 && tr.filled > 0) {
-    if (store_->Write(tr.cluster, 0, tr.buffer.data(), tr.filled))
-      Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24, 0,
-            tr.filled});
-    else
-      Post({71u << 16 | 2u});
-  }
+  if (!tr.punchedIn) return;
+  tr.punchedIn = false;
+  if (tr.cluster != 0 && tr.filled > 0) Commit(t, tr.filled);
   Post({75u << 16 | static_cast<uint32_t>(t), tr.filled});
   tr.cluster = 0;
   tr.filled = 0;
+  tr.resume = false;
+}
+
+// On the disk first, then announced. A cluster the disk refused is never
+// announced: the board reports a check condition whose sense (the drive's
+// SCSI id in byte 1) the host fetches next.
+bool Board::Commit(int t, uint32_t samples) {
+  Track& tr = tracks_[t];
+  if (store_->Write(tr.cluster, 0, tr.buffer.data(), samples)) {
+    Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24, 0,
+          samples});
+    return true;
+  }
+  sense_ = store_->LastSense();
+  if (sense_.size() < 18 || (sense_[2] & 0x0F) == 0) {
+    // Refused without sense (more than the cluster holds): a write error.
+    sense_.assign(18, 0);
+    sense_[0] = 0x70;
+    sense_[2] = 3;
+    sense_[7] = 10;
+    sense_[12] = 0x0C;
+  }
+  sense_[1] = static_cast<uint8_t>(tr.cluster >> 28);
+  Post({71u << 16 | 2u});
+  return false;
 }
 
 // ---- controls --------------------------------------------------------------------------------

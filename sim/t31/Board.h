@@ -57,6 +57,8 @@ class ClusterStore {
   void Read(uint32_t id, uint32_t offset, int32_t* out, size_t n) const;
   // false when the disk refused the cluster: then nothing of it is kept.
   bool Write(uint32_t id, uint32_t offset, int32_t const* in, size_t n);
+  // The sense data of the last transfer the disk refused; empty when none.
+  std::vector<uint8_t> LastSense() const;
   bool Has(uint32_t id) const;
   // Up to `n` samples of a cluster (zeros where never written).
   std::vector<int32_t> Get(uint32_t id, size_t n) const;
@@ -101,6 +103,7 @@ class ClusterStore {
   uint32_t ClusterBytesOf(uint32_t id) const { return geometry_[id >> 28].sectors * 512; }
   uint32_t SamplesOf(uint32_t id) const { return ClusterBytesOf(id) / bytesPerSample_; }
   ScsiDevice disks_;
+  mutable std::vector<uint8_t> lastSense_;
 };
 
 struct BoardConfig {
@@ -171,6 +174,10 @@ class Board : public platform::DeviceHandler {
     uint32_t cluster = 0;
     uint32_t filled = 0;
     std::vector<int32_t> buffer;
+    // The disk refused a cluster of the recording: the next cluster starts
+    // with a punch-in at its position, so the host's stream stays in place.
+    bool resume = false;
+    bool punchedIn = false;  // its punch-in is reported: a punch-out is owed
   };
 
   void Advance();
@@ -184,6 +191,9 @@ class Board : public platform::DeviceHandler {
   void Record(int t, uint32_t n);
   void StartRecording(uint32_t mask);
   void EndRecording(int t);
+  // Writes a recorded cluster and announces it, or reports the check
+  // condition of a disk that refused it.
+  bool Commit(int t, uint32_t samples);
   void Post(std::initializer_list<uint32_t> words);
   bool Execute(uint32_t const* cmd, uint32_t n, uint32_t* result);
   uint32_t Kelchip(uint32_t const* cmd, uint32_t n);

@@ -1,0 +1,207 @@
+// Recording on the simulated board when the disk fails: the board's
+// clusters go to a disk image behind a simulated SCSI disk whose medium
+// refuses a write, and the track's record stream turns what the board
+// announces into regions. The audio before and after the refused cluster
+// stays where it was recorded, read back from the image.
+#include <memory>
+
+#include "Drivers/Storage.h"
+#include "Drivers/t31lib/T31.h"
+#include "control/tests/RecordStreamFixture.h"
+#include "platform/kernel/Clock.h"
+#include "sim/machine/Machine.h"
+#include "sim/scsi/ScsiTarget.h"
+#include "sim/t31/AudioIO.h"
+#include "sim/t31/Board.h"
+#include "sim/t31/Firmware.h"
+
+namespace rstest {
+namespace {
+
+class RecordStreamDiskErrorTest : public RecordStreamTest {
+ protected:
+  void SetUp() override {
+    RecordStreamTest::SetUp();
+    self = this;
+    ASSERT_TRUE(sim::t31::WriteFirmwareImages(Host("home/morvu/drivers")));
+    MountBoth();
+    // The board's disk at the audio volume's id: its clusters at 256
+    // sectors each, as the board keeps them on a disk without geometry.
+    std::string const image = temp + "/board.img";
+    ASSERT_TRUE(sim::DiskTarget::CreateImage(image, 4LL << 30));
+    disk = std::make_shared<sim::DiskTarget>(sim::ScsiTarget::Identity(), image);
+    bus = sim::Machine::TargetBus({{static_cast<unsigned>(kId), disk}});
+    sim::t31::BoardConfig config;
+    config.samplesPerCluster = static_cast<uint32_t>(S);
+    config.input = "counter";
+    ASSERT_EQ(sim::t31::InstallBoards(config), B_OK);
+    store = sim::t31::InstalledBoard(0)->Store();
+    store->UseDisks(bus);
+    T31::Create();
+    ASSERT_EQ(theJR37->Initialize(), 0);
+    Storage::Create(0);
+    ASSERT_EQ(theStorage->Initialize(), 0);
+    theJR37->InstallCallbackFunctions(&Done, &MoreLists, &MoreClusters, &OnRecorded, &Error);
+    T31Mask m;
+    m.SetTrack(track);
+    ASSERT_EQ(theStorage->GroupTracks(0, m, 0), 0);
+    Supply(1);
+  }
+  void TearDown() override {
+    if (theJR37 != nullptr)
+      theJR37->InstallCallbackFunctions(nullptr, nullptr, nullptr, nullptr, nullptr);
+    delete theStorage;
+    if (theJR37 != nullptr) {
+      theJR37->Shutdown();
+      delete theJR37;
+    }
+    sim::t31::UninstallBoards();
+    self = nullptr;
+    RecordStreamTest::TearDown();
+  }
+
+  void Supply(int first) {
+    ClusterID ids[ClusterID::NumFreeClusters()] = {};
+    for (ClusterID& id : ids) id = this->first->ReservedAudioCluster();
+    EXPECT_EQ(theStorage->MoreClusters(0, ids, first), 0);
+  }
+  void Run(long long micros) {
+    platform::Clock::Get().AdvanceTo(platform::Clock::Get().Now() + micros);
+    while (theJR37->ReadCommandBuffer() == 0 && sim::t31::InstalledBoard(0)->QueuedMessages() > 0) {
+    }
+  }
+  // A region's samples read from the image through a store of its own.
+  std::vector<int32_t> OnImage(NewRegion const& r) {
+    sim::t31::ClusterStore fresh;
+    fresh.UseDisks(bus);
+    std::unique_ptr<AudioFile> f(engine.GetFile(FileID(r.file)));
+    std::vector<int32_t> out;
+    if (!f) return out;
+    for (long long i = 0; i < r.length; ++i) {
+      long long const o = r.offset + i;
+      unsigned long const unit = f->NextCluster(f->FirstAudioCluster(), o / S);
+      out.push_back(fresh.Get(f->RawAudioCluster(unit).ID(), S)[o % S]);
+    }
+    return out;
+  }
+  std::vector<int32_t> CounterFrom(long long biased, long long n) const {
+    std::vector<int32_t> out;
+    for (long long i = 0; i < n; ++i)
+      out.push_back(sim::t31::CounterSource::Sample(track, static_cast<uint64_t>(biased + i)));
+    return out;
+  }
+
+  static void Done(unsigned char) {}
+  static void MoreLists(unsigned char, unsigned char) {}
+  static void MoreClusters(unsigned char) { self->Supply(0); }
+  static void OnRecorded(unsigned char t, Playlist* e) {
+    if (t >= RecordStream::kStreams) return;
+    if (e->Cluster().ID() != 0) self->announced.push_back(static_cast<uint32_t>(e->Cluster().ID()));
+    RecordStream::Stream(t).RecClust(e);
+    // After the third cluster the medium refuses the next write.
+    if (self->announced.size() == 3 && !self->faulted) {
+      self->faulted = true;
+      sim::ScsiFault fault;
+      fault.kind = sim::ScsiFault::kMediumError;
+      fault.count = 1;
+      self->disk->AddFault(fault);
+    }
+  }
+  static void Error(unsigned char code) { self->errors.push_back(code); }
+
+  static RecordStreamDiskErrorTest* self;
+  std::shared_ptr<sim::DiskTarget> disk;
+  sim::t31::ScsiDevice bus;
+  std::shared_ptr<sim::t31::ClusterStore> store;
+  std::vector<int> errors;
+  std::vector<uint32_t> announced;
+  bool faulted = false;
+};
+
+RecordStreamDiskErrorTest* RecordStreamDiskErrorTest::self = nullptr;
+
+TEST_F(RecordStreamDiskErrorTest, ARefusedClusterLeavesTheAudioAroundItInPlace) {
+  long long const at = 96000 + kBias;
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(at), SampleNumber(at), SampleNumber(0)), 0);
+  T31Mask m;
+  m.SetTrack(track);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), m, T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  for (int i = 0; i < 40 && announced.size() < 6; ++i) {
+    engine.At(SampleNumber(at + i * 1000));
+    Run(20000);
+  }
+  ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+  Run(0);
+  EXPECT_FALSE(Stream().IsOpen());
+
+  // One check condition, the drive's sense behind it.
+  ASSERT_EQ(errors, std::vector<int>{14});
+  unsigned char sense[32] = {};
+  theStorage->GetSense(sense);
+  EXPECT_EQ(sense[1], kId);
+  EXPECT_EQ(sense[2] & 0x0F, 3);           // medium error
+  EXPECT_EQ(sense[12], 0x0C);              // write error
+  EXPECT_GE(engine.ErrorHostRecord(), 1);  // the stream counts the lost cluster
+
+  // The audio before the refused cluster ends one region; the audio after
+  // it starts the next one cluster later; each is the counter at its place.
+  std::vector<NewRegion> r = Regions();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].start, at - kBias);
+  EXPECT_EQ(r[0].length, 3 * S);
+  EXPECT_EQ(r[1].start, at - kBias + 4 * S);
+  EXPECT_EQ(r[1].fade & RecordStream::kLast, unsigned(RecordStream::kLast));
+  long long const moved = static_cast<long long>(sim::t31::InstalledBoard(0)->SamplesMoved());
+  EXPECT_EQ(r[1].length, moved - 4 * S);
+  EXPECT_EQ(OnImage(r[0]), CounterFrom(at, r[0].length));
+  EXPECT_EQ(OnImage(r[1]), CounterFrom(at + 4 * S, r[1].length));
+
+  // Every cluster announced is in one of the two files.
+  std::vector<uint32_t> kept;
+  for (NewRegion const& n : r) {
+    std::unique_ptr<AudioFile> f(engine.GetFile(FileID(n.file)));
+    ASSERT_TRUE(f);
+    for (long long u = 0; u * S < n.offset + n.length; ++u)
+      kept.push_back(static_cast<uint32_t>(
+          f->RawAudioCluster(f->NextCluster(f->FirstAudioCluster(), u)).ID()));
+  }
+  EXPECT_EQ(kept, announced);
+}
+
+// The volume runs out while the board records: the board reports that it
+// has no cluster for the track, and every cluster it announced is in the
+// region, in place on the image, with the volume reporting no room left.
+TEST_F(RecordStreamDiskErrorTest, AFullVolumeKeepsEveryAnnouncedCluster) {
+  faulted = true;  // no medium error here
+  // Leave the volume 40 clusters beyond the batch it sent the board.
+  std::vector<ClusterID> taken;
+  while (first->FreeKBytes(1) > 40 * S * 2 / 1024) taken.push_back(first->ReservedAudioCluster());
+  ASSERT_GT(taken.size(), 1000u);
+  long long const at = 96000 + kBias;
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(at), SampleNumber(at), SampleNumber(0)), 0);
+  T31Mask m;
+  m.SetTrack(track);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), m, T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  for (int i = 0; i < 300 && errors.empty(); ++i) {
+    engine.At(SampleNumber(at + i * 1000));
+    Run(20000);
+  }
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front(), 160 + track);  // no cluster for the track
+  EXPECT_EQ(first->FreeKBytes(1), 0);
+  ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+  Run(0);
+  EXPECT_FALSE(Stream().IsOpen());
+
+  EXPECT_EQ(announced.size(), 64u + 40u);
+  std::vector<NewRegion> r = Regions();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].fade, unsigned(RecordStream::kFirst | RecordStream::kLast));
+  EXPECT_EQ(r[0].length, static_cast<long long>(announced.size()) * S);
+  EXPECT_EQ(OnImage(r[0]), CounterFrom(at, r[0].length));
+}
+
+}  // namespace
+}  // namespace rstest

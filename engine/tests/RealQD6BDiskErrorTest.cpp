@@ -1,0 +1,263 @@
+// Recording on the simulated board onto a disk image whose medium fails
+// under one cluster: the board reports the check condition, the engine
+// counts it and puts the drive's sense on the front panel, and the board
+// keeps recording, its later clusters announced at their own positions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Drivers/Storage.h"
+#include "Playlist.h"
+#include "RTXSystem.h"
+#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "engine/RealQD6B.h"
+#include "file/filelib/FileSystem.h"
+#include "file/scsi/SCSI.h"
+#include "sim/machine/Machine.h"
+#include "sim/t31/AudioIO.h"
+#include "sim/t31/Board.h"
+
+namespace {
+
+constexpr unsigned kDisk = 1;
+constexpr uint32_t kBad = 5;  // the raw cluster the medium refuses
+
+struct Entry {
+  int track;
+  uint32_t cluster, in, out;
+  bool punchOut;
+};
+std::vector<Entry> gEntries;
+std::vector<std::string> gMessages;
+
+class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    bytesPerCluster = FileSystem::BytesPerCluster();
+    byteRatio = FileSystem::ByteRatio();
+    scsiInit = SCSI::InitFlag();
+    platform::Clock::Get().SetAutoAdvance(true);
+    gEntries.clear();
+    gMessages.clear();
+    QD6::RecordStreamHooks hooks;
+    hooks.recClust = [](int track, Playlist* e) {
+      gEntries.push_back({track, static_cast<uint32_t>(e->Cluster().ID()),
+                          static_cast<uint32_t>(e->InSample()),
+                          static_cast<uint32_t>(e->OutSample()), e->PunchOut() != 0});
+    };
+    QD6::RecordStreams(hooks);
+    QD6::ioHooks.message = [](char const* top, char const* bottom) {
+      gMessages.push_back(std::string(top) + "|" + bottom);
+    };
+  }
+  void TearDown() override {
+    if (timer != nullptr) {
+      delete timer;
+      timer = nullptr;
+    }
+    if (theQD6 == engine) theQD6 = nullptr;
+    delete engine;
+    platform::Clock::Get().SetAutoAdvance(true);
+    RealQD6B::Quit();
+    sim::Machine::Teardown();
+    QD6::RecordStreams(QD6::RecordStreamHooks());
+    QD6::ioHooks.message = nullptr;
+    QD6::Listener(nullptr);
+    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
+    FileSystem::ByteRatio(byteRatio);
+    SCSI::InitFlag(scsiInit);
+    platform::Clock::Get().SetAutoAdvance(false);
+    RuntimeTest::TearDown();
+  }
+  // One board and a disk whose medium fails over the sectors of one cluster
+  // (the board keeps 256 sectors a cluster from sector 0 on a disk the host
+  // set no geometry for).
+  void Boot() {
+    sim::MachineConfig config;
+    config.board.cards = 1;
+    image = machine.Path("audio1.img");
+    sim::ScsiFault fault;
+    fault.kind = sim::ScsiFault::kMediumError;
+    fault.first = kBad * 256;
+    fault.last = kBad * 256 + 255;
+    config.scsi[kDisk] = {
+        sim::MachineConfig::ScsiTarget::kDisk, image, 64 * 0x20000LL, "", {fault}};
+    std::string error;
+    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+    ASSERT_EQ(RealQD6B::Init(), 1);
+    engine = new RealQD6B;
+    theQD6 = engine;
+    engine->Initialize();
+    timer = rtxtest::MakeTask("TMR:Test", [this](RTXTask* self) {
+      while (self->StopFlag() == 0) {
+        engine->TimerThread();
+        RTXTask::Sleep(2);
+      }
+    });
+    ASSERT_EQ(timer->Schedule(), B_OK);
+  }
+  // Clusters 1 to 12 of the disk for group 0, as a cluster stream sends them.
+  void Supply() {
+    ClusterID ids[ClusterID::NumFreeClusters()] = {};
+    for (uint32_t i = 0; i < 12; ++i) ids[i] = ClusterID((kDisk << 28) | (i + 1));
+    ASSERT_EQ(theStorage->MoreClusters(0, ids, 1), 0);
+  }
+  // A cluster's samples as the image holds them (the store's layout: 16-bit
+  // samples are the top of the 24 bits, little-endian; otherwise 32-bit
+  // big-endian words).
+  std::vector<int32_t> OnImage(uint32_t raw, uint32_t n, int bytes) const {
+    std::ifstream f(image, std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(raw) * 256 * 512);
+    std::vector<unsigned char> b(static_cast<size_t>(n) * bytes);
+    f.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::vector<int32_t> out(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      unsigned char const* p = &b[static_cast<size_t>(i) * bytes];
+      uint32_t v = bytes == 2
+                       ? (uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8)
+                       : (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+      out[i] = static_cast<int32_t>(v);
+    }
+    return out;
+  }
+
+  RealQD6B* engine = nullptr;
+  RTXTask* timer = nullptr;
+  std::string image;
+  unsigned long bytesPerCluster = 0;
+  int byteRatio = 2;
+  int scsiInit = 0;
+};
+
+}  // namespace
+
+TEST_F(RealQD6BDiskErrorTest, AMediumErrorIsCountedShownAndLeavesLaterClustersInPlace) {
+  Boot();
+  using Mask = QD6::PhysMask;
+  ASSERT_EQ(theStorage->GroupTracks(0, Mask(0x1, 0), 0), 0);
+  Supply();
+  SampleNumber const at = SampleNumber(48000).Bias();
+  ASSERT_EQ(engine->Cue(at), 0);
+  engine->Arm(Mask(0x1, 0), Mask(0x1, 0), SampleNumber::Immediate());
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  ASSERT_EQ(engine->State(), QD6::kRolling);
+  auto announced = [] {
+    int n = 0;
+    for (Entry const& e : gEntries) n += e.cluster != 0 ? 1 : 0;
+    return n;
+  };
+  for (int i = 0; i < 400 && announced() < 8; ++i) {
+    RTXTask::Sleep(5);
+    engine->Tick();
+  }
+  ASSERT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);
+  engine->Tick();
+
+  // The drive's sense reached the front panel, counted as the boards'
+  // check condition while rolling.
+  ASSERT_EQ(gMessages.size(), 1u);
+  EXPECT_EQ(gMessages[0], "SCSI ERROR ID1|K03 ASC0c ASQ00");
+  // (Tracks without play lists also report playback too slow: those count
+  // in the per-group table as well, the check condition does not.)
+  int underruns = 0;
+  for (int g = 0; g < RealQD6B::kGroups; ++g) underruns += engine->ErrorCount(128, g);
+  EXPECT_EQ(engine->ErrorHostPlay(), underruns + 1);
+  EXPECT_GE(engine->ErrorCritical(), engine->ErrorHostPlay());  // a critical error
+
+  // The board went on: punch-in, clusters 1-4, a punch-in after the refused
+  // cluster, clusters 6 on; the refused one is never announced.
+  ASSERT_GE(gEntries.size(), 8u);
+  auto position = [](Entry const& e) {
+    return static_cast<long long>(e.in) * 0x1000000LL + static_cast<long long>(e.out);
+  };
+  ASSERT_EQ(gEntries[0].cluster, 0u);
+  long long const start = position(gEntries[0]);
+  uint32_t const S = gEntries[1].out;
+  ASSERT_GT(S, 0u);
+  long long expected = start;
+  bool resumed = false;
+  for (size_t i = 1; i < gEntries.size(); ++i) {
+    Entry const& e = gEntries[i];
+    SCOPED_TRACE("entry " + std::to_string(i));
+    EXPECT_NE(e.cluster & 0x0FFFFFFF, kBad);
+    if (e.punchOut) break;
+    if (e.cluster == 0) {  // the resumption, right after the lost cluster
+      EXPECT_FALSE(resumed);
+      resumed = true;
+      EXPECT_EQ(position(e), start + static_cast<long long>(kBad) * S);
+      expected = position(e);
+      continue;
+    }
+    uint32_t const raw = e.cluster & 0x0FFFFFFF;
+    EXPECT_EQ(e.in, 0u);
+    EXPECT_EQ(position(gEntries[0]) + static_cast<long long>(raw - 1) * S, expected);
+    // On the image as the engine's 16-bit format keeps it: the top 16 of
+    // the 24 bits of the counter at the cluster's own positions.
+    std::vector<int32_t> want(e.out);
+    for (uint32_t k = 0; k < e.out; ++k)
+      want[k] = sim::t31::CounterSource::Sample(0, static_cast<uint64_t>(expected + k)) & 0xFFFF00;
+    std::vector<int32_t> got = OnImage(raw, e.out, 2);
+    EXPECT_EQ(got, want);
+    expected += e.out;
+  }
+  EXPECT_TRUE(resumed);
+}
+
+// A punch at a position outside the valid range: beyond its end the boards
+// stop at the limit before they get there, so nothing is recorded; behind
+// the rolling position the arm is moved to just ahead of it.
+TEST_F(RealQD6BDiskErrorTest, APunchOutsideTheValidRangeRecordsNothingOutsideIt) {
+  struct Stops : QD6Listener {
+    void EngineSample(SampleNumber) override {}
+    void EngineDirection(int) override {}
+    void EngineEndOfTape(int) override { ++ends; }
+    int ends = 0;
+  } stops;
+  QD6::Listener(&stops);
+  Boot();
+  using Mask = QD6::PhysMask;
+  ASSERT_EQ(theStorage->GroupTracks(0, Mask(0x1, 0), 0), 0);
+  Supply();
+  auto position = [](Entry const& e) {
+    return static_cast<long long>(e.in) * 0x1000000LL + static_cast<long long>(e.out);
+  };
+  auto roll = [this](int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      RTXTask::Sleep(5);
+      engine->Tick();
+    }
+  };
+
+  SampleNumber const nearEnd(engine->LastValidSample() - 24000);
+  ASSERT_EQ(engine->Cue(nearEnd), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  ASSERT_EQ(engine->PunchIn(Mask(0x1, 0), SampleNumber(engine->LastValidSample() + 4800)), 0);
+  for (int i = 0; i < 400 && stops.ends == 0; ++i) roll(1);
+  EXPECT_EQ(stops.ends, 1);  // stopped at the limit on its own
+  EXPECT_LE(engine->CurSample(), engine->LastValidSample());
+  EXPECT_TRUE(gEntries.empty());
+  engine->Pause(SampleNumber::Immediate(), 1);
+  engine->CancelAutoPunch();
+  engine->Arm(Mask(), Mask(), SampleNumber::Immediate());
+
+  SampleNumber const nearStart(engine->FirstValidSample() + 48000);
+  ASSERT_EQ(engine->Cue(nearStart), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  roll(20);
+  SampleNumber const armedAt = engine->CurSample();
+  ASSERT_EQ(engine->PunchIn(Mask(0x1, 0), SampleNumber(engine->FirstValidSample() - 4800)), 0);
+  roll(40);
+  engine->Pause(SampleNumber::Immediate(), 1);
+  QD6::Listener(nullptr);
+  bool moved = false;
+  for (std::string const& line : log->Strings())
+    moved |= line.find("ARM ERROR") != std::string::npos;
+  EXPECT_TRUE(moved);
+  ASSERT_FALSE(gEntries.empty());
+  ASSERT_EQ(gEntries[0].cluster, 0u);
+  EXPECT_GE(position(gEntries[0]), static_cast<long long>(armedAt));
+  EXPECT_LE(position(gEntries[0]), static_cast<long long>(engine->LastValidSample()));
+}
