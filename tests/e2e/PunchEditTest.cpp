@@ -3,6 +3,10 @@
 // dialogs, the recovery a system disk: each says so while it is missing.
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "Includes/SampleNumber.h"
+
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
@@ -11,16 +15,18 @@ namespace e2e {
 namespace {
 
 constexpr int kRate = 48000;
+// Song time zero as the controller logs positions.
+constexpr long long kBias = SampleNumber::kBias;
 // KP-4II keys by key byte and bit.
 struct Kp4Key {
   int byte;
   int bit;
 };
 constexpr Kp4Key kCopy{23, 0};
+constexpr Kp4Key kPaste{23, 1};
+constexpr Kp4Key kMarkIn{23, 3};
+constexpr Kp4Key kMarkOut{23, 4};
 constexpr Kp4Key kUndo{22, 2};  // REDO is Tab on the keyboard
-
-// The screen of a function this build does not have yet.
-bool Placeholder(Session const& s) { return s.panel.Line(0).rfind("Coming soon", 0) == 0; }
 
 bool IsCounter(int32_t v, int channel, uint64_t index) {
   return v == sim::t31::CounterSource::Sample(channel, index);
@@ -167,20 +173,112 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanAndUndoRestoresTheTakeExactly) {
   CheckTrack3(true);
 }
 
-// COPY of one second of track 1, PASTE at 6 s on track 2, from the panel.
+// The edit's range as the controller logs it: the copy's source in and out
+// and the paste's point, biased positions on the edit grid; -1 when absent.
+struct LoggedEdit {
+  long long in = -1, out = -1, at = -1;
+};
+LoggedEdit EditLog(std::string const& log) {
+  LoggedEdit e;
+  std::smatch m;
+  static std::regex const from(R"(FROM\[TR=[0-9a-f]+ [0-9a-f]+ ST=([0-9a-f]+) EN=([0-9a-f]+))");
+  static std::regex const paste(R"(PASTE 00H: IN=([0-9a-f]+)H)");
+  if (std::regex_search(log, m, from)) {
+    e.in = std::stoll(m[1].str(), nullptr, 16);
+    e.out = std::stoll(m[2].str(), nullptr, 16);
+  }
+  if (std::regex_search(log, m, paste)) e.at = std::stoll(m[1].str(), nullptr, 16);
+  return e;
+}
+
+// One second of track 1 marked by hand (MARK IN and MARK OUT where the
+// transport stopped), COPY of track 1, PASTE at a typed 6 s on track 2 in
+// OVERWRITE: track 2 plays track 1's marked samples from 6 s, bit-exact
+// outside the crossfades, and its own take everywhere else.
 TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
-  Machine("counter", "null");
-  Session s(machine.root);
-  ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-  ASSERT_TRUE(s.panel.Kp4(kCopy.byte, kCopy.bit));
-  ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1) != kMainStatus; }, seconds(5))) << s.Seen();
-  bool const placeholder = Placeholder(s);
-  ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  if (placeholder)
-    GTEST_SKIP() << "the edit chains (COPY, PASTE: CopyFromTracksDialog, PasteToTracksDialog) "
-                    "are placeholders in this build";
-  GTEST_SKIP() << "the copy chain answers now (" << s.Seen()
-               << "): its session from here is not written yet";
+  Take(1, 2, 8);
+  if (HasFatalFailure()) return;
+  LoggedEdit edit;
+  {
+    Machine("counter", "null");
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    // The main screen's status names the last locate point ("LOC:IN").
+    auto mainScreen = [&] {
+      return WaitUntil(
+          [&] {
+            std::string const status = s.panel.Line(1);
+            return status.rfind("LOC:", 0) == 0 && status.find("MARKING") == std::string::npos;
+          },
+          seconds(10));
+    };
+    auto mark = [&](Kp4Key key, int at) {
+      ASSERT_TRUE(s.Play()) << s.Seen();
+      ASSERT_TRUE(s.WaitPosition(at, seconds(10))) << s.Seen();
+      ASSERT_TRUE(s.Stop()) << s.Seen();
+      ASSERT_TRUE(s.panel.Kp4(key.byte, key.bit));
+      ASSERT_TRUE(mainScreen()) << s.Seen();
+    };
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    mark(kMarkIn, 1);
+    if (HasFatalFailure()) return;
+    mark(kMarkOut, 2);
+    if (HasFatalFailure()) return;
+
+    ASSERT_TRUE(s.panel.Kp4(kCopy.byte, kCopy.bit));
+    ASSERT_TRUE(s.panel.WaitLine(0, "COPY:     TRACKS", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.panel.Key(1));
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(mainScreen()) << s.Seen() << s.program.Output();
+
+    // The time opens at the position: from zero the typed digits are all of it.
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.panel.Kp4(kPaste.byte, kPaste.bit));
+    ASSERT_TRUE(s.panel.WaitLine(0, "PASTE: TO TRACKS", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.panel.Key(2));
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(s.panel.WaitLine(0, "PASTE:      MODE", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\x1b[C\r"));  // RIGHT: OVERWRITE
+    ASSERT_TRUE(s.panel.WaitLine(0, "PASTE:        TO", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("600"));
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "00:00:06:00.00", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(mainScreen()) << s.Seen() << s.program.Output();
+    edit = EditLog(s.program.Output());
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  ASSERT_GE(edit.in, 0) << "no copy was logged";
+  ASSERT_GE(edit.at, 0) << "no paste was logged";
+  // Positions from the take's start, which is song time zero.
+  long long const in = edit.in - kBias, out = edit.out - kBias, at = edit.at - kBias;
+  EXPECT_NEAR(static_cast<double>(in) / kRate, 1.0, 0.5);
+  EXPECT_NEAR(static_cast<double>(out - in) / kRate, 1.0, 0.5);
+  EXPECT_NEAR(static_cast<double>(at) / kRate, 6.0, 0.01);
+
+  PlayBack(8);
+  if (HasFatalFailure()) return;
+  // The tracks were recorded together, so they play from one start (track
+  // 1's first sample can be a zero of the counter: track 2's start is it).
+  std::vector<int32_t> one = ReadWav24(OutputChannel(machine.root, 0));
+  std::vector<int32_t> const two = Played(2);
+  ASSERT_GE(one.size(), two.size());
+  one.erase(one.begin(), one.begin() + static_cast<long>(one.size() - two.size()));
+  ASSERT_GE(two.size(), static_cast<size_t>(7 * kRate));
+  uint64_t const k0 = static_cast<uint32_t>(two[0]) & 0x3FFFF;
+  for (size_t i = 0; i < static_cast<size_t>(7 * kRate); ++i)
+    ASSERT_TRUE(IsCounter(one[i], 0, k0 + i)) << "track 1 changed at " << i;
+  // Around each end of the paste a crossfade mixes the two.
+  size_t const fade = static_cast<size_t>(kRate / 50);
+  size_t const pasteIn = static_cast<size_t>(at), pasteOut = static_cast<size_t>(at + out - in);
+  for (size_t i = 0; i < static_cast<size_t>(7 * kRate); ++i) {
+    if (i + fade >= pasteIn && i < pasteIn + fade) continue;
+    if (i + fade >= pasteOut && i < pasteOut + fade) continue;
+    if (i >= pasteIn && i < pasteOut)
+      ASSERT_TRUE(IsCounter(two[i], 0, k0 + static_cast<uint64_t>(in) + (i - pasteIn)))
+          << "the paste differs at " << i;
+    else
+      ASSERT_TRUE(IsCounter(two[i], 1, k0 + i)) << "track 2 changed at " << i;
+  }
 }
 
 // kill -9 in the middle of a recording: the next start recovers every
