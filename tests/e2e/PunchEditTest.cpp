@@ -1,6 +1,6 @@
-// Punch-in, the crash recovery of a recording, and an edit, driven from the
-// front panel as a user does them. The punch's undo and the edit need their
-// dialogs, the recovery a system disk: each says so while it is missing.
+// Punch-in, the crash recovery of a recording, and a copy and paste, driven
+// from the front panel as a user does them. The punch's undo needs its
+// dialog, the recovery a system disk: each says so while it is missing.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -181,7 +181,8 @@ struct LoggedEdit {
 LoggedEdit EditLog(std::string const& log) {
   LoggedEdit e;
   std::smatch m;
-  static std::regex const from(R"(FROM\[TR=[0-9a-f]+ [0-9a-f]+ ST=([0-9a-f]+) EN=([0-9a-f]+))");
+  static std::regex const from(
+      R"(COPY: FROM\[TR=[0-9a-f]+ [0-9a-f]+ ST=([0-9a-f]+) EN=([0-9a-f]+))");
   static std::regex const paste(R"(PASTE 00H: IN=([0-9a-f]+)H)");
   if (std::regex_search(log, m, from)) {
     e.in = std::stoll(m[1].str(), nullptr, 16);
@@ -253,7 +254,7 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
   long long const in = edit.in - kBias, out = edit.out - kBias, at = edit.at - kBias;
   EXPECT_NEAR(static_cast<double>(in) / kRate, 1.0, 0.5);
   EXPECT_NEAR(static_cast<double>(out - in) / kRate, 1.0, 0.5);
-  EXPECT_NEAR(static_cast<double>(at) / kRate, 6.0, 0.01);
+  EXPECT_EQ(at, 6 * kRate) << "the typed time is where it pastes";
 
   PlayBack(8);
   if (HasFatalFailure()) return;
