@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Playlist.h"
 #include "RTXSystem.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
+#include "engine/QD6IO.h"
 #include "engine/tests/PoolVolume.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
@@ -507,4 +509,17 @@ TEST_F(RealQD6BTest, TimelineSlipsStayWithinHalfTheLargestSlip) {
   EXPECT_EQ(engine->CheckSlip(Mask(0x1, 0), 1, nullptr, nullptr), Mask::AllTracks());
   engine->InstalledTracksMask(installed);
   RealQD6B::MaxSlipSamplesSource(nullptr);
+}
+
+TEST_F(RealQD6BTest, DigitalRoutingReachesTheBoard) {
+  ASSERT_EQ(Boot(1), 1);
+  QD6::ioHooks.aesTracks = [](int* inL, int* inR, int* outL, int* outR) {
+    *inL = 3, *inR = 4, *outL = 0, *outR = 1;
+  };
+  // The 2-channel input on: tracks 4 and 5 take its left and right.
+  EXPECT_EQ(engine->SetDigitalRouting(0x02), 0);
+  std::array<uint32_t, 24> const inputs = sim::t31::InstalledBoard(0)->RoutedInputs();
+  QD6::ioHooks = QD6IOHooks();
+  for (uint32_t t = 0; t < 24; ++t)
+    EXPECT_EQ(inputs[t], t == 3 ? 24u : t == 4 ? 25u : t) << "track " << t;
 }

@@ -295,6 +295,11 @@ bool Board::Going() const {
   std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
   return going_;
 }
+std::array<uint32_t, 24> Board::RoutedInputs() const {
+  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  return routedInputs_;
+}
+
 long long Board::Position() const {
   std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
   return position_;
@@ -829,9 +834,11 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         armAt_ = PositionOf(word(2), word(3));
       }
       return true;
+    case 14:  // routing: the inputs are kept; the outputs carry nothing here
+      for (uint32_t t = 0; t < 24; ++t) routedInputs_[t] = word(2 + t);
+      return true;
     case 7:
     case 8:
-    case 14:
     case 20:
     case 22:
       if (code == 22) going_ = goPending_ = pausePending_ = false;

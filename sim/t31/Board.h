@@ -25,6 +25,8 @@
 // a signed 48-bit value in units of 2^-48.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -149,6 +151,9 @@ class Board : public platform::DeviceHandler {
   bool Running() const;
   bool Going() const;
   long long Position() const;
+  // The input each track records from, as the last routing command gave it
+  // (24 bits; 24 to 27 are the 2-channel digital slots).
+  std::array<uint32_t, 24> RoutedInputs() const;
   uint32_t Counter() const;
   uint64_t SamplesMoved() const;
   // Times a playing track ran out of play lists.
@@ -249,6 +254,7 @@ class Board : public platform::DeviceHandler {
   long long armAt_ = 0;
   uint32_t armIn_ = 0;
   uint32_t playMask_ = 0, recordMask_ = 0;
+  std::array<uint32_t, 24> routedInputs_{};
   uint32_t meters_[kTracks] = {};
   Track tracks_[kTracks];
   int groups_[kTracks];
