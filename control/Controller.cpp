@@ -143,6 +143,9 @@ int ControllerState() {
   return theController != nullptr ? static_cast<int>(theController->State()) : 0;
 }
 
+int BlinkRecord() { return theController != nullptr ? theController->BlinkRecordFlag() : 0; }
+int SlavesRecording() { return ControllerLink::Get().CombinedSlaveRecordingFlag() ? 1 : 0; }
+
 QD6::ArmingSource MakeArming() {
   QD6::ArmingSource source;
   source.controllerArmMask = &ControllerArmMask;
@@ -150,6 +153,8 @@ QD6::ArmingSource MakeArming() {
   source.analogMutable = &StartupDone;
   source.muteIOOnStop = &MuteIOOnStop;
   source.controllerState = &ControllerState;
+  source.blinkRecord = &BlinkRecord;
+  source.slavesRecording = &SlavesRecording;
   return source;
 }
 

@@ -49,13 +49,6 @@ void Controller::EngineState(int type, int sendArm) {
     Printf("Controller::EngineState(): bad state %d", type);
     return;
   }
-  // A go is a record start while the record key blinks for an automatic
-  // punch or linked slaves record; the engine sees neither.
-  if (type == kPlaying &&
-      (blinkRecordFlag != 0 || ControllerLink::Get().CombinedSlaveRecordingFlag())) {
-    type = kRecording;
-    if (blinkRecordFlag != 0) sendArm = 0;
-  }
   State(static_cast<StateType>(type), sendArm);
   UpdateTransport();
 }

@@ -673,6 +673,10 @@ class QD6 {
     // The boards hear no inputs while the controller is stopped or winding.
     int (*muteIOOnStop)() = nullptr;
     int (*controllerState)() = nullptr;  // 0 stopped, 3 winding
+    // A go records while the record key blinks for an automatic punch or
+    // linked slaves record.
+    int (*blinkRecord)() = nullptr;
+    int (*slavesRecording)() = nullptr;
   };
   static ArmingSource const& Arming();
   static void Arming(ArmingSource const& source);

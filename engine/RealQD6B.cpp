@@ -254,10 +254,13 @@ int RealQD6B::Done(unsigned char code) {
       if (M_PollWhileCueingFlag != 0)
         Printf("Delayed GO triggered during parallel CUE! trackMask=%08xH",
                static_cast<unsigned>(cueingMask.Mask(0)));
-      int const newState = ArmMask().Mask(0) != 0 ? 2 : 1;
+      ArmingSource const& source = Arming();
+      bool const blinking = source.blinkRecord != nullptr && source.blinkRecord() != 0;
+      bool const slaves = source.slavesRecording != nullptr && source.slavesRecording() != 0;
+      int const newState = ArmMask().Mask(0) != 0 || slaves || blinking ? 2 : 1;
       if (listener != nullptr) {
         listener->EngineDirection(GetDirection());
-        listener->EngineState(newState, pausingMode.load() == NoPausing ? 1 : 0);
+        listener->EngineState(newState, !blinking && pausingMode.load() == NoPausing ? 1 : 0);
       }
       if (pausingMode.load() != NoPausing)
         Printf("*** If you were using older code, you'd be hearing a 3 kHz tone right now");

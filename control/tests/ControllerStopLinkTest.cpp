@@ -138,8 +138,11 @@ TEST_F(StopLinkTest, TheControllerTakesTheStateTheEngineReports) {
   controller->CueQD6(&at);
   ASSERT_EQ(controller->Record(kNow), 0);
   ASSERT_EQ(controller->BlinkRecordFlag(), 1);
+  ASSERT_NE(QD6::Arming().blinkRecord, nullptr);
+  EXPECT_EQ(QD6::Arming().blinkRecord(), 1) << "the engine sees the blinking record key";
   recorder->calls.clear();
-  QD6::Listener()->EngineState(1, 1);
+  // The engine reports that go as recording, with no arm to send.
+  QD6::Listener()->EngineState(2, 0);
   EXPECT_EQ(controller->State(), Controller::kRecording);
   EXPECT_TRUE(recorder->calls.empty());
 

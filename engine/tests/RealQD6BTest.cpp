@@ -32,7 +32,10 @@ class Heard : public QD6Listener {
   void EngineDirection(int d) override { direction = d; }
   void EngineReady() override { ++ready; }
   void EngineEndOfTape(int playing) override { endOfTape.push_back(playing); }
-  void EngineState(int s, int) override { states.push_back(s); }
+  void EngineState(int s, int arm) override {
+    states.push_back(s);
+    arms.push_back(arm);
+  }
   void EnginePunchIn() override { ++punchIns; }
   void EnginePunchOut() override { ++punchOuts; }
   int punchIns = 0;
@@ -42,6 +45,7 @@ class Heard : public QD6Listener {
   int ready = 0;
   std::vector<int> endOfTape;
   std::vector<int> states;
+  std::vector<int> arms;
 };
 
 class RealQD6BTest : public rtxtest::RuntimeTest {
@@ -522,4 +526,25 @@ TEST_F(RealQD6BTest, DigitalRoutingReachesTheBoard) {
   QD6::ioHooks = QD6IOHooks();
   for (uint32_t t = 0; t < 24; ++t)
     EXPECT_EQ(inputs[t], t == 3 ? 24u : t == 4 ? 25u : t) << "track " << t;
+}
+
+TEST_F(RealQD6BTest, ADelayedGoRecordsWhileTheRecordKeyBlinksOrSlavesRecord) {
+  ASSERT_EQ(Boot(1), 1);
+  QD6::ArmingSource const saved = QD6::Arming();
+  struct Case {
+    int blink, slaves, state, arm;
+  } const cases[] = {{0, 0, 1, 1}, {1, 0, 2, 0}, {0, 1, 2, 1}};
+  static int blink = 0, slaves = 0;
+  for (Case const& c : cases) {
+    blink = c.blink, slaves = c.slaves;
+    QD6::ArmingSource source;
+    source.blinkRecord = [] { return blink; };
+    source.slavesRecording = [] { return slaves; };
+    QD6::Arming(source);
+    engine->Done(65);
+    ASSERT_FALSE(heard.states.empty());
+    EXPECT_EQ(heard.states.back(), c.state) << c.blink << c.slaves;
+    EXPECT_EQ(heard.arms.back(), c.arm) << c.blink << c.slaves;
+  }
+  QD6::Arming(saved);
 }
