@@ -370,7 +370,25 @@ void Board::AdvanceTo(bigtime_t now) {
   uint64_t const total = static_cast<uint64_t>(now - last_) * Rate() + remainder_;
   last_ = now;
   remainder_ = total % 1000000;
-  if (stage_ == Stage::Running) Run(total / 1000000);
+  uint64_t samples = total / 1000000;
+  // Samples a block finished early already ran.
+  uint64_t const owed = std::min(samples, lead_);
+  lead_ -= owed;
+  samples -= owed;
+  if (stage_ == Stage::Running) Run(samples);
+}
+
+// The board moves its audio in blocks of 16 samples of the position, so a
+// command for "now" that finds it going (an immediate pause or arm) takes
+// effect where the block it is in ends: recording starts and stops on the
+// grid the host edits on. The samples run ahead of the clock are owed.
+void Board::FinishBlock() {
+  if (stage_ != Stage::Running || !going_) return;
+  long long const phase = ((position_ % kGrid) + kGrid) % kGrid;
+  if (phase == 0) return;
+  uint64_t const k = static_cast<uint64_t>(forward_ ? kGrid - phase : phase);
+  Run(k);
+  lead_ += k;
 }
 
 // Runs `samples` samples, stopping on each scheduled event's exact sample.
@@ -639,6 +657,7 @@ status_t Board::Control(platform::DeviceFile&, uint32 op, void* data, size_t len
       stage_ = Stage::BootLoader;
       loaded_ = Loaded::None;
       going_ = goPending_ = pausePending_ = armPending_ = false;
+      lead_ = 0;
       kelchipLoaded_ = false;
       return B_OK;
     case 102: {  // download
@@ -782,6 +801,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       }
     case 2:  // actions
       if (word(2) < 32 || word(2) > 37) return false;
+      if (word(2) == 32) armPending_ = false;  // the automatic punch is forgotten
       if (word(2) == 35) going_ = goPending_ = pausePending_ = false;
       return true;
     case 3: {  // cue: ask for its play lists at once
@@ -813,6 +833,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       return true;
     case 5:  // pause: out of "going" before its "done"
       if (word(2) == kNow && word(3) == kNow) {
+        FinishBlock();
         pausePending_ = false;
         going_ = false;
         for (int t = 0; t < kTracks; ++t)
@@ -827,6 +848,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 6:  // arm
       armIn_ = word(4);
       if (word(2) == kNow && word(3) == kNow) {
+        FinishBlock();
         StartRecording(armIn_);
         armPending_ = false;
       } else {

@@ -6,7 +6,9 @@
 // clock's "now" at the current sample rate, so a go or pause scheduled for a
 // later counter or position happens on that exact sample. The rate comes
 // from a rate provider (the clock chip drives it; by default the configured
-// rate), so varispeed changes the pace at once.
+// rate), so varispeed changes the pace at once. Audio moves in blocks of 16
+// samples of the position: a pause or arm for "now" while going takes
+// effect at the end of the block it finds, on the 16-sample edit grid.
 //
 // The firmware's own choices, which the recorder passes on without reading:
 // set parameter 16 places the transport position; the counter counts samples
@@ -187,6 +189,7 @@ class Board : public platform::DeviceHandler {
 
   void Advance();
   void AdvanceTo(bigtime_t now);
+  void FinishBlock();
   void Run(uint64_t samples);
   void Move(uint32_t n);
   void Play(int t, uint32_t n);
@@ -237,6 +240,7 @@ class Board : public platform::DeviceHandler {
   // Time.
   bigtime_t last_ = 0;
   uint64_t remainder_ = 0;  // µs x rate not yet a whole sample
+  uint64_t lead_ = 0;       // samples run ahead of the clock to finish a block
   uint64_t counter_ = 0;
   uint64_t moved_ = 0;
   uint64_t underruns_ = 0;
