@@ -311,3 +311,24 @@ TEST_F(BoardClusterPoolTest, ACancelledAutomaticPunchRecordsNothing) {
   ASSERT_EQ(heard->punchIns.size(), 1u);
   EXPECT_EQ(PunchInPosition(heard->punchIns[0]), 9600);
 }
+
+// An automatic punch-in and the punch-out after it are both kept: the track
+// records from the one to the other.
+TEST_F(BoardClusterPoolTest, AnAutomaticPunchInAndOutRecordBetweenTheirPositions) {
+  theJR37->GroupTracks(kDisk, T31Mask(1, 0), 0);
+  Give(1);
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(0), SampleNumber(0), SampleNumber(0)), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber(4800), T31Mask(1, 0), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber(24000), T31Mask(), T31Mask(1, 0), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  for (int i = 0; i < 100; ++i) {
+    platform::Clock::Get().Step(6874);
+    theJR37->ReadCommandBuffer();
+  }
+  ASSERT_EQ(heard->punchIns.size(), 1u);
+  EXPECT_EQ(PunchInPosition(heard->punchIns[0]), 4800);
+  EXPECT_EQ(heard->punchedOut, (std::vector<int>{0}));
+  long long recorded = 0;
+  for (Playlist const& p : heard->recorded[0]) recorded += p.OutSample() - p.InSample();
+  EXPECT_EQ(recorded, 24000 - 4800);
+}

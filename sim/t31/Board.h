@@ -15,6 +15,9 @@
 // since the board started; state word bit 0 is "going", bit 1 "recording";
 // Arm's first mask is the set of tracks that record from its position on
 // (the others end there); its monitor and audible masks record nothing.
+// The board keeps one arm for later that records (a punch-in) and one that
+// records nothing (a punch-out); an arm for now and the cancel of the
+// automatic punch forget both.
 // A more-play-lists command with bit 7 of its track word is the first batch
 // of a cue and replaces the track's queue; the cue that follows starts in
 // that batch's entry `index`, `offset` samples in (a cue without such a
@@ -254,9 +257,12 @@ class Board : public platform::DeviceHandler {
   uint32_t goAt_ = 0;
   bool pausePending_ = false;
   long long pauseAt_ = 0;
-  bool armPending_ = false;
-  long long armAt_ = 0;
-  uint32_t armIn_ = 0;
+  struct PendingArm {
+    bool pending = false;
+    long long at = 0;
+    uint32_t record = 0;  // the tracks that record from there
+  };
+  PendingArm arms_[2];  // the punch-in, the punch-out
   uint32_t playMask_ = 0, recordMask_ = 0;
   std::array<uint32_t, 24> routedInputs_{};
   uint32_t meters_[kTracks] = {};
