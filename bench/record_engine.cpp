@@ -124,57 +124,73 @@ void Print(char const* what, Figures const& f) {
       what, f.audio, f.cpu, f.wall, f.audio / f.cpu, f.audio / f.wall);
 }
 
-// What each track's region holds and how it played back: the counter the
-// track recorded, unbroken, over the region's whole length.
-int CheckPlayback(std::vector<long long> const& lengths, long long* checked) {
-  int wrong = 0;
-  std::vector<int> seen(2 * 64, 0);  // by board and input
-  for (int t = 0; t < kTracks; ++t) {
-    auto board = sim::t31::InstalledBoard(t / sim::t31::Board::kTracks);
-    auto capture =
-        board ? std::dynamic_pointer_cast<sim::t31::CaptureSink>(board->Output()) : nullptr;
-    if (!capture) {
-      std::fprintf(stderr, "track %d: no captured output\n", t + 1);
-      ++wrong;
-      continue;
+// Checks what the boards play as they play it, keeping nothing of it: on
+// each output, the longest run of samples that continues the counter of
+// one input without a break.
+class PlaybackCheck : public sim::t31::AudioSink {
+ public:
+  void Write(int channel, int32_t const* samples, size_t n) override {
+    if (channel < 0 || channel >= kTracks) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    Output& o = outputs[static_cast<size_t>(channel)];
+    o.played += n;
+    for (size_t i = 0; i < n; ++i) {
+      // 24-bit samples: inputs 32-47 come back sign-extended.
+      uint32_t const v = static_cast<uint32_t>(samples[i]) & 0xFFFFFFu;
+      if (o.run > 0 && v == o.next) {
+        ++o.run;
+      } else {
+        o.run = 1;
+        o.first = v;
+      }
+      o.next = (v & ~0x3FFFFu) | ((v + 1) & 0x3FFFFu);
+      if (o.run > o.longest) {
+        o.longest = o.run;
+        o.longestFirst = o.first;
+      }
     }
-    std::vector<int32_t> const out = capture->Channel(t % sim::t31::Board::kTracks);
-    // The region starts where two samples in a row continue the counter.
-    size_t start = 0;
-    while (start + 1 < out.size() && static_cast<uint32_t>(out[start + 1]) !=
-                                         ((static_cast<uint32_t>(out[start]) & ~0x3FFFFu) |
-                                          ((static_cast<uint32_t>(out[start]) + 1) & 0x3FFFFu)))
-      ++start;
-    if (start + 1 >= out.size()) {
-      std::fprintf(stderr, "track %d: nothing of the recording played\n", t + 1);
-      ++wrong;
-      continue;
-    }
-    int const channel = static_cast<int>(static_cast<uint32_t>(out[start]) >> 18);
-    uint64_t const first = static_cast<uint32_t>(out[start]) & 0x3FFFFu;
-    // Each track of a board records an input of its own.
-    int const onBoard = t / sim::t31::Board::kTracks;
-    if (channel >= 64 || seen[static_cast<size_t>(onBoard * 64 + channel)]++ != 0) {
-      std::fprintf(stderr, "track %d: plays input %d of its board, which another track plays too\n",
-                   t + 1, channel);
-      ++wrong;
-    }
-    long long run = 0;
-    while (run < lengths[t] && start + static_cast<size_t>(run) < out.size() &&
-           out[start + static_cast<size_t>(run)] ==
-               sim::t31::CounterSource::Sample(channel, first + static_cast<uint64_t>(run)))
-      ++run;
-    if (run != lengths[t]) {
-      std::fprintf(stderr,
-                   "track %d: %lld of the region's %lld samples played as recorded (from output "
-                   "sample %zu of %zu)\n",
-                   t + 1, run, lengths[t], start, out.size());
-      ++wrong;
-    }
-    *checked += run;
   }
-  return wrong;
-}
+  // The tracks that did not play their region's length of one input's
+  // counter, or that played the input of another track.
+  int Wrong(std::vector<long long> const& lengths, long long* checked) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    int wrong = 0;
+    std::vector<int> seen(64, 0);
+    for (int t = 0; t < kTracks; ++t) {
+      Output const& o = outputs[static_cast<size_t>(t)];
+      int const input = static_cast<int>(o.longestFirst >> 18);
+      if (o.longest != lengths[static_cast<size_t>(t)]) {
+        std::fprintf(stderr,
+                     "track %d: %lld samples of the region's %lld played as recorded (%llu "
+                     "played)\n",
+                     t + 1, o.longest, lengths[static_cast<size_t>(t)],
+                     static_cast<unsigned long long>(o.played));
+        ++wrong;
+      } else if (input >= 64 || seen[static_cast<size_t>(input)]++ != 0) {
+        std::fprintf(stderr, "track %d: plays input %d, which another track plays too\n", t + 1,
+                     input);
+        ++wrong;
+      }
+      *checked += o.longest;
+    }
+    return wrong;
+  }
+  uint64_t Played() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    uint64_t n = 0;
+    for (Output const& o : outputs) n += o.played;
+    return n;
+  }
+
+ private:
+  struct Output {
+    uint64_t played = 0;
+    long long run = 0, longest = 0;
+    uint32_t next = 0, first = 0, longestFirst = 0;
+  };
+  mutable std::mutex mutex;
+  Output outputs[kTracks];
+};
 
 bool RecordAndPlay(std::string const& root, int seconds) {
   platform::Clock& clock = platform::Clock::Get();
@@ -194,7 +210,7 @@ bool RecordAndPlay(std::string const& root, int seconds) {
   config.board.model = 1;  // Plus: one channel a track at 96 kHz
   config.board.rate = static_cast<uint32_t>(kRate);
   config.board.input = "counter";
-  config.board.output = "capture";
+  config.board.output = "null";
   long long const diskBytes = 4LL << 30;
   for (unsigned id : {0u, 1u})
     config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk,
@@ -277,13 +293,14 @@ bool RecordAndPlay(std::string const& root, int seconds) {
     }
   }
   long long checked = 0;
+  auto check = std::make_shared<PlaybackCheck>();
   if (ok) {
-    // What the boards monitored while recording goes; what they kept of
-    // the recorded clusters too, so that every played sample comes from
-    // the disk images.
+    // From here the boards play into the checker; what they kept of the
+    // recorded clusters goes, so that every played sample comes from the
+    // disk images.
     for (int b = 0; b < 2; ++b) {
       auto board = sim::t31::InstalledBoard(b);
-      std::dynamic_pointer_cast<sim::t31::CaptureSink>(board->Output())->Clear();
+      board->SetOutput(check);
       for (int disk = 0; disk < 16; ++disk) board->Store()->Forget(disk);
     }
     SampleNumber zero = SampleNumber::ZeroBias();
@@ -294,7 +311,7 @@ bool RecordAndPlay(std::string const& root, int seconds) {
     if (int s = controller->Stop(); s != 0) fail("stop", s);
     play.cpu = CpuSeconds() - cpu0;
     play.wall = WallSeconds() - wall0;
-    int const wrong = CheckPlayback(lengths, &checked);
+    int const wrong = check->Wrong(lengths, &checked);
     // Only what played back as recorded counts, not the silence after it.
     play.audio = static_cast<double>(checked) / kRate / kTracks;
     if (wrong != 0) {
