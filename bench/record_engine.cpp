@@ -134,20 +134,23 @@ class PlaybackCheck : public sim::t31::AudioSink {
     std::lock_guard<std::mutex> lock(mutex);
     Output& o = outputs[static_cast<size_t>(channel)];
     o.played += n;
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    while (i < n) {
       // 24-bit samples: inputs 32-47 come back sign-extended.
-      uint32_t const v = static_cast<uint32_t>(samples[i]) & 0xFFFFFFu;
-      if (o.run > 0 && v == o.next) {
-        ++o.run;
-      } else {
-        o.run = 1;
-        o.first = v;
-      }
+      uint32_t next = o.next;
+      size_t j = i;
+      if (o.run > 0)
+        for (; j < n && (static_cast<uint32_t>(samples[j]) & 0xFFFFFFu) == next; ++j)
+          next = (next & ~0x3FFFFu) | ((next + 1) & 0x3FFFFu);
+      o.run += static_cast<long long>(j - i);
+      o.next = next;
+      if (j == n) break;
+      o.Close();
+      uint32_t const v = static_cast<uint32_t>(samples[j]) & 0xFFFFFFu;
+      o.run = 1;
+      o.first = v;
       o.next = (v & ~0x3FFFFu) | ((v + 1) & 0x3FFFFu);
-      if (o.run > o.longest) {
-        o.longest = o.run;
-        o.longestFirst = o.first;
-      }
+      i = j + 1;
     }
   }
   // The tracks that did not play their region's length of one input's
@@ -157,7 +160,8 @@ class PlaybackCheck : public sim::t31::AudioSink {
     int wrong = 0;
     std::vector<int> seen(64, 0);
     for (int t = 0; t < kTracks; ++t) {
-      Output const& o = outputs[static_cast<size_t>(t)];
+      Output o = outputs[static_cast<size_t>(t)];
+      o.Close();
       int const input = static_cast<int>(o.longestFirst >> 18);
       if (o.longest != lengths[static_cast<size_t>(t)]) {
         std::fprintf(stderr,
@@ -166,7 +170,7 @@ class PlaybackCheck : public sim::t31::AudioSink {
                      t + 1, o.longest, lengths[static_cast<size_t>(t)],
                      static_cast<unsigned long long>(o.played));
         ++wrong;
-      } else if (input >= 64 || seen[static_cast<size_t>(input)]++ != 0) {
+      } else if (seen[static_cast<size_t>(input)]++ != 0) {
         std::fprintf(stderr, "track %d: plays input %d, which another track plays too\n", t + 1,
                      input);
         ++wrong;
@@ -187,6 +191,12 @@ class PlaybackCheck : public sim::t31::AudioSink {
     uint64_t played = 0;
     long long run = 0, longest = 0;
     uint32_t next = 0, first = 0, longestFirst = 0;
+    void Close() {
+      if (run > longest) {
+        longest = run;
+        longestFirst = first;
+      }
+    }
   };
   mutable std::mutex mutex;
   Output outputs[kTracks];
