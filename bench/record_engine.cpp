@@ -16,6 +16,7 @@
 //   bench_record_engine [--seconds N] [--log FILE]
 //   (N: seconds of audio recorded and played; default 10)
 #include <sched.h>
+#include <sndfile.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -50,6 +51,7 @@
 #include "sim/machine/Machine.h"
 #include "sim/t31/AudioIO.h"
 #include "sim/t31/Board.h"
+#include "tests/e2e/AudioDisk.h"
 
 namespace {
 
@@ -179,12 +181,6 @@ class PlaybackCheck : public sim::t31::AudioSink {
     }
     return wrong;
   }
-  uint64_t Played() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    uint64_t n = 0;
-    for (Output const& o : outputs) n += o.played;
-    return n;
-  }
 
  private:
   struct Output {
@@ -201,6 +197,56 @@ class PlaybackCheck : public sim::t31::AudioSink {
   mutable std::mutex mutex;
   Output outputs[kTracks];
 };
+
+// The take as other tools see it: every audio file on the two images,
+// copied out with mtools and read with libsndfile, is a 24-bit mono wave
+// at 96 kHz holding one input's counter, unbroken, for a track's length.
+int WrongFiles(std::string const& root, std::vector<long long> const& lengths) {
+  int wrong = 0, files = 0;
+  std::vector<int> seen(64, 0);
+  for (int id : {0, 1}) {
+    std::string const image = root + "/disks/audio" + std::to_string(id) + ".img";
+    for (std::string const& line : e2e::Lines(e2e::ListVolume(image).out)) {
+      if (line.rfind("::/AUDIO/", 0) != 0) continue;
+      ++files;
+      std::string const host = root + "/take.wav";
+      e2e::ToolResult const copied =
+          e2e::RunTool({"mcopy", "-o", "-i", e2e::MtoolsImage(image), line, host});
+      SF_INFO info{};
+      SNDFILE* f = copied.status == 0 ? sf_open(host.c_str(), SFM_READ, &info) : nullptr;
+      if (f == nullptr) {
+        std::fprintf(stderr, "%s on disk %d: not readable (%s)\n", line.c_str(), id,
+                     copied.out.c_str());
+        ++wrong;
+        continue;
+      }
+      std::vector<int> data(static_cast<size_t>(info.frames));
+      sf_count_t const got = info.channels == 1 ? sf_readf_int(f, data.data(), info.frames) : 0;
+      sf_close(f);
+      uint32_t const first = static_cast<uint32_t>(data.empty() ? 0 : data[0] >> 8) & 0xFFFFFFu;
+      long long run = 0;
+      for (uint32_t v = first;
+           run < got && (static_cast<uint32_t>(data[run] >> 8) & 0xFFFFFFu) == v; ++run)
+        v = (v & ~0x3FFFFu) | ((v + 1) & 0x3FFFFu);
+      int const input = static_cast<int>(first >> 18);
+      bool const length = std::find(lengths.begin(), lengths.end(), got) != lengths.end();
+      if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_24 || info.samplerate != kRate ||
+          !length || run != got || seen[static_cast<size_t>(input)]++ != 0) {
+        std::fprintf(stderr,
+                     "%s on disk %d: %d channels at %d Hz, format %x, %lld frames, %lld of them "
+                     "one unbroken counter of input %d\n",
+                     line.c_str(), id, info.channels, info.samplerate, info.format,
+                     static_cast<long long>(got), run, input);
+        ++wrong;
+      }
+    }
+  }
+  if (files != kTracks) {
+    std::fprintf(stderr, "%d audio files on the disks, %d expected\n", files, kTracks);
+    ++wrong;
+  }
+  return wrong;
+}
 
 bool RecordAndPlay(std::string const& root, int seconds) {
   platform::Clock& clock = platform::Clock::Get();
@@ -298,7 +344,17 @@ bool RecordAndPlay(std::string const& root, int seconds) {
         ok = false;
         continue;
       }
-      lengths[t] = list->GetHead()->Length().Sample();
+      // The whole take, in a file on the track's own disk.
+      Region const* r = list->GetHead();
+      lengths[t] = r->Length().Sample();
+      long long const expected = static_cast<long long>(seconds) * kRate;
+      int const group = static_cast<int>(r->File().GroupID());
+      if (lengths[t] < expected - kRate / 10 || lengths[t] > expected + kRate / 10 ||
+          group != t / 24) {
+        std::fprintf(stderr, "track %d: a region of %lld samples in group %d\n", t + 1, lengths[t],
+                     group);
+        ok = false;
+      }
       record.audio += static_cast<double>(lengths[t]) / kRate / kTracks;
     }
   }
@@ -330,6 +386,9 @@ bool RecordAndPlay(std::string const& root, int seconds) {
     }
   }
 
+  // Saved and unmounted as at the program's end, so the disks are whole.
+  if (ok)
+    if (int s = controller->Shutdown(nullptr, 0x8000, 0, 1); s != 0) fail("unmount", s);
   delete controller;
   QD6::Quit();
   RealQD6B::Quit();
@@ -345,10 +404,20 @@ bool RecordAndPlay(std::string const& root, int seconds) {
   clock.SetAutoAdvance(false);
   clock.SetReal();
 
+  if (ok) {
+    int const wrong = WrongFiles(root, lengths);
+    if (wrong != 0) {
+      std::fprintf(stderr, "%d audio files do not hold what was recorded\n", wrong);
+      ok = false;
+    }
+  }
   if (!ok) return false;
   Print("record", record);
   Print("play", play);
-  std::printf("checked: %lld samples played back as recorded on %d tracks\n", checked, kTracks);
+  std::printf(
+      "checked: %lld samples played back as recorded on %d tracks; the %d files read back "
+      "with mtools and libsndfile\n",
+      checked, kTracks, kTracks);
   double const both = (record.audio + play.audio) / (record.cpu + play.cpu);
   double const bothWall = (record.audio + play.audio) / (record.wall + play.wall);
   std::printf("record + play: %.1fx real time on one core (cpu), %.1fx (wall) (goal >= 20x)\n",
