@@ -261,20 +261,28 @@ bool RecordAndPlay(std::string const& root, int seconds) {
   sim::RegisterClockDriver();
   RTXTimer::Init();
 
+  // The machine as a user sets it up in machine.ini: two Plus boards (one
+  // channel a track at 96 kHz), the sync card, two audio disks.
   sim::MachineConfig config;
-  config.board.cards = 2;
-  config.board.model = 1;  // Plus: one channel a track at 96 kHz
-  config.board.rate = static_cast<uint32_t>(kRate);
-  config.board.input = "counter";
-  config.board.output = "null";
-  long long const diskBytes = 4LL << 30;
-  for (unsigned id : {0u, 1u})
-    config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk,
-                       root + "/disks/audio" + std::to_string(id) + ".img",
-                       diskBytes,
-                       "",
-                       {}};
   std::string error;
+  if (!sim::MachineConfig::Parse("[scsi]\n"
+                                 "id0 = disk:audio0.img,4G\n"
+                                 "id1 = disk:audio1.img,4G\n"
+                                 "[board]\n"
+                                 "cards = 2\n"
+                                 "model = plus\n"
+                                 "rate = 96000\n"
+                                 "[sync]\n"
+                                 "card = spc\n"
+                                 "[panel]\n"
+                                 "panel = none\n"
+                                 "[audio]\n"
+                                 "input = counter\n"
+                                 "output = null\n",
+                                 &config, &error)) {
+    std::fprintf(stderr, "machine: %s\n", error.c_str());
+    return false;
+  }
   if (sim::Machine::Build(config, &error) != B_OK) {
     std::fprintf(stderr, "machine: %s\n", error.c_str());
     return false;
