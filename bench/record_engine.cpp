@@ -1,17 +1,19 @@
 // The recorder's own recording path at 48 tracks and 96 kHz, in one run, in
 // free-running Virtual time: the controller and the hardware engine over two
-// simulated Plus boards (24 tracks each at 96 kHz, one channel a track), the
-// record streams writing the boards' clusters into audio files on two
-// recorder-formatted disk images (disk mode "MORVU 48": tracks 1-24 on the
-// disk at id 0, 25-48 on the disk at id 1), then the play streams playing
-// the merged regions back. Time runs on by itself whenever every thread
-// waits, so the figures are CPU cost, not a real-time schedule.
+// simulated Plus boards (24 tracks each at 96 kHz, one channel a track) and
+// the sync card; the record streams writing the boards' clusters into 24-bit
+// wave files on two disk images the recorder initialised on first use (disk
+// mode "MORVU 48": tracks 1-24 on the disk at id 0, 25-48 on the disk at
+// id 1); then the play streams playing the merged regions back from the
+// images. Time runs on by itself whenever every thread waits, so the figures
+// are CPU cost, not a real-time schedule.
 //
 // Reported: seconds of audio per second of the process's CPU (and per wall
 // second) for record, play and both (goal: at least 20 times real time on
-// one core). The process is pinned to one core. Every track must play back
-// exactly the counter pattern it recorded, as one unbroken run of the
-// region's length: otherwise the run fails.
+// one core); the process is pinned to one core. The run fails unless every
+// track recorded one region of the take's length on its own disk, played it
+// back as one unbroken run of the counter input it recorded, and every file
+// read back with mtools and libsndfile holds the same.
 //
 //   bench_record_engine [--seconds N] [--log FILE]
 //   (N: seconds of audio recorded and played; default 10)
