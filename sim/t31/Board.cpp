@@ -436,6 +436,7 @@ void Board::Run(uint64_t samples) {
       for (int t = 0; t < kTracks; ++t)
         if ((recordMask_ >> t) & 1) EndRecording(t);
       recordMask_ = 0;
+      FlushTails();
       Post({65u << 16 | 67});
       Post({65u << 16 | 64});
     }
@@ -449,7 +450,7 @@ void Board::Move(uint32_t n) {
     uint32_t const chunk = std::min<uint32_t>(n - done, 4096);
     for (int t = 0; t < kTracks; ++t) {
       if ((playMask_ >> t) & 1) Play(t, chunk);
-      if ((recordMask_ >> t) & 1) Record(t, chunk);
+      if (((recordMask_ | tailMask_) >> t) & 1) Record(t, chunk, position_);
     }
     position_ += forward_ ? chunk : -static_cast<long long>(chunk);
     done += chunk;
@@ -546,15 +547,25 @@ uint32_t Board::Pool(int group) {
   return c;
 }
 
-void Board::Record(int t, uint32_t n) {
+// Records n samples of the track's input from position `first`. A track
+// that plays where it punches in punches with the crossfades the host set:
+// its first cluster carries the in-fade flag, and its punch-out records on
+// for the punch-out crossfade (EndRecording).
+void Board::Record(int t, uint32_t n, long long first0) {
   Track& tr = tracks_[t];
-  uint64_t const first = static_cast<uint64_t>(position_);
+  uint64_t const first = static_cast<uint64_t>(first0);
+  bool const tailing = ((tailMask_ >> t) & 1) != 0;
+  if (tailing) n = std::min(n, tr.tail);
   if (!tr.punchedIn) {
     // Where recording begins: a silent entry whose two words hold bits
     // 0-23 and 24-47 of the position.
     Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(first & 0xFFFFFF),
           static_cast<uint32_t>((first >> 24) & 0xFFFFFF)});
     tr.punchedIn = true;
+    tr.fadedIn = xfadeLength_[1] > 0 && ((playMask_ >> t) & 1) != 0;
+    tr.inFlagOwed = tr.fadedIn;
+    tr.fadedOut = false;
+    tr.recorded = 0;
   }
   uint32_t done = 0;
   while (done < n) {
@@ -562,6 +573,8 @@ void Board::Record(int t, uint32_t n) {
       tr.cluster = Pool(groups_[t]);
       if (tr.cluster == 0) {
         Post({71u << 16 | (160 + t)});  // no cluster to record into
+        // A crossfade with nowhere to go ends the punch with what is on disk.
+        if (tailing) FinishRecording(t);
         return;
       }
       tr.filled = 0;
@@ -578,6 +591,12 @@ void Board::Record(int t, uint32_t n) {
     if (tr.buffer.size() != S) tr.buffer.assign(S, 0);
     uint32_t const k = std::min(n - done, S - tr.filled);
     input_->Fill(index_ * kTracks + t, first + done, tr.buffer.data() + tr.filled, k);
+    PreFade(tr, tr.buffer.data() + tr.filled, k);
+    tr.recorded += k;
+    if (tailing) {
+      tr.tail -= k;
+      tr.tailDone += k;
+    }
     tr.filled += k;
     done += k;
     if (tr.filled == S) {
@@ -586,7 +605,32 @@ void Board::Record(int t, uint32_t n) {
       tr.filled = 0;
     }
   }
+  tr.next = first0 + static_cast<long long>(n);
   moved_ += n;
+  if (tailing && tr.tail == 0) FinishRecording(t);
+}
+
+// The standard board fades a crossfaded punch's input itself: in from
+// silence over the punch-in length, out to silence over the punch-out
+// length, on the gain steps the host gave (0x7FFFFF is unity). The host's
+// render then fades only the material the punch replaces.
+void Board::PreFade(Track& tr, int32_t* samples, uint32_t k) const {
+  if (config_.model == 1) return;
+  bool const in = tr.fadedIn && tr.recorded < xfadeLength_[1];
+  bool const out = tr.tailDone < xfadeLength_[2] && tr.tail > 0;
+  if (!in && !out) return;
+  for (uint32_t i = 0; i < k; ++i) {
+    int64_t g = kUnity;
+    uint64_t const r = tr.recorded + i;
+    if (in && r < xfadeLength_[1])
+      g = std::min<int64_t>(kUnity, static_cast<int64_t>(r) * xfadeStep_[1]);
+    if (out && i < tr.tail) {
+      int64_t const q = static_cast<int64_t>(tr.tailDone + i);
+      int64_t const down = std::max<int64_t>(0, kUnity - q * xfadeStep_[2]);
+      g = (g * down) >> 23;
+    }
+    if (g != kUnity) samples[i] = static_cast<int32_t>((int64_t(samples[i]) * g) >> 23);
+  }
 }
 
 // The tracks of the mask record from here, the others end. A track reports
@@ -596,19 +640,52 @@ void Board::StartRecording(uint32_t mask) {
   for (int t = 0; t < kTracks; ++t)
     if (((recordMask_ & ~mask) >> t) & 1) EndRecording(t);
   for (int t = 0; t < kTracks; ++t)
-    if (((mask & ~recordMask_) >> t) & 1) tracks_[t].punchedIn = false;
+    if (((mask & ~recordMask_) >> t) & 1) {
+      FlushTail(t);  // a punch-in during the last one's crossfade ends that one first
+      tracks_[t].punchedIn = false;
+    }
   recordMask_ = mask;
 }
 
+// The punch-out. A crossfaded punch records on for the punch-out crossfade
+// as the transport moves on, or at once where it stands still.
 void Board::EndRecording(int t) {
   Track& tr = tracks_[t];
   if (!tr.punchedIn) return;
+  bool const playing = ((playMask_ >> t) & 1) != 0;
+  if (((tailMask_ >> t) & 1) == 0 && xfadeLength_[2] > 0 && (tr.fadedIn || playing)) {
+    tr.tail = xfadeLength_[2];
+    tr.tailDone = 0;
+    tr.fadedOut = true;
+    tailMask_ |= 1u << t;
+    if (!going_) FlushTail(t);
+    return;
+  }
+  FinishRecording(t);
+}
+
+void Board::FlushTail(int t) {
+  Track& tr = tracks_[t];
+  if (((tailMask_ >> t) & 1) != 0) Record(t, tr.tail, tr.next);
+  if (((tailMask_ >> t) & 1) != 0) FinishRecording(t);
+}
+
+void Board::FlushTails() {
+  for (int t = 0; t < kTracks; ++t) FlushTail(t);
+}
+
+void Board::FinishRecording(int t) {
+  Track& tr = tracks_[t];
+  tailMask_ &= ~(1u << t);
+  tr.tail = 0;
+  if (!tr.punchedIn) return;
   tr.punchedIn = false;
   if (tr.cluster != 0 && tr.filled > 0) Commit(t, tr.filled);
-  Post({75u << 16 | static_cast<uint32_t>(t), tr.filled});
+  Post({75u << 16 | static_cast<uint32_t>(t), tr.filled | (tr.fadedOut ? 0x800000u : 0u)});
   tr.cluster = 0;
   tr.filled = 0;
   tr.resume = false;
+  tr.fadedIn = tr.fadedOut = tr.inFlagOwed = false;
 }
 
 // On the disk first, then announced. A cluster the disk refused is never
@@ -617,8 +694,9 @@ void Board::EndRecording(int t) {
 bool Board::Commit(int t, uint32_t samples) {
   Track& tr = tracks_[t];
   if (store_->Write(tr.cluster, 0, tr.buffer.data(), samples)) {
-    Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24, 0,
-          samples});
+    Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24,
+          tr.inFlagOwed ? 0x800000u : 0u, samples});
+    tr.inFlagOwed = false;
     return true;
   }
   sense_ = store_->LastSense();
@@ -797,9 +875,14 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         case 50:
           store_->SetGeometry(static_cast<int>(word(3)), word(5) & 0x7FFF, word(6));
           return true;
+        case 20:  // crossfades: per pair two gain steps and the length in 16 samples
+          for (int i = 0; i < 3; ++i) {
+            xfadeStep_[i] = word(3 + 3 * i);
+            xfadeLength_[i] = word(5 + 3 * i) << 4;
+          }
+          return true;
         case 17:
         case 18:
-        case 20:
         case 22:
         case 23:
         case 27:
@@ -849,6 +932,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         for (int t = 0; t < kTracks; ++t)
           if ((recordMask_ >> t) & 1) EndRecording(t);
         recordMask_ = 0;
+        FlushTails();
         Post({65u << 16 | 64});
       } else {
         pausePending_ = true;

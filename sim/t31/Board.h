@@ -191,6 +191,17 @@ class Board : public platform::DeviceHandler {
     // with a punch-in at its position, so the host's stream stays in place.
     bool resume = false;
     bool punchedIn = false;  // its punch-in is reported: a punch-out is owed
+    // A crossfaded punch (the track played where it punched in): its first
+    // cluster carries the in-fade flag, and after the punch-out the track
+    // records on for the punch-out crossfade. The standard board records the
+    // two fades into the audio; the Plus board leaves them to the host's render.
+    bool fadedIn = false;
+    bool inFlagOwed = false;  // the first cluster of the punch is still to be announced
+    bool fadedOut = false;    // the punch-out's crossfade is recorded
+    uint64_t recorded = 0;    // samples recorded since the punch-in
+    uint32_t tail = 0;        // samples of the punch-out crossfade still to record
+    uint32_t tailDone = 0;
+    long long next = 0;  // position of the next sample recorded
   };
 
   void Advance();
@@ -202,9 +213,13 @@ class Board : public platform::DeviceHandler {
   void AskForPlayLists(int t);
   void Turn(bool forward);
   long long Ahead(long long at) const;
-  void Record(int t, uint32_t n);
+  void Record(int t, uint32_t n, long long first);
+  void PreFade(Track& tr, int32_t* samples, uint32_t k) const;
   void StartRecording(uint32_t mask);
   void EndRecording(int t);
+  void FinishRecording(int t);
+  void FlushTail(int t);
+  void FlushTails();
   // Writes a recorded cluster and announces it, or reports the check
   // condition of a disk that refused it.
   bool Commit(int t, uint32_t samples);
@@ -267,6 +282,11 @@ class Board : public platform::DeviceHandler {
   };
   PendingArm arms_[2];  // the punch-in, the punch-out
   uint32_t playMask_ = 0, recordMask_ = 0;
+  uint32_t tailMask_ = 0;  // tracks recording their punch-out crossfade
+  // The crossfade lengths in samples and the gain steps a sample of the
+  // play, punch-in and punch-out crossfades, as the host set them (0: none).
+  uint32_t xfadeLength_[3] = {};
+  uint32_t xfadeStep_[3] = {};
   std::array<uint32_t, 24> routedInputs_{};
   uint32_t meters_[kTracks] = {};
   Track tracks_[kTracks];
