@@ -3,6 +3,8 @@
 // board driver into the track's record stream, and the file read back
 // cluster by cluster from what the board wrote; a take merged into the song
 // as the stop after it does.
+#include <cmath>
+#include <map>
 #include <memory>
 
 #include "Drivers/Audio.h"
@@ -208,6 +210,7 @@ class BoardGrid : public Audio {
   SampleNumber EditBoundary(SampleNumber s, int mode) const override {
     return theJR37->EditBoundary(s, mode);
   }
+  int PreFadeNonSeamlessPunch() const override { return theJR37->PreFadeNonSeamlessPunch(); }
 };
 
 Prefs* M_Prefs = nullptr;
@@ -288,6 +291,131 @@ TEST_F(BoardTakeTest, AStopBetweenGridPointsEndsTheTakeOnTheGrid) {
   EXPECT_EQ(static_cast<long long>(sim::t31::InstalledBoard(0)->SamplesMoved()), merged.length);
   EXPECT_EQ(PlayedOnBoard(merged), CounterFrom(at, merged.length));
 }
+
+// One value on every channel: the punch's new material.
+class ConstantSource : public sim::t31::AudioSource {
+ public:
+  explicit ConstantSource(int32_t v) : value(v) {}
+  void Fill(int, uint64_t, int32_t* out, size_t n) override { std::fill(out, out + n, value); }
+  int32_t value;
+};
+
+// A punch into a take on a track that plays: the board crossfades it with
+// the engine's 5 ms at 48 kHz (240 samples) at both ends, fading its own
+// input (the standard board); the merge renders the take's side. Stopped
+// by STOP or punched out on its own before the STOP.
+class CrossfadedPunchTest : public BoardTakeTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  static constexpr long long kFade = 240;
+  static constexpr int32_t kNew = -0x200000;
+
+  // The song's samples of the track, by biased position.
+  std::map<long long, int32_t> SongSamples() {
+    std::map<long long, int32_t> out;
+    RegionList const* list = host.song.RegionList(track);
+    for (RegionList::Position p = list->GetHeadPosition(); p != nullptr;) {
+      Region const* r = list->GetNext(p);
+      NewRegion const n{0, r->File().ID(), r->FileOffset().Sample(), r->Length().Sample(), track,
+                        0};
+      std::vector<int32_t> const v = PlayedOnBoard(n);
+      EXPECT_EQ(static_cast<long long>(v.size()), n.length);
+      for (size_t i = 0; i < v.size(); ++i)
+        out[r->StartSample().Sample() + static_cast<long long>(i)] = v[i];
+    }
+    return out;
+  }
+  // Keeps the track playing (silent lists will do: the board only needs to
+  // play it) as the engine does for a track with audio.
+  void PlayTrack() {
+    Playlist lists[Playlist::NumPlaylists()];
+    for (Playlist& l : lists) l.MakeSilent(0x100000);
+    ASSERT_EQ(theStorage->MorePlaylists(static_cast<unsigned char>(track), lists, 1), 0);
+    ASSERT_EQ(theStorage->AssignChannels(Mask(), T31Mask(), 0), 0);
+  }
+};
+
+TEST_P(CrossfadedPunchTest, TheTakeFadesOutAndBackInAroundThePunch) {
+  bool const automatic = GetParam();
+  long long const at = 96000 + kBias, length = 8 * S;
+  Take(at, length);
+  ASSERT_EQ(host.song.RegionList(track)->GetCount(), 1);
+  std::map<long long, int32_t> const old = SongSamples();
+  ASSERT_GE(static_cast<long long>(old.size()), length);
+  long long const end = at + static_cast<long long>(old.size());
+
+  engine.real = 1;
+  ASSERT_EQ(theJR37->XfadeTime(kFade, kFade, kFade, kFade, kFade, kFade), 0);
+  sim::t31::InstalledBoard(0)->SetInput(std::make_shared<ConstantSource>(kNew));
+  PlayTrack();
+  long long const in = at + 2 * S + 64;
+  long long out = in + 3 * S + 32;
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(in), SampleNumber(in), SampleNumber(0)), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), Mask(), T31Mask(), T31Mask()), 0);
+  if (automatic) {
+    ASSERT_EQ(theJR37->Arm(SampleNumber(out), T31Mask(), T31Mask(), T31Mask()), 0);
+  }
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  engine.At(SampleNumber(in));
+  Run((automatic ? out - in + kFade + S : out - in) * 1000000 / 48000);
+  ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+  Run(0);
+  if (!automatic) {
+    SampleNumber stopped;
+    unsigned long a = 0;
+    long long time = 0;
+    ASSERT_EQ(theJR37->GetStatus(&stopped, &a, &time, 0), 0);
+    out = stopped.Sample();
+  }
+  ASSERT_EQ(out % 16, 0);
+  ASSERT_LT(out + kFade, end);
+  ASSERT_FALSE(Stream().IsOpen());
+  ::PunchIn(&host, &undo).Merge();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(log->Text().find("ASSERT!"), std::string::npos) << log->Text();
+
+  std::map<long long, int32_t> const now = SongSamples();
+  ASSERT_EQ(now.size(), old.size());
+  // Outside the two crossfades: the take, then the punch, then the take.
+  // The render's ramp back in reaches unity one sample after its length
+  // (its gain step is rounded down), so that crossfade spans one more.
+  for (long long i = at; i < end; ++i) {
+    if ((i >= in && i < in + kFade) || (i >= out && i <= out + kFade)) continue;
+    int32_t const want = i >= in + kFade && i < out ? kNew : old.at(i);
+    ASSERT_EQ(now.at(i), want) << "at " << i - at;
+  }
+  // Over each crossfade the sample is the board's faded input plus the
+  // take at the render's gain: that gain falls from unity to silence over
+  // the punch-in and rises back over the punch-out.
+  long long const step = 0x7FFFFF / kFade + 1;
+  auto takeGain = [&](long long i, long long boardGain) {
+    double const added = static_cast<double>(kNew) * static_cast<double>(boardGain) / 0x800000;
+    return (now.at(i) - added) / static_cast<double>(old.at(i));
+  };
+  double previous = 1.0;
+  for (long long k = 0; k < kFade; ++k) {
+    double const g = takeGain(in + k, std::min<long long>(0x7FFFFF, k * step));
+    EXPECT_LE(g, previous + 0.01) << "punch-in, " << k;
+    EXPECT_GE(g, -0.01) << "punch-in, " << k;
+    previous = g;
+    if (k == 0) {
+      EXPECT_GT(g, 0.95);
+    }
+  }
+  EXPECT_LT(previous, 0.05);
+  previous = 0.0;
+  for (long long k = 0; k <= kFade; ++k) {
+    double const g = takeGain(out + k, std::max<long long>(0, 0x7FFFFF - k * step));
+    EXPECT_GE(g, previous - 0.01) << "punch-out, " << k;
+    EXPECT_LE(g, 1.01) << "punch-out, " << k;
+    previous = g;
+    if (k == 0) {
+      EXPECT_LT(g, 0.05);
+    }
+  }
+  EXPECT_GT(previous, 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopOrAutomatic, CrossfadedPunchTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace rstest

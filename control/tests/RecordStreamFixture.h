@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Drivers/Storage.h"
 #include "MorvuSwitches.h"
 #include "Playlist.h"
 #include "RecordStream.h"
@@ -80,6 +81,17 @@ class StreamEngine : public QD6 {
                      start.Sample(), track});
   }
   void At(SampleNumber s) { SetCurSample(s); }
+  // With `real`, crossfades are rendered: fade files on the first volume,
+  // their renders handed to the board through the storage front end.
+  int IsReal() const override { return real; }
+  AudioFile* GetNewFile(FileID* id, int track, unsigned long bytes, int a, int b) override {
+    if (!real || volumes.empty()) return QD6::GetNewFile(id, track, bytes, a, b);
+    return GetNewVolumeFile(volumes.begin()->first, id, track, bytes, a, b, SampleNumber(0));
+  }
+  int MungeClusters(MungeOp const* ops, int count, int spc) override {
+    if (!real || theStorage == nullptr) return 0;
+    return theStorage->ComputeMungeBlock(ops, static_cast<unsigned short>(count), spc);
+  }
   static std::string Name(FileID id) {
     char name[40];
     std::snprintf(name, sizeof name, "\\AUDIO\\%08lX.SND", id.ID());
@@ -100,6 +112,7 @@ class StreamEngine : public QD6 {
   };
   std::vector<Made> created;
   std::vector<unsigned long> deleted;
+  int real = 0;
 };
 
 // One region as the engine queued it.

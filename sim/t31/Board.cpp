@@ -251,6 +251,12 @@ void Board::SetOutput(std::shared_ptr<AudioSink> output) {
   if (output) output_ = std::move(output);
 }
 
+void Board::SetInput(std::shared_ptr<AudioSource> input) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  Advance();  // what was recorded so far came from the old input
+  if (input) input_ = std::move(input);
+}
+
 uint32_t Board::Rate() const {
   uint32_t const r = rateProvider_ ? rateProvider_() : config_.rate;
   return r > 0 ? r : config_.rate;

@@ -143,6 +143,7 @@ class Board : public platform::DeviceHandler {
   // Puts another output in place (a bench's checker, say); what played so
   // far went to the old one.
   void SetOutput(std::shared_ptr<AudioSink> output);
+  void SetInput(std::shared_ptr<AudioSource> input);
   uint32_t Rate() const;
 
   // Faults and hooks for tests and the machine.
