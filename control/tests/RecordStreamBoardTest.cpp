@@ -324,19 +324,30 @@ class CrossfadedPunchTest : public BoardTakeTest, public ::testing::WithParamInt
     }
     return out;
   }
-  // Keeps the track playing (silent lists will do: the board only needs to
-  // play it) as the engine does for a track with audio.
-  void PlayTrack() {
-    Playlist lists[Playlist::NumPlaylists()];
-    for (Playlist& l : lists) l.MakeSilent(0x100000);
-    ASSERT_EQ(theStorage->MorePlaylists(static_cast<unsigned char>(track), lists, 1), 0);
+  // Plays the take's clusters from the one holding `from` on, as the engine
+  // does while the track records over them.
+  void PlayTake(long long from) {
+    Region const* r = host.song.RegionList(track)->GetHead();
+    ASSERT_NE(r, nullptr);
+    std::unique_ptr<AudioFile> f(engine.GetFile(r->File()));
+    ASSERT_TRUE(f);
+    long long const first = (from - r->StartSample().Sample() + r->FileOffset().Sample()) / S;
+    int const n = Playlist::NumPlaylists();
+    for (int batch = 0; batch < 2; ++batch) {  // as much as the board keeps queued
+      Playlist lists[Playlist::NumPlaylists()];
+      for (int i = 0; i < n; ++i) {
+        unsigned long const unit = f->NextCluster(f->FirstAudioCluster(), first + batch * n + i);
+        lists[i] = Playlist(f->RawAudioCluster(unit), 0, static_cast<unsigned long>(S));
+      }
+      ASSERT_EQ(theStorage->MorePlaylists(static_cast<unsigned char>(track), lists, batch == 0), 0);
+    }
     ASSERT_EQ(theStorage->AssignChannels(Mask(), T31Mask(), 0), 0);
   }
 };
 
 TEST_P(CrossfadedPunchTest, TheTakeFadesOutAndBackInAroundThePunch) {
   bool const automatic = GetParam();
-  long long const at = 96000 + kBias, length = 8 * S;
+  long long const at = 96000 + kBias, length = 10 * S;
   Take(at, length);
   ASSERT_EQ(host.song.RegionList(track)->GetCount(), 1);
   std::map<long long, int32_t> const old = SongSamples();
@@ -346,8 +357,8 @@ TEST_P(CrossfadedPunchTest, TheTakeFadesOutAndBackInAroundThePunch) {
   engine.real = 1;
   ASSERT_EQ(theJR37->XfadeTime(kFade, kFade, kFade, kFade, kFade, kFade), 0);
   sim::t31::InstalledBoard(0)->SetInput(std::make_shared<ConstantSource>(kNew));
-  PlayTrack();
   long long const in = at + 2 * S + 64;
+  PlayTake(in);
   long long out = in + 3 * S + 32;
   ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(in), SampleNumber(in), SampleNumber(0)), 0);
   ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), Mask(), T31Mask(), T31Mask()), 0);

@@ -554,7 +554,7 @@ uint32_t Board::Pool(int group) {
 }
 
 // Records n samples of the track's input from position `first`. A track
-// that plays where it punches in punches with the crossfades the host set:
+// that plays audio where it punches in punches with the crossfades the host set:
 // its first cluster carries the in-fade flag, and its punch-out records on
 // for the punch-out crossfade (EndRecording).
 void Board::Record(int t, uint32_t n, long long first0) {
@@ -568,7 +568,7 @@ void Board::Record(int t, uint32_t n, long long first0) {
     Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(first & 0xFFFFFF),
           static_cast<uint32_t>((first >> 24) & 0xFFFFFF)});
     tr.punchedIn = true;
-    tr.fadedIn = xfadeLength_[1] > 0 && ((playMask_ >> t) & 1) != 0;
+    tr.fadedIn = xfadeLength_[1] > 0 && PlaysAudio(t);
     tr.inFlagOwed = tr.fadedIn;
     tr.fadedOut = false;
     tr.recorded = 0;
@@ -639,6 +639,15 @@ void Board::PreFade(Track& tr, int32_t* samples, uint32_t k) const {
   }
 }
 
+// Whether the track plays audio where it is now: a punch there replaces
+// audio and is crossfaded; one into silence (an empty track) is seamless.
+bool Board::PlaysAudio(int t) const {
+  Track const& tr = tracks_[t];
+  if (((playMask_ >> t) & 1) == 0 || tr.lists.size() < 16) return false;
+  size_t const e = static_cast<size_t>(tr.entry) * 4;
+  return Id(tr.lists[e], tr.lists[e + 1]) != 0;
+}
+
 // The tracks of the mask record from here, the others end. A track reports
 // its punch-in with its first recorded sample (Record), so one that ends
 // before recording anything reports neither a punch-in nor a punch-out.
@@ -658,8 +667,7 @@ void Board::StartRecording(uint32_t mask) {
 void Board::EndRecording(int t) {
   Track& tr = tracks_[t];
   if (!tr.punchedIn) return;
-  bool const playing = ((playMask_ >> t) & 1) != 0;
-  if (((tailMask_ >> t) & 1) == 0 && xfadeLength_[2] > 0 && (tr.fadedIn || playing)) {
+  if (((tailMask_ >> t) & 1) == 0 && xfadeLength_[2] > 0 && (tr.fadedIn || PlaysAudio(t))) {
     tr.tail = xfadeLength_[2];
     tr.tailDone = 0;
     tr.fadedOut = true;

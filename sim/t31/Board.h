@@ -192,7 +192,7 @@ class Board : public platform::DeviceHandler {
     // with a punch-in at its position, so the host's stream stays in place.
     bool resume = false;
     bool punchedIn = false;  // its punch-in is reported: a punch-out is owed
-    // A crossfaded punch (the track played where it punched in): its first
+    // A crossfaded punch (the track played audio where it punched in): its first
     // cluster carries the in-fade flag, and after the punch-out the track
     // records on for the punch-out crossfade. The standard board records the
     // two fades into the audio; the Plus board leaves them to the host's render.
@@ -216,6 +216,7 @@ class Board : public platform::DeviceHandler {
   long long Ahead(long long at) const;
   void Record(int t, uint32_t n, long long first);
   void PreFade(Track& tr, int32_t* samples, uint32_t k) const;
+  bool PlaysAudio(int t) const;
   void StartRecording(uint32_t mask);
   void EndRecording(int t);
   void FinishRecording(int t);
