@@ -324,8 +324,8 @@ class CrossfadedPunchTest : public BoardTakeTest, public ::testing::WithParamInt
     }
     return out;
   }
-  // Plays the take's clusters from the one holding `from` on, as the engine
-  // does while the track records over them.
+  // Plays the take's clusters from the one holding `from` on (silence
+  // before the take), as the engine does while the track records over them.
   void PlayTake(long long from) {
     Region const* r = host.song.RegionList(track)->GetHead();
     ASSERT_NE(r, nullptr);
@@ -336,7 +336,12 @@ class CrossfadedPunchTest : public BoardTakeTest, public ::testing::WithParamInt
     for (int batch = 0; batch < 2; ++batch) {  // as much as the board keeps queued
       Playlist lists[Playlist::NumPlaylists()];
       for (int i = 0; i < n; ++i) {
-        unsigned long const unit = f->NextCluster(f->FirstAudioCluster(), first + batch * n + i);
+        long long const u = first + batch * n + i;
+        if (u < 0) {  // before the take: silence
+          lists[i].MakeSilent(static_cast<unsigned long>(S));
+          continue;
+        }
+        unsigned long const unit = f->NextCluster(f->FirstAudioCluster(), u);
         lists[i] = Playlist(f->RawAudioCluster(unit), 0, static_cast<unsigned long>(S));
       }
       ASSERT_EQ(theStorage->MorePlaylists(static_cast<unsigned char>(track), lists, batch == 0), 0);
@@ -424,6 +429,36 @@ TEST_P(CrossfadedPunchTest, TheTakeFadesOutAndBackInAroundThePunch) {
     }
   }
   EXPECT_GT(previous, 0.95);
+}
+
+// A punch that begins in the silence before the take and ends inside it is
+// seamless at both ends: the take resumes where the punch ends, sample for
+// sample, and the board records nothing past the punch-out.
+TEST_F(CrossfadedPunchTest, APunchFromSilenceIsSeamlessAtBothEnds) {
+  long long const at = 96000 + kBias, length = 6 * S;
+  Take(at, length);
+  std::map<long long, int32_t> const old = SongSamples();
+  long long const end = at + static_cast<long long>(old.size());
+  engine.real = 1;
+  ASSERT_EQ(theJR37->XfadeTime(kFade, kFade, kFade, kFade, kFade, kFade), 0);
+  sim::t31::InstalledBoard(0)->SetInput(std::make_shared<ConstantSource>(kNew));
+  long long const in = at - 2 * S, out = at + 2 * S + 32;
+  PlayTake(in);
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(in), SampleNumber(in), SampleNumber(0)), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), Mask(), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber(out), T31Mask(), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  engine.At(SampleNumber(in));
+  Run((out - in + kFade + S) * 1000000 / 48000);
+  ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+  Run(0);
+  ::PunchIn(&host, &undo).Merge();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(log->Text().find("NON-SEAMLESS"), std::string::npos) << log->Text();
+
+  std::map<long long, int32_t> const now = SongSamples();
+  for (long long i = in; i < end; ++i)
+    ASSERT_EQ(now.at(i), i < out ? kNew : old.at(i)) << "at " << i - in;
 }
 
 INSTANTIATE_TEST_SUITE_P(StopOrAutomatic, CrossfadedPunchTest, ::testing::Bool());

@@ -455,8 +455,9 @@ void Board::Move(uint32_t n) {
   while (done < n) {
     uint32_t const chunk = std::min<uint32_t>(n - done, 4096);
     for (int t = 0; t < kTracks; ++t) {
+      bool const audio = PlaysAudio(t);  // where the chunk begins
       if ((playMask_ >> t) & 1) Play(t, chunk);
-      if (((recordMask_ | tailMask_) >> t) & 1) Record(t, chunk, position_);
+      if (((recordMask_ | tailMask_) >> t) & 1) Record(t, chunk, position_, audio);
     }
     position_ += forward_ ? chunk : -static_cast<long long>(chunk);
     done += chunk;
@@ -557,7 +558,7 @@ uint32_t Board::Pool(int group) {
 // that plays audio where it punches in punches with the crossfades the host set:
 // its first cluster carries the in-fade flag, and its punch-out records on
 // for the punch-out crossfade (EndRecording).
-void Board::Record(int t, uint32_t n, long long first0) {
+void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
   Track& tr = tracks_[t];
   uint64_t const first = static_cast<uint64_t>(first0);
   bool const tailing = ((tailMask_ >> t) & 1) != 0;
@@ -568,7 +569,7 @@ void Board::Record(int t, uint32_t n, long long first0) {
     Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(first & 0xFFFFFF),
           static_cast<uint32_t>((first >> 24) & 0xFFFFFF)});
     tr.punchedIn = true;
-    tr.fadedIn = xfadeLength_[1] > 0 && PlaysAudio(t);
+    tr.fadedIn = xfadeLength_[1] > 0 && playsAudio;
     tr.inFlagOwed = tr.fadedIn;
     tr.fadedOut = false;
     tr.recorded = 0;
@@ -663,11 +664,14 @@ void Board::StartRecording(uint32_t mask) {
 }
 
 // The punch-out. A crossfaded punch records on for the punch-out crossfade
-// as the transport moves on, or at once where it stands still.
+// as the transport moves on, or at once where it stands still. A punch that
+// began in silence stays seamless at its end too: a seamless start with a
+// crossfaded end would be merged on a cluster grid the board does not
+// record on.
 void Board::EndRecording(int t) {
   Track& tr = tracks_[t];
   if (!tr.punchedIn) return;
-  if (((tailMask_ >> t) & 1) == 0 && xfadeLength_[2] > 0 && (tr.fadedIn || PlaysAudio(t))) {
+  if (((tailMask_ >> t) & 1) == 0 && xfadeLength_[2] > 0 && tr.fadedIn) {
     tr.tail = xfadeLength_[2];
     tr.tailDone = 0;
     tr.fadedOut = true;
@@ -680,7 +684,7 @@ void Board::EndRecording(int t) {
 
 void Board::FlushTail(int t) {
   Track& tr = tracks_[t];
-  if (((tailMask_ >> t) & 1) != 0) Record(t, tr.tail, tr.next);
+  if (((tailMask_ >> t) & 1) != 0) Record(t, tr.tail, tr.next, false);
   if (((tailMask_ >> t) & 1) != 0) FinishRecording(t);
 }
 

@@ -214,7 +214,7 @@ class Board : public platform::DeviceHandler {
   void AskForPlayLists(int t);
   void Turn(bool forward);
   long long Ahead(long long at) const;
-  void Record(int t, uint32_t n, long long first);
+  void Record(int t, uint32_t n, long long first, bool playsAudio);
   void PreFade(Track& tr, int32_t* samples, uint32_t k) const;
   bool PlaysAudio(int t) const;
   void StartRecording(uint32_t mask);
