@@ -174,9 +174,13 @@ TEST_F(MetaclusterFormatTest, NativeDiskOfThreeClusterUnitsWorksAtEverySize) {
     long long bytes;
     char const* system;
   };
-  // The size rule gives FAT16 up to 2 GB and FAT32 above it.
-  Case const cases[] = {
-      {512 * kMB, "FAT16"}, {1024 * kMB, "FAT16"}, {2048 * kMB, "FAT16"}, {4096 * kMB, "FAT32"}};
+  // The size rule gives FAT12 up to 10 MB, FAT16 up to 2 GB and FAT32
+  // above.
+  Case const cases[] = {{8 * kMB, "FAT12"},
+                        {512 * kMB, "FAT16"},
+                        {1024 * kMB, "FAT16"},
+                        {2048 * kMB, "FAT16"},
+                        {4096 * kMB, "FAT32"}};
   for (Case const& c : cases) {
     SCOPED_TRACE(std::to_string(c.bytes / kMB) + " MB");
     Fat32Volume* v = Format(c.bytes);
