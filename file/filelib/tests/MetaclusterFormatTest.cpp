@@ -3,7 +3,9 @@
 // file system, filled through a mount (a folder, a plain file, a recorded
 // wave file with its header unit), read back by a new mount, by fsck.fat
 // and by mtools.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
