@@ -95,6 +95,17 @@ class BoardClusterPoolTest : public ::testing::Test {
     theJR37->Pause(SampleNumber::Immediate());
     theJR37->ReadCommandBuffer();
   }
+  // Cues track 0 on the first two clusters it recorded, then silence.
+  void CueRecorded() {
+    auto const& lists = heard->recorded[0];
+    ASSERT_GE(lists.size(), 2u);
+    Playlist batch[4];
+    for (int i = 0; i < 4; ++i)
+      batch[i] =
+          i < 2 ? lists[static_cast<size_t>(i)] : Playlist(ClusterID(), 0, kSamplesPerCluster);
+    ASSERT_EQ(theJR37->MorePlaylists(0, batch, 0x80), 0);
+    ASSERT_EQ(theJR37->Cue(0, 0, 0), 0);
+  }
 
   testsupport::TempMachineRoot root;
 };
@@ -186,15 +197,9 @@ TEST_F(BoardClusterPoolTest, ATrackThatRecordedPlaysAgainOnceAssigned) {
   ASSERT_EQ(theJR37->AssignChannels(T31Mask(), track0, 8, 0, 0), 0);
   Record(1000000, track0);
   ASSERT_EQ(theJR37->AssignChannels(T31Mask(), T31Mask(), 8, 0, 0), 0);
-  auto const& lists = heard->recorded[0];
-  ASSERT_GE(lists.size(), 2u);
-
   ASSERT_EQ(theJR37->AssignChannels(track0, T31Mask(), 8, 0, 0), 0);
-  Playlist batch[4];
-  for (int i = 0; i < 4; ++i)
-    batch[i] = i < 2 ? lists[static_cast<size_t>(i)] : Playlist(ClusterID(), 0, kSamplesPerCluster);
-  ASSERT_EQ(theJR37->MorePlaylists(0, batch, 0x80), 0);
-  ASSERT_EQ(theJR37->Cue(0, 0, 0), 0);
+  CueRecorded();
+  if (HasFatalFailure()) return;
   auto const capture =
       std::dynamic_pointer_cast<sim::t31::CaptureSink>(sim::t31::InstalledBoard(0)->Output());
   ASSERT_NE(capture, nullptr);
@@ -220,14 +225,9 @@ TEST_F(BoardClusterPoolTest, AnOutputPutInPlaceWhilePlayingTakesOverWhereTheOldO
   theJR37->GroupTracks(kDisk, track0, 0);
   Give(1);
   Record(1000000, track0);
-  auto const& lists = heard->recorded[0];
-  ASSERT_GE(lists.size(), 2u);
   ASSERT_EQ(theJR37->AssignChannels(track0, T31Mask(), 8, 0, 0), 0);
-  Playlist batch[4];
-  for (int i = 0; i < 4; ++i)
-    batch[i] = i < 2 ? lists[static_cast<size_t>(i)] : Playlist(ClusterID(), 0, kSamplesPerCluster);
-  ASSERT_EQ(theJR37->MorePlaylists(0, batch, 0x80), 0);
-  ASSERT_EQ(theJR37->Cue(0, 0, 0), 0);
+  CueRecorded();
+  if (HasFatalFailure()) return;
   auto const board = sim::t31::InstalledBoard(0);
   auto const before = std::dynamic_pointer_cast<sim::t31::CaptureSink>(board->Output());
   ASSERT_NE(before, nullptr);

@@ -86,12 +86,7 @@ TEST_F(PunchInRecordTest, RecordedPassPlaysOnItsTrack) {
   RegionList const* list = host.song.RegionList(track);
   ASSERT_EQ(list->GetCount(), 1) << Describe(*list);
   Region const* r = list->GetHead();
-  NewRegion const merged{r->StartSample().Unbias().Sample(),
-                         r->File().ID(),
-                         r->FileOffset().Sample(),
-                         r->Length().Sample(),
-                         track,
-                         0};
+  NewRegion const merged = MergedRegion(r, track);
   EXPECT_EQ(merged.start, 96000);
   EXPECT_EQ(merged.length, 3 * S + 600);
   EXPECT_EQ(Played(merged), Expected(96000, 3 * S + 600));

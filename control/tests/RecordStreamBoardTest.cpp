@@ -282,12 +282,7 @@ TEST_F(BoardTakeTest, AStopBetweenGridPointsEndsTheTakeOnTheGrid) {
   EXPECT_EQ(bad, 0);
   EXPECT_EQ(log->Text().find("ASSERT!"), std::string::npos) << log->Text();
   // What the board recorded up to its stop is the take, sample for sample.
-  NewRegion const merged{r->StartSample().Unbias().Sample(),
-                         r->File().ID(),
-                         r->FileOffset().Sample(),
-                         r->Length().Sample(),
-                         track,
-                         0};
+  NewRegion const merged = MergedRegion(r, track);
   EXPECT_EQ(static_cast<long long>(sim::t31::InstalledBoard(0)->SamplesMoved()), merged.length);
   EXPECT_EQ(PlayedOnBoard(merged), CounterFrom(at, merged.length));
 }
