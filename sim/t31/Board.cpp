@@ -717,6 +717,8 @@ bool Board::Commit(int t, uint32_t samples) {
     tr.inFlagOwed = false;
     return true;
   }
+  // The take resumes with a punch-in of its own, past the faded start.
+  tr.inFlagOwed = false;
   sense_ = store_->LastSense();
   if (sense_.size() < 18 || (sense_[2] & 0x0F) == 0) {
     // Refused without sense (more than the cluster holds): a write error.
