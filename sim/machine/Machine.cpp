@@ -647,6 +647,11 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
   return B_OK;
 }
 
+bool Machine::HasSystemDisk() {
+  std::lock_guard<std::mutex> guard(gLock);
+  return gSystemDisk;
+}
+
 Panel* Machine::FrontPanel() {
   std::lock_guard<std::mutex> guard(gLock);
   return gPanel.get();

@@ -120,6 +120,8 @@ class Machine {
   // The raw disk device an audiocd target at the id is also registered at,
   // where the computer's CD drives are looked for.
   static std::string AudioCdRawPath(unsigned id);
+  // Whether Build installed the IDE system disk with its ARCHIVE volume.
+  static bool HasSystemDisk();
   // The simulated panel Build started, null when none.
   static Panel* FrontPanel();
 };

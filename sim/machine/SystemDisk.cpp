@@ -262,6 +262,12 @@ bool InstallSystemDisk(std::string const& image, long long bytes, std::string* w
   std::string const folder =
       platform::HostPaths::VolumesDir() + "/" + SystemDiskLayout::kArchiveLabel;
   std::error_code ec;
+  // The plain archive folder of a machine without this disk holds the logs
+  // and copies of its earlier runs: it becomes the partition's volume.
+  std::string const plain = platform::HostPaths::VolumesDir() + "/Archive";
+  if (!std::filesystem::exists(folder, ec) && std::filesystem::is_directory(plain, ec))
+    std::filesystem::rename(plain, folder, ec);
+  ec.clear();
   std::filesystem::create_directories(folder, ec);
   std::ofstream descriptor(folder + "/" + platform::VolumeTable::kDescriptorName);
   descriptor << "label=" << SystemDiskLayout::kArchiveLabel << "\n"

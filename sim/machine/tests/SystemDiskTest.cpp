@@ -150,6 +150,21 @@ TEST_F(SystemDiskTest, TheIdeLineIsParsedOrRefusedWithItsLineNumber) {
   EXPECT_TRUE(sim::MachineConfig::Default().ide.system);
 }
 
+TEST_F(SystemDiskTest, ThePlainArchiveFolderOfAnOlderMachineBecomesTheArchiveVolume) {
+  machine.WriteFile("volumes/Archive/System Files/Debug Logs/run1.txt", "an earlier run");
+  sim::MachineConfig config;
+  std::string error;
+  ASSERT_TRUE(sim::MachineConfig::Parse("[ide]\nmaster = system:s.img,256M\n", &config, &error));
+  ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+  EXPECT_TRUE(sim::Machine::HasSystemDisk());
+  EXPECT_EQ(machine.ReadFile("volumes/ARCHIVE/System Files/Debug Logs/run1.txt"), "an earlier run");
+  EXPECT_FALSE(std::filesystem::exists(machine.Path("volumes/Archive")));
+  std::vector<std::string> archives;
+  for (auto const& v : platform::VolumeTable::Mounted())
+    if (v.name == "ARCHIVE" || v.name == "Archive") archives.push_back(v.name);
+  EXPECT_EQ(archives, std::vector<std::string>{"ARCHIVE"});
+}
+
 TEST_F(SystemDiskTest, AnImageWithoutAPartitionMapFailsTheBuildAndRegistersNothing) {
   machine.WriteFile("disks/junk.img", std::string(4096, 'x'));
   sim::MachineConfig config;
@@ -158,6 +173,7 @@ TEST_F(SystemDiskTest, AnImageWithoutAPartitionMapFailsTheBuildAndRegistersNothi
   EXPECT_NE(sim::Machine::Build(config, &error), B_OK);
   EXPECT_NE(error.find("no partition map"), std::string::npos) << error;
   EXPECT_FALSE(platform::DeviceRegistry::Get().IsRegistered(SystemDiskLayout::kRawPath));
+  EXPECT_FALSE(sim::Machine::HasSystemDisk());
   EXPECT_EQ(std::filesystem::file_size(machine.Path("disks/junk.img")), 4096u);
 }
 
