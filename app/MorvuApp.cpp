@@ -11,6 +11,7 @@
 // sound players and has the controller load its records; QuitRequested has
 // the controller save them, ends the desktop and those tasks again before
 // the runtime goes, and the players after it.
+#include "archiver/Archiver.h"
 #include "app/MorvuApp.h"
 
 #include <atomic>
@@ -366,6 +367,8 @@ void MorvuApp::CreateTasks() {
   if (M_hardwareUp && theQD6 == nullptr) theQD6 = new RealQD6B;
   controller = new Controller;
   dialogManager = new DialogManager;
+  // The archive settings the backup, export and template screens share.
+  archiver = new Archiver;
   busTransmitter[0] = new RemoteBusTransmitter(remotePort);
   busReceiver[0] = new RemoteBusReceiver(remotePort);
   if (MORVU_remoteCommPort == 2) {
@@ -422,6 +425,8 @@ void MorvuApp::EndTasks() {
   QD6::ioHooks.message = nullptr;
   delete dialogManager;
   dialogManager = nullptr;
+  delete archiver;
+  archiver = nullptr;
   delete keylogManager;
   keylogManager = nullptr;
   delete macroManager;

@@ -11,6 +11,7 @@
 
 #include "platform/app/Application.h"
 
+class Archiver;
 class CFTManager;
 class Controller;
 class DialogManager;
@@ -103,6 +104,7 @@ class MorvuApp : public BApplication {
   Display* display = nullptr;
   Controller* controller = nullptr;
   DialogManager* dialogManager = nullptr;
+  Archiver* archiver = nullptr;
   RemoteBusTransmitter* busTransmitter[2] = {};
   RemoteBusReceiver* busReceiver[2] = {};
   MacroManager* macroManager = nullptr;

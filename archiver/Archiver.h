@@ -10,7 +10,9 @@
 #include "ChannelMask.h"
 #include "SampleNumber.h"
 
+class FileMap;
 class FileNameTemplate;
+class FileVolume;
 class OffsetMap;
 class Song;
 
@@ -43,6 +45,16 @@ class Archiver {
   // The audio files and byte ranges being backed up; null until attached.
   OffsetMap* BackupMap() const { return backupMap; }
   void BackupMap(OffsetMap* map) { backupMap = map; }
+  // The current restore's map of archived file identifiers to restored
+  // files (a restore-mode map); null when no restore is in hand.
+  FileMap* RestoreMap() const { return restoreMap; }
+  void RestoreMap(FileMap* map) { restoreMap = map; }
+  // 1 when the restore brought the waveform files along.
+  int WaveformFlag() const { return waveformFlag; }
+  void WaveformFlag(int flag) { waveformFlag = flag; }
+  // The volume the restore reads from; null when none.
+  FileVolume* SaveVolume() const { return saveVolume; }
+  void SaveVolume(FileVolume* volume) { saveVolume = volume; }
   // The working file-name template; null when there is none.
   FileNameTemplate* CustomFileName() const { return customFileName; }
   void CustomFileName(FileNameTemplate* name) { customFileName = name; }
@@ -102,7 +114,10 @@ class Archiver {
   int32_t linearMode = 0;
   LogMask archiveTracks;
   int32_t includeUndoLevels = 0;
+  int32_t waveformFlag = 0;
   OffsetMap* backupMap = nullptr;
+  FileMap* restoreMap = nullptr;
+  FileVolume* saveVolume = nullptr;
   FileNameTemplate* customFileName = nullptr;
 };
 

@@ -12,6 +12,10 @@
 //     recording and playing 24 tracks at 48 kHz from the front panel in Real
 //     time: seconds of audio per second of the process's CPU.
 //
+// The recorder's own path at 48 tracks and 96 kHz (controller, engine,
+// record and play streams, audio volumes) in Virtual time is measured by
+// bench_record_engine.
+//
 //   bench_main_road [--seconds N] [--phase 1|2|3|4]
 //   (N: audio seconds of phase 1, real seconds of phase 3; default 10)
 #include <fcntl.h>

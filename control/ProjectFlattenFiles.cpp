@@ -243,6 +243,10 @@ int Controller::CanFlattenProject(int project, char* line1, char* line2, int* bl
     } else if (theTempSong->SampleRate() > 48000 && theAudio != nullptr &&
                theAudio->InterleaveFactor(192000) != 1) {
       ok = Refuse(line1, line2, blocking, "FLATTEN >48K REQ", "VELMORETTA PLUS ", 1);
+    } else if (theTempSong->ContainsEdits() != 0 &&
+               (theTempSong->FileFlattenMungeRatio() & 0xFF) <= 99) {
+      // Edited lists hold clusters filled below what a flattened file needs.
+      ok = Refuse(line1, line2, blocking, cant, " CONTAINS EDITS ", 1);
     } else if (theTempSong->ContainsSharedFiles() != 0) {
       ok = Refuse(line1, line2, blocking, cant, "  SHARED AUDIO  ", 1);
     }

@@ -13,6 +13,7 @@
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectFiles.h"
+#include "archiver/Archiver.h"
 #include "engine/QD6.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/Directory.h"
@@ -258,6 +259,8 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
   long otherRate = 0;
   unsigned long clusterBytes = 0;
   bool mapped = false;
+  // A restore maps the archived file identifiers to the restored files.
+  if (mode == 2) map = theArchiver != nullptr ? theArchiver->RestoreMap() : nullptr;
   for (int g = 0; g < kGroupSystems && status == 0; g++) {
     int count = theQD6->TracksPerDisk();
     int first = g * count;
@@ -335,6 +338,11 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
           if (point != nullptr) song->AddPoint(point);
         }
       }
+    }
+    if (mode == 2 && MORVU_grafixWaveFlag != 0) {
+      song->WaveFormFlag(1);
+      if (theArchiver == nullptr || theArchiver->WaveformFlag() == 0)
+        song->WaveNoiseFloor(static_cast<unsigned char>(thePrefs->DefaultWaveNoiseFloor()));
     }
   }
   if (loadedAny == 0 && status == 0) status = ERR_FILE_NOT_FOUND;

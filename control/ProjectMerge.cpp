@@ -7,7 +7,9 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
+#include "MorvuSwitches.h"
 #include "RTXSemaphore.h"
+#include "archiver/Archiver.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectErrors.h"
 #include "control/inc/ProjectFiles.h"
@@ -139,7 +141,18 @@ int Controller::DoMergeProjects(DataSet* set, LongOpBlock* op) {
     DoDirtyState(0x02);
     DoSaveState(0);
   }
-  (void)audio;  // waveforms are built by the engine with disks
+  if (status == 0 && MORVU_grafixWaveFlag != 0 && audio) {
+    bool const restored = theArchiver != nullptr && theArchiver->WaveformFlag() != 0;
+    for (int g = 0; g < kGroups; g++) {
+      if (restored) {
+        LongOpText(op, " LOADING WAVES  ");
+        theQD6->RestoreWaveClusterData(g, theArchiver->SaveVolume(), theArchiver->RestoreMap());
+      } else {
+        LongOpText(op, "  MAKING WAVES  ");
+        theQD6->CreateWaveClusterData(g, op);
+      }
+    }
+  }
 
   FileMap* shared = nullptr;
   if (status == 0) {
@@ -183,6 +196,7 @@ int Controller::DoMergeProjects(DataSet* set, LongOpBlock* op) {
     if (sum != 0) entry->AddErrorCount(sum);
   }
   delete shared;
+  theQD6->MakeWaves(op, 0);
   for (int p = 1; p <= ProjectArray::kLastProject; p++) system->GetProject(p)->SelectedFlag(0);
   if (loaded) {
     int const reload = LoadProject(thePrefs->CurProject(), 1, nullptr, 1, 0);

@@ -332,11 +332,14 @@ int QD6::SetSMPTERate(int code) {
 
 void QD6::TimecodeRateSource(int (*source)()) { timecodeRate = source; }
 
+int QD6::TimecodeRateCode() { return TimecodeRate(); }
+
 void QD6::PlaybackSettingsSource(PlaybackSettings (*source)()) { playbackSettings = source; }
 
 int QD6::SetSampleRate(unsigned long rate, unsigned long ioRate, unsigned int* status) {
   (void)status;
   Printf("SetSampleRate = %lu (%lu)", rate, ioRate);
+  if (rate != 0) sampleRate = rate;
   int const code = TimecodeRate();
   // The valid range: from the song's zero to the last frame of a timecode
   // day, each end widened by half the bias for the play streams to wrap.

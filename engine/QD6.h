@@ -513,6 +513,9 @@ class QD6 {
   // Where the rate arithmetic reads the controller's timecode rate code; the
   // controller registers it. Without one the code is 5.
   static void TimecodeRateSource(int (*source)());
+  static int TimecodeRateCode();
+  // The song rate last set.
+  unsigned long SampleRate() const { return sampleRate; }
   // What a sample-rate change reads from the preferences and the edit
   // parameters: above 96 kHz live record, or 12 playback tracks chosen by
   // mode (0 tracks 1-12, 1 tracks 13-24, else the physical mask); and the
@@ -625,15 +628,21 @@ class QD6 {
   void IncErrorHostRecord(int group);
   void IncErrorAssert();
   void ResetErrors();
+  // Zeroes the per-group counts only (the error report's period).
+  void ResetGroupErrors();
   int32_t ErrorTotal() const { return Load(errorTotal); }
   int32_t ErrorCritical() const { return Load(errorCritical); }
   int32_t ErrorHostPlay() const { return Load(errorHostPlay); }
   int32_t ErrorHostRecord() const { return Load(errorHostRecord); }
   int32_t ErrorHostSlow() const { return Load(errorHostSlow); }
   int32_t ErrorAssert() const { return Load(errorAssert); }
+  int32_t ErrorDiskRead() const { return Load(errorDiskRead); }
+  int32_t ErrorDiskWrite() const { return Load(errorDiskWrite); }
   // Per disk group (0-9); -1 outside.
   int32_t ErrorDiskRead(int group) const;
   int32_t ErrorDiskWrite(int group) const;
+  int32_t ErrorHostPlay(int group) const;
+  int32_t ErrorHostRecord(int group) const;
   static constexpr int kErrorGroups = 10;
 
   // Disk groups: physical track t records to group t / tracks per disk
@@ -837,6 +846,7 @@ class QD6 {
   PhysMask waveRecordMask;
   void DeleteNewRegions();
   unsigned long playSpeed = 48000;
+  unsigned long sampleRate = 48000;
   int32_t minScrubRate = 24000;
   int32_t maxScrubRate = 50000;
   PhysMask soloMask{0xFFFFFF, 0xFFFFFF};

@@ -152,10 +152,22 @@ void QD6::ResetErrors() {
   for (auto* c : {&errorTotal, &errorCritical, &errorDiskRead, &errorDiskWrite, &errorHostPlay,
                   &errorHostRecord, &errorHostSlow, &errorAssert})
     c->store(0, std::memory_order_relaxed);
+  ResetGroupErrors();
+}
+
+void QD6::ResetGroupErrors() {
   for (int g = 0; g < kErrorGroups; ++g) {
     for (auto* a : {groupDiskRead, groupDiskWrite, groupHostPlay, groupHostRecord})
       a[g].store(0, std::memory_order_relaxed);
   }
+}
+
+int32_t QD6::ErrorHostPlay(int group) const {
+  return InsideGroup(group) ? Load(groupHostPlay[group]) : -1;
+}
+
+int32_t QD6::ErrorHostRecord(int group) const {
+  return InsideGroup(group) ? Load(groupHostRecord[group]) : -1;
 }
 
 int32_t QD6::ErrorDiskRead(int group) const {

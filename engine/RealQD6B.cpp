@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "Drivers/Audio.h"
 #include "Drivers/Storage.h"
@@ -12,6 +13,8 @@
 #include "rembus/Display.h"
 #include "RTXEvent.h"
 #include "RTXSystem.h"
+#include "RTXTime.h"
+#include "Drivers/SMPTE.h"
 #include "RTXTask.h"
 #include "engine/SyncSlaveJR37.h"
 #include "file/filelib/FileSystem.h"
@@ -584,6 +587,46 @@ void RealQD6B::Tick() {
   }
   if (State() == kRolling && !(outOfSpaceMask & ArmMask()).IsZero() && QD6::Listener() != nullptr)
     QD6::Listener()->EngineOutOfSpace();
+  ReportErrors();
+}
+
+void RealQD6B::ReportErrors() {
+  if (reportHoldoff != 0) {
+    --reportHoldoff;
+    return;
+  }
+  int32_t const total = ErrorTotal();
+  if (total == reportedErrorTotal) {
+    if (QD6::Listener() != nullptr) QD6::Listener()->EngineSlowDisk(0);
+    return;
+  }
+  tm now{};
+  RTXTime::GetCurrentTime(&now);
+  char date[40];
+  std::strftime(date, sizeof date, "%Y-%b-%d %H:%M:%S", &now);
+  SMPTE const at(TimecodeRateCode(), SampleRate(), CurSample().Unbias(), 1);
+  char position[40];
+  std::snprintf(position, sizeof position, "%02d:%02d:%02d:%02d.%02d  ", at.GetHours(),
+                at.GetMinutes(), at.GetSeconds(), at.GetFrames(), at.GetSubFrames());
+  Printf("ERRORS DETECTED AT %s [%s]", date, position);
+  Printf("T%06x R%06x W%06x P%06x R%06x H%06x A%06x", static_cast<unsigned>(total),
+         static_cast<unsigned>(ErrorDiskRead()), static_cast<unsigned>(ErrorDiskWrite()),
+         static_cast<unsigned>(ErrorHostPlay()), static_cast<unsigned>(ErrorHostRecord()),
+         static_cast<unsigned>(ErrorHostSlow()), static_cast<unsigned>(ErrorAssert()));
+  for (int g = 0; g < kErrorGroups; ++g) {
+    struct {
+      char const* format;
+      int32_t count;
+    } const counts[] = {{"R[%02x]:%06x", ErrorDiskRead(g)},
+                        {"W[%02x]:%06x", ErrorDiskWrite(g)},
+                        {"L[%02x]:%06x", ErrorHostPlay(g)},
+                        {"C[%02x]:%06x", ErrorHostRecord(g)}};
+    for (auto const& c : counts)
+      if (c.count != 0) Printf(c.format, g, static_cast<unsigned>(c.count));
+  }
+  ResetGroupErrors();
+  reportedErrorTotal = total;
+  reportHoldoff = 360;
 }
 
 int RealQD6B::ReadCounter(unsigned long* counter) {

@@ -371,6 +371,10 @@ class RealQD6B : public QD6 {
   int smpteOutDelay = 0;
   unsigned long scrubRate = 0;
   int errorHoldoff = 0;
+  // The periodic error report: ticks until the next, and the total then.
+  int reportHoldoff = 0;
+  int32_t reportedErrorTotal = 0;
+  void ReportErrors();
   int pollCounter = 0;
   std::atomic<unsigned long> lastCounter{0};
   // The speed measurement of the status poll.

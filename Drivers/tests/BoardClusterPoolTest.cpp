@@ -209,6 +209,52 @@ TEST_F(BoardClusterPoolTest, ATrackThatRecordedPlaysAgainOnceAssigned) {
     ASSERT_EQ(played[i], sim::t31::CounterSource::Sample(0, first + i)) << i;
 }
 
+// An output put in place while the board plays takes over at that moment:
+// what played before went to the old one, and between them no sample is
+// lost or doubled.
+TEST_F(BoardClusterPoolTest, AnOutputPutInPlaceWhilePlayingTakesOverWhereTheOldOneStopped) {
+  T31Mask const track0(0x1, 0);
+  theJR37->GroupTracks(kDisk, track0, 0);
+  Give(1);
+  Record(1000000, track0);
+  auto const& lists = heard->recorded[0];
+  ASSERT_GE(lists.size(), 2u);
+  ASSERT_EQ(theJR37->AssignChannels(track0, T31Mask(), 8, 0, 0), 0);
+  Playlist batch[4];
+  for (int i = 0; i < 4; ++i)
+    batch[i] = i < 2 ? lists[static_cast<size_t>(i)] : Playlist(ClusterID(), 0, kSamplesPerCluster);
+  ASSERT_EQ(theJR37->MorePlaylists(0, batch, 0x80), 0);
+  ASSERT_EQ(theJR37->Cue(0, 0, 0), 0);
+  auto const board = sim::t31::InstalledBoard(0);
+  auto const before = std::dynamic_pointer_cast<sim::t31::CaptureSink>(board->Output());
+  ASSERT_NE(before, nullptr);
+  before->Clear();
+  auto const after = std::make_shared<sim::t31::CaptureSink>();
+  theJR37->ReadCommandBuffer();
+  theJR37->Go(0xFFFFFFFF);
+  bigtime_t switchedAt = 0;
+  for (int i = 0; i < 110; ++i) {
+    platform::Clock::Get().Step(6874);
+    if (i == 30) {  // between two reads of the board
+      board->SetOutput(after);
+      switchedAt = platform::Clock::Get().Now();
+    }
+    theJR37->ReadCommandBuffer();
+  }
+  // The new output has what played from the switch on, at 48 kHz.
+  double const since = static_cast<double>(platform::Clock::Get().Now() - switchedAt) * 0.048;
+  EXPECT_NEAR(static_cast<double>(after->Channel(0).size()), since, 1.0);
+  std::vector<int32_t> played = before->Channel(0);
+  size_t const first = played.size();
+  std::vector<int32_t> const rest = after->Channel(0);
+  played.insert(played.end(), rest.begin(), rest.end());
+  ASSERT_GT(first, 0u);
+  ASSERT_GE(played.size(), first + kSamplesPerCluster);
+  uint32_t const start = static_cast<uint32_t>(played[0]) & 0x3FFFF;
+  for (uint32_t i = 0; i < 2 * kSamplesPerCluster; ++i)
+    ASSERT_EQ(played[i], sim::t31::CounterSource::Sample(0, start + i)) << i;
+}
+
 // A long recording does not live in memory: the store keeps a bounded
 // cache, and what it let go reads back from the disk image.
 TEST_F(BoardClusterPoolTest, TheBoardsKeepABoundedCacheOfTheDisksClusters) {

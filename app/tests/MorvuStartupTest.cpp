@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/Archiver.h"
 #include "Controller.h"
 #include "MorvuSwitches.h"
 #include "RTXSystem.h"
@@ -138,6 +139,7 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
     EXPECT_GT(animator, controller);
     ASSERT_NE(theController, nullptr);
     ASSERT_NE(theDialogManager, nullptr);
+    EXPECT_NE(theArchiver, nullptr);
     ASSERT_NE(theDisplay, nullptr);
     ASSERT_NE(theGrafix, nullptr);
     EXPECT_NE(theCD_Player, nullptr);
@@ -156,6 +158,7 @@ TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops)
     EXPECT_EQ(left[0].name, "TMR:RTXTimer");
     EXPECT_EQ(theController, nullptr);
     EXPECT_EQ(theDialogManager, nullptr);
+    EXPECT_EQ(theArchiver, nullptr);
     EXPECT_EQ(theDisplay, nullptr);
     EXPECT_EQ(theGrafix, nullptr);
     EXPECT_EQ(theCD_Player, nullptr);

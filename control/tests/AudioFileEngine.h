@@ -52,6 +52,17 @@ class FileEngine : public projecttest::VolumeEngine {
   }
   // Marks as the engine with disks keeps them, in memory: the files that
   // some region marked, and the clusters through the map.
+  // The waveform passes asked of the engine, by group.
+  int CreateWaveClusterData(int group, LongOpBlock*) override {
+    waves.push_back("make " + std::to_string(group));
+    return 0;
+  }
+  int RestoreWaveClusterData(int group, FileVolume* from, FileMap* map) override {
+    waves.push_back("restore " + std::to_string(group) + (from != nullptr ? " volume" : "") +
+                    (map != nullptr ? " map" : ""));
+    return 0;
+  }
+  std::vector<std::string> waves;
   int ClearMarks() override {
     marked.clear();
     if (Directory* dir = AudioDir(0))

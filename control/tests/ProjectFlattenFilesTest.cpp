@@ -304,6 +304,21 @@ TEST_F(ProjectFlattenFiles, CanFlattenAnswersWhyNot) {
   Recorded(0, 0x71, start, 2);
   ASSERT_EQ(controller->SaveProject(7, 1, 0), 0);
   EXPECT_EQ(ask(7).ok, 1);
+  // Edits block a project kept at the records-only fill ratio, not one at 100.
+  controller->Song()->RegionList(0)->ContainsEdits(1);
+  controller->Song()->FileFlattenMungeRatio(85);
+  ASSERT_EQ(controller->SaveProject(7, 1, 0), 0);
+  a = ask(7);
+  EXPECT_EQ(a.ok, 0);
+  EXPECT_EQ(a.one, " CAN'T FLATTEN  ");
+  EXPECT_EQ(a.two, " CONTAINS EDITS ");
+  EXPECT_EQ(a.blocking, 1);
+  controller->Song()->FileFlattenMungeRatio(100);
+  ASSERT_EQ(controller->SaveProject(7, 1, 0), 0);
+  EXPECT_EQ(ask(7).ok, 1);
+  controller->Song()->RegionList(0)->ContainsEdits(0);
+  controller->Song()->FileFlattenMungeRatio(85);
+  ASSERT_EQ(controller->SaveProject(7, 1, 0), 0);
   // The disk set-up: this plain volume is no native Broadcast-WAV disk.
   EXPECT_EQ(ask(0).ok, 0);
   // A refusing slave overrides what this unit would answer.

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "MorvuSwitches.h"
+
+#include "archiver/Archiver.h"
 #include "control/inc/ProjectFiles.h"
 #include "control/tests/AudioFileEngine.h"
 #include "model/DataSet.h"
+#include "model/FileMap.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
@@ -88,6 +93,65 @@ TEST_F(ProjectMerge, SelectedProjectsGetTheNextNumbersAndKeepEveryRegion) {
   EXPECT_EQ(Names("RESTORE").count("PROJ06.TXT"), 1u);
   EXPECT_EQ(log->Count("Project 005 is fine."), 1);
   for (int n = 1; n <= 6; n++) EXPECT_EQ(system->GetProject(n)->SelectedFlag(), 0) << n;
+}
+
+// A restore's project names the archived files; the archiver's map gives the
+// restored ones. A file the restore did not bring back is lost and counted.
+TEST_F(ProjectMerge, RegionsAreMappedThroughTheRestoreMap) {
+  Restored(2, "ARCH", {0x91, 0x92, 0x99}, true);
+  Archiver archiver;
+  FileMap restore(1);
+  restore.Add(0x91, 0x52);
+  restore.Add(0x92, 0x53);
+  archiver.RestoreMap(&restore);
+  // The loss was found at load and the repair left nothing to fix.
+  ASSERT_EQ(controller->DoMergeProjects(&set, nullptr), 0) << log->Text();
+  EXPECT_EQ(log->Count("PROJ05 merged with 0001H mapping errors"), 1) << log->Text();
+  EXPECT_EQ(log->Count("1 projects merged, 1 with 0001H errors."), 1);
+  EXPECT_EQ(controller->LoadProject(5, 0, nullptr, 1, 0), 0);
+  Song* song = controller->TempSong();
+  for (int t = 0; t < 2; t++) {
+    ASSERT_NE(song->RegionList(t), nullptr) << t;
+    ASSERT_EQ(song->RegionList(t)->GetCount(), 1) << t;
+    RegionList::Position p = song->RegionList(t)->GetHeadPosition();
+    EXPECT_EQ(song->RegionList(t)->GetNext(p)->File().ID(), t == 0 ? 0x52u : 0x53u);
+  }
+  EXPECT_TRUE(song->RegionList(2) == nullptr || song->RegionList(2)->IsEmpty());
+  ASSERT_EQ(song->NumPoints(), 1);
+  EXPECT_STREQ(song->SortedPoint(0)->Name(), "LostTrk3");
+  EXPECT_NE(controller->System()->Projects()->GetProject(5)->ErrorCount(), 0);
+}
+
+// With waveforms on, each group's waveform data is restored when the
+// restore brought it, else made from the merged audio.
+TEST_F(ProjectMerge, WaveformsAreRestoredOrMadePerGroup) {
+  int32_t const saved = MORVU_grafixWaveFlag;
+  MORVU_grafixWaveFlag = 1;
+  Archiver archiver;
+  FileMap restore(1);
+  restore.Add(0x51, 0x51);
+  archiver.RestoreMap(&restore);
+  archiver.SaveVolume(Volume());
+  Restored(2, "WAVES", {0x51}, true);
+  archiver.WaveformFlag(1);
+  ASSERT_EQ(controller->DoMergeProjects(&set, nullptr), 0) << log->Text();
+  std::vector<std::string> const restored = files->waves;
+  files->waves.clear();
+  set.Projects()->GetProject(2)->SelectedFlag(0);
+  Restored(3, "MADE", {0x51}, true);
+  archiver.WaveformFlag(0);
+  ASSERT_EQ(controller->DoMergeProjects(&set, nullptr), 0) << log->Text();
+  MORVU_grafixWaveFlag = saved;
+  ASSERT_EQ(restored.size(), 8u);
+  ASSERT_EQ(files->waves.size(), 8u);
+  for (int g = 0; g < 8; g++) {
+    EXPECT_EQ(restored[g], "restore " + std::to_string(g) + " volume map");
+    EXPECT_EQ(files->waves[g], "make " + std::to_string(g));
+  }
+  // The merged song carries the waveform flag.
+  EXPECT_EQ(log->Count("Dataset PROJ03 'MADE' ---> System PROJ06"), 1);
+  ASSERT_EQ(controller->LoadProject(6, 0, nullptr, 1, 0), 0);
+  EXPECT_EQ(controller->TempSong()->WaveFormFlag(), 1);
 }
 
 TEST_F(ProjectMerge, NothingToMergeIsAProjectLoadError) {

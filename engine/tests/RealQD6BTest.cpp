@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -547,4 +548,54 @@ TEST_F(RealQD6BTest, ADelayedGoRecordsWhileTheRecordKeyBlinksOrSlavesRecord) {
     EXPECT_EQ(heard.arms.back(), c.arm) << c.blink << c.slaves;
   }
   QD6::Arming(saved);
+}
+
+// The tick reports new errors once, then holds off for 360 ticks; a quiet
+// period after it clears the slow-disk flag.
+TEST_F(RealQD6BTest, NewErrorsAreReportedOnceAPeriod) {
+  struct SlowDisk : Heard {
+    void EngineSlowDisk(int flag) override { flags.push_back(flag); }
+    std::vector<int> flags;
+  } slow;
+  ASSERT_EQ(Boot(1), 1);
+  QD6::Listener(&slow);
+  engine->ResetErrors();
+  auto reports = [&] {
+    int n = 0;
+    for (std::string const& s : log->Strings()) n += s.find("ERRORS DETECTED AT ") != s.npos;
+    return n;
+  };
+  engine->Tick();
+  EXPECT_EQ(reports(), 0);
+  EXPECT_EQ(slow.flags, std::vector<int>{0});
+  slow.flags.clear();
+  engine->IncErrorDiskRead(1);
+  engine->IncErrorHostPlay(1);
+  engine->IncErrorHostRecord(3);
+  engine->Tick();
+  EXPECT_EQ(reports(), 1);
+  bool dated = false;
+  std::regex const line(
+      R"(ERRORS DETECTED AT \d{4}-[A-Z][a-z]{2}-\d{2} \d{2}:\d{2}:\d{2} \[\d{2}:\d{2}:\d{2}:\d{2}\.\d{2}  \])");
+  for (std::string const& s : log->Strings()) dated |= std::regex_search(s, line);
+  EXPECT_TRUE(dated) << log->Text();
+  EXPECT_TRUE(Logged("T000003 R000001 W000000 P000001 R000001 H000000 A000000")) << log->Text();
+  EXPECT_TRUE(Logged("R[01]:000001"));
+  EXPECT_TRUE(Logged("L[01]:000001"));
+  EXPECT_TRUE(Logged("C[03]:000001"));
+  EXPECT_FALSE(Logged("W[01]"));
+  // The period's group counts start again; the totals stay.
+  EXPECT_EQ(engine->ErrorDiskRead(1), 0);
+  EXPECT_EQ(engine->ErrorTotal(), 3);
+  engine->IncErrorDiskWrite(2);
+  for (int i = 0; i < 360; i++) engine->Tick();
+  EXPECT_EQ(reports(), 1);
+  EXPECT_TRUE(slow.flags.empty());
+  engine->Tick();
+  EXPECT_EQ(reports(), 2);
+  EXPECT_TRUE(Logged("W[02]:000001"));
+  for (int i = 0; i < 361; i++) engine->Tick();
+  EXPECT_EQ(reports(), 2);
+  EXPECT_EQ(slow.flags, std::vector<int>{0});
+  QD6::Listener(&heard);
 }

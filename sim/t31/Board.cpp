@@ -245,6 +245,12 @@ void Board::SetRateProvider(std::function<uint32_t()> provider) {
   rateProvider_ = std::move(provider);
 }
 
+void Board::SetOutput(std::shared_ptr<AudioSink> output) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  Advance();
+  if (output) output_ = std::move(output);
+}
+
 uint32_t Board::Rate() const {
   uint32_t const r = rateProvider_ ? rateProvider_() : config_.rate;
   return r > 0 ? r : config_.rate;

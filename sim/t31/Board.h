@@ -135,6 +135,9 @@ class Board : public platform::DeviceHandler {
   // (sim::spc::ClockChipSampleRate), the configured rate without one. Null
   // or an answer of 0: the configured rate.
   void SetRateProvider(std::function<uint32_t()> provider);
+  // Puts another output in place (a bench's checker, say); what played so
+  // far went to the old one.
+  void SetOutput(std::shared_ptr<AudioSink> output);
   uint32_t Rate() const;
 
   // Faults and hooks for tests and the machine.
