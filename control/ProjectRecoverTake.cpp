@@ -101,7 +101,10 @@ int Controller::RecoverPartialRegions(int volumeId) {
       auto* region = new (std::nothrow) Region(start, file, SampleNumber(0), length);
       if (region == nullptr) continue;
       if (theSong->RegionList(track) == nullptr) theSong->RegionList(track, new ::RegionList(10));
-      theSong->RegionList(track)->AddTail(region, 1);
+      // Laid on as a record pass lays its take: over what the track held there.
+      ::RegionList take(10);
+      take.AddTail(region, 1);
+      theSong->RegionList(track)->MergeRegions(&take);
       Printf("CFT: Recovered region of %s on track %d: %09llx samples", name, track + 1,
              static_cast<unsigned long long>(length.Sample()));
       ++added;
