@@ -66,10 +66,24 @@ bool Controller::RecoverUnclosedSaveVolume() {
   if (closed) return false;
   Printf("CFT: Audio volume not closed");
   if (MORVU_useCFTFlag == 0) return false;
+  if (volume->AudioDirMatch() != 0) {
+    // Nothing changed since the copies were last written.
+    Printf("CFT: Audio dir matches so ignore open flag and close disk");
+    volume->CloseForCFT();
+    Printf("CFT: Mount closing the volume");
+    return false;
+  }
   int const status = volume->RecoverFromCFT();
-  if (status != 0)
+  if (status != 0) {
     Printf("CFT: Volume %X not recovered [%s]", volume->VolumeID(), ErrorText(status));
-  return status == 0;
+    return false;
+  }
+  // A table that matched its copy is not rewritten: the disk is closed here.
+  if (!volume->ClosedForCFT(nullptr)) {
+    volume->CloseForCFT();
+    Printf("CFT: Mount closing the volume");
+  }
+  return true;
 }
 
 int Controller::RecoverPartialRegions(int volumeId) {
