@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <strings.h>
 #include <string>
 
 #include "ErrorCodes.h"
@@ -107,7 +108,7 @@ int Controller::RecoverPartialRegions(int volumeId) {
       DirEntry* const e = dir->Entry(static_cast<int>(file.FileNum()));
       char name[16];
       std::snprintf(name, sizeof name, "%08lX", file.ID());
-      if (e == nullptr || e->IsEmpty() || std::strncmp(e->Name(), name, 8) != 0 || track < 0 ||
+      if (e == nullptr || e->IsEmpty() || strncasecmp(e->Name(), name, 8) != 0 || track < 0 ||
           track >= BaseChannelMask::kTracks || SongUses(theSong, file))
         continue;
       SampleNumber const length = FileSystem::Bytes2Samples(e->Size());
