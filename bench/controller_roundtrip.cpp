@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRuntime.h"
 #include "RTXDebug.h"
 #include "RTXEvent.h"
 #include "RTXQueue.h"
@@ -56,12 +57,7 @@ void Timed(benchmark::State& state, F roundTrip) {
 void BM_ControllerRoundTrip(benchmark::State& state) {
   platform::Clock::Get().SetReal();
   RTXDebug::DebugFlag(0);
-  RTXSemaphore::Init();
-  RTXEvent::Init();
-  RTXQueue::Init();
-  RTXTask::Init();
-  sim::RegisterClockDriver();
-  RTXTimer::Init();  // the tick runs as in the machine
+  bench::StartRuntime(true);  // the tick runs as in the machine
   {
     auto* controller = new Controller;
     controller->Schedule();
@@ -71,12 +67,7 @@ void BM_ControllerRoundTrip(benchmark::State& state) {
     delete controller;
   }
   QD6::Quit();
-  RTXTimer::Quit();
-  sim::UnregisterClockDriver();
-  RTXTask::Quit();
-  RTXQueue::Quit();
-  RTXEvent::Quit();
-  RTXSemaphore::Quit();
+  bench::StopRuntime(true);
 }
 
 void BM_CondVarPingPong(benchmark::State& state) {

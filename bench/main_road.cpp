@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRuntime.h"
 #include "Drivers/t31lib/T31.h"
 #include "RTXTimer.h"
 #include "platform/kernel/Clock.h"
@@ -60,14 +61,8 @@ constexpr unsigned kDisk = 1;
 constexpr unsigned long kClusterBytes = sim::t31::ClusterStore::kClusterBytes;
 constexpr unsigned kSectorsPerCluster = sim::t31::ClusterStore::kSectorsPerCluster;
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::CpuSeconds;
+using bench::WallSeconds;
 
 // What the driver reports: recorded clusters by track, in order; the next
 // free cluster to hand out; each track's next play list.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchRuntime.h"
 #include "RTXDebug.h"
 #include "RTXEvent.h"
 #include "RTXQueue.h"
@@ -84,10 +85,7 @@ int main(int argc, char** argv) {
   if (count <= 0) count = 1;
   platform::Clock::Get().SetReal();
   RTXDebug::DebugFlag(0);
-  RTXSemaphore::Init();
-  RTXEvent::Init();
-  RTXQueue::Init();
-  RTXTask::Init();
+  bench::StartRuntime(false);
   {
     RTXQueue requests("Requests", 512), replies("Replies", 512);
     Echo echo(&requests, &replies);
@@ -102,9 +100,6 @@ int main(int argc, char** argv) {
     std::printf("queue round trip (%d): median %.2f us, p99 %.2f us, max %.2f us\n", count,
                 Micros(v, 0.5), Micros(v, 0.99), static_cast<double>(v.back()) / 1000.0);
   }
-  RTXTask::Quit();
-  RTXQueue::Quit();
-  RTXEvent::Quit();
-  RTXSemaphore::Quit();
+  bench::StopRuntime(false);
   return 0;
 }

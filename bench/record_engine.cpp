@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRuntime.h"
 #include "ContCommand.h"
 #include "RTXDebug.h"
 #include "RTXEvent.h"
@@ -62,14 +63,8 @@ constexpr long kRate = 96000;
 constexpr unsigned long kNow = 0xFFFFFFFF;
 constexpr int kMorvu48 = 6;  // disk mode: two disks, 24 tracks each
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::CpuSeconds;
+using bench::WallSeconds;
 
 // The log goes to a file, as the recorder's debug port would take it.
 class FileLog : public RTXDebugDevice {
@@ -256,12 +251,7 @@ bool RecordAndPlay(std::string const& root, int seconds) {
   clock.SetAutoAdvance(true);
   platform::CountedScope counted;
 
-  RTXSemaphore::Init();
-  RTXEvent::Init();
-  RTXQueue::Init();
-  RTXTask::Init();
-  sim::RegisterClockDriver();
-  RTXTimer::Init();
+  bench::StartRuntime(true);
 
   // The machine as a user sets it up in machine.ini: two Plus boards (one
   // channel a track at 96 kHz), the sync card, two audio disks.
@@ -405,12 +395,7 @@ bool RecordAndPlay(std::string const& root, int seconds) {
   FileSystem::Quit();
   SCSI::Quit();
   sim::Machine::Teardown();
-  RTXTimer::Quit();
-  sim::UnregisterClockDriver();
-  RTXTask::Quit();
-  RTXQueue::Quit();
-  RTXEvent::Quit();
-  RTXSemaphore::Quit();
+  bench::StopRuntime(true);
   clock.SetAutoAdvance(false);
   clock.SetReal();
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRuntime.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
 #include "RTXEvent.h"
@@ -62,12 +63,7 @@ double At(std::vector<double>& v, double p) {
 void BM_PanelKeyToEvent(benchmark::State& state) {
   platform::Clock::Get().SetReal();
   RTXDebug::DebugFlag(0);
-  RTXSemaphore::Init();
-  RTXEvent::Init();
-  RTXQueue::Init();
-  RTXTask::Init();
-  sim::RegisterClockDriver();
-  RTXTimer::Init();
+  bench::StartRuntime(true);
   {
     sim::Panel panel;
     auto* device = new BSerialPort;
@@ -125,12 +121,7 @@ void BM_PanelKeyToEvent(benchmark::State& state) {
       panel.Stop();
     }
   }
-  RTXTimer::Quit();
-  sim::UnregisterClockDriver();
-  RTXTask::Quit();
-  RTXQueue::Quit();
-  RTXEvent::Quit();
-  RTXSemaphore::Quit();
+  bench::StopRuntime(true);
 }
 
 BENCHMARK(BM_PanelKeyToEvent)->UseRealTime()->Iterations(150)->Unit(benchmark::kMillisecond);

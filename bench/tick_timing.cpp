@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRuntime.h"
 #include "RTXDebug.h"
 #include "RTXEvent.h"
 #include "RTXQueue.h"
@@ -119,15 +120,9 @@ int main(int argc, char** argv) {
   if (seconds <= 0) seconds = 1;
   platform::Clock::Get().SetReal();
   RTXDebug::DebugFlag(0);  // the figures only
-  RTXSemaphore::Init();
-  RTXEvent::Init();
-  RTXQueue::Init();
-  RTXTask::Init();
+  bench::StartRuntime(false);
   Phase("idle", seconds, false);
   Phase("loaded", seconds, true);
-  RTXTask::Quit();
-  RTXQueue::Quit();
-  RTXEvent::Quit();
-  RTXSemaphore::Quit();
+  bench::StopRuntime(false);
   return 0;
 }

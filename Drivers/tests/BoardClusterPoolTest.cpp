@@ -1,6 +1,7 @@
 // Free clusters on the simulated board: the 24 tracks of a disk group take
 // their clusters at the same sample, and one batch of 64 a request keeps
-// them all recording; a first batch drops what the board still held.
+// them all recording; a first batch drops what the board still held. Where
+// the board punches in and out, and a cancelled automatic punch.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,7 +23,8 @@ constexpr uint32_t kSamplesPerCluster = 16384;  // the simulated board's
 
 struct Heard {
   std::vector<std::vector<Playlist>> recorded = std::vector<std::vector<Playlist>>(24);
-  std::vector<int> punchedOut;  // tracks of the silent punch-out entries
+  std::vector<int> punchedOut;     // tracks of the silent punch-out entries
+  std::vector<Playlist> punchIns;  // track 0's silent punch-in entries
   std::vector<int> errors;
   unsigned long nextFree = 100;
   int asked = 0;
@@ -43,6 +45,7 @@ void OnMoreClusters(unsigned char) {
 }
 void OnRecorded(unsigned char track, Playlist* entry) {
   if (track < 24 && entry->PunchOut() != 0) heard->punchedOut.push_back(track);
+  if (track == 0 && entry->IsSilent() && entry->PunchOut() == 0) heard->punchIns.push_back(*entry);
   if (track < 24 && !entry->IsSilent()) heard->recorded[track].push_back(*entry);
 }
 void OnError(unsigned char code) { heard->errors.push_back(code); }
@@ -91,6 +94,17 @@ class BoardClusterPoolTest : public ::testing::Test {
     }
     theJR37->Pause(SampleNumber::Immediate());
     theJR37->ReadCommandBuffer();
+  }
+  // Cues track 0 on the first two clusters it recorded, then silence.
+  void CueRecorded() {
+    auto const& lists = heard->recorded[0];
+    ASSERT_GE(lists.size(), 2u);
+    Playlist batch[4];
+    for (int i = 0; i < 4; ++i)
+      batch[i] =
+          i < 2 ? lists[static_cast<size_t>(i)] : Playlist(ClusterID(), 0, kSamplesPerCluster);
+    ASSERT_EQ(theJR37->MorePlaylists(0, batch, 0x80), 0);
+    ASSERT_EQ(theJR37->Cue(0, 0, 0), 0);
   }
 
   testsupport::TempMachineRoot root;
@@ -183,15 +197,9 @@ TEST_F(BoardClusterPoolTest, ATrackThatRecordedPlaysAgainOnceAssigned) {
   ASSERT_EQ(theJR37->AssignChannels(T31Mask(), track0, 8, 0, 0), 0);
   Record(1000000, track0);
   ASSERT_EQ(theJR37->AssignChannels(T31Mask(), T31Mask(), 8, 0, 0), 0);
-  auto const& lists = heard->recorded[0];
-  ASSERT_GE(lists.size(), 2u);
-
   ASSERT_EQ(theJR37->AssignChannels(track0, T31Mask(), 8, 0, 0), 0);
-  Playlist batch[4];
-  for (int i = 0; i < 4; ++i)
-    batch[i] = i < 2 ? lists[static_cast<size_t>(i)] : Playlist(ClusterID(), 0, kSamplesPerCluster);
-  ASSERT_EQ(theJR37->MorePlaylists(0, batch, 0x80), 0);
-  ASSERT_EQ(theJR37->Cue(0, 0, 0), 0);
+  CueRecorded();
+  if (HasFatalFailure()) return;
   auto const capture =
       std::dynamic_pointer_cast<sim::t31::CaptureSink>(sim::t31::InstalledBoard(0)->Output());
   ASSERT_NE(capture, nullptr);
@@ -217,14 +225,9 @@ TEST_F(BoardClusterPoolTest, AnOutputPutInPlaceWhilePlayingTakesOverWhereTheOldO
   theJR37->GroupTracks(kDisk, track0, 0);
   Give(1);
   Record(1000000, track0);
-  auto const& lists = heard->recorded[0];
-  ASSERT_GE(lists.size(), 2u);
   ASSERT_EQ(theJR37->AssignChannels(track0, T31Mask(), 8, 0, 0), 0);
-  Playlist batch[4];
-  for (int i = 0; i < 4; ++i)
-    batch[i] = i < 2 ? lists[static_cast<size_t>(i)] : Playlist(ClusterID(), 0, kSamplesPerCluster);
-  ASSERT_EQ(theJR37->MorePlaylists(0, batch, 0x80), 0);
-  ASSERT_EQ(theJR37->Cue(0, 0, 0), 0);
+  CueRecorded();
+  if (HasFatalFailure()) return;
   auto const board = sim::t31::InstalledBoard(0);
   auto const before = std::dynamic_pointer_cast<sim::t31::CaptureSink>(board->Output());
   ASSERT_NE(before, nullptr);
@@ -277,3 +280,101 @@ TEST_F(BoardClusterPoolTest, TheBoardsKeepABoundedCacheOfTheDisksClusters) {
 }
 
 }  // namespace
+
+// Where a silent punch-in entry says recording began.
+long long PunchInPosition(Playlist const& e) {
+  return static_cast<long long>(e.InSample()) << 24 | static_cast<long long>(e.OutSample());
+}
+
+// An arm and a pause for "now" that find the board between grid points take
+// effect at the end of its 16-sample block: the punch-in lies on the edit
+// grid and so does every length recorded up to the stop. The samples run
+// ahead of the clock are made good: the counter stays with the time.
+TEST_F(BoardClusterPoolTest, PunchesForNowLandOnTheEditGrid) {
+  struct Case {
+    bigtime_t toArm, toStop;  // µs of machine time before each command
+    long long punchIn;        // the grid point after the arm
+  };
+  // 1000 µs are 48 samples, 21 µs one more; 1 s is 48000 samples.
+  for (Case const c :
+       {Case{1021, 1000000 + 21, 64}, Case{1000, 1000000, 48}, Case{1000 + 15 * 21, 999979, 64}}) {
+    SCOPED_TRACE(c.toArm);
+    TearDown();
+    SetUp();
+    heard->punchIns.clear();
+    theJR37->GroupTracks(kDisk, T31Mask(1, 0), 0);
+    Give(1);
+    ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(0), SampleNumber(0), SampleNumber(0)), 0);
+    bigtime_t const start = platform::Clock::Get().Now();
+    ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+    platform::Clock::Get().Step(c.toArm);
+    ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), T31Mask(1, 0), T31Mask(), T31Mask()), 0);
+    platform::Clock::Get().Step(c.toStop);
+    ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+    theJR37->ReadCommandBuffer();
+    EXPECT_TRUE(heard->errors.empty());
+
+    ASSERT_EQ(heard->punchIns.size(), 1u);
+    EXPECT_EQ(PunchInPosition(heard->punchIns[0]), c.punchIn);
+    long long recorded = 0;
+    for (Playlist const& p : heard->recorded[0]) recorded += p.OutSample() - p.InSample();
+    EXPECT_EQ(recorded % 16, 0) << recorded;
+    long long const now = static_cast<long long>(platform::Clock::Get().Now() - start) * 48 / 1000;
+    EXPECT_GE(c.punchIn + recorded, now);
+    EXPECT_LT(c.punchIn + recorded, now + 16);
+    EXPECT_EQ(heard->punchedOut, (std::vector<int>{0}));
+
+    platform::Clock::Get().Step(2000);
+    unsigned long counter = 0;
+    ASSERT_EQ(theJR37->ReadCounter(&counter), 0);
+    EXPECT_EQ(static_cast<long long>(counter),
+              static_cast<long long>(platform::Clock::Get().Now() - start) * 48 / 1000);
+  }
+}
+
+// Cancelling the automatic punch forgets an arm the board holds for later:
+// the transport passes its position and nothing records.
+TEST_F(BoardClusterPoolTest, ACancelledAutomaticPunchRecordsNothing) {
+  theJR37->GroupTracks(kDisk, T31Mask(1, 0), 0);
+  Give(1);
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(0), SampleNumber(0), SampleNumber(0)), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber(4800), T31Mask(1, 0), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->CancelAutoPunch(), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  for (int i = 0; i < 20; ++i) {
+    platform::Clock::Get().Step(6874);
+    theJR37->ReadCommandBuffer();
+  }
+  EXPECT_TRUE(heard->punchIns.empty());
+  EXPECT_TRUE(heard->recorded[0].empty());
+
+  // The same arm not cancelled punches in at its position.
+  ASSERT_EQ(theJR37->Arm(SampleNumber(9600), T31Mask(1, 0), T31Mask(), T31Mask()), 0);
+  for (int i = 0; i < 20; ++i) {
+    platform::Clock::Get().Step(6874);
+    theJR37->ReadCommandBuffer();
+  }
+  ASSERT_EQ(heard->punchIns.size(), 1u);
+  EXPECT_EQ(PunchInPosition(heard->punchIns[0]), 9600);
+}
+
+// An automatic punch-in and the punch-out after it are both kept: the track
+// records from the one to the other.
+TEST_F(BoardClusterPoolTest, AnAutomaticPunchInAndOutRecordBetweenTheirPositions) {
+  theJR37->GroupTracks(kDisk, T31Mask(1, 0), 0);
+  Give(1);
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(0), SampleNumber(0), SampleNumber(0)), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber(4800), T31Mask(1, 0), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber(24000), T31Mask(), T31Mask(1, 0), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  for (int i = 0; i < 100; ++i) {
+    platform::Clock::Get().Step(6874);
+    theJR37->ReadCommandBuffer();
+  }
+  ASSERT_EQ(heard->punchIns.size(), 1u);
+  EXPECT_EQ(PunchInPosition(heard->punchIns[0]), 4800);
+  EXPECT_EQ(heard->punchedOut, (std::vector<int>{0}));
+  long long recorded = 0;
+  for (Playlist const& p : heard->recorded[0]) recorded += p.OutSample() - p.InSample();
+  EXPECT_EQ(recorded, 24000 - 4800);
+}

@@ -9,6 +9,7 @@
 
 #include "EditUndo.h"
 #include "PunchIn.h"
+#include "control/tests/PassHost.h"
 #include "control/tests/RecordStreamFixture.h"
 #include "model/ControllerHooks.h"
 #include "model/NPEData.h"
@@ -21,34 +22,6 @@ namespace rstest {
 namespace {
 
 using regiontest::Describe;
-using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
-
-class PassHost : public EditHost, public PunchHost {
- public:
-  ::Song* CurrentSong() override { return &song; }
-  ::System* SystemRecord() override { return &system; }
-  SampleNumber CurSample() override { return SampleNumber::ZeroBias(); }
-  int CurProject() override { return 1; }
-  void StopForUndo() override {}
-  void DoSetEditFlag(int) override {}
-  void ChangeTrack(int track) override { changed.SetTrack(track); }
-  void DownloadChanges(SampleNumber) override {}
-  void DoDirtyState(unsigned) override {}
-  int DoXfadeTime(int, int, int, int) override { return 0; }
-  void DoSaveState(int) override {}
-  int LoadProject(int, int, FileMap*, int, int) override { return 0; }
-  void NewTempSong() override {}
-  int AbortRecordFlag() override { return abort; }
-  void AbortRecordFlag(int flag) override { abort = flag; }
-  PhysMask ChangedTracks() override { return changed; }
-  void ShowTracks(PhysMask) override {}
-  FileMap* RecordedFiles() override { return RecordStream::NewFilesMap(); }
-
-  ::Song song{SampleNumber(0), 0, "TAKE"};
-  ::System system;
-  int abort = 0;
-  PhysMask changed;
-};
 
 Prefs* M_Prefs = nullptr;
 
@@ -113,12 +86,7 @@ TEST_F(PunchInRecordTest, RecordedPassPlaysOnItsTrack) {
   RegionList const* list = host.song.RegionList(track);
   ASSERT_EQ(list->GetCount(), 1) << Describe(*list);
   Region const* r = list->GetHead();
-  NewRegion const merged{r->StartSample().Unbias().Sample(),
-                         r->File().ID(),
-                         r->FileOffset().Sample(),
-                         r->Length().Sample(),
-                         track,
-                         0};
+  NewRegion const merged = MergedRegion(r, track);
   EXPECT_EQ(merged.start, 96000);
   EXPECT_EQ(merged.length, 3 * S + 600);
   EXPECT_EQ(Played(merged), Expected(96000, 3 * S + 600));

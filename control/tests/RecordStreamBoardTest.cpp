@@ -1,12 +1,18 @@
 // Recording on the simulated DSP board: its counter input recorded into
 // clusters the audio volume reserved, the board's messages read through the
 // board driver into the track's record stream, and the file read back
-// cluster by cluster from what the board wrote.
+// cluster by cluster from what the board wrote; a take merged into the song
+// as the stop after it does.
 #include <memory>
 
+#include "Drivers/Audio.h"
 #include "Drivers/Storage.h"
 #include "Drivers/t31lib/T31.h"
+#include "control/tests/PassHost.h"
 #include "control/tests/RecordStreamFixture.h"
+#include "model/ControllerHooks.h"
+#include "model/Prefs.h"
+#include "model/RegionList.h"
 #include "platform/kernel/Clock.h"
 #include "sim/t31/AudioIO.h"
 #include "sim/t31/Board.h"
@@ -194,6 +200,88 @@ TEST_F(RecordStreamBoardTest, APunchReportsFromItsFirstRecordedSample) {
   EXPECT_EQ(r[0].start, cued - kBias);
   EXPECT_EQ(r[0].fade, unsigned(RecordStream::kFirst | RecordStream::kLast));
   EXPECT_EQ(PlayedOnBoard(r[0]), CounterFrom(cued, r[0].length));
+}
+
+// The edit grid the edit engine asks the audio device for: the board's.
+class BoardGrid : public Audio {
+ public:
+  SampleNumber EditBoundary(SampleNumber s, int mode) const override {
+    return theJR37->EditBoundary(s, mode);
+  }
+};
+
+Prefs* M_Prefs = nullptr;
+
+// A take stopped at once and merged into the song as the stop does it.
+class BoardTakeTest : public RecordStreamBoardTest {
+ protected:
+  void SetUp() override {
+    RecordStreamBoardTest::SetUp();
+    savedAudio = theAudio;
+    theAudio = &grid;
+    M_Prefs = &prefs;
+    prefs.SuperReclaimFlag(1);
+    hooks.prefs = [] { return M_Prefs; };
+    SetControllerHooks(&hooks);
+    host.song.UndoDimension(4);
+  }
+  void TearDown() override {
+    for (int l = 0; l < Song::kUndoLevels; l++) host.song.UndoReset(l);
+    for (int t = 0; t < Song::kTracks; t++) host.song.RegionList(t)->DestroyAll();
+    SetControllerHooks(nullptr);
+    M_Prefs = nullptr;
+    theAudio = savedAudio;
+    RecordStreamBoardTest::TearDown();
+  }
+  // Records from `at` for the time the board takes for `samples` samples
+  // (and a part of one), stops at once and merges.
+  void Take(long long at, long long samples) {
+    ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(at), SampleNumber(at), SampleNumber(0)), 0);
+    ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), Mask(), T31Mask(), T31Mask()), 0);
+    ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+    engine.At(SampleNumber(at));
+    Run(samples * 1000000 / 48000 + 10);
+    ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+    Run(0);
+    ASSERT_FALSE(Stream().IsOpen());
+    ::PunchIn(&host, &undo).Merge();
+  }
+
+  BoardGrid grid;
+  Audio* savedAudio = nullptr;
+  Prefs prefs;
+  ControllerHooks hooks;
+  PassHost host;
+  EditUndo undo{&host};
+};
+
+// However the stop falls between the board's samples, the take ends on the
+// edit grid: its region and its last cluster are whole grid steps, and the
+// song's list passes the cluster rules without an assertion. The stop
+// falls 7 samples past a grid point, in a last cluster filled beyond the
+// list's least piece.
+TEST_F(BoardTakeTest, AStopBetweenGridPointsEndsTheTakeOnTheGrid) {
+  long long const at = 96000 + kBias;
+  long long const absMin = RegionList::AbsMinSamplesPerCluster();
+  ASSERT_EQ(absMin % 16, 0);
+  Take(at, 2 * S + absMin + 7);
+  EXPECT_TRUE(errors.empty());
+
+  RegionList const* list = host.song.RegionList(track);
+  ASSERT_EQ(list->GetCount(), 1);
+  Region const* r = list->GetHead();
+  EXPECT_EQ(r->StartSample().Sample(), at);
+  EXPECT_EQ(r->Length().Sample() % 16, 0) << r->Length().Sample();
+  EXPECT_GE(r->Length().Sample(), 2 * S + absMin + 7);
+  EXPECT_LT(r->Length().Sample(), 2 * S + absMin + 7 + 16);
+  int bad = -1;
+  EXPECT_EQ(list->Integrity(1, 0, 0, &bad), 1);
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(log->Text().find("ASSERT!"), std::string::npos) << log->Text();
+  // What the board recorded up to its stop is the take, sample for sample.
+  NewRegion const merged = MergedRegion(r, track);
+  EXPECT_EQ(static_cast<long long>(sim::t31::InstalledBoard(0)->SamplesMoved()), merged.length);
+  EXPECT_EQ(PlayedOnBoard(merged), CounterFrom(at, merged.length));
 }
 
 }  // namespace

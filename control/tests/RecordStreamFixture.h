@@ -111,6 +111,16 @@ struct NewRegion {
   unsigned fade;
 };
 
+// A merged region of the track, described as the new regions are.
+inline NewRegion MergedRegion(Region const* r, int track) {
+  return NewRegion{r->StartSample().Unbias().Sample(),
+                   r->File().ID(),
+                   r->FileOffset().Sample(),
+                   r->Length().Sample(),
+                   track,
+                   0};
+}
+
 class RecordStreamTest : public fattest::FatTest {
  protected:
   static constexpr int kSecondId = 4;

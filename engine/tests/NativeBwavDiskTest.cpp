@@ -43,7 +43,7 @@ class NativeBwavDiskTest : public rtxtest::RuntimeTest {
     platform::Clock::Get().SetAutoAdvance(true);
     sim::MachineConfig config;
     config.board.cards = 1;
-    config.scsi[kId] = {sim::MachineConfig::ScsiTarget::kDisk, Image(), 8192 * kMB, "", {}};
+    config.scsi[kId] = {sim::MachineConfig::ScsiTarget::kDisk, Image(), diskBytes, "", {}};
     std::string error;
     ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
     SCSI::Init();
@@ -129,6 +129,7 @@ class NativeBwavDiskTest : public rtxtest::RuntimeTest {
 
   int kind = 64;  // native wave files
   int metaClusters = 3;
+  long long diskBytes = 8192 * kMB;
   RealQD6B* engine = nullptr;
   unsigned long bytes = 0;
   unsigned long savedBytes = 0;
@@ -318,4 +319,54 @@ TEST_F(PlainAudioDiskTest, FilesMadeThroughTheEngineOutliveAnUnmount) {
   ASSERT_EQ(engine->Unmount(0), 0);
   ASSERT_EQ(engine->Mount(), 0) << log->Text();
   EXPECT_TRUE(FileBytes(id) == data);
+}
+
+// A native disk of 2 GB gets a 16-bit table (the size rule) and still
+// allocates in units of three clusters: a recorded take outlives an unmount
+// and is a wave file to other computers.
+class SmallNativeBwavDiskTest : public NativeBwavDiskTest {
+ protected:
+  SmallNativeBwavDiskTest() { diskBytes = 2048 * kMB; }
+};
+
+TEST_F(SmallNativeBwavDiskTest, RecordedTakeOutlivesAnUnmountAndIsAWaveFile) {
+  FileVolume* v = engine->Volume(kId);
+  EXPECT_STREQ(v->BootSector()->SystemName(), "FAT16");
+  EXPECT_EQ(bytes, 3u * 32768);
+  FileID recorded;
+  std::string data;
+  {
+    std::unique_ptr<AudioFile> f(engine->GetNewFile(&recorded, 1, 0, 48000, 2));
+    ASSERT_NE(f, nullptr) << log->Text();
+    for (int c = 0; c < 4; ++c) {
+      unsigned long cluster = v->ReservedAudioCluster().ID();
+      ASSERT_NE(cluster, 0u);
+      int flags = RFATFile::kReserved;
+      ASSERT_EQ(f->AddCluster(&cluster, 0, &flags), 0) << log->Text();
+      std::string const d = ClusterData(7, c, bytes);
+      ASSERT_EQ(v->WriteCluster(d.data(), f->Tail()), 0);
+      data += d;
+    }
+    engine->UpdateFileInfo(f.get(), static_cast<unsigned long>(data.size()), 0,
+                           SampleNumber::ZeroBias(), 1, 0, 0, 0);
+  }
+  ASSERT_EQ(engine->Unmount(0), 0);
+
+  char name[32];
+  std::snprintf(name, sizeof name, "%08lx.WAV", recorded.ID());
+  std::string const out = machine.Path(name);
+  platform::RunResult const copy =
+      Mtools("/usr/bin/mcopy", {"-n", std::string("::/AUDIO/") + name, out});
+  ASSERT_TRUE(copy.Succeeded()) << copy.errors;
+  std::string const wav = HostFile(out);
+  ASSERT_EQ(wav.size(), data.size() + bytes);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_TRUE(wav.substr(bytes) == data);
+
+  ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  std::unique_ptr<AudioFile> f(engine->GetFile(recorded));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Size(), data.size());
+  EXPECT_TRUE(FileBytes(recorded) == data);
+  EXPECT_FALSE(log->Has("Bad metacluster chain")) << log->Text();
 }

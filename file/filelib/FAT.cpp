@@ -200,24 +200,11 @@ void FAT::SetNextCluster(unsigned long n, unsigned long value) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (!InTable(n)) return;
   Put(next, n, value);
-  MarkDirty(dirtyMask, n);
-  if (recovery) MessageSetNextCluster(n, value);
-}
-
-void FAT::SetNextRecoveryCluster(unsigned long n, unsigned long value) {
-  if (!recovery || recovered.empty() || ByteOf(n) + SpanOf(n) > recovered.size()) return;
-  Put(recovered, n, value);
-  MarkDirty(recoveryMask, n);
-}
-
-void DOS32FAT::SetNextCluster(unsigned long n, unsigned long value) {
   if (meta < 2) {
-    FAT::SetNextCluster(n, value);
+    MarkDirty(dirtyMask, n);
+    if (recovery) MessageSetNextCluster(n, value);
     return;
   }
-  RTXSemaphoreBlock lock(FileSystem::SyncSem());
-  if (!InTable(n)) return;
-  Put(next, n, value);
   auto setRaw = [this](unsigned long r, unsigned long v) {
     Put(raw, r, v);
     MarkDirty(dirtyMask, r);
@@ -239,68 +226,78 @@ void DOS32FAT::SetNextCluster(unsigned long n, unsigned long value) {
   setRaw(first + meta - 1, link ? MetaToRealCluster(value) : LastValue());
 }
 
-void DOS32FAT::SetRealClusterValue(unsigned long n, unsigned long value) {
+void FAT::SetNextRecoveryCluster(unsigned long n, unsigned long value) {
+  if (!recovery || recovered.empty() || ByteOf(n) + SpanOf(n) > recovered.size()) return;
+  Put(recovered, n, value);
+  MarkDirty(recoveryMask, n);
+}
+
+void FAT::SetRealClusterValue(unsigned long n, unsigned long value) {
+  if (!HasRawClusters()) return;
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   std::vector<unsigned char>& t = DiskTable();
-  if (n * 4 + 4 > static_cast<unsigned long>(sectorsPerFAT) * sectorSize) return;
+  if (ByteOf(n) + SpanOf(n) > static_cast<unsigned long>(sectorsPerFAT) * sectorSize) return;
   Put(t, n, value);
   MarkDirty(dirtyMask, n);
 }
 
-unsigned long FAT::FirstCluster(DirEntry const* entry) const {
+// The entry stores a raw cluster number in the variant's fields; the
+// working numbering is the metacluster's.
+unsigned long FAT::StoredCluster(DirEntry const* entry) const {
   return entry != nullptr ? entry->Field16(26) : 0;
 }
 
-void FAT::FirstCluster(DirEntry* entry, unsigned long value) {
+void FAT::StoreCluster(DirEntry* entry, unsigned long value) const {
   if (entry != nullptr) entry->Field16(26, static_cast<unsigned>(value & 0xFFFF));
 }
 
-unsigned long FAT::FirstRealCluster(DirEntry const*) const { return 0; }
-void FAT::FirstRealCluster(DirEntry*, unsigned long) {}
-void FAT::SetRealClusterValue(unsigned long, unsigned long) {}
-unsigned long FAT::NextRealCluster(unsigned long, unsigned long) const { return 0; }
-unsigned long FAT::FirstAudioCluster(DirEntry const*) const { return 0; }
-bool FAT::IsValidMetaCluster(unsigned long) const { return false; }
-void FAT::InitNext() {}
-
-unsigned long DOS20FAT::FirstCluster(DirEntry const* entry) const {
+unsigned long DOS20FAT::StoredCluster(DirEntry const* entry) const {
   if (entry == nullptr) return 0;
   return entry->Field16(26) | (static_cast<unsigned long>(entry->Field16(12)) << 16);
 }
 
-void DOS20FAT::FirstCluster(DirEntry* entry, unsigned long value) {
+void DOS20FAT::StoreCluster(DirEntry* entry, unsigned long value) const {
   if (entry == nullptr) return;
   entry->Field16(26, static_cast<unsigned>(value & 0xFFFF));
   entry->Field16(12, static_cast<unsigned>((value >> 16) & 0xFFFF));
 }
 
-unsigned long DOS32FAT::FirstRealCluster(DirEntry const* entry) const {
+unsigned long DOS32FAT::StoredCluster(DirEntry const* entry) const {
   if (entry == nullptr) return 0;
   return entry->Field16(26) | (static_cast<unsigned long>(entry->Field16(20)) << 16);
 }
 
-void DOS32FAT::FirstRealCluster(DirEntry* entry, unsigned long value) {
+void DOS32FAT::StoreCluster(DirEntry* entry, unsigned long value) const {
   if (entry == nullptr) return;
   entry->Field16(26, static_cast<unsigned>(value & 0xFFFF));
   entry->Field16(20, static_cast<unsigned>((value >> 16) & 0xFFFF));
 }
 
-unsigned long DOS32FAT::FirstCluster(DirEntry const* entry) const {
-  return RealToMetaCluster(FirstRealCluster(entry));
+unsigned long FAT::FirstCluster(DirEntry const* entry) const {
+  return RealToMetaCluster(StoredCluster(entry));
 }
 
-void DOS32FAT::FirstCluster(DirEntry* entry, unsigned long value) {
-  FirstRealCluster(entry, MetaToRealCluster(value));
+void FAT::FirstCluster(DirEntry* entry, unsigned long value) {
+  StoreCluster(entry, MetaToRealCluster(value));
 }
 
-unsigned long DOS32FAT::NextRealCluster(unsigned long n, unsigned long count) const {
+unsigned long FAT::FirstRealCluster(DirEntry const* entry) const {
+  return HasRawClusters() ? StoredCluster(entry) : 0;
+}
+
+void FAT::FirstRealCluster(DirEntry* entry, unsigned long value) {
+  if (HasRawClusters()) StoreCluster(entry, value);
+}
+
+unsigned long FAT::NextRealCluster(unsigned long n, unsigned long count) const {
+  if (!HasRawClusters()) return 0;
   std::vector<unsigned char> const& t = meta > 1 ? raw : next;
   unsigned long const limit = units * meta;
   unsigned long c = n;
   for (unsigned long i = 0; i < count; ++i) {
     if (c < 2 || c >= limit) {
-      Printf("FAT32::NextRealCluster( ID=%08lxH, #=%04lx ): Invalid=%08lxH after %04lxH loops", n,
-             count, c, i);
+      Printf("%sNextRealCluster( ID=%08lxH, #=%04lx ): Invalid=%08lxH after %04lxH loops",
+             Variant(), n, count, c, i);
       return 0;
     }
     c = Get(t, c);
@@ -308,8 +305,8 @@ unsigned long DOS32FAT::NextRealCluster(unsigned long n, unsigned long count) co
   return c;
 }
 
-unsigned long DOS32FAT::FirstAudioCluster(DirEntry const* entry) const {
-  return NextRealCluster(FirstRealCluster(entry), meta);
+unsigned long FAT::FirstAudioCluster(DirEntry const* entry) const {
+  return HasRawClusters() ? NextRealCluster(FirstRealCluster(entry), meta) : 0;
 }
 
 unsigned long FAT::NextCluster(unsigned long n, unsigned long count) const {
@@ -349,7 +346,7 @@ int FAT::CompareRecoveryFat() const {
 
 // ---- metaclusters ------------------------------------------------------------------------------
 
-void DOS32FAT::InitNext() {
+void FAT::InitNext() {
   if (meta < 2) return;
   unsigned long const limit = units * meta;
   for (unsigned long m = 2; MetaToRealCluster(m) + meta - 1 < limit && m < units; ++m) {
@@ -373,7 +370,8 @@ void DOS32FAT::InitNext() {
   }
 }
 
-bool DOS32FAT::IsValidMetaCluster(unsigned long m) const {
+bool FAT::IsValidMetaCluster(unsigned long m) const {
+  if (!HasRawClusters()) return false;
   if (meta < 2 || m < 2) return true;
   unsigned long const first = MetaToRealCluster(m);
   unsigned long const limit = units * meta;

@@ -7,10 +7,12 @@
 // to base + 6 reserved (base + 3 the recorder's audio clusters), base + 7
 // bad, base + 8 to base + 15 end of chain (written as base + 15).
 //
-// Metacluster volumes (32-bit tables only) allocate in units of n
-// consecutive raw clusters: the disk keeps the raw table, the working table
-// is indexed by metacluster, and every change to the working table is
-// repeated on the raw one.
+// Metacluster volumes allocate in units of n consecutive raw clusters: the
+// disk keeps the raw table, the working table is indexed by metacluster,
+// and every change to the working table is repeated on the raw one. Any
+// table width can carry them (a small native disk gets a 16-bit table);
+// without metaclusters only the 32-bit table answers the raw-cluster
+// operations.
 //
 // Changes, updates and allocation hold the file system's "fileSyncSem";
 // reading single entries takes no lock.
@@ -128,6 +130,11 @@ class FAT {
   unsigned char IDByte() const { return next.empty() ? 0 : next[0]; }
   FileVolume* Volume() const { return volume; }
   unsigned MetaClusters() const { return meta; }
+  // Raw entry n as the disk holds it.
+  unsigned long RealCluster(unsigned long n) const {
+    std::vector<unsigned char> const& t = meta > 1 ? raw : next;
+    return ByteOf(n) + SpanOf(n) <= t.size() ? Get(t, n) : 0;
+  }
   ::DirtyMask const& DirtyMask() const { return dirtyMask; }
   bool KeepsRecovery() const { return recovery; }
 
@@ -209,6 +216,12 @@ class FAT {
   // The variant's encoding of entry n in a table.
   virtual unsigned long Get(std::vector<unsigned char> const& table, unsigned long n) const = 0;
   virtual void Put(std::vector<unsigned char>& table, unsigned long n, unsigned long v) const = 0;
+  // The raw cluster number a directory entry stores.
+  virtual unsigned long StoredCluster(DirEntry const* entry) const;
+  virtual void StoreCluster(DirEntry* entry, unsigned long value) const;
+  // The raw-cluster operations mean something: a metacluster volume or a
+  // 32-bit table.
+  bool HasRawClusters() const { return meta > 1 || version == 3; }
   // The byte where entry n starts, and how many bytes it spans.
   virtual unsigned long ByteOf(unsigned long n) const = 0;
   virtual unsigned SpanOf(unsigned long n) const = 0;
@@ -294,10 +307,10 @@ class DOS16FAT : public DOSFAT {
 class DOS20FAT : public FAT {
  public:
   DOS20FAT(FileVolume* volume, bool recovery);
-  unsigned long FirstCluster(DirEntry const* entry) const override;
-  void FirstCluster(DirEntry* entry, unsigned long value) override;
 
  protected:
+  unsigned long StoredCluster(DirEntry const* entry) const override;
+  void StoreCluster(DirEntry* entry, unsigned long value) const override;
   unsigned long Get(std::vector<unsigned char> const& t, unsigned long n) const override;
   void Put(std::vector<unsigned char>& t, unsigned long n, unsigned long v) const override;
   unsigned long ByteOf(unsigned long n) const override { return n * 5 / 2; }
@@ -307,19 +320,10 @@ class DOS20FAT : public FAT {
 class DOS32FAT : public FAT {
  public:
   DOS32FAT(FileVolume* volume, bool recovery);
-  void SetNextCluster(unsigned long n, unsigned long value) override;
-  unsigned long FirstCluster(DirEntry const* entry) const override;
-  void FirstCluster(DirEntry* entry, unsigned long value) override;
-  unsigned long FirstRealCluster(DirEntry const* entry) const override;
-  void FirstRealCluster(DirEntry* entry, unsigned long value) override;
-  void SetRealClusterValue(unsigned long n, unsigned long value) override;
-  unsigned long NextRealCluster(unsigned long n, unsigned long count) const override;
-  unsigned long RealCluster(unsigned long n) const { return Get(raw, n); }
-  unsigned long FirstAudioCluster(DirEntry const* entry) const override;
-  bool IsValidMetaCluster(unsigned long m) const override;
-  void InitNext() override;
 
  protected:
+  unsigned long StoredCluster(DirEntry const* entry) const override;
+  void StoreCluster(DirEntry* entry, unsigned long value) const override;
   unsigned long Get(std::vector<unsigned char> const& t, unsigned long n) const override;
   void Put(std::vector<unsigned char>& t, unsigned long n, unsigned long v) const override;
   unsigned long ByteOf(unsigned long n) const override { return n * 4; }

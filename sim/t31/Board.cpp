@@ -376,7 +376,25 @@ void Board::AdvanceTo(bigtime_t now) {
   uint64_t const total = static_cast<uint64_t>(now - last_) * Rate() + remainder_;
   last_ = now;
   remainder_ = total % 1000000;
-  if (stage_ == Stage::Running) Run(total / 1000000);
+  uint64_t samples = total / 1000000;
+  // Samples a block finished early already ran.
+  uint64_t const owed = std::min(samples, lead_);
+  lead_ -= owed;
+  samples -= owed;
+  if (stage_ == Stage::Running) Run(samples);
+}
+
+// The board moves its audio in blocks of 16 samples of the position, so a
+// command for "now" that finds it going (an immediate pause or arm) takes
+// effect where the block it is in ends: recording starts and stops on the
+// grid the host edits on. The samples run ahead of the clock are owed.
+void Board::FinishBlock() {
+  if (stage_ != Stage::Running || !going_) return;
+  long long const phase = ((position_ % kGrid) + kGrid) % kGrid;
+  if (phase == 0) return;
+  uint64_t const k = static_cast<uint64_t>(forward_ ? kGrid - phase : phase);
+  Run(k);
+  lead_ += k;
 }
 
 // Runs `samples` samples, stopping on each scheduled event's exact sample.
@@ -392,8 +410,9 @@ void Board::Run(uint64_t samples) {
     }
     if (going_ && pausePending_ && Ahead(pauseAt_) > 0)
       step = std::min<uint64_t>(step, static_cast<uint64_t>(Ahead(pauseAt_)));
-    if (going_ && armPending_ && Ahead(armAt_) > 0)
-      step = std::min<uint64_t>(step, static_cast<uint64_t>(Ahead(armAt_)));
+    for (PendingArm const& a : arms_)
+      if (going_ && a.pending && Ahead(a.at) > 0)
+        step = std::min<uint64_t>(step, static_cast<uint64_t>(Ahead(a.at)));
     if (step > 0) {
       if (going_) Move(static_cast<uint32_t>(std::min<uint64_t>(step, 0x40000000)));
       counter_ += step;
@@ -404,9 +423,11 @@ void Board::Run(uint64_t samples) {
       going_ = true;
       Post({65u << 16 | 65});
     }
-    if (going_ && armPending_ && Ahead(armAt_) <= 0) {
-      armPending_ = false;
-      StartRecording(armIn_);
+    // Both punches due at once: the punch-in first.
+    for (PendingArm& a : arms_) {
+      if (!going_ || !a.pending || Ahead(a.at) > 0) continue;
+      a.pending = false;
+      StartRecording(a.record);
       Post({65u << 16 | 66});
     }
     if (going_ && pausePending_ && Ahead(pauseAt_) <= 0) {
@@ -644,7 +665,9 @@ status_t Board::Control(platform::DeviceFile&, uint32 op, void* data, size_t len
     case 101:  // reset into the boot loader
       stage_ = Stage::BootLoader;
       loaded_ = Loaded::None;
-      going_ = goPending_ = pausePending_ = armPending_ = false;
+      going_ = goPending_ = pausePending_ = false;
+      arms_[0].pending = arms_[1].pending = false;
+      lead_ = 0;
       kelchipLoaded_ = false;
       return B_OK;
     case 102: {  // download
@@ -788,6 +811,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       }
     case 2:  // actions
       if (word(2) < 32 || word(2) > 37) return false;
+      if (word(2) == 32) arms_[0].pending = arms_[1].pending = false;  // no automatic punch
       if (word(2) == 35) going_ = goPending_ = pausePending_ = false;
       return true;
     case 3: {  // cue: ask for its play lists at once
@@ -819,6 +843,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       return true;
     case 5:  // pause: out of "going" before its "done"
       if (word(2) == kNow && word(3) == kNow) {
+        FinishBlock();
         pausePending_ = false;
         going_ = false;
         for (int t = 0; t < kTracks; ++t)
@@ -831,13 +856,18 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       }
       return true;
     case 6:  // arm
-      armIn_ = word(4);
       if (word(2) == kNow && word(3) == kNow) {
-        StartRecording(armIn_);
-        armPending_ = false;
+        // The host schedules its automatic punches again after this.
+        FinishBlock();
+        StartRecording(word(4));
+        arms_[0].pending = arms_[1].pending = false;
       } else {
-        armPending_ = true;
-        armAt_ = PositionOf(word(2), word(3));
+        // One arm for later that records (a punch-in) and one that records
+        // nothing (a punch-out); each replaces its own kind.
+        PendingArm& a = arms_[word(4) != 0 ? 0 : 1];
+        a.pending = true;
+        a.at = PositionOf(word(2), word(3));
+        a.record = word(4);
       }
       return true;
     case 14:  // routing: the inputs are kept; the outputs carry nothing here

@@ -6,13 +6,18 @@
 // clock's "now" at the current sample rate, so a go or pause scheduled for a
 // later counter or position happens on that exact sample. The rate comes
 // from a rate provider (the clock chip drives it; by default the configured
-// rate), so varispeed changes the pace at once.
+// rate), so varispeed changes the pace at once. Audio moves in blocks of 16
+// samples of the position: a pause or arm for "now" while going takes
+// effect at the end of the block it finds, on the 16-sample edit grid.
 //
 // The firmware's own choices, which the recorder passes on without reading:
 // set parameter 16 places the transport position; the counter counts samples
 // since the board started; state word bit 0 is "going", bit 1 "recording";
 // Arm's first mask is the set of tracks that record from its position on
 // (the others end there); its monitor and audible masks record nothing.
+// The board keeps one arm for later that records (a punch-in) and one that
+// records nothing (a punch-out); an arm for now and the cancel of the
+// automatic punch forget both.
 // A more-play-lists command with bit 7 of its track word is the first batch
 // of a cue and replaces the track's queue; the cue that follows starts in
 // that batch's entry `index`, `offset` samples in (a cue without such a
@@ -190,6 +195,7 @@ class Board : public platform::DeviceHandler {
 
   void Advance();
   void AdvanceTo(bigtime_t now);
+  void FinishBlock();
   void Run(uint64_t samples);
   void Move(uint32_t n);
   void Play(int t, uint32_t n);
@@ -240,6 +246,7 @@ class Board : public platform::DeviceHandler {
   // Time.
   bigtime_t last_ = 0;
   uint64_t remainder_ = 0;  // µs x rate not yet a whole sample
+  uint64_t lead_ = 0;       // samples run ahead of the clock to finish a block
   uint64_t counter_ = 0;
   uint64_t moved_ = 0;
   uint64_t underruns_ = 0;
@@ -253,9 +260,12 @@ class Board : public platform::DeviceHandler {
   uint32_t goAt_ = 0;
   bool pausePending_ = false;
   long long pauseAt_ = 0;
-  bool armPending_ = false;
-  long long armAt_ = 0;
-  uint32_t armIn_ = 0;
+  struct PendingArm {
+    bool pending = false;
+    long long at = 0;
+    uint32_t record = 0;  // the tracks that record from there
+  };
+  PendingArm arms_[2];  // the punch-in, the punch-out
   uint32_t playMask_ = 0, recordMask_ = 0;
   std::array<uint32_t, 24> routedInputs_{};
   uint32_t meters_[kTracks] = {};

@@ -56,6 +56,35 @@ TEST_F(FreshMachineTest, TheFirstStartInitialisesTheBlankDiskAndEndsOnTheMainScr
   }
 }
 
+// A disk of 2 GB is laid out with a 16-bit table by the size rule and gets
+// the same first-use volume of three-cluster units.
+TEST_F(FreshMachineTest, ATwoGigabyteBlankDiskIsInitialisedAsWell) {
+  std::string ini = MachineIni("counter", "null");
+  ini.replace(ini.find("audio0.img,8G"), 13, "audio0.img,2G");
+  machine.WriteFile("home/config/settings/machine.ini", ini);
+  Program program(machine.root);
+  ASSERT_TRUE(program.Started());
+  FrontPanel panel;
+  ASSERT_TRUE(panel.Connect(machine.root)) << program.Output();
+  ASSERT_TRUE(program.WaitFor("Morvu24 started", seconds(30))) << program.Output();
+  EXPECT_TRUE(panel.WaitLine(1, kMainStatus, seconds(10))) << panel.Seen();
+  std::string const out = program.Output();
+  EXPECT_NE(out.find("INIT 0: COMPLETE"), std::string::npos) << out;
+  EXPECT_NE(out.find("Mounting cluster size 00018000H (meta 3) for ID 0"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("***Loaded project 1"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Bad metacluster chain"), std::string::npos) << out;
+  EXPECT_EQ(program.Quit(), 0) << program.Output();
+
+  EXPECT_EQ(std::filesystem::file_size(Image()), 2048ull << 20);
+  ToolResult const dir = RunTool({"minfo", "-i", MtoolsImage(Image()), "::"});
+  EXPECT_NE(dir.out.find("FAT16"), std::string::npos) << dir.out;
+  for (char const* folder : {"::/AUDIO", "::/PROJECTS", "::/RECOVERY", "::/BACKUP", "::/RESTORE"}) {
+    ToolResult const listed = RunTool({"mdir", "-i", MtoolsImage(Image()), folder});
+    EXPECT_EQ(listed.status, 0) << folder << "\n" << listed.out;
+  }
+}
+
 // A disk image with anything on it is the user's: never formatted, even
 // when it holds no volume the recorder knows.
 TEST_F(FreshMachineTest, ADiskImageThatHoldsDataIsNeverInitialised) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ErrorCodes.h"
@@ -282,67 +283,73 @@ TEST_F(FatTest, CopiesThatFailTheCheckAreRefused) {
   }
 }
 
+// Any table width keeps the raw table of a metacluster volume: a small
+// native disk gets a 16-bit one.
 TEST_F(FatTest, MetaclustersKeepTheRawTableInStep) {
-  path = MakeImage(32, 40000);
-  std::vector<unsigned char> bs = ReadSector(0);
-  std::memcpy(bs.data() + 3, "ZOVIDO03", 8);
-  WriteSector(0, bs);
-  std::string const image = path;
-  Open(image, false);
-  auto* fat32 = dynamic_cast<DOS32FAT*>(fat);
-  ASSERT_NE(fat32, nullptr);
-  EXPECT_EQ(fat->MetaClusters(), 3u);
-  EXPECT_EQ(fat->NumClusters(), boot->NumClusters() / 3);
-  EXPECT_EQ(fat->MetaToRealCluster(2), 2u);
-  EXPECT_EQ(fat->MetaToRealCluster(3), 5u);
-  EXPECT_EQ(fat->RealToMetaCluster(6), 3u);
-  EXPECT_EQ(fat->RealToMetaCluster(1), 1u);
-  ASSERT_EQ(fat->Initialize(), 0);
+  for (auto [width, kilobytes] : {std::pair{16, 20000}, std::pair{32, 40000}}) {
+    SCOPED_TRACE(width);
+    path = MakeImage(width, kilobytes);
+    std::vector<unsigned char> bs = ReadSector(0);
+    std::memcpy(bs.data() + 3, "ZOVIDO03", 8);
+    WriteSector(0, bs);
+    std::string const image = path;
+    Open(image, false);
+    EXPECT_EQ(fat->MetaClusters(), 3u);
+    EXPECT_EQ(fat->NumClusters(), boot->NumClusters() / 3);
+    EXPECT_EQ(fat->MetaToRealCluster(2), 2u);
+    EXPECT_EQ(fat->MetaToRealCluster(3), 5u);
+    EXPECT_EQ(fat->RealToMetaCluster(6), 3u);
+    EXPECT_EQ(fat->RealToMetaCluster(1), 1u);
+    ASSERT_EQ(fat->Initialize(), 0);
 
-  fat->SetNextCluster(2, 4);
-  EXPECT_EQ(fat32->RealCluster(2), 3u);
-  EXPECT_EQ(fat32->RealCluster(3), 4u);
-  EXPECT_EQ(fat32->RealCluster(4), 8u);
-  fat->SetNextCluster(4, fat->LastValue());
-  EXPECT_EQ(fat32->RealCluster(10), fat->LastValue());
-  EXPECT_TRUE(fat->IsValidMetaClusterChain(2));
-  EXPECT_EQ(fat32->NextRealCluster(2, 3), 8u);
-  DirEntry entry{};
-  fat->FirstCluster(&entry, 4);
-  EXPECT_EQ(fat->FirstRealCluster(&entry), 8u);
-  EXPECT_EQ(fat->FirstCluster(&entry), 4u);
-  EXPECT_EQ(fat->FirstAudioCluster(&entry), fat->LastValue());
-  fat->FirstCluster(&entry, 2);
-  EXPECT_EQ(fat->FirstAudioCluster(&entry), 8u);  // the raw cluster after the first unit
-  fat->SetNextCluster(2, fat->FreeValue());
-  for (unsigned long r = 2; r <= 4; ++r) EXPECT_EQ(fat32->RealCluster(r), 0u);
-  fat->SetNextCluster(5, fat->BadValue());
-  for (unsigned long r = 11; r <= 13; ++r) EXPECT_EQ(fat32->RealCluster(r), fat->BadValue());
+    fat->SetNextCluster(2, 4);
+    EXPECT_EQ(fat->RealCluster(2), 3u);
+    EXPECT_EQ(fat->RealCluster(3), 4u);
+    EXPECT_EQ(fat->RealCluster(4), 8u);
+    fat->SetNextCluster(4, fat->LastValue());
+    EXPECT_EQ(fat->RealCluster(10), fat->LastValue());
+    EXPECT_TRUE(fat->IsValidMetaClusterChain(2));
+    EXPECT_EQ(fat->NextRealCluster(2, 3), 8u);
+    DirEntry entry{};
+    fat->FirstCluster(&entry, 4);
+    EXPECT_EQ(fat->FirstRealCluster(&entry), 8u);
+    EXPECT_EQ(fat->FirstCluster(&entry), 4u);
+    EXPECT_EQ(fat->FirstAudioCluster(&entry), fat->LastValue());
+    fat->FirstCluster(&entry, 2);
+    EXPECT_EQ(fat->FirstAudioCluster(&entry), 8u);  // the raw cluster after the first unit
+    fat->SetNextCluster(2, fat->FreeValue());
+    for (unsigned long r = 2; r <= 4; ++r) EXPECT_EQ(fat->RealCluster(r), 0u);
+    fat->SetNextCluster(5, fat->BadValue());
+    for (unsigned long r = 11; r <= 13; ++r) EXPECT_EQ(fat->RealCluster(r), fat->BadValue());
 
-  // The working table built from raw entries.
-  fat32->SetRealClusterValue(5, 6);
-  fat32->SetRealClusterValue(6, 7);
-  fat32->SetRealClusterValue(7, fat->LastValue());
-  fat32->SetRealClusterValue(8, 9);
-  fat32->SetRealClusterValue(9, 10);
-  fat32->SetRealClusterValue(10, 11);
-  fat32->SetRealClusterValue(17, 0x0FFFFFF8);  // another system's end mark
-  fat32->InitNext();
-  EXPECT_EQ(fat->NextCluster(3), fat->LastValue());
-  EXPECT_EQ(fat->NextCluster(4), 5u);  // links to the unit of raw cluster 11
-  EXPECT_TRUE(fat->IsLast(fat->NextCluster(7)));
-  EXPECT_FALSE(fat->IsValidMetaCluster(5));  // 11 to 13 hold the bad mark
-  fat32->SetRealClusterValue(6, 9);
-  EXPECT_FALSE(fat->IsValidMetaCluster(3));  // non-contiguous
-  fat32->SetRealClusterValue(6, fat->LastValue());
-  EXPECT_FALSE(fat->IsValidMetaCluster(3));  // early end
+    // The working table built from raw entries.
+    fat->SetRealClusterValue(5, 6);
+    fat->SetRealClusterValue(6, 7);
+    fat->SetRealClusterValue(7, fat->LastValue());
+    fat->SetRealClusterValue(8, 9);
+    fat->SetRealClusterValue(9, 10);
+    fat->SetRealClusterValue(10, 11);
+    fat->SetRealClusterValue(17, fat->ReservedValue() + 8);  // another system's end mark
+    fat->InitNext();
+    EXPECT_EQ(fat->NextCluster(3), fat->LastValue());
+    EXPECT_EQ(fat->NextCluster(4), 5u);  // links to the unit of raw cluster 11
+    EXPECT_TRUE(fat->IsLast(fat->NextCluster(7)));
+    EXPECT_FALSE(fat->IsValidMetaCluster(5));  // 11 to 13 hold the bad mark
+    fat->SetRealClusterValue(6, 9);
+    EXPECT_FALSE(fat->IsValidMetaCluster(3));  // non-contiguous
+    fat->SetRealClusterValue(6, fat->LastValue());
+    EXPECT_FALSE(fat->IsValidMetaCluster(3));  // early end
 
-  // Written and read back through the raw table; the free-space record
-  // counts raw clusters.
-  ASSERT_EQ(fat->Write(), 0);
-  ASSERT_EQ(fat->Read(), 0);
-  EXPECT_EQ(fat->NextCluster(4), 5u);
-  EXPECT_EQ(boot->FreeSpace()->FreeClusterCount(), fat->FreeClusterCount(true) * 3);
+    // Written and read back through the raw table; the free-space record
+    // counts raw clusters.
+    ASSERT_EQ(fat->Write(), 0);
+    ASSERT_EQ(fat->Read(), 0);
+    EXPECT_EQ(fat->NextCluster(4), 5u);
+    if (width == 32) {
+      EXPECT_EQ(boot->FreeSpace()->FreeClusterCount(), fat->FreeClusterCount(true) * 3);
+    }
+    fs->ResetVolume(kId);
+  }
 }
 
 TEST(DirtyMask, BitsCountsGrowthAndCopies) {

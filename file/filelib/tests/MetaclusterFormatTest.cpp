@@ -1,0 +1,229 @@
+// The native audio disk of three-cluster units as INIT DISK first offers it,
+// on disks around the size where the table width changes: formatted by the
+// file system, filled through a mount (a folder, a plain file, a recorded
+// wave file with its header unit), read back by a new mount, by fsck.fat
+// and by mtools.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ErrorCodes.h"
+#include "file/filelib/AudioFile.h"
+#include "file/filelib/BootSector.h"
+#include "file/filelib/DirMatch.h"
+#include "file/filelib/FAT.h"
+#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/FileBuffer.h"
+#include "file/filelib/FileSystem.h"
+#include "file/filelib/Fault.h"
+#include "file/filelib/tests/FatTools.h"
+#include "file/filelib/tests/VolumeFixture.h"
+#include "file/scsi/SCSI.h"
+#include "sim/scsi/ImageTarget.h"
+
+namespace {
+
+constexpr long long kMB = 1024LL * 1024;
+constexpr unsigned kId = 3;
+constexpr unsigned long kUnit = 3 * 32768;  // one allocation unit
+
+std::string Bytes(size_t n, int seed) {
+  std::string s(n, 0);
+  for (size_t i = 0; i < n; ++i)
+    s[i] = static_cast<char>((i * 31 + static_cast<size_t>(seed) * 7 + i / 509) & 0xFF);
+  return s;
+}
+
+class MetaclusterFormatTest : public voltest::VolumeTest {
+ protected:
+  void TearDown() override {
+    FileSystem::VolFileSysType(kId, savedKind);
+    voltest::VolumeTest::TearDown();
+  }
+
+  // The disk formatted and mounted as the engine's INIT DISK does it.
+  Fat32Volume* Format(long long bytes) {
+    image = temp + "/audio.img";
+    EXPECT_TRUE(sim::ImageTarget::CreateImage(image, bytes));
+    SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image));
+    fs->ResetVolume(kId);
+    savedKind = FileSystem::VolFileSysType(kId);
+    FileSystem::VolFileSysType(kId, FileSystem::kAudioFAT32);
+    int const status = fs->Initialize(kId, 3, 32768, "MORVU_BWAV", nullptr, 0, 0, 3);
+    EXPECT_EQ(status, 0) << log->Text();
+    return status == 0 ? Mounted() : nullptr;
+  }
+  Fat32Volume* Mounted() {
+    auto* v = dynamic_cast<Fat32Volume*>(fs->Volume(kId));
+    if (v == nullptr) return nullptr;
+    if (!v->IsMounted()) {
+      EXPECT_EQ(v->Mount(0), 0) << log->Text();
+    }
+    return v->IsMounted() ? v : nullptr;
+  }
+
+  void Write(Fat32Volume* v, char const* file, std::string const& bytes) {
+    FileBuffer* buffer = nullptr;
+    ASSERT_EQ(v->FileOpen(&buffer, file, 1, false, false), 0) << file << log->Text();
+    int written = 0;
+    ASSERT_EQ(buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written), 0);
+    ASSERT_EQ(v->FileClose(buffer), 0);
+  }
+  std::string Read(Fat32Volume* v, char const* file) {
+    FileBuffer* buffer = nullptr;
+    EXPECT_EQ(v->FileOpen(&buffer, file, 0, false, false), 0) << file << log->Text();
+    if (buffer == nullptr) return "<none>";
+    std::string out;
+    char chunk[8192];
+    for (int got = 0; buffer->Read(chunk, sizeof chunk, &got) == 0 && got > 0;)
+      out.append(chunk, static_cast<size_t>(got));
+    EXPECT_EQ(v->FileClose(buffer), 0);
+    return out;
+  }
+
+  // A recorded take of whole units: the header unit in front, five audio
+  // units reserved and linked as recording does. The audio bytes.
+  std::string Record(Fat32Volume* v) {
+    if (v->CreateFile("\\AUDIO\\00000001.SND", 0) != 0) return "<not created>";
+    DirMatch m;
+    if (v->InitFindFirst(&m, "\\AUDIO\\00000001.SND", 0) != 0) return "<not found>";
+    DirEntry* e = m.FindFirst(0);
+    if (e == nullptr) return "<no entry>";
+    AudioFile file(v, m.Dir(), e);
+    char description[] = "PROJ001 Small disk        TRK001";
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    std::string pcm;
+    for (int k = 0; k < 5; ++k) {
+      unsigned long unit = 0;
+      unsigned long cluster = v->FAT()->GetRawAudioCluster(&unit, true);
+      std::string const data = Bytes(kUnit, k + 1);
+      EXPECT_EQ(v->WriteCluster(data.data(), unit), 0);
+      pcm += data;
+      int flags = RFATFile::kReserved;
+      EXPECT_EQ(file.AddCluster(&cluster, kUnit, &flags), 0) << log->Text();
+    }
+    file.UpdateBWAVHeader(0, 0, static_cast<unsigned long>(pcm.size()), 1, 0, description, 0);
+    return pcm;
+  }
+
+  // What fsck.fat finds on the partition, less what units of three raw
+  // clusters make it see: a chain longer than its file by less than a unit,
+  // and on FAT32 a free count of whole units only; less the FAT32 boot
+  // sector's backup, which the recorder does not keep.
+  std::vector<std::string> Complaints() {
+    platform::RunResult const r = fattools::Tool("/usr/sbin/fsck.fat", {"-n", Partition()});
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < r.output.size(); at = end + 1) {
+      end = r.output.find('\n', at);
+      if (end == std::string::npos) end = r.output.size();
+      lines.push_back(r.output.substr(at, end - at));
+    }
+    std::vector<std::string> found;
+    bool backup = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string const& line = lines[i];
+      unsigned long size = 0, chain = 0;
+      if (i + 2 < lines.size() && line.rfind('/', 0) == 0 &&
+          std::sscanf(lines[i + 1].c_str(),
+                      "  File size is %lu bytes, cluster chain length is > %lu", &size,
+                      &chain) == 2 &&
+          chain < (size + kUnit - 1) / kUnit * kUnit) {
+        i += 2;
+        continue;
+      }
+      if (line == "There are differences between boot sector and its backup.") backup = true;
+      bool const skip =
+          backup || line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
+          line == "Leaving filesystem unchanged." || line.find(" files, ") != std::string::npos ||
+          line.rfind("Free cluster summary wrong", 0) == 0 || line == "  Auto-correcting.";
+      if (line == "  Not automatically fixing this.") backup = false;
+      if (!skip) found.push_back(line);
+    }
+    return found;
+  }
+
+  // The volume as the first partition of the image, for fsck.fat.
+  std::string Partition() {
+    std::vector<unsigned char> mbr(512);
+    int const fd = ::open(image.c_str(), O_RDONLY);
+    EXPECT_EQ(::pread(fd, mbr.data(), 512, 0), 512);
+    ::close(fd);
+    start = mbr[454] | mbr[455] << 8 | mbr[456] << 16 | static_cast<unsigned long>(mbr[457]) << 24;
+    std::string const out = image + ".part";
+    EXPECT_TRUE(fattools::ExtractFrom(image, start * 512ULL, out));
+    return out;
+  }
+  // mtools on the partition. Clusters the engine keeps for recording stay
+  // marked in the table until the next mount, and mtools's table check
+  // refuses that mark, so the check is skipped.
+  platform::RunResult Mtools(std::string const& program, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-i", image + "@@" + std::to_string(start * 512ULL)});
+    return fattools::Tool(program, args, "C", {{"MTOOLS_SKIP_CHECK", "1"}});
+  }
+
+  std::string image;
+  unsigned long start = 0;
+  int savedKind = 0;
+};
+
+TEST_F(MetaclusterFormatTest, NativeDiskOfThreeClusterUnitsWorksAtEverySize) {
+  struct Case {
+    long long bytes;
+    char const* system;
+  };
+  // The size rule gives FAT12 up to 10 MB, FAT16 up to 2 GB and FAT32
+  // above.
+  Case const cases[] = {{8 * kMB, "FAT12"},
+                        {512 * kMB, "FAT16"},
+                        {1024 * kMB, "FAT16"},
+                        {2048 * kMB, "FAT16"},
+                        {4096 * kMB, "FAT32"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes / kMB) + " MB");
+    Fat32Volume* v = Format(c.bytes);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(std::string(v->BootSector()->SystemName()).substr(0, 5), c.system);
+    EXPECT_EQ(std::string(v->BootSector()->OEMName()), "ZOVIDO03");
+    ASSERT_TRUE(v->IsNativeBWAV());
+    ASSERT_EQ(v->BytesPerCluster(), kUnit);
+    unsigned long const free = v->FAT()->FreeClusterCount(true);
+
+    ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0) << log->Text();
+    ASSERT_EQ(v->CreateDir("\\PROJECTS", 0, false), 0) << log->Text();
+    std::string const plain = Bytes(4 * kUnit + 1000, 9);
+    Write(v, "\\PROJECTS\\TAKES.BIN", plain);
+    std::string const pcm = Record(v);
+    ASSERT_EQ(pcm.size(), 5 * kUnit);
+    ASSERT_EQ(v->Update(1), 0) << log->Text();
+    // Two folders, five units of the file, one header and five audio units.
+    EXPECT_EQ(v->FAT()->FreeClusterCount(true), free - 13);
+
+    // A new mount finds all of it and the check nothing wrong.
+    ASSERT_EQ(v->Unmount(1), 0);
+    v = Mounted();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(Read(v, "\\PROJECTS\\TAKES.BIN"), plain);
+    Fault fault(0);
+    ASSERT_EQ(v->CheckIntegrity(&fault), 0);
+    EXPECT_EQ(fault.TotalCount(), 0) << log->Text();
+    EXPECT_FALSE(log->Has("Bad metacluster chain")) << log->Text();
+    ASSERT_EQ(v->Unmount(1), 0);
+
+    // Other systems see a sound FAT volume of the raw table.
+    EXPECT_EQ(Complaints(), std::vector<std::string>());
+    platform::RunResult const wav = Mtools("/usr/bin/mtype", {"::AUDIO/00000001.WAV"});
+    ASSERT_TRUE(wav.Succeeded()) << wav.errors;
+    ASSERT_EQ(wav.output.size(), pcm.size() + kUnit);
+    EXPECT_EQ(wav.output.compare(kUnit, pcm.size(), pcm), 0);
+    EXPECT_EQ(wav.output.compare(0, 4, "RIFF"), 0);
+    platform::RunResult const take = Mtools("/usr/bin/mtype", {"::PROJECTS/TAKES.BIN"});
+    EXPECT_EQ(take.output, plain);
+  }
+}
+
+}  // namespace
