@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <new>
-#include <strings.h>
 #include <string>
 
 #include "ErrorCodes.h"
@@ -15,8 +14,7 @@
 #include "RTXSemaphore.h"
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/Directory.h"
+#include "file/filelib/AudioFile.h"
 #include "file/filelib/FAT.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileSystem.h"
@@ -89,9 +87,8 @@ bool Controller::RecoverUnclosedSaveVolume() {
 
 int Controller::RecoverPartialRegions(int volumeId) {
   if (theQD6 == nullptr || theSong == nullptr) return 0;
-  Directory* const dir = theQD6->AudioDir(volumeId);
   std::string const disk = FAT::RecoveryDiskFolder(volumeId);
-  if (dir == nullptr || disk.empty()) return 0;
+  if (disk.empty()) return 0;
   RTXSemaphoreBlock const lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
   int added = 0;
   for (int list = 0; list < kRecordLists; ++list) {
@@ -104,14 +101,11 @@ int Controller::RecoverPartialRegions(int volumeId) {
       SampleNumber const start(static_cast<long long>(Le(image, 8)));
       FileID const file(static_cast<unsigned long>(Le(image + 24, 4)));
       int const track = static_cast<int>(Le(image + 44, 2));
-      // The file's entry, as the restore sized it by its chain.
-      DirEntry* const e = dir->Entry(static_cast<int>(file.FileNum()));
-      char name[16];
-      std::snprintf(name, sizeof name, "%08lX", file.ID());
-      if (e == nullptr || e->IsEmpty() || strncasecmp(e->Name(), name, 8) != 0 || track < 0 ||
-          track >= BaseChannelMask::kTracks || SongUses(theSong, file))
-        continue;
-      SampleNumber const length = FileSystem::Bytes2Samples(e->Size());
+      if (track < 0 || track >= BaseChannelMask::kTracks || SongUses(theSong, file)) continue;
+      // The file as the restore sized it by its chain; none: nothing to put back.
+      AudioFile* const audio = theQD6->GetFile(file);
+      SampleNumber const length = FileSystem::Bytes2Samples(audio != nullptr ? audio->Size() : 0);
+      delete audio;
       if (length.Sample() <= 0) continue;
       auto* region = new (std::nothrow) Region(start, file, SampleNumber(0), length);
       if (region == nullptr) continue;
@@ -120,7 +114,7 @@ int Controller::RecoverPartialRegions(int volumeId) {
       ::RegionList take(10);
       take.AddTail(region, 1);
       theSong->RegionList(track)->MergeRegions(&take);
-      Printf("CFT: Recovered region of %s on track %d: %09llx samples", name, track + 1,
+      Printf("CFT: Recovered region of %08lx on track %d: %09llx samples", file.ID(), track + 1,
              static_cast<unsigned long long>(length.Sample()));
       ++added;
     }
