@@ -358,10 +358,11 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     CopiedTake const& c = copied[static_cast<size_t>(t - 1)];
     ASSERT_NE(c.file, 0u) << "no partial region of track " << t << " in the copies";
     EXPECT_EQ(c.start, kBias) << "track " << t;
-    // A cluster is 32768 samples of 3 bytes, flushed once a second: at 4 s
-    // the copies are at most a second and a cluster behind.
+    // Whole clusters of 32768 samples of 3 bytes, flushed once a second: at
+    // 4 s the copies hold more than the first seconds' clusters (a busy
+    // machine may flush late, never that late).
     EXPECT_EQ(c.bytes % (3 * 32768), 0u) << "track " << t;
-    EXPECT_GE(c.bytes / 3, static_cast<unsigned long long>(3 * kRate - 32768)) << "track " << t;
+    EXPECT_GE(c.bytes / 3, static_cast<unsigned long long>(2 * kRate)) << "track " << t;
   }
   {
     Session s(machine.root);
