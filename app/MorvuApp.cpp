@@ -344,9 +344,14 @@ void MorvuApp::LoadRecords() {
     Printf("Start-up: no audio disks mounted [%s]", ErrorText(status));
     return;
   }
+  // A disk left open by a crash in a recording: restored from the copies on
+  // the system disk, its take back on the tracks of the current project.
+  bool const recovered = controller->RecoverUnclosedSaveVolume();
   int const project = controller->Prefs()->CurProject();
   status = controller->GotoProject(project, nullptr);
   if (status != 0) Printf("Start-up: can't load project %d [%s]", project, ErrorText(status));
+  if (recovered && status == 0 && theQD6 != nullptr && theQD6->SaveVolume() != nullptr)
+    controller->RecoverPartialRegions(theQD6->SaveVolume()->VolumeID());
 }
 
 // While the controller still runs: what is dirty saved, the disks unmounted.

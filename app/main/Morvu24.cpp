@@ -17,9 +17,7 @@
 int main() {
   MorvuApp* app = new MorvuApp;
 
-  // The machine root ($MORVU_BOOT) and the archive volume, which on the
-  // machine is a disk of its own and here a folder of the machine's volumes;
-  // the log folders live on it.
+  // The machine root ($MORVU_BOOT).
   if (create_directory("/boot", 0755) != B_OK) {
     std::fprintf(stderr, "Morvu24: cannot create the machine root %s\n",
                  platform::HostPaths::Root().c_str());
@@ -31,10 +29,6 @@ int main() {
   if (chdir(platform::HostPaths::Root().c_str()) != 0)
     std::fprintf(stderr, "Morvu24: cannot enter the machine root %s\n",
                  platform::HostPaths::Root().c_str());
-  if (create_directory("/Archive", 0755) != B_OK)
-    std::fprintf(stderr, "Morvu24: cannot create the archive volume %s\n",
-                 platform::HostPaths::Map("/Archive").c_str());
-
   // The recorder's clock driver must be there before the timer task opens it.
   if (sim::RegisterClockDriver() != B_OK)
     std::fprintf(stderr, "Morvu24: cannot register the clock driver\n");
@@ -44,6 +38,11 @@ int main() {
   if (sim::Machine::BuildFromSettings(&machineError) != B_OK)
     std::fprintf(stderr, "Morvu24: simulated machine: %s\n", machineError.c_str());
   MorvuApp_FirstUseDisks(sim::Machine::BlankDisks());
+  // A machine without the IDE system disk (whose ARCHIVE partition is the
+  // archive volume) has a plain folder for it.
+  if (!sim::Machine::HasSystemDisk() && create_directory("/Archive", 0755) != B_OK)
+    std::fprintf(stderr, "Morvu24: cannot create the archive volume %s\n",
+                 platform::HostPaths::Map("/Archive").c_str());
 
   // The settings file (with its defaults when new or damaged) and the system disk.
   MorvuApp_ReadSettings();

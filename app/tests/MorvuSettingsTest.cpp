@@ -1,7 +1,7 @@
 // The settings as the program reads them before it runs: defaults on a fresh
 // machine, each key's own fallback, the use count, the digital-link type,
-// the unit identifier and its recovery folder, record recovery without a
-// system disk.
+// the unit identifier and its recovery folder, record recovery with and
+// without a system disk.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "RTXDebug.h"
 #include "app/MorvuApp.h"
 #include "app/TPreferences.h"
+#include "sim/machine/Machine.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -24,6 +25,7 @@ class MorvuSettingsTest : public ::testing::Test {
     Forget();
   }
   void TearDown() override {
+    sim::Machine::Teardown();
     Forget();
     RTXDebug::DebugDevice(nullptr);
     machine.Remove();
@@ -79,6 +81,21 @@ TEST_F(MorvuSettingsTest, AFreshMachineStartsOnTheDefaultsAndCountsItsRuns) {
   MorvuApp_ReadSettings();
   EXPECT_EQ(MORVU_showNewVerReadMe, 0);
   EXPECT_EQ(Int32("use_count"), 2);
+}
+
+// With the simulated machine's IDE system disk (two partitions) the stored
+// setting decides.
+TEST_F(MorvuSettingsTest, TheSystemDiskLetsTheStoredSettingDecideRecordRecovery) {
+  sim::MachineConfig config;
+  std::string error;
+  ASSERT_TRUE(sim::MachineConfig::Parse("[ide]\nmaster = system:s.img,256M\n", &config, &error));
+  ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+  MorvuApp_ReadSettings();  // a fresh machine: the default is on
+  EXPECT_EQ(MORVU_useCFTFlag, 1);
+  Forget();
+  Write([](TPreferences* p) { p->SetInt32("record_recovery_mode", 0); });
+  MorvuApp_ReadSettings();
+  EXPECT_EQ(MORVU_useCFTFlag, 0);
 }
 
 TEST_F(MorvuSettingsTest, MissingKeysTakeTheirOwnFallbacks) {

@@ -627,6 +627,12 @@ class Controller : public RTXTask, public QD6Listener {
   int ReMap(LongOpBlock* op, FileMap* fileMap);
   // The audio no project uses, as takes of a new project "RECOVERED".
   int RecoverAudio(int minSeconds, int* failed, LongOpBlock* op);
+  // After a crash while recording: the save volume, when left open, is
+  // restored from its crash-recovery copies (true when that was done), and
+  // the partial regions its record lists kept are put back on their tracks
+  // of the current song (the count put back).
+  bool RecoverUnclosedSaveVolume();
+  int RecoverPartialRegions(int volumeId);
   // The silence clusters a flatten would add to one track (0 without gap
   // filling).
   int FileFlattenAddClusters(::Song* song, ::RegionList* list, int track, SampleNumber earliest,

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "control/tests/AudioFileEngine.h"
+#include "file/filelib/FAT.h"
+#include "platform/storage/HostPaths.h"
 #include "file/filelib/COrphanFileData.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -96,6 +100,39 @@ TEST_F(ProjectRecover, NothingListedChangesNothing) {
   ASSERT_EQ(controller->DoRecoverProject(7, nullptr, 0), 0);
   EXPECT_EQ(controller->Prefs()->CurProject(), 7);
   EXPECT_FALSE(controller->System()->Projects()->GetProject(made)->IsDefined());
+}
+
+// After a crash the record lists' partial regions kept on the system disk go
+// back on their tracks, once: each its file's whole length, none for a file
+// that is not there or one the song already plays.
+TEST_F(ProjectRecover, ACrashedTakesPartialRegionsGoBackOnTheirTracksOnce) {
+  MakeFile(0x91, 3);
+  // The system files' folder where a machine without an archive volume keeps them.
+  std::filesystem::create_directories(platform::HostPaths::Map("/boot/home/!MORVU!"));
+  std::string const disk = FAT::RecoveryDiskFolder(0);
+  ASSERT_FALSE(disk.empty());
+  auto record = [](long long start, uint32_t file, int track) {
+    std::string r(48, '\0');
+    for (int i = 0; i < 8; ++i) r[i] = static_cast<char>(static_cast<uint64_t>(start) >> (8 * i));
+    for (int i = 0; i < 4; ++i) r[24 + i] = static_cast<char>(file >> (8 * i));
+    r[44] = static_cast<char>(track);
+    return r;
+  };
+  auto list = [&](int n) {
+    char leaf[48];
+    std::snprintf(leaf, sizeof leaf, "/projects/PartialRecoveryRegionList%02d.REG", n);
+    return platform::HostPaths::Map(disk + leaf);
+  };
+  std::ofstream(list(2), std::ios::binary)
+      << record(kBias + 6 * spc, 0x91, 1) << record(kBias, 0x99, 1);  // 0x99: no such file
+  std::ofstream(list(1), std::ios::binary) << record(kBias + 4 * spc, 0x70, 0);  // played already
+  EXPECT_EQ(controller->RecoverPartialRegions(0), 1) << log->Text();
+  EXPECT_EQ(Regions(1), "6:145:3 ");
+  EXPECT_EQ(Regions(0), "0:112:2 ");
+  EXPECT_EQ(std::filesystem::file_size(list(1)), 0u);
+  EXPECT_EQ(std::filesystem::file_size(list(2)), 0u);
+  EXPECT_EQ(controller->RecoverPartialRegions(0), 0);
+  EXPECT_EQ(Regions(1), "6:145:3 ");
 }
 
 }  // namespace

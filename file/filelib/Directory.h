@@ -189,6 +189,10 @@ class Directory {
   int CompareRecoveryDir();
   int DeleteRecoveryDirFile();
   std::string const& RecoveryDirName() const { return recoveryDirName; }
+  // After a crash: the files of the previous run's copy that were being
+  // recorded and whose entries never reached the disk get them back, with
+  // the header their records give; the count restored.
+  int RestoreRecordedEntries();
   // The header records of files being recorded (.HDR, 304 bytes a record:
   // 48 of the record, 256 of its description), started afresh by the
   // folder's Update(1).

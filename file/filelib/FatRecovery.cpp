@@ -462,9 +462,21 @@ int Fat32Volume::RecoverFromCFT() {
   if (!IsMounted() || !table->KeepsRecovery()) return ERR_NO_VOLUME;
   int status = table->ReadRecoveryFat();
   if (status != 0) return status;
-  if (table->CompareRecoveryFat() == 0) return 0;
-  status = table->RestoreRecoveryFat();
-  if (status != 0) return status;
+  bool const sameTable = table->CompareRecoveryFat() == 0;
+  if (!sameTable) {
+    status = table->RestoreRecoveryFat();
+    if (status != 0) return status;
+  }
+  // Files whose entries never reached the disk come back from the folder's copy.
+  int restored = 0;
+  {
+    DirMatch audio;
+    if (InitFindFirst(&audio, "/AUDIO/*.*", 0) == 0 && audio.Dir() != nullptr &&
+        audio.Dir()->AnAudioDir())
+      restored = audio.Dir()->RestoreRecordedEntries();
+    DeInitFindFirst(&audio);
+  }
+  if (sameTable && restored == 0) return 0;
 
   // Every cluster a file or folder reaches is kept; whatever else the copy
   // holds in use was taken in the crash's second and is given back.
@@ -547,7 +559,100 @@ std::vector<unsigned char> Directory::DiskImage() {
   for (unsigned long s = 0; s < sectorCount; ++s)
     if (unsigned char const* bytes = SectorBytes(table, s))
       std::memcpy(image.data() + s * bps, bytes, bps);
+  if (!HasRealEntries()) return image;
+  // A file being recorded has no header cluster yet, so its disk entry has
+  // no chain: the copy takes the audio's first cluster from the working
+  // entry, or nothing after a crash could find the recorded clusters.
+  int const count = std::min<int>(EntryCount(), static_cast<int>(image.size() / 32));
+  for (int i = 0; i < count; ++i) {
+    DirEntry const* work = Entry(i);
+    DirEntry const* twin = RealEntry(i);
+    if (work == nullptr || twin == nullptr || twin->IsEmpty() || twin->IsLongFilename() ||
+        std::memcmp(twin->Ext(), "SND", 3) != 0 || FirstCluster(twin) != 0 ||
+        FirstCluster(work) == 0)
+      continue;
+    unsigned char* at = image.data() + static_cast<size_t>(i) * 32;
+    for (int field : {12, 20, 26}) {
+      at[field] = static_cast<unsigned char>(work->Field16(field));
+      at[field + 1] = static_cast<unsigned char>(work->Field16(field) >> 8);
+    }
+  }
   return image;
+}
+
+int Directory::RestoreRecordedEntries() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!HasRealEntries() || previousDirName.empty() || volume == nullptr) return 0;
+  BFile file(previousDirName.c_str(), B_READ_ONLY);
+  off_t size = 0;
+  if (file.InitCheck() != B_OK || file.GetSize(&size) != B_OK) return 0;
+  ::FAT* fat = Table();
+  if (fat == nullptr) return 0;
+  // The header records of the run that crashed, by entry index.
+  std::string headers;
+  std::string const disk = FAT::RecoveryDiskFolder(volume->VolumeID());
+  if (!disk.empty()) {
+    std::string const hdr = NewestCopy(disk + "/wavhdrs", 0, recoveryHdrName);
+    BFile h(hdr.c_str(), B_READ_ONLY);
+    off_t bytes = 0;
+    if (!hdr.empty() && h.InitCheck() == B_OK && h.GetSize(&bytes) == B_OK && bytes > 0) {
+      headers.resize(static_cast<size_t>(bytes));
+      if (h.ReadAt(0, headers.data(), headers.size()) != static_cast<ssize_t>(headers.size()))
+        headers.clear();
+    }
+  }
+  auto word = [&](size_t record, int w) {
+    auto const* p = reinterpret_cast<unsigned char const*>(headers.data() + record * 304 + 4 * w);
+    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+  };
+  unsigned long const c = BytesPerClusterOfVolume();
+  int restored = 0;
+  DirEntry copy;
+  for (off_t at = 0; at + 32 <= size; at += 32) {
+    int const index = static_cast<int>(at / 32);
+    if (index >= EntryCount()) break;
+    if (file.ReadAt(at, &copy, 32) != 32) break;
+    // Only files still being recorded: a file with its header was on disk
+    // before the crash.
+    if (copy.IsEmpty() || copy.IsLongFilename() || !copy.IsNormal() ||
+        std::memcmp(copy.Ext(), "SND", 3) != 0)
+      continue;
+    DirEntry* work = Entry(index);
+    DirEntry* twin = RealEntry(index);
+    unsigned long const first = FirstCluster(&copy);
+    if (work == nullptr || twin == nullptr || !work->IsEmpty() || !fat->IsValidCluster(first))
+      continue;
+    std::memcpy(static_cast<void*>(work), &copy, 32);
+    work->Size(copy.Size() > c ? copy.Size() - c : 0);
+    std::memset(static_cast<void*>(twin), 0, 32);
+    SetDirty(work);
+    char name[16] = {};
+    work->MakeFilename(name);
+    // Its header as the crashed run would have written it.
+    BwavHeaderInfo info(0, static_cast<unsigned long>(index), 0, 0, work->Size(), 0, 0, 0, nullptr,
+                        0);
+    bool haveRecord = false;
+    for (size_t r = 0; r + 1 <= headers.size() / 304; ++r) {
+      if (word(r, 4) != static_cast<uint32_t>(index)) continue;
+      info.carried = word(r, 3);
+      info.timeReference = word(r, 5);
+      info.sampleRate = static_cast<int32_t>(word(r, 8));
+      info.bytesPerSample = static_cast<int32_t>(word(r, 9));
+      info.originatorMode = static_cast<int32_t>(word(r, 10));
+      std::memcpy(info.description, headers.data() + r * 304 + 48,
+                  BwavHeaderInfo::kDescriptionSize);
+      haveRecord = true;
+    }
+    unsigned long const header = haveRecord ? WriteBWAVHeader(&info, 0) : 0;
+    if (header == 0) {
+      // Without its header the file stays a plain one of both tables.
+      std::memcpy(static_cast<void*>(twin), work, 32);
+    }
+    Printf("CFT: Restored %s (first cluster %08lxh, header %08lxh) from %s\n", name, first, header,
+           previousDirName.c_str());
+    ++restored;
+  }
+  return restored;
 }
 
 void Directory::StartRecoveryCopy() {

@@ -18,6 +18,7 @@
 
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/storage/HostPaths.h"
+#include "sim/machine/SystemDisk.h"
 #include "sim/panel/Panel.h"
 #include "sim/scsi/AudioCdTarget.h"
 #include "sim/spc/SyncCard.h"
@@ -68,6 +69,7 @@ std::map<unsigned, std::shared_ptr<ScsiTarget>> gTargets;
 std::set<unsigned> gBlankDisks;  // disk images that held no data at Build
 bool gBoards = false;            // installed by Build, so Teardown removes them
 bool gSyncCard = false;
+bool gSystemDisk = false;
 // The panel and the serial device list it was put in front of.
 std::unique_ptr<Panel> gPanel;
 bool gPortsSaved = false;
@@ -248,6 +250,27 @@ bool ParseAudio(std::string const& value, bool input, std::string* spec, std::st
   return true;
 }
 
+bool ParseIdeLine(std::string const& key, std::string const& value, MachineConfig* config,
+                  std::string* why) {
+  if (key != "master") return *why = "unknown key \"" + key + "\"", false;
+  MachineConfig::Ide& ide = config->ide;
+  if (value == "none") {
+    ide = MachineConfig::Ide{};
+    return true;
+  }
+  char const* const usage = "master takes system:IMAGE,SIZE or none";
+  if (value.rfind("system:", 0) != 0) return *why = usage, false;
+  std::vector<std::string> args = Split(value.substr(7), ',');
+  if (args.size() != 2 || args[0].empty()) return *why = usage, false;
+  if (!ImagePath(args[0], &ide.image))
+    return *why = "image \"" + args[0] + "\" lies outside the machine root", false;
+  ide.size = MachineConfig::ParseSize(args[1]);
+  if (ide.size < SystemDiskLayout::kMinBytes || ide.size > SystemDiskLayout::kMaxBytes)
+    return *why = "the system disk takes a SIZE from 128M to 2T", false;
+  ide.system = true;
+  return true;
+}
+
 bool ParseDeviceLine(std::string const& section, std::string const& key, std::string const& value,
                      MachineConfig* config, std::string* why) {
   long n = 0;
@@ -360,6 +383,13 @@ std::string MachineConfig::DefaultText() {
          "[panel]\n"
          "panel = sim\n"
          "\n"
+         "# The IDE system disk: master = system:IMAGE,SIZE (two partitions, the\n"
+         "# system's and ARCHIVE; the recorder reaches ARCHIVE as the folder\n"
+         "# $MORVU_BOOT/volumes/ARCHIVE and keeps its record-recovery copies\n"
+         "# there) | none (no record recovery).\n"
+         "[ide]\n"
+         "master = system:system0.img,2G\n"
+         "\n"
          "# The boards' audio:\n"
          "#   input  = silence | counter | tone:FREQ,DB | loop:out.N | wav:FILE\n"
          "#   output = null | capture | wav:FILE\n"
@@ -386,7 +416,7 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
       if (line.back() != ']') return fail("unclosed section");
       section = Trim(line.substr(1, line.size() - 2));
       if (section != "scsi" && section != "board" && section != "sync" && section != "panel" &&
-          section != "audio")
+          section != "audio" && section != "ide")
         return fail("unknown section [" + section + "]");
       // A section names its device; its keys change the defaults.
       if (!seen.insert(section).second) continue;
@@ -409,6 +439,11 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
         result.panel.kind = MachineConfig::PanelLine::kNone;
       else
         return fail("panel is sim, pty or none");
+      continue;
+    }
+    if (section == "ide") {
+      std::string why;
+      if (!ParseIdeLine(key, value, &result, &why)) return fail(why);
       continue;
     }
     if (section != "scsi") {
@@ -546,6 +581,11 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     }
     if (target != nullptr) gTargets[id] = target;
   }
+  if (config.ide.system) {
+    std::string why;
+    if (!InstallSystemDisk(config.ide.image, config.ide.size, &why)) return fail(why, B_ERROR);
+    gSystemDisk = true;
+  }
   std::string const drivers = platform::HostPaths::Root() + "/home/morvu/drivers";
   if (config.board.cards > 0) {
     if (!t31::WriteFirmwareImages(drivers, true))
@@ -607,6 +647,11 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
   return B_OK;
 }
 
+bool Machine::HasSystemDisk() {
+  std::lock_guard<std::mutex> guard(gLock);
+  return gSystemDisk;
+}
+
 Panel* Machine::FrontPanel() {
   std::lock_guard<std::mutex> guard(gLock);
   return gPanel.get();
@@ -649,7 +694,8 @@ void Machine::Teardown() {
   gBlankDisks.clear();
   if (gBoards) t31::UninstallBoards();
   if (gSyncCard) spc::RemoveSyncCard();
-  gBoards = gSyncCard = false;
+  if (gSystemDisk) RemoveSystemDisk();
+  gBoards = gSyncCard = gSystemDisk = false;
   gPanel.reset();
   if (gPortsSaved) {
     if (gPortsWereSet)

@@ -67,13 +67,21 @@ struct MachineConfig {
     Kind kind = kNone;
   } panel;
 
+  // The IDE system disk ([ide]): master = system:IMAGE,SIZE, or none (also
+  // when the section is absent, as in files older than it).
+  struct Ide {
+    bool system = false;
+    std::string image;  // host path of the image
+    long long size = 0;
+  } ide;
+
   // Sections read by devices that are not simulated yet: their lines are
   // kept as they are.
   std::map<std::string, std::map<std::string, std::string>> pending;
 
   // The machine ./run makes: one DSP board, the sync card, one sparse audio
-  // disk at id 0, a drive with a three-track audio CD at id 5, input
-  // counter, output null.
+  // disk at id 0, a drive with a three-track audio CD at id 5, the IDE
+  // system disk, input counter, output null.
   static MachineConfig Default();
   // The text of the default machine.ini.
   static std::string DefaultText();
@@ -112,6 +120,8 @@ class Machine {
   // The raw disk device an audiocd target at the id is also registered at,
   // where the computer's CD drives are looked for.
   static std::string AudioCdRawPath(unsigned id);
+  // Whether Build installed the IDE system disk with its ARCHIVE volume.
+  static bool HasSystemDisk();
   // The simulated panel Build started, null when none.
   static Panel* FrontPanel();
 };

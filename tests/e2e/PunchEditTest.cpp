@@ -1,8 +1,12 @@
 // Punch-in, the crash recovery of a recording, and a copy and paste, driven
 // from the front panel as a user does them. The punch's undo needs its
-// dialog, the recovery a system disk: each says so while it is missing.
+// dialog: it says so while it is missing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "Includes/SampleNumber.h"
@@ -284,9 +288,63 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
 
 // kill -9 in the middle of a recording: the next start recovers every
 // cluster the board had announced, so the take plays to near the kill.
+// What the crash-recovery copies on the ARCHIVE volume say of a take after a
+// kill: the file of each record list's partial region and the audio bytes
+// the copy of the audio folder gives that file (its disk entry's size less
+// the header cluster).
+struct CopiedTake {
+  uint32_t file = 0;
+  long long start = -1;
+  unsigned long long bytes = 0;
+};
+
+std::string ReadAll(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint64_t Le(std::string const& b, size_t at, int n) {
+  uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+std::vector<CopiedTake> TakeInCopies(std::string const& root, int lists) {
+  std::vector<CopiedTake> takes(static_cast<size_t>(lists));
+  std::string const cft = root + "/volumes/ARCHIVE/System Files/CFT_MORVU";
+  if (!std::filesystem::is_directory(cft)) return takes;
+  for (auto const& disk : std::filesystem::directory_iterator(cft)) {
+    std::string dirCopy;
+    for (auto const& f : std::filesystem::directory_iterator(disk.path() / "directories"))
+      if (dirCopy.empty() || f.path().string() > dirCopy) dirCopy = f.path().string();
+    std::string const folder = ReadAll(dirCopy);
+    for (int list = 0; list < lists; ++list) {
+      char leaf[48];
+      std::snprintf(leaf, sizeof leaf, "PartialRecoveryRegionList%02d.REG", list + 1);
+      std::string const reg = ReadAll((disk.path() / "projects" / leaf).string());
+      if (reg.size() < 48) continue;
+      CopiedTake& t = takes[static_cast<size_t>(list)];
+      t.start = static_cast<long long>(Le(reg, 0, 8));
+      t.file = static_cast<uint32_t>(Le(reg, 24, 4));
+      char name[16];
+      std::snprintf(name, sizeof name, "%08X", t.file);
+      for (size_t at = 0; at + 32 <= folder.size(); at += 32)
+        if (folder.compare(at, 8, name) == 0 && Le(folder, at + 28, 4) > 3u * 32768)
+          t.bytes = Le(folder, at + 28, 4) - 3u * 32768;  // less the header cluster
+    }
+  }
+  return takes;
+}
+
+// Recording tracks 1 and 2, the program is killed at 4 s. The crash-recovery
+// copies on the system disk's ARCHIVE volume hold the take as of their last
+// flush (once a second); the next start finds the disk left open, restores
+// it from the copies and puts the take back on its tracks: every sample of
+// every cluster the copies were given plays back as recorded, and nothing
+// after it.
 TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
   Machine("counter", "null");
-  bool recovery = false;
+  std::vector<CopiedTake> copied;
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -294,32 +352,42 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     ASSERT_TRUE(s.Record()) << s.Seen();
     ASSERT_TRUE(s.WaitPosition(4, seconds(15))) << s.Seen();
     s.program.Kill();
-    // The crash-recovery task logs under its own tag when it runs.
-    recovery = s.program.Output().find("CFT[") != std::string::npos;
+    copied = TakeInCopies(machine.root, 2);
   }
-  // Whatever is recovered, the next start mounts the disk and comes up.
+  for (int t : {1, 2}) {
+    CopiedTake const& c = copied[static_cast<size_t>(t - 1)];
+    ASSERT_NE(c.file, 0u) << "no partial region of track " << t << " in the copies";
+    EXPECT_EQ(c.start, kBias) << "track " << t;
+    // Whole clusters of 32768 samples of 3 bytes, flushed once a second: at
+    // 4 s the copies hold more than the first seconds' clusters (a busy
+    // machine may flush late, never that late).
+    EXPECT_EQ(c.bytes % (3 * 32768), 0u) << "track " << t;
+    EXPECT_GE(c.bytes / 3, static_cast<unsigned long long>(2 * kRate)) << "track " << t;
+  }
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     EXPECT_TRUE(s.program.Saw("Mounting cluster size")) << s.program.Output();
+    EXPECT_TRUE(s.program.Saw("CFT: Audio volume not closed")) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
-  if (!recovery)
-    GTEST_SKIP() << "record recovery is off: the simulated machine has no IDE system disk "
-                    "to keep its copies on";
-  ASSERT_FALSE(AudioFiles(Image()).empty()) << "the recording left no audio file";
+  // The disk is whole again: the take's wave files, headers in front.
+  std::vector<std::string> const files = AudioFiles(Image());
+  ASSERT_EQ(files.size(), 2u) << ListVolume(Image()).out;
   PlayBack(5);
   if (HasFatalFailure()) return;
-  ASSERT_FALSE(OutputChannel(machine.root, 0).empty()) << "nothing was played out";
   for (int t : {1, 2}) {
     std::vector<int32_t> const v = Played(t);
     ASSERT_FALSE(v.empty()) << "track " << t << " lost its take";
     uint64_t const k0 = static_cast<uint32_t>(v[0]) & 0x3FFFF;
     size_t run = 0;
     while (run < v.size() && IsCounter(v[run], t - 1, k0 + run)) ++run;
-    // A cluster of the audio volume holds 32768 samples: everything up to
-    // the last one announced before the kill, at 4 s or later, is back.
-    EXPECT_GE(run, static_cast<size_t>(4 * kRate - 2 * 32768)) << "track " << t;
+    // Channel 0's first sample is 0: Played took it for the silence before.
+    size_t const take = run + (k0 == 1 && IsCounter(0, t - 1, 0) ? 1 : 0);
+    EXPECT_EQ(take, copied[static_cast<size_t>(t - 1)].bytes / 3) << "track " << t;
+    size_t after = run;
+    while (after < v.size() && v[after] == 0) ++after;
+    EXPECT_EQ(after, v.size()) << "track " << t << " plays something after its take at " << after;
   }
 }
 

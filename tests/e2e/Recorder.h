@@ -51,6 +51,7 @@ inline std::string MachineIni(std::string const& input = "counter",
          "[board]\ncards = 1\nmodel = standard\npreloaded = no\nrate = 48000\n"
          "[sync]\ncard = spc\n"
          "[panel]\npanel = pty\n"
+         "[ide]\nmaster = system:system0.img,2G\n"
          "[audio]\ninput = " +
          input + "\noutput = " + output + "\n";
 }

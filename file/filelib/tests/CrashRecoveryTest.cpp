@@ -330,6 +330,86 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
   EXPECT_TRUE(wav.substr(unit) == all);
 }
 
+// A take killed before its folder was ever written: its entry and header are
+// only in the copies (the folder's copy naming the audio's first cluster),
+// and the restore brings the file back whole, header in front.
+TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopies) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::filesystem::create_directories(Host("home/!MORVU!"));
+  std::string const image = temp + "/unwritten.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 2200 * kMB));
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
+  fs->ResetVolume(kId);
+  ASSERT_EQ(fs->Initialize(kId, 3, 32768, "!MORVU!", nullptr, 0, 0, 3), 0) << log->Text();
+  MORVU_useCFTFlag = 1;
+  CFTManager manager;
+  CFTManager::InstallPlayOpenVol([] { return true; });
+  Fat32Volume* v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+  ASSERT_EQ(v->Update(1), 0);
+  v->OpenForCFT();
+  ASSERT_EQ(v->Update(1), 0);  // the open flag on disk, as recording starts
+  // A record file as the engine makes one: an entry of the folder in memory.
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
+  ASSERT_NE(m.Dir(), nullptr);
+  DirEntry* e = m.Dir()->CreateEntry("00000000.SND", 0);
+  ASSERT_NE(e, nullptr);
+  char name[16];
+  std::snprintf(name, sizeof name, "%08x.SND", m.Dir()->EntryIndex(e));
+  m.Dir()->Pattern(e, name);
+  ASSERT_STREQ(name, "00000002.SND");  // after "." and ".."
+  unsigned long const unit = v->BytesPerCluster();
+  std::string all;
+  {
+    AudioFile file(v, m.Dir(), e);
+    char description[] = "PROJ001 Killed take        TRK001";
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    for (int k = 0; k < 4; ++k) {
+      unsigned long raw = 0;
+      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
+      std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
+      ASSERT_EQ(v->WriteCluster(data.data(), raw), 0);
+      int flags = RFATFile::kReserved;
+      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      all += data;
+    }
+  }
+  CFTManager::Post(CFTManager::kFlush);
+  manager.ProcessPending();
+  v->DeInitFindFirst(&m);
+  // The crash: the volume is dropped, nothing more reaches the disk.
+  fs->ResetVolume(kId);
+  // Nothing of the take is in the folder on disk.
+  {
+    platform::RunResult const r = fattools::Tool(
+        "/usr/bin/mdir", {"-b", "-i", image + "@@" + std::to_string(32 * 512), "::/AUDIO"});
+    EXPECT_EQ(r.output.find("00000002"), std::string::npos) << r.output;
+  }
+
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(v->ClosedForCFT(nullptr));
+  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
+  EXPECT_TRUE(log->Has("CFT: Restored 00000002.SND")) << log->Text();
+  EXPECT_TRUE(v->ClosedForCFT(nullptr));
+  EXPECT_TRUE(ReadFile(v, "\\AUDIO\\00000002.SND") == all);
+  unsigned long const start = v->BootSector()->FirstSector();
+  ASSERT_EQ(v->Unmount(1), 0);
+  std::string const out = temp + "/killed.wav";
+  platform::RunResult const r = fattools::Tool(
+      "/usr/bin/mcopy",
+      {"-n", "-i", image + "@@" + std::to_string(start * 512), "::/AUDIO/00000002.WAV", out});
+  ASSERT_TRUE(r.Succeeded()) << r.errors;
+  std::ifstream in(out, std::ios::binary);
+  std::string const wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(wav.size(), all.size() + unit);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_NE(wav.find("Killed take"), std::string::npos);
+  EXPECT_TRUE(wav.substr(unit) == all);
+}
+
 // The audio folder's copy: written whole when the folder is read, where it
 // changed each second, and compared with at the folder's next read.
 TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextRead) {

@@ -1,0 +1,130 @@
+// The take a crash interrupted: the disk restored from the copies the
+// crash-recovery task kept, and the regions its record lists had begun put
+// back where they were recorded.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+
+#include "ErrorCodes.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "control/inc/Controller.h"
+#include "engine/QD6.h"
+#include "file/filelib/AudioFile.h"
+#include "file/filelib/FAT.h"
+#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/FileSystem.h"
+#include "graphics/Grafix.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
+#include "model/Song.h"
+#include "platform/storage/HostPaths.h"
+
+namespace {
+
+constexpr int kRecordLists = 24;
+constexpr size_t kRegionBytes = 48;
+
+unsigned long long Le(unsigned char const* p, int bytes) {
+  unsigned long long v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+std::string RegionFile(std::string const& disk, int list) {
+  char leaf[48];
+  std::snprintf(leaf, sizeof leaf, "/projects/PartialRecoveryRegionList%02d.REG", list + 1);
+  return platform::HostPaths::Map(disk + leaf);
+}
+
+bool SongUses(::Song* song, FileID file) {
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
+    ::RegionList* list = song->RegionList(t);
+    if (list == nullptr) continue;
+    for (::RegionList::Position pos = list->GetHeadPosition(); pos != nullptr;) {
+      Region const* r = list->GetNext(pos);
+      if (r != nullptr && r->File().ID() == file.ID()) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Controller::RecoverUnclosedSaveVolume() {
+  if (theQD6 == nullptr) return false;
+  auto* volume = dynamic_cast<Fat32Volume*>(theQD6->SaveVolume());
+  if (volume == nullptr) return false;
+  char mark[64] = {};
+  bool const closed = volume->ClosedForCFT(mark);
+  Printf("CFT: Audio volume has MORVU serial number '%s'", mark);
+  if (closed) return false;
+  Printf("CFT: Audio volume not closed");
+  if (MORVU_useCFTFlag == 0) return false;
+  if (volume->AudioDirMatch() != 0) {
+    // Nothing changed since the copies were last written.
+    Printf("CFT: Audio dir matches so ignore open flag and close disk");
+    volume->CloseForCFT();
+    Printf("CFT: Mount closing the volume");
+    return false;
+  }
+  int const status = volume->RecoverFromCFT();
+  if (status != 0) {
+    Printf("CFT: Volume %X not recovered [%s]", volume->VolumeID(), ErrorText(status));
+    return false;
+  }
+  // A table that matched its copy is not rewritten: the disk is closed here.
+  if (!volume->ClosedForCFT(nullptr)) {
+    volume->CloseForCFT();
+    Printf("CFT: Mount closing the volume");
+  }
+  return true;
+}
+
+int Controller::RecoverPartialRegions(int volumeId) {
+  if (theQD6 == nullptr || theSong == nullptr) return 0;
+  std::string const disk = FAT::RecoveryDiskFolder(volumeId);
+  if (disk.empty()) return 0;
+  RTXSemaphoreBlock const lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+  int added = 0;
+  for (int list = 0; list < kRecordLists; ++list) {
+    std::string const path = RegionFile(disk, list);
+    std::ifstream in(path, std::ios::binary);
+    std::string const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    for (size_t at = 0; at + kRegionBytes <= bytes.size(); at += kRegionBytes) {
+      auto const* image = reinterpret_cast<unsigned char const*>(bytes.data() + at);
+      SampleNumber const start(static_cast<long long>(Le(image, 8)));
+      FileID const file(static_cast<unsigned long>(Le(image + 24, 4)));
+      int const track = static_cast<int>(Le(image + 44, 2));
+      if (track < 0 || track >= BaseChannelMask::kTracks || SongUses(theSong, file)) continue;
+      // The file as the restore sized it by its chain; none: nothing to put back.
+      AudioFile* const audio = theQD6->GetFile(file);
+      SampleNumber const length = FileSystem::Bytes2Samples(audio != nullptr ? audio->Size() : 0);
+      delete audio;
+      if (length.Sample() <= 0) continue;
+      auto* region = new (std::nothrow) Region(start, file, SampleNumber(0), length);
+      if (region == nullptr) continue;
+      if (theSong->RegionList(track) == nullptr) theSong->RegionList(track, new ::RegionList(10));
+      // Laid on as a record pass lays its take: over what the track held there.
+      ::RegionList take(10);
+      take.AddTail(region, 1);
+      theSong->RegionList(track)->MergeRegions(&take);
+      Printf("CFT: Recovered region of %08lx on track %d: %09llx samples", file.ID(), track + 1,
+             static_cast<unsigned long long>(length.Sample()));
+      ++added;
+    }
+    // Taken: a later start must not put them back again.
+    if (!bytes.empty()) std::ofstream(path, std::ios::binary | std::ios::trunc);
+  }
+  if (added > 0) {
+    DoDirtyState(0x01);
+    DoSaveState(0);
+    ReCue();
+  }
+  return added;
+}

@@ -1,0 +1,292 @@
+#include "sim/machine/SystemDisk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/devfs/DeviceRegistry.h"
+#include "platform/devfs/Drivers.h"
+#include "platform/storage/DiskSetup.h"
+#include "platform/storage/HostPaths.h"
+#include "platform/storage/VolumeTable.h"
+
+namespace sim {
+
+namespace {
+
+constexpr off_t kAlign = 1 << 20;
+constexpr unsigned kSector = SystemDiskLayout::kSectorBytes;
+constexpr uint8_t kFat32Lba = 0x0C;
+constexpr uint32_t kReservedSectors = 32;
+constexpr uint32_t kMinFat32Clusters = 65525;
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v & 0xFFFF);
+  Put16(p + 2, v >> 16);
+}
+
+bool WriteAt(int fd, off_t pos, void const* data, size_t length) {
+  return ::pwrite(fd, data, length, pos) == static_cast<ssize_t>(length);
+}
+
+// An empty FAT32 file system over `sectors` sectors from `offset`, as a
+// formatter leaves it: boot sector and its backup, FS information sector,
+// both tables with the root folder's cluster, and the volume label entry.
+bool FormatFat32(int fd, off_t offset, uint32_t sectors, char const* label, uint32_t serial,
+                 std::string* why) {
+  // Small clusters keep a small disk FAT32; larger ones keep the tables short.
+  uint32_t perCluster = 1;
+  while (perCluster < 64 && sectors / perCluster > (1u << 22)) perCluster *= 2;
+  uint32_t const fatSectors =
+      (((sectors - kReservedSectors) / perCluster + 2) * 4 + kSector - 1) / kSector;
+  uint32_t const clusters = (sectors - kReservedSectors - 2 * fatSectors) / perCluster;
+  if (clusters < kMinFat32Clusters) return *why = "the system disk is too small", false;
+
+  uint8_t boot[kSector] = {};
+  boot[0] = 0xEB;
+  boot[1] = 0x58;
+  boot[2] = 0x90;
+  std::memcpy(boot + 3, "MORVU24 ", 8);
+  Put16(boot + 11, kSector);
+  boot[13] = static_cast<uint8_t>(perCluster);
+  Put16(boot + 14, kReservedSectors);
+  boot[16] = 2;     // tables
+  boot[21] = 0xF8;  // fixed disk
+  Put16(boot + 24, 63);
+  Put16(boot + 26, 255);
+  Put32(boot + 28, static_cast<uint32_t>(offset / kSector));  // hidden sectors
+  Put32(boot + 32, sectors);
+  Put32(boot + 36, fatSectors);
+  Put32(boot + 44, 2);  // root folder cluster
+  Put16(boot + 48, 1);  // FS information sector
+  Put16(boot + 50, 6);  // backup boot sector
+  boot[64] = 0x80;
+  boot[66] = 0x29;
+  Put32(boot + 67, serial);
+  char name[12];
+  std::snprintf(name, sizeof name, "%-11.11s", label);
+  std::memcpy(boot + 71, name, 11);
+  std::memcpy(boot + 82, "FAT32   ", 8);
+  boot[510] = 0x55;
+  boot[511] = 0xAA;
+
+  uint8_t info[kSector] = {};
+  Put32(info, 0x41615252);
+  Put32(info + 484, 0x61417272);
+  Put32(info + 488, clusters - 1);  // all free but the root folder's
+  Put32(info + 492, 3);
+  Put32(info + 508, 0xAA550000);
+
+  uint8_t table[12] = {};
+  Put32(table, 0x0FFFFFF8);
+  Put32(table + 4, 0x0FFFFFFF);
+  Put32(table + 8, 0x0FFFFFFF);  // the root folder: one cluster
+
+  uint8_t root[32] = {};
+  std::memcpy(root, name, 11);
+  root[11] = 0x08;  // volume label
+
+  bool ok = WriteAt(fd, offset, boot, kSector) && WriteAt(fd, offset + kSector, info, kSector) &&
+            WriteAt(fd, offset + 6 * kSector, boot, kSector) &&
+            WriteAt(fd, offset + 7 * kSector, info, kSector);
+  for (uint32_t copy = 0; ok && copy < 2; ++copy)
+    ok = WriteAt(fd, offset + off_t(kReservedSectors + copy * fatSectors) * kSector, table,
+                 sizeof table);
+  ok = ok &&
+       WriteAt(fd, offset + off_t(kReservedSectors + 2 * fatSectors) * kSector, root, sizeof root);
+  if (!ok) *why = "cannot write the system disk image";
+  return ok;
+}
+
+// A partition map entry addressed by sector numbers only.
+void PutEntry(uint8_t* e, off_t offset, off_t bytes) {
+  e[0] = 0x00;
+  e[1] = 0xFE, e[2] = 0xFF, e[3] = 0xFF;
+  e[4] = kFat32Lba;
+  e[5] = 0xFE, e[6] = 0xFF, e[7] = 0xFF;
+  Put32(e + 8, static_cast<uint32_t>(offset / kSector));
+  Put32(e + 12, static_cast<uint32_t>(bytes / kSector));
+}
+
+// The image's two partitions from its map; false when it holds no such map.
+bool ReadLayout(int fd, SystemDiskLayout* layout) {
+  uint8_t map[kSector];
+  if (::pread(fd, map, sizeof map, 0) != static_cast<ssize_t>(sizeof map)) return false;
+  std::vector<partition_data> partitions;
+  if (platform::DiskSetup::ReadPartitionMap(map, kSector, &partitions) != B_OK ||
+      partitions.size() < 2)
+    return false;
+  layout->systemOffset = partitions[0].offset;
+  layout->systemBytes = partitions[0].blocks * kSector;
+  layout->archiveOffset = partitions[1].offset;
+  layout->archiveBytes = partitions[1].blocks * kSector;
+  return true;
+}
+
+// The whole disk, or a window of it for a partition.
+class ImageDevice : public platform::DeviceHandler {
+ public:
+  ImageDevice(std::shared_ptr<int> image, off_t offset, off_t bytes)
+      : image(std::move(image)), offset(offset), bytes(bytes) {}
+
+  ssize_t Read(platform::DeviceFile&, off_t pos, void* buffer, size_t length) override {
+    if (pos < 0) return B_BAD_VALUE;
+    if (pos >= bytes) return 0;
+    length = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(length), bytes - pos));
+    ssize_t const got = ::pread(*image, buffer, length, offset + pos);
+    return got < 0 ? static_cast<ssize_t>(B_IO_ERROR) : got;
+  }
+  ssize_t Write(platform::DeviceFile&, off_t pos, void const* buffer, size_t length) override {
+    if (pos < 0) return B_BAD_VALUE;
+    if (pos >= bytes) return B_DEVICE_FULL;
+    length = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(length), bytes - pos));
+    ssize_t const put = ::pwrite(*image, buffer, length, offset + pos);
+    return put < 0 ? static_cast<ssize_t>(B_IO_ERROR) : put;
+  }
+  status_t Control(platform::DeviceFile&, uint32 op, void* data, size_t length) override {
+    if (op == B_RESCAN_DRIVERS) return B_OK;
+    if (op != B_GET_GEOMETRY || data == nullptr || length < sizeof(device_geometry))
+      return B_BAD_VALUE;
+    device_geometry g{};
+    g.bytes_per_sector = kSector;
+    g.sectors_per_track = 1;
+    g.head_count = 1;
+    g.cylinder_count = static_cast<uint32>(bytes / kSector);
+    g.device_type = B_DISK;
+    std::memcpy(data, &g, sizeof g);
+    return B_OK;
+  }
+
+ private:
+  std::shared_ptr<int> image;
+  off_t offset, bytes;
+};
+
+std::mutex gLock;
+std::vector<std::string> gPaths;
+
+}  // namespace
+
+SystemDiskLayout SystemDiskLayout::For(long long diskBytes) {
+  SystemDiskLayout l;
+  off_t const end = diskBytes / kAlign * kAlign;
+  l.systemOffset = kAlign;
+  l.systemBytes = (end / 4) / kAlign * kAlign;
+  l.archiveOffset = l.systemOffset + l.systemBytes;
+  l.archiveBytes = end - l.archiveOffset;
+  return l;
+}
+
+bool CreateSystemDiskImage(std::string const& image, long long bytes, std::string* why) {
+  if (bytes < SystemDiskLayout::kMinBytes || bytes > SystemDiskLayout::kMaxBytes)
+    return *why = "the system disk takes 128M to 2T", false;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(image).parent_path(), ec);
+  // Written beside the image and renamed: a half-made image is never found.
+  std::string const temp = image + ".tmp";
+  int const fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return *why = "cannot create the system disk image " + image, false;
+  SystemDiskLayout const l = SystemDiskLayout::For(bytes);
+  uint8_t map[kSector] = {};
+  PutEntry(map + 446, l.systemOffset, l.systemBytes);
+  PutEntry(map + 462, l.archiveOffset, l.archiveBytes);
+  map[510] = 0x55;
+  map[511] = 0xAA;
+  bool ok = ::ftruncate(fd, bytes) == 0 && WriteAt(fd, 0, map, sizeof map);
+  if (!ok) *why = "cannot write the system disk image " + image;
+  ok = ok &&
+       FormatFat32(fd, l.systemOffset, static_cast<uint32_t>(l.systemBytes / kSector),
+                   SystemDiskLayout::kSystemLabel, 0x4D520001, why) &&
+       FormatFat32(fd, l.archiveOffset, static_cast<uint32_t>(l.archiveBytes / kSector),
+                   SystemDiskLayout::kArchiveLabel, 0x4D520002, why);
+  ok = ::close(fd) == 0 && ok;
+  if (ok && std::rename(temp.c_str(), image.c_str()) != 0) {
+    *why = "cannot create the system disk image " + image;
+    ok = false;
+  }
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+bool InstallSystemDisk(std::string const& image, long long bytes, std::string* why) {
+  RemoveSystemDisk();
+  struct stat st {};
+  if (::stat(image.c_str(), &st) != 0) {
+    if (!CreateSystemDiskImage(image, bytes, why)) return false;
+  } else if (!S_ISREG(st.st_mode)) {
+    return *why = "the system disk image " + image + " is not a file", false;
+  }
+  int const fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return *why = "cannot open the system disk image " + image, false;
+  auto shared = std::shared_ptr<int>(new int(fd), [](int* f) {
+    ::close(*f);
+    delete f;
+  });
+  SystemDiskLayout layout;
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || !ReadLayout(fd, &layout))
+    return *why = "the system disk image " + image + " holds no partition map", false;
+
+  std::lock_guard<std::mutex> guard(gLock);
+  auto& registry = platform::DeviceRegistry::Get();
+  struct Device {
+    char const* path;
+    off_t offset, bytes;
+  };
+  Device const devices[] = {
+      {SystemDiskLayout::kRawPath, 0, now.st_size},
+      {SystemDiskLayout::kSystemPartitionPath, layout.systemOffset, layout.systemBytes},
+      {SystemDiskLayout::kArchivePartitionPath, layout.archiveOffset, layout.archiveBytes}};
+  for (Device const& d : devices) {
+    if (registry.Register(d.path, std::make_shared<ImageDevice>(shared, d.offset, d.bytes)) !=
+        B_OK) {
+      for (auto const& p : gPaths) registry.Unregister(p);
+      gPaths.clear();
+      return *why = std::string("cannot register ") + d.path, false;
+    }
+    gPaths.push_back(d.path);
+  }
+
+  // The ARCHIVE partition as the recorder's file system reaches it.
+  std::string const folder =
+      platform::HostPaths::VolumesDir() + "/" + SystemDiskLayout::kArchiveLabel;
+  std::error_code ec;
+  // The plain archive folder of a machine without this disk holds the logs
+  // and copies of its earlier runs: it becomes the partition's volume.
+  std::string const plain = platform::HostPaths::VolumesDir() + "/Archive";
+  if (!std::filesystem::exists(folder, ec) && std::filesystem::is_directory(plain, ec))
+    std::filesystem::rename(plain, folder, ec);
+  ec.clear();
+  std::filesystem::create_directories(folder, ec);
+  std::ofstream descriptor(folder + "/" + platform::VolumeTable::kDescriptorName);
+  descriptor << "label=" << SystemDiskLayout::kArchiveLabel << "\n"
+             << "device=" << SystemDiskLayout::kArchivePartitionPath << "\n"
+             << "fs=fat\n"
+             << "capacity=" << layout.archiveBytes << "\n";
+  descriptor.close();
+  if (ec || !descriptor) {
+    for (auto const& p : gPaths) registry.Unregister(p);
+    gPaths.clear();
+    return *why = "cannot make the ARCHIVE volume folder " + folder, false;
+  }
+  return true;
+}
+
+void RemoveSystemDisk() {
+  std::lock_guard<std::mutex> guard(gLock);
+  for (auto const& p : gPaths) platform::DeviceRegistry::Get().Unregister(p);
+  gPaths.clear();
+}
+
+}  // namespace sim
