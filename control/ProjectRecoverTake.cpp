@@ -65,6 +65,13 @@ bool Controller::RecoverUnclosedSaveVolume() {
   if (closed) return false;
   Printf("CFT: Audio volume not closed");
   if (MORVU_useCFTFlag == 0) return false;
+  // Only the unit that recorded holds the disk's copies: another unit's
+  // copies of it are older than what is on it. The mark stays for that unit.
+  char const* const unit = MORVU_unitIdentifier[0] != '\0' ? MORVU_unitIdentifier : "MORVU";
+  if (std::strncmp(mark, unit, 32) != 0) {
+    Printf("CFT: Audio volume was recording on '%s', not recovered here", mark);
+    return false;
+  }
   if (volume->AudioDirMatch() != 0) {
     // Nothing changed since the copies were last written.
     Printf("CFT: Audio dir matches so ignore open flag and close disk");

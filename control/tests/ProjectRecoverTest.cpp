@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "file/filelib/Fat32Volume.h"
+#include "MorvuSwitches.h"
 #include "control/tests/AudioFileEngine.h"
 #include "file/filelib/FAT.h"
 #include "platform/storage/HostPaths.h"
@@ -133,6 +135,38 @@ TEST_F(ProjectRecover, ACrashedTakesPartialRegionsGoBackOnTheirTracksOnce) {
   EXPECT_EQ(std::filesystem::file_size(list(2)), 0u);
   EXPECT_EQ(controller->RecoverPartialRegions(0), 0);
   EXPECT_EQ(Regions(1), "6:145:3 ");
+}
+
+// A disk left open by another unit is not restored from this unit's copies
+// (they are older than the disk), and keeps its mark for that unit.
+TEST_F(ProjectRecover, AnotherUnitsOpenDiskIsNotRestoredHere) {
+  int32_t const savedFlag = MORVU_useCFTFlag;
+  char savedUnit[sizeof MORVU_unitIdentifier];
+  std::memcpy(savedUnit, MORVU_unitIdentifier, sizeof savedUnit);
+  MORVU_useCFTFlag = 1;
+  // The open mark lives in the boot region of 32-bit tables only.
+  std::string const image32 = temp + "/fat32.img";
+  ASSERT_TRUE(fattools::Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-S", "512", "-n",
+                                                     "AUDIOVOL", "-C", image32, "40000"})
+                  .Succeeded());
+  Mount(image32);
+  files->volume = engine->volume;
+  auto* volume = dynamic_cast<Fat32Volume*>(Volume());
+  ASSERT_NE(volume, nullptr);
+  std::snprintf(MORVU_unitIdentifier, sizeof MORVU_unitIdentifier, "QeOTHER");
+  volume->OpenForCFT();
+  volume->AudioDirMatch(0);
+  std::snprintf(MORVU_unitIdentifier, sizeof MORVU_unitIdentifier, "QeTHIS");
+  bool const restored = controller->RecoverUnclosedSaveVolume();
+  char mark[64] = {};
+  bool const closed = volume->ClosedForCFT(mark);
+  std::memcpy(MORVU_unitIdentifier, savedUnit, sizeof savedUnit);
+  MORVU_useCFTFlag = savedFlag;
+  EXPECT_FALSE(restored);
+  EXPECT_EQ(log->Count("CFT: Audio volume was recording on 'QeOTHER', not recovered here"), 1)
+      << log->Text();
+  EXPECT_FALSE(closed);
+  EXPECT_STREQ(mark, "QeOTHER");
 }
 
 }  // namespace
