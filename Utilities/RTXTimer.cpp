@@ -22,10 +22,29 @@ RTXTimer::RTXTimer(int ticks, int periodic)
       countdown(ticks),
       period(periodic && id >= 0 ? ticks : 0) {}
 
+// A timer that was not deleted (one on the stack or a member) still leaves
+// the array here, but its owner must have stopped the pulses first.
 RTXTimer::~RTXTimer() {
   bool locked = LockTimers(protSemID);
   if (id >= 0 && id < kMaxTimers && timerArray[id] == this) timerArray[id] = nullptr;
   if (timerPool != nullptr && id >= 0) timerPool->FreeID(id);
+  if (locked) release_sem(protSemID);
+}
+
+void RTXTimer::operator delete(RTXTimer* timer, std::destroying_delete_t) {
+  timer->Unschedule();
+  void* whole = dynamic_cast<void*>(timer);
+  timer->~RTXTimer();
+  ::operator delete(whole);
+}
+
+void* RTXTimer::operator new(std::size_t size) { return ::operator new(size); }
+
+void RTXTimer::operator delete(void* memory) { ::operator delete(memory); }
+
+void RTXTimer::Unschedule() {
+  bool locked = LockTimers(protSemID);
+  if (id >= 0 && id < kMaxTimers && timerArray[id] == this) timerArray[id] = nullptr;
   if (locked) release_sem(protSemID);
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 
 #include "RTXTask.h"
 
@@ -20,6 +21,17 @@ class RTXTimer {
   RTXTimer(int ticks, int periodic);
   // Frees the slot and the id.
   virtual ~RTXTimer();
+
+  // Deleting a timer first takes it out of the timer array under the timer
+  // lock, and only then destroys it: a pulse in progress on the timer task
+  // ticks it whole or not at all. By the time ~RTXTimer could do that, the
+  // derived part is gone and Tick() is pure. Never delete a timer from a
+  // Tick() (the lock is held).
+  static void operator delete(RTXTimer* timer, std::destroying_delete_t);
+  // Their partners, so that allocation and deletion match (the plain delete
+  // only frees a timer whose constructor threw).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory);
 
   RTXTimer(RTXTimer const&) = delete;
   RTXTimer& operator=(RTXTimer const&) = delete;
@@ -52,6 +64,7 @@ class RTXTimer {
 
  private:
   void Pulse(int ticks);
+  void Unschedule();
 
   int32_t id;
   std::atomic<int32_t> countdown;

@@ -174,6 +174,78 @@ TEST_F(RTXTimerTest, StopAllStopsEveryScheduledTimer) {
   EXPECT_EQ(b.Countdown(), 0);
 }
 
+// A timer deleted on one thread while the timer task is in the middle of a
+// pulse: the pulse may still reach it. It must then find the timer whole
+// (never a half-destroyed one: a pure virtual Tick), and never again after.
+struct DeleteRace {
+  sem_id release = create_sem(0, "release");
+  std::atomic<int> gateTicks{0};
+  std::atomic<int> victimTicks{0};
+  std::atomic<int> halfGoneTicks{0};
+  RTXTimer* victim = nullptr;
+  ~DeleteRace() { delete_sem(release); }
+};
+
+class WatchedTimer : public RTXTimer {
+ public:
+  explicit WatchedTimer(DeleteRace* race) : RTXTimer(1, 1), race(race) {}
+  ~WatchedTimer() override { dying = true; }
+  void Tick() override {
+    ++race->victimTicks;
+    if (dying) ++race->halfGoneTicks;
+  }
+
+ private:
+  DeleteRace* race;
+  std::atomic<bool> dying{false};
+};
+
+int32 PulseOnce(void*) {
+  RTXTimer::PulseAll(1);
+  return 0;
+}
+
+int32 DeleteVictim(void* data) {
+  delete static_cast<DeleteRace*>(data)->victim;
+  return 0;
+}
+
+TEST_F(RTXTimerTest, TimerDeletedDuringAPulseIsTickedWholeOrNotAtAll) {
+  DeleteRace race;
+  // The gate holds the pulse (and the timer lock) in the slot before the victim.
+  CountingTimer gate(1, 0, [&race](CountingTimer*) {
+    ++race.gateTicks;
+    acquire_sem(race.release);
+  });
+  race.victim = new WatchedTimer(&race);
+  ASSERT_LT(gate.ID(), race.victim->ID());
+  gate.Schedule();
+  race.victim->Schedule();
+
+  thread_id pulser = spawn_thread(PulseOnce, "PLS:Pulser", 10, nullptr);
+  ASSERT_GE(pulser, 0);
+  ASSERT_EQ(resume_thread(pulser), B_OK);
+  Settle();
+  ASSERT_EQ(race.gateTicks.load(), 1);
+
+  thread_id deleter = spawn_thread(DeleteVictim, "DEL:Deleter", 10, &race);
+  ASSERT_GE(deleter, 0);
+  ASSERT_EQ(resume_thread(deleter), B_OK);
+  Settle();
+  thread_info info{};
+  ASSERT_EQ(get_thread_info(deleter, &info), B_OK);
+  EXPECT_EQ(info.state, B_THREAD_WAITING);  // on the timer lock
+
+  release_sem(race.release);
+  status_t exitValue = 0;
+  wait_for_thread(pulser, &exitValue);
+  wait_for_thread(deleter, &exitValue);
+  EXPECT_EQ(race.victimTicks.load(), 1);
+  EXPECT_EQ(race.halfGoneTicks.load(), 0);
+  StepTicks(3);  // gone from the timer array
+  EXPECT_EQ(race.victimTicks.load(), 1);
+}
+
 std::atomic<int> gFunctionCalls{0};
 void CountCall() { ++gFunctionCalls; }
 
