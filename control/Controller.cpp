@@ -317,6 +317,23 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
 }
 
 Controller::~Controller() {
+  if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
+    // Wake the body out of its receive and let it leave before its members go.
+    StopFlag(1);
+    EndCommands();
+    status_t exitValue = 0;
+    wait_for_thread(ID(), &exitValue);
+  } else {
+    EndCommands();
+  }
+  // A sender answered as above may still be on its way out of SendCommand.
+  if (syncSemaphore != nullptr) syncSemaphore->Wait(0);
+  delete queueTimer;
+  queueTimer = nullptr;
+  delete animator;
+  animator = nullptr;
+  // The hooks go once nothing ticks through them any more: the task, its
+  // queue timer (which polls the engine) and the animator have stopped.
   if (theController == this) {
     QD6::SongAudioFormat(nullptr);
     QD6::TracksPerLogicalTrackSource(nullptr);
@@ -338,21 +355,6 @@ Controller::~Controller() {
     InstallEngineSettingsHooks(false);
     SetControllerHooks(nullptr);
   }
-  if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
-    // Wake the body out of its receive and let it leave before its members go.
-    StopFlag(1);
-    EndCommands();
-    status_t exitValue = 0;
-    wait_for_thread(ID(), &exitValue);
-  } else {
-    EndCommands();
-  }
-  // A sender answered as above may still be on its way out of SendCommand.
-  if (syncSemaphore != nullptr) syncSemaphore->Wait(0);
-  delete queueTimer;
-  queueTimer = nullptr;
-  delete animator;
-  animator = nullptr;
 
   delete smpteCounter;
   delete mtmCounter;
