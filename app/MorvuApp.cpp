@@ -402,6 +402,9 @@ void MorvuApp::ScheduleTasks() {
 // task goes before it: the remote buses' key events feed the dialog
 // manager, whose key copies feed the macro and key-log recorders.
 void MorvuApp::EndTasks() {
+  // The controller's tick reaches into the link, the recorders and the
+  // dialogs: it stops before any of them goes (the records are saved).
+  controller->EndTask();
   // Its body waits at most a second for a message; it must be gone before
   // the queue it waits on.
   EndBody(recoveryManager);

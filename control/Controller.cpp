@@ -316,7 +316,7 @@ Controller::Controller() : RTXTask("CTL:Controller", 20, 25, 2048) {
   InstallTimecodeOutput();
 }
 
-Controller::~Controller() {
+void Controller::EndTask() {
   if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
     // Wake the body out of its receive and let it leave before its members go.
     StopFlag(1);
@@ -326,6 +326,10 @@ Controller::~Controller() {
   } else {
     EndCommands();
   }
+}
+
+Controller::~Controller() {
+  EndTask();
   // A sender answered as above may still be on its way out of SendCommand.
   if (syncSemaphore != nullptr) syncSemaphore->Wait(0);
   delete queueTimer;
