@@ -273,6 +273,30 @@ TEST_F(ControllerTest, CommandsWhileStoppingAndAfterTheEnd) {
   EXPECT_EQ(engine->ticks.load(), 0);
 }
 
+TEST_F(ControllerTest, EndedTaskNeitherTicksNorPollsAndTheControllerStaysWhole) {
+  // The shut-down ends the task before the tasks its tick reaches into go,
+  // and deletes the controller only later.
+  Start();
+  StepTicks(8);
+  int const polls = engine->polls.load();
+  int const ticks = engine->ticks.load();
+  ASSERT_GT(ticks, 0);
+  controller->EndTask();
+  thread_info info{};
+  EXPECT_NE(get_thread_info(controller->ID(), &info), B_OK);  // the body has left
+  StepTicks(8);
+  EXPECT_EQ(engine->polls.load(), polls);
+  EXPECT_EQ(engine->ticks.load(), ticks);
+  Journal j;
+  ProbeCommand late(&j, 1, 0, 6);
+  EXPECT_EQ(controller->SendCommand(&late, 120), 0);
+  EXPECT_TRUE(j.runs.empty());
+  EXPECT_EQ(QD6::Listener(), static_cast<QD6Listener*>(controller));  // until it is deleted
+  delete controller;
+  controller = nullptr;
+  EXPECT_EQ(QD6::Listener(), nullptr);
+}
+
 TEST_F(ControllerTest, SendFromTheControllerTaskIsRefusedNotDeadlocked) {
   Start();
   class Nested : public ContCommand {
