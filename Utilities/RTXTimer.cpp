@@ -32,6 +32,7 @@ RTXTimer::~RTXTimer() {
 }
 
 void RTXTimer::operator delete(RTXTimer* timer, std::destroying_delete_t) {
+  if (timer == nullptr) return;
   timer->Unschedule();
   void* whole = dynamic_cast<void*>(timer);
   timer->~RTXTimer();
