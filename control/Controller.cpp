@@ -62,8 +62,12 @@ int SongAudioFormat() {
 // save volume open.
 bool PlayOpenVol() { return theController != nullptr && theController->DoPlayOpenVol() != 0; }
 
+// Asked from the timer task (the meters): at the rate the engine runs, not
+// the song's, which the controller task may be replacing meanwhile.
 int TracksPerLogicalTrack() {
-  return theController != nullptr ? theController->PhysicalTracksPerLogicalTrack(0) : 1;
+  if (theController == nullptr) return 1;
+  int const rate = theQD6 != nullptr ? static_cast<int>(theQD6->SampleRate()) : 0;
+  return theController->PhysicalTracksPerLogicalTrack(rate);
 }
 
 // The display model's second lamp image is in use while tracks 49-96 show.

@@ -52,8 +52,11 @@ void Controller::NewSong() {
   }
   // The engine holds the old song's lists until the next download.
   for (int t = 0; t < BaseChannelMask::kTracks; t++) theQD6->SetRegionList(t, nullptr);
-  delete theSong;
+  // The new song is in place before the old one goes: nothing finds a
+  // deleted song through the pointer.
+  ::Song* const old = theSong;
   theSong = fresh;
+  delete old;
   curSample = theSong->StartTime();
   for (int t = 0; t < BaseChannelMask::kTracks; t++) changedTracksMask.SetTrack(t);
   projectLoadedFlag = 0;
@@ -66,8 +69,9 @@ void Controller::NewTempSong() {
     Printf("ASSERT: theTempSong");
     return;
   }
-  delete theTempSong;
+  ::Song* const old = theTempSong;
   theTempSong = fresh;
+  delete old;
   Printf("NewTempSong");
 }
 

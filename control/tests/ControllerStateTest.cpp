@@ -1,5 +1,6 @@
 #include <string>
 
+#include "engine/QD6.h"
 #include "ControllerFixture.h"
 #include "ErrorCodes.h"
 #include "graphics/Grafix.h"
@@ -194,6 +195,17 @@ TEST_F(ControllerTest, TracksPerLogicalTrackAndCountsByRate) {
     EXPECT_EQ(controller->VlmPlusAddZoomLevels(), r.zoomLevels) << r.rate;
     EXPECT_EQ(controller->RequestMoreTracks(), r.logical <= 24 ? r.logical : 0) << r.rate;
   }
+  // The engine's meters group channels at the rate it runs: a song being
+  // replaced on the controller task is never read from the timer task.
+  unsigned int word = 0;
+  auto const installed = theQD6->InstalledAudioTracksMask();
+  controller->Song()->SampleRate(96000);
+  theQD6->SetSampleRate(48000, 48000, &word);
+  EXPECT_EQ(QD6::TracksPerLogicalTrack(), 1);
+  theQD6->SetSampleRate(96000, 48000, &word);
+  EXPECT_EQ(QD6::TracksPerLogicalTrack(), 2);
+  theQD6->SetSampleRate(48000, 48000, &word);
+  theQD6->InstalledTracksMask(installed);
   controller->Song()->SampleRate(48000);
   EXPECT_EQ(controller->NumPhysicalTracks(), 48);
   EXPECT_EQ(controller->LocalValidTracks(), LogMask::AllTracks());
