@@ -8,6 +8,7 @@
 #include "Drivers/Storage.h"
 #include "Drivers/Synchronize.h"
 #include "ErrorCodes.h"
+#include "MorvuSwitches.h"
 #include "Playlist.h"
 #include "RTXDebug.h"
 #include "rembus/Display.h"
@@ -554,6 +555,17 @@ void RealQD6B::Tick() {
   QD6::Tick();
   if (errorHoldoff != 0) --errorHoldoff;
   if (smpteOutDelay != 0) --smpteOutDelay;
+  // While the boards go, the slips the play streams took wear off again.
+  if (status.load() == 4 && MORVU_timerFreq > 0) {
+    long const d = MaxSlipSamples() * (1168 / MORVU_timerFreq) / 2730;
+    for (int& a : slipAmounts) {
+      if (a == 0) continue;
+      if (std::labs(a) <= d)
+        a = 0;
+      else
+        a += a > 0 ? -static_cast<int>(d) : static_cast<int>(d);
+    }
+  }
   if (endOfTapeMode.load() == Wait4Tick) {
     SetEndOfTapeMode(NoPausing, "Tick() received");
     QD6Listener* const listener = QD6::Listener();
@@ -571,6 +583,7 @@ void RealQD6B::Tick() {
       if (listener != nullptr) listener->EngineReady();
     }
   }
+  UpdateDiskFull(0);
   if (theAudio != nullptr) theAudio->ReadCommandBuffer();
   if (!punchedOutMask.IsZero() && theStorage != nullptr && theAudio != nullptr &&
       RTXSystem::Time() - punchOutSysTime > static_cast<long long>(48000000000LL / PlaySpeed())) {

@@ -13,6 +13,7 @@
 #include "Drivers/SMPTE.h"
 #include "Drivers/Storage.h"
 #include "Drivers/Synchronize.h"
+#include "MorvuSwitches.h"
 #include "Playlist.h"
 #include "RTXSystem.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
@@ -598,4 +599,30 @@ TEST_F(RealQD6BTest, NewErrorsAreReportedOnceAPeriod) {
   EXPECT_EQ(reports(), 2);
   EXPECT_EQ(slow.flags, std::vector<int>{0});
   QD6::Listener(&heard);
+}
+
+// While the boards go, each tick wears a slip down by the decay step; a slip
+// at rest stays.
+TEST_F(RealQD6BTest, SlipsWearOffWhileTheBoardsGo) {
+  ASSERT_EQ(Boot(1), 1);
+  StartTimer();
+  RealQD6B::MaxSlipSamplesSource([] { return 48000L; });
+  long const step = 48000L * (1168 / MORVU_timerFreq) / 2730;
+  ASSERT_GT(step, 0);
+  SampleNumber const at = SampleNumber(48000LL * 60).Bias();
+  ASSERT_EQ(engine->Cue(at), 0);
+  unsigned short word = 0;
+  ASSERT_EQ(engine->SlipDelta(1000, 1, &word), 0);
+  engine->Tick();
+  EXPECT_EQ(engine->SlipAmount(0), 1000);  // stopped
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  for (int i = 0; i < 100 && !engine->IsGoing(); ++i) RTXTask::Sleep(2);
+  ASSERT_TRUE(engine->IsGoing());
+  engine->Tick();
+  EXPECT_EQ(engine->SlipAmount(0), 1000 - step);
+  EXPECT_EQ(engine->SlipAmount(23), 1000 - step);
+  for (int i = 0; i < 1000 / step; ++i) engine->Tick();
+  EXPECT_EQ(engine->SlipAmount(0), 0);  // the last part under a step goes whole
+  ASSERT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);
+  RealQD6B::MaxSlipSamplesSource(nullptr);
 }
