@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Drivers/t31lib/T31.h"
+#include "Drivers/tests/SimBoardMachine.h"
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/AudioIO.h"
@@ -53,34 +54,19 @@ void OnError(unsigned char code) { heard->errors.push_back(code); }
 class BoardClusterPoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(root.Make("pool"));
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);
     heard = new Heard;
     sim::MachineConfig config;
-    config.board.cards = 1;
-    config.board.preloaded = true;
     config.board.output = "capture";
-    config.scsi[kDisk] = {
-        sim::MachineConfig::ScsiTarget::kDisk, root.Path("audio1.img"), 256LL << 20, "", {}};
-    std::string error;
-    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
-    T31::Create();
+    machine.Start("pool", kDisk, config);
+    if (HasFatalFailure()) return;
     theJR37->InstallCallbackFunctions(&OnDone, &OnMoreLists, &OnMoreClusters, &OnRecorded,
                                       &OnError);
     ASSERT_EQ(theJR37->Initialize(), 0);
   }
   void TearDown() override {
-    if (theJR37 != nullptr) {
-      theJR37->Shutdown();
-      delete theJR37;
-    }
-    sim::Machine::Teardown();
+    machine.Stop();
     delete heard;
     heard = nullptr;
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
-    root.Remove();
   }
   // Records every track of the board for `us` of machine time, the engine
   // reading the board every two ticks.
@@ -107,7 +93,7 @@ class BoardClusterPoolTest : public ::testing::Test {
     ASSERT_EQ(theJR37->Cue(0, 0, 0), 0);
   }
 
-  testsupport::TempMachineRoot root;
+  testsupport::SimBoardMachine machine;
 };
 
 TEST_F(BoardClusterPoolTest, OneBatchARequestKeepsAGroupOf24TracksRecording) {
@@ -176,7 +162,7 @@ TEST_F(BoardClusterPoolTest, ClustersFollowTheHostsGeometryAndSampleSize) {
   auto const& lists = heard->recorded[0];
   ASSERT_GE(lists.size(), 2u);
   EXPECT_EQ(lists[0].OutSample() - lists[0].InSample(), 32768u);
-  std::ifstream image(root.Path("audio1.img"), std::ios::binary);
+  std::ifstream image(machine.root.Path("audio1.img"), std::ios::binary);
   std::vector<unsigned char> bytes(kSectors * 512);
   image.seekg(static_cast<std::streamoff>((64 + lists[0].Cluster().RawCluster() * kSectors) * 512));
   ASSERT_TRUE(image.read(reinterpret_cast<char*>(bytes.data()), bytes.size()));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Drivers/t31lib/T31.h"
+#include "Drivers/tests/SimBoardMachine.h"
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/AudioIO.h"
@@ -58,37 +59,22 @@ struct Case {
 class BoardPunchFadeTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(root.Make("punchfade"));
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);
     heard = new Heard;
     sim::MachineConfig config;
-    config.board.cards = 1;
     config.board.model = GetParam().model;
-    config.board.preloaded = true;
-    config.scsi[kDisk] = {
-        sim::MachineConfig::ScsiTarget::kDisk, root.Path("audio1.img"), 256LL << 20, "", {}};
-    std::string error;
-    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
-    T31::Create();
+    machine.Start("punchfade", kDisk, config);
+    if (HasFatalFailure()) return;
     theJR37->InstallCallbackFunctions(&OnDone, &OnMoreLists, &OnMoreClusters, &OnRecorded,
                                       &OnError);
     ASSERT_EQ(theJR37->Initialize(), 0);
   }
   void TearDown() override {
-    if (theJR37 != nullptr) {
-      theJR37->Shutdown();
-      delete theJR37;
-    }
-    sim::Machine::Teardown();
+    machine.Stop();
     delete heard;
     heard = nullptr;
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
-    root.Remove();
   }
 
-  testsupport::TempMachineRoot root;
+  testsupport::SimBoardMachine machine;
 };
 
 TEST_P(BoardPunchFadeTest, AutomaticPunchInAndOut) {

@@ -55,6 +55,15 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     voltest::VolumeTest::TearDown();
   }
 
+  // A new recorder-format disk (units of three clusters, wave files) at kId.
+  void FormatRecorderDisk(std::string const& image) {
+    std::filesystem::create_directories(Host("home/!MORVU!"));
+    ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 2200 * kMB));
+    SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
+    fs->ResetVolume(kId);
+    ASSERT_EQ(fs->Initialize(kId, 3, 32768, "!MORVU!", nullptr, 0, 0, 3), 0) << log->Text();
+  }
+
   Fat32Volume* MountAt(std::string const& image) {
     SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
     fs->ResetVolume(kId);
@@ -243,12 +252,9 @@ TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
 // the clusters and sizes both entries of the file.
 TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
-  std::filesystem::create_directories(Host("home/!MORVU!"));
   std::string const image = temp + "/recorder.img";
-  ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 2200 * kMB));
-  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
-  fs->ResetVolume(kId);
-  ASSERT_EQ(fs->Initialize(kId, 3, 32768, "!MORVU!", nullptr, 0, 0, 3), 0) << log->Text();
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
   MORVU_useCFTFlag = 1;
   CFTManager manager;
   CFTManager::InstallPlayOpenVol([] { return true; });
@@ -335,12 +341,9 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
 // and the restore brings the file back whole, header in front.
 TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopies) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
-  std::filesystem::create_directories(Host("home/!MORVU!"));
   std::string const image = temp + "/unwritten.img";
-  ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 2200 * kMB));
-  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
-  fs->ResetVolume(kId);
-  ASSERT_EQ(fs->Initialize(kId, 3, 32768, "!MORVU!", nullptr, 0, 0, 3), 0) << log->Text();
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
   MORVU_useCFTFlag = 1;
   CFTManager manager;
   CFTManager::InstallPlayOpenVol([] { return true; });

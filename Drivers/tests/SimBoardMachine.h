@@ -1,0 +1,47 @@
+// One simulated DSP board, firmware running, with a disk image at a SCSI id,
+// in Virtual time that runs on whenever every thread waits, and the board
+// driver made over it (its callbacks and initialisation are the test's).
+// Stop() puts the process back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Drivers/t31lib/T31.h"
+#include "platform/kernel/Clock.h"
+#include "sim/machine/Machine.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace testsupport {
+
+struct SimBoardMachine {
+  // The board's model and output come from config; the disk image is
+  // "audio1.img" in the root, 256 MB.
+  void Start(char const* tag, unsigned disk, sim::MachineConfig config) {
+    ASSERT_TRUE(root.Make(tag));
+    platform::Clock::Get().SetVirtual();
+    platform::Clock::Get().SetAutoAdvance(true);
+    config.board.cards = 1;
+    config.board.preloaded = true;
+    config.scsi[disk] = {
+        sim::MachineConfig::ScsiTarget::kDisk, root.Path("audio1.img"), 256LL << 20, "", {}};
+    std::string error;
+    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+    T31::Create();
+  }
+  void Stop() {
+    if (theJR37 != nullptr) {
+      theJR37->Shutdown();
+      delete theJR37;
+    }
+    sim::Machine::Teardown();
+    platform::Clock::Get().SetAutoAdvance(false);
+    platform::Clock::Get().SetReal();
+    root.Remove();
+  }
+
+  TempMachineRoot root;
+};
+
+}  // namespace testsupport
