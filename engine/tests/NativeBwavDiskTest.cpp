@@ -111,6 +111,29 @@ class NativeBwavDiskTest : public rtxtest::RuntimeTest {
     return out;
   }
 
+  // A take of four clusters recorded as the record streams do it: clusters
+  // reserved for recording, the header record updated when it ends. Its
+  // bytes; the file's identifier in *recorded.
+  std::string RecordTake(FileID* recorded, int seed) {
+    FileVolume* v = engine->Volume(kId);
+    std::string data;
+    std::unique_ptr<AudioFile> f(engine->GetNewFile(recorded, 1, 0, 48000, 2));
+    EXPECT_NE(f, nullptr) << log->Text();
+    if (f == nullptr) return data;
+    for (int c = 0; c < 4; ++c) {
+      unsigned long cluster = v->ReservedAudioCluster().ID();
+      EXPECT_NE(cluster, 0u);
+      int flags = RFATFile::kReserved;
+      EXPECT_EQ(f->AddCluster(&cluster, 0, &flags), 0) << log->Text();
+      std::string const d = ClusterData(seed, c, bytes);
+      EXPECT_EQ(v->WriteCluster(d.data(), f->Tail()), 0);
+      data += d;
+    }
+    engine->UpdateFileInfo(f.get(), static_cast<unsigned long>(data.size()), 0,
+                           SampleNumber::ZeroBias(), 1, 0, 0, 0);
+    return data;
+  }
+
   // A file's bytes along its chain, through the engine.
   std::string FileBytes(FileID id) {
     std::unique_ptr<AudioFile> f(engine->GetFile(id));
@@ -139,29 +162,13 @@ class NativeBwavDiskTest : public rtxtest::RuntimeTest {
 
 }  // namespace
 
-// Recorded: clusters reserved for recording, the header record updated when
-// the take ends, as the record streams do. The engine's unmount alone (no
+// Recorded as the record streams do it. The engine's unmount alone (no
 // UpdateVolumes before it) puts the folder, the header and the table on the
 // disk.
 TEST_F(NativeBwavDiskTest, RecordedFilesOutliveAnUnmount) {
-  FileVolume* v = engine->Volume(kId);
   FileID recorded;
-  std::string recordedData;
-  {
-    std::unique_ptr<AudioFile> f(engine->GetNewFile(&recorded, 1, 0, 48000, 2));
-    ASSERT_NE(f, nullptr) << log->Text();
-    for (int c = 0; c < 4; ++c) {
-      unsigned long cluster = v->ReservedAudioCluster().ID();
-      ASSERT_NE(cluster, 0u);
-      int flags = RFATFile::kReserved;
-      ASSERT_EQ(f->AddCluster(&cluster, 0, &flags), 0) << log->Text();
-      std::string const d = ClusterData(2, c, bytes);
-      ASSERT_EQ(v->WriteCluster(d.data(), f->Tail()), 0);
-      recordedData += d;
-    }
-    engine->UpdateFileInfo(f.get(), static_cast<unsigned long>(recordedData.size()), 0,
-                           SampleNumber::ZeroBias(), 1, 0, 0, 0);
-  }
+  std::string const recordedData = RecordTake(&recorded, 2);
+  if (HasFailure()) return;
   ASSERT_EQ(engine->Unmount(0), 0);
   ASSERT_EQ(engine->Mount(), 0) << log->Text();
   std::unique_ptr<AudioFile> f(engine->GetFile(recorded));
@@ -334,22 +341,8 @@ TEST_F(SmallNativeBwavDiskTest, RecordedTakeOutlivesAnUnmountAndIsAWaveFile) {
   EXPECT_STREQ(v->BootSector()->SystemName(), "FAT16");
   EXPECT_EQ(bytes, 3u * 32768);
   FileID recorded;
-  std::string data;
-  {
-    std::unique_ptr<AudioFile> f(engine->GetNewFile(&recorded, 1, 0, 48000, 2));
-    ASSERT_NE(f, nullptr) << log->Text();
-    for (int c = 0; c < 4; ++c) {
-      unsigned long cluster = v->ReservedAudioCluster().ID();
-      ASSERT_NE(cluster, 0u);
-      int flags = RFATFile::kReserved;
-      ASSERT_EQ(f->AddCluster(&cluster, 0, &flags), 0) << log->Text();
-      std::string const d = ClusterData(7, c, bytes);
-      ASSERT_EQ(v->WriteCluster(d.data(), f->Tail()), 0);
-      data += d;
-    }
-    engine->UpdateFileInfo(f.get(), static_cast<unsigned long>(data.size()), 0,
-                           SampleNumber::ZeroBias(), 1, 0, 0, 0);
-  }
+  std::string const data = RecordTake(&recorded, 7);
+  if (HasFailure()) return;
   ASSERT_EQ(engine->Unmount(0), 0);
 
   char name[32];
