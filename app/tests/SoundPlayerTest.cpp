@@ -95,7 +95,18 @@ TEST_F(SoundPlayerTest, PlaysTheDecodedSamplesAtItsVolumeAndMutesTheCd) {
   // sox decodes the file on its own; the output holds those samples x 0.1,
   // then silence to the end of the last buffer.
   std::vector<float> const reference = ReadFloats("sox '" + wav + "' -t f32 -");
-  std::vector<float> const played = ReadFloats("cat '" + out + "'");
+  std::vector<float> played = ReadFloats("cat '" + out + "'");
+  // SDL's disk driver writes silent buffers while the device is open but not
+  // yet started (a busy machine leaves time for some): they come before the
+  // sound and are not part of it.
+  size_t constexpr kBuffer = 1024 * 2;
+  size_t lead = 0;
+  while (lead + kBuffer <= played.size() &&
+         std::all_of(played.begin() + static_cast<std::ptrdiff_t>(lead),
+                     played.begin() + static_cast<std::ptrdiff_t>(lead + kBuffer),
+                     [](float f) { return f == 0.0f; }))
+    lead += kBuffer;
+  played.erase(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(lead));
   ASSERT_EQ(reference.size(), 5512u * 2);
   ASSERT_GE(played.size(), reference.size());
   double worst = 0;
