@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,8 +19,8 @@
 #include "EditUndo.h"
 #include "Fade.h"
 #include "MorvuSwitches.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
+#include "engine/tests/EngineDiskTest.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirMatch.h"
@@ -74,31 +72,12 @@ class CopyHost : public EditHost {
 
 Prefs* M_Prefs = nullptr;
 
-class RegionCopyTest : public rtxtest::RuntimeTest {
+class RegionCopyTest : public enginetest::EngineDiskTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    savedBytes = FileSystem::BytesPerCluster();
-    savedRatio = FileSystem::ByteRatio();
-    platform::Clock::Get().SetAutoAdvance(true);
-    sim::MachineConfig config;
-    config.board.cards = 1;
-    for (unsigned id : {0u, 1u})
-      config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk, Image(id), diskMB * kMB, "", {}};
-    std::string error;
-    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
-    SCSI::Init();
-    FileSystem::Init();
-    ASSERT_NE(theFileSystem, nullptr);
-    ASSERT_EQ(RealQD6B::Init(), 1) << log->Text();
-    SCSI::Scan();
-    engine = new RealQD6B;
-    for (int id : {0, 1})
-      ASSERT_EQ(engine->InitDisk(id, 32768, metaClusters, kind, 1, 0), 0) << log->Text();
-    theQD6 = engine;
-    engine->Initialize();
-    engine->ConfigDisks(0);  // one group a disk: tracks 0-7 on id 0, 8-15 on id 1
-    ASSERT_EQ(engine->Mount(), 0) << log->Text();
+    EngineDiskTest::SetUp();
+    // One group a disk: tracks 0-7 on id 0, 8-15 on id 1.
+    ASSERT_NO_FATAL_FAILURE(Boot({0u, 1u}, diskMB * kMB, 32768, metaClusters, kind));
     for (int id : {0, 1}) ASSERT_EQ(engine->Volume(id)->IsNativeBWAV(), kind == 64);
     engine->UpdateDiskFull(1);
     FileSystem::BytesPerCluster(static_cast<int>(engine->Volume(0)->BytesPerAudioCluster()));
@@ -112,19 +91,8 @@ class RegionCopyTest : public rtxtest::RuntimeTest {
   void TearDown() override {
     MORVU_grafixWaveFlag = savedWave;
     EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
-    if (theQD6 == engine) theQD6 = nullptr;
-    delete engine;
-    RealQD6B::Quit();
-    if (theFileSystem != nullptr) FileSystem::Quit();
-    SCSI::Quit();
-    sim::Machine::Teardown();
-    FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
-    FileSystem::ByteRatio(savedRatio);
-    platform::Clock::Get().SetAutoAdvance(false);
-    RuntimeTest::TearDown();
+    EngineDiskTest::TearDown();
   }
-
-  std::string Image(unsigned id) { return machine.Path("disk" + std::to_string(id) + ".img"); }
 
   // Byte k of a recording: distinct enough that any misplaced cluster or
   // sample shows.
@@ -239,10 +207,7 @@ class RegionCopyTest : public rtxtest::RuntimeTest {
   long long diskMB = 64;
   int metaClusters = 1;
   int kind = 1;
-  RealQD6B* engine = nullptr;
   int savedWave = 0;
-  unsigned long savedBytes = 0;
-  int savedRatio = 2;
   unsigned long bytes = 0;
   int ratio = 2;
   long long spc = 0;
@@ -474,31 +439,6 @@ class NativeRegionCopyTest : public RegionCopyTest {
     diskMB = 8192;
     metaClusters = 3;
     kind = 64;
-  }
-  // mtools on the first partition of disk id's image. The clusters the
-  // engine keeps reserved for recording stay marked in the table, which
-  // mtools's table check refuses: the check is skipped.
-  platform::RunResult Mtools(unsigned id, std::string const& program,
-                             std::vector<std::string> args) {
-    std::ifstream in(Image(id), std::ios::binary);
-    unsigned char mbr[512] = {};
-    in.read(reinterpret_cast<char*>(mbr), sizeof mbr);
-    unsigned long const lba = mbr[0x1C6] | mbr[0x1C7] << 8 | mbr[0x1C8] << 16 |
-                              static_cast<unsigned long>(mbr[0x1C9]) << 24;
-    args.insert(args.begin(), {"-i", Image(id) + "@@" + std::to_string(lba * 512ull)});
-    platform::RunOptions options;
-    options.output = platform::RunOptions::Output::Capture;
-    options.errors = platform::RunOptions::Output::Capture;
-    options.environment = {{"LC_ALL", "C"},
-                           {"MTOOLSRC", "/dev/null"},
-                           {"HOME", "/nonexistent"},
-                           {"MTOOLS_SKIP_CHECK", "1"}};
-    options.timeoutMicros = 60'000'000;
-    return platform::CommandRunner::Run(platform::Command(program).Args(args), options);
-  }
-  static std::string HostFile(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 };
 

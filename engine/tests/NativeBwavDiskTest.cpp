@@ -7,16 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
+#include "engine/tests/EngineDiskTest.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirMatch.h"
@@ -24,84 +22,28 @@
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
 #include "file/filelib/tests/FatTools.h"
-#include "file/scsi/SCSI.h"
 #include "graphics/WaveFormCache.h"
-#include "sim/machine/Machine.h"
 
 namespace {
 
 constexpr long long kMB = 1024LL * 1024;
 constexpr int kId = 0;
 
-class NativeBwavDiskTest : public rtxtest::RuntimeTest {
+class NativeBwavDiskTest : public enginetest::EngineDiskTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    savedBytes = FileSystem::BytesPerCluster();
-    savedRatio = FileSystem::ByteRatio();
+    EngineDiskTest::SetUp();
     savedWaveBlock = waveFormCache.WaveBytesPerCluster();
-    platform::Clock::Get().SetAutoAdvance(true);
-    sim::MachineConfig config;
-    config.board.cards = 1;
-    config.scsi[kId] = {sim::MachineConfig::ScsiTarget::kDisk, Image(), diskBytes, "", {}};
-    std::string error;
-    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
-    SCSI::Init();
-    FileSystem::Init();
-    ASSERT_NE(theFileSystem, nullptr);
-    ASSERT_EQ(RealQD6B::Init(), 1) << log->Text();
-    SCSI::Scan();
-    engine = new RealQD6B;
-    // As a first use formats a blank disk.
-    ASSERT_EQ(engine->InitDisk(kId, 0x8000, metaClusters, kind, 1, 0), 0) << log->Text();
-    theQD6 = engine;
-    engine->Initialize();
-    engine->ConfigDisks(0);  // INT: id 0 is group 0
-    ASSERT_EQ(engine->Mount(), 0) << log->Text();
+    // As a first use formats a blank disk; INT: id 0 is group 0.
+    ASSERT_NO_FATAL_FAILURE(Boot({kId}, diskBytes, 0x8000, metaClusters, kind));
     ASSERT_EQ(engine->Volume(kId)->IsNativeBWAV(), kind == 64);
     ASSERT_EQ(engine->Volume(kId)->BootSector()->MetaClusters(),
               static_cast<unsigned>(metaClusters));
     bytes = engine->Volume(kId)->BytesPerCluster();
   }
   void TearDown() override {
-    if (theQD6 == engine) theQD6 = nullptr;
-    delete engine;
-    RealQD6B::Quit();
-    if (theFileSystem != nullptr) FileSystem::Quit();
-    SCSI::Quit();
-    sim::Machine::Teardown();
-    FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
-    FileSystem::ByteRatio(savedRatio);
     waveFormCache.WaveBytesPerCluster(savedWaveBlock * 1024);
-    platform::Clock::Get().SetAutoAdvance(false);
-    RuntimeTest::TearDown();
-  }
-
-  std::string Image() { return machine.Path("disk0.img"); }
-
-  // mtools on the image's first partition. The clusters the engine keeps
-  // reserved for recording stay marked in the table (the next mount frees
-  // them), and mtools's table check refuses that mark: the check is skipped.
-  platform::RunResult Mtools(std::string const& program, std::vector<std::string> args) {
-    std::ifstream in(Image(), std::ios::binary);
-    unsigned char mbr[512] = {};
-    in.read(reinterpret_cast<char*>(mbr), sizeof mbr);
-    unsigned long const lba = mbr[0x1C6] | mbr[0x1C7] << 8 | mbr[0x1C8] << 16 |
-                              static_cast<unsigned long>(mbr[0x1C9]) << 24;
-    args.insert(args.begin(), {"-i", Image() + "@@" + std::to_string(lba * 512ull)});
-    platform::RunOptions options;
-    options.output = platform::RunOptions::Output::Capture;
-    options.errors = platform::RunOptions::Output::Capture;
-    options.environment = {{"LC_ALL", "C"},
-                           {"MTOOLSRC", "/dev/null"},
-                           {"HOME", "/nonexistent"},
-                           {"MTOOLS_SKIP_CHECK", "1"}};
-    options.timeoutMicros = 60'000'000;
-    return platform::CommandRunner::Run(platform::Command(program).Args(args), options);
-  }
-  static std::string HostFile(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EngineDiskTest::TearDown();
   }
 
   static std::string ClusterData(int seed, int c, unsigned long n) {
@@ -153,10 +95,7 @@ class NativeBwavDiskTest : public rtxtest::RuntimeTest {
   int kind = 64;  // native wave files
   int metaClusters = 3;
   long long diskBytes = 8192 * kMB;
-  RealQD6B* engine = nullptr;
   unsigned long bytes = 0;
-  unsigned long savedBytes = 0;
-  int savedRatio = 2;
   unsigned long savedWaveBlock = 0;
 };
 
@@ -257,7 +196,7 @@ TEST_F(NativeBwavDiskTest, AnUnmountedDiskHoldsStandardWaveFiles) {
   std::string const recordedName = name;
   std::snprintf(name, sizeof name, "%08lx.WAV", grown.ID());
   std::string const grownName = name;
-  platform::RunResult const dir = Mtools("/usr/bin/mdir", {"-b", "::/AUDIO"});
+  platform::RunResult const dir = Mtools(kId, "/usr/bin/mdir", {"-b", "::/AUDIO"});
   ASSERT_TRUE(dir.Succeeded()) << dir.errors;
   EXPECT_NE(dir.output.find(recordedName), std::string::npos) << dir.output;
   EXPECT_NE(dir.output.find(grownName), std::string::npos) << dir.output;
@@ -269,7 +208,8 @@ TEST_F(NativeBwavDiskTest, AnUnmountedDiskHoldsStandardWaveFiles) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     std::string const out = machine.Path(c.name);
-    platform::RunResult const copy = Mtools("/usr/bin/mcopy", {"-n", "::/AUDIO/" + c.name, out});
+    platform::RunResult const copy =
+        Mtools(kId, "/usr/bin/mcopy", {"-n", "::/AUDIO/" + c.name, out});
     ASSERT_TRUE(copy.Succeeded()) << copy.errors;
     std::string const wav = HostFile(out);
     ASSERT_EQ(wav.size(), c.data.size() + bytes);
@@ -349,7 +289,7 @@ TEST_F(SmallNativeBwavDiskTest, RecordedTakeOutlivesAnUnmountAndIsAWaveFile) {
   std::snprintf(name, sizeof name, "%08lx.WAV", recorded.ID());
   std::string const out = machine.Path(name);
   platform::RunResult const copy =
-      Mtools("/usr/bin/mcopy", {"-n", std::string("::/AUDIO/") + name, out});
+      Mtools(kId, "/usr/bin/mcopy", {"-n", std::string("::/AUDIO/") + name, out});
   ASSERT_TRUE(copy.Succeeded()) << copy.errors;
   std::string const wav = HostFile(out);
   ASSERT_EQ(wav.size(), data.size() + bytes);

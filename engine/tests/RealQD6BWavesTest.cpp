@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Utilities/tests/RTXRuntimeFixture.h"
 #include "archiver/CWaveClusterData.h"
 #include "engine/RealQD6B.h"
+#include "engine/tests/EngineDiskTest.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/DirMatch.h"
 #include "file/filelib/FileBuffer.h"
@@ -46,52 +46,22 @@ std::string Cluster(std::vector<int> const& magnitudes) {
   return out;
 }
 
-class RealQD6BWavesTest : public rtxtest::RuntimeTest {
+class RealQD6BWavesTest : public enginetest::EngineDiskTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    bytesPerCluster = FileSystem::BytesPerCluster();
-    byteRatio = FileSystem::ByteRatio();
-    platform::Clock::Get().SetAutoAdvance(true);
+    EngineDiskTest::SetUp();
     saved = QD6::waveHooks;
   }
   void TearDown() override {
     QD6::waveHooks = saved;
     waveFormCache.DeleteTrackBuffers();
-    if (theQD6 == engine) theQD6 = nullptr;
-    delete engine;
-    RealQD6B::Quit();
-    if (theFileSystem != nullptr) FileSystem::Quit();
-    SCSI::Quit();
-    sim::Machine::Teardown();
-    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
-    FileSystem::ByteRatio(byteRatio);
-    platform::Clock::Get().SetAutoAdvance(false);
-    RuntimeTest::TearDown();
+    EngineDiskTest::TearDown();
   }
-  std::string Image(unsigned id) { return machine.Path("disk" + std::to_string(id) + ".img"); }
   // The machine with audio disks (formatted with waveform folders) at these
-  // ids, mounted as one group each, and the waveform cache on.
+  // ids, mounted as one group each (ids 0 to 2: groups 0 to 2, disk 0
+  // each), and the waveform cache on.
   void Boot(std::initializer_list<unsigned> ids) {
-    sim::MachineConfig config;
-    config.board.cards = 1;
-    for (unsigned id : ids)
-      config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk, Image(id), 64 * kMB, "", {}};
-    std::string error;
-    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
-    SCSI::Init();
-    FileSystem::Init();
-    ASSERT_NE(theFileSystem, nullptr);
-    ASSERT_EQ(RealQD6B::Init(), 1) << log->Text();
-    SCSI::Scan();
-    engine = new RealQD6B;
-    for (unsigned id : ids)
-      ASSERT_EQ(engine->InitDisk(static_cast<int>(id), kClusterBytes, 1, 1, 1, 0), 0)
-          << log->Text();
-    theQD6 = engine;
-    engine->Initialize();
-    engine->ConfigDisks(0);  // ids 0 to 2: groups 0 to 2, disk 0 each
-    ASSERT_EQ(engine->Mount(), 0) << log->Text();
+    ASSERT_NO_FATAL_FAILURE(EngineDiskTest::Boot(ids, 64 * kMB, kClusterBytes, 1, 1));
     waveFormCache.WaveBytesPerCluster(kClusterBytes);
     ASSERT_NE(waveFormCache.AllocateTrackBuffers(64, kClusterBytes, 1), 0);
   }
@@ -149,10 +119,7 @@ class RealQD6BWavesTest : public rtxtest::RuntimeTest {
     ASSERT_EQ(engine->Volume(v)->FileClose(b), 0);
   }
 
-  RealQD6B* engine = nullptr;
   QD6WaveHooks saved;
-  unsigned long bytesPerCluster = 0;
-  int byteRatio = 2;
 };
 
 std::string Levels(int level) { return std::string(kW, static_cast<char>(level)); }

@@ -1,0 +1,106 @@
+// The hardware engine booted on the simulated machine over image disks it
+// formats itself, as a first use does, and let go again after each test;
+// with mtools to read a disk's first partition as another computer would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "engine/RealQD6B.h"
+#include "file/filelib/FileSystem.h"
+#include "file/scsi/SCSI.h"
+#include "platform/exec/CommandRunner.h"
+#include "sim/machine/Machine.h"
+
+namespace enginetest {
+
+class EngineDiskTest : public rtxtest::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    savedBytes = FileSystem::BytesPerCluster();
+    savedRatio = FileSystem::ByteRatio();
+    platform::Clock::Get().SetAutoAdvance(true);
+  }
+  void TearDown() override {
+    if (theQD6 == engine) theQD6 = nullptr;
+    delete engine;
+    RealQD6B::Quit();
+    if (theFileSystem != nullptr) FileSystem::Quit();
+    SCSI::Quit();
+    sim::Machine::Teardown();
+    FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
+    FileSystem::ByteRatio(savedRatio);
+    platform::Clock::Get().SetAutoAdvance(false);
+    RuntimeTest::TearDown();
+  }
+
+  std::string Image(unsigned id) { return machine.Path("disk" + std::to_string(id) + ".img"); }
+
+  // One card and a disk of diskBytes at each id, each formatted by the
+  // engine in this format, then configured (one group a disk, as the ids
+  // come) and mounted. Callers wrap it in ASSERT_NO_FATAL_FAILURE.
+  void Boot(std::initializer_list<unsigned> ids, long long diskBytes, int clusterBytes,
+            int metaClusters, int kind) {
+    sim::MachineConfig config;
+    config.board.cards = 1;
+    for (unsigned id : ids)
+      config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk, Image(id), diskBytes, "", {}};
+    std::string error;
+    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+    SCSI::Init();
+    FileSystem::Init();
+    ASSERT_NE(theFileSystem, nullptr);
+    ASSERT_EQ(RealQD6B::Init(), 1) << log->Text();
+    SCSI::Scan();
+    engine = new RealQD6B;
+    for (unsigned id : ids)
+      ASSERT_EQ(engine->InitDisk(static_cast<int>(id), clusterBytes, metaClusters, kind, 1, 0), 0)
+          << log->Text();
+    theQD6 = engine;
+    engine->Initialize();
+    engine->ConfigDisks(0);
+    ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  }
+
+  // mtools on the first partition of disk id's image. The clusters the
+  // engine keeps reserved for recording stay marked in the table (the next
+  // mount frees them), and mtools's table check refuses that mark: the
+  // check is skipped.
+  platform::RunResult Mtools(unsigned id, std::string const& program,
+                             std::vector<std::string> args) {
+    std::ifstream in(Image(id), std::ios::binary);
+    unsigned char mbr[512] = {};
+    in.read(reinterpret_cast<char*>(mbr), sizeof mbr);
+    unsigned long const lba = mbr[0x1C6] | mbr[0x1C7] << 8 | mbr[0x1C8] << 16 |
+                              static_cast<unsigned long>(mbr[0x1C9]) << 24;
+    args.insert(args.begin(), {"-i", Image(id) + "@@" + std::to_string(lba * 512ull)});
+    platform::RunOptions options;
+    options.output = platform::RunOptions::Output::Capture;
+    options.errors = platform::RunOptions::Output::Capture;
+    options.environment = {{"LC_ALL", "C"},
+                           {"MTOOLSRC", "/dev/null"},
+                           {"HOME", "/nonexistent"},
+                           {"MTOOLS_SKIP_CHECK", "1"}};
+    options.timeoutMicros = 60'000'000;
+    return platform::CommandRunner::Run(platform::Command(program).Args(args), options);
+  }
+  static std::string HostFile(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  RealQD6B* engine = nullptr;
+
+ private:
+  unsigned long savedBytes = 0;
+  int savedRatio = 2;
+};
+
+}  // namespace enginetest
