@@ -13,6 +13,7 @@
 
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
+#include "engine/tests/EngineOnMachine.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "platform/exec/CommandRunner.h"
@@ -24,8 +25,7 @@ class EngineDiskTest : public rtxtest::RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    savedBytes = FileSystem::BytesPerCluster();
-    savedRatio = FileSystem::ByteRatio();
+    saved.Save();
     platform::Clock::Get().SetAutoAdvance(true);
   }
   void TearDown() override {
@@ -35,8 +35,7 @@ class EngineDiskTest : public rtxtest::RuntimeTest {
     if (theFileSystem != nullptr) FileSystem::Quit();
     SCSI::Quit();
     sim::Machine::Teardown();
-    FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
-    FileSystem::ByteRatio(savedRatio);
+    saved.Restore();
     platform::Clock::Get().SetAutoAdvance(false);
     RuntimeTest::TearDown();
   }
@@ -99,8 +98,7 @@ class EngineDiskTest : public rtxtest::RuntimeTest {
   RealQD6B* engine = nullptr;
 
  private:
-  unsigned long savedBytes = 0;
-  int savedRatio = 2;
+  SavedStorage saved;
 };
 
 }  // namespace enginetest
