@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -220,18 +221,20 @@ void EndBody(RTXTask* task) {
 
 // The controller's start-up records, read on its own task: the preferences
 // read and applied and an empty current song.
-class LoadStartupRecordsCommand : public ContCommand {
+// A step of the start-up run on the controller's task, as its commands run.
+class StartupCommand : public ContCommand {
  public:
-  explicit LoadStartupRecordsCommand(Controller* controller)
-      : ContCommand(0, 0, 0, 0, 0), controller(controller) {}
-  char const* Name() const override { return "LoadStartupRecords"; }
+  StartupCommand(char const* name, std::function<void()> step)
+      : ContCommand(0, 0, 0, 0, 0), name(name), step(std::move(step)) {}
+  char const* Name() const override { return name; }
   int Execute() override {
-    controller->LoadStartupRecords();
+    step();
     return 0;
   }
 
  private:
-  Controller* controller;
+  char const* name;
+  std::function<void()> step;
 };
 
 // Save flags of the shut-down: what is dirty saved as it is (no text copy of
@@ -334,7 +337,7 @@ void MorvuApp::ReadyToRun() {
 // project the preferences name. A machine without audio disks runs on the
 // preferences alone.
 void MorvuApp::LoadRecords() {
-  LoadStartupRecordsCommand load(controller);
+  StartupCommand load("LoadStartupRecords", [this] { controller->LoadStartupRecords(); });
   controller->SendCommand(&load, 0);
   int status = controller->Mount(0);
   // A fresh machine's blank disks are initialised on first use.
@@ -346,12 +349,20 @@ void MorvuApp::LoadRecords() {
   }
   // A disk left open by a crash in a recording: restored from the copies on
   // the system disk, its take back on the tracks of the current project.
-  bool const recovered = controller->RecoverUnclosedSaveVolume();
+  bool recovered = false;
+  StartupCommand restore("RecoverUnclosedSaveVolume",
+                         [&] { recovered = controller->RecoverUnclosedSaveVolume(); });
+  controller->SendCommand(&restore, 0);
   int const project = controller->Prefs()->CurProject();
   status = controller->GotoProject(project, nullptr);
   if (status != 0) Printf("Start-up: can't load project %d [%s]", project, ErrorText(status));
-  if (recovered && status == 0 && theQD6 != nullptr && theQD6->SaveVolume() != nullptr)
-    controller->RecoverPartialRegions(theQD6->SaveVolume()->VolumeID());
+  if (recovered && status == 0) {
+    StartupCommand take("RecoverPartialRegions", [this] {
+      if (theQD6 != nullptr && theQD6->SaveVolume() != nullptr)
+        controller->RecoverPartialRegions(theQD6->SaveVolume()->VolumeID());
+    });
+    controller->SendCommand(&take, 0);
+  }
 }
 
 // While the controller still runs: what is dirty saved, the disks unmounted.

@@ -14,7 +14,9 @@
 #include "RTXSemaphore.h"
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
+#include "control/inc/RecordStream.h"
 #include "file/filelib/AudioFile.h"
+#include "file/filelib/Directory.h"
 #include "file/filelib/FAT.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileSystem.h"
@@ -26,19 +28,8 @@
 
 namespace {
 
-constexpr int kRecordLists = 24;
-constexpr size_t kRegionBytes = 48;
-
-unsigned long long Le(unsigned char const* p, int bytes) {
-  unsigned long long v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-
 std::string RegionFile(std::string const& disk, int list) {
-  char leaf[48];
-  std::snprintf(leaf, sizeof leaf, "/projects/PartialRecoveryRegionList%02d.REG", list + 1);
-  return platform::HostPaths::Map(disk + leaf);
+  return platform::HostPaths::Map(disk + "/projects/" + Directory::RecoveryRegionLeaf(list));
 }
 
 bool SongUses(::Song* song, FileID file) {
@@ -98,16 +89,18 @@ int Controller::RecoverPartialRegions(int volumeId) {
   if (disk.empty()) return 0;
   RTXSemaphoreBlock const lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
   int added = 0;
-  for (int list = 0; list < kRecordLists; ++list) {
+  for (int list = 0; list < Directory::kRecoveryRegionLists; ++list) {
     std::string const path = RegionFile(disk, list);
     std::ifstream in(path, std::ios::binary);
     std::string const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    for (size_t at = 0; at + kRegionBytes <= bytes.size(); at += kRegionBytes) {
-      auto const* image = reinterpret_cast<unsigned char const*>(bytes.data() + at);
-      SampleNumber const start(static_cast<long long>(Le(image, 8)));
-      FileID const file(static_cast<unsigned long>(Le(image + 24, 4)));
-      int const track = static_cast<int>(Le(image + 44, 2));
+    size_t const n = RecordStream::kRegionImageBytes;
+    for (size_t at = 0; at + n <= bytes.size(); at += n) {
+      SampleNumber start;
+      FileID file;
+      int track = -1;
+      RecordStream::ReadRegionImage(reinterpret_cast<unsigned char const*>(bytes.data() + at),
+                                    &start, &file, &track);
       if (track < 0 || track >= BaseChannelMask::kTracks || SongUses(theSong, file)) continue;
       // The file as the restore sized it by its chain; none: nothing to put back.
       AudioFile* const audio = theQD6->GetFile(file);

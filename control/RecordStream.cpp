@@ -37,6 +37,12 @@ void Put(unsigned char* out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
+uint64_t Get(unsigned char const* in, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | in[i];
+  return v;
+}
+
 void RouteRecClust(int track, Playlist* entry) {
   if (track >= 0 && track < RecordStream::kStreams) RecordStream::Stream(track).RecClust(entry);
 }
@@ -98,7 +104,7 @@ void RecordStream::RegionImage(Region const* region, int track, unsigned char* o
   // The region as it lies in memory on the recorder: three 64-bit numbers
   // (the start biased), the file, a file object that means nothing in a
   // file, the mark, the cluster sizes, the temporary track and fade.
-  std::memset(out, 0, 48);
+  std::memset(out, 0, kRegionImageBytes);
   if (region == nullptr) return;
   Put(out + 0, static_cast<uint64_t>(region->StartSample().Sample()), 8);
   Put(out + 8, static_cast<uint64_t>(region->FileOffset().Sample()), 8);
@@ -109,6 +115,13 @@ void RecordStream::RegionImage(Region const* region, int track, unsigned char* o
   Put(out + 40, static_cast<uint32_t>(region->SamplesPerCluster()), 4);
   Put(out + 44, static_cast<uint16_t>(track), 2);
   Put(out + 46, region->TempFade(), 2);
+}
+
+void RecordStream::ReadRegionImage(unsigned char const* image, SampleNumber* start, FileID* file,
+                                   int* track) {
+  *start = SampleNumber(static_cast<long long>(Get(image + 0, 8)));
+  *file = FileID(static_cast<unsigned long>(Get(image + 24, 4)));
+  *track = static_cast<int>(Get(image + 44, 2));
 }
 
 bool RecordStream::Logs() const { return MORVU_recordDebug.Track(track) != 0; }

@@ -65,6 +65,10 @@ class RecordStream {
   static void InstallStreams(bool on);
   // The 48-byte image of a region as the crash-recovery files keep it.
   static void RegionImage(Region const* region, int track, unsigned char* out);
+  // What the recovery reads back of such an image: start, file and track.
+  static void ReadRegionImage(unsigned char const* image, SampleNumber* start, FileID* file,
+                              int* track);
+  static constexpr int kRegionImageBytes = 48;
 
  private:
   bool Logs() const;

@@ -13,18 +13,15 @@
 
 #include "Drivers/SyncMaster.h"
 #include "Drivers/Synchronize.h"
-#include "RTXCommPort.h"
 #include "RTXTimer.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"
 #include "engine/RealQD6B.h"
+#include "engine/tests/ChaseMachine.h"
 #include "engine/tests/ChaseTape.h"
 #include "engine/SyncSlaveJR37.h"
-#include "file/filelib/FileSystem.h"
-#include "file/scsi/SCSI.h"
 #include "rembus/Display.h"
 #include "sim/clock/ClockDriver.h"
-#include "sim/machine/Machine.h"
 #include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/Board.h"
@@ -37,28 +34,14 @@ using chasetest::kFps;
 using chasetest::kSamplesPerFrame;
 using chasetest::kStart;
 
-class ChaseOnMachineTest : public rtxtest::RuntimeTest, public chasetest::ChaseTape {
+class ChaseOnMachineTest : public chasetest::ChaseMachineTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    bytesPerCluster = FileSystem::BytesPerCluster();
-    byteRatio = FileSystem::ByteRatio();
-    scsiInit = SCSI::InitFlag();
-    savedSyncDebug = MORVU_syncDebugFlag;
-    MORVU_syncDebugFlag = 1;
-    // Time runs on only while every thread, this one too, waits.
-    platform::Clock::Get().SetAutoAdvance(true);
+    SaveGlobals();
     ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
     RTXTimer::Init();
-    chip = sim::spc::InstallClockChip();
-    sim::MachineConfig config;
-    config.board.cards = 1;
-    config.sync.kind = 1;
-    std::string error;
-    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
-    ASSERT_EQ(RealQD6B::Init(), 1);
-    card = sim::spc::InstalledSyncCard();
-    ASSERT_NE(card, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BuildMachine());
     engine = new RealQD6B;
     theQD6 = engine;  // kept by the controller
     controller = new Controller;
@@ -89,21 +72,10 @@ class ChaseOnMachineTest : public rtxtest::RuntimeTest, public chasetest::ChaseT
     display.reset();
     QD6::Quit();  // the engine
     engine = nullptr;
-    RealQD6B::Quit();
-    card.reset();
-    sim::Machine::Teardown();
-    chip.reset();
-    sim::spc::RemoveClockChip();
-    for (int p = 4; p <= 7; ++p) RTXCommPort::InstallPort(p, nullptr);  // the card's UARTs
+    TeardownMachine();
     RTXTimer::Quit();
     sim::UnregisterClockDriver();
-    MORVU_syncDebugFlag = savedSyncDebug;
-    QD6_outputSpeed.store(0);
-    QD6_interSpeed.store(0);
-    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
-    FileSystem::ByteRatio(byteRatio);
-    SCSI::InitFlag(scsiInit);
-    platform::Clock::Get().SetAutoAdvance(false);
+    RestoreGlobals();
     RuntimeTest::TearDown();
     platform::Clock::Get().SetReal();
   }
@@ -114,26 +86,11 @@ class ChaseOnMachineTest : public rtxtest::RuntimeTest, public chasetest::ChaseT
     return controller->SyncLockFlag();
   }
   int WaitsToLock(int most) {
-    for (int i = 1; i <= most; ++i)
-      if (Wait() == 10) return i;
-    return -1;
-  }
-  int Lines(char const* text) {
-    int n = 0;
-    for (std::string const& s : log->Strings())
-      if (s.find(text) != std::string::npos) ++n;
-    return n;
+    return StepsToLock(most, [this] { return Wait(); });
   }
 
-  platform::CountedScope counted;
-  std::shared_ptr<sim::spc::ClockChip> chip;
   Controller* controller = nullptr;
   std::unique_ptr<Display> display;
-  Synchronize* sync = nullptr;
-  unsigned long bytesPerCluster = 0;
-  int byteRatio = 2;
-  int scsiInit = 0;
-  int savedSyncDebug = 0;
 };
 
 }  // namespace

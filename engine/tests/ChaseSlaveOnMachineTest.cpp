@@ -11,15 +11,13 @@
 
 #include "Drivers/SyncMaster.h"
 #include "Drivers/Synchronize.h"
-#include "RTXCommPort.h"
 #include "RTXTask.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
+#include "engine/tests/ChaseMachine.h"
 #include "engine/tests/ChaseTape.h"
+#include "engine/tests/EngineOnMachine.h"
 #include "engine/SyncSlaveJR37.h"
-#include "file/filelib/FileSystem.h"
-#include "file/scsi/SCSI.h"
-#include "sim/machine/Machine.h"
 #include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/Board.h"
@@ -43,26 +41,12 @@ class LockWord : public QD6Listener {
   int word = 0;
 };
 
-class ChaseSlaveOnMachineTest : public rtxtest::RuntimeTest, public chasetest::ChaseTape {
+class ChaseSlaveOnMachineTest : public chasetest::ChaseMachineTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    bytesPerCluster = FileSystem::BytesPerCluster();
-    byteRatio = FileSystem::ByteRatio();
-    scsiInit = SCSI::InitFlag();
-    savedSyncDebug = MORVU_syncDebugFlag;
-    MORVU_syncDebugFlag = 1;
-    // Time runs on only while every thread, this one too, waits.
-    platform::Clock::Get().SetAutoAdvance(true);
-    chip = sim::spc::InstallClockChip();
-    sim::MachineConfig config;
-    config.board.cards = 1;
-    config.sync.kind = 1;
-    std::string error;
-    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
-    ASSERT_EQ(RealQD6B::Init(), 1);
-    card = sim::spc::InstalledSyncCard();
-    ASSERT_NE(card, nullptr);
+    SaveGlobals();
+    ASSERT_NO_FATAL_FAILURE(BuildMachine());
     engine = new RealQD6B;
     M_engine = engine;
     theQD6 = engine;
@@ -85,7 +69,7 @@ class ChaseSlaveOnMachineTest : public rtxtest::RuntimeTest, public chasetest::C
     h.taskId = [] { return 0x51; };
     SyncSlaveJR37::hooks = h;
     pauses = 0;
-    StartTimer();
+    timer.Start(engine);
 
     sync = theSynchronizer;
     sync->SetTimecodeSource(1);
@@ -100,39 +84,16 @@ class ChaseSlaveOnMachineTest : public rtxtest::RuntimeTest, public chasetest::C
         if (s.find("SYNC: M:") == std::string::npos && s.find("SMPTEIN") == std::string::npos)
           printf("%s\n", s.c_str());
     if (card) card->StopTimecode();
-    if (timer != nullptr) {
-      delete timer;
-      timer = nullptr;
-    }
+    timer.Stop();
     SyncSlaveJR37::hooks = SyncSlaveJR37::ControllerHooks();
     QD6::Listener(nullptr);
     if (theQD6 == engine) theQD6 = nullptr;
     delete engine;
     M_engine = nullptr;
     platform::Clock::Get().SetAutoAdvance(true);
-    RealQD6B::Quit();
-    card.reset();
-    sim::Machine::Teardown();
-    chip.reset();
-    sim::spc::RemoveClockChip();
-    for (int p = 4; p <= 7; ++p) RTXCommPort::InstallPort(p, nullptr);  // the card's UARTs
-    MORVU_syncDebugFlag = savedSyncDebug;
-    QD6_outputSpeed.store(0);
-    QD6_interSpeed.store(0);
-    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
-    FileSystem::ByteRatio(byteRatio);
-    SCSI::InitFlag(scsiInit);
-    platform::Clock::Get().SetAutoAdvance(false);
+    TeardownMachine();
+    RestoreGlobals();
     RuntimeTest::TearDown();
-  }
-  void StartTimer() {
-    timer = rtxtest::MakeTask("TMR:Test", [this](RTXTask* self) {
-      while (self->StopFlag() == 0) {
-        engine->TimerThread();
-        RTXTask::Sleep(2);
-      }
-    });
-    ASSERT_EQ(timer->Schedule(), B_OK);
   }
 
   // One controller tick: the engine's tick runs the chase.
@@ -142,28 +103,13 @@ class ChaseSlaveOnMachineTest : public rtxtest::RuntimeTest, public chasetest::C
     return lock.word;
   }
   int TicksToLock(int most) {
-    for (int i = 1; i <= most; ++i)
-      if (Tick() == 10) return i;
-    return -1;
-  }
-  int Lines(char const* text) {
-    int n = 0;
-    for (std::string const& s : log->Strings())
-      if (s.find(text) != std::string::npos) ++n;
-    return n;
+    return StepsToLock(most, [this] { return Tick(); });
   }
 
-  platform::CountedScope counted;
-  std::shared_ptr<sim::spc::ClockChip> chip;
   SyncSlaveJR37* slave = nullptr;
-  Synchronize* sync = nullptr;
-  RTXTask* timer = nullptr;
+  enginetest::EngineTimer timer;
   LockWord lock;
   static inline int pauses = 0;
-  unsigned long bytesPerCluster = 0;
-  int byteRatio = 2;
-  int scsiInit = 0;
-  int savedSyncDebug = 0;
 };
 
 }  // namespace

@@ -12,8 +12,7 @@
 #include "RTXSystem.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/FileSystem.h"
-#include "file/scsi/SCSI.h"
+#include "engine/tests/EngineOnMachine.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/Board.h"
 
@@ -73,9 +72,7 @@ class RealQD6BPlayTest : public rtxtest::RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    bytesPerCluster = FileSystem::BytesPerCluster();
-    byteRatio = FileSystem::ByteRatio();
-    scsiInit = SCSI::InitFlag();
+    storage.Save();
     platform::Clock::Get().SetAutoAdvance(true);
     calls = &recorded;
     RealQD6B::playStreamHooks = RecordingHooks();
@@ -89,10 +86,7 @@ class RealQD6BPlayTest : public rtxtest::RuntimeTest {
     engine->Initialize();
   }
   void TearDown() override {
-    if (timer != nullptr) {
-      delete timer;
-      timer = nullptr;
-    }
+    timer.Stop();
     RealQD6B::playStreamHooks = PlayStreamHooks();
     RealQD6B::MaxSlipSamplesSource(nullptr);
     calls = nullptr;
@@ -101,21 +95,11 @@ class RealQD6BPlayTest : public rtxtest::RuntimeTest {
     platform::Clock::Get().SetAutoAdvance(true);
     RealQD6B::Quit();
     sim::Machine::Teardown();
-    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
-    FileSystem::ByteRatio(byteRatio);
-    SCSI::InitFlag(scsiInit);
+    storage.Restore();
     platform::Clock::Get().SetAutoAdvance(false);
     RuntimeTest::TearDown();
   }
-  void StartTimer() {
-    timer = rtxtest::MakeTask("TMR:Test", [this](RTXTask* self) {
-      while (self->StopFlag() == 0) {
-        engine->TimerThread();
-        RTXTask::Sleep(2);
-      }
-    });
-    ASSERT_EQ(timer->Schedule(), B_OK);
-  }
+  void StartTimer() { timer.Start(engine); }
   bool Logged(std::string const& text) { return log->Has(text); }
   std::vector<int> Tracks(int n) {
     std::vector<int> v;
@@ -125,10 +109,8 @@ class RealQD6BPlayTest : public rtxtest::RuntimeTest {
 
   Calls recorded;
   RealQD6B* engine = nullptr;
-  RTXTask* timer = nullptr;
-  unsigned long bytesPerCluster = 0;
-  int byteRatio = 2;
-  int scsiInit = 0;
+  enginetest::EngineTimer timer;
+  enginetest::SavedStorage storage;
 };
 
 }  // namespace

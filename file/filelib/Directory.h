@@ -207,6 +207,9 @@ class Directory {
   int AddRecoveryRegion(int index, char const* record, int bytes);
   void TruncateRecoveryRegListFiles();
   std::string RecoveryRegionName(int index) const;
+  // The file name of record list index's partial regions (in the disk's
+  // recovery "projects" folder).
+  static std::string RecoveryRegionLeaf(int index);
   // One cluster a call between memory and a file of dir, for the network
   // transfers: chunk 0 opens the file, lastChunk closes it (after writing,
   // the entry gets attribute 0 and the time of the write).

@@ -782,11 +782,15 @@ int Directory::AddRecoveryWavHeader(BwavHeaderInfo* info, int) {
 
 // ---- the partial regions of the record lists ------------------------------------------------
 
-std::string Directory::RecoveryRegionName(int index) const {
-  if (recoveryRegDir.empty() || index < 0 || index >= kRecoveryRegionLists) return "";
+std::string Directory::RecoveryRegionLeaf(int index) {
   char leaf[48];
   std::snprintf(leaf, sizeof leaf, "PartialRecoveryRegionList%02d.REG", index + 1);
-  return recoveryRegDir + "/" + leaf;
+  return leaf;
+}
+
+std::string Directory::RecoveryRegionName(int index) const {
+  if (recoveryRegDir.empty() || index < 0 || index >= kRecoveryRegionLists) return "";
+  return recoveryRegDir + "/" + RecoveryRegionLeaf(index);
 }
 
 void Directory::TruncateRecoveryRegListFiles() {

@@ -1,0 +1,54 @@
+// What the engine tests on the simulated machine share: the storage globals
+// a machine build changes, and the engine's timer thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "RTXTask.h"
+#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "engine/RealQD6B.h"
+#include "file/filelib/FileSystem.h"
+#include "file/scsi/SCSI.h"
+
+namespace enginetest {
+
+// The cluster size, byte ratio and SCSI state, put back for the next test.
+struct SavedStorage {
+  void Save() {
+    bytesPerCluster = FileSystem::BytesPerCluster();
+    byteRatio = FileSystem::ByteRatio();
+    scsiInit = SCSI::InitFlag();
+  }
+  void Restore() const {
+    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
+    FileSystem::ByteRatio(byteRatio);
+    SCSI::InitFlag(scsiInit);
+  }
+
+  unsigned long bytesPerCluster = 0;
+  int byteRatio = 2;
+  int scsiInit = 0;
+};
+
+// The engine's timer thread, run as a task of its own as the machine does.
+struct EngineTimer {
+  void Start(RealQD6B* engine) {
+    task = rtxtest::MakeTask("TMR:Test", [engine](RTXTask* self) {
+      while (self->StopFlag() == 0) {
+        engine->TimerThread();
+        RTXTask::Sleep(2);
+      }
+    });
+    ASSERT_EQ(task->Schedule(), B_OK);
+  }
+  void Stop() {
+    if (task != nullptr) {
+      delete task;
+      task = nullptr;
+    }
+  }
+
+  RTXTask* task = nullptr;
+};
+
+}  // namespace enginetest
