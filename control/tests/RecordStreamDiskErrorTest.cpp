@@ -5,127 +5,55 @@
 // stays where it was recorded, read back from the image.
 #include <memory>
 
-#include "Drivers/Storage.h"
-#include "Drivers/t31lib/T31.h"
-#include "control/tests/RecordStreamFixture.h"
-#include "platform/kernel/Clock.h"
+#include "control/tests/RecordStreamBoardFixture.h"
 #include "sim/machine/Machine.h"
 #include "sim/scsi/ScsiTarget.h"
-#include "sim/t31/AudioIO.h"
-#include "sim/t31/Board.h"
-#include "sim/t31/Firmware.h"
 
 namespace rstest {
 namespace {
 
-class RecordStreamDiskErrorTest : public RecordStreamTest {
+class RecordStreamDiskErrorTest : public BoardRecordTest {
  protected:
-  void SetUp() override {
-    RecordStreamTest::SetUp();
-    self = this;
-    ASSERT_TRUE(sim::t31::WriteFirmwareImages(Host("home/morvu/drivers")));
-    MountBoth();
-    // The board's disk at the audio volume's id: its clusters at 256
-    // sectors each, as the board keeps them on a disk without geometry.
+  // The board's disk at the audio volume's id: its clusters at 256
+  // sectors each, as the board keeps them on a disk without geometry.
+  void AttachDisks() override {
     std::string const image = temp + "/board.img";
     ASSERT_TRUE(sim::DiskTarget::CreateImage(image, 4LL << 30));
     disk = std::make_shared<sim::DiskTarget>(sim::ScsiTarget::Identity(), image);
     bus = sim::Machine::TargetBus({{static_cast<unsigned>(kId), disk}});
-    sim::t31::BoardConfig config;
-    config.samplesPerCluster = static_cast<uint32_t>(S);
-    config.input = "counter";
-    ASSERT_EQ(sim::t31::InstallBoards(config), B_OK);
-    store = sim::t31::InstalledBoard(0)->Store();
     store->UseDisks(bus);
-    T31::Create();
-    ASSERT_EQ(theJR37->Initialize(), 0);
-    Storage::Create(0);
-    ASSERT_EQ(theStorage->Initialize(), 0);
-    theJR37->InstallCallbackFunctions(&Done, &MoreLists, &MoreClusters, &OnRecorded, &Error);
-    T31Mask m;
-    m.SetTrack(track);
-    ASSERT_EQ(theStorage->GroupTracks(0, m, 0), 0);
-    Supply(1);
   }
-  void TearDown() override {
-    if (theJR37 != nullptr)
-      theJR37->InstallCallbackFunctions(nullptr, nullptr, nullptr, nullptr, nullptr);
-    delete theStorage;
-    if (theJR37 != nullptr) {
-      theJR37->Shutdown();
-      delete theJR37;
+  void Recorded(unsigned char t, Playlist* e) override {
+    if (t >= RecordStream::kStreams) return;
+    if (e->Cluster().ID() != 0) announced.push_back(static_cast<uint32_t>(e->Cluster().ID()));
+    RecordStream::Stream(t).RecClust(e);
+    // After the third cluster the medium refuses the next write.
+    if (announced.size() == 3 && !faulted) {
+      faulted = true;
+      sim::ScsiFault fault;
+      fault.kind = sim::ScsiFault::kMediumError;
+      fault.count = 1;
+      disk->AddFault(fault);
     }
-    sim::t31::UninstallBoards();
-    self = nullptr;
-    RecordStreamTest::TearDown();
   }
 
-  void Supply(int first) {
-    ClusterID ids[ClusterID::NumFreeClusters()] = {};
-    for (ClusterID& id : ids) id = this->first->ReservedAudioCluster();
-    EXPECT_EQ(theStorage->MoreClusters(0, ids, first), 0);
-  }
-  void Run(long long micros) {
-    platform::Clock::Get().AdvanceTo(platform::Clock::Get().Now() + micros);
-    while (theJR37->ReadCommandBuffer() == 0 && sim::t31::InstalledBoard(0)->QueuedMessages() > 0) {
-    }
-  }
   // A region's samples read from the image through a store of its own.
   std::vector<int32_t> OnImage(NewRegion const& r) {
     sim::t31::ClusterStore fresh;
     fresh.UseDisks(bus);
-    std::unique_ptr<AudioFile> f(engine.GetFile(FileID(r.file)));
-    std::vector<int32_t> out;
-    if (!f) return out;
-    for (long long i = 0; i < r.length; ++i) {
-      long long const o = r.offset + i;
-      unsigned long const unit = f->NextCluster(f->FirstAudioCluster(), o / S);
-      out.push_back(fresh.Get(f->RawAudioCluster(unit).ID(), S)[o % S]);
-    }
-    return out;
-  }
-  std::vector<int32_t> CounterFrom(long long biased, long long n) const {
-    std::vector<int32_t> out;
-    for (long long i = 0; i < n; ++i)
-      out.push_back(sim::t31::CounterSource::Sample(track, static_cast<uint64_t>(biased + i)));
-    return out;
+    return Samples(fresh, r);
   }
 
-  static void Done(unsigned char) {}
-  static void MoreLists(unsigned char, unsigned char) {}
-  static void MoreClusters(unsigned char) { self->Supply(0); }
-  static void OnRecorded(unsigned char t, Playlist* e) {
-    if (t >= RecordStream::kStreams) return;
-    if (e->Cluster().ID() != 0) self->announced.push_back(static_cast<uint32_t>(e->Cluster().ID()));
-    RecordStream::Stream(t).RecClust(e);
-    // After the third cluster the medium refuses the next write.
-    if (self->announced.size() == 3 && !self->faulted) {
-      self->faulted = true;
-      sim::ScsiFault fault;
-      fault.kind = sim::ScsiFault::kMediumError;
-      fault.count = 1;
-      self->disk->AddFault(fault);
-    }
-  }
-  static void Error(unsigned char code) { self->errors.push_back(code); }
-
-  static RecordStreamDiskErrorTest* self;
   std::shared_ptr<sim::DiskTarget> disk;
   sim::t31::ScsiDevice bus;
-  std::shared_ptr<sim::t31::ClusterStore> store;
-  std::vector<int> errors;
   std::vector<uint32_t> announced;
   bool faulted = false;
 };
 
-RecordStreamDiskErrorTest* RecordStreamDiskErrorTest::self = nullptr;
-
 TEST_F(RecordStreamDiskErrorTest, ARefusedClusterLeavesTheAudioAroundItInPlace) {
   long long const at = 96000 + kBias;
   ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(at), SampleNumber(at), SampleNumber(0)), 0);
-  T31Mask m;
-  m.SetTrack(track);
-  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), m, T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), Mask(), T31Mask(), T31Mask()), 0);
   ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
   for (int i = 0; i < 40 && announced.size() < 6; ++i) {
     engine.At(SampleNumber(at + i * 1000));
@@ -180,9 +108,7 @@ TEST_F(RecordStreamDiskErrorTest, AFullVolumeKeepsEveryAnnouncedCluster) {
   ASSERT_GT(taken.size(), 1000u);
   long long const at = 96000 + kBias;
   ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(at), SampleNumber(at), SampleNumber(0)), 0);
-  T31Mask m;
-  m.SetTrack(track);
-  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), m, T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), Mask(), T31Mask(), T31Mask()), 0);
   ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
   for (int i = 0; i < 300 && errors.empty(); ++i) {
     engine.At(SampleNumber(at + i * 1000));

@@ -88,6 +88,24 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     return out;
   }
 
+  // Unmounts the volume and reads the wave file `name` of its audio folder
+  // off the image with mtools: a header of one cluster, then `audio`.
+  void ExpectWaveOnImage(Fat32Volume* v, std::string const& image, std::string const& name,
+                         std::string const& audio, unsigned long unit, std::string* wav) {
+    unsigned long const start = v->BootSector()->FirstSector();
+    ASSERT_EQ(v->Unmount(1), 0);
+    std::string const out = temp + "/" + name;
+    platform::RunResult const r = fattools::Tool(
+        "/usr/bin/mcopy",
+        {"-n", "-i", image + "@@" + std::to_string(start * 512), "::/AUDIO/" + name, out});
+    ASSERT_TRUE(r.Succeeded()) << r.errors;
+    std::ifstream in(out, std::ios::binary);
+    wav->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_EQ(wav->size(), audio.size() + unit);
+    EXPECT_EQ(wav->substr(0, 4), "RIFF");
+    EXPECT_TRUE(wav->substr(unit) == audio);
+  }
+
   DirEntry* Find(Fat32Volume* v, Directory** dir) {
     DirMatch m;
     if (v->InitFindFirst(&m, kFile, 0) != 0) return nullptr;
@@ -321,19 +339,9 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
   std::string all;
   for (std::string const& d : data) all += d;
   EXPECT_TRUE(ReadFile(v, "\\AUDIO\\00000001.SND") == all);
-  unsigned long const start = v->BootSector()->FirstSector();
-  ASSERT_EQ(v->Unmount(1), 0);
   // Other computers see the wave file whole, its header in front.
-  std::string const out = temp + "/take.wav";
-  platform::RunResult const r = fattools::Tool(
-      "/usr/bin/mcopy",
-      {"-n", "-i", image + "@@" + std::to_string(start * 512), "::/AUDIO/00000001.WAV", out});
-  ASSERT_TRUE(r.Succeeded()) << r.errors;
-  std::ifstream in(out, std::ios::binary);
-  std::string const wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(wav.size(), all.size() + unit);
-  EXPECT_EQ(wav.substr(0, 4), "RIFF");
-  EXPECT_TRUE(wav.substr(unit) == all);
+  std::string wav;
+  ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000001.WAV", all, unit, &wav));
 }
 
 // A take killed before its folder was ever written: its entry and header are
@@ -398,19 +406,9 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
   EXPECT_TRUE(log->Has("CFT: Restored 00000002.SND")) << log->Text();
   EXPECT_TRUE(v->ClosedForCFT(nullptr));
   EXPECT_TRUE(ReadFile(v, "\\AUDIO\\00000002.SND") == all);
-  unsigned long const start = v->BootSector()->FirstSector();
-  ASSERT_EQ(v->Unmount(1), 0);
-  std::string const out = temp + "/killed.wav";
-  platform::RunResult const r = fattools::Tool(
-      "/usr/bin/mcopy",
-      {"-n", "-i", image + "@@" + std::to_string(start * 512), "::/AUDIO/00000002.WAV", out});
-  ASSERT_TRUE(r.Succeeded()) << r.errors;
-  std::ifstream in(out, std::ios::binary);
-  std::string const wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(wav.size(), all.size() + unit);
-  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  std::string wav;
+  ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000002.WAV", all, unit, &wav));
   EXPECT_NE(wav.find("Killed take"), std::string::npos);
-  EXPECT_TRUE(wav.substr(unit) == all);
 }
 
 // The audio folder's copy: written whole when the folder is read, where it
