@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
     byteRatio = FileSystem::ByteRatio();
     scsiInit = SCSI::InitFlag();
     platform::Clock::Get().SetAutoAdvance(true);
+    // Time moves only while this thread waits too, so a slow run cannot let
+    // the boards or a give-up run ahead of what the test sends them.
+    counted.emplace();
     QD6::Listener(&heard);
   }
   void TearDown() override {
@@ -77,6 +81,7 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
     FileSystem::ByteRatio(byteRatio);
     SCSI::InitFlag(scsiInit);
     platform::Clock::Get().SetAutoAdvance(false);
+    counted.reset();
     RuntimeTest::TearDown();
   }
   // The machine, the hardware start-up and the engine, as the runtime and
@@ -110,6 +115,7 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
     return false;
   }
 
+  std::optional<platform::CountedScope> counted;
   RealQD6B* engine = nullptr;
   RTXTask* timer = nullptr;
   Heard heard;
