@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "RTXTask.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
+#include "platform/kernel/Clock.h"
 
 namespace enginetest {
 
@@ -31,8 +34,12 @@ struct SavedStorage {
 };
 
 // The engine's timer thread, run as a task of its own as the machine does.
+// While it runs the test thread is counted: virtual time moves only while
+// both wait, so a slow run cannot let the boards or a give-up run ahead of
+// what the test sends them. Start and Stop on the test's own thread.
 struct EngineTimer {
   void Start(RealQD6B* engine) {
+    counted.emplace();
     task = rtxtest::MakeTask("TMR:Test", [engine](RTXTask* self) {
       while (self->StopFlag() == 0) {
         engine->TimerThread();
@@ -46,8 +53,10 @@ struct EngineTimer {
       delete task;
       task = nullptr;
     }
+    counted.reset();
   }
 
+  std::optional<platform::CountedScope> counted;
   RTXTask* task = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "RTXSystem.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
+#include "engine/tests/EngineOnMachine.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "sim/machine/Machine.h"
@@ -54,10 +55,7 @@ class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
     };
   }
   void TearDown() override {
-    if (timer != nullptr) {
-      delete timer;
-      timer = nullptr;
-    }
+    timer.Stop();
     if (theQD6 == engine) theQD6 = nullptr;
     delete engine;
     platform::Clock::Get().SetAutoAdvance(true);
@@ -91,13 +89,7 @@ class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
     engine = new RealQD6B;
     theQD6 = engine;
     engine->Initialize();
-    timer = rtxtest::MakeTask("TMR:Test", [this](RTXTask* self) {
-      while (self->StopFlag() == 0) {
-        engine->TimerThread();
-        RTXTask::Sleep(2);
-      }
-    });
-    ASSERT_EQ(timer->Schedule(), B_OK);
+    timer.Start(engine);
   }
   // Clusters 1 to 12 of the disk for group 0, as a cluster stream sends them.
   void Supply() {
@@ -125,7 +117,7 @@ class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
   }
 
   RealQD6B* engine = nullptr;
-  RTXTask* timer = nullptr;
+  enginetest::EngineTimer timer;
   std::string image;
   unsigned long bytesPerCluster = 0;
   int byteRatio = 2;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "RTXSystem.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/QD6IO.h"
+#include "engine/tests/EngineOnMachine.h"
 #include "engine/tests/PoolVolume.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
@@ -59,16 +59,10 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
     byteRatio = FileSystem::ByteRatio();
     scsiInit = SCSI::InitFlag();
     platform::Clock::Get().SetAutoAdvance(true);
-    // Time moves only while this thread waits too, so a slow run cannot let
-    // the boards or a give-up run ahead of what the test sends them.
-    counted.emplace();
     QD6::Listener(&heard);
   }
   void TearDown() override {
-    if (timer != nullptr) {
-      delete timer;  // stops and joins it
-      timer = nullptr;
-    }
+    timer.Stop();
     if (theQD6 == engine) theQD6 = nullptr;
     delete engine;
     platform::Clock::Get().SetAutoAdvance(true);
@@ -81,7 +75,6 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
     FileSystem::ByteRatio(byteRatio);
     SCSI::InitFlag(scsiInit);
     platform::Clock::Get().SetAutoAdvance(false);
-    counted.reset();
     RuntimeTest::TearDown();
   }
   // The machine, the hardware start-up and the engine, as the runtime and
@@ -100,24 +93,15 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
     return up;
   }
   // The timer task's status poll, every two ticks.
-  void StartTimer() {
-    timer = rtxtest::MakeTask("TMR:Test", [this](RTXTask* self) {
-      while (self->StopFlag() == 0) {
-        engine->TimerThread();
-        RTXTask::Sleep(2);
-      }
-    });
-    ASSERT_EQ(timer->Schedule(), B_OK);
-  }
+  void StartTimer() { timer.Start(engine); }
   bool Logged(std::string const& text) {
     for (std::string const& s : log->Strings())
       if (s.find(text) != std::string::npos) return true;
     return false;
   }
 
-  std::optional<platform::CountedScope> counted;
   RealQD6B* engine = nullptr;
-  RTXTask* timer = nullptr;
+  enginetest::EngineTimer timer;
   Heard heard;
   unsigned long bytesPerCluster = 0;
   int byteRatio = 2;
