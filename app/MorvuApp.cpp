@@ -345,8 +345,20 @@ void MorvuApp::LoadRecords() {
     status = controller->Mount(0);
   if (status != 0) {
     Printf("Start-up: no audio disks mounted [%s]", ErrorText(status));
-    return;
+  } else {
+    LoadProjectAndTake();
   }
+  // With or without disks: the power-up settings are behind, and the analog
+  // I/O may be unmuted now.
+  StartupCommand complete("StartupComplete", [this] {
+    controller->StartupComplete(1);
+    Printf("SystemCheckDialog: Startup complete!");
+    if (theQD6 != nullptr) theQD6->ConfigureIO();
+  });
+  controller->SendCommand(&complete, 0);
+}
+
+void MorvuApp::LoadProjectAndTake() {
   // A disk left open by a crash in a recording: restored from the copies on
   // the system disk, its take back on the tracks of the current project.
   bool recovered = false;
@@ -354,7 +366,7 @@ void MorvuApp::LoadRecords() {
                          [&] { recovered = controller->RecoverUnclosedSaveVolume(); });
   controller->SendCommand(&restore, 0);
   int const project = controller->Prefs()->CurProject();
-  status = controller->GotoProject(project, nullptr);
+  int const status = controller->GotoProject(project, nullptr);
   if (status != 0) Printf("Start-up: can't load project %d [%s]", project, ErrorText(status));
   if (recovered && status == 0) {
     StartupCommand take("RecoverPartialRegions", [this] {

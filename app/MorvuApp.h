@@ -94,6 +94,7 @@ class MorvuApp : public BApplication {
   void ScheduleTasks();
   void EndTasks();
   void LoadRecords();
+  void LoadProjectAndTake();
   void SaveRecords();
 
   int32_t graphicsMode = 1;

@@ -135,6 +135,8 @@ void ChaseStop() { theController->State(Controller::kStopped, 0); }
 int ChaseSampleRate() { return theController->SampleRate(); }
 SampleNumber ChaseCurSample() { return theController->CurSample(); }
 int ChaseDirection() { return theController->Direction(); }
+// The analog I/O stays muted until the start-up is complete.
+int StartupComplete() { return theController->StartupComplete(); }
 long ChaseMaxSlip() { return theController->MaxSlipSamples(); }
 int ChaseTaskId() { return theController->ID(); }
 int ChaseLinkMaster() {
@@ -164,6 +166,7 @@ void InstallEngineSettingsHooks(bool on) {
     io.outputRouting = &OutputRouting;
     io.soloZoomAudio = &SoloZoomAudio;
     io.trackSoloFlag = &TrackSoloFlag;
+    io.startupComplete = &StartupComplete;
     io.message = QD6::ioHooks.message;  // the application's, kept
   }
   QD6::ioHooks = io;

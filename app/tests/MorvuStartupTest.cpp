@@ -191,6 +191,14 @@ TEST_F(MorvuStartupTest, WithTheBoardsUpTheControllerDrivesTheHardwareEngine) {
   EXPECT_NE(LogText().find("MORVU Hardware Init successful"), std::string::npos) << LogText();
   ASSERT_NE(dynamic_cast<RealQD6B*>(theQD6), nullptr);
   EXPECT_EQ(RealQD6B::theRealQD6B, theQD6);  // initialised on the controller task
+  // The start-up ends complete, without disks too, and only then is the
+  // analog I/O set up to be unmuted.
+  ASSERT_NE(theController, nullptr);
+  EXPECT_EQ(theController->StartupComplete(), 1);
+  std::string const log = LogText();
+  size_t const complete = log.find("SystemCheckDialog: Startup complete!");
+  ASSERT_NE(complete, std::string::npos) << log;
+  EXPECT_NE(log.find("***ConfigureIO Analog: installed = ", complete), std::string::npos) << log;
   EXPECT_TRUE(Quit(&app));
   EXPECT_EQ(theQD6, nullptr);
   EXPECT_EQ(RealQD6B::theRealQD6B, nullptr);
