@@ -226,7 +226,8 @@ TEST(Morvu24ProgramTest, AQuitRequestShutsDownInOrderAndTheNextStartLoadsTheReco
     for (std::string const& path : saved)
       EXPECT_NE(std::find(loaded.begin(), loaded.end(), path), loaded.end())
           << path << " saved but not loaded:\n"
-          << runs[1] << "\nFIRST RUN\n" << runs[0];
+          << runs[1] << "\nFIRST RUN\n"
+          << runs[0];
     EXPECT_EQ(runs[1].find("Default preferences assumed."), std::string::npos) << runs[1];
     EXPECT_EQ(runs[1].find("Prefs not loaded since no volume is mounted"), std::string::npos)
         << runs[1];
