@@ -51,6 +51,13 @@ bool Exists(FileVolume* volume, char const* path) {
 
 char Letter(FileVolume* volume) { return volume != nullptr ? volume->DriveLetter() : '?'; }
 
+// The macro files' names. Not through the controller's shared name buffers:
+// the macro recorder runs on its own task, and a fill of those between the
+// controller's fill and its use made a start-up look for the preferences
+// under the macros' name, and save the defaults over them.
+constexpr char kMacrosTxt[] = "MACROS.TXT";
+constexpr char kMacrosBin[] = "MACROS.BIN";
+
 // One macro file of one form: loaded is set when the manager read it.
 int LoadMacroForm(FileVolume* volume, char const* path, bool text, bool* loaded) {
   std::unique_ptr<FileStream> stream(
@@ -97,10 +104,9 @@ unsigned long ControllerRecorders::KeylogVersion() {
 
 int ControllerRecorders::LoadMacrosFile() {
   FileVolume* volume = OpSysVolume();
-  M_SetMacrosFnames();
   char txt[kPathSize], bin[kPathSize];
-  InAppDir(volume, M_TxtPath, txt);
-  InAppDir(volume, M_BinPath, bin);
+  InAppDir(volume, kMacrosTxt, txt);
+  InAppDir(volume, kMacrosBin, bin);
   int status = 0;
   bool loaded = false;
   if (Exists(volume, bin)) status = LoadMacroForm(volume, bin, false, &loaded);
@@ -117,10 +123,9 @@ int ControllerRecorders::LoadMacrosFile() {
 
 int ControllerRecorders::SaveMacrosFile(int text) {
   FileVolume* volume = OpSysVolume();
-  M_SetMacrosFnames();
   char txt[kPathSize], bin[kPathSize];
-  InAppDir(volume, M_TxtPath, txt);
-  InAppDir(volume, M_BinPath, bin);
+  InAppDir(volume, kMacrosTxt, txt);
+  InAppDir(volume, kMacrosBin, bin);
   char const* target = text != 0 ? txt : bin;
   char const* other = text != 0 ? bin : txt;
   Printf("Saving %c:%s ...", Letter(volume), target);

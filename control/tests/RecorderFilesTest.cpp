@@ -6,6 +6,7 @@
 
 #include "ErrorCodes.h"
 #include "control/inc/ControllerRecorders.h"
+#include "control/inc/ProjectFiles.h"
 #include "control/tests/ProjectFixture.h"
 #include "file/filelib/BinaryFileStream.h"
 #include "file/filelib/FileStream.h"
@@ -71,6 +72,18 @@ TEST_F(RecorderFilesTest, MacrosAreSavedInOneFormAndLoadedFromEither) {
   ASSERT_EQ(controller->LoadMacros(), 0);
   EXPECT_EQ(records.lastCount, 4);
   EXPECT_EQ(log->Count("Loaded "), 1);
+}
+
+// The macro recorder runs on its own task: its loads and saves leave the
+// controller's shared name buffers as the controller filled them.
+TEST_F(RecorderFilesTest, MacroFilesLeaveTheControllersNameBuffersAlone) {
+  M_SetPrefsFnames();
+  ASSERT_EQ(controller->SaveMacros(1), 0) << log->Text();
+  ASSERT_EQ(controller->LoadMacros(), 0);
+  EXPECT_STREQ(M_TmpPath, "PREFS.TMP");
+  EXPECT_STREQ(M_TxtPath, "PREFS.TXT");
+  EXPECT_STREQ(M_BinPath, "PREFS.BIN");
+  EXPECT_EQ(records.lastCount, 4);
 }
 
 TEST_F(RecorderFilesTest, MacroFileOfAnotherVersionIsNotLoaded) {
