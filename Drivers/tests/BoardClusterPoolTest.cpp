@@ -33,13 +33,7 @@ struct Heard {
 };
 Heard* heard = nullptr;
 
-void Give(int first) {
-  ClusterID free[64];
-  for (auto& c : free) c = ClusterID(kDisk, heard->nextFree++);
-  theJR37->MoreClusters(kDisk, free, first);
-}
-void OnDone(unsigned char) {}
-void OnMoreLists(unsigned char, unsigned char) {}
+void Give(int first) { testsupport::SimBoardMachine::GiveClusters(kDisk, &heard->nextFree, first); }
 void OnMoreClusters(unsigned char) {
   ++heard->asked;
   if (heard->answer) Give(0);
@@ -59,9 +53,7 @@ class BoardClusterPoolTest : public ::testing::Test {
     config.board.output = "capture";
     machine.Start("pool", kDisk, config);
     if (HasFatalFailure()) return;
-    theJR37->InstallCallbackFunctions(&OnDone, &OnMoreLists, &OnMoreClusters, &OnRecorded,
-                                      &OnError);
-    ASSERT_EQ(theJR37->Initialize(), 0);
+    machine.StartDriver(&OnMoreClusters, &OnRecorded, &OnError);
   }
   void TearDown() override {
     machine.Stop();

@@ -32,13 +32,7 @@ struct Heard {
 };
 Heard* heard = nullptr;
 
-void Give(int first) {
-  ClusterID free[64];
-  for (auto& c : free) c = ClusterID(kDisk, heard->nextFree++);
-  theJR37->MoreClusters(kDisk, free, first);
-}
-void OnDone(unsigned char) {}
-void OnMoreLists(unsigned char, unsigned char) {}
+void Give(int first) { testsupport::SimBoardMachine::GiveClusters(kDisk, &heard->nextFree, first); }
 void OnMoreClusters(unsigned char) { Give(0); }
 void OnRecorded(unsigned char track, Playlist* entry) {
   if (track != 0) return;
@@ -64,9 +58,7 @@ class BoardPunchFadeTest : public ::testing::TestWithParam<Case> {
     config.board.model = GetParam().model;
     machine.Start("punchfade", kDisk, config);
     if (HasFatalFailure()) return;
-    theJR37->InstallCallbackFunctions(&OnDone, &OnMoreLists, &OnMoreClusters, &OnRecorded,
-                                      &OnError);
-    ASSERT_EQ(theJR37->Initialize(), 0);
+    machine.StartDriver(&OnMoreClusters, &OnRecorded, &OnError);
   }
   void TearDown() override {
     machine.Stop();

@@ -30,6 +30,19 @@ struct SimBoardMachine {
     ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
     T31::Create();
   }
+  // The driver's callbacks (the done and play-list ones do nothing here),
+  // then its initialisation. Callers check HasFatalFailure() after it.
+  void StartDriver(T31::MoreClustersFn moreClusters, T31::RecordedFn recorded, T31::ErrorFn error) {
+    theJR37->InstallCallbackFunctions([](unsigned char) {}, [](unsigned char, unsigned char) {},
+                                      moreClusters, recorded, error);
+    ASSERT_EQ(theJR37->Initialize(), 0);
+  }
+  // One batch of 64 free clusters of the disk, numbered on from *next.
+  static void GiveClusters(unsigned disk, unsigned long* next, int first) {
+    ClusterID free[64];
+    for (auto& c : free) c = ClusterID(disk, (*next)++);
+    theJR37->MoreClusters(disk, free, first);
+  }
   void Stop() {
     if (theJR37 != nullptr) {
       theJR37->Shutdown();

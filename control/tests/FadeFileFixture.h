@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "control/tests/BoardDrivers.h"
 #include "Drivers/Audio.h"
 #include "Drivers/Storage.h"
 #include "Drivers/t31lib/T31.h"
@@ -142,10 +143,8 @@ class FadeFileTest : public fattest::FatTest {
     ASSERT_NE(engine.volume, nullptr);
     ASSERT_EQ(engine.volume->SamplesPerCluster(), static_cast<unsigned long>(S));
     ASSERT_EQ(sim::t31::InstallBoards({}), B_OK);
-    T31::Create();
-    ASSERT_EQ(theJR37->Initialize(), 0);
-    Storage::Create(0);
-    ASSERT_EQ(theStorage->Initialize(), 0);
+    controltest::StartBoardDrivers();
+    if (HasFatalFailure()) return;
     store = sim::t31::InstalledBoard(0)->Store();
     engine.store = store;
     Fade::InitMunge();
@@ -155,13 +154,7 @@ class FadeFileTest : public fattest::FatTest {
     RegionList::SetFadeRenderer(nullptr);
     for (auto& f : files) delete f.second;
     files.clear();
-    delete theStorage;
-    if (theJR37 != nullptr) {
-      theJR37->Shutdown();
-      delete theJR37;
-    }
-    sim::t31::UninstallBoards();
-    cardCount = 0;
+    controltest::StopBoardDrivers();
     theQD6 = oldEngine;
     FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
     FatTest::TearDown();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/tests/BoardDrivers.h"
 #include "Drivers/AudioVelmoretta.h"
 #include "Drivers/Storage.h"
 #include "Drivers/t31lib/T31.h"
@@ -67,10 +68,8 @@ class PlayStreamBoardTest : public fattest::FatTest {
     sim::t31::BoardConfig config;
     config.output = "capture";
     ASSERT_EQ(sim::t31::InstallBoards(config), B_OK);
-    T31::Create();
-    ASSERT_EQ(theJR37->Initialize(), 0);
-    Storage::Create(0);
-    ASSERT_EQ(theStorage->Initialize(), 0);
+    controltest::StartBoardDrivers();
+    if (HasFatalFailure()) return;
     new AudioVelmoretta();  // theAudio
     theStorage->InstallCallbackFunctions(RealQD6B::RouteDone, RealQD6B::RouteMoreLists,
                                          RealQD6B::RouteMoreClusts, RealQD6B::RouteRecClust,
@@ -104,13 +103,7 @@ class PlayStreamBoardTest : public fattest::FatTest {
     theQD6 = oldEngine;
     delete engine;
     delete theAudio;
-    delete theStorage;
-    if (theJR37 != nullptr) {
-      theJR37->Shutdown();
-      delete theJR37;
-    }
-    sim::t31::UninstallBoards();
-    cardCount = 0;
+    controltest::StopBoardDrivers();
     RegionList::ClusterFillRatio(savedRatio);
     FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
     FatTest::TearDown();

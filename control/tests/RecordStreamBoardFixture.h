@@ -12,6 +12,7 @@
 
 #include "Drivers/Storage.h"
 #include "Drivers/t31lib/T31.h"
+#include "control/tests/BoardDrivers.h"
 #include "control/tests/RecordStreamFixture.h"
 #include "platform/kernel/Clock.h"
 #include "sim/t31/AudioIO.h"
@@ -36,10 +37,8 @@ class BoardRecordTest : public RecordStreamTest {
     store = sim::t31::InstalledBoard(0)->Store();
     AttachDisks();
     if (HasFatalFailure()) return;
-    T31::Create();
-    ASSERT_EQ(theJR37->Initialize(), 0);
-    Storage::Create(0);
-    ASSERT_EQ(theStorage->Initialize(), 0);
+    controltest::StartBoardDrivers();
+    if (HasFatalFailure()) return;
     theJR37->InstallCallbackFunctions(&Done, &MoreLists, &MoreClusters, &OnRecorded, &Error);
     ASSERT_EQ(theStorage->GroupTracks(0, Mask(), 0), 0);
     Supply(1);
@@ -47,13 +46,7 @@ class BoardRecordTest : public RecordStreamTest {
   void TearDown() override {
     if (theJR37 != nullptr)
       theJR37->InstallCallbackFunctions(nullptr, nullptr, nullptr, nullptr, nullptr);
-    delete theStorage;
-    if (theJR37 != nullptr) {
-      theJR37->Shutdown();
-      delete theJR37;
-    }
-    sim::t31::UninstallBoards();
-    cardCount = 0;
+    controltest::StopBoardDrivers();
     self = nullptr;
     RecordStreamTest::TearDown();
   }

@@ -47,6 +47,14 @@ class EngineDiskTest : public rtxtest::RuntimeTest {
   // come) and mounted. Callers wrap it in ASSERT_NO_FATAL_FAILURE.
   void Boot(std::initializer_list<unsigned> ids, long long diskBytes, int clusterBytes,
             int metaClusters, int kind) {
+    ASSERT_NO_FATAL_FAILURE(Format(ids, diskBytes, clusterBytes, metaClusters, kind, 1));
+    engine->ConfigDisks(0);
+    ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  }
+  // The same up to the engine's initialisation: the disks formatted (with
+  // or without waveform files), neither configured nor mounted.
+  void Format(std::initializer_list<unsigned> ids, long long diskBytes, int clusterBytes,
+              int metaClusters, int kind, int withWaveforms) {
     sim::MachineConfig config;
     config.board.cards = 1;
     for (unsigned id : ids)
@@ -60,12 +68,12 @@ class EngineDiskTest : public rtxtest::RuntimeTest {
     SCSI::Scan();
     engine = new RealQD6B;
     for (unsigned id : ids)
-      ASSERT_EQ(engine->InitDisk(static_cast<int>(id), clusterBytes, metaClusters, kind, 1, 0), 0)
+      ASSERT_EQ(engine->InitDisk(static_cast<int>(id), clusterBytes, metaClusters, kind,
+                                 withWaveforms, 0),
+                0)
           << log->Text();
     theQD6 = engine;
     engine->Initialize();
-    engine->ConfigDisks(0);
-    ASSERT_EQ(engine->Mount(), 0) << log->Text();
   }
 
   // mtools on the first partition of disk id's image. The clusters the

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,8 +11,8 @@
 
 #include "Drivers/Storage.h"
 #include "MorvuSwitches.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
+#include "engine/tests/EngineDiskTest.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirEntry.h"
@@ -30,49 +29,12 @@ namespace {
 
 constexpr long long kMB = 1024LL * 1024;
 
-class RealQD6BDisksTest : public rtxtest::RuntimeTest {
+class RealQD6BDisksTest : public enginetest::EngineDiskTest {
  protected:
-  void SetUp() override {
-    RuntimeTest::SetUp();
-    bytesPerCluster = FileSystem::BytesPerCluster();
-    byteRatio = FileSystem::ByteRatio();
-    platform::Clock::Get().SetAutoAdvance(true);
-  }
-  void TearDown() override {
-    if (theQD6 == engine) theQD6 = nullptr;
-    delete engine;
-    RealQD6B::Quit();
-    if (theFileSystem != nullptr) FileSystem::Quit();
-    SCSI::Quit();
-    sim::Machine::Teardown();
-    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
-    FileSystem::ByteRatio(byteRatio);
-    platform::Clock::Get().SetAutoAdvance(false);
-    RuntimeTest::TearDown();
-  }
   // The machine with recorder-formatted disks at these ids, the file
   // system and the engine.
   void Boot(std::initializer_list<unsigned> ids) {
-    sim::MachineConfig config;
-    config.board.cards = 1;
-    for (unsigned id : ids)
-      config.scsi[id] = {sim::MachineConfig::ScsiTarget::kDisk,
-                         machine.Path("disk" + std::to_string(id) + ".img"),
-                         256 * kMB,
-                         "",
-                         {}};
-    std::string error;
-    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
-    SCSI::Init();
-    FileSystem::Init();
-    ASSERT_NE(theFileSystem, nullptr);
-    ASSERT_EQ(RealQD6B::Init(), 1) << log->Text();
-    SCSI::Scan();  // the storage card reaches the disks now
-    engine = new RealQD6B;
-    for (unsigned id : ids)
-      ASSERT_EQ(engine->InitDisk(static_cast<int>(id), 32768, 1, 1, 0, 0), 0) << log->Text();
-    theQD6 = engine;
-    engine->Initialize();
+    ASSERT_NO_FATAL_FAILURE(Format(ids, 256 * kMB, 32768, 1, 1, 0));
   }
   // A file of the audio folder, written through the volume.
   void WriteAudioFile(int id, char const* name) {
@@ -92,11 +54,6 @@ class RealQD6BDisksTest : public rtxtest::RuntimeTest {
     ASSERT_EQ(v->FileClose(buffer), 0);
     ASSERT_EQ(v->Update(0), 0);
   }
-
-  RealQD6B* engine = nullptr;
-  std::map<unsigned, int> sizesMB;  // disk sizes other than 256 MB
-  unsigned long bytesPerCluster = 0;
-  int byteRatio = 2;
 };
 
 }  // namespace
