@@ -1,18 +1,41 @@
-// What the benchmarks share: the runtime brought up and down as the program
-// does it, and the process's CPU and wall clocks.
+// What the benchmarks share: a machine root of their own, the runtime
+// brought up and down as the program does it, and the process's CPU and
+// wall clocks.
 #pragma once
+
+#include <stdlib.h>
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <string>
 
 #include "RTXEvent.h"
 #include "RTXQueue.h"
 #include "RTXSemaphore.h"
 #include "RTXTask.h"
 #include "RTXTimer.h"
+#include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
 
 namespace bench {
+
+// A fresh machine root with its disks folder, made $MORVU_BOOT; empty
+// when none could be made. The caller removes it (RemoveMachineRoot).
+inline std::string MakeMachineRoot() {
+  char pattern[] = "/tmp/morvu-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return "";
+  std::string const root = pattern;
+  setenv("MORVU_BOOT", root.c_str(), 1);
+  platform::HostPaths::SetRoot("");
+  std::filesystem::create_directories(root + "/disks");
+  return root;
+}
+
+inline void RemoveMachineRoot(std::string const& root) {
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
 
 inline double CpuSeconds() {
   timespec t{};

@@ -41,7 +41,6 @@
 #include "Drivers/t31lib/T31.h"
 #include "RTXTimer.h"
 #include "platform/kernel/Clock.h"
-#include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/AudioIO.h"
@@ -514,12 +513,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  char pattern[] = "/tmp/morvu-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  std::string const root = pattern;
-  setenv("MORVU_BOOT", root.c_str(), 1);
-  platform::HostPaths::SetRoot("");
-  std::filesystem::create_directories(root + "/disks");
+  std::string const root = bench::MakeMachineRoot();
+  if (root.empty()) return 1;
   std::printf(
       "Phases 1 to 3: the board and storage path (driver, simulated boards, their SCSI "
       "channel, the disk image); phase 4: the whole program.\n");
@@ -535,7 +530,6 @@ int main(int argc, char** argv) {
   if (only == 0 || only == 3) ok = TickLateness(root, seconds) && ok;
   clean();
   if (only == 0 || only == 4) ok = WholeProgram(root, seconds) && ok;
-  std::error_code ec;
-  std::filesystem::remove_all(root, ec);
+  bench::RemoveMachineRoot(root);
   return ok ? 0 : 1;
 }

@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,7 +48,6 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "platform/kernel/Clock.h"
-#include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/AudioIO.h"
@@ -448,17 +446,12 @@ int main(int argc, char** argv) {
         break;
       }
   }
-  char pattern[] = "/tmp/morvu-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  std::string const root = pattern;
-  setenv("MORVU_BOOT", root.c_str(), 1);
-  platform::HostPaths::SetRoot("");
-  std::filesystem::create_directories(root + "/disks");
+  std::string const root = bench::MakeMachineRoot();
+  if (root.empty()) return 1;
   FileLog log(logPath.empty() ? root + "/log.txt" : logPath);
   RTXDebug::DebugDevice(&log);
   bool const ok = RecordAndPlay(root, seconds);
   RTXDebug::DebugDevice(nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(root, ec);
+  bench::RemoveMachineRoot(root);
   return ok ? 0 : 1;
 }
