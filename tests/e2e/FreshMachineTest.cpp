@@ -22,6 +22,14 @@ class FreshMachineTest : public ::testing::Test {
   }
   void TearDown() override { machine.Remove(); }
   std::string Image() const { return machine.Path("disks/audio0.img"); }
+  // The recorder's folder tree, read by mtools.
+  void ExpectRecorderFolders() {
+    for (char const* folder :
+         {"::/AUDIO", "::/PROJECTS", "::/RECOVERY", "::/BACKUP", "::/RESTORE"}) {
+      ToolResult const listed = RunTool({"mdir", "-i", MtoolsImage(Image()), folder});
+      EXPECT_EQ(listed.status, 0) << folder << "\n" << listed.out;
+    }
+  }
 
   testsupport::TempMachineRoot machine;
 };
@@ -29,12 +37,10 @@ class FreshMachineTest : public ::testing::Test {
 TEST_F(FreshMachineTest, TheFirstStartInitialisesTheBlankDiskAndEndsOnTheMainScreen) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "first start" : "second start");
-    Program program(machine.root);
-    ASSERT_TRUE(program.Started());
-    FrontPanel panel;
-    ASSERT_TRUE(panel.Connect(machine.root)) << program.Output();
-    ASSERT_TRUE(program.WaitFor("Morvu24 started", seconds(30))) << program.Output();
-    EXPECT_TRUE(panel.WaitLine(1, kMainStatus, seconds(10))) << panel.Seen();
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    Program& program = s.program;
+    FrontPanel& panel = s.panel;
     EXPECT_EQ(panel.Line(0), kCounterAtZero);
     std::string const out = program.Output();
     EXPECT_NE(out.find("Mounting cluster size 00018000H (meta 3) for ID 0"), std::string::npos)
@@ -50,10 +56,7 @@ TEST_F(FreshMachineTest, TheFirstStartInitialisesTheBlankDiskAndEndsOnTheMainScr
   ToolResult const dir = RunTool({"mdir", "-i", MtoolsImage(Image()), "::/"});
   ASSERT_EQ(dir.status, 0) << dir.out;
   EXPECT_NE(dir.out.find("Volume in drive : is MORVU_BWAV"), std::string::npos) << dir.out;
-  for (char const* folder : {"::/AUDIO", "::/PROJECTS", "::/RECOVERY", "::/BACKUP", "::/RESTORE"}) {
-    ToolResult const listed = RunTool({"mdir", "-i", MtoolsImage(Image()), folder});
-    EXPECT_EQ(listed.status, 0) << folder << "\n" << listed.out;
-  }
+  ExpectRecorderFolders();
 }
 
 // A disk of 2 GB is laid out with a 16-bit table by the size rule and gets
@@ -62,12 +65,9 @@ TEST_F(FreshMachineTest, ATwoGigabyteBlankDiskIsInitialisedAsWell) {
   std::string ini = MachineIni("counter", "null");
   ini.replace(ini.find("audio0.img,8G"), 13, "audio0.img,2G");
   machine.WriteFile("home/config/settings/machine.ini", ini);
-  Program program(machine.root);
-  ASSERT_TRUE(program.Started());
-  FrontPanel panel;
-  ASSERT_TRUE(panel.Connect(machine.root)) << program.Output();
-  ASSERT_TRUE(program.WaitFor("Morvu24 started", seconds(30))) << program.Output();
-  EXPECT_TRUE(panel.WaitLine(1, kMainStatus, seconds(10))) << panel.Seen();
+  Session s(machine.root);
+  ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+  Program& program = s.program;
   std::string const out = program.Output();
   EXPECT_NE(out.find("INIT 0: COMPLETE"), std::string::npos) << out;
   EXPECT_NE(out.find("Mounting cluster size 00018000H (meta 3) for ID 0"), std::string::npos)
@@ -79,10 +79,7 @@ TEST_F(FreshMachineTest, ATwoGigabyteBlankDiskIsInitialisedAsWell) {
   EXPECT_EQ(std::filesystem::file_size(Image()), 2048ull << 20);
   ToolResult const dir = RunTool({"minfo", "-i", MtoolsImage(Image()), "::"});
   EXPECT_NE(dir.out.find("FAT16"), std::string::npos) << dir.out;
-  for (char const* folder : {"::/AUDIO", "::/PROJECTS", "::/RECOVERY", "::/BACKUP", "::/RESTORE"}) {
-    ToolResult const listed = RunTool({"mdir", "-i", MtoolsImage(Image()), folder});
-    EXPECT_EQ(listed.status, 0) << folder << "\n" << listed.out;
-  }
+  ExpectRecorderFolders();
 }
 
 // A disk image with anything on it is the user's: never formatted, even
@@ -90,12 +87,9 @@ TEST_F(FreshMachineTest, ATwoGigabyteBlankDiskIsInitialisedAsWell) {
 TEST_F(FreshMachineTest, ADiskImageThatHoldsDataIsNeverInitialised) {
   machine.WriteFile("disks/audio0.img", "not a volume");
   std::filesystem::resize_file(Image(), 64 << 20);
-  Program program(machine.root);
-  ASSERT_TRUE(program.Started());
-  FrontPanel panel;
-  ASSERT_TRUE(panel.Connect(machine.root)) << program.Output();
-  ASSERT_TRUE(program.WaitFor("Morvu24 started", seconds(30))) << program.Output();
-  EXPECT_TRUE(panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << panel.Seen();
+  Session s(machine.root);
+  ASSERT_TRUE(s.Up("NO DISKS MOUNTED")) << s.program.Output() << s.Seen();
+  Program& program = s.program;
   EXPECT_EQ(program.Quit(), 0) << program.Output();
   EXPECT_EQ(program.Output().find("initializing it for audio"), std::string::npos);
   std::ifstream image(Image(), std::ios::binary);

@@ -54,11 +54,11 @@ class Session {
  public:
   explicit Session(std::string const& boot) : boot(boot), program(boot) {}
 
-  // Started, the panel on the line, the main screen up.
-  bool Up() {
+  // Started, the panel on the line, the main screen (or `line`) up.
+  bool Up(char const* line = kMainStatus) {
     if (!program.Started() || !panel.Connect(boot)) return false;
     if (!program.WaitFor("Morvu24 started", seconds(30))) return false;
-    return panel.WaitLine(1, kMainStatus, seconds(10));
+    return panel.WaitLine(1, line, seconds(10));
   }
   bool Lit(LampAt l) const { return panel.Lamp(l.byte, l.bit); }
   int Position() const { return CounterSeconds(panel.Line(0)); }
