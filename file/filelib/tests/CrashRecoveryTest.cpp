@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ std::string ClusterData(size_t bytes, unsigned long k) {
 class CrashRecoveryTest : public voltest::VolumeTest {
  protected:
   void TearDown() override {
+    manager.reset();
     MORVU_useCFTFlag = 0;
     CFTManager::InstallPlayOpenVol(nullptr);
     voltest::VolumeTest::TearDown();
@@ -72,6 +74,15 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     if (v == nullptr) return nullptr;
     EXPECT_EQ(v->Mount(0), 0) << log->Text();
     return v->IsMounted() ? v : nullptr;
+  }
+
+  // The image mounted with record recovery on, its crash-recovery task (run
+  // by hand through `manager`) there and the volume counted as playing.
+  Fat32Volume* MountRecovering(std::string const& image) {
+    MORVU_useCFTFlag = 1;
+    manager.emplace();
+    CFTManager::InstallPlayOpenVol([] { return true; });
+    return MountAt(image);
   }
 
   std::string ReadFile(Fat32Volume* v, char const* path) {
@@ -114,6 +125,8 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     v->DeInitFindFirst(&m);
     return e;
   }
+
+  std::optional<CFTManager> manager;
 };
 
 // The writer, run in a process of its own by the test below.
@@ -127,10 +140,7 @@ TEST_F(CrashRecoveryTest, Writer) {
   platform::HostPaths::SetRoot(text.substr(a + 1, b - a - 1));
   int const announce = std::atoi(text.c_str() + b + 1);
 
-  MORVU_useCFTFlag = 1;
-  CFTManager manager;
-  CFTManager::InstallPlayOpenVol([] { return true; });
-  Fat32Volume* v = MountAt(image);
+  Fat32Volume* v = MountRecovering(image);
   ASSERT_NE(v, nullptr);
   ASSERT_TRUE(v->FAT()->KeepsRecovery());
   v->OpenForCFT();
@@ -152,7 +162,7 @@ TEST_F(CrashRecoveryTest, Writer) {
     second.push_back(static_cast<uint32_t>(cluster));
     if (k % kClustersPerSecond == 0) {
       CFTManager::Post(CFTManager::kFlush);
-      manager.ProcessPending();
+      manager->ProcessPending();
       ssize_t const bytes = static_cast<ssize_t>(second.size() * sizeof(uint32_t));
       ASSERT_EQ(::write(announce, second.data(), static_cast<size_t>(bytes)), bytes);
       second.clear();
@@ -273,10 +283,7 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
   std::string const image = temp + "/recorder.img";
   FormatRecorderDisk(image);
   if (HasFatalFailure()) return;
-  MORVU_useCFTFlag = 1;
-  CFTManager manager;
-  CFTManager::InstallPlayOpenVol([] { return true; });
-  Fat32Volume* v = MountAt(image);
+  Fat32Volume* v = MountRecovering(image);
   ASSERT_NE(v, nullptr);
   ASSERT_TRUE(v->IsNativeBWAV());
   ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
@@ -292,7 +299,7 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
     char description[] = "PROJ001 Before the crash  TRK001";
     file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
     // The header record reaches the folder's .HDR copy through the task.
-    manager.ProcessPending();  // with the links of the new folder and file
+    manager->ProcessPending();  // with the links of the new folder and file
     EXPECT_EQ(m.Dir()->RecoveryWavHeaderCount(), 1);
     {
       std::ifstream in(platform::HostPaths::Map(m.Dir()->RecoveryWavHeaderName()),
@@ -328,7 +335,7 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
   }
   // The second's copy, then the crash: nothing more reaches the volume.
   CFTManager::Post(CFTManager::kFlush);
-  manager.ProcessPending();
+  manager->ProcessPending();
   ASSERT_EQ(v->Unmount(1), 0);
 
   v = MountAt(image);
@@ -352,10 +359,7 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
   std::string const image = temp + "/unwritten.img";
   FormatRecorderDisk(image);
   if (HasFatalFailure()) return;
-  MORVU_useCFTFlag = 1;
-  CFTManager manager;
-  CFTManager::InstallPlayOpenVol([] { return true; });
-  Fat32Volume* v = MountAt(image);
+  Fat32Volume* v = MountRecovering(image);
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
   ASSERT_EQ(v->Update(1), 0);
@@ -388,7 +392,7 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
     }
   }
   CFTManager::Post(CFTManager::kFlush);
-  manager.ProcessPending();
+  manager->ProcessPending();
   v->DeInitFindFirst(&m);
   // The crash: the volume is dropped, nothing more reaches the disk.
   fs->ResetVolume(kId);
