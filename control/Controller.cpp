@@ -35,6 +35,7 @@ Controller* theController = nullptr;
 
 // control/ControllerEngineSettings.cpp
 void InstallEngineSettingsHooks(bool on);
+int ControllerStartupComplete();
 
 namespace {
 
@@ -142,7 +143,6 @@ int PrefsFlag(int (::Prefs::*flag)() const) {
 
 int AutoInput() { return PrefsFlag(&::Prefs::AutoInputFlag); }
 int MuteIOOnStop() { return PrefsFlag(&::Prefs::MuteIOOnStopFlag); }
-int StartupDone() { return theController != nullptr ? theController->StartupComplete() : 0; }
 int ControllerState() {
   return theController != nullptr ? static_cast<int>(theController->State()) : 0;
 }
@@ -154,7 +154,7 @@ QD6::ArmingSource MakeArming() {
   QD6::ArmingSource source;
   source.controllerArmMask = &ControllerArmMask;
   source.autoInput = &AutoInput;
-  source.analogMutable = &StartupDone;
+  source.analogMutable = &ControllerStartupComplete;
   source.muteIOOnStop = &MuteIOOnStop;
   source.controllerState = &ControllerState;
   source.blinkRecord = &BlinkRecord;

@@ -135,8 +135,6 @@ void ChaseStop() { theController->State(Controller::kStopped, 0); }
 int ChaseSampleRate() { return theController->SampleRate(); }
 SampleNumber ChaseCurSample() { return theController->CurSample(); }
 int ChaseDirection() { return theController->Direction(); }
-// The analog I/O stays muted until the start-up is complete.
-int StartupComplete() { return theController->StartupComplete(); }
 long ChaseMaxSlip() { return theController->MaxSlipSamples(); }
 int ChaseTaskId() { return theController->ID(); }
 int ChaseLinkMaster() {
@@ -148,6 +146,12 @@ int ChaseLinkMaster() {
 
 // The analog I/O start-up gate stays with the engine's own default until the
 // start-up check sets it, so it is not installed here.
+// The analog I/O stays muted, and arming leaves it alone, until the
+// start-up is complete.
+int ControllerStartupComplete() {
+  return theController != nullptr ? theController->StartupComplete() : 0;
+}
+
 void InstallEngineSettingsHooks(bool on) {
   QD6IOHooks io;
   if (on) {
@@ -166,7 +170,7 @@ void InstallEngineSettingsHooks(bool on) {
     io.outputRouting = &OutputRouting;
     io.soloZoomAudio = &SoloZoomAudio;
     io.trackSoloFlag = &TrackSoloFlag;
-    io.startupComplete = &StartupComplete;
+    io.startupComplete = &ControllerStartupComplete;
     io.message = QD6::ioHooks.message;  // the application's, kept
   }
   QD6::ioHooks = io;
