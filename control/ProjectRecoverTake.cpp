@@ -3,8 +3,6 @@
 // back where they were recorded.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 
@@ -24,22 +22,25 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/Song.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/File.h"
 
 namespace {
 
-std::string RegionFile(std::string const& disk, int list) {
-  return platform::HostPaths::Map(disk + "/projects/" + Directory::RecoveryRegionLeaf(list));
+// The images of one record list's file, as the crash-recovery task wrote them.
+std::string ReadRegionFile(BFile* file) {
+  off_t size = 0;
+  if (file->InitCheck() != B_OK || file->GetSize(&size) != B_OK || size <= 0) return "";
+  std::string bytes(static_cast<size_t>(size), '\0');
+  ssize_t const got = file->ReadAt(0, bytes.data(), bytes.size());
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return bytes;
 }
 
+// On a track now (the undo levels do not count: the take was never placed).
 bool SongUses(::Song* song, FileID file) {
   for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
-    ::RegionList* list = song->RegionList(t);
-    if (list == nullptr) continue;
-    for (::RegionList::Position pos = list->GetHeadPosition(); pos != nullptr;) {
-      Region const* r = list->GetNext(pos);
-      if (r != nullptr && r->File().ID() == file.ID()) return true;
-    }
+    ::RegionList const* list = song->RegionList(t);
+    if (list != nullptr && list->IsFileUsed(file) != 0) return true;
   }
   return false;
 }
@@ -90,10 +91,9 @@ int Controller::RecoverPartialRegions(int volumeId) {
   RTXSemaphoreBlock const lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
   int added = 0;
   for (int list = 0; list < Directory::kRecoveryRegionLists; ++list) {
-    std::string const path = RegionFile(disk, list);
-    std::ifstream in(path, std::ios::binary);
-    std::string const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string const path = disk + "/projects/" + Directory::RecoveryRegionLeaf(list);
+    BFile file(path.c_str(), B_READ_WRITE);
+    std::string const bytes = ReadRegionFile(&file);
     size_t const n = RecordStream::kRegionImageBytes;
     for (size_t at = 0; at + n <= bytes.size(); at += n) {
       SampleNumber start;
@@ -119,7 +119,7 @@ int Controller::RecoverPartialRegions(int volumeId) {
       ++added;
     }
     // Taken: a later start must not put them back again.
-    if (!bytes.empty()) std::ofstream(path, std::ios::binary | std::ios::trunc);
+    if (!bytes.empty()) file.SetSize(0);
   }
   if (added > 0) {
     DoDirtyState(0x01);
