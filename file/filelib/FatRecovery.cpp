@@ -270,6 +270,44 @@ class FileSystemCopies : public CFTManager::Volumes {
 
 FileSystemCopies g_copies;
 
+// One record of the crash-recovery header file: twelve little-endian words
+// (the first three unused), then the description.
+constexpr size_t kHeaderRecordBytes = 48 + BwavHeaderInfo::kDescriptionSize;
+enum HeaderWord {
+  kCarried = 3,
+  kFileNumber,
+  kTimeReference,
+  kZero,
+  kDataLength,
+  kSampleRate,
+  kBytesPerSample,
+  kOriginatorMode,
+  kCluster,
+  kHeaderWords
+};
+
+void PackHeaderRecord(BwavHeaderInfo const& info, unsigned char* record) {
+  uint32_t words[kHeaderWords] = {};
+  words[kCarried] = info.carried;
+  words[kFileNumber] = info.fileNumber;
+  words[kTimeReference] = info.timeReference;
+  words[kZero] = info.zero;
+  words[kDataLength] = info.dataLength;
+  words[kSampleRate] = static_cast<uint32_t>(info.sampleRate);
+  words[kBytesPerSample] = static_cast<uint32_t>(info.bytesPerSample);
+  words[kOriginatorMode] = static_cast<uint32_t>(info.originatorMode);
+  words[kCluster] = info.cluster;
+  std::memset(record, 0, kHeaderRecordBytes);
+  for (int w = 0; w < kHeaderWords; ++w)
+    for (int b = 0; b < 4; ++b) record[4 * w + b] = static_cast<unsigned char>(words[w] >> (8 * b));
+  std::memcpy(record + 48, info.description, BwavHeaderInfo::kDescriptionSize);
+}
+
+uint32_t HeaderRecordWord(unsigned char const* record, HeaderWord w) {
+  unsigned char const* p = record + 4 * w;
+  return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
 }  // namespace
 
 // ---- the folder tree ----------------------------------------------------------------------------
@@ -601,10 +639,6 @@ int Directory::RestoreRecordedEntries() {
         headers.clear();
     }
   }
-  auto word = [&](size_t record, int w) {
-    auto const* p = reinterpret_cast<unsigned char const*>(headers.data() + record * 304 + 4 * w);
-    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
-  };
   unsigned long const c = BytesPerClusterOfVolume();
   int restored = 0;
   DirEntry copy;
@@ -632,15 +666,16 @@ int Directory::RestoreRecordedEntries() {
     BwavHeaderInfo info(0, static_cast<unsigned long>(index), 0, 0, work->Size(), 0, 0, 0, nullptr,
                         0);
     bool haveRecord = false;
-    for (size_t r = 0; r + 1 <= headers.size() / 304; ++r) {
-      if (word(r, 4) != static_cast<uint32_t>(index)) continue;
-      info.carried = word(r, 3);
-      info.timeReference = word(r, 5);
-      info.sampleRate = static_cast<int32_t>(word(r, 8));
-      info.bytesPerSample = static_cast<int32_t>(word(r, 9));
-      info.originatorMode = static_cast<int32_t>(word(r, 10));
-      std::memcpy(info.description, headers.data() + r * 304 + 48,
-                  BwavHeaderInfo::kDescriptionSize);
+    for (size_t r = 0; r < headers.size() / kHeaderRecordBytes; ++r) {
+      auto const* record =
+          reinterpret_cast<unsigned char const*>(headers.data() + r * kHeaderRecordBytes);
+      if (HeaderRecordWord(record, kFileNumber) != static_cast<uint32_t>(index)) continue;
+      info.carried = HeaderRecordWord(record, kCarried);
+      info.timeReference = HeaderRecordWord(record, kTimeReference);
+      info.sampleRate = static_cast<int32_t>(HeaderRecordWord(record, kSampleRate));
+      info.bytesPerSample = static_cast<int32_t>(HeaderRecordWord(record, kBytesPerSample));
+      info.originatorMode = static_cast<int32_t>(HeaderRecordWord(record, kOriginatorMode));
+      std::memcpy(info.description, record + 48, BwavHeaderInfo::kDescriptionSize);
       haveRecord = true;
     }
     unsigned long const header = haveRecord ? WriteBWAVHeader(&info, 0) : 0;
@@ -753,28 +788,14 @@ int Directory::WriteRecoveryWavHeaderFile() {
 
 int Directory::AddRecoveryWavHeader(BwavHeaderInfo* info, int) {
   if (info == nullptr) return ERR_NO_MEMORY;
-  off_t const at = static_cast<off_t>(headerCount) * 304;
+  off_t const at = static_cast<off_t>(headerCount) * static_cast<off_t>(kHeaderRecordBytes);
   // The count moves on also when the file cannot be opened.
   ++headerCount;
   if (recoveryHdrName.empty()) return ERR_FILE_OPEN;
   BFile file(recoveryHdrName.c_str(), B_READ_WRITE);
   if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
-  uint32_t const words[12] = {0,
-                              0,
-                              0,
-                              info->carried,
-                              info->fileNumber,
-                              info->timeReference,
-                              info->zero,
-                              info->dataLength,
-                              static_cast<uint32_t>(info->sampleRate),
-                              static_cast<uint32_t>(info->bytesPerSample),
-                              static_cast<uint32_t>(info->originatorMode),
-                              info->cluster};
-  unsigned char record[304] = {};
-  for (int w = 0; w < 12; ++w)
-    for (int b = 0; b < 4; ++b) record[4 * w + b] = static_cast<unsigned char>(words[w] >> (8 * b));
-  std::memcpy(record + 48, info->description, BwavHeaderInfo::kDescriptionSize);
+  unsigned char record[kHeaderRecordBytes];
+  PackHeaderRecord(*info, record);
   ssize_t const wrote = file.WriteAt(at, record, sizeof record);
   file.Sync();
   return wrote == static_cast<ssize_t>(sizeof record) ? 0 : ERR_FILE_WRITE;
