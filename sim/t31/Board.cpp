@@ -437,12 +437,7 @@ void Board::Run(uint64_t samples) {
       Post({65u << 16 | 66});
     }
     if (going_ && pausePending_ && Ahead(pauseAt_) <= 0) {
-      pausePending_ = false;
-      going_ = false;
-      for (int t = 0; t < kTracks; ++t)
-        if ((recordMask_ >> t) & 1) EndRecording(t);
-      recordMask_ = 0;
-      FlushTails();
+      Halt();
       Post({65u << 16 | 67});
       Post({65u << 16 | 64});
     }
@@ -690,6 +685,16 @@ void Board::FlushTail(int t) {
 
 void Board::FlushTails() {
   for (int t = 0; t < kTracks; ++t) FlushTail(t);
+}
+
+// The transport stops where it is: every take ends, crossfade included.
+void Board::Halt() {
+  pausePending_ = false;
+  going_ = false;
+  for (int t = 0; t < kTracks; ++t)
+    if ((recordMask_ >> t) & 1) EndRecording(t);
+  recordMask_ = 0;
+  FlushTails();
 }
 
 void Board::FinishRecording(int t) {
@@ -947,12 +952,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 5:  // pause: out of "going" before its "done"
       if (word(2) == kNow && word(3) == kNow) {
         FinishBlock();
-        pausePending_ = false;
-        going_ = false;
-        for (int t = 0; t < kTracks; ++t)
-          if ((recordMask_ >> t) & 1) EndRecording(t);
-        recordMask_ = 0;
-        FlushTails();
+        Halt();
         Post({65u << 16 | 64});
       } else {
         pausePending_ = true;

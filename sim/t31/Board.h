@@ -222,6 +222,7 @@ class Board : public platform::DeviceHandler {
   void FinishRecording(int t);
   void FlushTail(int t);
   void FlushTails();
+  void Halt();
   // Writes a recorded cluster and announces it, or reports the check
   // condition of a disk that refused it.
   bool Commit(int t, uint32_t samples);
