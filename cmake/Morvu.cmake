@@ -1,10 +1,21 @@
 # One static library per folder; tests in the folder's tests/ become one GoogleTest program.
 
+# The tree's and the build's folders, for the tests that start programs or
+# read files beside their sources. A header rather than a definition on
+# every test's command line, so a second work tree still shares the
+# compiler cache for all the others.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/test_paths/MorvuTestPaths.h CONTENT
+"#pragma once
+#define MORVU_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"
+#define MORVU_BINARY_DIR \"${PROJECT_BINARY_DIR}\"
+")
+
 # The shared base of the test programs: their main, which puts the process
 # back as it was after every test (tests/support/ProcessState.h).
 if(MORVU_BUILD_TESTS AND NOT TARGET morvu_test_main)
   add_library(morvu_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/ProcessState.cpp)
   target_link_libraries(morvu_test_main PUBLIC platform_kernel GTest::gmock GTest::gtest)
+  target_include_directories(morvu_test_main PUBLIC ${PROJECT_BINARY_DIR}/test_paths)
 endif()
 
 # morvu_library(<target> DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...]
@@ -37,9 +48,6 @@ function(morvu_library name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${A_TEST_DEPS}
       morvu_test_main)
-    target_compile_definitions(${name}_tests PRIVATE
-      MORVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      MORVU_BINARY_DIR="${PROJECT_BINARY_DIR}")
     # One ctest test per program, run whole, in a shuffled order, twice: a
     # test that leans on what an earlier one left behind fails here.
     add_test(NAME ${name}_tests

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/TempMachineRoot.h"
+#include "MorvuTestPaths.h"
 
 extern char** environ;
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/TempMachineRoot.h"
+#include "MorvuTestPaths.h"
 
 extern char** environ;
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sim/panel/Panel.h"
+#include "MorvuTestPaths.h"
 
 extern char** environ;
 

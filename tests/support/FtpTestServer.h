@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/exec/CommandRunner.h"
+#include "MorvuTestPaths.h"
 
 namespace testsupport {
 

@@ -11,6 +11,7 @@
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/File.h"
 #include "tests/support/TempMachineRoot.h"
+#include "MorvuTestPaths.h"
 
 namespace {
 

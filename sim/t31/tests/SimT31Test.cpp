@@ -12,6 +12,7 @@
 #include "sim/t31/AudioIO.h"
 #include "sim/t31/Board.h"
 #include "sim/t31/Firmware.h"
+#include "MorvuTestPaths.h"
 
 namespace {
 
