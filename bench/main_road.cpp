@@ -19,6 +19,8 @@
 //   bench_main_road [--seconds N] [--phase 1|2|3|4]
 //   (N: audio seconds of phase 1, real seconds of phase 3; default 10)
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -465,15 +467,14 @@ double ProcessCpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The least a program woken at every tick can cost: one thread sleeping to
-// the next tick of the timer's period and nothing else. Its share of a core
-// over `seconds`.
-double BareTimerLoop(int seconds) {
+// The least a program woken at every tick can cost: a process of one
+// thread sleeping to the next tick of the timer's period, and nothing else,
+// for `seconds`. Its pid; it ends by itself.
+pid_t BareTimerLoop(int seconds) {
+  pid_t const child = fork();
+  if (child != 0) return child;
   timespec next{};
   clock_gettime(CLOCK_MONOTONIC, &next);
-  timespec cpu0{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
-  double const wall0 = WallSeconds();
   long const ticks = static_cast<long>(seconds) * 1000000L / RTXTimer::kTickMicros;
   for (long i = 0; i < ticks; ++i) {
     next.tv_nsec += RTXTimer::kTickMicros * 1000L;
@@ -483,11 +484,8 @@ double BareTimerLoop(int seconds) {
     }
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
   }
-  timespec cpu1{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
-  double const cpu = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) +
-                     static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
-  return cpu / (WallSeconds() - wall0);
+  pause();  // until the bench has read its time
+  _exit(0);
 }
 
 bool WholeProgram(std::string const& root, int seconds) {
@@ -516,13 +514,17 @@ bool WholeProgram(std::string const& root, int seconds) {
               firstLine, WallSeconds() - started);
   {
     // The program at rest and the bare timer loop side by side, so both
-    // see the same machine.
-    double bare = 0;
-    std::thread loop([&] { bare = BareTimerLoop(seconds); });
+    // see the same machine, each measured as a process the same way.
+    pid_t const loop = BareTimerLoop(seconds);
     double const cpu0 = ProcessCpuSeconds(program.Pid());
     double const wall0 = WallSeconds();
-    loop.join();
+    snooze(static_cast<bigtime_t>(seconds) * 1000000);
     double const idle = (ProcessCpuSeconds(program.Pid()) - cpu0) / (WallSeconds() - wall0);
+    double const bare = loop > 0 ? ProcessCpuSeconds(loop) / (WallSeconds() - wall0) : 0;
+    if (loop > 0) {
+      ::kill(loop, SIGKILL);
+      ::waitpid(loop, nullptr, 0);
+    }
     std::printf("whole program at rest: %.1f %% of a core; a bare timer loop at the tick period "
                 "(%d us): %.1f %%; ratio %.2f (goal <= 1.5)\n",
                 100 * idle, RTXTimer::kTickMicros, 100 * bare, bare > 0 ? idle / bare : 0.0);
