@@ -61,7 +61,7 @@ inline std::string MachineIni(std::string const& input = "counter",
 // the program never blocks on a full pipe), its standard input a pipe.
 class Program {
  public:
-  explicit Program(std::string const& boot) {
+  explicit Program(std::string const& boot, std::vector<std::string> args = {}) {
     int out[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     if (pipe2(in, O_CLOEXEC) != 0) return;
@@ -80,13 +80,16 @@ class Program {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv = {program.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(in[0]);
