@@ -4,6 +4,14 @@
 // alarming. The machine is the default one, with its simulated panel.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -262,6 +270,140 @@ TEST_F(TerminalTest, EveryButtonOfTheRemoteHasAKeyOnTheTerminal) {
         << p.Log().substr(from);
   }
   EXPECT_EQ(p.Quit(), 0) << p.Log();
+}
+
+// The program with a pseudo-terminal as its standard input and output, as
+// in a terminal window; its standard error (the log) a pipe.
+class OnATerminal {
+ public:
+  explicit OnATerminal(std::string const& boot) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    std::string const slave = ptsname(master);
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string const entry = *e;
+      bool drop = false;
+      for (char const* name : {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=",
+                               "WAYLAND_DISPLAY=", "MORVU_LOG=", "TERM="})
+        drop = drop || entry.rfind(name, 0) == 0;
+      if (!drop) env.push_back(entry);
+    }
+    for (std::string const& e : {std::string("MORVU_DISPLAY=headless"), "MORVU_BOOT=" + boot,
+                                 std::string("MORVU_LOG=stderr"), std::string("TERM=xterm")})
+      env.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
+    errors = err[0];
+    running = true;
+    reader = std::thread([this] { Read(); });
+  }
+  ~OnATerminal() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    running = false;
+    if (reader.joinable()) reader.join();
+    for (int fd : {master, errors})
+      if (fd >= 0) ::close(fd);
+  }
+  bool Type(std::string const& bytes) {
+    return ::write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  std::string Screen() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return screen;
+  }
+  std::string Log() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return log;
+  }
+  // The last picture drawn in full: from a return to the top of the screen
+  // to the clearing of what is below it, the line ends' clearing and the
+  // terminal's carriage returns taken out.
+  std::string LastPicture() const {
+    std::string const all = Screen();
+    size_t const end = all.rfind("\x1b[J");
+    if (end == std::string::npos) return "";
+    size_t const start = all.rfind("\x1b[H", end);
+    if (start == std::string::npos) return "";
+    std::string picture = all.substr(start + 3, end - start - 3);
+    for (std::string const cut : {"\x1b[K", "\r"})
+      for (size_t at; (at = picture.find(cut)) != std::string::npos;) picture.erase(at, cut.size());
+    return picture;
+  }
+  int Interrupt(Clock::duration bound) {
+    ::kill(pid, SIGINT);
+    int status = 0;
+    bool const ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, bound);
+    if (!ended) return -1;
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  pid_t pid = -1;
+
+ private:
+  void Read() {
+    char buf[8192];
+    while (running) {
+      pollfd p[2] = {{master, POLLIN, 0}, {errors, POLLIN, 0}};
+      if (::poll(p, 2, 20) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if ((p[i].revents & POLLIN) == 0) continue;
+        ssize_t const n = ::read(p[i].fd, buf, sizeof buf);
+        if (n <= 0) continue;
+        std::lock_guard<std::mutex> guard(lock);
+        (i == 0 ? screen : log).append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  int master = -1;
+  int errors = -1;
+  std::atomic<bool> running{false};
+  mutable std::mutex lock;
+  std::string screen, log;
+  std::thread reader;
+};
+
+// A terminal gets the picture redrawn in place, its cursor hidden meanwhile
+// and back at the end; its Control keys are keys (Ctrl-S is STOP, not the
+// line's flow control).
+TEST_F(TerminalTest, OnATerminalThePictureIsRedrawnInPlace) {
+  OnATerminal t(machine.root);
+  ASSERT_GT(t.pid, 0);
+  auto const shows = [&](std::string const& text) {
+    return WaitUntil([&] { return t.LastPicture().find(text) != std::string::npos; }, seconds(60));
+  };
+  ASSERT_TRUE(shows("|" + std::string(kMainStatus) + "|\n+----------------+\nSTOP  arm "))
+      << t.LastPicture() << t.Log();
+  ASSERT_TRUE(
+      WaitUntil([&] { return t.Log().find("Morvu24 started") != std::string::npos; }, seconds(30)));
+  ASSERT_TRUE(t.Type("\x1bOP"));
+  ASSERT_TRUE(shows("STOP  arm a.......")) << t.LastPicture();
+  ASSERT_TRUE(t.Type("\x12 "));
+  ASSERT_TRUE(shows("PLAY REC  arm R.......")) << t.LastPicture();
+  ASSERT_TRUE(t.Type("\x13"));
+  ASSERT_TRUE(shows("STOP  arm a.......")) << t.LastPicture();
+  EXPECT_EQ(t.Interrupt(seconds(30)), 0) << t.Log();
+  std::string const screen = t.Screen();
+  EXPECT_NE(screen.find("\x1b[?25l\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(screen.find("\x1b[?25h"), std::string::npos);
+  // The log stayed off the terminal.
+  EXPECT_EQ(screen.find("Morvu24 started"), std::string::npos);
 }
 
 }  // namespace
