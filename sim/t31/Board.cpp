@@ -338,7 +338,11 @@ int Board::KelchipRegister(int reg) const {
 int Board::ReadChip(int reg) const {
   std::shared_ptr<sim::spc::ClockChip> chip = sim::spc::InstalledClockChip();
   int value = 0;
-  if (!chip || chip->Read(reg, index_, &value) != 0) return kelchip_[reg];
+  if (!chip || chip->Read(reg, index_, &value) != 0) {
+    // Bits 0-1 of register 1 read which watchdog fired, not the selection
+    // written there: on the board's own chip none ever fires.
+    return reg == 1 ? kelchip_[1] & ~0x03 : kelchip_[reg];
+  }
   if (reg == 1) value = (value & ~0x40) | (kelchip_[1] & 0x40);
   return value & 0xFF;
 }
