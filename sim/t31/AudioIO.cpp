@@ -110,8 +110,12 @@ void WavSink::Write(int channel, int32_t const* samples, size_t n) {
     info.samplerate = static_cast<int>(rate_);
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    files_[channel] = sf_open(ChannelPath(channel).c_str(), SFM_WRITE, &info);
-    if (files_[channel] == nullptr) return;
+    SNDFILE* const file = sf_open(ChannelPath(channel).c_str(), SFM_WRITE, &info);
+    if (file == nullptr) return;
+    // The header follows every write, so the file is a whole wave file
+    // while it grows (and after a kill -9), not only once it is closed.
+    sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+    files_[channel] = file;
   }
   if (scratch_.size() < n) scratch_.resize(n);
   for (size_t i = 0; i < n; ++i)

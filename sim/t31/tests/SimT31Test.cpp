@@ -111,30 +111,40 @@ TEST(SimT31Audio, LoopInputReadsWhatTheOutputPlayed) {
   EXPECT_EQ(std::vector<int32_t>(heard, heard + 4), std::vector<int32_t>(played, played + 4));
 }
 
-TEST(SimT31Audio, WavOutputReadsBackWithAnIndependentReader) {
+// Read while the sink still writes too: the header counts what is there.
+TEST(SimT31Audio, WavOutputReadsBackWithAnIndependentReaderWhileItGrows) {
   TempFolder dir;
   std::string error;
   std::vector<int32_t> samples(1000);
   for (int i = 0; i < 1000; ++i) samples[i] = (i - 500) * 16001;
+  std::string const file = dir.path + "/out.3.wav";
+  auto readBack = [&] {
+    auto const r = Python(
+        "import wave\n"
+        "w=wave.open('" +
+        file +
+        "')\n"
+        "d=w.readframes(w.getnframes())\n"
+        "v=[int.from_bytes(d[i:i+3],'little',signed=True) for i in range(0,len(d),3)]\n"
+        "print(w.getnchannels(),w.getsampwidth(),w.getframerate(),len(v),v[0],v[-1])\n");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    return r.output;
+  };
+  auto want = [&](int frames) {
+    char text[128];
+    std::snprintf(text, sizeof text, "1 3 96000 %d %d %d\n", frames, samples[0],
+                  samples[frames - 1]);
+    return std::string(text);
+  };
   {
     auto sink = sim::t31::MakeSink("wav:" + dir.path + "/out.wav", 96000, &error);
     ASSERT_TRUE(sink) << error;
     sink->Write(3, samples.data(), 600);
+    EXPECT_EQ(readBack(), want(600));
     sink->Write(3, samples.data() + 600, 400);
+    EXPECT_EQ(readBack(), want(1000));
   }
-  std::string const file = dir.path + "/out.3.wav";
-  auto const r = Python(
-      "import wave,sys\n"
-      "w=wave.open(sys.argv[1] if len(sys.argv)>1 else '" +
-      file +
-      "')\n"
-      "d=w.readframes(w.getnframes())\n"
-      "v=[int.from_bytes(d[i:i+3],'little',signed=True) for i in range(0,len(d),3)]\n"
-      "print(w.getnchannels(),w.getsampwidth(),w.getframerate(),len(v),v[0],v[999])\n");
-  ASSERT_EQ(r.exitCode, 0) << r.errors;
-  char want[128];
-  std::snprintf(want, sizeof want, "1 3 96000 1000 %d %d\n", samples[0], samples[999]);
-  EXPECT_EQ(r.output, want);
+  EXPECT_EQ(readBack(), want(1000));
 }
 
 TEST(SimT31Audio, WavInputPlaysAFileWrittenElsewhere) {
@@ -190,8 +200,10 @@ TEST(SimT31ClusterStore, ClustersReachTheDiskInItsSampleFormatAndReadBack) {
       disk[lba] = data;
     } else {
       auto it = disk.find(lba);
-      if (it == disk.end()) std::fill(data.begin(), data.end(), 0);
-      else data = it->second;
+      if (it == disk.end())
+        std::fill(data.begin(), data.end(), 0);
+      else
+        data = it->second;
     }
     return 0;
   };
