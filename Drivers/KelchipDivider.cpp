@@ -281,8 +281,8 @@ int KelchipDivider::LookUpWdclkVarispeed(double r, double f) {
     Printf("KEL-CHIP: LookUpWdclkVarispeed() failed! Invalid frequency\n");
     return 0;
   }
-  Load(table->At(static_cast<size_t>(
-      Nearest(kelchip_wdclk48000_frequency_table(), kelchipWdclkMaxEntry, f))));
+  Load(table->At(
+      static_cast<size_t>(Nearest(kelchip_wdclk48000_frequency_table(), kelchipWdclkMaxEntry, f))));
   return 1;
 }
 

@@ -203,8 +203,8 @@ int TextFileStream::WritePending() {
   bool const whole = status == 0 && written == length;
   for (int at = written; !whole && at < length; at++) {
     int one = 0;
-    status = fileBuffer != nullptr ? fileBuffer->Write(&pending[static_cast<size_t>(at)], 1, &one)
-                                   : -1;
+    status =
+        fileBuffer != nullptr ? fileBuffer->Write(&pending[static_cast<size_t>(at)], 1, &one) : -1;
     if (status != 0 || one != 1) {
       int line = base;
       for (size_t end : pendingLines) line += end <= static_cast<size_t>(at) ? 1 : 0;
