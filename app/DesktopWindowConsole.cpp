@@ -154,8 +154,10 @@ void HeadlessConsole::Run() {
       Pulse();
       nextPulse = now + std::chrono::milliseconds(kPulseMs);
     }
+    // Rounded up: a wait cut to 0 ms would spin through the last
+    // millisecond before every pulse.
     int const wait = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(nextPulse - Clock::now()).count());
+        std::chrono::ceil<std::chrono::milliseconds>(nextPulse - Clock::now()).count());
     pollfd fds[2] = {{stopPipe[0], POLLIN, 0}, {in, POLLIN, 0}};
     int const n = poll(fds, in >= 0 ? 2 : 1, wait < 0 ? 0 : wait);
     if (n < 0 && errno != EINTR) break;

@@ -185,7 +185,7 @@ char const* LCD::Text() const {
 }
 
 Display::Display(RTXSimpleCommPort* p) : port(p) {
-  std::memset(timecode, kNoTimecode, sizeof timecode);
+  for (auto& byte : timecode) byte = kNoTimecode;
   theDisplay = this;
   lcd.SetPort(port);
   Paint();
@@ -219,6 +219,10 @@ LED* Display::LedLocal() {
 
 void Display::ClapperTimeCode(int index, unsigned char value) {
   if (index >= 0 && index < kTimecodeBytes) timecode[index] = value;
+}
+
+unsigned char Display::ClapperTimeCode(int index) const {
+  return index >= 0 && index < kTimecodeBytes ? timecode[index].load() : kNoTimecode;
 }
 
 void Display::Tracks49_96Source(Tracks49_96Query query) { tracks49_96Query = query; }

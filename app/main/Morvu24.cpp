@@ -1,5 +1,6 @@
-// Morvu24: the recorder program on the simulated machine. The application
-// object first; then the machine root, the simulated devices and the
+// Morvu24: the recorder program on the simulated machine. The command line
+// is checked before anything is touched; then the application object, the
+// machine root (held by this process alone), the simulated devices and the
 // settings file; then the application runs until it is asked to quit
 // (Ctrl-C, SIGTERM or a quit request), which shuts everything down in order.
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include "app/DesktopWindow.h"
 #include "app/FirstUseDisks.h"
+#include "app/MorvuStart.h"
 #include "app/MorvuApp.h"
 #include "app/PanelLamps.h"
 #include "platform/storage/Directory.h"
@@ -45,16 +47,34 @@ bool SimulatedPanelView(PanelView* view) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  MorvuArguments const arguments = MorvuApp_ReadArguments(argc, argv);
+  switch (arguments.action) {
+    case MorvuArguments::kHelp: std::fputs(MorvuApp_Usage().c_str(), stdout); return 0;
+    case MorvuArguments::kVersion: std::printf("%s\n", MorvuApp_Version().c_str()); return 0;
+    case MorvuArguments::kRefused:
+      std::fprintf(stderr, "Morvu24: unknown argument \"%s\"\n%s", arguments.refused.c_str(),
+                   MorvuApp_Usage().c_str());
+      return kMorvuExitUsage;
+    case MorvuArguments::kRun: break;
+  }
+
   MorvuApp* app = new MorvuApp;
   MorvuDesktop_KeepLogOffTheTerminal();
 
-  // The machine root ($MORVU_BOOT).
+  // The machine root ($MORVU_BOOT), and one recorder on it: a second start
+  // stops here, before it has created or mounted anything.
   if (create_directory("/boot", 0755) != B_OK) {
     std::fprintf(stderr, "Morvu24: cannot create the machine root %s\n",
                  platform::HostPaths::Root().c_str());
     delete app;
-    return 1;
+    return kMorvuExitCannotStart;
+  }
+  std::string lockError;
+  if (MorvuApp_LockMachineRoot(&lockError) < 0) {
+    std::fprintf(stderr, "Morvu24: %s\n", lockError.c_str());
+    delete app;
+    return kMorvuExitCannotStart;
   }
   // The program's own relative files (the random generator's saved state)
   // belong to the machine, not to whatever folder it was started from.
@@ -66,9 +86,16 @@ int main() {
     std::fprintf(stderr, "Morvu24: cannot register the clock driver\n");
 
   // The simulated devices of machine.ini (its defaults on first run).
+  // A machine that cannot be built as machine.ini says is not run without
+  // its boards and disks: the start stops with the reason.
   std::string machineError;
-  if (sim::Machine::BuildFromSettings(&machineError) != B_OK)
+  if (sim::Machine::BuildFromSettings(&machineError) != B_OK) {
     std::fprintf(stderr, "Morvu24: simulated machine: %s\n", machineError.c_str());
+    sim::Machine::Teardown();
+    sim::UnregisterClockDriver();
+    delete app;
+    return kMorvuExitCannotStart;
+  }
   MorvuApp_FirstUseDisks(sim::Machine::BlankDisks());
   if (sim::Machine::FrontPanel() != nullptr) MorvuDesktop_PanelSource(&SimulatedPanelView);
   // A machine without the IDE system disk (whose ARCHIVE partition is the

@@ -405,7 +405,7 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
   std::set<std::string> seen;
   int number = 0;
   auto fail = [&](std::string const& why) {
-    if (error != nullptr) *error = "machine.ini line " + std::to_string(number) + ": " + why;
+    if (error != nullptr) *error = "line " + std::to_string(number) + ": " + why;
     return false;
   };
   while (std::getline(in, line)) {
@@ -682,7 +682,11 @@ status_t Machine::BuildFromSettings(std::string* error) {
     }
   }
   MachineConfig config;
-  if (!MachineConfig::Parse(text, &config, error)) return B_BAD_VALUE;
+  std::string why;
+  if (!MachineConfig::Parse(text, &config, &why)) {
+    if (error != nullptr) *error = path + " " + why;
+    return B_BAD_VALUE;
+  }
   WriteNetworkFiles();
   return Build(config, error);
 }

@@ -63,7 +63,8 @@ inline std::string MachineIni(std::string const& input = "counter",
 class Program {
  public:
   enum class Streams { kMerged, kSeparate };
-  explicit Program(std::string const& boot, Streams streams = Streams::kMerged) {
+  explicit Program(std::string const& boot, std::vector<std::string> args = {},
+                   Streams streams = Streams::kMerged) {
     int out[2], in[2], err[2] = {-1, -1};
     if (pipe2(out, O_CLOEXEC) != 0) return;
     if (pipe2(in, O_CLOEXEC) != 0) return;
@@ -71,13 +72,16 @@ class Program {
     testsupport::ChildEnvironment env(
         {"MORVU_DISPLAY=headless", "MORVU_BOOT=" + boot, "MORVU_LOG=stderr"});
     std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv = {program.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1] >= 0 ? err[1] : out[1], 2);
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Get()) != 0) pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.Get()) != 0)
+      pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(in[0]);

@@ -88,7 +88,7 @@ class TerminalTest : public ::testing::Test {
 };
 
 TEST_F(TerminalTest, TheTerminalShowsTheLcdAndTheLampsOfArmingRecordingAndPunching) {
-  Program p(machine.root, Program::Streams::kSeparate);
+  Program p(machine.root, {}, Program::Streams::kSeparate);
   ASSERT_TRUE(p.Started());
   ASSERT_TRUE(Up(p)) << p.Output() << p.Log();
   ASSERT_TRUE(WaitLamps(p, "^STOP  arm \\.{8} \\.{8} \\.{8}  lvl ", seconds(10))) << Last(p).lamps;
@@ -148,7 +148,7 @@ TEST_F(TerminalTest, TheTerminalShowsTheLcdAndTheLampsOfArmingRecordingAndPunchi
 // "/BUTTONS" option logs it. The option itself is typed as on the remote:
 // SHIFT held with "#", the word, ENTER.
 TEST_F(TerminalTest, EveryButtonOfTheRemoteHasAKeyOnTheTerminal) {
-  Program p(machine.root, Program::Streams::kSeparate);
+  Program p(machine.root, {}, Program::Streams::kSeparate);
   ASSERT_TRUE(p.Started());
   ASSERT_TRUE(Up(p)) << p.Output() << p.Log();
   ASSERT_TRUE(p.Type("\x0b\x18h,BUTTONS\r"));
