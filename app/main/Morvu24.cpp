@@ -8,13 +8,44 @@
 #include <cstdio>
 #include <string>
 
+#include "app/DesktopWindow.h"
 #include "app/FirstUseDisks.h"
 #include "app/MorvuStart.h"
 #include "app/MorvuApp.h"
+#include "app/PanelLamps.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
 #include "sim/machine/Machine.h"
+#include "sim/panel/Panel.h"
+
+namespace {
+
+// What the simulated front panel and its KP-4 show: the desktop's lamps.
+bool SimulatedPanelView(PanelView* view) {
+  sim::Panel const* panel = sim::Machine::FrontPanel();
+  if (panel == nullptr) return false;
+  auto lamps = [&](unsigned char header) {
+    std::vector<uint8_t> states;
+    for (sim::Panel::Lamp l : panel->Lamps(header)) states.push_back(static_cast<uint8_t>(l));
+    return states;
+  };
+  view->frontPanel = lamps(0xC1);
+  view->panel48 = lamps(0xA1);
+  view->kp4 = lamps(0x91);
+  view->bridge = lamps(0xC5);
+  view->bridge48 = lamps(0xA5);
+  for (int t = 0; t < 48; t++) {
+    int level = 0, peak = 0;
+    if (!panel->Meter(t, &level, &peak)) continue;
+    view->meters = true;
+    view->level[t] = static_cast<uint8_t>(level);
+    view->peak[t] = static_cast<uint8_t>(peak);
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   MorvuArguments const arguments = MorvuApp_ReadArguments(argc, argv);
@@ -29,6 +60,7 @@ int main(int argc, char** argv) {
   }
 
   MorvuApp* app = new MorvuApp;
+  MorvuDesktop_KeepLogOffTheTerminal();
 
   // The machine root ($MORVU_BOOT), and one recorder on it: a second start
   // stops here, before it has created or mounted anything.
@@ -65,6 +97,7 @@ int main(int argc, char** argv) {
     return kMorvuExitCannotStart;
   }
   MorvuApp_FirstUseDisks(sim::Machine::BlankDisks());
+  if (sim::Machine::FrontPanel() != nullptr) MorvuDesktop_PanelSource(&SimulatedPanelView);
   // A machine without the IDE system disk (whose ARCHIVE partition is the
   // archive volume) has a plain folder for it.
   if (!sim::Machine::HasSystemDisk() && create_directory("/Archive", 0755) != B_OK)
@@ -80,6 +113,7 @@ int main(int argc, char** argv) {
   app->Run();
   delete app;
 
+  MorvuDesktop_PanelSource(nullptr);
   sim::Machine::Teardown();
   sim::UnregisterClockDriver();
   std::printf("Morvu24 ended.\n");

@@ -126,6 +126,9 @@ class Machine {
   static bool HasSystemDisk();
   // The simulated panel Build started, null when none.
   static Panel* FrontPanel();
+  // The platform's network settings files under beos/etc of the machine
+  // root, each written with its defaults when missing (BuildFromSettings).
+  static void WriteNetworkFiles();
 };
 
 }  // namespace sim

@@ -41,7 +41,12 @@ void CaptureSink::Clear() {
 void SilenceSource::Fill(int, uint64_t, int32_t* out, size_t n) { std::memset(out, 0, n * 4); }
 
 void CounterSource::Fill(int channel, uint64_t first, int32_t* out, size_t n) {
-  for (size_t i = 0; i < n; ++i) out[i] = Sample(channel, first + i);
+  // Sample() in 32-bit steps (the counter keeps 18 bits), which the
+  // compiler turns into vector code.
+  uint32_t const high = static_cast<uint32_t>(Sample(channel, 0));
+  uint32_t const start = static_cast<uint32_t>(first);
+  for (size_t i = 0; i < n; ++i)
+    out[i] = static_cast<int32_t>(high | ((start + static_cast<uint32_t>(i)) & 0x3FFFFu));
 }
 
 ToneSource::ToneSource(double frequency, double db, double rate)
