@@ -45,6 +45,8 @@ std::string MorvuApp_Usage() {
          "  MORVU_DISPLAY  \"headless\": no desktop window; the terminal shows the LCD\n"
          "                 and its keys are the remote's (so too without DISPLAY or\n"
          "                 WAYLAND_DISPLAY)\n"
+         "  MORVU_LOG      \"stderr\": the debug log on standard error too (it always\n"
+         "                 goes to its file under the machine root)\n"
          "\n"
          "The machine file $MORVU_BOOT/home/config/settings/machine.ini describes the\n"
          "simulated machine: DSP boards, sync card, SCSI disks and drives, the system\n"
