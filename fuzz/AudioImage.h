@@ -69,14 +69,22 @@ inline ImageDisk* AudioDisk() {
   return disk;
 }
 
-inline void WriteAudioVolumeFile(Fat32Volume* v, char const* path, std::string const& bytes,
+// False when the file could not be made or written whole.
+inline bool WriteAudioVolumeFile(Fat32Volume* v, char const* path, std::string const& bytes,
                                  bool longName) {
   FileBuffer* buffer = nullptr;
-  if (v->FileOpen(&buffer, path, 1, longName, false) != 0) Fail("cannot make a seed file");
+  if (v->FileOpen(&buffer, path, 1, longName, false) != 0) {
+    if (buffer != nullptr && v->FileClose(buffer) != 0) delete buffer;
+    return false;
+  }
   int written = 0;
-  if (buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written) != 0)
-    Fail("cannot write a seed file");
-  if (v->FileClose(buffer) != 0) Fail("cannot close a seed file");
+  bool const wrote = buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written) == 0 &&
+                     written == static_cast<int>(bytes.size());
+  if (v->FileClose(buffer) != 0) {
+    delete buffer;
+    return false;
+  }
+  return wrote;
 }
 
 // A take as the recording engine leaves it: header record, units taken
@@ -121,7 +129,8 @@ inline AudioImage BuildAudioImage(int width, std::function<void(Fat32Volume*)> c
     if (v->CreateDir(folder, folder[1] == 'U' ? 0x10 : 0x02, false) != 0)
       Fail("cannot make a folder");
   RecordTake(v, "\\AUDIO\\00000001.SND", 3, 1);
-  WriteAudioVolumeFile(v, "\\USER\\A file with a long name.txt", std::string(700, 'x'), true);
+  if (!WriteAudioVolumeFile(v, "\\USER\\A file with a long name.txt", std::string(700, 'x'), true))
+    Fail("cannot write a file of the sound disk");
   if (fill) fill(v);
   if (v->Update(1) != 0) Fail("cannot write the audio disk");
   BootSector const* boot = v->BootSector();

@@ -11,6 +11,7 @@
 # disk or a file they make themselves, so a length limit from the start
 # reaches the deeper structures:
 #   build-fuzz/fuzz/fuzz_audio_volume -len_control=0 -max_len=4096 -max_total_time=600 fuzz-out/audio
+#   build-fuzz/fuzz/fuzz_project_load -len_control=0 -max_len=16384 -max_total_time=600 fuzz-out/project
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "MORVU_FUZZ needs clang (CC=clang CXX=clang++)")
 endif()

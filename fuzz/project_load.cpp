@@ -123,11 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (v == nullptr || v->Mount(1) != 0) fuzzsupport::Fail("the sound disk does not mount");
   int const project = binary ? 2 : 1;
   M_SetProjectFnames(project);
-  fuzzsupport::WriteAudioVolumeFile(
-      v, binary ? M_BinPath : M_TxtPath,
-      Changed(binary ? seed.binary : seed.text, rest, projectSize, cut), false);
-  fuzzsupport::WriteAudioVolumeFile(
-      v, kSong, Changed(seed.song, rest + projectSize, restSize - projectSize, cut), false);
+  // The sound disk has room for every file an input makes.
+  if (!fuzzsupport::WriteAudioVolumeFile(
+          v, binary ? M_BinPath : M_TxtPath,
+          Changed(binary ? seed.binary : seed.text, rest, projectSize, cut), false) ||
+      !fuzzsupport::WriteAudioVolumeFile(
+          v, kSong, Changed(seed.song, rest + projectSize, restSize - projectSize, cut), false))
+    fuzzsupport::Fail("cannot write the changed files");
 
   Song song(SampleNumber(0), 0, nullptr);
   if (Load(&song, v, project, first) == 0) {
