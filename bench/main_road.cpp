@@ -509,9 +509,10 @@ bool WholeProgram(std::string const& root, int seconds) {
     std::fprintf(stderr, "the program did not come up\n");
     return false;
   }
-  std::printf("whole program: start to the first LCD line %.2f s, to the main screen %.2f s (goal "
-              "<= 2 s)\n",
-              firstLine, WallSeconds() - started);
+  std::printf(
+      "whole program: start to the first LCD line %.2f s, to the main screen %.2f s (goal "
+      "<= 2 s)\n",
+      firstLine, WallSeconds() - started);
   {
     // The program at rest and the bare timer loop side by side, so both
     // see the same machine, each measured as a process the same way.
@@ -525,9 +526,10 @@ bool WholeProgram(std::string const& root, int seconds) {
       ::kill(loop, SIGKILL);
       ::waitpid(loop, nullptr, 0);
     }
-    std::printf("whole program at rest: %.1f %% of a core; a bare timer loop at the tick period "
-                "(%d us): %.1f %%; ratio %.2f (goal <= 1.5)\n",
-                100 * idle, RTXTimer::kTickMicros, 100 * bare, bare > 0 ? idle / bare : 0.0);
+    std::printf(
+        "whole program at rest: %.1f %% of a core; a bare timer loop at the tick period "
+        "(%d us): %.1f %%; ratio %.2f (goal <= 1.5)\n",
+        100 * idle, RTXTimer::kTickMicros, 100 * bare, bare > 0 ? idle / bare : 0.0);
   }
   auto measure = [&](char const* what, auto start, auto stop) {
     double const cpu0 = ProcessCpuSeconds(program.Pid());

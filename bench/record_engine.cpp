@@ -282,9 +282,10 @@ double PlainWriter(std::string const& root, int seconds) {
     std::fprintf(stderr, "the plain writer failed: %s\n", sf_strerror(nullptr));
     return 0;
   }
-  std::printf("plain libsndfile writer, 48 files at 96 kHz, 24 bits: %d s of audio, cpu %.3f s: "
-              "%.1fx real time (cpu)\n",
-              seconds, cpu, seconds / cpu);
+  std::printf(
+      "plain libsndfile writer, 48 files at 96 kHz, 24 bits: %d s of audio, cpu %.3f s: "
+      "%.1fx real time (cpu)\n",
+      seconds, cpu, seconds / cpu);
   return seconds / cpu;
 }
 
@@ -463,11 +464,11 @@ bool RecordAndPlay(std::string const& root, int seconds) {
       checked, kTracks, kTracks);
   double const both = (record.audio + play.audio) / (record.cpu + play.cpu);
   double const bothWall = (record.audio + play.audio) / (record.wall + play.wall);
-  std::printf("record + play: %.1fx real time on one core (cpu), %.1fx (wall)\n", both,
-              bothWall);
-  std::printf("against the plain libsndfile writer (%.1fx): record %.2f (goal >= 1.0), record + "
-              "play %.2f (goal >= 0.7)\n",
-              plain, record.audio / record.cpu / plain, both / plain);
+  std::printf("record + play: %.1fx real time on one core (cpu), %.1fx (wall)\n", both, bothWall);
+  std::printf(
+      "against the plain libsndfile writer (%.1fx): record %.2f (goal >= 1.0), record + "
+      "play %.2f (goal >= 0.7)\n",
+      plain, record.audio / record.cpu / plain, both / plain);
   return true;
 }
 

@@ -33,10 +33,10 @@ using bench::WallSeconds;
 void Fill(Song* song, int regions) {
   for (int t = 0; t < kTracks; ++t)
     for (int i = 0; i < regions; ++i)
-      song->RegionList(t)->AddTail(
-          new Region(SampleNumber(SampleNumber::kBias + 2000LL * i), FileID(0x01000000 + t * 64 + i % 64),
-                     SampleNumber(96LL * i), SampleNumber(1000 + t)),
-          1);
+      song->RegionList(t)->AddTail(new Region(SampleNumber(SampleNumber::kBias + 2000LL * i),
+                                              FileID(0x01000000 + t * 64 + i % 64),
+                                              SampleNumber(96LL * i), SampleNumber(1000 + t)),
+                                   1);
 }
 
 template <class Stream, class Body>
@@ -95,16 +95,17 @@ bool Run(int regions) {
       int const saved =
           isText ? Save<TextFileStream>(
                        boot, name, [&](FileStream* s) { return song.Export(s, kTracks, 0, 1, 99); })
-                 : Save<BinaryFileStream>(
-                       boot, name, [&](FileStream* s) { return song.Write(s, kTracks, 0); });
+                 : Save<BinaryFileStream>(boot, name,
+                                          [&](FileStream* s) { return song.Write(s, kTracks, 0); });
       f->save.push_back(WallSeconds() - t0);
       Song back(SampleNumber(0), 0, "");
       t0 = WallSeconds();
       int const loaded =
-          isText ? Load<TextFileStream>(
-                       boot, name, [&](FileStream* s) { return back.Import(s, kTracks, 0, -1, 99); })
-                 : Load<BinaryFileStream>(
-                       boot, name, [&](FileStream* s) { return back.Read(s, kTracks, 0, -1); });
+          isText
+              ? Load<TextFileStream>(
+                    boot, name, [&](FileStream* s) { return back.Import(s, kTracks, 0, -1, 99); })
+              : Load<BinaryFileStream>(boot, name,
+                                       [&](FileStream* s) { return back.Read(s, kTracks, 0, -1); });
       f->load.push_back(WallSeconds() - t0);
       int const got = RegionsLoaded(back);
       if (saved != 0 || loaded != 0 || got != kTracks * regions) {

@@ -123,15 +123,16 @@ void UnpackSamples(uint8_t const* in, size_t n, uint32_t width, int32_t* out) {
   for (; i < n; ++i) {
     if (width == 3) {
       uint8_t const* b = in + 3 * i;
-      out[i] = Signed24(b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16);
+      out[i] =
+          Signed24(b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16);
     } else if (width == 2) {
       uint8_t const* b = in + 2 * i;
       out[i] = static_cast<int32_t>((b[0] | static_cast<uint32_t>(b[1]) << 8) << 16) >> 8;
     } else {
       uint8_t const* b = in + 4 * i;
-      out[i] =
-          static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-                               static_cast<uint32_t>(b[2]) << 8 | b[3]);
+      out[i] = static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 |
+                                    static_cast<uint32_t>(b[1]) << 16 |
+                                    static_cast<uint32_t>(b[2]) << 8 | b[3]);
     }
   }
 }

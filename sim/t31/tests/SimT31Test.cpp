@@ -200,8 +200,10 @@ TEST(SimT31ClusterStore, ClustersReachTheDiskInItsSampleFormatAndReadBack) {
       disk[lba] = data;
     } else {
       auto it = disk.find(lba);
-      if (it == disk.end()) std::fill(data.begin(), data.end(), 0);
-      else data = it->second;
+      if (it == disk.end())
+        std::fill(data.begin(), data.end(), 0);
+      else
+        data = it->second;
     }
     return 0;
   };
