@@ -11,13 +11,9 @@
 #include "CMapWordToPtr.h"
 #include "CPlex.h"
 #include "RTXDebug.h"
+#include "Utilities/tests/LogToStdout.h"
 
 namespace {
-
-// Log lines reach standard output through the text device (no window here).
-void LogToStdout() {
-  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
-}
 
 void* V(uintptr_t n) { return reinterpret_cast<void*>(n); }
 

@@ -13,6 +13,7 @@
 #include "CPlex.h"
 #include "CPtrList.h"
 #include "RTXDebug.h"
+#include "Utilities/tests/LogToStdout.h"
 
 // An allocation that cannot be met answers null, as the plain malloc does:
 // the allocation tests check the refusal.
@@ -24,11 +25,6 @@ extern "C" char const* __tsan_default_options() { return "allocator_may_return_n
 #endif
 
 namespace {
-
-// Log lines reach standard output through the text device (no window here).
-void LogToStdout() {
-  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
-}
 
 void* V(uintptr_t n) { return reinterpret_cast<void*>(n); }
 

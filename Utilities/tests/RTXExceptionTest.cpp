@@ -12,13 +12,9 @@
 #include "RTXException.h"
 #include "platform/kernel/Errors.h"
 #include "RTXDebug.h"
+#include "Utilities/tests/LogToStdout.h"
 
 namespace {
-
-// Log lines reach standard output through the text device (no window here).
-void LogToStdout() {
-  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
-}
 
 struct CodeRow {
   long code;
