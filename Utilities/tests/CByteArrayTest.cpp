@@ -172,7 +172,7 @@ TEST(CByteArray, OutOfRangeRequestsAreReportedAndRefused) {
   Fill(a, {1, 2, 3});
   CByteArray* none = nullptr;
 
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   a.ElementAt(3) = 99;
   a[-1] = 99;

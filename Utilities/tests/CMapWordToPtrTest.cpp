@@ -148,7 +148,7 @@ TEST(CMapWordToPtr, BrokenPreconditionsAreReportedAndRefused) {
   m[2] = V(2);
   MapProbe empty(10);
 
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   m.InitHashTable(64);  // not empty: would lose its entries
   empty.InitHashTable(0);
@@ -176,7 +176,7 @@ TEST(CMapWordToPtr, BrokenPreconditionsAreReportedAndRefused) {
 }
 
 TEST(CMapWordToPtr, BadBlockSizeRefusesEntriesWithoutCrashing) {
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   CMapWordToPtr m(0);
   m[5] = V(5);

@@ -157,7 +157,7 @@ TEST(CPtrList, BrokenPreconditionsAreReportedAndRefused) {
   l.AddTail(V(2));
   CPtrList empty(10);
 
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   EXPECT_EQ(empty.RemoveHead(), nullptr);
   EXPECT_EQ(empty.RemoveTail(), nullptr);
@@ -182,7 +182,7 @@ TEST(CPtrList, BrokenPreconditionsAreReportedAndRefused) {
 }
 
 TEST(CPtrList, BadBlockSizeRefusesInsertionsWithoutCrashing) {
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   CPtrList zero(0), negative(-5);
   EXPECT_EQ(zero.AddTail(V(1)), nullptr);
@@ -208,7 +208,7 @@ TEST(CPlex, CreateChainsAndRefusesWhatCannotBeAllocated) {
   EXPECT_EQ(b->nCur, 0u);
   EXPECT_EQ(static_cast<char*>(a->data()), reinterpret_cast<char*>(a) + sizeof(CPlex));
 
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   EXPECT_EQ(CPlex::Create(head, 0xFFFFFFFFu, 0xFFFFFFFFu), nullptr);
   std::string out = testing::internal::GetCapturedStdout();

@@ -158,7 +158,7 @@ TEST(ErrorCodes, PrintErrorLogsCallerTextAndCodeText) {
       {-2147483646, "Open", "Open: Permission Denied\n"},
   };
   for (Case const& c : cases) {
-    LogToStdout();
+    LogToStdout const log;
     testing::internal::CaptureStdout();
     PrintError(c.code, c.caller);
     std::string out = testing::internal::GetCapturedStdout();
@@ -167,7 +167,7 @@ TEST(ErrorCodes, PrintErrorLogsCallerTextAndCodeText) {
 }
 
 TEST(ErrorCodes, PrintErrorOfSuccessLogsNothing) {
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   PrintError(0, "Save");
   PrintError(0, nullptr);

@@ -3,11 +3,23 @@
 
 #include "RTXDebug.h"
 
-// Setting a device does not destroy the one before, so a test that finds
-// none installed takes the text device that may already exist rather than
-// leaving a new one behind each time.
-inline void LogToStdout() {
-  if (RTXDebug::DebugDevice() != nullptr) return;
-  RTXTextDebug* text = RTXTextDebug::theTextDebug.load();
-  RTXDebug::DebugDevice(text != nullptr ? text : new RTXTextDebug());
-}
+// For the scope of a test: installs a text device when none is, and takes
+// it away again (setting a device does not destroy the one before).
+class LogToStdout {
+ public:
+  LogToStdout() {
+    if (RTXDebug::DebugDevice() != nullptr) return;
+    own = new RTXTextDebug();
+    RTXDebug::DebugDevice(own);
+  }
+  ~LogToStdout() {
+    if (own == nullptr) return;
+    if (RTXDebug::DebugDevice() == own) RTXDebug::DebugDevice(nullptr);
+    delete own;
+  }
+  LogToStdout(LogToStdout const&) = delete;
+  LogToStdout& operator=(LogToStdout const&) = delete;
+
+ private:
+  RTXTextDebug* own = nullptr;
+};

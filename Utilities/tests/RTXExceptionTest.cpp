@@ -251,7 +251,7 @@ TEST(ConvertOSError, LinuxErrorNumbersByMeaning) {
 TEST(RTXExceptionDeathTest, TerminateLogsThreeLinesAndEnds) {
   EXPECT_DEATH(
       {
-        LogToStdout();
+        LogToStdout const log;
         dup2(2, 1);
         RTXException::Init();
         std::terminate();
@@ -262,7 +262,7 @@ TEST(RTXExceptionDeathTest, TerminateLogsThreeLinesAndEnds) {
 TEST(RTXExceptionDeathTest, UncaughtExceptionReachesTheHandler) {
   EXPECT_DEATH(
       {
-        LogToStdout();
+        LogToStdout const log;
         dup2(2, 1);
         RTXException::Init();
         std::thread([] { throw RTXNetworkException(0x5002); }).join();
