@@ -78,7 +78,7 @@ bool DlgMgrView::HasFont() const { return font->IsValid(); }
 
 void DlgMgrView::Draw(Canvas& c, Rect update) {
   DeepBevelView::Draw(c, update);
-  Display* display = theDisplay;
+  Display* display = DISPLAY_Shown();
   if (display == nullptr) return;
   c.FillRect(update, LcdLightGreen);
   // Line copies are this thread's own; each is used before the next call.
@@ -112,7 +112,7 @@ std::string LcdTerminalCopy::Format(char const* line0, char const* line1) {
 }
 
 bool LcdTerminalCopy::Poll() {
-  Display* display = theDisplay;
+  Display* display = DISPLAY_Shown();
   if (display == nullptr || out == nullptr) return false;
   std::string now[2] = {display->Lcd()->Line(0), display->Lcd()->Line(1)};
   auto same = [](std::string const& a, std::string const& b) {
