@@ -1,6 +1,7 @@
 #include "rembus/Display.h"
 
 #include <cstring>
+#include <string>
 
 #include "MorvuSwitches.h"
 #include "rembus/CharacterLCD.h"
@@ -158,6 +159,15 @@ char const* LCD::Line(int row) const {
     std::memcpy(copy[slot], lines[row], kColumns);
   copy[slot][kColumns] = '\0';
   return copy[slot];
+}
+
+std::string LCD::PlainLine(int row) const {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  std::string line = Line(row);
+  if (cursorFlag != 0 && row == cursorY && Inside(cursorX, cursorY) &&
+      line[static_cast<size_t>(cursorX)] == kCursorBlock)
+    line[static_cast<size_t>(cursorX)] = savedChar;
+  return line;
 }
 
 char LCD::GetChar(int column, int row) const {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 class MOLCD;
 class RTXSimpleCommPort;
@@ -63,6 +64,9 @@ class LCD {
   // The 16 characters of row 0 or 1, terminated; blanks for another row.
   // The copy is the calling thread's and lasts until its next call.
   char const* Line(int row) const;
+  // The row as it reads under a blinking cursor: the covered character in
+  // place of the block.
+  std::string PlainLine(int row) const;
   char GetChar(int column, int row) const;
   // Both rows, 32 characters, terminated.
   char const* Text() const;

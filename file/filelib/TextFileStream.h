@@ -16,6 +16,9 @@
 // 29 characters, values 79.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "file/filelib/FileStream.h"
 
 class TextFileStream : public FileStream {
@@ -52,8 +55,9 @@ class TextFileStream : public FileStream {
  private:
   int AddField(char const* key, char const* value);
   int WriteRecord();
-  int WriteLine(char const* key, char const* value);
-  int WriteChars(char const* text);
+  void WriteLine(char const* key, char const* value);
+  void WriteChars(char const* text) { pending += text; }
+  int WritePending();
   int ReadLine(char* line);
   static void SplitLine(char* line, char* key, char* value);
   int ReadRecord();
@@ -63,8 +67,12 @@ class TextFileStream : public FileStream {
   char const* RecordName() const;
   unsigned long ReadWord(char const* key, unsigned long fallback, int index, bool* found) const;
 
-  std::string currentRecord;  // the record being written
-  bool hasRecord = false;     // WriteHeader has named one
+  static constexpr int kReadBlock = 4096;
+  std::string currentRecord;         // the record being written
+  std::string pending;               // the record's text on its way to the file
+  std::vector<size_t> pendingLines;  // where in it the line counter counts one
+  bool readOne = false;              // the buffer failed a block: a character at a time
+  bool hasRecord = false;            // WriteHeader has named one
   int32_t recordLoaded = 1;
   int32_t lineCount = 0;
   int32_t recordStartLine = 0;
