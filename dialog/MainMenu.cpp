@@ -77,10 +77,9 @@ int InitialCifsFlag() {
 
 // A group only lists items of its tree; the items stay with their lists.
 void DeleteGroups() {
-  for (HiddenMenuItems** group :
-       {&M_DebugItems, &M_ExpertItems, &M_EditItems, &M_GamesItems, &M_ClapperItems,
-        &M_InterfaceItems, &M_FtpItems, &M_CifsItems, &M_AESItems, &M_ADATItems, &M_TDIFItems,
-        &M_MADIItems}) {
+  for (HiddenMenuItems** group : {&M_DebugItems, &M_ExpertItems, &M_EditItems, &M_GamesItems,
+                                  &M_ClapperItems, &M_InterfaceItems, &M_FtpItems, &M_CifsItems,
+                                  &M_AESItems, &M_ADATItems, &M_TDIFItems, &M_MADIItems}) {
     delete *group;
     *group = nullptr;
   }
