@@ -195,6 +195,7 @@ MainDialog::MainDialog(int popLevels) : Dialog(popLevels, 0, 0) { InitMenu(); }
 MainDialog::~MainDialog() {
   MAINDIAL_ReleaseTree(menu);
   delete menu;
+  for (MenuList* list : branches) delete list;
 }
 
 // ---- release and wheel ----------------------------------------------------------

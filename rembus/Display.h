@@ -328,3 +328,7 @@ class Display {
 
 // Null until the application has built the display model.
 extern Display* theDisplay;
+// theDisplay as a thread beside the runtime's tasks reads it (the desktop
+// window's or the console's, started first): set only once the model is
+// fully built.
+Display* DISPLAY_Shown();
