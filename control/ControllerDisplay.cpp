@@ -8,14 +8,13 @@
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
-#include "link/MorvuLinkBlock.h"
+#include "iface/MorvuLinkBlock.h"
 #include "model/LocatePoint.h"
 #include "model/SampleCounter.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
-#include "sony/SonyTransceiver.h"
-#include "sony/SonyTransport.h"
+#include "iface/SonyTransport.h"
 
 namespace {
 

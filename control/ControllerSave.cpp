@@ -13,7 +13,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/Song.h"

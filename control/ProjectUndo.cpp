@@ -15,7 +15,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/FileVolume.h"
 #include "file/filelib/TextFileStream.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"

@@ -16,7 +16,7 @@
 #include "dialog/SpecialFields.h"
 #include "dialog/StaticField.h"
 #include "dialog/UnimplementedDialog.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Song.h"

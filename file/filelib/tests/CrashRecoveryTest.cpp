@@ -20,7 +20,7 @@
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
-#include "archiver/CFTManager.h"
+#include "iface/CFTManager.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirMatch.h"

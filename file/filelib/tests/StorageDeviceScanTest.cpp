@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/DVDStatus.h"
+#include "iface/DVDStatus.h"
 #include "file/filelib/CFileManagementData.h"
 #include "file/filelib/CStorageDeviceData.h"
 #include "file/filelib/FileVolume.h"

@@ -1,4 +1,4 @@
-#include "archiver/CFTManager.h"
+#include "iface/CFTManager.h"
 
 #include <algorithm>
 #include <array>
