@@ -24,7 +24,7 @@
 #include "file/filelib/tests/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "file/scsi/SCSI.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace {
 
