@@ -36,7 +36,7 @@ RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : n
 
 // A record file holds at most 24 tracks.
 int FileTracks() {
-  int const tracks = theQD6->NumTracks() > 24 ? 48 : 24;
+  int const tracks = theQD6->NumTracks() > 24 ? BaseChannelMask::kTracks : 24;
   return std::min(tracks, Song::kFileTracks);
 }
 

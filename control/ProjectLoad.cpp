@@ -268,7 +268,7 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
     if (mode == 2 && !theQD6->IsMultiProcessor()) {
       first = 0;
       // A record file holds at most 24 tracks.
-      count = theQD6->NumTracks() > 24 ? 48 : 24;
+      count = theQD6->NumTracks() > 24 ? BaseChannelMask::kTracks : 24;
       if (count > ::Song::kFileTracks) count = ::Song::kFileTracks;
     }
     if (mode == 2) group = -1;

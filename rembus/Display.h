@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "ChannelMask.h"
+
 class MOLCD;
 class RTXSimpleCommPort;
 class RemoteBusTransmitter;
@@ -204,7 +206,7 @@ void DISPLAY_CustomLEDmap(int map);
 // track, a bar that falls with ballistics, a held peak and a clip mark.
 class TrackMeters {
  public:
-  static constexpr int kTracks = 48;
+  static constexpr int kTracks = BaseChannelMask::kTracks;
   static constexpr int kTracksPerHalf = 24;
   static constexpr int kSegments = 20;
   static constexpr unsigned char kClip = 22;
