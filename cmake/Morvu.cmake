@@ -152,4 +152,20 @@ function(morvu_check_acyclic)
   foreach(l IN LISTS libs)
     _morvu_visit(${l} "")
   endforeach()
+  # The declared graph, one library a line with what it may use, for the
+  # test that holds README's Layout table to it.
+  set(graph "")
+  foreach(l IN LISTS libs morvu_platform)
+    _morvu_deps_of(${l} deps)
+    list(FILTER deps EXCLUDE REGEX "::")
+    list(SORT deps)
+    list(JOIN deps " " text)
+    string(APPEND graph "${l}: ${text}\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/library-graph.txt "${graph}")
+  if(MORVU_BUILD_TESTS)
+    add_test(NAME readme_layout COMMAND ${CMAKE_COMMAND}
+      -DGRAPH=${PROJECT_BINARY_DIR}/library-graph.txt -DREADME=${PROJECT_SOURCE_DIR}/README.md
+      -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayout.cmake)
+  endif()
 endfunction()
