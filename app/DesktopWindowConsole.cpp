@@ -9,7 +9,7 @@
 
 #include "platform/app/Message.h"
 #include "dialog/Buttons.h"
-#include "dialog/MorvuEvent.h"
+#include "iface/MorvuEvent.h"
 #include "platform/gui/GuiDefs.h"
 
 namespace {
