@@ -12,7 +12,7 @@
 #include "RecordStream.h"
 #include "XfadeTimes.h"
 #include "engine/QD6.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/NPEData.h"
 #include "model/Region.h"
 #include "model/RegionList.h"

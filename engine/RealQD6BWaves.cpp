@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "RTXDebug.h"
-#include "archiver/CWaveClusterData.h"
+#include "iface/CWaveClusterData.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/DirEntry.h"
@@ -19,7 +19,7 @@
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
-#include "graphics/WaveFormCache.h"
+#include "iface/WaveFormCache.h"
 
 extern int32_t MORVU_ioDebugFlag;
 
