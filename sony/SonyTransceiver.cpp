@@ -7,7 +7,9 @@ SonyTransceiver* theSonyTransceiver = nullptr;
 
 namespace {
 
-bool TransceiverEnabled() { return theSonyTransceiver != nullptr && theSonyTransceiver->IsEnabled(); }
+bool TransceiverEnabled() {
+  return theSonyTransceiver != nullptr && theSonyTransceiver->IsEnabled();
+}
 
 }  // namespace
 
