@@ -63,8 +63,8 @@ bool SilentOver(RegionList const* track, long long from, long long to) {
 // file where the track is silent around it: a take starts and stops
 // anywhere inside a cluster, and the board leaves the rest of that cluster
 // silent, so the piece grows into that silence rather than stay shorter
-// than the region rules allow. The file is told the samples it now holds.
-void RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd, int t) {
+// than the region rules allow.
+void RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd) {
   if (r == nullptr || r->SamplesPerCluster() <= 0) return;
   long long const start = r->StartSample().Sample(), end = r->EndSample().Sample();
   bool grew = false;
@@ -85,15 +85,13 @@ void RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd, int 
     }
   }
   if (!grew || theQD6 == nullptr) return;
+  // The folder entry covers what the track now plays of the file; the wave
+  // header keeps the take's own length.
   std::unique_ptr<::AudioFile> const file(theQD6->GetFile(r->File()));
   if (!file) return;
-  long long const perSample = static_cast<long long>(FileSystem::ByteRatio());
   unsigned long const bytes =
       FileSystem::Samples2Bytes(SampleNumber(r->FileOffset().Sample() + r->Length().Sample()));
   if (bytes > file->Size()) file->SetFileSize(bytes);
-  theQD6->UpdateFileInfo(file.get(), static_cast<unsigned long>(r->Length().Sample() * perSample),
-                         static_cast<unsigned long>(r->FileOffset().Sample() * perSample),
-                         r->StartSample(), t, 0, 0, 0);
 }
 
 struct Punch {
@@ -178,8 +176,8 @@ void PunchIn::Merge() {
       p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
     else
       p.seamless |= 2;
-    RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false, t);
-    RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0, t);
+    RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false);
+    RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0);
     long long const len = list->Length().Sample();
     if (len < p.in + p.out) {
       p.in = p.out = 2 * editgrid::EditBoundary(len / 4, 0);
