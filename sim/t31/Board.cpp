@@ -1314,16 +1314,16 @@ uint32_t Board::Scsi(uint32_t const* cmd, uint32_t n) {
   cdb[9] = static_cast<uint8_t>(cmd[7]);
   sense_.clear();
   if (!scsi_) return 0xFF;
-  std::vector<uint8_t> data;
-  if (write) {
-    data = dataOut_;
-    data.resize(bytes);
-  } else {
-    data.assign(bytes, 0);
+  // The buffers stay from one transfer to the next: a cluster's worth of
+  // fresh memory for each costs more than moving the bytes.
+  if (!write) {
+    dataIn_.assign(bytes, 0);
+    return scsi_(device, cdb, false, dataIn_, sense_);
   }
-  uint8_t const status = scsi_(device, cdb, write, data, sense_);
-  if (!write) dataIn_ = data;
-  if (write) store_->Forget(device);  // the host changed the disk under the board
+  scsiOut_.assign(dataOut_.begin(), dataOut_.begin() + std::min(bytes, dataOut_.size()));
+  scsiOut_.resize(bytes);
+  uint8_t const status = scsi_(device, cdb, true, scsiOut_, sense_);
+  store_->Forget(device);  // the host changed the disk under the board
   return status;
 }
 
