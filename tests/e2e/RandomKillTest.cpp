@@ -133,7 +133,10 @@ Take ReadTake(std::string const& path) {
   // Past the fades a punch renders into its ends, one channel's counter.
   if (s.size() <= kHead + kTail) return t;
   CounterRun const r = CounterFrom(s, kHead);
-  if (r.channel >= 0 && r.end >= s.size() - kTail) {
+  // A take's last cluster: the punch-out fade, then silence.
+  size_t silent = s.size();
+  while (silent > r.end && s[silent - 1] == 0) --silent;
+  if (r.channel >= 0 && (r.end >= s.size() - kTail || silent - r.end <= kHead)) {
     t.channel = r.channel;
     t.origin = r.origin;
   } else {
@@ -409,6 +412,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       }
     }
     std::printf("[ kill ] %s: %s\n", what.c_str(), HasFailure() ? "FAILED" : "kept");
+    std::fflush(stdout);
     if (HasFailure()) return;
     kept = now;
   }
