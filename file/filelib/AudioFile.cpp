@@ -325,7 +325,7 @@ void AudioFile::SetFileSize(unsigned long bytes) {
   Size(bytes);
   // A header already on disk tells the old length to every other reader.
   if (unsigned long const h = BWAVHeaderCluster(); h != 0 && directory != nullptr)
-    directory->BWAVHeaderNewSize(h, bytes);
+    directory->BWAVHeaderNewSize(h, bytes, true);
 }
 
 unsigned long AudioFile::ChainCount(unsigned long c) {

@@ -135,8 +135,9 @@ class Directory {
   // ---- Broadcast-WAV header cluster ----
   int InsertWaveHeader(BwavHeaderInfo* info);
   unsigned long WriteBWAVHeader(BwavHeaderInfo* info, int useRecordCluster);
-  // The RIFF and data sizes of a header on disk, for a file cut shorter.
-  int BWAVHeaderNewSize(unsigned long cluster, unsigned long dataBytes);
+  // The RIFF and data sizes of a header on disk: those of a file restored
+  // to its chain, or (cutOnly) of one cut shorter than its header says.
+  int BWAVHeaderNewSize(unsigned long cluster, unsigned long dataBytes, bool cutOnly);
   int BWAVHeaderNewInfo(unsigned long cluster, unsigned long dataBytes,
                         unsigned long long timeReference, char* description, int kind);
   unsigned long GetBWAVHeaderCluster(unsigned long index, int* isNew);

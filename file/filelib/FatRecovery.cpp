@@ -572,8 +572,7 @@ int Fat32Volume::RecoverFromCFT() {
     }
     return n;
   };
-  std::function<void(std::string const&, bool)> folder = [&](std::string const& path,
-                                                              bool resize) {
+  std::function<void(std::string const&, bool)> folder = [&](std::string const& path, bool resize) {
     DirMatch m;
     if (InitFindFirst(&m, (path + "/*.*").c_str(), 0) != 0 || m.Dir() == nullptr) return;
     Directory* dir = m.Dir();
@@ -601,7 +600,7 @@ int Fat32Volume::RecoverFromCFT() {
         whole->Size(static_cast<unsigned long>(chain));
         if (twin != nullptr) {
           e->Size(static_cast<unsigned long>(chain - c));
-          dir->BWAVHeaderNewSize(dir->FirstCluster(twin), e->Size());
+          dir->BWAVHeaderNewSize(dir->FirstCluster(twin), e->Size(), false);
         }
         dir->SetDirty(e);
       }

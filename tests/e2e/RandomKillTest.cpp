@@ -70,8 +70,9 @@ uint64_t Hash(int32_t const* s, size_t n) {
   return h;
 }
 
-// The channel and origin of a counter from sample `from` of `s` on, and how
-// far it runs; channel -1 when it is none.
+// The channel and origin of a counter from sample `from` of `s` on, and
+// where it ends, across the short breaks a crossfade of two takes of the
+// same signal leaves; channel -1 when it is none.
 struct CounterRun {
   int channel = -1;
   uint32_t origin = 0;
@@ -82,15 +83,14 @@ CounterRun CounterFrom(std::vector<int32_t> const& s, size_t from) {
   if (from + 1 >= s.size()) return r;
   r.channel = static_cast<int>(static_cast<uint32_t>(s[from + 1]) >> 18);
   r.origin = (static_cast<uint32_t>(s[from]) - static_cast<uint32_t>(from)) & kCounterMask;
-  size_t k = from;
-  while (k < s.size() && s[k] == sim::t31::CounterSource::Sample(r.channel, r.origin + k)) ++k;
-  r.end = k;
-  if (k < from + 2) r.channel = -1;
+  r.end = from;
+  for (size_t k = from; k < s.size() && k - r.end <= kHead; ++k)
+    if (s[k] == sim::t31::CounterSource::Sample(r.channel, r.origin + k)) r.end = k + 1;
+  if (r.end < from + 2) r.channel = -1;
   return r;
 }
 
-// The header must be a RIFF WAVE whose data chunk holds exactly the bytes
-// after it.
+// The header must be a RIFF WAVE whose data chunk holds the bytes after it.
 Take ReadTake(std::string const& path) {
   Take t;
   std::string const bytes = ReadAll(path);
@@ -117,7 +117,10 @@ Take ReadTake(std::string const& path) {
     t.fault = "not 24-bit mono at 48 kHz";
     return t;
   }
-  if (data == 0 || data + dataBytes != bytes.size()) {
+  // A take's last cluster need not be full; its data chunk never claims
+  // more than the file holds.
+  if (data == 0 || data + dataBytes > bytes.size() ||
+      bytes.size() - (data + dataBytes) >= 3 * kClusterSamples) {
     t.fault = "data chunk of " + std::to_string(dataBytes) + " bytes, the file holds " +
               std::to_string(bytes.size() - std::min(bytes.size(), data)) + " after its header";
     return t;
@@ -130,13 +133,14 @@ Take ReadTake(std::string const& path) {
   t.samples = s.size();
   for (size_t k = 0; k < s.size(); k += kClusterSamples)
     t.blocks.push_back(Hash(s.data() + k, std::min<size_t>(kClusterSamples, s.size() - k)));
-  // Past the fades a punch renders into its ends, one channel's counter.
-  if (s.size() <= kHead + kTail) return t;
-  CounterRun const r = CounterFrom(s, kHead);
-  // A take's last cluster: the punch-out fade, then silence.
+  // Past the fades a punch renders into its ends, one channel's counter; a
+  // take's last cluster ends in its punch-out fade and silence (a fade
+  // file may hold nothing else).
   size_t silent = s.size();
-  while (silent > r.end && s[silent - 1] == 0) --silent;
-  if (r.channel >= 0 && (r.end >= s.size() - kTail || silent - r.end <= kHead)) {
+  while (silent > 0 && s[silent - 1] == 0) --silent;
+  if (s.size() <= kHead + kTail || silent <= 2 * kHead) return t;
+  CounterRun const r = CounterFrom(s, kHead);
+  if (r.channel >= 0 && (r.end >= s.size() - kTail || silent <= r.end + kHead)) {
     t.channel = r.channel;
     t.origin = r.origin;
   } else {
@@ -270,7 +274,9 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       EnvInt("MORVU_KILL_SEED", static_cast<int>(std::random_device{}() & 0x7FFFFFFF)));
   SCOPED_TRACE("MORVU_KILL_SEED=" + std::to_string(seed));
   std::mt19937 rng(seed);
-  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<>(lo, hi)(rng); };
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<>(lo, hi)(rng);
+  };
 
   // What each earlier take was after its trial: it must stay so.
   std::map<std::string, Take> kept;
@@ -280,18 +286,16 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
   for (int trial = 0; trial < trials; ++trial) {
     int const first = (rng() % 2) * 2 + 1;  // tracks 1-2 or 3-4
     double const length = uniform(2.0, 5.0);
-    auto phase = static_cast<Phase>(rng() % kPhases);
-    if (std::getenv("KILLPHASE") != nullptr) phase = static_cast<Phase>(std::atoi(std::getenv("KILLPHASE")));
+    auto const phase = static_cast<Phase>(rng() % kPhases);
     double const delay = phase == kRecording   ? uniform(0.2, length)
                          : phase == kAfterStop ? uniform(0.0, 0.65)
                          : phase == kAutoSave  ? uniform(0.0, 0.6)
                                                : uniform(0.0, 1.5);
     ++counts[phase];
-    std::string const what = "trial " + std::to_string(trial) + ": tracks " +
-                             std::to_string(first) + "-" + std::to_string(first + 1) + ", " +
-                             std::to_string(length).substr(0, 4) + " s, killed " +
-                             kPhaseNames[phase] + " after " + std::to_string(delay).substr(0, 5) +
-                             " s";
+    std::string const what =
+        "trial " + std::to_string(trial) + ": tracks " + std::to_string(first) + "-" +
+        std::to_string(first + 1) + ", " + std::to_string(length).substr(0, 4) + " s, killed " +
+        kPhaseNames[phase] + " after " + std::to_string(delay).substr(0, 5) + " s";
     SCOPED_TRACE(what);
     std::set<std::string> before;
     for (auto const& [name, take] : kept) before.insert(name);
@@ -309,7 +313,8 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
       auto const recording = Clock::now();
       auto at = [](Clock::time_point from, double sec) {
-        return from + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sec));
+        return from +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sec));
       };
       if (phase == kRecording) {
         std::this_thread::sleep_until(at(recording, delay));
@@ -323,13 +328,15 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
           std::this_thread::sleep_until(at(stop, delay));
         } else if (phase == kAutoSave) {
           ASSERT_TRUE(WaitUntil(
-              [&] { return s.program.Output().find("Saving state ...", logged) != std::string::npos; },
+              [&] {
+                return s.program.Output().find("Saving state ...", logged) != std::string::npos;
+              },
               seconds(10)))
               << s.program.Output();
           std::this_thread::sleep_until(at(Clock::now(), delay));
         } else {
           ::kill(s.program.Pid(), SIGINT);
-          std::this_thread::sleep_until(at(Clock::now(), std::getenv("KILLPHASE") != nullptr ? 20 : delay));
+          std::this_thread::sleep_until(at(Clock::now(), delay));
         }
         std::string const log = s.program.Output();
         saveBegun = log.find("Saving state ...", logged) != std::string::npos ||
@@ -341,12 +348,6 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
     // The killed program's panel link is left behind: the next start makes
     // its own, which the panel must wait for.
     std::filesystem::remove(machine.Path("run/rbus0"));
-    if (std::getenv("KILLDBG") != nullptr) {
-      std::string const dst = machine.Path("killed" + std::to_string(trial));
-      std::system(("mkdir -p '" + dst + "' && cp --sparse=always '" + Image() + "' '" + dst +
-                   "/' && cp -r '" + machine.root + "/volumes/ARCHIVE/System Files/CFT_MORVU' '" +
-                   dst + "/'").c_str());
-    }
 
     // The next start restores the disk; the tracks are played from zero.
     std::map<int, std::vector<int32_t>> played;
@@ -416,10 +417,10 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
     if (HasFailure()) return;
     kept = now;
   }
-  std::printf("[ kills ] %d trials, seed %u: %d while recording, %d after STOP, %d in the "
-              "automatic save, %d in the save on quit\n",
-              trials, seed, counts[kRecording], counts[kAfterStop], counts[kAutoSave],
-              counts[kQuitSave]);
+  std::printf(
+      "[ kills ] %d trials, seed %u: %d while recording, %d after STOP, %d in the "
+      "automatic save, %d in the save on quit\n",
+      trials, seed, counts[kRecording], counts[kAfterStop], counts[kAutoSave], counts[kQuitSave]);
 }
 
 }  // namespace

@@ -498,7 +498,7 @@ TEST_F(AudioFileTest, ATrimmedFilesHeaderSaysItsNewLength) {
       auto const* p = reinterpret_cast<unsigned char const*>(bytes.data() + at);
       return p[0] | p[1] << 8 | p[2] << 16 | static_cast<unsigned long>(p[3]) << 24;
     };
-    EXPECT_EQ(word(b - 4), audioBytes);       // the data chunk
+    EXPECT_EQ(word(b - 4), audioBytes);      // the data chunk
     EXPECT_EQ(word(4), b + audioBytes - 8);  // the RIFF chunk
   }
 }
