@@ -429,6 +429,13 @@ void MORVU_ParseOption(char const* option) {
   }
 }
 
+bool MORVU_IsOption(char const* text) {
+  if (text == nullptr) return false;
+  for (Option const& row : M_options)
+    if (Matches(text, row) != nullptr) return true;
+  return false;
+}
+
 void MORVU_ParseEnv(char const* name) {
   char const* value = RTXSystem::GetEnv(name);
   if (value == nullptr) return;

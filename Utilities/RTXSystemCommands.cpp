@@ -105,7 +105,10 @@ int RTXSystem::NetCifsmountCommand(char* address, char* workgroup, char* serverN
   Command command(own ? *own : "/boot/beos/bin/cifsmount");
   command.Arg("-I").Arg(Text(address)).Arg("-W").Arg(Text(workgroup));
   command.Arg("\\\\" + Text(serverName) + "\\" + Text(share));
-  command.Arg(MountPoint(mountName)).SecretArg(Text(password)).Arg(Text(user));
+  // The password through an inherited pipe, never on the command line (the
+  // PASSWD_FD of mount.cifs), "-" in its place there.
+  command.Arg(MountPoint(mountName)).SecretArg(remfold::kPasswordPlaceholder).Arg(Text(user));
+  command.SecretInput(remfold::kPasswordVariable, Text(password));
   return Run("NetCifsmount", command);
 }
 

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "app/DesktopWindowConsole.h"
 #include "app/DesktopWindowFrame.h"
@@ -14,12 +17,46 @@
 namespace {
 
 std::mutex desktopLock;
+
+// Standard output is the terminal's picture: the debug log keeps off it
+// (it has its file), on standard error when asked for.
+class TerminalLogView : public RTXDebugView {
+ public:
+  TerminalLogView() {
+    char const* log = std::getenv("MORVU_LOG");
+    toStderr = log != nullptr && std::strcmp(log, "stderr") == 0;
+  }
+  bool IsActive() override { return toStderr; }
+  void ClearLines(int) override {}
+  void ShowChar(char c) override {
+    if (toStderr) std::fputc(c, stderr);
+  }
+  void ShowString(char const* text) override {
+    if (!toStderr || text == nullptr) return;
+    // One write a line, so lines and the picture on a shared pipe never
+    // cut each other.
+    std::string line = text;
+    if (line.empty() || line.back() != '\n') line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  int SaveDebugLines(FileVolume*, char const*) override { return -1; }
+
+ private:
+  bool toStderr = false;
+};
+// Never destroyed: the runtime may log until the program's very end.
+TerminalLogView* TerminalLog() {
+  static TerminalLogView* const view = new TerminalLogView;
+  return view;
+}
 std::unique_ptr<MorvuWindow> window;
 std::unique_ptr<HeadlessConsole> console;
 // The window opens minimised unless it was asked to show first.
 bool shown = false;
 
 }  // namespace
+
+void MorvuDesktop_KeepLogOffTheTerminal() { RTXTextDebug::SetDebugView(TerminalLog()); }
 
 bool MorvuDesktop_Start() {
   std::lock_guard<std::mutex> guard(desktopLock);
@@ -51,6 +88,8 @@ void MorvuDesktop_Stop() {
   window.reset();
   if (console) console->Stop();
   console.reset();
+  // What the shut-down logs after the window's list has gone.
+  if (RTXTextDebug::DebugView() == nullptr) RTXTextDebug::SetDebugView(TerminalLog());
 }
 
 void MorvuDesktop_Show(bool show) {

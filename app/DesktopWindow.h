@@ -3,6 +3,10 @@
 // no display the headless console stands in for it.
 #pragma once
 
+// The debug log off standard output from now on (it has its file; with
+// MORVU_LOG=stderr it goes to standard error): the terminal is the headless
+// console's picture. The window's list takes the log while it is open.
+void MorvuDesktop_KeepLogOffTheTerminal();
 // Opens the desktop window when a display is there, the headless console
 // otherwise (or when no window can be opened). Call once, when the display
 // model and the dialog manager exist; true when either runs.

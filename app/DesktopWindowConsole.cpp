@@ -8,21 +8,79 @@
 #include <chrono>
 
 #include "platform/app/Message.h"
+#include "dialog/Buttons.h"
+#include "dialog/MorvuEvent.h"
 #include "platform/gui/GuiDefs.h"
 
+namespace {
+
+constexpr int32_t kPrefixKey = platform::gui::kCtrlFlag | platform::gui::kX;
+constexpr int32_t kHoldKey = platform::gui::kCtrlFlag | platform::gui::kK;
+
+// The transport on Control and a letter.
+uint32_t ControlButton(int32_t key) {
+  switch (key & platform::gui::kKeyMask) {
+    case platform::gui::kR: return Buttons::RECORD;
+    case platform::gui::kS: return Buttons::STOP;
+    case platform::gui::kB: return Buttons::REWIND;
+    case platform::gui::kF: return Buttons::FASTFWD;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 HeadlessConsole::HeadlessConsole(int input, FILE* output)
-    : input(input), out(output), dispatcher(&HeadlessConsole::ToLcdCopy, this), lcd(output) {}
+    : input(input), out(output), lcd(output, output != nullptr && isatty(fileno(output))) {}
 
 HeadlessConsole::~HeadlessConsole() { Stop(); }
 
-void HeadlessConsole::ToLcdCopy(BMessage* msg, void*) { M_EmulateKP4Key(msg); }
-
 void HeadlessConsole::SendKey(int32_t key) {
-  for (uint32 what : {uint32(B_KEY_DOWN), uint32(B_KEY_UP)}) {
-    BMessage msg(what);
-    msg.AddInt32("key", key);
-    if (!dispatcher.Dispatch(&msg)) M_EmulateKP4Key(&msg);
+  using namespace platform::gui;
+  int32_t const plain = key & kKeyMask;
+  if (key == kPrefixKey) {
+    prefix = true;
+    return;
   }
+  if (key == kHoldKey) {
+    holdNext = true;
+    return;
+  }
+  uint32_t button;
+  if (prefix) {
+    button = SecondLayerButton(plain);
+  } else if ((key & kAltFlag) != 0) {
+    button = SecondLayerButton(plain);
+    // Escape typed just before a key of the first layer only: both keys.
+    if (button == 0 && (key & (kCtrlFlag | kShiftFlag)) == 0) {
+      SendButton(KeyToButtonTable[kEscape]);
+      button = plain >= 1 && plain <= 105 ? KeyToButtonTable[plain] : 0;
+    }
+  } else if ((key & kCtrlFlag) != 0) {
+    button = ControlButton(key);
+  } else {
+    // Shift makes F1-F12 TRACK 13-24; other keys stay what they are.
+    button = (key & kShiftFlag) != 0 ? SecondLayerButton(plain) : 0;
+    if (button == 0 && plain >= 1 && plain <= 105) button = KeyToButtonTable[plain];
+  }
+  prefix = false;
+  if (button != 0) SendButton(button);
+}
+
+void HeadlessConsole::SendButton(uint32_t button) {
+  if (holdNext || button == Buttons::RECORD) {
+    // One held at a time.
+    if (held != 0) EmulateKP4Button(MorvuEvent::kRelease, held);
+    holdNext = false;
+    EmulateKP4Button(MorvuEvent::kPress, button);
+    held = button;
+    heldPulses = kHoldPulses;
+    return;
+  }
+  EmulateKP4Button(MorvuEvent::kPress, button);
+  EmulateKP4Button(MorvuEvent::kRelease, button);
+  if (held != 0) EmulateKP4Button(MorvuEvent::kRelease, held);
+  held = 0;
 }
 
 void HeadlessConsole::Feed(char const* bytes, size_t n) {
@@ -39,7 +97,10 @@ void HeadlessConsole::Pulse() {
     for (int32_t key : got) SendKey(key);
   }
   fedSincePulse = false;
-  dispatcher.Pulse();
+  if (held != 0 && --heldPulses <= 0) {
+    EmulateKP4Button(MorvuEvent::kRelease, held);
+    held = 0;
+  }
   lcd.Poll();
 }
 
@@ -49,7 +110,9 @@ bool HeadlessConsole::Start() {
   if (input >= 0 && isatty(input) && tcgetattr(input, &savedTerminal) == 0) {
     termios raw = savedTerminal;
     // Character at a time, no echo; ISIG stays, so Ctrl-C still interrupts.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // Ctrl-S and Ctrl-Q, Ctrl-V and Ctrl-O are keys, not the line's own.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     terminalChanged = tcsetattr(input, TCSANOW, &raw) == 0;
@@ -74,6 +137,9 @@ void HeadlessConsole::Stop() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
+  if (held != 0) EmulateKP4Button(MorvuEvent::kRelease, held);
+  held = 0;
+  lcd.Finish();
   if (terminalChanged) {
     tcsetattr(input, TCSANOW, &savedTerminal);
     terminalChanged = false;
@@ -90,8 +156,10 @@ void HeadlessConsole::Run() {
       Pulse();
       nextPulse = now + std::chrono::milliseconds(kPulseMs);
     }
+    // Rounded up: a wait cut to 0 ms would spin through the last
+    // millisecond before every pulse.
     int const wait = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(nextPulse - Clock::now()).count());
+        std::chrono::ceil<std::chrono::milliseconds>(nextPulse - Clock::now()).count());
     pollfd fds[2] = {{stopPipe[0], POLLIN, 0}, {in, POLLIN, 0}};
     int const n = poll(fds, in >= 0 ? 2 : 1, wait < 0 ? 0 : wait);
     if (n < 0 && errno != EINTR) break;

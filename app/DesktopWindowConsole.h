@@ -1,8 +1,13 @@
 // The desktop window's stand-in when there is no display: the terminal
-// shows the LCD copy whenever it changes (the log goes there as well), and
-// the keys typed on standard input are the keyboard emulation, each sent as
-// a press and then a release. Ctrl-C stays the terminal's interrupt, which
-// the application takes as a quit request.
+// shows the LCD copy and the panel's lamps (the log goes to its file, and
+// to standard error only with MORVU_LOG=stderr), and the keys typed on
+// standard input are the keyboard emulation, each sent as a press and then
+// a release. A terminal cannot hold a key, so RECORD stays held until the
+// next key has been released (RECORD then PLAY records), and Ctrl-K holds
+// any key so. Ctrl-X (or Alt) before a key gives its second-layer button
+// (SecondLayerButton); Ctrl-R, Ctrl-S, Ctrl-B and Ctrl-F are RECORD, STOP,
+// REWIND and FASTFWD. Ctrl-C stays the terminal's interrupt, which the
+// application takes as a quit request.
 #pragma once
 
 #include <termios.h>
@@ -37,20 +42,27 @@ class HeadlessConsole {
   // Typed bytes: their keys go to the keyboard emulation.
   void Feed(char const* bytes, size_t n);
   // One pulse: a lone Escape typed since the last pulse is taken as such,
-  // the held Left Control goes out, the LCD is printed when it changed.
+  // a key held too long without a next one is let go, the LCD and lamps
+  // are printed when they changed.
   void Pulse();
+
+  // A key held (Ctrl-K, RECORD) goes after this many pulses without a next key.
+  static constexpr int kHoldPulses = 20;
 
  private:
   void Run();
   void SendKey(int32_t key);
-  static void ToLcdCopy(BMessage* msg, void* context);
+  void SendButton(uint32_t button);
 
   int input;
   FILE* out;
   platform::gui::TerminalKeys keys;
-  KeyDispatcher dispatcher;
   LcdTerminalCopy lcd;
   bool fedSincePulse = false;
+  bool prefix = false;    // Ctrl-X typed: the next key is of the second layer
+  bool holdNext = false;  // Ctrl-K typed: the next key stays held
+  uint32_t held = 0;      // the button held until the next key's release
+  int heldPulses = 0;
   std::thread thread;
   int stopPipe[2] = {-1, -1};
   bool terminalChanged = false;

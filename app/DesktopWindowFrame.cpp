@@ -4,6 +4,7 @@
 #include <cstring>
 #include <future>
 
+#include "app/PanelLamps.h"
 #include "platform/app/Application.h"
 #include "platform/app/Message.h"
 #include "platform/gui/DisplayServer.h"
@@ -26,6 +27,7 @@ constexpr Color kBlack{0, 0, 0, 255};
 constexpr Color kWhite{255, 255, 255, 255};
 constexpr Color kShadow{152, 152, 152, 255};
 constexpr int kMenuFontSize = 12;
+constexpr int kLampFontSize = 10;
 // The "Main" title in the menu bar, and its two items.
 constexpr Rect kMainTitle{0, 0, 44, MorvuWindow::kMenuBarHeight - 1};
 constexpr Rect kMenu{0, MorvuWindow::kMenuBarHeight, 120, MorvuWindow::kMenuBarHeight + 48};
@@ -63,6 +65,7 @@ MorvuWindow::~MorvuWindow() { Quit(false); }
 
 void MorvuWindow::InitWindow() {
   menuFont = std::make_unique<Font>(Font::Find(Font::kPlainFont), kMenuFontSize);
+  lampFont = std::make_unique<Font>(Font::Find(Font::kPlainFont), kLampFontSize);
   Rect const B = bounds;
   int const menuBottom = kMenuBarHeight - 1;
   Rect const lcdFrame{B.left, menuBottom + 1, B.left + 400, menuBottom + 1 + 98};
@@ -159,6 +162,7 @@ void MorvuWindow::Render(Pixmap& frame) {
   lcd->Draw(c, lcd->Bounds().InsetBy(3, 3));
   at(status->Frame());
   status->Draw(c);
+  DrawPanelLamps(c, LampArea(), MorvuDesktop_PanelView(), *lampFont);
   at(debug->Frame());
   debug->Draw(c);
   at(bounds);
@@ -166,6 +170,27 @@ void MorvuWindow::Render(Pixmap& frame) {
   DrawScrollView(c);
   DrawMenuBar(c);
   lock.Unlock();
+}
+
+platform::gui::Rect MorvuWindow::LampArea() const {
+  Rect const f = status->Frame();
+  return {0, kLampAreaTop, f.Width() - 1, f.Height() - 1};
+}
+
+bool MorvuWindow::AltLayer(int32_t key, bool down, bool alt) {
+  // A key pressed with Alt is released as what it was pressed as.
+  if (!down) {
+    auto const it = altButtons.find(key);
+    if (it == altButtons.end()) return false;
+    EmulateKP4Button(2, it->second);
+    altButtons.erase(it);
+    return true;
+  }
+  uint32_t const button = alt ? SecondLayerButton(key) : 0;
+  if (button == 0) return false;
+  altButtons[key] = button;
+  EmulateKP4Button(1, button);
+  return true;
 }
 
 void MorvuWindow::MouseDown(int x, int y, int buttons) {
@@ -235,6 +260,7 @@ bool MorvuWindow::Open(bool show) {
           }
           // The recorder repeats held keys itself, as for the remote's.
           if (e.repeat) break;
+          if (AltLayer(e.key, down, e.alt)) break;
           BMessage msg(down ? B_KEY_DOWN : B_KEY_UP);
           msg.AddInt32("key", e.key);
           DispatchMessage(&msg);

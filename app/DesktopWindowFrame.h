@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -28,6 +30,9 @@ class MorvuWindow {
   static constexpr int kMenuBarHeight = 20;
   static constexpr int kScrollBarWidth = 14;
   static constexpr char const* kTitle = "MORVU 24";
+  // The status strip's lamps and meters (PanelLamps.h) from this row of
+  // the strip down; the status texts' bands above.
+  static constexpr int kLampAreaTop = 45;
 
   // Builds the views and puts the adaptors in the debug device's hands.
   explicit MorvuWindow(platform::gui::Rect frame);
@@ -61,6 +66,8 @@ class MorvuWindow {
   DebugView& Debug() { return *debug; }
   StatusView& Status() { return *status; }
   platform::gui::Rect Bounds() const { return bounds; }
+  // Where the lamps are drawn, in the status strip's coordinates.
+  platform::gui::Rect LampArea() const;
 
   // How the window asks the application to quit; default: B_QUIT_REQUESTED
   // posted to be_app. Tests put their own.
@@ -72,6 +79,9 @@ class MorvuWindow {
   void DrawMenuBar(platform::gui::Canvas& c);
   void DrawScrollView(platform::gui::Canvas& c);
   void MouseDown(int x, int y, int buttons);
+  // A key with Alt held: its second-layer button (SecondLayerButton), its
+  // release that button's. True when taken.
+  bool AltLayer(int32_t key, bool down, bool alt);
   static void ToLcdCopy(BMessage* msg, void* self);
 
   platform::gui::Rect bounds;
@@ -80,6 +90,8 @@ class MorvuWindow {
   std::unique_ptr<DlgMgrView> lcd;
   std::unique_ptr<StatusView> status;
   std::unique_ptr<platform::gui::Font> menuFont;
+  std::unique_ptr<platform::gui::Font> lampFont;
+  std::map<int32_t, uint32_t> altButtons;  // key held down with Alt: its button
   KeyDispatcher dispatcher;
   std::thread thread;
   std::atomic<bool> stop{false};

@@ -8,6 +8,7 @@
 #include "control/inc/ControllerLink.h"
 #include "platform/app/Message.h"
 #include "platform/gui/GuiDefs.h"
+#include "platform/gui/Keys.h"
 #include "rembus/RemoteBusReceiver.h"
 
 // clang-format off
@@ -65,8 +66,45 @@ void KP4_InstallLinkHooks(KP4LinkHooks const* hooks) {
 }
 
 bool EmulateKP4Key(uint32_t type, int32_t key) {
+  return EmulateKP4Button(type, key >= 1 && key <= 105 ? KeyToButtonTable[key] : 0);
+}
+
+uint32_t SecondLayerButton(int32_t key) {
+  using namespace platform::gui;
+  // The other row of digits: the window's main row gives the digit
+  // buttons, the terminal's digits (the keypad's) the main row's edit keys.
+  static int32_t const kPadDigits[10] = {kPad0, kPad1, kPad2, kPad3, kPad4,
+                                         kPad5, kPad6, kPad7, kPad8, kPad9};
+  static uint32_t const kMainRow[10] = {92, 78, 79, 80, 81, 75, 76, 77, 74, 68};
+  for (int d = 0; d < 10; d++) {
+    if (key == (d == 0 ? kDigit0 : kDigit1 + d - 1)) return 109u + static_cast<uint32_t>(d);
+    if (key == kPadDigits[d]) return kMainRow[d];
+  }
+  if (key >= kF1 && key <= kF12) return 13u + static_cast<uint32_t>(key - kF1);  // TRACK 13-24
+  switch (key) {
+    case kR: return Buttons::RECORD;
+    case kS: return Buttons::STOP;
+    case kB: return Buttons::REWIND;
+    case kF: return Buttons::FASTFWD;
+    case kP: return Buttons::PLAY;
+    case kJ: return 151;  // JOG
+    case kU: return 150;  // SHUTTLE
+    case kK: return Buttons::RECSAFE;
+    case kT: return 84;  // TRACK SOLO
+    case kN: return 65;  // AUTO INPUT
+    case kL: return 95;  // LISTEN
+    case kH: return Buttons::SHIFT;
+    case kMinus: return 147;  // MINUS
+    case kPeriod: return 66;  // RECALL LOC
+    case kI: return 106;      // FOOT PUNCH IN
+    case kO: return 104;      // FOOT STOP PLAY
+    case kG: return 105;      // FOOT GOTO LAST
+    default: return 0;
+  }
+}
+
+bool EmulateKP4Button(uint32_t type, uint32_t button) {
   if (type != MorvuEvent::kPress && type != MorvuEvent::kRelease) return false;
-  uint32_t button = key >= 1 && key <= 105 ? KeyToButtonTable[key] : 0;
   bool handled = true;
 
   // While recording under record safe, the desktop keeps its hands off all

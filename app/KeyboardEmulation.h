@@ -18,6 +18,17 @@ extern uint32_t const KeyToButtonTable[106];
 bool M_EmulateKP4Key(BMessage* msg);
 // The same for one event: type 1 press, 2 release.
 bool EmulateKP4Key(uint32_t type, int32_t key);
+// The same for a button itself (the keys of the second layer).
+bool EmulateKP4Button(uint32_t type, uint32_t button);
+
+// The second layer, for the remote's buttons the key table leaves without
+// a key: what a key (its code) gives with Alt held in the window, or on the
+// terminal after the prefix Ctrl-X or with Alt; 0 for none. The letters
+// R S B F P the transport, J U jog and shuttle, K REC SAFE, T TRACK SOLO,
+// N AUTO INPUT, L LISTEN, H SHIFT, I O G the foot switches, - MINUS,
+// . RECALL LOC, F1-F12 TRACK 13-24, and a digit what the other row of
+// digits gives (docs/keyboard.md).
+uint32_t SecondLayerButton(int32_t key);
 
 // The link's roles come from what it installed for the controller
 // (ControllerLink); the solo state and the sending of buttons to the slaves

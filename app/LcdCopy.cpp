@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/KeyboardEmulation.h"
+#include "app/PanelLamps.h"
 #include "platform/app/Message.h"
 #include "platform/gui/Font.h"
 #include "rembus/Display.h"
@@ -111,22 +112,48 @@ std::string LcdTerminalCopy::Format(char const* line0, char const* line1) {
   return s;
 }
 
-bool LcdTerminalCopy::Poll() {
+bool LcdTerminalCopy::Poll(Clock::time_point now) {
   Display* display = theDisplay;
   if (display == nullptr || out == nullptr) return false;
-  std::string now[2] = {display->Lcd()->Line(0), display->Lcd()->Line(1)};
-  auto same = [](std::string const& a, std::string const& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-      if (a[i] != b[i] && a[i] != LCD::kCursorBlock && b[i] != LCD::kCursorBlock) return false;
-    return true;
-  };
-  if (any && same(now[0], shown[0]) && same(now[1], shown[1])) return false;
-  std::string const text = Format(now[0].c_str(), now[1].c_str());
+  LCD const* lcd = display->Lcd();
+  std::string const line0 = lcd->PlainLine(0), line1 = lcd->PlainLine(1);
+  std::string screen =
+      Format(line0.c_str(), line1.c_str()) + PanelLampLine(MorvuDesktop_PanelView()) + "\n";
+  if (inPlace && lcd->CursorFlag() != 0 && lcd->CursorX() >= 0 && lcd->CursorX() < 16 &&
+      lcd->CursorY() >= 0 && lcd->CursorY() < 2) {
+    // The box's frame line and "|" come before the row's characters; every
+    // character of a row is one byte but the cursor's.
+    size_t const at =
+        19 * static_cast<size_t>(1 + lcd->CursorY()) + 1 + static_cast<size_t>(lcd->CursorX());
+    if (at < screen.size() && static_cast<unsigned char>(screen[at]) < 0x80)
+      screen = screen.substr(0, at) + "\x1b[7m" + screen[at] + "\x1b[27m" + screen.substr(at + 1);
+  }
+  if (any && screen == shown) return false;
+  if (any && !inPlace && now - printedAt < kPrintInterval) return false;
+  std::string text;
+  if (inPlace) {
+    // From the top of the screen, each line cleared to its end, then
+    // whatever was below.
+    text = any ? "\x1b[H" : "\x1b[?25l\x1b[H\x1b[2J";
+    for (size_t from = 0; from < screen.size();) {
+      size_t const end = screen.find('\n', from);
+      text += screen.substr(from, end - from) + "\x1b[K\n";
+      from = end + 1;
+    }
+    text += "\x1b[J";
+  } else {
+    text = screen;
+  }
   std::fwrite(text.data(), 1, text.size(), out);
   std::fflush(out);
-  shown[0] = now[0];
-  shown[1] = now[1];
+  shown = screen;
   any = true;
+  printedAt = now;
   return true;
+}
+
+void LcdTerminalCopy::Finish() {
+  if (!inPlace || out == nullptr || !any) return;
+  std::fputs("\x1b[?25h", out);
+  std::fflush(out);
 }

@@ -3,6 +3,7 @@
 // on the terminal whenever it changes when there is no display.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -63,23 +64,38 @@ class DlgMgrView : public DeepBevelView {
   std::unique_ptr<platform::gui::Font> font;
 };
 
-// Headless: the LCD as text on the terminal, printed when it changes.
+// Headless: the LCD as text on the terminal with the panel's lamp line
+// under it (PanelLamps.h).
 //   +----------------+
 //   |MORVU 24        |
 //   |00:00:00:00     |
 //   +----------------+
-// The cursor's blink alone is no change.
+//   STOP  arm aaaa.... ........ ........  lvl ........ ........ ........
+// On a terminal the picture is redrawn in place whenever it changes, the
+// cursor's cell in reverse video; into a pipe or file it is printed again
+// on a change, at most every kPrintInterval. The cursor's blink alone is no
+// change: the text shows the character under it.
 class LcdTerminalCopy {
  public:
-  explicit LcdTerminalCopy(FILE* out) : out(out) {}
-  // Prints the LCD of the display model when it differs from what was
-  // printed last; true when it printed.
-  bool Poll();
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kPrintInterval{300};
+
+  // inPlace: out is a terminal.
+  explicit LcdTerminalCopy(FILE* out, bool inPlace = false) : out(out), inPlace(inPlace) {}
+  // Prints the display model's LCD and the lamps when they differ from what
+  // was printed last (and, into a pipe, the last print is old enough);
+  // true when it printed.
+  bool Poll(Clock::time_point now);
+  bool Poll() { return Poll(Clock::now()); }
+  // A terminal gets its cursor back, below the picture.
+  void Finish();
   // The text form of two lines (each 16 characters).
   static std::string Format(char const* line0, char const* line1);
 
  private:
   FILE* out;
-  std::string shown[2];
+  bool inPlace;
+  std::string shown;
   bool any = false;
+  Clock::time_point printedAt{};
 };

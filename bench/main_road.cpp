@@ -4,8 +4,8 @@
 //     channel, in free-running Virtual time: seconds of audio per second of
 //     CPU (goal: at least 20 times real time, on one core);
 //  2. cluster writes to a disk image through the driver against plain
-//     sequential pwrite of the same amount to a file beside it (goal: at
-//     least half);
+//     sequential pwrite of the same amount to a file beside it, in CPU
+//     time (goal: at least 0.8 of its speed);
 //  3. the timer task's tick lateness in Real time while 48 tracks record
 //     (goal: p99 under 1 ms);
 //  4. the whole program (engine, record and play streams, audio volume)
@@ -19,6 +19,8 @@
 //   bench_main_road [--seconds N] [--phase 1|2|3|4]
 //   (N: audio seconds of phase 1, real seconds of phase 3; default 10)
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -282,37 +284,43 @@ bool RecordAndPlay(std::string const& root, int seconds) {
 // Phase 2: sequential cluster writes through the driver (the board's SCSI
 // channel onto the disk image) against plain sequential pwrite of as many
 // bytes to a file of its own. The two alternate, each on a fresh file and
-// after the page cache has written the last pass back, and each keeps its
-// best of three, so neither pays for the other's dirty pages.
-double PlainPass(std::string const& path, std::vector<unsigned char> const& data,
-                 unsigned long clusters, int* failures) {
+// after the page cache has written the last pass back, so neither pays for
+// the other's dirty pages. Each pass is timed in the process's CPU, which
+// the other work on a shared machine disturbs far less than the wall clock;
+// the medians of five passes count.
+struct Pass {
+  double cpu = -1, wall = -1;
+};
+
+Pass PlainPass(std::string const& path, std::vector<unsigned char> const& data,
+               unsigned long clusters, int* failures) {
   int const fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0 || ::ftruncate(fd, 2LL << 30) != 0) return -1;
-  double const wall0 = WallSeconds();
+  if (fd < 0 || ::ftruncate(fd, 2LL << 30) != 0) return {};
+  double const cpu0 = CpuSeconds(), wall0 = WallSeconds();
   for (unsigned long c = 0; c < clusters; ++c)
     if (::pwrite(fd, data.data(), data.size(), static_cast<off_t>((16 + c) * kClusterBytes)) !=
         static_cast<ssize_t>(data.size()))
       ++*failures;
-  double const took = WallSeconds() - wall0;
+  Pass const took{CpuSeconds() - cpu0, WallSeconds() - wall0};
   ::close(fd);
   return took;
 }
 
-double DriverPass(std::string const& root, std::vector<unsigned char>& data, unsigned long clusters,
-                  int* failures) {
+Pass DriverPass(std::string const& root, std::vector<unsigned char>& data, unsigned long clusters,
+                int* failures) {
   platform::Clock::Get().SetVirtual();
   platform::Clock::Get().SetAutoAdvance(true);
-  double took = -1;
+  Pass took;
   {
     platform::CountedScope counted;
-    if (!BuildMachine(root, 2LL << 30)) return -1;
+    if (!BuildMachine(root, 2LL << 30)) return {};
     unsigned char sense[32];
-    double const wall0 = WallSeconds();
+    double const cpu0 = CpuSeconds(), wall0 = WallSeconds();
     for (unsigned long c = 0; c < clusters; ++c)
       if (theJR37->WriteSectors(kDisk, (16 + c) * kSectorsPerCluster, kSectorsPerCluster,
                                 data.data(), sense, sizeof sense, 512, 5) != 0)
         ++*failures;
-    took = WallSeconds() - wall0;
+    took = Pass{CpuSeconds() - cpu0, WallSeconds() - wall0};
     EndMachine();
   }
   platform::Clock::Get().SetAutoAdvance(false);
@@ -329,30 +337,42 @@ double DriverPass(std::string const& root, std::vector<unsigned char>& data, uns
   return took;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 bool ClusterWrites(std::string const& root, int megabytes) {
   unsigned long const clusters =
       static_cast<unsigned long>(megabytes) * 1024 * 1024 / kClusterBytes;
   std::vector<unsigned char> data(kClusterBytes);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7 + 3);
   int failures = 0;
-  double driverBest = 1e9, plainBest = 1e9;
-  for (int pass = 0; pass < 3; ++pass) {
+  std::vector<double> driverCpu, plainCpu, driverWall, plainWall, ratios;
+  for (int pass = 0; pass < 5; ++pass) {
     for (char const* name : {"audio1.img", "audio2.img", "plain.img"})
       std::filesystem::remove(root + "/disks/" + name);
     ::sync();
-    double const p = PlainPass(root + "/disks/plain.img", data, clusters, &failures);
+    Pass const p = PlainPass(root + "/disks/plain.img", data, clusters, &failures);
     ::sync();
-    double const d = DriverPass(root, data, clusters, &failures);
-    if (p < 0 || d < 0) return false;
-    plainBest = std::min(plainBest, p);
-    driverBest = std::min(driverBest, d);
+    Pass const d = DriverPass(root, data, clusters, &failures);
+    if (p.cpu <= 0 || d.cpu <= 0) return false;
+    plainCpu.push_back(p.cpu);
+    driverCpu.push_back(d.cpu);
+    plainWall.push_back(p.wall);
+    driverWall.push_back(d.wall);
+    ratios.push_back(p.cpu / d.cpu);
   }
   double const mb = static_cast<double>(clusters) * kClusterBytes / (1024.0 * 1024.0);
+  std::sort(ratios.begin(), ratios.end());
   std::printf(
-      "cluster writes to the disk image: %.0f MB in %.3f s = %.0f MB/s; plain pwrite "
-      "%.3f s = %.0f MB/s; ratio %.2f (goal >= 0.5); failures %d\n",
-      mb, driverBest, mb / driverBest, plainBest, mb / plainBest, plainBest / driverBest, failures);
-  return true;
+      "cluster writes to the disk image: %.0f MB, cpu %.3f s = %.0f MB/s (wall %.3f s); plain "
+      "pwrite cpu %.3f s = %.0f MB/s (wall %.3f s); ratio %.2f (goal >= 0.8; passes %.2f to "
+      "%.2f); failures %d\n",
+      mb, Median(driverCpu), mb / Median(driverCpu), Median(driverWall), Median(plainCpu),
+      mb / Median(plainCpu), Median(plainWall), Median(plainCpu) / Median(driverCpu),
+      ratios.front(), ratios.back(), failures);
+  return failures == 0;
 }
 
 // Phase 3: the timer task on the clock driver in Real time, a one-tick
@@ -447,17 +467,69 @@ double ProcessCpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The least a program woken at every tick can cost: a process of one
+// thread sleeping to the next tick of the timer's period, and nothing else,
+// for `seconds`. Its pid; it ends by itself.
+pid_t BareTimerLoop(int seconds) {
+  pid_t const child = fork();
+  if (child != 0) return child;
+  timespec next{};
+  clock_gettime(CLOCK_MONOTONIC, &next);
+  long const ticks = static_cast<long>(seconds) * 1000000L / RTXTimer::kTickMicros;
+  for (long i = 0; i < ticks; ++i) {
+    next.tv_nsec += RTXTimer::kTickMicros * 1000L;
+    if (next.tv_nsec >= 1000000000L) {
+      next.tv_nsec -= 1000000000L;
+      ++next.tv_sec;
+    }
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+  }
+  pause();  // until the bench has read its time
+  _exit(0);
+}
+
 bool WholeProgram(std::string const& root, int seconds) {
   std::string const boot = root + "/program";
   std::filesystem::create_directories(boot + "/home/config/settings");
   std::ofstream(boot + "/home/config/settings/machine.ini") << e2e::MachineIni("counter", "null");
+  double const started = WallSeconds();
   e2e::Program program(boot);
   e2e::FrontPanel panel;
-  if (!program.Started() || !panel.Connect(boot) ||
-      !program.WaitFor("Morvu24 started", e2e::seconds(30)) ||
+  auto shows = [&] {
+    return panel.Line(0).find_first_not_of(' ') != std::string::npos ||
+           panel.Line(1).find_first_not_of(' ') != std::string::npos;
+  };
+  if (!program.Started() || !panel.Connect(boot) || !e2e::WaitUntil(shows, e2e::seconds(30))) {
+    std::fprintf(stderr, "the program did not come up\n");
+    return false;
+  }
+  double const firstLine = WallSeconds() - started;
+  if (!program.WaitFor("Morvu24 started", e2e::seconds(30)) ||
       !panel.WaitLine(1, "LOC:            ", e2e::seconds(10))) {
     std::fprintf(stderr, "the program did not come up\n");
     return false;
+  }
+  std::printf(
+      "whole program: start to the first LCD line %.2f s, to the main screen %.2f s (goal "
+      "<= 2 s)\n",
+      firstLine, WallSeconds() - started);
+  {
+    // The program at rest and the bare timer loop side by side, so both
+    // see the same machine, each measured as a process the same way.
+    pid_t const loop = BareTimerLoop(seconds);
+    double const cpu0 = ProcessCpuSeconds(program.Pid());
+    double const wall0 = WallSeconds();
+    snooze(static_cast<bigtime_t>(seconds) * 1000000);
+    double const idle = (ProcessCpuSeconds(program.Pid()) - cpu0) / (WallSeconds() - wall0);
+    double const bare = loop > 0 ? ProcessCpuSeconds(loop) / (WallSeconds() - wall0) : 0;
+    if (loop > 0) {
+      ::kill(loop, SIGKILL);
+      ::waitpid(loop, nullptr, 0);
+    }
+    std::printf(
+        "whole program at rest: %.1f %% of a core; a bare timer loop at the tick period "
+        "(%d us): %.1f %%; ratio %.2f (goal <= 1.5)\n",
+        100 * idle, RTXTimer::kTickMicros, 100 * bare, bare > 0 ? idle / bare : 0.0);
   }
   auto measure = [&](char const* what, auto start, auto stop) {
     double const cpu0 = ProcessCpuSeconds(program.Pid());

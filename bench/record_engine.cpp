@@ -9,8 +9,10 @@
 // are CPU cost, not a real-time schedule.
 //
 // Reported: seconds of audio per second of the process's CPU (and per wall
-// second) for record, play and both (goal: at least 20 times real time on
-// one core); the process is pinned to one core. The run fails unless every
+// second) for record, play and both, and their ratio to a plain libsndfile
+// program writing the same input into 48 wave files in the same process
+// (goals: record at least as fast, record and play at least 0.7 of it); the
+// process is pinned to one core. The run fails unless every
 // track recorded one region of the take's length on its own disk, played it
 // back as one unbroken run of the counter input it recorded, and every file
 // read back with mtools and libsndfile holds the same.
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -243,7 +246,51 @@ int WrongFiles(std::string const& root, std::vector<long long> const& lengths) {
   return wrong;
 }
 
+// The baseline: what a user would otherwise do with the same input, a plain
+// libsndfile program writing the counter of every input into 48 mono 24-bit
+// wave files at 96 kHz in blocks of one second. Seconds of audio per CPU
+// second; 0 when a file could not be written.
+double PlainWriter(std::string const& root, int seconds) {
+  std::string const folder = root + "/plain";
+  std::filesystem::create_directories(folder);
+  double const cpu0 = CpuSeconds();
+  std::vector<SNDFILE*> files(kTracks, nullptr);
+  bool ok = true;
+  for (int t = 0; t < kTracks && ok; ++t) {
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    std::string const path = folder + "/track" + std::to_string(t + 1) + ".wav";
+    files[static_cast<size_t>(t)] = sf_open(path.c_str(), SFM_WRITE, &info);
+    ok = files[static_cast<size_t>(t)] != nullptr;
+  }
+  std::vector<int> block(static_cast<size_t>(kRate));
+  for (int s = 0; s < seconds && ok; ++s)
+    for (int t = 0; t < kTracks && ok; ++t) {
+      for (long i = 0; i < kRate; ++i)
+        block[static_cast<size_t>(i)] = static_cast<int>(
+            static_cast<uint32_t>(sim::t31::CounterSource::Sample(t, s * kRate + i)) << 8);
+      ok = sf_writef_int(files[static_cast<size_t>(t)], block.data(), kRate) == kRate;
+    }
+  for (SNDFILE* f : files)
+    if (f != nullptr && sf_close(f) != 0) ok = false;
+  double const cpu = CpuSeconds() - cpu0;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (!ok) {
+    std::fprintf(stderr, "the plain writer failed: %s\n", sf_strerror(nullptr));
+    return 0;
+  }
+  std::printf(
+      "plain libsndfile writer, 48 files at 96 kHz, 24 bits: %d s of audio, cpu %.3f s: "
+      "%.1fx real time (cpu)\n",
+      seconds, cpu, seconds / cpu);
+  return seconds / cpu;
+}
+
 bool RecordAndPlay(std::string const& root, int seconds) {
+  double const plainBefore = PlainWriter(root, seconds);
   platform::Clock& clock = platform::Clock::Get();
   clock.SetVirtual();
   clock.SetAutoAdvance(true);
@@ -405,6 +452,10 @@ bool RecordAndPlay(std::string const& root, int seconds) {
     }
   }
   if (!ok) return false;
+  // The baseline runs before the runtime comes up and after it went, on the
+  // same core; the faster of the two counts.
+  double const plain = std::max(plainBefore, PlainWriter(root, seconds));
+  if (plain <= 0) return false;
   Print("record", record);
   Print("play", play);
   std::printf(
@@ -413,8 +464,11 @@ bool RecordAndPlay(std::string const& root, int seconds) {
       checked, kTracks, kTracks);
   double const both = (record.audio + play.audio) / (record.cpu + play.cpu);
   double const bothWall = (record.audio + play.audio) / (record.wall + play.wall);
-  std::printf("record + play: %.1fx real time on one core (cpu), %.1fx (wall) (goal >= 20x)\n",
-              both, bothWall);
+  std::printf("record + play: %.1fx real time on one core (cpu), %.1fx (wall)\n", both, bothWall);
+  std::printf(
+      "against the plain libsndfile writer (%.1fx): record %.2f (goal >= 1.0), record + "
+      "play %.2f (goal >= 0.7)\n",
+      plain, record.audio / record.cpu / plain, both / plain);
   return true;
 }
 

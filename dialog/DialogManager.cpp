@@ -31,7 +31,10 @@ constexpr int fastValues[10] = {1,      10,      100,      1000,      10000,
 constexpr int kRepeatStart = 15;
 constexpr int kFastCount = 60;
 constexpr int kFullQueue = 128;
-constexpr int kPollMicros = 3000;
+// An idle loop sleeps until a post wakes it: events queued here and the
+// tick timer signal it. The bound only covers a message put straight into a
+// queue, and the stop flag.
+constexpr int kIdleWaitMicros = 100000;
 
 struct CharPair {
   int character;
@@ -181,7 +184,8 @@ int DialogManager::ProcessDialog() {
   dialogCount = 1;
   while (dialogCount > 0) {
     RTXMessage message;
-    // Ticks first, then keys; idle polls every 3 ms, with no time-out.
+    // Ticks first, then keys; idle, the loop sleeps until woken, with no
+    // time-out.
     for (;;) {
       if (RTXQueue::ReceiveMessage(timerQueue, message, -1) == 0) break;
       if (RTXQueue::ReceiveMessage(buttonQueue, message, -1) == 0) break;
@@ -189,7 +193,7 @@ int DialogManager::ProcessDialog() {
         dialogCount = saved;
         return 0;
       }
-      wake->Wait(kPollMicros);
+      wake->Wait(kIdleWaitMicros);
     }
     MorvuEvent const event = Unpack(message);
     if (curDialog == nullptr) {

@@ -327,11 +327,13 @@ int RealQD6B::MoreLists(unsigned char track, unsigned char dir) {
 }
 
 int RealQD6B::MoreClusts(unsigned char group, int first) {
-  // Without a volume for the group there is nothing to send.
-  if (group >= kGroups || clusterStreams[group].Volume() == nullptr) {
+  if (group >= kGroups) {
     Printf("MoreClusters(): INVALID GROUP=%02x", group);
     return 0;
   }
+  // Without a volume for the group there is nothing to send; that is every
+  // group after an unmount, which restarts them all, so it is not news.
+  if (clusterStreams[group].Volume() == nullptr) return 0;
   int const result = clusterStreams[group].MoreClusts(first);
   if (clusterStreams[group].FullFlag() != 0) outOfSpaceMask |= GroupMask(group);
   return result;

@@ -1,6 +1,7 @@
 #include "rembus/Display.h"
 
 #include <cstring>
+#include <string>
 
 #include "MorvuSwitches.h"
 #include "rembus/CharacterLCD.h"
@@ -160,6 +161,15 @@ char const* LCD::Line(int row) const {
   return copy[slot];
 }
 
+std::string LCD::PlainLine(int row) const {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  std::string line = Line(row);
+  if (cursorFlag != 0 && row == cursorY && Inside(cursorX, cursorY) &&
+      line[static_cast<size_t>(cursorX)] == kCursorBlock)
+    line[static_cast<size_t>(cursorX)] = savedChar;
+  return line;
+}
+
 char LCD::GetChar(int column, int row) const {
   std::lock_guard<std::recursive_mutex> hold(lock);
   return Inside(column, row) ? lines[row][column] : ' ';
@@ -175,7 +185,7 @@ char const* LCD::Text() const {
 }
 
 Display::Display(RTXSimpleCommPort* p) : port(p) {
-  std::memset(timecode, kNoTimecode, sizeof timecode);
+  for (auto& byte : timecode) byte = kNoTimecode;
   theDisplay = this;
   lcd.SetPort(port);
   Paint();
@@ -209,6 +219,10 @@ LED* Display::LedLocal() {
 
 void Display::ClapperTimeCode(int index, unsigned char value) {
   if (index >= 0 && index < kTimecodeBytes) timecode[index] = value;
+}
+
+unsigned char Display::ClapperTimeCode(int index) const {
+  return index >= 0 && index < kTimecodeBytes ? timecode[index].load() : kNoTimecode;
 }
 
 void Display::Tracks49_96Source(Tracks49_96Query query) { tracks49_96Query = query; }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 class MOLCD;
 class RTXSimpleCommPort;
@@ -63,6 +64,9 @@ class LCD {
   // The 16 characters of row 0 or 1, terminated; blanks for another row.
   // The copy is the calling thread's and lasts until its next call.
   char const* Line(int row) const;
+  // The row as it reads under a blinking cursor: the covered character in
+  // place of the block.
+  std::string PlainLine(int row) const;
   char GetChar(int column, int row) const;
   // Both rows, 32 characters, terminated.
   char const* Text() const;
@@ -222,8 +226,8 @@ class TrackMeters {
   void ResetPeak(int track);
   void Power(int track, unsigned char segments);
   void Peak(int track, unsigned char peak);
-  int Power(int track) const { return Inside(track) ? shown[track] : 0; }
-  int Peak(int track) const { return Inside(track) ? peaks[track] : 0; }
+  int Power(int track) const { return Inside(track) ? shown[track].load() : 0; }
+  int Peak(int track) const { return Inside(track) ? peaks[track].load() : 0; }
   // Raw lamps for test screens: logical bit k - 1 clear lights lamp k.
   void Bitmask(int track, unsigned long logical);
   unsigned long Bitmask(int track) const;
@@ -234,10 +238,8 @@ class TrackMeters {
   static int Segments(int level);
   void BallisticsFlag(int flag) { ballistics = flag; }
   int BallisticsFlag() const { return ballistics; }
-  unsigned char const* PowerArray(int track) const { return &shown[Inside(track) ? track : 0]; }
-  unsigned char const* PeakArray(int track) const { return &peaks[Inside(track) ? track : 0]; }
   unsigned char RawByte(int track, int position) const {
-    return Inside(track) ? static_cast<unsigned char>(raw[track] >> (8 * position)) : 0x7F;
+    return Inside(track) ? static_cast<unsigned char>(raw[track].load() >> (8 * position)) : 0x7F;
   }
 
   // Hold times in seconds from the preferences (-1 holds for ever); the
@@ -253,21 +255,24 @@ class TrackMeters {
   void Paint() {}
   int PulseCount() const { return pulses; }
   int LastPulseTracks() const { return lastPulseTracks; }
-  int PeakResets(int track) const { return Inside(track) ? peakResets[track] : 0; }
+  int PeakResets(int track) const { return Inside(track) ? peakResets[track].load() : 0; }
 
  private:
   static bool Inside(int track) { return track >= 0 && track < kTracks; }
   void SetBitmask(int track);
 
-  int ballistics = 1;
-  unsigned char levels[kTracks] = {};
-  unsigned char shown[kTracks] = {};
-  unsigned char peaks[kTracks] = {};
-  int hold[kTracks] = {};
-  unsigned long raw[kTracks] = {};
-  int pulses = 0;
-  int lastPulseTracks = 0;
-  int peakResets[kTracks] = {};
+  // The engine's poll and the animation task write the meters while the
+  // transmitter sends them, with no lock: each value is atomic on its own,
+  // so a packet may mix old and new levels, which the next cycle repairs.
+  std::atomic<int> ballistics{1};
+  std::atomic<unsigned char> levels[kTracks] = {};
+  std::atomic<unsigned char> shown[kTracks] = {};
+  std::atomic<unsigned char> peaks[kTracks] = {};
+  std::atomic<int> hold[kTracks] = {};
+  std::atomic<unsigned long> raw[kTracks] = {};
+  std::atomic<int> pulses{0};
+  std::atomic<int> lastPulseTracks{0};
+  std::atomic<int> peakResets[kTracks] = {};
 };
 
 class Display {
@@ -299,7 +304,7 @@ class Display {
   unsigned char Kp4Address() const { return kp4Address; }
   // The last sync-mark trigger time; byte 0 0xFF means nothing to send.
   void ClapperTimeCode(int index, unsigned char value);
-  unsigned char const* ClapperTimeCode() const { return timecode; }
+  unsigned char ClapperTimeCode(int index) const;
   // The five bytes to send, once: false when nothing is waiting.
   bool TakeClapperTimeCode(unsigned char* five);
 
@@ -310,13 +315,15 @@ class Display {
 
  private:
   RTXSimpleCommPort* port;
-  int bitmaskFlag = 1;
+  // Set by the dialogs, read by the transmitter.
+  std::atomic<int> bitmaskFlag{1};
   LED led;
   LED ledLocal;
   LCD lcd;
   TrackMeters meters;
   unsigned char kp4Address = 0x90;
-  unsigned char timecode[kTimecodeBytes];
+  // Written by the controller, taken by the transmitter, without a lock.
+  std::atomic<unsigned char> timecode[kTimecodeBytes];
 };
 
 // Null until the application has built the display model.

@@ -34,8 +34,13 @@ int LCD::Send(RemoteBusTransmitter* tx, unsigned char address) const {
 int TrackMeters::Send(RemoteBusTransmitter* tx) const {
   for (auto const& half : kHalves) {
     if (int const r = tx->SendByte(half.address | 0x03)) return r;
-    if (int const r = tx->SendData(PowerArray(half.first), kTracksPerHalf)) return r;
-    if (int const r = tx->SendData(PeakArray(half.first), kTracksPerHalf)) return r;
+    unsigned char power[kTracksPerHalf], peak[kTracksPerHalf];
+    for (int i = 0; i < kTracksPerHalf; ++i) {
+      power[i] = shown[half.first + i];
+      peak[i] = peaks[half.first + i];
+    }
+    if (int const r = tx->SendData(power, kTracksPerHalf)) return r;
+    if (int const r = tx->SendData(peak, kTracksPerHalf)) return r;
   }
   return 0;
 }

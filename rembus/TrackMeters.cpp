@@ -101,8 +101,9 @@ void TrackMeters::PulseMeters(int n) {
   if (n > kTracks) n = kTracks;
   for (int t = 0; t < n; ++t) {
     bool changed = false;
-    if (levels[t] < shown[t]) {
-      shown[t] = static_cast<unsigned char>(shown[t] - 2 < levels[t] ? levels[t] : shown[t] - 2);
+    int const level = levels[t], was = shown[t];
+    if (level < was) {
+      shown[t] = static_cast<unsigned char>(was - 2 < level ? level : was - 2);
       changed = true;
     }
     if (hold[t] == 0) {
@@ -111,7 +112,7 @@ void TrackMeters::PulseMeters(int n) {
         peaks[t] = 21;
         hold[t] = HoldPulses(M_clipHold);
       } else {
-        peaks[t] = levels[t];
+        peaks[t] = level;
         hold[t] = HoldPulses(M_peakHold);
       }
       changed |= peaks[t] != before;
@@ -144,7 +145,7 @@ void TrackMeters::Peak(int track, unsigned char peak) {
 
 void TrackMeters::SetBitmask(int track) {
   Tables const& t = M_tables();
-  raw[track] = t.peak[peaks[track]] & t.power[shown[track]];
+  raw[track] = t.peak[peaks[track].load()] & t.power[shown[track].load()];
 }
 
 void TrackMeters::Bitmask(int track, unsigned long logical) {
@@ -152,5 +153,5 @@ void TrackMeters::Bitmask(int track, unsigned long logical) {
 }
 
 unsigned long TrackMeters::Bitmask(int track) const {
-  return Inside(track) ? LogicalBitmask(raw[track]) & kAllDark : kAllDark;
+  return Inside(track) ? LogicalBitmask(raw[track].load()) & kAllDark : kAllDark;
 }

@@ -115,6 +115,9 @@ extern int32_t JR37_ztmFlag;
 // the changed switch is logged. Unknown text is ignored, and so is an
 // option whose switch lives in a subsystem that has not bound it.
 void MORVU_ParseOption(char const* option);
+// Whether a row of the option table takes the text (as MORVU_ParseOption
+// would match it), bound or not; nothing changes.
+bool MORVU_IsOption(char const* text);
 // Switches held above this library are bound to their option by the layer
 // that sees them (the front panel); after, when given, runs once the switch
 // has changed. A null argument keeps what the row has.

@@ -94,7 +94,10 @@ class RTXSystem {
   static int SyncCommand();
   // Arguments: server address, client workgroup, server name, share, user
   // name, password, mount name (the mount point is "/boot/" + mount name; a
-  // mount name that is not one plain folder name is refused with -1).
+  // mount name that is not one plain folder name is refused with -1). The
+  // password reaches the mount program through an inherited pipe whose
+  // descriptor PASSWD_FD names, "-" standing in its place on the command
+  // line, so the process list never shows it.
   static int NetCifsmountCommand(char* address, char* workgroup, char* serverName, char* share,
                                  char* user, char* password, char* mountName);
   static int NetFTPmountCommand(char* address, char* workgroup, char* serverName, char* share,

@@ -1,8 +1,11 @@
 // The external commands, run against fake programs that the tests write into
-// a private machine root: each records the argument vector it got and exits
-// with a chosen status.
+// a private machine root: each records the argument vector it got (and a
+// secret handed to it on the descriptor PASSWD_FD names) and exits with a
+// chosen status.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include "RTXSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
+#include "remfold/MountCommandLine.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace fs = std::filesystem;
@@ -47,15 +51,19 @@ class RTXSystemCommandsTest : public ::testing::Test {
   }
 
   // Writes a fake program at a system path ("/boot/...") or a host path; it
-  // records its arguments (NUL-separated) and exits with status. Returns
-  // where the record goes.
+  // records its arguments (NUL-separated), then "PASSWD_FD=N:" and what it
+  // reads from that descriptor when it is given one, and exits with status.
+  // Returns where the record goes.
   std::string Fake(std::string const& path, int status, bool killItself = false) {
     std::string host = path.rfind("/boot", 0) == 0 ? platform::HostPaths::Map(path) : path;
     fs::create_directories(fs::path(host).parent_path());
     std::string record = boot + "/record-" + std::to_string(++fakes);
     std::ofstream out(host);
     out << "#!/bin/sh\n: > '" << record << "'\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '"
-        << record << "'; done\n";
+        << record << "'; done\n"
+        << "if [ -n \"$PASSWD_FD\" ]; then printf 'PASSWD_FD=%s:' \"$PASSWD_FD\" >> '" << record
+        << "'; cat <&\"$PASSWD_FD\" >> '" << record << "'; printf '\\0' >> '" << record
+        << "'; fi\n";
     if (killItself) out << "kill -KILL $$\n";
     out << "exit " << (status & 0xFF) << "\n";
     out.close();
@@ -119,8 +127,8 @@ TEST_F(RTXSystemCommandsTest, EachCommandRunsTheMachineProgramWithItsArgumentVec
          return RTXSystem::NetCifsmountCommand(C(address), C(group), C(server), C(share), C(user),
                                                C(password), C(mount));
        },
-       {"-I", "10.0.0.5", "-W", "WORKGROUP", "\\\\STUDIO PC\\audio", "/boot/mnt", kPassword,
-        "engineer"}},
+       {"-I", "10.0.0.5", "-W", "WORKGROUP", "\\\\STUDIO PC\\audio", "/boot/mnt", "-", "engineer",
+        std::string("PASSWD_FD=3:") + kPassword}},
       {"ftp",
        "/boot/home/config/bin/remfold_mount",
        "NetFTPmount",
@@ -128,7 +136,8 @@ TEST_F(RTXSystemCommandsTest, EachCommandRunsTheMachineProgramWithItsArgumentVec
          return RTXSystem::NetFTPmountCommand(C(address), C(group), C(server), C(share), C(user),
                                               C(password), C(mount));
        },
-       {"/boot/mnt", "10.0.0.5", "engineer", kPassword, "volume=//STUDIO PC", "rfcconform=false"}},
+       {"/boot/mnt", "10.0.0.5", "engineer", "-", "volume=//STUDIO PC", "rfcconform=false",
+        std::string("PASSWD_FD=3:") + kPassword}},
       {"unmount",
        "/boot/beos/bin/unmount",
        "NetUnmount",
@@ -286,6 +295,48 @@ TEST_F(RTXSystemCommandsTest, RestartDesktopStartsBothProgramsASecondApart) {
   fs::remove(platform::HostPaths::Map("/boot/beos/system/Deskbar"));
   EXPECT_EQ(RTXSystem::RestartDesktopCommand(), -1);
   platform::Clock::Get().SetAutoAdvance(false);
+}
+
+// The mount tool's side of the password pipe: what its descriptor holds
+// (a final line feed dropped), the descriptor closed once read; without
+// PASSWD_FD the argument itself; a bad descriptor or an overlong password
+// is no password.
+TEST(MountToolPassword, TheToolReadsThePasswordFromTheDescriptorItIsNamed) {
+  struct Case {
+    char const* what;
+    std::string written;
+    bool ok;
+    std::string password;
+  };
+  Case const cases[] = {
+      {"plain", kPassword, true, kPassword},
+      {"typed with a line feed", "pw\n", true, "pw"},
+      {"empty", "", true, ""},
+      {"overlong", std::string(remfold::kMaxPassword + 1, 'x'), false, ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(write(p[1], c.written.data(), c.written.size()),
+              static_cast<ssize_t>(c.written.size()));
+    close(p[1]);
+    setenv("PASSWD_FD", std::to_string(p[0]).c_str(), 1);
+    std::string password = "unchanged";
+    EXPECT_EQ(remfold::ReadMountPassword("-", &password), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(password, c.password);
+    }
+    EXPECT_EQ(fcntl(p[0], F_GETFD), -1) << "left open";
+  }
+  std::string password;
+  setenv("PASSWD_FD", "not a number", 1);
+  EXPECT_FALSE(remfold::ReadMountPassword("-", &password));
+  setenv("PASSWD_FD", "1000", 1);  // nothing open there
+  EXPECT_FALSE(remfold::ReadMountPassword("-", &password));
+  unsetenv("PASSWD_FD");
+  EXPECT_TRUE(remfold::ReadMountPassword("typed", &password));
+  EXPECT_EQ(password, "typed");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Morvu24: the recorder program on the simulated machine. The application
-// object first; then the machine root, the simulated devices and the
+// Morvu24: the recorder program on the simulated machine. The command line
+// is checked before anything is touched; then the application object, the
+// machine root (held by this process alone), the simulated devices and the
 // settings file; then the application runs until it is asked to quit
 // (Ctrl-C, SIGTERM or a quit request), which shuts everything down in order.
 #include <unistd.h>
@@ -7,22 +8,73 @@
 #include <cstdio>
 #include <string>
 
+#include "app/DesktopWindow.h"
 #include "app/FirstUseDisks.h"
+#include "app/MorvuStart.h"
 #include "app/MorvuApp.h"
+#include "app/PanelLamps.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
 #include "sim/machine/Machine.h"
+#include "sim/panel/Panel.h"
 
-int main() {
+namespace {
+
+// What the simulated front panel and its KP-4 show: the desktop's lamps.
+bool SimulatedPanelView(PanelView* view) {
+  sim::Panel const* panel = sim::Machine::FrontPanel();
+  if (panel == nullptr) return false;
+  auto lamps = [&](unsigned char header) {
+    std::vector<uint8_t> states;
+    for (sim::Panel::Lamp l : panel->Lamps(header)) states.push_back(static_cast<uint8_t>(l));
+    return states;
+  };
+  view->frontPanel = lamps(0xC1);
+  view->panel48 = lamps(0xA1);
+  view->kp4 = lamps(0x91);
+  view->bridge = lamps(0xC5);
+  view->bridge48 = lamps(0xA5);
+  for (int t = 0; t < 48; t++) {
+    int level = 0, peak = 0;
+    if (!panel->Meter(t, &level, &peak)) continue;
+    view->meters = true;
+    view->level[t] = static_cast<uint8_t>(level);
+    view->peak[t] = static_cast<uint8_t>(peak);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MorvuArguments const arguments = MorvuApp_ReadArguments(argc, argv);
+  switch (arguments.action) {
+    case MorvuArguments::kHelp: std::fputs(MorvuApp_Usage().c_str(), stdout); return 0;
+    case MorvuArguments::kVersion: std::printf("%s\n", MorvuApp_Version().c_str()); return 0;
+    case MorvuArguments::kRefused:
+      std::fprintf(stderr, "Morvu24: unknown argument \"%s\"\n%s", arguments.refused.c_str(),
+                   MorvuApp_Usage().c_str());
+      return kMorvuExitUsage;
+    case MorvuArguments::kRun: break;
+  }
+
   MorvuApp* app = new MorvuApp;
+  MorvuDesktop_KeepLogOffTheTerminal();
 
-  // The machine root ($MORVU_BOOT).
+  // The machine root ($MORVU_BOOT), and one recorder on it: a second start
+  // stops here, before it has created or mounted anything.
   if (create_directory("/boot", 0755) != B_OK) {
     std::fprintf(stderr, "Morvu24: cannot create the machine root %s\n",
                  platform::HostPaths::Root().c_str());
     delete app;
-    return 1;
+    return kMorvuExitCannotStart;
+  }
+  std::string lockError;
+  if (MorvuApp_LockMachineRoot(&lockError) < 0) {
+    std::fprintf(stderr, "Morvu24: %s\n", lockError.c_str());
+    delete app;
+    return kMorvuExitCannotStart;
   }
   // The program's own relative files (the random generator's saved state)
   // belong to the machine, not to whatever folder it was started from.
@@ -34,10 +86,18 @@ int main() {
     std::fprintf(stderr, "Morvu24: cannot register the clock driver\n");
 
   // The simulated devices of machine.ini (its defaults on first run).
+  // A machine that cannot be built as machine.ini says is not run without
+  // its boards and disks: the start stops with the reason.
   std::string machineError;
-  if (sim::Machine::BuildFromSettings(&machineError) != B_OK)
+  if (sim::Machine::BuildFromSettings(&machineError) != B_OK) {
     std::fprintf(stderr, "Morvu24: simulated machine: %s\n", machineError.c_str());
+    sim::Machine::Teardown();
+    sim::UnregisterClockDriver();
+    delete app;
+    return kMorvuExitCannotStart;
+  }
   MorvuApp_FirstUseDisks(sim::Machine::BlankDisks());
+  if (sim::Machine::FrontPanel() != nullptr) MorvuDesktop_PanelSource(&SimulatedPanelView);
   // A machine without the IDE system disk (whose ARCHIVE partition is the
   // archive volume) has a plain folder for it.
   if (!sim::Machine::HasSystemDisk() && create_directory("/Archive", 0755) != B_OK)
@@ -53,6 +113,7 @@ int main() {
   app->Run();
   delete app;
 
+  MorvuDesktop_PanelSource(nullptr);
   sim::Machine::Teardown();
   sim::UnregisterClockDriver();
   std::printf("Morvu24 ended.\n");

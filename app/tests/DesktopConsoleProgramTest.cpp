@@ -30,14 +30,16 @@ class HeadlessChild {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string const entry = *e;
-      for (char const* drop :
-           {"MORVU_BOOT=", "MORVU_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY=", "MORVU_SERIAL_PORTS="})
+      for (char const* drop : {"MORVU_BOOT=", "MORVU_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY=",
+                               "MORVU_SERIAL_PORTS=", "MORVU_LOG="})
         if (entry.rfind(drop, 0) == 0) goto next;
       env.push_back(entry);
     next:;
     }
     env.push_back("MORVU_BOOT=" + boot);
     env.push_back("MORVU_DISPLAY=headless");
+    // The log on standard error, beside the terminal's picture.
+    env.push_back("MORVU_LOG=stderr");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/DesktopWindowFrame.h"
+#include "app/PanelLamps.h"
 #include "dialog/tests/DialogFixture.h"
 #include "platform/app/Message.h"
 #include "platform/gui/DisplayServer.h"
@@ -25,12 +27,14 @@
 #include "platform/gui/Keys.h"
 #include "rembus/Display.h"
 #include "tests/support/TempMachineRoot.h"
+#include "MorvuTestPaths.h"
 
 extern char** environ;
 
 using platform::gui::Color;
 using platform::gui::Pixmap;
 using Notes = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -330,4 +334,145 @@ TEST_F(WindowUnderXvfbTest, KeysFromXdotoolAndTheScreenshotMatchesTheHeadlessRen
   }
   w.Quit(false);
   temp.Remove();
+}
+
+namespace {
+
+// The real program in a private machine root, its window on the test's X
+// server, its output (the debug log with MORVU_LOG=stderr) in a file.
+class WindowedProgram {
+ public:
+  WindowedProgram(std::string const& boot, std::string const& display, std::string const& log) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string const entry = *e;
+      bool drop = false;
+      for (char const* name : {"MORVU_BOOT=", "MORVU_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY=",
+                               "MORVU_SERIAL_PORTS=", "MORVU_LOG=", "SDL_VIDEODRIVER="})
+        drop = drop || entry.rfind(name, 0) == 0;
+      if (!drop) env.push_back(entry);
+    }
+    for (std::string const& e :
+         {"MORVU_BOOT=" + boot, "DISPLAY=" + display, std::string("MORVU_LOG=stderr"),
+          std::string("SDL_VIDEODRIVER=x11")})
+      env.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~WindowedProgram() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  // SIGTERM: the exit status once it ended within the bound, else -1.
+  int Terminate(std::chrono::seconds bound) {
+    kill(pid, SIGTERM);
+    auto const deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+  pid_t pid = -1;
+};
+
+std::string ReadAll(std::string const& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first line a command prints, "" when it fails.
+std::string FirstLine(std::string const& command) {
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return "";
+  char line[256] = {};
+  bool const got = std::fgets(line, sizeof line, p) != nullptr;
+  pclose(p);
+  std::string s = got ? line : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+// The real program's window: a track armed from the keyboard shows its
+// amber lamp in the status strip, RECORD (Alt+R held) with PLAY turns it
+// red, and STOP (Alt+S) takes it back to amber, read from screenshots.
+TEST(WindowedProgramTest, TheStatusStripShowsTheArmAndRecordLampsOfTheKeysTyped) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps)";
+  ASSERT_TRUE(OnPath("xdotool") && OnPath("xwd")) << "xdotool and xwd: scripts/install-deps";
+  Xvfb server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("window"));
+  std::string const log = machine.temp + "/program.log";
+  std::string const shot = machine.temp + "/window.xwd";
+  WindowedProgram program(machine.root, server.display, log);
+  ASSERT_GT(program.pid, 0);
+  auto const until = [](auto pred, int seconds) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() >= deadline) return pred();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  };
+  // The window's list has the log, and its file.
+  auto const logFile = [&] {
+    std::string text;
+    std::error_code ec;
+    for (auto const& e : fs::recursive_directory_iterator(machine.root, ec))
+      if (e.path().extension() == ".LOG") text += ReadAll(e.path().string());
+    return text;
+  };
+  ASSERT_TRUE(until([&] { return logFile().find("Morvu24 started") != std::string::npos; }, 90))
+      << ReadAll(log);
+  std::string const on = "DISPLAY=" + server.display + " ";
+  std::string const id = FirstLine(on + "xdotool search --name '^MORVU 24$' 2>/dev/null");
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(std::system((on + "xdotool windowmap --sync " + id + " windowfocus --sync " + id +
+                         " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+
+  // Track 1's square: the status strip stands at (401, 20) of the window.
+  platform::gui::Rect const strip{401, 20, 549, 118};
+  platform::gui::Rect const lamps{strip.left, strip.top + MorvuWindow::kLampAreaTop, strip.right,
+                                  strip.bottom};
+  platform::gui::Rect const square = ArmLampSquare(lamps, 0);
+  auto const lamp = [&] {
+    Pixmap screen;
+    if (std::system((on + "xwd -silent -id " + id + " -out " + shot).c_str()) != 0 ||
+        !ReadXwd(shot, &screen))
+      return 0u;
+    return screen.At(square.left + 2, square.top + 2);
+  };
+  auto const key = [&](std::string const& keys) {
+    return std::system((on + "xdotool " + keys + " >/dev/null 2>&1").c_str()) == 0;
+  };
+  EXPECT_TRUE(until([&] { return lamp() == kLampDark.Pixel(); }, 20));
+  ASSERT_TRUE(key("key F1"));
+  EXPECT_TRUE(until([&] { return lamp() == kLampArmed.Pixel(); }, 20)) << std::hex << lamp();
+  ASSERT_TRUE(key("keydown alt+r key space keyup alt+r"));
+  EXPECT_TRUE(until([&] { return lamp() == kLampRecording.Pixel(); }, 20)) << std::hex << lamp();
+  ASSERT_TRUE(key("key alt+s"));
+  EXPECT_TRUE(until([&] { return lamp() == kLampArmed.Pixel(); }, 30)) << std::hex << lamp();
+  EXPECT_EQ(program.Terminate(std::chrono::seconds(60)), 0) << ReadAll(log);
+  machine.Remove();
 }

@@ -15,6 +15,7 @@
 #include "app/DesktopWindowConsole.h"
 #include "app/KeyboardEmulation.h"
 #include "app/LcdCopy.h"
+#include "app/PanelLamps.h"
 #include "control/tests/LinkDoubles.h"
 #include "dialog/Buttons.h"
 #include "dialog/tests/DialogFixture.h"
@@ -291,40 +292,155 @@ TEST_F(KeyboardTest, ConsoleThreadPrintsTheLcdAndTakesKeysFromItsInput) {
   console.Stop();
   std::fflush(out);
   std::string const printed(text, size);
-  EXPECT_EQ(printed, LcdTerminalCopy::Format("HELLO           ", "                "));
+  EXPECT_EQ(printed, LcdTerminalCopy::Format("HELLO           ", "                ") +
+                         PanelLampLine(MorvuDesktop_PanelView()) + "\n");
   fclose(out);
   free(text);
   close(in[0]);
 }
 
-TEST_F(KeyboardTest, TerminalCopyPrintsChangesOnly) {
+TEST_F(KeyboardTest, TerminalCopyPrintsChangesOnlyAndNotTooOften) {
   char* text = nullptr;
   size_t size = 0;
   FILE* out = open_memstream(&text, &size);
   LcdTerminalCopy copy(out);
   LCD* lcd = theDisplay->Lcd();
+  std::string const lamps = PanelLampLine(MorvuDesktop_PanelView()) + "\n";
+  auto const t0 = LcdTerminalCopy::Clock::now();
   lcd->Clear();
   lcd->WriteString(0, 0, "MAIN", 1);
-  EXPECT_TRUE(copy.Poll());
-  EXPECT_FALSE(copy.Poll());
-  // The cursor's block comes and goes: no new print.
+  EXPECT_TRUE(copy.Poll(t0));
+  EXPECT_FALSE(copy.Poll(t0 + std::chrono::seconds(1)));
+  // The cursor's block comes and goes: no new print, and the text shows
+  // the character under it.
   lcd->CursorX(1);
   lcd->CursorY(0);
   lcd->CursorFlag(1, 1);
-  EXPECT_FALSE(copy.Poll());
+  EXPECT_FALSE(copy.Poll(t0 + std::chrono::seconds(2)));
   lcd->CursorFlag(0, 0);
-  EXPECT_FALSE(copy.Poll());
+  // A change soon after a print waits for its interval.
   lcd->WriteString(0, 1, "NEXT", 1);
-  EXPECT_TRUE(copy.Poll());
+  auto const t3 = t0 + std::chrono::seconds(3);
+  EXPECT_TRUE(copy.Poll(t3));
+  lcd->WriteString(0, 1, "LAST", 1);
+  EXPECT_FALSE(copy.Poll(t3 + LcdTerminalCopy::kPrintInterval / 2));
+  EXPECT_TRUE(copy.Poll(t3 + LcdTerminalCopy::kPrintInterval));
   std::fflush(out);
   std::string const printed(text, size);
-  EXPECT_EQ(printed, LcdTerminalCopy::Format("MAIN            ", "                ") +
-                         LcdTerminalCopy::Format("MAIN            ", "NEXT            "));
+  EXPECT_EQ(printed, LcdTerminalCopy::Format("MAIN            ", "                ") + lamps +
+                         LcdTerminalCopy::Format("MAIN            ", "NEXT            ") + lamps +
+                         LcdTerminalCopy::Format("MAIN            ", "LAST            ") + lamps);
   fclose(out);
   free(text);
-  // The block and characters a terminal cannot show.
-  char const line0[17] = "A\x7F\x01            Z";
-  EXPECT_EQ(
-      LcdTerminalCopy::Format(line0, ""),
-      "+----------------+\n|A\u2588?            Z|\n|                |\n+----------------+\n");
+  // Characters a terminal cannot show.
+  char const line0[17] = "A\x01             Z";
+  EXPECT_EQ(LcdTerminalCopy::Format(line0, ""),
+            "+----------------+\n|A?             Z|\n|                |\n+----------------+\n");
+}
+
+// On a terminal the picture is drawn from the top of the screen, in place,
+// every change at once; the cursor's cell in reverse video.
+TEST_F(KeyboardTest, TerminalCopyRedrawsInPlaceOnATerminal) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  LcdTerminalCopy copy(out, true);
+  LCD* lcd = theDisplay->Lcd();
+  lcd->Clear();
+  lcd->WriteString(0, 0, "ABC", 1);
+  lcd->CursorX(1);
+  lcd->CursorY(0);
+  lcd->CursorFlag(1, 1);
+  auto const t0 = LcdTerminalCopy::Clock::now();
+  EXPECT_TRUE(copy.Poll(t0));
+  lcd->WriteString(0, 1, "X", 1);
+  EXPECT_TRUE(copy.Poll(t0));
+  copy.Finish();
+  std::fflush(out);
+  std::string const printed(text, size);
+  fclose(out);
+  free(text);
+  std::string const lamps = PanelLampLine(MorvuDesktop_PanelView());
+  std::string const frame = "+----------------+\x1b[K\n";
+  std::string const first = "\x1b[?25l\x1b[H\x1b[2J" + frame +
+                            "|A\x1b[7mB\x1b[27mC             |\x1b[K\n" +
+                            "|                |\x1b[K\n" + frame + lamps + "\x1b[K\n\x1b[J";
+  std::string const second = "\x1b[H" + frame + "|A\x1b[7mB\x1b[27mC             |\x1b[K\n" +
+                             "|X               |\x1b[K\n" + frame + lamps + "\x1b[K\n\x1b[J";
+  EXPECT_EQ(printed, first + second + "\x1b[?25h");
+}
+
+// What a terminal cannot do, it types in order: Control letters for the
+// transport, the prefix Ctrl-X and Alt for the second layer, Shift+F1 for
+// TRACK 13, and held keys (RECORD, anything after Ctrl-K) let go after the
+// next key or, alone, after their pulses.
+TEST_F(KeyboardTest, TheTerminalTypesEveryButtonAndHoldsKeysForChords) {
+  HeadlessConsole console(-1, nullptr);
+  struct Case {
+    std::string typed;
+    Notes notes;
+  } const cases[] = {
+      {"\x13", {"KEYS: press 52", "KEYS: release 52"}},
+      {"\x12 ", {"KEYS: press 51", "KEYS: press 49", "KEYS: release 49", "KEYS: release 51"}},
+      {"\x18"
+       "4\x18r",
+       {"KEYS: press 81", "KEYS: release 81", "KEYS: press 51"}},
+      {"\x1bs", {"KEYS: press 52", "KEYS: release 52", "KEYS: release 51"}},
+      {"\x1b[1;2P\x1b[24;3~",
+       {"KEYS: press 13", "KEYS: release 13", "KEYS: press 24", "KEYS: release 24"}},
+      {"\x0b\x02 ", {"KEYS: press 53", "KEYS: press 49", "KEYS: release 49", "KEYS: release 53"}},
+      // Keys without a button on either layer are dropped.
+      {"\x18\x1b[A\x03", {}},
+  };
+  for (Case const& c : cases) {
+    console.Feed(c.typed.data(), c.typed.size());
+    Settle();
+    EXPECT_EQ(TakeNotes(), c.notes) << c.typed;
+  }
+  // A key held with nothing after it goes after its pulses.
+  console.Feed("\x0b\x18t", 3);
+  Settle();
+  EXPECT_EQ(TakeNotes(), Notes{"KEYS: press 84"});
+  for (int i = 0; i < HeadlessConsole::kHoldPulses - 1; i++) console.Pulse();
+  Settle();
+  EXPECT_TRUE(TakeNotes().empty());
+  console.Pulse();
+  Settle();
+  EXPECT_EQ(TakeNotes(), Notes{"KEYS: release 84"});
+  // Escape just before a key of the first layer only is both keys: first
+  // MENU/PREV (which closes the probe's dialog).
+  console.Feed("\x1bz", 2);
+  Settle();
+  Notes const notes = TakeNotes();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes[0], "KEYS: press 97");
+}
+
+// The window's second layer: a key pressed with Alt gives its button, and
+// its release that button's even when Alt went first.
+TEST(SecondLayerTest, ButtonsTheKeyTableLeavesWithoutAKey) {
+  struct Case {
+    int32_t key;
+    uint32_t button;
+  } const cases[] = {
+      {kR, Buttons::RECORD},
+      {kS, Buttons::STOP},
+      {kB, Buttons::REWIND},
+      {kF, Buttons::FASTFWD},
+      {kI, 106},
+      {kO, 104},
+      {kG, 105},
+      {kF1, 13},
+      {kF12, 24},
+      {kDigit0, 109},
+      {kDigit1, 110},
+      {kPad1, 78},
+      {kPad0, 92},
+      {kMinus, 147},
+      {kPeriod, 66},
+      {kA, 0},
+      {kQ, 0},
+      {kSpace, 0},
+  };
+  for (Case const& c : cases) EXPECT_EQ(SecondLayerButton(c.key), c.button) << "key " << c.key;
 }

@@ -39,13 +39,15 @@ class Morvu24Child {
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
       bool drop = false;
-      for (char const* name :
-           {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY="})
+      for (char const* name : {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=",
+                               "WAYLAND_DISPLAY=", "MORVU_LOG="})
         drop = drop || entry.rfind(name, 0) == 0;
       if (!drop) env.push_back(entry);
     }
     // No window: the test's own display, if it has one, is not the program's.
     env.push_back("MORVU_DISPLAY=headless");
+    // The log on standard error, beside the terminal's picture.
+    env.push_back("MORVU_LOG=stderr");
     env.push_back("MORVU_BOOT=" + boot);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());

@@ -178,8 +178,9 @@ TEST_F(TickTest, SyncMarkTriggerTakesTheEarliestCrossing) {
   EXPECT_NE(controller->DirtyMask() & 1, 0u);
   EXPECT_EQ(log->Count("Trigger Time=00:00:00:15.00"), 1);
   EXPECT_FALSE(Lit(88));
-  unsigned char const* clapper = display->ClapperTimeCode();
-  EXPECT_EQ(std::vector<int>(clapper, clapper + 5), (std::vector<int>{0, 0, 0, 15, 0}));
+  std::vector<int> clapper;
+  for (int i = 0; i < Display::kTimecodeBytes; i++) clapper.push_back(display->ClapperTimeCode(i));
+  EXPECT_EQ(clapper, (std::vector<int>{0, 0, 0, 15, 0}));
 }
 
 TEST_F(TickTest, PositionWithItsCounterAndSlippedTracks) {

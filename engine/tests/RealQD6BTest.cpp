@@ -149,6 +149,10 @@ TEST_F(RealQD6BTest, BoardCallbacks) {
   EXPECT_TRUE(Logged("MoreLists(): INVALID TRACK=1e"));
   EXPECT_EQ(engine->MoreClusts(10, 0), 0);
   EXPECT_TRUE(Logged("MoreClusters(): INVALID GROUP=0a"));
+  // A real group without a volume (as every group is after an unmount)
+  // sends nothing and is no error.
+  EXPECT_EQ(engine->MoreClusts(3, 1), 0);
+  EXPECT_FALSE(Logged("MoreClusters(): INVALID GROUP=03"));
 
   Playlist silent;
   silent.MakeSilent(100);

@@ -644,7 +644,15 @@ int BootSector::UpdateFreeSpace(unsigned long freeClusters, unsigned long nextFr
   unsigned const sector = FreeSpaceSector();
   if (sector == 0xFFFF || sector == 0 || sector >= sectorCount) return 0;
   unsigned char* fs = data.data() + static_cast<size_t>(sector) * sectorSize;
-  Put32(fs + 488, freeClusters * metaClusters);
+  // In raw clusters. The few raw clusters behind the last whole unit belong
+  // to no unit and stay free in the raw table, where other systems count
+  // them too.
+  unsigned long spare = 0;
+  if (metaClusters > 1) {
+    unsigned long const raw = NumClusters();
+    spare = raw - raw / metaClusters * metaClusters + (2 * metaClusters - 2);
+  }
+  Put32(fs + 488, freeClusters * metaClusters + spare);
   Put32(fs + 492, nextFree * metaClusters);
   return UpdateSector(sector);
 }

@@ -636,6 +636,19 @@ int Directory::FreeClusterChain(DirEntry* e) {
   return 0;
 }
 
+void Directory::EmptyLongNamePieces(int index) {
+  for (int i = index - 1; i >= 0; --i) {
+    DirEntry* piece = Entry(i);
+    if (piece == nullptr || !piece->IsLongFilename() || piece->IsEmpty()) break;
+    // Read before the piece is deleted: the deleted mark 0xE5 has bit 0x40.
+    bool const first = (piece->Bytes()[0] & 0x40) != 0;
+    piece->MakeEmpty();
+    if (DirEntry* t = Twin(piece)) t->MakeEmpty();
+    SetDirty(piece);
+    if (first) break;
+  }
+}
+
 int Directory::RemoveEntry(DirEntry* e, int freeChain) {
   RTXSemaphoreBlock lock(Sync());
   int const index = EntryIndex(e);
@@ -650,14 +663,7 @@ int Directory::RemoveEntry(DirEntry* e, int freeChain) {
     if (fat->IsValidCluster(first)) fat->FreeChain(first);
   }
   // The long-name pieces go with their short entry.
-  for (int i = index - 1; i >= 0; --i) {
-    DirEntry* piece = Entry(i);
-    if (piece == nullptr || !piece->IsLongFilename() || piece->IsEmpty()) break;
-    piece->MakeEmpty();
-    if (DirEntry* t = Twin(piece)) t->MakeEmpty();
-    SetDirty(piece);
-    if ((piece->Bytes()[0] & 0x40) != 0) break;
-  }
+  EmptyLongNamePieces(index);
   e->MakeEmpty();
   if (twin != nullptr) twin->MakeEmpty();
   SetDirty(e);
@@ -702,14 +708,7 @@ int Directory::MoveEntry(DirEntry* dst, Directory* srcDir, DirEntry* src) {
   std::memcpy(static_cast<void*>(dst), src, 32);
   int const index = srcDir->EntryIndex(src);
   // Long-name pieces left behind would belong to no entry.
-  for (int i = index - 1; i >= 0; --i) {
-    DirEntry* piece = srcDir->Entry(i);
-    if (piece == nullptr || !piece->IsLongFilename() || piece->IsEmpty()) break;
-    bool const first = (piece->Bytes()[0] & 0x40) != 0;
-    piece->MakeEmpty();
-    srcDir->SetDirty(piece);
-    if (first) break;
-  }
+  srcDir->EmptyLongNamePieces(index);
   std::memset(static_cast<void*>(src), 0, 32);
   // A zeroed slot would end the folder for other readers wherever entries
   // follow it (or are made after it later): it is marked deleted.

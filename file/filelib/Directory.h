@@ -248,6 +248,9 @@ class Directory {
   int AllocateUnits(int count);
   ::DirEntry* Slot(std::vector<std::unique_ptr<::DirEntry[]>> const& table, int index) const;
   ::DirEntry* Twin(::DirEntry const* e);
+  // Deletes the long-name pieces that stand directly before entry `index`
+  // (back to the one flagged 0x40) and their twins, and marks them dirty.
+  void EmptyLongNamePieces(int index);
   unsigned char* SectorBytes(std::vector<std::unique_ptr<::DirEntry[]>>& table,
                              unsigned long sector);
   void TranslateDiskTable();

@@ -302,14 +302,7 @@ DirEntry* Directory::RenameLFNEntry(DirEntry* e, char const* longName, char cons
   if (PrepareLongName(this, longName, false, utf16, &length, alias) != 0) return nullptr;
   DirEntry old;
   std::memcpy(static_cast<void*>(&old), e, 32);
-  for (int i = index - 1; i >= 0; --i) {
-    DirEntry* piece = Entry(i);
-    if (piece == nullptr || !piece->IsLongFilename() || piece->IsEmpty()) break;
-    bool const first = (piece->Bytes()[0] & 0x40) != 0;
-    piece->MakeEmpty();
-    SetDirty(piece);
-    if (first) break;
-  }
+  EmptyLongNamePieces(index);
   e->MakeEmpty();
   SetDirty(e);
   if (CreateLFNEntries(reinterpret_cast<char const*>(alias), reinterpret_cast<char const*>(utf16),

@@ -41,6 +41,7 @@ int FileStream::Open() {
     return ERR_NO_MEMORY;
   }
   fileBuffer = buffer;
+  DropReadAhead();
 
   if (IsWriting()) {
     status = WriteHeader(kVersionRecord);
@@ -61,6 +62,7 @@ int FileStream::Open() {
 }
 
 int FileStream::Close() {
+  DropReadAhead();
   if (fileBuffer == nullptr) return 0;
   FileBuffer* buffer = fileBuffer;
   fileBuffer = nullptr;
@@ -77,10 +79,24 @@ int FileStream::DumpFile() {
 }
 
 int FileStream::SeekToBeginning() {
+  DropReadAhead();
   return fileBuffer != nullptr ? fileBuffer->SeekToBeginning() : -1;
 }
 
-int FileStream::SeekToEnd() { return fileBuffer != nullptr ? fileBuffer->SeekToEnd() : -1; }
+int FileStream::SeekToEnd() {
+  DropReadAhead();
+  return fileBuffer != nullptr ? fileBuffer->SeekToEnd() : -1;
+}
+
+int FileStream::SettleReadAhead() {
+  size_t const unread = readAhead.size() - readAt;
+  DropReadAhead();
+  if (unread == 0 || fileBuffer == nullptr) return 0;
+  unsigned long const at = fileBuffer->CurPos() - unread;
+  // The kinds of buffer answer a seek differently; the position tells.
+  fileBuffer->Seek(at);
+  return fileBuffer->CurPos() == at ? 0 : ERR_FILE_WRITE;
+}
 
 int FileStream::Read(int* out, char const* key, int fallback) {
   unsigned long value = static_cast<uint32_t>(fallback);

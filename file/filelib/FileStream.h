@@ -109,6 +109,17 @@ class FileStream {
  protected:
   bool IsWriting() const { return mode == 1; }
 
+  // The text form reads its file in blocks: readAhead holds a block, readAt
+  // the stream's place in it. Whatever moves the file's position drops it;
+  // a write after reading first puts the file back at the stream's place.
+  void DropReadAhead() {
+    readAhead.clear();
+    readAt = 0;
+  }
+  int SettleReadAhead();
+  std::string readAhead;
+  size_t readAt = 0;
+
   std::string fileName;  // the path on the volume
   int32_t mode;
   FileBuffer* fileBuffer = nullptr;  // null while closed

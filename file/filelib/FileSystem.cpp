@@ -86,6 +86,10 @@ void FileSystem::ReleaseBootCDROM() {
   char shown[256];
   long length = sizeof shown;
   if (ConvertFromUTF8(path, shown, &length) != B_OK) std::snprintf(shown, sizeof shown, "%s", path);
+  // A host that mounted no drive there (ours never does: the recorder's
+  // optical drives are its own SCSI targets) leaves nothing to release.
+  BVolume mounted(dev_for_path(path));
+  if (mounted.InitCheck() != B_OK || mounted.Device() == dev_for_path("/boot")) return;
   ::sync();
   RTXTask::Sleep(kReleaseTicks);
   if (fs_unmount_volume(path, 0) == B_OK) {

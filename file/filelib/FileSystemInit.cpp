@@ -30,8 +30,16 @@ constexpr int kHardDiskRow = 3;
 constexpr unsigned long kDefaultTotal = 0x200000;
 constexpr int kLabelWidth = 11;
 constexpr int kMaxMetaclusters = 99;  // two digits in the OEM name
-// Fewest data clusters that other systems take for FAT16.
+// Other systems tell the FAT width by the data cluster count alone: below
+// 4085 FAT12, below 65525 FAT16, else FAT32.
 constexpr unsigned long kMinFAT16Clusters = 4085;
+constexpr unsigned long kMinFAT32Clusters = 65525;
+
+int WidthOtherSystemsRead(unsigned long dataClusters) {
+  if (dataClusters < kMinFAT16Clusters) return 0;
+  if (dataClusters < kMinFAT32Clusters) return 1;
+  return 3;
+}
 
 bool IsPowerOfTwo(unsigned long v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -79,6 +87,7 @@ int FileSystem::Initialize(int id, int format, int clusterBytes, char const* lab
   bool const pad = reservedSectors >= 0;
   if (!pad) reservedSectors = 0;
   int version = 0;
+  bool bySize = false;  // the width comes from the size rule alone
   FormatSize& size = M_FormatSizes[row];
 
   if (row == kHardDiskRow) {
@@ -116,11 +125,11 @@ int FileSystem::Initialize(int id, int format, int clusterBytes, char const* lab
     size.heads = total > 0x1FFFFF ? 128 : 64;
     size.sectorsPerTrack = 32;
     version = BootSector::DesiredFATVersion(total);
-    // Other computers tell FAT12 from FAT16 by the cluster count alone: a
-    // small export disk of 32 KB clusters must be FAT12 to be read as
-    // written (the margin covers the clusters the tables take).
-    if (standardFAT32 && version == 1 && total / spc < kMinFAT16Clusters + 3) version = 0;
-    if ((IsDVD_RAM(id) || IsBD_RE(id)) && (standardFAT32 || metaclusters > 1)) version = 3;
+    bySize = true;
+    if ((IsDVD_RAM(id) || IsBD_RE(id)) && (standardFAT32 || metaclusters > 1)) {
+      version = 3;
+      bySize = false;
+    }
   } else {
     // A floppy layout on a SCSI drive: the drive must hold all of it.
     unsigned long blocks = 0, blockLength = 0;
@@ -133,7 +142,10 @@ int FileSystem::Initialize(int id, int format, int clusterBytes, char const* lab
   }
 
   int const forced = (format >> 8) & 0xFF;
-  if (forced >= 1 && forced <= 4) version = forced - 1;
+  if (forced >= 1 && forced <= 4) {
+    version = forced - 1;
+    bySize = false;
+  }
   unsigned short const bytesPerSector = size.bytesPerSector;
   unsigned long const spt = size.sectorsPerTrack;
   unsigned long const heads = size.heads;
@@ -146,77 +158,94 @@ int FileSystem::Initialize(int id, int format, int clusterBytes, char const* lab
     return ERR_DISK_FULL;
   }
 
-  BootSector* boot = BootSector::Create(id, version, bytesPerSector);
-  if (boot == nullptr) return ERR_NO_MEMORY;
+  auto layOut = [&](int width) -> BootSector* {
+    BootSector* boot = BootSector::Create(id, width, bytesPerSector);
+    if (boot == nullptr) return nullptr;
 
-  unsigned reserved = boot->ReservedSectors();
-  if (systemFolder != nullptr) {
-    char path[kPathSize];
-    std::snprintf(path, sizeof path, "%s\\%s", systemFolder, FileImage::Fname(0));
-    long long const loaderBytes = FileSize(path);
-    if (loaderBytes >= 0) {
-      unsigned const needed = static_cast<unsigned>((loaderBytes + 511) / 512) + 12;
-      if (needed > reserved) reserved = needed;
-    } else {
-      Printf("SysInit: Can't find boot loader [%s]\n", path);
+    unsigned reserved = boot->ReservedSectors();
+    if (systemFolder != nullptr) {
+      char path[kPathSize];
+      std::snprintf(path, sizeof path, "%s\\%s", systemFolder, FileImage::Fname(0));
+      long long const loaderBytes = FileSize(path);
+      if (loaderBytes >= 0) {
+        unsigned const needed = static_cast<unsigned>((loaderBytes + 511) / 512) + 12;
+        if (needed > reserved) reserved = needed;
+      } else {
+        Printf("SysInit: Can't find boot loader [%s]\n", path);
+      }
+    }
+    if (static_cast<unsigned>(reservedSectors) > reserved)
+      reserved = static_cast<unsigned>(reservedSectors);
+
+    // The partition sector: one active entry from the first track to the
+    // last whole cylinder.
+    Partition* part = boot->Part();
+    for (int n = 0; n < 4; ++n) part->Table(n).Clear();
+    PartitionEntry entry = part->Table(0);
+    entry.BootFlag(0x80);
+    entry.SysType(PartitionType(width));
+    boot->SectorsPerTrack(static_cast<unsigned>(spt));
+    boot->HeadCount(static_cast<unsigned>(heads));
+    unsigned short cylinder = 0, head = 0, sector = 0;
+    boot->MapBIOSSector(hidden, &cylinder, &head, &sector);
+    entry.BeginHead(static_cast<unsigned char>(head));
+    entry.BeginCyl(cylinder);
+    entry.BeginSect(static_cast<unsigned char>(sector));
+    size.totalSectors = static_cast<uint32_t>(total);
+    boot->MapBIOSSector(total - 1, &cylinder, &head, &sector);
+    entry.EndHead(static_cast<unsigned char>(head));
+    entry.EndCyl(cylinder);
+    entry.EndSect(static_cast<unsigned char>(sector));
+    entry.BeginRelSect(hidden);
+    entry.TotalSects(total - hidden);
+    part->TableType(Partition::kExtTable);
+    part->OEMName("MORVU5.0");
+    part->BootID(0xAA55);
+
+    // The boot sector.
+    boot->ExtBootID(0x29);
+    boot->BytesPerSector(bytesPerSector);
+    boot->SectorsPerCluster(size.sectorsPerCluster);
+    Printf("SectorsPerCluster %d\n", static_cast<int>(size.sectorsPerCluster));
+    boot->ReservedSectors(reserved);
+    boot->FATCount(2);
+    boot->RootDirEntries(size.rootEntries);
+    boot->OldTotalSectors(0);
+    boot->MediaDescriptor(size.mediaDescriptor);
+    boot->SectorsPerFAT(1);
+    boot->SectorsPerTrack(static_cast<unsigned>(spt));
+    boot->HeadCount(static_cast<unsigned>(heads));
+    boot->HiddenSectors(hidden);
+    boot->TotalSectors(total - hidden);
+    boot->DriveNumber(VolumeToBIOS(id));
+    boot->VolumeLabel(label);
+    boot->MetaClusters(static_cast<unsigned>(metaclusters));
+    boot->SetFATVersion(width, pad);
+    boot->VolumeNumber((static_cast<unsigned long>(RTXTime::GetDOSDate(nullptr)) << 16) |
+                       RTXTime::GetDOSTime(nullptr));
+    boot->BootID(0xAA550000);
+    if (standardFAT32) boot->OEMName("MSWIN4.1");
+    if (metaclusters > 1) {
+      char oem[24];
+      std::snprintf(oem, sizeof oem, "ZOVIDO%02d", metaclusters);
+      boot->OEMName(oem);
+    }
+
+    return boot;
+  };
+  BootSector* boot = layOut(version);
+  // A width the cluster count does not give would be read as another by
+  // every other system (the size rule looks at the disk before the cut to
+  // whole cylinders and before the tables take their share).
+  if (boot != nullptr && bySize) {
+    int const read = WidthOtherSystemsRead(boot->TotalDataSectors() / boot->SectorsPerCluster());
+    if (read != version) {
+      delete boot;
+      version = read;
+      boot = layOut(version);
     }
   }
-  if (static_cast<unsigned>(reservedSectors) > reserved)
-    reserved = static_cast<unsigned>(reservedSectors);
-
-  // The partition sector: one active entry from the first track to the
-  // last whole cylinder.
-  Partition* part = boot->Part();
-  for (int n = 0; n < 4; ++n) part->Table(n).Clear();
-  PartitionEntry entry = part->Table(0);
-  entry.BootFlag(0x80);
-  entry.SysType(PartitionType(version));
-  boot->SectorsPerTrack(static_cast<unsigned>(spt));
-  boot->HeadCount(static_cast<unsigned>(heads));
-  unsigned short cylinder = 0, head = 0, sector = 0;
-  boot->MapBIOSSector(hidden, &cylinder, &head, &sector);
-  entry.BeginHead(static_cast<unsigned char>(head));
-  entry.BeginCyl(cylinder);
-  entry.BeginSect(static_cast<unsigned char>(sector));
-  size.totalSectors = static_cast<uint32_t>(total);
-  boot->MapBIOSSector(total - 1, &cylinder, &head, &sector);
-  entry.EndHead(static_cast<unsigned char>(head));
-  entry.EndCyl(cylinder);
-  entry.EndSect(static_cast<unsigned char>(sector));
-  entry.BeginRelSect(hidden);
-  entry.TotalSects(total - hidden);
-  part->TableType(Partition::kExtTable);
-  part->OEMName("MORVU5.0");
-  part->BootID(0xAA55);
-
-  // The boot sector.
-  boot->ExtBootID(0x29);
-  boot->BytesPerSector(bytesPerSector);
-  boot->SectorsPerCluster(size.sectorsPerCluster);
-  Printf("SectorsPerCluster %d\n", static_cast<int>(size.sectorsPerCluster));
-  boot->ReservedSectors(reserved);
-  boot->FATCount(2);
-  boot->RootDirEntries(size.rootEntries);
-  boot->OldTotalSectors(0);
-  boot->MediaDescriptor(size.mediaDescriptor);
-  boot->SectorsPerFAT(1);
-  boot->SectorsPerTrack(static_cast<unsigned>(spt));
-  boot->HeadCount(static_cast<unsigned>(heads));
-  boot->HiddenSectors(hidden);
-  boot->TotalSectors(total - hidden);
-  boot->DriveNumber(VolumeToBIOS(id));
-  boot->VolumeLabel(label);
-  boot->MetaClusters(static_cast<unsigned>(metaclusters));
-  boot->SetFATVersion(version, pad);
-  boot->VolumeNumber((static_cast<unsigned long>(RTXTime::GetDOSDate(nullptr)) << 16) |
-                     RTXTime::GetDOSTime(nullptr));
-  boot->BootID(0xAA550000);
-  if (standardFAT32) boot->OEMName("MSWIN4.1");
-  if (metaclusters > 1) {
-    char oem[16];
-    std::snprintf(oem, sizeof oem, "ZOVIDO%02d", metaclusters);
-    boot->OEMName(oem);
-  }
+  if (boot == nullptr) return ERR_NO_MEMORY;
 
   // The tables must leave room for the root folder and at least one more
   // allocation unit.

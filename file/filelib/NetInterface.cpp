@@ -20,8 +20,26 @@
 namespace {
 
 constexpr char kSaltAlphabet[] = "./0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-// Traditional crypt hashes only the first eight characters of a password.
-constexpr size_t kCryptSignificant = 8;
+
+// The password's hash in the strongest method the host's crypt offers,
+// yescrypt, else SHA-512, each with a fresh random salt; never the old
+// two-character DES form, which counts eight characters only (a file that
+// holds one keeps it until the password next changes). Empty when the host
+// has neither.
+std::string StrongHash(char const* password) {
+  for (char const* prefix : {"$y$", "$6$"}) {
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (crypt_gensalt_rn(prefix, 0, nullptr, 0, setting, sizeof setting) == nullptr) continue;
+    struct crypt_data data;
+    std::memset(&data, 0, sizeof data);
+    char const* hash = crypt_r(password, setting, &data);
+    std::string result;
+    if (hash != nullptr && std::strncmp(hash, prefix, 3) == 0) result = hash;
+    explicit_bzero(&data, sizeof data);
+    if (!result.empty()) return result;
+  }
+  return std::string();
+}
 
 bool EndsValue(char c) { return c == '\0' || c == '\n' || c == '"'; }
 
@@ -570,21 +588,13 @@ int NetInterface::SaveNetworkConf() {
   if (edits.status == 0 && !((overlong & kUser) && localUserName[0] == '\0'))
     edits << WriteTextToNetFile("ID_USER=\"", localUserName, kTextSize - 1, nullptr, "\"");
   if (edits.status == 0 && localUserPasswordChangedFlag != 0) {
-    if (std::strlen(localUserPassword) > kCryptSignificant)
-      Printf(
-          "NetInterface::SaveInterfaceData()  Only the first %d characters of the password "
-          "count",
-          static_cast<int>(kCryptSignificant));
-    struct crypt_data data;
-    std::memset(&data, 0, sizeof data);
-    char const* hash = crypt_r(localUserPassword, GenSalt(), &data);
-    if (hash == nullptr || hash[0] == '*') {
+    std::string const hash = StrongHash(localUserPassword);
+    if (hash.empty()) {
       Printf("NetInterface::SaveInterfaceData()  Couldn't encrypt the password");
       edits << -2;
     } else {
-      edits << WriteTextToNetFile("ID_PASSWD=\"", hash, 127, "ID_USER=\"", "\"");
+      edits << WriteTextToNetFile("ID_PASSWD=\"", hash.c_str(), 127, "ID_USER=\"", "\"");
     }
-    explicit_bzero(&data, sizeof data);
   }
   if (edits.status != 0) return edits.status;
   int const wrote = WriteFile();

@@ -95,7 +95,9 @@ class NetInterface {
   // The address after the first (second: the second) occurrence of key.
   static int GetIPAddress(char* text, char const* key, char** start, char** end, int* first,
                           int* second, int* third, int* fourth, bool secondOccurrence);
-  // Two random characters of the crypt salt alphabet.
+  // Two random characters of the crypt salt alphabet: the salt of the old
+  // DES form, which the password is no longer stored in (it is hashed with
+  // yescrypt or SHA-512 and a salt of their own).
   char const* GenSalt();
 
   // ---- the fields, handed out for the dialogs to read and fill ----

@@ -180,36 +180,41 @@ int TextFileStream::SkipRead(unsigned long, char const*) { return 0; }
 
 int TextFileStream::Read(void*, int) { return 0; }
 
-int TextFileStream::WriteChars(char const* text) {
-  for (char const* p = text; *p != '\0'; p++) {
-    int written = 0;
-    int const status = fileBuffer != nullptr ? fileBuffer->Write(p, 1, &written) : -1;
-    if (status != 0 || written != 1) {
-      Printf("%s(%d): ERR = %02xH: Can't write char", fileName.c_str(), lineCount,
-             static_cast<unsigned>(status));
-      return -1;
-    }
+void TextFileStream::WriteLine(char const* key, char const* value) {
+  WriteChars(key);
+  lineCount++;
+  WriteChars("=");
+  WriteChars(value);
+  lineCount++;
+  WriteChars("\r\n");
+}
+
+int TextFileStream::WritePending() {
+  int status = fileBuffer != nullptr ? SettleReadAhead() : -1;
+  int written = 0;
+  int const length = static_cast<int>(pending.size());
+  if (status == 0) status = fileBuffer->Write(pending.data(), length, &written);
+  pending.clear();
+  if (status != 0 || written != length) {
+    Printf("%s(%d): ERR = %02xH: Can't write char", fileName.c_str(), lineCount,
+           static_cast<unsigned>(status));
+    return -1;
   }
   return 0;
 }
 
-int TextFileStream::WriteLine(char const* key, char const* value) {
-  int status = WriteChars(key);
-  lineCount++;
-  if (status == 0) status = WriteChars("=");
-  if (status == 0) status = WriteChars(value);
-  lineCount++;
-  if (status == 0) status = WriteChars("\r\n");
-  return status;
-}
-
+// A record goes to the file buffer as one block once it is whole: one
+// transfer a record instead of one a character, and a record that was
+// written is with the buffer as soon as WriteRecord returns, as before.
 int TextFileStream::WriteRecord() {
   if (!hasRecord) return 0;  // fields so far join the next record
   char const* name = currentRecord.c_str();
-  int status = WriteChars("\r\n");
-  if (status == 0) status = WriteLine(kBegin, name);
-  for (int n = 0; status == 0 && n < fieldCount; n++) status = WriteLine(keys[n], values[n]);
-  if (status == 0) status = WriteLine(kEnd, name);
+  pending.clear();
+  WriteChars("\r\n");
+  WriteLine(kBegin, name);
+  for (int n = 0; n < fieldCount; n++) WriteLine(keys[n], values[n]);
+  WriteLine(kEnd, name);
+  int const status = WritePending();
   ResetRecord();
   currentRecord.clear();
   hasRecord = false;
@@ -226,16 +231,22 @@ int TextFileStream::ReadLine(char* line) {
   line[0] = '\0';
   if (fileBuffer == nullptr) return ERR_END_OF_FILE;
   while (length < kMaxLine) {
-    char c = 0;
-    int got = 0;
-    int const status = fileBuffer->Read(&c, 1, &got);
-    if (status != 0) {
-      Printf("%s(%d): ERR = %02xH, Can't read char", fileName.c_str(), lineCount,
-             static_cast<unsigned>(status));
-      line[length] = '\0';
-      return status;
+    if (readAt == readAhead.size()) {
+      // The file is read a block at a time; the stream takes what it needs.
+      readAhead.resize(kReadBlock);
+      readAt = 0;
+      int got = 0;
+      int const status = fileBuffer->Read(readAhead.data(), kReadBlock, &got);
+      readAhead.resize(status == 0 && got > 0 ? static_cast<size_t>(got) : 0);
+      if (status != 0) {
+        Printf("%s(%d): ERR = %02xH, Can't read char", fileName.c_str(), lineCount,
+               static_cast<unsigned>(status));
+        line[length] = '\0';
+        return status;
+      }
+      if (readAhead.empty()) break;
     }
-    if (got != 1) break;
+    char const c = readAhead[readAt++];
     line[length++] = c;
     if (c == '\n') break;
   }

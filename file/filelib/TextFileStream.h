@@ -52,8 +52,9 @@ class TextFileStream : public FileStream {
  private:
   int AddField(char const* key, char const* value);
   int WriteRecord();
-  int WriteLine(char const* key, char const* value);
-  int WriteChars(char const* text);
+  void WriteLine(char const* key, char const* value);
+  void WriteChars(char const* text) { pending += text; }
+  int WritePending();
   int ReadLine(char* line);
   static void SplitLine(char* line, char* key, char* value);
   int ReadRecord();
@@ -63,7 +64,9 @@ class TextFileStream : public FileStream {
   char const* RecordName() const;
   unsigned long ReadWord(char const* key, unsigned long fallback, int index, bool* found) const;
 
+  static constexpr int kReadBlock = 4096;
   std::string currentRecord;  // the record being written
+  std::string pending;        // the record's text on its way to the file
   bool hasRecord = false;     // WriteHeader has named one
   int32_t recordLoaded = 1;
   int32_t lineCount = 0;

@@ -513,13 +513,15 @@ int SCSI::DoNegotiate(unsigned int id, int type, unsigned char period, unsigned 
          "SCSI[%d]: Negotiate %02x  SyncPeriod = %02x, SyncOffset = %02x, "
          "Width = %02x\n",
          id, type, period, offset, width);
-  unsigned char message[5];
+  // The message goes where a command block goes, and the drivers read a
+  // command block's length from it (up to 12 bytes): the rest stays zero.
+  unsigned char message[12] = {};
   if (type == 1) {
     unsigned char const m[5] = {0x01, 0x03, 0x01, period, offset};
-    std::memcpy(message, m, 5);
+    std::memcpy(message, m, sizeof m);
   } else if (type == 3) {
-    unsigned char const m[5] = {0x01, 0x02, 0x03, width, 0};
-    std::memcpy(message, m, 5);
+    unsigned char const m[4] = {0x01, 0x02, 0x03, width};
+    std::memcpy(message, m, sizeof m);
   } else {
     return ERR_SCSI_CHECK_CONDITION;
   }

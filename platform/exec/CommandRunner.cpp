@@ -198,6 +198,12 @@ Command& Command::UnloggedArg(std::string text) {
   return *this;
 }
 
+Command& Command::SecretInput(std::string variable, std::string secret) {
+  fSecretVariable = std::move(variable);
+  fSecret = std::move(secret);
+  return *this;
+}
+
 Command& Command::Args(const std::vector<std::string>& texts) {
   for (const std::string& t : texts) Arg(t);
   return *this;
@@ -408,6 +414,9 @@ std::unique_ptr<ChildProcess> CommandRunner::Start(const Command& command,
         name.find('\0') != std::string::npos || value.find('\0') != std::string::npos)
       return fail(EINVAL, B_BAD_VALUE);
   if (options.workingDirectory.find('\0') != std::string::npos) return fail(EINVAL, B_BAD_VALUE);
+  const bool hasSecret = !command.SecretVariable().empty();
+  if (hasSecret && command.SecretVariable().find_first_of("=") != std::string::npos)
+    return fail(EINVAL, B_BAD_VALUE);
 
   std::string path;
   int err = Locate(command.Program(), options, &path);
@@ -418,6 +427,10 @@ std::unique_ptr<ChildProcess> CommandRunner::Start(const Command& command,
   for (const auto& kv : options.environment) {
     std::erase_if(additions, [&](const auto& a) { return a.first == kv.first; });
     additions.push_back(kv);
+  }
+  if (hasSecret) {
+    std::erase_if(additions, [&](const auto& a) { return a.first == command.SecretVariable(); });
+    additions.emplace_back(command.SecretVariable(), std::to_string(Command::kSecretDescriptor));
   }
   std::vector<std::string> envStore;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
@@ -467,6 +480,33 @@ std::unique_ptr<ChildProcess> CommandRunner::Start(const Command& command,
     closeChildEnds();
     return fail(e);
   }
+  // The secret waits whole in its pipe before the child starts, so nothing
+  // has to feed it; the child sees its end once it has read it.
+  int childSecret = -1;
+  if (hasSecret) {
+    int secretWrite = -1;
+    bool const made = MakePipe(&childSecret, &secretWrite);
+    // Above the descriptor the child gets it at, so the dup2 always acts.
+    if (made && childSecret <= Command::kSecretDescriptor) {
+      int const raised = fcntl(childSecret, F_DUPFD_CLOEXEC, Command::kSecretDescriptor + 1);
+      close(childSecret);
+      childSecret = raised;
+    }
+    bool written = made && childSecret >= 0;
+    if (written) {
+      SetNonBlocking(secretWrite);
+      const std::string& secret = command.Secret();
+      written = secret.empty() ||
+                WriteNoSigpipe(secretWrite, secret.data(), secret.size()) == (ssize_t)secret.size();
+    }
+    int e = errno;
+    CloseFD(&secretWrite);
+    if (!written) {
+      CloseFD(&childSecret);
+      closeChildEnds();
+      return fail(e != 0 ? e : EIO);
+    }
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -476,7 +516,9 @@ std::unique_ptr<ChildProcess> CommandRunner::Start(const Command& command,
   std::string workingDirectory = MapIfBoot(options.workingDirectory);
   if (!workingDirectory.empty())
     posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (childSecret >= 0)
+    posix_spawn_file_actions_adddup2(&actions, childSecret, Command::kSecretDescriptor);
+  posix_spawn_file_actions_addclosefrom_np(&actions, childSecret >= 0 ? 4 : 3);
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -494,6 +536,7 @@ std::unique_ptr<ChildProcess> CommandRunner::Start(const Command& command,
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   closeChildEnds();
+  CloseFD(&childSecret);
   if (rc != 0) return fail(rc);
 
   state->pid = pid;

@@ -10,7 +10,8 @@
 //
 // The child gets the default signal dispositions, an empty signal mask, its
 // own process group (a time-out kills the whole group) and no descriptor of
-// ours but 0, 1 and 2. Time-outs are real time: the child lives in real time
+// ours but 0, 1 and 2 (and 3, a secret's pipe, when the command has one).
+// Time-outs are real time: the child lives in real time
 // whatever the platform clock's mode.
 #pragma once
 
@@ -43,9 +44,18 @@ class Command {
   Command& SecretArg(std::string text);
   Command& UnloggedArg(std::string text);
   Command& Args(const std::vector<std::string>& texts);
+  // A secret (a password) that must not travel on the command line, where
+  // every user of the host can read it while the program runs: the child
+  // reads it from the pipe on descriptor kSecretDescriptor, up to its end,
+  // and finds the descriptor's number in its environment variable
+  // `variable` (mount.cifs's PASSWD_FD, say). Descriptions never show it.
+  Command& SecretInput(std::string variable, std::string secret);
+  static constexpr int kSecretDescriptor = 3;
 
   const std::string& Program() const { return fProgram; }
   const std::vector<Argument>& Arguments() const { return fArguments; }
+  const std::string& SecretVariable() const { return fSecretVariable; }
+  const std::string& Secret() const { return fSecret; }
 
   // The command line for a log: program and arguments separated by blanks;
   // an argument that is empty or holds blanks, quotes or backslashes is shown
@@ -58,6 +68,8 @@ class Command {
  private:
   std::string fProgram;
   std::vector<Argument> fArguments;
+  std::string fSecretVariable;  // empty: no secret pipe
+  std::string fSecret;
 };
 
 struct RunOptions {

@@ -74,11 +74,37 @@ int32_t TerminalKeys::KeyForByte(unsigned char byte) {
     case '/': return kSlash;
     case '+': return kPadPlus;
     case '*': return kPadStar;
-    default: return kNoKey;
+    default:
+      // Control and a letter.
+      if (byte >= 0x01 && byte <= 0x1A) return kCtrlFlag | kLetters[byte - 1];
+      return kNoKey;
   }
 }
 
 int32_t TerminalKeys::KeyForSequence() const {
+  int32_t const key = PlainKeyForSequence();
+  if (key == kNoKey) return kNoKey;
+  // "\x1b[1;2P", "\x1b[15;3~": the modifier after the ';' is 1 + a sum
+  // of 1 Shift, 2 Alt, 4 Control (which changes nothing here).
+  int modifier = 0;
+  bool after = false;
+  for (int i = 2; i < length - 1; i++) {
+    if (sequence[i] == ';') {
+      after = true;
+      modifier = 0;
+    } else if (after) {
+      modifier = modifier * 10 + (sequence[i] - '0');
+    }
+  }
+  int32_t flags = 0;
+  if (modifier > 1) {
+    if ((modifier - 1) & 1) flags |= kShiftFlag;
+    if ((modifier - 1) & 2) flags |= kAltFlag;
+  }
+  return key | flags;
+}
+
+int32_t TerminalKeys::PlainKeyForSequence() const {
   // sequence[0] is Escape; [1] is '[' or 'O'.
   unsigned char const last = sequence[length - 1];
   // "\x1b[1;5A": a modifier's parameters before the final letter.
@@ -99,7 +125,7 @@ int32_t TerminalKeys::KeyForSequence() const {
   }
   if (last != '~' || sequence[1] != '[') return kNoKey;
   int n = 0;
-  for (int i = 2; i < length - 1; i++) {
+  for (int i = 2; i < length - 1 && sequence[i] != ';'; i++) {
     if (sequence[i] < '0' || sequence[i] > '9') return kNoKey;
     n = n * 10 + (sequence[i] - '0');
   }
@@ -144,6 +170,13 @@ void TerminalKeys::Feed(unsigned char byte, std::vector<int32_t>& keys) {
   if (length == 1) {
     if (byte == '[' || byte == 'O') {
       sequence[length++] = byte;
+      return;
+    }
+    // Escape and a byte with a key: that key with Alt (a terminal's Meta).
+    int32_t const key = byte != 0x1B ? KeyForByte(byte) : kNoKey;
+    if (key != kNoKey) {
+      length = 0;
+      keys.push_back(key | kAltFlag);
       return;
     }
     // Escape alone, then a new byte.

@@ -101,16 +101,26 @@ enum Key : int32_t {
   kLastKey = 105,
 };
 
+// What a terminal key may carry beside its key code (TerminalKeys): typed
+// with Control (a control byte: the letter's key), with Alt (Escape before
+// the byte, or a sequence's modifier) or with Shift (a sequence's modifier).
+constexpr int32_t kKeyMask = 0xFFFF;
+constexpr int32_t kCtrlFlag = 1 << 16;
+constexpr int32_t kAltFlag = 1 << 17;
+constexpr int32_t kShiftFlag = 1 << 18;
+
 // The key of an SDL scancode (USB HID usage numbers), kNoKey for others.
 int32_t KeyForScancode(int scancode);
 
 // Terminal bytes to keys. Letters (either case), digits (as the numeric
 // pad's, so that they type digits), the punctuation of the main keyboard,
 // Enter (CR, LF or CR-LF), Tab, Backspace, space, Escape and the escape sequences of arrows,
-// F1-F12, Insert, Delete, Home, End, Page Up and Page Down. A byte without
-// a key is dropped. A lone Escape is only known as such when the next byte
-// does not go on with a sequence, or at Flush (end of input, or the reader
-// found nothing more within its wait).
+// F1-F12, Insert, Delete, Home, End, Page Up and Page Down, with their
+// Shift and Alt modifiers ("\x1b[1;2P" is Shift+F1); the other control
+// bytes are their letters with kCtrlFlag, Escape and a byte with a key
+// that byte with kAltFlag. A byte without a key is dropped. A lone Escape is only known as such
+// when the next byte does not go on with a sequence, or at Flush (end of input, or the reader found
+// nothing more within its wait).
 class TerminalKeys {
  public:
   // Appends the keys this byte completes.
@@ -120,12 +130,14 @@ class TerminalKeys {
   void Flush(std::vector<int32_t>& keys);
   bool Pending() const { return length > 0; }
 
-  // The key of one plain byte, kNoKey when it has none.
+  // The key of one plain byte, kNoKey when it has none (a control byte:
+  // its letter with kCtrlFlag).
   static int32_t KeyForByte(unsigned char byte);
 
  private:
   // The key of a finished sequence ("\x1b[A", "\x1b[15~", "\x1bOP" ...).
   int32_t KeyForSequence() const;
+  int32_t PlainKeyForSequence() const;
   unsigned char sequence[8] = {};
   int length = 0;
   // A CR-LF pair is one Enter, as a lone CR or LF is.

@@ -122,11 +122,11 @@ TEST(DisplayModel, StartStateAndTimecode) {
   EXPECT_EQ(display.BitmaskFlag(), 1);
   EXPECT_EQ(display.Kp4Address(), 0x90);
   for (int i = 0; i < Display::kTimecodeBytes; i++)
-    EXPECT_EQ(display.ClapperTimeCode()[i], Display::kNoTimecode);
+    EXPECT_EQ(display.ClapperTimeCode(i), Display::kNoTimecode);
   display.ClapperTimeCode(0, 0x05);
   display.ClapperTimeCode(5, 0x01);  // beyond the five bytes
-  EXPECT_EQ(display.ClapperTimeCode()[0], 0x05);
-  EXPECT_EQ(display.ClapperTimeCode()[4], Display::kNoTimecode);
+  EXPECT_EQ(display.ClapperTimeCode(0), 0x05);
+  EXPECT_EQ(display.ClapperTimeCode(4), Display::kNoTimecode);
   EXPECT_EQ(display.Lcd()->CursorFlag(), 0);
   EXPECT_STREQ(display.Lcd()->Line(1), "                ");
 }

@@ -405,7 +405,7 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
   std::set<std::string> seen;
   int number = 0;
   auto fail = [&](std::string const& why) {
-    if (error != nullptr) *error = "machine.ini line " + std::to_string(number) + ": " + why;
+    if (error != nullptr) *error = "line " + std::to_string(number) + ": " + why;
     return false;
   };
   while (std::getline(in, line)) {
@@ -682,8 +682,40 @@ status_t Machine::BuildFromSettings(std::string* error) {
     }
   }
   MachineConfig config;
-  if (!MachineConfig::Parse(text, &config, error)) return B_BAD_VALUE;
+  std::string why;
+  if (!MachineConfig::Parse(text, &config, &why)) {
+    if (error != nullptr) *error = path + " " + why;
+    return B_BAD_VALUE;
+  }
+  WriteNetworkFiles();
   return Build(config, error);
+}
+
+void Machine::WriteNetworkFiles() {
+  // The platform's network files, as the recorder's system disk holds them
+  // from its installation: the recorder reads them at every start and its
+  // network dialog edits them. Files already there are the user's.
+  static char const* const kFiles[][2] = {
+      {"network.conf",
+       "IF_LIST=\"interface0\"\n"
+       "IF_interface0_DEV=\"/dev/net/sim/0\"\n"
+       "IF_interface0_IP_ADDR=\"192.168.0.24\"\n"
+       "IF_interface0_IP_MASK=\"255.255.255.0\"\n"
+       "IF_interface0_IP_GW=\"192.168.0.1\"\n"
+       "IF_interface0_TYPE=\"dhcp\"\n"
+       "ID_USER=\"morvu\"\n"},
+      {"resolv.conf", "domain localdomain\nnameserver 192.168.0.1\n"},
+      {"hostname", "morvu24\n"},
+  };
+  std::string const etc = platform::HostPaths::Root() + "/beos/etc";
+  std::error_code ec;
+  std::filesystem::create_directories(etc, ec);
+  for (auto const& file : kFiles) {
+    std::string const path = etc + "/" + file[0];
+    if (std::filesystem::exists(path, ec)) continue;
+    std::ofstream out(path);
+    out << file[1];
+  }
 }
 
 void Machine::Teardown() {

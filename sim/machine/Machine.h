@@ -87,7 +87,7 @@ struct MachineConfig {
   static std::string DefaultText();
   // Parses machine.ini text. Image names are relative to $MORVU_BOOT/disks
   // or begin with "/boot"; none may leave the machine root. false with a
-  // message naming the line on the first error.
+  // message naming the line ("line 3: ...") on the first error.
   static bool Parse(std::string const& text, MachineConfig* config, std::string* error);
   // "8G", "512M", "64K" or plain bytes; -1 when it is not a size.
   static long long ParseSize(std::string const& text);
@@ -102,7 +102,9 @@ class Machine {
   // drives (an empty drive) and is made empty for a tape. B_OK, or the
   // first failure (with *error set); on failure nothing stays registered.
   static status_t Build(MachineConfig const& config, std::string* error = nullptr);
-  // Reads (or first writes) $MORVU_BOOT/home/config/settings/machine.ini and builds it.
+  // Reads (or first writes) $MORVU_BOOT/home/config/settings/machine.ini and
+  // builds it. A line that cannot be read fails (the message names the file
+  // and the line) before anything is created.
   static status_t BuildFromSettings(std::string* error = nullptr);
   // Unregisters everything Build registered.
   static void Teardown();
@@ -124,6 +126,9 @@ class Machine {
   static bool HasSystemDisk();
   // The simulated panel Build started, null when none.
   static Panel* FrontPanel();
+  // The platform's network settings files under beos/etc of the machine
+  // root, each written with its defaults when missing (BuildFromSettings).
+  static void WriteNetworkFiles();
 };
 
 }  // namespace sim

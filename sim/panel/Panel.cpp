@@ -20,6 +20,14 @@ unsigned short const kFrontPanelKeys[Panel::kFrontPanelKeyBytes][7] = {
     {59, 60, 55, 58, 57, 0, 0}, {61, 62, 63, 64, 65, 66, 67}, {8, 16, 24, 0, 68, 0, 0}};
 
 constexpr unsigned char kFrontPanel = 0xC0;
+// A lamp that changed twice within this time is blinking.
+constexpr std::chrono::milliseconds kBlinkWindow{1000};
+// Longer than the slowest blink's phase (about 310 ms).
+constexpr std::chrono::milliseconds kSettle{400};
+
+bool IsLampPacket(unsigned char header) {
+  return header == 0xC1 || header == 0xA1 || header == 0x91 || header == 0xC5 || header == 0xA5;
+}
 constexpr unsigned char kKp4 = 0x90;
 
 // The checksum brings the 7-bit sum of the packet to 0.
@@ -151,9 +159,88 @@ void Panel::Handle(uint8_t byte) {
   }
   open.push_back(byte);
   if (static_cast<int>(open.size()) < openLength) return;
+  if (IsLampPacket(openHeader)) NoteLampChanges();
+  if (openHeader == 0xC3 || openHeader == 0xC4 || openHeader == 0xA3 || openHeader == 0xA4)
+    meterPacketAt[openHeader] = std::chrono::steady_clock::now();
   shown[openHeader] = open;
   ++packets[openHeader];
   openLength = 0;
+}
+
+// Under the lock, before the packet replaces the one shown.
+void Panel::NoteLampChanges() {
+  auto const now = std::chrono::steady_clock::now();
+  std::vector<Changes>& c = changes[openHeader];
+  std::vector<uint8_t> const& old = shown[openHeader];
+  c.resize(open.size() * 7);
+  for (size_t i = 0; i < open.size(); ++i) {
+    uint8_t const diff = i < old.size() ? static_cast<uint8_t>(old[i] ^ open[i]) : 0;
+    for (int bit = 0; bit < 7; ++bit)
+      if (diff & (1u << bit)) {
+        Changes& light = c[i * 7 + static_cast<size_t>(bit)];
+        light.before = light.last;
+        light.last = now;
+      }
+  }
+}
+
+std::vector<Panel::Lamp> Panel::Lamps(unsigned char header) const {
+  std::lock_guard<std::mutex> guard(lock);
+  std::vector<Lamp> lamps;
+  auto const packet = shown.find(header);
+  if (packet == shown.end()) return lamps;
+  auto const now = std::chrono::steady_clock::now();
+  auto const c = changes.find(header);
+  for (size_t i = 0; i < packet->second.size() * 7; ++i) {
+    bool lit = (packet->second[i / 7] & (1u << (i % 7))) == 0;
+    Changes const none{};
+    Changes const& light = c != changes.end() && i < c->second.size() ? c->second[i] : none;
+    bool const blinking = light.before > now - kBlinkWindow;
+    // A single change counts once it has lasted longer than a blink's
+    // phase: a lamp that starts to blink is never seen steady on its way.
+    if (!blinking && light.last > now - kSettle) lit = !lit;
+    lamps.push_back(blinking ? Lamp::kBlinking : lit ? Lamp::kOn : Lamp::kOff);
+  }
+  return lamps;
+}
+
+bool Panel::Meter(int track, int* level, int* peak) const {
+  if (track < 0 || track >= 48) return false;
+  std::lock_guard<std::mutex> guard(lock);
+  unsigned char const base = track < 24 ? 0xC0 : 0xA0;
+  size_t const t = static_cast<size_t>(track % 24);
+  auto at = [&](unsigned char h) {
+    auto it = meterPacketAt.find(h);
+    return it == meterPacketAt.end() ? std::chrono::steady_clock::time_point() : it->second;
+  };
+  auto const levels = shown.find(static_cast<unsigned char>(base | 3));
+  auto const masks = shown.find(static_cast<unsigned char>(base | 4));
+  bool const useMasks =
+      masks != shown.end() && (levels == shown.end() || at(base | 4) > at(base | 3));
+  if (!useMasks) {
+    if (levels == shown.end()) return false;
+    *level = levels->second[t];
+    *peak = levels->second[24 + t];
+    return true;
+  }
+  // Three 7-bit groups: lamps 1-7, 9-15 and 17-21, lamp 8 in bit 21 and
+  // lamp 16 in bit 22; a lamp is lit when its bit is 0.
+  uint32_t const raw = masks->second[t] | uint32_t(masks->second[24 + t]) << 8 |
+                       uint32_t(masks->second[48 + t]) << 16;
+  auto litLamp = [&](int k) {
+    int const bit = k == 8 ? 21 : k == 16 ? 22 : k - 1;
+    return (raw & (1u << bit)) == 0;
+  };
+  int bar = 0;
+  while (bar < 21 && litLamp(bar + 1)) ++bar;
+  *level = bar > 20 ? 20 : bar;
+  *peak = 0;
+  for (int k = 21; k > bar; --k)
+    if (litLamp(k)) {
+      *peak = k;
+      break;
+    }
+  return true;
 }
 
 void Panel::Answer(unsigned char device) {

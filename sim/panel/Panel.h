@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -68,6 +69,18 @@ class Panel {
   bool FrontPanelLamp(int byte, int bit) const;
   std::vector<uint8_t> Packet(unsigned char header) const;
   std::vector<uint8_t> Timecode() const { return Packet(0x96); }
+  // The lamps of a lamp packet (0xC1 front panel, 0xA1 48-track panel, 0x91
+  // KP-4, 0xC5 and 0xA5 meter bridges) as an eye sees them, light n being
+  // bit n % 7 of byte n / 7: a lamp that changed twice within the last
+  // second blinks; a lamp that changed once shows its new state after 0.4
+  // s (so the first phase of a blink is not taken for a steady lamp).
+  // Empty before the first packet.
+  enum class Lamp : uint8_t { kOff, kOn, kBlinking };
+  std::vector<Lamp> Lamps(unsigned char header) const;
+  // A track's meter (0-47) from the last level or bitmask packet: the lamps
+  // of its bar (0-20) and its peak lamp (0 none, 1-21, 22 the clip mark).
+  // False before any meter packet for the track's half.
+  bool Meter(int track, int* level, int* peak) const;
 
   // ---- line counts ----
   unsigned Packets(unsigned char header) const;
@@ -80,6 +93,7 @@ class Panel {
  private:
   int LengthOf(unsigned char header) const;
   void Handle(uint8_t byte);
+  void NoteLampChanges();
   void Answer(unsigned char device);
   void Serve();
   void Relay();
@@ -97,6 +111,12 @@ class Panel {
   std::vector<uint8_t> open;
   int openLength = 0;
   std::map<unsigned char, std::vector<uint8_t>> shown;
+  // Per lamp packet and light: when it changed last and the time before.
+  struct Changes {
+    std::chrono::steady_clock::time_point last, before;
+  };
+  std::map<unsigned char, std::vector<Changes>> changes;
+  std::map<unsigned char, std::chrono::steady_clock::time_point> meterPacketAt;
   std::map<unsigned char, unsigned> packets;
   std::map<unsigned char, unsigned> polls;
   unsigned stray = 0;

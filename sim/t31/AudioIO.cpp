@@ -41,7 +41,12 @@ void CaptureSink::Clear() {
 void SilenceSource::Fill(int, uint64_t, int32_t* out, size_t n) { std::memset(out, 0, n * 4); }
 
 void CounterSource::Fill(int channel, uint64_t first, int32_t* out, size_t n) {
-  for (size_t i = 0; i < n; ++i) out[i] = Sample(channel, first + i);
+  // Sample() in 32-bit steps (the counter keeps 18 bits), which the
+  // compiler turns into vector code.
+  uint32_t const high = static_cast<uint32_t>(Sample(channel, 0));
+  uint32_t const start = static_cast<uint32_t>(first);
+  for (size_t i = 0; i < n; ++i)
+    out[i] = static_cast<int32_t>(high | ((start + static_cast<uint32_t>(i)) & 0x3FFFFu));
 }
 
 ToneSource::ToneSource(double frequency, double db, double rate)
@@ -105,8 +110,12 @@ void WavSink::Write(int channel, int32_t const* samples, size_t n) {
     info.samplerate = static_cast<int>(rate_);
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    files_[channel] = sf_open(ChannelPath(channel).c_str(), SFM_WRITE, &info);
-    if (files_[channel] == nullptr) return;
+    SNDFILE* const file = sf_open(ChannelPath(channel).c_str(), SFM_WRITE, &info);
+    if (file == nullptr) return;
+    // The header follows every write, so the file is a whole wave file
+    // while it grows (and after a kill -9), not only once it is closed.
+    sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+    files_[channel] = file;
   }
   if (scratch_.size() < n) scratch_.resize(n);
   for (size_t i = 0; i < n; ++i)

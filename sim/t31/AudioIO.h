@@ -3,7 +3,9 @@
 // sample index modulo 2^18 below: continuity and punch positions show in the
 // data), "loop:out.N" (what output N played). Outputs: "null", "capture"
 // (kept in memory for tests), "wav:FILE" (one 24-bit mono file a channel:
-// FILE with ".N" before its extension for channel N). A "wav:FILE" input
+// FILE with ".N" before its extension for channel N, made anew by the first
+// samples of the channel and holding every sample the channel plays until
+// the sink goes; its header is kept up to date as it grows). A "wav:FILE" input
 // plays file channel N modulo the file's channels for input N, then silence.
 #pragma once
 

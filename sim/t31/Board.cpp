@@ -1,6 +1,7 @@
 #include "sim/t31/Board.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +37,104 @@ uint32_t ClockChipRate() {
 
 int32_t Clamp24(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, -0x800000, 0x7FFFFF));
+}
+
+// A cluster's samples as the disk holds them: three or two little-endian
+// bytes a sample (the 24 bits, or their top 16), otherwise four big-endian.
+// Whole words at a time where the host is little-endian; the rest, and any
+// other host, a byte at a time.
+void PackSamples(int32_t const* in, size_t n, uint32_t width, uint8_t* out) {
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (width == 3) {
+      for (; i + 4 <= n; i += 4) {
+        uint32_t const a = static_cast<uint32_t>(in[i]) & 0xFFFFFF;
+        uint32_t const b = static_cast<uint32_t>(in[i + 1]) & 0xFFFFFF;
+        uint32_t const c = static_cast<uint32_t>(in[i + 2]) & 0xFFFFFF;
+        uint32_t const d = static_cast<uint32_t>(in[i + 3]);
+        // Two stores of whole registers: words built in memory first would
+        // be read back before they settle, at a stall each.
+        uint64_t const low = a | static_cast<uint64_t>(b) << 24 | static_cast<uint64_t>(c) << 48;
+        uint32_t const high = c >> 16 | d << 8;
+        std::memcpy(out + 3 * i, &low, sizeof low);
+        std::memcpy(out + 3 * i + 8, &high, sizeof high);
+      }
+    } else if (width == 2) {
+      for (; i + 2 <= n; i += 2) {
+        uint32_t const w = (static_cast<uint32_t>(in[i]) >> 8 & 0xFFFF) |
+                           (static_cast<uint32_t>(in[i + 1]) >> 8) << 16;
+        std::memcpy(out + 2 * i, &w, sizeof w);
+      }
+    } else {
+      for (; i < n; ++i) {
+        uint32_t const w = __builtin_bswap32(static_cast<uint32_t>(in[i]));
+        std::memcpy(out + 4 * i, &w, sizeof w);
+      }
+    }
+  }
+  for (; i < n; ++i) {
+    auto const v = static_cast<uint32_t>(in[i]);
+    if (width == 3) {
+      out[3 * i] = static_cast<uint8_t>(v);
+      out[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+      out[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+    } else if (width == 2) {
+      out[2 * i] = static_cast<uint8_t>(v >> 8);
+      out[2 * i + 1] = static_cast<uint8_t>(v >> 16);
+    } else {
+      out[4 * i] = static_cast<uint8_t>(v >> 24);
+      out[4 * i + 1] = static_cast<uint8_t>(v >> 16);
+      out[4 * i + 2] = static_cast<uint8_t>(v >> 8);
+      out[4 * i + 3] = static_cast<uint8_t>(v);
+    }
+  }
+}
+
+// The reverse: 24 bits sign-extended; 16 bits as the top of the 24.
+void UnpackSamples(uint8_t const* in, size_t n, uint32_t width, int32_t* out) {
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (width == 3) {
+      for (; i + 4 <= n; i += 4) {
+        uint64_t low;
+        uint32_t high;
+        std::memcpy(&low, in + 3 * i, sizeof low);
+        std::memcpy(&high, in + 3 * i + 8, sizeof high);
+        out[i] = Signed24(static_cast<uint32_t>(low));
+        out[i + 1] = Signed24(static_cast<uint32_t>(low >> 24));
+        out[i + 2] = Signed24(static_cast<uint32_t>(low >> 48) | high << 16);
+        out[i + 3] = static_cast<int32_t>(high) >> 8;
+      }
+    } else if (width == 2) {
+      for (; i + 2 <= n; i += 2) {
+        uint32_t w;
+        std::memcpy(&w, in + 2 * i, sizeof w);
+        out[i] = static_cast<int32_t>(w << 16) >> 8;
+        out[i + 1] = static_cast<int32_t>(w & 0xFFFF0000u) >> 8;
+      }
+    } else {
+      for (; i < n; ++i) {
+        uint32_t w;
+        std::memcpy(&w, in + 4 * i, sizeof w);
+        out[i] = static_cast<int32_t>(__builtin_bswap32(w));
+      }
+    }
+  }
+  for (; i < n; ++i) {
+    if (width == 3) {
+      uint8_t const* b = in + 3 * i;
+      out[i] =
+          Signed24(b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16);
+    } else if (width == 2) {
+      uint8_t const* b = in + 2 * i;
+      out[i] = static_cast<int32_t>((b[0] | static_cast<uint32_t>(b[1]) << 8) << 16) >> 8;
+    } else {
+      uint8_t const* b = in + 4 * i;
+      out[i] = static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 |
+                                    static_cast<uint32_t>(b[1]) << 16 |
+                                    static_cast<uint32_t>(b[2]) << 8 | b[3]);
+    }
+  }
 }
 
 }  // namespace
@@ -98,31 +197,25 @@ std::vector<int32_t>* ClusterStore::Cached(uint32_t id) const {
   auto it = clusters_.find(id);
   if (it != clusters_.end()) return &it->second;
   if (!disks_) return nullptr;
-  std::vector<uint8_t> bytes;
-  if (Transfer(id, false, bytes) != 0) return nullptr;
-  std::vector<int32_t> samples(SamplesOf(id));
-  for (size_t i = 0; i < samples.size(); ++i) {
-    if (bytesPerSample_ == 3) {
-      uint8_t const* b = &bytes[3 * i];
-      uint32_t const v =
-          b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16;
-      samples[i] = static_cast<int32_t>(v << 8) >> 8;
-      continue;
-    }
-    if (bytesPerSample_ == 2) {
-      uint8_t const* b = &bytes[2 * i];
-      uint32_t const v = b[0] | static_cast<uint32_t>(b[1]) << 8;
-      samples[i] = static_cast<int32_t>(v << 16) >> 8;
-      continue;
-    }
-    uint8_t const* b = &bytes[4 * i];
-    samples[i] =
-        static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-                             static_cast<uint32_t>(b[2]) << 8 | b[3]);
-  }
+  if (Transfer(id, false, bytes_) != 0) return nullptr;
+  std::vector<int32_t> samples = Spare(SamplesOf(id));
+  UnpackSamples(bytes_.data(), samples.size(), bytesPerSample_, samples.data());
   std::vector<int32_t>* const kept = &(clusters_[id] = std::move(samples));
   Keep(id);
   return kept;
+}
+
+std::vector<int32_t> ClusterStore::Spare(size_t n) const {
+  if (spare_.empty()) return std::vector<int32_t>(n);
+  std::vector<int32_t> v = std::move(spare_.back());
+  spare_.pop_back();
+  v.resize(n);
+  return v;
+}
+
+void ClusterStore::Drop(std::unordered_map<uint32_t, std::vector<int32_t>>::iterator it) const {
+  if (spare_.size() < 8) spare_.push_back(std::move(it->second));
+  clusters_.erase(it);
 }
 
 void ClusterStore::Keep(uint32_t id) const {
@@ -131,7 +224,8 @@ void ClusterStore::Keep(uint32_t id) const {
   while (clusters_.size() > kCachedClusters || order_.size() > 4 * kCachedClusters) {
     uint32_t const oldest = order_.front();
     order_.pop_front();
-    if (oldest != id) clusters_.erase(oldest);
+    if (oldest == id) continue;
+    if (auto it = clusters_.find(oldest); it != clusters_.end()) Drop(it);
   }
 }
 
@@ -153,9 +247,31 @@ void ClusterStore::Read(uint32_t id, uint32_t offset, int32_t* out, size_t n) co
 
 bool ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t n) {
   std::lock_guard<std::mutex> lk(mutex_);
+  if (disks_) {
+    // The disk has the cluster: memory keeps no copy of what is written
+    // (a recording would turn the whole cache over every few seconds); a
+    // later read finds it on the disk. A write from the cluster's start
+    // makes it anew (every write does): what the disk held there before is
+    // not read first.
+    std::vector<int32_t> merged;
+    int32_t const* samples = in;
+    size_t count = n;
+    if (offset != 0) {
+      if (std::vector<int32_t> const* had = Cached(id)) merged = *had;
+      if (merged.size() < offset + n) merged.resize(offset + n);
+      std::memcpy(merged.data() + offset, in, n * 4);
+      samples = merged.data();
+      count = merged.size();
+    }
+    if (count > SamplesOf(id)) return false;  // more than a cluster holds
+    bytes_.resize(ClusterBytesOf(id));
+    size_t const used = count * bytesPerSample_;
+    PackSamples(samples, count, bytesPerSample_, bytes_.data());
+    std::memset(bytes_.data() + used, 0, bytes_.size() - used);
+    if (auto it = clusters_.find(id); it != clusters_.end()) Drop(it);
+    return Transfer(id, true, bytes_) == 0;
+  }
   std::vector<int32_t> c;
-  // A write from the cluster's start makes it anew (every write does): what
-  // the disk held there before is not read first.
   if (offset != 0) {
     if (std::vector<int32_t> const* had = Cached(id)) c = *had;
   } else if (auto it = clusters_.find(id); it != clusters_.end()) {
@@ -163,32 +279,6 @@ bool ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t
   }
   if (c.size() < offset + n) c.resize(offset + n);
   std::memcpy(c.data() + offset, in, n * 4);
-  if (disks_) {
-    if (c.size() > SamplesOf(id)) return false;  // more than a cluster holds
-    std::vector<uint8_t> bytes(ClusterBytesOf(id), 0);
-    for (size_t i = 0; i < c.size(); ++i) {
-      auto const v = static_cast<uint32_t>(c[i]);
-      if (bytesPerSample_ == 3) {
-        bytes[3 * i] = static_cast<uint8_t>(v);
-        bytes[3 * i + 1] = static_cast<uint8_t>(v >> 8);
-        bytes[3 * i + 2] = static_cast<uint8_t>(v >> 16);
-        continue;
-      }
-      if (bytesPerSample_ == 2) {  // the top 16 of the 24 bits
-        bytes[2 * i] = static_cast<uint8_t>(v >> 8);
-        bytes[2 * i + 1] = static_cast<uint8_t>(v >> 16);
-        continue;
-      }
-      bytes[4 * i] = static_cast<uint8_t>(v >> 24);
-      bytes[4 * i + 1] = static_cast<uint8_t>(v >> 16);
-      bytes[4 * i + 2] = static_cast<uint8_t>(v >> 8);
-      bytes[4 * i + 3] = static_cast<uint8_t>(v);
-    }
-    if (Transfer(id, true, bytes) != 0) {
-      clusters_.erase(id);
-      return false;
-    }
-  }
   clusters_[id] = std::move(c);
   Keep(id);
   return true;
@@ -338,7 +428,11 @@ int Board::KelchipRegister(int reg) const {
 int Board::ReadChip(int reg) const {
   std::shared_ptr<sim::spc::ClockChip> chip = sim::spc::InstalledClockChip();
   int value = 0;
-  if (!chip || chip->Read(reg, index_, &value) != 0) return kelchip_[reg];
+  if (!chip || chip->Read(reg, index_, &value) != 0) {
+    // Bits 0-1 of register 1 read which watchdog fired, not the selection
+    // written there: on the board's own chip none ever fires.
+    return reg == 1 ? kelchip_[1] & ~0x03 : kelchip_[reg];
+  }
   if (reg == 1) value = (value & ~0x40) | (kelchip_[1] & 0x40);
   return value & 0xFF;
 }

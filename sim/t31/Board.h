@@ -97,9 +97,16 @@ class ClusterStore {
   std::vector<int32_t>* Cached(uint32_t id) const;
   // The cluster just put in memory; with disks, evicts the oldest others.
   void Keep(uint32_t id) const;
+  // Storage for one more cluster of n samples, taken from the evicted ones
+  // where it can be: a recording turns over the whole cache every few
+  // seconds, and fresh cluster-sized blocks cost page faults each time.
+  std::vector<int32_t> Spare(size_t n) const;
+  void Drop(std::unordered_map<uint32_t, std::vector<int32_t>>::iterator it) const;
   mutable std::mutex mutex_;
   mutable std::unordered_map<uint32_t, std::vector<int32_t>> clusters_;
   mutable std::deque<uint32_t> order_;
+  mutable std::vector<std::vector<int32_t>> spare_;
+  mutable std::vector<uint8_t> bytes_;  // one cluster's bytes on their way to or from a disk
   struct Geometry {
     uint32_t sectors = kSectorsPerCluster;
     uint32_t first = 0;

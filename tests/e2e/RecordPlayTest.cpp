@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/Session.h"
@@ -63,6 +65,20 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
     ASSERT_TRUE(s.Play()) << s.Seen();
     ASSERT_TRUE(s.WaitPosition(kSeconds + 1, seconds(kSeconds + 10))) << s.Seen();
     ASSERT_TRUE(s.Stop()) << s.Seen();
+    // While the program still runs, the output files are whole wave files
+    // whose headers count every sample they hold.
+    for (int t : {0, kTracks - 1}) {
+      std::string const file = OutputChannel(machine.root, t);
+      ASSERT_FALSE(file.empty());
+      ToolResult const samples = RunTool({"soxi", "-s", file});
+      ASSERT_EQ(samples.status, 0) << samples.out;
+      long long const frames = std::atoll(samples.out.c_str());
+      EXPECT_GE(frames, static_cast<long long>(kSeconds) * kRate) << samples.out;
+      long long const header =
+          static_cast<long long>(std::filesystem::file_size(file)) - frames * 3;
+      EXPECT_GE(header, 44) << file;
+      EXPECT_LE(header, 128) << file;
+    }
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
 

@@ -58,47 +58,63 @@ inline std::string MachineIni(std::string const& input = "counter",
 }
 
 // The program as a child: its output collected on a thread of its own (so
-// the program never blocks on a full pipe), its standard input a pipe.
+// the program never blocks on a full pipe), its standard input a pipe. The
+// debug log comes on its standard error (MORVU_LOG=stderr), with its
+// standard output unless they are kept apart (Log() then holds the log).
 class Program {
  public:
-  explicit Program(std::string const& boot) {
-    int out[2], in[2];
+  enum class Streams { kMerged, kSeparate };
+  explicit Program(std::string const& boot, std::vector<std::string> args = {},
+                   Streams streams = Streams::kMerged) {
+    int out[2], in[2], err[2] = {-1, -1};
     if (pipe2(out, O_CLOEXEC) != 0) return;
     if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (streams == Streams::kSeparate && pipe2(err, O_CLOEXEC) != 0) return;
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
       bool drop = false;
-      for (char const* name :
-           {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY="})
+      for (char const* name : {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=",
+                               "WAYLAND_DISPLAY=", "MORVU_LOG="})
         drop = drop || entry.rfind(name, 0) == 0;
       if (!drop) env.push_back(entry);
     }
     env.push_back("MORVU_DISPLAY=headless");
     env.push_back("MORVU_BOOT=" + boot);
+    env.push_back("MORVU_LOG=stderr");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv = {program.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_adddup2(&actions, err[1] >= 0 ? err[1] : out[1], 2);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(in[0]);
     input = in[1];
     output = out[0];
-    reader = std::thread([this] { Read(); });
+    reader = std::thread([this] { Read(output, seen); });
+    if (err[1] >= 0) {
+      ::close(err[1]);
+      errors = err[0];
+      logReader = std::thread([this] { Read(errors, log); });
+    }
   }
   ~Program() {
     if (pid > 0 && !ended) Kill();
     if (input >= 0) ::close(input);
     if (reader.joinable()) reader.join();
+    if (logReader.joinable()) logReader.join();
     if (output >= 0) ::close(output);
+    if (errors >= 0) ::close(errors);
   }
   Program(Program const&) = delete;
   Program& operator=(Program const&) = delete;
@@ -110,6 +126,11 @@ class Program {
     return seen;
   }
   bool Saw(std::string const& text) const { return Output().find(text) != std::string::npos; }
+  // The log, when it is kept apart from the output.
+  std::string Log() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return log;
+  }
   bool WaitFor(std::string const& text, Clock::duration bound) const {
     return WaitUntil([&] { return Saw(text); }, bound);
   }
@@ -142,27 +163,31 @@ class Program {
         bound);
     if (!done) return -1;
     if (reader.joinable()) reader.join();
+    if (logReader.joinable()) logReader.join();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
  private:
-  void Read() {
+  void Read(int from, std::string& into) {
     char buf[8192];
     for (;;) {
-      ssize_t const n = ::read(output, buf, sizeof buf);
+      ssize_t const n = ::read(from, buf, sizeof buf);
       if (n <= 0) return;
       std::lock_guard<std::mutex> guard(lock);
-      seen.append(buf, static_cast<size_t>(n));
+      into.append(buf, static_cast<size_t>(n));
     }
   }
 
   pid_t pid = -1;
   int input = -1;
   int output = -1;
+  int errors = -1;
   bool ended = false;
   mutable std::mutex lock;
   std::string seen;
+  std::string log;
   std::thread reader;
+  std::thread logReader;
 };
 
 // The front panel at the far end of the recorder's remote bus: a simulated

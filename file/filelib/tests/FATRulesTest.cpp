@@ -341,12 +341,15 @@ TEST_F(FatTest, MetaclustersKeepTheRawTableInStep) {
     EXPECT_FALSE(fat->IsValidMetaCluster(3));  // early end
 
     // Written and read back through the raw table; the free-space record
-    // counts raw clusters.
+    // counts raw clusters, with those behind the last whole unit, which no
+    // unit takes and other systems count free.
     ASSERT_EQ(fat->Write(), 0);
     ASSERT_EQ(fat->Read(), 0);
     EXPECT_EQ(fat->NextCluster(4), 5u);
     if (width == 32) {
-      EXPECT_EQ(boot->FreeSpace()->FreeClusterCount(), fat->FreeClusterCount(true) * 3);
+      unsigned long const raw = boot->NumClusters();
+      unsigned long const spare = raw - (raw / 3 * 3 - 4);
+      EXPECT_EQ(boot->FreeSpace()->FreeClusterCount(), fat->FreeClusterCount(true) * 3 + spare);
     }
     fs->ResetVolume(kId);
   }

@@ -15,7 +15,9 @@
 #include "ErrorCodes.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/BootSector.h"
+#include "file/filelib/DirEntry.h"
 #include "file/filelib/DirMatch.h"
+#include "file/filelib/Directory.h"
 #include "file/filelib/FAT.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileBuffer.h"
@@ -67,9 +69,9 @@ class MetaclusterFormatTest : public voltest::VolumeTest {
     return v->IsMounted() ? v : nullptr;
   }
 
-  void Write(Fat32Volume* v, char const* file, std::string const& bytes) {
+  void Write(Fat32Volume* v, char const* file, std::string const& bytes, bool longName = false) {
     FileBuffer* buffer = nullptr;
-    ASSERT_EQ(v->FileOpen(&buffer, file, 1, false, false), 0) << file << log->Text();
+    ASSERT_EQ(v->FileOpen(&buffer, file, 1, longName, false), 0) << file << log->Text();
     int written = 0;
     ASSERT_EQ(buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written), 0);
     ASSERT_EQ(v->FileClose(buffer), 0);
@@ -111,40 +113,12 @@ class MetaclusterFormatTest : public voltest::VolumeTest {
     return pcm;
   }
 
-  // What fsck.fat finds on the partition, less what units of three raw
-  // clusters make it see: a chain longer than its file by less than a unit,
-  // and on FAT32 a free count of whole units only; less the FAT32 boot
-  // sector's backup, which the recorder does not keep.
+  // What fsck.fat finds on the partition, less what the audio volume's
+  // format makes it say.
   std::vector<std::string> Complaints() {
-    platform::RunResult const r = fattools::Tool("/usr/sbin/fsck.fat", {"-n", Partition()});
-    std::vector<std::string> lines;
-    for (size_t at = 0, end; at < r.output.size(); at = end + 1) {
-      end = r.output.find('\n', at);
-      if (end == std::string::npos) end = r.output.size();
-      lines.push_back(r.output.substr(at, end - at));
-    }
-    std::vector<std::string> found;
-    bool backup = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      std::string const& line = lines[i];
-      unsigned long size = 0, chain = 0;
-      if (i + 2 < lines.size() && line.rfind('/', 0) == 0 &&
-          std::sscanf(lines[i + 1].c_str(),
-                      "  File size is %lu bytes, cluster chain length is > %lu", &size,
-                      &chain) == 2 &&
-          chain < (size + kUnit - 1) / kUnit * kUnit) {
-        i += 2;
-        continue;
-      }
-      if (line == "There are differences between boot sector and its backup.") backup = true;
-      bool const skip =
-          backup || line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
-          line == "Leaving filesystem unchanged." || line.find(" files, ") != std::string::npos ||
-          line.rfind("Free cluster summary wrong", 0) == 0 || line == "  Auto-correcting.";
-      if (line == "  Not automatically fixing this.") backup = false;
-      if (!skip) found.push_back(line);
-    }
-    return found;
+    std::string const part = Partition();
+    platform::RunResult const r = fattools::Tool("/usr/sbin/fsck.fat", {"-n", part});
+    return fsckfat::Findings(r.output + r.errors, fsckfat::ReadGeometry(part));
   }
 
   // The volume as the first partition of the image, for fsck.fat.
@@ -177,11 +151,16 @@ TEST_F(MetaclusterFormatTest, NativeDiskOfThreeClusterUnitsWorksAtEverySize) {
     char const* system;
   };
   // The size rule gives FAT12 up to 10 MB, FAT16 up to 2 GB and FAT32
-  // above.
+  // above, as far as the cluster count gives other systems the same width:
+  // 100 MB of 32 KB clusters is FAT12 to them, and 2 GB and 1 MB, cut to
+  // whole cylinders, too few clusters for FAT32.
   Case const cases[] = {{8 * kMB, "FAT12"},
+                        {100 * kMB, "FAT12"},
                         {512 * kMB, "FAT16"},
                         {1024 * kMB, "FAT16"},
                         {2048 * kMB, "FAT16"},
+                        {2048 * kMB + kMB, "FAT16"},
+                        {2048 * kMB + 8 * kMB, "FAT32"},
                         {4096 * kMB, "FAT32"}};
   for (Case const& c : cases) {
     SCOPED_TRACE(std::to_string(c.bytes / kMB) + " MB");
@@ -212,6 +191,11 @@ TEST_F(MetaclusterFormatTest, NativeDiskOfThreeClusterUnitsWorksAtEverySize) {
     ASSERT_EQ(v->CheckIntegrity(&fault), 0);
     EXPECT_EQ(fault.TotalCount(), 0) << log->Text();
     EXPECT_FALSE(log->Has("Bad metacluster chain")) << log->Text();
+    // Units kept for the next take stay marked on the disk.
+    v = Mounted();
+    ASSERT_NE(v, nullptr);
+    for (int k = 0; k < 4; ++k) ASSERT_NE(v->ReservedAudioCluster(), 0u);
+    ASSERT_EQ(v->Update(1), 0) << log->Text();
     ASSERT_EQ(v->Unmount(1), 0);
 
     // Other systems see a sound FAT volume of the raw table.
@@ -223,6 +207,91 @@ TEST_F(MetaclusterFormatTest, NativeDiskOfThreeClusterUnitsWorksAtEverySize) {
     EXPECT_EQ(wav.output.compare(0, 4, "RIFF"), 0);
     platform::RunResult const take = Mtools("/usr/bin/mtype", {"::PROJECTS/TAKES.BIN"});
     EXPECT_EQ(take.output, plain);
+  }
+}
+
+// Long names go whole: removing, moving or renaming a file leaves none of
+// its long-name pieces behind.
+TEST_F(MetaclusterFormatTest, LongNamesLeaveNoPiecesBehind) {
+  Fat32Volume* v = Format(512 * kMB);
+  ASSERT_NE(v, nullptr);
+  for (char const* folder : {"\\PROJECTS", "\\USER"})
+    ASSERT_EQ(v->CreateDir(folder, 0, false), 0) << log->Text();
+  struct Case {
+    char const* made;  // a name of three long-name pieces
+    int (*change)(Fat32Volume*, char const*);
+  } const cases[] = {
+      {"\\PROJECTS\\Disk information of the recorder.txt",
+       [](Fat32Volume* vol, char const* f) { return vol->RemoveFile(f); }},
+      {"\\PROJECTS\\Another long file name to move.txt",
+       [](Fat32Volume* vol, char const* f) { return vol->MoveFile(f, "\\USER\\"); }},
+      {"\\PROJECTS\\A third long name to be renamed.txt",
+       [](Fat32Volume* vol, char const* f) { return vol->RenameFile(f, "SHORT.TXT"); }},
+  };
+  for (Case const& c : cases) Write(v, c.made, Bytes(700, 3), true);
+  ASSERT_EQ(v->Update(1), 0) << log->Text();
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.made);
+    ASSERT_EQ(c.change(v, c.made), 0) << log->Text();
+    ASSERT_EQ(v->Update(1), 0) << log->Text();
+    EXPECT_EQ(Complaints(), std::vector<std::string>());
+  }
+  ASSERT_EQ(v->Unmount(1), 0);
+  // Made again on every start: still no piece left over.
+  for (int start = 0; start < 3; ++start) {
+    v = Mounted();
+    ASSERT_NE(v, nullptr);
+    char const* const info = "\\PROJECTS\\Disk information of the recorder.txt";
+    v->RemoveFile(info);
+    Write(v, info, Bytes(300, start), true);
+    ASSERT_EQ(v->Update(1), 0) << log->Text();
+    ASSERT_EQ(v->Unmount(1), 0);
+  }
+  EXPECT_EQ(Complaints(), std::vector<std::string>());
+}
+
+// The check is no blanket: what the format does not explain stays a
+// finding.
+TEST_F(MetaclusterFormatTest, FsckFindsWhatTheFormatDoesNotExplain) {
+  struct Damage {
+    char const* what;
+    void (*apply)(Fat32Volume*);
+  } const damages[] = {
+      {"a chain no file holds",
+       [](Fat32Volume* vol) {
+         unsigned long const unit = vol->FAT()->GetNextFreeCluster(false);
+         vol->FAT()->SetNextCluster(unit, vol->FAT()->LastValue());
+       }},
+      {"a free count one unit short",
+       [](Fat32Volume* vol) {
+         ::FreeSpace* info = vol->BootSector()->FreeSpace();
+         info->FreeClusterCount(info->FreeClusterCount() - 3);
+       }},
+      {"a file shorter than its chain by a unit",
+       [](Fat32Volume* vol) {
+         DirEntry* e = vol->FindFile("\\PROJECTS\\TAKES.BIN", 0);
+         e->Size(e->Size() - kUnit);
+         DirMatch m;
+         vol->InitFindFirst(&m, "\\PROJECTS\\TAKES.BIN", 0);
+         m.Dir()->SetDirty(e);
+       }},
+  };
+  for (Damage const& d : damages) {
+    SCOPED_TRACE(d.what);
+    Fat32Volume* v = Format(4096 * kMB);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->CreateDir("\\PROJECTS", 0, false), 0) << log->Text();
+    Write(v, "\\PROJECTS\\TAKES.BIN", Bytes(3 * kUnit, 1));
+    ASSERT_NE(v->ReservedAudioCluster(), 0u);
+    ASSERT_EQ(v->Update(1), 0) << log->Text();
+    ASSERT_EQ(Complaints(), std::vector<std::string>());
+    d.apply(v);
+    ASSERT_EQ(v->Update(1), 0) << log->Text();
+    if (std::string(d.what).find("free count") != std::string::npos) {
+      ASSERT_EQ(v->BootSector()->UpdateSector(v->BootSector()->FreeSpaceSector()), 0);
+    }
+    ASSERT_EQ(v->Unmount(1), 0);
+    EXPECT_NE(Complaints(), std::vector<std::string>());
   }
 }
 

@@ -466,44 +466,60 @@ TEST_F(NetInterfaceTest, EditorRefusesBadValuesWithoutChangingTheText) {
   EXPECT_STREQ(net.Text(), "eth0 eth0");
 }
 
-TEST_F(NetInterfaceTest, PasswordIsStoredAsCryptHash) {
-  PutAll();
-  NetInterface net;
-  ASSERT_EQ(net.GetInterfaceData(), 0);
-  net.ValidDataFlag(1);
-  std::string network = kNetworkConf;
-  network.erase(network.find("ID_PASSWD="));  // the hash line goes after the user line
-  Put("beos/etc/network.conf", network);
-  std::strcpy(net.LocalUserPassword(), "s3cret-pw");
-  net.LocalUserPasswordChangedFlag(1);
-  ASSERT_EQ(net.SaveInterfaceData(), 0);
-
-  std::string const saved = Get("beos/etc/network.conf");
-  ASSERT_EQ(saved.compare(0, network.size(), network), 0) << saved;
-  std::string const line = saved.substr(network.size());
-  ASSERT_EQ(line.size(), std::strlen("ID_PASSWD=\"\"\n") + 13) << line;
-  ASSERT_EQ(line.compare(0, 11, "ID_PASSWD=\""), 0);
-  std::string const hash = line.substr(11, 13);
-  EXPECT_EQ(
-      hash.find_first_not_of("./0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
-      std::string::npos);
-  EXPECT_EQ(saved.find("s3cret"), std::string::npos);
-  EXPECT_FALSE(log->Has("s3cret"));
-  EXPECT_TRUE(log->Has("Only the first 8 characters of the password count"));
-
-  // The host's own crypt, reached independently, agrees.
+// The host's own crypt, reached independently: the hash of password in the
+// setting (the method and salt) of stored.
+std::string HostCrypt(std::string const& password, std::string const& stored) {
   platform::Command check("/usr/bin/python3");
   check.Arg("-W")
       .Arg("ignore")
       .Arg("-c")
       .Arg("import crypt,sys; print(crypt.crypt(sys.stdin.read(), sys.argv[1]))")
-      .Arg(hash.substr(0, 2));
+      .Arg(stored);
   platform::RunOptions options;
-  options.input = "s3cret-pw";
+  options.input = password;
   options.output = platform::RunOptions::Output::Capture;
   platform::RunResult const r = platform::CommandRunner::Run(check, options);
-  ASSERT_TRUE(r.Succeeded()) << r.errors;
-  EXPECT_EQ(r.output, hash + "\n");
+  EXPECT_TRUE(r.Succeeded()) << r.errors;
+  return r.output.substr(0, r.output.find('\n'));
+}
+
+// A file with the old DES hash is read and saved as it is until the
+// password changes; then the one ID_PASSWD line holds the strongest hash
+// the host offers, in which every character of the password counts.
+TEST_F(NetInterfaceTest, PasswordIsStoredAsAStrongCryptHashAndTheOldFormIsReplacedOnChange) {
+  PutAll();
+  NetInterface net;
+  ASSERT_EQ(net.GetInterfaceData(), 0);
+  net.ValidDataFlag(1);
+  ASSERT_EQ(net.SaveInterfaceData(), 0);
+  std::string const old = "ID_PASSWD=\"abJnggxhB/yJU\"\n";
+  EXPECT_NE(Get("beos/etc/network.conf").find(old), std::string::npos);
+
+  std::strcpy(net.LocalUserPassword(), "s3cret-pw");
+  net.LocalUserPasswordChangedFlag(1);
+  ASSERT_EQ(net.SaveInterfaceData(), 0);
+  std::string const saved = Get("beos/etc/network.conf");
+  std::string network = kNetworkConf;
+  size_t const at = network.find(old);
+  ASSERT_NE(at, std::string::npos);
+  // Everything else as it was; the hash where the old one stood.
+  ASSERT_EQ(saved.compare(0, at, network, 0, at), 0) << saved;
+  std::string const rest = network.substr(at + old.size());
+  ASSERT_GE(saved.size(), at + rest.size());
+  EXPECT_EQ(saved.substr(saved.size() - rest.size()), rest) << saved;
+  std::string const line = saved.substr(at, saved.size() - rest.size() - at);
+  ASSERT_EQ(line.compare(0, 11, "ID_PASSWD=\""), 0) << line;
+  ASSERT_EQ(line.substr(line.size() - 2), "\"\n") << line;
+  std::string const hash = line.substr(11, line.size() - 13);
+  EXPECT_TRUE(hash.rfind("$y$", 0) == 0 || hash.rfind("$6$", 0) == 0) << hash;
+  EXPECT_EQ(saved.find("s3cret"), std::string::npos);
+  EXPECT_FALSE(log->Has("s3cret"));
+
+  EXPECT_EQ(HostCrypt("s3cret-pw", hash), hash);
+  EXPECT_NE(HostCrypt("s3cret-p", hash), hash);  // the ninth character counts
+  // A new salt each time.
+  ASSERT_EQ(net.SaveInterfaceData(), 0);
+  EXPECT_EQ(Get("beos/etc/network.conf").find(hash), std::string::npos);
 
   char const* salt = net.GenSalt();
   ASSERT_EQ(std::strlen(salt), 2u);

@@ -3,8 +3,10 @@
 // refused server names, CIFS on a machine without it, and the volume's own
 // FTP connection against a real server on loopback. Stand-in programs in
 // the machine's program folder play ping, remfold_mount and unmount: they
-// record their arguments and end with the status under test; a mount that
-// succeeds leaves a network volume ("fs=ftp") in the machine's volumes.
+// record their arguments (and the password the mount tool reads from its
+// descriptor) and end with the status under test; a mount that succeeds
+// leaves a network volume ("fs=ftp") in the machine's volumes. One mount
+// tool logs in to a real FTP server on loopback with what it was given.
 #include "file/filelib/NetVolume.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +48,11 @@ class NetVolumeTest : public voltest::VolumeTest {
     voltest::VolumeTest::TearDown();
   }
 
-  void Tool(std::string const& name, std::string const& body) {
+  void Tool(std::string const& name, std::string const& body,
+            std::string const& interpreter = "/bin/sh") {
     std::string const path = root + "/home/config/bin/" + name;
     std::filesystem::create_directories(root + "/home/config/bin");
-    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::ofstream(path) << "#!" << interpreter << "\n" << body;
     chmod(path.c_str(), 0755);
   }
   void Ping(int status) {
@@ -60,7 +63,8 @@ class NetVolumeTest : public voltest::VolumeTest {
   // network volume behind.
   void MountTool(int status, bool mounts) {
     std::string body =
-        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MORVU_BOOT/../mount-argv\"\n";
+        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MORVU_BOOT/../mount-argv\"\n"
+        "cat <&\"$PASSWD_FD\" > \"$MORVU_BOOT/../mount-password\"\n";
     if (mounts)
       body +=
           "mkdir -p \"$MORVU_BOOT/volumes/studio\"\n"
@@ -73,6 +77,7 @@ class NetVolumeTest : public voltest::VolumeTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::string MountArgv() const { return Read(machine.temp + "/mount-argv"); }
+  std::string MountPassword() const { return Read(machine.temp + "/mount-password"); }
 
   // Settings that pass the check: FTP at 10.0.0.7 as "engineer".
   void Configure(int protocol = 1, char const* serverName = "studio",
@@ -99,8 +104,10 @@ TEST_F(NetVolumeTest, MountsTheFtpServerWithTheMountToolsCommandLine) {
   EXPECT_FALSE(fs->IsNetVolumeMounted(0));
   ASSERT_EQ(fs->MountNetVolume(0), 0) << log->Text();
 
-  EXPECT_EQ(MountArgv(),
-            "/boot/mnt\n10.0.0.7\nengineer\nTr0ub4dor&3\nvolume=//studio\nrfcconform=false\n");
+  // The password reaches the tool on its descriptor, "-" standing in its
+  // place on the command line.
+  EXPECT_EQ(MountArgv(), "/boot/mnt\n10.0.0.7\nengineer\n-\nvolume=//studio\nrfcconform=false\n");
+  EXPECT_EQ(MountPassword(), kPassword);
   EXPECT_EQ(Read(machine.temp + "/ping-argv"), "-c 3 10.0.0.7\n");
   EXPECT_TRUE(std::filesystem::is_directory(root + "/mnt"));
   EXPECT_TRUE(log->Has("NetVolume::Mount(): No mounted volumes"));
@@ -263,4 +270,55 @@ TEST_F(NetVolumeTest, TheFtpConnectionCarriesNetworkFiles) {
       "FTPClient: Cannot open 127.0.0.1: username and/or password was not accepted for login"))
       << log->Text();
   EXPECT_FALSE(log->Has(kPassword));
+}
+
+// The whole way to a real server: the mount tool reads the password from
+// its descriptor (its own command line, read back from /proc, never holds
+// it) and logs in to an FTP server on loopback with it; a wrong password is
+// the tool's refused login.
+TEST_F(NetVolumeTest, AMountToolTakesThePasswordFromItsPipeAndLogsInWithIt) {
+  std::string const served = machine.temp + "/served";
+  std::filesystem::create_directories(served);
+  testsupport::FtpTestServer server;
+  ASSERT_TRUE(server.Start(served, "engineer", kPassword));
+  std::ofstream(machine.temp + "/ftp-port") << server.Port();
+  Tool("remfold_mount",
+       "import ftplib, os, sys\n"
+       "here = os.environ['MORVU_BOOT'] + '/..'\n"
+       "open(here + '/mount-cmdline', 'wb').write(open('/proc/self/cmdline', 'rb').read())\n"
+       "fd = int(os.environ['PASSWD_FD'])\n"
+       "password = b''\n"
+       "while True:\n"
+       "    chunk = os.read(fd, 4096)\n"
+       "    if not chunk: break\n"
+       "    password += chunk\n"
+       "try:\n"
+       "    ftp = ftplib.FTP()\n"
+       "    ftp.connect(sys.argv[2], int(open(here + '/ftp-port').read()), timeout=10)\n"
+       "    ftp.login(sys.argv[3], password.decode())\n"
+       "    ftp.quit()\n"
+       "except ftplib.error_perm:\n"
+       "    sys.exit(256 - 101)\n"
+       "except OSError:\n"
+       "    sys.exit(256 - 100)\n"
+       "volume = os.environ['MORVU_BOOT'] + '/volumes/studio'\n"
+       "os.makedirs(volume, exist_ok=True)\n"
+       "open(volume + '/.morvu-volume', 'w').write('fs=ftp\\nshared=1\\n')\n",
+       "/usr/bin/python3");
+  Configure(1, "studio", "127.0.0.1");
+
+  ASSERT_EQ(fs->MountNetVolume(0), 0) << log->Text();
+  EXPECT_TRUE(fs->IsNetVolumeMounted(0));
+  std::string const cmdline = Read(machine.temp + "/mount-cmdline");
+  EXPECT_NE(cmdline.find(std::string("engineer\0-\0volume=//studio", 26)), std::string::npos)
+      << cmdline;
+  EXPECT_EQ(cmdline.find(kPassword), std::string::npos) << cmdline;
+  EXPECT_FALSE(log->Has(kPassword));
+  EXPECT_EQ(fs->UnMountNetVolume(0), 0);
+
+  std::string wrong = "Tr0ub4dor&4";
+  volume->Server()->ServerUserPassword(wrong.data());
+  EXPECT_EQ(fs->MountNetVolume(0), kNetNoValidLogin) << log->Text();
+  EXPECT_TRUE(log->Has("FTP Mount command returned -101")) << log->Text();
+  EXPECT_FALSE(fs->IsNetVolumeMounted(0));
 }

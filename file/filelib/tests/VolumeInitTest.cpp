@@ -398,7 +398,9 @@ TEST_F(VolumeInitTest, MetaclusterFAT32RootTakesAWholeUnit) {
   EXPECT_EQ(Le32(table.data() + 20), 0u);
   std::vector<unsigned char> const info = ReadAt(image, (l.start + 1) * 512ULL, 512);
   unsigned long const raw = (Le32(l.boot.data() + 32) + 32 - (fat + 2 * perFAT)) / 64 + 2;
-  EXPECT_EQ(Le32(info.data() + 488), (raw / 3 - 3) * 3);
+  // Free raw clusters: all units but 0, 1 and the root's, and the raw
+  // clusters behind the last whole unit (units cover raw 2 to raw / 3 * 3 - 5).
+  EXPECT_EQ(Le32(info.data() + 488), (raw / 3 - 3) * 3 + (raw - (raw / 3 * 3 - 4)));
   char label[32];
   EXPECT_EQ(fs->GetFileSystemType(4, label), FileSystem::kAudioFAT32);
 }

@@ -49,7 +49,7 @@ class VolumeManagerStartTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(VolumeManagerStartTest, TheOpticalDriveReleaseWaitsAndSaysWhatHappened) {
+TEST_F(VolumeManagerStartTest, TheOpticalDriveReleaseIsSkippedWithNothingMountedThere) {
   // A volume the host mounted during boot.
   std::filesystem::create_directories(machine.root + "/volumes/Extra");
   auto mounted = [](char const* root) {
@@ -58,12 +58,12 @@ TEST_F(VolumeManagerStartTest, TheOpticalDriveReleaseWaitsAndSaysWhatHappened) {
     return false;
   };
   ASSERT_TRUE(mounted("/Extra"));
-  bigtime_t const took = Start();
+  Start();
   EXPECT_FALSE(mounted("/Extra"));  // unmounted during the start
   EXPECT_TRUE(mounted("/boot"));
-  EXPECT_TRUE(log->Has("Unable to unmount: /boot/cdrom"));
+  // No host mount at /boot/cdrom: no drive to release, no failure to report.
+  EXPECT_FALSE(log->Has("Unable to unmount: /boot/cdrom"));
   EXPECT_FALSE(log->Has("Unmounted: "));
-  EXPECT_GE(took, 72 * kTick);
   // The boot volume stays.
   EXPECT_TRUE(theFileSystem->Volume(FileSystem::kBootID)->IsMounted());
 }

@@ -1,6 +1,7 @@
 // The command layer against a storage driver that answers as a test says.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -23,6 +24,8 @@ class FakeStorage : public Storage {
     int mode;
   };
   std::vector<Call> calls;
+  // A negotiation message as a driver reads it: a whole 12-byte command block.
+  std::vector<std::array<unsigned char, 12>> messages;
   std::function<int(Call const&, unsigned char* sense)> answer = [](Call const&, unsigned char*) {
     return 0;
   };
@@ -31,6 +34,10 @@ class FakeStorage : public Storage {
              unsigned char* sense, int, int mode) override {
     std::memset(sense, 0, 32);
     calls.push_back({id, cdb[0], count, mode});
+    if (mode != 0) {
+      messages.emplace_back();
+      std::memcpy(messages.back().data(), cdb, messages.back().size());
+    }
     return answer(calls.back(), sense);
   }
   int ReadSectors(unsigned char id, unsigned long, unsigned short count, void*,
@@ -241,6 +248,28 @@ TEST_F(SCSICommandTest, ABusyDeviceIsAskedThirtyTimesDuringNegotiation) {
   EXPECT_EQ(storage->calls.size(), 30u);
   EXPECT_GE(platform::Clock::Get().Now() - start, 29 * 1000000LL);
   EXPECT_EQ(storage->calls[0].mode, 1);
+}
+
+TEST_F(SCSICommandTest, NegotiationMessagesFillAWholeCommandBlock) {
+  using Block = std::array<unsigned char, 12>;
+  struct Case {
+    int type;
+    unsigned char period, offset, width;
+    Block message;
+  } const cases[] = {
+      {1, 12, 15, 0, Block{0x01, 0x03, 0x01, 12, 15}},
+      {3, 0, 0, 1, Block{0x01, 0x02, 0x03, 1}},
+  };
+  for (auto const& c : cases) {
+    storage->messages.clear();
+    EXPECT_EQ(SCSI::DoNegotiate(2, c.type, c.period, c.offset, c.width), 0);
+    ASSERT_EQ(storage->messages.size(), 1u) << c.type;
+    EXPECT_EQ(storage->messages[0], c.message) << c.type;
+    EXPECT_EQ(storage->calls.back().mode, c.type);
+  }
+  storage->calls.clear();
+  EXPECT_EQ(SCSI::DoNegotiate(2, 2, 0, 0, 0), ERR_SCSI_CHECK_CONDITION);
+  EXPECT_TRUE(storage->calls.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -324,4 +325,39 @@ TEST_F(CommandRunnerTest, ChildrenInheritNoDescriptorButTheStandardThree) {
   // 0, 1, 2 and the one ls opened to list the folder.
   EXPECT_EQ(fds.size(), 4u) << r.output;
   EXPECT_EQ(std::count(fds.begin(), fds.end(), 57), 0);
+}
+
+// A secret reaches the child on its own descriptor, whole and only once,
+// never on its command line or in a description; nothing else leaks with it.
+TEST_F(CommandRunnerTest, ASecretArrivesOnAnInheritedPipeAndNeverOnTheCommandLine) {
+  const std::string secret = "pa ss;$(id)\n'\"*";
+  std::string script = Script("bin/helper",
+                              "#!/bin/sh\n"
+                              "tr '\\0' ' ' < /proc/$$/cmdline > \"$0.cmdline\"\n"
+                              "ls /proc/self/fd | tr '\\n' ' ' > \"$0.fds\"\n"
+                              "printf '%s|' \"$PASSWD_FD\"\n"
+                              "cat <&\"$PASSWD_FD\"\n"
+                              "printf '|'\n"
+                              "cat <&\"$PASSWD_FD\"\n");
+  int leaked = open("/dev/null", O_RDONLY);  // without close-on-exec: must not reach the child
+  ASSERT_GE(leaked, 0);
+  Command command(script);
+  command.Arg("first").SecretArg("-").SecretInput("PASSWD_FD", secret);
+  RunResult r = CommandRunner::Run(command, Capture());
+  close(leaked);
+  ASSERT_TRUE(r.Succeeded()) << r.errors;
+  EXPECT_EQ(r.output, "3|" + secret + "|");
+  std::ifstream cmdline(script + ".cmdline");
+  std::string argv((std::istreambuf_iterator<char>(cmdline)), {});
+  EXPECT_NE(argv.find(" first - "), std::string::npos) << argv;
+  EXPECT_EQ(argv.find("pa ss"), std::string::npos) << argv;
+  // 0, 1, 2, the secret's 3, and the one ls opened to list the folder.
+  std::ifstream fds(script + ".fds");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(fds)), {}), "0 1 2 3 4 ");
+  EXPECT_EQ(command.Describe().find("pa ss"), std::string::npos);
+
+  // A secret too large for the pipe is refused before anything runs.
+  Command huge(script);
+  huge.SecretInput("PASSWD_FD", std::string(1 << 20, 'x'));
+  EXPECT_EQ(CommandRunner::Run(huge, Capture()).outcome, Outcome::SpawnFailed);
 }

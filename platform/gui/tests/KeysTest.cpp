@@ -33,12 +33,18 @@ TEST(TerminalKeysTest, BytesAndSequencesGiveTheirKeys) {
       {"\x1bOP\x1bOS\x1b[15~\x1b[24~", {kF1, kF1 + 3, kF1 + 4, kF12}},
       {"\x1b[5~\x1b[6~\x1b[3~\x1b[H", {kPageUp, kPageDown, kDelete, kHome}},
       {"\\/+-", {kBackslash, kSlash, kPadPlus, kMinus}},
-      // A lone Escape before a plain byte, and at the end of input.
-      {"\x1bq", {kEscape, kQ}},
+      // Escape before a byte with a key is Alt (a terminal's Meta); before
+      // one without, and at the end of input, it is itself.
+      {"\x1bq\x1b-", {kQ | kAltFlag, kMinus | kAltFlag}},
+      {"\x1b\x1c", {kEscape}},
       {"\x1b", {kEscape}},
+      // Control bytes are their letters with Control.
+      {"\x01\x12\x18", {kA | kCtrlFlag, kR | kCtrlFlag, kX | kCtrlFlag}},
+      // A sequence's modifier: Shift and Alt are kept, Control is not.
+      {"\x1b[1;2P\x1b[15;2~\x1b[24;3~\x1b[1;5Aa",
+       {kF1 | kShiftFlag, (kF1 + 4) | kShiftFlag, kF12 | kAltFlag, kUp, kA}},
       // Unknown sequences and bytes without keys are dropped, nothing after them lost.
-      {"\x1b[99~x\x01y", {kX, kY}},
-      {"\x1b[1;5Aa", {kUp, kA}},
+      {"\x1b[99~x\x1cy", {kX, kY}},
   };
   for (Case const& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes;
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <vector>
 
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/exec/CommandRunner.h"
@@ -109,30 +111,40 @@ TEST(SimT31Audio, LoopInputReadsWhatTheOutputPlayed) {
   EXPECT_EQ(std::vector<int32_t>(heard, heard + 4), std::vector<int32_t>(played, played + 4));
 }
 
-TEST(SimT31Audio, WavOutputReadsBackWithAnIndependentReader) {
+// Read while the sink still writes too: the header counts what is there.
+TEST(SimT31Audio, WavOutputReadsBackWithAnIndependentReaderWhileItGrows) {
   TempFolder dir;
   std::string error;
   std::vector<int32_t> samples(1000);
   for (int i = 0; i < 1000; ++i) samples[i] = (i - 500) * 16001;
+  std::string const file = dir.path + "/out.3.wav";
+  auto readBack = [&] {
+    auto const r = Python(
+        "import wave\n"
+        "w=wave.open('" +
+        file +
+        "')\n"
+        "d=w.readframes(w.getnframes())\n"
+        "v=[int.from_bytes(d[i:i+3],'little',signed=True) for i in range(0,len(d),3)]\n"
+        "print(w.getnchannels(),w.getsampwidth(),w.getframerate(),len(v),v[0],v[-1])\n");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    return r.output;
+  };
+  auto want = [&](int frames) {
+    char text[128];
+    std::snprintf(text, sizeof text, "1 3 96000 %d %d %d\n", frames, samples[0],
+                  samples[frames - 1]);
+    return std::string(text);
+  };
   {
     auto sink = sim::t31::MakeSink("wav:" + dir.path + "/out.wav", 96000, &error);
     ASSERT_TRUE(sink) << error;
     sink->Write(3, samples.data(), 600);
+    EXPECT_EQ(readBack(), want(600));
     sink->Write(3, samples.data() + 600, 400);
+    EXPECT_EQ(readBack(), want(1000));
   }
-  std::string const file = dir.path + "/out.3.wav";
-  auto const r = Python(
-      "import wave,sys\n"
-      "w=wave.open(sys.argv[1] if len(sys.argv)>1 else '" +
-      file +
-      "')\n"
-      "d=w.readframes(w.getnframes())\n"
-      "v=[int.from_bytes(d[i:i+3],'little',signed=True) for i in range(0,len(d),3)]\n"
-      "print(w.getnchannels(),w.getsampwidth(),w.getframerate(),len(v),v[0],v[999])\n");
-  ASSERT_EQ(r.exitCode, 0) << r.errors;
-  char want[128];
-  std::snprintf(want, sizeof want, "1 3 96000 1000 %d %d\n", samples[0], samples[999]);
-  EXPECT_EQ(r.output, want);
+  EXPECT_EQ(readBack(), want(1000));
 }
 
 TEST(SimT31Audio, WavInputPlaysAFileWrittenElsewhere) {
@@ -173,4 +185,90 @@ TEST(SimT31Install, BoardsAreRegisteredOnceAndRemoved) {
   sim::t31::UninstallBoards();
   EXPECT_FALSE(reg.IsRegistered("/dev/misc/morvu/t31/1"));
   EXPECT_EQ(sim::t31::InstalledBoard(1), nullptr);
+}
+
+// The cluster store on a disk: samples leave as the disk's bytes (three or
+// two little-endian bytes, or four big-endian), a cluster's unused end is
+// zero even where the store wrote a longer cluster before, and what the
+// disk holds reads back sign-extended, also once the cache has turned over.
+TEST(SimT31ClusterStore, ClustersReachTheDiskInItsSampleFormatAndReadBack) {
+  std::map<uint32_t, std::vector<uint8_t>> disk;  // by first sector
+  auto bus = [&disk](int, uint8_t const* cdb, bool write, std::vector<uint8_t>& data,
+                     std::vector<uint8_t>&) -> uint8_t {
+    uint32_t const lba = uint32_t(cdb[2]) << 24 | cdb[3] << 16 | cdb[4] << 8 | cdb[5];
+    if (write) {
+      disk[lba] = data;
+    } else {
+      auto it = disk.find(lba);
+      if (it == disk.end())
+        std::fill(data.begin(), data.end(), 0);
+      else
+        data = it->second;
+    }
+    return 0;
+  };
+  constexpr uint32_t kSectors = 3;  // 1536 bytes: 512 samples of three bytes
+  struct Case {
+    int bits;
+    uint32_t width;
+  } const cases[] = {{24, 3}, {16, 2}, {32, 4}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.bits);
+    sim::t31::ClusterStore store;
+    store.UseDisks(bus);
+    store.SetGeometry(0, kSectors, 0);
+    store.SetSampleBits(c.bits);
+    disk.clear();
+    uint32_t const capacity = kSectors * 512 / c.width;
+    std::vector<int32_t> samples(capacity);
+    for (uint32_t i = 0; i < capacity; ++i)
+      samples[i] = static_cast<int32_t>((i * 0x9E3779B1u) >> 8) - 0x800000 + (i & 1);
+    // A full cluster, then a shorter one of an odd count into fresh
+    // clusters, which may reuse the first one's memory.
+    uint32_t const shorter = capacity / 2 - 1;
+    ASSERT_TRUE(store.Write(1, 0, samples.data(), capacity));
+    for (uint32_t id = 2; id < 2 + 2 * sim::t31::ClusterStore::kCachedClusters; ++id)
+      ASSERT_TRUE(store.Write(id, 0, samples.data() + 1, shorter));
+    for (uint32_t id : {1u, 2u, 2u + 2 * uint32_t(sim::t31::ClusterStore::kCachedClusters) - 1}) {
+      std::vector<uint8_t> const& bytes = disk[id * kSectors];
+      ASSERT_EQ(bytes.size(), kSectors * 512);
+      uint32_t const n = id == 1 ? capacity : shorter;
+      int32_t const* from = samples.data() + (id == 1 ? 0 : 1);
+      for (uint32_t i = 0; i < n; ++i) {
+        auto const v = static_cast<uint32_t>(from[i]);
+        uint8_t const* b = &bytes[i * c.width];
+        uint32_t got = 0, want = 0;
+        if (c.width == 3) {
+          got = b[0] | b[1] << 8 | b[2] << 16;
+          want = v & 0xFFFFFF;
+        } else if (c.width == 2) {
+          got = b[0] | b[1] << 8;
+          want = (v >> 8) & 0xFFFF;
+        } else {
+          got = uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+          want = v;
+        }
+        ASSERT_EQ(got, want) << "cluster " << id << " sample " << i;
+      }
+      for (size_t i = n * c.width; i < bytes.size(); ++i)
+        ASSERT_EQ(bytes[i], 0) << "cluster " << id << " byte " << i;
+    }
+    // Read back from the disk, every cluster, so that the cache turns over
+    // and reads land in memory that held other clusters.
+    auto expected = [&](int32_t v) {
+      auto const u = static_cast<uint32_t>(v);
+      return c.width == 3   ? static_cast<int32_t>(u << 8) >> 8
+             : c.width == 2 ? static_cast<int32_t>(u << 8 & 0xFFFF0000u) >> 8
+                            : v;
+    };
+    std::vector<int32_t> back(capacity);
+    store.Read(1, 0, back.data(), capacity);
+    for (uint32_t i = 0; i < capacity; ++i) ASSERT_EQ(back[i], expected(samples[i])) << i;
+    for (uint32_t id = 2; id < 2 + 2 * sim::t31::ClusterStore::kCachedClusters; ++id) {
+      store.Read(id, 0, back.data(), capacity);
+      for (uint32_t i = 0; i < capacity; ++i)
+        ASSERT_EQ(back[i], i < shorter ? expected(samples[i + 1]) : 0) << id << " " << i;
+    }
+    EXPECT_LE(store.CachedClusters(), sim::t31::ClusterStore::kCachedClusters);
+  }
 }

@@ -1,0 +1,410 @@
+// The recorder without a display, as a new user meets it: the terminal
+// shows the LCD and the panel's lamps and nothing else, every button of the
+// remote has a key on standard input, and a healthy start logs nothing
+// alarming. The machine is the default one, with its simulated panel.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kFrame[] = "+----------------+";
+
+// One picture the terminal printed: the LCD box and the lamp line.
+struct Picture {
+  std::string line0, line1, lamps;
+};
+
+std::vector<std::string> SplitLines(std::string const& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The pictures of the output, and (with `others`) its lines outside them.
+std::vector<Picture> Pictures(std::string const& out, std::vector<std::string>* others = nullptr) {
+  std::vector<std::string> const lines = SplitLines(out);
+  std::vector<Picture> pictures;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    bool const box = i + 4 < lines.size() && lines[i] == kFrame && lines[i + 3] == kFrame &&
+                     lines[i + 1].size() == 18 && lines[i + 2].size() == 18;
+    if (!box) {
+      if (others != nullptr) others->push_back(lines[i]);
+      continue;
+    }
+    pictures.push_back({lines[i + 1].substr(1, 16), lines[i + 2].substr(1, 16), lines[i + 4]});
+    i += 4;
+  }
+  return pictures;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("e2e"));
+    std::string ini = MachineIni("counter", "null");
+    ini.replace(ini.find("panel = pty"), 11, "panel = sim");
+    machine.WriteFile("home/config/settings/machine.ini", ini);
+  }
+  void TearDown() override { machine.Remove(); }
+
+  Picture Last(Program const& p) const {
+    std::vector<Picture> const all = Pictures(p.Output());
+    return all.empty() ? Picture() : all.back();
+  }
+  // Until the last picture's lamp line matches.
+  bool WaitLamps(Program const& p, std::string const& pattern, Clock::duration bound) const {
+    std::regex const re(pattern);
+    return WaitUntil([&] { return std::regex_search(Last(p).lamps, re); }, bound);
+  }
+  // The main screen, and the start complete (keys typed before the keyboard
+  // emulation runs would be lost).
+  bool Up(Program const& p) const {
+    return WaitUntil(
+        [&] {
+          Picture const last = Last(p);
+          return last.line0 == "00:00:00:00.00  " && last.line1 == kMainStatus &&
+                 p.Log().find("Morvu24 started") != std::string::npos;
+        },
+        seconds(60));
+  }
+
+  testsupport::TempMachineRoot machine;
+};
+
+TEST_F(TerminalTest, TheTerminalShowsTheLcdAndTheLampsOfArmingRecordingAndPunching) {
+  Program p(machine.root, {}, Program::Streams::kSeparate);
+  ASSERT_TRUE(p.Started());
+  ASSERT_TRUE(Up(p)) << p.Output() << p.Log();
+  ASSERT_TRUE(WaitLamps(p, "^STOP  arm \\.{8} \\.{8} \\.{8}  lvl ", seconds(10))) << Last(p).lamps;
+
+  // Tracks 1 and 2 armed (F1, F2): their lamps blink.
+  ASSERT_TRUE(p.Type("\x1bOP\x1bOQ"));
+  ASSERT_TRUE(WaitLamps(p, "^STOP  arm aa\\.{6} ", seconds(10))) << Last(p).lamps;
+  // RECORD held, PLAY: both record, their lamps lit.
+  ASSERT_TRUE(p.Type("\x12 "));
+  ASSERT_TRUE(WaitLamps(p, "^PLAY REC  arm RR\\.{6} ", seconds(10))) << Last(p).lamps;
+  // STOP: the take ends, the tracks stay armed.
+  ASSERT_TRUE(p.Type("\x13"));
+  ASSERT_TRUE(WaitLamps(p, "^STOP  arm aa\\.{6} ", seconds(20))) << Last(p).lamps;
+
+  // Punching: PLAY, then RECORD with PLAY punches in, PLAY alone out.
+  ASSERT_TRUE(p.Type(" "));
+  ASSERT_TRUE(WaitLamps(p, "^PLAY  arm aa\\.{6} ", seconds(10))) << Last(p).lamps;
+  size_t const playing = Pictures(p.Output()).size();
+  auto const playingSince = Clock::now();
+  ASSERT_TRUE(p.Type("\x12 "));
+  ASSERT_TRUE(WaitLamps(p, "^PLAY REC  arm RR\\.{6} ", seconds(10))) << Last(p).lamps;
+  ASSERT_TRUE(p.Type(" "));
+  ASSERT_TRUE(WaitLamps(p, "^PLAY  arm aa\\.{6} ", seconds(10))) << Last(p).lamps;
+  // Into a pipe, the running counter is printed a few times a second only.
+  double const elapsed = std::chrono::duration<double>(Clock::now() - playingSince).count();
+  size_t const printed = Pictures(p.Output()).size() - playing;
+  EXPECT_LE(printed, static_cast<size_t>(elapsed / 0.3) + 2) << elapsed << " s";
+  ASSERT_TRUE(p.Type("\x13"));
+  ASSERT_TRUE(WaitLamps(p, "^STOP  arm aa\\.{6} ", seconds(20))) << Last(p).lamps;
+  ASSERT_EQ(p.Quit(), 0) << p.Log();
+
+  // Standard output held the pictures and the program's own few lines;
+  // the cursor's block never stands in the text.
+  std::vector<std::string> others;
+  std::vector<Picture> const pictures = Pictures(p.Output(), &others);
+  for (std::string const& line : others)
+    EXPECT_TRUE(line == "Press Ctrl-C to quit." || line == "Morvu24 ended." ||
+                line.rfind("Logging debug to ", 0) == 0)
+        << line;
+  for (Picture const& picture : pictures)
+    EXPECT_EQ((picture.line0 + picture.line1).find("\u2588"), std::string::npos);
+
+  // The log went to its file, and nothing in it alarms on a healthy start.
+  std::string file;
+  for (auto const& e : std::filesystem::recursive_directory_iterator(machine.root))
+    if (e.path().extension() == ".LOG") {
+      std::ifstream in(e.path());
+      file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+  EXPECT_NE(file.find("Morvu24 started"), std::string::npos);
+  for (char const* alarm : {"MUTANT DOG!", "Unable to unmount", "Error opening", "INVALID GROUP"})
+    EXPECT_EQ(p.Log().find(alarm), std::string::npos) << alarm;
+}
+
+// Each button of the KP-4 remote (and the few the desktop adds) typed once
+// on standard input reaches the dialog manager under its name, as the
+// "/BUTTONS" option logs it. The option itself is typed as on the remote:
+// SHIFT held with "#", the word, ENTER.
+TEST_F(TerminalTest, EveryButtonOfTheRemoteHasAKeyOnTheTerminal) {
+  Program p(machine.root, {}, Program::Streams::kSeparate);
+  ASSERT_TRUE(p.Started());
+  ASSERT_TRUE(Up(p)) << p.Output() << p.Log();
+  ASSERT_TRUE(p.Type("\x0b\x18h,BUTTONS\r"));
+  ASSERT_TRUE(WaitUntil([&] { return p.Log().find("MORVU_buttonsFlag = 1") != std::string::npos; },
+                        seconds(10)))
+      << p.Log();
+
+  struct Case {
+    std::string typed;
+    std::string button;
+  };
+  std::vector<Case> cases;
+  char const* const fkeys[12] = {"\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",
+                                 "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
+                                 "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"};
+  char const* const shifted[12] = {"\x1b[1;2P",  "\x1b[1;2Q",  "\x1b[1;2R",  "\x1b[1;2S",
+                                   "\x1b[15;2~", "\x1b[17;2~", "\x1b[18;2~", "\x1b[19;2~",
+                                   "\x1b[20;2~", "\x1b[21;2~", "\x1b[23;2~", "\x1b[24;2~"};
+  for (int t = 0; t < 12; ++t) {
+    cases.push_back({fkeys[t], "TRACK " + std::to_string(t + 1)});
+    cases.push_back({shifted[t], "TRACK " + std::to_string(t + 13)});
+  }
+  for (char c = 'a'; c <= 'z'; ++c)
+    cases.push_back({std::string(1, c), std::string(1, static_cast<char>(c - 'a' + 'A'))});
+  for (char c = '0'; c <= '9'; ++c) cases.push_back({std::string(1, c), std::string(1, c)});
+  std::vector<Case> const rest = {
+      {"\x02", "REWIND"},
+      {"\x06", "FASTFWD"},
+      {" ", "PLAY"},
+      {"\x13", "STOP"},
+      {"\x12", "RECORD"},
+      {"\x1bs", "STOP"},  // Alt+S, after RECORD: it takes the held RECORD back
+      {"\x18u", "SHUTTLE"},
+      {"\x18j", "JOG"},
+      {"\x13", "STOP"},
+      {"\x18k", "REC SAFE"},
+      {"\x18k", "REC SAFE"},
+      {"[", "EDIT LOC"},
+      {"/", "SPACE"},
+      {"\x1b[A", "UP"},
+      {"\x1b[B", "DOWN"},
+      {"\x1b[D", "LEFT"},
+      {"\x1b[C", "RIGHT"},
+      {"\x1b[H", "AUTO PUNCH"},
+      {"\x1b[3~", "CYCLE"},
+      {"\x1b[F", "PRE/POSTROLL"},
+      {"`", "UNDO"},
+      {"\\", "CANCEL"},
+      {"'", "PROJECT"},
+      {"\\", "CANCEL"},
+      {"]", "MARK LOC"},
+      {"\x18"
+       "4",
+       "MOVE"},
+      {"\x7f", "BACKSPACE"},
+      {",", "#"},
+      {".", "&"},
+      {"\x1b", "MENU/PREV"},
+      {"\x18.", "RECALL LOC"},
+      {"\x1b[2~", "AUTO PLAY"},
+      {"\x1b[2~", "AUTO PLAY"},
+      {"\x18"
+       "3",
+       "PASTE"},
+      {"+", "PLUS"},
+      {"\x18i", "FOOT PUNCH IN"},
+      {"\x18o", "FOOT STOP PLAY"},
+      {"\x18g", "FOOT GOTO LAST"},
+      {"\x13", "STOP"},
+      {"\x18t", "TRACK SOLO"},
+      {"\x18n", "AUTO INPUT"},
+      {"\x18"
+       "9",
+       "VARISPEED"},
+      {"-", "EXT SYNC"},
+      {"=", "CHASE"},
+      {"*", "ENTER TIME"},
+      {"\x18"
+       "0",
+       "DIGITAL I/O"},
+      {"\x18"
+       "8",
+       "MODIFY"},
+      {"\x18"
+       "5",
+       "ERASE"},
+      {"\x18"
+       "6",
+       "SLIDE"},
+      {"\x18"
+       "7",
+       "LOOP"},
+      {"\x18"
+       "1",
+       "CUT"},
+      {"\x18"
+       "2",
+       "COPY"},
+      {"\x18-", "MINUS"},
+      {"\x1b[5~", "MARK IN"},
+      {"\x1b[6~", "MARK OUT"},
+      {"\t", "REDO"},
+      {";", "BACKUP"},
+      {"\x18l", "LISTEN"},
+      {"\r", "ENTER"},
+      {"\x18h", "SHIFT"},
+      {"a", "A"},
+  };
+  cases.insert(cases.end(), rest.begin(), rest.end());
+
+  for (Case const& c : cases) {
+    SCOPED_TRACE("typed for " + c.button);
+    size_t const from = p.Log().size();
+    std::string const logged = ": " + c.button + " PRESS\n";
+    ASSERT_TRUE(p.Type(c.typed));
+    // A lone Escape is known as such only when nothing follows it.
+    EXPECT_TRUE(
+        WaitUntil([&] { return p.Log().find(logged, from) != std::string::npos; }, seconds(10)))
+        << p.Log().substr(from);
+  }
+  EXPECT_EQ(p.Quit(), 0) << p.Log();
+}
+
+// The program with a pseudo-terminal as its standard input and output, as
+// in a terminal window; its standard error (the log) a pipe.
+class OnATerminal {
+ public:
+  explicit OnATerminal(std::string const& boot) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    std::string const slave = ptsname(master);
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string const entry = *e;
+      bool drop = false;
+      for (char const* name : {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=",
+                               "WAYLAND_DISPLAY=", "MORVU_LOG=", "TERM="})
+        drop = drop || entry.rfind(name, 0) == 0;
+      if (!drop) env.push_back(entry);
+    }
+    for (std::string const& e : {std::string("MORVU_DISPLAY=headless"), "MORVU_BOOT=" + boot,
+                                 std::string("MORVU_LOG=stderr"), std::string("TERM=xterm")})
+      env.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
+    errors = err[0];
+    running = true;
+    reader = std::thread([this] { Read(); });
+  }
+  ~OnATerminal() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    running = false;
+    if (reader.joinable()) reader.join();
+    for (int fd : {master, errors})
+      if (fd >= 0) ::close(fd);
+  }
+  bool Type(std::string const& bytes) {
+    return ::write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  std::string Screen() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return screen;
+  }
+  std::string Log() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return log;
+  }
+  // The last picture drawn in full: from a return to the top of the screen
+  // to the clearing of what is below it, the line ends' clearing and the
+  // terminal's carriage returns taken out.
+  std::string LastPicture() const {
+    std::string const all = Screen();
+    size_t const end = all.rfind("\x1b[J");
+    if (end == std::string::npos) return "";
+    size_t const start = all.rfind("\x1b[H", end);
+    if (start == std::string::npos) return "";
+    std::string picture = all.substr(start + 3, end - start - 3);
+    for (std::string const cut : {"\x1b[K", "\r"})
+      for (size_t at; (at = picture.find(cut)) != std::string::npos;) picture.erase(at, cut.size());
+    return picture;
+  }
+  int Interrupt(Clock::duration bound) {
+    ::kill(pid, SIGINT);
+    int status = 0;
+    bool const ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, bound);
+    if (!ended) return -1;
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  pid_t pid = -1;
+
+ private:
+  void Read() {
+    char buf[8192];
+    while (running) {
+      pollfd p[2] = {{master, POLLIN, 0}, {errors, POLLIN, 0}};
+      if (::poll(p, 2, 20) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if ((p[i].revents & POLLIN) == 0) continue;
+        ssize_t const n = ::read(p[i].fd, buf, sizeof buf);
+        if (n <= 0) continue;
+        std::lock_guard<std::mutex> guard(lock);
+        (i == 0 ? screen : log).append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  int master = -1;
+  int errors = -1;
+  std::atomic<bool> running{false};
+  mutable std::mutex lock;
+  std::string screen, log;
+  std::thread reader;
+};
+
+// A terminal gets the picture redrawn in place, its cursor hidden meanwhile
+// and back at the end; its Control keys are keys (Ctrl-S is STOP, not the
+// line's flow control).
+TEST_F(TerminalTest, OnATerminalThePictureIsRedrawnInPlace) {
+  OnATerminal t(machine.root);
+  ASSERT_GT(t.pid, 0);
+  auto const shows = [&](std::string const& text) {
+    return WaitUntil([&] { return t.LastPicture().find(text) != std::string::npos; }, seconds(60));
+  };
+  ASSERT_TRUE(shows("|" + std::string(kMainStatus) + "|\n+----------------+\nSTOP  arm "))
+      << t.LastPicture() << t.Log();
+  ASSERT_TRUE(
+      WaitUntil([&] { return t.Log().find("Morvu24 started") != std::string::npos; }, seconds(30)));
+  ASSERT_TRUE(t.Type("\x1bOP"));
+  ASSERT_TRUE(shows("STOP  arm a.......")) << t.LastPicture();
+  ASSERT_TRUE(t.Type("\x12 "));
+  ASSERT_TRUE(shows("PLAY REC  arm R.......")) << t.LastPicture();
+  ASSERT_TRUE(t.Type("\x13"));
+  ASSERT_TRUE(shows("STOP  arm a.......")) << t.LastPicture();
+  EXPECT_EQ(t.Interrupt(seconds(30)), 0) << t.Log();
+  std::string const screen = t.Screen();
+  EXPECT_NE(screen.find("\x1b[?25l\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(screen.find("\x1b[?25h"), std::string::npos);
+  // The log stayed off the terminal.
+  EXPECT_EQ(screen.find("Morvu24 started"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e
