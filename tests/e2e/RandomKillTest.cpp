@@ -18,9 +18,9 @@
 #include <set>
 #include <thread>
 
-#include "file/filelib/tests/FatTools.h"
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/Session.h"
+#include "tests/support/FsckFat.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -250,11 +250,8 @@ class RandomKillTest : public ::testing::Test {
 
   // fsck.fat's findings that mean lost or shared audio.
   std::string FsckFindings() {
-    std::string const image = Image();
-    std::string const mt = MtoolsImage(image);
-    unsigned long long const offset = std::stoull(mt.substr(mt.rfind('@') + 1));
     std::string const part = machine.Path("partition.img");
-    if (!fattools::ExtractFrom(image, offset, part)) return "can't extract the partition";
+    if (!fsckfat::CopyPartition(Image(), part)) return "can't copy the partition";
     ToolResult const fsck = RunTool({"fsck.fat", "-n", part});
     std::filesystem::remove(part);
     std::string found;
