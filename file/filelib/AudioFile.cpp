@@ -323,7 +323,7 @@ void AudioFile::SetFileSize(unsigned long bytes) {
     if (tail != 0) tail = last;
   }
   Size(bytes);
-  // A header already on disk tells the old length to every other reader.
+  // A header already on disk would tell every other reader the old length.
   if (unsigned long const h = BWAVHeaderCluster(); h != 0 && directory != nullptr)
     directory->BWAVHeaderNewSize(h, bytes, true);
 }
