@@ -488,6 +488,53 @@ TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
     EXPECT_EQ(r.output.find(bad), std::string::npos) << r.output;
 }
 
+// Opening the volume for a recording starts the copies from the disk: the
+// table's copy holds what the disk holds, and no partial region of an
+// earlier pass is left for a restore to put back over the tracks.
+TEST_F(CrashRecoveryTest, OpeningForRecordingStartsTheCopiesFromTheDisk) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/opening.img";
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
+  Fat32Volume* v = MountRecovering(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
+  Directory* dir = m.Dir();
+  v->DeInitFindFirst(&m);
+  ASSERT_NE(dir, nullptr);
+  std::string const earlier(48, '\x5A');
+  ASSERT_EQ(dir->AddRecoveryRegion(0, earlier.data(), 48), 0);
+  std::string const regions = platform::HostPaths::Map(dir->RecoveryRegionName(0));
+  ASSERT_EQ(std::filesystem::file_size(regions), 48u);
+  // A file saved while no volume was open: the table's copy never heard.
+  std::string const saved = ClusterData(2 * v->BytesPerCluster(), 7);
+  FileBuffer* buffer = nullptr;
+  ASSERT_EQ(v->FileOpen(&buffer, "\\PROJ01.BIN", 1, false, false), 0);
+  int written = 0;
+  ASSERT_EQ(buffer->Write(saved.data(), static_cast<int>(saved.size()), &written), 0);
+  ASSERT_EQ(v->FileClose(buffer), 0);
+  std::string const copy = platform::HostPaths::Map(v->FAT()->RecoveryFatName());
+  auto table = [&] {
+    std::ifstream in(image, std::ios::binary);
+    std::string bytes(v->BootSector()->SectorsPerFAT() * 512, '\0');
+    in.seekg(static_cast<std::streamoff>(v->BootSector()->FirstFATSector()) * 512);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  };
+  auto bytesOf = [](std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_FALSE(bytesOf(copy) == table());
+
+  v->OpenForCFT();
+  EXPECT_TRUE(bytesOf(copy) == table());
+  EXPECT_EQ(std::filesystem::file_size(regions), 0u);
+  EXPECT_EQ(dir->RecoveryWavHeaderCount(), 0);
+}
+
 // The audio folder's copy: written whole when the folder is read, where it
 // changed each second, and compared with at the folder's next read.
 TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextRead) {
