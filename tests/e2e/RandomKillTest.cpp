@@ -70,25 +70,11 @@ uint64_t Hash(int32_t const* s, size_t n) {
   return h;
 }
 
-// The channel and origin of a counter from sample `from` of `s` on, and
-// where it ends, across the short breaks a crossfade of two takes of the
-// same signal leaves; channel -1 when it is none.
+// A channel's counter: its sample k is the counter at origin + k.
 struct CounterRun {
   int channel = -1;
   uint32_t origin = 0;
-  size_t end = 0;
 };
-CounterRun CounterFrom(std::vector<int32_t> const& s, size_t from) {
-  CounterRun r;
-  if (from + 1 >= s.size()) return r;
-  r.channel = static_cast<int>(static_cast<uint32_t>(s[from + 1]) >> 18);
-  r.origin = (static_cast<uint32_t>(s[from]) - static_cast<uint32_t>(from)) & kCounterMask;
-  r.end = from;
-  for (size_t k = from; k < s.size() && k - r.end <= kHead; ++k)
-    if (s[k] == sim::t31::CounterSource::Sample(r.channel, r.origin + k)) r.end = k + 1;
-  if (r.end < from + 2) r.channel = -1;
-  return r;
-}
 
 // The header must be a RIFF WAVE whose data chunk holds the bytes after it.
 Take ReadTake(std::string const& path) {
@@ -133,20 +119,42 @@ Take ReadTake(std::string const& path) {
   t.samples = s.size();
   for (size_t k = 0; k < s.size(); k += kClusterSamples)
     t.blocks.push_back(Hash(s.data() + k, std::min<size_t>(kClusterSamples, s.size() - k)));
-  // Past the fades a punch renders into its ends, one channel's counter; a
+  // Between the fades a punch renders into it, one channel's counter; a
   // take's last cluster ends in its punch-out fade and silence (a fade
-  // file may hold nothing else).
+  // file may hold nothing else). The counter is the one most samples
+  // follow; it may break only where a fade stands, no longer than kHead.
   size_t silent = s.size();
   while (silent > 0 && s[silent - 1] == 0) --silent;
   if (s.size() <= kHead + kTail || silent <= 2 * kHead) return t;
-  CounterRun const r = CounterFrom(s, kHead);
-  if (r.channel >= 0 && (r.end >= s.size() - kTail || silent <= r.end + kHead)) {
-    t.channel = r.channel;
-    t.origin = r.origin;
+  auto follows = [&](CounterRun const& c, size_t k) {
+    return s[k] == sim::t31::CounterSource::Sample(c.channel, c.origin + k);
+  };
+  CounterRun best;
+  size_t bestCount = 0;
+  for (size_t at : {kHead, silent / 2, silent - kHead}) {
+    CounterRun c;
+    c.channel = static_cast<int>(static_cast<uint32_t>(s[at]) >> 18);
+    c.origin = (static_cast<uint32_t>(s[at]) - static_cast<uint32_t>(at)) & kCounterMask;
+    size_t n = 0;
+    for (size_t k = kHead; k < silent; ++k) n += follows(c, k) ? 1 : 0;
+    if (n > bestCount) {
+      best = c;
+      bestCount = n;
+    }
+  }
+  size_t broken = silent;  // where a break longer than a fade begins
+  for (size_t k = kHead, miss = 0; k < silent && broken == silent; ++k) {
+    miss = follows(best, k) ? 0 : miss + 1;
+    if (miss > kHead) broken = k + 1 - miss;
+  }
+  if (bestCount > 0 && broken == silent) {
+    t.channel = best.channel;
+    t.origin = best.origin;
   } else {
+    size_t const at = broken < s.size() ? broken : kHead;
     char text[96];
-    std::snprintf(text, sizeof text, "not one channel's counter at sample %zu (%06x)", r.end,
-                  static_cast<unsigned>(s[r.end]) & 0xFFFFFF);
+    std::snprintf(text, sizeof text, "not one channel's counter at sample %zu (%06x)", at,
+                  static_cast<unsigned>(s[at]) & 0xFFFFFF);
     t.fault = text;
   }
   return t;
