@@ -378,13 +378,12 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       auto const was = kept.find(name);
       if (was == kept.end() || !take.fault.empty()) continue;
       // An earlier file keeps its samples (a trim may only drop clusters
-      // from its end).
+      // from its end; one that no track nor undo level uses any more may be
+      // reclaimed, and what the tracks play is checked below).
       EXPECT_LE(take.samples, was->second.samples);
       for (size_t b = 0; b + 1 < take.blocks.size() && b < was->second.blocks.size(); ++b)
         EXPECT_EQ(take.blocks[b], was->second.blocks[b]) << "cluster " << b << " changed";
     }
-    for (auto const& [name, take] : kept)
-      EXPECT_TRUE(now.count(name) != 0) << "the earlier file " << name << " is gone";
 
     // Each track as it plays from zero: this trial's take on its tracks as
     // far as it was kept (over what they held), every other track as before.
