@@ -1,6 +1,7 @@
 #include "Drivers/KelchipDivider.h"
 
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -61,44 +62,78 @@ KelchipVarispeedEntry Best(double target) {
   return best;
 }
 
-struct Tables {
-  std::vector<KelchipVarispeedEntry> internal;
-  std::vector<double> videoAxis[2];  // 0: NTSC, NTSC60 and PAL; 1: slow PAL
-  std::vector<KelchipVarispeedEntry> video[4];
-  std::vector<double> wdclkAxis;
-  std::vector<KelchipVarispeedEntry> wdclk[4];  // 32000, 44056, 44100, 47952 (48000: 4)
-  std::vector<KelchipVarispeedEntry> wdclk48000;
-};
-
 double const kVideoRefs[4] = {kelchipVideoRefNTSC, kelchipVideoRefNTSC60, kelchipVideoRefPAL,
                               kelchipVideoRefSlowPAL};
 
-std::vector<KelchipVarispeedEntry> Build(double reference, std::vector<double> const& axis) {
-  std::vector<KelchipVarispeedEntry> out;
-  out.reserve(axis.size());
-  for (double f : axis) out.push_back(Best(256.0 * f / reference));
-  return out;
-}
+// One table: an entry for each frequency of its axis, searched the first
+// time it is asked for. All of them together take the best part of a
+// second to search, and a start needs a handful.
+class Table {
+ public:
+  Table(double reference, std::vector<double> const* axis)
+      : reference(reference), axis(axis), entries(axis->size()), known(axis->size(), false) {}
+  KelchipVarispeedEntry At(size_t i) {
+    std::lock_guard<std::mutex> hold(lock);
+    return Find(i);
+  }
+  KelchipVarispeedEntry const* Whole() {
+    std::lock_guard<std::mutex> hold(lock);
+    for (size_t i = 0; i < entries.size(); ++i) Find(i);
+    return entries.data();
+  }
 
-Tables const& T() {
-  static Tables const* tables = [] {
-    auto* t = new Tables;
-    std::vector<double> axis;
-    for (int i = 0; i < kelchipVarispeedMaxEntry; ++i) axis.push_back(24000 + i * 5.0);
-    t->internal = Build(kelchipVarispeedReference, axis);
+ private:
+  KelchipVarispeedEntry const& Find(size_t i) {
+    if (!known[i]) {
+      entries[i] = Best(256.0 * (*axis)[i] / reference);
+      known[i] = true;
+    }
+    return entries[i];
+  }
+  double const reference;
+  std::vector<double> const* const axis;
+  std::mutex lock;
+  std::vector<KelchipVarispeedEntry> entries;
+  std::vector<bool> known;
+};
+
+struct Tables {
+  Tables() {
+    for (int i = 0; i < kelchipVarispeedMaxEntry; ++i) internalAxis.push_back(24000 + i * 5.0);
     for (int i = 0; i < kelchipVideoMaxEntry; ++i)
-      t->videoAxis[0].push_back(25093.239 + i * (55000 - 25093.239) / (kelchipVideoMaxEntry - 1));
+      videoAxis[0].push_back(25093.239 + i * (55000 - 25093.239) / (kelchipVideoMaxEntry - 1));
     for (int i = 0; i < kelchipVideoSlowPALMaxEntry; ++i)
-      t->videoAxis[1].push_back(25000 + i * 30000.0 / (kelchipVideoSlowPALMaxEntry - 1));
-    for (int v = 0; v < 4; ++v) t->video[v] = Build(kVideoRefs[v], t->videoAxis[v == 3 ? 1 : 0]);
-    for (int i = 0; i < kelchipWdclkMaxEntry; ++i) t->wdclkAxis.push_back(25000 + i * 100.0);
+      videoAxis[1].push_back(25000 + i * 30000.0 / (kelchipVideoSlowPALMaxEntry - 1));
+    for (int i = 0; i < kelchipWdclkMaxEntry; ++i) wdclkAxis.push_back(25000 + i * 100.0);
+    internal = std::make_unique<Table>(kelchipVarispeedReference, &internalAxis);
+    for (int v = 0; v < 4; ++v)
+      video[v] = std::make_unique<Table>(kVideoRefs[v], &videoAxis[v == 3 ? 1 : 0]);
     double const refs[4] = {kelchipWdclkRef32000, 44056.0, kelchipWdclkRef44100,
                             kelchipWdclkRef47952};
-    for (int k = 0; k < 4; ++k) t->wdclk[k] = Build(refs[k], t->wdclkAxis);
-    t->wdclk48000 = Build(kelchipWdclkRef48000, t->wdclkAxis);
-    return t;
-  }();
+    for (int k = 0; k < 4; ++k) wdclk[k] = std::make_unique<Table>(refs[k], &wdclkAxis);
+    wdclk48000 = std::make_unique<Table>(kelchipWdclkRef48000, &wdclkAxis);
+  }
+  std::vector<double> internalAxis;
+  std::vector<double> videoAxis[2];  // 0: NTSC, NTSC60 and PAL; 1: slow PAL
+  std::vector<double> wdclkAxis;
+  std::unique_ptr<Table> internal;
+  std::unique_ptr<Table> video[4];
+  std::unique_ptr<Table> wdclk[4];  // 32000, 44056, 44100, 47952 (48000: wdclk48000)
+  std::unique_ptr<Table> wdclk48000;
+};
+
+Tables& T() {
+  static Tables* const tables = new Tables;
   return *tables;
+}
+
+Table* WdclkTable(double r) {
+  if (r == kelchipWdclkRef32000) return T().wdclk[0].get();
+  if (r == kelchipWdclkRef44056 || r == 44056.0) return T().wdclk[1].get();
+  if (r == kelchipWdclkRef44100) return T().wdclk[2].get();
+  if (r == kelchipWdclkRef47952) return T().wdclk[3].get();
+  if (r == kelchipWdclkRef48000) return T().wdclk48000.get();
+  return nullptr;
 }
 
 int VideoIndex(double r) {
@@ -117,7 +152,7 @@ int Nearest(double const* axis, int count, double f) {
 
 }  // namespace
 
-KelchipVarispeedEntry const* kelchip_varispeed_table() { return T().internal.data(); }
+KelchipVarispeedEntry const* kelchip_varispeed_table() { return T().internal->Whole(); }
 
 double const* kelchip_video_frequency_table(int videoType, int* entries) {
   int const v = videoType == 4 ? 3 : videoType;
@@ -129,18 +164,14 @@ double const* kelchip_video_frequency_table(int videoType, int* entries) {
 
 KelchipVarispeedEntry const* kelchip_video_varispeed_table(int videoType) {
   int const v = videoType == 4 ? 3 : videoType;
-  return v >= 0 && v <= 3 ? T().video[v].data() : nullptr;
+  return v >= 0 && v <= 3 ? T().video[v]->Whole() : nullptr;
 }
 
 double const* kelchip_wdclk48000_frequency_table() { return T().wdclkAxis.data(); }
 
 KelchipVarispeedEntry const* kelchip_wdclk_varispeed_table(double r) {
-  if (r == kelchipWdclkRef32000) return T().wdclk[0].data();
-  if (r == kelchipWdclkRef44056 || r == 44056.0) return T().wdclk[1].data();
-  if (r == kelchipWdclkRef44100) return T().wdclk[2].data();
-  if (r == kelchipWdclkRef47952) return T().wdclk[3].data();
-  if (r == kelchipWdclkRef48000) return T().wdclk48000.data();
-  return nullptr;
+  Table* const table = WdclkTable(r);
+  return table != nullptr ? table->Whole() : nullptr;
 }
 
 void KelchipDivider::Clear() {
@@ -228,7 +259,7 @@ int KelchipDivider::LookUpVarispeed(double f) {
   if (x < 0) return 0;
   long const i = static_cast<long>(x);
   if (i > kelchipVarispeedMaxEntry - 1) return 0;
-  Load(kelchip_varispeed_table()[i]);
+  Load(T().internal->At(static_cast<size_t>(i)));
   return 1;
 }
 
@@ -240,17 +271,18 @@ int KelchipDivider::LookUpVideoVarispeed(double r, double f) {
   }
   int count = 0;
   double const* axis = kelchip_video_frequency_table(v == 3 ? 4 : v, &count);
-  Load(kelchip_video_varispeed_table(v == 3 ? 4 : v)[Nearest(axis, count, f)]);
+  Load(T().video[v]->At(static_cast<size_t>(Nearest(axis, count, f))));
   return 1;
 }
 
 int KelchipDivider::LookUpWdclkVarispeed(double r, double f) {
-  KelchipVarispeedEntry const* table = kelchip_wdclk_varispeed_table(r);
+  Table* const table = WdclkTable(r);
   if (table == nullptr) {
     Printf("KEL-CHIP: LookUpWdclkVarispeed() failed! Invalid frequency\n");
     return 0;
   }
-  Load(table[Nearest(kelchip_wdclk48000_frequency_table(), kelchipWdclkMaxEntry, f)]);
+  Load(table->At(
+      static_cast<size_t>(Nearest(kelchip_wdclk48000_frequency_table(), kelchipWdclkMaxEntry, f))));
   return 1;
 }
 

@@ -7,9 +7,8 @@
 #include <cerrno>
 #include <chrono>
 
-#include "platform/app/Message.h"
 #include "dialog/Buttons.h"
-#include "dialog/MorvuEvent.h"
+#include "iface/MorvuEvent.h"
 #include "platform/gui/GuiDefs.h"
 
 namespace {

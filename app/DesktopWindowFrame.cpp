@@ -186,7 +186,10 @@ bool MorvuWindow::AltLayer(int32_t key, bool down, bool alt) {
     altButtons.erase(it);
     return true;
   }
-  uint32_t const button = alt ? SecondLayerButton(key) : 0;
+  // Alt with a function key is the window manager's (Alt+F4 closes the
+  // window); TRACK SHIFT (left Shift) with F1-F12 gives tracks 13-24 here.
+  bool const functionKey = key >= platform::gui::kF1 && key <= platform::gui::kF12;
+  uint32_t const button = alt && !functionKey ? SecondLayerButton(key) : 0;
   if (button == 0) return false;
   altButtons[key] = button;
   EmulateKP4Button(1, button);

@@ -26,8 +26,9 @@ bool EmulateKP4Button(uint32_t type, uint32_t button);
 // terminal after the prefix Ctrl-X or with Alt; 0 for none. The letters
 // R S B F P the transport, J U jog and shuttle, K REC SAFE, T TRACK SOLO,
 // N AUTO INPUT, L LISTEN, H SHIFT, I O G the foot switches, - MINUS,
-// . RECALL LOC, F1-F12 TRACK 13-24, and a digit what the other row of
-// digits gives (docs/keyboard.md).
+// . RECALL LOC, F1-F12 TRACK 13-24 (the terminal's only: the window leaves
+// Alt with a function key to the window manager), and a digit what the
+// other row of digits gives (docs/keyboard.md).
 uint32_t SecondLayerButton(int32_t key);
 
 // The link's roles come from what it installed for the controller

@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildEnvironment.h"
 #include "tests/support/TempMachineRoot.h"
 #include "MorvuTestPaths.h"
-
-extern char** environ;
 
 namespace {
 
@@ -27,22 +26,9 @@ class HeadlessChild {
   explicit HeadlessChild(std::string const& boot) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string const entry = *e;
-      for (char const* drop : {"MORVU_BOOT=", "MORVU_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY=",
-                               "MORVU_SERIAL_PORTS=", "MORVU_LOG="})
-        if (entry.rfind(drop, 0) == 0) goto next;
-      env.push_back(entry);
-    next:;
-    }
-    env.push_back("MORVU_BOOT=" + boot);
-    env.push_back("MORVU_DISPLAY=headless");
     // The log on standard error, beside the terminal's picture.
-    env.push_back("MORVU_LOG=stderr");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    testsupport::ChildEnvironment env(
+        {"MORVU_BOOT=" + boot, "MORVU_DISPLAY=headless", "MORVU_LOG=stderr"});
     std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
@@ -50,7 +36,7 @@ class HeadlessChild {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Get()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);

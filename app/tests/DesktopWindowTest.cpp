@@ -26,6 +26,7 @@
 #include "platform/gui/GuiDefs.h"
 #include "platform/gui/Keys.h"
 #include "rembus/Display.h"
+#include "tests/support/ChildEnvironment.h"
 #include "tests/support/TempMachineRoot.h"
 #include "MorvuTestPaths.h"
 
@@ -343,22 +344,8 @@ namespace {
 class WindowedProgram {
  public:
   WindowedProgram(std::string const& boot, std::string const& display, std::string const& log) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string const entry = *e;
-      bool drop = false;
-      for (char const* name : {"MORVU_BOOT=", "MORVU_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY=",
-                               "MORVU_SERIAL_PORTS=", "MORVU_LOG=", "SDL_VIDEODRIVER="})
-        drop = drop || entry.rfind(name, 0) == 0;
-      if (!drop) env.push_back(entry);
-    }
-    for (std::string const& e :
-         {"MORVU_BOOT=" + boot, "DISPLAY=" + display, std::string("MORVU_LOG=stderr"),
-          std::string("SDL_VIDEODRIVER=x11")})
-      env.push_back(e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    testsupport::ChildEnvironment env(
+        {"MORVU_BOOT=" + boot, "DISPLAY=" + display, "MORVU_LOG=stderr", "SDL_VIDEODRIVER=x11"});
     std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
@@ -366,7 +353,7 @@ class WindowedProgram {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Get()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~WindowedProgram() {

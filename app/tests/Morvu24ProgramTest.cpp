@@ -20,10 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildEnvironment.h"
 #include "tests/support/TempMachineRoot.h"
 #include "MorvuTestPaths.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -35,23 +34,10 @@ class Morvu24Child {
   explicit Morvu24Child(std::string const& boot) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry = *e;
-      bool drop = false;
-      for (char const* name : {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=",
-                               "WAYLAND_DISPLAY=", "MORVU_LOG="})
-        drop = drop || entry.rfind(name, 0) == 0;
-      if (!drop) env.push_back(entry);
-    }
     // No window: the test's own display, if it has one, is not the program's.
-    env.push_back("MORVU_DISPLAY=headless");
     // The log on standard error, beside the terminal's picture.
-    env.push_back("MORVU_LOG=stderr");
-    env.push_back("MORVU_BOOT=" + boot);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    testsupport::ChildEnvironment env(
+        {"MORVU_DISPLAY=headless", "MORVU_LOG=stderr", "MORVU_BOOT=" + boot});
     std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
     char* argv[] = {program.data(), nullptr};
 
@@ -61,7 +47,7 @@ class Morvu24Child {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Get()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     output = out[0];

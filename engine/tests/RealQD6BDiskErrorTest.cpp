@@ -73,14 +73,16 @@ class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
   // One board and a disk whose medium fails over the sectors of one cluster
   // (the board keeps 256 sectors a cluster from sector 0 on a disk the host
   // set no geometry for).
-  void Boot() {
+  // With `full` the disk has no room from that cluster on, as when the host
+  // file system holding the image is full.
+  void Boot(bool full = false) {
     sim::MachineConfig config;
     config.board.cards = 1;
     image = machine.Path("audio1.img");
     sim::ScsiFault fault;
-    fault.kind = sim::ScsiFault::kMediumError;
+    fault.kind = full ? sim::ScsiFault::kFull : sim::ScsiFault::kMediumError;
     fault.first = kBad * 256;
-    fault.last = kBad * 256 + 255;
+    fault.last = full ? ~0ULL : kBad * 256 + 255;
     config.scsi[kDisk] = {
         sim::MachineConfig::ScsiTarget::kDisk, image, 64 * 0x20000LL, "", {fault}};
     std::string error;
@@ -167,8 +169,12 @@ TEST_F(RealQD6BDiskErrorTest, AMediumErrorIsCountedShownAndLeavesLaterClustersIn
   };
   ASSERT_EQ(gEntries[0].cluster, 0u);
   long long const start = position(gEntries[0]);
-  uint32_t const S = gEntries[1].out;
+  uint32_t const S = gEntries[1].out;  // the first cluster is filled to its end
   ASSERT_GT(S, 0u);
+  // Clusters lie on the song's time grid: cluster r (numbered from 1 in the
+  // order the board took them) begins at grid + (r - 1) x S, and the take
+  // starts at its place in the first.
+  long long const grid = start - (start - SampleNumber::kBias) % S;
   long long expected = start;
   bool resumed = false;
   for (size_t i = 1; i < gEntries.size(); ++i) {
@@ -179,23 +185,65 @@ TEST_F(RealQD6BDiskErrorTest, AMediumErrorIsCountedShownAndLeavesLaterClustersIn
     if (e.cluster == 0) {  // the resumption, right after the lost cluster
       EXPECT_FALSE(resumed);
       resumed = true;
-      EXPECT_EQ(position(e), start + static_cast<long long>(kBad) * S);
+      EXPECT_EQ(position(e), grid + static_cast<long long>(kBad) * S);
       expected = position(e);
       continue;
     }
     uint32_t const raw = e.cluster & 0x0FFFFFFF;
-    EXPECT_EQ(e.in, 0u);
-    EXPECT_EQ(position(gEntries[0]) + static_cast<long long>(raw - 1) * S, expected);
-    // On the image as the engine's 16-bit format keeps it: the top 16 of
-    // the 24 bits of the counter at the cluster's own positions.
-    std::vector<int32_t> want(e.out);
-    for (uint32_t k = 0; k < e.out; ++k)
-      want[k] = sim::t31::CounterSource::Sample(0, static_cast<uint64_t>(expected + k)) & 0xFFFF00;
+    EXPECT_EQ(e.in, i == 1 ? static_cast<uint32_t>(start - grid) : 0u);
+    EXPECT_EQ(grid + static_cast<long long>(raw - 1) * S + e.in, expected);
+    // On the image as the engine's 16-bit format keeps it: silence before
+    // the take, then the top 16 of the 24 bits of the counter at the
+    // cluster's own positions.
+    std::vector<int32_t> want(e.out, 0);
+    for (uint32_t k = e.in; k < e.out; ++k)
+      want[k] =
+          sim::t31::CounterSource::Sample(0, static_cast<uint64_t>(expected + k - e.in)) & 0xFFFF00;
     std::vector<int32_t> got = OnImage(raw, e.out, 2);
     EXPECT_EQ(got, want);
-    expected += e.out;
+    expected += e.out - e.in;
   }
   EXPECT_TRUE(resumed);
+}
+
+// A disk without room from one cluster on: no SCSI error on the panel, the
+// group is out of space, and the engine tells the controller while it rolls
+// (which stops the take with its disk-full message).
+TEST_F(RealQD6BDiskErrorTest, ADiskWithoutRoomPutsItsGroupOutOfSpace) {
+  struct OutOfSpace : QD6Listener {
+    void EngineSample(SampleNumber) override {}
+    void EngineDirection(int) override {}
+    void EngineOutOfSpace() override { ++count; }
+    int count = 0;
+  } heard;
+  QD6::Listener(&heard);
+  Boot(true);
+  engine->GroupVolume(kDisk, 0, 0);  // the disk of group 0
+  using Mask = QD6::PhysMask;
+  ASSERT_EQ(theStorage->GroupTracks(0, Mask(0x1, 0), 0), 0);
+  Supply();
+  ASSERT_EQ(engine->Cue(SampleNumber(48000).Bias()), 0);
+  engine->Arm(Mask(0x1, 0), Mask(0x1, 0), SampleNumber::Immediate());
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  for (int i = 0; i < 400 && heard.count == 0; ++i) {
+    RTXTask::Sleep(5);
+    engine->Tick();
+  }
+  EXPECT_GE(heard.count, 1);
+  EXPECT_FALSE(
+      (engine->OutOfSpaceMask() & engine->GroupMask(engine->Volume2Group(kDisk))).IsZero());
+  EXPECT_EQ(gMessages, std::vector<std::string>());
+  ASSERT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);
+  engine->Tick();
+  // The clusters before the full one were announced, none after it.
+  int before = 0;
+  for (Entry const& e : gEntries) {
+    uint32_t const raw = e.cluster & 0x0FFFFFFF;
+    if (e.cluster == 0) continue;
+    EXPECT_LT(raw, kBad);
+    ++before;
+  }
+  EXPECT_EQ(before, static_cast<int>(kBad) - 1);
 }
 
 // A punch at a position outside the valid range: beyond its end the boards

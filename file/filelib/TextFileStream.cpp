@@ -56,6 +56,7 @@ TextFileStream::~TextFileStream() { ResetRecord(); }
 
 int TextFileStream::Open() {
   recordLoaded = 1;
+  readOne = false;
   lineCount = 0;
   recordStartLine = 0;
   hasRecord = false;
@@ -182,24 +183,40 @@ int TextFileStream::Read(void*, int) { return 0; }
 
 void TextFileStream::WriteLine(char const* key, char const* value) {
   WriteChars(key);
-  lineCount++;
+  pendingLines.push_back(pending.size());
   WriteChars("=");
   WriteChars(value);
-  lineCount++;
+  pendingLines.push_back(pending.size());
   WriteChars("\r\n");
 }
 
 int TextFileStream::WritePending() {
+  int const base = lineCount;
+  lineCount += static_cast<int>(pendingLines.size());
   int status = fileBuffer != nullptr ? SettleReadAhead() : -1;
   int written = 0;
   int const length = static_cast<int>(pending.size());
   if (status == 0) status = fileBuffer->Write(pending.data(), length, &written);
-  pending.clear();
-  if (status != 0 || written != length) {
-    Printf("%s(%d): ERR = %02xH: Can't write char", fileName.c_str(), lineCount,
-           static_cast<unsigned>(status));
-    return -1;
+  // A block the buffer did not take whole goes on a character at a time
+  // from where it stopped, so that what the file holds, and the line the
+  // message names, are those of the first character refused.
+  bool const whole = status == 0 && written == length;
+  for (int at = written; !whole && at < length; at++) {
+    int one = 0;
+    status =
+        fileBuffer != nullptr ? fileBuffer->Write(&pending[static_cast<size_t>(at)], 1, &one) : -1;
+    if (status != 0 || one != 1) {
+      int line = base;
+      for (size_t end : pendingLines) line += end <= static_cast<size_t>(at) ? 1 : 0;
+      Printf("%s(%d): ERR = %02xH: Can't write char", fileName.c_str(), line,
+             static_cast<unsigned>(status));
+      pending.clear();
+      pendingLines.clear();
+      return -1;
+    }
   }
+  pending.clear();
+  pendingLines.clear();
   return 0;
 }
 
@@ -210,6 +227,7 @@ int TextFileStream::WriteRecord() {
   if (!hasRecord) return 0;  // fields so far join the next record
   char const* name = currentRecord.c_str();
   pending.clear();
+  pendingLines.clear();
   WriteChars("\r\n");
   WriteLine(kBegin, name);
   for (int n = 0; n < fieldCount; n++) WriteLine(keys[n], values[n]);
@@ -236,7 +254,14 @@ int TextFileStream::ReadLine(char* line) {
       readAhead.resize(kReadBlock);
       readAt = 0;
       int got = 0;
-      int const status = fileBuffer->Read(readAhead.data(), kReadBlock, &got);
+      int status = fileBuffer->Read(readAhead.data(), readOne ? 1 : kReadBlock, &got);
+      // A block the buffer cannot read is read a character at a time from
+      // then on, so that the error comes where it came before and every
+      // line before it is read.
+      if (status != 0 && !readOne) {
+        readOne = true;
+        status = fileBuffer->Read(readAhead.data(), 1, &got);
+      }
       readAhead.resize(status == 0 && got > 0 ? static_cast<size_t>(got) : 0);
       if (status != 0) {
         Printf("%s(%d): ERR = %02xH, Can't read char", fileName.c_str(), lineCount,
@@ -268,7 +293,9 @@ void TextFileStream::SplitLine(char* line, char* key, char* value) {
   char* token = std::strtok(line, kKeyDelimiters);
   if (token == nullptr) return;
   size_t const keyLength = std::strlen(token);
-  std::snprintf(key, kMaxKey + 1, "%.*s", kMaxKey, token);
+  size_t const keyKept = keyLength < static_cast<size_t>(kMaxKey) ? keyLength : kMaxKey;
+  std::memcpy(key, token, keyKept);
+  key[keyKept] = '\0';
   char* rest = token + keyLength;
   if (rest < end) rest++;  // past the delimiter strtok cut
   size_t const valueLength = std::strcspn(rest, "\r\n");

@@ -16,6 +16,9 @@
 // 29 characters, values 79.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "file/filelib/FileStream.h"
 
 class TextFileStream : public FileStream {
@@ -65,9 +68,11 @@ class TextFileStream : public FileStream {
   unsigned long ReadWord(char const* key, unsigned long fallback, int index, bool* found) const;
 
   static constexpr int kReadBlock = 4096;
-  std::string currentRecord;  // the record being written
-  std::string pending;        // the record's text on its way to the file
-  bool hasRecord = false;     // WriteHeader has named one
+  std::string currentRecord;         // the record being written
+  std::string pending;               // the record's text on its way to the file
+  std::vector<size_t> pendingLines;  // where in it the line counter counts one
+  bool readOne = false;              // the buffer failed a block: a character at a time
+  bool hasRecord = false;            // WriteHeader has named one
   int32_t recordLoaded = 1;
   int32_t lineCount = 0;
   int32_t recordStartLine = 0;

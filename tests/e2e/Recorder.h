@@ -25,9 +25,8 @@
 #include <vector>
 
 #include "sim/panel/Panel.h"
+#include "tests/support/ChildEnvironment.h"
 #include "MorvuTestPaths.h"
-
-extern char** environ;
 
 namespace e2e {
 
@@ -45,10 +44,13 @@ inline bool WaitUntil(std::function<bool()> const& pred, Clock::duration bound) 
 }
 
 // The machine.ini of the tests: the default machine with the panel left to
-// the test and the output written to WAV files (one per channel).
+// the test and the output written to WAV files (one per channel); `disk`
+// is the audio disk's size.
 inline std::string MachineIni(std::string const& input = "counter",
-                              std::string const& output = "wav:out.wav") {
-  return "[scsi]\nid0 = disk:audio0.img,8G\n"
+                              std::string const& output = "wav:out.wav",
+                              std::string const& disk = "8G") {
+  return "[scsi]\nid0 = disk:audio0.img," + disk +
+         "\n"
          "[board]\ncards = 1\nmodel = standard\npreloaded = no\nrate = 48000\n"
          "[sync]\ncard = spc\n"
          "[panel]\npanel = pty\n"
@@ -70,21 +72,8 @@ class Program {
     if (pipe2(out, O_CLOEXEC) != 0) return;
     if (pipe2(in, O_CLOEXEC) != 0) return;
     if (streams == Streams::kSeparate && pipe2(err, O_CLOEXEC) != 0) return;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry = *e;
-      bool drop = false;
-      for (char const* name : {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=",
-                               "WAYLAND_DISPLAY=", "MORVU_LOG="})
-        drop = drop || entry.rfind(name, 0) == 0;
-      if (!drop) env.push_back(entry);
-    }
-    env.push_back("MORVU_DISPLAY=headless");
-    env.push_back("MORVU_BOOT=" + boot);
-    env.push_back("MORVU_LOG=stderr");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    testsupport::ChildEnvironment env(
+        {"MORVU_DISPLAY=headless", "MORVU_BOOT=" + boot, "MORVU_LOG=stderr"});
     std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
     std::vector<char*> argv = {program.data()};
     for (std::string& a : args) argv.push_back(a.data());
@@ -94,7 +83,7 @@ class Program {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1] >= 0 ? err[1] : out[1], 2);
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.Get()) != 0)
       pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);

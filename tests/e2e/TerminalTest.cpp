@@ -282,21 +282,8 @@ class OnATerminal {
     std::string const slave = ptsname(master);
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string const entry = *e;
-      bool drop = false;
-      for (char const* name : {"MORVU_BOOT=", "MORVU_SERIAL_PORTS=", "MORVU_DISPLAY=", "DISPLAY=",
-                               "WAYLAND_DISPLAY=", "MORVU_LOG=", "TERM="})
-        drop = drop || entry.rfind(name, 0) == 0;
-      if (!drop) env.push_back(entry);
-    }
-    for (std::string const& e : {std::string("MORVU_DISPLAY=headless"), "MORVU_BOOT=" + boot,
-                                 std::string("MORVU_LOG=stderr"), std::string("TERM=xterm")})
-      env.push_back(e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    testsupport::ChildEnvironment env(
+        {"MORVU_DISPLAY=headless", "MORVU_BOOT=" + boot, "MORVU_LOG=stderr", "TERM=xterm"});
     std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
@@ -304,7 +291,7 @@ class OnATerminal {
     posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR | O_NOCTTY, 0);
     posix_spawn_file_actions_adddup2(&actions, 0, 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Get()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(err[1]);
     errors = err[0];

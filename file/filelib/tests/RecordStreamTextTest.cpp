@@ -477,3 +477,53 @@ TEST_F(RecordStreamTest, TextLineBreaksInsideAValueCannotSplitTheRecord) {
   EXPECT_STREQ(name, "intro  END=Song X");
   EXPECT_EQ(in.Close(), 0);
 }
+
+// The stream reads and writes in blocks, yet the file sees what it saw a
+// character at a time: a record is in the file once the next one begins; a
+// read-and-write stream writes where its reading stopped, not where its
+// block did; and a move to the end (as the key log appends) is honoured.
+TEST_F(RecordStreamTest, TextBlocksKeepTheFilePositionsOfTheRecords) {
+  std::string const version =
+      Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127", "END=VersionRecord"});
+  {
+    TextFileStream out(boot, "\\PROJECTS\\BLOCKS.TXT", kCode, 1);
+    ASSERT_EQ(out.Open(), 0);
+    ASSERT_EQ(out.WriteHeader("First"), 0);
+    ASSERT_EQ(out.Write(1, "One"), 0);
+    ASSERT_EQ(out.WriteHeader("Second"), 0);
+    EXPECT_EQ(HostFile("PROJECTS/BLOCKS.TXT"),
+              version + Crlf({"", "BEGIN=First", "One=00000001", "END=First"}));
+    ASSERT_EQ(out.Write(2, "Two"), 0);
+    ASSERT_EQ(out.Close(), 0);
+  }
+  std::string const second = Crlf({"", "BEGIN=Second", "Two=00000002", "END=Second"});
+  std::string const written = HostFile("PROJECTS/BLOCKS.TXT");
+  ASSERT_EQ(written, version + Crlf({"", "BEGIN=First", "One=00000001", "END=First"}) + second);
+
+  std::string const third = Crlf({"", "BEGIN=Third", "Six=00000006", "END=Third"});
+  {
+    // Reading the version record read the whole file ahead.
+    TextFileStream rw(boot, "\\PROJECTS\\BLOCKS.TXT", 0x127, 2);
+    ASSERT_EQ(rw.Open(), 0);
+    ASSERT_EQ(rw.ResetRecord(), 0);  // the version record read
+    ASSERT_EQ(rw.WriteHeader("Third"), 0);
+    ASSERT_EQ(rw.Write(6, "Six"), 0);
+    ASSERT_EQ(rw.WriteHeader(""), 0);
+    ASSERT_EQ(rw.Close(), 0);
+  }
+  std::string const over = HostFile("PROJECTS/BLOCKS.TXT");
+  EXPECT_EQ(over.substr(0, version.size() + third.size()), version + third);
+  EXPECT_EQ(over.size(), written.size());
+  {
+    TextFileStream rw(boot, "\\PROJECTS\\BLOCKS.TXT", 0x127, 2);
+    ASSERT_EQ(rw.Open(), 0);
+    FileStream& stream = rw;
+    ASSERT_EQ(stream.SeekToEnd(), 0);
+    ASSERT_EQ(rw.ResetRecord(), 0);
+    ASSERT_EQ(rw.WriteHeader("Third"), 0);
+    ASSERT_EQ(rw.Write(6, "Six"), 0);
+    ASSERT_EQ(rw.WriteHeader(""), 0);
+    ASSERT_EQ(rw.Close(), 0);
+  }
+  EXPECT_EQ(HostFile("PROJECTS/BLOCKS.TXT"), over + third);
+}

@@ -1,8 +1,7 @@
 // The volume manager's start: the host's optical-drive mount is released
-// (sync, the wait, the unmount and its log line) and the volumes mounted
-// during boot are unmounted, on the Virtual clock.
-// "/boot/cdrom" is a folder of the boot volume here, never a volume of its
-// own, so the unmount always fails.
+// when there is one, and the volumes mounted during boot are unmounted, on
+// the Virtual clock. "/boot/cdrom" is a folder of the boot volume here,
+// never a volume of its own, so there is never a drive to release.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,9 +1,0 @@
-#include "archiver/BackgroundTaskManager.h"
-
-BackgroundTaskManager* theBackgroundTaskManager = nullptr;
-
-BackgroundTaskManager::BackgroundTaskManager() { theBackgroundTaskManager = this; }
-
-BackgroundTaskManager::~BackgroundTaskManager() {
-  if (theBackgroundTaskManager == this) theBackgroundTaskManager = nullptr;
-}

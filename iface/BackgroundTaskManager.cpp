@@ -1,0 +1,9 @@
+#include "iface/BackgroundTaskManager.h"
+
+BackgroundTaskManager* theBackgroundTaskManager = nullptr;
+
+BackgroundTaskManager::BackgroundTaskManager() { theBackgroundTaskManager = this; }
+
+BackgroundTaskManager::~BackgroundTaskManager() {
+  if (theBackgroundTaskManager == this) theBackgroundTaskManager = nullptr;
+}

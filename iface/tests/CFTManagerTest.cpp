@@ -1,0 +1,112 @@
+// The crash-recovery task's partial regions: images posted without waiting,
+// kept per volume and record list while a play or record volume is open,
+// and appended to the lists' files only when the second's table copy was
+// written.
+#include "iface/CFTManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Utilities/tests/RTXRuntimeFixture.h"
+
+namespace {
+
+class FakeVolumes : public CFTManager::Volumes {
+ public:
+  void SetNextRecoveryCluster(int, unsigned long, unsigned long) override {}
+  int UpdateRecoveryCopies(int volumeId) override { return written.count(volumeId) ? 1 : 0; }
+  void TakeCopy(uint16_t, bool) override {}
+  int AddRecoveryRegion(int volumeId, int list, unsigned char const* record, int bytes) override {
+    files[{volumeId, list}].append(reinterpret_cast<char const*>(record),
+                                   static_cast<size_t>(bytes));
+    return 0;
+  }
+  bool HasRecoveryDir(int) override { return true; }
+  std::map<int, int> written;
+  std::map<std::pair<int, int>, std::string> files;
+};
+
+bool g_open = true;
+
+class CFTManagerTest : public rtxtest::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    CFTManager::InstallVolumes(&volumes);
+    CFTManager::InstallPlayOpenVol([] { return g_open; });
+    g_open = true;
+  }
+  void TearDown() override {
+    CFTManager::InstallVolumes(nullptr);
+    CFTManager::InstallPlayOpenVol(nullptr);
+    RuntimeTest::TearDown();
+  }
+  static std::vector<unsigned char> Image(unsigned char fill) {
+    return std::vector<unsigned char>(CFTManager::kRegionBytes, fill);
+  }
+  static void Flush(CFTManager& m) {
+    m.Handle(RTXMessage{{static_cast<uint32_t>(CFTManager::kFlush) << 16, 0, 0, 0}});
+  }
+  FakeVolumes volumes;
+};
+
+TEST_F(CFTManagerTest, PartialRegionsWaitForTheTableCopyOfTheirVolume) {
+  EXPECT_FALSE(CFTManager::PostPartialRegion(Image(1).data(), 2, 3));  // no task
+  CFTManager manager;
+  ASSERT_TRUE(CFTManager::PostPartialRegion(Image(1).data(), 2, 3));
+  ASSERT_TRUE(CFTManager::PostPartialRegion(Image(2).data(), 26, 3));  // list 26 mod 24
+  ASSERT_TRUE(CFTManager::PostPartialRegion(Image(3).data(), 5, 4));
+  ASSERT_TRUE(CFTManager::PostPartialRegion(Image(4).data(), 5, 10));  // no such volume
+  EXPECT_EQ(manager.ProcessPending(), 4);
+  EXPECT_EQ(manager.PartialRegionCount(3, 2), 2);
+  EXPECT_EQ(manager.PartialRegionCount(4, 5), 1);
+
+  // Volume 3's table was written this second, volume 4's not.
+  volumes.written[3] = 1;
+  Flush(manager);
+  std::string const expected = std::string(48, '\1') + std::string(48, '\2');
+  EXPECT_EQ(volumes.files[std::make_pair(3, 2)], expected);
+  EXPECT_EQ(manager.PartialRegionCount(3, 2), 0);
+  EXPECT_EQ(manager.PartialRegionCount(4, 5), 1);
+  EXPECT_EQ(volumes.files.count(std::make_pair(4, 5)), 0u);
+}
+
+// A pass that closed its volume before its table copy was written leaves
+// its regions behind; the next pass's first written copy must not carry
+// them into the lists' files.
+TEST_F(CFTManagerTest, RegionsOfAPassThatClosedItsVolumeAreNotSavedWithTheNext) {
+  CFTManager manager;
+  ASSERT_TRUE(CFTManager::PostPartialRegion(Image(1).data(), 0, 3));
+  manager.ProcessPending();
+  ASSERT_EQ(manager.PartialRegionCount(3, 0), 1);
+  g_open = false;
+  Flush(manager);
+  EXPECT_EQ(manager.PartialRegionCount(3, 0), 0);
+  g_open = true;
+  volumes.written[3] = 1;
+  ASSERT_TRUE(CFTManager::PostPartialRegion(Image(2).data(), 0, 3));
+  manager.ProcessPending();
+  Flush(manager);
+  EXPECT_EQ(volumes.files[std::make_pair(3, 0)], std::string(48, '\2'));
+}
+
+TEST_F(CFTManagerTest, WithNoOpenVolumeTheImageIsDroppedAndItsSlotFreed) {
+  CFTManager manager;
+  g_open = false;
+  for (unsigned long i = 0; i < 2 * CFTManager::kQueueSize; ++i) {
+    ASSERT_TRUE(CFTManager::PostPartialRegion(Image(7).data(), 0, 0)) << i;
+    manager.ProcessPending();
+  }
+  EXPECT_EQ(manager.PartialRegionCount(0, 0), 0);
+  // A full queue refuses the post; what is queued goes with the task.
+  g_open = true;
+  unsigned long posted = 0;
+  while (CFTManager::PostPartialRegion(Image(8).data(), 0, 0)) ++posted;
+  EXPECT_EQ(posted, CFTManager::kQueueSize);
+}
+
+}  // namespace
