@@ -170,16 +170,25 @@ int Directory::FixDirAndFatForWaveHdr(unsigned long headerCluster, unsigned long
   return 0;
 }
 
-int Directory::BWAVHeaderNewInfo(unsigned long cluster, unsigned long dataBytes,
-                                 unsigned long long timeReference, char* description, int kind) {
-  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+// The whole header cluster of a file, read for a rewrite in place.
+int Directory::ReadHeaderCluster(unsigned long cluster, std::unique_ptr<unsigned char[]>* out,
+                                 unsigned long* size) {
   ::FAT* fat = Table();
   unsigned long const c = BytesPerClusterOfVolume();
   if (volume == nullptr || fat == nullptr || !fat->IsValidCluster(cluster) || c < kMinHeaderCluster)
     return ERR_INVALID_CLUSTER;
-  std::unique_ptr<unsigned char[]> h(new (std::nothrow) unsigned char[c]());
-  if (h == nullptr) return ERR_NO_MEMORY;
-  int status = volume->ReadCluster(h.get(), cluster);
+  out->reset(new (std::nothrow) unsigned char[c]());
+  if (*out == nullptr) return ERR_NO_MEMORY;
+  *size = c;
+  return volume->ReadCluster(out->get(), cluster);
+}
+
+int Directory::BWAVHeaderNewInfo(unsigned long cluster, unsigned long dataBytes,
+                                 unsigned long long timeReference, char* description, int kind) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  unsigned long c = 0;
+  std::unique_ptr<unsigned char[]> h;
+  int const status = ReadHeaderCluster(cluster, &h, &c);
   if (status != 0) return status;
   Put32(h.get() + 4, c + dataBytes - 8);
   Put32(h.get() + 382, static_cast<unsigned long>(timeReference & 0xFFFFFFFFu));
@@ -193,13 +202,9 @@ int Directory::BWAVHeaderNewInfo(unsigned long cluster, unsigned long dataBytes,
 
 int Directory::BWAVHeaderNewSize(unsigned long cluster, unsigned long dataBytes, bool cutOnly) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
-  ::FAT* fat = Table();
-  unsigned long const c = BytesPerClusterOfVolume();
-  if (volume == nullptr || fat == nullptr || !fat->IsValidCluster(cluster) || c < kMinHeaderCluster)
-    return ERR_INVALID_CLUSTER;
-  std::unique_ptr<unsigned char[]> h(new (std::nothrow) unsigned char[c]());
-  if (h == nullptr) return ERR_NO_MEMORY;
-  int const status = volume->ReadCluster(h.get(), cluster);
+  unsigned long c = 0;
+  std::unique_ptr<unsigned char[]> h;
+  int const status = ReadHeaderCluster(cluster, &h, &c);
   if (status != 0) return status;
   if (std::memcmp(h.get(), "RIFF", 4) != 0) return ERR_INVALID_CLUSTER;
   if (cutOnly && Get32(h.get() + c - 4) <= dataBytes) return 0;

@@ -50,6 +50,22 @@ std::string ClusterData(size_t bytes, unsigned long k) {
 
 class CrashRecoveryTest : public voltest::VolumeTest {
  protected:
+  // `count` audio clusters recorded into the file, as the board gives them;
+  // returns what they hold.
+  std::string RecordClusters(Fat32Volume* v, AudioFile& file, int count) {
+    unsigned long const unit = v->BytesPerCluster();
+    std::string all;
+    for (int k = 0; k < count; ++k) {
+      unsigned long raw = 0;
+      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
+      std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
+      EXPECT_EQ(v->WriteCluster(data.data(), raw), 0);
+      int flags = RFATFile::kReserved;
+      EXPECT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      all += data;
+    }
+    return all;
+  }
   void TearDown() override {
     manager.reset();
     MORVU_useCFTFlag = 0;
@@ -381,15 +397,8 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
     AudioFile file(v, m.Dir(), e);
     char description[] = "PROJ001 Killed take        TRK001";
     file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
-    for (int k = 0; k < 4; ++k) {
-      unsigned long raw = 0;
-      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
-      std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
-      ASSERT_EQ(v->WriteCluster(data.data(), raw), 0);
-      int flags = RFATFile::kReserved;
-      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
-      all += data;
-    }
+    all = RecordClusters(v, file, 4);
+    ASSERT_FALSE(HasFailure());
   }
   CFTManager::Post(CFTManager::kFlush);
   manager->ProcessPending();
@@ -443,15 +452,8 @@ TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
     AudioFile file(v, m.Dir(), e);
     char description[] = "PROJ001 Stopped take       TRK001";
     file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
-    for (int k = 0; k < 4; ++k) {
-      unsigned long raw = 0;
-      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
-      std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
-      ASSERT_EQ(v->WriteCluster(data.data(), raw), 0);
-      int flags = RFATFile::kReserved;
-      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
-      all += data;
-    }
+    all = RecordClusters(v, file, 4);
+    ASSERT_FALSE(HasFailure());
     // The copies' last second falls while recording.
     CFTManager::Post(CFTManager::kFlush);
     manager->ProcessPending();
