@@ -403,6 +403,18 @@ int RealQD6B::Error(unsigned char code) {
         Printf("            %02x %02x %02x %02x %02x %02x %02x %02x", sense[8], sense[9], sense[10],
                sense[11], sense[12], sense[13], sense[14], sense[15]);
         if (State() != kStopped && IsGroup(group)) IncErrorHostPlay(group);
+        // Space behind the blocks could not be had (the disk's own store is
+        // full): the group is out of space, and the take stops where its
+        // last cluster was written, with the disk-full message of the
+        // stop, not a SCSI error for every refused cluster.
+        int const full = (sense[2] & 0x0F) == 7 && sense[12] == 0x27 && sense[13] == 0x07
+                             ? Volume2Group(sense[1])
+                             : -1;
+        if (IsGroup(full)) {
+          Printf("Disk %d is full", static_cast<int>(sense[1]));
+          outOfSpaceMask |= GroupMask(full);
+          return 0;
+        }
       }
       char top[24], bottom[24];
       std::snprintf(top, sizeof top, "SCSI ERROR ID%d", sense[1]);

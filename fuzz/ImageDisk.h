@@ -1,5 +1,6 @@
-// Shared by the FAT fuzz targets: a 512 KB disk at SCSI id 3 whose first
-// bytes are the input. A write past its end is a finding.
+// Shared by the FAT fuzz targets: a disk held in memory (512 KB at SCSI id 3
+// unless said), whose bytes the input gives. A write past its end is a
+// finding.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +18,8 @@ constexpr size_t kImageDiskBytes = 512 * 1024;
 
 class ImageDisk : public SCSIDevice {
  public:
-  ImageDisk()
-      : SCSIDevice(kImageDiskId, kDirectAccess, "MORVU", "FUZZDISK"), data(kImageDiskBytes) {}
+  explicit ImageDisk(unsigned id = kImageDiskId, size_t bytes = kImageDiskBytes)
+      : SCSIDevice(id, kDirectAccess, "MORVU", "FUZZDISK"), data(bytes) {}
   int TestUnitReady() override { return 0; }
   int ReadCapacity(unsigned long* blocks, unsigned long* length) override {
     *blocks = data.size() / 512;
@@ -42,12 +43,21 @@ class ImageDisk : public SCSIDevice {
   std::vector<unsigned char> data;
 };
 
-// Made once, with the machine root, log, volume manager and SCSI layer.
-inline ImageDisk* Disk() {
-  static ImageDisk* disk = [] {
+// The machine root, log, volume manager and SCSI layer, made once.
+inline void InitDisks() {
+  static bool const done = [] {
     Volume();
     RTXSemaphore::Init();
     SCSI::Init();
+    return true;
+  }();
+  (void)done;
+}
+
+// Made once.
+inline ImageDisk* Disk() {
+  static ImageDisk* disk = [] {
+    InitDisks();
     auto* d = new ImageDisk;
     SCSI::InstallDevice(kImageDiskId, d);
     return d;

@@ -19,6 +19,7 @@
 #include "file/scsi/SCSI.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ImageDisk.h"
+#include "fuzz/VolumeWalk.h"
 
 namespace {
 
@@ -26,49 +27,6 @@ constexpr unsigned kId = fuzzsupport::kImageDiskId;
 constexpr size_t kDiskBytes = fuzzsupport::kImageDiskBytes;
 using fuzzsupport::Disk;
 using fuzzsupport::ImageDisk;
-
-// Opens per input; a wide tree must not make one input take minutes.
-int budget = 0;
-
-void Walk(Fat32Volume* v, std::string const& folder, int depth) {
-  if (depth > 6 || budget <= 0) return;
-  Directory* dir = v->LoadDir((folder + "\\*").c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> files, folders;
-  for (int i = 0; i < dir->EntryCount() && i < 4096; ++i) {
-    DirEntry* e = dir->Entry(i);
-    if (e == nullptr || e->IsEmpty() || e->IsLongFilename() || e->IsVolume()) continue;
-    char shortName[13], longName[256];
-    dir->MakeFileName(shortName, longName, i);
-    char path[256];
-    dir->MakePathName(path, i);
-    e->Dump(dir);
-    if (std::strcmp(shortName, ".") == 0 || std::strcmp(shortName, "..") == 0) continue;
-    (e->IsSubdir() ? folders : files).push_back(folder + "\\" + longName);
-  }
-  dir->DecLockCount();
-  for (std::string const& f : files) {
-    if (--budget <= 0) return;
-    FileBuffer* buffer = nullptr;
-    if (v->FileOpen(&buffer, f.c_str(), 0, true, false) != 0) {
-      if (buffer != nullptr && v->FileClose(buffer) != 0) delete buffer;
-      continue;
-    }
-    char chunk[4096];
-    for (int n = 0; n < 256; ++n) {
-      int got = 0;
-      if (buffer->Read(chunk, sizeof chunk, &got) != 0 || got <= 0) break;
-    }
-    if (v->FileClose(buffer) != 0) delete buffer;
-  }
-  for (std::string const& f : folders) {
-    if (--budget <= 0) return;
-    int entries = 0, damaged = 0;
-    long long bytes = 0;
-    v->CountEntries(f.c_str(), &entries, &damaged, &bytes, 0);
-    Walk(v, f, depth + 1);
-  }
-}
 
 }  // namespace
 
@@ -85,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   delete old;
   FileSystem::VolFileSysType(kId, size % 2 == 0 ? FileSystem::kFAT32 : FileSystem::kAudioFAT32);
   if (v->Mount(1) == 0) {
-    budget = 64;
-    Walk(v, "", 0);
+    fuzzsupport::Walk(v, 64);
     if (v->CreateDir("\\New folder name", 0, false) == 0) {
       v->CreateFile("\\New folder name\\A new file.txt", 0);
       v->RenameFile("\\New folder name\\A new file.txt", "Renamed file.txt");

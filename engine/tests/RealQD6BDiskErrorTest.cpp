@@ -73,14 +73,16 @@ class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
   // One board and a disk whose medium fails over the sectors of one cluster
   // (the board keeps 256 sectors a cluster from sector 0 on a disk the host
   // set no geometry for).
-  void Boot() {
+  // With `full` the disk has no room from that cluster on, as when the host
+  // file system holding the image is full.
+  void Boot(bool full = false) {
     sim::MachineConfig config;
     config.board.cards = 1;
     image = machine.Path("audio1.img");
     sim::ScsiFault fault;
-    fault.kind = sim::ScsiFault::kMediumError;
+    fault.kind = full ? sim::ScsiFault::kFull : sim::ScsiFault::kMediumError;
     fault.first = kBad * 256;
-    fault.last = kBad * 256 + 255;
+    fault.last = full ? ~0ULL : kBad * 256 + 255;
     config.scsi[kDisk] = {
         sim::MachineConfig::ScsiTarget::kDisk, image, 64 * 0x20000LL, "", {fault}};
     std::string error;
@@ -196,6 +198,46 @@ TEST_F(RealQD6BDiskErrorTest, AMediumErrorIsCountedShownAndLeavesLaterClustersIn
     expected += e.out;
   }
   EXPECT_TRUE(resumed);
+}
+
+// A disk without room from one cluster on: no SCSI error on the panel, the
+// group is out of space, and the engine tells the controller while it rolls
+// (which stops the take with its disk-full message).
+TEST_F(RealQD6BDiskErrorTest, ADiskWithoutRoomPutsItsGroupOutOfSpace) {
+  struct OutOfSpace : QD6Listener {
+    void EngineSample(SampleNumber) override {}
+    void EngineDirection(int) override {}
+    void EngineOutOfSpace() override { ++count; }
+    int count = 0;
+  } heard;
+  QD6::Listener(&heard);
+  Boot(true);
+  engine->GroupVolume(kDisk, 0, 0);  // the disk of group 0
+  using Mask = QD6::PhysMask;
+  ASSERT_EQ(theStorage->GroupTracks(0, Mask(0x1, 0), 0), 0);
+  Supply();
+  ASSERT_EQ(engine->Cue(SampleNumber(48000).Bias()), 0);
+  engine->Arm(Mask(0x1, 0), Mask(0x1, 0), SampleNumber::Immediate());
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  for (int i = 0; i < 400 && heard.count == 0; ++i) {
+    RTXTask::Sleep(5);
+    engine->Tick();
+  }
+  EXPECT_GE(heard.count, 1);
+  EXPECT_FALSE(
+      (engine->OutOfSpaceMask() & engine->GroupMask(engine->Volume2Group(kDisk))).IsZero());
+  EXPECT_EQ(gMessages, std::vector<std::string>());
+  ASSERT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);
+  engine->Tick();
+  // The clusters before the full one were announced, none after it.
+  int before = 0;
+  for (Entry const& e : gEntries) {
+    uint32_t const raw = e.cluster & 0x0FFFFFFF;
+    if (e.cluster == 0) continue;
+    EXPECT_LT(raw, kBad);
+    ++before;
+  }
+  EXPECT_EQ(before, static_cast<int>(kBad) - 1);
 }
 
 // A punch at a position outside the valid range: beyond its end the boards

@@ -118,8 +118,8 @@ bool ParseCount(std::string const& text, int* count) {
 bool ParseFault(std::string const& text, ScsiFault* fault) {
   std::vector<std::string> f = Split(text, ':');
   std::string const& kind = f[0];
-  if (kind == "medium") {
-    fault->kind = ScsiFault::kMediumError;
+  if (kind == "medium" || kind == "full") {
+    fault->kind = kind == "full" ? ScsiFault::kFull : ScsiFault::kMediumError;
     if (f.size() < 2 || f.size() > 3) return false;
     std::vector<std::string> range = Split(f[1], '-');
     long long const first = MachineConfig::ParseSize(range[0]);
@@ -360,7 +360,8 @@ std::string MachineConfig::DefaultText() {
          "#   idN = audiocd:TRACK,TRACK ...  a drive holding an audio CD, each track\n"
          "#                                  SECONDS or SECONDS:data (its own play)\n"
          "#   idN = sg:/dev/sgN              a real SCSI device in its place\n"
-         "# followed by any of ,fault=medium:FIRST-LAST ,fault=notready ,fault=busy\n"
+         "# followed by any of ,fault=medium:FIRST-LAST ,fault=full:FIRST-LAST\n"
+         "# (writes there fail as on a full host disk) ,fault=notready ,fault=busy\n"
          "# ,fault=writeprotect ,fault=attention (a :COUNT limits how often).\n"
          "[scsi]\n"
          "id0 = disk:audio0.img,8G\n"

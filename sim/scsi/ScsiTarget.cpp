@@ -215,13 +215,15 @@ int ScsiTarget::CommonRules(Request& r, bool* handled) {
   if (IsWriteCommand(opcode) && WriteProtected()) return Check(r, 7, 0x27, 0x00);
   unsigned long long first = 0, count = 0;
   if (BlockRange(r, &first, &count) && count != 0) {
+    bool const write = IsWriteCommand(opcode);
     for (auto& f : faults) {
-      if (f.kind != ScsiFault::kMediumError || f.count == 0) continue;
+      bool const full = f.kind == ScsiFault::kFull && write;
+      if ((f.kind != ScsiFault::kMediumError && !full) || f.count == 0) continue;
       unsigned long long const last = first + count - 1;
       if (last < f.first || first > f.last) continue;
       if (f.count > 0) --f.count;
       unsigned long long const bad = std::max(first, f.first);
-      bool const write = IsWriteCommand(opcode);
+      if (full) return Check(r, 7, 0x27, 0x07, static_cast<long long>(bad & 0xFFFFFFFF));
       return Check(r, 3, write ? 0x0C : 0x11, 0x00, static_cast<long long>(bad & 0xFFFFFFFF));
     }
   }
@@ -326,6 +328,10 @@ int DiskTarget::Transfer(Request& r, unsigned long long lba, unsigned long long 
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       long long const bad = static_cast<long long>(lba + done / blockLength);
+      // The image's own file system is full: the space behind the blocks
+      // cannot be had (a thin-provisioned disk's answer), not a bad medium.
+      if (write && n < 0 && (errno == ENOSPC || errno == EDQUOT))
+        return Check(r, 7, 0x27, 0x07, bad & 0xFFFFFFFF);
       return Check(r, 3, write ? 0x0C : 0x11, 0x00, bad & 0xFFFFFFFF);
     }
     done += static_cast<size_t>(n);

@@ -26,6 +26,7 @@ struct ScsiFault {
     kBusy,           // status BUSY
     kWriteProtect,   // writes: sense 7/27h; the mode header shows it
     kUnitAttention,  // sense 6/29h (power-on reset), once per count
+    kFull,           // writes touching [first, last]: sense 7/27h/07h, as on a full host disk
   };
   Kind kind = kMediumError;
   unsigned long long first = 0;

@@ -104,24 +104,40 @@ WavSink::~WavSink() {
 void WavSink::Write(int channel, int32_t const* samples, size_t n) {
   if (channel < 0) return;
   std::lock_guard<std::mutex> lk(mutex_);
-  if (files_.size() <= static_cast<size_t>(channel)) files_.resize(channel + 1, nullptr);
+  if (files_.size() <= static_cast<size_t>(channel)) {
+    files_.resize(channel + 1, nullptr);
+    uncounted_.resize(channel + 1, 0);
+  }
   if (files_[channel] == nullptr) {
     SF_INFO info{};
     info.samplerate = static_cast<int>(rate_);
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    SNDFILE* const file = sf_open(ChannelPath(channel).c_str(), SFM_WRITE, &info);
-    if (file == nullptr) return;
-    // The header follows every write, so the file is a whole wave file
-    // while it grows (and after a kill -9), not only once it is closed.
-    sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-    files_[channel] = file;
+    files_[channel] = sf_open(ChannelPath(channel).c_str(), SFM_WRITE, &info);
+    if (files_[channel] == nullptr) return;
   }
   if (scratch_.size() < n) scratch_.resize(n);
   for (size_t i = 0; i < n; ++i)
     scratch_[i] = static_cast<int32_t>(static_cast<uint32_t>(samples[i]) << 8);
   sf_writef_int(static_cast<SNDFILE*>(files_[channel]), scratch_.data(),
                 static_cast<sf_count_t>(n));
+  // The header follows the data while the file grows (so it is a whole wave
+  // file to a reader, and after a kill -9), a tenth of a second at a time:
+  // rewriting it on every block would cost more than the audio itself.
+  uncounted_[channel] += n;
+  if (uncounted_[channel] >= static_cast<uint64_t>(rate_ / 10)) {
+    sf_command(static_cast<SNDFILE*>(files_[channel]), SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    uncounted_[channel] = 0;
+  }
+}
+
+void WavSink::Settle() {
+  std::lock_guard<std::mutex> lk(mutex_);
+  for (size_t c = 0; c < files_.size(); ++c) {
+    if (files_[c] == nullptr || uncounted_[c] == 0) continue;
+    sf_command(static_cast<SNDFILE*>(files_[c]), SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    uncounted_[c] = 0;
+  }
 }
 
 std::shared_ptr<AudioSource> MakeSource(std::string const& spec, double rate,

@@ -5,7 +5,8 @@
 // (kept in memory for tests), "wav:FILE" (one 24-bit mono file a channel:
 // FILE with ".N" before its extension for channel N, made anew by the first
 // samples of the channel and holding every sample the channel plays until
-// the sink goes; its header is kept up to date as it grows). A "wav:FILE" input
+// the sink goes; its header counts them at least every tenth of a second
+// while it grows, and all of them once the transport stops). A "wav:FILE" input
 // plays file channel N modulo the file's channels for input N, then silence.
 #pragma once
 
@@ -24,6 +25,8 @@ class AudioSink {
   virtual void Write(int channel, int32_t const* samples, size_t n) = 0;
   // The last samples written to a channel, newest last (loop inputs read them).
   virtual void Recent(int channel, int32_t* out, size_t n) const;
+  // The transport has stopped: what was written is whole for a reader now.
+  virtual void Settle() {}
 };
 
 class AudioSource {
@@ -103,6 +106,8 @@ class WavSink : public AudioSink {
   explicit WavSink(std::string path, double rate) : path_(std::move(path)), rate_(rate) {}
   ~WavSink() override;
   void Write(int channel, int32_t const* samples, size_t n) override;
+  // Every file's header counts all it holds.
+  void Settle() override;
   // The file of one channel.
   std::string ChannelPath(int channel) const;
 
@@ -110,7 +115,8 @@ class WavSink : public AudioSink {
   std::string path_;
   double rate_;
   std::mutex mutex_;
-  std::vector<void*> files_;  // SNDFILE* by channel
+  std::vector<void*> files_;         // SNDFILE* by channel
+  std::vector<uint64_t> uncounted_;  // frames written since the header was
   std::vector<int32_t> scratch_;
 };
 

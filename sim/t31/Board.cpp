@@ -789,6 +789,7 @@ void Board::Halt() {
     if ((recordMask_ >> t) & 1) EndRecording(t);
   recordMask_ = 0;
   FlushTails();
+  output_->Settle();
 }
 
 void Board::FinishRecording(int t) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FsckFat.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -78,6 +80,17 @@ inline std::string MtoolsImage(std::string const& image) {
 // Every file and folder of the volume, one "/PATH" a line (mdir -/ -b).
 inline ToolResult ListVolume(std::string const& image) {
   return RunTool({"mdir", "-/", "-b", "-i", MtoolsImage(image), "::/"});
+}
+
+// What fsck.fat finds wrong on the volume of the image, less what the audio
+// volume's format makes it say (tests/support/FsckFat.h); empty when sound.
+inline std::vector<std::string> FsckFindings(std::string const& image) {
+  std::string const part = image + ".fsck";
+  if (!fsckfat::CopyPartition(image, part)) return {"<no partition in " + image + ">"};
+  ToolResult const r = RunTool({"fsck.fat", "-n", part});
+  std::vector<std::string> found = fsckfat::Findings(r.out, fsckfat::ReadGeometry(part));
+  ::unlink(part.c_str());
+  return found;
 }
 
 inline std::vector<std::string> Lines(std::string const& text) {

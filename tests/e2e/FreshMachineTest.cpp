@@ -50,6 +50,8 @@ TEST_F(FreshMachineTest, TheFirstStartInitialisesTheBlankDiskAndEndsOnTheMainScr
     // Only the blank disk of the first start is initialised.
     EXPECT_EQ(out.find("INIT 0: COMPLETE") != std::string::npos, run == 0) << out;
     EXPECT_EQ(program.Quit(), 0) << program.Output();
+    // Sound to fsck.fat when new and after a restart.
+    EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
   }
 
   // The volume, read by mtools: the recorder's label and folder tree.
@@ -80,6 +82,7 @@ TEST_F(FreshMachineTest, ATwoGigabyteBlankDiskIsInitialisedAsWell) {
   ToolResult const dir = RunTool({"minfo", "-i", MtoolsImage(Image()), "::"});
   EXPECT_NE(dir.out.find("FAT16"), std::string::npos) << dir.out;
   ExpectRecorderFolders();
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
 }
 
 // A disk image with anything on it is the user's: never formatted, even

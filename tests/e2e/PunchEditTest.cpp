@@ -252,6 +252,7 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
     edit = EditLog(s.program.Output());
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>()) << "after the take and the edits";
   ASSERT_GE(edit.in, 0) << "no copy was logged";
   ASSERT_GE(edit.at, 0) << "no paste was logged";
   // Positions from the take's start, which is song time zero.
@@ -371,9 +372,11 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     EXPECT_TRUE(s.program.Saw("CFT: Audio volume not closed")) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
-  // The disk is whole again: the take's wave files, headers in front.
+  // The disk is whole again: the take's wave files, headers in front, and
+  // nothing fsck.fat finds wrong.
   std::vector<std::string> const files = AudioFiles(Image());
   ASSERT_EQ(files.size(), 2u) << ListVolume(Image()).out;
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>()) << "after the recovery";
   PlayBack(5);
   if (HasFatalFailure()) return;
   for (int t : {1, 2}) {

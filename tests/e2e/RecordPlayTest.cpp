@@ -57,6 +57,7 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
     ASSERT_TRUE(s.Arm(1, kTracks)) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>()) << "after the take";
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -81,6 +82,7 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
     }
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>()) << "after the restart";
 
   for (int t = 0; t < kTracks; ++t) {
     SCOPED_TRACE("track " + std::to_string(t + 1));

@@ -123,7 +123,7 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
     char const* says;
   };
   Case const cases[] = {
-      {"id0 = disk:a.img,2G,fault=medium:100-199:3,fault=busy:2\n", true, ""},
+      {"id0 = disk:a.img,2G,fault=medium:100-199:3,fault=busy:2,fault=full:5000-9999\n", true, ""},
       {"[scsi]\nid5 = optical:disc.iso,bd-re\nid6 = sg:/dev/sg2\n", true, ""},
       {"[board]\ncards = 2\nmodel = plus\npreloaded = yes\nrate = 44100\n[sync]\ncard = hn5\n"
        "ruvip = 1\nmadi = yes\n[audio]\ninput = wav:/boot/in/take.wav\noutput = capture\n"
@@ -173,12 +173,15 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
   auto const& disk = config.scsi.at(0);
   EXPECT_EQ(disk.image, machine.Path("disks/a.img"));
   EXPECT_EQ(disk.size, 2LL << 30);
-  ASSERT_EQ(disk.faults.size(), 2u);
+  ASSERT_EQ(disk.faults.size(), 3u);
   EXPECT_EQ(disk.faults[0].kind, sim::ScsiFault::kMediumError);
   EXPECT_EQ(disk.faults[0].first, 100u);
   EXPECT_EQ(disk.faults[0].last, 199u);
   EXPECT_EQ(disk.faults[0].count, 3);
   EXPECT_EQ(disk.faults[1].kind, sim::ScsiFault::kBusy);
+  EXPECT_EQ(disk.faults[2].kind, sim::ScsiFault::kFull);
+  EXPECT_EQ(disk.faults[2].first, 5000u);
+  EXPECT_EQ(disk.faults[2].last, 9999u);
   ASSERT_TRUE(sim::MachineConfig::Parse(cases[2].text, &config, &error));
   EXPECT_EQ(config.board.cards, 2);
   EXPECT_EQ(config.board.model, 1);

@@ -186,6 +186,7 @@ TEST_F(ScsiBusTest, FaultRulesGiveTheirSenseAndNeverASuccess) {
       {"medium error on read", {F::kMediumError, 100, 199, -1}, false, 3, 0x11, 0},
       {"medium error on write", {F::kMediumError, 100, 199, -1}, true, 3, 0x0C, 0},
       {"not ready", {F::kNotReady, 0, ~0ULL, -1}, false, 2, 0x04, 0x01},
+      {"no room on write", {F::kFull, 100, 199, -1}, true, 7, 0x27, 0x07},
       {"write protect", {F::kWriteProtect, 0, ~0ULL, -1}, true, 7, 0x27, 0},
   };
   for (auto const& c : cases) {

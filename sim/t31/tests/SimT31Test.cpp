@@ -111,12 +111,14 @@ TEST(SimT31Audio, LoopInputReadsWhatTheOutputPlayed) {
   EXPECT_EQ(std::vector<int32_t>(heard, heard + 4), std::vector<int32_t>(played, played + 4));
 }
 
-// Read while the sink still writes too: the header counts what is there.
+// Read while the sink still writes too: the header counts what is there
+// once a tenth of a second more has come, and all of it once the transport
+// stops.
 TEST(SimT31Audio, WavOutputReadsBackWithAnIndependentReaderWhileItGrows) {
   TempFolder dir;
   std::string error;
-  std::vector<int32_t> samples(1000);
-  for (int i = 0; i < 1000; ++i) samples[i] = (i - 500) * 16001;
+  std::vector<int32_t> samples(12000);
+  for (int i = 0; i < 12000; ++i) samples[i] = (i % 1000 - 500) * 16001 + i;
   std::string const file = dir.path + "/out.3.wav";
   auto readBack = [&] {
     auto const r = Python(
@@ -140,11 +142,14 @@ TEST(SimT31Audio, WavOutputReadsBackWithAnIndependentReaderWhileItGrows) {
     auto sink = sim::t31::MakeSink("wav:" + dir.path + "/out.wav", 96000, &error);
     ASSERT_TRUE(sink) << error;
     sink->Write(3, samples.data(), 600);
+    sink->Settle();
     EXPECT_EQ(readBack(), want(600));
-    sink->Write(3, samples.data() + 600, 400);
-    EXPECT_EQ(readBack(), want(1000));
+    sink->Write(3, samples.data() + 600, 5000);
+    sink->Write(3, samples.data() + 5600, 4600);  // a tenth of a second since the header
+    EXPECT_EQ(readBack(), want(10200));
+    sink->Write(3, samples.data() + 10200, 1800);
   }
-  EXPECT_EQ(readBack(), want(1000));
+  EXPECT_EQ(readBack(), want(12000));
 }
 
 TEST(SimT31Audio, WavInputPlaysAFileWrittenElsewhere) {
