@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "RTXDebug.h"
-#include "archiver/DVDStatus.h"
+#include "iface/DVDStatus.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
 

@@ -8,7 +8,8 @@
 #include <chrono>
 
 #include "dialog/Buttons.h"
-#include "dialog/MorvuEvent.h"
+#include "iface/MorvuEvent.h"
+#include "platform/gui/GuiDefs.h"
 
 namespace {
 

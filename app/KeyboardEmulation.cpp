@@ -4,7 +4,7 @@
 
 #include "control/inc/Controller.h"
 #include "dialog/DialogManager.h"
-#include "dialog/MorvuEvent.h"
+#include "iface/MorvuEvent.h"
 #include "control/inc/ControllerLink.h"
 #include "platform/app/Message.h"
 #include "platform/gui/GuiDefs.h"

@@ -79,7 +79,7 @@ bool DlgMgrView::HasFont() const { return font->IsValid(); }
 
 void DlgMgrView::Draw(Canvas& c, Rect update) {
   DeepBevelView::Draw(c, update);
-  Display* display = theDisplay;
+  Display* display = DISPLAY_Shown();
   if (display == nullptr) return;
   c.FillRect(update, LcdLightGreen);
   // Line copies are this thread's own; each is used before the next call.
@@ -113,7 +113,7 @@ std::string LcdTerminalCopy::Format(char const* line0, char const* line1) {
 }
 
 bool LcdTerminalCopy::Poll(Clock::time_point now) {
-  Display* display = theDisplay;
+  Display* display = DISPLAY_Shown();
   if (display == nullptr || out == nullptr) return false;
   LCD const* lcd = display->Lcd();
   std::string const line0 = lcd->PlainLine(0), line1 = lcd->PlainLine(1);

@@ -11,7 +11,7 @@
 // sound players and has the controller load its records; QuitRequested has
 // the controller save them, ends the desktop and those tasks again before
 // the runtime goes, and the players after it.
-#include "archiver/Archiver.h"
+#include "iface/Archiver.h"
 #include "app/MorvuApp.h"
 
 #include <atomic>
@@ -32,7 +32,7 @@
 #include "RTXTask.h"
 #include "VersionStamp.h"
 #include "app/CDPlayer.h"
-#include "archiver/CFTManager.h"
+#include "iface/CFTManager.h"
 #include "app/DesktopWindow.h"
 #include "app/FirstUseDisks.h"
 #include "app/KeyboardEmulation.h"
@@ -43,7 +43,7 @@
 #include "dialog/Buttons.h"
 #include "dialog/DialogManager.h"
 #include "dialog/EventRecorders.h"
-#include "dialog/MorvuEvent.h"
+#include "iface/MorvuEvent.h"
 #include "dialog/MorvuSystem.h"
 #include "engine/QD6.h"
 #include "engine/QD6IO.h"
@@ -54,9 +54,10 @@
 #include "file/ra2424/SoundDataDestructor.h"
 #include "file/ra2424/TrackManager.h"
 #include "file/scsi/SCSI.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Prefs.h"
-#include "netlink/NetworkLink.h"
+#include "iface/NetworkLink.h"
+#include "netlink/NetworkLinkTasks.h"
 #include "platform/app/Message.h"
 #include "platform/gui/GuiDefs.h"
 #include "platform/storage/HostPaths.h"

@@ -58,7 +58,7 @@ std::vector<uint8_t> Surface(LED const* led, int (LED::*light)(int) const, int b
 }
 
 bool FromDisplayModel(PanelView* view) {
-  Display* display = theDisplay;
+  Display* display = DISPLAY_Shown();
   if (display == nullptr) return false;
   LED const* led = display->Led();
   view->frontPanel = Surface(led, &LED::FPLight, 6);

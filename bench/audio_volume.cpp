@@ -27,7 +27,7 @@
 #include "file/filelib/SystemVolume.h"
 #include "file/scsi/SCSI.h"
 #include "platform/storage/HostPaths.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace {
 

@@ -153,7 +153,7 @@ class PlaybackCheck : public sim::t31::AudioSink {
       i = j + 1;
     }
   }
-  // The tracks that did not play their region's length of one input's
+  // The tracks that did not play their take's length of one input's
   // counter, or that played the input of another track.
   int Wrong(std::vector<long long> const& lengths, long long* checked) const {
     std::lock_guard<std::mutex> lock(mutex);
@@ -165,7 +165,7 @@ class PlaybackCheck : public sim::t31::AudioSink {
       int const input = static_cast<int>(o.longestFirst >> 18);
       if (o.longest != lengths[static_cast<size_t>(t)]) {
         std::fprintf(stderr,
-                     "track %d: %lld samples of the region's %lld played as recorded (%llu "
+                     "track %d: %lld samples of the take's %lld played as recorded (%llu "
                      "played)\n",
                      t + 1, o.longest, lengths[static_cast<size_t>(t)],
                      static_cast<unsigned long long>(o.played));
@@ -389,14 +389,18 @@ bool RecordAndPlay(std::string const& root, int seconds) {
         ok = false;
         continue;
       }
-      // The whole take, in a file on the track's own disk.
+      // The whole take, in a file on the track's own disk. In machine time
+      // the stop falls exactly `seconds` in, on the board's block grid; the
+      // region holds the take in whole clusters of its file (the rest of
+      // the last one silent).
       Region const* r = list->GetHead();
-      lengths[t] = r->Length().Sample();
       long long const expected = static_cast<long long>(seconds) * kRate;
+      lengths[t] = expected;
+      long long const region = r->Length().Sample(), spc = r->SamplesPerCluster();
       int const group = static_cast<int>(r->File().GroupID());
-      if (lengths[t] < expected - kRate / 10 || lengths[t] > expected + kRate / 10 ||
+      if (spc <= 0 || region < expected || region - expected >= spc || region % spc != 0 ||
           group != t / 24) {
-        std::fprintf(stderr, "track %d: a region of %lld samples in group %d\n", t + 1, lengths[t],
+        std::fprintf(stderr, "track %d: a region of %lld samples in group %d\n", t + 1, region,
                      group);
         ok = false;
       }

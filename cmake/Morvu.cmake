@@ -15,13 +15,50 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/test_paths/MorvuTestPaths.h CONTENT
 if(MORVU_BUILD_TESTS AND NOT TARGET morvu_test_main)
   add_library(morvu_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/ProcessState.cpp)
   target_link_libraries(morvu_test_main PUBLIC platform_kernel GTest::gmock GTest::gtest)
-  target_include_directories(morvu_test_main PUBLIC ${PROJECT_BINARY_DIR}/test_paths)
+  target_include_directories(morvu_test_main PUBLIC ${PROJECT_BINARY_DIR}/test_paths
+    PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+
+# The folder build/inc/<name> holding a link to each of the library's folders
+# at its path from the tree's root; a folder inside another of the list comes
+# with it.
+function(_morvu_include_view name dirs out)
+  set(view ${PROJECT_BINARY_DIR}/inc/${name})
+  file(MAKE_DIRECTORY ${view})
+  foreach(d IN LISTS dirs)
+    set(inner FALSE)
+    foreach(o IN LISTS dirs)
+      string(FIND "${d}/" "${o}/" at)
+      if(NOT o STREQUAL d AND at EQUAL 0)
+        set(inner TRUE)
+      endif()
+    endforeach()
+    if(inner OR NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${d})
+      continue()
+    endif()
+    set(link ${view}/${d})
+    if(IS_SYMLINK ${link})
+      file(READ_SYMLINK ${link} target)
+      if(target STREQUAL ${PROJECT_SOURCE_DIR}/${d})
+        continue()
+      endif()
+      file(REMOVE ${link})
+    endif()
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${d} ${link} SYMBOLIC)
+  endforeach()
+  set(${out} ${view} PARENT_SCOPE)
+endfunction()
 
 # morvu_library(<target> DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...]
 #               [TEST_DEPS <target>...])
-# Headers are reached from the tree's root ("platform/kernel/OS.h"); INCLUDES
+# Headers are reached by their path from the tree's root ("model/Song.h"),
+# but only those of the library and of what it depends on: each library
+# exposes a view of its own folders (build/inc/<target>/model -> model), so an
+# include from outside its declared dependencies does not compile. INCLUDES
 # are the folders whose headers the library's users reach by plain name.
+# The test programs see the whole tree (fixtures of other libraries' tests).
 function(morvu_library name)
   cmake_parse_arguments(A "" "" "DIRS;INCLUDES;DEPS;TEST_DEPS" ${ARGN})
   set(srcs)
@@ -38,7 +75,8 @@ function(morvu_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  _morvu_include_view(${name} "${A_DIRS}" view)
+  target_include_directories(${name} PUBLIC ${view})
   foreach(d IN LISTS A_INCLUDES)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/${d})
   endforeach()
@@ -48,6 +86,7 @@ function(morvu_library name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${A_TEST_DEPS}
       morvu_test_main)
+    target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
     # One ctest test per program, run whole, in a shuffled order, twice: a
     # test that leans on what an earlier one left behind fails here.
     add_test(NAME ${name}_tests
@@ -113,4 +152,20 @@ function(morvu_check_acyclic)
   foreach(l IN LISTS libs)
     _morvu_visit(${l} "")
   endforeach()
+  # The declared graph, one library a line with what it may use, for the
+  # test that holds README's Layout table to it.
+  set(graph "")
+  foreach(l IN LISTS libs morvu_platform)
+    _morvu_deps_of(${l} deps)
+    list(FILTER deps EXCLUDE REGEX "::")
+    list(SORT deps)
+    list(JOIN deps " " text)
+    string(APPEND graph "${l}: ${text}\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/library-graph.txt "${graph}")
+  if(MORVU_BUILD_TESTS)
+    add_test(NAME readme_layout COMMAND ${CMAKE_COMMAND}
+      -DGRAPH=${PROJECT_BINARY_DIR}/library-graph.txt -DREADME=${PROJECT_SOURCE_DIR}/README.md
+      -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayout.cmake)
+  endif()
 endfunction()

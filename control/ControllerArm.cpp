@@ -155,7 +155,7 @@ int Controller::DoMultiTrackArm(LogMask* mask, int mode) {
     theQD6->Arm(record & allowed, monitor & allowed, SampleNumber::Immediate());
   }
   LogMask const newly = Physical2LogicalMask(armMask & ~old);
-  for (int t = 0; t < 48; t++)
+  for (int t = 0; t < BaseChannelMask::kTracks; t++)
     if (newly.Track(t) != 0) ResetPeak(t);
   UpdateArmLights();
   return 0;
@@ -168,7 +168,7 @@ int Controller::DoMultiTrackMonitor(LogMask* mask, int unused) {
   armMask = (Logical2PhysicalMask(*mask) | theQD6->ArmMask()) &
             (theQD6->InstalledStorageTracksMask() & ~offlineMask);
   LogMask const newly = Physical2LogicalMask(armMask & ~old);
-  for (int t = 0; t < 48; t++)
+  for (int t = 0; t < BaseChannelMask::kTracks; t++)
     if (newly.Track(t) != 0) ResetPeak(t);
   UpdateTrackAndMeterBridgeLights();
   return 0;
@@ -265,9 +265,9 @@ void Controller::Tracks49_96Light(int on) {
 int Controller::DoToggleTracks49_96Flag(int off) {
   ControllerLink const& link = ControllerLink::Get();
   int slaveTrack = 0;
-  bool const on = off == 0 && MORVU_kp4ManlyFlag != 0 && link.IsMaster() &&
-                  link.IsBroadcastMode() && link.WhichSlave(48, slaveTrack) != 0 &&
-                  tracks49_96Flag == 0;
+  bool const on =
+      off == 0 && MORVU_kp4ManlyFlag != 0 && link.IsMaster() && link.IsBroadcastMode() &&
+      link.WhichSlave(BaseChannelMask::kTracks, slaveTrack) != 0 && tracks49_96Flag == 0;
   Tracks49_96Light(on ? 1 : 0);
   Printf("***Turning Tracks 49-96 flag %s", on ? "on" : "off");
   return 0;

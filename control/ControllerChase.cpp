@@ -12,8 +12,8 @@
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerBusy.h"
 #include "control/inc/ControllerLink.h"
-#include "graphics/Grafix.h"
-#include "link/MorvuLinkBlock.h"
+#include "iface/Grafix.h"
+#include "iface/MorvuLinkBlock.h"
 #include "model/LocatePoint.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
@@ -126,7 +126,7 @@ int Controller::DoSlaveSyncFlag(int on) {
   if (unsoloed) {
     src = 7;
     LogMask none;
-    DoMultiTrackArm(&none, 48);
+    DoMultiTrackArm(&none, BaseChannelMask::kTracks);
     Printf(0, "Controller::DoSlaveSyncFlag(): Slave tracks have been reset!");
   }
   int const engine = theQD6->GetSynchronizer();
@@ -149,7 +149,7 @@ int Controller::DoSlaveSyncFlag(int on) {
   if (n != engine) SwitchSynchronizer(n, "DoSyncSlave");
   if (restoreSlaveArmMaskFlag != 0 && on == 0 && morvuLinkFlag != 0 && unsoloed) {
     LogMask armed = Physical2LogicalMask(armMaskCopy);
-    DoMultiTrackArm(&armed, 48);
+    DoMultiTrackArm(&armed, BaseChannelMask::kTracks);
     restoreSlaveArmMaskFlag = 0;
     Printf(0, "MorvuLink::ProcessPacket(): Restored slave track arm mask");
     Printf(0, "MorvuLink::ProcessPacket(): restoreSlaveArmMaskFlag=%d", restoreSlaveArmMaskFlag);

@@ -8,14 +8,13 @@
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
-#include "link/MorvuLinkBlock.h"
+#include "iface/MorvuLinkBlock.h"
 #include "model/LocatePoint.h"
 #include "model/SampleCounter.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
-#include "sony/SonyTransceiver.h"
-#include "sony/SonyTransport.h"
+#include "iface/SonyTransport.h"
 
 namespace {
 
@@ -57,7 +56,7 @@ void Controller::UpdateMask(unsigned long flags, int set) {
   LED* led = Lamps();
   if (set == 0 && (flags & kUpdateTrackLamps) != 0 && (old & kUpdateTrackLamps) != 0 &&
       namingTrackFlag == 0 && led != nullptr) {
-    for (unsigned t = 1; t <= 48; t++) {
+    for (unsigned t = 1; t <= BaseChannelMask::kTracks; t++) {
       led->ButtonLight(t, 0);
       led->ButtonLight(kEdit + t, 0);
     }
@@ -342,21 +341,21 @@ void Controller::UpdateTransport(StateType type, int speed, int dir) const {
 
 void Controller::UpdateArmLight(int track, int on) {
   LED* led = Lamps();
-  if (led == nullptr || track < 0 || track >= 48) return;
+  if (led == nullptr || track < 0 || track >= BaseChannelMask::kTracks) return;
   led->ButtonLight(static_cast<unsigned>(track + 1), on);
   led->ButtonLight(static_cast<unsigned>(kArm + track + 1), on);
 }
 
 void Controller::UpdateArmLights() {
   if (trackSoloFlag != 0 || zoomTrackSoloFlag != 0) return;
-  for (int t = 0; t < 48; t++) UpdateArmLight(t, Arm(t));
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) UpdateArmLight(t, Arm(t));
 }
 
 void Controller::UpdateSoloLights() {
   if (trackSoloFlag == 0 && zoomTrackSoloFlag == 0) return;
   LED* led = Lamps();
   if (led == nullptr) return;
-  for (int t = 0; t < 48; t++) {
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     int const on = trackSoloFlag != 0 ? Solo(t) : ZoomSolo(t);
     led->ButtonLight(static_cast<unsigned>(t + 1), on);
     led->ButtonLight(static_cast<unsigned>(kSolo + t + 1), on);
@@ -367,7 +366,7 @@ void Controller::SlaveTrackNameMode(bool done) {
   namingTrackFlag = done ? 0 : 1;
   LED* led = Lamps();
   if (done || led == nullptr) return;
-  for (unsigned t = 1; t <= 48; t++) {
+  for (unsigned t = 1; t <= BaseChannelMask::kTracks; t++) {
     led->ButtonLight(t, 0);
     led->ButtonLight(kEdit + t, 0);
   }
@@ -375,7 +374,7 @@ void Controller::SlaveTrackNameMode(bool done) {
 
 void Controller::SlaveTrackNameButtonLight(int track) {
   LED* led = Lamps();
-  if (led == nullptr || track < 0 || track >= 48) return;
+  if (led == nullptr || track < 0 || track >= BaseChannelMask::kTracks) return;
   led->ButtonLight(static_cast<unsigned>(track + 1), 1);
   led->ButtonLight(static_cast<unsigned>(kEdit + track + 1), 1);
 }
@@ -412,7 +411,7 @@ void Controller::TrackLamps(LED* led, LampMasks const& m, bool meterBridge, bool
   bool const armsBlink =
       state != kRecording ||
       (blinkRecordFlag != 0 && ControllerLink::Get().CombinedSlaveBlinkRecordFlag());
-  for (int t = 0; t < 48; t++) {
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     unsigned const n = static_cast<unsigned>(t + 1);
     int armLamp = 0;
     if (m.arm.Track(t) != 0) armLamp = armsBlink || m.recording.Track(t) == 0 ? flashFlag : 1;
@@ -466,7 +465,7 @@ void Controller::UpdateMeters() {
   std::lock_guard<std::recursive_mutex> hold(panelLock);
   if ((updateMask & kUpdateMeters) == 0 || theDisplay == nullptr) return;
   ControllerLink const& link = ControllerLink::Get();
-  int n = 48;
+  int n = BaseChannelMask::kTracks;
   int const installed = RequestMoreTracks();
   if (morvuLinkFlag != 0 && link.IsMaster() && link.IsBroadcastMode() && installed != 0)
     n = installed;
@@ -477,5 +476,5 @@ void Controller::ResetPeaks() {
   ControllerLink::Get().ResetPeaks();
   if (theDisplay == nullptr) return;
   MorvuLinkBlock scope;
-  for (int t = 0; t < 48; t++) theDisplay->Meters()->ResetPeak(t);
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) theDisplay->Meters()->ResetPeak(t);
 }

@@ -60,7 +60,7 @@ void DigitalTracks(int* inLeft, int* inRight, int* outLeft, int* outRight) {
   *outRight = s->DigitalOutRight();
 }
 int NumLogicalTracks() {
-  return theController != nullptr ? theController->NumLogicalTracks(0) : 48;
+  return theController != nullptr ? theController->NumLogicalTracks(0) : BaseChannelMask::kTracks;
 }
 int TdifRephase() {
   return PrefsFlag(&::Prefs::TdifRephaseFlag) != 0 || PrefsFlag(&::Prefs::TdifRephaseFlag48) != 0;

@@ -12,7 +12,7 @@
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
-#include "netlink/NetworkLink.h"
+#include "iface/NetworkLink.h"
 #include "rembus/Display.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "control/inc/Animator.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
-#include "graphics/Grafix.h"
-#include "link/MorvuLinkBlock.h"
+#include "iface/Grafix.h"
+#include "iface/MorvuLinkBlock.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
@@ -68,7 +68,7 @@ namespace {
 void PunchLamps(Controller* c, int recordOn) {
   if (theQD6 == nullptr) return;
   Controller::LogMask const recording = c->Physical2LogicalMask(theQD6->ArmMask());
-  for (int t = 0; t < 48; t++)
+  for (int t = 0; t < BaseChannelMask::kTracks; t++)
     c->UpdateArmLight(t, c->Arm(t) == 0 ? 0 : recording.Track(t) != 0 ? 1 : c->FlashFlag());
   if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(kRecordLamp, recordOn);
 }

@@ -3,7 +3,7 @@
 #include "control/inc/Controller.h"
 #include "control/inc/PunchIn.h"
 #include "control/inc/RecordStream.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Prefs.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "RTXTask.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
-#include "graphics/Grafix.h"
-#include "link/MorvuLinkBlock.h"
+#include "iface/Grafix.h"
+#include "iface/MorvuLinkBlock.h"
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
 #include "model/NPEData.h"
@@ -120,7 +120,7 @@ int Controller::DoSampleRate(long rate, int force) {
   RTXTask::Sleepus(800000);
   if (theQD6 != nullptr) theQD6->MonitorRestore();
   LogMask armed = Physical2LogicalMask(armMask);
-  DoMultiTrackArm(&armed, 48);
+  DoMultiTrackArm(&armed, BaseChannelMask::kTracks);
   DoDigitalAssign();
   for (SampleCounter* c : counters)
     if (c != nullptr) c->SampleRate(SampleRate());

@@ -13,7 +13,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/Song.h"
@@ -143,7 +143,7 @@ int Controller::SaveProject(int project, int useCurrentSong, int format) {
       }
     } else {
       // A record file holds at most 24 tracks.
-      int const tracks = theQD6->NumTracks() > 24 ? 48 : 24;
+      int const tracks = theQD6->NumTracks() > 24 ? BaseChannelMask::kTracks : 24;
       status = M_SaveSong(song, theQD6->SaveVolume(), M_TxtBackupPath,
                           tracks < ::Song::kFileTracks ? tracks : ::Song::kFileTracks, 0, 1, 99);
     }

@@ -5,7 +5,7 @@
 
 #include "RTXSemaphore.h"
 #include "control/inc/Controller.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Song.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "RTXTask.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
-#include "link/MorvuLinkBlock.h"
+#include "iface/MorvuLinkBlock.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 

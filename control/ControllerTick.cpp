@@ -13,14 +13,13 @@
 #include "control/inc/ControllerLink.h"
 #include "control/inc/ControllerRecorders.h"
 #include "control/inc/ControllerWheel.h"
-#include "graphics/Grafix.h"
-#include "link/MorvuLinkBlock.h"
+#include "iface/Grafix.h"
+#include "iface/MorvuLinkBlock.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
-#include "netlink/NetworkLink.h"
+#include "iface/NetworkLink.h"
 #include "rembus/Display.h"
-#include "sony/SonyTransceiver.h"
-#include "sony/SonyTransport.h"
+#include "iface/SonyTransport.h"
 
 namespace {
 

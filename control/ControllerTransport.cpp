@@ -17,8 +17,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
-#include "sony/SonyTransceiver.h"
-#include "sony/SonyTransport.h"
+#include "iface/SonyTransport.h"
 
 namespace {
 

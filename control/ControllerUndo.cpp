@@ -7,7 +7,7 @@
 #include "control/inc/XfadeTimes.h"
 #include "model/Prefs.h"
 #include "model/System.h"
-#include "sony/SonyTransport.h"
+#include "iface/SonyTransport.h"
 
 class ControllerEditHost : public EditHost {
  public:

@@ -14,12 +14,11 @@
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/ControllerWheel.h"
-#include "graphics/Grafix.h"
-#include "link/MorvuLinkBlock.h"
+#include "iface/Grafix.h"
+#include "iface/MorvuLinkBlock.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
-#include "sony/SonyTransceiver.h"
-#include "sony/SonyTransport.h"
+#include "iface/SonyTransport.h"
 
 namespace {
 

@@ -61,7 +61,14 @@ Fade::Fade(int track, RegionList* addList, RegionList const* inList, RegionList 
     return;
   }
   SampleNumber trueStart = FindTrueStart(start, outList, alignedFlag);
-  if (addList == inList) {
+  // An aligned join whose start already lies on the cluster grid it shares
+  // with the add list has nothing to gain from the add list's walk: that
+  // walk steps a whole cluster back, over what may be this very punch's
+  // in-crossfade, and renders it again as material still to fade in, silent.
+  long long const spc = Spc();
+  bool const onGrid =
+      alignedFlag != 0 && spc > 0 && (trueStart.Sample() - SampleNumber::kBias) % spc == 0;
+  if (addList == inList && !onGrid) {
     ::Region* r = nullptr;
     SampleNumber n;
     RegionList::Position at = nullptr;

@@ -16,7 +16,7 @@
 #include "control/inc/XfadeTimes.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/FileSystem.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Clipboard.h"
 #include "model/Prefs.h"
 #include "model/Region.h"

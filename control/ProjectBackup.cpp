@@ -11,14 +11,14 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
-#include "archiver/Archiver.h"
+#include "iface/Archiver.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectFiles.h"
 #include "engine/QD6.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/FileVolume.h"
 #include "file/filelib/TextFileStream.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/DataSet.h"
 #include "model/LocatePoint.h"
 #include "model/Project.h"
@@ -36,7 +36,7 @@ RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : n
 
 // A record file holds at most 24 tracks.
 int FileTracks() {
-  int const tracks = theQD6->NumTracks() > 24 ? 48 : 24;
+  int const tracks = theQD6->NumTracks() > 24 ? BaseChannelMask::kTracks : 24;
   return std::min(tracks, Song::kFileTracks);
 }
 

@@ -10,7 +10,7 @@
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Project.h"
 #include "model/Region.h"
 #include "model/SampleCounter.h"

@@ -13,13 +13,13 @@
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectFiles.h"
-#include "archiver/Archiver.h"
+#include "iface/Archiver.h"
 #include "engine/QD6.h"
 #include "file/filelib/DirEntry.h"
 #include "file/filelib/Directory.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/FileMap.h"
 #include "model/LocatePoint.h"
 #include "model/SampleCounter.h"
@@ -268,7 +268,7 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
     if (mode == 2 && !theQD6->IsMultiProcessor()) {
       first = 0;
       // A record file holds at most 24 tracks.
-      count = theQD6->NumTracks() > 24 ? 48 : 24;
+      count = theQD6->NumTracks() > 24 ? BaseChannelMask::kTracks : 24;
       if (count > ::Song::kFileTracks) count = ::Song::kFileTracks;
     }
     if (mode == 2) group = -1;

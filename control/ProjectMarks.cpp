@@ -21,7 +21,7 @@
 #include "file/filelib/FileVolume.h"
 #include "model/LocatePoint.h"
 #include "engine/QD6.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Clipboard.h"
 #include "model/FileMap.h"
 #include "model/NPEData.h"

@@ -24,7 +24,7 @@
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
 #include "file/scsi/SCSI.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/Project.h"

@@ -4,7 +4,7 @@
 // project files and project entries back to the current form.
 #include <cstdio>
 
-#include "link/MorvuLinkBlock.h"
+#include "iface/MorvuLinkBlock.h"
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
@@ -13,7 +13,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Clipboard.h"
 #include "model/FileMap.h"
 #include "model/Prefs.h"

@@ -19,7 +19,7 @@
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/Song.h"

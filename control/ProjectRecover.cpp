@@ -12,7 +12,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/COrphanFileData.h"
 #include "file/filelib/FileSystem.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"

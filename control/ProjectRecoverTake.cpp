@@ -18,7 +18,7 @@
 #include "file/filelib/FAT.h"
 #include "file/filelib/Fat32Volume.h"
 #include "file/filelib/FileSystem.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/Song.h"

@@ -15,7 +15,7 @@
 #include "engine/QD6.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/AudioFile.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Project.h"

@@ -7,7 +7,7 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
-#include "archiver/Archiver.h"
+#include "iface/Archiver.h"
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
 #include "file/filelib/FileNameTemplate.h"

@@ -15,7 +15,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/FileVolume.h"
 #include "file/filelib/TextFileStream.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
@@ -108,7 +108,7 @@ int Controller::ReloadUndo(::Song* song, int count) {
   char path[kPathSize];
   std::snprintf(path, sizeof path, "\\PROJECTS\\UNDO%02d.TMP",
                 thePrefs != nullptr ? static_cast<int>(thePrefs->CurProject()) : 0);
-  int const trackCount = theQD6->NumTracks() > 24 ? 48 : 24;
+  int const trackCount = theQD6->NumTracks() > 24 ? BaseChannelMask::kTracks : 24;
   int const fileTracks = trackCount < ::Song::kFileTracks ? trackCount : ::Song::kFileTracks;
   FileVolume* const volume = theQD6->SaveVolume();
 

@@ -1,5 +1,6 @@
 #include "PunchIn.h"
 
+#include <memory>
 #include <new>
 
 #include "EditCommands.h"
@@ -12,7 +13,9 @@
 #include "RecordStream.h"
 #include "XfadeTimes.h"
 #include "engine/QD6.h"
-#include "graphics/Grafix.h"
+#include "file/filelib/AudioFile.h"
+#include "file/filelib/FileSystem.h"
+#include "iface/Grafix.h"
 #include "model/NPEData.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
@@ -43,6 +46,52 @@ void ExpectEmpty(RegionList* list, RegionList* dropped, int line) {
     Region* const region = list->RemoveHead();
     if (dropped == nullptr || dropped->AddTail(region, 0) == nullptr) delete region;
   }
+}
+
+// Whether the track holds nothing from `from` to `to` (both included).
+bool SilentOver(RegionList const* track, long long from, long long to) {
+  RegionList::Position pos = track->GetHeadPosition();
+  while (pos != nullptr) {
+    Region const* const r = track->GetNext(pos);
+    if (r->StartSample().Sample() > to) break;
+    if (r->EndSample().Sample() >= from) return false;
+  }
+  return true;
+}
+
+// A seamless end of a punch is laid on the track in whole clusters of its
+// file where the track is silent around it: a take starts and stops
+// anywhere inside a cluster, and the board leaves the rest of that cluster
+// silent, so the piece grows into that silence rather than stay shorter
+// than the region rules allow.
+void RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd) {
+  if (r == nullptr || r->SamplesPerCluster() <= 0) return;
+  long long const start = r->StartSample().Sample(), end = r->EndSample().Sample();
+  bool grew = false;
+  if (atStart) {
+    long long const from = r->ClusterStart(r->StartSample()).Sample();
+    if (from < start && SilentOver(track, from, start - 1)) {
+      r->StartSample(SampleNumber(from));
+      r->FileOffset(SampleNumber(r->FileOffset().Sample() - (start - from)));
+      r->Length(SampleNumber(r->Length().Sample() + (start - from)));
+      grew = true;
+    }
+  }
+  if (atEnd) {
+    long long const to = r->ClusterEnd(r->EndSample()).Sample();
+    if (to > end && SilentOver(track, end + 1, to)) {
+      r->Length(SampleNumber(r->Length().Sample() + (to - end)));
+      grew = true;
+    }
+  }
+  if (!grew || theQD6 == nullptr) return;
+  // The folder entry covers what the track now plays of the file; the wave
+  // header keeps the take's own length.
+  std::unique_ptr<::AudioFile> const file(theQD6->GetFile(r->File()));
+  if (!file) return;
+  unsigned long const bytes =
+      FileSystem::Samples2Bytes(SampleNumber(r->FileOffset().Sample() + r->Length().Sample()));
+  if (bytes > file->Size()) file->SetFileSize(bytes);
 }
 
 struct Punch {
@@ -127,6 +176,8 @@ void PunchIn::Merge() {
       p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
     else
       p.seamless |= 2;
+    RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false);
+    RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0);
     long long const len = list->Length().Sample();
     if (len < p.in + p.out) {
       p.in = p.out = 2 * editgrid::EditBoundary(len / 4, 0);

@@ -11,7 +11,7 @@
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/FileMap.h"
 #include "model/Region.h"
 

@@ -5,7 +5,7 @@
 #include "Drivers/Audio.h"
 #include "EditGrid.h"
 #include "engine/QD6.h"
-#include "link/MorvuLink.h"
+#include "iface/MorvuLink.h"
 #include "model/NPEData.h"
 
 using editgrid::EditBoundary;

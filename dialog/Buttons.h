@@ -77,7 +77,7 @@ class Buttons {
   static void Init();
   static void Quit() {}
 
-  static bool IsTrack(unsigned c) { return c >= 1 && c <= 48; }
+  static bool IsTrack(unsigned c) { return c >= 1 && c <= TRACK48; }
   static bool IsTransport(unsigned c) { return c >= 49 && c <= 60; }
   static bool Is2ndFunc(unsigned c) { return c >= 69 && c <= 73; }
   static bool IsFootSwitch(unsigned c) { return c >= 104 && c <= 106; }

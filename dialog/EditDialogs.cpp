@@ -16,7 +16,7 @@
 #include "dialog/SpecialFields.h"
 #include "dialog/StaticField.h"
 #include "dialog/UnimplementedDialog.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Song.h"
@@ -245,7 +245,8 @@ void TrackSelectDialog::SetValue(int value) {
 int TrackSelectDialog::ButtonPress(unsigned code) {
   if (Edit_ModifyCancel(code) != 0) return Cancel();
   if (!Buttons::IsTrack(code)) return SelectionDialog::ButtonPress(code);
-  int const track = static_cast<int>(code) - 1 + (theController->Tracks49_96Flag() != 0 ? 48 : 0);
+  int const track = static_cast<int>(code) - 1 +
+                    (theController->Tracks49_96Flag() != 0 ? BaseChannelMask::kTracks : 0);
   if (localOnly != 0 && track >= theController->NumLogicalTracks(0)) return Continue();
   if (Value() == 0) {
     SetValue(1);

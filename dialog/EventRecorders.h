@@ -9,7 +9,7 @@
 
 #include "RTXQueue.h"
 #include "RTXTask.h"
-#include "dialog/MorvuEvent.h"
+#include "iface/MorvuEvent.h"
 
 class FileStream;
 

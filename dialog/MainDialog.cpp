@@ -6,7 +6,7 @@
 #include "Drivers/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
-#include "archiver/DVDStatus.h"
+#include "iface/DVDStatus.h"
 #include "control/inc/Controller.h"
 #include "dialog/AddTimeDialog.h"
 #include "dialog/ArchiveDialogs.h"
@@ -26,7 +26,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
-#include "link/MorvuLink.h"
+#include "iface/MorvuLink.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
@@ -195,6 +195,7 @@ MainDialog::MainDialog(int popLevels) : Dialog(popLevels, 0, 0) { InitMenu(); }
 MainDialog::~MainDialog() {
   MAINDIAL_ReleaseTree(menu);
   delete menu;
+  for (MenuList* list : branches) delete list;
 }
 
 // ---- release and wheel ----------------------------------------------------------

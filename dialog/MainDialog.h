@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dialog/Dialog.h"
 #include "dialog/SelectionDialog.h"
@@ -55,6 +56,8 @@ class MainDialog : public Dialog {
   int32_t menuPending = 0;
   uint32_t arrowPending = 0;
   MenuList* menu = nullptr;
+  // The lists below the top one, which go with this dialog as well.
+  std::vector<MenuList*> branches;
   int32_t netCheckPending = 1;
   int32_t nicCheckPending = 1;
 };

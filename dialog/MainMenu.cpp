@@ -75,6 +75,16 @@ int InitialCifsFlag() {
   return prefs != nullptr && prefs->NetworkTransferProtocolFlag() == 0 ? 1 : 0;
 }
 
+// A group only lists items of its tree; the items stay with their lists.
+void DeleteGroups() {
+  for (HiddenMenuItems** group : {&M_DebugItems, &M_ExpertItems, &M_EditItems, &M_GamesItems,
+                                  &M_ClapperItems, &M_InterfaceItems, &M_FtpItems, &M_CifsItems,
+                                  &M_AESItems, &M_ADATItems, &M_TDIFItems, &M_MADIItems}) {
+    delete *group;
+    *group = nullptr;
+  }
+}
+
 void MakeGroups() {
   M_DebugItems = new HiddenMenuItems(MORVU_ioDebugFlag, kGroupSize);
   M_ExpertItems = new HiddenMenuItems(MORVU_expertFlag, kGroupSize);
@@ -459,8 +469,8 @@ void FillDiagExpert(MenuList** l) {
 
 }  // namespace
 
-// The lists below the top one and the groups live to the end of the run;
-// a later main dialog's tree replaces them in the module-wide pointers.
+// The lists go with this main dialog; the groups and ioMenu with the tree
+// that is current when it goes (a later main dialog's tree replaces them).
 void MainDialog::InitMenu() {
   MakeGroups();
   MenuList* lists[kLists] = {};
@@ -475,6 +485,7 @@ void MainDialog::InitMenu() {
     return;
   }
   menu = lists[kMain];
+  branches.assign(lists + 1, lists + kLists);
   currentTop = menu;
   ioMenu = lists[kRouting];
   FillTop(lists);
@@ -485,11 +496,11 @@ void MainDialog::InitMenu() {
   FillDiagExpert(lists);
 }
 
-// The expert group's entry sits in the top list, which goes with its main
-// dialog: the group must not outlive it.
+// The groups hold items of the tree's lists, which go with their main
+// dialog: no group may outlive them.
 void MAINDIAL_ReleaseTree(MenuList* top) {
   if (top == nullptr || top != currentTop) return;
-  delete M_ExpertItems;
-  M_ExpertItems = nullptr;
+  DeleteGroups();
+  ioMenu = nullptr;
   currentTop = nullptr;
 }

@@ -5,7 +5,7 @@
 #include "dialog/DialogManager.h"
 #include "dialog/EditLocateDialogs.h"
 #include "dialog/MessageDialogs.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/LocatePoint.h"
 #include "model/Song.h"
 #include "rembus/Display.h"

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
+#include "ChannelMask.h"
 #include "control/inc/Controller.h"
 #include "dialog/Buttons.h"
 #include "rembus/Display.h"
 
 namespace {
 
-constexpr int kTracks = 48;
+constexpr int kTracks = BaseChannelMask::kTracks;
 constexpr unsigned kEditLamps = 332;
 constexpr unsigned kTrackSolo = 84;
 constexpr unsigned kZoomSolo = 427;

@@ -1,5 +1,6 @@
 #include "dialog/SMPTETransportDialog.h"
 
+#include "ChannelMask.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "dialog/AddTimeDialog.h"
@@ -222,7 +223,7 @@ void SMPTETransportDialog::Blink() {
   Controller* c = theController;
   if (c == nullptr || c->TrackSoloFlag() == 0) return;
   Lamp(kTrackSolo, blinkPhase);
-  for (int t = 0; t < 48; t++) {
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     int const on = c->Solo(t) != 0 ? blinkPhase : 0;
     Lamp(static_cast<unsigned>(t + 1), on);
     Lamp(kSoloLamps + static_cast<unsigned>(t), on);

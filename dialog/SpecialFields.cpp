@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ChannelMask.h"
 #include "control/inc/Controller.h"
 #include "dialog/Buttons.h"
 #include "dialog/DiskDialogs.h"
@@ -88,7 +89,7 @@ TrackSelectField::TrackSelectField(int id, int column, int row, int width, int m
       logicalFlag(logical) {}
 
 void TrackSelectField::Lamps(long track, int on) const {
-  if (track < 1 || track > 48) return;
+  if (track < 1 || track > BaseChannelMask::kTracks) return;
   Light(static_cast<unsigned>(track), on);
   Light(kEditLamp + static_cast<unsigned>(track), on);
 }
@@ -124,7 +125,7 @@ TrackPairSelectField::TrackPairSelectField(int id, int column, int row, int widt
 
 void TrackPairSelectField::Lamps() const {
   long const first = 2 * Value();
-  for (int i = 0; i < 48; i++) {
+  for (int i = 0; i < BaseChannelMask::kTracks; i++) {
     int const on = i == first || i == first + 1 ? 1 : 0;
     Light(static_cast<unsigned>(i + 1), on);
     Light(kEditLamp + 1 + static_cast<unsigned>(i), on);

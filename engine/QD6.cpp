@@ -120,7 +120,7 @@ int QD6::FastWind(unsigned long rate, int direction) {
 int QD6::SlipDelta(int delta, int goDirection, unsigned short* unused) {
   (void)unused;
   Printf("SlipDelta: %08x goDir:%d", static_cast<unsigned>(delta), goDirection);
-  curSample = SampleNumber(static_cast<long long>(curSample) + delta);
+  curSample = SampleNumber(static_cast<long long>(curSample.load()) + delta);
   if (listener != nullptr) listener->EngineSample(curSample);
   return 0;
 }

@@ -783,8 +783,10 @@ class QD6 {
   }
 
  private:
-  StateType state = kStopped;
-  SampleNumber curSample = SampleNumber::ZeroBias();
+  // The controller's commands and the hardware engine's status poll move
+  // these while other tasks read them.
+  std::atomic<StateType> state{kStopped};
+  std::atomic<SampleNumber> curSample{SampleNumber::ZeroBias()};
   SampleNumber pendingStopSample = SampleNumber::Immediate();
   SampleNumber autoPunchInSample = SampleNumber::Immediate();
   SampleNumber autoPunchOutSample = SampleNumber::Immediate();

@@ -1,6 +1,7 @@
 // Which audio interfaces can run at the current rate and mode, and the
 // digital-format, routing, level and digital-I/O settings passed on to the
 // synchroniser and the audio board.
+#include "ChannelMask.h"
 #include "Drivers/Audio.h"
 #include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
@@ -128,7 +129,7 @@ int QD6::SetDigitalRouting(int enables) {
   Printf("SetDigitalRouting = %02x (Tracks = %06lx %06lx)", enables, active.Mask(0),
          active.Mask(1));
   int const sdq = Sdq();
-  int const logical = sdq == 2 ? 24 : sdq == 4 ? 12 : 48;
+  int const logical = sdq == 2 ? 24 : sdq == 4 ? 12 : BaseChannelMask::kTracks;
   int const per = sdq == 2 || sdq == 4 ? sdq : 1;
   PMask physical;
   for (int t = 0; t < logical; ++t)
@@ -143,7 +144,8 @@ int QD6::SetDigitalRouting(int enables) {
   lastDigitalEnables = enables;
   int aes[4] = {-1, -1, -1, -1};
   if (ioHooks.aesTracks != nullptr) ioHooks.aesTracks(&aes[0], &aes[1], &aes[2], &aes[3]);
-  int const tracks = ioHooks.numLogicalTracks != nullptr ? ioHooks.numLogicalTracks() : 48;
+  int const tracks =
+      ioHooks.numLogicalTracks != nullptr ? ioHooks.numLogicalTracks() : BaseChannelMask::kTracks;
   for (int& t : aes)
     if (t >= tracks) t = -1;
   if (theSynchronizer != nullptr)

@@ -5,7 +5,7 @@
 #include "RTXSemaphore.h"
 #include "RunningAverage.h"
 #include "engine/QD6.h"
-#include "link/MorvuLink.h"
+#include "iface/MorvuLink.h"
 #include "rembus/Display.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
-#include "archiver/CFTManager.h"
+#include "iface/CFTManager.h"
 #include "engine/QD6.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/FileVolume.h"
-#include "graphics/WaveFormCache.h"
+#include "iface/WaveFormCache.h"
 
 namespace {
 

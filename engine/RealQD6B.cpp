@@ -487,7 +487,7 @@ int RealQD6B::GetStatus() {
   if (theAudio == nullptr) return 0;
   unsigned short word = 2, load = 0;
   SampleNumber sample;
-  long levels[48] = {};
+  long levels[BaseChannelMask::kTracks] = {};
   unsigned long counter = 0, dspTime = 0;
   PhysMask recording;
   int const rc =

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ChannelMask.h"
 #include "RunningAverage.h"
 #include "engine/ClusterStream.h"
 #include "engine/PlayStreamHooks.h"
@@ -113,7 +114,9 @@ class RealQD6B : public QD6 {
   static void MaxSlipSamplesSource(long (*source)());
   // What that source gives; 0 without one.
   static long MaxSlipSamples();
-  int SlipAmount(int track) const { return track >= 0 && track < 48 ? slipAmounts[track] : 0; }
+  int SlipAmount(int track) const {
+    return track >= 0 && track < BaseChannelMask::kTracks ? slipAmounts[track] : 0;
+  }
   // Two arms reach the boards at least twice the play crossfade apart.
   int SetXfadeTime(unsigned long play, unsigned long recStart, unsigned long recStop) override;
 
@@ -421,7 +424,7 @@ class RealQD6B : public QD6 {
   // The last arm sent to the boards, and the least time between two.
   long long lastArmSysTime = 0;
   long long minArmSysTime = 0;
-  int slipAmounts[48] = {};
+  int slipAmounts[BaseChannelMask::kTracks] = {};
   SyncSlave* chaseSlave = nullptr;  // the synchroniser's, while selected
   // A pending slip-and-cue: its position (0 none) and tracks.
   SampleNumber slipCueSample{0};

@@ -24,7 +24,7 @@
 #include "file/filelib/MoDirExplorer.h"
 #include "file/scsi/SCSI.h"
 #include "file/scsi/SCSICommand.h"
-#include "graphics/WaveFormCache.h"
+#include "iface/WaveFormCache.h"
 
 RealQD6B::DiskPrefs RealQD6B::diskPrefs;
 

@@ -14,7 +14,7 @@
 #include "engine/RealQD6B.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/FileSystem.h"
-#include "graphics/WaveFormCache.h"
+#include "iface/WaveFormCache.h"
 
 RealQD6B::RenderHooks RealQD6B::renderHooks;
 

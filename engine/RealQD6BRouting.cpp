@@ -5,6 +5,7 @@
 // need it.
 #include <cstdint>
 
+#include "ChannelMask.h"
 #include "Drivers/Audio.h"
 #include "Drivers/Storage.h"
 #include "ErrorCodes.h"
@@ -108,7 +109,8 @@ int RealQD6B::SetIORouting() {
 int RealQD6B::SetDigitalRouting(int routing) {
   int song[4] = {-1, -1, -1, -1};  // in left, in right, out left, out right
   if (ioHooks.aesTracks != nullptr) ioHooks.aesTracks(&song[0], &song[1], &song[2], &song[3]);
-  int const tracks = ioHooks.numLogicalTracks != nullptr ? ioHooks.numLogicalTracks() : 48;
+  int const tracks =
+      ioHooks.numLogicalTracks != nullptr ? ioHooks.numLogicalTracks() : BaseChannelMask::kTracks;
   int const inL = (routing & 0x02) != 0 && song[0] < tracks ? song[0] : -1;
   int const inR = (routing & 0x02) != 0 && song[1] < tracks ? song[1] : -1;
   int const outL = song[2] < tracks ? song[2] : -1;

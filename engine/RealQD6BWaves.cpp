@@ -1,6 +1,7 @@
 // The overview files made wholesale: rebuilt from the audio of a disk
 // group, listed beside an archive in a wave map file, and carried over to
 // the clusters that hold restored audio.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "RTXDebug.h"
-#include "archiver/CWaveClusterData.h"
+#include "iface/CWaveClusterData.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/DirEntry.h"
@@ -18,7 +19,7 @@
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
-#include "graphics/WaveFormCache.h"
+#include "iface/WaveFormCache.h"
 
 extern int32_t MORVU_ioDebugFlag;
 
@@ -36,9 +37,15 @@ void Busy(LongOpBlock* busy, char const* text) {
 
 unsigned long W() { return waveFormCache.WaveBytesPerCluster(); }
 
+// A block receives a cluster's levels from WaveDownsample, which may set the
+// byte after the last level (up to 128 in all), so a block for clusters
+// below 128 KB is larger than the W bytes written out.
+constexpr unsigned long kLevelBufferBytes = 128;
+
 unsigned char* NewBlock() {
-  auto* b = new (std::nothrow) unsigned char[W()];
-  if (b != nullptr) std::memset(b, 0, W());
+  unsigned long const size = std::max(W(), kLevelBufferBytes);
+  auto* b = new (std::nothrow) unsigned char[size];
+  if (b != nullptr) std::memset(b, 0, size);
   return b;
 }
 

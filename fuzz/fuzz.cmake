@@ -23,6 +23,8 @@ foreach(target record_text record_binary fat_volume fat_check)
   add_executable(fuzz_${target} ${PROJECT_SOURCE_DIR}/fuzz/${target}.cpp)
   target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(fuzz_${target} PRIVATE file_filelib Utilities morvu_platform)
+  # Like the tests, the targets reach the shared fixtures from the tree's root.
+  target_include_directories(fuzz_${target} PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(fuzz_${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
 endforeach()
 

@@ -19,7 +19,7 @@ class TrackMap;
 
 class Clipboard {
  public:
-  static constexpr int kTracks = 48;
+  static constexpr int kTracks = BaseChannelMask::kTracks;
   static constexpr int kGroups = 8;
 
   Clipboard();

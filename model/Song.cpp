@@ -15,7 +15,7 @@
 #include "model/RegionList.h"
 #include "engine/QD6.h"
 #include "file/filelib/FileSystem.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Clipboard.h"
 
 int32_t SONG_DebugFlag = 0;

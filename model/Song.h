@@ -34,7 +34,7 @@ extern int32_t SONG_DebugFlag;
 
 class Song {
  public:
-  static constexpr int kTracks = 48;
+  static constexpr int kTracks = BaseChannelMask::kTracks;
   static constexpr int kFileTracks = 24;
   static constexpr int kMaxPoints = 108;
   static constexpr int kUndoLevels = 99;

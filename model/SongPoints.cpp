@@ -7,7 +7,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Song.h"
 
 namespace {

@@ -153,7 +153,7 @@ int System::MarkRegions(ClusterMap* map, int owner) const {
 
 ChannelMaskTemplate<PhysicalChannelMaskType> System::TrackMask(RegionList* const* lists) {
   ChannelMaskTemplate<PhysicalChannelMaskType> mask;
-  for (int t = 0; lists != nullptr && t < 48; t++)
+  for (int t = 0; lists != nullptr && t < BaseChannelMask::kTracks; t++)
     if (lists[t] != nullptr) mask.SetTrack(t);
   return mask;
 }

@@ -17,7 +17,7 @@ class FileStream;
 
 class TrackConfig {
  public:
-  static constexpr int kTracks = 48;
+  static constexpr int kTracks = BaseChannelMask::kTracks;
   static constexpr int kGroups = 8;
   static constexpr int kImageSize = 312;
 

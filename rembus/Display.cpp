@@ -186,13 +186,18 @@ char const* LCD::Text() const {
 
 Display::Display(RTXSimpleCommPort* p) : port(p) {
   for (auto& byte : timecode) byte = kNoTimecode;
-  theDisplay = this;
   lcd.SetPort(port);
   Paint();
+  std::atomic_ref<Display*>(theDisplay).store(this, std::memory_order_release);
 }
 
 Display::~Display() {
-  if (theDisplay == this) theDisplay = nullptr;
+  Display* self = this;
+  std::atomic_ref<Display*>(theDisplay).compare_exchange_strong(self, nullptr);
+}
+
+Display* DISPLAY_Shown() {
+  return std::atomic_ref<Display*>(theDisplay).load(std::memory_order_acquire);
 }
 
 void Display::Reset() {

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "ChannelMask.h"
+
 class MOLCD;
 class RTXSimpleCommPort;
 class RemoteBusTransmitter;
@@ -208,7 +210,7 @@ void DISPLAY_CustomLEDmap(int map);
 // track, a bar that falls with ballistics, a held peak and a clip mark.
 class TrackMeters {
  public:
-  static constexpr int kTracks = 48;
+  static constexpr int kTracks = BaseChannelMask::kTracks;
   static constexpr int kTracksPerHalf = 24;
   static constexpr int kSegments = 20;
   static constexpr unsigned char kClip = 22;
@@ -328,3 +330,7 @@ class Display {
 
 // Null until the application has built the display model.
 extern Display* theDisplay;
+// theDisplay as a thread beside the runtime's tasks reads it (the desktop
+// window's or the console's, started first): set only once the model is
+// fully built.
+Display* DISPLAY_Shown();

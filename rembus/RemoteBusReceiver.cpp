@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ChannelMask.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
 #include "RTXTimer.h"
@@ -260,7 +261,7 @@ unsigned SlaveKey(unsigned button) {
     case 82:
     case 83:
     case 103: return button;
-    default: return button >= 1 && button <= 48 ? button : 0;
+    default: return button >= 1 && button <= BaseChannelMask::kTracks ? button : 0;
   }
 }
 

@@ -98,10 +98,11 @@ class SlavePacket {
   int shortLengthOffset = 0;
   int detecting = 0;
   int expectedLength;
-  int packetCount = 0;
-  unsigned checksumErrors = 0;
-  unsigned protocolErrors = 0;
-  unsigned cutPackets = 0;
+  // Counted by the receiver, read by the transmitter and the dialogs.
+  std::atomic<int> packetCount{0};
+  std::atomic<unsigned> checksumErrors{0};
+  std::atomic<unsigned> protocolErrors{0};
+  std::atomic<unsigned> cutPackets{0};
 };
 
 class ButtonPacket : public SlavePacket {

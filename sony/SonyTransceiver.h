@@ -20,7 +20,6 @@ class SonyTransceiver {
   bool enabled = false;
 };
 
-// The machine's transceiver; null when there is none.
+// The machine's transceiver; null when there is none. SonyTransceiverEnabled
+// (iface/SonyTransport.h) answers for it.
 extern SonyTransceiver* theSonyTransceiver;
-// theSonyTransceiver exists and is enabled.
-bool SonyTransceiverEnabled();

@@ -79,7 +79,7 @@ uint32_t* DownloadRecord(unsigned char const* image, unsigned long n) {
 
 T31::T31() {
   for (int& g : trackGroups) g = -1;
-  for (int t = 0; t < 48; ++t) {
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
     thresholdSamples[t].MakeInvalid();
     candidateSamples[t].MakeInvalid();
   }

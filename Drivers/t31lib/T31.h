@@ -276,9 +276,9 @@ class T31 {
   int pendingDone[4] = {0, 0, 0, 0};
   int writeVerify = 0;
   int delayChainSamples = 80;
-  int trackGroups[48];
+  int trackGroups[BaseChannelMask::kTracks];
   int seamlessCounts[9] = {};
-  int seamlessFlags[48] = {};
+  int seamlessFlags[BaseChannelMask::kTracks] = {};
   T31Mask playTracks;
   T31Mask recordTracks;
   ClusterID* copyBuffer = nullptr;
@@ -286,9 +286,9 @@ class T31 {
   int byteRatio = 2;
   unsigned long thresholdLevel = 0;
   int triggerMode = 0;
-  SampleNumber thresholdSamples[48];
-  SampleNumber candidateSamples[48];
-  unsigned long lastLevels[48] = {};
+  SampleNumber thresholdSamples[BaseChannelMask::kTracks];
+  SampleNumber candidateSamples[BaseChannelMask::kTracks];
+  unsigned long lastLevels[BaseChannelMask::kTracks] = {};
   DoneFn doneFn = nullptr;
   MoreListsFn moreListsFn = nullptr;
   MoreClustersFn moreClustersFn = nullptr;

@@ -2,6 +2,7 @@
 // that differ between the standard and the Plus board.
 #include <cstring>
 
+#include "ChannelMask.h"
 #include "RTXDebug.h"
 #include "T31.h"
 
@@ -69,7 +70,7 @@ void T31::Threshold(int track, long meter, SampleNumber position) {
 
 int T31::SetThresholdLevel(unsigned long level) {
   thresholdLevel = static_cast<uint32_t>(level << 16);
-  for (int t = 0; t < 48; ++t) {
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
     thresholdSamples[t].MakeInvalid();
     candidateSamples[t].MakeInvalid();
     lastLevels[t] = level;
@@ -78,7 +79,7 @@ int T31::SetThresholdLevel(unsigned long level) {
 }
 
 SampleNumber T31::GetThresholdSample(int track) const {
-  if (track < 0 || track >= 48) return SampleNumber::Invalid();
+  if (track < 0 || track >= BaseChannelMask::kTracks) return SampleNumber::Invalid();
   return thresholdSamples[track];
 }
 

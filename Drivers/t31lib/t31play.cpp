@@ -51,7 +51,7 @@ int T31::MoreClusters(unsigned char group, ClusterID const* clusters, int flag) 
 
 int T31::GroupTracks(unsigned char group, T31Mask tracks, int ungroupAll) {
   if (ungroupAll) group = 255;
-  for (int t = 0; t < 48; ++t) {
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
     if (group == 255)
       trackGroups[t] = -1;
     else if (tracks.Track(t))
@@ -64,7 +64,7 @@ int T31::GroupTracks(unsigned char group, T31Mask tracks, int ungroupAll) {
 bool T31::CanDoSeamlessPunch(int group, int limit) const {
   // Counts are kept for groups 0 to 7 only; a higher group never punches seamlessly.
   if (group < 0 || group > 7) return false;
-  return seamlessCounts[group] < limit && seamlessCounts[8] < boardCount * 48;
+  return seamlessCounts[group] < limit && seamlessCounts[8] < boardCount * BaseChannelMask::kTracks;
 }
 
 int T31::AssignChannels(T31Mask play, T31Mask record, int n, int limit, int) {
@@ -77,7 +77,7 @@ int T31::AssignChannels(T31Mask play, T31Mask record, int n, int limit, int) {
   uint32_t list[2 + 3 * kTracksPerBoard + 1];
   int words = 2;
   auto append = [&](uint32_t entry) { list[words++] = entry; };
-  for (int t = 0; t < 48; ++t) {
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
     int const g = trackGroups[t];
     if (g != -1) {
       bool const inRange = g >= 0 && g <= 7;
@@ -92,7 +92,7 @@ int T31::AssignChannels(T31Mask play, T31Mask record, int n, int limit, int) {
         } else {
           T31Mask const both = P & R;
           for (int c = (g + 1) * n - 1; c >= g * n && c >= 0; --c) {
-            if (c < 48 && both.Track(c) && seamlessFlags[c] == 0) {
+            if (c < BaseChannelMask::kTracks && both.Track(c) && seamlessFlags[c] == 0) {
               if (c != t) {
                 append(static_cast<uint32_t>(c % kTracksPerBoard + 0x40));
                 seamlessFlags[c] = 1;

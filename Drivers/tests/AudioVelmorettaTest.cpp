@@ -171,7 +171,7 @@ TEST_F(AudioVelmorettaTest, TheCounterPatternComesBackBitExactFromTheDiskImage) 
   SampleNumber const from(2000);
   ASSERT_EQ(board->Arm(from, tracks, AudioVelmoretta::Mask(), AudioVelmoretta::Mask()), 0);
   ASSERT_EQ(board->Go(0xFFFFFFFF), 0);
-  platform::Clock::Get().Step(1000000);  // 48000 samples: two full clusters a track, and more
+  platform::Clock::Get().Step(1500000);  // 72000 samples: three full clusters a track, and more
   ASSERT_EQ(board->ReadCommandBuffer(), 0);
   ASSERT_EQ(board->Pause(SampleNumber::Immediate()), 0);
   ASSERT_EQ(board->ReadCommandBuffer(), 0);
@@ -186,8 +186,12 @@ TEST_F(AudioVelmorettaTest, TheCounterPatternComesBackBitExactFromTheDiskImage) 
     ASSERT_TRUE(next.count(r.track));
     ClusterID const c = r.entry.Cluster();
     EXPECT_EQ(c.DiskID(), 1u);
+    // Clusters lie on the song's time grid: the take's first begins at its
+    // place in the cluster, silent before it.
+    uint32_t const in = static_cast<uint32_t>(r.entry.InSample() & 0x7FFFFF);
     uint32_t const n = static_cast<uint32_t>(r.entry.OutSample() - r.entry.InSample());
-    ASSERT_LE(n, kSamplesPerCluster);
+    EXPECT_EQ(in, next[r.track] % kSamplesPerCluster);
+    ASSERT_LE(in + n, kSamplesPerCluster);
     // Through the engine's own path (the board's SCSI channel) ...
     std::vector<unsigned char> viaBoard(kCluster);
     unsigned char sense[32];
@@ -197,10 +201,12 @@ TEST_F(AudioVelmorettaTest, TheCounterPatternComesBackBitExactFromTheDiskImage) 
     image.seekg(static_cast<std::streamoff>(c.RawCluster() * kCluster));
     ASSERT_TRUE(image.read(reinterpret_cast<char*>(bytes.data()), kCluster));
     EXPECT_EQ(viaBoard, bytes);
+    for (uint32_t i = 0; i < in; ++i)
+      ASSERT_EQ(BigEndian(&bytes[4 * i]), 0u) << "cluster " << c.RawCluster() << " sample " << i;
     for (uint32_t i = 0; i < n; ++i)
-      ASSERT_EQ(BigEndian(&bytes[4 * i]),
+      ASSERT_EQ(BigEndian(&bytes[4 * (in + i)]),
                 sim::t31::CounterSource::Sample(r.track, next[r.track] + i))
-          << "cluster " << c.RawCluster() << " sample " << i;
+          << "cluster " << c.RawCluster() << " sample " << in + i;
     next[r.track] += n;
     if (n == kSamplesPerCluster) ++full[r.track];
   }

@@ -60,10 +60,11 @@ class BoardClusterPoolTest : public ::testing::Test {
     delete heard;
     heard = nullptr;
   }
-  // Records every track of the board for `us` of machine time, the engine
+  // Records every track of the board for `us` of machine time from where
+  // the transport stands (position 0, on the cluster grid), the engine
   // reading the board every two ticks.
   void Record(bigtime_t us, T31Mask tracks = T31Mask(0xFFFFFF, 0)) {
-    theJR37->Arm(SampleNumber(0), tracks, T31Mask(), T31Mask());
+    theJR37->Arm(SampleNumber::Immediate(), tracks, T31Mask(), T31Mask());
     theJR37->ReadCommandBuffer();
     theJR37->Go(0xFFFFFFFF);
     for (bigtime_t t = 0; t < us; t += 6874) {

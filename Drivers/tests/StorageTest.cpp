@@ -309,13 +309,18 @@ TEST_F(StorageTest, ARecordedClusterTheDiskRefusesIsReportedNotAnnounced) {
 
   EXPECT_EQ(heard->errors, std::vector<int>{14});
   std::vector<unsigned long> announced;
+  std::vector<unsigned long> firstSample;  // where the take's audio begins in it
   for (auto const& e : heard->recorded)
-    if (!e.IsSilent()) announced.push_back(e.Cluster().RawCluster());
+    if (!e.IsSilent()) {
+      announced.push_back(e.Cluster().RawCluster());
+      firstSample.push_back(e.InSample() & 0x7FFFFF);
+    }
   EXPECT_EQ(std::count(announced.begin(), announced.end(), 101ul), 0);
   ASSERT_GE(announced.size(), 2u);
   // Every announced cluster is on the image, counter pattern and all.
-  for (unsigned long raw : announced) {
-    auto const bytes = ImageBytes(1, raw * kCluster, 4);
+  for (size_t k = 0; k < announced.size(); ++k) {
+    unsigned long const raw = announced[k];
+    auto const bytes = ImageBytes(1, raw * kCluster + 4 * firstSample[k], 4);
     int32_t const first = int32_t(uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 |
                                   uint32_t(bytes[2]) << 8 | bytes[3]);
     EXPECT_EQ(first & 0xFC0000, sim::t31::CounterSource::Sample(2, 0) & 0xFC0000) << raw;

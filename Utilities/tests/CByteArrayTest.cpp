@@ -7,13 +7,9 @@
 
 #include "CByteArray.h"
 #include "RTXDebug.h"
+#include "Utilities/tests/LogToStdout.h"
 
 namespace {
-
-// Log lines reach standard output through the text device (no window here).
-void LogToStdout() {
-  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
-}
 
 struct ArrayProbe : CByteArray {
   int MaxSize() const { return m_nMaxSize; }
@@ -176,7 +172,7 @@ TEST(CByteArray, OutOfRangeRequestsAreReportedAndRefused) {
   Fill(a, {1, 2, 3});
   CByteArray* none = nullptr;
 
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   a.ElementAt(3) = 99;
   a[-1] = 99;

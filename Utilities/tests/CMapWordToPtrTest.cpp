@@ -11,13 +11,9 @@
 #include "CMapWordToPtr.h"
 #include "CPlex.h"
 #include "RTXDebug.h"
+#include "Utilities/tests/LogToStdout.h"
 
 namespace {
-
-// Log lines reach standard output through the text device (no window here).
-void LogToStdout() {
-  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
-}
 
 void* V(uintptr_t n) { return reinterpret_cast<void*>(n); }
 
@@ -152,7 +148,7 @@ TEST(CMapWordToPtr, BrokenPreconditionsAreReportedAndRefused) {
   m[2] = V(2);
   MapProbe empty(10);
 
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   m.InitHashTable(64);  // not empty: would lose its entries
   empty.InitHashTable(0);
@@ -180,7 +176,7 @@ TEST(CMapWordToPtr, BrokenPreconditionsAreReportedAndRefused) {
 }
 
 TEST(CMapWordToPtr, BadBlockSizeRefusesEntriesWithoutCrashing) {
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   CMapWordToPtr m(0);
   m[5] = V(5);

@@ -13,6 +13,7 @@
 #include "CPlex.h"
 #include "CPtrList.h"
 #include "RTXDebug.h"
+#include "Utilities/tests/LogToStdout.h"
 
 // An allocation that cannot be met answers null, as the plain malloc does:
 // the allocation tests check the refusal.
@@ -24,11 +25,6 @@ extern "C" char const* __tsan_default_options() { return "allocator_may_return_n
 #endif
 
 namespace {
-
-// Log lines reach standard output through the text device (no window here).
-void LogToStdout() {
-  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
-}
 
 void* V(uintptr_t n) { return reinterpret_cast<void*>(n); }
 
@@ -161,7 +157,7 @@ TEST(CPtrList, BrokenPreconditionsAreReportedAndRefused) {
   l.AddTail(V(2));
   CPtrList empty(10);
 
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   EXPECT_EQ(empty.RemoveHead(), nullptr);
   EXPECT_EQ(empty.RemoveTail(), nullptr);
@@ -186,7 +182,7 @@ TEST(CPtrList, BrokenPreconditionsAreReportedAndRefused) {
 }
 
 TEST(CPtrList, BadBlockSizeRefusesInsertionsWithoutCrashing) {
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   CPtrList zero(0), negative(-5);
   EXPECT_EQ(zero.AddTail(V(1)), nullptr);
@@ -212,7 +208,7 @@ TEST(CPlex, CreateChainsAndRefusesWhatCannotBeAllocated) {
   EXPECT_EQ(b->nCur, 0u);
   EXPECT_EQ(static_cast<char*>(a->data()), reinterpret_cast<char*>(a) + sizeof(CPlex));
 
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   EXPECT_EQ(CPlex::Create(head, 0xFFFFFFFFu, 0xFFFFFFFFu), nullptr);
   std::string out = testing::internal::GetCapturedStdout();

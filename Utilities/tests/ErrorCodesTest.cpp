@@ -10,13 +10,9 @@
 #include "ErrorCodes.h"
 #include "platform/kernel/Errors.h"
 #include "RTXDebug.h"
+#include "Utilities/tests/LogToStdout.h"
 
 namespace {
-
-// Log lines reach standard output through the text device (no window here).
-void LogToStdout() {
-  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
-}
 
 struct Row {
   int code;
@@ -162,7 +158,7 @@ TEST(ErrorCodes, PrintErrorLogsCallerTextAndCodeText) {
       {-2147483646, "Open", "Open: Permission Denied\n"},
   };
   for (Case const& c : cases) {
-    LogToStdout();
+    LogToStdout const log;
     testing::internal::CaptureStdout();
     PrintError(c.code, c.caller);
     std::string out = testing::internal::GetCapturedStdout();
@@ -171,7 +167,7 @@ TEST(ErrorCodes, PrintErrorLogsCallerTextAndCodeText) {
 }
 
 TEST(ErrorCodes, PrintErrorOfSuccessLogsNothing) {
-  LogToStdout();
+  LogToStdout const log;
   testing::internal::CaptureStdout();
   PrintError(0, "Save");
   PrintError(0, nullptr);

@@ -12,13 +12,9 @@
 #include "RTXException.h"
 #include "platform/kernel/Errors.h"
 #include "RTXDebug.h"
+#include "Utilities/tests/LogToStdout.h"
 
 namespace {
-
-// Log lines reach standard output through the text device (no window here).
-void LogToStdout() {
-  if (RTXDebug::DebugDevice() == nullptr) RTXDebug::DebugDevice(new RTXTextDebug());
-}
 
 struct CodeRow {
   long code;
@@ -255,7 +251,7 @@ TEST(ConvertOSError, LinuxErrorNumbersByMeaning) {
 TEST(RTXExceptionDeathTest, TerminateLogsThreeLinesAndEnds) {
   EXPECT_DEATH(
       {
-        LogToStdout();
+        LogToStdout const log;
         dup2(2, 1);
         RTXException::Init();
         std::terminate();
@@ -266,7 +262,7 @@ TEST(RTXExceptionDeathTest, TerminateLogsThreeLinesAndEnds) {
 TEST(RTXExceptionDeathTest, UncaughtExceptionReachesTheHandler) {
   EXPECT_DEATH(
       {
-        LogToStdout();
+        LogToStdout const log;
         dup2(2, 1);
         RTXException::Init();
         std::thread([] { throw RTXNetworkException(0x5002); }).join();

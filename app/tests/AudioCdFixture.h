@@ -11,7 +11,7 @@
 
 #include "RTXDebug.h"
 #include "app/CDPlayer.h"
-#include "archiver/DVDStatus.h"
+#include "iface/DVDStatus.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
 #include "platform/kernel/Clock.h"

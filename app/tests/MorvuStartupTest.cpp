@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/Archiver.h"
+#include "iface/Archiver.h"
 #include "Controller.h"
 #include "MorvuSwitches.h"
 #include "RTXSystem.h"
@@ -20,7 +20,7 @@
 #include "dialog/DialogManager.h"
 #include "dialog/DialogSwitches.h"
 #include "dialog/MainDialog.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "platform/kernel/Clock.h"
 #include "engine/RealQD6B.h"
 #include "rembus/Display.h"

@@ -790,8 +790,9 @@ class Controller : public RTXTask, public QD6Listener {
   // The animation task writes these two; the dialogs read them through Update.
   std::atomic<int32_t> alertPhase{0};
   std::atomic<int32_t> lowDiskFlag{0};
-  int32_t slowDiskFlag = 0;
-  int32_t lostSyncFlag = 0;
+  // Set by the engine's tick and the chase, read by the animation task.
+  std::atomic<int32_t> slowDiskFlag{0};
+  std::atomic<int32_t> lostSyncFlag{0};
   int32_t lastLocateID = 0;
   int32_t diskConfig = 4;
   uint32_t dirtyMask = 0;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "ChannelMask.h"
 #include "ClusterID.h"
 #include "FileID.h"
 #include "Playlist.h"
@@ -26,7 +27,7 @@ class PlayStream {
   // Re-cues start from the batch sent before the one the board plays.
   static constexpr int kFindIndex = 2;
   static constexpr int kStates = 8;
-  static constexpr int kTracks = 48;
+  static constexpr int kTracks = BaseChannelMask::kTracks;
 
   PlayStream();
   ~PlayStream();

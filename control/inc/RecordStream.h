@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "ChannelMask.h"
 #include "FileID.h"
 #include "SampleNumber.h"
 
@@ -56,7 +57,7 @@ class RecordStream {
   static FileMap* NewFilesMap();
 
   // The 48 streams of the engine, stream t serving track t.
-  static constexpr int kStreams = 48;
+  static constexpr int kStreams = BaseChannelMask::kTracks;
   static RecordStream& Stream(int track);
   static int OpenCount();
   // Every stream idle again, as new; open files are dropped unreported.

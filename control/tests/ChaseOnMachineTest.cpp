@@ -26,7 +26,7 @@
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/Board.h"
 #include "sony/SonyTransceiver.h"
-#include "sony/SonyTransport.h"
+#include "iface/SonyTransport.h"
 
 namespace {
 

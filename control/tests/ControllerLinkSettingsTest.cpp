@@ -5,7 +5,7 @@
 #include "LinkDoubles.h"
 #include "TransportFixture.h"
 #include "model/LocatePoint.h"
-#include "netlink/NetworkLink.h"
+#include "iface/NetworkLink.h"
 
 namespace controltest {
 namespace {

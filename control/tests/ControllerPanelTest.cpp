@@ -8,7 +8,7 @@
 #include "LinkDoubles.h"
 #include "TransportFixture.h"
 #include "Drivers/Synchronize.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/RegionList.h"
 #include "model/SampleCounter.h"
 

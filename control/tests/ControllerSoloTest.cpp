@@ -4,7 +4,7 @@
 
 #include "LinkDoubles.h"
 #include "TransportFixture.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 
 namespace controltest {
 namespace {

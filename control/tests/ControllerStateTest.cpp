@@ -3,7 +3,7 @@
 #include "engine/QD6.h"
 #include "ControllerFixture.h"
 #include "ErrorCodes.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "control/inc/ControllerLink.h"
 #include "engine/RealQD6B.h"
 #include "model/FileMap.h"

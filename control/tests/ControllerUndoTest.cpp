@@ -11,14 +11,14 @@
 #include "control/tests/ControllerFixture.h"
 #include "model/ControllerHooks.h"
 #include "file/filelib/Fat32Volume.h"
-#include "link/MorvuLink.h"
+#include "iface/MorvuLink.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
 #include "model/tests/RegionFixture.h"
-#include "sony/SonyTransport.h"
+#include "iface/SonyTransport.h"
 
 namespace controltest {
 namespace {

@@ -14,7 +14,7 @@
 #include "file/filelib/FileSystem.h"
 #include "model/Song.h"
 #include "sony/SonyTransceiver.h"
-#include "sony/SonyTransport.h"
+#include "iface/SonyTransport.h"
 #include "tests/support/ProcessState.h"
 
 namespace controltest {

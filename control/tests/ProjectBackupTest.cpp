@@ -11,7 +11,7 @@
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
-#include "archiver/Archiver.h"
+#include "iface/Archiver.h"
 #include "control/inc/ProjectFiles.h"
 #include "control/tests/AudioFileEngine.h"
 #include "model/DataSet.h"

@@ -22,7 +22,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/Prefs.h"
 #include "model/Region.h"
 #include "model/RegionList.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/inc/ControllerLink.h"
-#include "archiver/Archiver.h"
+#include "iface/Archiver.h"
 #include "control/tests/AudioFileEngine.h"
 #include "file/filelib/FileNameTemplate.h"
 #include "model/Prefs.h"

@@ -12,7 +12,7 @@
 
 #include "CDList.h"
 #include "ErrorCodes.h"
-#include "archiver/Archiver.h"
+#include "iface/Archiver.h"
 #include "control/tests/ProjectFixture.h"
 #include "file/filelib/CComponentData.h"
 #include "file/filelib/FileNameTemplate.h"

@@ -8,7 +8,7 @@
 
 #include "MorvuSwitches.h"
 #include "control/tests/ProjectFixture.h"
-#include "graphics/WaveFormCache.h"
+#include "iface/WaveFormCache.h"
 #include "model/DataSet.h"
 #include "model/Prefs.h"
 #include "model/Song.h"

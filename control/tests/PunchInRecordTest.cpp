@@ -88,11 +88,17 @@ TEST_F(PunchInRecordTest, RecordedPassPlaysOnItsTrack) {
   Region const* r = list->GetHead();
   NewRegion const merged = MergedRegion(r, track);
   EXPECT_EQ(merged.start, 96000);
-  EXPECT_EQ(merged.length, 3 * S + 600);
-  EXPECT_EQ(Played(merged), Expected(96000, 3 * S + 600));
   EXPECT_EQ(host.song.UndoOperation(host.song.UndoLevel()), 1);
   // The take is in the song: the reclaim keeps it.
   EXPECT_EQ(Files().size(), 1u);
+  // The take lies on its track in whole clusters of its file, which holds
+  // them: what was recorded, then the silence the board left in the last
+  // cluster.
+  EXPECT_EQ(merged.length, 4 * S);
+  auto want = Expected(96000, 3 * S + 600);
+  want.resize(4 * S, 0);
+  EXPECT_EQ(Played(merged), want);
+  EXPECT_EQ(list->Integrity(1, 0, 0, nullptr), 1);
   EXPECT_EQ(RecordStream::NewFilesMap()->Count(), 0);
 }
 

@@ -47,7 +47,9 @@ TEST_F(RecordStreamBoardTest, RecordedCounterIsTheFilesSamples) {
   std::vector<NewRegion> r = Regions();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].start, at - kBias);
-  EXPECT_EQ(r[0].offset, 0);
+  // The board's clusters lie on the song's time grid: the take begins at
+  // its place in the first.
+  EXPECT_EQ(r[0].offset, (at - kBias) % S);
   EXPECT_EQ(r[0].fade, unsigned(RecordStream::kFirst | RecordStream::kLast));
   // Everything the board recorded, a part-filled last cluster with it.
   long long const moved = static_cast<long long>(sim::t31::InstalledBoard(0)->SamplesMoved());
@@ -55,10 +57,11 @@ TEST_F(RecordStreamBoardTest, RecordedCounterIsTheFilesSamples) {
   EXPECT_NE(moved % S, 0);
   EXPECT_EQ(r[0].length, moved);
   EXPECT_EQ(PlayedOnBoard(r[0]), CounterFrom(at, r[0].length));
-  // The file holds the clusters' bytes as the volume counts them.
+  // The file holds the clusters' bytes as the volume counts them, the first
+  // one's silence before the take included.
   std::unique_ptr<AudioFile> f(engine.GetFile(FileID(r[0].file)));
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->Size(), static_cast<unsigned long>(r[0].length * 2));
+  EXPECT_EQ(f->Size(), static_cast<unsigned long>((r[0].offset + r[0].length) * 2));
 }
 
 // The disk fills while the board records: the board reports that it has no
@@ -170,33 +173,59 @@ class BoardTakeTest : public RecordStreamBoardTest {
   EditUndo undo{&host};
 };
 
-// However the stop falls between the board's samples, the take ends on the
-// edit grid: its region and its last cluster are whole grid steps, and the
-// song's list passes the cluster rules without an assertion. The stop
-// falls 7 samples past a grid point, in a last cluster filled beyond the
-// list's least piece.
-TEST_F(BoardTakeTest, AStopBetweenGridPointsEndsTheTakeOnTheGrid) {
-  long long const at = 96000 + kBias;
+// Takes into silence, seamless at both ends, on one track: starting on a
+// cluster of the song's time grid or inside one, stopped with a last piece
+// longer or shorter than the least the region list allows (a stop between
+// the board's samples ends on the 16-sample grid). Each lies on the track
+// in whole clusters of the grid, the take sample for sample at its place and
+// silence around it, and the list passes the cluster rules with no
+// assertion.
+TEST_F(BoardTakeTest, ATakeLiesOnItsTrackInWholeClustersOfTheGrid) {
   long long const absMin = RegionList::AbsMinSamplesPerCluster();
-  ASSERT_EQ(absMin % 16, 0);
-  Take(at, 2 * S + absMin + 7);
+  ASSERT_LT(absMin, S);
+  struct Case {
+    long long into;     // where the take starts in its cluster
+    long long samples;  // how long the board records before the stop
+  } const cases[] = {
+      {0, 2 * S + absMin + 7},  // a long last piece
+      {0, 2 * S + 96 + 7},      // a short one
+      {768, S + 50},            // from inside a cluster, short at both ends
+      {S - 32, 3 * S - 100},    // a first piece of 32 samples
+      {512, 200},               // inside one cluster
+  };
+  long long at = 96000 - 96000 % S + kBias;
+  std::vector<std::pair<long long, long long>> takes;  // where each began, its samples
+  for (Case const& c : cases) {
+    at += 8 * S;
+    uint64_t const before = sim::t31::InstalledBoard(0)->SamplesMoved();
+    Take(at + c.into, c.samples);
+    if (HasFatalFailure()) return;
+    long long const recorded =
+        static_cast<long long>(sim::t31::InstalledBoard(0)->SamplesMoved() - before);
+    // Give or take the part of a 16-sample block the last stop ran ahead.
+    EXPECT_NEAR(static_cast<double>(recorded), static_cast<double>(c.samples), 16);
+    takes.emplace_back(at + c.into, recorded);
+  }
   EXPECT_TRUE(errors.empty());
-
   RegionList const* list = host.song.RegionList(track);
-  ASSERT_EQ(list->GetCount(), 1);
-  Region const* r = list->GetHead();
-  EXPECT_EQ(r->StartSample().Sample(), at);
-  EXPECT_EQ(r->Length().Sample() % 16, 0) << r->Length().Sample();
-  EXPECT_GE(r->Length().Sample(), 2 * S + absMin + 7);
-  EXPECT_LT(r->Length().Sample(), 2 * S + absMin + 7 + 16);
   int bad = -1;
   EXPECT_EQ(list->Integrity(1, 0, 0, &bad), 1);
   EXPECT_EQ(bad, 0);
   EXPECT_EQ(log->Text().find("ASSERT!"), std::string::npos) << log->Text();
-  // What the board recorded up to its stop is the take, sample for sample.
-  NewRegion const merged = MergedRegion(r, track);
-  EXPECT_EQ(static_cast<long long>(sim::t31::InstalledBoard(0)->SamplesMoved()), merged.length);
-  EXPECT_EQ(PlayedOnBoard(merged), CounterFrom(at, merged.length));
+  ASSERT_EQ(list->GetCount(), static_cast<int>(takes.size()));
+  RegionList::Position pos = list->GetHeadPosition();
+  for (auto const& [start, recorded] : takes) {
+    SCOPED_TRACE(start - kBias);
+    Region const* r = list->GetNext(pos);
+    long long const from = start - (start - kBias) % S;
+    EXPECT_EQ(r->StartSample().Sample(), from);
+    EXPECT_EQ(r->Length().Sample() % S, 0) << r->Length().Sample();
+    EXPECT_GE(r->StartSample().Sample() + r->Length().Sample(), start + recorded);
+    std::vector<int32_t> want(static_cast<size_t>(r->Length().Sample()), 0);
+    std::vector<int32_t> const take = CounterFrom(start, recorded);
+    std::copy(take.begin(), take.end(), want.begin() + (start - from));
+    EXPECT_EQ(PlayedOnBoard(MergedRegion(r, track)), want);
+  }
 }
 
 // One value on every channel: the punch's new material.
@@ -264,7 +293,8 @@ TEST_P(CrossfadedPunchTest, TheTakeFadesOutAndBackInAroundThePunch) {
   ASSERT_EQ(host.song.RegionList(track)->GetCount(), 1);
   std::map<long long, int32_t> const old = SongSamples();
   ASSERT_GE(static_cast<long long>(old.size()), length);
-  long long const end = at + static_cast<long long>(old.size());
+  // The take lies in whole clusters of the grid: silence before it too.
+  long long const end = old.rbegin()->first + 1;
 
   engine.real = 1;
   ASSERT_EQ(theJR37->XfadeTime(kFade, kFade, kFade, kFade, kFade, kFade), 0);
@@ -345,7 +375,8 @@ TEST_F(CrossfadedPunchTest, APunchFromSilenceIsSeamlessAtBothEnds) {
   long long const at = 96000 + kBias, length = 6 * S;
   Take(at, length);
   std::map<long long, int32_t> const old = SongSamples();
-  long long const end = at + static_cast<long long>(old.size());
+  // The take lies in whole clusters of the grid: silence before it too.
+  long long const end = old.rbegin()->first + 1;
   engine.real = 1;
   ASSERT_EQ(theJR37->XfadeTime(kFade, kFade, kFade, kFade, kFade, kFade), 0);
   sim::t31::InstalledBoard(0)->SetInput(std::make_shared<ConstantSource>(kNew));

@@ -74,16 +74,19 @@ TEST_F(RecordStreamDiskErrorTest, ARefusedClusterLeavesTheAudioAroundItInPlace) 
 
   // The audio before the refused cluster ends one region; the audio after
   // it starts the next one cluster later; each is the counter at its place.
+  // The take's first cluster lies on the song's time grid, partly before it.
+  long long const resumed = at - (at - kBias) % S + 4 * S;
   std::vector<NewRegion> r = Regions();
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[0].start, at - kBias);
-  EXPECT_EQ(r[0].length, 3 * S);
-  EXPECT_EQ(r[1].start, at - kBias + 4 * S);
+  EXPECT_EQ(r[0].offset + r[0].length, 3 * S);
+  EXPECT_EQ(r[1].start, resumed - kBias);
+  EXPECT_EQ(r[1].offset, 0);
   EXPECT_EQ(r[1].fade & RecordStream::kLast, unsigned(RecordStream::kLast));
   long long const moved = static_cast<long long>(sim::t31::InstalledBoard(0)->SamplesMoved());
-  EXPECT_EQ(r[1].length, moved - 4 * S);
+  EXPECT_EQ(r[1].length, at + moved - resumed);
   EXPECT_EQ(OnImage(r[0]), CounterFrom(at, r[0].length));
-  EXPECT_EQ(OnImage(r[1]), CounterFrom(at + 4 * S, r[1].length));
+  EXPECT_EQ(OnImage(r[1]), CounterFrom(resumed, r[1].length));
 
   // Every cluster announced is in one of the two files.
   std::vector<uint32_t> kept;
@@ -125,7 +128,7 @@ TEST_F(RecordStreamDiskErrorTest, AFullVolumeKeepsEveryAnnouncedCluster) {
   std::vector<NewRegion> r = Regions();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].fade, unsigned(RecordStream::kFirst | RecordStream::kLast));
-  EXPECT_EQ(r[0].length, static_cast<long long>(announced.size()) * S);
+  EXPECT_EQ(r[0].offset + r[0].length, static_cast<long long>(announced.size()) * S);
   EXPECT_EQ(OnImage(r[0]), CounterFrom(at, r[0].length));
 }
 

@@ -4,7 +4,7 @@
 // is written.
 #include <filesystem>
 
-#include "archiver/CFTManager.h"
+#include "iface/CFTManager.h"
 #include "control/tests/RecordStreamFixture.h"
 
 namespace rstest {

@@ -8,7 +8,7 @@
 #include "Drivers/Audio.h"
 #include "XfadeTimes.h"
 #include "engine/QD6.h"
-#include "link/MorvuLink.h"
+#include "iface/MorvuLink.h"
 #include "model/NPEData.h"
 
 namespace {

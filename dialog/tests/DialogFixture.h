@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,13 @@ class Probe : public TwoLineDialog {
     theDisplay->Lcd()->WriteString(0, 0, name.c_str(), 1);
   }
   void Note(std::string const& what) {
+    std::lock_guard<std::mutex> hold(NotesLock());
     if (notes != nullptr) notes->push_back(name + ": " + what);
+  }
+  // The dialog task notes while the test takes the notes.
+  static std::mutex& NotesLock() {
+    static std::mutex lock;
+    return lock;
   }
 
   std::string name;
@@ -140,6 +147,7 @@ class DialogTest : public controltest::TransportTest {
   std::string Row1() const { return Line(1); }
   std::vector<std::string> TakeNotes() {
     std::vector<std::string> all;
+    std::lock_guard<std::mutex> hold(Probe::NotesLock());
     all.swap(notes);
     return all;
   }

@@ -18,7 +18,7 @@
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 using namespace dialogtest;
 

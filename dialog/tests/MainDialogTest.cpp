@@ -11,7 +11,7 @@
 #include "Drivers/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
-#include "archiver/DVDStatus.h"
+#include "iface/DVDStatus.h"
 #include "dialog/AddTimeDialog.h"
 #include "dialog/ArchiveDialogs.h"
 #include "dialog/DialogSwitches.h"
@@ -25,7 +25,7 @@
 #include "dialog/SettingsDialogs.h"
 #include "dialog/SystemDialogs.h"
 #include "file/scsi/SCSI.h"
-#include "link/MorvuLink.h"
+#include "iface/MorvuLink.h"
 #include "model/LocatePoint.h"
 #include "tests/support/ProcessState.h"
 

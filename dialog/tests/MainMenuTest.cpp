@@ -247,10 +247,17 @@ TEST(MainMenu, ASecondMainDialogBuildsANewTreeThatTheSwitchesReach) {
   BoardAudio audio;
   auto first = std::make_unique<MainDialog>(0);
   first.reset();
-  // The expert entry went with the first top list; its group went too.
+  // The first tree's lists went with it, and so did every group that
+  // pointed into them and the routing list.
   EXPECT_EQ(M_ExpertItems, nullptr);
+  EXPECT_EQ(M_DebugItems, nullptr);
+  EXPECT_EQ(M_AESItems, nullptr);
+  EXPECT_EQ(ioMenu, nullptr);
+  MORVU_ioDebugFlag = 1;
+  MAINDIAL_IoDebugFlag();  // nothing left to reach
+  MORVU_ioDebugFlag = 0;
   MORVU_expertFlag = 1;
-  MAINDIAL_ExpertFlag();  // nothing left to reach
+  MAINDIAL_ExpertFlag();
   MainDialog second(0);
   EXPECT_NE(Tree(second).find("  EXPERT MENU > MAIN/EXPERTMENU:\n"), std::string::npos);
   MORVU_expertFlag = 0;

@@ -22,7 +22,7 @@
 #include "file/filelib/FileSystem.h"
 #include "file/filelib/FileVolume.h"
 #include "file/filelib/tests/FatTools.h"
-#include "graphics/WaveFormCache.h"
+#include "iface/WaveFormCache.h"
 
 namespace {
 

@@ -169,8 +169,12 @@ TEST_F(RealQD6BDiskErrorTest, AMediumErrorIsCountedShownAndLeavesLaterClustersIn
   };
   ASSERT_EQ(gEntries[0].cluster, 0u);
   long long const start = position(gEntries[0]);
-  uint32_t const S = gEntries[1].out;
+  uint32_t const S = gEntries[1].out;  // the first cluster is filled to its end
   ASSERT_GT(S, 0u);
+  // Clusters lie on the song's time grid: cluster r (numbered from 1 in the
+  // order the board took them) begins at grid + (r - 1) x S, and the take
+  // starts at its place in the first.
+  long long const grid = start - (start - SampleNumber::kBias) % S;
   long long expected = start;
   bool resumed = false;
   for (size_t i = 1; i < gEntries.size(); ++i) {
@@ -181,21 +185,23 @@ TEST_F(RealQD6BDiskErrorTest, AMediumErrorIsCountedShownAndLeavesLaterClustersIn
     if (e.cluster == 0) {  // the resumption, right after the lost cluster
       EXPECT_FALSE(resumed);
       resumed = true;
-      EXPECT_EQ(position(e), start + static_cast<long long>(kBad) * S);
+      EXPECT_EQ(position(e), grid + static_cast<long long>(kBad) * S);
       expected = position(e);
       continue;
     }
     uint32_t const raw = e.cluster & 0x0FFFFFFF;
-    EXPECT_EQ(e.in, 0u);
-    EXPECT_EQ(position(gEntries[0]) + static_cast<long long>(raw - 1) * S, expected);
-    // On the image as the engine's 16-bit format keeps it: the top 16 of
-    // the 24 bits of the counter at the cluster's own positions.
-    std::vector<int32_t> want(e.out);
-    for (uint32_t k = 0; k < e.out; ++k)
-      want[k] = sim::t31::CounterSource::Sample(0, static_cast<uint64_t>(expected + k)) & 0xFFFF00;
+    EXPECT_EQ(e.in, i == 1 ? static_cast<uint32_t>(start - grid) : 0u);
+    EXPECT_EQ(grid + static_cast<long long>(raw - 1) * S + e.in, expected);
+    // On the image as the engine's 16-bit format keeps it: silence before
+    // the take, then the top 16 of the 24 bits of the counter at the
+    // cluster's own positions.
+    std::vector<int32_t> want(e.out, 0);
+    for (uint32_t k = e.in; k < e.out; ++k)
+      want[k] =
+          sim::t31::CounterSource::Sample(0, static_cast<uint64_t>(expected + k - e.in)) & 0xFFFF00;
     std::vector<int32_t> got = OnImage(raw, e.out, 2);
     EXPECT_EQ(got, want);
-    expected += e.out;
+    expected += e.out - e.in;
   }
   EXPECT_TRUE(resumed);
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/CWaveClusterData.h"
+#include "iface/CWaveClusterData.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/EngineDiskTest.h"
 #include "file/filelib/AudioFile.h"
@@ -22,7 +22,7 @@
 #include "file/filelib/FileVolume.h"
 #include "file/filelib/FileSystem.h"
 #include "file/scsi/SCSI.h"
-#include "graphics/WaveFormCache.h"
+#include "iface/WaveFormCache.h"
 #include "sim/machine/Machine.h"
 
 namespace {

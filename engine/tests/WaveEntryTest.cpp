@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/QD6Waves.h"
-#include "graphics/WaveFormCache.h"
+#include "iface/WaveFormCache.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CDList.h"
-#include "file/hfs/HFSDirEntry.h"
+#include "file/filelib/HFSDirEntry.h"
 
 struct _hfsdir_;
 class Directory;

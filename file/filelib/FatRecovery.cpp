@@ -19,7 +19,7 @@
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "RTXTime.h"
-#include "archiver/CFTManager.h"
+#include "iface/CFTManager.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/BwavHeaderInfo.h"
 #include "file/filelib/BootSector.h"

@@ -8,7 +8,7 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
-#include "archiver/BackgroundOperation.h"
+#include "iface/BackgroundOperation.h"
 #include "file/filelib/CFileManagementData.h"
 #include "file/filelib/COrphanFileData.h"
 #include "file/filelib/CRA2424ProjectData.h"

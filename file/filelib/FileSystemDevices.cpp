@@ -9,7 +9,7 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
-#include "archiver/DVDStatus.h"
+#include "iface/DVDStatus.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/CFileManagementData.h"
 #include "file/filelib/CStorageDeviceData.h"

@@ -317,11 +317,9 @@ void FileSystem::UnMountDVDVolumes() {
   }
 }
 
-// The host's sync and unmount return once they are done, so nothing is
-// left to wait for after them: the half-second pauses that let a launched
-// tool finish end with the call here.
 void FileSystem::UnMountDuringBootVolumes(int platformDevice) {
   ::sync();
+  snooze(kHalfSecond);
   BVolumeRoster roster;
   BVolume bootVolume;
   char bootName[B_FILE_NAME_LENGTH] = "";
@@ -344,6 +342,7 @@ void FileSystem::UnMountDuringBootVolumes(int platformDevice) {
     if (!RootPath(volume, &root)) continue;
     status_t const status = fs_unmount_volume(root.c_str(), 0);
     if (status != B_OK) Printf("Unmount '%s' rc %x\n", name, static_cast<unsigned>(status));
+    snooze(kHalfSecond);
   }
 }
 

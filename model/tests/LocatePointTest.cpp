@@ -10,7 +10,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXSemaphore.h"
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 #include "model/tests/ModelFixture.h"
 #include "model/tests/SongFixture.h"
 

@@ -35,6 +35,16 @@ uint32_t ClockChipRate() {
   return hz >= 1 && hz < 1e7 ? static_cast<uint32_t>(hz + 0.5) : 0;
 }
 
+// The host's song time zero on the position counter (its bias): the
+// recording grid of clusters is counted from there.
+constexpr long long kSongZero = 0x4000000;
+
+// Where a position lies in its cluster of `samples` on that grid.
+uint32_t GridOffset(uint64_t position, uint32_t samples) {
+  long long const r = (static_cast<long long>(position) - kSongZero) % samples;
+  return static_cast<uint32_t>(r < 0 ? r + samples : r);
+}
+
 int32_t Clamp24(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, -0x800000, 0x7FFFFF));
 }
@@ -674,6 +684,7 @@ void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
         return;
       }
       tr.filled = 0;
+      tr.placed = false;
       if (tr.resume) {
         uint64_t const at = first + done;
         Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(at & 0xFFFFFF),
@@ -685,6 +696,13 @@ void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
     uint32_t const set = store_->SamplesPerCluster(static_cast<int>(tr.cluster >> 28));
     uint32_t const S = set != 0 ? set : config_.samplesPerCluster;
     if (tr.buffer.size() != S) tr.buffer.assign(S, 0);
+    if (!tr.placed) {
+      // Clusters lie on the song's time grid: a take that begins inside
+      // one fills it from there on, and what comes before is silence.
+      tr.in = tr.filled = GridOffset(first + done, S);
+      std::fill(tr.buffer.begin(), tr.buffer.begin() + tr.in, 0);
+      tr.placed = true;
+    }
     uint32_t const k = std::min(n - done, S - tr.filled);
     input_->Fill(index_ * kTracks + t, first + done, tr.buffer.data() + tr.filled, k);
     PreFade(tr, tr.buffer.data() + tr.filled, k);
@@ -696,7 +714,7 @@ void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
     tr.filled += k;
     done += k;
     if (tr.filled == S) {
-      if (!Commit(t, S)) tr.resume = true;
+      if (!Commit(t)) tr.resume = true;
       tr.cluster = 0;
       tr.filled = 0;
     }
@@ -798,7 +816,7 @@ void Board::FinishRecording(int t) {
   tr.tail = 0;
   if (!tr.punchedIn) return;
   tr.punchedIn = false;
-  if (tr.cluster != 0 && tr.filled > 0) Commit(t, tr.filled);
+  if (tr.cluster != 0 && tr.filled > tr.in) Commit(t);
   Post({75u << 16 | static_cast<uint32_t>(t), tr.filled | (tr.fadedOut ? 0x800000u : 0u)});
   tr.cluster = 0;
   tr.filled = 0;
@@ -809,11 +827,13 @@ void Board::FinishRecording(int t) {
 // On the disk first, then announced. A cluster the disk refused is never
 // announced: the board reports a check condition whose sense (the drive's
 // SCSI id in byte 1) the host fetches next.
-bool Board::Commit(int t, uint32_t samples) {
+bool Board::Commit(int t) {
   Track& tr = tracks_[t];
-  if (store_->Write(tr.cluster, 0, tr.buffer.data(), samples)) {
+  // Whole clusters go to the disk: past the take's end the cluster is silent.
+  std::fill(tr.buffer.begin() + tr.filled, tr.buffer.end(), 0);
+  if (store_->Write(tr.cluster, 0, tr.buffer.data(), tr.buffer.size())) {
     Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24,
-          tr.inFlagOwed ? 0x800000u : 0u, samples});
+          tr.in | (tr.inFlagOwed ? 0x800000u : 0u), tr.filled});
     tr.inFlagOwed = false;
     return true;
   }

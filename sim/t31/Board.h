@@ -15,6 +15,9 @@
 // since the board started; state word bit 0 is "going", bit 1 "recording";
 // Arm's first mask is the set of tracks that record from its position on
 // (the others end there); its monitor and audible masks record nothing.
+// Recorded clusters lie on the song's time grid (counted from the host's
+// song time zero): a take's first cluster holds silence before its first
+// sample, its last silence after its end, and each is written whole.
 // The board keeps one arm for later that records (a punch-in) and one that
 // records nothing (a punch-out); an arm for now and the cancel of the
 // automatic punch forget both.
@@ -193,7 +196,9 @@ class Board : public platform::DeviceHandler {
     int entry = 0;        // the entry of the head batch being played
     // Recording.
     uint32_t cluster = 0;
-    uint32_t filled = 0;
+    uint32_t in = 0;      // where the take's audio begins in the cluster
+    uint32_t filled = 0;  // where it ends so far
+    bool placed = false;  // the cluster's place on the grid is known
     std::vector<int32_t> buffer;
     // The disk refused a cluster of the recording: the next cluster starts
     // with a punch-in at its position, so the host's stream stays in place.
@@ -232,7 +237,7 @@ class Board : public platform::DeviceHandler {
   void Halt();
   // Writes a recorded cluster and announces it, or reports the check
   // condition of a disk that refused it.
-  bool Commit(int t, uint32_t samples);
+  bool Commit(int t);
   void Post(std::initializer_list<uint32_t> words);
   bool Execute(uint32_t const* cmd, uint32_t n, uint32_t* result);
   uint32_t Kelchip(uint32_t const* cmd, uint32_t n);

@@ -56,6 +56,7 @@ class PunchEditTest : public ::testing::Test {
     ASSERT_TRUE(s.Stop()) << s.Seen();
     ASSERT_TRUE(s.Arm(first, last)) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "");
   }
   // Plays from zero for `seconds` into the WAV output and quits.
   void PlayBack(int seconds) {
@@ -93,6 +94,9 @@ class PunchEditTest : public ::testing::Test {
     while (out < v.size() && !IsCounter(v[out], 2, k0 + out)) ++out;
     EXPECT_NEAR(static_cast<double>(in) / kRate, 2.0, 0.5);
     EXPECT_NEAR(static_cast<double>(out) / kRate, 4.0, 0.5);
+    // The punch's tone throughout: it crosses zero on single samples only.
+    for (size_t i = in + 1; i < out; ++i)
+      ASSERT_FALSE(v[i] == 0 && v[i - 1] == 0) << "the punch falls silent at " << i;
     for (size_t i = out; i < static_cast<size_t>(5 * kRate); ++i)
       ASSERT_TRUE(IsCounter(v[i], 2, k0 + i)) << "after the punch, at " << i;
   }
@@ -125,7 +129,13 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanAndUndoRestoresTheTakeExactly) {
     ASSERT_TRUE(s.Stop()) << s.Seen();
     ASSERT_TRUE(s.Arm(3, 3)) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "");
   }
+  // Every file the punch left (its take and its crossfades) holds at least
+  // the shortest piece a track may have: 85 % of a cluster of 32768 samples,
+  // on the 16-sample grid.
+  for (auto const& [file, samples] : AudioFileLengths(Image(), machine.Path("copied.wav")))
+    EXPECT_GE(samples, 27840) << file;
   PlayBack(6);
   if (HasFatalFailure()) return;
   ASSERT_FALSE(OutputChannel(machine.root, 0).empty()) << "nothing was played out";

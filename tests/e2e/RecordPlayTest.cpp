@@ -56,6 +56,8 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
     ASSERT_TRUE(s.Stop()) << s.Seen();
     ASSERT_TRUE(s.Arm(1, kTracks)) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    // A plain take is no error, however it ends inside its last cluster.
+    EXPECT_EQ(Faults(s.program.Output()), "");
   }
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>()) << "after the take";
   {
@@ -122,6 +124,24 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
   }
   std::sort(channels.begin(), channels.end());
   EXPECT_EQ(channels, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+// A disk that fills while 24 tracks record (a disk serves 48 channels and
+// keeps 5760 KB a channel in reserve): the recorder stops the take by
+// itself with no error.
+TEST_F(RecordPlayTest, AFullDiskStopsTheTakeWithoutAnError) {
+  machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null", "170M"));
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 24)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp); }, seconds(60)))
+        << s.Seen() << s.program.Output();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "");
+  }
+  EXPECT_EQ(AudioFiles(Image()).size(), 24u) << ListVolume(Image()).out;
 }
 
 }  // namespace

@@ -44,10 +44,13 @@ inline bool WaitUntil(std::function<bool()> const& pred, Clock::duration bound) 
 }
 
 // The machine.ini of the tests: the default machine with the panel left to
-// the test and the output written to WAV files (one per channel).
+// the test and the output written to WAV files (one per channel); `disk`
+// is the audio disk's size.
 inline std::string MachineIni(std::string const& input = "counter",
-                              std::string const& output = "wav:out.wav") {
-  return "[scsi]\nid0 = disk:audio0.img,8G\n"
+                              std::string const& output = "wav:out.wav",
+                              std::string const& disk = "8G") {
+  return "[scsi]\nid0 = disk:audio0.img," + disk +
+         "\n"
          "[board]\ncards = 1\nmodel = standard\npreloaded = no\nrate = 48000\n"
          "[sync]\ncard = spc\n"
          "[panel]\npanel = pty\n"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/AudioDisk.h"
@@ -97,12 +98,42 @@ class Session {
   FrontPanel panel;
 };
 
+// The lines of a run's log that report a fault: an assertion, a region the
+// region lists' check lists as bad, the engine's error report.
+inline std::string Faults(std::string const& log) {
+  std::string faults;
+  for (std::string const& line : Lines(log))
+    if (line.find("ASSERT") != std::string::npos || line.find(" BAD!") != std::string::npos ||
+        line.find("ERRORS DETECTED") != std::string::npos)
+      faults += line + "\n";
+  return faults;
+}
+
 // The audio files of the volume's AUDIO folder ("::/AUDIO/NAME").
 inline std::vector<std::string> AudioFiles(std::string const& image) {
   std::vector<std::string> files;
   for (std::string const& line : Lines(ListVolume(image).out))
     if (line.rfind("::/AUDIO/", 0) == 0 && line.back() != '/') files.push_back(line);
   return files;
+}
+
+// The samples of each audio file of the volume, by name: each file copied
+// out with mtools to `scratch` and read with libsndfile (-1: unreadable).
+inline std::vector<std::pair<std::string, long long>> AudioFileLengths(std::string const& image,
+                                                                       std::string const& scratch) {
+  std::vector<std::pair<std::string, long long>> lengths;
+  for (std::string const& file : AudioFiles(image)) {
+    long long frames = -1;
+    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(image), file, scratch}).status == 0) {
+      SF_INFO info{};
+      if (SNDFILE* f = sf_open(scratch.c_str(), SFM_READ, &info)) {
+        frames = info.frames;
+        sf_close(f);
+      }
+    }
+    lengths.emplace_back(file, frames);
+  }
+  return lengths;
 }
 
 // The channel files a wav: output wrote, by channel ("out.N.wav" anywhere

@@ -174,31 +174,43 @@ TEST_F(T31Fixture, RecordedClusterIsAnnouncedOnlyOnceOnTheDisk) {
   for (int i = 0; i < 64; ++i) free[i] = ClusterID(1, 100 + i);
   ASSERT_EQ(theJR37->MoreClusters(0, free, 0), 0);
   T31Mask const track5(1u << 5, 0);
-  ASSERT_EQ(theJR37->Arm(SampleNumber(500), track5, T31Mask(), T31Mask()), 0);
+  // From song time zero (the bias), recording 500 samples into a cluster of
+  // the song's time grid.
+  SampleNumber const zero(SampleNumber::kBias);
+  long long const at = SampleNumber::kBias + 500;
+  ASSERT_EQ(theJR37->SetSampleCount(zero, zero, SampleNumber(0)), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber(at), track5, T31Mask(), T31Mask()), 0);
   ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
-  Run(60000);  // 2880 samples: recording from 500 on fills two clusters
+  Run(75000);  // 3600 samples: the rest of the first cluster, two full, a part
   ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
   ASSERT_EQ(theJR37->ReadCommandBuffer(), 0);
-  // The punch-in with its position, two full, the partial one, the punch-out.
-  ASSERT_EQ(t31Calls.recorded.size(), 5u);
+  // The punch-in with its position, four clusters, the punch-out.
+  ASSERT_EQ(t31Calls.recorded.size(), 6u);
   Playlist const in = t31Calls.recorded[0].entry;
   EXPECT_TRUE(in.IsSilent());
   EXPECT_FALSE(in.PunchOut());
-  EXPECT_EQ(in.InSample() * 0x1000000ull + in.OutSample(), 500u);
-  for (int i = 0; i < 3; ++i) {
+  EXPECT_EQ(static_cast<long long>(in.InSample() * 0x1000000ull + in.OutSample()), at);
+  unsigned long const ins[] = {500, 0, 0, 0}, outs[] = {1000, 1000, 1000, 600};
+  for (int i = 0; i < 4; ++i) {
     auto const& r = t31Calls.recorded[i + 1];
     EXPECT_EQ(r.track, 5);
     EXPECT_TRUE(r.onDisk);
     EXPECT_EQ(r.entry.Cluster().ID(), free[i].ID());
+    EXPECT_EQ(r.entry.InSample(), ins[i]) << i;
+    EXPECT_EQ(r.entry.OutSample(), outs[i]) << i;
   }
-  EXPECT_EQ(t31Calls.recorded[3].entry.OutSample(), 380u);
-  EXPECT_TRUE(t31Calls.recorded[4].entry.PunchOut());
-  // The counter pattern proves the recording began on sample 500 with no gap.
+  EXPECT_TRUE(t31Calls.recorded[5].entry.PunchOut());
+  // The counter pattern proves the recording began at its place with no
+  // gap; the first cluster is silent before it, the last after its end.
   auto const first = Board(0).Store()->Get(free[0].ID(), 1000);
   auto const second = Board(0).Store()->Get(free[1].ID(), 1000);
-  EXPECT_EQ(first[0], sim::t31::CounterSource::Sample(5, 500));
-  EXPECT_EQ(first[999], sim::t31::CounterSource::Sample(5, 1499));
-  EXPECT_EQ(second[0], sim::t31::CounterSource::Sample(5, 1500));
+  auto const last = Board(0).Store()->Get(free[3].ID(), 1000);
+  EXPECT_EQ(first[499], 0);
+  EXPECT_EQ(first[500], sim::t31::CounterSource::Sample(5, at));
+  EXPECT_EQ(first[999], sim::t31::CounterSource::Sample(5, at + 499));
+  EXPECT_EQ(second[0], sim::t31::CounterSource::Sample(5, at + 500));
+  EXPECT_EQ(last[599], sim::t31::CounterSource::Sample(5, at + 3099));
+  EXPECT_EQ(last[600], 0);
 }
 
 // The board fills each cluster with as many samples as the host said the

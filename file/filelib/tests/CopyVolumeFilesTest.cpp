@@ -21,7 +21,7 @@
 #include "file/filelib/ProgressReporter.h"
 #include "file/filelib/tests/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace {
 

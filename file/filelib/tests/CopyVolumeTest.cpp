@@ -12,7 +12,7 @@
 #include "file/filelib/ProgressReporter.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/exec/CommandRunner.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
-#include "archiver/CFTManager.h"
+#include "iface/CFTManager.h"
 #include "file/filelib/AudioFile.h"
 #include "file/filelib/BootSector.h"
 #include "file/filelib/DirMatch.h"
@@ -31,7 +31,7 @@
 #include "file/filelib/tests/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/storage/HostPaths.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace {
 

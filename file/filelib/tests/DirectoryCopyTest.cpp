@@ -19,7 +19,7 @@
 #include "file/filelib/ProgressReporter.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/storage/HostPaths.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace {
 

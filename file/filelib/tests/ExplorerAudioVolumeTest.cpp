@@ -19,7 +19,7 @@
 #include "file/filelib/MoDirExplorer.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/kernel/Errors.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace {
 

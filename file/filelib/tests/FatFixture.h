@@ -20,7 +20,7 @@
 #include "file/filelib/SystemVolume.h"
 #include "file/filelib/tests/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace fattest {
 

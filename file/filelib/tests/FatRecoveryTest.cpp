@@ -12,7 +12,7 @@
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
-#include "archiver/CFTManager.h"
+#include "iface/CFTManager.h"
 #include "file/filelib/tests/FatFixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "archiver/BackgroundOperation.h"
+#include "iface/BackgroundOperation.h"
 #include "file/filelib/CFileManagementData.h"
 #include "file/filelib/COrphanFileData.h"
 #include "file/filelib/CRA2424ProjectData.h"

@@ -19,7 +19,7 @@
 #include "platform/storage/Volume.h"
 #include "platform/storage/VolumeRoster.h"
 #include "platform/storage/VolumeTable.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 #include "tests/support/DeviceState.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 
 #include "Drivers/Storage.h"
 #include "OpticalFixture.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 using optical::Medium;
 using optical::OpticalTest;

@@ -26,7 +26,7 @@
 #include "file/filelib/tests/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "file/scsi/SCSI.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/DVDStatus.h"
+#include "iface/DVDStatus.h"
 #include "file/filelib/CFileManagementData.h"
 #include "file/filelib/CStorageDeviceData.h"
 #include "file/filelib/FileVolume.h"
@@ -14,7 +14,7 @@
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/storage/Volume.h"
 #include "platform/storage/VolumeTable.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 #include "tests/support/DeviceState.h"
 
 namespace fs = std::filesystem;

@@ -19,7 +19,7 @@
 #include "file/filelib/tests/FatTools.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Errors.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace {
 

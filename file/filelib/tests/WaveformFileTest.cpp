@@ -12,7 +12,7 @@
 #include "file/filelib/FAT.h"
 #include "file/filelib/FileBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "file/hfs/HFSVolume.h"
 #include "file/hfs/hfs.h"
 #include "platform/exec/CommandRunner.h"
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "RTXDebug.h"
-#include "archiver/Archiver.h"
+#include "iface/Archiver.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // commands reach the slaves from inside a scope.
 #include <gtest/gtest.h>
 
-#include "link/MorvuLinkBlock.h"
+#include "iface/MorvuLinkBlock.h"
 
 namespace {
 

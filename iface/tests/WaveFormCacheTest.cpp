@@ -1,7 +1,7 @@
 // The waveform cache's index arithmetic and the mending of lone holes.
 #include <gtest/gtest.h>
 
-#include "graphics/WaveFormCache.h"
+#include "iface/WaveFormCache.h"
 
 TEST(WaveFormCacheTest, IndexArithmeticRoundsAndMeasuresToTheNearestBoundary) {
   struct {

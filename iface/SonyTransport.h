@@ -32,6 +32,11 @@ extern std::atomic<int32_t> SONY_CalledFromMachCtrl;
 // The last transport state reported to the 9-pin controller.
 extern std::atomic<int32_t> SONY_LastState;
 
+// Whether the 9-pin transceiver exists and is switched on. The transceiver
+// installs the answer when it is made; until then the 9-pin control is off.
+bool SonyTransceiverEnabled();
+void SonyInstallTransceiverEnabled(bool (*enabled)());
+
 // Raises SONY_CalledFromMachCtrl for the length of a scope.
 class SonyMachCtrlScope {
  public:

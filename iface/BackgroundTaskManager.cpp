@@ -1,4 +1,4 @@
-#include "archiver/BackgroundTaskManager.h"
+#include "iface/BackgroundTaskManager.h"
 
 BackgroundTaskManager* theBackgroundTaskManager = nullptr;
 

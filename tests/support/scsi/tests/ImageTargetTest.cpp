@@ -1,4 +1,4 @@
-#include "sim/scsi/ImageTarget.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // its ports stands in for the idle one while it lives.
 #include <gtest/gtest.h>
 
-#include "netlink/NetworkLink.h"
+#include "iface/NetworkLink.h"
 
 namespace {
 
@@ -19,15 +19,6 @@ TEST(NetworkLinkTest, TheLinkOnItsPortsIsInstalledWhileItLives) {
   }
   EXPECT_EQ(&NetworkLink::Get(), &idle);
   EXPECT_EQ(idle.CurrentMode(), NetworkLink::kIdle) << "the idle link was never touched";
-}
-
-TEST(NetworkLinkTest, ReceiverAndTransmitterTasks) {
-  NetworkLinkReceiver receiver;
-  NetworkLinkTransmitter transmitter;
-  EXPECT_STREQ(receiver.FullName(), "NLR:NetworkLinkReceiver");
-  EXPECT_STREQ(transmitter.FullName(), "NLX:NetworkLinkTransmitter");
-  EXPECT_EQ(receiver.Priority(), 60);
-  EXPECT_EQ(transmitter.Priority(), 60);
 }
 
 }  // namespace

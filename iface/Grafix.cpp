@@ -1,4 +1,4 @@
-#include "graphics/Grafix.h"
+#include "iface/Grafix.h"
 
 #include "RTXSemaphore.h"
 

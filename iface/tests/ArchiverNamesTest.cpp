@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "archiver/Archiver.h"
+#include "iface/Archiver.h"
 
 namespace {
 

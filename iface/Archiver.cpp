@@ -1,4 +1,4 @@
-#include "archiver/Archiver.h"
+#include "iface/Archiver.h"
 
 Archiver* theArchiver = nullptr;
 

@@ -1,4 +1,4 @@
-#include "link/MorvuLink.h"
+#include "iface/MorvuLink.h"
 
 MorvuLink* theMorvuLink = nullptr;
 

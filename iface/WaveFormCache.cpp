@@ -1,4 +1,4 @@
-#include "graphics/WaveFormCache.h"
+#include "iface/WaveFormCache.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "netlink/NetworkLink.h"
+#include "netlink/NetworkLinkTasks.h"
+
+#include "iface/NetworkLink.h"
 
 namespace {
-
-NetworkLink idle;
 
 void EndBody(RTXTask* task) {
   if (task->ID() < 0 || task->ID() == RTXTask::ActiveID()) return;
@@ -10,21 +10,8 @@ void EndBody(RTXTask* task) {
   status_t exitValue = 0;
   wait_for_thread(task->ID(), &exitValue);
 }
-NetworkLink* installed = nullptr;
 
 }  // namespace
-
-NetworkLink& NetworkLink::Get() { return installed != nullptr ? *installed : idle; }
-void NetworkLink::Install(NetworkLink* link) { installed = link; }
-
-NetworkLink::NetworkLink(unsigned short receive, unsigned short send)
-    : receivePort(receive), sendPort(send) {
-  Install(this);
-}
-
-NetworkLink::~NetworkLink() {
-  if (installed == this) installed = nullptr;
-}
 
 NetworkLinkReceiver::NetworkLinkReceiver()
     : RTXTask("NLR:NetworkLinkReceiver", NetworkLink::kPriority, 0, 4096) {}

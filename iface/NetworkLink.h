@@ -3,8 +3,6 @@
 // itself as theNetworkLink; without it the link is idle and never in the way.
 #pragma once
 
-#include "RTXTask.h"
-
 class NetworkLink {
  public:
   enum Mode { kIdle = 0, kMaster = 1, kSlave = 2 };
@@ -35,22 +33,4 @@ class NetworkLink {
   Mode mode = kIdle;
   unsigned short receivePort = 0;
   unsigned short sendPort = 0;
-};
-
-// The network link's packet receiver and transmitter. The remote-control
-// protocol is not in this build: started, they end at once.
-// Each waits for its body to end before it goes, so the body never runs on
-// a half-destroyed task.
-class NetworkLinkReceiver : public RTXTask {
- public:
-  NetworkLinkReceiver();
-  ~NetworkLinkReceiver() override;
-  void Main() override {}
-};
-
-class NetworkLinkTransmitter : public RTXTask {
- public:
-  NetworkLinkTransmitter();
-  ~NetworkLinkTransmitter() override;
-  void Main() override {}
 };

@@ -5,12 +5,13 @@
 
 #include <vector>
 
+#include "ChannelMask.h"
 #include "CByteArray.h"
 #include "SampleNumber.h"
 
 class WaveFormCache {
  public:
-  static constexpr int kTracks = 48;
+  static constexpr int kTracks = BaseChannelMask::kTracks;
   static constexpr unsigned char kNoData = 0xFF;
 
   WaveFormCache();

@@ -1,4 +1,4 @@
-#include "archiver/CFTManager.h"
+#include "iface/CFTManager.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ChannelMask.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 
@@ -19,7 +20,7 @@ CFTManager::Volumes* g_volumes = nullptr;
 bool (*g_isOpen)() = nullptr;
 constexpr int kSecond = 1'000'000;
 constexpr int kVolumeIds = CFTManager::kVolumeIds;
-constexpr int kTracks = 48;
+constexpr int kTracks = BaseChannelMask::kTracks;
 
 using Image = std::array<unsigned char, CFTManager::kRegionBytes>;
 

@@ -1,4 +1,4 @@
-#include "archiver/CWaveClusterData.h"
+#include "iface/CWaveClusterData.h"
 
 CWaveClusterData::CWaveClusterData(int sd, int td, unsigned long sf, unsigned long tf,
                                    unsigned long sc, unsigned long tc, unsigned long ci,

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "link/MorvuLinkBlock.h"
+#include "iface/MorvuLinkBlock.h"
 
 class NPEData;
 

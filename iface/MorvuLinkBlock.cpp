@@ -1,4 +1,4 @@
-#include "link/MorvuLinkBlock.h"
+#include "iface/MorvuLinkBlock.h"
 
 #include <atomic>
 

@@ -1,3 +1,0 @@
-#include "archiver/DVDStatus.h"
-
-int32_t DVD_status = 0;
