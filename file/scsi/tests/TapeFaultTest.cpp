@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/Storage.h"
 #include "ErrorCodes.h"
-#include "RTXSemaphore.h"
 #include "file/scsi/SCSI.h"
 #include "platform/devfs/DeviceRegistry.h"
-#include "platform/kernel/Clock.h"
 #include "sim/scsi/ScsiTarget.h"
+#include "tests/support/StorageCard.h"
 
 namespace {
 
@@ -38,22 +36,10 @@ class TapeFaultTest : public ::testing::Test {
           ("morvu-tape-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);
-    RTXSemaphore::Init();
-    storage = new Storage;
-    theStorage = storage;
-    cardCount = 1;
+    card.Start(new Storage);
   }
   void TearDown() override {
-    SCSI::Quit();
-    theStorage = nullptr;
-    delete storage;
-    cardCount = 0;
-    platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kTape));
-    RTXSemaphore::Quit();
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
+    card.Stop([] { platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kTape)); });
     std::filesystem::remove_all(dir);
   }
   // A tape drive at kTape holding an empty tape of `capacity` bytes (0: no limit).
@@ -75,7 +61,7 @@ class TapeFaultTest : public ::testing::Test {
   std::filesystem::path dir;
   std::string image;
   std::shared_ptr<sim::TapeTarget> tape;
-  Storage* storage = nullptr;
+  testsupport::StorageCard card;
 };
 
 TEST_F(TapeFaultTest, EachFaultRuleReachesTheCallerAsItsStatus) {
