@@ -1,6 +1,7 @@
 # cmake -DGRAPH=<build>/library-graph.txt -DREADME=<tree>/README.md -P CheckLayout.cmake
 # Fails when the library table of README's Layout section and the libraries
 # the build declares (with what each may use) are not the same.
+cmake_minimum_required(VERSION 3.20)
 file(STRINGS ${GRAPH} graph_lines)
 file(STRINGS ${README} readme_lines)
 set(built "")

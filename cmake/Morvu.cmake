@@ -155,7 +155,7 @@ function(morvu_check_acyclic)
   # The declared graph, one library a line with what it may use, for the
   # test that holds README's Layout table to it.
   set(graph "")
-  foreach(l IN LISTS libs morvu_platform)
+  foreach(l IN LISTS libs ITEMS morvu_platform)
     _morvu_deps_of(${l} deps)
     list(FILTER deps EXCLUDE REGEX "::")
     list(SORT deps)

@@ -134,6 +134,13 @@ int Controller::DoStopAt(SampleNumber* at) {
   link.AutoMarkInOutReset();
   UpdateTransport();
 
+  // The pass's files go to the disk as the transport stops (their headers,
+  // entries and links): a crash in the save that follows finds each take
+  // there whole, not only as far as the crash-recovery copies' last second.
+  if (doPlayOpenVol != 0 && theQD6 != nullptr)
+    for (int v = 0; v < 10; ++v)
+      if (FileVolume* volume = theQD6->Volume(v)) volume->Update(1);
+
   if (MORVU_useCFTFlag != 0 && dirtyMask == 0 && doPlayOpenVol != 0 && MORVU_stressFlag == 0) {
     FileVolume* volume = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
     if (volume != nullptr) volume->CloseForCFT();

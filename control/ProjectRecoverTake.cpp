@@ -65,11 +65,14 @@ bool Controller::RecoverUnclosedSaveVolume() {
     return false;
   }
   if (volume->AudioDirMatch() != 0) {
-    // Nothing changed since the copies were last written.
+    // Nothing changed since the copies were last written: the disk holds
+    // the takes whole (a stop writes them). The project may still lack the
+    // last one, when the crash came before its save: its partial regions
+    // are put back all the same.
     Printf("CFT: Audio dir matches so ignore open flag and close disk");
     volume->CloseForCFT();
     Printf("CFT: Mount closing the volume");
-    return false;
+    return true;
   }
   int const status = volume->RecoverFromCFT();
   if (status != 0) {

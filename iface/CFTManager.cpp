@@ -169,7 +169,15 @@ void CFTManager::Handle(RTXMessage const& message) {
     case kNewProject: Printf("CFT: Going to new Project\n"); return;
     case kNothing: return;
     case kFlush:
-      if (!PlayOpenVol() || g_volumes == nullptr) return;
+      if (!PlayOpenVol()) {
+        // The pass that posted them closed the volume: its regions are on
+        // the disk and in the project, and the next pass's copies must not
+        // carry them back.
+        for (auto& volume : regions->list)
+          for (auto& list : volume) list.clear();
+        return;
+      }
+      if (g_volumes == nullptr) return;
       for (int id = 0; id < kVolumeIds; ++id)
         if (g_volumes->UpdateRecoveryCopies(id) != 0) SaveRecoveryRegions(id);
       return;

@@ -631,7 +631,7 @@ class Controller : public RTXTask, public QD6Listener {
   // The audio no project uses, as takes of a new project "RECOVERED".
   int RecoverAudio(int minSeconds, int* failed, LongOpBlock* op);
   // After a crash while recording: the save volume, when left open, is
-  // restored from its crash-recovery copies (true when that was done), and
+  // restored from its crash-recovery copies or found whole (true then), and
   // the partial regions its record lists kept are put back on their tracks
   // of the current song (the count put back).
   bool RecoverUnclosedSaveVolume();

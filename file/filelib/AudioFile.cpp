@@ -323,6 +323,9 @@ void AudioFile::SetFileSize(unsigned long bytes) {
     if (tail != 0) tail = last;
   }
   Size(bytes);
+  // A header already on disk would tell every other reader the old length.
+  if (unsigned long const h = BWAVHeaderCluster(); h != 0 && directory != nullptr)
+    directory->BWAVHeaderNewSize(h, bytes, true);
 }
 
 unsigned long AudioFile::ChainCount(unsigned long c) {

@@ -322,6 +322,13 @@ int Directory::Update(int force) {
       InsertWaveHeader(info);
     }
     pending->empty();
+    // The header clusters' links reach the disk before the entries that
+    // lead to them: a crash between the two leaves lost clusters, never an
+    // entry into free ones that the next file would take.
+    if (fat != nullptr) {
+      int const status = fat->Update();
+      if (status != 0) return status;
+    }
   }
   if (badChain) {
     dirty.Reset();

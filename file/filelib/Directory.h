@@ -9,6 +9,7 @@
 // added by hand and it never touches a disk.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,9 @@ class Directory {
   // ---- Broadcast-WAV header cluster ----
   int InsertWaveHeader(BwavHeaderInfo* info);
   unsigned long WriteBWAVHeader(BwavHeaderInfo* info, int useRecordCluster);
+  // The RIFF and data sizes of a header on disk: those of a file restored
+  // to its chain, or (cutOnly) of one cut shorter than its header says.
+  int BWAVHeaderNewSize(unsigned long cluster, unsigned long dataBytes, bool cutOnly);
   int BWAVHeaderNewInfo(unsigned long cluster, unsigned long dataBytes,
                         unsigned long long timeReference, char* description, int kind);
   unsigned long GetBWAVHeaderCluster(unsigned long index, int* isNew);
@@ -192,7 +196,13 @@ class Directory {
   // After a crash: the files of the previous run's copy that were being
   // recorded and whose entries never reached the disk get them back, with
   // the header their records give; the count restored.
-  int RestoreRecordedEntries();
+  // `usable` says whether a restored entry may take a first cluster (one
+  // in use that no other file reaches).
+  int RestoreRecordedEntries(std::function<bool(unsigned long)> const& usable);
+  // Before the volume is opened for recording: the folder's copy as the
+  // folder is now, no header records and no partial regions of an earlier
+  // pass left in the copies.
+  void RestartRecoveryCopies();
   // The header records of files being recorded (.HDR, 304 bytes a record:
   // 48 of the record, 256 of its description), started afresh by the
   // folder's Update(1).

@@ -103,6 +103,13 @@ void Directory::BuildBWAVHeader(unsigned char* h, unsigned long c, BwavHeaderInf
 }
 
 int Directory::InsertWaveHeader(BwavHeaderInfo* info) {
+  // The record was made when the file closed; a trim since (of the clusters
+  // no region uses) shortened the file, and the data chunk must not claim
+  // more than it holds.
+  DirEntry const* work = info != nullptr ? Entry(static_cast<int>(info->fileNumber)) : nullptr;
+  if (work != nullptr && !work->IsEmpty() && !work->IsLongFilename() &&
+      info->dataLength > work->Size())
+    info->dataLength = static_cast<uint32_t>(work->Size());
   WriteBWAVHeader(info, 0);
   return 0;
 }
@@ -181,6 +188,23 @@ int Directory::BWAVHeaderNewInfo(unsigned long cluster, unsigned long dataBytes,
   Put32(h.get() + c - 4, dataBytes);
   Stamp(h.get());
   Originator(h.get() + 300, kind);
+  return volume->WriteCluster(h.get(), cluster);
+}
+
+int Directory::BWAVHeaderNewSize(unsigned long cluster, unsigned long dataBytes, bool cutOnly) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  ::FAT* fat = Table();
+  unsigned long const c = BytesPerClusterOfVolume();
+  if (volume == nullptr || fat == nullptr || !fat->IsValidCluster(cluster) || c < kMinHeaderCluster)
+    return ERR_INVALID_CLUSTER;
+  std::unique_ptr<unsigned char[]> h(new (std::nothrow) unsigned char[c]());
+  if (h == nullptr) return ERR_NO_MEMORY;
+  int const status = volume->ReadCluster(h.get(), cluster);
+  if (status != 0) return status;
+  if (std::memcmp(h.get(), "RIFF", 4) != 0) return ERR_INVALID_CLUSTER;
+  if (cutOnly && Get32(h.get() + c - 4) <= dataBytes) return 0;
+  Put32(h.get() + 4, c + dataBytes - 8);
+  Put32(h.get() + c - 4, dataBytes);
   return volume->WriteCluster(h.get(), cluster);
 }
 

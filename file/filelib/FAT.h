@@ -199,10 +199,16 @@ class FAT {
   int ReadRecoveryFat();
   // Posts a chain-link change to the crash-recovery task.
   void MessageSetNextCluster(unsigned long n, unsigned long value);
-  // After a crash: takes the recovery table read back as the table. A link
-  // whose next cluster the copy holds free (a copy interrupted between two
-  // of its sectors) ends its chain there. Nothing is written.
+  // After a crash: adds to the table what the recovery table read back
+  // knows and the disk does not (clusters the disk holds free or reserved
+  // for recording, and chains the disk ends that grew into them); what the
+  // disk holds in use stays. A link whose next cluster the copy holds free
+  // (a copy interrupted between two of its sectors) ends its chain there.
+  // Nothing is written.
   int RestoreRecoveryFat();
+  // Before a volume is opened for recording: the recovery table becomes
+  // the table as the disk now holds it, written where its copy differs.
+  int RestartRecoveryFat();
   std::string const& RecoveryFatName() const { return recoveryFatName; }
   // The disk's folder in the crash-recovery folder (a system path), made
   // with its sub-folders when missing; empty when it cannot be had.

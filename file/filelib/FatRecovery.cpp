@@ -415,6 +415,21 @@ int FAT::UpdateRecoveryFat() {
   return 1;
 }
 
+int FAT::RestartRecoveryFat() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!recovery || recovered.empty()) return 0;
+  std::vector<unsigned char> const& disk = DiskTable();
+  size_t const bytes = std::min(disk.size(), recovered.size());
+  for (unsigned long s = 0; s < sectorsPerFAT && (s + 1) * sectorSize <= bytes; ++s) {
+    size_t const at = s * sectorSize;
+    if (std::memcmp(recovered.data() + at, disk.data() + at, sectorSize) == 0) continue;
+    std::memcpy(recovered.data() + at, disk.data() + at, sectorSize);
+    recoveryMask.Set(static_cast<long>(s));
+  }
+  UpdateRecoveryFat();
+  return recoveryMask.IsDirty() ? ERR_FILE_WRITE : 0;
+}
+
 int FAT::ReadRecoveryFat() {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (!recovery || recovered.empty()) return ERR_FILE_NOT_FOUND;
@@ -443,7 +458,32 @@ void FAT::MessageSetNextCluster(unsigned long n, unsigned long value) {
 int FAT::RestoreRecoveryFat() {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (!recovery || recovered.empty()) return ERR_FILE_NOT_FOUND;
-  std::copy(recovered.begin(), recovered.end(), DiskTable().begin());
+  // The disk's table is the newer wherever it holds a cluster in use: each
+  // update reaches it before the copy's next second, and its entries lead
+  // there. The copy adds what only it saw: the links of clusters the disk
+  // holds free or reserved for recording (recorded since the disk's last
+  // update), and a chain the disk ends that the copy saw grow into them.
+  std::vector<unsigned char>& disk = DiskTable();
+  size_t const bytes = std::min(disk.size(), recovered.size());
+  unsigned long limit = meta > 1 ? units * meta : units;
+  while (limit > 2 && ByteOf(limit - 1) + SpanOf(limit - 1) > bytes) --limit;
+  auto link = [limit](unsigned long v) { return v >= 2 && v < limit; };
+  auto open = [this](unsigned long v) { return IsFree(v) || IsRFSReserved(v); };
+  std::vector<bool> copied(limit, false);
+  for (unsigned long n = 2; n < limit; ++n) {
+    unsigned long const c = Get(recovered, n);
+    copied[n] = open(Get(disk, n)) && (link(c) || IsLast(c));
+  }
+  for (unsigned long n = 2; n < limit; ++n) {
+    unsigned long const c = Get(recovered, n);
+    if (copied[n]) {
+      // A link out of the copy's clusters into one the disk gives another
+      // file ends the chain here.
+      Put(disk, n, link(c) && !copied[c] ? LastValue() : c);
+    } else if (IsLast(Get(disk, n)) && link(c) && copied[c]) {
+      Put(disk, n, c);
+    }
+  }
   if (meta > 1) InitNext();
   // Links into clusters the copy holds free come from a second that was
   // written only in part.
@@ -481,6 +521,15 @@ bool Fat32Volume::ClosedForCFT(char* mark) {
 
 void Fat32Volume::OpenForCFT() {
   if (IsHostDrive() || bootSector == nullptr) return;
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  // The copies start from what the disk holds: whatever they kept of an
+  // earlier pass is older than the disk, and a restore would take it back.
+  Update(1);
+  if (table != nullptr && table->KeepsRecovery()) {
+    table->RestartRecoveryFat();
+    for (int i = 0; i < cachedDirCount; ++i)
+      if (cache[i] != nullptr && cache[i]->AnAudioDir()) cache[i]->RestartRecoveryCopies();
+  }
   // The boot sector's field holds 32 characters of the identifier. Without
   // one the mark is "MORVU" (as the recovery folder's name falls back): an
   // empty mark reads as closed, and a crash would go unnoticed.
@@ -492,6 +541,10 @@ void Fat32Volume::OpenForCFT() {
 
 void Fat32Volume::CloseForCFT() {
   if (IsHostDrive() || bootSector == nullptr) return;
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  // Closed only once the disk holds everything: the headers and entries of
+  // the files recorded, and the table that leads to them.
+  Update(1);
   bootSector->UnitSerialNumber("");
 }
 
@@ -505,33 +558,21 @@ int Fat32Volume::RecoverFromCFT() {
     status = table->RestoreRecoveryFat();
     if (status != 0) return status;
   }
-  // Files whose entries never reached the disk come back from the folder's copy.
-  int restored = 0;
-  {
-    DirMatch audio;
-    if (InitFindFirst(&audio, "/AUDIO/*.*", 0) == 0 && audio.Dir() != nullptr &&
-        audio.Dir()->AnAudioDir())
-      restored = audio.Dir()->RestoreRecordedEntries();
-    DeInitFindFirst(&audio);
-  }
-  if (sameTable && restored == 0) return 0;
-
-  // Every cluster a file or folder reaches is kept; whatever else the copy
-  // holds in use was taken in the crash's second and is given back.
+  // What each file and folder on the disk reaches, and (with `resize`) the
+  // sizes of recorded files made to follow their chains.
   unsigned long const units = table->NumClusters();
-  std::vector<bool> reached(units, false);
+  std::vector<bool> reached;
   unsigned long const c = BytesPerCluster();
   auto walk = [&](unsigned long first) {
     unsigned long n = 0;
-    for (unsigned long x = first; table->IsValidCluster(x) && !reached[x];
+    for (unsigned long x = first; table->IsValidCluster(x) && x < units && !reached[x];
          x = table->NextCluster(x)) {
       reached[x] = true;
       ++n;
     }
     return n;
   };
-  if (root->Entry() != nullptr) walk(root->FirstCluster());
-  std::function<void(std::string const&)> folder = [&](std::string const& path) {
+  std::function<void(std::string const&, bool)> folder = [&](std::string const& path, bool resize) {
     DirMatch m;
     if (InitFindFirst(&m, (path + "/*.*").c_str(), 0) != 0 || m.Dir() == nullptr) return;
     Directory* dir = m.Dir();
@@ -545,22 +586,52 @@ int Fat32Volume::RecoverFromCFT() {
       DirEntry* whole = twin != nullptr ? twin : e;
       unsigned long const clusters = walk(dir->FirstCluster(whole));
       if (twin != nullptr) walk(dir->FirstCluster(e));
+      unsigned long long const chain = static_cast<unsigned long long>(clusters) * c;
       if (e->IsSubdir()) {
         char shortName[16] = {};
         char longName[256] = {};
         m.GetFileName(shortName, longName);
         below.push_back(path + "/" + (longName[0] != 0 ? longName : shortName));
-      } else if (static_cast<unsigned long long>(clusters) * c > whole->Size() + (c - 1)) {
-        // Recorded clusters are whole: the size follows the chain.
-        whole->Size(clusters * c);
-        if (twin != nullptr) e->Size(clusters * c - c);
+      } else if (resize && clusters > 0 &&
+                 (chain > whole->Size() + (c - 1) || (twin != nullptr && chain < whole->Size()))) {
+        // Recorded clusters are whole: the size follows the chain, longer
+        // for clusters recorded since the entry was written, shorter for
+        // clusters a trim gave back; the header says the same.
+        whole->Size(static_cast<unsigned long>(chain));
+        if (twin != nullptr) {
+          e->Size(static_cast<unsigned long>(chain - c));
+          dir->BWAVHeaderNewSize(dir->FirstCluster(twin), e->Size(), false);
+        }
         dir->SetDirty(e);
       }
     }
     DeInitFindFirst(&m);
-    for (std::string const& sub : below) folder(sub);
+    for (std::string const& sub : below) folder(sub, resize);
   };
-  folder("");
+  auto walkAll = [&](bool resize) {
+    reached.assign(units, false);
+    if (root->Entry() != nullptr) walk(root->FirstCluster());
+    folder("", resize);
+  };
+
+  // Files whose entries never reached the disk come back from the folder's
+  // copy, on clusters in use that no file on the disk reaches.
+  walkAll(false);
+  int restored = 0;
+  {
+    DirMatch audio;
+    if (InitFindFirst(&audio, "/AUDIO/*.*", 0) == 0 && audio.Dir() != nullptr &&
+        audio.Dir()->AnAudioDir())
+      restored = audio.Dir()->RestoreRecordedEntries([&](unsigned long first) {
+        return first < units && !reached[first] && table->IsData(table->NextCluster(first));
+      });
+    DeInitFindFirst(&audio);
+  }
+  if (sameTable && restored == 0) return 0;
+
+  // Every cluster a file or folder reaches is kept; whatever else the copy
+  // holds in use was taken in the crash's second and is given back.
+  walkAll(true);
   for (unsigned long n = 2; n < units; ++n) {
     unsigned long const v = table->NextCluster(n);
     if (!reached[n] && (table->IsData(v) || table->IsLast(v))) table->FreeCluster(n);
@@ -618,7 +689,7 @@ std::vector<unsigned char> Directory::DiskImage() {
   return image;
 }
 
-int Directory::RestoreRecordedEntries() {
+int Directory::RestoreRecordedEntries(std::function<bool(unsigned long)> const& usable) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (!HasRealEntries() || previousDirName.empty() || volume == nullptr) return 0;
   BFile file(previousDirName.c_str(), B_READ_ONLY);
@@ -654,7 +725,8 @@ int Directory::RestoreRecordedEntries() {
     DirEntry* work = Entry(index);
     DirEntry* twin = RealEntry(index);
     unsigned long const first = FirstCluster(&copy);
-    if (work == nullptr || twin == nullptr || !work->IsEmpty() || !fat->IsValidCluster(first))
+    if (work == nullptr || twin == nullptr || !work->IsEmpty() || !fat->IsValidCluster(first) ||
+        !usable(first))
       continue;
     std::memcpy(static_cast<void*>(work), &copy, 32);
     work->Size(copy.Size() > c ? copy.Size() - c : 0);
@@ -777,6 +849,23 @@ int Directory::DeleteRecoveryDirFile() {
   if (recoveryDirName.empty()) return 0;
   BEntry file(recoveryDirName.c_str());
   return file.InitCheck() == B_OK && file.Remove() == B_OK ? 0 : ERR_FILE_NOT_FOUND;
+}
+
+void Directory::RestartRecoveryCopies() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (recoveryDirName.empty() || !audioDir) return;
+  UpdateRecoveryDir();
+  WriteRecoveryWavHeaderFile();
+  // Regions of an earlier pass would be put back over what the tracks hold
+  // now.
+  TruncateRecoveryRegListFiles();
+  for (int i = 0; i < kRecoveryRegionLists; ++i) {
+    std::string const name = RecoveryRegionName(i);
+    BEntry entry(name.c_str());
+    if (entry.InitCheck() != B_OK || !entry.Exists()) continue;
+    BFile file(name.c_str(), B_WRITE_ONLY | B_ERASE_FILE);
+    file.Sync();
+  }
 }
 
 int Directory::WriteRecoveryWavHeaderFile() {

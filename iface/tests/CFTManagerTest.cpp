@@ -75,6 +75,25 @@ TEST_F(CFTManagerTest, PartialRegionsWaitForTheTableCopyOfTheirVolume) {
   EXPECT_EQ(volumes.files.count(std::make_pair(4, 5)), 0u);
 }
 
+// A pass that closed its volume before its table copy was written leaves
+// its regions behind; the next pass's first written copy must not carry
+// them into the lists' files.
+TEST_F(CFTManagerTest, RegionsOfAPassThatClosedItsVolumeAreNotSavedWithTheNext) {
+  CFTManager manager;
+  ASSERT_TRUE(CFTManager::PostPartialRegion(Image(1).data(), 0, 3));
+  manager.ProcessPending();
+  ASSERT_EQ(manager.PartialRegionCount(3, 0), 1);
+  g_open = false;
+  Flush(manager);
+  EXPECT_EQ(manager.PartialRegionCount(3, 0), 0);
+  g_open = true;
+  volumes.written[3] = 1;
+  ASSERT_TRUE(CFTManager::PostPartialRegion(Image(2).data(), 0, 3));
+  manager.ProcessPending();
+  Flush(manager);
+  EXPECT_EQ(volumes.files[std::make_pair(3, 0)], std::string(48, '\2'));
+}
+
 TEST_F(CFTManagerTest, WithNoOpenVolumeTheImageIsDroppedAndItsSlotFreed) {
   CFTManager manager;
   g_open = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -451,6 +452,55 @@ TEST_F(AudioFileTest, HeaderUpdatesWaitForTheFoldersUpdate) {
   reopened.Size(1000);
   EXPECT_EQ(e->Size(), 1000u);
   EXPECT_EQ(m.Dir()->RealEntry(m.Dir()->EntryIndex(e))->Size(), 1000u + b);
+}
+
+// A take trimmed behind the clusters its regions use: whether its header
+// was still waiting or already on the disk, the data chunk holds exactly
+// the bytes the file keeps.
+TEST_F(AudioFileTest, ATrimmedFilesHeaderSaysItsNewLength) {
+  Fat32Volume* v = AudioImage(32, "DUZERE  ");
+  ASSERT_NE(v, nullptr);
+  FAT* fat = v->FAT();
+  unsigned long const b = v->BytesPerCluster();
+  unsigned long const audioBytes = 3 * b;
+  char description[] = "PROJ004 Trimmed take      TRK001";
+  for (bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "header on disk" : "header waiting");
+    std::string const name = onDisk ? "\\AUDIO\\00000007.SND" : "\\AUDIO\\00000008.SND";
+    Directory* dir = nullptr;
+    DirEntry* e = nullptr;
+    NewFile(v, name.c_str(), &dir, &e);
+    AudioFile file(v, dir, e);
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    for (int k = 0; k < 3; ++k) {
+      unsigned long first = 0;
+      unsigned long cluster = Reserved(fat, &first);
+      Reserved(fat, nullptr);
+      Reserved(fat, nullptr);
+      std::string const data(audioBytes, static_cast<char>('a' + k));
+      ASSERT_EQ(v->WriteClusters(data.data(), first, audioBytes / 512), 0);
+      int flags = RFATFile::kReserved;
+      ASSERT_EQ(file.AddCluster(&cluster, audioBytes, &flags), 0);
+    }
+    file.UpdateBWAVHeader(0, 0, 3 * audioBytes, 1, 0, description, 0);
+    if (onDisk) {
+      ASSERT_EQ(v->Update(1), 0);
+    }
+    file.SetFileSize(audioBytes);
+    ASSERT_EQ(v->Update(1), 0);
+    std::string wav = name.substr(1);
+    wav.replace(wav.size() - 3, 3, "WAV");
+    std::replace(wav.begin(), wav.end(), '\\', '/');
+    std::string const bytes = Extract(wav);
+    ASSERT_EQ(bytes.size(), b + audioBytes);
+    EXPECT_EQ(bytes.substr(b), std::string(audioBytes, 'a'));
+    auto word = [&](size_t at) {
+      auto const* p = reinterpret_cast<unsigned char const*>(bytes.data() + at);
+      return p[0] | p[1] << 8 | p[2] << 16 | static_cast<unsigned long>(p[3]) << 24;
+    };
+    EXPECT_EQ(word(b - 4), audioBytes);      // the data chunk
+    EXPECT_EQ(word(4), b + audioBytes - 8);  // the RIFF chunk
+  }
 }
 
 }  // namespace

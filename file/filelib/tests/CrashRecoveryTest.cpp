@@ -415,6 +415,126 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
   EXPECT_NE(wav.find("Killed take"), std::string::npos);
 }
 
+// A take stopped and written whole to the disk (its header, entry and
+// table), then a save that wrote a file, and the crash before the copies'
+// next second: the disk is newer than the copies there, and the restore
+// keeps it. The take stays whole, the saved file too, and fsck.vfat finds
+// no cluster used twice nor an entry into free ones.
+TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/saving.img";
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
+  Fat32Volume* v = MountRecovering(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+  ASSERT_EQ(v->CreateDir("\\PROJECTS", 0, false), 0);
+  v->OpenForCFT();
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
+  DirEntry* e = m.Dir()->CreateEntry("00000000.SND", 0);
+  ASSERT_NE(e, nullptr);
+  char name[16];
+  std::snprintf(name, sizeof name, "%08x.SND", m.Dir()->EntryIndex(e));
+  m.Dir()->Pattern(e, name);
+  unsigned long const unit = v->BytesPerCluster();
+  std::string all;
+  {
+    AudioFile file(v, m.Dir(), e);
+    char description[] = "PROJ001 Stopped take       TRK001";
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    for (int k = 0; k < 4; ++k) {
+      unsigned long raw = 0;
+      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
+      std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
+      ASSERT_EQ(v->WriteCluster(data.data(), raw), 0);
+      int flags = RFATFile::kReserved;
+      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      all += data;
+    }
+    // The copies' last second falls while recording.
+    CFTManager::Post(CFTManager::kFlush);
+    manager->ProcessPending();
+    // STOP: the header and the entry go to the disk.
+    file.UpdateBWAVHeader(0, 0, static_cast<unsigned long>(all.size()), 1, 0, description, 0);
+    ASSERT_EQ(v->ReclaimReservedClusters(1), 0);
+    ASSERT_EQ(v->Update(1), 0);
+  }
+  v->DeInitFindFirst(&m);
+  // The save writes a file; the copies never hear of it.
+  std::string const saved = ClusterData(2 * unit, 99);
+  {
+    FileBuffer* buffer = nullptr;
+    ASSERT_EQ(v->FileOpen(&buffer, "\\PROJECTS\\PROJ01.TMP", 1, false, false), 0);
+    int written = 0;
+    ASSERT_EQ(buffer->Write(saved.data(), static_cast<int>(saved.size()), &written), 0);
+    ASSERT_EQ(v->FileClose(buffer), 0);
+  }
+  fs->ResetVolume(kId);  // the crash
+
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(v->ClosedForCFT(nullptr));
+  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
+  EXPECT_TRUE(ReadFile(v, "\\PROJECTS\\PROJ01.TMP") == saved);
+  unsigned long const start = v->BootSector()->FirstSector();
+  std::string wav;
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all, unit, &wav));
+  std::string const part = temp + "/part.img";
+  ASSERT_TRUE(fattools::ExtractFrom(image, start * 512ull, part));
+  platform::RunResult const r = fattools::Tool("/usr/sbin/fsck.vfat", {"-n", part});
+  for (char const* bad : {"share clusters", "free cluster"})
+    EXPECT_EQ(r.output.find(bad), std::string::npos) << r.output;
+}
+
+// Opening the volume for a recording starts the copies from the disk: the
+// table's copy holds what the disk holds, and no partial region of an
+// earlier pass is left for a restore to put back over the tracks.
+TEST_F(CrashRecoveryTest, OpeningForRecordingStartsTheCopiesFromTheDisk) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/opening.img";
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
+  Fat32Volume* v = MountRecovering(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
+  Directory* dir = m.Dir();
+  v->DeInitFindFirst(&m);
+  ASSERT_NE(dir, nullptr);
+  std::string const earlier(48, '\x5A');
+  ASSERT_EQ(dir->AddRecoveryRegion(0, earlier.data(), 48), 0);
+  std::string const regions = platform::HostPaths::Map(dir->RecoveryRegionName(0));
+  ASSERT_EQ(std::filesystem::file_size(regions), 48u);
+  // A file saved while no volume was open: the table's copy never heard.
+  std::string const saved = ClusterData(2 * v->BytesPerCluster(), 7);
+  FileBuffer* buffer = nullptr;
+  ASSERT_EQ(v->FileOpen(&buffer, "\\PROJ01.BIN", 1, false, false), 0);
+  int written = 0;
+  ASSERT_EQ(buffer->Write(saved.data(), static_cast<int>(saved.size()), &written), 0);
+  ASSERT_EQ(v->FileClose(buffer), 0);
+  std::string const copy = platform::HostPaths::Map(v->FAT()->RecoveryFatName());
+  auto table = [&] {
+    std::ifstream in(image, std::ios::binary);
+    std::string bytes(v->BootSector()->SectorsPerFAT() * 512, '\0');
+    in.seekg(static_cast<std::streamoff>(v->BootSector()->FirstFATSector()) * 512);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  };
+  auto bytesOf = [](std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_FALSE(bytesOf(copy) == table());
+
+  v->OpenForCFT();
+  EXPECT_TRUE(bytesOf(copy) == table());
+  EXPECT_EQ(std::filesystem::file_size(regions), 0u);
+  EXPECT_EQ(dir->RecoveryWavHeaderCount(), 0);
+}
+
 // The audio folder's copy: written whole when the folder is read, where it
 // changed each second, and compared with at the folder's next read.
 TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextRead) {

@@ -161,6 +161,37 @@ TEST_F(FatRecoveryTest, AnEarlierRunsCopyIsReadBackAndItsTornLinksEnd) {
   EXPECT_EQ(fat->ReadRecoveryFat(), ERR_FILE_NOT_FOUND);
 }
 
+// The disk was updated after the copy's last second (a take stopped, a file
+// saved): what it holds in use stays, and the copy adds only the clusters
+// the disk holds free, or a chain the disk ends that the copy saw grow.
+TEST_F(FatRecoveryTest, TheRestoreAddsToTheDiskWhatOnlyTheCopyKnew) {
+  Open(MakeImage(32, 40000), false);
+  Keep();
+  unsigned long const end = fat->LastValue();
+  // The copy's last second.
+  for (auto [n, v] : std::vector<std::pair<unsigned long, unsigned long>>{
+           {40, 41}, {41, end}, {50, 51}, {51, end}, {60, 61}, {61, end}})
+    fat->SetNextRecoveryCluster(n, v);
+  ASSERT_EQ(fat->UpdateRecoveryFat(), 1);
+  // Then the disk, never copied: a file saved into clusters the copy holds
+  // free, a chain ended where the copy has it go on, another file's chain
+  // through a cluster the copy linked to.
+  for (auto [n, v] : std::vector<std::pair<unsigned long, unsigned long>>{
+           {30, 31}, {31, end}, {50, end}, {61, 62}, {62, end}})
+    fat->SetNextCluster(n, v);
+  ASSERT_EQ(fat->Update(), 0);
+
+  Keep();  // the next start
+  ASSERT_EQ(fat->ReadRecoveryFat(), 0) << log->Text();
+  ASSERT_EQ(fat->RestoreRecoveryFat(), 0);
+  struct Link {
+    unsigned long cluster, next;
+  };
+  for (Link const l : {Link{30, 31}, Link{31, end}, Link{40, 41}, Link{41, end}, Link{50, 51},
+                       Link{51, end}, Link{60, end}, Link{61, 62}, Link{62, end}})
+    EXPECT_EQ(fat->NextCluster(l.cluster), l.next) << l.cluster;
+}
+
 TEST_F(FatRecoveryTest, OpenFlagLivesInTheBootRegionOfA32BitVolume) {
   Open(MakeImage(32, 40000), false);
   char mark[64] = "x";

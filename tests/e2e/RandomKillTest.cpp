@@ -1,0 +1,431 @@
+// kill -9 at a random moment of the record cycle (while recording, just
+// after STOP, in the automatic save after it, in the save on the way out),
+// over a disk that keeps its earlier takes on the same tracks from trial to
+// trial. After every kill the next start restores the disk; then every wave
+// file on it is read back with mtools and checked sample for sample, the
+// disk is checked with fsck.fat, and the tracks are played back.
+//
+// MORVU_KILL_TRIALS sets the number of trials (a few by default),
+// MORVU_KILL_SEED the seed (printed with every failure).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "sim/t31/AudioIO.h"
+#include "tests/e2e/Session.h"
+#include "tests/support/FsckFat.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kDefaultTrials = 3;
+constexpr uint32_t kCounterMask = 0x3FFFF;
+constexpr size_t kClusterSamples = 32768;
+// A punch's fades reach this far into a take at its start, and out of it at
+// its end, at most.
+constexpr size_t kHead = 2048;
+constexpr size_t kTail = 8192;
+
+int EnvInt(char const* name, int fallback) {
+  char const* v = std::getenv(name);
+  return v != nullptr && v[0] != 0 ? std::atoi(v) : fallback;
+}
+
+std::string ReadAll(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Le32(std::string const& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+// One wave file of the disk as read back: a hash of each cluster's
+// samples, the counter it holds between its ends (where a punch's fades may
+// be rendered into it) and what is wrong with it. The counter input gives
+// each channel's sample its place on the time line.
+struct Take {
+  std::vector<uint64_t> blocks;
+  size_t samples = 0;
+  int channel = -1;     // of the counter from kHead on; -1: not a counter
+  uint32_t origin = 0;  // the counter's value at sample 0
+  std::string fault;
+};
+
+uint64_t Hash(int32_t const* s, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<uint32_t>(s[k])) * 1099511628211ull;
+  return h;
+}
+
+// A channel's counter: its sample k is the counter at origin + k.
+struct CounterRun {
+  int channel = -1;
+  uint32_t origin = 0;
+};
+
+// The header must be a RIFF WAVE whose data chunk holds the bytes after it.
+Take ReadTake(std::string const& path) {
+  Take t;
+  std::string const bytes = ReadAll(path);
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+    t.fault = "no RIFF WAVE header";
+    return t;
+  }
+  size_t at = 12;
+  size_t data = 0, dataBytes = 0;
+  bool fmt24 = false;
+  while (at + 8 <= bytes.size()) {
+    uint32_t const size = Le32(bytes, at + 4);
+    if (bytes.compare(at, 4, "fmt ") == 0 && at + 24 <= bytes.size())
+      fmt24 = Le32(bytes, at + 8) == 0x00010001u && Le32(bytes, at + 12) == kRate &&
+              (Le32(bytes, at + 20) >> 16) == 24;
+    if (bytes.compare(at, 4, "data") == 0) {
+      data = at + 8;
+      dataBytes = size;
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  if (!fmt24) {
+    t.fault = "not 24-bit mono at 48 kHz";
+    return t;
+  }
+  // A take's last cluster need not be full; its data chunk never claims
+  // more than the file holds.
+  if (data == 0 || data + dataBytes > bytes.size() ||
+      bytes.size() - (data + dataBytes) >= 3 * kClusterSamples) {
+    t.fault = "data chunk of " + std::to_string(dataBytes) + " bytes, the file holds " +
+              std::to_string(bytes.size() - std::min(bytes.size(), data)) + " after its header";
+    return t;
+  }
+  std::vector<int32_t> const s = ReadWav24(path);
+  if (s.size() != dataBytes / 3) {
+    t.fault = "libsndfile reads " + std::to_string(s.size()) + " samples";
+    return t;
+  }
+  t.samples = s.size();
+  for (size_t k = 0; k < s.size(); k += kClusterSamples)
+    t.blocks.push_back(Hash(s.data() + k, std::min<size_t>(kClusterSamples, s.size() - k)));
+  // Between the fades a punch renders into it, one channel's counter; a
+  // take's last cluster ends in its punch-out fade and silence (a fade
+  // file may hold nothing else). The counter is the one most samples
+  // follow; it may break only where a fade stands, no longer than kHead.
+  size_t silent = s.size();
+  while (silent > 0 && s[silent - 1] == 0) --silent;
+  if (s.size() <= kHead + kTail || silent <= 2 * kHead) return t;
+  auto follows = [&](CounterRun const& c, size_t k) {
+    return s[k] == sim::t31::CounterSource::Sample(c.channel, c.origin + k);
+  };
+  CounterRun best;
+  size_t bestCount = 0;
+  for (size_t at : {kHead, silent / 2, silent - kHead}) {
+    CounterRun c;
+    c.channel = static_cast<int>(static_cast<uint32_t>(s[at]) >> 18);
+    c.origin = (static_cast<uint32_t>(s[at]) - static_cast<uint32_t>(at)) & kCounterMask;
+    size_t n = 0;
+    for (size_t k = kHead; k < silent; ++k) n += follows(c, k) ? 1 : 0;
+    if (n > bestCount) {
+      best = c;
+      bestCount = n;
+    }
+  }
+  size_t broken = silent;  // where a break longer than a fade begins
+  for (size_t k = kHead, miss = 0; k < silent && broken == silent; ++k) {
+    miss = follows(best, k) ? 0 : miss + 1;
+    if (miss > kHead) broken = k + 1 - miss;
+  }
+  if (bestCount > 0 && broken == silent) {
+    t.channel = best.channel;
+    t.origin = best.origin;
+  } else {
+    size_t const at = broken < s.size() ? broken : kHead;
+    char text[96];
+    std::snprintf(text, sizeof text, "not one channel's counter at sample %zu (%06x)", at,
+                  static_cast<unsigned>(s[at]) & 0xFFFFFF);
+    t.fault = text;
+  }
+  return t;
+}
+
+// How far a track's output plays its channel's counter from the song's
+// start: the time-line position where it stops, across the short breaks a
+// crossfade between two takes of the same signal may leave; 0 when it
+// never plays it.
+size_t PlayedEnd(std::vector<int32_t> const& v, int channel) {
+  auto const at = std::find(v.begin(), v.end(), sim::t31::CounterSource::Sample(channel, kHead));
+  if (at == v.end()) return 0;
+  size_t i = static_cast<size_t>(at - v.begin());
+  uint64_t position = kHead;
+  size_t end = kHead;
+  for (size_t missed = 0; i < v.size() && missed <= kHead; ++i, ++position) {
+    if (v[i] == sim::t31::CounterSource::Sample(channel, position)) {
+      end = position + 1;
+      missed = 0;
+    } else {
+      ++missed;
+    }
+  }
+  return end;
+}
+
+// What the crash-recovery copies hold of the take being recorded: for each
+// partial region file, the file it names and the audio bytes the newest
+// copy of the audio folder gives that file (less the header cluster).
+std::map<std::string, unsigned long long> TakeInCopies(std::string const& root) {
+  std::map<std::string, unsigned long long> takes;
+  std::string const cft = root + "/volumes/ARCHIVE/System Files/CFT_MORVU";
+  if (!std::filesystem::is_directory(cft)) return takes;
+  for (auto const& disk : std::filesystem::directory_iterator(cft)) {
+    std::string dirCopy;
+    std::filesystem::file_time_type newest{};
+    for (auto const& f : std::filesystem::directory_iterator(disk.path() / "directories"))
+      if (dirCopy.empty() || f.last_write_time() > newest) {
+        dirCopy = f.path().string();
+        newest = f.last_write_time();
+      }
+    std::string const folder = ReadAll(dirCopy);
+    for (int list = 0; list < 24; ++list) {
+      char leaf[48];
+      std::snprintf(leaf, sizeof leaf, "PartialRecoveryRegionList%02d.REG", list + 1);
+      std::string const reg = ReadAll((disk.path() / "projects" / leaf).string());
+      for (size_t r = 0; r + 48 <= reg.size(); r += 48) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%08X", Le32(reg, r + 24));
+        unsigned long long bytes = 0;
+        for (size_t at = 0; at + 32 <= folder.size(); at += 32)
+          if (folder.compare(at, 8, name) == 0 && Le32(folder, at + 28) > 3u * 32768)
+            bytes = Le32(folder, at + 28) - 3u * 32768;
+        takes[std::string(name) + ".WAV"] = bytes;
+      }
+    }
+  }
+  return takes;
+}
+
+// The LCD counter "HH:MM:SS:FF.SS" in seconds, frames counted at 30 a
+// second at most, so never more than the position; -1 without one.
+double CounterLowerBound(std::string const& line) {
+  int const s = CounterSeconds(line);
+  if (s < 0 || line.size() < 11 || line[8] != ':') return -1;
+  int const frames = (line[9] - '0') * 10 + (line[10] - '0');
+  return s + frames / 30.0;
+}
+
+enum Phase { kRecording, kAfterStop, kAutoSave, kQuitSave, kPhases };
+char const* const kPhaseNames[] = {"while recording", "just after STOP", "in the automatic save",
+                                   "in the save on quit"};
+
+class RandomKillTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(machine.Make("kill")); }
+  void TearDown() override {
+    if (!HasFailure()) machine.Remove();
+  }
+  void Machine(std::string const& input, std::string const& output) {
+    machine.WriteFile("home/config/settings/machine.ini", MachineIni(input, output));
+  }
+  std::string Image() const { return machine.Path("disks/audio0.img"); }
+
+  // Every wave file of the audio folder, read back through mtools.
+  std::map<std::string, Take> Takes() {
+    std::map<std::string, Take> takes;
+    for (std::string const& file : AudioFiles(Image())) {
+      std::string const copy = machine.Path("copied.wav");
+      std::filesystem::remove(copy);
+      ToolResult const copied = RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), file, copy});
+      std::string const leaf = file.substr(file.rfind('/') + 1);
+      if (copied.status != 0) {
+        takes[leaf].fault = "mcopy: " + copied.out;
+        continue;
+      }
+      takes[leaf] = ReadTake(copy);
+    }
+    return takes;
+  }
+
+  // fsck.fat's findings that mean lost or shared audio.
+  std::string FsckFindings() {
+    std::string const part = machine.Path("partition.img");
+    if (!fsckfat::CopyPartition(Image(), part)) return "can't copy the partition";
+    ToolResult const fsck = RunTool({"fsck.fat", "-n", part});
+    std::filesystem::remove(part);
+    std::string found;
+    for (std::string const& line : Lines(fsck.out))
+      for (char const* bad : {"share clusters", "free cluster", "Assuming EOF", "cross-linked",
+                              "bad cluster", "beyond end"})
+        if (line.find(bad) != std::string::npos) found += line + "\n";
+    return found.empty() ? "" : found + "--- fsck.fat:\n" + fsck.out;
+  }
+
+  testsupport::TempMachineRoot machine;
+};
+
+TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
+  int const trials = EnvInt("MORVU_KILL_TRIALS", kDefaultTrials);
+  unsigned const seed = static_cast<unsigned>(
+      EnvInt("MORVU_KILL_SEED", static_cast<int>(std::random_device{}() & 0x7FFFFFFF)));
+  SCOPED_TRACE("MORVU_KILL_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<>(lo, hi)(rng);
+  };
+
+  // What each earlier take was after its trial: it must stay so.
+  std::map<std::string, Take> kept;
+  // How far each track plays its channel's counter from zero.
+  std::map<int, size_t> onTrack;
+  int counts[kPhases] = {};
+  for (int trial = 0; trial < trials; ++trial) {
+    int const first = (rng() % 2) * 2 + 1;  // tracks 1-2 or 3-4
+    double const length = uniform(2.0, 5.0);
+    auto const phase = static_cast<Phase>(rng() % kPhases);
+    double const delay = phase == kRecording   ? uniform(0.2, length)
+                         : phase == kAfterStop ? uniform(0.0, 0.65)
+                         : phase == kAutoSave  ? uniform(0.0, 0.6)
+                                               : uniform(0.0, 1.5);
+    ++counts[phase];
+    std::string const what =
+        "trial " + std::to_string(trial) + ": tracks " + std::to_string(first) + "-" +
+        std::to_string(first + 1) + ", " + std::to_string(length).substr(0, 4) + " s, killed " +
+        kPhaseNames[phase] + " after " + std::to_string(delay).substr(0, 5) + " s";
+    SCOPED_TRACE(what);
+    std::set<std::string> before;
+    for (auto const& [name, take] : kept) before.insert(name);
+
+    // The take, and the kill.
+    double stopped = -1;  // the take's length by the LCD at STOP
+    bool saveBegun = false;
+    std::map<std::string, unsigned long long> copied;
+    {
+      Machine("counter", "null");
+      Session s(machine.root);
+      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+      ASSERT_TRUE(s.LocateZero()) << s.Seen();
+      ASSERT_TRUE(s.Arm(first, first + 1)) << s.Seen();
+      ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+      auto const recording = Clock::now();
+      auto at = [](Clock::time_point from, double sec) {
+        return from +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sec));
+      };
+      if (phase == kRecording) {
+        std::this_thread::sleep_until(at(recording, delay));
+      } else {
+        std::this_thread::sleep_until(at(recording, length));
+        size_t const logged = s.program.Output().size();
+        ASSERT_TRUE(s.Stop()) << s.Seen();
+        auto const stop = Clock::now();
+        stopped = CounterLowerBound(s.panel.Line(0));
+        if (phase == kAfterStop) {
+          std::this_thread::sleep_until(at(stop, delay));
+        } else if (phase == kAutoSave) {
+          ASSERT_TRUE(WaitUntil(
+              [&] {
+                return s.program.Output().find("Saving state ...", logged) != std::string::npos;
+              },
+              seconds(10)))
+              << s.program.Output();
+          std::this_thread::sleep_until(at(Clock::now(), delay));
+        } else {
+          ::kill(s.program.Pid(), SIGINT);
+          std::this_thread::sleep_until(at(Clock::now(), delay));
+        }
+        std::string const log = s.program.Output();
+        saveBegun = log.find("Saving state ...", logged) != std::string::npos ||
+                    log.find("Saving all projects ...", logged) != std::string::npos;
+      }
+      s.program.Kill();
+      copied = TakeInCopies(machine.root);
+    }
+    // The killed program's panel link is left behind: the next start makes
+    // its own, which the panel must wait for.
+    std::filesystem::remove(machine.Path("run/rbus0"));
+
+    // The next start restores the disk; the tracks are played from zero.
+    std::map<int, std::vector<int32_t>> played;
+    {
+      Machine("silence", "wav:out.wav");
+      Session s(machine.root);
+      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+      ASSERT_TRUE(s.LocateZero()) << s.Seen();
+      ASSERT_TRUE(s.Play()) << s.Seen();
+      ASSERT_TRUE(s.WaitPosition(6, seconds(20))) << s.Seen();
+      ASSERT_TRUE(s.Stop()) << s.Seen();
+      ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+      for (int channel = 0; channel < 4; ++channel)
+        played[channel] = ReadWav24(OutputChannel(machine.root, channel));
+    }
+
+    std::string const fsck = FsckFindings();
+    EXPECT_EQ(fsck, "");
+    std::map<std::string, Take> const now = Takes();
+    for (auto const& [name, take] : now) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(take.fault, "");
+      auto const was = kept.find(name);
+      if (was == kept.end() || !take.fault.empty()) continue;
+      // An earlier file keeps its samples (a trim may only drop clusters
+      // from its end; one that no track nor undo level uses any more may be
+      // reclaimed, and what the tracks play is checked below).
+      EXPECT_LE(take.samples, was->second.samples);
+      for (size_t b = 0; b + 1 < take.blocks.size() && b < was->second.blocks.size(); ++b)
+        EXPECT_EQ(take.blocks[b], was->second.blocks[b]) << "cluster " << b << " changed";
+    }
+
+    // Each track as it plays from zero: this trial's take on its tracks as
+    // far as it was kept (over what they held), every other track as before.
+    for (int channel = 0; channel < 4; ++channel) {
+      SCOPED_TRACE("channel " + std::to_string(channel));
+      size_t const end = PlayedEnd(played[channel], channel);
+      size_t const was = onTrack.count(channel) != 0 ? onTrack[channel] : 0;
+      onTrack[channel] = end;
+      if (channel != first - 1 && channel != first) {
+        EXPECT_EQ(end, was) << "a track this take did not touch changed";
+        continue;
+      }
+      EXPECT_GE(end, was) << "the track lost what it held";
+      size_t copiedSamples = 0;
+      for (auto const& [name, bytes] : copied)
+        if (before.count(name) == 0 && now.count(name) != 0 && now.at(name).channel == channel)
+          copiedSamples = std::max<size_t>(copiedSamples, bytes / 3);
+      double const got = static_cast<double>(end) / kRate;
+      double const held = static_cast<double>(was) / kRate;
+      double const copiedSeconds = static_cast<double>(copiedSamples) / kRate;
+      double const fade = static_cast<double>(kHead) / kRate;
+      if (phase == kRecording) {
+        // Counter-exact up to the copies' last flush.
+        EXPECT_NEAR(got, std::max(held, copiedSeconds), fade);
+      } else if (!saveBegun) {
+        EXPECT_GE(got, copiedSeconds - fade);
+        EXPECT_LE(got, std::max(held, stopped + 0.1));
+      } else {
+        // Stopped before the save began: whole.
+        EXPECT_GE(got, stopped - 0.05) << "stopped at " << stopped << " s";
+      }
+    }
+    std::printf("[ kill ] %s: %s\n", what.c_str(), HasFailure() ? "FAILED" : "kept");
+    std::fflush(stdout);
+    if (HasFailure()) return;
+    kept = now;
+  }
+  std::printf(
+      "[ kills ] %d trials, seed %u: %d while recording, %d after STOP, %d in the "
+      "automatic save, %d in the save on quit\n",
+      trials, seed, counts[kRecording], counts[kAfterStop], counts[kAutoSave], counts[kQuitSave]);
+}
+
+}  // namespace
+}  // namespace e2e
