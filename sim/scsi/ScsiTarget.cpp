@@ -813,6 +813,7 @@ int TapeTarget::Write(Request& r, unsigned long count) {
     long long const residue = static_cast<long long>(count - i);
     if (capacity > 0 && KBytesLeft() * 1024 < 8 + static_cast<long long>(blockLength))
       return Check(r, 0x0D, 0x00, 0x02, residue, 0x40);  // volume overflow at the end
+    if (TakeMediumFault(objects.size(), 1)) return Check(r, 3, 0x0C, 0x00, residue);
     if (!Append(r.data + static_cast<size_t>(i) * blockLength, blockLength))
       return Check(r, 3, 0x0C, 0x00, residue);
   }

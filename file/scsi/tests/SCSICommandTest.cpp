@@ -11,6 +11,7 @@
 #include "RTXSemaphore.h"
 #include "file/scsi/SCSI.h"
 #include "platform/kernel/Clock.h"
+#include "tests/support/StorageCard.h"
 
 namespace {
 
@@ -58,25 +59,14 @@ void Sense(unsigned char* s, int key, int code, int qualifier) {
 class SCSICommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);
-    RTXSemaphore::Init();
     storage = new FakeStorage;
-    theStorage = storage;
-    cardCount = 1;
+    card.Start(storage);
     SCSI::Init();
     storage->calls.clear();  // the scan's commands
   }
-  void TearDown() override {
-    SCSI::Quit();
-    theStorage = nullptr;
-    delete storage;
-    cardCount = 0;
-    RTXSemaphore::Quit();
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
-  }
-  FakeStorage* storage = nullptr;
+  void TearDown() override { card.Stop(); }
+  FakeStorage* storage = nullptr;  // the card's
+  testsupport::StorageCard card;
 };
 
 TEST(SCSICommandBlocks, FieldsAndCounts) {

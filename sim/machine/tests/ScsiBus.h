@@ -22,6 +22,7 @@
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"
+#include "tests/support/StorageCard.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace scsibus {
@@ -97,23 +98,13 @@ class ScsiBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(machine.Make("scsibus"));
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);
-    RTXSemaphore::Init();
-    storage = new Storage;
-    theStorage = storage;
-    cardCount = 1;
+    card.Start(new Storage);
   }
   void TearDown() override {
-    SCSI::Quit();
-    theStorage = nullptr;
-    delete storage;
-    cardCount = 0;
-    sim::Machine::Teardown();
-    for (auto const& path : own) platform::DeviceRegistry::Get().Unregister(path);
-    RTXSemaphore::Quit();
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
+    card.Stop([this] {
+      sim::Machine::Teardown();
+      for (auto const& path : own) platform::DeviceRegistry::Get().Unregister(path);
+    });
     machine.Remove();
   }
 
@@ -157,7 +148,7 @@ class ScsiBusTest : public ::testing::Test {
 
   testsupport::TempMachineRoot machine;
   sim::MachineConfig config;
-  Storage* storage = nullptr;
+  testsupport::StorageCard card;
   std::vector<std::string> own;
 };
 
