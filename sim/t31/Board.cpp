@@ -673,6 +673,8 @@ void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
     tr.fadedOut = false;
     tr.recorded = 0;
   }
+  // The track's meter shows what it records, as it shows what it plays.
+  uint32_t peak = 0;
   uint32_t done = 0;
   while (done < n) {
     if (tr.cluster == 0) {
@@ -705,6 +707,8 @@ void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
     }
     uint32_t const k = std::min(n - done, S - tr.filled);
     input_->Fill(index_ * kTracks + t, first + done, tr.buffer.data() + tr.filled, k);
+    for (uint32_t i = 0; i < k; i += 64)
+      peak = std::max<uint32_t>(peak, std::abs(tr.buffer[tr.filled + i]));
     PreFade(tr, tr.buffer.data() + tr.filled, k);
     tr.recorded += k;
     if (tailing) {
@@ -719,6 +723,7 @@ void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
       tr.filled = 0;
     }
   }
+  meters_[t] = peak;
   tr.next = first0 + static_cast<long long>(n);
   moved_ += n;
   if (tailing && tr.tail == 0) FinishRecording(t);

@@ -182,6 +182,17 @@ TEST_F(T31Fixture, RecordedClusterIsAnnouncedOnlyOnceOnTheDisk) {
   ASSERT_EQ(theJR37->Arm(SampleNumber(at), track5, T31Mask(), T31Mask()), 0);
   ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
   Run(75000);  // 3600 samples: the rest of the first cluster, two full, a part
+  {
+    // The recording track's meter shows what it records; another stays dark.
+    unsigned short state, headroom;
+    SampleNumber position;
+    long meters[48] = {};
+    unsigned long a, b;
+    T31Mask flags;
+    ASSERT_EQ(theJR37->GetStatus(&state, &position, &headroom, meters, &a, &b, &flags, 0), 0);
+    EXPECT_GT(meters[5], 0);
+    EXPECT_EQ(meters[6], 0);
+  }
   ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
   ASSERT_EQ(theJR37->ReadCommandBuffer(), 0);
   // The punch-in with its position, four clusters, the punch-out.
