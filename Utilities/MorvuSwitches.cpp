@@ -11,6 +11,8 @@
 
 int32_t MORVU_superDebugFlag = 0;
 int32_t MORVU_grafixWaveFlag = 0;
+int MORVU_debugFlag[16] = {};
+int32_t MORVU_grafixResolution = 1;
 int32_t MORVU_autoRenumberLocatesFlag = 0;
 int32_t MORVU_expertFlag = 0;
 int32_t MORVU_syncResetFlag = 0;
@@ -37,6 +39,8 @@ int32_t MORVU_jogSlipError = 40;
 int32_t MORVU_jogSlipLimit = 2;
 int32_t MORVU_mvlinkJogTick = 3;
 int32_t MORVU_timerFreq = 47;
+int32_t MORVU_forceStartupProject = 0;
+int32_t MORVU_grafixWaveDisableFlag = 0;
 int32_t MORVU_allowEditsFlag = 1;  // 0 only while the disks run as a mirrored pair
 int32_t MORVU_seemlessTracks = -1;
 int32_t MORVU_readOnlyFlag = 0;

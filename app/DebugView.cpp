@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/QD6.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
 #include "platform/gui/Font.h"

@@ -98,6 +98,13 @@ void MorvuDesktop_Show(bool show) {
   if (window) window->Minimize(!show);
 }
 
+bool MorvuDesktop_ShowScreen(ScreenSource* source) {
+  std::lock_guard<std::mutex> guard(desktopLock);
+  if (!window) return false;
+  window->ShowScreen(source);
+  return true;
+}
+
 bool MorvuDesktop_IsHeadless() {
   std::lock_guard<std::mutex> guard(desktopLock);
   return console != nullptr;

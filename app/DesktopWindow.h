@@ -19,3 +19,7 @@ void MorvuDesktop_Stop();
 void MorvuDesktop_Show(bool show);
 // Whether Start chose the headless console.
 bool MorvuDesktop_IsHeadless();
+class ScreenSource;
+// Shows the full-screen display in a window of its own while the desktop
+// window is open (null: no more); false headless or with no window.
+bool MorvuDesktop_ShowScreen(ScreenSource* source);

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "dialog/Buttons.h"
+#include "dialog/frame/Buttons.h"
 #include "iface/MorvuEvent.h"
 #include "platform/gui/GuiDefs.h"
 

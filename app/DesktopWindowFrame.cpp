@@ -5,12 +5,14 @@
 #include <future>
 
 #include "app/PanelLamps.h"
+#include "RTXDebug.h"
 #include "platform/app/Application.h"
 #include "platform/app/Message.h"
 #include "platform/gui/DisplayServer.h"
 #include "platform/gui/Font.h"
 #include "platform/gui/GuiDefs.h"
 #include "platform/gui/Keys.h"
+#include "platform/input/InputFilters.h"
 
 using platform::gui::Canvas;
 using platform::gui::Color;
@@ -212,6 +214,24 @@ void MorvuWindow::MouseDown(int x, int y, int buttons) {
   if (Inside(debug->Frame(), x, y)) debug->MouseDown();
 }
 
+namespace {
+
+// The window's mouse event as the input server hands it to its filters
+// (the mouse filter add-on broadcasts it to the recorder); false when a
+// filter kept it from the window.
+bool PassInputFilters(uint32 what, platform::gui::InputEvent const& e) {
+  BMessage m(what);
+  m.AddInt64("when", system_time());
+  float const where[2] = {static_cast<float>(e.x), static_cast<float>(e.y)};
+  m.AddData("where", B_POINT_TYPE, where, sizeof where);
+  m.AddInt32("buttons", e.buttons);
+  m.AddInt32("modifiers", e.alt ? 1 : 0);
+  if (what == B_MOUSE_DOWN) m.AddInt32("clicks", 1);
+  return platform::input::FilterEvent(&m);
+}
+
+}  // namespace
+
 bool MorvuWindow::Open(bool show) {
   if (thread.joinable()) return opened.load();
   std::promise<bool> ready;
@@ -226,16 +246,37 @@ bool MorvuWindow::Open(bool show) {
     ready.set_value(window != nullptr);
     if (window == nullptr) return;
     nativeId.store(window->NativeId(), std::memory_order_release);
+    platform::input::LoadFilters();
     if (!show) window->Minimize();
     using Clock = std::chrono::steady_clock;
     Pixmap frame;
     auto nextPulse = Clock::now();
+    // The full-screen display's window: opened here, as SDL wants every
+    // window of the process on the thread that opened the first.
+    std::unique_ptr<platform::gui::SdlWindow> screen;
+    ScreenSource* shown = nullptr;
+    auto nextFrame = Clock::now();
     while (!stop.load(std::memory_order_acquire)) {
       if (int const m = minimizeRequest.exchange(0)) {
         if (m == 1)
           window->Minimize();
         else
           window->Restore();
+      }
+      ScreenSource* const source = screenSource.load(std::memory_order_acquire);
+      if (source != shown) {
+        screenId.store(0, std::memory_order_release);
+        screen.reset();
+        shown = source;
+        if (source != nullptr) {
+          screen = platform::gui::SdlWindow::Open(kScreenTitle, source->Width(), source->Height());
+          if (screen == nullptr)
+            Printf("MORVUView: no window for the full screen [%s]",
+                   platform::gui::SdlWindow::LastError().c_str());
+          else
+            screenId.store(screen->NativeId(), std::memory_order_release);
+        }
+        nextFrame = Clock::now();
       }
       auto const now = Clock::now();
       if (now >= nextPulse) {
@@ -246,9 +287,28 @@ bool MorvuWindow::Open(bool show) {
         presented.fetch_add(1, std::memory_order_acq_rel);
         nextPulse = now + std::chrono::microseconds(kPulseMicros);
       }
+      auto next = nextPulse;
+      if (screen != nullptr) {
+        if (now >= nextFrame) {
+          screen->Present(shown->Frame());
+          screenPresented.fetch_add(1, std::memory_order_acq_rel);
+          nextFrame = now + std::chrono::microseconds(kScreenFrameMicros);
+        }
+        next = std::min(next, nextFrame);
+      }
       int const wait = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(nextPulse - Clock::now()).count());
+          std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count());
       platform::gui::InputEvent e = window->NextEvent(std::max(wait, 1));
+      if (screen != nullptr && e.window != 0 && e.window == screen->WindowId()) {
+        // Closing the full screen's window quits, as closing this one does.
+        if (e.type == platform::gui::InputEvent::kQuit)
+          Quit(true);
+        else if (e.type == platform::gui::InputEvent::kExposed)
+          nextFrame = Clock::now();
+        else
+          shown->Input(e);
+        continue;
+      }
       switch (e.type) {
         case platform::gui::InputEvent::kKeyDown:
         case platform::gui::InputEvent::kKeyUp: {
@@ -269,7 +329,10 @@ bool MorvuWindow::Open(bool show) {
           DispatchMessage(&msg);
           break;
         }
-        case platform::gui::InputEvent::kMouseDown: MouseDown(e.x, e.y, e.buttons); break;
+        case platform::gui::InputEvent::kMouseDown:
+          if (PassInputFilters(B_MOUSE_DOWN, e)) MouseDown(e.x, e.y, e.buttons);
+          break;
+        case platform::gui::InputEvent::kMouseMoved: PassInputFilters(B_MOUSE_MOVED, e); break;
         case platform::gui::InputEvent::kQuit: Quit(true); break;
         case platform::gui::InputEvent::kFocusGained: lock.Active(true); break;
         case platform::gui::InputEvent::kFocusLost: lock.Active(false); break;
@@ -277,6 +340,8 @@ bool MorvuWindow::Open(bool show) {
         default: break;
       }
     }
+    screenId.store(0, std::memory_order_release);
+    screen.reset();
     nativeId.store(0);
   });
   return result.get();

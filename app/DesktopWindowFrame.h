@@ -20,13 +20,29 @@ class BMessage;
 namespace platform::gui {
 class Font;
 class SdlWindow;
+struct InputEvent;
 }  // namespace platform::gui
+
+// The full-screen display, shown in a window of its own beside the desktop
+// window: its visible page, and where its keys and mouse go. Called on the
+// desktop window's thread.
+class ScreenSource {
+ public:
+  virtual ~ScreenSource() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual platform::gui::Pixmap Frame() const = 0;
+  virtual void Input(platform::gui::InputEvent const& e) = 0;
+};
 
 class MorvuWindow {
  public:
   // The frame the application gives the window, (50, 50) to (599, 499).
   static constexpr platform::gui::Rect kWindowRect{50, 50, 599, 499};
   static constexpr int kPulseMicros = 100000;
+  // The full-screen window's frames: every other retrace of 60 Hz.
+  static constexpr int kScreenFrameMicros = 33333;
+  static constexpr char const* kScreenTitle = "MORVUView";
   static constexpr int kMenuBarHeight = 20;
   static constexpr int kScrollBarWidth = 14;
   static constexpr char const* kTitle = "MORVU 24";
@@ -46,6 +62,12 @@ class MorvuWindow {
   bool Open(bool show);
   // Restores (true) or minimises the open window.
   void Minimize(bool minimize);
+  // Shows the full-screen display in its own window from now on (null: no
+  // more); it must outlive the window or be taken back first.
+  void ShowScreen(ScreenSource* source) { screenSource.store(source, std::memory_order_release); }
+  // Frames of the full-screen window so far, and its X11 id (0 while none).
+  int ScreenPresented() const { return screenPresented.load(std::memory_order_acquire); }
+  unsigned long ScreenNativeWindow() const { return screenId.load(std::memory_order_acquire); }
   // Takes the views out of the debug device's reach and closes the window.
   // postQuit: the application is asked to quit (the window's own Quit).
   void Quit(bool postQuit);
@@ -97,6 +119,9 @@ class MorvuWindow {
   std::atomic<bool> stop{false};
   std::atomic<int> minimizeRequest{0};  // 1 minimise, 2 restore
   std::atomic<int> presented{0};
+  std::atomic<ScreenSource*> screenSource{nullptr};
+  std::atomic<int> screenPresented{0};
+  std::atomic<unsigned long> screenId{0};
   std::atomic<unsigned long> nativeId{0};
   std::atomic<bool> menuOpen{false};
   std::atomic<bool> opened{false};

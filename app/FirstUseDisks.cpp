@@ -8,8 +8,8 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "control/inc/Controller.h"
-#include "dialog/DialogManager.h"
+#include "dialog/frame/DialogManager.h"
 #include "iface/MorvuEvent.h"
 #include "control/inc/ControllerLink.h"
 #include "platform/app/Message.h"

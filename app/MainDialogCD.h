@@ -3,7 +3,7 @@
 // adapter over it as the main screen's player.
 #pragma once
 
-#include "dialog/MainDialog.h"
+#include "dialog/frame/MainDialog.h"
 
 class CD_Player;
 

@@ -17,11 +17,13 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "ContCommand.h"
+#include "archiver/ArchiverTask.h"
 #include "Controller.h"
 #include "Drivers/RTXUART.h"
 #include "ErrorCodes.h"
@@ -32,31 +34,44 @@
 #include "RTXTask.h"
 #include "VersionStamp.h"
 #include "app/CDPlayer.h"
+#include "iface/BackgroundTaskManager.h"
 #include "iface/CFTManager.h"
 #include "app/DesktopWindow.h"
+#include "app/DesktopWindowFrame.h"
 #include "app/FirstUseDisks.h"
 #include "app/KeyboardEmulation.h"
 #include "app/MainDialogCD.h"
 #include "app/SoundPlayer.h"
 #include "control/inc/ControllerBusy.h"
-#include "dialog/BusyIndicators.h"
-#include "dialog/Buttons.h"
-#include "dialog/DialogManager.h"
-#include "dialog/EventRecorders.h"
+#include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/EventRecorders.h"
 #include "iface/MorvuEvent.h"
-#include "dialog/MorvuSystem.h"
+#include "dialog/frame/MorvuSystem.h"
+#include "dialog/system/SystemCheckDialog.h"
 #include "engine/QD6.h"
 #include "engine/QD6IO.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/hfs/HFSVolume.h"
 #include "file/ra2424/OsThread.h"
 #include "file/ra2424/SoundDataDestructor.h"
 #include "file/ra2424/TrackManager.h"
+#include "file/ra2424/VolumeManager.h"
 #include "file/scsi/SCSI.h"
 #include "iface/Grafix.h"
 #include "model/Prefs.h"
 #include "iface/NetworkLink.h"
+#include "graphics/ViVarovi.h"
+#include "link/MorvuLinkReceiver.h"
+#include "link/MorvuLinkTask.h"
+#include "link/MorvuLinkTransmitter.h"
+#include "midi/MIDIMachineControl.h"
+#include "midi/MIDIReceiver.h"
+#include "midi/MIDITransmitter.h"
+#include "netlink/NetworkLinkPlayers.h"
+#include "netlink/NetworkLinkTask.h"
 #include "netlink/NetworkLinkTasks.h"
 #include "platform/app/Message.h"
 #include "platform/gui/GuiDefs.h"
@@ -64,11 +79,12 @@
 #include "rembus/Display.h"
 #include "rembus/RemoteBusReceiver.h"
 #include "rembus/RemoteBusTransmitter.h"
+#include "sony/SonyTransceiver.h"
+#include "sony/SonyTransportTask.h"
 
 char const APP_SIGNATURE[] = "application/x-vnd.MORVU-24";
 
 int32_t MORVU_remoteCommPort = 0;
-int32_t MORVU_grafixResolution = 1;
 int32_t MORVU_showNewVerReadMe = 0;
 int32_t MORVU_majorVer = 0;
 int32_t MORVU_minorVer = 0;
@@ -122,6 +138,32 @@ constexpr int kWatchdogMHz = 1450;
 
 // Whether the hardware engine came up at start-up.
 bool M_hardwareUp = false;
+
+// The network link's own address; every address unless the machine names one.
+std::string M_networkAddress = "*";
+
+// The full-screen renderer's visible page in its desktop window; keys and
+// mouse go to the renderer as the full screen's own.
+class RendererScreen : public ScreenSource {
+ public:
+  explicit RendererScreen(ViVarovi* view) : view(view) {}
+  int Width() const override { return view->ScreenWidth(); }
+  int Height() const override { return view->ScreenHeight(); }
+  platform::gui::Pixmap Frame() const override { return view->Screen().Render(); }
+  void Input(platform::gui::InputEvent const& e) override { view->DeliverInput(e); }
+
+ private:
+  ViVarovi* view;
+};
+std::unique_ptr<RendererScreen> M_rendererScreen;
+
+}  // namespace
+
+void MorvuApp_NetworkAddress(char const* address) {
+  M_networkAddress = address != nullptr && *address != '\0' ? address : "*";
+}
+
+namespace {
 
 RTXSimpleCommPort* RemoteBusPort(int number) {
   return RTXCommPort::GetSimplePort(number, kBaud57600, kEightBits, kNoParity, kOneStopBit);
@@ -220,24 +262,6 @@ void EndBody(RTXTask* task) {
   wait_for_thread(task->ID(), &exitValue);
 }
 
-// The controller's start-up records, read on its own task: the preferences
-// read and applied and an empty current song.
-// A step of the start-up run on the controller's task, as its commands run.
-class StartupCommand : public ContCommand {
- public:
-  StartupCommand(char const* name, std::function<void()> step)
-      : ContCommand(0, 0, 0, 0, 0), name(name), step(std::move(step)) {}
-  char const* Name() const override { return name; }
-  int Execute() override {
-    step();
-    return 0;
-  }
-
- private:
-  char const* name;
-  std::function<void()> step;
-};
-
 // Save flags of the shut-down: what is dirty saved as it is (no text copy of
 // everything, the disks left as they are), the monitor muted.
 constexpr int kShutdownSaveFlags = 0x8000;
@@ -252,12 +276,76 @@ class DialogBusy : public ControllerBusy {
     delete blocks.back();
     blocks.pop_back();
   }
+  void Message(char const* line1, char const* line2, int time) override {
+    if (theDialogManager != nullptr) theDialogManager->Message(line1, line2, time);
+  }
 
  private:
   std::vector<BlinkOpBlock*> blocks;
 };
 
 DialogBusy M_dialogBusy;
+
+// The CD and clip players for the network link's commands.
+class LinkPlayers : public NetworkLinkPlayers {
+ public:
+  status_t MediaStatus() override { return B_DEV_status; }
+  int CheckMediaPresent() override {
+    return theCD_Player != nullptr ? theCD_Player->CheckMediaPresent() : 0;
+  }
+  status_t GetTracks(int* first, int* last) override {
+    *first = *last = 0;
+    return theCD_Player != nullptr ? theCD_Player->GetTracks(first, last) : -1;
+  }
+  status_t Play(int track) override {
+    return Cd([&] { return theCD_Player->Play(track); });
+  }
+  status_t PlayRange(int first, int last) override {
+    return Cd([&] { return theCD_Player->PlayRange(first, last); });
+  }
+  status_t PlayFrom(int track) override {
+    return Cd([&] { return theCD_Player->PlayFrom(track); });
+  }
+  status_t Stop() override {
+    return Cd([] { return theCD_Player->Stop(); });
+  }
+  status_t Pause() override {
+    return Cd([] { return theCD_Player->Pause(); });
+  }
+  status_t Resume() override {
+    return Cd([] { return theCD_Player->Resume(); });
+  }
+  status_t UnMute() override {
+    return Cd([] { return theCD_Player->UnMute(); });
+  }
+  bool HasCompleted() override { return theCD_Player == nullptr || theCD_Player->HasCompleted(); }
+  void LastError(char* text, int size) override {
+    if (theCD_Player != nullptr)
+      theCD_Player->GetLastError(text, size);
+    else
+      NetworkLinkPlayers::LastError(text, size);
+  }
+  status_t PlaySound(char const* path) override {
+    return theSND_Player != nullptr ? theSND_Player->PlaySound(path) : B_NO_INIT;
+  }
+  void StopSound() override {
+    if (theSND_Player != nullptr) theSND_Player->StopSound();
+  }
+  bool SoundPlaying() override { return theSND_Player != nullptr && theSND_Player->IsPlaying(); }
+  int SoundProgress() override {
+    return theSND_Player != nullptr ? theSND_Player->SoundProgressPercent() : 0;
+  }
+
+ private:
+  template <class F>
+  static status_t Cd(F f) {
+    return theCD_Player != nullptr ? f() : -1;
+  }
+};
+
+LinkPlayers M_linkPlayers;
+
+int InitialiseFirstUseDisks() { return MorvuApp_InitialiseFirstUseDisks(theController); }
 
 template <class T>
 void DeleteTrackLibrarySingleton() {
@@ -307,6 +395,7 @@ void MorvuApp::ShowDebug(bool show) {
 }
 
 void MorvuApp::ReadyToRun() {
+  TrackLibraryLife::Reopen();  // an earlier run in this process closed it
   // The desktop window (minimised), or the headless console without a
   // display: before the runtime, so it shows the whole log.
   if (!MorvuDesktop_Start()) std::fprintf(stderr, "Morvu24: no desktop window and no console\n");
@@ -315,10 +404,14 @@ void MorvuApp::ReadyToRun() {
   RTXSystem::Init();
   CreateTasks();
   ControllerBusy::Install(&M_dialogBusy);
+  NetworkLinkPlayers::Install(&M_linkPlayers);
+  // The controller's progress lines on the dialogs' long-operation blocks.
+  Controller::LongOpTextHook([](LongOpBlock* block, char const* text) { block->Text(text); });
   // The engine's I/O configuration warns on the LCD through the dialogs.
   QD6::ioHooks.message = [](char const* top, char const* bottom) {
-    if (theDialogManager != nullptr) theDialogManager->Message(top, bottom, 0);
+    M_dialogBusy.Message(top, bottom, 0);
   };
+  SystemCheckDialog::FirstUseDisksHook(&InitialiseFirstUseDisks);
   ScheduleTasks();
   // The players; a machine without a CD drive only logs it.
   (new CD_Player)->Init();
@@ -327,55 +420,44 @@ void MorvuApp::ReadyToRun() {
   // Record recovery only with a system disk for its copies.
   if (MORVU_useCFTFlag != 0) recoveryManager->Schedule();
   started = true;
+  // The full-screen display in graphics mode; its rendering thread waits for
+  // the draw lock released next.
+  if (graphicsMode != 0 && theGrafix != nullptr) {
+    ViVarovi::Install();
+    // Keys of the full screen are the remote's; its LCD copy shows while a
+    // dialog stands over the main one or a long operation runs.
+    ViVarovi::keyEmulation = &M_EmulateKP4Key;
+    ViVarovi::lcdWanted = [] {
+      DialogManager const* d = theDialogManager;
+      if (d != nullptr && d->CurDialog() != nullptr && d->CurDialog() != d->MainDialog())
+        return true;
+      LongOpBlock const* op = theLongOpBlock;
+      return op != nullptr && op->Timer() != nullptr && op->Timer()->State() != 0;
+    };
+    Grafix::Create(0);
+    theGrafix->Initialize();
+    if (auto* view = dynamic_cast<ViVarovi*>(aViVarovi); view != nullptr && !M_rendererScreen) {
+      M_rendererScreen = std::make_unique<RendererScreen>(view);
+      if (!MorvuDesktop_ShowScreen(M_rendererScreen.get())) M_rendererScreen.reset();
+    }
+  }
   // Everything exists: the controller's initialisation may go on.
   if (theGrafix != nullptr) theGrafix->PutDrawSem();
   LoadRecords();
+  dialogManager->Schedule();
   Printf("Morvu24 started, machine root %s", platform::HostPaths::Root().c_str());
 }
 
 // After the controller's initialisation (it waits for the draw semaphore):
-// the preferences, then the audio disks with the system record, then the
-// project the preferences name. A machine without audio disks runs on the
-// preferences alone.
+// the preferences read and applied and an empty current song, before the
+// dialog task starts: its start-up check mounts the disks, loads the
+// project and tells the controller that start-up is complete.
 void MorvuApp::LoadRecords() {
-  StartupCommand load("LoadStartupRecords", [this] { controller->LoadStartupRecords(); });
-  controller->SendCommand(&load, 0);
-  int status = controller->Mount(0);
-  // A fresh machine's blank disks are initialised on first use.
-  if (status != 0 && MorvuApp_InitialiseFirstUseDisks(controller) > 0)
-    status = controller->Mount(0);
-  if (status != 0) {
-    Printf("Start-up: no audio disks mounted [%s]", ErrorText(status));
-  } else {
-    LoadProjectAndTake();
-  }
-  // With or without disks: the power-up settings are behind, and the analog
-  // I/O may be unmuted now.
-  StartupCommand complete("StartupComplete", [this] {
-    controller->StartupComplete(1);
-    Printf("SystemCheckDialog: Startup complete!");
-    if (theQD6 != nullptr) theQD6->ConfigureIO();
+  ContFunctionCommand load("LoadStartupRecords", [this] {
+    controller->LoadStartupRecords();
+    return 0;
   });
-  controller->SendCommand(&complete, 0);
-}
-
-void MorvuApp::LoadProjectAndTake() {
-  // A disk left open by a crash in a recording: restored from the copies on
-  // the system disk, its take back on the tracks of the current project.
-  bool recovered = false;
-  StartupCommand restore("RecoverUnclosedSaveVolume",
-                         [&] { recovered = controller->RecoverUnclosedSaveVolume(); });
-  controller->SendCommand(&restore, 0);
-  int const project = controller->Prefs()->CurProject();
-  int const status = controller->GotoProject(project, nullptr);
-  if (status != 0) Printf("Start-up: can't load project %d [%s]", project, ErrorText(status));
-  if (recovered && status == 0) {
-    StartupCommand take("RecoverPartialRegions", [this] {
-      if (theQD6 != nullptr && theQD6->SaveVolume() != nullptr)
-        controller->RecoverPartialRegions(theQD6->SaveVolume()->VolumeID());
-    });
-    controller->SendCommand(&take, 0);
-  }
+  controller->SendCommand(&load, 0);
 }
 
 // While the controller still runs: what is dirty saved, the disks unmounted.
@@ -391,8 +473,9 @@ void MorvuApp::CreateTasks() {
   if (M_hardwareUp && theQD6 == nullptr) theQD6 = new RealQD6B;
   controller = new Controller;
   dialogManager = new DialogManager;
-  // The archive settings the backup, export and template screens share.
-  archiver = new Archiver;
+  // The archiver task; its settings are what the backup, export and
+  // template screens share.
+  archiver = new ArchiverTask;
   busTransmitter[0] = new RemoteBusTransmitter(remotePort);
   busReceiver[0] = new RemoteBusReceiver(remotePort);
   if (MORVU_remoteCommPort == 2) {
@@ -402,9 +485,21 @@ void MorvuApp::CreateTasks() {
   macroManager = new MacroManager;
   keylogManager = new KeylogManager;
   recoveryManager = new CFTManager;
-  networkLink = new NetworkLink(kNetworkReceivePort, kNetworkSendPort);
-  networkReceiver = new NetworkLinkReceiver;
-  networkTransmitter = new NetworkLinkTransmitter;
+  backgroundManager = new BackgroundTaskManager;
+  networkLink = new NetworkLinkTask(kNetworkReceivePort, kNetworkSendPort, M_networkAddress);
+  networkReceiver = new NetworkLinkReceiver(networkLink);
+  networkTransmitter = new NetworkLinkTransmitter(networkLink);
+  // MIDI in and out share the port; the synchronizer gets their functions.
+  midiReceiver = new MIDIReceiver(midiPort);
+  midiMachineControl = new MIDIMachineControl;
+  midiTransmitter = new MIDITransmitter(midiPort);
+  sonyTransceiver = new SonyTransceiver(sonyPort);
+  sonyTransport = new SonyTransportTask;
+  // The machine link: its task, then its receiver and transmitter on the
+  // link port.
+  morvuLink = new MorvuLinkTask;
+  linkReceiver = new MorvuLinkReceiver(morvuLinkPort);
+  linkTransmitter = new MorvuLinkTransmitter(morvuLinkPort);
 }
 
 void MorvuApp::ScheduleTasks() {
@@ -413,12 +508,28 @@ void MorvuApp::ScheduleTasks() {
   if (busTransmitter[1] != nullptr) busTransmitter[1]->Schedule();
   if (busReceiver[1] != nullptr) busReceiver[1]->Schedule();
   controller->Schedule();
-  dialogManager->Schedule();
+  if (auto* task = dynamic_cast<ArchiverTask*>(archiver)) task->Schedule();
+  // The dialog manager comes last, once the controller's records are read.
   // They record the key copies the dialog manager passes them.
   macroManager->Schedule();
   keylogManager->Schedule();
+  networkLink->Schedule();
   networkReceiver->Schedule();
   networkTransmitter->Schedule();
+  midiReceiver->Schedule();
+  midiMachineControl->Schedule();
+  midiTransmitter->Schedule();
+  sonyTransceiver->Schedule();
+  sonyTransport->Schedule();
+  // Like the link task, both stop for good at start with /MLINKBB.
+  if (MORVU_machineLinkFlag == 0) {
+    linkReceiver->Schedule();
+    linkTransmitter->Schedule();
+  } else {
+    Printf("MVLNK: machine link receiver and transmitter stopped (/MLINKBB)");
+  }
+  morvuLink->Schedule();
+  backgroundManager->Schedule();
 }
 
 // Each task is ended by its own destructor, which stops its thread and
@@ -429,17 +540,41 @@ void MorvuApp::EndTasks() {
   // The controller's tick reaches into the link, the recorders and the
   // dialogs: it stops before any of them goes (the records are saved).
   controller->EndTask();
+  // The link's task stops first (it sends through the transmitter); its
+  // receiver feeds it and goes next, then the transmitter, then the task.
+  EndBody(morvuLink);
+  delete linkReceiver;
+  delete linkTransmitter;
+  delete morvuLink;
+  linkReceiver = nullptr;
+  morvuLink = nullptr;
+  linkTransmitter = nullptr;
+  // Machine control's commands are answered "not run" from here on; the
+  // receiver feeds it and goes first.
+  delete midiReceiver;
+  delete midiMachineControl;
+  delete midiTransmitter;
+  midiReceiver = nullptr;
+  midiMachineControl = nullptr;
+  midiTransmitter = nullptr;
   // Its body waits at most a second for a message; it must be gone before
   // the queue it waits on.
   EndBody(recoveryManager);
   delete recoveryManager;
   recoveryManager = nullptr;
+  delete backgroundManager;
+  backgroundManager = nullptr;
   delete networkTransmitter;
   delete networkReceiver;
   delete networkLink;
   networkTransmitter = nullptr;
   networkReceiver = nullptr;
   networkLink = nullptr;
+  // The transport reads the transceiver's list; it goes first.
+  delete sonyTransport;
+  delete sonyTransceiver;
+  sonyTransport = nullptr;
+  sonyTransceiver = nullptr;
   // A receiver closes its bus's line to end its read; its transmitter stops
   // sending first.
   for (RemoteBusTransmitter* tx : busTransmitter)
@@ -449,6 +584,8 @@ void MorvuApp::EndTasks() {
     busReceiver[i] = nullptr;
   }
   ControllerBusy::Install(nullptr);
+  NetworkLinkPlayers::Install(nullptr);
+  Controller::LongOpTextHook(nullptr);
   QD6::ioHooks.message = nullptr;
   delete dialogManager;
   dialogManager = nullptr;
@@ -474,12 +611,21 @@ bool MorvuApp::QuitRequested() {
   BApplication::QuitRequested();
 
   Printf("Quit:\tprepare track manager to unmount everthing");
-  SimpleThread::TerminateAllThreads();
-  DeleteTrackLibrarySingleton<TrackManager>();
-  DeleteTrackLibrarySingleton<SoundDataDestructor>();
+  {
+    // Waits for a start-up scan that is using the managers.
+    CMutexHold life(TrackLibraryLife::Lock());
+    TrackLibraryLife::Close();
+    SimpleThread::TerminateAllThreads();
+    DeleteTrackLibrarySingleton<TrackManager>();
+    DeleteTrackLibrarySingleton<SoundDataDestructor>();
+    delete gVolumeManager;
+    gVolumeManager = nullptr;
+    trackMan = nullptr;
+  }
 
   // Its key events and LCD copy stop before the tasks they reach.
   MorvuDesktop_Stop();
+  M_rendererScreen.reset();
   if (!started) return true;  // the runtime never ran
   SaveRecords();
   EndTasks();
@@ -500,6 +646,26 @@ void MorvuApp::MessageReceived(BMessage* message) {
     if (message->FindInt32("buttons", &buttons) != B_OK) buttons = 0;
     if ((buttons & kSecondaryButton) != 0) EmulateKeyClick(kSecondaryKey);
     if ((buttons & kPrimaryButton) != 0) EmulateKeyClick(kPrimaryKey);
+  } else if (message != nullptr && theBackgroundTaskManager != nullptr) {
+    // The drive-status daemon's and the burning programs' reports become
+    // the background task manager's events.
+    // 'dSTA', 'iSTR', 'iSTA', 'cSTA', 'cCOM', 'iCOM', 'cSTR', 'cFIX', 'cTMB', 'iTSZ',
+    // 'cCEN', 'iCEN', 'cEND', 'iEND'.
+    static constexpr struct {
+      uint32 what;
+      uint32_t event;
+    } kReports[] = {
+        {0x64535441, 7},  {0x69535452, 8},  {0x69535441, 9},  {0x63535441, 10}, {0x63434F4D, 11},
+        {0x69434F4D, 12}, {0x63535452, 13}, {0x63464958, 14}, {0x63544D42, 15}, {0x6954535A, 16},
+        {0x6343454E, 17}, {0x6943454E, 18}, {0x63454E44, 19}, {0x69454E44, 20},
+    };
+    for (auto const& r : kReports) {
+      if (message->what != r.what) continue;
+      int32 value = 0;
+      if (message->FindInt32(r.event == 7 ? "status" : "wParam", &value) != B_OK) value = 0;
+      theBackgroundTaskManager->QueueEvent(MorvuEvent(r.event, static_cast<uint32_t>(value)), 0);
+      break;
+    }
   }
   BApplication::MessageReceived(message);
 }

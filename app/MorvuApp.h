@@ -9,18 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "MorvuSwitches.h"
 #include "platform/app/Application.h"
 
 class Archiver;
+class BackgroundTaskManager;
 class CFTManager;
 class Controller;
 class DialogManager;
 class Display;
 class KeylogManager;
 class MacroManager;
-class NetworkLink;
+class MIDIMachineControl;
+class MIDIReceiver;
+class MIDITransmitter;
+class NetworkLinkTask;
 class NetworkLinkReceiver;
 class NetworkLinkTransmitter;
+class SonyTransceiver;
+class SonyTransportTask;
 class RTXCommPort;
 class RTXSimpleCommPort;
 class RemoteBusReceiver;
@@ -32,8 +39,6 @@ extern char const APP_SIGNATURE[];
 // remote bus on simple port 0, 1 on simple port 1, 2 both buses (port 1 the
 // first, port 0 the second). 0 until the settings are read.
 extern int32_t MORVU_remoteCommPort;
-// Graphics resolution from the settings file (default 1).
-extern int32_t MORVU_grafixResolution;
 // 1 on the first run after an installation (use counter 0).
 extern int32_t MORVU_showNewVerReadMe;
 // The program's version stamp, read at start-up.
@@ -65,6 +70,14 @@ void MorvuApp_RegisterHooks();
 // file written back.
 void MorvuApp_ReadSettings();
 
+// The unit's own IPv4 address for the network link ("*": every address),
+// before the application runs; the machine says it.
+void MorvuApp_NetworkAddress(char const* address);
+
+class MorvuLinkReceiver;
+class MorvuLinkTask;
+class MorvuLinkTransmitter;
+
 class MorvuApp : public BApplication {
  public:
   // Graphics mode 1; the mouse cursor hidden.
@@ -94,7 +107,6 @@ class MorvuApp : public BApplication {
   void ScheduleTasks();
   void EndTasks();
   void LoadRecords();
-  void LoadProjectAndTake();
   void SaveRecords();
 
   int32_t graphicsMode = 1;
@@ -111,7 +123,16 @@ class MorvuApp : public BApplication {
   MacroManager* macroManager = nullptr;
   KeylogManager* keylogManager = nullptr;
   CFTManager* recoveryManager = nullptr;
-  NetworkLink* networkLink = nullptr;
+  BackgroundTaskManager* backgroundManager = nullptr;
+  NetworkLinkTask* networkLink = nullptr;
   NetworkLinkReceiver* networkReceiver = nullptr;
+  SonyTransceiver* sonyTransceiver = nullptr;
+  MorvuLinkTask* morvuLink = nullptr;
+  MorvuLinkReceiver* linkReceiver = nullptr;
+  MorvuLinkTransmitter* linkTransmitter = nullptr;
+  SonyTransportTask* sonyTransport = nullptr;
   NetworkLinkTransmitter* networkTransmitter = nullptr;
+  MIDIReceiver* midiReceiver = nullptr;
+  MIDIMachineControl* midiMachineControl = nullptr;
+  MIDITransmitter* midiTransmitter = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "RTXDebug.h"
 #include "app/MorvuApp.h"
 #include "app/TPreferences.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "platform/kernel/OS.h"
 
 namespace {

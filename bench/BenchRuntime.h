@@ -5,10 +5,15 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "RTXEvent.h"
 #include "RTXQueue.h"
@@ -30,6 +35,37 @@ inline std::string MakeMachineRoot() {
   platform::HostPaths::SetRoot("");
   std::filesystem::create_directories(root + "/disks");
   return root;
+}
+
+// The folder of the program's own machine root under a bench root, its
+// machine.ini written.
+inline std::string ProgramRoot(std::string const& root, std::string const& machineIni) {
+  std::string const boot = root + "/program";
+  std::filesystem::create_directories(boot + "/home/config/settings");
+  std::ofstream(boot + "/home/config/settings/machine.ini") << machineIni;
+  return boot;
+}
+
+// The value of "--count N" (at least 10), the default without it; -1 for
+// any other argument, after the usage.
+inline int CountArgument(int argc, char** argv, int fallback) {
+  int count = fallback;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
+      count = std::max(10, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: %s [--count N]\n", argv[0]);
+      return -1;
+    }
+  }
+  return count;
+}
+
+// The p-quantile (0 to 1) of the values; -1 for none.
+inline double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
 inline void RemoveMachineRoot(std::string const& root) {
@@ -69,6 +105,36 @@ inline void StopRuntime(bool timer) {
   RTXQueue::Quit();
   RTXEvent::Quit();
   RTXSemaphore::Quit();
+}
+
+// A one-tick periodic timer on a timer task of its own for `seconds`, on a
+// freshly registered clock driver, calling tick at each expiry (the driver
+// is `driver` by then). What the driver counted, and its grid's origin.
+struct TickRun {
+  bigtime_t start = 0, end = 0;
+  uint64_t ticks = 0, caughtUp = 0, dropped = 0;
+};
+inline TickRun RunTickTimer(int seconds, void (*tick)(), sim::ClockDriver** driver) {
+  sim::RegisterClockDriver();
+  auto registered = sim::RegisteredClockDriver();
+  *driver = registered.get();
+  RTXTimer::Init();  // the timer task opens the driver: its grid starts there
+  TickRun run;
+  run.start = registered->OpenedAt();
+  {
+    // Destroyed before RTXTimer::Quit, which would delete a timer left in its slot.
+    RTXFunctionTimer timer(tick, 1, 1);
+    timer.Schedule();
+    snooze(static_cast<bigtime_t>(seconds) * 1000000);
+    timer.Stop();
+    run.end = system_time();
+  }
+  run.ticks = registered->Ticks();
+  run.caughtUp = registered->CaughtUp();
+  run.dropped = registered->Dropped();
+  RTXTimer::Quit();
+  sim::UnregisterClockDriver();
+  return run;
 }
 
 }  // namespace bench

@@ -44,7 +44,7 @@
 #include "RTXTimer.h"
 #include "control/inc/Controller.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "model/Prefs.h"
 #include "model/Region.h"

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "bench/BenchRuntime.h"
-#include "file/filelib/BinaryFileStream.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
-#include "file/filelib/TextFileStream.h"
+#include "file/filelib/records/BinaryFileStream.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/TextFileStream.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/Song.h"

@@ -59,27 +59,11 @@ void Phase(char const* label, int seconds, bool loaded) {
   std::vector<Stamp> stamps;
   stamps.reserve(static_cast<size_t>(seconds) * 300 + 1000);
   gStamps = &stamps;
-  sim::RegisterClockDriver();
-  auto driver = sim::RegisteredClockDriver();
-  gDriver = driver.get();
-  RTXTimer::Init();  // the timer task opens the driver: its grid starts there
-  bigtime_t start = driver->OpenedAt();
-  bigtime_t end;
-  {
-    // Destroyed before RTXTimer::Quit, which would delete a timer left in its slot.
-    RTXFunctionTimer timer(&Record, 1, 1);
-    gRecording = true;
-    timer.Schedule();
-    snooze(static_cast<bigtime_t>(seconds) * 1000000);
-    timer.Stop();
-    gRecording = false;
-    end = system_time();
-  }
-  uint64_t driverTicks = driver ? driver->Ticks() : 0;
-  uint64_t caughtUp = driver ? driver->CaughtUp() : 0;
-  uint64_t dropped = driver ? driver->Dropped() : 0;
-  RTXTimer::Quit();
-  sim::UnregisterClockDriver();
+  gRecording = true;
+  bench::TickRun const run = bench::RunTickTimer(seconds, &Record, &gDriver);
+  gRecording = false;
+  bigtime_t const start = run.start, end = run.end;
+  uint64_t const driverTicks = run.ticks, caughtUp = run.caughtUp, dropped = run.dropped;
   stopLoad = true;
   for (auto& t : load) t.join();
 

@@ -52,15 +52,17 @@ function(_morvu_include_view name dirs out)
 endfunction()
 
 # morvu_library(<target> DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...]
-#               [TEST_DEPS <target>...])
+#               [TEST_DEPS <target>...] [RUN_ONCE <suite>...])
 # Headers are reached by their path from the tree's root ("model/Song.h"),
 # but only those of the library and of what it depends on: each library
 # exposes a view of its own folders (build/inc/<target>/model -> model), so an
 # include from outside its declared dependencies does not compile. INCLUDES
 # are the folders whose headers the library's users reach by plain name.
 # The test programs see the whole tree (fixtures of other libraries' tests).
+# RUN_ONCE names test suites that start the real program: they run once, in
+# their own ctest entry (<target>_program), not shuffled and repeated.
 function(morvu_library name)
-  cmake_parse_arguments(A "" "" "DIRS;INCLUDES;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;INCLUDES;DEPS;TEST_DEPS;RUN_ONCE" ${ARGN})
   set(srcs)
   set(tests)
   foreach(d IN LISTS A_DIRS)
@@ -89,8 +91,16 @@ function(morvu_library name)
     target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
     # One ctest test per program, run whole, in a shuffled order, twice: a
     # test that leans on what an earlier one left behind fails here.
+    set(filter "")
+    if(A_RUN_ONCE)
+      list(TRANSFORM A_RUN_ONCE APPEND ".*" OUTPUT_VARIABLE once)
+      list(JOIN once ":" once)
+      set(filter "--gtest_filter=-${once}")
+      add_test(NAME ${name}_program COMMAND ${name}_tests --gtest_filter=${once} --gtest_brief=1)
+      set_tests_properties(${name}_program PROPERTIES TIMEOUT 600 LABELS ${name})
+    endif()
     add_test(NAME ${name}_tests
-      COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2 --gtest_brief=1)
+      COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2 --gtest_brief=1 ${filter})
     set_tests_properties(${name}_tests PROPERTIES TIMEOUT 300 LABELS ${name})
   endif()
 endfunction()
@@ -168,4 +178,23 @@ function(morvu_check_acyclic)
       -DGRAPH=${PROJECT_BINARY_DIR}/library-graph.txt -DREADME=${PROJECT_SOURCE_DIR}/README.md
       -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayout.cmake)
   endif()
+endfunction()
+
+# morvu_version_stamp(<target> <major> <middle> <minor> <variety> <internal>
+#                     <short text> <long text>)
+# Gives the program its version record (platform/storage/AppFileInfo.h), the
+# one Vantle prints. Variety: 0 development ... 5 final.
+function(morvu_version_stamp target major middle minor variety internal short long)
+  set(VS_TARGET ${target})
+  string(MAKE_C_IDENTIFIER ${target} VS_SYMBOL)
+  set(VS_MAJOR ${major})
+  set(VS_MIDDLE ${middle})
+  set(VS_MINOR ${minor})
+  set(VS_VARIETY ${variety})
+  set(VS_INTERNAL ${internal})
+  set(VS_SHORT ${short})
+  set(VS_LONG ${long})
+  set(out ${PROJECT_BINARY_DIR}/version/${target}_version.c)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version_stamp.c.in ${out} @ONLY)
+  target_sources(${target} PRIVATE ${out})
 endfunction()

@@ -16,8 +16,8 @@
 #include "control/inc/RecordStream.h"
 #include "engine/QD6.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
 #include "model/ControllerHooks.h"
 #include "model/FileMap.h"
@@ -403,10 +403,10 @@ Controller::~Controller() {
 void Controller::Initialize() {
   // Start-up holds the draw semaphore until it is complete.
   RTXSemaphoreBlock draw(theGrafix != nullptr ? theGrafix->DrawSem() : nullptr, 0);
-  queueTimer = new ContQueueTimer(syncQueue, tickMessage, 2);
-  queueTimer->Schedule();
   animator = new ::Animator;
   animator->Start();
+  queueTimer = new ContQueueTimer(syncQueue, tickMessage, 2);
+  queueTimer->Schedule();
   if (theQD6 != nullptr) theQD6->Initialize();
   InstallTimecodeOutput();
 }
@@ -518,7 +518,14 @@ void Controller::ShowDebugStatus() {
 void Controller::State(StateType type, int sendArm) {
   prevState = state;
   state = type;
-  if (sendArm == 1) SendArmCommand(0);
+  UpdateArmLights();
+  UpdateTransport();
+  if (sendArm != 0) SendArmCommand(0);
+}
+
+int recordMonitorEventCmp(RecordMonitorEvent* a, RecordMonitorEvent* b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<long long>(a->Sample()) -
+                                                    static_cast<long long>(b->Sample())));
 }
 
 SampleCounter* Controller::Counter(int mode) const {

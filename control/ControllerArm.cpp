@@ -115,6 +115,10 @@ void Controller::ArmOneTrack(int track) {
 
 int Controller::DoTrackArm(int track) {
   if (recSafeFlag != 0) return 0;
+  // A track another unit holds is armed there.
+  int handled = 0;
+  ControllerLink::Get().TrackArm(track, &handled);
+  if (handled != 0) return 0;
   if (ValidAudioTracks().Track(track) == 0) return 0;
   if (Physical2LogicalMask(offlineMask).Track(track) != 0) return 0;
   ArmOneTrack(track);

@@ -13,12 +13,12 @@
 #include "control/inc/ControllerRecorders.h"
 #include "control/inc/ProjectFiles.h"
 #include "engine/QD6.h"
-#include "file/filelib/BeDirectory.h"
-#include "file/filelib/BinaryFileStream.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
-#include "file/filelib/TextFileStream.h"
+#include "file/filelib/host/BeDirectory.h"
+#include "file/filelib/records/BinaryFileStream.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/TextFileStream.h"
 
 extern int32_t MORVU_majorVer;
 extern int32_t MORVU_minorVer;

@@ -2,6 +2,7 @@
 #include "Drivers/Audio.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ControllerLink.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
@@ -40,8 +41,10 @@ int Controller::DoGotoSample(SampleNumber* target, int autoPlay) {
     DoStopAt(target);
   } else {
     DoStop();
+    ControllerLink::Get().Cue(*target);
     if (theQD6 != nullptr) theQD6->Cue(*target);
   }
+  ControllerLink::Get().WaitForSlaves(6, 0);
   if (autoPlay != 0 && thePrefs != nullptr && thePrefs->AutoPlayFlag() != 0) DoPlay(1, kNow);
   return 0;
 }

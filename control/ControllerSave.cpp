@@ -11,8 +11,8 @@
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectFiles.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -68,12 +68,18 @@ int Controller::DoSaveState(int all) {
   }
   if (result == 0 && (dirtyMask & 0x02) != 0) result = SaveSystem(0);
   if (result == 0 && (dirtyMask & 0x04) != 0) result = SavePrefs(1);
-  dirtyMask = 0;
   result |= theQD6->UpdateVolumes();
+  // A save that found no room (a full disk) is not forgotten: what it
+  // should have written stays dirty for the next save, or a take recorded
+  // before it would be saved only if something else marked it again.
+  // Without a volume to save on there is nothing to try again.
+  if (result == 0 || theQD6->SaveVolume() == nullptr) dirtyMask = 0;
   if (result == 0) Printf(FILESYS_DebugFlag, "State saved without error");
   // A play or record that opened the save volume for crash recovery and
-  // stopped while state was dirty left it open for this save to close.
-  if (MORVU_useCFTFlag != 0 && doPlayOpenVol != 0 && MORVU_stressFlag == 0) {
+  // stopped while state was dirty left it open for this save to close. A
+  // save that failed (a full disk) leaves it open: the crash-recovery
+  // copies then still hold what the disk does not.
+  if (MORVU_useCFTFlag != 0 && doPlayOpenVol != 0 && MORVU_stressFlag == 0 && result == 0) {
     if (FileVolume* v = theQD6->SaveVolume(); v != nullptr) v->CloseForCFT();
     doPlayOpenVol = 0;
     Printf("CFT: Save State closing the volume");
@@ -104,8 +110,12 @@ int Controller::DoSaveAll(int text) {
   dirtyMask |= 0x02;
   if (result == 0) result = SaveSystem(text);
   if (result == 0 && (dirtyMask & 0x04) != 0) result = SavePrefs(1);
-  dirtyMask = 0;
   result |= theQD6->UpdateVolumes();
+  // A save that found no room (a full disk) is not forgotten: what it
+  // should have written stays dirty for the next save, or a take recorded
+  // before it would be saved only if something else marked it again.
+  // Without a volume to save on there is nothing to try again.
+  if (result == 0 || theQD6->SaveVolume() == nullptr) dirtyMask = 0;
   for (int t = 0; t < BaseChannelMask::kTracks; t++) changedTracksMask.SetTrack(t);
   DownloadChanges(theSong->StartTime());
   return result;
@@ -171,6 +181,9 @@ int Controller::SaveProject(int project, int useCurrentSong, int format) {
     int const copy = M_SaveProject(project, song, v, format, M_RecoveryTmpPath, M_RecoveryTxtPath,
                                    M_RecoveryBinPath, count, first);
     if (status == 0) status = copy;
+    // The overview beside the project, so the next load shows it at once.
+    if (status == 0 && MORVU_grafixWaveFlag != 0 && MORVU_stationFlag == 0)
+      theQD6->SaveWaveEntries(1);
   }
   Dual192kTrackSwap(0);
   return status;

@@ -98,6 +98,24 @@ Controller::LogMask Controller::ValidAudioTracks() const {
   return theQD6 != nullptr ? Physical2LogicalMask(theQD6->InstalledAudioTracksMask()) : LogMask();
 }
 
+bool Controller::IsTrackBounce(LogMask source, LogMask destination) const {
+  if (theQD6 == nullptr) return false;
+  PhysMask const from = Logical2PhysicalMask(source), to = Logical2PhysicalMask(destination);
+  int s = -1, d = -1;
+  bool any = false;
+  for (;;) {
+    do s++;
+    while (s < BaseChannelMask::kTracks && from.Track(s) == 0);
+    do d++;
+    while (d < BaseChannelMask::kTracks && to.Track(d) == 0);
+    if (s >= BaseChannelMask::kTracks || d >= BaseChannelMask::kTracks) break;
+    if (s == d) continue;
+    if (theQD6->Track2Group(s) != theQD6->Track2Group(d)) return false;
+    any = true;
+  }
+  return any;
+}
+
 int Controller::RequestMoreTracks() const {
   if (theQD6 == nullptr) return 0;
   int const n = QD6::TrackCount(Physical2LogicalMask(theQD6->InstalledAudioTracksMask()));

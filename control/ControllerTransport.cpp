@@ -2,6 +2,7 @@
 // them. The machine link's share is asked of ControllerLink; a unit alone
 // answers as no master and no slave.
 #include <algorithm>
+#include <optional>
 
 #include "Drivers/Audio.h"
 #include "MorvuSwitches.h"
@@ -9,15 +10,19 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ControllerBusy.h"
 #include "control/inc/ControllerLink.h"
 #include "model/NPEData.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "iface/Grafix.h"
+#include "iface/MorvuLinkBlock.h"
 #include "iface/SonyTransport.h"
+#include "iface/WaveFormCache.h"
 
 namespace {
 
@@ -37,13 +42,23 @@ int PlayXfadeTime() {
 int Controller::CheckCapabilities(int showMessage) {
   if (theFileSystem == nullptr || theFileSystem->MirrorActive() == 0) return 0;
   if (theSong == nullptr || theSong->SampleRate() <= 96000) return 0;
-  // The dialog manager's message queue is not in this build; the message
-  // goes straight to the LCD.
-  if (showMessage != 0 && theDisplay != nullptr) {
-    theDisplay->Lcd()->WriteString(0, 0, "DUAL DISK CAN'T ", 1);
-    theDisplay->Lcd()->WriteString(0, 1, "PLAY OVER 96KHZ ", 1);
-  }
+  if (showMessage != 0) ControllerBusy::Get().Message("DUAL DISK CAN'T ", "PLAY OVER 96KHZ ", 0);
   return 1;
+}
+
+int Controller::AlignStartToVideoFrame(int dir, unsigned long* goTime, int frames) {
+  if (theQD6 == nullptr || theQD6->GetSynchronizer() != 3) return 0;
+  if (state == kPlaying || state == kRecording) return 0;
+  if (theSong != nullptr && theSong->VariSpeedFlag() != 0) return 0;
+  int const answer =
+      theQD6->GetFrameBoundary(dir, goTime, curSample, 0xFFFFFFFF, 0xFFFFFFFF, frames);
+  SampleNumber position = curSample;
+  if (theAudio != nullptr) theAudio->AdjustCueAndGoBoundary(&position, goTime, 0);
+  if (position != curSample)
+    DoSlipDelta(
+        static_cast<int>(static_cast<long long>(position) - static_cast<long long>(curSample)), dir,
+        nullptr);
+  return answer;
 }
 
 bool Controller::BeforeWindow() const {
@@ -86,10 +101,16 @@ int Controller::DoStopAt(SampleNumber* at) {
   // from it.
   if (SONY_CalledFromMachCtrl == 0 && SonyTransceiverEnabled() && theSonyTransport != nullptr)
     theSonyTransport->Override(1);
-  int const autoPunch = thePrefs != nullptr ? thePrefs->AutoPunchFlag() : 0;
-  bool const punchPending =
-      autoPunch != 0 && blinkRecordFlag != 0 &&
-      (!(link.IsMaster() && link.IsBroadcastMode()) || link.CombinedSlaveBlinkRecordFlag());
+  bool const broadcastMaster = link.IsMaster() && link.IsBroadcastMode();
+  // A linked master leaving shuttle or jog lets the slaves settle first.
+  if (broadcastMaster && GetShuttleSpeed() != 0 && (state == kShuttling || state == kJogging)) {
+    RTXTask::Sleep(MORVU_timerFreq > 0 ? MORVU_mvlinkJogTick * 291 / MORVU_timerFreq : 0);
+    DoShuttleToSeekSpeed(0, kNow);
+    RTXTask::Sleep(29);
+    Printf("DoStop: stl speed=%08x cur=%09llx", static_cast<unsigned>(GetShuttleSpeed()),
+           static_cast<unsigned long long>(static_cast<long long>(curSample)));
+  }
+  bool const punchPending = PunchPending();
   SampleNumber stop = at != nullptr ? *at : SampleNumber::Immediate();
   Printf("***Stopped--turning off record-on-chase");
   recordOnChaseFlag = 0;
@@ -97,6 +118,11 @@ int Controller::DoStopAt(SampleNumber* at) {
   Printf("***STOP SEND: Current = %09llx, stop  = %09llx",
          static_cast<unsigned long long>(static_cast<long long>(curSample)),
          static_cast<unsigned long long>(static_cast<long long>(stop)));
+  // The slaves stop where this unit does; the link may move the position.
+  link.SynchronousStop(&stop);
+  std::optional<MorvuLinkBlock> scope;
+  scope.emplace();
+  link.AutoMarkInOutBlockFlag(1);
   if (asyncPausedFlag != 0) stop = SampleNumber::Immediate();
   jogFlag = 0;
   shuttleFlag = 0;
@@ -131,8 +157,19 @@ int Controller::DoStopAt(SampleNumber* at) {
   // The pass's regions go into the song.
   AsyncNewRegions();
   BroadcastRecordAfterStop(punchPending);
-  link.AutoMarkInOutReset();
+  scope.reset();
+  // After a stop out of shuttle or jog that the engine took, the slaves
+  // need not be waited for.
+  if (result != 0 || (old != kShuttling && old != kJogging))
+    link.WaitForSlaves(old == kWinding ? 6 : 120, 0);
+  SendAutoMarkInOut();
   UpdateTransport();
+  // The recorded stretches drawn in red become the song's regions.
+  if (theGrafix != nullptr) {
+    ChannelMaskTemplate<LogicalChannelMaskType> all;
+    all.SetAllTracks();
+    theGrafix->ChangeTracks(all);
+  }
 
   // The pass's files go to the disk as the transport stops (their headers,
   // entries and links): a crash in the save that follows finds each take
@@ -149,6 +186,26 @@ int Controller::DoStopAt(SampleNumber* at) {
   }
   calledFromStop = 0;
   return result;
+}
+
+// Whether an automatic punch was waiting: on a linked master every slave's
+// too.
+bool Controller::PunchPending() const {
+  ControllerLink& link = ControllerLink::Get();
+  int const autoPunch = thePrefs != nullptr ? thePrefs->AutoPunchFlag() : 0;
+  return autoPunch != 0 && blinkRecordFlag != 0 &&
+         (!(link.IsMaster() && link.IsBroadcastMode()) || link.CombinedSlaveBlinkRecordFlag());
+}
+
+// The automatic mark-in or mark-out that the link holds goes to the slaves
+// as a locate point; then the link forgets it.
+void Controller::SendAutoMarkInOut() {
+  ControllerLink& link = ControllerLink::Get();
+  if (link.AutoMarkInOutPendingFlag() != 0)
+    link.SetParameterSampleNumber(22, link.AutoMarkInOutSampleCount(),
+                                  static_cast<unsigned long>(link.AutoMarkInOutLocatePointID()),
+                                  nullptr);
+  link.AutoMarkInOutReset();
 }
 
 // A record start that the master broadcast and that this pass did not use
@@ -204,6 +261,17 @@ int Controller::DoPlay(int dir, unsigned long goTime) {
       cycleFlag = 0;
       pausePoint = SampleNumber::Invalid();
     }
+    // Theatre mode: each play stops at the next locate point, after the post-roll.
+    if (theSong != nullptr && theSong->TheatreModeAction() != 0 && dir == 1 &&
+        pausePoint.IsInvalid()) {
+      SampleNumber next;
+      result = DoNextLocPoint(&next, 1, 0);
+      Printf("***Pausing at next locate: %09llx", static_cast<unsigned long long>(next.Sample()));
+      if (!next.IsInvalid()) {
+        SampleNumber at = ApplyPostRoll(next);
+        DoPauseQD6(&at, 0);
+      }
+    }
   }
   if (goTime == kNow) {
     int const sync = theQD6 != nullptr ? theQD6->GetSynchronizer() : 0;
@@ -211,16 +279,40 @@ int Controller::DoPlay(int dir, unsigned long goTime) {
     if (!RollsUnlocked(sync) && (syncLockFlag & 3) == 1) return DoStop();
     if (restart) DoStop();
     OpenForCrashRecovery(doPlayOpenVol, "CFT: DoPlay opening the volume");
+    ControllerLink const& link = ControllerLink::Get();
+    int const frames = link.IsMaster() && link.IsBroadcastMode() ? 6 : 5;
+    int const aligned = AlignStartToVideoFrame(dir, &goTime, frames);
+    if (aligned != 0) {
+      Printf("DoPlay::Failed GetFrameBoundary");
+      return aligned;
+    }
+  } else {
+    // A start on a counter value (a linked slave's) records and plays on
+    // the same volume as one at once.
+    OpenForCrashRecovery(doPlayOpenVol, "CFT: DoPlay opening the volume");
   }
   if (theQD6 != nullptr) theQD6->IsMultiProcessorUnaligned();
+  ControllerLink& link = ControllerLink::Get();
+  // The slaves start on the same counter value: the link may choose it.
+  if (link.SynchronousPlay(dir, &goTime, abortRecordFlag != 0 ? 1 : 0) == 1) return 1;
+  std::optional<MorvuLinkBlock> scope;
+  scope.emplace();
+  link.AutoMarkInOutBlockFlag(1);
   direction = dir;
   syncShuttlingFlag = 0;
   if (state == kRecording) {
     // PLAY while recording punches out.
+    bool const punchPending = PunchPending();
+    link.AutoMarkInOutPreOrPostAutoPunchFlag(punchPending ? 1 : 0);
     if (theQD6 != nullptr) theQD6->CancelAutoPunch();
     blinkRecordFlag = 0;
     State(kPlaying, 1);
     AutoMarkOut(curSample);
+    SampleNumber const in = MarkIn();
+    bool const beforeIn = !in.IsInvalid() && !curSample.IsInvalid() && curSample < in;
+    if (link.IsMaster() && link.UnconsumedBroadcastRecord() && punchPending && beforeIn &&
+        link.CombinedSlaveTracksArmedFlag() && armMask.Mask(0) == 0)
+      link.ConsumeBroadcastRecord();
   } else if (restart) {
     if (goTime == kNow) {
       State(kPlaying, 1);
@@ -230,6 +322,8 @@ int Controller::DoPlay(int dir, unsigned long goTime) {
     }
     if (theQD6 != nullptr) result = theQD6->Go(direction, goTime);
   }
+  scope.reset();
+  SendAutoMarkInOut();
   UpdateTransport();
   return result;
 }
@@ -261,10 +355,24 @@ int Controller::DoRecord(unsigned long goTime) {
     if (!RollsUnlocked(sync) && (syncLockFlag & 3) == 1) return DoStop();
     if (state != kPlaying && state != kRecording) DoStop();
     OpenForCrashRecovery(doPlayOpenVol, "CFT: DoRecord opening the volume");
+    ControllerLink const& link = ControllerLink::Get();
+    int const frames = !link.IsMaster() || !link.IsBroadcastMode() ? 5 : autoPunch != 0 ? 8 : 6;
+    int const aligned = AlignStartToVideoFrame(1, &goTime, frames);
+    if (aligned != 0) {
+      Printf("DoRecord::Failed GetFrameBoundary");
+      return aligned;
+    }
+  } else {
+    OpenForCrashRecovery(doPlayOpenVol, "CFT: DoRecord opening the volume");
   }
   if (theQD6 != nullptr) theQD6->IsMultiProcessorUnaligned();
   LogMask armed, monitor;
   GetArmStatus(&armed, &monitor);
+  ControllerLink& link = ControllerLink::Get();
+  if (link.SynchronousRecord(&goTime, armed) == 1) return 1;
+  std::optional<MorvuLinkBlock> scope;
+  scope.emplace();
+  link.AutoMarkInOutBlockFlag(1);
   syncShuttlingFlag = 0;
   if (theQD6 == nullptr || theQD6->LeastRecSeconds(armMask) == 0) return result;
   if (MORVU_lowMemLimit > 0 &&
@@ -279,6 +387,8 @@ int Controller::DoRecord(unsigned long goTime) {
     StartRecord(armed);
     result = theQD6->Go(1, goTime);
   }
+  scope.reset();
+  SendAutoMarkInOut();
   UpdateTransport();
   return result;
 }
@@ -291,8 +401,10 @@ void Controller::StartRecord(LogMask armed) {
   bool const outsideWithAutoPunch = autoPunch != 0 && !inside;
   ControllerLink const& link = ControllerLink::Get();
   bool const armedHere = armed.Mask(0) != 0;
-  bool const something =
-      armedHere || link.CombinedSlaveTracksArmedFlag() || link.UnconsumedBroadcastRecord();
+  // A 9-pin record command records whatever is armed, here or on the link.
+  bool const fromMachineControl = SONY_CalledFromMachCtrl != 0 && SonyTransceiverEnabled();
+  bool const something = armedHere || link.CombinedSlaveTracksArmedFlag() ||
+                         link.UnconsumedBroadcastRecord() || fromMachineControl;
   PhysMask const punchOutMask = autoInput != 0 ? PhysMask() : armMask;
   if (trackSoloFlag != 0 || !something || theQD6 == nullptr || theQD6->MountedFlag() == 0) {
     State(kPlaying, 1);
@@ -302,10 +414,13 @@ void Controller::StartRecord(LogMask armed) {
     if (armedHere) {
       theQD6->PunchIn(armMask, MarkIn());
       theQD6->PunchOut(punchOutMask, MarkOut());
+      if (waveFormCache.Active() != 0) waveFormCache.SetAutoPunchInOut(1, MarkIn(), MarkOut());
     }
     State(kPlaying, 1);
     State(kRecording, 0);
   } else if (!outsideWithAutoPunch) {
+    // The live waveform starts where the take does.
+    if (waveFormCache.Active() != 0) waveFormCache.SetCurSampleIndex(curSample);
     State(kRecording, 1);
     AutoMarkIn(curSample);
     if (autoPunch != 0 && inside && IsPunchingAllowed(-2, 200))
@@ -321,7 +436,9 @@ int Controller::DoPauseQD6(SampleNumber* at, int mode) {
     Printf("***DoPauseQD6: Already stopped!");
     return 0;
   }
+  ControllerLink::Get().PauseQD6(where, mode);
   if (theQD6 == nullptr) return 0;
+  ControllerBusyBlock busy(nullptr);
   return slaveChaseFlag != 0 ? theQD6->PauseAndWait(where) : theQD6->Pause(where, mode);
 }
 
@@ -330,6 +447,7 @@ int Controller::DoStartQD6(int dir, unsigned long goTime) {
     Printf("CAN'T START QD6 at this sample rate");
     return 1;
   }
+  ControllerLink::Get().StartQD6(dir, goTime);
   if (goTime != kNow && state != kStopped) {
     Printf("DoStartQD6: Switch to PAUSE from state=%d for delayed go's", static_cast<int>(state));
     State(kStopped, 0);
@@ -338,9 +456,13 @@ int Controller::DoStartQD6(int dir, unsigned long goTime) {
 }
 
 int Controller::DoCueQD6(SampleNumber* at) {
+  if (at == nullptr) return 0;
+  ControllerLink& link = ControllerLink::Get();
+  link.CueQD6(*at);
   if (state == kWinding) State(kStopped, 0);
-  if (theQD6 == nullptr || at == nullptr) return 0;
-  return theQD6->Cue(*at);
+  int const result = theQD6 != nullptr ? theQD6->Cue(*at) : 0;
+  link.WaitForSlaves(6, 0);
+  return result;
 }
 
 int Controller::SendArmCommand(int force) {

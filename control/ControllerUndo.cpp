@@ -5,6 +5,7 @@
 #include "control/inc/EditCommands.h"
 #include "control/inc/EditUndo.h"
 #include "control/inc/XfadeTimes.h"
+#include "model/NPEData.h"
 #include "model/Prefs.h"
 #include "model/System.h"
 #include "iface/SonyTransport.h"
@@ -38,6 +39,9 @@ class ControllerEditHost : public EditHost {
   void DoStop() override { c->DoStop(); }
   int SampleRate() override { return c->SampleRate(); }
   int PhysicalTracksPerLogicalTrack() override { return c->PhysicalTracksPerLogicalTrack(0); }
+  void Progress(LongOpBlock* block, char const* text) override {
+    Controller::LongOpText(block, text);
+  }
 
  private:
   Controller* c;
@@ -65,6 +69,15 @@ void Controller::NPEXfadeTime(int edit, int play, int punch, int donePunch) {
   ::NPEXfadeTime(theSystem->NPE(), edit, play, punch, donePunch, SampleRate());
 }
 
+void Controller::NPEGetData(NPEData* out) const { *out = *theSystem->NPE(); }
+
+void Controller::NPESetData(NPEData const* in) {
+  NPEData* const system = theSystem->NPE();
+  int const type = system->XfadeType();
+  *system = *in;
+  system->XfadeType(type);
+}
+
 int Controller::DoXfadeTime(int edit, int play, int punch, int donePunch) {
   return EditXfadeTimes(theSystem->NPE(), edit, play, punch, donePunch, SampleRate());
 }
@@ -76,11 +89,12 @@ EditCommands Edits(EditUndo* undo) { return EditCommands(undo->Host(), undo); }
 }  // namespace
 
 int Controller::DoPreEdit(int code) { return Edits(editUndo).DoPreEdit(code); }
+int Controller::DoPostEdit() { return Edits(editUndo).PostEdit(); }
 int Controller::DoNPECopy(LongOpBlock*) { return Edits(editUndo).DoNPECopy(); }
 int Controller::DoNPECut(LongOpBlock*) { return Edits(editUndo).DoNPECut(); }
 int Controller::DoNPEPaste(LongOpBlock*) { return Edits(editUndo).DoNPEPaste(); }
 int Controller::DoNPEMove(LongOpBlock*) { return Edits(editUndo).DoNPEMove(); }
-int Controller::DoNPELoop(LongOpBlock*) { return Edits(editUndo).DoNPELoop(); }
+int Controller::DoNPELoop(LongOpBlock* progress) { return Edits(editUndo).DoNPELoop(progress); }
 int Controller::DoNPEErase(LongOpBlock*) { return Edits(editUndo).DoNPEErase(); }
 int Controller::DoNPESlide(LongOpBlock*) { return Edits(editUndo).DoNPESlide(); }
 int Controller::DoNPESlideStart(LongOpBlock*) { return Edits(editUndo).DoNPESlideStart(); }

@@ -1,7 +1,11 @@
 #include "EditCommands.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "Drivers/Audio.h"
 #include "EditGrid.h"
@@ -10,10 +14,12 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "RTXSystem.h"
 #include "XfadeTimes.h"
 #include "engine/QD6.h"
 #include "iface/Grafix.h"
 #include "iface/MorvuLink.h"
+#include "iface/WaveFormCache.h"
 #include "model/Clipboard.h"
 #include "model/ControllerHooks.h"
 #include "model/NPEData.h"
@@ -40,7 +46,33 @@ unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.
 
 RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
+// A list as an edit step left it, checked and listed, while the edit
+// debugging switch is on; the number tells lists apart.
+void LDump(char const* label, RegionList const* list) {
+  if (MORVU_mungeDebug == 0) return;
+  Printf(MORVU_mungeDebug, "Dumping %s (%06x)", label,
+         static_cast<unsigned>(reinterpret_cast<uintptr_t>(list) & 0xFFFFFF));
+  if (list != nullptr) list->Integrity(0, 1, 1, nullptr);
+}
+
 long long EndOfTime() { return EditBoundary(SampleNumber::BeyondEndOfTime().Sample(), 0); }
+
+// ---- the waveform overview's mirror of the edits ----
+// Index names of the edits: s a position's index (unbiased, rounded), n a
+// length's (truncated), x the crossfade's and h half the crossfade's.
+constexpr int kWaveScratch = 1024;
+bool Waves() { return MORVU_grafixWaveFlag != 0; }
+int PosIndex(long long biased) {
+  return static_cast<int>(WaveFormCache::SampleToIndex(biased - kZero, 1));
+}
+int LenIndex(long long length) { return static_cast<int>(WaveFormCache::SampleToIndex(length, 0)); }
+// The crossfade's overview width, kept to what the scratch buffers hold.
+int XIndex(long long count) { return std::min(LenIndex(count), kWaveScratch); }
+// Bytes of a track into a scratch buffer, 0xFF where the track has none.
+void WaveBytes(unsigned char* buffer, int track, int index, int count) {
+  std::memset(buffer, 0xFF, kWaveScratch);
+  waveFormCache.GetWaveData(buffer, track, index, std::min(count, kWaveScratch), 0);
+}
 
 // Held from the first change to the return of a command.
 class SongLock {
@@ -255,11 +287,11 @@ int EditCommands::DoNPEInsert() {
       11, NPEData::MungeCount(11), Sn(0), false, true, [] {}, [this](int t) { NPEInsert(t); });
 }
 
-int EditCommands::DoNPELoop() {
+int EditCommands::DoNPELoop(LongOpBlock* progress) {
   int const count = host->SystemRecord()->NPE()->LoopCount();
   int const fades = 2 * (count < 0 ? -count : count) + 12;
   return RangeEdit(
-      7, fades, Sn(0), false, true, [] {}, [this](int t) { NPELoop(t); });
+      7, fades, Sn(0), false, true, [] {}, [this, progress](int t) { NPELoop(t, progress); });
 }
 
 int EditCommands::DoNPESlideStart() {
@@ -560,6 +592,27 @@ void EditCommands::NPECopy(int t) {
   Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
         "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
   long long const c = M_XfadeTime2Count(9999, host->SampleRate());
+  if (Waves()) {
+    int n = LenIndex(npe->FromEnd().Sample() + 2 * c - npe->FromStart().Sample());
+    int const b = static_cast<int>(waveFormCache.WaveBytesPerCluster());
+    if (n >= 0 && static_cast<unsigned long>(n + b) < RTXMemory::AvailableMemory()) {
+      CByteArray& clipWave = waveFormCache.WaveClipboard(t);
+      clipWave.SetSize(n + b);
+      if (clipWave.GetSize() > n) {
+        std::memset(clipWave.DataBuf(), 0xFF, static_cast<size_t>(n + b));
+        long long p = npe->FromStart().Sample() - c;
+        int k = 0;
+        if (p < kZero) {
+          k = LenIndex(-(p - kZero));
+          n -= k;
+          p = kZero;
+        }
+        if (n > 0) waveFormCache.GetWaveData(clipWave.DataBuf() + k, t, PosIndex(p), n, 0);
+      } else {
+        Printf("Couldn't create large enough buffer for paste Size: %d", n + b);
+      }
+    }
+  }
   RegionList const* const list = host->CurrentSong()->RegionList(t);
   RegionList* const d = list != nullptr ? list->Duplicate() : nullptr;
   if (d == nullptr) return;
@@ -592,6 +645,22 @@ void EditCommands::NPECut(int t) {
       list->ExtractRegions(t, Sn(npe->FromEnd().Sample() - x / 2), Sn(eot - 1), 0, 1, 1);
   if (tail == nullptr) return;
   tail->MoveRegionsBackward(Sn(npe->FromEnd().Sample() - npe->FromStart().Sample()));
+  if (Waves()) {
+    int const n = LenIndex(npe->FromEnd().Sample() - npe->FromStart().Sample());
+    int const si = PosIndex(npe->FromStart().Sample());
+    int const xi = XIndex(x), hi = LenIndex(x / 2);
+    unsigned char a[kWaveScratch], b[kWaveScratch];
+    if (xi != 0) {
+      WaveBytes(a, t, si - hi, xi);
+      WaveBytes(b, t, si + n - hi, xi);
+      waveFormCache.XFadeWaveDataBuffers(a, 0, b, xi, 0, false);
+    }
+    if (si >= 0 && n > 0)
+      waveFormCache.CutWaveData(static_cast<unsigned>(t), static_cast<unsigned>(si), n);
+    if (xi != 0)
+      waveFormCache.PasteXFadeWaveData(static_cast<unsigned>(t), b, si - hi, 0,
+                                       static_cast<unsigned>(xi));
+  }
   list->MungeRegions(t, tail, npe->FromStart(), Sn(eot - 1), static_cast<unsigned long>(x),
                      0xFFFFFFFFul, 0, false);
   tail->DestroyAll();
@@ -651,9 +720,58 @@ void EditCommands::NPEPaste(int src, int dst, int type, int first) {
   npe->FromRef(fr);
 }
 
+// The overview follows a move or paste: the destination opened up in
+// INSERT mode, then the range's bytes laid at the destination.
+void EditCommands::MirrorMove(int s, int d, int type, int fromClip, int first, int clipTrack,
+                              long long o) {
+  NPEData const* const npe = host->SystemRecord()->NPE();
+  long long const X = npe->EditXfadeCount();
+  int const xi = XIndex(X), hi = LenIndex(X / 2);
+  int const a = o == 0 ? hi : o < 0 ? xi : 0;
+  int const w = o == 0 ? xi : o < 0 ? 2 * xi : 0;
+  int const c = o == 0 ? hi : o < 0 ? xi : 0;
+  int S = PosIndex(npe->FromStart().Sample());
+  int T = PosIndex(npe->ToStart().Sample());
+  int n = LenIndex(npe->FromEnd().Sample() - npe->FromStart().Sample());
+  int const cutoff = c - T;
+  Printf(MORVU_debugFlag[9], "cutoff = %d", cutoff);
+  if (cutoff > 0) {
+    S += cutoff;
+    T += cutoff;
+    n -= cutoff;
+    Printf(MORVU_debugFlag[9], "Cutoff = %d", cutoff);
+  }
+  if (n <= 0) return;
+  auto const u = [](int v) { return static_cast<unsigned>(std::max(0, v)); };
+  if (npe->EditMode() == 0) waveFormCache.SlipWaveData(u(d), u(T), n, type != 1);
+  if (fromClip != 0) {
+    int const k =
+        LenIndex(M_XfadeTime2Count(9999, host->SystemRecord()->Clip()->SourceSampleRate()));
+    RegionList* const clipList = host->SystemRecord()->Clip()->List(clipTrack);
+    unsigned long const need =
+        static_cast<unsigned long>(2 * c + n) + waveFormCache.WaveBytesPerCluster();
+    if (clipList == nullptr || need >= RTXMemory::AvailableMemory()) return;
+    if (first == 1 && theQD6 != nullptr) theQD6->GetWaveData(clipList, clipTrack);
+    if (S + k - a >= 0 && T - a >= 0)
+      waveFormCache.PasteWaveData(u(d), &waveFormCache.WaveClipboard(clipTrack), u(T - a),
+                                  u(S + k - a), u(n + w));
+    return;
+  }
+  // A move within the machine: the range's own bytes at the destination.
+  std::vector<unsigned char> block(static_cast<size_t>(n), 0xFF);
+  waveFormCache.GetWaveData(block.data(), s, S, n, 0);
+  CByteArray& carried = waveFormCache.WaveMoveClipboard(s);
+  carried.SetSize(n);
+  if (carried.GetSize() == n) {
+    std::memcpy(carried.DataBuf(), block.data(), static_cast<size_t>(n));
+    Printf(MORVU_debugFlag[9], "Pasting from the wave move clipboard dest %d src %d", T, 0);
+    waveFormCache.PasteWaveData(u(d), &carried, u(T), 0, u(n));
+  }
+  carried.SetSize(0);
+}
+
 void EditCommands::NPEMove(int s, int d, int type, RegionList* source, int fromClip, int first,
                            int clipTrack) {
-  (void)first, (void)clipTrack;  // the waveform overview's
   NPEData* const npe = host->SystemRecord()->NPE();
   ::Song* const song = host->CurrentSong();
   Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
@@ -686,6 +804,7 @@ void EditCommands::NPEMove(int s, int d, int type, RegionList* source, int fromC
       M_InsertTrackForward(d, to, at, len, static_cast<unsigned long>(x));
   }
   if (type == 1) npe->ToStart(Sn(npe->ToStart().Sample() - (fe - fs)));
+  if (Waves()) MirrorMove(s, d, type, fromClip, first, clipTrack, o);
   M_MoveTrack(s, source, d, to, Sn(fs + o), Sn(fe - o), Sn(npe->ToStart().Sample() + o),
               static_cast<unsigned long>(x), 0);
   npe->ToStart(toStart);
@@ -700,6 +819,26 @@ void EditCommands::NPEErase(int t) {
   long long const o = Offset();
   M_EraseTrack(t, host->CurrentSong()->RegionList(t), Sn(npe->FromStart().Sample() + o),
                Sn(npe->FromEnd().Sample() - o), static_cast<unsigned long>(npe->EditXfadeCount()));
+  if (Waves()) {
+    long long const X = npe->EditXfadeCount();
+    int const xi = XIndex(X), hi = LenIndex(X / 2);
+    // MID, PRE and POST: where the erased bytes and the two fades lie.
+    int const a = o == 0 ? hi : o < 0 ? 0 : xi;
+    int const b = o == 0 ? hi : o < 0 ? xi : 0;
+    int const n = PosIndex(npe->FromEnd().Sample() - npe->FromStart().Sample() + kZero);
+    int const S = LenIndex(npe->FromStart().Sample() - kZero);
+    if (n - 2 * a > 0 && S + a >= 0)
+      waveFormCache.EraseWaveData(static_cast<unsigned>(t), static_cast<unsigned>(S + a),
+                                  static_cast<unsigned>(n - 2 * a));
+    if (xi != 0) {
+      int const down = std::max(0, S - b), skip = std::max(0, b - S);
+      waveFormCache.GainChangeWaveData(static_cast<unsigned>(t), static_cast<unsigned>(down), xi,
+                                       false, static_cast<unsigned>(skip));
+      if (S + n - a >= 0)
+        waveFormCache.GainChangeWaveData(static_cast<unsigned>(t), static_cast<unsigned>(S + n - a),
+                                         xi, true, 0);
+    }
+  }
   host->ChangeTrack(t);
 }
 
@@ -709,13 +848,26 @@ void EditCommands::NPEInsert(int t) {
         "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
   long long const len = npe->FromEnd().Sample() - npe->FromStart().Sample();
   undo->SaveUndo(t);
-  if (len != 0)
+  if (len != 0) {
     M_InsertTrackForward(t, host->CurrentSong()->RegionList(t), npe->FromStart(), Sn(len),
                          static_cast<unsigned long>(npe->EditXfadeCount()));
+    if (Waves()) {
+      int const xi = XIndex(npe->EditXfadeCount());
+      int const n = PosIndex(len + kZero);
+      int const S = LenIndex(npe->FromStart().Sample() - kZero);
+      auto const u = [](int v) { return static_cast<unsigned>(std::max(0, v)); };
+      waveFormCache.SlipWaveData(u(t), u(S - xi / 2), n, true);
+      if (n - xi > 0) waveFormCache.EraseWaveData(u(t), u(S + xi), u(n - xi));
+      if (xi != 0) {
+        waveFormCache.GainChangeWaveData(u(t), u(S - xi / 2), xi, false, 0);
+        waveFormCache.GainChangeWaveData(u(t), u(S + n - xi), xi, true, 0);
+      }
+    }
+  }
   host->ChangeTrack(t);
 }
 
-void EditCommands::NPELoop(int t) {
+void EditCommands::NPELoop(int t, LongOpBlock* progress) {
   NPEData const* const npe = host->SystemRecord()->NPE();
   Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
         "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
@@ -729,6 +881,8 @@ void EditCommands::NPELoop(int t) {
   RegionList* const list = host->CurrentSong()->RegionList(t);
   if (list == nullptr) return;
   RegionList* const d = list->Duplicate();
+  LDump("TRACK", list);
+  LDump("LIST", d);
   if (npe->EditMode() == 0) {
     if (count < 0)
       M_InsertTrackBackward(t, list, npe->FromStart(), Sn(n * len), fade);
@@ -743,6 +897,7 @@ void EditCommands::NPELoop(int t) {
                                           Sn(npe->FromEnd().Sample() + x / 2 - 1), 0, 0, 1);
   d->DestroyAll();
   delete d;
+  LDump("LOOPLIST", p);
   if (p != nullptr) {
     long long first = npe->FromStart().Sample(), last = npe->FromEnd().Sample() - 1;
     long long const eraseFrom =
@@ -753,7 +908,13 @@ void EditCommands::NPELoop(int t) {
            U(npe->FromStart()), U(npe->FromEnd()), static_cast<unsigned long long>(eraseFrom),
            static_cast<unsigned long long>(eraseTo), static_cast<unsigned>(count) & 0xFFFF);
     if (npe->EditMode() != 0) M_EraseTrack(t, list, Sn(eraseFrom), Sn(eraseTo), 0);
+    int const perLogical =
+        host->PhysicalTracksPerLogicalTrack() > 0 ? host->PhysicalTracksPerLogicalTrack() : 1;
     for (long long i = 1; i <= n; i++) {
+      char line[48];
+      std::snprintf(line, sizeof line, " TRACK %02d %02d/%02d ", t / perLogical + 1,
+                    static_cast<int>(i), static_cast<int>(n));
+      host->Progress(progress, line);
       if (count > 0) {
         p->MoveRegionsForward(Sn(len));
         first += len, last += len;
@@ -763,10 +924,12 @@ void EditCommands::NPELoop(int t) {
       }
       RegionList* const q = p->Duplicate();
       if (q == nullptr) break;
+      LDump("DUPLIST", q);
       Printf(MORVU_mungeDebug, "LOOP: TRACK=%02xH ITERATION=%04xH", t, static_cast<unsigned>(i));
       list->MungeRegions(t, q, Sn(first), Sn(last), fade, 0xFFFFFFFFul, 0, false);
       q->DestroyAll();
       delete q;
+      LDump("TRACK", list);
     }
     p->DestroyAll();
     delete p;
@@ -791,6 +954,8 @@ void EditCommands::NPESlide(int t) {
   long long const x = npe->EditXfadeCount();
   unsigned long const fade = static_cast<unsigned long>(x);
   RegionList* const d = restored->Duplicate();
+  LDump("TRACK", restored);
+  LDump("LIST", d);
   if (d != nullptr) {
     RegionList* const p = d->ExtractRegions(t, Sn(npe->FromStart().Sample() - x / 2 + o),
                                             Sn(npe->FromEnd().Sample() + x / 2 - o - 1), 0, 0, 1);
@@ -802,6 +967,7 @@ void EditCommands::NPESlide(int t) {
     }
     d->DestroyAll();
     delete d;
+    LDump("SLIDELIST", p);
     if (p != nullptr) {
       long long const ts = npe->ToStart().Sample(), fs = npe->FromStart().Sample();
       long long const fe = npe->FromEnd().Sample();

@@ -3,9 +3,9 @@
 #include <map>
 
 #include "FileID.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
@@ -101,6 +101,9 @@ int EditUndo::Exchange(bool redo) {
     AssertFailedLine("operation", kSource, redo ? 547 : 361, 0);
     return 0;
   }
+  bool const waves = MORVU_grafixWaveFlag != 0 && theQD6 != nullptr;
+  // The overview of what the edit recorded goes to its files first.
+  if (waves) theQD6->SaveWaveEntries(1);
   if (theMorvuLink != nullptr) theMorvuLink->Undo(song->UndoFlag(level), op);
   MorvuLinkBlock const block;
   host->StopForUndo();
@@ -132,12 +135,16 @@ int EditUndo::Exchange(bool redo) {
       else
         clip->Reset(SampleNumber(0));
       clip->SwapUndo(song->UndoClip(level));
+      if (waves) theQD6->GetClipBoardWaveData();
     }
     for (int t = 0; t < Song::kTracks; t++) {
       if (song->UndoList(level, t) == nullptr) continue;
       SwapUndo(level, t);
       host->ChangeTrack(t);
+      if (waves) theQD6->BulkWaveEntries(t, song->RegionList(t));
     }
+    // The swapped tracks' overview read back from the files.
+    if (waves) theQD6->ReadWaveEntries();
     song->UndoFlag(level, song->UndoFlag(level) == 0 ? 1 : 0);
     song->UndoLevel(redo ? level : (d + level - 1) % d);
     host->DoDirtyState(3);

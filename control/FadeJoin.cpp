@@ -6,8 +6,8 @@
 #include "Fade.h"
 #include "FadeStream.h"
 #include "RTXDebug.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/records/FileSystem.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 

@@ -6,9 +6,9 @@
 #include "Fade.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "model/Region.h"
 
 namespace {

@@ -8,12 +8,12 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
-#include "file/filelib/BeDirectory.h"
-#include "file/filelib/BinaryFileStream.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
-#include "file/filelib/TextFileStream.h"
+#include "file/filelib/host/BeDirectory.h"
+#include "file/filelib/records/BinaryFileStream.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/TextFileStream.h"
 #include "model/DataSet.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
@@ -92,7 +92,14 @@ int WriteStream(FileVolume* volume, int text, char const* tmp, unsigned long ver
   delete stream;
   // The new file is on the disk before anything old is removed.
   if (status == 0) status = volume->Update(1);
-  if (status == 0) Step("written", tmp);
+  if (status == 0) {
+    Step("written", tmp);
+  } else {
+    // What was written is not whole: it goes, the last good file stays.
+    Printf("Can't save %c:%s [%s]", volume->DriveLetter(), tmp, ErrorText(status));
+    volume->RemoveFile(tmp);
+    volume->Update(1);
+  }
   return status;
 }
 

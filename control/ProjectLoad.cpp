@@ -15,14 +15,16 @@
 #include "control/inc/ProjectFiles.h"
 #include "iface/Archiver.h"
 #include "engine/QD6.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
+#include "iface/MIDIControl.h"
 #include "model/FileMap.h"
 #include "model/LocatePoint.h"
 #include "model/SampleCounter.h"
+#include "iface/SonyTransport.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/RegionList.h"
@@ -448,6 +450,8 @@ void Controller::RecallPrefs() {
   DoWriteVerifyFlag(thePrefs->WriteVerifyFlag());
   DoSuperReclaimFlag(thePrefs->SuperReclaimFlag());
   SnapMode(thePrefs->SnapMode());
+  MIDI_EnableMMC(thePrefs->MMCEnableFlag());
+  SonyTransceiverEnable(thePrefs->SonyEnableFlag());
   int const config = theQD6->IsMultiProcessor() ? 6 : thePrefs->DiskConfig();
   Printf("Initial disk config = %d", config);
   DoDiskConfig(config);

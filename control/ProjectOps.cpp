@@ -16,7 +16,7 @@
 #include "control/inc/ControllerLink.h"
 #include "control/inc/ProjectFiles.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
 #include "iface/MorvuLinkBlock.h"
 #include "model/Clipboard.h"

@@ -14,7 +14,7 @@
 #include "control/inc/ProjectErrors.h"
 #include "engine/QD6.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/AudioFile.h"
+#include "file/filelib/audio/AudioFile.h"
 #include "iface/Grafix.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"

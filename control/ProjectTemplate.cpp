@@ -11,9 +11,9 @@
 #include "ProjectFiles.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
-#include "file/filelib/MoDirExplorer.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
 #include "model/DataSet.h"
 #include "model/TrackConfig.h"
 

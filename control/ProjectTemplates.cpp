@@ -10,9 +10,9 @@
 #include "iface/Archiver.h"
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileNameTemplate.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileNameTemplate.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 

@@ -12,8 +12,8 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "model/FileMap.h"
 #include "model/RegionList.h"
 

@@ -3,7 +3,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileVolume.h"
 
 ClusterStream::ClusterStream() {
   clusters = new ClusterID[ClusterID::NumFreeClusters()];

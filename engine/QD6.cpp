@@ -5,7 +5,7 @@
 #include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 
 QD6* theQD6 = nullptr;
 
@@ -335,6 +335,10 @@ void QD6::TimecodeRateSource(int (*source)()) { timecodeRate = source; }
 int QD6::TimecodeRateCode() { return TimecodeRate(); }
 
 void QD6::PlaybackSettingsSource(PlaybackSettings (*source)()) { playbackSettings = source; }
+
+unsigned long QD6::PlayXfadeMs() {
+  return playbackSettings != nullptr ? playbackSettings().playXfade : 0;
+}
 
 int QD6::SetSampleRate(unsigned long rate, unsigned long ioRate, unsigned int* status) {
   (void)status;

@@ -161,14 +161,16 @@ class QD6 {
   int DelayedGoFlag() const { return delayedGoFlag; }
   // The pending go's counter value and direction, and a cue under way (its
   // start, target and start time), for the timecode output's view of a
-  // transport on its way; none in this engine.
-  virtual unsigned long DelayedGoCount() const { return 0; }
-  virtual int DelayedGoDirection() const { return 1; }
-  virtual int CueAndGoFlag() const { return 0; }
-  virtual int CueFlag() const { return 0; }
-  virtual SampleNumber CueSample() const { return curSample; }
-  virtual SampleNumber CueStartSample() const { return curSample; }
-  virtual int64_t CueStartSysTime() const { return 0; }
+  // transport on its way; the board engine keeps them.
+  virtual unsigned long DelayedGoCount() const { return delayedGoCount; }
+  virtual int DelayedGoDirection() const { return delayedGoDirection; }
+  virtual int CueAndGoFlag() const { return cueAndGoFlag; }
+  virtual int CueFlag() const { return cueFlag; }
+  virtual SampleNumber CueSample() const { return cueFlag != 0 ? cueSample : curSample.load(); }
+  virtual SampleNumber CueStartSample() const {
+    return cueFlag != 0 ? cueStartSample : curSample.load();
+  }
+  virtual int64_t CueStartSysTime() const { return cueStartSysTime; }
 
   // ---- arming and punching ----
   // Which tracks record and which monitor their inputs, from a sample on.
@@ -419,6 +421,8 @@ class QD6 {
     return 0;
   }
   virtual void SetChannelsPerDisk() {}
+  // The SCSI id of the disk the last mount found in the wrong slot; -1 none.
+  virtual int WrongDiskID() const { return -1; }
   virtual int IsMountedAudioVolume(int volume) const {
     (void)volume;
     return 0;
@@ -528,6 +532,8 @@ class QD6 {
   };
   // The controller registers it; without one every setting is zero.
   static void PlaybackSettingsSource(PlaybackSettings (*source)());
+  // The edit settings' play crossfade in milliseconds; 0 without a source.
+  static unsigned long PlayXfadeMs();
 
  protected:
   // Steps 8 on of a rate change: playback tracks, live record, crossfades.
@@ -632,6 +638,10 @@ class QD6 {
   void ResetGroupErrors();
   int32_t ErrorTotal() const { return Load(errorTotal); }
   int32_t ErrorCritical() const { return Load(errorCritical); }
+  // Load of the disk transfers and of the DSP, in percent, for the
+  // display's bars; a machine that cannot measure them answers 0.
+  virtual int DiskTach() const { return 0; }
+  virtual int DSPTach() const { return 0; }
   int32_t ErrorHostPlay() const { return Load(errorHostPlay); }
   int32_t ErrorHostRecord() const { return Load(errorHostRecord); }
   int32_t ErrorHostSlow() const { return Load(errorHostSlow); }
@@ -701,6 +711,10 @@ class QD6 {
   void CheckWaveIntegrity(int track);
   int GetWaveData();
   int GetWaveData(int track);
+  // The track's cache cleared and read entries made for the regions of
+  // list (the song's, which the engine gets only later), the audible
+  // bounds reset from it; reads nothing (a ReadWaveEntries follows).
+  int BulkWaveEntries(int track, ::RegionList* list);
   void AddNewWaveRegion(WaveSpan const& region, int track, int flag);
   void AddNewWaveRegion(Region* region, int track, int flag);
   void GenerateWaveEntries();
@@ -772,6 +786,20 @@ class QD6 {
   void SetCurSample(SampleNumber at) { curSample = at; }
   void SetPendingStopSample(SampleNumber at) { pendingStopSample = at; }
   void SetDelayedGoFlag(int on) { delayedGoFlag = on; }
+  void SetDelayedGo(int direction, unsigned long count) {
+    delayedGoDirection = direction;
+    delayedGoCount = count;
+  }
+  // A cue begun from start at the time given; ended sets the flag back.
+  void BeginCue(SampleNumber target, SampleNumber start, int64_t time) {
+    cueSample = target;
+    cueStartSample = start;
+    cueStartSysTime = time;
+    cueAndGoFlag = delayedGoFlag;
+    cueFlag = 1;
+  }
+  void EndCue() { cueFlag = 0; }
+  void CueAndGoFlag(int on) { cueAndGoFlag = on; }
   void SetArmMasks(PhysMask record, PhysMask monitor) {
     armMask = record;
     monitorMask = monitor;
@@ -807,6 +835,13 @@ class QD6 {
   unsigned long thresholdLevel = 0;
   int64_t delayedGoSysTime = 0;
   int32_t delayedGoFlag = 0;
+  int32_t delayedGoDirection = 1;
+  unsigned long delayedGoCount = 0;
+  int32_t cueAndGoFlag = 0;
+  int32_t cueFlag = 0;
+  SampleNumber cueSample;
+  SampleNumber cueStartSample;
+  int64_t cueStartSysTime = 0;
   int32_t mountedFlag = 0;
   int32_t audioFormat = 0;
   int32_t tracksPerDisk = 0;

@@ -2,7 +2,7 @@
 
 #include "Drivers/Audio.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 
 namespace {
 std::atomic<int (*)()> M_songAudioFormat{nullptr};

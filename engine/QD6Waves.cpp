@@ -9,9 +9,9 @@
 #include "RTXDebug.h"
 #include "engine/QD6.h"
 #include "engine/QD6Waves.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileVolume.h"
 #include "iface/WaveFormCache.h"
 
 QD6WaveHooks QD6::waveHooks;
@@ -334,6 +334,27 @@ int QD6::GetWaveData(int track) {
       Region* const r = waveHooks.listRegion(list, i);
       if (r != nullptr) AddReadWaveEntry(r, track, 0, 0, 0);
     }
+  }
+  return 0;
+}
+
+int QD6::BulkWaveEntries(int track, ::RegionList* list) {
+  if (track < 0 || track >= kTracks) return -1;
+  waveFormCache.Reset(track);
+  if (list == nullptr || waveHooks.listCount == nullptr || waveHooks.listRegion == nullptr)
+    return 0;
+  int const n = waveHooks.listCount(list);
+  for (int i = 0; i < n; ++i) {
+    Region* const r = waveHooks.listRegion(list, i);
+    if (r != nullptr) AddReadWaveEntry(r, track, 0, 0, 0);
+  }
+  WaveSpan first, last;
+  if (n > 0 && SpanOf(waveHooks.listRegion(list, 0), &first) &&
+      SpanOf(waveHooks.listRegion(list, n - 1), &last)) {
+    SampleNumber end = last.start;
+    end += last.length.Sample();
+    waveFormCache.ResetLastAudibleIndex(track, end);
+    waveFormCache.ResetFirstAudibleIndex(track, first.start);
   }
   return 0;
 }

@@ -8,9 +8,9 @@
 #include "RTXDebug.h"
 #include "engine/QD6.h"
 #include "engine/QD6Waves.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileVolume.h"
 #include "iface/WaveFormCache.h"
 
 namespace {

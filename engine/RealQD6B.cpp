@@ -11,6 +11,7 @@
 #include "MorvuSwitches.h"
 #include "Playlist.h"
 #include "RTXDebug.h"
+#include "iface/WaveFormCache.h"
 #include "rembus/Display.h"
 #include "RTXEvent.h"
 #include "RTXSystem.h"
@@ -18,7 +19,7 @@
 #include "Drivers/SMPTE.h"
 #include "RTXTask.h"
 #include "engine/SyncSlaveJR37.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 
 RealQD6B* RealQD6B::theRealQD6B = nullptr;
@@ -402,11 +403,11 @@ int RealQD6B::Error(unsigned char code) {
                sense[3], sense[4], sense[5], sense[6], sense[7]);
         Printf("            %02x %02x %02x %02x %02x %02x %02x %02x", sense[8], sense[9], sense[10],
                sense[11], sense[12], sense[13], sense[14], sense[15]);
-        if (State() != kStopped && IsGroup(group)) IncErrorHostPlay(group);
         // Space behind the blocks could not be had (the disk's own store is
         // full): the group is out of space, and the take stops where its
         // last cluster was written, with the disk-full message of the
-        // stop, not a SCSI error for every refused cluster.
+        // stop, not a SCSI error for every refused cluster (nor an error
+        // count: nothing played or recorded too late).
         int const full = (sense[2] & 0x0F) == 7 && sense[12] == 0x27 && sense[13] == 0x07
                              ? Volume2Group(sense[1])
                              : -1;
@@ -415,6 +416,7 @@ int RealQD6B::Error(unsigned char code) {
           outOfSpaceMask |= GroupMask(full);
           return 0;
         }
+        if (State() != kStopped && IsGroup(group)) IncErrorHostPlay(group);
       }
       char top[24], bottom[24];
       std::snprintf(top, sizeof top, "SCSI ERROR ID%d", sense[1]);
@@ -506,14 +508,40 @@ int RealQD6B::GetStatus() {
   }
   TrackMeters const* meters = theDisplay != nullptr ? theDisplay->Meters() : nullptr;
   if (meters != nullptr && meters->BallisticsFlag() != 0) {
+    uint32_t const waveIndex =
+        static_cast<uint32_t>(WaveFormCache::SampleToIndex(sample.Unbias().Sample(), 0));
+    bool const waves = waveFormCache.Active() != 0;
     for (int t = 0; t < NumTracks(); ++t) {
       if (IsValidAudioTrack(t) != 0) {
         short const level = static_cast<short>(levels[t] >> 16);
         StoreLevels(t, level, level);
+        // The boards' flags and the engine's own arming: a flag alone on a
+        // track that is not armed (a starved play track) records nothing.
+        bool const rec = recording.Track(t) != 0 && ArmMask().Track(t) != 0;
+        if (rec && recInSamples[t].Sample() == 0) recInSamples[t] = sample;
+        if (!rec && recInSamples[t].Sample() != 0) recInSamples[t] = SampleNumber(0);
+        if (waves && rec) {
+          waveFormCache.SetWaveAmp(level, waveIndex, t);
+          // The indexes the poll skipped get the same peak, a few at most.
+          if (recInSamples[t].Sample() != 0 && recInSamples[t].Sample() != sample.Sample() &&
+              waveIndex - lastWaveIndex > 1) {
+            int filled = 0;
+            for (uint32_t gap = lastWaveIndex + 1; gap < waveIndex; ++gap) {
+              if (++filled > 21) {
+                Printf("Filling more than %d gaps???", 21);
+                Printf("gapIndex %ud lastWaveIndex %ud waveIndex %ud", gap, lastWaveIndex,
+                       waveIndex);
+                break;
+              }
+              waveFormCache.SetWaveAmp(level, gap, t);
+            }
+          }
+        }
       } else {
         ResetLevel(t);
       }
     }
+    lastWaveIndex = waveIndex;
     SendLevels();
   }
   return 0;
@@ -782,6 +810,7 @@ int RealQD6B::SetJogDirection(int d) {
 int RealQD6B::Cue(SampleNumber at) {
   int const d = GetDirection();
   if (d != 1) SetDirection(1);  // every cue is done forwards
+  BeginCue(at, CurSample(), RTXSystem::Time());
   int result = QD6::Cue(at);
   if (result == 0 && theStorage != nullptr) {
     assignedPlayMask.ClearAllTracks();
@@ -823,10 +852,12 @@ int RealQD6B::Cue(SampleNumber at) {
     Notify(at);
   }
   RTXTask::Sleep(29);
+  StopSMPTEOut(SampleNumber::Invalid());
   slipCueSample = SampleNumber(0);
   delayedSlipMask.ClearAllTracks();
   for (int& a : slipAmounts) a = 0;
   if (d != 1) SetDirection(d);
+  EndCue();
   return result;
 }
 
@@ -839,7 +870,8 @@ int RealQD6B::Go(int dir, unsigned long startCount) {
 
 int RealQD6B::GoWithLimits(unsigned long startCount) {
   if (theAudio == nullptr) return 0;
-  long long m = 0;  // the play crossfade, in samples
+  // The play crossfade, in samples, and at least an edit grid of 160.
+  long long m = static_cast<long long>(PlayXfadeMs()) * static_cast<long long>(SampleRate()) / 1000;
   long long const grid = Low32(theAudio->EditBoundary(SampleNumber(160), 0));
   if (m < grid) m = grid;
   long long const margin = Low32(theAudio->EditBoundary(SampleNumber(m + 1200), 0));
@@ -871,10 +903,14 @@ int RealQD6B::GoWithLimits(unsigned long startCount) {
     result = Logged(theAudio->Pause(PendingStopSample()), "Audio Pause( delayed )");
   }
   if (result == 0) {
+    StartSMPTEOut();
     CheckCounterHeadroom(&startCount, "GO", nullptr);
     result = Logged(theAudio->Go(startCount), "Audio Go");
   }
-  if (result == 0) SetDelayedGoFlag(1);
+  if (result == 0) {
+    SetDelayedGo(GetDirection(), startCount);
+    SetDelayedGoFlag(1);
+  }
   return result;
 }
 
@@ -938,6 +974,8 @@ int RealQD6B::PauseAndWait(SampleNumber at) {
            "Storage AssignChannels for PauseAndWait");
     punchedOutMask.ClearAllTracks();
   }
+  if (result == 0) StopSMPTEOut(SampleNumber::Invalid());
+  CueAndGoFlag(0);
   SetDelayedGoFlag(0);
   // A slip-and-cue the stop overtook is completed by a re-cue.
   if (slipCueSample.Sample() != 0) Cue(CurSample());
@@ -978,9 +1016,14 @@ int RealQD6B::SeekSpeed(long speed, unsigned long changeCount) {
   int const result = QD6::SeekSpeed(speed, changeCount);
   unsigned long const newRate = static_cast<unsigned long>(std::labs(QD6::SeekSpeed()));
   int const newDirection = QD6::SeekSpeed() >= 0 ? 1 : 0;
-  if (oldRate != 0 && newRate != 0 && newDirection != direction)
+  bool const turning = oldRate != 0 && newRate != 0 && newDirection != direction;
+  if (turning)
     AssertFailedLine("!( oldRate && newRate && ( newDirection != curDirection ) )", __FILE__,
                      __LINE__, 0);
+  if (turning || (oldRate == 0) != (newRate == 0))
+    Printf(MORVU_syncDebugFlag, "SeekSpeed: oldRate=%08lxH[%s] newRate=%08lxH[%s]", oldRate,
+           direction == 1 ? "FOR" : "REV", newRate, newDirection == 1 ? "FOR" : "REV");
+  if (result == 0 && oldRate != 0 && newRate == 0) StopSMPTEOut(SampleNumber::Invalid());
   if (result == 0 && oldRate == 0 && newRate != 0 && theAudio != nullptr) {
     if (direction != newDirection) SetJogDirection(newDirection);
     long long const e = Low32(theAudio->EditBoundary(SampleNumber(320), 0));
@@ -1019,6 +1062,8 @@ int RealQD6B::SyncJog(int on, int velocity, unsigned long changeCount) {
       Logged(theAudio->EnableCompensation(1), "Audio EnableCompensation for SyncJog");
       Logged(theAudio->Jog(0xFFFFFFFF, changeCount), "Audio StopJog for SyncJog");
     }
+    Printf(MORVU_syncDebugFlag, "RealQD6B::SyncJog: Disabling with last rate of %08xH",
+           static_cast<unsigned>(QD6::SeekSpeed()));
     QD6::State(kRolling);
     SetDelayedGoFlag(1);
   }

@@ -335,7 +335,7 @@ class RealQD6B : public QD6 {
   int ReclaimSpace() override;
 
   // The volume id holding an audio file in the wrong disk slot; -1 none.
-  int WrongDiskID() const { return wrongDiskID; }
+  int WrongDiskID() const override { return wrongDiskID; }
 
   // The free-cluster supply of a disk group (0 to 9).
   ClusterStream& ClusterStreamOf(int group) { return clusterStreams[group]; }
@@ -382,6 +382,10 @@ class RealQD6B : public QD6 {
   std::atomic<unsigned long> lastCounter{0};
   // The speed measurement of the status poll.
   bool measured = false;
+  // Where each recording track's pass began (0: not recording), and the
+  // overview index of the last poll, for the live waveform.
+  SampleNumber recInSamples[BaseChannelMask::kTracks];
+  uint32_t lastWaveIndex = 0;
   long long lastSysTime = 0;
   unsigned long lastDSPTime = 0;
   unsigned long lastSpeedCounter = 0;

@@ -12,6 +12,7 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "engine/RealQD6B.h"
+#include "iface/WaveFormCache.h"
 #include "iface/MorvuLink.h"
 
 namespace {
@@ -61,6 +62,8 @@ int RealQD6B::CancelAutoPunch() {
                                                theAudio->RecordTracks() & ~AutoPunchInArmMask(), 0),
                     "Storage AssignChannels for CancelAutoPunch");
   QD6::CancelAutoPunch();
+  if (waveFormCache.Active() != 0)
+    waveFormCache.SetAutoPunchInOut(0, SampleNumber(0).Bias(), SampleNumber(0).Bias());
   return status;
 }
 

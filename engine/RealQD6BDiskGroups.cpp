@@ -4,8 +4,8 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 
 namespace {
 

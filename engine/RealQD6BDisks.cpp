@@ -5,25 +5,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Drivers/Audio.h"
 #include "Drivers/Storage.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/BootSector.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileImage.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/FileVolume.h"
-#include "file/filelib/SystemVolume.h"
-#include "file/filelib/MoDirExplorer.h"
+#include "file/filelib/audio/BootSector.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileImage.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/SystemVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
 #include "file/scsi/SCSI.h"
 #include "file/scsi/SCSICommand.h"
+#include "iface/Grafix.h"
 #include "iface/WaveFormCache.h"
 
 RealQD6B::DiskPrefs RealQD6B::diskPrefs;
@@ -459,8 +461,24 @@ int RealQD6B::Mount() {
       }
       // The overview's blocks are as long as the save volume's clusters: the
       // waveform files and the cache are laid out by it.
-      if (found && saveVolume != nullptr)
-        waveFormCache.WaveBytesPerCluster(saveVolume->BytesPerCluster());
+      if (!found || saveVolume == nullptr || MORVU_grafixWaveDisableFlag != 0) {
+        Printf(MORVU_grafixWaveDisableFlag, "Waveforms have been disabled by request");
+        waveFormCache.MakeInactive();
+      } else {
+        waveFormCache.DeleteTrackBuffers();
+        ResetWaveClusterLists();
+        int const layers = theAudio != nullptr && theAudio->InterleaveFactor(192000) == 1 ? 4 : 1;
+        if (waveFormCache.AllocateTrackBuffers(0, saveVolume->BytesPerCluster(), layers) != 0) {
+          if (theGrafix != nullptr) {
+            ChannelMaskTemplate<LogicalChannelMaskType> all;
+            all.SetAllTracks();
+            theGrafix->ChangeTracks(all);
+          }
+          Printf("Let the special effects begin");
+        } else {
+          Printf("Not enough memory for waves and this drive size");
+        }
+      }
     }
   }
   CheckVolumes(1);
@@ -528,6 +546,7 @@ int RealQD6B::Unmount(int eject) {
   outOfSpaceMask.ClearAllTracks();
   SetAllTracksMask();
   int const r = QD6::Unmount(eject);
+  waveFormCache.DeleteTrackBuffers();
   // A disk whose last changes could not be written is not a clean unmount.
   return written != 0 ? written : r;
 }

@@ -8,11 +8,11 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 
 RealQD6B::FileHooks RealQD6B::fileHooks;
 

@@ -8,11 +8,11 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "Playlist.h"
 #include "RTXDebug.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/records/FileSystem.h"
 #include "iface/WaveFormCache.h"
 
 RealQD6B::RenderHooks RealQD6B::renderHooks;

@@ -12,7 +12,7 @@
 #include "RTXDebug.h"
 #include "engine/QD6IO.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 
 namespace {
 

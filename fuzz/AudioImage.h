@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/BootSector.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/FAT.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/SystemVolume.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/audio/BootSector.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/FAT.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/SystemVolume.h"
 #include "file/scsi/SCSI.h"
 #include "fuzz/ImageDisk.h"
 

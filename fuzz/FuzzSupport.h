@@ -11,7 +11,7 @@
 #include <string>
 
 #include "RTXDebug.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/RecordStreamMemory.h"
 #include "file/filelib/tests/RecordStreamSample.h"
 #include "platform/storage/HostPaths.h"

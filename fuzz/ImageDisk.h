@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +64,22 @@ inline ImageDisk* Disk() {
     return d;
   }();
   return disk;
+}
+
+// Lays the input's patches over the disk from byte `from` of the input:
+// each a 4-byte offset (taken modulo the disk's size), a length byte and
+// that many bytes.
+inline void Patch(ImageDisk* disk, uint8_t const* data, size_t size, size_t from) {
+  for (size_t at = from; at + 5 <= size;) {
+    size_t const offset =
+        ((static_cast<size_t>(data[at]) << 24) | (static_cast<size_t>(data[at + 1]) << 16) |
+         (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3]) %
+        disk->data.size();
+    size_t const length = data[at + 4];
+    at += 5;
+    for (size_t i = 0; i < length && at < size; ++i, ++at)
+      disk->data[(offset + i) % disk->data.size()] = data[at];
+  }
 }
 
 }  // namespace fuzzsupport

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/FileBuffer.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileBuffer.h"
 
 namespace fuzzsupport {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/Fault.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/audio/Fault.h"
 #include "fuzz/AudioImage.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/VolumeWalk.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "RTXSemaphore.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/Fault.h"
-#include "file/filelib/SystemVolume.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/audio/Fault.h"
+#include "file/filelib/records/SystemVolume.h"
 #include "file/scsi/SCSI.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ImageDisk.h"

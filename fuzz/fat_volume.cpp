@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "RTXSemaphore.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/SystemVolume.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/SystemVolume.h"
 #include "file/scsi/SCSI.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ImageDisk.h"

@@ -3,7 +3,7 @@
 // without the 64-bit sample flag, a skip and raw bytes. A record read whole
 // is written out again and must read back the same.
 #include "fuzz/FuzzSupport.h"
-#include "file/filelib/BinaryFileStream.h"
+#include "file/filelib/records/BinaryFileStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   recordmem::MemoryVolume& volume = fuzzsupport::Volume();

@@ -4,7 +4,7 @@
 // order, and the file dump. A record read whole is written out again and
 // must read back the same.
 #include "fuzz/FuzzSupport.h"
-#include "file/filelib/TextFileStream.h"
+#include "file/filelib/records/TextFileStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   recordmem::MemoryVolume& volume = fuzzsupport::Volume();

@@ -1,8 +1,12 @@
-// The archiver's settings for the next backup or export, as the backup and
-// export dialogs leave them and the controller's backup preparation reads
-// them. The maps and the file-name template are objects of the layers above
-// this library (the data model and the file system); whoever sets the
-// archiver up attaches them, and they stay its own.
+// The archiver as the layers below it see it: the settings for the next
+// backup or export, as the backup and export dialogs leave them and the
+// controller's backup preparation reads them, and the requests and the
+// state the archive dialogs poll. The archiver task (the archiver library)
+// is the body: it derives from this class and becomes theArchiver. Without
+// it every request is refused with -1 and the state stays idle. The maps and
+// the file-name template are objects of the layers above this library (the
+// data model and the file system); whoever sets the archiver up attaches
+// them, and they stay its own.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +28,62 @@ class Archiver {
   // position, 3 all.
   enum : int { kSettingsOnly = 0, kMarkRange = 1, kFromPosition = 2, kAll = 3 };
 
+  // States of an operation (State()), 0 to 18.
+  enum : int {
+    kIdle = 0,
+    kReady = 1,
+    kSet = 2,
+    kBackingUpFiles = 3,
+    kRestoringFiles = 4,
+    kExportingFiles = 5,
+    kImportingFiles = 6,
+    kDiscardingFiles = 7,
+    kSalvagingFiles = 8,
+    kPaused = 9,
+    kWaitingForTape = 10,
+    kLoadingTape = 11,
+    kChangingPartitions = 12,
+    kFormatting = 13,
+    kInitializing = 14,
+    kChecking = 15,
+    kConfirming = 16,
+    kRewindingTape = 17,
+    kUnloadingTape = 18,
+    kStateCount = 19
+  };
+  // Operations (Mode()), 0 to 5.
+  enum : int { kBackup = 0, kRestore = 1, kExport = 2, kImport = 3, kDelete = 4, kRecover = 5 };
+
   // Becomes theArchiver when there is none.
   Archiver();
-  ~Archiver();
+  virtual ~Archiver();
+
+  // ---- requests, from any task but the archiver's ----
+  // Each returns once the archiver task has taken the request up (reset,
+  // abort and confirm: carried out): 0, or -1 when it is refused.
+  virtual int Reset() { return -1; }
+  virtual int Abort() { return -1; }
+  virtual int Resume() { return -1; }
+  virtual int Confirm(int) { return -1; }
+  virtual int Ready() { return -1; }
+  virtual int Set() { return -1; }
+  virtual int Backup() { return -1; }
+  virtual int Restore(int, unsigned long) { return -1; }
+  virtual int Export() { return -1; }
+  virtual int Import() { return -1; }
+  virtual int Discard() { return -1; }
+  virtual int Salvage() { return -1; }
+
+  // ---- what the dialogs poll ----
+  virtual int State() const { return kIdle; }
+  virtual int Mode() const { return kBackup; }
+  virtual int ErrorCode() const { return 0; }
+  // The status line: 14 characters.
+  virtual char const* Status() const { return "              "; }
+  // The queued two-line messages for the user (each line at most 19
+  // characters); GetMessage takes the oldest, two empty lines when none.
+  virtual int MessageCount() const { return 0; }
+  virtual void GetMessage(char* line1, char* line2);
   Archiver(Archiver const&) = delete;
   Archiver& operator=(Archiver const&) = delete;
 
@@ -41,6 +98,27 @@ class Archiver {
   // 0 none, 99 all.
   int IncludeUndoLevels() const { return includeUndoLevels; }
   void IncludeUndoLevels(int levels) { includeUndoLevels = levels; }
+
+  // The project being backed up, exported, restored or imported into, and
+  // the one that was current when an import began.
+  int ProjectNumber() const { return projectNumber; }
+  void ProjectNumber(int project) { projectNumber = project; }
+  int SaveProjectNumber() const { return saveProjectNumber; }
+  void SaveProjectNumber(int project) { saveProjectNumber = project; }
+  // Set by a restore when data, or only part of a project, came back.
+  int RestoredDataFlag() const { return restoredDataFlag; }
+  void RestoredDataFlag(int flag) { restoredDataFlag = flag; }
+  int RestoredPartialFlag() const { return restoredPartialFlag; }
+  void RestoredPartialFlag(int flag) { restoredPartialFlag = flag; }
+  // The operation runs without dialog answers: started by the background
+  // task manager, or by the network remote (which then gets the progress).
+  int BackgroundModeFlag() const { return backgroundModeFlag; }
+  void BackgroundModeFlag(int flag) { backgroundModeFlag = flag; }
+  int WasStartedByMNC() const { return startedByMNC; }
+  void WasStartedByMNC(int flag) { startedByMNC = flag; }
+  // The grouping choice of the backup dialogs.
+  int Grouping() const { return grouping; }
+  void Grouping(int value) { grouping = value; }
 
   // The audio files and byte ranges being backed up; null until attached.
   OffsetMap* BackupMap() const { return backupMap; }
@@ -59,11 +137,15 @@ class Archiver {
   FileNameTemplate* CustomFileName() const { return customFileName; }
   void CustomFileName(FileNameTemplate* name) { customFileName = name; }
 
-  // The archive device: a volume id, -1 for none.
+  // The archive device: a volume id, -1 for none. Choosing one resets the
+  // archiver on it (on the caller's task; only while the archiver is idle).
   void ResetDevice() { deviceID = -1; }
   void BeOSDevice(int index) { beosDevice = index; }
-  void Device(int id) { deviceID = id; }
+  int BeOSDevice() const { return beosDevice; }
+  virtual void Device(int id) { deviceID = id; }
+  int Device() const { return deviceID; }
   int DeviceID() const { return deviceID; }
+  bool NoDevice() const { return deviceID == -1; }
 
   // What the name builders read of projects, songs, preferences and disks.
   // Those lie above the archiver, so the controller installs the answers;
@@ -109,12 +191,19 @@ class Archiver {
 
  private:
   int32_t deviceID = -1;
-  int32_t beosDevice = 0;
+  int32_t beosDevice = -1;
   int32_t timeRange = kAll;
   int32_t linearMode = 0;
   LogMask archiveTracks;
   int32_t includeUndoLevels = 0;
   int32_t waveformFlag = 0;
+  int32_t projectNumber = 0;
+  int32_t saveProjectNumber = 0;
+  int32_t restoredDataFlag = 0;
+  int32_t restoredPartialFlag = 0;
+  int32_t backgroundModeFlag = 0;
+  int32_t startedByMNC = 0;
+  int32_t grouping = 0;
   OffsetMap* backupMap = nullptr;
   FileMap* restoreMap = nullptr;
   FileVolume* saveVolume = nullptr;

@@ -1,9 +1,4 @@
 #include "iface/BackgroundTaskManager.h"
 
 BackgroundTaskManager* theBackgroundTaskManager = nullptr;
-
-BackgroundTaskManager::BackgroundTaskManager() { theBackgroundTaskManager = this; }
-
-BackgroundTaskManager::~BackgroundTaskManager() {
-  if (theBackgroundTaskManager == this) theBackgroundTaskManager = nullptr;
-}
+std::atomic<int> BackgroundTaskManager::status{0};

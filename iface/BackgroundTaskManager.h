@@ -1,25 +1,133 @@
-// The background task manager's status, which the menus read before they
-// start a disc image or a burn: 5 when the last task has finished. The
-// manager's task and its queue come with the background tasks.
+// The background task manager "BGD:BackgroundTaskManager", the recorder's
+// lowest-priority task: it runs the long file and disc jobs that dialogs
+// start, one at a time in queue order, and takes the reports of the
+// external burning programs and of the drive-status daemon as events.
+//
+// The status protocol with the dialogs: a dialog sets Status(1) to watch a
+// job (0 to leave it in the background), fills the list the job reads and
+// queues the event; it polls Status() until 3 (cancelled), 4 (completed) or
+// 5 (failed), reads Error() and sets status and operation back to 0. A
+// status of 2 asks for a cancel. The task's body and its jobs live with
+// the archiver.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
-class BackgroundTaskManager {
+#include "RTXQueue.h"
+#include "RTXTask.h"
+#include "iface/DVDStatus.h"
+#include "iface/MorvuEvent.h"
+
+class BackgroundReporter;
+
+class BackgroundTaskManager : public RTXTask {
  public:
-  static constexpr int kFinished = 5;
+  // Status values.
+  enum : int {
+    kIdle = 0,
+    kWatched = 1,
+    kCancelRequest = 2,
+    kCancelled = 3,
+    kCompleted = 4,
+    kFailed = 5,
+  };
+  static constexpr int kFinished = kFailed;
+  // Event codes.
+  enum : uint32_t {
+    kDriveStatus = 7,
+    kImageStarted = 8,
+    kImageProgress = 9,
+    kBurnProgress = 10,
+    kBurnComplete = 11,
+    kImageComplete = 12,
+    kBurnStarted = 13,
+    kFixating = 14,
+    kNextTrack = 15,
+    kImageSize = 16,
+    kBurnError = 17,
+    kImageError = 18,
+    kBurnEnded = 19,
+    kImageEnded = 20,
+    kMakeAndBurnImage = 21,
+    kBurnImage = 22,
+    kBurnAudioCD = 23,
+    kFinalizeCD = 24,
+    kCopy = 25,
+    kMove = 26,
+    kDelete = 28,
+    kBackup = 30,
+    kExport = 33,
+    kImport = 34,
+    kSave = 36,
+    kZip = 37,
+    kConvert = 38,
+    kFormat = 39,
+  };
+  static constexpr unsigned long kQueueSize = 512;
+  // Device states of the drive-status daemon.
+  static constexpr uint32_t kNoMedia = 0x8000A003u;
+  static constexpr uint32_t kNotReady = 0x8000A00Cu;
+  static constexpr uint32_t kMediaChanged = 0x8000A00Du;
+  static constexpr uint32_t kDoorOpen = 0x8000A012u;
+  static constexpr int32_t kBurning = 0x7FFF6000;
 
   // The new manager becomes theBackgroundTaskManager.
   BackgroundTaskManager();
-  ~BackgroundTaskManager();
+  ~BackgroundTaskManager() override;
   BackgroundTaskManager(BackgroundTaskManager const&) = delete;
   BackgroundTaskManager& operator=(BackgroundTaskManager const&) = delete;
 
-  int Status() const { return status.load(); }
-  void Status(int value) { status.store(value); }
+  void Main() override;
+  // Posts the event's type and second word; waits while the queue is full.
+  void QueueEvent(MorvuEvent const& event, int unused = 0);
+  bool QueueFull();
+  void ResetQueue();
+  // Handles one event as the task does (the tests' way in).
+  void HandleEvent(MorvuEvent const& event);
+
+  void BackgroundTaskFileName(char const* name);
+  char const* BackgroundTaskFileName() const { return taskFileName; }
+  // The short name of the current operation into out (at least 8 bytes).
+  void OpCode(char* out) const;
+
+  static int Status() { return status.load(); }
+  static void Status(int value) { status.store(value); }
+  static int IsCancelling() { return status.load() == kCancelRequest ? 1 : 0; }
+  int Error() const { return error.load(); }
+  void Error(int value) { error.store(value); }
+  int Operation() const { return operation.load(); }
+  void Operation(int value) { operation.store(value); }
+  BackgroundReporter* Reporter() { return reporter; }
+  int BackgroundTaskTotalMB() const { return totalMB; }
+  // The drive-status daemon's last report (the CD player keeps its own
+  // command status under the old global name).
+  int32_t DeviceStatus() const { return deviceStatus.load(); }
 
  private:
-  std::atomic<int> status{0};
+  // The list jobs.
+  bool StartListJob(uint32_t code);
+  void EndListJob();
+  void CopyJob(uint32_t code);
+  void DeleteJob();
+  void BackupJob();
+  void DriveStatus(uint32_t device);
+  // The two lines and the percentage of the display's background-task
+  // area; each change under the display's draw semaphore.
+  void Area(char const* line0, char const* line1, int percent, int on);
+
+  RTXQueue* queue;
+  char taskFileName[1024] = {};
+  int totalMB = 0;
+  BackgroundReporter* reporter;
+  int burnAfterImage = 0;
+  std::atomic<int> operation{0};
+  std::atomic<int> error{0};
+  int cdTrackCount = 0;
+  int cdTrackNumber = 1;
+  char* cdTrackNames[100] = {};
+  std::atomic<int32_t> deviceStatus{0};
+  static std::atomic<int> status;
 };
 
 // Null while no manager exists.

@@ -8,17 +8,21 @@
 #include <vector>
 
 #include "ChannelMask.h"
+#include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
+#include "RTXTask.h"
 
 CFTManager* theRecoveryManager = nullptr;
-int32_t CFTManager::debugFlag = 0;
+int32_t& CFTManager::debugFlag = MORVU_cftDebug;
 
 namespace {
 
 CFTManager::Volumes* g_volumes = nullptr;
 bool (*g_isOpen)() = nullptr;
 constexpr int kSecond = 1'000'000;
+// Runtime ticks between looks while suspended (about 100 ms).
+constexpr int kSuspendedPoll = 29;
 constexpr int kVolumeIds = CFTManager::kVolumeIds;
 constexpr int kTracks = BaseChannelMask::kTracks;
 
@@ -118,9 +122,9 @@ int CFTManager::PartialRegionCount(int volumeId, int list) const {
 
 void CFTManager::SaveRecoveryRegions(int volumeId) {
   if (volumeId < 0 || volumeId >= kVolumeIds) return;
-  Printf("CFT:Saving recovery region list files\n");
+  if (debugFlag) Printf("CFT:Saving recovery region list files\n");
   bool const found = g_volumes != nullptr && g_volumes->HasRecoveryDir(volumeId);
-  if (found) Printf("CFT: Found a recovery dir for disk ID %d\n", volumeId);
+  if (found && debugFlag) Printf("CFT: Found a recovery dir for disk ID %d\n", volumeId);
   for (int n = 0; n < kRegionLists; ++n) {
     auto& list = regions->list[volumeId][n];
     if (found)
@@ -128,6 +132,77 @@ void CFTManager::SaveRecoveryRegions(int volumeId) {
         g_volumes->AddRecoveryRegion(volumeId, n, image.data(), kRegionBytes);
     list.clear();
   }
+}
+
+void CFTManager::Suspend(bool clearMessages) {
+  if (debugFlag) Printf("CFT:Suspending CFT manager Clear Msg flag = %d", clearMessages ? 1 : 0);
+  if (clearMessages) {
+    clearRequest.store(true);
+    Printf("CFT: Suspend Consuming messages");
+  }
+  suspended.store(true);
+}
+
+void CFTManager::Resume(bool clearMessages) {
+  if (debugFlag) Printf("CFT:Resuming CFT manager Clear Msg flag = %d", clearMessages ? 1 : 0);
+  if (clearMessages) {
+    clearRequest.store(true);
+    Printf("CFT: Resume Consuming messages");
+  }
+  suspended.store(false);
+}
+
+void CFTManager::SuspendTimer(bool clearMessages) {
+  if (debugFlag) Printf("CFT:Suspending tick timer Clear Msg flag = %d", clearMessages ? 1 : 0);
+  timerOn = false;
+  if (clearMessages) {
+    clearRequest.store(true);
+    Printf("CFT: Suspend timer Consuming messages");
+  }
+}
+
+void CFTManager::ResumeTimer(bool clearMessages) {
+  if (debugFlag) Printf("CFT:Resuming tick timer Clear Msg flag = %d", clearMessages ? 1 : 0);
+  timerOn = true;
+  if (clearMessages) {
+    clearRequest.store(true);
+    Printf("CFT: resume timer Consuming messages");
+  }
+}
+
+long CFTManager::axtoi(char const* text) {
+  if (text == nullptr) return 0;
+  size_t const length = strnlen(text, 256);
+  if (length >= 256) return -1;
+  size_t at = 0;
+  if (length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) at = 2;
+  long value = 0;
+  for (; at < length; ++at) {
+    char const c = text[at];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) break;
+    value = (value << 4) + digit;
+  }
+  return value;
+}
+
+int CFTManager::DropPending() {
+  int dropped = 0;
+  RTXMessage message{};
+  while (queue.ReceiveMessage(message, -1) == 0) {
+    auto const type = static_cast<uint16_t>(message.word[0] >> 16);
+    // The file system's copy and the region's slot go with their message.
+    if (type == kEntryCopy || type == kHeaderCopy) {
+      if (g_volumes != nullptr) g_volumes->TakeCopy(type, false);
+    } else if (type == kPartialRegion) {
+      g_images.Take(message.word[1], nullptr);
+    }
+    ++dropped;
+  }
+  return dropped;
 }
 
 int CFTManager::ProcessPending() {
@@ -164,9 +239,12 @@ void CFTManager::Handle(RTXMessage const& message) {
           b >= static_cast<uint32_t>(kTracks))
         return;
       regions->list[c][b % kRegionLists].push_back(image);
+      if (debugFlag) Printf("CFT: adding new partial Region volId %u track %u", c, b);
       return;
     }
-    case kNewProject: Printf("CFT: Going to new Project\n"); return;
+    case kNewProject:
+      if (debugFlag) Printf("CFT: Going to new Project\n");
+      return;
     case kNothing: return;
     case kFlush:
       if (!PlayOpenVol()) {
@@ -181,8 +259,8 @@ void CFTManager::Handle(RTXMessage const& message) {
       for (int id = 0; id < kVolumeIds; ++id)
         if (g_volumes->UpdateRecoveryCopies(id) != 0) SaveRecoveryRegions(id);
       return;
-    case kStopTimer: timerOn = false; return;
-    case kStartTimer: timerOn = true; return;
+    case kStopTimer: SuspendTimer(false); return;
+    case kStartTimer: ResumeTimer(false); return;
     default: Printf("Unknown message %u\n", static_cast<unsigned>(type)); return;
   }
 }
@@ -191,6 +269,12 @@ void CFTManager::Main() {
   // The flush comes once a second also while messages keep arriving.
   int64_t last = RTXSystem::Time();
   while (StopFlag() == 0) {
+    if (clearRequest.exchange(false)) DropPending();
+    if (suspended.load()) {
+      RTXTask::Sleep(kSuspendedPoll);
+      last = RTXSystem::Time();
+      continue;
+    }
     int64_t const waited = RTXSystem::Time() - last;
     int const timeout = static_cast<int>(std::max<int64_t>(1, kSecond - waited));
     RTXMessage message{};

@@ -9,6 +9,7 @@
 // 32-bit parameters.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "RTXQueue.h"
@@ -83,16 +84,34 @@ class CFTManager : public RTXTask {
 
   // Handles what is queued, without waiting; the count handled.
   int ProcessPending();
+  // Any task. While suspended the task handles nothing (messages wait, no
+  // flush); clearMessages drops what waits when the task next runs, as it
+  // would be dropped with no volume open (copies discarded, regions freed).
+  void Suspend(bool clearMessages);
+  void Resume(bool clearMessages);
+  bool Suspended() const { return suspended.load(); }
+  // Drops every waiting message; the count dropped.
+  int DropPending();
   void Handle(RTXMessage const& message);
   // The task: messages as they come, the flush once a second.
   void Main() override;
 
-  // The crash-recovery debug switch.
-  static int32_t debugFlag;
+  // The tick's flush stopped and started again; with clearMessages what
+  // waits is dropped.
+  void SuspendTimer(bool clearMessages);
+  void ResumeTimer(bool clearMessages);
+  // Hexadecimal text ("0x" allowed) up to its first non-digit; -1 for a
+  // text of 256 characters or more.
+  static long axtoi(char const* text);
+
+  // The crash-recovery debug switch ("/CFTDEBUG").
+  static int32_t& debugFlag;
 
  private:
   RTXQueue queue;
-  bool timerOn = true;
+  std::atomic<bool> timerOn{true};
+  std::atomic<bool> suspended{false};
+  std::atomic<bool> clearRequest{false};
   struct RegionLists;
   RegionLists* regions;
 };

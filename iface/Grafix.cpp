@@ -1,10 +1,38 @@
 #include "iface/Grafix.h"
 
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "iface/WaveFormCache.h"
+#include "platform/kernel/OS.h"
 
 Grafix* theGrafix = nullptr;
+GrafixView* aViVarovi = nullptr;
+GrafixView* (*Grafix::rendererFactory)() = nullptr;
 
-Grafix::Grafix() : songSem(new RTXSemaphore("GFX::Song")), drawSem(new RTXSemaphore("GFX::Draw")) {
+GrafixImage::GrafixImage() { Printf("NULL GRAFIXIMAGE!"); }
+void GrafixImage::Capture() { Printf("Screen image captured"); }
+
+namespace {
+
+// Signals a recursive lock only for the thread that holds it: a stray
+// signal would otherwise free a lock another thread holds.
+int SignalIfHeld(RTXSemaphore* sem) {
+  if (sem != nullptr && sem->TaskID() == find_thread(nullptr)) sem->Signal();
+  return 0;
+}
+
+}  // namespace
+
+GrafixView& Grafix::View() {
+  static GrafixView none;
+  return aViVarovi != nullptr ? *aViVarovi : none;
+}
+
+Grafix::Grafix()
+    : drawSem(new RTXSemaphore("GFX::Draw")),
+      songSem(new RTXSemaphore("GFX::Song")),
+      updateTracksSem(new RTXSemaphore("GFX::UpdateTracks")) {
   theGrafix = this;
 }
 
@@ -12,21 +40,49 @@ Grafix::~Grafix() {
   if (theGrafix == this) theGrafix = nullptr;
   delete drawSem;
   delete songSem;
+  delete updateTracksSem;
 }
 
-void Grafix::Init() {
+Grafix* Grafix::Init() {
   Grafix* display = theGrafix != nullptr ? theGrafix : new Grafix;
-  if (!display->drawHeld && display->drawSem->Wait(0, 0) == 0) display->drawHeld = true;
+  waveFormCache.Configure(24, MORVU_grafixResolution == 1 ? 1 : 0);
+  if (MORVU_grafixResolution == 0) RTXTextDebug::debugOnScreenVisibleLines = 32;
+  if (display->drawHeld == 0 && display->GetDrawSem() != 0) display->drawHeld = 1;
+  return display;
+}
+
+Grafix* Grafix::Create(int) {
+  if (aViVarovi == nullptr && rendererFactory != nullptr) aViVarovi = rendererFactory();
+  return theGrafix;
 }
 
 void Grafix::Quit() {
   if (theGrafix == nullptr) return;
-  theGrafix->PutDrawSem();
+  // The renderer first asked to end, so a rendering thread still waiting at
+  // the start-up gate stops once the gate opens here.
+  if (aViVarovi != nullptr) aViVarovi->Shutdown();
+  if (theGrafix->drawHeld != 0) {
+    theGrafix->drawHeld = 0;
+    SignalIfHeld(theGrafix->drawSem);
+  }
+  theGrafix->Shutdown();
   delete theGrafix;
 }
 
-void Grafix::PutDrawSem() {
-  if (!drawHeld) return;
-  drawHeld = false;
-  drawSem->Signal();
+void Grafix::Shutdown() {
+  if (aViVarovi == nullptr) return;
+  GrafixView* const view = aViVarovi;
+  aViVarovi = nullptr;
+  view->Shutdown();
+  delete view;
 }
+
+int Grafix::GetDrawSem() { return drawSem->Wait(-1) == 0 ? 1 : 0; }
+int Grafix::GetSongSem() { return songSem->Wait(-1) == 0 ? 1 : 0; }
+
+int Grafix::PutDrawSem() {
+  if (drawHeld != 0 && drawSem->TaskID() == find_thread(nullptr)) drawHeld = 0;
+  return SignalIfHeld(drawSem);
+}
+
+int Grafix::PutSongSem() { return SignalIfHeld(songSem); }

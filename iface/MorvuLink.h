@@ -23,6 +23,9 @@ class MorvuLink {
     void (*edit)(int code, NPEData const* record) = nullptr;
     // Waits for every slave to complete; 0 or the link's status.
     int (*waitForSlaves)(int timeout, int force) = nullptr;
+    // The slaves' locate points: all removed, then one point set.
+    void (*clearLocates)() = nullptr;
+    void (*locate)(int id, long long position, int point, char const* name) = nullptr;
   };
 
   bool IsSlave() const { return slave; }
@@ -34,10 +37,35 @@ class MorvuLink {
   // This unit is the link's soloed unit.
   bool IsSoloed() const { return soloed; }
   void IsSoloed(bool on) { soloed = on; }
-  // Non-zero when the link's unit n answers; -1 when the link has n units
-  // or fewer.
-  int ActiveSlave(int n) const { return n >= 0 && n < units ? 1 : -1; }
-  void Units(int n) { units = n; }
+  // The unit number of the n-th entry of the slave table (n from 1 to 7):
+  // 0 for an empty entry, -1 for n outside 1 to 7. The link keeps the
+  // table (units sorted, dense from the first entry).
+  int ActiveSlave(int n) const {
+    return n >= 1 && n <= kNumSlaves ? table[n - 1].load(std::memory_order_relaxed) : -1;
+  }
+  void ActiveSlaveEntry(int n, int unit) {
+    if (n >= 1 && n <= kNumSlaves) table[n - 1].store(unit, std::memory_order_relaxed);
+  }
+
+  // The name of a link command code; "?UnknownMvlinkCmd?" for the codes
+  // without one. InitNames fills the table (the link does, once).
+  static void InitNames();
+  static char const* CommandName(int code);
+  static constexpr int kNumSlaves = 7;
+  // The units on the link: this one and the slaves in the table.
+  int NumUnits() const {
+    int n = 1;
+    for (int i = 1; i <= kNumSlaves; ++i) n += ActiveSlave(i) > 0 ? 1 : 0;
+    return n;
+  }
+  // This unit's id on the link (0 the master) and the unit the master has
+  // soloed, while IsUnsoloed says the others are muted by it.
+  int UnitID() const { return unitID; }
+  void UnitID(int id) { unitID = id; }
+  int SoloID() const { return soloID; }
+  void SoloID(int id) { soloID = id; }
+  bool IsUnsoloed() const { return unsoloed; }
+  void IsUnsoloed(bool on) { unsoloed = on; }
 
   // Alerts for the main screen, which shows each once and clears it: a
   // slave's realignment (unit in bits 0-7, signed sample error above),
@@ -60,6 +88,10 @@ class MorvuLink {
   // Ids 4 to 7: the edit, play, punch-in and punch-out crossfade times;
   // 23 listening; 30 the edit flag. 0.
   int SetParameter(int id, unsigned long value, unsigned long unused, char const* text);
+  // The slaves' locate-point list: emptied, and one point (id 22) set to
+  // a biased position with its id and name. 0.
+  int ClearLocates();
+  int SetParameterSampleNumber(int id, long long position, int point, char const* name);
   // An undo (flag 0) or redo (flag 1) of the level's operation. 0.
   int Undo(int flag, int operation);
   // An edit (code 136: the start of a slide) sent on before it is done
@@ -79,7 +111,10 @@ class MorvuLink {
   bool broadcast = false;
   bool master = false;
   bool soloed = false;
-  int units = 1;
+  int unitID = 0;
+  int soloID = 0;
+  bool unsoloed = false;
+  std::atomic<int> table[kNumSlaves]{};
   // Written by the link's tasks, read and cleared on the dialog task.
   std::atomic<int> realignMessage{0};
   std::atomic<int> timeoutMask{0};

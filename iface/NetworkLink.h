@@ -1,7 +1,10 @@
-// What the rest of the machine asks of the network link: its mode and
-// whether it lets the state be saved now. The network link's task installs
-// itself as theNetworkLink; without it the link is idle and never in the way.
+// What the rest of the machine asks of the network link: its mode, whether
+// it lets the state be saved now, and the archiver's progress for the remote
+// control. The network link's task (netlink/) installs itself here; without
+// it the link is idle and never in the way.
 #pragma once
+
+#include <atomic>
 
 class NetworkLink {
  public:
@@ -18,10 +21,13 @@ class NetworkLink {
 
   // False while the network link forbids a state save.
   virtual bool CanSaveState() const { return true; }
-  virtual void SelectIdleMode() { mode = kIdle; }
-  virtual void SelectMasterMode() { mode = kMaster; }
-  virtual void SelectSlaveMode() { mode = kSlave; }
-  Mode CurrentMode() const { return mode; }
+  // Set by the controller's and the link's tasks, read by the receiver's.
+  virtual void SelectIdleMode() { mode.store(kIdle); }
+  virtual void SelectMasterMode() { mode.store(kMaster); }
+  virtual void SelectSlaveMode() { mode.store(kSlave); }
+  // The percentage done of an archive operation the remote control started.
+  virtual void SendArchiverProgress(unsigned long percent) { (void)percent; }
+  Mode CurrentMode() const { return mode.load(); }
   unsigned short ReceivePort() const { return receivePort; }
   unsigned short SendPort() const { return sendPort; }
 
@@ -30,7 +36,7 @@ class NetworkLink {
   static void Install(NetworkLink* link);
 
  private:
-  Mode mode = kIdle;
+  std::atomic<Mode> mode{kIdle};
   unsigned short receivePort = 0;
   unsigned short sendPort = 0;
 };

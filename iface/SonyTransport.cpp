@@ -6,6 +6,7 @@ std::atomic<int32_t> SONY_LastState{0};
 
 namespace {
 std::atomic<bool (*)()> transceiverEnabled{nullptr};
+std::atomic<void (*)(int)> transceiverEnable{nullptr};
 }  // namespace
 
 bool SonyTransceiverEnabled() {
@@ -15,4 +16,12 @@ bool SonyTransceiverEnabled() {
 
 void SonyInstallTransceiverEnabled(bool (*enabled)()) {
   transceiverEnabled.store(enabled, std::memory_order_release);
+}
+
+void SonyTransceiverEnable(int on) {
+  if (void (*enable)(int) = transceiverEnable.load(std::memory_order_acquire)) enable(on);
+}
+
+void SonyInstallTransceiverEnable(void (*enable)(int)) {
+  transceiverEnable.store(enable, std::memory_order_release);
 }

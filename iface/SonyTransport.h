@@ -36,6 +36,10 @@ extern std::atomic<int32_t> SONY_LastState;
 // installs the answer when it is made; until then the 9-pin control is off.
 bool SonyTransceiverEnabled();
 void SonyInstallTransceiverEnabled(bool (*enabled)());
+// Switches the transceiver on or off (nothing without one), as the
+// preferences say when they are recalled.
+void SonyTransceiverEnable(int on);
+void SonyInstallTransceiverEnable(void (*enable)(int));
 
 // Raises SONY_CalledFromMachCtrl for the length of a scope.
 class SonyMachCtrlScope {

@@ -1,79 +1,181 @@
 // The overview of every track's waveform that the display draws: one level
-// byte per 512 samples of the song's time line (255: no data there, 0:
-// silence), and per track a clipboard overview of the edit clipboard.
+// byte per 512 samples of the song's time line (0 to 254 a peak on a
+// logarithmic scale, 255 no audio there), and per track an overview of the
+// edit clipboard and of what a move carries. The recording engine fills it
+// from the overview files and from the live peaks; every edit mirrors itself
+// here so the display never rereads audio.
 #pragma once
 
-#include <vector>
+#include <cstdint>
 
 #include "ChannelMask.h"
 #include "CByteArray.h"
 #include "SampleNumber.h"
 
+// The first and last sample magnitude of one waveform level.
+struct MinMaxWave {
+  int32_t min;
+  int32_t max;
+  // The magnitudes the level covers.
+  int32_t Count() const { return max - min + 1; }
+};
+
 class WaveFormCache {
  public:
   static constexpr int kTracks = BaseChannelMask::kTracks;
   static constexpr unsigned char kNoData = 0xFF;
+  static constexpr int kZoomSteps = 8;
+  static constexpr int kScratchBytes = 12288;
 
-  WaveFormCache();
-  ~WaveFormCache();
+  WaveFormCache(int numTracks = 24, int tall = 0);
+  virtual ~WaveFormCache();
   WaveFormCache(WaveFormCache const&) = delete;
   WaveFormCache& operator=(WaveFormCache const&) = delete;
 
-  bool Active() const { return active; }
-  void MakeInactive() { active = false; }
-  // Buffers for clusters clusters of clusterBytes each on every track;
-  // nonzero when they could be had, and the cache is active then.
-  int AllocateTrackBuffers(unsigned long clusters, unsigned long clusterBytes, int layers);
+  // The display's initialisation: the tracks served and the display-height
+  // tables of the resolution (tall: 1024 x 768).
+  void Configure(int numTracks, int tall);
+
+  // ---- memory and state ----
+  // Sizes the buffers by the installed memory (clusters is not used) and
+  // creates them; returns MORVU_grafixWaveFlag afterwards.
+  int AllocateTrackBuffers(unsigned long clusters, unsigned long bytesPerCluster, int memoryMode);
+  void AllocateTrackBuffers();
   void DeleteTrackBuffers();
-
-  // Overview bytes per cluster block of the overview files: the save
-  // volume's bytes per cluster / 1024, set when the engine mounts.
-  unsigned long WaveBytesPerCluster() const { return waveBytesPerCluster; }
-  void WaveBytesPerCluster(unsigned long clusterBytes);
-  int NoiseFloorThreshold() const { return noiseFloor; }
-  void NoiseFloorThreshold(int threshold) { noiseFloor = threshold; }
-
-  // Sets the track's waveform to no data and clears its indexes.
+  void MakeInactive();
+  int Active() const { return active; }
+  int TrackBuffers() const { return trackBuffersFlag; }
+  int IsValidWaveTrack(int track) const { return !active || Buffer(track) != nullptr; }
   void Reset(int track);
-  int TrackSize(int track) const;
-  unsigned char* TrackWaveData(int track, int index);
-  // length bytes of the track (or its clipboard) from index on; a negative
-  // start is clipped (those bytes read as no data), as is the end.
-  void GetWaveData(unsigned char* out, int track, int index, int length, int fromClipboard);
-  CByteArray& WaveClipboard(int track) { return clipboards[Clamp(track)]; }
-  // One level byte of a track being recorded.
-  void SetWaveAmp(int level, unsigned int index, int track);
-  // Between the indexes of start and end (biased): skips the leading no-data
-  // bytes and mends each lone no-data byte with its neighbours' mean.
-  void CheckIntegrity(int track, SampleNumber start, SampleNumber end);
-  void ResetLastAudibleIndex(int track, SampleNumber end);
-  void ResetFirstAudibleIndex(int track, SampleNumber start);
-  int LastAudibleIndex(int track) const { return lastAudible[Clamp(track)]; }
-  int FirstAudibleIndex(int track) const { return firstAudible[Clamp(track)]; }
+  void Reset();
+  int NeedToSave() const { return needToSave; }
+  void NeedToSave(int flag) { needToSave = flag; }
+  unsigned long BytesPerTrack() const { return bytesPerTrack; }
 
-  static long long SampleToIndex(long long s, int round) {
-    return round != 0 ? (s + 256) / 512 : s / 512;
+  // How much memory the machine has; the tests put their own machine here.
+  static unsigned long (*installedMemory)();
+
+  // ---- index arithmetic (no unbiasing) ----
+  static long long SampleToIndex(long long p, int round) {
+    return round != 0 ? (p + 256) / 512 : p / 512;
   }
-  static long long SampleToIndexRoundModulo(long long s, long long m) {
-    return ((s + 256) % m) / 512;
+  static long long SampleToIndexRoundModulo(long long p, long long modulo) {
+    return ((p + 256) % modulo) / 512;
   }
-  static long long SampleOffset(long long s) {
-    long long const r = s - 512 * (s / 512);
+  static long long SampleOffset(long long p) {
+    long long const r = p - 512 * (p / 512);
     return r > 255 ? r - 512 : 512 - r;
   }
+  static long long IndexToSample(long long i) { return i * 512; }
   static long long WaveSamplesPerCluster(long long samples) { return samples / 512 + 1; }
+  unsigned long WaveBytesPerCluster() const { return waveBytesPerCluster; }
+  // The save volume's cluster size, when the engine mounts.
+  void WaveBytesPerCluster(unsigned long bytesPerCluster);
+  int TrackSize(int track) const { return Buffer(track) != nullptr ? int(trackSize[track]) : 0; }
+  unsigned char* TrackWaveData(int track) { return Buffer(track); }
+  // Null outside the buffer.
+  unsigned char* TrackWaveData(int track, int index);
+  unsigned char* GetWaveDataBuf(unsigned index, int track) {
+    return TrackWaveData(track, static_cast<int>(index));
+  }
+
+  // ---- recording ----
+  void SetCurSampleIndex(SampleNumber p);
+  void SetCurSampleIndex(SampleNumber p, int track);
+  void SetAutoPunchInOut(int on, SampleNumber in, SampleNumber out);
+  void AutoPunchInOut(int on) { autoPunchFlag = on; }
+  // A live peak magnitude (0 to 32768) of a recording track.
+  void SetWaveAmp(int magnitude, unsigned index, int track);
+
+  // ---- reading for the display ----
+  // The display height of the byte at the facade's vertical zoom.
+  int GetWaveAmp(unsigned index, int track) const;
+  int GetClipWaveAmp(unsigned index, int track) const;
+  int GetWaveAmp(unsigned index, int track, unsigned span) const;
+  // The level of a magnitude.
+  int GetWaveAmp(int magnitude) const { return Level(magnitude); }
+  int HasWaveAmp(unsigned index, int track) const;
+  // The display height of a level at a zoom step (0 to 7).
+  static int Height(int zoom, int level);
+
+  // ---- edits ----
+  void EraseWaveData(unsigned track, unsigned start, unsigned count);
+  void CutWaveData(unsigned track, unsigned start, int count);
+  void SlipWaveData(unsigned track, unsigned index, int delta, bool moveTail);
+  void MoveWaveData(int dstTrack, int srcTrack, int dstIndex, int srcIndex, int count, int viaCopy,
+                    int raiseLast);
+  void MoveAllWaveData(SampleNumber delta);
+  void CopyWaveData(unsigned dstTrack, unsigned srcTrack, unsigned dstIndex, unsigned srcIndex,
+                    unsigned count);
+  void PasteWaveData(unsigned track, CByteArray* src, unsigned dstIndex, unsigned srcIndex,
+                     unsigned count);
+  void PasteXFadeWaveData(unsigned track, unsigned char* src, int dstIndex, unsigned srcIndex,
+                          unsigned count);
+  // count bytes of the track (or its clipboard) from index on; a negative
+  // index is clipped, the skipped bytes of dst left as they are.
+  void GetWaveData(unsigned char* dst, int track, int index, int count, int fromClipboard);
+  void GainChangeWaveData(unsigned track, unsigned start, int count, bool fadeIn, unsigned skip);
+  void GainChangeWaveBuffer(unsigned char* buf, unsigned start, int count, bool fadeIn);
+  void GainChangeWaveDataX(unsigned track, unsigned start, int count, double startDb, double endDb,
+                           unsigned partner);
+  void XFadeWaveDataBuffers(unsigned char* src, unsigned srcIndex, unsigned char* dst, int count,
+                            unsigned dstIndex, bool reverse);
+  void CrossfadeWaveData(unsigned track, unsigned outIndex, unsigned inIndex, int count);
+  CByteArray& WaveClipboard(int track) { return waveClipboard[Clamp(track)]; }
+  CByteArray& WaveMoveClipboard(int track) { return waveMoveClipboard[Clamp(track)]; }
+  unsigned char* WaveClipboard(int track, int index);
+  unsigned char* WaveXInFadeDown() { return xInFadeDown; }
+  unsigned char* WaveXOutFadeUp() { return xOutFadeUp; }
+
+  // ---- audio search ----
+  int IsAudible(SampleNumber p, int track) const;
+  int FindAudible(SampleNumber* p, int track, int forward, SampleNumber limit) const;
+  int FindSilence(SampleNumber* p, int track, int forward, SampleNumber limit) const;
+  int LastAudibleIndex(int track) const { return int(lastAudibleIndex[Clamp(track)]); }
+  int FirstAudibleIndex(int track) const { return int(firstAudibleIndex[Clamp(track)]); }
+  void ResetLastAudibleIndex(int track, SampleNumber end);
+  void ResetFirstAudibleIndex(int track, SampleNumber start);
+  void CheckIntegrity(int track, SampleNumber start, SampleNumber end);
+
+  // ---- noise floor ----
+  // The magnitude at and below which a span reads as silence.
+  int NoiseFloorThreshold() const;
+  // Selects one of the seven noise floors (0 to 6; 2 is the default).
+  void NoiseFloorThreshold(int index);
+
+  static MinMaxWave const& LoHi(int level);
 
  private:
   static int Clamp(int track) { return track < 0 ? 0 : track >= kTracks ? kTracks - 1 : track; }
-  static bool IsTrack(int track) { return track >= 0 && track < kTracks; }
+  unsigned char* Buffer(int track) const {
+    return track >= 0 && track < numTracks && track < kTracks ? trackData[track] : nullptr;
+  }
+  static int Level(long long magnitude);
+  static void FillPowerTable();
+  int Find(SampleNumber* p, int track, int forward, SampleNumber limit, bool audible) const;
 
-  bool active = false;
+  int active = 0;
   unsigned long waveBytesPerCluster = 128;
-  int noiseFloor = 0;
-  std::vector<unsigned char> tracks[kTracks];
-  CByteArray clipboards[kTracks];
-  int lastAudible[kTracks] = {};
-  int firstAudible[kTracks] = {};
+  uint32_t curSampleIndex = 0;
+  unsigned char emptyByte = kNoData;
+  uint32_t autoPunchInIndex = 0;
+  uint32_t autoPunchOutIndex = 0;
+  int autoPunchFlag = 0;
+  int trackBuffersFlag = 0;
+  int numTracks = 24;
+  unsigned long bytesPerTrack = 0;
+  int needToSave = 0;
+  int32_t trackArea[kTracks] = {};
+  unsigned char* trackData[kTracks] = {};
+  uint32_t trackRecIndex[kTracks] = {};
+  uint32_t lastAudibleIndex[kTracks] = {};
+  uint32_t firstAudibleIndex[kTracks] = {};
+  uint32_t trackSize[kTracks] = {};
+  CByteArray waveClipboard[kTracks];
+  CByteArray waveMoveClipboard[kTracks];
+  unsigned char xInFadeDown[kScratchBytes] = {};
+  unsigned char xOutFadeUp[kScratchBytes] = {};
 };
 
+// The one cache; the display's initialisation configures it.
 extern WaveFormCache waveFormCache;

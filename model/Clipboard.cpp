@@ -6,7 +6,7 @@
 #include "RTXDebug.h"
 #include "model/FileMap.h"
 #include "model/RegionList.h"
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/FileStream.h"
 #include "model/System.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/FileStream.h"
 
 DataSet::DataSet() { Name(""); }
 

@@ -9,9 +9,9 @@
 #include "FileID.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileStream.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileStream.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ErrorCodes.h"
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/FileStream.h"
 
 void M_NameCopy(char* field, char const* text, int size) {
   if (field == nullptr || size <= 0) return;

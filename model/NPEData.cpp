@@ -8,7 +8,7 @@
 #include "Drivers/Audio.h"
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/FileStream.h"
 #include "model/ControllerHooks.h"
 
 int IsClipboardOperation(int operation) {

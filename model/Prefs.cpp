@@ -5,7 +5,7 @@
 
 #include "RTXDebug.h"
 #include "model/ControllerHooks.h"
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/FileStream.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "RTXDebug.h"
 #include "RTXTime.h"
 #include "model/ControllerHooks.h"
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/FileStream.h"
 #include "model/Prefs.h"
 
 namespace {

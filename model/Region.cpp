@@ -5,8 +5,8 @@
 #include "CPlex.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
-#include "file/filelib/FileStream.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileStream.h"
+#include "file/filelib/records/FileSystem.h"
 
 int32_t MORVU_regionFlag = 0;
 

@@ -9,8 +9,8 @@
 #include "ErrorCodes.h"
 #include "engine/QD6.h"
 #include "RTXDebug.h"
-#include "file/filelib/FileStream.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileStream.h"
+#include "file/filelib/records/FileSystem.h"
 #include "model/Region.h"
 
 int32_t RegionList::clusterFillRatio = 85;

@@ -14,7 +14,7 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "iface/Grafix.h"
 #include "model/Clipboard.h"
 

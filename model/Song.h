@@ -303,6 +303,7 @@ class Song {
   // The memory size that limits the undo levels kept when a song is read;
   // tests put in their own.
   static void InstalledMemoryProbe(unsigned long (*probe)());
+  static unsigned long InstalledMemory();
 
   // ---- text and binary forms -------------------------------------------------
   // tracks 0: slip buffers 0 and every region list empty.

@@ -9,7 +9,7 @@
 #include "RTXDebug.h"
 #include "model/RegionList.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/FileStream.h"
 #include "model/Song.h"
 
 namespace {

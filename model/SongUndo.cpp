@@ -10,8 +10,8 @@
 #include "RTXSystem.h"
 #include "model/NPEData.h"
 #include "model/RegionList.h"
-#include "file/filelib/FileStream.h"
-#include "file/filelib/TextFileStream.h"
+#include "file/filelib/records/FileStream.h"
+#include "file/filelib/records/TextFileStream.h"
 #include "model/Clipboard.h"
 #include "model/Song.h"
 #include "model/System.h"
@@ -48,6 +48,8 @@ int EditDataFormat(unsigned long version) {
 void Song::InstalledMemoryProbe(unsigned long (*probe)()) {
   M_installedMemory = probe != nullptr ? probe : &RTXMemory::InstalledMemory;
 }
+
+unsigned long Song::InstalledMemory() { return M_installedMemory(); }
 
 char const* Song::GetUndoName(int operation, int fallback) {
   if (operation > 0 && operation < kUndoNames) return M_undoNames[operation];

@@ -4,7 +4,7 @@
 #include "RTXDebug.h"
 #include "model/NPEData.h"
 #include "model/RegionList.h"
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/FileStream.h"
 #include "model/Clipboard.h"
 #include "model/Project.h"
 

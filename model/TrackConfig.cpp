@@ -4,7 +4,7 @@
 
 #include "RTXDebug.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/FileStream.h"
 
 namespace {
 

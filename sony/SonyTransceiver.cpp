@@ -1,22 +1,172 @@
 #include "sony/SonyTransceiver.h"
 
+#include <chrono>
+#include <thread>
+
 #include "RTXCommPort.h"
+#include "RTXDebug.h"
+#include "RTXTimer.h"
 #include "iface/SonyTransport.h"
+#include "sony/SonyPackets.h"
 
 SonyTransceiver* theSonyTransceiver = nullptr;
 
 namespace {
 
 bool TransceiverEnabled() {
-  return theSonyTransceiver != nullptr && theSonyTransceiver->IsEnabled();
+  return theSonyTransceiver != nullptr && theSonyTransceiver->IsEnabled() != 0;
 }
+
+void TransceiverEnable(int on) {
+  if (theSonyTransceiver != nullptr) theSonyTransceiver->Enable(on);
+}
+
+// The NAK bits of the line errors, in the order they are tested; 0 sends none.
+struct LineError {
+  int status;
+  int kind;
+  unsigned char nak;
+};
+constexpr LineError kLineErrors[] = {
+    {0x02, ErrorTimer::kSlowISR, 0},
+    {0x04, ErrorTimer::kParity, 0x10},
+    {0x08, ErrorTimer::kFraming, 0x40},
+    {0x10, -1, 0},
+    {0x20, -1, 0},
+    {0x40, -1, 0},
+    {0x80, ErrorTimer::kSlowTask, 0x20},
+};
+
+constexpr unsigned char kNakTimeout = 0x80;
 
 }  // namespace
 
-SonyTransceiver::SonyTransceiver(RTXCommPort* port) : port(port) {
+SonyTransceiver::SonyTransceiver(RTXCommPort* port)
+    : RTXTask("SXC:SonyTransceiver", kPriority, 0, 1024),
+      port(port),
+      errorTimer(new ErrorTimer(1, "Sony")),
+      slave(nullptr) {
+  errorTimer->Schedule();
+  status[0] &= static_cast<unsigned char>(~0x01);
+  theSonyTransceiver = this;
+  slave = new SonySlavePacket(this);
   SonyInstallTransceiverEnabled(&TransceiverEnabled);
+  SonyInstallTransceiverEnable(&TransceiverEnable);
 }
 
-int SonyTransceiver::SendByte(unsigned char byte) {
-  return port != nullptr ? port->SendByte(byte, -1) : 0;
+SonyTransceiver::~SonyTransceiver() {
+  // The thread goes first: it is the only one that uses the packet.
+  if (ID() >= 0) {
+    StopFlag(1);
+    // The body may wait on the port, whose time-out the timer task counts:
+    // woken until it has seen the flag, also when no tick comes any more.
+    while (running.load() && port != nullptr) {
+      port->WakeUp();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    status_t ignored = 0;
+    wait_for_thread(ID(), &ignored);
+  }
+  if (theSonyTransceiver == this) {
+    theSonyTransceiver = nullptr;
+    SonyInstallTransceiverEnable(nullptr);
+  }
+  delete slave;
+  delete errorTimer;
+}
+
+void SonyTransceiver::Main() {
+  if (port == nullptr) {
+    Stop();
+    return;
+  }
+  running.store(true);
+  struct Ended {
+    std::atomic<bool>& running;
+    ~Ended() { running.store(false); }
+  } const ended{running};
+  // Off until the preferences say otherwise; they may have been recalled
+  // before this task first ran, and what they set stands.
+  {
+    SonyLockBlock const hold(this);
+    if (enabled == 0) Enable(0);
+  }
+  // Stale input goes; taken without waiting, so that a body asked to stop
+  // before it ever ran never waits on the port.
+  while (StopFlag() == 0 && port->Receive(-1) != 0) {
+  }
+  while (StopFlag() == 0) Received(port->Receive(kByteTimeout));
+}
+
+void SonyTransceiver::Received(int word) {
+  if (word == 0) {
+    if (slave->GetState() == DataPacket::kCollecting) slave->SendNak(kNakTimeout);
+    slave->Reset();
+    return;
+  }
+  int const line = (word >> 8) & 0xFF;
+  if (line == 0x01) {
+    slave->AddByte(static_cast<unsigned char>(word & 0xFF), errorTimer);
+    return;
+  }
+  bool found = false;
+  for (LineError const& e : kLineErrors) {
+    if ((line & e.status) == 0) continue;
+    if (e.kind >= 0) errorTimer->Error(e.kind);
+    if (e.nak != 0) slave->SendNak(e.nak);
+    found = true;
+    break;
+  }
+  if (!found) errorTimer->Error(ErrorTimer::kUnknown);
+  slave->Reset();
+}
+
+void SonyTransceiver::Enable(int on) {
+  SonyLockBlock const hold(this);
+  if (on != 0) {
+    if (enabled != 0) return;
+    enabled = 1;
+    Printf("Starting SONY !!");
+    SONYDBG = 1;
+    Status(0, 0, 0);
+  } else {
+    enabled = 0;
+    Printf("Disabling SONY !!");
+    SONYDBG = 0;
+    Status(0, 0, 1);
+  }
+}
+
+int SonyTransceiver::SendData(void const* bytes, unsigned int count) {
+  if (port == nullptr) return 1;
+  // Never waits: a reply the ring cannot take now would come too late, and
+  // a master that stops reading must not stop the receiving.
+  return port->SendData(bytes, static_cast<int>(count), -1);
+}
+
+void SonyTransceiver::Status(int byte, int bit, int set) {
+  if (byte < 0 || byte >= kStatusBytes || bit < 0 || bit > 7) return;
+  SonyLockBlock const hold(this);
+  unsigned char const mask = static_cast<unsigned char>(1u << bit);
+  if (set != 0)
+    status[byte] |= mask;
+  else
+    status[byte] &= static_cast<unsigned char>(~mask);
+}
+
+int SonyTransceiver::Status(int byte, int bit) const {
+  if (byte < 0 || byte >= kStatusBytes || bit < 0 || bit > 7) return 0;
+  return status[byte] & (1u << bit);
+}
+
+int SonyTransceiver::Status(int byte) const {
+  return byte >= 0 && byte < kStatusBytes ? status[byte] : 0;
+}
+
+void SonyTransceiver::Status(char, int byte, unsigned char value) { StatusByte(byte, value); }
+
+void SonyTransceiver::StatusByte(int byte, unsigned char value) {
+  if (byte < 0 || byte >= kStatusBytes) return;
+  SonyLockBlock const hold(this);
+  status[byte] = value;
 }

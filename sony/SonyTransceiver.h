@@ -1,23 +1,80 @@
-// The Sony 9-pin transceiver, as far as it drives its serial port.
+// The 9-pin slave's receiving task: reads the 9-pin port, assembles and
+// checks the master's packets, answers each at once and hands the commands
+// that move the transport to the transport task.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
+#include "RTXMutex.h"
+#include "RTXTask.h"
+
+class ErrorTimer;
 class RTXCommPort;
+class SonySlavePacket;
 
-class SonyTransceiver {
+class SonyTransceiver : public RTXTask {
  public:
+  static constexpr unsigned char kPriority = 88;
+  static constexpr int kStatusBytes = 31;
+  // Ticks the receive loop waits for the next byte of a packet.
+  static constexpr int kByteTimeout = 3;
+
   explicit SonyTransceiver(RTXCommPort* port);
+  ~SonyTransceiver() override;
 
-  // Never waits: a reply that does not fit now is late anyway. 0 when
-  // queued, -1 (the failure reported to the caller) when the ring is full.
-  int SendByte(unsigned char byte);
+  void Main() override;
+  // One step of the receive loop: a received word (0: the wait timed out).
+  void Received(int word);
 
-  // The 9-pin machine control is switched on.
-  bool IsEnabled() const { return enabled; }
-  void Enabled(bool on) { enabled = on; }
+  // Switches the slave on (it obeys the master) or off (it answers only).
+  void Enable(int on);
+  int IsEnabled() const { return enabled; }
+  SonySlavePacket* SonySlave() const { return slave; }
+  ErrorTimer* Errors() const { return errorTimer; }
+  // The port's result, 0 on success; 1 without a port.
+  int SendData(void const* bytes, unsigned int count);
+
+  // Status byte `byte`, bit `bit` (0 to 7).
+  void Status(int byte, int bit, int set);
+  int Status(int byte, int bit) const;
+  int Status(int byte) const;
+  void Status(char unused, int byte, unsigned char value);
+  void StatusByte(int byte, unsigned char value);
+
+  int LastVariSpeedFlag() const { return lastVariSpeedFlag; }
+  void LastVariSpeedFlag(int flag) { lastVariSpeedFlag = flag; }
+
+  // The lock of what the transceiver shares with the transport task.
+  void Lock() const { lock.Lock(); }
+  void Unlock() const { lock.Unlock(); }
 
  private:
   RTXCommPort* port;
-  bool enabled = false;
+  ErrorTimer* errorTimer;
+  SonySlavePacket* slave;
+  int32_t enabled = 0;
+  unsigned char status[kStatusBytes] = {};
+  int32_t lastVariSpeedFlag = 0;
+  mutable RTXMutex lock;
+  // While the body runs its receive loop.
+  std::atomic<bool> running{false};
+};
+
+// Holds the transceiver's lock for a scope (nothing without a transceiver).
+class SonyLockBlock {
+ public:
+  explicit SonyLockBlock(SonyTransceiver const* t) : t(t) {
+    if (t != nullptr) t->Lock();
+  }
+  ~SonyLockBlock() {
+    if (t != nullptr) t->Unlock();
+  }
+  SonyLockBlock(SonyLockBlock const&) = delete;
+  SonyLockBlock& operator=(SonyLockBlock const&) = delete;
+
+ private:
+  SonyTransceiver const* t;
 };
 
 // The machine's transceiver; null when there is none. SonyTransceiverEnabled

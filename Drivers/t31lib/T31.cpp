@@ -17,7 +17,6 @@ long burstScsiArea = -1;
 long burstSenseArea = -1;
 unsigned long T31_adatLinkType = 0;
 int T31_overlapDebugFlag = 0;
-int MORVU_debugFlag[16] = {};
 
 namespace {
 

@@ -11,6 +11,10 @@
 extern int32_t MORVU_superDebugFlag;
 // New songs record waveform overviews.
 extern int32_t MORVU_grafixWaveFlag;
+// The numbered debug switches ("/DEBUGn").
+extern int MORVU_debugFlag[16];
+// Graphics resolution from the settings file: 1 is 1024 x 768, else 800 x 600.
+extern int32_t MORVU_grafixResolution;
 // Adding or removing a locate point renumbers the user points.
 extern int32_t MORVU_autoRenumberLocatesFlag;
 // Expert mode (the "/EXPERT" run-time option).
@@ -64,6 +68,11 @@ extern int32_t MORVU_mvlinkJogTick;
 extern int32_t MORVU_timerFreq;
 // Edits are allowed (set when the audio format changes).
 extern int32_t MORVU_allowEditsFlag;
+// Set from the front panel, used by the next mount of the audio disks: the
+// project to load instead of the current one (0 none), and waveform
+// building switched off.
+extern int32_t MORVU_forceStartupProject;
+extern int32_t MORVU_grafixWaveDisableFlag;
 // Audio volumes are mounted read-only.
 extern int32_t MORVU_readOnlyFlag;
 // Tracks a stress test records on each disk.

@@ -4,7 +4,7 @@
 
 #include "ClusterID.h"
 #include "FileID.h"
-#include "file/filelib/AudioFileName.h"
+#include "file/filelib/audio/AudioFileName.h"
 
 namespace {
 

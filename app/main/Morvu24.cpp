@@ -18,6 +18,7 @@
 #include "sim/clock/ClockDriver.h"
 #include "sim/machine/Machine.h"
 #include "sim/panel/Panel.h"
+#include "sim/skin/Skin.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     return kMorvuExitCannotStart;
   }
   MorvuApp_FirstUseDisks(sim::Machine::BlankDisks());
+  MorvuApp_NetworkAddress(sim::Machine::NetworkAddress().c_str());
   if (sim::Machine::FrontPanel() != nullptr) MorvuDesktop_PanelSource(&SimulatedPanelView);
   // A machine without the IDE system disk (whose ARCHIVE partition is the
   // archive volume) has a plain folder for it.
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
 
   // The settings file (with its defaults when new or damaged) and the system disk.
   MorvuApp_ReadSettings();
+  // The full-screen display's pictures, as the shipped unit has them, when
+  // missing; the display reads them with its own loader.
+  if (!(argc > 1 && std::string(argv[1]) == "/GFXMODE0") &&
+      !sim::skin::WriteSkin(platform::HostPaths::Root() + "/home/morvu/resources/tandril"))
+    std::fprintf(stderr, "Morvu24: cannot write the display skin\n");
 
   MorvuApp_RegisterHooks();
   std::printf("Press Ctrl-C to quit.\n");

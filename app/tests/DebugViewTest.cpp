@@ -12,8 +12,8 @@
 #include "app/DebugView.h"
 #include "app/StatusView.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "tests/support/ProcessState.h"
 

@@ -28,6 +28,8 @@
 #include "rembus/Display.h"
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Xvfb.h"
+#include "tests/support/XvfbServer.h"
 #include "MorvuTestPaths.h"
 
 extern char** environ;
@@ -144,121 +146,14 @@ namespace {
 
 // An X server of our own for the test's life, on the first free display
 // number from 90 on, ready once a client can connect.
-class Xvfb {
+class Xvfb : public testsupport::XvfbServer {
  public:
-  Xvfb() {
-    for (int n = 90 + getpid() % 50; n < 190 && display.empty(); n++) {
-      std::string const name = ":" + std::to_string(n);
-      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
-      char const* argv[] = {"Xvfb",       name.c_str(), "-screen", "0",
-                            "800x600x24", "-nolisten",  "tcp",     nullptr};
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      int const spawned =
-          posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-      posix_spawn_file_actions_destroy(&actions);
-      if (spawned != 0) {
-        pid = -1;
-        return;
-      }
-      if (WaitReady(name)) {
-        display = name;
-      } else {
-        Stop();
-      }
-    }
-  }
-  ~Xvfb() { Stop(); }
-  std::string display;
-
- private:
-  bool WaitReady(std::string const& name);
-  void Stop() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-  }
-  pid_t pid = -1;
+  Xvfb() : XvfbServer(90, "800x600x24") {}
 };
 
-bool OnPath(char const* program) {
-  std::string const cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-int RunTool(std::vector<std::string> const& args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  int const spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool Xvfb::WaitReady(std::string const& name) {
-  std::string const saved = getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "";
-  setenv("DISPLAY", name.c_str(), 1);
-  bool ready = false;
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!ready && std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {  // another server has the number
-      pid = -1;
-      break;
-    }
-    ready = RunTool({"xdotool", "getdisplaygeometry"}) == 0;
-    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  setenv("DISPLAY", saved.c_str(), 1);
-  return ready;
-}
-
-uint32_t Be32(unsigned char const* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-// An xwd dump (ZPixmap, 24 or 32 bits a pixel) as a pixmap.
-bool ReadXwd(std::string const& path, Pixmap* out) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), {});
-  if (d.size() < 100) return false;
-  uint32_t const headerSize = Be32(&d[0]), format = Be32(&d[8]), width = Be32(&d[16]),
-                 height = Be32(&d[20]), byteOrder = Be32(&d[28]), bpp = Be32(&d[44]),
-                 stride = Be32(&d[48]), red = Be32(&d[56]), green = Be32(&d[60]),
-                 blue = Be32(&d[64]), colours = Be32(&d[76]);
-  size_t const data = headerSize + size_t(colours) * 12;
-  if (format != 2 || (bpp != 32 && bpp != 24) || d.size() < data + size_t(stride) * height)
-    return false;
-  auto shift = [](uint32_t mask) {
-    int s = 0;
-    while (mask != 0 && (mask & 1) == 0) mask >>= 1, s++;
-    return s;
-  };
-  Pixmap p(static_cast<int>(width), static_cast<int>(height));
-  for (uint32_t y = 0; y < height; y++)
-    for (uint32_t x = 0; x < width; x++) {
-      unsigned char const* q = &d[data + size_t(y) * stride + size_t(x) * (bpp / 8)];
-      uint32_t v = 0;
-      for (uint32_t i = 0; i < bpp / 8; i++)
-        v |= uint32_t(q[i]) << (byteOrder == 0 ? 8 * i : 8 * (bpp / 8 - 1 - i));
-      Color c{static_cast<uint8_t>((v & red) >> shift(red)),
-              static_cast<uint8_t>((v & green) >> shift(green)),
-              static_cast<uint8_t>((v & blue) >> shift(blue)), 255};
-      p.Row(static_cast<int>(y))[x] = c.Pixel();
-    }
-  *out = std::move(p);
-  return true;
-}
+using testsupport::OnPath;
+using testsupport::ReadXwd;
+using testsupport::RunTool;
 
 class WindowUnderXvfbTest : public dialogtest::DialogTest {
  protected:
@@ -398,10 +293,12 @@ std::string FirstLine(std::string const& command) {
 
 }  // namespace
 
-// The real program's window: a track armed from the keyboard shows its
-// amber lamp in the status strip, RECORD (Alt+R held) with PLAY turns it
-// red, and STOP (Alt+S) takes it back to amber, read from screenshots.
-TEST(WindowedProgramTest, TheStatusStripShowsTheArmAndRecordLampsOfTheKeysTyped) {
+// The real program's windows: the full-screen display in its own window
+// takes the remote's keys; in the desktop window a track armed from the
+// keyboard shows its amber lamp in the status strip, RECORD (Alt+R held)
+// with PLAY turns it red, and STOP (Alt+S) takes it back to amber, read
+// from screenshots.
+TEST(WindowedProgramTest, TheFullScreenTakesTheKeysAndTheStatusStripShowsTheLampsOfTheKeysTyped) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps)";
   ASSERT_TRUE(OnPath("xdotool") && OnPath("xwd")) << "xdotool and xwd: scripts/install-deps";
   Xvfb server;
@@ -453,6 +350,43 @@ TEST(WindowedProgramTest, TheStatusStripShowsTheArmAndRecordLampsOfTheKeysTyped)
   auto const key = [&](std::string const& keys) {
     return std::system((on + "xdotool " + keys + " >/dev/null 2>&1").c_str()) == 0;
   };
+  // The full-screen display has a window of its own; while the mount's record-recovery notice waits
+  // for a key, the display shows its LCD copy (the skin's light green bar).
+  std::string const screen = FirstLine(on + "xdotool search --name '^MORVUView$' 2>/dev/null");
+  ASSERT_FALSE(screen.empty());
+  std::string const screenShot = machine.temp + "/screen.xwd";
+  auto const lcdCopyPixels = [&](int* width, int* height) {
+    Pixmap shown;
+    if (std::system((on + "xwd -silent -id " + screen + " -out " + screenShot).c_str()) != 0 ||
+        !ReadXwd(screenShot, &shown))
+      return -1;
+    *width = shown.Width();
+    *height = shown.Height();
+    int n = 0;
+    for (int y = 0; y < shown.Height(); ++y)
+      for (int x = 0; x < shown.Width(); ++x)
+        n += shown.At(x, y) == platform::gui::Color{150, 240, 150, 255}.Pixel() ? 1 : 0;
+    return n;
+  };
+  int width = 0, height = 0;
+  ASSERT_TRUE(until([&] { return lcdCopyPixels(&width, &height) > 0; }, 60)) << ReadAll(log);
+  EXPECT_GT(width * height, 0);
+  // Keys typed into it are the remote's: the right Windows key is STOP,
+  // which answers the notice; the start-up check completes and the copy
+  // goes.
+  ASSERT_TRUE(key("windowfocus --sync " + screen));
+  ASSERT_TRUE(until(
+      [&] {
+        if (logFile().find("SystemCheckDialog: Startup complete!") != std::string::npos)
+          return true;
+        key("key --window " + screen + " Super_R");
+        return false;
+      },
+      60))
+      << ReadAll(log);
+  EXPECT_TRUE(until([&] { return lcdCopyPixels(&width, &height) == 0; }, 20));
+  // The desktop window over it again.
+  ASSERT_TRUE(key("windowmap --sync " + id + " windowraise " + id + " windowfocus --sync " + id));
   EXPECT_TRUE(until([&] { return lamp() == kLampDark.Pixel(); }, 20));
   ASSERT_TRUE(key("key F1"));
   EXPECT_TRUE(until([&] { return lamp() == kLampArmed.Pixel(); }, 20)) << std::hex << lamp();

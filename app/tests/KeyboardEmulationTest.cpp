@@ -17,7 +17,7 @@
 #include "app/LcdCopy.h"
 #include "app/PanelLamps.h"
 #include "control/tests/LinkDoubles.h"
-#include "dialog/Buttons.h"
+#include "dialog/frame/Buttons.h"
 #include "dialog/tests/DialogFixture.h"
 #include "platform/app/Message.h"
 #include "platform/gui/GuiDefs.h"

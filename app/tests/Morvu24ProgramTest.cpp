@@ -159,6 +159,8 @@ TEST(Morvu24ProgramTest, AQuitRequestShutsDownInOrderAndTheNextStartLoadsTheReco
     Morvu24Child child(boot);
     ASSERT_TRUE(child.Started());
     ASSERT_TRUE(child.WaitFor("Morvu24 started", std::chrono::seconds(20))) << child.seen;
+    // The start-up check mounts on the dialog task, after the tasks are up.
+    ASSERT_TRUE(child.WaitFor("]: Mount\n", std::chrono::seconds(20))) << child.seen;
     ASSERT_EQ(kill(child.pid, c.signal), 0);
     ASSERT_EQ(child.WaitExit(std::chrono::seconds(20)), 0) << child.seen;
 
@@ -183,14 +185,16 @@ TEST(Morvu24ProgramTest, AQuitRequestShutsDownInOrderAndTheNextStartLoadsTheReco
     // The remote bus ends quietly.
     EXPECT_EQ(out.find("RTXTask::Start"), std::string::npos) << out;
 
-    // The preferences were applied, and the mount asked, before the start-up ended.
+    // The preferences were applied before the tasks were up; the start-up
+    // check asked the mount after them, before the shut-down.
     size_t const started = out.find("Morvu24 started");
     size_t const prefs = out.find("]: Initial disk config = ");
     size_t const mount = out.find("]: Mount\n");
     ASSERT_NE(prefs, std::string::npos) << out;
     ASSERT_NE(mount, std::string::npos) << out;
-    EXPECT_LT(prefs, mount);
-    EXPECT_LT(mount, started);
+    EXPECT_LT(prefs, started);
+    EXPECT_LT(started, mount);
+    EXPECT_LT(mount, quit);
     // The shut-down's save and unmount ran on the controller before the tasks ended.
     size_t const sync = out.find("]: Sync: sync", quit);
     ASSERT_NE(sync, std::string::npos) << out;

@@ -16,10 +16,10 @@
 #include "app/MorvuApp.h"
 #include "app/SoundPlayer.h"
 #include "control/inc/ControllerBusy.h"
-#include "dialog/BusyIndicators.h"
-#include "dialog/DialogManager.h"
-#include "dialog/DialogSwitches.h"
-#include "dialog/MainDialog.h"
+#include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/DialogSwitches.h"
+#include "dialog/frame/MainDialog.h"
 #include "iface/Grafix.h"
 #include "platform/kernel/Clock.h"
 #include "engine/RealQD6B.h"
@@ -98,19 +98,41 @@ class MorvuStartupTest : public RuntimeFixture {
 TEST_F(MorvuStartupTest, EveryTaskStartsInOrderAndNoneIsLeftWhenTheRuntimeStops) {
   Task const rbx{"RBX:RemoteBusTransmitter", 90}, rbr{"RBR:RemoteBusReceiver", 80};
   Task const ctl{"CTL:Controller", 20}, dlg{"DLG:DialogManager", 20};
+  Task const arc{"ARC:Archiver", 20};
+  Task const nlnk{"NLNK:NetworkLink", 60};
   Task const nlr{"NLR:NetworkLinkReceiver", 60}, nlx{"NLX:NetworkLinkTransmitter", 60};
   Task const cft{"CFT:CFTManager", 20};
+  Task const mir{"MIR:MIDIReceiver", 90}, mmc{"MMC:MIDIMachineControl", 89};
+  Task const mit{"MIT:MIDITransmitter", 90};
+  Task const sxc{"SXC:SonyTransceiver", 88}, stp{"STP:SonyTransport", 89};
   Task const mcr{"MCR:MacroManager", 10}, mbg{"MBG:KeylogManager", 10};
+  Task const mlr{"MLR:MorvuLinkReceiver", 115}, mlx{"MLX:MorvuLinkTransmitter", 115};
+  Task const lnk{"LNK:MorvuLink", 60};
+  Task const bgd{"BGD:BackgroundTaskManager", 5};
   struct Case {
     int mode;
     int recovery;
     std::vector<Task> expected;
   } const cases[] = {
-      {0, 0, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
-      {1, 0, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
-      {7, 0, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
-      {2, 0, {rbx, rbr, rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx}},
-      {1, 1, {rbx, rbr, ctl, dlg, mcr, mbg, nlr, nlx, cft}},  // record recovery: its task last
+      // The dialog task last: its start-up check runs once the controller's
+      // records are read.
+      {0,
+       0,
+       {rbx, rbr, ctl, arc, mcr, mbg, nlnk, nlr, nlx, mir, mmc, mit, sxc, stp, mlr, mlx, lnk, bgd,
+        dlg}},
+      {1,
+       0,
+       {rbx, rbr, ctl, arc, mcr, mbg, nlnk, nlr, nlx, mir, mmc, mit, sxc, stp, mlr, mlx, lnk, bgd,
+        dlg}},
+      {7,
+       0,
+       {rbx, rbr, ctl, arc, mcr, mbg, nlnk, nlr, nlx, mir, mmc, mit, sxc, stp, mlr, mlx, lnk, bgd,
+        dlg}},
+      {2, 0, {rbx, rbr, rbx, rbr, ctl, arc, mcr, mbg, nlnk, nlr, nlx,
+              mir, mmc, mit, sxc, stp, mlr, mlx, lnk, bgd,  dlg}},
+      // record recovery: its task before it
+      {1, 1, {rbx, rbr, ctl, arc, mcr, mbg, nlnk, nlr, nlx, mir,
+              mmc, mit, sxc, stp, mlr, mlx, lnk,  bgd, cft, dlg}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -191,14 +213,8 @@ TEST_F(MorvuStartupTest, WithTheBoardsUpTheControllerDrivesTheHardwareEngine) {
   EXPECT_NE(LogText().find("MORVU Hardware Init successful"), std::string::npos) << LogText();
   ASSERT_NE(dynamic_cast<RealQD6B*>(theQD6), nullptr);
   EXPECT_EQ(RealQD6B::theRealQD6B, theQD6);  // initialised on the controller task
-  // The start-up ends complete, without disks too, and only then is the
-  // analog I/O set up to be unmuted.
-  ASSERT_NE(theController, nullptr);
-  EXPECT_EQ(theController->StartupComplete(), 1);
-  std::string const log = LogText();
-  size_t const complete = log.find("SystemCheckDialog: Startup complete!");
-  ASSERT_NE(complete, std::string::npos) << log;
-  EXPECT_NE(log.find("***ConfigureIO Analog: installed = ", complete), std::string::npos) << log;
+  // The start-up check that follows, on the dialog task, is the real
+  // program's: tests/e2e/MountProcedureTest.cpp follows it to its end.
   EXPECT_TRUE(Quit(&app));
   EXPECT_EQ(theQD6, nullptr);
   EXPECT_EQ(RealQD6B::theRealQD6B, nullptr);
@@ -242,6 +258,7 @@ TEST_F(MorvuStartupTest, MouseClicksAreKeyClicksOnlyWhileMouseJogIsOn) {
   MORVU_buttonsFlag = 1;
   BMessage click(0x46646E77);  // 'Fdnw'
   click.AddInt32("buttons", 3);
+  MORVU_useMouseJogFlag = 0;    // the full screen, once connected, turns it on
   app.MessageReceived(&click);  // mouse jog off: nothing
   Settle();
   EXPECT_EQ(LogText().find("MARK"), std::string::npos);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <type_traits>
+#include <utility>
 
 class ContCommand {
  public:
@@ -49,4 +51,18 @@ class ContCommand {
   }
 
   unsigned long word[kWords];
+};
+
+// A step that callers above the controller run on its task, as its own
+// commands run: the result is the step's.
+class ContFunctionCommand : public ContCommand {
+ public:
+  ContFunctionCommand(char const* name, std::function<int()> step)
+      : ContCommand(0, 0, 0, 0, 0), name(name), step(std::move(step)) {}
+  char const* Name() const override { return name; }
+  int Execute() override { return step ? step() : 0; }
+
+ private:
+  char const* name;
+  std::function<int()> step;
 };

@@ -15,6 +15,7 @@
 #include "RTXQueue.h"
 #include "RTXTask.h"
 #include "SampleNumber.h"
+#include "control/inc/RecordMonitorEvent.h"
 #include "engine/QD6.h"
 
 class AdatParameters;
@@ -31,6 +32,7 @@ class FilmCounter;
 class LocatePoint;
 class LongOpBlock;
 class MTMCounter;
+class NPEData;
 class Prefs;
 class ProjectErrors;
 class ClusterMap;
@@ -234,6 +236,8 @@ class Controller : public RTXTask, public QD6Listener {
   int FlattenedProjDirty() const { return flattenedProjDirty; }
   void FlattenedProjDirty(int flag) { flattenedProjDirty = flag; }
   int DoPlayOpenVol() const { return doPlayOpenVol; }
+  // The record monitor's events, kept in recordMonitorEventCmp order.
+  CDList<RecordMonitorEvent>& RecordMonitorList() { return recordMonitorList; }
 
   // Bounded texts: at most 31 characters (256 for the template) are kept.
   char const* ImageName() const { return imageName; }
@@ -492,6 +496,11 @@ class Controller : public RTXTask, public QD6Listener {
   // The four crossfade times into the system's record, the edit count at
   // SampleRate().
   void NPEXfadeTime(int edit, int play, int punch, int donePunch);
+  // The system's edit parameters copied out whole, and replaced by a
+  // dialog's record (the system keeps its own crossfade type); both on the
+  // caller's task, as only the dialog task prepares edits.
+  void NPEGetData(NPEData* out) const;
+  void NPESetData(NPEData const* in);
   ::EditUndo* Undo() const { return editUndo; }
   // Slips asked by the slip dialog, on its task: added to the pending slips
   // and at once to the song's slip values; the tick hands them to the engine.
@@ -563,6 +572,9 @@ class Controller : public RTXTask, public QD6Listener {
   LogMask LocalValidTracks() const;
   LogMask ValidTracks() const;
   LogMask ValidAudioTracks() const;
+  // Whether the n-th source and n-th destination tracks of a move lie in
+  // one disk group each, the audio then copied from track to track.
+  bool IsTrackBounce(LogMask source, LogMask destination) const;
   int RequestMoreTracks() const;
   int VlmPlusAddZoomLevels() const;
   // Arm grouping over the link: mode 0 by rate, mode 1 compact grouping.
@@ -722,11 +734,17 @@ class Controller : public RTXTask, public QD6Listener {
   void StartRecord(LogMask armed);
   // The link's broadcast record start after a stop.
   void BroadcastRecordAfterStop(bool punchPending);
+  bool PunchPending() const;
+  void SendAutoMarkInOut();
   void SetReservedPoint(int id, SampleNumber at);
   void PunchOneTrackIn(int track, bool inside);
   // MARK IN and MARK OUT valid, IN before OUT and the position before IN.
   bool BeforeWindow() const;
   bool InsideWindow() const;
+  // On video sync a start from rest waits for a video frame: the engine's
+  // start count and the audio's start position move together, the position
+  // by a slip. Answers the engine's; 0 when nothing needed aligning.
+  int AlignStartToVideoFrame(int dir, unsigned long* goTime, int frames);
 
   // protocol
   RTXSemaphore* syncSemaphore = nullptr;
@@ -894,6 +912,7 @@ class Controller : public RTXTask, public QD6Listener {
   char zipFileName[kTextSize] = {};
   char newProjectTemplate[kTemplateSize] = {};
   int32_t doPlayOpenVol = 0;
+  CDList<RecordMonitorEvent> recordMonitorList;
   EditHost* editHost = nullptr;
   ::EditUndo* editUndo = nullptr;
   // project and disk management

@@ -108,6 +108,7 @@ using LogMaskPtr = ChannelMaskTemplate<LogicalChannelMaskType>*;
   X(SeamlessTracks, (int a), (a), B)                                                              \
   X(SuperReclaimFlag, (int a), (a), B)                                                            \
   X(PreEdit, (int a), (a), B)                                                                     \
+  X(PostEdit, (), (), B)                                                                          \
   X(ResetUndo, (int a), (a), B)                                                                   \
   X(UndoNPE, (), (), B)                                                                           \
   X(UndoEdit, (), (), B)                                                                          \

@@ -73,7 +73,45 @@ class ControllerLink {
   virtual void ScrubSpeed(long speed, int syncJog, unsigned long* goTime) {
     (void)speed, (void)syncJog, (void)goTime;
   }
-  virtual void WaitForSlaves(int timeout, int flag) { (void)timeout, (void)flag; }
+  // Waits until every slave has worked through what was sent before: 0, or
+  // 38 (time-out) or 43 (a slave failed or was lost).
+  virtual int WaitForSlaves(int timeout, int flag) {
+    (void)timeout, (void)flag;
+    return 0;
+  }
+  // The synchronous transport: told before the local action, so that the
+  // slaves start, stop and cue on the same sample. The stop may move the
+  // caller's position, play and record the caller's start count (0xFFFFFFFF:
+  // the link chooses); play and record answer 1 for a start count too close.
+  virtual int SynchronousStop(SampleNumber* stop) {
+    (void)stop;
+    return 0;
+  }
+  virtual int SynchronousPlay(int direction, unsigned long* start, int flags) {
+    (void)direction, (void)start, (void)flags;
+    return 0;
+  }
+  virtual int SynchronousRecord(unsigned long* start,
+                                ChannelMaskTemplate<LogicalChannelMaskType> armed) {
+    (void)start, (void)armed;
+    return 0;
+  }
+  // A track key: the link takes it (handled 1) when the track is another
+  // unit's.
+  virtual void TrackArm(int track, int* handled) {
+    (void)track;
+    if (handled != nullptr) *handled = 0;
+  }
+  virtual void PauseQD6(SampleNumber at, int mode) { (void)at, (void)mode; }
+  virtual void StartQD6(int mode, unsigned long count) { (void)mode, (void)count; }
+  virtual void CueQD6(SampleNumber at) { (void)at; }
+  // The link's automatic mark-in or mark-out waiting to be sent to the
+  // slaves as a locate point; the link keeps it only on a master.
+  virtual int AutoMarkInOutPendingFlag() const { return 0; }
+  virtual SampleNumber AutoMarkInOutSampleCount() const { return SampleNumber::Invalid(); }
+  virtual int AutoMarkInOutLocatePointID() const { return 0; }
+  virtual void AutoMarkInOutBlockFlag(int flag) { (void)flag; }
+  virtual void AutoMarkInOutPreOrPostAutoPunchFlag(int flag) { (void)flag; }
   virtual void MuteAudio(int mute) { (void)mute; }
   // The slaves' highest supported rate; resynchronising the units; the
   // slaves' track counts and first tracks after a rate change.

@@ -16,6 +16,8 @@ class EditHost;
 class EditUndo;
 class RegionList;
 
+class LongOpBlock;
+
 class EditCommands {
  public:
   using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
@@ -28,7 +30,7 @@ class EditCommands {
   int DoNPEMove();
   int DoNPEErase();
   int DoNPEInsert();
-  int DoNPELoop();
+  int DoNPELoop(LongOpBlock* progress = nullptr);
   int DoNPESlideStart();
   int DoNPESlide();
   int DoNPEReverse();
@@ -45,7 +47,7 @@ class EditCommands {
                int clipTrack);
   void NPEErase(int track);
   void NPEInsert(int track);
-  void NPELoop(int track);
+  void NPELoop(int track, LongOpBlock* progress);
   void NPESlide(int track);
   void NPEReverse(int track);
   void NPEGainChange(int track);
@@ -75,6 +77,7 @@ class EditCommands {
   void M_InsertTrackBackward(int track, RegionList* list, SampleNumber fs, SampleNumber delta,
                              unsigned long fade);
   long long Offset() const;
+  void MirrorMove(int s, int d, int type, int fromClip, int first, int clipTrack, long long o);
 
   EditHost* host;
   EditUndo* undo;

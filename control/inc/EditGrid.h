@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Drivers/Audio.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 
 namespace editgrid {
 

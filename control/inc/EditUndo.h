@@ -12,6 +12,7 @@
 #include "SampleNumber.h"
 
 class FileMap;
+class LongOpBlock;
 class RegionList;
 class Song;
 class System;
@@ -40,6 +41,8 @@ class EditHost {
   virtual void DoStop() {}
   virtual int SampleRate() { return 48000; }
   virtual int PhysicalTracksPerLogicalTrack() { return 1; }
+  // A progress line on the long operation's block (null: none).
+  virtual void Progress(LongOpBlock* block, char const* text) { (void)block, (void)text; }
 };
 
 class EditUndo {

@@ -8,12 +8,12 @@
 #include <set>
 
 #include "control/tests/ProjectFixture.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/FAT.h"
-#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/audio/FAT.h"
+#include "file/filelib/audio/Fat32Volume.h"
 #include "control/inc/ClusterMap.h"
 #include "model/Region.h"
 #include "model/RegionList.h"

@@ -154,7 +154,7 @@ TEST_F(ChaseOnMachineTest, AStopEndsTheChaseUnlessTheNinePinControllerHoldsTheTr
       theSonyTransport = nullptr;
     }
   } restore;
-  sony.Enabled(true);
+  sony.Enable(true);
   theSonyTransceiver = &sony;
   theSonyTransport = &transport;
   {

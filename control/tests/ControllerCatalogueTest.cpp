@@ -40,9 +40,9 @@ char const* const kExpected[] = {
     "SampleRate", "SmpteRate", "AudioFormat", "ForceSyncReset", "WaveNoiseFloor", "StressTest",
     "SeamlessTracks", "SuperReclaimFlag",
     // edits
-    "PreEdit", "ResetUndo", "UndoNPE", "UndoEdit", "RedoEdit", "NPECopy", "NPECut", "NPEPaste",
-    "NPEMove", "NPELoop", "NPEErase", "NPESlide", "NPESlideStart", "NPEReverse", "NPEGainChange",
-    "NPEInsert", "ImportEntry", "Listen", "XfadeTime",
+    "PreEdit", "PostEdit", "ResetUndo", "UndoNPE", "UndoEdit", "RedoEdit", "NPECopy", "NPECut",
+    "NPEPaste", "NPEMove", "NPELoop", "NPEErase", "NPESlide", "NPESlideStart", "NPEReverse",
+    "NPEGainChange", "NPEInsert", "ImportEntry", "Listen", "XfadeTime",
     // projects and disks
     "MakeRA2424Project", "InjectRA2424AudioFiles", "MoveAudio", "GotoProject", "CopyProject",
     "DeleteProject", "RepairProject", "MarkProject", "SetProject", "MergeProjects", "RebuildWaves",
@@ -56,8 +56,8 @@ char const* const kExpected[] = {
 }  // namespace
 
 TEST_F(ControllerTest, CatalogueHoldsEveryOperationOnce) {
-  ASSERT_EQ(std::size(kExpected), 152u);
-  ASSERT_EQ(kControllerOperationCount, 152);
+  ASSERT_EQ(std::size(kExpected), 153u);
+  ASSERT_EQ(kControllerOperationCount, 153);
   std::set<std::string> names;
   std::map<int, int> byArgs;
   for (int i = 0; i < kControllerOperationCount; i++) {
@@ -65,7 +65,7 @@ TEST_F(ControllerTest, CatalogueHoldsEveryOperationOnce) {
     byArgs[kControllerOperations[i].args]++;
   }
   EXPECT_EQ(names, std::set<std::string>(std::begin(kExpected), std::end(kExpected)));
-  EXPECT_EQ(byArgs, (std::map<int, int>{{0, 24}, {1, 74}, {2, 36}, {3, 10}, {4, 7}, {5, 1}}));
+  EXPECT_EQ(byArgs, (std::map<int, int>{{0, 25}, {1, 74}, {2, 36}, {3, 10}, {4, 7}, {5, 1}}));
 }
 
 TEST_F(ControllerTest, EveryOperationGoesThroughTheQueueWithItsTraceLine) {

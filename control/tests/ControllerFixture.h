@@ -11,6 +11,7 @@
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"
 #include "engine/QD6.h"
+#include "iface/tests/WaveCacheRestore.h"
 #include "sim/clock/ClockDriver.h"
 
 namespace controltest {
@@ -41,6 +42,12 @@ class RateAudio : public Audio {
   int InterleaveFactor(unsigned long rate) const override {
     return rate <= 48000 ? 1 : rate <= 96000 ? 2 : 4;
   }
+  // A start on a video frame moves the start position by this much.
+  void AdjustCueAndGoBoundary(SampleNumber* cue, unsigned long* go, int mode) const override {
+    (void)go, (void)mode;
+    *cue += frameShift;
+  }
+  long long frameShift = 0;
 };
 
 class ControllerTest : public rtxtest::RuntimeTest {

@@ -9,6 +9,7 @@
 #include "TransportFixture.h"
 #include "Drivers/Synchronize.h"
 #include "iface/Grafix.h"
+#include "iface/tests/GrafixRecorder.h"
 #include "model/RegionList.h"
 #include "model/SampleCounter.h"
 
@@ -40,7 +41,7 @@ TEST_F(PanelTest, CounterTagsOfLinkAndNinePin) {
     link.master = c.master;
     link.slave = c.slave;
     link.soloed = c.soloed;
-    sony.Enabled(c.sony);
+    sony.Enable(c.sony);
     theSonyTransceiver = &sony;
     transport.Override(c.overridden ? 1 : 0);
     controller->FlashFlag(c.flash);
@@ -145,16 +146,18 @@ TEST_F(PanelTest, ScreenSaverLockTellsTheLinkAndTheDisplay) {
   controller->ScreenSaverLock(1);  // no graphics display: only the flag
   EXPECT_EQ(controller->ScreenSaverLock(), 1);
   Grafix grafix;
+  GrafixRecorder view;
   controller->ScreenSaverLock(1);
-  EXPECT_EQ(grafix.SaverOn(), 1);
+  EXPECT_EQ(view.saverOn, 1);
   controller->ScreenSaverLock(0);
-  EXPECT_EQ(grafix.SaverOn(), 0);
+  EXPECT_EQ(view.saverOn, 0);
   EXPECT_EQ(controller->ScreenSaverLock(), 0);
   EXPECT_EQ(link.saverLocks, (std::vector<bool>{true, true, false}));
 }
 
 TEST_F(PanelTest, DownloadChangesHandsTheChangedListsAndLocates) {
   Grafix grafix;
+  GrafixRecorder view;
   RegionList list(10);
   RegionList* const own = controller->Song()->RegionList(2);
   controller->Song()->RegionList(2, &list);
@@ -163,7 +166,7 @@ TEST_F(PanelTest, DownloadChangesHandsTheChangedListsAndLocates) {
   controller->DownloadChanges(At(5));
   EXPECT_EQ(recorder->RegionList(2), &list);
   EXPECT_EQ(recorder->RegionList(3), nullptr);
-  EXPECT_EQ(grafix.ChangedTracks().Track(2), 1);
+  EXPECT_EQ(view.changedTracks.Track(2), 1);
   EXPECT_TRUE(controller->ChangedTracksMask().IsZero());
   EXPECT_EQ(recorder->CurSample(), At(5));
   controller->Song()->RegionList(2, own);

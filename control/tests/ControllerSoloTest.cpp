@@ -5,6 +5,7 @@
 #include "LinkDoubles.h"
 #include "TransportFixture.h"
 #include "iface/Grafix.h"
+#include "iface/tests/GrafixRecorder.h"
 
 namespace controltest {
 namespace {
@@ -70,15 +71,16 @@ TEST_F(SoloTest, NoSoloSwitchWhileRecording) {
 
 TEST_F(SoloTest, ZoomSoloDrivesTheGraphicsDisplay) {
   Grafix grafix;
+  GrafixRecorder view;
   MORVU_kp4ManlyFlag = 1;
   controller->ZoomTrackSolo(1, -1);
   EXPECT_EQ(grafix.ZoomSolo(), 1);
-  EXPECT_EQ(grafix.VertZoomSolo(), 0) << "nothing selected";
+  EXPECT_EQ(view.vertZoomSolo, 0) << "nothing selected";
   EXPECT_TRUE(Lit(427));
   controller->SetZoomTrackSolo(4, 1);
   EXPECT_EQ(recorder->ZoomSoloMask(), Tracks({4}));
   EXPECT_EQ(recorder->ZoomSoloFlag(), 1);
-  EXPECT_EQ(grafix.VertZoomSolo(), 1);
+  EXPECT_EQ(view.vertZoomSolo, 1);
   EXPECT_EQ(controller->ZoomSolo(4), 1);
   controller->ZoomTrackSolo(0, -1);
   EXPECT_EQ(recorder->ZoomSoloMask(), QD6::AllTracks());

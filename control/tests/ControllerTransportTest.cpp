@@ -2,10 +2,14 @@
 // a dialog drives them, against an engine that notes every transport call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "LinkDoubles.h"
 #include "TransportFixture.h"
+#include "control/inc/ControllerBusy.h"
+#include "file/filelib/records/FileSystem.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
@@ -259,6 +263,135 @@ TEST_F(TransportTest, StopAfterRecordingWaitsForTheCrossfade) {
   StepTicks(1);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(controller->State(), Controller::kStopped);
+}
+
+TEST_F(TransportTest, DualDiskAbove96kHzRefusesToRollWithAMessage) {
+  FakeBusy busy;
+  ControllerBusy::Install(&busy);
+  // The file system's start waits for the boot volumes: on a task of its
+  // own while time moves.
+  std::atomic<bool> made{false};
+  std::unique_ptr<RTXTask> maker(rtxtest::MakeTask("FS:Init", [&](RTXTask*) {
+    FileSystem::Init();
+    made = true;
+  }));
+  ASSERT_EQ(maker->Schedule(), B_OK);
+  Settle();
+  for (int i = 0; i < 100 && !made; i++) StepMicros(50000);
+  ASSERT_TRUE(made);
+  theFileSystem->MirrorActive(1);
+  controller->Song()->SampleRate(192000);
+  recorder->calls.clear();
+  EXPECT_EQ(controller->Play(1, kNow), 1);
+  EXPECT_EQ(controller->Record(kNow), 1);
+  EXPECT_TRUE(recorder->calls.empty());
+  EXPECT_EQ(controller->State(), Controller::kStopped);
+  EXPECT_EQ(busy.messages, (std::vector<std::string>{"DUAL DISK CAN'T |PLAY OVER 96KHZ |0",
+                                                     "DUAL DISK CAN'T |PLAY OVER 96KHZ |0"}));
+  EXPECT_TRUE(log->Has("CAN'T PLAY at this sample rate"));
+  EXPECT_TRUE(log->Has("CAN'T RECORD at this sample rate"));
+  theFileSystem->MirrorActive(0);
+  controller->Song()->SampleRate(96000);
+  EXPECT_EQ(controller->Play(1, kNow), 0);
+  EXPECT_EQ(busy.messages.size(), 2u) << "a rate it can play asks nothing";
+  FileSystem::Quit();
+  ControllerBusy::Install(nullptr);
+}
+
+TEST_F(TransportTest, TheatreModePausesAtTheNextLocatePointAfterThePostRoll) {
+  controller->Song()->TheatreModeAction(1);
+  controller->Song()->PreRollFlag(1);
+  controller->Song()->PostRoll(2);
+  controller->MarkPoint(At(3), 1, "SCENE");
+  SampleNumber at = At(1);
+  controller->CueQD6(&at);
+  recorder->calls.clear();
+  EXPECT_EQ(controller->Play(1, kNow), 0);
+  EXPECT_TRUE(log->Has("***Pausing at next locate: 004023280")) << log->Text();
+  ASSERT_FALSE(recorder->calls.empty());
+  EXPECT_EQ(recorder->calls.front(), "Pause") << "the pause is set before the engine goes";
+  EXPECT_EQ(recorder->calls.back(), "Go FOR");
+  EXPECT_EQ(recorder->PendingStopSample(), At(5));
+  controller->Stop();
+
+  // Backwards, or with theatre mode off, a play is a plain play.
+  for (int const dir : {0, 1}) {
+    if (dir == 1) controller->Song()->TheatreModeAction(0);
+    controller->CueQD6(&at);
+    recorder->calls.clear();
+    EXPECT_EQ(controller->Play(dir, kNow), 0);
+    EXPECT_EQ(std::count(recorder->calls.begin(), recorder->calls.end(), "Pause"), 0) << dir;
+    EXPECT_EQ(log->Count("***Pausing at next locate"), 1);
+    controller->Stop();
+  }
+}
+
+TEST_F(TransportTest, OnVideoSyncAStartFromRestWaitsForAFrame) {
+  recorder->SetSynchronizer(3);
+  recorder->frameGo = 0x5000;
+  // Play from rest: five frames, the engine's count; the audio's position
+  // moved with it is slipped.
+  audio->frameShift = 240;
+  recorder->calls.clear();
+  EXPECT_EQ(controller->Play(1, kNow), 0);
+  EXPECT_EQ(recorder->calls.front(), "FrameBoundary 5");
+  EXPECT_EQ(recorder->calls.back(), "Go FOR");
+  EXPECT_TRUE(log->Has("Go: FOR 00005000")) << log->Text();
+  EXPECT_EQ(controller->State(), Controller::kStopped) << "rolling waits for the count";
+  EXPECT_EQ(log->Count("SlipDelta: 000000f0"), 1) << log->Text();
+  // Already rolling: no new alignment.
+  recorder->calls.clear();
+  EXPECT_EQ(controller->Play(1, 0x6000), 0);
+  EXPECT_EQ(std::count(recorder->calls.begin(), recorder->calls.end(), "FrameBoundary 5"), 0);
+  controller->Stop();
+  audio->frameShift = 0;
+
+  // A record start asks for its frames the same way.
+  controller->TrackArm(0);
+  recorder->Mount();
+  recorder->calls.clear();
+  EXPECT_EQ(controller->Record(kNow), 0);
+  EXPECT_EQ(std::count(recorder->calls.begin(), recorder->calls.end(), "FrameBoundary 5"), 1);
+  EXPECT_EQ(StopWhileTimeRuns(), 0);
+
+  // A boundary the engine can't give: nothing starts.
+  recorder->frameAnswer = 1;
+  for (bool const record : {false, true}) {
+    recorder->calls.clear();
+    EXPECT_EQ(record ? controller->Record(kNow) : controller->Play(1, kNow), 1);
+    EXPECT_EQ(std::count(recorder->calls.begin(), recorder->calls.end(), "Go FOR"), 0);
+  }
+  EXPECT_TRUE(log->Has("DoPlay::Failed GetFrameBoundary"));
+  EXPECT_TRUE(log->Has("DoRecord::Failed GetFrameBoundary"));
+
+  // In varispeed the frames don't hold the start.
+  controller->Song()->VariSpeedFlag(1);
+  recorder->calls.clear();
+  EXPECT_EQ(controller->Play(1, kNow), 0);
+  EXPECT_EQ(recorder->calls.back(), "Go FOR");
+  EXPECT_EQ(std::count(recorder->calls.begin(), recorder->calls.end(), "FrameBoundary 5"), 0);
+}
+
+TEST_F(TransportTest, AStateChangeRelightsTheArmLamps) {
+  controller->TrackArm(2);
+  ASSERT_TRUE(Lit(3));
+  display->Led()->ButtonLight(3, 0);  // something else drew over it
+  ASSERT_FALSE(Lit(3));
+  EXPECT_EQ(controller->Play(1, kNow), 0);
+  EXPECT_TRUE(Lit(3));
+}
+
+TEST(RecordMonitorEvents, KeepTheirOrderByTheWrappedDifference) {
+  CDList<RecordMonitorEvent> list;
+  for (long long at : {0x4000900LL, 0x4000100LL, 0x4000500LL})
+    list.addToTail(new RecordMonitorEvent(SampleNumber(at)));
+  list.sort(&recordMonitorEventCmp);
+  std::vector<long long> order;
+  for (RecordMonitorEvent* e = list.peekHead(); e != nullptr; e = list.next(e))
+    order.push_back(e->Sample());
+  EXPECT_EQ(order, (std::vector<long long>{0x4000100LL, 0x4000500LL, 0x4000900LL}));
+  RecordMonitorEvent a(SampleNumber(0x100000000LL)), b(SampleNumber(0x0LL));
+  EXPECT_EQ(recordMonitorEventCmp(&a, &b), 0) << "positions 2^32 apart are one to the compare";
 }
 
 }  // namespace

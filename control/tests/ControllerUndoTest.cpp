@@ -10,7 +10,7 @@
 #include "XfadeTimes.h"
 #include "control/tests/ControllerFixture.h"
 #include "model/ControllerHooks.h"
-#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/audio/Fat32Volume.h"
 #include "iface/MorvuLink.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "EditCommands.h"
+#include "MorvuSwitches.h"
 #include "EditUndo.h"
 #include "FadeFileFixture.h"
+#include "iface/WaveFormCache.h"
 #include "model/Clipboard.h"
 #include "model/FileMap.h"
 #include "model/ControllerHooks.h"
@@ -44,6 +46,14 @@ class EditTestHost : public EditHost {
   int LoadProject(int, int, FileMap*, int, int) override { return 0; }
   void NewTempSong() override {}
   void DoStop() override { stops++; }
+  int PhysicalTracksPerLogicalTrack() override { return perLogical; }
+  void Progress(LongOpBlock* block, char const* text) override {
+    progress.push_back(text);
+    blocks.push_back(block);
+  }
+  int perLogical = 1;
+  std::vector<std::string> progress;
+  std::vector<LongOpBlock*> blocks;
   ::Song* song = nullptr;
   ::System* system = nullptr;
   int editFlag = 0, downloads = 0, stops = 0;
@@ -255,6 +265,74 @@ TEST_F(EditCommandsTest, EditsAtBoundariesAcrossGapsAndTracksPlayTheExpectedAudi
     system.NPE()->LoopCount(0);
     system.NPE()->EditMode(0);
   }
+}
+
+// With waveforms on, each edit mirrors itself into the track's overview
+// bytes (one per 512 samples; the crossfade here is under one byte).
+TEST_F(EditCommandsTest, EditsKeepTheWaveformOverviewInStep) {
+  auto const savedProbe = WaveFormCache::installedMemory;
+  WaveFormCache::installedMemory = [] { return 256ul << 20; };
+  ASSERT_EQ(waveFormCache.AllocateTrackBuffers(0, 32768, 1), 1);  // waveforms on
+  waveFormCache.Reset();
+  int const s0 = static_cast<int>((X0 - kBias) / 512);
+  int const n = static_cast<int>(kClusters * S / 512);
+  for (int i = 0; i < n; ++i)
+    *waveFormCache.TrackWaveData(0, s0 + i) = static_cast<unsigned char>(10 + i);
+  waveFormCache.ResetLastAudibleIndex(0, SampleNumber(X0 + (n - 1) * 512));
+  auto bytes = [](int from, int count) {
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i) out.push_back(*waveFormCache.TrackWaveData(0, from + i));
+    return out;
+  };
+  Range(X0 + 4 * 512, X0 + 8 * 512);
+  ASSERT_EQ(edits.DoNPEErase(), 0);
+  EXPECT_EQ(bytes(s0, 10), (std::vector<int>{10, 11, 12, 13, 255, 255, 255, 255, 18, 19}));
+  Range(X0 + 8 * 512, X0 + 12 * 512);
+  ASSERT_EQ(edits.DoNPECut(), 0);
+  EXPECT_EQ(bytes(s0 + 6, 4), (std::vector<int>{255, 255, 22, 23})) << "the tail moved up";
+  EXPECT_EQ(bytes(s0 + n - 4, 4), (std::vector<int>{255, 255, 255, 255})) << "its end cleared";
+  Range(X0 + 2 * 512, X0 + 4 * 512);
+  ASSERT_EQ(edits.DoNPEInsert(), 0);
+  EXPECT_EQ(bytes(s0, 6), (std::vector<int>{10, 11, 255, 255, 12, 13})) << "a silent gap opened";
+  waveFormCache.DeleteTrackBuffers();
+  waveFormCache.MakeInactive();
+  WaveFormCache::installedMemory = savedProbe;
+}
+
+TEST_F(EditCommandsTest, ALoopShowsEachRepetitionOnTheProgressBlock) {
+  Range(X0 + 2 * S, X0 + 3 * S);
+  system.NPE()->LoopCount(3);
+  system.NPE()->FromTracks(PhysMask(2, 0));
+  int token = 0;  // the block is the dialog's; the edit only hands it on
+  LongOpBlock* const block = reinterpret_cast<LongOpBlock*>(&token);
+  for (int const perLogical : {1, 2}) {
+    SCOPED_TRACE(perLogical);
+    host.perLogical = perLogical;
+    host.progress.clear();
+    host.blocks.clear();
+    ASSERT_EQ(edits.DoNPELoop(block), 0);
+    // The loop runs on track 2 (index 1): with two channels a track, logical track 1.
+    std::string const track = perLogical == 1 ? "02" : "01";
+    EXPECT_EQ(host.progress, (std::vector<std::string>{" TRACK " + track + " 01/03 ",
+                                                       " TRACK " + track + " 02/03 ",
+                                                       " TRACK " + track + " 03/03 "}));
+    EXPECT_EQ(host.blocks, std::vector<LongOpBlock*>(3, block));
+    ASSERT_EQ(undo.DoUndoEdit(), 0);
+  }
+  // With the edit debugging on, each step's list is dumped: the track
+  // before and after every repetition, the copy, the looped piece and each
+  // repetition's duplicate.
+  int const savedDebug = MORVU_mungeDebug;
+  MORVU_mungeDebug = 1;
+  log->Clear();
+  ASSERT_EQ(edits.DoNPELoop(nullptr), 0);
+  MORVU_mungeDebug = savedDebug;
+  EXPECT_EQ(log->Count("Dumping TRACK ("), 4) << log->Text();
+  EXPECT_EQ(log->Count("Dumping LIST ("), 1);
+  EXPECT_EQ(log->Count("Dumping LOOPLIST ("), 1);
+  EXPECT_EQ(log->Count("Dumping DUPLIST ("), 3);
+  ASSERT_EQ(undo.DoUndoEdit(), 0);
+  system.NPE()->LoopCount(0);
 }
 
 TEST_F(EditCommandsTest, BadInputGivesItsResultAndChangesNothing) {

@@ -11,7 +11,7 @@
 #include "control/inc/ControllerBusy.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/ControllerRecorders.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "model/Song.h"
 #include "sony/SonyTransceiver.h"
 #include "iface/SonyTransport.h"
@@ -66,8 +66,13 @@ class FakeBusy : public ControllerBusy {
     atHide = probe ? probe() : 0;
     open--;
   }
+  void Message(char const* line1, char const* line2, int time) override {
+    messages.push_back(std::string(line1) + "|" + (line2 != nullptr ? line2 : "") + "|" +
+                       std::to_string(time));
+  }
   std::function<int()> probe;
   std::vector<std::string> texts;
+  std::vector<std::string> messages;
   int open = 0, atShow = -1, atHide = -1;
 };
 

@@ -20,9 +20,10 @@
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectFiles.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileBuffer.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
 #include "iface/Grafix.h"
+#include "iface/tests/WaveCacheRestore.h"
 #include "model/Prefs.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
@@ -159,13 +160,8 @@ class ProjectTest : public fattest::FatTest {
   void MountSecond(std::string const& file) {
     constexpr unsigned kSecondId = 4;
     SCSI::InstallDevice(kSecondId, new sim::ImageTarget(kSecondId, file));
-    fs->ResetVolume(kSecondId);
-    SystemVolume* slot = fs->SysVolume(kSecondId);
-    ASSERT_NE(slot, nullptr);
-    FileVolume* old = slot->GetFileVolume();
-    auto* mounted = new Fat32Volume(kSecondId, 0);  // the volume manager deletes it
-    slot->SetFileVolume(mounted);
-    delete old;
+    auto* mounted = new Fat32Volume(kSecondId, 0);
+    ASSERT_TRUE(fattest::PutVolume(fs, kSecondId, mounted));
     if (secondKind < 0) secondKind = FileSystem::VolFileSysType(kSecondId);
     FileSystem::VolFileSysType(kSecondId, FileSystem::kFAT32);
     ASSERT_EQ(mounted->Mount(0), 0) << log->Text();

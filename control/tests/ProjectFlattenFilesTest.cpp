@@ -15,7 +15,7 @@
 #include "control/inc/ControllerLink.h"
 #include "iface/Archiver.h"
 #include "control/tests/AudioFileEngine.h"
-#include "file/filelib/FileNameTemplate.h"
+#include "file/filelib/records/FileNameTemplate.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"

@@ -15,7 +15,7 @@
 #include "ErrorCodes.h"
 #include "RTXTime.h"
 #include "control/tests/ProjectFixture.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "model/LocatePoint.h"
 #include "model/Project.h"
 #include "model/SampleCounter.h"

@@ -11,7 +11,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "control/tests/ProjectFixture.h"
-#include "file/filelib/DirEntry.h"
+#include "file/filelib/audio/DirEntry.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/Project.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "control/tests/AudioFileEngine.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/audio/Fat32Volume.h"
 #include "MorvuSwitches.h"
 #include "control/tests/AudioFileEngine.h"
-#include "file/filelib/FAT.h"
+#include "file/filelib/audio/FAT.h"
 #include "platform/storage/HostPaths.h"
-#include "file/filelib/COrphanFileData.h"
+#include "file/filelib/records/COrphanFileData.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "ErrorCodes.h"
-#include "file/filelib/BinaryFileStream.h"
-#include "file/filelib/TextFileStream.h"
+#include "file/filelib/records/BinaryFileStream.h"
+#include "file/filelib/records/TextFileStream.h"
 #include "control/tests/ProjectFixture.h"
-#include "file/filelib/FileBuffer.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "model/FileMap.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
@@ -356,6 +356,10 @@ TEST_F(ProjectSave, DiskFullDuringEachSaveKeepsTheLastGoodCopy) {
   EXPECT_NE(controller->SaveSystem(1), 0);
   controller->Prefs()->SaveStateDelay(9);
   EXPECT_NE(controller->SavePrefs(1), 0);
+  // No half-written file is left behind.
+  for (char const* tmp : {"\\PROJECTS\\PROJ07.TMP", "\\RECOVERY\\PROJ07.TMP",
+                          "\\PROJECTS\\SYSTEM.TMP", "\\RECOVERY\\SYSTEM.TMP", "PREFS.TMP"})
+    EXPECT_FALSE(Volume()->IsFile(tmp, 0)) << tmp;
 
   EXPECT_EQ(Extract("PREFS.TXT"), prefs);
   Mount(image);

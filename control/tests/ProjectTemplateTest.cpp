@@ -10,9 +10,9 @@
 
 #include "MorvuSwitches.h"
 #include "control/tests/ProjectFixture.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/MoDirExplorer.h"
-#include "file/filelib/TextFileStream.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "file/filelib/records/TextFileStream.h"
 #include "model/DataSet.h"
 #include "model/TrackConfig.h"
 #include "platform/storage/VolumeTable.h"

@@ -8,6 +8,7 @@
 
 #include "MorvuSwitches.h"
 #include "control/tests/ProjectFixture.h"
+#include "iface/tests/GrafixRecorder.h"
 #include "iface/WaveFormCache.h"
 #include "model/DataSet.h"
 #include "model/Prefs.h"
@@ -145,20 +146,23 @@ TEST_F(ProjectWaves, RebuildMarksTheCurrentSongThenMakesWavesAndReCues) {
 }
 
 TEST_F(ProjectWaves, RefreshSendsThePlayListsFromTheParkedPositionAndResetsTheView) {
+  GrafixRecorder view;
   ASSERT_NE(waveFormCache.AllocateTrackBuffers(64, 2048, 1), 0);
   Current("F");
-  controller->Song()->WaveNoiseFloor(0x2A);
+  controller->Song()->WaveNoiseFloor(6);
   grafix->CurTopTrack(9);
   controller->CurSample(SampleNumber(kBias + 96000));
   EXPECT_EQ(controller->DoRefreshWaves(), 0);
   ASSERT_FALSE(waves->cues.empty());
   EXPECT_EQ(waves->cues.back(), 96000);
-  EXPECT_EQ(waveFormCache.NoiseFloorThreshold(), 0x2A);
+  EXPECT_EQ(waveFormCache.NoiseFloorThreshold(), 31) << "noise floor 6 is magnitude 31";
+  waveFormCache.NoiseFloorThreshold(2);
   EXPECT_EQ(grafix->CurTopTrack(), 0);
   for (int t = 0; t < 24; t++) EXPECT_EQ(waves->RegionList(t), controller->Song()->RegionList(t));
 }
 
 TEST_F(ProjectWaves, RefreshOnTheDebugWindowOnlyKeepsTheView) {
+  GrafixRecorder view;
   MORVU_debugWinOnlyFlag = 1;
   Current("F");
   grafix->CurTopTrack(9);

@@ -68,9 +68,11 @@ TEST_F(RecordStreamDiskErrorTest, ARefusedClusterLeavesTheAudioAroundItInPlace) 
   unsigned char sense[32] = {};
   theStorage->GetSense(sense);
   EXPECT_EQ(sense[1], kId);
-  EXPECT_EQ(sense[2] & 0x0F, 3);           // medium error
-  EXPECT_EQ(sense[12], 0x0C);              // write error
-  EXPECT_GE(engine.ErrorHostRecord(), 1);  // the stream counts the lost cluster
+  EXPECT_EQ(sense[2] & 0x0F, 3);  // medium error
+  EXPECT_EQ(sense[12], 0x0C);     // write error
+  // The board ended the punch at the refused cluster and began the next
+  // after it: the stream saw nothing out of order.
+  EXPECT_EQ(engine.ErrorHostRecord(), 0);
 
   // The audio before the refused cluster ends one region; the audio after
   // it starts the next one cluster later; each is the counter at its place.
@@ -83,6 +85,11 @@ TEST_F(RecordStreamDiskErrorTest, ARefusedClusterLeavesTheAudioAroundItInPlace) 
   EXPECT_EQ(r[1].start, resumed - kBias);
   EXPECT_EQ(r[1].offset, 0);
   EXPECT_EQ(r[1].fade & RecordStream::kLast, unsigned(RecordStream::kLast));
+  // Each is a whole punch (its first and its last region): the punch-in
+  // merge lays both on the track, none is left over.
+  unsigned const whole = RecordStream::kFirst | RecordStream::kLast;
+  EXPECT_EQ(r[0].fade & whole, whole);
+  EXPECT_EQ(r[1].fade & whole, whole);
   long long const moved = static_cast<long long>(sim::t31::InstalledBoard(0)->SamplesMoved());
   EXPECT_EQ(r[1].length, at + moved - resumed);
   EXPECT_EQ(OnImage(r[0]), CounterFrom(at, r[0].length));

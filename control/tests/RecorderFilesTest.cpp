@@ -8,8 +8,8 @@
 #include "control/inc/ControllerRecorders.h"
 #include "control/inc/ProjectFiles.h"
 #include "control/tests/ProjectFixture.h"
-#include "file/filelib/BinaryFileStream.h"
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/BinaryFileStream.h"
+#include "file/filelib/records/FileStream.h"
 
 using projecttest::ProjectTest;
 

@@ -10,8 +10,8 @@
 #include "Drivers/t31lib/tests/T31Fixture.h"
 #include "Fade.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/audio/Fat32Volume.h"
 #include "model/FileMap.h"
 
 namespace {

@@ -64,6 +64,16 @@ class RecordingEngine : public CountingEngine {
     calls.push_back("Seek");
     return QD6::Seek();
   }
+  // A start on video sync: the boundary asked for, the start count it gives.
+  int GetFrameBoundary(int direction, unsigned long* goTime, SampleNumber at, unsigned long a,
+                       unsigned long b, int frames) override {
+    (void)direction, (void)at, (void)a, (void)b;
+    calls.push_back("FrameBoundary " + std::to_string(frames));
+    if (frameAnswer == 0 && frameGo != 0xFFFFFFFF) *goTime = frameGo;
+    return frameAnswer;
+  }
+  unsigned long frameGo = 0xFFFFFFFF;  // all ones: the start stays as asked
+  int frameAnswer = 0;
   int LeastRecSeconds(PhysMask) const override { return secondsLeft; }
   int GetThresholdSample(int track) override { return thresholds[track]; }
   // Only the controller's calls are kept, not the arms the engine makes of

@@ -2,7 +2,7 @@
 #include <atomic>
 
 #include "DialogFixture.h"
-#include "dialog/BusyIndicators.h"
+#include "dialog/frame/BusyIndicators.h"
 #include "platform/kernel/OS.h"
 
 namespace dialogtest {

@@ -1,6 +1,6 @@
 #include "DialogFixture.h"
 #include "MorvuSwitches.h"
-#include "dialog/ButtonFilters.h"
+#include "dialog/frame/ButtonFilters.h"
 
 namespace dialogtest {
 namespace {

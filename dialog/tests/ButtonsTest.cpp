@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "dialog/Buttons.h"
+#include "dialog/frame/Buttons.h"
 
 TEST(Buttons, NamesByCode) {
   Buttons::Init();

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "ScriptFixture.h"
-#include "dialog/MultiSelectionDialog.h"
-#include "dialog/MultiTrackSelectDialog.h"
-#include "dialog/SelectionDialog.h"
-#include "dialog/UnimplementedDialog.h"
+#include "dialog/frame/MultiSelectionDialog.h"
+#include "dialog/frame/MultiTrackSelectDialog.h"
+#include "dialog/frame/SelectionDialog.h"
+#include "dialog/frame/UnimplementedDialog.h"
 
 using namespace dialogtest;
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "DialogFixture.h"
-#include "dialog/DialogSwitches.h"
-#include "dialog/MainDialog.h"
-#include "dialog/SelectionDialog.h"
+#include "dialog/frame/DialogSwitches.h"
+#include "dialog/frame/MainDialog.h"
+#include "dialog/frame/SelectionDialog.h"
 #include "rembus/Display.h"
 
 using namespace dialogtest;

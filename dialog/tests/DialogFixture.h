@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "control/tests/TransportFixture.h"
-#include "dialog/Dialog.h"
-#include "dialog/DialogManager.h"
-#include "dialog/EventRecorders.h"
+#include "dialog/frame/Dialog.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/EventRecorders.h"
+#include "iface/tests/WaveCacheRestore.h"
 
 namespace dialogtest {
 
@@ -94,7 +95,15 @@ class DialogTest : public controltest::TransportTest {
     manager = new DialogManager;
     ASSERT_EQ(manager->Schedule(), B_OK);
     Settle();
-    DialogTicks(1);  // the start-up check ends on the first tick
+    SkipStartupCheck();
+  }
+  // The start-up check would mount the disks: these tests begin after it,
+  // with the manager as its first step leaves it.
+  void SkipStartupCheck() {
+    manager->PopDialogs(1);
+    manager->ResetPriority();
+    Settle();
+    DialogTicks(1);
   }
   void TearDown() override {
     // The manager leaves the dialogs on its stack to their owner: here the

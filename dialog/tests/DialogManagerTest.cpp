@@ -5,8 +5,8 @@
 
 #include "DialogFixture.h"
 #include "MorvuSwitches.h"
-#include "dialog/DialogSwitches.h"
-#include "dialog/MainDialog.h"
+#include "dialog/frame/DialogSwitches.h"
+#include "dialog/frame/MainDialog.h"
 #include "rembus/Display.h"
 #include "tests/support/ProcessState.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Utilities/tests/RTXRuntimeFixture.h"
-#include "dialog/DialogManager.h"
+#include "dialog/frame/DialogManager.h"
 
 namespace {
 

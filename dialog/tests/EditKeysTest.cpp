@@ -9,8 +9,8 @@
 
 #include "DialogFixture.h"
 #include "MorvuSwitches.h"
-#include "dialog/EditDialogs.h"
-#include "dialog/MessageDialogs.h"
+#include "dialog/edit/EditDialogs.h"
+#include "dialog/frame/MessageDialogs.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/RegionList.h"
@@ -162,13 +162,21 @@ TEST_F(EditKeysTest, UndoConfirmsTheLevelAndRedoBringsItBack) {
   EXPECT_EQ(Commands("UndoEdit"), 1);
 }
 
-// With a single level the count is left out.
+// With a single level the count is left out. A paste's range is the
+// clipboard's, not the song's: its undo leaves the marks alone.
 TEST_F(EditKeysTest, ASingleLevelShowsNoCount) {
   Song()->UndoDimension(1);
   Song()->UndoLevel(0);
   Level(0, 6, 0, 1, 2);
   Key(kUndo);
   Screen("UNDO ERASE?     ", "    NO    YES   ");
+  EXPECT_EQ(controller->MarkIn(), At(1));
+  Key(kUndo);
+  controller->MarkIn(SampleNumber::Invalid());
+  Level(0, 4, 0, 1, 2);
+  Key(kUndo);
+  Screen("UNDO PASTE?     ", "    NO    YES   ");
+  EXPECT_TRUE(controller->MarkIn().IsInvalid());
 }
 
 // COPY takes the range from the marks and the tracks from the keys and
@@ -386,6 +394,7 @@ TEST_F(EditKeysTest, ModifyRefusesWithoutAnEditToRedo) {
       {"no levels", 0, 6, 0, " CANNOT MODIFY  ", "ZERO UNDO LEVELS"},
       {"a punch-in", 10, 1, 0, "NO ACTIVE EDIT  ", "PRESS ANY BUTTON"},
       {"an undone erase", 10, 6, 1, "NO ACTIVE EDIT  ", "PRESS ANY BUTTON"},
+      {"a reverse", 10, 9, 0, "NO ACTIVE EDIT  ", "PRESS ANY BUTTON"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);

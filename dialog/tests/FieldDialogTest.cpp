@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ScriptFixture.h"
-#include "dialog/NumericField.h"
-#include "dialog/StaticField.h"
-#include "dialog/ValueField.h"
+#include "dialog/frame/NumericField.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/frame/ValueField.h"
 
 using namespace dialogtest;
 

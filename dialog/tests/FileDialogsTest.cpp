@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "ScriptFixture.h"
-#include "dialog/FileDialogs.h"
-#include "dialog/MessageDialogs.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/SystemVolume.h"
+#include "dialog/frame/FileDialogs.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/SystemVolume.h"
+#include "file/filelib/tests/FatFixture.h"
 #include "file/scsi/SCSI.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Clock.h"
@@ -290,13 +291,8 @@ TEST_F(FileDialogTest, ListsTheFilesOfAFatDiskInItsShortNames) {
     ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", image, host, std::string("::") + name}));
   }
   SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image));
-  theFileSystem->ResetVolume(kId);
-  SystemVolume* slot = theFileSystem->SysVolume(kId);
-  ASSERT_NE(slot, nullptr);
-  FileVolume* old = slot->GetFileVolume();
-  auto* disk = new Fat32Volume(kId, 0);  // the volume manager deletes it
-  slot->SetFileVolume(disk);
-  delete old;
+  auto* disk = new Fat32Volume(kId, 0);
+  ASSERT_TRUE(fattest::PutVolume(theFileSystem, kId, disk));
   int const kind = FileSystem::VolFileSysType(kId);
   FileSystem::VolFileSysType(kId, FileSystem::kFAT32);
   ASSERT_EQ(disk->Mount(0), 0) << log->Text();

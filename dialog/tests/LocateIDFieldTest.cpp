@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ScriptFixture.h"
-#include "dialog/LocateIDField.h"
+#include "dialog/frame/LocateIDField.h"
 #include "model/LocatePoint.h"
 #include "model/Song.h"
 

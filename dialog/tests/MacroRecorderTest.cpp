@@ -10,9 +10,9 @@
 #include "MorvuSwitches.h"
 #include "ScriptFixture.h"
 #include "control/inc/ControllerRecorders.h"
-#include "dialog/ButtonFilter.h"
-#include "dialog/EventRecorders.h"
-#include "file/filelib/FileSystem.h"
+#include "dialog/frame/ButtonFilter.h"
+#include "dialog/frame/EventRecorders.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/RecordStreamMemory.h"
 
 using namespace dialogtest;
@@ -109,7 +109,7 @@ class RecorderTest : public ScriptTest {
     manager = new DialogManager;
     ASSERT_EQ(manager->Schedule(), B_OK);
     Settle();
-    DialogTicks(1);
+    SkipStartupCheck();
   }
   // Until the macro task has sent everything and waits again.
   void LetMacrosRun(int ticks = 40) {

@@ -12,18 +12,18 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "iface/DVDStatus.h"
-#include "dialog/AddTimeDialog.h"
-#include "dialog/ArchiveDialogs.h"
-#include "dialog/DialogSwitches.h"
-#include "dialog/DiskDialogs.h"
-#include "dialog/EditLocateDialogs.h"
-#include "dialog/ExportDialogs.h"
-#include "dialog/MainDialog.h"
-#include "dialog/MenuDialog.h"
-#include "dialog/MessageDialogs.h"
-#include "dialog/RecallLocDialog.h"
-#include "dialog/SettingsDialogs.h"
-#include "dialog/SystemDialogs.h"
+#include "dialog/edit/TimeEntryDialogs.h"
+#include "dialog/archive/ArchiveDialogs.h"
+#include "dialog/frame/DialogSwitches.h"
+#include "dialog/disk/DiskDialogs.h"
+#include "dialog/edit/EditLocateDialogs.h"
+#include "dialog/export/ExportDialogs.h"
+#include "dialog/frame/MainDialog.h"
+#include "dialog/frame/MenuDialog.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "dialog/edit/RecallLocDialog.h"
+#include "dialog/settings/SettingsDialogs.h"
+#include "dialog/system/SystemDialogs.h"
 #include "file/scsi/SCSI.h"
 #include "iface/MorvuLink.h"
 #include "model/LocatePoint.h"
@@ -83,6 +83,8 @@ struct KeyCase {
   std::type_info const* screen;  // null: the main screen stays on top
   std::string row0;
   std::string row1;
+  // The screen opened and at once covered by its refusal, which closes both.
+  bool refused = false;
 };
 
 }  // namespace
@@ -92,6 +94,11 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
   MORVU_allowEditsFlag = 1;
   auto const soon = [](char const* what, unsigned code, std::type_info const& t) {
     return KeyCase{what, code, {}, nullptr, &t, kSoon0, kSoon1};
+  };
+  // Without marks or a clipboard the edit screens refuse at once.
+  auto const refused = [](char const* what, unsigned code, std::type_info const& t,
+                          char const* row0, char const* row1 = "PRESS ANY BUTTON") {
+    return KeyCase{what, code, {}, nullptr, &t, row0, row1, true};
   };
   std::vector<KeyCase> const cases = {
       {"TRACK 1 arms", 1, {}, "TrackArm", nullptr, kCounter, kStatus},
@@ -115,16 +122,10 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
       {"EXPORT", 488, {}, "DirtyState", &typeid(ExportMenuDialog), kSoon0, kSoon1},
       {"IMPORT", 490, {}, "DirtyState", &typeid(ImportFromDialog), kSoon0, kSoon1},
       {"MARK LOC", 64, {}, nullptr, &typeid(MarkLocDialog), kCounter, "LOC:01 MARKING  "},
-      {"RECALL LOC",
-       66,
-       {},
-       nullptr,
-       &typeid(RecallLocDialog),
-       "RECALL LOC      ",
-       "                "},
+      {"RECALL LOC", 66, {}, nullptr, &typeid(RecallLocDialog), kCounter, "LOC:IN UNDEFINED"},
       soon("EXT SYNC (FP)", 67, typeid(SyncSourceDialog)),
       soon("EXT SYNC", 98, typeid(SyncSourceDialog)),
-      soon("EDIT LOC", 71, typeid(ChangeLocDialog)),
+      {"EDIT LOC", 71, {}, nullptr, &typeid(ChangeLocDialog), "EDIT DEL NEW SWP", "LOC:"},
       // UNDO, REDO, CUT, COPY, ERASE and PASTE open real screens: EditKeysTest
       // walks them.
       {"MODIFY without an edit",
@@ -134,19 +135,31 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
        &typeid(MessageDialog),
        "NO ACTIVE EDIT  ",
        "PRESS ANY BUTTON"},
-      soon("SLIDE", 76, typeid(SlideFromTracksDialog)),
-      soon("LOOP", 77, typeid(LoopFromTracksDialog)),
-      soon("MOVE", 81, typeid(MoveFromTracksDialog)),
-      soon("PRE/POSTROLL", 85, typeid(PrePostDialog)),
+      refused("SLIDE", 76, typeid(SlideFromTracksDialog), "IN NOT DEFINED"),
+      refused("LOOP", 77, typeid(LoopFromTracksDialog), "IN NOT DEFINED"),
+      refused("MOVE", 81, typeid(MoveFromTracksDialog), "IN NOT DEFINED"),
+      {"PRE/POSTROLL",
+       85,
+       {},
+       nullptr,
+       &typeid(PrePostDialog),
+       "PRE ROLL: 00 sec",
+       "POST ROLL:02 sec"},
       {"MARK IN", 86, {}, nullptr, &typeid(MarkLocDialog), kCounter, "LOC:IN MARKING  "},
       {"MARK OUT", 87, {}, nullptr, &typeid(MarkLocDialog), kCounter, "LOC:OUT MARKING "},
-      {"PULLUP + MARK OUT", 87, {387}, nullptr, &typeid(LFOAMarkerDialog), kSoon0, kSoon1},
+      {"PULLUP + MARK OUT",
+       87,
+       {387},
+       nullptr,
+       &typeid(LFOAMarkerDialog),
+       "SET LFOA:",
+       "Feet   0:00.0"},
       {"MARK REF", 88, {}, nullptr, &typeid(MarkLocDialog), kCounter, "LOC:SYNC MARKING"},
-      soon("ENTER TIME", 90, typeid(EnterTimeDialog)),
-      soon("PROJECT", 91, typeid(GotoProjectDialog)),
+      {"ENTER TIME", 90, {}, nullptr, &typeid(EnterTimeDialog), "", "00:00:00:00.00"},
+      {"PROJECT", 91, {}, nullptr, &typeid(GotoProjectDialog), "PROJ:001", "UNUSED"},
       soon("DIGITAL I/O", 92, typeid(DigitalInputDialog)),
       soon("BACKUP", 93, typeid(BackupToDialog)),
-      soon("LISTEN", 95, typeid(ListenDialog)),
+      refused("LISTEN", 95, typeid(ListenDialog), "NOTHING IN CLIP"),
       soon("OFFSET", 96, typeid(SyncOffsetDialog)),
       {"MENU/PREV",
        Buttons::MENUPREV,
@@ -165,27 +178,51 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
        &typeid(NoHelpDialog),
        "HELP NOT FOUND  ",
        "PRESS ANY BUTTON"},
-      soon("L", 130, typeid(MorvuLinkMasterDialog)),
-      soon("MVLINK", 432, typeid(MorvuLinkMasterDialog)),
-      soon("M", 131, typeid(MuteTracksDialog)),
-      soon("N", 132, typeid(TrackNameDialog)),
+      {"L",
+       130,
+       {},
+       nullptr,
+       &typeid(MorvuLinkMasterDialog),
+       "ENABLE MORVULINK",
+       "    NO    YES  "},
+      {"MVLINK",
+       432,
+       {},
+       nullptr,
+       &typeid(MorvuLinkMasterDialog),
+       "ENABLE MORVULINK",
+       "    NO    YES  "},
+      {"M", 131, {}, nullptr, &typeid(MuteTracksDialog), "MUTE:     TRACKS", "NONE   TRACK ARM"},
+      {"N", 132, {}, nullptr, &typeid(TrackNameDialog), "TRACK: 01", ""},
       soon("S", Buttons::LETTER_S, typeid(MorvuLinkSoloDialog)),
-      soon("LINK CANCEL", 171, typeid(MorvuLinkCancelDialog)),
-      soon("SLIP", 383, typeid(SlipDialog)),
-      soon("INSERT SPACE", 390, typeid(InsertFromTracksDialog)),
+      {"LINK CANCEL",
+       171,
+       {},
+       nullptr,
+       &typeid(MorvuLinkCancelDialog),
+       "CANCEL MORVULINK",
+       "    NO    YES  "},
+      {"SLIP", 383, {}, nullptr, &typeid(SlipDialog), "SLIP:00:00:00.00", "SELECT A TRACK"},
+      refused("INSERT SPACE", 390, typeid(InsertFromTracksDialog), "IN NOT DEFINED"),
       soon("RESTORE", 411, typeid(RestoreFromDialog)),
       soon("SCAN SCSI", 412, typeid(ScanSCSIDialog)),
-      soon("COPY PROJ", 414, typeid(CopyLocalProjectDialog)),
-      soon("DEL PROJ", 415, typeid(DeleteProjectDialog)),
-      soon("NAME TRACK", 416, typeid(TrackNameDialog)),
-      soon("NAME PROJ", 417, typeid(NameProjectDialog)),
+      {"COPY PROJ",
+       414,
+       {},
+       nullptr,
+       &typeid(CopyLocalProjectDialog),
+       "COPY 001 TO 001",
+       "             V-2"},
+      {"DEL PROJ", 415, {}, nullptr, &typeid(DeleteProjectDialog), "DELETE PROJ: 001", "UNUSED"},
+      {"NAME TRACK", 416, {}, nullptr, &typeid(TrackNameDialog), "TRACK: 01", ""},
+      {"NAME PROJ", 417, {}, nullptr, &typeid(NameProjectDialog), "NAME PROJ: 001", "UNTITLED"},
       soon("PROJ NOTES", 418, typeid(ProjNotesMenuDialog)),
-      soon("DISPLAY", 419, typeid(DisplayModeDialog)),
-      soon("CALC", 430, typeid(TimeCalcDialog)),
+      {"DISPLAY", 419, {}, nullptr, &typeid(DisplayModeDialog), "DISPLAY MODE:", "SMPTE"},
+      {"CALC", 430, {}, nullptr, &typeid(TimeCalcDialog), "00:00:00:00.00", "00:00:00:00.00EX"},
       soon("MVLINK SOLO", 433, typeid(MorvuLinkSoloDialog)),
-      soon("REVERSE", 445, typeid(ReverseClipboardDialog)),
-      soon("GAIN", 517, typeid(GainFromTracksDialog)),
-      soon("PITCH", 518, typeid(GainFromTracksDialog)),
+      refused("REVERSE", 445, typeid(ReverseClipboardDialog), "NOTHING TO RVRS"),
+      refused("GAIN", 517, typeid(GainFromTracksDialog), "IN NOT DEFINED"),
+      refused("PITCH", 518, typeid(GainFromTracksDialog), "IN NOT DEFINED"),
       {"DIGITAL ROUTING",
        519,
        {},
@@ -208,13 +245,22 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
     }
     if (c.screen == nullptr) {
       EXPECT_TRUE(OnMain()) << typeid(*Top()).name();
+    } else if (c.refused) {
+      EXPECT_EQ(typeid(*Top()), typeid(MessageDialog));
+      EXPECT_EQ(Top()->PopLevels(), 1);
+      ASSERT_NE(Top()->PrevDialog(), nullptr);
+      EXPECT_EQ(typeid(*Top()->PrevDialog()), *c.screen);
+      EXPECT_EQ(Top()->PrevDialog()->PopLevels(), 0);
     } else {
       EXPECT_EQ(typeid(*Top()), *c.screen);
       EXPECT_EQ(Top()->PopLevels(), 0);
     }
     if (!c.row0.empty()) {
-      EXPECT_EQ(Plain(Row0(), c.row0), c.row0);
-      EXPECT_EQ(Plain(Row1(), c.row1), c.row1);
+      std::string row0 = c.row0, row1 = c.row1;
+      row0.resize(16, ' ');
+      row1.resize(16, ' ');
+      EXPECT_EQ(Plain(Row0(), row0), row0);
+      EXPECT_EQ(Plain(Row1(), row1), row1);
     }
     BackToMain();
     Release(c.code);
@@ -514,7 +560,8 @@ TEST_F(MainScreenTest, TracksBankKeyNeedsTheLinkMasterInBroadcastMode) {
   EXPECT_EQ(controller->Tracks49_96Flag(), 0);
   link.IsMaster(true);
   link.IsBroadcastMode(true);
-  link.Units(3);
+  link.ActiveSlaveEntry(1, 1);
+  link.ActiveSlaveEntry(2, 2);
   Key(431);
   EXPECT_NE(controller->Tracks49_96Flag(), 0);
   // While the bank is on, a track key arms the upper bank's track and not

@@ -10,12 +10,12 @@
 
 #include "Drivers/Audio.h"
 #include "MorvuSwitches.h"
-#include "dialog/DialogSwitches.h"
-#include "dialog/HiddenMenuItems.h"
-#include "dialog/MainDialog.h"
-#include "dialog/MenuItem.h"
-#include "dialog/MenuList.h"
-#include "dialog/SettingsDialogs.h"
+#include "dialog/frame/DialogSwitches.h"
+#include "dialog/frame/HiddenMenuItems.h"
+#include "dialog/frame/MainDialog.h"
+#include "dialog/frame/MenuItem.h"
+#include "dialog/frame/MenuList.h"
+#include "dialog/settings/SettingsDialogs.h"
 #include "tests/support/ProcessState.h"
 
 namespace {

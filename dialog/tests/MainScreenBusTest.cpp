@@ -6,7 +6,7 @@
 #include <string>
 
 #include "PanelBusFixture.h"
-#include "dialog/MainDialog.h"
+#include "dialog/frame/MainDialog.h"
 
 namespace dialogtest {
 namespace {

@@ -20,23 +20,24 @@
 #include "MorvuSwitches.h"
 #include "ScriptFixture.h"
 #include "iface/BackgroundTaskManager.h"
-#include "dialog/ArchiveDialogs.h"
-#include "dialog/DialogSwitches.h"
-#include "dialog/DiskDialogs.h"
-#include "dialog/EditLocateDialogs.h"
-#include "dialog/ExportDialogs.h"
-#include "dialog/HiddenMenuItems.h"
-#include "dialog/MainDialog.h"
-#include "dialog/MenuItem.h"
-#include "dialog/MenuList.h"
-#include "dialog/MessageDialogs.h"
-#include "dialog/SettingsDialogs.h"
-#include "dialog/VariSpeedDialog.h"
-#include "file/filelib/CFileManagementData.h"
-#include "file/filelib/FileSystem.h"
+#include "dialog/archive/ArchiveDialogs.h"
+#include "dialog/frame/DialogSwitches.h"
+#include "dialog/disk/DiskDialogs.h"
+#include "dialog/edit/EditLocateDialogs.h"
+#include "dialog/export/ExportDialogs.h"
+#include "dialog/frame/HiddenMenuItems.h"
+#include "dialog/frame/MainDialog.h"
+#include "dialog/frame/MenuItem.h"
+#include "dialog/frame/MenuList.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "dialog/settings/SettingsDialogs.h"
+#include "dialog/edit/VariSpeedDialog.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/FileSystem.h"
 #include "iface/Grafix.h"
+#include "iface/tests/GrafixRecorder.h"
 #include "control/inc/ProjectFiles.h"
-#include "file/filelib/TextFileStream.h"
+#include "file/filelib/records/TextFileStream.h"
 #include "model/DataSet.h"
 #include "model/Prefs.h"
 #include "model/TrackConfig.h"
@@ -518,9 +519,8 @@ TEST_F(MenuWalk, EachBranchOpensItsScreensFromTheMainScreen) {
       {{"FILE MENU", "FILE PREFS", "DVD BURN SPEED"}, "DVDBurnSpeedDialog"},
       {{"FILE MENU", "FILE MANAGEMENT"}, "BrowserDialog"},
       {{"PROJECT MENU", "TEMPLATE MENU", "MAKE TEMPLATE"}, "MakeProjectTemplateDialog"},
-      {{"PROJECT MENU", "PROJECT PREFS", "DEF WAVE NS FLR"}, "DefaultWaveNoiseFloorDialog"},
-      {{"PROJECT MENU", "REBUILD WAVES"}, "RebuildWavesDialog"},
-      {{"EDIT MENU", "GAIN/FADE"}, "GainFromTracksDialog"},
+      {{"PROJECT MENU", "PROJECT PREFS", "DEF UNDO LEVEL"}, "DefaultUndoLevelsDialog"},
+      {{"PROJECT MENU", "PROJECT NOTES"}, "ProjNotesMenuDialog"},
       {{"PREFERENCES MENU", "NETWORK PREFS", "EMAIL PREFS", "REPLY EMAIL"},
        "NetworkMailReplyToDialog"},
       {{"PREFERENCES MENU", "SCRN-SAVER MENU", "IMAGE EFFECTS"}, "ScreenSaverEffectsDialog"},
@@ -604,6 +604,7 @@ TEST_F(MenuWalk, ExportAndImportStoreTheirStartAndMarkThePreferences) {
 
 TEST_F(MenuWalk, DiscEntriesWaitForARunningBackgroundTask) {
   Grafix grafix;
+  GrafixRecorder view;
   BackgroundTaskManager tasks;
   grafix.BackgroundTaskLCDOnFlag(1);
   tasks.Status(2);

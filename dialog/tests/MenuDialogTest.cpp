@@ -8,9 +8,9 @@
 #include <string>
 
 #include "ScriptFixture.h"
-#include "dialog/MenuDialog.h"
-#include "dialog/MenuItem.h"
-#include "dialog/MenuList.h"
+#include "dialog/frame/MenuDialog.h"
+#include "dialog/frame/MenuItem.h"
+#include "dialog/frame/MenuList.h"
 
 using namespace dialogtest;
 

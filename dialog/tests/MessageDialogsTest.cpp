@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "DialogFixture.h"
-#include "dialog/MessageDialogs.h"
+#include "dialog/frame/MessageDialogs.h"
 
 namespace dialogtest {
 namespace {

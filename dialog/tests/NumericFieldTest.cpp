@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ScriptFixture.h"
-#include "dialog/NumericField.h"
-#include "dialog/ValueField.h"
+#include "dialog/frame/NumericField.h"
+#include "dialog/frame/ValueField.h"
 
 using namespace dialogtest;
 

@@ -7,7 +7,7 @@
 #include "DialogFixture.h"
 #include "Drivers/t31lib/T31.h"
 #include "MorvuSwitches.h"
-#include "dialog/DialogSwitches.h"
+#include "dialog/frame/DialogSwitches.h"
 #include "file/scsi/SCSI.h"
 #include "model/Region.h"
 

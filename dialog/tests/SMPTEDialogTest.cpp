@@ -7,8 +7,8 @@
 
 #include "ScriptFixture.h"
 #include "control/inc/Controller.h"
-#include "dialog/SMPTEDialog.h"
-#include "dialog/SMPTETransportDialog.h"
+#include "dialog/edit/SMPTEDialog.h"
+#include "dialog/edit/SMPTETransportDialog.h"
 #include "model/LocatePoint.h"
 #include "model/Song.h"
 
@@ -156,17 +156,18 @@ TEST_F(SMPTEDialogTest, TrackSoloWhileHeld) {
   EXPECT_EQ(controller->TrackSoloFlag(), 0);
 }
 
-// PLUS, MINUS and RECALL LOC open screens that locate the transport; back on
-// top, the time screen shows where it went.
+// PLUS, MINUS and RECALL LOC open screens that locate the transport (the
+// offset screens show the time they start from); back on top, the time
+// screen shows where it went.
 TEST_F(SMPTEDialogTest, OffsetAndRecallScreensMoveTheTime) {
   controller->Song()->AddPoint(new LocatePoint(SampleNumber(kZero + 2 * kHour), 3, "SCENE"));
   auto* d = Show(new SMPTETransportDialog("IN:", "RECALL", 0, 0u, 0u, 1));
   Run({
-      {K(Buttons::PLUS), Pad("ADD TIME"), Pad("00:00:00:00.00")},
-      {K(Digit(1)), Pad("ADD TIME"), Pad("00:00:00:01.00")},
-      {K(Digit(0)), Pad("ADD TIME"), Pad("00:00:00:10.00")},
-      {K(Digit(0)), Pad("ADD TIME"), Pad("00:00:01:00.00")},
-      {K(Digit(0)), Pad("ADD TIME"), Pad("00:00:10:00.00")},
+      {K(Buttons::PLUS), Pad("01:00:00:00.00"), Pad("00:00:00:00.00")},
+      {K(Digit(1)), Pad("01:00:00:00.00"), Pad("00:00:00:01.00")},
+      {K(Digit(0)), Pad("01:00:00:00.00"), Pad("00:00:00:10.00")},
+      {K(Digit(0)), Pad("01:00:00:00.00"), Pad("00:00:01:00.00")},
+      {K(Digit(0)), Pad("01:00:00:00.00"), Pad("00:00:10:00.00")},
   });
   Key(Buttons::ENTER);
   EXPECT_EQ(manager->CurDialog(), d);
@@ -177,20 +178,27 @@ TEST_F(SMPTEDialogTest, OffsetAndRecallScreensMoveTheTime) {
   EXPECT_EQ(Row1(), Pad("01:00:10:0\x7F.00")) << "the position the screen left";
 
   Run({
-      {K(Buttons::MINUS), Pad("SUBTRACT TIME"), Pad("00:00:00:00.00")},
-      {K(Digit(1)), Pad("SUBTRACT TIME"), Pad("00:00:00:01.00")},
+      {K(Buttons::MINUS), Pad("01:00:10:00.00"), Pad("00:00:00:00.00")},
+      {K(Digit(1)), Pad("01:00:10:00.00"), Pad("00:00:00:01.00")},
   });
   Key(Buttons::ENTER);
   DialogTicks(1);
   EXPECT_EQ(Row1(), Pad("01:00:09:2\x7F.00"));
 
+  // RECALL LOC under the screen's own label: no point 7 is said for a
+  // second, and the time stays; point 3 moves it.
   Run({
-      {K(66), Pad("RECALL"), Pad("  \x7F")},  // RECALL LOC
-      {K(Digit(7)), Pad("RECALL"), Pad("  7")},
+      {K(66), Pad("02:00:00:00.00"), Pad("REC:03 SCENE")},
+      // An undefined point shows the song's start.
+      {K(Digit(0)), Pad("01:00:00:00.00"), Pad("REC:00 UNDEFINED")},
+      {K(Digit(7)), Pad("01:00:00:00.00"), Pad("REC:07 UNDEFINED")},
   });
   Key(Buttons::ENTER);
-  EXPECT_NE(manager->CurDialog(), d) << "no point 7: the screen stays";
-  Key(Digit(3));
+  EXPECT_NE(manager->CurDialog(), d);
+  DialogTicks(22);
+  EXPECT_EQ(manager->CurDialog(), d);
+  EXPECT_EQ(Row1(), Pad("01:00:09:2\x7F.00"));
+  Key(66);
   Key(Buttons::ENTER);
   EXPECT_EQ(manager->CurDialog(), d);
   DialogTicks(1);

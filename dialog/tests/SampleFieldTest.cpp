@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ScriptFixture.h"
-#include "dialog/SampleField.h"
-#include "dialog/ValueField.h"
+#include "dialog/frame/SampleField.h"
+#include "dialog/frame/ValueField.h"
 
 using namespace dialogtest;
 

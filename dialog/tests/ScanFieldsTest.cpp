@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ScriptFixture.h"
-#include "dialog/DiskDialogs.h"
-#include "dialog/SpecialFields.h"
+#include "dialog/disk/DiskDialogs.h"
+#include "dialog/frame/SpecialFields.h"
 
 using namespace dialogtest;
 

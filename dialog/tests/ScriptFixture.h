@@ -75,8 +75,8 @@ class ScriptTest : public DialogTest {
 
 #include <functional>
 
-#include "dialog/Field.h"
-#include "dialog/FieldDialog.h"
+#include "dialog/frame/Field.h"
+#include "dialog/frame/FieldDialog.h"
 
 namespace dialogtest {
 

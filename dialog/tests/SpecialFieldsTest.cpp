@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ScriptFixture.h"
-#include "dialog/SpecialFields.h"
-#include "dialog/VariSpeedDialog.h"
+#include "dialog/frame/SpecialFields.h"
+#include "dialog/edit/VariSpeedDialog.h"
 #include "engine/QD6.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -119,23 +119,29 @@ TEST_F(SpecialFieldTest, PastePointsCountToDone) {
   EXPECT_EQ(paste->CursorX(), 1);
 }
 
-class FactorScreen : public VariSpeedDialog {
- public:
-  FactorScreen() : VariSpeedDialog(0, 0, 0, 1) {}
-  void AddFields() override {
-    AddField(new VariSpeedFactorField(kFactorField, 0, 1, 6, 100, -5000, 5000, 3));
-  }
-};
-
+// The wheel and UP/DOWN apply each factor at once; typed digits wait for
+// ENTER.
 TEST_F(SpecialFieldTest, FactorChangesAreAppliedByTheVarispeedScreen) {
+  // A board whose clock runs from 40 to 56 kHz.
+  struct Vco : controltest::RateAudio {
+    unsigned long GetMinimumVCOFreq() override { return 40000; }
+    unsigned long GetMaximum24TrackVCOFreq() override { return 56000; }
+  };
+  Audio* const old = theAudio;
+  Vco vco;
+  theAudio = &vco;
+  controller->Song()->VariSpeedFactor(100);
   controller->Song()->VariSpeedFlag(0);
-  Show(new FactorScreen);
+  Show(new VariSpeedDialog(0));
   Key(Buttons::UP);
   EXPECT_EQ(controller->Song()->VariSpeedFactor(), 101);
   EXPECT_EQ(controller->Song()->VariSpeedFlag(), 1) << "switched on with the first change";
   Key(Digit(4));
   Key(Digit(2));
+  EXPECT_EQ(controller->Song()->VariSpeedFactor(), 101);
+  Key(Buttons::ENTER);
   EXPECT_EQ(controller->Song()->VariSpeedFactor(), 42);
+  theAudio = old;
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "ScriptFixture.h"
-#include "dialog/StaticField.h"
-#include "dialog/TextField.h"
-#include "dialog/ValueField.h"
-#include "dialog/WheelCounter.h"
-#include "file/filelib/FileSystem.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/frame/TextField.h"
+#include "dialog/frame/ValueField.h"
+#include "dialog/frame/WheelCounter.h"
+#include "file/filelib/records/FileSystem.h"
 #include "rembus/Display.h"
 
 using namespace dialogtest;

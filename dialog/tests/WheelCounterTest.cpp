@@ -1,7 +1,7 @@
 // The wheel counter's steps and limits and the static mappings.
 #include <gtest/gtest.h>
 
-#include "dialog/WheelCounter.h"
+#include "dialog/frame/WheelCounter.h"
 
 TEST(WheelCounter, StepsByRangeAndClampsAtBothEnds) {
   struct Case {

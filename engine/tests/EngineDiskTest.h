@@ -14,7 +14,7 @@
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/EngineOnMachine.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "platform/exec/CommandRunner.h"
 #include "sim/machine/Machine.h"

@@ -9,8 +9,9 @@
 #include "RTXTask.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
+#include "iface/tests/WaveCacheRestore.h"
 #include "platform/kernel/Clock.h"
 
 namespace enginetest {

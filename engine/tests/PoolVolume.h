@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ClusterID.h"
-#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/audio/Fat32Volume.h"
 
 // A volume whose free space and free clusters the test sets: it hands out
 // raw clusters from `next` on, 128 KB each, and takes back what is still

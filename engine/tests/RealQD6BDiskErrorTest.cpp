@@ -14,7 +14,7 @@
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/EngineOnMachine.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/AudioIO.h"
@@ -161,8 +161,9 @@ TEST_F(RealQD6BDiskErrorTest, AMediumErrorIsCountedShownAndLeavesLaterClustersIn
   EXPECT_EQ(engine->ErrorHostPlay(), underruns + 1);
   EXPECT_GE(engine->ErrorCritical(), engine->ErrorHostPlay());  // a critical error
 
-  // The board went on: punch-in, clusters 1-4, a punch-in after the refused
-  // cluster, clusters 6 on; the refused one is never announced.
+  // The board went on: punch-in, clusters 1-4, a punch-out where the disk
+  // refused cluster 5, a punch-in after it, clusters 6 on; the refused one
+  // is never announced.
   ASSERT_GE(gEntries.size(), 8u);
   auto position = [](Entry const& e) {
     return static_cast<long long>(e.in) * 0x1000000LL + static_cast<long long>(e.out);
@@ -176,13 +177,19 @@ TEST_F(RealQD6BDiskErrorTest, AMediumErrorIsCountedShownAndLeavesLaterClustersIn
   // starts at its place in the first.
   long long const grid = start - (start - SampleNumber::kBias) % S;
   long long expected = start;
-  bool resumed = false;
+  bool ended = false, resumed = false;
   for (size_t i = 1; i < gEntries.size(); ++i) {
     Entry const& e = gEntries[i];
     SCOPED_TRACE("entry " + std::to_string(i));
     EXPECT_NE(e.cluster & 0x0FFFFFFF, kBad);
-    if (e.punchOut) break;
+    if (e.punchOut && (ended || resumed)) break;
+    if (e.punchOut) {  // the punch ends with the last cluster on the disk
+      EXPECT_EQ(expected, grid + static_cast<long long>(kBad - 1) * S);
+      ended = true;
+      continue;
+    }
     if (e.cluster == 0) {  // the resumption, right after the lost cluster
+      EXPECT_TRUE(ended);
       EXPECT_FALSE(resumed);
       resumed = true;
       EXPECT_EQ(position(e), grid + static_cast<long long>(kBad) * S);

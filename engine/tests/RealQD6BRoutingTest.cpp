@@ -9,7 +9,7 @@
 #include "Drivers/Audio.h"
 #include "engine/QD6IO.h"
 #include "engine/RealQD6B.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 
 namespace {
 

@@ -20,8 +20,10 @@
 #include "engine/QD6IO.h"
 #include "engine/tests/EngineOnMachine.h"
 #include "engine/tests/PoolVolume.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
+#include "iface/WaveFormCache.h"
+#include "rembus/Display.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/Board.h"
 
@@ -619,4 +621,50 @@ TEST_F(RealQD6BTest, SlipsWearOffWhileTheBoardsGo) {
   EXPECT_EQ(engine->SlipAmount(0), 0);  // the last part under a step goes whole
   ASSERT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);
   RealQD6B::MaxSlipSamplesSource(nullptr);
+}
+
+// While tracks record, every status poll stores their peak at the current
+// position's overview index (and fills the indexes a late poll skipped), so
+// the display draws the take as it grows.
+TEST_F(RealQD6BTest, TheStatusPollFillsTheWaveformCacheOfTheRecordingTracks) {
+  ASSERT_EQ(Boot(1), 1);
+  Display display(nullptr);
+  auto const savedProbe = WaveFormCache::installedMemory;
+  WaveFormCache::installedMemory = [] { return 256ul << 20; };
+  ASSERT_EQ(waveFormCache.AllocateTrackBuffers(0, kCluster, 1), 1);
+  waveFormCache.Reset();
+  using Mask = QD6::PhysMask;
+  SampleNumber const at = SampleNumber(48000).Bias();
+  StartTimer();
+  ASSERT_EQ(engine->Cue(at), 0);
+  waveFormCache.SetCurSampleIndex(at);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  engine->Tick();  // the boards' start reaches the engine
+  // Tracks 1 to 4 punched in while rolling.
+  engine->Arm(Mask(0xF, 0), Mask(0xF, 0), SampleNumber::Immediate());
+  RTXTask::Sleep(150);
+  SampleNumber const reached = engine->CurSample();
+  ASSERT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);
+  timer.Stop();
+  int const first = 48000 / 512;
+  int const last = static_cast<int>((reached.Unbias().Sample() - 1) / 512);
+  ASSERT_GT(last, first + 30) << "the take is long enough to see";
+  for (int t = 0; t < 4; ++t) {
+    // From the first poll after the punch-in to the last one, no gap.
+    int begin = first;
+    while (begin < last && *waveFormCache.TrackWaveData(t, begin) == 0xFF) ++begin;
+    EXPECT_LT(begin, first + 10) << "track " << t + 1 << " recorded from its punch-in";
+    int gaps = 0;
+    for (int i = begin; i < last - 2; ++i) gaps += *waveFormCache.TrackWaveData(t, i) == 0xFF;
+    EXPECT_EQ(gaps, 0) << "track " << t + 1;
+    EXPECT_EQ(*waveFormCache.TrackWaveData(t, first - 2), 0xFF) << "nothing before the take";
+  }
+  for (int t = 4; t < 24; ++t) {
+    int got = 0;
+    for (int i = first; i < last; ++i) got += *waveFormCache.TrackWaveData(t, i) != 0xFF;
+    EXPECT_EQ(got, 0) << "track " << t + 1 << " does not record";
+  }
+  waveFormCache.DeleteTrackBuffers();
+  waveFormCache.MakeInactive();
+  WaveFormCache::installedMemory = savedProbe;
 }

@@ -15,12 +15,12 @@
 #include "iface/CWaveClusterData.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/EngineDiskTest.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileSystem.h"
-#include "file/filelib/FileVolume.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "iface/WaveFormCache.h"
 #include "sim/machine/Machine.h"
@@ -182,7 +182,8 @@ TEST_F(RealQD6BWavesTest, SavedRegionOverviewsReadBackIntoTheCacheAtTheirPlace) 
   std::vector<unsigned long> const chain = Chain(a);
   ASSERT_EQ(chain.size(), 3u);
   // Track 3's cache shows a recorded level pattern.
-  for (int i = 0; i < 200; ++i) waveFormCache.SetWaveAmp(1 + i % 200, static_cast<unsigned>(i), 3);
+  for (int i = 0; i < 200; ++i)
+    *waveFormCache.TrackWaveData(3, i) = static_cast<unsigned char>(1 + i % 200);
 
   // A region from the middle of the file's first cluster (byte 8 of its
   // block) into its third, placed at time line sample 4096 (index 8).
@@ -393,7 +394,8 @@ TEST_F(RealQD6BWavesTest, EditedClustersClipboardAndFlattenedFilesKeepTheirOverv
   r.file = f.get();
   FakeList song{&r};
   engine->SetRegionList(2, reinterpret_cast<RegionList*>(&song));
-  for (int i = 0; i < 200; ++i) waveFormCache.SetWaveAmp(10 + i % 7, static_cast<unsigned>(i), 2);
+  for (int i = 0; i < 200; ++i)
+    *waveFormCache.TrackWaveData(2, i) = static_cast<unsigned char>(10 + i % 7);
 
   // An edit rendered the second cluster; a cluster no region uses is dropped.
   engine->AddNewWaveCluster(static_cast<int>(ca[1]));
@@ -448,7 +450,7 @@ TEST_F(RealQD6BWavesTest, EditedClustersClipboardAndFlattenedFilesKeepTheirOverv
   // A hole in the cache shows in the cluster's check; with the cache off
   // there is nothing to check.
   EXPECT_EQ(engine->CheckClusterForFFs(reinterpret_cast<Region*>(&r), 2, 0, 1), 0);
-  waveFormCache.SetWaveAmp(0xFF, kW + 3, 2);
+  *waveFormCache.TrackWaveData(2, kW + 3) = 0xFF;
   EXPECT_EQ(engine->CheckClusterForFFs(reinterpret_cast<Region*>(&r), 2, 0, 1), 1);
   waveFormCache.MakeInactive();
   EXPECT_EQ(engine->CheckClusterForFFs(reinterpret_cast<Region*>(&r), 2, 0, 1), 0);

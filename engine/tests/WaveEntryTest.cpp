@@ -20,7 +20,8 @@ class WaveEntryTest : public ::testing::Test {
     savedBlock = waveFormCache.WaveBytesPerCluster();
     waveFormCache.WaveBytesPerCluster(0);  // the block is the entry's own size
     ASSERT_NE(waveFormCache.AllocateTrackBuffers(4, 4096, 1), 0);
-    for (int i = 0; i < 16; i++) waveFormCache.SetWaveAmp(0x10 + i, static_cast<unsigned>(i), 3);
+    for (int i = 0; i < 16; i++)
+      *waveFormCache.TrackWaveData(3, i) = static_cast<unsigned char>(0x10 + i);
   }
   void TearDown() override {
     waveFormCache.DeleteTrackBuffers();

@@ -1,13 +1,11 @@
-// The control connection: connecting with redialling, commands and replies,
-// login, the server's features, closing; and the library's debug output.
+// The control connection: connecting and reading the greeting, commands
+// (the password kept out of every log) and replies, the last reply, closing.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <netinet/ip.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,159 +14,88 @@
 #include <cstring>
 #include <strings.h>
 
-#include "RTXDebug.h"
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
 
 namespace {
 
-constexpr char kDefaultAnonymousPassword[] = "morvu@";
+struct ServerKindLabel {
+  int kind;
+  char const* label;
+};
 
-// Real-time milliseconds since an arbitrary start.
-long long NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+char const* ServerLabel(int kind) {
+  static ServerKindLabel const labels[] = {
+      {kServerTypeWuFTPd, "wu-ftpd"},
+      {kServerTypeNcFTPd, "NcFTPd Server"},
+      {kServerTypeProFTPD, "ProFTPD"},
+      {kServerTypeMicrosoftFTP, "Microsoft FTP Service"},
+      {kServerTypeWarFTPd, "WarFTPd"},
+      {kServerTypeServ_U, "Serv-U FTP-Server"},
+      {kServerTypeWFTPD, "WFTPD"},
+      {kServerTypeVFTPD, "VFTPD"},
+      {kServerTypeFTP_Max, "FTP-Max"},
+      {kServerTypeRoxen, "Roxen"},
+      {kServerTypeNetWareFTP, "NetWare FTP Service"},
+      {kServerTypeWS_FTP, "WS_FTP Server"},
+      {kServerTypeDguxFTP, "DG/UX FTP Service"},
+      {kServerTypeIBMFTPCS, "IBM FTP CS Server"},
+      {kServerTypePyramid, "Pyramid DC/OSx FTP Service"},
+  };
+  for (ServerKindLabel const& l : labels)
+    if (l.kind == kind) return l.label;
+  return nullptr;
 }
 
-// Connects within timeoutSeconds; 0, or -1 with errno set.
-int ConnectWithin(int fd, sockaddr_in const& address, unsigned timeoutSeconds) {
-  int const flags = fcntl(fd, F_GETFL);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  int rc = connect(fd, reinterpret_cast<sockaddr const*>(&address), sizeof address);
-  if (rc < 0 && errno == EINPROGRESS) {
-    pollfd p = {fd, POLLOUT, 0};
-    long long const deadline = NowMs() + static_cast<long long>(timeoutSeconds) * 1000;
-    for (;;) {
-      long long left = deadline - NowMs();
-      if (left < 0) left = 0;
-      int n = poll(&p, 1, static_cast<int>(left));
-      if (n < 0 && errno == EINTR) continue;
-      if (n == 0) {
-        errno = ETIMEDOUT;
-        rc = -1;
-      } else if (n < 0) {
-        rc = -1;
-      } else {
-        int error = 0;
-        socklen_t len = sizeof error;
-        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
-        rc = error == 0 ? 0 : -1;
-        if (error != 0) errno = error;
-      }
-      break;
-    }
-  }
-  int const saved = errno;
-  fcntl(fd, F_SETFL, flags);
-  errno = saved;
-  return rc;
+bool Begins(char const* text, char const* word) {
+  return std::strncmp(text, word, std::strlen(word)) == 0;
 }
+bool Has(char const* text, char const* word) { return std::strstr(text, word) != nullptr; }
 
-void SetBufferSizes(int fd, uint32_t recvBytes, uint32_t sendBytes) {
-  if (recvBytes != 0) {
-    int n = static_cast<int>(recvBytes);
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &n, sizeof n);
-  }
-  if (sendBytes != 0) {
-    int n = static_cast<int>(sendBytes);
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &n, sizeof n);
-  }
-}
-
-// One line of the control connection into line (at most size - 1
-// characters and the line feed; the rest of a longer line is dropped and
-// *cut set). The length, 0 at the end of the stream, -2 on time-out, -1 on a
-// read error.
-int ReadControlLine(FtpConnectionRecord* c, char* line, int size, unsigned timeoutSeconds,
-                    bool* cut) {
-  int used = 0;
-  bool dropping = false;
-  *cut = false;
-  long long const deadline = NowMs() + static_cast<long long>(timeoutSeconds) * 1000;
-  for (;;) {
-    while (c->controlLineStart < c->controlLineEnd) {
-      char const ch = c->controlLineBuffer[c->controlLineStart++];
-      if (ch == '\r') continue;
-      if (!dropping) {
-        if (used < size - 1) {
-          line[used++] = ch;
-        } else if (ch != '\n') {
-          dropping = true;  // too long: the rest of the line is lost
-          *cut = true;
-        }
-      }
-      if (ch == '\n') {
-        line[used] = '\0';
-        return used;
-      }
-    }
-    c->controlLineStart = c->controlLineEnd = 0;
-    pollfd p = {c->controlReadSocket, POLLIN, 0};
-    long long left = deadline - NowMs();
-    if (left < 0) left = 0;
-    int n = poll(&p, 1, static_cast<int>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) return -2;
-    if (n < 0) return -1;
-    ssize_t got = recv(c->controlReadSocket, c->controlLineBuffer, sizeof c->controlLineBuffer, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) {
-      line[used] = '\0';
-      return used;  // a last line without its line feed, or the end
-    }
-    c->controlLineEnd = static_cast<int32_t>(got);
-  }
-}
-
-void AddLine(FtpReply* reply, char const* text) {
-  char** lines =
-      static_cast<char**>(std::realloc(reply->lines, sizeof(char*) * (reply->lineCount + 1)));
-  if (lines == nullptr) return;
-  reply->lines = lines;
-  reply->lines[reply->lineCount] = strdup(text);
-  if (reply->lines[reply->lineCount] != nullptr) reply->lineCount++;
-}
-
-void FreeLines(FtpReply* reply) {
-  for (int i = 0; i < reply->lineCount; ++i) std::free(reply->lines[i]);
-  std::free(reply->lines);
-  reply->lines = nullptr;
-  reply->lineCount = 0;
+// The server software named by the greeting's first two lines.
+int RecogniseServer(char const* first, char const* second) {
+  if (Has(first, "Version wu-")) return kServerTypeWuFTPd;
+  if (Has(first, "NcFTPd")) return kServerTypeNcFTPd;
+  if (Begins(first, "ProFTPD")) return kServerTypeProFTPD;
+  if (Has(first, "Microsoft FTP Service")) return kServerTypeMicrosoftFTP;
+  if (Has(first, "(NetWare ")) return kServerTypeNetWareFTP;
+  if (Has(first, "(DG/UX ")) return kServerTypeDguxFTP;
+  if (Has(first, "IBM FTP CS ")) return kServerTypeIBMFTPCS;
+  if (Has(first, "DC/OSx")) return kServerTypePyramid;
+  if (Begins(first, "WFTPD")) return kServerTypeWFTPD;
+  if (Begins(first, "Serv-U FTP")) return kServerTypeServ_U;
+  if (Has(first, "VFTPD")) return kServerTypeVFTPD;
+  if (Begins(first, "FTP-Max")) return kServerTypeFTP_Max;
+  if (Has(first, "Roxen")) return kServerTypeRoxen;
+  if (Has(first, "WS_FTP")) return kServerTypeWS_FTP;
+  if (second != nullptr && Has(second, "WarFTP")) return kServerTypeWarFTPd;
+  return kServerTypeUnknown;
 }
 
 int TimedOutReading(FtpConnectionRecord* c) {
   FTPLogError(c, 0, "Could not read reply from control connection -- timed out.\n");
-  ftp::ShutdownHost(c);
+  FTPShutdownHost(c);
   return ftp::Fail(c, kErrControlTimedOut);
 }
 
 int ClosedReading(FtpConnectionRecord* c, FtpReply* reply) {
   reply->sawEof = 1;
   if (!reply->eofAccepted) FTPLogError(c, 0, "Remote host has closed the connection.\n");
-  ftp::ShutdownHost(c);
+  FTPShutdownHost(c);
   return ftp::Fail(c, kErrRemoteHostClosedConnection);
 }
 
 int FailedReading(FtpConnectionRecord* c) {
   FTPLogError(c, 1, "Could not read reply from control connection");
-  ftp::ShutdownHost(c);
+  FTPShutdownHost(c);
   return ftp::Fail(c, kErrInvalidReplyFromServer);
 }
 
 int VSendCommand(FtpConnectionRecord* c, char const* format, va_list args) {
   if (c->controlWriteSocket < 0) return ftp::Fail(c, kErrNotConnected);
   char command[512];
-  std::vsnprintf(command, sizeof command - 2, format, args);
-  // A line break inside an argument (a file name) would start a command of
-  // its own.
-  if (std::strpbrk(command, "\r\n") != nullptr) {
-    std::memset(command, 0, sizeof command);
-    FTPLogError(c, 0, "Refused a command with a line break in it.\n");
-    return ftp::Fail(c, kErrBadParameter);
-  }
-  // The password never reaches a log, whoever logs in.
+  if (!ftp::FormatCommand(c, command, sizeof command - 2, format, args)) return kErrBadParameter;
+  // No password reaches a log, whoever logs in.
   if (strncasecmp(command, "PASS", 4) == 0)
     PrintF(c, "Cmd: %s\n", "PASS xxxxxxxx");
   else
@@ -194,41 +121,61 @@ int VRCmd(FtpConnectionRecord* c, FtpReply* reply, char const* format, va_list a
   return rc < 0 ? rc : reply->replyClass;
 }
 
-void CloseControlConnection(FtpConnectionRecord* c) {
-  if (c->controlReadSocket >= 0) close(c->controlReadSocket);
-  if (c->controlWriteSocket >= 0 && c->controlWriteSocket != c->controlReadSocket)
-    close(c->controlWriteSocket);
-  c->controlReadSocket = c->controlWriteSocket = -1;
-  c->controlLineStart = c->controlLineEnd = 0;
-  c->connected = 0;
-  c->loggedIn = 0;
+// Reads one control line into line without its line feed: the raw result
+// of SReadline (0 at the end of the stream, negative on failure); *length
+// is the text's length, *cut tells a line too long for the buffer.
+int ReadLine(FtpConnectionRecord* c, char* line, size_t size, int* length, bool* cut) {
+  int const n = SReadline(&c->controlLineReader, line, size);
+  *cut = false;
+  *length = n > 0 ? n : 0;
+  if (n > 0) {
+    if (line[n - 1] == '\n')
+      line[--*length] = '\0';
+    else
+      *cut = true;
+  }
+  return n;
 }
 
-int OpenControlConnection(FtpConnectionRecord* c, char const* host, unsigned port) {
+}  // namespace
+
+extern "C" {
+
+int GetSocketAddress(FtpConnectionRecord* c, int sock, sockaddr_in* address) {
+  socklen_t len = sizeof *address;
+  if (getsockname(sock, reinterpret_cast<sockaddr*>(address), &len) < 0) {
+    FTPLogError(c, 1, "Could not get socket name.\n");
+    return ftp::Fail(c, kErrGetSockName);
+  }
+  return kNoErr;
+}
+
+int OpenControlConnection(FtpConnectionRecord* c, char const* host, unsigned int port) {
+  if (c->proxyLoginType != 0) {
+    host = c->proxyHost;
+    port = c->proxyPort;
+  }
   if (port == 0) port = c->libraryRecord != nullptr ? c->libraryRecord->ftpServicePort : 21;
   std::memset(&c->serverControlAddress, 0, sizeof c->serverControlAddress);
   c->serverControlAddress.sin_family = AF_INET;
   c->serverControlAddress.sin_port = htons(static_cast<uint16_t>(port));
 
-  // The addresses to try: the dotted address itself, else the host's.
-  in_addr addresses[8];
+  hostent entry;
+  char scratch[2048];
+  in_addr single;
+  in_addr addresses[16];
   int count = 0;
-  if (inet_pton(AF_INET, host, &addresses[0]) == 1) {
-    count = 1;
-  } else {
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) == 0) {
-      for (addrinfo* a = found; a != nullptr && count < 8; a = a->ai_next)
-        addresses[count++] = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr;
-      freeaddrinfo(found);
-    }
-    if (count == 0) {
+  char const* officialName = nullptr;
+  if (GetHostEntry(&entry, host, &single, scratch, sizeof scratch) < 0) {
+    if (single.s_addr == 0xFFFFFFFFu) {
       FTPLogError(c, 0, "%s: unknown host.\n", host);
       return ftp::Fail(c, kErrUnknownHost);
     }
+    addresses[count++] = single;  // a dotted address without a name
+  } else {
+    officialName = entry.h_name;
+    for (char** a = entry.h_addr_list; *a != nullptr && count < 16; ++a)
+      std::memcpy(&addresses[count++], *a, sizeof(in_addr));
   }
 
   int fd = -1;
@@ -239,13 +186,13 @@ int OpenControlConnection(FtpConnectionRecord* c, char const* host, unsigned por
       FTPLogError(c, 1, "Could not get a socket.\n");
       return ftp::Fail(c, kErrNewStreamSocket);
     }
-    SetBufferSizes(s, c->controlRecvBufferBytes, c->controlSendBufferBytes);
+    SetSocketBufSize(s, c->controlRecvBufferBytes, c->controlSendBufferBytes);
     c->serverControlAddress.sin_addr = addresses[i];
-    if (ConnectWithin(s, c->serverControlAddress, c->connectTimeout) == 0) {
+    if (SConnect(s, &c->serverControlAddress, static_cast<int>(c->connectTimeout)) == 0) {
       fd = s;
     } else {
       connectError = errno;
-      close(s);
+      SClose(s, 3);
     }
   }
   if (fd < 0) {
@@ -267,319 +214,171 @@ int OpenControlConnection(FtpConnectionRecord* c, char const* host, unsigned por
     }
   }
 
-  socklen_t len = sizeof c->localControlAddress;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&c->localControlAddress), &len) < 0) {
-    FTPLogError(c, 1, "Could not get socket name.\n");
-    close(fd);
-    return ftp::Fail(c, kErrGetSockName);
-  }
-  int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
-  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-  linger off = {0, 0};
-  setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+  auto fail = [&](int code, FtpReply* greeting) {
+    if (greeting != nullptr) DoneWithResponse(c, greeting);
+    if (c->controlReadSocket >= 0) {
+      FTPCloseControlConnection(c);
+    } else if (fd >= 0) {
+      SClose(fd, 3);
+    }
+    c->controlReadSocket = c->controlWriteSocket = -1;
+    return code;
+  };
+  int rc = GetSocketAddress(c, fd, &c->localControlAddress);
+  if (rc < 0) return fail(rc, nullptr);
+  SetSocketInlineOutOfBandData(fd, 1);
+  SetSocketKeepAlive(fd, 1);
+  SetSocketLinger(fd, 0, 0);
+  SetSocketTypeOfService(fd, IPTOS_LOWDELAY);
   c->controlReadSocket = c->controlWriteSocket = fd;
-  c->controlLineStart = c->controlLineEnd = 0;
-  inet_ntop(AF_INET, &c->serverControlAddress.sin_addr, c->hostAddressText,
-            sizeof c->hostAddressText);
-
-  FtpReply* greeting = InitResponse();
-  if (greeting == nullptr) {
-    FTPLogError(c, 0, "Malloc failed.\n");
-    CloseControlConnection(c);
-    return ftp::Fail(c, kErrMallocFailed);
+  if (InitSReadlineInfo(&c->controlLineReader, fd, c->controlLineBuffer,
+                        sizeof c->controlLineBuffer, static_cast<int>(c->controlTimeout), 1) < 0) {
+    FTPLogError(c, 1, "Could not fdopen.\n");
+    return fail(ftp::Fail(c, kErrFdopenW), nullptr);
   }
-  int rc = GetResponse(c, greeting);
-  if (rc == kNoErr && greeting->replyClass > 3) {
+  InetNtoA(c->hostAddressText, &c->serverControlAddress.sin_addr, sizeof c->hostAddressText);
+  Strncpy(c->resolvedHostName, officialName != nullptr ? officialName : host,
+          sizeof c->resolvedHostName);
+
+  FtpReply* greeting = ftp::NewReply(c);
+  if (greeting == nullptr) return fail(kErrMallocFailed, nullptr);
+  rc = GetResponse(c, greeting);
+  if (rc < 0) return fail(rc, greeting);
+  if (greeting->lines.first != nullptr) {
+    c->serverKind = RecogniseServer(ftp::FirstLine(greeting), ftp::LineAt(greeting, 1));
+    if (char const* label = ServerLabel(c->serverKind))
+      PrintF(c, "Remote server is running %s.\n", label);
+    if (greeting->replyClass <= 3 && c->greetingHandler != nullptr)
+      c->greetingHandler(c, &greeting->lines);
+  }
+  if (greeting->replyClass > 3) {
     FTPLogError(c, 0, "Server hungup immediately after connect.\n");
-    rc = ftp::Fail(c, kErrConnectRetryableErr);
+    return fail(ftp::Fail(c, kErrConnectRetryableErr), greeting);
   }
   DoneWithResponse(c, greeting);
-  if (rc != kNoErr) {
-    CloseControlConnection(c);
-    return rc;
-  }
   c->connected = 1;
   return kNoErr;
 }
 
-bool IsAnonymous(char const* user) {
-  return std::strcmp(user, "anonymous") == 0 || std::strcmp(user, "ftp") == 0;
+FtpReply* InitResponse() {
+  FtpReply* reply = static_cast<FtpReply*>(std::calloc(1, sizeof(FtpReply)));
+  if (reply != nullptr) InitLineList(&reply->lines);
+  return reply;
 }
-
-// Overwrites the password in the record with asterisks.
-void ForgetPassword(FtpConnectionRecord* c) {
-  for (char* p = c->password; *p != '\0'; ++p) *p = '*';
-}
-
-int LoginHost(FtpConnectionRecord* c) {
-  if (c->user[0] == '\0') std::strncpy(c->user, "anonymous", sizeof c->user - 1);
-  bool const anonymous = IsAnonymous(c->user);
-  if (anonymous && c->password[0] == '\0') {
-    char const* anon = c->libraryRecord != nullptr && c->libraryRecord->anonymousPassword[0] != '\0'
-                           ? c->libraryRecord->anonymousPassword
-                           : kDefaultAnonymousPassword;
-    std::snprintf(c->password, sizeof c->password, "%.63s", anon);
-  }
-  FtpReply* reply = InitResponse();
-  if (reply == nullptr) {
-    FTPLogError(c, 0, "Malloc failed.\n");
-    return ftp::Fail(c, kErrMallocFailed);
-  }
-  int rc = 0;
-  bool sentPassword = false;
-  int code = 220;  // as if the greeting had just come
-  for (;;) {
-    if (code == 220) {
-      rc = RCmd(c, reply, "USER %s", c->user);
-    } else if (code == 331) {
-      sentPassword = true;
-      rc = RCmd(c, reply, "PASS %s", c->password);
-    } else if (code == 332 || code == 532) {
-      rc = RCmd(c, reply, "ACCT %s", c->account);
-    } else if (code == 202 || code == 230 || code == 231) {
-      rc = kNoErr;
-      break;
-    } else if (code == 421) {
-      rc = kErrRemoteHostClosedConnectionDuringLogin;
-      break;
-    } else if (code == 501 || code == 503 || code == 550) {
-      rc = kErrLoginFailed;
-      break;
-    } else if (code == 530) {
-      rc = sentPassword ? kErrBadRemoteUserOrPassword : kErrBadRemoteUser;
-      break;
-    } else {
-      if (reply->lineCount > 0)
-        FTPLogError(c, 0, "Unexpected response: %s\n", reply->lines[0]);
-      else
-        FTPLogError(c, 0, "Lost connection during login.\n");
-      rc = kErrLoginFailed;
-      break;
-    }
-    if (rc < 0) break;
-    code = reply->code;
-    FreeLines(reply);
-  }
-  DoneWithResponse(c, reply);
-  if (!anonymous && !c->keepPassword &&
-      !(rc == kErrRemoteHostClosedConnection || rc == kErrRemoteHostClosedConnectionDuringLogin ||
-        rc == kErrConnectRefused || rc == kErrConnectRetryableErr))
-    ForgetPassword(c);
-  if (rc < 0) return ftp::Fail(c, rc);
-  c->loggedIn = 1;
-  c->currentTypeCode = 'A';
-  PrintF(c, "Logged in to %s as %s.\n", c->host, c->user);
-  return kNoErr;
-}
-
-bool StartsWithNoCase(char const* text, char const* word) {
-  return strncasecmp(text, word, std::strlen(word)) == 0;
-}
-
-// FEAT for restart and passive support, HELP SITE for the buffer-size
-// commands.
-void QueryFeatures(FtpConnectionRecord* c) {
-  if (c->canFeat != 0) {
-    FtpReply* reply = InitResponse();
-    if (reply == nullptr) {
-      ftp::Fail(c, kErrMallocFailed);
-      return;
-    }
-    reply->printStyle = 2;
-    int rc = RCmd(c, reply, "FEAT");
-    if (rc == 2) {
-      c->canFeat = 1;
-      for (int i = 0; i < reply->lineCount; ++i) {
-        char const* line = reply->lines[i];
-        if (line[0] != ' ') continue;
-        ++line;
-        if (StartsWithNoCase(line, "PASV")) c->canPasv = 1;
-        if (StartsWithNoCase(line, "SIZE")) c->canSize = 1;
-        if (StartsWithNoCase(line, "REST")) c->canRest = 1;
-      }
-    }
-    DoneWithResponse(c, reply);
-    if (rc < 0) return;
-  }
-  if (c->canHelpSite == 0) return;
-  FtpReply* reply = InitResponse();
-  if (reply == nullptr) return;
-  reply->printStyle = 2;
-  if (RCmd(c, reply, "HELP SITE") == 2) {
-    c->canHelpSite = 1;
-    for (int i = 0; i < reply->lineCount; ++i) {
-      char const* line = reply->lines[i];
-      if (std::strstr(line, "RETRBUFSIZE") != nullptr) c->canSiteRetrBufSize = 1;
-      if (std::strstr(line, "RBUFSZ") != nullptr) c->canSiteRBufSz = 1;
-      for (char const* at = std::strstr(line, "RBUFSIZ"); at != nullptr;
-           at = std::strstr(at + 1, "RBUFSIZ"))
-        if (at == line || !(at[-1] >= 'A' && at[-1] <= 'Z')) c->canSiteRBufSiz = 1;
-      if (std::strstr(line, "STORBUFSIZE") != nullptr) c->canSiteStorBufSize = 1;
-      if (std::strstr(line, "SBUFSIZ") != nullptr) c->canSiteSBufSiz = 1;
-      if (std::strstr(line, "SBUFSZ") != nullptr) c->canSiteSBufSz = 1;
-      if (std::strstr(line, "BUFSIZE") != nullptr) c->canSiteBufSize = 1;
-    }
-  }
-  DoneWithResponse(c, reply);
-}
-
-int AllocateHost(FtpConnectionRecord* c) {
-  if (c->buf != nullptr) {
-    std::memset(c->buf, 0, c->bufSize);
-    return kNoErr;
-  }
-  if (!c->ownsTransferBuffer) return kErrBadParameter;
-  c->buf = static_cast<unsigned char*>(std::calloc(1, c->bufSize));
-  if (c->buf == nullptr) {
-    FTPLogError(c, 0, "Malloc failed.\n");
-    return kErrMallocFailed;
-  }
-  return kNoErr;
-}
-
-}  // namespace
-
-namespace ftp {
-
-int CheckRecord(FtpConnectionRecord const* connection) {
-  if (connection == nullptr) return kErrBadParameter;
-  if (std::strcmp(connection->magic, kLibraryMagic) != 0) return kErrBadMagic;
-  return kNoErr;
-}
-
-int Fail(FtpConnectionRecord* connection, int code) {
-  connection->lastErrorCode = code;
-  return code;
-}
-
-void DeallocateHost(FtpConnectionRecord* c) {
-  if (c->buf != nullptr) {
-    std::memset(c->buf, 0, c->bufSize);
-    if (c->ownsTransferBuffer) {
-      std::free(c->buf);
-      c->buf = nullptr;
-    }
-  }
-}
-
-void ShutdownHost(FtpConnectionRecord* c) {
-  if (c->dataConnSocket >= 0) {
-    linger off = {0, 0};
-    setsockopt(c->dataConnSocket, SOL_SOCKET, SO_LINGER, &off, sizeof off);
-  }
-  CloseDataConnection(c);
-  CloseControlConnection(c);
-  DeallocateHost(c);
-}
-
-int WaitResponse(FtpConnectionRecord* c, int seconds) {
-  if (c->controlReadSocket < 0) return -1;
-  if (c->controlLineStart < c->controlLineEnd) return 1;
-  pollfd p = {c->controlReadSocket, POLLIN, 0};
-  for (;;) {
-    int n = poll(&p, 1, seconds * 1000);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    return n > 0 ? 1 : 0;
-  }
-}
-
-}  // namespace ftp
-
-extern "C" {
-
-void PrintF(FtpConnectionRecord* connection, char const* format, ...) {
-  if (connection == nullptr) return;
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (MORVU_ftpDebugFlag) {
-    // One log line: the program's log ends its lines itself.
-    size_t n = std::strlen(line);
-    while (n > 0 && line[n - 1] == '\n') --n;
-    Printf("%.*s", static_cast<int>(n), line);
-  }
-  if (connection->debugStream != nullptr) {
-    std::fputs(line, connection->debugStream);
-    std::fflush(connection->debugStream);
-  }
-  if (connection->debugHandler != nullptr) connection->debugHandler(connection, line);
-}
-
-FtpReply* InitResponse() { return static_cast<FtpReply*>(std::calloc(1, sizeof(FtpReply))); }
 
 int GetResponse(FtpConnectionRecord* c, FtpReply* reply) {
   int rc = ftp::CheckRecord(c);
   if (rc != kNoErr) return rc;
   if (reply == nullptr) return ftp::Fail(c, kErrBadParameter);
-  if (c->controlReadSocket < 0) return ftp::Fail(c, kErrNotConnected);
+  if (c->controlReadSocket < 0 || c->controlLineReader.buf == nullptr)
+    return ftp::Fail(c, kErrNotConnected);
+  // The time-out in force now, also when it changed since the open.
+  if (c->controlTimeout > 0) c->controlLineReader.timeout = static_cast<int>(c->controlTimeout);
   char line[512];
-  int n;
+  int length = 0;
   bool cut = false;
   for (;;) {
-    if (c->dataTimeouts > 0 && ftp::WaitResponse(c, 0) <= 0) return TimedOutReading(c);
-    n = ReadControlLine(c, line, sizeof line, c->controlTimeout, &cut);
+    if (c->dataTimeouts > 0 && WaitResponse(c, 0) <= 0) return TimedOutReading(c);
+    int const n = ReadLine(c, line, sizeof line, &length, &cut);
     if (n == -2) return TimedOutReading(c);
-    if (n == -1) return FailedReading(c);
+    if (n < 0) return FailedReading(c);
     if (n == 0) return ClosedReading(c, reply);
-    if (line[0] == '\n') {
+    if (length == 0) {
       FTPLogError(c, 0, "Protocol violation by server: blank line on control.\n");
       continue;
     }
     break;
   }
-  if (line[n - 1] == '\n') line[--n] = '\0';
   if (cut) PrintF(c, "Warning: Remote line was too long: [%s]\n", line);
   if (!(line[0] >= '0' && line[0] <= '9')) {
     FTPLogError(c, 0, "Invalid reply: \"%s\"\n", line);
     return ftp::Fail(c, kErrInvalidReplyFromServer);
   }
   reply->replyClass = line[0] - '0';
-  bool more = n > 3 && line[3] == '-';
-  char codeText[4] = {line[0], n > 1 ? line[1] : '\0', n > 2 ? line[2] : '\0', '\0'};
+  bool more = length > 3 && line[3] == '-';
+  char codeText[4] = {line[0], length > 1 ? line[1] : '\0', length > 2 ? line[2] : '\0', '\0'};
   reply->code = std::atoi(codeText);
-  AddLine(reply, n > 4 ? line + 4 : "");
+  if (AddLine(&reply->lines, length > 4 ? line + 4 : "") == nullptr) {
+    FTPLogError(c, 0, "Malloc failed.\n");
+    return ftp::Fail(c, kErrMallocFailed);
+  }
   while (more) {
-    n = ReadControlLine(c, line, sizeof line, c->controlTimeout, &cut);
+    int const n = ReadLine(c, line, sizeof line, &length, &cut);
     if (n == -2) return TimedOutReading(c);
-    if (n == -1) return FailedReading(c);
+    if (n < 0) return FailedReading(c);
     if (n == 0) return ClosedReading(c, reply);
-    if (line[n - 1] == '\n') line[--n] = '\0';
-    if (n >= 3 && std::strncmp(line, codeText, 3) == 0) {
-      if (n > 3 && line[3] == '-') {
-        AddLine(reply, line + 4);
-        continue;
+    char const* text = line;
+    if (length >= 3 && std::strncmp(line, codeText, 3) == 0) {
+      if (length > 3 && line[3] == '-') {
+        text = line + 4;
+      } else {
+        text = length > 4 ? line + 4 : "";
+        more = false;
       }
-      AddLine(reply, n > 4 ? line + 4 : "");
-      more = false;
-    } else {
-      AddLine(reply, line);
+    }
+    if (AddLine(&reply->lines, text) == nullptr) {
+      FTPLogError(c, 0, "Malloc failed.\n");
+      return ftp::Fail(c, kErrMallocFailed);
     }
   }
   if (reply->code == 421) return ClosedReading(c, reply);
   return kNoErr;
 }
 
+void TraceResponse(FtpConnectionRecord* c, FtpReply* reply) {
+  if (c == nullptr || reply == nullptr || reply->lines.first == nullptr) return;
+  PrintF(c, "%3d: %s\n", reply->code, reply->lines.first->line);
+  for (TextLine* node = reply->lines.first->next; node != nullptr; node = node->next)
+    PrintF(c, "     %s\n", node->line);
+}
+
+void PrintResponse(FtpConnectionRecord* c, TextLineList* lines) {
+  if (lines == nullptr) return;
+  for (TextLine* node = lines->first; node != nullptr; node = node->next)
+    PrintF(c, "%s\n", node->line);
+}
+
+void SaveLastResponse(FtpConnectionRecord* c, FtpReply* reply) {
+  if (c == nullptr) return;
+  if (reply != nullptr && reply->lines.first != nullptr) {
+    Strncpy(c->lastReplyText, reply->lines.first->line, sizeof c->lastReplyText);
+    c->lastReplyCode = reply->code;
+    DisposeLineListContents(&c->lastReplyLines);
+    c->lastReplyLines = reply->lines;  // the reply gives its lines up
+    InitLineList(&reply->lines);
+  } else {
+    c->lastReplyText[0] = '\0';
+    c->lastReplyCode = reply != nullptr ? reply->code : -1;
+    DisposeLineListContents(&c->lastReplyLines);
+  }
+}
+
+namespace {
+void FinishResponse(FtpConnectionRecord* c, FtpReply* reply) {
+  if (c != nullptr) {
+    TraceResponse(c, reply);
+    bool const quiet = (reply->printStyle & 2) != 0;
+    if (!quiet && c->replyHandler != nullptr) c->replyHandler(c, reply);
+    if (quiet)
+      DisposeLineListContents(&reply->lines);
+    else
+      SaveLastResponse(c, reply);
+  }
+  DisposeLineListContents(&reply->lines);
+}
+}  // namespace
+
 void DoneWithResponse(FtpConnectionRecord* c, FtpReply* reply) {
   if (reply == nullptr) return;
-  if (c != nullptr && reply->lineCount > 0) {
-    PrintF(c, "%3d: %s\n", reply->code, reply->lines[0]);
-    for (int i = 1; i < reply->lineCount; ++i) PrintF(c, "     %s\n", reply->lines[i]);
-  }
-  if (c != nullptr && (reply->printStyle & 2) == 0) {
-    if (reply->lineCount > 0) {
-      std::strncpy(c->lastReplyText, reply->lines[0], sizeof c->lastReplyText - 1);
-      c->lastReplyText[sizeof c->lastReplyText - 1] = '\0';
-    } else {
-      c->lastReplyText[0] = '\0';
-    }
-    c->lastReplyCode = reply->code;
-  }
-  FreeLines(reply);
+  FinishResponse(c, reply);
   std::free(reply);
+}
+
+void ReInitResponse(FtpConnectionRecord* c, FtpReply* reply) {
+  if (reply == nullptr) return;
+  FinishResponse(c, reply);
+  std::memset(reply, 0, sizeof *reply);
+  InitLineList(&reply->lines);
 }
 
 int FTPSendCommand(FtpConnectionRecord* c, char const* format, ...) {
@@ -595,16 +394,23 @@ int FTPSendCommand(FtpConnectionRecord* c, char const* format, ...) {
 int FTPCmd(FtpConnectionRecord* c, char const* format, ...) {
   int rc = ftp::CheckRecord(c);
   if (rc != kNoErr) return rc;
-  FtpReply* reply = InitResponse();
-  if (reply == nullptr) {
-    FTPLogError(c, 0, "Malloc failed.\n");
-    return ftp::Fail(c, kErrMallocFailed);
-  }
+  FtpReply* reply = ftp::NewReply(c);
+  if (reply == nullptr) return kErrMallocFailed;
   va_list args;
   va_start(args, format);
   rc = VRCmd(c, reply, format, args);
   va_end(args);
   DoneWithResponse(c, reply);
+  return rc;
+}
+
+int FTPCmdNoResponse(FtpConnectionRecord* c, char const* format, ...) {
+  int rc = ftp::CheckRecord(c);
+  if (rc != kNoErr) return rc;
+  va_list args;
+  va_start(args, format);
+  rc = VSendCommand(c, format, args);
+  va_end(args);
   return rc;
 }
 
@@ -619,67 +425,74 @@ int RCmd(FtpConnectionRecord* c, FtpReply* reply, char const* format, ...) {
   return rc;
 }
 
-int FTPOpenHost(FtpConnectionRecord* c) {
-  int rc = ftp::CheckRecord(c);
-  if (rc != kNoErr) return rc;
-  if (c->host[0] == '\0') return ftp::Fail(c, kErrNoHostSpecified);
-  rc = kErrConnectMiscErr;
-  int dials = 0;
-  while (c->dialLimit < 0 || dials < c->dialLimit) {
-    int const allocated = AllocateHost(c);
-    if (allocated != kNoErr) return ftp::Fail(c, allocated);
-    if (dials > 0) PrintF(c, "Retry Number: %d\n", dials);
-    ++dials;
-    long long const started = NowMs();
-    rc = OpenControlConnection(c, c->host, c->port);
-    if (rc == kNoErr) {
-      PrintF(c, "Connected to %s.\n", c->host);
-      rc = LoginHost(c);
-      if (rc == kNoErr) {
-        QueryFeatures(c);
-        return kNoErr;
-      }
-      FTPCloseHost(c);
-      // A refused named login is final.
-      if (rc == kErrBadRemoteUserOrPassword && !IsAnonymous(c->user)) break;
-    } else if (rc != kErrConnectRetryableErr && rc != kErrConnectRefused &&
-               rc != kErrRemoteHostClosedConnection &&
-               rc != kErrRemoteHostClosedConnectionDuringLogin) {
-      PrintF(c, "Cannot recover from miscellaneous open error %d.\n", rc);
-      break;
-    }
-    bool const another = c->dialLimit < 0 || dials < c->dialLimit;
-    if (!another || c->redialSpacing <= 0) continue;
-    long long const spent = NowMs() - started;
-    long long const wanted = static_cast<long long>(c->redialSpacing) * 1000;
-    if (spent >= wanted) continue;
-    PrintF(c, "Sleeping %u seconds.\n", static_cast<unsigned>((wanted - spent + 999) / 1000));
-    timespec pause = {static_cast<time_t>((wanted - spent) / 1000),
-                      static_cast<long>(((wanted - spent) % 1000) * 1000000)};
-    while (nanosleep(&pause, &pause) < 0 && errno == EINTR) {
-    }
+int WaitResponse(FtpConnectionRecord* c, unsigned int seconds) {
+  if (c == nullptr || c->controlReadSocket < 0) return -1;
+  // Bytes the line reader already holds are a reply waiting.
+  if (c->controlLineReader.buf != nullptr &&
+      c->controlLineReader.readCursor < c->controlLineReader.readLimit)
+    return 1;
+  pollfd p = {c->controlReadSocket, POLLIN, 0};
+  for (;;) {
+    int n = poll(&p, 1, static_cast<int>(seconds) * 1000);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    return n > 0 ? 1 : 0;
   }
-  ftp::DeallocateHost(c);
-  return ftp::Fail(c, rc);
 }
 
-int FTPCloseHost(FtpConnectionRecord* c) {
-  int rc = ftp::CheckRecord(c);
-  if (rc != kNoErr) return rc;
-  if (c->dataConnSocket >= 0) FTPAbortDataTransfer(c);
-  if (c->controlWriteSocket >= 0) {
-    FtpReply* reply = InitResponse();
-    if (reply == nullptr) {
-      rc = kErrMallocFailed;
-    } else {
-      reply->eofAccepted = 1;
-      RCmd(c, reply, "QUIT");
-      DoneWithResponse(c, reply);
+void FTPCloseControlConnection(FtpConnectionRecord* c) {
+  if (c == nullptr) return;
+  if (c->controlReadSocket >= 0) SClose(c->controlReadSocket, 3);
+  if (c->controlWriteSocket >= 0 && c->controlWriteSocket != c->controlReadSocket)
+    SClose(c->controlWriteSocket, 3);
+  c->controlReadSocket = c->controlWriteSocket = -1;
+  DisposeSReadlineInfo(&c->controlLineReader);
+  c->connected = 0;
+  c->loggedIn = 0;
+}
+
+void FTPShutdownHost(FtpConnectionRecord* c) {
+  if (ftp::CheckRecord(c) != kNoErr) return;
+  if (c->dataConnSocket >= 0) SetSocketLinger(c->dataConnSocket, 0, 0);
+  CloseDataConnection(c);
+  FTPCloseControlConnection(c);
+  FTPDeallocateHost(c);
+}
+
+void HangupOnServer(FtpConnectionRecord* c) {
+  if (ftp::CheckRecord(c) != kNoErr) return;
+  FTPCloseControlConnection(c);
+  CloseDataConnection(c);
+}
+
+int BufferGets(char* line, size_t lineSize, int fd, char* buf, char** readCursor, char** readLimit,
+               size_t bufSize) {
+  if (line == nullptr || lineSize == 0 || buf == nullptr || readCursor == nullptr ||
+      readLimit == nullptr)
+    return -1;
+  size_t used = 0;
+  bool any = false;
+  for (;;) {
+    if (*readCursor >= *readLimit) {
+      ssize_t n = read(fd, buf, bufSize);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return -1;
+      if (n == 0) {
+        line[used] = '\0';
+        return any ? static_cast<int>(used) : -1;
+      }
+      *readCursor = buf;
+      *readLimit = buf + n;
     }
+    char const ch = *(*readCursor)++;
+    any = true;
+    if (ch == '\r') continue;
+    if (ch == '\n') break;
+    line[used++] = ch;
+    if (used >= lineSize - 1) break;
   }
-  CloseControlConnection(c);
-  ftp::DeallocateHost(c);
-  return rc;
+  line[used] = '\0';
+  return static_cast<int>(used);
 }
 
 }  // extern "C"

@@ -1,137 +1,50 @@
 // Data connections (active and passive), transfer type and restart point,
 // the waits on the data socket, the transfer timer and the abort.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <random>
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
 
 namespace {
 
-void Now(timespec* t) { clock_gettime(CLOCK_MONOTONIC, t); }
-
-double Since(timespec const& start) {
-  timespec now;
-  Now(&now);
-  return static_cast<double>(now.tv_sec - start.tv_sec) +
-         static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
-}
-
-bool Before(timespec const& a, timespec const& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-// Waits until the socket is ready for events; 1 ready, 0 time-out, -1 error.
-int WaitSocket(int fd, short events, int timeoutSeconds) {
-  pollfd p = {fd, events, 0};
-  for (;;) {
-    int n = poll(&p, 1, timeoutSeconds * 1000);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    return n > 0 ? 1 : 0;
-  }
+// The transfer clock: monotonic, as seconds and microseconds.
+timeval Now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return {t.tv_sec, static_cast<suseconds_t>(t.tv_nsec / 1000)};
 }
 
 void SetDataSocketOptions(int fd) {
-  int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-  int tos = IPTOS_THROUGHPUT;
-  setsockopt(fd, IPPROTO_IP, IP_TOS, &tos, sizeof tos);
+  SetSocketKeepAlive(fd, 1);
+  SetSocketTypeOfService(fd, IPTOS_THROUGHPUT);
 }
 
 void SetDataBufferSizes(FtpConnectionRecord* c, int fd) {
   if (c->dataRecvBufferBytes != 0 || c->dataSendBufferBytes != 0) {
-    if (c->dataRecvBufferBytes != 0) {
-      int n = static_cast<int>(c->dataRecvBufferBytes);
-      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &n, sizeof n);
-    }
-    if (c->dataSendBufferBytes != 0) {
-      int n = static_cast<int>(c->dataSendBufferBytes);
-      setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &n, sizeof n);
-    }
+    SetSocketBufSize(fd, c->dataRecvBufferBytes, c->dataSendBufferBytes);
     return;
   }
-  for (int option : {SO_RCVBUF, SO_SNDBUF}) {
-    int n = 0;
-    socklen_t len = sizeof n;
-    if (getsockopt(fd, SOL_SOCKET, option, &n, &len) == 0 && n <= 65535) {
-      n = 65536;
-      setsockopt(fd, SOL_SOCKET, option, &n, sizeof n);
-    }
-  }
-}
-
-// Connects within timeoutSeconds; 0, or -1 with errno set.
-int ConnectWithin(int fd, sockaddr_in const& address, unsigned timeoutSeconds) {
-  int const flags = fcntl(fd, F_GETFL);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  int rc = connect(fd, reinterpret_cast<sockaddr const*>(&address), sizeof address);
-  if (rc < 0 && errno == EINPROGRESS) {
-    int n = WaitSocket(fd, POLLOUT, static_cast<int>(timeoutSeconds));
-    if (n == 0) {
-      errno = ETIMEDOUT;
-    } else if (n > 0) {
-      int error = 0;
-      socklen_t len = sizeof error;
-      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
-      if (error == 0) rc = 0;
-      errno = error;
-    }
-  }
-  int const saved = errno;
-  fcntl(fd, F_SETFL, flags);
-  errno = saved;
-  return rc;
-}
-
-// PASV: the server's data port. The address in the reply is not used: the
-// data connection goes to the control connection's peer, so a server
-// cannot point it at a third host.
-int SendPassive(FtpConnectionRecord* c, sockaddr_in* address) {
-  FtpReply* reply = InitResponse();
-  if (reply == nullptr) {
-    FTPLogError(c, 0, "Malloc failed.\n");
-    return ftp::Fail(c, kErrMallocFailed);
-  }
-  int rc = RCmd(c, reply, "PASV");
-  if (rc < 0) {
-    DoneWithResponse(c, reply);
-    return rc;
-  }
-  if (rc != 2) {
-    DoneWithResponse(c, reply);
-    return ftp::Fail(c, kErrPASVFailed);
-  }
-  char const* line = reply->lineCount > 0 ? reply->lines[0] : "";
-  char const* digits = line;
-  while (*digits != '\0' && !std::isdigit(static_cast<unsigned char>(*digits))) ++digits;
-  unsigned n[6];
-  if (*digits == '\0' ||
-      std::sscanf(digits, "%u,%u,%u,%u,%u,%u", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6) {
-    FTPLogError(c, 0, "Cannot parse PASV response: %s\n", line);
-    DoneWithResponse(c, reply);
-    return ftp::Fail(c, kErrPASVFailed);
-  }
-  DoneWithResponse(c, reply);
-  *address = c->serverControlAddress;
-  address->sin_port = htons(static_cast<uint16_t>((n[4] & 0xFF) * 256 + (n[5] & 0xFF)));
-  return kNoErr;
+  size_t recvBytes = 0, sendBytes = 0;
+  GetSocketBufSize(fd, &recvBytes, &sendBytes);
+  SetSocketBufSize(fd, recvBytes <= 65535 ? 65536 : 0, sendBytes <= 65535 ? 65536 : 0);
 }
 
 int DataFailure(FtpConnectionRecord* c, int fd, int code, bool store) {
-  if (fd >= 0) close(fd);
+  if (fd >= 0) SClose(fd, 3);
   c->dataConnSocket = -1;
   PrintF(c, "OpenDataConnection: result %d\n", code);
   if (store) c->lastErrorCode = code;
@@ -142,30 +55,215 @@ int DataFailure(FtpConnectionRecord* c, int fd, int code, bool store) {
 
 extern "C" {
 
-int SRead(int socket, void* buffer, size_t size, int timeoutSeconds, int flags) {
+int FTPSendPassive(FtpConnectionRecord* c, sockaddr_in* address, int* outOfRange) {
+  int rc = ftp::CheckRecord(c);
+  if (rc != kNoErr) return rc;
+  if (address == nullptr) return ftp::Fail(c, kErrBadParameter);
+  FtpReply* reply = ftp::NewReply(c);
+  if (reply == nullptr) return kErrMallocFailed;
+  rc = RCmd(c, reply, "PASV");
+  if (rc < 0) {
+    DoneWithResponse(c, reply);
+    return rc;
+  }
+  if (rc != 2) {
+    DoneWithResponse(c, reply);
+    return ftp::Fail(c, kErrPASVFailed);
+  }
+  char const* line = ftp::FirstLine(reply);
+  char const* digits = line;
+  while (*digits != '\0' && !std::isdigit(static_cast<unsigned char>(*digits))) ++digits;
+  unsigned n[6];
+  if (*digits == '\0' ||
+      std::sscanf(digits, "%u,%u,%u,%u,%u,%u", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6) {
+    FTPLogError(c, 0, "Cannot parse PASV response: %s\n", line);
+    DoneWithResponse(c, reply);
+    return ftp::Fail(c, kErrPASVFailed);
+  }
+  int bogus = 0;
+  for (unsigned v : n)
+    if (v > 255) ++bogus;
+  if (outOfRange != nullptr) *outOfRange = bogus;
+  sockaddr_in named = {};
+  named.sin_family = AF_INET;
+  uint32_t const host =
+      (n[0] & 0xFF) << 24 | (n[1] & 0xFF) << 16 | (n[2] & 0xFF) << 8 | (n[3] & 0xFF);
+  named.sin_addr.s_addr = htonl(host);
+  named.sin_port = htons(static_cast<uint16_t>((n[4] & 0xFF) * 256 + (n[5] & 0xFF)));
+  // The data connection goes only to the server the control connection
+  // reached: a reply naming another host would make us connect to a third
+  // party on the server's word.
+  if (c->serverControlAddress.sin_family == AF_INET &&
+      named.sin_addr.s_addr != c->serverControlAddress.sin_addr.s_addr) {
+    char other[32], server[32];
+    InetNtoA(other, &named.sin_addr, sizeof other);
+    InetNtoA(server, &c->serverControlAddress.sin_addr, sizeof server);
+    FTPLogError(c, 0, "Refused a PASV reply naming %s instead of the server %s.\n", other, server);
+    DoneWithResponse(c, reply);
+    return ftp::Fail(c, kErrPASVFailed);
+  }
+  DoneWithResponse(c, reply);
+  *address = named;
+  return kNoErr;
+}
+
+int BindToEphemeralPortNumber(int sock, sockaddr_in* address, int low, int high) {
+  address->sin_family = AF_INET;
+  if (low == 0 || low >= high) {
+    address->sin_port = 0;
+    return bind(sock, reinterpret_cast<sockaddr*>(address), sizeof *address);
+  }
+  static thread_local std::minstd_rand random(static_cast<unsigned>(time(nullptr)));
+  int rc = -1;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    int const port = low + static_cast<int>(random() % static_cast<unsigned>(high - low));
+    address->sin_port = htons(static_cast<uint16_t>(port));
+    rc = bind(sock, reinterpret_cast<sockaddr*>(address), sizeof *address);
+    // Another random port only when this one is taken.
+    if (rc == 0 || errno != EADDRINUSE) break;
+  }
+  return rc;
+}
+
+int OpenDataConnection(FtpConnectionRecord* c, int mode) {
+  int rc = ftp::CheckRecord(c);
+  if (rc != kNoErr) return rc;
   for (;;) {
-    int ready = WaitSocket(socket, POLLIN, timeoutSeconds);
-    if (ready == 0) return -2;
-    if (ready < 0) return -1;
-    ssize_t n = recv(socket, buffer, size, flags);
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? -1 : static_cast<int>(n);
+    CloseDataConnection(c);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      FTPLogError(c, 1, "Could not get a data socket.\n");
+      return DataFailure(c, -1, kErrNewStreamSocket, true);
+    }
+    SetDataBufferSizes(c, fd);
+
+    int outOfRange = 0;
+    bool active = !(c->canPasv != 0 && mode != kSendPortMode);
+    if (!active) {
+      c->serverDataAddress = c->serverControlAddress;
+      c->localDataAddress = c->localControlAddress;
+      rc = FTPSendPassive(c, &c->serverDataAddress, &outOfRange);
+      if (rc == kErrRemoteHostClosedConnection || rc == kErrControlTimedOut ||
+          rc == kErrNotConnected || rc == kErrInvalidReplyFromServer)
+        return DataFailure(c, fd, rc, false);  // no control connection to fall back on
+      if (rc < 0) {
+        FTPLogError(c, 0, "Passive mode refused.\n");
+        c->canPasv = 0;
+        if (mode != kFallbackToSendPortMode) return DataFailure(c, fd, kErrPassiveModeFailed, true);
+        active = true;
+      }
+    }
+    if (!active) {
+      sockaddr_in local = c->localControlAddress;
+      local.sin_port = 0;
+      if (BindToEphemeralPortNumber(fd, &local, c->ephemeralPortLow, c->ephemeralPortHigh) < 0) {
+        FTPLogError(c, 1, "Could not bind the data socket");
+        return DataFailure(c, fd, kErrBindDataSocket, true);
+      }
+      int const connected =
+          SConnect(fd, &c->serverDataAddress, static_cast<int>(c->connectTimeout));
+      if (connected != 0) {
+        int const error = errno;
+        bool const bogus = error == ECONNREFUSED && outOfRange > 0;
+        if (connected == -2) {
+          FTPLogError(c, 0, "Data connection timed out.\n");
+        } else if (bogus) {
+          FTPLogError(c, 0,
+                      "Server sent back a bogus port number.\nI will fall back to PORT instead "
+                      "of PASV mode.\n");
+        } else {
+          errno = error;
+          FTPLogError(c, 1, "connect failed.\n");
+        }
+        if (mode == kFallbackToSendPortMode) {
+          if (!bogus) FTPLogError(c, 0, "Falling back to PORT instead of PASV mode.\n");
+          SClose(fd, 3);
+          c->canPasv = 0;
+          continue;
+        }
+        return DataFailure(c, fd, bogus ? kErrServerSentBogusPortNumber : kErrConnectDataSocket,
+                           true);
+      }
+      rc = GetSocketAddress(c, fd, &c->localDataAddress);
+      if (rc < 0) return DataFailure(c, fd, rc, false);
+      c->dataConnectMode = kPassiveMode;
+      c->canPasv = 1;
+      SetDataSocketOptions(fd);
+      c->dataConnSocket = fd;
+      return kNoErr;
+    }
+
+    // Active: listen on the control connection's own address.
+    c->localDataAddress = c->localControlAddress;
+    c->localDataAddress.sin_port = 0;
+    if (BindToEphemeralPortNumber(fd, &c->localDataAddress, c->ephemeralPortLow,
+                                  c->ephemeralPortHigh) < 0) {
+      FTPLogError(c, 1, "Could not bind the data socket");
+      return DataFailure(c, fd, kErrBindDataSocket, true);
+    }
+    rc = GetSocketAddress(c, fd, &c->localDataAddress);
+    if (rc < 0) return DataFailure(c, fd, rc, false);
+    if (listen(fd, 1) < 0) {
+      FTPLogError(c, 1, "listen failed");
+      return DataFailure(c, fd, kErrListenDataSocket, true);
+    }
+    rc = FTPSendPort(c, &c->localDataAddress);
+    if (rc < 0) return DataFailure(c, fd, rc, false);
+    c->dataConnectMode = kSendPortMode;
+    SetDataSocketOptions(fd);
+    c->dataConnSocket = fd;
+    return kNoErr;
   }
 }
 
-int SWrite(int socket, void const* data, size_t size, int timeoutSeconds, int flags) {
-  size_t done = 0;
-  unsigned char const* p = static_cast<unsigned char const*>(data);
-  while (done < size) {
-    int ready = WaitSocket(socket, POLLOUT, timeoutSeconds);
-    if (ready == 0) return done > 0 ? static_cast<int>(done) : -2;
-    if (ready < 0) return -1;
-    ssize_t n = send(socket, p + done, size - done, flags | MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done > 0 ? static_cast<int>(done) : -1;
-    done += static_cast<size_t>(n);
+int AcceptDataConnection(FtpConnectionRecord* c) {
+  int rc = ftp::CheckRecord(c);
+  if (rc != kNoErr) return rc;
+  if (c->dataConnectMode != kSendPortMode) return kNoErr;
+  std::memset(&c->serverDataAddress, 0, sizeof c->serverDataAddress);
+  int const listener = c->dataConnSocket;
+  int fd = -1;
+  if (listener >= 0) {
+    fd = SAccept(listener, &c->serverDataAddress, static_cast<int>(c->connectTimeout));
+  } else {
+    errno = ENOTCONN;
   }
-  return static_cast<int>(done);
+  int const saved = errno;
+  if (listener >= 0) SClose(listener, 3);
+  c->dataConnSocket = -1;
+  errno = saved;
+  if (fd < 0) {
+    FTPLogError(c, 1, "Could not accept a data connection.\n");
+    return ftp::Fail(c, kErrAcceptDataSocket);
+  }
+  // Only the server may connect to our data port.
+  if (!c->allowProxyForPORT &&
+      c->serverDataAddress.sin_addr.s_addr != c->serverControlAddress.sin_addr.s_addr) {
+    char peer[64], server[64];
+    AddrToAddrStr(peer, sizeof peer, &c->serverDataAddress, 0, "%h:%p");
+    AddrToAddrStr(server, sizeof server, &c->serverControlAddress, 0, "%h:%p");
+    FTPLogError(c, 0, "Data connection from %s did not originate from remote server %s!\n", peer,
+                server);
+    SClose(fd, 3);
+    return ftp::Fail(c, kErrProxyDataConnectionsDisabled);
+  }
+  if (c->require20 &&
+      ntohs(c->serverDataAddress.sin_port) != ntohs(c->serverControlAddress.sin_port) - 1) {
+    FTPLogError(c, 0, "Data connection did not originate on correct port (expecting %d, got %d)!\n",
+                ntohs(c->serverControlAddress.sin_port) - 1, ntohs(c->serverDataAddress.sin_port));
+    SClose(fd, 3);
+    return ftp::Fail(c, kErrDataConnOriginatedFromBadPort);
+  }
+  c->dataConnSocket = fd;
+  return kNoErr;
+}
+
+void CloseDataConnection(FtpConnectionRecord* c) {
+  if (c == nullptr) return;
+  if (c->dataConnSocket >= 0) SClose(c->dataConnSocket, 3);
+  c->dataConnSocket = -1;
+  std::memset(&c->serverDataAddress, 0, sizeof c->serverDataAddress);
+  std::memset(&c->localDataAddress, 0, sizeof c->localDataAddress);
 }
 
 int FTPSetTransferType(FtpConnectionRecord* c, int type) {
@@ -189,138 +287,6 @@ int FTPSetTransferType(FtpConnectionRecord* c, int type) {
   if (rc != 2) return ftp::Fail(c, kErrTYPEFailed);
   c->currentTypeCode = type;
   return kNoErr;
-}
-
-int OpenDataConnection(FtpConnectionRecord* c, int mode) {
-  int rc = ftp::CheckRecord(c);
-  if (rc != kNoErr) return rc;
-  for (;;) {
-    CloseDataConnection(c);
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-      FTPLogError(c, 1, "Could not get a data socket.\n");
-      return DataFailure(c, -1, kErrNewStreamSocket, true);
-    }
-    SetDataBufferSizes(c, fd);
-
-    bool active = !(c->canPasv != 0 && mode != kSendPortMode);
-    if (!active) {
-      c->serverDataAddress = c->serverControlAddress;
-      c->localDataAddress = c->localControlAddress;
-      rc = SendPassive(c, &c->serverDataAddress);
-      if (rc < 0) {
-        FTPLogError(c, 0, "Passive mode refused.\n");
-        c->canPasv = 0;
-        if (mode != kFallbackToSendPortMode) return DataFailure(c, fd, kErrPassiveModeFailed, true);
-        active = true;
-      }
-    }
-    if (!active) {
-      if (ConnectWithin(fd, c->serverDataAddress, c->connectTimeout) < 0) {
-        if (errno == ETIMEDOUT)
-          FTPLogError(c, 0, "Data connection timed out.\n");
-        else
-          FTPLogError(c, 1, "connect failed.\n");
-        if (mode == kFallbackToSendPortMode) {
-          FTPLogError(c, 0, "Falling back to PORT instead of PASV mode.\n");
-          close(fd);
-          c->canPasv = 0;
-          continue;
-        }
-        return DataFailure(c, fd, kErrConnectDataSocket, true);
-      }
-      socklen_t len = sizeof c->localDataAddress;
-      if (getsockname(fd, reinterpret_cast<sockaddr*>(&c->localDataAddress), &len) < 0) {
-        FTPLogError(c, 1, "Could not get socket name.\n");
-        c->lastErrorCode = kErrGetSockName;
-        return DataFailure(c, fd, kErrGetSockName, false);
-      }
-      c->dataConnectMode = kPassiveMode;
-      c->canPasv = 1;
-      SetDataSocketOptions(fd);
-      c->dataConnSocket = fd;
-      return kNoErr;
-    }
-
-    // Active: listen on the control connection's own address.
-    c->localDataAddress = c->localControlAddress;
-    c->localDataAddress.sin_family = AF_INET;
-    c->localDataAddress.sin_port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&c->localDataAddress), sizeof c->localDataAddress) <
-        0) {
-      FTPLogError(c, 1, "Could not bind the data socket");
-      return DataFailure(c, fd, kErrBindDataSocket, true);
-    }
-    socklen_t len = sizeof c->localDataAddress;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&c->localDataAddress), &len) < 0) {
-      FTPLogError(c, 1, "Could not get socket name.\n");
-      c->lastErrorCode = kErrGetSockName;
-      return DataFailure(c, fd, kErrGetSockName, false);
-    }
-    if (listen(fd, 1) < 0) {
-      FTPLogError(c, 1, "listen failed");
-      return DataFailure(c, fd, kErrListenDataSocket, true);
-    }
-    rc = FTPSendPort(c, &c->localDataAddress);
-    if (rc < 0) return DataFailure(c, fd, rc, false);
-    c->dataConnectMode = kSendPortMode;
-    SetDataSocketOptions(fd);
-    c->dataConnSocket = fd;
-    return kNoErr;
-  }
-}
-
-int AcceptDataConnection(FtpConnectionRecord* c) {
-  int rc = ftp::CheckRecord(c);
-  if (rc != kNoErr) return rc;
-  if (c->dataConnectMode != kSendPortMode) return kNoErr;
-  std::memset(&c->serverDataAddress, 0, sizeof c->serverDataAddress);
-  int const listener = c->dataConnSocket;
-  int fd = -1;
-  if (listener >= 0 && WaitSocket(listener, POLLIN, static_cast<int>(c->connectTimeout)) > 0) {
-    socklen_t len = sizeof c->serverDataAddress;
-    fd = accept4(listener, reinterpret_cast<sockaddr*>(&c->serverDataAddress), &len, SOCK_CLOEXEC);
-  } else {
-    errno = ETIMEDOUT;
-  }
-  int const saved = errno;
-  if (listener >= 0) close(listener);
-  c->dataConnSocket = -1;
-  errno = saved;
-  if (fd < 0) {
-    FTPLogError(c, 1, "Could not accept a data connection.\n");
-    return ftp::Fail(c, kErrAcceptDataSocket);
-  }
-  // Only the server may connect to our data port.
-  if (!c->allowProxyForPORT &&
-      c->serverDataAddress.sin_addr.s_addr != c->serverControlAddress.sin_addr.s_addr) {
-    char peer[INET_ADDRSTRLEN], server[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &c->serverDataAddress.sin_addr, peer, sizeof peer);
-    inet_ntop(AF_INET, &c->serverControlAddress.sin_addr, server, sizeof server);
-    FTPLogError(c, 0, "Data connection from %s:%u did not originate from remote server %s:%u!\n",
-                peer, ntohs(c->serverDataAddress.sin_port), server,
-                ntohs(c->serverControlAddress.sin_port));
-    close(fd);
-    return ftp::Fail(c, kErrProxyDataConnectionsDisabled);
-  }
-  if (c->require20 &&
-      ntohs(c->serverDataAddress.sin_port) != ntohs(c->serverControlAddress.sin_port) - 1) {
-    FTPLogError(c, 0, "Data connection did not originate on correct port (expecting %d, got %d)!\n",
-                ntohs(c->serverControlAddress.sin_port) - 1, ntohs(c->serverDataAddress.sin_port));
-    close(fd);
-    return ftp::Fail(c, kErrDataConnOriginatedFromBadPort);
-  }
-  c->dataConnSocket = fd;
-  return kNoErr;
-}
-
-void CloseDataConnection(FtpConnectionRecord* c) {
-  if (c == nullptr) return;
-  if (c->dataConnSocket >= 0) close(c->dataConnSocket);
-  c->dataConnSocket = -1;
-  c->dataSocketConnected = 0;
-  std::memset(&c->serverDataAddress, 0, sizeof c->serverDataAddress);
-  std::memset(&c->localDataAddress, 0, sizeof c->localDataAddress);
 }
 
 int FTPSetStartOffset(FtpConnectionRecord* c, long long offset) {
@@ -365,21 +331,26 @@ void FTPSetUploadSocketBufferSize(FtpConnectionRecord* c) {
     FTPCmd(c, "SITE BUFSIZE %lu", size);
 }
 
+int FilenameExtensionIndicatesASCII(char const* path, char const* list) {
+  if (path == nullptr || list == nullptr) return 0;
+  char const* name = std::strrchr(path, '/');
+  name = name != nullptr ? name + 1 : path;
+  char const* dot = std::strrchr(name, '.');
+  if (dot == nullptr || dot == name) return 0;
+  size_t const length = std::strlen(dot + 1);
+  if (length >= 13) return 0;
+  char wanted[20];
+  std::snprintf(wanted, sizeof wanted, "|.%.15s|", dot + 1);
+  for (char* p = wanted; *p != '\0'; ++p)
+    *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  return std::strstr(list, wanted) != nullptr ? 1 : 0;
+}
+
 void AutomaticallyUseASCIIModeDependingOnExtension(FtpConnectionRecord* c, char const* path,
                                                    int* type) {
   if (c == nullptr || path == nullptr || type == nullptr) return;
   if (*type != kTypeBinary || c->asciiSuffixList == nullptr) return;
-  char const* name = std::strrchr(path, '/');
-  name = name != nullptr ? name + 1 : path;
-  char const* dot = std::strrchr(name, '.');
-  if (dot == nullptr || dot == name) return;
-  size_t const length = std::strlen(dot + 1);
-  if (length >= 13) return;
-  char wanted[20];
-  std::snprintf(wanted, sizeof wanted, "|.%s|", dot + 1);
-  for (char* p = wanted; *p != '\0'; ++p)
-    *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-  if (std::strstr(c->asciiSuffixList, wanted) != nullptr) *type = kTypeAscii;
+  if (FilenameExtensionIndicatesASCII(path, c->asciiSuffixList)) *type = kTypeAscii;
 }
 
 void FTPInitIOTimer(FtpConnectionRecord* c) {
@@ -391,38 +362,44 @@ void FTPInitIOTimer(FtpConnectionRecord* c) {
   c->percentDone = -1;
   c->elapsedSeconds = -1;
   c->secondsLeft = -1;
-  c->nextProgressAt = {0, 0};
+  c->nextProgressAt = 0;
   c->stalledSeconds = 0;
   c->dataTimeouts = 0;
   c->progressOn = 1;
-  Now(&c->transferStart);
+  c->transferStart = Now();
 }
 
 void FTPStartIOTimer(FtpConnectionRecord* c) {
-  Now(&c->transferStart);
+  c->transferStart = Now();
   if (c->progressHandler != nullptr) c->progressHandler(c, 1);
 }
 
+double Duration(timeval const* start) {
+  if (start == nullptr) return 0;
+  timeval const now = Now();
+  return static_cast<double>(now.tv_sec - start->tv_sec) +
+         static_cast<double>(now.tv_usec - start->tv_usec) / 1e6;
+}
+
 void FTPUpdateIOTimer(FtpConnectionRecord* c) {
-  timespec now;
-  Now(&now);
-  if (Before(now, c->nextProgressAt) && !c->abortRunning) return;
-  c->nextProgressAt = now;
-  c->nextProgressAt.tv_sec += 1;
-  double const elapsed = Since(c->transferStart);
+  timeval const now = Now();
+  if (now.tv_sec < c->nextProgressAt && !c->abortRunning) return;
+  c->nextProgressAt = static_cast<int32_t>(now.tv_sec + 1);
+  double const elapsed = Duration(&c->transferStart);
   c->rateKilobytes = elapsed > 0 ? static_cast<double>(c->bytesDone) / (elapsed * 1024.0) : -1;
   if (c->expectedBytes == -1) {
     c->percentDone = -1;
     c->secondsLeft = -1;
   } else if (c->expectedBytes > 0) {
-    long long percent = (c->bytesDone + c->restartOffset) * 100 / c->expectedBytes;
+    double percent = static_cast<double>(c->bytesDone + c->restartOffset) * 100.0 /
+                     static_cast<double>(c->expectedBytes);
     if (percent >= 100) {
       percent = 100;
       c->secondsLeft = 0;
     } else if (percent <= 0) {
       c->secondsLeft = 999;
     }
-    c->percentDone = static_cast<int32_t>(percent);
+    c->percentDone = percent;
     if (c->rateKilobytes > 0) {
       double left = static_cast<double>(c->expectedBytes - c->restartOffset - c->bytesDone) /
                     1024.0 / c->rateKilobytes;
@@ -437,7 +414,7 @@ void FTPUpdateIOTimer(FtpConnectionRecord* c) {
 }
 
 void FTPStopIOTimer(FtpConnectionRecord* c) {
-  c->nextProgressAt = {0, 0};
+  c->nextProgressAt = 0;
   FTPUpdateIOTimer(c);
   if (c->progressHandler != nullptr) c->progressHandler(c, 3);
 }
@@ -454,13 +431,14 @@ int WaitForRemote(FtpConnectionRecord* c, short events) {
   }
   bool const cancelBefore = c->cancelRequest > 0;
   c->stalledSeconds = 0;
-  for (int second = 0; second < 60; ++second) {
-    int n = WaitSocket(c->dataConnSocket, events, 1);
-    if (n != 0) {
+  for (int second = 0; second < MORVU_ftpStallSeconds; ++second) {
+    pollfd p = {c->dataConnSocket, static_cast<short>(events | POLLPRI), 0};
+    int n = poll(&p, 1, 1000);
+    if (n > 0 || (n < 0 && errno != EINTR)) {
       c->stalledSeconds = 0;
       return 1;
     }
-    c->stalledSeconds++;
+    if (n == 0) c->stalledSeconds++;
     FTPUpdateIOTimer(c);
     if (!cancelBefore && c->cancelRequest > 0) return 1;
   }
@@ -469,12 +447,18 @@ int WaitForRemote(FtpConnectionRecord* c, short events) {
 }
 
 void LingerOff(int fd) {
-  if (fd < 0) return;
-  linger off = {0, 0};
-  setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+  if (fd >= 0) SetSocketLinger(fd, 0, 0);
 }
 
+}  // namespace
+
+extern "C" {
+
+int WaitForRemoteInput(FtpConnectionRecord* c) { return WaitForRemote(c, POLLIN); }
+int WaitForRemoteOutput(FtpConnectionRecord* c) { return WaitForRemote(c, POLLOUT); }
+
 void SendTelnetInterrupt(FtpConnectionRecord* c) {
+  if (c == nullptr || c->controlWriteSocket < 0) return;
   static unsigned char const ip[2] = {255, 244};
   static unsigned char const dm[2] = {255, 242};
   send(c->controlWriteSocket, ip, 2, MSG_NOSIGNAL);
@@ -482,79 +466,54 @@ void SendTelnetInterrupt(FtpConnectionRecord* c) {
     FTPLogError(c, 1, "Could not send an urgent message.\n");
 }
 
-}  // namespace
-
-extern "C" {
-
-int WaitForRemoteInput(FtpConnectionRecord* c) { return WaitForRemote(c, POLLIN | POLLPRI); }
-int WaitForRemoteOutput(FtpConnectionRecord* c) { return WaitForRemote(c, POLLOUT); }
-
 void FTPAbortDataTransfer(FtpConnectionRecord* c) {
   if (ftp::CheckRecord(c) != kNoErr || c->dataConnSocket < 0) return;
   PrintF(c, "Starting abort sequence.\n");
   c->abortRunning = 1;
   FTPUpdateIOTimer(c);
   SendTelnetInterrupt(c);
-  if (FTPSendCommand(c, "ABOR") != kNoErr) {
-    LingerOff(c->dataConnSocket);
-    CloseDataConnection(c);
-    PrintF(c, "Could not send abort command.\n");
-    c->abortRunning = 0;
-    return;
-  }
-  if (c->abortReplyTimeout != 0) {
-    int const total = static_cast<int>(c->abortReplyTimeout);
-    int const first = total <= 3 ? 1 : total <= 5 ? 3 : 5;
-    int ready = ftp::WaitResponse(c, first);
-    if (ready < 0) {
+  auto done = [c](char const* line) {
+    if (c->dataConnSocket >= 0) {
       LingerOff(c->dataConnSocket);
       CloseDataConnection(c);
-      PrintF(c, "Error occurred while waiting for abort reply.\n");
-      c->abortRunning = 0;
-      return;
     }
+    PrintF(c, "%s", line);
+    c->abortRunning = 0;
+  };
+  if (FTPCmdNoResponse(c, "ABOR") != kNoErr) return done("Could not send abort command.\n");
+  if (c->abortReplyTimeout != 0) {
+    unsigned const total = c->abortReplyTimeout;
+    unsigned const first = total <= 3 ? 1 : total <= 5 ? 3 : 5;
+    int ready = WaitResponse(c, first);
+    if (ready < 0) return done("Error occurred while waiting for abort reply.\n");
     if (ready == 0) {
       LingerOff(c->dataConnSocket);
       PrintF(c, "No response received to abort request yet; closing data connection.\n");
       CloseDataConnection(c);
-      ready = ftp::WaitResponse(c, total > first ? total - first : 1);
-      if (ready <= 0) {
-        PrintF(c, "No response received to abort request yet; giving up.\n");
-        c->abortRunning = 0;
-        return;
-      }
+      ready = WaitResponse(c, total > first ? total - first : 1);
+      if (ready <= 0) return done("No response received to abort request yet; giving up.\n");
     }
   }
-  FtpReply* reply = InitResponse();
+  FtpReply* reply = ftp::NewReply(c);
   if (reply == nullptr) {
-    FTPLogError(c, 0, "Malloc failed.\n");
     c->abortRunning = 0;
     return;
   }
   if (GetResponse(c, reply) < 0) {
-    LingerOff(c->dataConnSocket);
-    CloseDataConnection(c);
-    PrintF(c, "Invalid response to abort request.\n");
     DoneWithResponse(c, reply);
-    c->abortRunning = 0;
-    return;
+    return done("Invalid response to abort request.\n");
   }
   if (reply->replyClass == 4) {
-    DoneWithResponse(c, reply);
-    reply = InitResponse();
-    if (reply == nullptr || GetResponse(c, reply) < 0) {
-      CloseDataConnection(c);
-      PrintF(c, "Invalid second abort reply.\n");
+    // The transfer's own "aborted" reply; the reply to ABOR follows.
+    ReInitResponse(c, reply);
+    if (GetResponse(c, reply) < 0) {
       DoneWithResponse(c, reply);
-      c->abortRunning = 0;
-      return;
+      return done("Invalid second abort reply.\n");
     }
   }
   DoneWithResponse(c, reply);
   c->abortConsumedReply = 1;
-  CloseDataConnection(c);
-  PrintF(c, "Aborted successfully.\n");
-  c->abortRunning = 0;
+  done("Aborted successfully.\n");
 }
 
 }  // extern "C"

@@ -1,11 +1,24 @@
+// The library and connection records, the error texts, error reports and
+// debug lines.
 #include "file/ftp/FtpLibrary.h"
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
+
+#include "RTXDebug.h"
+#include "file/ftp/FtpPrivate.h"
 
 namespace {
 
@@ -113,25 +126,95 @@ char const* const kErrorTexts[100] = {
     "data connection did not originate from correct port number",  // -199
 };
 
+// The default anonymous password: a mail address without its host part.
+constexpr char kDefaultAnonymousPassword[] = "morvu@";
+
+void Emit(FILE* stream, char const* text) {
+  std::fputs(text, stream);
+  std::fflush(stream);
+}
+
 }  // namespace
 
 int32_t MORVU_ftpDebugFlag = 0;
+int32_t MORVU_ftpStallSeconds = 60;
+
+namespace ftp {
+
+int CheckRecord(FtpConnectionRecord const* connection) {
+  if (connection == nullptr) return kErrBadParameter;
+  if (std::strncmp(connection->magic, kLibraryMagic, sizeof connection->magic) != 0)
+    return kErrBadMagic;
+  return kNoErr;
+}
+
+int Fail(FtpConnectionRecord* connection, int code) {
+  if (connection != nullptr) connection->lastErrorCode = code;
+  return code;
+}
+
+bool FormatCommand(FtpConnectionRecord* c, char* line, size_t size, char const* format,
+                   va_list args) {
+  int const n = std::vsnprintf(line, size, format, args);
+  if (n < 0 || static_cast<size_t>(n) >= size) {
+    std::memset(line, 0, size);
+    FTPLogError(c, 0, "Refused a command longer than %zu characters.\n", size - 1);
+    Fail(c, kErrBadParameter);
+    return false;
+  }
+  if (std::strpbrk(line, "\r\n") != nullptr) {
+    std::memset(line, 0, size);
+    FTPLogError(c, 0, "Refused a command with a line break in it.\n");
+    Fail(c, kErrBadParameter);
+    return false;
+  }
+  return true;
+}
+
+FtpReply* NewReply(FtpConnectionRecord* c) {
+  FtpReply* reply = InitResponse();
+  if (reply == nullptr) {
+    FTPLogError(c, 0, "Malloc failed.\n");
+    Fail(c, kErrMallocFailed);
+  }
+  return reply;
+}
+
+char const* FirstLine(FtpReply const* reply) {
+  char const* line = LineAt(reply, 0);
+  return line != nullptr ? line : "";
+}
+
+char const* LineAt(FtpReply const* reply, int index) {
+  if (reply == nullptr) return nullptr;
+  TextLine const* node = reply->lines.first;
+  for (int i = 0; node != nullptr && i < index; ++i) node = node->next;
+  return node != nullptr ? node->line : nullptr;
+}
+
+int NeedTransferBuffer(FtpConnectionRecord* c) {
+  if (c->buf == nullptr) {
+    FTPLogError(c, 0, "Transfer buffer not allocated.\n");
+    return Fail(c, kErrTransferBufferNotAllocated);
+  }
+  return kNoErr;
+}
+
+bool IsAnonymousUser(char const* user) {
+  return std::strcmp(user, "anonymous") == 0 || std::strcmp(user, "ftp") == 0;
+}
+
+}  // namespace ftp
 
 extern "C" {
 
 int FTPInitLibrary(FtpLibraryRecord* library) {
   if (library == nullptr) return kErrBadParameter;
   std::memset(library, 0, sizeof *library);
-  uint32_t port = 21;
-  struct servent result;
-  struct servent* found = nullptr;
-  char scratch[1024];
-  if (getservbyname_r("ftp", "tcp", &result, scratch, sizeof scratch, &found) == 0 &&
-      found != nullptr)
-    port = ntohs(static_cast<uint16_t>(found->s_port));
-  library->ftpServicePort = port;
+  unsigned int port = ServiceNameToPortNumber("ftp", 't');
+  library->ftpServicePort = port != 0 ? port : 21;
   library->initialized = 1;
-  std::strncpy(library->magic, kLibraryMagic, sizeof library->magic - 1);
+  Strncpy(library->magic, kLibraryMagic, sizeof library->magic);
   return kNoErr;
 }
 
@@ -140,45 +223,102 @@ int FTPInitConnectionInfo(FtpLibraryRecord* library, FtpConnectionRecord* connec
   return FTPInitConnectionInfo2(library, connection, nullptr, bufSize);
 }
 
-int FTPInitConnectionInfo2(FtpLibraryRecord* library, FtpConnectionRecord* connection,
-                           unsigned char* buf, uint32_t bufSize) {
-  if (library == nullptr || connection == nullptr || bufSize == 0) return kErrBadParameter;
-  std::memset(connection, 0, sizeof *connection);
-  if (std::strcmp(library->magic, kLibraryMagic) != 0) return kErrBadMagic;
-  connection->bufSize = bufSize;
-  connection->buf = buf;
-  connection->ownsTransferBuffer = buf == nullptr ? 1 : 0;
-  std::strncpy(connection->magic, kLibraryMagic, sizeof connection->magic - 1);
-  std::strncpy(connection->user, "anonymous", sizeof connection->user - 1);
-  connection->port = library->ftpServicePort;
-  connection->lastReplyCode = 0;
-  connection->transferTimeout = 600;
-  connection->connectTimeout = 30;
-  connection->controlTimeout = 135;
-  connection->abortReplyTimeout = 10;
-  connection->dialLimit = 3;
-  connection->redialSpacing = 20;
-  connection->dataConnectMode = kFallbackToSendPortMode;
-  connection->libraryRecord = library;
-  connection->canSize = -1;
-  connection->controlReadSocket = -1;
-  connection->controlWriteSocket = -1;
-  connection->dataConnSocket = -1;
-  connection->canPasv = -1;
-  connection->canRest = -1;
-  connection->canFeat = -1;
-  connection->canHelpSite = -1;
-  connection->canSiteRetrBufSize = -1;
-  connection->canSiteRBufSiz = -1;
-  connection->canSiteRBufSz = -1;
-  connection->canSiteStorBufSize = -1;
-  connection->canSiteSBufSiz = -1;
-  connection->canSiteSBufSz = -1;
-  connection->canSiteBufSize = -1;
-  connection->expectedBytes = -1;
-  connection->remoteModTime = -1;
-  connection->progressOn = 1;
+int FTPInitConnectionInfo2(FtpLibraryRecord* library, FtpConnectionRecord* c, unsigned char* buf,
+                           uint32_t bufSize) {
+  if (library == nullptr || c == nullptr || bufSize == 0) return kErrBadParameter;
+  std::memset(c, 0, sizeof *c);
+  if (std::strncmp(library->magic, kLibraryMagic, sizeof library->magic) != 0) return kErrBadMagic;
+  c->bufSize = bufSize;
+  c->buf = buf;
+  c->ownsTransferBuffer = buf == nullptr ? 1 : 0;
+  Strncpy(c->magic, kLibraryMagic, sizeof c->magic);
+  Strncpy(c->user, "anonymous", sizeof c->user);
+  c->port = library->ftpServicePort;
+  c->proxyPort = library->ftpServicePort;
+  InitLineList(&c->lastReplyLines);
+  c->transferTimeout = 600;
+  c->connectTimeout = 30;
+  c->controlTimeout = 135;
+  c->abortReplyTimeout = 10;
+  c->dialLimit = 3;
+  c->redialSpacing = 20;
+  c->dataConnectMode = kFallbackToSendPortMode;
+  c->libraryRecord = library;
+  for (int32_t* feature : {&c->canPasv,
+                           &c->canSize,
+                           &c->canMdtm,
+                           &c->canRest,
+                           &c->canNlstA,
+                           &c->canNlstD,
+                           &c->canFeat,
+                           &c->canMlsd,
+                           &c->canMlst,
+                           &c->canClnt,
+                           &c->canHelpSite,
+                           &c->canSiteUtime,
+                           &c->canSiteRetrBufSize,
+                           &c->canSiteRBufSiz,
+                           &c->canSiteRBufSz,
+                           &c->canSiteStorBufSize,
+                           &c->canSiteSBufSiz,
+                           &c->canSiteSBufSz,
+                           &c->STATfileParamWorks,
+                           &c->NLSTfileParamWorks})
+    *feature = -1;
+  c->canSiteBufSize = 0;
+  c->controlReadSocket = c->controlWriteSocket = c->dataConnSocket = -1;
+  c->controlLineReader.fd = -1;
+  // firstLogTime stays zero: the first open writes the version lines.
   return kNoErr;
+}
+
+int FTPAllocateHost(FtpConnectionRecord* c) {
+  if (c->buf != nullptr) {
+    std::memset(c->buf, 0, c->bufSize);
+    return kNoErr;
+  }
+  if (!c->ownsTransferBuffer) return kErrBadParameter;
+  c->buf = static_cast<unsigned char*>(std::calloc(1, c->bufSize));
+  if (c->buf == nullptr) {
+    FTPLogError(c, 0, "Malloc failed.\n");
+    return ftp::Fail(c, kErrMallocFailed);
+  }
+  return kNoErr;
+}
+
+void FTPDeallocateHost(FtpConnectionRecord* c) {
+  if (c == nullptr) return;
+  if (c->buf != nullptr) {
+    std::memset(c->buf, 0, c->bufSize);
+    if (c->ownsTransferBuffer) {
+      std::free(c->buf);
+      c->buf = nullptr;
+    }
+  }
+  StrFree(&c->loginDirectory);
+  DisposeSReadlineInfo(&c->controlLineReader);
+  DisposeLineListContents(&c->lastReplyLines);
+}
+
+void FTPInitializeAnonPassword(FtpLibraryRecord* library) {
+  if (library == nullptr || std::strncmp(library->magic, kLibraryMagic, sizeof library->magic) != 0)
+    return;
+  if (library->anonymousPassword[0] == '\0')
+    Strncpy(library->anonymousPassword, kDefaultAnonymousPassword,
+            sizeof library->anonymousPassword);
+}
+
+void FTPInitialLogEntry(FtpConnectionRecord* c) {
+  bool const first = c->firstLogTime.tv_sec == 0 && c->firstLogTime.tv_usec == 0;
+  gettimeofday(&c->firstLogTime, nullptr);
+  if (!first) return;
+  PrintF(c, "%s compiled for %s\n", kLibraryVersion + 5, "beos");
+  utsname u;
+  if (uname(&u) == 0)
+    PrintF(c, "Uname: %s|%s|%s|%s|%s\n", u.sysname, u.nodename, u.release, u.version, u.machine);
+#if defined(__GLIBC__)
+  PrintF(c, "Glibc: %s (%s)\n", gnu_get_libc_version(), gnu_get_libc_release());
+#endif
 }
 
 char const* FTPStrError(int code) {
@@ -189,7 +329,44 @@ char const* FTPStrError(int code) {
   return "unrecognized error number";
 }
 
-void FTPLogError(FtpConnectionRecord* connection, int withSystemError, char const* format, ...) {
+char* FTPStrError2(TextLineList const* lines, int code, char* buf, size_t bufSize, int serverCode) {
+  if (buf == nullptr || bufSize == 0) return nullptr;
+  if (code == serverCode && code != 0) {
+    Strncpy(buf, "Server said:", bufSize);
+    for (TextLine const* node = lines != nullptr ? lines->first : nullptr; node != nullptr;
+         node = node->next) {
+      Strncat(buf, " ", bufSize);
+      Strncat(buf, node->line, bufSize);
+    }
+  } else {
+    Strncpy(buf, FTPStrError(code), bufSize);
+  }
+  return buf;
+}
+
+void FTPPerror(FtpConnectionRecord* c, int code, int serverCode, char const* s1, char const* s2) {
+  if (c == nullptr || code == 0) return;
+  bool const has1 = s1 != nullptr && s1[0] != '\0';
+  bool const has2 = s2 != nullptr && s2[0] != '\0';
+  if (code == serverCode) {
+    if (has1 && has2)
+      std::fprintf(stderr, "%s %s: server said: %s\n", s1, s2, c->lastReplyText);
+    else if (has1 || has2)
+      std::fprintf(stderr, "%s: server said: %s\n", has2 ? s2 : s1, c->lastReplyText);
+    else
+      std::fprintf(stderr, "server said: %s\n", c->lastReplyText);
+    return;
+  }
+  char const* text = FTPStrError(c->lastErrorCode);
+  if (has1 && has2)
+    std::fprintf(stderr, "%s %s: %s.\n", s1, s2, text);
+  else if (has1 || has2)
+    std::fprintf(stderr, "%s: %s.\n", has2 ? s2 : s1, text);
+  else
+    std::fprintf(stderr, "%s.\n", text);
+}
+
+void FTPLogError(FtpConnectionRecord* c, int withSystemError, char const* format, ...) {
   int const savedErrno = errno;
   char text[256];
   va_list args;
@@ -205,30 +382,53 @@ void FTPLogError(FtpConnectionRecord* connection, int withSystemError, char cons
       if (text[len - 1] == '\n') {
         newline = true;
         text[--len] = '\0';
-      }
-      if (len > 0 && text[len - 1] == '.') {
+        if (text[len - 1] == '.') {
+          stop = true;
+          text[--len] = '\0';
+        }
+      } else if (text[len - 1] == '.') {
         stop = true;
         text[--len] = '\0';
       }
     }
     char system[128];
     char const* reason = strerror_r(savedErrno, system, sizeof system);
-    std::snprintf(text + len, sizeof text - len, ": %s%s%s", reason, stop ? "." : "",
-                  newline ? "\n" : "");
+    Strncat(text, ": ", sizeof text);
+    Strncat(text, reason, sizeof text);
+    if (stop) Strncat(text, ".", sizeof text);
+    if (newline) Strncat(text, "\n", sizeof text);
   }
-  if (connection == nullptr) return;
-  if (connection->errorStream != nullptr) {
-    std::fputs(text, connection->errorStream);
-    std::fflush(connection->errorStream);
+  errno = savedErrno;
+  if (c == nullptr) return;
+  if (c->errorStream != nullptr) Emit(c->errorStream, text);
+  if (c->debugStream != nullptr && c->debugStream != c->errorStream &&
+      !(c->errorStream == stderr && c->debugStream == stdout))
+    Emit(c->debugStream, text);
+  if (c->errorHandler != nullptr) c->errorHandler(c, text);
+  if (c->debugHandler != nullptr && c->debugHandler != c->errorHandler) c->debugHandler(c, text);
+}
+
+void PrintF(FtpConnectionRecord* c, char const* format, ...) {
+  if (c == nullptr) return;
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (MORVU_ftpDebugFlag) {
+    // One log line: the program's log ends its lines itself.
+    size_t n = std::strlen(line);
+    while (n > 0 && line[n - 1] == '\n') --n;
+    Printf("%.*s", static_cast<int>(n), line);
   }
-  if (connection->debugStream != nullptr && connection->debugStream != connection->errorStream &&
-      !(connection->errorStream == stderr && connection->debugStream == stdout)) {
-    std::fputs(text, connection->debugStream);
-    std::fflush(connection->debugStream);
-  }
-  if (connection->errorHandler != nullptr) connection->errorHandler(connection, text);
-  if (connection->debugHandler != nullptr && connection->debugHandler != connection->errorHandler)
-    connection->debugHandler(connection, text);
+  if (c->debugStream != nullptr) Emit(c->debugStream, line);
+  if (c->debugHandler != nullptr) c->debugHandler(c, line);
+}
+
+void CloseFile(FILE** stream) {
+  if (stream == nullptr || *stream == nullptr) return;
+  if (*stream != stdin && *stream != stdout && *stream != stderr) std::fclose(*stream);
+  *stream = nullptr;
 }
 
 }  // extern "C"

@@ -1,6 +1,8 @@
 // Helpers shared by the library's own files.
 #pragma once
 
+#include <cstdarg>
+
 #include "file/ftp/FtpLibrary.h"
 
 namespace ftp {
@@ -9,11 +11,20 @@ namespace ftp {
 int CheckRecord(FtpConnectionRecord const* connection);
 // Stores the code as the connection's last error and gives it back.
 int Fail(FtpConnectionRecord* connection, int code);
-// Clears the transfer buffer, freeing it when the library owns it.
-void DeallocateHost(FtpConnectionRecord* connection);
-// Closes the data and control connections and frees the transfer buffer.
-void ShutdownHost(FtpConnectionRecord* connection);
-// 1 when a reply can be read within the seconds, 0 when not, -1 on error.
-int WaitResponse(FtpConnectionRecord* connection, int seconds);
+// Formats a command line into line (of size bytes); false (with the error
+// reported and -139 stored) when it was cut or holds a carriage return or
+// line feed, which would let a name start a command of its own.
+bool FormatCommand(FtpConnectionRecord* connection, char* line, size_t size, char const* format,
+                   va_list args);
+// The reply record of a request, or none with "Malloc failed." and -123.
+FtpReply* NewReply(FtpConnectionRecord* connection);
+// The first line of a reply, "" when it has none.
+char const* FirstLine(FtpReply const* reply);
+// The line of a reply at index (from 0), or none.
+char const* LineAt(FtpReply const* reply, int index);
+bool IsAnonymousUser(char const* user);
+// -175 with "Transfer buffer not allocated." when the connection has no
+// transfer buffer (it is not open), else 0.
+int NeedTransferBuffer(FtpConnectionRecord* connection);
 
 }  // namespace ftp

@@ -1,4 +1,4 @@
-// Data commands, PORT, file queries and the streaming transfers (start, one
+// Data commands, PORT and the streaming transfers (start, one
 // buffer at a time, end) that the FTP file buffer is built on.
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -18,34 +18,7 @@ using ftp::Fail;
 
 namespace {
 
-int NeedTransferBuffer(FtpConnectionRecord* connection) {
-  if (connection->buf == nullptr) {
-    FTPLogError(connection, 0, "Transfer buffer not allocated.\n");
-    return Fail(connection, kErrTransferBufferNotAllocated);
-  }
-  return kNoErr;
-}
-
 bool ValidType(int type) { return type == kTypeBinary || type == kTypeAscii; }
-
-// MDTM: the remote file's modification time (UTC seconds).
-int FileModificationTime(FtpConnectionRecord* c, char const* path, long* time) {
-  *time = -1;
-  FtpReply* reply = InitResponse();
-  if (reply == nullptr) return Fail(c, kErrMallocFailed);
-  int rc = RCmd(c, reply, "MDTM %s", path);
-  if (rc == 2 && reply->lineCount > 0) {
-    tm t = {};
-    if (std::sscanf(reply->lines[0], "%4d%2d%2d%2d%2d%2d", &t.tm_year, &t.tm_mon, &t.tm_mday,
-                    &t.tm_hour, &t.tm_min, &t.tm_sec) == 6) {
-      t.tm_year -= 1900;
-      t.tm_mon -= 1;
-      *time = static_cast<long>(timegm(&t));
-    }
-  }
-  DoneWithResponse(c, reply);
-  return rc < 0 ? rc : (*time == -1 ? Fail(c, kErrMDTMFailed) : kNoErr);
-}
 
 void ShutDownData(FtpConnectionRecord* c) {
   if (c->dataConnSocket >= 0) shutdown(c->dataConnSocket, SHUT_RDWR);
@@ -56,23 +29,24 @@ void ShutDownData(FtpConnectionRecord* c) {
 int FinalReply(FtpConnectionRecord* c, char const* what, int rc, int code, bool positive,
                int failure) {
   if (rc < 0) {
-    FTPLogError(c, 0, "%s  result %d\n", what, rc);
+    PrintF(c, "%s  result %d\n", what, rc);
     return rc;
   }
   if (code == 452) {
-    FTPLogError(c, 0, "%s  No space left! result %d\n", what, kErrNoSpaceLeft);
+    PrintF(c, "%s  No space left! result %d\n", what, kErrNoSpaceLeft);
     return Fail(c, kErrNoSpaceLeft);
   }
   if (positive) return kNoErr;
-  FTPLogError(c, 0, "%s  result %d\n", what, failure);
+  PrintF(c, "%s  result %d\n", what, failure);
   return Fail(c, failure);
 }
 
 int LostOrFailed(FtpConnectionRecord* c, int error, char const* failed, int code) {
+  errno = error;
   if (error == EPIPE || error == ECONNRESET || error == ENOTCONN)
-    FTPLogError(c, 0, "Lost data connection to remote host.\n");
+    FTPLogError(c, 1, "Lost data connection to remote host.\n");
   else
-    FTPLogError(c, 0, "%s", failed);
+    FTPLogError(c, 1, "%s", failed);
   return Fail(c, code);
 }
 
@@ -86,11 +60,8 @@ int FTPSendPort(FtpConnectionRecord* c, sockaddr_in* address) {
   if (address == nullptr) return Fail(c, kErrBadParameter);
   unsigned char const* a = reinterpret_cast<unsigned char const*>(&address->sin_addr.s_addr);
   unsigned char const* p = reinterpret_cast<unsigned char const*>(&address->sin_port);
-  FtpReply* reply = InitResponse();
-  if (reply == nullptr) {
-    FTPLogError(c, 0, "Malloc failed.\n");
-    return Fail(c, kErrMallocFailed);
-  }
+  FtpReply* reply = ftp::NewReply(c);
+  if (reply == nullptr) return kErrMallocFailed;
   rc = RCmd(c, reply, "PORT %d,%d,%d,%d,%d,%d", a[0], a[1], a[2], a[3], p[0], p[1]);
   int const code = reply->code;
   DoneWithResponse(c, reply);
@@ -101,23 +72,19 @@ int FTPStartDataCmd(FtpConnectionRecord* c, int direction, int type, long long s
                     char const* format, ...) {
   int rc = CheckRecord(c);
   if (rc != kNoErr) return rc;
-  char command[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(command, sizeof command, format, args);
-  va_end(args);
   // Checked before anything is sent: a line break in a name would start a
   // command of its own.
-  if (std::strpbrk(command, "\r\n") != nullptr) {
-    FTPLogError(c, 0, "Refused a command with a line break in it.\n");
-    return Fail(c, kErrBadParameter);
-  }
+  char command[510];
+  va_list args;
+  va_start(args, format);
+  bool const formatted = ftp::FormatCommand(c, command, sizeof command, format, args);
+  va_end(args);
+  if (!formatted) return kErrBadParameter;
 
   rc = FTPSetTransferType(c, type);
   if (rc < 0) return rc;
   c->cancelRequest = 0;
   c->abortConsumedReply = 0;
-  c->dataSocketConnected = 0;
   rc = OpenDataConnection(c, c->dataConnectMode);
   if (rc < 0) {
     FTPEndDataCmd(c, 0);
@@ -132,11 +99,10 @@ int FTPStartDataCmd(FtpConnectionRecord* c, int direction, int type, long long s
     FTPEndDataCmd(c, 0);
     return rc;
   }
-  FtpReply* reply = InitResponse();
+  FtpReply* reply = ftp::NewReply(c);
   if (reply == nullptr) {
-    FTPLogError(c, 0, "Malloc failed.\n");
     FTPEndDataCmd(c, 0);
-    return Fail(c, kErrMallocFailed);
+    return kErrMallocFailed;
   }
   rc = GetResponse(c, reply);
   int const code = reply->code;
@@ -147,23 +113,24 @@ int FTPStartDataCmd(FtpConnectionRecord* c, int direction, int type, long long s
     return rc;
   }
   if (code == 452) {
-    FTPLogError(c, 0, "FTPStartDataCmd  No space left! result %d\n", kErrNoSpaceLeft);
+    PrintF(c, "FTPStartDataCmd  No space left! result %d\n", kErrNoSpaceLeft);
     FTPEndDataCmd(c, 0);
     return Fail(c, kErrNoSpaceLeft);
   }
   if (replyClass != 1 && replyClass != 2) {
-    FTPLogError(c, 0, "FTPStartDataCmd  ErrCouldNotStartDataTransfer! result %d\n",
-                kErrCouldNotStartDataTransfer);
+    PrintF(c, "FTPStartDataCmd  ErrCouldNotStartDataTransfer! result %d\n",
+           kErrCouldNotStartDataTransfer);
     FTPEndDataCmd(c, 0);
     return Fail(c, kErrCouldNotStartDataTransfer);
   }
   rc = AcceptDataConnection(c);
   if (rc < 0) {
-    FTPEndDataCmd(c, 0);
-    return rc;
+    // After a preliminary reply the server still owes the final one (425,
+    // say): read it, so the next command does not take it for its own.
+    FTPEndDataCmd(c, replyClass == 1 ? 1 : 0);
+    return Fail(c, rc);
   }
-  c->dataSocketConnected = 1;
-  if (c->shutdownUnusedSideOfSockets)
+  if (c->shutdownUnusedSide)
     shutdown(c->dataConnSocket, direction == kNetReading ? SHUT_WR : SHUT_RD);
   return kNoErr;
 }
@@ -174,11 +141,8 @@ int FTPEndDataCmd(FtpConnectionRecord* c, int readReply) {
   if (c->abortConsumedReply) return kNoErr;  // the abort read the final reply
   CloseDataConnection(c);
   if (!readReply) return kNoErr;
-  FtpReply* reply = InitResponse();
-  if (reply == nullptr) {
-    FTPLogError(c, 0, "Malloc failed.\n");
-    return Fail(c, kErrMallocFailed);
-  }
+  FtpReply* reply = ftp::NewReply(c);
+  if (reply == nullptr) return kErrMallocFailed;
   rc = GetResponse(c, reply);
   int const code = reply->code;
   int const replyClass = reply->replyClass;
@@ -186,40 +150,11 @@ int FTPEndDataCmd(FtpConnectionRecord* c, int readReply) {
   return FinalReply(c, "FTPEndDataCmd", rc, code, replyClass == 2, kErrDataTransferFailed);
 }
 
-int FTPFileSize(FtpConnectionRecord* connection, char const* path, long long* size, int type) {
-  int rc = CheckRecord(connection);
-  if (rc != kNoErr) return rc;
-  if (path == nullptr || size == nullptr || !ValidType(type))
-    return Fail(connection, kErrBadParameter);
-  *size = -1;
-  if (connection->canSize == 0) return Fail(connection, kErrSIZENotAvailable);
-  rc = FTPSetTransferType(connection, type);
-  if (rc < 0) return rc;
-  FtpReply* reply = InitResponse();
-  if (reply == nullptr) return Fail(connection, kErrMallocFailed);
-  rc = RCmd(connection, reply, "SIZE %s", path);
-  int const code = reply->code;
-  if (rc == 2 && reply->lineCount > 0) {
-    char* end = nullptr;
-    long long n = std::strtoll(reply->lines[0], &end, 10);
-    if (end != reply->lines[0]) *size = n;
-    connection->canSize = 1;
-  }
-  DoneWithResponse(connection, reply);
-  if (rc < 0) return rc;
-  if (*size >= 0) return kNoErr;
-  if (code == 500 || code == 502) {
-    connection->canSize = 0;
-    return Fail(connection, kErrSIZENotAvailable);
-  }
-  return Fail(connection, kErrSIZEFailed);
-}
-
 int FTPStartGetOneF(FtpConnectionRecord* c, char const* path, int type, int descriptor,
                     long long expectedSize, long modTime, int resume, int, int, void* resumeProc) {
   int rc = CheckRecord(c);
   if (rc != kNoErr) return rc;
-  if ((rc = NeedTransferBuffer(c)) != kNoErr) return rc;
+  if ((rc = ftp::NeedTransferBuffer(c)) != kNoErr) return rc;
   c->cancelRequest = 0;
   if (path == nullptr || !ValidType(type)) return Fail(c, kErrBadParameter);
   if (descriptor < 0) {
@@ -233,8 +168,8 @@ int FTPStartGetOneF(FtpConnectionRecord* c, char const* path, int type, int desc
         if (FTPFileSize(c, path, &size, type) == kNoErr) expectedSize = size;
       }
       if (expectedSize != -1 && modTime == -1) {
-        long time = -1;
-        if (FileModificationTime(c, path, &time) == kNoErr) modTime = time;
+        time_t time = -1;
+        if (FTPFileModificationTime(c, path, &time) == kNoErr) modTime = static_cast<long>(time);
       }
     }
     if (wantsResume) FTPCheckForRestartModeAvailability(c);
@@ -255,7 +190,7 @@ int FTPStartGetOneF(FtpConnectionRecord* c, char const* path, int type, int desc
 
   FTPInitIOTimer(c);
   c->expectedBytes = expectedSize;
-  c->remoteModTime = static_cast<int32_t>(modTime);
+  c->remoteModTime = static_cast<time_t>(modTime);
   c->bytesDone = 0;
   c->remoteName = path;
   if (descriptor >= 0) c->progressOn = 0;
@@ -276,7 +211,8 @@ int FTPGetOneFBuf(FtpConnectionRecord* c, unsigned char* buffer, unsigned long s
     return Fail(c, kErrDataTransferAborted);
   }
   if (c->dataConnSocket < 0) return LostOrFailed(c, ENOTCONN, "", kErrSocketReadFailed);
-  int n = SRead(c->dataConnSocket, buffer, size, static_cast<int>(c->transferTimeout), 0);
+  int n =
+      SRead(c->dataConnSocket, buffer, size, static_cast<int>(c->transferTimeout), kNoFirstSelect);
   if (n == -2) {
     FTPLogError(c, 0, "Remote read timed out.\n");
     return Fail(c, kErrDataTimedOut);
@@ -306,7 +242,7 @@ int FTPGetOneFWrite(FtpConnectionRecord* c, unsigned char const* data, unsigned 
   }
   c->bytesDone += static_cast<long long>(length);
   FTPUpdateIOTimer(c);
-  return kNoErr;
+  return static_cast<int>(length);
 }
 
 int FTPEndGetOneF(FtpConnectionRecord* c) {
@@ -323,7 +259,7 @@ int FTPStartPutOneF(FtpConnectionRecord* c, char const* path, int type, int, int
                     char const*, char const*, int, int, void*, long long size) {
   int rc = CheckRecord(c);
   if (rc != kNoErr) return rc;
-  if ((rc = NeedTransferBuffer(c)) != kNoErr) return rc;
+  if ((rc = ftp::NeedTransferBuffer(c)) != kNoErr) return rc;
   if (path == nullptr || !ValidType(type)) return Fail(c, kErrBadParameter);
   AutomaticallyUseASCIIModeDependingOnExtension(c, path, &type);
   FTPSetUploadSocketBufferSize(c);
@@ -353,7 +289,7 @@ int FTPWriteOneBuf(FtpConnectionRecord* c, unsigned char const* data, unsigned l
     }
     if (c->dataConnSocket < 0) return LostOrFailed(c, ENOTCONN, "", kErrSocketWriteFailed);
     int n = SWrite(c->dataConnSocket, data + sent, length - sent,
-                   static_cast<int>(c->transferTimeout), 0);
+                   static_cast<int>(c->transferTimeout), kNoFirstSelect);
     if (n < 0 && n != -2 && errno == EINTR) continue;
     if (n < 0) {
       int const error = errno;
@@ -382,9 +318,9 @@ int FTPEndPutOneF(FtpConnectionRecord* c) {
   rc = FTPEndDataCmd(c, 1);
   if (rc < 0) {
     if (rc <= -100 && rc >= -199) {
-      FTPLogError(c, 0, "FTPEndPutOneF: result %d\n", rc);
+      PrintF(c, "FTPEndPutOneF: result %d\n", rc);
     } else {
-      FTPLogError(c, 0, "FTPEndPutOneF: result %d kErrSTORFailed\n", rc);
+      PrintF(c, "FTPEndPutOneF: result %d kErrSTORFailed\n", rc);
       rc = kErrSTORFailed;
     }
     Fail(c, rc);

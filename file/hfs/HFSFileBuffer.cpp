@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "ErrorCodes.h"
-#include "file/filelib/FileBuffer.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "file/hfs/hfs.h"
 
 HFSFileBuffer::HFSFileBuffer(hfsvol* volume, ZString const& hfsPath, int m)
@@ -87,5 +87,5 @@ long long HFSFileBuffer::FileSize() {
   if (file == nullptr) return 0;
   hfsdirent entry = {};
   if (hfs_fstat(file, &entry) != 0) return 0;
-  return entry.dataSize;
+  return static_cast<long long>(entry.u.file.dsize);
 }

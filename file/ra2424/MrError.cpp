@@ -1,7 +1,11 @@
 #include "file/ra2424/MrError.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
+
+#include "RTXDebug.h"
 
 namespace {
 struct ErrMap {
@@ -103,4 +107,15 @@ void MrError::SetYesNoResponse(unsigned char answer) {
   mAwaiting = false;
   mResponse = answer != 0;
   mResponseEvent->set();
+}
+
+void TLConsole(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  size_t const n = std::strlen(line);
+  if (n > 0 && line[n - 1] == '\n') line[n - 1] = 0;
+  Printf("%s", line);
 }

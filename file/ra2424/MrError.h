@@ -42,3 +42,8 @@ class MrError : public Global<MrError> {
   bool mAwaiting;
   CEvent* mResponseEvent;
 };
+
+// A console line of the library. It goes to the program's log: standard
+// output is the LCD copy on a machine without a display. A trailing newline
+// is dropped (the log ends every line).
+void TLConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -48,6 +48,18 @@ class CMutex {
   CMutexOsData* mOsData;
 };
 
+// Holds a mutex for its own life (waiting as long as it takes).
+class CMutexHold {
+ public:
+  explicit CMutexHold(CMutex* mutex) : mMutex(mutex) { mMutex->obtain(TL_WAIT_FOREVER); }
+  ~CMutexHold() { mMutex->release(); }
+  CMutexHold(const CMutexHold&) = delete;
+  CMutexHold& operator=(const CMutexHold&) = delete;
+
+ private:
+  CMutex* mMutex;
+};
+
 struct PriorityMutexData {
   std::atomic<thread_id> mOwner{-1};
   int32 mRestorePriority = 0;

@@ -10,15 +10,31 @@
 
 #include "file/ra2424/TwLists.h"
 
+class FileSpec;
+
+// A project as the lists and the volume layer know it: display name, the
+// project key and its file specs. The track layer completes it.
 class mxProject {
  public:
-  explicit mxProject(const char* displayName = nullptr)
-      : mDisplayName(displayName ? strdup(displayName) : nullptr) {}
-  virtual ~mxProject() { std::free(mDisplayName); }
+  explicit mxProject(const char* displayName = nullptr);
+  // The project owns the FileSpec given.
+  mxProject(const char* projectId, const char* name, FileSpec* spec);
+  virtual ~mxProject();
   const char* GetDisplayName() const { return mDisplayName; }
+  const char* GetProjectId() const { return mProjectId; }
+  virtual int GetEDLFormat() { return 255; }
+  virtual bool IsDirty() { return false; }
+  unsigned long GetNumTracks() const { return mNumTracks; }
+  void IncNumTracks() { ++mNumTracks; }
+  FileSpec* GetFirstFileSpec() { return mSpecs.Head(); }
+  FileSpec* GetNextFileSpec(FileSpec* spec) { return mSpecs.GetNext(spec); }
+  void AddFileSpec(FileSpec* spec) { mSpecs.PutTail(spec); }
 
  private:
   char* mDisplayName;
+  char* mProjectId = nullptr;
+  unsigned long mNumTracks = 0;
+  TwFIFOList<FileSpec> mSpecs;
 };
 
 // Projects by display name; a project without one ranks ahead.

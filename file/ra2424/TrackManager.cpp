@@ -1,5 +1,7 @@
 #include "file/ra2424/TrackManager.h"
 
+TrackManager* trackMan = nullptr;
+
 TrackManager::TrackManager() : SleepyLoop(1000, kSimplePriority1) {}
 
 TrackManager::~TrackManager() {

@@ -11,3 +11,6 @@ class TrackManager : public Global<TrackManager>, public SleepyLoop {
   ~TrackManager() override;
   void DoLoopStuff() override;
 };
+
+// The track manager as the start-up keeps it; null before.
+extern TrackManager* trackMan;

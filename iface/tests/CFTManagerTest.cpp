@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "MorvuSwitches.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 
 namespace {
@@ -107,6 +108,39 @@ TEST_F(CFTManagerTest, WithNoOpenVolumeTheImageIsDroppedAndItsSlotFreed) {
   unsigned long posted = 0;
   while (CFTManager::PostPartialRegion(Image(8).data(), 0, 0)) ++posted;
   EXPECT_EQ(posted, CFTManager::kQueueSize);
+}
+
+}  // namespace
+
+namespace {
+
+// The manager's own lines only with "/CFTDEBUG" on; dropping messages is
+// always said.
+TEST_F(CFTManagerTest, ItsLinesFollowTheDebugSwitch) {
+  int32_t const saved = MORVU_cftDebug;
+  CFTManager manager;
+  for (int on : {0, 1}) {
+    SCOPED_TRACE(on);
+    MORVU_cftDebug = on;
+    log->Clear();
+    manager.Handle(RTXMessage{{static_cast<uint32_t>(CFTManager::kNewProject) << 16, 0, 0, 0}});
+    manager.Handle(RTXMessage{{static_cast<uint32_t>(CFTManager::kStopTimer) << 16, 0, 0, 0}});
+    manager.Resume(true);
+    EXPECT_EQ(log->Has("CFT: Going to new Project"), on == 1);
+    EXPECT_EQ(log->Has("CFT:Suspending tick timer Clear Msg flag = 0"), on == 1);
+    EXPECT_EQ(log->Has("CFT:Resuming CFT manager Clear Msg flag = 1"), on == 1);
+    EXPECT_TRUE(log->Has("CFT: Resume Consuming messages"));
+  }
+  MORVU_cftDebug = saved;
+}
+
+TEST(CFTManagerText, HexadecimalTextStopsAtItsFirstNonDigit) {
+  struct Case {
+    char const* text;
+    long value;
+  } const cases[] = {{"0xff", 255}, {"12G4", 0x12}, {"0X1A", 26}, {"G1", 0}, {"", 0}};
+  for (auto const& c : cases) EXPECT_EQ(CFTManager::axtoi(c.text), c.value) << c.text;
+  EXPECT_EQ(CFTManager::axtoi(std::string(256, '1').c_str()), -1);
 }
 
 }  // namespace

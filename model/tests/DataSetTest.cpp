@@ -1,7 +1,7 @@
 // Archive data sets: the values of a new record and of a record read without
 // its keys, the block counts, the project list read or kept, and the text and
 // binary forms on real files, whole and cut short.
-#include "file/filelib/BinaryFileStream.h"
+#include "file/filelib/records/BinaryFileStream.h"
 #include "model/DataSet.h"
 #include "model/tests/ModelFixture.h"
 

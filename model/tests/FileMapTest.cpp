@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ErrorCodes.h"
-#include "file/filelib/TextFileStream.h"
+#include "file/filelib/records/TextFileStream.h"
 #include "model/FileMap.h"
 #include "model/Region.h"
 #include "model/RegionList.h"

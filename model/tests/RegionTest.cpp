@@ -7,7 +7,7 @@
 
 #include "Playlist.h"
 #include "RTXDebug.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "model/Region.h"
 #include "model/tests/RegionFixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "ErrorCodes.h"
 #include "engine/QD6.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "model/tests/ModelFixture.h"
 #include "model/tests/SongFixture.h"
 

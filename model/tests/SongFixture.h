@@ -11,7 +11,7 @@
 #include "model/NPEData.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/FileStream.h"
 #include "model/Clipboard.h"
 #include "model/LocatePoint.h"
 #include "model/Song.h"

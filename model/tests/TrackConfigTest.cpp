@@ -2,7 +2,7 @@
 // its groups onto the disk groups of the machine as it is now (complete,
 // split and missing groups), and its text and binary forms on real files.
 #include "engine/QD6.h"
-#include "file/filelib/BinaryFileStream.h"
+#include "file/filelib/records/BinaryFileStream.h"
 #include "model/TrackConfig.h"
 #include "model/tests/ModelFixture.h"
 

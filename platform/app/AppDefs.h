@@ -22,6 +22,8 @@ enum : uint32 {
   B_STRING_TYPE = B_FOUR_CHAR("CSTR"),
   B_MESSAGE_TYPE = B_FOUR_CHAR("MSGG"),
   B_RAW_TYPE = B_FOUR_CHAR("RAWT"),
+  B_MESSENGER_TYPE = B_FOUR_CHAR("MSNG"),
+  B_POINT_TYPE = B_FOUR_CHAR("BPNT"),
 };
 
 enum : uint32 {
@@ -30,6 +32,11 @@ enum : uint32 {
   B_READY_TO_RUN = B_FOUR_CHAR("_RTR"),
   B_ARGV_RECEIVED = B_FOUR_CHAR("_ARG"),
   B_APP_ACTIVATED = B_FOUR_CHAR("_ACT"),
+  // The input events of the mouse ("when", "where", "buttons", "modifiers").
+  B_MOUSE_DOWN = B_FOUR_CHAR("_MDN"),
+  B_MOUSE_UP = B_FOUR_CHAR("_MUP"),
+  B_MOUSE_MOVED = B_FOUR_CHAR("_MMV"),
+  B_MOUSE_WHEEL_CHANGED = B_FOUR_CHAR("_MWC"),
 };
 
 // Messages a looper's port holds before writers wait.

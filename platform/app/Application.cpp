@@ -1,5 +1,7 @@
 #include "platform/app/Application.h"
 
+#include "platform/app/AppRegistry.h"
+
 BApplication* be_app = nullptr;
 BMessenger be_app_messenger;
 
@@ -10,6 +12,11 @@ BApplication::BApplication(const char* signature, std::vector<std::string> args)
       Application(signature, std::move(args)) {
   be_app = this;
   be_app_messenger = BMessenger(this);
+}
+
+thread_id BApplication::Run() {
+  platform::app::AppEndpoint endpoint(this);
+  return Application::Run();
 }
 
 BApplication::~BApplication() {

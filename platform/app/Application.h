@@ -16,7 +16,9 @@ class BApplication : public BLooper, public platform::app::Application {
   explicit BApplication(const char* signature);
   ~BApplication() override;
 
-  thread_id Run() override { return Application::Run(); }
+  // While it runs, other programs reach it through the roster's broadcast
+  // (AppRegistry.h).
+  thread_id Run() override;
   void Quit() override { Application::Quit(); }
 
   virtual void ReadyToRun() {}

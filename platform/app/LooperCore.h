@@ -139,6 +139,8 @@ class Messenger {
   // The handler (in its looper), or the looper's own handler when handler is
   // null. B_BAD_HANDLER for a handler in no looper, B_BAD_VALUE for neither.
   Messenger(const Handler* handler, const Looper* looper, status_t* result = nullptr);
+  // The target of that port and token, as a message field carried it.
+  Messenger(port_id port, int32 token) : port_(port), token_(token) {}
 
   bool IsValid() const;
   // Sends a copy. B_BAD_PORT_ID when the looper is gone, B_TIMED_OUT or

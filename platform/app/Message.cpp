@@ -123,6 +123,20 @@ status_t BMessage::GetInfo(const char* name, uint32* typeFound, bool* fixedSize)
   return FieldInfo(name, typeFound, nullptr, fixedSize);
 }
 
+status_t BMessage::GetInfo(uint32 type, int32 index, char** nameFound, uint32* typeFound,
+                           int32* countFound) const {
+  for (int32 i = 0; i < CountFields(); ++i) {
+    const Field& f = FieldAt(i);
+    if (type != B_ANY_TYPE && f.type != type) continue;
+    if (index-- > 0) continue;
+    if (nameFound != nullptr) *nameFound = const_cast<char*>(f.name.c_str());
+    if (typeFound != nullptr) *typeFound = f.type;
+    if (countFound != nullptr) *countFound = int32(f.items.size());
+    return B_OK;
+  }
+  return B_BAD_INDEX;
+}
+
 int32 BMessage::CountNames(uint32 type) const {
   int32 n = 0;
   for (int32 i = 0; i < CountFields(); ++i)

@@ -12,6 +12,7 @@
 #include "platform/app/MessageCore.h"
 
 class BFile;
+class BMessenger;
 
 class BMessage : public platform::app::Message {
  public:
@@ -76,8 +77,16 @@ class BMessage : public platform::app::Message {
   }
   bool HasMessage(const char* name, int32 index = 0) const;
 
+  // A messenger travels as its port and token ('MSNG').
+  status_t AddMessenger(const char* name, const BMessenger& messenger);
+  status_t FindMessenger(const char* name, BMessenger* messenger) const;
+
   status_t GetInfo(const char* name, uint32* typeFound, int32* countFound = nullptr) const;
   status_t GetInfo(const char* name, uint32* typeFound, bool* fixedSize) const;
+  // The index-th field of the type (B_ANY_TYPE: of any type): its name (the
+  // message's own text), type and item count. B_BAD_INDEX past the last.
+  status_t GetInfo(uint32 type, int32 index, char** nameFound, uint32* typeFound,
+                   int32* countFound = nullptr) const;
   // Fields of the type (B_ANY_TYPE: all).
   int32 CountNames(uint32 type) const;
   status_t RemoveName(const char* name) { return RemoveField(name); }

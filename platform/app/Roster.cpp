@@ -1,5 +1,7 @@
 #include "platform/app/Roster.h"
 
+#include "platform/app/AppRegistry.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -165,4 +167,9 @@ team_id BRoster::TeamFor(const entry_ref* program) const {
 
 team_id BRoster::TeamFor(const char* programPath) const {
   return FindTeam(HostProgram(programPath));
+}
+
+status_t BRoster::Broadcast(BMessage* message) const {
+  if (message == nullptr) return B_BAD_VALUE;
+  return platform::app::BroadcastToApplications(*message) > 0 ? B_OK : B_ERROR;
 }

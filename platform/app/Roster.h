@@ -9,6 +9,7 @@
 // command line runs it).
 #pragma once
 
+#include "platform/app/Message.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/Entry.h"
 
@@ -29,6 +30,10 @@ class BRoster {
   // The team of a running instance, or B_ERROR.
   team_id TeamFor(const entry_ref* program) const;
   team_id TeamFor(const char* programPath) const;
+
+  // A copy to every running application, not waiting for any
+  // (AppRegistry.h); B_OK, or B_ERROR when none was reached.
+  status_t Broadcast(BMessage* message) const;
 };
 
 // The process-wide roster.

@@ -99,17 +99,29 @@ InputEvent SdlWindow::NextEvent(int timeoutMs) {
       out.repeat = e.key.repeat != 0;
       out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
       out.type = e.type == SDL_KEYDOWN ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+      out.window = e.key.windowID;
       break;
     case SDL_MOUSEBUTTONDOWN:
       out.type = InputEvent::kMouseDown;
       out.x = e.button.x;
       out.y = e.button.y;
+      out.window = e.button.windowID;
       out.buttons = e.button.button == SDL_BUTTON_LEFT    ? 1
                     : e.button.button == SDL_BUTTON_RIGHT ? 2
                                                           : 4;
       break;
+    case SDL_MOUSEMOTION:
+      out.type = InputEvent::kMouseMoved;
+      out.x = e.motion.x;
+      out.y = e.motion.y;
+      out.window = e.motion.windowID;
+      out.buttons = ((e.motion.state & SDL_BUTTON_LMASK) != 0 ? 1 : 0) |
+                    ((e.motion.state & SDL_BUTTON_RMASK) != 0 ? 2 : 0) |
+                    ((e.motion.state & SDL_BUTTON_MMASK) != 0 ? 4 : 0);
+      break;
     case SDL_QUIT: out.type = InputEvent::kQuit; break;
     case SDL_WINDOWEVENT:
+      out.window = e.window.windowID;
       if (e.window.event == SDL_WINDOWEVENT_CLOSE)
         out.type = InputEvent::kQuit;
       else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -127,6 +139,8 @@ InputEvent SdlWindow::NextEvent(int timeoutMs) {
 
 void SdlWindow::Minimize() { SDL_MinimizeWindow(impl->window); }
 void SdlWindow::Restore() { SDL_RestoreWindow(impl->window); }
+
+uint32_t SdlWindow::WindowId() const { return SDL_GetWindowID(impl->window); }
 
 unsigned long SdlWindow::NativeId() const {
   SDL_SysWMinfo info;

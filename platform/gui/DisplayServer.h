@@ -17,13 +17,24 @@ namespace platform::gui {
 bool HeadlessDisplay();
 
 struct InputEvent {
-  enum Type { kNone, kKeyDown, kKeyUp, kMouseDown, kQuit, kExposed, kFocusGained, kFocusLost };
+  enum Type {
+    kNone,
+    kKeyDown,
+    kKeyUp,
+    kMouseDown,
+    kMouseMoved,
+    kQuit,
+    kExposed,
+    kFocusGained,
+    kFocusLost
+  };
   Type type = kNone;
   int32_t key = 0;      // platform key code (Keys.h) of a key event
-  int32_t buttons = 0;  // mouse buttons: 1 primary, 2 secondary, 4 tertiary
+  int32_t buttons = 0;  // mouse buttons (held, or pressed): 1 primary, 2 secondary, 4 tertiary
   int x = 0, y = 0;     // of a mouse event, in the window's pixels
   bool repeat = false;  // a key event made by auto-repeat
   bool alt = false;     // an Alt key is held (the menu shortcuts)
+  uint32_t window = 0;  // the window it came to (SdlWindow::WindowId), 0 for none
 };
 
 // A window that shows a pixmap and hands out key and mouse events.
@@ -46,6 +57,9 @@ class SdlWindow {
   void Restore();
   // The X11 window id, 0 on another video driver.
   unsigned long NativeId() const;
+  // What the events of this window carry in InputEvent::window: the events
+  // of every window of the process come out of any one's NextEvent.
+  uint32_t WindowId() const;
 
  private:
   SdlWindow() = default;

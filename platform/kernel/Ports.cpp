@@ -8,6 +8,7 @@
 
 #include "platform/kernel/Core.h"
 #include "platform/kernel/OS.h"
+#include "platform/kernel/PortExport.h"
 
 using namespace platform::kernel;
 
@@ -58,12 +59,23 @@ int32 PortCount() { return int32(table().ports.size()); }
 
 port_id create_port(int32 capacity, const char* name) {
   if (capacity < 1 || capacity > kMaxCapacity) return B_BAD_VALUE;
+  std::string const portName =
+      name ? std::string(name).substr(0, B_OS_NAME_LENGTH - 1) : "unnamed port";
+  // An exported port's id comes from the shared range, with its socket.
+  port_id exported = -1;
+  if (ExportingPorts()) {
+    exported = ExportNewPort(capacity, portName);
+    if (exported < 0) return exported;
+  }
   std::lock_guard<std::mutex> lk(core().m);
   auto& t = table();
-  if (t.ports.size() >= size_t(kMaxPorts)) return B_NO_MORE_PORTS;
+  if (t.ports.size() >= size_t(kMaxPorts)) {
+    if (exported >= 0) UnexportPort(exported);
+    return B_NO_MORE_PORTS;
+  }
   auto p = std::make_shared<Port>();
-  p->id = t.nextId++;
-  p->name = name ? std::string(name).substr(0, B_OS_NAME_LENGTH - 1) : "unnamed port";
+  p->id = exported >= 0 ? exported : t.nextId++;
+  p->name = portName;
   p->capacity = capacity;
   p->slots.count = capacity;
   t.ports[p->id] = p;
@@ -72,11 +84,14 @@ port_id create_port(int32 capacity, const char* name) {
 
 port_id find_port(const char* name) {
   if (!name) return B_BAD_VALUE;
-  std::lock_guard<std::mutex> lk(core().m);
-  port_id best = B_NAME_NOT_FOUND;
-  for (auto& [id, p] : table().ports)
-    if (p->name == name && (best < 0 || id < best)) best = id;
-  return best;
+  {
+    std::lock_guard<std::mutex> lk(core().m);
+    port_id best = B_NAME_NOT_FOUND;
+    for (auto& [id, p] : table().ports)
+      if (p->name == name && (best < 0 || id < best)) best = id;
+    if (best >= 0) return best;
+  }
+  return FindExportedPort(name);
 }
 
 status_t write_port(port_id port, int32 code, const void* buffer, size_t size) {
@@ -96,6 +111,10 @@ status_t write_port_etc(port_id port, int32 code, const void* buffer, size_t siz
     Core& c = core();
     std::unique_lock<std::mutex> lk(c.m);
     auto p = Find(port);
+    if (!p && port >= kFirstExportedPort) {
+      lk.unlock();
+      return WriteExportedPort(port, code, buffer, size, flags, timeout);
+    }
     if (!p || p->closed) return B_BAD_PORT_ID;
     bool noWait;
     bigtime_t deadline = DeadlineFor(c, flags, timeout, &noWait);
@@ -192,8 +211,12 @@ ssize_t port_count(port_id port) {
 
 status_t get_port_info(port_id port, port_info* info) {
   if (!info) return B_BAD_VALUE;
-  std::lock_guard<std::mutex> lk(core().m);
+  std::unique_lock<std::mutex> lk(core().m);
   auto p = Find(port);
+  if (!p && port >= kFirstExportedPort) {
+    lk.unlock();
+    return GetExportedPortInfo(port, info);
+  }
   if (!p) return B_BAD_PORT_ID;
   memset(info, 0, sizeof *info);
   info->port = p->id;
@@ -218,6 +241,7 @@ status_t close_port(port_id port) {
 }
 
 status_t delete_port(port_id port) {
+  if (port >= kFirstExportedPort) UnexportPort(port);
   Core& c = core();
   std::lock_guard<std::mutex> lk(c.m);
   auto p = Find(port);

@@ -1,5 +1,6 @@
 #include "sim/machine/Machine.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
@@ -18,6 +19,7 @@
 
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/storage/HostPaths.h"
+#include "sim/machine/MidiLine.h"
 #include "sim/machine/SystemDisk.h"
 #include "sim/panel/Panel.h"
 #include "sim/scsi/AudioCdTarget.h"
@@ -70,8 +72,10 @@ std::set<unsigned> gBlankDisks;  // disk images that held no data at Build
 bool gBoards = false;            // installed by Build, so Teardown removes them
 bool gSyncCard = false;
 bool gSystemDisk = false;
+std::string gNetworkAddress = "*";
 // The panel and the serial device list it was put in front of.
 std::unique_ptr<Panel> gPanel;
+std::unique_ptr<MidiLine> gMidi;
 bool gPortsSaved = false;
 bool gPortsWereSet = false;
 std::string gSavedPorts;
@@ -384,6 +388,20 @@ std::string MachineConfig::DefaultText() {
          "[panel]\n"
          "panel = sim\n"
          "\n"
+         "# MIDI in and out, a line of the sync card: midi = pty (an outside MIDI\n"
+         "# program on $MORVU_BOOT/run/midi0) | /dev/DEVICE (a host MIDI device) | none.\n"
+         "[midi]\n"
+         "midi = pty\n"
+         "# The 9-pin port: port = pty (an outside edit controller on\n"
+         "# $MORVU_BOOT/run/sony0) | ttyS0, ttyUSB0 ... (a host serial device) | none.\n"
+         "[sony]\n"
+         "port = pty\n"
+         "# The machine link to other recorders: line = pty ($MORVU_BOOT/run/link0,\n"
+         "# opened by another recorder or the link hub) | /PATH (another recorder's\n"
+         "# run/link0) | ttyS0, ttyUSB0 ... (a host serial device) | none.\n"
+         "[link]\n"
+         "line = pty\n"
+         "\n"
          "# The IDE system disk: master = system:IMAGE,SIZE (two partitions, the\n"
          "# system's and ARCHIVE; the recorder reaches ARCHIVE as the folder\n"
          "# $MORVU_BOOT/volumes/ARCHIVE and keeps its record-recovery copies\n"
@@ -396,7 +414,13 @@ std::string MachineConfig::DefaultText() {
          "#   output = null | capture | wav:FILE\n"
          "[audio]\n"
          "input = counter\n"
-         "output = null\n";
+         "output = null\n"
+         "\n"
+         "# The network link (the MNC remote control over UDP, ports 8934 and\n"
+         "# 8932): address = * (every address of the host) | an IPv4 address of\n"
+         "# the host, e.g. 127.0.0.2 to give each recorder on one host its own.\n"
+         "[network]\n"
+         "address = *\n";
 }
 
 bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::string* error) {
@@ -417,13 +441,15 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
       if (line.back() != ']') return fail("unclosed section");
       section = Trim(line.substr(1, line.size() - 2));
       if (section != "scsi" && section != "board" && section != "sync" && section != "panel" &&
-          section != "audio" && section != "ide")
+          section != "audio" && section != "ide" && section != "midi" && section != "sony" &&
+          section != "network" && section != "link")
         return fail("unknown section [" + section + "]");
       // A section names its device; its keys change the defaults.
       if (!seen.insert(section).second) continue;
       if (section == "board") result.board.cards = 1;
       if (section == "sync") result.sync.kind = 1;
       if (section == "panel") result.panel.kind = MachineConfig::PanelLine::kSim;
+      if (section == "sony") result.sony.kind = NinePinLine::kPty;
       continue;
     }
     size_t const eq = line.find('=');
@@ -440,6 +466,36 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
         result.panel.kind = MachineConfig::PanelLine::kNone;
       else
         return fail("panel is sim, pty or none");
+      continue;
+    }
+    if (section == "midi") {
+      if (key != "midi") return fail("unknown key \"" + key + "\"");
+      if (value == "pty")
+        result.midi.kind = MachineConfig::MidiLine::kPty;
+      else if (value == "none")
+        result.midi.kind = MachineConfig::MidiLine::kNone;
+      else if (value.rfind("/dev/", 0) == 0 && value.find("/..") == std::string::npos)
+        result.midi = {MachineConfig::MidiLine::kDevice, value};
+      else
+        return fail("midi is pty, a host device /dev/... or none");
+      continue;
+    }
+    if (section == "network") {
+      if (key != "address") return fail("unknown key \"" + key + "\"");
+      in_addr parsed{};
+      if (value != "*" && inet_pton(AF_INET, value.c_str(), &parsed) != 1)
+        return fail("address is * or an IPv4 address (127.0.0.2)");
+      result.network.address = value;
+      continue;
+    }
+    if (section == "sony") {
+      std::string why;
+      if (!ParseNinePinLine(key, value, &result.sony, &why)) return fail(why);
+      continue;
+    }
+    if (section == "link") {
+      std::string why;
+      if (!ParseLinkLine(key, value, &result.link, &why)) return fail(why);
       continue;
     }
     if (section == "ide") {
@@ -539,7 +595,10 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
         ScsiTarget::Identity identity;
         identity.type = 1;
         identity.removable = true;
-        identity.product = "IMAGE TAPE";
+        // A drive family the archiver knows as a tape (with partitions);
+        // an unknown one it would take for a disk-like drive.
+        identity.vendor = "SONY";
+        identity.product = "SDX-700C";
         target = std::make_shared<TapeTarget>(identity, t.image, t.size);
         break;
       }
@@ -582,6 +641,7 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     }
     if (target != nullptr) gTargets[id] = target;
   }
+  gNetworkAddress = config.network.address;
   if (config.ide.system) {
     std::string why;
     if (!InstallSystemDisk(config.ide.image, config.ide.size, &why)) return fail(why, B_ERROR);
@@ -623,6 +683,26 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     if (status != B_OK) return fail("cannot register the sync card", status);
     gSyncCard = true;
   }
+  // MIDI is a line of the sync card: without the card there is none.
+  if (config.midi.kind != MachineConfig::MidiLine::kNone && config.sync.kind != 0) {
+    std::string const farEnd = spc::InstalledSyncCard()->UartFarEnd(MidiLine::kPort);
+    std::string const run = platform::HostPaths::Root() + "/run";
+    std::error_code ec;
+    std::filesystem::create_directories(run, ec);
+    std::string why;
+    gMidi = config.midi.kind == MachineConfig::MidiLine::kPty
+                ? MidiLine::Link(farEnd, run + "/midi0", &why)
+                : MidiLine::Relay(farEnd, config.midi.device, &why);
+    if (gMidi == nullptr) return fail("MIDI: " + why, B_ERROR);
+  }
+  if (config.sony.kind != NinePinLine::kNone) {
+    std::string why;
+    if (!StartNinePinLine(config.sony, &why)) return fail(why, B_ERROR);
+  }
+  if (config.link.kind != LinkLine::kNone) {
+    std::string why;
+    if (!StartLinkLine(config.link, &why)) return fail(why, B_ERROR);
+  }
   if (config.panel.kind != MachineConfig::PanelLine::kNone) {
     auto panel = std::make_unique<Panel>();
     if (!panel->Ok()) return fail("cannot open a pseudo-terminal for the front panel", B_ERROR);
@@ -646,6 +726,11 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     gPanel = std::move(panel);
   }
   return B_OK;
+}
+
+std::string Machine::NetworkAddress() {
+  std::lock_guard<std::mutex> guard(gLock);
+  return gNetworkAddress;
 }
 
 bool Machine::HasSystemDisk() {
@@ -726,9 +811,13 @@ void Machine::Teardown() {
   gTargets.clear();
   gBlankDisks.clear();
   if (gBoards) t31::UninstallBoards();
+  StopNinePinLine();
+  StopLinkLine();
+  gMidi.reset();  // before the card whose line it is
   if (gSyncCard) spc::RemoveSyncCard();
   if (gSystemDisk) RemoveSystemDisk();
   gBoards = gSyncCard = gSystemDisk = false;
+  gNetworkAddress = "*";
   gPanel.reset();
   if (gPortsSaved) {
     if (gPortsWereSet)

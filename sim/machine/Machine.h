@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/kernel/OS.h"
+#include "sim/machine/LinkLine.h"
+#include "sim/machine/NinePinLine.h"
 #include "sim/scsi/ScsiTarget.h"
 #include "sim/t31/Board.h"
 
@@ -67,6 +69,20 @@ struct MachineConfig {
     Kind kind = kNone;
   } panel;
 
+  // The MIDI line of the sync card ([midi]): midi = pty (the default: an
+  // outside MIDI program on the pseudo-terminal linked at
+  // $MORVU_BOOT/run/midi0), a host device (/dev/...) relayed to it, or none.
+  struct MidiLine {
+    enum Kind { kNone, kPty, kDevice };
+    Kind kind = kPty;
+    std::string device;
+  } midi;
+  // The 9-pin port's line ([sony], NinePinLine.h); none without the section.
+  NinePinLine sony;
+  // The serial machine link's line ([link], LinkLine.h): a pty linked at
+  // $MORVU_BOOT/run/link0 unless the section says otherwise.
+  LinkLine link;
+
   // The IDE system disk ([ide]): master = system:IMAGE,SIZE, or none (also
   // when the section is absent, as in files older than it).
   struct Ide {
@@ -74,6 +90,12 @@ struct MachineConfig {
     std::string image;  // host path of the image
     long long size = 0;
   } ide;
+
+  // The network link's own IPv4 address ([network] address = 127.0.0.2):
+  // "*" (the default) takes every address of the host.
+  struct Network {
+    std::string address = "*";
+  } network;
 
   // Sections read by devices that are not simulated yet: their lines are
   // kept as they are.
@@ -122,6 +144,8 @@ class Machine {
   // The raw disk device an audiocd target at the id is also registered at,
   // where the computer's CD drives are looked for.
   static std::string AudioCdRawPath(unsigned id);
+  // The network link's address the last Build was given ("*" every address).
+  static std::string NetworkAddress();
   // Whether Build installed the IDE system disk with its ARCHIVE volume.
   static bool HasSystemDisk();
   // The simulated panel Build started, null when none.

@@ -128,7 +128,8 @@ int Panel::LengthOf(unsigned char header) const {
     case 0x96: return 5;
     case 0xC5:
     case 0xA5: return 16;
-    case 0xD2: return kLcdChars;
+    case 0xD2:
+    case 0xF2: return kLcdChars;  // the recorder's LCD frame, and the tools'
     case 0xC3:
     case 0xA3: return 48;
     case 0xC4:
@@ -162,7 +163,8 @@ void Panel::Handle(uint8_t byte) {
   if (IsLampPacket(openHeader)) NoteLampChanges();
   if (openHeader == 0xC3 || openHeader == 0xC4 || openHeader == 0xA3 || openHeader == 0xA4)
     meterPacketAt[openHeader] = std::chrono::steady_clock::now();
-  shown[openHeader] = open;
+  // Both LCD frames write the one display.
+  shown[openHeader == 0xF2 ? 0xD2 : openHeader] = open;
   ++packets[openHeader];
   openLength = 0;
 }

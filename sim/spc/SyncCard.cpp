@@ -45,6 +45,17 @@ std::string SyncCard::UartFarEnd(int port) {
   return u != nullptr ? u->FarEnd() : std::string();
 }
 
+void SyncCard::TapUart(int port, bool on) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  if (Uart* u = port >= 0 ? UartOf(static_cast<uint32_t>(port)) : nullptr) u->Tap(on);
+}
+
+std::vector<std::pair<bigtime_t, uint8_t>> SyncCard::UartTapped(int port) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  Uart* u = port >= 0 ? UartOf(static_cast<uint32_t>(port)) : nullptr;
+  return u != nullptr ? u->Tapped() : std::vector<std::pair<bigtime_t, uint8_t>>();
+}
+
 status_t SyncCard::UartControl(std::unique_lock<std::mutex>& lk, platform::DeviceFile& file,
                                uint32 op, uint32_t* w, size_t length) {
   size_t const words = length / 4;
@@ -149,6 +160,18 @@ void SyncCard::WriteLocked(uint32_t address, uint8_t value) {
       frameLine_.back().second = now;
     }
   }
+  uint32_t const smpteOut = kind_ == 2 ? 1 : 289;
+  if (Index(address) == smpteOut && (value & 0x70) != (regs_[smpteOut] & 0x70)) {
+    // Enabled, or the rate changed while on: a fresh grid from now. Off
+    // keeps the last grid's instants for QuarterFrameInstant.
+    static constexpr double kFps[4] = {24, 25, 30 / 1.001, 30};
+    if ((value & 0x40) != 0)
+      quarterFrames_ = {true, platform::Clock::Get().Now(), 1e6 / (4 * kFps[(value >> 4) & 3]), 0};
+    else
+      quarterFrames_.on = false;
+    ++quarterFramesGrid_;
+    NotifyAll();
+  }
   regs_[Index(address)] = value;
 }
 
@@ -206,9 +229,14 @@ status_t SyncCard::Control(platform::DeviceFile& file, uint32 op, void* data, si
       bigtime_t const deadline = clock.DeadlineIn(kWaitMicros);
       status_t st = B_OK;
       for (;;) {
-        bigtime_t const next = TimecodeDueLocked(clock.Now());
+        bigtime_t const next =
+            std::min(TimecodeDueLocked(clock.Now()), QuarterFramesDueLocked(clock.Now()));
         if (!interrupts_.empty()) break;
-        st = WaitFor(lk, file, std::min(deadline, next), [&] { return !interrupts_.empty(); });
+        // A new quarter-frame grid brings its first instant forward: look again.
+        unsigned const grid = quarterFramesGrid_;
+        st = WaitFor(lk, file, std::min(deadline, next),
+                     [&] { return !interrupts_.empty() || quarterFramesGrid_ != grid; });
+        if (st == B_OK && interrupts_.empty()) continue;
         if (st == B_TIMED_OUT && clock.Now() < deadline) continue;  // a frame is due
         if (st != B_OK) break;
       }
@@ -339,6 +367,26 @@ bigtime_t SyncCard::TimecodeDueLocked(bigtime_t now) {
     ++timecode_.sent;
   }
   return FrameEdgeLocked(timecode_.sent + 1);
+}
+
+bigtime_t SyncCard::QuarterFrameLocked(long n) const {
+  return quarterFrames_.start + static_cast<bigtime_t>(std::llround(n * quarterFrames_.periodUs));
+}
+
+bigtime_t SyncCard::QuarterFrameInstant(long n) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  return quarterFrames_.periodUs > 0 ? QuarterFrameLocked(n) : -1;
+}
+
+bigtime_t SyncCard::QuarterFramesDueLocked(bigtime_t now) {
+  if (!quarterFrames_.on) return B_INFINITE_TIMEOUT;
+  // The first quarter frame falls one period after the start.
+  for (bigtime_t at = QuarterFrameLocked(quarterFrames_.sent + 1); at <= now;
+       at = QuarterFrameLocked(quarterFrames_.sent + 1)) {
+    interrupts_.push_back(Interrupt{0x40, 0, {}, at});
+    ++quarterFrames_.sent;
+  }
+  return QuarterFrameLocked(quarterFrames_.sent + 1);
 }
 
 size_t SyncCard::PendingInterrupts() {

@@ -74,6 +74,13 @@ class SyncCard : public platform::DeviceHandler {
                          bool dropFrame);
   // Interrupts still queued.
   size_t PendingInterrupts();
+  // While the MTC quarter-frame interrupt (SMPTE-out control bit 6) is
+  // enabled, the timecode generator raises it (flag 0x40) four times a frame
+  // at the rate of the control's bits 4-5 (24, 25, 29.97, 30), on a grid
+  // that starts when the interrupt is enabled or the rate changes. The
+  // instant of quarter frame n of the last grid (the first is 1, one period
+  // after the start), or -1 before there was one.
+  bigtime_t QuarterFrameInstant(long n);
 
   // Timecode running into the reader from `startFrame` (frames since
   // midnight, non-drop) at `fps` nominal frames a second (24, 25 or 30),
@@ -99,6 +106,9 @@ class SyncCard : public platform::DeviceHandler {
   static constexpr int kUarts = 4;
   // The slave path of a UART channel's pseudo-terminal ("" for no such port).
   std::string UartFarEnd(int port);
+  // The line tap of a UART channel (Uart::Tap): bytes with the instant they left.
+  void TapUart(int port, bool on);
+  std::vector<std::pair<bigtime_t, uint8_t>> UartTapped(int port);
 
  private:
   struct Interrupt {
@@ -127,6 +137,9 @@ class SyncCard : public platform::DeviceHandler {
   // Queues the frames of the running timecode due by now; the next hand-over instant.
   bigtime_t TimecodeDueLocked(bigtime_t now);
   bigtime_t FrameEdgeLocked(long n) const;
+  // Queues the quarter frames due by now; the next one's instant.
+  bigtime_t QuarterFramesDueLocked(bigtime_t now);
+  bigtime_t QuarterFrameLocked(long n) const;
   status_t UartControl(std::unique_lock<std::mutex>& lk, platform::DeviceFile& file, uint32 op,
                        uint32_t* w, size_t length);
   Uart* UartOf(uint32_t port);
@@ -137,6 +150,13 @@ class SyncCard : public platform::DeviceHandler {
   std::vector<std::pair<uint32_t, uint8_t>> writes_;
   std::deque<Interrupt> interrupts_;
   Timecode timecode_;
+  struct QuarterFrames {
+    bool on = false;
+    bigtime_t start = 0;
+    double periodUs = 0;
+    long sent = 0;
+  } quarterFrames_;
+  unsigned quarterFramesGrid_ = 0;  // counts the grids, so that a waiter sees a new one
   // The frame line's recent enabled spans (from, until), the open one last.
   std::deque<std::pair<bigtime_t, bigtime_t>> frameLine_;
   bool bank_ = false;

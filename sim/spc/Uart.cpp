@@ -65,6 +65,7 @@ void Uart::ToLine(uint8_t byte) {
     if (rxFifo_.size() < kFifo) rxFifo_.push_back(byte);
     return;
   }
+  if (tap_) tapped_.emplace_back(platform::Clock::Get().Now(), byte);
   if (master_ >= 0) {
     // Nobody on the far end, or its input full: the byte is lost, as on a wire.
     [[maybe_unused]] ssize_t n = write(master_, &byte, 1);

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/kernel/OS.h"
 
@@ -52,6 +54,14 @@ class Uart {
   int SendNow(uint8_t const* bytes, int count);
   int ReceiveNow();
 
+  // While on, every byte put on the line is kept with the instant it left
+  // (tests and benchmarks time the line by it); Tapped hands them over.
+  void Tap(bool on) {
+    tap_ = on;
+    tapped_.clear();
+  }
+  std::vector<std::pair<bigtime_t, uint8_t>> Tapped() { return std::move(tapped_); }
+
   // Line rate and character length from the divisor and LCR.
   double BitsPerSecond() const;
   int BitsPerChar() const;
@@ -70,6 +80,8 @@ class Uart {
   std::deque<uint16_t> rings_[2];
   bigtime_t last_ = 0;
   double credit_ = 0;  // characters the line could have moved since last_
+  bool tap_ = false;
+  std::vector<std::pair<bigtime_t, uint8_t>> tapped_;
 };
 
 }  // namespace sim::spc

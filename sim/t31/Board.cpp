@@ -668,6 +668,7 @@ void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
     Post({69u << 16 | static_cast<uint32_t>(t), static_cast<uint32_t>(first & 0xFFFFFF),
           static_cast<uint32_t>((first >> 24) & 0xFFFFFF)});
     tr.punchedIn = true;
+    tr.written = false;
     tr.fadedIn = xfadeLength_[1] > 0 && playsAudio;
     tr.inFlagOwed = tr.fadedIn;
     tr.fadedOut = false;
@@ -822,21 +823,26 @@ void Board::FinishRecording(int t) {
   if (!tr.punchedIn) return;
   tr.punchedIn = false;
   if (tr.cluster != 0 && tr.filled > tr.in) Commit(t);
-  Post({75u << 16 | static_cast<uint32_t>(t), tr.filled | (tr.fadedOut ? 0x800000u : 0u)});
+  if (tr.written)
+    Post({75u << 16 | static_cast<uint32_t>(t), tr.filled | (tr.fadedOut ? 0x800000u : 0u)});
   tr.cluster = 0;
   tr.filled = 0;
   tr.resume = false;
+  tr.written = false;
   tr.fadedIn = tr.fadedOut = tr.inFlagOwed = false;
 }
 
 // On the disk first, then announced. A cluster the disk refused is never
-// announced: the board reports a check condition whose sense (the drive's
-// SCSI id in byte 1) the host fetches next.
+// announced: the punch ends with the last cluster on the disk (a seamless
+// punch-out, the audio stops there), and the board reports a check
+// condition whose sense (the drive's SCSI id in byte 1) the host fetches
+// next.
 bool Board::Commit(int t) {
   Track& tr = tracks_[t];
   // Whole clusters go to the disk: past the take's end the cluster is silent.
   std::fill(tr.buffer.begin() + tr.filled, tr.buffer.end(), 0);
   if (store_->Write(tr.cluster, 0, tr.buffer.data(), tr.buffer.size())) {
+    tr.written = true;
     Post({68u << 16 | static_cast<uint32_t>(t), tr.cluster & 0xFFFFFF, tr.cluster >> 24,
           tr.in | (tr.inFlagOwed ? 0x800000u : 0u), tr.filled});
     tr.inFlagOwed = false;
@@ -844,6 +850,8 @@ bool Board::Commit(int t) {
   }
   // The take resumes with a punch-in of its own, past the faded start.
   tr.inFlagOwed = false;
+  if (tr.written) Post({75u << 16 | static_cast<uint32_t>(t), 0u});
+  tr.written = false;
   sense_ = store_->LastSense();
   if (sense_.size() < 18 || (sense_[2] & 0x0F) == 0) {
     // Refused without sense (more than the cluster holds): a write error.
@@ -1040,7 +1048,16 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 2:  // actions
       if (word(2) < 32 || word(2) > 37) return false;
       if (word(2) == 32) arms_[0].pending = arms_[1].pending = false;  // no automatic punch
-      if (word(2) == 35) going_ = goPending_ = pausePending_ = false;
+      if (word(2) == 35) {
+        going_ = goPending_ = pausePending_ = false;
+        // The machine link's reset line holds and releases every linked
+        // unit's counter together: from here on the counter counts the
+        // host's time at this rate, as the counter of every other board
+        // reset on the line does.
+        uint64_t const total = static_cast<uint64_t>(last_) * Rate();
+        counter_ = total / 1000000 + lead_;
+        remainder_ = total % 1000000;
+      }
       return true;
     case 3: {  // cue: ask for its play lists at once
       uint32_t const t = word(2);

@@ -12,7 +12,9 @@
 //
 // The firmware's own choices, which the recorder passes on without reading:
 // set parameter 16 places the transport position; the counter counts samples
-// since the board started; state word bit 0 is "going", bit 1 "recording";
+// since the board started, and after a reset-and-hold (action 35, the machine
+// link's reset line) the host's time at the board's rate, the same on every
+// board so reset; state word bit 0 is "going", bit 1 "recording";
 // Arm's first mask is the set of tracks that record from its position on
 // (the others end there); its monitor and audible masks record nothing.
 // Recorded clusters lie on the song's time grid (counted from the host's
@@ -200,10 +202,14 @@ class Board : public platform::DeviceHandler {
     uint32_t filled = 0;  // where it ends so far
     bool placed = false;  // the cluster's place on the grid is known
     std::vector<int32_t> buffer;
-    // The disk refused a cluster of the recording: the next cluster starts
-    // with a punch-in at its position, so the host's stream stays in place.
+    // The disk refused a cluster of the recording: the punch ended with the
+    // last cluster on the disk, and the next cluster starts a punch of its
+    // own at its position, so the host's stream stays in place.
     bool resume = false;
-    bool punchedIn = false;  // its punch-in is reported: a punch-out is owed
+    bool punchedIn = false;  // its punch-in is reported
+    // A cluster of the punch is announced since its punch-in: a punch-out is
+    // owed (the host ends a punch only where it holds audio).
+    bool written = false;
     // A crossfaded punch (the track played audio where it punched in): its first
     // cluster carries the in-fade flag, and after the punch-out the track
     // records on for the punch-out crossfade. The standard board records the

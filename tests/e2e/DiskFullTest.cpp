@@ -1,16 +1,20 @@
 // The audio disk runs out of room while recording, as it does when the file
 // system holding its image is full: the simulated disk's fault rule refuses
-// every write past a block the way such a disk refuses it. The take stops
-// by itself, the LCD says the disk is full (no SCSI error for every refused
-// cluster) and STOP acts.
+// every write past a block the way such a disk refuses it, for a number of
+// writes (then the host has room again). The take stops by itself, the LCD
+// says the disk is full (no SCSI error for every refused cluster) and STOP
+// acts; the take is kept up to each track's last cluster on the disk, and
+// the first save that finds room saves it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/Session.h"
+#include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -52,8 +56,8 @@ class DiskFullTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(machine.Make("e2e")); }
   void TearDown() override { machine.Remove(); }
-  void Machine(std::string const& disk) {
-    std::string ini = MachineIni("counter", "null");
+  void Machine(std::string const& disk, std::string const& output = "null") {
+    std::string ini = MachineIni("counter", output);
     ini.replace(ini.find("audio0.img,8G"), 13, "audio0.img,8G" + disk);
     machine.WriteFile("home/config/settings/machine.ini", ini);
   }
@@ -62,7 +66,7 @@ class DiskFullTest : public ::testing::Test {
   testsupport::TempMachineRoot machine;
 };
 
-TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsWithTheDiskFullMessage) {
+TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {
   Machine("");
   {
     Session s(machine.root);
@@ -70,11 +74,14 @@ TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsWithTheDiskFullMessage) {
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   // Room for about four seconds of two tracks (48 kHz, 3 bytes a sample).
+  // The disk refuses the writes past it until the host has room again:
+  // the two clusters at the take's end, the ends the stop flushes and the
+  // first save or two.
   uint64_t const first = FirstTakeBlock(Image());
   ASSERT_NE(first, 0u);
-  uint64_t const room = 2 * 4 * 48000 * 3 / 512;
+  uint64_t const room = 2 * 4 * kRate * 3 / 512;
   Machine(",fault=full:" + std::to_string(first + room) + "-" +
-          std::to_string((8ull << 30) / 512 - 1));
+          std::to_string((8ull << 30) / 512 - 1) + ":8");
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -89,6 +96,51 @@ TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsWithTheDiskFullMessage) {
     // STOP acts at once.
     EXPECT_TRUE(s.Stop()) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+    EXPECT_FALSE(s.program.Saw("Can't update volume")) << s.program.Output();
+  }
+  // No save that found no room left a half-written file behind.
+  std::string const listing = ListVolume(Image()).out;
+  EXPECT_EQ(listing.find(".TMP"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("::/PROJECTS/PROJ01.BIN"), std::string::npos) << listing;
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+
+  // Each track's file holds its channel's counter up to its last cluster on
+  // the disk: nothing past the room, at most the refused cluster short.
+  std::map<std::string, Take> const takes = ReadTakes(Image(), machine.Path("copied.wav"));
+  ASSERT_EQ(takes.size(), 2u) << listing;
+  size_t samples = 0;
+  int channel = 0;
+  for (auto const& [name, take] : takes) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(take.fault, "");
+    EXPECT_EQ(take.channel, channel++);
+    EXPECT_EQ(take.samples % kClusterSamples, 0u);
+    samples += take.samples;
+  }
+  EXPECT_LE(samples * 3, room * 512);
+  EXPECT_GE(samples * 3 + 2 * kClusterSamples * 3, room * 512);
+
+  // The project holds the take: it loads without a missing file, and each
+  // track plays its file's counter to the file's end.
+  Machine("", "wav:out.wav");
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Play()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(5, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+  }
+  channel = 0;
+  for (auto const& [name, take] : takes) {
+    SCOPED_TRACE(name);
+    size_t const played = PlayedEnd(ReadWav24(OutputChannel(machine.root, channel)), channel);
+    EXPECT_EQ(played, take.origin + take.samples);
+    ++channel;
   }
 }
 

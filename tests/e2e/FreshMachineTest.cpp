@@ -91,7 +91,13 @@ TEST_F(FreshMachineTest, ADiskImageThatHoldsDataIsNeverInitialised) {
   machine.WriteFile("disks/audio0.img", "not a volume");
   std::filesystem::resize_file(Image(), 64 << 20);
   Session s(machine.root);
-  ASSERT_TRUE(s.Up("NO DISKS MOUNTED")) << s.program.Output() << s.Seen();
+  // The start-up mount fails: the question to pick another disk, answered NO.
+  ASSERT_TRUE(s.Started()) << s.program.Output();
+  ASSERT_TRUE(s.panel.WaitLine(0, "CAN'T MOUNT DISK", seconds(30))) << s.Seen();
+  EXPECT_EQ(s.panel.Line(1).rfind("RESELECT?", 0), 0u) << s.Seen();
+  ASSERT_TRUE(s.Answer(0)) << s.Seen();
+  ASSERT_TRUE(s.StartupComplete()) << s.program.Output();
+  ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
   Program& program = s.program;
   EXPECT_EQ(program.Quit(), 0) << program.Output();
   EXPECT_EQ(program.Output().find("initializing it for audio"), std::string::npos);

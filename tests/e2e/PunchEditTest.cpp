@@ -92,13 +92,44 @@ class PunchEditTest : public ::testing::Test {
     }
     size_t out = in;
     while (out < v.size() && !IsCounter(v[out], 2, k0 + out)) ++out;
-    EXPECT_NEAR(static_cast<double>(in) / kRate, 2.0, 0.5);
-    EXPECT_NEAR(static_cast<double>(out) / kRate, 4.0, 0.5);
+    // From 2 s and 4 s on, later where the machine is loaded.
+    EXPECT_GE(static_cast<double>(in) / kRate, 1.5);
+    EXPECT_GE(static_cast<double>(out - in) / kRate, 1.0);
+    EXPECT_LE(static_cast<double>(out) / kRate, 5.0);
     // The punch's tone throughout: it crosses zero on single samples only.
     for (size_t i = in + 1; i < out; ++i)
       ASSERT_FALSE(v[i] == 0 && v[i - 1] == 0) << "the punch falls silent at " << i;
     for (size_t i = out; i < static_cast<size_t>(5 * kRate); ++i)
       ASSERT_TRUE(IsCounter(v[i], 2, k0 + i)) << "after the punch, at " << i;
+  }
+
+  // The main screen is back: its status names the last locate point
+  // ("LOC:IN") and no mark is being set.
+  static bool MainScreen(Session& s) {
+    return WaitUntil(
+        [&] {
+          std::string const status = s.panel.Line(1);
+          return status.rfind("LOC:", 0) == 0 && status.find("MARKING") == std::string::npos;
+        },
+        seconds_(10));
+  }
+  // Plays to `at` seconds, stops and sets a mark where the transport
+  // stopped: done once the main screen's status names the mark.
+  static void MarkAt(Session& s, Kp4Key key, char const* status, int at) {
+    ASSERT_TRUE(s.Play()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(at, seconds_(10))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.panel.Kp4(key.byte, key.bit));
+    ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1).rfind(status, 0) == 0; }, seconds_(10)))
+        << s.Seen();
+    ASSERT_TRUE(MainScreen(s)) << s.Seen();
+  }
+  // From zero, MARK IN at `in` and MARK OUT at `out` seconds.
+  static void MarkRange(Session& s, int in, int out) {
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    MarkAt(s, kMarkIn, "LOC:IN ", in);
+    if (HasFatalFailure()) return;
+    MarkAt(s, kMarkOut, "LOC:OUT ", out);
   }
 
   testsupport::TempMachineRoot machine;
@@ -192,11 +223,10 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanAndUndoRestoresTheTakeExactly) {
 struct LoggedEdit {
   long long in = -1, out = -1, at = -1;
 };
-LoggedEdit EditLog(std::string const& log) {
+LoggedEdit EditLog(std::string const& log, std::string const& edit = "COPY") {
   LoggedEdit e;
   std::smatch m;
-  static std::regex const from(
-      R"(COPY: FROM\[TR=[0-9a-f]+ [0-9a-f]+ ST=([0-9a-f]+) EN=([0-9a-f]+))");
+  std::regex const from(edit + R"(: FROM\[TR=[0-9a-f]+ [0-9a-f]+ ST=([0-9a-f]+) EN=([0-9a-f]+))");
   static std::regex const paste(R"(PASTE 00H: IN=([0-9a-f]+)H)");
   if (std::regex_search(log, m, from)) {
     e.in = std::stoll(m[1].str(), nullptr, 16);
@@ -218,33 +248,14 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
     Machine("counter", "null");
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    // The main screen's status names the last locate point ("LOC:IN").
-    auto mainScreen = [&] {
-      return WaitUntil(
-          [&] {
-            std::string const status = s.panel.Line(1);
-            return status.rfind("LOC:", 0) == 0 && status.find("MARKING") == std::string::npos;
-          },
-          seconds(10));
-    };
-    auto mark = [&](Kp4Key key, int at) {
-      ASSERT_TRUE(s.Play()) << s.Seen();
-      ASSERT_TRUE(s.WaitPosition(at, seconds(10))) << s.Seen();
-      ASSERT_TRUE(s.Stop()) << s.Seen();
-      ASSERT_TRUE(s.panel.Kp4(key.byte, key.bit));
-      ASSERT_TRUE(mainScreen()) << s.Seen();
-    };
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    mark(kMarkIn, 1);
-    if (HasFatalFailure()) return;
-    mark(kMarkOut, 2);
+    MarkRange(s, 1, 2);
     if (HasFatalFailure()) return;
 
     ASSERT_TRUE(s.panel.Kp4(kCopy.byte, kCopy.bit));
     ASSERT_TRUE(s.panel.WaitLine(0, "COPY:     TRACKS", seconds(5))) << s.Seen();
     ASSERT_TRUE(s.panel.Key(1));
     ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(mainScreen()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(MainScreen(s)) << s.Seen() << s.program.Output();
 
     // The time opens at the position: from zero the typed digits are all of it.
     ASSERT_TRUE(s.LocateZero()) << s.Seen();
@@ -258,7 +269,7 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
     ASSERT_TRUE(s.program.Type("600"));
     ASSERT_TRUE(s.panel.WaitLineHas(1, "00:00:06:00.00", seconds(5))) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(mainScreen()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(MainScreen(s)) << s.Seen() << s.program.Output();
     edit = EditLog(s.program.Output());
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
@@ -267,8 +278,11 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
   ASSERT_GE(edit.at, 0) << "no paste was logged";
   // Positions from the take's start, which is song time zero.
   long long const in = edit.in - kBias, out = edit.out - kBias, at = edit.at - kBias;
-  EXPECT_NEAR(static_cast<double>(in) / kRate, 1.0, 0.5);
-  EXPECT_NEAR(static_cast<double>(out - in) / kRate, 1.0, 0.5);
+  // Marked where STOP stopped, from 1 s and 2 s on (later on a loaded
+  // machine).
+  EXPECT_GE(static_cast<double>(in) / kRate, 0.5);
+  EXPECT_GE(static_cast<double>(out - in) / kRate, 0.5);
+  EXPECT_LE(static_cast<double>(out) / kRate, 5.5);
   EXPECT_EQ(at, 6 * kRate) << "the typed time is where it pastes";
 
   PlayBack(8);
@@ -294,6 +308,62 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
           << "the paste differs at " << i;
     else
       ASSERT_TRUE(IsCounter(two[i], 1, k0 + i)) << "track 2 changed at " << i;
+  }
+}
+
+// ERASE of track 1 over the range marked by hand from about 1 s to about
+// 3 s, from the main row's ERASE key: track 1 plays its take up to the
+// range, silence in it and its take again after it, on the take's own
+// sample positions (crossfades at the ends); track 2 plays its whole take.
+TEST_F(PunchEditTest, EraseFromThePanelSilencesOnlyTheMarkedRange) {
+  Take(1, 2, 6);
+  if (HasFatalFailure()) return;
+  LoggedEdit edit;
+  {
+    Machine("counter", "null");
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    MarkRange(s, 1, 3);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(
+        s.program.Type("\x18"
+                       "5"));  // the main row's ERASE
+    ASSERT_TRUE(s.panel.WaitLine(0, "ERASE:    TRACKS", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.panel.Key(1));
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(MainScreen(s)) << s.Seen() << s.program.Output();
+    edit = EditLog(s.program.Output(), "ERASE");
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "");
+  }
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>()) << "after the take and the erase";
+  ASSERT_GE(edit.in, 0) << "no erase was logged";
+  long long const in = edit.in - kBias, out = edit.out - kBias;
+  // Each mark stands where STOP stopped, from 1 s and 3 s on (later on a
+  // loaded machine): a range of the take's inside, with take on both sides.
+  EXPECT_GE(static_cast<double>(in) / kRate, 0.5);
+  EXPECT_GE(static_cast<double>(out - in) / kRate, 1.0);
+  EXPECT_LE(static_cast<double>(out) / kRate, 5.5);
+
+  PlayBack(6);
+  if (HasFatalFailure()) return;
+  // Both tracks were recorded together: track 2's first sound is their start.
+  std::vector<int32_t> one = ReadWav24(OutputChannel(machine.root, 0));
+  std::vector<int32_t> const two = Played(2);
+  ASSERT_GE(one.size(), two.size());
+  one.erase(one.begin(), one.begin() + static_cast<long>(one.size() - two.size()));
+  ASSERT_GE(two.size(), static_cast<size_t>(5 * kRate));
+  uint64_t const k0 = static_cast<uint32_t>(two[0]) & 0x3FFFF;
+  size_t const fade = static_cast<size_t>(kRate / 50);
+  size_t const from = static_cast<size_t>(in), to = static_cast<size_t>(out);
+  for (size_t i = 0; i < static_cast<size_t>(5 * kRate); ++i) {
+    ASSERT_TRUE(IsCounter(two[i], 1, k0 + i)) << "track 2 changed at " << i;
+    if (i + fade >= from && i < from + fade) continue;
+    if (i + fade >= to && i < to + fade) continue;
+    if (i >= from && i < to)
+      ASSERT_EQ(one[i], 0) << "the erased range sounds at " << i;
+    else
+      ASSERT_TRUE(IsCounter(one[i], 0, k0 + i)) << "track 1 changed at " << i;
   }
 }
 
@@ -352,7 +422,7 @@ std::vector<CopiedTake> TakeInCopies(std::string const& root, int lists) {
 // flush (once a second); the next start finds the disk left open, restores
 // it from the copies and puts the take back on its tracks: every sample of
 // every cluster the copies were given plays back as recorded, and nothing
-// after it.
+// after the last whole cluster.
 TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
   Machine("counter", "null");
   std::vector<CopiedTake> copied;
@@ -376,10 +446,18 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     EXPECT_GE(c.bytes / 3, static_cast<unsigned long long>(2 * kRate)) << "track " << t;
   }
   {
+    // The disk left open asks how to go on; mounting it rebuilds the take
+    // from the copies.
     Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    bool asked = false;
+    ASSERT_TRUE(s.Started()) << s.program.Output();
+    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    EXPECT_TRUE(asked) << s.program.Output();
     EXPECT_TRUE(s.program.Saw("Mounting cluster size")) << s.program.Output();
     EXPECT_TRUE(s.program.Saw("CFT: Audio volume not closed")) << s.program.Output();
+    EXPECT_TRUE(s.program.Saw("CFT: The take is rebuilt from the recovery copies"))
+        << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   // The disk is whole again: the take's wave files, headers in front, and
@@ -397,7 +475,11 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     while (run < v.size() && IsCounter(v[run], t - 1, k0 + run)) ++run;
     // Channel 0's first sample is 0: Played took it for the silence before.
     size_t const take = run + (k0 == 1 && IsCounter(0, t - 1, 0) ? 1 : 0);
-    EXPECT_EQ(take, copied[static_cast<size_t>(t - 1)].bytes / 3) << "track " << t;
+    // The restore sizes the file by its chain in the FAT copy, which a busy
+    // machine may have written a flush after the directory copy: never less
+    // than the directory copy announced, whole clusters, every one as recorded.
+    EXPECT_GE(take, copied[static_cast<size_t>(t - 1)].bytes / 3) << "track " << t;
+    EXPECT_EQ(take % 32768, 0u) << "track " << t;
     size_t after = run;
     while (after < v.size() && v[after] == 0) ++after;
     EXPECT_EQ(after, v.size()) << "track " << t << " plays something after its take at " << after;

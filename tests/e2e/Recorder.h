@@ -18,8 +18,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,5 +273,32 @@ class FrontPanel {
   std::atomic<bool> running{false};
   std::thread cable;
 };
+
+// A flag of the stored preferences switched on for the next start: the
+// program started once on the root writes them, then PREFS.TXT is edited.
+// False when the program did not come up or the key is not there.
+inline bool SwitchOnPreference(std::string const& boot, std::string const& key) {
+  {
+    // The panel on its line, as a machine with `panel = pty` needs it.
+    Program first(boot);
+    FrontPanel panel;
+    if (!first.Started() || !panel.Connect(boot)) return false;
+    // Until the preferences are on the disk, then an orderly quit.
+    if (!first.WaitFor("Morvu24 started", seconds(60))) return false;
+    if (!WaitUntil([&] { return std::filesystem::exists(boot + "/PREFS.TXT"); }, seconds(30)))
+      return false;
+    if (first.Quit() != 0) return false;
+  }
+  std::ifstream in(boot + "/PREFS.TXT");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string prefs = text.str();
+  std::string const off = key + "=00000000";
+  size_t const at = prefs.find(off);
+  if (at == std::string::npos) return false;
+  prefs.replace(at, off.size(), key + "=00000001");
+  std::ofstream(boot + "/PREFS.TXT") << prefs;
+  return true;
+}
 
 }  // namespace e2e

@@ -30,6 +30,9 @@ constexpr LampAt kPlayLamp{3, 2};
 constexpr LampAt kStopLamp{3, 3};
 constexpr LampAt kRecordLamp{3, 4};
 constexpr char kMainStatus[] = "LOC:            ";
+constexpr unsigned kRewindFP = 59;
+constexpr unsigned kFastFwdFP = 60;
+constexpr char const* kRecoveryNotice[2] = {"RECORD RECOVERY ", "ENABLED!        "};
 
 // Seconds on the LCD counter "HH:MM:SS:FF.SS"; -1 when it shows none.
 inline int CounterSeconds(std::string const& line) {
@@ -53,13 +56,57 @@ inline std::vector<int32_t> ReadWav24(std::string const& path, SF_INFO* infoOut 
 
 class Session {
  public:
-  explicit Session(std::string const& boot) : boot(boot), program(boot) {}
+  explicit Session(std::string const& boot, std::vector<std::string> args = {})
+      : boot(boot), program(boot, std::move(args)) {}
 
-  // Started, the panel on the line, the main screen (or `line`) up.
+  // Started, the panel on the line, through the start-up check (its
+  // record-recovery notice answered), the main screen (or `line`) up.
   bool Up(char const* line = kMainStatus) {
-    if (!program.Started() || !panel.Connect(boot)) return false;
-    if (!program.WaitFor("Morvu24 started", seconds(30))) return false;
-    return panel.WaitLine(1, line, seconds(10));
+    if (!Started()) return false;
+    return StartupComplete() && panel.WaitLine(1, line, seconds(10));
+  }
+  // The program running and its panel connected, the start-up check begun.
+  bool Started() {
+    return program.Started() && panel.Connect(boot) &&
+           program.WaitFor("Morvu24 started", seconds(30));
+  }
+  // The start-up check's end, within the 30 s it may take whatever the
+  // disks hold; "RECORD RECOVERY" / "ENABLED!" is dismissed on the way.
+  bool StartupComplete(Clock::duration bound = seconds(30)) {
+    return WaitUntil(
+        [&] {
+          if (program.Saw("SystemCheckDialog: Startup complete!")) return true;
+          DismissRecoveryNotice();
+          return false;
+        },
+        bound);
+  }
+  // The same, for a disk a crash left open: the unclosed-disk questions
+  // answered to mount it (IGNORE, YES, YES); true when they were asked.
+  bool StartupCompleteMountingUnclosed(bool* asked, Clock::duration bound = seconds(60)) {
+    *asked = false;
+    return WaitUntil(
+        [&] {
+          if (program.Saw("SystemCheckDialog: Startup complete!")) return true;
+          std::string const top = panel.Line(0);
+          if (top == "UNSAVED DATA:   " || top == "MOUNT DISK LOSE " || top == "ARE YOU SURE?   ") {
+            *asked = true;
+            Answer(1);
+          }
+          DismissRecoveryNotice();
+          return false;
+        },
+        bound);
+  }
+  // The notice a mount with record recovery on shows, closed by any key.
+  bool DismissRecoveryNotice() {
+    if (panel.Line(0) != kRecoveryNotice[0] || panel.Line(1) != kRecoveryNotice[1]) return false;
+    return panel.Key(kStop);
+  }
+  // The option of a two-choice question: REWIND (FP) for the first,
+  // FASTFWD (FP) for the second, STOP (FP) accepts.
+  bool Answer(int option) {
+    return panel.Key(option == 0 ? kRewindFP : kFastFwdFP) && panel.Key(kStop);
   }
   bool Lit(LampAt l) const { return panel.Lamp(l.byte, l.bit); }
   int Position() const { return CounterSeconds(panel.Line(0)); }

@@ -73,13 +73,15 @@ class TerminalTest : public ::testing::Test {
     return WaitUntil([&] { return std::regex_search(Last(p).lamps, re); }, bound);
   }
   // The main screen, and the start complete (keys typed before the keyboard
-  // emulation runs would be lost).
-  bool Up(Program const& p) const {
+  // emulation runs would be lost); the record-recovery notice of the mount
+  // is closed with STOP (Ctrl-S) as a user would.
+  bool Up(Program& p) const {
     return WaitUntil(
         [&] {
           Picture const last = Last(p);
+          if (last.line0 == kRecoveryNotice[0] && last.line1 == kRecoveryNotice[1]) p.Type("\x13");
           return last.line0 == "00:00:00:00.00  " && last.line1 == kMainStatus &&
-                 p.Log().find("Morvu24 started") != std::string::npos;
+                 p.Log().find("SystemCheckDialog: Startup complete!") != std::string::npos;
         },
         seconds(60));
   }
@@ -375,10 +377,18 @@ TEST_F(TerminalTest, OnATerminalThePictureIsRedrawnInPlace) {
   auto const shows = [&](std::string const& text) {
     return WaitUntil([&] { return t.LastPicture().find(text) != std::string::npos; }, seconds(60));
   };
-  ASSERT_TRUE(shows("|" + std::string(kMainStatus) + "|\n+----------------+\nSTOP  arm "))
+  std::string const notice =
+      "|" + std::string(kRecoveryNotice[0]) + "|\n|" + std::string(kRecoveryNotice[1]) + "|\n";
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::string const last = t.LastPicture();
+        if (last.find(notice) != std::string::npos) t.Type("\x13");
+        return last.find("|" + std::string(kMainStatus) + "|\n+----------------+\nSTOP  arm ") !=
+                   std::string::npos &&
+               t.Log().find("SystemCheckDialog: Startup complete!") != std::string::npos;
+      },
+      seconds(60)))
       << t.LastPicture() << t.Log();
-  ASSERT_TRUE(
-      WaitUntil([&] { return t.Log().find("Morvu24 started") != std::string::npos; }, seconds(30)));
   ASSERT_TRUE(t.Type("\x1bOP"));
   ASSERT_TRUE(shows("STOP  arm a.......")) << t.LastPicture();
   ASSERT_TRUE(t.Type("\x12 "));

@@ -10,10 +10,10 @@
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/BwavHeaderInfo.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/audio/BwavHeaderInfo.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
 #include "file/filelib/tests/FatFixture.h"
 
 namespace {
@@ -344,6 +344,47 @@ TEST_F(AudioFileTest, ThreeUnitAudioClustersStayWhole) {
   MORVU_useCFTFlag = 0;
   reverse.CreateBWAVHeader(2, 48000, 2, 0, 0, 0, 1, 0, nullptr);
   EXPECT_EQ(M_Notices.size(), 3u);
+}
+
+// A header the disk refuses (the image's store is full) stays in the
+// pending list, and the update says so; the first update with room writes
+// it, and the file is whole.
+TEST_F(AudioFileTest, AHeaderTheDiskRefusesWaitsForRoom) {
+  Fat32Volume* v = AudioImage(32, "DUZERE  ");
+  ASSERT_NE(v, nullptr);
+  FAT* fat = v->FAT();
+  unsigned long const audioBytes = 3 * v->BytesPerCluster();
+  Directory* dir = nullptr;
+  DirEntry* e = nullptr;
+  NewFile(v, "\\AUDIO\\00000005.SND", &dir, &e);
+  AudioFile file(v, dir, e);
+  file.CreateBWAVHeader(7, 48000, 2, 0, 0, 0, 2, 0, nullptr);
+  unsigned long first = 0;
+  unsigned long cluster = Reserved(fat, &first);
+  Reserved(fat, nullptr);
+  Reserved(fat, nullptr);
+  std::string pcm(audioBytes, 0);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<char>(i * 5);
+  ASSERT_EQ(v->WriteClusters(pcm.data(), first, audioBytes / 512), 0);
+  int flags = RFATFile::kReserved;
+  ASSERT_EQ(file.AddCluster(&cluster, audioBytes, &flags), 0);
+  file.UpdateBWAVHeader(0, 0, audioBytes, 2, 0, nullptr, 0);
+  ASSERT_EQ(fs->BWAVHeaderList(kId)->numberOfItems(), 1);
+
+  target->refuseFrom = target->WrittenEnd();
+  EXPECT_NE(v->Update(1), 0);
+  EXPECT_EQ(fs->BWAVHeaderList(kId)->numberOfItems(), 1);
+  EXPECT_EQ(file.BWAVHeaderCluster(), 0u);
+  // Written at once, refused: it waits with the other.
+  file.UpdateBWAVHeader(0, 0, audioBytes, 2, 0, nullptr, 1);
+  EXPECT_EQ(file.WrittenHeaderCluster(), 0u);
+  EXPECT_EQ(fs->BWAVHeaderList(kId)->numberOfItems(), 1);
+
+  target->refuseFrom = ~0ul;
+  ASSERT_EQ(v->Update(1), 0);
+  EXPECT_TRUE(fs->BWAVHeaderList(kId)->isEmpty());
+  EXPECT_NE(file.BWAVHeaderCluster(), 0u);
+  EXPECT_EQ(Extract("AUDIO/00000005.WAV").substr(v->BytesPerCluster()), pcm);
 }
 
 // A native volume's header: written at once, or held in the volume's

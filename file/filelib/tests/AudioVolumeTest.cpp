@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileImage.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileImage.h"
 #include "file/filelib/tests/FatFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "ErrorCodes.h"
-#include "file/filelib/BootSector.h"
+#include "file/filelib/audio/BootSector.h"
 #include "file/filelib/tests/VolumeFixture.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/BwavHeaderInfo.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/FileBuffer.h"
+#include "file/filelib/audio/BwavHeaderInfo.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/CodePage.h"
+#include "file/filelib/codepage/CodePage.h"
 #include "file/filelib/tests/FatTools.h"
 #include "tests/support/TempMachineRoot.h"
 

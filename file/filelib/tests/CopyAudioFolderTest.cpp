@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "ErrorCodes.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/FileBuffer.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/tests/VolumeFixture.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <random>
 
 #include "ErrorCodes.h"
-#include "file/filelib/CopyReporter.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/records/CopyReporter.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "tests/support/ProcessState.h"
 

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "ErrorCodes.h"
-#include "file/filelib/BootSector.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/VolumeWaveClusterData.h"
+#include "file/filelib/audio/BootSector.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/audio/VolumeWaveClusterData.h"
 #include "file/filelib/tests/VolumeFixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
 #include "file/filelib/tests/FatFixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
 #include "platform/kernel/Errors.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "file/filelib/EmbeddedFileAccess.h"
+#include "file/filelib/audio/EmbeddedFileAccess.h"
 
 namespace filetest {
 

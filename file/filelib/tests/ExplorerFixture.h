@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/MoDirExplorer.h"
+#include "file/filelib/records/MoDirExplorer.h"
 #include "file/filelib/tests/VolumeFixture.h"
 
 namespace explorertest {

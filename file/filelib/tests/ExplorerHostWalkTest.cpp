@@ -8,7 +8,7 @@
 
 #include <cctype>
 
-#include "file/filelib/CFileManagementData.h"
+#include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/tests/ExplorerFixture.h"
 #include "tests/support/AsOrdinaryUser.h"
 

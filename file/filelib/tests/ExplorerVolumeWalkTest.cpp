@@ -7,7 +7,7 @@
 #include <map>
 
 #include "ErrorCodes.h"
-#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/tests/ExplorerFixture.h"
 
 namespace explorertest {

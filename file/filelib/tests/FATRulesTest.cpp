@@ -8,8 +8,8 @@
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
-#include "file/filelib/DirtyMask.h"
-#include "file/filelib/TrackBuffer.h"
+#include "file/filelib/audio/DirtyMask.h"
+#include "file/filelib/audio/TrackBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
 
 namespace {

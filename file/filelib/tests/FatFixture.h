@@ -7,22 +7,40 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "file/filelib/BootSector.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/FAT.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/SystemVolume.h"
+#include "ErrorCodes.h"
+#include "file/filelib/audio/BootSector.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/FAT.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/SystemVolume.h"
 #include "file/filelib/tests/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "tests/support/scsi/ImageTarget.h"
 
 namespace fattest {
+
+// Puts `volume` in the file system's slot of `id` in place of the one there;
+// the volume manager owns it from then on. False (the volume deleted) when
+// the slot is missing.
+inline bool PutVolume(FileSystem* fs, int id, FileVolume* volume) {
+  fs->ResetVolume(id);
+  SystemVolume* slot = fs->SysVolume(id);
+  if (slot == nullptr) {
+    delete volume;
+    return false;
+  }
+  FileVolume* old = slot->GetFileVolume();
+  slot->SetFileVolume(volume);
+  delete old;
+  return true;
+}
 
 // An image disk that keeps the block ranges written to it.
 class RecordingTarget : public sim::ImageTarget {
@@ -30,10 +48,20 @@ class RecordingTarget : public sim::ImageTarget {
   using sim::ImageTarget::ImageTarget;
   int WriteBlocks(unsigned long first, unsigned short length, int count,
                   void const* buffer) override {
+    // The image's own store is full from `refuseFrom` on.
+    if (first + static_cast<unsigned long>(count) > refuseFrom) return ERR_FILE_WRITE;
     writes.emplace_back(first, count);
     return sim::ImageTarget::WriteBlocks(first, length, count, buffer);
   }
+  // The first block past the blocks written so far.
+  unsigned long WrittenEnd() const {
+    unsigned long end = 0;
+    for (auto const& [first, count] : writes)
+      end = std::max(end, first + static_cast<unsigned long>(count));
+    return end;
+  }
   std::vector<std::pair<unsigned long, int>> writes;
+  unsigned long refuseFrom = ~0ul;
 };
 
 // A FAT volume that holds its boot sector and allocation table.
@@ -69,13 +97,8 @@ class FatTest : public voltest::VolumeTest {
     path = image;
     target = new RecordingTarget(kId, image);
     SCSI::InstallDevice(kId, target);
-    fs->ResetVolume(kId);
-    SystemVolume* slot = fs->SysVolume(kId);
-    ASSERT_NE(slot, nullptr);
-    FileVolume* old = slot->GetFileVolume();
-    volume = new TableVolume(kId);  // the volume manager deletes it
-    slot->SetFileVolume(volume);
-    delete old;
+    volume = new TableVolume(kId);
+    ASSERT_TRUE(PutVolume(fs, kId, volume));
     ASSERT_EQ(volume->ReadBoot(), 0) << log->Text();
     boot = volume->BootSector();
     ASSERT_NE(boot, nullptr);
@@ -93,14 +116,10 @@ class FatTest : public voltest::VolumeTest {
     path = image;
     target = new RecordingTarget(kId, image);
     SCSI::InstallDevice(kId, target);
-    fs->ResetVolume(kId);
-    SystemVolume* slot = fs->SysVolume(kId);
-    EXPECT_NE(slot, nullptr);
-    if (slot == nullptr) return nullptr;
-    FileVolume* old = slot->GetFileVolume();
-    auto* mounted = new Fat32Volume(kId, 0);  // the volume manager deletes it
-    slot->SetFileVolume(mounted);
-    delete old;
+    auto* mounted = new Fat32Volume(kId, 0);
+    bool const put = PutVolume(fs, kId, mounted);
+    EXPECT_TRUE(put);
+    if (!put) return nullptr;
     if (!kindSaved) savedKind = FileSystem::VolFileSysType(kId);
     kindSaved = true;
     FileSystem::VolFileSysType(kId, kind);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "file/filelib/FileBuffer.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/tests/EmbeddedFileModel.h"
 #include "file/filelib/tests/HostFileFixture.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ErrorCodes.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/EmbeddedFileModel.h"
 #include "file/filelib/tests/HostFileFixture.h"
 #include "file/ftp/FtpLibrary.h"

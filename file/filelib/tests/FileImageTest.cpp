@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/BwavHeaderInfo.h"
-#include "file/filelib/CFileManagementData.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/FileImage.h"
+#include "file/filelib/audio/BwavHeaderInfo.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/records/FileImage.h"
 
 namespace {
 

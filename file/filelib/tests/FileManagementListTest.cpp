@@ -8,9 +8,9 @@
 
 #include "ErrorCodes.h"
 #include "iface/BackgroundOperation.h"
-#include "file/filelib/CFileManagementData.h"
-#include "file/filelib/COrphanFileData.h"
-#include "file/filelib/CRA2424ProjectData.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/COrphanFileData.h"
+#include "file/filelib/records/CRA2424ProjectData.h"
 #include "file/filelib/tests/VolumeFixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "ErrorCodes.h"
 #include "VolumeFixture.h"
-#include "file/filelib/CodePage.h"
-#include "file/filelib/Fat32Volume.h"
+#include "file/filelib/codepage/CodePage.h"
+#include "file/filelib/audio/Fat32Volume.h"
 
 using voltest::VolumeTest;
 

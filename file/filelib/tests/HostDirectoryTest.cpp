@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/BeDirEntry.h"
-#include "file/filelib/BeDirectory.h"
+#include "file/filelib/host/BeDirEntry.h"
+#include "file/filelib/host/BeDirectory.h"
 #include "file/filelib/tests/HostDirectoryFixture.h"
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ProcessState.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "file/filelib/BeDirEntry.h"
+#include "file/filelib/host/BeDirEntry.h"
 #include "file/filelib/tests/HostFileFixture.h"
 #include "platform/storage/File.h"
 #include "platform/storage/Node.h"

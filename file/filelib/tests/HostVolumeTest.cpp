@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "MorvuSwitches.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileVolume.h"
 #include "file/filelib/tests/HostDiskImage.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/app/Roster.h"

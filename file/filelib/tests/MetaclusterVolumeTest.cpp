@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "file/filelib/AudioFile.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/Directory.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/Fault.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/audio/Fault.h"
 #include "file/filelib/tests/FatFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "file/filelib/NetAddress.h"
+#include "file/filelib/host/NetAddress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The host network settings against real configuration files in a private
 // machine root.
-#include "file/filelib/NetInterface.h"
+#include "file/filelib/host/NetInterface.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/exec/CommandRunner.h"

@@ -1,6 +1,6 @@
 // The network server settings: the address in text and octets, the
 // validity check with its log lines, and copies.
-#include "file/filelib/NetServer.h"
+#include "file/filelib/host/NetServer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // descriptor) and end with the status under test; a mount that succeeds
 // leaves a network volume ("fs=ftp") in the machine's volumes. One mount
 // tool logs in to a real FTP server on loopback with what it was given.
-#include "file/filelib/NetVolume.h"
+#include "file/filelib/host/NetVolume.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,8 +19,8 @@
 
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "platform/kernel/Clock.h"
 #include "tests/support/CaptureDevice.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/ProgressReporter.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/records/ProgressReporter.h"
 #include "file/filelib/tests/HostDirectoryFixture.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "ErrorCodes.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileSystem.h"
 
 namespace recordmem {
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "file/filelib/FileStream.h"
+#include "file/filelib/records/FileStream.h"
 
 namespace recordmem {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "iface/DVDStatus.h"
-#include "file/filelib/CFileManagementData.h"
-#include "file/filelib/CStorageDeviceData.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/CStorageDeviceData.h"
+#include "file/filelib/records/FileVolume.h"
 #include "file/filelib/tests/HostDiskImage.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/storage/Volume.h"

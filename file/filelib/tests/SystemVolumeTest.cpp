@@ -2,8 +2,8 @@
 
 #include "ErrorCodes.h"
 #include "VolumeFixture.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/SystemVolume.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/SystemVolume.h"
 
 using voltest::MemoryDisk;
 using voltest::VolumeTest;

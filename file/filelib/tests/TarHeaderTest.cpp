@@ -9,8 +9,8 @@
 
 #include "ErrorCodes.h"
 #include "RTXTime.h"
-#include "file/filelib/DirEntry.h"
-#include "file/filelib/TarHeader.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/records/TarHeader.h"
 #include "file/filelib/tests/HostDirectoryFixture.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Errors.h"

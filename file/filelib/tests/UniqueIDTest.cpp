@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/RanrotW.h"
-#include "file/filelib/UniqueID.h"
+#include "file/filelib/audio/RanrotW.h"
+#include "file/filelib/audio/UniqueID.h"
 #include "platform/kernel/Clock.h"
 #include "tests/support/TempMachineRoot.h"
 

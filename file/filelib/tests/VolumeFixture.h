@@ -17,7 +17,7 @@
 #include "RTXDebug.h"
 #include "tests/support/CaptureDevice.h"
 #include "RTXSemaphore.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"

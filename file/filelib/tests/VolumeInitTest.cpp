@@ -11,9 +11,9 @@
 
 #include "Drivers/Storage.h"
 #include "ErrorCodes.h"
-#include "file/filelib/BootSector.h"
-#include "file/filelib/FileSystemInit.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/audio/BootSector.h"
+#include "file/filelib/records/FileSystemInit.h"
+#include "file/filelib/records/FileVolume.h"
 #include "file/scsi/SCSI.h"
 #include "VolumeFixture.h"
 #include "file/filelib/tests/FatTools.h"

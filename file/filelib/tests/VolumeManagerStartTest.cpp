@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "RTXDebug.h"
-#include "file/filelib/FileSystem.h"
+#include "file/filelib/records/FileSystem.h"
 #include "platform/kernel/Clock.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/records/FileVolume.h"
 #include "platform/storage/VolumeTable.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/TempMachineRoot.h"

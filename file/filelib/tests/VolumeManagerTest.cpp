@@ -7,11 +7,11 @@
 #include "Drivers/Storage.h"
 #include "ErrorCodes.h"
 #include "VolumeFixture.h"
-#include "file/filelib/BootSector.h"
-#include "file/filelib/CFileManagementData.h"
-#include "file/filelib/Fat32Volume.h"
-#include "file/filelib/FileBuffer.h"
-#include "file/filelib/FileVolume.h"
+#include "file/filelib/audio/BootSector.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileVolume.h"
 
 using voltest::MemoryDisk;
 using voltest::VolumeTest;

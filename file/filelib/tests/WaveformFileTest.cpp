@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "file/filelib/DirMatch.h"
-#include "file/filelib/FAT.h"
-#include "file/filelib/FileBuffer.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/FAT.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
 #include "tests/support/scsi/ImageTarget.h"
 

@@ -70,6 +70,20 @@ TEST_F(FtpRecords, LibraryAndConnectionDefaults) {
   ASSERT_EQ(FTPInitConnectionInfo2(&library, &untouched, own, sizeof own), 0);
   EXPECT_EQ(untouched.buf, own);
   EXPECT_EQ(untouched.ownsTransferBuffer, 0);
+  // An open clears the caller's buffer and never allocates one; closing
+  // leaves it to the caller.
+  std::memset(own, 0x77, sizeof own);
+  EXPECT_EQ(FTPAllocateHost(&untouched), 0);
+  EXPECT_EQ(untouched.buf, own);
+  EXPECT_EQ(own[0], 0);
+  EXPECT_EQ(own[63], 0);
+  FTPDeallocateHost(&untouched);
+  EXPECT_EQ(untouched.buf, own);
+
+  EXPECT_EQ(FTPAllocateHost(&connection), 0);  // the library's own
+  ASSERT_NE(connection.buf, nullptr);
+  FTPDeallocateHost(&connection);
+  EXPECT_EQ(connection.buf, nullptr);
 }
 
 TEST_F(FtpRecords, ErrorTexts) {
@@ -83,6 +97,17 @@ TEST_F(FtpRecords, ErrorTexts) {
   EXPECT_STREQ(FTPStrError(0), "no error");
   EXPECT_STREQ(FTPStrError(-200), "unrecognized error number");
   EXPECT_STREQ(FTPStrError(-99), "unrecognized error number");
+
+  TextLineList said;
+  InitLineList(&said);
+  AddLine(&said, "No such file.");
+  AddLine(&said, "Really.");
+  char buffer[32];
+  EXPECT_STREQ(FTPStrError2(&said, 550, buffer, sizeof buffer, 550),
+               "Server said: No such file. Real");  // cut to the buffer
+  EXPECT_STREQ(FTPStrError2(&said, -159, buffer, sizeof buffer, 550), "not connected");
+  EXPECT_EQ(FTPStrError2(&said, -159, buffer, 0, 550), nullptr);
+  DisposeLineListContents(&said);
 }
 
 TEST_F(FtpRecords, ErrorReportsWithTheSystemText) {
@@ -102,6 +127,7 @@ TEST_F(FtpRecords, RequestsOnAConnectionThatIsNotOpen) {
   EXPECT_EQ(size, -1);
   EXPECT_EQ(connection.lastErrorCode, kErrNotConnected);
   connection.canSize = 0;
+  connection.currentTypeCode = kTypeBinary;  // no TYPE to send first
   EXPECT_EQ(FTPFileSize(&connection, "/a", &size, kTypeBinary), kErrSIZENotAvailable);
 
   // Without the transfer buffer an open allocates, no transfer starts.

@@ -170,7 +170,7 @@ TEST_F(FtpServer, TheServersFailureRepliesBecomeTheLibrarysCodes) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Upload(c.name, data, 512), c.result);
     EXPECT_EQ(connection.lastErrorCode, c.result);
-    EXPECT_NE(Text(errors).find(c.logged), std::string::npos) << Text(errors);
+    EXPECT_NE(Text(debug).find(c.logged), std::string::npos) << Text(debug);
   }
   EXPECT_EQ(connection.uploadCount, 2);  // counted in any case
 
@@ -178,7 +178,7 @@ TEST_F(FtpServer, TheServersFailureRepliesBecomeTheLibrarysCodes) {
   EXPECT_EQ(
       FTPStartPutOneF(&connection, "nospace.wav", kTypeBinary, -1, 0, "", "", 0, 0, nullptr, 10),
       kErrNoSpaceLeft);
-  EXPECT_NE(Text(errors).find("FTPStartDataCmd  No space left! result -192\n"), std::string::npos);
+  EXPECT_NE(Text(debug).find("FTPStartDataCmd  No space left! result -192\n"), std::string::npos);
   EXPECT_EQ(connection.dataConnSocket, -1);  // the data connection is not left open
 
   // A file that is not there does not start.
@@ -274,10 +274,10 @@ TEST_F(FtpServer, ALineBreakInAFileNameIsRefusedNotSent) {
   EXPECT_EQ(back, "kept");
 }
 
-// A passive reply names another host (here 127.0.0.2, where nothing
-// listens); the data connection still goes to the server the control
-// connection reached.
-TEST(FtpPassive, TheDataConnectionGoesToTheControlPeer) {
+// A passive reply names another host (here 127.0.0.2): passive alone is
+// refused before any data connection is tried; with the fallback the same
+// download goes over PORT to the server the control connection reached.
+TEST(FtpPassive, AReplyNamingAnotherHostIsNotFollowed) {
   testsupport::TempMachineRoot machine;
   ASSERT_TRUE(machine.Make("ftp-pasv"));
   std::string const served = machine.temp + "/served";
@@ -297,7 +297,14 @@ TEST(FtpPassive, TheDataConnectionGoesToTheControlPeer) {
   connection.connectTimeout = 5;
   connection.errorStream = std::tmpfile();
   ASSERT_EQ(FTPOpenHost(&connection), 0);
+  EXPECT_EQ(FTPStartGetOneF(&connection, "take.wav", kTypeBinary, -1, -1, -1, 1, 0, 0, nullptr),
+            kErrPassiveModeFailed);
+  EXPECT_EQ(connection.dataConnSocket, -1);
+
+  connection.dataConnectMode = kFallbackToSendPortMode;
+  connection.canPasv = 1;
   ASSERT_EQ(FTPStartGetOneF(&connection, "take.wav", kTypeBinary, -1, -1, -1, 1, 0, 0, nullptr), 0);
+  EXPECT_EQ(connection.dataConnectMode, kSendPortMode);
   EXPECT_EQ(connection.serverDataAddress.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
   unsigned char buffer[64];
   int n = FTPGetOneFBuf(&connection, buffer, sizeof buffer);

@@ -3,8 +3,8 @@
 
 Usage: ftp_test_server.py ROOT PORTFILE USER PASSWORD [PASVADDRESS]
 
-Serves ROOT to USER on 127.0.0.1 at a port the kernel chooses and writes that
-port to PORTFILE once it listens. Stores of a file whose name holds "full"
+Serves ROOT to USER, and to anonymous logins, on 127.0.0.1 at a port the
+kernel chooses and writes that port to PORTFILE once it listens. Stores of a file whose name holds "full"
 end with reply 452, of one holding "refused" with 550; a store of a file
 whose name holds "nospace" is refused with 452 before any data moves. The
 test that starts it ends it; it ends by itself after 120 seconds. With
@@ -13,6 +13,7 @@ PASVADDRESS its passive replies name that address instead of its own.
 import os
 import sys
 import threading
+import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
@@ -50,6 +51,9 @@ def main():
     root, port_file, user, password = sys.argv[1:5]
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # write access for anonymous: a test server
+        authorizer.add_anonymous(root, perm="elradfmwMT")
     TestHandler.authorizer = authorizer
     if len(sys.argv) > 5:
         TestHandler.masquerade_address = sys.argv[5]

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "file/ra2424/MacResource.h"
+#include "file/ra2424/MemoryVolume.h"
 #include "file/ra2424/MixHandler.h"
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/SoundDataDestructor.h"
@@ -98,8 +99,8 @@ TEST(TrackLibraryLists, RankingsAndTheirTieBreaks) {
 }
 
 int gVolumesDeleted = 0;
-struct CountedVolume : Volume {
-  explicit CountedVolume(const char* n) : Volume(n) {}
+struct CountedVolume : MemoryVolume {
+  explicit CountedVolume(const char* n) : MemoryVolume(n) {}
   ~CountedVolume() override { ++gVolumesDeleted; }
 };
 

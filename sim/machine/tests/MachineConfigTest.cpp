@@ -156,6 +156,11 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
       {"id8 = audiocd:2400,2401\n", false, "80 min"},  // longer than a disc
       {"id2 = disk:a.img,1G,fault=melt\n", false, "fault"},
       {"id2 = disk:a.img,1G\nid2 = disk:b.img,1G\n", false, "twice"},
+      {"[network]\naddress = 127.0.0.2\n", true, ""},
+      {"[network]\naddress = *\n", true, ""},
+      {"[network]\naddress = 127.0.0.300\n", false, "IPv4 address"},
+      {"[network]\naddress = localhost\n", false, "IPv4 address"},
+      {"[network]\nport = 9000\n", false, "unknown key"},
       {"[gpu]\n", false, "unknown section"},
       {"name = x\n", false, "unknown key"},
   };
@@ -193,6 +198,11 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
   EXPECT_EQ(config.sync.ruvip, 1);
   EXPECT_TRUE(config.sync.madi);
   EXPECT_EQ(config.panel.kind, sim::MachineConfig::PanelLine::kSim);
+
+  // The network link's own address; every address unless one is given.
+  EXPECT_EQ(config.network.address, "*");
+  ASSERT_TRUE(sim::MachineConfig::Parse("[network]\naddress = 127.0.0.2\n", &config, &error));
+  EXPECT_EQ(config.network.address, "127.0.0.2");
 
   // An audio CD: its tracks in order, data tracks marked; 99 tracks fit.
   ASSERT_TRUE(sim::MachineConfig::Parse("id8 = audiocd:120, 60,600:data,fault=notready:1\n",

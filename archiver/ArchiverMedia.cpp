@@ -1,0 +1,761 @@
+// Before an archive operation writes or reads: the save volume's working
+// folders, the archive folder of a disk-like medium, the check of the
+// medium for the operation, the room on it, and unloading and ejecting.
+// The catalogue of a disk-like medium lives here too: a folder per data set
+// under the archive folder, each with its data-set file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ErrorCodes.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "archiver/ArchiverTask.h"
+#include "archiver/ArchiverSettings.h"
+#include "control/inc/Controller.h"
+#include "Drivers/Storage.h"
+#include "engine/QD6.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "file/scsi/SCSI.h"
+#include "model/DataSet.h"
+#include "model/Prefs.h"
+
+namespace {
+
+using namespace archiver;
+
+constexpr char kSystemFiles[] = "MORVU System Files";
+
+}  // namespace
+
+void ArchiverTask::ArchiveFolderPath(char const* path) {
+  std::snprintf(archiveFolderPath, sizeof archiveFolderPath, "%s", path != nullptr ? path : "");
+}
+
+// ---- working folders -------------------------------------------------------------------
+
+void ArchiverTask::InitDirs() {
+  if (theQD6 != nullptr && theQD6->SaveVolume() != nullptr) {
+    FileVolume* volume = theQD6->SaveVolume();
+    if (cardCount >= 2 && !NoDevice())
+      if (FileVolume* card = theQD6->Volume(Archiver::Device() % cardCount)) volume = card;
+    SaveVolume(volume);
+  }
+  FileVolume* const save = SaveVolume();
+  if (save == nullptr || !save->IsMounted()) {
+    Printf("AAAAAA! NO SAVE VOLUME!");
+    return;
+  }
+  bytesPerCluster = save->BytesPerCluster();
+  samplesPerCluster = save->SamplesPerCluster();
+  Printf("***Archiver using cluster size %xH bytes (%xH samples)",
+         static_cast<unsigned>(bytesPerCluster), static_cast<unsigned>(samplesPerCluster));
+}
+
+void ArchiverTask::SetArchiveDir() {
+  if (diskBackupFlag == 0) return;
+  int const id = Archiver::Device();
+  MoDirExplorer* explorer = nullptr;
+  if (theFileSystem != nullptr) {
+    if (FileSystem::IsNetworkDrive(id)) {
+      explorer = theFileSystem->NetExplr(0);
+      if (explorer == nullptr) Printf("Can't find server");
+    } else if (FileSystem::IsSCSI(id)) {
+      explorer = theFileSystem->SCSIExplr(id);
+      if (explorer == nullptr) Printf("Can't find SCSI device %X", static_cast<unsigned>(id));
+    } else if (BeOSDevice() < 1) {
+      Printf("Can't find explorer");
+    } else {
+      explorer = theFileSystem->BootExplr(BeOSDevice());
+      if (explorer == nullptr)
+        Printf("Can't find BeOS device %x", static_cast<unsigned>(BeOSDevice()));
+    }
+  }
+  if (explorer == nullptr) return;
+  char* path = nullptr;
+  if (explorer->GetCurrentRelativeDirPath(path) == 0 && path != nullptr)
+    ArchiveFolderPath(path);
+  else
+    ArchiveFolderPath("");
+  char* name = nullptr;
+  explorer->GetSelectionName(name);
+  std::snprintf(archiveFolderName, sizeof archiveFolderName, "%s",
+                name != nullptr && std::strcmp(name, ".") != 0 ? name : "");
+  archiveExplorer = explorer;
+}
+
+// ---- the medium's format on a disk -----------------------------------------------------
+
+int ArchiverTask::DiskFormat() {
+  int const id = Archiver::Device();
+  if (!FileSystem::IsSCSI(id)) {
+    if ((Mode() == kBackup || Mode() == kExport) && FileSystem::IsHostConnectedDVD(id)) {
+      Printf("Unwritable disk detected");
+      return kUnknownFormat;
+    }
+    tapeNumber = 0;
+    Printf("OS disk detected");
+    return kHostDisk;
+  }
+  if (FileSystem::VolFileSysType(id) == 4) {
+    Printf("UDF disk detected");
+    return kUDFDisk;
+  }
+  if (archiveVolume == nullptr && theFileSystem != nullptr)
+    archiveVolume = theFileSystem->Volume(id);
+  if (archiveVolume == nullptr) {
+    Printf("[%s] Can't mount disk", ErrorText(ERR_NO_VOLUME));
+    return kUnknownFormat;
+  }
+  int const verify = FILESCSI_writeVerifyFlag;
+  int const status = archiveVolume->IsMounted() ? 0 : archiveVolume->Mount(0);
+  FILESCSI_writeVerifyFlag = verify;
+  if (status == ERR_INVALID_PARTITION) {
+    char name[64] = {};
+    if (FileSystem::IsHostConnectedDVD(id)) FileSystem::GetHostConnectedDVDVolName(name);
+    if (name[0] == 0) {
+      Printf("[%s] BLANK DISK ASSUMED", ErrorText(status));
+      return kBlank;
+    }
+    Printf("Unknown format '%s' disk detected", name);
+    return kUnknownFormat;
+  }
+  if (status != 0 || !archiveVolume->IsMounted()) {
+    Printf("[%s] Can't mount disk", ErrorText(status != 0 ? status : ERR_NO_VOLUME));
+    return kUnknownFormat;
+  }
+  if (FileSystem::VolFileSysType(id) == 2) {
+    Printf("Mac HFS disk detected");
+    return kHFSDisk;
+  }
+  DirMatch match;
+  bool found = false;
+  char shortName[16] = {};
+  if (archiveVolume->InitFindFirst(&match, "\\!TAPE.*", 0) == 0) {
+    if (match.FindFirst(0) != nullptr) {
+      match.GetFileName(shortName, nullptr);
+      found = true;
+    }
+    archiveVolume->DeInitFindFirst(&match);
+  }
+  if (found) {
+    tapeNumber = -1;
+    setBackupTime = 0;
+    int number = 0;
+    if (std::sscanf(shortName, "!TAPE.%d", &number) == 1) {
+      tapeNumber = number;
+      Printf("BACKUP disk #%03d detected [ID=%08xH]", tapeNumber,
+             static_cast<unsigned>(setBackupTime));
+      return kArchiveMedium;
+    }
+  }
+  if (archiveVolume->IsFile("\\AUDIO", 0)) {
+    Printf("AUDIO disk detected");
+    return kAudioDisk;
+  }
+  int const kind = FileSystem::VolFileSysType(id);
+  if (kind == 0 || kind == 1) {
+    Printf("FAT32 disk detected");
+    return kFAT32Disk;
+  }
+  Printf(archiveVolume->IsRFSAligned() ? "UNKNOWN (not an archive) DISK FORMAT"
+                                       : "UNKNOWN (wrong cluster size?) DISK FORMAT");
+  return kUnknownFormat;
+}
+
+// ---- the check of the medium -----------------------------------------------------------
+
+void ArchiverTask::CheckTape() {
+  if (LockTape() != 0) {
+    Eject(2);
+    return;
+  }
+  int const id = Archiver::Device();
+  int const m = Mode();
+  if (FileSystem::IsSCSI(id) && (m == kBackup || m == kExport) &&
+      FileSystem::IsHostConnectedDVD(id) && theFileSystem != nullptr) {
+    if (theFileSystem->IsEmpty(id)) {
+      Eject(2);
+      Message(" DRIVE IS EMPTY\n INSERT DVD-RAM");
+      return;
+    }
+    if (!theFileSystem->IsDVD_RAM(id) && !theFileSystem->IsBD_RE(id)) {
+      Eject(2);
+      Message("WRONG MEDIA TYPE\n INSERT DVD-RAM");
+      return;
+    }
+  }
+  if (tapeType == kTravan) {
+    tapeBlocksTotal = 7800000;
+    if (travanFlag != 0)
+      Printf("CheapBack: CartridgeCount=%08xH", static_cast<unsigned>(tapeBlocksTotal));
+  }
+  State(kChecking);
+  GetFormat();
+  int const backupMode = BackupMode();
+  int const format = ArchiveFormat();
+  bool const layoutFormat = format >= 3 && format <= 6;
+  // A medium refused for the operation: said so, ejected, the next awaited.
+  auto reject = [&](char const* why, char const* message) {
+    Printf("%s", why);
+    if (message != nullptr) Message("%s", TranslateText(message));
+    Eject(2);
+  };
+  auto confirm = [&](int formatFirst, int prompt) {
+    formatFirstFlag = formatFirst;
+    overwritePrompt = prompt;
+    State(kConfirming);
+  };
+  auto readOrClear = [&]() {
+    catalog.Reset();
+    int const status = ReadCatalog();
+    if (status != 0) catalog.Reset();
+    return status;
+  };
+  switch (m) {
+    case kBackup:
+    case kExport:
+      if (FileSystem::IsSCSI(id)) {
+        if (mediaFormat == kBlank) return confirm(1, 0);
+        bool reformat = false;
+        if (mediaFormat != kArchiveMedium && mediaFormat != kAudioDisk && mediaFormat != kHFSDisk &&
+            mediaFormat != kFAT32Disk) {
+          Printf("Backing up/exporting to format %x not supported",
+                 static_cast<unsigned>(mediaFormat));
+          reformat = true;
+        }
+        if (!reformat && diskBackupFlag != 0 && layoutFormat) {
+          if (mediaFormat == kHFSDisk) {
+            Printf("Backing up to HFS on our bus not supported");
+            reformat = true;
+          } else if (archiveVolume != nullptr && SaveVolume() != nullptr &&
+                     archiveVolume->BytesPerCluster() != SaveVolume()->BytesPerCluster()) {
+            unsigned long const a = archiveVolume->BytesPerCluster(),
+                                s = SaveVolume()->BytesPerCluster();
+            if (format == 3) {
+              Printf("backup disk cluster size %dK differs from audio disk cluster size %dK",
+                     static_cast<int>(a / 1024), static_cast<int>(s / 1024));
+              reformat = true;
+            } else if (a == 0 || s % a != 0) {
+              Printf("archive disk cluster size %dK differs from audio disk cluster size %dK",
+                     static_cast<int>(a / 1024), static_cast<int>(s / 1024));
+              reformat = true;
+            }
+          }
+        }
+        if (reformat) return confirm(1, 1);
+        SetArchiveDir();
+        if (WriteMode() == 0 && layoutFormat && (tapeChangeCount > 0 || backupMode == 0)) {
+          catalog.Reset();
+          int const status = ReadCatalog();
+          if (status == ERR_DUPLICATE_FILENAME && tapeChangeCount > 0) {
+            char const* kind = diskBackupFlag != 0 ? "DISK" : "TAPE";
+            if (tapeNumber == tapeChangeCount - 1) {
+              Printf("Rejecting same %s #%03d", kind, tapeNumber);
+              Message("CAN'T OVERWRITE\nTHE SAME TAPE!");
+            } else {
+              Printf("Rejecting earlier %s #%03d", kind, tapeNumber);
+              Message("CAN'T OVERWRITE\nEARLIER TAPE!");
+            }
+            Eject(2);
+            catalog.Reset();
+            return;
+          }
+          if (status != 0) {
+            catalog.Reset();
+            return;
+          }
+        }
+        if (backupMode == 1 || tapeChangeCount > 0) {
+          catalog.Reset();
+          return confirm(1, 1);
+        }
+        dataSetNumber = nextSetNumber;
+        return confirm(0, 0);
+      }
+      if (mediaFormat != kHostDisk) {
+        Printf("invalid format %d detectod on OS drive %X:", mediaFormat,
+               static_cast<unsigned>(id));
+        DoAbort();
+        Message("INVALID DISK FMT");
+        return;
+      }
+      if (WriteMode() == 0 && layoutFormat) {
+        if (readOrClear() != 0) return;
+        dataSetNumber = nextSetNumber;
+      }
+      return confirm(0, 0);
+    case kRestore: {
+      if (FileSystem::IsSCSI(id) && diskBackupFlag != 0) {
+        if (mediaFormat == kHFSDisk || mediaFormat == kUDFDisk) {
+          return reject("Restoring from HFS or UDF on our bus not supported",
+                        " CAN'T RESTORE\n INVALID FORMAT");
+        }
+        if (mediaFormat == kBlank) {
+          return reject("Can't restore from blank disk", " CAN'T RESTORE\nFROM BLANK DISK");
+        }
+        if (archiveVolume != nullptr && SaveVolume() != nullptr &&
+            archiveVolume->BytesPerCluster() != SaveVolume()->BytesPerCluster()) {
+          unsigned long const a = archiveVolume->BytesPerCluster(),
+                              s = SaveVolume()->BytesPerCluster();
+          bool reject = false;
+          if (SaveVolume()->IsNativeBWAV()) {
+            if (a == 0 || s % a != 0) {
+              Printf("archive disk cluster size %dK differs from audio disk cluster size %dK",
+                     static_cast<int>(a / 1024), static_cast<int>(s / 1024));
+              Message(" CAN'T RESTORE:\nNON BWAV AUDIO");
+              reject = true;
+            }
+          } else {
+            Printf("backup disk cluster size %dK differs from audio disk cluster size %dK",
+                   static_cast<int>(a / 1024), static_cast<int>(s / 1024));
+            if (a == 98304)
+              Message(" CAN'T RESTORE:\n  BWAV AUDIO");
+            else
+              Message(" CAN'T RESTORE\n FROM %dK DISK", static_cast<int>(a / 1024));
+            reject = true;
+          }
+          if (reject) {
+            Eject(2);
+            return;
+          }
+        }
+      }
+      switch (mediaFormat) {
+        case kBlank: return reject("Rejecting blank media", " TAPE IS BLANK");
+        case kOldTape:
+          if (wantedTape != -1) return reject("Rejecting OLD format restore", nullptr);
+          catalog.Reset();
+          ReadOldCatalog();
+          return;
+        case kUDFDisk: return reject("Rejecting UDF format restore", "INVALID TAPE FMT");
+        case kArchiveMedium:
+        case kHostDisk:
+        case kAudioDisk:
+        case kHFSDisk:
+        case kFAT32Disk: break;
+        default: return reject("Rejecting unknown format restore", "INVALID TAPE FMT");
+      }
+      catalog.Reset();
+      int const status = ReadCatalog();
+      if (status != 0 || catalog.SetCount() == 0) {
+        catalog.Reset();
+        Unload(1);
+        ErrorCode(ERR_END_OF_FILE);
+        Message("NO BACKUPS FOUND");
+        State(kConfirming);
+        return;
+      }
+      if (wantedTape == -1) {
+        State(kConfirming);
+        return;
+      }
+      if (tapeNumber != wantedTape) {
+        char const* kind = diskBackupFlag != 0 ? "DISK" : "TAPE";
+        Printf("Expecting %s #%03d, but found #%03d", kind, wantedTape, tapeNumber);
+        if (MORVU_expertFlag == 0) {
+          catalog.Reset();
+          Eject(2);
+          return;
+        }
+      }
+      Printf("Detected %s #%03d", diskBackupFlag != 0 ? "DISK" : "TAPE", tapeNumber);
+      if (ProjectNumber() == 0)
+        State(kSet);
+      else
+        DoSet();
+      return;
+    }
+    case kImport: State(kConfirming); return;
+    case kDelete:
+    case kRecover:
+      switch (mediaFormat) {
+        case kBlank: return reject("Rejecting blank media", " TAPE IS BLANK");
+        case kArchiveMedium:
+        case kHostDisk:
+        case kHFSDisk:
+        case kFAT32Disk: {
+          backupTime = setBackupTime;
+          catalog.Reset();
+          int const status = ReadCatalog();
+          if (status != 0 || catalog.SetCount() == 0) {
+            catalog.Reset();
+            ErrorCode(ERR_END_OF_FILE);
+            if (m == kDelete) {
+              Unload(1);
+              Message("NO BACKUPS FOUND");
+            } else {
+              Message("NONE TO RECOVER");
+              return;
+            }
+          }
+          State(kConfirming);
+          return;
+        }
+        case kUDFDisk: return reject("UDF disk is not valid", "INVALID TAPE FMT");
+        case kAudioDisk: return reject("Audio disk is not valid", "AUDIO DISK FOUND");
+        default: return reject("Rejecting unknown format disk", "INVALID TAPE FMT");
+      }
+    default: return;
+  }
+}
+
+// ---- starting a backup --------------------------------------------------------------
+
+bool ArchiverTask::MediumRefused() {
+  int const id = Archiver::Device();
+  if (FileSystem::IsHostConnectedDVD(id) && theFileSystem != nullptr) {
+    if (theFileSystem->IsEmpty(id)) {
+      Eject(2);
+      Message(" DRIVE IS EMPTY\n INSERT DVD-RAM");
+      return true;
+    }
+    if (!theFileSystem->IsDVD_RAM(id) && !theFileSystem->IsBD_RE(id)) {
+      Eject(2);
+      Message("WRONG MEDIA TYPE\n INSERT DVD-RAM");
+      return true;
+    }
+  }
+  if (FileSystem::IsSCSI(id) && SCSI::IsTapeWriteProtected(static_cast<unsigned>(id)) != 0) {
+    Eject(2);
+    Printf("Write Protected");
+    Message("WRITE PROTECTED");
+    return true;
+  }
+  return false;
+}
+
+void ArchiverTask::FormatAndBackup() {
+  if (MediumRefused() || Stopping()) return;
+  tapeNumber = tapeChangeCount;
+  if (tapeChangeCount == 0) {
+    backupTime = static_cast<uint32_t>(dataSet->BackupTime());
+    setBackupTime = backupTime;
+    dataSetNumber = 0;
+  }
+  Printf("Creating %s #%03d [ID=%08xH]", diskBackupFlag != 0 ? "DISK" : "TAPE", tapeNumber,
+         static_cast<unsigned>(backupTime));
+  int const format = ArchiveFormat();
+  int const status = FormatTape(static_cast<int>(bytesPerCluster),
+                                format == 4 || format == 6 ? kFAT32Disk : kArchiveMedium);
+  if (status != 0) {
+    Eject(2);
+    return;
+  }
+  dataEnd = 0;
+  catalogStart = 0;
+  continuedFlag = 0;
+  StartBackup();
+}
+
+void ArchiverTask::StartBackup() {
+  if (MediumRefused()) return;
+  int const limit = ArchiveFormat() == 3 ? 99 : 999;
+  if (catalog.SetCount() >= limit) {
+    Eject(2);
+    Message("  TAPE IS FULL");
+    Printf("Catalog already contains %d datasets", catalog.SetCount());
+    return;
+  }
+  if (!Stopping() && SelectPartition(0, 0) != 0) {
+    Eject(2);
+    return;
+  }
+  if (Stopping()) return;
+  State(kBackingUpFiles);
+  if (FileSystem::IsSCSI(Archiver::Device()) && ArchiveFormat() == 3) {
+    int status = 0;
+    if (dataEnd != 0) {
+      Status("FINDINGDATAEND");
+      unsigned long end = 0;
+      status = SpaceEOD(&end);
+      dataEnd = static_cast<uint32_t>(end);
+    } else {
+      status = WriteStartHeader();
+      if (status == 0) status = MarkEOD();
+      dataEnd = 4;
+    }
+    if (status != 0 || Stopping()) {
+      Eject(0);
+      return;
+    }
+  }
+  unsigned long const total = totalBlockCount - blocksDone;
+  reporter.Reset();
+  reporter.TotalBlocks(total);
+  Printf("Total: %08x blocks marked vs %08x available", static_cast<unsigned>(total),
+         static_cast<unsigned>(TapeBlocksLeft()));
+  if (diskBackupFlag != 0) {
+    if (CheckSize(total) != 0) return;
+  } else if (continuedFlag != 0) {
+    Eject(2);
+    Message("TAPE IS ALREADY\nFULL. HIT A KEY");
+    return;
+  }
+  tapePosition = dataEnd;
+}
+
+// ---- unloading and ejecting ------------------------------------------------------------
+
+int ArchiverTask::Unload(int immediate) {
+  int const id = Archiver::Device();
+  if (!FileSystem::IsSCSI(id)) return 0;
+  if (theQD6 != nullptr)
+    if (int const mounted = theQD6->IsMountedAudioVolume(id)) return mounted;
+  if (diskBackupFlag != 0 && archiveVolume != nullptr && archiveVolume->IsMounted()) {
+    archiveVolume->Update(0);
+    archiveVolume->Unmount(1);
+  }
+  return UnlockTape(0, immediate);
+}
+
+void ArchiverTask::Eject(int how) {
+  int const id = Archiver::Device();
+  char text[64] = {};
+  if (FileSystem::IsSCSI(id) && (theQD6 == nullptr || theQD6->IsMountedAudioVolume(id) == 0)) {
+    if (diskBackupFlag != 0 && archiveVolume != nullptr && archiveVolume->IsMounted()) {
+      archiveVolume->EjectFlag(1);
+      archiveVolume->Update(0);
+      archiveVolume->Unmount(1);
+    }
+    UnlockTape(1, how == 0 ? 1 : 0);
+    if (how == 0 || how == 1) return;
+    SCSIDevice* device = SCSI::Device(static_cast<unsigned>(id));
+    if (device != nullptr && device->RemovableFlag() != 0) {
+      WaitForTape();
+      ErrorCode(0);
+      return;
+    }
+    std::snprintf(text, sizeof text,
+                  "can't eject non-removable drive %X:", static_cast<unsigned>(id));
+  } else {
+    std::snprintf(text, sizeof text, "can't eject non-SCSI drive %X:", static_cast<unsigned>(id));
+  }
+  Printf(MORVU_ioDebugFlag, "%s", text);
+  DoAbort();
+}
+
+int ArchiverTask::CheckSize(unsigned long blocks) {
+  long long const shortfall =
+      static_cast<long long>(blocks) - static_cast<long long>(TapeBlocksLeft()) + 2048;
+  int const id = Archiver::Device();
+  SCSIDevice* device = FileSystem::IsSCSI(id) ? SCSI::Device(static_cast<unsigned>(id)) : nullptr;
+  bool const dvd =
+      FileSystem::IsHostConnectedDVD(id) ||
+      (device != nullptr && device->DeviceType() == 5 && !device->IsHDMasqueradingAsDVD());
+  if (dvd && theFileSystem != nullptr) {
+    if (theFileSystem->IsEmpty(id)) {
+      Eject(2);
+      Message(" DRIVE IS EMPTY\n INSERT DVD-RAM");
+      return kWaitingForMedia;
+    }
+    if (!theFileSystem->IsDVD_RAM(id) && !theFileSystem->IsBD_RE(id)) {
+      Printf("invalid DVD media on %X", static_cast<unsigned>(id));
+      ErrorCode(ERR_FORMAT);
+      Message("WRONG MEDIA TYPE\n INSERT DVD-RAM");
+      return kWaitingForMedia;
+    }
+  }
+  if (FileSystem::IsNetworkDrive(id) && NetworkTransfer()) return 0;
+  if (shortfall <= 0) return 0;
+  char size[32] = {};
+  FileSystem::SizeString(size, shortfall * 512);
+  bool const spills = FileSystem::IsHostConnectedDVD(id) || deviceType == 5 || deviceType == 7;
+  if (spills && archiveFolderName[0] == 0) return 0;
+  ErrorCode(ERR_DISK_FULL);
+  Message("NOT ENOUGH SPACE");
+  Message("%s XTRA REQ'D", size);
+  Printf("Not enough space: %s", size);
+  if (spills) {
+    Printf("Spill-over allowed from <root directory> only");
+    Message("TO SPILL, SELECT\n<root directory>");
+  }
+  return kWaitingForMedia;
+}
+
+// ---- the catalogue of a disk-like medium -------------------------------------------------
+
+int ArchiverTask::ReadDiskCatalog() {
+  FileVolume* const save = SaveVolume();
+  if (save != nullptr) save->RemoveFile("\\RESTORE\\*.*");
+  Status("READINGCATALOG");
+  if (FileSystem::IsSCSI(Archiver::Device()) && theFileSystem != nullptr)
+    if (MoDirExplorer* scsi = theFileSystem->SCSIExplr(Archiver::Device()))
+      scsi->InitRestore(archiveVolume);
+  SetArchiveDir();
+  MoDirExplorer* const explorer = archiveExplorer;
+  if (explorer == nullptr || theFileSystem == nullptr || archiveVolume == nullptr) return 0;
+  char const letter = FileSystem::VolumeToLetter(archiveVolume->VolumeID());
+  // An archive in the medium's root is walked from there, not from the
+  // folder the volume last listed.
+  if (archiveFolderPath[0] == 0 && archiveFolderName[0] == 0)
+    explorer->OpenRootDirectory();
+  else
+    explorer->OpenCurrentDirectory();
+  struct Found {
+    std::string local, folder;
+  };
+  std::vector<Found> list;
+  int i = 0;
+  int highest = -1;
+  for (int more = explorer->SelectFirstFile(2); more == 0 && i <= 998 && !Stopping();
+       more = explorer->SelectNextFile(2, false)) {
+    char* entry = nullptr;
+    explorer->GetSelectionName(entry);
+    if (entry == nullptr || std::strcmp(entry, ".") == 0 || std::strcmp(entry, "..") == 0) continue;
+    std::string const folderPath =
+        archiveFolderName[0] == 0 || std::strcmp(archiveFolderName, ".") == 0
+            ? Format("%c:%s/%s", letter, archiveFolderPath, entry)
+            : Format("%c:%s/%s/%s", letter, archiveFolderPath, archiveFolderName, entry);
+    // The explorer writes the name and suffix into our buffers.
+    char nameBuffer[MoDirExplorer::kTextSize] = {};
+    char suffixBuffer[16] = {};
+    char* name = nameBuffer;
+    char* suffix = suffixBuffer;
+    if (explorer->GetDataSetFileName(name, suffix) != 0) continue;
+    int const index = i++;
+    std::string const entryName = entry;
+    std::string const file =
+        std::strstr(entry, "DSET") != nullptr
+            ? Format("%s/%s%s", folderPath.c_str(), name, suffix)
+            : Format("%s/%s/%s%s", folderPath.c_str(), kSystemFiles, name, suffix);
+    bool const writing = Mode() == kBackup || Mode() == kExport;
+    if (std::strcmp(suffix, ".BYE") == 0 && writing) {
+      Printf("Deleting contents of %s", folderPath.c_str());
+      theFileSystem->RemoveDir(folderPath.c_str(), 1, false);
+      Printf("%d blocks free", static_cast<int>(TapeBlocksLeft()));
+      continue;
+    }
+    bool const txt = std::strcmp(suffix, ".TXT") == 0;
+    bool const wanted = Mode() == kRecover ? !txt : txt;
+    if (!wanted && MORVU_expertFlag == 0) continue;
+    std::string const local = Format("DSET%03d%s", index, suffix);
+    std::string bytes;
+    int status = ReadMediumFile(file.c_str(), &bytes);
+    if (status == 0) status = WriteFile(save, ("\\RESTORE\\" + local).c_str(), bytes);
+    if (status != 0) {
+      Printf("Can't read catalog");
+      Message("CANT GET CATALOG");
+      ErrorCode(status);
+      explorer->InitRestore(archiveVolume);
+      Eject(0);
+      return status;
+    }
+    list.push_back({local, entryName});
+  }
+  explorer->InitRestore(archiveVolume);
+
+  for (auto const& f : list) {
+    std::string const path = "\\RESTORE\\" + f.local;
+    int const j = SetNumberOf(f.local.c_str());
+    highest = std::max(highest, std::max(j, SetNumberOf(std::strstr(f.folder.c_str(), "DSET"))));
+    ::DataSet* set = nullptr;
+    int const loaded = LoadStagedDataSet(path.c_str(), &set);
+    if (loaded != 0) {
+      Printf("Can't load %s rc %d [%s]", path.c_str(), loaded, ErrorText(loaded));
+      Message("CAN'T LOAD FILE\n%.16s", path.c_str());
+      continue;
+    }
+    Printf("Adding %s to catalog", f.folder.c_str());
+    if (set->TapeStatus() == -1) {
+      int const status = StatusOfSuffix(f.local);
+      set->TapeStatus(static_cast<unsigned long>(status >= 0 ? status : 3));
+    }
+    bool const ours = f.folder == ArchiveDirName();
+    if (ours && set->TapeNumber() != -1) tapeNumber = set->TapeNumber();
+    bool const duplicate =
+        ours && (Mode() == kBackup || Mode() == kExport) && set->BackupTime() == backupTime;
+    if (ours && Mode() == kRestore && (MORVU_expertFlag != 0 || set->BackupTime() == backupTime))
+      set->SelectedFlag(1);
+    catalog.AddSet(set, j, f.folder.c_str());
+    if (duplicate) return ERR_DUPLICATE_FILENAME;
+  }
+  nextSetNumber = std::max(highest + 1, catalog.SetCount());
+  if (catalog.SetCount() > 0) {
+    ::DataSet const* last = catalog.DataSet(catalog.SetCount() - 1);
+    dataEnd = static_cast<uint32_t>(last->StartBlock() + last->BlockCount() + 2);
+  }
+  unsigned long end = 0;
+  SpaceEOD(&end);
+  catalogStart = static_cast<uint32_t>(end);
+  return 0;
+}
+
+int ArchiverTask::UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int setStatus) {
+  Status("WRITINGCATALOG");
+  if (theFileSystem == nullptr || archiveVolume == nullptr) return ERR_NO_VOLUME;
+  int const id = Archiver::Device();
+  int const format = FolderFormat();
+  char const letter = FileSystem::VolumeToLetter(archiveVolume->VolumeID());
+  // The set's folder, as the backup named it (a legacy set's is "DSETnn").
+  std::string folder = ArchiveDirName();
+  if (folder.empty()) folder = Format("DSET%02d", dataSetNumber);
+  std::string const folderPath = Format("%c:%s/%s", letter, archiveFolderPath, folder.c_str());
+  int status = 0;
+  if (!theFileSystem->IsFile(folderPath.c_str(), 0))
+    status = theFileSystem->CreateDir(folderPath.c_str(), DirMatch::kSubdir, true);
+  if (status == 0 && FileSystem::IsSCSI(id) && format == 3) {
+    // The footers are empty files in the set's folder.
+    char const* footer = setStatus == 1 && !IsAborting() ? ContFooter() : EndFooter();
+    status = WriteMediumFile(Format("%s/%s.%03d", folderPath.c_str(), footer, tapeNumber).c_str(),
+                             std::string());
+    if (status != 0) {
+      Eject(0);
+      return status;
+    }
+  }
+  SetArchiveDir();
+  if (set == nullptr) return status;
+  set->TapeStatus(static_cast<unsigned long>(setStatus));
+  if (status == 0) status = StageDataSet(set, "\\BACKUP\\DSET.TXT");
+  if (status == 0 && format != 3 &&
+      !theFileSystem->IsFile((folderPath + "/" + kSystemFiles).c_str(), 0))
+    status = theFileSystem->CreateDir((folderPath + "/" + kSystemFiles).c_str(), DirMatch::kSubdir,
+                                      true);
+  std::string const base = format == 3 ? Format("%s/DSET%02d", folderPath.c_str(), dataSetNumber)
+                                       : Format("%s/%s/DSET", folderPath.c_str(), kSystemFiles);
+  theFileSystem->RemoveFile((base + (tmpSuffix != nullptr ? tmpSuffix : ".TMP")).c_str());
+  std::string const target = base + (setStatus == 3 ? ".BYE" : ".TXT");
+  if (status == 0) {
+    // Written beside the old file first: a transfer that fails leaves the
+    // set's good file as it was.
+    std::string bytes;
+    std::string const fresh = base + ".NEW";
+    status = ReadFile(SaveVolume(), "\\BACKUP\\DSET.TXT", &bytes);
+    if (status == 0) status = WriteMediumFile(fresh.c_str(), bytes);
+    if (status == 0) {
+      if (theFileSystem->IsFile(target.c_str(), 0))
+        status = theFileSystem->RemoveFile(target.c_str());
+      std::string const leaf = target.substr(target.rfind('/') + 1);
+      if (status == 0) status = theFileSystem->RenameFile(fresh.c_str(), leaf.c_str());
+    }
+    if (status != 0) {
+      theFileSystem->RemoveFile(fresh.c_str());
+      Printf("Can't update DSET file %s", target.c_str());
+    }
+  }
+  // What the medium holds now is on it.
+  if (status == 0) status = archiveVolume->Update(0);
+  if (archiveExplorer != nullptr) archiveExplorer->InitRestore(archiveVolume);
+  if (status != 0) {
+    Printf("Can't update catalog");
+    if (IsFTPError(status)) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%s", ErrorText(status));
+      for (char* p = text; *p != 0; p++)
+        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+      ErrorCode(status);
+      Message("FILE NOT SAVED  \n%s", text);
+      Printf("FILE NOT SAVED  %s", text);
+    } else {
+      ErrorCode(ERR_FILE_NOT_FOUND);
+      Message("CANT UPDATE FILE");
+    }
+    Eject(0);
+  }
+  return status;
+}

@@ -1,0 +1,516 @@
+// The archiver task "ARC:Archiver": the one task that performs every archive
+// operation. Callers on other tasks set the options and call a request
+// operation; the request hands itself to the task under "Archiver::Sync" and
+// returns once the task has taken it up. The task then works step by step
+// and leaves its state, status line, error code and two-line messages, which
+// the callers poll.
+//
+// This is theArchiver's body: the archiver's interface (iface/Archiver.h) is
+// what the layers below call; the task installs itself as theArchiver.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "RTXEvent.h"
+#include "RTXSemaphore.h"
+#include "RTXTask.h"
+#include "archiver/ImportFileData.h"
+#include "archiver/TapeCatalog.h"
+#include "iface/CWaveClusterData.h"
+#include "file/filelib/records/ProgressReporter.h"
+#include "file/filelib/records/TarHeader.h"
+#include "iface/Archiver.h"
+#include "model/FileMap.h"
+
+class DataSet;
+class Directory;
+class DirEntry;
+class DirEntryAccess;
+class FileBuffer;
+class FileVolume;
+class MoDirExplorer;
+
+// The progress of an operation: two status lines and the network remote's
+// percentage. Every report answers 32 while the archiver is aborting.
+class TapeReporter : public ProgressReporter {
+ public:
+  TapeReporter() = default;
+  ~TapeReporter() override = default;
+
+  int Report(long long microsecondsLeft) override;
+  int Report(unsigned long blocks, long long microseconds) override;
+  int Report(DirEntry const* entry, int code) override;
+  using ProgressReporter::Report;
+
+  void Status(char const* format, ...) __attribute__((format(printf, 2, 3)));
+  void Status2(char const* format, ...) __attribute__((format(printf, 2, 3)));
+  char const* Status() const { return status; }
+  char const* Status2() const { return status2; }
+
+ private:
+  char status[20] = {};
+  char status2[20] = {};
+  uint32_t blocksRemaining = 0;
+};
+
+class ArchiverTask : public Archiver, public RTXTask {
+ public:
+  // Program-wide statuses of the medium flows.
+  static constexpr int kWaitingForMedia = 65;
+  static constexpr unsigned long kUnknownBlocksLeft = 2147483647UL;
+
+  // Medium formats (MediaFormat()).
+  enum : int {
+    kUnknownFormat = 0,
+    kBlank = 1,
+    kOldTape = 2,
+    kArchiveMedium = 3,
+    kUDFDisk = 4,
+    kHostDisk = 5,
+    kAudioDisk = 6,
+    kHFSDisk = 7,
+    kFAT32Disk = 9
+  };
+  // Tape families (TapeType()).
+  enum : int { kOtherTape = 0, kExabyte = 1, kTravan = 2, kVXA = 3, kSonySDX = 4 };
+
+  ArchiverTask();
+  ~ArchiverTask() override;
+
+  // ---- requests (callers' tasks) ----
+  int Reset() override;
+  int Abort() override;
+  int Resume() override;
+  int Confirm(int answer) override;
+  int Ready() override;
+  int Set() override;
+  int Backup() override;
+  int Restore(int selection, unsigned long startBlock) override;
+  int Export() override;
+  int Import() override;
+  int Discard() override;
+  int Salvage() override;
+  // Resumes the task when it is parked; nothing while it runs.
+  void Wakeup();
+
+  // ---- the task ----
+  void Main() override;
+  // One pass over the request flags, as the main loop makes it: the number
+  // of requests handled.
+  int RequestPass();
+  // The medium poll of states 10 and 11.
+  void PollMedium();
+  // Between two passes: idle, or sleeping until the next medium poll.
+  bool Parked() const { return sleepTicks.load() != -1; }
+
+  // ---- state, status and messages ----
+  int State() const override { return state.load(); }
+  void State(int s);
+  int Mode() const override { return mode.load(); }
+  void Mode(int m) { mode.store(m); }
+  int ErrorCode() const override { return errorCode.load(); }
+  void ErrorCode(int code) { errorCode.store(code); }
+  char const* Status() const override { return status; }
+  void Status(char const* format, ...) __attribute__((format(printf, 2, 3)));
+  // The text with every "TAPE" read as "DISK" on a disk-like medium; valid
+  // until four further translations.
+  char const* TranslateText(char const* text);
+  void Message(char const* format, ...) __attribute__((format(printf, 2, 3)));
+  void GetMessage(char* line1, char* line2) override;
+  int MessageCount() const override { return messageCount.load(); }
+  void MessageReset();
+  void WaitForMessages();
+  // After a failed SCSI command: the sense record as a message (status 14).
+  void CheckSense(int status);
+  bool Stopping() const { return abortFlag.load() != 0 || stopRequest.load() != 0; }
+  bool IsAborting() const { return abortFlag.load() != 0; }
+  // The stop of the restore flow.
+  void StopRequest(int on) { stopRequest.store(on); }
+
+  static char const* StartHeader() { return "!TAPE"; }
+  static char const* EndFooter() { return "!END"; }
+  static char const* ContFooter() { return "!CONT"; }
+  static char const* StateLogName(int s);
+  static char const* StateText(int s);
+  static char const* ModeName(int m);
+
+  // ---- devices and tape control ----
+  void Device(int id) override;
+  using Archiver::Device;
+  int GetFormat();
+  void WaitForTape();
+  void GetNextTape();
+  int LockTape();
+  int UnlockTape(int eject, int immediate);
+  int RewindTape();
+  int FormatTape(int clusterBytes, int format);
+  int EraseTape();
+  int SelectPartition(int partition, unsigned long block);
+  int MarkEOD();
+  int SpaceEOD(unsigned long* block);
+  void SkipBlocks(char const* name, int blocks);
+  unsigned long TapeBlocksLeft();
+  void AddBlockCount(int blocks) { totalBlockCount += static_cast<uint32_t>(blocks); }
+
+  int NeedsCleaningFlag() const { return needsCleaningFlag; }
+  void NeedsCleaningFlag(int flag) { needsCleaningFlag = flag; }
+  unsigned DeviceType() const { return deviceType; }
+  int TapeType() const { return tapeType; }
+  int DeviceXferRate() const { return deviceXferRate; }
+  int MediaFormat() const { return mediaFormat; }
+  int DiskBackupFlag() const { return diskBackupFlag; }
+  int TravanFlag() const { return travanFlag; }
+  int TapeNumber() const { return tapeNumber; }
+  void TapeNumber(int n) { tapeNumber = n; }
+  int WantedTape() const { return wantedTape; }
+  unsigned long TapePosition() const { return tapePosition; }
+  unsigned long TotalBlockCount() const { return totalBlockCount; }
+  unsigned long BackupTime() const { return backupTime; }
+  void BackupTime(unsigned long t) { backupTime = static_cast<uint32_t>(t); }
+  char const* Vendor() const { return vendor; }
+  char const* Product() const { return product; }
+
+  // ---- media check and set-up ----
+  void InitDirs();
+  void SetArchiveDir();
+  void CheckTape();
+  int Unload(int immediate);
+  void Eject(int how);
+  int CheckSize(unsigned long blocks);
+  // Formats the medium, then prepares the backup; prepares a backup on a
+  // usable medium.
+  void FormatAndBackup();
+  void StartBackup();
+  int FormatFirstFlag() const { return formatFirstFlag; }
+  int OverwritePrompt() const { return overwritePrompt; }
+  int DataSetNumber() const { return dataSetNumber; }
+  void DataSetNumber(int n) { dataSetNumber = n; }
+  int NextSetNumber() const { return nextSetNumber; }
+  int RestoreSelection() const { return restoreSelection; }
+  int RescueFlag() const { return rescueFlag; }
+  unsigned long RestoreStartBlock() const { return restoreStartBlock; }
+  // The disk-like medium's archive folder: a path with its drive letter
+  // ("D:/backups"), where the data-set folders go. The device dialog sets
+  // it through the device's explorer; SetArchiveDir takes it from there.
+  char const* ArchiveFolderPath() const { return archiveFolderPath; }
+  void ArchiveFolderPath(char const* path);
+
+  // ---- catalogue ----
+  TapeCatalog* Catalog() { return &catalog; }
+  ::DataSet* WorkingDataSet() { return dataSet; }
+  int ReadCatalog();
+  int RecoverTravanCatalog();
+  int UpdateCatalog(::DataSet* set, char const* tmpSuffix, int setStatus);
+  int ContinuedFlag() const { return continuedFlag; }
+  unsigned long DataEnd() const { return dataEnd; }
+  unsigned long CatalogStart() const { return catalogStart; }
+
+  // ---- tar entries on the tape ----
+  // One entry at the tape's position: the header, then the data padded to
+  // whole blocks; the tape position grows by the blocks written.
+  int WriteTarEntry(char const* name, void const* data, unsigned long size, unsigned long mtime);
+  // A framing entry ("!TAPE.001" ...) carries 512 blanks.
+  int WriteFramingEntry(char const* base, unsigned long mtime);
+  // The start header, end footer and continuation footer of this medium.
+  int WriteStartHeader();
+  int WriteEndFooter(unsigned long catalogBlock);
+  int WriteContFooter(unsigned long catalogBlock);
+
+  TapeReporter* Reporter() { return &reporter; }
+
+  // ---- WAV and Broadcast-WAV import: the chunk reader and the file list ----
+  static constexpr int kImportTracks = 24;
+  int ReadChunks(char const* name, CImportFileData* info, int targetRate, int targetBits,
+                 int messageLevel, bool openOnly, bool networkTransfer);
+  int ReadFmtChunk(unsigned long length, CImportFileData* info, int targetRate, int targetBits,
+                   int messageLevel);
+  int ReadBextChunk(unsigned long length);
+  int ReadListChunk(unsigned long length);
+  int ReadUnknownChunk(unsigned long length);
+  int CheckFile(char* name, CImportFileData* info, int targetRate, int targetBits, int messageLevel,
+                bool networkTransfer);
+  int AddFile(char* name, int* track, int targetRate, int targetBits, int messageLevel);
+  int DelFile(char* name, int all);
+  CImportFileData* LookupFile(char* name, int* track, SampleNumber* start);
+  int CountFiles(int track);
+  int GetReformatFileCount();
+  int GetFileSampleRate();
+  int GetFileBitsPerSample();
+  int GetTargetSampleRate();
+  int GetTargetBitsPerSample();
+  void SetTargetSampleRate(int rate);
+  void SetTargetBitsPerSample(int bits);
+  CDList<CImportFileData>* ImportFileList(int i) { return &importLists[i]; }
+  CDList<CWaveClusterData>* WaveClusterList() { return &waveClusterList; }
+  // The "fmt " and "bext" values of the file read last.
+  struct WaveHeader {
+    uint16_t formatTag = 0;
+    uint16_t channels = 0;
+    uint32_t sampleRate = 0;
+    uint32_t bytesPerSecond = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bitsPerSample = 0;
+    char originator[33] = {};
+    char originatorReference[33] = {};
+    char date[11] = {};
+    char time[9] = {};
+    SampleNumber timeReference{-1};
+  };
+  WaveHeader const& Wave() const { return wave; }
+  int WaveFormat() const { return waveFormat; }
+  void WaveFormat(int format) { waveFormat = format; }
+  unsigned long RiffLength() const { return riffLength; }
+  unsigned long DataByteCount() const { return dataByteCount; }
+  int Interleave() const { return interleave; }
+  FileBuffer* OpenFile() const { return openFile; }
+  // Closes and deletes the open file.
+  void CloseOpenFile();
+
+  // ---- import into tracks, data-set discard and salvage ----
+  int StartImport();
+  int StartFileImport();
+  int ImportFile(char const* name, int track, int targetRate, int targetBits,
+                 unsigned long dataLength, int reformat);
+  int FinishFile(int targetRate, int targetBits);
+  int DiscardSet();
+  int SalvageSet();
+  // The set step of discard and salvage: the first selected set, or the end.
+  void StepDataSets();
+  SampleNumber ClipStart() const { return clipStart; }
+
+  // ---- backup writer ----
+  // One data set: its data-set file, project files and audio files.
+  void StartDataSetBackup();
+  // One file of the audio volume, the tar header filled in already.
+  int BackupFile(Directory* dir, DirEntry* entry, ProgressReporter* reporter, int reserve);
+  int BackupDataSetFile(char const* suffix);
+  int BackupProject(int format, int project, char const* suffix);
+  int BackupMetaData(int format, int project);
+  int BackupAudio();
+  // Whether projects wait to be backed up.
+  bool ProjectsSelected() const;
+  unsigned long BlocksDone() const { return blocksDone; }
+  // The set's folder on a disk-like medium, or its sub-folder of that name
+  // (none in the legacy layout).
+  std::string SetFolderPath(char const* sub) const;
+
+  // ---- restore ----
+  void RestoreSelectedSets();
+  int RestoreSet();
+  int RestoreTapeFile();
+  int RestoreFile(char const* path, bool ftp);
+  int RestoreAudioFile(::DataSet* set, char const* path, unsigned long size, int padded, bool ftp);
+  int RestoreFromNextTape(::DataSet* set);
+  // The set step of a restore: the next selected set, false when none is
+  // left.
+  bool RestoreNextSet();
+  // The restore map: the one attached, else the archiver's own.
+  FileMap* TheRestoreMap();
+
+  // ---- old tape format ----
+  int ReadOldCatalog();
+  int RestoreOldAudio();
+  // The first block of a tape as an old header: true for a restorable one
+  // (its fields kept for the catalogue).
+  bool IsOldTapeBlock(unsigned char const* block);
+  // Whether the save volume has room for that many blocks.
+  bool IsSpaceAvailable(unsigned long blocks) const;
+
+ private:
+  enum Request {
+    kResetRequest,
+    kAbortRequest,
+    kReadyRequest,
+    kSetRequest,
+    kResumeRequest,
+    kStopRequestFlag,
+    kConfirmRequest,
+    kBackupRequest,
+    kRestoreRequest,
+    kExportRequest,
+    kImportRequest,
+    kDiscardRequest,
+    kSalvageRequest,
+    kRequestCount
+  };
+  // Raises a request and waits for the task to take it up.
+  int Post(Request request);
+  // The SCSI card of the device, for the log lines.
+  int Card() const;
+  void Signal(Request request);
+  bool TakeRequest(Request request);
+
+  void DoReset();
+  void DoAbort();
+  void DoConfirm();
+  void DoReady();
+  void DoSet();
+  void DoStart(int newMode);
+  void Identify();
+  // The engine's save volume or one of its mounted audio volumes.
+  static bool EngineVolume(int id);
+  bool IsTape() const { return diskBackupFlag == 0; }
+  int FolderFormat() const;
+  // The host DVD drive's empty and wrong-media checks and the write
+  // protection: true (medium ejected, message queued) when it is refused.
+  bool MediumRefused();
+
+  // Disk-like media: files under the archive folder.
+  int DiskFormat();
+  int ReadDiskCatalog();
+  int UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int setStatus);
+  // Tapes.
+  int ReadTapeCatalog();
+  int UpdateTapeCatalog(::DataSet* set, int setStatus);
+  int ReadTarHeader();
+  // Stages a data set's file on the save volume and reads it back.
+  int StageDataSet(::DataSet const* set, char const* path);
+  int LoadStagedDataSet(char const* path, ::DataSet** out);
+  int ReadFile(FileVolume* volume, char const* path, std::string* bytes);
+  int WriteFile(FileVolume* volume, char const* path, std::string const& bytes);
+  static int ReadAll(FileBuffer* buffer, std::string* bytes);
+  static int WriteAll(FileBuffer* buffer, std::string const& bytes);
+  // Files of a disk-like medium, by their paths with the drive letter.
+  int ReadMediumFile(char const* path, std::string* bytes);
+  int WriteMediumFile(char const* path, std::string const& bytes);
+
+  // Backup writer helpers.
+  int MakeFolder(std::string const& path);
+  int CopyToMedium(Directory* dir, DirEntry* entry, char const* name, long long offset,
+                   long long count, unsigned long header, ProgressReporter* reporter);
+  int BackupStagedFile(char const* sourcePath, char const* name, char const* folder,
+                       unsigned long mtime);
+  // Restore helpers.
+  int RestoreToFolder(char const* name, unsigned long size);
+  int ListProjectFiles(char const* file);
+  uint32_t continuationStatus = 0;
+  unsigned long oldHeaderVersion = 0;
+  std::string oldHeaderName;
+  unsigned long oldHeaderDateTime = 0;
+  unsigned long oldHeaderBlocks = 0;
+  int restoreErrorFlag = 0;
+  // The restore's file map when none was attached, and the tracks that
+  // use each file of the selected projects.
+  FileMap ownRestoreMap{1};
+  TrackMap trackMap;
+
+  RTXSemaphore syncSemaphore{"Archiver::Sync"};
+  RTXEvent syncEvent{"Archiver::Sync"};
+  RTXSemaphore msgSemaphore{"Archiver::Message"};
+  RTXEvent wakeEvent{"Archiver::Wakeup"};
+
+  std::atomic<int> messageCount{0};
+  int messageWrite = 0;
+  int messageRead = 0;
+  char messageLine1[8][20] = {};
+  char messageLine2[8][20] = {};
+
+  std::atomic<int> state{0};
+  std::atomic<int> mode{0};
+  std::atomic<int> errorCode{0};
+  char status[20] = {};
+  char translated[4][80] = {};
+  int translateNext = 0;
+
+  int deviceChangedFlag = 0;
+  int wantedTape = -1;
+  uint32_t backupTime = 0;
+  int tapeChangeCount = 0;
+  ::DataSet* dataSet;
+  TapeCatalog catalog;
+  std::atomic<int> sleepTicks{-1};
+  std::atomic<int> requests[kRequestCount] = {};
+  // Whether a caller waits for the signal of the request.
+  std::atomic<bool> callerWaits[kRequestCount] = {};
+  std::atomic<int> abortFlag{0};
+  std::atomic<int> stopRequest{0};
+  int confirmAnswer = 0;
+  int restoreSelection = 1;
+  uint32_t restoreStartBlock = 0xFFFFFFFFu;
+  int rescueFlag = 0;
+  int mediumCountdown = 0;
+  TarHeader tarHeader;
+  unsigned char eodBuffer[1024] = {};
+  int tapeNumber = -1;
+  uint32_t setBackupTime = 0;
+  int mediaFormat = 0;
+  int continuedFlag = 0;
+  uint32_t dataEnd = 0;
+  uint32_t catalogStart = 0;
+  int dataSetNumber = 0;
+  int nextSetNumber = 0;
+  int formatFirstFlag = 0;
+  int overwritePrompt = 0;
+  uint32_t totalBlockCount = 0;
+  uint32_t blocksDone = 0;
+  uint32_t tapePosition = 0;
+  unsigned long bytesPerCluster = 131072;
+  unsigned long samplesPerCluster = 65536;
+  char archiveFolderName[256] = {};
+  char archiveFolderPath[1024] = {};
+  MoDirExplorer* archiveExplorer = nullptr;
+  TapeReporter reporter;
+  int needsCleaningFlag = 0;
+  int cleaningCheckFlag = 0;
+  int travanFlag = 0;
+  uint32_t tapeBlocksTotal = 0;
+  unsigned deviceType = 0;
+  int tapeType = 0;
+  int deviceXferRate = 1024;
+  char vendor[20] = {};
+  char product[20] = {};
+  char revision[20] = {};
+  char serial[20] = {};
+  int diskBackupFlag = 1;
+  FileVolume* archiveVolume = nullptr;
+  unsigned char* archiveBuf = nullptr;
+
+  // ---- import working fields ----
+  struct Conversion;
+  // Reads exactly length bytes of the open file: 0, the read's status, or
+  // 18 when it ends first.
+  int ReadOpen(void* data, int length);
+  int SkipChunk(unsigned long length, char const* what, bool logPieces);
+  bool PhysicalTrackValid(int track) const;
+  int FirstLinkTrack() const;
+  void FreeImportBuffers();
+  void ClearImportLists();
+  int OpenRunFiles(int channels, unsigned long remaining, int targetRate, int targetBits);
+  // archiveBuf's frames, samples of each physical track, into the slots'
+  // cluster buffers.
+  void Deinterleave(int channels, int bps, unsigned long samples);
+  int WriteClusters(int channels, int targetBits, int overviewBytes);
+  int ConversionPass(Conversion* c, unsigned long passSize, unsigned long* obtained);
+  // The set of dataSetNumber for a discard or salvage step, logged; null
+  // when there is none.
+  ::DataSet* StepSet(char const* verb);
+
+  CDList<CImportFileData> importLists[kImportTracks];
+  CDList<CWaveClusterData> waveClusterList;
+  WaveHeader wave;
+  int waveFormat = -1;
+  uint32_t riffLength = 0;
+  uint32_t dataByteCount = 0;
+  int interleave = 1;
+  uint16_t bytesPerSample = 0;
+  FileBuffer* openFile = nullptr;
+  SampleNumber importEnd{-1};
+  static constexpr int kSlots = 24;
+  unsigned char* clusterBufs[kSlots] = {};
+  DirEntry* outEntries[kSlots] = {};
+  DirEntryAccess* outAccess[kSlots] = {};
+  FileBuffer* outFiles[kSlots] = {};
+  int overviewIds[kSlots] = {};
+  FileBuffer* overviewFiles[10] = {};
+  int filesOpen = 0;
+  uint32_t bytesPerFile = 0;
+  int samplesPerFile = 0;
+  int bufferFill = 0;
+  int firstPhysicalTrack = 0;
+  int importChannels = 1;
+  SampleNumber importStart{-1};
+  SampleNumber clipStart{-1};
+  int closeStatus = 0;
+};

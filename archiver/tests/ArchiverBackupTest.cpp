@@ -1,0 +1,187 @@
+// A project of four tracks backed up from a real audio disk to the
+// simulated tape and to an archive disk, read back by GNU tar and mtools,
+// and restored onto a fresh audio disk where every take is the same bytes.
+#include "archiver/tests/ArchiverProjectFixture.h"
+
+namespace archivertest {
+namespace {
+
+using Task = ArchiverTask;
+
+class BackupTest : public ProjectArchiveTest {
+ protected:
+  // GNU tar's view of the tape's data partition.
+  std::string TarFile() {
+    std::string const file = temp + "/data.tar";
+    std::ofstream(file, std::ios::binary) << TapeData(tapeImage);
+    return file;
+  }
+};
+
+TEST_F(BackupTest, ATapeBackupIsReadByTarAndRestoresOntoAFreshDisk) {
+  MakeProject("FOUR TRACKS");
+  LoadTape();
+  StartArchiver(static_cast<int>(kTape));
+  MarkForBackup(3);
+  RunBackup();
+  if (HasFatalFailure()) return;
+
+  // GNU tar lists the framing entry, the set's files and every take, and
+  // gives each take back byte for byte.
+  std::string const tar = TarFile();
+  std::string const listing = Shell("tar -tif " + tar);
+  for (char const* name : {"!TAPE.000", "DSET00.TXT", "PROJ07.TXT"})
+    EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+  for (auto const& [id, bytes] : takes) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.snd", id);
+    EXPECT_EQ(Digest(Shell("tar -xiOf " + tar + " " + name)), Digest(bytes)) << name;
+  }
+  // The catalogue partition names the set.
+  std::string const cat = temp + "/cat.tar";
+  std::ofstream(cat, std::ios::binary) << TapeData(sim::TapeTarget::PartitionPath(tapeImage));
+  EXPECT_NE(Shell("tar -tif " + cat).find("DSET00.TXT"), std::string::npos);
+  // Nothing on the audio disk changed but the marks.
+  for (auto const& [id, bytes] : takes) EXPECT_EQ(Digest(TakeBytes(id)), Digest(bytes));
+  EXPECT_EQ(Regions(kProject), signature);
+
+  // The project comes back onto a new disk.
+  FreshDisk();
+  RunRestore();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(archiver->RestoredDataFlag(), 1);
+  int const restored = MergeRestored("FOUR TRACKS");
+  ASSERT_NE(restored, 0) << log->Text();
+  EXPECT_EQ(Regions(restored), signature) << log->Text();
+  platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", image});
+  EXPECT_TRUE(check.Succeeded()) << check.output;
+}
+
+TEST_F(BackupTest, ADiskBackupKeepsItsFoldersAndRestoresOntoAFreshDisk) {
+  MakeProject("FOUR TRACKS");
+  LoadArchiveDisk();
+  StartArchiver(static_cast<int>(kArchiveDisk));
+  controller->ArchiveDirName("SESSION1");
+  MarkForBackup(4);
+  RunBackup();
+  if (HasFatalFailure()) return;
+
+  // mtools finds the set's folders, its data-set file and every take,
+  // byte for byte.
+  std::string const system = ArchiveDir("/SESSION1/MORVU System Files");
+  EXPECT_NE(system.find("DSET.TXT"), std::string::npos) << system << log->Text();
+  EXPECT_NE(system.find("PROJ007-"), std::string::npos) << system;
+  for (auto const& [id, bytes] : takes) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.snd", id);
+    EXPECT_EQ(Digest(ArchiveFile(std::string("/SESSION1/Audio Files/") + name)), Digest(bytes))
+        << name;
+  }
+  platform::RunResult const archived = Tool("/usr/sbin/fsck.fat", {"-n", archiveImage});
+  EXPECT_TRUE(archived.Succeeded()) << archived.output;
+
+  FreshDisk();
+  RunRestore();
+  if (HasFatalFailure()) return;
+  int const restored = MergeRestored("FOUR TRACKS");
+  ASSERT_NE(restored, 0) << log->Text();
+  EXPECT_EQ(Regions(restored), signature) << log->Text();
+}
+
+// A backup that needs a second tape asks for it and goes on there with the
+// files not yet written; the restore reads both tapes in turn.
+TEST_F(BackupTest, ABackupGoesOnOnTheNextTape) {
+  MakeProject("FOUR TRACKS", 1000);
+  LoadTape(23LL << 20);  // 20 MB of it the catalogue partition
+  StartArchiver(static_cast<int>(kTape));
+  MarkForBackup(3);
+  ASSERT_EQ(archiver->Backup(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << log->Text();
+  ASSERT_EQ(archiver->Confirm(1), 0);
+  ASSERT_EQ(archiver->Ready(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->Set(), 0);
+  // The first tape is full: the user is asked for the next.
+  ASSERT_TRUE(WaitForAny({Archiver::kWaitingForTape, Archiver::kPaused}))
+      << archiver->State() << log->Text();
+  std::vector<std::string> const asked = Messages();
+  bool full = false;
+  for (auto const& m : asked) full = full || m.rfind("TAPE 1 IS FULL!", 0) == 0;
+  EXPECT_TRUE(full) << log->Text();
+  std::string const first = TapeData(tapeImage);
+  // The second tape.
+  SwapTape(temp + "/second.tap");
+  ASSERT_EQ(archiver->Resume(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->Confirm(1), 0);
+  ASSERT_EQ(archiver->Ready(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
+  if (archiver->State() == Archiver::kSet) {
+    ASSERT_EQ(archiver->Set(), 0);
+    ASSERT_TRUE(WaitForState(Archiver::kIdle)) << log->Text();
+  }
+  EXPECT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  // Each take is on exactly one of the tapes, whole; the set's files on both.
+  std::string const one = temp + "/one.tar", two = temp + "/two.tar";
+  std::ofstream(one, std::ios::binary) << first;
+  std::ofstream(two, std::ios::binary) << TapeData(tapeImage);
+  for (std::string const& tar : {one, two})
+    EXPECT_NE(Shell("tar -tif " + tar).find("PROJ07.TXT"), std::string::npos) << tar;
+  for (auto const& [id, bytesOf] : takes) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.snd", id);
+    std::string const a = Shell("tar -tif " + one), b = Shell("tar -tif " + two);
+    bool const onOne = a.find(name) != std::string::npos, onTwo = b.find(name) != std::string::npos;
+    EXPECT_NE(onOne, onTwo) << name;
+    EXPECT_EQ(Digest(Shell("tar -xiOf " + (onOne ? one : two) + " " + name)), Digest(bytesOf))
+        << name;
+  }
+}
+
+// A disk that cannot take every take: the restore stops with the message,
+// keeps only whole files and leaves a sound file system behind.
+TEST_F(BackupTest, ARestoreOntoAFullDiskStopsAndLeavesItConsistent) {
+  MakeProject("FOUR TRACKS", 300);
+  LoadTape();
+  StartArchiver(static_cast<int>(kTape));
+  MarkForBackup(3);
+  RunBackup();
+  if (HasFatalFailure()) return;
+  FreshDisk();
+  // Fill the fresh disk until the catalogue and about one take still fit.
+  FileVolume* v = Volume();
+  std::string const filler = temp + "/filler.bin";
+  long long const room = v->FreeBytes() - 400 * 1024 - 400 * static_cast<long long>(bytes);
+  MakeHostFile(filler, std::string(static_cast<size_t>(room), 'F'));
+  ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", image, filler, "::FILLER.BIN"}).Succeeded());
+  Mount(image);
+  files->volume = engine->volume;
+  archiver->SaveVolume(Volume());
+
+  StartRestore();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(archiver->ErrorCode(), ERR_DISK_FULL) << log->Text();
+  bool shown = false;
+  for (auto const& m : Messages()) shown = shown || m == "DISKS ARE FULL!|";
+  EXPECT_TRUE(shown);
+  // What came back is whole; the rest is not on the disk at all.
+  unsigned long old = 0, now = 0;
+  int whole = 0;
+  for (auto const& [id, bytesOf] : takes) {
+    old = id;
+    if (restoreMap.Lookup(old, &now) != 0) {
+      EXPECT_EQ(Digest(TakeBytes(now)), Digest(bytesOf)) << std::hex << old;
+      whole++;
+    }
+  }
+  EXPECT_LT(whole, ProjectArchiveTest::kTracks);
+  EXPECT_EQ(Extract("/FILLER.BIN").size(), static_cast<size_t>(room));
+  platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", image});
+  EXPECT_TRUE(check.Succeeded()) << check.output;
+}
+
+}  // namespace
+}  // namespace archivertest

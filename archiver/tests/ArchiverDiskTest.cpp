@@ -1,0 +1,249 @@
+// A disk as the archive medium: a FAT image made by mkfs.vfat at a SCSI id,
+// recognised as blank, foreign (FAT32 or audio) or an archive disk, and the
+// catalogue of the legacy layout written into it and read back, with mtools
+// as the independent reader.
+#include <gtest/gtest.h>
+
+#include "RTXEvent.h"
+#include "RTXQueue.h"
+#include "RTXTask.h"
+#include "archiver/ArchiverTask.h"
+#include "archiver/tests/ArchiverFixture.h"
+#include "file/filelib/tests/FatFixture.h"
+#include "model/DataSet.h"
+
+namespace {
+
+using Task = ArchiverTask;
+
+class ArchiverDiskTest : public fattest::FatTest {
+ protected:
+  void SetUp() override {
+    FatTest::SetUp();
+    runtime = std::make_unique<archivertest::RuntimeTasks>();
+  }
+  void TearDown() override {
+    archiver.reset();
+    runtime.reset();
+    FatTest::TearDown();
+  }
+  // A FAT32 image (with what mtools puts on it) mounted at the id, and the
+  // archiver on it.
+  void Disk(std::vector<std::vector<std::string>> const& tools = {}) {
+    std::string const image = MakeImage(32, 40 * 1024);
+    for (auto const& t : tools) {
+      std::vector<std::string> args(t.begin() + 1, t.end());
+      args.insert(args.begin(), {"-i", image});
+      ASSERT_TRUE(Tool(t[0], args).Succeeded()) << t[0];
+    }
+    ASSERT_NE(MountImage(image), nullptr);
+    Make();
+  }
+  void Make() {
+    archiver = std::make_unique<ArchiverTask>();
+    archiver->SaveVolume(&save);
+    archiver->Device(static_cast<int>(kId));
+  }
+  std::string Mtools(std::string const& program, std::string const& arg) {
+    platform::RunResult r = Tool(program, {"-i", path, arg});
+    EXPECT_TRUE(r.Succeeded()) << program << " " << arg << ": " << r.errors;
+    return r.output;
+  }
+
+  std::vector<std::string> Messages() { return archivertest::TakeMessages(*archiver); }
+
+  std::unique_ptr<archivertest::RuntimeTasks> runtime;
+  archivertest::SaveVolume save;
+  std::unique_ptr<ArchiverTask> archiver;
+};
+
+TEST_F(ArchiverDiskTest, TheMediumCheckTellsForeignAudioAndArchiveDisks) {
+  std::string const empty = temp + "/empty";
+  MakeHostFile(empty, "");
+  struct Case {
+    char const* name;
+    std::vector<std::vector<std::string>> tools;
+    int format;
+    char const* logged;
+  } const cases[] = {
+      {"foreign", {}, Task::kFAT32Disk, "FAT32 disk detected"},
+      {"audio", {{"/usr/bin/mmd", "::AUDIO"}}, Task::kAudioDisk, "AUDIO disk detected"},
+      {"archive",
+       {{"/usr/bin/mcopy", empty, "::!TAPE.002"}},
+       Task::kArchiveMedium,
+       "BACKUP disk #002 detected"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Disk(c.tools);
+    EXPECT_EQ(archiver->DiskBackupFlag(), 1);
+    EXPECT_EQ(archiver->GetFormat(), c.format);
+    EXPECT_TRUE(log->Has(c.logged)) << log->Text();
+    if (c.format == Task::kArchiveMedium) {
+      EXPECT_EQ(archiver->TapeNumber(), 2);
+    }
+  }
+}
+
+TEST_F(ArchiverDiskTest, ABlankDiskIsAssumedFromItsMissingPartition) {
+  std::string const image = temp + "/blank.img";
+  ASSERT_TRUE(sim::DiskTarget::CreateImage(image, 8 << 20));
+  target = new fattest::RecordingTarget(kId, image);
+  SCSI::InstallDevice(kId, target);
+  fs->ResetVolume(kId);
+  Make();
+  EXPECT_EQ(archiver->GetFormat(), Task::kBlank);
+  EXPECT_TRUE(log->Has("BLANK DISK ASSUMED")) << log->Text();
+}
+
+TEST_F(ArchiverDiskTest, TheCatalogueGoesIntoTheSetsFolderAndIsReadBack) {
+  Disk();
+  ASSERT_EQ(archiver->GetFormat(), Task::kFAT32Disk);
+  ::DataSet set;
+  set.Name("Disk Session");
+  set.StartBlock(4);
+  set.BlockCount(64);
+  set.TapeNumber(0);
+  archiver->DataSetNumber(0);
+  ASSERT_EQ(archiver->UpdateCatalog(&set, ".TMP", 2), 0) << log->Text();
+  EXPECT_EQ(set.TapeStatus(), 2);
+  // mtools sees the set's folder with its data-set file and end footer.
+  std::string const listing = Mtools("/usr/bin/mdir", "::/DSET00");
+  EXPECT_NE(listing.find("DSET00"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("TXT"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("!END"), std::string::npos) << listing;
+  std::string const text = Mtools("/usr/bin/mtype", "::/DSET00/DSET00.TXT");
+  EXPECT_NE(text.find("Disk Session"), std::string::npos) << text;
+  // A failed set is kept as ".BYE"; the read passes it over outside the
+  // recover mode.
+  ::DataSet failed;
+  failed.Name("Broken Run");
+  archiver->DataSetNumber(1);
+  ASSERT_EQ(archiver->UpdateCatalog(&failed, ".TMP", 3), 0);
+  EXPECT_NE(Mtools("/usr/bin/mdir", "::/DSET01").find("BYE"), std::string::npos);
+
+  archiver->Mode(Task::kRestore);
+  archiver->Catalog()->Reset();
+  ASSERT_EQ(archiver->ReadCatalog(), 0) << log->Text();
+  TapeCatalog* catalog = archiver->Catalog();
+  ASSERT_EQ(catalog->SetCount(), 1) << log->Text();
+  EXPECT_STREQ(catalog->DataSet(0)->Name(), "Disk Session");
+  EXPECT_STREQ(catalog->SetDirName(0), "DSET00");
+  EXPECT_EQ(archiver->DataEnd(), 4u + 64u + 2u);
+  // In recover mode only the failed one is offered.
+  archiver->Mode(Task::kRecover);
+  catalog->Reset();
+  ASSERT_EQ(archiver->ReadCatalog(), 0);
+  ASSERT_EQ(catalog->SetCount(), 1);
+  EXPECT_STREQ(catalog->DataSet(0)->Name(), "Broken Run");
+  EXPECT_EQ(catalog->DataSet(0)->TapeStatus(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A DVD-RAM drive (a drive for DVD-RAM only) holding a FAT disc of 2048-byte
+// sectors. (mtools does not read such a disc; fsck.vfat does.)
+class ArchiverDvdRamTest : public ArchiverDiskTest {
+ protected:
+  void DvdRam(std::vector<std::vector<std::string>> const& tools = {}) {
+    std::string const image = temp + "/dvdram.img";
+    ::unlink(image.c_str());
+    platform::RunResult r = Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-S", "2048", "-n",
+                                                         "DVDRAM", "-C", image, "65536"});
+    ASSERT_TRUE(r.Succeeded()) << r.output << r.errors;
+    for (auto const& t : tools) {
+      std::vector<std::string> args(t.begin() + 1, t.end());
+      args.insert(args.begin(), {"-i", image});
+      ASSERT_TRUE(Tool(t[0], args).Succeeded()) << t[0];
+    }
+    path = image;
+    sim::ImageTarget::Options options;
+    options.deviceType = SCSIDevice::kOptical;
+    options.blockLength = 2048;
+    options.vendor = "MATSHITA";
+    options.product = "LF-D200";
+    options.dvdRamDisc = true;
+    SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, options));
+    auto* mounted = new Fat32Volume(kId, 0);
+    ASSERT_TRUE(fattest::PutVolume(fs, kId, mounted));
+    kind = FileSystem::VolFileSysType(kId);
+    FileSystem::VolFileSysType(kId, FileSystem::kFAT32);
+    ASSERT_EQ(mounted->Mount(0), 0) << log->Text();
+    Make();
+  }
+  void TearDown() override {
+    if (kind != -2) FileSystem::VolFileSysType(kId, kind);
+    ArchiverDiskTest::TearDown();
+  }
+  int kind = -2;
+};
+
+TEST_F(ArchiverDvdRamTest, ADvdRamIsCheckedAndCarriesTheCatalogue) {
+  DvdRam();
+  EXPECT_EQ(archiver->GetFormat(), Task::kFAT32Disk);
+  // The start header makes it an archive disc, number 1.
+  archiver->TapeNumber(1);
+  ASSERT_EQ(archiver->WriteStartHeader(), 0);
+  archiver->TapeNumber(0);
+  EXPECT_EQ(archiver->DiskBackupFlag(), 1);
+  EXPECT_EQ(archiver->GetFormat(), Task::kArchiveMedium);
+  EXPECT_EQ(archiver->TapeNumber(), 1);
+  ::DataSet set;
+  set.Name("Disc Session");
+  set.StartBlock(4);
+  set.BlockCount(8);
+  archiver->DataSetNumber(0);
+  ASSERT_EQ(archiver->UpdateCatalog(&set, ".TMP", 2), 0) << log->Text();
+  // The disc's file system stays sound for fsck.vfat.
+  platform::RunResult const check = Tool("/usr/sbin/fsck.vfat", {"-n", path});
+  EXPECT_TRUE(check.Succeeded()) << check.output << check.errors;
+  archiver->Mode(Task::kRestore);
+  archiver->Catalog()->Reset();
+  ASSERT_EQ(archiver->ReadCatalog(), 0);
+  ASSERT_EQ(archiver->Catalog()->SetCount(), 1);
+  EXPECT_STREQ(archiver->Catalog()->DataSet(0)->Name(), "Disc Session");
+}
+
+}  // namespace
+
+namespace {
+
+// A disk that stops taking writes after a number of them.
+class FailingTarget : public fattest::RecordingTarget {
+ public:
+  using RecordingTarget::RecordingTarget;
+  int WriteBlocks(unsigned long first, unsigned short length, int count,
+                  void const* buffer) override {
+    if (left >= 0 && left-- == 0) return 19;
+    return RecordingTarget::WriteBlocks(first, length, count, buffer);
+  }
+  int left = -1;
+};
+
+TEST_F(ArchiverDiskTest, AFailedRewriteKeepsTheGoodCatalogueFile) {
+  Disk();
+  ASSERT_EQ(archiver->GetFormat(), Task::kFAT32Disk);
+  ::DataSet set;
+  set.Name("Good Session");
+  archiver->DataSetNumber(0);
+  ASSERT_EQ(archiver->UpdateCatalog(&set, ".TMP", 2), 0);
+  ASSERT_EQ(archiver->UpdateCatalog(&set, ".TMP", 2), 0);  // rewritten in place
+  std::string const good = Mtools("/usr/bin/mtype", "::/DSET00/DSET00.TXT");
+  ASSERT_NE(good.find("Good Session"), std::string::npos);
+  // The disk fails the next rewrite part of the way through.
+  auto* failing = new FailingTarget(kId, path);
+  SCSI::InstallDevice(kId, failing);
+  failing->left = 2;
+  set.Name("Lost Session");
+  EXPECT_NE(archiver->UpdateCatalog(&set, ".TMP", 2), 0);
+  EXPECT_EQ(archiver->ErrorCode(), ERR_FILE_NOT_FOUND);
+  auto const shown = Messages();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "CANT UPDATE FILE|");
+  EXPECT_TRUE(log->Has("Can't update catalog"));
+  EXPECT_EQ(Mtools("/usr/bin/mtype", "::/DSET00/DSET00.TXT"), good);
+}
+
+}  // namespace

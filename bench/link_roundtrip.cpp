@@ -1,0 +1,155 @@
+// The machine link's status exchange between two processes: this program
+// is the master on the pseudo-terminal a recorder links at run/link0; it
+// grants the recorder its unit number (SCAN_ALL_SLAVES, REQUEST_SLAVE_ID,
+// GRANT_SLAVE_ID) and then polls it, timing each POLL_SLAVE from its
+// drained write to the SLAVE_STATUS answer read whole (and to the answer's
+// first byte), p50 and p99. The recorder's sync card moves the bytes at the
+// line's 38400 baud (the answer's 40 bytes alone take 10.4 ms on the wire).
+// The floor is the poll's bytes echoed back by a thread over a bare
+// pseudo-terminal in the same run.
+//
+//   build/bench/bench_link_roundtrip [--count N]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/BenchRuntime.h"
+#include "bench/LineTiming.h"
+#include "tests/e2e/Recorder.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using Bytes = std::vector<unsigned char>;
+
+using bench::Percentile;
+using bench::ReadExact;
+
+Bytes Frame(Bytes bytes) {
+  unsigned sum = 0;
+  for (unsigned char b : bytes) sum += b;
+  bytes.push_back(static_cast<unsigned char>(0x100 - (sum & 0xFF)));
+  return bytes;
+}
+
+// One frame off the line (destination, command, length, data, checksum).
+bool ReadFrame(int fd, Bytes* frame, int timeoutMs, Steady::time_point* first = nullptr) {
+  frame->assign(3, 0);
+  if (!ReadExact(fd, frame->data(), 1, timeoutMs)) return false;
+  if (first != nullptr) *first = Steady::now();
+  if (!ReadExact(fd, frame->data() + 1, 2, timeoutMs)) return false;
+  size_t const rest = (*frame)[2] >= 1 ? (*frame)[2] - 1u : 0u;
+  frame->resize(3 + rest);
+  return ReadExact(fd, frame->data() + 3, rest, timeoutMs);
+}
+
+bool Write(int fd, Bytes const& bytes) {
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return false;
+  tcdrain(fd);
+  return true;
+}
+
+// The recorder becomes unit 1: scanned, asked for, granted; true once it
+// answers a poll.
+bool Grant(int line) {
+  if (!Write(line, Frame({0x00, 0x00, 0x05, 0x00, 0x81, 0x00}))) return false;
+  Bytes f;
+  auto const deadline = Steady::now() + std::chrono::seconds(10);
+  while (Steady::now() < deadline) {
+    if (!ReadFrame(line, &f, 2000)) continue;
+    if (f[1] != 1 || f.size() < 7) continue;  // REQUEST_SLAVE_ID
+    if (!Write(line, Frame({0x00, 0x02, 0x05, f[3], f[4], f[5]}))) return false;
+    break;
+  }
+  for (int i = 0; i < 200; ++i) {
+    if (!Write(line, Frame({0x01, 0x09, 0x04, static_cast<unsigned char>(i), 0x00}))) return false;
+    if (ReadFrame(line, &f, 100) && f[1] == 10) return true;
+  }
+  return false;
+}
+
+void Report(char const* what, std::vector<double> const& ms, int count) {
+  std::printf("%-34s %4zu of %d: p50 %7.3f ms, p99 %7.3f ms\n", what, ms.size(), count,
+              Percentile(ms, 0.5), Percentile(ms, 0.99));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = 300;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
+      count = std::max(10, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: %s [--count N]\n", argv[0]);
+      return 2;
+    }
+  }
+  std::string const root = bench::MakeMachineRoot();
+  if (root.empty()) return 1;
+  std::string const boot = root + "/program";
+  std::filesystem::create_directories(boot + "/home/config/settings");
+  std::string ini = e2e::MachineIni("counter", "null", "1G") + "[link]\nline = pty\n";
+  ini.replace(ini.find("panel = pty"), 11, "panel = sim");
+  std::ofstream(boot + "/home/config/settings/machine.ini") << ini;
+  int status = 0;
+  {
+    e2e::Program program(boot);
+    int const line = program.Started() && program.WaitFor("Morvu24 started", e2e::seconds(60))
+                         ? ::open((boot + "/run/link0").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)
+                         : -1;
+    if (line < 0) {
+      std::fprintf(stderr, "the recorder or its link line did not come up\n");
+      status = 1;
+    } else if (bench::RawLine(line), !Grant(line)) {
+      std::fprintf(stderr, "the recorder did not take its unit number\n");
+      status = 1;
+    } else {
+      std::vector<double> whole, first;
+      Bytes f;
+      for (int i = 0; i < count; ++i) {
+        Bytes const poll = Frame({0x01, 0x09, 0x04, static_cast<unsigned char>(i), 0x00});
+        if (!Write(line, poll)) break;
+        Steady::time_point const sent = Steady::now();
+        Steady::time_point began;
+        if (!ReadFrame(line, &f, 500, &began) || f[1] != 10) continue;
+        whole.push_back(std::chrono::duration<double, std::milli>(Steady::now() - sent).count());
+        first.push_back(std::chrono::duration<double, std::milli>(began - sent).count());
+      }
+      Report("POLL_SLAVE to SLAVE_STATUS, whole", whole, count);
+      Report("POLL_SLAVE to the answer's 1st byte", first, count);
+
+      // The floor: the poll's bytes echoed over a bare pseudo-terminal.
+      bench::PtyEcho echo;
+      std::vector<double> echoed;
+      for (int i = 0; i < count && echo.Line() >= 0; ++i) {
+        Bytes const poll = Frame({0x01, 0x09, 0x04, static_cast<unsigned char>(i), 0x00});
+        if (!Write(echo.Line(), poll)) break;
+        Steady::time_point const sent = Steady::now();
+        if (!ReadFrame(echo.Line(), &f, 500)) break;
+        echoed.push_back(std::chrono::duration<double, std::milli>(Steady::now() - sent).count());
+      }
+      Report("the poll echoed over a bare pty", echoed, count);
+      double const floor = Percentile(echoed, 0.5);
+      if (floor > 0) std::printf("ratio of the p50s: %.1f\n", Percentile(whole, 0.5) / floor);
+      ::close(line);
+    }
+    program.Quit();
+  }
+  bench::RemoveMachineRoot(root);
+  return status;
+}

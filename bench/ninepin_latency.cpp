@@ -1,0 +1,106 @@
+// The 9-pin slave's reply latency over the pseudo-terminal the recorder
+// links at run/sony0: from the last byte of a sense request leaving the
+// master (written and drained) to the first byte of the reply arriving,
+// p50 and p99, for STATUS SENSE and CURRENT TIME SENSE. The window the
+// slave has is its byte time-out, 3 ticks (10.3 ms): a master that waits
+// longer than that for the next byte of a packet has given up on it. The
+// floor is the same bytes echoed by a thread over a pseudo-terminal of the
+// same kind in the same run.
+//
+//   build/bench/bench_ninepin_latency [--count N]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/BenchRuntime.h"
+#include "bench/LineTiming.h"
+#include "tests/e2e/Recorder.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+constexpr double kWindowMs = 3 * 3.437;
+
+using bench::ReadExact;
+
+// Milliseconds from the drained write of the request to the reply's first
+// byte, one a request; the reply is read whole (its length from CMD1).
+std::vector<double> Replies(int fd, std::vector<unsigned char> const& request, int count,
+                            bool framed) {
+  std::vector<double> ms;
+  unsigned char reply[32];
+  for (int i = 0; i < count; ++i) {
+    if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) break;
+    tcdrain(fd);
+    Steady::time_point const sent = Steady::now();
+    if (!ReadExact(fd, reply, 1, 500)) break;
+    ms.push_back(std::chrono::duration<double, std::milli>(Steady::now() - sent).count());
+    size_t const rest = framed ? static_cast<size_t>((reply[0] & 0x0F) + 2) : request.size() - 1;
+    if (!ReadExact(fd, reply + 1, rest, 500)) break;
+  }
+  return ms;
+}
+
+void Report(char const* what, std::vector<double> const& ms, int count) {
+  double const p50 = bench::Percentile(ms, 0.5), p99 = bench::Percentile(ms, 0.99);
+  std::printf("%-22s %4zu of %d answered: p50 %6.3f ms, p99 %6.3f ms (window %.1f ms: %s)\n", what,
+              ms.size(), count, p50, p99, kWindowMs,
+              p99 >= 0 && p99 <= kWindowMs ? "within" : "OUTSIDE");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int const count = bench::CountArgument(argc, argv, 500);
+  if (count < 0) return 2;
+  std::string const root = bench::MakeMachineRoot();
+  if (root.empty()) return 1;
+  std::string const boot =
+      bench::ProgramRoot(root, e2e::MachineIni("counter", "null") + "[sony]\nport = pty\n");
+  int status = 0;
+  {
+    e2e::Program program(boot);
+    if (!program.Started() || !program.WaitFor("Morvu24 started", e2e::seconds(60))) {
+      std::fprintf(stderr, "the program did not come up\n");
+      status = 1;
+    } else {
+      int const line = ::open((boot + "/run/sony0").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (line < 0) {
+        std::fprintf(stderr, "no 9-pin line at run/sony0\n");
+        status = 1;
+      } else {
+        bench::RawLine(line);
+        std::vector<unsigned char> const status20 = {0x61, 0x20, 0x0A, 0x8B};
+        std::vector<unsigned char> const time0c = {0x61, 0x0C, 0x01, 0x6E};
+        Replies(line, status20, 10, true);  // the line warmed up
+        Report("STATUS SENSE", Replies(line, status20, count, true), count);
+        Report("CURRENT TIME SENSE", Replies(line, time0c, count, true), count);
+        ::close(line);
+
+        // The floor: the same four bytes echoed back over a pseudo-terminal.
+        bench::PtyEcho echo;
+        if (echo.Line() >= 0) {
+          Replies(echo.Line(), status20, 10, false);
+          Report("echo over a pty", Replies(echo.Line(), status20, count, false), count);
+        }
+      }
+      program.Quit();
+    }
+  }
+  bench::RemoveMachineRoot(root);
+  return status;
+}

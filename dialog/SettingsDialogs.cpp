@@ -1,9 +1,0 @@
-#include "dialog/SettingsDialogs.h"
-
-#include "control/inc/Controller.h"
-
-Dialog* DigitalInTracksMenuItem::NewDialog() const {
-  Controller::LogMask tracks;
-  if (theController != nullptr) tracks = theController->ValidAudioTracks();
-  return new DigitalInTracksDialog(tracks, PopLevels());
-}

@@ -1,5 +1,0 @@
-#include "dialog/SystemDialogs.h"
-
-bool MORVU_HelpInstalled() { return false; }
-
-bool MORVU_NetworkingHasChanged() { return false; }

@@ -1,0 +1,50 @@
+// The questions a mount asks when the save volume is still marked open by
+// a recording that never ended (a crash or a power cut), and when the
+// system disk lacks the room for the record-recovery copies. Each path
+// either leaves the disk unmounted or finishes the mount.
+#pragma once
+
+#include "dialog/frame/LeastDialog.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "dialog/frame/SelectionDialog.h"
+
+// "UNSAVED DATA:" with RECOVER (unmount and keep the recovery files for
+// support; only the unit that recorded may) and IGNORE (the confirmation).
+class DiskNotClosedDialog : public SelectionDialog {
+ public:
+  explicit DiskNotClosedDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override { return text; }
+  int InitialValue() override { return 0; }
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+
+ private:
+  char text[32] = "UNSAVED DATA:\n&RECOVER &IGNORE";
+};
+
+// "MOUNT DISK LOSE" / "AUDIO?": NO leaves the disk unmounted, YES (after
+// "ARE YOU SURE?") mounts it. What the recovery copies hold of the
+// interrupted take is rebuilt rather than lost.
+class ConfirmDiskNotClosedDialog : public SelectionDialog {
+ public:
+  explicit ConfirmDiskNotClosedDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override { return text; }
+  int InitialValue() override { return 0; }
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+
+ private:
+  char text[32] = "MOUNT DISK LOSE\nAUDIO? &NO &YES";
+};
+
+// The device the recovery files are saved to for support: the archive
+// device chooser and its background zip are not in this build yet.
+MORVU_LEAST_DIALOG(SaveCFTRecoveryFilesDialog)
+
+// "RECORD RECOVERY" / "SPACE TOO LOW!": any key asks to make room in the
+// archive and leaves the disk unmounted.
+class RecordRecoverLowSpaceDialog : public MessageDialog {
+ public:
+  using MessageDialog::MessageDialog;
+  int ButtonPress(unsigned code) override;
+};

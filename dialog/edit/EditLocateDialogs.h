@@ -1,0 +1,196 @@
+// Edit, locate and project screens, and the menu entries that open them:
+// so far placeholders with the constructors the main screen and the menus
+// use, to be filled in here.
+#pragma once
+
+#include "dialog/archive/ArchiveDialogs.h"
+#include "dialog/edit/ChangeLocDialogs.h"
+#include "dialog/edit/EditChainDialogs.h"
+#include "dialog/edit/EditDialogs.h"
+#include "dialog/edit/ListenDialog.h"
+#include "dialog/edit/SlipDialog.h"
+#include "dialog/edit/TimeEntryDialogs.h"
+#include "dialog/edit/VariSpeedDialog.h"
+#include "dialog/edit/FormatDialogs.h"
+#include "dialog/edit/ProjectDialogs.h"
+#include "dialog/edit/ProjectSettingsDialogs.h"
+#include "dialog/edit/TransportDialogs.h"
+#include "dialog/export/ExportDialogs.h"
+#include "dialog/frame/LeastDialog.h"
+#include "dialog/system/SystemDialogs.h"
+#include "SampleNumber.h"
+
+// Stores the position in a numbered locate point (target 0) or in MARK IN
+// (1), MARK OUT (2) or MARK REF (3).
+// The position is captured when the screen opens; releasing the key that
+// opened it stores it.
+class MarkLocDialog : public CursorDialog {
+ public:
+  MarkLocDialog(unsigned key, int target, int popLevels);
+  void Initialize() override;
+  void Finish() override;
+  int ButtonPress(unsigned code) override;
+  int ButtonRelease(unsigned code) override;
+  int Tick() override;
+  int Accept() override;
+  unsigned Key() const { return key; }
+  int Target() const { return target; }
+
+ private:
+  void ShowMark();
+  SampleNumber ApplySnap(SampleNumber position) const;
+
+  unsigned key;
+  int32_t target;
+  int32_t id = 0;
+  SampleNumber position{0};
+  int32_t digitPending = 0;
+  int32_t pendingDigit = 0;
+  int32_t blinkCountdown = 0;
+  int32_t blinkPhase = 0;
+};
+
+MORVU_LEAST_DIALOG(ProjNotesMenuDialog)
+
+// The varispeed screen of the VARISPEED key and the menu.
+Dialog* NewVariSpeedDialog(int popLevels);
+
+MORVU_LEAST_MENU_ENTRY(ReclaimSpaceMenuItem, ReclaimSpaceDialog)
+MORVU_DIALOG_MENU_ITEM(EraseAllMenuItem, EraseAllDialog)
+
+// The disk-notes menu while the engine has its disks mounted, else
+// "NO DISKS MOUNTED".
+class DiskNotesMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override;
+};
+
+// ---- the file, project and edit menus -------------------------------------
+
+MORVU_LEAST_DIALOG(FlattenFillSilenceDialog)
+MORVU_LEAST_DIALOG(NewProjectNumberDialog)
+MORVU_LEAST_DIALOG(RecoverAudioDialog)
+MORVU_LEAST_DIALOG(RecoverProjectFromDialog)
+
+// A screen built with a mode from a menu gets mode 0; the keys of the main
+// screen pass 1.
+#define MORVU_MODE_MENU_ITEM(Item, Screen)                                    \
+  class Item : public DialogMenuItem {                                        \
+   public:                                                                    \
+    using DialogMenuItem::DialogMenuItem;                                     \
+    Dialog* NewDialog() const override { return new Screen(0, PopLevels()); } \
+  };
+
+// Each of these first asks whether a background task (an image or a burn)
+// still runs: then " TASK RUNNING!  " / "   TRY LATER    " instead.
+#define MORVU_BUSY_CHECKED_MENU_ITEM(Item) \
+  class Item : public DialogMenuItem {     \
+   public:                                 \
+    using DialogMenuItem::DialogMenuItem;  \
+    Dialog* NewDialog() const override;    \
+  };
+
+// The busy screen, or null when no background task stands in the way (a
+// finished one is cleared first).
+Dialog* MORVU_BackgroundTaskBusy(int popLevels);
+
+MORVU_DIALOG_MENU_ITEM(BackupMenuItem, BackupToDialog)
+MORVU_DIALOG_MENU_ITEM(RestoreMenuItem, RestoreFromDialog)
+// Set the preference their first screen starts from and mark the
+// preferences for saving.
+class ExportMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override;
+};
+class ImportMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override;
+};
+MORVU_DIALOG_MENU_ITEM(FlattenFileMenuItem, FlattenFillSilenceDialog)
+MORVU_DIALOG_MENU_ITEM(FileManagementMenuItem, BrowserDialog)
+MORVU_BUSY_CHECKED_MENU_ITEM(MakeImageMenuItem)
+MORVU_BUSY_CHECKED_MENU_ITEM(BurnDVDCDMenuItem)
+MORVU_BUSY_CHECKED_MENU_ITEM(BurnAudioCDMenuItem)
+MORVU_BUSY_CHECKED_MENU_ITEM(FinalizeCDMenuItem)
+MORVU_BUSY_CHECKED_MENU_ITEM(DeleteImageFileMenuItem)
+
+class GotoProjectMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override { return new GotoProjectDialog(1, PopLevels()); }
+};
+// The naming screen from the preset template, or the template choice when
+// the preferences ask for one or the named template is missing.
+Dialog* M_NewProjectDialog(int popLevels);
+class CreateProjectMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override;
+};
+MORVU_DIALOG_MENU_ITEM(CopyProjectMenuItem, CopyLocalProjectDialog)
+MORVU_DIALOG_MENU_ITEM(DeleteProjectMenuItem, DeleteProjectDialog)
+MORVU_DIALOG_MENU_ITEM(NameProjectMenuItem, NameProjectDialog)
+MORVU_DIALOG_MENU_ITEM(RenumberProjectMenuItem, RenumberProjectDialog)
+MORVU_DIALOG_MENU_ITEM(ProjectSampleRateMenuItem, ProjectSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(ProjectAudioFormatMenuItem, ProjectAudioFormatDialog)
+MORVU_DIALOG_MENU_ITEM(StartTimeMenuItem, ProjectStartTimeDialog)
+MORVU_DIALOG_MENU_ITEM(SyncOffsetMenuItem, SyncOffsetDialog)
+MORVU_DIALOG_MENU_ITEM(DisplayModeMenuItem, DisplayModeDialog)
+MORVU_DIALOG_MENU_ITEM(MidiTempoMapMenuItem, MidiTempoMapDialog)
+MORVU_DIALOG_MENU_ITEM(UndoLevelsMenuItem, UndoLevelsDialog)
+MORVU_DIALOG_MENU_ITEM(ProjectWaveNoiseFloorMenuItem, ProjectWaveNoiseFloorDialog)
+MORVU_DIALOG_MENU_ITEM(TrackNameMenuItem, TrackNameDialog)
+MORVU_DIALOG_MENU_ITEM(RenumberAllMenuItem, RenumberAllDialog)
+MORVU_DIALOG_MENU_ITEM(RebuildWavesMenuItem, RebuildWavesDialog)
+MORVU_DIALOG_MENU_ITEM(ProjNotesMenuItem, ProjNotesMenuDialog)
+MORVU_DIALOG_MENU_ITEM(NewProjectNumberMenuItem, NewProjectNumberDialog)
+
+MORVU_DIALOG_MENU_ITEM(UndoMenuItem, UndoDialog)
+MORVU_DIALOG_MENU_ITEM(RedoMenuItem, RedoDialog)
+class ModifyEditMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override { return ModifyEditDialog::NewDialog(PopLevels()); }
+};
+// A new edit from the menu refreshes the scratch record, as its key does.
+#define MORVU_EDIT_MENU_ITEM(Item, Screen)                                    \
+  class Item : public DialogMenuItem {                                        \
+   public:                                                                    \
+    using DialogMenuItem::DialogMenuItem;                                     \
+    Dialog* NewDialog() const override { return new Screen(1, PopLevels()); } \
+  };
+MORVU_EDIT_MENU_ITEM(CutMenuItem, CutFromTracksDialog)
+MORVU_EDIT_MENU_ITEM(CopyMenuItem, CopyFromTracksDialog)
+MORVU_EDIT_MENU_ITEM(PasteMenuItem, PasteToTracksDialog)
+MORVU_EDIT_MENU_ITEM(MoveMenuItem, MoveFromTracksDialog)
+MORVU_EDIT_MENU_ITEM(EraseMenuItem, EraseFromTracksDialog)
+MORVU_EDIT_MENU_ITEM(LoopMenuItem, LoopFromTracksDialog)
+MORVU_EDIT_MENU_ITEM(SlideMenuItem, SlideFromTracksDialog)
+MORVU_EDIT_MENU_ITEM(InsertMenuItem, InsertFromTracksDialog)
+MORVU_DIALOG_MENU_ITEM(ReverseMenuItem, ReverseClipboardDialog)
+MORVU_EDIT_MENU_ITEM(GainChangeMenuItem, GainFromTracksDialog)
+MORVU_DIALOG_MENU_ITEM(ListenMenuItem, ListenDialog)
+MORVU_DIALOG_MENU_ITEM(EditXfadeMenuItem, EditXfadeDialog)
+MORVU_DIALOG_MENU_ITEM(PunchXfadeMenuItem, PunchXfadeDialog)
+MORVU_DIALOG_MENU_ITEM(XfadeTypeMenuItem, XfadeTypeDialog)
+MORVU_DIALOG_MENU_ITEM(MuteMenuItem, MuteTracksDialog)
+MORVU_DIALOG_MENU_ITEM(RecSafeMenuItem, RecSafeDialog)
+
+MORVU_DIALOG_MENU_ITEM(MakeProjectTemplateMenuItem, MakeProjectTemplateDialog)
+MORVU_DIALOG_MENU_ITEM(ImportProjectTemplatesMenuItem, ImportProjectTemplatesFromDialog)
+MORVU_DIALOG_MENU_ITEM(ExportProjectTemplatesMenuItem, ExportTemplatesDialog)
+// " NO FILES FOUND " when the template folder holds no file.
+class DeleteProjectTemplatesMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override;
+};
+
+MORVU_DIALOG_MENU_ITEM(DisableWaveformsMenuItem, DisableWaveformsDialog)
+MORVU_DIALOG_MENU_ITEM(RecoverAudioMenuItem, RecoverAudioDialog)
+MORVU_DIALOG_MENU_ITEM(RecoverProjectMenuItem, RecoverProjectFromDialog)
+MORVU_DIALOG_MENU_ITEM(SalvageBackupMenuItem, SalvageBackupDialog)
+MORVU_DIALOG_MENU_ITEM(ForceStartupProjectMenuItem, ForceStartupProjectDialog)

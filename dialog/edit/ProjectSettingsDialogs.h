@@ -1,0 +1,153 @@
+// The current project's other settings: track names, the counters' display
+// mode, the tempo map, the LFOA mark, undo levels, the waveform noise floor
+// and rebuild, the erase of all audio, and the two switches that act at the
+// next mount (the start-up project and waveform building).
+#pragma once
+
+#include "SampleNumber.h"
+#include "dialog/edit/SMPTEDialog.h"
+#include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/SelectionDialog.h"
+
+class NumericField;
+class TextField;
+class ValueField;
+
+class TrackNameDialog : public FieldDialog {
+ public:
+  explicit TrackNameDialog(int popLevels);
+  ~TrackNameDialog() override;
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  void AddFields() override;
+  void SetTrack(int track);
+  int TrackCount() const { return trackCount; }
+
+ private:
+  void StoreName();
+  void LampsOff();
+
+  NumericField* number = nullptr;
+  TextField* name = nullptr;
+  int32_t trackCount = 0;
+  uint8_t upperBank = 0;
+};
+
+class DisplayModeDialog : public FieldDialog {
+ public:
+  explicit DisplayModeDialog(int popLevels);
+  ~DisplayModeDialog() override;
+  char* Selection() override;
+  int Accept() override;
+  void AddFields() override;
+
+ private:
+  ValueField* choice = nullptr;
+  char* selection = nullptr;
+};
+
+class MidiTempoMapDialog : public FieldDialog {
+ public:
+  explicit MidiTempoMapDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  char* Selection() override;
+  int Accept() override;
+  void AddFields() override;
+
+ private:
+  NumericField* tempo = nullptr;
+  NumericField* beats = nullptr;
+  ValueField* note = nullptr;
+  char selection[32] = {};
+};
+
+class EraseAllDialog : public SelectionDialog {
+ public:
+  explicit EraseAllDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  int Accept() override;
+  char* FormatString() override;
+  int InitialValue() override { return 0; }
+};
+
+// The last frame of action as a feet-and-frames count.
+class LFOAMarkerDialog : public SMPTEDialog {
+ public:
+  // 9900 feet and more do not fit the count.
+  static constexpr int kMaxCount = 648806399;
+  explicit LFOAMarkerDialog(int popLevels) : SMPTEDialog("SET LFOA:", popLevels, 0, 0, 1) {}
+  void Initialize() override;
+  int Accept() override;
+  SampleNumber InitialTime() override;
+};
+
+class UndoLevelsDialog : public FieldDialog {
+ public:
+  explicit UndoLevelsDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  char* Selection() override;
+  int Accept() override;
+  void AddFields() override;
+
+ private:
+  NumericField* levels = nullptr;
+};
+
+class WaveNoiseFloorDialog : public FieldDialog {
+ public:
+  WaveNoiseFloorDialog(char const* title, int popLevels)
+      : FieldDialog(popLevels, 0, 0), title(title) {}
+  ~WaveNoiseFloorDialog() override;
+  char* Selection() override;
+  int Accept() override;
+  void AddFields() override;
+  virtual unsigned short WaveNoiseFloor() const = 0;
+  virtual void WaveNoiseFloor(unsigned short code) = 0;
+
+ private:
+  char const* title;
+  ValueField* value = nullptr;
+  char* selection = nullptr;
+};
+
+class ProjectWaveNoiseFloorDialog : public WaveNoiseFloorDialog {
+ public:
+  explicit ProjectWaveNoiseFloorDialog(int popLevels)
+      : WaveNoiseFloorDialog("NOISE FLOOR:", popLevels) {}
+  int Accept() override;
+  unsigned short WaveNoiseFloor() const override;
+  void WaveNoiseFloor(unsigned short code) override;
+};
+
+class DefaultWaveNoiseFloorDialog : public WaveNoiseFloorDialog {
+ public:
+  explicit DefaultWaveNoiseFloorDialog(int popLevels)
+      : WaveNoiseFloorDialog("DEF NOISE FLOOR:", popLevels) {}
+  unsigned short WaveNoiseFloor() const override;
+  void WaveNoiseFloor(unsigned short code) override;
+};
+
+class RebuildWavesDialog : public SelectionDialog {
+ public:
+  explicit RebuildWavesDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  int Accept() override;
+  char* FormatString() override;
+  int InitialValue() override { return 0; }
+};
+
+class ForceStartupProjectDialog : public FieldDialog {
+ public:
+  explicit ForceStartupProjectDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  void Initialize() override;
+  int Accept() override;
+  void AddFields() override;
+
+ private:
+  NumericField* number = nullptr;
+};
+
+class DisableWaveformsDialog : public SelectionDialog {
+ public:
+  explicit DisableWaveformsDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  int Accept() override;
+  char* FormatString() override;
+  int InitialValue() override { return 0; }
+};

@@ -1,0 +1,172 @@
+#include "dialog/frame/BUSMainDialog.h"
+
+#include <new>
+
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "dialog/archive/ArchiveDialogs.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/disk/DiskDialogs.h"
+#include "dialog/edit/EditLocateDialogs.h"
+#include "dialog/frame/HiddenMenuItems.h"
+#include "dialog/frame/MainDialog.h"
+#include "dialog/frame/MenuDialog.h"
+#include "dialog/frame/MenuItem.h"
+#include "dialog/frame/MenuList.h"
+#include "dialog/settings/SettingsDialogs.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/frame/ValueField.h"
+#include "engine/QD6.h"
+#include "rembus/Display.h"
+
+namespace {
+
+constexpr unsigned kBackup = 93;
+constexpr unsigned kHash = 145;
+constexpr unsigned kMount = 394;
+constexpr unsigned kRestore = 411;
+constexpr unsigned kScanSCSI = 412;
+constexpr unsigned kUnmount = 444;
+
+bool Mounted() { return theQD6 != nullptr && theQD6->MountedFlag() != 0; }
+
+}  // namespace
+
+BUSMainDialog::BUSMainDialog(int popLevels) : FieldDialog(popLevels, 0, 0) { InitMenu(); }
+
+BUSMainDialog::~BUSMainDialog() {
+  // The group points into these lists.
+  if (M_ExpertItems == expert) M_ExpertItems = nullptr;
+  delete expert;
+  delete menu;
+  delete disk;
+  delete prefs;
+}
+
+void BUSMainDialog::InitMenu() {
+  MenuList* top = new (std::nothrow) MenuList("MAIN MENU:");
+  MenuList* d = new (std::nothrow) MenuList("MAIN/DISK MENU:");
+  MenuList* p = new (std::nothrow) MenuList("MAIN/PREFS MENU:");
+  if (top == nullptr || d == nullptr || p == nullptr) {
+    delete top;
+    delete d;
+    delete p;
+    Printf("NULL MAIN MENU!");
+    return;
+  }
+  menu = top;
+  disk = d;
+  prefs = p;
+  // A main screen's tree built earlier goes with that screen; its group is
+  // replaced, not deleted, here.
+  expert = new HiddenMenuItems(MORVU_expertFlag, 30);
+  M_ExpertItems = expert;
+
+  top->AddItem(new MountFilesystemMenuItem("MOUNT"));
+  top->AddItem(new BackupMenuItem("BACKUP"));
+  expert->Add(top, new SalvageBackupMenuItem("RECOVER BACKUPS"));
+  top->AddItem(new RestoreMenuItem("RESTORE"));
+  top->AddItem(new ExportMenuItem("EXPORT"));
+  top->AddItem(new ImportMenuItem("IMPORT"));
+  top->AddItem(new ShowDiskSpaceMenuItem("SHOW DISK SPACE"));
+  top->AddItem(new DeleteProjectMenuItem("DELETE PROJECT"));
+  top->AddItem(new ReclaimSpaceMenuItem("RECLAIM SPACE"));
+  top->AddItem(new EraseAllMenuItem("ERASE ALL DISKS"));
+  top->AddItem(new ScanSCSIMenuItem("SCAN SCSI BUS"));
+  top->AddItem(new MenuListMenuItem("DISK MENU", d));
+  top->AddItem(new MenuListMenuItem("PREFS MENU", p));
+  top->AddItem(new ConfigureDebugMenuItem("CONFIGURE DEBUG"));
+  top->AddItem(new SaveDebugMenuItem("SAVE DEBUG"));
+  top->AddItem(new SystemVersionMenuItem("SYSTEM INFO"));
+  top->AddItem(new UpdateSoftwareMenuItem("UPDATE SOFTWARE"));
+  top->AddItem(new InstallPreviousMenuItem("INSTALL PREV VER"));
+  top->AddItem(new ShutdownMenuItem("SHUTDOWN"));
+
+  d->AddItem(new InitDiskMenuItem("INIT DISK"));
+  d->AddItem(new CheckDiskMenuItem("CHECK DISK"));
+  d->AddItem(new RepairDiskMenuItem("REPAIR DISK"));
+  d->AddItem(new VerifyDisksMenuItem("VERIFY DISKS"));
+  d->AddItem(new CopyDisksMenuItem("CLONE MORVU DISK"));
+  d->AddItem(new ConfigureDisksMenuItem("DISK MODE"));
+  expert->Add(d, new ShowDefectListMenuItem("SHOW DEFECT LIST"));
+
+  p->AddItem(new ShowBackupSizeMenuItem("SHOW SIZE"));
+  p->AddItem(new ExportFileFormatMenuItem("EXPORT FORMAT"));
+  p->AddItem(new FillSilenceMenuItem("FILL SILENCE"));
+  p->AddItem(new ResampleAudioQualityMenuItem("REFORMAT QUALITY"));
+  p->AddItem(new WriteVerifyDVDMenuItem("WRITE VERIFY"));
+  expert->Add(p, new FileNameFormatMenuItem("FILE NAME FORMAT"));
+}
+
+void BUSMainDialog::AddFields() {
+  if (menu == nullptr) return;
+  int idx = menu->LastMenuIndex();
+  MenuItem* last = menu->Item(idx);
+  if (last == nullptr || last->ActiveFlag() == 0) {
+    menu->LastMenuIndex(0);
+    idx = 0;
+  }
+  AddField(new StaticField(0, 0, 0, menu->Name()));
+  value = new ValueField(1, 0, 1, 16, nullptr, menu->Raw2Active(idx), 1);
+  AddField(value);
+  for (int i = 0; i < menu->NumItems(); i++)
+    if (menu->Item(i)->ActiveFlag() != 0) value->AddValue(menu->Item(i)->Name());
+  value->FuncPtr(static_cast<FieldCallback>(&BUSMainDialog::AdjustName));
+}
+
+void BUSMainDialog::AdjustName(int v) {
+  if (v != 0 || theDisplay == nullptr) return;
+  theDisplay->Lcd()->WriteString(0, 1, Mounted() ? "UNMOUNT         " : "MOUNT           ", 1);
+}
+
+void BUSMainDialog::Refresh() {
+  FieldDialog::Refresh();
+  if (value != nullptr) AdjustName(value->Value());
+}
+
+int BUSMainDialog::Accept() {
+  if (menu == nullptr || value == nullptr) return Continue();
+  int const raw = menu->Active2Raw(value->Value());
+  MenuItem* item = menu->Item(raw);
+  if (item == nullptr) return Continue();
+  menu->LastMenuIndex(raw);
+  return item->Accept(PopLevels());
+}
+
+char* BUSMainDialog::Selection() {
+  char const* name = value != nullptr ? value->Name() : nullptr;
+  return const_cast<char*>(name);
+}
+
+unsigned BUSMainDialog::Swap(unsigned code) {
+  if (code == Buttons::UP) return Buttons::DOWN;
+  if (code == Buttons::DOWN) return Buttons::UP;
+  return code;
+}
+
+int BUSMainDialog::ButtonPress(unsigned button) {
+  button = Swap(button);
+  switch (button) {
+    case kBackup: theDialogManager->PushDialog(new BackupToDialog(0)); break;
+    case Buttons::CANCEL: return Continue();
+    case kHash:
+      if (theDialogManager->IsButtonPressed(Buttons::SHIFT) != 0)
+        theDialogManager->PushDialog(new OptionDialog(0));
+      return Continue();
+    case kMount:
+      if (!Mounted()) theDialogManager->PushDialog(new MountFilesystemDialog(0));
+      break;
+    case kRestore: theDialogManager->PushDialog(new RestoreFromDialog(0)); break;
+    case kScanSCSI: theDialogManager->PushDialog(new ScanSCSIDialog(0)); break;
+    case kUnmount:
+      if (Mounted()) theDialogManager->PushDialog(new MountFilesystemDialog(0));
+      break;
+    default: break;
+  }
+  return FieldDialog::ButtonPress(button);
+}
+
+int BUSMainDialog::ButtonRelease(unsigned button) {
+  return FieldDialog::ButtonRelease(Swap(button));
+}

@@ -1,0 +1,239 @@
+// The menu entries that look at the machine before they open their screen.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXSystem.h"
+#include "iface/BackgroundTaskManager.h"
+#include "control/inc/Controller.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/DialogSwitches.h"
+#include "dialog/disk/DiskDialogs.h"
+#include "dialog/edit/EditLocateDialogs.h"
+#include "dialog/frame/MenuList.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "dialog/settings/SettingsDialogs.h"
+#include "dialog/edit/VariSpeedDialog.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "iface/Grafix.h"
+#include "model/Prefs.h"
+#include "model/Project.h"
+#include "model/Region.h"
+#include "model/System.h"
+
+namespace {
+
+char const kDiskImages[] = "Disk Images";
+char const kTemplates[] = "Project Templates";
+
+::Prefs* CurrentPrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
+
+// A folder below the program's system folder on the system volume.
+struct SystemFolder {
+  char letter[8] = {};
+  char root[FileSystem::kPathSize] = {};
+  std::string dir;   // its system path
+  std::string path;  // with the drive letter
+  FileVolume* volume = nullptr;
+};
+
+bool FindSystemFolder(char const* folder, SystemFolder* f) {
+  if (theFileSystem == nullptr) return false;
+  char system[FileSystem::kPathSize] = {};
+  if (theFileSystem->GetSystemPath(f->letter, f->root, system, folder) != 0) return false;
+  f->dir = std::string(system) + "/" + folder;
+  f->path = std::string(f->letter) + ":" + f->dir;
+  f->volume = theFileSystem->GetVolume(f->path.c_str(), nullptr, true);
+  return f->volume != nullptr;
+}
+
+// The folder's entries in the volume's file list.
+CDList<CFileManagementData>* LoadList(SystemFolder const& f) {
+  f.volume->ClearFileListEntries();
+  f.volume->LoadFileListEntries((f.path + "/*.*").c_str(), 0, 0);
+  f.volume->SetFileListIter();
+  return theFileSystem->FileList(f.volume->VolumeID());
+}
+
+CDList<CFileManagementData>* LoadSystemFolder(char const* folder) {
+  SystemFolder f;
+  return FindSystemFolder(folder, &f) ? LoadList(f) : nullptr;
+}
+
+int CountEntries(CDList<CFileManagementData>* list) {
+  int entries = 0;
+  for (CFileManagementData* e = list != nullptr ? list->peekHead() : nullptr; e != nullptr;
+       e = list->next(e))
+    entries++;
+  return entries;
+}
+
+// Shows the message and waits for it to be closed.
+void Tell(char const* line1) {
+  if (theDialogManager == nullptr) return;
+  theDialogManager->PushDialog(new MessageDialog(line1, "PRESS ANY BUTTON", 0));
+  theDialogManager->ProcessDialog();
+}
+
+bool ProjectDefined(int number) {
+  if (theController == nullptr || theController->System() == nullptr ||
+      theController->System()->Projects() == nullptr)
+    return false;
+  Project const* project = theController->System()->Projects()->GetProject(number);
+  return project != nullptr && project->IsDefined();
+}
+
+}  // namespace
+
+Dialog* MORVU_BackgroundTaskBusy(int popLevels) {
+  if (theGrafix == nullptr || theGrafix->BackgroundTaskLCDOnFlag() == 0) return nullptr;
+  if (theBackgroundTaskManager == nullptr ||
+      theBackgroundTaskManager->Status() != BackgroundTaskManager::kFinished)
+    return new MessageDialog(" TASK RUNNING!  ", "   TRY LATER    ", popLevels);
+  theGrafix->BackgroundTaskLCDOnFlag(0);
+  theBackgroundTaskManager->Status(0);
+  return nullptr;
+}
+
+Dialog* ExportMenuItem::NewDialog() const {
+  if (theController != nullptr) theController->DriveSelectMode(0);
+  ::Prefs* prefs = CurrentPrefs();
+  if (MORVU_stationFlag == 0) {
+    if (prefs != nullptr) {
+      prefs->ExportRange(4);
+      theController->DirtyState(4);
+    }
+    return new ExportMenuDialog(PopLevels());
+  }
+  // A station exports whole tracks, asking the format only when the
+  // preferences leave it open.
+  if (prefs == nullptr) return new ExportToDialog(PopLevels());
+  prefs->ExportRange(3);
+  prefs->ExportType(0);
+  if (prefs->ExportFileFormat() == 2) return new ExportFormatDialog(PopLevels());
+  return new ExportToDialog(PopLevels());
+}
+
+Dialog* ImportMenuItem::NewDialog() const {
+  if (::Prefs* prefs = CurrentPrefs()) {
+    prefs->ImportDestination(MORVU_stationFlag != 0 ? 0 : 2);
+    theController->DirtyState(4);
+  }
+  return new ImportFromDialog(PopLevels());
+}
+
+Dialog* MakeImageMenuItem::NewDialog() const {
+  if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
+  return new MakeImageDialog(PopLevels());
+}
+
+Dialog* BurnAudioCDMenuItem::NewDialog() const {
+  if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
+  return new BurnFromDialog(PopLevels());
+}
+
+Dialog* FinalizeCDMenuItem::NewDialog() const {
+  if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
+  return new FinalizeCDDialog(PopLevels());
+}
+
+Dialog* BurnDVDCDMenuItem::NewDialog() const {
+  if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
+  return new SelectImgAndBurnDVDCDDialog(LoadSystemFolder(kDiskImages), PopLevels());
+}
+
+Dialog* DeleteImageFileMenuItem::NewDialog() const {
+  if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
+  return new ImageFileDeleteDialog(LoadSystemFolder(kDiskImages), PopLevels());
+}
+
+Dialog* DeleteProjectTemplatesMenuItem::NewDialog() const {
+  // Each template is a folder of the template folder.
+  if (CountEntries(LoadSystemFolder(kTemplates)) == 0)
+    return new MessageDialog(" NO FILES FOUND ", "PRESS ANY BUTTON", PopLevels());
+  return new DeleteSelectedTemplatesDialog(PopLevels());
+}
+
+Dialog* CreateProjectMenuItem::NewDialog() const { return M_NewProjectDialog(PopLevels()); }
+
+Dialog* M_NewProjectDialog(int popLevels) {
+  ::Prefs* prefs = CurrentPrefs();
+  if (prefs == nullptr) return new CreateProjectDialog(1, popLevels);
+  char const* name = prefs->NewProjectTemplate();
+  bool const ask = prefs->SettingsAsk() != 0;
+  if (!ask && (std::strcmp(name, ::Prefs::kDefaultSettings) == 0 ||
+               std::strcmp(name, ::Prefs::kCurrentSettings) == 0)) {
+    theController->NewProjectTemplate(name);
+    return new CreateProjectDialog(1, popLevels);
+  }
+  SystemFolder templates;
+  if (!FindSystemFolder(kTemplates, &templates)) return new CreateProjectDialog(1, popLevels);
+  int const device = theFileSystem->GetSystemDeviceID();
+  int const host = theFileSystem->GetSystemDeviceBeID();
+  MoDirExplorer* explorer = host > 0 ? theFileSystem->BootExplr(host) : nullptr;
+  bool error = false;
+  if (explorer != nullptr && explorer->InitExplorer(templates.dir.c_str(), templates.root, host,
+                                                    templates.volume, 1) == 0) {
+    if (theFileSystem->GetSystemDeviceVolName() != nullptr)
+      explorer->DeviceName(theFileSystem->GetSystemDeviceVolName());
+    explorer->BeOSdeviceID(host);
+    explorer->DeviceID(device);
+    if (!ask) {
+      std::string const file = templates.path + "/" + name;
+      if (!theFileSystem->IsFile(file.c_str(), 0)) {
+        Printf("Error: project template %s is missing", file.c_str());
+        error = true;
+        Tell("MISSING TEMPLATE");
+      } else if (!theController->IsValidProjectTemplate(file.c_str())) {
+        error = true;
+        Tell("INVALID TEMPLATE");
+      }
+    }
+  } else {
+    explorer = nullptr;
+  }
+  if (!ask && !error) {
+    theController->NewProjectTemplate(name);
+    if (explorer != nullptr) {
+      explorer->SelectFile(name, MoDirExplorer::kAnyKind);
+      explorer->InitSave();
+    }
+    return new CreateProjectDialog(1, popLevels);
+  }
+  // The user chooses: the folder's templates and the two settings.
+  CDList<CFileManagementData>* list = LoadList(templates);
+  if (ProjectDefined(prefs->CurProject()))
+    theFileSystem->AddEntry(list, (templates.dir + "/" + ::Prefs::kCurrentSettings).c_str(), 0, 0,
+                            0, 2, 0, 2);
+  theFileSystem->AddEntry(list, (templates.dir + "/" + ::Prefs::kDefaultSettings).c_str(), 0, 0, 0,
+                          2, 0, 2);
+  if (explorer != nullptr) {
+    explorer->TraverseList(true);
+    explorer->SelectFirstFile(MoDirExplorer::kAnyKind);
+  }
+  return new SelectProjectTemplateDialog(*list, explorer, popLevels);
+}
+
+Dialog* VariSpeedMenuItem::NewDialog() const { return NewVariSpeedDialog(PopLevels()); }
+
+Dialog* FreeRamMenuItem::NewDialog() const {
+  unsigned long const bytes = RTXMemory::AvailableMemory();
+  Printf("%dK free memory", static_cast<int>(bytes / 1024));
+  char size[32] = {};
+  FileSystem::SizeString(size, static_cast<long long>(bytes));
+  char line0[32];
+  char line1[32];
+  std::snprintf(line0, sizeof line0, "FREE RAM:  %.20s", size);
+  std::snprintf(line1, sizeof line1, "# REGIONS: %5.5d", Region::GlobalCount());
+  return new MessageDialog(line0, line1, PopLevels());
+}
+
+int KeylogMenuItem::Accept() {
+  if (List() != nullptr) List()->LastMenuIndex(0);
+  return MenuListMenuItem::Accept();
+}

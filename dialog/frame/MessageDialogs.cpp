@@ -1,0 +1,209 @@
+#include "dialog/frame/MessageDialogs.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "MorvuSwitches.h"
+#include "RTXSystem.h"
+#include "RTXTask.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
+#include "rembus/Display.h"
+
+namespace {
+
+char* Copy(char const* text) {
+  if (text == nullptr) text = "";
+  size_t const n = std::strlen(text) + 1;
+  char* copy = new char[n];
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+void Show(char const* line0, char const* line1) {
+  if (theDisplay == nullptr) return;
+  LCD* lcd = theDisplay->Lcd();
+  lcd->Clear();
+  lcd->WriteString(0, 0, line0, 1);
+  lcd->WriteString(0, 1, line1, 1);
+}
+
+}  // namespace
+
+void TimeoutDialog::Initialize() {
+  TwoLineDialog::Initialize();
+  CursorOff();
+}
+
+int TimeoutDialog::Tick() {
+  if (ticksLeft == 0) return Complete();
+  ticksLeft--;
+  return Continue();
+}
+
+MessageTimeoutDialog::MessageTimeoutDialog(char const* l0, char const* l1, int popLevels, int ticks)
+    : TimeoutDialog(popLevels, ticks), line0(Copy(l0)), line1(Copy(l1)) {}
+
+MessageTimeoutDialog::~MessageTimeoutDialog() {
+  delete[] line0;
+  delete[] line1;
+}
+
+void MessageTimeoutDialog::Initialize() {
+  TimeoutDialog::Initialize();
+  Refresh();
+}
+
+void MessageTimeoutDialog::Refresh() {
+  Dialog::Refresh();
+  Show(line0, line1);
+}
+
+MessageDialog::MessageDialog(char const* l0, char const* l1, int popLevels)
+    : TwoLineDialog(popLevels, 0, 0), line0(Copy(l0)), line1(Copy(l1)) {}
+
+MessageDialog::~MessageDialog() {
+  delete[] line0;
+  delete[] line1;
+}
+
+void MessageDialog::Initialize() {
+  TwoLineDialog::Initialize();
+  Refresh();
+}
+
+int MessageDialog::Tick() {
+  if (theDialogManager != nullptr && theDialogManager->CancelMessageDialogFlag() != 0) {
+    theDialogManager->CancelMessageDialogFlag(0);
+    return Complete();
+  }
+  return Continue();
+}
+
+void MessageDialog::Refresh() {
+  Dialog::Refresh();
+  CursorOff();
+  Show(line0, line1);
+}
+
+void MessageDialog::Line0(char const* text) {
+  delete[] line0;
+  line0 = Copy(text);
+}
+
+void MessageDialog::Line1(char const* text) {
+  delete[] line1;
+  line1 = Copy(text);
+}
+
+WarningDialog::WarningDialog(char const* l0, char const* l1, int* answer, int popLevels)
+    : TwoLineDialog(popLevels, 0, 0), answer(answer), line0(Copy(l0)), line1(Copy(l1)) {}
+
+WarningDialog::~WarningDialog() {
+  delete[] line0;
+  delete[] line1;
+}
+
+void WarningDialog::Initialize() {
+  TwoLineDialog::Initialize();
+  if (answer != nullptr) *answer = 1;
+  Refresh();
+}
+
+int WarningDialog::ButtonPress(unsigned code) {
+  switch (code) {
+    case Buttons::ENTER: return Dialog::Accept();
+    case Buttons::CANCEL:
+      if (answer != nullptr) *answer = -1;
+      return Complete();
+    case Buttons::MENUPREV: return Continue();
+    default:
+      // Transport keys and foot switches still work; nothing else closes it.
+      return Dialog::ButtonPress(code);
+  }
+}
+
+void WarningDialog::Refresh() {
+  Dialog::Refresh();
+  CursorOff();
+  Show(line0, line1);
+}
+
+void WarningDialog::Line0(char const* text) {
+  delete[] line0;
+  line0 = Copy(text);
+}
+
+void WarningDialog::Line1(char const* text) {
+  delete[] line1;
+  line1 = Copy(text);
+}
+
+TextDialog::TextDialog(char const** lines, int) : TwoLineDialog(0, 0, 0), lines(lines) {
+  while (lines != nullptr && lines[count] != nullptr) count++;
+}
+
+void TextDialog::Initialize() {
+  TwoLineDialog::Initialize();
+  Refresh();
+}
+
+int TextDialog::ButtonPress(unsigned code) {
+  switch (code) {
+    case Buttons::REWIND_FP:
+    case Buttons::UP:
+    case Buttons::LEFT:
+      if (top > 0) {
+        top--;
+        Refresh();
+      }
+      return Continue();
+    case Buttons::FASTFWD_FP:
+    case Buttons::DOWN:
+    case Buttons::RIGHT:
+      if (top < count - 2) {
+        top++;
+        Refresh();
+      }
+      return Continue();
+    case Buttons::MENUESC_FP:
+    case Buttons::CANCEL: return Cancel();
+    default: return Dialog::ButtonPress(code);
+  }
+}
+
+void TextDialog::Refresh() {
+  Dialog::Refresh();
+  CursorOff();
+  char const* first = top < count ? lines[top] : "";
+  char const* second = top + 1 < count ? lines[top + 1] : "";
+  Show(first, second);
+}
+
+namespace {
+
+void QuitTheProgram() { RTXSystem::Quit(); }
+std::atomic<LoopForeverDialog::QuitFunction> M_quit{QuitTheProgram};
+
+}  // namespace
+
+void LoopForeverDialog::Quit(QuitFunction quit) {
+  M_quit.store(quit != nullptr ? quit : QuitTheProgram);
+}
+
+int LoopForeverDialog::ButtonPress(unsigned code) {
+  bool const quit =
+      theDialogManager != nullptr &&
+      (MORVU_stationFlag != 0 ? theDialogManager->IsButtonPressed(Buttons::MENUPREV) != 0
+                              : theDialogManager->IsButtonPressed(1) != 0 &&
+                                    theDialogManager->IsButtonPressed(2) != 0);
+  (void)code;
+  if (!quit) return Continue();
+  if (theDisplay != nullptr) {
+    theDisplay->Lcd()->CenterString(0, "That's all", 1, 1);
+    theDisplay->Lcd()->CenterString(1, "Folks!", 1, 1);
+  }
+  RTXTask::Sleep(kQuitDelayTicks);
+  M_quit.load()();
+  return Continue();
+}

@@ -1,0 +1,93 @@
+// Two-line screens that tell the user something and go away.
+#pragma once
+
+#include "dialog/frame/Dialog.h"
+
+// Closes itself on the (ticks + 1)-th tick after it was pushed.
+class TimeoutDialog : public TwoLineDialog {
+ public:
+  TimeoutDialog(int popLevels, int ticks) : TwoLineDialog(popLevels, 0, 0), ticksLeft(ticks) {}
+  void Initialize() override;
+  int Tick() override;
+
+ private:
+  int32_t ticksLeft;
+};
+
+// A message that any key closes, and the timeout closes too.
+class MessageTimeoutDialog : public TimeoutDialog {
+ public:
+  MessageTimeoutDialog(char const* line0, char const* line1, int popLevels, int ticks);
+  ~MessageTimeoutDialog() override;
+  void Initialize() override;
+  int ButtonPress(unsigned) override { return Complete(); }
+  void Refresh() override;
+
+ private:
+  char* line0;
+  char* line1;
+};
+
+// A message that any key closes; another task closes it through the dialog
+// manager's cancel-message flag.
+class MessageDialog : public TwoLineDialog {
+ public:
+  MessageDialog(char const* line0, char const* line1, int popLevels);
+  ~MessageDialog() override;
+  void Initialize() override;
+  int ButtonPress(unsigned) override { return Complete(); }
+  int Tick() override;
+  void Refresh() override;
+  void Line0(char const* text);
+  void Line1(char const* text);
+
+ private:
+  char* line0;
+  char* line1;
+};
+
+// A warning answered with ENTER (answer 1) or CANCEL (answer -1); the
+// caller reads its variable once the dialog is gone.
+class WarningDialog : public TwoLineDialog {
+ public:
+  WarningDialog(char const* line0, char const* line1, int* answer, int popLevels);
+  ~WarningDialog() override;
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  void Refresh() override;
+  void Line0(char const* text);
+  void Line1(char const* text);
+
+ private:
+  int* answer;
+  char* line0;
+  char* line1;
+};
+
+// Lines (ended by a null pointer, not copied) scrolled two at a time.
+class TextDialog : public TwoLineDialog {
+ public:
+  TextDialog(char const** lines, int unused);
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  void Refresh() override;
+  int TopLine() const { return top; }
+
+ private:
+  char const** lines;
+  int count = 0;
+  int top = 0;
+};
+
+// The last screen before switching off: no key closes it. TRACK 1 and
+// TRACK 2 held together end the program.
+class LoopForeverDialog : public MessageDialog {
+ public:
+  static constexpr int kQuitDelayTicks = 145;
+  using QuitFunction = void (*)();
+  LoopForeverDialog(char const* line0, char const* line1, int popLevels)
+      : MessageDialog(line0, line1, popLevels) {}
+  int ButtonPress(unsigned code) override;
+  // How the program ends (the runtime's quit unless replaced).
+  static void Quit(QuitFunction quit);
+};

@@ -1,0 +1,103 @@
+#include "dialog/system/SystemCheckDialog.h"
+
+#include <cstdio>
+
+#include "ContCommand.h"
+#include "Controller.h"
+#include "RTXDebug.h"
+#include "dialog/disk/MountProcedure.h"
+#include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
+#include "engine/QD6.h"
+#include "file/ra2424/SoundDataDestructor.h"
+#include "file/ra2424/TrackManager.h"
+#include "file/ra2424/VolumeManager.h"
+#include "file/scsi/ScsiManager.h"
+
+namespace {
+
+// The track library's volume manager loop period.
+constexpr unsigned long kVolumeLoopMs = 5000;
+
+int (*M_firstUseDisks)() = nullptr;
+
+}  // namespace
+
+void SystemCheckDialog::FirstUseDisksHook(int (*initialise)()) { M_firstUseDisks = initialise; }
+
+int SystemCheckDialog::Tick() {
+  if (delayTicks > 0) {
+    delayTicks--;
+    return Continue();
+  }
+  if (askRunWithout != 0) {
+    if (theDialogManager->IsButtonPressed(Buttons::STOP) != 0 ||
+        theDialogManager->IsButtonPressed(Buttons::STOP_FP) != 0) {
+      char line[24];
+      std::snprintf(line, sizeof line, "%sED? ", DIALOG_mountName);
+      bool const without = Confirm("RUN WITHOUT DISKS", line, 0, "NO", "YES") == 1 &&
+                           Confirm("ARE YOU SURE?", 0, "NO", "YES") == 1;
+      mountDisks = without ? 0 : 1;
+      if (without) Printf("SystemCheckDialog: running without disks");
+    }
+    askRunWithout = 0;
+  }
+  if (firstTick != 0) {
+    firstTick = 0;
+    return Continue();
+  }
+  if (accepted == 0) {
+    accepted = 1;
+    return Accept();
+  }
+  return Continue();
+}
+
+// The track library finds the foreign disks once, then lets the SCSI
+// disks go again before the recorder mounts its own.
+void SystemCheckDialog::ScanForeignVolumes() {
+  BlinkOpBlock busy(this, "    SCANNING    ");
+  CMutexHold life(TrackLibraryLife::Lock());
+  if (TrackLibraryLife::Closed()) return;  // the program is quitting
+  Printf("Init for RA2424 volumes");
+  ScsiManager::Init();
+  gVolumeManager = VolumeManager::Creator(kVolumeLoopMs);
+  gVolumeManager->DetectVolumes();
+  trackMan = Global<TrackManager>::GlobalPointer();
+  Global<SoundDataDestructor>::GlobalPointer()->Start();
+  trackMan->Start();
+  gVolumeManager->Terminate();
+  gVolumeManager->DismountSCSIVolumes();
+}
+
+int SystemCheckDialog::Accept() {
+  theDialogManager->ResetPriority();
+  theController->Nothing();
+  ScanForeignVolumes();
+  int status = 0;
+  if (mountDisks != 0 && QD6_FakeFlag == 0) {
+    status = CommonMount(0);
+    // A new machine's blank disks are made ready to record on first use.
+    if (status != 0 && M_firstUseDisks != nullptr && M_firstUseDisks() > 0) status = CommonMount(0);
+  }
+  int const result = CommonAfterMount(status, 0, 0, 1);
+  ContFunctionCommand complete("StartupComplete", [] {
+    theController->StartupComplete(1);
+    Printf("SystemCheckDialog: Startup complete!");
+    // The analog I/O, unmuted only now that start-up is complete.
+    if (theQD6 != nullptr) theQD6->ConfigureIO();
+    return 0;
+  });
+  theController->SendCommand(&complete, 0);
+  if (QD6_FakeFlag != 0) {
+    theDialogManager->PushDialog(new HardwareInitFailedDialog(PopLevels() + 1));
+    return Continue();
+  }
+  return result;
+}
+
+int HardwareInitFailedDialog::ButtonPress(unsigned code) {
+  if (code == Buttons::SHIFT) return Continue();
+  return MessageDialog::ButtonPress(code);
+}

@@ -1,0 +1,921 @@
+#include "file/filelib/audio/Fat32Volume.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ErrorCodes.h"
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "RTXTime.h"
+#include "file/filelib/audio/BootSector.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/codepage/CodePage.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/audio/FAT.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileImage.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/scsi/SCSICommand.h"
+#include "file/scsi/SCSI.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/Entry.h"
+#include "platform/storage/HostPaths.h"
+#include "platform/storage/Volume.h"
+
+namespace {
+
+// The folder of a host drive, as a system path.
+std::string DefaultHostRoot(int id) {
+  switch (id) {
+    case FileSystem::kFloppyID: return "/boot/floppy";
+    case FileSystem::kBootID:
+    case FileSystem::kNetworkID: return "/boot";
+    default: return std::string("/") + FileSystem::VolumeToLetter(id);
+  }
+}
+
+}  // namespace
+
+Fat32Volume::Fat32Volume(int id, int) : FileVolume(id) {
+  match.UseLongName(1);
+  if (!IsHostDrive()) return;
+  hostRoot = DefaultHostRoot(id);
+  if (id == FileSystem::kBootID) {
+    std::string const root = platform::HostPaths::Root();
+    std::snprintf(volumeName, sizeof volumeName, "%s", root.substr(root.rfind('/') + 1).c_str());
+  }
+  GetCapacity();
+}
+
+Fat32Volume::~Fat32Volume() {
+  Unmount(1);
+  ClearFileListEntries();
+}
+
+void Fat32Volume::AttachHostFolder(char const* systemRoot, char const* name) {
+  if (!IsHostDrive() || systemRoot == nullptr) return;
+  std::string const root = platform::HostPaths::Normalize(systemRoot);
+  // Only an absolute folder of the recorder's name space can be a drive's
+  // folder; "/dev" is the device registry's.
+  if (root.empty() || root[0] != '/' || root == "/dev" || root.rfind("/dev/", 0) == 0) return;
+  hostRoot = root;
+  std::snprintf(volumeName, sizeof volumeName, "%s", name != nullptr ? name : "");
+}
+
+int Fat32Volume::HostPath(char const* rest, std::string* systemPath) const {
+  if (!IsHostDrive()) return ERR_NO_VOLUME;
+  if (rest == nullptr || systemPath == nullptr) return B_BAD_VALUE;
+  std::string path(rest);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::string relative = path;
+  if (!path.empty() && path[0] == '/') {
+    if (path == hostRoot || path.compare(0, hostRoot.size() + 1, hostRoot + "/") == 0)
+      relative = path.substr(std::min(path.size(), hostRoot.size() + 1));
+    else
+      relative = path.substr(1);
+    // "//x" and the like: still relative to the drive's folder.
+    while (!relative.empty() && relative[0] == '/') relative.erase(0, 1);
+  }
+  std::string resolved;
+  status_t const status = platform::HostPaths::Resolve(hostRoot, relative, &resolved);
+  if (status != B_OK) {
+    Printf("Volume(FAT32): refused path %X:%s\n", static_cast<int>(volumeID), rest);
+    return status;
+  }
+  *systemPath = resolved;
+  return 0;
+}
+
+// ---- geometry -----------------------------------------------------------------------------
+
+unsigned long Fat32Volume::BytesPerCluster() const {
+  if (bootSector == nullptr) return 0x20000;
+  // The allocation unit: a whole metacluster on metacluster volumes.
+  return bootSector->BytesPerCluster() * bootSector->MetaClusters();
+}
+
+int Fat32Volume::AudioMegaCount() const { return HasAudioMegaClusters() ? 3 : 1; }
+
+bool Fat32Volume::HasAudioMegaClusters() const {
+  return bootSector != nullptr && std::strncmp(bootSector->OEMName(), "DUZERE", 6) == 0;
+}
+
+bool Fat32Volume::IsNativeBWAV() const {
+  return bootSector != nullptr && (bootSector->MetaClusters() >= 2 || HasAudioMegaClusters());
+}
+
+bool Fat32Volume::IsRFSAligned() const {
+  return bootSector != nullptr && bootSector->RFSAlignedFlag();
+}
+
+unsigned long Fat32Volume::SamplesPerCluster() const {
+  int const ratio = FileSystem::ByteRatio();
+  if (ratio <= 0) return 0;
+  return BytesPerAudioCluster() / static_cast<unsigned long>(ratio);
+}
+
+unsigned long Fat32Volume::UnusedBytesPerCluster() const {
+  return BytesPerAudioCluster() -
+         SamplesPerCluster() * static_cast<unsigned long>(FileSystem::ByteRatio());
+}
+
+void Fat32Volume::Dump() const {
+  Printf("\nFILE VOLUME\n");
+  Printf("%-20s = %04xH\n", "VolumeID", static_cast<unsigned>(volumeID));
+  if (bootSector != nullptr) bootSector->Dump();
+  if (root != nullptr) root->Dump();
+  if (table != nullptr) table->Dump(0, 0, nullptr, true);
+}
+
+// ---- mounting -----------------------------------------------------------------------------------
+
+int Fat32Volume::MountSCSI() {
+  unsigned const id = static_cast<unsigned>(volumeID);
+  int status = SCSI::WaitForDevice(id, 30 * 1000000LL, 0, 1);
+  if (status != 0 && status != ERR_WAITING_FOR_MEDIA)
+    PrintError(status, "Volume(FAT32) Mount: Error waiting for device");
+  if (status != 0) return status;
+  unsigned long blocks = 0;
+  unsigned short sectorSize = 512;
+  int type = -1;
+  int tags = 0;
+  status = SCSI::CheckDrive(id, &blocks, &sectorSize, &type, &tags);
+  PrintError(status, "Volume(FAT32) Mount: Error checking drive");
+  if (status != 0) return status;
+  SCSIDevice* device = SCSI::Device(id);
+  if (type == SCSIDevice::kOptical && device != nullptr && !device->IsDVD_RAM() &&
+      !device->IsBD_RE() && !device->IsHDMasqueradingAsDVD()) {
+    Printf("Volume(FAT32): Skip mount of invalid DVD media on %x\n", static_cast<unsigned>(id));
+    return ERR_INVALID_BOOT;
+  }
+  int locked = 0;
+  status = SCSI::LockDisk(id, &locked, 1);
+  PrintError(status, "Volume(FAT32) Mount: Error locking disk");
+  if (status != 0) return status;
+  status = BootSector::Read(volumeID, &bootSector, sectorSize);
+  if (status == 0 && (bootSector == nullptr || !bootSector->IsValid())) status = ERR_INVALID_BOOT;
+  PrintError(status, "Volume(FAT32) Mount: Error reading boot sector");
+  if (status != 0) return status;
+  unsigned long const clusters =
+      bootSector->TotalSectors() / static_cast<unsigned long>(bootSector->SectorsPerCluster());
+  if (clusters > 0x0FFFFFFF) {
+    Printf("***MOUNT: DISK IS TOO BIG: %08lxh CLUSTERS!\n", clusters);
+    FILESCSI_driveTooLargeFlag = 1;
+  }
+  status = NewFAT(0);
+  if (status == 0) status = table->Read();
+  PrintError(status, "Volume(FAT32) Mount: Error reading FAT");
+  if (status != 0) return status;
+  root = new (std::nothrow) Directory(this, nullptr, nullptr, 0);
+  status = root != nullptr ? root->Read() : ERR_NO_MEMORY;
+  PrintError(status, "Volume(FAT32) Mount: Error reading root directory");
+  return status;
+}
+
+int Fat32Volume::Mount(int force) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (FileSystem::IsDOSHardDrive(volumeID)) {
+    Printf("Volume(FAT32): Skip mount of BeOS volume %x\n", static_cast<unsigned>(volumeID));
+    return 0;
+  }
+  if (force) {
+    Unmount(1);
+    mountCount = 0;
+  }
+  if (FileSystem::IsFloppy(volumeID)) {
+    // The floppy is mounted by the platform's "dos" file system; this
+    // platform has no floppy drive to mount.
+    return floppyMounted ? 0 : -1;
+  }
+  int status = 0;
+  if (mountCount == 0) status = MountSCSI();
+  GetCapacity();
+  if (status != 0) {
+    Unmount(1);
+    return status;
+  }
+  ++mountCount;
+  // The record-file-size setting does not exist yet: the 2 GB limit.
+  maxFileSize = kDefaultMaxFileSize;
+  if (bootSector != nullptr && !IsHostDrive()) {
+    unsigned long blocks = 0;
+    unsigned short sectorSize = bootSector->BytesPerSector();
+    int type = -1, tags = 0;
+    if (SCSIDevice* device = SCSI::Device(static_cast<unsigned>(volumeID)))
+      device->VolumeLabel(bootSector->VolumeLabel());
+    if (SCSI::CheckDrive(static_cast<unsigned>(volumeID), &blocks, &sectorSize, &type, &tags) == 0)
+      SCSI::SetDriveParameters(static_cast<unsigned>(volumeID), BytesPerCluster(), sectorSize, 0,
+                               tags, AudioMegaCount());
+  }
+  return 0;
+}
+
+int Fat32Volume::NewFAT(int noRecovery) {
+  delete table;
+  table = nullptr;
+  recoveryFlag =
+      theFileSystem != nullptr && theFileSystem->IsAudioVolume(volumeID) && noRecovery == 0 ? 1 : 0;
+  if (bootSector == nullptr || bootSector->FATVersion() < 0 || bootSector->FATVersion() > 3)
+    return ERR_NO_MEMORY;
+  table = ::FAT::Create(this, recoveryFlag != 0);
+  return table != nullptr ? 0 : ERR_NO_MEMORY;
+}
+
+int Fat32Volume::Initialize(char const* label, unsigned short sectorSize) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  Unmount(1);
+  if (IsHostDrive()) return ERR_NO_VOLUME;
+  unsigned const id = static_cast<unsigned>(volumeID);
+  int locked = 0;
+  int status = SCSI::LockDisk(id, &locked, 1);
+  PrintError(status, "Volume(FAT32) Init: Error locking disk");
+  if (status == 0) {
+    status = BootSector::Read(volumeID, &bootSector, sectorSize);
+    if (status == 0 && (bootSector == nullptr || !bootSector->IsValid())) {
+      Printf("Volume(FAT32) Init: Failed due to invalid boot sector!\n");
+      status = ERR_INVALID_BOOT;
+    }
+  }
+  if (status == 0) status = WriteEmptyTables();
+  if (status == 0) status = WriteEmptyRoot(label);
+  Unmount(1);
+  if (locked) SCSI::UnlockDisk(id, 1);
+  // The empty structures are read back by a mount, which holds the lock
+  // from here on; the drive's defects are then marked in its table.
+  if (status == 0) status = Mount(1);
+  if (status == 0 && FILESCSI_defectsFlag) {
+    MarkDefects();
+    status = table->Write();
+  }
+  if (status != 0) Unmount(1);
+  return status;
+}
+
+void Fat32Volume::MarkDefects() {
+  unsigned const id = static_cast<unsigned>(volumeID);
+  ReadDefectsSCSI defects(1, 1, 1, kDefectRoom);
+  if (SCSI::Do(id, &defects) != 0) return;
+  int const count = std::min(defects.LogicalDefectCount(), kDefectRoom);
+  Printf("ID=%d: %04xH primary+grown defects found\n", volumeID, count);
+  // Sectors of one cluster of the table's numbering.
+  unsigned long const perCluster =
+      static_cast<unsigned long>(bootSector->SectorsPerCluster()) * bootSector->MetaClusters();
+  for (int i = 0; i < count; ++i) {
+    unsigned long const lba = defects.LogicalDefect(i);
+    if (lba < bootSector->FirstDataSector()) {
+      Printf("%04xH: LBA=%08lxH (system area)\n", i, lba);
+      continue;
+    }
+    unsigned long const cluster = table->LogicalCluster(lba / perCluster);
+    if (!table->IsValidCluster(cluster)) {
+      Printf("%04xH: LBA=%08lxH Cluster=%06lxH (invalid cluster: suspect LBA?)\n", i, lba, cluster);
+      continue;
+    }
+    if (table->NextCluster(cluster) == table->BadValue()) continue;
+    table->SetNextCluster(cluster, table->BadValue());
+    table->SetPrevCluster(cluster, table->BadValue());
+  }
+  Printf("ID=%d: %04lxH clusters marked as bad\n", volumeID, table->BadClusterCount());
+}
+
+namespace {
+
+// Entries 0 and 1 of an empty table: end marks, the first byte the media
+// descriptor.
+void PutFirstEntries(unsigned char* table, int version, unsigned char media) {
+  int const bytes = version == 0 ? 3 : version == 1 ? 4 : version == 2 ? 5 : 8;
+  std::memset(table, 0xFF, static_cast<size_t>(bytes));
+  if (version == 3) table[3] = table[7] = 0x0F;
+  table[0] = media;
+}
+
+void Put32(unsigned char* p, unsigned long v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+constexpr unsigned long kLastValue32 = 0x0FFFFFFF;
+constexpr unsigned kZeroChunkSectors = 256;
+
+}  // namespace
+
+int Fat32Volume::WriteEmptyTables() {
+  ::BootSector* boot = bootSector;
+  unsigned const ss = boot->BytesPerSector();
+  unsigned long const perFAT = boot->SectorsPerFAT();
+  int const version = boot->FATVersion();
+  std::vector<unsigned char> first(ss, 0);
+  PutFirstEntries(first.data(), version, boot->MediaDescriptor());
+  if (version == 3) {
+    // The root folder's chain: the raw clusters of the first allocation
+    // unit, linked in order.
+    unsigned const n = boot->MetaClusters();
+    for (unsigned i = 0; i < n; ++i)
+      Put32(first.data() + 4 * (2 + i), i + 1 == n ? kLastValue32 : 3 + i);
+  }
+  std::vector<unsigned char> zeros(static_cast<size_t>(kZeroChunkSectors) * ss, 0);
+  for (int copy = 0; copy < 2; ++copy) {
+    unsigned long const start = boot->FirstFATSector(copy);
+    // The first sector last: a copy is valid only once it is whole.
+    for (unsigned long s = 1; s < perFAT;) {
+      unsigned const count =
+          static_cast<unsigned>(std::min<unsigned long>(kZeroChunkSectors, perFAT - s));
+      int const status = WriteSectors(zeros.data(), start + s, count);
+      if (status != 0) return status;
+      s += count;
+    }
+    int const status = WriteSectors(first.data(), start, 1);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+int Fat32Volume::WriteEmptyRoot(char const* label) {
+  ::BootSector* boot = bootSector;
+  unsigned const ss = boot->BytesPerSector();
+  unsigned long start = 0, sectors = 0;
+  int status = 0;
+  if (boot->RootDirFixedFlag()) {
+    start = boot->FirstDirSector();
+    sectors = boot->RootDirSectors();
+  } else {
+    boot->RootDirCluster(2);
+    status = boot->UpdateSector(0);
+    if (status != 0) return status;
+    start = boot->MapCluster(2);
+    sectors = static_cast<unsigned long>(boot->SectorsPerCluster()) * boot->MetaClusters();
+  }
+  std::vector<unsigned char> buffer(static_cast<size_t>(kZeroChunkSectors) * ss, 0);
+  if (label != nullptr && label[0] != 0) {
+    // The label entry: the first 8 characters as the name, the rest as the
+    // extension, as the boot sector holds it (upper case).
+    unsigned char* entry = buffer.data();
+    char field[12];
+    FileSystem::TextCopy(field, label, 11);
+    std::memcpy(entry, field, 11);
+    entry[11] = 0x08;
+    unsigned short const time = RTXTime::GetDOSTime(nullptr);
+    unsigned short const date = RTXTime::GetDOSDate(nullptr);
+    entry[22] = static_cast<unsigned char>(time);
+    entry[23] = static_cast<unsigned char>(time >> 8);
+    entry[24] = static_cast<unsigned char>(date);
+    entry[25] = static_cast<unsigned char>(date >> 8);
+  }
+  for (unsigned long s = 0; s < sectors;) {
+    unsigned const count =
+        static_cast<unsigned>(std::min<unsigned long>(kZeroChunkSectors, sectors - s));
+    status = WriteSectors(buffer.data(), start + s, count);
+    if (status != 0) return status;
+    if (s == 0) std::memset(buffer.data(), 0, 32);
+    s += count;
+  }
+  if (!boot->RootDirFixedFlag()) {
+    // Allocation units free after the root folder; the next free one.
+    unsigned long const units = boot->NumClusters() / boot->MetaClusters();
+    status = boot->UpdateFreeSpace(units > 3 ? units - 3 : 0, 3);
+  }
+  return status;
+}
+
+int Fat32Volume::TransferSystem(char const* path) {
+  if (path == nullptr) return 0;
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "System[%c]", DriveLetter());
+  if (theFileSystem == nullptr) return ERR_NO_VOLUME;
+  FileImage images[FileImage::kSystemFileCount];
+  char file[FileSystem::kPathSize];
+  std::snprintf(file, sizeof file, "%s\\%s", path, FileImage::Fname(1));
+  int status = theFileSystem->LoadFile(file, &images[1]);
+  if (status == 0) {
+    std::snprintf(file, sizeof file, "%s\\%s", path, FileImage::Fname(0));
+    status = theFileSystem->LoadFile(file, &images[0]);
+  }
+  bool readHere = false;
+  if (status == 0) status = HoldBootSector(&readHere);
+  if (status == 0 && static_cast<unsigned>(images[0].BlockCount()) >
+                         bootSector->ReservedSectors() * (bootSector->BytesPerSector() / 512u)) {
+    Printf("%s: [load] loadSectors=%xH bootRes=%xH [DISK FULL?]\n", prefix,
+           static_cast<unsigned>(images[0].BlockCount()), bootSector->ReservedSectors());
+    status = ERR_DISK_FULL;
+  }
+  if (status == 0) {
+    status = TransferSystem(images);
+  } else {
+    Printf("%s: sysPath=[%s] fname=%s Transfer failed [%s]\n", prefix, path, file,
+           ErrorText(status));
+  }
+  if (readHere) Unmount(1);
+  return status;
+}
+
+int Fat32Volume::HoldBootSector(bool* readHere) {
+  *readHere = false;
+  if (bootSector != nullptr) return 0;
+  if (IsHostDrive()) return ERR_NO_VOLUME;
+  unsigned long blocks = 0, length = 0;
+  int status = SCSI::GetDriveSize(static_cast<unsigned>(volumeID), &blocks, &length);
+  if (status != 0) return status;
+  status = BootSector::Read(volumeID, &bootSector, static_cast<unsigned short>(length));
+  if (status == 0 && (bootSector == nullptr || !bootSector->IsValid())) status = ERR_INVALID_BOOT;
+  if (status != 0) {
+    delete bootSector;
+    bootSector = nullptr;
+    return status;
+  }
+  *readHere = true;
+  return 0;
+}
+
+int Fat32Volume::TransferSystem(FileImage const* images) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "System[%c]", DriveLetter());
+  if (images == nullptr) return 0;
+  bool readHere = false;
+  int status = HoldBootSector(&readHere);
+  if (status != 0) {
+    Printf("%s: Transfer failed [%s]\n", prefix, ErrorText(status));
+    return status;
+  }
+  ::BootSector* boot = bootSector;
+  // A disk laid out without a partition table (boot sector at sector 0)
+  // keeps it that way: its sector 0 is the boot sector.
+  bool const partitioned = boot->Part() != nullptr && boot->Part()->GetValidEntry(0) >= 0;
+  FileImage const& partition = images[1];
+  FileImage const& loader = images[0];
+  if (FileSystem::IsHardDrive(volumeID) && partitioned) {
+    if (partition.BlockCount() > 0) {
+      Printf("%s: Updating partition table\n", prefix);
+      boot->Part()->UpdateCode(partition.Block(0));
+      status = boot->Part()->Write();
+    } else {
+      Printf("%s: NULL Partition table skipped!\n", prefix);
+    }
+  }
+  if (status == 0 && loader.BlockCount() > 0) {
+    Printf("%s: Updating boot loader\n", prefix);
+    unsigned const ss = boot->BytesPerSector();
+    // The loader's 512-byte blocks as sectors of the drive's size.
+    std::vector<unsigned char> bytes(static_cast<size_t>(loader.BlockCount()) * 512 + ss, 0);
+    for (int i = 0; i < loader.BlockCount(); ++i)
+      std::memcpy(bytes.data() + static_cast<size_t>(i) * 512, loader.Block(i), 512);
+    unsigned n = (static_cast<unsigned>(loader.BlockCount()) * 512 + ss - 1) / ss;
+    unsigned const reserved = boot->ReservedSectors();
+    if (n > reserved) {
+      if (reserved < 16) {
+        Printf("%s: [xfer] loadSectors=%xH bootRes=%xH [DISK FULL?]\n", prefix, n, reserved);
+        status = ERR_DISK_FULL;
+      } else {
+        Printf("%s: [xfer] Only transferring %xH of %xH sectors\n", prefix, reserved, n);
+        n = reserved;
+      }
+    }
+    if (status == 0) {
+      boot->Grow(reserved);
+      for (unsigned i = 0; i < n; ++i)
+        boot->UpdateCode(i, bytes.data() + static_cast<size_t>(i) * ss);
+      status = boot->Write(partitioned ? 0 : 1);
+    }
+  } else if (status == 0) {
+    Printf("%s: NULL Boot loader skipped!\n", prefix);
+  }
+  if (status == 0) status = Update(1);
+  if (status != 0)
+    Printf("%s: Transfer failed [%s]\n", prefix, ErrorText(status));
+  else
+    Printf("%s: Transfer complete.\n", prefix);
+  if (readHere) Unmount(1);
+  return status;
+}
+
+int Fat32Volume::Unmount(int force) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (force)
+    mountCount = 0;
+  else if (mountCount > 0)
+    --mountCount;
+  if (mountCount == 0) {
+    ResetCache();
+    delete root;
+    root = nullptr;
+    delete table;
+    table = nullptr;
+    delete bootSector;
+    bootSector = nullptr;
+    match.Dir(nullptr);
+    currentEntry = nullptr;
+  }
+  ejectFlag = 0;
+  return 0;
+}
+
+void Fat32Volume::UnmountFloppy() {
+  if (!FileSystem::IsFloppy(volumeID)) return;
+  ++mediumChangeCount;
+  floppyMounted = false;
+}
+
+int Fat32Volume::Update(int force) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (IsHostDrive() || root == nullptr) return 0;
+  int status = root->Update(0);
+  if (status == 0 && table != nullptr) status = table->Update();
+  if (status == 0) status = UpdateCache(force);
+  // Waiting headers written by a folder's update link their clusters only
+  // now: the table goes out again, or the headers lead nowhere on disk.
+  if (status == 0 && table != nullptr && table->IsDirty()) status = table->Update();
+  return status;
+}
+
+bool Fat32Volume::IsDirty() const {
+  if (IsHostDrive() || root == nullptr) return false;
+  return root->IsDirty() || (table != nullptr && table->IsDirty()) || IsCacheDirty();
+}
+
+bool Fat32Volume::IsMounted() const {
+  if (FileSystem::IsDOSHardDrive(volumeID)) return true;
+  if (FileSystem::IsFloppy(volumeID)) return floppyMounted;
+  return bootSector != nullptr && root != nullptr && table != nullptr;
+}
+
+int Fat32Volume::GetCapacity() {
+  if (IsHostDrive()) {
+    if (beDevice < 0) return ERR_NO_VOLUME;  // no host volume attached
+    BVolume volume(static_cast<dev_t>(beDevice));
+    if (volume.InitCheck() != B_OK) return ERR_NO_VOLUME;
+    capacity = volume.Capacity();
+    return 0;
+  }
+  unsigned long blocks = 0, length = 0;
+  int const status = SCSI::GetDriveSize(static_cast<unsigned>(volumeID), &blocks, &length);
+  if (status == 0) capacity = static_cast<long long>(blocks) * static_cast<long long>(length);
+  return status;
+}
+
+long long Fat32Volume::FreeBytes() {
+  if (IsHostDrive()) {
+    if (beDevice < 0) return -1;
+    BVolume volume(static_cast<dev_t>(beDevice));
+    return volume.InitCheck() == B_OK ? volume.FreeBytes() : -1;
+  }
+  if (!IsMounted()) return -1;
+  return static_cast<long long>(table->FreeClusterCount(true)) *
+         static_cast<long long>(BytesPerCluster());
+}
+
+long long Fat32Volume::FreeKBytes(int flag) {
+  if (IsHostDrive()) {
+    if (beDevice < 0 || flag == 0) return 0;
+    BVolume volume(static_cast<dev_t>(beDevice));
+    return volume.InitCheck() == B_OK ? volume.FreeBytes() / 1024 : 0;
+  }
+  if (!IsMounted()) return 0;
+  return static_cast<long long>(table->FreeClusterCount(flag != 0)) *
+         static_cast<long long>(BytesPerCluster()) / 1024;
+}
+
+void Fat32Volume::BeVol(BVolume* volume) {
+  // A host drive takes the platform volume's root folder as its own.
+  if (!IsHostDrive() || volume == nullptr || volume->InitCheck() != B_OK) return;
+  BDirectory root;
+  BEntry entry;
+  char name[B_FILE_NAME_LENGTH];
+  if (volume->GetRootDirectory(&root) != B_OK || root.GetEntry(&entry) != B_OK ||
+      volume->GetName(name) != B_OK)
+    return;
+  beDevice = static_cast<int>(volume->Device());
+  AttachHostFolder(entry.SystemPath().c_str(), name);
+}
+
+// ---- clusters and sectors (SCSI volumes)
+// ----------------------------------------------------------
+
+int Fat32Volume::ReadCluster(void* buffer, unsigned long cluster) {
+  if (!IsMounted() || IsHostDrive()) return ERR_NO_VOLUME;
+  // A cluster outside the table would read outside the data area.
+  if (!table->IsValidCluster(cluster)) {
+    Printf(FILESYS_DebugFlag, "ReadCluster( %08lxH ) INVALID CLUSTER\n", cluster);
+    return ERR_INVALID_CLUSTER;
+  }
+  return ReadSectors(buffer, bootSector->MapCluster(cluster),
+                     static_cast<unsigned int>(BytesPerCluster() / bootSector->BytesPerSector()));
+}
+
+int Fat32Volume::WriteCluster(void const* buffer, unsigned long cluster) const {
+  if (!IsMounted() || IsHostDrive()) return ERR_NO_VOLUME;
+  if (!table->IsValidCluster(cluster)) {
+    Printf(FILESYS_DebugFlag, "WriteCluster( %08lxH ) INVALID CLUSTER\n", cluster);
+    return ERR_INVALID_CLUSTER;
+  }
+  return WriteSectors(buffer, bootSector->MapCluster(cluster),
+                      static_cast<unsigned int>(BytesPerCluster() / bootSector->BytesPerSector()));
+}
+
+int Fat32Volume::WriteClusters(void const* buffer, unsigned long cluster,
+                               unsigned long sectors) const {
+  if (!IsMounted() || IsHostDrive()) return ERR_NO_VOLUME;
+  if (!table->IsValidCluster(cluster)) {
+    Printf(FILESYS_DebugFlag, "WriteCluster( %08lxH ) INVALID CLUSTER\n", cluster);
+    return ERR_INVALID_CLUSTER;
+  }
+  return WriteSectors(buffer, bootSector->MapCluster(cluster), static_cast<unsigned int>(sectors));
+}
+
+int Fat32Volume::ReadSectors(void* buffer, unsigned long first, unsigned int count) {
+  if (theFileSystem == nullptr) return ERR_NO_VOLUME;
+  return theFileSystem->ReadSectors(bootSector, buffer, first, count);
+}
+
+int Fat32Volume::ReadSectors(void* buffer, unsigned long cluster, unsigned long sector,
+                             unsigned int count) {
+  if (bootSector == nullptr) return ERR_NO_VOLUME;
+  return ReadSectors(buffer, bootSector->MapCluster(cluster) + sector, count);
+}
+
+int Fat32Volume::WriteSectors(void const* buffer, unsigned long first, unsigned int count) const {
+  if (theFileSystem == nullptr) return ERR_NO_VOLUME;
+  return theFileSystem->WriteSectors(bootSector, buffer, first, count);
+}
+
+int Fat32Volume::WriteSectors(void const* buffer, unsigned long cluster, unsigned long sector,
+                              unsigned long count) const {
+  if (bootSector == nullptr) return ERR_NO_VOLUME;
+  return WriteSectors(buffer, bootSector->MapCluster(cluster) + sector,
+                      static_cast<unsigned int>(count));
+}
+
+unsigned long Fat32Volume::NumLogicalClusters() {
+  return table != nullptr && table->NumClusters() > 2 ? table->NumClusters() - 2 : 0;
+}
+
+unsigned long Fat32Volume::LogicalCluster(unsigned long cluster) {
+  return table != nullptr ? table->LogicalCluster(cluster) : cluster;
+}
+
+ClusterID Fat32Volume::RawAudioCluster(unsigned long cluster) {
+  return table != nullptr ? table->RawRFSCluster(cluster) : ClusterID();
+}
+
+ClusterID Fat32Volume::ReservedAudioCluster() {
+  return table != nullptr ? table->GetRawAudioCluster(nullptr, true) : ClusterID();
+}
+
+int Fat32Volume::ReclaimReservedClusters(int update) {
+  if (table == nullptr) return ERR_NO_VOLUME;
+  table->ResetFreeClusters(true);
+  return update ? table->Update() : 0;
+}
+
+void Fat32Volume::LockFreeClusters(int lock) {
+  if (table == nullptr) return;
+  if (lock)
+    table->SetFreeClusterCount(0);
+  else
+    table->ResetFreeClusters(false);
+}
+
+bool Fat32Volume::IsBadCluster(unsigned long cluster) {
+  return table != nullptr && table->IsBad(table->NextCluster(cluster));
+}
+
+unsigned long Fat32Volume::BadClusterCount() {
+  return table != nullptr ? table->BadClusterCount() : 0;
+}
+
+// ---- directory cache ----------------------------------------------------------------------------
+
+int Fat32Volume::CheckCache(int fix) {
+  if (!IsMounted() || IsHostDrive()) return 0;
+  SCSIDevice* device = SCSI::Device(static_cast<unsigned>(volumeID));
+  int status = device != nullptr ? device->TestUnitReady() : ERR_NO_VOLUME;
+  if (status == 0) status = root->CheckHotSwap(0);
+  for (int i = 0; status == 0 && i < cachedDirCount; ++i) status = cache[i]->CheckHotSwap(fix);
+  return status;
+}
+
+int Fat32Volume::GetDir(Directory** out, DirEntry* entry, Directory* parent) {
+  if (out == nullptr) return ERR_NO_MEMORY;
+  *out = nullptr;
+  if (entry == nullptr) {
+    *out = root;
+    return root != nullptr ? 0 : ERR_NO_VOLUME;
+  }
+  if (table == nullptr) return ERR_NO_VOLUME;
+  unsigned long const cluster = table->FirstCluster(entry);
+  // A folder entry pointing back at its own folder or one above it would
+  // make every walk down the tree endless.
+  int depth = 0;
+  for (Directory* up = parent; up != nullptr && depth < 1000; up = up->Parent(), ++depth) {
+    if (up->FirstCluster() == cluster) {
+      Printf("Volume(FAT32): folder at cluster %08lxH lies inside itself\n", cluster);
+      return ERR_INVALID_CLUSTER;
+    }
+  }
+  for (int i = 0; i < cachedDirCount; ++i) {
+    if (cache[i]->FirstCluster() == cluster) {
+      MarkYoungest(i);
+      *out = cache[0];
+      return 0;
+    }
+  }
+  // A folder entry with no chain, or one of the volume's reserved numbers,
+  // is no folder that can be read.
+  if (!table->IsValidCluster(cluster)) return ERR_INVALID_CLUSTER;
+  if (cachedDirCount >= kCacheSize) FlushOldest();
+  if (cachedDirCount >= kCacheSize) return ERR_TOO_MANY_DIRS;
+  // The audio folder of a volume that keeps crash-recovery copies keeps one
+  // of itself.
+  auto* dir =
+      new (std::nothrow) Directory(this, entry, parent, static_cast<unsigned>(recoveryFlag));
+  if (dir == nullptr) return ERR_NO_MEMORY;
+  int const status = dir->Read();
+  if (status != 0) {
+    delete dir;
+    return status;
+  }
+  cache[cachedDirCount++] = dir;
+  MarkYoungest(cachedDirCount - 1);
+  *out = cache[0];
+  return 0;
+}
+
+void Fat32Volume::MarkYoungest(int index) {
+  if (index <= 0 || index >= cachedDirCount) return;
+  Directory* dir = cache[index];
+  for (int i = index; i > 0; --i) cache[i] = cache[i - 1];
+  cache[0] = dir;
+}
+
+bool Fat32Volume::IsEvictable(Directory const* dir) const {
+  if (dir->IsLocked() || dir->IsDirty()) return false;
+  // Folders read through this one hold pointers into it.
+  for (int i = 0; i < cachedDirCount; ++i)
+    if (cache[i]->Parent() == dir && !IsEvictable(cache[i])) return false;
+  return true;
+}
+
+void Fat32Volume::DropCached(int index) {
+  Directory* dir = cache[index];
+  for (int i = cachedDirCount - 1; i >= 0; --i)
+    if (cache[i]->Parent() == dir) {
+      DropCached(i);
+      i = cachedDirCount;
+    }
+  for (index = 0; cache[index] != dir; ++index) {
+  }
+  if (match.Dir() == dir) {
+    match.Dir(nullptr);
+    currentEntry = nullptr;
+  }
+  for (int i = index; i + 1 < cachedDirCount; ++i) cache[i] = cache[i + 1];
+  cache[--cachedDirCount] = nullptr;
+  delete dir;
+}
+
+void Fat32Volume::FlushOldest() {
+  for (int i = cachedDirCount - 1; i >= 0; --i) {
+    if (IsEvictable(cache[i])) {
+      DropCached(i);
+      return;
+    }
+  }
+}
+
+void Fat32Volume::ResetCache() {
+  for (int i = 0; i < cachedDirCount; ++i) {
+    delete cache[i];
+    cache[i] = nullptr;
+  }
+  if (cachedDirCount > 0) {
+    match.Dir(nullptr);
+    currentEntry = nullptr;
+  }
+  cachedDirCount = 0;
+}
+
+int Fat32Volume::UncacheDir(unsigned long firstCluster) {
+  for (int i = 0; i < cachedDirCount; ++i) {
+    if (cache[i]->FirstCluster() == firstCluster && IsEvictable(cache[i])) {
+      DropCached(i);
+      return 0;
+    }
+  }
+  return ERR_DIR_NOT_FOUND;
+}
+
+int Fat32Volume::UncacheDir(char const* name11) {
+  if (name11 == nullptr) return ERR_DIR_NOT_FOUND;
+  for (int i = 0; i < cachedDirCount; ++i) {
+    Directory* dir = cache[i];
+    if (dir->Entry() != nullptr && !dir->RootDirFlag() &&
+        std::memcmp(dir->Entry()->Bytes(), name11, 11) == 0 && IsEvictable(dir)) {
+      DropCached(i);
+      return 0;
+    }
+  }
+  return ERR_DIR_NOT_FOUND;
+}
+
+int Fat32Volume::UpdateCache(int force) {
+  for (int i = 0; i < cachedDirCount; ++i) {
+    if (cache[i] == nullptr) return ERR_DIR_NOT_FOUND;
+    int const status = cache[i]->Update(force);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+bool Fat32Volume::IsCacheDirty() const {
+  for (int i = 0; i < cachedDirCount; ++i)
+    if (cache[i] != nullptr && cache[i]->IsDirty()) return true;
+  return false;
+}
+
+// ---- names of the own cursor's entries
+// ----------------------------------------------------------------------------------------
+
+int Fat32Volume::GetShortName(char const* longName, char* out) {
+  unsigned char utf16[512];
+  std::memset(utf16, 0xFF, sizeof utf16);
+  int const length = utf8_to_unicode(longName, utf16, sizeof utf16);
+  if (length <= 0) {
+    Printf("Error converting utf8 name '%s' to unicode\n", longName != nullptr ? longName : "");
+    return -1;
+  }
+  unsigned char alias[11];
+  int codePage = 0;
+  int const status = generate_short_name(reinterpret_cast<unsigned char const*>(longName), utf16,
+                                         static_cast<unsigned long>(length), alias, &codePage);
+  if (status != 0) {
+    Printf("Error generating short name for '%s'\n", longName);
+    return status;
+  }
+  int n = 8;
+  while (n > 0 && alias[n - 1] == ' ') --n;
+  if (out != nullptr) {
+    std::memcpy(out, alias, static_cast<size_t>(n));
+    out[n] = 0;
+  }
+  return 0;
+}
+
+int Fat32Volume::MakePathName(char* path) {
+  if (match.Dir() == nullptr || path == nullptr) return B_ENTRY_NOT_FOUND;
+  return match.GetPathName(path);
+}
+
+int Fat32Volume::MakeDirName(char* name) {
+  if (match.Dir() == nullptr || name == nullptr) return B_ENTRY_NOT_FOUND;
+  match.Dir()->MakeDirName(name);
+  return 0;
+}
+
+int Fat32Volume::MakeLongFileName(char* name) {
+  if (match.Dir() == nullptr || currentEntry == nullptr || name == nullptr)
+    return B_ENTRY_NOT_FOUND;
+  char shortName[13] = {};
+  name[0] = 0;
+  match.GetFileName(shortName, name);
+  if (name[0] == 0 || std::strcmp(name, ".") == 0) std::snprintf(name, 13, "%s", shortName);
+  return 0;
+}
+
+// ---- file-management list of the volume id
+// ---------------------------------------------------------
+
+CDList<CFileManagementData>* Fat32Volume::OwnFileList() const {
+  return theFileSystem != nullptr ? theFileSystem->FileList(volumeID) : nullptr;
+}
+
+void Fat32Volume::ClearFileListEntries() {
+  CDList<CFileManagementData>* list = OwnFileList();
+  if (list == nullptr) return;
+  list->empty();
+  fileListIter = *list;
+  fileListIterSet = true;
+}
+
+void Fat32Volume::SetFileListIter() {
+  if (CDList<CFileManagementData>* list = OwnFileList()) {
+    fileListIter = *list;
+    fileListIterSet = true;
+  }
+}
+
+CFileManagementData* Fat32Volume::GetCurrentFileListEntry() {
+  if (!fileListIterSet) return nullptr;
+  CDListNode* node = fileListIter.node();
+  return node != nullptr ? static_cast<CFileManagementData*>(node) : nullptr;
+}
+
+CFileManagementData* Fat32Volume::GetNextFileListEntry() {
+  if (!fileListIterSet || fileListIter.node() == nullptr) return nullptr;
+  return static_cast<CFileManagementData*>(++fileListIter);
+}
+
+bool Fat32Volume::IsSubdir() { return currentEntry != nullptr && currentEntry->IsSubdir(); }
+
+bool Fat32Volume::RootDirFlag() { return match.Dir() != nullptr && match.Dir()->RootDirFlag(); }

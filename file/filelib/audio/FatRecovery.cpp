@@ -1,0 +1,925 @@
+// The allocation table's crash-recovery copy on the system disk: the folder
+// tree of the crash-recovery folder, the table's .FAT file written whole
+// when the table is read or written and its dirty sectors once a second by
+// the crash-recovery task, read back after a crash and taken as the table.
+// Also the open flag of the volume and the volume's recovery after a crash.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "ErrorCodes.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "RTXTime.h"
+#include "iface/CFTManager.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/audio/BwavHeaderInfo.h"
+#include "file/filelib/audio/BootSector.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/audio/FAT.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/scsi/SCSI.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/Entry.h"
+#include "platform/storage/File.h"
+
+namespace {
+
+constexpr int kFatCopies = 5;     // per disk, this run's included
+constexpr int kDiskFolders = 10;  // per machine
+char const* const kSubFolders[] = {"fats", "directories", "projects", "wavhdrs"};
+
+bool IsFolder(std::string const& path) {
+  BEntry entry(path.c_str());
+  return entry.InitCheck() == B_OK && entry.Exists() && entry.IsDirectory();
+}
+
+bool MakeFolder(std::string const& path) {
+  if (IsFolder(path)) return true;
+  size_t const cut = path.rfind('/');
+  if (cut == std::string::npos || cut == 0) return false;
+  BDirectory parent(path.substr(0, cut).c_str());
+  return parent.InitCheck() == B_OK &&
+         parent.CreateDirectory(path.substr(cut + 1).c_str(), nullptr) == B_OK;
+}
+
+// "2026 12 15 Tue 18_20_01", the local time.
+std::string TimeText() {
+  tm t{};
+  RTXTime::GetCurrentTime(&t);
+  static char const* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d %02d %02d %3s %02d_%02d_%02d", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, days[(t.tm_wday % 7 + 7) % 7], t.tm_hour, t.tm_min,
+                t.tm_sec);
+  return text;
+}
+
+// "NAME-7.FAT" -> ("NAME", 7); "NAME.FAT" -> ("NAME", 1). The time in a
+// name holds no "-".
+std::pair<std::string, int> RunOf(std::string const& leaf) {
+  std::string stem = leaf.substr(0, leaf.rfind('.'));
+  size_t const cut = stem.rfind('-');
+  int n = 0;
+  if (cut != std::string::npos && std::sscanf(stem.c_str() + cut, "-%d", &n) == 1 && n >= 2 &&
+      stem.substr(cut + 1) == std::to_string(n))
+    return {stem.substr(0, cut), n};
+  return {stem, 1};
+}
+
+// Removes the oldest copy when the folder holds limit or more. Copies of
+// one second are told apart by their run number, so the newest is never
+// taken for the oldest.
+void PruneCopies(std::string const& folder, int limit) {
+  struct Copy {
+    time_t modified;
+    std::pair<std::string, int> run;
+    std::string path;
+  };
+  std::vector<Copy> copies;
+  BDirectory dir(folder.c_str());
+  BEntry entry;
+  while (dir.InitCheck() == B_OK && dir.GetNextEntry(&entry) == B_OK) {
+    char leaf[B_FILE_NAME_LENGTH];
+    time_t modified = 0;
+    if (entry.GetName(leaf) != B_OK || entry.GetModificationTime(&modified) != B_OK) continue;
+    copies.push_back({modified, RunOf(leaf), entry.SystemPath()});
+  }
+  if (static_cast<int>(copies.size()) < limit) return;
+  auto const oldest =
+      std::min_element(copies.begin(), copies.end(), [](Copy const& a, Copy const& b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.run < b.run;
+      });
+  BEntry victim(oldest->path.c_str());
+  if (victim.Remove() != B_OK) Printf("CFT: can't remove %s\n", oldest->path.c_str());
+}
+
+// A new file of a copies folder: "<base><ext>", or with the next run
+// number when that exists. Two runs within one second must not share a
+// file, nor take the name of one pruned meanwhile: the earlier one may be
+// the copy a recovery needs.
+std::string NewCopyPath(std::string const& folder, std::string const& base, char const* ext) {
+  int last = 0;
+  BDirectory dir(folder.c_str());
+  BEntry entry;
+  while (dir.InitCheck() == B_OK && dir.GetNextEntry(&entry) == B_OK) {
+    char leaf[B_FILE_NAME_LENGTH];
+    if (entry.GetName(leaf) != B_OK) continue;
+    std::pair<std::string, int> const run = RunOf(leaf);
+    if (run.first == base) last = std::max(last, run.second);
+  }
+  return folder + "/" + base + (last == 0 ? "" : "-" + std::to_string(last + 1)) + ext;
+}
+
+// The newest copy of a folder (by time, then run), of the size given (any
+// for 0), other than the one excluded; empty when there is none.
+std::string NewestCopy(std::string const& folder, long long size, std::string const& exclude) {
+  std::string newest;
+  time_t newestTime = 0;
+  std::pair<std::string, int> newestRun;
+  BDirectory dir(folder.c_str());
+  BEntry entry;
+  while (dir.InitCheck() == B_OK && dir.GetNextEntry(&entry) == B_OK) {
+    std::string const path = entry.SystemPath();
+    char leaf[B_FILE_NAME_LENGTH];
+    off_t bytes = 0;
+    time_t modified = 0;
+    if (path == exclude || entry.GetName(leaf) != B_OK || entry.GetSize(&bytes) != B_OK ||
+        entry.GetModificationTime(&modified) != B_OK || (size != 0 && bytes != size))
+      continue;
+    std::pair<std::string, int> const run = RunOf(leaf);
+    if (newest.empty() || modified > newestTime || (modified == newestTime && run > newestRun)) {
+      newest = path;
+      newestTime = modified;
+      newestRun = run;
+    }
+  }
+  return newest;
+}
+
+// Copies handed in by the audio files, waiting for the task: pointers do not
+// fit the messages' words, so the message only says that one is waiting.
+struct HandedIn {
+  int kind;
+  void* copy;
+  Directory* dir;
+};
+std::mutex g_handedInLock;
+std::deque<HandedIn> g_handedIn;
+
+void Free(HandedIn const& h) {
+  if (h.kind == AudioFile::kHeaderNotice)
+    delete static_cast<BwavHeaderInfo*>(h.copy);
+  else
+    delete static_cast<DirEntry*>(h.copy);
+}
+
+void RecoveryIntake(int kind, void* copy, Directory* dir) {
+  if (copy == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(g_handedInLock);
+    g_handedIn.push_back({kind, copy, dir});
+  }
+  uint16_t const type =
+      kind == AudioFile::kHeaderNotice ? CFTManager::kHeaderCopy : CFTManager::kEntryCopy;
+  if (CFTManager::Post(type)) return;
+  // Nobody will take it.
+  std::lock_guard<std::mutex> lock(g_handedInLock);
+  for (auto it = g_handedIn.end(); it != g_handedIn.begin();) {
+    --it;
+    if (it->copy == copy) {
+      Free(*it);
+      g_handedIn.erase(it);
+      break;
+    }
+  }
+}
+
+// The folder may have left the cache since the copy was handed in.
+bool IsCached(Directory const* dir) {
+  if (theFileSystem == nullptr || dir == nullptr) return false;
+  for (int id = 0; id < 10; ++id) {
+    auto* volume = dynamic_cast<Fat32Volume*>(theFileSystem->Volume(id));
+    if (volume == nullptr) continue;
+    for (int i = 0; i < volume->CachedDirCount(); ++i)
+      if (volume->CachedDir(i) == dir) return true;
+  }
+  return false;
+}
+
+// What the crash-recovery task does with a volume's copies.
+class FileSystemCopies : public CFTManager::Volumes {
+ public:
+  void SetNextRecoveryCluster(int volumeId, unsigned long cluster, unsigned long value) override {
+    if (::FAT* fat = TableOf(volumeId, false)) fat->SetNextRecoveryCluster(cluster, value);
+  }
+  int UpdateRecoveryCopies(int volumeId) override {
+    ::FAT* fat = TableOf(volumeId, true);
+    if (fat == nullptr) return 0;
+    int const written = fat->UpdateRecoveryFat();
+    fat->Volume()->UpdateRecoveryDirs();
+    return written;
+  }
+
+ private:
+  void TakeCopy(uint16_t, bool act) override {
+    HandedIn next{};
+    {
+      std::lock_guard<std::mutex> lock(g_handedInLock);
+      if (g_handedIn.empty()) return;
+      next = g_handedIn.front();
+      g_handedIn.pop_front();
+    }
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
+    if (act && IsCached(next.dir)) {
+      if (next.kind == AudioFile::kHeaderNotice) {
+        next.dir->AddRecoveryWavHeader(static_cast<BwavHeaderInfo*>(next.copy), 0);
+      } else if (CFTManager::debugFlag) {
+        // The folder's copy is written from the folder itself each second.
+        auto const* e = static_cast<DirEntry const*>(next.copy);
+        char name[16] = {};
+        e->MakeFilename(name);
+        Printf("Dirty entry %s index %d firstCluster %08lxh\n", name, 0,
+               static_cast<unsigned long>(e->DosCluster()));
+      }
+    }
+    Free(next);
+  }
+
+  bool HasRecoveryDir(int volumeId) override { return AudioDirOf(volumeId) != nullptr; }
+  int AddRecoveryRegion(int volumeId, int list, unsigned char const* record, int bytes) override {
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
+    Directory* dir = AudioDirOf(volumeId);
+    if (dir == nullptr) return ERR_FILE_OPEN;
+    return dir->AddRecoveryRegion(list, reinterpret_cast<char const*>(record), bytes);
+  }
+
+  // The cached audio folder of a mounted volume that keeps its copies.
+  static Directory* AudioDirOf(int volumeId) {
+    if (TableOf(volumeId, true) == nullptr) return nullptr;
+    auto* volume = dynamic_cast<Fat32Volume*>(theFileSystem->Volume(volumeId));
+    if (volume == nullptr) return nullptr;
+    for (int i = 0; i < volume->CachedDirCount(); ++i) {
+      Directory* dir = volume->CachedDir(i);
+      if (dir != nullptr && dir->AnAudioDir() && !dir->RecoveryRegionName(0).empty()) return dir;
+    }
+    return nullptr;
+  }
+
+  // The table of a volume of the id that keeps a copy; mounted: only once
+  // the volume is in use.
+  static ::FAT* TableOf(int volumeId, bool mounted) {
+    if (theFileSystem == nullptr || !FileSystem::IsSCSI(volumeId)) return nullptr;
+    FileVolume* volume = theFileSystem->Volume(volumeId);
+    if (volume == nullptr || (mounted && !volume->IsMounted())) return nullptr;
+    ::FAT* fat = volume->FAT();
+    return fat != nullptr && fat->KeepsRecovery() ? fat : nullptr;
+  }
+};
+
+FileSystemCopies g_copies;
+
+// One record of the crash-recovery header file: twelve little-endian words
+// (the first three unused), then the description.
+constexpr size_t kHeaderRecordBytes = 48 + BwavHeaderInfo::kDescriptionSize;
+enum HeaderWord {
+  kCarried = 3,
+  kFileNumber,
+  kTimeReference,
+  kZero,
+  kDataLength,
+  kSampleRate,
+  kBytesPerSample,
+  kOriginatorMode,
+  kCluster,
+  kHeaderWords
+};
+
+void PackHeaderRecord(BwavHeaderInfo const& info, unsigned char* record) {
+  uint32_t words[kHeaderWords] = {};
+  words[kCarried] = info.carried;
+  words[kFileNumber] = info.fileNumber;
+  words[kTimeReference] = info.timeReference;
+  words[kZero] = info.zero;
+  words[kDataLength] = info.dataLength;
+  words[kSampleRate] = static_cast<uint32_t>(info.sampleRate);
+  words[kBytesPerSample] = static_cast<uint32_t>(info.bytesPerSample);
+  words[kOriginatorMode] = static_cast<uint32_t>(info.originatorMode);
+  words[kCluster] = info.cluster;
+  std::memset(record, 0, kHeaderRecordBytes);
+  for (int w = 0; w < kHeaderWords; ++w)
+    for (int b = 0; b < 4; ++b) record[4 * w + b] = static_cast<unsigned char>(words[w] >> (8 * b));
+  std::memcpy(record + 48, info.description, BwavHeaderInfo::kDescriptionSize);
+}
+
+uint32_t HeaderRecordWord(unsigned char const* record, HeaderWord w) {
+  unsigned char const* p = record + 4 * w;
+  return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+// ---- the folder tree ----------------------------------------------------------------------------
+
+std::string FAT::RecoveryDiskFolder(int volumeId) {
+  if (theFileSystem == nullptr) return "";
+  char letter[8] = {};
+  char root[FileSystem::kPathSize] = {};
+  char system[FileSystem::kPathSize] = {};
+  if (theFileSystem->GetSystemPath(letter, root, system, MORVU_cftFolder) != 0) return "";
+  std::string const cft = std::string(system) + "/" + MORVU_cftFolder;
+  Printf("CFT: CFT Folder-> %s\n", cft.c_str());
+  if (!MakeFolder(cft)) return "";
+  SCSIDevice const* device = SCSI::Device(static_cast<unsigned>(volumeId));
+  std::string serial = device != nullptr ? device->Serial() : "";
+  while (!serial.empty() && serial.back() == ' ') serial.pop_back();
+  for (char& c : serial)
+    if (c == '/' || c == '\\' || c == ' ') c = '_';
+  std::string const disk = cft + "/AudioDiskSerNum_" + (serial.empty() ? "00" : serial);
+  if (!IsFolder(disk)) {
+    // One folder per disk: the oldest goes when there are too many.
+    std::vector<char> folder(cft.begin(), cft.end());
+    folder.push_back(0);
+    theFileSystem->PruneRecoveryDirectory(folder.data(), kDiskFolders);
+    if (!MakeFolder(disk)) return "";
+  }
+  for (char const* sub : kSubFolders)
+    if (!MakeFolder(disk + "/" + sub)) return "";
+  return disk;
+}
+
+void FAT::SetUpRecoveryTree() {
+  // Until a system disk gives the tree, the table keeps only its copy in
+  // memory.
+  std::string const disk = RecoveryDiskFolder(volume->VolumeID());
+  if (disk.empty()) return;
+  std::string const fats = disk + "/fats";
+  PruneCopies(fats, kFatCopies);
+  char name[64];
+  std::snprintf(name, sizeof name, "VOL%02d_%s", volume->VolumeID(), TimeText().c_str());
+  recoveryFatName = NewCopyPath(fats, name, ".FAT");
+}
+
+// ---- the .FAT file ------------------------------------------------------------------------------
+
+int FAT::OpenRecoveryFatFile(unsigned int mode) {
+  CloseRecoveryFatFile();
+  if (recoveryFatName.empty()) return ERR_FILE_OPEN;
+  uint32 const open = mode == 0   ? B_READ_ONLY
+                      : mode == 1 ? (B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE)
+                                  : B_READ_WRITE;
+  recoveryFile = new BFile(recoveryFatName.c_str(), open);
+  if (recoveryFile->InitCheck() != B_OK) {
+    Printf("CFT: Open recovery file %s failed\n", recoveryFatName.c_str());
+    CloseRecoveryFatFile();
+    return ERR_FILE_OPEN;
+  }
+  return 0;
+}
+
+void FAT::CloseRecoveryFatFile() {
+  if (recoveryFile == nullptr) return;
+  recoveryFile->Sync();
+  delete recoveryFile;
+  recoveryFile = nullptr;
+}
+
+int FAT::RecoveryFatWriteSectors(unsigned long sector, unsigned int count) {
+  if (recoveryFile == nullptr || recovered.empty()) return ERR_FILE_WRITE;
+  if ((sector + count) * sectorSize > recovered.size()) return ERR_FILE_WRITE;
+  size_t const bytes = static_cast<size_t>(count) * sectorSize;
+  off_t const at = static_cast<off_t>(sector) * sectorSize;
+  ssize_t const wrote = recoveryFile->WriteAt(at, recovered.data() + at, bytes);
+  return wrote == static_cast<ssize_t>(bytes) ? 0 : ERR_FILE_WRITE;
+}
+
+int FAT::WriteRecoveryFat() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!recovery) return 0;
+  int status = OpenRecoveryFatFile(1);
+  if (status == 0) status = RecoveryFatWriteSectors(0, static_cast<unsigned>(sectorsPerFAT));
+  CloseRecoveryFatFile();
+  if (status == 0) recoveryMask.Reset();
+  return status;
+}
+
+int FAT::UpdateRecoveryFat() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!recovery || !recoveryMask.IsDirty()) return 0;
+  if (OpenRecoveryFatFile(2) != 0) return 0;
+  int status = 0;
+  for (unsigned long s = 0; s < sectorsPerFAT && status == 0;) {
+    if (!recoveryMask.IsSet(static_cast<long>(s))) {
+      ++s;
+      continue;
+    }
+    unsigned long end = s + 1;
+    while (end < sectorsPerFAT && recoveryMask.IsSet(static_cast<long>(end))) ++end;
+    status = RecoveryFatWriteSectors(s, static_cast<unsigned>(end - s));
+    s = end;
+  }
+  CloseRecoveryFatFile();
+  if (status != 0) return 0;
+  recoveryMask.Reset();
+  return 1;
+}
+
+int FAT::RestartRecoveryFat() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!recovery || recovered.empty()) return 0;
+  std::vector<unsigned char> const& disk = DiskTable();
+  size_t const bytes = std::min(disk.size(), recovered.size());
+  for (unsigned long s = 0; s < sectorsPerFAT && (s + 1) * sectorSize <= bytes; ++s) {
+    size_t const at = s * sectorSize;
+    if (std::memcmp(recovered.data() + at, disk.data() + at, sectorSize) == 0) continue;
+    std::memcpy(recovered.data() + at, disk.data() + at, sectorSize);
+    recoveryMask.Set(static_cast<long>(s));
+  }
+  UpdateRecoveryFat();
+  return recoveryMask.IsDirty() ? ERR_FILE_WRITE : 0;
+}
+
+int FAT::ReadRecoveryFat() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!recovery || recovered.empty()) return ERR_FILE_NOT_FOUND;
+  size_t const slash = recoveryFatName.rfind('/');
+  if (slash == std::string::npos) return ERR_FILE_NOT_FOUND;
+  std::string const folder = recoveryFatName.substr(0, slash);
+  long long const size = static_cast<long long>(sectorsPerFAT) * sectorSize;
+  // This run's own copy holds the table as it was read: the newest of the
+  // earlier runs is the one that knows what was written before the crash.
+  std::string const newest = NewestCopy(folder, size, recoveryFatName);
+  if (newest.empty()) return ERR_FILE_NOT_FOUND;
+  BFile file(newest.c_str(), B_READ_ONLY);
+  if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
+  ssize_t const got = file.ReadAt(0, recovered.data(), static_cast<size_t>(size));
+  if (got != static_cast<ssize_t>(size)) return ERR_FILE_READ;
+  Printf("CFT: Read recovery table %s\n", newest.c_str());
+  return 0;
+}
+
+void FAT::MessageSetNextCluster(unsigned long n, unsigned long value) {
+  CFTManager::InstallVolumes(&g_copies);
+  CFTManager::Post(CFTManager::kSetNextCluster, static_cast<uint32_t>(volume->VolumeID()),
+                   static_cast<uint32_t>(n), static_cast<uint32_t>(value));
+}
+
+int FAT::RestoreRecoveryFat() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!recovery || recovered.empty()) return ERR_FILE_NOT_FOUND;
+  // The disk's table is the newer wherever it holds a cluster in use: each
+  // update reaches it before the copy's next second, and its entries lead
+  // there. The copy adds what only it saw: the links of clusters the disk
+  // holds free or reserved for recording (recorded since the disk's last
+  // update), and a chain the disk ends that the copy saw grow into them.
+  std::vector<unsigned char>& disk = DiskTable();
+  size_t const bytes = std::min(disk.size(), recovered.size());
+  unsigned long limit = meta > 1 ? units * meta : units;
+  while (limit > 2 && ByteOf(limit - 1) + SpanOf(limit - 1) > bytes) --limit;
+  auto link = [limit](unsigned long v) { return v >= 2 && v < limit; };
+  auto open = [this](unsigned long v) { return IsFree(v) || IsRFSReserved(v); };
+  std::vector<bool> copied(limit, false);
+  for (unsigned long n = 2; n < limit; ++n) {
+    unsigned long const c = Get(recovered, n);
+    copied[n] = open(Get(disk, n)) && (link(c) || IsLast(c));
+  }
+  for (unsigned long n = 2; n < limit; ++n) {
+    unsigned long const c = Get(recovered, n);
+    if (copied[n]) {
+      // A link out of the copy's clusters into one the disk gives another
+      // file ends the chain here.
+      Put(disk, n, link(c) && !copied[c] ? LastValue() : c);
+    } else if (IsLast(Get(disk, n)) && link(c) && copied[c]) {
+      Put(disk, n, c);
+    }
+  }
+  if (meta > 1) InitNext();
+  // Links into clusters the copy holds free come from a second that was
+  // written only in part.
+  for (unsigned long n = 2; n < units; ++n) {
+    unsigned long const v = Get(next, n);
+    if (v >= 2 && v < units && IsFree(Get(next, v))) SetNextCluster(n, LastValue());
+  }
+  InitPrev();
+  for (unsigned long s = 0; s < sectorsPerFAT; ++s) dirtyMask.Set(static_cast<long>(s));
+  freeCount = CountFree();
+  FillFreeCache(true);
+  return 0;
+}
+
+// ---- the volume ---------------------------------------------------------------------------------
+
+bool Fat32Volume::ClosedForCFT(char* mark) {
+  if (mark != nullptr) mark[0] = 0;
+  bool readHere = false;
+  if (IsHostDrive() || HoldBootSector(&readHere) != 0) return true;
+  char text[33] = {};
+  std::snprintf(text, sizeof text, "%s", bootSector->UnitSerialNumber());
+  if (readHere) {
+    delete bootSector;
+    bootSector = nullptr;
+  }
+  if (mark != nullptr) std::snprintf(mark, 33, "%s", text);
+  // Volumes without the field (12- and 16-bit tables) read it empty. A
+  // field that holds no text is no unit's mark.
+  if (text[0] == 0) return true;
+  for (char const* p = text; *p != 0; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20 || static_cast<unsigned char>(*p) > 0x7E) return true;
+  return false;
+}
+
+void Fat32Volume::OpenForCFT() {
+  if (IsHostDrive() || bootSector == nullptr) return;
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  // The copies start from what the disk holds: whatever they kept of an
+  // earlier pass is older than the disk, and a restore would take it back.
+  Update(1);
+  if (table != nullptr && table->KeepsRecovery()) {
+    table->RestartRecoveryFat();
+    for (int i = 0; i < cachedDirCount; ++i)
+      if (cache[i] != nullptr && cache[i]->AnAudioDir()) cache[i]->RestartRecoveryCopies();
+  }
+  // The boot sector's field holds 32 characters of the identifier. Without
+  // one the mark is "MORVU" (as the recovery folder's name falls back): an
+  // empty mark reads as closed, and a crash would go unnoticed.
+  char const* id = MORVU_unitIdentifier[0] != '\0' ? MORVU_unitIdentifier : "MORVU";
+  char unit[33] = {};
+  std::memcpy(unit, id, strnlen(id, sizeof unit - 1));
+  bootSector->UnitSerialNumber(unit);
+}
+
+void Fat32Volume::CloseForCFT() {
+  if (IsHostDrive() || bootSector == nullptr) return;
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  // Closed only once the disk holds everything: the headers and entries of
+  // the files recorded, and the table that leads to them.
+  Update(1);
+  bootSector->UnitSerialNumber("");
+}
+
+int Fat32Volume::RecoverFromCFT() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!IsMounted() || !table->KeepsRecovery()) return ERR_NO_VOLUME;
+  int status = table->ReadRecoveryFat();
+  if (status != 0) return status;
+  bool const sameTable = table->CompareRecoveryFat() == 0;
+  if (!sameTable) {
+    status = table->RestoreRecoveryFat();
+    if (status != 0) return status;
+  }
+  // What each file and folder on the disk reaches, and (with `resize`) the
+  // sizes of recorded files made to follow their chains.
+  unsigned long const units = table->NumClusters();
+  std::vector<bool> reached;
+  unsigned long const c = BytesPerCluster();
+  auto walk = [&](unsigned long first) {
+    unsigned long n = 0;
+    for (unsigned long x = first; table->IsValidCluster(x) && x < units && !reached[x];
+         x = table->NextCluster(x)) {
+      reached[x] = true;
+      ++n;
+    }
+    return n;
+  };
+  std::function<void(std::string const&, bool)> folder = [&](std::string const& path, bool resize) {
+    DirMatch m;
+    if (InitFindFirst(&m, (path + "/*.*").c_str(), 0) != 0 || m.Dir() == nullptr) return;
+    Directory* dir = m.Dir();
+    std::vector<std::string> below;
+    for (DirEntry* e = m.FindFirst(0); e != nullptr; e = m.FindNext(0)) {
+      if (e->IsVolume()) continue;
+      // A wave file of the disk table starts at its header cluster, which
+      // the working entry leaves out.
+      DirEntry* twin = dir->HasRealEntries() ? dir->RealEntry(m.Index()) : nullptr;
+      if (twin != nullptr && (twin->IsEmpty() || twin->IsLongFilename())) twin = nullptr;
+      DirEntry* whole = twin != nullptr ? twin : e;
+      unsigned long const clusters = walk(dir->FirstCluster(whole));
+      if (twin != nullptr) walk(dir->FirstCluster(e));
+      unsigned long long const chain = static_cast<unsigned long long>(clusters) * c;
+      if (e->IsSubdir()) {
+        char shortName[16] = {};
+        char longName[256] = {};
+        m.GetFileName(shortName, longName);
+        below.push_back(path + "/" + (longName[0] != 0 ? longName : shortName));
+      } else if (resize && clusters > 0 &&
+                 (chain > whole->Size() + (c - 1) || (twin != nullptr && chain < whole->Size()))) {
+        // Recorded clusters are whole: the size follows the chain, longer
+        // for clusters recorded since the entry was written, shorter for
+        // clusters a trim gave back; the header says the same.
+        whole->Size(static_cast<unsigned long>(chain));
+        if (twin != nullptr) {
+          e->Size(static_cast<unsigned long>(chain - c));
+          dir->BWAVHeaderNewSize(dir->FirstCluster(twin), e->Size(), false);
+        }
+        dir->SetDirty(e);
+      }
+    }
+    DeInitFindFirst(&m);
+    for (std::string const& sub : below) folder(sub, resize);
+  };
+  auto walkAll = [&](bool resize) {
+    reached.assign(units, false);
+    if (root->Entry() != nullptr) walk(root->FirstCluster());
+    folder("", resize);
+  };
+
+  // Files whose entries never reached the disk come back from the folder's
+  // copy, on clusters in use that no file on the disk reaches.
+  walkAll(false);
+  int restored = 0;
+  {
+    DirMatch audio;
+    if (InitFindFirst(&audio, "/AUDIO/*.*", 0) == 0 && audio.Dir() != nullptr &&
+        audio.Dir()->AnAudioDir())
+      restored = audio.Dir()->RestoreRecordedEntries([&](unsigned long first) {
+        return first < units && !reached[first] && table->IsData(table->NextCluster(first));
+      });
+    DeInitFindFirst(&audio);
+  }
+  if (sameTable && restored == 0) return 0;
+
+  // Every cluster a file or folder reaches is kept; whatever else the copy
+  // holds in use was taken in the crash's second and is given back.
+  walkAll(true);
+  for (unsigned long n = 2; n < units; ++n) {
+    unsigned long const v = table->NextCluster(n);
+    if (!reached[n] && (table->IsData(v) || table->IsLast(v))) table->FreeCluster(n);
+  }
+  status = table->Write();
+  if (status == 0) status = Update(1);
+  if (status == 0) CloseForCFT();
+  Printf("CFT: Volume %X: recovered from its crash-recovery copy (%d)\n",
+         static_cast<unsigned>(volumeID), status);
+  return status;
+}
+
+int Fat32Volume::UpdateRecoveryDirs() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  for (int i = 0; i < cachedDirCount; ++i)
+    if (cache[i] != nullptr && cache[i]->AnAudioDir()) cache[i]->UpdateRecoveryDir();
+  return 0;
+}
+
+int Fat32Volume::DeleteRecoveryDirFile() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  for (int i = 0; i < cachedDirCount; ++i)
+    if (cache[i] != nullptr && cache[i]->AnAudioDir()) cache[i]->DeleteRecoveryDirFile();
+  return 0;
+}
+
+// ---- the audio folder's copy
+// ----------------------------------------------------------------------
+
+std::vector<unsigned char> Directory::DiskImage() {
+  unsigned long const bps = BytesPerSector();
+  std::vector<unsigned char> image(sectorCount * bps, 0);
+  auto& table = HasRealEntries() ? real : units;
+  for (unsigned long s = 0; s < sectorCount; ++s)
+    if (unsigned char const* bytes = SectorBytes(table, s))
+      std::memcpy(image.data() + s * bps, bytes, bps);
+  if (!HasRealEntries()) return image;
+  // A file being recorded has no header cluster yet, so its disk entry has
+  // no chain: the copy takes the audio's first cluster from the working
+  // entry, or nothing after a crash could find the recorded clusters.
+  int const count = std::min<int>(EntryCount(), static_cast<int>(image.size() / 32));
+  for (int i = 0; i < count; ++i) {
+    DirEntry const* work = Entry(i);
+    DirEntry const* twin = RealEntry(i);
+    if (work == nullptr || twin == nullptr || twin->IsEmpty() || twin->IsLongFilename() ||
+        std::memcmp(twin->Ext(), "SND", 3) != 0 || FirstCluster(twin) != 0 ||
+        FirstCluster(work) == 0)
+      continue;
+    unsigned char* at = image.data() + static_cast<size_t>(i) * 32;
+    for (int field : {12, 20, 26}) {
+      at[field] = static_cast<unsigned char>(work->Field16(field));
+      at[field + 1] = static_cast<unsigned char>(work->Field16(field) >> 8);
+    }
+  }
+  return image;
+}
+
+int Directory::RestoreRecordedEntries(std::function<bool(unsigned long)> const& usable) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!HasRealEntries() || previousDirName.empty() || volume == nullptr) return 0;
+  BFile file(previousDirName.c_str(), B_READ_ONLY);
+  off_t size = 0;
+  if (file.InitCheck() != B_OK || file.GetSize(&size) != B_OK) return 0;
+  ::FAT* fat = Table();
+  if (fat == nullptr) return 0;
+  // The header records of the run that crashed, by entry index.
+  std::string headers;
+  std::string const disk = FAT::RecoveryDiskFolder(volume->VolumeID());
+  if (!disk.empty()) {
+    std::string const hdr = NewestCopy(disk + "/wavhdrs", 0, recoveryHdrName);
+    BFile h(hdr.c_str(), B_READ_ONLY);
+    off_t bytes = 0;
+    if (!hdr.empty() && h.InitCheck() == B_OK && h.GetSize(&bytes) == B_OK && bytes > 0) {
+      headers.resize(static_cast<size_t>(bytes));
+      if (h.ReadAt(0, headers.data(), headers.size()) != static_cast<ssize_t>(headers.size()))
+        headers.clear();
+    }
+  }
+  unsigned long const c = BytesPerClusterOfVolume();
+  int restored = 0;
+  DirEntry copy;
+  for (off_t at = 0; at + 32 <= size; at += 32) {
+    int const index = static_cast<int>(at / 32);
+    if (index >= EntryCount()) break;
+    if (file.ReadAt(at, &copy, 32) != 32) break;
+    // Only files still being recorded: a file with its header was on disk
+    // before the crash.
+    if (copy.IsEmpty() || copy.IsLongFilename() || !copy.IsNormal() ||
+        std::memcmp(copy.Ext(), "SND", 3) != 0)
+      continue;
+    DirEntry* work = Entry(index);
+    DirEntry* twin = RealEntry(index);
+    unsigned long const first = FirstCluster(&copy);
+    if (work == nullptr || twin == nullptr || !work->IsEmpty() || !fat->IsValidCluster(first) ||
+        !usable(first))
+      continue;
+    std::memcpy(static_cast<void*>(work), &copy, 32);
+    work->Size(copy.Size() > c ? copy.Size() - c : 0);
+    std::memset(static_cast<void*>(twin), 0, 32);
+    SetDirty(work);
+    char name[16] = {};
+    work->MakeFilename(name);
+    // Its header as the crashed run would have written it.
+    BwavHeaderInfo info(0, static_cast<unsigned long>(index), 0, 0, work->Size(), 0, 0, 0, nullptr,
+                        0);
+    bool haveRecord = false;
+    for (size_t r = 0; r < headers.size() / kHeaderRecordBytes; ++r) {
+      auto const* record =
+          reinterpret_cast<unsigned char const*>(headers.data() + r * kHeaderRecordBytes);
+      if (HeaderRecordWord(record, kFileNumber) != static_cast<uint32_t>(index)) continue;
+      info.carried = HeaderRecordWord(record, kCarried);
+      info.timeReference = HeaderRecordWord(record, kTimeReference);
+      info.sampleRate = static_cast<int32_t>(HeaderRecordWord(record, kSampleRate));
+      info.bytesPerSample = static_cast<int32_t>(HeaderRecordWord(record, kBytesPerSample));
+      info.originatorMode = static_cast<int32_t>(HeaderRecordWord(record, kOriginatorMode));
+      std::memcpy(info.description, record + 48, BwavHeaderInfo::kDescriptionSize);
+      haveRecord = true;
+    }
+    unsigned long const header = haveRecord ? WriteBWAVHeader(&info, 0) : 0;
+    if (header == 0) {
+      // Without its header the file stays a plain one of both tables.
+      std::memcpy(static_cast<void*>(twin), work, 32);
+    }
+    Printf("CFT: Restored %s (first cluster %08lxh, header %08lxh) from %s\n", name, first, header,
+           previousDirName.c_str());
+    ++restored;
+  }
+  return restored;
+}
+
+void Directory::StartRecoveryCopy() {
+  if (MORVU_useCFTFlag == 0 || volume == nullptr || entry == nullptr) return;
+  std::string const disk = FAT::RecoveryDiskFolder(volume->VolumeID());
+  if (disk.empty()) return;
+  std::string const folder = disk + "/directories";
+  if (recoveryDirName.empty()) {
+    previousDirName = NewestCopy(folder, 0, "");
+    PruneCopies(folder, kFatCopies);
+    PruneCopies(disk + "/wavhdrs", kFatCopies);
+    char own[9] = {};
+    std::memcpy(own, entry->Name(), 5);
+    for (size_t n = std::strlen(own); n > 0 && own[n - 1] == ' '; --n) own[n - 1] = 0;
+    recoveryDirName = NewCopyPath(folder, std::string(own) + "_" + TimeText(), ".DIR");
+    recoveryHdrName = NewCopyPath(disk + "/wavhdrs", std::string(own) + "_" + TimeText(), ".HDR");
+    recoveryRegDir = disk + "/projects";
+    TruncateRecoveryRegListFiles();
+    WriteRecoveryWavHeaderFile();
+    CFTManager::InstallVolumes(&g_copies);
+    AudioFile::SetRecoveryNotice(RecoveryIntake);
+  }
+  recoveryImage = DiskImage();
+  volume->AudioDirMatch(CompareRecoveryDir());
+  WriteRecoveryDir();
+}
+
+int Directory::CompareRecoveryDir() {
+  if (previousDirName.empty()) return 0;
+  Printf("CFT: Open recovery file\n %s ", previousDirName.c_str());
+  BFile file(previousDirName.c_str(), B_READ_ONLY);
+  off_t size = 0;
+  if (file.InitCheck() != B_OK || file.GetSize(&size) != B_OK) {
+    Printf("CFT: Open recovery file %s failed", previousDirName.c_str());
+    Printf("CFT: missmatch in directory or error matching");
+    return 0;
+  }
+  bool same = size / 32 <= static_cast<off_t>(recoveryImage.size() / 32);
+  unsigned char entryBytes[32];
+  for (off_t at = 0; same && at + 32 <= size; at += 32) {
+    if (file.ReadAt(at, entryBytes, 32) != 32 ||
+        std::memcmp(entryBytes, recoveryImage.data() + at, 32) != 0)
+      same = false;
+  }
+  if (!same) Printf("CFT: missmatch in directory or error matching");
+  return same ? 1 : 0;
+}
+
+int Directory::WriteRecoveryDir() {
+  if (recoveryDirName.empty()) return 0;
+  BFile file(recoveryDirName.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+  if (file.InitCheck() != B_OK) {
+    Printf("CFT: Open recovery file %s failed", recoveryDirName.c_str());
+    return ERR_FILE_OPEN;
+  }
+  ssize_t const wrote = file.WriteAt(0, recoveryImage.data(), recoveryImage.size());
+  file.Sync();
+  return wrote == static_cast<ssize_t>(recoveryImage.size()) ? 0 : ERR_FILE_WRITE;
+}
+
+int Directory::UpdateRecoveryDir() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (recoveryDirName.empty() || !audioDir) return 0;
+  std::vector<unsigned char> const now = DiskImage();
+  unsigned long const bps = BytesPerSector();
+  if (now == recoveryImage) return 0;
+  BFile file(recoveryDirName.c_str(), B_READ_WRITE);
+  if (file.InitCheck() != B_OK) return 0;
+  // Sectors that changed since the last write; a grown folder's new ones
+  // are all changed.
+  bool all = true;
+  for (unsigned long s = 0; s * bps < now.size(); ++s) {
+    size_t const at = s * bps;
+    if (at + bps <= recoveryImage.size() &&
+        std::memcmp(now.data() + at, recoveryImage.data() + at, bps) == 0)
+      continue;
+    if (file.WriteAt(static_cast<off_t>(at), now.data() + at, bps) != static_cast<ssize_t>(bps))
+      all = false;
+  }
+  file.Sync();
+  // A failed write stays different and is tried again next second.
+  if (all) recoveryImage = now;
+  return all ? 1 : 0;
+}
+
+int Directory::DeleteRecoveryDirFile() {
+  if (recoveryDirName.empty()) return 0;
+  BEntry file(recoveryDirName.c_str());
+  return file.InitCheck() == B_OK && file.Remove() == B_OK ? 0 : ERR_FILE_NOT_FOUND;
+}
+
+void Directory::RestartRecoveryCopies() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (recoveryDirName.empty() || !audioDir) return;
+  UpdateRecoveryDir();
+  WriteRecoveryWavHeaderFile();
+  // Regions of an earlier pass would be put back over what the tracks hold
+  // now.
+  TruncateRecoveryRegListFiles();
+  for (int i = 0; i < kRecoveryRegionLists; ++i) {
+    std::string const name = RecoveryRegionName(i);
+    BEntry entry(name.c_str());
+    if (entry.InitCheck() != B_OK || !entry.Exists()) continue;
+    BFile file(name.c_str(), B_WRITE_ONLY | B_ERASE_FILE);
+    file.Sync();
+  }
+}
+
+int Directory::WriteRecoveryWavHeaderFile() {
+  headerCount = 0;
+  if (recoveryHdrName.empty()) return ERR_FILE_OPEN;
+  BFile file(recoveryHdrName.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+  return file.InitCheck() == B_OK ? 0 : ERR_FILE_OPEN;
+}
+
+int Directory::AddRecoveryWavHeader(BwavHeaderInfo* info, int) {
+  if (info == nullptr) return ERR_NO_MEMORY;
+  off_t const at = static_cast<off_t>(headerCount) * static_cast<off_t>(kHeaderRecordBytes);
+  // The count moves on also when the file cannot be opened.
+  ++headerCount;
+  if (recoveryHdrName.empty()) return ERR_FILE_OPEN;
+  BFile file(recoveryHdrName.c_str(), B_READ_WRITE);
+  if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
+  unsigned char record[kHeaderRecordBytes];
+  PackHeaderRecord(*info, record);
+  ssize_t const wrote = file.WriteAt(at, record, sizeof record);
+  file.Sync();
+  return wrote == static_cast<ssize_t>(sizeof record) ? 0 : ERR_FILE_WRITE;
+}
+
+// ---- the partial regions of the record lists ------------------------------------------------
+
+std::string Directory::RecoveryRegionLeaf(int index) {
+  char leaf[48];
+  std::snprintf(leaf, sizeof leaf, "PartialRecoveryRegionList%02d.REG", index + 1);
+  return leaf;
+}
+
+std::string Directory::RecoveryRegionName(int index) const {
+  if (recoveryRegDir.empty() || index < 0 || index >= kRecoveryRegionLists) return "";
+  return recoveryRegDir + "/" + RecoveryRegionLeaf(index);
+}
+
+void Directory::TruncateRecoveryRegListFiles() {
+  for (long& offset : regionOffsets) offset = 0;
+}
+
+int Directory::AddRecoveryRegion(int index, char const* record, int bytes) {
+  std::string const name = RecoveryRegionName(index);
+  if (name.empty() || record == nullptr || bytes <= 0) return ERR_FILE_OPEN;
+  long& offset = regionOffsets[index];
+  // Starting again from the front, the records of the earlier pass behind
+  // it would read as part of this one: the file is emptied then.
+  uint32 const mode =
+      offset == 0 ? (B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE) : (B_WRITE_ONLY | B_CREATE_FILE);
+  BFile file(name.c_str(), mode);
+  if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
+  ssize_t const wrote =
+      file.WriteAt(static_cast<off_t>(offset), record, static_cast<size_t>(bytes));
+  file.Sync();
+  if (wrote > 0) offset += static_cast<long>(wrote);
+  return wrote == bytes ? 0 : ERR_FILE_WRITE;
+}

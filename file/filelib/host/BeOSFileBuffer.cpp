@@ -1,0 +1,132 @@
+// The host file buffer: a file of a host-mounted volume through a host file
+// entry. The entry throws; the buffer turns every failure into a status.
+#include "ErrorCodes.h"
+#include "RTXException.h"
+#include "file/filelib/host/BeDirEntry.h"
+#include "file/filelib/records/FileBuffer.h"
+
+namespace {
+
+// Host open flags of each mode.
+constexpr unsigned short kReadFlags = 0x000;
+constexpr unsigned short kWriteFlags = 0x101;         // created or emptied
+constexpr unsigned short kReadWriteNewFlags = 0x102;  // created or emptied
+constexpr unsigned short kReadWriteFlags = 0x002;     // an existing file
+
+}  // namespace
+
+BeOSFileBuffer::BeOSFileBuffer(ZString const& hostPath, int m)
+    : FileBuffer(m), path(hostPath), hostEntry(new BeDirEntry) {
+  hostEntry->SetFilePath(path);
+}
+
+BeOSFileBuffer::~BeOSFileBuffer() { delete hostEntry; }
+
+int BeOSFileBuffer::Open(bool create) {
+  unsigned short flags = kReadFlags;
+  if (mode == 1) flags = kWriteFlags;
+  if (mode == 2) flags = create ? kReadWriteNewFlags : kReadWriteFlags;
+  try {
+    hostEntry->Open(path, flags);
+  } catch (RTXException const&) {
+    return ERR_FILE_OPEN;
+  }
+  return 0;
+}
+
+int BeOSFileBuffer::Close() {
+  hostEntry->Close();
+  return 0;
+}
+
+long BeOSFileBuffer::Seek(unsigned long position) {
+  try {
+    return hostEntry->Seek(static_cast<long>(position), BeDirEntry::kSeekFromStart);
+  } catch (RTXException const&) {
+    return ERR_FILE_READ;
+  }
+}
+
+int BeOSFileBuffer::SeekToBeginning() {
+  try {
+    hostEntry->SeekToBegin();
+  } catch (RTXException const&) {
+    return ERR_FILE_READ;
+  }
+  return 0;
+}
+
+int BeOSFileBuffer::SeekToEnd() {
+  try {
+    hostEntry->SeekToEnd();
+  } catch (RTXException const&) {
+    return ERR_FILE_READ;
+  }
+  return 0;
+}
+
+int BeOSFileBuffer::Read(void* data, int length, int* got) {
+  if (got != nullptr) *got = 0;
+  long n;
+  try {
+    n = hostEntry->Read(data, length);
+  } catch (RTXException const&) {
+    return ERR_FILE_READ;
+  }
+  if (n < 0) return ERR_FILE_READ;
+  if (got != nullptr) *got = static_cast<int>(n);
+  return 0;
+}
+
+// A write the host ends part-way is a failed write: the caller must not take
+// the missing bytes for written.
+int BeOSFileBuffer::Write(void const* data, int length, int* written) {
+  if (written != nullptr) *written = 0;
+  long n;
+  try {
+    n = hostEntry->Write(data, length);
+  } catch (RTXException const&) {
+    return ERR_FILE_WRITE;
+  }
+  if (n < 0) return ERR_FILE_WRITE;
+  if (written != nullptr) *written = static_cast<int>(n);
+  return n < length ? ERR_FILE_WRITE : 0;
+}
+
+int BeOSFileBuffer::WriteAt(long position, void const* data, int length, int* written) {
+  if (written != nullptr) *written = 0;
+  long n;
+  try {
+    n = hostEntry->WriteAt(position, data, length);
+  } catch (RTXException const&) {
+    return ERR_FILE_WRITE;
+  }
+  if (n < 0) return ERR_FILE_WRITE;
+  if (written != nullptr) *written = static_cast<int>(n);
+  return n < length ? ERR_FILE_WRITE : 0;
+}
+
+int BeOSFileBuffer::WriteLine(void const* text) const {
+  try {
+    hostEntry->WriteLine(ZString(static_cast<char const*>(text)));
+  } catch (RTXException const&) {
+    return ERR_FILE_WRITE;
+  }
+  return 0;
+}
+
+unsigned long BeOSFileBuffer::CurPos() const {
+  try {
+    return static_cast<unsigned long>(hostEntry->GetPosition());
+  } catch (RTXException const&) {
+    return 0;
+  }
+}
+
+long long BeOSFileBuffer::FileSize() {
+  try {
+    return hostEntry->GetLength();
+  } catch (RTXException const&) {
+    return 0;
+  }
+}

@@ -1,0 +1,39 @@
+#include "file/ra2424/AttributeList.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+char* CopyOrNull(const char* s) { return s ? strdup(s) : nullptr; }
+bool SameName(const NameValuePair* p, const char* name) {
+  return p->GetName() && name && std::strcmp(p->GetName(), name) == 0;
+}
+}  // namespace
+
+NameValuePair::NameValuePair(const char* name, const char* value)
+    : mName(CopyOrNull(name)), mValue(CopyOrNull(value)) {}
+
+NameValuePair::~NameValuePair() {
+  std::free(mName);
+  std::free(mValue);
+}
+
+void AttributeList::SetAttributeValue(const char* name, const char* value, unsigned char replace) {
+  if (replace) {
+    for (TwNode<NameValuePair>* n = mHead; n; n = n->mNext) {
+      if (SameName(n->mItem, name)) {
+        NameValuePair* old = n->mItem;
+        Unlink(n);
+        delete old;
+        break;
+      }
+    }
+  }
+  PutTail(new NameValuePair(name, value));
+}
+
+const char* AttributeList::GetAttributeValue(const char* name) {
+  for (TwNode<NameValuePair>* n = mHead; n; n = n->mNext)
+    if (SameName(n->mItem, name)) return n->mItem->GetValue();
+  return nullptr;
+}

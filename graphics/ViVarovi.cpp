@@ -1,0 +1,1073 @@
+#include "graphics/ViVarovi.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXQueue.h"
+#include "RTXSemaphore.h"
+#include "control/inc/Controller.h"
+#include "engine/QD6.h"
+#include "graphics/DirectScreen.h"
+#include "graphics/GrafStat.h"
+#include "platform/gui/SkinGlyphs.h"
+#include "graphics/GrafSkin.h"
+#include "iface/MorvuLink.h"
+#include "iface/WaveFormCache.h"
+#include "model/Prefs.h"
+#include "model/Region.h"
+#include "model/Song.h"
+#include "platform/storage/HostPaths.h"
+#include <unistd.h>
+#include "platform/app/Message.h"
+#include "platform/kernel/OS.h"
+#include "rembus/RemoteBusReceiver.h"
+
+ViVarovi* theViVarovi = nullptr;
+
+namespace {
+
+platform::gui::IndexedScreen* hookScreen = nullptr;
+
+void Blit(int sx, int sy, int dx, int dy, int w, int h) {
+  if (hookScreen != nullptr) hookScreen->Blit(sx, sy, dx, dy, w, h);
+}
+void Fill(int l, int t, int r, int b, uint8_t c) {
+  if (hookScreen != nullptr) hookScreen->FillRect(l, t, r, b, c);
+}
+void Sync() {}
+
+constexpr int kNoAudioLarge[8] = {255, 131, 65, 43, 32, 21, 10, 5};
+constexpr int kNoAudioSmall[8] = {179, 89, 44, 29, 22, 14, 7, 5};
+constexpr int kLaneUnits[8] = {24 * 2, 12 * 2, 6 * 2, 4 * 2, 3 * 2, 2 * 2, 2, 1};  // in u / 2
+constexpr int kBarCentreLarge[8] = {264, 132, 66, 44, 33, 22, 11, 5};
+constexpr int kBarCentreSmall[8] = {180, 90, 45, 30, 22, 15, 7, 3};
+
+// Slots of the bar images by fill code: outside codes even, inside odd.
+int SlotOf(int colour) {
+  switch (colour) {
+    case 67: return 0;
+    case 58: return 1;
+    case 39: return 2;
+    case 105: return 3;
+    case 175: return 4;
+    case 219: return 5;
+    case 256: return 6;
+    case 257: return 7;
+    default: return -1;
+  }
+}
+
+bool InsideCode(int colour) {
+  return colour == 58 || colour == 105 || colour == 219 || colour == 257;
+}
+
+long long Shift(SampleNumber a, SampleNumber b, int hz) {
+  return (a.Sample() - b.Sample()) >> (hz + 9);
+}
+
+// This unit is not the V model.
+constexpr bool kVModel = false;
+
+bool Rolling() { return theQD6 != nullptr && theQD6->IsRolling(); }
+
+}  // namespace
+
+void ViVarovi::Install() {
+  Grafix::rendererFactory = []() -> GrafixView* { return new ViVarovi(nullptr); };
+}
+
+ViVarovi::ViVarovi(long*)
+    : queue(new RTXQueue("GFX::Sync", kQueueSize)), quitSem(create_sem(0, "MORVUView quit")) {
+  theViVarovi = this;
+  curPosition = SampleNumber::ZeroBias();
+  large = MORVU_grafixResolution == 1 ? 1 : 0;
+  width = large != 0 ? 1024 : 800;
+  height = large != 0 ? 768 : 600;
+  std::copy(std::begin(large != 0 ? kNoAudioLarge : kNoAudioSmall),
+            std::end(large != 0 ? kNoAudioLarge : kNoAudioSmall), noAudioIndex);
+  ResetSoloTrackOrder();
+  std::snprintf(taskLines[0], sizeof taskLines[0], "Background Task Manager Ready");
+}
+
+ViVarovi::~ViVarovi() {
+  Quit();
+  if (hookScreen == &screen) {
+    hookScreen = nullptr;
+    d_blit = nullptr;
+    d_drawRect = nullptr;
+    d_sync = nullptr;
+  }
+  if (accessSem >= 0) delete_sem(accessSem);
+  delete_sem(quitSem);
+  delete queue;
+  if (theViVarovi == this) theViVarovi = nullptr;
+}
+
+// ---- layout and start ----
+
+void ViVarovi::Layout() {
+  int const W = width, H = height, A = W - 196;
+  screenRect = Rect(0, 0, W, H);
+  syncBox = Rect(W - 194, 0, 194, 78);
+  transportBox = Rect(W - 194, syncBox.y1 + 2, 194, 78);
+  counterPanel = Rect(0, 0, A, transportBox.y1);
+  editBox = Rect(W - 194, transportBox.y1 + 2, 194, 48);
+  marksBox = Rect(W - 194, editBox.y1 + 2, 194, 108);
+  pointsPanel = Rect(W - 194, marksBox.y1 + 2, 194, H - 2 - marksBox.y1);
+  trackRegion = Rect(0, counterPanel.y1 + 1, A, H - (counterPanel.y1 + 1) - 47);
+  strip = Rect(0, trackRegion.y1 + 2, A, 44);
+  blockPort = trackRegion;
+  blockPort.XYXY(trackRegion.x0 + 140, trackRegion.y0 + 29, trackRegion.x1 - 8, trackRegion.y1 - 4);
+  int const S = trackRegion.Width() / 2 - 140;
+  trackPageLeft = Rect(0, 2 * H, S, blockPort.Height());
+  cursorRect = Rect(S, 0, 1, blockPort.Height());
+  trackPageRight.XYXY(S + 1, 2 * H, blockPort.Width(), blockPort.Height() + 2 * H);
+  scaleStrip = blockPort;
+  scaleStrip.y0 = 165;
+  scaleStrip.Height(21);
+  meterArea.XYXY(counterPanel.x0 + 4, counterPanel.y0 + 5, counterPanel.x1 - 4,
+                 counterPanel.y1 - 59);
+  pointList = pointsPanel;
+  pointList.Inset(3, 3);
+  pointList.y0 = static_cast<int16_t>(pointList.y0 + 40);
+  // The big counter: eight big digits, three colons and the small ".00".
+  int const T = 8 * 23 + 3 * 8 + 4 + 2 * 13, smpteHeight = 32;
+  counterBox =
+      Rect(counterPanel.CenterX() - T / 2 - 1, 134 - smpteHeight / 2, T + 6, smpteHeight + 4);
+
+  int const u = large != 0 ? 22 : 15;
+  for (int z = 0; z < 8; ++z) {
+    laneHeight[z] = z == 7 ? u / 2 : kLaneUnits[z] * u / 2;
+    barCentre[z] = large != 0 ? kBarCentreLarge[z] : kBarCentreSmall[z];
+    barHeight[z] = laneHeight[z] - 2;
+    maxTop[z] = std::max(0, rowsOfLayout - kLanesShown[z]);
+  }
+  // Colour pairs stand one column of eight bars apart, far enough that the
+  // smallest bar of one pair is not overwritten by the next pair's largest.
+  int column = 8;
+  for (int z = 0; z < 8; ++z) column += laneHeight[z];
+  int const F = std::max(static_cast<int>(W * 1.125), column);
+  for (int k = 0; k < 8; ++k) {
+    int y = 5 * H + (k / 2) * F;
+    for (int z = 0; z < 8; ++z) {
+      barPos[k][z].x = static_cast<int16_t>(k % 2 == 0 ? 0 : 400);
+      barPos[k][z].y = static_cast<int16_t>(y);
+      y += laneHeight[z] + 1;
+    }
+  }
+}
+
+void ViVarovi::Initialize() {
+  rowsOfLayout = large != 0 ? 48 : 24;
+  viewableTracks = rowsOfLayout;
+  defaultVertZoom = DefaultVertZoom();
+  vertZoom[0] = defaultVertZoom;
+  vertZoom[1] = 1;
+  numberingCount = 24;
+  ResetSoloTrackOrder();
+  Layout();
+  direct = std::make_unique<DirectScreen>(0, 255);
+  if (large != 0) {
+    meterStride = 27, ledWidth = 12, meterGroup = 4, meterGap = 7;
+  } else {
+    meterStride = 25, ledWidth = 9, meterGroup = 4, meterGap = 0;
+  }
+  direct->width = width;
+  direct->height = height;
+  direct->ResetClipRect();
+  CreateStatusItems();
+  LoadPictures();
+  ResetSaver();
+  accessSem = create_sem(0, "WindowScreen Access");
+  connectionHolds = true;
+  saveArea.assign(static_cast<size_t>(width) * kPages * height / 4096 * 4096 + 4096, 255);
+  if (accessSem >= 0) {
+    visible = true;
+    ScreenConnected(true);
+  }
+}
+
+int ViVarovi::DefaultVertZoom() { return MORVU_48Flag != 0 ? 7 : 6; }
+
+void ViVarovi::LoadPictures() {
+  std::string const folder = GrafSkin::Folder();
+  skin = LoadBitmap((folder + GrafSkin::SkinName(large != 0, kVModel)).c_str());
+  if (skin != nullptr) std::copy(std::begin(skin->colours), std::end(skin->colours), skinPalette);
+  std::unique_ptr<IndexedBitmap> custom;
+  if (access(platform::HostPaths::Map(GrafSkin::CustomSplash()).c_str(), R_OK) == 0)
+    custom = LoadBitmap(GrafSkin::CustomSplash());
+  splash = custom != nullptr ? std::move(custom)
+                             : LoadBitmap((folder + GrafSkin::SplashName(kVModel)).c_str());
+  if (splash != nullptr)
+    std::copy(std::begin(splash->colours), std::end(splash->colours), splashPalette);
+  else
+    std::copy(std::begin(skinPalette), std::end(skinPalette), splashPalette);
+}
+
+void ViVarovi::ScreenConnected(bool connected) {
+  if (connected) {
+    if (!screen.SetSpace(width, height, kPages)) {
+      Printf("MORVUView: no screen space %dx%d", width, height);
+      return;
+    }
+    hookScreen = &screen;
+    d_blit = &Blit;
+    d_drawRect = &Fill;
+    d_sync = &Sync;
+    screen.FillRect(0, 0, width - 1, kPages * height - 1, 255);
+    if (!connectedOnce) {
+      connectedOnce = true;
+      screen.SetColors(splashPalette, 0, 256);
+      thread = spawn_thread(&ViVarovi::Entry, "rendering thread", 100, this);
+      if (thread < 0 || resume_thread(thread) != B_OK) {
+        Printf("MORVUView: the rendering thread did not start");
+        return;
+      }
+    } else {
+      screen.SetColors(skinPalette, 0, 256);
+      CopyFromSave();
+    }
+    REMBUS_ConfigureMouseJog(-1, 1);
+    connectionHolds = false;
+    release_sem(accessSem);
+  } else {
+    if (!connectionHolds) {
+      acquire_sem(accessSem);
+      connectionHolds = true;
+    }
+    CopyToSave(3);
+    screen.FillRect(0, 0, width - 1, kPages * height - 1, 255);
+    REMBUS_ConfigureMouseJog(-1, 0);
+  }
+}
+
+void ViVarovi::Shutdown() {
+  quit = true;
+  release_sem(quitSem);
+  screen.Close();
+}
+
+void ViVarovi::Quit() {
+  if (thread < 0) return;
+  Shutdown();
+  if (accessSem >= 0 && connectionHolds) {
+    connectionHolds = false;
+    release_sem(accessSem);
+  }
+  status_t rc = 0;
+  wait_for_thread(thread, &rc);
+  thread = -1;
+}
+
+void ViVarovi::CopyToSave(int pages) {
+  size_t const n = std::min(saveArea.size(), static_cast<size_t>(width) * height * pages);
+  if (screen.Rows() > 0) std::memcpy(saveArea.data(), screen.FrameBuffer(), n);
+}
+
+void ViVarovi::CopyFromSave() {
+  size_t const n =
+      std::min(saveArea.size(), static_cast<size_t>(width) * height * static_cast<size_t>(kPages));
+  if (screen.Rows() > 0) std::memcpy(screen.FrameBuffer(), saveArea.data(), n);
+}
+
+int32_t ViVarovi::Entry(void* renderer) {
+  static_cast<ViVarovi*>(renderer)->Main();
+  return 0;
+}
+
+void ViVarovi::StartupComplete() {
+  if (theGrafix != nullptr) {
+    theGrafix->SongSem()->Signal();
+    theGrafix->DrawSem()->Signal();
+  }
+  skin.reset();
+  splash.reset();
+}
+
+void ViVarovi::Main() {
+  if (theGrafix != nullptr) {
+    theGrafix->DrawSem()->Wait(0);
+    theGrafix->SongSem()->Wait(0);
+  }
+  if (quit) {
+    StartupComplete();
+    return;
+  }
+  InitializeBuffers();
+  StartupComplete();
+  // The splash stays a while; a quit ends the wait at once.
+  if (splashTime > 0) acquire_sem_etc(quitSem, 1, B_RELATIVE_TIMEOUT, splashTime);
+  if (quit || acquire_sem(accessSem) != B_OK) return;
+  screen.SetColors(skinPalette, 0, 256);
+  screen.MoveDisplayArea(0);
+  bool held = true;
+  while (held && !quit) held = RunPass();
+  if (held) release_sem(accessSem);
+}
+
+void ViVarovi::InitializeBuffers() {
+  if (acquire_sem(accessSem) != B_OK) return;
+  direct->width = width;
+  direct->height = height;
+  direct->bytesPerRow = screen.BytesPerRow();
+  direct->pageOrigin = direct->lineOrigin = 0;
+  direct->frameBuffer = screen.FrameBuffer();
+  direct->ResetClipRect();
+  if (splash != nullptr)
+    direct->DirectBlitToBackground(splash.get(), 4 * height, large != 0 ? 110 : 0,
+                                   large != 0 ? 61 : 0);
+  screen.MoveDisplayArea(4 * height);
+  screen.SetColors(splashPalette, 0, 256);
+  if (skin != nullptr) direct->DirectBlitToBackground(skin.get(), 3 * height, 0, 0);
+  for (int k = 0; k < 8; ++k)
+    for (int z = 0; z < 8; ++z) {
+      auto bar = LoadBitmap(GrafSkin::BarPath(large != 0, k, z).c_str());
+      if (bar != nullptr)
+        direct->DirectBlitToBackground(bar.get(), 0, barPos[k][z].x, barPos[k][z].y);
+    }
+  LoadSmallPictures();
+  direct->CreateSMPTEDisplayText();
+  Redraw();
+  direct->PenColor(0);
+  CopyToSave(kPages);
+  release_sem(accessSem);
+}
+
+void ViVarovi::LoadSmallPictures() {
+  int const H = height;
+  struct Place {
+    char const* name;
+    int x, y;
+  };
+  int const centsX = MORVU_48Flag != 0 ? 760 : large != 0 ? 960 : 736;
+  int const centsY = MORVU_48Flag != 0 ? 140 : 80;
+  Place const page1[] = {
+      {"GrnPnl Font Test.bmp", 0, H + 10},
+      {"GrnPnl Floater.bmp", 450, H + 10},
+      {"BLACKFNT.bmp", 0, H + 54},
+      {"BLCKFNTB.bmp", 0, H + 70},
+      {"BLACKS.bmp", 0, H + 86},
+      {"Cents.bmp", centsX, H + centsY},
+      {"BackgroundTaskMsgBox.bmp", 0, H + 220},
+      {"In-Out 02.bmp", 350, H + 220},
+      {"In-Out 25-48.bmp", 414, H + 220},
+      {"In-Out 49-72.bmp", 478, H + 220},
+      {"In-Out 73-96.bmp", 542, H + 220},
+      {"gfxperf.bmp", 0, H + 280},
+      {"clockbkgrd.bmp", 200, H + 280},
+      {"LED Nums 1-24.bmp", 0, 3 * H - 75},
+      {"LED Nums 25-48.bmp", 0, 3 * H - 55},
+      {"LED Nums 49-72.bmp", 0, 3 * H - 35},
+      {"LED Nums 73-96.bmp", 0, 3 * H - 15},
+  };
+  std::string const folder = GrafSkin::Folder();
+  for (Place const& p : page1) {
+    auto b = LoadBitmap((folder + p.name).c_str());
+    if (b != nullptr) direct->DirectBlitToBackground(b.get(), 0, p.x, p.y);
+  }
+  for (grafglyphs::ColourStrip const& c : grafglyphs::kColourStrips) {
+    auto b = LoadBitmap((folder + c.name).c_str());
+    if (b != nullptr) direct->DirectBlitToBackground(b.get(), 0, 0, 3 * H - c.fromBottom);
+  }
+}
+
+// ---- posters ----
+
+// Commands do nothing at all in debug-window-only mode.
+void ViVarovi::Post(uint32_t type, uint32_t a, uint32_t b) {
+  if (MORVU_debugWinOnlyFlag == 0) PostAlways(type, a, b);
+}
+
+void ViVarovi::PostAlways(uint32_t type, uint32_t a, uint32_t b) {
+  RTXMessage m{{0, type, a, b}};
+  if (queue->SendMessage(m, -1) != 0) dropped.fetch_add(1);
+}
+
+namespace {
+
+// The view is a shared setting of a linked master: parameter 28 carries it.
+void TellLink(int item, int value) {
+  if (theMorvuLink != nullptr)
+    theMorvuLink->SetParameter(28, static_cast<unsigned long>(item),
+                               static_cast<unsigned long>(value), nullptr);
+}
+
+int ExtraZoomLevels() {
+  return theController != nullptr ? theController->VlmPlusAddZoomLevels() : 0;
+}
+
+// The smallest level whose rows hold n solo tracks (n = 0: the default).
+int SoloLevel(int n, int defaultLevel) {
+  if (n <= 0) return defaultLevel;
+  static constexpr int kUpTo[8] = {1, 2, 4, 6, 8, 12, 24, 48};
+  for (int z = 0; z < 8; ++z)
+    if (n <= kUpTo[z]) return z;
+  return 7;
+}
+
+}  // namespace
+
+int ViVarovi::HorzZoomLimit() const {
+  static constexpr int kLimit[3] = {14, 8, 10};
+  int const mode = counterMode >= 0 && counterMode <= 2 ? counterMode : 0;
+  return kLimit[mode] + ExtraZoomLevels();
+}
+
+void ViVarovi::HorzZoom(int level) {
+  if (MORVU_debugWinOnlyFlag != 0) return;
+  level = std::clamp(level, 0, HorzZoomLimit());
+  TellLink(0, level);
+  if (level != hz) Post(kChangeHorzZoom, static_cast<uint32_t>(level), 0);
+}
+
+int ViVarovi::VertZoomLimit() const {
+  return zoomSolo != 0 ? SoloLevel(numSoloTracks, defaultVertZoom) : defaultVertZoom;
+}
+
+void ViVarovi::VertZoom(int level, int force) {
+  if (MORVU_debugWinOnlyFlag != 0) return;
+  TellLink(6, level);
+  level = std::clamp(level, 0, VertZoomLimit());
+  if (level == VertZoom() && force == 0) return;
+  Post(kChangeVertZoom, static_cast<uint32_t>(level), 0);
+}
+
+void ViVarovi::VertScroll(int top) {
+  if (MORVU_debugWinOnlyFlag != 0) return;
+  int const visibleRows = kLanesShown[VertZoom()];
+  if (zoomSolo != 0) {
+    top = numSoloTracks < visibleRows ? 0 : std::clamp(top, 0, numSoloTracks - visibleRows);
+    Printf("newtopTrck %d, visible %d, numSoloTracks %d\n", top, visibleRows, numSoloTracks);
+  } else {
+    top = std::clamp(top, 0, std::max(0, viewableTracks - visibleRows));
+  }
+  TellLink(7, top);
+  if (top == FirstRow()) return;
+  Post(kChangeVertScroll, static_cast<uint32_t>(top), 0);
+}
+
+void ViVarovi::VertZoomSolo(int on) {
+  if (MORVU_debugWinOnlyFlag != 0) return;
+  TellLink(8, on);
+  if (on != 0)
+    Post(kChangeVertZoomSolo,
+         static_cast<uint32_t>(std::max(0, SoloLevel(numSoloTracks, defaultVertZoom))), 0);
+  else
+    Post(kChangeVertZoom, static_cast<uint32_t>(vertZoom[0]), 0);
+}
+
+void ViVarovi::ChangeTracks(LogicalMask tracks) {
+  Post(kChangeTracks, static_cast<uint32_t>(tracks.Mask(0)), static_cast<uint32_t>(tracks.Mask(1)));
+}
+void ViVarovi::SetFirstTrack(int first, int count) {
+  Post(kChangeFirstTrack, static_cast<uint32_t>(first), static_cast<uint32_t>(count & 0xFF));
+}
+void ViVarovi::DebugFlag(int on) {
+  if (MORVU_debugWinOnlyFlag != 0) return;
+  TellLink(1, on);
+  Post(kChangeDebug, static_cast<uint32_t>(on), 0);
+}
+
+void ViVarovi::SyncDrift(int value) { Post(kChangeSyncDrift, static_cast<uint32_t>(value), 0); }
+
+// ---- the pass ----
+
+bool ViVarovi::RunPass() {
+  uint32_t types = 0;
+  uint32_t value[16][2] = {};
+  LogicalMask tracks;
+  int localHz = 0;
+  RTXMessage m;
+  while (queue->ReceiveMessage(m, -1) == 0) {
+    uint32_t const t = m.word[1];
+    types |= t;
+    if (t == kChangeTracks) {
+      tracks |= LogicalMask(m.word[2], m.word[3]);
+      continue;
+    }
+    if (t == kChangeHorzZoom) {
+      if (localHz < hz) std::fill(std::begin(firstRegion), std::end(firstRegion), nullptr);
+      localHz = static_cast<int>(m.word[2]);
+    }
+    if (t == kChangeSyncDrift) syncDrift = static_cast<int>(m.word[2]);
+    for (int bit = 0; bit < 16; ++bit)
+      if (t == (1u << bit)) {
+        value[bit][0] = m.word[2];
+        value[bit][1] = m.word[3];
+      }
+  }
+  auto val = [&](uint32_t type, int which) {
+    for (int bit = 0; bit < 16; ++bit)
+      if (type == (1u << bit)) return static_cast<int>(value[bit][which]);
+    return 0;
+  };
+  direct->pageOrigin = 0;
+  CalcScreenLimits();
+  SaverPass();
+  LogicalMask all;
+  all.SetAllTracks();
+  int const mode = zoomSolo != 0 ? 1 : 0;
+  // Records carry values their posters clamped; they are clamped again so
+  // that nothing posted on the queue can draw outside the tables.
+  if (types & kChangeHorzZoom) {
+    DisableSaver();
+    hz = std::clamp(val(kChangeHorzZoom, 0), 0, 16);
+    CalcScreenLimits();
+    DrawScale();
+    UpdateTracks(all);
+  }
+  if (types & kChangeVertZoom) {
+    DisableSaver();
+    vertZoom[mode] = std::clamp(val(kChangeVertZoom, 0), 0, 7);
+    UpdateTrackInfo();
+    UpdateTracks(all);
+  }
+  if (types & kChangeVertZoomSolo) {
+    DisableSaver();
+    vertZoom[1] = std::clamp(val(kChangeVertZoomSolo, 0), 0, 7);
+    UpdateTrackInfo();
+    UpdateTracks(all);
+  }
+  if (types & kChangeVertScroll) {
+    DisableSaver();
+    CurTopTrack(val(kChangeVertScroll, 0));
+    UpdateTrackInfo();
+    UpdateTracks(all);
+  }
+  if (types & kChangeTracks) {
+    DisableSaver();
+    UpdateTracks(tracks);
+  }
+  if (types & kChangeFirstTrack) {
+    DisableSaver();
+    UpdateTrackNumbering(val(kChangeFirstTrack, 0), static_cast<int8_t>(val(kChangeFirstTrack, 1)));
+  }
+  if (types & kChangePoints) {
+    DisableSaver();
+    CalcScreenLimits();
+    DrawScale();
+    DrawPoints(0);
+    RefreshPoints();
+    RedrawCounters();
+  }
+  if (types & kChangeNames) {
+    DisableSaver();
+    CalcScreenLimits();
+    DrawNames();
+  }
+  if (types & kChangeStatus) {
+    DisableSaver();
+    CalcScreenLimits();
+    DrawStatus();
+  }
+  if (types & kChangeDebug) {
+    DisableSaver();
+    CalcScreenLimits();
+    DoDebugFlag(val(kChangeDebug, 0));
+  }
+  if (types & kChangeDigital) {
+    DisableSaver();
+    CalcScreenLimits();
+    DoDigitalFlag(val(kChangeDigital, 0));
+  }
+  if (types & kChangeBlast) {
+    DisableSaver();
+    CalcScreenLimits();
+    DoBlastFlag(val(kChangeBlast, 0));
+  }
+  if (types & kChangeScale) {
+    DisableSaver();
+    CalcScreenLimits();
+    Redraw();
+  }
+  // Redraws owed by a busy lock, each cleared before its retry.
+  auto owes = [&](unsigned bit) {
+    if ((blockedUpdateMask.load() & bit) == 0) return false;
+    blockedUpdateMask.fetch_and(~bit);
+    return true;
+  };
+  if (owes(kOweCounters)) RedrawCounters();
+  if (owes(kOweStatus)) UpdateStatus();
+  if (owes(kOweTracks)) {
+    LogicalMask const again = owedTracks;
+    Rect left = trackPageLeft, right = trackPageRight;
+    direct->ClipRect(&left);
+    UpdateTracks(again);
+    direct->ClipRect(&right);
+    UpdateTracks(again);
+    direct->ResetClipRect();
+  }
+  if (owes(kOwePoints)) DrawPoints(0);
+  if (owes(kOweNames)) DrawNames();
+  if (owes(kOweDigital)) UpdateDigital();
+  if (owes(kOweScale)) {
+    Rect clip = scaleStrip;
+    clip.y0 = static_cast<int16_t>(clip.y0 + height);
+    clip.y1 = static_cast<int16_t>(clip.y1 + height);
+    direct->ClipRect(&clip);
+    UpdateScale();
+    direct->ResetClipRect();
+  }
+  DoAnimate(1);
+  captureFlag = 0;
+  release_sem(accessSem);
+  bool const more = screen.WaitRetrace();
+  if (!more || acquire_sem(accessSem) != B_OK) {
+    quit = true;
+    passes.fetch_add(1);
+    return false;
+  }
+  DebugPass();
+  bool debugCopy = false;
+  {
+    std::lock_guard<std::mutex> lock(RTXTextDebug::StoreLock());
+    debugCopy = RTXTextDebug::debugOnScreenRedraw != 0;
+    RTXTextDebug::debugOnScreenRedraw = 0;
+  }
+  if (lanesChanged || debugCopy) {
+    TrackPageBlits();
+    lanesChanged = false;
+  }
+  passes.fetch_add(1);
+  return true;
+}
+
+void ViVarovi::TrackPageBlits() {
+  Rect const& S = scaleStrip;
+  Rect const& P = blockPort;
+  int const H = height;
+  // The screen's own hooks, past the clip: the visible page is the target.
+  if (large != 0) {
+    screen.Blit(S.x0, S.y0 + H, S.x0, S.y0, S.Width() - 2, S.Height() - 1);
+    if (displayMode == 0)
+      screen.Blit(0, 2 * H + 1, P.x0 - 1, P.y0 + 1, P.Width() - 1, P.Height() - 4);
+  } else {
+    screen.Blit(S.x0, S.y0 + H, S.x0, S.y0, S.Width() - 1, S.Height() - 1);
+    if (displayMode == 0) screen.Blit(0, 2 * H, P.x0, P.y0, P.Width() - 1, P.Height() - 3);
+  }
+  if (displayMode == 1) {
+    int const D = ScrollAcross();
+    int const x = large != 0 ? P.x0 - 1 : P.x0;
+    if (D == 0) {
+      screen.Blit(0, 12 * H, x, P.y0, P.Width() - 1, P.Height() - 3);
+    } else {
+      screen.Blit(0, 12 * H, x, P.y0, 4, P.Height() - 3);
+      screen.Blit(D + 4, 12 * H, x + 4, P.y0, P.Width() - 5, P.Height() - 3);
+    }
+  }
+}
+
+// ---- time axis and lanes ----
+
+void ViVarovi::CalcScreenLimits() {
+  int const s = hz + 9;
+  long long const span = 1LL << s;
+  int const a = cursorRect.x0;
+  int const W = blockPort.Width();
+  if (theController != nullptr) {
+    markIn = theController->MarkIn();
+    markOut = theController->MarkOut();
+    markRef = theController->MarkRef();
+    curPosition = theController->CurSample();
+  }
+  xOrigin = 0;
+  rightGap = 0;
+  firstSample = SampleNumber::ZeroBias();
+  long long const p = curPosition.Unbias().Sample();
+  if (a * span < p) {
+    firstSample = SampleNumber((curPosition.Sample() / span) * span - a * span);
+  } else {
+    xOrigin = a - static_cast<int>(p >> s);
+  }
+  SampleNumber end =
+      theQD6 != nullptr ? theQD6->LastValidSample() : SampleNumber::BeyondEndOfTime();
+  if (theQD6 != nullptr) end += 1;
+  long long const xe = Shift(end, firstSample, hz) + xOrigin;
+  if (xe < W) {
+    endSample = end;
+    rightGap = W - static_cast<int>(xe);
+  } else {
+    endSample = SampleNumber(firstSample.Sample() + W * span);
+  }
+  xIn = static_cast<int>(Shift(markIn, firstSample, hz) + xOrigin);
+  xOut = static_cast<int>(Shift(markOut, firstSample, hz) + xOrigin);
+  xRef = static_cast<int>(Shift(markRef, firstSample, hz) + xOrigin);
+}
+
+int ViVarovi::RowTrack(int row) const {
+  if (row < 0 || row >= BaseChannelMask::kTracks) return row;
+  return zoomSolo != 0 ? soloOrder[row] : row;
+}
+
+void ViVarovi::UpdateTracks(LogicalMask tracks) {
+  lanesChanged = true;
+  if (!Rolling() ||
+      (theController != nullptr && (theController->State() == 4 || theController->State() == 5)))
+    std::fill(std::begin(firstRegion), std::end(firstRegion), nullptr);
+  if (displayMode != 0) return;
+  int const first = FirstRow();
+  for (int row = first; row < first + ShownRows() && row < BaseChannelMask::kTracks; ++row)
+    if (tracks.Track(RowTrack(row)) != 0) UpdateTrack(row);
+  DrawCursor();
+}
+
+void ViVarovi::UpdateTrack(int row) {
+  RTXSemaphore* const song = theGrafix != nullptr ? theGrafix->SongSem() : nullptr;
+  RTXSemaphore* const update = theGrafix != nullptr ? theGrafix->UpdateTracksSem() : nullptr;
+  int const t = RowTrack(row);
+  bool const haveSong = song == nullptr || song->Wait(-1) == 0;
+  bool const haveUpdate = haveSong && (update == nullptr || update->Wait(-1) == 0);
+  auto release = [&]() {
+    if (haveUpdate && update != nullptr) update->Signal();
+    if (haveSong && song != nullptr) song->Signal();
+  };
+  if (!haveSong || !haveUpdate) {
+    blockedUpdateMask.fetch_or(kOweTracks);
+    owedTracks.SetTrack(t);
+    release();
+    return;
+  }
+  owedTracks.ClearTrack(t);
+  int const d = theController != nullptr ? theController->DisplayTrack(t) : t;
+  if (d < 0 || d >= BaseChannelMask::kTracks) {
+    release();
+    return;
+  }
+  int const z = VertZoom();
+  int const lh = laneHeight[z];
+  int const W = blockPort.Width();
+  int const y = 2 * height + (row - FirstRow()) * lh;
+  Rect lane(0, y + 1, W, lh - 1);
+  direct->WaveRectFill(&lane, 255);
+  direct->HorzLine(0, y + lh, W, 47);
+
+  SampleNumber const zero = SampleNumber::ZeroBias();
+  bool const in = markIn.Sample() != 0, out = markOut.Sample() != 0;
+  if (in && out)
+    UpdateBlock(markIn, markOut, y + 1, lh - 2, 255, 166, row);
+  else if (in)
+    UpdateBlock(markIn, SampleNumber::BeyondEndOfTime(), y + 1, lh - 2, 255, 166, row);
+  else if (out)
+    UpdateBlock(zero, markOut, y + 1, lh - 2, 255, 166, row);
+
+  ::RegionList const* list = theQD6 != nullptr ? theQD6->RegionList(d) : nullptr;
+  if (list != nullptr) {
+    int outside = 67, inside = 58;
+    if (theController != nullptr) {
+      bool const soloed =
+          (theController->TrackSoloFlag() != 0 && theController->Solo(t) != 0) ||
+          (zoomSolo != 0 && theController->Prefs() != nullptr &&
+           theController->Prefs()->SoloZoomAudio() != 0 && theController->ZoomSolo(t) != 0);
+      if (soloed) outside = 39, inside = 105;
+      if (theController->Offline(t) != 0) outside = 256, inside = 257;
+    }
+    UpdateList(list, y + 1, lh - 3, outside, inside, row);
+  }
+  if (Rolling() && theQD6 != nullptr) {
+    SampleNumber const recIn = theQD6->RecStreamInSample(d);
+    if (recIn.Sample() != 0) UpdateBlock(recIn, curPosition, y + 2, lh - 3, 175, 219, row);
+  }
+  direct->PenColor(0);
+  release();
+}
+
+void ViVarovi::UpdateList(::RegionList const* list, int y, int, int colourOut, int colourIn,
+                          int row) {
+  int const s = hz + 9;
+  int const right = large != 0 ? 680 : 456;
+  int const W = blockPort.Width();
+  SampleNumber const windowEnd =
+      right < xOrigin
+          ? firstSample
+          : SampleNumber(firstSample.Sample() + (static_cast<long long>(right - xOrigin) << s));
+  SampleNumber windowStart;
+  if (0 >= W - rightGap)
+    windowStart = endSample;
+  else if (0 < xOrigin)
+    windowStart = firstSample;
+  else
+    windowStart = SampleNumber(firstSample.Sample() + (static_cast<long long>(0 - xOrigin) << s));
+  int const lh = laneHeight[VertZoom()];
+  ::RegionList::Position pos = list->GetHeadPosition();
+  bool const cached = row >= 0 && row < BaseChannelMask::kTracks;
+  if (cached && Rolling() && theQD6->GetDirection() == 1 && firstRegion[row] != nullptr)
+    pos = firstRegion[row];
+  while (pos != nullptr) {
+    ::RegionList::Position const at = pos;
+    Region const* r = list->GetNext(pos);
+    if (r == nullptr) continue;
+    if (r->StartSample().Sample() >= windowEnd.Sample()) break;
+    if (r->EndSample().Sample() < windowStart.Sample()) {
+      if (cached) firstRegion[row] = nullptr;
+      continue;
+    }
+    if (cached && firstRegion[row] == nullptr) firstRegion[row] = at;
+    SampleNumber end = r->EndSample();
+    end += 1;
+    UpdateBlock(r->StartSample(), end, y + 1, lh - 3, colourOut, colourIn, row);
+  }
+}
+
+void ViVarovi::UpdateBlock(SampleNumber start, SampleNumber end, int y, int h, int colourOut,
+                           int colourIn, int row) {
+  if (end.Sample() < firstSample.Sample() || start.Sample() > endSample.Sample()) return;
+  start.Max(firstSample);
+  end.Min(endSample);
+  int const x0 = static_cast<int>(Shift(start, firstSample, hz) + xOrigin);
+  int const w = static_cast<int>(Shift(end, start, hz) + 1);
+  int const x1 = x0 + w;
+  bool const in = markIn.Sample() != 0, out = markOut.Sample() != 0;
+  auto piece = [&](int a, int b, SampleNumber from, int colour) {
+    Rect r;
+    r.XYXY(a, y, b, y + h);
+    direct->PenColor(colour);
+    WaveRect(&r, from, row, colour);
+  };
+  long long const S = start.Sample(), E = end.Sample();
+  long long const I = markIn.Sample(), O = markOut.Sample();
+  if (in && out) {
+    if (S >= O || E < I) {
+      piece(x0, x1, start, colourOut);
+    } else if (S < I && E < O) {
+      piece(x0, xIn, start, colourOut);
+      piece(xIn, x1, markIn, colourIn);
+    } else if (S < I) {
+      piece(x0, xIn, start, colourOut);
+      piece(xIn, xOut, markIn, colourIn);
+      piece(xOut, x1, markOut, colourOut);
+    } else if (E < O) {
+      piece(x0, x1, start, colourIn);
+    } else {
+      piece(x0, xOut, start, colourIn);
+      piece(xOut, x1, markOut, colourOut);
+    }
+  } else if (in) {
+    if (S >= I)
+      piece(x0, x1, start, colourIn);
+    else if (E < I)
+      piece(x0, x1, start, colourOut);
+    else {
+      piece(x0, xIn, start, colourOut);
+      piece(xIn, x1, markIn, colourIn);
+    }
+  } else if (out) {
+    if (S >= O)
+      piece(x0, x1, start, colourOut);
+    else if (E < O)
+      piece(x0, x1, start, colourIn);
+    else {
+      piece(x0, xOut, start, colourIn);
+      piece(xOut, x1, markOut, colourOut);
+    }
+  } else {
+    piece(x0, x1, start, colourOut);
+  }
+}
+
+void ViVarovi::WaveRect(Rect* r, SampleNumber start, int row, int colour) {
+  if (zoomSolo != 0 && numSoloTracks > 0 && row >= numSoloTracks) return;
+  int const slot = SlotOf(colour);
+  bool const clipView = theController != nullptr && theController->WavesFromClip() != 0;
+  if (slot < 0) {
+    if (!clipView) direct->WaveRectFill(r, static_cast<unsigned>(colour));
+    return;
+  }
+  int const waveColour = slot >= 6 ? 199 : 254;
+  int const z = VertZoom();
+  Point const src = barPos[slot][z];
+  // Pieces of at most 255 columns, each from the image's left edge.
+  int rest = r->Width();
+  for (int x = r->x0;; x += 255, rest -= 255) {
+    int const n = rest < 256 ? rest : 255;
+    Rect piece;
+    piece.XYXY(x, r->y0, x + n, r->y1);
+    direct->UpdateTrackBar(&piece, src.x, src.y);
+    if (rest < 256) break;
+  }
+  if (waveFormCache.Active() == 0 || waveFormCache.TrackBuffers() == 0) return;
+  int const t = RowTrack(row);
+  int const d = theController != nullptr ? theController->DisplayTrack(t) : t;
+  int const c = r->y0 + barCentre[z];
+  int const s = hz + 9;
+  long long index = 0;
+  long long clipIndex = -1;
+  if (!clipView) {
+    index = WaveFormCache::SampleToIndex(
+        firstSample.Unbias().Sample() + (static_cast<long long>(r->x0 - xOrigin) << s), 0);
+  } else {
+    ::Song const* song = theController != nullptr ? theController->Song() : nullptr;
+    long long const songStart = song != nullptr ? song->StartTime().Unbias().Sample() : 0;
+    int const rate = theController != nullptr ? theController->SampleRate() : 48000;
+    clipIndex = WaveFormCache::SampleToIndex(
+        start.Unbias().Sample() - songStart + static_cast<long long>(rate) * 9999 / 1000, 1);
+    if (clipIndex < 0) {
+      CByteArray& clip = waveFormCache.WaveClipboard(d);
+      long long k = 0;
+      while (k < clip.GetSize() && clip.GetAt(static_cast<int>(k)) == 0xFF) ++k;
+      clipIndex = k;
+    }
+  }
+  int const noAudio = noAudioIndex[z];
+  Rect const& clip = direct->ClipRect();
+  bool const inPage = r->y0 > 2 * height && r->y1 < 3 * height;
+  long long const step = 1LL << hz;
+  for (int x = r->x0; x <= r->x1; ++x) {
+    if (x >= clip.x0 && x <= clip.x1 && inPage) {
+      int L;
+      if (!clipView)
+        L = index >= 0 ? waveFormCache.GetWaveAmp(static_cast<unsigned>(index), d) : 0;
+      else
+        L = clipIndex >= 0 ? waveFormCache.GetClipWaveAmp(static_cast<unsigned>(clipIndex), d)
+                           : noAudio;
+      if (L == noAudio) {
+        int const e = (z == 0 && large != 0) ? 263 : L;
+        d_drawRect(x, c - e - 1, x, c + e - 2, InsideCode(colour) && !clipView ? 166 : 254);
+      } else {
+        d_drawRect(x, c - L, x, c + L - 2, static_cast<uint8_t>(waveColour));
+      }
+    }
+    index += step;
+    clipIndex += step;
+  }
+}
+
+void ViVarovi::DrawCursor() {
+  Rect const saved = direct->ClipRect();
+  if (markRef.Sample() != 0 && markRef.Sample() >= firstSample.Sample() &&
+      markRef.Sample() <= endSample.Sample()) {
+    direct->ResetClipRect();
+    direct->VertLine(xRef, 2 * height + cursorRect.y0 + 1,
+                     2 * height + cursorRect.y0 + cursorRect.Height() - 4, 97);
+  }
+  direct->ResetClipRect();
+  Rect r(cursorRect.x0, cursorRect.y0, cursorRect.Width() - 1, cursorRect.Height());
+  direct->DirectRectFill(static_cast<unsigned long>(2 * height), &r, 4);
+  direct->PenColor(0);
+  direct->ClipRect(&saved);
+}
+
+void ViVarovi::DrawTracks() {
+  direct->ResetClipRect();
+  direct->UpdateMainScreen(&trackRegion);
+  LogicalMask all;
+  all.SetAllTracks();
+  UpdateTracks(all);
+}
+
+void ViVarovi::Redraw() {
+  CalcScreenLimits();
+  direct->ResetClipRect();
+  direct->UpdateMainScreen(&screenRect);
+  if (displayMode == 2)
+    DrawDigital();
+  else
+    DrawTracks();
+  UpdateTrackInfo();
+  DrawMeters();
+  DrawStatus();
+  DrawPoints(0);
+  DoAnimate(1);
+}
+
+// ---- rows ----
+
+int ViVarovi::CurTopTrack() const { return FirstRow(); }
+
+void ViVarovi::CurTopTrack(int top) {
+  int const mode = zoomSolo != 0 ? 1 : 0;
+  for (int z = 0; z < 8; ++z) topRow[mode][z] = std::clamp(top, 0, maxTop[z]);
+}
+
+void ViVarovi::NumViewableTracks(int count) {
+  if (MORVU_debugWinOnlyFlag != 0) return;
+  int const unitTracks = MORVU_48Flag != 0 ? 48 : 24;
+  if (count == 12) {
+    viewableTracks = 12;
+    defaultVertZoom = 5;
+  } else if (count == 6) {
+    viewableTracks = 6;
+    defaultVertZoom = 3;
+  } else {
+    viewableTracks = std::min(unitTracks, rowsOfLayout);
+    defaultVertZoom = DefaultVertZoom();
+  }
+  for (auto& mode : topRow) std::fill(std::begin(mode), std::end(mode), 0);
+  for (int z = 0; z < 8; ++z) maxTop[z] = std::max(0, viewableTracks - kLanesShown[z]);
+  vertZoom[0] = defaultVertZoom;
+  vertZoom[1] = 1;
+  VertZoom(defaultVertZoom, 1);
+  metersReset = true;
+  numberingCount = count;
+  bool const linkSlave = theController != nullptr && theController->MorvuLinkFlag() != 0 &&
+                         theMorvuLink != nullptr && !theMorvuLink->IsMaster();
+  if (!linkSlave && theGrafix != nullptr) theGrafix->SetFirstTrack(0, count);
+}
+
+int ViVarovi::IsTrackOnScreen(int track) {
+  if (zoomSolo != 0) {
+    for (int i = 0; i < numSoloTracks; ++i)
+      if (soloOrder[i] == track) return 1;
+    return 0;
+  }
+  int const z = vertZoom[0], first = topRow[0][z];
+  return track >= first && track < first + kLanesShown[z] ? 1 : 0;
+}
+
+void ViVarovi::ResetSoloTrackOrder() {
+  for (int i = 0; i <= BaseChannelMask::kTracks; ++i) soloOrder[i] = i;
+  numSoloTracks = 0;
+}
+
+void ViVarovi::AddSoloTrack(int track) {
+  if (track < 0 || track >= BaseChannelMask::kTracks) return;
+  if (numSoloTracks < BaseChannelMask::kTracks) soloOrder[numSoloTracks++] = track;
+}
+
+void ViVarovi::InsertSoloTrack(int track) {
+  if (track < 0 || track >= BaseChannelMask::kTracks) return;
+  int const n = rowsOfLayout;
+  if (numSoloTracks >= n) return;
+  for (int i = n - 1; i > numSoloTracks; --i) soloOrder[i] = soloOrder[i - 1];
+  soloOrder[numSoloTracks] = track;
+}
+
+void ViVarovi::RemoveSoloTrack(int track) {
+  int const n = rowsOfLayout;
+  for (int i = 0; i < n; ++i)
+    if (soloOrder[i] == track) {
+      for (int k = i; k < n; ++k) soloOrder[k] = soloOrder[k + 1];
+      soloOrder[n - 1] = soloOrder[n];
+      return;
+    }
+}
+
+void ViVarovi::DeleteSoloTrack(int track) {
+  for (int i = 0; i < numSoloTracks; ++i)
+    if (soloOrder[i] == track) {
+      for (int k = i; k < numSoloTracks - 1; ++k) soloOrder[k] = soloOrder[k + 1];
+      break;
+    }
+  numSoloTracks = std::max(0, numSoloTracks - 1);
+}
+
+int ViVarovi::IsTrackZoomSolo(int track) {
+  return numSoloTracks > 0 && soloOrder[0] == track ? 1 : 0;
+}
+
+int ViVarovi::IsActive() const { return MORVU_debugWinOnlyFlag == 0 ? 1 : 0; }
+
+void ViVarovi::ToggleVisible(bool) { visible = !visible; }
+
+void ViVarovi::BackgroundTaskMsg(int line, char const* text) {
+  if (line < 0 || line > 3 || text == nullptr) return;
+  std::snprintf(taskLines[line], sizeof taskLines[line], "%s", text);
+}
+
+void ViVarovi::ClearBackgroundTaskMsg(int pair) {
+  int const first = pair == 0 ? 0 : 2;
+  taskLines[first][0] = taskLines[first + 1][0] = '\0';
+}

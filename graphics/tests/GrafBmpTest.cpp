@@ -1,0 +1,153 @@
+// The display's BMP loader: the skin's own files load with their size and
+// colour table; damaged or foreign files are refused with a reason, never
+// read past their end or allowed to ask for a huge picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "graphics/GrafBmp.h"
+#include "graphics/GrafSkin.h"
+#include "sim/skin/Skin.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace {
+
+std::vector<uint8_t> ReadAll(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+class GrafBmpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.Make("bmp"));
+    ASSERT_TRUE(sim::skin::WriteSkin(root.Path("home/morvu/resources/tandril")));
+  }
+  void TearDown() override { root.Remove(); }
+  testsupport::TempMachineRoot root;
+};
+
+TEST_F(GrafBmpTest, EveryPictureTheDisplayAsksForLoadsWithItsSize) {
+  for (bool large : {false, true}) {
+    auto skin = LoadBitmap((GrafSkin::Folder() + GrafSkin::SkinName(large, false)).c_str());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->width, large ? 1024 : 800);
+    EXPECT_EQ(skin->height, large ? 768 : 600);
+    EXPECT_EQ(skin->colours[67].blue, 240) << "the colour table comes with the picture";
+    for (int k = 0; k < 8; ++k)
+      for (int z = 0; z < 8; ++z) {
+        auto bar = LoadBitmap(GrafSkin::BarPath(large, k, z).c_str());
+        ASSERT_NE(bar, nullptr) << GrafSkin::BarPath(large, k, z);
+        EXPECT_EQ(bar->height, GrafSkin::BarHeight(large, z));
+        EXPECT_GE(bar->width, 256) << "bars are laid in pieces of 255 columns";
+      }
+  }
+  EXPECT_NE(LoadBitmap((GrafSkin::Folder() + GrafSkin::SplashName(false)).c_str()), nullptr);
+}
+
+TEST_F(GrafBmpTest, DamagedOrForeignFilesAreRefused) {
+  std::vector<uint8_t> const good =
+      ReadAll(root.Path("home/morvu/resources/tandril/Morvu Tandril 05.bmp"));
+  ASSERT_NE(ParseBitmap(good, nullptr), nullptr);
+  struct Case {
+    char const* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty", {}});
+  cases.push_back({"header only", std::vector<uint8_t>(good.begin(), good.begin() + 40)});
+  cases.push_back({"pixels cut short", std::vector<uint8_t>(good.begin(), good.end() - 1000)});
+  auto patched = [&](size_t at, uint32_t v, int bytes) {
+    std::vector<uint8_t> b = good;
+    if (bytes == 2) {
+      b[at] = static_cast<uint8_t>(v);
+      b[at + 1] = static_cast<uint8_t>(v >> 8);
+    } else {
+      Put32(b, at, v);
+    }
+    return b;
+  };
+  cases.push_back({"24 bits a pixel", patched(28, 24, 2)});
+  cases.push_back({"compressed", patched(30, 1, 4)});
+  cases.push_back({"huge width", patched(18, 0x7FFFFFFF, 4)});
+  cases.push_back({"huge height", patched(22, 0x80000001u, 4)});
+  cases.push_back({"too many colours", patched(46, 100000, 4)});
+  cases.push_back({"pixels past the end", patched(10, 0xFFFFFFF0u, 4)});
+  cases.push_back({"not a BMP", patched(0, 0x4D4D, 2)});
+  for (Case const& c : cases) {
+    std::string why;
+    EXPECT_EQ(ParseBitmap(c.bytes, &why), nullptr) << c.what;
+    EXPECT_FALSE(why.empty()) << c.what;
+  }
+  // A top-down file (negative height) is read the right way up.
+  std::vector<uint8_t> flipped = good;
+  Put32(flipped, 22, static_cast<uint32_t>(-600));
+  auto down = ParseBitmap(flipped, nullptr);
+  auto up = ParseBitmap(good, nullptr);
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(down->At(0, 0), up->At(0, 599));
+}
+
+TEST_F(GrafBmpTest, AMissingOrTruncatedFileIsNull) {
+  std::filesystem::remove(root.Path("home/morvu/resources/tandril/Morvu Tandril 05.bmp"));
+  EXPECT_EQ(LoadBitmap((GrafSkin::Folder() + GrafSkin::SkinName(false, false)).c_str()), nullptr);
+  std::ofstream(root.Path("home/morvu/resources/tandril/Morvu Tandril 05.bmp")) << "BM";
+  EXPECT_EQ(LoadBitmap((GrafSkin::Folder() + GrafSkin::SkinName(false, false)).c_str()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GrafBmpFormsTest, TheWriterAndBothHeaderFormsGiveTheSamePicture) {
+  // 4 x 2 pixels, each its own index, and a table of distinct colours.
+  IndexedBitmap pic;
+  pic.width = 4;
+  pic.height = 2;
+  pic.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (int i = 0; i < 256; ++i)
+    pic.colours[i] = platform::gui::Color{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                                          static_cast<uint8_t>(i / 2), 255};
+  testsupport::TempMachineRoot root;
+  ASSERT_TRUE(root.Make("bmpw"));
+  std::string const path = root.temp + "/pic.bmp";
+  ASSERT_TRUE(SaveBitmap(path.c_str(), pic));
+  std::vector<uint8_t> const windows = ReadAll(path);
+  ASSERT_EQ(windows.size(), 1078u + 2 * 4);
+  EXPECT_EQ(windows[1078], 5) << "the bottom row comes first in the file";
+  // The same picture with the OS/2 header: 12 bytes, three-byte entries.
+  std::vector<uint8_t> os2 = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0,   12,  0, 0, 0, 4, 0, 2, 0, 1, 0, 8, 0};
+  for (int i = 0; i < 256; ++i) {
+    os2.push_back(pic.colours[i].blue);
+    os2.push_back(pic.colours[i].green);
+    os2.push_back(pic.colours[i].red);
+  }
+  uint32_t const offset = static_cast<uint32_t>(os2.size());
+  for (int i = 0; i < 4; ++i) os2[10 + i] = static_cast<uint8_t>(offset >> (8 * i));
+  os2.insert(os2.end(), {5, 6, 7, 8, 1, 2, 3, 4});
+  for (auto const& bytes : {windows, os2}) {
+    std::string why;
+    auto const got = ParseBitmap(bytes, &why);
+    ASSERT_NE(got, nullptr) << why;
+    EXPECT_EQ(got->width, 4);
+    EXPECT_EQ(got->height, 2);
+    EXPECT_EQ(got->pixels, pic.pixels);
+    for (int i = 0; i < 256; ++i) {
+      EXPECT_EQ(got->colours[i].red, pic.colours[i].red) << i;
+      EXPECT_EQ(got->colours[i].green, pic.colours[i].green) << i;
+      EXPECT_EQ(got->colours[i].blue, pic.colours[i].blue) << i;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// The full-screen renderer on the headless frame buffer: its rendering
+// thread draws the track lanes from the region lists and the waveform
+// cache, never waits for the song lock (the redraw is owed instead), and
+// its callers never wait for a full render queue.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "MorvuSwitches.h"
+#include "RTXQueue.h"
+#include "RTXSemaphore.h"
+#include "engine/QD6.h"
+#include "graphics/DirectScreen.h"
+#include "graphics/GrafSkin.h"
+#include "graphics/ViVarovi.h"
+#include "iface/Grafix.h"
+#include "iface/WaveFormCache.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
+#include "platform/gui/DisplayServer.h"
+#include "sim/skin/Skin.h"
+#include "tests/support/TempMachineRoot.h"
+#include "graphics/tests/RendererFixture.h"
+#include "tests/support/Xvfb.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+using graftest::At;
+using graftest::RendererTest;
+
+TEST_F(RendererTest, LanesShowEachColumnsLevelFromTheCache) {
+  // A take on tracks 1 to 4, its live peaks stored as the status poll does.
+  for (int t = 0; t < 4; ++t) {
+    Region(t, 0, 400 * 512);
+    for (unsigned i = 0; i < 400; ++i)
+      waveFormCache.SetWaveAmp(static_cast<int>((i * 97 + t * 1000) % 32000), i, t);
+  }
+  Start();
+  theGrafix->HorzZoom(0);  // one column a cache byte
+  LogicalMask all;
+  all.SetAllTracks();
+  theGrafix->ChangeTracks(all);
+  Show();
+
+  int const z = view->VertZoom();
+  ASSERT_EQ(z, 6);
+  int const origin = view->XOrigin();
+  ASSERT_EQ(origin, view->CursorRect().x0) << "time zero stands at the cursor column";
+  int const lh = view->LaneHeight(z);
+  int checked = 0;
+  for (int t = 0; t < 4; ++t) {
+    int const top = LaneTop(t);
+    for (int i = 0; i < 400; ++i) {
+      int const x = origin + i;
+      if (x == view->CursorRect().x0 || x + 1 >= view->BlockPortRect()->Width()) continue;
+      int const level = *waveFormCache.TrackWaveData(t, i);
+      int const height = WaveFormCache::Height(z, level);
+      // A level's column is 2 x height - 1 rows about the bar's centre.
+      int const want = height == 0 ? 0 : 2 * height - 1;
+      ASSERT_EQ(WaveRows(ScreenX(x), top, lh), want)
+          << "track " << t + 1 << " index " << i << " level " << level;
+      ++checked;
+    }
+    // Left of time zero the lane is background.
+    EXPECT_EQ(Pixel(ScreenX(origin - 3), top + view->BarCentre(z)), 255);
+    // The bar's last columns hold no audio: painted whole; past it nothing.
+    EXPECT_EQ(WaveRows(ScreenX(origin + 401), top, lh), lh - 2);
+    EXPECT_EQ(WaveRows(ScreenX(origin + 405), top, lh), 0);
+  }
+  EXPECT_GT(checked, 1000);
+  // The lane's bar colour (light cyan, outside any edit range) frames it.
+  EXPECT_EQ(Pixel(ScreenX(origin + 10), LaneTop(0) + 3), 67);
+}
+
+TEST_F(RendererTest, EditsOfTheCacheReachTheScreenOnTheNextChange) {
+  Region(0, 0, 400 * 512);
+  for (unsigned i = 0; i < 400; ++i) waveFormCache.SetWaveAmp(30000, i, 0);
+  waveFormCache.ResetLastAudibleIndex(0, At(399 * 512));
+  Start();
+  theGrafix->HorzZoom(0);
+  Show();
+  int const z = view->VertZoom();
+  int const x = view->XOrigin() + 20;
+  int const full = 2 * WaveFormCache::Height(z, waveFormCache.GetWaveAmp(30000)) - 1;
+  ASSERT_EQ(WaveRows(ScreenX(x), LaneTop(0), view->LaneHeight(z)), full);
+
+  // A cut takes 100 bytes out; the tail moves up and the end is cleared.
+  waveFormCache.CutWaveData(0, 0, 100);
+  Region(0, 0, 300 * 512);
+  LogicalMask one;
+  one.SetTrack(0);
+  theGrafix->ChangeTracks(one);
+  Show();
+  EXPECT_EQ(WaveRows(ScreenX(view->XOrigin() + 250), LaneTop(0), view->LaneHeight(z)), full);
+  EXPECT_EQ(WaveRows(ScreenX(view->XOrigin() + 350), LaneTop(0), view->LaneHeight(z)), 0)
+      << "past the shortened region nothing is drawn";
+}
+
+TEST_F(RendererTest, ABusySongLockOwesTheLaneAndTheNextPassDrawsIt) {
+  Region(2, 0, 100 * 512);
+  for (unsigned i = 0; i < 100; ++i) waveFormCache.SetWaveAmp(20000, i, 2);
+  Start();
+  theGrafix->HorzZoom(0);
+  Show();
+  int const z = view->VertZoom();
+  int const x = ScreenX(view->XOrigin() + 50);
+  int const full = WaveRows(x, LaneTop(2), view->LaneHeight(z));
+  ASSERT_GT(full, 0);
+
+  // The song lock held by another task (an edit): the change is owed.
+  theGrafix->SongSem()->Wait(0);
+  for (unsigned i = 0; i < 100; ++i) *waveFormCache.TrackWaveData(2, static_cast<int>(i)) = 0;
+  LogicalMask track;
+  track.SetTrack(2);
+  theGrafix->ChangeTracks(track);
+  Show();
+  EXPECT_NE(view->BlockedUpdateMask() & kOweTracks, 0u);
+  EXPECT_EQ(view->OwedTracks().Track(2), 1);
+  EXPECT_EQ(WaveRows(x, LaneTop(2), view->LaneHeight(z)), full) << "nothing drawn yet";
+  theGrafix->SongSem()->Signal();
+  // No new notification: the owed lane is drawn by the next passes.
+  Show();
+  EXPECT_EQ(view->BlockedUpdateMask() & kOweTracks, 0u);
+  EXPECT_EQ(WaveRows(x, LaneTop(2), view->LaneHeight(z)), 0);
+}
+
+TEST_F(RendererTest, AFullQueueDropsTheRecordWithoutWaiting) {
+  Start();
+  // The rendering thread waits at the retrace: nothing drains the queue.
+  LogicalMask track;
+  track.SetTrack(1);
+  auto const begin = std::chrono::steady_clock::now();
+  for (int i = 0; i < ViVarovi::kQueueSize + 10; ++i) theGrafix->ChangeTracks(track);
+  auto const spent = std::chrono::steady_clock::now() - begin;
+  EXPECT_GE(view->DroppedRecords(), 10u);
+  EXPECT_LT(spent, std::chrono::seconds(5)) << "a poster never waits";
+  Show();
+  EXPECT_EQ(RTXQueue::MessageCount(theGrafix->SyncQueue()), 0) << "the next pass drains it";
+}
+
+TEST_F(RendererTest, MissingPicturesLeaveBackgroundAndTheLanesStillDraw) {
+  std::filesystem::remove_all(root.Path("home/morvu/resources/tandril/bars48"));
+  std::filesystem::remove(root.Path("home/morvu/resources/tandril/MorvuTandril1024.bmp"));
+  Region(0, 0, 50 * 512);
+  for (unsigned i = 0; i < 50; ++i) waveFormCache.SetWaveAmp(30000, i, 0);
+  Start();
+  theGrafix->HorzZoom(0);
+  Show();
+  int const z = view->VertZoom();
+  int const x = ScreenX(view->XOrigin() + 20);
+  EXPECT_EQ(WaveRows(x, LaneTop(0), view->LaneHeight(z)),
+            2 * WaveFormCache::Height(z, waveFormCache.GetWaveAmp(30000)) - 1);
+  EXPECT_EQ(Pixel(x, LaneTop(0) + 3), 255) << "the bar's place stays in colour 255";
+  EXPECT_EQ(Pixel(900, 700), 255) << "so does the skin's";
+}
+
+TEST_F(RendererTest, TheSmallLayoutHas24RowsAndItsOwnBars) {
+  Start(0);
+  EXPECT_EQ(view->NumViewableTracks(), 24);
+  EXPECT_EQ(view->BlockPortRect()->Width(), 456);
+  EXPECT_EQ(view->CursorRect().x0, 162);
+  EXPECT_EQ(view->LaneHeight(6), 15);
+  // Each bar's image sits where the table puts it, in its colour.
+  for (int k = 0; k < 8; ++k) {
+    Point const p = view->BarPosition(k, 6);
+    static int const body[8] = {67, 58, 39, 105, 175, 219, 250, 251};
+    EXPECT_EQ(Pixel(p.x + 5, p.y + 3), body[k]) << "colour " << k;
+  }
+}
+
+TEST_F(RendererTest, TheWindowUnderXvfbShowsTheHeadlessRender) {
+  if (!testsupport::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps)";
+  ASSERT_TRUE(testsupport::OnPath("xwd")) << "xwd: scripts/install-deps";
+  for (int t = 0; t < 4; ++t) {
+    Region(t, 1000, 300 * 512);
+    for (unsigned i = 0; i < 310; ++i) waveFormCache.SetWaveAmp(static_cast<int>(i * 100), i, t);
+  }
+  Start();
+  theGrafix->HorzZoom(0);
+  Show();
+  platform::gui::Pixmap const render = view->Screen().Render();
+
+  testsupport::XvfbServer server(200, "1280x1024x24");
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display.c_str(), 1);  // the environment is put back after the test
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  auto window = platform::gui::SdlWindow::Open("MORVUView", render.Width(), render.Height());
+  ASSERT_NE(window, nullptr) << platform::gui::SdlWindow::LastError();
+  for (int i = 0; i < 5; ++i) {
+    window->Present(render);
+    window->NextEvent(20);
+  }
+  std::string const shot = root.temp + "/screen.xwd";
+  ASSERT_EQ(testsupport::RunTool(
+                {"xwd", "-silent", "-id", std::to_string(window->NativeId()), "-out", shot}),
+            0);
+  platform::gui::Pixmap seen;
+  ASSERT_TRUE(testsupport::ReadXwd(shot, &seen));
+  ASSERT_EQ(seen.Width(), render.Width());
+  ASSERT_EQ(seen.Height(), render.Height());
+  int differ = 0;
+  for (int y = 0; y < render.Height(); ++y)
+    for (int x = 0; x < render.Width(); ++x) differ += seen.At(x, y) != render.At(x, y) ? 1 : 0;
+  EXPECT_EQ(differ, 0);
+  window.reset();
+}
+
+TEST(GrafixFacadeTest, WithoutARendererQueriesAnswerTheirDefaults) {
+  Grafix grafix;
+  ASSERT_EQ(aViVarovi, nullptr);
+  EXPECT_EQ(grafix.VertZoom(), 6);
+  EXPECT_EQ(grafix.DefaultVertZoom(), 6);
+  EXPECT_EQ(grafix.HorzZoom(), 0);
+  EXPECT_EQ(grafix.NumViewableTracks(), 0);
+  EXPECT_EQ(grafix.BlockPortRect(), nullptr);
+  EXPECT_EQ(grafix.ScreenImage(), nullptr);
+  EXPECT_EQ(grafix.SyncQueue(), nullptr);
+  LogicalMask all;
+  all.SetAllTracks();
+  grafix.ChangeTracks(all);  // dropped
+  // The draw lock nests for its holder and frees only when every hold is given back.
+  ASSERT_EQ(grafix.GetDrawSem(), 1);
+  ASSERT_EQ(grafix.GetDrawSem(), 1);
+  grafix.PutDrawSem();
+  EXPECT_NE(grafix.DrawSem()->TaskID(), 0);
+  grafix.PutDrawSem();
+  EXPECT_EQ(grafix.DrawSem()->TaskID(), 0);
+}
+
+TEST(GrafixFacadeTest, BackgroundTaskLinesAreKeptInPairs) {
+  MORVU_grafixResolution = 1;
+  ViVarovi renderer;
+  EXPECT_STREQ(renderer.BackgroundTaskLine(0), "Background Task Manager Ready");
+  renderer.BackgroundTaskMsg(1, "Copying file 1 of 2");
+  renderer.BackgroundTaskMsg(2, "two");
+  EXPECT_STREQ(renderer.BackgroundTaskLine(0), "Background Task Manager Ready");
+  renderer.ClearBackgroundTaskMsg(0);
+  EXPECT_STREQ(renderer.BackgroundTaskLine(0), "");
+  EXPECT_STREQ(renderer.BackgroundTaskLine(1), "");
+  EXPECT_STREQ(renderer.BackgroundTaskLine(2), "two");
+}
+
+}  // namespace

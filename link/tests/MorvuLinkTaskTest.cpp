@@ -1,0 +1,519 @@
+// The link task without its thread: the slave table and track mapping, the
+// status exchange between a slave's answer and the master's copy, the
+// dispatcher's gate, the tick's lost slaves and the transmitter's polling,
+// on the transport tests' controller in Virtual time. Both roles are played
+// by the one link of the process, switched between the steps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "RTXCommPort.h"
+#include "RTXQueue.h"
+#include "RTXSystem.h"
+#include "control/tests/TransportFixture.h"
+#include "engine/QD6.h"
+#include "iface/MorvuLinkBlock.h"
+#include "model/NPEData.h"
+#include "model/Song.h"
+#include "iface/MorvuLink.h"
+#include "link/MorvuLinkPacket.h"
+#include "link/MorvuLinkTask.h"
+#include "link/MorvuLinkTransmitter.h"
+
+namespace {
+
+using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+
+// Keeps every frame written to the port.
+class FramePort : public RTXDummyPort {
+ public:
+  FramePort() : RTXDummyPort(4) {}
+  int SendData(void const* data, int length, int) override {
+    auto const* b = static_cast<unsigned char const*>(data);
+    bytes.insert(bytes.end(), b, b + length);
+    return 0;
+  }
+  // The frames written since the last call.
+  std::vector<std::vector<unsigned char>> Frames() {
+    std::vector<std::vector<unsigned char>> out;
+    for (size_t at = 0; at + 2 < bytes.size();) {
+      size_t const size = bytes[at + 2] + 2u;
+      out.emplace_back(bytes.begin() + static_cast<long>(at),
+                       bytes.begin() + static_cast<long>(at + size));
+      at += size;
+    }
+    bytes.clear();
+    return out;
+  }
+  std::vector<unsigned char> bytes;
+};
+
+class LinkTaskTest : public controltest::TransportTest {
+ protected:
+  void SetUp() override {
+    TransportTest::SetUp();
+    link = std::make_unique<MorvuLinkTask>();
+    tx = std::make_unique<MorvuLinkTransmitter>(&port);
+  }
+  void TearDown() override {
+    tx.reset();
+    link.reset();
+    TransportTest::TearDown();
+  }
+  // The link on: a slave's switch (the master's would scan), then the role.
+  // The slave's switch waits on the engine's clock: time runs meanwhile.
+  void LinkOn(bool master) {
+    std::atomic<int> result{-1};
+    std::thread command([&] { result = controller->MorvuLinkFlag(1, 0); });
+    for (int i = 0; i < 2000 && result.load() < 0; ++i) StepTicks(1);
+    command.join();
+    ASSERT_EQ(result.load(), 0);
+    ASSERT_NE(controller->MorvuLinkFlag(), 0);
+    if (master) link->SelectMasterMode();
+  }
+  // What the link queued for sending, sent.
+  std::vector<std::vector<unsigned char>> Sent() {
+    RTXMessage m{};
+    while (tx->Queue()->ReceiveMessage(m, -1) == 0) tx->Turn(MorvuLinkTransmitter::PacketOf(m));
+    return port.Frames();
+  }
+  // A frame off the line, as the receiver's assembler hands it on.
+  void Receive(std::vector<unsigned char> const& frame) {
+    MorvuLinkPacket p;
+    for (unsigned char b : frame) p.AddByte(b, nullptr);
+  }
+  static std::vector<unsigned char> Framed(MorvuLinkPacket p) {
+    p.ComputeChecksum();
+    return std::vector<unsigned char>(p.Data(), p.Data() + p.PacketSize());
+  }
+  static std::vector<unsigned char> Poll(int unit, bool meters) {
+    MorvuLinkPacket p(static_cast<unsigned char>(unit), mvlink::kPollSlave);
+    p.SetData8(0x33);
+    p.SetData8(meters ? 1 : 0);
+    return Framed(p);
+  }
+
+  // A received command carried out in the link task (here on a thread of
+  // its own while time runs): its result, and the link status it leaves.
+  int Execute(MorvuLinkPacket p) {
+    p.ComputeChecksum();
+    MorvuLinkPacket received;
+    for (int i = 0; i < p.PacketSize(); ++i) received.Data()[i] = p.Data()[i];
+    std::atomic<int> result{-99};
+    std::atomic<bool> done{false};
+    std::thread task([&] {
+      result = link->ProcessPacket(received);
+      link->Status(result != 0 ? MorvuLinkTask::kFailed : MorvuLinkTask::kDone);
+      done = true;
+    });
+    for (int i = 0; i < 4000 && !done.load(); ++i) StepTicks(1);
+    task.join();
+    return result.load();
+  }
+  // The master in broadcast mode with unit 1 on the link.
+  void MasterWithOneSlave() {
+    LinkOn(true);
+    link->SlaveActive(1, true);
+    link->InsertActiveSlave(1);
+    link->StoreNumLogicalTracksForSlave(1, 24);
+    link->Polling(1);
+  }
+  unsigned long Counter() {
+    unsigned long c = 0;
+    theQD6->ReadCounter(&c);
+    return c & 0xFFFFFF;
+  }
+  static unsigned long Word(std::vector<unsigned char> const& f, size_t at) {
+    return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | static_cast<unsigned long>(f[at + 3]) << 24;
+  }
+
+  FramePort port;
+  std::unique_ptr<MorvuLinkTask> link;
+  std::unique_ptr<MorvuLinkTransmitter> tx;
+};
+
+TEST_F(LinkTaskTest, TheSlaveTableStaysSortedAndMapsTracksToUnits) {
+  link->SlaveActive(1, true);
+  link->SlaveActive(3, true);
+  link->FindLowestActiveSlave();
+  link->StoreNumPhysicalTracksForSlave(3, 24, 1);
+  link->StoreNumLogicalTracksForSlave(3, 24);
+  link->SlaveActive(2, true);
+  link->InsertActiveSlave(2);
+  link->InsertActiveSlave(2);  // already there: nothing changes
+  MorvuLinkTask::SlaveEntry e[4];
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(link->LowestActiveSlave(i, &e[i]), 0);
+  EXPECT_EQ(e[0].unit, 1);
+  EXPECT_EQ(e[1].unit, 2);
+  EXPECT_EQ((std::vector<int>{e[1].physical, e[1].logical, e[1].interleave}),
+            (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ((std::vector<int>{e[2].unit, e[2].physical, e[2].logical}),
+            (std::vector<int>{3, 24, 24}))
+      << "unit 3 moved up with its counts";
+  EXPECT_EQ(e[3].unit, 0);
+  EXPECT_EQ(link->LowestActiveSlave(7, &e[0]), 1);
+  EXPECT_EQ(link->ActiveSlave(0), -1);
+  EXPECT_EQ(link->ActiveSlave(8), -1);
+  EXPECT_EQ(link->ActiveSlave(4), 0);
+  EXPECT_EQ(theMorvuLink->ActiveSlave(2), 2) << "the layers below see the same table";
+
+  // Off, the link maps nothing.
+  int out = 0;
+  EXPECT_EQ(link->WhichSlave(30, out), 0);
+  EXPECT_EQ(link->ActiveSlaveNumPhysicalTracks(1), -1);
+
+  LinkOn(true);
+  link->ResetSlaveStatus();
+  for (int u : {1, 2}) {
+    link->SlaveActive(u, true);
+    link->InsertActiveSlave(u);
+    link->StoreNumPhysicalTracksForSlave(u, 24, 1);
+  }
+  int const own = controller->NumPhysicalTracks();
+  struct {
+    int track, unit, out;
+  } const cases[] = {
+      {own + 6, 1, 6}, {10, 0, -1}, {own + 30, 2, 6}, {own + 48, 0, -1}, {-1, 0, -1}};
+  for (auto const& c : cases) {
+    EXPECT_EQ(link->WhichSlave(c.track, out), c.unit) << c.track;
+    EXPECT_EQ(out, c.out) << c.track;
+  }
+  EXPECT_EQ(link->CumulativeNumPhysicalSlaveTracks(2), 24);
+  EXPECT_EQ(link->CumulativeNumPhysicalSlaveTracks(3), -1);
+}
+
+TEST_F(LinkTaskTest, EachSlaveLearnsItsFirstTrackAndTheViewableTracksStopAt96) {
+  LinkOn(true);
+  int const counts[] = {24, 16, 24, 24};
+  for (int u = 1; u <= 4; ++u) {
+    link->SlaveActive(u, true);
+    link->InsertActiveSlave(u);
+    link->StoreNumLogicalTracksForSlave(u, counts[u - 1]);
+  }
+  int const own = controller->NumViewableTracks();
+  link->SetSlavesFirstTrack();
+  auto const frames = Sent();
+  ASSERT_EQ(frames.size(), 4u);
+  int first = own;
+  for (int u = 1; u <= 4; ++u) {
+    auto const& f = frames[static_cast<size_t>(u - 1)];
+    EXPECT_EQ(f[0], u);
+    EXPECT_EQ(f[1], mvlink::kSetParameter);
+    EXPECT_EQ(f[3], 55);
+    EXPECT_EQ(f[4] | f[5] << 8, first) << u;
+    EXPECT_EQ(f[8], counts[u - 1]) << u;
+    first += counts[u - 1];
+  }
+  EXPECT_EQ(link->LinkViewableTracks(), first > 96 ? 96 : first);
+  EXPECT_EQ(link->LinkViewableTracks(), 96) << own << " of the master's own and 88 more";
+  int out = -1;
+  EXPECT_EQ(link->GetSlaveIDFromTrack(own + 30, out), 2);
+  EXPECT_EQ(out, 6);
+}
+
+TEST_F(LinkTaskTest, ASlavesStatusReachesTheMastersCopyAndACompletionIsReportedOnce) {
+  LinkOn(false);
+  link->Status(MorvuLinkTask::kDone);
+  link->RealignCounter(0x123456);
+  link->RealignSample(0x7654321);
+  Receive(Poll(1, true));
+  auto answers = Sent();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(link->Status(), MorvuLinkTask::kIdle) << "reported: done with";
+  Receive(Poll(1, false));
+  auto const second = Sent();
+  ASSERT_EQ(second.size(), 1u);
+  std::vector<unsigned char> const& a = answers[0];
+  EXPECT_EQ(a[0], 0) << "to the master";
+  EXPECT_EQ(a[1], mvlink::kSlaveStatus);
+  EXPECT_EQ(a[3], 0x33) << "the poll counter echoed";
+  EXPECT_EQ(a[4], 1) << "the unit";
+  EXPECT_EQ(a[5] & 0x1F, MorvuLinkTask::kDone);
+  EXPECT_EQ(second[0][5] & 0x1F, MorvuLinkTask::kIdle) << "and idle on the next poll";
+  EXPECT_EQ(a[2], 2 + 4 + 30 + 48 + 8) << "masks, meters and the realignment data";
+  EXPECT_EQ(second[0][2], 2 + 4 + 30) << "the latched values go with one answer only";
+
+  // The master takes the answer: the slave becomes active while the
+  // transmitter waits for it, and the realignment gives the bias.
+  link->SelectMasterMode();
+  link->RealignCounter(0x123450);
+  tx->WaitingForAckFlag(1);
+  Receive(a);
+  EXPECT_TRUE(link->SlaveActive(1));
+  EXPECT_EQ(link->SlaveCount(), 1);
+  EXPECT_EQ(link->ActiveSlave(1), 1);
+  EXPECT_EQ(link->SlaveStatus(1).Status() & 0x1F, static_cast<unsigned>(MorvuLinkTask::kDone));
+  EXPECT_EQ(link->SlaveStatus(1).ScanCount(), 1u);
+  int const flag = theMorvuLink->RealignMessageFlag();
+  EXPECT_EQ(flag & 0xFF, 1);
+  EXPECT_EQ(flag >> 8, -6) << "the master's counter is 6 behind the slave's";
+}
+
+TEST_F(LinkTaskTest, TheDispatcherRefusesWhatTheLinkCannotTakeYet) {
+  // Off: a transport command is refused, configuration passes to the task.
+  MorvuLinkPacket play(0, mvlink::kSynchronousPlay);
+  Receive(Framed(play));
+  EXPECT_EQ(link->Status(), MorvuLinkTask::kIdle);
+  MorvuLinkPacket scan(0, mvlink::kScanAllSlaves);
+  scan.SetData8(0);
+  scan.SetData16(static_cast<unsigned>(MorvuLinkTask::CurrentVersion()));
+  Receive(Framed(scan));
+  EXPECT_EQ(link->Status(), MorvuLinkTask::kQueued);
+  // For another unit: dropped without a word.
+  link->Status(MorvuLinkTask::kIdle);
+  LinkOn(false);
+  Receive(Poll(5, false));
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(link->Status(), MorvuLinkTask::kIdle);
+}
+
+TEST_F(LinkTaskTest, APolledSlaveThatFallsSilentIsRepolledThenDroppedByTheTick) {
+  LinkOn(true);
+  for (int u : {2, 5}) {
+    link->SlaveActive(u, true);
+    link->InsertActiveSlave(u);
+  }
+  link->Polling(1);
+  EXPECT_EQ(tx->Turn(nullptr), 33333) << "30 polls a second";
+  auto frames = port.Frames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0][0], 2);
+  EXPECT_EQ(frames[0][1], mvlink::kPollSlave);
+  EXPECT_EQ(tx->WaitingForAckFlag(), 1);
+  // A tenth of the time-out: polled again; then again at each tenth.
+  StepMicros(100000);
+  tx->Turn(nullptr);
+  EXPECT_EQ(port.Frames().size(), 1u);
+  tx->Turn(nullptr);
+  EXPECT_TRUE(port.Frames().empty()) << "once a tenth";
+  StepMicros(900000);
+  tx->Turn(nullptr);
+  EXPECT_EQ(tx->PollTimeoutID(), 2);
+  EXPECT_EQ(tx->WaitingForAckFlag(), 0);
+  // The tick drops it and tells the user; the next poll is unit 5's.
+  link->Tick();
+  EXPECT_FALSE(link->SlaveActive(2));
+  EXPECT_EQ(link->SlaveCount(), 1);
+  EXPECT_EQ(theMorvuLink->TimeoutMask(), 2);
+  EXPECT_EQ(tx->PollTimeoutID(), -1);
+  tx->Turn(nullptr);
+  frames = port.Frames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0][0], 5);
+}
+
+// The start count and stop position the master sends are the ones it uses
+// itself, far enough ahead for the slaves; inside a link command nothing
+// goes out.
+TEST_F(LinkTaskTest, TheMastersTransportCommandsCarryTheCountAndPositionItUses) {
+  MasterWithOneSlave();
+  ASSERT_EQ(controller->SampleRate(), 48000);
+  unsigned long start = controltest::kNow;
+  ASSERT_EQ(link->SynchronousPlay(1, &start, 1), 0);
+  EXPECT_GE(QD6::SubtractCounters(start, Counter()), 4800) << "a tenth of a second ahead";
+  auto frames = Sent();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0][1], mvlink::kSynchronousPlay);
+  EXPECT_EQ(frames[0][2], 2 + 6);
+  EXPECT_EQ(frames[0][3], 1) << "forward";
+  EXPECT_EQ(Word(frames[0], 4), start);
+  EXPECT_EQ(frames[0][8], 1) << "the abort-record flag";
+
+  // Too close: refused, nothing sent; the headroom itself is enough.
+  unsigned long close = (Counter() + 4000) & 0xFFFFFF;
+  EXPECT_EQ(link->SynchronousPlay(1, &close, 0), 1);
+  EXPECT_TRUE(Sent().empty());
+  unsigned long enough = (Counter() + 4800) & 0xFFFFFF;
+  EXPECT_EQ(link->SynchronousPlay(1, &enough, 0), 0);
+  EXPECT_EQ(Sent().size(), 1u);
+  {
+    MorvuLinkBlock scope;
+    unsigned long inside = controltest::kNow;
+    link->SynchronousPlay(1, &inside, 0);
+    EXPECT_EQ(link->WaitForSlaves(2, 0), 0);
+    EXPECT_TRUE(Sent().empty()) << "a nested operation is not forwarded";
+  }
+
+  // A stop at once from playing forward: the headroom ahead, the caller's
+  // position moved to it.
+  SampleNumber const cur = controller->CurSample();
+  SampleNumber stop = SampleNumber::Immediate();
+  link->SynchronousStop(&stop);
+  EXPECT_GE(stop.Sample() - cur.Sample(), 4800);
+  frames = Sent();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0][1], mvlink::kSynchronousStop);
+  EXPECT_EQ(Word(frames[0], 3), static_cast<unsigned long>(stop.Sample() & 0xFFFFFFFF));
+  EXPECT_EQ(frames[0][7], static_cast<unsigned>(stop.Sample() >> 32));
+
+  // Positions and offsets on the wire.
+  link->PauseQD6(SampleNumber::Immediate(), 1);
+  link->SlipDelta(-17, 1);
+  link->MoveAudio(SampleNumber(-40));
+  frames = Sent();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(Word(frames[0], 3), 0xFFFFFFFFul);
+  EXPECT_EQ(frames[0][8], 0xFF) << "Immediate keeps its high byte";
+  EXPECT_EQ(static_cast<int32_t>(Word(frames[1], 3)), -1) << "-17 samples in units of 16";
+  EXPECT_EQ(static_cast<int32_t>(Word(frames[2], 3)), -2);
+}
+
+// A slave executes each command through the controller; a command it does
+// not know, or one only the packet layer handles, fails with 42 and the
+// status the master's wait turns into 43.
+TEST_F(LinkTaskTest, ASlaveCarriesOutTheMastersCommandsAndRefusesUnknownOnes) {
+  LinkOn(false);
+  for (int command : {70, int{mvlink::kHeartbeat}, int{mvlink::kPollSlave}}) {
+    EXPECT_EQ(Execute(MorvuLinkPacket(0, static_cast<unsigned char>(command))), 42) << command;
+    EXPECT_EQ(link->Status(), MorvuLinkTask::kFailed);
+  }
+
+  // A locate point from the master: MARK OUT by its id -2.
+  SampleNumber const out = controltest::At(12.5);
+  MorvuLinkPacket mark(0, mvlink::kSetParameter);
+  mark.SetData8(22);
+  mark.SetData32(static_cast<unsigned long>(out.Sample() & 0xFFFFFFFF));
+  mark.SetData8(0xFE);
+  char const name[10] = {};
+  mark.SetData(name, 10);
+  mark.SetData8(static_cast<unsigned>(out.Sample() >> 32));
+  EXPECT_EQ(Execute(mark), 0);
+  EXPECT_EQ(controller->MarkOut(), out);
+
+  struct {
+    int param;
+    unsigned long value;
+  } const settings[] = {{29, 200}, {55, 96}, {70, 1}};
+  for (auto const& k : settings) {
+    MorvuLinkPacket p(0, mvlink::kSetParameter);
+    p.SetData8(static_cast<unsigned>(k.param));
+    p.SetData32(k.value);
+    if (k.param == 55) p.SetData32(48);
+    EXPECT_EQ(Execute(p), 0) << k.param << ": success, known or not";
+  }
+  int const most = RTXMemory::InstalledMemory() <= 16UL * 1024 * 1024 ? 10 : 99;
+  EXPECT_EQ(controller->Song()->UndoDimension(), most);
+  EXPECT_EQ(link->FirstTrack(), 0) << "a first track past 95 is the first";
+  EXPECT_EQ(link->LinkViewableTracks(), 48);
+
+  // A start count passes through the realign bias (24 bits, past the
+  // wrap), and the engine is started on it.
+  link->RealignBias(3);
+  EXPECT_EQ(link->Realign(0xFFFFFE, "PLAY"), 1ul);
+  MorvuLinkPacket play(0, mvlink::kSynchronousPlay);
+  play.SetData8(1);
+  play.SetData32((Counter() + 0x2000) & 0xFFFFFF);  // no flags byte: a short frame is whole
+  recorder->calls.clear();
+  EXPECT_EQ(Execute(play), 0);
+  EXPECT_NE(std::find(recorder->calls.begin(), recorder->calls.end(), "Go FOR"),
+            recorder->calls.end());
+  link->RealignBias(0);
+
+  // A cue of the slaves locates; a track arm of one byte only arms.
+  SampleNumber const there = controltest::At(4);
+  MorvuLinkPacket cue(0, mvlink::kCueSlaves);
+  cue.SetData32(static_cast<unsigned long>(there.Sample() & 0xFFFFFFFF));
+  EXPECT_EQ(Execute(cue), 0);
+  EXPECT_EQ(controller->CurSample(), there);
+  MorvuLinkPacket arm(0, mvlink::kTrackArm);
+  arm.SetData8(3);
+  EXPECT_EQ(Execute(arm), 0);
+  EXPECT_NE(controller->ArmMask().Track(3), 0);
+  EXPECT_EQ(controller->MarkIn().IsInvalid(), true) << "no marker: the marks stay";
+}
+
+// The master's wait ends when every polled slave has worked through the
+// marker; a failure a slave reported on the way, even before the wait
+// began, makes it 43, and a slave that never answers makes it 38.
+TEST_F(LinkTaskTest, TheWaitForTheSlavesReportsTheirFailureAndItsTimeOut) {
+  MasterWithOneSlave();
+  EXPECT_EQ(tx->Turn(nullptr), 33333);
+  port.Frames();  // the poll of unit 1
+  auto status = [&](int value) {
+    MorvuLinkPacket p(0, mvlink::kSlaveStatus);
+    p.SetData8(0x33);
+    p.SetData8(1);
+    p.SetData8(static_cast<unsigned>(value));
+    p.SetData8(1);
+    Receive(Framed(p));
+  };
+  // The wait on a thread of its own: once its marker is queued, `during`
+  // plays the slave, then time runs until the wait ends.
+  auto wait = [&](int seconds, auto during) {
+    std::atomic<int> result{-1};
+    std::thread master([&] { result = link->WaitForSlaves(seconds, 0); });
+    for (int i = 0; i < 5000 && tx->Queue()->MessageCount() == 0 && result.load() < 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    during();
+    for (int i = 0; i < 4 * seconds * 291 && result.load() < 0; ++i) StepTicks(1);
+    master.join();
+    Sent();
+    return result.load();
+  };
+  status(MorvuLinkTask::kIdle);
+  ASSERT_EQ(link->SlaveStatus(1).ScanCount(), 1u) << "the master takes the answer";
+  EXPECT_EQ(wait(2, [&] { status(MorvuLinkTask::kWaitDone); }), 0);
+  status(MorvuLinkTask::kFailed);  // a command that failed before the wait
+  EXPECT_EQ(link->CommandErrorFlag(), 1);
+  EXPECT_EQ(wait(2, [&] { status(MorvuLinkTask::kWaitDone); }), 43);
+  EXPECT_EQ(wait(2, [] {}), 38);
+}
+
+// An edit reaches the slaves with its positions and parameters; a paste
+// carries at most 11 points, the high bytes of all positions at the end. A
+// slave whose undo step is not the master's refuses it.
+TEST_F(LinkTaskTest, EditsAndUndoStepsGoToTheSlavesAsTheMasterMadeThem) {
+  MasterWithOneSlave();
+  NPEData npe;
+  SampleNumber const from(0x123456789LL), to(0x0FEDCBA98LL);
+  npe.FromStart(from);
+  npe.FromEnd(SampleNumber(from.Sample() + 48000));
+  npe.FromRef(from);
+  npe.ToStart(to);
+  for (int i = 0; i < 20; ++i) npe.AddPoint(SampleNumber(0x100000000LL + i * 1000), i % 3);
+  ASSERT_EQ(npe.PointCount(), 20);
+  PhysMask upper;
+  upper.SetTrack(24 + 4);  // the slave's fifth track
+  link->FromTracksMask(upper);
+  link->ToTracksMask(upper);
+  link->Edit(4, &npe);
+  auto frames = Sent();
+  ASSERT_EQ(frames.size(), 1u);
+  std::vector<unsigned char> const& f = frames[0];
+  EXPECT_EQ(f[1], mvlink::kEditSlaves);
+  EXPECT_EQ(f[3], 4) << "paste";
+  EXPECT_EQ(f[4] | f[5] << 8 | f[6] << 16, 1 << 4) << "the slave's own track 5";
+  EXPECT_EQ(f[4 + 6] | f[5 + 6] << 8 | f[6 + 6] << 16, 1 << 4);
+  size_t const fields = 3 + 1 + 12 + 1 + 16 + 2 + 4 + 2 + 4 + 2 + 4 + 4;
+  EXPECT_EQ(Word(f, 3 + 1 + 12 + 1), 0x23456789ul) << "from start, low word";
+  EXPECT_EQ(f[fields], 11) << "points sent";
+  size_t const highs = fields + 1 + 11 * 5;
+  EXPECT_EQ(f[highs], 1) << "from start's high byte";
+  EXPECT_EQ(f[highs + 3], 0) << "to start's";
+  EXPECT_EQ(f[highs + 4], 1) << "the first point's";
+  EXPECT_EQ(f[2] + 2u, highs + 4 + 11 + 1) << "and nothing more but the checksum";
+  link->Edit(4, &npe);
+  frames = Sent();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0][4], 0) << "the slaves' masks are used up by the edit";
+
+  // On a slave: an undo whose operation differs from the master's is not done.
+  link->SelectSlaveMode();
+  controller->Song()->UndoDimension(4);
+  int const own = controller->Song()->UndoOperation(controller->Song()->UndoLevel());
+  MorvuLinkPacket undo(0, mvlink::kUndoSlave);
+  undo.SetData8(0);
+  undo.SetData8(static_cast<unsigned>(own + 1));
+  EXPECT_EQ(Execute(undo), -1);
+  EXPECT_EQ(link->Status(), MorvuLinkTask::kFailed);
+  controller->Song()->UndoDimension(0);
+  EXPECT_EQ(Execute(undo), 0) << "no undo levels: nothing to do";
+}
+
+}  // namespace

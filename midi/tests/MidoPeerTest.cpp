@@ -1,0 +1,290 @@
+// The MIDI line against an independent peer: python3-mido's message classes
+// build MMC and MTC messages and write them into the far end of the sync
+// card's MIDI UART (a pseudo-terminal, as an outside MIDI program would),
+// and mido's Parser reads what the MTC transmitter sends. Between them, the
+// card's UART and the port class the recorder uses at 31250 baud 8N1.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Drivers/RTXUART.h"
+#include "Drivers/SyncProcInterface.h"
+#include "Drivers/tests/SimCardMachine.h"
+#include "MidiFixture.h"
+#include "Utilities/tests/RTXCommPortFixture.h"
+#include "midi/MIDIMachineControl.h"
+#include "midi/MIDIReceiver.h"
+#include "midi/MIDITransmitter.h"
+
+namespace miditest {
+namespace {
+
+// The peer. "send PATH FILE SENT RELEASE": every line of FILE is a message
+// in mido's text form, sent in order; then the number of bytes goes into
+// SENT and the line stays open until RELEASE exists, so nothing the kernel
+// still holds is lost with the hang-up. "read PATH COUNT SECONDS READY": the
+// first COUNT messages mido parses off the line, one a line; the file READY
+// is made once the line is open.
+char const kPeer[] = R"PY(
+import os, sys, time, termios, tty, mido
+path = sys.argv[2]
+fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+tty.setraw(fd)
+if sys.argv[1] == 'send':
+    sent = 0
+    for line in open(sys.argv[3]):
+        line = line.strip()
+        if line:
+            data = bytes(mido.parse_string(line).bytes())
+            while data:
+                n = os.write(fd, data)
+                sent, data = sent + n, data[n:]
+    termios.tcdrain(fd)
+    with open(sys.argv[4] + '.part', 'w') as f:
+        f.write(str(sent))
+    os.rename(sys.argv[4] + '.part', sys.argv[4])
+    limit = time.time() + 60
+    while not os.path.exists(sys.argv[5]) and time.time() < limit:
+        time.sleep(0.01)
+else:
+    count, limit = int(sys.argv[3]), time.time() + float(sys.argv[4])
+    open(sys.argv[5], 'w').close()
+    parser, got = mido.Parser(), 0
+    os.set_blocking(fd, False)
+    while got < count and time.time() < limit:
+        try:
+            data = os.read(fd, 256)
+        except BlockingIOError:
+            time.sleep(0.005)
+            continue
+        parser.feed(data)
+        for m in parser:
+            print(m, flush=True)
+            got += 1
+)PY";
+
+class MidoPeerTest : public commtest::CommPortTest {
+ protected:
+  void SetUp() override {
+    CommPortTest::SetUp();
+    ASSERT_TRUE(card.Make("mido", 64));
+    ASSERT_EQ(sim::spc::InstallSyncCard({1, 2, false, 0}), B_OK);
+    spc = SyncProcInterface::Create();
+    ASSERT_EQ(spc->Initialize(), 0);
+    port = OpenMidiUart();
+    farEnd = sim::spc::InstalledSyncCard()->UartFarEnd(6);
+    ASSERT_FALSE(farEnd.empty());
+    script = card.root.Path("peer.py");
+    std::ofstream(script) << kPeer;
+    MIDIReceiver::ResetReader();
+    mmc = std::make_unique<MIDIMachineControl>();
+    receiver = std::make_unique<MIDIReceiver>(port);
+  }
+  void TearDown() override {
+    receiver.reset();
+    mmc.reset();
+    tx.reset();
+    delete port;
+    if (spc != nullptr) {
+      spc->Shutdown();
+      delete spc;
+    }
+    card.Restore();
+    CommPortTest::TearDown();
+  }
+
+  // mido sends the messages; the receiver takes every byte the line brings.
+  // Line time runs only while the test moves it, so however slowly the peer
+  // starts or the kernel hands the bytes on, the receiver sees them at the
+  // line's own pace; the wait ends when every byte mido sent has arrived.
+  void PeerSends(std::vector<std::string> const& messages) {
+    std::string const list = card.root.Path("messages.txt");
+    std::string const sent = card.root.Path("sent");
+    std::string const release = card.root.Path("release");
+    std::remove(sent.c_str());
+    std::remove(release.c_str());
+    {
+      std::ofstream out(list);
+      for (auto const& m : messages) out << m << "\n";
+    }
+    std::string const command =
+        "/usr/bin/python3 " + script + " send " + farEnd + " " + list + " " + sent + " " + release;
+    std::atomic<int> status{-1};
+    std::thread peer([&] { status = std::system(command.c_str()); });
+    long received = 0, expected = -1;
+    for (int idle = 0; idle < 30000 && (expected < 0 || received < expected); ++idle) {
+      platform::Clock::Get().Step(3437);
+      bool any = false;
+      for (int word; (word = port->Receive(-1)) != 0; any = true, ++received)
+        receiver->ReceiveWord(word);
+      if (any) idle = 0;
+      if (std::ifstream in(sent); expected < 0 && in) {
+        long n = -1;
+        if (in >> n) expected = n;
+      }
+      if (!any) usleep(1000);
+    }
+    std::ofstream(release).close();
+    peer.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(received, expected) << "bytes the receiver took of those mido sent";
+  }
+
+  // mido reads `count` messages while `produce` sends them; its lines.
+  template <class Produce>
+  std::vector<std::string> PeerReads(int count, Produce produce) {
+    std::string const out = card.root.Path("read.txt");
+    std::string const ready = card.root.Path("ready");
+    std::string const command = "/usr/bin/python3 " + script + " read " + farEnd + " " +
+                                std::to_string(count) + " 20 " + ready + " > " + out;
+    std::thread peer([&] { ASSERT_EQ(std::system(command.c_str()), 0); });
+    for (int i = 0; i < 2000 && !std::ifstream(ready); ++i) usleep(2000);
+    produce();
+    peer.join();
+    std::remove(ready.c_str());
+    std::vector<std::string> lines;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // Lets the line carry what the port holds.
+  void Drain() {
+    for (int i = 0; i < 400 && port->TransmitterNotEmpty(); ++i) {
+      platform::Clock::Get().Step(1000);
+      port->TransmitterIsEmpty();
+    }
+  }
+
+  testsupport::SimCardMachine card;
+  SyncProcInterface* spc = nullptr;
+  RTXCommPort* port = nullptr;
+  std::string farEnd, script;
+  std::unique_ptr<MIDIMachineControl> mmc;
+  std::unique_ptr<MIDIReceiver> receiver;
+  std::unique_ptr<MIDITransmitter> tx;
+};
+
+// MMC as mido builds it (system exclusive, universal real time), with clock
+// bytes and a note between the messages.
+TEST_F(MidoPeerTest, MMCCommandsFromMido) {
+  receiver->EnableMMC(1);
+  auto mmcMessage = [](int device, std::string const& body) {
+    return "sysex data=(127," + std::to_string(device) + ",6," + body + ")";
+  };
+  PeerSends({
+      mmcMessage(127, "2"),                                           // PLAY
+      "clock", mmcMessage(127, "1"),                                  // STOP
+      mmcMessage(127, "3"),                                           // DEFERRED PLAY
+      "note_on channel=0 note=60 velocity=64", mmcMessage(127, "4"),  // FAST FORWARD
+      mmcMessage(127, "5"),                                           // REWIND
+      mmcMessage(127, "68,6,1,33,2,3,4,0"),                           // LOCATE 01:02:03:04
+      mmcMessage(127, "6"),                                           // RECORD STROBE
+      mmcMessage(127, "7"),                                           // RECORD EXIT
+      mmcMessage(127, "64,7,79,5,96,127,0,0,0"),  // WRITE track record ready 1-9
+      mmcMessage(18, "2"),                        // another device
+      mmcMessage(0, "2"),                         // device 0
+  });
+  std::vector<Queued> const expected = {
+      {0x02, {}}, {0x01, {}}, {0x03, {}},
+      {0x04, {}}, {0x05, {}}, {0x44, {0x01, 0x21, 0x02, 0x03, 0x04, 0x00}},
+      {0x06, {}}, {0x07, {}}, {0x40, {0x4F, 0x05, 0x60, 0x7F, 0x00, 0x00, 0x00}},
+  };
+  EXPECT_EQ(TakeQueued(*mmc), expected);
+}
+
+// Full-frame and quarter-frame MTC at every rate mido can name: the reader
+// takes the quarter frames, keeps its continuity, and is not disturbed by
+// the full-frame message (a locate of the master).
+TEST_F(MidoPeerTest, MTCFromMidoAtEveryRate) {
+  struct Rate {
+    int type, fps, expectedRate;
+  } const rates[] = {{0, 24, 0}, {1, 25, 1}, {2, 30, 3}, {3, 30, 5}};
+  for (Rate const& r : rates) {
+    SCOPED_TRACE(r.fps);
+    MIDIReceiver::ResetReader();
+    MIDIReceiver::SetMTCInRate(r.expectedRate);
+    std::vector<std::string> messages;
+    // A full frame at 01:00:00:00 (the rate in bits 5-6 of the hours).
+    messages.push_back("sysex data=(127,127,1,1," + std::to_string(r.type << 5 | 1) + ",0,0,0)");
+    long frame = (3600L * r.fps);
+    for (int n = 0; n < 6; ++n, frame += 2) {
+      long const s = frame / r.fps, f = frame % r.fps;
+      int const values[8] = {
+          static_cast<int>(f & 15),           static_cast<int>(f >> 4),
+          static_cast<int>(s % 60 & 15),      static_cast<int>(s % 60 >> 4),
+          static_cast<int>(s / 60 % 60 & 15), static_cast<int>(s / 60 % 60 >> 4),
+          static_cast<int>(s / 3600 & 15),    static_cast<int>(r.type << 1 | (s / 3600 >> 4))};
+      for (int p = 0; p < 8; ++p)
+        messages.push_back("quarter_frame frame_type=" + std::to_string(p) +
+                           " frame_value=" + std::to_string(values[p]));
+    }
+    PeerSends(messages);
+    long const last = frame - 2;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld:%02ld", last / r.fps / 3600,
+                  last / r.fps / 60 % 60, last / r.fps % 60, last % r.fps);
+    auto const& t = MIDIReceiver::MTCIn_current;
+    char got[32];
+    std::snprintf(got, sizeof got, "%02d:%02d:%02d:%02d", t.hours, t.minutes, t.seconds, t.frames);
+    EXPECT_EQ(std::string(got), text);
+    EXPECT_EQ(MIDIReceiver::IsMTCInPlaying(), 1);
+    EXPECT_EQ(MIDIReceiver::IsMTCInForward(), 1);
+    MIDIReceiver::ResetConsecutiveFramesCount();
+  }
+}
+
+// The transmitter's quarter frames, as mido parses them: the pieces in
+// order, and the time they carry advancing two frames a cycle.
+TEST_F(MidoPeerTest, TransmitterStreamParsedByMido) {
+  tx = std::make_unique<MIDITransmitter>(port);
+  struct Rate {
+    unsigned char code;
+    int type;
+  } const rates[] = {{0, 0}, {1, 1}, {3, 2}, {5, 3}};
+  for (Rate const& r : rates) {
+    SCOPED_TRACE(static_cast<int>(r.code));
+    MIDITransmitter::SetMTCOutRate(r.code);
+    MIDITransmitter::SetMTCOutFWD();
+    MIDITransmitter::SetMTCOutStep(2);
+    MIDITransmitter::SetMTCOutTime(0, 9, 59, 20, 1);
+    std::vector<std::string> const lines = PeerReads(48, [&] {
+      for (int i = 0; i < 48; ++i) {
+        MIDITransmitter::SendQframe();
+        platform::Clock::Get().Step(1000);
+        port->TransmitterIsEmpty();
+      }
+      Drain();
+    });
+    ASSERT_EQ(lines.size(), 48u);
+    int pieces[8] = {};
+    Timecode expected;
+    int const fps = r.code == 0 ? 24 : r.code == 1 ? 25 : 30;
+    expected.SetTimecode(0, 9, 59, 20, static_cast<unsigned char>(fps), r.code == 3, 0, 2, 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      int type = -1, value = -1;
+      ASSERT_EQ(std::sscanf(lines[i].c_str(), "quarter_frame frame_type=%d frame_value=%d", &type,
+                            &value),
+                2)
+          << lines[i];
+      ASSERT_EQ(type, static_cast<int>(i % 8)) << "pieces in rising order";
+      pieces[type] = value;
+      if (type != 7) continue;
+      EXPECT_EQ(pieces[0] | pieces[1] << 4, expected.Frames());
+      EXPECT_EQ(pieces[2] | pieces[3] << 4, expected.Seconds());
+      EXPECT_EQ(pieces[4] | pieces[5] << 4, expected.Minutes());
+      EXPECT_EQ(pieces[6] | (pieces[7] & 1) << 4, expected.Hours());
+      EXPECT_EQ(pieces[7] >> 1, r.type);
+      expected.AddStep();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace miditest

@@ -1,0 +1,314 @@
+// The network link's own task ("NLNK:NetworkLink"): the MNCP slave that a
+// network remote-control program (the MNC master) scans, grants a link ID,
+// polls and commands over UDP. It owns the link's state, judges every
+// datagram the receiver hands it, answers polls at once on the receiver's
+// task, and runs each command on its own task through the controller's
+// queued commands. It is the installed NetworkLink of iface/NetworkLink.h.
+//
+// The recorder acts only for one master: the one whose GRANT_SLAVE_ID gave
+// this unit its link ID. Scans are answered to anyone (they only make the
+// unit announce itself); polls and commands from any other sender are
+// dropped and counted. A master that has not been heard for
+// kGrantLeaseMicros loses the grant to the next one that grants the ID.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RTXTask.h"
+#include "SampleNumber.h"
+#include "iface/NetworkLink.h"
+#include "netlink/NetworkLinkPacket.h"
+#include "platform/kernel/OS.h"
+
+class BFile;
+class ErrorTimer;
+struct NetworkLinkResult;
+class RTXEvent;
+class NetworkLinkTransmitter;
+class RTXQueue;
+class RTXSemaphore;
+class RTXSocket;
+struct RTXMessage;
+
+// The counts of what came in, for the log and the tests.
+struct NetworkLinkCounts {
+  std::atomic<unsigned long> datagrams{0};
+  std::atomic<unsigned long> accepted{0};
+  std::atomic<unsigned long> refusedVersion{0};
+  std::atomic<unsigned long> refusedOff{0};
+  std::atomic<unsigned long> refusedArchiver{0};
+  std::atomic<unsigned long> badChecksum{0};
+  std::atomic<unsigned long> badLength{0};  // length field, truncated, excess or over-long
+  std::atomic<unsigned long> notForUs{0};
+  std::atomic<unsigned long> notGranted{0};  // polls and commands from a master without the grant
+  std::atomic<unsigned long> queueFull{0};
+  std::atomic<unsigned long> polls{0};
+  std::atomic<unsigned long> commands{0};
+};
+
+class NetworkLinkTask : public RTXTask, public NetworkLink {
+ public:
+  static constexpr int kQueueSize = 512;
+  static constexpr int kReceivePort = 8934;
+  static constexpr int kSendPort = 8932;
+  static constexpr bigtime_t kGrantLeaseMicros = 30000000;
+  static constexpr unsigned kMessagePacket = 1;
+  static constexpr unsigned kMessageTick = 2;
+
+  // Command status values of the status reply.
+  enum CommandStatus {
+    kStatusIdle = 1,
+    kStatusInProgress,
+    kStatusCompleted,
+    kStatusFailed,
+    kStatusWaitDone
+  };
+
+  // Acceptance codes and the link layer's result codes.
+  enum : int {
+    kAccept = 0,
+    kRefuseVersion = 7,
+    kRefuseOff = 8,
+    kRefuseArchiver = 9,
+    kBatchRefused = 88
+  };
+
+  // address: the unit's own IPv4 address ("*" every address); the sockets
+  // are opened at once (GetNetFlag tells whether they were).
+  NetworkLinkTask(unsigned short receivePort, unsigned short sendPort, std::string address = "*");
+  ~NetworkLinkTask() override;
+
+  void Main() override;
+  // One message of either queue, without waiting: what Main does with it.
+  // false when both queues were empty.
+  bool Step();
+  int Tick();
+
+  // ---- what the lower layers ask (iface/NetworkLink.h) ----
+  bool CanSaveState() const override;
+  void SelectIdleMode() override;
+  void SelectMasterMode() override;
+  void SelectSlaveMode() override;
+  void SendArchiverProgress(unsigned long percent) override;
+
+  // ---- queuing ----
+  // The packet to the command queue; 1 when queued (the task then owns it).
+  int QueueEvent(NetworkLinkPacket* packet, int limit);
+  // The batch gate, then QueueEvent; 1 when the packet was taken.
+  int PreQueueEvent(NetworkLinkPacket* packet, int limit);
+
+  // ---- one datagram from the receive socket (on the receiver's task) ----
+  void HandleDatagram(unsigned char const* bytes, size_t count, uint32_t address,
+                      unsigned short port);
+  int AcceptIncomingPacket(unsigned major, unsigned minor, unsigned build, unsigned command);
+  // A whole, accepted packet: identity, polls, and the commands for the task.
+  void Process(NetworkLinkPacket& packet);
+  int RespondToPoll(NetworkLinkPacket const& poll);
+
+  // ---- replies (each queued to the transmitter for the packet's peer) ----
+  void SendAck(unsigned long command, uint32_t address, unsigned short port);
+  int SendReturnData(NetworkLinkPacket* packet);
+  void RequestSlaveID(uint32_t address, unsigned short port);
+
+  // ---- command execution (on the task) ----
+  int ProcessPacket(NetworkLinkPacket* packet);
+  int MarkSpecialLocatePoint(int command);
+
+  // One line of the paged list replies: a file or directory name, a notes
+  // line, 256 bytes of a LIST chunk, a file's header.
+  struct TextEntry {
+    static constexpr int kTextSize = 256;
+    char text[kTextSize] = {};
+    int32_t length = 0;
+    int32_t kind = 0;  // 1 file (and every other list), 2 directory
+  };
+  struct ProjectEntry {
+    int32_t number = -1;
+    char name[17] = {};  // blank-padded to 16
+  };
+  using TextList = std::vector<TextEntry>;
+  static void AddEntry(TextList* list, char const* text, size_t length, int kind);
+
+  // The project and notes commands' lists, kept until the next such command.
+  std::vector<ProjectEntry> const& ProjectList() const { return projectList; }
+  TextList const& NotesList() const { return notesList; }
+  TextList const& ChunkList() const { return chunkList; }
+  TextList const& HeaderList() const { return headerList; }
+  void DeleteProjectList() { projectList.clear(); }
+  void DeleteNotesList() { notesList.clear(); }
+  void DeleteChunkList() { chunkList.clear(); }
+  void DeleteHeaderList() { headerList.clear(); }
+  // The next free project opened as the current one; 0, or the error flag
+  // of opening it (*returnCode 47 when no number is free).
+  int NewProject(int* project, unsigned long* returnCode);
+  int BuildNotesList(int project);
+  // The LIST chunk data of a RIFF file in 256-byte entries, and its first 36
+  // bytes as one entry; 0 or a return code. The path is a system path from
+  // the peer.
+  int BuildChunkList(std::string const& path);
+  int BuildHeaderList(std::string const& path);
+  // CD drive statuses as return codes and texts: 0 for -1 and every
+  // non-negative status, else 70 door open, 71 not ready, 72 no media, 73
+  // media changed, 74 any other error.
+  static int ConvertCD_Command_Error_2_MNC_RETCODE(int status);
+  static void ConvertCD_Command_Error_2_MNC_RETSTRING(char* text, int status);
+  static int ConvertCD_MediaPresent_Error_2_MNC_RETCODE(int status);
+  static int ConvertCD_Play_Error_2_MNC_RETCODE(int status);
+  bool ClipPlaying() const { return clipPlaying.load(); }
+  bool CDLoop() const { return cdLoop.load(); }
+
+  // 0 when an edit range is usable, else its return code; fadeType 0 MID
+  // (the range must outlast one crossfade), 1 PRE, 2 POST (two).
+  int IsInvalidEdit(SampleNumber in, SampleNumber out, SampleNumber fade, int fadeType);
+  // The bytes of the first LIST chunk captured by the last chunk walk.
+  int32_t ListLength() const { return listLength; }
+
+  // ---- batches ----
+  void ProcessBatchedCommands();
+  bool BatchOpen() const { return batchOpen.load(); }
+  bool BatchRunning() const { return batchRunning.load(); }
+  size_t BatchSize() const;
+
+  // ---- state ----
+  int Status() const { return status.load(); }
+  void Status(unsigned char value) { status.store(value); }
+  unsigned short UniqueTag() const { return uniqueTag.load(); }
+  void DrawUniqueTag();
+  int LinkID() const;
+  int UnitID() const;
+  bool IsMaster() const;
+  bool IsSlave() const;
+  bool DuplicateIDdisableFlag() const { return duplicateIDdisable.load() != 0; }
+  void DuplicateIDdisableFlag(int flag) { duplicateIDdisable.store(flag); }
+  int GetMvlinkSlaveFlag() const { return machineLinkSlave.load(); }
+  int GetFlags() const;
+  // The ID's destination bit, 0 for IDs outside 1 to 7.
+  static unsigned char SlaveIDtoMySlaveIDbitMask(int id);
+  static void DisplayDestIDBinaryFormat(unsigned char dest, char* text);
+  // The master holding the grant (network order), 0 while none does.
+  uint32_t GrantedMaster() const;
+
+  unsigned short GetReceivePort() const { return ReceivePort(); }
+  unsigned short GetSendPort() const { return SendPort(); }
+  int GetNetFlag() const { return netFlag; }
+  int GetSocketsInitializedFlag() const { return socketsInitialized.load(); }
+  void SetSocketsInitializedFlag(int flag) { socketsInitialized.store(flag); }
+  std::string const& LocalAddress() const { return localAddress; }
+  RTXSocket* ReceiveSocket() const { return receiveSocket; }
+  RTXSocket* SendSocket() const { return sendSocket; }
+  RTXSemaphore* GetSyncSem() const { return syncSem; }
+  RTXSemaphore* GetRecvSocketSem() const { return recvSocketSem; }
+  RTXSemaphore* GetSendSocketSem() const { return sendSocketSem; }
+  RTXQueue* CommandQueue() const { return commandQueue; }
+  RTXQueue* TimerQueue() const { return timerQueue; }
+  ErrorTimer* Errors() const { return errors; }
+  NetworkLinkCounts const& Counts() const { return counts; }
+
+  // A queue message carrying a packet, and the packet back (null for
+  // another kind).
+  static void PacketMessage(RTXMessage* message, NetworkLinkPacket* packet, unsigned kind);
+  static unsigned MessageKind(RTXMessage const& message);
+  static NetworkLinkPacket* MessagePacket(RTXMessage const& message);
+
+ private:
+  using Result = NetworkLinkResult;
+  void InitializeSockets();
+  void Handle(RTXMessage const& message);
+  // The controller's network-link flag follows the preference.
+  void FollowNetworkControl();
+  bool FromGrantHolder(NetworkLinkPacket const& packet);
+  bool GrantAvailableTo(uint32_t address);
+  void AckBatchCommand(unsigned long command, unsigned long result, NetworkLinkPacket const& from);
+  void SendBatchCommandProgress(unsigned long command, unsigned long position, unsigned long count);
+  void StartBatchThread();
+  void EndBatchThread();
+  void DeleteBatchPacketList();
+  // Queues a reply to the transmitter under the sync semaphore.
+  int Transmit(NetworkLinkPacket* packet);
+  void RunCommand(NetworkLinkPacket* packet, Result& r);
+  void EnterTime(NetworkLinkPacket* packet, Result& r);
+  void MarkLoc(Result& r);
+  void EditLoc(NetworkLinkPacket* packet, Result& r);
+  void RecallLoc(NetworkLinkPacket* packet, Result& r);
+  // The families; each answers whether the command was one of its own.
+  bool TrackCommand(NetworkLinkPacket* packet, Result& r);
+  bool ProjectCommand(NetworkLinkPacket* packet, Result& r);
+  bool SystemCommand(NetworkLinkPacket* packet, Result& r);
+  bool RiffCommand(NetworkLinkPacket* packet, Result& r);
+  bool EditCommand(NetworkLinkPacket* packet, Result& r);
+  bool PlayerCommand(NetworkLinkPacket* packet, Result& r);
+  // The replies of types 3, 5, 9, 10 and 11, in as many packets as needed.
+  void SendProjectList(NetworkLinkPacket const& request, Result const& r);
+  void SendPagedList(NetworkLinkPacket const& request, Result const& r, TextList const& list);
+  // A reply packet with the common header for the request.
+  NetworkLinkPacket* ReplyPacket(NetworkLinkPacket const& request, Result const& r);
+  int ParseForListChunk(BFile* file, long long remaining);
+
+  RTXQueue* commandQueue;
+  RTXQueue* timerQueue;
+  RTXSemaphore* syncSem;
+  RTXSemaphore* recvSocketSem;
+  RTXSemaphore* sendSocketSem;
+  ErrorTimer* errors;
+  RTXEvent* batchWake;
+  RTXSocket* receiveSocket = nullptr;
+  RTXSocket* sendSocket = nullptr;
+  std::string localAddress;
+  int netFlag = 0;
+  std::atomic<int> socketsInitialized{0};
+
+  std::atomic<int> linkID{1};
+  std::atomic<int> status{kStatusIdle};
+  std::atomic<unsigned short> uniqueTag{0};
+  std::atomic<int> duplicateIDdisable{0};
+  std::atomic<int> machineLinkSlave{0};
+  std::atomic<int> transportBusy{0};
+  std::atomic<int> idRequestState{0};
+
+  // The grant: who holds it and when it was last heard from.
+  mutable std::mutex grantLock;
+  uint32_t grantHolder = 0;
+  bigtime_t grantHeard = 0;
+
+  // Batches: the gate appends only while a batch is open and no thread
+  // runs; the thread only reads the list.
+  mutable std::mutex batchLock;
+  std::deque<std::unique_ptr<NetworkLinkPacket>> batchList;
+  std::atomic<bool> batchOpen{false};
+  std::atomic<bool> batchRunning{false};
+  std::atomic<bool> batchStop{false};
+  thread_id batchThread = -1;
+  // Progress and the acknowledgement of a batch go to the master that sent it.
+  uint32_t batchPeer = 0;
+  unsigned short batchPeerPort = 0;
+
+  // The sync commands' locks and the edit's.
+  RTXSemaphore* syncRefSem;
+  RTXSemaphore* syncOptionsSem;
+  RTXSemaphore* syncOffsetSem;
+  RTXSemaphore* editSem;
+
+  // The clip player started by the peer, and the CD played in a loop.
+  std::atomic<bool> clipPlaying{false};
+  std::atomic<bool> cdLoop{false};
+
+  std::vector<ProjectEntry> projectList;
+  TextList notesList;
+  TextList chunkList;
+  TextList headerList;
+  TextList fileList;
+  // The chunk walk's capture of the first LIST chunk.
+  std::vector<unsigned char> listBuffer;
+  int32_t listLength = 0;
+
+  NetworkLinkCounts counts;
+};
+
+// The network link's task; null while there is none.
+extern NetworkLinkTask* theNetworkLink;

@@ -1,0 +1,86 @@
+// The full-screen display's card: an in-memory 8-bit frame buffer as wide
+// as the screen and some screen heights tall, with the card's hooks
+// (screen-to-screen blit, rectangle fill, engine sync) as memmove and
+// memset, a 256-entry palette, the visible page (MoveDisplayArea) and the
+// vertical retrace. The retrace is a frame clock: free-running at 60 Hz on
+// the platform clock, or stepped by a test. The visible page goes out
+// through the palette as a 32-bit pixmap, the same with or without a window.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/gui/Pixmap.h"
+
+namespace platform::gui {
+
+class IndexedScreen {
+ public:
+  enum class FrameClock { kFree, kStepped };
+
+  IndexedScreen();
+  ~IndexedScreen();
+  IndexedScreen(IndexedScreen const&) = delete;
+  IndexedScreen& operator=(IndexedScreen const&) = delete;
+
+  // An 8-bit space of width x height with a frame buffer of pages screen
+  // heights; false for a size it cannot make.
+  bool SetSpace(int width, int height, int pages);
+  int Width() const { return width; }
+  int Height() const { return height; }
+  int Rows() const { return rows; }
+  int BytesPerRow() const { return width; }
+  uint8_t* FrameBuffer() { return frame.data(); }
+  uint8_t const* FrameBuffer() const { return frame.data(); }
+  uint8_t At(int x, int row) const { return frame[static_cast<size_t>(row) * width + x]; }
+
+  // The card's hooks. Blit: width and height one less than the pixel
+  // counts; fill: inclusive corners. Both cut to the frame buffer.
+  void Blit(int sx, int sy, int dx, int dy, int w, int h);
+  void FillRect(int left, int top, int right, int bottom, uint8_t colour);
+  void Sync() {}
+
+  // Colours first to first + count - 1.
+  void SetColors(Color const* colors, int first, int count);
+  Color PaletteEntry(int index) const;
+  // The row of the frame buffer shown at the screen's top.
+  void MoveDisplayArea(int row);
+  int DisplayRow() const { return displayRow.load(); }
+
+  // Waits for the next retrace; returns false once the screen is closed.
+  bool WaitRetrace();
+  void SetFrameClock(FrameClock clock) { frameClock.store(clock); }
+  // Stepped clock: lets n retraces pass.
+  void StepFrames(int n = 1);
+  uint64_t Retraces() const { return retraces.load(); }
+  // Threads waiting for a stepped retrace now.
+  int Waiting() const { return waiting.load(); }
+  // Wakes every wait for good.
+  void Close();
+
+  // The shown page through the palette.
+  Pixmap Render() const;
+  // Holds the visible page still while a caller copies into or out of it.
+  std::mutex& PageLock() const { return pageLock; }
+
+ private:
+  bool TouchesShown(int top, int bottom) const;
+
+  int width = 0;
+  int height = 0;
+  int rows = 0;
+  std::vector<uint8_t> frame;
+  Color palette[256];
+  std::atomic<int> displayRow{0};
+  std::atomic<FrameClock> frameClock{FrameClock::kFree};
+  std::atomic<uint64_t> retraces{0};
+  std::atomic<bool> closed{false};
+  std::atomic<int> waiting{0};
+  int32_t frameSem = -1;
+  long long nextRetrace = 0;
+  mutable std::mutex pageLock;
+};
+
+}  // namespace platform::gui

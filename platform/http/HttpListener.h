@@ -1,0 +1,71 @@
+// HTTP library facade: the listener and the handler it hands requests to.
+//
+// One poll thread a listener accepts connections and reads their requests
+// without blocking, so a client that sends slowly, or nothing, holds only
+// its socket: it never holds a thread. A complete request goes to one of
+// maxcon worker threads, which call the connection's handler and send the
+// answer. Open connections are bounded (kMaxOpenFactor x maxcon): past that
+// the one idle longest is closed; a connection idle kIdleSeconds is closed.
+//
+// Limits (the answer, then the connection closes): a request target over
+// kMaxRequestTarget bytes 414; a header line over kMaxHeaderLine bytes, more
+// than kMaxHeaders headers or a head over kMaxHead bytes 431; a body over
+// kMaxBody bytes 413; bytes that are not HTTP 400.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/http/HttpRequest.h"
+
+class HTTPHandler {
+ public:
+  virtual ~HTTPHandler() = default;
+  // On a worker thread; the result is the handler's own.
+  virtual bool MessageReceived(HTTPRequest* request) = 0;
+  // The handler of one connection.
+  virtual HTTPHandler* NewCopy() = 0;
+  virtual void ConnectionOpened(const char* address) { (void)address; }
+  virtual void ConnectionClosed(long status) { (void)status; }
+};
+
+class HTTPListener {
+ public:
+  static constexpr size_t kMaxRequestTarget = 4096;
+  static constexpr size_t kMaxHeaderLine = 8192;
+  static constexpr size_t kMaxHeaders = 100;
+  static constexpr size_t kMaxHead = 65536;
+  static constexpr size_t kMaxBody = 1 << 20;
+  static constexpr int kMaxOpenFactor = 16;
+  static constexpr int kIdleSeconds = 30;
+  // maxcon is taken between 1 and this: each is a thread.
+  static constexpr int32 kMaxWorkers = 256;
+
+  // The handler stays the caller's.
+  HTTPListener(HTTPHandler* handler, int32 port, int32 maxcon);
+  ~HTTPListener();
+  HTTPListener(const HTTPListener&) = delete;
+  HTTPListener& operator=(const HTTPListener&) = delete;
+
+  // Binds and starts serving: 0, or a negative status (B_NAME_IN_USE for a
+  // port in use, B_PERMISSION_DENIED, B_ERROR).
+  status_t Start();
+  void Stop();
+  status_t StartStatus() const { return status_; }
+  // The port bound (the one asked for, or the system's choice for 0).
+  int32 Port() const { return port_; }
+
+  // The address listeners bind: MORVU_HTTP_ADDRESS when set (tests use
+  // 127.0.0.1), else every address.
+  static std::string BindAddress();
+
+ private:
+  struct Impl;
+  HTTPHandler* handler_;
+  int32 port_;
+  int32 maxcon_;
+  status_t status_ = B_NO_INIT;
+  Impl* impl_ = nullptr;
+};

@@ -1,0 +1,177 @@
+#include "platform/http/HttpRequest.h"
+
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+struct MethodName {
+  const char* name;
+  http_method method;
+};
+constexpr MethodName kMethods[] = {
+    {"GET", METHOD_GET},     {"HEAD", METHOD_HEAD},     {"POST", METHOD_POST},
+    {"PUT", METHOD_PUT},     {"DELETE", METHOD_DELETE}, {"OPTIONS", METHOD_OPTIONS},
+    {"TRACE", METHOD_TRACE},
+};
+
+std::string HtmlEscaped(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    switch (*p) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += *p;
+    }
+  }
+  return out;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t const n = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* HTTPResponse::Reason(int32 code) {
+  switch (code) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    default: return code < 400 ? "OK" : "Error";
+  }
+}
+
+void HTTPResponse::SetHTMLMessage(int32 code, const char* text) {
+  code_ = code;
+  std::string const shown =
+      text != nullptr ? HtmlEscaped(text) : std::to_string(code) + " " + Reason(code);
+  body_ =
+      "<html><head><title>" + shown + "</title></head><body><h1>" + shown + "</h1></body></html>\n";
+  SetContentType("text/html");
+}
+
+void HTTPResponse::SetHeader(const char* name, const char* value) {
+  for (auto& h : headers_) {
+    if (strcasecmp(h.first.c_str(), name) == 0) {
+      h.second = value;
+      return;
+    }
+  }
+  headers_.emplace_back(name, value);
+}
+
+const char* HTTPResponse::FindHeader(const char* name) const {
+  for (auto const& h : headers_)
+    if (strcasecmp(h.first.c_str(), name) == 0) return h.second.c_str();
+  return nullptr;
+}
+
+HTTPRequest::HTTPRequest(int fd, std::string remote) : fd_(fd), remote_(std::move(remote)) {}
+
+void HTTPRequest::SetRequest(std::string methodName, std::string uri, int major, int minor) {
+  methodName_ = std::move(methodName);
+  uri_ = std::move(uri);
+  method_ = METHOD_UNKNOWN;
+  for (auto const& m : kMethods)
+    if (methodName_ == m.name) method_ = m.method;
+  requestLine_ =
+      methodName_ + " " + uri_ + " HTTP/" + std::to_string(major) + "." + std::to_string(minor);
+}
+
+void HTTPRequest::AddHeader(std::string name, std::string value) {
+  headerLines_.push_back(name + ": " + value);
+  headers_.emplace_back(std::move(name), std::move(value));
+}
+
+const char* HTTPRequest::FindHeader(const char* name) const {
+  for (auto const& h : headers_)
+    if (strcasecmp(h.first.c_str(), name) == 0) return h.second.c_str();
+  return nullptr;
+}
+
+status_t HTTPRequest::ParseURI(brokenURI* uri) const {
+  if (uri == nullptr) return B_BAD_VALUE;
+  std::memset(uri, 0, sizeof *uri);
+  std::string rest = uri_;
+  size_t const hash = rest.find('#');
+  if (hash != std::string::npos) rest.erase(hash);
+  if (strncasecmp(rest.c_str(), "http://", 7) == 0) {
+    strxcpy(uri->scheme, "http", sizeof uri->scheme);
+    rest.erase(0, 7);
+    size_t const slash = rest.find('/');
+    std::string authority = rest.substr(0, slash);
+    rest = slash == std::string::npos ? "/" : rest.substr(slash);
+    size_t const at = authority.rfind('@');
+    if (at != std::string::npos) authority.erase(0, at + 1);
+    size_t const colon = authority.rfind(':');
+    if (colon != std::string::npos && authority.find(']') == std::string::npos) {
+      strxcpy(uri->port, authority.c_str() + colon + 1, sizeof uri->port);
+      authority.erase(colon);
+    }
+    strxcpy(uri->host, authority.c_str(), sizeof uri->host);
+  } else if (rest.empty() || rest[0] != '/') {
+    return B_BAD_VALUE;
+  }
+  size_t const q = rest.find('?');
+  if (q != std::string::npos) {
+    strxcpy(uri->query, rest.c_str() + q + 1, sizeof uri->query);
+    rest.erase(q);
+  }
+  strxcpy(uri->path, rest.c_str() + 1, sizeof uri->path);
+  return B_OK;
+}
+
+status_t HTTPRequest::SendResponse(HTTPResponse* response) {
+  if (sent_ || response == nullptr) return B_ERROR;
+  sent_ = true;
+  std::string head = "HTTP/1.1 " + std::to_string(response->Status()) + " " +
+                     HTTPResponse::Reason(response->Status()) + "\r\n";
+  for (auto const& h : response->Headers()) {
+    if (strcasecmp(h.first.c_str(), "Content-Length") == 0 ||
+        strcasecmp(h.first.c_str(), "Connection") == 0)
+      continue;
+    // A header value never carries a line break into the answer.
+    if (h.second.find_first_of("\r\n") != std::string::npos) continue;
+    head += h.first + ": " + h.second + "\r\n";
+  }
+  head += "Content-Length: " + std::to_string(response->Body().size()) + "\r\n";
+  head += "Connection: close\r\n\r\n";
+  if (!WriteAll(fd_, head.data(), head.size())) return B_ERROR;
+  if (method_ == METHOD_HEAD) return B_OK;
+  return WriteAll(fd_, response->Body().data(), response->Body().size()) ? B_OK : B_ERROR;
+}
+
+status_t HTTPRequest::SendHTMLMessage(int32 code, const char* text) {
+  HTTPResponse response;
+  response.SetHTMLMessage(code, text);
+  return SendResponse(&response);
+}

@@ -1,0 +1,374 @@
+#include "platform/kernel/PortExport.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::kernel {
+namespace {
+
+constexpr size_t kMaxMessage = 256 * 1024;
+
+std::atomic<bool> gExport{false};
+std::mutex gLock;
+std::mutex gRuntimeLock;  // apart: paths are made under gLock too
+std::string gRuntime;
+
+// Owned exported ports: id -> listening socket. Connections of each.
+struct Hub {
+  int epoll = -1;
+  std::unordered_map<port_id, int> listeners;
+  std::unordered_map<int, port_id> connections;  // fd -> port
+  std::unordered_map<int, port_id> listening;    // fd -> port
+  std::vector<int> closing;                      // sockets of deleted ports
+  int wake = -1;
+  std::thread thread;
+};
+Hub* gHub = nullptr;
+
+// Connections to other processes' ports.
+std::unordered_map<port_id, int> gPeers;
+
+uint64_t Hash(const std::string& text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+std::string Folder() { return RuntimeFolder() + "/ports"; }
+
+std::string EntryPath(port_id id) { return Folder() + "/" + std::to_string(id); }
+
+socklen_t Address(port_id id, sockaddr_un* addr) {
+  memset(addr, 0, sizeof *addr);
+  addr->sun_family = AF_UNIX;
+  char name[96];
+  int const n = snprintf(name, sizeof name, "morvu-port-%016llx-%d",
+                         static_cast<unsigned long long>(Hash(RuntimeFolder())), int(id));
+  memcpy(addr->sun_path + 1, name, size_t(n));
+  return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(n));
+}
+
+void MakeFolders(const std::string& path) {
+  for (size_t at = 1; at != std::string::npos; at = path.find('/', at + 1))
+    ::mkdir(path.substr(0, at).c_str(), 0700);
+  ::mkdir(path.c_str(), 0700);
+}
+
+struct EntryInfo {
+  pid_t pid = 0;
+  int32 capacity = 0;
+  std::string name;
+};
+
+bool ReadEntry(port_id id, EntryInfo* info) {
+  FILE* f = fopen(EntryPath(id).c_str(), "r");
+  if (f == nullptr) return false;
+  char line[256] = "";
+  long pid = 0, capacity = 0;
+  bool ok = fscanf(f, "%ld %ld\n", &pid, &capacity) == 2;
+  if (ok && fgets(line, sizeof line, f) != nullptr) line[strcspn(line, "\n")] = '\0';
+  fclose(f);
+  info->pid = pid_t(pid);
+  info->capacity = int32(capacity);
+  info->name = line;
+  return ok;
+}
+
+bool Alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+int Connect(port_id id) {
+  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un addr;
+  socklen_t const len = Address(id, &addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void HubLoop(Hub* hub) {
+  std::vector<uint8_t> buffer(kMaxMessage + 4);
+  for (;;) {
+    epoll_event events[16];
+    int const n = epoll_wait(hub->epoll, events, 16, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;
+    for (int i = 0; i < n; ++i) {
+      int const fd = events[i].data.fd;
+      if (fd == hub->wake) {
+        uint64_t ignored;
+        (void)::read(hub->wake, &ignored, sizeof ignored);
+        std::lock_guard<std::mutex> guard(gLock);
+        for (int gone : hub->closing) {
+          // Only what is still open here: a dropped connection's number may be reused.
+          if (hub->listening.erase(gone) + hub->connections.erase(gone) == 0) continue;
+          epoll_ctl(hub->epoll, EPOLL_CTL_DEL, gone, nullptr);
+          ::close(gone);
+        }
+        hub->closing.clear();
+        continue;
+      }
+      port_id port = -1;
+      bool listener = false;
+      {
+        std::lock_guard<std::mutex> guard(gLock);
+        if (auto at = hub->listening.find(fd); at != hub->listening.end()) {
+          port = at->second;
+          listener = true;
+        } else if (auto c = hub->connections.find(fd); c != hub->connections.end()) {
+          port = c->second;
+        }
+      }
+      if (port < 0) continue;
+      if (listener) {
+        int const client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        std::lock_guard<std::mutex> guard(gLock);
+        if (hub->listeners.count(port) == 0) {
+          ::close(client);
+          continue;
+        }
+        hub->connections[client] = port;
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = client;
+        epoll_ctl(hub->epoll, EPOLL_CTL_ADD, client, &ev);
+        continue;
+      }
+      ssize_t const got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+      if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      bool drop = got < 4;
+      if (!drop) {
+        int32 code;
+        memcpy(&code, buffer.data(), 4);
+        // The port is full: the sender waits, as it would for a local port.
+        drop = write_port(port, code, buffer.data() + 4, size_t(got) - 4) == B_BAD_PORT_ID;
+      }
+      if (drop) {
+        std::lock_guard<std::mutex> guard(gLock);
+        epoll_ctl(hub->epoll, EPOLL_CTL_DEL, fd, nullptr);
+        hub->connections.erase(fd);
+        ::close(fd);
+      }
+    }
+  }
+}
+
+Hub* StartHub() {
+  if (gHub != nullptr) return gHub;
+  auto* hub = new Hub;
+  hub->epoll = epoll_create1(EPOLL_CLOEXEC);
+  hub->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (hub->epoll < 0 || hub->wake < 0) {
+    if (hub->epoll >= 0) ::close(hub->epoll);
+    if (hub->wake >= 0) ::close(hub->wake);
+    delete hub;
+    return nullptr;
+  }
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = hub->wake;
+  epoll_ctl(hub->epoll, EPOLL_CTL_ADD, hub->wake, &ev);
+  hub->thread = std::thread(HubLoop, hub);
+  hub->thread.detach();
+  gHub = hub;
+  return hub;
+}
+
+}  // namespace
+
+void ExportPorts(bool on) { gExport = on; }
+bool ExportingPorts() { return gExport; }
+
+void SetRuntimeFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> guard(gRuntimeLock);
+  gRuntime = folder;
+}
+
+std::string RuntimeFolder() {
+  {
+    std::lock_guard<std::mutex> guard(gRuntimeLock);
+    if (!gRuntime.empty()) return gRuntime;
+  }
+  if (const char* runtime = getenv("MORVU_RUNTIME_DIR"); runtime != nullptr && runtime[0] != '\0')
+    return runtime;
+  if (const char* boot = getenv("MORVU_BOOT");
+      boot != nullptr && boot[0] != '\0' && std::string(boot) != "/")
+    return std::string(boot) + "/run";
+  const char* home = getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.local/share/morvu24/boot/run";
+}
+
+port_id ExportNewPort(int32 capacity, const std::string& name) {
+  std::string const folder = Folder();
+  MakeFolders(folder);
+  static std::atomic<uint32_t> counter{0};
+  uint32_t const base = kFirstExportedPort + ((uint32_t(getpid()) & 0xfffff) << 10);
+  for (int attempt = 0; attempt < 1024; ++attempt) {
+    port_id const id = port_id(base + (counter++ & 0x3ff));
+    int fd = ::open(EntryPath(id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      EntryInfo info;
+      // A name left by a process that is gone is taken over.
+      if (errno == EEXIST && (!ReadEntry(id, &info) || !Alive(info.pid))) {
+        ::unlink(EntryPath(id).c_str());
+        --counter;
+      }
+      continue;
+    }
+    std::lock_guard<std::mutex> guard(gLock);
+    Hub* hub = StartHub();
+    int const listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un addr;
+    socklen_t const len = Address(id, &addr);
+    if (hub == nullptr || listener < 0 ||
+        ::bind(listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::listen(listener, 64) != 0) {
+      if (listener >= 0) ::close(listener);
+      ::close(fd);
+      ::unlink(EntryPath(id).c_str());
+      continue;
+    }
+    std::string const text =
+        std::to_string(getpid()) + " " + std::to_string(capacity) + "\n" + name + "\n";
+    bool const written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    if (!written) {
+      ::close(listener);
+      ::unlink(EntryPath(id).c_str());
+      return B_NO_MORE_PORTS;
+    }
+    hub->listeners[id] = listener;
+    hub->listening[listener] = id;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = listener;
+    epoll_ctl(hub->epoll, EPOLL_CTL_ADD, listener, &ev);
+    return id;
+  }
+  return B_NO_MORE_PORTS;
+}
+
+void UnexportPort(port_id port) {
+  std::lock_guard<std::mutex> guard(gLock);
+  if (gHub == nullptr) return;
+  auto at = gHub->listeners.find(port);
+  if (at == gHub->listeners.end()) return;
+  ::unlink(EntryPath(port).c_str());
+  // The hub closes the sockets (it may be reading one now); shut, they
+  // refuse further messages at once.
+  gHub->closing.push_back(at->second);
+  for (auto& [fd, owner] : gHub->connections)
+    if (owner == port) {
+      ::shutdown(fd, SHUT_RDWR);
+      gHub->closing.push_back(fd);
+    }
+  gHub->listeners.erase(at);
+  uint64_t const one = 1;
+  (void)::write(gHub->wake, &one, sizeof one);
+}
+
+port_id FindExportedPort(const char* name) {
+  DIR* dir = opendir(Folder().c_str());
+  if (dir == nullptr) return B_NAME_NOT_FOUND;
+  port_id best = B_NAME_NOT_FOUND;
+  while (dirent* e = readdir(dir)) {
+    char* end = nullptr;
+    long const id = strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0' || id < kFirstExportedPort) continue;
+    EntryInfo info;
+    if (!ReadEntry(port_id(id), &info) || info.name != name) continue;
+    if (!Alive(info.pid)) {
+      ::unlink(EntryPath(port_id(id)).c_str());
+      continue;
+    }
+    int const fd = Connect(port_id(id));
+    if (fd < 0) continue;
+    ::close(fd);
+    if (best < 0 || id < best) best = port_id(id);
+  }
+  closedir(dir);
+  return best;
+}
+
+status_t WriteExportedPort(port_id port, int32 code, const void* buffer, size_t size, uint32 flags,
+                           bigtime_t timeout) {
+  if (size > kMaxMessage) return B_BAD_VALUE;
+  std::vector<uint8_t> message(size + 4);
+  memcpy(message.data(), &code, 4);
+  if (size > 0) memcpy(message.data() + 4, buffer, size);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd;
+    {
+      std::lock_guard<std::mutex> guard(gLock);
+      auto at = gPeers.find(port);
+      fd = at != gPeers.end() ? at->second : -1;
+    }
+    if (fd < 0) {
+      fd = Connect(port);
+      if (fd < 0) return B_BAD_PORT_ID;
+      std::lock_guard<std::mutex> guard(gLock);
+      auto [at, added] = gPeers.emplace(port, fd);
+      if (!added) {
+        ::close(fd);
+        fd = at->second;
+      }
+    }
+    for (;;) {
+      ssize_t const sent = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent == ssize_t(message.size())) return B_OK;
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && errno == EAGAIN) {
+        bool const timed = (flags & (B_RELATIVE_TIMEOUT | B_ABSOLUTE_TIMEOUT)) != 0;
+        if (timed && timeout <= 0) return B_WOULD_BLOCK;
+        pollfd p{fd, POLLOUT, 0};
+        int const wait = timed ? int(std::min<bigtime_t>(timeout / 1000 + 1, 1 << 30)) : -1;
+        int const ready = ::poll(&p, 1, wait);
+        if (ready == 0) return B_TIMED_OUT;
+        if (ready > 0 && (p.revents & POLLOUT) != 0) continue;
+      }
+      break;
+    }
+    // The peer is gone, or its side was shut: forget the connection, try once more.
+    std::lock_guard<std::mutex> guard(gLock);
+    if (auto at = gPeers.find(port); at != gPeers.end() && at->second == fd) gPeers.erase(at);
+    ::close(fd);
+  }
+  return B_BAD_PORT_ID;
+}
+
+status_t GetExportedPortInfo(port_id port, port_info* info) {
+  EntryInfo entry;
+  if (!ReadEntry(port, &entry) || !Alive(entry.pid)) return B_BAD_PORT_ID;
+  int const fd = Connect(port);
+  if (fd < 0) return B_BAD_PORT_ID;
+  ::close(fd);
+  memset(info, 0, sizeof *info);
+  info->port = port;
+  info->team = entry.pid;
+  snprintf(info->name, sizeof info->name, "%s", entry.name.c_str());
+  info->capacity = entry.capacity;
+  return B_OK;
+}
+
+}  // namespace platform::kernel

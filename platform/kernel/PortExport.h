@@ -1,0 +1,37 @@
+// Ports another process can reach: the request ports of the FTP file-system
+// server and its clients. A process that exports its ports gives each new
+// port an id from the shared range (2^30 and up) and a SOCK_SEQPACKET Unix
+// socket in the abstract namespace; the folder "ports" of the runtime folder
+// ($MORVU_RUNTIME_DIR, else the machine root's "run") names each exported
+// port ("<pid> <capacity>" and the name, in a file named after the id).
+// find_port, write_port and get_port_info reach such a port from any
+// process; a port whose owner is gone (its socket no longer connects) is
+// B_BAD_PORT_ID. One hub thread a process moves what arrives into the
+// process's own ports.
+#pragma once
+
+#include <string>
+
+#include "platform/kernel/OS.h"
+
+namespace platform::kernel {
+
+// Ports created after this call are exported (or, with false, no longer).
+void ExportPorts(bool on);
+bool ExportingPorts();
+// The runtime folder whose "ports" folder is the registry (for tests; the
+// environment gives it otherwise).
+void SetRuntimeFolder(const std::string& folder);
+std::string RuntimeFolder();
+
+constexpr port_id kFirstExportedPort = 0x40000000;
+
+// Inner calls of the port facade.
+port_id ExportNewPort(int32 capacity, const std::string& name);
+void UnexportPort(port_id port);
+port_id FindExportedPort(const char* name);
+status_t WriteExportedPort(port_id port, int32 code, const void* buffer, size_t size, uint32 flags,
+                           bigtime_t timeout);
+status_t GetExportedPortInfo(port_id port, port_info* info);
+
+}  // namespace platform::kernel

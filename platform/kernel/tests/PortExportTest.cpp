@@ -1,0 +1,150 @@
+// Ports reached from another process: a forked peer exports a port, the
+// test finds it by name, writes to it, and gets answers on a port of its
+// own; once the peer is gone its port is B_BAD_PORT_ID.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestUtil.h"
+#include "platform/kernel/PortExport.h"
+
+namespace {
+
+class PortExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/morvu-ports-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    platform::kernel::SetRuntimeFolder(folder_);
+  }
+  void TearDown() override {
+    platform::kernel::ExportPorts(false);
+    platform::kernel::SetRuntimeFolder("");
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::string folder_;
+};
+
+// The peer: answers every message on "echo peer" with its code + 1 and its
+// bytes, to the port id the message's first 4 bytes name; code 0 ends it.
+[[noreturn]] void RunPeer() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that failed
+  platform::kernel::ExportPorts(true);
+  port_id const port = create_port(16, "echo peer");
+  if (port < platform::kernel::kFirstExportedPort) _exit(2);
+  for (;;) {
+    char buffer[70000];
+    int32 code = 0;
+    ssize_t const got = read_port(port, &code, buffer, sizeof buffer);
+    if (got < 4) _exit(3);
+    if (code == 0) break;
+    port_id reply;
+    memcpy(&reply, buffer, 4);
+    if (write_port(reply, code + 1, buffer + 4, size_t(got) - 4) != B_OK) _exit(4);
+  }
+  delete_port(port);
+  _exit(0);
+}
+
+// The peer is this program run afresh (a fork of a process with threads
+// could inherit a held lock), running only the peer test below.
+pid_t StartPeer(const std::string& folder) {
+  std::string const runtime = "MORVU_RUNTIME_DIR=" + folder;
+  char filter[] = "--gtest_filter=PortExportPeer.Run";
+  char* argv[] = {const_cast<char*>("/proc/self/exe"), filter, nullptr};
+  char* envp[] = {const_cast<char*>(runtime.c_str()), const_cast<char*>("MORVU_PORT_PEER=1"),
+                  nullptr};
+  pid_t pid = -1;
+  char self[4096];
+  ssize_t const n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return -1;
+  self[n] = '\0';
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp) != 0) return -1;
+  return pid;
+}
+
+}  // namespace
+
+TEST(PortExportPeer, Run) {
+  if (getenv("MORVU_PORT_PEER") == nullptr) GTEST_SKIP() << "the peer of the export tests";
+  RunPeer();
+}
+
+TEST_F(PortExportTest, AnotherProcessFindsWritesAndAnswers) {
+  pid_t const child = StartPeer(folder_);
+  ASSERT_GT(child, 0);
+
+  platform::kernel::ExportPorts(true);
+  port_id const mine = create_port(8, "echo client");
+  ASSERT_GE(mine, platform::kernel::kFirstExportedPort);
+  port_id peer = -1;
+  for (int i = 0; i < 5000 && (peer = find_port("echo peer")) < 0; ++i) snooze(2000);
+  ASSERT_GE(peer, platform::kernel::kFirstExportedPort);
+  port_info info;
+  ASSERT_EQ(get_port_info(peer, &info), B_OK);
+  EXPECT_EQ(info.capacity, 16);
+  EXPECT_STREQ(info.name, "echo peer");
+  EXPECT_EQ(info.team, child);
+
+  for (size_t size : {size_t(0), size_t(100), size_t(2048), size_t(65536)}) {
+    std::string message(4 + size, 'm');
+    memcpy(message.data(), &mine, 4);
+    for (size_t i = 4; i < message.size(); ++i) message[i] = char(i);
+    ASSERT_EQ(write_port(peer, 41, message.data(), message.size()), B_OK);
+    std::string answer(size + 1, '\0');
+    int32 code = 0;
+    ASSERT_EQ(
+        read_port_etc(mine, &code, answer.data(), answer.size(), B_RELATIVE_TIMEOUT, 20000000),
+        ssize_t(size));
+    EXPECT_EQ(code, 42);
+    EXPECT_EQ(answer.substr(0, size), message.substr(4)) << size;
+  }
+  // Many at once keep their order.
+  for (int32 i = 1; i <= 40; ++i) {
+    char m[8];
+    memcpy(m, &mine, 4);
+    memcpy(m + 4, &i, 4);
+    ASSERT_EQ(write_port(peer, 100, m, sizeof m), B_OK);
+  }
+  for (int32 i = 1; i <= 40; ++i) {
+    int32 code = 0, value = 0;
+    ASSERT_EQ(read_port(mine, &code, &value, sizeof value), 4);
+    EXPECT_EQ(value, i);
+  }
+
+  char end[4];
+  memcpy(end, &mine, 4);
+  ASSERT_EQ(write_port(peer, 0, end, 4), B_OK);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(get_port_info(peer, &info), B_BAD_PORT_ID);
+  EXPECT_EQ(write_port(peer, 1, end, 4), B_BAD_PORT_ID);
+  EXPECT_EQ(find_port("echo peer"), B_NAME_NOT_FOUND);
+  EXPECT_EQ(delete_port(mine), B_OK);
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/ports/" + std::to_string(mine)));
+}
+
+TEST_F(PortExportTest, APeerKilledOutrightLeavesNoPort) {
+  pid_t const child = StartPeer(folder_);
+  ASSERT_GT(child, 0);
+  port_id peer = -1;
+  for (int i = 0; i < 5000 && (peer = find_port("echo peer")) < 0; ++i) snooze(2000);
+  ASSERT_GE(peer, 0);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  port_info info;
+  EXPECT_EQ(get_port_info(peer, &info), B_BAD_PORT_ID);
+  EXPECT_EQ(write_port(peer, 1, "abcd", 4), B_BAD_PORT_ID);
+  EXPECT_EQ(find_port("echo peer"), B_NAME_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/ports/" + std::to_string(peer)))
+      << "the stale name is cleared";
+}

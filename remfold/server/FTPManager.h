@@ -1,0 +1,125 @@
+// The per-volume connection manager: the one FTP client, the local copies
+// of the volume's files, the job serializer and the barrier on which request
+// threads wait for jobs. A node is claimed by setting its state; whoever
+// finds it claimed waits for the job that holds it, then claims it itself.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "remfold/ftp/FtpClient.h"
+#include "remfold/ftp/Serializer.h"
+#include "remfold/server/FtpNodes.h"
+
+class FileCache;
+
+// The local copy of one file: a file of the cache's folder.
+class CachedFile {
+ public:
+  CachedFile(FileCache* cache, std::string path);
+  ~CachedFile();
+  CachedFile(const CachedFile&) = delete;
+  CachedFile& operator=(const CachedFile&) = delete;
+
+  bool IsOpen() const { return fFd >= 0; }
+  int64 Size() const;
+  ssize_t ReadAt(off_t pos, void* buffer, size_t size);
+  ssize_t WriteAt(off_t pos, const void* buffer, size_t size);
+  status_t SetSize(off_t size);
+
+  FileCache* fCache;
+  std::string fPath;  // host path
+  int fFd = -1;
+  int32 fUseCount = 0;
+  bool fComplete = false;
+};
+
+// The folder of the local copies, "/tmp/remfold/<host>@<user>".
+class FileCache {
+ public:
+  FileCache(const std::string& host, const std::string& user);
+  ~FileCache();
+  status_t InitCheck() const { return fStatus; }
+  void SetDeleteOnDestruction(bool value) { fDelete = value; }
+  bool DeleteOnDestruction() const { return fDelete; }
+  // The file's copy with one more user (made empty on first use); false
+  // when no copy can be made.
+  bool Register(FTPFile* file);
+  void Unregister(FTPFile* file);
+  const std::string& Folder() const { return fFolder; }
+
+ private:
+  std::string fFolder;
+  status_t fStatus = B_OK;
+  bool fDelete = true;
+  int64 fNext = 0;
+};
+
+enum SimpleOperation : int32 {
+  kMakeDir = 0,
+  kMoveDir = 1,
+  kRemoveDir = 2,
+  kMoveFile = 3,
+  kRemoveFile = 4,
+};
+
+class FTPManager : public SharedLocker {
+ public:
+  FTPManager(FileSystem* fs, const char* host, int port, const char* user, const char* password,
+             bool rfcConform, unsigned long cacheSize, bool deleteCache, int verbose,
+             BLocker* volumeLock);
+  ~FTPManager() override;
+
+  status_t InitCheck();
+  bool UpdateDirectory(Directory* dir);
+  bool BuildDirectory(FTPDirectory* dir);
+  NotificationJob* CreateLSJob(FTPDirectory* dir);
+  bool UpdateFile(FTPFile* file, FTPFileCookie* cookie);
+  NotificationJob* CreateDownloadJob(FTPFile* file);
+  static long DownloadPriority(off_t size);
+  bool WaitForData(FTPFile* file, off_t pos, size_t len);
+  void FreeCookie(FTPFile* file, FTPFileCookie* cookie);
+  bool UploadIfNecessary(FTPFile* file);
+
+  bool MakeDir(FTPDirectory* dir);
+  bool RemoveDir(FTPDirectory* dir);
+  bool MoveDir(FTPDirectory* dir, FTPDirectory* newParent, const char* newName);
+  bool RemoveFile(FTPFile* file, FTPDirectory* parent, const char* name);
+  bool MoveFile(FTPFile* file, FTPDirectory* parent, const char* name, FTPDirectory* newParent,
+                const char* newName);
+  static int32 NodeStateFromSimpleOp(SimpleOperation op);
+  bool SetState(FTPNodeState* node, int32 state);
+  void Refresh(FTPDirectory* dir);
+
+  void AddAmigaPartitions(const char* list);
+  void SetEncoding(unsigned long encoding) { fClient.SetEncoding(uint32(encoding)); }
+  void SetPassiveConnection(bool passive) { fClient.SetPassive(passive ? 1 : 0); }
+  void SetWaitForWriteCompletion(bool value) { fWaitForWriteCompletion = value; }
+  void SetInterruptibleDownloads(bool value) { fInterruptibleDownloads = value; }
+
+  FtpClient& Client() { return fClient; }
+  Barrier& GetBarrier() { return fBarrier; }
+  FileCache& Cache() { return fCache; }
+  FileSystem* GetFileSystem() { return fFileSystem; }
+
+ private:
+  bool SimpleDirectoryOperation(SimpleOperation op, FTPDirectory* dir, FTPDirectory* newParent,
+                                const char* newName);
+  bool SimpleFileOperation(SimpleOperation op, FTPFile* file, FTPDirectory* parent,
+                           const char* name, FTPDirectory* newParent, const char* newName);
+  // Waits for the node's job; when there is none yet, gives the thread
+  // that claimed the node time to queue it.
+  void WaitForNode(int32 id);
+
+  FileSystem* fFileSystem;
+  BLocker fBarrierLock;
+  Barrier fBarrier;
+  // Ended first at destruction: its jobs use the client and the cache.
+  std::unique_ptr<Serializer> fSerializer;
+  FtpClient fClient;
+  FileCache fCache;
+  bool fInterruptibleDownloads = true;
+  bool fWaitForWriteCompletion = true;
+  std::vector<std::string> fAmigaPartitions;
+};

@@ -1,0 +1,76 @@
+// The nodes of a mounted FTP volume: what is being done to each node on the
+// server (its state), how far its local copy or listing has come (its
+// status), and the barrier id of the last job queued for it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "remfold/server/NodeTree.h"
+
+class CachedFile;
+
+class FTPNodeState {
+ public:
+  enum State : int32 {
+    kIdle = 0,
+    kBusy = 1,
+    kCreating = 2,
+    kRemoving = 3,
+    kMoving = 4,
+    kRemoved = 5,
+    kFailed = 6,
+  };
+  int32 fState = kIdle;
+  int32 fStatus = 0;
+  int32 fJobID = -1;
+};
+
+// File status.
+enum : int32 {
+  kFileRemote = 0,
+  kFileDownloading = 1,
+  kFileMirrored = 2,
+  kFileDownloadFailed = 3,
+  kFileLocal = 4,
+  kFileUploading = 5,
+  kFileUploadFailed = 6,
+};
+
+// Directory listing status.
+enum : int32 { kNotListed = 0, kListing = 1, kListed = 2, kListingFailed = 3 };
+
+class FTPFile : public File, public FTPNodeState {
+ public:
+  FTPFile(FileSystem* fs, const char* remotePath, const char* mimeType)
+      : File(fs), fRemotePath(remotePath), fMimeType(mimeType) {}
+  ~FTPFile() override;
+
+  std::string fRemotePath;  // local form, e.g. /dir/name
+  int64 fAvailable = 0;
+  bool fModified = false;
+  bool fRefreshValue = false;
+  CachedFile* fCachedFile = nullptr;
+  const char* fMimeType;
+};
+
+class FTPDirectory : public Directory, public FTPNodeState {
+ public:
+  explicit FTPDirectory(FileSystem* fs, bool partition = false)
+      : Directory(fs), fPartition(partition) {}
+
+  bool fPartition;
+  std::vector<Attribute> fAttributes;  // the Tracker's, kept in memory
+};
+
+class FTPFileCookie : public FileCookie {
+ public:
+  bool fRegistered = false;
+  bool fGrown = false;
+};
+
+class FTPDirectoryCookie : public DirectoryCookie {
+ public:
+  std::string fLastName;
+  int64 fPosition = 0;
+};

@@ -1,0 +1,321 @@
+#include "sim/skin/Skin.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/SkinGlyphs.h"
+#include "platform/gui/Font.h"
+#include "platform/gui/Pixmap.h"
+
+namespace sim::skin {
+
+namespace {
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+// Index -> colour. The display's own indices first, a grey ramp elsewhere.
+std::vector<Rgb> Palette() {
+  std::vector<Rgb> p(256);
+  for (int i = 0; i < 256; ++i) {
+    auto const v = static_cast<uint8_t>(i);
+    p[i] = {v, v, static_cast<uint8_t>(v / 2 + 64)};
+  }
+  p[0] = {0, 0, 0};
+  p[4] = {255, 255, 255};    // text and the play cursor
+  p[39] = {150, 240, 150};   // light green bar
+  p[47] = {40, 40, 48};      // separators, dark fill
+  p[58] = {0, 170, 200};     // cyan bar
+  p[67] = {140, 230, 240};   // light cyan bar
+  p[97] = {255, 140, 0};     // the reference mark
+  p[105] = {30, 160, 60};    // green bar
+  p[166] = {70, 70, 140};    // the edit range
+  p[175] = {240, 120, 120};  // light red bar, highlight
+  p[199] = {120, 120, 120};  // waveform of an offline track
+  p[219] = {200, 30, 30};    // red bar
+  p[250] = {190, 190, 190};  // light grey bar
+  p[251] = {130, 130, 130};  // grey bar
+  p[254] = {250, 250, 210};  // the waveform
+  p[255] = {16, 16, 24};     // background
+  return p;
+}
+
+struct Picture {
+  int width, height;
+  std::vector<uint8_t> pixels;
+  Picture(int w, int h, uint8_t fill) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+  void Fill(int x0, int y0, int x1, int y1, uint8_t c) {  // x1, y1 exclusive
+    for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(width, x1); ++x) pixels[size_t(y) * width + x] = c;
+  }
+};
+
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& b, uint16_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+bool Write(std::filesystem::path const& path, Picture const& pic, bool overwrite) {
+  std::error_code ec;
+  if (!overwrite && std::filesystem::exists(path, ec)) return true;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  uint32_t const stride = (uint32_t(pic.width) + 3) & ~3u;
+  uint32_t const offset = 14 + 40 + 256 * 4;
+  std::vector<uint8_t> b = {'B', 'M'};
+  Put32(b, offset + stride * uint32_t(pic.height));
+  Put32(b, 0);
+  Put32(b, offset);
+  Put32(b, 40);
+  Put32(b, uint32_t(pic.width));
+  Put32(b, uint32_t(pic.height));  // bottom-up
+  Put16(b, 1);
+  Put16(b, 8);
+  Put32(b, 0);
+  Put32(b, stride * uint32_t(pic.height));
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, 256);
+  Put32(b, 0);
+  for (Rgb const& c : Palette()) {
+    b.push_back(c.b);
+    b.push_back(c.g);
+    b.push_back(c.r);
+    b.push_back(0);
+  }
+  for (int y = pic.height - 1; y >= 0; --y) {
+    b.insert(b.end(), pic.pixels.begin() + long(y) * pic.width,
+             pic.pixels.begin() + long(y + 1) * pic.width);
+    b.resize(b.size() + (stride - uint32_t(pic.width)), 0);
+  }
+  std::filesystem::path const part = path.string() + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<char const*>(b.data()), long(b.size()));
+    if (!out) return false;
+  }
+  std::filesystem::rename(part, path, ec);
+  return !ec;
+}
+
+// The whole screen's background: dark panels, the track region and the
+// boxes of the right column lighter, laid out as the display lays them.
+Picture Background(int W, int H) {
+  Picture p(W, H, 47);
+  int const A = W - 196;
+  auto box = [&](int x, int y, int w, int h) {
+    p.Fill(x, y, x + w, y + h, 255);
+    p.Fill(x, y, x + w, y + 1, 166);
+    p.Fill(x, y + h - 1, x + w, y + h, 166);
+  };
+  box(W - 194, 0, 194, 78);
+  box(W - 194, 80, 194, 78);
+  box(W - 194, 160, 194, 48);
+  box(W - 194, 210, 194, 108);
+  box(W - 194, 320, 194, H - 320);
+  box(0, 0, A, 158);
+  box(0, 159, A, H - 159 - 47);
+  box(0, H - 45, A, 44);
+  return p;
+}
+
+namespace gg = grafglyphs;
+
+// The faces the pre-drawn text is rendered from; a glyph without a face is
+// a filled box, so a strip is never empty.
+struct Faces {
+  std::unique_ptr<platform::gui::Font> at[3][40];
+  platform::gui::Font const* Get(bool bold, int size) {
+    int const k = bold ? 1 : 0;
+    size = std::clamp(size, 1, 39);
+    if (at[k][size] == nullptr) {
+      std::string const path =
+          platform::gui::Font::Find(bold ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf");
+      at[k][size] = std::make_unique<platform::gui::Font>(path, size);
+    }
+    return at[k][size]->IsValid() ? at[k][size].get() : nullptr;
+  }
+};
+
+Faces& TheFaces() {
+  static Faces faces;
+  return faces;
+}
+
+// One character into the cell (x, top) w x h, its baseline at top + base.
+void Glyph(Picture& p, int x, int top, int w, int h, int base, int code, bool bold, int size,
+           uint8_t colour) {
+  if (code == ' ') return;
+  platform::gui::Font const* font = TheFaces().Get(bold, size);
+  if (font == nullptr) {
+    p.Fill(x + 1, top + 1, x + w - 1, top + base, colour);
+    return;
+  }
+  // Rendered wide, then its ink centred in the cell (narrow cells hold a
+  // colon or a period whose face puts the ink mid-advance).
+  int const wide = 3 * size + 8;
+  platform::gui::Pixmap cell(wide, h, platform::gui::Color{0, 0, 0, 255});
+  platform::gui::Canvas canvas(cell);
+  char const text[2] = {static_cast<char>(code), '\0'};
+  canvas.DrawString(*font, 2, base, text, 1, platform::gui::Color{255, 255, 255, 255});
+  uint32_t const black = platform::gui::Color{0, 0, 0, 255}.Pixel();
+  int left = wide, right = -1;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < wide; ++i)
+      if (cell.At(i, j) != black) left = std::min(left, i), right = std::max(right, i);
+  if (right < 0) return;
+  int const shift = left - (w - (right - left + 1)) / 2;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      int const from = i + shift;
+      if (from >= 0 && from < wide && cell.At(from, j) != black && x + i < p.width &&
+          top + j < p.height)
+        p.pixels[size_t(top + j) * p.width + x + i] = colour;
+    }
+}
+
+// A glyph strip: every code of the strip at its column, in one colour.
+Picture StripPicture(gg::Strip const& s, int rows, int topOffset, uint8_t text, uint8_t back) {
+  Picture p(std::max(s.Columns() + 1, 64), rows, back);
+  for (int code = s.first; code <= s.last; ++code) {
+    gg::Glyph const g = s.At(code);
+    int const c = code == 127 ? 0x7F : code;
+    if (c == 0x7F)
+      p.Fill(g.x, topOffset + 1, g.x + g.width, topOffset + s.baseline, text);
+    else
+      Glyph(p, g.x, topOffset, g.width, s.rows, s.baseline, c, s.bold, s.pixelSize, text);
+  }
+  return p;
+}
+
+Picture Box(int w, int h, uint8_t fill, uint8_t edge) {
+  Picture p(w, h, fill);
+  p.Fill(0, 0, w, 1, edge);
+  p.Fill(0, h - 1, w, h, edge);
+  p.Fill(0, 0, 1, h, edge);
+  p.Fill(w - 1, 0, w, h, edge);
+  return p;
+}
+
+// The small pictures of pages 1 and 2: glyph strips, the LCD's cells and
+// bezel, the timecode digits, the meters' digit cells, the track labels,
+// the boxes of the background task, the performance panel and the clock.
+bool WritePictures(std::filesystem::path const& root, bool overwrite) {
+  bool ok = true;
+  // Transparent strips: glyph pixels non-zero on colour 0, 3 rows down.
+  ok = ok && Write(root / "BLACKFNT.bmp", StripPicture(gg::kNormal, 14, 3, 4, 0), overwrite);
+  ok = ok && Write(root / "BLCKFNTB.bmp", StripPicture(gg::kBold, 14, 3, 4, 0), overwrite);
+  ok = ok && Write(root / "BLACKS.bmp", StripPicture(gg::kSmall, 8, 0, 4, 0), overwrite);
+  for (gg::ColourStrip const& c : gg::kColourStrips)
+    ok = ok && Write(root / c.name, StripPicture(*c.strip, 15, 0, uint8_t(c.text), uint8_t(c.back)),
+                     overwrite);
+  // The LCD: codes 33 to "P", then the rest, 9 x 12 cells one row apart.
+  Picture lcd(48 * gg::kLcdCellWidth + 8, 30, uint8_t(gg::kLcdBack));
+  for (int code = 33; code < 128; ++code) {
+    bool const first = code <= 'P';
+    int const x = (code - (first ? 33 : 81)) * gg::kLcdCellWidth;
+    int const top = (first ? gg::kLcdRow1 : gg::kLcdRow2) - 10;
+    Glyph(lcd, x + 1, top, gg::kLcdCellWidth - 1, gg::kLcdCellHeight, 10, code, true, 11,
+          uint8_t(gg::kLcdText));
+  }
+  ok = ok && Write(root / "GrnPnl Font Test.bmp", lcd, overwrite);
+  ok = ok && Write(root / "GrnPnl Floater.bmp", Box(192, 40, uint8_t(gg::kLcdBack), 47), overwrite);
+  // Timecode digits: big and small, plain and flashing.
+  Picture smpte(342, 146, uint8_t(gg::kSmpteBack));
+  for (int line = 0; line < 4; ++line) {
+    bool const big = line % 2 == 0;
+    uint8_t const colour = uint8_t(line < 2 ? gg::kSmpteText : gg::kSmpteFlash);
+    for (int k = 0; k < 14; ++k) {
+      int const w = big ? gg::kSmpteBig[k] : gg::kSmpteSmall[k];
+      Glyph(smpte, gg::kSmpteX[k], gg::kSmpteLines[line], w, gg::kSmpteLineHeight, big ? 27 : 26,
+            k == 1 ? ' ' : gg::kSmpteChars[k], true, big ? 36 : 20, colour);
+    }
+  }
+  ok = ok && Write(root / "SMPTEFNT.bmp", smpte, overwrite);
+  // Digit cells under the meters and the track-number labels, per group.
+  static char const* const leds[4] = {"LED Nums 1-24.bmp", "LED Nums 25-48.bmp",
+                                      "LED Nums 49-72.bmp", "LED Nums 73-96.bmp"};
+  static char const* const labels[4] = {"In-Out 02.bmp", "In-Out 25-48.bmp", "In-Out 49-72.bmp",
+                                        "In-Out 73-96.bmp"};
+  for (int g = 0; g < 4 && ok; ++g) {
+    Picture led(24 * gg::kLedCellPitch, 15, 0);
+    Picture label(gg::kInOutPitch, 24 * gg::kInOutCellHeight, 0);
+    for (int n = 0; n < 24; ++n) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%d", g * 24 + n + 1);
+      for (int i = 0; number[i] != '\0'; ++i) {
+        Glyph(led, n * gg::kLedCellPitch + 2 + i * 6, 0, 6, gg::kLedCellHeight, 10, number[i],
+              false, 10, uint8_t(gg::kLedText));
+        Glyph(label, 3 + 2 + i * 7, n * gg::kInOutCellHeight, 7, gg::kInOutCellHeight, 11,
+              number[i], true, 11, uint8_t(gg::kInOutText));
+      }
+    }
+    ok = Write(root / leds[g], led, overwrite) && Write(root / labels[g], label, overwrite);
+  }
+  ok = ok && Write(root / "Cents.bmp", Box(64, 14, 47, 4), overwrite);
+  ok = ok && Write(root / "BackgroundTaskMsgBox.bmp", Box(226, 40, 78, 166), overwrite);
+  ok = ok && Write(root / "gfxperf.bmp", Box(146, 44, 47, 166), overwrite);
+  ok = ok && Write(root / "clockbkgrd.bmp", Box(96, 43, 255, 166), overwrite);
+  // The saver's logo relief: a ring.
+  Picture logo(256, 256, 0);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      int const d = (x - 128) * (x - 128) + (y - 128) * (y - 128);
+      if (d > 60 * 60 && d < 90 * 90) logo.pixels[size_t(y) * 256 + x] = 40;
+    }
+  ok = ok && Write(root / "qeoutline8.bmp", logo, overwrite);
+  return ok;
+}
+
+}  // namespace
+
+bool WriteSkin(std::string const& folder, bool overwrite) {
+  namespace fs = std::filesystem;
+  fs::path const root(folder);
+  bool ok = Write(root / "MorvuTandril1024.bmp", Background(1024, 768), overwrite) &&
+            Write(root / "MorvuTandril1024V.bmp", Background(1024, 768), overwrite) &&
+            Write(root / "Morvu Tandril 05.bmp", Background(800, 600), overwrite) &&
+            Write(root / "Morvu Tandril 05V.bmp", Background(800, 600), overwrite);
+  Picture splash(800, 600, 47);
+  for (int i = 0; i < 8; ++i) splash.Fill(100 + i * 75, 250, 160 + i * 75, 350, uint8_t(58 + i));
+  ok = ok && Write(root / "MORVU Splash screen.bmp", splash, overwrite) &&
+       Write(root / "MORVU Splash screen V.bmp", splash, overwrite);
+  // Eight colours by eight levels: a body in the colour's index with a
+  // darker edge row at top and bottom, wide enough for 255-column pieces.
+  static int const heights24[8] = {358, 178, 88, 58, 43, 28, 13, 5};
+  static int const heights48[8] = {526, 262, 130, 86, 64, 42, 20, 9};
+  static char const* const names24[8] = {"Lt Cyan", "Cyan", "Lt Green", "Green",
+                                         "Lt Red",  "Red",  "Lt Grey",  "Grey"};
+  static char const* const names48[8] = {"LtCyan", "Cyan", "LtGreen", "Green",
+                                         "LtRed",  "Red",  "LtGrey",  "Grey"};
+  static uint8_t const body[8] = {67, 58, 39, 105, 175, 219, 250, 251};
+  for (int k = 0; k < 8 && ok; ++k)
+    for (int z = 0; z < 8 && ok; ++z) {
+      for (int large = 0; large < 2 && ok; ++large) {
+        int const h = large != 0 ? heights48[z] : heights24[z];
+        Picture bar(300, h, body[k]);
+        if (h > 4) {
+          bar.Fill(0, 0, 300, 1, 47);
+          bar.Fill(0, h - 1, 300, h, 47);
+        }
+        char name[96];
+        if (large != 0)
+          std::snprintf(name, sizeof name, "bars48/%s_Track_%dp.bmp", names48[k], h);
+        else
+          std::snprintf(name, sizeof name, "bars24/%s Track %dp.bmp", names24[k], h);
+        ok = Write(root / name, bar, overwrite);
+      }
+    }
+  return ok && WritePictures(root, overwrite);
+}
+
+}  // namespace sim::skin

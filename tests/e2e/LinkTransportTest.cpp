@@ -1,0 +1,182 @@
+// The synchronous transport of two recorders on the serial machine link,
+// each a Morvu24 process with its own machine root and front panel: the
+// master's RECORD and STOP reach the slave, which starts on the counter
+// value the master chose, before that value comes round, and stops where
+// the master does. Both record the counter input; the takes on the two
+// disks begin on the same sample index and are of the same length.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+// KP-4II keys by their place: MVLINK and ENTER.
+constexpr int kMvLink[] = {13, 6};
+constexpr int kEnter[] = {11, 3};
+// The track recorded on both units: channel 1, so its counter pattern is
+// never 0 and its first sample shows where the take begins.
+constexpr int kTrack = 2;
+
+std::string LinkIni(std::string const& line, char const* disk) {
+  return MachineIni("counter", "null", disk) + "[link]\nline = " + line + "\n";
+}
+
+struct Take {
+  long long first = -1;  // the first sample's index field
+  long long length = 0;  // samples of the track's channel
+};
+
+// The one take of the volume: its samples of channel 1 read with mtools and
+// libsndfile.
+Take TakeOf(std::string const& image, std::string const& scratch) {
+  Take take;
+  for (std::string const& file : AudioFiles(image)) {
+    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(image), file, scratch}).status != 0) continue;
+    for (int32_t s : ReadWav24(scratch)) {
+      if ((static_cast<uint32_t>(s) >> 18) != static_cast<uint32_t>(kTrack - 1)) continue;
+      if (take.first < 0) take.first = static_cast<uint32_t>(s) & 0x3FFFF;
+      ++take.length;
+    }
+  }
+  return take;
+}
+
+// "MVLNK: RECORD start XXXXXX, N samples ahead": N, or a very low value when
+// the line is missing.
+long Ahead(std::string const& log, char const* label) {
+  std::smatch m;
+  std::regex const line(std::string("MVLNK: ") + label +
+                        " start [0-9a-f]+, (-?[0-9]+) samples ahead");
+  if (!std::regex_search(log, m, line)) return -0x1000000;
+  return std::atol(m[1].str().c_str());
+}
+
+class LinkTransportTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (auto& m : machines) m->Remove();
+  }
+  std::string NewMachine(char const* tag, std::string const& ini) {
+    machines.push_back(std::make_unique<testsupport::TempMachineRoot>());
+    EXPECT_TRUE(machines.back()->Make(tag));
+    machines.back()->WriteFile("home/config/settings/machine.ini", ini);
+    return machines.back()->root;
+  }
+  std::vector<std::unique_ptr<testsupport::TempMachineRoot>> machines;
+};
+
+// Both up, track 2 armed on each (the slave's on its own panel, which its
+// terminal line shows), the master enabled from its panel with the slave
+// found, and the master located to zero.
+void LinkUp(Session& master, Session& slave) {
+  ASSERT_TRUE(master.Up()) << master.program.Output();
+  ASSERT_TRUE(slave.Up()) << slave.program.Output();
+  ASSERT_TRUE(master.Arm(kTrack, kTrack)) << master.Seen();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (slave.program.Saw("arm .a")) return true;
+        slave.Arm(kTrack, kTrack);
+        return slave.program.WaitFor("arm .a", seconds(2));
+      },
+      seconds(10)))
+      << slave.program.Output();
+  ASSERT_TRUE(master.panel.Kp4(kMvLink[0], kMvLink[1]) &&
+              master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(5)) &&
+              master.panel.Kp4(kEnter[0], kEnter[1]))
+      << master.Seen();
+  ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(40)))
+      << master.program.Output();
+  ASSERT_TRUE(slave.program.WaitFor("MVLINK: First track is ", seconds(20)))
+      << slave.program.Output();
+  ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(20))) << master.Seen();
+  // A locate on the master cues the slave (which takes its arming back).
+  ASSERT_TRUE(master.LocateZero()) << master.Seen();
+  EXPECT_TRUE(slave.program.WaitFor("MVLNK: Received a Cue", seconds(10)))
+      << slave.program.Output();
+}
+
+TEST_F(LinkTransportTest, TheSlaveRecordsAndStopsOnTheMastersSamples) {
+  std::string const a = NewMachine("sync-master", LinkIni("pty", "2G"));
+  std::string const b = NewMachine("sync-slave", LinkIni(a + "/run/link0", "1G"));
+  {
+    Session master(a);
+    Session slave(b);
+    LinkUp(master, slave);
+    if (HasFatalFailure()) return;
+
+    ASSERT_TRUE(master.Record()) << master.Seen() << master.program.Output();
+    ASSERT_TRUE(slave.program.WaitFor("MVLNK: Received a Synchronous Record", seconds(10)))
+        << slave.program.Output();
+    EXPECT_TRUE(WaitUntil([&] { return slave.Lit(kRecordLamp); }, seconds(5))) << slave.Seen();
+    ASSERT_TRUE(master.WaitPosition(3, seconds(15))) << master.Seen();
+    ASSERT_TRUE(master.Stop()) << master.Seen();
+    EXPECT_TRUE(slave.program.WaitFor("MVLNK: Received a Synchronous Stop", seconds(10)))
+        << slave.program.Output();
+    EXPECT_TRUE(WaitUntil([&] { return slave.Lit(kStopLamp); }, seconds(10))) << slave.Seen();
+
+    // The slave's engine had the start before the count came round: it
+    // started on the master's sample, not when the packet happened to land.
+    long const ahead = Ahead(slave.program.Output(), "RECORD");
+    EXPECT_GT(ahead, 0) << slave.program.Output();
+    EXPECT_LE(ahead, 4800 + 64) << "no more than the headroom";
+
+    ASSERT_EQ(slave.program.Quit(), 0) << slave.program.Output();
+    ASSERT_EQ(master.program.Quit(), 0) << master.program.Output();
+    EXPECT_EQ(Faults(master.program.Output()), "");
+    EXPECT_EQ(Faults(slave.program.Output()), "");
+  }
+  std::string const masterImage = a + "/disks/audio0.img";
+  std::string const slaveImage = b + "/disks/audio0.img";
+  EXPECT_EQ(FsckFindings(masterImage), std::vector<std::string>());
+  EXPECT_EQ(FsckFindings(slaveImage), std::vector<std::string>());
+  Take const m = TakeOf(masterImage, a + "/copied.wav");
+  Take const s = TakeOf(slaveImage, b + "/copied.wav");
+  ASSERT_GE(m.length, 3 * 48000) << ListVolume(masterImage).out;
+  ASSERT_GE(s.length, 3 * 48000) << ListVolume(slaveImage).out;
+  EXPECT_EQ(s.first, m.first);
+  // Both stopped at the position the master sent, on the board's 16-sample grid.
+  EXPECT_LE(std::llabs(s.length - m.length), 16) << m.length << " " << s.length;
+}
+
+// A slave killed in a synchronous record: the master goes on recording and
+// drops it, its take and disk whole.
+TEST_F(LinkTransportTest, ASlaveKilledWhileRecordingLeavesTheMasterRecording) {
+  std::string const a = NewMachine("kill-master", LinkIni("pty", "2G"));
+  std::string const b = NewMachine("kill-slave", LinkIni(a + "/run/link0", "1G"));
+  {
+    Session master(a);
+    auto slave = std::make_unique<Session>(b);
+    LinkUp(master, *slave);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(master.Record()) << master.Seen();
+    ASSERT_TRUE(WaitUntil([&] { return slave->Lit(kRecordLamp); }, seconds(5))) << slave->Seen();
+    ASSERT_TRUE(master.WaitPosition(3, seconds(15))) << master.Seen();
+    slave->program.Kill();
+    ASSERT_TRUE(master.program.WaitFor("Lost comm with slave=01", seconds(10)))
+        << master.program.Output();
+    // The master says so on its LCD until a key closes the message.
+    EXPECT_TRUE(master.panel.WaitLine(1, "COMM WITH ID=1  ", seconds(10))) << master.Seen();
+    master.panel.Kp4(kEnter[0], kEnter[1]);
+    ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(10))) << master.Seen();
+    int const at = master.Position();
+    EXPECT_TRUE(master.WaitPosition(at + 2, seconds(10))) << master.Seen();
+    EXPECT_TRUE(master.Lit(kRecordLamp)) << master.Seen();
+    ASSERT_TRUE(master.Stop()) << master.Seen();
+    ASSERT_EQ(master.program.Quit(), 0) << master.program.Output();
+    EXPECT_EQ(Faults(master.program.Output()), "");
+  }
+  std::string const masterImage = a + "/disks/audio0.img";
+  EXPECT_EQ(FsckFindings(masterImage), std::vector<std::string>());
+  EXPECT_GE(TakeOf(masterImage, a + "/copied.wav").length, 5 * 48000);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,178 @@
+// The start-up system check and the mount procedure on the real program:
+// the steps of a start in the debug log, UNMOUNT and MOUNT from the panel
+// (refused while the transport runs), and disks it cannot mount.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+// KP-4II keys: MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
+struct Kp4Key {
+  int byte;
+  int bit;
+};
+constexpr Kp4Key kMount{13, 4};
+constexpr Kp4Key kShift{9, 6};
+
+class MountProcedureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("e2e-mount"));
+    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
+  }
+  void TearDown() override { machine.Remove(); }
+  bool Unmount(Session& s) {
+    return s.panel.Kp4(kShift.byte, kShift.bit) && s.panel.Kp4(kMount.byte, kMount.bit);
+  }
+
+  testsupport::TempMachineRoot machine;
+};
+
+TEST_F(MountProcedureTest, TheStartRunsTheCheckInOrderAndThePanelUnmountsAndMounts) {
+  Session s(machine.root);
+  ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+  std::string const log = s.program.Output();
+  size_t at = 0;
+  for (char const* step :
+       {"Init for RA2424 volumes", "Dismount attempt in progress.", "INIT 0: COMPLETE",
+        "CFT: bVolClosed->1 bHandleCFT->1", "CFT is enabled", "System diagnostics: OK",
+        "***Loaded project 1", "SystemCheckDialog: Startup complete!",
+        "***ConfigureIO Analog: installed = "}) {
+    size_t const found = log.find(step, at);
+    ASSERT_NE(found, std::string::npos) << step << "\n" << log;
+    at = found;
+  }
+
+  // Not while the transport runs.
+  ASSERT_TRUE(s.Arm(1, 1)) << s.Seen();
+  ASSERT_TRUE(s.Record()) << s.Seen();
+  ASSERT_TRUE(Unmount(s)) << s.Seen();
+  EXPECT_TRUE(s.panel.WaitLine(0, "CAN'T UNMOUNT   ", seconds(10))) << s.Seen();
+  EXPECT_EQ(s.panel.Line(1), "PLAY OR RECORD  ");
+  EXPECT_TRUE(s.Lit(kRecordLamp));              // the take goes on
+  ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();  // the message closes
+  ASSERT_TRUE(s.Stop()) << s.Seen();
+  EXPECT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+
+  // UNMOUNT, then MOUNT: the disk comes back with its project.
+  ASSERT_TRUE(Unmount(s)) << s.Seen();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (s.panel.Line(0) == "DON'T USE A BWAV") s.panel.Key(kStop);
+        return s.panel.Line(0) == "DISKS UNMOUNTED ";
+      },
+      seconds(30)))
+      << s.Seen() << s.program.Output();
+  ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
+  EXPECT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+  size_t const loads = s.program.Output().size();
+  ASSERT_TRUE(s.panel.Kp4(kMount.byte, kMount.bit)) << s.Seen();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        s.DismissRecoveryNotice();
+        return s.program.Output().find("***Loaded project 1", loads) != std::string::npos &&
+               s.panel.Line(1) == kMainStatus;
+      },
+      seconds(30)))
+      << s.Seen() << s.program.Output().substr(loads);
+  EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+}
+
+// The configuration check of a mount: the same disk again changes nothing;
+// another disk in its place is a new configuration, whose undo levels and
+// clipboard start empty.
+TEST_F(MountProcedureTest, AnotherDiskInThePlaceOfTheLastIsANewConfiguration) {
+  auto const start = [&](std::string* log) {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    *log = s.program.Output();
+  };
+  std::string first, again, other;
+  start(&first);
+  start(&again);
+  EXPECT_EQ(again.find("Config Change!"), std::string::npos) << again;
+  EXPECT_EQ(again.find("Last booted configuration has changed"), std::string::npos);
+  // A blank disk in its place: initialised, a volume of its own.
+  std::filesystem::remove(machine.Path("disks/audio0.img"));
+  start(&other);
+  EXPECT_NE(other.find("INIT 0: COMPLETE"), std::string::npos) << other;
+  EXPECT_NE(other.find("ID=0 Config Change! LastID="), std::string::npos) << other;
+  EXPECT_NE(other.find("Last booted configuration has changed. Resetting undo + clipboard state"),
+            std::string::npos)
+      << other;
+}
+
+// A disk the recorder cannot mount at start-up: unreadable, of another
+// format, or not there. The start-up asks within its 30 s whether to pick
+// another disk; NO completes it with no disk mounted, the recorder goes on
+// taking keys (MOUNT asks the same again), and the image is left as it was:
+// a disk the recorder does not know is never initialised.
+TEST(MountProcedureDisks, ADiskItCannotMountAsksToReselectAndIsLeftAsItWas) {
+  struct Case {
+    char const* name;
+    char const* disk;  // what stands for the disk in machine.ini ("" none)
+    char const* make;  // the command that makes the image beforehand
+    bool remount;      // MOUNT once more from the panel
+  };
+  Case const cases[] = {
+      // A disk with data on it whose first blocks cannot be read.
+      {"unreadable", "audio0.img,1G,fault=medium:0-4095",
+       "truncate -s 1G audio0.img && echo data | dd of=audio0.img conv=notrunc 2>/dev/null", false},
+      {"ext2", "audio0.img,1G", "truncate -s 1G audio0.img && /sbin/mkfs.ext2 -q -F audio0.img",
+       true},
+      {"plain FAT32", "audio0.img,1G",
+       "truncate -s 1G audio0.img && /sbin/mkfs.fat -F 32 audio0.img >/dev/null", false},
+      {"missing", "", "", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempMachineRoot machine;
+    ASSERT_TRUE(machine.Make("e2e-mount-bad"));
+    std::string ini = MachineIni("counter", "null");
+    size_t const at = ini.find("id0 = disk:audio0.img,8G\n");
+    ini.replace(at, 25, *c.disk != '\0' ? std::string("id0 = disk:") + c.disk + "\n" : "");
+    machine.WriteFile("home/config/settings/machine.ini", ini);
+    std::string const disks = machine.Path("disks");
+    std::filesystem::create_directories(disks);
+    if (*c.make != '\0') {
+      ASSERT_EQ(RunTool({"sh", "-c", std::string("cd '") + disks + "' && " + c.make}).status, 0);
+    }
+    auto const image = [&] {
+      std::ifstream in(disks + "/audio0.img", std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string const before = image();
+    {
+      Session s(machine.root);
+      ASSERT_TRUE(s.Started()) << s.program.Output();
+      ASSERT_TRUE(s.panel.WaitLine(0, "CAN'T MOUNT DISK", seconds(30)))
+          << s.Seen() << s.program.Output();
+      EXPECT_EQ(s.panel.Line(1).rfind("RESELECT?", 0), 0u) << s.Seen();
+      ASSERT_TRUE(s.Answer(0)) << s.Seen();
+      ASSERT_TRUE(s.StartupComplete()) << s.program.Output();
+      ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+      if (c.remount) {
+        ASSERT_TRUE(s.panel.Kp4(kMount.byte, kMount.bit)) << s.Seen();
+        EXPECT_TRUE(s.panel.WaitLine(0, "CAN'T MOUNT DISK", seconds(30))) << s.Seen();
+        ASSERT_TRUE(s.Answer(0)) << s.Seen();
+        EXPECT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+      }
+      EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+      EXPECT_EQ(s.program.Output().find("initializing it for audio"), std::string::npos);
+    }
+    EXPECT_TRUE(image() == before) << "the image was written";
+    machine.Remove();
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,335 @@
+// A network remote control runs the recorder over UDP: the tests' own MNC
+// master (a separate process that knows only the wire format) on a loopback
+// address of its own, each recorder on its own (machine.ini's [network]
+// address), the transport followed on the front panel as well.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+#include "tests/e2e/MncMaster.h"
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kRate = 48000;
+
+class NetworkLinkTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (auto& m : machines) m.Remove();
+  }
+  // A machine on its own address, network control switched on in its
+  // stored preferences (a first start writes them, the next reads them).
+  // scsi: further drive lines of the [scsi] section.
+  std::string Machine(int index, std::string const& address, std::string const& scsi = "") {
+    testsupport::TempMachineRoot& machine = machines[index];
+    EXPECT_TRUE(machine.Make("e2e-net"));
+    std::string ini = MachineIni("counter", "null");
+    ini.insert(ini.find('\n', ini.find("id0 =")) + 1, scsi);
+    machine.WriteFile("home/config/settings/machine.ini",
+                      ini + "[network]\naddress = " + address + "\n");
+    EXPECT_TRUE(SwitchOnPreference(machine.root, "NetworkControlFlag"));
+    return machine.root;
+  }
+  // The tag a scan of the address found ("ADDR id=1 tag=T"), -1 none.
+  static long Tag(std::string const& scan, std::string const& address) {
+    std::smatch m;
+    if (!std::regex_search(scan, m, std::regex(address + " id=1 tag=([0-9]+)"))) return -1;
+    return std::stol(m[1]);
+  }
+  static bool WaitState(MncMaster& m, std::string const& unit, int state) {
+    return WaitUntil([&] { return Field(m.Ask("poll " + unit + " 1"), "state") == state; },
+                     seconds(10));
+  }
+
+  testsupport::TempMachineRoot machines[2];
+};
+
+TEST_F(NetworkLinkTest, AMasterScansGrantsPollsAndRunsTheRecorderWhileItPlaysAndRecords) {
+  std::string const unit = "127.0.0.2";
+  Session s(Machine(0, unit));
+  ASSERT_TRUE(s.Up()) << s.program.Output();
+  MncMaster m("127.0.0.101");
+  ASSERT_TRUE(m.Ok());
+
+  std::string const scan = m.Ask("scan " + unit);
+  long const tag = Tag(scan, unit);
+  ASSERT_GT(tag, 0) << scan;
+  EXPECT_EQ(m.Ask("poll " + unit + " 1"), "none") << "no poll is answered before the grant";
+  EXPECT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+
+  std::string status = m.Ask("poll " + unit + " 1");
+  EXPECT_EQ(Field(status, "unit"), 1) << status;
+  EXPECT_EQ(Field(status, "tag"), tag);
+  EXPECT_EQ(Field(status, "state"), 0);
+  EXPECT_EQ(Field(status, "project"), 1);
+  EXPECT_EQ(Field(status, "size"), 78);
+  EXPECT_EQ(Field(status, "arm1"), 0);
+
+  // Tracks 1 and 2 armed on the front panel show in the reply.
+  ASSERT_TRUE(s.Arm(1, 2));
+  EXPECT_TRUE(
+      WaitUntil([&] { return Field(m.Ask("poll " + unit + " 1"), "arm1") == 3; }, seconds(5)));
+
+  // PLAY from the master: the state, the position running with the clock,
+  // the LCD counter on the same second.
+  EXPECT_EQ(m.Ask("cmd " + unit + " 1 14"), "ret 14 1 0");
+  ASSERT_TRUE(WaitState(m, unit, 1)) << s.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return s.Lit(kPlayLamp); }, seconds(5))) << s.Seen();
+  long last = -1;
+  for (int i = 0; i < 5; ++i) {
+    ::poll(nullptr, 0, 200);
+    long const at = Field(m.Ask("poll " + unit + " 1"), "position");
+    EXPECT_GT(at, last) << "sample " << i;
+    last = at;
+  }
+  EXPECT_NEAR(static_cast<double>(last) / kRate, s.Position(), 1.5) << s.Seen();
+  EXPECT_EQ(m.Ask("cmd " + unit + " 1 17"), "ret 17 1 0");
+  ASSERT_TRUE(WaitState(m, unit, 0));
+
+  // RECORD: recording, the record mask on both armed tracks.
+  EXPECT_EQ(m.Ask("cmd " + unit + " 1 13"), "ret 13 1 0");
+  ASSERT_TRUE(WaitState(m, unit, 2)) << s.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return s.Lit(kRecordLamp); }, seconds(5))) << s.Seen();
+  status = m.Ask("poll " + unit + " 1");
+  EXPECT_EQ(Field(status, "rec1"), 3) << status;
+  ::poll(nullptr, 0, 1000);
+  EXPECT_EQ(m.Ask("cmd " + unit + " 1 17"), "ret 17 1 0");
+  ASSERT_TRUE(WaitState(m, unit, 0));
+  EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp) && !s.Lit(kRecordLamp); }, seconds(10)));
+
+  // A locate by timecode, and a refused one.
+  EXPECT_EQ(m.Ask("cmd " + unit + " 1 35 00 00 0a 00 00"), "ret 35 1 0");
+  EXPECT_TRUE(WaitUntil([&] { return s.Position() == 10; }, seconds(5))) << s.Seen();
+  EXPECT_EQ(m.Ask("cmd " + unit + " 1 35 18 00 00 00 00"), "ret 35 1 2");
+  EXPECT_TRUE(s.program.Saw("MNC COMMAND ERROR: "));
+  EXPECT_EQ(m.Ask("cmd " + unit + " 1 87"), "ret 87 1 13");
+
+  // The status reply with its blocks: the LCD as the panel shows it.
+  status = m.Ask("poll " + unit + " 1 16");
+  EXPECT_EQ(Field(status, "flags"), 16);
+  EXPECT_EQ(Fields(status)["lcd1"].substr(0, 8), s.panel.Line(0).substr(0, 8)) << status;
+  EXPECT_EQ(Faults(s.program.Output()), "");
+}
+
+// The master works the tracks, the projects and the notes of a running
+// recorder, and reads a WAV file's LIST chunk: each change shows in the
+// status reply and, for the arming, on the remote's track lamps.
+TEST_F(NetworkLinkTest, AMasterArmsNamesAndKeepsProjectsAndNotes) {
+  std::string const unit = "127.0.0.5";
+  std::string const root = Machine(0, unit, "id5 = audiocd:180,240,200\n");
+  // A WAV file by sox with a LIST chunk added, inside the machine root.
+  std::string const wav = root + "/home/take.wav";
+  ASSERT_EQ(std::system(("/usr/bin/sox -n -r 48000 -b 16 -c 1 '" + wav +
+                         "' synth 0.01 sine 440 2>/dev/null")
+                            .c_str()),
+            0);
+  {
+    std::ifstream in(wav, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static char const list[] = "LIST\x0e\0\0\0INFOICMT\x02\0\0\0ok";
+    bytes.append(list, sizeof list - 1);
+    uint32_t const size = static_cast<uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i)
+      bytes[4 + static_cast<size_t>(i)] = static_cast<char>(size >> (8 * i));
+    std::ofstream out(wav, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  Session s(root);
+  ASSERT_TRUE(s.Up()) << s.program.Output();
+  MncMaster m("127.0.0.105");
+  ASSERT_TRUE(m.Ok());
+  long const tag = Tag(m.Ask("scan " + unit), unit);
+  ASSERT_GT(tag, 0);
+  ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+  std::string const to = unit + " 1 ";
+  auto poll = [&](std::string const& flags = "") { return m.Ask("poll " + to + flags); };
+
+  // Arming: tracks 1 and 3, then track 3 off; the track lamps follow.
+  LampAt const track1{0, 0}, track2{0, 1}, track3{0, 2};
+  EXPECT_EQ(m.Ask("cmd " + to + "30 05 00 00"), "ret 30 1 0");
+  EXPECT_EQ(Field(poll(), "arm1"), 5);
+  EXPECT_TRUE(WaitUntil([&] { return s.Lit(track1) && s.Lit(track3); }, seconds(5))) << s.Seen();
+  EXPECT_FALSE(s.Lit(track2));
+  EXPECT_EQ(m.Ask("cmd " + to + "31 03"), "ret 31 1 0");
+  EXPECT_EQ(Field(poll(), "arm1"), 1);
+  EXPECT_TRUE(WaitUntil([&] { return s.Lit(track1) && !s.Lit(track3); }, seconds(5)));
+  EXPECT_EQ(m.Ask("cmd " + to + "30 00 00 00"), "ret 30 1 0");
+  EXPECT_EQ(Field(poll(), "arm1"), 0);
+
+  // Mute all and none, a refused track; a track name.
+  EXPECT_EQ(m.Ask("cmd " + to + "37 ff"), "ret 37 1 0");
+  EXPECT_EQ(Field(poll(), "mute"), 0xFFFFFF);
+  EXPECT_EQ(m.Ask("cmd " + to + "38 ff"), "ret 38 1 0");
+  EXPECT_EQ(Field(poll(), "mute"), 0);
+  EXPECT_EQ(m.Ask("cmd " + to + "37 00"), "ret 37 1 6");
+  EXPECT_EQ(m.Ask("cmd " + to + "21 01 t:BASS"), "ret 21 1 0");
+  EXPECT_EQ(Fields(poll("32"))["name1"], "BASS");
+
+  // A new project becomes the current one (the first on a fresh machine is
+  // the empty project 1 itself); named, listed, left and found again.
+  std::smatch number;
+  std::string const first = m.Ask("cmd " + to + "18");
+  ASSERT_TRUE(std::regex_match(first, number, std::regex("ret 18 2 0 ([0-9]+)"))) << first;
+  long const firstProject = std::stol(number[1]);
+  std::string const made = m.Ask("cmd " + to + "18");
+  ASSERT_TRUE(std::regex_match(made, number, std::regex("ret 18 2 0 ([0-9]+)"))) << made;
+  std::string const n = number[1];
+  EXPECT_GT(std::stol(n), firstProject);
+  EXPECT_TRUE(WaitUntil([&] { return Field(poll(), "project") == std::stol(n); }, seconds(10)));
+  EXPECT_EQ(m.Ask("cmd " + to + "20 w:" + n + " t:MIX~ONE"), "ret 20 1 0");
+  EXPECT_EQ(Fields(poll())["song"], "MIX_ONE");
+  std::string const projects = m.Ask("list " + to + "54");
+  EXPECT_EQ(projects.rfind("list 3 0 0 ", 0), 0u) << projects;
+  EXPECT_NE(projects.find("| " + n + ":MIX_ONE"), std::string::npos) << projects;
+  EXPECT_EQ(m.Ask("cmd " + to + "19 w:" + std::to_string(firstProject)), "ret 19 1 0");
+  EXPECT_TRUE(WaitUntil([&] { return Field(poll(), "project") == firstProject; }, seconds(10)));
+  EXPECT_EQ(m.Ask("cmd " + to + "19 w:" + n), "ret 19 1 0");
+  EXPECT_TRUE(WaitUntil([&] { return Fields(poll())["song"] == "MIX_ONE"; }, seconds(10)));
+  EXPECT_EQ(m.Ask("cmd " + to + "19 w:998"), "ret 19 1 46");
+  EXPECT_EQ(m.Ask("cmd " + to + "25 w:998"), "ret 25 1 46");
+
+  // A note line written and read back after the header lines.
+  EXPECT_EQ(m.Ask("cmd " + to + "75 w:" + n + " w:0 t:FIRST~TAKE"), "ret 75 1 0");
+  std::string const notes = m.Ask("list " + to + "74 w:" + n);
+  EXPECT_EQ(notes.rfind("list 9 0 " + n + " ", 0), 0u) << notes;
+  EXPECT_NE(notes.find("| 1:FIRST_TAKE"), std::string::npos) << notes;
+  EXPECT_EQ(m.Ask("cmd " + to + "75 w:" + n + " w:99 t:X"), "ret 75 1 89");
+
+  // The machine's drive holds a three-track audio CD.
+  EXPECT_EQ(m.Ask("cmd " + to + "61"), "ret 61 7 0 1 text=-");
+  EXPECT_EQ(m.Ask("cmd " + to + "66"), "ret 66 8 0 1 3 text=-");
+  EXPECT_EQ(m.Ask("cmd " + to + "62 w:4"), "ret 62 7 75 -1 text=-");
+  EXPECT_EQ(m.Ask("cmd " + to + "73"), "ret 73 1 85") << "no clip plays";
+
+  // The LIST chunk of the file, and a path out of the machine root.
+  EXPECT_EQ(m.Ask("list " + to + "85 p:/boot/home/take.wav"),
+            "list 10 0 10 1 1 | 2:hex:" + std::string("49434d540200000"
+                                                      "06f6b"));
+  EXPECT_EQ(m.Ask("list " + to + "85 p:/boot/../../../etc/passwd"), "list 10 58 0 0 1");
+  EXPECT_EQ(m.Ask("list " + to + "86 p:/boot/home/take.wav").rfind("list 11 0 0 1 1 | 2:", 0), 0u);
+  EXPECT_EQ(Faults(s.program.Output()), "");
+}
+
+// Bad datagrams, a stranger's commands and a flood are dropped; the master
+// goes on being answered and the front panel goes on working.
+TEST_F(NetworkLinkTest, BadInputAStrangerAndAFloodNeitherMoveNorBlockTheRecorder) {
+  std::string const unit = "127.0.0.3";
+  Session s(Machine(0, unit));
+  ASSERT_TRUE(s.Up()) << s.program.Output();
+  MncMaster m("127.0.0.102");
+  MncMaster stranger("127.0.0.103");
+  ASSERT_TRUE(m.Ok() && stranger.Ok());
+  long const tag = Tag(m.Ask("scan " + unit), unit);
+  ASSERT_GT(tag, 0);
+  ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+
+  std::string const poll = "01 0b 00 00 00 01 08 00 00 00 00 01 00 00 00 ";
+  struct Case {
+    char const* what;
+    std::string bytes;
+  } const cases[] = {
+      {"a wrong checksum", poll + "00"},
+      {"a version outside 1.00-1.08", "01 0b 00 00 00 01 09 00 00 00 00 01 00 00 00 e9"},
+      {"a length that does not match", "01 0b 00 00 00 01 08 00 00 00 00 05 00 00 00 e7"},
+      {"a truncated header", "01 0b 00 00"},
+      {"excess bytes", poll + "ea 00 00"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(m.Ask("raw " + unit + " " + c.bytes), "ok");
+    EXPECT_EQ(m.Ask("collect 300"), "none");
+    EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "state"), 0) << "the next poll is answered";
+  }
+  // The stranger has no grant: not obeyed, not answered, not granted.
+  ASSERT_EQ(stranger.Ask("timeout 1000"), "ok");
+  EXPECT_EQ(stranger.Ask("cmd " + unit + " 1 14"), "none");
+  EXPECT_EQ(stranger.Ask("poll " + unit + " 1"), "none");
+  EXPECT_EQ(stranger.Ask("grant " + unit + " 1 " + std::to_string(tag)), "none");
+  EXPECT_FALSE(s.Lit(kPlayLamp)) << s.Seen();
+
+  // 10,000 datagrams in about a second: polls, junk and the stranger's
+  // PLAYs; then the master is answered and the panel plays and stops.
+  std::string const junk = "ff 3e 91 07 c4 5a 00 ee 13 88 72 fd 29 b6 40 01 9c 6f 55 d3 a8";
+  std::string const play = "01 0e 00 00 00 01 08 00 00 00 00 01 00 00 00 e7";
+  EXPECT_EQ(m.Ask("flood " + unit + " 4000 " + poll + "ea").rfind("sent 4000", 0), 0u);
+  EXPECT_EQ(m.Ask("flood " + unit + " 3000 " + junk).rfind("sent 3000", 0), 0u);
+  EXPECT_EQ(stranger.Ask("flood " + unit + " 3000 " + play).rfind("sent 3000", 0), 0u);
+  m.Ask("collect 1000");
+  EXPECT_FALSE(s.Lit(kPlayLamp)) << "the stranger played nothing";
+  EXPECT_TRUE(
+      WaitUntil([&] { return Field(m.Ask("poll " + unit + " 1"), "state") == 0; }, seconds(5)));
+  ASSERT_TRUE(s.Play()) << s.Seen();
+  EXPECT_TRUE(WaitState(m, unit, 1));
+  ASSERT_TRUE(s.Stop()) << s.Seen();
+  EXPECT_TRUE(WaitState(m, unit, 0));
+  EXPECT_EQ(Faults(s.program.Output()), "");
+}
+
+// Two recorders on one host, each on its own address, and one master: each
+// answers the scan with its own tag, is granted and polled on its own, and
+// obeys only what is sent to it.
+TEST_F(NetworkLinkTest, OneMasterFindsAndRunsTwoRecordersOnTheirOwnAddresses) {
+  std::string const first = "127.0.0.6", second = "127.0.0.7";
+  Session a(Machine(0, first));
+  Session b(Machine(1, second));
+  ASSERT_TRUE(a.Up()) << a.program.Output();
+  ASSERT_TRUE(b.Up()) << b.program.Output();
+  MncMaster m("127.0.0.106");
+  ASSERT_TRUE(m.Ok());
+  std::string const scan = m.Ask("scan " + first + " " + second);
+  long const tagA = Tag(scan, first), tagB = Tag(scan, second);
+  ASSERT_GT(tagA, 0) << scan;
+  ASSERT_GT(tagB, 0) << scan;
+  EXPECT_EQ(m.Ask("grant " + first + " 1 " + std::to_string(tagA)), "ack 1 3");
+  EXPECT_EQ(m.Ask("grant " + second + " 1 " + std::to_string(tagB)), "ack 1 3");
+  EXPECT_EQ(Field(m.Ask("poll " + first + " 1"), "tag"), tagA);
+  EXPECT_EQ(Field(m.Ask("poll " + second + " 1"), "tag"), tagB);
+
+  EXPECT_EQ(m.Ask("cmd " + first + " 1 14"), "ret 14 1 0");
+  ASSERT_TRUE(WaitState(m, first, 1));
+  EXPECT_TRUE(WaitUntil([&] { return a.Lit(kPlayLamp); }, seconds(5))) << a.Seen();
+  EXPECT_EQ(Field(m.Ask("poll " + second + " 1"), "state"), 0);
+  EXPECT_FALSE(b.Lit(kPlayLamp)) << b.Seen();
+  EXPECT_EQ(m.Ask("cmd " + first + " 1 17"), "ret 17 1 0");
+  EXPECT_TRUE(WaitState(m, first, 0));
+  EXPECT_EQ(Faults(a.program.Output()), "");
+  EXPECT_EQ(Faults(b.program.Output()), "");
+}
+
+// A batch is held, then run on its own thread one command at a time, with
+// the progress before each.
+TEST_F(NetworkLinkTest, ACommandBatchRunsOneCommandAtATime) {
+  std::string const unit = "127.0.0.4";
+  Session s(Machine(0, unit));
+  ASSERT_TRUE(s.Up()) << s.program.Output();
+  MncMaster m("127.0.0.104");
+  ASSERT_TRUE(m.Ok());
+  long const tag = Tag(m.Ask("scan " + unit), unit);
+  ASSERT_GT(tag, 0);
+  ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+
+  for (std::string const& r :
+       {"send " + unit + " 1 76 2", "send " + unit + " 1 14 1", "send " + unit + " 1 17 1",
+        "send " + unit + " 1 77 2", "send " + unit + " 1 78 2"})
+    ASSERT_EQ(m.Ask(r), "ok");
+  std::string const seen = m.Ask("collect 2500");
+  EXPECT_TRUE(std::regex_search(
+      seen, std::regex("ret 76 1 0 \\| ack 1 14 \\| ack 1 17 \\| ret 77 1 0 \\| ret 78 1 0 \\| "
+                       "progress 14 1 2 \\| .*progress 17 2 2")))
+      << seen;
+  EXPECT_TRUE(s.program.Saw("Command sent -> PLAY cur 1 num 2"));
+  EXPECT_TRUE(s.program.Saw("Command sent -> STOP cur 2 num 2"));
+  EXPECT_TRUE(WaitState(m, unit, 0));
+  EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp); }, seconds(5)));
+  EXPECT_EQ(Faults(s.program.Output()), "");
+}
+
+}  // namespace
+}  // namespace e2e

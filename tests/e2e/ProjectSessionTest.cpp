@@ -1,0 +1,112 @@
+// Locate points and projects made from the keyboard of the real program,
+// and found again after it has been quit and started anew.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kDown[] = "\x1b[B";
+constexpr char kRight[] = "\x1b[C";
+constexpr char kUp[] = "\x1b[A";
+constexpr char kLeft[] = "\x1b[D";
+
+class ProjectSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("e2e"));
+    machine.WriteFile("home/config/settings/machine.ini", MachineIni("silence", "null"));
+  }
+  void TearDown() override { machine.Remove(); }
+  static Clock::duration Secs(int n) { return std::chrono::seconds(n); }
+
+  // Types the keys and waits for the line to read the text.
+  static bool Step(Session& s, std::string const& keys, int row, std::string const& text) {
+    return s.program.Type(keys) && s.panel.WaitLineHas(row, text, Secs(10));
+  }
+  // Back on the main screen: the counter over the nearest point.
+  static bool Main(Session& s, int bound = 20) {
+    return WaitUntil([&] { return s.Position() >= 0 && s.panel.Line(1).rfind("LOC:", 0) == 0; },
+                     Secs(bound));
+  }
+  // From the main screen through the menus to an entry, which is chosen.
+  static bool Menu(Session& s, std::initializer_list<char const*> path) {
+    if (!Step(s, "\x1b", 0, "MAIN MENU:")) return false;
+    for (char const* entry : path) {
+      // A menu opens on the entry chosen last: down to its end, then up.
+      bool found = false;
+      for (int i = 0; i < 90 && !found; i++) {
+        found = s.panel.Line(1).find(entry) != std::string::npos;
+        if (!found && !s.program.Type(i < 30 ? kDown : kUp)) return false;
+        if (!found) WaitUntil([&] { return false; }, std::chrono::milliseconds(150));
+      }
+      if (!found || !s.program.Type("\r")) return false;
+    }
+    return true;
+  }
+
+  testsupport::TempMachineRoot machine;
+};
+
+TEST_F(ProjectSessionTest, PointsNamesCopiesAndUndoLevelsSurviveARestart) {
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    // MARK LOC at the start, then EDIT LOC names the point.
+    ASSERT_TRUE(s.program.Type("]"));
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "[", 0, "DEL NEW SWP")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 1, "LOC:01")) << s.Seen();
+    ASSERT_TRUE(s.program.Type(kRight));
+    ASSERT_TRUE(Step(s, "intro", 1, "intro")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 1, "LOC:01 MODIFIED")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
+
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NAME PROJECT"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "NAME PROJ: 001", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "song", 1, "song")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Main(s)) << s.Seen();
+
+    // The copy is proposed as version 2 and becomes the current project.
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "COPY PROJECT"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "COPY 001 TO 002 ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "         V-2", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Main(s, 30)) << s.Seen() << s.program.Log();
+
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "UNDO LEVEL"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "UNDO LEVEL:     ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "07", 1, "        7")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Main(s)) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "");
+  }
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up("LOC:01 intro    ")) << s.program.Output() << s.Seen();
+    // PROJECT: the copy is current, the original one below it.
+    ASSERT_TRUE(Step(s, "'", 0, "PROJ:002")) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, "song         V-2", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, kDown, 1, "song            ")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
+    // The copy kept the named point.
+    ASSERT_TRUE(Step(s, "[", 0, "DEL NEW SWP")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 1, "LOC:01 intro")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "UNDO LEVEL"})) << s.Seen();
+    // The cursor block stands on the units digit until LEFT moves it off.
+    ASSERT_TRUE(s.program.Type(kLeft));
+    ASSERT_TRUE(s.panel.WaitLineHas(1, " 7", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\\"));
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+}
+
+}  // namespace
+}  // namespace e2e

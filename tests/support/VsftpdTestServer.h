@@ -1,0 +1,103 @@
+// A real vsftpd on 127.0.0.1 at a free port, serving a folder of the test's
+// to anonymous logins with write access, for the life of the object. The
+// configuration is written by the test; the server runs as the user who
+// starts it (no chroot, no privileges needed), in the foreground.
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/exec/CommandRunner.h"
+
+namespace testsupport {
+
+class VsftpdTestServer {
+ public:
+  static bool Available() { return access(kProgram, X_OK) == 0; }
+
+  // Serves root; false when vsftpd is missing or does not come up within
+  // ten seconds.
+  bool Start(std::string const& root) {
+    if (!Available()) return false;
+    std::string const folder = root + ".vsftpd";
+    std::filesystem::create_directories(folder + "/empty");
+    port = FreePort();
+    if (port <= 0) return false;
+    std::string const conf = folder + "/vsftpd.conf";
+    {
+      std::ofstream out(conf);
+      out << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port
+          << "\nbackground=NO\nrun_as_launching_user=YES\nseccomp_sandbox=NO\n"
+             "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=YES\n"
+             "anon_root="
+          << root
+          << "\nwrite_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+             "anon_other_write_enable=YES\nanon_umask=022\n"
+             "secure_chroot_dir="
+          << folder
+          << "/empty\npasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
+             "pasv_address=127.0.0.1\nxferlog_enable=NO\nvsftpd_log_file="
+          << folder << "/log\nuse_localtime=NO\n";
+    }
+    platform::Command command(kProgram);
+    command.Arg(conf);
+    platform::RunOptions options;
+    options.output = platform::RunOptions::Output::Null;
+    options.errors = platform::RunOptions::Output::Null;
+    child = platform::CommandRunner::Start(command, options);
+    if (child == nullptr) return false;
+    // Readiness, not timing: it is up once it greets.
+    for (int i = 0; i < 1000; ++i) {
+      if (Greets()) return true;
+      timespec pause = {0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    return false;
+  }
+
+  int Port() const { return port; }
+
+ private:
+  static constexpr char kProgram[] = "/usr/sbin/vsftpd";
+
+  static int FreePort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int found = -1;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      found = ntohs(a.sin_port);
+    close(s);
+    return found;
+  }
+
+  bool Greets() const {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = false;
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      char reply[4] = {};
+      ok = recv(s, reply, 3, MSG_WAITALL) == 3 && std::string(reply, 3) == "220";
+    }
+    close(s);
+    return ok;
+  }
+
+  std::unique_ptr<platform::ChildProcess> child;  // ended with the object
+  int port = 0;
+};
+
+}  // namespace testsupport

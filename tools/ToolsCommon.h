@@ -1,0 +1,51 @@
+// What MorvuCheck and MorvuReset share: the two lines on show, the
+// user-interface thread that puts them on the remote and feeds its keys to
+// "KeyQueue", the wait for a key, ending the launcher, and the three keys
+// of the recorder's settings file that the reset writes.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/kernel/OS.h"
+
+// The two lines on show (16 characters and a terminator each). Written
+// without a lock by the working thread, read by the others: a reader may see
+// a line half written and shows it corrected on its next pass.
+extern char msgLine1[17];
+extern char msgLine2[17];
+extern port_id keyQueue;
+extern sem_id quitUIRequested;
+extern sem_id quitInstallerRequested;
+
+// Sets both lines and prints them ("\n%s\n%s\n\n"); longer lines are cut
+// to 16 characters.
+void Tools_ShowLines(const char* line1, const char* line2);
+
+// The "UserInterface" thread: the remote shows the lines, its keys go to
+// "KeyQueue", until "QuitUIRequested" is released.
+status_t Tools_UserInterface(void* data);
+
+// Keys typed on standard input go to "KeyQueue" as the window's keys do
+// (headless there is no window to type into).
+void Tools_StartKeyboard();
+
+// The 'DATA' message code and the 24-hour wait for a key.
+constexpr uint32 kToolsData = 0x44415441;  // 'DATA'
+constexpr bigtime_t kToolsKeyWait = 86400000000LL;
+
+// Waits on "KeyQueue" until a line feed arrives (when enterEnds) or the time
+// runs out; other keys are ignored. True when ENTER ended it.
+bool Tools_WaitForKey(bool enterEnds, bigtime_t timeout = kToolsKeyWait);
+
+// Ends "/boot/home/morvu/MorvuLaunch" when it runs: true when it did.
+bool Tools_TerminateMorvuLaunch();
+
+// Stops a thread the way the tools do: suspend it, release its semaphore,
+// wait for its end.
+void Tools_StopThread(thread_id thread, sem_id release);
+
+// "Morvu24_prefs" of the common settings folder: keeps every other key,
+// sets "last_used" (int64), "use_count" (int32) and "user_string", and
+// writes the file as the recorder does (a flattened 'pref' message, through
+// a temporary file renamed over it). B_OK or the failing step's status.
+status_t Tools_MarkRecorderSettings(int64 lastUsed, int32 useCount, const char* userString);

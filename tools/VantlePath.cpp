@@ -1,0 +1,17 @@
+#include "tools/VantlePath.h"
+
+#include <filesystem>
+
+#include "platform/storage/HostPaths.h"
+
+std::string Tools_PathArgument(const char* argument) {
+  std::string const path = argument != nullptr ? argument : "";
+  if (path.empty() || path[0] != '/') return path;
+  std::string const normal = platform::HostPaths::Normalize(path);
+  if (normal == "/boot" || normal.rfind("/boot/", 0) == 0 || normal.rfind("/dev/", 0) == 0)
+    return normal;
+  if (auto system = platform::HostPaths::Unmap(normal)) return *system;
+  std::error_code ec;
+  std::filesystem::path const relative = std::filesystem::relative(normal, ".", ec);
+  return ec || relative.empty() ? normal : relative.string();
+}

@@ -1,0 +1,353 @@
+#include "web/HModule.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+
+#include <cstring>
+
+#include "platform/app/Looper.h"
+#include "platform/app/Messenger.h"
+#include "platform/app/NodeMonitor.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/Entry.h"
+#include "platform/storage/Image.h"
+#include "platform/storage/MimeGuess.h"
+#include "platform/storage/Node.h"
+#include "web/PWApp.h"
+#include "web/VHost.h"
+
+extern char** environ;
+
+HModuleRoster* hmodule_roster = nullptr;
+std::vector<HModule*> HModuleRoster::moduleList;
+std::shared_mutex HModuleRoster::listLock;
+
+namespace {
+constexpr const char* kDirectoryType = "application/x-vnd.Be-directory";
+constexpr const char* kOctetType = "application/octet-stream";
+}  // namespace
+
+// ---- HModule -----------------------------------------------------------------
+
+HModule::~HModule() { UnloadModule(); }
+
+status_t HModule::LoadModule(BPath* path) {
+  if (image_ >= 0 || path == nullptr || path->InitCheck() != B_OK) return -1;
+  image_id const image = load_add_on(path->Path());
+  if (image < 0) return -1;
+  void* handle = nullptr;
+  void* can = nullptr;
+  if (get_image_symbol(image, "handle_request", B_SYMBOL_TYPE_TEXT, &handle) != B_OK ||
+      get_image_symbol(image, "can_handle_resource", B_SYMBOL_TYPE_TEXT, &can) != B_OK) {
+    unload_add_on(image);
+    return -1;
+  }
+  void* init = nullptr;
+  if (get_image_symbol(image, "init_module", B_SYMBOL_TYPE_TEXT, &init) == B_OK &&
+      reinterpret_cast<init_module_func>(init)() != 0) {
+    unload_add_on(image);
+    return -1;
+  }
+  BEntry entry(path->Path());
+  BNode node(&entry);
+  node.GetNodeRef(&nodeRef_);
+  name_ = path->Leaf();
+  handleRequest_ = reinterpret_cast<handle_request_func>(handle);
+  canHandle_ = reinterpret_cast<can_handle_resource_func>(can);
+  image_ = image;
+  std::lock_guard<std::mutex> g(lock_);
+  enabled_ = true;
+  return 0;
+}
+
+status_t HModule::UnloadModule() {
+  if (image_ < 0) return -1;
+  {
+    std::unique_lock<std::mutex> g(lock_);
+    unloader_ = find_thread(nullptr);
+    enabled_ = false;
+    idle_.wait(g, [this] { return inFlight_ == 0; });
+  }
+  void* shutdown = nullptr;
+  if (get_image_symbol(image_, "shutdown_module", B_SYMBOL_TYPE_TEXT, &shutdown) == B_OK)
+    reinterpret_cast<shutdown_module_func>(shutdown)();
+  status_t const rc = unload_add_on(image_);
+  image_ = -1;
+  handleRequest_ = nullptr;
+  canHandle_ = nullptr;
+  name_.clear();
+  return rc;
+}
+
+bool HModule::Enter() {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!enabled_) return false;
+  ++inFlight_;
+  return true;
+}
+
+void HModule::Leave() {
+  std::lock_guard<std::mutex> g(lock_);
+  // Under the lock: the unloader cannot miss the wake-up.
+  if (--inFlight_ == 0 && !enabled_) idle_.notify_all();
+}
+
+bool HModule::CanHandleResource(const char* mimeType, http_method method, int32* priority) {
+  if (!Enter()) return false;
+  bool const can = canHandle_(mimeType, method, priority);
+  Leave();
+  return can;
+}
+
+int32 HModule::CallHandleRequest(RequestPB* pb) {
+  int32 const rc = handleRequest_(pb);
+  Leave();
+  return rc;
+}
+
+int32 HModule::HandleRequest(RequestPB* pb) {
+  if (!Enter()) return -1;
+  return CallHandleRequest(pb);
+}
+
+// ---- HModuleRoster -------------------------------------------------------------
+
+HModuleRoster::HModuleRoster() : BHandler("HModuleRoster") {}
+
+HModuleRoster::~HModuleRoster() {
+  StopWatching();
+  UnloadAllModules();
+}
+
+int32 HModuleRoster::CountModules() {
+  std::shared_lock<std::shared_mutex> g(listLock);
+  return int32(moduleList.size());
+}
+
+status_t HModuleRoster::LoadModules(BPath* folder) {
+  if (folder == nullptr) return B_BAD_VALUE;
+  BDirectory dir(folder->Path());
+  if (dir.InitCheck() != B_OK) return dir.InitCheck();
+  BEntry entry;
+  while (dir.GetNextEntry(&entry, true) == B_OK) {
+    BPath path;
+    if (entry.GetPath(&path) == B_OK) LoadModule(&path);
+  }
+  return 0;
+}
+
+status_t HModuleRoster::LoadModule(BPath* path) {
+  if (path == nullptr) return -1;
+  BNode node(path->Path());
+  if (node.InitCheck() != B_OK) return -1;
+  auto* module = new HModule;
+  if (module->LoadModule(path) != 0) {
+    delete module;
+    return -1;
+  }
+  std::unique_lock<std::shared_mutex> g(listLock);
+  moduleList.push_back(module);
+  return 0;
+}
+
+status_t HModuleRoster::UnloadModule(node_ref* ref) {
+  HModule* found = nullptr;
+  {
+    std::unique_lock<std::shared_mutex> g(listLock);
+    for (auto it = moduleList.begin(); it != moduleList.end(); ++it) {
+      node_ref r;
+      (*it)->GetNodeRef(&r);
+      if (r == *ref) {
+        found = *it;
+        moduleList.erase(it);
+        break;
+      }
+    }
+  }
+  // Outside the list's lock: this waits for the calls inside the module.
+  delete found;
+  return found != nullptr ? 0 : -1;
+}
+
+status_t HModuleRoster::UnloadModule(const char* name) {
+  HModule* found = nullptr;
+  {
+    std::unique_lock<std::shared_mutex> g(listLock);
+    for (auto it = moduleList.begin(); it != moduleList.end(); ++it) {
+      if (std::strcmp((*it)->GetName(), name) == 0) {
+        found = *it;
+        moduleList.erase(it);
+        break;
+      }
+    }
+  }
+  delete found;
+  return found != nullptr ? 0 : -1;
+}
+
+void HModuleRoster::UnloadAllModules() {
+  std::vector<HModule*> all;
+  {
+    std::unique_lock<std::shared_mutex> g(listLock);
+    all.swap(moduleList);
+  }
+  for (HModule* m : all) delete m;
+}
+
+status_t HModuleRoster::StartWatching(BPath* folder) {
+  if (watching_ || folder == nullptr) return -1;
+  BDirectory dir(folder->Path());
+  if (dir.InitCheck() != B_OK) return -1;
+  dir.GetNodeRef(&folderRef_);
+  status_t const rc = watch_directory(folder->Path(), BMessenger(this));
+  if (rc == B_OK) {
+    watching_ = true;
+    folder_ = folder->Path();
+  }
+  return rc;
+}
+
+void HModuleRoster::StopWatching() {
+  if (!watching_) return;
+  stop_watching_directory(BMessenger(this));
+  watching_ = false;
+}
+
+void HModuleRoster::MessageReceived(BMessage* message) {
+  if (message->what != B_NODE_MONITOR) {
+    BHandler::MessageReceived(message);
+    return;
+  }
+  int32 opcode = 0;
+  int32 device = 0;
+  int64 node = 0;
+  const char* name = nullptr;
+  message->FindInt32("opcode", &opcode);
+  message->FindInt32("device", &device);
+  message->FindInt64("node", &node);
+  message->FindString("name", &name);
+  BPath path;
+  if (name != nullptr) path.SetTo(folder_.c_str(), name);
+  node_ref ref{static_cast<dev_t>(device), static_cast<ino_t>(node)};
+  switch (opcode) {
+    case B_ENTRY_CREATED: LoadModule(&path); break;
+    case B_ENTRY_REMOVED: UnloadModule(&ref); break;
+    case B_ENTRY_MOVED: {
+      int64 to = 0;
+      message->FindInt64("to directory", &to);
+      if (ino_t(to) != folderRef_.node)
+        UnloadModule(&ref);
+      else
+        LoadModule(&path);
+      break;
+    }
+    default: break;
+  }
+}
+
+// ---- resolution ------------------------------------------------------------------
+
+namespace {
+
+// Whether the host path stays inside the root's real folder once every link
+// is followed.
+bool InsideRoot(const std::string& rootHost, const std::string& entryHost) {
+  char root[PATH_MAX];
+  char real[PATH_MAX];
+  if (realpath(rootHost.c_str(), root) == nullptr) return false;
+  if (realpath(entryHost.c_str(), real) == nullptr) return false;
+  size_t const n = std::strlen(root);
+  if (std::strncmp(root, real, n) != 0) return false;
+  return real[n] == '\0' || real[n] == '/' || (n == 1 && root[0] == '/');
+}
+
+}  // namespace
+
+int32 HModuleRoster::HandleRequest(RequestPB* pb) {
+  VHost* const host = pb->vhost;
+  const char* const uriPath = pb->uri->path;
+  std::string const rootHost = pb->webroot->HostPath();
+
+  // Walk up from the full path to the nearest entry that exists.
+  std::string resource = std::string("/") + uriPath;
+  bool found = false;
+  bool full = true;
+  VResource* matched = nullptr;
+  char nodeType[B_MIME_TYPE_LENGTH] = "";
+  const char* chooseType = nullptr;
+  while (resource != "/" && !resource.empty()) {
+    BPath entryPath(pb->webroot->Path(), resource.c_str() + 1);
+    std::string const entryHost = entryPath.InitCheck() == B_OK ? entryPath.HostPath() : "";
+    struct stat st {};
+    if (!entryHost.empty() && ::stat(entryHost.c_str(), &st) == 0) {
+      // A link (or anything) that leads out of the web root is not served.
+      if (!InsideRoot(rootHost, entryHost)) {
+        pb->request->SendHTMLMessage(403);
+        return -1;
+      }
+      BNode node(entryPath.Path());
+      BNodeInfo info(&node);
+      if (info.GetType(nodeType) != B_OK &&
+          (S_ISDIR(st.st_mode) || guess_mime_type(entryPath.Leaf(), nodeType) != B_OK))
+        strxcpy(nodeType, S_ISDIR(st.st_mode) ? kDirectoryType : kOctetType, sizeof nodeType);
+      found = true;
+      chooseType = nodeType;
+      if (const char* over = host->MatchVRes(uriPath, true, &matched)) chooseType = over;
+      break;
+    }
+    if (!entryHost.empty() && errno != ENOENT && errno != ENOTDIR) break;
+    full = false;
+    size_t const slash = resource.rfind('/');
+    resource.erase(slash == 0 ? 1 : slash);
+  }
+
+  if (found && !full && std::strcmp(nodeType, kDirectoryType) == 0) {
+    found = false;
+    matched = nullptr;
+  }
+  char resourceType[B_MIME_TYPE_LENGTH] = "";
+  if (!found) {
+    const char* const type = host->MatchVRes(uriPath, false, &matched);
+    if (type == nullptr) {
+      pb->request->SendHTMLMessage(404);
+      return -1;
+    }
+    strxcpy(resourceType, type, sizeof resourceType);
+    strxcpy(nodeType, type, sizeof nodeType);
+    chooseType = resourceType;
+  }
+
+  BPath resourcePath("/", resource.size() > 1 ? resource.c_str() + 1 : nullptr);
+  pb->resourcePath = &resourcePath;
+  pb->handleRequest = &HModuleRoster::HandleRequest;
+  pb->logPrintf = &log_printf;
+  pb->modules = &moduleList;
+  pb->mimeType = nodeType;
+  pb->extras = matched != nullptr ? matched->Extras() : nullptr;
+  if (matched != nullptr) pb->resourceFlag = matched->SecondFlag();
+
+  HModule* chosen = nullptr;
+  {
+    std::shared_lock<std::shared_mutex> g(listLock);
+    int32 best = 0;
+    for (HModule* m : moduleList) {
+      int32 priority = 0;
+      if (m->CanHandleResource(chooseType, pb->request->GetMethod(), &priority) &&
+          priority > best) {
+        best = priority;
+        chosen = m;
+      }
+    }
+    // Counted in before the list may change: it cannot be unloaded under us.
+    if (chosen != nullptr && !chosen->Enter()) chosen = nullptr;
+  }
+  if (chosen == nullptr) {
+    pb->request->SendHTMLMessage(501);
+    return -1;
+  }
+  int32 const rc = chosen->CallHandleRequest(pb);
+  pb->resourcePath = nullptr;
+  return rc;
+}

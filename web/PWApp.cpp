@@ -1,0 +1,245 @@
+#include "web/PWApp.h"
+
+#include <strings.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/storage/FindDirectory.h"
+#include "platform/storage/Path.h"
+#include "web/HModule.h"
+
+namespace {
+
+constexpr const char* kSignature = "application/x-vnd.Be-PW";
+
+bool IsTrue(const char* value) { return strcasecmp(value, "true") == 0; }
+
+int32 Decimal(const char* value, int32 fallback) {
+  char* end = nullptr;
+  long const n = std::strtol(value, &end, 10);
+  return end == value ? fallback : int32(n);
+}
+
+}  // namespace
+
+const char* const kPW_DEFAULT_SETTINGS =
+    "# Pellow Web Server Virtual Hosts\n"
+    "# Changes to this file will take effect when the server is restarted.\n"
+    "# Format:\n"
+    "# 1*(command ':' 1*field) \";\"\n"
+    "# command = 'Server' | 'Host' | 'VRes' | 'Realm'\n"
+    "# field = field-name \"=\" field-value\n"
+    "# field-name = 1*31( ALPHA | DIGIT | '-' | '_' )\n"
+    "# field-value = [\"\\\"\"] TEXT [\"\\\"\"]\n"
+    "# Examples:# Server: port=80;\n"
+    "# \tHost: host=\"Default-Host\" webroot=\"/boot/home/public_html/\";\n"
+    "# \tHost: host=\"www.example.org\" webroot=\"/boot/home/example_html/\";\n"
+    "# \t\tVRes: pattern=\"*.shtml\" type=\"text/x-server-parsed-html\" real=true;\n"
+    "# \t\tVRes: pattern=\"cgi-bin/*/*\" type=\"application/x-vnd.PWV.File\" real=true;\n"
+    "# \t\tVRes: pattern=\"old/*\" type=\"application/x-vnd.PWV.redirect\" real=false "
+    "redirect=temporary href=\"http://www.example.org/new/\";\n"
+    "# \t\tRealm: name=\"Admin CGI\" pattern=\"cgi-bin/*\" pattern=\"*.cgi\" user=\"Olen\" "
+    "passwd=\"Quelbrin\";\n"
+    "# \t\tRealm: name=\"RDA\" pattern=\"*\" user=\"Dunmoore\" passwd=\"Mirv Sandol\";\n"
+    "\n"
+    "Server: port=80;\n"
+    "\tHost: host=\"Default-Host\" webroot=\"/boot/home/public_html/\";\n"
+    "\t\tVRes: pattern=\"*.shtml\" type=\"text/x-server-parsed-html\" real=true;\n"
+    "\t\tVRes: pattern=\"cgi-bin/*/*\" type=\"application/x-vnd.PWV.File\" real=true;\n"
+    "\t\tVRes: pattern=\"*.cgi\" pattern=\"cgi-bin/*\" type=\"application/x-vnd.CGI\" "
+    "real=true;\n"
+    "\t\tVRes: pattern=\"*index.html\" pattern=\"index\" type=\"application/x-vnd.Be-directory\" "
+    "real=false;\n"
+    "\t\tVRes: pattern=\"tn/*\" type=\"image/PWThumbnail\" real=false;\n"
+    "\t\tVRes: pattern=\"VBeIcons/*\" type=\"image/VBeIcon\" real=false;\n"
+    "\t\tVRes: pattern=\"*\" type=\"application/x-vnd.PWV.404\" real=false;\n";
+
+void PW_ReadSettings(FILE* file, const std::function<void(int32, VHostsList*, int32)>& start) {
+  auto hosts = std::make_unique<VHostsList>();
+  VHost* current = nullptr;
+  int32 port = 80;
+  int32 maxcon = 32;
+  bool serverSeen = false;
+  char line[4096];
+  while (io_getline(file, line, sizeof line, '\n') >= 0) {
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '\0' || *p == '#' || *p == '\r') continue;
+    if (std::strchr(p, ':') == nullptr) continue;
+    char command[32];
+    p = get_next_token(command, p, sizeof command, ":");
+    if (p == nullptr || *p != ':') continue;
+    char fields[1024];
+    p = get_next_token(fields, p + 1, sizeof fields, ";");
+
+    bool const isServer = strcasecmp(command, "Server") == 0;
+    bool const isHost = strcasecmp(command, "Host") == 0;
+    bool const isVRes = strcasecmp(command, "VRes") == 0;
+    bool const isRealm = strcasecmp(command, "Realm") == 0;
+    if (!isServer && !isHost && !isVRes && !isRealm) continue;
+    if ((isVRes || isRealm) && current == nullptr) continue;
+
+    if (isServer) {
+      if (serverSeen) {
+        start(port, hosts.release(), maxcon);
+        hosts = std::make_unique<VHostsList>();
+        current = nullptr;
+      }
+      serverSeen = true;
+      port = 80;
+      maxcon = 32;
+    }
+    VHost* host = nullptr;
+    VResource* resource = nullptr;
+    std::vector<std::string> patterns;
+    std::string realmName, user, password;
+    if (isHost) host = new VHost;
+    if (isVRes) resource = new VResource;
+
+    char name[32];
+    char value[1024];
+    for (const char* f = fields;
+         (f = get_next_field(f, name, sizeof name, value, sizeof value)) != nullptr;) {
+      if (isServer) {
+        if (strcasecmp(name, "port") == 0) port = Decimal(value, port);
+        if (strcasecmp(name, "maxcon") == 0) maxcon = Decimal(value, maxcon);
+      } else if (isHost) {
+        if (strcasecmp(name, "host") == 0) host->SetHost(value);
+        if (strcasecmp(name, "webroot") == 0) host->SetWebroot(value);
+      } else if (isVRes) {
+        if (strcasecmp(name, "pattern") == 0)
+          resource->AddPattern(value);
+        else if (strcasecmp(name, "type") == 0)
+          resource->SetMimeType(value);
+        else if (strcasecmp(name, "real") == 0)
+          resource->SetReal(IsTrue(value));
+        else
+          resource->AddExtra(name, value);
+      } else {
+        if (strcasecmp(name, "name") == 0) realmName = value;
+        if (strcasecmp(name, "pattern") == 0) patterns.emplace_back(value);
+        if (strcasecmp(name, "user") == 0) user = value;
+        if (strcasecmp(name, "passwd") == 0) password = value;
+      }
+    }
+    // The clear text goes no further than the hashing.
+    std::memset(value, 0, sizeof value);
+    if (isHost) {
+      hosts->AddVHost(host);
+      current = host;
+    } else if (isVRes) {
+      current->AddVRes(resource);
+    } else if (isRealm) {
+      auto* realm = new HTTPRealm(realmName.c_str(), user.c_str(), password.c_str());
+      std::fill(password.begin(), password.end(), '\0');
+      for (auto const& pattern : patterns) realm->AddPattern(pattern.c_str());
+      current->Realms()->AddRealm(realm);
+    }
+  }
+  start(port, hosts.release(), maxcon);
+}
+
+int32 log_printf(const char* format, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, format);
+  int const n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  BMessage message(kPW_LOG_LINE);
+  message.AddString("log string", text);
+  be_app_messenger.SendMessage(&message);
+  return n;
+}
+
+PWApp::PWApp() : BApplication(kSignature) {}
+PWApp::PWApp(std::vector<std::string> args) : BApplication(kSignature, std::move(args)) {}
+
+PWApp::~PWApp() {
+  StopAllServers();
+  if (hmodule_roster != nullptr) {
+    RemoveHandler(hmodule_roster);
+    delete hmodule_roster;
+    hmodule_roster = nullptr;
+  }
+}
+
+void PWApp::ReadyToRun() {
+  BPath folder;
+  find_directory(B_BEOS_ADDONS_DIRECTORY, &folder);
+  folder.Append("pellow");
+  hmodule_roster = new HModuleRoster;
+  hmodule_roster->LoadModules(&folder);
+  AddHandler(hmodule_roster);
+  hmodule_roster->StartWatching(&folder);
+  StartServers();
+}
+
+void PWApp::StartServers() {
+  BPath path;
+  if (find_directory(B_USER_SETTINGS_DIRECTORY, &path, true) != B_OK) return;
+  path.Append("pellow");
+  std::string const host = path.HostPath();
+  FILE* file = std::fopen(host.c_str(), "r");
+  if (file == nullptr) {
+    file = std::fopen(host.c_str(), "w+");
+    if (file == nullptr) return;
+    io_printf(file, "%s", kPW_DEFAULT_SETTINGS);
+    std::rewind(file);
+  }
+  PW_ReadSettings(file, [this](int32 port, VHostsList* hosts, int32 maxcon) {
+    StartServer(port, hosts, maxcon);
+  });
+  std::fclose(file);
+}
+
+status_t PWApp::StartServer(int32 port, VHostsList* hosts, int32 maxcon) {
+  auto server = std::make_unique<Server>();
+  server->handler = std::make_unique<PWServer>(hosts);
+  server->listener = std::make_unique<HTTPListener>(server->handler.get(), port, maxcon);
+  server->status = server->listener->Start();
+  if (server->status < 0) return -1;
+  fServers.push_back(std::move(server));
+  return 0;
+}
+
+status_t PWApp::StopServer(int32 index) {
+  if (index < 0 || index >= CountServers()) return -1;
+  fServers[size_t(index)]->listener->Stop();
+  fServers.erase(fServers.begin() + index);
+  return 0;
+}
+
+void PWApp::StopAllServers() {
+  while (CountServers() > 0) StopServer(CountServers() - 1);
+}
+
+HTTPListener* PWApp::ServerAt(int32 index) const {
+  if (index < 0 || index >= CountServers()) return nullptr;
+  return fServers[size_t(index)]->listener.get();
+}
+
+void PWApp::MessageReceived(BMessage* message) {
+  if (message->what == kPW_LOG_LINE) {
+    for (size_t i = 0; i < fLogMessengers.size();) {
+      if (!fLogMessengers[i].IsValid() || fLogMessengers[i].SendMessage(message) != B_OK)
+        fLogMessengers.erase(fLogMessengers.begin() + long(i));
+      else
+        ++i;
+    }
+    return;
+  }
+  if (message->what == kPW_LOG_MESSENGER) {
+    BMessenger messenger;
+    if (message->FindMessenger("log messenger", &messenger) == B_OK)
+      fLogMessengers.push_back(messenger);
+    return;
+  }
+  BApplication::MessageReceived(message);
+}
+
+bool PWApp::QuitRequested() {
+  StopAllServers();
+  return BApplication::QuitRequested();
+}

@@ -1,0 +1,108 @@
+#include "web/PWServer.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "web/HModule.h"
+#include "web/PWApp.h"
+
+extern char** environ;
+
+std::atomic<int32> PWServer::nextSerial_{0};
+
+namespace {
+
+constexpr const char* kDATE_FORMAT = "%a, %d %b %Y %H:%M:%S";
+
+std::string Now() {
+  std::lock_guard<std::mutex> g(brTimeLock);
+  std::time_t const t = std::time(nullptr);
+  char text[64] = "";
+  std::strftime(text, sizeof text, kDATE_FORMAT, std::localtime(&t));
+  return text;
+}
+
+}  // namespace
+
+PWServer::PWServer(VHostsList* hosts) : PWServer(std::shared_ptr<VHostsList>(hosts)) {}
+
+PWServer::PWServer(std::shared_ptr<VHostsList> hosts)
+    : hosts_(std::move(hosts)), serial_(nextSerial_.fetch_add(1)) {}
+
+PWServer::~PWServer() = default;
+
+HTTPHandler* PWServer::NewCopy() { return new PWServer(hosts_); }
+
+void PWServer::ConnectionOpened(const char* address) {
+  log_printf("%ld Open: %s %s\n", long(serial_), address, Now().c_str());
+}
+
+void PWServer::ConnectionClosed(long status) {
+  (void)status;
+  log_printf("%ld Close: %s\n", long(serial_), Now().c_str());
+}
+
+bool PWServer::MessageReceived(HTTPRequest* request) {
+  if (std::strlen(request->GetRequestLine()) <= 1023)
+    log_printf("%ld Request-Line: %s\n", long(serial_), request->GetRequestLine());
+  for (int32 i = 0; i < request->CountHeaders(); ++i)
+    if (std::strlen(request->HeaderAt(i)) <= 1023)
+      log_printf("%ld Header: %s\n", long(serial_), request->HeaderAt(i));
+
+  brokenURI uri;
+  if (request->ParseURI(&uri) != B_OK) {
+    request->SendHTMLMessage(400);
+    return true;
+  }
+  if (uri_unescape_str(uri.path, uri.path, sizeof uri.path) < 0) {
+    // A malformed escape, or one that decodes to NUL, names no file.
+    request->SendHTMLMessage(400);
+    return true;
+  }
+  size_t const length = std::strlen(uri.path);
+  if ((length == 0 || uri.path[length - 1] == '/') && length + 10 <= 4095)
+    std::strcat(uri.path, "index.html");
+  if (std::strstr(uri.path, "..") != nullptr || std::strstr(uri.path, "./") != nullptr) {
+    request->SendHTMLMessage(403);
+    return true;
+  }
+
+  char hostName[65] = "";
+  strxcpy(hostName, uri.host, sizeof hostName);
+  if (hostName[0] == '\0') {
+    if (const char* header = request->FindHeader(kHEAD_HOST)) {
+      strxcpy(hostName, header, sizeof hostName);
+      // The port is no part of the host's name.
+      if (char* colon = std::strrchr(hostName, ':');
+          colon != nullptr && std::strchr(hostName, ']') == nullptr)
+        *colon = '\0';
+    }
+  }
+  if (hostName[0] == '\0') strxcpy(hostName, kDEFAULT_HOST, sizeof hostName);
+  VHost* host = hosts_->FindVHost(hostName);
+  if (host == nullptr) host = hosts_->FindVHost(kDEFAULT_HOST);
+  if (host == nullptr) {
+    request->SendHTMLMessage(500, "500 No default web directory!");
+    return false;
+  }
+
+  BPath webroot(host->GetWebroot());
+  if (webroot.InitCheck() != B_OK) {
+    request->SendHTMLMessage(500, "500 No default web directory!");
+    return false;
+  }
+  RequestPB pb{};
+  pb.request = request;
+  pb.webroot = &webroot;
+  pb.vhost = host;
+  pb.realms = host->Realms();
+  pb.uri = &uri;
+  pb.environ = environ;
+  pb.resourceFlag = true;
+  pb.connection = serial_;
+  pb.reserved = 0;
+  // No module ran (404, 501): the request counts as handled.
+  pb.moduleResult = true;
+  HModuleRoster::HandleRequest(&pb);
+  return !pb.moduleResult;
+}

@@ -1,0 +1,107 @@
+// A request module of the tests, built as a real add-on: it serves files
+// and folder listings below the host's web root, answers the catch-all
+// resource with 404, checks the host's realms first, and logs through the
+// server's log function. Built in variants (MODULE_VARIANT):
+//   0 files: the file server above;
+//   1 echo: bids for text/plain as files does and answers "echo";
+//   2 no-entry: lacks handle_request (must not load);
+//   3 refuses: its init_module fails (must not load);
+//   4 slow: answers "slow" for text/x-slow after its gate file goes away.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/storage/HostPaths.h"
+#include "web/RequestPB.h"
+
+#ifndef MODULE_VARIANT
+#define MODULE_VARIANT 0
+#endif
+
+namespace {
+
+[[maybe_unused]] std::string HostOf(RequestPB* pb, const char* systemPath) {
+  std::string root = platform::HostPaths::Map(pb->webroot->Path());
+  return root + systemPath;
+}
+
+[[maybe_unused]] bool ReadFile(const std::string& path, std::string* out) {
+  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out->append(buffer, size_t(n));
+  ::close(fd);
+  return n == 0;
+}
+
+[[maybe_unused]] int32 Answer(RequestPB* pb, int32 code, const char* type, std::string body) {
+  HTTPResponse response;
+  response.SetStatus(code);
+  response.SetContentType(type);
+  response.SetBody(std::move(body));
+  pb->request->SendResponse(&response);
+  pb->moduleResult = true;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+#if MODULE_VARIANT == 3
+status_t init_module() { return -1; }
+#else
+status_t init_module() { return 0; }
+#endif
+
+bool can_handle_resource(const char* mimeType, http_method method, int32* priority) {
+  if (method != METHOD_GET && method != METHOD_HEAD) return false;
+#if MODULE_VARIANT == 4
+  if (std::strcmp(mimeType, "text/x-slow") != 0) return false;
+  *priority = 50;
+  return true;
+#else
+  if (std::strcmp(mimeType, "application/x-vnd.CGI") == 0) return false;
+  if (MODULE_VARIANT == 1 && std::strcmp(mimeType, "text/plain") != 0) return false;
+  *priority = std::strcmp(mimeType, "application/x-vnd.PWV.404") == 0 ? 1 : 5;
+  return true;
+#endif
+}
+
+#if MODULE_VARIANT != 2
+int32 handle_request(RequestPB* pb) {
+  if (!pb->realms->Authorize(pb->request, pb->uri->path)) {
+    pb->moduleResult = true;
+    return 0;
+  }
+  pb->logPrintf("%ld Module: %s %s\n", long(pb->connection), pb->mimeType,
+                pb->resourcePath->Path());
+#if MODULE_VARIANT == 1
+  return Answer(pb, 200, "text/plain", "echo\n");
+#elif MODULE_VARIANT == 4
+  std::string const gate = HostOf(pb, "/gate");
+  while (::access(gate.c_str(), F_OK) == 0) ::usleep(1000);
+  return Answer(pb, 200, "text/plain", "slow\n");
+#else
+  if (std::strcmp(pb->mimeType, "application/x-vnd.PWV.404") == 0)
+    return Answer(pb, 404, "text/html", "<html><body>not here</body></html>\n");
+  std::string const host = HostOf(pb, pb->resourcePath->Path());
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) return Answer(pb, 404, "text/plain", "gone\n");
+  if (S_ISDIR(st.st_mode)) {
+    std::string index;
+    if (ReadFile(host + "/index.html", &index)) return Answer(pb, 200, "text/html", index);
+    return Answer(pb, 200, "text/html", "<html><body>folder</body></html>\n");
+  }
+  std::string body;
+  if (!ReadFile(host, &body)) return Answer(pb, 403, "text/plain", "unreadable\n");
+  return Answer(pb, 200, pb->mimeType, body);
+#endif
+}
+#endif
+
+}  // extern "C"
