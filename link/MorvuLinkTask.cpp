@@ -31,6 +31,8 @@ namespace {
 constexpr uint32_t kPacketMessage = 1;
 constexpr uint32_t kTickMessage = 2;
 constexpr int kTicksPerSecond = 291;
+// How often the master asks for the slaves' track counts before it maps them.
+constexpr int kCountRequests = 3;
 // The scan ends this long after the last request.
 constexpr int kScanWait = 3500000;
 constexpr int kBroadcastMode = 0xFF;
@@ -466,6 +468,15 @@ int MorvuLinkTask::WhichSlave(int track, int& out) const {
   return 0;  // this unit's own track
 }
 
+int MorvuLinkTask::SlaveWithoutCount() const {
+  for (int n = 0; n < mvlink::kNumSlaves; ++n) {
+    SlaveEntry e;
+    LowestActiveSlave(n, &e);
+    if (e.unit != 0 && SlaveActive(e.unit) && e.logical == 0) return e.unit;
+  }
+  return 0;
+}
+
 void MorvuLinkTask::SetSlavesFirstTrack() {
   int first = theController != nullptr ? theController->NumViewableTracks() : 24;
   if (IsMaster() && IsBroadcastMode()) {
@@ -649,20 +660,22 @@ void MorvuLinkTask::ConfigureBroadcastMode() {
   realignBias.store(0);
   localLocked.store(1);
   StopRealign();
-  // The slaves' track counts, then where each slave's tracks begin.
-  GetLogicalTrackCount();
-  WaitSlaves(2, 1);
-  // A wait released by a late completion of an earlier command must not
-  // map a slave's tracks before its count is known: up to 2 s more.
-  for (int waited = 0; waited < 2 * kTicksPerSecond; waited += 29) {
-    bool known = true;
-    for (int n = 0; n < mvlink::kNumSlaves; ++n) {
-      SlaveEntry e;
-      LowestActiveSlave(n, &e);
-      if (e.unit != 0 && SlaveActive(e.unit) && e.logical == 0) known = false;
+  // The slaves' track counts, then where each slave's tracks begin. A
+  // slave's tracks are never mapped on a count it has not given: a wait
+  // released by a late completion of an earlier command gets up to 2 s
+  // more, and a count lost on the line (an answer garbled on a shared
+  // line, a slave too busy to answer in time) is asked for again.
+  for (int ask = 0; ask < kCountRequests; ++ask) {
+    GetLogicalTrackCount();
+    WaitSlaves(2, 1);
+    int unknown = 0;
+    for (int waited = 0; waited < 2 * kTicksPerSecond; waited += 29) {
+      unknown = SlaveWithoutCount();
+      if (unknown == 0) break;
+      RTXTask::Sleep(29);
     }
-    if (known) break;
-    RTXTask::Sleep(29);
+    if (unknown == 0) break;
+    Printf("MVLINK: No track count from slave %d, asking again", unknown);
   }
   SetSlavesFirstTrack();
   WaitSlaves(2, 1);

@@ -138,6 +138,8 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   void FindLowestActiveSlave();
   int FindLowestActiveSlave(int unit) const;
   int LowestActiveSlave(int index, SlaveEntry* entry) const;
+  // The first active slave whose logical track count is not known, or 0.
+  int SlaveWithoutCount() const;
   int ActiveSlave(int n) const override;
   int ActiveSlaveNumPhysicalTracks(int n) const;
   int ActiveSlaveNumLogicalTracks(int n) const override;

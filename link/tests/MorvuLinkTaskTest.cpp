@@ -217,6 +217,45 @@ TEST_F(LinkTaskTest, EachSlaveLearnsItsFirstTrackAndTheViewableTracksStopAt96) {
   EXPECT_EQ(out, 6);
 }
 
+// A slave's answer with its track count can be lost on a shared line: the
+// master asks again instead of mapping the slave's tracks on a count of 0.
+TEST_F(LinkTaskTest, ASlaveWhoseTrackCountIsLostIsAskedAgainBeforeItsTracksAreMapped) {
+  LinkOn(true);
+  link->SlaveActive(1, true);
+  link->InsertActiveSlave(1);
+  std::atomic<bool> done{false};
+  std::thread master([&] {
+    link->ConfigureBroadcastMode();
+    done = true;
+  });
+  int requests = 0;
+  std::vector<std::vector<unsigned char>> mapped;
+  for (int i = 0; i < 40000 && !done.load(); ++i) {
+    StepTicks(1);
+    for (auto const& f : Sent()) {
+      if (f[1] == mvlink::kLogicalTrackCount && ++requests == 2) {
+        // The second request is answered: status idle, flag 0x08 and the count.
+        MorvuLinkPacket a(0, mvlink::kSlaveStatus);
+        a.SetData8(0x33);
+        a.SetData8(1);
+        a.SetData8(MorvuLinkTask::kIdle);
+        a.SetData8(0x08);
+        a.SetData8(40);
+        Receive(Framed(a));
+      }
+      if (f[1] == mvlink::kSetParameter && f[3] == 55) mapped.push_back(f);
+    }
+  }
+  master.join();
+  for (auto const& f : Sent())
+    if (f[1] == mvlink::kSetParameter && f[3] == 55) mapped.push_back(f);
+  EXPECT_EQ(requests, 2) << "asked again once, then answered";
+  ASSERT_EQ(mapped.size(), 1u);
+  EXPECT_EQ(mapped[0][0], 1);
+  EXPECT_EQ(mapped[0][8], 40) << "mapped on the count the slave gave";
+  EXPECT_EQ(link->ActiveSlaveNumLogicalTracks(1), 40);
+}
+
 TEST_F(LinkTaskTest, ASlavesStatusReachesTheMastersCopyAndACompletionIsReportedOnce) {
   LinkOn(false);
   link->Status(MorvuLinkTask::kDone);
