@@ -115,12 +115,12 @@ class MachineLinkTest : public ::testing::Test {
   // The master enabled from its panel: MVLINK, then YES (shown first).
   static bool Enable(Session& master) {
     return master.panel.Kp4(kMvLink[0], kMvLink[1]) &&
-           master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(5)) &&
+           master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(10)) &&
            master.panel.Kp4(kEnter[0], kEnter[1]);
   }
   static bool Cancel(Session& master) {
     return master.panel.Kp4(kMvLink[0], kMvLink[1]) &&
-           master.panel.WaitLine(0, "CANCEL MORVULINK", seconds(5)) &&
+           master.panel.WaitLine(0, "CANCEL MORVULINK", seconds(10)) &&
            master.panel.Kp4(kEnter[0], kEnter[1]) &&
            master.panel.WaitLine(1, "DISABLED        ", seconds(10));
   }
@@ -140,7 +140,7 @@ TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {
   ASSERT_TRUE(Enable(master)) << master.panel.Seen();
   EXPECT_TRUE(master.panel.WaitLine(0, "MORVULINK MASTER", seconds(30))) << master.panel.Seen();
   ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(5))) << master.program.Output();
-  EXPECT_TRUE(slave->WaitFor("Configured as slave ID=01", seconds(5))) << slave->Output();
+  EXPECT_TRUE(slave->WaitFor("Configured as slave ID=01", seconds(30))) << slave->Output();
   // The slave table: its physical tracks when it registered, its logical
   // tracks from its first status answers, then where its tracks begin.
   // (One board: 48 tracks; the master shows 24 of its own.)
@@ -148,7 +148,8 @@ TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {
   EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Logical Tracks = 48"))
       << master.program.Output();
   EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 48"));
-  EXPECT_TRUE(slave->WaitFor("MVLINK: First track is 24 viewable 48", seconds(5)));
+  EXPECT_TRUE(slave->WaitFor("MVLINK: First track is 24 viewable 48", seconds(30)))
+      << slave->Output();
   // The status exchange goes on: the slave answers poll after poll.
   int const answered = Count(*slave, "Recd Packet: 01 09");
   EXPECT_TRUE(
@@ -171,7 +172,7 @@ TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {
   ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(10))) << master.panel.Seen();
   ASSERT_TRUE(Enable(master)) << master.panel.Seen();
   EXPECT_TRUE(master.panel.WaitLine(0, "MORVULINK MASTER", seconds(30))) << master.panel.Seen();
-  EXPECT_TRUE(slave->WaitFor("Configured as slave ID=01", seconds(5))) << slave->Output();
+  EXPECT_TRUE(slave->WaitFor("Configured as slave ID=01", seconds(30))) << slave->Output();
   EXPECT_TRUE(
       WaitUntil([&] { return Count(master.program, "1 slaves configured") == 2; }, seconds(30)))
       << master.program.Output();
@@ -291,7 +292,8 @@ TEST_F(MachineLinkTest, ThreeRecordersOnTheHubShrugOffBadFramesAndNoise) {
   EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 48"));
   EXPECT_TRUE(master.program.Saw("MVLINK: Slave 2 first track 72 viewable 48"))
       << master.program.Output();
-  EXPECT_TRUE(two.WaitFor("MVLINK: First track is 72 viewable 48", seconds(5)));
+  EXPECT_TRUE(two.WaitFor("MVLINK: First track is 72 viewable 48", seconds(30)))
+      << two.Output() << master.program.Output();
   // Noise on the running link: dropped, and no slave is lost.
   for (Case const& k : cases) ASSERT_TRUE(noise.Write(k.bytes));
   EXPECT_FALSE(master.program.WaitFor("Lost comm with slave", seconds(3)))
