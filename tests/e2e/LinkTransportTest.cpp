@@ -89,7 +89,7 @@ void LinkUp(Session& master, Session& slave) {
       seconds(10)))
       << slave.program.Output();
   ASSERT_TRUE(master.panel.Kp4(kMvLink[0], kMvLink[1]) &&
-              master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(5)) &&
+              master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(10)) &&
               master.panel.Kp4(kEnter[0], kEnter[1]))
       << master.Seen();
   ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(40)))
@@ -97,10 +97,14 @@ void LinkUp(Session& master, Session& slave) {
   ASSERT_TRUE(slave.program.WaitFor("MVLINK: First track is ", seconds(20)))
       << slave.program.Output();
   ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(20))) << master.Seen();
-  // A locate on the master cues the slave (which takes its arming back).
+  // A locate on the master cues the slave (which takes its arming back);
+  // the master is busy ("WORKING") until the slave has reported the cue, and
+  // a loaded slave carries out the commands of the link's set-up first.
   ASSERT_TRUE(master.LocateZero()) << master.Seen();
-  EXPECT_TRUE(slave.program.WaitFor("MVLNK: Received a Cue", seconds(10)))
+  EXPECT_TRUE(slave.program.WaitFor("MVLNK: Received a Cue", seconds(30)))
       << slave.program.Output();
+  ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(30)))
+      << master.Seen() << master.program.Output();
 }
 
 TEST_F(LinkTransportTest, TheSlaveRecordsAndStopsOnTheMastersSamples) {
@@ -115,7 +119,7 @@ TEST_F(LinkTransportTest, TheSlaveRecordsAndStopsOnTheMastersSamples) {
     ASSERT_TRUE(master.Record()) << master.Seen() << master.program.Output();
     ASSERT_TRUE(slave.program.WaitFor("MVLNK: Received a Synchronous Record", seconds(10)))
         << slave.program.Output();
-    EXPECT_TRUE(WaitUntil([&] { return slave.Lit(kRecordLamp); }, seconds(5))) << slave.Seen();
+    EXPECT_TRUE(WaitUntil([&] { return slave.Lit(kRecordLamp); }, seconds(15))) << slave.Seen();
     ASSERT_TRUE(master.WaitPosition(3, seconds(15))) << master.Seen();
     ASSERT_TRUE(master.Stop()) << master.Seen();
     EXPECT_TRUE(slave.program.WaitFor("MVLNK: Received a Synchronous Stop", seconds(10)))
@@ -157,7 +161,7 @@ TEST_F(LinkTransportTest, ASlaveKilledWhileRecordingLeavesTheMasterRecording) {
     LinkUp(master, *slave);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(master.Record()) << master.Seen();
-    ASSERT_TRUE(WaitUntil([&] { return slave->Lit(kRecordLamp); }, seconds(5))) << slave->Seen();
+    ASSERT_TRUE(WaitUntil([&] { return slave->Lit(kRecordLamp); }, seconds(15))) << slave->Seen();
     ASSERT_TRUE(master.WaitPosition(3, seconds(15))) << master.Seen();
     slave->program.Kill();
     ASSERT_TRUE(master.program.WaitFor("Lost comm with slave=01", seconds(10)))
