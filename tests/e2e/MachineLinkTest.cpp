@@ -99,18 +99,8 @@ class MachineLinkTest : public ::testing::Test {
       ASSERT_TRUE(p.WaitFor("Saving C:\\PREFS.TXT", seconds(60))) << p.Output();
       ASSERT_EQ(p.Quit(), 0) << p.Output();
     }
-    std::string const path = boot + "/PREFS.TXT";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string prefs = text.str();
-    std::string const one = "MorvuLinkID=00000001";
-    size_t const at = prefs.find(one);
-    ASSERT_NE(at, std::string::npos) << prefs;
-    char id8[16];
-    std::snprintf(id8, sizeof id8, "%08x", id);
-    prefs.replace(at, one.size(), std::string("MorvuLinkID=") + id8);
-    std::ofstream(path) << prefs;
+    ASSERT_EQ(PrefsValue(boot, "MorvuLinkID"), "00000001");
+    ASSERT_TRUE(SetPrefsValue(boot, "MorvuLinkID", static_cast<unsigned>(id)));
   }
   // The master enabled from its panel: MVLINK, then YES (shown first).
   static bool Enable(Session& master) {

@@ -111,6 +111,105 @@ TEST_F(MountProcedureTest, AnotherDiskInThePlaceOfTheLastIsANewConfiguration) {
       << other;
 }
 
+// With mirroring marked in the preferences (bit 7 of DualDiskMirrorID) the
+// next mount asks for the disk mode; SINGLE clears the mark, so the start
+// after it asks no more.
+TEST_F(MountProcedureTest, AMarkedMirrorAsksForTheDiskModeAtTheNextMountOnly) {
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  ASSERT_EQ(PrefsValue(machine.root, "DualDiskMirrorID"), "00000000");
+  ASSERT_TRUE(SetPrefsValue(machine.root, "DualDiskMirrorID", 0x81));
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Started()) << s.program.Output();
+    ASSERT_TRUE(s.panel.WaitLine(0, "CONFIG DISKS AS:", seconds(30))) << s.Seen();
+    // The choice's cursor blinks on the first letter of SINGLE.
+    EXPECT_TRUE(s.panel.WaitLineHas(1, "INGLE", seconds(5))) << s.Seen();
+    EXPECT_NE(s.panel.Line(1).find("DUAL"), std::string::npos) << s.Seen();
+    ASSERT_TRUE(s.Answer(0)) << s.Seen();
+    ASSERT_TRUE(s.StartupComplete()) << s.Seen() << s.program.Output();
+    EXPECT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    EXPECT_TRUE(s.program.Saw("***Loaded project 1")) << s.program.Output();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  EXPECT_EQ(PrefsValue(machine.root, "DualDiskMirrorID"), "00000001") << "the mark cleared";
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    EXPECT_FALSE(s.program.Saw("CONFIG DISKS AS:")) << s.program.Output();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+}
+
+// SET STARTUP PROJ (with the disks unmounted) names the project the next
+// mount loads in place of the current one, for that mount only.
+TEST_F(MountProcedureTest, TheStartupProjectSetInTheMenuLoadsOnceAtTheNextMount) {
+  Session s(machine.root);
+  ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+  // Project 1 named, then a second project, made current by the copy.
+  ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NAME PROJECT"})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(0, "NAME PROJ: 001", seconds(10))) << s.Seen();
+  ASSERT_TRUE(Step(s, "song", 1, "song")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(s.panel.WaitLineHas(1, "LOC:", seconds(30))) << s.Seen();
+  ASSERT_TRUE(Menu(s, {"PROJECT MENU", "COPY PROJECT"})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLine(0, "COPY 001 TO 002 ", seconds(10))) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(s.panel.WaitLineHas(1, "LOC:", seconds(30))) << s.Seen();
+
+  auto const unmount = [&] {
+    ASSERT_TRUE(Unmount(s)) << s.Seen();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (s.panel.Line(0) == "DON'T USE A BWAV") s.panel.Key(kStop);
+          return s.panel.Line(0) == "DISKS UNMOUNTED ";
+        },
+        seconds(30)))
+        << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+  };
+  auto const mount = [&](char const* loaded) {
+    size_t const from = s.program.Output().size();
+    ASSERT_TRUE(s.panel.Kp4(kMount.byte, kMount.bit)) << s.Seen();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          s.DismissRecoveryNotice();
+          return s.program.Output().find(loaded, from) != std::string::npos &&
+                 s.panel.Line(1).rfind("LOC:", 0) == 0;
+        },
+        seconds(30)))
+        << s.Seen() << s.program.Output().substr(from);
+  };
+  unmount();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Menu(s, {"DIAGNOSTICS MENU", "SET STARTUP PROJ"})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLine(0, "AFTER MOUNTING, ", seconds(10))) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(1, "LOAD PROJECT:00", seconds(10))) << s.Seen();
+  // The cursor block stands on the units digit until LEFT moves it off.
+  ASSERT_TRUE(s.program.Type("001\x1b[D"));
+  ASSERT_TRUE(s.panel.WaitLineHas(1, "1", seconds(10))) << s.Seen();
+  EXPECT_EQ(s.panel.Line(1).substr(15), "1") << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+
+  mount("***Loaded project 1");
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(s.program.Saw("FORCE Project 1 to load after mount!")) << s.program.Output();
+  // The next mount takes the current project and forces nothing.
+  unmount();
+  if (HasFatalFailure()) return;
+  mount("***Loaded project");
+  std::string const log = s.program.Output();
+  size_t const first = log.find("FORCE Project");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("FORCE Project", first + 1), std::string::npos) << "forced once only";
+  EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+}
+
 // A disk the recorder cannot mount at start-up: unreadable, of another
 // format, or not there. The start-up asks within its 30 s whether to pick
 // another disk; NO completes it with no disk mounted, the recorder goes on

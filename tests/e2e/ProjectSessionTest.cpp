@@ -24,29 +24,10 @@ class ProjectSessionTest : public ::testing::Test {
   void TearDown() override { machine.Remove(); }
   static Clock::duration Secs(int n) { return std::chrono::seconds(n); }
 
-  // Types the keys and waits for the line to read the text.
-  static bool Step(Session& s, std::string const& keys, int row, std::string const& text) {
-    return s.program.Type(keys) && s.panel.WaitLineHas(row, text, Secs(10));
-  }
   // Back on the main screen: the counter over the nearest point.
   static bool Main(Session& s, int bound = 20) {
     return WaitUntil([&] { return s.Position() >= 0 && s.panel.Line(1).rfind("LOC:", 0) == 0; },
                      Secs(bound));
-  }
-  // From the main screen through the menus to an entry, which is chosen.
-  static bool Menu(Session& s, std::initializer_list<char const*> path) {
-    if (!Step(s, "\x1b", 0, "MAIN MENU:")) return false;
-    for (char const* entry : path) {
-      // A menu opens on the entry chosen last: down to its end, then up.
-      bool found = false;
-      for (int i = 0; i < 90 && !found; i++) {
-        found = s.panel.Line(1).find(entry) != std::string::npos;
-        if (!found && !s.program.Type(i < 30 ? kDown : kUp)) return false;
-        if (!found) WaitUntil([&] { return false; }, std::chrono::milliseconds(150));
-      }
-      if (!found || !s.program.Type("\r")) return false;
-    }
-    return true;
   }
 
   testsupport::TempMachineRoot machine;

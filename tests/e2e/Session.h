@@ -7,7 +7,11 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -162,6 +166,57 @@ inline std::vector<std::string> AudioFiles(std::string const& image) {
   for (std::string const& line : Lines(ListVolume(image).out))
     if (line.rfind("::/AUDIO/", 0) == 0 && line.back() != '/') files.push_back(line);
   return files;
+}
+
+// A whole file's bytes; empty when it cannot be read.
+inline std::string ReadAll(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A key of the preferences file the recorder saved on its system disk
+// ("Key=0000002a"): read, or set to a value (the next start reads it).
+inline std::string PrefsValue(std::string const& boot, std::string const& key) {
+  std::string const prefs = ReadAll(boot + "/PREFS.TXT");
+  size_t const at = prefs.find("\n" + key + "=");
+  if (at == std::string::npos) return {};
+  size_t const from = at + key.size() + 2;
+  return prefs.substr(from, prefs.find_first_of("\r\n", from) - from);
+}
+inline bool SetPrefsValue(std::string const& boot, std::string const& key, unsigned value) {
+  std::string prefs = ReadAll(boot + "/PREFS.TXT");
+  std::string const old = PrefsValue(boot, key);
+  size_t const at = prefs.find("\n" + key + "=");
+  if (at == std::string::npos) return false;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", value);
+  prefs.replace(at + key.size() + 2, old.size(), hex);
+  std::ofstream out(boot + "/PREFS.TXT", std::ios::binary | std::ios::trunc);
+  out << prefs;
+  return static_cast<bool>(out);
+}
+
+// Types the keys on the program's terminal and waits for the LCD row to
+// hold the text.
+inline bool Step(Session& s, std::string const& keys, int row, std::string const& text) {
+  return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(10));
+}
+
+// From the main screen through the menus to an entry, which is chosen (the
+// terminal's ESC is MENU, its arrows move, RETURN is ENTER).
+inline bool Menu(Session& s, std::initializer_list<char const*> path) {
+  if (!Step(s, "\x1b", 0, "MAIN MENU:")) return false;
+  for (char const* entry : path) {
+    // A menu opens on the entry chosen last: down to its end, then up.
+    bool found = false;
+    for (int i = 0; i < 90 && !found; i++) {
+      found = s.panel.Line(1).find(entry) != std::string::npos;
+      if (!found && !s.program.Type(i < 30 ? "\x1b[B" : "\x1b[A")) return false;
+      if (!found) WaitUntil([&] { return false; }, std::chrono::milliseconds(150));
+    }
+    if (!found || !s.program.Type("\r")) return false;
+  }
+  return true;
 }
 
 // The samples of each audio file of the volume, by name: each file copied

@@ -27,11 +27,6 @@ constexpr size_t kClusterSamples = 32768;
 constexpr size_t kHead = 2048;
 constexpr size_t kTail = 8192;
 
-inline std::string ReadAll(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 inline uint32_t Le32(std::string const& b, size_t at) {
   return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
          static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
