@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Drivers/RTXUART.h"
@@ -387,6 +388,14 @@ TEST_F(MidoChaseReferenceTest, TheMTCMasterFollowsMidoAtEveryRate) {
     line.Sends(QuarterFrames(r.type, r.fps, start + 12, 3, false));
     EXPECT_EQ(master->IsPlaying(), 1);
     EXPECT_EQ(master->IsForward(), 0);
+    EXPECT_EQ(master->GetCurrentTime().Sample(), at(start + 8));
+
+    // A cycle with a piece missing, then one with two pieces swapped: no
+    // time is made of them, and the reference stays where it was.
+    std::vector<std::string> broken = QuarterFrames(r.type, r.fps, start + 40, 2, false);
+    broken.erase(broken.begin() + 3);
+    std::swap(broken[9], broken[10]);
+    line.Sends(broken);
     EXPECT_EQ(master->GetCurrentTime().Sample(), at(start + 8));
 
     // Silence: the reference is stale for the chase.
