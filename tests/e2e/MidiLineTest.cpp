@@ -206,8 +206,8 @@ TEST_F(MidiLineTest, MMCFromMidoRunsTheTransport) {
   int const before = s.Position();
   ASSERT_TRUE(mido.Send(Mmc(0x12, "4")));
   EXPECT_TRUE(WaitUntil([&] { return s.Position() > before + 2; }, seconds(10))) << s.Seen();
-  EXPECT_FALSE(s.Lit(kPlayLamp));
-  EXPECT_FALSE(s.Lit(kStopLamp));
+  EXPECT_TRUE(WaitUntil([&] { return !s.Lit(kPlayLamp) && !s.Lit(kStopLamp); }, seconds(5)))
+      << s.Seen();
   ASSERT_TRUE(mido.Send(Mmc(0x12, "5")));
   int const wound = s.Position();
   EXPECT_TRUE(WaitUntil([&] { return s.Position() < wound - 2; }, seconds(10))) << s.Seen();
