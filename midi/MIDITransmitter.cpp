@@ -32,6 +32,8 @@ struct State {
   unsigned char subsequent[4] = {};
   unsigned char subsequentPending = 0;
   unsigned char delayedError = 0;
+  // Counts the restarts, so that the task sees one that came while it sent.
+  uint32_t restarts = 0;
 };
 
 State& S() {
@@ -95,15 +97,19 @@ void MIDITransmitter::Main() {
     s.qframeEvent->Wait(0);
     for (;;) {
       unsigned char bytes[2] = {kQuarterFrame, 0};
+      uint32_t restarts = 0;
       {
         std::lock_guard<std::mutex> guard(s.lock);
         if (s.qframeCount == 0) break;
         bytes[1] = s.nextByte;
+        restarts = s.restarts;
       }
       // Outside the lock: the synchronizer only counts while frames wait.
       if (port->SendData(bytes, 2, 0) != 0) Printf("MIDITransmitter:: Error sending MTC bytes\n");
       std::lock_guard<std::mutex> guard(s.lock);
-      PrepareNextByteToSendLocked();
+      // A restart meanwhile prepared the first piece of its sequence: that
+      // one is still to be sent.
+      if (s.restarts == restarts) PrepareNextByteToSendLocked();
       --s.qframeCount;
       if (StopFlag() != 0) break;
     }
@@ -217,6 +223,7 @@ int MIDITransmitter::LoadTimeLocked(unsigned char h, unsigned char m, unsigned c
 
 void MIDITransmitter::RestartLocked() {
   State& s = S();
+  ++s.restarts;
   s.nextByteNumber = s.step < 0 ? 8 : -1;
   PrepareNextByteToSendLocked();
 }

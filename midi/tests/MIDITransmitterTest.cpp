@@ -140,6 +140,28 @@ TEST_F(TransmitterTest, ABusyPortDelaysFramesInOrder) {
   EXPECT_EQ(Send(8), Pieces(0, 0, 0, 2, 1)) << "sent at once again";
 }
 
+// A new time while the task waits to send a delayed frame: the frame it
+// holds still goes, then the new time's sequence from its piece 0.
+TEST_F(TransmitterTest, ARestartWhileTheTaskSendsSkipsNoPiece) {
+  MIDITransmitter::SetMTCOutRate(1);
+  MIDITransmitter::SetMTCOutTime(0, 0, 0, 0, 1);
+  for (int i = 0; i < RTXCommPort::kRingSize; ++i) ASSERT_EQ(port->TransmitterAdd(0x55), 0);
+  ASSERT_EQ(tx->Schedule(), B_OK);
+  Settle();
+  MIDITransmitter::SendQframe();
+  MIDITransmitter::SendQframe();
+  Ticks(2);  // the task holds piece 0 and waits for room
+  MIDITransmitter::SetMTCOutTime(1, 0, 0, 0, 1);
+  while (port->TransmitCount() > 0) port->TransmitterGet();
+  Ticks(4);
+  EXPECT_EQ(MIDITransmitter::QframesWaiting(), 0);
+  std::vector<int> const sent = Sent();
+  EXPECT_EQ(sent, (std::vector<int>{0x00, 0x00})) << "piece 0 of each time";
+  std::vector<int> rest = Send(7);
+  std::vector<int> const pieces = Pieces(1, 0, 0, 0, 1);
+  EXPECT_EQ(rest, std::vector<int>(pieces.begin() + 1, pieces.end()));
+}
+
 TEST_F(TransmitterTest, BadTimesAreLoggedAndStillLoaded) {
   MIDITransmitter::SetMTCOutRate(3);
   EXPECT_EQ(MIDITransmitter::SetMTCOutTime(0, 1, 0, 0, 1), 2);

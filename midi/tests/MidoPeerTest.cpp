@@ -12,13 +12,18 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Drivers/RTXUART.h"
+#include "Drivers/SMPTE.h"
+#include "Drivers/SyncMaster.h"
+#include "Drivers/Synchronize.h"
 #include "Drivers/SyncProcInterface.h"
 #include "Drivers/tests/SimCardMachine.h"
 #include "MidiFixture.h"
 #include "Utilities/tests/RTXCommPortFixture.h"
+#include "engine/tests/ChaseMachine.h"
 #include "midi/MIDIMachineControl.h"
 #include "midi/MIDIReceiver.h"
 #include "midi/MIDITransmitter.h"
@@ -70,6 +75,71 @@ else:
             got += 1
 )PY";
 
+// mido on the far end of the MIDI UART: what it sends reaches `receiver`
+// through `port`. Line time runs only while Sends moves it, so however slowly
+// the peer starts or the kernel hands the bytes on, the receiver sees them at
+// the line's own pace; the wait ends when every byte mido sent has arrived.
+struct MidoLine {
+  std::string folder, farEnd, script;
+  RTXCommPort* port = nullptr;
+  MIDIReceiver* receiver = nullptr;
+
+  void Sends(std::vector<std::string> const& messages) const {
+    std::string const list = folder + "/messages.txt";
+    std::string const sent = folder + "/sent";
+    std::string const release = folder + "/release";
+    std::remove(sent.c_str());
+    std::remove(release.c_str());
+    {
+      std::ofstream out(list);
+      for (auto const& m : messages) out << m << "\n";
+    }
+    std::string const command =
+        "/usr/bin/python3 " + script + " send " + farEnd + " " + list + " " + sent + " " + release;
+    std::atomic<int> status{-1};
+    std::thread peer([&] { status = std::system(command.c_str()); });
+    long received = 0, expected = -1;
+    for (int idle = 0; idle < 30000 && (expected < 0 || received < expected); ++idle) {
+      platform::Clock::Get().Step(3437);
+      bool any = false;
+      for (int word; (word = port->Receive(-1)) != 0; any = true, ++received)
+        receiver->ReceiveWord(word);
+      if (any) idle = 0;
+      if (std::ifstream in(sent); expected < 0 && in) {
+        long n = -1;
+        if (in >> n) expected = n;
+      }
+      if (!any) usleep(1000);
+    }
+    std::ofstream(release).close();
+    peer.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(received, expected) << "bytes the receiver took of those mido sent";
+  }
+};
+
+// mido's quarter frames of `cycles` times two frames apart from frame
+// `start` (frames since midnight at `fps`, counted without drop), rising or,
+// backward, falling, each piece as mido's text form.
+std::vector<std::string> QuarterFrames(int type, int fps, long start, int cycles, bool forward) {
+  std::vector<std::string> messages;
+  for (int n = 0; n < cycles; ++n) {
+    long const frame = start + (forward ? 2 : -2) * n;
+    long const s = frame / fps, f = frame % fps;
+    int const values[8] = {
+        static_cast<int>(f & 15),           static_cast<int>(f >> 4),
+        static_cast<int>(s % 60 & 15),      static_cast<int>(s % 60 >> 4),
+        static_cast<int>(s / 60 % 60 & 15), static_cast<int>(s / 60 % 60 >> 4),
+        static_cast<int>(s / 3600 & 15),    static_cast<int>(type << 1 | (s / 3600 >> 4))};
+    for (int i = 0; i < 8; ++i) {
+      int const p = forward ? i : 7 - i;
+      messages.push_back("quarter_frame frame_type=" + std::to_string(p) +
+                         " frame_value=" + std::to_string(values[p]));
+    }
+  }
+  return messages;
+}
+
 class MidoPeerTest : public commtest::CommPortTest {
  protected:
   void SetUp() override {
@@ -100,41 +170,8 @@ class MidoPeerTest : public commtest::CommPortTest {
     CommPortTest::TearDown();
   }
 
-  // mido sends the messages; the receiver takes every byte the line brings.
-  // Line time runs only while the test moves it, so however slowly the peer
-  // starts or the kernel hands the bytes on, the receiver sees them at the
-  // line's own pace; the wait ends when every byte mido sent has arrived.
   void PeerSends(std::vector<std::string> const& messages) {
-    std::string const list = card.root.Path("messages.txt");
-    std::string const sent = card.root.Path("sent");
-    std::string const release = card.root.Path("release");
-    std::remove(sent.c_str());
-    std::remove(release.c_str());
-    {
-      std::ofstream out(list);
-      for (auto const& m : messages) out << m << "\n";
-    }
-    std::string const command =
-        "/usr/bin/python3 " + script + " send " + farEnd + " " + list + " " + sent + " " + release;
-    std::atomic<int> status{-1};
-    std::thread peer([&] { status = std::system(command.c_str()); });
-    long received = 0, expected = -1;
-    for (int idle = 0; idle < 30000 && (expected < 0 || received < expected); ++idle) {
-      platform::Clock::Get().Step(3437);
-      bool any = false;
-      for (int word; (word = port->Receive(-1)) != 0; any = true, ++received)
-        receiver->ReceiveWord(word);
-      if (any) idle = 0;
-      if (std::ifstream in(sent); expected < 0 && in) {
-        long n = -1;
-        if (in >> n) expected = n;
-      }
-      if (!any) usleep(1000);
-    }
-    std::ofstream(release).close();
-    peer.join();
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(received, expected) << "bytes the receiver took of those mido sent";
+    MidoLine{card.root.root, farEnd, script, port, receiver.get()}.Sends(messages);
   }
 
   // mido reads `count` messages while `produce` sends them; its lines.
@@ -213,18 +250,9 @@ TEST_F(MidoPeerTest, MTCFromMidoAtEveryRate) {
     std::vector<std::string> messages;
     // A full frame at 01:00:00:00 (the rate in bits 5-6 of the hours).
     messages.push_back("sysex data=(127,127,1,1," + std::to_string(r.type << 5 | 1) + ",0,0,0)");
-    long frame = (3600L * r.fps);
-    for (int n = 0; n < 6; ++n, frame += 2) {
-      long const s = frame / r.fps, f = frame % r.fps;
-      int const values[8] = {
-          static_cast<int>(f & 15),           static_cast<int>(f >> 4),
-          static_cast<int>(s % 60 & 15),      static_cast<int>(s % 60 >> 4),
-          static_cast<int>(s / 60 % 60 & 15), static_cast<int>(s / 60 % 60 >> 4),
-          static_cast<int>(s / 3600 & 15),    static_cast<int>(r.type << 1 | (s / 3600 >> 4))};
-      for (int p = 0; p < 8; ++p)
-        messages.push_back("quarter_frame frame_type=" + std::to_string(p) +
-                           " frame_value=" + std::to_string(values[p]));
-    }
+    std::vector<std::string> const frames = QuarterFrames(r.type, r.fps, 3600L * r.fps, 6, true);
+    messages.insert(messages.end(), frames.begin(), frames.end());
+    long const frame = 3600L * r.fps + 12;
     PeerSends(messages);
     long const last = frame - 2;
     char text[32];
@@ -283,6 +311,96 @@ TEST_F(MidoPeerTest, TransmitterStreamParsedByMido) {
       EXPECT_EQ(pieces[7] >> 1, r.type);
       expected.AddStep();
     }
+  }
+}
+
+// The chase's side of MIDI time code from mido: on the simulated machine the
+// receiver's functions are installed in the synchronizer, whose MTC master
+// (the reference a chase follows) reads through them the time, direction,
+// continuity, freshness and the time the trigger latched.
+class MidoChaseReferenceTest : public chasetest::ChaseMachineTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    SaveGlobals();
+    ASSERT_NO_FATAL_FAILURE(BuildMachine());
+    sync = theSynchronizer;
+    port = OpenMidiUart();
+    std::string const script = machine.Path("peer.py");
+    std::ofstream(script) << kPeer;
+    MIDIReceiver::ResetReader();
+    receiver = std::make_unique<MIDIReceiver>(port);
+    line = {machine.root, card->UartFarEnd(6), script, port, receiver.get()};
+    ASSERT_FALSE(line.farEnd.empty());
+  }
+  void TearDown() override {
+    receiver.reset();
+    delete port;
+    TeardownMachine();
+    RestoreGlobals();
+    RuntimeTest::TearDown();
+  }
+
+  RTXCommPort* port = nullptr;
+  std::unique_ptr<MIDIReceiver> receiver;
+  MidoLine line;
+};
+
+TEST_F(MidoChaseReferenceTest, TheMTCMasterFollowsMidoAtEveryRate) {
+  struct Rate {
+    int code, type, fps;
+  } const rates[] = {{0, 0, 24}, {1, 1, 25}, {3, 2, 30}, {5, 3, 30}};
+  for (Rate const& r : rates) {
+    SCOPED_TRACE(r.code);
+    MIDIReceiver::ResetReader();
+    sync->SetSampleRate(48000);
+    sync->SetTimecodeSource(2);
+    sync->SetSmpteRate(r.code);
+    sync->SetSMPTEOutRate(r.code, 48000);  // also the rate the reader checks against
+    ASSERT_EQ(sync->SelectSyncMaster(2), 1);
+    SyncMaster* master = sync->Master();
+    ASSERT_NE(master, nullptr);
+    // The position of frame n (since midnight, counted without drop) at the rate.
+    auto at = [&](long n) {
+      long const s = n / r.fps;
+      SMPTE const t(static_cast<unsigned char>(s / 3600), static_cast<unsigned char>(s / 60 % 60),
+                    static_cast<unsigned char>(s % 60), static_cast<unsigned char>(n % r.fps), 0,
+                    r.code);
+      return t.GetSample(48000).Sample();
+    };
+    // Forward across a second from 01:00:09 six frames before its end.
+    long const start = (3600 + 10) * r.fps - 6;
+    master->SetTrigger();
+    line.Sends(QuarterFrames(r.type, r.fps, start, 2, true));
+    master->ResetConsecutiveFramesCount();  // the first time, from nothing, is a break
+    line.Sends(QuarterFrames(r.type, r.fps, start + 4, 6, true));
+    EXPECT_EQ(master->IsPlaying(), 1);
+    EXPECT_EQ(master->IsForward(), 1);
+    EXPECT_EQ(master->ChaseRefIsValid(), 1);
+    EXPECT_EQ(master->ConsecutiveFramesCount(), 6);
+    EXPECT_EQ(master->ConsecutiveFrameErrors(), 0);
+    EXPECT_EQ(master->GetCurrentTime().Sample(), at(start + 14));
+    // Armed before the first time: the second one, after its piece 0, is latched.
+    EXPECT_EQ(master->DidTriggerHit(), 1);
+    EXPECT_EQ(master->GetLatchedTime().Sample(), at(start + 2));
+
+    // Backward: the direction turns, the time follows.
+    line.Sends(QuarterFrames(r.type, r.fps, start + 12, 3, false));
+    EXPECT_EQ(master->IsPlaying(), 1);
+    EXPECT_EQ(master->IsForward(), 0);
+    EXPECT_EQ(master->GetCurrentTime().Sample(), at(start + 8));
+
+    // A cycle with a piece missing, then one with two pieces swapped: no
+    // time is made of them, and the reference stays where it was.
+    std::vector<std::string> broken = QuarterFrames(r.type, r.fps, start + 40, 2, false);
+    broken.erase(broken.begin() + 3);
+    std::swap(broken[9], broken[10]);
+    line.Sends(broken);
+    EXPECT_EQ(master->GetCurrentTime().Sample(), at(start + 8));
+
+    // Silence: the reference is stale for the chase.
+    platform::Clock::Get().Step(500000);
+    EXPECT_EQ(master->ChaseRefIsValid(), 0);
   }
 }
 
