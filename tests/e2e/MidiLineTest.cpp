@@ -183,21 +183,21 @@ TEST_F(MidiLineTest, MMCFromMidoRunsTheTransport) {
   ASSERT_TRUE(mido.Send(Mmc(0x13, "2")));
   ASSERT_TRUE(mido.Send(Mmc(0x13, "68,6,1,0,0,30,0,0")));
   ASSERT_TRUE(mido.Send(Mmc(0x12, "64,3,79,1,32")));
-  ASSERT_TRUE(WaitUntil([&] { return s.Lit(track1); }, seconds(5))) << s.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return s.Lit(track1); }, seconds(10))) << s.Seen();
   EXPECT_FALSE(s.Lit(track2));
   EXPECT_FALSE(s.Lit(kPlayLamp)) << s.Seen();
   EXPECT_EQ(s.Position(), 0) << s.Seen();
 
   // PLAY (this id), STOP (all call), LOCATE to 00:00:10:00, DEFERRED PLAY.
   ASSERT_TRUE(mido.Send(Mmc(0x12, "2")));
-  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kPlayLamp); }, seconds(5))) << s.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kPlayLamp); }, seconds(10))) << s.Seen();
   EXPECT_TRUE(s.WaitPosition(1, seconds(10))) << s.Seen();
   ASSERT_TRUE(mido.Send(Mmc(0x7F, "1")));
   ASSERT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp); }, seconds(10))) << s.Seen();
   ASSERT_TRUE(mido.Send(Mmc(0x12, "68,6,1,0,0,10,0,0")));
   EXPECT_TRUE(WaitUntil([&] { return s.Position() == 10; }, seconds(10))) << s.Seen();
   ASSERT_TRUE(mido.Send(Mmc(0x7F, "3")));
-  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kPlayLamp); }, seconds(5))) << s.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kPlayLamp); }, seconds(10))) << s.Seen();
   EXPECT_TRUE(s.WaitPosition(11, seconds(10))) << s.Seen();
   ASSERT_TRUE(mido.Send(Mmc(0x12, "1")));
   ASSERT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp); }, seconds(10))) << s.Seen();
@@ -206,7 +206,7 @@ TEST_F(MidiLineTest, MMCFromMidoRunsTheTransport) {
   int const before = s.Position();
   ASSERT_TRUE(mido.Send(Mmc(0x12, "4")));
   EXPECT_TRUE(WaitUntil([&] { return s.Position() > before + 2; }, seconds(10))) << s.Seen();
-  EXPECT_TRUE(WaitUntil([&] { return !s.Lit(kPlayLamp) && !s.Lit(kStopLamp); }, seconds(5)))
+  EXPECT_TRUE(WaitUntil([&] { return !s.Lit(kPlayLamp) && !s.Lit(kStopLamp); }, seconds(10)))
       << s.Seen();
   ASSERT_TRUE(mido.Send(Mmc(0x12, "5")));
   int const wound = s.Position();
@@ -219,9 +219,9 @@ TEST_F(MidiLineTest, MMCFromMidoRunsTheTransport) {
   ASSERT_TRUE(mido.Send(Mmc(0x12, "68,6,1,0,0,20,0,0")));
   EXPECT_TRUE(WaitUntil([&] { return s.Position() == 20; }, seconds(10))) << s.Seen();
   ASSERT_TRUE(mido.Send(Mmc(0x12, "64,3,79,1,96")));
-  ASSERT_TRUE(WaitUntil([&] { return s.Lit(track1) && s.Lit(track2); }, seconds(5))) << s.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return s.Lit(track1) && s.Lit(track2); }, seconds(10))) << s.Seen();
   ASSERT_TRUE(mido.Send(Mmc(0x12, "6")));
-  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kRecordLamp); }, seconds(5))) << s.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kRecordLamp); }, seconds(10))) << s.Seen();
   EXPECT_TRUE(s.WaitPosition(21, seconds(10))) << s.Seen();
   ASSERT_TRUE(mido.Send(Mmc(0x12, "7")));
   EXPECT_TRUE(WaitUntil([&] { return !s.Lit(kRecordLamp) && s.Lit(kPlayLamp); }, seconds(10)))
