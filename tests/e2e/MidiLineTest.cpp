@@ -5,25 +5,15 @@
 // panel's lamps and LCD counter.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "MorvuTestPaths.h"
+#include "tests/e2e/LinePeer.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
-
-extern char** environ;
 
 namespace e2e {
 namespace {
@@ -31,58 +21,10 @@ namespace {
 constexpr int kFps = 30;  // the default timecode rate, 30 frames (MTC type 3)
 
 // mido_peer.py on a line: one request a line in, one answer a line back.
-class MidoPeer {
+class MidoPeer : public LinePeer {
  public:
-  explicit MidoPeer(std::string const& line) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string python = "/usr/bin/python3";
-    std::string script = std::string(MORVU_SOURCE_DIR) + "/tests/e2e/mido_peer.py";
-    std::string target = line;
-    char* argv[] = {python.data(), script.data(), target.data(), nullptr};
-    if (posix_spawn(&pid, python.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    input = in[1];
-    output = out[0];
-  }
-  ~MidoPeer() {
-    if (input >= 0) ::close(input);
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-    }
-    if (output >= 0) ::close(output);
-  }
-  MidoPeer(MidoPeer const&) = delete;
-  MidoPeer& operator=(MidoPeer const&) = delete;
+  explicit MidoPeer(std::string const& line) : LinePeer("tests/e2e/mido_peer.py", {line}, 30000) {}
 
-  bool Ok() const { return pid > 0; }
-  // "" when the peer is gone or silent for 30 seconds.
-  std::string Ask(std::string const& request) {
-    std::string const line = request + "\n";
-    if (::write(input, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
-    for (;;) {
-      size_t const end = pending.find('\n');
-      if (end != std::string::npos) {
-        std::string answer = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        return answer;
-      }
-      pollfd p{output, POLLIN, 0};
-      if (::poll(&p, 1, 30000) <= 0) return {};
-      char buf[8192];
-      ssize_t const n = ::read(output, buf, sizeof buf);
-      if (n <= 0) return {};
-      pending.append(buf, static_cast<size_t>(n));
-    }
-  }
   bool Send(std::string const& message) { return Ask("send " + message) == "ok"; }
   // What mido parsed since the last take, once `quarterFrames` of them came.
   std::vector<std::string> Take(int quarterFrames) {
@@ -93,12 +35,6 @@ class MidoPeer {
     for (std::string m; std::getline(in, m, '|');) messages.push_back(m);
     return messages;
   }
-
- private:
-  pid_t pid = -1;
-  int input = -1;
-  int output = -1;
-  std::string pending;
 };
 
 // An MMC command message as mido writes it: universal real time, the
@@ -137,21 +73,6 @@ std::vector<MtcTime> Times(std::vector<std::string> const& messages, bool* wellF
   return times;
 }
 
-// A preference of PREFS.TXT set to `value` for the next start.
-bool SetPreference(std::string const& boot, std::string const& key, unsigned value) {
-  std::ifstream in(boot + "/PREFS.TXT");
-  std::stringstream text;
-  text << in.rdbuf();
-  char word[16];
-  std::snprintf(word, sizeof word, "%08x", value);
-  std::string const before = text.str();
-  std::string const after =
-      std::regex_replace(before, std::regex(key + "=[0-9A-Fa-f]{8}"), key + "=" + word);
-  if (after == before && before.find(key + "=" + word) == std::string::npos) return false;
-  std::ofstream(boot + "/PREFS.TXT") << after;
-  return true;
-}
-
 class MidiLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -170,7 +91,7 @@ class MidiLineTest : public ::testing::Test {
 // ignored.
 TEST_F(MidiLineTest, MMCFromMidoRunsTheTransport) {
   ASSERT_TRUE(SwitchOnPreference(machine.root, "MMCEnableFlag"));
-  ASSERT_TRUE(SetPreference(machine.root, "MidiID", 0x12));
+  ASSERT_TRUE(SetPrefsValue(machine.root, "MidiID", 0x12));
   Session s(machine.root);
   ASSERT_TRUE(s.Up()) << s.program.Output();
   MidoPeer mido(Line());

@@ -3,21 +3,12 @@
 // a line to its standard input, answers come one a line back.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "MorvuTestPaths.h"
-
-extern char** environ;
+#include "tests/e2e/LinePeer.h"
 
 namespace e2e {
 
@@ -46,70 +37,15 @@ inline double Millis(std::string const& answer) {
   return at == std::string::npos ? -1 : std::stod(answer.substr(at + 4));
 }
 
-class NinePinMaster {
+class NinePinMaster : public LinePeer {
  public:
-  explicit NinePinMaster(std::string const& line) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string python = "/usr/bin/python3";
-    std::string script = std::string(MORVU_SOURCE_DIR) + "/tests/e2e/ninepin_master.py";
-    std::string target = line;
-    char* argv[] = {python.data(), script.data(), target.data(), nullptr};
-    if (posix_spawn(&pid, python.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    input = in[1];
-    output = out[0];
-  }
-  ~NinePinMaster() {
-    if (input >= 0) ::close(input);
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-    }
-    if (output >= 0) ::close(output);
-  }
-  NinePinMaster(NinePinMaster const&) = delete;
-  NinePinMaster& operator=(NinePinMaster const&) = delete;
+  explicit NinePinMaster(std::string const& line)
+      : LinePeer("tests/e2e/ninepin_master.py", {line}, 30000) {}
 
-  bool Ok() const { return pid > 0; }
-
-  // One request and its answer ("" when the master is gone or silent for
-  // 30 seconds).
-  std::string Ask(std::string const& request) {
-    std::string const line = request + "\n";
-    if (::write(input, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
-    for (;;) {
-      size_t const end = pending.find('\n');
-      if (end != std::string::npos) {
-        std::string answer = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        return answer;
-      }
-      pollfd p{output, POLLIN, 0};
-      if (::poll(&p, 1, 30000) <= 0) return {};
-      char buf[4096];
-      ssize_t const n = ::read(output, buf, sizeof buf);
-      if (n <= 0) return {};
-      pending.append(buf, static_cast<size_t>(n));
-    }
-  }
   // A packet (checksum added) and the bytes of its reply.
   std::string Send(std::string const& hex) { return Bytes(Ask("send " + hex)); }
   std::string Raw(std::string const& hex) { return Bytes(Ask("raw " + hex)); }
   void Pause(int ms) { Ask("pause " + std::to_string(ms)); }
-
- private:
-  pid_t pid = -1;
-  int input = -1;
-  int output = -1;
-  std::string pending;
 };
 
 // Time data of a reply (frames, seconds, minutes, hours in BCD from byte

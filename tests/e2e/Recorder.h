@@ -16,10 +16,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -274,6 +276,34 @@ class FrontPanel {
   std::thread cable;
 };
 
+// A whole file's bytes; empty when it cannot be read.
+inline std::string ReadAll(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A key of the preferences file the recorder saved on its system disk
+// ("Key=0000002a"): read, or set to a value (the next start reads it).
+inline std::string PrefsValue(std::string const& boot, std::string const& key) {
+  std::string const prefs = ReadAll(boot + "/PREFS.TXT");
+  size_t const at = prefs.find("\n" + key + "=");
+  if (at == std::string::npos) return {};
+  size_t const from = at + key.size() + 2;
+  return prefs.substr(from, prefs.find_first_of("\r\n", from) - from);
+}
+inline bool SetPrefsValue(std::string const& boot, std::string const& key, unsigned value) {
+  std::string prefs = ReadAll(boot + "/PREFS.TXT");
+  std::string const old = PrefsValue(boot, key);
+  size_t const at = prefs.find("\n" + key + "=");
+  if (at == std::string::npos) return false;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", value);
+  prefs.replace(at + key.size() + 2, old.size(), hex);
+  std::ofstream out(boot + "/PREFS.TXT", std::ios::binary | std::ios::trunc);
+  out << prefs;
+  return static_cast<bool>(out);
+}
+
 // A flag of the stored preferences switched on for the next start: the
 // program started once on the root writes them, then PREFS.TXT is edited.
 // False when the program did not come up or the key is not there.
@@ -289,16 +319,7 @@ inline bool SwitchOnPreference(std::string const& boot, std::string const& key) 
       return false;
     if (first.Quit() != 0) return false;
   }
-  std::ifstream in(boot + "/PREFS.TXT");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string prefs = text.str();
-  std::string const off = key + "=00000000";
-  size_t const at = prefs.find(off);
-  if (at == std::string::npos) return false;
-  prefs.replace(at, off.size(), key + "=00000001");
-  std::ofstream(boot + "/PREFS.TXT") << prefs;
-  return true;
+  return PrefsValue(boot, key) == "00000000" && SetPrefsValue(boot, key, 1);
 }
 
 }  // namespace e2e

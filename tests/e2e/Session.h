@@ -168,34 +168,6 @@ inline std::vector<std::string> AudioFiles(std::string const& image) {
   return files;
 }
 
-// A whole file's bytes; empty when it cannot be read.
-inline std::string ReadAll(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A key of the preferences file the recorder saved on its system disk
-// ("Key=0000002a"): read, or set to a value (the next start reads it).
-inline std::string PrefsValue(std::string const& boot, std::string const& key) {
-  std::string const prefs = ReadAll(boot + "/PREFS.TXT");
-  size_t const at = prefs.find("\n" + key + "=");
-  if (at == std::string::npos) return {};
-  size_t const from = at + key.size() + 2;
-  return prefs.substr(from, prefs.find_first_of("\r\n", from) - from);
-}
-inline bool SetPrefsValue(std::string const& boot, std::string const& key, unsigned value) {
-  std::string prefs = ReadAll(boot + "/PREFS.TXT");
-  std::string const old = PrefsValue(boot, key);
-  size_t const at = prefs.find("\n" + key + "=");
-  if (at == std::string::npos) return false;
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%08x", value);
-  prefs.replace(at + key.size() + 2, old.size(), hex);
-  std::ofstream out(boot + "/PREFS.TXT", std::ios::binary | std::ios::trunc);
-  out << prefs;
-  return static_cast<bool>(out);
-}
-
 // Types the keys on the program's terminal and waits for the LCD row to
 // hold the text.
 inline bool Step(Session& s, std::string const& keys, int row, std::string const& text) {
