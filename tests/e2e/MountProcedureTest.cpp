@@ -32,6 +32,34 @@ class MountProcedureTest : public ::testing::Test {
   bool Unmount(Session& s) {
     return s.panel.Kp4(kShift.byte, kShift.bit) && s.panel.Kp4(kMount.byte, kMount.bit);
   }
+  // UNMOUNT from the panel through to "NO DISKS MOUNTED" (the BWAV warning
+  // and the message closed on the way).
+  void UnmountAll(Session& s) {
+    ASSERT_TRUE(Unmount(s)) << s.Seen();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (s.panel.Line(0) == "DON'T USE A BWAV") s.panel.Key(kStop);
+          return s.panel.Line(0) == "DISKS UNMOUNTED ";
+        },
+        seconds(30)))
+        << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+  }
+  // MOUNT from the panel until the log says `loaded` and the main screen is
+  // back (the record-recovery notice closed on the way).
+  void MountAll(Session& s, char const* loaded) {
+    size_t const from = s.program.Output().size();
+    ASSERT_TRUE(s.panel.Kp4(kMount.byte, kMount.bit)) << s.Seen();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          s.DismissRecoveryNotice();
+          return s.program.Output().find(loaded, from) != std::string::npos &&
+                 s.panel.Line(1).rfind("LOC:", 0) == 0;
+        },
+        seconds(30)))
+        << s.Seen() << s.program.Output().substr(from);
+  }
 
   testsupport::TempMachineRoot machine;
 };
@@ -63,26 +91,9 @@ TEST_F(MountProcedureTest, TheStartRunsTheCheckInOrderAndThePanelUnmountsAndMoun
   EXPECT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
 
   // UNMOUNT, then MOUNT: the disk comes back with its project.
-  ASSERT_TRUE(Unmount(s)) << s.Seen();
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        if (s.panel.Line(0) == "DON'T USE A BWAV") s.panel.Key(kStop);
-        return s.panel.Line(0) == "DISKS UNMOUNTED ";
-      },
-      seconds(30)))
-      << s.Seen() << s.program.Output();
-  ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
-  EXPECT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
-  size_t const loads = s.program.Output().size();
-  ASSERT_TRUE(s.panel.Kp4(kMount.byte, kMount.bit)) << s.Seen();
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        s.DismissRecoveryNotice();
-        return s.program.Output().find("***Loaded project 1", loads) != std::string::npos &&
-               s.panel.Line(1) == kMainStatus;
-      },
-      seconds(30)))
-      << s.Seen() << s.program.Output().substr(loads);
+  UnmountAll(s);
+  if (HasFatalFailure()) return;
+  MountAll(s, "***Loaded project 1");
   EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
 }
 
@@ -160,31 +171,7 @@ TEST_F(MountProcedureTest, TheStartupProjectSetInTheMenuLoadsOnceAtTheNextMount)
   ASSERT_TRUE(s.program.Type("\r"));
   ASSERT_TRUE(s.panel.WaitLineHas(1, "LOC:", seconds(30))) << s.Seen();
 
-  auto const unmount = [&] {
-    ASSERT_TRUE(Unmount(s)) << s.Seen();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          if (s.panel.Line(0) == "DON'T USE A BWAV") s.panel.Key(kStop);
-          return s.panel.Line(0) == "DISKS UNMOUNTED ";
-        },
-        seconds(30)))
-        << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
-  };
-  auto const mount = [&](char const* loaded) {
-    size_t const from = s.program.Output().size();
-    ASSERT_TRUE(s.panel.Kp4(kMount.byte, kMount.bit)) << s.Seen();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          s.DismissRecoveryNotice();
-          return s.program.Output().find(loaded, from) != std::string::npos &&
-                 s.panel.Line(1).rfind("LOC:", 0) == 0;
-        },
-        seconds(30)))
-        << s.Seen() << s.program.Output().substr(from);
-  };
-  unmount();
+  UnmountAll(s);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(Menu(s, {"DIAGNOSTICS MENU", "SET STARTUP PROJ"})) << s.Seen();
   ASSERT_TRUE(s.panel.WaitLine(0, "AFTER MOUNTING, ", seconds(10))) << s.Seen();
@@ -196,13 +183,13 @@ TEST_F(MountProcedureTest, TheStartupProjectSetInTheMenuLoadsOnceAtTheNextMount)
   ASSERT_TRUE(s.program.Type("\r"));
   ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
 
-  mount("***Loaded project 1");
+  MountAll(s, "***Loaded project 1");
   if (HasFatalFailure()) return;
   EXPECT_TRUE(s.program.Saw("FORCE Project 1 to load after mount!")) << s.program.Output();
   // The next mount takes the current project and forces nothing.
-  unmount();
+  UnmountAll(s);
   if (HasFatalFailure()) return;
-  mount("***Loaded project");
+  MountAll(s, "***Loaded project");
   std::string const log = s.program.Output();
   size_t const first = log.find("FORCE Project");
   EXPECT_NE(first, std::string::npos);
