@@ -109,22 +109,16 @@ class ToolsProgramTest : public ::testing::Test {
   bool Shows(const std::string& line1, const std::string& line2) {
     return Eventually([&] { return panel->LcdLine(0) == line1 && panel->LcdLine(1) == line2; });
   }
-  // ENTER where it moves the tool on: held, as a user would, until the LCD
-  // changes or the tool ends (a loaded machine may answer polls late).
-  void Enter() { Key(11, 3, true); }
-  // A press and release, each seen by a poll of the tool.
-  void Key(int byte, int bit, bool changesTheLcd = false) {
+  // A press and release of ENTER, each seen by a poll of the tool.
+  void Enter() { Key(11, 3); }
+  void Key(int byte, int bit) {
     // The tool's first answered poll finds the remote and yields no key: a
     // press that lands in it is lost, so it waits for the second.
     ASSERT_TRUE(Eventually([&] { return panel->PollsAnswered(0x90) >= 2 || Ended(); })) << Output();
     unsigned const polls = panel->PollsAnswered(0x90);
-    std::string const lcd = panel->LcdLine(0) + panel->LcdLine(1);
     panel->SetKey(0x90, byte, bit, true);
-    ASSERT_TRUE(Eventually([&] {
-      if (Ended()) return true;
-      if (changesTheLcd) return panel->LcdLine(0) + panel->LcdLine(1) != lcd;
-      return panel->PollsAnswered(0x90) >= polls + 3;
-    })) << Output();
+    ASSERT_TRUE(Eventually([&] { return panel->PollsAnswered(0x90) >= polls + 3 || Ended(); }))
+        << Output();
     panel->SetKey(0x90, byte, bit, false);
     // The release is seen unless the key ended the program.
     unsigned const after = panel->PollsAnswered(0x90);
@@ -228,7 +222,7 @@ TEST_F(ToolsProgramTest, MorvuResetWithConfirmOffIgnoresEveryKey) {
   Panel();
   Start(Program("MorvuReset"), {"Power off now", "a line too long to fit", "0"});
   ASSERT_TRUE(Shows("Power off now   ", "a line too long ")) << Output();
-  Key(11, 3);  // ENTER
+  Enter();
   Key(24, 0);
   EXPECT_EQ(panel->LcdLine(0), "Power off now   ");
   EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0);  // still waiting
