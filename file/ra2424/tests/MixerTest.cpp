@@ -13,6 +13,7 @@
 
 #include "file/ra2424/MixHandler.h"
 #include "file/ra2424/SoundEvent.h"
+#include "file/ra2424/tests/EventListTrack.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
 #include "file/ra2424/tests/TlTestSupport.h"
 
@@ -20,67 +21,6 @@ namespace {
 
 char kProject[] = "Take Disk:Song";
 char kVolume[] = "Take Disk";
-
-struct Pair {
-  long long start;
-  float gain;
-  float slope;
-};
-
-// A track of two sub-track edit lists (already split, events without
-// ramps); extents come from the events' sounds, gains from the events or
-// from the queue a case gives.
-class EventListTrack : public PlayableTrackObj {
- public:
-  SoundEventList sub[2];
-  std::vector<Pair> gains[2];
-
-  MrExtentList* GetExtentList(unsigned short i, long long start, unsigned long count,
-                              unsigned char reverse, unsigned char create) override {
-    auto* list = new MrExtentList;
-    SoundEventList& l = sub[i];
-    long long t = start;
-    long long const end = start + static_cast<long long>(count);
-    while (t < end) {
-      SampleIndex off = 0;
-      SoundEvent* e = l.FindEvent(t, off);
-      if (!e) {
-        // Before or after the events: silence up to the list or the range's end.
-        long long const stop =
-            t < l.GetStartTime() && l.GetStartTime() < end ? l.GetStartTime() : end;
-        list->PutExtent(new MrSilenceExtent(static_cast<unsigned long>(stop - t)), reverse);
-        t = stop;
-        continue;
-      }
-      long long n = static_cast<long long>(e->GetNumSamples()) - off;
-      if (n > end - t) n = end - t;
-      e->GetEventSoundData()->SD_GetExtentList(
-          e->GetEventOffset() + off, static_cast<unsigned long>(n), list, reverse, create);
-      t += n;
-    }
-    return list;
-  }
-
-  PeGainQueue* GetGainQueue(unsigned short i, long long start, unsigned long count,
-                            unsigned char reverse, unsigned char) override {
-    auto* q = new PeGainQueue;
-    if (!gains[i].empty()) {
-      for (const Pair& p : gains[i])
-        q->PutGainPair(new PeGainPair(p.start, p.gain, p.slope), reverse);
-      return q;
-    }
-    // One pair at the start of each event in the range, at its gain.
-    SoundEventList& l = sub[i];
-    long long at = l.GetStartTime();
-    for (SoundEvent* e = l.HeadEvent(); e; e = e->GetNextEvent()) {
-      long long const next = at + e->GetNumSamples();
-      if (next > start && at < start + static_cast<long long>(count))
-        q->PutGainPair(new PeGainPair(at < start ? start : at, e->GetInitGain(), 0), reverse);
-      at = next;
-    }
-    return q;
-  }
-};
 
 struct MixerTest : VirtualTimeTest {
   SoundVolumeFixture fx;
