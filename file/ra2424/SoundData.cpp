@@ -593,9 +593,20 @@ void SoundDataCreator::RemoveSoundData(SoundData* sound, const char* keyName) {
     char key[cMaxDataSetName + cMaxVolumeName + 2];
     MakeKey(key, keyName ? keyName : ds->GetDataSetName(), ds->GetVolumeName());
     CMutexHold hold(sSndTabResource);
-    // Only this sound's own entry: another file may have taken the key since.
+    // Only this sound's own entry: a file made again under a name still
+    // registered has an entry of the same key, and Get finds the first.
     auto* entry = static_cast<SoundDataTableEntry*>(sSoundDataTable->Get(key));
-    if (entry && entry->GetSound() == sound) {
+    if (entry && entry->GetSound() != sound) {
+      entry = nullptr;
+      for (TwHashTableIterator it(sSoundDataTable); it.Current(); it.Advance()) {
+        auto* e = static_cast<SoundDataTableEntry*>(it.Current());
+        if (e->GetSound() == sound) {
+          entry = e;
+          break;
+        }
+      }
+    }
+    if (entry) {
       sSoundDataTable->Remove(entry);
       delete entry;
     }

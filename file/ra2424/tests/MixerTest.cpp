@@ -225,6 +225,38 @@ TEST_F(MixerTest, EventsRenderSampleForSampleThroughTheThreeThreads) {
   }
 }
 
+TEST_F(MixerTest, WriteErrorsOnTheTargetAreReportedAndTheRenderGoesOn) {
+  SoundData* A = Source(Ramp(1000, 1), kFileTypeWAV_24);
+  EventListTrack track;
+  track.sub[0].Append(new UserSoundEvent(A, 0, 1000, 0, 0, 0, 0));
+  SoundData* target = SoundDataCreator::NewUserSoundData(kFileTypeWAV_24, kProject, kVolume,
+                                                         const_cast<char*>("full"), 0, 0);
+  target->vIncRefCount();
+  fx.volume->failWrites = true;
+  ::testing::internal::CaptureStdout();
+  {
+    MixHandler handler;
+    for (long long at = 0; at < 1000; at += 250) handler.DoMix(at, 250, target, &track, 0);
+    handler.WaitForCompletion();
+    EXPECT_EQ(handler.GetMixer()->GetWriter()->GetBlocksWritten(), 4u);
+  }
+  std::string const out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("ERROR: Write Error on Backup"), std::string::npos);
+  EXPECT_EQ(target->GetSoundDataLength(), 0);
+  fx.volume->failWrites = false;
+  fx.volume->available = 0;
+  ::testing::internal::CaptureStdout();
+  {
+    MixHandler handler;
+    handler.DoMix(0, 250, target, &track, 0);
+    handler.WaitForCompletion();
+  }
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("ERROR: Out of Disk Space for Backup"),
+            std::string::npos);
+  EXPECT_EQ(target->GetSoundDataLength(), 0);
+  target->vDecRefCount();
+}
+
 TEST_F(MixerTest, TwentyFourBitSourcesAreDitheredIntoSixteenBitTargets) {
   std::vector<long> const a = Ramp(4000, 1);
   SoundData* A = Source(a, kFileTypeWAV_24);

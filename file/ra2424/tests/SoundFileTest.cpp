@@ -322,6 +322,72 @@ TEST(SoundFileTest, TheRegistryKeepsOneSoundPerFileUntilItsLastRelease) {
   EXPECT_EQ(SoundDataCreator::sSoundDataTable->Size(), 0);
 }
 
+TEST(SoundFileTest, ExtentsWrapAroundTheSoundAndShortSoundsAreSilence) {
+  SoundVolumeFixture fx;
+  std::string const p = Pattern(100, 3);
+  WriteFile(fx.Path("loop.raw"), p);
+  WriteFile(fx.Path("tiny.raw"), p.substr(0, 15 * 3));
+  fx.volume->stored["loop.raw"] = {{"sample-size", "3"}};
+  fx.volume->stored["tiny.raw"] = {{"sample-size", "3"}};
+  SoundData* loop = SoundDataCreator::ExistingSoundData(kVolume, "loop.raw", kSoundBigEndian);
+  SoundData* tiny = SoundDataCreator::ExistingSoundData(kVolume, "tiny.raw", kSoundBigEndian);
+  ASSERT_TRUE(loop && tiny);
+  loop->vIncRefCount();
+  tiny->vIncRefCount();
+  EXPECT_EQ(loop->GetSoundDataLength(), 100);
+  struct Case {
+    SoundData* sound;
+    long long start;
+    unsigned long count;
+    std::vector<unsigned long> lengths;
+    std::vector<bool> silent;
+    long long firstSample;  // of the first sound extent
+  } const cases[] = {
+      {loop, 250, 120, {50, 70}, {false, false}, 50},  // from 50 to the end, then on from 0
+      {loop, 90, 230, {10, 100, 100, 20}, {false, false, false, false}, 90},
+      {loop, -100, 40, {40}, {true}, -1},
+      {loop, -30, 50, {30, 20}, {true, false}, 0},
+      {tiny, 0, 64, {64}, {true}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + "+" + std::to_string(c.count));
+    MrExtentList list;
+    c.sound->SD_GetExtentList(c.start, c.count, &list, 0, 1);
+    list.ReadSync(kReadIfDirty);
+    std::vector<unsigned long> lengths;
+    std::vector<bool> silent;
+    for (MrExtent* e = list.FirstExtent(); e; e = list.GetNextExtent(e)) {
+      lengths.push_back(e->GetLength());
+      silent.push_back(e->IsSilenceExtent());
+    }
+    EXPECT_EQ(lengths, c.lengths);
+    EXPECT_EQ(silent, c.silent);
+    long long expect = c.firstSample;
+    for (MrExtent* e = list.FirstExtent(); e && expect >= 0; e = list.GetNextExtent(e)) {
+      if (e->IsSilenceExtent()) continue;
+      for (unsigned long i = 0; i < e->GetLength(); ++i, expect = (expect + 1) % 100)
+        ASSERT_EQ(e->GetSampleVal(i), SampleOf(p, static_cast<size_t>(expect), 3));
+    }
+  }
+  loop->vDecRefCount();
+  tiny->vDecRefCount();
+
+  // A file made again under a name still registered: each sound leaves with
+  // its own entry.
+  SoundData* first = SoundDataCreator::NewUserSoundData(kFileTypeWAV_16, kProject, kVolume,
+                                                        const_cast<char*>("Again"), 0, 0);
+  SoundData* second = SoundDataCreator::NewUserSoundData(kFileTypeWAV_16, kProject, kVolume,
+                                                         const_cast<char*>("Again"), 0, 0);
+  ASSERT_TRUE(first && second);
+  first->vIncRefCount();
+  second->vIncRefCount();
+  EXPECT_EQ(SoundDataCreator::sSoundDataTable->Size(), 2);
+  first->vDecRefCount();
+  EXPECT_EQ(SoundDataCreator::ExistingSoundData(kVolume, "Again.wav", kSoundWAV), second);
+  second->vDecRefCount();
+  EXPECT_EQ(SoundDataCreator::sSoundDataTable->Size(), 0);
+}
+
 TEST(SoundFileTest, NameRulesOfEachKind) {
   struct Case {
     SoundDataType kind;
