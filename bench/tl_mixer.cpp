@@ -1,6 +1,7 @@
 // Tape-mode rendering of the track library: a 48-event edit list over ten
 // minutes of 48 kHz 24-bit audio (the events play the pieces of one source
-// file out of order) rendered through the mixer, mixer and writer threads
+// file out of order, with the default crossfade at every cut) split into
+// its play list and rendered through the handler, mixer and writer threads
 // into a new Broadcast-WAV file, against a plain copy of the same bytes with
 // read and write in blocks of the same size. Both run in the same pass,
 // one after the other, on files in a temporary folder.
@@ -51,16 +52,21 @@ struct Setup {
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), rng);
     long long const piece = kSamples / kEvents;
+    // Default crossfades at every cut, so consecutive events share a
+    // crossfade across the two sub-tracks.
     for (int i = 0; i < kEvents; ++i)
-      track.sub[0].Append(new UserSoundEvent(source, order[i] * piece, piece, 0, 0, 0, 0));
+      list.Append(new UserSoundEvent(source, order[i] * piece, static_cast<unsigned long>(piece)));
+    track = std::make_unique<PlayListTrack>(&list);
   }
   ~Setup() {
-    track.sub[0].Truncate();
+    track.reset();
+    list.Truncate();
     source->vDecRefCount();
   }
   SoundVolumeFixture fx;
   SoundData* source;
-  EventListTrack track;
+  SoundEventList list;
+  std::unique_ptr<PlayListTrack> track;
 };
 
 Setup& TheSetup() {
@@ -80,7 +86,7 @@ void BM_RenderEditList(benchmark::State& state) {
     {
       MixHandler handler;
       for (long long at = 0; at < kSamples; at += kRange)
-        handler.DoMix(at, std::min<long long>(kRange, kSamples - at), target, &s.track, 0);
+        handler.DoMix(at, std::min<long long>(kRange, kSamples - at), target, s.track.get(), 0);
       handler.WaitForCompletion();
     }
     target->TruncateExcess();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "file/ra2424/MixHandler.h"
+#include "file/ra2424/MrPlayList.h"
 #include "file/ra2424/SoundEvent.h"
 
 struct GainPoint {
@@ -64,4 +65,18 @@ class EventListTrack : public PlayableTrackObj {
     }
     return q;
   }
+};
+
+// The track as the mixer meets it: the play list split from one edit list.
+struct PlayListTrack : PlayableTrackObj {
+  explicit PlayListTrack(SoundEventList* list) : play(list, 1) {}
+  MrExtentList* GetExtentList(unsigned short i, long long start, unsigned long count,
+                              unsigned char reverse, unsigned char create) override {
+    return play.PL_GetExtentList(i, start, count, reverse, create);
+  }
+  PeGainQueue* GetGainQueue(unsigned short i, long long start, unsigned long count,
+                            unsigned char reverse, unsigned char create) override {
+    return play.PL_GetGainQueue(i, start, 0, count, reverse, create);
+  }
+  MrSubtrackedPlayList play;
 };

@@ -49,7 +49,7 @@ struct MixerTest : VirtualTimeTest {
 
   // Renders [0, total) in ranges of `chunk` (one range when reversed) and
   // reads the file back with libsndfile, on the 24-bit scale.
-  std::vector<long> Render(EventListTrack& track, FileTypeEnum type, long long total,
+  std::vector<long> Render(PlayableTrackObj& track, FileTypeEnum type, long long total,
                            unsigned long chunk, bool reverse = false) {
     char name[16];
     std::snprintf(name, sizeof name, "out%d", ++made);
@@ -222,6 +222,86 @@ TEST_F(MixerTest, EventsRenderSampleForSampleThroughTheThreeThreads) {
     std::vector<long> const got = Render(track, c.target, c.total, c.chunk, c.reverse);
     ASSERT_EQ(got.size(), static_cast<size_t>(c.total));
     for (size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], c.expect(k)) << "sample " << k;
+  }
+}
+
+// The gain the mixer applies at each sample: node values where a node
+// stands, the slope added per sample in between.
+std::vector<float> Gains(size_t n, std::vector<GainPoint> nodes) {
+  std::vector<float> g(n);
+  float gain = 0, slope = 0;
+  size_t next = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (next < nodes.size() && nodes[next].start == static_cast<long long>(k)) {
+      gain = nodes[next].gain;
+      slope = nodes[next].slope;
+      ++next;
+    }
+    g[k] = gain;
+    gain += slope;
+    if (!(gain > 0.0f)) gain = 0;
+  }
+  return g;
+}
+
+TEST_F(MixerTest, OneEditListSplitIntoSubTracksRendersItsCrossfades) {
+  std::vector<long> const a = Ramp(2000, 1), b = Ramp(2000, 2, 5);
+  SoundData* A = Source(a, kFileTypeWAV_24);
+  SoundData* B = Source(b, kFileTypeWAV_24);
+
+  // Events without ramps, gaps of silence: one layer.
+  {
+    SoundEventList list;
+    list.Append(new SilenceEvent(100));
+    list.Append(new UserSoundEvent(A, 1500, 300, 0, 0, 0, 0));
+    list.Append(new SilenceEvent(50));
+    list.Append(new UserSoundEvent(B, 0, 200, 0, 0, 0, 0));
+    PlayListTrack track(&list);
+    EXPECT_EQ(track.play.GetSubtrack(1)->GetEventList()->Size(), 0);
+    std::vector<long> const got = Render(track, kFileTypeWAV_24, 700, 128);
+    ASSERT_EQ(got.size(), 700u);
+    for (size_t k = 0; k < got.size(); ++k) {
+      long const expect =
+          k >= 100 && k < 400 ? a[1500 + k - 100] : (k >= 450 && k < 650 ? b[k - 450] : 0);
+      ASSERT_EQ(got[k], expect) << k;
+    }
+  }
+  // A crossfade of 100 samples centred on the cut at 400: the first event
+  // fades out on sub-track 0 while the second fades in on sub-track 1.
+  {
+    SoundEventList list;
+    list.Append(new UserSoundEvent(A, 0, 400, 0, 100, 0, 50));
+    list.Append(new UserSoundEvent(B, 1000, 400, 100, 0, 50, 0));
+    PlayListTrack track(&list);
+    ASSERT_EQ(track.play.GetSubtrack(1)->GetEventList()->Size(), 2);  // silence, then the event
+    std::vector<long> const got = Render(track, kFileTypeWAV_24, 800, 800);
+    ASSERT_EQ(got.size(), 800u);
+    std::vector<float> const g0 = Gains(800, {{0, 1.0f, 0}, {350, 1.0f, -1.0f / 100}, {450, 0, 0}});
+    std::vector<float> const g1 = Gains(800, {{350, 0, 1.0f / 100}, {450, 1.0f, 0}, {800, 0, 0}});
+    for (size_t k = 0; k < got.size(); ++k) {
+      long v = k < 450 ? Clip(static_cast<double>(a[k]) * g0[k]) : 0;
+      if (k >= 350)
+        v = Clip(static_cast<double>(b[950 + k - 350]) * g1[k] + static_cast<double>(v));
+      ASSERT_EQ(got[k], v) << k;
+    }
+  }
+  // A third layer is cut at its head to where the earlier layer ends, or
+  // dropped when both layers outlast it.
+  {
+    SoundEventList list;
+    list.Append(new UserSoundEvent(A, 0, 300, 0, 400, 0, 0));    // sounds to 700
+    list.Append(new UserSoundEvent(B, 0, 300, 0, 100, 0, 0));    // 300 to 700
+    list.Append(new UserSoundEvent(A, 500, 100, 250, 0, 0, 0));  // 350 to 600: dropped
+    list.Append(new UserSoundEvent(B, 500, 500, 350, 0, 0, 0));  // 350 to 1200: cut at 700
+    PlayListTrack track(&list);
+    SoundEventList* s0 = track.play.GetSubtrack(0)->GetEventList();
+    SoundEventList* s1 = track.play.GetSubtrack(1)->GetEventList();
+    ASSERT_EQ(s0->Size(), 2);
+    ASSERT_EQ(s1->Size(), 2);
+    SoundEvent* cut = s0->TailEvent();
+    EXPECT_EQ(s0->GetNumSamples(), 1200);
+    EXPECT_EQ(cut->GetNumSamples(), 500u);
+    EXPECT_EQ(cut->GetEventOffset(), 500);  // at 700 it reads on where the whole event would
   }
 }
 
