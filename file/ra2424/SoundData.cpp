@@ -314,7 +314,8 @@ unsigned long UserSoundData::WriteSamplesAt(long long start, unsigned long count
     return 0;
   }
   Volume* const v = mDataSet->GetVolume();
-  long long const maxLength = v ? v->MaxFileLength() : 0;
+  if (!v) return 0;  // the volume has gone: nothing written, the length kept
+  long long const maxLength = v->MaxFileLength();
   if (end * static_cast<long long>(mBytesPerSample) >= maxLength) {
     Raise(kMrError1, "Max File Length Exceeded");
     mLength = maxLength / mBytesPerSample;

@@ -284,6 +284,17 @@ TEST_F(MixerTest, OneEditListSplitIntoSubTracksRendersItsCrossfades) {
         v = Clip(static_cast<double>(b[950 + k - 350]) * g1[k] + static_cast<double>(v));
       ASSERT_EQ(got[k], v) << k;
     }
+    // Backwards, the gains run down the same ramps from the other end: a
+    // node's reverse value takes over one sample below it, so inside the
+    // ramps the two directions may differ by one slope step on each layer
+    // (1/100 of full scale each), elsewhere by the last bits of the sums.
+    std::vector<long> const back = Render(track, kFileTypeWAV_24, 800, 800, true);
+    ASSERT_EQ(back.size(), 800u);
+    for (size_t k = 0; k < back.size(); ++k) {
+      size_t const at = 799 - k;
+      double const slack = at >= 340 && at < 460 ? 8388608 / 100.0 * 2.2 : 64;
+      ASSERT_NEAR(back[k], got[at], slack) << at;
+    }
   }
   // A third layer is cut at its head to where the earlier layer ends, or
   // dropped when both layers outlast it.
