@@ -60,6 +60,7 @@ class HostFolderVolume : public PagedVolume {
   unsigned long WriteData(DataSetHandle* h, long long position, unsigned long itemSize,
                           unsigned long count, void* buffer, bool) override {
     if (failWrites) return 0;
+    if (discardWrites) return count;
     ssize_t n = ::pwrite(static_cast<Handle*>(h)->fd, buffer, itemSize * count, position);
     return n < 0 ? 0 : static_cast<unsigned long>(n) / itemSize;
   }
@@ -93,6 +94,7 @@ class HostFolderVolume : public PagedVolume {
   long long maxLength = 2147483648LL;
   bool holes = false;
   bool failWrites = false;
+  bool discardWrites = false;  // accepted, not kept: writes far into a file
   std::map<std::string, std::string> stamps;
   std::map<std::string, std::map<std::string, std::string>> stored;
 };

@@ -422,13 +422,15 @@ TEST(SoundFileTest, WritesStopAtTheLimitsAndReportThem) {
   s->vIncRefCount();
   int16_t two[2] = {1, 2};
   ::testing::internal::CaptureStdout();
-  // Up to the last sample an event may reach, and no further.
+  // Up to the last sample an event may reach, and no further (the volume
+  // takes the far write without keeping it).
+  fx.volume->discardWrites = true;
   EXPECT_EQ(s->WriteSamplesAt(4284481535LL, 1, two, 1), 1u);
   EXPECT_EQ(s->GetSoundDataLength(), 4284481536LL);
   EXPECT_EQ(s->WriteSamplesAt(4284481535LL, 2, two, 1), 0u);
   EXPECT_EQ(s->GetSoundDataLength(), 4284481536LL);
   s->SetSoundDataLength(0);
-  s->TruncateExcess();
+  fx.volume->discardWrites = false;
 
   fx.volume->holes = false;
   fx.volume->maxLength = 2000;
