@@ -246,7 +246,6 @@ class BufAlloc : public RefCount {
   void* mBlock;
   void* mAligned;  // null when no area could be made
   unsigned long mSize;
-  unsigned char mFlag = 0;
 };
 
 class SoundDataTableEntry : public TwStringHashNode {
