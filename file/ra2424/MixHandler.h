@@ -1,22 +1,57 @@
 // The mixing pipeline of an imported track: the handler reads ahead, the
-// mixer computes, the writer writes, each on its own bounded event server.
+// mixer sums the two sub-tracks with their gains into the target's sample
+// format, the writer appends the blocks to the target sound, each stage on
+// its own bounded event server.
 #pragma once
 
 #include <cstdint>
 
 #include "file/ra2424/EventServer.h"
+#include "file/ra2424/MrExtent.h"
+#include "file/ra2424/PeGainQueue.h"
 #include "file/ra2424/SoundData.h"
 
+// What the mixer asks of a track, per sub-track (0 and 1) and range; the
+// caller owns what comes back.
+class PlayableTrackObj {
+ public:
+  virtual ~PlayableTrackObj() {}
+  virtual MrExtentList* GetExtentList(unsigned short subtrack, long long start, unsigned long count,
+                                      unsigned char reverse, unsigned char create) = 0;
+  virtual PeGainQueue* GetGainQueue(unsigned short subtrack, long long start, unsigned long count,
+                                    unsigned char reverse, unsigned char create) = 0;
+};
+
 struct SubTrackMix {
+  SubTrackMix() {}
+  // Asks the track for both extent lists.
+  SubTrackMix(long long start, unsigned long count, SoundData* target, PlayableTrackObj* track,
+              unsigned char reverse);
+  SubTrackMix(const SubTrackMix&) = delete;
+  SubTrackMix& operator=(const SubTrackMix&) = delete;
+  ~SubTrackMix();
+
   int64_t mStart = 0;
   uint32_t mCount = 0;
   SoundData* mTarget = nullptr;
+  PlayableTrackObj* mTrack = nullptr;
+  MrExtentList* mExtents[2] = {nullptr, nullptr};
   unsigned char mReverse = 0;
 };
 
 struct MixWriteEvent {
+  MixWriteEvent() {}
+  // A zeroed buffer of count samples of the target's size (null when none
+  // could be had).
+  MixWriteEvent(uint32_t count, SoundData* target);
+  MixWriteEvent(const MixWriteEvent&) = delete;
+  MixWriteEvent& operator=(const MixWriteEvent&) = delete;
+  ~MixWriteEvent();
+  unsigned char* GetSamples() const;
+
   uint32_t mCount = 0;
   SoundData* mTarget = nullptr;
+  BufAlloc* mBuffer = nullptr;
 };
 
 class MixWriter : public InterfaceServer<MixWriteEvent> {
@@ -40,6 +75,9 @@ class MixMixer : public InterfaceServer<SubTrackMix> {
   bool AllDone();
   MixWriter* GetWriter() const { return mWriter; }
 
+  // Adds sub-track i of the request into the block's samples.
+  static void MixSubTrack(SubTrackMix* request, int i, MixWriteEvent* block);
+
  private:
   MixWriter* mWriter;
   unsigned char mPause;
@@ -50,6 +88,9 @@ class MixHandler : public InterfaceServer<SubTrackMix> {
   explicit MixHandler(unsigned char pauseFlag = 0);
   ~MixHandler() override;
   void ProcessEvent(SubTrackMix* request) override;
+  // Queues one range (waits while 4 are pending).
+  void DoMix(long long start, unsigned long count, SoundData* target, PlayableTrackObj* track,
+             unsigned char reverse);
   // Polls every 200 ms until the handler, then the mixer and writer, are idle.
   void WaitForCompletion();
   MixMixer* GetMixer() const { return mMixer; }

@@ -28,6 +28,11 @@ mxProject::~mxProject() {
   std::free(mProjectId);
 }
 
+char* mxProject::GenerateUniqueSoundFileName(const char*, const char* name, const char*) {
+  std::string const out = std::string(name ? name : "") + ".wav";
+  return strdup(out.c_str());
+}
+
 FileSpec::FileSpec(const char* volumeName, const char* dataSetName, AttributeList* attributes,
                    unsigned char onDisk)
     : mVolumeName(CopyOrNull(volumeName)),

@@ -29,11 +29,18 @@ class mxProject {
   FileSpec* GetFirstFileSpec() { return mSpecs.Head(); }
   FileSpec* GetNextFileSpec(FileSpec* spec) { return mSpecs.GetNext(spec); }
   void AddFileSpec(FileSpec* spec) { mSpecs.PutTail(spec); }
+  // Rate codes 0 to 2 are 44.1 kHz, the others 48 kHz; 4 at creation.
+  int GetSampleRate() const { return mSampleRate; }
+  void SetSampleRate(int code, bool) { mSampleRate = code; }
+  // A new text (free with free()): the name followed by ".wav".
+  virtual char* GenerateUniqueSoundFileName(const char* volumeName, const char* name,
+                                            const char* spare);
 
  private:
   char* mDisplayName;
   char* mProjectId = nullptr;
   unsigned long mNumTracks = 0;
+  int mSampleRate = 4;
   TwFIFOList<FileSpec> mSpecs;
 };
 

@@ -154,6 +154,8 @@ TEST(TrackLibraryPools, ParserPoolsAndSharedLocks) {
 std::atomic<int> gSoundsDeleted{0};
 struct TestSound : SoundData {
   ~TestSound() override { ++gSoundsDeleted; }
+  void SD_GetExtentList(long long, unsigned long, MrExtentList*, unsigned char,
+                        unsigned char) override {}
 };
 struct TestReclaim : ReclaimEvent {
   ~TestReclaim() override { ++gSoundsDeleted; }
