@@ -36,9 +36,12 @@ class MountProcedureTest : public ::testing::Test {
   // and the message closed on the way).
   void UnmountAll(Session& s) {
     ASSERT_TRUE(Unmount(s)) << s.Seen();
+    // The warning is closed with one press: a second, sent before the first
+    // is taken, would close the message after it too.
+    bool warned = false;
     ASSERT_TRUE(WaitUntil(
         [&] {
-          if (s.panel.Line(0) == "DON'T USE A BWAV") s.panel.Key(kStop);
+          if (!warned && s.panel.Line(0) == "DON'T USE A BWAV") warned = s.panel.Key(kStop);
           return s.panel.Line(0) == "DISKS UNMOUNTED ";
         },
         seconds(30)))
