@@ -2,6 +2,12 @@
 // recorders as the link's shared line does: every byte read from one end
 // goes to all the others. Each PATH is a recorder's run/link0; an end that
 // goes (its recorder quits or is killed) is opened again when it comes back.
+// The link's wiring carries the master's frames and the slaves' answers on
+// pairs of their own, so a command never collides with an answer; the hub
+// has one line for all, so while one end is inside a frame ([unit][command]
+// [length]..., length + 2 bytes) what the others send waits until the frame
+// is whole (or its end has gone silent), and two ends sending at once never
+// mix their bytes. One end's bytes go on as they come.
 // Prints "link_hub: ready" once started; SIGTERM or SIGINT end it.
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -34,7 +41,70 @@ int OpenRaw(std::string const& path) {
 struct End {
   std::string path;
   int fd = -1;
+  std::vector<unsigned char> queued;  // read, not yet passed on
+  std::chrono::steady_clock::time_point last;
 };
+
+// The longest length byte of a frame; anything else starts no frame.
+constexpr unsigned kMaxLength = 126;
+// The silence that ends a frame cut short.
+constexpr auto kCutAfter = std::chrono::milliseconds(20);
+
+// The end whose frame is on the line, and where that frame stands.
+struct Talker {
+  int end = -1;
+  unsigned char header[3] = {};
+  int have = 0;  // header bytes seen
+  int need = 0;  // bytes still to come after the header
+
+  // Takes one byte passed on; true when it closed a frame.
+  bool Take(unsigned char b) {
+    if (have < 3) {
+      header[have++] = b;
+      if (have < 3) return false;
+      if (header[2] == 0 || header[2] > kMaxLength) {
+        // No frame starts at the first byte: look again from the second.
+        header[0] = header[1];
+        header[1] = header[2];
+        have = 2;
+        return false;
+      }
+      need = header[2] + 2 - 3;
+    } else {
+      --need;
+    }
+    if (need > 0) return false;
+    have = 0;
+    return true;
+  }
+};
+
+void Pass(std::vector<End>& ends, size_t from, unsigned char const* bytes, size_t n) {
+  // What an end cannot take now is lost to it, as on a line.
+  for (size_t i = 0; i < ends.size(); ++i)
+    if (i != from && ends[i].fd >= 0 && ::write(ends[i].fd, bytes, n) < 0) {
+    }
+}
+
+// Passes on what may go now: the talker's bytes to the end of its frame,
+// then the next end's, in turn.
+void Drain(std::vector<End>& ends, Talker& t) {
+  for (size_t turns = 0; turns <= ends.size(); ++turns) {
+    if (t.end < 0) {
+      for (size_t i = 0; i < ends.size() && t.end < 0; ++i)
+        if (!ends[i].queued.empty()) t = Talker{static_cast<int>(i)};
+      if (t.end < 0) return;
+    }
+    End& e = ends[static_cast<size_t>(t.end)];
+    size_t n = 0;
+    bool closed = false;
+    while (n < e.queued.size() && !closed) closed = t.Take(e.queued[n++]);
+    Pass(ends, static_cast<size_t>(t.end), e.queued.data(), n);
+    e.queued.erase(e.queued.begin(), e.queued.begin() + static_cast<long>(n));
+    if (!closed) return;
+    t = Talker{};
+  }
+}
 
 }  // namespace
 
@@ -47,10 +117,14 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<End> ends;
-  for (int i = 1; i < argc; ++i) ends.push_back({argv[i], -1});
+  for (int i = 1; i < argc; ++i) {
+    ends.emplace_back();
+    ends.back().path = argv[i];
+  }
   std::printf("link_hub: ready\n");
   std::fflush(stdout);
   unsigned char buffer[256];
+  Talker talker;
   while (M_stop == 0) {
     std::vector<pollfd> polls;
     std::vector<size_t> which;
@@ -60,10 +134,19 @@ int main(int argc, char** argv) {
       polls.push_back({ends[i].fd, POLLIN, 0});
       which.push_back(i);
     }
-    if (polls.empty() || ::poll(polls.data(), polls.size(), 50) <= 0) {
-      if (polls.empty()) ::usleep(50000);
+    if (polls.empty()) {
+      ::usleep(50000);
       continue;
     }
+    int const ready = ::poll(polls.data(), polls.size(), 5);
+    // A talker gone silent inside its frame gives the line up.
+    if (talker.end >= 0 &&
+        std::chrono::steady_clock::now() - ends[static_cast<size_t>(talker.end)].last >=
+            kCutAfter &&
+        ends[static_cast<size_t>(talker.end)].queued.empty())
+      talker = Talker{};
+    Drain(ends, talker);
+    if (ready <= 0) continue;
     for (size_t k = 0; k < polls.size(); ++k) {
       End& from = ends[which[k]];
       if ((polls[k].revents & POLLIN) == 0) {
@@ -81,11 +164,10 @@ int main(int argc, char** argv) {
         }
         continue;
       }
-      // What an end cannot take now is lost to it, as on a line.
-      for (End& to : ends)
-        if (&to != &from && to.fd >= 0 && ::write(to.fd, buffer, static_cast<size_t>(n)) < 0) {
-        }
+      from.queued.insert(from.queued.end(), buffer, buffer + n);
+      from.last = std::chrono::steady_clock::now();
     }
+    Drain(ends, talker);
   }
   for (End& e : ends)
     if (e.fd >= 0) ::close(e.fd);
