@@ -100,6 +100,7 @@ class ProjectSettingsTest : public DialogTest {
     Song()->RegionList(0)->AddTail(
         new Region(At(1), FileID(64), SampleNumber(0), SampleNumber(48000)), 1);
   }
+  static int Lit(unsigned code) { return theDisplay->Led()->IsLit(code) ? 1 : 0; }
   bool Sent(int id, unsigned long value) const {
     for (auto const& p : parameters)
       if (p.first == id && p.second == value) return true;
@@ -361,6 +362,29 @@ TEST_F(ProjectSettingsTest, TrackNamesAreEnteredOneAfterAnother) {
   Screen("TRACK: 24", "LAST");
   Key(Buttons::ENTER);  // on the number: done
   EXPECT_TRUE(OnMain());
+}
+
+// The unfinished track-order screen lights the chosen track and marks the
+// project for saving, but stores no order: the names stay where they are.
+TEST_F(ProjectSettingsTest, TrackOrderChoosesATrackButStoresNoOrder) {
+  Song()->TrackName(0, "KICK");
+  Song()->TrackName(1, "SNARE");
+  Show(new TrackOrderDialog(0));
+  Screen("TRACK: 03", "");
+  EXPECT_NE(Lit(3), 0);
+  controller->SaveState(0);
+  ASSERT_EQ(controller->DirtyMask() & 1, 0u);
+  Key(5);  // track key 5
+  Screen("TRACK: 05", "");
+  EXPECT_NE(Lit(5), 0);
+  EXPECT_EQ(Lit(3), 0);
+  EXPECT_NE(controller->DirtyMask() & 1, 0u);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  EXPECT_STREQ(Song()->TrackName(0), "KICK");
+  EXPECT_STREQ(Song()->TrackName(1), "SNARE");
+  EXPECT_EQ(Lit(5), 0);
 }
 
 TEST_F(ProjectSettingsTest, DisplayModeAndTempoMap) {

@@ -52,7 +52,7 @@ class ProjectSessionTest : public ::testing::Test {
   testsupport::TempMachineRoot machine;
 };
 
-TEST_F(ProjectSessionTest, PointsNamesCopiesAndUndoLevelsSurviveARestart) {
+TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -84,6 +84,28 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndUndoLevelsSurviveARestart) {
     ASSERT_TRUE(Step(s, "07", 1, "        7")) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(Main(s)) << s.Seen();
+
+    // Nothing is recorded yet: the project can take 24-bit audio.
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "BIT RESOLUTION"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "BIT RESOLUTION: ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, kUp, 1, "24-BIT PCM")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Main(s)) << s.Seen();
+
+    // Track 1 named; ENTER moves to track 2, ENTER on its number ends.
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NAME TRACK"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "TRACK: 01", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "kick", 1, "kick")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 0, "TRACK: 02")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Main(s)) << s.Seen();
+
+    // Last, as the counter then shows feet and frames.
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "DISPLAY MODE"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "DISPLAY MODE:   ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "f", 1, "FEET / FRAMES")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, Secs(10))) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
   }
@@ -103,6 +125,17 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndUndoLevelsSurviveARestart) {
     // The cursor block stands on the units digit until LEFT moves it off.
     ASSERT_TRUE(s.program.Type(kLeft));
     ASSERT_TRUE(s.panel.WaitLineHas(1, " 7", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\\"));
+    // The current project kept its format, track name and display mode.
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "BIT RESOLUTION"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "24-BIT PCM", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NAME TRACK"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "TRACK: 02", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, kDown, 1, "kick")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "DISPLAY MODE"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "FEET / FRAMES", Secs(10))) << s.Seen();
     ASSERT_TRUE(s.program.Type("\\"));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
