@@ -207,6 +207,54 @@ TEST_F(ProjectSettingsTest, DefaultTimecodeFormatLeadsToTheRate) {
   EXPECT_NE(controller->DirtyMask() & 4, 0u);
 }
 
+// Each entry of the rate screen stores its SMPTE rate code and the video
+// rate that goes with it.
+TEST_F(ProjectSettingsTest, EveryTimecodeRateStoresItsCode) {
+  struct Case {
+    char const* rate;
+    int code, video;
+  };
+  Case const cases[] = {{"23.976", 6, 0},  {"24", 0, 4},   {"25", 1, 2},  {"29.97ND", 2, 0},
+                        {"29.97DF", 3, 0}, {"30ND", 5, 1}, {"30DF", 4, 1}};
+  for (int i = 0; i < 7; i++) {
+    SCOPED_TRACE(cases[i].rate);
+    Prefs()->DefaultSmpteRate(6);
+    Song::DefaultVideoRate(7);
+    Show(new DefaultTimecodeRateDialog(0));
+    for (int k = 0; k < i; k++) Key(Buttons::RIGHT);
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain());
+    EXPECT_EQ(Prefs()->DefaultSmpteRate(), cases[i].code);
+    EXPECT_EQ(Song::DefaultSmpteRate(), cases[i].code);
+    EXPECT_EQ(Song::DefaultVideoRate(), cases[i].video);
+  }
+}
+
+// Each display mode stores the song's mode and the sync display, and tells
+// the slaves both.
+TEST_F(ProjectSettingsTest, EveryDisplayModeStoresItsModeAndSyncDisplay) {
+  struct Case {
+    char const* shown;
+    int mode, sync;
+  };
+  Case const cases[] = {
+      {"INT/EXT SMPTE", 0, 128}, {"SMPTE", 0, 0}, {"BARS / BEATS", 1, 0}, {"FEET / FRAMES", 2, 0}};
+  for (int i = 0; i < 4; i++) {
+    SCOPED_TRACE(cases[i].shown);
+    Song()->DisplayMode(7);  // opens on INT/EXT SMPTE
+    parameters.clear();
+    Show(new DisplayModeDialog(0));
+    for (int k = 0; k < i; k++) Key(Buttons::UP);
+    Screen("DISPLAY MODE:", cases[i].shown);
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain());
+    EXPECT_EQ(Song()->DisplayMode(), cases[i].mode);
+    EXPECT_EQ(controller->SyncDisplay(), cases[i].sync);
+    EXPECT_TRUE(Sent(24, static_cast<unsigned long>(cases[i].mode)));
+    EXPECT_TRUE(Sent(25, static_cast<unsigned long>(cases[i].sync)));
+  }
+}
+
 // An unchanged start time closes at once, also with audio; a new one with
 // audio asks whether the audio moves.
 TEST_F(ProjectSettingsTest, StartTimeAsksAboutTheAudioOnlyWhenItChanges) {
