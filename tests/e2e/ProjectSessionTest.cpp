@@ -14,6 +14,13 @@ constexpr char kDown[] = "\x1b[B";
 constexpr char kRight[] = "\x1b[C";
 constexpr char kUp[] = "\x1b[A";
 constexpr char kLeft[] = "\x1b[D";
+// KP-4II keys: MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
+struct Kp4Key {
+  int byte;
+  int bit;
+};
+constexpr Kp4Key kMount{13, 4};
+constexpr Kp4Key kShift{9, 6};
 
 class ProjectSessionTest : public ::testing::Test {
  protected:
@@ -143,6 +150,39 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {
     ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
     ASSERT_TRUE(Menu(s, {"PROJECT MENU", "DISPLAY MODE"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(1, "FEET / FRAMES", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
+
+    // The start-up project is chosen with the disks unmounted and loaded by
+    // the next mount instead of the current one.
+    ASSERT_TRUE(s.panel.Kp4(kShift.byte, kShift.bit) && s.panel.Kp4(kMount.byte, kMount.bit));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (s.panel.Line(0) == "DON'T USE A BWAV") s.panel.Key(kStop);
+          return s.panel.Line(0) == "DISKS UNMOUNTED ";
+        },
+        Secs(60)))
+        << s.Seen();
+    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Menu(s, {"DIAGNOSTICS MENU", "SET STARTUP PROJ"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "AFTER MOUNTING, ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "LOAD PROJECT:00", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("001\r"));
+    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", Secs(10))) << s.Seen();
+    size_t const before = s.program.Output().size();
+    ASSERT_TRUE(s.panel.Kp4(kMount.byte, kMount.bit)) << s.Seen();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          s.DismissRecoveryNotice();
+          std::string const log = s.program.Output().substr(before);
+          return log.find("FORCE Project 1 to load after mount!") != std::string::npos &&
+                 log.find("***Loaded project 1") != std::string::npos &&
+                 s.panel.Line(1).rfind("LOC:", 0) == 0;
+        },
+        Secs(60)))
+        << s.Seen() << s.program.Output().substr(before);
+    ASSERT_TRUE(Step(s, "'", 0, "PROJ:001")) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, "song            ", Secs(10))) << s.Seen();
     ASSERT_TRUE(s.program.Type("\\"));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
