@@ -183,6 +183,24 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {
         << s.Seen() << s.program.Output().substr(before);
     ASSERT_TRUE(Step(s, "'", 0, "PROJ:001")) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(1, "song            ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
+
+    // A new project from the default settings takes the next free number.
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NEW PROJECT"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "NEW PROJ: 003   ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "take", 1, "take")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, Secs(30))) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  {
+    // The new project is current after the restart; the forced start-up
+    // project was used up by its mount.
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    EXPECT_EQ(s.program.Output().find("FORCE Project"), std::string::npos);
+    ASSERT_TRUE(Step(s, "'", 0, "PROJ:003")) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, "take            ", Secs(10))) << s.Seen();
     ASSERT_TRUE(s.program.Type("\\"));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
