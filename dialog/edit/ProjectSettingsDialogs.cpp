@@ -64,6 +64,7 @@ TrackNameDialog::TrackNameDialog(int popLevels) : FieldDialog(popLevels, kNameTr
 TrackNameDialog::~TrackNameDialog() {
   if (upperBank != 0) Lamp(kTracks49Key, 0);
   if (theController != nullptr) theController->NamingTrackFlag(0);
+  if (MorvuLinkTask* master = BroadcastMaster()) master->SlaveTrackEditLights(true);
 }
 
 void TrackNameDialog::AddFields() {
@@ -85,6 +86,7 @@ void TrackNameDialog::LampsOff() {
     Lamp(static_cast<unsigned>(t), 0);
     Lamp(kFirstEditKey + static_cast<unsigned>(t) - 1, 0);
   }
+  if (MorvuLinkTask* master = BroadcastMaster()) master->SlaveTrackEditLights(false);
 }
 
 void TrackNameDialog::Initialize() {
@@ -111,6 +113,11 @@ void TrackNameDialog::SetTrack(int n) {
   char const* text = S()->TrackName(n - 1);
   name->Text(text != nullptr ? text : "");
   name->Show();
+  MorvuLinkTask* master = BroadcastMaster();
+  if (master != nullptr) {
+    master->SlaveTrackEditLights(false);
+    if (n > theController->NumViewableTracks()) master->SlaveTrackEditLightON(n - 1);
+  }
   for (int t = 1; t <= trackCount && t <= kBank; t++) {
     bool const lit = n > kBank ? t == (n - 1) % kBank + 1 : t == n;
     Lamp(static_cast<unsigned>(t), lit ? 1 : 0);

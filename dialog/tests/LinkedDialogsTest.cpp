@@ -186,24 +186,41 @@ TEST_F(LinkedDialogsTest, RenumberedLocatePointsReachTheSlaveUnderTheirNewIds) {
 }
 
 // The master names every track of the link: one past its own goes to the
-// slave that holds it, as that slave's first track.
+// slave that holds it, as that slave's first track, and the slave lights
+// that track's edit lamp while it is chosen.
 TEST_F(LinkedDialogsTest, NamingATrackBeyondTheMastersOwnNamesItOnTheSlave) {
+  // The frames of one command, each as its data bytes.
+  auto Of = [](std::vector<std::vector<unsigned char>> const& frames, int command) {
+    std::vector<std::vector<unsigned char>> out;
+    for (auto const& f : frames)
+      if (f[1] == command) out.emplace_back(f.begin() + 3, f.end() - 1);
+    return out;
+  };
+  using Bytes = std::vector<std::vector<unsigned char>>;
   int const own = controller->NumViewableTracks();
   Key(kNameTrack);
   auto* dialog = dynamic_cast<TrackNameDialog*>(manager->CurDialog());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->TrackCount(), own + 24);
+  auto frames = Sent();
+  EXPECT_EQ(Of(frames, mvlink::kTrackEditLights).front(), std::vector<unsigned char>{0});
+  EXPECT_TRUE(Of(frames, mvlink::kTrackEditLightOn).empty()) << "a track of the master's own";
+
   std::string const number = std::to_string(own + 1);
   for (char c : number) Key(109u + static_cast<unsigned>(c - '0'));
+  EXPECT_EQ(Of(Sent(), mvlink::kTrackEditLightOn), (Bytes{{1, 0}})) << "unit 1, its track 1";
   Key(Buttons::RIGHT);
   for (char c : std::string("BASS")) Key(Letter(c));
-  Sent();
   Key(Buttons::ENTER);
-  auto const frames = Sent();
-  ASSERT_EQ(frames.size(), 1u);
-  auto const& f = frames[0];
-  EXPECT_EQ(f[1], mvlink::kNameTrack);
-  EXPECT_EQ(f[3], 1) << "unit 1";
-  EXPECT_EQ(f[4], 0) << "its first track";
-  EXPECT_NE(std::string(f.begin() + 5, f.end()).find("bass"), std::string::npos);
+  frames = Sent();
+  auto const names = Of(frames, mvlink::kNameTrack);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0][0], 1) << "unit 1";
+  EXPECT_EQ(names[0][1], 0) << "its first track";
+  EXPECT_NE(std::string(names[0].begin() + 2, names[0].end()).find("bass"), std::string::npos);
+  EXPECT_EQ(Of(frames, mvlink::kTrackEditLightOn), (Bytes{{1, 1}})) << "on to the next track";
+
+  Key(Buttons::ENTER);  // on the number: done, the slaves' lamps their own again
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Of(Sent(), mvlink::kTrackEditLights).back(), std::vector<unsigned char>{1});
 }
