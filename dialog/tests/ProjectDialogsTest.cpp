@@ -349,7 +349,8 @@ TEST_F(ProjectDialogsTest, ProjectMenuEntriesOpenTheirFirstScreens) {
 
 // Numbers and names never leave their fields' bounds: a typed 000 is
 // project 1, a name keeps 16 characters, and a renumbering that ends on
-// the current number asks nothing and moves nothing.
+// the current number asks nothing and moves nothing, and a blank name
+// leaves the project unnamed.
 TEST_F(ProjectDialogsTest, NumbersAndNamesStayWithinTheirFields) {
   Define(1, "ONE");
   Define(2, "TWO");
@@ -371,4 +372,15 @@ TEST_F(ProjectDialogsTest, NumbersAndNamesStayWithinTheirFields) {
   EXPECT_EQ(std::string(Entry(3)->Name()), "abcdefghijklmnot");
   EXPECT_EQ(Entry(1)->Name(), Named("ONE"));
   EXPECT_EQ(Entry(2)->Name(), Named("TWO"));
+
+  // A blank name is no name: the project is made, and shown UNTITLED.
+  Show(new CreateProjectDialog(1, 0));
+  Screen("NEW PROJ: 004", "UNTITLED");
+  Enter();
+  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(Entry(4)->IsDefined());
+  EXPECT_FALSE(Entry(4)->IsNamed());
+  Show(new GotoProjectDialog(1, 0));
+  EXPECT_EQ(Row0().substr(0, 8), "PROJ:004");
+  EXPECT_EQ(Row1(), "UNTITLED        ");
 }
