@@ -137,6 +137,29 @@ class LinkedDialogsTest : public DialogTest {
 
 }  // namespace
 
+// A point marked or made on the master is marked on the slave too.
+TEST_F(LinkedDialogsTest, MarkedAndNewPointsReachTheSlave) {
+  controller->CurSample(At(8));
+  Press(64);  // MARK LOC
+  Release(64);
+  ASSERT_NE(Song()->Point(1), nullptr);
+  Key(kEditLoc);
+  Key(Letter('N'));
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);  // at the start time
+  ASSERT_NE(Song()->Point(2), nullptr);
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(OnMain());
+  std::vector<std::string> const made = Points();
+  auto const frames = Sent();
+  std::vector<std::string> said;
+  for (auto const& f : frames) said.push_back(Locate(f));
+  // Sent as they were made: MARK LOC's first.
+  EXPECT_EQ(said, (std::vector<std::string>{made[1], made[0]}));
+  OnTheSlave(frames);
+  EXPECT_EQ(Points(), made);
+}
+
 // Deleting a range sends the slaves the list that is left, emptied first
 // and then point by point in time order; the slave ends with the same list.
 TEST_F(LinkedDialogsTest, DeletedLocatePointsReachTheSlaveAsTheNewList) {
