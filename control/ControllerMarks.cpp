@@ -68,6 +68,8 @@ void Controller::MarkRecOut(SampleNumber at) { SetReservedPoint(-9, at); }
 void Controller::MarkPoint(SampleNumber at, int id, char const* name) {
   if (theSong == nullptr) return;
   at = EditBoundary(at);
+  // The slaves mark the same point (a master in broadcast mode sends it).
+  ControllerLink::Get().SetParameterSampleNumber(22, at, static_cast<unsigned long>(id), name);
   if (LocatePoint* point = theSong->Point(id)) {
     point->SongOffset(at);
     point->Name(name != nullptr ? name : "");

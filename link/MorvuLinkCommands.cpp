@@ -617,6 +617,24 @@ void MorvuLinkTask::SlaveTrackName(int slave, int track, char const* name) {
   SendLocked(p);
 }
 
+void MorvuLinkTask::SlaveTrackEditLights(bool normal) {
+  if (!Sends()) return;
+  auto* p = new MorvuLinkPacket(0, mvlink::kTrackEditLights);
+  p->SetData8(normal ? 1u : 0u);
+  SendLocked(p);
+}
+
+void MorvuLinkTask::SlaveTrackEditLightON(int track) {
+  if (!Sends()) return;
+  int slaveTrack = 0;
+  int const slave = GetSlaveIDFromTrack(track, slaveTrack);
+  if (slave <= 0) return;
+  auto* p = new MorvuLinkPacket(0, mvlink::kTrackEditLightOn);
+  p->SetData8(static_cast<unsigned>(slave));
+  p->SetData8(static_cast<unsigned>(slaveTrack));
+  SendLocked(p);
+}
+
 void MorvuLinkTask::TrackNotes(int slave, int track, char const* text) {
   if (!Sends()) return;
   auto* p = new MorvuLinkPacket(0, mvlink::kTrackNotes);

@@ -227,6 +227,10 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   void DigitalInTracks(PhysMask tracks, int allTracks, int inLeft, int inRight, int outLeft,
                        int outRight) override;
   void SlaveTrackName(int slave, int track, char const* name) override;
+  // The slaves' track-edit lamps off (false) or back to their own (true),
+  // and the lamp of one track of the linked system on the slave holding it.
+  void SlaveTrackEditLights(bool normal);
+  void SlaveTrackEditLightON(int track);
   void TrackNotes(int slave, int track, char const* text);
   int SlaveToMasterTrack(int slave, int track) const;
   int GetCurrentTrackName(int slave, int track);

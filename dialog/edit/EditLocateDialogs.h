@@ -7,6 +7,7 @@
 #include "dialog/edit/ChangeLocDialogs.h"
 #include "dialog/edit/EditChainDialogs.h"
 #include "dialog/edit/EditDialogs.h"
+#include "dialog/edit/FilmReelDialogs.h"
 #include "dialog/edit/ListenDialog.h"
 #include "dialog/edit/SlipDialog.h"
 #include "dialog/edit/TimeEntryDialogs.h"
@@ -194,3 +195,15 @@ MORVU_DIALOG_MENU_ITEM(RecoverAudioMenuItem, RecoverAudioDialog)
 MORVU_DIALOG_MENU_ITEM(RecoverProjectMenuItem, RecoverProjectFromDialog)
 MORVU_DIALOG_MENU_ITEM(SalvageBackupMenuItem, SalvageBackupDialog)
 MORVU_DIALOG_MENU_ITEM(ForceStartupProjectMenuItem, ForceStartupProjectDialog)
+
+// Entries no menu of the tree lists: their screens are reached only where
+// another screen opens them.
+MORVU_DIALOG_MENU_ITEM(ShowReelMenuItem, ShowReelDialog)
+MORVU_DIALOG_MENU_ITEM(EditReelMenuItem, EditReelDialog)
+MORVU_DIALOG_MENU_ITEM(CopyReelMenuItem, CopyReelDialog)
+MORVU_DIALOG_MENU_ITEM(ProjectTimecodeFormatMenuItem, ProjectTimecodeFormatDialog)
+MORVU_DIALOG_MENU_ITEM(ProjectTimecodeRateMenuItem, ProjectTimecodeRateDialog)
+MORVU_DIALOG_MENU_ITEM(TrackOrderMenuItem, TrackOrderDialog)
+MORVU_DIALOG_MENU_ITEM(EditLocatesMenuItem, ChangeLocDialog)
+MORVU_DIALOG_MENU_ITEM(FFOAMenuItem, FFOAMarkerDialog)
+MORVU_DIALOG_MENU_ITEM(LFOAMenuItem, LFOAMarkerDialog)

@@ -9,6 +9,7 @@
 #include "RTXTime.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectErrors.h"
+#include "dialog/disk/PlaylistCheckDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -164,9 +165,8 @@ int GotoProjectDialog::Accept() {
   if (status != 0) return Message("CAN'T LOAD PROJ", "SELECT ANOTHER", 0);
   if (CheckErrors(this, n, nullptr) != 0) {
     if (Confirm("PROJ HAS ERRORS", "VIEW?", 1, "NO", "YES") == 1) {
-      // The playlist check belongs to the disk screens, not in this build:
-      // the user is told how to mend the project instead.
-      Printf("Playlist check of project %d not available", n);
+      theDialogManager->PushDialog(new CheckPlaylistsDialog(n, PopLevels() + 1));
+      return Continue();
     }
     return Message("CHECK PROJECT", "TO FIX ERRORS", 1);
   }

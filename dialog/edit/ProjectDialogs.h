@@ -115,5 +115,15 @@ class CopyProjectDialog : public SelectionDialog {
   int InitialValue() override { return 0; }
 };
 
+// A place for copying to another machine: it shows nothing and stays open
+// until cancelled. Nothing opens it.
+class NetCopyProjectDialog : public FieldDialog {
+ public:
+  explicit NetCopyProjectDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  int Accept() override { return Continue(); }
+  void AddFields() override {}
+  void SetTargetID(int) {}
+};
+
 // "PROJECT:" and a name: the text a project number shows on line 1.
 void M_ProjectLine(char* line, int size, int project);

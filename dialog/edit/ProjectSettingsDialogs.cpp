@@ -18,6 +18,7 @@
 #include "engine/QD6.h"
 #include "iface/Grafix.h"
 #include "iface/MorvuLink.h"
+#include "link/MorvuLinkTask.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
@@ -45,6 +46,12 @@ void Tell(int parameter, unsigned long value) {
 
 bool Mounted() { return theQD6 != nullptr && theQD6->MountedFlag() != 0; }
 
+// The link's master in broadcast mode names the slaves' tracks as well.
+MorvuLinkTask* BroadcastMaster() {
+  MorvuLinkTask* link = theMorvuLinkTask;
+  return link != nullptr && link->IsMaster() && link->IsBroadcastMode() ? link : nullptr;
+}
+
 char const kNoteChoices[] = "&1&2&4&8&16&32&64";
 constexpr int kNotes[] = {1, 2, 4, 8, 16, 32, 64};
 
@@ -57,10 +64,13 @@ TrackNameDialog::TrackNameDialog(int popLevels) : FieldDialog(popLevels, kNameTr
 TrackNameDialog::~TrackNameDialog() {
   if (upperBank != 0) Lamp(kTracks49Key, 0);
   if (theController != nullptr) theController->NamingTrackFlag(0);
+  if (MorvuLinkTask* master = BroadcastMaster()) master->SlaveTrackEditLights(true);
 }
 
 void TrackNameDialog::AddFields() {
-  trackCount = theController->NumViewableTracks();
+  MorvuLinkTask* master = BroadcastMaster();
+  trackCount =
+      master != nullptr ? master->LinkViewableTracks() : theController->NumViewableTracks();
   if (trackCount < 1) trackCount = 1;
   AddField(new StaticField(0, 0, 0, "TRACK: xx"));
   number = new NumericField(1, 7, 0, 2, 1, 1, trackCount, 2, 0);
@@ -76,6 +86,7 @@ void TrackNameDialog::LampsOff() {
     Lamp(static_cast<unsigned>(t), 0);
     Lamp(kFirstEditKey + static_cast<unsigned>(t) - 1, 0);
   }
+  if (MorvuLinkTask* master = BroadcastMaster()) master->SlaveTrackEditLights(false);
 }
 
 void TrackNameDialog::Initialize() {
@@ -102,6 +113,11 @@ void TrackNameDialog::SetTrack(int n) {
   char const* text = S()->TrackName(n - 1);
   name->Text(text != nullptr ? text : "");
   name->Show();
+  MorvuLinkTask* master = BroadcastMaster();
+  if (master != nullptr) {
+    master->SlaveTrackEditLights(false);
+    if (n > theController->NumViewableTracks()) master->SlaveTrackEditLightON(n - 1);
+  }
   for (int t = 1; t <= trackCount && t <= kBank; t++) {
     bool const lit = n > kBank ? t == (n - 1) % kBank + 1 : t == n;
     Lamp(static_cast<unsigned>(t), lit ? 1 : 0);
@@ -120,6 +136,13 @@ void TrackNameDialog::StoreName() {
        i > 0 && (text[i] == ' ' || text[i] == '\t'); i--)
     text[i] = 0;
   S()->TrackName(n - 1, text);
+  MorvuLinkTask* master = BroadcastMaster();
+  if (master != nullptr && n > theController->NumViewableTracks()) {
+    int slaveTrack = 0;
+    int const slave = master->GetSlaveIDFromTrack(n - 1, slaveTrack);
+    Printf("naming %s slave track %d on %d", text, n, slave);
+    if (slave > 0) master->SlaveTrackName(slave, slaveTrack, text);
+  }
   theController->DirtyState(1);
   if (theGrafix != nullptr) theGrafix->ChangeNames();
 }
@@ -161,6 +184,75 @@ int TrackNameDialog::Accept() {
   if (number->Value() < trackCount) number->SetValue(number->Value() + 1);
   Refresh();
   return Continue();
+}
+
+// ---- track order ---------------------------------------------------------------
+
+TrackOrderDialog::~TrackOrderDialog() {
+  for (int t = 1; t <= kBank; t++) {
+    Lamp(static_cast<unsigned>(t), 0);
+    Lamp(kFirstEditKey + static_cast<unsigned>(t) - 1, 0);
+  }
+}
+
+void TrackOrderDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "TRACK: xx"));
+  from = new NumericField(1, 7, 0, 2, 1, 1, kBank, 2, 0);
+  from->FuncPtr(static_cast<FieldCallback>(&TrackOrderDialog::SetTrackOrder));
+  AddField(from);
+  to = new NumericField(2, 7, 0, 2, 1, 1, kBank, 2, 0);
+  to->FuncPtr(static_cast<FieldCallback>(&TrackOrderDialog::SetTrackOrder));
+  AddField(to);
+}
+
+void TrackOrderDialog::Initialize() {
+  FieldDialog::Initialize();
+  int first = 0;
+  for (int t = 0; first == 0 && t < kBank; t++)
+    if (theController->Arm(t) != 0) first = t + 1;
+  for (int t = 0; first == 0 && t < kBank; t++) {
+    char const* text = S()->TrackName(t);
+    if (text == nullptr || text[0] == 0) first = t + 1;
+  }
+  SetField(1);
+  // The two fields share one place: they show the same track.
+  to->Value(first != 0 ? first : 1);
+  from->SetValue(first != 0 ? first : 1);
+  ShowCursor();
+}
+
+void TrackOrderDialog::SetTrackOrder(int n) {
+  for (int t = 1; t <= kBank; t++) {
+    Lamp(static_cast<unsigned>(t), t == n ? 1 : 0);
+    Lamp(kFirstEditKey + static_cast<unsigned>(t) - 1, t == n ? 1 : 0);
+  }
+}
+
+void TrackOrderDialog::OrderChanged() {
+  theController->DirtyState(1);
+  if (theGrafix != nullptr) theGrafix->ChangeOrder();
+}
+
+int TrackOrderDialog::ButtonPress(unsigned code) {
+  if (Buttons::IsTrack(code) && code <= static_cast<unsigned>(kBank)) {
+    to->Value(static_cast<long>(code));
+    from->SetValue(static_cast<long>(code));
+    OrderChanged();
+    Refresh();
+    return Continue();
+  }
+  return FieldDialog::ButtonPress(code);
+}
+
+int TrackOrderDialog::Accept() {
+  OrderChanged();
+  if (CurField() == from) {
+    SetField(2);
+    to->SetValue(from->Value());
+    Refresh();
+    return Continue();
+  }
+  return FieldDialog::Accept();
 }
 
 // ---- DISPLAY MODE --------------------------------------------------------------

@@ -34,6 +34,25 @@ class TrackNameDialog : public FieldDialog {
   uint8_t upperBank = 0;
 };
 
+// A track-order screen that stores no order yet: it only lights the chosen
+// track and has the display redraw the order. Nothing opens it.
+class TrackOrderDialog : public FieldDialog {
+ public:
+  explicit TrackOrderDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  ~TrackOrderDialog() override;
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  void AddFields() override;
+  void SetTrackOrder(int track);
+
+ private:
+  void OrderChanged();
+
+  NumericField* from = nullptr;
+  NumericField* to = nullptr;
+};
+
 class DisplayModeDialog : public FieldDialog {
  public:
   explicit DisplayModeDialog(int popLevels);

@@ -123,6 +123,37 @@ TEST_F(LocateDialogsTest, MarkLocStoresThePressedPositionUnderTheTypedNumber) {
 
 // MARK IN pressed while MARK LOC is held turns the mark into MARK IN; MARK
 // OUT on its own key stores OUT. Reserved marks are always stored.
+// While playing, the point is the position at the press of MARK LOC; the
+// transport plays on meanwhile and is not stopped by the mark.
+TEST_F(LocateDialogsTest, MarkLocWhilePlayingKeepsThePositionOfThePress) {
+  Key(Buttons::PLAY);
+  for (int i = 0; i < 200 && controller->State() != Controller::kPlaying; i++) StepTicks(10);
+  ASSERT_EQ(controller->State(), Controller::kPlaying);
+  controller->CurSample(At(3));
+  Press(kMarkLoc);
+  controller->CurSample(At(4));  // played on while the key is held
+  DialogTicks(10);
+  Release(kMarkLoc);
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(controller->State(), Controller::kPlaying);
+  ASSERT_NE(Song()->Point(1), nullptr);
+  EXPECT_EQ(Song()->Point(1)->SongOffset(), At(3));
+  Key(Buttons::STOP);
+}
+
+// NEW of the EDIT LOC hub is refused once 99 user points exist; the
+// message closes the hub and nothing is stored.
+TEST_F(LocateDialogsTest, NewIsRefusedAtNinetyNineUserPoints) {
+  for (int id = 1; id <= 99; id++) Point(id, id);
+  Key(kEditLoc);
+  Key(Letter('N'));
+  Key(Buttons::ENTER);
+  Screen(" NO POINTS LEFT ", "LOC:100 OVERFLOW");
+  WaitForTimeout();
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Song()->NumUserPoints(), 99);
+}
+
 TEST_F(LocateDialogsTest, TheMarkKeysSwitchTheMarkWhileHeld) {
   controller->CurSample(At(3));
   Press(kMarkLoc);

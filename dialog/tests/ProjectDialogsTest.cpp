@@ -275,7 +275,22 @@ TEST_F(ProjectDialogsTest, NewProjKeyOpensTheNamingWithThePresetTemplate) {
   Screen("NEW PROJ: 001", "UNTITLED");
 }
 
-// The project menu's entries and the first screen each opens.
+namespace {
+
+// A menu list of the main menu's tree by its title; null when none has it.
+MenuList* FindList(MenuList* list, char const* title, int depth = 0) {
+  if (list == nullptr || depth > 4) return nullptr;
+  if (std::strcmp(list->Name(), title) == 0) return list;
+  for (int i = 0; i < list->NumItems(); i++)
+    if (auto* sub = dynamic_cast<MenuListMenuItem*>(list->Item(i)))
+      if (MenuList* found = FindList(sub->List(), title, depth + 1)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+// The project menu's entries, and those of the other menus that open the
+// project screens, at their places: the first screen each opens.
 TEST_F(ProjectDialogsTest, ProjectMenuEntriesOpenTheirFirstScreens) {
   Define(1, "ONE");
   controller->Prefs()->CurProject(1);
@@ -284,40 +299,42 @@ TEST_F(ProjectDialogsTest, ProjectMenuEntriesOpenTheirFirstScreens) {
   controller->Song()->UndoDimension(12);
   auto* main = dynamic_cast<MainDialog*>(manager->MainDialog());
   ASSERT_NE(main, nullptr);
-  MenuList* project = nullptr;
-  for (int i = 0; i < main->Menu()->NumItems(); i++)
-    if (std::strcmp(main->Menu()->Item(i)->Name(), "PROJECT MENU") == 0)
-      project = static_cast<MenuListMenuItem*>(main->Menu()->Item(i))->List();
-  ASSERT_NE(project, nullptr);
   struct Case {
+    char const* menu;
+    int position;
     char const* entry;
     std::string row0;
     char const* row1;
   };
+  char const* const kProj = "MAIN/PROJ MENU:";
   Case const cases[] = {
-      {"GOTO PROJECT", "PROJ:001", "ONE"},
-      {"NEW PROJECT", "NEW PROJ: 002", "UNTITLED"},
-      {"COPY PROJECT", "COPY 001 TO 002", "ONE          V-2"},
-      {"DELETE PROJECT", "DELETE PROJ: 001", "ONE"},
-      {"NAME PROJECT", "NAME PROJ: 001", "ONE"},
-      {"RENUMBER PROJECT", "RENUM 001 TO 001", "ONE"},
-      {"SAMPLE RATE", "SAMPLE RATE:", "  48      KHz"},
-      {"BIT RESOLUTION", "BIT RESOLUTION:", "   16-BIT PCM"},
-      {"START TIME", "SET START TIME:", "00:00:00:00.00"},
-      {"DISPLAY MODE", "DISPLAY MODE:", "SMPTE"},
-      {"MIDI TEMPO MAP", "BARS 001 - 999", "120.0 BPM   4/4 "},
-      {"UNDO LEVEL", "UNDO LEVEL:", "       12"},
-      {"WAVE NOISE FLOOR", "NOISE FLOOR:", "   -80.0  db"},
-      {"NAME TRACK", "TRACK: 01", ""},
-      {"RENUMBER LOCATES", "RENUMBER ALL?", "    NO    YES"},
-      {"REBUILD WAVES", "REBUILD WAVES?", "    NO    YES"},
+      {kProj, 1, "GOTO PROJECT", "PROJ:001", "ONE"},
+      {kProj, 2, "NEW PROJECT", "NEW PROJ: 002", "UNTITLED"},
+      {kProj, 3, "COPY PROJECT", "COPY 001 TO 002", "ONE          V-2"},
+      {kProj, 4, "DELETE PROJECT", "DELETE PROJ: 001", "ONE"},
+      {kProj, 5, "NAME PROJECT", "NAME PROJ: 001", "ONE"},
+      {kProj, 6, "RENUMBER PROJECT", "RENUM 001 TO 001", "ONE"},
+      {kProj, 7, "SAMPLE RATE", "SAMPLE RATE:", "  48      KHz"},
+      {kProj, 8, "BIT RESOLUTION", "BIT RESOLUTION:", "   16-BIT PCM"},
+      {kProj, 11, "START TIME", "SET START TIME:", "00:00:00:00.00"},
+      {kProj, 13, "DISPLAY MODE", "DISPLAY MODE:", "SMPTE"},
+      {kProj, 14, "MIDI TEMPO MAP", "BARS 001 - 999", "120.0 BPM   4/4 "},
+      {kProj, 16, "UNDO LEVEL", "UNDO LEVEL:", "       12"},
+      {kProj, 18, "WAVE NOISE FLOOR", "NOISE FLOOR:", "   -80.0  db"},
+      {kProj, 19, "NAME TRACK", "TRACK: 01", ""},
+      {kProj, 20, "RENUMBER LOCATES", "RENUMBER ALL?", "    NO    YES"},
+      {kProj, 21, "REBUILD WAVES", "REBUILD WAVES?", "    NO    YES"},
+      {"MAIN/DISK MENU:", 5, "ERASE ALL AUDIO", "ERASE ALL AUDIO?", "    NO    YES"},
+      {"MAIN/DIAG MENU:", 6, "SET STARTUP PROJ", "AFTER MOUNTING,", "LOAD PROJECT:001"},
+      {"MAIN/EXPERTMENU:", 1, "DISABLE WAVES", "DISABLE WAVES?", "    NO    YES"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.entry);
-    DialogMenuItem* item = nullptr;
-    for (int i = 0; i < project->NumItems(); i++)
-      if (std::strcmp(project->Item(i)->Name(), c.entry) == 0)
-        item = dynamic_cast<DialogMenuItem*>(project->Item(i));
+    MenuList* list = FindList(main->Menu(), c.menu);
+    ASSERT_NE(list, nullptr) << c.menu;
+    ASSERT_NE(list->Item(c.position - 1), nullptr);
+    EXPECT_STREQ(list->Item(c.position - 1)->Name(), c.entry);
+    auto* item = dynamic_cast<DialogMenuItem*>(list->Item(c.position - 1));
     ASSERT_NE(item, nullptr);
     Show(item->NewDialog());
     // GOTO PROJECT shows the project's date beside its number.
@@ -328,4 +345,42 @@ TEST_F(ProjectDialogsTest, ProjectMenuEntriesOpenTheirFirstScreens) {
     manager->PopDialogs(1);
     Settle();
   }
+}
+
+// Numbers and names never leave their fields' bounds: a typed 000 is
+// project 1, a name keeps 16 characters, and a renumbering that ends on
+// the current number asks nothing and moves nothing, and a blank name
+// leaves the project unnamed.
+TEST_F(ProjectDialogsTest, NumbersAndNamesStayWithinTheirFields) {
+  Define(1, "ONE");
+  Define(2, "TWO");
+  controller->Prefs()->CurProject(1);
+  Show(new RenumberProjectDialog(0));
+  Type("000");
+  Screen("RENUM 001 TO 001", "ONE");
+  Enter();
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Commands("SwapProjects"), 0);
+  EXPECT_EQ(Entry(1)->Name(), Named("ONE"));
+
+  controller->NewProjectTemplate(Prefs::kDefaultSettings);
+  Show(new CreateProjectDialog(1, 0));
+  Type("ABCDEFGHIJKLMNOPQRST");
+  Enter();
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  // The last column takes the last letter typed.
+  EXPECT_EQ(std::string(Entry(3)->Name()), "abcdefghijklmnot");
+  EXPECT_EQ(Entry(1)->Name(), Named("ONE"));
+  EXPECT_EQ(Entry(2)->Name(), Named("TWO"));
+
+  // A blank name is no name: the project is made, and shown UNTITLED.
+  Show(new CreateProjectDialog(1, 0));
+  Screen("NEW PROJ: 004", "UNTITLED");
+  Enter();
+  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(Entry(4)->IsDefined());
+  EXPECT_FALSE(Entry(4)->IsNamed());
+  Show(new GotoProjectDialog(1, 0));
+  EXPECT_EQ(Row0().substr(0, 8), "PROJ:004");
+  EXPECT_EQ(Row1(), "UNTITLED        ");
 }

@@ -100,6 +100,7 @@ class ProjectSettingsTest : public DialogTest {
     Song()->RegionList(0)->AddTail(
         new Region(At(1), FileID(64), SampleNumber(0), SampleNumber(48000)), 1);
   }
+  static int Lit(unsigned code) { return theDisplay->Led()->IsLit(code) ? 1 : 0; }
   bool Sent(int id, unsigned long value) const {
     for (auto const& p : parameters)
       if (p.first == id && p.second == value) return true;
@@ -204,6 +205,54 @@ TEST_F(ProjectSettingsTest, DefaultTimecodeFormatLeadsToTheRate) {
   EXPECT_EQ(Prefs()->DefaultSmpteRate(), 4);
   EXPECT_EQ(Song::DefaultVideoRate(), 1);
   EXPECT_NE(controller->DirtyMask() & 4, 0u);
+}
+
+// Each entry of the rate screen stores its SMPTE rate code and the video
+// rate that goes with it.
+TEST_F(ProjectSettingsTest, EveryTimecodeRateStoresItsCode) {
+  struct Case {
+    char const* rate;
+    int code, video;
+  };
+  Case const cases[] = {{"23.976", 6, 0},  {"24", 0, 4},   {"25", 1, 2},  {"29.97ND", 2, 0},
+                        {"29.97DF", 3, 0}, {"30ND", 5, 1}, {"30DF", 4, 1}};
+  for (int i = 0; i < 7; i++) {
+    SCOPED_TRACE(cases[i].rate);
+    Prefs()->DefaultSmpteRate(6);
+    Song::DefaultVideoRate(7);
+    Show(new DefaultTimecodeRateDialog(0));
+    for (int k = 0; k < i; k++) Key(Buttons::RIGHT);
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain());
+    EXPECT_EQ(Prefs()->DefaultSmpteRate(), cases[i].code);
+    EXPECT_EQ(Song::DefaultSmpteRate(), cases[i].code);
+    EXPECT_EQ(Song::DefaultVideoRate(), cases[i].video);
+  }
+}
+
+// Each display mode stores the song's mode and the sync display, and tells
+// the slaves both.
+TEST_F(ProjectSettingsTest, EveryDisplayModeStoresItsModeAndSyncDisplay) {
+  struct Case {
+    char const* shown;
+    int mode, sync;
+  };
+  Case const cases[] = {
+      {"INT/EXT SMPTE", 0, 128}, {"SMPTE", 0, 0}, {"BARS / BEATS", 1, 0}, {"FEET / FRAMES", 2, 0}};
+  for (int i = 0; i < 4; i++) {
+    SCOPED_TRACE(cases[i].shown);
+    Song()->DisplayMode(7);  // opens on INT/EXT SMPTE
+    parameters.clear();
+    Show(new DisplayModeDialog(0));
+    for (int k = 0; k < i; k++) Key(Buttons::UP);
+    Screen("DISPLAY MODE:", cases[i].shown);
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain());
+    EXPECT_EQ(Song()->DisplayMode(), cases[i].mode);
+    EXPECT_EQ(controller->SyncDisplay(), cases[i].sync);
+    EXPECT_TRUE(Sent(24, static_cast<unsigned long>(cases[i].mode)));
+    EXPECT_TRUE(Sent(25, static_cast<unsigned long>(cases[i].sync)));
+  }
 }
 
 // An unchanged start time closes at once, also with audio; a new one with
@@ -361,6 +410,29 @@ TEST_F(ProjectSettingsTest, TrackNamesAreEnteredOneAfterAnother) {
   Screen("TRACK: 24", "LAST");
   Key(Buttons::ENTER);  // on the number: done
   EXPECT_TRUE(OnMain());
+}
+
+// The unfinished track-order screen lights the chosen track and marks the
+// project for saving, but stores no order: the names stay where they are.
+TEST_F(ProjectSettingsTest, TrackOrderChoosesATrackButStoresNoOrder) {
+  Song()->TrackName(0, "KICK");
+  Song()->TrackName(1, "SNARE");
+  Show(new TrackOrderDialog(0));
+  Screen("TRACK: 03", "");
+  EXPECT_NE(Lit(3), 0);
+  controller->SaveState(0);
+  ASSERT_EQ(controller->DirtyMask() & 1, 0u);
+  Key(5);  // track key 5
+  Screen("TRACK: 05", "");
+  EXPECT_NE(Lit(5), 0);
+  EXPECT_EQ(Lit(3), 0);
+  EXPECT_NE(controller->DirtyMask() & 1, 0u);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  EXPECT_STREQ(Song()->TrackName(0), "KICK");
+  EXPECT_STREQ(Song()->TrackName(1), "SNARE");
+  EXPECT_EQ(Lit(5), 0);
 }
 
 TEST_F(ProjectSettingsTest, DisplayModeAndTempoMap) {

@@ -14,6 +14,13 @@ constexpr char kDown[] = "\x1b[B";
 constexpr char kRight[] = "\x1b[C";
 constexpr char kUp[] = "\x1b[A";
 constexpr char kLeft[] = "\x1b[D";
+// KP-4II keys: MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
+struct Kp4Key {
+  int byte;
+  int bit;
+};
+constexpr Kp4Key kMount{13, 4};
+constexpr Kp4Key kShift{9, 6};
 
 class ProjectSessionTest : public ::testing::Test {
  protected:
@@ -33,7 +40,7 @@ class ProjectSessionTest : public ::testing::Test {
   testsupport::TempMachineRoot machine;
 };
 
-TEST_F(ProjectSessionTest, PointsNamesCopiesAndUndoLevelsSurviveARestart) {
+TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -65,12 +72,39 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndUndoLevelsSurviveARestart) {
     ASSERT_TRUE(Step(s, "07", 1, "        7")) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(Main(s)) << s.Seen();
+
+    // Nothing is recorded yet: the project can take 24-bit audio.
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "BIT RESOLUTION"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "BIT RESOLUTION: ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, kUp, 1, "4-BIT PCM")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Main(s)) << s.Seen();
+
+    // Track 1 named; ENTER moves to track 2, ENTER on its number ends.
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NAME TRACK"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "TRACK: 01", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "kick", 1, "kick")) << s.Seen();
+    // The cursor block stands on the number: track 2's empty name shows.
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(s.panel.WaitLine(1, "                ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Main(s)) << s.Seen();
+
+    // Last, as the counter then shows feet and frames.
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "DISPLAY MODE"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "DISPLAY MODE:   ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "f", 1, "FEET / FRAMES")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "   0:00.0", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, "LOC:01 intro    ", Secs(10))) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
   }
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up("LOC:01 intro    ")) << s.program.Output() << s.Seen();
+    // The counter in feet and frames, as the project was left.
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "   0:00.0", Secs(10))) << s.Seen();
     // PROJECT: the copy is current, the original one below it.
     ASSERT_TRUE(Step(s, "'", 0, "PROJ:002")) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(1, "song         V-2", Secs(10))) << s.Seen();
@@ -84,6 +118,70 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndUndoLevelsSurviveARestart) {
     // The cursor block stands on the units digit until LEFT moves it off.
     ASSERT_TRUE(s.program.Type(kLeft));
     ASSERT_TRUE(s.panel.WaitLineHas(1, " 7", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\\"));
+    // The current project kept its format, track name and display mode.
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "BIT RESOLUTION"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "4-BIT PCM", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NAME TRACK"})) << s.Seen();
+    // It opens on track 2, the first without a name; 01 is track 1.
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "TRACK: 0", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, "                ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "01", 1, "kick")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "DISPLAY MODE"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "FEET / FRAMES", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
+
+    // The start-up project is chosen with the disks unmounted and loaded by
+    // the next mount instead of the current one.
+    ASSERT_TRUE(s.panel.Kp4(kShift.byte, kShift.bit) && s.panel.Kp4(kMount.byte, kMount.bit));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (s.panel.Line(0) == "DON'T USE A BWAV") s.panel.Key(kStop);
+          return s.panel.Line(0) == "DISKS UNMOUNTED ";
+        },
+        Secs(60)))
+        << s.Seen();
+    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Menu(s, {"DIAGNOSTICS MENU", "SET STARTUP PROJ"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "AFTER MOUNTING, ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "LOAD PROJECT:00", Secs(10))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("001\r"));
+    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", Secs(10))) << s.Seen();
+    size_t const before = s.program.Output().size();
+    ASSERT_TRUE(s.panel.Kp4(kMount.byte, kMount.bit)) << s.Seen();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          s.DismissRecoveryNotice();
+          std::string const log = s.program.Output().substr(before);
+          return log.find("FORCE Project 1 to load after mount!") != std::string::npos &&
+                 log.find("***Loaded project 1") != std::string::npos &&
+                 s.panel.Line(1).rfind("LOC:", 0) == 0;
+        },
+        Secs(60)))
+        << s.Seen() << s.program.Output().substr(before);
+    ASSERT_TRUE(Step(s, "'", 0, "PROJ:001")) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, "song            ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
+
+    // A new project from the default settings takes the next free number.
+    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NEW PROJECT"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "NEW PROJ: 003   ", Secs(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "take", 1, "take")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, Secs(30))) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  {
+    // The new project is current after the restart; the forced start-up
+    // project was used up by its mount.
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    EXPECT_EQ(s.program.Output().find("FORCE Project"), std::string::npos);
+    ASSERT_TRUE(Step(s, "'", 0, "PROJ:003")) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, "take            ", Secs(10))) << s.Seen();
     ASSERT_TRUE(s.program.Type("\\"));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
