@@ -22,6 +22,7 @@
 #include "model/NPEData.h"
 #include "model/Song.h"
 #include "iface/MorvuLink.h"
+#include "link/tests/FramePort.h"
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTask.h"
 #include "link/MorvuLinkTransmitter.h"
@@ -30,29 +31,7 @@ namespace {
 
 using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
 
-// Keeps every frame written to the port.
-class FramePort : public RTXDummyPort {
- public:
-  FramePort() : RTXDummyPort(4) {}
-  int SendData(void const* data, int length, int) override {
-    auto const* b = static_cast<unsigned char const*>(data);
-    bytes.insert(bytes.end(), b, b + length);
-    return 0;
-  }
-  // The frames written since the last call.
-  std::vector<std::vector<unsigned char>> Frames() {
-    std::vector<std::vector<unsigned char>> out;
-    for (size_t at = 0; at + 2 < bytes.size();) {
-      size_t const size = bytes[at + 2] + 2u;
-      out.emplace_back(bytes.begin() + static_cast<long>(at),
-                       bytes.begin() + static_cast<long>(at + size));
-      at += size;
-    }
-    bytes.clear();
-    return out;
-  }
-  std::vector<unsigned char> bytes;
-};
+using linktest::FramePort;
 
 class LinkTaskTest : public controltest::TransportTest {
  protected:
