@@ -17,6 +17,7 @@
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"
 #include "engine/RealQD6B.h"
+#include "control/tests/ControllerChaseMachine.h"
 #include "engine/tests/ChaseMachine.h"
 #include "engine/tests/ChaseTape.h"
 #include "engine/SyncSlaveJR37.h"
@@ -34,20 +35,10 @@ using chasetest::kFps;
 using chasetest::kSamplesPerFrame;
 using chasetest::kStart;
 
-class ChaseOnMachineTest : public chasetest::ChaseMachineTest {
+class ChaseOnMachineTest : public chasetest::ControllerChaseTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    SaveGlobals();
-    ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
-    RTXTimer::Init();
-    ASSERT_NO_FATAL_FAILURE(BuildMachine());
-    engine = new RealQD6B;
-    theQD6 = engine;  // kept by the controller
-    controller = new Controller;
-    display = std::make_unique<Display>(nullptr);
-    ASSERT_EQ(controller->Schedule(), B_OK);
-    RTXTask::Sleep(10);  // the controller initialises the engine
+    ASSERT_NO_FATAL_FAILURE(StartController());
     ASSERT_NE(dynamic_cast<SyncSlaveJR37*>(theSynchronizer->Slave()), nullptr);
 
     sync = theSynchronizer;
@@ -60,24 +51,10 @@ class ChaseOnMachineTest : public chasetest::ChaseMachineTest {
     ASSERT_EQ(sync->State(), Synchronize::WaitingForAChange);
   }
   void TearDown() override {
-    if (HasFailure())
-      for (std::string const& s : log->Strings())
-        if (s.find("SYNC: M:") == std::string::npos && s.find("SMPTEIN") == std::string::npos &&
-            s.find("MoreLists") == std::string::npos)
-          printf("%s", s.c_str());
+    PrintLogOnFailure({"SYNC: M:", "SMPTEIN", "MoreLists"});
     if (card) card->StopTimecode();
-    platform::Clock::Get().SetAutoAdvance(true);
-    delete controller;
-    controller = nullptr;
-    display.reset();
-    QD6::Quit();  // the engine
-    engine = nullptr;
-    TeardownMachine();
-    RTXTimer::Quit();
-    sim::UnregisterClockDriver();
-    RestoreGlobals();
-    RuntimeTest::TearDown();
-    platform::Clock::Get().SetReal();
+    StopController();
+    StopMachine();
   }
 
   // Four controller ticks go by; the chase runs on each.
@@ -88,9 +65,6 @@ class ChaseOnMachineTest : public chasetest::ChaseMachineTest {
   int WaitsToLock(int most) {
     return StepsToLock(most, [this] { return Wait(); });
   }
-
-  Controller* controller = nullptr;
-  std::unique_ptr<Display> display;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "RTXTimer.h"
 #include "control/inc/Controller.h"
 #include "engine/RealQD6B.h"
+#include "control/tests/ControllerChaseMachine.h"
 #include "engine/tests/ChaseMachine.h"
 #include "midi/MIDITransmitter.h"
 #include "midi/tests/MidiFixture.h"
@@ -44,43 +45,20 @@ struct Sent {
   int type;
 };
 
-class MTCOutOnPlayTest : public chasetest::ChaseMachineTest {
+class MTCOutOnPlayTest : public chasetest::ControllerChaseTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    SaveGlobals();
-    ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
-    RTXTimer::Init();
-    ASSERT_NO_FATAL_FAILURE(BuildMachine());
-    engine = new RealQD6B;
-    theQD6 = engine;  // kept by the controller
-    controller = new Controller;
-    display = std::make_unique<Display>(nullptr);
-    ASSERT_EQ(controller->Schedule(), B_OK);
-    RTXTask::Sleep(10);  // the controller initialises the engine
+    ASSERT_NO_FATAL_FAILURE(StartController());
     port = miditest::OpenMidiUart();
     tx = std::make_unique<MIDITransmitter>(port);
   }
   void TearDown() override {
-    if (HasFailure())
-      for (std::string const& s : log->Strings())
-        if (s.find("SYNC: M:") == std::string::npos && s.find("MoreLists") == std::string::npos)
-          printf("%s", s.c_str());
+    PrintLogOnFailure({"SYNC: M:", "MoreLists"});
     if (theSynchronizer != nullptr) theSynchronizer->DisableSMPTEOutInt();
-    platform::Clock::Get().SetAutoAdvance(true);
-    delete controller;
-    controller = nullptr;
-    display.reset();
+    StopController();
     tx.reset();
     delete port;
-    QD6::Quit();  // the engine
-    engine = nullptr;
-    TeardownMachine();
-    RTXTimer::Quit();
-    sim::UnregisterClockDriver();
-    RestoreGlobals();
-    RuntimeTest::TearDown();
-    platform::Clock::Get().SetReal();
+    StopMachine();
   }
 
   // Machine time runs for `micros`; the port's tick services the UART once
@@ -176,8 +154,6 @@ class MTCOutOnPlayTest : public chasetest::ChaseMachineTest {
 
   RTXCommPort* port = nullptr;
   std::unique_ptr<MIDITransmitter> tx;
-  Controller* controller = nullptr;
-  std::unique_ptr<Display> display;
   std::vector<std::pair<bigtime_t, long long>> positions;
 };
 
