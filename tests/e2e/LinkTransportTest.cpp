@@ -150,6 +150,40 @@ TEST_F(LinkTransportTest, TheSlaveRecordsAndStopsOnTheMastersSamples) {
   EXPECT_LE(std::llabs(s.length - m.length), 16) << m.length << " " << s.length;
 }
 
+// A locate point marked on the master is marked on the slave too, at the
+// same place, and kept there: started alone, the slave shows it.
+TEST_F(LinkTransportTest, APointMarkedOnTheMasterIsMarkedOnTheSlave) {
+  std::string const a = NewMachine("point-master", LinkIni("pty", "2G"));
+  std::string const b = NewMachine("point-slave", LinkIni(a + "/run/link0", "1G"));
+  {
+    Session master(a);
+    Session slave(b);
+    LinkUp(master, slave);
+    if (HasFatalFailure()) return;
+    // MARK LOC at the start; the cue of the next locate is carried out by
+    // the slave after the point, so once the master is idle again the
+    // slave has it.
+    ASSERT_TRUE(master.program.Type("]"));
+    ASSERT_TRUE(master.panel.WaitLineHas(1, "LOC:01", seconds(10))) << master.Seen();
+    size_t const cues = slave.program.Output().size();
+    ASSERT_TRUE(master.LocateZero()) << master.Seen();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return slave.program.Output().find("MVLNK: Received a Cue", cues) != std::string::npos;
+        },
+        seconds(30)))
+        << slave.program.Output();
+    ASSERT_TRUE(WaitUntil([&] { return master.panel.Line(1).rfind("LOC:", 0) == 0; }, seconds(30)))
+        << master.Seen();
+    ASSERT_EQ(slave.program.Quit(), 0) << slave.program.Output();
+    ASSERT_EQ(master.program.Quit(), 0) << master.program.Output();
+  }
+  // Alone again, the slave's main screen stands on the point at its start.
+  Session again(b);
+  ASSERT_TRUE(again.Up("LOC:01          ")) << again.Seen() << again.program.Output();
+  EXPECT_EQ(again.program.Quit(), 0) << again.program.Output();
+}
+
 // A slave killed in a synchronous record: the master goes on recording and
 // drops it, its take and disk whole.
 TEST_F(LinkTransportTest, ASlaveKilledWhileRecordingLeavesTheMasterRecording) {
