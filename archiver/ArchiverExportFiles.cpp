@@ -375,6 +375,7 @@ int ArchiverTask::CreateArchiveFile(int track, int rightTrack) {
     return status;
   }
   lastFileName = name;
+  Printf("Export track %d to %s: %x bytes", track + 1, name, static_cast<unsigned>(length));
   status = WriteWAVHeader(track, currentPosition, targetBits, targetRate);
   fileStartPosition = currentPosition;
   dataByteCount = 0;
