@@ -20,6 +20,9 @@
 #include "iface/MorvuEvent.h"
 
 class BackgroundReporter;
+class CFileManagementData;
+template <class T>
+class CDList;
 
 class BackgroundTaskManager : public RTXTask {
  public:
@@ -104,6 +107,16 @@ class BackgroundTaskManager : public RTXTask {
   // command status under the old global name).
   int32_t DeviceStatus() const { return deviceStatus.load(); }
 
+  // Packs the list's zip entries (at most 99) into "<name>.ZIP" in the
+  // first entry's destination folder with the zip program: 0, or 19 when
+  // no zip file came of it.
+  int MakeZipFile(CDList<CFileManagementData>& list, char const* name,
+                  BackgroundReporter* reporter);
+  // Formats the DVD-RAM or BD-RE medium in the drive; the last SCSI result.
+  int FormatDisk(int id, int type);
+  // Removes the staged disc-burn files of the list.
+  void DeleteTempSysFiles(CDList<CFileManagementData>& list);
+
  private:
   // The list jobs.
   bool StartListJob(uint32_t code);
@@ -111,6 +124,8 @@ class BackgroundTaskManager : public RTXTask {
   void CopyJob(uint32_t code);
   void DeleteJob();
   void BackupJob();
+  void ZipJob();
+  void FormatJob(int type);
   void DriveStatus(uint32_t device);
   // The two lines and the percentage of the display's background-task
   // area; each change under the display's draw semaphore.
