@@ -87,6 +87,8 @@ BackgroundTaskManager::BackgroundTaskManager()
 }
 
 BackgroundTaskManager::~BackgroundTaskManager() {
+  // The image program's messages go to the queue: it ends first.
+  if (imageThread.joinable()) imageThread.join();
   // The body ends before the queue it waits on goes.
   StopFlag(1);
   if (ID() >= 0 && ID() != find_thread(nullptr)) {
@@ -179,6 +181,11 @@ void BackgroundTaskManager::HandleEvent(MorvuEvent const& event) {
       return;
     case kFormat: FormatJob(static_cast<int>(event.StripEvent())); return;
     default: break;
+  }
+  if (code == kImageStarted || code == kImageSize || code == kImageProgress ||
+      code == kImageComplete || code == kImageError || code == kImageEnded) {
+    ImageMessage(code, event.StripEvent());
+    return;
   }
   if (code >= kImageStarted && code <= kFinalizeCD) {
     // The image and burning programs' reports and jobs.

@@ -4,7 +4,9 @@
 // drive, and the clean-up of a burn's staged files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -213,6 +215,74 @@ TEST_F(BackgroundFileJobsTest, OnlyTheStagedBurnFilesAreRemoved) {
   EXPECT_TRUE(std::filesystem::exists(staging + "/SET2.IMG"));
   EXPECT_TRUE(std::filesystem::exists(root + "/home/src/OTHER.IMG"));
   fs->DelEntry(burn, nullptr, 1);
+}
+
+TEST_F(BackgroundFileJobsTest, TheImageMessagesDriveTheArea) {
+  manager->BackgroundTaskFileName("SET1.IMG");
+  manager->HandleEvent(MorvuEvent(Manager::kImageStarted, 0));
+  EXPECT_EQ(area.lines[0], "Creating SET1.IMG ISO file");
+  EXPECT_EQ(area.lines[1], "Compiling List...");
+  EXPECT_EQ(manager->Error(), 42);
+  manager->HandleEvent(MorvuEvent(Manager::kImageSize, 511));
+  EXPECT_EQ(area.lines[0], "Creating SET1.IMG ISO file <1 MB");
+  manager->HandleEvent(MorvuEvent(Manager::kImageSize, 512));
+  EXPECT_EQ(area.lines[0], "Creating SET1.IMG ISO file 1 MB");
+  manager->HandleEvent(MorvuEvent(Manager::kImageProgress, 5025));
+  EXPECT_EQ(area.lines[1], "Writing file  50.25% Complete");
+  EXPECT_EQ(area.percent, 50);
+  // Ended without the success message: "Task incomplete".
+  Manager::Status(Manager::kWatched);
+  manager->HandleEvent(MorvuEvent(Manager::kImageEnded, 0));
+  EXPECT_EQ(Manager::Status(), Manager::kFailed);
+  EXPECT_EQ(area.lines[1], "Task incomplete");
+  EXPECT_STREQ(Manager::BurnErrorText(15), "Oversize audio image");
+  EXPECT_TRUE(log->Has("IMAGE FAILED  TASK INCOMPLETE")) << log->Text();
+}
+
+TEST_F(BackgroundFileJobsTest, AnISOImageOfAFolderIsReadByIsoinfoAndXorriso) {
+  std::string const stage = root + "/home/stage";
+  std::filesystem::create_directories(stage + "/SET1/Audio Files");
+  std::ofstream(stage + "/SET1/Audio Files/T01-0001.WAV", std::ios::binary)
+      << std::string(300000, 'w');
+  std::ofstream(stage + "/SET1/notes.txt") << "session notes";
+  ASSERT_EQ(manager->Schedule(), B_OK);
+  auto ended = [] {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+      int const s = Manager::Status();
+      if (s == Manager::kCompleted || s == Manager::kFailed) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  };
+  Manager::Status(Manager::kWatched);
+  ASSERT_EQ(manager->MakeISOImage("/boot/home/stage/SET1", "/boot/home/stage", "SET1"), 0);
+  ASSERT_TRUE(ended()) << log->Text();
+  EXPECT_EQ(Manager::Status(), Manager::kCompleted) << log->Text();
+  EXPECT_EQ(manager->Error(), 0);
+  EXPECT_STREQ(manager->BackgroundTaskFileName(), "SET1.IMG");
+  EXPECT_TRUE(log->Has("ISO file size <1 MB")) << log->Text();
+  EXPECT_EQ(area.lines[1], "Task complete...");
+  EXPECT_EQ(area.percent, 100);
+  std::string const image = stage + "/SET1.IMG";
+  std::string const joliet = Shell("isoinfo -J -l -i '" + image + "'");
+  EXPECT_NE(joliet.find("300000"), std::string::npos) << joliet;
+  EXPECT_NE(joliet.find("T01-0001.WAV"), std::string::npos) << joliet;
+  EXPECT_NE(joliet.find("notes.txt"), std::string::npos) << joliet;
+  EXPECT_NE(Shell("isoinfo -d -i '" + image + "'").find("Volume id: SET1"), std::string::npos);
+  std::string const listing =
+      Shell("xorriso -indev '" + image + "' -find / -type f -exec lsdl 2>/dev/null");
+  EXPECT_NE(listing.find("300000"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("/Audio Files/T01-0001.WAV"), std::string::npos) << listing;
+
+  // A folder that is not there: the program fails, the job with it.
+  Manager::Status(Manager::kWatched);
+  ASSERT_EQ(manager->MakeISOImage("/boot/home/stage/NONE", "/boot/home/stage", "NONE"), 0);
+  ASSERT_TRUE(ended()) << log->Text();
+  EXPECT_EQ(Manager::Status(), Manager::kFailed);
+  EXPECT_TRUE(log->Has("*** ERROR:  IMAGE FAILED  Press any button")) << log->Text();
+  EXPECT_EQ(area.lines[1], "Press any button");
+  EXPECT_EQ(area.percent, 0);
 }
 
 }  // namespace
