@@ -353,6 +353,11 @@ int ArchiverTask::CreateArchiveFile(int track, int rightTrack) {
   long long unconverted = 0;
   uint32_t length = 0;
   DetermineFileSize(track, &unconverted, &length, targetBits, targetRate);
+  if (length == 0 && unconverted > 0) {
+    // No room for a frame: a file of nothing would be made again and again.
+    Printf("Export: no room on the medium for %s", name);
+    return ERR_DISK_FULL;
+  }
   unsampledDataLength = unconverted;
   declaredDataLength = length;
   dataByteCount = length;

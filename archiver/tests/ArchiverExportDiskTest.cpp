@@ -3,6 +3,7 @@
 // folder and files it leaves, and a disk that another writer fills while a
 // file is written, which leaves no short file under an export name.
 #include "ErrorCodes.h"
+#include "archiver/tests/ArchiverFixture.h"
 #include "archiver/tests/ArchiverProjectFixture.h"
 #include "control/inc/ProjectFiles.h"
 #include "model/Prefs.h"
@@ -116,6 +117,51 @@ TEST_F(ExportDiskTest, ADiskThatFillsDuringTheExportLeavesNoShortFile) {
   EXPECT_EQ(listing.find("TMP"), std::string::npos) << listing;
   platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", archiveImage});
   EXPECT_TRUE(check.Succeeded()) << check.output;
+}
+
+TEST_F(ExportDiskTest, FilesShortenedToTheRoomLeftKeepTheirHeadersTrue) {
+  MakeProject("SONG");
+  if (HasFatalFailure()) return;
+  LoadArchiveDisk();
+  StartArchiver(static_cast<int>(kArchiveDisk));
+  // Room for a few clusters beyond the 2048 blocks the export keeps free.
+  FileVolume* archive = theFileSystem->Volume(static_cast<int>(kArchiveDisk));
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archive->ReserveFile("\\FILLER.BIN", archive->FreeBytes() - (2048 + 28) * 512), 0);
+  ASSERT_EQ(archive->Update(1), 0);
+  RunExport();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(archiver->ErrorCode(), ERR_DISK_FULL) << log->Text();
+  // The third track's file is cut to the room left, and its rest finds none.
+  EXPECT_TRUE(log->Has("DetermineFileSize: reduce 000001400 to 000000800")) << log->Text();
+  EXPECT_TRUE(log->Has("Export: no room on the medium for T03-0002.WAV")) << log->Text();
+  std::vector<std::string> const m = Messages();
+  EXPECT_NE(std::find(m.begin(), m.end(), "  DISK IS FULL  |"), m.end())
+      << ::testing::PrintToString(m);
+  // Every file kept is whole: soxi reads as many samples as its header says.
+  std::string const listing =
+      Tool("/usr/bin/mdir", {"-b", "-i", archiveImage, "::/SONG_EXPORT/Audio Files"}).output;
+  int files = 0;
+  for (size_t at = listing.find(".WAV"); at != std::string::npos;
+       at = listing.find(".WAV", at + 1)) {
+    size_t const begin = listing.rfind('/', at) + 1;
+    std::string const name = listing.substr(begin, at + 4 - begin);
+    std::string const host = temp + "/" + name;
+    ASSERT_TRUE(Tool("/usr/bin/mcopy",
+                     {"-n", "-i", archiveImage, "::/SONG_EXPORT/Audio Files/" + name, host})
+                    .Succeeded());
+    std::string const bytes = ReadHostFile(host);
+    ASSERT_GT(bytes.size(), 44u) << name;
+    unsigned long const declared = static_cast<unsigned char>(bytes[40]) |
+                                   static_cast<unsigned char>(bytes[41]) << 8 |
+                                   static_cast<unsigned char>(bytes[42]) << 16;
+    EXPECT_EQ(declared, bytes.size() - 44) << name;
+    EXPECT_EQ(std::atol(Shell("soxi -s '" + host + "'").c_str()), static_cast<long>(declared / 2))
+        << name;
+    files++;
+  }
+  EXPECT_GT(files, 0) << listing;
+  EXPECT_EQ(listing.find("TMP"), std::string::npos) << listing;
 }
 
 }  // namespace
