@@ -51,7 +51,7 @@ class ExportDiskTest : public ProjectArchiveTest {
     controller->System()->Projects()->GetProject(kProject)->SelectedFlag(1);
     controller->ArchiveFormat(0);
     controller->Prefs()->FileNameFormat(0);
-    controller->Prefs()->ExportType(0);
+    controller->Prefs()->ExportType(stereo ? 1 : 0);
     Archiver::LogMask all;
     for (int t = 0; t < kTracks; t++) all.SetTrack(t);
     archiver->ArchiveTracks(all);
@@ -63,9 +63,11 @@ class ExportDiskTest : public ProjectArchiveTest {
     ASSERT_EQ(archiver->Ready(), 0);
     ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
     ASSERT_EQ(archiver->Set(), 0);
-    ASSERT_TRUE(WaitForAny({Archiver::kIdle, Archiver::kExportingFiles})) << log->Text();
+    ASSERT_TRUE(WaitForAny({Archiver::kIdle, Archiver::kExportingFiles, Archiver::kSet}))
+        << log->Text();
   }
   ExportEngine* exports = nullptr;
+  bool stereo = false;
 };
 
 TEST_F(ExportDiskTest, TheFilesGoIntoTheExportFolderOfTheDisk) {
@@ -162,6 +164,48 @@ TEST_F(ExportDiskTest, FilesShortenedToTheRoomLeftKeepTheirHeadersTrue) {
   }
   EXPECT_GT(files, 0) << listing;
   EXPECT_EQ(listing.find("TMP"), std::string::npos) << listing;
+}
+
+TEST_F(ExportDiskTest, AStereoFileCutToTheRoomLeftGoesOnOnTheNextDisk) {
+  MakeProject("SONG");
+  if (HasFatalFailure()) return;
+  LoadArchiveDisk();
+  StartArchiver(static_cast<int>(kArchiveDisk));
+  FileVolume* archive = theFileSystem->Volume(static_cast<int>(kArchiveDisk));
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archive->ReserveFile("\\FILLER.BIN", archive->FreeBytes() - (2048 + 40) * 512), 0);
+  ASSERT_EQ(archive->Update(1), 0);
+  controller->ArchiveFileName("MIX.WAV");
+  controller->Prefs()->ExportLeft(0);
+  controller->Prefs()->ExportRight(1);
+  stereo = true;
+  RunExport();
+  if (HasFatalFailure()) return;
+  // The file cut to the room left ends the set step; the next one goes on.
+  EXPECT_EQ(archiver->State(), Archiver::kSet) << log->Text();
+  EXPECT_EQ(archiver->ErrorCode(), 0);
+  EXPECT_TRUE(log->Has("Export: limit file size to 2 GB"));
+  // The first file is whole; what it left of the disk is below the room an
+  // export keeps, so the next file asks for the next disk.
+  std::string const first = ArchiveFile("/MIX.WAV");
+  ASSERT_GT(first.size(), 44u) << ArchiveDir("/") << log->Text();
+  unsigned long const declared = static_cast<unsigned char>(first[40]) |
+                                 static_cast<unsigned char>(first[41]) << 8 |
+                                 static_cast<unsigned char>(first[42]) << 16;
+  EXPECT_EQ(declared, first.size() - 44);
+  ASSERT_EQ(archiver->Set(), 0);
+  // The same disk is found again and offered for the rest.
+  ASSERT_TRUE(WaitForAny({Archiver::kWaitingForTape, Archiver::kPaused, Archiver::kConfirming}))
+      << archiver->State() << log->Text();
+  // The export stands where the first file ended, to go on from there.
+  EXPECT_FALSE(archiver->CurrentPosition().IsInvalid());
+  EXPECT_EQ(static_cast<unsigned long>(archiver->CurrentPosition().Sample() - projecttest::kBias),
+            declared / 4);
+  std::vector<std::string> const m = Messages();
+  EXPECT_NE(std::find(m.begin(), m.end(), "  DISK IS FULL  |"), m.end())
+      << ::testing::PrintToString(m);
+  platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", archiveImage});
+  EXPECT_TRUE(check.Succeeded()) << check.output;
 }
 
 }  // namespace
