@@ -478,8 +478,10 @@ unsigned long ArchiverTask::TapeBlocksLeft() {
   int const id = Archiver::Device();
   if (diskBackupFlag != 0) {
     if (FileSystem::IsNetworkDrive(id) && NetworkTransfer()) return kUnknownBlocksLeft;
-    if (archiveVolume == nullptr) return 0;
+    if (archiveVolume == nullptr) return FileSystem::IsSCSI(id) ? 0 : HostBlocksLeft();
     long long const free = archiveVolume->FreeBytes();
+    // A host volume that cannot say: the file system of its folder.
+    if (free < 0 && !FileSystem::IsSCSI(id)) return HostBlocksLeft();
     return free > 0 ? static_cast<unsigned long>(free / 512) : 0;
   }
   unsigned const uid = static_cast<unsigned>(id);

@@ -20,6 +20,7 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "archiver/ArchiverSettings.h"
+#include "archiver/ArchiverSoundIO.h"
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
@@ -47,7 +48,6 @@ namespace {
 using namespace archiver;
 
 constexpr int kFloats = 4096;
-constexpr int kEncoderBytes = 32 * 1024;
 constexpr int kSleepTicks = 291;
 constexpr int kSubTracks = 4;
 
@@ -63,56 +63,6 @@ bool ToClipboard() {
 // archiver task.
 float inputArea[kFloats];
 float outputArea[kFloats];
-
-// libsndfile reads the file being imported through its open file buffer.
-sf_count_t BufferLength(void* user) {
-  return static_cast<sf_count_t>(static_cast<FileBuffer*>(user)->FileSize());
-}
-sf_count_t BufferSeek(sf_count_t offset, int whence, void* user) {
-  auto* f = static_cast<FileBuffer*>(user);
-  sf_count_t base = 0;
-  if (whence == SEEK_CUR) base = static_cast<sf_count_t>(f->CurPos());
-  if (whence == SEEK_END) base = static_cast<sf_count_t>(f->FileSize());
-  sf_count_t const at = base + offset;
-  if (at < 0) return -1;
-  f->Seek(static_cast<unsigned long>(at));
-  return static_cast<sf_count_t>(f->CurPos());
-}
-sf_count_t BufferRead(void* data, sf_count_t count, void* user) {
-  int got = 0;
-  if (static_cast<FileBuffer*>(user)->Read(data, static_cast<int>(count), &got) != 0) return 0;
-  return got;
-}
-sf_count_t BufferWrite(void const*, sf_count_t, void*) { return 0; }
-sf_count_t BufferTell(void* user) {
-  return static_cast<sf_count_t>(static_cast<FileBuffer*>(user)->CurPos());
-}
-
-// The encoder's output: what one encoding call writes, from the start of
-// the area (the library may hand it over in several pieces).
-struct EncoderArea {
-  unsigned char bytes[kEncoderBytes];
-  sf_count_t count = 0;     // bytes of the last write
-  sf_count_t position = 0;  // where the library believes it stands
-};
-sf_count_t AreaLength(void* user) { return static_cast<EncoderArea*>(user)->position; }
-sf_count_t AreaSeek(sf_count_t offset, int whence, void* user) {
-  auto* a = static_cast<EncoderArea*>(user);
-  if (whence == SEEK_SET) a->position = offset;
-  if (whence == SEEK_CUR) a->position += offset;
-  return a->position;
-}
-sf_count_t AreaRead(void*, sf_count_t, void*) { return 0; }
-sf_count_t AreaWrite(void const* data, sf_count_t count, void* user) {
-  auto* a = static_cast<EncoderArea*>(user);
-  sf_count_t const n =
-      std::max<sf_count_t>(0, std::min<sf_count_t>(count, kEncoderBytes - a->count));
-  std::memcpy(a->bytes + a->count, data, static_cast<size_t>(n));
-  a->count += n;
-  a->position += count;
-  return count;
-}
-sf_count_t AreaTell(void* user) { return static_cast<EncoderArea*>(user)->position; }
 
 }  // namespace
 
@@ -136,6 +86,10 @@ struct ArchiverTask::Conversion {
   int channels = 1;
   int targetBits = 16;
   EncoderArea area;
+  BufferStream source;
+  // The word length shrinks: triangular dither of one 16-bit step.
+  bool dither = false;
+  TriangularDither noise{1.0f / 32767.0f};
   sf_count_t carry = 0;  // encoded bytes not used yet, from carryAt
   sf_count_t carryAt = 0;
 };
@@ -554,6 +508,7 @@ int ArchiverTask::ConversionPass(Conversion* c, unsigned long passSize, unsigned
     }
     if (c->data.end_of_input != 0 && c->data.output_frames_gen == 0) break;
     c->area.count = 0;
+    if (c->dither) c->noise.Apply(outputArea, c->data.output_frames_gen * c->channels);
     sf_writef_float(c->output, outputArea, c->data.output_frames_gen);
     sf_count_t const bytes = c->area.count;
     sf_count_t const take =
@@ -588,14 +543,10 @@ int ArchiverTask::ImportFile(char const* name, int track, int targetRate, int ta
   }
   if (conversion != nullptr) {
     Conversion& c = *conversion;
-    int const mode = ThePrefs() != nullptr ? ThePrefs()->RateConvertMode() : 0;
-    int const type = mode == 0   ? SRC_SINC_FASTEST
-                     : mode == 1 ? SRC_SINC_MEDIUM_QUALITY
-                                 : SRC_SINC_BEST_QUALITY;
+    int const type = ConverterType(ThePrefs() != nullptr ? ThePrefs()->RateConvertMode() : 0);
     openFile->SeekToBeginning();
-    static SF_VIRTUAL_IO inputIO = {BufferLength, BufferSeek, BufferRead, BufferWrite, BufferTell};
-    static SF_VIRTUAL_IO areaIO = {AreaLength, AreaSeek, AreaRead, AreaWrite, AreaTell};
-    c.input = sf_open_virtual(&inputIO, SFM_READ, &c.inInfo, openFile);
+    c.source.buffer = openFile;
+    c.input = sf_open_virtual(&BufferStreamIO(), SFM_READ, &c.inInfo, &c.source);
     if (c.input == nullptr) {
       Printf("Import Error : Not able to open input file '%s'\n", name);
       status = ERR_FILE_OPEN;
@@ -611,12 +562,8 @@ int ArchiverTask::ImportFile(char const* name, int track, int targetRate, int ta
       c.outInfo.format = SF_FORMAT_RAW | subtype;
       c.outInfo.samplerate = targetRate;
       c.data.src_ratio = static_cast<double>(targetRate) / c.inInfo.samplerate;
-      Printf("Resample Ratio     : %f", c.data.src_ratio);
-      Printf("Converter     : %s", src_get_name(type));
-      Printf("%s", src_get_description(type));
-      if (src_is_valid_ratio(c.data.src_ratio) == 0)
-        Printf("Error : Sample rate change out of valid range.");
-      c.output = sf_open_virtual(&areaIO, SFM_RDWR, &c.outInfo, &c.area);
+      LogConverter(c.data.src_ratio, type);
+      c.output = sf_open_virtual(&EncoderAreaIO(), SFM_RDWR, &c.outInfo, &c.area);
       if (c.output == nullptr) {
         Printf("Import Error : Not able to open output buffer");
         status = ERR_FILE_OPEN;
@@ -625,13 +572,7 @@ int ArchiverTask::ImportFile(char const* name, int track, int targetRate, int ta
         int error = 0;
         c.converter = src_new(type, c.channels, &error);
         if (c.converter == nullptr) Printf("Error : src_new() failed : %s.", src_strerror(error));
-        if (waveCode < c.inInfo.format) {
-          SF_DITHER_INFO dither{};
-          dither.type = SFD_TRIANGULAR_PDF;
-          dither.level = 0.0;
-          dither.name = "MORVU Dither";
-          sf_command(c.output, SFC_SET_DITHER_ON_WRITE, &dither, 16);
-        }
+        c.dither = waveCode < c.inInfo.format;
       }
     }
   }

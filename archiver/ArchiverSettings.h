@@ -18,6 +18,9 @@ inline int BackupMode() { return ThePrefs() != nullptr ? ThePrefs()->BackupMode(
 inline bool NetworkTransfer() {
   return ThePrefs() != nullptr && ThePrefs()->NetworkTransferProtocolFlag() != 0;
 }
+inline char const* ZipFileName() {
+  return theController != nullptr ? theController->ZipFileName() : "";
+}
 inline char const* ArchiveDirName() {
   return theController != nullptr ? theController->ArchiveDirName() : "";
 }

@@ -2,6 +2,8 @@
 // start and step an operation, the state table, the status line and the
 // message queue to the user interface.
 #include "archiver/ArchiverTask.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "model/Song.h"
 
 #include "archiver/ArchiverSettings.h"
 
@@ -130,6 +132,10 @@ ArchiverTask::~ArchiverTask() {
   CloseOpenFile();
   FreeImportBuffers();
   ClearImportLists();
+  FreeExportBuffers();
+  if (exportFile != nullptr) exportFile->Close();
+  delete exportFile;
+  delete exportSong;
   delete[] archiveBuf;
   delete dataSet;
 }
@@ -366,6 +372,10 @@ void ArchiverTask::DoReset() {
   tapePosition = 0;
   restoreSelection = 1;
   archiveFolderName[0] = 0;
+  currentPosition = SampleNumber::Invalid();
+  fileEndLimit = SampleNumber::BeyondEndOfTime();
+  currentTrack = 0;
+  chunkIndex = 0;
   delete[] archiveBuf;
   archiveBuf = nullptr;
   int tracks = theQD6 != nullptr && theQD6->NumTracks() >= 25 ? 48 : 24;
@@ -480,6 +490,11 @@ void ArchiverTask::DoSet() {
       }
       break;
     case kExport:
+      if (int const project = SelectedExportProject(); project > 0) {
+        ProjectNumber(project);
+        StartProjectExport();
+        break;
+      }
       if (!IsAborting()) {
         Unload(1);
         State(kIdle);

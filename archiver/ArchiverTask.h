@@ -21,6 +21,7 @@
 #include "iface/CWaveClusterData.h"
 #include "file/filelib/records/ProgressReporter.h"
 #include "file/filelib/records/TarHeader.h"
+#include "FileID.h"
 #include "iface/Archiver.h"
 #include "model/FileMap.h"
 
@@ -31,6 +32,8 @@ class DirEntryAccess;
 class FileBuffer;
 class FileVolume;
 class MoDirExplorer;
+class Region;
+class Song;
 
 // The progress of an operation: two status lines and the network remote's
 // percentage. Every report answers 32 while the archiver is aborting.
@@ -296,6 +299,39 @@ class ArchiverTask : public Archiver, public RTXTask {
   // (none in the legacy layout).
   std::string SetFolderPath(char const* sub) const;
 
+  // ---- export: files, names, sizes and headers ----
+  // The most a file may hold: 96 KiB below 2 GiB.
+  static constexpr unsigned long kFileLimit = 0x7FFE8000UL;
+  int CreateArchiveDir(int kind);
+  int CreateArchiveFile(int track, int rightTrack);
+  int CloseArchiveFile();
+  int DetermineFileSize(int track, long long* unconverted, uint32_t* dataLength, int targetBits,
+                        int targetRate);
+  int WriteWAVHeader(int track, SampleNumber start, int targetBits, int targetRate);
+  // ---- project export ----
+  int StartProjectExport();
+  int ExportProject();
+  int ExportAudio(int track, Region* region);
+  int ExportZeros(int track, SampleNumber until);
+  int ExportStereo();
+  int ReadTrackCluster(int side, int subTrack);
+  // What the export is at.
+  ::Song* ExportSong() const { return exportSong; }
+  SampleNumber ExportStart() const { return exportStart; }
+  SampleNumber ExportEnd() const { return exportEnd; }
+  SampleNumber CurrentPosition() const { return currentPosition; }
+  SampleNumber FileEndLimit() const { return fileEndLimit; }
+  int CurrentTrack() const { return currentTrack; }
+  int ChunkIndex() const { return chunkIndex; }
+  int ExportChannels() const { return channels; }
+  uint32_t DeclaredDataLength() const { return declaredDataLength; }
+  // The folder the export's files go to, and the name the last file was
+  // given.
+  std::string const& ExportFolder() const { return exportFolder; }
+  std::string const& LastFileName() const { return lastFileName; }
+  // Where an unfinished file is written until it is complete.
+  static char const* PartialFileName() { return "~EXPORT.TMP"; }
+
   // ---- restore ----
   void RestoreSelectedSets();
   int RestoreSet();
@@ -317,6 +353,11 @@ class ArchiverTask : public Archiver, public RTXTask {
   bool IsOldTapeBlock(unsigned char const* block);
   // Whether the save volume has room for that many blocks.
   bool IsSpaceAvailable(unsigned long blocks) const;
+
+ protected:
+  bool FolderExists(int kind, char const* name) override;
+  void RefreshArchiveFolder() override { SetArchiveDir(); }
+  void TooManyVersions() override;
 
  private:
   enum Request {
@@ -486,6 +527,62 @@ class ArchiverTask : public Archiver, public RTXTask {
   // The set of dataSetNumber for a discard or salvage step, logged; null
   // when there is none.
   ::DataSet* StepSet(char const* verb);
+
+  // ---- export working fields ----
+  struct ExportSource;
+  struct StereoChain;
+  // Medium paths below the archive folder (with its drive letter where the
+  // device takes one).
+  std::string ArchivePath(char const* name) const;
+  bool MediumExists(std::string const& path);
+  int MediumMakeDir(std::string const& path);
+  int MediumRemove(std::string const& path);
+  int MediumRename(std::string const& path, std::string const& folder, char const* name);
+  unsigned long HostBlocksLeft() const;
+  int OpenExportBuffer(std::string const& path, bool longName);
+  int WriteExport(void const* data, unsigned long length);
+  void CloseSources();
+  void FreeExportBuffers();
+  int OpenSource(ExportSource* source, FileID id);
+  int ReadSource(ExportSource* source, Region const* region, SampleNumber at, long long samples,
+                 unsigned char* to);
+  void ReportProgress(unsigned long bytes, long long began, int* status);
+  int ConvertBlock(StereoChain* chain, unsigned char const* data, unsigned long length, bool final);
+  int WriteConverted(StereoChain* chain, float const* frames, long count);
+  int FinishStereoFile(int status);
+  // The project the export's set step takes: the archiver's own when it is
+  // selected, else the first selected one; 0 for none.
+  int SelectedExportProject() const;
+
+  ::Song* exportSong = nullptr;
+  SampleNumber markIn{-1};
+  SampleNumber markOut{-1};
+  SampleNumber exportStart{-1};
+  SampleNumber exportEnd{-1};
+  SampleNumber currentPosition{-1};
+  SampleNumber fileEndLimit{-1};
+  SampleNumber fileStartPosition{-1};
+  int currentTrack = 0;
+  int chunkIndex = 0;
+  unsigned long exportSpc = 0;
+  uint16_t channels = 1;
+  FileBuffer* exportFile = nullptr;
+  FileVolume* exportVolume = nullptr;
+  uint32_t declaredDataLength = 0;
+  int64_t unsampledDataLength = 0;
+  int reformatFlag = 0;
+  int folderCreatedFlag = 0;
+  std::string exportFolder;
+  std::string exportPartial;
+  std::string lastFileName;
+  unsigned char* readBufs[2][4] = {};
+  unsigned char* exportBuf = nullptr;
+  ExportSource* sources[2][4] = {};
+  StereoChain* chain = nullptr;
+  char originator[32] = {};
+  char originatorReference[32] = {};
+  char originationDate[11] = {};
+  char originationTime[9] = {};
 
   CDList<CImportFileData> importLists[kImportTracks];
   CDList<CWaveClusterData> waveClusterList;

@@ -87,6 +87,8 @@ BackgroundTaskManager::BackgroundTaskManager()
 }
 
 BackgroundTaskManager::~BackgroundTaskManager() {
+  // The image program's messages go to the queue: it ends first.
+  if (imageThread.joinable()) imageThread.join();
   // The body ends before the queue it waits on goes.
   StopFlag(1);
   if (ID() >= 0 && ID() != find_thread(nullptr)) {
@@ -162,6 +164,7 @@ void BackgroundTaskManager::HandleEvent(MorvuEvent const& event) {
   switch (code) {
     case kDriveStatus: DriveStatus(event.StripEvent()); return;
     case kCopy:
+    case kMove:
     case kExport:
     case kImport:
     case kSave:
@@ -173,18 +176,25 @@ void BackgroundTaskManager::HandleEvent(MorvuEvent const& event) {
     case kBackup:
       if (StartListJob(code)) BackupJob();
       return;
+    case kZip:
+      if (StartListJob(code)) ZipJob();
+      return;
+    case kFormat: FormatJob(static_cast<int>(event.StripEvent())); return;
     default: break;
+  }
+  if (code == kImageStarted || code == kImageSize || code == kImageProgress ||
+      code == kImageComplete || code == kImageError || code == kImageEnded) {
+    ImageMessage(code, event.StripEvent());
+    return;
   }
   if (code >= kImageStarted && code <= kFinalizeCD) {
     // The image and burning programs' reports and jobs.
     Printf("No disc burning here for event %d", static_cast<int>(code));
     return;
   }
-  if (code == kMove || code == kZip || code == kConvert || code == kFormat) {
-    Printf("No %s job here", code == kMove      ? "move"
-                             : code == kZip     ? "zip"
-                             : code == kConvert ? "conversion"
-                                                : "format");
+  if (code == kConvert) {
+    // The track library's tape-mode conversion is not part of this recorder.
+    Printf("No %s job here", "conversion");
     return;
   }
   Printf("Monitor found unknown event type %x", static_cast<unsigned>(code));
@@ -249,16 +259,26 @@ void BackgroundTaskManager::CopyJob(uint32_t code) {
   reporter->Reset();
   reporter->TotalFiles(fs->GetEntryCount(list, static_cast<int>(code)));
   int result = 0;
-  CDListIterator<CFileManagementData> it(*list);
-  for (CFileManagementData* e = it.node();
-       e != nullptr && result != ERR_USER_CANCELLED && status.load() != kCancelRequest; e = ++it) {
-    if (e->Operation() != static_cast<int>(code) || e->SrcPath() == nullptr ||
-        e->DestPath() == nullptr)
-      continue;
-    int const one = e->IsDirectory() != 0
-                        ? fs->CopyDir(e->DestPath(), e->SrcPath(), true, network, reporter)
-                        : fs->CopyFile(e->DestPath(), e->SrcPath(), true, network, reporter);
-    if (one != 0) result = one;
+  bool const move = code == kMove;
+  for (CFileManagementData* e = list->peekHead();
+       e != nullptr && result != ERR_USER_CANCELLED && status.load() != kCancelRequest;) {
+    CFileManagementData* const next = list->next(e);
+    if (e->Operation() == static_cast<int>(code) && e->SrcPath() != nullptr &&
+        e->DestPath() != nullptr) {
+      int one = e->IsDirectory() != 0
+                    ? fs->CopyDir(e->DestPath(), e->SrcPath(), true, network, reporter)
+                    : fs->CopyFile(e->DestPath(), e->SrcPath(), true, network, reporter);
+      // A move takes the source away only once it is copied.
+      if (move && one == 0)
+        one = e->IsDirectory() != 0 ? fs->RemoveDir(e->SrcPath(), 1, false)
+                                    : fs->RemoveFile(e->SrcPath());
+      if (one != 0) result = one;
+    }
+    if (move && result == 0 && status.load() != kCancelRequest) {
+      list->remove(e);
+      delete e;
+    }
+    e = next;
   }
   {
     RTXSemaphoreBlock lock(DrawSem());
@@ -267,8 +287,9 @@ void BackgroundTaskManager::CopyJob(uint32_t code) {
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
     char line[80];
     int const done = reporter->TotalProcessedFiles();
+    char const* const verb = move ? "Move" : "Copy";
     if (result == ERR_USER_CANCELLED) {
-      std::snprintf(line, sizeof line, "Copy cancelled after %d file(s)", done);
+      std::snprintf(line, sizeof line, "%s cancelled after %d file(s)", verb, done);
       Printf("%s", line);
       Area(line, nullptr, -1, -1);
       Sleep(kHalfSecond);
@@ -280,12 +301,13 @@ void BackgroundTaskManager::CopyJob(uint32_t code) {
       Sleep(kHalfSecond);
       Area(nullptr, nullptr, -1, 0);
     } else if (result != 0) {
-      std::snprintf(line, sizeof line, "Copy failed after %d file(s) with error %d", done, result);
+      std::snprintf(line, sizeof line, "%s failed after %d file(s) with error %d", verb, done,
+                    result);
       Printf("%s", line);
       Printf("%s", ErrorText(result));
       Area(line, ErrorText(result), -1, -1);
     } else {
-      std::snprintf(line, sizeof line, "Copied %d file(s)", done);
+      std::snprintf(line, sizeof line, "%s %d file(s)", move ? "Moved" : "Copied", done);
       Printf("%s", line);
       Area(line, "Complete", 100, -1);
       Sleep(kHalfSecond);

@@ -181,13 +181,24 @@ class Archiver {
   // name cannot hold made "_" (out holds kNameBytes).
   static void StampText(char* out, Song* song, SampleNumber start, bool units);
   static void CleanText(char* out, char const* text, int width);
-  // A folder name: kind 7 the flattened tracks' folder, 8 a project's
-  // folder. 0, or 25 when 99 versions exist already.
+  // A folder name: kind 0 an export's folder, 4 to 6 a backup's, 7 the
+  // flattened tracks' folder, 8 a project's folder. 0, or 25 when 99
+  // versions exist already.
   int DeviseDirName(char* name, int project, Song* song, int kind);
   // A flattened or exported file's name, by the template or the preset
   // format of the preferences; always 0.
   int DeviseFileName(char* name, int project, Song* song, int track, SampleNumber start, int index,
                      bool archiveName);
+
+ protected:
+  // Whether a folder of that name exists where folders of the kind go: the
+  // installed answer; the archiver task looks at its medium for its own
+  // kinds.
+  virtual bool FolderExists(int kind, char const* name);
+  // Before a name of the kinds that go on the archive medium is devised.
+  virtual void RefreshArchiveFolder() {}
+  // 99 versions of a folder exist already.
+  virtual void TooManyVersions();
 
  private:
   int32_t deviceID = -1;

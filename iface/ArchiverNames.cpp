@@ -42,10 +42,6 @@ char const* ProjectName(int project) {
 
 int FirstTrack() { return M_Names.firstTrack != nullptr ? M_Names.firstTrack() : 0; }
 
-bool Exists(int kind, std::string const& name) {
-  return M_Names.folderExists != nullptr && M_Names.folderExists(kind, name.c_str());
-}
-
 // The stamp of a start, with or without units, by the song's display mode.
 std::string Stamp(Song* song, SampleNumber start, bool units) {
   int f[5] = {};
@@ -73,6 +69,14 @@ void Archiver::CleanText(char* out, char const* text, int width) {
 void Archiver::Names(NameSource const& source) { M_Names = source; }
 Archiver::NameSource const& Archiver::Names() { return M_Names; }
 
+bool Archiver::FolderExists(int kind, char const* name) {
+  return M_Names.folderExists != nullptr && M_Names.folderExists(kind, name);
+}
+
+void Archiver::TooManyVersions() {
+  if (M_Names.message != nullptr) M_Names.message("MAX 99 VERSIONS", "   PER FOLDER   ");
+}
+
 int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
   if (name == nullptr) return 0;
   if (kind == 8) {
@@ -81,32 +85,39 @@ int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
     Put(name, Format("P%03d_%s", project, base.c_str()));
     return 0;
   }
+  RefreshArchiveFolder();
   char const* archive = M_Names.archiveFileName != nullptr ? M_Names.archiveFileName() : nullptr;
   std::string base =
       Clean(archive != nullptr && archive[0] != 0 ? archive : ProjectName(project), 16, false);
   if (base.empty()) base = "UNTITLED";
-  int const first = FirstTrack() + 1;
-  int const tracks = M_Names.logicalTracks != nullptr ? M_Names.logicalTracks(song) : 24;
-  int const last = first + tracks - 1;
-  char const* const word = kind == 7 ? "FLAT" : kind == 4 ? "MORVU" : "BWAV";
-  std::string const plain = Format("%s%s%02d-%02d%s%s", base.c_str(), first <= 99 ? "_" : "", first,
-                                   last, last <= 99 ? "_" : "", word);
+  std::string plain;
+  if (kind == 0) {
+    plain = base + "_EXPORT";
+  } else {
+    int const first = FirstTrack() + 1;
+    int const tracks = M_Names.logicalTracks != nullptr ? M_Names.logicalTracks(song) : 24;
+    int const last = first + tracks - 1;
+    char const* const word = kind == 7 ? "FLAT" : kind == 4 ? "MORVU" : "BWAV";
+    plain = Format("%s%s%02d-%02d%s%s", base.c_str(), first <= 99 ? "_" : "", first, last,
+                   last <= 99 ? "_" : "", word);
+  }
   auto version = [&](int v) { return v == 1 ? plain : Format("%s%02d", plain.c_str(), v); };
+  auto exists = [&](int v) { return FolderExists(kind, version(v).c_str()); };
   int existing = 0, highest = 0;
   for (int v = 1; v <= 99; v++) {
-    if (!Exists(kind, version(v))) continue;
+    if (!exists(v)) continue;
     existing++;
     highest = v;
   }
   if (existing >= 99) {
     Printf("99 versions of %s already on file!", plain.c_str());
-    if (M_Names.message != nullptr) M_Names.message("MAX 99 VERSIONS", " PER FOLDER   ");
+    TooManyVersions();
     Put(name, plain);
     return 25;
   }
   for (int k = 1; k <= 99; k++) {
     int const v = (highest + k) % 100;
-    if (v == 0 || Exists(kind, version(v))) continue;
+    if (v == 0 || exists(v)) continue;
     Put(name, version(v));
     return 0;
   }

@@ -13,6 +13,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "RTXQueue.h"
 #include "RTXTask.h"
@@ -20,6 +23,9 @@
 #include "iface/MorvuEvent.h"
 
 class BackgroundReporter;
+class CFileManagementData;
+template <class T>
+class CDList;
 
 class BackgroundTaskManager : public RTXTask {
  public:
@@ -104,6 +110,23 @@ class BackgroundTaskManager : public RTXTask {
   // command status under the old global name).
   int32_t DeviceStatus() const { return deviceStatus.load(); }
 
+  // Packs the list's zip entries (at most 99) into "<name>.ZIP" in the
+  // first entry's destination folder with the zip program: 0, or 19 when
+  // no zip file came of it.
+  int MakeZipFile(CDList<CFileManagementData>& list, char const* name,
+                  BackgroundReporter* reporter);
+  // Formats the DVD-RAM or BD-RE medium in the drive; the last SCSI result.
+  int FormatDisk(int id, int type);
+  // Removes the staged disc-burn files of the list.
+  void DeleteTempSysFiles(CDList<CFileManagementData>& list);
+  // ISO images of a folder (source) into the folder, with the volume name:
+  // the size only (the size event, status 1), or the image "<name>.IMG".
+  // The image program runs beside the caller; its messages come as events.
+  int GetISOImageSize(char const* source, char const* folder, char const* name);
+  int MakeISOImage(char const* source, char const* folder, char const* name);
+  // The burn error texts by number, 0 to 53.
+  static char const* BurnErrorText(int error);
+
  private:
   // The list jobs.
   bool StartListJob(uint32_t code);
@@ -111,6 +134,14 @@ class BackgroundTaskManager : public RTXTask {
   void CopyJob(uint32_t code);
   void DeleteJob();
   void BackupJob();
+  void ZipJob();
+  void FormatJob(int type);
+  // The image program run with the arguments, its output turned into the
+  // image events; 0 when it succeeded.
+  int RunImageProgram(std::vector<std::string> const& arguments, bool sizeOnly);
+  void Post(uint32_t code, uint32_t parameter);
+  void ImageMessage(uint32_t code, uint32_t parameter);
+  void ImageEnded();
   void DriveStatus(uint32_t device);
   // The two lines and the percentage of the display's background-task
   // area; each change under the display's draw semaphore.
@@ -127,6 +158,7 @@ class BackgroundTaskManager : public RTXTask {
   int cdTrackNumber = 1;
   char* cdTrackNames[100] = {};
   std::atomic<int32_t> deviceStatus{0};
+  std::thread imageThread;
   static std::atomic<int> status;
 };
 

@@ -105,4 +105,63 @@ TEST_F(ArchiverNames, PresetFileNameFormats) {
   EXPECT_EQ(File(), "T01-A_B-05w003b02b01c.WAV");
 }
 
+TEST_F(ArchiverNames, ExportFoldersAndFileNamesOfTheArchive) {
+  M_A.project = "SONG";
+  struct Folder {
+    std::set<std::string> present;
+    int first;
+    int kind;
+    char const* name;
+  } const folders[] = {
+      {{}, 0, 0, "SONG_EXPORT"},
+      {{"SONG_EXPORT", "SONG_EXPORT05"}, 0, 0, "SONG_EXPORT06"},
+      {{"SONG_EXPORT99"}, 0, 0, "SONG_EXPORT"},
+      {{}, 24, 5, "SONG_25-48_BWAV"},
+      {{}, 96, 6, "SONG_97-120BWAV"},
+      {{}, 0, 4, "SONG_01-24_MORVU"},
+  };
+  for (Folder const& f : folders) {
+    M_A.folders = f.present;
+    M_A.first = f.first;
+    EXPECT_EQ(Dir(f.kind), f.name);
+    EXPECT_EQ(last, 0);
+  }
+  M_A.first = 0;
+  // The base is cut to 16 characters, blanks and characters no file name
+  // holds dealt with.
+  M_A.folders.clear();
+  M_A.project = "A very long name: of a song ";
+  EXPECT_EQ(Dir(0), "A very long name_EXPORT");
+  M_A.project = "Mix?  ";
+  EXPECT_EQ(Dir(0), "Mix_EXPORT");
+
+  struct Name {
+    int format;
+    char const* track;
+    int number;  // the track counted from 0
+    int index;
+    char const* name;
+  } const names[] = {
+      {3, "T03-Bass", 2, 0, "T03-0001-Bass.WAV"},
+      {3, "t03Bass", 2, 0, "T03-0001-Bass.WAV"},
+      {3, "T04-Bass", 2, 0, "T03-0001-T04-Bass.WAV"},
+      {1, "Bass Solo", 0, 0, "T01-Bass Solo-0504030201.WAV"},
+      {1, "Bass Sol", 0, 0, "T01-Bass Sol-05h04m03s02f01.WAV"},
+      {1, "Lead*Vox", 0, 0, "T01-Lead_Vox-05h04m03s02f01.WAV"},
+      {0, "Bass", 23, 98, "T24-0099.WAV"},
+  };
+  for (Name const& n : names) {
+    M_A.format = n.format;
+    M_A.track = n.track;
+    EXPECT_EQ(File(n.number, n.index), n.name) << n.track;
+  }
+  // The stereo file keeps the typed name; its later chunks are numbered.
+  M_A.archive = "MIX-stereo.wav";
+  char name[Archiver::kNameBytes] = {};
+  archiver.DeviseFileName(name, 7, nullptr, 0, SampleNumber(0), 0, true);
+  EXPECT_STREQ(name, "MIX-stereo.wav");
+  archiver.DeviseFileName(name, 7, nullptr, 0, SampleNumber(0), 1, true);
+  EXPECT_STREQ(name, "MIX-stereo2.WAV");
+}
+
 }  // namespace

@@ -365,7 +365,8 @@ void FileSystem::ResetVolume(int id) {
   SystemVolume* slot = SysVolume(id);
   if (slot == nullptr) return;
   RTXSemaphoreBlock lock(syncSem);
-  if (FileVolume* old = slot->GetFileVolume()) {
+  FileVolume* const old = slot->GetFileVolume();
+  if (old != nullptr) {
     if (old->IsMounted()) old->Unmount(1);
     slot->SetFileVolume(nullptr);
     delete old;
@@ -378,6 +379,9 @@ void FileSystem::ResetVolume(int id) {
   else
     volume = new Fat32Volume(id, 0);
   slot->SetFileVolume(volume);
+  // The id's explorer walks the new object, not the one just deleted.
+  if (IsSCSI(id) && old != nullptr && scsiExplorers[id].Volume() == old)
+    scsiExplorers[id].Volume(volume);
   VolFileSysType(id, kind);
   volume->ClearFileListEntries();
 }

@@ -1,0 +1,299 @@
+// The background jobs that pack, format and clean up: a zip file of the
+// copy list's entries made by the zip program, the format of a DVD-RAM or
+// BD-RE medium with its progress read from the drive, and the removal of a
+// disc burn's staged files.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CDList.h"
+#include "ErrorCodes.h"
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "archiver/ArchiverSettings.h"
+#include "archiver/BackgroundReporter.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/scsi/SCSI.h"
+#include "file/scsi/SCSICommand.h"
+#include "iface/BackgroundTaskManager.h"
+#include "iface/DVDStatus.h"
+#include "iface/Grafix.h"
+#include "platform/exec/CommandRunner.h"
+#include "platform/storage/HostPaths.h"
+
+namespace {
+
+constexpr int kHalfSecond = 146;
+constexpr int kSecond = 291;
+constexpr int kFiveSeconds = 5 * 291;
+constexpr int kMaxZipEntries = 99;
+// The platform's zip program is Debian's, found on the PATH.
+constexpr char kZipProgram[] = "zip";
+
+RTXSemaphore* DrawSem() { return theGrafix != nullptr ? theGrafix->DrawSem() : nullptr; }
+
+// "X:/folder/name.ext": the folder with its drive ("X:/folder/") and the
+// name with its extension.
+void Split(std::string const& path, std::string* folder, std::string* name) {
+  size_t const at = path.find_last_of("/\\");
+  *folder = at == std::string::npos ? path.substr(0, path.find(':') + 1) : path.substr(0, at + 1);
+  *name = at == std::string::npos ? path.substr(path.find(':') + 1) : path.substr(at + 1);
+}
+
+// The host path of a path on a host volume, for a program of the host;
+// false for any other volume.
+bool HostPathOf(std::string const& path, std::string* host) {
+  if (theFileSystem == nullptr) return false;
+  char const* rest = nullptr;
+  auto* volume = dynamic_cast<Fat32Volume*>(theFileSystem->GetVolume(path.c_str(), &rest, true));
+  std::string system;
+  if (volume == nullptr || !volume->IsHostDrive() || rest == nullptr ||
+      volume->HostPath(rest, &system) != 0)
+    return false;
+  *host = platform::HostPaths::Map(system);
+  return true;
+}
+
+}  // namespace
+
+// ---- zip -----------------------------------------------------------------------------------
+
+int BackgroundTaskManager::MakeZipFile(CDList<CFileManagementData>& list, char const* name,
+                                       BackgroundReporter* r) {
+  FileSystem* const fs = theFileSystem;
+  std::string const zipName = std::string(name != nullptr ? name : "") + ".ZIP";
+  BackgroundTaskFileName(zipName.c_str());
+  CFileManagementData* first = nullptr;
+  for (CFileManagementData* e = list.peekHead(); e != nullptr && first == nullptr; e = list.next(e))
+    if (e->Operation() == kZip && e->DestPath() != nullptr) first = e;
+  if (fs == nullptr || first == nullptr) {
+    // No destination is known without an entry to zip.
+    Printf("zip: no entry to zip");
+    return ERR_FILE_WRITE;
+  }
+  std::string destFolder, destName;
+  Split(first->DestPath(), &destFolder, &destName);
+  std::string const zipPath = destFolder + zipName;
+  std::string hostZip;
+  if (!HostPathOf(zipPath, &hostZip)) {
+    Printf("zip: %s is not on a host volume", zipPath.c_str());
+    return ERR_FILE_WRITE;
+  }
+  if (fs->IsFile(zipPath.c_str(), 0)) fs->RemoveFile(zipPath.c_str());
+  if (r != nullptr) r->Report(zipName.c_str(), 0, CopyReporter::kStarting);
+  platform::Command command(kZipProgram);
+  command.Arg("-r").Arg(hostZip);
+  std::string working;
+  int files = 0;
+  for (CFileManagementData* e = list.peekHead();
+       e != nullptr && files < kMaxZipEntries && Status() != kCancelRequest; e = list.next(e)) {
+    if (e->Operation() != kZip || e->SrcPath() == nullptr) continue;
+    std::string folder, file;
+    Split(e->SrcPath(), &folder, &file);
+    if (!HostPathOf(folder, &working)) continue;
+    // A name is only ever a name to zip, never one of its options.
+    command.Arg(file[0] == '-' ? "./" + file : file);
+    files++;
+  }
+  if (r != nullptr) r->Report(zipName.c_str(), 0, CopyReporter::kDone);
+  Printf("zip %d files to %s", files, hostZip.c_str());
+  platform::RunOptions options;
+  options.workingDirectory = working;
+  options.output = platform::RunOptions::Output::Capture;
+  options.errors = platform::RunOptions::Output::Capture;
+  platform::RunResult const run = platform::CommandRunner::Run(command, options);
+  if (!run.Succeeded()) Printf("zip: %s", run.errors.c_str());
+  return fs->IsFile(zipPath.c_str(), 0) ? 0 : ERR_FILE_WRITE;
+}
+
+void BackgroundTaskManager::ZipJob() {
+  FileSystem* const fs = theFileSystem;
+  if (fs == nullptr) {
+    error.store(ERR_NO_VOLUME);
+    EndListJob();
+    return;
+  }
+  CDList<CFileManagementData>* const list = fs->FileCopyList();
+  FileVolume* const source = fs->GetEntrySrcVolume(list);
+  FileVolume* const destination = fs->GetEntryDestVolume(list);
+  if (source != nullptr) fs->Lock(source->VolumeID());
+  if (destination != nullptr) fs->Lock(destination->VolumeID());
+  reporter->Reset();
+  reporter->TotalFiles(1);
+  int result = MakeZipFile(*list, archiver::ZipFileName(), reporter);
+  {
+    RTXSemaphoreBlock lock(DrawSem());
+    if (source != nullptr) fs->UnLock(source->VolumeID());
+    if (destination != nullptr) fs->UnLock(destination->VolumeID());
+    if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
+    char line[80];
+    int const done = reporter->TotalProcessedFiles();
+    if (result == ERR_USER_CANCELLED) {
+      std::snprintf(line, sizeof line, "Zip cancelled after %d file(s)", done);
+      Area(line, nullptr, -1, -1);
+      Sleep(kHalfSecond);
+      Area(nullptr, nullptr, -1, 0);
+    } else if (result != 0) {
+      std::snprintf(line, sizeof line, "Zip failed after %d file(s) with error %d", done, result);
+      Area(line, ErrorText(result), -1, -1);
+      Printf("%s", ErrorText(result));
+    } else {
+      std::snprintf(line, sizeof line, "Zipped %d file(s)", done);
+      Area(line, "Complete", 100, -1);
+      Sleep(kHalfSecond);
+      Area(nullptr, nullptr, -1, 0);
+    }
+    Printf("%s", line);
+  }
+  error.store(result);
+  switch (status.load()) {
+    case kWatched: status.store(kCompleted); break;
+    case kCancelRequest:
+      status.store(kCancelled);
+      ResetQueue();
+      break;
+    case kIdle:
+      if (result != 0) {
+        status.store(kFailed);
+        Sleep(kFiveSeconds);
+        RTXSemaphoreBlock lock(DrawSem());
+        Area(nullptr, nullptr, -1, 0);
+      }
+      break;
+    default: break;
+  }
+}
+
+// ---- format --------------------------------------------------------------------------------
+
+int BackgroundTaskManager::FormatDisk(int id, int type) {
+  unsigned const uid = static_cast<unsigned>(id);
+  ReadFormatCapacitiesSCSI capacities;
+  int status = SCSI::Do(uid, &capacities);
+  FormatUnitSCSI* format = nullptr;
+  if (theFileSystem != nullptr && theFileSystem->IsDVD_RAM(id))
+    format = new FormatDVDRAMSCSI(type);
+  else if (theFileSystem != nullptr && theFileSystem->IsBD_RE(id))
+    format = new FormatBDRESCSI(type);
+  if (format == nullptr) return status;
+  format->Timeout(255);
+  status = SCSI::Do(uid, format);
+  auto progress = [&](RequestSenseSCSI_MMC2 const& sense) {
+    RTXSemaphoreBlock lock(DrawSem());
+    GrafixView* const view = aViVarovi;
+    if (view != nullptr && view->BackgroundTaskLCDOnFlag() == 0) view->BackgroundTaskLCDOnFlag(1);
+    char line[40];
+    std::snprintf(line, sizeof line, "Formatting %X:", static_cast<unsigned>(id));
+    int const percent = sense.ProgressIndicator() * 100 / 65536;
+    Area(line, nullptr, percent, -1);
+    Printf("Operation %d percent complete\n", percent);
+    std::snprintf(line, sizeof line, "%d%% Complete", percent);
+    Area(nullptr, line, -1, -1);
+  };
+  if (status == 0) {
+    TestUnitReadySCSI ready;
+    status = SCSI::Do(uid, &ready);
+    // Not ready, format in progress.
+    while (status == ERR_SCSI_CHECK_CONDITION && SCSI::LastSenseKey() == 2 &&
+           SCSI::LastSenseCode() == 0x04 && SCSI::LastSenseQualifier() == 0x04) {
+      RequestSenseSCSI_MMC2 sense;
+      if (SCSI::Do(uid, &sense) == 0 && sense.IsValid() && sense.SenseKeySpecificValid())
+        progress(sense);
+      Sleep(kSecond);
+      status = SCSI::Do(uid, &ready);
+    }
+    while (status == 0) {
+      RequestSenseSCSI_MMC2 sense;
+      if (SCSI::Do(uid, &sense) != 0 || !sense.IsValid() || !sense.SenseKeySpecificValid()) break;
+      progress(sense);
+      Sleep(kSecond);
+    }
+  }
+  delete format;
+  return status;
+}
+
+void BackgroundTaskManager::FormatJob(int type) {
+  if (status.load() == kCancelRequest) {
+    status.store(kCancelled);
+    ResetQueue();
+    return;
+  }
+  int const id = FileSystem::UseSCSI(FileSystem::UseHostConnectedDVD());
+  operation.store(kFormat);
+  {
+    RTXSemaphoreBlock lock(DrawSem());
+    char line[40];
+    std::snprintf(line, sizeof line, "Formatting %X:", static_cast<unsigned>(id));
+    Area(line, "0% Complete", 0, 1);
+  }
+  DVD_status = kBurning;
+  reporter->Reset();
+  if (theFileSystem != nullptr) theFileSystem->Lock(id);
+  int result = FormatDisk(id, type);
+  {
+    RTXSemaphoreBlock lock(DrawSem());
+    if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
+    Sleep(kSecond / 10);
+    if (result == ERR_USER_CANCELLED) {
+      Printf("Format disk cancelled");
+      Area("Format disk cancelled", nullptr, -1, -1);
+      Sleep(kHalfSecond);
+      Area(nullptr, nullptr, -1, 0);
+    } else if (result != 0) {
+      char line[80];
+      std::snprintf(line, sizeof line, "Format disk failed with error %d [%s]", result,
+                    ErrorText(result));
+      Printf("%s", line);
+      Printf("%s", ErrorText(result));
+      Area(line, ErrorText(result), -1, -1);
+    } else {
+      Printf("Format Disk Complete");
+      Area(nullptr, "Complete", 100, 0);
+    }
+  }
+  error.store(result);
+  if (result != 0) {
+    if (status.load() == kWatched) status.store(kFailed);
+    Sleep(kFiveSeconds);
+    RTXSemaphoreBlock lock(DrawSem());
+    Area(nullptr, nullptr, -1, 0);
+  } else if (status.load() == kWatched) {
+    status.store(kCompleted);
+  } else if (status.load() == kCancelRequest) {
+    status.store(kCancelled);
+    ResetQueue();
+  }
+  Sleep(kSecond);
+  if (theFileSystem != nullptr) theFileSystem->UnLock(id);
+  operation.store(0);
+  DVD_status = 0;
+}
+
+// ---- staged burn files ---------------------------------------------------------------------
+
+void BackgroundTaskManager::DeleteTempSysFiles(CDList<CFileManagementData>& list) {
+  FileSystem* const fs = theFileSystem;
+  if (fs == nullptr) return;
+  char letter[8] = {}, root[256] = {}, system[512] = {};
+  if (fs->GetSystemPath(letter, root, system, nullptr) != 0) return;
+  std::string const staging = std::string(letter) + ":" + system + "/Temp/Disk Images";
+  if (!fs->IsFile(staging.c_str(), 0) && !fs->IsFile(staging.c_str(), 0x10)) return;
+  for (CFileManagementData* e = list.peekHead(); e != nullptr; e = list.next(e)) {
+    if (e->SrcPath() == nullptr || std::strstr(e->SrcPath(), staging.c_str()) == nullptr) continue;
+    std::string const path = e->SrcPath();
+    fs->RemoveFile(path.c_str());
+    std::string folder, name;
+    Split(path, &folder, &name);
+    size_t const dot = name.rfind('.');
+    if (dot != std::string::npos && (name.substr(dot) == ".IMG" || name.substr(dot) == ".img")) {
+      std::string const dir = staging + "/" + name.substr(0, dot);
+      if (fs->IsFile(dir.c_str(), 0x10) || fs->IsFile(dir.c_str(), 0))
+        fs->RemoveDir(dir.c_str(), 1, false);
+    }
+  }
+}

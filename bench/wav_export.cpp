@@ -1,0 +1,269 @@
+// The project export from the audio volume: 24 tracks of two minutes at
+// 48 kHz 24-bit on a 32 KB-cluster FAT32 image, exported without conversion
+// as 24 WAV files into a host folder, against a plain copy of the same takes
+// (read through the volume, written with write); and the audio-CD export of
+// a pair of those tracks (48 kHz 24-bit to 44.1 kHz 16-bit through
+// libsamplerate with dither), against sox converting the same pair. Both
+// pairs run in the same pass, one after the other.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RTXEvent.h"
+#include "RTXQueue.h"
+#include "RTXSemaphore.h"
+#include "RTXTask.h"
+#include "RTXTimer.h"
+#include "archiver/ArchiverTask.h"
+#include "control/inc/Controller.h"
+#include "control/inc/ProjectFiles.h"
+#include "engine/QD6.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/SystemVolume.h"
+#include "file/scsi/SCSI.h"
+#include "iface/Grafix.h"
+#include "model/Prefs.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
+#include "model/Song.h"
+#include "platform/kernel/Clock.h"
+#include "platform/storage/HostPaths.h"
+#include "sim/clock/ClockDriver.h"
+#include "tests/support/scsi/ImageTarget.h"
+
+namespace {
+
+constexpr long long kImageBytes = 3LL << 30;
+constexpr unsigned kId = 2;
+constexpr int kSeconds = 120;
+constexpr int kTracks = 24;
+constexpr long kRate = 48000;
+
+std::string M_Dir;
+std::string M_Image;
+Fat32Volume* M_Volume = nullptr;
+
+// The takes of the one volume.
+class BenchEngine : public QD6 {
+ public:
+  BenchEngine() { TracksPerDisk(24); }
+  FileVolume* Volume(int v) const override { return v == 0 ? M_Volume : nullptr; }
+  FileVolume* SaveVolume() const override { return M_Volume; }
+  int GroupFirstVolume(int group) const override { return group == 0 ? 0 : -1; }
+  int Volume2Group(int v) const override { return v == 0 ? 0 : -1; }
+  int Volume2Disk(int v) const override { return v == 0 ? 0 : -1; }
+  int File2Volume(FileID) const override { return 0; }
+};
+
+void Run(std::string const& command) {
+  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) std::abort();
+}
+
+std::string TakeName(int t) {
+  char name[32];
+  std::snprintf(name, sizeof name, "\\AUDIO\\%08X.SND", 0x100 + t);
+  return name;
+}
+
+// A take of a tone a track, whole 24-bit samples to a cluster.
+void WriteTake(int t, std::vector<unsigned char>* pair) {
+  unsigned long const cluster = M_Volume->BytesPerCluster();
+  unsigned long const spc = cluster / 3;
+  if (M_Volume->CreateFile(TakeName(t).c_str(), 0) != 0) std::abort();
+  FileBuffer* f = nullptr;
+  if (M_Volume->FileOpen(&f, TakeName(t).c_str(), 1, false, false) != 0) std::abort();
+  std::vector<unsigned char> block(cluster, 0);
+  long const total = kSeconds * kRate;
+  for (long at = 0; at < total; at += static_cast<long>(spc)) {
+    long const n = std::min<long>(static_cast<long>(spc), total - at);
+    for (long i = 0; i < n; i++) {
+      long const s = at + i;
+      long const v =
+          std::lround(0.7 * 8388607.0 * std::sin(2 * M_PI * (300.0 + 40 * t) * s / kRate));
+      for (int b = 0; b < 3; b++)
+        block[static_cast<size_t>(i * 3 + b)] = static_cast<unsigned char>(v >> (8 * b));
+      if (pair != nullptr && t < 2)
+        for (int b = 0; b < 3; b++)
+          (*pair)[static_cast<size_t>((s * 2 + t) * 3 + b)] =
+              static_cast<unsigned char>(v >> (8 * b));
+    }
+    int written = 0;
+    if (f->Write(block.data(), static_cast<int>(cluster), &written) != 0) std::abort();
+  }
+  M_Volume->FileClose(f);
+}
+
+Controller* M_Controller = nullptr;
+std::unique_ptr<Grafix> M_Grafix;
+
+void Start() {
+  if (!M_Dir.empty()) return;
+  char dir[] = "/tmp/morvu-bench-export-XXXXXX";
+  if (mkdtemp(dir) == nullptr) std::abort();
+  M_Dir = dir;
+  M_Image = M_Dir + "/disk.img";
+  std::filesystem::create_directories(M_Dir + "/boot/home/export");
+  setenv("MORVU_BOOT", (M_Dir + "/boot").c_str(), 1);
+  platform::HostPaths::SetRoot("");
+  // The archiver's pauses pass at once; the figures are wall-clock time.
+  platform::Clock::Get().SetVirtual();
+  platform::Clock::Get().SetAutoAdvance(true);
+  RTXSemaphore::Init();
+  RTXEvent::Init();
+  RTXQueue::Init();
+  RTXTask::Init();
+  if (sim::RegisterClockDriver() != B_OK) std::abort();
+  RTXTimer::Init();
+  SCSI::Init();
+  FileSystem::Init();
+  M_Grafix = std::make_unique<Grafix>();
+  theQD6 = new BenchEngine;
+  M_Controller = new Controller;
+
+  Run("/usr/sbin/mkfs.vfat --mbr=y -F 32 -s 64 -S 512 -n BENCH -C " + M_Image + " " +
+      std::to_string(kImageBytes / 1024));
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, M_Image));
+  theFileSystem->ResetVolume(kId);
+  SystemVolume* slot = theFileSystem->SysVolume(kId);
+  if (slot == nullptr) std::abort();
+  FileVolume* old = slot->GetFileVolume();
+  M_Volume = new Fat32Volume(kId, 0);  // the volume manager deletes it
+  slot->SetFileVolume(M_Volume);
+  delete old;
+  FileSystem::VolFileSysType(kId, FileSystem::kAudioFAT32);
+  if (M_Volume->Mount(0) != 0 || M_Volume->CreateDir("\\AUDIO", 0, false) != 0 ||
+      M_Volume->CreateDir("\\BACKUP", 0, false) != 0)
+    std::abort();
+  FileSystem::BytesPerCluster(static_cast<int>(M_Volume->BytesPerCluster()));
+  FileSystem::ByteRatio(3);
+
+  // The takes, the pair as a WAV file for sox, and the project over them.
+  std::vector<unsigned char> pair(static_cast<size_t>(kSeconds * kRate) * 6);
+  for (int t = 0; t < kTracks; t++) WriteTake(t, &pair);
+  std::string const raw = M_Dir + "/pair.raw";
+  if (FILE* f = std::fopen(raw.c_str(), "wb")) {
+    std::fwrite(pair.data(), 1, pair.size(), f);
+    std::fclose(f);
+  }
+  Run("sox -t raw -r 48000 -e signed -b 24 -c 2 -L '" + raw + "' '" + M_Dir + "/pair.wav'");
+  ::unlink(raw.c_str());
+  Song song(SampleNumber(0), 0, "");
+  song.SampleRate(kRate);
+  song.AudioFormat(2);
+  for (int t = 0; t < kTracks; t++)
+    song.RegionList(t)->AddTail(new Region(SampleNumber::ZeroBias(), FileID(0x100 + t),
+                                           SampleNumber(0), SampleNumber(kSeconds * kRate)),
+                                1);
+  if (M_SaveSong(&song, M_Volume, "\\BACKUP\\PROJ01.TXT", Song::kFileTracks, 0, 1, 99) != 0)
+    std::abort();
+  M_Volume->Update(1);
+  std::atexit([] {
+    FileSystem::Quit();
+    SCSI::Quit();
+    std::filesystem::remove_all(M_Dir);
+  });
+}
+
+// Seconds for the export of project 1 by the preferences' export type.
+double ExportPass(benchmark::State& state, int type) {
+  std::filesystem::remove_all(M_Dir + "/boot/home/export");
+  std::filesystem::create_directories(M_Dir + "/boot/home/export");
+  Prefs* prefs = M_Controller->Prefs();
+  prefs->ExportType(type);
+  prefs->ExportLeft(0);
+  prefs->ExportRight(1);
+  prefs->FileNameFormat(0);
+  prefs->RateConvertMode(2);
+  M_Controller->ArchiveFileName("CD.WAV");
+  M_Controller->ArchiveDirName("");
+  ArchiverTask archiver;
+  archiver.Device(FileSystem::kNumSCSI + 2);
+  archiver.ArchiveFolderPath("/boot/home/export");
+  archiver.InitDirs();
+  archiver.ProjectNumber(1);
+  archiver.TimeRange(Archiver::kAll);
+  archiver.ArchiveTracks(Archiver::LogMask::AllTracks());
+  auto const from = std::chrono::steady_clock::now();
+  int const status = archiver.StartProjectExport();
+  ::sync();
+  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
+  if (status != 0) state.SkipWithError("export failed");
+  return took.count();
+}
+
+// Seconds for reading every take through the volume and writing it to a
+// host file.
+double CopyPass() {
+  std::string const to = M_Dir + "/copy.snd";
+  std::vector<char> buffer(M_Volume->BytesPerCluster() * 8);
+  auto const start = std::chrono::steady_clock::now();
+  for (int t = 0; t < kTracks; t++) {
+    FileBuffer* f = nullptr;
+    if (M_Volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) std::abort();
+    int const out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (int got = 0;
+         f->Read(buffer.data(), static_cast<int>(buffer.size()), &got) == 0 && got > 0;)
+      if (::write(out, buffer.data(), static_cast<size_t>(got)) != got) std::abort();
+    ::close(out);
+    M_Volume->FileClose(f);
+  }
+  ::sync();
+  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
+  ::unlink(to.c_str());
+  return took.count();
+}
+
+// Seconds for sox converting the pair as the audio-CD export does.
+double SoxPass() {
+  std::string const to = M_Dir + "/sox.wav";
+  auto const start = std::chrono::steady_clock::now();
+  Run("sox '" + M_Dir + "/pair.wav' -b 16 '" + to + "' rate -v 44100");
+  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
+  ::unlink(to.c_str());
+  return took.count();
+}
+
+double M_Export = 0, M_Copy = 0, M_Convert = 0, M_Sox = 0;
+
+void BM_WavExport(benchmark::State& state) {
+  Start();
+  for (auto _ : state) {
+    M_Copy = CopyPass();
+    M_Export = ExportPass(state, 0);
+    M_Sox = SoxPass();
+    M_Convert = ExportPass(state, 2);
+  }
+  state.counters["export_s"] = M_Export;
+  state.counters["copy_s"] = M_Copy;
+  state.counters["convert_s"] = M_Convert;
+  state.counters["sox_s"] = M_Sox;
+}
+
+BENCHMARK(BM_WavExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (M_Export <= 0) return 0;
+  std::printf("24 tracks of 2 min at 48 kHz 24-bit: export %.2f s, plain copy %.2f s (%.1fx)\n",
+              M_Export, M_Copy, M_Copy > 0 ? M_Export / M_Copy : 0);
+  std::printf("a pair of 2 min to 44.1 kHz 16-bit: export %.2f s, sox %.2f s (%.2fx)\n", M_Convert,
+              M_Sox, M_Sox > 0 ? M_Convert / M_Sox : 0);
+  return 0;
+}
