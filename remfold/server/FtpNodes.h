@@ -9,6 +9,7 @@
 #include "remfold/server/NodeTree.h"
 
 class CachedFile;
+class FileCache;
 
 class FTPNodeState {
  public:
@@ -45,6 +46,14 @@ class FTPFile : public File, public FTPNodeState {
   FTPFile(FileSystem* fs, const char* remotePath, const char* mimeType)
       : File(fs), fRemotePath(remotePath), fMimeType(mimeType) {}
   ~FTPFile() override;
+
+  // The local copy for this file's remote path, with one more user; false
+  // when the cache gives none. Each registration is matched by one
+  // Unregister, which answers whether that was the copy's last user.
+  bool Register(FileCache* cache);
+  bool Unregister(FileCache* cache);
+  // The file's two icons changed: the Tracker is told to draw them anew.
+  void NotifyListener();
 
   std::string fRemotePath;  // local form, e.g. /dir/name
   int64 fAvailable = 0;

@@ -94,6 +94,7 @@ class REMFOLD : public SharedLocker, public FileSystem {
  private:
   // Under the lock: the node's id, registering it first.
   vnode_id Register(Node* node);
+  void TruncateRemote(FTPFile* file);
 
   BLocker fVolumeLock;
   FTPManager fManager;
