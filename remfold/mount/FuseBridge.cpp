@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace remfold {
@@ -168,6 +169,10 @@ class Bridge {
   std::mutex fLock;
   std::map<fuse_ino_t, Known> fNodes;
 };
+
+// The notification thread uses the session only while it lasts.
+std::mutex gSessionLock;
+bool gSessionEnded = false;
 
 Bridge* Of(fuse_req_t req) { return static_cast<Bridge*>(fuse_req_userdata(req)); }
 
@@ -491,6 +496,68 @@ void StatFS(fuse_req_t req, fuse_ino_t) {
   fuse_reply_statfs(req, &st);
 }
 
+// Attributes as extended attributes of the "user." name space.
+const char* AttributeName(const char* xattr) {
+  return strncmp(xattr, "user.", 5) == 0 && xattr[5] != '\0' ? xattr + 5 : nullptr;
+}
+
+void GetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, size_t size) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, node);
+  const char* name = AttributeName(xattr);
+  if (name == nullptr) return ReplyError(req, ENODATA);
+  usfs_attr_info info = {};
+  int result = 0;
+  int error = Outcome(usfs_stat_attr(b->Ns(), node, name, &info, &result), &result);
+  if (error != 0) return ReplyError(req, error == EIO ? EIO : ENODATA);
+  if (size == 0) return void(fuse_reply_xattr(req, size_t(info.size)));
+  std::vector<char> value(std::min(size, kMaxTransfer));
+  size_t length = value.size();
+  error = Outcome(
+      usfs_read_attr(b->Ns(), node, name, int(info.type), value.data(), &length, 0, &result),
+      &result);
+  if (error != 0) return ReplyError(req, error == EIO ? EIO : ENODATA);
+  if (length > size) return ReplyError(req, ERANGE);
+  fuse_reply_buf(req, value.data(), length);
+}
+
+void SetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, const char* value, size_t size,
+              int) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, node);
+  const char* name = AttributeName(xattr);
+  if (name == nullptr) return ReplyError(req, ENOTSUP);
+  // The attribute keeps its type; a new one is typed by its name.
+  usfs_attr_info info = {};
+  int result = 0;
+  uint32 type = 0x52415754;  // 'RAWT'
+  if (Outcome(usfs_stat_attr(b->Ns(), node, name, &info, &result), &result) == 0)
+    type = info.type;
+  else if (strcmp(name, "BEOS:TYPE") == 0)
+    type = 0x4D494D53;  // 'MIMS'
+  size_t written = 0;
+  vnode_id id = 0;
+  ReplyError(req, Outcome(usfs_write_attr(b->Ns(), node, name, int(type), value, size, &written, 0,
+                                          &id, &result),
+                          &result));
+}
+
+void RemoveXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, node);
+  const char* name = AttributeName(xattr);
+  if (name == nullptr) return ReplyError(req, ENODATA);
+  int result = 0;
+  int const error = Outcome(usfs_remove_attr(b->Ns(), node, name, &result), &result);
+  ReplyError(req, error == 0 ? 0 : ENODATA);
+}
+
+// Attribute directories cannot be listed on the volume.
+void ListXattr(fuse_req_t req, fuse_ino_t, size_t size) {
+  if (size == 0) return void(fuse_reply_xattr(req, 0));
+  fuse_reply_buf(req, nullptr, 0);
+}
+
 fuse_lowlevel_ops Operations() {
   fuse_lowlevel_ops ops = {};
   ops.init = Init;
@@ -515,6 +582,10 @@ fuse_lowlevel_ops Operations() {
   ops.releasedir = ReleaseDir;
   ops.statfs = StatFS;
   ops.create = Create;
+  ops.getxattr = GetXattr;
+  ops.setxattr = SetXattr;
+  ops.listxattr = ListXattr;
+  ops.removexattr = RemoveXattr;
   return ops;
 }
 
@@ -549,10 +620,33 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   }
   fuse_set_signal_handlers(se);
   report(B_OK, context);
+  // The server's node-monitor notifications: a changed node's cached
+  // attributes are dropped. Taking them also keeps the server's queue short.
+  std::thread([se, &bridge] {
+    for (;;) {
+      int op = -1;
+      nspace_id nsid = 0;
+      vnode_id a = 0, b = 0, c = 0;
+      char name[256];
+      int length = sizeof name;
+      bool more = false;
+      if (usfs_request_notification(&op, &nsid, &a, &b, &c, name, &length, &more) != B_OK || !more)
+        return;
+      constexpr int kStatChanged = 4;
+      std::lock_guard<std::mutex> guard(gSessionLock);
+      if (gSessionEnded) return;
+      if (op == kStatChanged && nsid == nspace_id(getpid()))
+        fuse_lowlevel_notify_inval_inode(se, bridge.Ino(a), -1, 0);
+    }
+  }).detach();
   fuse_loop_config* config = fuse_loop_cfg_create();
   fuse_loop_cfg_set_max_threads(config, 16);
   fuse_session_loop_mt(se, config);
   fuse_loop_cfg_destroy(config);
+  {
+    std::lock_guard<std::mutex> guard(gSessionLock);
+    gSessionEnded = true;
+  }
   fuse_remove_signal_handlers(se);
   fuse_session_unmount(se);
   fuse_session_destroy(se);

@@ -623,6 +623,19 @@ void FTPManager::Refresh(FTPDirectory* dir) {
   fLock->Unlock();
 }
 
+void FTPManager::Refresh(FTPFile* file) {
+  fLock->Lock();
+  // The copy goes now, or when its last user lets go; the next read then
+  // downloads the file anew.
+  if (file->Register(&fCache)) {
+    file->fCachedFile->fRemoveOnRelease = true;
+    file->Unregister(&fCache);
+  }
+  if (file->fStatus == kFileDownloadFailed) file->fStatus = kFileRemote;
+  fLock->Unlock();
+  file->NotifyListener();
+}
+
 long FTPManager::DownloadPriority(off_t size) {
   long const r = long(size % 1073741824LL);
   long const priority = size <= 1073741824LL ? kTopPriority - r : 1073741823L - r;

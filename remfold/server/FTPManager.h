@@ -49,6 +49,7 @@ class FTPManager : public SharedLocker {
   static int32 NodeStateFromSimpleOp(SimpleOperation op);
   bool SetState(FTPNodeState* node, int32 state);
   void Refresh(FTPDirectory* dir);
+  void Refresh(FTPFile* file);
 
   void AddAmigaPartitions(const char* list);
   void SetEncoding(unsigned long encoding) { fClient.SetEncoding(uint32(encoding)); }

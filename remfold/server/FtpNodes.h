@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "remfold/server/NodeTree.h"
+#include "remfold/usfs/UsfsTypes.h"
 
 class CachedFile;
 class FileCache;
@@ -68,8 +69,15 @@ class FTPDirectory : public Directory, public FTPNodeState {
   explicit FTPDirectory(FileSystem* fs, bool partition = false)
       : Directory(fs), fPartition(partition) {}
 
+  // The Tracker's attributes, kept in memory; names compare exactly.
+  bool WriteAttr(const char* name, long type, const void* buf, size_t* len, off_t pos);
+  bool ReadAttr(const char* name, long type, void* buf, size_t size, size_t* len, off_t pos);
+  bool StatAttr(const char* name, usfs_attr_info* info);
+  bool RemoveAttr(const char* name);
+  Attribute* FindAttr(const char* name);
+
   bool fPartition;
-  std::vector<Attribute> fAttributes;  // the Tracker's, kept in memory
+  std::vector<Attribute> fAttributes;
 };
 
 class FTPFileCookie : public FileCookie {

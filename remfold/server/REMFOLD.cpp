@@ -642,14 +642,6 @@ status_t REMFOLD::CloseAttrDir(Node*, AttrCookie*) { return -1; }
 status_t REMFOLD::FreeAttrCookie(Node*, AttrCookie*) { return -1; }
 status_t REMFOLD::RewindAttrDir(Node*, AttrCookie*) { return -1; }
 status_t REMFOLD::ReadAttrDir(Node*, AttrCookie*, long*, void*, ulong, ulong*) { return -1; }
-// The node attributes and state icons come with the attribute layer.
-status_t REMFOLD::StatAttr(Node*, const char*, usfs_attr_info*) { return B_ENTRY_NOT_FOUND; }
-status_t REMFOLD::ReadAttr(Node*, const char*, int, void*, ulong, ulong*, off_t) {
-  return B_ENTRY_NOT_FOUND;
-}
-status_t REMFOLD::WriteAttr(Node*, const char*, int, const void*, ulong*, off_t) { return -1; }
-status_t REMFOLD::RemoveAttr(Node*, const char*) { return B_ENTRY_NOT_FOUND; }
-
 FileSystem* MakeREMFOLD(const MountParameters& p) {
   auto* fs = new (std::nothrow)
       REMFOLD(p.address.c_str(), p.port, p.user.c_str(), p.password.c_str(), p.rfcConform,

@@ -23,12 +23,12 @@ class VsftpdTestServer {
   static bool Available() { return access(kProgram, X_OK) == 0; }
 
   // Serves root; false when vsftpd is missing or does not come up within
-  // ten seconds.
-  bool Start(std::string const& root) {
+  // ten seconds. A server started again takes its earlier port when given it.
+  bool Start(std::string const& root, int samePort = 0) {
     if (!Available()) return false;
     std::string const folder = root + ".vsftpd";
     std::filesystem::create_directories(folder + "/empty");
-    port = FreePort();
+    port = samePort > 0 ? samePort : FreePort();
     if (port <= 0) return false;
     std::string const conf = folder + "/vsftpd.conf";
     {
@@ -63,6 +63,8 @@ class VsftpdTestServer {
   }
 
   int Port() const { return port; }
+  // Ends the server at once, as a crash would.
+  void Kill() { child.reset(); }
 
  private:
   static constexpr char kProgram[] = "/usr/sbin/vsftpd";
