@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "remfold/server/Global.h"
+#include "remfold/server/Icons.h"
 #include "remfold/server/REMFOLD.h"
 
 namespace {
