@@ -65,81 +65,147 @@ bool FTPFile::Unregister(FileCache* cache) {
 
 namespace {
 
-// Collects a listing; merged into the directory afterwards under the lock.
+// Turns each listed line into a node of a scratch directory, then merges
+// the scratch list into the real directory: new names are added, vanished
+// ones dropped, and the nodes of names that stayed keep their identity and
+// take over the new stat values only.
 class DirectoryBuilder : public DirectoryEntryListener {
  public:
-  struct Item {
-    std::string name;
-    DirectoryEntry entry;
-    std::string target;
-  };
+  DirectoryBuilder(BLocker* lock, FileSystem* fs, const std::vector<std::string>* partitions,
+                   FTPDirectory* dir, const char* path, long depth)
+      : fLock(lock),
+        fFileSystem(fs),
+        fDirectory(dir),
+        fScratch(fs),
+        fDirectoryPath(path),
+        fPartitions(partitions) {
+    fRootPath = ".";
+    for (long i = 0; i < depth; ++i) fRootPath += "/..";
+  }
+
   int EntryReceived(DirectoryEntry* entry, const char* name, const char* linkTarget) override {
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return 0;
     // A name the tree cannot hold is not shown.
-    if (name[0] == '\0' || strchr(name, '/') != nullptr || strcmp(name, ".") == 0 ||
-        strcmp(name, "..") == 0)
+    if (name[0] == '\0' || strchr(name, '/') != nullptr) return 0;
+    Node* node = nullptr;
+    switch (entry->mode & 0xF000) {
+      case 0x4000: node = new FTPDirectory(fFileSystem); break;
+      case 0x8000:
+        node = new FTPFile(fFileSystem, (fDirectoryPath + name).c_str(), MimeTypeFor(name));
+        break;
+      case 0xA000:
+        if (linkTarget != nullptr && linkTarget[0] != '\0') {
+          // An absolute target is taken relative to the volume's root.
+          std::string const target =
+              linkTarget[0] == '/' ? fRootPath + linkTarget : std::string(linkTarget);
+          node = new SymbolicLink(fFileSystem, target.c_str());
+        }
+        break;
+    }
+    if (node == nullptr) {
+      fprintf(stderr, "unsupported entry '%s'\n", name);
       return 0;
-    items.push_back({name, *entry, linkTarget != nullptr ? linkTarget : ""});
+    }
+    InitializeNode(node, entry);
+    node->fRemote = true;
+    fScratch.AddEntry(new Entry(name, node));
+    if (auto* sub = dynamic_cast<FTPDirectory*>(node)) AddParentEntry(sub);
     return 0;
   }
-  std::vector<Item> items;
-};
 
-uint32 TypeOf(const Node* node) { return node->fMode & 0xF000; }
-
-void MergeListing(FTPDirectory* dir, const std::string& path,
-                  const std::vector<DirectoryBuilder::Item>& items) {
-  FileSystem* fs = dir->fFileSystem;
-  std::vector<Entry*> keep;
-  for (const DirectoryBuilder::Item& item : items) {
-    uint32 const type = item.entry.mode & 0xF000;
-    Entry* existing = dir->FindEntry(item.name.c_str());
-    if (existing != nullptr && existing->fNode != nullptr && TypeOf(existing->fNode) == type) {
-      keep.push_back(existing);
-      if (auto* file = dynamic_cast<FTPFile*>(existing->fNode);
-          file != nullptr && file->fStatus == kFileRemote && !file->fModified) {
-        file->fSize = item.entry.size;
-        file->fModificationTime = item.entry.modificationTime;
-      }
-      continue;
-    }
-    Node* node = nullptr;
-    if (type == 0x4000) {
-      auto* sub = new FTPDirectory(fs);
-      sub->AddEntry(new Entry("..", dir));
-      node = sub;
-    } else if (type == 0xA000) {
-      node = new SymbolicLink(fs, item.target.c_str());
-    } else {
-      node = new FTPFile(fs, (path + item.name).c_str(), MimeTypeFor(item.name.c_str()));
-    }
-    node->fMode = item.entry.mode;
-    node->fSize = item.entry.size;
-    node->fCreationTime = node->fModificationTime = node->fAccessTime = item.entry.modificationTime;
-    node->fRemote = true;
-    auto* entry = new Entry(item.name.c_str(), node);
-    if (existing != nullptr) {
-      dir->RemoveEntry(existing);
-      delete existing;
-    }
-    dir->AddEntry(entry);
-    keep.push_back(entry);
-  }
-  // What the server no longer has goes, but for what exists only here.
-  for (int32 i = dir->CountEntries() - 1; i >= 0; --i) {
-    Entry* e = dir->EntryAt(i);
-    if (e->fName == ".." || std::find(keep.begin(), keep.end(), e) != keep.end()) continue;
-    if (auto* sub = dynamic_cast<FTPDirectory*>(e->fNode)) {
-      if (!sub->fRemote || sub->fState != FTPNodeState::kIdle) continue;
-      sub->RemoveAllEntries();
-    } else if (auto* file = dynamic_cast<FTPFile*>(e->fNode)) {
-      if (file->fStatus == kFileLocal || file->fStatus == kFileUploading ||
-          file->fState != FTPNodeState::kIdle)
+  status_t Synchronize() {
+    if (fDirectoryPath == "/") AddAmigaPartitions();
+    fLock->Lock();
+    int32 i = 0;
+    for (;;) {
+      Entry* old = fDirectory->EntryAt(i);
+      Entry* made = fScratch.EntryAt(0);
+      if (old != nullptr && old->fName == "..") {
+        ++i;
         continue;
+      }
+      if (old == nullptr && made == nullptr) break;
+      int const order = old == nullptr    ? 1
+                        : made == nullptr ? -1
+                                          : strcmp(old->fName.c_str(), made->fName.c_str());
+      if (order == 0) {
+        UpdateEntry(old);
+        ++i;
+      } else if (order < 0) {
+        if (!RemoveEntry(old)) ++i;
+      } else {
+        AddEntry();
+        ++i;
+      }
     }
-    dir->RemoveEntry(e);
-    delete e;
+    fLock->Unlock();
+    return 0;
   }
-}
+
+ private:
+  static void InitializeNode(Node* node, const DirectoryEntry* entry) {
+    node->fMode = entry->mode;
+    node->fUID = entry->uid;
+    node->fGID = entry->gid;
+    node->fSize = entry->size;
+    node->fCreationTime = node->fModificationTime = node->fAccessTime = entry->modificationTime;
+  }
+
+  void AddParentEntry(Directory* dir) { dir->AddEntry(new Entry("..", fDirectory)); }
+
+  void AddAmigaPartitions() {
+    for (const std::string& name : *fPartitions) {
+      if (fScratch.FindEntry(name.c_str()) != nullptr) continue;
+      auto* partition = new FTPDirectory(fFileSystem, true);
+      partition->fMode = 0x416D;
+      partition->fRemote = true;
+      fScratch.AddEntry(new Entry(name.c_str(), partition));
+      AddParentEntry(partition);
+    }
+  }
+
+  void AddEntry() {
+    Entry* made = fScratch.EntryAt(0);
+    fScratch.RemoveEntry(made);
+    fDirectory->AddEntry(made);
+  }
+
+  // A directory still being made on the server stays.
+  bool RemoveEntry(Entry* old) {
+    if (old->fNode != nullptr && !old->fNode->fRemote) return false;
+    if (auto* sub = dynamic_cast<Directory*>(old->fNode)) sub->RemoveAllEntries();
+    fDirectory->RemoveEntry(old);
+    delete old;
+    return true;
+  }
+
+  void UpdateEntry(Entry* old) {
+    Entry* made = fScratch.EntryAt(0);
+    fScratch.RemoveEntry(made);
+    Node* o = old->fNode;
+    Node* n = made->fNode;
+    if (o != nullptr && n != nullptr && o->fRemote &&
+        (o->fMode != n->fMode || o->fSize != n->fSize || o->fCreationTime != n->fCreationTime)) {
+      o->fMode = n->fMode;
+      o->fUID = n->fUID;
+      o->fGID = n->fGID;
+      o->fSize = n->fSize;
+      o->fCreationTime = n->fCreationTime;
+      o->fModificationTime = n->fModificationTime;
+      o->fAccessTime = n->fAccessTime;
+    }
+    if (auto* sub = dynamic_cast<Directory*>(n)) sub->RemoveAllEntries();
+    delete made;
+  }
+
+  BLocker* fLock;
+  FileSystem* fFileSystem;
+  FTPDirectory* fDirectory;
+  std::string fRootPath;
+  Directory fScratch;
+  std::string fDirectoryPath;
+  const std::vector<std::string>* fPartitions;
+};
 
 class ManagerJob : public NotificationJob {
  public:
@@ -166,14 +232,17 @@ class LSJob : public ManagerJob {
   }
   bool Run() override {
     std::string path;
+    long depth = 0;
     Lock()->Lock();
-    bool ok = REMFOLD::GetPath(fDir, &path);
+    REMFOLD::GetPath(fDir, &path);
+    for (Directory* d = fDir->GetParent(); d != nullptr; d = d->GetParent()) ++depth;
     Lock()->Unlock();
-    DirectoryBuilder builder;
+    DirectoryBuilder builder(Lock(), fManager->GetFileSystem(), &fManager->AmigaPartitions(), fDir,
+                             path.c_str(), depth);
     FtpClient& client = fManager->Client();
-    ok = ok && client.ChangeWD(path.c_str()) == 0 && client.List(&builder, "") == 0;
+    bool const ok = !path.empty() && client.ChangeWD(path.c_str()) == 0 &&
+                    client.List(&builder, "") == 0 && builder.Synchronize() == 0;
     Lock()->Lock();
-    if (ok) MergeListing(fDir, path, builder.items);
     fDir->fStatus = ok ? kListed : kListingFailed;
     fDir->fState = FTPNodeState::kIdle;
     Lock()->Unlock();

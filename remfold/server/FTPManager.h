@@ -60,6 +60,7 @@ class FTPManager : public SharedLocker {
   FtpClient& Client() { return fClient; }
   Barrier& GetBarrier() { return fBarrier; }
   FileCache& Cache() { return fCache; }
+  const std::vector<std::string>& AmigaPartitions() const { return fAmigaPartitions; }
   FileSystem* GetFileSystem() { return fFileSystem; }
 
  private:
