@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,7 @@ class VsftpdTestServer {
     port = samePort > 0 ? samePort : FreePort();
     if (port <= 0) return false;
     std::string const conf = folder + "/vsftpd.conf";
+    logFile = folder + "/log";
     {
       std::ofstream out(conf);
       out << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port
@@ -43,7 +45,8 @@ class VsftpdTestServer {
              "secure_chroot_dir="
           << folder
           << "/empty\npasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
-             "pasv_address=127.0.0.1\nxferlog_enable=NO\nvsftpd_log_file="
+             "pasv_address=127.0.0.1\nxferlog_enable=YES\nxferlog_std_format=NO\n"
+             "log_ftp_protocol=YES\nvsftpd_log_file="
           << folder << "/log\nuse_localtime=NO\n";
     }
     platform::Command command(kProgram);
@@ -63,6 +66,11 @@ class VsftpdTestServer {
   }
 
   int Port() const { return port; }
+  // Every connection, command and reply so far.
+  std::string Log() const {
+    std::ifstream in(logFile);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   // Ends the server at once, as a crash would.
   void Kill() { child.reset(); }
 
@@ -100,6 +108,7 @@ class VsftpdTestServer {
 
   std::unique_ptr<platform::ChildProcess> child;  // ended with the object
   int port = 0;
+  std::string logFile;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,74 @@
+// The volume's one FTP connection, seen from the server's own protocol log
+// (vsftpd): concurrent programs on the mount share one login, a folder
+// wanted by two at once is listed once, and each file is fetched once
+// however often it is read.
+#include <gtest/gtest.h>
+
+#include "remfold/mount/tests/MountFixture.h"
+#include "tests/support/VsftpdTestServer.h"
+
+namespace mounttest {
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class ConnectionManagerTest : public MountFixture {
+ protected:
+  void SetUp() override {
+    MountFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!testsupport::VsftpdTestServer::Available()) GTEST_SKIP() << "vsftpd is not installed";
+    fs::permissions(machine.temp, fs::perms(0755));
+    fs::create_directories(served / "Songs");
+    for (const char* name : {"a", "b", "c", "d", "e"})
+      WriteAll(served / (std::string(name) + ".wav"), Pattern(256 * 1024, unsigned(name[0])));
+    for (const char* name : {"1", "2", "3"}) WriteAll(served / "Songs" / name, name);
+    ASSERT_TRUE(ftp.Start(served.string()));
+  }
+  // The server's log once it holds count lines with what (it writes them
+  // a little after the replies).
+  std::string LogWith(const std::string& what, size_t count) {
+    std::string log = ftp.Log();
+    for (int i = 0; i < 1000 && Count(log, what) < count; ++i) {
+      snooze(10000);
+      log = ftp.Log();
+    }
+    return log;
+  }
+  testsupport::VsftpdTestServer ftp;
+};
+
+TEST_F(ConnectionManagerTest, ConcurrentProgramsShareOneConnectionAndFetchOnce) {
+  platform::RunResult const mount =
+      MountTool("studio", ftp.Port(), "anonymous", "guest", " interruptibledl=false");
+  ASSERT_EQ(mount.exitCode, 0) << mount.errors;
+  std::string const folder = points.back() + served.string();
+  std::string const q = "'" + folder;
+  // Each program's status is collected: wait alone would hide a failure.
+  Shell("for f in a b c d; do cat " + q + "/'$f.wav > /dev/null & done; ls " + q +
+        "/Songs' > /dev/null & ls " + q +
+        "/Songs' > /dev/null & for j in $(jobs -p); do wait $j || exit 1; done");
+  std::string log = LogWith("OK DOWNLOAD", 4);
+  // One login (the other connection is the test server's readiness probe).
+  EXPECT_EQ(Count(log, "OK LOGIN"), 1u) << log;
+  for (const char* name : {"a", "b", "c", "d"})
+    EXPECT_EQ(Count(log, "\"RETR " + served.string() + "/" + name + ".wav\""), 1u) << name;
+
+  // Read again, and by several at once: all from the copies.
+  Shell("for f in a b c d a b; do cmp " + q + "/'$f.wav '" + served.string() +
+        "/'$f.wav & done; for j in $(jobs -p); do wait $j || exit 1; done");
+  Shell("ls " + q + "/Songs' >/dev/null");
+  // A fifth file read last marks the end: what came before it is logged.
+  Shell("cat " + q + "/e.wav' >/dev/null");
+  log = LogWith("OK DOWNLOAD", 5);
+  EXPECT_EQ(Count(log, "\"RETR "), 5u);
+  EXPECT_EQ(Count(log, "OK LOGIN"), 1u);
+  EXPECT_EQ(Count(log, "\"CWD " + served.string() + "/Songs"), 1u);
+}
+
+}  // namespace
+}  // namespace mounttest
