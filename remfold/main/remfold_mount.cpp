@@ -5,6 +5,7 @@
 // process of its own (the FUSE session) until the folder is unmounted. The
 // tool ends with the mount's status.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,10 +101,59 @@ void PrintMountError(status_t status, const char* address, const char* user) {
   }
 }
 
+struct Mounting {
+  int reportFd;
+  std::string mountPoint;  // host path
+  std::string link;        // the volume's entry in the machine's volumes, once made
+  std::string name;        // the volume's name
+};
+
+// The volume's name: the option "volume" (its leading "/" dropped, as the
+// recorder gives "//server"), else host + "_" + user as the server names it.
+std::string VolumeName(const char* options, const char* address, const char* user) {
+  const char* start = nullptr;
+  size_t length = 0;
+  std::string name;
+  if (parse_string_option(options, "volume", &start, &length))
+    UnescapeOption(std::string(start, length).c_str(), &name);
+  if (name.empty()) name = std::string(address) + "_" + user;
+  name.erase(0, name.find_first_not_of('/'));
+  for (char& c : name)
+    if (c == '/') c = ':';
+  return name;
+}
+
+// Mounted, the volume shows among the machine's volumes under its name, as
+// the system lists a mounted volume: a link to the mount point there (when
+// the mount point is not one of them by itself and the name is free).
+void Publish(Mounting* m) {
+  std::string const volumes = platform::HostPaths::VolumesDir();
+  if (m->name.empty() || m->name[0] == '.' || m->name.size() >= 256) return;
+  // A folder of the volumes folder is a volume by itself already.
+  if (m->mountPoint.rfind(volumes + "/", 0) == 0 &&
+      m->mountPoint.find('/', volumes.size() + 1) == std::string::npos)
+    return;
+  std::string const link = volumes + "/" + m->name;
+  struct stat st;
+  if (lstat(link.c_str(), &st) == 0) return;
+  mkdir(volumes.c_str(), 0755);
+  if (symlink(m->mountPoint.c_str(), link.c_str()) == 0) m->link = link;
+}
+
+void Withdraw(Mounting* m) {
+  if (m->link.empty()) return;
+  char target[4096];
+  ssize_t const n = readlink(m->link.c_str(), target, sizeof target - 1);
+  if (n > 0 && std::string(target, size_t(n)) == m->mountPoint) unlink(m->link.c_str());
+  m->link.clear();
+}
+
 // The status goes to the waiting tool; a mounted volume then lets go of the
 // tool's output, so that whoever ran the tool sees it end.
 void Report(status_t status, void* context) {
-  int const fd = *static_cast<int*>(context);
+  auto* m = static_cast<Mounting*>(context);
+  if (status == B_OK) Publish(m);
+  int const fd = m->reportFd;
   int32 const value = status;
   ssize_t const ignored = write(fd, &value, sizeof value);
   (void)ignored;
@@ -129,6 +179,8 @@ int Mount(int argc, char** argv, const std::string& password, int reportFd) {
   char* options = append_options(argc - 5, argv + 5);
   const char* strings[3] = {argv[2], argv[3], password.c_str()};
   void* data = options != nullptr ? driver_marshal_arguments(3, strings, options) : nullptr;
+  Mounting mounting{reportFd, platform::HostPaths::Map(argv[1]), "",
+                    options != nullptr ? VolumeName(options, argv[2], argv[3]) : ""};
   free(options);
   if (data == nullptr) {
     fprintf(stderr, "Out of memory!\n");
@@ -139,11 +191,12 @@ int Mount(int argc, char** argv, const std::string& password, int reportFd) {
   memcpy(&length, data, sizeof length);
   status_t status = -1;
   if (open_usfs_server_etc(USFS_NAME)) {
-    std::string const directory = platform::HostPaths::Map(argv[1]);
-    status = remfold::MountFtpVolume(directory, data, size_t(length) + 7, Report, &reportFd);
+    status =
+        remfold::MountFtpVolume(mounting.mountPoint, data, size_t(length) + 7, Report, &mounting);
+    Withdraw(&mounting);
     close_usfs_server();
   } else {
-    Report(status, &reportFd);
+    Report(status, &mounting);
   }
   if (status < 0) PrintMountError(status, argv[2], argv[3]);
   free(data);

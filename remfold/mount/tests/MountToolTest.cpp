@@ -5,6 +5,9 @@
 // mount of the same user, and a clean unmount.
 #include <gtest/gtest.h>
 
+#include "platform/storage/Entry.h"
+#include "platform/storage/Volume.h"
+#include "platform/storage/VolumeRoster.h"
 #include "remfold/mount/tests/MountFixture.h"
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/VsftpdTestServer.h"
@@ -16,6 +19,18 @@ constexpr char kPassword[] = "Pw-7f3k!q9";
 
 class MountToolTest : public MountFixture {
  protected:
+  // The shared volume of that name among the machine's volumes.
+  static BVolume NetworkVolume(const char* name) {
+    BVolumeRoster roster;
+    BVolume volume;
+    while (roster.GetNextVolume(&volume) == B_OK) {
+      char found[B_FILE_NAME_LENGTH] = {};
+      volume.GetName(found);
+      if (strcmp(found, name) == 0 && volume.IsShared()) return volume;
+    }
+    return BVolume();
+  }
+
   // ls, cat, cp, mv, rm, mkdir and diff on the mounted folder at mnt; the
   // server's folder holds what they made.
   void OrdinaryPrograms(const std::string& mnt) {
@@ -86,6 +101,14 @@ TEST_F(MountToolTest, ProgramsOnAPyftpdlibVolumeAndTheServersFolderAgree) {
       << mount.errors;
   std::string const mnt = points.back();
   ASSERT_TRUE(Mounted(mnt));
+  // The machine lists the mounted volume by its name, as a network volume.
+  BVolume studio = NetworkVolume("studio");
+  ASSERT_EQ(studio.InitCheck(), B_OK);
+  fs_info info = {};
+  ASSERT_EQ(fs_stat_dev(studio.Device(), &info), 0);
+  EXPECT_STREQ(info.fsh_name, "fuse.ftp");
+  BEntry notes("/studio/notes.txt");
+  EXPECT_TRUE(notes.Exists());
   OrdinaryPrograms(mnt);
 
   // One mount per host and user.
@@ -99,6 +122,8 @@ TEST_F(MountToolTest, ProgramsOnAPyftpdlibVolumeAndTheServersFolderAgree) {
   Unmount(mnt);
   EXPECT_FALSE(Mounted(mnt));
   EXPECT_TRUE(fs::is_empty(mnt));
+  for (int i = 0; i < 500 && fs::is_symlink(machine.Path("volumes/studio")); ++i) snooze(10000);
+  EXPECT_FALSE(fs::is_symlink(machine.Path("volumes/studio")));  // withdrawn with the mount
   platform::RunResult remount;
   for (int i = 0; i < 500; ++i) {
     remount = MountTool("studio", ftp.Port(), "tester", kPassword);
