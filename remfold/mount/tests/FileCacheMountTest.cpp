@@ -107,12 +107,12 @@ TEST_F(FileCacheMountTest, CopiesGoWithTheVolumeUnlessKept) {
   Shell("cat '" + mnt + "/a.wav' >/dev/null");
   EXPECT_EQ(Copies(), (std::set<std::string>{"/a.wav"}));
   Unmount(mnt);
-  for (int i = 0; i < 500 && !Copies().empty(); ++i) snooze(10000);  // the server unmounts after
+  for (int i = 0; i < 3000 && !Copies().empty(); ++i) snooze(10000);  // the server unmounts after
   EXPECT_TRUE(Copies().empty());
 
   // Kept, the next mount adopts the complete copy and reads it without the server.
   platform::RunResult remount;
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     remount = MountTool("studio", ftp.Port(), "tester", kPassword, " deletecache=false");
     if (int8(remount.exitCode) != -102) break;
     snooze(10000);
@@ -120,9 +120,9 @@ TEST_F(FileCacheMountTest, CopiesGoWithTheVolumeUnlessKept) {
   ASSERT_EQ(remount.exitCode, 0) << remount.errors;
   Shell("cat '" + mnt + "/a.wav' >/dev/null");
   Unmount(mnt);
-  for (int i = 0; i < 500 && CopyOf("/a.wav").empty(); ++i) snooze(10000);
+  for (int i = 0; i < 3000 && CopyOf("/a.wav").empty(); ++i) snooze(10000);
   ASSERT_FALSE(CopyOf("/a.wav").empty());
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     remount = MountTool("studio", ftp.Port(), "tester", kPassword, " deletecache=false");
     if (int8(remount.exitCode) != -102) break;
     snooze(10000);

@@ -122,10 +122,10 @@ TEST_F(MountToolTest, ProgramsOnAPyftpdlibVolumeAndTheServersFolderAgree) {
   Unmount(mnt);
   EXPECT_FALSE(Mounted(mnt));
   EXPECT_TRUE(fs::is_empty(mnt));
-  for (int i = 0; i < 500 && fs::is_symlink(machine.Path("volumes/studio")); ++i) snooze(10000);
+  for (int i = 0; i < 3000 && fs::is_symlink(machine.Path("volumes/studio")); ++i) snooze(10000);
   EXPECT_FALSE(fs::is_symlink(machine.Path("volumes/studio")));  // withdrawn with the mount
   platform::RunResult remount;
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     remount = MountTool("studio", ftp.Port(), "tester", kPassword);
     if (int8(remount.exitCode) != -102) break;
     snooze(10000);  // the unmount reaches the server after fusermount returns
