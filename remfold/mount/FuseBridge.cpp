@@ -125,6 +125,20 @@ class Bridge {
     if (drop != 0) usfs_write_vnode(fNs, drop, 0, &ignored);
   }
 
+  // At unmount every node the kernel still knew goes back, as the system
+  // puts its vnodes before it unmounts.
+  void ForgetAll() {
+    std::map<fuse_ino_t, Known> nodes;
+    {
+      std::lock_guard<std::mutex> guard(fLock);
+      nodes.swap(fNodes);
+    }
+    for (const auto& [ino, known] : nodes) {
+      int ignored = 0;
+      if (ino != FUSE_ROOT_ID) usfs_write_vnode(fNs, known.node, 0, &ignored);
+    }
+  }
+
   int Stat(fuse_ino_t ino, usfs_handle node, struct stat* st) {
     usfs_stat s = {};
     int result = 0;
@@ -630,11 +644,13 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
       char name[256];
       int length = sizeof name;
       bool more = false;
-      if (usfs_request_notification(&op, &nsid, &a, &b, &c, name, &length, &more) != B_OK || !more)
-        return;
+      if (usfs_request_notification(&op, &nsid, &a, &b, &c, name, &length, &more) != B_OK) return;
       constexpr int kStatChanged = 4;
       std::lock_guard<std::mutex> guard(gSessionLock);
       if (gSessionEnded) return;
+      // A stop marker left by the end of an earlier volume does not end this
+      // one's notifications.
+      if (!more) continue;
       if (op == kStatChanged && nsid == nspace_id(getpid()))
         fuse_lowlevel_notify_inval_inode(se, bridge.Ino(a), -1, 0);
     }
@@ -650,6 +666,7 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   fuse_remove_signal_handlers(se);
   fuse_session_unmount(se);
   fuse_session_destroy(se);
+  bridge.ForgetAll();
   usfs_unmount(ns, &result);
   return B_OK;
 }
