@@ -181,6 +181,16 @@ TEST_F(MountToolTest, MessagesAndStatusesOfMountsThatFail) {
   platform::RunResult const noServer = MountTool("b", closed, "tester", kPassword);
   EXPECT_EQ(int8(noServer.exitCode), -100);
   EXPECT_EQ(noServer.errors, "Could not connect to FTP server '127.0.0.1'\n");
+  // Without rfcconform=false (which the recorder always gives) the Telnet
+  // interrupt before each command makes pyftpdlib refuse the login.
+  MountPoint("c");
+  platform::RunResult const strict = Run(platform::Command(MORVU_BINARY_DIR "/app/remfold_mount")
+                                             .Arg("/mnt/c")
+                                             .Arg("127.0.0.1")
+                                             .Arg("tester")
+                                             .Arg(kPassword)
+                                             .Arg("port=" + std::to_string(ftp.Port())));
+  EXPECT_EQ(int8(strict.exitCode), -101) << strict.errors;
   for (const std::string& point : points) EXPECT_FALSE(Mounted(point));
 }
 
