@@ -48,6 +48,7 @@ class VsftpdTestServer {
              "pasv_address=127.0.0.1\nxferlog_enable=YES\nxferlog_std_format=NO\n"
              "log_ftp_protocol=YES\nvsftpd_log_file="
           << folder << "/log\nuse_localtime=NO\n";
+      if (maxRate > 0) out << "anon_max_rate=" << maxRate << "\n";
     }
     platform::Command command(kProgram);
     command.Arg(conf);
@@ -64,6 +65,9 @@ class VsftpdTestServer {
     }
     return false;
   }
+
+  // Bytes a second a transfer may take (0: no limit); set before Start.
+  int maxRate = 0;
 
   int Port() const { return port; }
   // Every connection, command and reply so far.

@@ -72,3 +72,36 @@ TEST_F(ConnectionManagerTest, ConcurrentProgramsShareOneConnectionAndFetchOnce) 
 
 }  // namespace
 }  // namespace mounttest
+
+namespace mounttest {
+namespace {
+
+// A download nobody needs any more stops, and the next read resumes it
+// from the bytes already there. The server sends slowly, so the close
+// always comes before the end.
+TEST_F(ConnectionManagerTest, ADownloadLetGoOfStopsAndResumesWhereItEnded) {
+  ftp = testsupport::VsftpdTestServer();
+  ftp.maxRate = 1 << 20;
+  std::string const big = Pattern(4 << 20, 5);
+  WriteAll(served / "big.wav", big);
+  ASSERT_TRUE(ftp.Start(served.string()));
+  platform::RunResult const mount = MountTool("studio", ftp.Port(), "anonymous", "guest");
+  ASSERT_EQ(mount.exitCode, 0) << mount.errors;
+  std::string const file = points.back() + served.string() + "/big.wav";
+
+  Shell("head -c 4096 '" + file + "' > /dev/null");
+  // The client gave up the transfer and logged in again for what comes next.
+  std::string log = LogWith("OK LOGIN", 2);
+  ASSERT_EQ(Count(log, "OK LOGIN"), 2u) << log;
+
+  Shell("cmp '" + file + "' '" + (served / "big.wav").string() + "'");
+  log = LogWith("OK DOWNLOAD", 1);
+  size_t const rest = log.find("\"REST ");
+  ASSERT_NE(rest, std::string::npos) << log;
+  long long const offset = std::atoll(log.c_str() + rest + 6);
+  EXPECT_GT(offset, 0);
+  EXPECT_LT(offset, (long long)big.size());
+}
+
+}  // namespace
+}  // namespace mounttest
