@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "remfold/mount/tests/MountFixture.h"
+#include "remfold/server/FileCache.h"
 #include "tests/support/VsftpdTestServer.h"
 
 namespace mounttest {
@@ -77,8 +78,9 @@ namespace mounttest {
 namespace {
 
 // A download nobody needs any more stops, and the next read resumes it
-// from the bytes already there. The server sends slowly, so the close
-// always comes before the end.
+// from the bytes already there; a listing wanted meanwhile goes first and
+// the download resumes after it. The server sends slowly, so the close and
+// the listing always come before the end.
 TEST_F(ConnectionManagerTest, ADownloadLetGoOfStopsAndResumesWhereItEnded) {
   ftp = testsupport::VsftpdTestServer();
   ftp.maxRate = 1 << 20;
@@ -94,8 +96,23 @@ TEST_F(ConnectionManagerTest, ADownloadLetGoOfStopsAndResumesWhereItEnded) {
   std::string log = LogWith("OK LOGIN", 2);
   ASSERT_EQ(Count(log, "OK LOGIN"), 2u) << log;
 
-  Shell("cmp '" + file + "' '" + (served / "big.wav").string() + "'");
+  // Read whole, resuming; a folder listed meanwhile comes first, while the
+  // download waits.
+  std::string const songs = points.back() + served.string() + "/Songs";
+  std::string hash;
+  FileCache::ComputeHashCode((served.string() + "/big.wav").c_str(), &hash);
+  std::string const copy = platform::HostPaths::Map("/tmp/remfold/127.0.0.1@anonymous/" + hash);
+  ASSERT_TRUE(fs::exists(copy));
+  std::string const had = std::to_string(fs::file_size(copy));
+  // The listing is asked for once the download is under way again.
+  EXPECT_EQ(Shell("cmp '" + file + "' '" + (served / "big.wav").string() +
+                  "' & reader=$!; i=0; while [ $(stat -c %s '" + copy + "') -le " + had +
+                  " ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; ls '" + songs +
+                  "' > /dev/null && kill -0 $reader && echo listed; wait $reader || echo differs"),
+            "listed\n");
   log = LogWith("OK DOWNLOAD", 1);
+  EXPECT_NE(log.find("\"CWD " + served.string() + "/Songs"), std::string::npos);
+  EXPECT_GE(Count(log, "\"REST "), 2u) << log;
   size_t const rest = log.find("\"REST ");
   ASSERT_NE(rest, std::string::npos) << log;
   long long const offset = std::atoll(log.c_str() + rest + 6);
