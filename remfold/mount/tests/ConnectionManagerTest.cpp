@@ -122,3 +122,30 @@ TEST_F(ConnectionManagerTest, ADownloadLetGoOfStopsAndResumesWhereItEnded) {
 
 }  // namespace
 }  // namespace mounttest
+
+namespace mounttest {
+namespace {
+
+// Closing a written file waits for its upload unless the volume says not
+// to; then the close returns at once and the upload follows. The server
+// takes the upload slowly, so the difference shows.
+TEST_F(ConnectionManagerTest, CloseWaitsForTheUploadOnlyWhenAsked) {
+  ftp = testsupport::VsftpdTestServer();
+  ftp.maxRate = 1 << 20;
+  ASSERT_TRUE(ftp.Start(served.string()));
+  platform::RunResult const mount =
+      MountTool("studio", ftp.Port(), "anonymous", "guest", " waitforwritecompletion=false");
+  ASSERT_EQ(mount.exitCode, 0) << mount.errors;
+  std::string const folder = points.back() + served.string();
+  std::string const data = Pattern(4 << 20, 3);
+  WriteAll(machine.temp + "/take.wav", data);
+
+  Shell("cp '" + machine.temp + "/take.wav' '" + folder + "/take.wav'");
+  // Back already, with the upload under way.
+  EXPECT_LT(fs::exists(served / "take.wav") ? fs::file_size(served / "take.wav") : 0, data.size());
+  LogWith("OK UPLOAD", 1);
+  EXPECT_TRUE(ReadAll(served / "take.wav") == data);
+}
+
+}  // namespace
+}  // namespace mounttest
