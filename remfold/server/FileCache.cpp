@@ -176,7 +176,8 @@ CachedFile* FileCache::CreateCachedFile(const char* remotePath, const char* hash
 FileCache::FileCache(const char*, const char* folder, unsigned long limit)
     : fLimit(uint32(std::min<unsigned long>(limit, 0xFFFFFFFFUL))),
       fFolderPath(folder != nullptr ? folder : "") {
-  fStatus = create_directory(fFolderPath.c_str(), 0777);
+  // The copies are the server's files: only their owner reads the folder.
+  fStatus = create_directory(fFolderPath.c_str(), 0700);
   if (fStatus != B_OK) return;
   fStatus = fFolder.SetTo(fFolderPath.c_str());
   if (fStatus != B_OK) return;

@@ -143,6 +143,10 @@ TEST_F(ConnectionManagerTest, CloseWaitsForTheUploadOnlyWhenAsked) {
   Shell("cp '" + machine.temp + "/take.wav' '" + folder + "/take.wav'");
   // Back already, with the upload under way.
   EXPECT_LT(fs::exists(served / "take.wav") ? fs::file_size(served / "take.wav") : 0, data.size());
+  // Being sent, it cannot be read.
+  bool ok = true;
+  Shell("cat '" + folder + "/take.wav' > /dev/null 2>&1", &ok);
+  EXPECT_FALSE(ok);
   LogWith("OK UPLOAD", 1);
   EXPECT_TRUE(ReadAll(served / "take.wav") == data);
 }

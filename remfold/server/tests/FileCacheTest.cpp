@@ -56,6 +56,9 @@ TEST_F(FileCacheTest, HashOfRemotePaths) {
 TEST_F(FileCacheTest, EvictionStopsAtSeventyPercentAndSparesCopiesInUse) {
   FileCache cache("t", "/tmp/remfold/h@u", 10485760);
   ASSERT_EQ(cache.InitCheck(), B_OK);
+  // Only the server's own user may read the copies.
+  EXPECT_EQ(fs::status(platform::HostPaths::Map("/tmp/remfold/h@u")).permissions() & fs::perms::all,
+            fs::perms::owner_all);
   CachedFile* held = cache.Get("/held.wav");
   std::string const big(3 * 1048576, 'h');
   ASSERT_EQ(held->WriteAt(0, big.data(), big.size()), ssize_t(big.size()));
