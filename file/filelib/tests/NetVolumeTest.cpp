@@ -34,6 +34,7 @@
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/FtpTestServer.h"
 #include "file/filelib/tests/VolumeFixture.h"
+#include "remfold/mount/tests/MountDaemons.h"
 
 namespace {
 
@@ -350,9 +351,8 @@ class NetVolumeMountTest : public NetVolumeTest {
         platform::CommandRunner::Run(lazy);
       }
     }
-    port_id const port = find_port("REMFOLD");
-    port_info info;
-    if (port >= 0 && get_port_info(port, &info) == B_OK) kill(pid_t(info.team), SIGKILL);
+    // The volume's processes write into the machine root until they end.
+    mounttest::EndMountProcesses(root);
     NetVolumeTest::TearDown();
   }
   static bool IsMountPoint(std::string const& path) {

@@ -21,6 +21,7 @@
 #include "platform/kernel/PortExport.h"
 #include "platform/storage/HostPaths.h"
 #include "remfold/MountCommandLine.h"
+#include "remfold/mount/tests/MountDaemons.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace mounttest {
@@ -68,7 +69,8 @@ class MountFixture : public ::testing::Test {
 
   void TearDown() override {
     for (const std::string& point : points) Unmount(point);
-    EndServer();
+    // The volumes' processes write into the root until they end.
+    EndMountProcesses(machine.root);
     platform::kernel::SetRuntimeFolder("");
     machine.Remove();
   }
@@ -130,11 +132,6 @@ class MountFixture : public ::testing::Test {
     port_info info;
     if (port < 0 || get_port_info(port, &info) != B_OK) return -1;
     return pid_t(info.team);
-  }
-
-  void EndServer() {
-    pid_t const pid = ServerPid();
-    if (pid > 0) kill(pid, SIGKILL);
   }
 
   testsupport::TempMachineRoot machine;
