@@ -86,6 +86,18 @@ char* append_options(int count, char** args) {
 
 void verify_args(void*, const char*, const char*, const char*, const char*) {}
 
+// The system's text for a status.
+const char* StatusText(status_t status) {
+  switch (status) {
+    case B_ENTRY_NOT_FOUND: return strerror(ENOENT);
+    case B_NOT_A_DIRECTORY: return strerror(ENOTDIR);
+    case B_PERMISSION_DENIED: return strerror(EACCES);
+    case B_NO_MEMORY: return strerror(ENOMEM);
+    case B_BAD_VALUE: return strerror(EINVAL);
+    default: return status == -1 || status == B_ERROR ? "General system error" : strerror(status);
+  }
+}
+
 void PrintMountError(status_t status, const char* address, const char* user) {
   switch (status) {
     case remfold::kMountNoConnection:
@@ -97,7 +109,7 @@ void PrintMountError(status_t status, const char* address, const char* user) {
     case remfold::kMountAlreadyMounted:
       fprintf(stderr, "Server already mounted with this users '%s'\n", user);
       break;
-    default: fprintf(stderr, "Could not connect to ftp server: %s\n", strerror(status)); break;
+    default: fprintf(stderr, "Could not connect to ftp server: %s\n", StatusText(status)); break;
   }
 }
 

@@ -607,6 +607,13 @@ fuse_lowlevel_ops Operations() {
 
 status_t MountFtpVolume(const std::string& directory, const void* data, size_t length,
                         void (*report)(status_t status, void* context), void* context) {
+  // The mount point must be a folder, as for any mount.
+  struct stat point = {};
+  if (stat(directory.c_str(), &point) != 0 || !S_ISDIR(point.st_mode)) {
+    status_t const status = errno == ENOENT ? B_ENTRY_NOT_FOUND : B_NOT_A_DIRECTORY;
+    report(status, context);
+    return status;
+  }
   usfs_handle ns = 0;
   usfs_handle root = 0;
   vnode_id rootID = -1;

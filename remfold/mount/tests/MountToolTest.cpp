@@ -181,6 +181,14 @@ TEST_F(MountToolTest, MessagesAndStatusesOfMountsThatFail) {
   platform::RunResult const noServer = MountTool("b", closed, "tester", kPassword);
   EXPECT_EQ(int8(noServer.exitCode), -100);
   EXPECT_EQ(noServer.errors, "Could not connect to FTP server '127.0.0.1'\n");
+  // A mount point that is not there.
+  platform::RunResult const nowhere = Run(remfold::MountCommand(
+      MORVU_BINARY_DIR "/app/remfold_mount", "/mnt/none", "127.0.0.1", "tester", kPassword, "x"));
+  EXPECT_EQ(nowhere.exitCode & 0xFF, B_ENTRY_NOT_FOUND & 0xFF);
+  EXPECT_NE(nowhere.errors.find("Could not connect to ftp server: No such file or directory\n"),
+            std::string::npos)
+      << nowhere.errors;
+
   // Without rfcconform=false (which the recorder always gives) the Telnet
   // interrupt before each command makes pyftpdlib refuse the login.
   MountPoint("c");
