@@ -58,10 +58,12 @@ int Outcome(status_t transport, const int* result) {
 }
 
 struct OpenFile {
+  OpenFile(usfs_handle n, usfs_handle c, int f) : node(n), cookie(c), flags(f) {}
   usfs_handle node;
   usfs_handle cookie;
   int flags;
   bool released = false;  // the cookie went back at a close of the file
+  std::mutex lock;        // of cookie and released
 };
 
 struct OpenDirectory {
@@ -286,6 +288,7 @@ int Truncate(Bridge* b, OpenFile* f) {
 }
 
 int Release(Bridge* b, OpenFile* f) {
+  std::lock_guard<std::mutex> guard(f->lock);
   if (f->released) return 0;
   f->released = true;
   int result = 0;
@@ -296,7 +299,10 @@ int Release(Bridge* b, OpenFile* f) {
 }
 
 // A file closed once and used again through another descriptor of it.
-int Reopen(Bridge* b, OpenFile* f) {
+// The cookie to use, in *cookie.
+int Reopen(Bridge* b, OpenFile* f, usfs_handle* current) {
+  std::lock_guard<std::mutex> guard(f->lock);
+  *current = f->cookie;
   if (!f->released) return 0;
   int result = 0;
   usfs_handle cookie = 0;
@@ -305,6 +311,7 @@ int Reopen(Bridge* b, OpenFile* f) {
   if (error != 0) return error;
   f->cookie = cookie;
   f->released = false;
+  *current = cookie;
   return 0;
 }
 
@@ -347,13 +354,14 @@ void Create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fu
 void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi) {
   Bridge* b = Of(req);
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
-  int error = Reopen(b, f);
+  usfs_handle cookie = 0;
+  int error = Reopen(b, f, &cookie);
   std::vector<char> buffer(std::min(size, kMaxTransfer));
   size_t length = buffer.size();
   int result = 0;
   if (error == 0)
-    error = Outcome(usfs_read(b->Ns(), f->node, f->cookie, off, buffer.data(), &length, &result),
-                    &result);
+    error =
+        Outcome(usfs_read(b->Ns(), f->node, cookie, off, buffer.data(), &length, &result), &result);
   if (error != 0) return ReplyError(req, error);
   fuse_reply_buf(req, buffer.data(), length);
 }
@@ -362,15 +370,16 @@ void Write(fuse_req_t req, fuse_ino_t, const char* data, size_t size, off_t off,
            fuse_file_info* fi) {
   Bridge* b = Of(req);
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
-  int error = Reopen(b, f);
+  usfs_handle cookie = 0;
+  int error = Reopen(b, f, &cookie);
   size_t done = 0;
   while (error == 0 && done < size) {
     size_t const n = std::min(size - done, kMaxTransfer);
     size_t written = 0;
     int result = 0;
-    error = Outcome(usfs_write(b->Ns(), f->node, f->cookie, off + off_t(done), data + done, n,
-                               &written, &result),
-                    &result);
+    error = Outcome(
+        usfs_write(b->Ns(), f->node, cookie, off + off_t(done), data + done, n, &written, &result),
+        &result);
     if (error == 0 && written == 0) error = EIO;
     done += written;
   }

@@ -312,7 +312,7 @@ class TransferFile : public DataTransferThread {
         fJob->Abort();
         return -1;
       }
-      if (fCopy->fUseCount == 1) {  // nobody needs the file any more
+      if (__atomic_load_n(&fCopy->fUseCount, __ATOMIC_ACQUIRE) == 1) {  // nobody needs it now
         fJob->TryCancel(false);
         return -1;
       }
