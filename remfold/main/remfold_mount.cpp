@@ -206,7 +206,9 @@ int Mount(int argc, char** argv, const std::string& password, int reportFd) {
     status =
         remfold::MountFtpVolume(mounting.mountPoint, data, size_t(length) + 7, Report, &mounting);
     Withdraw(&mounting);
-    close_usfs_server();
+    // A served volume's notification request may still be out on the
+    // connection: it goes with the process.
+    if (status != B_OK) close_usfs_server();
   } else {
     Report(status, &mounting);
   }
