@@ -33,148 +33,179 @@ const char* MimeTypeFor(const char* name) {
 
 }  // namespace
 
-// ---- the cache -------------------------------------------------------------------
+// ---- the copies of file nodes -------------------------------------------------------
 
-CachedFile::CachedFile(FileCache* cache, std::string path) : fCache(cache), fPath(std::move(path)) {
-  fFd = ::open(fPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-}
+FTPFile::~FTPFile() = default;
 
-CachedFile::~CachedFile() {
-  if (fFd >= 0) ::close(fFd);
-  if (fCache->DeleteOnDestruction()) ::unlink(fPath.c_str());
-}
-
-int64 CachedFile::Size() const {
-  struct stat st = {};
-  return fFd >= 0 && fstat(fFd, &st) == 0 ? int64(st.st_size) : 0;
-}
-
-ssize_t CachedFile::ReadAt(off_t pos, void* buffer, size_t size) {
-  return fFd >= 0 && pos >= 0 ? pread(fFd, buffer, size, pos) : -1;
-}
-
-ssize_t CachedFile::WriteAt(off_t pos, const void* buffer, size_t size) {
-  return fFd >= 0 && pos >= 0 ? pwrite(fFd, buffer, size, pos) : -1;
-}
-
-status_t CachedFile::SetSize(off_t size) {
-  return fFd >= 0 && size >= 0 && ftruncate(fFd, size) == 0 ? B_OK : B_ERROR;
-}
-
-FileCache::FileCache(const std::string& host, const std::string& user) {
-  fFolder = platform::HostPaths::Map("/tmp/remfold/" + FolderPart(host + "@" + user));
-  std::error_code error;
-  std::filesystem::create_directories(fFolder, error);
-  if (!std::filesystem::is_directory(fFolder, error)) fStatus = B_ERROR;
-}
-
-FileCache::~FileCache() {
-  if (fDelete) {
-    std::error_code error;
-    std::filesystem::remove(fFolder, error);  // empty by now unless kept
-  }
-}
-
-bool FileCache::Register(FTPFile* file) {
-  if (file->fCachedFile == nullptr) {
-    if (fStatus != B_OK) return false;
-    auto* copy = new CachedFile(this, fFolder + "/" + std::to_string(fNext++));
-    if (!copy->IsOpen()) {
-      delete copy;
-      return false;
-    }
-    file->fCachedFile = copy;
-  }
-  ++file->fCachedFile->fUseCount;
+bool FTPFile::Register(FileCache* cache) {
+  CachedFile* copy = cache->Get(fRemotePath.c_str());
+  if (copy == nullptr) return false;
+  if (fCachedFile == copy) return true;
+  fCachedFile = copy;
+  if (fStatus == kFileMirrored && copy->IsOpen()) copy->SetSize(fSize);
   return true;
 }
 
-void FileCache::Unregister(FTPFile* file) {
-  if (file->fCachedFile != nullptr && file->fCachedFile->fUseCount > 0)
-    --file->fCachedFile->fUseCount;
+void FTPFile::NotifyListener() {
+  constexpr int kAttrChanged = 5;
+  vnode_id const id = fID;
+  if (id < 0) return;  // never reported, so nobody shows it
+  fFileSystem->NotifyListener(kAttrChanged, 0, 0, id, "BEOS:L:STD_ICON");
+  fFileSystem->NotifyListener(kAttrChanged, 0, 0, id, "BEOS:M:STD_ICON");
 }
 
-FTPFile::~FTPFile() { delete fCachedFile; }
+bool FTPFile::Unregister(FileCache* cache) {
+  if (fCachedFile == nullptr) return false;
+  bool const last = cache->Put(fCachedFile);
+  if (last) fCachedFile = nullptr;
+  return last;
+}
 
 // ---- jobs --------------------------------------------------------------------------
 
 namespace {
 
-// Collects a listing; merged into the directory afterwards under the lock.
+// Turns each listed line into a node of a scratch directory, then merges
+// the scratch list into the real directory: new names are added, vanished
+// ones dropped, and the nodes of names that stayed keep their identity and
+// take over the new stat values only.
 class DirectoryBuilder : public DirectoryEntryListener {
  public:
-  struct Item {
-    std::string name;
-    DirectoryEntry entry;
-    std::string target;
-  };
+  DirectoryBuilder(BLocker* lock, FileSystem* fs, const std::vector<std::string>* partitions,
+                   FTPDirectory* dir, const char* path, long depth)
+      : fLock(lock),
+        fFileSystem(fs),
+        fDirectory(dir),
+        fScratch(fs),
+        fDirectoryPath(path),
+        fPartitions(partitions) {
+    fRootPath = ".";
+    for (long i = 0; i < depth; ++i) fRootPath += "/..";
+  }
+
   int EntryReceived(DirectoryEntry* entry, const char* name, const char* linkTarget) override {
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return 0;
     // A name the tree cannot hold is not shown.
-    if (name[0] == '\0' || strchr(name, '/') != nullptr || strcmp(name, ".") == 0 ||
-        strcmp(name, "..") == 0)
+    if (name[0] == '\0' || strchr(name, '/') != nullptr) return 0;
+    Node* node = nullptr;
+    switch (entry->mode & 0xF000) {
+      case 0x4000: node = new FTPDirectory(fFileSystem); break;
+      case 0x8000:
+        node = new FTPFile(fFileSystem, (fDirectoryPath + name).c_str(), MimeTypeFor(name));
+        break;
+      case 0xA000:
+        if (linkTarget != nullptr && linkTarget[0] != '\0') {
+          // An absolute target is taken relative to the volume's root.
+          std::string const target =
+              linkTarget[0] == '/' ? fRootPath + linkTarget : std::string(linkTarget);
+          node = new SymbolicLink(fFileSystem, target.c_str());
+        }
+        break;
+    }
+    if (node == nullptr) {
+      fprintf(stderr, "unsupported entry '%s'\n", name);
       return 0;
-    items.push_back({name, *entry, linkTarget != nullptr ? linkTarget : ""});
+    }
+    InitializeNode(node, entry);
+    node->fRemote = true;
+    fScratch.AddEntry(new Entry(name, node));
+    if (auto* sub = dynamic_cast<FTPDirectory*>(node)) AddParentEntry(sub);
     return 0;
   }
-  std::vector<Item> items;
-};
 
-uint32 TypeOf(const Node* node) { return node->fMode & 0xF000; }
-
-void MergeListing(FTPDirectory* dir, const std::string& path,
-                  const std::vector<DirectoryBuilder::Item>& items) {
-  FileSystem* fs = dir->fFileSystem;
-  std::vector<Entry*> keep;
-  for (const DirectoryBuilder::Item& item : items) {
-    uint32 const type = item.entry.mode & 0xF000;
-    Entry* existing = dir->FindEntry(item.name.c_str());
-    if (existing != nullptr && existing->fNode != nullptr && TypeOf(existing->fNode) == type) {
-      keep.push_back(existing);
-      if (auto* file = dynamic_cast<FTPFile*>(existing->fNode);
-          file != nullptr && file->fStatus == kFileRemote && !file->fModified) {
-        file->fSize = item.entry.size;
-        file->fModificationTime = item.entry.modificationTime;
-      }
-      continue;
-    }
-    Node* node = nullptr;
-    if (type == 0x4000) {
-      auto* sub = new FTPDirectory(fs);
-      sub->AddEntry(new Entry("..", dir));
-      node = sub;
-    } else if (type == 0xA000) {
-      node = new SymbolicLink(fs, item.target.c_str());
-    } else {
-      node = new FTPFile(fs, (path + item.name).c_str(), MimeTypeFor(item.name.c_str()));
-    }
-    node->fMode = item.entry.mode;
-    node->fSize = item.entry.size;
-    node->fCreationTime = node->fModificationTime = node->fAccessTime = item.entry.modificationTime;
-    node->fRemote = true;
-    auto* entry = new Entry(item.name.c_str(), node);
-    if (existing != nullptr) {
-      dir->RemoveEntry(existing);
-      delete existing;
-    }
-    dir->AddEntry(entry);
-    keep.push_back(entry);
-  }
-  // What the server no longer has goes, but for what exists only here.
-  for (int32 i = dir->CountEntries() - 1; i >= 0; --i) {
-    Entry* e = dir->EntryAt(i);
-    if (e->fName == ".." || std::find(keep.begin(), keep.end(), e) != keep.end()) continue;
-    if (auto* sub = dynamic_cast<FTPDirectory*>(e->fNode)) {
-      if (!sub->fRemote || sub->fState != FTPNodeState::kIdle) continue;
-      sub->RemoveAllEntries();
-    } else if (auto* file = dynamic_cast<FTPFile*>(e->fNode)) {
-      if (file->fStatus == kFileLocal || file->fStatus == kFileUploading ||
-          file->fState != FTPNodeState::kIdle)
+  status_t Synchronize() {
+    if (fDirectoryPath == "/") AddAmigaPartitions();
+    fLock->Lock();
+    int32 i = 0;
+    for (;;) {
+      Entry* old = fDirectory->EntryAt(i);
+      Entry* made = fScratch.EntryAt(0);
+      if (old != nullptr && old->fName == "..") {
+        ++i;
         continue;
+      }
+      if (old == nullptr && made == nullptr) break;
+      int const order = old == nullptr    ? 1
+                        : made == nullptr ? -1
+                                          : strcmp(old->fName.c_str(), made->fName.c_str());
+      if (order == 0) {
+        UpdateEntry(old);
+        ++i;
+      } else if (order < 0) {
+        if (!RemoveEntry(old)) ++i;
+      } else {
+        AddEntry();
+        ++i;
+      }
     }
-    dir->RemoveEntry(e);
-    delete e;
+    fLock->Unlock();
+    return 0;
   }
-}
+
+ private:
+  static void InitializeNode(Node* node, const DirectoryEntry* entry) {
+    node->fMode = entry->mode;
+    node->fUID = entry->uid;
+    node->fGID = entry->gid;
+    node->fSize = entry->size;
+    node->fCreationTime = node->fModificationTime = node->fAccessTime = entry->modificationTime;
+  }
+
+  void AddParentEntry(Directory* dir) { dir->AddEntry(new Entry("..", fDirectory)); }
+
+  void AddAmigaPartitions() {
+    for (const std::string& name : *fPartitions) {
+      if (fScratch.FindEntry(name.c_str()) != nullptr) continue;
+      auto* partition = new FTPDirectory(fFileSystem, true);
+      partition->fMode = 0x416D;
+      partition->fRemote = true;
+      fScratch.AddEntry(new Entry(name.c_str(), partition));
+      AddParentEntry(partition);
+    }
+  }
+
+  void AddEntry() {
+    Entry* made = fScratch.EntryAt(0);
+    fScratch.RemoveEntry(made);
+    fDirectory->AddEntry(made);
+  }
+
+  // A directory still being made on the server stays.
+  bool RemoveEntry(Entry* old) {
+    if (old->fNode != nullptr && !old->fNode->fRemote) return false;
+    if (auto* sub = dynamic_cast<Directory*>(old->fNode)) sub->RemoveAllEntries();
+    fDirectory->RemoveEntry(old);
+    delete old;
+    return true;
+  }
+
+  void UpdateEntry(Entry* old) {
+    Entry* made = fScratch.EntryAt(0);
+    fScratch.RemoveEntry(made);
+    Node* o = old->fNode;
+    Node* n = made->fNode;
+    if (o != nullptr && n != nullptr && o->fRemote &&
+        (o->fMode != n->fMode || o->fSize != n->fSize || o->fCreationTime != n->fCreationTime)) {
+      o->fMode = n->fMode;
+      o->fUID = n->fUID;
+      o->fGID = n->fGID;
+      o->fSize = n->fSize;
+      o->fCreationTime = n->fCreationTime;
+      o->fModificationTime = n->fModificationTime;
+      o->fAccessTime = n->fAccessTime;
+    }
+    if (auto* sub = dynamic_cast<Directory*>(n)) sub->RemoveAllEntries();
+    delete made;
+  }
+
+  BLocker* fLock;
+  FileSystem* fFileSystem;
+  FTPDirectory* fDirectory;
+  std::string fRootPath;
+  Directory fScratch;
+  std::string fDirectoryPath;
+  const std::vector<std::string>* fPartitions;
+};
 
 class ManagerJob : public NotificationJob {
  public:
@@ -201,14 +232,17 @@ class LSJob : public ManagerJob {
   }
   bool Run() override {
     std::string path;
+    long depth = 0;
     Lock()->Lock();
-    bool ok = REMFOLD::GetPath(fDir, &path);
+    REMFOLD::GetPath(fDir, &path);
+    for (Directory* d = fDir->GetParent(); d != nullptr; d = d->GetParent()) ++depth;
     Lock()->Unlock();
-    DirectoryBuilder builder;
+    DirectoryBuilder builder(Lock(), fManager->GetFileSystem(), &fManager->AmigaPartitions(), fDir,
+                             path.c_str(), depth);
     FtpClient& client = fManager->Client();
-    ok = ok && client.ChangeWD(path.c_str()) == 0 && client.List(&builder, "") == 0;
+    bool const ok = !path.empty() && client.ChangeWD(path.c_str()) == 0 &&
+                    client.List(&builder, "") == 0 && builder.Synchronize() == 0;
     Lock()->Lock();
-    if (ok) MergeListing(fDir, path, builder.items);
     fDir->fStatus = ok ? kListed : kListingFailed;
     fDir->fState = FTPNodeState::kIdle;
     Lock()->Unlock();
@@ -219,88 +253,206 @@ class LSJob : public ManagerJob {
   FTPDirectory* fDir;
 };
 
-// Writes a download into the local copy and wakes readers as data comes.
-class CacheWriter : public DataTransferThread {
+// ---- transfers ------------------------------------------------------------------------
+
+class TransferJob : public ManagerJob {
  public:
-  CacheWriter(FTPManager* manager, FTPFile* file, int32 jobID)
-      : fManager(manager), fFile(file), fJobID(jobID) {}
-  ssize_t Write(const void* data, size_t size) override {
-    ssize_t const n = fFile->fCachedFile->WriteAt(fAt, data, size);
-    if (n > 0) {
-      fAt += n;
-      fManager->fLock->Lock();
-      fFile->fAvailable = fAt;
-      fManager->fLock->Unlock();
-      if (fAt - fWoken > 1024) {
-        fWoken = fAt;
-        fManager->GetBarrier().Notify(fJobID);
-      }
-    }
-    return n;
-  }
-
- private:
-  FTPManager* fManager;
-  FTPFile* fFile;
-  int32 fJobID;
-  off_t fAt = 0;
-  off_t fWoken = 0;
-};
-
-class CacheReader : public DataTransferThread {
- public:
-  explicit CacheReader(CachedFile* copy) : fCopy(copy) {}
-  ssize_t Read(void* buffer, size_t size) override {
-    ssize_t const n = fCopy->ReadAt(fAt, buffer, size);
-    if (n > 0) fAt += n;
-    return n;
-  }
-
- private:
-  CachedFile* fCopy;
-  off_t fAt = 0;
-};
-
-class DownloadJob : public ManagerJob {
- public:
-  DownloadJob(FTPManager* manager, FTPFile* file, long priority)
-      : ManagerJob(manager, priority), fFile(file) {
+  TransferJob(FTPManager* manager, FTPFile* file, long priority, bool interruptible)
+      : ManagerJob(manager, priority), fFile(file), fInterruptible(interruptible) {
     fFile->Link();
-  }
-  ~DownloadJob() override {
     Lock()->Lock();
-    if (fFile->fStatus == kFileDownloading) fFile->fStatus = kFileRemote;
+    fFile->Register(&fManager->Cache());
+    fCopy = fFile->fCachedFile;
+    Lock()->Unlock();
+  }
+  ~TransferJob() override {
+    Lock()->Lock();
+    if (!fCancelled) fFile->Unregister(&fManager->Cache());
     Lock()->Unlock();
     fFile->Unlink();
   }
-  bool Run() override {
-    Lock()->Lock();
-    std::string const path = fFile->fRemotePath;
-    bool const ready = fFile->fCachedFile != nullptr && fFile->fCachedFile->SetSize(0) == B_OK;
-    fFile->fAvailable = 0;
-    Lock()->Unlock();
-    bool const ok = ready && fManager->Client().Retrieve(
-                                 path.c_str(), new CacheWriter(fManager, fFile, fNotifierID), 0,
-                                 false, nullptr) == 0;
-    Lock()->Lock();
-    fFile->fStatus = ok ? kFileMirrored : kFileDownloadFailed;
-    if (ok) {
-      fFile->fCachedFile->fComplete = true;
-      fFile->fAvailable = fFile->fCachedFile->Size();
-      fFile->fSize = fFile->fAvailable;
+  bool TryCancel(bool completeOnCancel) {
+    if (!fCancelled) {
+      fAborted = true;
+      fCancelled = true;
+      fCompleteOnCancel = completeOnCancel;
     }
-    Lock()->Unlock();
-    return true;
+    return fCancelled;
+  }
+  void Abort() { fAborted = true; }
+
+  FTPFile* fFile;
+  CachedFile* fCopy = nullptr;
+  bool fInterruptible;
+  bool fAborted = false;
+  bool fCancelled = false;
+  bool fCompleteOnCancel = false;
+};
+
+// What the client's transfer thread calls for each block: writes a download
+// into the local copy, waking readers as data comes, or reads the copy for
+// an upload; the state icon follows in 32 steps.
+class TransferFile : public DataTransferThread {
+ public:
+  TransferFile(FTPManager* manager, TransferJob* job, bool upload)
+      : fManager(manager), fJob(job), fFile(job->fFile), fCopy(job->fCopy) {
+    manager->fLock->Lock();
+    fPosition = upload ? 0 : fFile->fAvailable;
+    fLastWakeUp = fPosition;
+    fIconStep = fFile->fSize / 32;
+    fNextIcon = fPosition + fIconStep;
+    fSize = fFile->fSize;
+    manager->fLock->Unlock();
+    fInterruptible = job->fInterruptible;
+  }
+
+  ssize_t Write(const void* data, size_t size) override {
+    if (fInterruptible) {
+      if (fJob->fInterrupted) {
+        fJob->Abort();
+        return -1;
+      }
+      if (__atomic_load_n(&fCopy->fUseCount, __ATOMIC_ACQUIRE) == 1) {  // nobody needs it now
+        fJob->TryCancel(false);
+        return -1;
+      }
+      if (fPosition > fSize) {  // more than the listing said: that is all
+        fJob->TryCancel(true);
+        return -1;
+      }
+    }
+    ssize_t const n = fCopy->WriteAt(fPosition, data, size);
+    if (n < 1) return n;
+    fPosition += n;
+    fManager->fLock->Lock();
+    if (fPosition > fFile->fAvailable) fFile->fAvailable = fPosition;
+    int32 const id = fFile->fJobID;
+    fManager->fLock->Unlock();
+    if (fPosition - fLastWakeUp > 1024) {
+      fLastWakeUp = fPosition;
+      fManager->GetBarrier().Notify(id);
+    }
+    Progress(false);
+    return n;
+  }
+
+  ssize_t Read(void* data, size_t size) override {
+    ssize_t const n = fCopy->ReadAt(fPosition, data, size);
+    if (n < 1) return n;
+    fPosition += n;
+    Progress(true);
+    return n;
   }
 
  private:
+  void Progress(bool upload) {
+    if (fIconStep <= 0 || fPosition <= fNextIcon) return;
+    if (upload) {
+      fManager->fLock->Lock();
+      fFile->fAvailable = fPosition;
+      fManager->fLock->Unlock();
+    }
+    fNextIcon += fIconStep;
+    fFile->NotifyListener();
+  }
+
+  FTPManager* fManager;
+  TransferJob* fJob;
   FTPFile* fFile;
+  CachedFile* fCopy;
+  int64 fPosition = 0;
+  int64 fLastWakeUp = 0;
+  int64 fIconStep = 0;
+  int64 fNextIcon = 0;
+  int64 fSize = 0;
+  bool fInterruptible = false;
 };
 
-class UploadJob : public ManagerJob {
+// Runs a transfer on the client's thread and waits for it; the final reply
+// is read unless the transfer was stopped from inside.
+bool RunTransfer(FtpClient& client, bool upload, const std::string& path, TransferFile* transfer,
+                 int64 offset, TransferJob* job) {
+  thread_id thread = -1;
+  status_t const started = upload ? client.Store(transfer, path.c_str(), offset, true, &thread)
+                                  : client.Retrieve(path.c_str(), transfer, offset, true, &thread);
+  if (started != 0) return false;
+  status_t ignored = 0;
+  wait_for_thread(thread, &ignored);
+  if (job->fAborted) return false;
+  int code = 0;
+  return client.ControlReceiveReply(&code, false) == 0 && code >= 200 && code <= 299;
+}
+
+class DownloadJob : public TransferJob {
  public:
-  UploadJob(FTPManager* manager, FTPFile* file) : ManagerJob(manager, 0), fFile(file) {
-    fFile->Link();
+  using TransferJob::TransferJob;
+  ~DownloadJob() override {
+    // Dropped without running to its end: readable again later.
+    Lock()->Lock();
+    if (fFile->fStatus == kFileDownloading) fFile->fStatus = kFileRemote;
+    if (fFile->fState == FTPNodeState::kBusy) fFile->fState = FTPNodeState::kIdle;
+    Lock()->Unlock();
+  }
+  bool Run() override {
+    fFile->NotifyListener();
+    Lock()->Lock();
+    std::string const path = fFile->fRemotePath;
+    int64 const offset = fFile->fAvailable;
+    Lock()->Unlock();
+    bool const ok = fCopy != nullptr && fCopy->IsOpen() &&
+                    RunTransfer(fManager->Client(), false, path,
+                                new TransferFile(fManager, this, false), offset, this);
+    if (!ok && fAborted) {
+      fManager->Client().Reconnect();
+      if (fCancelled && fCompleteOnCancel) {
+        Lock()->Lock();
+        fCopy->fComplete = true;
+        fFile->fStatus = kFileMirrored;
+        fFile->fState = FTPNodeState::kIdle;
+        fFile->Unregister(&fManager->Cache());
+        Lock()->Unlock();
+        fFile->NotifyListener();
+        return true;
+      }
+      if (fCancelled) {
+        Lock()->Lock();
+        bool const alone = fCopy->fUseCount == 1;
+        if (alone) {
+          fFile->fStatus = kFileRemote;
+          fFile->Unregister(&fManager->Cache());
+        }
+        Lock()->Unlock();
+        if (alone) {
+          fFile->NotifyListener();
+          return true;
+        }
+      }
+      // Given way to a more urgent job, or wanted again: later, from where
+      // the copy ends.
+      fAborted = false;
+      fCancelled = false;
+      return false;
+    }
+    Lock()->Lock();
+    if (ok) {
+      fFile->fStatus = kFileMirrored;
+      fFile->fSize = fFile->fAvailable;
+      fFile->fAvailable = 0;
+      fCopy->fComplete = true;
+    } else {
+      fFile->fStatus = kFileDownloadFailed;
+    }
+    fFile->fState = FTPNodeState::kIdle;
+    Lock()->Unlock();
+    fFile->NotifyListener();
+    return true;
+  }
+};
+
+class UploadJob : public TransferJob {
+ public:
+  UploadJob(FTPManager* manager, FTPFile* file) : TransferJob(manager, file, 0, false) {
+    fFile->IncreaseUseCount();
   }
   ~UploadJob() override {
     Lock()->Lock();
@@ -309,34 +461,32 @@ class UploadJob : public ManagerJob {
       fFile->fState = FTPNodeState::kFailed;
     }
     // The reference of the cookie that handed the file over.
-    fManager->Cache().Unregister(fFile);
+    fFile->Unregister(&fManager->Cache());
+    fFile->DecreaseUseCount();
     Lock()->Unlock();
-    fFile->Unlink();
   }
   bool Run() override {
+    fFile->NotifyListener();
     Lock()->Lock();
     std::string const path = fFile->fRemotePath;
-    CachedFile* copy = fFile->fCachedFile;
     Lock()->Unlock();
-    bool const ok = copy != nullptr && fManager->Client().Store(new CacheReader(copy), path.c_str(),
-                                                                0, false, nullptr) == 0;
+    bool const ok = fCopy != nullptr && fCopy->IsOpen() &&
+                    RunTransfer(fManager->Client(), true, path,
+                                new TransferFile(fManager, this, true), 0, this);
     Lock()->Lock();
+    fFile->fModified = false;
     if (ok) {
       fFile->fStatus = kFileMirrored;
-      fFile->fModified = false;
-      fFile->fAvailable = copy->Size();
-      copy->fComplete = true;
       fFile->fState = FTPNodeState::kIdle;
+      fCopy->fComplete = true;
     } else {
       fFile->fStatus = kFileUploadFailed;
       fFile->fState = FTPNodeState::kFailed;
     }
     Lock()->Unlock();
+    fFile->NotifyListener();
     return true;
   }
-
- private:
-  FTPFile* fFile;
 };
 
 // The remote path of a directory without its trailing "/" (the root keeps it).
@@ -441,7 +591,7 @@ class SimpleOperationJob : public ManagerJob {
 // ---- the manager -----------------------------------------------------------------------
 
 FTPManager::FTPManager(FileSystem* fs, const char* host, int port, const char* user,
-                       const char* password, bool rfcConform, unsigned long /*cacheSize*/,
+                       const char* password, bool rfcConform, unsigned long cacheSize,
                        bool deleteCache, int verbose, BLocker* volumeLock)
     : SharedLocker(volumeLock),
       fFileSystem(fs),
@@ -449,7 +599,11 @@ FTPManager::FTPManager(FileSystem* fs, const char* host, int port, const char* u
       fBarrier(&fBarrierLock),
       fSerializer(std::make_unique<Serializer>(volumeLock)),
       fClient(host, port, user, password, rfcConform, verbose),
-      fCache(host != nullptr ? host : "", user != nullptr ? user : "") {
+      fCache("REMFOLD",
+             ("/tmp/remfold/" + FolderPart(std::string(host != nullptr ? host : "") + "@" +
+                                           (user != nullptr ? user : "")))
+                 .c_str(),
+             cacheSize) {
   fCache.SetDeleteOnDestruction(deleteCache);
 }
 
@@ -538,6 +692,19 @@ void FTPManager::Refresh(FTPDirectory* dir) {
   fLock->Unlock();
 }
 
+void FTPManager::Refresh(FTPFile* file) {
+  fLock->Lock();
+  // The copy goes now, or when its last user lets go; the next read then
+  // downloads the file anew.
+  if (file->Register(&fCache)) {
+    file->fCachedFile->fRemoveOnRelease = true;
+    file->Unregister(&fCache);
+  }
+  if (file->fStatus == kFileDownloadFailed) file->fStatus = kFileRemote;
+  fLock->Unlock();
+  file->NotifyListener();
+}
+
 long FTPManager::DownloadPriority(off_t size) {
   long const r = long(size % 1073741824LL);
   long const priority = size <= 1073741824LL ? kTopPriority - r : 1073741823L - r;
@@ -546,7 +713,7 @@ long FTPManager::DownloadPriority(off_t size) {
 
 NotificationJob* FTPManager::CreateDownloadJob(FTPFile* file) {
   if (file->fStatus != kFileRemote) return nullptr;
-  auto* job = new DownloadJob(this, file, DownloadPriority(file->fSize));
+  auto* job = new DownloadJob(this, file, DownloadPriority(file->fSize), fInterruptibleDownloads);
   file->fJobID = job->fNotifierID;
   file->fStatus = kFileDownloading;
   return job;
@@ -558,8 +725,9 @@ bool FTPManager::UpdateFile(FTPFile* file, FTPFileCookie* cookie) {
     fLock->Unlock();
     return false;
   }
+  bool changed = false;
   if (!cookie->fRegistered) {
-    if (!fCache.Register(file)) {
+    if (!file->Register(&fCache)) {
       fLock->Unlock();
       return false;
     }
@@ -567,15 +735,16 @@ bool FTPManager::UpdateFile(FTPFile* file, FTPFileCookie* cookie) {
     CachedFile* copy = file->fCachedFile;
     if (copy->fUseCount == 1 && file->fStatus != kFileLocal) {
       file->fStatus = copy->fComplete ? kFileMirrored : kFileRemote;
-      file->fAvailable = copy->Size();
+      file->fAvailable = copy->fSize;
+      changed = true;
     }
   }
   NotificationJob* job = file->fStatus == kFileRemote ? CreateDownloadJob(file) : nullptr;
   int32 const status = file->fStatus;
   fLock->Unlock();
+  if (changed) file->NotifyListener();
   if (job != nullptr) fSerializer->Enqueue(job);
-  return status == kFileDownloading || status == kFileMirrored || status == kFileLocal ||
-         job != nullptr;
+  return status == kFileDownloading || status == kFileMirrored || status == kFileLocal;
 }
 
 bool FTPManager::WaitForData(FTPFile* file, off_t pos, size_t len) {
@@ -600,7 +769,7 @@ bool FTPManager::WaitForData(FTPFile* file, off_t pos, size_t len) {
   }
 }
 
-bool FTPManager::UploadIfNecessary(FTPFile* file) {
+bool FTPManager::UploadIfNecessary(FTPFile* file, bool* failed) {
   if (!file->fModified || file->fState != FTPNodeState::kIdle ||
       (file->fStatus != kFileMirrored && file->fStatus != kFileLocal) ||
       file->fCachedFile == nullptr || file->fCachedFile->fUseCount != 1)
@@ -616,14 +785,17 @@ bool FTPManager::UploadIfNecessary(FTPFile* file) {
   fSerializer->Enqueue(job);
   if (fWaitForWriteCompletion) fBarrier.Wait(id);
   for (int32 i = 0; i < depth; ++i) fLock->Lock();
+  if (fWaitForWriteCompletion && failed != nullptr) *failed = file->fStatus == kFileUploadFailed;
   return true;
 }
 
-void FTPManager::FreeCookie(FTPFile* file, FTPFileCookie* cookie) {
-  if (!cookie->fRegistered) return;
+status_t FTPManager::FreeCookie(FTPFile* file, FTPFileCookie* cookie) {
+  if (!cookie->fRegistered) return B_OK;
   fLock->Lock();
-  if (!UploadIfNecessary(file)) fCache.Unregister(file);
+  bool failed = false;
+  if (!UploadIfNecessary(file, &failed)) file->Unregister(&fCache);
   fLock->Unlock();
+  return failed ? B_IO_ERROR : B_OK;
 }
 
 int32 FTPManager::NodeStateFromSimpleOp(SimpleOperation op) {

@@ -10,51 +10,8 @@
 
 #include "remfold/ftp/FtpClient.h"
 #include "remfold/ftp/Serializer.h"
+#include "remfold/server/FileCache.h"
 #include "remfold/server/FtpNodes.h"
-
-class FileCache;
-
-// The local copy of one file: a file of the cache's folder.
-class CachedFile {
- public:
-  CachedFile(FileCache* cache, std::string path);
-  ~CachedFile();
-  CachedFile(const CachedFile&) = delete;
-  CachedFile& operator=(const CachedFile&) = delete;
-
-  bool IsOpen() const { return fFd >= 0; }
-  int64 Size() const;
-  ssize_t ReadAt(off_t pos, void* buffer, size_t size);
-  ssize_t WriteAt(off_t pos, const void* buffer, size_t size);
-  status_t SetSize(off_t size);
-
-  FileCache* fCache;
-  std::string fPath;  // host path
-  int fFd = -1;
-  int32 fUseCount = 0;
-  bool fComplete = false;
-};
-
-// The folder of the local copies, "/tmp/remfold/<host>@<user>".
-class FileCache {
- public:
-  FileCache(const std::string& host, const std::string& user);
-  ~FileCache();
-  status_t InitCheck() const { return fStatus; }
-  void SetDeleteOnDestruction(bool value) { fDelete = value; }
-  bool DeleteOnDestruction() const { return fDelete; }
-  // The file's copy with one more user (made empty on first use); false
-  // when no copy can be made.
-  bool Register(FTPFile* file);
-  void Unregister(FTPFile* file);
-  const std::string& Folder() const { return fFolder; }
-
- private:
-  std::string fFolder;
-  status_t fStatus = B_OK;
-  bool fDelete = true;
-  int64 fNext = 0;
-};
 
 enum SimpleOperation : int32 {
   kMakeDir = 0,
@@ -79,8 +36,9 @@ class FTPManager : public SharedLocker {
   NotificationJob* CreateDownloadJob(FTPFile* file);
   static long DownloadPriority(off_t size);
   bool WaitForData(FTPFile* file, off_t pos, size_t len);
-  void FreeCookie(FTPFile* file, FTPFileCookie* cookie);
-  bool UploadIfNecessary(FTPFile* file);
+  // B_IO_ERROR when the release waited for an upload that failed.
+  status_t FreeCookie(FTPFile* file, FTPFileCookie* cookie);
+  bool UploadIfNecessary(FTPFile* file, bool* failed = nullptr);
 
   bool MakeDir(FTPDirectory* dir);
   bool RemoveDir(FTPDirectory* dir);
@@ -91,6 +49,7 @@ class FTPManager : public SharedLocker {
   static int32 NodeStateFromSimpleOp(SimpleOperation op);
   bool SetState(FTPNodeState* node, int32 state);
   void Refresh(FTPDirectory* dir);
+  void Refresh(FTPFile* file);
 
   void AddAmigaPartitions(const char* list);
   void SetEncoding(unsigned long encoding) { fClient.SetEncoding(uint32(encoding)); }
@@ -101,6 +60,7 @@ class FTPManager : public SharedLocker {
   FtpClient& Client() { return fClient; }
   Barrier& GetBarrier() { return fBarrier; }
   FileCache& Cache() { return fCache; }
+  const std::vector<std::string>& AmigaPartitions() const { return fAmigaPartitions; }
   FileSystem* GetFileSystem() { return fFileSystem; }
 
  private:

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "remfold/server/NodeTree.h"
+#include "remfold/usfs/UsfsTypes.h"
 
 class CachedFile;
+class FileCache;
 
 class FTPNodeState {
  public:
@@ -46,6 +48,14 @@ class FTPFile : public File, public FTPNodeState {
       : File(fs), fRemotePath(remotePath), fMimeType(mimeType) {}
   ~FTPFile() override;
 
+  // The local copy for this file's remote path, with one more user; false
+  // when the cache gives none. Each registration is matched by one
+  // Unregister, which answers whether that was the copy's last user.
+  bool Register(FileCache* cache);
+  bool Unregister(FileCache* cache);
+  // The file's two icons changed: the Tracker is told to draw them anew.
+  void NotifyListener();
+
   std::string fRemotePath;  // local form, e.g. /dir/name
   int64 fAvailable = 0;
   bool fModified = false;
@@ -59,8 +69,15 @@ class FTPDirectory : public Directory, public FTPNodeState {
   explicit FTPDirectory(FileSystem* fs, bool partition = false)
       : Directory(fs), fPartition(partition) {}
 
+  // The Tracker's attributes, kept in memory; names compare exactly.
+  bool WriteAttr(const char* name, long type, const void* buf, size_t* len, off_t pos);
+  bool ReadAttr(const char* name, long type, void* buf, size_t size, size_t* len, off_t pos);
+  bool StatAttr(const char* name, usfs_attr_info* info);
+  bool RemoveAttr(const char* name);
+  Attribute* FindAttr(const char* name);
+
   bool fPartition;
-  std::vector<Attribute> fAttributes;  // the Tracker's, kept in memory
+  std::vector<Attribute> fAttributes;
 };
 
 class FTPFileCookie : public FileCookie {

@@ -238,6 +238,23 @@ status_t REMFOLD::ReadStat(Node* node, usfs_stat* st) {
   return 0;
 }
 
+// Emptied before its download: nothing of the server's bytes is needed, so
+// the copy is made empty and complete now. Left to download, the old bytes
+// would land under what is written next.
+void REMFOLD::TruncateRemote(FTPFile* file) {
+  if (file->fState != FTPNodeState::kIdle ||
+      (file->fStatus != kFileRemote && file->fStatus != kFileDownloadFailed))
+    return;
+  FileCache& cache = fManager.Cache();
+  if (!file->Register(&cache)) return;
+  if (file->fCachedFile->SetSize(0) == B_OK) {
+    file->fCachedFile->fComplete = true;
+    file->fStatus = kFileMirrored;
+    file->fAvailable = 0;
+  }
+  file->Unregister(&cache);
+}
+
 status_t REMFOLD::WriteStat(Node* node, usfs_stat* st, long mask, vnode_id* id) {
   status_t result = 0;
   fLock->Lock();
@@ -250,6 +267,8 @@ status_t REMFOLD::WriteStat(Node* node, usfs_stat* st, long mask, vnode_id* id) 
     auto* file = dynamic_cast<FTPFile*>(node);
     if (file != nullptr && file->fCachedFile != nullptr && file->fCachedFile->fUseCount > 0)
       result = file->fCachedFile->SetSize(st->size);
+    else if (file != nullptr && st->size == 0)
+      TruncateRemote(file);
   }
   if ((mask & kWStatATime) != 0) node->fAccessTime = st->atime;
   if ((mask & kWStatMTime) != 0) node->fModificationTime = st->mtime;
@@ -339,12 +358,15 @@ status_t REMFOLD::Write(Node* node, FileCookie* cookie, off_t pos, const void* b
 
 status_t REMFOLD::FreeCookie(Node* node, FileCookie* cookie) {
   auto* c = dynamic_cast<FTPFileCookie*>(cookie);
+  // A release that waited for the upload of what was written reports its
+  // failure: the data never reached the server.
+  status_t result = 0;
   if (auto* file = dynamic_cast<FTPFile*>(node); file != nullptr && c != nullptr)
-    fManager.FreeCookie(file, c);
+    result = fManager.FreeCookie(file, c);
   if (c != nullptr && c->fGrown) NotifyListener(kStatChanged, GetVNodeID(node), 0, 0, "");
   delete cookie;
   UnlockNode(node);
-  return 0;
+  return result;
 }
 
 // ---- directories -------------------------------------------------------------------------
@@ -620,14 +642,6 @@ status_t REMFOLD::CloseAttrDir(Node*, AttrCookie*) { return -1; }
 status_t REMFOLD::FreeAttrCookie(Node*, AttrCookie*) { return -1; }
 status_t REMFOLD::RewindAttrDir(Node*, AttrCookie*) { return -1; }
 status_t REMFOLD::ReadAttrDir(Node*, AttrCookie*, long*, void*, ulong, ulong*) { return -1; }
-// The node attributes and state icons come with the attribute layer.
-status_t REMFOLD::StatAttr(Node*, const char*, usfs_attr_info*) { return B_ENTRY_NOT_FOUND; }
-status_t REMFOLD::ReadAttr(Node*, const char*, int, void*, ulong, ulong*, off_t) {
-  return B_ENTRY_NOT_FOUND;
-}
-status_t REMFOLD::WriteAttr(Node*, const char*, int, const void*, ulong*, off_t) { return -1; }
-status_t REMFOLD::RemoveAttr(Node*, const char*) { return B_ENTRY_NOT_FOUND; }
-
 FileSystem* MakeREMFOLD(const MountParameters& p) {
   auto* fs = new (std::nothrow)
       REMFOLD(p.address.c_str(), p.port, p.user.c_str(), p.password.c_str(), p.rfcConform,

@@ -88,12 +88,21 @@ class REMFOLD : public SharedLocker, public FileSystem {
   static void InitFile(File* file, mode_t mode);
   static void InitDirectory(Directory* dir, mode_t mode);
 
+  bool CreateIcon(FTPFile* file, void* buf, size_t size, size_t* len, off_t pos, bool large);
+  bool StatTrackerAttr(FTPDirectory* dir, const char* name, usfs_attr_info* info);
+  bool ReadTrackerAttr(FTPDirectory* dir, const char* name, long type, void* buf, size_t size,
+                       size_t* len, off_t pos);
+  bool WriteTrackerAttr(FTPDirectory* dir, const char* name, long type, const void* buf,
+                        size_t* len, off_t pos);
+  bool RemoveTrackerAttr(FTPDirectory* dir, const char* name);
+
   FTPManager& Manager() { return fManager; }
   const std::string& Home() const { return fHome; }
 
  private:
   // Under the lock: the node's id, registering it first.
   vnode_id Register(Node* node);
+  void TruncateRemote(FTPFile* file);
 
   BLocker fVolumeLock;
   FTPManager fManager;

@@ -12,56 +12,11 @@
 #include "platform/support/Locker.h"
 #include "remfold/server/NodeTree.h"
 #include "remfold/usfs/Iapc.h"
-
-constexpr int32 kUsfsFunctionCount = 40;
-extern const iapc_function_entry name_to_id_usfs_server[kUsfsFunctionCount];
+#include "remfold/usfs/UsfsSignatures.h"
 
 // The most an out-array of one request may ask for; a larger capacity is
 // served as this much.
 constexpr size_t kUsfsMaxCapacity = 1024 * 1024;
-
-enum : int32 {
-  kUsfsStopServer = 256,
-  kUsfsMount,
-  kUsfsUnmount,
-  kUsfsWalk,
-  kUsfsReadLink,
-  kUsfsReadVNode,
-  kUsfsWriteVNode,
-  kUsfsRemoveVNode,
-  kUsfsRStat,
-  kUsfsWStat,
-  kUsfsAccess,
-  kUsfsCreate,
-  kUsfsOpen,
-  kUsfsRead,
-  kUsfsWrite,
-  kUsfsFreeCookie,
-  kUsfsClose,
-  kUsfsMkDir,
-  kUsfsSymlink,
-  kUsfsLink,
-  kUsfsRename,
-  kUsfsUnlink,
-  kUsfsRmDir,
-  kUsfsOpenDir,
-  kUsfsReadDir,
-  kUsfsRewindDir,
-  kUsfsCloseDir,
-  kUsfsFreeDirCookie,
-  kUsfsRFSStat,
-  kUsfsWFSStat,
-  kUsfsOpenAttrDir,
-  kUsfsCloseAttrDir,
-  kUsfsFreeAttrCookie,
-  kUsfsRewindAttrDir,
-  kUsfsReadAttrDir,
-  kUsfsStatAttr,
-  kUsfsReadAttr,
-  kUsfsWriteAttr,
-  kUsfsRemoveAttr,
-  kUsfsRequestNotification,
-};
 
 // What a mount's options give the file system's constructor (defaults as
 // the options table has them).

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -23,14 +24,15 @@ class VsftpdTestServer {
   static bool Available() { return access(kProgram, X_OK) == 0; }
 
   // Serves root; false when vsftpd is missing or does not come up within
-  // ten seconds.
-  bool Start(std::string const& root) {
+  // ten seconds. A server started again takes its earlier port when given it.
+  bool Start(std::string const& root, int samePort = 0) {
     if (!Available()) return false;
     std::string const folder = root + ".vsftpd";
     std::filesystem::create_directories(folder + "/empty");
-    port = FreePort();
+    port = samePort > 0 ? samePort : FreePort();
     if (port <= 0) return false;
     std::string const conf = folder + "/vsftpd.conf";
+    logFile = folder + "/log";
     {
       std::ofstream out(conf);
       out << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port
@@ -43,8 +45,10 @@ class VsftpdTestServer {
              "secure_chroot_dir="
           << folder
           << "/empty\npasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
-             "pasv_address=127.0.0.1\nxferlog_enable=NO\nvsftpd_log_file="
+             "pasv_address=127.0.0.1\nxferlog_enable=YES\nxferlog_std_format=NO\n"
+             "log_ftp_protocol=YES\nvsftpd_log_file="
           << folder << "/log\nuse_localtime=NO\n";
+      if (maxRate > 0) out << "anon_max_rate=" << maxRate << "\n";
     }
     platform::Command command(kProgram);
     command.Arg(conf);
@@ -62,7 +66,17 @@ class VsftpdTestServer {
     return false;
   }
 
+  // Bytes a second a transfer may take (0: no limit); set before Start.
+  int maxRate = 0;
+
   int Port() const { return port; }
+  // Every connection, command and reply so far.
+  std::string Log() const {
+    std::ifstream in(logFile);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Ends the server at once, as a crash would.
+  void Kill() { child.reset(); }
 
  private:
   static constexpr char kProgram[] = "/usr/sbin/vsftpd";
@@ -98,6 +112,7 @@ class VsftpdTestServer {
 
   std::unique_ptr<platform::ChildProcess> child;  // ended with the object
   int port = 0;
+  std::string logFile;
 };
 
 }  // namespace testsupport

@@ -10,12 +10,16 @@
 #include "file/filelib/host/NetVolume.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
@@ -23,9 +27,14 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/PortExport.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/Entry.h"
+#include "platform/storage/File.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/FtpTestServer.h"
 #include "file/filelib/tests/VolumeFixture.h"
+#include "remfold/mount/tests/MountDaemons.h"
 
 namespace {
 
@@ -322,3 +331,106 @@ TEST_F(NetVolumeTest, AMountToolTakesThePasswordFromItsPipeAndLogsInWithIt) {
   EXPECT_TRUE(log->Has("FTP Mount command returned -101")) << log->Text();
   EXPECT_FALSE(fs->IsNetVolumeMounted(0));
 }
+
+namespace {
+
+// The real mount tool of the build (with the test server's port added to
+// its options), mounting through FUSE: the recorder's network volume is the
+// mounted folder, its project is listed and copied through it, and the
+// recorder's unmount takes the mount down. Skipped where /dev/fuse is missing.
+class NetVolumeMountTest : public NetVolumeTest {
+ protected:
+  void TearDown() override {
+    std::string const mnt = root + "/mnt";
+    if (IsMountPoint(mnt)) {
+      platform::Command unmount("/usr/bin/fusermount3");
+      unmount.Arg("-u").Arg(mnt);
+      if (!platform::CommandRunner::Run(unmount).Succeeded()) {
+        platform::Command lazy("/bin/umount");
+        lazy.Arg("-l").Arg(mnt);
+        platform::CommandRunner::Run(lazy);
+      }
+    }
+    // The volume's processes write into the machine root until they end.
+    mounttest::EndMountProcesses(root);
+    NetVolumeTest::TearDown();
+  }
+  static bool IsMountPoint(std::string const& path) {
+    std::ifstream in("/proc/self/mounts");
+    std::string device, point, rest;
+    while (in >> device >> point && std::getline(in, rest))
+      if (point == path) return true;
+    return false;
+  }
+  static std::string Names(char const* folder) {
+    BDirectory dir(folder);
+    std::vector<std::string> names;
+    BEntry entry;
+    while (dir.GetNextEntry(&entry) == B_OK) {
+      char name[B_FILE_NAME_LENGTH] = {};
+      entry.GetName(name);
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (std::string const& n : names) all += n + "\n";
+    return all;
+  }
+  // Copies a file between two paths of the machine with the storage calls.
+  static bool CopyFile(std::string const& from, std::string const& to) {
+    BFile in(from.c_str(), B_READ_ONLY);
+    BFile out(to.c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
+    if (in.InitCheck() != B_OK || out.InitCheck() != B_OK) return false;
+    std::vector<char> buffer(65536);
+    for (off_t at = 0;;) {
+      ssize_t const n = in.ReadAt(at, buffer.data(), buffer.size());
+      if (n < 0) return false;
+      if (n == 0) return true;
+      if (out.WriteAt(at, buffer.data(), size_t(n)) != n) return false;
+      at += n;
+    }
+  }
+};
+
+TEST_F(NetVolumeMountTest, TheNetworkVolumeIsTheMountedServer) {
+  if (access("/dev/fuse", R_OK | W_OK) != 0)
+    GTEST_SKIP() << "/dev/fuse is missing or not usable here: no FUSE mounts can be made";
+  std::string const served = machine.temp + "/served";
+  std::string const song = served + "/TL Projects/Song 1";
+  std::filesystem::create_directories(song + "/Audio Files");
+  std::ofstream(song + "/Song 1.otl") << "OpenTL project\n";
+  std::string take(300 * 1024, '\0');
+  for (size_t i = 0; i < take.size(); ++i) take[i] = char(i * 31 + i / 977);
+  std::ofstream(song + "/Audio Files/take 1.wav", std::ios::binary) << take;
+  testsupport::FtpTestServer server;
+  ASSERT_TRUE(server.Start(served, "engineer", kPassword));
+  Tool("remfold_mount", "exec '" MORVU_BINARY_DIR "/app/remfold_mount' \"$@\" port=" +
+                            std::to_string(server.Port()) + "\n");
+  // The recorder's own unmount then: fusermount3 on the mount point.
+  std::filesystem::remove(root + "/home/config/bin/unmount");
+  Configure(1, "studio", "127.0.0.1");
+
+  ASSERT_EQ(fs->MountNetVolume(0), 0) << log->Text();
+  EXPECT_TRUE(fs->IsNetVolumeMounted(0));
+  EXPECT_TRUE(log->Has(" name=studio")) << log->Text();
+  EXPECT_TRUE(IsMountPoint(root + "/mnt"));
+
+  // The project through the mount: listed, and copied onto the boot volume.
+  EXPECT_EQ(Names("/studio/TL Projects"), "Song 1\n");
+  EXPECT_EQ(Names("/studio/TL Projects/Song 1"), "Audio Files\nSong 1.otl\n");
+  ASSERT_EQ(BDirectory("/boot").CreateDirectory("Copy", nullptr), B_OK);
+  EXPECT_TRUE(CopyFile("/studio/TL Projects/Song 1/Song 1.otl", "/boot/Copy/Song 1.otl"));
+  EXPECT_TRUE(
+      CopyFile("/studio/TL Projects/Song 1/Audio Files/take 1.wav", "/boot/Copy/take 1.wav"));
+  EXPECT_EQ(Read(root + "/Copy/Song 1.otl"), "OpenTL project\n");
+  EXPECT_TRUE(Read(root + "/Copy/take 1.wav") == take);
+  // And one back onto the server.
+  EXPECT_TRUE(CopyFile("/boot/Copy/take 1.wav", "/studio/TL Projects/Song 1/take 2.wav"));
+  EXPECT_TRUE(Read(song + "/take 2.wav") == take);
+
+  EXPECT_EQ(fs->UnMountNetVolume(0), 0) << log->Text();
+  EXPECT_FALSE(IsMountPoint(root + "/mnt"));
+  EXPECT_TRUE(std::filesystem::is_empty(root + "/mnt"));
+}
+
+}  // namespace

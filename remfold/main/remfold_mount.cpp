@@ -1,0 +1,260 @@
+// remfold_mount directory address username password [options]: mounts an
+// FTP server as a volume at directory. It starts remfold_server when its
+// port is missing, packs address, user, password and options into the mount
+// data and mounts the volume; the mounted volume is then served by a
+// process of its own (the FUSE session) until the folder is unmounted. The
+// tool ends with the mount's status.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/exec/CommandRunner.h"
+#include "platform/kernel/PortExport.h"
+#include "platform/storage/HostPaths.h"
+#include "remfold/MountCommandLine.h"
+#include "remfold/mount/FuseBridge.h"
+#include "remfold/mount/UsfsClient.h"
+#include "remfold/usfs/MountData.h"
+
+#define USFS_NAME "REMFOLD"
+#define USFS_APP_SIG "application/vnd.kx.remfold-server"
+
+namespace {
+
+// The program that carries the server's signature: beside this one.
+std::string ServerProgram() {
+  char self[4096];
+  ssize_t const n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = '\0';
+    std::string path(self);
+    path = path.substr(0, path.rfind('/') + 1) + "remfold_server";
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "remfold_server";
+}
+
+void print_help() {
+  fprintf(stderr,
+          "Missing arguments!\n\nUsage:\nremfold_mount directory address username password "
+          "[options]\n\ndirectory ... mounting point.\naddress ... of the FTP server.\n"
+          "username ... to log in to the FTP server.\npassword ... to log in to the FTP "
+          "server.\noptions ... are optional, see documentation for available options.\n");
+}
+
+bool start_server() {
+  if (open_usfs_server_etc(USFS_NAME)) {
+    close_usfs_server();
+    return true;
+  }
+  fprintf(stderr, "REMFOLD Server is not running. Starting server ...\n");
+  platform::RunOptions options;
+  options.output = platform::RunOptions::Output::Null;
+  options.errors = platform::RunOptions::Output::Null;
+  platform::CommandRunner::Launch(platform::Command(ServerProgram()), options);
+  fprintf(stderr, "Waiting...\n");
+  bool up = open_usfs_server_etc(USFS_NAME);
+  for (int retries = 0; !up && retries < 300; ++retries) {
+    fprintf(stderr, ".");
+    snooze(100000);
+    up = open_usfs_server_etc(USFS_NAME);
+  }
+  fprintf(stderr, "\n");
+  if (up) close_usfs_server();
+  return up;
+}
+
+char* append_options(int count, char** args) {
+  size_t length = 1;
+  for (int i = 0; i < count; ++i) length += strlen(args[i]) + (i > 0 ? 1 : 0);
+  auto* text = static_cast<char*>(malloc(length));
+  if (text == nullptr) return nullptr;
+  text[0] = '\0';
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) strcat(text, " ");
+    strcat(text, args[i]);
+  }
+  return text;
+}
+
+void verify_args(void*, const char*, const char*, const char*, const char*) {}
+
+// The system's text for a status.
+const char* StatusText(status_t status) {
+  switch (status) {
+    case B_ENTRY_NOT_FOUND: return strerror(ENOENT);
+    case B_NOT_A_DIRECTORY: return strerror(ENOTDIR);
+    case B_PERMISSION_DENIED: return strerror(EACCES);
+    case B_NO_MEMORY: return strerror(ENOMEM);
+    case B_BAD_VALUE: return strerror(EINVAL);
+    default: return status == -1 || status == B_ERROR ? "General system error" : strerror(status);
+  }
+}
+
+void PrintMountError(status_t status, const char* address, const char* user) {
+  switch (status) {
+    case remfold::kMountNoConnection:
+      fprintf(stderr, "Could not connect to FTP server '%s'\n", address);
+      break;
+    case remfold::kMountLoginRefused:
+      fprintf(stderr, "FTP server does not know user '%s' or invalid password\n", user);
+      break;
+    case remfold::kMountAlreadyMounted:
+      fprintf(stderr, "Server already mounted with this users '%s'\n", user);
+      break;
+    default: fprintf(stderr, "Could not connect to ftp server: %s\n", StatusText(status)); break;
+  }
+}
+
+struct Mounting {
+  int reportFd;
+  std::string mountPoint;  // host path
+  std::string link;        // the volume's entry in the machine's volumes, once made
+  std::string name;        // the volume's name
+};
+
+// The volume's name: the option "volume" (its leading "/" dropped, as the
+// recorder gives "//server"), else host + "_" + user as the server names it.
+std::string VolumeName(const char* options, const char* address, const char* user) {
+  const char* start = nullptr;
+  size_t length = 0;
+  std::string name;
+  if (parse_string_option(options, "volume", &start, &length))
+    UnescapeOption(std::string(start, length).c_str(), &name);
+  if (name.empty()) name = std::string(address) + "_" + user;
+  name.erase(0, name.find_first_not_of('/'));
+  for (char& c : name)
+    if (c == '/') c = ':';
+  return name;
+}
+
+// Mounted, the volume shows among the machine's volumes under its name, as
+// the system lists a mounted volume: a link to the mount point there (when
+// the mount point is not one of them by itself and the name is free).
+void Publish(Mounting* m) {
+  std::string const volumes = platform::HostPaths::VolumesDir();
+  if (m->name.empty() || m->name[0] == '.' || m->name.size() >= 256) return;
+  // A folder of the volumes folder is a volume by itself already.
+  if (m->mountPoint.rfind(volumes + "/", 0) == 0 &&
+      m->mountPoint.find('/', volumes.size() + 1) == std::string::npos)
+    return;
+  std::string const link = volumes + "/" + m->name;
+  struct stat st;
+  if (lstat(link.c_str(), &st) == 0) return;
+  mkdir(volumes.c_str(), 0755);
+  if (symlink(m->mountPoint.c_str(), link.c_str()) == 0) m->link = link;
+}
+
+void Withdraw(Mounting* m) {
+  if (m->link.empty()) return;
+  char target[4096];
+  ssize_t const n = readlink(m->link.c_str(), target, sizeof target - 1);
+  if (n > 0 && std::string(target, size_t(n)) == m->mountPoint) unlink(m->link.c_str());
+  m->link.clear();
+}
+
+// The status goes to the waiting tool; a mounted volume then lets go of the
+// tool's output, so that whoever ran the tool sees it end.
+void Report(status_t status, void* context) {
+  auto* m = static_cast<Mounting*>(context);
+  if (status == B_OK) Publish(m);
+  int const fd = m->reportFd;
+  int32 const value = status;
+  ssize_t const ignored = write(fd, &value, sizeof value);
+  (void)ignored;
+  close(fd);
+  if (status == B_OK) {
+    int const null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+}
+
+// Everything but the arguments' check, in the process that serves the
+// volume once it is mounted.
+int Mount(int argc, char** argv, const std::string& password, int reportFd) {
+  if (!start_server()) {
+    fprintf(stderr, "Could not start remfold_server!\n");
+    return -1;
+  }
+  char* options = append_options(argc - 5, argv + 5);
+  const char* strings[3] = {argv[2], argv[3], password.c_str()};
+  void* data = options != nullptr ? driver_marshal_arguments(3, strings, options) : nullptr;
+  Mounting mounting{reportFd, platform::HostPaths::Map(argv[1]), "",
+                    options != nullptr ? VolumeName(options, argv[2], argv[3]) : ""};
+  free(options);
+  if (data == nullptr) {
+    fprintf(stderr, "Out of memory!\n");
+    return -1;
+  }
+  verify_args(data, argv[2], argv[3], password.c_str(), nullptr);
+  int32 length = 0;
+  memcpy(&length, data, sizeof length);
+  status_t status = -1;
+  if (open_usfs_server_etc(USFS_NAME)) {
+    status =
+        remfold::MountFtpVolume(mounting.mountPoint, data, size_t(length) + 7, Report, &mounting);
+    Withdraw(&mounting);
+    // A served volume's notification request may still be out on the
+    // connection: it goes with the process.
+    if (status != B_OK) close_usfs_server();
+  } else {
+    Report(status, &mounting);
+  }
+  if (status < 0) PrintMountError(status, argv[2], argv[3]);
+  free(data);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    print_help();
+    return -1;
+  }
+  std::string password;
+  if (!remfold::ReadMountPassword(argv[4], &password)) {
+    fprintf(stderr, "Could not read the password from %s\n", remfold::kPasswordVariable);
+    return -1;
+  }
+  // The volume is served by a child of its own, made before any port or
+  // thread exists; the tool waits for its mount status.
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+  pid_t const child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    close(pipeFds[0]);
+    setsid();
+    platform::kernel::ExportPorts(true);
+    int const status = Mount(argc, argv, password, pipeFds[1]);
+    _exit(status & 0xFF);
+  }
+  close(pipeFds[1]);
+  int32 status = -1;
+  ssize_t got;
+  do {
+    got = read(pipeFds[0], &status, sizeof status);
+  } while (got < 0 && errno == EINTR);
+  close(pipeFds[0]);
+  if (got != ssize_t(sizeof status) || status != 0) {
+    // A failed mount: the child has said why and ends with the status.
+    int wstatus = 0;
+    if (waitpid(child, &wstatus, 0) == child && WIFEXITED(wstatus))
+      return int8(WEXITSTATUS(wstatus));
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,690 @@
+#define FUSE_USE_VERSION FUSE_MAKE_VERSION(3, 12)
+#include "remfold/mount/FuseBridge.h"
+
+#include <fuse_lowlevel.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace remfold {
+
+namespace {
+
+// The most one read or write request carries: what FUSE sends at once.
+constexpr size_t kMaxTransfer = 128 * 1024;
+constexpr double kCacheSeconds = 1.0;
+
+// Write-stat mask bits of the volume.
+enum : long {
+  kStatMode = 0x01,
+  kStatUid = 0x02,
+  kStatGid = 0x04,
+  kStatSize = 0x08,
+  kStatAtime = 0x10,
+  kStatMtime = 0x20,
+};
+
+int Errno(status_t status) {
+  switch (status) {
+    case B_OK: return 0;
+    case B_ENTRY_NOT_FOUND: return ENOENT;
+    case B_FILE_EXISTS: return EEXIST;
+    case B_IS_A_DIRECTORY: return EISDIR;
+    case B_NOT_A_DIRECTORY: return ENOTDIR;
+    case B_DIRECTORY_NOT_EMPTY: return ENOTEMPTY;
+    case B_NO_MEMORY: return ENOMEM;
+    case B_BAD_VALUE: return EINVAL;
+    case B_PERMISSION_DENIED: return EACCES;
+    case B_NAME_TOO_LONG: return ENAMETOOLONG;
+    default: return EIO;
+  }
+}
+
+// A call's outcome as an errno: the transport first, then the result.
+// (The result is read through its address: it is set by the call, which
+// may be evaluated after the other arguments.)
+int Outcome(status_t transport, const int* result) {
+  if (transport != B_OK) return EIO;
+  return Errno(*result);
+}
+
+struct OpenFile {
+  OpenFile(usfs_handle n, usfs_handle c, int f) : node(n), cookie(c), flags(f) {}
+  usfs_handle node;
+  usfs_handle cookie;
+  int flags;
+  bool released = false;  // the cookie went back at a close of the file
+  std::mutex lock;        // of cookie and released
+};
+
+struct OpenDirectory {
+  std::vector<std::pair<std::string, vnode_id>> entries;
+};
+
+class Bridge {
+ public:
+  Bridge(usfs_handle ns, vnode_id rootID, usfs_handle root) : fNs(ns), fRootID(rootID) {
+    fNodes[FUSE_ROOT_ID] = {root, 0};
+  }
+
+  usfs_handle Ns() const { return fNs; }
+  fuse_ino_t Ino(vnode_id id) const { return id == fRootID ? FUSE_ROOT_ID : fuse_ino_t(id) + 2; }
+
+  // The node handle of an inode, 0 when the kernel never looked it up.
+  usfs_handle Node(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    return at != fNodes.end() ? at->second.node : 0;
+  }
+
+  // One more lookup of the node with this id; reads its handle the first time.
+  // given is a handle the server has already counted for us (a create).
+  int Remember(vnode_id id, usfs_handle given, usfs_handle* node) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fuse_ino_t const ino = Ino(id);
+    auto at = fNodes.find(ino);
+    if (at != fNodes.end()) {
+      if (ino != FUSE_ROOT_ID) ++at->second.lookups;
+      int ignored = 0;
+      if (given != 0) usfs_write_vnode(fNs, given, 0, &ignored);
+      *node = at->second.node;
+      return 0;
+    }
+    usfs_handle handle = given;
+    if (handle == 0) {
+      int result = 0;
+      int const error = Outcome(usfs_read_vnode(fNs, id, 0, &handle, &result), &result);
+      if (error != 0) return error;
+    }
+    fNodes[ino] = {handle, 1};
+    *node = handle;
+    return 0;
+  }
+
+  void Forget(fuse_ino_t ino, uint64_t n) {
+    if (ino == FUSE_ROOT_ID) return;
+    usfs_handle drop = 0;
+    {
+      std::lock_guard<std::mutex> guard(fLock);
+      auto at = fNodes.find(ino);
+      if (at == fNodes.end()) return;
+      at->second.lookups -= std::min(n, at->second.lookups);
+      if (at->second.lookups == 0) {
+        drop = at->second.node;
+        fNodes.erase(at);
+      }
+    }
+    int ignored = 0;
+    if (drop != 0) usfs_write_vnode(fNs, drop, 0, &ignored);
+  }
+
+  // At unmount every node the kernel still knew goes back, as the system
+  // puts its vnodes before it unmounts.
+  void ForgetAll() {
+    std::map<fuse_ino_t, Known> nodes;
+    {
+      std::lock_guard<std::mutex> guard(fLock);
+      nodes.swap(fNodes);
+    }
+    for (const auto& [ino, known] : nodes) {
+      int ignored = 0;
+      if (ino != FUSE_ROOT_ID) usfs_write_vnode(fNs, known.node, 0, &ignored);
+    }
+  }
+
+  int Stat(fuse_ino_t ino, usfs_handle node, struct stat* st) {
+    usfs_stat s = {};
+    int result = 0;
+    int const error = Outcome(usfs_rstat(fNs, node, &s, &result), &result);
+    if (error != 0) return error;
+    memset(st, 0, sizeof *st);
+    st->st_ino = ino;
+    st->st_mode = s.mode;
+    st->st_nlink = s.nlink > 0 ? nlink_t(s.nlink) : 1;
+    st->st_uid = uid_t(s.uid);
+    st->st_gid = gid_t(s.gid);
+    st->st_size = s.size;
+    st->st_blksize = s.blksize > 0 ? s.blksize : 512;
+    st->st_blocks = (s.size + 511) / 512;
+    st->st_atime = s.atime;
+    st->st_mtime = s.mtime;
+    st->st_ctime = s.ctime;
+    return 0;
+  }
+
+  // The entry of a name just walked to, made or found: looked up once more.
+  int Entry(vnode_id id, usfs_handle given, fuse_entry_param* e) {
+    usfs_handle node = 0;
+    int error = Remember(id, given, &node);
+    if (error != 0) return error;
+    memset(e, 0, sizeof *e);
+    e->ino = Ino(id);
+    e->attr_timeout = kCacheSeconds;
+    e->entry_timeout = kCacheSeconds;
+    error = Stat(e->ino, node, &e->attr);
+    if (error != 0) Forget(e->ino, 1);
+    return error;
+  }
+
+ private:
+  struct Known {
+    usfs_handle node;
+    uint64_t lookups;
+  };
+  usfs_handle fNs;
+  vnode_id fRootID;
+  std::mutex fLock;
+  std::map<fuse_ino_t, Known> fNodes;
+};
+
+// The notification thread uses the session only while it lasts.
+std::mutex gSessionLock;
+bool gSessionEnded = false;
+
+Bridge* Of(fuse_req_t req) { return static_cast<Bridge*>(fuse_req_userdata(req)); }
+
+void ReplyError(fuse_req_t req, int error) { fuse_reply_err(req, error); }
+
+#define NODE_OR_FAIL(b, ino, node)         \
+  usfs_handle const node = (b)->Node(ino); \
+  if (node == 0) return ReplyError(req, ESTALE)
+
+void Init(void*, fuse_conn_info* conn) {
+  // A truncating open comes with the open, so the volume sees it as one.
+  if (conn->capable & FUSE_CAP_ATOMIC_O_TRUNC) conn->want |= FUSE_CAP_ATOMIC_O_TRUNC;
+  conn->max_write = kMaxTransfer;
+}
+
+void Lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, parent, dir);
+  char target[1];
+  size_t targetLength = 0;
+  vnode_id id = -1;
+  nspace_id nsid = 0;
+  int result = 0;
+  int error = Outcome(
+      usfs_walk(b->Ns(), dir, name, false, target, &targetLength, &id, &nsid, &result), &result);
+  fuse_entry_param e;
+  if (error == 0) error = b->Entry(id, 0, &e);
+  if (error != 0) return ReplyError(req, error);
+  fuse_reply_entry(req, &e);
+}
+
+void Forget(fuse_req_t req, fuse_ino_t ino, uint64_t n) {
+  Of(req)->Forget(ino, n);
+  fuse_reply_none(req);
+}
+
+void ForgetMulti(fuse_req_t req, size_t count, fuse_forget_data* forgets) {
+  for (size_t i = 0; i < count; ++i) Of(req)->Forget(forgets[i].ino, forgets[i].nlookup);
+  fuse_reply_none(req);
+}
+
+void GetAttr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, node);
+  struct stat st;
+  int const error = b->Stat(ino, node, &st);
+  if (error != 0) return ReplyError(req, error);
+  fuse_reply_attr(req, &st, kCacheSeconds);
+}
+
+void SetAttr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fuse_file_info*) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, node);
+  usfs_stat s = {};
+  long mask = 0;
+  int32 const now = int32(time(nullptr));
+  if (toSet & FUSE_SET_ATTR_MODE) mask |= kStatMode, s.mode = attr->st_mode;
+  if (toSet & FUSE_SET_ATTR_UID) mask |= kStatUid, s.uid = int32(attr->st_uid);
+  if (toSet & FUSE_SET_ATTR_GID) mask |= kStatGid, s.gid = int32(attr->st_gid);
+  if (toSet & FUSE_SET_ATTR_SIZE) mask |= kStatSize, s.size = attr->st_size;
+  if (toSet & FUSE_SET_ATTR_ATIME)
+    mask |= kStatAtime, s.atime = (toSet & FUSE_SET_ATTR_ATIME_NOW) ? now : int32(attr->st_atime);
+  if (toSet & FUSE_SET_ATTR_MTIME)
+    mask |= kStatMtime, s.mtime = (toSet & FUSE_SET_ATTR_MTIME_NOW) ? now : int32(attr->st_mtime);
+  vnode_id id = 0;
+  int result = 0;
+  int error = Outcome(usfs_wstat(b->Ns(), node, &s, mask, &id, &result), &result);
+  struct stat st;
+  if (error == 0) error = b->Stat(ino, node, &st);
+  if (error != 0) return ReplyError(req, error);
+  fuse_reply_attr(req, &st, kCacheSeconds);
+}
+
+void ReadLink(fuse_req_t req, fuse_ino_t ino) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, node);
+  std::vector<char> target(4096);
+  size_t length = target.size() - 1;
+  int result = 0;
+  int const error = Outcome(usfs_readlink(b->Ns(), node, target.data(), &length, &result), &result);
+  if (error != 0) return ReplyError(req, error);
+  target[std::min(length, target.size() - 1)] = '\0';
+  fuse_reply_readlink(req, target.data());
+}
+
+// Opening with truncation: the volume's copy is emptied and the file marked
+// written, so that it goes back to the server when it is let go.
+int Truncate(Bridge* b, OpenFile* f) {
+  usfs_stat s = {};
+  vnode_id id = 0;
+  int result = 0;
+  int error = Outcome(usfs_wstat(b->Ns(), f->node, &s, kStatSize, &id, &result), &result);
+  size_t written = 0;
+  if (error == 0)
+    error = Outcome(usfs_write(b->Ns(), f->node, f->cookie, 0, "", 0, &written, &result), &result);
+  return error;
+}
+
+int Release(Bridge* b, OpenFile* f) {
+  std::lock_guard<std::mutex> guard(f->lock);
+  if (f->released) return 0;
+  f->released = true;
+  int result = 0;
+  usfs_close(b->Ns(), f->node, f->cookie, &result);
+  // Letting go of a written file sends it to the server; a failure there
+  // is the close's.
+  return Outcome(usfs_free_cookie(b->Ns(), f->node, f->cookie, &result), &result);
+}
+
+// A file closed once and used again through another descriptor of it.
+// The cookie to use, in *cookie.
+int Reopen(Bridge* b, OpenFile* f, usfs_handle* current) {
+  std::lock_guard<std::mutex> guard(f->lock);
+  *current = f->cookie;
+  if (!f->released) return 0;
+  int result = 0;
+  usfs_handle cookie = 0;
+  int const error =
+      Outcome(usfs_open(b->Ns(), f->node, f->flags & ~O_TRUNC, &cookie, &result), &result);
+  if (error != 0) return error;
+  f->cookie = cookie;
+  f->released = false;
+  *current = cookie;
+  return 0;
+}
+
+void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, node);
+  usfs_handle cookie = 0;
+  int result = 0;
+  int error = Outcome(usfs_open(b->Ns(), node, fi->flags, &cookie, &result), &result);
+  if (error != 0) return ReplyError(req, error);
+  auto* f = new OpenFile{node, cookie, fi->flags};
+  if ((fi->flags & O_TRUNC) && (fi->flags & O_ACCMODE) != O_RDONLY) error = Truncate(b, f);
+  if (error != 0) {
+    Release(b, f);
+    delete f;
+    return ReplyError(req, error);
+  }
+  fi->fh = reinterpret_cast<uint64_t>(f);
+  fuse_reply_open(req, fi);
+}
+
+void Create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fuse_file_info* fi) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, parent, dir);
+  vnode_id id = -1;
+  vnode_id dirID = -1;
+  usfs_handle cookie = 0;
+  usfs_handle node = 0;
+  int result = 0;
+  int error = Outcome(usfs_create(b->Ns(), dir, name, fi->flags, int(mode & 07777), &id, &cookie,
+                                  &node, &dirID, &result),
+                      &result);
+  fuse_entry_param e;
+  if (error == 0) error = b->Entry(id, node, &e);
+  if (error != 0) return ReplyError(req, error);
+  fi->fh = reinterpret_cast<uint64_t>(new OpenFile{node, cookie, fi->flags & ~O_TRUNC});
+  fuse_reply_create(req, &e, fi);
+}
+
+void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi) {
+  Bridge* b = Of(req);
+  auto* f = reinterpret_cast<OpenFile*>(fi->fh);
+  usfs_handle cookie = 0;
+  int error = Reopen(b, f, &cookie);
+  std::vector<char> buffer(std::min(size, kMaxTransfer));
+  size_t length = buffer.size();
+  int result = 0;
+  if (error == 0)
+    error =
+        Outcome(usfs_read(b->Ns(), f->node, cookie, off, buffer.data(), &length, &result), &result);
+  if (error != 0) return ReplyError(req, error);
+  fuse_reply_buf(req, buffer.data(), length);
+}
+
+void Write(fuse_req_t req, fuse_ino_t, const char* data, size_t size, off_t off,
+           fuse_file_info* fi) {
+  Bridge* b = Of(req);
+  auto* f = reinterpret_cast<OpenFile*>(fi->fh);
+  usfs_handle cookie = 0;
+  int error = Reopen(b, f, &cookie);
+  size_t done = 0;
+  while (error == 0 && done < size) {
+    size_t const n = std::min(size - done, kMaxTransfer);
+    size_t written = 0;
+    int result = 0;
+    error = Outcome(
+        usfs_write(b->Ns(), f->node, cookie, off + off_t(done), data + done, n, &written, &result),
+        &result);
+    if (error == 0 && written == 0) error = EIO;
+    done += written;
+  }
+  if (error != 0 && done == 0) return ReplyError(req, error);
+  fuse_reply_write(req, done);
+}
+
+void Flush(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
+  auto* f = reinterpret_cast<OpenFile*>(fi->fh);
+  ReplyError(req, Release(Of(req), f));
+}
+
+void ReleaseFile(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
+  auto* f = reinterpret_cast<OpenFile*>(fi->fh);
+  int const error = Release(Of(req), f);
+  delete f;
+  ReplyError(req, error);
+}
+
+void Fsync(fuse_req_t req, fuse_ino_t, int, fuse_file_info*) { ReplyError(req, 0); }
+
+void MkDir(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, parent, dir);
+  vnode_id dirID = -1;
+  vnode_id id = -1;
+  int result = 0;
+  int error =
+      Outcome(usfs_mkdir(b->Ns(), dir, name, int(mode & 07777), &dirID, &id, &result), &result);
+  fuse_entry_param e;
+  if (error == 0) error = b->Entry(id, 0, &e);
+  if (error != 0) return ReplyError(req, error);
+  fuse_reply_entry(req, &e);
+}
+
+void Unlink(fuse_req_t req, fuse_ino_t parent, const char* name) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, parent, dir);
+  vnode_id dirID = -1;
+  vnode_id id = -1;
+  int result = 0;
+  int error = Outcome(usfs_unlink(b->Ns(), dir, name, &dirID, &id, &result), &result);
+  // The volume answers a file error for a folder.
+  if (error == EIO && result == B_FILE_ERROR) error = EISDIR;
+  ReplyError(req, error);
+}
+
+void RmDir(fuse_req_t req, fuse_ino_t parent, const char* name) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, parent, dir);
+  vnode_id dirID = -1;
+  vnode_id id = -1;
+  int result = 0;
+  ReplyError(req, Outcome(usfs_rmdir(b->Ns(), dir, name, &dirID, &id, &result), &result));
+}
+
+void Rename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t newParent,
+            const char* newName, unsigned int flags) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, parent, from);
+  NODE_OR_FAIL(b, newParent, to);
+  if (flags & ~unsigned(RENAME_NOREPLACE)) return ReplyError(req, EINVAL);
+  vnode_id a = -1;
+  vnode_id c = -1;
+  vnode_id id = -1;
+  int result = 0;
+  ReplyError(req,
+             Outcome(usfs_rename(b->Ns(), from, name, to, newName, &a, &c, &id, &result), &result));
+}
+
+void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, dir);
+  usfs_handle cookie = 0;
+  int result = 0;
+  int error = Outcome(usfs_opendir(b->Ns(), dir, &cookie, &result), &result);
+  if (error != 0) return ReplyError(req, error);
+  auto* d = new OpenDirectory;
+  // The whole listing at once: the offsets FUSE asks for are then positions.
+  uint8 buffer[kUsfsDirentHeader + 1024];
+  for (;;) {
+    long num = 0;
+    size_t length = sizeof buffer;
+    error = Outcome(usfs_readdir(b->Ns(), dir, cookie, &num, buffer, &length, &result), &result);
+    if (error != 0 || num == 0 || length <= kUsfsDirentHeader) break;
+    vnode_id const id = iapc_get_int64(buffer + 8);
+    std::string const name(reinterpret_cast<const char*>(buffer + kUsfsDirentHeader),
+                           strnlen(reinterpret_cast<const char*>(buffer + kUsfsDirentHeader),
+                                   length - kUsfsDirentHeader));
+    d->entries.emplace_back(name, id);
+  }
+  usfs_closedir(b->Ns(), dir, cookie, &result);
+  usfs_free_dircookie(b->Ns(), dir, cookie, &result);
+  if (error != 0) {
+    delete d;
+    return ReplyError(req, error);
+  }
+  fi->fh = reinterpret_cast<uint64_t>(d);
+  fuse_reply_open(req, fi);
+}
+
+void ReadDir(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi) {
+  Bridge* b = Of(req);
+  auto* d = reinterpret_cast<OpenDirectory*>(fi->fh);
+  std::vector<char> buffer(size);
+  size_t used = 0;
+  for (size_t i = size_t(std::max<off_t>(off, 0)); i < d->entries.size(); ++i) {
+    struct stat st = {};
+    st.st_ino = b->Ino(d->entries[i].second);
+    size_t const n = fuse_add_direntry(req, buffer.data() + used, size - used,
+                                       d->entries[i].first.c_str(), &st, off_t(i + 1));
+    if (n > size - used) break;
+    used += n;
+  }
+  fuse_reply_buf(req, buffer.data(), used);
+}
+
+void ReleaseDir(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
+  delete reinterpret_cast<OpenDirectory*>(fi->fh);
+  ReplyError(req, 0);
+}
+
+void StatFS(fuse_req_t req, fuse_ino_t) {
+  Bridge* b = Of(req);
+  usfs_fs_info info = {};
+  int result = 0;
+  int const error = Outcome(usfs_rfsstat(b->Ns(), &info, &result), &result);
+  if (error != 0) return ReplyError(req, error);
+  struct statvfs st = {};
+  st.f_bsize = st.f_frsize =
+      info.block_size > 0 ? static_cast<unsigned long>(info.block_size) : 1024UL;
+  st.f_blocks = fsblkcnt_t(info.total_blocks);
+  st.f_bfree = st.f_bavail = fsblkcnt_t(info.free_blocks);
+  st.f_files = fsfilcnt_t(info.total_nodes);
+  st.f_ffree = st.f_favail = fsfilcnt_t(info.free_nodes);
+  st.f_namemax = 255;
+  fuse_reply_statfs(req, &st);
+}
+
+// Attributes as extended attributes of the "user." name space.
+const char* AttributeName(const char* xattr) {
+  return strncmp(xattr, "user.", 5) == 0 && xattr[5] != '\0' ? xattr + 5 : nullptr;
+}
+
+void GetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, size_t size) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, node);
+  const char* name = AttributeName(xattr);
+  if (name == nullptr) return ReplyError(req, ENODATA);
+  usfs_attr_info info = {};
+  int result = 0;
+  int error = Outcome(usfs_stat_attr(b->Ns(), node, name, &info, &result), &result);
+  if (error != 0) return ReplyError(req, error == EIO ? EIO : ENODATA);
+  if (size == 0) return void(fuse_reply_xattr(req, size_t(info.size)));
+  std::vector<char> value(std::min(size, kMaxTransfer));
+  size_t length = value.size();
+  error = Outcome(
+      usfs_read_attr(b->Ns(), node, name, int(info.type), value.data(), &length, 0, &result),
+      &result);
+  if (error != 0) return ReplyError(req, error == EIO ? EIO : ENODATA);
+  if (length > size) return ReplyError(req, ERANGE);
+  fuse_reply_buf(req, value.data(), length);
+}
+
+void SetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, const char* value, size_t size,
+              int) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, node);
+  const char* name = AttributeName(xattr);
+  if (name == nullptr) return ReplyError(req, ENOTSUP);
+  // The attribute keeps its type; a new one is typed by its name.
+  usfs_attr_info info = {};
+  int result = 0;
+  uint32 type = 0x52415754;  // 'RAWT'
+  if (Outcome(usfs_stat_attr(b->Ns(), node, name, &info, &result), &result) == 0)
+    type = info.type;
+  else if (strcmp(name, "BEOS:TYPE") == 0)
+    type = 0x4D494D53;  // 'MIMS'
+  size_t written = 0;
+  vnode_id id = 0;
+  ReplyError(req, Outcome(usfs_write_attr(b->Ns(), node, name, int(type), value, size, &written, 0,
+                                          &id, &result),
+                          &result));
+}
+
+void RemoveXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, node);
+  const char* name = AttributeName(xattr);
+  if (name == nullptr) return ReplyError(req, ENODATA);
+  int result = 0;
+  int const error = Outcome(usfs_remove_attr(b->Ns(), node, name, &result), &result);
+  ReplyError(req, error == 0 ? 0 : ENODATA);
+}
+
+// Attribute directories cannot be listed on the volume.
+void ListXattr(fuse_req_t req, fuse_ino_t, size_t size) {
+  if (size == 0) return void(fuse_reply_xattr(req, 0));
+  fuse_reply_buf(req, nullptr, 0);
+}
+
+fuse_lowlevel_ops Operations() {
+  fuse_lowlevel_ops ops = {};
+  ops.init = Init;
+  ops.lookup = Lookup;
+  ops.forget = Forget;
+  ops.forget_multi = ForgetMulti;
+  ops.getattr = GetAttr;
+  ops.setattr = SetAttr;
+  ops.readlink = ReadLink;
+  ops.mkdir = MkDir;
+  ops.unlink = Unlink;
+  ops.rmdir = RmDir;
+  ops.rename = Rename;
+  ops.open = Open;
+  ops.read = Read;
+  ops.write = Write;
+  ops.flush = Flush;
+  ops.release = ReleaseFile;
+  ops.fsync = Fsync;
+  ops.opendir = OpenDir;
+  ops.readdir = ReadDir;
+  ops.releasedir = ReleaseDir;
+  ops.statfs = StatFS;
+  ops.create = Create;
+  ops.getxattr = GetXattr;
+  ops.setxattr = SetXattr;
+  ops.listxattr = ListXattr;
+  ops.removexattr = RemoveXattr;
+  return ops;
+}
+
+}  // namespace
+
+status_t MountFtpVolume(const std::string& directory, const void* data, size_t length,
+                        void (*report)(status_t status, void* context), void* context) {
+  // The mount point must be a folder, as for any mount.
+  struct stat point = {};
+  if (stat(directory.c_str(), &point) != 0 || !S_ISDIR(point.st_mode)) {
+    status_t const status = errno == ENOENT ? B_ENTRY_NOT_FOUND : B_NOT_A_DIRECTORY;
+    report(status, context);
+    return status;
+  }
+  usfs_handle ns = 0;
+  usfs_handle root = 0;
+  vnode_id rootID = -1;
+  int result = -1;
+  status_t status =
+      usfs_mount(nspace_id(getpid()), "", 0, data, length, &ns, &rootID, &root, &result);
+  if (status == B_OK) status = result;
+  if (status != B_OK) {
+    report(status, context);
+    return status;
+  }
+  Bridge bridge(ns, rootID, root);
+  fuse_lowlevel_ops const ops = Operations();
+  fuse_args args = FUSE_ARGS_INIT(0, nullptr);
+  fuse_opt_add_arg(&args, "remfold_mount");
+  fuse_opt_add_arg(&args, "-o");
+  fuse_opt_add_arg(&args, "fsname=remfold,subtype=ftp");
+  fuse_session* se = fuse_session_new(&args, &ops, sizeof ops, &bridge);
+  fuse_opt_free_args(&args);
+  if (se == nullptr || fuse_session_mount(se, directory.c_str()) != 0) {
+    if (se != nullptr) fuse_session_destroy(se);
+    usfs_unmount(ns, &result);
+    report(B_ERROR, context);
+    return B_ERROR;
+  }
+  fuse_set_signal_handlers(se);
+  report(B_OK, context);
+  // The server's node-monitor notifications: a changed node's cached
+  // attributes are dropped. Taking them also keeps the server's queue short.
+  std::thread([se, &bridge] {
+    for (;;) {
+      int op = -1;
+      nspace_id nsid = 0;
+      vnode_id a = 0, b = 0, c = 0;
+      char name[256];
+      int length = sizeof name;
+      bool more = false;
+      if (usfs_request_notification(&op, &nsid, &a, &b, &c, name, &length, &more) != B_OK) return;
+      constexpr int kStatChanged = 4;
+      std::lock_guard<std::mutex> guard(gSessionLock);
+      if (gSessionEnded) return;
+      // A stop marker left by the end of an earlier volume does not end this
+      // one's notifications.
+      if (!more) continue;
+      if (op == kStatChanged && nsid == nspace_id(getpid()))
+        fuse_lowlevel_notify_inval_inode(se, bridge.Ino(a), -1, 0);
+    }
+  }).detach();
+  fuse_loop_config* config = fuse_loop_cfg_create();
+  fuse_loop_cfg_set_max_threads(config, 16);
+  fuse_session_loop_mt(se, config);
+  fuse_loop_cfg_destroy(config);
+  {
+    std::lock_guard<std::mutex> guard(gSessionLock);
+    gSessionEnded = true;
+  }
+  fuse_remove_signal_handlers(se);
+  fuse_session_unmount(se);
+  fuse_session_destroy(se);
+  bridge.ForgetAll();
+  usfs_unmount(ns, &result);
+  return B_OK;
+}
+
+}  // namespace remfold

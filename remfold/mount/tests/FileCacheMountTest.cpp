@@ -1,0 +1,137 @@
+// The local copies of a mounted volume, seen from outside: the cache folder
+// under the machine root with each copy's attributes, repeated reads served
+// with the FTP server gone, a refresh that drops the copy, eviction at the
+// size limit, and copies kept (and read again) across mounts when the
+// volume says so.
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <set>
+
+#include "remfold/mount/tests/MountFixture.h"
+#include "tests/support/FtpTestServer.h"
+
+namespace mounttest {
+namespace {
+
+constexpr char kPassword[] = "cache-pw";
+
+class FileCacheMountTest : public MountFixture {
+ protected:
+  void SetUp() override {
+    MountFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+      WriteAll(served / name, Pattern(400 * 1024, unsigned(name[0])));
+    WriteAll(served / "notes.txt", "first notes");
+    ASSERT_TRUE(ftp.Start(served.string(), "tester", kPassword));
+    cache = platform::HostPaths::Map("/tmp/remfold/127.0.0.1@tester");
+  }
+
+  std::string Mount(const std::string& extra = "") {
+    platform::RunResult const mount = MountTool("studio", ftp.Port(), "tester", kPassword, extra);
+    EXPECT_EQ(mount.exitCode, 0) << mount.errors;
+    return points.back();
+  }
+
+  // An attribute of a copy as the host keeps it: the type code, then the value.
+  static std::string Attr(const fs::path& file, const std::string& name) {
+    char value[512];
+    ssize_t const n = getxattr(file.c_str(), ("user." + name).c_str(), value, sizeof value);
+    return n > 4 ? std::string(value + 4, size_t(n - 4)) : std::string();
+  }
+
+  // The remote paths of the copies in the cache folder.
+  std::set<std::string> Copies() {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(cache, ec)) {
+      std::string const name = Attr(entry.path(), "REMFOLD:NAME");
+      names.insert(name.empty() ? entry.path().filename().string()
+                                : name.substr(0, name.size() - 1));
+    }
+    return names;
+  }
+
+  fs::path CopyOf(const std::string& remote) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(cache, ec))
+      if (Attr(entry.path(), "REMFOLD:NAME") == remote + std::string(1, '\0')) return entry.path();
+    return {};
+  }
+
+  testsupport::FtpTestServer ftp;
+  std::string cache;
+};
+
+TEST_F(FileCacheMountTest, RepeatedReadsNeedNoServerUntilARefresh) {
+  std::string const mnt = Mount();
+  EXPECT_EQ(Shell("cat '" + mnt + "/notes.txt'"), "first notes");
+  fs::path const copy = CopyOf("/notes.txt");
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(copy.filename().string().size(), 16u);
+  EXPECT_EQ(ReadAll(copy), "first notes");
+  EXPECT_EQ(Attr(copy, "REMFOLD:COMPLETE"), std::string(1, '\1'));
+  EXPECT_EQ(Attr(copy, "REMFOLD:DIRTY"), std::string(1, '\0'));
+  int32 version = 0;
+  memcpy(&version, Attr(copy, "REMFOLD:VERSION").data(), 4);
+  EXPECT_EQ(version, 100);
+
+  // With the FTP server gone the copy still answers.
+  ftp = testsupport::FtpTestServer();
+  EXPECT_EQ(Shell("cat '" + mnt + "/notes.txt'"), "first notes");
+  EXPECT_EQ(Shell("cat '" + mnt + "/notes.txt' | wc -c"), "11\n");
+
+  // A refresh drops it: the next read must download, and cannot.
+  int32 const one = 1;
+  ASSERT_EQ(setxattr((mnt + "/notes.txt").c_str(), "user.REMFOLD:REFRESH", &one, 4, 0), 0);
+  EXPECT_FALSE(fs::exists(copy));
+  bool ok = true;
+  Shell("cat '" + mnt + "/notes.txt' 2>/dev/null", &ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(FileCacheMountTest, CopiesPastTheLimitAreEvictedOldestFirst) {
+  std::string const mnt = Mount(" cachesize=1");
+  for (const char* name : {"notes.txt", "a.wav", "b.wav"})
+    Shell("cat '" + mnt + "/" + name + "' >/dev/null");
+  EXPECT_EQ(Copies(), (std::set<std::string>{"/notes.txt", "/a.wav", "/b.wav"}));
+  // 1.2 MB against 1 MB: released least recently first, down to 70 %.
+  Shell("cat '" + mnt + "/c.wav' >/dev/null");
+  EXPECT_EQ(Copies(), (std::set<std::string>{"/c.wav"}));
+  Shell("cmp '" + mnt + "/a.wav' '" + (served / "a.wav").string() + "'");
+}
+
+TEST_F(FileCacheMountTest, CopiesGoWithTheVolumeUnlessKept) {
+  std::string mnt = Mount();
+  Shell("cat '" + mnt + "/a.wav' >/dev/null");
+  EXPECT_EQ(Copies(), (std::set<std::string>{"/a.wav"}));
+  Unmount(mnt);
+  for (int i = 0; i < 3000 && !Copies().empty(); ++i) snooze(10000);  // the server unmounts after
+  EXPECT_TRUE(Copies().empty());
+
+  // Kept, the next mount adopts the complete copy and reads it without the server.
+  platform::RunResult remount;
+  for (int i = 0; i < 3000; ++i) {
+    remount = MountTool("studio", ftp.Port(), "tester", kPassword, " deletecache=false");
+    if (int8(remount.exitCode) != -102) break;
+    snooze(10000);
+  }
+  ASSERT_EQ(remount.exitCode, 0) << remount.errors;
+  Shell("cat '" + mnt + "/a.wav' >/dev/null");
+  Unmount(mnt);
+  for (int i = 0; i < 3000 && CopyOf("/a.wav").empty(); ++i) snooze(10000);
+  ASSERT_FALSE(CopyOf("/a.wav").empty());
+  for (int i = 0; i < 3000; ++i) {
+    remount = MountTool("studio", ftp.Port(), "tester", kPassword, " deletecache=false");
+    if (int8(remount.exitCode) != -102) break;
+    snooze(10000);
+  }
+  ASSERT_EQ(remount.exitCode, 0) << remount.errors;
+  EXPECT_NE(Shell("ls '" + mnt + "'").find("a.wav"), std::string::npos);  // listed while it runs
+  ftp = testsupport::FtpTestServer();
+  Shell("cmp '" + mnt + "/a.wav' '" + (served / "a.wav").string() + "'");
+}
+
+}  // namespace
+}  // namespace mounttest

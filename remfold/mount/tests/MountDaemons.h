@@ -1,0 +1,58 @@
+// The processes that serve mounted Remfold volumes of one machine root (the
+// remfold_mount children that outlive the tool) and remfold_server, so that
+// a test's teardown can wait for them before it removes the root they
+// write into.
+#pragma once
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace mounttest {
+
+inline std::string ReadProcFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Live (not yet ended) processes running program with MORVU_BOOT=root.
+inline std::vector<pid_t> ProcessesOf(const std::string& program, const std::string& root) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  std::string const boot = std::string("MORVU_BOOT=") + root + '\0';
+  while (dirent* e = readdir(proc)) {
+    pid_t const pid = pid_t(std::atoi(e->d_name));
+    if (pid <= 0 || pid == getpid()) continue;
+    std::string const dir = std::string("/proc/") + e->d_name;
+    std::string const stat = ReadProcFile(dir + "/stat");
+    size_t const close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+    std::string const cmdline = ReadProcFile(dir + "/cmdline");
+    std::string const first = cmdline.substr(0, cmdline.find('\0'));
+    if (first.size() < program.size() ||
+        first.compare(first.size() - program.size(), program.size(), program) != 0)
+      continue;
+    if ((ReadProcFile(dir + "/environ") + '\0').find(boot) == std::string::npos) continue;
+    found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+// Waits (at most about ten seconds) until the volumes of root are no
+// longer served, then ends its remfold_server.
+inline void EndMountProcesses(const std::string& root) {
+  for (int i = 0; i < 1000 && !ProcessesOf("/remfold_mount", root).empty(); ++i) usleep(10000);
+  for (pid_t pid : ProcessesOf("/remfold_mount", root)) kill(pid, SIGKILL);
+  for (pid_t pid : ProcessesOf("/remfold_server", root)) kill(pid, SIGKILL);
+  for (int i = 0; i < 1000 && !ProcessesOf("/remfold_server", root).empty(); ++i) usleep(10000);
+}
+
+}  // namespace mounttest

@@ -1,0 +1,143 @@
+// A machine root with a mount point, an FTP server's folder and the
+// programs remfold_mount and remfold_server of the build. Mounts go through
+// the kernel's FUSE (/dev/fuse); a test without it says so and is skipped.
+// Every mount is taken down in the teardown, also after a failure, and the
+// server the tool started is ended.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MorvuTestPaths.h"
+#include "platform/exec/CommandRunner.h"
+#include "platform/kernel/PortExport.h"
+#include "platform/storage/HostPaths.h"
+#include "remfold/MountCommandLine.h"
+#include "remfold/mount/tests/MountDaemons.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace mounttest {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteAll(const fs::path& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+}
+
+inline std::string Pattern(size_t size, unsigned seed = 13) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = char((i * seed + i / 4093) & 0xFF);
+  return s;
+}
+
+inline bool Mounted(const std::string& path) {
+  std::ifstream in("/proc/self/mounts");
+  std::string device, point, rest;
+  while (in >> device >> point && std::getline(in, rest))
+    if (point == path) return true;
+  return false;
+}
+
+class MountFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+      GTEST_SKIP() << "/dev/fuse is missing or not usable here: no FUSE mounts can be made";
+    ASSERT_TRUE(machine.Make("remfold-mount"));
+    runtime = machine.Path("run");
+    fs::create_directories(runtime);
+    served = fs::path(machine.temp) / "served";
+    fs::create_directories(served);
+    platform::kernel::SetRuntimeFolder(runtime);
+  }
+
+  void TearDown() override {
+    for (const std::string& point : points) Unmount(point);
+    // The volumes' processes write into the root until they end.
+    EndMountProcesses(machine.root);
+    platform::kernel::SetRuntimeFolder("");
+    machine.Remove();
+  }
+
+  // A mount point of the machine ("/mnt/NAME") and its host folder.
+  std::string MountPoint(const std::string& name) {
+    std::string const host = platform::HostPaths::Map("/mnt/" + name);
+    fs::create_directories(host);
+    points.push_back(host);
+    return host;
+  }
+
+  platform::RunResult Run(platform::Command command) {
+    platform::RunOptions o;
+    o.environment = {{"MORVU_RUNTIME_DIR", runtime}, {"MORVU_BOOT", machine.root}};
+    o.output = platform::RunOptions::Output::Capture;
+    o.errors = platform::RunOptions::Output::Capture;
+    o.timeoutMicros = 120000000;
+    return platform::CommandRunner::Run(command, o);
+  }
+
+  // The recorder's mount command for the FTP server at port.
+  platform::RunResult MountTool(const std::string& name, int port, const std::string& user,
+                                const std::string& password, const std::string& extra = "") {
+    MountPoint(name);
+    platform::Command command =
+        remfold::MountCommand(MORVU_BINARY_DIR "/app/remfold_mount", "/mnt/" + name, "127.0.0.1",
+                              user, password, "studio");
+    command.Arg("port=" + std::to_string(port) + extra);
+    return Run(command);
+  }
+
+  // A shell line run on the host; its standard output, or "" with *ok false.
+  std::string Shell(const std::string& line, bool* ok = nullptr) {
+    platform::Command command("/bin/sh");
+    command.Arg("-c").Arg(line);
+    platform::RunResult const r = Run(command);
+    if (ok != nullptr) *ok = r.Succeeded();
+    if (ok == nullptr) {
+      EXPECT_TRUE(r.Succeeded()) << line << "\n" << r.errors;
+    }
+    return r.output;
+  }
+
+  void Unmount(const std::string& host) {
+    if (!Mounted(host)) return;
+    platform::Command command("/usr/bin/fusermount3");
+    command.Arg("-u").Arg(host);
+    if (!Run(command).Succeeded() && Mounted(host)) {
+      platform::Command lazy("/bin/umount");
+      lazy.Arg("-l").Arg(host);
+      Run(lazy);
+    }
+  }
+
+  // The pid of the running remfold_server, or -1.
+  pid_t ServerPid() {
+    port_id const port = find_port("REMFOLD");
+    port_info info;
+    if (port < 0 || get_port_info(port, &info) != B_OK) return -1;
+    return pid_t(info.team);
+  }
+
+  testsupport::TempMachineRoot machine;
+  std::string runtime;
+  fs::path served;
+  std::vector<std::string> points;
+};
+
+}  // namespace mounttest
