@@ -54,11 +54,20 @@ class LinkedDialogsTest : public DialogTest {
     Sent();
   }
   void TearDown() override {
+    // The controller's tick calls the link (its quiet-period save waits for
+    // the slaves): the dialogs and the controller go first.
     manager->PopDialogs(1 << 20);
     Settle();
+    link->Polling(0);
+    link->SelectIdleMode();
+    StepTicks(10 * 291);
+    delete manager;
+    manager = nullptr;
+    delete controller;
+    controller = nullptr;
     tx.reset();
     link.reset();
-    DialogTest::TearDown();
+    controltest::TransportTest::TearDown();
   }
   ::Song* Song() const { return controller->Song(); }
   bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }

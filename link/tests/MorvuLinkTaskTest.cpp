@@ -41,6 +41,14 @@ class LinkTaskTest : public controltest::TransportTest {
     tx = std::make_unique<MorvuLinkTransmitter>(&port);
   }
   void TearDown() override {
+    // The controller's tick calls the link (its quiet-period save waits for
+    // the slaves, 8 s at most): the link stops waiting for slaves, a wait begun runs out
+    // on the clock, and the controller goes before the link.
+    link->Polling(0);
+    link->SelectIdleMode();
+    StepTicks(10 * 291);
+    delete controller;
+    controller = nullptr;
     tx.reset();
     link.reset();
     TransportTest::TearDown();

@@ -89,13 +89,26 @@ class Session {
   // answered to mount it (IGNORE, YES, YES); true when they were asked.
   bool StartupCompleteMountingUnclosed(bool* asked, Clock::duration bound = seconds(60)) {
     *asked = false;
+    // Each question is answered once: a second answer, sent before the
+    // first was taken, would land on the screen after it (its FASTFWD
+    // winds the transport). The same screen is answered again only when
+    // it stays a while (a question asked twice in a row; the options'
+    // cursor blinks on the second line, so the first names the question).
+    std::string answered;
+    Clock::time_point when{};
     return WaitUntil(
         [&] {
           if (program.Saw("SystemCheckDialog: Startup complete!")) return true;
           std::string const top = panel.Line(0);
           if (top == "UNSAVED DATA:   " || top == "MOUNT DISK LOSE " || top == "ARE YOU SURE?   ") {
-            *asked = true;
-            Answer(1);
+            if (top != answered || Clock::now() - when > seconds(5)) {
+              *asked = true;
+              answered = top;
+              when = Clock::now();
+              Answer(1);
+            }
+          } else {
+            answered.clear();
           }
           DismissRecoveryNotice();
           return false;
