@@ -72,22 +72,7 @@ struct ArchiverTask::ExportSource {
 // The conversion of the audio-CD export: the unconverted bytes go through
 // the window into the library, the converter, and out to the file after
 // the header.
-struct ArchiverTask::StereoChain {
-  ~StereoChain() { Close(); }
-  void Close() {
-    if (converter != nullptr) src_delete(converter);
-    converter = nullptr;
-    if (output != nullptr) sf_close(output);
-    output = nullptr;
-    if (input != nullptr) sf_close(input);
-    input = nullptr;
-  }
-  SNDFILE* input = nullptr;
-  SNDFILE* output = nullptr;
-  SF_INFO inInfo{};
-  SF_INFO outInfo{};
-  SRC_STATE* converter = nullptr;
-  SRC_DATA data{};
+struct ArchiverTask::StereoChain : archiver::SoundChain {
   BufferStream out;
   SourceWindow window;
   float inBlock[2 * kBlockFrames] = {};

@@ -67,22 +67,7 @@ float outputArea[kFloats];
 }  // namespace
 
 // The state of one file's conversion.
-struct ArchiverTask::Conversion {
-  ~Conversion() { Close(); }
-  void Close() {
-    if (converter != nullptr) src_delete(converter);
-    converter = nullptr;
-    if (output != nullptr) sf_close(output);
-    output = nullptr;
-    if (input != nullptr) sf_close(input);
-    input = nullptr;
-  }
-  SNDFILE* input = nullptr;
-  SNDFILE* output = nullptr;
-  SF_INFO inInfo{};
-  SF_INFO outInfo{};
-  SRC_STATE* converter = nullptr;
-  SRC_DATA data{};
+struct ArchiverTask::Conversion : archiver::SoundChain {
   int channels = 1;
   int targetBits = 16;
   EncoderArea area;

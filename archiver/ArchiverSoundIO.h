@@ -13,6 +13,29 @@ class FileBuffer;
 
 namespace archiver {
 
+// One conversion's library handles: the decoder, the encoder and the rate
+// converter between them, closed together.
+struct SoundChain {
+  SoundChain() = default;
+  SoundChain(SoundChain const&) = delete;
+  SoundChain& operator=(SoundChain const&) = delete;
+  ~SoundChain() { Close(); }
+  void Close() {
+    if (converter != nullptr) src_delete(converter);
+    converter = nullptr;
+    if (output != nullptr) sf_close(output);
+    output = nullptr;
+    if (input != nullptr) sf_close(input);
+    input = nullptr;
+  }
+  SNDFILE* input = nullptr;
+  SNDFILE* output = nullptr;
+  SF_INFO inInfo{};
+  SF_INFO outInfo{};
+  SRC_STATE* converter = nullptr;
+  SRC_DATA data{};
+};
+
 // A file buffer as a stream for the library: positions count from base, so
 // a stream opened after a header the program wrote sees only the audio.
 struct BufferStream {
