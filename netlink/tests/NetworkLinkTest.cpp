@@ -379,13 +379,15 @@ TEST_F(NetworkLinkTest, ABatchIsHeldThenRunOneCommandAtATimeWithItsProgress) {
   EXPECT_EQ(BatchResult(Replies(), mncp::kBatchComplete), 0);
   EXPECT_EQ(link->Status(), NetworkLinkTask::kStatusInProgress);
 
+  // The batch thread may send its first progress before the acknowledgement
+  // is taken: both are read together once it waits.
   Send(1, mncp::kRunBatch);
-  EXPECT_EQ(BatchResult(Replies(), mncp::kRunBatch), 0);
   Settle();
+  std::vector<Reply> const started = Replies();
+  EXPECT_EQ(BatchResult(started, mncp::kRunBatch), 0);
   EXPECT_TRUE(link->BatchRunning());
   Send(1, mncp::kRunBatch);
-  std::vector<Reply> const running = Replies();
-  EXPECT_EQ(BatchResult(running, mncp::kRunBatch), 88) << "one runs";
+  EXPECT_EQ(BatchResult(Replies(), mncp::kRunBatch), 88) << "one runs";
   // Progress before each command, half a second apart.
   auto progress = [&](std::vector<Reply> const& replies) {
     for (Reply const& reply : replies) {
@@ -397,7 +399,7 @@ TEST_F(NetworkLinkTest, ABatchIsHeldThenRunOneCommandAtATimeWithItsProgress) {
     }
     return std::string("none");
   };
-  EXPECT_EQ(progress(running), "14 1/2");
+  EXPECT_EQ(progress(started), "14 1/2");
   Run();
   EXPECT_EQ(controller->State(), Controller::kPlaying);
   EXPECT_EQ(link->Status(), NetworkLinkTask::kStatusCompleted);
