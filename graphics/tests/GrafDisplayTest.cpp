@@ -196,7 +196,7 @@ TEST_F(DisplayTest, MetersLightsNamesAndLampsFollowTheDisplayModel) {
   EXPECT_EQ(Pixel(view->Fields().extSync->X() + 14 + 2, view->Fields().extSync->Y() + 2), 105);
 }
 
-TEST_F(DisplayTest, AnOfflineTrackIsRedrawnGreyAndTheCounterModeLimitsTheZoom) {
+TEST_F(DisplayTest, SoloedAndOfflineTracksAreRedrawnInTheirColoursAndTheCounterModeLimitsTheZoom) {
   Region(0, 0, 400 * 512);
   for (unsigned i = 0; i < 400; ++i) waveFormCache.SetWaveAmp(200, i, 0);
   Start();
@@ -204,6 +204,14 @@ TEST_F(DisplayTest, AnOfflineTrackIsRedrawnGreyAndTheCounterModeLimitsTheZoom) {
   Show();
   int const x = ScreenX(view->XOrigin() + 10);
   EXPECT_EQ(Pixel(x, LaneTop(0) + 3), 67) << "light cyan: on line";
+  // Soloing redraws the lane in the solo colour; the end of solo puts it back.
+  ASSERT_EQ(controller->DoSetTrackSolo(0, 1), 0);
+  ASSERT_EQ(controller->DoTrackSolo(1, 0), 0);
+  Show();
+  EXPECT_EQ(Pixel(x, LaneTop(0) + 3), 39) << "soloed";
+  ASSERT_EQ(controller->DoTrackSolo(0, 0), 0);
+  Show();
+  EXPECT_EQ(Pixel(x, LaneTop(0) + 3), 67) << "solo off";
   Controller::PhysMask off;
   off.SetTrack(0);
   controller->OfflineMask(off);
