@@ -201,48 +201,28 @@ void MrGainList::ApplyVolumeAutomation(GainList* gains) {
     c.s.push_back(p->GetGainVal());
   }
   size_t const m = c.t.size();
-  size_t j = 0;  // the next gain event
-  MrGainNode* node = FirstGainNode();
-  while (node) {
+  // A gain event between two nodes where the envelope sounds gets a node of
+  // its own first, with the envelope's value and slope there, so every
+  // fader corner is a node before any value is scaled.
+  for (size_t j = 0; j < m; ++j) {
+    MrGainNode* left = nullptr;
+    MrGainNode* right = FirstGainNode();
+    while (right && right->GetGainNodeTime() < c.t[j]) {
+      left = right;
+      right = GetNextGainNode(right);
+    }
+    if (!left || !right || right->GetGainNodeTime() == c.t[j] || Silent(left)) continue;
+    float const g = left->GetGainForward() +
+                    static_cast<float>(c.t[j] - left->GetGainNodeTime()) * left->GetSlopeForward();
+    InsertBefore(right,
+                 new MrGainNode(c.t[j], g, left->GetSlopeForward(), -left->GetSlopeForward()));
+  }
+  size_t j = 0;  // the first gain event after the node
+  for (MrGainNode* node = FirstGainNode(); node;) {
     MrGainNode* next = GetNextGainNode(node);
     long long const t = node->GetGainNodeTime();
-    if (j < m && c.t[j] < t) {
-      // An event between two nodes: a node of its own where the envelope sounds.
-      MrGainNode* prev = GetPrevGainNode(node);
-      long long const te = c.t[j];
-      if (prev && !Silent(prev)) {
-        float const g = prev->GetGainForward() +
-                        static_cast<float>(te - prev->GetGainNodeTime()) * prev->GetSlopeForward();
-        auto* n = new MrGainNode(te, g, prev->GetSlopeForward(), -prev->GetSlopeForward());
-        InsertBefore(node, n);
-        float const slope = c.Slope(j);
-        if (slope == 0.0f) {
-          Scale(n, GainList::SliderToGain(c.s[j]), false);
-        } else {
-          long long const end = j + 1 < m && c.t[j + 1] < t ? c.t[j + 1] : t;
-          MrGainNode* cur = n;
-          GenDbToLinearPoints(cur, end, c.s[j], slope, te);
-        }
-      }
-      ++j;
-      continue;
-    }
-    if (j < m && c.t[j] == t) {
-      float const slope = c.Slope(j);
-      if (slope == 0.0f || Silent(node)) {
-        Scale(node, GainList::SliderToGain(c.s[j]), false);
-      } else {
-        long long const end = next && (j + 1 >= m || next->GetGainNodeTime() <= c.t[j + 1])
-                                  ? next->GetGainNodeTime()
-                                  : c.t[j + 1];
-        MrGainNode* cur = node;
-        GenDbToLinearPoints(cur, end, c.s[j], slope, t);
-      }
-      ++j;
-      node = next;
-      continue;
-    }
-    // Before the next event (or after the last): on a slider line.
+    while (j < m && c.t[j] <= t) ++j;
+    // Flat before the first event and after the last.
     float const slope = j == 0 || j >= m ? 0.0f : c.Slope(j - 1);
     if (slope == 0.0f || Silent(node)) {
       Scale(node, GainList::SliderToGain(c.At(t)), true);
