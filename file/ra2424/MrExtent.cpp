@@ -1,5 +1,6 @@
 #include "file/ra2424/MrExtent.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "file/ra2424/MrMapRegion.h"
@@ -37,6 +38,14 @@ void MrExtent::LoadSampleBuffUtil(unsigned char* out, const unsigned char* in, u
     return;
   }
   for (unsigned long i = 0; i < bytes; ++i) out[i] = endian ? in[bytes - 1 - i] : in[i];
+}
+
+void MrExtent::LoadSampleBuff(unsigned char* out, unsigned long index) {
+  unsigned long bytes = GetSampleSizeInBytes();
+  if (bytes > 4) bytes = 4;
+  const unsigned char* const base = GetReadAddress();
+  LoadSampleBuffUtil(out, base ? base + index * GetSampleSizeInBytes() : nullptr, bytes,
+                     GetEndianType());
 }
 
 void MrExtent::SwapSamples(unsigned char* buffer, unsigned long count,
@@ -108,12 +117,9 @@ void MrUserSoundExtent::ReadSync(ReadSyncRequestType kind) {
 }
 
 long MrUserSoundExtent::GetSampleVal(unsigned long index) {
-  unsigned long const bytes = GetSampleSizeInBytes();
   unsigned char b[4] = {0, 0, 0, 0};
-  const unsigned char* const base = GetReadAddress();
-  LoadSampleBuffUtil(b, base ? base + index * bytes : nullptr, bytes > 4 ? 4 : bytes,
-                     GetEndianType());
-  return GetSampValFromBuff(b, bytes == 3 ? 3 : 2);
+  LoadSampleBuff(b, index);
+  return GetSampValFromBuff(b, GetSampleSizeInBytes() == 3 ? 3 : 2);
 }
 
 // ---- lists ---------------------------------------------------------------------
@@ -130,6 +136,13 @@ bool MrExtentList::ContainsAnySoundExtent() {
   for (MrExtent* e = FirstExtent(); e; e = GetNextExtent(e))
     if (!e->IsSilenceExtent()) return true;
   return false;
+}
+
+void MrExtentList::PrintExtentList() {
+  for (MrExtent* e = FirstExtent(); e; e = GetNextExtent(e))
+    std::printf("Extent length = %10d, ReadAddress = %10d\n", static_cast<int>(e->GetLength()),
+                static_cast<int>(reinterpret_cast<uintptr_t>(e->GetReadAddress())));
+  std::printf("\n");
 }
 
 void MrExtentList::ReadSync(ReadSyncRequestType kind) {

@@ -38,6 +38,8 @@ class MrExtent : public TwDoublyLinkedListNode {
   void SetReverse(unsigned char on) { mReverse = on; }
   unsigned char IsReversed() const { return mReverse; }
 
+  // Sample index's bytes, little-endian, into out (zeros without a buffer).
+  void LoadSampleBuff(unsigned char* out, unsigned long index);
   static long GetSampValFromBuff(const unsigned char* buffer, unsigned long bytesPerSample);
   static void SetSampValInBuff(unsigned char* buffer, long value, unsigned long bytesPerSample,
                                bool dither);
@@ -104,6 +106,7 @@ class MrExtentList : public TwDoublyLinkedList {
     return static_cast<MrExtent*>(extent->GetNext());
   }
   bool ContainsAnySoundExtent();
+  void PrintExtentList();
   void ReadSync(ReadSyncRequestType kind);
   unsigned long long TotalLength() const;
 };

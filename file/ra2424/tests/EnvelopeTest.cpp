@@ -196,6 +196,24 @@ TEST_F(PlayListTest, SubTracksPlaceWholeRampsAndShapeLongOnes) {
   }
 }
 
+TEST_F(PlayListTest, MutedEventsAreLeftOutOnlyWithTheFlag) {
+  SoundData* S = Source(std::vector<long>(5000, 1000), kFileTypeWAV_16);
+  SoundEventList list;
+  list.Append(new UserSoundEvent(S, 0, 1000, 0, 0, 0, 0));
+  auto* muted = new UserSoundEvent(S, 1000, 1000, 0, 0, 0, 0);
+  muted->SetMuted();
+  list.Append(muted);
+  list.Append(new UserSoundEvent(S, 2000, 1000, 0, 0, 0, 0));
+  for (unsigned char flag : {0, 1}) {
+    MrSubtrackedPlayList play(&list, flag);
+    int sounding = 0;
+    SoundEventList* s0 = play.GetSubtrack(0)->GetEventList();
+    for (SoundEvent* e = s0->HeadEvent(); e; e = e->GetNextEvent()) sounding += !e->IsSilence();
+    EXPECT_EQ(sounding, flag ? 2 : 3) << int(flag);
+    EXPECT_EQ(s0->GetEndTime(), 3000);
+  }
+}
+
 TEST_F(PlayListTest, RangesFindTheirEventsFromTheCacheInEitherDirection) {
   std::vector<long> ramp(30000);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<long>(i) * 256;
