@@ -279,6 +279,11 @@ void SoundEventList::ForceCrossFadeToDisk() {
   while (P) {
     SoundEvent* N = P->GetNextEvent();
     if (!N) break;
+    // Sound events here are user events; anything else is left alone.
+    if ((!P->IsSilence() && !User(P)) || (!N->IsSilence() && !User(N))) {
+      P = N;
+      continue;
+    }
     if (!P->IsSilence() && N->IsSilence()) {
       UserSoundEvent* p = User(P);
       p->CheckAndFixEvent();
