@@ -196,6 +196,27 @@ TEST_F(PlayListTest, SubTracksPlaceWholeRampsAndShapeLongOnes) {
   }
 }
 
+TEST_F(PlayListTest, AnEventWhoseRampsOverlapIsPlacedRepaired) {
+  SoundData* S = Source(std::vector<long>(20000, 1000), kFileTypeWAV_16);
+  SoundEventList list;
+  list.Append(new SilenceEvent(5000));
+  list.Append(new UserSoundEvent(S, 10000, 400, 480, 480, 240, 240));
+  MrSubtrackedPlayList play(&list, 1);
+  SoundEvent* placed = play.GetSubtrack(0)->GetEventList()->TailEvent();
+  // Repaired to 440/200 on both sides from 9,960, then placed whole from
+  // where it sounds (200 - 440 before its start).
+  EXPECT_EQ(placed->GetNumSamples(), 880u);
+  EXPECT_EQ(placed->GetEventOffset(), 9720);
+  EXPECT_EQ(placed->GetRampUp(), 440u);
+  EXPECT_EQ(placed->GetRampDown(), 440u);
+  std::vector<Node> const n = Nodes(play.GetSubtrack(0)->GetGainList());
+  ASSERT_EQ(n.size(), 3u);  // the two plateau corners meet
+  EXPECT_EQ(n[0].t, 4760);
+  EXPECT_EQ(n[1].t, 5200);
+  EXPECT_FLOAT_EQ(n[1].fg, 440.0f / 480);
+  EXPECT_EQ(n[2].t, 5640);
+}
+
 TEST_F(PlayListTest, MutedEventsAreLeftOutOnlyWithTheFlag) {
   SoundData* S = Source(std::vector<long>(5000, 1000), kFileTypeWAV_16);
   SoundEventList list;
