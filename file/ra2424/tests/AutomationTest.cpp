@@ -93,7 +93,9 @@ TEST(AutomationTest, CopyRangeGivesTheRangeRelativeToItsStartWithEndValues) {
   c = l->CopyRange(900, 200);  // holds the last point, then the value after it
   ExpectPoints(c, {{0, 0.95f}, {100, 1.0f}, {199, 1.0f}});
   delete c;
-  EXPECT_EQ(l->CopyRange(0, 0)->Size(), 0);  // an empty list, not null
+  c = l->CopyRange(0, 0);
+  EXPECT_EQ(c->Size(), 0);  // an empty list, not null
+  delete c;
   delete l;
 
   GainList empty;
