@@ -26,7 +26,7 @@ class HelpMenuItem : public DialogMenuItem {
 };
 MORVU_DIALOG_MENU_ITEM(ShutdownMenuItem, ShutdownDialog)
 
-MORVU_LEAST_MENU_ENTRY(SystemVersionMenuItem, SystemVersionDialog)
+MORVU_DIALOG_MENU_ITEM(SystemVersionMenuItem, SystemVersionDialog)
 MORVU_LEAST_MENU_ENTRY(SetClockMenuItem, SetClockDialog)
 MORVU_LEAST_MENU_ENTRY(UpdateSoftwareMenuItem, UpdateSoftwareFromDialog)
 
@@ -143,12 +143,6 @@ MORVU_LEAST_MENU_ENTRY(NetworkHostNameMenuItem, NetworkHostNameDialog)
 MORVU_LEAST_MENU_ENTRY(NetworkLocalIPMenuItem, NetworkLocalIPDialog)
 MORVU_LEAST_MENU_ENTRY(NetworkLocalUserNameMenuItem, NetworkLocalUserNameDialog)
 MORVU_LEAST_MENU_ENTRY(NetworkLocalUserPasswordMenuItem, NetworkLocalUserPasswordDialog)
-MORVU_LEAST_MENU_ENTRY(NetworkMailFromLocMenuItem, NetworkMailFromLocDialog)
-MORVU_LEAST_MENU_ENTRY(NetworkMailFromMenuItem, NetworkMailFromDialog)
-MORVU_LEAST_MENU_ENTRY(NetworkMailReplyToMenuItem, NetworkMailReplyToDialog)
-MORVU_LEAST_MENU_ENTRY(NetworkMailSalesAddrMenuItem, NetworkMailSalesAddrDialog)
-MORVU_LEAST_MENU_ENTRY(NetworkMailServerMenuItem, NetworkMailServerDialog)
-MORVU_LEAST_MENU_ENTRY(NetworkMailSupportAddrMenuItem, NetworkMailSupportAddrDialog)
 MORVU_LEAST_MENU_ENTRY(NetworkPrimaryDNSMenuItem, NetworkPrimaryDNSDialog)
 MORVU_LEAST_MENU_ENTRY(NetworkSecondaryDNSMenuItem, NetworkSecondaryDNSDialog)
 MORVU_LEAST_MENU_ENTRY(NetworkServerIPMenuItem, NetworkServerIPDialog)

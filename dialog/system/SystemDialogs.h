@@ -3,6 +3,8 @@
 #pragma once
 
 #include "dialog/frame/LeastDialog.h"
+#include "dialog/system/EmailDialogs.h"
+#include "dialog/system/SystemInfo.h"
 
 // Topic choice; find mode with find set.
 class HelpDialog : public UnimplementedDialog {
