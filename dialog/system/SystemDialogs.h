@@ -7,6 +7,7 @@
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/system/EmailDialogs.h"
+#include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/SystemInfo.h"
 
 class ValueField;
