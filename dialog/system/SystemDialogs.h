@@ -7,20 +7,11 @@
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/system/EmailDialogs.h"
+#include "dialog/system/HelpDialogs.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/SystemInfo.h"
 
 class ValueField;
-
-// Topic choice; find mode with find set.
-class HelpDialog : public UnimplementedDialog {
- public:
-  HelpDialog(int find, int popLevels) : UnimplementedDialog(popLevels, 0, 0), find(find) {}
-  int Find() const { return find; }
-
- private:
-  int find;
-};
 
 class SyncSourceDialog : public UnimplementedDialog {
  public:
@@ -34,8 +25,6 @@ class SyncSourceDialog : public UnimplementedDialog {
 MORVU_LEAST_DIALOG(SyncOffsetDialog)
 MORVU_LEAST_DIALOG(TimecodeFormatDialog)
 
-// True when the help documents and their viewer are installed; not yet.
-bool MORVU_HelpInstalled();
 // Applies a pending change of the network set-up; true when a reboot is
 // needed. No set-up is kept yet: false.
 bool MORVU_NetworkingHasChanged();

@@ -239,6 +239,8 @@ TEST_F(EmailTest, MailSettingsScreensStoreTheirValues) {
   char host[64] = "";
   ASSERT_EQ(get_smtp_host(host), 0);
   EXPECT_STREQ(host, "mail.acme.test");
+  EXPECT_EQ(Row0(), Pad("FTP SERVER:")) << "the interface chain goes on";
+  Key(Buttons::CANCEL);
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
   // Support and sales addresses are preferences; trailing blanks go.
   theController->Prefs()->SupportEmail("");
