@@ -53,7 +53,10 @@ int MORVU_HelpInstalled() {
   return M_helpInstalled;
 }
 
-void MORVU_ResetHelpInstalled() { M_helpInstalled = -1; }
+void MORVU_ResetHelp() {
+  M_helpInstalled = -1;
+  M_lastHelpTopic = 0;
+}
 
 int MORVU_PDFActive(int checkGraphics) {
   if (checkGraphics != 0 && theGrafix != nullptr && theGrafix->Visible()) return 0;

@@ -21,8 +21,8 @@ constexpr char const* kPDFViewer = "/boot/home/morvu/MorvuPDF";
 std::string MORVU_PDFViewer();
 // 1 when every help document is in the help folder (decided once a run).
 int MORVU_HelpInstalled();
-// Forgets the answer (tests).
-void MORVU_ResetHelpInstalled();
+// Forgets the answer and the topic chosen last (tests).
+void MORVU_ResetHelp();
 // 1 while the viewer started last runs (0 with checkGraphics while the
 // graphics display is shown).
 int MORVU_PDFActive(int checkGraphics);

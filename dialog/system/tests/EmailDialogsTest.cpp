@@ -234,6 +234,17 @@ TEST_F(EmailTest, MailSettingsScreensStoreTheirValues) {
   // The SMTP host from the menu.
   Show(new NetworkMailServerDialog(0));
   EXPECT_EQ(Row0(), Pad("SMTP HOST:"));
+  Type("bad host");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("   INVALID")) << "a host name with a blank is refused";
+  EXPECT_EQ(Row1(), Pad("   SMTP HOST"));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("SMTP HOST:"));
+  manager->PopDialogs(1);
+  Settle();
+  char none[64] = "";
+  EXPECT_NE(get_smtp_host(none), 0) << "nothing was stored";
+  Show(new NetworkMailServerDialog(0));
   Type("mail.acme.test");
   Key(Buttons::ENTER);
   char host[64] = "";

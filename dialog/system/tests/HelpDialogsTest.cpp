@@ -28,10 +28,10 @@ class HelpTest : public dialogtest::ScriptTest {
   void SetUp() override {
     ScriptTest::SetUp();
     root = platform::HostPaths::Root();
-    MORVU_ResetHelpInstalled();
+    MORVU_ResetHelp();
   }
   void TearDown() override {
-    MORVU_ResetHelpInstalled();
+    MORVU_ResetHelp();
     ScriptTest::TearDown();
   }
   void Documents() {
@@ -46,10 +46,10 @@ TEST_F(HelpTest, InstalledOnlyWithEveryDocument) {
   EXPECT_EQ(MORVU_HelpInstalled(), 0);
   Documents();
   EXPECT_EQ(MORVU_HelpInstalled(), 0) << "decided once a run";
-  MORVU_ResetHelpInstalled();
+  MORVU_ResetHelp();
   EXPECT_EQ(MORVU_HelpInstalled(), 1);
   fs::remove(root + "/home/morvu/resources/help/ReleaseNotes.pdf");
-  MORVU_ResetHelpInstalled();
+  MORVU_ResetHelp();
   EXPECT_EQ(MORVU_HelpInstalled(), 0);
 }
 

@@ -226,13 +226,13 @@ TEST_F(NetworkTest, LoginFieldsStartEmptyAndAFailedMountSaysWhy) {
   Type("bob");
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("USER PASSWORD:"));
-  Type("pw");
-  EXPECT_EQ(Row1().find("pw"), std::string::npos);
+  Type("qzjx");
+  EXPECT_EQ(Row1().find("qzjx"), std::string::npos);
   Key(Buttons::MENUPREV);
   EXPECT_EQ(Row0(), Pad("USER NAME:"));
   EXPECT_EQ(Row1().substr(1, 2), "ob") << "the typed name stays";
   Key(Buttons::ENTER);
-  Type("pw");
+  Type("qzjx");
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("  ENTER SERVER"));
   EXPECT_EQ(Row1(), Pad("  PREFS FIRST"));
@@ -241,7 +241,7 @@ TEST_F(NetworkTest, LoginFieldsStartEmptyAndAFailedMountSaysWhy) {
   EXPECT_STREQ(Live()->ServerUserName(), "bob");
   EXPECT_EQ(Live()->ValidUserLoginFlag(), 1);
   EXPECT_EQ(M_NetServerCopy().ValidDataFlag(), 0) << "the copy goes after the password step";
-  EXPECT_EQ(Logged("pw"), 0);
+  EXPECT_EQ(Logged("qzjx"), 0);
   // Opened again, both fields are empty.
   Show(new NetworkServerUserNameDialog(0, 0));
   EXPECT_EQ(Row1().substr(1), Pad("").substr(1));
@@ -259,9 +259,10 @@ TEST_F(NetworkTest, AddressesThatDoNotParseAndThePingSwitch) {
   Type("999");
   EXPECT_EQ(Row1().find("999"), std::string::npos);
   unsetenv("MORVU_ALLOW_SYSTEM_SCRIPTS");
+  int const refused = Logged("Ping: not run");
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("NO REPLY")) << "the host's ping is not run unless allowed";
-  EXPECT_EQ(Logged("Ping: not run"), 1);
+  EXPECT_EQ(Logged("Ping: not run"), refused + 1);
   Key(Buttons::ENTER);
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
 }

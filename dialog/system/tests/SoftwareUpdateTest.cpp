@@ -241,6 +241,33 @@ TEST_F(UpdateTest, KeptPackagesInstallAndStopAtAForeignName) {
   EXPECT_EQ(Row0(), Pad("DOWNGRADE TO VER"));
 }
 
+TEST_F(UpdateTest, YesLeavesThePackageAndTheRebootScreen) {
+  Serve();
+  List(Sha256Hex(package));
+  ChooseAndDownload();
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  if (Row0() == Pad("MAKE PORTABLE?")) Key(Buttons::ENTER);  // NO
+  EXPECT_EQ(Row0(), Pad("REBOOT MORVU TO "));
+  EXPECT_EQ(Row1(), Pad("INSTALL SOFTWARE"));
+  EXPECT_EQ(Staged(), package) << "the package waits for the next start";
+}
+
+TEST_F(UpdateTest, SoftwareBefore335WarnsFirst) {
+  Write(root + "/InstallPrevious/MORVU24_v3.30.0_a.zip", "330");
+  Show(new InstallPreviousDialog(0));
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("WARNING: NO BWAV"));
+  EXPECT_EQ(Row1(), Pad("SUPPORT PRE-3.35"));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("DOWNGRADE TO VER"));
+  auto* question = dynamic_cast<InstallSoftwareDialog*>(manager->CurDialog());
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->QuitMode(), 2);
+}
+
 TEST(Sha256, KnownDigests) {
   EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

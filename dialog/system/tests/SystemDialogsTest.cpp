@@ -19,12 +19,13 @@ std::string Pad(std::string s) {
 using SystemDialogsTest = dialogtest::ScriptTest;
 
 TEST_F(SystemDialogsTest, ShutdownSavesAndLeavesTheFinalScreen) {
+  int const syncs = Logged("Sync: ");
   Show(new ShutdownDialog(0));
   EXPECT_EQ(Row0(), Pad("SYSTEM SHUTDOWN"));
   EXPECT_EQ(Row1().substr(0, 9), "PROCEED? ");
   Key(Buttons::ENTER);  // NO is offered first
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
-  EXPECT_EQ(Logged("Sync: "), 0) << "the controller's shut-down syncs first";
+  EXPECT_EQ(Logged("Sync: "), syncs) << "the controller's shut-down syncs first";
 
   Show(new ShutdownDialog(0));
   Key(Buttons::RIGHT);
@@ -33,7 +34,7 @@ TEST_F(SystemDialogsTest, ShutdownSavesAndLeavesTheFinalScreen) {
   // Without a native Broadcast-WAV save disk the conversion is offered.
   EXPECT_EQ(Row0(), Pad("MAKE PORTABLE?"));
   Key(Buttons::ENTER);  // NO
-  EXPECT_EQ(Logged("Sync: "), 1);
+  EXPECT_EQ(Logged("Sync: "), syncs + 1);
   EXPECT_GE(Logged("Stopped"), 1);
   EXPECT_EQ(Row0(), Pad("YOU MAY SAFELY"));
   EXPECT_EQ(Row1(), Pad("TURN OFF POWER"));
@@ -57,12 +58,13 @@ TEST_F(SystemDialogsTest, CustomKeymapStoresTheReversedOption) {
 }
 
 TEST_F(SystemDialogsTest, RestartDesktopNoDoesNothing) {
+  int const restarts = Logged("Restarting Desktop");
   Show(new RestartDesktopDialog(0));
   EXPECT_EQ(Row0(), Pad("RESTART DESKTOP?"));
   Key(Buttons::LEFT);
   Key(Buttons::ENTER);
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
-  EXPECT_EQ(Logged("Restarting Desktop"), 0);
+  EXPECT_EQ(Logged("Restarting Desktop"), restarts);
 }
 
 }  // namespace
