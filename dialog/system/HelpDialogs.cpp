@@ -25,6 +25,11 @@ char const* const MORVU_helpPDFFilePath[MORVU_numHelpTopics] = {"W24Manual.pdf",
 namespace {
 
 int M_helpInstalled = -1;
+#ifdef MORVU_HELP_BUILD_DIR
+std::string M_helpBuildDir = MORVU_HELP_BUILD_DIR;
+#else
+std::string M_helpBuildDir;
+#endif
 int M_lastHelpTopic = 0;
 char M_activePDFPath[256] = "";
 pid_t M_viewer = -1;
@@ -46,12 +51,23 @@ int MORVU_HelpInstalled() {
   M_helpInstalled = 1;
   for (char const* file : MORVU_helpPDFFilePath) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(platform::HostPaths::Map(std::string(kHelpFolder) + file),
-                                          ec))
-      M_helpInstalled = 0;
+    std::string const installed = platform::HostPaths::Map(std::string(kHelpFolder) + file);
+    if (!std::filesystem::is_regular_file(installed, ec) && !M_helpBuildDir.empty()) {
+      // A new machine gets the documents the build made from our texts.
+      std::string const made = M_helpBuildDir + "/" + file;
+      std::filesystem::create_directories(std::filesystem::path(installed).parent_path(), ec);
+      if (std::filesystem::copy_file(made, installed + ".tmp",
+                                     std::filesystem::copy_options::overwrite_existing, ec))
+        std::filesystem::rename(installed + ".tmp", installed, ec);
+      else
+        std::filesystem::remove(installed + ".tmp", ec);
+    }
+    if (!std::filesystem::is_regular_file(installed, ec)) M_helpInstalled = 0;
   }
   return M_helpInstalled;
 }
+
+void MORVU_HelpBuildDir(char const* folder) { M_helpBuildDir = folder != nullptr ? folder : ""; }
 
 void MORVU_ResetHelp() {
   M_helpInstalled = -1;

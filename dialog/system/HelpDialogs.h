@@ -21,6 +21,9 @@ constexpr char const* kPDFViewer = "/boot/home/morvu/MorvuPDF";
 std::string MORVU_PDFViewer();
 // 1 when every help document is in the help folder (decided once a run).
 int MORVU_HelpInstalled();
+// Where the documents the build made are found, copied into the help
+// folder when it lacks one (empty: nowhere).
+void MORVU_HelpBuildDir(char const* folder);
 // Forgets the answer and the topic chosen last (tests).
 void MORVU_ResetHelp();
 // 1 while the viewer started last runs (0 with checkGraphics while the

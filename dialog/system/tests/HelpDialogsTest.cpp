@@ -12,11 +12,25 @@
 #include "dialog/system/SystemDialogs.h"
 #include "dialog/system/tests/SystemPeers.h"
 #include "dialog/tests/ScriptFixture.h"
+#include "platform/exec/CommandRunner.h"
 #include "platform/storage/HostPaths.h"
+#include "tests/support/ProcessState.h"
+
+#ifdef MORVU_HELP_BUILD_DIR
+#define MORVU_HELP_DIR_FOR_TESTS MORVU_HELP_BUILD_DIR
+#else
+#define MORVU_HELP_DIR_FOR_TESTS ""
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// After every test: help decided anew, with the documents the build made.
+testsupport::AtEachTestEnd const kHelpRestore{[] {
+  MORVU_ResetHelp();
+  MORVU_HelpBuildDir(MORVU_HELP_DIR_FOR_TESTS);
+}};
 
 std::string Pad(std::string s) {
   s.resize(16, ' ');
@@ -29,9 +43,11 @@ class HelpTest : public dialogtest::ScriptTest {
     ScriptTest::SetUp();
     root = platform::HostPaths::Root();
     MORVU_ResetHelp();
+    MORVU_HelpBuildDir("");  // only what the test puts there
   }
   void TearDown() override {
     MORVU_ResetHelp();
+    MORVU_HelpBuildDir(MORVU_HELP_DIR_FOR_TESTS);
     ScriptTest::TearDown();
   }
   void Documents() {
@@ -51,6 +67,21 @@ TEST_F(HelpTest, InstalledOnlyWithEveryDocument) {
   fs::remove(root + "/home/morvu/resources/help/ReleaseNotes.pdf");
   MORVU_ResetHelp();
   EXPECT_EQ(MORVU_HelpInstalled(), 0);
+}
+
+TEST_F(HelpTest, ANewMachineGetsTheDocumentsTheBuildMade) {
+  if (std::string(MORVU_HELP_DIR_FOR_TESTS).empty()) GTEST_SKIP() << "no help documents built";
+  MORVU_HelpBuildDir(MORVU_HELP_DIR_FOR_TESTS);
+  EXPECT_EQ(MORVU_HelpInstalled(), 1);
+  // Real PDF files, as the host's file tool reads them.
+  for (char const* f : {"W24Manual.pdf", "ReleaseNotes.pdf"}) {
+    std::string const path = root + "/home/morvu/resources/help/" + f;
+    platform::Command file("file");
+    file.Arg("-b").Arg(path);
+    platform::RunOptions capture;
+    capture.output = platform::RunOptions::Output::Capture;
+    EXPECT_EQ(platform::CommandRunner::Run(file, capture).output.rfind("PDF document", 0), 0u) << f;
+  }
 }
 
 TEST_F(HelpTest, TopicOpensInTheViewerAndHelpEndsTheViewMode) {
