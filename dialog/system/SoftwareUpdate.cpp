@@ -24,6 +24,8 @@
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/Sha256.h"
 #include "engine/QD6.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/HostPaths.h"
@@ -287,15 +289,139 @@ int MORVU_CheckForNetInstall(char* version) {
 
 // ---- the source ------------------------------------------------------------------
 
+namespace {
+
+constexpr int kWebID = 21;
+
+// The host folder of a mounted host drive, empty when it has none.
+std::string HostFolder(int volumeId) {
+  if (theFileSystem == nullptr) return std::string();
+  auto* host = dynamic_cast<Fat32Volume*>(theFileSystem->Volume(volumeId));
+  if (host == nullptr || host->HostRoot().empty()) return std::string();
+  return Host(host->HostRoot().c_str());
+}
+
+}  // namespace
+
+int MORVU_InstallMediumVersion(std::string const& hostFolder, char* version) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(hostFolder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().find("disk_id") != std::string::npos)
+      names.push_back(it->path().string());
+  std::sort(names.begin(), names.end());
+  for (std::string const& name : names) {
+    char head[49] = {};
+    std::ifstream in(name, std::ios::binary);
+    in.read(head, 48);
+    std::string text(head, static_cast<size_t>(in.gcount()));
+    size_t const zip = text.find(".zip");
+    if (zip != std::string::npos) text.resize(zip);
+    size_t const at = text.find("Morvu24-");
+    int a = 0, b = 0, c = 0;
+    if (at == std::string::npos ||
+        std::sscanf(text.c_str() + at, "Morvu24-%d.%d.%d.", &a, &b, &c) != 3)
+      continue;
+    VersionText(version, 10, a, b, c);
+    Printf("UpdateSoftwareFromDialog(): Found version %s (%s)", version, name.c_str());
+    return 0;
+  }
+  return kNotFound;
+}
+
 void UpdateSoftwareFromDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, update != 0 ? "UPDATE S/W FROM:" : "INSTALL S/W FROM"));
-  std::snprintf(options, sizeof options, "&WEB");
-  device = new ValueField(1, 0, 1, 16, options, 0, 1);
+  std::string text;
+  count = 0;
+  // The host drives, then the web, which is offered first.
+  for (int id = 10; id <= 19 && count < 11; id++) {
+    if (HostFolder(id).empty()) continue;
+    char option[12];
+    std::snprintf(option, sizeof option, "&DRIVE %c:", FileSystem::VolumeToLetter(id));
+    text += option;
+    ids[count++] = id;
+  }
+  text += "&WEB";
+  ids[count++] = kWebID;
+  std::snprintf(options, sizeof options, "%s", text.c_str());
+  device = new ValueField(1, 0, 1, 16, options, count - 1, 1);
   AddField(device);
 }
 
 int UpdateSoftwareFromDialog::Accept() {
-  Push(new GetSoftwareUpdateDialog(update == 0 ? 1 : 0, PopLevels() + 1));
+  int const id = ids[device->Value()];
+  if (id == kWebID) {
+    Push(new GetSoftwareUpdateDialog(update == 0 ? 1 : 0, PopLevels() + 1));
+    return Continue();
+  }
+  std::string const folder = HostFolder(id);
+  if (folder.empty()) {
+    Push(new MessageDialog(" NO DRIVE FOUND ", "PRESS ANY BUTTON", 0));
+    return Continue();
+  }
+  char version[10] = "";
+  int found = 0;
+  {
+    BlinkOpBlock busy(this, "    CHECKING    ");
+    found = MORVU_InstallMediumVersion(folder, version);
+  }
+  if (found == 0)
+    Push(new InstallSoftwareDialog(version, PopLevels() + 1));
+  else
+    Push(new UpdateSoftwareFileDialog(id, PopLevels() + 1));
+  return Continue();
+}
+
+void UpdateSoftwareFileDialog::Initialize() {
+  std::error_code ec;
+  std::vector<std::string> names;
+  std::string const folder = HostFolder(volumeId);
+  if (!folder.empty())
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (std::string const& n : names) {
+    int a = 0, b = 0, c = 0;
+    if (count >= 20 || n.size() > 100 || MORVU_GetInstallVersion(n.c_str(), &a, &b, &c) != 0)
+      continue;
+    std::snprintf(files[count], sizeof files[count], "%s", n.c_str());
+    VersionText(versions[count], sizeof versions[count], a, b, c);
+    char option[16];
+    std::snprintf(option, sizeof option, "&%-7.7s", versions[count]);
+    text += option;
+    count++;
+  }
+  std::snprintf(options, sizeof options, "%s", text.c_str());
+  FieldDialog::Initialize();
+  if (count == 0) Message("SOFTWARE FILE", "NOT FOUND", 1);
+}
+
+void UpdateSoftwareFileDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "INSTALL SOFTWARE"));
+  AddField(new StaticField(0, 0, 1, "VERSION: xxxxxxx"));
+  if (count == 0) return;
+  value = new ValueField(1, 9, 1, 7, options, count - 1, 1);
+  AddField(value);
+}
+
+int UpdateSoftwareFileDialog::Accept() {
+  if (value == nullptr) return Dialog::Accept();
+  int const chosen = value->Value();
+  std::string const from = HostFolder(volumeId) + "/" + files[chosen];
+  std::string const work = Host(kUpdateWorkFolder);
+  std::error_code ec;
+  fs::create_directories(work, ec);
+  std::string const temp = work + "/" + files[chosen] + ".part";
+  int status = 0;
+  {
+    BlinkOpBlock busy(this, "  COPYING FILE  ");
+    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+    status = ec ? 1 : Stage(temp, files[chosen]);
+    if (ec) fs::remove(temp, ec);
+  }
+  if (status != 0) return Message("SOFTWARE FILE", "COPY FAILED", 1);
+  Push(new InstallSoftwareDialog(versions[chosen], PopLevels() + 1));
   return Continue();
 }
 

@@ -55,8 +55,34 @@ class UpdateSoftwareFromDialog : public FieldDialog {
  private:
   int update;
   ValueField* device = nullptr;
-  char options[64] = {};
+  int ids[12] = {};  // the volume id of each option; the web id last
+  int count = 0;
+  char options[12 * 10] = {};
 };
+
+// The install packages in the root of a host drive; the one chosen is
+// copied into the install folder and the install question follows.
+class UpdateSoftwareFileDialog : public FieldDialog {
+ public:
+  UpdateSoftwareFileDialog(int volumeId, int popLevels)
+      : FieldDialog(popLevels, 0, 0), volumeId(volumeId) {}
+  void Initialize() override;
+  void AddFields() override;
+  int Accept() override;
+
+ private:
+  int volumeId;
+  ValueField* value = nullptr;
+  char options[20 * 8 + 1] = {};
+  char files[20][101] = {};
+  char versions[20][10] = {};
+  int count = 0;
+};
+
+// The version of an install medium in a host folder: a file whose name
+// holds "disk_id" and whose first 48 bytes name "Morvu24-A.B.C.". 0 and the
+// version text, or 23.
+int MORVU_InstallMediumVersion(std::string const& hostFolder, char* version);
 
 // The versions the update server lists.
 class GetSoftwareUpdateDialog : public FieldDialog {

@@ -13,6 +13,8 @@
 #include "dialog/system/SoftwareUpdate.h"
 #include "dialog/system/tests/SystemPeers.h"
 #include "dialog/tests/ScriptFixture.h"
+#include "file/filelib/records/FileSystem.h"
+#include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 
 extern int32_t MORVU_minorVer;
@@ -266,6 +268,51 @@ TEST_F(UpdateTest, SoftwareBefore335WarnsFirst) {
   auto* question = dynamic_cast<InstallSoftwareDialog*>(manager->CurDialog());
   ASSERT_NE(question, nullptr);
   EXPECT_EQ(question->QuitMode(), 2);
+}
+
+// With the file system up: the host drives are sources too.
+class DriveUpdateTest : public UpdateTest {
+ protected:
+  void SetUp() override {
+    UpdateTest::SetUp();
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    FileSystem::Init();
+    platform::Clock::Get().SetAutoAdvance(false);
+  }
+  void TearDown() override {
+    UpdateTest::TearDown();
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    FileSystem::Quit();
+    platform::Clock::Get().SetAutoAdvance(false);
+  }
+  // Opens the source choice on drive C: (the web is offered first).
+  void FromDriveC() {
+    Show(new UpdateSoftwareFromDialog(1, 0));
+    EXPECT_EQ(Row0(), Pad("UPDATE S/W FROM:"));
+    EXPECT_EQ(Row1().substr(1), Pad("WEB").substr(1));
+    for (int i = 0; i < 12 && Row1().substr(1, 8) != "RIVE C: "; i++) Key(Buttons::DOWN);
+    ASSERT_EQ(Row1().substr(1, 8), "RIVE C: ");
+    Key(Buttons::ENTER);
+  }
+};
+
+TEST_F(DriveUpdateTest, InstallMediumNamesItsVersion) {
+  Write(root + "/Morvu24_disk_id", "Morvu24-3.45.0.zip and more text after it");
+  FromDriveC();
+  EXPECT_EQ(Row0(), Pad("UPGRADE TO VER  "));
+  EXPECT_EQ(Row1().substr(0, 8), "   3.45?");
+}
+
+TEST_F(DriveUpdateTest, PackageOnADriveIsCopiedIn) {
+  Write(root + "/MORVU24_v3.45.0_x.zip", package);
+  FromDriveC();
+  EXPECT_EQ(Row0(), Pad("INSTALL SOFTWARE"));
+  EXPECT_EQ(Row1().substr(10), ".45   ");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("UPGRADE TO VER  "));
+  EXPECT_EQ(Staged(), package);
 }
 
 TEST(Sha256, KnownDigests) {
