@@ -17,6 +17,7 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "dialog/system/EmailDialogs.h"
+#include "dialog/system/SoftwareUpdate.h"
 #include "file/filelib/host/NetInterface.h"
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
@@ -639,6 +640,22 @@ int NetworkServerUserPasswordDialog::Accept() {
   std::snprintf(line0, sizeof line0, "   %d NETWORK", n);
   std::snprintf(line1, sizeof line1, " DRIVE%s MOUNTED", n == 1 ? "" : "S");
   return Message(line0, line1, 1);
+}
+
+int ServerUpdateSoftwareUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerUpdateSoftwareUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerUpdateSoftwareUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new UpdateSoftwareFileDialog(FileSystem::kNetworkID, PopLevels() + 1));
+  return Continue();
 }
 
 char* NetworkMountServerDialog::FormatString() {

@@ -231,6 +231,19 @@ class NetworkServerUserPasswordDialog : public NetworkServerUserPasswordBaseDial
   int Accept() override;
 };
 
+// The software update's pair: it ends in the package choice on the drive.
+class ServerUpdateSoftwareUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+
+class ServerUpdateSoftwareUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};
+
 // "MOUNT NETWORK" / "UNMOUNT NETWORK" with "DRIVE:  NO  YES".
 class NetworkMountServerDialog : public NetworkSelectionDialog {
  public:

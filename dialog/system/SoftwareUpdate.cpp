@@ -22,8 +22,10 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/system/EmailDialogs.h"
+#include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/Sha256.h"
 #include "engine/QD6.h"
+#include "model/Prefs.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -341,6 +343,11 @@ void UpdateSoftwareFromDialog::AddFields() {
     text += option;
     ids[count++] = id;
   }
+  // The network drive once its server is set up.
+  if (theController->Prefs()->NetworkServerConfiguredFlag() != 0) {
+    text += "&NETWORK";
+    ids[count++] = FileSystem::kNetworkID;
+  }
   text += "&WEB";
   ids[count++] = kWebID;
   std::snprintf(options, sizeof options, "%s", text.c_str());
@@ -352,6 +359,18 @@ int UpdateSoftwareFromDialog::Accept() {
   int const id = ids[device->Value()];
   if (id == kWebID) {
     Push(new GetSoftwareUpdateDialog(update == 0 ? 1 : 0, PopLevels() + 1));
+    return Continue();
+  }
+  if (id == FileSystem::kNetworkID) {
+    int status = -1;
+    {
+      BlinkOpBlock busy(this, "    MOUNTING    ");
+      status = theFileSystem != nullptr ? theFileSystem->MountNetVolume(0) : -1;
+    }
+    if (status != 0)
+      Push(new ServerUpdateSoftwareUserNameDialog(0, PopLevels() + 1));
+    else
+      Push(new UpdateSoftwareFileDialog(id, PopLevels() + 1));
     return Continue();
   }
   std::string const folder = HostFolder(id);

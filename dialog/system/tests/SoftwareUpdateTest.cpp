@@ -13,6 +13,7 @@
 #include "dialog/system/SoftwareUpdate.h"
 #include "dialog/system/tests/SystemPeers.h"
 #include "dialog/tests/ScriptFixture.h"
+#include "model/Prefs.h"
 #include "file/filelib/records/FileSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
@@ -313,6 +314,23 @@ TEST_F(DriveUpdateTest, PackageOnADriveIsCopiedIn) {
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("UPGRADE TO VER  "));
   EXPECT_EQ(Staged(), package);
+}
+
+TEST_F(DriveUpdateTest, NetworkDriveAsksForTheLoginWhenItsMountFails) {
+  theController->Prefs()->NetworkServerConfiguredFlag(1);
+  Show(new UpdateSoftwareFromDialog(1, 0));
+  Key(Buttons::DOWN);
+  EXPECT_EQ(Row1().substr(1), Pad("NETWORK").substr(1));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("USER NAME:")) << "no login held yet";
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("USER PASSWORD:"));
+  Key(Buttons::ENTER);
+  // No server address is set: the mount says so and the chain closes.
+  EXPECT_EQ(Row0(), Pad("  ENTER SERVER"));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  theController->Prefs()->NetworkServerConfiguredFlag(0);
 }
 
 TEST(Sha256, KnownDigests) {
