@@ -205,6 +205,12 @@ TEST_F(UpdateTest, ListReadingKeepsTheFirstFortyAndFilterFollowsTheRunningVersio
   EXPECT_STREQ(list[39].version, "3.39");
   EXPECT_STREQ(list[39].file, "f39");
   delete[] list;
+  // Entries that cannot be fetched: a mail address, no digest in the list,
+  // a name that would leave the folder.
+  char mailto[] = "mailto:sales@maker.test", undigested[] = "f3", escape[] = "../../x";
+  EXPECT_EQ(MORVU_InstallSoftwareUpdate(mailto), 23);
+  EXPECT_EQ(MORVU_InstallSoftwareUpdate(undigested), 23);
+  EXPECT_EQ(MORVU_InstallSoftwareUpdate(escape), 23);
   // All versions: 3.41 too, but never 4.01.
   Serve();
   List(Sha256Hex(package));
