@@ -92,6 +92,9 @@ struct KeyCase {
 TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
   controller->TraceFlag(1);
   MORVU_allowEditsFlag = 1;
+  // A machine without help documents (the build's are not copied in).
+  MORVU_HelpBuildDir("");
+  MORVU_ResetHelp();
   auto const soon = [](char const* what, unsigned code, std::type_info const& t) {
     return KeyCase{what, code, {}, nullptr, &t, kSoon0, kSoon1};
   };
