@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "CDList.h"
 #include "ErrorCodes.h"
@@ -32,8 +33,6 @@
 #include "model/System.h"
 #include "platform/storage/Volume.h"
 #include "rembus/Display.h"
-
-char const* DIALOG_mountName = "MOUNT";
 
 namespace {
 
@@ -74,27 +73,31 @@ void ArchiveDeviceDialog::Initialize() {
   if (theFileSystem != nullptr)
     theFileSystem->ScanDevices(*devices, kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5],
                                kinds[6], 0, 0, "");
+  Printf("Archive devices: %d", DeviceCount());
   FieldDialog::Initialize();
   if (DeviceCount() == 0) Message(" ARCHIVE DEVICE", "   NOT FOUND", 1);
 }
 
 void ArchiveDeviceDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, Title()));
-  field = new ValueField(1, 0, 1, 16, "", 0, 1);
-  AddField(field);
   int const preferred = theController != nullptr ? theController->Prefs()->ArchiveDevice() : -1;
   int index = 0;
   int chosen = 0;
+  options.clear();
   CDListIterator<CStorageDeviceData> it;
   it = *devices;
   for (CStorageDeviceData* d = it.node(); d != nullptr; d = ++it ? it.node() : nullptr) {
     char text[40];
     std::snprintf(text, sizeof text, "%s:%-14.14s", d->Letter(), d->Name());
-    field->AddValue(text);
+    for (char* c = text; *c != 0; c++)
+      if (*c == '&') *c = '+';
+    options += "&";
+    options += text;
     if (d->VolumeID() == preferred) chosen = index;
     index++;
   }
-  if (index > 0) field->SetValue(chosen);
+  field = new ValueField(1, 0, 1, 16, options.c_str(), chosen, 1);
+  AddField(field);
 }
 
 int ArchiveDeviceDialog::DeviceCount() const { return devices->numberOfItems(); }
@@ -312,9 +315,12 @@ void ExploreDirDialog::Draw() {
   char* name = nullptr;
   if (cursor == nullptr || cursor->GetCurrentRelativeDirPath(path) != 0) path = nullptr;
   if (cursor != nullptr) cursor->GetSelectionName(name);
+  // Host cursors know their platform device only: the letter is the
+  // chosen archive device's.
+  int id = cursor != nullptr ? cursor->DeviceID() : -1;
+  if (id < 0 && theController != nullptr) id = theController->Prefs()->ArchiveDevice();
   char line[64];
-  std::snprintf(line, sizeof line, "%c:%s",
-                cursor != nullptr ? FileSystem::VolumeToLetter(cursor->DeviceID()) : '?',
+  std::snprintf(line, sizeof line, "%c:%s", id >= 0 ? FileSystem::VolumeToLetter(id) : '?',
                 path != nullptr && path[0] != 0 ? path : "/");
   // The end of a long path tells more than its start.
   size_t const n = std::strlen(line);
@@ -323,6 +329,8 @@ void ExploreDirDialog::Draw() {
 }
 
 int ExploreDirDialog::ButtonPress(unsigned code) {
+  if (code == Buttons::ENTER || code == Buttons::STOP_FP) return Accept();
+  if (code == Buttons::CANCEL || code == Buttons::MENUESC_FP) return Cancel();
   if (cursor == nullptr) return TwoLineDialog::ButtonPress(code);
   switch (code) {
     case Buttons::UP:
@@ -404,7 +412,7 @@ void NameExportFileDialog::AddFields() {
 
 int NameExportFileDialog::Accept() {
   std::snprintf(buffer, static_cast<size_t>(length), "%s", text->Text());
-  FileSystem::StripBlanks(buffer, length);
+  FileSystem::StripBlanks(buffer, static_cast<int>(std::strlen(buffer)));
   if (buffer[0] == 0) std::snprintf(buffer, static_cast<size_t>(length), "untitled-stereo.wav");
   theController->ArchiveFileName(buffer);
   theDialogManager->PushDialog(new ExportDialog("EXPORT:", PopLevels() + 1));

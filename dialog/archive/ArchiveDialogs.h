@@ -39,6 +39,8 @@ class ImageFileDeleteDialog : public FileListDialog {
 
 // ---- what the export and import wizards stand on ----------------------------------
 
+#include <string>
+
 #include "dialog/frame/FieldDialog.h"
 
 class CStorageDeviceData;
@@ -72,6 +74,8 @@ class ArchiveDeviceDialog : public FieldDialog {
   bool kinds[7];
   CDList<CStorageDeviceData>* devices;
   ValueField* field = nullptr;
+  // The field's names, which it does not copy.
+  std::string options;
 };
 
 // The progress of an archiver request: it polls the archiver every tick,

@@ -461,7 +461,7 @@ void ExportStereoTracksDialog::Initialize() {
 void ExportStereoTracksDialog::StereoFileName(char const* project, char* out, int size) {
   char text[40];
   std::snprintf(text, sizeof text, "%.16s", project != nullptr ? project : "");
-  FileSystem::StripBlanks(text, static_cast<int>(sizeof text));
+  FileSystem::StripBlanks(text, static_cast<int>(std::strlen(text)));
   FileSystem::ReplaceInvalidChars(text, static_cast<int>(std::strlen(text)), '_');
   FileSystem::ReplaceBlanks(text, static_cast<int>(std::strlen(text)), '_');
   std::snprintf(out, static_cast<size_t>(size), "%s-stereo.wav", text[0] != 0 ? text : "untitled");
@@ -498,7 +498,6 @@ int ExportStereoTracksDialog::Accept() {
 
 void ExportNameDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, "EXPORT NAME:      "));
-  char project[20];
   std::snprintf(project, sizeof project, "%.16s", S()->Name());
   text = new ProjectNameField(1, 0, 1, 16, project);
   AddField(text);
@@ -506,8 +505,8 @@ void ExportNameDialog::AddFields() {
 
 int ExportNameDialog::Accept() {
   char name[20];
-  std::snprintf(name, sizeof name, "%s", text->Text());
-  FileSystem::StripBlanks(name, static_cast<int>(sizeof name));
+  std::snprintf(name, sizeof name, "%.16s", text->Text());
+  FileSystem::StripBlanks(name, static_cast<int>(std::strlen(name)));
   theController->ArchiveFileName(name[0] != 0 ? name : "UNTITLED");
   Push(new ExportDialog("EXPORT:", PopLevels() + 1));
   return Continue();

@@ -9,6 +9,8 @@ class MoDirExplorer;
 template <class T>
 class CDList;
 
+#include <string>
+
 #include "ChannelMask.h"
 #include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/edit/EditDialogs.h"
@@ -22,8 +24,7 @@ class StaticField;
 class TrackSelectField;
 class ValueField;
 
-// "MOUNT", the word of the "NO DISKS %sED" refusals.
-extern char const* DIALOG_mountName;
+#include "dialog/disk/MountProcedure.h"
 
 // The cancel line of a progress label, cut to 16 columns by the label's
 // length ("EXPORT: CANCEL'D").
@@ -120,6 +121,8 @@ class ExportNameDialog : public FieldDialog {
 
  private:
   ProjectNameField* text = nullptr;
+  // The field's first text, which it reads when it is initialised.
+  char project[20] = {};
 };
 
 // The export's progress: marks and sizes the export, checks the room,
@@ -275,6 +278,8 @@ class ImportSampleRateDialog : public FieldDialog {
   int32_t indexes[15] = {};
   int32_t count = 0;
   ValueField* value = nullptr;
+  // The field's names, which it does not copy.
+  std::string options;
 };
 
 class ImportAudioFormatDialog : public AudioFormatDialog {

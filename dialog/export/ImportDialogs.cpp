@@ -722,7 +722,7 @@ int ImportMultipleFormatDialog::Accept() {
 void ImportSampleRateDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, "SAMPLE RATE:"));
   AddField(new StaticField(2, 0, 1, "          KHz"));
-  std::string options;
+  options.clear();
   count = 0;
   int chosen = 0;
   int projectIndex = Import_RateIndex(S()->SampleRate());
