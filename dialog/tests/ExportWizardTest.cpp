@@ -34,7 +34,7 @@ class ExportWizard : public WizardTest {
   }
   // From the EXPORT key to the track step: mono or stereo, the file format,
   // the host drive C: and its folder EXPORTS, the whole project.
-  void ToTrackStep(char type, char format) {
+  void ToTrackStep(char type, char format, std::string const& device = "C:") {
     ASSERT_TRUE(OnMain());
     Key(kExportKey);
     ASSERT_EQ(Row0(), "EXPORT:         ") << Screen();
@@ -43,9 +43,15 @@ class ExportWizard : public WizardTest {
     ASSERT_EQ(Row0().substr(0, 12), "FILE FORMAT:") << Screen();
     Choose(format);
     Key(Buttons::ENTER);
+    if (format == 'C') {
+      // A 48 kHz project becomes 44.1 kHz audio at the quality chosen.
+      ASSERT_TRUE(ScreenIs("REFORMAT QUALITY|  Q1   Q2   Q3  ")) << Screen();
+      Key(Buttons::ENTER);
+    }
     ASSERT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
-    ASSERT_NO_FATAL_FAILURE(Device("C:"));
+    ASSERT_NO_FATAL_FAILURE(Device(device));
     Key(Buttons::ENTER);
+    if (device != "C:") return;
     ASSERT_EQ(Row0().substr(0, 2), "C:") << Screen();
     for (int i = 0; i < 20 && Row1().substr(0, 7) != "EXPORTS"; i++) Key(Buttons::DOWN);
     ASSERT_EQ(Row1().substr(0, 7), "EXPORTS") << Screen();
@@ -94,6 +100,52 @@ TEST_F(ExportWizard, MonoTracksBecomeOneFilePerTrackInEachWaveFormat) {
       std::string const file = Audio("T0" + std::to_string(t + 1) + "-0001.WAV");
       ASSERT_NO_FATAL_FAILURE(ExpectFormat(file, 48000, 16, 1, 30000, c.bwav));
       EXPECT_TRUE(SoxData(file, 16) == takes[t]) << file;
+    }
+  }
+}
+
+TEST_F(ExportWizard, AStereoPairIsOneFileInEachFormatTheStereoExportOffers) {
+  std::vector<std::string> const takes = Project(3, 30000);
+  controller->Prefs()->ExportLeft(2);
+  controller->Prefs()->ExportRight(0);
+  struct Case {
+    char format;
+    long rate;
+    bool bwav;
+  };
+  for (Case const c : {Case{'W', 48000, false}, Case{'B', 48000, true}, Case{'C', 44100, false}}) {
+    SCOPED_TRACE(c.format);
+    std::filesystem::remove(Morvu("EXPORTS/SONG-stereo.wav"));
+    ASSERT_NO_FATAL_FAILURE(ToTrackStep('S', c.format));
+    // The last pair is offered (3 and 1 at first); only the right side is
+    // kept, so both sides are track 2.
+    ASSERT_TRUE(ScreenIs(c.format == 'W' ? "EXPORT:   TRACKS|LEFT:03 RIGHT:01"
+                                         : "EXPORT:   TRACKS|LEFT:02 RIGHT:02"))
+        << Screen();
+    Key(Buttons::MINUS);  // no left track
+    Key(Buttons::FASTFWD_FP);
+    Key(Buttons::DIGIT0);
+    Key(Buttons::DIGIT0 + 2);
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0().substr(0, 10), "FILE NAME:") << Screen();
+    EXPECT_TRUE(ScreenIs("FILE NAME:      |SONG-stereo.wav ")) << Screen();
+    Key(Buttons::ENTER);
+    EXPECT_EQ(controller->Prefs()->ExportLeft(), 1);
+    EXPECT_EQ(controller->Prefs()->ExportRight(), 1);
+    EXPECT_EQ(archiver->ArchiveTracks(), Archiver::LogMask(2, 0));
+    EXPECT_EQ(archiver->LinearMode(), 1);  // a stereo file is filled whole
+    ASSERT_NO_FATAL_FAILURE(RunToEnd("EXPORT COMPLETE"));
+    std::string const file = Morvu("EXPORTS/SONG-stereo.wav");
+    long const frames = c.rate == 48000 ? 30000 : Soxi("-s", file);
+    ASSERT_NO_FATAL_FAILURE(ExpectFormat(file, c.rate, 16, 2, frames, c.bwav));
+    if (c.rate == 48000) {
+      // Track 2 on both sides, sample for sample.
+      std::string both;
+      for (size_t i = 0; i < takes[1].size(); i += 2)
+        both += takes[1].substr(i, 2) + takes[1].substr(i, 2);
+      EXPECT_TRUE(SoxData(file, 16) == both);
+    } else {
+      EXPECT_NEAR(frames, 30000L * 44100 / 48000, 4);
     }
   }
 }

@@ -117,6 +117,13 @@ class WizardTest : public archivertest::AudioVolumeTest {
   std::string Row0() const { return display->Lcd()->Line(0); }
   std::string Row1() const { return display->Lcd()->Line(1); }
   std::string Screen() const { return Row0() + "|" + Row1(); }
+  // The screen, the blinking cursor block read as the text under it.
+  bool ScreenIs(std::string const& expected) const {
+    std::string shown = Screen();
+    for (size_t i = 0; i < shown.size() && i < expected.size(); i++)
+      if (shown[i] == '\x7F') shown[i] = expected[i];
+    return shown == expected;
+  }
   bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
   // Presses DOWN until the second line begins with the text.
   void DownTo(std::string const& text) {
