@@ -91,6 +91,7 @@ void ArchiveDeviceDialog::AddFields() {
     std::snprintf(text, sizeof text, "%s:%-14.14s", d->Letter(), d->Name());
     for (char* c = text; *c != 0; c++)
       if (*c == '&') *c = '+';
+    Printf("Archive device %d: %s", d->VolumeID(), text);
     options += "&";
     options += text;
     if (d->VolumeID() == preferred) chosen = index;

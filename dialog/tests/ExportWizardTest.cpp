@@ -25,12 +25,11 @@ class ExportWizard : public WizardTest {
     std::filesystem::create_directories(Morvu("EXPORTS"));
   }
   void Choose(char hotKey) { Key(Buttons::LETTER_A + static_cast<unsigned>(hotKey - 'A')); }
-  // The device field on the second line moved to the entry that begins so.
-  void Device(std::string const& prefix) {
-    for (int i = 0; i < 20 && Row1().compare(0, prefix.size(), prefix) != 0; i++)
-      Key(Buttons::DOWN);
-    for (int i = 0; i < 40 && Row1().compare(0, prefix.size(), prefix) != 0; i++) Key(Buttons::UP);
-    ASSERT_EQ(Row1().substr(0, prefix.size()), prefix) << Screen() << log->Text();
+  // The device field moved to the entry that shows the text.
+  void Device(std::string const& text) {
+    for (int i = 0; i < 20 && Row1().find(text) == std::string::npos; i++) Key(Buttons::DOWN);
+    for (int i = 0; i < 40 && Row1().find(text) == std::string::npos; i++) Key(Buttons::UP);
+    ASSERT_NE(Row1().find(text), std::string::npos) << Screen() << log->Text();
   }
   // From the EXPORT key to the track step: mono or stereo, the file format,
   // the host drive C: and its folder EXPORTS, the whole project.
@@ -148,6 +147,77 @@ TEST_F(ExportWizard, AStereoPairIsOneFileInEachFormatTheStereoExportOffers) {
       EXPECT_NEAR(frames, 30000L * 44100 / 48000, 4);
     }
   }
+}
+
+TEST_F(ExportWizard, NoTrackChosenKeepsTheTrackStep) {
+  Project(1, 4000);
+  ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', 'W'));
+  Choose('T');  // TRACK ARM with no track lit
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "   NO TRACKS    |   SELECTED     ");
+  DialogTicks(21);
+  EXPECT_TRUE(ScreenIs("EXPORT:   TRACKS|ALL    TRACK ARM")) << Screen();
+  EXPECT_FALSE(std::filesystem::exists(Morvu("EXPORTS/SONG_EXPORT")));
+}
+
+TEST_F(ExportWizard, ARangeWithoutAudioOrMarksExportsNothing) {
+  Project(1, 4000);
+  struct Case {
+    double in, out;  // seconds; negative: not set
+    char const* refusal;
+  };
+  // A range before the take; a range of zero length (an out mark at the in
+  // mark takes the in mark away); missing marks.
+  for (Case const c : {Case{0.1, 0.5, "NO AUDIO SELECTD"}, Case{0.5, 0.5, "IN NOT DEFINED  "},
+                       Case{-1, 0.5, "IN NOT DEFINED  "}, Case{0.5, -1, "OUT NOT DEFINED "}}) {
+    SCOPED_TRACE(c.refusal);
+    controller->MarkIn(c.in < 0 ? SampleNumber::Invalid()
+                                : SampleNumber(kBias + static_cast<long long>(c.in * 48000)));
+    controller->MarkOut(c.out < 0 ? SampleNumber::Invalid()
+                                  : SampleNumber(kBias + static_cast<long long>(c.out * 48000)));
+    ASSERT_TRUE(OnMain());
+    Key(kExportKey);
+    Key(Buttons::ENTER);  // MONO
+    Choose('W');
+    Key(Buttons::ENTER);
+    ASSERT_NO_FATAL_FAILURE(Device("C:"));
+    Key(Buttons::ENTER);
+    for (int i = 0; i < 20 && Row1().substr(0, 7) != "EXPORTS"; i++) Key(Buttons::DOWN);
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0().substr(0, 11), "TIME RANGE:") << Screen();
+    Choose('M');
+    Key(Buttons::ENTER);
+    if (c.in >= 0 && c.out > c.in) {
+      Choose('A');
+      Key(Buttons::ENTER);
+      Key(Buttons::ENTER);  // the name
+    }
+    EXPECT_EQ(Screen(), std::string(c.refusal) + "|PRESS ANY BUTTON");
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain()) << Screen();
+    EXPECT_EQ(archiver->State(), Archiver::kIdle);
+    EXPECT_FALSE(std::filesystem::exists(Morvu("EXPORTS/SONG_EXPORT")));
+  }
+}
+
+TEST_F(ExportWizard, AReadOnlyVolumeIsRefusedAsTheDestination) {
+  Project(1, 4000);
+  std::filesystem::create_directories(Host("volumes/LOCKED"));
+  MakeHostFile(Host("volumes/LOCKED/.morvu-volume"), "label=LOCKED\nreadonly=1\n");
+  ASSERT_TRUE(OnMain());
+  Key(kExportKey);
+  Key(Buttons::ENTER);
+  Choose('W');
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
+  ASSERT_NO_FATAL_FAILURE(Device("LOCKED"));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "INSERT WRITEABLE|      DISK      ");
+  Key(Buttons::ENTER);
+  // Back on the device choice, nothing stored.
+  EXPECT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
+  EXPECT_EQ(controller->Prefs()->ArchiveDevice(), -1);
+  EXPECT_FALSE(std::filesystem::exists(Host("volumes/LOCKED/SONG_EXPORT")));
 }
 
 }  // namespace
