@@ -427,6 +427,9 @@ void ImportDialog::Initialize() {
     theDisplay->Lcd()->WriteString(0, 0, "IMPORT TO PROJ: ", 1);
   }
   BlinkOpBlock busy(this);
+  // The archiver returns the cursor to its saved place before it reads the
+  // files: the folder that holds them.
+  if (MoDirExplorer* cursor = Import_Cursor()) cursor->InitSave();
   if (FileSystem::IsSCSI(theArchiver->Device())) theFileSystem->Lock(theArchiver->Device());
   MIDI_EnableMMC(0);
   SonyTransceiverEnable(0);
