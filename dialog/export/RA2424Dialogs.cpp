@@ -172,10 +172,17 @@ int SelectRA2424ProjectDialog::ButtonPress(unsigned code) {
       field->SetShift(0);
     }
   }
-  if (code != Buttons::LEFT && code != Buttons::RIGHT) ShowName(true);
-  int const r = FieldDialog::ButtonPress(code);
-  if (code == Buttons::LEFT || code == Buttons::RIGHT) ShowName(true);
-  return r;
+  if (code == Buttons::LEFT || code == Buttons::RIGHT) {
+    // The name is no field with focus: the keys scroll it here.
+    if (code == Buttons::LEFT)
+      field->ShiftLeft();
+    else
+      field->ShiftRight();
+    field->ShowUTF8();
+    return Continue();
+  }
+  ShowName(true);
+  return FieldDialog::ButtonPress(code);
 }
 
 int SelectRA2424ProjectDialog::Wheel(int movement, unsigned counter) {
@@ -220,7 +227,10 @@ int SelectRA2424ProjectDialog::Accept() {
 int SelectRA2424ProjectDialog::Tick() {
   int const status = BackgroundTaskManager::Status();
   if (Running()) {
-    if (--countdown <= 0) {
+    // Five ticks between two changes: the line changes every sixth.
+    if (countdown > 0) {
+      countdown--;
+    } else {
       countdown = 5;
       blink = !blink;
       char line[40];
