@@ -1,6 +1,7 @@
 #include "dialog/archive/ArchiveDialogs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -176,6 +177,11 @@ void TapeDialog::Initialize() {
   Write(1, "");
 }
 
+void TapeDialog::Refresh() {
+  TwoLineDialog::Refresh();
+  if (started) ShowStatus();
+}
+
 void TapeDialog::Restore() {
   if (!started) return;
   started = false;
@@ -290,8 +296,11 @@ void TapeDialog::Finished(int error) {
     Message(ExportCancelText(label, line, sizeof line), nullptr, 1);
   } else {
     std::snprintf(line, sizeof line, "%s FAILED", word);
+    // The LCD shows the error's text in capitals.
     char why[24];
     std::snprintf(why, sizeof why, "%-16.16s", ErrorText(error));
+    for (char* c = why; *c != 0; c++)
+      *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     Message(line, why, 1);
   }
 }

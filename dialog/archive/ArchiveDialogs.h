@@ -85,6 +85,7 @@ class TapeDialog : public TwoLineDialog {
   TapeDialog(char const* label, int popLevels);
   ~TapeDialog() override;
   void Initialize() override;
+  void Refresh() override;
   int ButtonPress(unsigned code) override;
   int Tick() override;
   // Marks the selected projects' data for the archiver; 0 or the first

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ErrorCodes.h"
 #include "RTXSemaphore.h"
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/tests/WizardFixture.h"
@@ -218,6 +219,36 @@ TEST_F(ExportWizard, AReadOnlyVolumeIsRefusedAsTheDestination) {
   EXPECT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
   EXPECT_EQ(controller->Prefs()->ArchiveDevice(), -1);
   EXPECT_FALSE(std::filesystem::exists(Host("volumes/LOCKED/SONG_EXPORT")));
+}
+
+TEST_F(ExportWizard, AFullDestinationEndsTheExportWithNoFileUnderItsName) {
+  Project(2, 30000);
+  // A volume with room for less than the export keeps free beside a file.
+  std::filesystem::create_directories(Host("volumes/SMALL"));
+  MakeHostFile(Host("volumes/SMALL/.morvu-volume"), "label=SMALL\nfree=600000\n");
+  ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', 'W', "SMALL"));
+  // The volume's top folder is the destination.
+  ASSERT_EQ(Row1().substr(0, 1), ".") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 11), "TIME RANGE:") << Screen();
+  Key(Buttons::ENTER);
+  Choose('A');
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);  // the name
+  ASSERT_TRUE(TicksUntil("  DISK IS FULL  ")) << Screen() << log->Text();
+  // The archiver says it once for the file and once for the disk.
+  for (int i = 0; i < 4 && Row0() == "  DISK IS FULL  "; i++) Key(Buttons::ENTER);
+  ASSERT_TRUE(TicksUntil("EXPORT FAILED")) << Screen();
+  EXPECT_EQ(Screen(), "EXPORT FAILED   |DISK FULL       ");
+  EXPECT_EQ(archiver->ErrorCode(), ERR_DISK_FULL);
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  // Nothing was left under a file's name, nor the working file.
+  for (auto const& e : std::filesystem::recursive_directory_iterator(Host("volumes/SMALL"))) {
+    std::string const name = e.path().filename().string();
+    EXPECT_EQ(name.find(".WAV"), std::string::npos) << e.path();
+    EXPECT_EQ(name.find(".TMP"), std::string::npos) << e.path();
+  }
 }
 
 }  // namespace
