@@ -251,4 +251,33 @@ TEST_F(ExportWizard, AFullDestinationEndsTheExportWithNoFileUnderItsName) {
   }
 }
 
+TEST_F(ExportWizard, TheSizeOrTimeIsConfirmedAndNoCancelsWithTheLabel) {
+  Project(2, 30000);
+  struct Case {
+    int ask;
+    char const* question;
+  };
+  // Two tracks of 60000 bytes (235 blocks); well under a minute at the
+  // device's rate.
+  for (Case const c : {Case{1, " 118KB REQUIRED"}, Case{2, "1 MINUTE"}}) {
+    SCOPED_TRACE(c.ask);
+    controller->Prefs()->ShowBackupSize(c.ask);
+    ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', 'W'));
+    Choose('A');
+    Key(Buttons::ENTER);
+    Key(Buttons::ENTER);  // the name
+    std::string question = c.question;
+    question.resize(16, ' ');
+    EXPECT_EQ(Row0(), question) << Screen();
+    EXPECT_TRUE(ScreenIs(question + "|PROCEED? NO YES ")) << Screen();
+    Choose('N');
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Screen(), "EXPORT: CANCEL'D|PRESS ANY BUTTON");
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain()) << Screen();
+    EXPECT_EQ(archiver->State(), Archiver::kIdle);
+    EXPECT_FALSE(std::filesystem::exists(Morvu("EXPORTS/SONG_EXPORT")));
+  }
+}
+
 }  // namespace
