@@ -159,4 +159,35 @@ TEST_F(ImportWizard, AFileThatChangesAfterItsCheckLeavesItsTrackEmpty) {
   EXPECT_EQ(archiver->CountFiles(-1), 0);
 }
 
+TEST_F(ImportWizard, TheClipboardTakesOnlyTheProjectsRateAndWidth) {
+  ASSERT_NO_FATAL_FAILURE(Sox("cd.wav", "-r 44100 -b 16 -c 1", 0.2));
+  ASSERT_TRUE(OnMain());
+  Key(kImportKey + 1);  // IMPORT CLIP
+  ASSERT_EQ(Row0().substr(0, 12), "IMPORT FROM:") << Screen();
+  for (int i = 0; i < 20 && Row1().compare(0, 2, "C:") != 0; i++) Key(Buttons::DOWN);
+  for (int i = 0; i < 40 && Row1().compare(0, 2, "C:") != 0; i++) Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 20 && Row1().substr(0, 7) != "IMPORTS"; i++) Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);  // ALL FILES
+  ASSERT_TRUE(ScreenIs("PCM441/16 FORMAT|REFORMAT  ACCEPT")) << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "CAN'T IMPORT 44K|FILE TO 48K CLIP");
+  Key(Buttons::ENTER);
+  // Back on the format step, to reformat; a clip at another rate is refused
+  // there too.
+  ASSERT_TRUE(ScreenIs("PCM441/16 FORMAT|REFORMAT  ACCEPT")) << Screen();
+  Choose('R');
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(ScreenIs("SAMPLE RATE:    |  48      KHz   ")) << Screen();
+  Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "CAN'T IMPORT 47K") << Screen();
+  Key(Buttons::ENTER);
+  Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0(), "BIT RESOLUTION: ") << Screen();
+  EXPECT_EQ(archiver->GetTargetSampleRate(), 48000);
+}
+
 }  // namespace
