@@ -76,7 +76,7 @@ void ArchiveDeviceDialog::Initialize() {
                                kinds[6], 0, 0, "");
   Printf("Archive devices: %d", DeviceCount());
   FieldDialog::Initialize();
-  if (DeviceCount() == 0) Message(" ARCHIVE DEVICE", "   NOT FOUND", 1);
+  if (DeviceCount() == 0 && SayNotFound()) Message(" ARCHIVE DEVICE", "   NOT FOUND", 1);
 }
 
 void ArchiveDeviceDialog::AddFields() {

@@ -68,6 +68,9 @@ class ArchiveDeviceDialog : public FieldDialog {
  protected:
   // The title on the first line, before the device field.
   virtual char const* Title() const = 0;
+  // Whether an empty device list is said at once (a step that refuses for
+  // another reason first says that instead).
+  virtual bool SayNotFound() const { return true; }
 
  private:
   int32_t mode;

@@ -154,6 +154,7 @@ class ImportFromDialog : public ArchiveDeviceDialog {
 
  protected:
   char const* Title() const override { return "IMPORT FROM:"; }
+  bool SayNotFound() const override;
 
  private:
   void DismountRA2424();

@@ -121,6 +121,10 @@ ImportFromDialog::~ImportFromDialog() {
   if (mountedRA2424) DismountRA2424();
 }
 
+bool ImportFromDialog::SayNotFound() const {
+  return theQD6 != nullptr && theQD6->MountedFlag() != 0;
+}
+
 void ImportFromDialog::Initialize() {
   ArchiveDeviceDialog::Initialize();
   NoDisks(this);
