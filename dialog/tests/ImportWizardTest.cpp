@@ -190,4 +190,22 @@ TEST_F(ImportWizard, TheClipboardTakesOnlyTheProjectsRateAndWidth) {
   EXPECT_EQ(archiver->GetTargetSampleRate(), 48000);
 }
 
+TEST_F(ImportWizard, AnAudioDiskWithoutRoomCancelsBeforeAnythingIsWritten) {
+  ASSERT_NO_FATAL_FAILURE(Sox("T01 vox.wav", "-r 48000 -b 16 -c 1", 0.5));
+  // Room for 10000 bytes beyond the space kept for recording.
+  long long const reserved = static_cast<long long>(engine->ReservedDiskSpace()) * 1024;
+  ASSERT_EQ(Volume()->ReserveFile("\\FILLER.BIN", Volume()->FreeBytes() - reserved - 10000), 0);
+  ASSERT_NO_FATAL_FAILURE(ToChoice());
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);  // ACCEPT
+  EXPECT_EQ(Row0(), "AUDIO DRIVE FULL") << Screen();
+  EXPECT_EQ(Row1().substr(Row1().find(' ')), " XTRA REQ'D") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "IMPORT CANCELLED|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_EQ(imports->made, 0);
+  EXPECT_TRUE(Regions(controller->Song()->RegionList(0)).empty());
+}
+
 }  // namespace
