@@ -76,8 +76,10 @@ TEST_F(ExportWizard, MonoTracksBecomeOneFilePerTrackInEachWaveFormat) {
     char format;
     bool bwav;
   };
+  int round = 0;
   for (Case const c : {Case{'W', false}, Case{'B', true}}) {
     SCOPED_TRACE(c.format);
+    round++;
     std::filesystem::remove_all(Morvu("EXPORTS/SONG_EXPORT"));
     ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', c.format));
     ASSERT_EQ(Row0(), "EXPORT:   TRACKS") << Screen();
@@ -94,6 +96,9 @@ TEST_F(ExportWizard, MonoTracksBecomeOneFilePerTrackInEachWaveFormat) {
     // The progress holds the display's track lock while it exists.
     EXPECT_NE(theGrafix->UpdateTracksSem()->Wait(-1, 0), 0);
     ASSERT_NO_FATAL_FAILURE(RunToEnd("EXPORT COMPLETE"));
+    // One request made one run, sized once.
+    EXPECT_EQ(Logged("Create Archive Dir SONG_EXPORT rc 0"), round);
+    EXPECT_EQ(Logged("Total: 000000eb blocks marked"), round);
     EXPECT_EQ(theGrafix->UpdateTracksSem()->Wait(-1, 0), 0);
     theGrafix->UpdateTracksSem()->Signal();
     for (int t = 0; t < 2; t++) {

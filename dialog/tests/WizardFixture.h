@@ -139,6 +139,13 @@ class WizardTest : public archivertest::AudioVolumeTest {
     return Row0().compare(0, row0.size(), row0) == 0;
   }
 
+  // How often the log holds the text.
+  int Logged(std::string const& text) const {
+    std::string const all = log->Text();
+    int n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) n++;
+    return n;
+  }
   // A take of \AUDIO holding the samples, whole samples to a cluster.
   void Take(unsigned long id, std::string const& samples, int bps) {
     char path[40];
