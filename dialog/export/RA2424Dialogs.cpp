@@ -28,14 +28,9 @@
 
 namespace {
 
-// The edit-list format names, by the library's format index.
-char const* const kEDLFormats[] = {"OpenTL", "RA2424", "Tape"};
-
-char const* FormatName(int index) {
-  return index >= 0 && index < static_cast<int>(sizeof kEDLFormats / sizeof kEDLFormats[0])
-             ? kEDLFormats[index]
-             : "UNKNOWN";
-}
+// The edit-list format of a project as its name; the track library has no
+// table of names yet, so the format reads as its number.
+std::string FormatName(int index) { return std::to_string(index); }
 
 void Write(int row, char const* text) {
   if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(0, row, text, 1);
@@ -79,8 +74,9 @@ bool Import_DetectRA2424() {
   FilterProjectList(projects);
   int n = 0;
   for (mxProject* p = projects->Head(); p != nullptr; p = projects->GetNext(p), n++) {
+    std::string const format = FormatName(p->GetEDLFormat());
     Printf("| %5d | %-30s | %-9s |", n, p->GetDisplayName() != nullptr ? p->GetDisplayName() : "",
-           FormatName(p->GetEDLFormat()));
+           format.c_str());
     std::string ids;
     for (FileSpec* s = p->GetFirstFileSpec(); s != nullptr; s = p->GetNextFileSpec(s)) {
       ::Volume* v = gVolumeManager->FindVolume(s->GetVolumeName());
@@ -89,8 +85,7 @@ bool Import_DetectRA2424() {
       ids += std::to_string(v->GetDeviceHandle()->GetAddress() & 0xFF);
     }
     Printf("%10s |\n", ids.c_str());
-    theFileSystem->AddRA2424ProjectEntry(p->GetDisplayName(), p->GetProjectId(),
-                                         FormatName(p->GetEDLFormat()));
+    theFileSystem->AddRA2424ProjectEntry(p->GetDisplayName(), p->GetProjectId(), format.c_str());
   }
   if (n == 0) Printf("No RA2424 projects Found");
   delete projects;

@@ -11,6 +11,7 @@
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/CRA2424ProjectData.h"
+#include "file/ra2424/ProjectManager.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/tests/GrafixRecorder.h"
 
@@ -175,6 +176,29 @@ TEST_F(RA2424Choice, TheProgressAndEachErrorOfTheTaskAreShown) {
     EXPECT_TRUE(OnMain()) << Screen();
     view->taskLCDOn = 0;
   }
+}
+
+TEST(RA2424Projects, TheLibrarysListIsCopiedAndProjectsWithoutTracksDropped) {
+  ProjectManager library;
+  auto add = [&](char const* id, char const* name, int tracks) {
+    auto* p = new mxProject(id, name, new FileSpec("VOL A", "SET", nullptr, 1));
+    for (int i = 0; i < tracks; i++) p->IncNumTracks();
+    library.AddProject(p);
+  };
+  add("1", "BRIDGE", 2);
+  add("2", "EMPTY", 0);
+  add("3", "VERSE", 8);
+  TwFIFOList<mxProject>* copy = library.GetProjectListCopy();
+  ASSERT_EQ(copy->Size(), 3);
+  FilterProjectList(copy);
+  std::string names;
+  for (mxProject* p = copy->Head(); p != nullptr; p = copy->GetNext(p))
+    names += std::string(p->GetDisplayName()) + ":" + std::to_string(p->GetNumTracks()) + ":" +
+             p->GetFirstFileSpec()->GetVolumeName() + ";";
+  EXPECT_EQ(names, "BRIDGE:2:VOL A;VERSE:8:VOL A;");
+  // The library keeps its own projects.
+  EXPECT_EQ(library.GetNumProjects(), 3);
+  delete copy;
 }
 
 }  // namespace
