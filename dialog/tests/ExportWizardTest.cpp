@@ -151,6 +151,9 @@ TEST_F(ExportWizard, AStereoPairIsOneFileInEachFormatTheStereoExportOffers) {
       EXPECT_TRUE(SoxData(file, 16) == both);
     } else {
       EXPECT_NEAR(frames, 30000L * 44100 / 48000, 4);
+      // The estimate is of the 44.1 kHz result: 118 blocks of the one track
+      // scaled by 44100/48000.
+      EXPECT_EQ(Logged("Total: 0000006c blocks marked"), 1) << log->Text();
     }
   }
 }
