@@ -193,8 +193,12 @@ void BackgroundTaskManager::HandleEvent(MorvuEvent const& event) {
     return;
   }
   if (code == kConvert) {
-    // The track library's tape-mode conversion is not part of this recorder.
+    // The track library's tape-mode conversion is not part of this recorder
+    // yet: the dialog that follows the task learns it failed.
     Printf("No %s job here", "conversion");
+    operation.store(kConvert);
+    error.store(ERR_CANT_EXECUTE);
+    status.store(kFailed);
     return;
   }
   Printf("Monitor found unknown event type %x", static_cast<unsigned>(code));

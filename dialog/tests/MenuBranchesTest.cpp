@@ -596,14 +596,17 @@ TEST_F(MenuWalk, ExportAndImportStoreTheirStartAndMarkThePreferences) {
   prefs->ExportRange(0);
   prefs->ImportDestination(0);
   theController->DriveSelectMode(3);
+  // Without mounted disks each opens under its refusal.
   Choose({"FILE MENU", "EXPORT"});
-  EXPECT_EQ(Screen(), "ExportMenuDialog");
+  EXPECT_EQ(Screen(), "MessageDialog");
+  EXPECT_EQ(TypeName(*manager->CurDialog()->PrevDialog()), "ExportMenuDialog");
   EXPECT_EQ(prefs->ExportRange(), 4);
   EXPECT_EQ(theController->DriveSelectMode(), 0);
   EXPECT_NE(theController->DirtyMask() & 4, 0u);
   Key(Buttons::ENTER);
   Choose({"FILE MENU", "IMPORT"});
-  EXPECT_EQ(Screen(), "ImportFromDialog");
+  EXPECT_EQ(Screen(), "MessageDialog");
+  EXPECT_EQ(TypeName(*manager->CurDialog()->PrevDialog()), "ImportFromDialog");
   EXPECT_EQ(prefs->ImportDestination(), 2);
   BackToMain();
 }
