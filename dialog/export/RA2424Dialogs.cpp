@@ -212,8 +212,10 @@ int SelectRA2424ProjectDialog::Accept() {
   }
   RemoveStaging();
   if (theBackgroundTaskManager == nullptr) return Message("IMPORT FAILED   ", nullptr, 1);
-  theBackgroundTaskManager->QueueEvent(MorvuEvent(BackgroundTaskManager::kConvert, 0, 0, 0), 0);
+  // Watched before it is queued: the task may end the job before this
+  // line runs, and its end must not be overwritten.
   BackgroundTaskManager::Status(BackgroundTaskManager::kWatched);
+  theBackgroundTaskManager->QueueEvent(MorvuEvent(BackgroundTaskManager::kConvert, 0, 0, 0), 0);
   Write(0, "IMPORTING AUDIO ");
   Write(1, "                ");
   return Continue();

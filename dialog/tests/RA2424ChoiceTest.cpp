@@ -125,6 +125,9 @@ TEST_F(RA2424Choice, TheConversionRunsOnTheBackgroundTaskAndReportsItsEnd) {
   Key(Buttons::ENTER);
   EXPECT_TRUE(Entry(1)->Selected());
   EXPECT_FALSE(Entry(0)->Selected());
+  // The task takes the job up on its own thread; the dialog's next tick
+  // reads how it ended.
+  Settle();
   DialogTicks(1);
   // The track library's conversion is not in this recorder yet: the task
   // fails, and the dialog says so from the task's error code.
