@@ -6,6 +6,7 @@
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/MenuItem.h"
 #include "dialog/disk/PlaylistCheckDialogs.h"
+#include "dialog/settings/PrefsDialogs.h"
 
 MORVU_LEAST_DIALOG(EnableDiskIDDialog)
 // Scans the SCSI bus and lists each id's device; its id and detail fields
@@ -59,7 +60,7 @@ MORVU_LEAST_MENU_ENTRY(AudioInMeasureMenuItem, AudioInMeasureDialog)
 MORVU_LEAST_MENU_ENTRY(CheckDiskMenuItem, CheckDiskDialog)
 MORVU_LEAST_MENU_ENTRY(ConfigureDebugMenuItem, ConfigureDebugDialog)
 MORVU_LEAST_MENU_ENTRY(DumpKeylogMenuItem, DumpKeylogDialog)
-MORVU_LEAST_MENU_ENTRY(FactorySettingsMenuItem, FactorySettingsDialog)
+MORVU_DIALOG_MENU_ITEM(FactorySettingsMenuItem, FactorySettingsDialog)
 MORVU_LEAST_MENU_ENTRY(FormatDiskMenuItem, FormatDeviceDialog)
 MORVU_LEAST_MENU_ENTRY(InHC11MenuItem, InHC11Dialog)
 MORVU_LEAST_MENU_ENTRY(KeyTestMenuItem, KeyTestDialog)

@@ -47,8 +47,3 @@ class TPreferences : public BMessage {
   BPath path;       // the file (a system path); unset when the folder was not found
   status_t status;  // of the last loading step
 };
-
-// Writes the settings a new "Morvu24_prefs" starts with: the unit identifier
-// (empty), the time of this start, the use count 0, the resolution, the
-// remote-port mode, record recovery on and the disc-burning defaults.
-void MorvuApp_SetDefaultSettings(TPreferences* prefs);
