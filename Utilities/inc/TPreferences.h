@@ -28,6 +28,8 @@ class TPreferences : public BMessage {
 
   // 0 when the file was found and loaded.
   status_t InitCheck() const { return status; }
+  // Only read: nothing is written back (a missing file stays missing).
+  void ReadOnly() { path.Unset(); }
 
   // Each replaces value 0 of the field when the field has that type, or adds
   // the field when there is none; B_BAD_TYPE when it has another type.

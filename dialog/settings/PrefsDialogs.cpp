@@ -603,8 +603,9 @@ void AnalogLevelDialog::AddFields() {
   int const shift = output != 0 ? 4 : 2;
   AddField(new StaticField(0, 0, 0, output != 0 ? "ANALOG OUT:" : "ANALOG IN:"));
   AddField(new StaticField(0, 0, 1, headroom != 0 ? "+4 dBu= " : "0 dBFS= "));
+  // The names reach to the end of the row.
   level = new ValueField(
-      1, 8, 1, 6,
+      1, 8, 1, 8,
       headroom != 0 ? "&-14 dBFS&-16 dBFS&-18 dBFS&-20 dBFS" : "&+18 dBu&+20 dBu&+22 dBu&+24 dBu",
       (P()->AudioLevel() >> shift) & 3, 1);
   AddField(level);
@@ -629,18 +630,26 @@ int AnalogLevelDialog::Accept() {
 
 namespace {
 
+MultiTrackSelectDialog::Mask ValidTracks() {
+  return theController != nullptr ? theController->ValidTracks() : MultiTrackSelectDialog::Mask();
+}
+
 MultiTrackSelectDialog::Mask TriggerTracks() {
-  MultiTrackSelectDialog::Mask const valid = theController->ValidTracks();
+  MultiTrackSelectDialog::Mask const valid = ValidTracks();
+  if (theController == nullptr) return valid;
   MultiTrackSelectDialog::Mask const stored = P()->SyncMarkTriggerTracksPref();
   return stored.IsValid() ? stored & valid : valid;
+}
+
+int TriggerOption() {
+  return theController != nullptr && P()->SyncMarkTriggerAllTracksFlag() == 0 ? 1 : 0;
 }
 
 }  // namespace
 
 SyncMarkTriggerTracksDialog::SyncMarkTriggerTracksDialog(int popLevels)
-    : MultiTrackSelectDialog(theController->ValidTracks(), Mask::Zero(), TriggerTracks(), 0,
-                             P()->SyncMarkTriggerAllTracksFlag() == 0 ? 1 : 0, 1, 0, popLevels, 0,
-                             0) {
+    : MultiTrackSelectDialog(ValidTracks(), Mask::Zero(), TriggerTracks(), 0, TriggerOption(), 1, 0,
+                             popLevels, 0, 0) {
   std::snprintf(text, sizeof text, "%s", "TRIGGER:  TRACKS\n &ALL  &TRACK ARM ");
 }
 
@@ -785,6 +794,7 @@ namespace {
 
 int StartupSetting(char const* key) {
   TPreferences prefs(MORVU_PREFS_FILE);
+  prefs.ReadOnly();
   int32 value = 0;
   if (prefs.InitCheck() != B_OK || prefs.FindInt32(key, &value) != B_OK) return 0;
   return value;

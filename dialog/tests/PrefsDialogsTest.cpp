@@ -23,6 +23,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "platform/kernel/OS.h"
+#include "platform/storage/FindDirectory.h"
 #include "rembus/Display.h"
 #include "tests/support/ProcessState.h"
 
@@ -104,6 +105,7 @@ class PrefsDialogsTest : public ScriptTest {
   }
   static int FileValue(char const* key) {
     TPreferences prefs(MORVU_PREFS_FILE);
+    prefs.ReadOnly();
     int32 value = -1;
     if (prefs.FindInt32(key, &value) != B_OK) return -1;
     return value;
@@ -363,5 +365,332 @@ TEST_F(PrefsDialogsTest, EachEntryShowsTheStoredValueAndStoresTheChange) {
       EXPECT_TRUE(Sent(c.link, c.linkValue)) << std::hex << c.link;
     else
       EXPECT_TRUE(parameters.empty());
+  }
+}
+
+// ---- settings read at start-up ---------------------------------------------------
+
+TEST_F(PrefsDialogsTest, StartupSettingsGoToTheSettingsFileForTheNextStart) {
+  MORVU_grafixResolution = 1;
+  MORVU_remoteCommPort = 0;
+  {
+    // The file a fresh start writes: resolution 1, port 1.
+    TPreferences prefs(MORVU_PREFS_FILE);
+    prefs.SetInt32("graphics_resolution", 1);
+    prefs.SetInt32("remote_port_mode", 1);
+  }
+  // The resolution in force is chosen: nothing is written, no message.
+  Choose({"PREFERENCES MENU", "MORVUVIEW RES"});
+  Screen("SELECT RES:", "800x600 1024x768");
+  EXPECT_EQ(CursorAt(1), 8);
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+
+  Choose({"PREFERENCES MENU", "MORVUVIEW RES"});
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  Screen("REBOOT TO CHANGE", "MORVUVIEW RES");
+  EXPECT_EQ(FileValue("graphics_resolution"), 0);
+  EXPECT_EQ(MORVU_grafixResolution, 1) << "this run keeps its resolution";
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+
+  // The file shows what the next start takes, the run's port follows each change.
+  Choose({"PREFERENCES MENU", "REMOTE PREFS"});
+  Screen("REMOTE PORT:", "COM1 COM2 BOTH");
+  EXPECT_EQ(CursorAt(1), 5);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Screen("REBOOT TO CHANGE", "REMOTE PORT");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(FileValue("remote_port_mode"), 2);
+  EXPECT_EQ(MORVU_remoteCommPort, 2);
+  Choose({"PREFERENCES MENU", "REMOTE PREFS"});
+  Key(Buttons::LEFT);
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(FileValue("remote_port_mode"), 0);
+  EXPECT_EQ(MORVU_remoteCommPort, 0);
+  EXPECT_TRUE(OnMain());
+}
+
+TEST_F(PrefsDialogsTest, ANewSettingsFileGetsTheKeysOfANewFile) {
+  BPath folder;
+  ASSERT_EQ(find_directory(B_COMMON_SETTINGS_DIRECTORY, &folder, true), B_OK);
+  std::remove((std::string(folder.Path()) + "/" + MORVU_PREFS_FILE).c_str());
+  MORVU_remoteCommPort = 0;
+  Show(new RemotePortConfigureDialog(0));
+  EXPECT_EQ(CursorAt(1), 0) << "a missing key shows the first port";
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(FileValue("remote_port_mode"), 1);
+  EXPECT_EQ(FileValue("graphics_resolution"), 1);
+  EXPECT_EQ(FileValue("use_count"), 1);
+  TPreferences prefs(MORVU_PREFS_FILE);
+  prefs.ReadOnly();
+  char const* user = nullptr;
+  ASSERT_EQ(prefs.FindString("user_string", &user), B_OK);
+  EXPECT_STREQ(user, "Morvu24");
+}
+
+TEST_F(PrefsDialogsTest, RecordRecoveryIsWrittenAndTheShutdownOffered) {
+  MORVU_useCFTFlag = 0;
+  Prefs()->RecoveryWarningEnabledFlag(0);
+  Choose({"PREFERENCES MENU", "RECORD PREFS", "RECORD RECOVERY"});
+  Screen("RECORD RECOVERY", "DISABLED ENABLED");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Screen("SHUTDOWN TO", "ENABLE CHANGES");
+  EXPECT_EQ(FileValue("record_recovery_mode"), 1);
+  EXPECT_EQ(Prefs()->RecoveryWarningEnabledFlag(), 1) << "enabling switches the warning on";
+  EXPECT_EQ(MORVU_useCFTFlag, 0) << "the crash-recovery task starts with the next run";
+  Key(Buttons::ENTER);
+  Screen("SYSTEM SHUTDOWN", "PROCEED? NO YES");
+  Key(Buttons::ENTER);  // NO: the recorder runs on
+  EXPECT_TRUE(OnMain());
+
+  // Disabling leaves the warning as it is.
+  MORVU_useCFTFlag = 1;
+  Show(new RecordRecoveryEnabledDialog(0));
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(FileValue("record_recovery_mode"), 0);
+  EXPECT_EQ(Prefs()->RecoveryWarningEnabledFlag(), 1);
+}
+
+// ---- factory reset -------------------------------------------------------------
+
+TEST_F(PrefsDialogsTest, FactoryResetRestoresTheDefaultsAndKeepsTheTemplateName) {
+  ::Prefs const factory;
+  auto changed = [&] {
+    Prefs()->PeakHoldTime(77);
+    Prefs()->DVDBurnSpeed(8);
+    Prefs()->SoloZoomAudio(1);
+    Prefs()->FileNameTemplate("MY TEMPLATE");
+  };
+  changed();
+  Show(new FactorySettingsDialog(0));
+  Screen("RESET ALL PREFS", "PROCEED? NO");
+  Key(Buttons::ENTER);  // NO
+  EXPECT_EQ(Prefs()->PeakHoldTime(), 77);
+
+  Show(new FactorySettingsDialog(0));
+  Key(Buttons::UP);
+  Screen("RESET ALL PREFS", "PROCEED? YES");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 40 && Row0() != "  PREFS RESET   "; i++) DialogTicks(1);
+  Screen("  PREFS RESET   ", "PRESS ANY BUTTON");
+  EXPECT_EQ(Prefs()->PeakHoldTime(), factory.PeakHoldTime());
+  EXPECT_EQ(Prefs()->DVDBurnSpeed(), factory.DVDBurnSpeed());
+  EXPECT_EQ(Prefs()->SoloZoomAudio(), factory.SoloZoomAudio());
+  EXPECT_STREQ(Prefs()->FileNameTemplate(), "MY TEMPLATE");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+}
+
+// ---- the clock ------------------------------------------------------------------
+
+namespace {
+
+unsigned long LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
+  tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return static_cast<unsigned long>(mktime(&t));
+}
+
+tm Now() {
+  tm t{};
+  RTXTime::GetCurrentTime(&t);
+  return t;
+}
+
+}  // namespace
+
+TEST_F(PrefsDialogsTest, TheClockSetsTheRecordersOwnTimeAndTheMonthsKeepTheirDays) {
+  set_real_time_clock(static_cast<uint32>(LocalSeconds(2024, 2, 31, 10, 0, 0)));
+  time_t const host = std::time(nullptr);
+  Choose({"SYSTEM MENU", "SET TIME & DATE"});
+  Screen("DATE:2024-Mar-31", "TIME:   10:00:00");
+  EXPECT_EQ(CursorAt(0), 8) << "on the year";
+
+  // March to February: the day follows to 29 (a leap year) and the clock is set.
+  Key(Buttons::RIGHT);
+  Key(Buttons::DOWN);
+  Screen("DATE:2024-Feb-29", "TIME:   10:00:00");
+  tm t = Now();
+  EXPECT_EQ(t.tm_mon, 1);
+  EXPECT_EQ(t.tm_mday, 29);
+  EXPECT_TRUE(Sent(0x32, 1 + (124UL << 8)));
+  EXPECT_TRUE(Sent(0x31, static_cast<unsigned long>(t.tm_wday) + (29UL << 8) + (59UL << 16)));
+
+  // 2023 has no 29 February.
+  Key(Buttons::LEFT);
+  Key(Buttons::DOWN);
+  Screen("DATE:2023-Feb-28", "TIME:   10:00:00");
+  EXPECT_EQ(Now().tm_year, 123);
+  EXPECT_EQ(Now().tm_mday, 28);
+
+  // Hours stop at 23: a typed 25 is refused, the clock keeps its hour.
+  for (int i = 0; i < 3; i++) Key(Buttons::RIGHT);
+  Key(Digit(2));
+  Key(Digit(5));
+  EXPECT_LE(Now().tm_hour, 23);
+  EXPECT_NE(Row1().substr(8, 2), "25");
+
+  // The host's clock never moves; cancel puts the opening time back.
+  EXPECT_LT(std::abs(std::time(nullptr) - host), 120);
+  Key(Buttons::CANCEL);
+  t = Now();
+  EXPECT_EQ(t.tm_year, 124);
+  EXPECT_EQ(t.tm_mon, 2);
+  EXPECT_EQ(t.tm_mday, 31);
+  EXPECT_EQ(t.tm_hour, 10);
+}
+
+// ---- analog levels, sync-mark trigger, locate and assignment chains -------------
+
+TEST_F(PrefsDialogsTest, AnalogLevelsShareTheirBitsInBothForms) {
+  Prefs()->AudioLevel(0x0A);
+  Choose({"I/O MENU", "ANALOG I/O LEVEL"});
+  Screen("REFERENCE TO:", " 0 dBFS  +4 dBu");
+  Key(Buttons::ENTER);
+  Screen("ANALOG IN:", "0 dBFS= +22 dBu");
+  Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->AudioLevel(), 0x0E) << "the input is stored before the output step";
+  Screen("ANALOG OUT:", "0 dBFS= +18 dBu");
+  Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->AudioLevel(), 0x1E);
+  EXPECT_TRUE(OnMain());
+
+  // The headroom form reads the same bits; cancelling the output keeps the input.
+  Choose({"I/O MENU", "ANALOG I/O LEVEL"});
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Screen("ANALOG IN:", "+4 dBu= -20 dBFS");
+  Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  Screen("ANALOG OUT:", "+4 dBu= -16 dBFS");
+  Key(Buttons::CANCEL);
+  EXPECT_EQ(Prefs()->AudioLevel(), 0x1A);
+}
+
+TEST_F(PrefsDialogsTest, SyncMarkTriggerStoresEachStepAndKeepsTheLevelInRange) {
+  Prefs()->SyncMarkTriggerAllTracksFlag(1);
+  Prefs()->SyncMarkTriggerLevel(-20);
+  Prefs()->SyncMarkTriggerMode(0);
+  Show(new SyncMarkTriggerTracksDialog(0));
+  Screen("TRIGGER:  TRACKS", " ALL  TRACK ARM");
+  EXPECT_EQ(CursorAt(1), 1);
+  Key(Buttons::ENTER);
+  Screen("TRIGGER:THRESHLD", "     -20 dB");
+  // -90 is beyond the range: the typed 9 is refused.
+  Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->SyncMarkTriggerLevel(), -21);
+  Screen("TRIGGER:    MODE", " PEAK THRESHOLD");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->SyncMarkTriggerMode(), 1);
+  EXPECT_EQ(Prefs()->SyncMarkTriggerAllTracksFlag(), 1);
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+}
+
+TEST_F(PrefsDialogsTest, StopAtLocateAndTheMMCTargets) {
+  Song()->TheatreModeAction(0);
+  Choose({"PROJECT MENU", "STOP AT LOCATE"});
+  Screen("STOP AT LOCATE:", "DISABLED ENABLED");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Screen("AT LOCATE POINT:", "STOP   CUE NEXT");
+  EXPECT_EQ(CursorAt(1), 7);
+  Key(Buttons::CANCEL);
+  EXPECT_EQ(Song()->TheatreModeAction(), 0u) << "a cancel leaves the action";
+  Key(Buttons::CANCEL);
+  Key(Buttons::CANCEL);
+  Key(Buttons::CANCEL);
+  ASSERT_TRUE(OnMain());
+  Choose({"PROJECT MENU", "STOP AT LOCATE"});
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Song()->TheatreModeAction(), 2u);
+  EXPECT_TRUE(OnMain());
+
+  // Target 08 holds an unknown code: shown as GOTO SYNC MRK and written back
+  // as 0; target 09 is never shown and keeps its code.
+  Prefs()->MMCLocateAssign(0, 52);
+  Prefs()->MMCLocateAssign(1, 77);
+  Choose({"PREFERENCES MENU", "ASSIGN MMC LOC"});
+  Screen("ASSIGN MMC LOC", "08:GOTO SYNC MRK");
+  Key(Buttons::RIGHT);
+  Key(Buttons::DOWN);
+  Screen("ASSIGN MMC LOC", "08:GOTO NEXT LOC");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->MMCLocateAssign(0), 101);
+  EXPECT_EQ(Prefs()->MMCLocateAssign(1), 77);
+}
+
+// ---- refusals --------------------------------------------------------------------
+
+TEST_F(PrefsDialogsTest, OutOfRangeInputIsRefusedAndNothingStored) {
+  // Sixteen MiB allow ten undo levels, no more.
+  Song::InstalledMemoryProbe([] { return 16777216UL; });
+  Prefs()->UndoDimension(5);
+  Show(new DefaultUndoLevelsDialog(0));
+  Key(Digit(1));
+  Key(Digit(1));
+  Key(Buttons::ENTER);
+  Screen("ADD MORE MEMORY", "FOR LEVELS > 10");
+  EXPECT_EQ(Prefs()->UndoDimension(), 5);
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  Show(new DefaultUndoLevelsDialog(0));
+  Key(Digit(1));
+  Key(Digit(0));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->UndoDimension(), 10);
+
+  // The save delay runs 1 to 99 and a hold time from -1: the fields stop there.
+  struct Case {
+    Dialog* dialog;
+    std::vector<unsigned> keys;
+    std::function<int()> stored;
+    int want;
+  };
+  Prefs()->SaveStateDelay(99);
+  Prefs()->PeakHoldTime(0);
+  Prefs()->ScreenSaverDelay(5);
+  Case const cases[] = {
+      {new SaveStateDialog(0),
+       {Buttons::UP, Buttons::UP},
+       [&] { return Prefs()->SaveStateDelay(); },
+       99},
+      {new PeakHoldDialog(0),
+       {Buttons::DOWN, Buttons::DOWN, Buttons::DOWN},
+       [&] { return Prefs()->PeakHoldTime(); },
+       -1},
+      {new ScreenSaverDialog(0),
+       {Digit(9), Digit(9), Digit(9), Digit(9)},
+       [&] { return Prefs()->ScreenSaverDelay(); },
+       999},
+  };
+  for (Case const& c : cases) {
+    Show(c.dialog);
+    for (unsigned k : c.keys) Key(k);
+    Key(Buttons::ENTER);
+    EXPECT_EQ(c.stored(), c.want);
+    EXPECT_TRUE(OnMain());
   }
 }
