@@ -9,6 +9,7 @@
 #include "dialog/edit/TransportDialogs.h"
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/MainDialog.h"
+#include "dialog/settings/CardDialogs.h"
 #include "dialog/settings/LinkDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
 #include "dialog/system/SystemDialogs.h"
@@ -96,7 +97,7 @@ class DigitalInTracksMenuItem : public DialogMenuItem {
   Dialog* NewDialog() const override;
 };
 
-MORVU_LEAST_MENU_ENTRY(MADIUpdateFirmwareMenuItem, MADIUpdateFirmwareDialog)
+MORVU_DIALOG_MENU_ITEM(MADIUpdateFirmwareMenuItem, MADIUpdateFirmwareDialog)
 
 // ---- the file, project, preferences and expert menus ------------------------
 
