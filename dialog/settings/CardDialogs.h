@@ -261,7 +261,7 @@ class MADIUpdateFirmwareDialog : public FieldDialog {
   static constexpr int kMaxVersions = 20;
   struct Firmware {
     char version[8];
-    char file[64];
+    char file[256];
   };
 
   explicit MADIUpdateFirmwareDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}

@@ -13,6 +13,8 @@
 #include "control/inc/Controller.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/EventRecorders.h"
+#include "dialog/frame/UnimplementedDialog.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/NumericField.h"
@@ -1062,4 +1064,113 @@ int SetClockDialog::Cancel() {
   edit = opening;
   UpdateClock();
   return Dialog::Cancel();
+}
+
+// ---- file names of exported files ------------------------------------------------
+
+namespace {
+
+// The presets in the order of the list, with the value each stores.
+char const kPresetNames[] =
+    "&TRK-REGION (DOS)&PROJ-TRK-REGION&TRK-REGION-PROJ&TRK-REGION-NAME&TRK-PROJ-STAMP&TRK-NAME-"
+    "STAMP";
+int const kPresetValue[6] = {0, 5, 4, 3, 2, 1};
+
+}  // namespace
+
+char* FileNameOptionDialog::FormatString() {
+  static char text[] = "FILE NAME FORMAT\n &PRESET  &CUSTOM";
+  return text;
+}
+
+int FileNameOptionDialog::InitialValue() { return P()->FileNameOption() != 0 ? 1 : 0; }
+
+int FileNameOptionDialog::Accept() {
+  P()->FileNameOption(Value());
+  Dirty(4);
+  if (Value() == 1)
+    theDialogManager->PushDialog(new FileNameTemplateMenuDialog(PopLevels() + 1));
+  else
+    theDialogManager->PushDialog(new FileNamePresetDialog(PopLevels() + 1));
+  return Continue();
+}
+
+void FileNamePresetDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "FILE NAME FORMAT"));
+  int shown = 5;
+  for (int o = 0; o < 6; o++)
+    if (kPresetValue[o] == P()->FileNameFormat()) shown = o;
+  preset = new ValueField(1, 0, 1, 16, kPresetNames, shown, 1);
+  AddField(preset);
+}
+
+int FileNamePresetDialog::Accept() {
+  P()->FileNameFormat(kPresetValue[std::clamp(preset->Value(), 0, 5)]);
+  Dirty(4);
+  return Complete();
+}
+
+void FileNameTemplateMenuDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "CUSTOM FORMAT:"));
+  operation = new ValueField(1, 0, 1, 16,
+                             "&DELETE TEMPLATE&EDIT TEMPLATE&EXPORT TEMPLATE&IMPORT TEMPLATE&MAKE "
+                             "TEMPLATE&SELECT TEMPLATE",
+                             5, 1);
+  AddField(operation);
+}
+
+int FileNameTemplateMenuDialog::Accept() {
+  theDialogManager->PushDialog(new UnimplementedDialog(PopLevels() + 1, 0, 0));
+  return Continue();
+}
+
+// ---- macro key files ------------------------------------------------------------
+
+namespace {
+
+int lastMacroVolume = -1;
+
+}  // namespace
+
+char* LoadSaveMacroDialog::FormatString() {
+  static char text[] = "MACRO KEYS:\n&LOAD &SAVE &DELETE";
+  return text;
+}
+
+int LoadSaveMacroDialog::Accept() {
+  bool refused = false;
+  if (theMacroManager != nullptr && theMacroManager->IsMacroRecording() != 0) {
+    Message("CAN'T CONTINUE", "MACRO RECORDING", 1);
+    refused = true;
+  }
+  if (theMacroManager != nullptr && theMacroManager->IsMacroPlaying() != 0) {
+    Message("CAN'T CONTINUE", "MACRO PLAYING", 1);
+    refused = true;
+  }
+  if (!refused) theDialogManager->PushDialog(new SelectMacroVolumeDialog(Value(), PopLevels() + 1));
+  return Continue();
+}
+
+char* SelectMacroVolumeDialog::FormatString() {
+  static char load[] = "LOAD FROM:\n&FLOPPY &HARD &SCSI";
+  static char save[] = "SAVE TO:\n&FLOPPY &HARD &SCSI";
+  static char remove[] = "DELETE FROM:\n&FLOPPY &HARD &SCSI";
+  return operation == 0 ? load : operation == 1 ? save : remove;
+}
+
+int SelectMacroVolumeDialog::LastVolume() { return lastMacroVolume; }
+
+int SelectMacroVolumeDialog::Accept() {
+  int volume = Value() == 0 ? 10 : 12;
+  if (Value() == 2) {
+    FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
+    // No audio disk mounted: no SCSI volume to take the file.
+    if (save == nullptr) return Message("NO AUDIO DISK", "MOUNTED", 0);
+    volume = save->VolumeID();
+  }
+  lastMacroVolume = volume;
+  // The macro file screens are not in this build: the placeholder stands in.
+  theDialogManager->PushDialog(new UnimplementedDialog(PopLevels() + 1, 0, 0));
+  if (operation == 2) Dirty(2);
+  return Continue();
 }

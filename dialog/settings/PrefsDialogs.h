@@ -394,3 +394,73 @@ class SetClockDialog : public FieldDialog {
   int32_t holdOff = 0;
   ::Field* lastFocus = nullptr;
 };
+
+// ---- file names of exported files ------------------------------------------------
+
+class FileNameOptionDialog : public SelectionDialog {
+ public:
+  explicit FileNameOptionDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override;
+  int InitialValue() override;
+  int Accept() override;
+};
+
+class FileNamePresetDialog : public FieldDialog {
+ public:
+  explicit FileNamePresetDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  int Accept() override;
+  void AddFields() override;
+
+ private:
+  ValueField* preset = nullptr;
+};
+
+// The template operations; the template screens themselves are not in this
+// build, so each opens the placeholder.
+class FileNameTemplateMenuDialog : public FieldDialog {
+ public:
+  explicit FileNameTemplateMenuDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  int Accept() override;
+  void AddFields() override;
+
+ private:
+  ValueField* operation = nullptr;
+};
+
+// ---- macro key files ------------------------------------------------------------
+
+class LoadSaveMacroDialog : public SelectionDialog {
+ public:
+  explicit LoadSaveMacroDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override;
+  int InitialValue() override { return 0; }
+  int Accept() override;
+};
+
+// The volume of a macro file operation (0 load, 1 save, 2 delete): 10 the
+// floppy, 12 the boot volume, or the save volume's id.
+class SelectMacroVolumeDialog : public SelectionDialog {
+ public:
+  SelectMacroVolumeDialog(int operation, int popLevels)
+      : SelectionDialog(popLevels, 0, 0), operation(operation) {}
+  char* FormatString() override;
+  int InitialValue() override { return 0; }
+  int Accept() override;
+  // The volume id the last accepted choice named, -1 none.
+  static int LastVolume();
+
+ private:
+  int32_t operation;
+};
+class SelectMacroLoadDialog : public SelectMacroVolumeDialog {
+ public:
+  explicit SelectMacroLoadDialog(int popLevels) : SelectMacroVolumeDialog(0, popLevels) {}
+};
+class SelectMacroSaveDialog : public SelectMacroVolumeDialog {
+ public:
+  explicit SelectMacroSaveDialog(int popLevels) : SelectMacroVolumeDialog(1, popLevels) {}
+};
+class SelectMacroDeleteDialog : public SelectMacroVolumeDialog {
+ public:
+  explicit SelectMacroDeleteDialog(int popLevels) : SelectMacroVolumeDialog(2, popLevels) {}
+};

@@ -694,3 +694,54 @@ TEST_F(PrefsDialogsTest, OutOfRangeInputIsRefusedAndNothingStored) {
     EXPECT_TRUE(OnMain());
   }
 }
+
+// ---- file names and macro keys ---------------------------------------------------
+
+TEST_F(PrefsDialogsTest, FileNameFormatStoresTheOptionThenThePreset) {
+  Prefs()->FileNameOption(1);
+  Prefs()->FileNameFormat(1);
+  Choose({"FILE MENU", "FILE PREFS", "FILE NAME FORMAT"});
+  Screen("FILE NAME FORMAT", " PRESET  CUSTOM");
+  EXPECT_EQ(CursorAt(1), 9);
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->FileNameOption(), 0) << "stored before the list opens";
+  Screen("FILE NAME FORMAT", "TRK-NAME-STAMP");
+  // Up the list to its second entry.
+  for (int i = 0; i < 4; i++) Key(Buttons::DOWN);
+  Screen("FILE NAME FORMAT", "PROJ-TRK-REGION");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->FileNameFormat(), 5);
+  EXPECT_TRUE(OnMain());
+
+  // A value outside the presets shows the last one; CUSTOM leads to the
+  // template operations, SELECT TEMPLATE first.
+  Prefs()->FileNameFormat(9);
+  Show(new FileNamePresetDialog(0));
+  Screen("FILE NAME FORMAT", "TRK-NAME-STAMP");
+  Key(Buttons::CANCEL);
+  Show(new FileNameOptionDialog(0));
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Screen("CUSTOM FORMAT:", "SELECT TEMPLATE");
+  EXPECT_EQ(Prefs()->FileNameOption(), 1);
+}
+
+TEST_F(PrefsDialogsTest, MacroKeysAskTheVolumeAndRefuseScsiWithoutADisk) {
+  Choose({"FILE MENU", "MACROS"});
+  Screen("MACRO KEYS:", "LOAD SAVE DELETE");
+  Key(Buttons::RIGHT);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Screen("DELETE FROM:", "FLOPPY HARD SCSI");
+  // No audio disk is mounted here: SCSI names no volume.
+  Key(Buttons::RIGHT);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Screen("NO AUDIO DISK", "MOUNTED");
+  Key(Buttons::ENTER);
+  Screen("DELETE FROM:", "FLOPPY HARD SCSI");
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(SelectMacroVolumeDialog::LastVolume(), 12) << "HARD is the boot volume";
+}
