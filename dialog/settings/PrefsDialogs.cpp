@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Drivers/Audio.h"
 #include "MorvuSwitches.h"
@@ -1173,4 +1174,144 @@ int SelectMacroVolumeDialog::Accept() {
   theDialogManager->PushDialog(new UnimplementedDialog(PopLevels() + 1, 0, 0));
   if (operation == 2) Dirty(2);
   return Continue();
+}
+
+// ---- mixer automation files ------------------------------------------------------
+
+namespace {
+
+constexpr int kFloppy = 10;
+char const* const kMixerFiles[6] = {"AUTO", "CUE", "DYLIB", "EQLIB", "SNAP", "SYSF"};
+
+std::string FloppyPath(FileVolume* floppy, char const* base) {
+  char path[256];
+  std::snprintf(path, sizeof path, "A:%s/%s.%s", floppy->FloppyMountPoint(), base, "DAT");
+  return path;
+}
+
+std::string ProjectPath(FileVolume* save, char const* base) {
+  char path[256];
+  std::snprintf(path, sizeof path, "%c:\\MIXER\\%s_%02d.%s",
+                FileSystem::VolumeToLetter(save->VolumeID()), base, P()->CurProject(), "DAT");
+  return path;
+}
+
+// The volume's own form of a drive-letter path: what follows "X:".
+char const* OnVolume(std::string const& path) { return path.c_str() + 2; }
+
+}  // namespace
+
+char* MixAutomationDialog::FormatString() {
+  static char text[] = "MIX AUTOMATION:\n&DMXR100";
+  return text;
+}
+
+int MixAutomationDialog::Accept() {
+  theDialogManager->PushDialog(new SelectMixerDialog(PopLevels() + 1));
+  return Continue();
+}
+
+char* SelectMixerDialog::FormatString() {
+  static char text[] = "COPY FILES TO\n &PROJECT  &FLOPPY ";
+  return text;
+}
+
+bool SelectMixerDialog::MountFloppy(FileVolume* floppy) {
+  if (floppy == nullptr) return false;
+  for (int attempt = 0; attempt < 3; attempt++) {
+    int status;
+    {
+      BlinkOpBlock busy(this, " MOUNTING DISK  ");
+      status = floppy->Mount(0);
+    }
+    if (status == 0) return true;
+    if (attempt < 2 && Confirm("INSERT FLOPPY", 1, "NO", "YES") != 1) return false;
+  }
+  return false;
+}
+
+int SelectMixerDialog::Accept() {
+  FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
+  if (save == nullptr || theFileSystem == nullptr) {
+    Printf("No save volume\n");
+    return Continue();
+  }
+  theFileSystem->UnmountFloppyExplr();
+  FileVolume* floppy = theFileSystem->Volume(kFloppy);
+  if (floppy != nullptr && floppy->Unmount(1) != 0) return Continue();
+  bool failed = false;
+  char const* const mixer = "\\MIXER";
+  if (Value() == 0) {
+    // From the floppy into the project: every file is tried, the latest status stands.
+    int status = 0;
+    if (!save->IsFile(mixer, 32)) {
+      if (save->CreateDir(mixer, 32, false) == 0) {
+        Printf("The directory %s was created\n", mixer);
+      } else {
+        Printf("The directory %s could not be opened or created\n", mixer);
+        Message("MIXER DIRECTORY ", "NOT CREATED     ", 0);
+        failed = true;
+      }
+    }
+    if (!failed) failed = !MountFloppy(floppy);
+    bool asked = false;
+    for (int i = 0; i < 6 && !failed; i++) {
+      std::string const project = ProjectPath(save, kMixerFiles[i]);
+      if (!save->IsFile(OnVolume(project), 0)) continue;
+      if (!asked) {
+        asked = true;
+        if (Confirm("ERASE OLD FILES?", 0, "NO", "YES") != 1) {
+          failed = true;
+          break;
+        }
+      }
+      status = theFileSystem->RemoveFile(project.c_str());
+    }
+    if (!failed) {
+      {
+        BlinkOpBlock busy(this, " COPYING FILES  ");
+        for (char const* base : kMixerFiles) {
+          std::string const from = FloppyPath(floppy, base);
+          if (!floppy->IsFile(OnVolume(from), 0)) continue;
+          status = theFileSystem->CopyFile(ProjectPath(save, base).c_str(), from.c_str(), true,
+                                           false, nullptr);
+        }
+      }
+      if (floppy->IsMounted()) floppy->Unmount(1);
+      failed = status != 0;
+    }
+    if (failed) return Message("ERROR:AUTOMATION", "COPY ABORTED", 1);
+    return Message("AUTOMATION FILES", "COPIED TO PROJ", 1);
+  }
+  // From the project onto the floppy: the first failure ends it.
+  if (save->IsFile(mixer, 32)) failed = !MountFloppy(floppy);
+  bool asked = false;
+  for (int i = 0; i < 6 && !failed && floppy != nullptr && floppy->IsMounted(); i++) {
+    std::string const project = ProjectPath(save, kMixerFiles[i]);
+    std::string const onFloppy = FloppyPath(floppy, kMixerFiles[i]);
+    if (!save->IsFile(OnVolume(project), 0) || !floppy->IsFile(OnVolume(onFloppy), 0)) continue;
+    if (!asked) {
+      asked = true;
+      if (Confirm("ERASE OLD FILES?", 0, "NO", "YES") != 1) {
+        failed = true;
+        break;
+      }
+    }
+    if (theFileSystem->RemoveFile(onFloppy.c_str()) != 0) failed = true;
+  }
+  if (!failed && floppy != nullptr && floppy->IsMounted()) {
+    {
+      BlinkOpBlock busy(this, " COPYING FILES  ");
+      for (int i = 0; i < 6 && !failed; i++) {
+        std::string const project = ProjectPath(save, kMixerFiles[i]);
+        if (!save->IsFile(OnVolume(project), 0)) continue;
+        if (theFileSystem->CopyFile(FloppyPath(floppy, kMixerFiles[i]).c_str(), project.c_str(),
+                                    true, false, nullptr) != 0)
+          failed = true;
+      }
+    }
+    if (!failed && floppy->Unmount(1) != 0) failed = true;
+  }
+  if (failed) return Message("ERROR:AUTOMATION", "COPY ABORTED", 1);
+  return Message("AUTOMATION FILES", "COPIED TO FLOPPY", 1);
 }

@@ -11,6 +11,7 @@
 #include "dialog/frame/MultiTrackSelectDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
+class FileVolume;
 class NumericField;
 class ValueField;
 
@@ -463,4 +464,27 @@ class SelectMacroSaveDialog : public SelectMacroVolumeDialog {
 class SelectMacroDeleteDialog : public SelectMacroVolumeDialog {
  public:
   explicit SelectMacroDeleteDialog(int popLevels) : SelectMacroVolumeDialog(2, popLevels) {}
+};
+
+// ---- mixer automation files ------------------------------------------------------
+
+class MixAutomationDialog : public SelectionDialog {
+ public:
+  explicit MixAutomationDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override;
+  int InitialValue() override { return 0; }
+  int Accept() override;
+};
+
+// Copies the mixer's six automation files between the floppy and the
+// project's folder "\MIXER" of the save volume.
+class SelectMixerDialog : public SelectionDialog {
+ public:
+  explicit SelectMixerDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override;
+  int InitialValue() override { return 0; }
+  int Accept() override;
+
+ private:
+  bool MountFloppy(FileVolume* floppy);
 };

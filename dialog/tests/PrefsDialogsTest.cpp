@@ -745,3 +745,15 @@ TEST_F(PrefsDialogsTest, MacroKeysAskTheVolumeAndRefuseScsiWithoutADisk) {
   Key(Buttons::ENTER);
   EXPECT_EQ(SelectMacroVolumeDialog::LastVolume(), 12) << "HARD is the boot volume";
 }
+
+TEST_F(PrefsDialogsTest, MixAutomationWithoutAnAudioDiskStopsQuietly) {
+  controller->TraceFlag(0);
+  Choose({"FILE MENU", "MIX AUTOMATION"});
+  Screen("MIX AUTOMATION:", "DMXR100");
+  Key(Buttons::ENTER);
+  Screen("COPY FILES TO", " PROJECT  FLOPPY");
+  int const before = Logged("No save volume");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Logged("No save volume"), before + 1);
+  Screen("COPY FILES TO", " PROJECT  FLOPPY");  // nothing shown, the screen stays
+}
