@@ -13,7 +13,10 @@ namespace {
 
 class PrefsRestartTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("e2e-prefs")); }
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("e2e-prefs"));
+    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
+  }
   void TearDown() override { machine.Remove(); }
 
   testsupport::TempMachineRoot machine;
@@ -26,7 +29,7 @@ TEST_F(PrefsRestartTest, PanelSettingsSurviveARestartAndRecoveryActsAtTheNextSta
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.program.Saw("CFT:")) << "record recovery runs on a fresh machine";
+    ASSERT_TRUE(s.program.Saw("CFT is enabled")) << "record recovery runs on a fresh machine";
     ASSERT_TRUE(Menu(s, {"PREFERENCES MENU", "SAVE STATE DELAY"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "SAVE STATE DELAY", seconds(10))) << s.Seen();
     ASSERT_TRUE(Step(s, "7", 1, "07 SECONDS")) << s.Seen();
@@ -56,9 +59,13 @@ TEST_F(PrefsRestartTest, PanelSettingsSurviveARestartAndRecoveryActsAtTheNextSta
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    EXPECT_FALSE(s.program.Saw("CFT:")) << "no record recovery this time";
-    ASSERT_TRUE(Menu(s, {"PREFERENCES MENU", "SAVE STATE DELAY"})) << s.Seen();
-    EXPECT_TRUE(s.panel.WaitLineHas(1, "07 SECONDS", seconds(10))) << s.Seen();
+    EXPECT_FALSE(s.program.Saw("CFT is enabled")) << "no record recovery this time";
+    // The screen opens on the stored choice: the cursor block (while it
+    // blinks on) stands on ENABLED.
+    ASSERT_TRUE(Menu(s, {"PREFERENCES MENU", "ZOOM SOLO AUDIO"})) << s.Seen();
+    EXPECT_TRUE(s.panel.WaitLine(1, "DISABLED \x7FNABLED", seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "LOC:", seconds(10))) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
 }
