@@ -757,3 +757,40 @@ TEST_F(PrefsDialogsTest, MixAutomationWithoutAnAudioDiskStopsQuietly) {
   EXPECT_EQ(Logged("No save volume"), before + 1);
   Screen("COPY FILES TO", " PROJECT  FLOPPY");  // nothing shown, the screen stays
 }
+
+TEST_F(PrefsDialogsTest, DefaultStartTimeRefusesATimePastTheDay) {
+  Prefs()->DefaultStartMask(0x01000000UL);  // 01:00:00:00
+  Show(new DefaultStartTimeDialog(0));
+  EXPECT_EQ(Row0(), Pad("DEF START TIME:"));
+  EXPECT_EQ(Row1().substr(0, 11), "01:00:00:00");
+  for (int d : {2, 5, 0, 0, 0, 0, 0, 0}) Key(Digit(d));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("INVALID TIME"));
+  EXPECT_EQ(Prefs()->DefaultStartMask(), 0x01000000UL) << "nothing stored";
+  Key(Buttons::ENTER);
+  for (int d : {0, 2, 0, 0, 0, 0, 0, 0}) Key(Digit(d));
+  EXPECT_EQ(Row1().substr(0, 11), "02:00:00:00");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->DefaultStartMask(), 0x02000000UL);
+  EXPECT_EQ(Song::DefaultStartMask(), 0x02000000UL);
+  EXPECT_TRUE(OnMain());
+}
+
+TEST_F(PrefsDialogsTest, NewProjectSettingsSwitchBackToTheBuiltInTemplate) {
+  Prefs()->SettingsAsk(0);
+  Prefs()->NewProjectTemplate("MY SONGS");
+  Choose({"PROJECT MENU", "PROJECT PREFS", "NEW PROJ SETTNGS"});
+  Screen("NEW PROJ SETTNGS", " TEMPLATE   ASK");
+  EXPECT_EQ(CursorAt(1), 1);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->SettingsAsk(), 1);
+  EXPECT_STREQ(Prefs()->NewProjectTemplate(), "DEFAULT SETTINGS");
+  EXPECT_TRUE(OnMain());
+  // ASK again changes nothing.
+  Prefs()->NewProjectTemplate("KEPT");
+  Show(new DefaultSettingsDialog(0));
+  EXPECT_EQ(CursorAt(1), 12);
+  Key(Buttons::ENTER);
+  EXPECT_STREQ(Prefs()->NewProjectTemplate(), "KEPT");
+}
