@@ -13,6 +13,7 @@ int32_t MORVU_superDebugFlag = 0;
 int32_t MORVU_grafixWaveFlag = 0;
 int MORVU_debugFlag[16] = {};
 int32_t MORVU_grafixResolution = 1;
+int32_t MORVU_remoteCommPort = 0;
 int32_t MORVU_autoRenumberLocatesFlag = 0;
 int32_t MORVU_expertFlag = 0;
 int32_t MORVU_syncResetFlag = 0;

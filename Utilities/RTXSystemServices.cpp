@@ -95,6 +95,8 @@ bool RTXSystem::IsZeta(char const* release) {
 
 // ---- whole files -------------------------------------------------------------------
 
+std::string RTXSystem::ApplicationFolder() { return ::ApplicationFolder(); }
+
 int RTXSystem::LoadFile(char* name, unsigned char** buffer, unsigned long* size) {
   std::string path;
   if (!FullPath(name, &path)) {

@@ -84,7 +84,6 @@
 
 char const APP_SIGNATURE[] = "application/x-vnd.MORVU-24";
 
-int32_t MORVU_remoteCommPort = 0;
 int32_t MORVU_showNewVerReadMe = 0;
 int32_t MORVU_majorVer = 0;
 int32_t MORVU_minorVer = 0;

@@ -35,10 +35,6 @@ class RemoteBusTransmitter;
 
 extern char const APP_SIGNATURE[];
 
-// Remote-port mode from the settings file: 0 (and any value but 1 and 2) the
-// remote bus on simple port 0, 1 on simple port 1, 2 both buses (port 1 the
-// first, port 0 the second). 0 until the settings are read.
-extern int32_t MORVU_remoteCommPort;
 // 1 on the first run after an installation (use counter 0).
 extern int32_t MORVU_showNewVerReadMe;
 // The program's version stamp, read at start-up.
@@ -69,6 +65,12 @@ void MorvuApp_RegisterHooks();
 // mounted (record recovery off without one), the use count advanced and the
 // file written back.
 void MorvuApp_ReadSettings();
+
+class TPreferences;
+// Writes the settings a new "Morvu24_prefs" starts with: the unit identifier
+// (empty), the time of this start, the use count 0, the resolution, the
+// remote-port mode, record recovery on and the disc-burning defaults.
+void MorvuApp_SetDefaultSettings(TPreferences* prefs);
 
 // The unit's own IPv4 address for the network link ("*": every address),
 // before the application runs; the machine says it.

@@ -542,5 +542,15 @@ int Controller::DoSetPrefs() {
     mtmCounter->BeatsPerBar(theSong->BeatsPerBar());
     mtmCounter->BeatsPerWholeNote(theSong->BeatsPerWholeNote());
   }
+  // The cards' settings go to the engine with the rest.
+  if (theQD6 != nullptr && thePrefs != nullptr) {
+    ::Prefs* p = thePrefs;
+    theQD6->SetDigitalIOPrefs(p->DigitalOutEmphasis(), p->TdifSamplePoint(), p->TdifSamplePoint48(),
+                              p->TdifTrackGroup(), p->TdifTrackGroup48(), p->TdifRephaseFlag(),
+                              p->TdifRephaseFlag48(), p->TdifClockSource(),
+                              p->AesMultiSyncChannelPair(), p->AesMultiStatusChannelPair(),
+                              p->AdatParams(), p->AdatParams48(), p->MADILegacy96kHzFlag(),
+                              p->MADIInterlaceChannels(), p->MADIOpticalIO());
+  }
   return 0;
 }

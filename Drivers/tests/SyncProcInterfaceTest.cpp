@@ -359,7 +359,7 @@ TEST_F(SyncCardTest, MadiCardSettingsAndFirmware) {
   std::vector<uint8_t> const image = sim::spc::MakeMadiImage(100);
   ASSERT_TRUE(sim::spc::WriteFile(Drivers() + "/madi.bin.1.2.3", image));
   EXPECT_EQ(spc->ProgramMADICard("madi.bin.1.2.3"), 0);
-  EXPECT_EQ(spc->ProgramMADIStatus(), 0);
+  EXPECT_EQ(spc->ProgramMADIStatus(), 100);
   EXPECT_EQ(madi->Code().size(), image.size() / 4);
   EXPECT_EQ(spc->ReadMADIData("readback.bin", image.size()), 0);
   std::ifstream in(Drivers() + "/readback.bin", std::ios::binary);

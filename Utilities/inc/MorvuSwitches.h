@@ -13,6 +13,10 @@ extern int32_t MORVU_superDebugFlag;
 extern int32_t MORVU_grafixWaveFlag;
 // The numbered debug switches ("/DEBUGn").
 extern int MORVU_debugFlag[16];
+// Remote-port mode from the settings file: 0 (and any value but 1 and 2) the
+// remote bus on simple port 0, 1 on simple port 1, 2 both buses (port 1 the
+// first, port 0 the second). 0 until the settings are read.
+extern int32_t MORVU_remoteCommPort;
 // Graphics resolution from the settings file: 1 is 1024 x 768, else 800 x 600.
 extern int32_t MORVU_grafixResolution;
 // Adding or removing a locate point renumbers the user points.

@@ -22,6 +22,8 @@
 // setting MORVU_ALLOW_SYSTEM_SCRIPTS=1 is given.
 #pragma once
 
+#include <string>
+
 #include <atomic>
 #include <cstdint>
 
@@ -77,6 +79,9 @@ class RTXSystem {
   static bool IsZeta();
   static bool IsZeta(char const* release);
 
+  // The folder of the program file as a system path (the drivers folder is
+  // in it); "/boot/home/morvu" when the program lies outside the machine.
+  static std::string ApplicationFolder();
   // Longest path LoadFile and SaveFile write back into the caller's name.
   static constexpr int kMaxPath = 83;
   // Whole-file load. A name not beginning with "/" is taken in the folder

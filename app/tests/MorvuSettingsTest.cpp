@@ -10,7 +10,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "app/MorvuApp.h"
-#include "app/TPreferences.h"
+#include "TPreferences.h"
 #include "sim/machine/Machine.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/TempMachineRoot.h"

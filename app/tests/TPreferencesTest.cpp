@@ -10,7 +10,8 @@
 #include <string>
 
 #include "RTXDebug.h"
-#include "app/TPreferences.h"
+#include "TPreferences.h"
+#include "app/MorvuApp.h"
 #include "platform/storage/File.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/TempMachineRoot.h"

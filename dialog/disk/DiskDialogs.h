@@ -6,6 +6,8 @@
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/MenuItem.h"
 #include "dialog/disk/PlaylistCheckDialogs.h"
+#include "dialog/settings/CardDialogs.h"
+#include "dialog/settings/PrefsDialogs.h"
 
 MORVU_LEAST_DIALOG(EnableDiskIDDialog)
 // Scans the SCSI bus and lists each id's device; its id and detail fields
@@ -27,30 +29,30 @@ MORVU_LEAST_MENU_ENTRY(Seamless64kMenuItem, Seamless64kDialog)
 MORVU_LEAST_MENU_ENTRY(CopyDisksMenuItem, CopyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(EnableDiskIDMenuItem, EnableDiskIDDialog)
 
-MORVU_LEAST_MENU_ENTRY(AESInputSampleRateMenuItem, AESInputSampleRateDialog)
-MORVU_LEAST_MENU_ENTRY(AESInputEmphasisMenuItem, AESInputEmphasisDialog)
-MORVU_LEAST_MENU_ENTRY(AESOutputEmphasisMenuItem, AESOutputEmphasisDialog)
-MORVU_LEAST_MENU_ENTRY(AESMultiCardTypeMenuItem, AESMultiCardTypeDialog)
+MORVU_DIALOG_MENU_ITEM(AESInputSampleRateMenuItem, AESInputSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(AESInputEmphasisMenuItem, AESInputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(AESOutputEmphasisMenuItem, AESOutputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(AESMultiCardTypeMenuItem, AESMultiCardTypeDialog)
 
-MORVU_LEAST_MENU_ENTRY(ADATInRefSourceMenuItem, ADATInRefSourceDialog)
-MORVU_LEAST_MENU_ENTRY(ADATInPulseWidthMenuItem, ADATInPulseWidthDialog)
-MORVU_LEAST_MENU_ENTRY(ADATInSamplingMenuItem, ADATInSamplingDialog)
-MORVU_LEAST_MENU_ENTRY(ADATOutPulseWidthMenuItem, ADATOutPulseWidthDialog)
-MORVU_LEAST_MENU_ENTRY(ADATOutUserBitMenuItem, ADATOutUserBitDialog)
-MORVU_LEAST_MENU_ENTRY(ADATFactoryDefaultMenuItem, ADATFactoryDefaultDialog)
+MORVU_DIALOG_MENU_ITEM(ADATInRefSourceMenuItem, ADATInRefSourceDialog)
+MORVU_DIALOG_MENU_ITEM(ADATInPulseWidthMenuItem, ADATInPulseWidthDialog)
+MORVU_DIALOG_MENU_ITEM(ADATInSamplingMenuItem, ADATInSamplingDialog)
+MORVU_DIALOG_MENU_ITEM(ADATOutPulseWidthMenuItem, ADATOutPulseWidthDialog)
+MORVU_DIALOG_MENU_ITEM(ADATOutUserBitMenuItem, ADATOutUserBitDialog)
+MORVU_DIALOG_MENU_ITEM(ADATFactoryDefaultMenuItem, ADATFactoryDefaultDialog)
 
-MORVU_LEAST_MENU_ENTRY(TdifInputSamplePointMenuItem, TdifInputSamplePointDialog)
-MORVU_LEAST_MENU_ENTRY(TdifInputSampleRateMenuItem, TdifInputSampleRateDialog)
-MORVU_LEAST_MENU_ENTRY(TdifInputEmphasisMenuItem, TdifInputEmphasisDialog)
-MORVU_LEAST_MENU_ENTRY(TdifOutputEmphasisMenuItem, TdifOutputEmphasisDialog)
-MORVU_LEAST_MENU_ENTRY(TdifCardTypeMenuItem, TdifCardTypeDialog)
+MORVU_DIALOG_MENU_ITEM(TdifInputSamplePointMenuItem, TdifInputSamplePointDialog)
+MORVU_DIALOG_MENU_ITEM(TdifInputSampleRateMenuItem, TdifInputSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(TdifInputEmphasisMenuItem, TdifInputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(TdifOutputEmphasisMenuItem, TdifOutputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(TdifCardTypeMenuItem, TdifCardTypeDialog)
 
-MORVU_LEAST_MENU_ENTRY(MADIInputSampleRateMenuItem, MADIInputSampleRateDialog)
-MORVU_LEAST_MENU_ENTRY(MADIInputEmphasisMenuItem, MADIInputEmphasisDialog)
-MORVU_LEAST_MENU_ENTRY(MADIOutputEmphasisMenuItem, MADIOutputEmphasisDialog)
-MORVU_LEAST_MENU_ENTRY(MADILegacy96kHzMenuItem, MADILegacy96kHzDialog)
-MORVU_LEAST_MENU_ENTRY(MADIInterlaceMenuItem, MADIInterlaceDialog)
-MORVU_LEAST_MENU_ENTRY(MADIOpticalIOMenuItem, MADIOpticalIODialog)
+MORVU_DIALOG_MENU_ITEM(MADIInputSampleRateMenuItem, MADIInputSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(MADIInputEmphasisMenuItem, MADIInputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(MADIOutputEmphasisMenuItem, MADIOutputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(MADILegacy96kHzMenuItem, MADILegacy96kHzDialog)
+MORVU_DIALOG_MENU_ITEM(MADIInterlaceMenuItem, MADIInterlaceDialog)
+MORVU_DIALOG_MENU_ITEM(MADIOpticalIOMenuItem, MADIOpticalIODialog)
 
 // ---- the diagnostics and expert menus ----------------------------------------
 
@@ -59,7 +61,7 @@ MORVU_LEAST_MENU_ENTRY(AudioInMeasureMenuItem, AudioInMeasureDialog)
 MORVU_LEAST_MENU_ENTRY(CheckDiskMenuItem, CheckDiskDialog)
 MORVU_LEAST_MENU_ENTRY(ConfigureDebugMenuItem, ConfigureDebugDialog)
 MORVU_LEAST_MENU_ENTRY(DumpKeylogMenuItem, DumpKeylogDialog)
-MORVU_LEAST_MENU_ENTRY(FactorySettingsMenuItem, FactorySettingsDialog)
+MORVU_DIALOG_MENU_ITEM(FactorySettingsMenuItem, FactorySettingsDialog)
 MORVU_LEAST_MENU_ENTRY(FormatDiskMenuItem, FormatDeviceDialog)
 MORVU_LEAST_MENU_ENTRY(InHC11MenuItem, InHC11Dialog)
 MORVU_LEAST_MENU_ENTRY(KeyTestMenuItem, KeyTestDialog)

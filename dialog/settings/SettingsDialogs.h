@@ -1,6 +1,5 @@
 // Settings and audio I/O configuration screens, and the menu entries that
-// open them: so far placeholders with the entries' constructors, to be
-// filled in here.
+// open them; the entries of screens not built yet open a placeholder.
 #pragma once
 
 #include "ChannelMask.h"
@@ -10,7 +9,9 @@
 #include "dialog/edit/TransportDialogs.h"
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/MainDialog.h"
+#include "dialog/settings/CardDialogs.h"
 #include "dialog/settings/LinkDialogs.h"
+#include "dialog/settings/PrefsDialogs.h"
 #include "dialog/system/SystemDialogs.h"
 
 // Opened from the main screen's keys.
@@ -27,7 +28,7 @@ class HelpMenuItem : public DialogMenuItem {
 MORVU_DIALOG_MENU_ITEM(ShutdownMenuItem, ShutdownDialog)
 
 MORVU_DIALOG_MENU_ITEM(SystemVersionMenuItem, SystemVersionDialog)
-MORVU_LEAST_MENU_ENTRY(SetClockMenuItem, SetClockDialog)
+MORVU_DIALOG_MENU_ITEM(SetClockMenuItem, SetClockDialog)
 
 MORVU_LEAST_MENU_ENTRY(ShowDiskSpaceMenuItem, ShowDiskSpaceDialog)
 MORVU_LEAST_MENU_ENTRY(MakeDiskPortableMenuItem, MakeDiskPortableDialog)
@@ -59,16 +60,16 @@ MORVU_LEAST_MENU_ENTRY(SlaveIDMenuItem, MorvuLinkSlaveIDDialog)
 MORVU_DIALOG_MENU_ITEM(MachineControlMenuItem, MachineControlDialog)
 MORVU_LEAST_MENU_ENTRY(MachineControlTypeMenuItem, MachineControlTypeDialog)
 
-MORVU_LEAST_MENU_ENTRY(SonyIDMenuItem, SonyIDDialog)
-MORVU_LEAST_MENU_ENTRY(SonyChaseModeMenuItem, SonyChaseModeDialog)
-MORVU_LEAST_MENU_ENTRY(SonyEditPresetModeMenuItem, SonyEditPresetModeDialog)
-MORVU_LEAST_MENU_ENTRY(SonyVarispeedModeMenuItem, SonyVarispeedModeDialog)
-MORVU_LEAST_MENU_ENTRY(SonyShuttleZeroModeMenuItem, SonyShuttleZeroModeDialog)
-MORVU_LEAST_MENU_ENTRY(SonyFakeSmpteOutCueMenuItem, SonyFakeSmpteOutCueDialog)
-MORVU_LEAST_MENU_ENTRY(SonyFakeSmpteOutCueAndGoMenuItem, SonyFakeSmpteOutCueAndGoDialog)
-MORVU_LEAST_MENU_ENTRY(MidiIDMenuItem, MidiIDDialog)
+MORVU_DIALOG_MENU_ITEM(SonyIDMenuItem, SonyIDDialog)
+MORVU_DIALOG_MENU_ITEM(SonyChaseModeMenuItem, SonyChaseModeDialog)
+MORVU_DIALOG_MENU_ITEM(SonyEditPresetModeMenuItem, SonyEditPresetModeDialog)
+MORVU_DIALOG_MENU_ITEM(SonyVarispeedModeMenuItem, SonyVarispeedModeDialog)
+MORVU_DIALOG_MENU_ITEM(SonyShuttleZeroModeMenuItem, SonyShuttleZeroModeDialog)
+MORVU_DIALOG_MENU_ITEM(SonyFakeSmpteOutCueMenuItem, SonyFakeSmpteOutCueDialog)
+MORVU_DIALOG_MENU_ITEM(SonyFakeSmpteOutCueAndGoMenuItem, SonyFakeSmpteOutCueAndGoDialog)
+MORVU_DIALOG_MENU_ITEM(MidiIDMenuItem, MidiIDDialog)
 
-MORVU_LEAST_MENU_ENTRY(AudioLevelMenuItem, AudioLevelDialog)
+MORVU_DIALOG_MENU_ITEM(AudioLevelMenuItem, AudioLevelDialog)
 MORVU_DIALOG_MENU_ITEM(DigitalInputFormatMenuItem, DigitalInputDialog)
 MORVU_LEAST_MENU_ENTRY(DigitalSDQMenuItem, DigitalSDQDialog)
 MORVU_LEAST_MENU_ENTRY(DigitalOutputFormatMenuItem, DigitalOutputDialog)
@@ -77,7 +78,7 @@ MORVU_LEAST_MENU_ENTRY(InputRoutingMenuItem, InputRoutingDialog)
 MORVU_LEAST_MENU_ENTRY(OutputRoutingMenuItem, OutputRoutingDialog)
 MORVU_LEAST_MENU_ENTRY(ResetRoutingMenuItem, ResetRoutingDialog)
 MORVU_LEAST_MENU_ENTRY(Digital2ChRoutingMenuItem, Digital2ChRoutingDialog)
-MORVU_LEAST_MENU_ENTRY(EightBusModeMenuItem, EightBusModeDialog)
+MORVU_DIALOG_MENU_ITEM(EightBusModeMenuItem, EightBusModeDialog)
 
 // Over the controller's valid audio tracks.
 class DigitalInTracksDialog : public UnimplementedDialog {
@@ -95,67 +96,82 @@ class DigitalInTracksMenuItem : public DialogMenuItem {
   Dialog* NewDialog() const override;
 };
 
-MORVU_LEAST_MENU_ENTRY(MADIUpdateFirmwareMenuItem, MADIUpdateFirmwareDialog)
+MORVU_DIALOG_MENU_ITEM(MADIUpdateFirmwareMenuItem, MADIUpdateFirmwareDialog)
 
 // ---- the file, project, preferences and expert menus ------------------------
 
-MORVU_LEAST_MENU_ENTRY(AESFlagIgnoreMenuItem, AESFlagIgnoreDialog)
+MORVU_DIALOG_MENU_ITEM(AESFlagIgnoreMenuItem, AESFlagIgnoreDialog)
 MORVU_LEAST_MENU_ENTRY(AdatLinkTypeMenuItem, AdatLinkTypeDialog)
-MORVU_LEAST_MENU_ENTRY(ArrowKeyLocateMenuItem, ArrowKeyLocateDialog)
-MORVU_LEAST_MENU_ENTRY(AutoLocateModeMenuItem, AutoLocateModeDialog)
-MORVU_LEAST_MENU_ENTRY(AutoMarkInOutMenuItem, AutoMarkInOutDialog)
-MORVU_LEAST_MENU_ENTRY(ClipHoldMenuItem, ClipHoldDialog)
-MORVU_LEAST_MENU_ENTRY(ClockModeMenuItem, ClockModeDialog)
-MORVU_LEAST_MENU_ENTRY(ConvertOnUnmountMenuItem, ConvertOnUnmountDialog)
-MORVU_LEAST_MENU_ENTRY(DVDBurnModeMenuItem, DVDBurnModeDialog)
-MORVU_LEAST_MENU_ENTRY(DVDBurnSpeedMenuItem, DVDBurnSpeedDialog)
+MORVU_DIALOG_MENU_ITEM(ArrowKeyLocateMenuItem, ArrowKeyLocateDialog)
+MORVU_DIALOG_MENU_ITEM(AutoLocateModeMenuItem, AutoLocateModeDialog)
+MORVU_DIALOG_MENU_ITEM(AutoMarkInOutMenuItem, AutoMarkInOutDialog)
+MORVU_DIALOG_MENU_ITEM(ClipHoldMenuItem, ClipHoldDialog)
+MORVU_DIALOG_MENU_ITEM(ClockModeMenuItem, ClockModeDialog)
+MORVU_DIALOG_MENU_ITEM(ConvertOnUnmountMenuItem, ConvertOnUnmountDialog)
+MORVU_DIALOG_MENU_ITEM(DVDBurnModeMenuItem, DVDBurnModeDialog)
+MORVU_DIALOG_MENU_ITEM(DVDBurnSpeedMenuItem, DVDBurnSpeedDialog)
 MORVU_DIALOG_MENU_ITEM(DefaultAudioFormatMenuItem, DefaultAudioFormatDialog)
-MORVU_LEAST_MENU_ENTRY(DefaultFieldMenuItem, DefaultFieldDialog)
+MORVU_DIALOG_MENU_ITEM(DefaultFieldMenuItem, DefaultFieldDialog)
 MORVU_DIALOG_MENU_ITEM(DefaultSampleRateMenuItem, DefaultSampleRateDialog)
-MORVU_LEAST_MENU_ENTRY(DefaultSettingsMenuItem, DefaultSettingsDialog)
-MORVU_LEAST_MENU_ENTRY(DefaultStartTimeMenuItem, DefaultStartTimeDialog)
+MORVU_DIALOG_MENU_ITEM(DefaultSettingsMenuItem, DefaultSettingsDialog)
+MORVU_DIALOG_MENU_ITEM(DefaultStartTimeMenuItem, DefaultStartTimeDialog)
 MORVU_DIALOG_MENU_ITEM(DefaultTimecodeFormatMenuItem, DefaultTimecodeFormatDialog)
 MORVU_DIALOG_MENU_ITEM(DefaultTimecodeRateMenuItem, DefaultTimecodeRateDialog)
-MORVU_LEAST_MENU_ENTRY(DefaultUndoLevelsMenuItem, DefaultUndoLevelsDialog)
+MORVU_DIALOG_MENU_ITEM(DefaultUndoLevelsMenuItem, DefaultUndoLevelsDialog)
 MORVU_DIALOG_MENU_ITEM(DefaultWaveNoiseFloorMenuItem, DefaultWaveNoiseFloorDialog)
-MORVU_LEAST_MENU_ENTRY(ExportFileFormatMenuItem, ExportFileFormatDialog)
-MORVU_LEAST_MENU_ENTRY(FileNameFormatMenuItem, FileNameOptionDialog)
-MORVU_LEAST_MENU_ENTRY(FillSilenceMenuItem, FillSilenceDialog)
-MORVU_LEAST_MENU_ENTRY(FootSwitchAssignMenuItem, FootSwitchAssignDialog)
-MORVU_LEAST_MENU_ENTRY(GraphicsResModeMenuItem, GraphicsResModeDialog)
-MORVU_LEAST_MENU_ENTRY(ImportProjectStartTimeMenuItem, ImportProjectStartTimeDialog)
-MORVU_LEAST_MENU_ENTRY(LoadSaveMacroKeysMenuItem, LoadSaveMacroDialog)
+MORVU_DIALOG_MENU_ITEM(ExportFileFormatMenuItem, ExportFileFormatDialog)
+MORVU_DIALOG_MENU_ITEM(FileNameFormatMenuItem, FileNameOptionDialog)
+MORVU_DIALOG_MENU_ITEM(FillSilenceMenuItem, FillSilenceDialog)
+MORVU_DIALOG_MENU_ITEM(FootSwitchAssignMenuItem, FootSwitchAssignDialog)
+MORVU_DIALOG_MENU_ITEM(GraphicsResModeMenuItem, GraphicsResModeDialog)
+MORVU_DIALOG_MENU_ITEM(ImportProjectStartTimeMenuItem, ImportProjectStartTimeDialog)
+MORVU_DIALOG_MENU_ITEM(LoadSaveMacroKeysMenuItem, LoadSaveMacroDialog)
 MORVU_LEAST_MENU_ENTRY(LowDiskMenuItem, LowDiskDialog)
-MORVU_LEAST_MENU_ENTRY(MMCLocateAssignMenuItem, MMCLocateAssignDialog)
+MORVU_DIALOG_MENU_ITEM(MMCLocateAssignMenuItem, MMCLocateAssignDialog)
 MORVU_DIALOG_MENU_ITEM(MaxJogRateMenuItem, MaxJogRateDialog)
-MORVU_LEAST_MENU_ENTRY(MixAutomationMenuItem, MixAutomationDialog)
-MORVU_LEAST_MENU_ENTRY(MorvuLinkCableMenuItem, MorvuLinkCableDialog)
-MORVU_LEAST_MENU_ENTRY(MuteIOOnStopMenuItem, MuteIOOnStopDialog)
+MORVU_DIALOG_MENU_ITEM(MixAutomationMenuItem, MixAutomationDialog)
+MORVU_DIALOG_MENU_ITEM(MorvuLinkCableMenuItem, MorvuLinkCableDialog)
+MORVU_DIALOG_MENU_ITEM(MuteIOOnStopMenuItem, MuteIOOnStopDialog)
 MORVU_DIALOG_MENU_ITEM(NewProjectPerTakeMenuItem, NewProjectPerTakeDialog)
 MORVU_DIALOG_MENU_ITEM(OneButtonRecordMenuItem, OneButtonRecordDialog)
-MORVU_LEAST_MENU_ENTRY(PeakHoldMenuItem, PeakHoldDialog)
+MORVU_DIALOG_MENU_ITEM(PeakHoldMenuItem, PeakHoldDialog)
 MORVU_DIALOG_MENU_ITEM(RecordOnChaseMenuItem, RecordOnChaseDialog)
-MORVU_LEAST_MENU_ENTRY(RecordRecoveryMenuItem, RecordRecoveryEnabledDialog)
-MORVU_LEAST_MENU_ENTRY(RemotePortConfigureMenuItem, RemotePortConfigureDialog)
-MORVU_LEAST_MENU_ENTRY(ResampleAudioQualityMenuItem, ResampleAudioQualityDialog)
-MORVU_LEAST_MENU_ENTRY(SaveStateMenuItem, SaveStateDialog)
-MORVU_LEAST_MENU_ENTRY(ScreenSaverEffectsMenuItem, ScreenSaverEffectsDialog)
-MORVU_LEAST_MENU_ENTRY(ScreenSaverMenuItem, ScreenSaverDialog)
-MORVU_LEAST_MENU_ENTRY(ScrollProjectLedMenuItem, ScrollProjectLedDialog)
-MORVU_LEAST_MENU_ENTRY(ShowBackupSizeMenuItem, ShowBackupSizeDialog)
-MORVU_LEAST_MENU_ENTRY(ShowSubframesMenuItem, ShowSubframesDialog)
+MORVU_DIALOG_MENU_ITEM(RecordRecoveryMenuItem, RecordRecoveryEnabledDialog)
+MORVU_DIALOG_MENU_ITEM(RemotePortConfigureMenuItem, RemotePortConfigureDialog)
+MORVU_DIALOG_MENU_ITEM(ResampleAudioQualityMenuItem, ResampleAudioQualityDialog)
+MORVU_DIALOG_MENU_ITEM(SaveStateMenuItem, SaveStateDialog)
+MORVU_DIALOG_MENU_ITEM(ScreenSaverEffectsMenuItem, ScreenSaverEffectsDialog)
+MORVU_DIALOG_MENU_ITEM(ScreenSaverMenuItem, ScreenSaverDialog)
+MORVU_DIALOG_MENU_ITEM(ScrollProjectLedMenuItem, ScrollProjectLedDialog)
+MORVU_DIALOG_MENU_ITEM(ShowBackupSizeMenuItem, ShowBackupSizeDialog)
+MORVU_DIALOG_MENU_ITEM(ShowSubframesMenuItem, ShowSubframesDialog)
 MORVU_DIALOG_MENU_ITEM(SlideUnitsMenuItem, SlideUnitsDialog)
 MORVU_DIALOG_MENU_ITEM(SoloModeMenuItem, SoloModeDialog)
-MORVU_LEAST_MENU_ENTRY(SoloZoomAudioMenuItem, SoloZoomAudioDialog)
-MORVU_LEAST_MENU_ENTRY(SuperReclaimMenuItem, SuperReclaimDialog)
-MORVU_LEAST_MENU_ENTRY(SyncMarkTriggerMenuItem, SyncMarkTriggerTracksDialog)
+MORVU_DIALOG_MENU_ITEM(SoloZoomAudioMenuItem, SoloZoomAudioDialog)
+MORVU_DIALOG_MENU_ITEM(SuperReclaimMenuItem, SuperReclaimDialog)
+MORVU_DIALOG_MENU_ITEM(SyncMarkTriggerMenuItem, SyncMarkTriggerTracksDialog)
 MORVU_DIALOG_MENU_ITEM(TrackArmActionMenuItem, TrackArmActionDialog)
-MORVU_LEAST_MENU_ENTRY(TrkArmGroupingMenuItem, TrkArmGroupingDialog)
+MORVU_DIALOG_MENU_ITEM(TrkArmGroupingMenuItem, TrkArmGroupingDialog)
 MORVU_DIALOG_MENU_ITEM(WindRateMenuItem, WindRateDialog)
-MORVU_LEAST_MENU_ENTRY(WriteVerifyDVDMenuItem, WriteVerifyDVDDialog)
-MORVU_LEAST_MENU_ENTRY(WriteVerifyMenuItem, WriteVerifyDialog)
+MORVU_DIALOG_MENU_ITEM(WriteVerifyDVDMenuItem, WriteVerifyDVDDialog)
+MORVU_DIALOG_MENU_ITEM(WriteVerifyMenuItem, WriteVerifyDialog)
 class VariSpeedMenuItem : public DialogMenuItem {
  public:
   using DialogMenuItem::DialogMenuItem;
   Dialog* NewDialog() const override;
 };
+
+// Entries that no menu places.
+MORVU_DIALOG_MENU_ITEM(RecoveryWarningMenuItem, RecoveryWarningEnabledDialog)
+MORVU_DIALOG_MENU_ITEM(ScreenSaverImageMenuItem, ScreenSaverImageDialog)
+MORVU_DIALOG_MENU_ITEM(DefaultDolbyTimecodeRateMenuItem, DefaultDolbyTimecodeRateDialog)
+MORVU_DIALOG_MENU_ITEM(ParallelModeMenuItem, ParallelModeDialog)
+MORVU_DIALOG_MENU_ITEM(MonitorModeMenuItem, MonitorModeDialog)
+MORVU_DIALOG_MENU_ITEM(SyncFramesMenuItem, SyncFramesDialog)
+MORVU_DIALOG_MENU_ITEM(SonyAutoChaseModeMenuItem, SonyAutoChaseModeDialog)
+MORVU_DIALOG_MENU_ITEM(FrameCalcModeMenuItem, FrameCalcModeDialog)
+MORVU_DIALOG_MENU_ITEM(DefaultFFOAMenuItem, DefaultFFOADialog)
+MORVU_DIALOG_MENU_ITEM(StartCountMenuItem, StartCountDialog)
+MORVU_DIALOG_MENU_ITEM(DamselModeMenuItem, DamselModeDialog)
+MORVU_DIALOG_MENU_ITEM(LimitWaveMemModeMenuItem, LimitWaveMemModeDialog)
+MORVU_DIALOG_MENU_ITEM(RecordModeMenuItem, RecordModeDialog)

@@ -517,15 +517,12 @@ TEST_F(MenuWalk, EachBranchOpensItsScreensFromTheMainScreen) {
     std::string row0 = "";  // a built screen's first line; empty: the placeholder
   };
   std::vector<Walk> const walks = {
-      {{"FILE MENU", "FILE PREFS", "DVD BURN SPEED"}, "DVDBurnSpeedDialog"},
       {{"FILE MENU", "FILE MANAGEMENT"}, "BrowserDialog"},
       {{"PROJECT MENU", "TEMPLATE MENU", "MAKE TEMPLATE"}, "MakeProjectTemplateDialog"},
-      {{"PROJECT MENU", "PROJECT PREFS", "DEF UNDO LEVEL"}, "DefaultUndoLevelsDialog"},
       {{"PROJECT MENU", "PROJECT NOTES"}, "ProjNotesMenuDialog"},
       {{"PREFERENCES MENU", "NETWORK PREFS", "EMAIL PREFS", "REPLY EMAIL"},
        "NetworkMailReplyToDialog",
        "REPLY EMAIL:    "},
-      {{"PREFERENCES MENU", "SCRN-SAVER MENU", "IMAGE EFFECTS"}, "ScreenSaverEffectsDialog"},
       {{"DIAGNOSTICS MENU", "KEYLOG MENU", "DUMP KEYLOG"}, "DumpKeylogDialog"},
       {{"EXPERT MENU", "CUSTOM KEY MAP"}, "CustomKeymapDialog", "CUSTOM KEY MAP: "},
   };

@@ -175,8 +175,16 @@ class MadiCard : public platform::DeviceHandler {
   static constexpr char const* kPath = "/dev/misc/morvu/madi/1";
   static constexpr uint32_t kMagic = 0x4944414D;  // "MADI"
   static constexpr uint32_t kMaxWords = 0x200000;
-  // Firmware status (register 1911).
-  enum : uint32_t { kLoaded = 0, kNoCode = 1, kBadMagic = 2, kBadChecksum = 3, kTooShort = 4 };
+  // Firmware status (register 1911), as the card's driver reports a load:
+  // 0 to 100 its progress (a load here is whole at once), -1 nothing loaded
+  // yet, below -1 a refused image.
+  enum : uint32_t {
+    kLoaded = 100,
+    kNoCode = 0xFFFFFFFF,
+    kBadMagic = 0xFFFFFFFE,
+    kBadChecksum = 0xFFFFFFFD,
+    kTooShort = 0xFFFFFFFC
+  };
 
   explicit MadiCard(uint32_t version);
 

@@ -28,6 +28,8 @@ class TPreferences : public BMessage {
 
   // 0 when the file was found and loaded.
   status_t InitCheck() const { return status; }
+  // Only read: nothing is written back (a missing file stays missing).
+  void ReadOnly() { path.Unset(); }
 
   // Each replaces value 0 of the field when the field has that type, or adds
   // the field when there is none; B_BAD_TYPE when it has another type.
@@ -47,8 +49,3 @@ class TPreferences : public BMessage {
   BPath path;       // the file (a system path); unset when the folder was not found
   status_t status;  // of the last loading step
 };
-
-// Writes the settings a new "Morvu24_prefs" starts with: the unit identifier
-// (empty), the time of this start, the use count 0, the resolution, the
-// remote-port mode, record recovery on and the disc-burning defaults.
-void MorvuApp_SetDefaultSettings(TPreferences* prefs);

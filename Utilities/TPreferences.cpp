@@ -1,4 +1,4 @@
-#include "app/TPreferences.h"
+#include "TPreferences.h"
 
 #include <cstdio>
 #include <cstring>
@@ -112,26 +112,3 @@ MORVU_PREFS_SETTER(Double, double)
 MORVU_PREFS_SETTER(String, const char*)
 MORVU_PREFS_SETTER(Message, const BMessage*)
 #undef MORVU_PREFS_SETTER
-
-void MorvuApp_SetDefaultSettings(TPreferences* prefs) {
-  prefs->SetString("serial_number", "");
-  prefs->SetInt64("last_used", int64(real_time_clock()));
-  prefs->SetInt32("use_count", 0);
-  prefs->SetString("user_string", "Morvu24");
-  prefs->SetInt32("graphics_resolution", 1);
-  prefs->SetInt32("remote_port_mode", 1);
-  prefs->SetString("DVDCD_file_system", "ISO 9660");
-  prefs->SetString("DVDCD_preparer", "De-Devezoza");
-  prefs->SetString("DVDCD_Publisher", "Vi Rarudidedu");
-  prefs->SetString("DVDCD_volname", "QeTest Vol");
-  prefs->SetInt32("DVDCD_printsize", 1);
-  prefs->SetInt32("DVDCD_fifosize", 0x400000);
-  prefs->SetInt32("DVDCD_writerspeed", 2);
-  prefs->SetInt32("DVDCD_burnproof", 0);
-  prefs->SetInt32("DVDCD_fixate", 1);
-  prefs->SetInt32("DVDCD_overburning", 0);
-  prefs->SetInt32("DVDCD_dao", 1);
-  prefs->SetInt32("DVDCD_simulation", 1);
-  prefs->SetInt32("DVDCD_multisession", 0);
-  prefs->SetInt32("record_recovery_mode", 1);
-}
