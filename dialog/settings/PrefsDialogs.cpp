@@ -21,6 +21,7 @@
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/system/SystemDialogs.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
