@@ -1,5 +1,11 @@
 #include "file/ra2424/SoundDataDestructor.h"
 
+#include "file/ra2424/SoundDocument.h"
+#include "file/ra2424/TrackManager.h"
+#include "file/ra2424/TrackObj.h"
+
+ReclaimEvent::~ReclaimEvent() { delete mStore; }
+
 DestructorEvent::~DestructorEvent() {
   if (mKind == kDestroy)
     delete static_cast<SoundData*>(mObject);
@@ -15,8 +21,38 @@ SoundDataDestructor::~SoundDataDestructor() {
   Terminate();
 }
 
+void SoundDataDestructor::DisposeSoundData(SoundData* sound) {
+  if (!sound) return;
+  if (mAutoReclaim) {
+    auto* event = new DestructorEvent(sound);
+    if (AddEvent(event)) return;
+    // The server is not running: the event stays ours, the sound goes now.
+    delete event;
+    return;
+  }
+  delete sound;
+}
+
 void SoundDataDestructor::ProcessEvent(DestructorEvent* event) {
-  // A reclaim request's work on the sound-data store is added by the
-  // sound-data layer; in every case the event goes, with what it carries.
+  if (event->GetKind() == DestructorEvent::kReclaim) {
+    auto* request = static_cast<ReclaimEvent*>(event->GetObject());
+    // Never reclaim while the track is being written out.
+    for (;;) {
+      SoundDocument* doc = TrackManager::GetSoundDoc(request->GetMachine());
+      if (!doc || !doc->TrackIsBeingSaved(request->GetTrack())) break;
+      OsInterface::Sleep(10);
+    }
+    if (request->GetStore()) request->GetStore()->ReclaimUnusedSpace();
+  }
   delete event;
+}
+
+// The last reference of a user sound: through the process-wide destructor.
+// Before the start-up has made one nothing can be deferred, so the sound
+// goes at once without making a server on some releasing thread.
+void UserSoundData::Destroy() {
+  if (SoundDataDestructor* d = SoundDataDestructor::ExistingPointer())
+    d->DisposeSoundData(this);
+  else
+    delete this;
 }
