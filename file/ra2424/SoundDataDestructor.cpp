@@ -13,6 +13,23 @@ DestructorEvent::~DestructorEvent() {
     delete static_cast<ReclaimEvent*>(mObject);
 }
 
+namespace {
+// Takes the sound's own registry entry away; its data set stays until the
+// sound is deleted.
+void Unregister(SoundData* sound) {
+  if (!SoundDataCreator::sSoundDataTable || !SoundDataCreator::sSndTabResource) return;
+  CMutexHold hold(SoundDataCreator::sSndTabResource);
+  for (TwHashTableIterator it(SoundDataCreator::sSoundDataTable); it.Current(); it.Advance()) {
+    auto* e = static_cast<SoundDataTableEntry*>(it.Current());
+    if (e->GetSound() == sound) {
+      SoundDataCreator::sSoundDataTable->Remove(e);
+      delete e;
+      return;
+    }
+  }
+}
+}  // namespace
+
 SoundDataDestructor::SoundDataDestructor() : EventServer<DestructorEvent>(kSimplePriority1) {}
 
 SoundDataDestructor::~SoundDataDestructor() {
@@ -24,6 +41,9 @@ SoundDataDestructor::~SoundDataDestructor() {
 void SoundDataDestructor::DisposeSoundData(SoundData* sound) {
   if (!sound) return;
   if (mAutoReclaim) {
+    // Out of the registry now: a lookup before the server gets to it opens
+    // the file afresh instead of handing out the sound being deleted.
+    Unregister(sound);
     auto* event = new DestructorEvent(sound);
     if (AddEvent(event)) return;
     // The server is not running: the event stays ours, the sound goes now.
