@@ -11,8 +11,10 @@
 #include "file/ra2424/OsTime.h"
 #include "file/ra2424/ProjectManager.h"
 #include "file/ra2424/SoundData.h"
+#include "file/ra2424/SoundDocument.h"
 #include "file/ra2424/TLFormat.h"
 #include "file/ra2424/TimeLineEventListReader.h"
+#include "file/ra2424/TrackManager.h"
 #include "file/ra2424/TrackObj.h"
 #include "file/ra2424/VirtualTracks.h"
 #include "file/ra2424/VolumeManager.h"
@@ -453,4 +455,118 @@ void TLEventListWriter::WriteTrackFile(TrackQueryInfo* record, TrackObj* track) 
   char* text = w.WriteEDL(track, length, 0);
   WriteDataSet(record->GetVolumeName(), record->GetDataSetName(), text, length);
   std::free(text);
+}
+
+unsigned short TLEventListWriter::TrackIndex(TrackQueryInfo* record) {
+  unsigned long const id = std::strtoul(record->GetTrackId(), nullptr, 10);
+  return (id & 0xFFFF) == 0 ? 0 : static_cast<unsigned short>(id - 1);
+}
+
+namespace {
+// Where the track manager has the track loaded, 255 when nowhere.
+unsigned short LoadedTrackIndex(TrackQueryInfo* record) {
+  for (unsigned long m = 0; m < TrackManager::kNumMachines; ++m)
+    if (SoundDocument* doc = TrackManager::GetSoundDoc(m))
+      for (unsigned short n = 0; n < SoundDocument::kNumSlots; ++n)
+        if (doc->IsSameTrack(n, record)) return n;
+  return 255;
+}
+
+void Renumber(TL_TrackList* list, TL_TrackInfo* entry, uint16_t number) {
+  list->Remove(entry);
+  entry->SetTrackNum(number);
+  list->Put(entry);
+}
+}  // namespace
+
+TL_TrackInfo* TLEventListWriter::DetermineTargetTrack(TL_TrackList* list, TrackQueryInfo* record,
+                                                      const char* trackName, unsigned short index,
+                                                      unsigned char& changed) {
+  unsigned short target = index;
+  bool move = false;
+  unsigned short const loaded = LoadedTrackIndex(record);
+  if (loaded != 255 && loaded != target) {
+    target = loaded;
+    move = true;
+  }
+  TL_TrackInfo* named = nullptr;
+  TL_TrackInfo* occupant = nullptr;
+  for (TL_TrackInfo* e = list->Head(); e; e = list->GetNext(e)) {
+    if (!named && trackName && e->GetTrackName() && std::strcmp(e->GetTrackName(), trackName) == 0)
+      named = e;
+    if (!occupant && e->GetTrackNum() == target) occupant = e;
+  }
+  if (!named && occupant && target <= 163) move = true;
+  uint16_t park = 8192;
+  if (occupant) {
+    for (bool taken = true; taken;) {
+      taken = false;
+      for (TL_TrackInfo* e = list->Head(); e && !taken; e = list->GetNext(e))
+        if (e->GetTrackNum() == park) taken = true;
+      if (taken) ++park;
+    }
+    if (move && occupant != named) Renumber(list, occupant, park);
+  }
+  if (move && named) Renumber(list, named, target);
+  changed = !named || move;
+  if (named) return named;
+  auto* entry = new TL_TrackInfo;
+  auto* ref = new TL_FileRef;
+  Volume* v = gVolumeManager ? gVolumeManager->FindVolume(record->GetVolumeName()) : nullptr;
+  ref->SetVolumeType(v ? v->GetVolumeType() : kNativeVolume);
+  ref->SetVolumeName(record->GetVolumeName());
+  ref->SetDataSetName(record->GetDataSetName());
+  entry->SetFileRef(ref);
+  entry->SetTrackNum(occupant && !move ? park : target);
+  entry->SetTrackOrigNum(record->GetOrigTrackIndex());
+  entry->SetTrackName(trackName);
+  list->Put(entry);
+  return entry;
+}
+
+void TLEventListWriter::WriteEventInfo(TrackQueryInfo* record, TrackObj* track) {
+  if (!record || !track || !gVolumeManager) return;
+  mxProject* project = gVolumeManager->FindProject(record->GetProjectId());
+  if (project) {
+    char name[256];
+    int rate = 0, frames = 0, tape = 0;
+    FileTypeEnum type = 0;
+    unsigned long tracks = 0, punches = 0;
+    TL_TrackList* list = TimeLineEventListReader::sGetTrackValidList(project, name, rate, frames,
+                                                                     type, tape, tracks, punches);
+    unsigned char changed = 0;
+    TL_TrackInfo* entry =
+        DetermineTargetTrack(list, record, track->GetTrackName(), TrackIndex(record), changed);
+    record->SetTrackId(std::to_string(entry->GetTrackNum() + 1u).c_str());
+    if (changed || project->IsDirty()) WriteTLProjectFile(project, list);
+    delete list;
+  }
+  WriteTrackFile(record, track);
+}
+
+unsigned char TLEventListWriter::DeleteTrackEntry(TrackQueryInfo* record, unsigned char keepEntry) {
+  if (!record || !gVolumeManager) return 0;
+  unsigned char deleted = 0;
+  if (Volume* v = gVolumeManager->FindVolume(record->GetVolumeName()))
+    deleted = v->DeleteDataSet(const_cast<char*>(record->GetDataSetName()));
+  mxProject* project = gVolumeManager->FindProject(record->GetProjectId());
+  if (keepEntry || !project) return deleted;
+  char name[256];
+  int rate = 0, frames = 0, tape = 0;
+  FileTypeEnum type = 0;
+  unsigned long tracks = 0, punches = 0;
+  TL_TrackList* list = TimeLineEventListReader::sGetTrackValidList(project, name, rate, frames,
+                                                                   type, tape, tracks, punches);
+  unsigned short const index = TrackIndex(record);
+  bool removed = false;
+  for (TL_TrackInfo* e = list->Head(); e; e = list->GetNext(e))
+    if (e->GetTrackNum() == index) {
+      list->Remove(e);
+      delete e;
+      removed = true;
+      break;
+    }
+  if (removed) WriteTLProjectFile(project, list);
+  delete list;
+  return deleted || removed;
 }

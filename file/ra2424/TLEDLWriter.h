@@ -86,4 +86,17 @@ class TLEventListWriter {
   static void UpdateTLProject(mxProject* project);
   // The track's file into the record's data set on the record's volume.
   static void WriteTrackFile(TrackQueryInfo* record, TrackObj* track);
+
+  // Stores a track: its slot in the project's track list (the record's id
+  // follows it), the project file when that changed, then the track file.
+  static void WriteEventInfo(TrackQueryInfo* record, TrackObj* track);
+  // The entry the track occupies after the call; a track displaced from a
+  // slot parks at 8192 and up.
+  static TL_TrackInfo* DetermineTargetTrack(TL_TrackList* list, TrackQueryInfo* record,
+                                            const char* trackName, unsigned short index,
+                                            unsigned char& changed);
+  // Deletes the track's file and, unless kept, its entry; true when either went.
+  static unsigned char DeleteTrackEntry(TrackQueryInfo* record, unsigned char keepEntry);
+  // The 0-based slot of a record's 1-based track id.
+  static unsigned short TrackIndex(TrackQueryInfo* record);
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -14,9 +15,11 @@
 #include "file/ra2424/DataSet.h"
 #include "file/ra2424/GainList.h"
 #include "file/ra2424/SoundData.h"
+#include "file/ra2424/SoundDocument.h"
 #include "file/ra2424/TLEDLWriter.h"
 #include "file/ra2424/TLFormat.h"
 #include "file/ra2424/TimeLineEventListReader.h"
+#include "file/ra2424/TrackManager.h"
 #include "file/ra2424/TrackObj.h"
 #include "file/ra2424/VirtualTracks.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
@@ -477,6 +480,88 @@ TEST(OpenTLRoundTrip, AProjectWithTracksFadesAutomationAndMarkersComesBackEqual)
   EXPECT_EQ(ReadFile(fx.Path("Mix.tlp")), before);
   TLEventListWriter::UpdateTLProject(project);
   EXPECT_EQ(ReadFile(fx.Path("Mix.tlp")), before);
+}
+
+// ---- storing tracks into a project's track list ----------------------------------------
+
+TEST(OpenTLWriter, StoringTracksAssignsSlotsAndParksDisplacedOnes) {
+  OpenTLFixture fx;
+  fx.MakeWav(fx.Path("a.wav"), 1000);
+  SoundData* a = fx.Sound("Take Disk", "a.wav");
+  ASSERT_NE(a, nullptr);
+  a->vIncRefCount();  // held across the tracks that come and go
+  auto* project = new mxProject("Take Disk:P", "P", new FileSpec("Take Disk", "P.tlp", nullptr, 0));
+  fx.manager.AddProject(project);
+  TLEventListWriter::WriteTLProjectFile(project, nullptr);  // no tracks yet
+  auto store = [&](const char* name, const char* id, unsigned short orig = 0) {
+    TrackObj t;
+    t.SetTrackName(name);
+    auto* l = new SoundEventList;
+    l->Append(new UserSoundEvent(a, 0, 500, 0, 0, 0, 0));
+    t.InstallNewEditList(l, 0);
+    TrackQueryInfo record(id, name, "Take Disk:P", "Take Disk",
+                          (std::string(name) + ".tlt").c_str());
+    record.SetOrigTrackIndex(orig);
+    TLEventListWriter::WriteEventInfo(&record, &t);
+    return std::string(record.GetTrackId());
+  };
+  auto slots = [&]() {
+    char name[256];
+    int r = 0, f = 0, tape = 0;
+    FileTypeEnum type = 0;
+    unsigned long ts = 0, ps = 0;
+    std::unique_ptr<TL_TrackList> l(
+        TimeLineEventListReader::sGetTrackValidList(project, name, r, f, type, tape, ts, ps));
+    std::vector<std::pair<std::string, int>> out;
+    for (TL_TrackInfo* e = l->Head(); e; e = l->GetNext(e))
+      out.emplace_back(e->GetTrackName() ? e->GetTrackName() : "", e->GetTrackNum());
+    return out;
+  };
+  using Slots = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(store("Kick", "5", 9), "5");
+  EXPECT_EQ(slots(), (Slots{{"Kick", 4}}));
+  EXPECT_NE(ReadFile(fx.Path("P.tlp"))
+                .find("TRAK{TKNM(\"Kick\")TKIN(4)TKOI(9)TKDS{FILE{"
+                      "VLTY(\"NON_STD\")VLNM(\"Take Disk\")DSNM(\"Kick.tlt\")}}}"),
+            std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(fx.Path("Kick.tlt")));
+  // Slot 4 taken: the other track parks at 8192, then the next at 8193.
+  EXPECT_EQ(store("Snare", "5"), "5");
+  EXPECT_EQ(slots(), (Slots{{"Snare", 4}, {"Kick", 8192}}));
+  EXPECT_EQ(store("Tom", "5"), "5");
+  EXPECT_EQ(slots(), (Slots{{"Tom", 4}, {"Kick", 8192}, {"Snare", 8193}}));
+  // Storing a known track again changes nothing.
+  std::string const before = ReadFile(fx.Path("P.tlp"));
+  EXPECT_EQ(store("Kick", "8193"), "8193");
+  EXPECT_EQ(ReadFile(fx.Path("P.tlp")), before);
+  // Beyond the 164 slots nothing is displaced: the newcomer parks.
+  EXPECT_EQ(store("Bass", "201"), "201");
+  EXPECT_EQ(store("Keys", "201"), "8195");
+  EXPECT_EQ(slots(),
+            (Slots{{"Tom", 4}, {"Bass", 200}, {"Kick", 8192}, {"Snare", 8193}, {"Keys", 8194}}));
+
+  // A track loaded in slot 7 of a machine moves there whatever its id says.
+  SoundDocument doc(0);
+  TrackManager::SetSoundDoc(0, &doc);
+  auto* loaded = new TrackObj;
+  loaded->SetTrackName("Tom");
+  loaded->SetTrackDescr(new TrackQueryInfo("3", "Tom", "Take Disk:P", "Take Disk", "Tom.tlt"));
+  doc.InstallTrack(7, loaded);
+  EXPECT_EQ(store("Tom", "3"), "8");
+  TrackManager::SetSoundDoc(0, nullptr);
+  EXPECT_EQ(slots(),
+            (Slots{{"Tom", 7}, {"Bass", 200}, {"Kick", 8192}, {"Snare", 8193}, {"Keys", 8194}}));
+
+  // Deleting with the entry kept deletes only the file; without, both.
+  TrackQueryInfo bass("201", "Bass", "Take Disk:P", "Take Disk", "Bass.tlt");
+  std::string const list = ReadFile(fx.Path("P.tlp"));
+  EXPECT_TRUE(TLEventListWriter::DeleteTrackEntry(&bass, 1));
+  EXPECT_FALSE(std::filesystem::exists(fx.Path("Bass.tlt")));
+  EXPECT_EQ(ReadFile(fx.Path("P.tlp")), list);
+  EXPECT_TRUE(TLEventListWriter::DeleteTrackEntry(&bass, 0));
+  EXPECT_EQ(slots(), (Slots{{"Tom", 7}, {"Kick", 8192}, {"Snare", 8193}, {"Keys", 8194}}));
+  EXPECT_FALSE(TLEventListWriter::DeleteTrackEntry(&bass, 0));
+  a->vDecRefCount();
 }
 
 // ---- what the reader tolerates and what it refuses ---------------------------------
