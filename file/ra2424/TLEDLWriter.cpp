@@ -8,6 +8,7 @@
 #include <string>
 
 #include "file/ra2424/DataSet.h"
+#include "file/ra2424/MacEventList.h"
 #include "file/ra2424/OsTime.h"
 #include "file/ra2424/ProjectManager.h"
 #include "file/ra2424/SoundData.h"
@@ -569,4 +570,13 @@ unsigned char TLEventListWriter::DeleteTrackEntry(TrackQueryInfo* record, unsign
   if (removed) WriteTLProjectFile(project, list);
   delete list;
   return deleted || removed;
+}
+
+void TLEventListWriter::UpdateTrackAttributes(Volume* volume, TrackQueryInfo* record) {
+  if (!volume || !record) return;
+  if (volume->GetVolumeType() == kNativeVolume) {
+    if (auto* native = dynamic_cast<NativeVolume*>(volume)) native->FillSortString(record);
+  } else if (volume->GetVolumeType() == kMacVolume) {
+    MacEventListReader::MacFillSortString(record);
+  }
 }

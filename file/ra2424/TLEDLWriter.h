@@ -97,6 +97,9 @@ class TLEventListWriter {
                                             unsigned char& changed);
   // Deletes the track's file and, unless kept, its entry; true when either went.
   static unsigned char DeleteTrackEntry(TrackQueryInfo* record, unsigned char keepEntry);
+  // The record's sort string again: host volumes and Mac volumes each make
+  // their own.
+  static void UpdateTrackAttributes(Volume* volume, TrackQueryInfo* record);
   // The 0-based slot of a record's 1-based track id.
   static unsigned short TrackIndex(TrackQueryInfo* record);
 };

@@ -416,7 +416,8 @@ void TrackObj::ForceSave() {
   }
   TrackObj temporary;
   temporary.CopyTrack(this);
-  TLEventListWriter::WriteTrackFile(d, &temporary);
+  // The store may move the track to another slot, which changes the id.
+  TLEventListWriter::WriteEventInfo(d, &temporary);
   SetTrackDescr(d);
 }
 

@@ -419,6 +419,8 @@ TEST(SoundDocumentSlots, InstallCopyAndSaveATrack) {
   EXPECT_FALSE(doc.TrackIsBeingSaved(7));
   std::string const text = ReadFile(fx.Path("Lead.tlt"));
   EXPECT_EQ(text.rfind("TKNM(\"Lead\")STTM(0)TKLK(0)EDLS{EVNT{EDPT(0)EDLN(48000)", 0), 0u);
+  std::unique_ptr<TrackQueryInfo> descr(doc.GetTrackDescrCopy(7));
+  EXPECT_STREQ(descr->GetTrackId(), "8");  // slot 7 of its project, as the id said
   // A write-protected volume refuses the save with its message.
   fx.volume->SetWriteProtect(1);
   ::testing::internal::CaptureStdout();
@@ -467,6 +469,12 @@ TEST(MacHelpers, NameTestsAndSortStrings) {
     EXPECT_EQ(std::string(info.GetSortString()),
               std::string("Song Folder [3:1234,TL]\x03") + "1234\x03Mac HD:1234\x03" + t.token);
   }
+  // The writer's refresh of a record on a Mac volume makes the same string.
+  TrackQueryInfo again("7", "T", "Mac HD:Song", "Mac HD", "1234:T.tlt");
+  TLEventListWriter::UpdateTrackAttributes(fx.manager.FindVolume("Mac HD"), &again);
+  EXPECT_EQ(std::string(again.GetSortString()), std::string("Song Folder [3:1234,TL]\x03") +
+                                                    "1234\x03Mac HD:1234\x03"
+                                                    "A 07");
   // The Mac reader finds a sound on another Mac volume by its name.
   MakeWav(fx.Path("Tom.wav"), 100);
   MacEventListReader reader;
