@@ -14,6 +14,7 @@
 
 #include "file/ra2424/DataSet.h"
 #include "file/ra2424/GainList.h"
+#include "file/ra2424/OsTime.h"
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/SoundDocument.h"
 #include "file/ra2424/TLEDLWriter.h"
@@ -240,6 +241,29 @@ TEST(OpenTLText, AutomationSelectionAndSilenceInTheTrackFile) {
   size_t events = 0;
   for (size_t at = t.find("EVNT"); at != std::string::npos; at = t.find("EVNT", at + 1)) ++events;
   EXPECT_EQ(events, 2u);
+}
+
+TEST(OpenTLText, ListingBlocks) {
+  OpenTLFixture fx;
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%10.10u", OsTime::PackStamp(1700000000));
+  long const unix = OsTime::StampToUnix(stamp);
+  FileList files;
+  files.PutTail(new DataSetInfo(const_cast<char*>("Song.tlp"), stamp, 1234));
+  TLEDLWriter w;
+  unsigned long n = 0;
+  EXPECT_EQ(Text(w.WriteFileList(fx.volume, &files, n), n),
+            "FILS{UFIL{FNNM(\"Song.tlp\")FISZ(1234)FIDT(" + std::to_string(unix) +
+                ")FILE{VLTY(\"NON_STD\")VLNM(\"Take Disk\")DSNM(\"Song.tlp\")}}}");
+  // The type from the extension in any case; no "#" after a listing.
+  for (auto [file, type] : {std::pair{"a.Bwf", "WAV"}, {"a.aif", "AIFF"}, {"a.sd2", "SDII"}}) {
+    SoundFileList sounds(0);
+    sounds.AddSoundFileInfo(const_cast<char*>("id1"), const_cast<char*>(file),
+                            const_cast<char*>("Take Disk"), stamp, 99, 0);
+    EXPECT_EQ(Text(w.WriteSoundFileList(&sounds, n), n),
+              "SNLS{SOUN{SNNM(\"id1\")SNSZ(99)SNDT(" + std::to_string(unix) + ")SNTY(\"" + type +
+                  "\")FILE{VLTY(\"NON_STD\")VLNM(\"Take Disk\")DSNM(\"" + file + "\")}}}");
+  }
 }
 
 // ---- write, then read back ------------------------------------------------------------
