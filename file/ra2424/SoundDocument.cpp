@@ -176,7 +176,7 @@ void SoundDocument::SetEditListFromCopy(unsigned short n, SoundEventList* list) 
 
 void SoundDocument::DisplayEditList(unsigned short n) {
   SoundEventList* copy = mSlots[n]->GetEditListCopy();
-  for (SoundEvent* e = copy->HeadEvent(); e; e = e->GetNextEvent()) e->PrintEvent();
+  copy->PrintEventList();
   delete copy;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "file/ra2424/GainList.h"
+#include "file/ra2424/SoundEventListPlus.h"
 #include "file/ra2424/SoundEvent.h"
 #include "file/ra2424/SoundFileList.h"
 #include "file/ra2424/TrackLists.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "file/ra2424/GainList.h"
+#include "file/ra2424/SoundEventListPlus.h"
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/TrackLists.h"
 #include "file/ra2424/TrackObj.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "file/ra2424/GainList.h"
+#include "file/ra2424/SoundEventListPlus.h"
 #include "file/ra2424/MrError.h"
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/TLEDLWriter.h"
@@ -37,97 +38,6 @@ SoundDataStore* SoundDataStore::CopySoundStore() {
 void SoundDataStore::ReclaimUnusedSpace() {
   for (SoundDataReference* r = Head(); r; r = GetNext(r)) r->GetSoundData()->FreeUnusedRegions();
 }
-
-// ---- edit-list queries (positions in the list's own timeline) -----------------
-
-namespace {
-
-// Where an event's sound becomes audible: its fade-in reaches before it.
-long long AudibleStart(SoundEvent* e, long long pos) {
-  return pos - static_cast<long long>(e->GetRampUp()) +
-         static_cast<long long>(e->GetRUTrapOffset());
-}
-
-long long SoundEndTime(SoundEventList* l) {
-  long long end = l->GetEndTime();
-  SoundEvent* e = l->TailEvent();
-  while (e && e->IsSilence()) {
-    end -= e->GetNumSamples();
-    e = e->GetPrevEvent();
-  }
-  if (!e) return l->GetStartTime();
-  long long const tail =
-      static_cast<long long>(e->GetRampDown()) - static_cast<long long>(e->GetRDTrapOffset());
-  return tail > 0 ? end + tail : end;
-}
-
-bool NextStartOfSound(SoundEventList* l, long long t, long long& out) {
-  if (t >= l->GetEndTime() || !l->HeadEvent()) return false;
-  long long pos = l->GetStartTime();
-  for (SoundEvent* e = l->HeadEvent(); e; pos += e->GetNumSamples(), e = e->GetNextEvent()) {
-    if (e->IsSilence()) continue;
-    long long const s = AudibleStart(e, pos);
-    if (s > t) {
-      out = s;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool PrevStartOfSound(SoundEventList* l, long long t, long long& out) {
-  if (l->GetStartTime() >= t || !l->TailEvent()) return false;
-  long long pos = l->GetEndTime();
-  for (SoundEvent* e = l->TailEvent(); e; e = e->GetPrevEvent()) {
-    pos -= e->GetNumSamples();
-    if (e->IsSilence()) continue;
-    long long const s = AudibleStart(e, pos);
-    if (s < t) {
-      out = s;
-      return true;
-    }
-  }
-  return false;
-}
-
-// A cue point starts a run of cue events.
-bool IsCuePoint(SoundEvent* e) {
-  return e->IsCue() && (!e->GetPrevEvent() || !e->GetPrevEvent()->IsCue());
-}
-
-bool NextCue(SoundEventList* l, long long t, long long& out) {
-  if (t >= l->GetEndTime() || !l->HeadEvent()) return false;
-  if (t < l->GetStartTime()) {
-    if (l->HeadEvent()->IsCue()) {
-      out = l->GetStartTime();
-      return true;
-    }
-    t = l->GetStartTime();
-  }
-  long long pos = l->GetStartTime();
-  for (SoundEvent* e = l->HeadEvent(); e; pos += e->GetNumSamples(), e = e->GetNextEvent())
-    if (pos > t && IsCuePoint(e)) {
-      out = pos;
-      return true;
-    }
-  return false;
-}
-
-bool PrevCue(SoundEventList* l, long long t, long long& out) {
-  if (l->GetStartTime() >= t || !l->TailEvent()) return false;
-  if (t > l->GetEndTime()) t = l->GetEndTime();
-  long long pos = l->GetEndTime();
-  for (SoundEvent* e = l->TailEvent(); e; e = e->GetPrevEvent()) {
-    pos -= e->GetNumSamples();
-    if (pos < t && IsCuePoint(e)) {
-      out = pos;
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 // ---- TrackObj ------------------------------------------------------------------
 
@@ -179,10 +89,16 @@ void TrackObj::Update() {
       mTimeOfFirstSound = t < 0 ? 0 : t;
     }
     mContainsSound = 1;
+    // Rendered crossfades play sounds of their own.
+    if (auto* user = dynamic_cast<UserSoundEvent*>(e))
+      for (SoundEvent* entry : {static_cast<SoundEvent*>(user->GetRUEntry()),
+                                static_cast<SoundEvent*>(user->GetRDEntry())})
+        if (entry && entry->SoundDataPresent()) mStore.AddSoundStore(entry->GetEventSoundData());
     tape = tape && mStore.NumUniqueSounds() < 2;
     if (tape && e->GetEventOffset() != p - tapeOffset) tape = false;
   }
   mSupportsTapeMode = tape ? 1 : 0;
+  mCanXFadeToDisk = mEditList->CanCrossFadeToDisk() ? 1 : 0;
 }
 
 void TrackObj::SetSlipOffset(long long slip) {
@@ -309,7 +225,7 @@ bool TrackObj::GetTimeOfFirstSound(long long& t) {
 
 long long TrackObj::GetSoundEndTime() {
   CMutexHold hold(mLock);
-  return SoundEndTime(mEditList) - GetSlipOffset();
+  return mEditList->GetSoundEndTime() - GetSlipOffset();
 }
 
 namespace {
@@ -325,25 +241,27 @@ bool Shifted(TrackObj* track, F query, long long t, long long& out) {
 bool TrackObj::GetNextStartOfSound(long long t, long long& out) {
   CMutexHold hold(mLock);
   return Shifted(
-      this, [&](long long at, long long& o) { return NextStartOfSound(mEditList, at, o); }, t, out);
+      this, [&](long long at, long long& o) { return mEditList->GetNextStartOfSound(at, o); }, t,
+      out);
 }
 
 bool TrackObj::GetPrevStartOfSound(long long t, long long& out) {
   CMutexHold hold(mLock);
   return Shifted(
-      this, [&](long long at, long long& o) { return PrevStartOfSound(mEditList, at, o); }, t, out);
+      this, [&](long long at, long long& o) { return mEditList->GetPrevStartOfSound(at, o); }, t,
+      out);
 }
 
 bool TrackObj::GetNextCue(long long t, long long& out) {
   CMutexHold hold(mLock);
   return Shifted(
-      this, [&](long long at, long long& o) { return NextCue(mEditList, at, o); }, t, out);
+      this, [&](long long at, long long& o) { return mEditList->GetNextCue(at, o); }, t, out);
 }
 
 bool TrackObj::GetPrevCue(long long t, long long& out) {
   CMutexHold hold(mLock);
   return Shifted(
-      this, [&](long long at, long long& o) { return PrevCue(mEditList, at, o); }, t, out);
+      this, [&](long long at, long long& o) { return mEditList->GetPrevCue(at, o); }, t, out);
 }
 
 bool TrackObj::CaptureEvent(long long t) {

@@ -14,6 +14,7 @@
 
 #include "file/ra2424/DataSet.h"
 #include "file/ra2424/GainList.h"
+#include "file/ra2424/SoundEventListPlus.h"
 #include "file/ra2424/OsTime.h"
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/SoundDocument.h"
