@@ -485,10 +485,25 @@ TEST(MacHelpers, NameTestsAndSortStrings) {
   SoundData* tom = reader.FindSoundData("Elsewhere", "Tom.wav", 0);
   EXPECT_NE(tom, nullptr);
   EXPECT_EQ(reader.FindSoundData("Elsewhere", "None.wav", 0), nullptr);
-  if (tom) {
-    tom->vIncRefCount();
-    tom->vDecRefCount();
-  }
+  ASSERT_NE(tom, nullptr);
+
+  // Writing to a volume: a sound file larger than its largest file refuses;
+  // crossfades that cannot be rendered pass once nobody is to be asked.
+  TrackObj track;
+  auto* l = new SoundEventList;
+  l->Append(new UserSoundEvent(tom, 0, 50, 0, 480, 0, 240));
+  l->Append(new UserSoundEvent(tom, 50, 50, 100, 0, 50, 0));
+  track.InstallNewEditList(l, 0);
+  EXPECT_FALSE(track.CanCrossFadeToDisk());
+  MacEventListWriter writer;
+  unsigned char ask = 0;
+  EXPECT_TRUE(writer.CanWrite(&track, fx.volume, ask));
+  fx.volume->maxLength = 10;
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(writer.CanWrite(&track, fx.volume, ask));
+  std::fflush(stdout);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "ERROR: Track(s) contains file to large for dest volume\n");
 }
 
 }  // namespace
