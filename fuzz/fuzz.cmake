@@ -8,7 +8,7 @@
 #     fuzz_ninepin_packet fuzz_display_bitmap fuzz_remfold_request fuzz_mncp_datagram
 #     fuzz_hfsplus_volume fuzz_hfs_volume fuzz_tl_mac_detect
 #     fuzz_link_frame fuzz_remfold_listing fuzz_wav_chunks fuzz_riff_list fuzz_tape_headers
-#     fuzz_tl_wave_chunks
+#     fuzz_tl_wave_chunks fuzz_tl_opentl
 #   mkdir -p fuzz-out/text && cp fuzz/corpus/text/* fuzz-out/text/
 #   build-fuzz/fuzz/fuzz_record_text -max_total_time=180 -artifact_prefix=fuzz-out/ fuzz-out/text
 # The audio-disk targets start from an empty corpus; their inputs change a
@@ -175,3 +175,13 @@ target_link_libraries(fuzz_wav_chunks PRIVATE archiver file_filelib Utilities mo
 target_include_directories(fuzz_wav_chunks PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_options(fuzz_wav_chunks PRIVATE -fsanitize=fuzzer)
 set_target_properties(fuzz_wav_chunks PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+
+# The track library's OpenTL reader (project and track files, a host folder
+# volume with one WAV file for the events); seeds in fuzz/corpus/opentl:
+#   build-fuzz/fuzz/fuzz_tl_opentl -max_len=4096 -max_total_time=600 fuzz-out/opentl
+add_executable(fuzz_tl_opentl ${PROJECT_SOURCE_DIR}/fuzz/tl_opentl.cpp)
+target_link_libraries(fuzz_tl_opentl PRIVATE file_ra2424 file_hfs file_filelib Utilities
+  morvu_platform)
+target_include_directories(fuzz_tl_opentl PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_options(fuzz_tl_opentl PRIVATE -fsanitize=fuzzer)
+set_target_properties(fuzz_tl_opentl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)

@@ -32,4 +32,7 @@ class MACVolume : public PagedVolume {
                             char* out);
   static bool ConvertDirParmsToStr(uint32_t folder, const char* fileName, char* out);
   static bool ConvertStrToDirParms(uint32_t* folder, char* fileName, const char* text);
+  // True, with its id, when the parent folder holds a folder of that name;
+  // the volume's file layer answers it.
+  virtual bool GetFolderId(uint32_t, const char*, uint32_t&) { return false; }
 };

@@ -10,17 +10,7 @@
 #include "file/ra2424/MrExtent.h"
 #include "file/ra2424/PeGainQueue.h"
 #include "file/ra2424/SoundData.h"
-
-// What the mixer asks of a track, per sub-track (0 and 1) and range; the
-// caller owns what comes back.
-class PlayableTrackObj {
- public:
-  virtual ~PlayableTrackObj() {}
-  virtual MrExtentList* GetExtentList(unsigned short subtrack, long long start, unsigned long count,
-                                      unsigned char reverse, unsigned char create) = 0;
-  virtual PeGainQueue* GetGainQueue(unsigned short subtrack, long long start, unsigned long count,
-                                    unsigned char reverse, unsigned char create) = 0;
-};
+#include "file/ra2424/TrackObj.h"
 
 struct SubTrackMix {
   SubTrackMix() {}

@@ -1,5 +1,7 @@
 #include "file/ra2424/ProjectManager.h"
 
+#include "file/ra2424/VirtualTracks.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -16,16 +18,159 @@ std::string Upper(const char* s) {
 
 }  // namespace
 
-mxProject::mxProject(const char* displayName) : mDisplayName(CopyOrNull(displayName)) {}
+ProjectMarker::ProjectMarker(unsigned long number, long long position, const char* name)
+    : mPosition(position), mName(CopyOrNull(name)), mNumber(number) {}
+
+ProjectMarker::~ProjectMarker() { std::free(mName); }
+
+void ProjectMarker::SetMarkerPoint(long long position) {
+  mPosition = position;
+  if (position == 0) SetMarkerName(nullptr);
+}
+
+void ProjectMarker::SetMarkerName(const char* name) {
+  char* const copy = CopyOrNull(name);
+  std::free(mName);
+  mName = copy;
+}
+
+mxProject::mxProject(const char* displayName)
+    : mDisplayName(CopyOrNull(displayName)), mVTable(new VirtualTracksTable) {
+  for (unsigned long i = 0; i < kNumMarkers; ++i) mMarkers[i] = new ProjectMarker(i);
+}
 
 mxProject::mxProject(const char* projectId, const char* name, FileSpec* spec)
-    : mDisplayName(CopyOrNull(name)), mProjectId(CopyOrNull(projectId)) {
+    : mDisplayName(CopyOrNull(name)),
+      mProjectId(CopyOrNull(projectId)),
+      mVTable(new VirtualTracksTable) {
+  for (unsigned long i = 0; i < kNumMarkers; ++i) mMarkers[i] = new ProjectMarker(i);
   if (spec) mSpecs.PutTail(spec);
 }
 
 mxProject::~mxProject() {
   std::free(mDisplayName);
   std::free(mProjectId);
+  for (ProjectMarker* m : mMarkers) delete m;
+  delete mVTable;
+  delete mUGTable;
+}
+
+void mxProject::SetMarkerPoint(unsigned long marker, long long position, bool notify) {
+  if (marker >= kNumMarkers || mMarkers[marker]->GetMarkerPoint() == position) return;
+  mMarkers[marker]->SetMarkerPoint(position);
+  if (notify) mDirty = 1;
+}
+
+void mxProject::SetMarkerName(unsigned long marker, const char* name, bool notify) {
+  if (marker >= kNumMarkers) return;
+  mMarkers[marker]->SetMarkerName(name);
+  if (notify) mDirty = 1;
+}
+
+long long mxProject::GetMarkerPoint(unsigned long marker) const {
+  return marker < kNumMarkers ? mMarkers[marker]->GetMarkerPoint() : 0;
+}
+
+const char* mxProject::GetMarkerName(unsigned long marker) const {
+  return marker < kNumMarkers ? mMarkers[marker]->GetMarkerName() : nullptr;
+}
+
+void mxProject::InstallMarkerList(TwFIFOList<ProjectMarker>* list) {
+  if (!list) return;
+  for (ProjectMarker* m = list->Head(); m; m = list->GetNext(m)) {
+    SetMarkerPoint(m->GetMarkerNumber(), m->GetMarkerPoint(), false);
+    SetMarkerName(m->GetMarkerNumber(), m->GetMarkerName(), false);
+  }
+}
+
+void mxProject::InstallNewVirtualTracks(VirtualTracksTable* table) {
+  if (table == mVTable) return;
+  delete mVTable;
+  mVTable = table;
+}
+
+void mxProject::InstallNewUserGroups(UserGroupsTable* table) {
+  if (table == mUGTable) return;
+  delete mUGTable;
+  mUGTable = nullptr;
+  if (table && table->Size() == 0)
+    delete table;
+  else
+    mUGTable = table;
+}
+
+UserGroup::UserGroup(uint32_t groupNum, const char* name)
+    : mName(CopyOrNull(name)), mGroupNum(groupNum) {}
+
+UserGroup::~UserGroup() { std::free(mName); }
+
+void UserGroup::SetGroupName(const char* name) {
+  char* const copy = CopyOrNull(name);
+  std::free(mName);
+  mName = copy;
+}
+
+bool UserGroup::ContainsTrack(uint16_t track) {
+  for (UserTrack* t = Head(); t && t->mTrack <= track; t = GetNext(t))
+    if (t->mTrack == track) return true;
+  return false;
+}
+
+bool UserGroup::AddTrack(uint16_t track) {
+  if (ContainsTrack(track)) return false;
+  Put(new UserTrack{track});
+  return true;
+}
+
+UserGroup* UserGroup::Copy() {
+  auto* g = new UserGroup(mGroupNum, mName);
+  for (UserTrack* t = Head(); t; t = GetNext(t)) g->Put(new UserTrack{t->mTrack});
+  return g;
+}
+
+UserGroup* UserGroupsTable::FindGroup(uint32_t number) {
+  for (UserGroup* g = Head(); g && g->GetGroupNum() <= number; g = GetNext(g))
+    if (g->GetGroupNum() == number) return g;
+  return nullptr;
+}
+
+namespace {
+std::string DefaultGroupName(uint32_t number) { return "Group " + std::to_string(number); }
+}  // namespace
+
+void UserGroupsTable::SetGroupName(uint32_t number, const char* name) {
+  std::string const text = name ? name : DefaultGroupName(number);
+  if (UserGroup* g = FindGroup(number))
+    g->SetGroupName(text.c_str());
+  else
+    Put(new UserGroup(number, text.c_str()));
+}
+
+void UserGroupsTable::RemoveTrackIfPresent(uint16_t track) {
+  for (UserGroup* g = Head(); g; g = GetNext(g)) {
+    for (UserTrack* t = g->Head(); t; t = g->GetNext(t))
+      if (t->mTrack == track) {
+        g->Remove(t);
+        delete t;
+        return;
+      }
+  }
+}
+
+void UserGroupsTable::AddTrackToGroup(uint16_t track, uint32_t number) {
+  RemoveTrackIfPresent(track);
+  UserGroup* g = FindGroup(number);
+  if (!g) {
+    g = new UserGroup(number, DefaultGroupName(number).c_str());
+    Put(g);
+  }
+  g->AddTrack(track);
+}
+
+UserGroupsTable* UserGroupsTable::Copy() {
+  auto* t = new UserGroupsTable;
+  for (UserGroup* g = Head(); g; g = GetNext(g)) t->PutTail(g->Copy());
+  return t;
 }
 
 char* mxProject::GenerateUniqueSoundFileName(const char*, const char* name, const char*) {

@@ -183,7 +183,8 @@ class UserSoundData : public MappedSoundData {
   UserSoundData(mxDataSet* dataSet, SampleSizeType type, SoundDataType kind);
   ~UserSoundData() override;
 
-  void Destroy() override { delete this; }
+  // Through the process-wide sound-data destructor, at once or deferred.
+  void Destroy() override;
   void ReadHeader() override;
   unsigned long WriteSamplesAt(long long start, unsigned long count, void* data,
                                unsigned char isBackup) override;

@@ -12,3 +12,11 @@ TrackManager::~TrackManager() {
 void TrackManager::DoLoopStuff() {
   // The track layer's periodic work is added there.
 }
+
+SoundDocument* TrackManager::GetSoundDoc(unsigned long machine) {
+  return machine < kNumMachines ? sDocs[machine].load() : nullptr;
+}
+
+void TrackManager::SetSoundDoc(unsigned long machine, SoundDocument* doc) {
+  if (machine < kNumMachines) sDocs[machine] = doc;
+}

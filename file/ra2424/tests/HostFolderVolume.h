@@ -40,6 +40,7 @@ class HostFolderVolume : public PagedVolume {
     struct stat st;
     return ::stat(PathOf(name).c_str(), &st) == 0;
   }
+  bool vDeleteDataSet(char* name) override { return ::unlink(PathOf(name).c_str()) == 0; }
   DataSetHandle* vCreateNewDataSet(char* name, mxDataSet* ds, unsigned char,
                                    unsigned long) override {
     int fd = ::open(PathOf(name).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);

@@ -10,6 +10,7 @@
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/SoundDataDestructor.h"
 #include "file/ra2424/TL_EDLparse.h"
+#include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/TrackBackupServer.h"
 #include "file/ra2424/TrackLists.h"
 #include "file/ra2424/TrackManager.h"
@@ -70,10 +71,16 @@ TEST(TrackLibraryLists, RankingsAndTheirTieBreaks) {
   }
   {
     TL_TrackList l;
-    auto* x = new TL_TrackInfo{2, 1};
-    auto* y = new TL_TrackInfo{1, 5};
-    auto* z = new TL_TrackInfo{1, 2};
-    auto* z2 = new TL_TrackInfo{1, 2};
+    auto entry = [](uint16_t num, uint16_t orig) {
+      auto* t = new TL_TrackInfo;
+      t->SetTrackNum(num);
+      t->SetTrackOrigNum(orig);
+      return t;
+    };
+    auto* x = entry(2, 1);
+    auto* y = entry(1, 5);
+    auto* z = entry(1, 2);
+    auto* z2 = entry(1, 2);
     for (auto* t : {x, y, z, z2}) l.Put(t);
     EXPECT_EQ((Order<TL_TrackList, TL_TrackInfo>(l)), (std::vector<TL_TrackInfo*>{z2, z, y, x}));
   }
@@ -158,6 +165,7 @@ struct TestSound : SoundData {
                         unsigned char) override {}
 };
 struct TestReclaim : ReclaimEvent {
+  TestReclaim() : ReclaimEvent(nullptr, 0, 0) {}
   ~TestReclaim() override { ++gSoundsDeleted; }
 };
 

@@ -1,0 +1,460 @@
+#include "file/ra2424/TrackObj.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "file/ra2424/GainList.h"
+#include "file/ra2424/SoundEventListPlus.h"
+#include "file/ra2424/MrError.h"
+#include "file/ra2424/SoundData.h"
+#include "file/ra2424/TLEDLWriter.h"
+#include "file/ra2424/VolumeManager.h"
+
+// ---- sound store -------------------------------------------------------------
+
+SoundDataReference::SoundDataReference(SoundData* sound)
+    : mSound(sound), mRegion(sound->AddDataReference(0, 0)) {}
+
+SoundDataReference::~SoundDataReference() { mSound->RemoveDataReference(mRegion); }
+
+bool SoundDataStore::AlreadyInStore(SoundData* sound) {
+  for (SoundDataReference* r = Head(); r; r = GetNext(r))
+    if (r->GetSoundData() == sound) return true;
+  return false;
+}
+
+void SoundDataStore::AddSoundStore(SoundData* sound) {
+  if (!sound || AlreadyInStore(sound)) return;
+  PutTail(new SoundDataReference(sound));
+}
+
+SoundDataStore* SoundDataStore::CopySoundStore() {
+  auto* out = new SoundDataStore;
+  for (SoundDataReference* r = Head(); r; r = GetNext(r))
+    out->PutTail(new SoundDataReference(r->GetSoundData()));
+  return out;
+}
+
+void SoundDataStore::ReclaimUnusedSpace() {
+  for (SoundDataReference* r = Head(); r; r = GetNext(r)) r->GetSoundData()->FreeUnusedRegions();
+}
+
+// ---- TrackObj ------------------------------------------------------------------
+
+TrackObj::TrackObj()
+    : mEditList(new SoundEventList),
+      mLock(new CMutex(const_cast<char*>("TrackObj"))),
+      mSlipLock(new PriorityMutex(nullptr, kSimplePriority5)) {}
+
+TrackObj::~TrackObj() {
+  mLock->obtain(TL_WAIT_FOREVER);
+  delete mEditList;
+  mEditList = nullptr;
+  std::free(mName);
+  mName = nullptr;
+  delete mDescr;
+  mDescr = nullptr;
+  mStore.EmptySoundStore();
+  mLock->release();
+  delete mLock;
+  delete mSlipLock;
+}
+
+void TrackObj::InstallNewEditList(SoundEventList* list, unsigned char dirty) {
+  {
+    CMutexHold hold(mLock);
+    if (list != mEditList) delete mEditList;
+    mEditList = list ? list : new SoundEventList;
+    if (dirty) mDirty = 1;
+  }
+  Update();
+}
+
+void TrackObj::Update() {
+  CMutexHold hold(mLock);
+  mFirstSound = nullptr;
+  mStore.EmptySoundStore();
+  mContainsSound = 0;
+  mTimeOfFirstSound = mEditList->GetStartTime();
+  bool tape = true;
+  long long const tapeOffset = GetTapeStartTime() - mEditList->GetStartTime();
+  long long p = 0;
+  for (SoundEvent* e = mEditList->HeadEvent(); e; p += e->GetNumSamples(), e = e->GetNextEvent()) {
+    if (e->IsSilence()) continue;
+    mStore.AddSoundStore(e->GetEventSoundData());
+    if (!mContainsSound) {
+      mFirstSound = e->GetEventSoundData();
+      long long const t = mEditList->GetStartTime() + p -
+                          (static_cast<long long>(e->GetRampUp()) - e->GetRUTrapOffset());
+      mTimeOfFirstSound = t < 0 ? 0 : t;
+    }
+    mContainsSound = 1;
+    // Rendered crossfades play sounds of their own.
+    if (auto* user = dynamic_cast<UserSoundEvent*>(e))
+      for (SoundEvent* entry : {static_cast<SoundEvent*>(user->GetRUEntry()),
+                                static_cast<SoundEvent*>(user->GetRDEntry())})
+        if (entry && entry->SoundDataPresent()) mStore.AddSoundStore(entry->GetEventSoundData());
+    tape = tape && mStore.NumUniqueSounds() < 2;
+    if (tape && e->GetEventOffset() != p - tapeOffset) tape = false;
+  }
+  mSupportsTapeMode = tape ? 1 : 0;
+  mCanXFadeToDisk = mEditList->CanCrossFadeToDisk() ? 1 : 0;
+}
+
+void TrackObj::SetSlipOffset(long long slip) {
+  mSlipLock->obtain(TL_WAIT_FOREVER);
+  mSlip = slip;
+  mSlipLock->release();
+}
+
+long long TrackObj::GetSlipOffset() {
+  mSlipLock->obtain(TL_WAIT_FOREVER);
+  long long const s = mSlip;
+  mSlipLock->release();
+  return s;
+}
+
+void TrackObj::SetTrackName(const char* name) {
+  CMutexHold hold(mLock);
+  char* const copy = name ? strdup(name) : nullptr;
+  std::free(mName);
+  mName = copy;
+  if (mDescr) mDescr->SetDisplayName(mName);
+}
+
+void TrackObj::SetTrackDescr(TrackQueryInfo* info) {
+  CMutexHold hold(mLock);
+  if (info != mDescr) delete mDescr;
+  mDescr = info;
+}
+
+TrackQueryInfo* TrackObj::GetTrackDescrCopy() {
+  CMutexHold hold(mLock);
+  return mDescr ? new TrackQueryInfo(*mDescr) : nullptr;
+}
+
+void TrackObj::SetEventList(SoundEventList* list) {
+  CMutexHold hold(mLock);
+  if (list != mEditList) delete mEditList;
+  mEditList = list;
+}
+
+SoundEventList* TrackObj::GetEditListCopy() {
+  CMutexHold hold(mLock);
+  return mEditList->Copy();
+}
+
+SoundDataStore* TrackObj::GetSoundDataStoreCopy() {
+  CMutexHold hold(mLock);
+  return mStore.CopySoundStore();
+}
+
+void TrackObj::ReclaimUnusedSpace() {
+  CMutexHold hold(mLock);
+  mStore.ReclaimUnusedSpace();
+}
+
+void TrackObj::SetVolumeAutoEnable(unsigned char on) {
+  {
+    CMutexHold hold(mLock);
+    if (auto* plus = dynamic_cast<SoundEventListPlus*>(mEditList)) {
+      plus->SetGainListEnabled(on);
+      if (plus->GetGainList() && plus->GetGainList()->Size() > 0) mDirty = 1;
+    }
+  }
+  Update();
+}
+
+void TrackObj::SetMuteAutoEnable(unsigned char on) {
+  {
+    CMutexHold hold(mLock);
+    if (auto* plus = dynamic_cast<SoundEventListPlus*>(mEditList)) {
+      plus->SetMuteListEnabled(on);
+      if (plus->GetMuteList() && plus->GetMuteList()->Size() > 0) mDirty = 1;
+    }
+  }
+  Update();
+}
+
+SoundData* TrackObj::GetFirstUserSoundData() {
+  CMutexHold hold(mLock);
+  return mFirstSound;
+}
+
+bool TrackObj::IsEmpty() {
+  CMutexHold hold(mLock);
+  return mEditList->GetNumSamples() == 0;
+}
+
+bool TrackObj::IsSameTrack(const char* key) {
+  CMutexHold hold(mLock);
+  return key && mDescr && mDescr->GetKey() == key;
+}
+
+bool TrackObj::IsSameTrack(TrackQueryInfo* info) {
+  return info && IsSameTrack(info->GetKey().c_str());
+}
+
+void TrackObj::CopyTrack(TrackObj* other) {
+  SetTrackName(other->GetTrackName());
+  mLocked = other->mLocked;
+  SetTrackDescr(other->GetTrackDescrCopy());
+  InstallNewEditList(other->GetEditListCopy(), 0);
+  SetSlipOffset(0);
+}
+
+void TrackObj::SetStartTime(long long t) {
+  {
+    CMutexHold hold(mLock);
+    mEditList->SetStartTime(t);
+  }
+  Update();
+}
+
+long long TrackObj::GetStartTime() {
+  CMutexHold hold(mLock);
+  return mEditList->GetStartTime();
+}
+
+bool TrackObj::GetTimeOfFirstSound(long long& t) {
+  CMutexHold hold(mLock);
+  if (!mContainsSound) return false;
+  t = mTimeOfFirstSound - GetSlipOffset();
+  return true;
+}
+
+long long TrackObj::GetSoundEndTime() {
+  CMutexHold hold(mLock);
+  return mEditList->GetSoundEndTime() - GetSlipOffset();
+}
+
+namespace {
+template <class F>
+bool Shifted(TrackObj* track, F query, long long t, long long& out) {
+  long long const slip = track->GetSlipOffset();
+  if (!query(t + slip, out)) return false;
+  out -= slip;
+  return true;
+}
+}  // namespace
+
+bool TrackObj::GetNextStartOfSound(long long t, long long& out) {
+  CMutexHold hold(mLock);
+  return Shifted(
+      this, [&](long long at, long long& o) { return mEditList->GetNextStartOfSound(at, o); }, t,
+      out);
+}
+
+bool TrackObj::GetPrevStartOfSound(long long t, long long& out) {
+  CMutexHold hold(mLock);
+  return Shifted(
+      this, [&](long long at, long long& o) { return mEditList->GetPrevStartOfSound(at, o); }, t,
+      out);
+}
+
+bool TrackObj::GetNextCue(long long t, long long& out) {
+  CMutexHold hold(mLock);
+  return Shifted(
+      this, [&](long long at, long long& o) { return mEditList->GetNextCue(at, o); }, t, out);
+}
+
+bool TrackObj::GetPrevCue(long long t, long long& out) {
+  CMutexHold hold(mLock);
+  return Shifted(
+      this, [&](long long at, long long& o) { return mEditList->GetPrevCue(at, o); }, t, out);
+}
+
+bool TrackObj::CaptureEvent(long long t) {
+  CMutexHold hold(mLock);
+  SampleIndex off = 0;
+  SoundEvent* e = mEditList->FindEvent(t + GetSlipOffset(), off);
+  return e && !e->IsSilence();
+}
+
+bool TrackObj::GetTimeOfFirstSelectedEvent(long long& t) {
+  CMutexHold hold(mLock);
+  t = mEditList->GetStartTime();
+  for (SoundEvent* e = mEditList->HeadEvent(); e; e = e->GetNextEvent()) {
+    if (e->GetSelected()) return true;
+    t += e->GetNumSamples();
+  }
+  return false;
+}
+
+bool TrackObj::GetEndTimeOfLastSelectedEvent(long long& t) {
+  CMutexHold hold(mLock);
+  t = mEditList->GetEndTime();
+  for (SoundEvent* e = mEditList->TailEvent(); e; e = e->GetPrevEvent()) {
+    if (e->GetSelected()) return true;
+    t -= e->GetNumSamples();
+  }
+  return false;
+}
+
+void TrackObj::DeselectAll() {
+  CMutexHold hold(mLock);
+  for (SoundEvent* e = mEditList->HeadEvent(); e; e = e->GetNextEvent())
+    if (!e->IsSilence()) e->SetSelected(0);
+}
+
+long long TrackObj::GetTapeStartTime() {
+  CMutexHold hold(mLock);
+  long long const t = mEditList->GetStartTime();
+  if (!mDescr || !gVolumeManager) return t;
+  Volume* v = gVolumeManager->FindVolume(mDescr->GetVolumeName());
+  if (!v) return t;
+  long long a = t;
+  unsigned long len = 0;
+  v->GetDataAlignmentSize(a, len);
+  return a != t ? a + static_cast<long long>(v->GetPageSize()) : t;
+}
+
+void TrackObj::ForceSave() {
+  mBeingSaved = 1;
+  struct Clear {
+    unsigned char& flag;
+    ~Clear() { flag = 0; }
+  } clear{mBeingSaved};
+  TrackQueryInfo* d = nullptr;
+  {
+    CMutexHold hold(mLock);
+    if (!mName || !mDescr) return;
+    mDirty = 0;
+    d = new TrackQueryInfo(*mDescr);
+  }
+  Volume* v = gVolumeManager ? gVolumeManager->FindVolume(d->GetVolumeName()) : nullptr;
+  if (!v || !gVolumeManager->FindProject(d->GetProjectId())) {
+    delete d;
+    return;
+  }
+  if (v->WriteProtected()) {
+    MrError::GlobalPointer()->Raise(kMrError3, "Can't save Edits, Vol is write protected");
+    delete d;
+    return;
+  }
+  TrackObj temporary;
+  temporary.CopyTrack(this);
+  // The store may move the track to another slot, which changes the id.
+  TLEventListWriter::WriteEventInfo(d, &temporary);
+  SetTrackDescr(d);
+}
+
+void TrackObj::Save() {
+  if (mDirty) ForceSave();
+}
+
+void TrackObj::CommitSlipOffset() {
+  long long const s = GetSlipOffset();
+  if (s == 0) return;
+  {
+    CMutexHold hold(mLock);
+    long long p = mEditList->GetStartTime();
+    SoundEvent* e = mEditList->HeadEvent();
+    while (e && e->IsSilence()) {
+      p += e->GetNumSamples();
+      e = e->GetNextEvent();
+    }
+    if (!e) return;
+    if (p - s < 0) {
+      MrError::GlobalPointer()->Raise(kMrError2,
+                                      "Can't commit Slip, would create a negative start time");
+      return;
+    }
+    long long const end = mEditList->GetEndTime();
+    SoundEventList* c = mEditList->CopyRange(p, end - p);
+    mEditList->Delete(p, end - p);
+    mEditList->Insert(c, p - s);
+    mDirty = 1;
+    delete c;
+  }
+  SetSlipOffset(0);
+  Update();
+}
+
+// ---- PlayableTrackObj ----------------------------------------------------------
+
+PlayableTrackObj::PlayableTrackObj(unsigned char acknowledgeMutes)
+    : mPlayList(new MrPlayList),
+      mAcknowledgeMutes(acknowledgeMutes),
+      mPlayListLock(new PriorityMutex(nullptr, kSimplePriority5)) {}
+
+PlayableTrackObj::~PlayableTrackObj() {
+  mPlayListLock->obtain(TL_WAIT_FOREVER);
+  delete mPlayList;
+  mPlayList = nullptr;
+  mPlayListLock->release();
+  delete mPlayListLock;
+}
+
+void PlayableTrackObj::Update() {
+  if (mPlayListNeeded) {
+    MrPlayList* fresh;
+    {
+      CMutexHold hold(mLock);
+      fresh = mEditList ? new MrSubtrackedPlayList(mEditList, mAcknowledgeMutes) : new MrPlayList;
+    }
+    mPlayListLock->obtain(TL_WAIT_FOREVER);
+    delete mPlayList;
+    mPlayList = fresh;
+    mPlayListLock->release();
+  }
+  TrackObj::Update();
+}
+
+void PlayableTrackObj::ClearEdits() { InstallNewEditList(new SoundEventList, 0); }
+
+void PlayableTrackObj::SetAcknowledgeMutes(unsigned char on) {
+  mAcknowledgeMutes = on;
+  Update();
+}
+
+MrExtentList* PlayableTrackObj::GetExtentList(unsigned short subtrack, long long start,
+                                              unsigned long count, unsigned char reverse,
+                                              unsigned char create) {
+  long long const slip = GetSlipOffset();
+  mPlayListLock->obtain(TL_WAIT_FOREVER);
+  MrExtentList* out = mPlayList->PL_GetExtentList(subtrack, start + slip, count, reverse, create);
+  mPlayListLock->release();
+  return out;
+}
+
+PeGainQueue* PlayableTrackObj::GetGainQueue(unsigned short subtrack, long long start,
+                                            unsigned long count, unsigned char reverse,
+                                            unsigned char create) {
+  long long const slip = GetSlipOffset();
+  mPlayListLock->obtain(TL_WAIT_FOREVER);
+  PeGainQueue* out = mPlayList->PL_GetGainQueue(subtrack, start, slip, count, reverse, create);
+  mPlayListLock->release();
+  return out;
+}
+
+void PlayableTrackObj::BlankTrack() {
+  Save();
+  SetTrackName(nullptr);
+  SetTrackDescr(nullptr);
+  ClearEdits();
+}
+
+// ---- AssignedTrackObj ----------------------------------------------------------
+
+void AssignedTrackObj::Update() {
+  PlayableTrackObj::Update();
+  if (!mInhibited) DoNetUpdate();
+}
+
+void AssignedTrackObj::SetSlipOffset(long long slip) {
+  if (slip == GetSlipOffset()) return;
+  if (OkToChangeSlip()) TrackObj::SetSlipOffset(slip);
+}
+
+void AssignedTrackObj::ClearEdits() {
+  // Every project format here is OpenTL, whose edit lists carry automation.
+  if (gVolumeManager && gVolumeManager->GetCurrentProject(mSoundDocNum))
+    InstallNewEditList(new SoundEventListPlus, 0);
+  else
+    PlayableTrackObj::ClearEdits();
+}
+
+void AssignedTrackObj::CommitSlipOffset() {
+  if (OkToChangeSlip()) TrackObj::CommitSlipOffset();
+}
