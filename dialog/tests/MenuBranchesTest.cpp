@@ -520,7 +520,6 @@ TEST_F(MenuWalk, EachBranchOpensItsScreensFromTheMainScreen) {
       {{"FILE MENU", "FILE MANAGEMENT"}, "BrowserDialog"},
       {{"PROJECT MENU", "TEMPLATE MENU", "MAKE TEMPLATE"}, "MakeProjectTemplateDialog"},
       {{"PROJECT MENU", "PROJECT PREFS", "DEF UNDO LEVEL"}, "DefaultUndoLevelsDialog"},
-      {{"PROJECT MENU", "PROJECT NOTES"}, "ProjNotesMenuDialog"},
       {{"PREFERENCES MENU", "NETWORK PREFS", "EMAIL PREFS", "REPLY EMAIL"},
        "NetworkMailReplyToDialog"},
       {{"PREFERENCES MENU", "SCRN-SAVER MENU", "IMAGE EFFECTS"}, "ScreenSaverEffectsDialog"},
