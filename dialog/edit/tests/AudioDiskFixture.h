@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "dialog/tests/DialogFixture.h"
 #include "control/inc/ClusterMap.h"
 #include "file/filelib/audio/AudioFile.h"
@@ -102,7 +104,8 @@ class DiskEngine : public controltest::RecordingEngine {
 
 class AudioDiskTest : public DialogTest {
  protected:
-  static constexpr unsigned kId = 3;
+  // The disk at SCSI id 0 is volume 0 to the engine and the file system alike.
+  static constexpr unsigned kId = 0;
 
   controltest::CountingEngine* MakeEngine() override {
     disk = new DiskEngine;
@@ -123,8 +126,23 @@ class AudioDiskTest : public DialogTest {
     savedMap = ClusterMap::engine;
     ClusterMap::engine.updateFileInfo = [](AudioFile*, unsigned long, SampleNumber const&) {};
     image = machine.temp + "/audio.img";
-    ASSERT_TRUE(Run("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-s", "1", "-S", "512", "-n",
-                                            "TABLES", "-C", image, "40000"}));
+    // The data area begins on a whole audio cluster (three sectors), as on
+    // the disks the recorder formats: the drive counts clusters from
+    // sector 0.
+    bool aligned = false;
+    for (int reserved = 32; reserved < 35 && !aligned; reserved++) {
+      ::unlink(image.c_str());
+      ASSERT_TRUE(Run("/usr/sbin/mkfs.vfat",
+                      {"--mbr=y", "-F", "32", "-s", "1", "-S", "512", "-R",
+                       std::to_string(reserved), "-n", "TABLES", "-C", image, "40000"}));
+      std::ifstream in(image, std::ios::binary);
+      unsigned char b[64] = {};
+      in.read(reinterpret_cast<char*>(b), sizeof b);
+      unsigned long const fat =
+          b[36] | b[37] << 8 | b[38] << 16 | static_cast<unsigned long>(b[39]) << 24;
+      aligned = ((b[14] | b[15] << 8) + b[16] * fat) % 3 == 0;
+    }
+    ASSERT_TRUE(aligned);
     {
       // The recorder's own disk: its OEM name and label in the boot sector.
       std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
@@ -142,6 +160,10 @@ class AudioDiskTest : public DialogTest {
     ASSERT_EQ(mounted->Initialize("RECORDER", 512), 0) << log->Text();
     for (char const* folder : {"\\AUDIO", "\\PROJECTS", "\\RECOVERY", "\\BACKUP"})
       ASSERT_EQ(mounted->CreateDir(folder, 0, false), 0) << folder;
+    // Mounted again as initialised, so that the drive's clusters are the
+    // volume's audio clusters.
+    ASSERT_EQ(mounted->Unmount(0), 0);
+    ASSERT_EQ(mounted->Mount(0), 0) << log->Text();
     ASSERT_TRUE(mounted->IsNativeBWAV());
     disk->volume = mounted;
     bytes = mounted->BytesPerAudioCluster();
@@ -261,6 +283,13 @@ class AudioDiskTest : public DialogTest {
     row1.resize(16, ' ');
     EXPECT_EQ(Plain(Row0(), row0), row0);
     EXPECT_EQ(Plain(Row1(), row1), row1);
+  }
+  // Dialog ticks until row 0 reads the text: the controller's long
+  // commands wait on the clock (the link's slaves).
+  void Until(std::string row0) {
+    row0.resize(16, ' ');
+    for (int i = 0; i < 400 && Row0() != row0; i++) DialogTicks(1);
+    EXPECT_EQ(Row0(), row0);
   }
   void Type(std::string const& text) {
     for (char c : text)
