@@ -99,7 +99,13 @@ class DiskEngine : public controltest::RecordingEngine {
     file->UpdateBWAVHeader(static_cast<unsigned long long>(start.Unbias().Sample()), offsetBytes,
                            dataBytes, track, kind, description, now);
   }
+  // The waveform overviews made (last only or all).
+  int MakeWaves(LongOpBlock*, int lastOnly) override {
+    waves.push_back(lastOnly);
+    return 0;
+  }
   FileVolume* volume = nullptr;
+  std::vector<int> waves;
 };
 
 class AudioDiskTest : public DialogTest {
