@@ -10,6 +10,7 @@
 #include "dialog/edit/FilmReelDialogs.h"
 #include "dialog/edit/FlattenDialogs.h"
 #include "dialog/edit/ListenDialog.h"
+#include "dialog/edit/ModImportDialogs.h"
 #include "dialog/edit/ProjNotesDialogs.h"
 #include "dialog/edit/RecoverProjectDialogs.h"
 #include "dialog/edit/SlipDialog.h"
@@ -205,3 +206,4 @@ MORVU_DIALOG_MENU_ITEM(TrackOrderMenuItem, TrackOrderDialog)
 MORVU_DIALOG_MENU_ITEM(EditLocatesMenuItem, ChangeLocDialog)
 MORVU_DIALOG_MENU_ITEM(FFOAMenuItem, FFOAMarkerDialog)
 MORVU_DIALOG_MENU_ITEM(LFOAMenuItem, LFOAMarkerDialog)
+MORVU_DIALOG_MENU_ITEM(ImportModMenuItem, ImportModDialog)

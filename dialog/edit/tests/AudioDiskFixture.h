@@ -99,6 +99,20 @@ class DiskEngine : public controltest::RecordingEngine {
     file->UpdateBWAVHeader(static_cast<unsigned long long>(start.Unbias().Sample()), offsetBytes,
                            dataBytes, track, kind, description, now);
   }
+  // A new file in \\AUDIO for a track.
+  AudioFile* GetNewFile(FileID* id, int track, unsigned long bytes, int, int) override {
+    (void)bytes;
+    newFiles.push_back(track);
+    if (volume == nullptr || full) return nullptr;
+    *id = FileID(next++);
+    char path[40];
+    std::snprintf(path, sizeof path, "\\AUDIO\\%08lx.SND", id->ID());
+    if (volume->CreateFile(path, 0) != 0) return nullptr;
+    return GetFile(*id);
+  }
+  std::vector<int> newFiles;
+  unsigned long next = 0x100;
+  bool full = false;
   // The waveform overviews made (last only or all).
   int MakeWaves(LongOpBlock*, int lastOnly) override {
     waves.push_back(lastOnly);
