@@ -1,9 +1,10 @@
 // Tracker modules built here byte by byte from the format's published
 // layout (title, 15 or 31 sample headers, song length, order table, tag,
 // patterns of 64 rows, sample data last), put on the boot drive (there is
-// no floppy drive to mount here) and rendered from the gain step: the channel and sample counts
-// each tag gives, the files of the tracks with the samples, volumes, speed and pattern break the
-// rows ask for, and modules that do not fit the layout refused untouched.
+// no floppy drive to mount here) and rendered from the gain step: the
+// channel and sample counts each tag gives, the track files with the
+// samples, volumes, speed and pattern break the rows ask for, and modules
+// that do not fit the layout refused untouched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
