@@ -8,7 +8,11 @@
 #include "dialog/edit/EditChainDialogs.h"
 #include "dialog/edit/EditDialogs.h"
 #include "dialog/edit/FilmReelDialogs.h"
+#include "dialog/edit/FlattenDialogs.h"
 #include "dialog/edit/ListenDialog.h"
+#include "dialog/edit/ModImportDialogs.h"
+#include "dialog/edit/ProjNotesDialogs.h"
+#include "dialog/edit/RecoverProjectDialogs.h"
 #include "dialog/edit/SlipDialog.h"
 #include "dialog/edit/TimeEntryDialogs.h"
 #include "dialog/edit/VariSpeedDialog.h"
@@ -51,8 +55,6 @@ class MarkLocDialog : public CursorDialog {
   int32_t blinkPhase = 0;
 };
 
-MORVU_LEAST_DIALOG(ProjNotesMenuDialog)
-
 // The varispeed screen of the VARISPEED key and the menu.
 Dialog* NewVariSpeedDialog(int popLevels);
 
@@ -69,10 +71,7 @@ class DiskNotesMenuItem : public DialogMenuItem {
 
 // ---- the file, project and edit menus -------------------------------------
 
-MORVU_LEAST_DIALOG(FlattenFillSilenceDialog)
-MORVU_LEAST_DIALOG(NewProjectNumberDialog)
 MORVU_LEAST_DIALOG(RecoverAudioDialog)
-MORVU_LEAST_DIALOG(RecoverProjectFromDialog)
 
 // A screen built with a mode from a menu gets mode 0; the keys of the main
 // screen pass 1.
@@ -207,3 +206,4 @@ MORVU_DIALOG_MENU_ITEM(TrackOrderMenuItem, TrackOrderDialog)
 MORVU_DIALOG_MENU_ITEM(EditLocatesMenuItem, ChangeLocDialog)
 MORVU_DIALOG_MENU_ITEM(FFOAMenuItem, FFOAMarkerDialog)
 MORVU_DIALOG_MENU_ITEM(LFOAMenuItem, LFOAMarkerDialog)
+MORVU_DIALOG_MENU_ITEM(ImportModMenuItem, ImportModDialog)

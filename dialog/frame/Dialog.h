@@ -38,6 +38,11 @@ class Dialog {
   // 1 lets the jog wheel move the transport while this dialog is on top.
   virtual int IsJogWheelActive() const { return 0; }
   virtual int IsOrphanFile(DirEntry*) const { return 0; }
+  // The audio files this dialog's IsOrphanFile accepts, with their project
+  // and track from their headers, into the file system's orphan list (only
+  // project *project's when that is non-zero; *project then names theirs).
+  // 0 or the first error of adding. In dialog/disk.
+  int BuildOrphanFileList(int* project);
 
   int Continue() const { return 0; }
   // Pop levels + 1: the dialog and the screens it was opened above.

@@ -1,0 +1,307 @@
+#include "dialog/edit/FlattenDialogs.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ErrorCodes.h"
+#include "RTXDebug.h"
+#include "control/inc/Controller.h"
+#include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/SpecialFields.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/frame/ValueField.h"
+#include "engine/QD6.h"
+#include "iface/MIDIControl.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "model/Prefs.h"
+#include "model/Project.h"
+#include "model/RegionList.h"
+#include "model/Song.h"
+#include "model/System.h"
+#include "rembus/Display.h"
+#include "sony/SonyTransceiver.h"
+
+namespace {
+
+constexpr int kProjects = 999;
+constexpr unsigned kMarkLoc = 64, kMarkIn = 86, kMarkOut = 87;
+
+ProjectArray* Projects() { return theController->System()->Projects(); }
+Project* Entry(int n) { return Projects()->GetProject(n); }
+
+void Modal(char const* line0, char const* line1) {
+  theDialogManager->PushDialog(new MessageDialog(line0, line1, 0));
+  theDialogManager->ProcessDialog();
+}
+
+// A refusal that closes the chain; with the backup flag, the reason first
+// and then the advice.
+int Refuse(Dialog const* d, char const* line0, char const* line1, int backup) {
+  if (backup == 0) return d->Message(line0, line1, 1);
+  Modal(line0, line1);
+  return d->Message(" BACKUP INSTEAD ", nullptr, 1);
+}
+
+bool IsBlank(char const* text) {
+  for (char const* c = text; c != nullptr && *c != 0; c++)
+    if (*c != ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+// ---- fill silence -----------------------------------------------------------
+
+char* FlattenFillSilenceDialog::FormatString() {
+  static char text[] = "FILL SILENCE?:\n &NO  &GAPS  &ALL";
+  return text;
+}
+
+int FlattenFillSilenceDialog::Accept() {
+  theController->FlattenFillFront(Value() == 2 ? 1 : 0);
+  theController->FlattenFillGaps(Value() >= 1 ? 1 : 0);
+  char line0[20] = {}, line1[20] = {};
+  int backup = 0;
+  if (theController->CanFlattenProject(0, line0, line1, &backup) == 0)
+    return Refuse(this, line0, line1, backup);
+  theController->Stop();
+  theDialogManager->PushDialog(new FlattenChoiceDialog(PopLevels() + 1));
+  return Continue();
+}
+
+// ---- which projects -----------------------------------------------------------
+
+void FlattenChoiceDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "FLATTEN PROJ:"));
+  choice = new ValueField(1, 0, 1, 16, "&SELECTED PROJS &CURRENT PROJECT &ALL PROJECTS", 0, 1);
+  AddField(choice);
+}
+
+int FlattenChoiceDialog::Accept() {
+  char line0[20] = {}, line1[20] = {};
+  switch (choice->Value()) {
+    case 0: theDialogManager->PushDialog(new FlattenSelectedDialog(PopLevels() + 1)); break;
+    case 1: {
+      int const current = theController->Prefs()->CurProject();
+      int backup = 0;
+      if (theController->CanFlattenProject(current, line0, line1, &backup) == 0)
+        return Refuse(this, line0, line1, backup);
+      Projects()->ResetSelected();
+      Entry(current)->SelectedFlag(1);
+      theDialogManager->PushDialog(new FlattenDialog("FILE FLATTENING ", "", PopLevels() + 1));
+      break;
+    }
+    default: {
+      Projects()->ResetSelected();
+      for (int n = 1; n <= kProjects; n++) {
+        if (!Entry(n)->IsDefined()) continue;
+        if (theController->CanFlattenProject(n, line0, line1, nullptr) == 0) {
+          Projects()->ResetSelected();
+          RTXDebug::Printf("File Flatten: can't select proj %d: %s %s", n, line0, line1);
+          Modal("CANT FLATTEN ALL", "  USE SELECTED  ");
+          choice->SetValue(0);
+          choice->Show();
+          return Continue();
+        }
+        Entry(n)->SelectedFlag(1);
+      }
+      theDialogManager->PushDialog(new FlattenDialog("FILE FLATTENING ", "", PopLevels() + 1));
+      break;
+    }
+  }
+  return Continue();
+}
+
+// ---- selected projects ----------------------------------------------------------
+
+void FlattenSelectedDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "PROJ:xxx #SEL:xx"));
+  project = new DefinedProjectIDField(1, 5, 0, 3);
+  project->FuncPtr(static_cast<FieldCallback>(&FlattenSelectedDialog::SetProjectID));
+  AddField(project);
+}
+
+void FlattenSelectedDialog::Initialize() {
+  FieldDialog::Initialize();
+  Projects()->ResetSelected();
+  SetProjectID(static_cast<int>(project->Value()));
+}
+
+void FlattenSelectedDialog::Refresh() {
+  FieldDialog::Refresh();
+  SetProjectID(static_cast<int>(project->Value()));
+}
+
+void FlattenSelectedDialog::SetProjectID(int n) {
+  if (theDisplay == nullptr) return;
+  Project const* p = n >= 1 && n <= kProjects ? Entry(n) : nullptr;
+  char const* name = p == nullptr || !p->IsDefined() ? "UNUSED"
+                     : IsBlank(p->Name())            ? "UNTITLED"
+                                                     : p->Name();
+  char line[24];
+  std::snprintf(line, sizeof line, "%-16.16s", name);
+  theDisplay->Lcd()->WriteString(0, 1, line, 1);
+  theDisplay->Lcd()->WriteString(8, 0, p != nullptr && p->SelectedFlag() != 0 ? "+" : " ", 1);
+  char count[8];
+  std::snprintf(count, sizeof count, "%02d", Projects()->SelectedCount() % 100);
+  theDisplay->Lcd()->WriteString(14, 0, count, 1);
+}
+
+bool FlattenSelectedDialog::Check(int n) {
+  char line0[20] = {}, line1[20] = {};
+  int backup = 0;
+  int ok = 0;
+  {
+    BlinkOpBlock busy(this, " PRE-PROCESSING ");
+    ok = theController->CanFlattenProject(n, line0, line1, &backup);
+  }
+  if (ok != 0) return true;
+  RTXDebug::Printf("File Flatten: can't select proj %d: %s %s", n, line0, line1);
+  Modal(line0, line1);
+  if (backup != 0) Modal(" BACKUP INSTEAD ", "PRESS ANY BUTTON");
+  return false;
+}
+
+int FlattenSelectedDialog::ButtonPress(unsigned code) {
+  int const n = static_cast<int>(project->Value());
+  Project* p = n >= 1 && n <= kProjects ? Entry(n) : nullptr;
+  switch (code) {
+    case Buttons::PLAY_FP:
+    case kMarkLoc:
+    case Buttons::SPACE:
+      if (p == nullptr) break;
+      if (p->SelectedFlag() != 0)
+        p->SelectedFlag(0);
+      else if (Check(n))
+        p->SelectedFlag(1);
+      Refresh();
+      return Continue();
+    case kMarkIn:
+    case Buttons::PLUS:
+      if (p != nullptr && Check(n)) p->SelectedFlag(1);
+      Refresh();
+      return Continue();
+    case kMarkOut:
+    case Buttons::MINUS:
+      if (p != nullptr) p->SelectedFlag(0);
+      Refresh();
+      return Continue();
+    default: break;
+  }
+  return FieldDialog::ButtonPress(code);
+}
+
+int FlattenSelectedDialog::Accept() {
+  if (Projects()->SelectedCount() == 0) {
+    int const n = static_cast<int>(project->Value());
+    if (!Check(n)) {
+      Refresh();
+      return Continue();
+    }
+    Entry(n)->SelectedFlag(1);
+  }
+  theDialogManager->PushDialog(new FlattenDialog("FILE FLATTENING ", "", PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the run ------------------------------------------------------------------
+
+void FlattenDialog::Initialize() {
+  MessageDialog::Initialize();
+  if (theController->FlattenFillFront() != 0 || theController->FlattenFillGaps() != 0) {
+    long long total = 0;
+    {
+      BlinkOpBlock busy(this, " PRE-PROCESSING ");
+      for (int n = 1; n <= kProjects; n++) {
+        if (Entry(n)->SelectedFlag() == 0) continue;
+        long long bytes = 0;
+        theController->FlattenFilesRequiredSpace(n, &bytes);
+        total += bytes;
+      }
+    }
+    if (total != 0) {
+      char size[32] = {}, line0[48] = {};
+      FileSystem::SizeString(size, total);
+      std::snprintf(line0, sizeof line0, " %s REQUIRED", size);
+      if (Confirm(line0, "PROCEED?", 1, "NO", "YES") != 1) {
+        Message("FLATTEN CANCEL'D", nullptr, 1);
+        return;
+      }
+      FileVolume* single = theFileSystem != nullptr
+                               ? theFileSystem->Volume(theController->Prefs()->SingleDiskConfigID())
+                               : nullptr;
+      if (single != nullptr && single->FreeBytes() < total) {
+        Message("NOT ENOUGH SPACE", nullptr, 1);
+        return;
+      }
+    }
+  }
+  if (Confirm("CANT CANCEL/UNDO", "PROCEED?", 1, "NO", "YES") != 1) {
+    Message("FLATTEN CANCEL'D", nullptr, 1);
+    return;
+  }
+  // Nothing else may move the transport while the files are rewritten.
+  bool const mmc = MIDI_MMCEnabled() != 0;
+  bool const sony = theSonyTransceiver != nullptr && theSonyTransceiver->IsEnabled() != 0;
+  if (mmc) MIDI_EnableMMC(0);
+  if (sony) theSonyTransceiver->Enable(0);
+  int status = 0;
+  {
+    BlinkOpBlock busy(this, " PRE-PROCESSING ");
+    for (int n = 1; n <= kProjects && status == 0; n++)
+      if (Entry(n)->SelectedFlag() != 0) status = theController->FlattenProjectFiles(n, &busy, 0);
+    busy.Text("     WORKING    ");
+    theController->GotoProject(theController->Prefs()->CurProject(), nullptr);
+    if (theQD6 != nullptr) theQD6->SetFileParameters(0, 0);
+  }
+  if (status != 0) {
+    RTXDebug::Printf("FLATTEN FAILED with error code %d: %s", status, ErrorText(status));
+    Message(" FLATTEN FAILED ", nullptr, 1);
+  } else {
+    RTXDebug::Printf("FLATTEN COMPLETE");
+    Message("FLATTEN COMPLETE", nullptr, 1);
+  }
+  if (mmc) MIDI_EnableMMC(1);
+  if (sony) theSonyTransceiver->Enable(1);
+}
+
+// ---- the fill ratio -------------------------------------------------------------
+
+char* DefaultFileFlattenRatioDialog::FormatString() {
+  static char text[] = "DEF FLATTEN\n& RECORD ONLY   \n&RECORD + EDITS";
+  return text;
+}
+
+int DefaultFileFlattenRatioDialog::InitialValue() {
+  return theController->Prefs()->DefaultClusterFillRatio() == 100 ? 1 : 0;
+}
+
+int DefaultFileFlattenRatioDialog::Accept() {
+  int const ratio = Value() == 1 ? 100 : 85;
+  theController->Prefs()->DefaultClusterFillRatio(ratio);
+  Song::DefaultClusterFillRatio(ratio);
+  theController->DirtyState(4);
+  return Complete();
+}
+
+char* FileFlattenRatioDialog::FormatString() {
+  static char text[] = "FILE FLATTEN\n& RECORD ONLY   \n&RECORD + EDITS";
+  return text;
+}
+
+int FileFlattenRatioDialog::InitialValue() {
+  return theController->Song()->FileFlattenMungeRatio() == 100 ? 1 : 0;
+}
+
+int FileFlattenRatioDialog::Accept() {
+  int const ratio = Value() == 1 ? 100 : 85;
+  if (theController->Song()->ContainsEdits() != 0)
+    return Message("CAN'T CHANGE", "EDITED PROJECT", 1);
+  theController->Song()->FileFlattenMungeRatio(static_cast<unsigned char>(ratio));
+  RegionList::ClusterFillRatio(ratio);
+  theController->DirtyState(1);
+  return Complete();
+}

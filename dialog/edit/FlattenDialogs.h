@@ -1,0 +1,74 @@
+// Flattening projects into one file per track: whether to fill silence,
+// which projects, the confirmation with the space needed, and the run. Two
+// screens set the cluster fill ratio that lets an edited project flatten.
+#pragma once
+
+#include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "dialog/frame/MultiSelectionDialog.h"
+#include "dialog/frame/SelectionDialog.h"
+
+class DefinedProjectIDField;
+class ValueField;
+
+// "FILL SILENCE?:" NO, GAPS or ALL; then whether the machine can flatten.
+class FlattenFillSilenceDialog : public SelectionDialog {
+ public:
+  explicit FlattenFillSilenceDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  int Accept() override;
+  char* FormatString() override;
+  int InitialValue() override { return 0; }
+};
+
+// "FLATTEN PROJ:" SELECTED PROJS, CURRENT PROJECT or ALL PROJECTS.
+class FlattenChoiceDialog : public FieldDialog {
+ public:
+  explicit FlattenChoiceDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  int Accept() override;
+  void AddFields() override;
+
+ private:
+  ValueField* choice = nullptr;
+};
+
+// Projects picked one by one: "+" marks the shown one, the count follows.
+class FlattenSelectedDialog : public FieldDialog {
+ public:
+  explicit FlattenSelectedDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  void Refresh() override;
+  void AddFields() override;
+  void SetProjectID(int n);
+
+ private:
+  // Whether the shown project may be flattened; tells why not.
+  bool Check(int n);
+
+  DefinedProjectIDField* project = nullptr;
+};
+
+// Confirms and flattens every selected project.
+class FlattenDialog : public MessageDialog {
+ public:
+  FlattenDialog(char const* line0, char const* line1, int popLevels)
+      : MessageDialog(line0, line1, popLevels) {}
+  void Initialize() override;
+};
+
+class DefaultFileFlattenRatioDialog : public MultiSelectionDialog {
+ public:
+  explicit DefaultFileFlattenRatioDialog(int popLevels) : MultiSelectionDialog(popLevels, 0, 0) {}
+  int Accept() override;
+  char* FormatString() override;
+  int InitialValue() override;
+};
+
+class FileFlattenRatioDialog : public MultiSelectionDialog {
+ public:
+  explicit FileFlattenRatioDialog(int popLevels) : MultiSelectionDialog(popLevels, 0, 0) {}
+  int Accept() override;
+  char* FormatString() override;
+  int InitialValue() override;
+};

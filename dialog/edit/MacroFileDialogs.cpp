@@ -1,0 +1,123 @@
+#include "dialog/edit/MacroFileDialogs.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "RTXDebug.h"
+#include "dialog/frame/EventRecorders.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/frame/TextField.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "rembus/Display.h"
+
+namespace {
+
+constexpr unsigned kNameProject = 417;
+constexpr char kPattern[] = "\\*.MAC";
+constexpr int kPickedLength = 16;
+
+FileVolume* VolumeOf(int id) {
+  return theFileSystem != nullptr && id >= 0 ? theFileSystem->Volume(id) : nullptr;
+}
+
+void Status(Dialog* d, char const* text) {
+  d->CursorOff();
+  if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(0, 1, text, 1);
+}
+
+// The picked name, at most 16 characters.
+void Picked(FileSelectDialog const* d, char* out) {
+  std::snprintf(out, kPickedLength + 1, "%s",
+                d->SelectedName() != nullptr ? d->SelectedName() : "");
+  RTXDebug::Printf("%s selected", out);
+}
+
+}  // namespace
+
+// ---- saving ---------------------------------------------------------------------
+
+MacroSaveDialog::MacroSaveDialog(int volumeId, int popLevels)
+    : FieldDialog(popLevels, kNameProject, 0), volumeId(volumeId) {}
+
+void MacroSaveDialog::Initialize() { FieldDialog::Initialize(); }
+
+void MacroSaveDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "NAME THE MACRO:"));
+  name = new ProjectNameField(1, 0, 1, kNameLength, "");
+  AddField(name);
+}
+
+void MacroSaveDialog::FileName(char const* typed, char* out, int size) {
+  char buffer[256];
+  std::memset(buffer, ' ', sizeof buffer - 1);
+  buffer[sizeof buffer - 1] = 0;
+  size_t const n = typed != nullptr ? strnlen(typed, kNameLength) : 0;
+  std::memcpy(buffer, typed, n);
+  FileSystem::ReplaceInvalidChars(buffer, 255, '_');
+  FileSystem::ReplaceBlanks(buffer, 255, '_');
+  size_t length = strnlen(buffer, 255);
+  while (length > 0 && buffer[length - 1] == '_') length--;
+  buffer[length] = 0;
+  std::snprintf(out, static_cast<size_t>(size), "%s.MAC", buffer);
+}
+
+int MacroSaveDialog::Accept() {
+  Status(this, "    SAVING...   ");
+  char file[64];
+  FileName(name->Text(), file, sizeof file);
+  FileVolume* volume = VolumeOf(volumeId);
+  bool refused = volume == nullptr;
+  if (volume != nullptr && !volume->IsMounted()) volume->Mount(0);
+  if (!refused && volume->IsFile(file, 0)) {
+    if (Confirm("OVERWRITE FILE?", 0, "NO", "YES") == 1)
+      Status(this, "    SAVING...   ");
+    else
+      refused = true;
+  }
+  if (!refused && volumeId == FileSystem::kFloppyID && volume->IsMounted()) volume->Unmount(0);
+  int const status = refused ? 1 : theMacroManager->SaveMacrosAs(file, volumeId);
+  if (status != 0) {
+    RTXDebug::Printf("There was an error saving the file.");
+    return Message("MACROS NOT SAVED", nullptr, 1);
+  }
+  return Message("  MACROS SAVED", nullptr, 1);
+}
+
+// ---- loading --------------------------------------------------------------------
+
+MacroLoadDialog::MacroLoadDialog(int volumeId, int popLevels)
+    : FileSelectDialog(volumeId, "LOAD MACROS:", kPattern, popLevels), volumeId(volumeId) {}
+
+void MacroLoadDialog::Initialize() { FileSelectDialog::Initialize(); }
+
+int MacroLoadDialog::Accept() {
+  char file[kPickedLength + 1];
+  Picked(this, file);
+  Status(this, "   LOADING...   ");
+  int const status = file[0] != 0 ? theMacroManager->LoadMacrosAs(file, volumeId) : 1;
+  if (status != 0) {
+    RTXDebug::Printf("There was an error loading the file.");
+    return Message("MACRO NOT LOADED", nullptr, 1);
+  }
+  return Message(" MACROS LOADED", nullptr, 1);
+}
+
+// ---- deleting -------------------------------------------------------------------
+
+MacroDeleteDialog::MacroDeleteDialog(int volumeId, int popLevels)
+    : FileSelectDialog(volumeId, "DELETE MACROS:", kPattern, popLevels), volumeId(volumeId) {}
+
+void MacroDeleteDialog::Initialize() { FileSelectDialog::Initialize(); }
+
+int MacroDeleteDialog::Accept() {
+  char file[kPickedLength + 1];
+  Picked(this, file);
+  Status(this, "   DELETING...  ");
+  int const status = file[0] != 0 && Volume() != nullptr ? Volume()->RemoveFile(file) : 1;
+  if (status != 0) {
+    RTXDebug::Printf("There was an error deleting the file.");
+    return Message("  NOT DELETED   ", nullptr, 1);
+  }
+  return Message(" MACROS DELETED ", nullptr, 1);
+}
