@@ -524,7 +524,7 @@ TEST_F(MenuWalk, EachBranchOpensItsScreensFromTheMainScreen) {
       {{"PREFERENCES MENU", "NETWORK PREFS", "EMAIL PREFS", "REPLY EMAIL"},
        "NetworkMailReplyToDialog"},
       {{"PREFERENCES MENU", "SCRN-SAVER MENU", "IMAGE EFFECTS"}, "ScreenSaverEffectsDialog"},
-      {{"DIAGNOSTICS MENU", "KEYLOG MENU", "DUMP KEYLOG"}, "DumpKeylogDialog"},
+      {{"DIAGNOSTICS MENU", "VERIFY DISKS"}, "VerifyDisksDialog"},
       {{"EXPERT MENU", "CUSTOM KEY MAP"}, "CustomKeymapDialog"},
   };
   for (Walk const& w : walks) {
