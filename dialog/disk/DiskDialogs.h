@@ -13,6 +13,15 @@
 #include "dialog/disk/PlaylistCheckDialogs.h"
 #include "dialog/disk/RegisterDialogs.h"
 
+// A disk entry whose dialog closes only itself (pop levels 0): the menu it
+// was chosen from shows again.
+#define MORVU_MENU_ITEM_AT_MENU(Item, Screen)                    \
+  class Item : public DialogMenuItem {                           \
+   public:                                                       \
+    using DialogMenuItem::DialogMenuItem;                        \
+    Dialog* NewDialog() const override { return new Screen(0); } \
+  };
+
 MORVU_LEAST_DIALOG(EnableDiskIDDialog)
 // Scans the SCSI bus and lists each id's device; its id and detail fields
 // redraw the detail lines through ShowDetail, which comes with the scan.
@@ -30,7 +39,8 @@ MORVU_DIALOG_MENU_ITEM(PongMenuItem, PongDialog)
 MORVU_LEAST_MENU_ENTRY(MountFilesystemMenuItem, MountFilesystemDialog)
 MORVU_LEAST_MENU_ENTRY(InitDiskMenuItem, InitDiskDialog)
 MORVU_LEAST_MENU_ENTRY(Seamless64kMenuItem, Seamless64kDialog)
-MORVU_LEAST_MENU_ENTRY(CopyDisksMenuItem, CopyDisksDialog)
+MORVU_LEAST_DIALOG(CopyDisksDialog)
+MORVU_MENU_ITEM_AT_MENU(CopyDisksMenuItem, CopyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(EnableDiskIDMenuItem, EnableDiskIDDialog)
 
 MORVU_LEAST_MENU_ENTRY(AESInputSampleRateMenuItem, AESInputSampleRateDialog)
@@ -60,13 +70,20 @@ MORVU_LEAST_MENU_ENTRY(MADIOpticalIOMenuItem, MADIOpticalIODialog)
 
 // ---- the diagnostics and expert menus ----------------------------------------
 
-MORVU_DIALOG_MENU_ITEM(ScanSCSIMenuItem, ScanSCSIDialog)
+MORVU_MENU_ITEM_AT_MENU(ScanSCSIMenuItem, ScanSCSIDialog)
 MORVU_DIALOG_MENU_ITEM(AudioInMeasureMenuItem, AudioInMeasureDialog)
-MORVU_LEAST_MENU_ENTRY(CheckDiskMenuItem, CheckDiskDialog)
+MORVU_LEAST_DIALOG(CheckDiskDialog)
+MORVU_MENU_ITEM_AT_MENU(CheckDiskMenuItem, CheckDiskDialog)
 MORVU_DIALOG_MENU_ITEM(ConfigureDebugMenuItem, ConfigureDebugDialog)
 MORVU_DIALOG_MENU_ITEM(DumpKeylogMenuItem, DumpKeylogDialog)
 MORVU_LEAST_MENU_ENTRY(FactorySettingsMenuItem, FactorySettingsDialog)
-MORVU_LEAST_MENU_ENTRY(FormatDiskMenuItem, FormatDeviceDialog)
+// The item's pop levels are the dialog's first argument; its own are 0.
+MORVU_LEAST_MODE_DIALOG(FormatDeviceDialog)
+class FormatDiskMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override { return new FormatDeviceDialog(PopLevels(), 0); }
+};
 MORVU_DIALOG_MENU_ITEM(InHC11MenuItem, InHC11Dialog)
 MORVU_DIALOG_MENU_ITEM(KeyTestMenuItem, KeyTestDialog)
 MORVU_DIALOG_MENU_ITEM(KeylogEnableMenuItem, KeylogEnableDialog)
@@ -78,7 +95,8 @@ MORVU_LEAST_MENU_ENTRY(PingMenuItem, PingDialog)
 MORVU_DIALOG_MENU_ITEM(ReadHN5MenuItem, ReadHN5Dialog)
 MORVU_DIALOG_MENU_ITEM(ReadVelmorettaMenuItem, ReadVelmorettaDialog)
 MORVU_LEAST_MENU_ENTRY(RecordFileSizeMenuItem, RecordFileSizeDialog)
-MORVU_LEAST_MENU_ENTRY(RepairDiskMenuItem, RepairDiskDialog)
+MORVU_LEAST_DIALOG(RepairDiskDialog)
+MORVU_MENU_ITEM_AT_MENU(RepairDiskMenuItem, RepairDiskDialog)
 MORVU_LEAST_MENU_ENTRY(RestartDesktopMenuItem, RestartDesktopDialog)
 MORVU_LEAST_MENU_ENTRY(SaveDebugMenuItem, SaveDebugChoiceDialog)
 MORVU_DIALOG_MENU_ITEM(SaveKeylogMenuItem, SaveKeylogDialog)

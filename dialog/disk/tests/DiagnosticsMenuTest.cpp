@@ -205,3 +205,40 @@ TEST_F(DiagnosticsMenu, EachEntryOpensItsScreen) {
   MORVU_seemlessTracks = seamless;
   MORVU_kp4ManlyFlag = manly;
 }
+
+TEST_F(DiagnosticsMenu, DiskEntriesOfPopLevelZeroReturnToTheirMenuAndTheKeylogMenuStartsAtItsTop) {
+  MORVU_ioDebugFlag = 1;
+  MAINDIAL_IoDebugFlag();
+  // CHECK DISK closes only itself; VERIFY DISKS closes the menus too.
+  Choose({"DIAGNOSTICS MENU", "CHECK DISK"});
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("MAIN/DIAG MENU:"));
+  BackToMain();
+  Choose({"DIAGNOSTICS MENU", "VERIFY DISKS"});
+  Key(Buttons::ENTER);
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+
+  Choose({"DIAGNOSTICS MENU", "KEYLOG MENU", "SAVE KEYLOG"});
+  EXPECT_EQ(Screen(), "SaveKeylogDialog");
+  Key(Buttons::MENUPREV);
+  EXPECT_EQ(Row0(), Pad("KEYLOG MENU:"));
+  Key(Buttons::MENUPREV);
+  EXPECT_EQ(Row0(), Pad("MAIN/DIAG MENU:"));
+  Key(Buttons::ENTER);  // KEYLOG MENU again
+  EXPECT_EQ(Row0(), Pad("KEYLOG MENU:"));
+  EXPECT_TRUE(Showing("ENABLE/DISABLE"));
+  BackToMain();
+}
+
+TEST_F(DiagnosticsMenu, OutsideTheIoDebugModeTheDebugEntriesAreHidden) {
+  Choose({"DIAGNOSTICS MENU"});
+  Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(2000)));
+  EXPECT_TRUE(Showing("INSTALL PREV VER"));  // the 16th and last
+  BackToMain();
+  MORVU_ioDebugFlag = 1;
+  MAINDIAL_IoDebugFlag();
+  Choose({"DIAGNOSTICS MENU"});
+  Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(2000)));
+  EXPECT_TRUE(Showing("KEYLOG MENU"));  // the 26th
+  BackToMain();
+}
