@@ -77,7 +77,12 @@ void ArchiverTask::SetArchiveDir() {
   }
   if (explorer == nullptr) return;
   char* path = nullptr;
-  if (explorer->GetCurrentRelativeDirPath(path) == 0 && path != nullptr)
+  // Host drives are written through platform paths, which start at the
+  // root, not at the cursor's mount folder.
+  bool const host = !FileSystem::IsSCSI(id) && !FileSystem::IsNetworkDrive(id);
+  int const got =
+      host ? explorer->GetCurrentDirPath(path) : explorer->GetCurrentRelativeDirPath(path);
+  if (got == 0 && path != nullptr)
     ArchiveFolderPath(path);
   else
     ArchiveFolderPath("");

@@ -130,41 +130,16 @@ void BackgroundTaskManager::ZipJob() {
     if (source != nullptr) fs->UnLock(source->VolumeID());
     if (destination != nullptr) fs->UnLock(destination->VolumeID());
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
-    char line[80];
-    int const done = reporter->TotalProcessedFiles();
-    if (result == ERR_USER_CANCELLED) {
-      std::snprintf(line, sizeof line, "Zip cancelled after %d file(s)", done);
-      Area(line, nullptr, -1, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
-    } else if (result != 0) {
-      std::snprintf(line, sizeof line, "Zip failed after %d file(s) with error %d", done, result);
-      Area(line, ErrorText(result), -1, -1);
-      Printf("%s", ErrorText(result));
-    } else {
-      std::snprintf(line, sizeof line, "Zipped %d file(s)", done);
-      Area(line, "Complete", 100, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
-    }
-    Printf("%s", line);
+    ReportListJob("Zip", "Zipped", result);
   }
   error.store(result);
-  switch (status.load()) {
-    case kWatched: status.store(kCompleted); break;
-    case kCancelRequest:
-      status.store(kCancelled);
-      ResetQueue();
-      break;
-    case kIdle:
-      if (result != 0) {
-        status.store(kFailed);
-        Sleep(kFiveSeconds);
-        RTXSemaphoreBlock lock(DrawSem());
-        Area(nullptr, nullptr, -1, 0);
-      }
-      break;
-    default: break;
+  bool const unwatched = status.load() == kIdle;
+  EndListJob();
+  // A failure nobody watches stays on the screen a while.
+  if (unwatched && result != 0) {
+    Sleep(kFiveSeconds);
+    RTXSemaphoreBlock lock(DrawSem());
+    Area(nullptr, nullptr, -1, 0);
   }
 }
 

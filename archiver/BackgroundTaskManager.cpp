@@ -193,8 +193,12 @@ void BackgroundTaskManager::HandleEvent(MorvuEvent const& event) {
     return;
   }
   if (code == kConvert) {
-    // The track library's tape-mode conversion is not part of this recorder.
+    // The track library's tape-mode conversion is not part of this recorder
+    // yet: the dialog that follows the task learns it failed.
     Printf("No %s job here", "conversion");
+    operation.store(kConvert);
+    error.store(ERR_CANT_EXECUTE);
+    status.store(kFailed);
     return;
   }
   Printf("Monitor found unknown event type %x", static_cast<unsigned>(code));
@@ -235,6 +239,30 @@ void BackgroundTaskManager::EndListJob() {
       if (error.load() != 0) status.store(kFailed);
       break;
     default: break;
+  }
+}
+
+void BackgroundTaskManager::ReportListJob(char const* verb, char const* doneVerb, int result) {
+  char line[80];
+  int const done = reporter->TotalProcessedFiles();
+  if (result == ERR_USER_CANCELLED) {
+    std::snprintf(line, sizeof line, "%s cancelled after %d file(s)", verb, done);
+    Printf("%s", line);
+    Area(line, nullptr, -1, -1);
+    Sleep(kHalfSecond);
+    Area(nullptr, nullptr, -1, 0);
+  } else if (result != 0) {
+    std::snprintf(line, sizeof line, "%s failed after %d file(s) with error %d", verb, done,
+                  result);
+    Printf("%s", line);
+    Printf("%s", ErrorText(result));
+    Area(line, ErrorText(result), -1, -1);
+  } else {
+    std::snprintf(line, sizeof line, "%s %d file(s)", doneVerb, done);
+    Printf("%s", line);
+    Area(line, "Complete", 100, -1);
+    Sleep(kHalfSecond);
+    Area(nullptr, nullptr, -1, 0);
   }
 }
 
@@ -285,33 +313,14 @@ void BackgroundTaskManager::CopyJob(uint32_t code) {
     if (source != nullptr) fs->UnLock(source->VolumeID());
     if (destination != nullptr) fs->UnLock(destination->VolumeID());
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
-    char line[80];
-    int const done = reporter->TotalProcessedFiles();
-    char const* const verb = move ? "Move" : "Copy";
-    if (result == ERR_USER_CANCELLED) {
-      std::snprintf(line, sizeof line, "%s cancelled after %d file(s)", verb, done);
-      Printf("%s", line);
-      Area(line, nullptr, -1, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
-    } else if (result != 0 && ftpMark) {
+    if (result != 0 && result != ERR_USER_CANCELLED && ftpMark) {
       Printf("Failed FTP connection");
       Printf("%s", ErrorText(result));
       Area("Failed FTP connection", ErrorText(result), -1, -1);
       Sleep(kHalfSecond);
       Area(nullptr, nullptr, -1, 0);
-    } else if (result != 0) {
-      std::snprintf(line, sizeof line, "%s failed after %d file(s) with error %d", verb, done,
-                    result);
-      Printf("%s", line);
-      Printf("%s", ErrorText(result));
-      Area(line, ErrorText(result), -1, -1);
     } else {
-      std::snprintf(line, sizeof line, "%s %d file(s)", move ? "Moved" : "Copied", done);
-      Printf("%s", line);
-      Area(line, "Complete", 100, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
+      ReportListJob(move ? "Move" : "Copy", move ? "Moved" : "Copied", result);
     }
   }
   error.store(result);
@@ -355,24 +364,7 @@ void BackgroundTaskManager::DeleteJob() {
     RTXSemaphoreBlock lock(DrawSem());
     if (source != nullptr) fs->UnLock(source->VolumeID());
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
-    char line[80];
-    int const done = reporter->TotalProcessedFiles();
-    if (result == ERR_USER_CANCELLED) {
-      std::snprintf(line, sizeof line, "Delete cancelled after %d file(s)", done);
-      Area(line, nullptr, -1, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
-    } else if (result != 0) {
-      std::snprintf(line, sizeof line, "Delete failed after %d file(s) with error %d", done,
-                    result);
-      Area(line, ErrorText(result), -1, -1);
-    } else {
-      std::snprintf(line, sizeof line, "Deleted %d file(s)", done);
-      Area(line, "Complete", 100, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
-    }
-    Printf("%s", line);
+    ReportListJob("Delete", "Deleted", result);
   }
   error.store(result);
   EndListJob();

@@ -27,7 +27,7 @@
 #include "file/filelib/records/SystemVolume.h"
 #include "file/scsi/SCSI.h"
 #include "platform/storage/HostPaths.h"
-#include "tests/support/scsi/ImageTarget.h"
+#include "bench/BenchAudioVolume.h"
 
 namespace {
 
@@ -44,13 +44,8 @@ double M_PlainRate = 0;
 
 void Start() {
   if (!M_Dir.empty()) return;
-  char dir[] = "/tmp/morvu-bench-avol-XXXXXX";
-  if (mkdtemp(dir) == nullptr) std::abort();
-  M_Dir = dir;
+  M_Dir = bench::MakeBenchFolder("avol", "");
   M_Image = M_Dir + "/disk.img";
-  std::filesystem::create_directories(M_Dir + "/boot");
-  setenv("MORVU_BOOT", (M_Dir + "/boot").c_str(), 1);
-  platform::HostPaths::SetRoot("");
   RTXSemaphore::Init();
   SCSI::Init();
   FileSystem::Init();
@@ -67,27 +62,15 @@ void FreshImage(bool formatted) {
   ::sync();
   ::unlink(M_Image.c_str());
   if (formatted) {
-    std::string const command = "/usr/sbin/mkfs.vfat --mbr=y -F 32 -s 64 -S 512 -n BENCH -C " +
-                                M_Image + " " + std::to_string(kImageBytes / 1024) +
-                                " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) std::abort();
+    bench::MakeFat32Image(M_Image, kImageBytes);
   } else if (!sim::ImageTarget::CreateImage(M_Image, kImageBytes)) {
     std::abort();
   }
 }
 
 Fat32Volume* MountVolume() {
-  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, M_Image));
-  theFileSystem->ResetVolume(kId);
-  SystemVolume* slot = theFileSystem->SysVolume(kId);
-  if (slot == nullptr) std::abort();
-  FileVolume* old = slot->GetFileVolume();
-  auto* volume = new Fat32Volume(kId, 0);  // the volume manager deletes it
-  slot->SetFileVolume(volume);
-  delete old;
-  FileSystem::VolFileSysType(kId, FileSystem::kAudioFAT32);
-  if (volume->Mount(0) != 0 || volume->BytesPerCluster() != kClusterBytes) std::abort();
-  if (volume->CreateDir("\\AUDIO", 0, false) != 0) std::abort();
+  Fat32Volume* volume = bench::MountAudioVolume(kId, M_Image);
+  if (volume->BytesPerCluster() != kClusterBytes) std::abort();
   return volume;
 }
 

@@ -16,23 +16,18 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "platform/exec/CommandRunner.h"
+#include "bench/BenchFtp.h"
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/PatternFile.h"
 
 namespace fs = std::filesystem;
 using testsupport::SameBytes;
-using testsupport::WritePattern;
 
 namespace {
 
-constexpr char kUser[] = "bench";
-constexpr char kPassword[] = "bench-password";
-
-double Now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+using bench::kFtpPassword;
+using bench::kFtpUser;
+using bench::MonotonicSeconds;
 
 // Seconds for one download with the library, or -1.
 double Library(int port, int mode, fs::path const& to) {
@@ -41,29 +36,26 @@ double Library(int port, int mode, fs::path const& to) {
   FTPInitLibrary(&library);
   FTPInitConnectionInfo(&library, &c, 32768);  // the network volume's buffer
   std::snprintf(c.host, sizeof c.host, "127.0.0.1");
-  std::snprintf(c.user, sizeof c.user, "%s", kUser);
-  std::snprintf(c.password, sizeof c.password, "%s", kPassword);
+  std::snprintf(c.user, sizeof c.user, "%s", kFtpUser);
+  std::snprintf(c.password, sizeof c.password, "%s", kFtpPassword);
   c.port = static_cast<uint32_t>(port);
   c.dialLimit = 1;
   c.dataConnectMode = mode;
   if (FTPOpenHost(&c) != 0) return -1;
-  double const start = Now();
+  double const start = MonotonicSeconds();
   int const rc = FTPGetOneF(&c, "big.bin", to.c_str(), kTypeBinary, -1, -1, -1, kResumeNo,
                             kAppendNo, kDeleteNo, nullptr);
-  double const seconds = Now() - start;
+  double const seconds = MonotonicSeconds() - start;
   FTPCloseHost(&c);
   return rc == 0 ? seconds : -1;
 }
 
 // Seconds for one download with curl, or -1.
 double Curl(int port, fs::path const& netrc, fs::path const& to) {
-  platform::Command command("/usr/bin/curl");
-  command.Arg("--silent").Arg("--show-error").Arg("--netrc-file").Arg(netrc.string());
-  command.Arg("-o").Arg(to.string());
-  command.Arg("ftp://127.0.0.1:" + std::to_string(port) + "/big.bin");
-  double const start = Now();
-  platform::RunResult const result = platform::CommandRunner::Run(command);
-  double const seconds = Now() - start;
+  double const start = MonotonicSeconds();
+  platform::RunResult const result =
+      platform::CommandRunner::Run(bench::CurlDownload(netrc, port, to));
+  double const seconds = MonotonicSeconds() - start;
   bool const ok = result.outcome == platform::RunResult::Outcome::Exited && result.exitCode == 0;
   return ok ? seconds : -1;
 }
@@ -71,25 +63,18 @@ double Curl(int port, fs::path const& netrc, fs::path const& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 3;
-  long long megabytes = 100;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::atoll(argv[i + 1]);
-  }
+  bench::FtpBenchOptions const options = bench::ParseFtpBenchOptions(argc, argv);
+  int const rounds = options.rounds;
+  long long const megabytes = options.megabytes;
   char folder[] = "/tmp/morvu-bench-ftp-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   fs::path const root(folder);
-  fs::path const served = root / "served";
-  fs::create_directories(served);
-  long long const bytes = megabytes << 20;
-  WritePattern(served / "big.bin", bytes);
-  fs::path const netrc = root / "netrc";
-  std::ofstream(netrc) << "machine 127.0.0.1 login " << kUser << " password " << kPassword << "\n";
-  chmod(netrc.c_str(), 0600);
+  bench::ServedFile const file = bench::PrepareServedFile(root, megabytes);
+  fs::path const& served = file.served;
+  fs::path const& netrc = file.netrc;
 
   testsupport::FtpTestServer server;
-  if (!server.Start(served.string(), kUser, kPassword)) {
+  if (!server.Start(served.string(), kFtpUser, kFtpPassword)) {
     std::fprintf(stderr, "pyftpdlib did not start\n");
     fs::remove_all(root);
     return 1;

@@ -22,41 +22,33 @@
 #include "platform/kernel/PortExport.h"
 #include "platform/storage/HostPaths.h"
 #include "remfold/MountCommandLine.h"
+#include "bench/BenchFtp.h"
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/PatternFile.h"
 
 namespace fs = std::filesystem;
 using testsupport::SameBytes;
-using testsupport::WritePattern;
 
 namespace {
 
-constexpr char kUser[] = "bench";
-constexpr char kPassword[] = "bench-password";
-
-double Now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+using bench::kFtpPassword;
+using bench::kFtpUser;
+using bench::MonotonicSeconds;
 
 // Seconds for the command, or -1 when it fails.
 double Timed(platform::Command const& command, platform::RunOptions const& options = {}) {
-  double const start = Now();
+  double const start = MonotonicSeconds();
   platform::RunResult const result = platform::CommandRunner::Run(command, options);
-  double const seconds = Now() - start;
+  double const seconds = MonotonicSeconds() - start;
   return result.Succeeded() ? seconds : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 3;
-  long long megabytes = 100;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::atoll(argv[i + 1]);
-  }
+  bench::FtpBenchOptions const options = bench::ParseFtpBenchOptions(argc, argv);
+  int const rounds = options.rounds;
+  long long const megabytes = options.megabytes;
   if (access("/dev/fuse", R_OK | W_OK) != 0) {
     std::fprintf(stderr, "/dev/fuse is missing: no mount can be made\n");
     return 1;
@@ -69,18 +61,14 @@ int main(int argc, char** argv) {
   std::string const runtime = (root / "run").string();
   fs::create_directories(runtime);
   platform::kernel::SetRuntimeFolder(runtime);
-  fs::path const served = root / "served";
-  fs::create_directories(served);
-  long long const bytes = megabytes << 20;
-  WritePattern(served / "big.bin", bytes);
-  fs::path const netrc = root / "netrc";
-  std::ofstream(netrc) << "machine 127.0.0.1 login " << kUser << " password " << kPassword << "\n";
-  chmod(netrc.c_str(), 0600);
+  bench::ServedFile const file = bench::PrepareServedFile(root, megabytes);
+  fs::path const& served = file.served;
+  fs::path const& netrc = file.netrc;
   std::string const mnt = platform::HostPaths::Map("/mnt/bench");
   fs::create_directories(mnt);
 
   testsupport::FtpTestServer server;
-  bool ok = server.Start(served.string(), kUser, kPassword);
+  bool ok = server.Start(served.string(), kFtpUser, kFtpPassword);
   if (!ok) std::fprintf(stderr, "pyftpdlib did not start\n");
   platform::RunOptions env;
   env.environment = {{"MORVU_RUNTIME_DIR", runtime}, {"MORVU_BOOT", root.string()}};
@@ -88,7 +76,7 @@ int main(int argc, char** argv) {
   if (ok) {
     platform::Command mount =
         remfold::MountCommand(MORVU_BINARY_DIR "/app/remfold_mount", "/mnt/bench", "127.0.0.1",
-                              kUser, kPassword, "bench");
+                              kFtpUser, kFtpPassword, "bench");
     // Room for the whole file, so that the second copy reads the local one.
     mount.Arg("port=" + std::to_string(server.Port()) +
               " cachesize=" + std::to_string(2 * megabytes));
@@ -103,14 +91,9 @@ int main(int argc, char** argv) {
     setxattr((mnt + "/big.bin").c_str(), "user.REMFOLD:REFRESH", &one, 4, 0);
     for (int w = 0; w < 3 && ok; ++w) {
       fs::path const to = root / ("down" + std::to_string(w));
-      platform::Command command(w == 0 ? "/usr/bin/curl" : "/bin/cp");
+      platform::Command command("/bin/cp");
       if (w == 0)
-        command.Arg("--silent")
-            .Arg("--netrc-file")
-            .Arg(netrc.string())
-            .Arg("-o")
-            .Arg(to.string())
-            .Arg("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/big.bin");
+        command = bench::CurlDownload(netrc, server.Port(), to);
       else
         command.Arg(mnt + "/big.bin").Arg(to.string());
       double const s = Timed(command, env);

@@ -41,7 +41,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
-#include "tests/support/scsi/ImageTarget.h"
+#include "bench/BenchAudioVolume.h"
 
 namespace {
 
@@ -56,20 +56,12 @@ std::string M_Image;
 Fat32Volume* M_Volume = nullptr;
 
 // The takes of the one volume.
-class BenchEngine : public QD6 {
+class BenchEngine : public bench::OneVolumeEngine {
  public:
-  BenchEngine() { TracksPerDisk(24); }
-  FileVolume* Volume(int v) const override { return v == 0 ? M_Volume : nullptr; }
-  FileVolume* SaveVolume() const override { return M_Volume; }
-  int GroupFirstVolume(int group) const override { return group == 0 ? 0 : -1; }
-  int Volume2Group(int v) const override { return v == 0 ? 0 : -1; }
-  int Volume2Disk(int v) const override { return v == 0 ? 0 : -1; }
   int File2Volume(FileID) const override { return 0; }
 };
 
-void Run(std::string const& command) {
-  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) std::abort();
-}
+using bench::RunOrAbort;
 
 std::string TakeName(int t) {
   char name[32];
@@ -110,13 +102,8 @@ std::unique_ptr<Grafix> M_Grafix;
 
 void Start() {
   if (!M_Dir.empty()) return;
-  char dir[] = "/tmp/morvu-bench-export-XXXXXX";
-  if (mkdtemp(dir) == nullptr) std::abort();
-  M_Dir = dir;
+  M_Dir = bench::MakeBenchFolder("export", "home/export");
   M_Image = M_Dir + "/disk.img";
-  std::filesystem::create_directories(M_Dir + "/boot/home/export");
-  setenv("MORVU_BOOT", (M_Dir + "/boot").c_str(), 1);
-  platform::HostPaths::SetRoot("");
   // The archiver's pauses pass at once; the figures are wall-clock time.
   platform::Clock::Get().SetVirtual();
   platform::Clock::Get().SetAutoAdvance(true);
@@ -129,24 +116,14 @@ void Start() {
   SCSI::Init();
   FileSystem::Init();
   M_Grafix = std::make_unique<Grafix>();
-  theQD6 = new BenchEngine;
+  auto* engine = new BenchEngine;
+  theQD6 = engine;
   M_Controller = new Controller;
 
-  Run("/usr/sbin/mkfs.vfat --mbr=y -F 32 -s 64 -S 512 -n BENCH -C " + M_Image + " " +
-      std::to_string(kImageBytes / 1024));
-  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, M_Image));
-  theFileSystem->ResetVolume(kId);
-  SystemVolume* slot = theFileSystem->SysVolume(kId);
-  if (slot == nullptr) std::abort();
-  FileVolume* old = slot->GetFileVolume();
-  M_Volume = new Fat32Volume(kId, 0);  // the volume manager deletes it
-  slot->SetFileVolume(M_Volume);
-  delete old;
-  FileSystem::VolFileSysType(kId, FileSystem::kAudioFAT32);
-  if (M_Volume->Mount(0) != 0 || M_Volume->CreateDir("\\AUDIO", 0, false) != 0 ||
-      M_Volume->CreateDir("\\BACKUP", 0, false) != 0)
-    std::abort();
-  FileSystem::BytesPerCluster(static_cast<int>(M_Volume->BytesPerCluster()));
+  bench::MakeFat32Image(M_Image, kImageBytes);
+  M_Volume = bench::MountAudioVolume(kId, M_Image);
+  engine->volume = M_Volume;
+  if (M_Volume->CreateDir("\\BACKUP", 0, false) != 0) std::abort();
   FileSystem::ByteRatio(3);
 
   // The takes, the pair as a WAV file for sox, and the project over them.
@@ -157,7 +134,7 @@ void Start() {
     std::fwrite(pair.data(), 1, pair.size(), f);
     std::fclose(f);
   }
-  Run("sox -t raw -r 48000 -e signed -b 24 -c 2 -L '" + raw + "' '" + M_Dir + "/pair.wav'");
+  RunOrAbort("sox -t raw -r 48000 -e signed -b 24 -c 2 -L '" + raw + "' '" + M_Dir + "/pair.wav'");
   ::unlink(raw.c_str());
   Song song(SampleNumber(0), 0, "");
   song.SampleRate(kRate);
@@ -229,7 +206,7 @@ double CopyPass() {
 double SoxPass() {
   std::string const to = M_Dir + "/sox.wav";
   auto const start = std::chrono::steady_clock::now();
-  Run("sox '" + M_Dir + "/pair.wav' -b 16 '" + to + "' rate -v 44100");
+  RunOrAbort("sox '" + M_Dir + "/pair.wav' -b 16 '" + to + "' rate -v 44100");
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
   ::unlink(to.c_str());
   return took.count();

@@ -32,7 +32,7 @@
 #include "file/scsi/SCSI.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
-#include "tests/support/scsi/ImageTarget.h"
+#include "bench/BenchAudioVolume.h"
 
 namespace {
 
@@ -45,14 +45,8 @@ std::string M_Image;
 Fat32Volume* M_Volume = nullptr;
 
 // New audio files in \AUDIO of the one volume.
-class BenchEngine : public QD6 {
+class BenchEngine : public bench::OneVolumeEngine {
  public:
-  BenchEngine() { TracksPerDisk(24); }
-  FileVolume* Volume(int v) const override { return v == 0 ? M_Volume : nullptr; }
-  FileVolume* SaveVolume() const override { return M_Volume; }
-  int GroupFirstVolume(int group) const override { return group == 0 ? 0 : -1; }
-  int Volume2Group(int v) const override { return v == 0 ? 0 : -1; }
-  int Volume2Disk(int v) const override { return v == 0 ? 0 : -1; }
   AudioFile* GetNewFile(FileID* id, int, unsigned long, int, int) override {
     char name[32];
     std::snprintf(name, sizeof name, "\\AUDIO\\%08X.SND", ++next);
@@ -67,19 +61,13 @@ class BenchEngine : public QD6 {
   unsigned next = 0x100;
 };
 
-void Run(std::string const& command) {
-  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) std::abort();
-}
+using bench::RunOrAbort;
+BenchEngine* M_Engine = nullptr;
 
 void Start() {
   if (!M_Dir.empty()) return;
-  char dir[] = "/tmp/morvu-bench-import-XXXXXX";
-  if (mkdtemp(dir) == nullptr) std::abort();
-  M_Dir = dir;
+  M_Dir = bench::MakeBenchFolder("import", "home/import");
   M_Image = M_Dir + "/disk.img";
-  std::filesystem::create_directories(M_Dir + "/boot/home/import");
-  setenv("MORVU_BOOT", (M_Dir + "/boot").c_str(), 1);
-  platform::HostPaths::SetRoot("");
   // The archiver's pauses pass at once; the figures are wall-clock time.
   platform::Clock::Get().SetVirtual();
   platform::Clock::Get().SetAutoAdvance(true);
@@ -89,12 +77,13 @@ void Start() {
   RTXTask::Init();
   SCSI::Init();
   FileSystem::Init();
-  theQD6 = new BenchEngine;
+  M_Engine = new BenchEngine;
+  theQD6 = M_Engine;
   std::string const folder = M_Dir + "/boot/home/import/";
-  Run("sox -n -r 48000 -b 24 -c 2 '" + folder + "native.wav' synth " + std::to_string(kSeconds) +
-      " sine 300-3000 vol 0.7");
-  Run("sox -n -r 44100 -b 16 -c 2 '" + folder + "cd.wav' synth " + std::to_string(kSeconds) +
-      " sine 300-3000 vol 0.7");
+  RunOrAbort("sox -n -r 48000 -b 24 -c 2 '" + folder + "native.wav' synth " +
+             std::to_string(kSeconds) + " sine 300-3000 vol 0.7");
+  RunOrAbort("sox -n -r 44100 -b 16 -c 2 '" + folder + "cd.wav' synth " + std::to_string(kSeconds) +
+             " sine 300-3000 vol 0.7");
   std::atexit([] {
     FileSystem::Quit();
     SCSI::Quit();
@@ -105,19 +94,9 @@ void Start() {
 void FreshVolume() {
   ::sync();
   ::unlink(M_Image.c_str());
-  Run("/usr/sbin/mkfs.vfat --mbr=y -F 32 -s 64 -S 512 -n BENCH -C " + M_Image + " " +
-      std::to_string(kImageBytes / 1024));
-  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, M_Image));
-  theFileSystem->ResetVolume(kId);
-  SystemVolume* slot = theFileSystem->SysVolume(kId);
-  if (slot == nullptr) std::abort();
-  FileVolume* old = slot->GetFileVolume();
-  M_Volume = new Fat32Volume(kId, 0);  // the volume manager deletes it
-  slot->SetFileVolume(M_Volume);
-  delete old;
-  FileSystem::VolFileSysType(kId, FileSystem::kAudioFAT32);
-  if (M_Volume->Mount(0) != 0 || M_Volume->CreateDir("\\AUDIO", 0, false) != 0) std::abort();
-  FileSystem::BytesPerCluster(static_cast<int>(M_Volume->BytesPerCluster()));
+  bench::MakeFat32Image(M_Image, kImageBytes);
+  M_Volume = bench::MountAudioVolume(kId, M_Image);
+  M_Engine->volume = M_Volume;
 }
 
 // Seconds for the import of one file onto tracks 1 and 2.
@@ -164,7 +143,7 @@ double SoxPass(char const* name) {
   std::string const from = M_Dir + "/boot/home/import/" + name;
   std::string const to = M_Dir + "/sox.wav";
   auto const start = std::chrono::steady_clock::now();
-  Run("sox '" + from + "' -b 24 '" + to + "' rate -v 48000");
+  RunOrAbort("sox '" + from + "' -b 24 '" + to + "' rate -v 48000");
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
   ::unlink(to.c_str());
   return took.count();

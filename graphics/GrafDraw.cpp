@@ -16,9 +16,11 @@
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
 #include "engine/RealQD6B.h"
+#include "Drivers/Synchronize.h"
 #include "graphics/DirectScreen.h"
 #include "graphics/GrafStat.h"
 #include "graphics/ViVarovi.h"
+#include "iface/Archiver.h"
 #include "iface/MorvuLink.h"
 #include "model/LocatePoint.h"
 #include "model/NPEData.h"
@@ -28,6 +30,7 @@
 #include "model/SampleCounter.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "platform/kernel/CpuInfo.h"
 #include "rembus/Display.h"
 
 namespace {
@@ -891,7 +894,13 @@ void ViVarovi::UpdateStatus() {
       st.varispeed->Decimal(decimals);
       st.varispeed->Draw(true, false);
     }
-    st.varispeed->Value(song->VariSpeedFactor());
+    // While the chase nudges the clock the number is the nudged rate.
+    int factor = song->VariSpeedFactor();
+    if (Lamp(68) != 0 && theController != nullptr && (theController->SyncLockFlag() & 0xC) == 8 &&
+        prefs != nullptr && prefs->RechaseFlag() == 2 && theSynchronizer != nullptr)
+      factor =
+          theController->FreqToFactor(static_cast<unsigned long>(theSynchronizer->NudgeFreq()));
+    st.varispeed->Value(factor);
     st.preRoll->Value(song->PreRoll());
     st.postRoll->Value(song->PostRoll());
     if (song->UndoDimension() != 0) {
@@ -1312,7 +1321,40 @@ void ViVarovi::EraseClockBackground() {
 
 bool ViVarovi::LcdWanted() const {
   if (theController != nullptr && theController->LowDiskFlag() != 0) return true;
+  if (theArchiver != nullptr && theArchiver->State() != 0) return true;
   return lcdWanted != nullptr && lcdWanted();
+}
+
+status_t (*ViVarovi::cpuInfo)(uint32, uint32, cpu_info*) = get_cpu_info;
+
+void ViVarovi::UpdateCPULoad() {
+  system_info info;
+  if (get_system_info(&info) != B_OK || info.cpu_count <= 0 || cpuInfo == nullptr) return;
+  size_t const n = static_cast<size_t>(info.cpu_count);
+  std::vector<cpu_info> now(n);
+  if (cpuInfo(0, static_cast<uint32>(n), now.data()) != B_OK) return;
+  bigtime_t const t = system_time();
+  if (lastActive.size() != n) {
+    // The first measurement only starts the count.
+    lastActive.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) lastActive[i] = now[i].active_time;
+    cpuLoads.assign(n, 0.0);
+    lastLoadTime = t;
+    return;
+  }
+  bigtime_t const span = t - lastLoadTime;
+  if (span <= 0) return;
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double load =
+        static_cast<double>(now[i].active_time - lastActive[i]) / static_cast<double>(span);
+    load = std::clamp(load, 0.0, 1.0);
+    cpuLoads[i] = load;
+    sum += load;
+    lastActive[i] = now[i].active_time;
+  }
+  averageLoad = sum / static_cast<double>(n);
+  lastLoadTime = t;
 }
 
 void ViVarovi::DoAnimate(int refresh) {
@@ -1356,6 +1398,8 @@ void ViVarovi::DoAnimate(int refresh) {
     if (disk.tach != nullptr && theQD6 != nullptr) disk.tach->Percent(theQD6->DiskTach());
     if (taskLCDOn != 0 && progress != nullptr) progress->Percent(taskPercent);
     if (animatePasses % 4 == 0 && MORVU_grafixPerfFlag != 0) {
+      UpdateCPULoad();
+      st.cpu->Percent(static_cast<int>(averageLoad * 100));
       unsigned long const maxMem = RTXMemory::MaximumMemory();
       unsigned long used = maxMem - RTXMemory::AvailableMemory();
       unsigned long most = maxMem;

@@ -20,8 +20,10 @@
 #include "iface/Grafix.h"
 #include "model/RegionList.h"
 #include "platform/gui/IndexedScreen.h"
+#include "platform/kernel/OS.h"
 
 class RTXQueue;
+struct cpu_info;
 class DirectScreen;
 class BMessage;
 class StatusItem;
@@ -235,10 +237,18 @@ class ViVarovi : public GrafixView {
   void EraseGfxPerfPanels();
   void UpdateClockBackground(int on);
   void EraseClockBackground();
-  // Whether a dialog over the main one, the archiver or a long operation
-  // wants the LCD copy on screen (installed by the application).
+  // Whether a low disk, the archiver at work, a dialog over the main one or
+  // a long operation wants the LCD copy on screen (the dialog and the long
+  // operation through the hook the application installs).
   static bool (*lcdWanted)();
   bool LcdWanted() const;
+  // The performance display's processor load: per processor the growth of
+  // its active time since the last measurement over the time between, kept
+  // within 0..1; their mean is the average. The source is replaceable.
+  void UpdateCPULoad();
+  double AverageLoad() const { return averageLoad; }
+  std::vector<double> const& CPULoads() const { return cpuLoads; }
+  static status_t (*cpuInfo)(uint32 firstCPU, uint32 cpuCount, cpu_info* info);
 
   // The screen saver.
   int IsSaver() const override { return saverShowing ? 1 : 0; }
@@ -450,6 +460,10 @@ class ViVarovi : public GrafixView {
   bool metersBitmask = false;
   // Animation.
   unsigned long animatePasses = 0;
+  std::vector<bigtime_t> lastActive;
+  std::vector<double> cpuLoads;
+  bigtime_t lastLoadTime = 0;
+  double averageLoad = 0;
   SampleNumber shownPosition{-1};
   SampleNumber shownSyncOffset, lastShownOffset;
   int shownSyncDisplay = -1;

@@ -131,6 +131,9 @@ class BackgroundTaskManager : public RTXTask {
   // The list jobs.
   bool StartListJob(uint32_t code);
   void EndListJob();
+  // The last lines of a list job on the LCD and in the log: cancelled,
+  // failed with its error, or done ("<doneVerb> N file(s)").
+  void ReportListJob(char const* verb, char const* doneVerb, int result);
   void CopyJob(uint32_t code);
   void DeleteJob();
   void BackupJob();

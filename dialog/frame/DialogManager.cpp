@@ -19,6 +19,7 @@
 #include "dialog/frame/MainDialog.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/system/SystemCheckDialog.h"
+#include "dialog/system/SystemDialogs.h"
 #include "file/filelib/records/FileSystem.h"
 #include "iface/Grafix.h"
 #include "rembus/Display.h"

@@ -833,10 +833,6 @@ int MainDialog::Tick() {
 
 // ---- the other screens of the manager ---------------------------------------------
 
-ShutdownDialog::ShutdownDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {
-  std::snprintf(text, sizeof text, "%-16.16s\n%-8.8s &NO &YES ", "SYSTEM SHUTDOWN", "PROCEED?");
-}
-
 void NoHelpDialog::Initialize() {
   TwoLineDialog::Initialize();
   if (theDisplay == nullptr) return;

@@ -95,18 +95,6 @@ void M_SlippedSync();
 // The machine link's name on the LCD.
 extern char const* DIALOG_linkName;
 
-// "SYSTEM SHUTDOWN" / "PROCEED?" with NO and YES; either answer closes it
-// here, the shut-down itself comes with the system dialogs.
-class ShutdownDialog : public SelectionDialog {
- public:
-  explicit ShutdownDialog(int popLevels);
-  char* FormatString() override { return text; }
-  int InitialValue() override { return 0; }
-
- private:
-  char text[40] = {};
-};
-
 // Says that help is not installed.
 class NoHelpDialog : public TwoLineDialog {
  public:

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "dialog/system/SystemInfo.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
@@ -58,7 +59,11 @@ int MORVU_GetSystemInfo(int* ramMegabytes, char* processor, int* megahertz, char
   int mhz = static_cast<int>(info.cpu_clock_speed / 1000000);
   // Without a frequency driver the processor's own report is all there is.
   if (mhz <= 0) mhz = std::atoi(CpuInfo("cpu MHz").c_str());
-  std::string name = CpuInfo("model name");
+  // The processor names itself through its identification leaves.
+  char named[kSystemInfoText] = "";
+  MORVU_ProcessorName(nullptr, 0, 0, named, sizeof named);
+  std::string name = named;
+  if (name.rfind("Type ", 0) == 0) name = CpuInfo("model name");
   if (name.empty()) name = "UnknownProcessor";
   std::string system = info.kernel_name;
   utsname u;

@@ -92,6 +92,9 @@ struct KeyCase {
 TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
   controller->TraceFlag(1);
   MORVU_allowEditsFlag = 1;
+  // A machine without help documents (the build's are not copied in).
+  MORVU_HelpBuildDir("");
+  MORVU_ResetHelp();
   auto const soon = [](char const* what, unsigned code, std::type_info const& t) {
     return KeyCase{what, code, {}, nullptr, &t, kSoon0, kSoon1};
   };
@@ -119,8 +122,23 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
        kCounter,
        kStatus},
       {"STOP (FP) is STOP", Buttons::STOP_FP, {}, "Stop", nullptr, kCounter, kStatus},
-      {"EXPORT", 488, {}, "DirtyState", &typeid(ExportMenuDialog), kSoon0, kSoon1},
-      {"IMPORT", 490, {}, "DirtyState", &typeid(ImportFromDialog), kSoon0, kSoon1},
+      // Without mounted disks the export and import refuse at once.
+      {"EXPORT",
+       488,
+       {},
+       "DirtyState",
+       &typeid(ExportMenuDialog),
+       "NO DISKS MOUNTED",
+       "PRESS ANY BUTTON",
+       true},
+      {"IMPORT",
+       490,
+       {},
+       "DirtyState",
+       &typeid(ImportFromDialog),
+       "NO DISKS MOUNTED",
+       "PRESS ANY BUTTON",
+       true},
       {"MARK LOC", 64, {}, nullptr, &typeid(MarkLocDialog), kCounter, "LOC:01 MARKING  "},
       {"RECALL LOC", 66, {}, nullptr, &typeid(RecallLocDialog), kCounter, "LOC:IN UNDEFINED"},
       soon("EXT SYNC (FP)", 67, typeid(SyncSourceDialog)),

@@ -514,6 +514,7 @@ TEST_F(MenuWalk, EachBranchOpensItsScreensFromTheMainScreen) {
   struct Walk {
     std::vector<std::string> path;
     std::string screen;
+    std::string row0 = "";  // a built screen's first line; empty: the placeholder
   };
   std::vector<Walk> const walks = {
       {{"FILE MENU", "FILE PREFS", "DVD BURN SPEED"}, "DVDBurnSpeedDialog"},
@@ -522,16 +523,21 @@ TEST_F(MenuWalk, EachBranchOpensItsScreensFromTheMainScreen) {
       {{"PROJECT MENU", "PROJECT PREFS", "DEF UNDO LEVEL"}, "DefaultUndoLevelsDialog"},
       {{"PROJECT MENU", "PROJECT NOTES"}, "ProjNotesMenuDialog"},
       {{"PREFERENCES MENU", "NETWORK PREFS", "EMAIL PREFS", "REPLY EMAIL"},
-       "NetworkMailReplyToDialog"},
+       "NetworkMailReplyToDialog",
+       "REPLY EMAIL:    "},
       {{"PREFERENCES MENU", "SCRN-SAVER MENU", "IMAGE EFFECTS"}, "ScreenSaverEffectsDialog"},
       {{"DIAGNOSTICS MENU", "VERIFY DISKS"}, "VerifyDisksDialog"},
-      {{"EXPERT MENU", "CUSTOM KEY MAP"}, "CustomKeymapDialog"},
+      {{"EXPERT MENU", "CUSTOM KEY MAP"}, "CustomKeymapDialog", "CUSTOM KEY MAP: "},
   };
   for (Walk const& w : walks) {
     Choose(w.path);
     EXPECT_EQ(Screen(), w.screen);
-    EXPECT_EQ(Row0(), std::string(1, B) + "oming soon to a") << w.screen;
-    EXPECT_EQ(Row1(), "MORVU near you!!") << w.screen;
+    if (!w.row0.empty()) {
+      EXPECT_EQ(Row0(), w.row0) << w.screen;
+    } else {
+      EXPECT_EQ(Row0(), std::string(1, B) + "oming soon to a") << w.screen;
+      EXPECT_EQ(Row1(), "MORVU near you!!") << w.screen;
+    }
     // Any answer completes the screen and closes every menu it came through.
     Key(Buttons::ENTER);
     EXPECT_EQ(manager->CurDialog(), manager->MainDialog()) << w.screen;
@@ -590,14 +596,17 @@ TEST_F(MenuWalk, ExportAndImportStoreTheirStartAndMarkThePreferences) {
   prefs->ExportRange(0);
   prefs->ImportDestination(0);
   theController->DriveSelectMode(3);
+  // Without mounted disks each opens under its refusal.
   Choose({"FILE MENU", "EXPORT"});
-  EXPECT_EQ(Screen(), "ExportMenuDialog");
+  EXPECT_EQ(Screen(), "MessageDialog");
+  EXPECT_EQ(TypeName(*manager->CurDialog()->PrevDialog()), "ExportMenuDialog");
   EXPECT_EQ(prefs->ExportRange(), 4);
   EXPECT_EQ(theController->DriveSelectMode(), 0);
   EXPECT_NE(theController->DirtyMask() & 4, 0u);
   Key(Buttons::ENTER);
   Choose({"FILE MENU", "IMPORT"});
-  EXPECT_EQ(Screen(), "ImportFromDialog");
+  EXPECT_EQ(Screen(), "MessageDialog");
+  EXPECT_EQ(TypeName(*manager->CurDialog()->PrevDialog()), "ImportFromDialog");
   EXPECT_EQ(prefs->ImportDestination(), 2);
   BackToMain();
 }

@@ -10,6 +10,7 @@
 #include "ScriptFixture.h"
 #include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/frame/BUSMainDialog.h"
+#include "dialog/frame/MessageDialogs.h"
 #include "dialog/disk/DiskDialogs.h"
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/HiddenMenuItems.h"
@@ -177,15 +178,21 @@ TEST_F(StationTest, ExportAndImportTakeTheirStationForms) {
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ExportFormatDialog));
   EXPECT_EQ(prefs->ExportRange(), 3);
   EXPECT_EQ(prefs->ExportType(), 0);
+  // The format chosen, the device step finds no archive device here.
+  Key(Buttons::ENTER);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(MessageDialog));
+  EXPECT_EQ(typeid(*manager->CurDialog()->PrevDialog()), typeid(ExportToDialog));
   Key(Buttons::ENTER);
   prefs->ExportFileFormat(0);
   Key(Buttons::ENTER);
-  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ExportToDialog));
+  EXPECT_EQ(typeid(*manager->CurDialog()->PrevDialog()), typeid(ExportToDialog));
   Key(Buttons::ENTER);
   prefs->ImportDestination(2);
   Key(Buttons::DOWN);
   Key(Buttons::ENTER);
-  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ImportFromDialog));
+  // No disks are mounted: the import says so first.
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(MessageDialog));
+  EXPECT_EQ(typeid(*manager->CurDialog()->PrevDialog()), typeid(ImportFromDialog));
   EXPECT_EQ(prefs->ImportDestination(), 0);
   Key(Buttons::ENTER);
 }

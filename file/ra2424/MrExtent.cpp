@@ -1,7 +1,9 @@
 #include "file/ra2424/MrExtent.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "file/ra2424/MrMapRegion.h"
 #include "file/ra2424/SoundData.h"
 
 // ---- buffer values -------------------------------------------------------------
@@ -38,6 +40,14 @@ void MrExtent::LoadSampleBuffUtil(unsigned char* out, const unsigned char* in, u
   for (unsigned long i = 0; i < bytes; ++i) out[i] = endian ? in[bytes - 1 - i] : in[i];
 }
 
+void MrExtent::LoadSampleBuff(unsigned char* out, unsigned long index) {
+  unsigned long bytes = GetSampleSizeInBytes();
+  if (bytes > 4) bytes = 4;
+  const unsigned char* const base = GetReadAddress();
+  LoadSampleBuffUtil(out, base ? base + index * GetSampleSizeInBytes() : nullptr, bytes,
+                     GetEndianType());
+}
+
 void MrExtent::SwapSamples(unsigned char* buffer, unsigned long count,
                            unsigned long bytesPerSample) {
   for (unsigned long s = 0; s < count; ++s) {
@@ -57,57 +67,59 @@ void MrExtent::CheckEndian(unsigned char* buffer, unsigned long count, unsigned 
 
 // ---- sound extents -------------------------------------------------------------
 
-MrUserSoundExtent::MrUserSoundExtent(SoundData* sound, unsigned long length, long long offset)
-    : MrExtent(length, offset), mSound(sound) {
-  mSound->vIncRefCount();
+template <>
+MrSoundDataExtent<MrReadMapRegion>::~MrSoundDataExtent() {
+  mSound->DecMapRefCount(mRegion);
 }
 
-MrUserSoundExtent::~MrUserSoundExtent() {
-  if (mBuffer) mBuffer->vDecRefCount();
-  mSound->vDecRefCount();
+template <>
+const unsigned char* MrSoundDataExtent<MrReadMapRegion>::GetReadAddress() {
+  const unsigned char* const base = mRegion->GetMapAddress();
+  return base ? base + mSound->GetSampleSize() * mReadOffset : nullptr;
 }
 
-const unsigned char* MrUserSoundExtent::GetReadAddress() {
-  if (!mBuffer) return nullptr;
-  return static_cast<const unsigned char*>(mBuffer->GetAlignedPtr());
+template <>
+long long MrSoundDataExtent<MrReadMapRegion>::GetReadOffset() {
+  return mRegion->GetSampleOffset() + mReadOffset;
 }
+
+template <>
+int32_t MrSoundDataExtent<MrReadMapRegion>::GetEndianType() {
+  return mSound->GetEndian();
+}
+template <>
+int32_t MrSoundDataExtent<MrReadMapRegion>::GetSampleSizeType() {
+  return mSound->GetSampleType();
+}
+template <>
+unsigned long MrSoundDataExtent<MrReadMapRegion>::GetSampleSizeInBytes() {
+  return mSound->GetSampleSize();
+}
+
+template class MrSoundDataExtent<MrReadMapRegion>;
 
 void MrUserSoundExtent::ReadSync(ReadSyncRequestType kind) {
-  if (mRead) return;
+  unsigned char* const buffer = mRegion->GetMapAddress();
+  if (!buffer || !mRegion->Dirty()) return;
   if (kind == kMarkNotToRead) {
-    mNotToRead = true;
+    mRegion->SetDontRead(1);
     return;
   }
-  if (kind == kReadIfDirtyAndWanted && mNotToRead) return;
+  if (kind == kReadIfDirtyAndWanted && mRegion->MarkedDontRead()) return;
   if (kind != kReadIfDirtyAndWanted && kind != kReadIfDirty) return;
-  unsigned long const bytes = mLength * GetSampleSizeInBytes();
-  mBuffer = new BufAlloc(bytes ? bytes : 1, 4096, 1, 0);
-  mBuffer->vIncRefCount();
-  if (!mBuffer->GetAlignedPtr()) {
-    mBuffer->vDecRefCount();
-    mBuffer = nullptr;
-    return;
-  }
-  unsigned char* const p = static_cast<unsigned char*>(mBuffer->GetAlignedPtr());
-  unsigned long const n = mSound->ReadSamples(0, mReadOffset, mLength, p);
-  // What the file does not hold reads as silence.
-  if (n < mLength)
-    std::memset(p + n * GetSampleSizeInBytes(), 0, (mLength - n) * GetSampleSizeInBytes());
-  mRead = true;
-  mNotToRead = false;
+  unsigned long const bytes = mSound->GetSampleSize();
+  unsigned long const length = mRegion->GetLength();
+  unsigned long const n = mSound->ReadSamples(0, mRegion->GetFirstSampleNum(), length, buffer);
+  // What the file does not hold (a region widened past its end) reads as silence.
+  if (n < length) std::memset(buffer + n * bytes, 0, (length - n) * bytes);
+  mRegion->SetDirty(0);
+  mRegion->SetDontRead(0);
 }
 
-int32_t MrUserSoundExtent::GetEndianType() { return mSound->GetEndian(); }
-int32_t MrUserSoundExtent::GetSampleSizeType() { return mSound->GetSampleType(); }
-unsigned long MrUserSoundExtent::GetSampleSizeInBytes() { return mSound->GetSampleSize(); }
-
 long MrUserSoundExtent::GetSampleVal(unsigned long index) {
-  unsigned long const bytes = GetSampleSizeInBytes();
   unsigned char b[4] = {0, 0, 0, 0};
-  const unsigned char* const base = GetReadAddress();
-  LoadSampleBuffUtil(b, base ? base + index * bytes : nullptr, bytes > 4 ? 4 : bytes,
-                     GetEndianType());
-  return GetSampValFromBuff(b, bytes == 3 ? 3 : 2);
+  LoadSampleBuff(b, index);
+  return GetSampValFromBuff(b, GetSampleSizeInBytes() == 3 ? 3 : 2);
 }
 
 // ---- lists ---------------------------------------------------------------------
@@ -124,6 +136,13 @@ bool MrExtentList::ContainsAnySoundExtent() {
   for (MrExtent* e = FirstExtent(); e; e = GetNextExtent(e))
     if (!e->IsSilenceExtent()) return true;
   return false;
+}
+
+void MrExtentList::PrintExtentList() {
+  for (MrExtent* e = FirstExtent(); e; e = GetNextExtent(e))
+    std::printf("Extent length = %10d, ReadAddress = %10d\n", static_cast<int>(e->GetLength()),
+                static_cast<int>(reinterpret_cast<uintptr_t>(e->GetReadAddress())));
+  std::printf("\n");
 }
 
 void MrExtentList::ReadSync(ReadSyncRequestType kind) {

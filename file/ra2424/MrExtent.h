@@ -38,6 +38,8 @@ class MrExtent : public TwDoublyLinkedListNode {
   void SetReverse(unsigned char on) { mReverse = on; }
   unsigned char IsReversed() const { return mReverse; }
 
+  // Sample index's bytes, little-endian, into out (zeros without a buffer).
+  void LoadSampleBuff(unsigned char* out, unsigned long index);
   static long GetSampValFromBuff(const unsigned char* buffer, unsigned long bytesPerSample);
   static void SetSampValInBuff(unsigned char* buffer, long value, unsigned long bytesPerSample,
                                bool dither);
@@ -61,26 +63,38 @@ class MrSilenceExtent : public MrExtent {
   bool IsSilenceExtent() override { return true; }
 };
 
-// A stretch of a sound: samples [offset, offset + length) of it, read into
-// the extent's own aligned buffer by ReadSync. Until then (or when the
-// buffer cannot be had) it reads as silence.
-class MrUserSoundExtent : public MrExtent {
+class MrReadMapRegion;
+class MappedSoundData;
+
+// A stretch of a sound held in one of the sound's map regions: length
+// samples from offset samples into the region. Without a mapped buffer it
+// reads as silence; deleting it gives back its use of the region.
+template <class Region>
+class MrSoundDataExtent : public MrExtent {
  public:
-  MrUserSoundExtent(SoundData* sound, unsigned long length, long long offset);
-  ~MrUserSoundExtent() override;
+  MrSoundDataExtent(MappedSoundData* sound, Region* region, unsigned long length, long long offset)
+      : MrExtent(length, offset), mRegion(region), mSound(sound) {}
+  ~MrSoundDataExtent() override;
+  unsigned long GetLengthInBytes() override { return mLength * GetSampleSizeInBytes(); }
   const unsigned char* GetReadAddress() override;
-  void ReadSync(ReadSyncRequestType kind) override;
+  long long GetReadOffset() override;
   bool IsSilenceExtent() override { return GetReadAddress() == nullptr; }
   int32_t GetEndianType() override;
   int32_t GetSampleSizeType() override;
   unsigned long GetSampleSizeInBytes() override;
-  long GetSampleVal(unsigned long index) override;
+  Region* GetRegion() const { return mRegion; }
 
- private:
-  SoundData* mSound;  // one reference held
-  BufAlloc* mBuffer = nullptr;
-  bool mRead = false;
-  bool mNotToRead = false;
+ protected:
+  Region* mRegion;
+  MappedSoundData* mSound;
+};
+
+class MrUserSoundExtent : public MrSoundDataExtent<MrReadMapRegion> {
+ public:
+  using MrSoundDataExtent<MrReadMapRegion>::MrSoundDataExtent;
+  // Fills the region's buffer from the sound when it is dirty.
+  void ReadSync(ReadSyncRequestType kind) override;
+  long GetSampleVal(unsigned long index) override;
 };
 
 class MrExtentList : public TwDoublyLinkedList {
@@ -92,6 +106,7 @@ class MrExtentList : public TwDoublyLinkedList {
     return static_cast<MrExtent*>(extent->GetNext());
   }
   bool ContainsAnySoundExtent();
+  void PrintExtentList();
   void ReadSync(ReadSyncRequestType kind);
   unsigned long long TotalLength() const;
 };

@@ -3,43 +3,6 @@
 #include "file/ra2424/MrError.h"
 #include "file/ra2424/SoundData.h"
 
-// ---- envelopes -------------------------------------------------------------------
-
-void MrGainList::EliminateDuplicatesAtSameOffset() {
-  MrGainNode* n = FirstGainNode();
-  while (n) {
-    MrGainNode* next = GetNextGainNode(n);
-    if (next && next->GetGainNodeTime() == n->GetGainNodeTime()) {
-      n->SetGainForward(next->GetGainForward());
-      n->SetSlopeForward(next->GetSlopeForward());
-      Remove(next);
-      delete next;
-    } else {
-      n = next;
-    }
-  }
-}
-
-MrGainNode MrGainList::GetComputedNode(long long time) const {
-  MrGainNode* left = nullptr;
-  MrGainNode* right = nullptr;
-  for (MrGainNode* n = FirstGainNode(); n; n = GetNextGainNode(n)) {
-    if (n->GetGainNodeTime() == time) return *n;
-    if (n->GetGainNodeTime() < time) {
-      left = n;
-    } else {
-      right = n;
-      break;
-    }
-  }
-  if (!left && !right) return MrGainNode(time, 0, 0, 0);
-  if (!left) return MrGainNode(time, right->GetGainReverse(), 0, 0);
-  if (!right) return MrGainNode(time, left->GetGainForward(), 0, 0);
-  float const gain = left->GetGainForward() +
-                     static_cast<float>(time - left->GetGainNodeTime()) * left->GetSlopeForward();
-  return MrGainNode(time, gain, left->GetSlopeForward(), right->GetSlopeReverse());
-}
-
 // ---- sub-tracks --------------------------------------------------------------------
 
 MrSubtrack::MrSubtrack(SoundEventList* list, MrGainList* envelope)
@@ -51,6 +14,48 @@ MrSubtrack::MrSubtrack(SoundEventList* list, MrGainList* envelope)
 MrSubtrack::~MrSubtrack() {
   delete mList;
   delete mEnvelope;
+}
+
+SoundEvent* MrSubtrack::Locate(long long t, long long& offset) {
+  for (int i = 0; i < 2; ++i) {
+    EventLocation& slot = mLocations[i];
+    if (!slot.mEvent) continue;
+    long long const start = slot.mPosition - slot.mOffset;
+    SoundEvent* const e = slot.mEvent;
+    long long const end = start + static_cast<long long>(e->GetNumSamples());
+    SoundEvent* hit = nullptr;
+    long long hitStart = 0;
+    if (t >= start && t < end) {
+      hit = e;
+      hitStart = start;
+    } else if (SoundEvent* n = e->GetNextEvent();
+               n && t >= end && t < end + static_cast<long long>(n->GetNumSamples())) {
+      hit = n;
+      hitStart = end;
+    } else if (SoundEvent* q = e->GetPrevEvent();
+               q && t < start && t >= start - static_cast<long long>(q->GetNumSamples())) {
+      hit = q;
+      hitStart = start - static_cast<long long>(q->GetNumSamples());
+    }
+    if (hit) {
+      offset = t - hitStart;
+      slot = {hit, t, offset};
+      mLastUsed = i;
+      return hit;
+    }
+  }
+  int const k = 1 - mLastUsed;
+  EventLocation& slot = mLocations[k];
+  SampleIndex off = 0;
+  SoundEvent* e =
+      slot.mEvent ? mList->FindEventFromEvent(slot.mEvent, slot.mPosition - slot.mOffset, t, off)
+                  : mList->FindEvent(t, off);
+  offset = off;
+  if (e) {
+    slot = {e, t, off};
+    mLastUsed = k;
+  }
+  return e;
 }
 
 SoundEvent* MrSubtrack::FindFirstEventInRange(long long start, unsigned long count,
@@ -70,7 +75,7 @@ SoundEvent* MrSubtrack::FindFirstEventInRange(long long start, unsigned long cou
     start = listStart;
   }
   if (end > listEnd) trailing = static_cast<unsigned long>(end - listEnd);
-  return mList->FindEvent(start, offset);
+  return Locate(start, offset);
 }
 
 MrExtentList* MrSubtrack::GetExtentList(long long start, unsigned long count, unsigned char reverse,
@@ -115,25 +120,28 @@ MrGainNode* MrSubtrack::FindFirstGainNodeInRange(long long start, long long coun
   return n;
 }
 
-PeGainQueue* MrSubtrack::GetGainQueue(long long start, long long slip, unsigned long count,
-                                      unsigned char reverse, unsigned char) {
+PeGainQueue* MrSubtrack::GetForwardGainQueue(long long start, long long slip, unsigned long count) {
   auto* q = new PeGainQueue;
   long long const p = start + slip;
   long long const n = static_cast<long long>(count);
   MrGainNode* first = FindFirstGainNodeInRange(p, n);
-  if (reverse != 1) {
-    if (!first || first->GetGainNodeTime() != p) {
-      MrGainNode const c = mEnvelope->GetComputedNode(p);
-      q->PutGainPair(new PeGainPair(p - slip, c.GetGainForward(), c.GetSlopeForward()), 0);
-    }
-    for (MrGainNode* node = first; node && node->IsInRange(p, n);
-         node = mEnvelope->GetNextGainNode(node))
-      q->PutGainPair(new PeGainPair(node->GetGainNodeTime() - slip, node->GetGainForward(),
-                                    node->GetSlopeForward()),
-                     0);
-    return q;
+  if (!first || first->GetGainNodeTime() != p) {
+    MrGainNode const c = mEnvelope->GetComputedNode(p);
+    q->PutGainPair(new PeGainPair(p - slip, c.GetGainForward(), c.GetSlopeForward()), 0);
   }
   for (MrGainNode* node = first; node && node->IsInRange(p, n);
+       node = mEnvelope->GetNextGainNode(node))
+    q->PutGainPair(new PeGainPair(node->GetGainNodeTime() - slip, node->GetGainForward(),
+                                  node->GetSlopeForward()),
+                   0);
+  return q;
+}
+
+PeGainQueue* MrSubtrack::GetReverseGainQueue(long long start, long long slip, unsigned long count) {
+  auto* q = new PeGainQueue;
+  long long const p = start + slip;
+  long long const n = static_cast<long long>(count);
+  for (MrGainNode* node = FindFirstGainNodeInRange(p, n); node && node->IsInRange(p, n);
        node = mEnvelope->GetNextGainNode(node))
     q->PutGainPair(new PeGainPair(node->GetGainNodeTime() - slip, node->GetGainReverse(),
                                   node->GetSlopeReverse()),
@@ -141,6 +149,22 @@ PeGainQueue* MrSubtrack::GetGainQueue(long long start, long long slip, unsigned 
   MrGainNode const c = mEnvelope->GetComputedNode(p + n - 1);
   q->PutGainPair(new PeGainPair(p + n - 1 - slip, c.GetGainReverse(), c.GetSlopeReverse()), 1);
   return q;
+}
+
+PeGainQueue* MrSubtrack::GetGainQueue(long long start, long long slip, unsigned long count,
+                                      unsigned char reverse, unsigned char) {
+  return reverse == 1 ? GetReverseGainQueue(start, slip, count)
+                      : GetForwardGainQueue(start, slip, count);
+}
+
+void MrSubtrack::ApplyMuteAutomation(MuteList* mutes) {
+  mEnvelope->ApplyMuteAutomation(mutes);
+  mCursor = mEnvelope->FirstGainNode();  // it may have pointed at a removed node
+}
+
+void MrSubtrack::ApplyVolumeAutomation(GainList* gains) {
+  mEnvelope->ApplyVolumeAutomation(gains);
+  if (!mCursor) mCursor = mEnvelope->FirstGainNode();
 }
 
 // ---- play lists --------------------------------------------------------------------
@@ -159,6 +183,39 @@ PeGainQueue* MrPlayList::PL_GetGainQueue(unsigned short, long long start, long l
   return q;
 }
 
+namespace {
+// The four nodes of one placed event (its ramps spanning whole), shaped
+// ramps longer than 1,024 samples as curves of straight segments.
+void AddEventNodes(MrGainList* envelope, UserSoundEvent* placed, long long s) {
+  long long const a = s, z = s + placed->GetNumSamples();
+  unsigned long const R = placed->GetRampUp(), D = placed->GetRampDown();
+  long long const u = a + R, w = z - D;
+  float const g0 = placed->GetInitGain(), g1 = placed->GetFinalGain();
+  float const up = R ? g0 / static_cast<float>(R) : 0.0f;
+  float const mid = u == w ? 0.0f : (g1 - g0) / static_cast<float>(w - u);
+  float const down = w == z ? 0.0f : -g1 / static_cast<float>(z - w);
+  auto* na = new MrGainNode(a, 0.0f, up, 0.0f);
+  auto* nu = new MrGainNode(u, g0, mid, -up);
+  auto* nw = new MrGainNode(w, g1, down, -mid);
+  auto* nz = new MrGainNode(z, 0.0f, 0.0f, -down);
+  envelope->PutGainNode(na);
+  envelope->PutGainNode(nu);
+  envelope->PutGainNode(nw);
+  envelope->PutGainNode(nz);
+  // x runs 0..1 along the ramp and the curve is scaled to the plateau
+  // gain, so a shaped ramp ends where the plateau begins whatever its gain.
+  if (GainFunction f = MapFadeShapeToFunc(placed->GetRampUpShape()); f && R > 1024) {
+    MrGainNode* node = na;
+    envelope->GenSliderToLinearPoints(node, u, 0.0f, 1.0f / static_cast<float>(R), a, f, false, g0);
+  }
+  if (GainFunction f = MapFadeShapeToFunc(placed->GetRampDownShape()); f && D > 1024) {
+    MrGainNode* node = nw;
+    envelope->GenSliderToLinearPoints(node, z, 1.0f, -1.0f / static_cast<float>(D), w, f, false,
+                                      g1);
+  }
+}
+}  // namespace
+
 MrSubtrackedPlayList::MrSubtrackedPlayList(SoundEventList* source, unsigned char muteFlag) {
   SoundEventList* lists[2];
   MrGainList* envelopes[2];
@@ -169,13 +226,23 @@ MrSubtrackedPlayList::MrSubtrackedPlayList(SoundEventList* source, unsigned char
   }
   long long p = source->GetStartTime();
   for (SoundEvent* e = source->HeadEvent(); e; e = e->GetNextEvent()) {
-    long long s = e->GetEventStart(p);
+    long long const nominal = p;
     p += e->GetNumSamples();
     if (e->IsSilence() || (muteFlag && e->IsMuted())) continue;
+    // Overlapping ramps are repaired before anything is cut from the event.
+    SoundEvent* fresh = nullptr;
+    SoundEvent* base = e;
+    if (e->NeedsFixing()) {
+      fresh = e->Copy();
+      fresh->CheckAndFixEvent();
+      base = fresh;
+    }
+    long long s = base->GetEventStart(nominal);
+    unsigned long const dataLength = base->GetDataLength();
     long long const end0 = lists[0]->GetEndTime(), end1 = lists[1]->GetEndTime();
     bool const empty0 = lists[0]->Size() == 0, empty1 = lists[1]->Size() == 0;
     int i;
-    SoundEvent* cut = nullptr;
+    long long cut = 0;
     if (empty0 || end0 <= s) {
       i = 0;
     } else if (empty1 || end1 <= s) {
@@ -185,46 +252,46 @@ MrSubtrackedPlayList::MrSubtrackedPlayList(SoundEventList* source, unsigned char
       // rest, or the event is dropped when nothing of it is left.
       i = end0 <= end1 ? 0 : 1;
       long long const endI = i == 0 ? end0 : end1;
-      if (endI >= s + static_cast<long long>(e->GetDataLength())) continue;
-      long long const d = endI - s;
-      cut = e->Copy();
-      cut->SetDataSetOffset(cut->GetEventOffset() + d);
-      cut->SetNumSamples(static_cast<unsigned long>(e->GetNumSamples() - d));
-      s += d;
+      if (endI >= s + static_cast<long long>(dataLength)) {
+        delete fresh;
+        continue;
+      }
+      cut = endI - s;
     }
-    SoundEvent* chosen = cut ? cut : e;
-    SoundEvent* fresh = nullptr;
-    if (chosen->NeedsFixing()) {
-      delete cut;
-      cut = nullptr;
-      fresh = e->Copy();
-      chosen = fresh;
+    auto* placed = static_cast<UserSoundEvent*>(base->Duplicate(
+        static_cast<long long>(base->GetRUTrapOffset()) - static_cast<long long>(base->GetRampUp()),
+        dataLength));
+    if (cut > 0) {
+      unsigned long const n = dataLength - static_cast<unsigned long>(cut);
+      unsigned long ru = placed->GetRampUp(), rd = placed->GetRampDown();
+      // The ramps of what is left meet where they would cross.
+      if (ru + rd > n) {
+        unsigned long const x = static_cast<unsigned long>(static_cast<double>(ru) * n / (ru + rd));
+        ru = x;
+        rd = n - x;
+      }
+      auto* rest = static_cast<UserSoundEvent*>(placed->IntDuplicate(cut, n, ru, rd, ru, rd));
+      delete placed;
+      placed = rest;
+      s += cut;
     }
-    auto* placed = static_cast<UserSoundEvent*>(
-        chosen->Duplicate(static_cast<long long>(chosen->GetRUTrapOffset()) -
-                              static_cast<long long>(chosen->GetRampUp()),
-                          chosen->GetDataLength()));
     placed->SetRUTrapOffset(placed->GetRampUp());
     placed->SetRDTrapOffset(placed->GetRampDown());
     if (placed->GetNumSamples() > 0) {
       lists[i]->Insert(placed, s);
-      long long const a = s, z = s + placed->GetNumSamples();
-      long long const u = a + placed->GetRampUp(), w = z - placed->GetRampDown();
-      float const g0 = placed->GetInitGain(), g1 = placed->GetFinalGain();
-      float const up = placed->GetRampUp() ? g0 / static_cast<float>(placed->GetRampUp()) : 0.0f;
-      float const mid = u == w ? 0.0f : (g1 - g0) / static_cast<float>(w - u);
-      float const down = w == z ? 0.0f : -g1 / static_cast<float>(z - w);
-      envelopes[i]->PutGainNode(new MrGainNode(a, 0.0f, up, 0.0f));
-      envelopes[i]->PutGainNode(new MrGainNode(u, g0, mid, -up));
-      envelopes[i]->PutGainNode(new MrGainNode(w, g1, down, -mid));
-      envelopes[i]->PutGainNode(new MrGainNode(z, 0.0f, 0.0f, -down));
+      AddEventNodes(envelopes[i], placed, s);
     } else {
       delete placed;
     }
-    delete cut;
     delete fresh;
   }
-  for (int i = 0; i < 2; ++i) mSub[i] = new MrSubtrack(lists[i], envelopes[i]);
+  for (int i = 0; i < 2; ++i) {
+    mSub[i] = new MrSubtrack(lists[i], envelopes[i]);
+    if (source->GetMuteList() && source->MuteListEnabled())
+      mSub[i]->ApplyMuteAutomation(source->GetMuteList());
+    if (source->GetGainList() && source->GainListEnabled())
+      mSub[i]->ApplyVolumeAutomation(source->GetGainList());
+  }
 }
 
 MrSubtrackedPlayList::~MrSubtrackedPlayList() {
@@ -245,4 +312,101 @@ PeGainQueue* MrSubtrackedPlayList::PL_GetGainQueue(unsigned short subtrack, long
   if (subtrack > 1)
     return MrPlayList::PL_GetGainQueue(subtrack, start, slip, count, reverse, create);
   return mSub[subtrack]->GetGainQueue(start, slip, count, reverse, create);
+}
+
+// ---- crossfaded play lists -----------------------------------------------------------
+
+namespace {
+// An event playing a crossfade's own sound, without ramps.
+SoundEvent* PlayEntry(XFadeSoundEvent* x) {
+  return new UserSoundEvent(x->GetEventSoundData(), x->GetEventOffset(), x->GetNumSamples(), 0, 0,
+                            0, 0);
+}
+}  // namespace
+
+SoundEventList* MrCrossfadedPlayList::GetCrossfadedList(SoundEventList* list,
+                                                        unsigned char muteFlag) {
+  SoundEventList* out = list->AllocateNewList();
+  out->SetStartTime(list->GetStartTime());
+  unsigned long trim = 0;
+  for (SoundEvent* e = list->HeadEvent(); e; e = e->GetNextEvent()) {
+    if (e->IsSilence()) {
+      SoundEvent* c = e->Copy();
+      if (trim && c->GetNumSamples() < trim) {
+        delete c;
+      } else {
+        if (trim) c->SetNumSamples(c->GetNumSamples() - trim);
+        out->Append(c);
+      }
+      trim = 0;
+      continue;
+    }
+    trim = 0;
+    auto* c = static_cast<UserSoundEvent*>(e->Copy());
+    // Held while c's own changes drop its entries.
+    XFadeSoundEvent* const ru = c->GetRUEntry();
+    XFadeSoundEvent* const rd = c->GetRDEntry();
+    if (ru) ru->vIncRefCount();
+    if (rd) rd->vIncRefCount();
+    SoundEvent* entry = nullptr;
+    SoundEvent* exit = nullptr;
+    if (ru && ru->SoundDataPresent() && ru->GetFadeType() != kCrossFade) {
+      entry = PlayEntry(ru);
+      unsigned long const rampUp = c->GetRampUp(), trap = c->GetRUTrapOffset();
+      c->SetRampUp(0);
+      c->SetRUTrapOffset(0);
+      c->SetNumSamples(c->GetNumSamples() - trap);
+      c->SetDataSetOffset(c->GetEventOffset() + static_cast<long long>(trap));
+      if (ru->GetFadeType() == kFadeIn)
+        if (SoundEvent* last = out->TailEvent()) {
+          unsigned long const less = rampUp - trap;
+          last->SetNumSamples(last->GetNumSamples() > less ? last->GetNumSamples() - less : 0);
+        }
+    }
+    if (rd && rd->SoundDataPresent()) {
+      exit = PlayEntry(rd);
+      unsigned long const rampDown = c->GetRampDown(), trap = c->GetRDTrapOffset();
+      c->SetRampDown(0);
+      c->SetRDTrapOffset(0);
+      c->SetNumSamples(c->GetNumSamples() - trap);
+      trim = rampDown - trap;
+    }
+    if (ru) ru->vDecRefCount();
+    if (rd) rd->vDecRefCount();
+    if (muteFlag && c->IsMuted()) {
+      unsigned long n = c->GetNumSamples();
+      if (entry) n += entry->GetNumSamples();
+      if (exit) n += exit->GetNumSamples();
+      delete entry;
+      delete c;
+      delete exit;
+      out->Append(new SilenceEvent(n));
+      continue;
+    }
+    if (entry) out->Append(entry);
+    out->Append(c);
+    if (exit) out->Append(exit);
+  }
+  out->CopyAutomationData(list);
+  return out;
+}
+
+MrCrossfadedPlayList::MrCrossfadedPlayList(SoundEventList* list, unsigned char muteFlag) {
+  SoundEventList* copy = GetCrossfadedList(list, muteFlag);
+  mPlayList = new MrSubtrackedPlayList(copy, muteFlag);
+  delete copy;
+}
+
+MrCrossfadedPlayList::~MrCrossfadedPlayList() { delete mPlayList; }
+
+MrExtentList* MrCrossfadedPlayList::PL_GetExtentList(unsigned short subtrack, long long start,
+                                                     unsigned long count, unsigned char reverse,
+                                                     unsigned char create) {
+  return mPlayList->PL_GetExtentList(subtrack, start, count, reverse, create);
+}
+
+PeGainQueue* MrCrossfadedPlayList::PL_GetGainQueue(unsigned short subtrack, long long start,
+                                                   long long slip, unsigned long count,
+                                                   unsigned char reverse, unsigned char create) {
+  return mPlayList->PL_GetGainQueue(subtrack, start, slip, count, reverse, create);
 }

@@ -2,62 +2,16 @@
 // not overlap themselves, each with a gain envelope carrying the events'
 // ramps and gains. For a range, a sub-track answers which samples to read
 // (an extent list) and how to scale them (a gain queue); the mixer sums the
-// two. Shaped ramps are laid out as straight ramps here.
+// two. Shaped ramps longer than 1,024 samples are laid out as curves of
+// straight segments; the list's gain and mute automation is folded in.
 #pragma once
 
 #include <cstdint>
 
 #include "file/ra2424/MrExtent.h"
+#include "file/ra2424/MrGainList.h"
 #include "file/ra2424/PeGainQueue.h"
 #include "file/ra2424/SoundEvent.h"
-
-class MrGainNode : public TwDoublyLinkedListNode {
- public:
-  MrGainNode(long long time, float gain, float slopeForward, float slopeReverse)
-      : mTime(time),
-        mGainForward(gain),
-        mSlopeForward(slopeForward),
-        mGainReverse(gain),
-        mSlopeReverse(slopeReverse) {}
-  MrGainNode(const MrGainNode& other) = default;
-
-  long long GetGainNodeTime() const { return mTime; }
-  float GetGainForward() const { return mGainForward; }
-  float GetSlopeForward() const { return mSlopeForward; }
-  float GetGainReverse() const { return mGainReverse; }
-  float GetSlopeReverse() const { return mSlopeReverse; }
-  void SetGainForward(float g) { mGainForward = g; }
-  void SetSlopeForward(float s) { mSlopeForward = s; }
-  void SetGainReverse(float g) { mGainReverse = g; }
-  void SetSlopeReverse(float s) { mSlopeReverse = s; }
-  bool IsInRange(long long start, long long count) const {
-    return start <= mTime && mTime < start + count;
-  }
-
- private:
-  long long mTime;
-  float mGainForward;
-  float mSlopeForward;
-  float mGainReverse;
-  float mSlopeReverse;
-};
-
-class MrGainList : public TwDoublyLinkedList {
- public:
-  void PutGainNode(MrGainNode* node) { PutTail(node); }
-  MrGainNode* FirstGainNode() const { return static_cast<MrGainNode*>(Head()); }
-  MrGainNode* GetNextGainNode(MrGainNode* n) const {
-    return static_cast<MrGainNode*>(n->GetNext());
-  }
-  MrGainNode* GetPrevGainNode(MrGainNode* n) const {
-    return static_cast<MrGainNode*>(n->GetPrev());
-  }
-  // Of two neighbours at one time the first stays, with the second's
-  // forward values.
-  void EliminateDuplicatesAtSameOffset();
-  // The envelope's node for any time.
-  MrGainNode GetComputedNode(long long time) const;
-};
 
 class MrSubtrack {
  public:
@@ -74,12 +28,27 @@ class MrSubtrack {
   MrGainNode* FindFirstGainNodeInRange(long long start, long long count);
   PeGainQueue* GetGainQueue(long long start, long long slip, unsigned long count,
                             unsigned char reverse, unsigned char create);
+  PeGainQueue* GetForwardGainQueue(long long start, long long slip, unsigned long count);
+  PeGainQueue* GetReverseGainQueue(long long start, long long slip, unsigned long count);
+  void ApplyMuteAutomation(MuteList* mutes);
+  void ApplyVolumeAutomation(GainList* gains);
 
   SoundEventList* GetEventList() const { return mList; }
   MrGainList* GetGainList() const { return mEnvelope; }
 
+  struct EventLocation {
+    SoundEvent* mEvent = nullptr;
+    long long mPosition = 0;
+    long long mOffset = 0;
+  };
+
  private:
+  // The event holding t (from its cached neighbourhood when it can).
+  SoundEvent* Locate(long long t, long long& offset);
+
   SoundEventList* mList;
+  EventLocation mLocations[2];
+  int mLastUsed = 0;
   MrGainList* mEnvelope;
   MrGainNode* mCursor;
 };
@@ -115,4 +84,25 @@ class MrSubtrackedPlayList : public MrPlayList {
 
  private:
   MrSubtrack* mSub[2];
+};
+
+// The play list of a list whose rendered crossfades play as events of
+// their own.
+class MrCrossfadedPlayList : public MrPlayList {
+ public:
+  MrCrossfadedPlayList(SoundEventList* list, unsigned char muteFlag);
+  ~MrCrossfadedPlayList() override;
+  MrExtentList* PL_GetExtentList(unsigned short subtrack, long long start, unsigned long count,
+                                 unsigned char reverse, unsigned char create) override;
+  PeGainQueue* PL_GetGainQueue(unsigned short subtrack, long long start, long long slip,
+                               unsigned long count, unsigned char reverse,
+                               unsigned char create) override;
+  MrSubtrackedPlayList* GetPlayList() const { return mPlayList; }
+
+  // A new list: the crossfade entries of rendered events become events,
+  // muted events silence when the flag is set; the automation is copied.
+  static SoundEventList* GetCrossfadedList(SoundEventList* list, unsigned char muteFlag);
+
+ private:
+  MrSubtrackedPlayList* mPlayList;
 };

@@ -46,6 +46,9 @@ FileSpec::~FileSpec() {
   delete mAttributes;
 }
 
+long long TM_spaceAvailable = 0;
+long long TM_spaceRequired = 0;
+
 ProjectManager::ProjectManager() : mLock(new CMutex(const_cast<char*>("ProjectManager"))) {}
 
 ProjectManager::~ProjectManager() {
@@ -65,6 +68,19 @@ mxProject* ProjectManager::FindProject(const char* projectKey) {
   for (mxProject* p = mProjects.Head(); p; p = mProjects.GetNext(p))
     if (p->GetProjectId() && Upper(p->GetProjectId()) == key) return p;
   return nullptr;
+}
+
+TwFIFOList<mxProject>* ProjectManager::GetProjectListCopy() {
+  auto* copy = new TwFIFOList<mxProject>;
+  CMutexHold hold(mLock);
+  for (mxProject* p = mProjects.Head(); p; p = mProjects.GetNext(p)) {
+    auto* c = new mxProject(p->GetProjectId(), p->GetDisplayName(), nullptr);
+    for (unsigned long i = 0; i < p->GetNumTracks(); i++) c->IncNumTracks();
+    for (FileSpec* s = p->GetFirstFileSpec(); s; s = p->GetNextFileSpec(s))
+      c->AddFileSpec(new FileSpec(s->GetVolumeName(), s->GetDataSetName(), nullptr, s->OnDisk()));
+    copy->PutTail(c);
+  }
+  return copy;
 }
 
 void ProjectManager::RemoveVolumeProjects(const char* volumeName) {

@@ -27,6 +27,11 @@ class FileSpec {
   unsigned char mOnDisk;
 };
 
+// The room the conversion found on the save volume and the room it needed,
+// in bytes, when it stopped for want of space.
+extern long long TM_spaceAvailable;
+extern long long TM_spaceRequired;
+
 class ProjectManager {
  public:
   ProjectManager();
@@ -46,6 +51,9 @@ class ProjectManager {
   // track layer installs it nothing is written.
   void UpdateAllCurrentProjects() {}
   int32_t GetNumProjects();
+  // A copy of the list, owned by the caller: each project's id, display
+  // name, track count and file specs (their volume and data-set names).
+  TwFIFOList<mxProject>* GetProjectListCopy();
 
  private:
   QueryList mProjects;

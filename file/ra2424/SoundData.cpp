@@ -252,22 +252,6 @@ void SilenceSoundData::SD_GetExtentList(long long, unsigned long count, MrExtent
   if (count) list->PutExtent(new MrSilenceExtent(count), where);
 }
 
-// ---- mapped sounds ---------------------------------------------------------------
-
-void MappedSoundData::SD_GetExtentList(long long start, unsigned long count, MrExtentList* list,
-                                       unsigned char where, unsigned char) {
-  if (count == 0) return;
-  if (start < 0) {
-    unsigned long const n =
-        -start < static_cast<long long>(count) ? static_cast<unsigned long>(-start) : count;
-    list->PutExtent(new MrSilenceExtent(n), where);
-    count -= n;
-    start = 0;
-    if (count == 0) return;
-  }
-  list->PutExtent(new MrUserSoundExtent(this, count, start), where);
-}
-
 // ---- user sounds -----------------------------------------------------------------
 
 UserSoundData::UserSoundData(mxDataSet* dataSet, SampleSizeType type, SoundDataType kind)
@@ -321,7 +305,10 @@ unsigned long UserSoundData::WriteSamplesAt(long long start, unsigned long count
     mLength = maxLength / mBytesPerSample;
     return 0;
   }
-  return SoundData::WriteSamplesAt(start, count, data, isBackup);
+  unsigned long const n = SoundData::WriteSamplesAt(start, count, data, isBackup);
+  // Buffers read before the write may hold the old samples.
+  if (n) MarkAllReadBuffersDirty();
+  return n;
 }
 
 void UserSoundData::ReadHeader() {

@@ -18,7 +18,9 @@
 
 class mxDataSet;
 class Volume;
+class MrExtent;
 class MrExtentList;
+class MrReadMapRegion;
 class SoundFileList;
 
 enum SampleSizeType : int32_t {
@@ -154,12 +156,26 @@ class MappedSoundData : public SoundData {
   using SoundData::SoundData;
   virtual Volume* GetAssignedVolume() = 0;
   virtual unsigned long GetDataAlignmentSize(long long&, unsigned long&) { return 1; }
-  // The sound's extents over [start, start + count): a negative start is
-  // silence first.
+  // The sound's extents over [start, start + count) in its map regions,
+  // shared with other readers; a negative start is silence first.
   void SD_GetExtentList(long long start, unsigned long count, MrExtentList* list,
                         unsigned char where, unsigned char create) override;
+  virtual MrReadMapRegion* CreateMapRegion(long long start, unsigned long count,
+                                           unsigned long alignment, unsigned char flag);
+  virtual MrExtent* CreateExtent(MrReadMapRegion* region, unsigned long count, long long offset);
+  // One use of a region more or less; the last use deletes it.
+  void IncMapRefCount(MrReadMapRegion* region);
+  void DecMapRefCount(MrReadMapRegion* region);
+  void AddCleanMapRegion(MrReadMapRegion* region);
+  void MarkAllReadBuffersDirty();
+  const TwDoublyLinkedList& GetMapRegions() const { return mMapRegions; }
 
   static PriorityMutex* sMapResource;  // ceiling 5
+
+ private:
+  // In first-sample order; under sMapResource.
+  void LinkRegion(MrReadMapRegion* region);
+  TwDoublyLinkedList mMapRegions;
 };
 
 class UserSoundData : public MappedSoundData {

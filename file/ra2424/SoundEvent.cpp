@@ -109,9 +109,24 @@ int SoundEvent::PutSamples(void* buffer, unsigned long n) {
 }
 
 void SoundEvent::PrintEvent() {
-  std::printf("Event: offset %lld, length %u, ramps %u/%u, traps %u/%u, gains %f/%f\n",
-              mDataSetOffset, mNumSamples, mRampUp, mRampDown, mRUTrapOffset, mRDTrapOffset,
-              static_cast<double>(mInitGain), static_cast<double>(mFinalGain));
+  if (mName) std::printf("  Event Name   = %s\n", mName);
+  std::printf("  Event length = %d\n", static_cast<int>(mNumSamples));
+  std::printf("  Ramp Up      = %d\n", static_cast<int>(mRampUp));
+  std::printf("  Ramp Down    = %d\n", static_cast<int>(mRampDown));
+  std::printf("  RU-Trap off  = %d\n", static_cast<int>(mRUTrapOffset));
+  std::printf("  RD-Trap off  = %d\n", static_cast<int>(mRDTrapOffset));
+  std::printf("  InitGain     = %f\n", static_cast<double>(mInitGain));
+  std::printf("  FinalGain    = %f\n", static_cast<double>(mFinalGain));
+}
+
+void SilenceEvent::PrintEvent() {
+  std::printf("  SILENCE EVENT\n");
+  SoundEvent::PrintEvent();
+}
+
+void UserSoundEvent::PrintEvent() {
+  std::printf("  USER SOUND EVENT\n");
+  SoundEvent::PrintEvent();
 }
 
 SilenceEvent::SilenceEvent(unsigned long n) : SoundEvent(nullptr, 0, n, 0, 0, 0, 0) {
@@ -252,7 +267,9 @@ void SoundEventList::AppendSilence(SampleLength len) {
 
 SoundEvent* SoundEventList::Piece(SoundEvent* e, long long offset, unsigned long n) {
   if (EventTooSmall(n)) return new SilenceEvent(n);
-  return e->Duplicate(offset, n);
+  SoundEvent* piece = e->Duplicate(offset, n);
+  piece->CheckAndFixEvent();
+  return piece;
 }
 
 SoundEvent* SoundEventList::Split(SoundEvent* e, SampleIndex off) {
@@ -294,12 +311,13 @@ SoundEventList* SoundEventList::CopyRange(SampleIndex t, SampleLength len) {
       n = len;
       partial = true;
     }
-    if (partial && EventTooSmall(static_cast<unsigned long>(n)))
+    if (partial && EventTooSmall(static_cast<unsigned long>(n))) {
       out->Append(new SilenceEvent(static_cast<unsigned long>(n)));
-    else if (partial)
-      out->Append(e->Duplicate(off, static_cast<unsigned long>(n)));
-    else
-      out->Append(e->Copy());
+    } else {
+      SoundEvent* piece = e->Duplicate(off, static_cast<unsigned long>(n));
+      piece->CheckAndFixEvent();
+      out->Append(piece);
+    }
     off = 0;
     e = e->GetNextEvent();
     len -= n;

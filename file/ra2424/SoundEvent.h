@@ -7,15 +7,29 @@
 
 #include <cstdint>
 
+#include "file/ra2424/RefCount.h"
 #include "file/ra2424/TwLists.h"
 
 class SoundData;
 struct SoundDataRegion;
 class SoundEventList;
+class GainList;
+class MuteList;
+class XFadeSoundEvent;
 
 typedef long long SampleIndex;
 typedef long long SampleLength;
 typedef int32_t FadeShape;  // 0 linear ... 4 extreme logarithmic
+enum : FadeShape {
+  kFadeLinear = 0,
+  kFadeMildExponential = 1,
+  kFadeExtremeExponential = 2,
+  kFadeMildLogarithmic = 3,
+  kFadeExtremeLogarithmic = 4,
+};
+// The kind of a crossfade event.
+typedef int32_t FadeType;
+enum : FadeType { kFadeIn = 0, kFadeOut = 1, kCrossFade = 2 };
 
 class SoundEvent : public TwDoublyLinkedListNode {
  public:
@@ -78,6 +92,8 @@ class SoundEvent : public TwDoublyLinkedListNode {
     return pos - static_cast<SampleIndex>(mRampUp - mRUTrapOffset);
   }
   bool NeedsFixing() const { return GetDataLength() < mRampUp + mRampDown; }
+  // Cuts two overlapping ramps at their meeting point.
+  void CheckAndFixEvent();
   static unsigned long GetDefaultXFadeLen() { return kDefaultXFadeLen; }
 
  protected:
@@ -112,6 +128,7 @@ class SilenceEvent : public SoundEvent {
   }
   SoundEvent* Duplicate(long long offset, unsigned long n) override;
   bool IsSilence() override { return true; }
+  void PrintEvent() override;
 };
 
 class UserSoundEvent : public SoundEvent {
@@ -134,9 +151,71 @@ class UserSoundEvent : public SoundEvent {
   virtual void SetRUTrapOffset(unsigned long n) { mRUTrapOffset = static_cast<uint32_t>(n); }
   virtual void SetRDTrapOffset(unsigned long n) { mRDTrapOffset = static_cast<uint32_t>(n); }
   virtual bool IsSessionEvent() { return false; }
+  virtual XFadeSoundEvent* GetRUEntry() { return nullptr; }
+  virtual XFadeSoundEvent* GetRDEntry() { return nullptr; }
+  void PrintEvent() override;
+
+ protected:
+  int32_t mSelected = 0;
+};
+
+// A crossfade held by counted reference from rendered events; it cannot be
+// duplicated.
+class XFadeSoundEvent : public BaseProtectedRefCount, public SoundEvent {
+ public:
+  // The sound must not be silence.
+  XFadeSoundEvent(SoundData* sound, long long offset, unsigned long n);
+  // Plays the shared 16-bit silence.
+  XFadeSoundEvent(const char* volumeName, const char* dataSetName, long long offset,
+                  unsigned long n);
+  XFadeSoundEvent(SoundData* sound, long long offset, XFadeSoundEvent* other);
+  ~XFadeSoundEvent() override;
+
+  SoundEvent* IntDuplicate(long long, unsigned long, unsigned long, unsigned long, unsigned long,
+                           unsigned long) override;
+  void PrintEvent() override;
+  void XF_SetVolumeName(const char* text);
+  void XF_SetDataSetName(const char* text);
+  const char* XF_GetVolumeName() const { return mVolumeName; }
+  const char* XF_GetDataSetName() const { return mDataSetName; }
+  void SetFadeType(FadeType t) { mFadeType = t; }
+  FadeType GetFadeType() const { return mFadeType; }
+  bool IsSessionXFade() { return false; }
 
  private:
-  int32_t mSelected = 0;
+  void NamesFromSound();
+
+  FadeType mFadeType = kFadeIn;
+  char* mDataSetName = nullptr;
+  char* mVolumeName = nullptr;
+};
+
+// A user event whose ramps are backed by crossfade events; a change of a
+// ramp, the length or the offset drops the entries it makes untrue.
+class RenderedSoundEvent : public UserSoundEvent {
+ public:
+  // One counted reference on each non-null entry.
+  RenderedSoundEvent(SoundData* sound, long long offset, unsigned long n, unsigned long rampUp,
+                     unsigned long rampDown, unsigned long ruTrap, unsigned long rdTrap,
+                     XFadeSoundEvent* ruEntry, XFadeSoundEvent* rdEntry);
+  ~RenderedSoundEvent() override;
+
+  SoundEvent* IntDuplicate(long long offset, unsigned long n, unsigned long rampUp,
+                           unsigned long rampDown, unsigned long ruTrap,
+                           unsigned long rdTrap) override;
+  void SetDataSetOffset(long long offset) override;
+  void SetNumSamples(unsigned long n) override;
+  void PrintEvent() override;
+  void SetRampUp(unsigned long n) override;
+  void SetRampDown(unsigned long n) override;
+  XFadeSoundEvent* GetRUEntry() override { return mRUEntry; }
+  XFadeSoundEvent* GetRDEntry() override { return mRDEntry; }
+  void InvalidateRUEntry();
+  void InvalidateRDEntry();
+
+ private:
+  XFadeSoundEvent* mRUEntry;
+  XFadeSoundEvent* mRDEntry;
 };
 
 class SoundEventList : public TwDoublyLinkedList {
@@ -152,7 +231,33 @@ class SoundEventList : public TwDoublyLinkedList {
   virtual void Delete(SampleIndex t, SampleLength len);
   virtual void Insert(SoundEventList* list, SampleIndex t);
   virtual void Replace(SoundEventList* list, SampleIndex t);
+  virtual SoundEventList* CopyRangeGainOnly(SampleIndex, SampleLength) { return AllocateNewList(); }
+  virtual SoundEventList* CopyRangeMuteOnly(SampleIndex, SampleLength) { return AllocateNewList(); }
+  // Reads n samples of the timeline from t; 1 when a read came up short.
+  virtual int GetSamples(void* buffer, SampleIndex t, unsigned long n);
+  // Automation: nothing here, see SoundEventListPlus.
+  virtual void SetGainList(GainList*) {}
+  virtual GainList* GetGainList() { return nullptr; }
+  virtual unsigned char GainListEnabled() { return 0; }
+  virtual void SetGainListEnabled(unsigned char) {}
+  virtual void SetMuteList(MuteList*) {}
+  virtual MuteList* GetMuteList() { return nullptr; }
+  virtual unsigned char MuteListEnabled() { return 0; }
+  virtual void SetMuteListEnabled(unsigned char) {}
   virtual void CopyAutomationData(SoundEventList*) {}
+  virtual void PrintEventList();
+  virtual void CutGains(SampleIndex, SampleLength) {}
+  virtual void ClearGains(SampleIndex, SampleLength) {}
+  virtual void CutMutes(SampleIndex, SampleLength) {}
+  virtual void ClearMutes(SampleIndex, SampleLength) {}
+  virtual void RemoveGainAtPosition(SampleIndex) {}
+  virtual void RemoveMuteAtPosition(SampleIndex) {}
+  virtual void CreateGainEvent(SampleIndex, float) {}
+  virtual void CreateMuteEvent(SampleIndex, unsigned char) {}
+  virtual void TrimGainEventAtPosition(SampleIndex, float, SampleIndex) {}
+  virtual void TrimGainRange(SampleIndex, SampleLength, float, SampleIndex) {}
+  virtual void TrimMuteEventAtPosition(SampleIndex, signed char, SampleIndex) {}
+  virtual void TrimMuteRange(SampleIndex, SampleLength, signed char, SampleIndex) {}
 
   SoundEvent* HeadEvent() const { return static_cast<SoundEvent*>(Head()); }
   SoundEvent* TailEvent() const { return static_cast<SoundEvent*>(Tail()); }
@@ -187,6 +292,25 @@ class SoundEventList : public TwDoublyLinkedList {
   void CleanupList();
   void CleanupSilence();
   void ExtendList(SampleLength len);
+
+  // Ramp repair before rendering.
+  void ForceCrossFadeToDisk();
+  // Resolves a silence between two sound events too short for their fades.
+  void ForceCrossFadeToDisk(SoundEvent* silence);
+  bool CanCrossFadeToDisk();
+  void FixFadeTypes();
+
+  // Navigation; positions on the timeline.
+  SampleIndex GetSoundEndTime();
+  bool GetNextStartOfSound(SampleIndex t, SampleIndex& out);
+  bool GetPrevStartOfSound(SampleIndex t, SampleIndex& out);
+  bool GetNextCue(SampleIndex t, SampleIndex& out);
+  bool GetPrevCue(SampleIndex t, SampleIndex& out);
+  // A preview: extractLength of every chunkLength, each after silenceLength
+  // of silence.
+  SoundEventList* CreateSynopsizedList(SampleLength chunkLength, SampleLength extractLength,
+                                       SampleLength silenceLength, SampleLength targetLength,
+                                       unsigned char reverse);
 
   static bool EventTooSmall(unsigned long n) { return n < SoundEvent::kDefaultXFadeLen; }
   // Appends silence of len samples in chunks of at most 0xFFFFFFFF.

@@ -5,6 +5,7 @@
 // and keys and the mouse reach the remote emulation.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "RTXDebug.h"
+#include "Drivers/Synchronize.h"
 #include "control/inc/Controller.h"
 #include "graphics/GrafStat.h"
 #include "graphics/tests/RendererFixture.h"
+#include "iface/Archiver.h"
 #include "iface/MorvuLink.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
@@ -25,6 +28,7 @@
 #include "platform/gui/DisplayServer.h"
 #include "platform/gui/GuiDefs.h"
 #include "platform/gui/SkinGlyphs.h"
+#include "platform/kernel/CpuInfo.h"
 #include "rembus/Display.h"
 #include "rembus/RemoteBusReceiver.h"
 #include "tests/support/Xvfb.h"
@@ -192,7 +196,7 @@ TEST_F(DisplayTest, MetersLightsNamesAndLampsFollowTheDisplayModel) {
   EXPECT_EQ(Pixel(view->Fields().extSync->X() + 14 + 2, view->Fields().extSync->Y() + 2), 105);
 }
 
-TEST_F(DisplayTest, AnOfflineTrackIsRedrawnGreyAndTheCounterModeLimitsTheZoom) {
+TEST_F(DisplayTest, SoloedAndOfflineTracksAreRedrawnInTheirColoursAndTheCounterModeLimitsTheZoom) {
   Region(0, 0, 400 * 512);
   for (unsigned i = 0; i < 400; ++i) waveFormCache.SetWaveAmp(200, i, 0);
   Start();
@@ -200,6 +204,14 @@ TEST_F(DisplayTest, AnOfflineTrackIsRedrawnGreyAndTheCounterModeLimitsTheZoom) {
   Show();
   int const x = ScreenX(view->XOrigin() + 10);
   EXPECT_EQ(Pixel(x, LaneTop(0) + 3), 67) << "light cyan: on line";
+  // Soloing redraws the lane in the solo colour; the end of solo puts it back.
+  ASSERT_EQ(controller->DoSetTrackSolo(0, 1), 0);
+  ASSERT_EQ(controller->DoTrackSolo(1, 0), 0);
+  Show();
+  EXPECT_EQ(Pixel(x, LaneTop(0) + 3), 39) << "soloed";
+  ASSERT_EQ(controller->DoTrackSolo(0, 0), 0);
+  Show();
+  EXPECT_EQ(Pixel(x, LaneTop(0) + 3), 67) << "solo off";
   Controller::PhysMask off;
   off.SetTrack(0);
   controller->OfflineMask(off);
@@ -755,3 +767,70 @@ TEST_F(ItemTest, BarsFillTheirZonesAndTextDrawsOnlyOnAChange) {
 }
 
 }  // namespace
+
+namespace perf {
+// Even processors always busier than the time between two calls, odd ones
+// going backwards: the loads clamp to 1 and 0 whatever the span.
+std::atomic<int> calls{0};
+status_t FakeCpuInfo(uint32 first, uint32 count, cpu_info* info) {
+  int const k = ++calls;
+  for (uint32 i = 0; i < count; ++i)
+    info[i].active_time =
+        (first + i) % 2 == 0 ? bigtime_t(k) * 1'000'000'000'000LL : 1'000'000'000LL - k;
+  return B_OK;
+}
+}  // namespace perf
+
+TEST_F(DisplayTest, PanelsShowTheNudgedRateTheArchiverAtWorkAndTheProcessorLoad) {
+  int32_t const savedPerf = MORVU_grafixPerfFlag;
+  auto const savedSource = ViVarovi::cpuInfo;
+  MORVU_grafixPerfFlag = 1;
+  ViVarovi::cpuInfo = &perf::FakeCpuInfo;
+  Start();
+
+  // Varispeed: the song's factor, but the nudged clock while the VARISPEED
+  // lamp is lit, the chase is nudging (lock bits 8) and re-chase is 2.
+  controller->Song()->VariSpeedFactor(25);
+  Synchronize sync;  // not nudging yet: its clock reads 0
+  Show();
+  EXPECT_EQ(view->Fields().varispeed->Value(), 25) << "not chasing";
+  // Chasing with re-chase 2: the controller lights VARISPEED itself.
+  controller->Prefs()->RechaseFlag(2);
+  controller->AsyncLockFlag(8);
+  ASSERT_EQ(display->Led()->ButtonLight(68), 1);
+  Show();
+  int const nudged = controller->FreqToFactor(static_cast<unsigned long>(sync.NudgeFreq()));
+  ASSERT_NE(nudged, 25);
+  EXPECT_EQ(view->Fields().varispeed->Value(), nudged);
+  display->Led()->ButtonLight(68, 0);
+  Show();
+  EXPECT_EQ(view->Fields().varispeed->Value(), 25) << "lamp dark";
+  display->Led()->ButtonLight(68, 1);
+  controller->Prefs()->RechaseFlag(1);
+  Show();
+  EXPECT_EQ(view->Fields().varispeed->Value(), 25) << "re-chase 1";
+
+  // The archiver at work wants the LCD copy.
+  struct BusyArchiver : Archiver {
+    int state = 0;
+    int State() const override { return state; }
+  } archiver;
+  ASSERT_EQ(theArchiver, &archiver);
+  EXPECT_FALSE(view->LcdWanted());
+  archiver.state = Archiver::kRewindingTape;
+  EXPECT_TRUE(view->LcdWanted());
+  archiver.state = 0;
+
+  // The CPU bar: the mean of the clamped per-processor loads.
+  for (int i = 0; i < 12; ++i) Pass();
+  std::vector<double> const loads = view->CPULoads();
+  ASSERT_FALSE(loads.empty());
+  for (size_t i = 0; i < loads.size(); ++i) EXPECT_EQ(loads[i], i % 2 == 0 ? 1.0 : 0.0) << i;
+  size_t const busy = (loads.size() + 1) / 2;
+  EXPECT_EQ(view->Fields().cpu->Percent(),
+            static_cast<int>(static_cast<double>(busy) / static_cast<double>(loads.size()) * 100));
+
+  Stop();
+  ViVarovi::cpuInfo = savedSource;
+  MORVU_grafixPerfFlag = savedPerf;
+}

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/kernel/Core.h"
+#include "platform/kernel/CpuInfo.h"
 #include "platform/kernel/OS.h"
 
 using namespace platform::kernel;
@@ -73,6 +74,33 @@ int64 MemInfoKb(const char* key) {
 }
 
 }  // namespace
+
+status_t get_cpu_info(uint32 firstCPU, uint32 cpuCount, cpu_info* info) {
+  if (!info || cpuCount == 0) return B_BAD_VALUE;
+  long const online = sysconf(_SC_NPROCESSORS_ONLN);
+  long const tick = sysconf(_SC_CLK_TCK);
+  if (online <= 0 || tick <= 0 || uint64(firstCPU) + cpuCount > uint64(online)) return B_BAD_VALUE;
+  for (uint32 i = 0; i < cpuCount; ++i) info[i].active_time = 0;
+  FILE* f = fopen("/proc/stat", "re");
+  if (!f) return B_ERROR;
+  // "cpuN user nice system idle iowait irq softirq steal": idle and iowait
+  // are the time not active.
+  char line[512];
+  uint32 found = 0;
+  while (fgets(line, sizeof line, f)) {
+    unsigned n;
+    unsigned long long user, nice, sys, idle, iowait, irq, softirq, steal;
+    int const got = sscanf(line, "cpu%u %llu %llu %llu %llu %llu %llu %llu %llu", &n, &user, &nice,
+                           &sys, &idle, &iowait, &irq, &softirq, &steal);
+    if (got < 5 || n < firstCPU || n - firstCPU >= cpuCount) continue;
+    if (got < 9) irq = softirq = steal = 0;
+    unsigned long long const ticks = user + nice + sys + irq + softirq + steal;
+    info[n - firstCPU].active_time = bigtime_t(ticks * 1'000'000ULL / uint64(tick));
+    ++found;
+  }
+  fclose(f);
+  return found > 0 ? B_OK : B_ERROR;
+}
 
 status_t get_system_info(system_info* info) {
   if (!info) return B_BAD_VALUE;

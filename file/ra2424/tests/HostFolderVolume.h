@@ -33,6 +33,7 @@ class HostFolderVolume : public PagedVolume {
     mPageSize = page;
   }
   VolumeType GetVolumeType() override { return kNativeVolume; }
+  void SetPageSize(uint32_t page) { mPageSize = page; }
   std::string PathOf(const char* name) const { return mFolder + "/" + name; }
 
   bool vDataSetExists(char* name) override {

@@ -343,8 +343,10 @@ TEST(SoundFileTest, ExtentsWrapAroundTheSoundAndShortSoundsAreSilence) {
     std::vector<bool> silent;
     long long firstSample;  // of the first sound extent
   } const cases[] = {
-      {loop, 250, 120, {50, 70}, {false, false}, 50},  // from 50 to the end, then on from 0
-      {loop, 90, 230, {10, 100, 100, 20}, {false, false, false, false}, 90},
+      // From 50 to the end, then on from 0: the second lap reads the
+      // region the first made and makes one for what lies before it.
+      {loop, 250, 120, {50, 50, 20}, {false, false, false}, 50},
+      {loop, 90, 230, {10, 90, 10, 90, 10, 20}, std::vector<bool>(6, false), 90},
       {loop, -100, 40, {40}, {true}, -1},
       {loop, -30, 50, {30, 20}, {true, false}, 0},
       {tiny, 0, 64, {64}, {true}, -1},

@@ -1,0 +1,73 @@
+// What the audio-volume benchmarks share: a FAT32 disk image with 32 KB
+// clusters made by mkfs.vfat, put on the SCSI bus and mounted as the one
+// audio volume, and an engine that knows only that volume.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/QD6.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/SystemVolume.h"
+#include "file/scsi/SCSI.h"
+#include "platform/storage/HostPaths.h"
+#include "tests/support/scsi/ImageTarget.h"
+
+namespace bench {
+
+// Runs a set-up command quietly; a failed set-up ends the benchmark.
+inline void RunOrAbort(std::string const& command) {
+  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) std::abort();
+}
+
+// A fresh folder /tmp/morvu-bench-NAME-XXXXXX holding boot/SUB, with boot
+// as the machine root; the disk image goes at folder/disk.img.
+inline std::string MakeBenchFolder(std::string const& name, std::string const& sub) {
+  std::string pattern = "/tmp/morvu-bench-" + name + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  std::filesystem::create_directories(pattern + "/boot/" + sub);
+  setenv("MORVU_BOOT", (pattern + "/boot").c_str(), 1);
+  platform::HostPaths::SetRoot("");
+  return pattern;
+}
+
+// A fresh FAT32 image of `bytes` with 64 sectors to a cluster.
+inline void MakeFat32Image(std::string const& image, long long bytes) {
+  RunOrAbort("/usr/sbin/mkfs.vfat --mbr=y -F 32 -s 64 -S 512 -n BENCH -C " + image + " " +
+             std::to_string(bytes / 1024));
+}
+
+// The image as the disk of SCSI id `id`, mounted as an audio volume with
+// its \AUDIO folder; the volume manager owns and deletes it.
+inline Fat32Volume* MountAudioVolume(unsigned id, std::string const& image) {
+  SCSI::InstallDevice(id, new sim::ImageTarget(id, image));
+  theFileSystem->ResetVolume(id);
+  SystemVolume* slot = theFileSystem->SysVolume(id);
+  if (slot == nullptr) std::abort();
+  FileVolume* old = slot->GetFileVolume();
+  auto* volume = new Fat32Volume(id, 0);
+  slot->SetFileVolume(volume);
+  delete old;
+  FileSystem::VolFileSysType(id, FileSystem::kAudioFAT32);
+  if (volume->Mount(0) != 0 || volume->CreateDir("\\AUDIO", 0, false) != 0) std::abort();
+  FileSystem::BytesPerCluster(static_cast<int>(volume->BytesPerCluster()));
+  return volume;
+}
+
+// The engine of a machine whose only disk is `volume` (set by the bench).
+class OneVolumeEngine : public QD6 {
+ public:
+  OneVolumeEngine() { TracksPerDisk(24); }
+  FileVolume* Volume(int v) const override { return v == 0 ? volume : nullptr; }
+  FileVolume* SaveVolume() const override { return volume; }
+  int GroupFirstVolume(int group) const override { return group == 0 ? 0 : -1; }
+  int Volume2Group(int v) const override { return v == 0 ? 0 : -1; }
+  int Volume2Disk(int v) const override { return v == 0 ? 0 : -1; }
+  Fat32Volume* volume = nullptr;
+};
+
+}  // namespace bench

@@ -1,0 +1,649 @@
+#include "dialog/export/ExportDialogs.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "RTXTime.h"
+#include "archiver/ArchiverTask.h"
+#include "control/inc/Controller.h"
+#include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "dialog/frame/SpecialFields.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/frame/TextField.h"
+#include "dialog/frame/ValueField.h"
+#include "engine/QD6.h"
+#include "file/filelib/records/CStorageDeviceData.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "iface/BackgroundTaskManager.h"
+#include "iface/Grafix.h"
+#include "iface/MIDIControl.h"
+#include "iface/MorvuLink.h"
+#include "iface/SonyTransport.h"
+#include "model/DataSet.h"
+#include "model/NPEData.h"
+#include "model/Prefs.h"
+#include "model/Project.h"
+#include "model/Song.h"
+#include "model/System.h"
+#include "rembus/Display.h"
+
+namespace {
+
+::Prefs* P() { return theController->Prefs(); }
+::Song* S() { return theController->Song(); }
+ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchiver); }
+
+void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
+
+void WaveFormat(int format) {
+  if (ArchiverTask* task = Task()) task->WaveFormat(format);
+}
+
+bool NoDisks(Dialog const* step) {
+  if (theQD6 != nullptr && theQD6->MountedFlag() != 0) return false;
+  char line[24];
+  std::snprintf(line, sizeof line, "NO DISKS %sED", DIALOG_mountName);
+  step->Message(line, nullptr, 1);
+  return true;
+}
+
+void SendBackupMode(int mode) {
+  P()->BackupMode(mode);
+  if (theMorvuLink != nullptr)
+    theMorvuLink->SetParameter(44, static_cast<unsigned long>(mode), 0, nullptr);
+}
+
+// The background task's cancel question: true when the step may go on.
+bool BackgroundGate(Dialog const* step, bool* closed) {
+  *closed = false;
+  if (theGrafix == nullptr || theGrafix->BackgroundTaskLCDOnFlag() == 0 ||
+      theBackgroundTaskManager == nullptr)
+    return true;
+  int const op = theBackgroundTaskManager->Operation();
+  char name[16] = {};
+  theBackgroundTaskManager->OpCode(name);
+  bool const cancellable = op >= 25 && op <= 36 && op != 27 && op != 29 && op != 32 && op != 35;
+  if (!cancellable) {
+    step->Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
+    *closed = true;
+    return false;
+  }
+  char line[40];
+  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
+  if (step->Confirm(line, "CANCEL?", 1, "NO", "YES") == 0) return false;
+  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
+  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
+  theDialogManager->PushDialog(new MessageDialog(line, "PRESS ANY BUTTON", 0));
+  theDialogManager->ProcessDialog();
+  return true;
+}
+
+// The folder step of a device whose cursor is known.
+int FolderStep(Dialog* step, MoDirExplorer* cursor, int device) {
+  bool restored = cursor->InitRestore(theFileSystem->Volume(device)) == 0;
+  if (restored) {
+    char* name = nullptr;
+    cursor->GetSelectionName(name);
+    if (!cursor->IsDirectory() || (name != nullptr && std::strstr(name, "DSET") != nullptr))
+      restored = false;
+  }
+  if (restored) return Export_RangeStep(step);
+  if (cursor->InitCheck() != 0) {
+    Push(new ExportToDialog(step->PopLevels() + 1));
+    return step->Continue();
+  }
+  bool const allowAudio = !(theFileSystem->IsAudioVolume(device) && MORVU_expertFlag == 0);
+  BlinkOpBlock busy(step, "    READING     ");
+  Push(new ExportExploreDirDialog(cursor, step->PopLevels() + 1, true, allowAudio));
+  return step->Continue();
+}
+
+// The CD-audio export that a server or SCSI disk cannot take unconverted.
+bool NeedsLocalConversion(Dialog const* step) {
+  if (P()->ExportType() != 2) return false;
+  if (S()->AudioFormat() == 0 && S()->SampleRate() == 44100) return false;
+  theDialogManager->PushDialog(
+      new MessageDialog(theFileSystem->HasArchiveVolume() ? "  EXPORT TO D:  " : "  EXPORT TO C:  ",
+                        "THEN COPY FILES", 0));
+  (void)step;
+  return true;
+}
+
+// The tracks step that the range and fill lead to.
+int TracksStep(Dialog* step) {
+  int const pop = step->PopLevels() + 1;
+  if (P()->ExportType() != 0)
+    Push(new ExportStereoTracksDialog(pop));
+  else
+    Push(new ExportTracksDialog(1, pop, 0, 0));
+  return step->Continue();
+}
+
+int FillStep(Dialog* step) {
+  if (P()->ExportType() == 1 || P()->ExportType() == 2) {
+    theArchiver->LinearMode(1);
+  } else {
+    int const fill = P()->ExportFillSilenceFormat();
+    if (fill == 2) {
+      Push(new ExportLinearDialog(step->PopLevels() + 1));
+      return step->Continue();
+    }
+    theArchiver->LinearMode(fill);
+  }
+  return TracksStep(step);
+}
+
+// False (and the refusal shown) when a mark of the range is missing.
+bool MarksDefined(Dialog const* step) {
+  if (theController->MarkIn().IsInvalid()) {
+    step->Message("IN NOT DEFINED", nullptr, 1);
+    return false;
+  }
+  if (theController->MarkOut().IsInvalid()) {
+    step->Message("OUT NOT DEFINED", nullptr, 1);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+char* ExportCancelText(char const* label, char* out, int size) {
+  size_t const n = std::strlen(label);
+  char const* word = n <= 6 ? "CANCELLED" : n == 7 ? "CANCEL'D" : "CANCL'D";
+  std::snprintf(out, static_cast<size_t>(size), "%s %s", label, word);
+  return out;
+}
+
+int Export_RangeStep(Dialog* step) {
+  int const range = P()->ExportRange();
+  if (range == 4) {
+    Push(new ExportRangeDialog(step->PopLevels() + 1));
+    return step->Continue();
+  }
+  if (range == 1 && !MarksDefined(step)) return step->Continue();
+  theArchiver->TimeRange(range);
+  return FillStep(step);
+}
+
+int Export_DestinationStep(Dialog* step) {
+  int const pop = step->PopLevels() + 1;
+  int const device = P()->ArchiveDevice();
+  int const index = P()->BeOSDevice();
+  if (theController->DriveSelectMode() == 0 || device == -1 || index == -1 ||
+      theFileSystem == nullptr) {
+    Push(new ExportToDialog(pop));
+    return step->Continue();
+  }
+  if (FileSystem::IsHostConnectedDVD(device)) {
+    if (DVD_status > 0) {
+      step->ShowDVDStatus();
+      return step->Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
+    }
+    if (!theFileSystem->IsDVD_RAM(device)) {
+      Push(new ExportToDialog(pop));
+      return step->Continue();
+    }
+    theController->ArchiveWriteMode(0);
+  }
+  theArchiver->ResetDevice();
+  theArchiver->BeOSDevice(index);
+  theArchiver->Device(device);
+  if (FileSystem::IsFloppy(device)) {
+    MoDirExplorer* cursor = theFileSystem->BootExplr(index);
+    if (cursor == nullptr) return step->Message(" NO DISK FOUND  ", nullptr, 1);
+    cursor->InitClear();
+    Push(new ExportExploreDirDialog(cursor, pop, true, true));
+    return step->Continue();
+  }
+  MoDirExplorer* cursor = nullptr;
+  if (FileSystem::IsNetworkDrive(device)) {
+    int rc;
+    {
+      BlinkOpBlock busy(step, "    MOUNTING    ");
+      rc = theFileSystem->MountNetVolume(0);
+    }
+    if (rc == -10000) return step->Message(" SERVER IP ADDR", "   IS INVALID", 1);
+    if (rc != 0) {
+      Push(new ServerExportUserNameDialog(0, pop));
+      return step->Continue();
+    }
+    cursor = theFileSystem->NetExplr(0);
+  } else if (FileSystem::IsSCSI(device)) {
+    cursor = theFileSystem->SCSIExplr(device);
+  } else if (index > 0) {
+    cursor = theFileSystem->BootExplr(index);
+  }
+  if (cursor == nullptr) {
+    Push(new ExportToDialog(pop));
+    return step->Continue();
+  }
+  return FolderStep(step, cursor, device);
+}
+
+// ---- ExportMenuDialog -------------------------------------------------------------------
+
+void ExportMenuDialog::Initialize() {
+  theController->ArchiveFormat(0);
+  theController->ArchiveWriteMode(0);
+  theController->ArchiveDirName("");
+  theController->ArchiveFileName("");
+  SelectionDialog::Initialize();
+  NoDisks(this);
+}
+
+char* ExportMenuDialog::FormatString() {
+  static char text[] = "EXPORT:\n  &MONO  &STEREO";
+  return text;
+}
+
+int ExportMenuDialog::InitialValue() { return P()->ExportType() == 0 ? 0 : 1; }
+
+int ExportMenuDialog::Accept() {
+  P()->ExportType(Value());
+  theController->DirtyState(4);
+  if (Value() == 1 || P()->ExportFileFormat() == 2) {
+    Push(new ExportFormatDialog(PopLevels() + 1));
+    return Continue();
+  }
+  WaveFormat(P()->ExportFileFormat());
+  return Export_DestinationStep(this);
+}
+
+// ---- ExportFormatDialog -----------------------------------------------------------------
+
+char* ExportFormatDialog::FormatString() {
+  static char stereo[] = "FILE FORMAT:\n&WAV &BWAV &CDAudio";
+  static char mono[] = "FILE FORMAT:\n   &WAV   &BWAV";
+  int const type = P()->ExportType();
+  return type == 1 || type == 2 ? stereo : mono;
+}
+
+int ExportFormatDialog::InitialValue() {
+  int const type = P()->ExportType();
+  return type == 1 || type == 2 ? 2 : 1;
+}
+
+int ExportFormatDialog::Accept() {
+  if (Value() == 2) {
+    long const rate = S()->SampleRate();
+    if (rate <= 44099) return Message("BAD SAMPLE RATE", nullptr, 1);
+    WaveFormat(0);
+    P()->ExportType(2);
+    theController->DirtyState(4);
+    if (rate > 44100) {
+      Push(new ExportReformatQualityDialog(PopLevels() + 1));
+      return Continue();
+    }
+  } else {
+    WaveFormat(Value());
+    if (P()->ExportType() == 2) {
+      P()->ExportType(1);
+      theController->DirtyState(4);
+    }
+  }
+  return Export_DestinationStep(this);
+}
+
+// ---- ExportReformatQualityDialog --------------------------------------------------------
+
+char* ExportReformatQualityDialog::FormatString() {
+  static char text[] = "REFORMAT QUALITY\n  &Q1   &Q2   &Q3";
+  return text;
+}
+
+int ExportReformatQualityDialog::InitialValue() { return P()->ResampleAudioQualityFormat(); }
+
+int ExportReformatQualityDialog::Accept() {
+  P()->RateConvertMode(Value());
+  theController->DirtyState(4);
+  Push(new ExportToDialog(PopLevels() + 1));
+  return Continue();
+}
+
+// ---- ExportToDialog ---------------------------------------------------------------------
+
+int ExportToDialog::Accept() {
+  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
+  int const device = P()->ArchiveDevice();
+  int const index = P()->BeOSDevice();
+  MoDirExplorer* cursor = nullptr;
+  if (FileSystem::IsNetworkDrive(device)) {
+    if (NeedsLocalConversion(this)) return Continue();
+    int rc;
+    {
+      BlinkOpBlock busy(this, "    MOUNTING    ");
+      rc = theFileSystem->MountNetVolume(0);
+    }
+    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
+    if (rc != 0) {
+      Push(new ServerExportUserNameDialog(0, PopLevels() + 1));
+      return Continue();
+    }
+    cursor = theFileSystem->NetExplr(0);
+  } else if (FileSystem::IsSCSI(device)) {
+    if (!theFileSystem->ValidExportMedia(device))
+      return Message("CAN'T EXPORT TO", "THIS DISK FORMAT", 1);
+    if (NeedsLocalConversion(this)) return Continue();
+    cursor = theFileSystem->SCSIExplr(device);
+  } else if (index > 0) {
+    cursor = theFileSystem->BootExplr(index);
+  }
+  if (cursor == nullptr) return Message(" NO DISK FOUND  ", nullptr, 1);
+  int const writeMode = theController->ArchiveWriteMode();
+  if (writeMode != 2 && writeMode != 3) {
+    bool const allowAudio = !(theFileSystem->IsAudioVolume(device) && MORVU_expertFlag == 0);
+    BlinkOpBlock busy(this, "    READING     ");
+    Push(new ExportExploreDirDialog(cursor, PopLevels() + 1, true, allowAudio));
+    return Continue();
+  }
+  bool closed = false;
+  if (!BackgroundGate(this, &closed)) return Continue();
+  // The files are staged in the system disk's "Temp" folder and burnt.
+  char letter[8] = {};
+  char root[256] = {};
+  char system[256] = {};
+  if (theFileSystem->GetSystemPath(letter, root, system, "Temp") == 0) {
+    char path[600];
+    std::snprintf(path, sizeof path, "%s/%s", system, "Temp");
+    MoDirExplorer* stage = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
+    if (stage != nullptr &&
+        stage->InitExplorer(path, path, theFileSystem->GetSystemDeviceBeID(), nullptr, 1) == 0) {
+      std::snprintf(path, sizeof path, "%s:%s/%s/%s", letter, system, "Temp", "Disk Images");
+      if (theFileSystem->IsFile(path, 0)) theFileSystem->RemoveDir(path, 1, false);
+      stage->CreateDirectory("Disk Images", 2);
+      stage->OpenCurrentDirectory();
+      stage->CreateDirectory("MORVU Files", 2);
+    }
+  }
+  return Export_RangeStep(this);
+}
+
+// ---- range and fill ---------------------------------------------------------------------
+
+char* ExportRangeDialog::FormatString() {
+  static char text[] = "TIME RANGE:\n&ALL  &MARK IN/OUT";
+  return text;
+}
+
+int ExportRangeDialog::Accept() {
+  if (Value() == 0) {
+    theArchiver->TimeRange(3);
+  } else {
+    if (!MarksDefined(this)) return Continue();
+    theArchiver->TimeRange(1);
+  }
+  return FillStep(this);
+}
+
+void ExportLinearDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "FILL SILENCE:"));
+  value = new ValueField(1, 0, 1, 16,
+                         "&NO&FRONT+GAPS+BACK&GAPS+BACK FILL&FRONT FILL+GAPS&FILL GAPS ONLY", 4, 1);
+  AddField(value);
+}
+
+int ExportLinearDialog::Accept() {
+  static constexpr int kModes[] = {0, 1, 5, 4, 3};
+  int const i = value->Value();
+  theArchiver->LinearMode(i >= 0 && i < 5 ? kModes[i] : 0);
+  return TracksStep(this);
+}
+
+// ---- track and name steps ---------------------------------------------------------------
+
+ExportTracksDialog::ExportTracksDialog(int getData, int popLevels, unsigned cancel1,
+                                       unsigned cancel2)
+    : TrackSelectDialog(getData,
+                        theController != nullptr ? theController->LocalValidTracks() : LogMask(), 1,
+                        popLevels, cancel1, cancel2) {}
+
+char* ExportTracksDialog::FormatString() {
+  static char text[] = "EXPORT:   TRACKS\n&ALL    &TRACK ARM";
+  return text;
+}
+
+void ExportTracksDialog::Initialize() {
+  TrackSelectDialog::Initialize();
+  LogMask source = Edit_Edit->FromTracksLogical();
+  if (source != All()) {
+    SetValue(1);
+    Refresh();
+    theController->SetEditMask(&source, 0);
+  }
+}
+
+int ExportTracksDialog::Accept() {
+  LogMask mask = theController->EditMask();
+  if (mask.IsZero()) {
+    Push(new MessageTimeoutDialog("   NO TRACKS  ", "   SELECTED  ", 0, 20));
+    theDialogManager->ProcessDialog();
+    return Continue();
+  }
+  TrackSelectDialog::Accept();
+  Edit_Edit->FromTracksLogical(mask);
+  Edit_SetData();
+  theArchiver->ArchiveTracks(mask);
+  SendBackupMode(0);
+  theController->DirtyState(6);
+  Push(new ExportNameDialog(PopLevels() + 1));
+  return Continue();
+}
+
+void ExportStereoTracksDialog::AddFields() {
+  int const tracks = theController->NumLogicalTracks(0);
+  AddField(new StaticField(0, 0, 0, "EXPORT:   TRACKS"));
+  AddField(new StaticField(3, 0, 1, "LEFT:xx RIGHT:xx"));
+  left = new TrackSelectField(1, 5, 1, 2, tracks, P()->ExportLeft() + 1, 1, 1);
+  right = new TrackSelectField(2, 14, 1, 2, tracks, P()->ExportRight() + 1, 1, 1);
+  AddField(left);
+  AddField(right);
+}
+
+void ExportStereoTracksDialog::Initialize() {
+  FieldDialog::Initialize();
+  UpdateMask(4, 0);
+  if (theDisplay != nullptr)
+    for (int t = 0; t < 48; t++) {
+      int const on = t == P()->ExportLeft() ? 1 : 0;
+      theDisplay->Led()->ButtonLight(static_cast<unsigned>(t + 1), on);
+      theDisplay->Led()->ButtonLight(static_cast<unsigned>(t + 332), on);
+    }
+}
+
+void ExportStereoTracksDialog::StereoFileName(char const* project, char* out, int size) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.16s", project != nullptr ? project : "");
+  FileSystem::StripBlanks(text, static_cast<int>(std::strlen(text)));
+  FileSystem::ReplaceInvalidChars(text, static_cast<int>(std::strlen(text)), '_');
+  FileSystem::ReplaceBlanks(text, static_cast<int>(std::strlen(text)), '_');
+  std::snprintf(out, static_cast<size_t>(size), "%s-stereo.wav", text[0] != 0 ? text : "untitled");
+}
+
+int ExportStereoTracksDialog::Accept() {
+  long l = left->Value();
+  long r = right->Value();
+  if (l == 0 && r == 0) {
+    Push(new MessageTimeoutDialog("   NO TRACKS  ", "   SELECTED  ", 0, 20));
+    theDialogManager->ProcessDialog();
+    return Continue();
+  }
+  if (l == 0) l = r;
+  if (r == 0) r = l;
+  P()->ExportLeft(static_cast<int>(l - 1));
+  P()->ExportRight(static_cast<int>(r - 1));
+  Archiver::LogMask mask;
+  mask.SetTrack(static_cast<int>(l - 1));
+  mask.SetTrack(static_cast<int>(r - 1));
+  theArchiver->ArchiveTracks(mask);
+  theController->DirtyState(4);
+  StereoFileName(S()->Name(), name, static_cast<int>(sizeof name));
+  if (theController->ArchiveWriteMode() == 3) {
+    theController->ArchiveFileName(name);
+    SendBackupMode(0);
+    theController->DirtyState(4);
+    Push(new FinalizeOptionDialog(PopLevels() + 1, 488));
+    return Continue();
+  }
+  Push(new NameExportFileDialog(name, static_cast<int>(sizeof name), PopLevels() + 1));
+  return Continue();
+}
+
+void ExportNameDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "EXPORT NAME:      "));
+  std::snprintf(project, sizeof project, "%.16s", S()->Name());
+  text = new ProjectNameField(1, 0, 1, 16, project);
+  AddField(text);
+}
+
+int ExportNameDialog::Accept() {
+  char name[20];
+  std::snprintf(name, sizeof name, "%.16s", text->Text());
+  FileSystem::StripBlanks(name, static_cast<int>(std::strlen(name)));
+  theController->ArchiveFileName(name[0] != 0 ? name : "UNTITLED");
+  Push(new ExportDialog("EXPORT:", PopLevels() + 1));
+  return Continue();
+}
+
+// ---- ExportDialog -----------------------------------------------------------------------
+
+ExportDialog::ExportDialog(char const* label, int popLevels) : TapeDialog(label, popLevels) {
+  if (theGrafix != nullptr) theGrafix->UpdateTracksSem()->Wait(0, 0);
+}
+
+ExportDialog::~ExportDialog() {
+  if (theGrafix != nullptr) theGrafix->UpdateTracksSem()->Signal();
+  if (theController != nullptr && theController->ArchiveWriteMode() == 2 &&
+      theFileSystem != nullptr)
+    if (MoDirExplorer* c = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID()))
+      c->InitClear();
+}
+
+void ExportDialog::CancelExport() {
+  BlinkOpBlock busy(this, "   CANCELLING   ");
+  theController->RefreshWaves();
+  theArchiver->Reset();
+  char line[24];
+  Message(ExportCancelText(Label(), line, sizeof line), nullptr, 1);
+}
+
+void ExportDialog::Initialize() {
+  TapeDialog::Initialize();
+  if (NoDisks(this)) return;
+  if (theArchiver->NoDevice()) {
+    int const pref = P()->ArchiveDevice();
+    char line[24];
+    std::snprintf(line, sizeof line, " ID%2d NOT FOUND", pref);
+    Message(" ARCHIVE DEVICE", pref <= 0 ? "  PREF NOT SET" : line, 1);
+    return;
+  }
+  // A fresh count for this run; the wizard's fields stay.
+  theArchiver->Reset();
+  {
+    BlinkOpBlock busy(this);
+    theController->Stop();
+    theController->TrackSolo(0, -1);
+    theController->SaveState(0);
+  }
+  ArchiverTask* task = Task();
+  bool const format5 = theController->ArchiveFormat() == 5;
+  ProjectArray* projects = theController->System()->Projects();
+  if (format5) {
+    int n = 0;
+    for (int p = 1; p <= 999; p++)
+      if (projects->GetProject(p)->SelectedFlag() != 0) n++;
+    Printf("Backup %d projects in %d dataset(s)", n, theArchiver->Grouping() != 0 ? n : 1);
+  } else {
+    int const current = P()->CurProject();
+    theArchiver->ProjectNumber(current);
+    for (int p = 1; p <= 999; p++) projects->GetProject(p)->SelectedFlag(0);
+    projects->GetProject(current)->SelectedFlag(1);
+  }
+  {
+    BlinkOpBlock busy(this, " MARKING FILES  ");
+    MarkProjects(&busy, false, true, format5, true);
+    if (task != nullptr && task->WorkingDataSet() != nullptr)
+      task->WorkingDataSet()->BackupTime(RTXTime::GetDOSDateTime(nullptr));
+  }
+  unsigned long long count = task != nullptr ? task->TotalBlockCount() : 0;
+  if (P()->ExportType() == 2) {
+    if (S()->AudioFormat() == 2) count = count * 16 / 24;
+    if (S()->SampleRate() != 44100 && S()->SampleRate() > 0)
+      count = count * 44100 / static_cast<unsigned long long>(S()->SampleRate());
+  }
+  blocks = static_cast<unsigned long>(count);
+  Printf("Total: %08x blocks marked", static_cast<unsigned>(blocks));
+  if (theQD6 != nullptr) theQD6->ClearMarks();
+  if (blocks == 0) {
+    Printf("Nothing to export");
+    theController->RefreshWaves();
+    theArchiver->Reset();
+    Message("NO AUDIO SELECTD", nullptr, 1);
+    return;
+  }
+  long long const bytes = static_cast<long long>(blocks) * 512;
+  char size[24];
+  char line0[40];
+  char line1[40];
+  if (theController->ArchiveWriteMode() == 2) {
+    FileVolume* disc = theFileSystem->Volume(FileSystem::UseHostConnectedDVD());
+    long long const discFree = disc != nullptr ? disc->FreeBytes() : 0;
+    if (bytes > discFree) {
+      char free[24];
+      FileSystem::SizeString(size, bytes - discFree);
+      FileSystem::SizeString(free, discFree);
+      Printf("Can't add file: %s over %s limit", size, free);
+      std::snprintf(line1, sizeof line1, "%s OVER LIMIT", size);
+      Push(new MessageDialog("DATA DOESN'T FIT", line1, 0));
+      theDialogManager->ProcessDialog();
+      CancelExport();
+      return;
+    }
+    FileVolume* system = theFileSystem->Volume(theFileSystem->GetSystemDeviceID());
+    long long const systemFree = system != nullptr ? system->FreeBytes() : 0;
+    if (systemFree < 2 * bytes) {
+      FileSystem::SizeString(size, 2 * bytes - systemFree);
+      char const letter = FileSystem::VolumeToLetter(theFileSystem->GetSystemDeviceID());
+      std::snprintf(line0, sizeof line0, " %c:%.7s FULL", letter,
+                    theFileSystem->GetSystemDeviceVolName());
+      std::snprintf(line1, sizeof line1, "%s XTRA REQ'D", size);
+      Printf("%c:%s FULL %s", letter, theFileSystem->GetSystemDeviceVolName(), size);
+      Push(new MessageDialog(line0, line1, 0));
+      theDialogManager->ProcessDialog();
+      CancelExport();
+      return;
+    }
+  }
+  int const ask = P()->ShowBackupSize();
+  if (ask == 1 || ask == 2) {
+    if (ask == 1) {
+      FileSystem::SizeString(size, bytes);
+      std::snprintf(line0, sizeof line0, " %s REQUIRED", size);
+    } else {
+      int const rate = task != nullptr ? task->DeviceXferRate() : 1024;
+      long long minutes = rate > 0 ? static_cast<long long>(blocks / 2) / rate / 60 : 0;
+      if (minutes == 0) minutes = 1;
+      std::snprintf(line0, sizeof line0, minutes == 1 ? "%lld MINUTE" : "%lld MINUTES", minutes);
+    }
+    if (Confirm(line0, "PROCEED?", 1, "NO", "YES") == 0) {
+      CancelExport();
+      return;
+    }
+  }
+  BlinkOpBlock busy(this);
+  if (P()->ExportType() == 2 && (S()->AudioFormat() != 0 || S()->SampleRate() != 44100) &&
+      theDisplay != nullptr)
+    theDisplay->Lcd()->WriteString(0, 1, "  REFORMATTING  ", 1);
+  if (FileSystem::IsSCSI(theArchiver->Device())) theFileSystem->Lock(theArchiver->Device());
+  MIDI_EnableMMC(0);
+  SonyTransceiverEnable(0);
+  Started();
+  if (theArchiver->Export() != 0) Printf("Export: NOT IDLE!");
+}

@@ -1,0 +1,128 @@
+// Help as a user meets it: the topic choice, the view mode, and what opens
+// the document (the machine's viewer program, or a clear notice without one).
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dialog/frame/Buttons.h"
+#include "dialog/system/HelpDialogs.h"
+#include "dialog/system/SystemDialogs.h"
+#include "dialog/system/tests/SystemPeers.h"
+#include "dialog/tests/ScriptFixture.h"
+#include "platform/exec/CommandRunner.h"
+#include "platform/storage/HostPaths.h"
+#include "tests/support/ProcessState.h"
+
+#ifdef MORVU_HELP_BUILD_DIR
+#define MORVU_HELP_DIR_FOR_TESTS MORVU_HELP_BUILD_DIR
+#else
+#define MORVU_HELP_DIR_FOR_TESTS ""
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// After every test: help decided anew, with the documents the build made.
+testsupport::AtEachTestEnd const kHelpRestore{[] {
+  MORVU_ResetHelp();
+  MORVU_HelpBuildDir(MORVU_HELP_DIR_FOR_TESTS);
+}};
+
+std::string Pad(std::string s) {
+  s.resize(16, ' ');
+  return s;
+}
+
+class HelpTest : public dialogtest::ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    root = platform::HostPaths::Root();
+    MORVU_ResetHelp();
+    MORVU_HelpBuildDir("");  // only what the test puts there
+  }
+  void TearDown() override {
+    MORVU_ResetHelp();
+    MORVU_HelpBuildDir(MORVU_HELP_DIR_FOR_TESTS);
+    ScriptTest::TearDown();
+  }
+  void Documents() {
+    fs::create_directories(root + "/home/morvu/resources/help");
+    for (char const* f : {"W24Manual.pdf", "ReleaseNotes.pdf"})
+      std::ofstream(root + "/home/morvu/resources/help/" + f) << "%PDF-1.4\n";
+  }
+  std::string root;
+};
+
+TEST_F(HelpTest, InstalledOnlyWithEveryDocument) {
+  EXPECT_EQ(MORVU_HelpInstalled(), 0);
+  Documents();
+  EXPECT_EQ(MORVU_HelpInstalled(), 0) << "decided once a run";
+  MORVU_ResetHelp();
+  EXPECT_EQ(MORVU_HelpInstalled(), 1);
+  fs::remove(root + "/home/morvu/resources/help/ReleaseNotes.pdf");
+  MORVU_ResetHelp();
+  EXPECT_EQ(MORVU_HelpInstalled(), 0);
+}
+
+TEST_F(HelpTest, ANewMachineGetsTheDocumentsTheBuildMade) {
+  if (std::string(MORVU_HELP_DIR_FOR_TESTS).empty()) GTEST_SKIP() << "no help documents built";
+  MORVU_HelpBuildDir(MORVU_HELP_DIR_FOR_TESTS);
+  EXPECT_EQ(MORVU_HelpInstalled(), 1);
+  // Real PDF files, as the host's file tool reads them.
+  for (char const* f : {"W24Manual.pdf", "ReleaseNotes.pdf"}) {
+    std::string const path = root + "/home/morvu/resources/help/" + f;
+    platform::Command file("file");
+    file.Arg("-b").Arg(path);
+    platform::RunOptions capture;
+    capture.output = platform::RunOptions::Output::Capture;
+    EXPECT_EQ(platform::CommandRunner::Run(file, capture).output.rfind("PDF document", 0), 0u) << f;
+  }
+}
+
+TEST_F(HelpTest, TopicOpensInTheViewerAndHelpEndsTheViewMode) {
+  Documents();
+  // The machine's viewer: notes the document it was given.
+  std::string const viewer = root + "/home/morvu/MorvuPDF";
+  std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"$0.opened.tmp\" && mv \"$0.opened.tmp\" "
+                           "\"$0.opened\"\n";
+  fs::permissions(viewer, fs::perms::owner_all);
+  Show(new HelpDialog(0, 0));
+  EXPECT_EQ(Row0(), Pad("MAIN/HELP MENU:"));
+  EXPECT_EQ(Row1().substr(1), Pad("MANUAL").substr(1));
+  Key(Buttons::UP);
+  EXPECT_EQ(Row1().substr(1), Pad("RELEASE NOTES").substr(1));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("'CANCEL' TO EXIT"));
+  EXPECT_EQ(Row1(), Pad("  PDF VIEW MODE "));
+  std::string opened;
+  for (int i = 0; i < 1000 && opened.empty(); i++) {
+    opened = systemtest::ReadAll(viewer + ".opened");
+    timespec pause = {0, 10 * 1000 * 1000};
+    if (opened.empty()) nanosleep(&pause, nullptr);
+  }
+  EXPECT_EQ(opened, root + "/home/morvu/resources/help/ReleaseNotes.pdf\n");
+  Key(Buttons::PLAY);
+  EXPECT_EQ(Row0(), Pad("'CANCEL' TO EXIT")) << "other keys wait";
+  Key(Buttons::HELP);
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  // The topic chosen last is offered first.
+  Show(new HelpDialog(0, 0));
+  EXPECT_EQ(Row1().substr(1), Pad("RELEASE NOTES").substr(1));
+}
+
+TEST_F(HelpTest, WithoutAViewerTheUserIsTold) {
+  Documents();
+  if (!MORVU_PDFViewer().empty()) GTEST_SKIP() << "the host has a PDF viewer";
+  Show(new ShowPDFDialog("/boot/home/morvu/resources/help/W24Manual.pdf", 0, 0, 0));
+  EXPECT_EQ(Row0(), Pad("NO PDF VIEWER"));
+  EXPECT_EQ(Row1(), Pad("PRESS ANY BUTTON"));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The export wizard from the EXPORT key to its progress dialog, on a whole
+// recorder: the files it leaves on the host volume "C:" read by soxi and
+// libsndfile, the request it hands the archiver, and its refusals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ErrorCodes.h"
+#include "RTXSemaphore.h"
+#include "dialog/export/ExportDialogs.h"
+#include "dialog/tests/WizardFixture.h"
+#include "iface/Grafix.h"
+#include "model/NPEData.h"
+#include "model/Prefs.h"
+
+namespace {
+
+using namespace wizardtest;
+
+class ExportWizard : public WizardTest {
+ protected:
+  void SetUp() override {
+    WizardTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(Morvu("EXPORTS"));
+  }
+  void Choose(char hotKey) { Key(Buttons::LETTER_A + static_cast<unsigned>(hotKey - 'A')); }
+  // The device field moved to the entry that shows the text.
+  void Device(std::string const& text) {
+    for (int i = 0; i < 20 && Row1().find(text) == std::string::npos; i++) Key(Buttons::DOWN);
+    for (int i = 0; i < 40 && Row1().find(text) == std::string::npos; i++) Key(Buttons::UP);
+    ASSERT_NE(Row1().find(text), std::string::npos) << Screen() << log->Text();
+  }
+  // From the EXPORT key to the track step: mono or stereo, the file format,
+  // the host drive C: and its folder EXPORTS, the whole project.
+  void ToTrackStep(char type, char format, std::string const& device = "C:") {
+    ASSERT_TRUE(OnMain());
+    Key(kExportKey);
+    ASSERT_EQ(Row0(), "EXPORT:         ") << Screen();
+    Choose(type);
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0().substr(0, 12), "FILE FORMAT:") << Screen();
+    Choose(format);
+    Key(Buttons::ENTER);
+    if (format == 'C') {
+      // A 48 kHz project becomes 44.1 kHz audio at the quality chosen.
+      ASSERT_TRUE(ScreenIs("REFORMAT QUALITY|  Q1   Q2   Q3  ")) << Screen();
+      Key(Buttons::ENTER);
+    }
+    ASSERT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
+    ASSERT_NO_FATAL_FAILURE(Device(device));
+    Key(Buttons::ENTER);
+    if (device != "C:") return;
+    ASSERT_EQ(Row0().substr(0, 2), "C:") << Screen();
+    for (int i = 0; i < 20 && Row1().substr(0, 7) != "EXPORTS"; i++) Key(Buttons::DOWN);
+    ASSERT_EQ(Row1().substr(0, 7), "EXPORTS") << Screen();
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0().substr(0, 11), "TIME RANGE:") << Screen();
+    Key(Buttons::ENTER);
+  }
+  // The progress dialog followed to the closing message.
+  void RunToEnd(std::string const& closing) {
+    ASSERT_TRUE(TicksUntil(closing)) << Screen() << log->Text();
+    Key(Buttons::ENTER);
+    ASSERT_TRUE(OnMain()) << Screen();
+  }
+  std::string Audio(std::string const& name) const {
+    return Morvu("EXPORTS/SONG_EXPORT/Audio Files/" + name);
+  }
+};
+
+TEST_F(ExportWizard, MonoTracksBecomeOneFilePerTrackInEachWaveFormat) {
+  std::vector<std::string> const takes = Project(2, 30000);
+  struct Case {
+    char format;
+    bool bwav;
+  };
+  int round = 0;
+  for (Case const c : {Case{'W', false}, Case{'B', true}}) {
+    SCOPED_TRACE(c.format);
+    round++;
+    std::filesystem::remove_all(Morvu("EXPORTS/SONG_EXPORT"));
+    ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', c.format));
+    ASSERT_EQ(Row0(), "EXPORT:   TRACKS") << Screen();
+    Choose('A');
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0().substr(0, 12), "EXPORT NAME:") << Screen();
+    Key(Buttons::ENTER);
+    // The request the wizard left for the archiver.
+    EXPECT_EQ(archiver->WaveFormat(), c.bwav ? 1 : 0);
+    EXPECT_EQ(archiver->TimeRange(), Archiver::kAll);
+    EXPECT_EQ(archiver->LinearMode(), 0);
+    EXPECT_EQ(archiver->ArchiveTracks(), controller->LocalValidTracks());
+    EXPECT_STREQ(controller->ArchiveFileName(), "SONG");
+    // The progress holds the display's track lock while it exists.
+    EXPECT_NE(theGrafix->UpdateTracksSem()->Wait(-1, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(RunToEnd("EXPORT COMPLETE"));
+    // One request made one run, sized once.
+    EXPECT_EQ(Logged("Create Archive Dir SONG_EXPORT rc 0"), round);
+    EXPECT_EQ(Logged("Total: 000000eb blocks marked"), round);
+    EXPECT_EQ(theGrafix->UpdateTracksSem()->Wait(-1, 0), 0);
+    theGrafix->UpdateTracksSem()->Signal();
+    for (int t = 0; t < 2; t++) {
+      std::string const file = Audio("T0" + std::to_string(t + 1) + "-0001.WAV");
+      ASSERT_NO_FATAL_FAILURE(ExpectFormat(file, 48000, 16, 1, 30000, c.bwav));
+      EXPECT_TRUE(SoxData(file, 16) == takes[t]) << file;
+    }
+  }
+}
+
+TEST_F(ExportWizard, AStereoPairIsOneFileInEachFormatTheStereoExportOffers) {
+  std::vector<std::string> const takes = Project(3, 30000);
+  controller->Prefs()->ExportLeft(2);
+  controller->Prefs()->ExportRight(0);
+  struct Case {
+    char format;
+    long rate;
+    bool bwav;
+  };
+  for (Case const c : {Case{'W', 48000, false}, Case{'B', 48000, true}, Case{'C', 44100, false}}) {
+    SCOPED_TRACE(c.format);
+    std::filesystem::remove(Morvu("EXPORTS/SONG-stereo.wav"));
+    ASSERT_NO_FATAL_FAILURE(ToTrackStep('S', c.format));
+    // The last pair is offered (3 and 1 at first); only the right side is
+    // kept, so both sides are track 2.
+    ASSERT_TRUE(ScreenIs(c.format == 'W' ? "EXPORT:   TRACKS|LEFT:03 RIGHT:01"
+                                         : "EXPORT:   TRACKS|LEFT:02 RIGHT:02"))
+        << Screen();
+    Key(Buttons::MINUS);  // no left track
+    Key(Buttons::FASTFWD_FP);
+    Key(Buttons::DIGIT0);
+    Key(Buttons::DIGIT0 + 2);
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0().substr(0, 10), "FILE NAME:") << Screen();
+    EXPECT_TRUE(ScreenIs("FILE NAME:      |SONG-stereo.wav ")) << Screen();
+    Key(Buttons::ENTER);
+    EXPECT_EQ(controller->Prefs()->ExportLeft(), 1);
+    EXPECT_EQ(controller->Prefs()->ExportRight(), 1);
+    EXPECT_EQ(archiver->ArchiveTracks(), Archiver::LogMask(2, 0));
+    EXPECT_EQ(archiver->LinearMode(), 1);  // a stereo file is filled whole
+    ASSERT_NO_FATAL_FAILURE(RunToEnd("EXPORT COMPLETE"));
+    std::string const file = Morvu("EXPORTS/SONG-stereo.wav");
+    long const frames = c.rate == 48000 ? 30000 : Soxi("-s", file);
+    ASSERT_NO_FATAL_FAILURE(ExpectFormat(file, c.rate, 16, 2, frames, c.bwav));
+    if (c.rate == 48000) {
+      // Track 2 on both sides, sample for sample.
+      std::string both;
+      for (size_t i = 0; i < takes[1].size(); i += 2)
+        both += takes[1].substr(i, 2) + takes[1].substr(i, 2);
+      EXPECT_TRUE(SoxData(file, 16) == both);
+    } else {
+      EXPECT_NEAR(frames, 30000L * 44100 / 48000, 4);
+      // The estimate is of the 44.1 kHz result: 118 blocks of the one track
+      // scaled by 44100/48000.
+      EXPECT_EQ(Logged("Total: 0000006c blocks marked"), 1) << log->Text();
+    }
+  }
+}
+
+TEST_F(ExportWizard, NoTrackChosenKeepsTheTrackStep) {
+  Project(1, 4000);
+  ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', 'W'));
+  Choose('T');  // TRACK ARM with no track lit
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "   NO TRACKS    |   SELECTED     ");
+  DialogTicks(21);
+  EXPECT_TRUE(ScreenIs("EXPORT:   TRACKS|ALL    TRACK ARM")) << Screen();
+  EXPECT_FALSE(std::filesystem::exists(Morvu("EXPORTS/SONG_EXPORT")));
+}
+
+TEST_F(ExportWizard, ARangeWithoutAudioOrMarksExportsNothing) {
+  Project(1, 4000);
+  struct Case {
+    double in, out;  // seconds; negative: not set
+    char const* refusal;
+  };
+  // A range before the take; a range of zero length (an out mark at the in
+  // mark takes the in mark away); missing marks.
+  for (Case const c : {Case{0.1, 0.5, "NO AUDIO SELECTD"}, Case{0.5, 0.5, "IN NOT DEFINED  "},
+                       Case{-1, 0.5, "IN NOT DEFINED  "}, Case{0.5, -1, "OUT NOT DEFINED "}}) {
+    SCOPED_TRACE(c.refusal);
+    controller->MarkIn(c.in < 0 ? SampleNumber::Invalid()
+                                : SampleNumber(kBias + static_cast<long long>(c.in * 48000)));
+    controller->MarkOut(c.out < 0 ? SampleNumber::Invalid()
+                                  : SampleNumber(kBias + static_cast<long long>(c.out * 48000)));
+    ASSERT_TRUE(OnMain());
+    Key(kExportKey);
+    Key(Buttons::ENTER);  // MONO
+    Choose('W');
+    Key(Buttons::ENTER);
+    ASSERT_NO_FATAL_FAILURE(Device("C:"));
+    Key(Buttons::ENTER);
+    for (int i = 0; i < 20 && Row1().substr(0, 7) != "EXPORTS"; i++) Key(Buttons::DOWN);
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0().substr(0, 11), "TIME RANGE:") << Screen();
+    Choose('M');
+    Key(Buttons::ENTER);
+    if (c.in >= 0 && c.out > c.in) {
+      Choose('A');
+      Key(Buttons::ENTER);
+      Key(Buttons::ENTER);  // the name
+    }
+    EXPECT_EQ(Screen(), std::string(c.refusal) + "|PRESS ANY BUTTON");
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain()) << Screen();
+    EXPECT_EQ(archiver->State(), Archiver::kIdle);
+    EXPECT_FALSE(std::filesystem::exists(Morvu("EXPORTS/SONG_EXPORT")));
+  }
+}
+
+TEST_F(ExportWizard, AReadOnlyVolumeIsRefusedAsTheDestination) {
+  Project(1, 4000);
+  std::filesystem::create_directories(Host("volumes/LOCKED"));
+  MakeHostFile(Host("volumes/LOCKED/.morvu-volume"), "label=LOCKED\nreadonly=1\n");
+  ASSERT_TRUE(OnMain());
+  Key(kExportKey);
+  Key(Buttons::ENTER);
+  Choose('W');
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
+  ASSERT_NO_FATAL_FAILURE(Device("LOCKED"));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "INSERT WRITEABLE|      DISK      ");
+  Key(Buttons::ENTER);
+  // Back on the device choice, nothing stored.
+  EXPECT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
+  EXPECT_EQ(controller->Prefs()->ArchiveDevice(), -1);
+  EXPECT_FALSE(std::filesystem::exists(Host("volumes/LOCKED/SONG_EXPORT")));
+}
+
+TEST_F(ExportWizard, AFullDestinationEndsTheExportWithNoFileUnderItsName) {
+  Project(2, 30000);
+  // A volume with room for less than the export keeps free beside a file.
+  std::filesystem::create_directories(Host("volumes/SMALL"));
+  MakeHostFile(Host("volumes/SMALL/.morvu-volume"), "label=SMALL\nfree=600000\n");
+  ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', 'W', "SMALL"));
+  // The volume's top folder is the destination.
+  ASSERT_EQ(Row1().substr(0, 1), ".") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 11), "TIME RANGE:") << Screen();
+  Key(Buttons::ENTER);
+  Choose('A');
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);  // the name
+  ASSERT_TRUE(TicksUntil("  DISK IS FULL  ")) << Screen() << log->Text();
+  // The archiver says it once for the file and once for the disk.
+  for (int i = 0; i < 4 && Row0() == "  DISK IS FULL  "; i++) Key(Buttons::ENTER);
+  ASSERT_TRUE(TicksUntil("EXPORT FAILED")) << Screen();
+  EXPECT_EQ(Screen(), "EXPORT FAILED   |DISK FULL       ");
+  EXPECT_EQ(archiver->ErrorCode(), ERR_DISK_FULL);
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  // Nothing was left under a file's name, nor the working file.
+  for (auto const& e : std::filesystem::recursive_directory_iterator(Host("volumes/SMALL"))) {
+    std::string const name = e.path().filename().string();
+    EXPECT_EQ(name.find(".WAV"), std::string::npos) << e.path();
+    EXPECT_EQ(name.find(".TMP"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(ExportWizard, TheSizeOrTimeIsConfirmedAndNoCancelsWithTheLabel) {
+  Project(2, 30000);
+  struct Case {
+    int ask;
+    char const* question;
+  };
+  // Two tracks of 60000 bytes (235 blocks); well under a minute at the
+  // device's rate.
+  for (Case const c : {Case{1, " 118KB REQUIRED"}, Case{2, "1 MINUTE"}}) {
+    SCOPED_TRACE(c.ask);
+    controller->Prefs()->ShowBackupSize(c.ask);
+    ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', 'W'));
+    Choose('A');
+    Key(Buttons::ENTER);
+    Key(Buttons::ENTER);  // the name
+    std::string question = c.question;
+    question.resize(16, ' ');
+    EXPECT_EQ(Row0(), question) << Screen();
+    EXPECT_TRUE(ScreenIs(question + "|PROCEED? NO YES ")) << Screen();
+    Choose('N');
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Screen(), "EXPORT: CANCEL'D|PRESS ANY BUTTON");
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain()) << Screen();
+    EXPECT_EQ(archiver->State(), Archiver::kIdle);
+    EXPECT_FALSE(std::filesystem::exists(Morvu("EXPORTS/SONG_EXPORT")));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The import wizard from the IMPORT key to its progress dialog, on a whole
+// recorder: a folder of files made by sox on the host volume "C:", the
+// file checks and format choices, and the audio that lands on the tracks,
+// compared with sox's reading of the source.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dialog/export/ExportDialogs.h"
+#include "dialog/tests/WizardFixture.h"
+#include "model/Prefs.h"
+
+namespace {
+
+using namespace wizardtest;
+
+constexpr unsigned kImportKey = 490;
+
+class ImportWizard : public WizardTest {
+ protected:
+  void SetUp() override {
+    WizardTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(Morvu("IMPORTS"));
+    controller->Song()->SampleRate(48000);
+    controller->Song()->AudioFormat(0);
+  }
+  std::string Source(std::string const& name) const { return Morvu("IMPORTS/" + name); }
+  void Sox(std::string const& name, std::string const& options, double seconds) {
+    std::string const out =
+        archivertest::Shell("sox -n " + options + " '" + Source(name) + "' synth " +
+                            std::to_string(seconds) + " sine 300-3000 vol 0.7");
+    ASSERT_TRUE(std::filesystem::exists(Source(name))) << out;
+  }
+  void Choose(char hotKey) { Key(Buttons::LETTER_A + static_cast<unsigned>(hotKey - 'A')); }
+  // From the IMPORT key to the choice of files in the folder IMPORTS of C:.
+  void ToChoice() {
+    ASSERT_TRUE(OnMain());
+    Key(kImportKey);
+    ASSERT_EQ(Row0().substr(0, 12), "IMPORT FROM:") << Screen();
+    for (int i = 0; i < 20 && Row1().compare(0, 2, "C:") != 0; i++) Key(Buttons::DOWN);
+    for (int i = 0; i < 40 && Row1().compare(0, 2, "C:") != 0; i++) Key(Buttons::UP);
+    ASSERT_EQ(Row1().substr(0, 2), "C:") << Screen();
+    Key(Buttons::ENTER);
+    for (int i = 0; i < 20 && Row1().substr(0, 7) != "IMPORTS"; i++) Key(Buttons::DOWN);
+    ASSERT_EQ(Row1().substr(0, 7), "IMPORTS") << Screen();
+    Key(Buttons::ENTER);
+    ASSERT_TRUE(ScreenIs("IMPORT FILES:   |ALL FILES       ")) << Screen();
+  }
+  // The audio of a track, region by region, as the file bytes under it.
+  std::string TrackAudio(int track) {
+    std::string all;
+    for (Region const* r : Regions(controller->Song()->RegionList(track))) all += RegionBytes(r, 2);
+    return all;
+  }
+  void RunToEnd(std::string const& closing) {
+    ASSERT_TRUE(TicksUntil(closing)) << Screen() << log->Text();
+    Key(Buttons::ENTER);
+    ASSERT_TRUE(OnMain()) << Screen();
+  }
+};
+
+TEST_F(ImportWizard, AllFilesOfAFolderLandOnTheTracksTheirNamesAskFor) {
+  ASSERT_NO_FATAL_FAILURE(Sox("T02 kick.wav", "-r 48000 -b 16 -c 1", 0.5));
+  ASSERT_NO_FATAL_FAILURE(Sox("bass-t05.wav", "-r 48000 -b 16 -c 1", 0.4));
+  ASSERT_NO_FATAL_FAILURE(Sox("pad.wav", "-r 48000 -b 16 -c 1", 0.3));
+  std::ofstream(Source("notes.txt")) << "not audio\n";
+  ASSERT_NO_FATAL_FAILURE(ToChoice());
+  Key(Buttons::ENTER);
+  // All files share one format: it is offered as it is.
+  ASSERT_TRUE(ScreenIs("PCM 48/16 FORMAT|REFORMAT  ACCEPT")) << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(RunToEnd("IMPORT COMPLETE"));
+  EXPECT_EQ(TrackAudio(1), SoxRaw(Source("T02 kick.wav"), 1, 16));
+  EXPECT_EQ(TrackAudio(4), SoxRaw(Source("bass-t05.wav"), 1, 16));
+  // The file without a track in its name takes the first free one.
+  EXPECT_EQ(TrackAudio(0), SoxRaw(Source("pad.wav"), 1, 16));
+  EXPECT_EQ(TrackAudio(0).size(), 0.3 * 48000 * 2);
+  for (int t : {2, 3, 5}) EXPECT_TRUE(Regions(controller->Song()->RegionList(t)).empty()) << t;
+}
+
+TEST_F(ImportWizard, TheFileBrowserChecksEachFileBeforeItIsListed) {
+  ASSERT_NO_FATAL_FAILURE(Sox("a-ok.wav", "-r 48000 -b 16 -c 1", 0.2));
+  ASSERT_NO_FATAL_FAILURE(Sox("b-slow.wav", "-r 2000 -b 16 -c 1", 0.2));
+  ASSERT_NO_FATAL_FAILURE(Sox("c-cd.wav", "-r 44100 -b 16 -c 1", 0.2));
+  std::ofstream(Source("d-text.wav")) << "RIFF but nothing else\n";
+  ASSERT_NO_FATAL_FAILURE(ToChoice());
+  Key(Buttons::DOWN);  // SELECTED FILES
+  Key(Buttons::ENTER);
+  // The files are walked in the folder's order; a letter key goes to the
+  // file that begins with it. The line shows the name (the folder part is
+  // scrolled off to the left).
+  Choose('A');
+  ASSERT_TRUE(ScreenIs("PCM 48/16 TRK:  |a-ok.wav        ")) << Screen();
+  Key(Buttons::LEFT);
+  EXPECT_TRUE(ScreenIs("PCM 48/16 TRK:  |/a-ok.wav       ")) << Screen();
+  Key(3);  // track key 3
+  EXPECT_EQ(Row0(), "PCM 48/16 TRK:03") << Screen();
+  // A rate the import does not take shows what it is, and is refused.
+  Choose('B');
+  EXPECT_EQ(Row0(), "PCM  2/16 TRK:  ") << Screen();
+  Key(Buttons::SPACE);
+  EXPECT_EQ(Screen(), "WAV HEADER ERROR|CANT IMPORT FILE");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "PCM  2/16 TRK:  ") << Screen();
+  Choose('C');
+  Key(Buttons::PLUS);  // on the first free track
+  EXPECT_EQ(Row0(), "PCM441/16 TRK:01") << Screen();
+  // A file that is no audio file.
+  Choose('D');
+  EXPECT_EQ(Row0(), "???FORMAT TRK:  ") << Screen();
+  Key(Buttons::SPACE);
+  EXPECT_EQ(Screen(), "WAV HEADER ERROR|CANT IMPORT FILE");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 6 && Row0() != "END OF DIRECTORY"; i++) Key(Buttons::DOWN);
+  EXPECT_EQ(Screen(), "END OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  // Two rates: the choice to reformat, or to go back and view the list.
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(ScreenIs("MULTIPLE FORMATS|REFORMAT    VIEW")) << Screen();
+  Choose('V');
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(10, 4), "TRK:") << Screen();  // the file step again
+  EXPECT_EQ(archiver->CountFiles(-1), 2);
+  // Reformatted to the project's 48 kHz and 16 bits.
+  Key(Buttons::ENTER);
+  Choose('R');
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(ScreenIs("SAMPLE RATE:    |  48      KHz   ")) << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0(), "BIT RESOLUTION: ") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(ScreenIs("REFORMAT QUALITY|  Q1   Q2   Q3  ")) << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(RunToEnd("IMPORT COMPLETE"));
+  EXPECT_EQ(TrackAudio(2), SoxRaw(Source("a-ok.wav"), 1, 16));
+  // The 44.1 kHz file arrives at 48 kHz: as long as sox makes it.
+  EXPECT_NEAR(static_cast<double>(TrackAudio(0).size()),
+              static_cast<double>(SoxRaw(Source("c-cd.wav"), 1, 16, "rate 48000").size()), 64);
+}
+
+TEST_F(ImportWizard, AFileThatChangesAfterItsCheckLeavesItsTrackEmpty) {
+  ASSERT_NO_FATAL_FAILURE(Sox("T01 vox.wav", "-r 48000 -b 16 -c 1", 0.5));
+  ASSERT_NO_FATAL_FAILURE(ToChoice());
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(ScreenIs("PCM 48/16 FORMAT|REFORMAT  ACCEPT")) << Screen();
+  // Another writer replaces the file once it has been checked.
+  std::ofstream(Source("T01 vox.wav"), std::ios::trunc) << "gone";
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(TicksUntil("CAN'T READ FILE:")) << Screen() << log->Text();
+  EXPECT_EQ(Row1(), "T01 vox.wav     ");
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(TicksUntil("IMPORT FAILED")) << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_TRUE(Regions(controller->Song()->RegionList(0)).empty());
+  EXPECT_EQ(archiver->CountFiles(-1), 0);
+}
+
+TEST_F(ImportWizard, TheClipboardTakesOnlyTheProjectsRateAndWidth) {
+  ASSERT_NO_FATAL_FAILURE(Sox("cd.wav", "-r 44100 -b 16 -c 1", 0.2));
+  ASSERT_TRUE(OnMain());
+  Key(kImportKey + 1);  // IMPORT CLIP
+  ASSERT_EQ(Row0().substr(0, 12), "IMPORT FROM:") << Screen();
+  for (int i = 0; i < 20 && Row1().compare(0, 2, "C:") != 0; i++) Key(Buttons::DOWN);
+  for (int i = 0; i < 40 && Row1().compare(0, 2, "C:") != 0; i++) Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 20 && Row1().substr(0, 7) != "IMPORTS"; i++) Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);  // ALL FILES
+  ASSERT_TRUE(ScreenIs("PCM441/16 FORMAT|REFORMAT  ACCEPT")) << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "CAN'T IMPORT 44K|FILE TO 48K CLIP");
+  Key(Buttons::ENTER);
+  // Back on the format step, to reformat; a clip at another rate is refused
+  // there too.
+  ASSERT_TRUE(ScreenIs("PCM441/16 FORMAT|REFORMAT  ACCEPT")) << Screen();
+  Choose('R');
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(ScreenIs("SAMPLE RATE:    |  48      KHz   ")) << Screen();
+  Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "CAN'T IMPORT 47K") << Screen();
+  Key(Buttons::ENTER);
+  Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0(), "BIT RESOLUTION: ") << Screen();
+  EXPECT_EQ(archiver->GetTargetSampleRate(), 48000);
+}
+
+TEST_F(ImportWizard, AnAudioDiskWithoutRoomCancelsBeforeAnythingIsWritten) {
+  ASSERT_NO_FATAL_FAILURE(Sox("T01 vox.wav", "-r 48000 -b 16 -c 1", 0.5));
+  // Room for 10000 bytes beyond the space kept for recording.
+  long long const reserved = static_cast<long long>(engine->ReservedDiskSpace()) * 1024;
+  ASSERT_EQ(Volume()->ReserveFile("\\FILLER.BIN", Volume()->FreeBytes() - reserved - 10000), 0);
+  ASSERT_NO_FATAL_FAILURE(ToChoice());
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);  // ACCEPT
+  EXPECT_EQ(Row0(), "AUDIO DRIVE FULL") << Screen();
+  EXPECT_EQ(Row1().substr(Row1().find(' ')), " XTRA REQ'D") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "IMPORT CANCELLED|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_EQ(imports->made, 0);
+  EXPECT_TRUE(Regions(controller->Song()->RegionList(0)).empty());
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The export and import wizards on a whole recorder: an audio volume (a
+// FAT32 image made by mkfs.vfat) with project 7 on it, the running
+// controller and archiver task, the host boot volume "C:" mounted as the
+// recorder mounts it, and the dialog manager on its task. Time is the
+// Virtual clock stepped by hand: the test presses keys into the dialog
+// manager, steps its 20 Hz ticks and reads the two LCD lines back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archiver/tests/AudioVolumeFixture.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
+#include "model/Region.h"
+#include "model/RegionList.h"
+#include "platform/kernel/Clock.h"
+
+namespace wizardtest {
+
+using projecttest::kBias;
+
+constexpr unsigned kExportKey = 488;
+
+inline std::string Le(long value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; i++) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// Samples that tell every bit apart: a sweep with a scrambled low part.
+inline std::string Samples(long n, int bps, unsigned seed) {
+  std::string out;
+  unsigned x = seed * 2654435761u + 7;
+  double const full = bps == 3 ? 8388607.0 : 32767.0;
+  for (long i = 0; i < n; i++) {
+    x = x * 1103515245u + 12345u;
+    double const phase = 2 * 3.14159265358979 * (200.0 * i + 0.02 * i * i) / 48000.0;
+    long const v =
+        static_cast<long>(0.6 * full * __builtin_sin(phase)) + static_cast<long>((x >> 16) % 7) - 3;
+    out += Le(v, bps);
+  }
+  return out;
+}
+
+class WizardTest : public archivertest::AudioVolumeTest {
+ protected:
+  static constexpr int kDialogTick = 15;
+
+  void SetUp() override {
+    AudioVolumeTest::SetUp();
+    if (HasFatalFailure()) return;
+    {
+      // The host volumes are mounted as at start-up, with time running.
+      platform::CountedScope counted;
+      fs->MountAllHostVolumes();
+    }
+    ASSERT_GT(fs->GetSystemDeviceBeID(), 0);
+    // The audio disks are mounted, as after the start-up check.
+    engine->Mount();
+    archiver->ResetDevice();
+    archiver->BackgroundModeFlag(0);
+    controller->System()->Projects()->GetProject(7)->Name("SONG");
+    controller->Song()->Name("SONG");
+    ::Prefs* prefs = controller->Prefs();
+    prefs->ArchiveDevice(-1);
+    prefs->BeOSDevice(-1);
+    prefs->ShowBackupSize(0);
+    prefs->ExportFillSilenceFormat(0);
+    prefs->ExportFileFormat(2);
+    prefs->FileNameOption(0);
+    prefs->FileNameFormat(0);
+    platform::Clock::Get().SetAutoAdvance(false);
+    Settle();
+    manager = new DialogManager;
+    ASSERT_EQ(manager->Schedule(), B_OK);
+    Settle();
+    // The start-up check would mount the disks: these tests begin after it.
+    manager->PopDialogs(1);
+    manager->ResetPriority();
+    Settle();
+    DialogTicks(1);
+  }
+  void TearDown() override {
+    if (manager != nullptr) {
+      manager->PopDialogs(1 << 20);
+      Settle();
+      delete manager;
+      manager = nullptr;
+    }
+    platform::Clock::Get().SetAutoAdvance(true);
+    AudioVolumeTest::TearDown();
+  }
+
+  static void Settle() { ASSERT_TRUE(platform::Clock::Get().WaitIdle()); }
+  static void StepTicks(int n) {
+    for (int i = 0; i < n; ++i) {
+      platform::Clock::Get().Step(RTXTimer::kTickMicros);
+      Settle();
+    }
+  }
+  void DialogTicks(int n) { StepTicks(n * kDialogTick); }
+  void Send(MorvuEvent const& event) {
+    EXPECT_EQ(manager->QueueEvent(event, 0), 1);
+    Settle();
+  }
+  void Key(unsigned code) {
+    Send(MorvuEvent(MorvuEvent::kPress, code));
+    Send(MorvuEvent(MorvuEvent::kRelease, code));
+  }
+  std::string Row0() const { return display->Lcd()->Line(0); }
+  std::string Row1() const { return display->Lcd()->Line(1); }
+  std::string Screen() const { return Row0() + "|" + Row1(); }
+  // The screen, the blinking cursor block read as the text under it.
+  bool ScreenIs(std::string const& expected) const {
+    std::string shown = Screen();
+    for (size_t i = 0; i < shown.size() && i < expected.size(); i++)
+      if (shown[i] == '\x7F') shown[i] = expected[i];
+    return shown == expected;
+  }
+  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
+  // Presses DOWN until the second line begins with the text.
+  void DownTo(std::string const& text) {
+    for (int i = 0; i < 40 && Row1().compare(0, text.size(), text) != 0; i++) Key(Buttons::DOWN);
+    ASSERT_EQ(Row1().substr(0, text.size()), text) << Screen();
+  }
+  // Dialog ticks until the screen shows the first line (at most n).
+  bool TicksUntil(std::string const& row0, int n = 2000) {
+    for (int i = 0; i < n; i++) {
+      if (Row0().compare(0, row0.size(), row0) == 0) return true;
+      DialogTicks(1);
+    }
+    return Row0().compare(0, row0.size(), row0) == 0;
+  }
+
+  // How often the log holds the text.
+  int Logged(std::string const& text) const {
+    std::string const all = log->Text();
+    int n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) n++;
+    return n;
+  }
+  // A take of \AUDIO holding the samples, whole samples to a cluster.
+  void Take(unsigned long id, std::string const& samples, int bps) {
+    char path[40];
+    std::snprintf(path, sizeof path, "\\AUDIO\\%08lx.SND", id);
+    ASSERT_EQ(Volume()->CreateFile(path, 0), 0);
+    AudioFile* f = files->GetFile(FileID(id));
+    ASSERT_NE(f, nullptr);
+    size_t const per = bytes / bps * bps;
+    for (size_t at = 0; at < samples.size(); at += per) {
+      unsigned long c = 0;
+      int flags = 0;
+      ASSERT_EQ(f->AddCluster(&c, 0, &flags), 0);
+      std::string data(bytes, '\0');
+      std::string const part = samples.substr(at, per);
+      std::memcpy(data.data(), part.data(), part.size());
+      ASSERT_EQ(Volume()->WriteClusters(data.data(), f->Tail(), bytes / 512), 0);
+    }
+    delete f;
+    ASSERT_EQ(Volume()->Update(1), 0);
+  }
+  // Project 7 at 48 kHz, 16 bits: a take on each of the first tracks from
+  // one second in, saved to the disk; what each track's file must hold.
+  std::vector<std::string> Project(int tracks, long frames) {
+    Song* song = controller->Song();
+    song->SampleRate(48000);
+    song->AudioFormat(0);
+    std::vector<std::string> expected;
+    for (int t = 0; t < tracks; t++) {
+      std::string const stream = Samples(frames, 2, static_cast<unsigned>(t + 1));
+      Take(++nextId, stream, 2);
+      if (song->RegionList(t) == nullptr) song->RegionList(t, new RegionList(10));
+      song->RegionList(t)->AddTail(new Region(SampleNumber(kBias + 48000), FileID(nextId),
+                                              SampleNumber(0), SampleNumber(frames)),
+                                   1);
+      expected.push_back(stream);
+    }
+    controller->DirtyState(1);
+    return expected;
+  }
+  // The host folder of the boot volume's cursor ("C:" is /boot/home/!MORVU!).
+  std::string Morvu(std::string const& rel) const { return Host("home/!MORVU!/" + rel); }
+
+  static long Soxi(std::string const& option, std::string const& path) {
+    return std::atol(archivertest::Shell("soxi " + option + " '" + path + "'").c_str());
+  }
+  // Every sample of the file as sox reads it, in the file's own width.
+  std::string SoxData(std::string const& path, int bits) {
+    std::string const out = temp + "/data.raw";
+    ::unlink(out.c_str());
+    archivertest::Shell("sox '" + path + "' -t raw -e signed -b " + std::to_string(bits) + " -L '" +
+                        out + "'");
+    return importtest::Slurp(out);
+  }
+  // The file as soxi and libsndfile read it: rate, width, channels, length.
+  void ExpectFormat(std::string const& path, long rate, int bits, int channels, long frames,
+                    bool bwav) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(std::filesystem::exists(path))
+        << archivertest::Shell("ls -R '" + Host("home") + "'") << log->Text();
+    EXPECT_EQ(Soxi("-r", path), rate);
+    EXPECT_EQ(Soxi("-b", path), bits);
+    EXPECT_EQ(Soxi("-c", path), channels);
+    EXPECT_EQ(Soxi("-s", path), frames);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.samplerate, rate);
+    EXPECT_EQ(info.channels, channels);
+    EXPECT_EQ(info.frames, frames);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
+    SF_BROADCAST_INFO bext{};
+    bool const hasBext = sf_command(f, SFC_GET_BROADCAST_INFO, &bext, sizeof bext) == SF_TRUE;
+    EXPECT_EQ(hasBext, bwav);
+    sf_close(f);
+  }
+
+  DialogManager* manager = nullptr;
+  unsigned long nextId = 0x100;
+};
+
+}  // namespace wizardtest
