@@ -361,7 +361,11 @@ int DebugSpace(int space, bool write, int reg, unsigned long* value) {
 int AudioVelmoretta::ReadHardwareRegister(int space, int reg, int* value, int board) {
   if (value == nullptr) return 0;
   switch (space) {
-    case 0: return OnBoard(0, [&](T31& t) { return t.ReadKelchip(reg, value, board); });
+    case 0:
+      // The driver keeps 7 bits of the register: one past the chip's would
+      // read another.
+      if (reg < 0 || reg >= Kelchip::kRegisters) return -1;
+      return OnBoard(0, [&](T31& t) { return t.ReadKelchip(reg, value, board); });
     case 2:
     case 3:
     case 4: {
@@ -378,9 +382,7 @@ int AudioVelmoretta::ReadHardwareRegister(int space, int reg, int* value, int bo
 
 int AudioVelmoretta::WriteHardwareRegister(int space, int reg, int value, int board) {
   switch (space) {
-    case 0:
-      if (thePB9 != nullptr) thePB9->WriteKelchip(reg, value, board);
-      return 0;
+    case 0: return thePB9 != nullptr ? thePB9->WriteKelchip(reg, value, board) : 0;
     case 2:
     case 3:
     case 4: {

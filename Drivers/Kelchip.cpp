@@ -212,7 +212,7 @@ int Kelchip::Read(int reg, int* value, int board) {
 }
 
 int Kelchip::Write(int reg, int value, int board) {
-  if (reg < 0 || reg >= 96) return -1;
+  if (reg < 0 || reg >= kRegisters) return -1;
   ForBoards(board, [&](int b) {
     shadow[b][reg] = static_cast<uint32_t>(value & 0xFF);
     return 0;

@@ -18,6 +18,8 @@ class RTXSemaphore;
 
 class Kelchip {
  public:
+  static constexpr int kRegisters = 96;
+
   // The DSP board driver's register commands and its number of boards.
   struct RegisterAccess {
     int (*read)(int reg, int* value, int board);
@@ -357,7 +359,7 @@ class Kelchip {
                                char const* format);
   void RouteDigitalInput(ChannelMaskTemplate<PhysicalChannelMaskType> const& mask, int board);
 
-  uint32_t shadow[2][96] = {};
+  uint32_t shadow[2][kRegisters] = {};
   int hardwareVersion = 0;
   int lockCount = 0;
   int glitchCount = 0;

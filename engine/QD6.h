@@ -899,3 +899,7 @@ extern int32_t QD6_FakeFlag;
 
 // The engine; null until the controller has created it.
 extern QD6* theQD6;
+
+// The boards' peak word of each track (the sample's 24 bits from bit 8), as
+// the last status poll read it; the service screens read it without a lock.
+extern std::atomic<int32_t> QD6_PeakLevel[BaseChannelMask::kTracks];

@@ -62,6 +62,8 @@ int QD6::TriggerOwner() const {
   return triggerOwner;
 }
 
+std::atomic<int32_t> QD6_PeakLevel[BaseChannelMask::kTracks] = {};
+
 // ---- meters ----
 
 void QD6::TracksPerLogicalTrackSource(int (*source)()) { tracksPerLogicalTrack.store(source); }

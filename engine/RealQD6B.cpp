@@ -506,6 +506,8 @@ int RealQD6B::GetStatus() {
     SetCurSample(sample);
     Notify(sample);
   }
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t)
+    QD6_PeakLevel[t].store(static_cast<int32_t>(levels[t]), std::memory_order_relaxed);
   TrackMeters const* meters = theDisplay != nullptr ? theDisplay->Meters() : nullptr;
   if (meters != nullptr && meters->BallisticsFlag() != 0) {
     uint32_t const waveIndex =

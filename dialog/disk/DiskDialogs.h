@@ -5,9 +5,24 @@
 
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/MenuItem.h"
+#include "dialog/disk/DebugDialogs.h"
+#include "dialog/disk/EngineTestDialogs.h"
+#include "dialog/disk/GameDialogs.h"
+#include "dialog/disk/KeylogDialogs.h"
+#include "dialog/disk/PanelTestDialogs.h"
 #include "dialog/disk/PlaylistCheckDialogs.h"
 #include "dialog/settings/CardDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
+#include "dialog/disk/RegisterDialogs.h"
+
+// A disk entry whose dialog closes only itself (pop levels 0): the menu it
+// was chosen from shows again.
+#define MORVU_MENU_ITEM_AT_MENU(Item, Screen)                    \
+  class Item : public DialogMenuItem {                           \
+   public:                                                       \
+    using DialogMenuItem::DialogMenuItem;                        \
+    Dialog* NewDialog() const override { return new Screen(0); } \
+  };
 
 MORVU_LEAST_DIALOG(EnableDiskIDDialog)
 // Scans the SCSI bus and lists each id's device; its id and detail fields
@@ -20,13 +35,14 @@ class ScanSCSIDialog : public UnimplementedDialog {
 MORVU_LEAST_DIALOG(SelectDiskDialog)
 MORVU_LEAST_DIALOG(DiskNotesMenuDialog)
 
-MORVU_LEAST_MENU_ENTRY(TetrisMenuItem, TetrisDialog)
-MORVU_LEAST_MENU_ENTRY(PongMenuItem, PongDialog)
+MORVU_DIALOG_MENU_ITEM(TetrisMenuItem, TetrisDialog)
+MORVU_DIALOG_MENU_ITEM(PongMenuItem, PongDialog)
 
 MORVU_LEAST_MENU_ENTRY(MountFilesystemMenuItem, MountFilesystemDialog)
 MORVU_LEAST_MENU_ENTRY(InitDiskMenuItem, InitDiskDialog)
 MORVU_LEAST_MENU_ENTRY(Seamless64kMenuItem, Seamless64kDialog)
-MORVU_LEAST_MENU_ENTRY(CopyDisksMenuItem, CopyDisksDialog)
+MORVU_LEAST_DIALOG(CopyDisksDialog)
+MORVU_MENU_ITEM_AT_MENU(CopyDisksMenuItem, CopyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(EnableDiskIDMenuItem, EnableDiskIDDialog)
 
 MORVU_DIALOG_MENU_ITEM(AESInputSampleRateMenuItem, AESInputSampleRateDialog)
@@ -56,36 +72,56 @@ MORVU_DIALOG_MENU_ITEM(MADIOpticalIOMenuItem, MADIOpticalIODialog)
 
 // ---- the diagnostics and expert menus ----------------------------------------
 
-MORVU_DIALOG_MENU_ITEM(ScanSCSIMenuItem, ScanSCSIDialog)
-MORVU_LEAST_MENU_ENTRY(AudioInMeasureMenuItem, AudioInMeasureDialog)
-MORVU_LEAST_MENU_ENTRY(CheckDiskMenuItem, CheckDiskDialog)
-MORVU_LEAST_MENU_ENTRY(ConfigureDebugMenuItem, ConfigureDebugDialog)
-MORVU_LEAST_MENU_ENTRY(DumpKeylogMenuItem, DumpKeylogDialog)
+MORVU_MENU_ITEM_AT_MENU(ScanSCSIMenuItem, ScanSCSIDialog)
+MORVU_DIALOG_MENU_ITEM(AudioInMeasureMenuItem, AudioInMeasureDialog)
+MORVU_LEAST_DIALOG(CheckDiskDialog)
+MORVU_MENU_ITEM_AT_MENU(CheckDiskMenuItem, CheckDiskDialog)
+MORVU_DIALOG_MENU_ITEM(ConfigureDebugMenuItem, ConfigureDebugDialog)
+MORVU_DIALOG_MENU_ITEM(DumpKeylogMenuItem, DumpKeylogDialog)
 MORVU_DIALOG_MENU_ITEM(FactorySettingsMenuItem, FactorySettingsDialog)
-MORVU_LEAST_MENU_ENTRY(FormatDiskMenuItem, FormatDeviceDialog)
-MORVU_LEAST_MENU_ENTRY(InHC11MenuItem, InHC11Dialog)
-MORVU_LEAST_MENU_ENTRY(KeyTestMenuItem, KeyTestDialog)
-MORVU_LEAST_MENU_ENTRY(KeylogEnableMenuItem, KeylogEnableDialog)
-MORVU_LEAST_MENU_ENTRY(LedTestMenuItem, LedTestDialog)
-MORVU_LEAST_MENU_ENTRY(MeterTestMenuItem, MeterTestDialog)
-MORVU_LEAST_MENU_ENTRY(NewKeylogMenuItem, NewKeylogDialog)
-MORVU_LEAST_MENU_ENTRY(OutHC11MenuItem, OutHC11Dialog)
-MORVU_LEAST_MENU_ENTRY(ReadHN5MenuItem, ReadHN5Dialog)
-MORVU_LEAST_MENU_ENTRY(ReadVelmorettaMenuItem, ReadVelmorettaDialog)
+// The item's pop levels are the dialog's first argument; its own are 0.
+MORVU_LEAST_MODE_DIALOG(FormatDeviceDialog)
+class FormatDiskMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override { return new FormatDeviceDialog(PopLevels(), 0); }
+};
+MORVU_DIALOG_MENU_ITEM(InHC11MenuItem, InHC11Dialog)
+MORVU_DIALOG_MENU_ITEM(KeyTestMenuItem, KeyTestDialog)
+MORVU_DIALOG_MENU_ITEM(KeylogEnableMenuItem, KeylogEnableDialog)
+MORVU_DIALOG_MENU_ITEM(LedTestMenuItem, LedTestDialog)
+MORVU_DIALOG_MENU_ITEM(MeterTestMenuItem, MeterTestDialog)
+MORVU_DIALOG_MENU_ITEM(NewKeylogMenuItem, NewKeylogDialog)
+MORVU_DIALOG_MENU_ITEM(OutHC11MenuItem, OutHC11Dialog)
+MORVU_DIALOG_MENU_ITEM(ReadHN5MenuItem, ReadHN5Dialog)
+MORVU_DIALOG_MENU_ITEM(ReadVelmorettaMenuItem, ReadVelmorettaDialog)
 MORVU_LEAST_MENU_ENTRY(RecordFileSizeMenuItem, RecordFileSizeDialog)
-MORVU_LEAST_MENU_ENTRY(RepairDiskMenuItem, RepairDiskDialog)
+MORVU_LEAST_DIALOG(RepairDiskDialog)
+MORVU_MENU_ITEM_AT_MENU(RepairDiskMenuItem, RepairDiskDialog)
 MORVU_LEAST_MENU_ENTRY(SaveDebugMenuItem, SaveDebugChoiceDialog)
-MORVU_LEAST_MENU_ENTRY(SaveKeylogMenuItem, SaveKeylogDialog)
-MORVU_LEAST_MENU_ENTRY(SaveScreenMenuItem, SaveScreenDialog)
-MORVU_LEAST_MENU_ENTRY(SeamlessTracksMenuItem, SeamlessTracksDialog)
+MORVU_DIALOG_MENU_ITEM(SaveKeylogMenuItem, SaveKeylogDialog)
+MORVU_DIALOG_MENU_ITEM(SaveScreenMenuItem, SaveScreenDialog)
+MORVU_DIALOG_MENU_ITEM(SeamlessTracksMenuItem, SeamlessTracksDialog)
 MORVU_LEAST_MENU_ENTRY(SendDebugMenuItem, SendDebugChoiceDialog)
 MORVU_LEAST_MENU_ENTRY(ShowDefectListMenuItem, ShowDefectListDialog)
-MORVU_LEAST_MENU_ENTRY(StressTestMenuItem, StressTestDialog)
+MORVU_DIALOG_MENU_ITEM(StressTestMenuItem, StressTestDialog)
 MORVU_LEAST_MENU_ENTRY(SynchronousSCSIMenuItem, SynchronousSCSIDialog)
 MORVU_LEAST_MENU_ENTRY(TapeOptimizationMenuItem, TapeOptimizationDialog)
 MORVU_LEAST_MENU_ENTRY(VerifyDisksMenuItem, VerifyDisksDialog)
-MORVU_LEAST_MENU_ENTRY(WriteHN5MenuItem, WriteHN5Dialog)
-MORVU_LEAST_MENU_ENTRY(WriteVelmorettaMenuItem, WriteVelmorettaDialog)
+MORVU_DIALOG_MENU_ITEM(WriteHN5MenuItem, WriteHN5Dialog)
+MORVU_DIALOG_MENU_ITEM(WriteVelmorettaMenuItem, WriteVelmorettaDialog)
+
+// Entries no menu builds: nothing reaches their screens.
+MORVU_DIALOG_MENU_ITEM(BlasterMenuItem, BlasterDialog)
+MORVU_DIALOG_MENU_ITEM(ShowDebugMenuItem, ShowDebugDialog)
+MORVU_DIALOG_MENU_ITEM(LoadSymbolsMenuItem, LoadSymbolsDialog)
+MORVU_DIALOG_MENU_ITEM(CustomScreenSaverMenuItem, CustomScreenSaverDialog)
+MORVU_DIALOG_MENU_ITEM(SaveProfileMenuItem, SaveProfileDialog)
+MORVU_DIALOG_MENU_ITEM(InPortMenuItem, InPortDialog)
+MORVU_DIALOG_MENU_ITEM(OutPortMenuItem, OutPortDialog)
+MORVU_DIALOG_MENU_ITEM(InCMOSMenuItem, InCMOSDialog)
+MORVU_DIALOG_MENU_ITEM(OutCMOSMenuItem, OutCMOSDialog)
+MORVU_DIALOG_MENU_ITEM(BiphaseLoopMenuItem, BiphaseLoopDialog)
 
 // Logs "%dK free memory" and shows the free memory and the regions held.
 class FreeRamMenuItem : public DialogMenuItem {

@@ -522,7 +522,7 @@ TEST_F(MenuWalk, EachBranchOpensItsScreensFromTheMainScreen) {
       {{"PREFERENCES MENU", "NETWORK PREFS", "EMAIL PREFS", "REPLY EMAIL"},
        "NetworkMailReplyToDialog",
        "REPLY EMAIL:    "},
-      {{"DIAGNOSTICS MENU", "KEYLOG MENU", "DUMP KEYLOG"}, "DumpKeylogDialog"},
+      {{"DIAGNOSTICS MENU", "VERIFY DISKS"}, "VerifyDisksDialog"},
       {{"EXPERT MENU", "CUSTOM KEY MAP"}, "CustomKeymapDialog", "CUSTOM KEY MAP: "},
   };
   for (Walk const& w : walks) {

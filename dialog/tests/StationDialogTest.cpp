@@ -126,7 +126,10 @@ TEST_F(StationTest, CancelStaysAndEntriesReturnHere) {
   Key(Buttons::DOWN);
   Key(Buttons::ENTER);
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(CheckDiskDialog));
+  // CHECK DISK closes only itself: the disk list shows again.
   Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("MAIN/DISK MENU:"));
+  Key(Buttons::MENUPREV);
   EXPECT_EQ(manager->CurDialog(), station);
 }
 

@@ -668,3 +668,23 @@ TEST_F(RealQD6BTest, TheStatusPollFillsTheWaveformCacheOfTheRecordingTracks) {
   waveFormCache.MakeInactive();
   WaveFormCache::installedMemory = savedProbe;
 }
+
+TEST_F(RealQD6BTest, AMonitoredTrackShowsItsInputInThePeakWords) {
+  sim::MachineConfig config;
+  config.board.cards = 1;
+  config.board.input = "tone:1000,-20";
+  ASSERT_EQ(sim::Machine::Build(config), B_OK);
+  ASSERT_EQ(RealQD6B::Init(), 1);
+  engine = new RealQD6B;
+  theQD6 = engine;
+  engine->Initialize();
+  QD6::PhysMask monitor;
+  monitor.SetTrack(2);
+  engine->Arm(QD6::PhysMask(), monitor, SampleNumber::Immediate());
+  RTXTask::Sleep(20);  // the board runs while stopped
+  engine->TimerThread();
+  // The tone's peak, 0.1 of full scale, in the top 24 bits of the word.
+  EXPECT_EQ(QD6_PeakLevel[2].load(), 838861 << 8);
+  EXPECT_EQ(QD6_PeakLevel[3].load(), 0);  // not monitored: no input shown
+  for (auto& level : QD6_PeakLevel) level.store(0);
+}

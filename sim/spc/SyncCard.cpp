@@ -222,8 +222,15 @@ status_t SyncCard::Control(platform::DeviceFile& file, uint32 op, void* data, si
   std::unique_lock<std::mutex> lk(Mutex());
   if ((op >= 32 && op <= 38) || (op >= 48 && op <= 52)) return UartControl(lk, file, op, w, length);
   switch (op) {
-    case 16: w[0] = ReadLocked(w[0]); return B_OK;
-    case 17: WriteLocked(w[0], static_cast<uint8_t>(w[1])); return B_OK;
+    // An address past the card's registers is refused, not folded onto one.
+    case 16:
+      if (w[0] >= kRegisters) return B_BAD_VALUE;
+      w[0] = ReadLocked(w[0]);
+      return B_OK;
+    case 17:
+      if (w[0] >= kRegisters) return B_BAD_VALUE;
+      WriteLocked(w[0], static_cast<uint8_t>(w[1]));
+      return B_OK;
     case 18: {
       platform::Clock& clock = platform::Clock::Get();
       bigtime_t const deadline = clock.DeadlineIn(kWaitMicros);

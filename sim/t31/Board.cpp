@@ -511,7 +511,25 @@ void Board::FinishBlock() {
 // How far a position lies ahead in the direction of travel.
 long long Board::Ahead(long long at) const { return forward_ ? at - position_ : position_ - at; }
 
+// A monitored track that is not recording shows its input on its meter,
+// the peak of the latest samples (at most kInputMeterSamples of them).
+void Board::MeterInputs(uint64_t samples) {
+  uint32_t const monitored = monitorMask_ & ~(recordMask_ | tailMask_);
+  if (monitored == 0 || samples == 0) return;
+  uint32_t const n = static_cast<uint32_t>(std::min<uint64_t>(samples, kInputMeterSamples));
+  if (scratch_.size() < n) scratch_.resize(n);
+  for (int t = 0; t < kTracks; ++t) {
+    if (((monitored >> t) & 1) == 0) continue;
+    input_->Fill(index_ * kTracks + t, counter_ - n, scratch_.data(), n);
+    uint32_t peak = 0;
+    for (uint32_t i = 0; i < n; ++i)
+      peak = std::max<uint32_t>(peak, static_cast<uint32_t>(std::abs(scratch_[i])));
+    meters_[t] = std::min<uint32_t>(peak, 0x7FFFFF);
+  }
+}
+
 void Board::Run(uint64_t samples) {
+  uint64_t const all = samples;
   while (samples > 0) {
     uint64_t step = samples;
     if (goPending_) {
@@ -538,6 +556,7 @@ void Board::Run(uint64_t samples) {
       if (!going_ || !a.pending || Ahead(a.at) > 0) continue;
       a.pending = false;
       StartRecording(a.record);
+      monitorMask_ = a.monitor;
       Post({65u << 16 | 66});
     }
     if (going_ && pausePending_ && Ahead(pauseAt_) <= 0) {
@@ -546,6 +565,7 @@ void Board::Run(uint64_t samples) {
       Post({65u << 16 | 64});
     }
   }
+  MeterInputs(all);
 }
 
 // Audio of every playing and recording track for n samples.
@@ -1101,6 +1121,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         // The host schedules its automatic punches again after this.
         FinishBlock();
         StartRecording(word(4));
+        monitorMask_ = word(5);
         arms_[0].pending = arms_[1].pending = false;
       } else {
         // One arm for later that records (a punch-in) and one that records
@@ -1109,6 +1130,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         a.pending = true;
         a.at = PositionOf(word(2), word(3));
         a.record = word(4);
+        a.monitor = word(5);
       }
       return true;
     case 14:  // routing: the inputs are kept; the outputs carry nothing here
@@ -1178,7 +1200,7 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 17: *result = ClusterOp(cmd, n); return true;
     case 18: *result = Munge(cmd, n); return true;
     case 19: *result = Reverse(cmd, n); return true;
-    case 23: *result = word(4); return true;
+    case 23: return DebugMemory(word(2), word(3), word(4), result);
     case 32: *result = Gain(cmd, n); return true;
     case 33: *result = static_cast<uint32_t>(ReadChip((word(2) >> 16) & 0x7F)) << 16; return true;
     case 34: WriteChip((word(2) >> 16) & 0x7F, static_cast<int>(word(2) >> 8) & 0xFF); return true;
@@ -1189,6 +1211,18 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
 }
 
 // The chip's program error code: 0 loaded, 2 length wrong, 3 not this chip's image.
+// The debug command's X, Y and P memories: code 2 space + 1 writes, 2 space
+// reads. An address past a memory is refused.
+bool Board::DebugMemory(uint32_t code, uint32_t address, uint32_t value, uint32_t* result) {
+  uint32_t const space = code / 2;
+  if (space > 2 || address >= kDspMemoryWords) return false;
+  std::vector<uint32_t>& memory = dspMemory_[space];
+  if (memory.empty()) memory.assign(kDspMemoryWords, 0);
+  if (code % 2 == 1) memory[address] = value & 0xFFFFFF;
+  *result = memory[address];
+  return true;
+}
+
 uint32_t Board::Kelchip(uint32_t const* cmd, uint32_t n) {
   if (n < 4 || cmd[2] != n - 3) return 2;
   // A short-length image's program begins with its 0xFFF2 (or 0xFFFF) marker.

@@ -247,6 +247,7 @@ class Board : public platform::DeviceHandler {
   void Post(std::initializer_list<uint32_t> words);
   bool Execute(uint32_t const* cmd, uint32_t n, uint32_t* result);
   uint32_t Kelchip(uint32_t const* cmd, uint32_t n);
+  bool DebugMemory(uint32_t code, uint32_t address, uint32_t value, uint32_t* result);
   int ReadChip(int reg) const;
   void WriteChip(int reg, int value);
   uint32_t Munge(uint32_t const* cmd, uint32_t n);
@@ -268,6 +269,9 @@ class Board : public platform::DeviceHandler {
   Loaded loaded_ = Loaded::None;
   bool kelchipLoaded_ = false;
   uint8_t kelchip_[128] = {};
+  // X, Y and P memory of 24-bit words, made on first use.
+  static constexpr uint32_t kDspMemoryWords = 0x10000;
+  std::vector<uint32_t> dspMemory_[3];
   std::vector<int> refused_;
   bool silent_ = false;
   ScsiDevice scsi_;
@@ -301,9 +305,13 @@ class Board : public platform::DeviceHandler {
     bool pending = false;
     long long at = 0;
     uint32_t record = 0;  // the tracks that record from there
+    uint32_t monitor = 0;
   };
   PendingArm arms_[2];  // the punch-in, the punch-out
   uint32_t playMask_ = 0, recordMask_ = 0;
+  uint32_t monitorMask_ = 0;  // tracks whose input is heard (and metered)
+  static constexpr uint32_t kInputMeterSamples = 2048;
+  void MeterInputs(uint64_t samples);
   uint32_t tailMask_ = 0;  // tracks recording their punch-out crossfade
   // The crossfade lengths in samples and the gain steps a sample of the
   // play, punch-in and punch-out crossfades, as the host set them (0: none).

@@ -1,0 +1,207 @@
+// Register peek and poke from the panel on the simulated machine: the DSP
+// board's X, Y and P memories, the clock chip, the HN5 sync card and its
+// MADI card, typed in hexadecimal; addresses past a device's registers are
+// refused and read as the screen's preset.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Drivers/Audio.h"
+#include "Drivers/AudioVelmoretta.h"
+#include "Drivers/t31lib/T31.h"
+#include "dialog/disk/RegisterDialogs.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/tests/ScriptFixture.h"
+#include "platform/kernel/Clock.h"
+#include "sim/machine/Machine.h"
+#include "sim/spc/SyncCard.h"
+#include "sim/t31/Board.h"
+
+using namespace dialogtest;
+
+namespace {
+
+class RegisterScreens : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    RegisterDialog::ForgetLast();
+    sim::MachineConfig config;
+    config.board.cards = 1;
+    config.sync.kind = 2;  // HN5
+    config.sync.madi = true;
+    config.midi.kind = sim::MachineConfig::MidiLine::kNone;
+    config.link.kind = sim::LinkLine::kNone;
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    std::string error;
+    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+    device = Audio::Create(0);
+    platform::Clock::Get().SetAutoAdvance(false);
+    ASSERT_NE(dynamic_cast<AudioVelmoretta*>(device), nullptr);
+  }
+  void TearDown() override {
+    {
+      platform::CountedScope counted;
+      platform::Clock::Get().SetAutoAdvance(true);
+      delete device;
+      Audio().Shutdown();
+      sim::Machine::Teardown();
+      cardCount = 0;
+      platform::Clock::Get().SetAutoAdvance(false);
+    }
+    theAudio = audio.get();
+    RegisterDialog::ForgetLast();
+    ScriptTest::TearDown();
+  }
+
+  // Hexadecimal digits on the keys, then ENTER.
+  void Type(std::string const& keys) {
+    for (char c : keys) {
+      if (c >= '0' && c <= '9')
+        Key(Digit(c - '0'));
+      else if (c >= 'A' && c <= 'Z')
+        Key(Letter(c));
+      else if (c == '>')
+        Key(Buttons::RIGHT);
+      else if (c == '\n')
+        Key(Buttons::ENTER);
+    }
+  }
+  template <typename D>
+  void Open() {
+    manager->PopDialogs(8);
+    Settle();
+    Show(new D(0));
+  }
+
+  Audio* device = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RegisterScreens, SyncCardAndMadiRegistersAreWrittenAndReadBack) {
+  std::shared_ptr<sim::spc::SyncCard> card = sim::spc::InstalledSyncCard();
+  ASSERT_NE(card, nullptr);
+  Open<WriteHN5Dialog>();
+  Type(
+      "S>0120"
+      "0000005A\n");
+  EXPECT_EQ(card->Register(0x120), 0x5A);
+  EXPECT_EQ(Logged("Write HN5( 0120H ) = 0000005aH"), 1);
+
+  Open<ReadHN5Dialog>();
+  // The screen opens on the place last written.
+  EXPECT_EQ(Row0(), "READ HN5 \x7F:0120H");
+  Type("\n");
+  EXPECT_EQ(Row1(), " VALUE:0000005aH");
+  EXPECT_EQ(Logged("Read HN5( 0120H ) = 0000005aH"), 1);
+
+  // M: the MADI card's register of the same address field.
+  Open<WriteHN5Dialog>();
+  Type(
+      "M>0003"
+      "00123456\n");
+  Open<ReadHN5Dialog>();
+  Type("M>0003\n");
+  EXPECT_EQ(Row1(), " VALUE:00123456H");
+  EXPECT_EQ(Logged("Read MADI( 0003H ) = 00123456H"), 1);
+}
+
+TEST_F(RegisterScreens, AddressesPastTheDevicesAreRefused) {
+  std::shared_ptr<sim::spc::SyncCard> card = sim::spc::InstalledSyncCard();
+  ASSERT_NE(card, nullptr);
+  card->ClearWrites();
+  // The card has 32768 registers: FFFF is none of them, and no register
+  // below takes the write in its place.
+  Open<WriteHN5Dialog>();
+  Type(
+      "S>FFFF"
+      "00000077\n");
+  EXPECT_TRUE(card->Writes().empty());
+  EXPECT_EQ(card->Register(0x7FFF), 0);
+  EXPECT_EQ(Logged("Write HN5( ffffH ) = 00000077H"), 1);
+  EXPECT_EQ(Logged("HN5( ffffH ) refused"), 1);
+  Open<ReadHN5Dialog>();
+  Type("\n");
+  EXPECT_EQ(Row1(), " VALUE:00000000H");
+
+  // The MADI card takes 14 registers.
+  Open<WriteHN5Dialog>();
+  Type(
+      "M>0020"
+      "00000001\n");
+  EXPECT_EQ(Logged("MADI( 0020H ) refused"), 1);
+
+  // The DSP memories hold 64K words each.
+  Open<WriteVelmorettaDialog>();
+  Type(
+      "X>010000"
+      "000011\n");
+  EXPECT_EQ(Logged("Velmoretta( 10000H ) refused"), 1);
+  Open<ReadVelmorettaDialog>();
+  Type("X>010000\n");
+  EXPECT_EQ(Row1(), "   VALUE:000000H");
+
+  // The field holds three digits but the register a byte: 1A3 is A3, past
+  // the clock chip's 96 registers, and reads as the preset FF.
+  Open<OutHC11Dialog>();
+  Type(
+      "1A3"
+      "5A\n");
+  EXPECT_EQ(Logged("KEL-CHIP OUT( 00a3H ) = 5aH"), 1);
+  EXPECT_EQ(Logged("KEL-CHIP OUT( 00a3H ) refused"), 1);
+  Open<InHC11Dialog>();
+  EXPECT_EQ(Row0(), "IN KLCP: 0a\x7FH   ");  // A3, the cursor on the 3
+  Type("\n");
+  EXPECT_EQ(Row1(), "  VALUE:  ffH   ");
+  // Only the register outside the map was refused; the one the driver
+  // would have folded it onto (23) was not written.
+  auto board = sim::t31::InstalledBoard(0);
+  ASSERT_NE(board, nullptr);
+  EXPECT_NE(board->KelchipRegister(0x23), 0x5A);
+}
+
+TEST_F(RegisterScreens, ClockChipAndDspMemoriesAreWrittenAndReadBack) {
+  Open<OutHC11Dialog>();
+  Type(
+      "014"
+      "5A\n");
+  auto board = sim::t31::InstalledBoard(0);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->KelchipRegister(0x14), 0x5A);
+  Open<InHC11Dialog>();
+  Type("\n");
+  EXPECT_EQ(Row1(), "  VALUE:  5aH   ");
+  EXPECT_EQ(Logged("KEL-CHIP IN( 0014H ) = 5aH"), 1);
+
+  struct Case {
+    char space;
+    char const* address;
+    char const* value;
+  } const writes[] = {
+      {'X', "001234", "ABCDEF"}, {'Y', "001234", "123456"}, {'P', "00FFFF", "0000FF"}};
+  for (Case const& w : writes) {
+    Open<WriteVelmorettaDialog>();
+    Type(std::string(1, w.space) + ">" + w.address + w.value + "\n");
+  }
+  struct Read {
+    char space;
+    char const* address;
+    char const* row1;
+    char const* log;
+  } const reads[] = {
+      {'X', "001234", "   VALUE:abcdefH", "Read Velmoretta( X:001234H ) = abcdefH"},
+      {'Y', "001234", "   VALUE:123456H", "Read Velmoretta( Y:001234H ) = 123456H"},
+      {'P', "001234", "   VALUE:000000H", "Read Velmoretta( P:001234H ) = 000000H"},
+      {'P', "00FFFF", "   VALUE:0000ffH", "Read Velmoretta( P:00ffffH ) = 0000ffH"},
+  };
+  for (Read const& r : reads) {
+    SCOPED_TRACE(r.log);
+    Open<ReadVelmorettaDialog>();
+    Type(std::string(1, r.space) + ">" + r.address + "\n");
+    EXPECT_EQ(Row1(), r.row1);
+    EXPECT_EQ(Logged(r.log), 1);
+  }
+}
