@@ -422,6 +422,11 @@ bool MacResourceManager::LoadResourceTable(const char* volumeName, const char* f
 bool MacResourceManager::ParseFork(const char* volumeName, const char* fileName, void* handle,
                                    const unsigned char* bytes, unsigned long size) {
   long long const total = static_cast<long long>(size);
+  // The header itself must lie within what the header claims.
+  if (total < 16) {
+    Damaged(fileName);
+    return false;
+  }
   long long const dataStart = static_cast<int32_t>(Get32(bytes));
   long long const mapStart = static_cast<int32_t>(Get32(bytes + 4));
   if (!Within(mapStart, 30, total)) {

@@ -266,6 +266,10 @@ TEST(MacResourceTest, DamagedMapsAreRefusedWholeWithoutReadingOutside) {
   } const cases[] = {
       {"map offset past the fork", patch([&](std::string& f) { Put32(f, 4, 100000); })},
       {"map start inside, map length past it", patch([&](std::string& f) { Put32(f, 12, 9999); })},
+      {"map ending inside the header", patch([&](std::string& f) {
+         Put32(f, 4, 0);
+         Put32(f, 12, 2);
+       })},
       {"more than the 4 MiB limit", patch([&](std::string& f) { Put32(f, 12, 5 << 20); })},
       {"type list outside", patch([&](std::string& f) { Put16(f, map + 24, 0xFFF0); })},
       {"name list outside", patch([&](std::string& f) { Put16(f, map + 26, 0xFFF0); })},
