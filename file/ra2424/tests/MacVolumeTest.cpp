@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -363,6 +364,54 @@ TEST_F(MacVolumeTest, DamagedOrEmptyResourceForksGiveOnlyWhatIsSound) {
   EXPECT_FALSE(v->vDataSetExists(const_cast<char*>("2:Good")));
   EXPECT_FALSE(v->vDeleteDataSet(const_cast<char*>("2:Good")));
   EXPECT_EQ(Fork(v, 2, "Good", 0), "<none>");
+}
+
+TEST_F(MacVolumeTest, UnchangedValuesLeaveTheForkAloneARecordTimeRewritesIt) {
+  Formatted(6, true);
+  MACVolume* v = Mount(6);
+  std::string const fork = forktest::BuildFork({{"STR ", 1000, "sample-size",
+                                                 "\x01"
+                                                 "2"},
+                                                {"STR ", 1001, "sample-rate",
+                                                 "\x05"
+                                                 "44100"},
+                                                {"snd ", 5, "", "other"}});
+  Write(v, "2:Vox", std::string(4000, 'v'));
+  WriteFork(v, 2, "Vox", fork);
+  auto store = [&](std::vector<std::pair<const char*, const char*>> values) {
+    auto* ds = new mxDataSet(const_cast<char*>("2:Vox"), v, 1, 0);
+    for (auto& [name, value] : values) ds->SetAttributeValue(name, value);
+    EXPECT_TRUE(ds->StoreAttributes());
+    ds->vDataSetCommitWrites();
+    delete ds;
+  };
+  store({{"sample-size", "2"}, {"sample-rate", "44100"}});
+  EXPECT_EQ(Fork(v, 2, "Vox", 255), fork);  // not written: the header area is still zero
+  const char* const types[1] = {"Sd2f"};
+  std::unique_ptr<MacFileList> sounds(v->GetFileTable()->FindFilesByType(types, 1));
+  EXPECT_EQ(sounds->Size(), 0);
+
+  store({{"sample-size", "2"}, {"record-time", "777"}});
+  std::string const written = Fork(v, 2, "Vox", 255);
+  EXPECT_EQ(written.substr(82, 8), "Sd2fSd2a");
+  auto const resources = forktest::ReadFork(written);
+  EXPECT_EQ(resources.at("snd  5"), "|other");  // what it does not know stays
+  EXPECT_EQ(resources.at("STR  1001"),
+            "sample-rate|\x05"
+            "44100");
+  std::string const list = resources.at("ddRL 1000").substr(1);
+  EXPECT_EQ(Be32(list, 18 + 8), 2000u);  // 4000 bytes of 2-byte samples
+  EXPECT_EQ(Be32(list, 18 + 16), 777u);
+  sounds.reset(v->GetFileTable()->FindFilesByType(types, 1));
+  EXPECT_EQ(sounds->Size(), 1);
+
+  // Read-only: nothing stored.
+  v->SetWriteProtect(1);
+  auto* ds = new mxDataSet(const_cast<char*>("2:Vox"), v, 0, 0);
+  ds->SetAttributeValue("record-time", "1");
+  EXPECT_FALSE(ds->StoreAttributes());
+  delete ds;
+  EXPECT_EQ(Fork(v, 2, "Vox", 255), written);
 }
 
 TEST_F(MacVolumeTest, DataSetNamesAndFileUrls) {
