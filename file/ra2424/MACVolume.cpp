@@ -333,6 +333,8 @@ DataSetHandle* MACVolume::vCreateNewDataSet(char* name, mxDataSet* dataSet, unsi
     Report("MacOpen (create) failure");
     return nullptr;
   }
+  // A file made on the disk since the scan joins the table now.
+  mFiles->AddMacFile(file, folder, cStandardMacType);
   return new MACFileHandle(fork, folder, dataSet, 0, new AttributeList);
 }
 
