@@ -185,6 +185,31 @@ TEST_F(MorvuVolumeTest, AConvertedTrackGoesOntoTheDiskWithItsWaveformOverview) {
   EXPECT_FALSE(v->vDataSetExists(name));
 }
 
+TEST_F(MorvuVolumeTest, WithTheWaveformDisplayOffTheOverviewIsNeverTouched) {
+  AudioDisk();
+  ASSERT_NE(MountImage(path, FileSystem::kAudioFAT32), nullptr);
+  MORVU_grafixWaveFlag = 0;
+  mxMorvuVolume* v = Open();
+  char name[] = "Take.raw";
+  auto* ds = new mxDataSet(name, v, 1, 1);
+  ASSERT_NE(ds->GetDataSetHandle(), nullptr);
+  EXPECT_FALSE(v->WaveFileOpen());
+  std::string const loud(4096, '\x7F');
+  EXPECT_EQ(ds->vDataSetWrite(0, 2, 2048, const_cast<char*>(loud.data()), true), 2048u);
+  ds->vDataSetCommitWrites();
+  // Created again: the new data set starts empty.
+  delete ds;
+  ds = new mxDataSet(name, v, 1, 1);
+  EXPECT_EQ(ds->vDataSetWrite(0, 1, 10, const_cast<char*>(loud.data()), false), 10u);
+  ds->vDataSetCommitWrites();
+  delete ds;
+  ASSERT_EQ(theFileSystem->Volume(kId)->Update(1), 0);
+  EXPECT_EQ(Extract("TEMP/Take.raw"), loud.substr(0, 10));
+  EXPECT_EQ(Extract("WAVEFORM/WAVE00.RAW"), std::string(kClusters, '\xEE'));
+  platform::RunResult const r = Tool("/usr/sbin/fsck.fat", {"-n", path});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST_F(MorvuVolumeTest, WithoutTheRecorderVolumeEveryDataSetOperationFails) {
   mxMorvuVolume* v = Open();  // nothing mounted at the id
   EXPECT_EQ(v->GetRecorderVolume(), nullptr);
