@@ -87,6 +87,17 @@ class TL_TrackList : public TwRankedList<TL_TrackInfo> {
   void SetUserGroupsTable(UserGroupsTable* table);
   VirtualTracksTable* GetVTable() const { return mVTable; }
   UserGroupsTable* GetUserGroupsTable() const { return mUGTable; }
+  // Each hands its table to the caller and leaves none in the list.
+  VirtualTracksTable* GetAndResetVTable() {
+    VirtualTracksTable* t = mVTable;
+    mVTable = nullptr;
+    return t;
+  }
+  UserGroupsTable* GetAndResetUserGroupsTable() {
+    UserGroupsTable* t = mUGTable;
+    mUGTable = nullptr;
+    return t;
+  }
   void AddMarker(unsigned long number, long long position, const char* name);
   TwFIFOList<ProjectMarker>& GetMarkers() { return mMarkers; }
 

@@ -43,6 +43,11 @@ class mxProject {
   mxProject(const char* projectId, const char* name, FileSpec* spec);
   virtual ~mxProject();
   const char* GetDisplayName() const { return mDisplayName; }
+  void SetDisplayName(const char* name) {
+    char* const copy = name ? strdup(name) : nullptr;
+    std::free(mDisplayName);
+    mDisplayName = copy;
+  }
   const char* GetProjectId() const { return mProjectId; }
   virtual int GetEDLFormat() { return 255; }
   virtual bool IsDirty() { return mDirty != 0; }
