@@ -44,6 +44,18 @@ CStorageDeviceData* Entry(int n) {
 
 Prefs* ThePrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
 
+// The drive's letter alone says little: the field shows the whole drive.
+class DriveField : public ValueField {
+ public:
+  using ValueField::ValueField;
+  void Show() const override {
+    if (auto* chooser = dynamic_cast<ArchiveDeviceDialog*>(Owner()); chooser && Count() > 0)
+      chooser->AdjustValue(Value());
+    else
+      ValueField::Show();
+  }
+};
+
 void WriteRow(int column, int row, char const* text) {
   if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
 }
@@ -86,7 +98,7 @@ ArchiveDeviceDialog::~ArchiveDeviceDialog() {
 }
 
 void ArchiveDeviceDialog::AddFields() {
-  deviceField = new ValueField(1, 0, 1, 16, nullptr, 0, 1);
+  deviceField = new DriveField(1, 0, 1, 16, nullptr, 0, 1);
   deviceField->FuncPtr(static_cast<FieldCallback>(&ArchiveDeviceDialog::AdjustValue));
   AddField(deviceField);
 }
@@ -127,6 +139,8 @@ void ArchiveDeviceDialog::BuildList() {
     deviceField->AddValue(at->Letter());
     at = list.next(at);
   }
+  // The wheel's range follows the new values.
+  deviceField->Initialize(this);
 }
 
 void ArchiveDeviceDialog::Initialize() {
