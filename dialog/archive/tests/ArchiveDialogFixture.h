@@ -142,8 +142,15 @@ class ArchiveDialogTest : public archivertest::ProjectArchiveTest {
   bool UntilRow0(std::string const& row, int limit = 1200) {
     return Until([&] { return Row0() == row; }, limit);
   }
+  // The rows read as given, the blinking cursor block taken for the
+  // character under it.
+  static bool Reads(std::string row, std::string const& expected) {
+    for (size_t i = 0; i < row.size() && i < expected.size(); i++)
+      if (row[i] == '\x7F') row[i] = expected[i];
+    return row == expected;
+  }
   bool UntilRows(std::string const& row0, std::string const& row1, int limit = 1200) {
-    return Until([&] { return Row0() == row0 && Row1() == row1; }, limit);
+    return Until([&] { return Reads(Row0(), row0) && Reads(Row1(), row1); }, limit);
   }
   static std::string Pad(std::string s) {
     s.resize(16, ' ');

@@ -170,5 +170,85 @@ TEST_F(TapeDialogTest, ACancelledBackupLeavesTheCatalogueReadable) {
   ASSERT_TRUE(UntilRows(Pad("RESTORE CANCEL'D"), "PRESS ANY BUTTON")) << Seen() << log->Text();
 }
 
+// The faults of the medium, each with the archiver's message and the run's
+// end: a write-protected tape, a tape another program wrote, no tape.
+class TapeFaultTest : public TapeDialogTest {
+ protected:
+  void Begin() {
+    StartTasks(static_cast<int>(archivertest::kTape));
+    SelectProject();
+    Push(new BackupRun);
+  }
+  // The run waits for a tape; the user gives up.
+  void CancelWhileWaiting() {
+    ASSERT_TRUE(UntilRows(Pad(" INSERT TAPE"), "PRESS ANY BUTTON")) << Seen() << log->Text();
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Row0(), Pad("BACKUP:"));
+    Key(Buttons::CANCEL);
+    EXPECT_EQ(Row0(), Pad("CANCEL BACKUP?"));
+    Key(kYes);
+    Key(Buttons::ENTER);
+    ASSERT_TRUE(UntilRows(Pad("BACKUP CANCELLED"), "PRESS ANY BUTTON")) << Seen() << log->Text();
+    Key(Buttons::ENTER);
+  }
+  static constexpr unsigned kYes = 119 + 'Y' - 'A';
+};
+
+TEST_F(TapeFaultTest, AWriteProtectedTapeIsRefusedAndKeptAsItWas) {
+  MakeProject("FOUR TRACKS");
+  LoadTape();
+  tape->AddFault({sim::ScsiFault::kWriteProtect, 0, ~0ULL, -1});
+  long long const before = static_cast<long long>(std::filesystem::file_size(tapeImage));
+  Begin();
+  ASSERT_TRUE(UntilRows(Pad("WRITE PROTECTED"), "PRESS ANY BUTTON")) << Seen() << log->Text();
+  Key(Buttons::ENTER);
+  CancelWhileWaiting();
+  EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(tapeImage)), before);
+}
+
+TEST_F(TapeFaultTest, AForeignTapeIsOnlyOverwrittenWhenTheUserSaysSo) {
+  MakeProject("FOUR TRACKS");
+  LoadTape();
+  std::filesystem::create_directories(temp + "/src");
+  std::ofstream(temp + "/src/hello.txt") << "hello";
+  archivertest::Shell("cd " + temp + "/src && tar -cf ../foreign.tar hello.txt");
+  std::ifstream in(temp + "/foreign.tar", std::ios::binary);
+  std::string const foreign((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(SCSI::WriteTapeBlocks(archivertest::kTape, foreign.data(), foreign.size() / 512), 0);
+  Begin();
+  // NO is offered first; it ejects the tape, which stays as it was.
+  ASSERT_TRUE(UntilRows(Pad("ERASE EXISTING"), "TAPE?   NO YES  ")) << Seen() << log->Text();
+  Key(Buttons::ENTER);
+  CancelWhileWaiting();
+  EXPECT_NE(TarList(tapeImage).find("hello.txt"), std::string::npos);
+
+  // Another such tape, and YES: the backup goes onto it.
+  ChangeTape(temp + "/other.tap");
+  ASSERT_EQ(SCSI::WriteTapeBlocks(archivertest::kTape, foreign.data(), foreign.size() / 512), 0);
+  SelectProject();
+  Push(new BackupRun);
+  ASSERT_TRUE(UntilRows(Pad("ERASE EXISTING"), "TAPE?   NO YES  ")) << Seen() << log->Text();
+  Key(kYes);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad("BACKUP COMPLETE"), "PRESS ANY BUTTON")) << Seen() << log->Text();
+  std::string const tar = TarList(tapeImage);
+  EXPECT_NE(tar.find("PROJ07.TXT"), std::string::npos) << tar;
+  EXPECT_EQ(tar.find("hello.txt"), std::string::npos) << tar;
+}
+
+TEST_F(TapeFaultTest, WithoutATapeTheScreenWaitsForOne) {
+  MakeProject("FOUR TRACKS");
+  LoadTape();
+  ASSERT_EQ(SCSI::UnlockTape(archivertest::kTape, 0, 1), 0);
+  Begin();
+  // The prompt blinks until the archiver's wait runs out and asks.
+  ASSERT_TRUE(UntilRows(Pad(" INSERT TAPE"), "PRESS ANY BUTTON")) << Seen() << log->Text();
+  EXPECT_TRUE(Saw(Pad("BACKUP:") + "|+ INSERT TAPE  +")) << Seen();
+  ChangeTape(temp + "/new.tap");
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad("BACKUP COMPLETE"), "PRESS ANY BUTTON")) << Seen() << log->Text();
+  EXPECT_NE(TarList(tapeImage).find("PROJ07.TXT"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace archivedialogtest
