@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 #include "archiver/tests/ArchiverProjectFixture.h"
 #include "dialog/archive/TapeDialog.h"
@@ -151,6 +153,17 @@ class ArchiveDialogTest : public archivertest::ProjectArchiveTest {
   }
   bool UntilRows(std::string const& row0, std::string const& row1, int limit = 1200) {
     return Until([&] { return Reads(Row0(), row0) && Reads(Row1(), row1); }, limit);
+  }
+  // Until the result message of the run, every archiver message before it
+  // dismissed (the messages are kept in shown).
+  bool UntilResult(std::string const& result, std::vector<std::string>* shown = nullptr) {
+    return Until([&] {
+      if (typeid(*manager->CurDialog()) != typeid(MessageDialog)) return false;
+      if (Rows() == Pad(result) + "|PRESS ANY BUTTON") return true;
+      if (shown != nullptr) shown->push_back(Rows());
+      Key(Buttons::ENTER);
+      return false;
+    });
   }
   static std::string Pad(std::string s) {
     s.resize(16, ' ');
