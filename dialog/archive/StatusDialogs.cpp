@@ -49,9 +49,23 @@ char const* ProjectName(Project const* p) {
   return p->IsNamed() ? p->Name() : "UNTITLED";
 }
 
-// The defined project numbers of a set are 1 to DefinedProjects().
 int Defined(::DataSet const* set) {
   return set != nullptr ? set->Projects()->DefinedProjects() : 0;
+}
+
+// A set keeps its projects under the numbers they had on the machine, so
+// the numbers run from its first defined project to its last.
+int FirstOf(::DataSet const* set) {
+  return set != nullptr ? set->Projects()->FirstDefinedProject() : 1;
+}
+int LastOf(::DataSet const* set) {
+  return set != nullptr ? set->Projects()->LastDefinedProject() : 1;
+}
+// The next (step 1) or previous (-1) defined project of the set; 0 none.
+int StepProject(::DataSet const* set, int n, int step) {
+  for (int m = n + step; set != nullptr && m >= 1 && m <= 999; m += step)
+    if (Project const* p = set->Projects()->GetProject(m); p != nullptr && p->IsDefined()) return m;
+  return 0;
 }
 
 }  // namespace
@@ -333,8 +347,7 @@ DataSetProjectDialog::DataSetProjectDialog(::DataSet* dataSet, int popLevels)
 
 void DataSetProjectDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, "PROJECT:xx"));
-  int const defined = Defined(dataSet);
-  projectField = new NumericField(1, 8, 0, 2, 1, 1, defined > 0 ? defined : 1, 2, 0);
+  projectField = new NumericField(1, 8, 0, 2, 1, 1, LastOf(dataSet), 2, 0);
   projectField->FuncPtr(static_cast<FieldCallback>(&DataSetProjectDialog::SetProjectID));
   AddField(projectField);
 }
@@ -378,7 +391,10 @@ void ProjectStatusDialog::AddFields() {
 
 void ProjectStatusDialog::Initialize() {
   FieldDialog::Initialize();
-  if (::DataSet* set = Shown()) set->Projects()->ResetSelected();
+  if (::DataSet* set = Shown()) {
+    set->Projects()->ResetSelected();
+    projectField->Value(FirstOf(set));
+  }
   SetDataSetID(static_cast<int>(setField->Value()));
   SetProjectID(static_cast<int>(projectField->Value()));
   SetField(2);
@@ -397,8 +413,7 @@ void ProjectStatusDialog::SetDataSetID(int n) {
   TapeCatalog* c = Catalog(archiver);
   ::DataSet* set = c != nullptr ? c->DataSet(n - 1) : nullptr;
   if (set == nullptr) return;
-  int const defined = Defined(set);
-  if (projectField != nullptr) projectField->Maximum(defined > 0 ? defined : 1);
+  if (projectField != nullptr) projectField->Maximum(LastOf(set));
   char row[17];
   std::snprintf(row, sizeof row, "%-16.16s", set->Name());
   Write(0, 1, row);
@@ -461,39 +476,29 @@ int ProjectStatusDialog::ButtonPress(unsigned code) {
       ShowFocused();
       return result;
     }
-    case Buttons::UP:
-      if (CurField() == setField) {
-        if (setNumber < sets) {
-          setField->Value(setNumber + 1);
-          projectField->Value(1);
-        }
-      } else if (set != nullptr) {
-        Project const* next = set->Projects()->GetProject(n + 1);
-        if (n < 999 && next != nullptr && next->IsDefined()) {
-          projectField->Value(n + 1);
-        } else if (setNumber < sets) {
-          setField->Value(setNumber + 1);
-          projectField->Value(1);
-        }
+    case Buttons::UP: {
+      int const next = StepProject(set, n, 1);
+      if (CurField() != setField && next != 0) {
+        projectField->Value(next);
+      } else if (setNumber < sets) {
+        setField->Value(setNumber + 1);
+        projectField->Value(FirstOf(c->DataSet(setNumber)));
       }
       Refresh();
       return Continue();
-    case Buttons::DOWN:
-      if (CurField() == setField) {
-        if (setNumber > 1) {
-          setField->Value(setNumber - 1);
-          projectField->Value(1);
-        }
-      } else if (n >= 2) {
-        projectField->Value(n - 1);
-      } else if (setNumber > 1 && c != nullptr) {
-        ::DataSet* previous = c->DataSet(setNumber - 2);
-        int const last = previous != nullptr ? previous->Projects()->LastDefinedProject() : 0;
+    }
+    case Buttons::DOWN: {
+      int const previous = StepProject(set, n, -1);
+      if (CurField() != setField && previous != 0) {
+        projectField->Value(previous);
+      } else if (setNumber > 1) {
+        ::DataSet* before = c->DataSet(setNumber - 2);
         setField->Value(setNumber - 1);
-        projectField->Value(last > 0 ? last : 1);
+        projectField->Value(CurField() == setField ? FirstOf(before) : LastOf(before));
       }
       Refresh();
       return Continue();
+    }
     case Buttons::MENUPREV:
     case Buttons::CANCEL: return Cancel();
     default: return FieldDialog::ButtonPress(code);
@@ -509,7 +514,7 @@ int ProjectStatusDialog::Accept() {
     set->SelectedFlag(-1);
     for (int n = 1; n <= 999; n++) {
       Project const* p = set->Projects()->GetProject(n);
-      if (p == nullptr || !p->IsDefined()) break;
+      if (p == nullptr || !p->IsDefined()) continue;
       int const flag = set->SelectedFlag();
       if (p->SelectedFlag() != 0)
         set->SelectedFlag(flag == -1 ? 1 : flag == 0 ? 2 : flag);

@@ -125,3 +125,57 @@ TEST_F(StatusDialogsTest, TheCatalogueOfADvdRamBackupIsShownAndKeptWhenTheRunIsL
 
 }  // namespace
 }  // namespace archivedialogtest
+
+namespace archivedialogtest {
+namespace {
+
+// The facts of data sets as the second row shows them, over a catalogue the
+// test lays out.
+class DataSetFactsTest : public ArchiveDialogTest {
+ protected:
+  static ::DataSet* Set(char const* name, int status, int start, int tape) {
+    auto* set = new ::DataSet;
+    set->Name(name);
+    set->TapeStatus(static_cast<unsigned long>(status));
+    set->StartTape(start);
+    set->TapeNumber(static_cast<unsigned long>(tape));
+    set->BackupFormat(5);
+    return set;
+  }
+};
+
+TEST_F(DataSetFactsTest, TheStatusOfEachSetReadsAsItsTapesSay) {
+  LoadTape();
+  StartTasks(static_cast<int>(archivertest::kTape));
+  struct Case {
+    int status, start, tape;
+    char const* row;
+  } const cases[] = {
+      {0, 0, 0, "PARTIAL BACKUP  "}, {1, 4, 5, "DISK 2 OF BACKUP"},  {2, 4, 4, "COMPLETE BACKUP "},
+      {2, 4, 6, "DISK 3 of 3     "}, {2, 4, -1, "BACKUP          "}, {3, 0, 0, "DELETED BACKUP  "},
+      {7, 0, 0, "BACKUP          "},
+  };
+  for (auto const& c : cases)
+    archiver->Catalog()->AddSet(Set("SESSION", c.status, c.start, c.tape), 0, nullptr);
+  Push(new DataSetStatusDialog(archiver.get(), 0));
+  EXPECT_EQ(Row0(), " SET 01/07 NAME^");
+  EXPECT_EQ(Row1(), Pad("SESSION"));
+  Key(Buttons::RIGHT);
+  for (int i = 0; i < 6; i++) Key(Buttons::UP);
+  ASSERT_EQ(Row0().substr(11), "STAT^");
+  Key(Buttons::LEFT);
+  for (size_t i = 0; i < std::size(cases); i++) {
+    EXPECT_EQ(Row1(), cases[i].row) << i;
+    Key(Buttons::UP);
+  }
+  // The set's backup format: neither DSET nor with undo.
+  Key(Buttons::RIGHT);
+  Key(Buttons::UP);
+  EXPECT_EQ(Row1(), "BWAV(NO UNDO)   ");
+  // Leaving the screen without an answer cancels the archiver's question.
+  Key(Buttons::CANCEL);
+  EXPECT_NE(typeid(*manager->CurDialog()), typeid(DataSetStatusDialog));
+}
+
+}  // namespace
+}  // namespace archivedialogtest

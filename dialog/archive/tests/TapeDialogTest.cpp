@@ -170,6 +170,43 @@ TEST_F(TapeDialogTest, ACancelledBackupLeavesTheCatalogueReadable) {
   ASSERT_TRUE(UntilRows(Pad("RESTORE CANCEL'D"), "PRESS ANY BUTTON")) << Seen() << log->Text();
 }
 
+// A restore by project: the project screen walks the set's projects, marks
+// one and restores it.
+TEST_F(TapeDialogTest, AProjectIsPickedOnTheProjectScreenAndRestored) {
+  MakeProject("FOUR TRACKS");
+  LoadTape();
+  StartTasks(static_cast<int>(archivertest::kTape));
+  SelectProject();
+  Push(new BackupRun);
+  ASSERT_TRUE(UntilResult("BACKUP COMPLETE")) << Seen() << log->Text();
+  Key(Buttons::ENTER);
+  Ticks(2);
+  FreshDisk();
+  Push(new RestoreRun(2));
+  ASSERT_TRUE(Until([&] { return typeid(*manager->CurDialog()) == typeid(ProjectStatusDialog); }))
+      << Seen() << log->Text();
+  // The set's project under its own number, unmarked; the set's name.
+  EXPECT_EQ(Rows(), "PROJ:007 SET:01 |" + Pad("FOUR TRACKS"));
+  Key(Buttons::SPACE);
+  EXPECT_EQ(Row0(), "PROJ:007 SET:01+");
+  // UP on the last project of the last set, and DOWN on the first project
+  // of the first, stay.
+  Key(Buttons::UP);
+  Key(Buttons::DOWN);
+  EXPECT_EQ(Rows(), "PROJ:007 SET:01+|" + Pad("FOUR TRACKS"));
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilResult("RESTORE COMPLETE")) << Seen() << log->Text();
+  // A restore by project cannot know its size ahead.
+  EXPECT_TRUE(Saw(Pad("RESTORE:") + "|+ SIZE UNKNOWN +")) << Seen();
+  Key(Buttons::ENTER);
+  bool restored = false;
+  for (int n = 1; n <= 999; n++)
+    if (Project const* p = controller->System()->Projects()->GetProject(n);
+        p->IsDefined() && std::string(p->Name()).rfind("FOUR TRACKS", 0) == 0)
+      restored = true;
+  EXPECT_TRUE(restored) << log->Text();
+}
+
 // The faults of the medium, each with the archiver's message and the run's
 // end: a write-protected tape, a tape another program wrote, no tape.
 class TapeFaultTest : public TapeDialogTest {
