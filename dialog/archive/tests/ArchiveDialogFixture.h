@@ -110,11 +110,14 @@ class ArchiveDialogTest : public archivertest::ProjectArchiveTest {
     Ticks(1);
   }
 
-  static void Idle() { ASSERT_TRUE(platform::Clock::Get().WaitIdle()); }
+  // A whole backup step can run between two waits of the archiver: on a
+  // loaded machine that takes a while in real time.
+  static constexpr bigtime_t kSettleLimit = 120'000'000;
+  static void Idle() { ASSERT_TRUE(platform::Clock::Get().WaitIdle(kSettleLimit)); }
   static void Ticks(int n) {
     for (int i = 0; i < n * kRuntimeTicksPerDialogTick; i++) {
       platform::Clock::Get().Step(RTXTask::kTickMicros);
-      ASSERT_TRUE(platform::Clock::Get().WaitIdle());
+      ASSERT_TRUE(platform::Clock::Get().WaitIdle(kSettleLimit));
     }
   }
   void Push(Dialog* dialog) {
