@@ -66,10 +66,8 @@ class ExportToDialog : public ArchiveDeviceDialog {
  public:
   explicit ExportToDialog(int popLevels)
       : ArchiveDeviceDialog(popLevels, 2, true, true, true, false, true, true, false) {}
+  void AddFields() override;
   int Accept() override;
-
- protected:
-  char const* Title() const override { return "EXPORT TO:"; }
 };
 
 class ExportRangeDialog : public SelectionDialog {
@@ -135,10 +133,12 @@ class ExportDialog : public TapeDialog {
   void Initialize() override;
   // The estimate of the last initialisation, in 512-byte blocks.
   unsigned long Blocks() const { return blocks; }
+  char const* Label() const { return label; }
 
  private:
   void CancelExport();
   unsigned long blocks = 0;
+  char label[20] = {};
 };
 
 // ---- import --------------------------------------------------------------------------
@@ -149,12 +149,9 @@ class ImportFromDialog : public ArchiveDeviceDialog {
       : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false) {}
   ~ImportFromDialog() override;
   void Initialize() override;
+  void AddFields() override;
   int Accept() override;
   bool MountedRA2424() const { return mountedRA2424; }
-
- protected:
-  char const* Title() const override { return "IMPORT FROM:"; }
-  bool SayNotFound() const override;
 
  private:
   void DismountRA2424();
@@ -204,10 +201,12 @@ class ImportDialog : public TapeDialog {
   ~ImportDialog() override;
   void Initialize() override;
   long long Total() const { return total; }
+  char const* Label() const { return label; }
 
  private:
   void CancelImport();
   long long total = 0;
+  char label[20] = {};
 };
 
 // The sample rates the import knows and their LCD texts.

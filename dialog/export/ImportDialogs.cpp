@@ -121,13 +121,14 @@ ImportFromDialog::~ImportFromDialog() {
   if (mountedRA2424) DismountRA2424();
 }
 
-bool ImportFromDialog::SayNotFound() const {
-  return theQD6 != nullptr && theQD6->MountedFlag() != 0;
-}
-
 void ImportFromDialog::Initialize() {
   ArchiveDeviceDialog::Initialize();
   NoDisks(this);
+}
+
+void ImportFromDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "IMPORT FROM:"));
+  ArchiveDeviceDialog::AddFields();
 }
 
 int ImportFromDialog::Accept() {
@@ -311,7 +312,8 @@ int ImportChoiceDialog::Accept() {
 
 // ---- ImportDialog -----------------------------------------------------------------------
 
-ImportDialog::ImportDialog(char const* label, int popLevels) : TapeDialog(label, popLevels) {
+ImportDialog::ImportDialog(char const* text, int popLevels) : TapeDialog(text, popLevels) {
+  std::snprintf(label, sizeof label, "%s", text != nullptr ? text : "");
   if (theGrafix != nullptr) theGrafix->UpdateTracksSem()->Wait(0, 0);
 }
 
@@ -437,7 +439,6 @@ void ImportDialog::Initialize() {
   if (FileSystem::IsSCSI(theArchiver->Device())) theFileSystem->Lock(theArchiver->Device());
   MIDI_EnableMMC(0);
   SonyTransceiverEnable(0);
-  Started();
   if (theArchiver->Import() != 0) Printf("Import: NOT IDLE!");
 }
 
