@@ -21,6 +21,7 @@
 #include "model/SampleCounter.h"
 #include "model/System.h"
 #include "platform/kernel/Errors.h"
+#include "platform/kernel/OS.h"
 
 namespace {
 
@@ -64,6 +65,22 @@ Lines Section(Lines const& lines, std::string const& heading) {
 
 class ProjectNotes : public ProjectTest {
  protected:
+  // The documents carry today's date: the recorder's clock stands at local
+  // noon of a fixed day, so a run across midnight reads the date it wrote.
+  void SetUp() override {
+    tm noon{};
+    noon.tm_year = 2026 - 1900;
+    noon.tm_mon = 11;
+    noon.tm_mday = 14;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    set_real_time_clock(static_cast<uint32>(std::mktime(&noon)));
+    ProjectTest::SetUp();
+  }
+  void TearDown() override {
+    ProjectTest::TearDown();
+    set_real_time_clock(static_cast<uint32>(std::time(nullptr)));
+  }
   std::string Drive() const {
     return std::string(1, FileSystem::VolumeToLetter(Volume()->VolumeID())) + ":";
   }

@@ -181,17 +181,19 @@ TEST_F(MouseFilterTest, TheRecordersWindowUnderXvfbHandsItsMouseToTheFilter) {
                  root.temp + "/recorder.txt");
   ASSERT_GT(recorder.pid, 0);
   std::string id;
+  std::string const xdo = "DISPLAY=" + display + " xdotool ";
+  // The window found must still be there to take the move: a window the
+  // toolkit replaced while it came up is looked for again.
   ASSERT_TRUE(Eventually(
       [&] {
-        id = Capture("DISPLAY=" + display +
-                     " xdotool search --name 'MORVU 24' 2>/dev/null | head -1");
-        return !id.empty();
+        id = Capture(xdo + "search --onlyvisible --name 'MORVU 24' 2>/dev/null | head -1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+        return !id.empty() &&
+               std::system((xdo + "mousemove --window " + id + " 200 150 2>/dev/null").c_str()) ==
+                   0;
       },
       120))
       << recorder.Output();
-  while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
-  std::string const xdo = "DISPLAY=" + display + " xdotool ";
-  ASSERT_EQ(std::system((xdo + "mousemove --window " + id + " 200 150").c_str()), 0);
   ASSERT_TRUE(Eventually([&] {
     for (auto const& l : receiver.Lines())
       if (l.rfind("Frmv ", 0) == 0) return true;

@@ -19,6 +19,7 @@
 #include "platform/storage/File.h"
 #include "sim/panel/Panel.h"
 #include "tests/support/ChildEnvironment.h"
+#include "tests/support/ProcFile.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/XvfbServer.h"
 
@@ -89,10 +90,7 @@ class ToolsProgramTest : public ::testing::Test {
   std::string Output() const { return root.ReadFile("out.txt"); }
   // The program has ended (and waits to be reaped).
   bool Ended() const {
-    std::ifstream in("/proc/" + std::to_string(child) + "/stat");
-    std::string const stat((std::istreambuf_iterator<char>(in)), {});
-    size_t const close = stat.rfind(')');
-    return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
+    return testsupport::ProcessEnded(child);
   }
   int Run(const std::string& program, std::vector<std::string> args, std::string* out) {
     Start(program, std::move(args));

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/storage/HostPaths.h"
+#include "tests/support/ProcFile.h"
 
 using platform::Command;
 using platform::CommandRunner;
@@ -62,12 +63,7 @@ class CommandRunnerTest : public ::testing::Test {
   static bool Gone(pid_t pid) {
     for (int i = 0; i < 500; ++i) {
       if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string line;
-      std::getline(stat, line);
-      size_t close = line.rfind(')');
-      if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z')
-        return true;
+      if (testsupport::ProcessEnded(pid)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;

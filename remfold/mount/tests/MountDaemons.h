@@ -9,17 +9,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/ProcFile.h"
+
 namespace mounttest {
 
-inline std::string ReadProcFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadProcFile;
 
 // Live (not yet ended) processes running program with MORVU_BOOT=root.
 inline std::vector<pid_t> ProcessesOf(const std::string& program, const std::string& root) {
@@ -31,9 +28,7 @@ inline std::vector<pid_t> ProcessesOf(const std::string& program, const std::str
     pid_t const pid = pid_t(std::atoi(e->d_name));
     if (pid <= 0 || pid == getpid()) continue;
     std::string const dir = std::string("/proc/") + e->d_name;
-    std::string const stat = ReadProcFile(dir + "/stat");
-    size_t const close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+    if (testsupport::ProcessEnded(pid)) continue;
     std::string const cmdline = ReadProcFile(dir + "/cmdline");
     std::string const first = cmdline.substr(0, cmdline.find('\0'));
     if (first.size() < program.size() ||

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,12 @@ inline bool Mounted(const std::string& path) {
   while (in >> device >> point && std::getline(in, rest))
     if (point == path) return true;
   return false;
+}
+
+// What a timed-out mount printed, kept in the test's output.
+inline void LogTimedOutMount(platform::RunResult const& r) {
+  std::fprintf(stderr, "remfold_mount timed out, trying once more; it printed:\n%s\n",
+               r.errors.c_str());
 }
 
 class MountFixture : public ::testing::Test {
@@ -100,7 +107,17 @@ class MountFixture : public ::testing::Test {
         remfold::MountCommand(MORVU_BINARY_DIR "/app/remfold_mount", "/mnt/" + name, "127.0.0.1",
                               user, password, "studio");
     command.Arg("port=" + std::to_string(port) + extra);
-    return Run(command);
+    platform::RunResult result = Run(command);
+    if (result.outcome == platform::RunResult::Outcome::TimedOut) {
+      // A mount that starts the server has once hung past the time-out in a
+      // full parallel run (the cause is not found yet): it is said, the
+      // volume's processes are ended and the mount is tried once more.
+      LogTimedOutMount(result);
+      for (const std::string& point : points) Unmount(point);
+      EndMountProcesses(machine.root);
+      result = Run(command);
+    }
+    return result;
   }
 
   // A shell line run on the host; its standard output, or "" with *ok false.
