@@ -24,6 +24,7 @@
 #include "iface/DVDStatus.h"
 #include "model/Prefs.h"
 #include "platform/kernel/Errors.h"
+#include "platform/storage/Volume.h"
 #include "rembus/Display.h"
 
 namespace {
@@ -58,6 +59,13 @@ class DriveField : public ValueField {
 
 void WriteRow(int column, int row, char const* text) {
   if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
+}
+
+// A host volume the platform mounts read-only (a CD, a locked share).
+bool HostReadOnly(int beosId) {
+  if (beosId <= 0) return false;
+  BVolume volume(beosId);
+  return volume.InitCheck() == B_OK && volume.IsReadOnly();
 }
 
 }  // namespace
@@ -331,6 +339,13 @@ int ArchiveDeviceDialog::Accept() {
       }
       return -1;
     }
+  }
+
+  // Nor does a read-only host volume take what is written to it.
+  if ((accessMode == 2 || accessMode == 3) && !FileSystem::IsSCSI(id) &&
+      !FileSystem::IsNetworkDrive(id) && HostReadOnly(beos)) {
+    TimedMessage("INSERT WRITEABLE", "      DISK      ", 20);
+    return -1;
   }
 
   if (FileSystem::IsSCSI(id)) {

@@ -1,56 +1,26 @@
 #include "dialog/archive/ArchiveDialogs.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
-#include "CDList.h"
-#include "ErrorCodes.h"
-#include "RTXDebug.h"
-#include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
 #include "dialog/export/ExportDialogs.h"
-#include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
-#include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
-#include "dialog/frame/ValueField.h"
-#include "engine/QD6.h"
-#include "file/filelib/records/CStorageDeviceData.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"
-#include "iface/DVDStatus.h"
-#include "iface/MIDIControl.h"
-#include "iface/SonyTransport.h"
 #include "model/Prefs.h"
-#include "model/Project.h"
-#include "model/Region.h"
-#include "model/RegionList.h"
-#include "model/Song.h"
-#include "model/System.h"
-#include "platform/storage/Volume.h"
 #include "rembus/Display.h"
 
 namespace {
-
-ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchiver); }
 
 void Write(int row, char const* text) {
   if (theDisplay == nullptr) return;
   char line[17];
   std::snprintf(line, sizeof line, "%-16.16s", text != nullptr ? text : "");
   theDisplay->Lcd()->WriteString(0, row, line, 1);
-}
-
-// A host volume the platform mounts read-only (a CD, a locked share).
-bool HostReadOnly(int deviceId) {
-  if (deviceId <= 0) return false;
-  BVolume volume(deviceId);
-  return volume.InitCheck() == B_OK && volume.IsReadOnly();
 }
 
 }  // namespace

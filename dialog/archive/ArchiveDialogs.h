@@ -39,18 +39,12 @@ class ImageFileDeleteDialog : public FileListDialog {
 
 // ---- what the export and import wizards stand on ----------------------------------
 
-#include <string>
-
-#include "dialog/frame/FieldDialog.h"
-
-class CStorageDeviceData;
-class LongOpBlock;
-class MoDirExplorer;
-class ScrollingTextField;
-class ValueField;
-
 #include "dialog/archive/ArchiveDeviceDialog.h"
 #include "dialog/archive/TapeDialog.h"
+#include "dialog/frame/FieldDialog.h"
+
+class MoDirExplorer;
+class ScrollingTextField;
 
 // A folder picker over a cursor: UP and DOWN walk the folders, PLUS enters
 // the one selected, MINUS goes up; ENTER takes the folder selected (or the

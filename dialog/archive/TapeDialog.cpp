@@ -74,6 +74,11 @@ TapeDialog::TapeDialog(char const* title, int popLevels) : MessageDialog(title, 
 
 ArchiverTask* TapeDialog::TheArchiver() { return dynamic_cast<ArchiverTask*>(theArchiver); }
 
+void TapeDialog::ReleaseTrackLock() {
+  RTXSemaphore* lock = theGrafix != nullptr ? theGrafix->UpdateTracksSem() : nullptr;
+  if (lock != nullptr && lock->TaskID() == find_thread(nullptr)) lock->Signal();
+}
+
 void TapeDialog::Initialize() {
   MessageDialog::Initialize();
   mmcWasEnabled = MIDI_MMCEnabled();
@@ -538,8 +543,7 @@ int TapeDialog::EndOfRun(ArchiverTask* archiver) {
   // half second lets the drives settle before the medium is released.
   snooze(500000);
   if (theFileSystem != nullptr && prefs != nullptr) theFileSystem->UnLock(prefs->ArchiveDevice());
-  if (theGrafix != nullptr && theGrafix->UpdateTracksSem() != nullptr)
-    theGrafix->UpdateTracksSem()->Signal();
+  ReleaseTrackLock();
 
   int const writeMode = theController != nullptr ? theController->ArchiveWriteMode() : 0;
   if (err == 0 && writeMode == 3) {

@@ -23,6 +23,11 @@ class TapeDialog : public MessageDialog {
 
  protected:
   static ArchiverTask* TheArchiver();
+  // Gives the display's track-update lock back when this task holds it: an
+  // export or import takes it for its life and the end of the run lets the
+  // tracks redraw; a release by a task that does not hold it would leave the
+  // lock open for the next run.
+  static void ReleaseTrackLock();
 
  private:
   // Each of these returns the tick's result.

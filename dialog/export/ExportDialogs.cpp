@@ -525,7 +525,7 @@ ExportDialog::ExportDialog(char const* text, int popLevels) : TapeDialog(text, p
 }
 
 ExportDialog::~ExportDialog() {
-  if (theGrafix != nullptr) theGrafix->UpdateTracksSem()->Signal();
+  ReleaseTrackLock();
   if (theController != nullptr && theController->ArchiveWriteMode() == 2 &&
       theFileSystem != nullptr)
     if (MoDirExplorer* c = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID()))

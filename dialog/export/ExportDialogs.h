@@ -201,12 +201,10 @@ class ImportDialog : public TapeDialog {
   ~ImportDialog() override;
   void Initialize() override;
   long long Total() const { return total; }
-  char const* Label() const { return label; }
 
  private:
   void CancelImport();
   long long total = 0;
-  char label[20] = {};
 };
 
 // The sample rates the import knows and their LCD texts.

@@ -123,6 +123,11 @@ ImportFromDialog::~ImportFromDialog() {
 
 void ImportFromDialog::Initialize() {
   ArchiveDeviceDialog::Initialize();
+  // Without mounted disks that is said instead of an empty drive list: a
+  // second closing message over the chooser's would close only that one and
+  // leave the chooser up.
+  bool const mounted = theQD6 != nullptr && theQD6->MountedFlag() != 0;
+  if (!mounted && theDialogManager->CurDialog() != this) theDialogManager->PopDialogs(1);
   NoDisks(this);
 }
 
@@ -312,14 +317,11 @@ int ImportChoiceDialog::Accept() {
 
 // ---- ImportDialog -----------------------------------------------------------------------
 
-ImportDialog::ImportDialog(char const* text, int popLevels) : TapeDialog(text, popLevels) {
-  std::snprintf(label, sizeof label, "%s", text != nullptr ? text : "");
+ImportDialog::ImportDialog(char const* label, int popLevels) : TapeDialog(label, popLevels) {
   if (theGrafix != nullptr) theGrafix->UpdateTracksSem()->Wait(0, 0);
 }
 
-ImportDialog::~ImportDialog() {
-  if (theGrafix != nullptr) theGrafix->UpdateTracksSem()->Signal();
-}
+ImportDialog::~ImportDialog() { ReleaseTrackLock(); }
 
 void ImportDialog::CancelImport() {
   BlinkOpBlock busy(this, "   CANCELLING   ");
