@@ -104,7 +104,9 @@ class WizardTest : public archivertest::AudioVolumeTest {
     AudioVolumeTest::TearDown();
   }
 
-  static void Settle() { ASSERT_TRUE(platform::Clock::Get().WaitIdle()); }
+  // A file's conversion can run between two waits of the archiver: on a
+  // loaded machine that takes a while in real time.
+  static void Settle() { ASSERT_TRUE(platform::Clock::Get().WaitIdle(60'000'000)); }
   static void StepTicks(int n) {
     for (int i = 0; i < n; ++i) {
       platform::Clock::Get().Step(RTXTimer::kTickMicros);
