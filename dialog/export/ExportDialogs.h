@@ -125,7 +125,7 @@ class ExportNameDialog : public FieldDialog {
 
 // The export's progress: marks and sizes the export, checks the room,
 // confirms and starts the archiver. Holds the display's track-update lock
-// for its whole life.
+// from its construction to the end of the run (or its own end, if sooner).
 class ExportDialog : public TapeDialog {
  public:
   ExportDialog(char const* label, int popLevels);
@@ -194,7 +194,7 @@ int Import_ParsePrefix(char const* name, char const* format);
 int Import_ParseAnywhere(char const* name, char const* format);
 
 // The import's progress: sizes the lists, checks the room and starts the
-// archiver. Holds the display's track-update lock for its whole life.
+// archiver. Holds the display's track-update lock as the export does.
 class ImportDialog : public TapeDialog {
  public:
   ImportDialog(char const* label, int popLevels);
