@@ -7,6 +7,7 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 #include "file/filelib/tests/HostDiskImage.h"
+#include "iface/DVDStatus.h"
 #include "tests/support/scsi/ImageTarget.h"
 
 namespace archivedialogtest {
@@ -51,6 +52,10 @@ class ArchiveDeviceDialogTest : public ArchiveDialogTest {
     o.vendor = "MATSHITA";
     o.product = "LF-D200";
     SCSI::InstallDevice(kEmptyDrive, new sim::ImageTarget(kEmptyDrive, temp + "/nodisc.img", o));
+  }
+  void TearDown() override {
+    DVD_status = 0;
+    ArchiveDialogTest::TearDown();
   }
   // Opens the chooser from a screen below, on the dialog task, and waits
   // for its scan to end.
@@ -147,6 +152,37 @@ TEST_F(ArchiveDeviceDialogTest, RefusedDrivesSayWhyAndLeaveTheArchiverAlone) {
   Key(Buttons::ENTER);
   ASSERT_TRUE(Until([&] { return Chooser::accepted == 0; }, 60)) << Seen();
   EXPECT_EQ(controller->Prefs()->ArchiveDevice(), before);
+  EXPECT_EQ(archiver->Device(), static_cast<int>(archivertest::kTape));
+}
+
+// While the multi drive loads, the second row blinks its state and only
+// the cancel keys act; once the drive is ready the drives are listed again.
+TEST_F(ArchiveDeviceDialogTest, WhileTheMultiDriveLoadsTheRowBlinksAndTheKeysWait) {
+  LoadTape();
+  StartTasks(-1);
+  controller->Prefs()->ArchiveDevice(static_cast<int>(archivertest::kTape));
+  Open(1, false);
+  ASSERT_EQ(Row1(), "4:TAPE AIT      ");
+  DVD_status = B_DEV_NOT_READY;
+  ASSERT_TRUE(UntilRows(Pad("BACKUP TO:"), "+   LOADING    +", 40)) << Seen();
+  ASSERT_TRUE(UntilRows(Pad("BACKUP TO:"), "    LOADING     ", 40)) << Seen();
+  Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  Ticks(2);
+  EXPECT_EQ(Chooser::accepted, -2);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(Chooser));
+  DVD_status = B_DEV_DOOR_OPEN;
+  ASSERT_TRUE(Until([&] { return Row1().find("UNLOADING") != std::string::npos; }, 40)) << Seen();
+
+  // Ready: the list is built again and the keys act on it.
+  DVD_status = 0;
+  ASSERT_TRUE(UntilRows(Pad("BACKUP TO:"), "4:TAPE AIT      ", 60)) << Seen();
+  Key(Buttons::DOWN);
+  EXPECT_EQ(Row1(), "3:AUDIOVOL      ");
+  Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until([&] { return Chooser::accepted != -2; }, 60)) << Seen();
+  EXPECT_EQ(Chooser::accepted, 0);
   EXPECT_EQ(archiver->Device(), static_cast<int>(archivertest::kTape));
 }
 
