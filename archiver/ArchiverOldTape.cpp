@@ -280,6 +280,35 @@ bool ArchiverTask::IsSpaceAvailable(unsigned long blocks) const {
   return save->FreeBytes() / 512 >= static_cast<long long>(blocks);
 }
 
+bool ArchiverTask::IsSpaceAvailable(int* group, unsigned long* missingBlocks,
+                                    unsigned long* absentGroups) const {
+  bool room = true;
+  if (group != nullptr) *group = -1;
+  if (missingBlocks != nullptr) *missingBlocks = 0;
+  if (absentGroups != nullptr) *absentGroups = 0;
+  for (int g = 0; g < 8; g++) {
+    unsigned long const wanted = catalog.SelectedGroupCount(g);
+    if (wanted == 0) continue;
+    FileVolume* volume = nullptr;
+    if (theQD6 != nullptr) {
+      int const disk = theQD6->GroupFirstVolume(g);
+      volume = disk >= 0 ? theQD6->Volume(disk) : nullptr;
+    }
+    // Without an engine of groups the save volume takes everything.
+    if (volume == nullptr && (theQD6 == nullptr || g == 0)) volume = SaveVolume();
+    long long const free = volume != nullptr ? volume->FreeBytes() / 512 : 0;
+    if (volume != nullptr && free >= static_cast<long long>(wanted)) continue;
+    if (room) {
+      if (group != nullptr) *group = g;
+      if (missingBlocks != nullptr)
+        *missingBlocks = wanted - static_cast<unsigned long>(free > 0 ? free : 0);
+    }
+    room = false;
+    if (volume == nullptr && absentGroups != nullptr) *absentGroups |= 1ul << g;
+  }
+  return room;
+}
+
 int ArchiverTask::RestoreOldAudio() {
   ::DataSet* const set = catalog.DataSet(0);
   if (set == nullptr) return ERR_FILE_NOT_FOUND;

@@ -353,6 +353,13 @@ class ArchiverTask : public Archiver, public RTXTask {
   bool IsOldTapeBlock(unsigned char const* block);
   // Whether the save volume has room for that many blocks.
   bool IsSpaceAvailable(unsigned long blocks) const;
+  // Whether every disk group has room for the selected sets' blocks; else
+  // the first short group, its shortfall in blocks and the mask of short
+  // groups whose disk is not installed.
+  bool IsSpaceAvailable(int* group, unsigned long* missingBlocks,
+                        unsigned long* absentGroups) const;
+  // The cluster size of the medium the audio goes to or comes from.
+  unsigned long BytesPerCluster() const { return bytesPerCluster; }
 
  protected:
   bool FolderExists(int kind, char const* name) override;

@@ -39,80 +39,12 @@ class ImageFileDeleteDialog : public FileListDialog {
 
 // ---- what the export and import wizards stand on ----------------------------------
 
-#include <string>
-
+#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/archive/TapeDialog.h"
 #include "dialog/frame/FieldDialog.h"
 
-class CStorageDeviceData;
-class LongOpBlock;
 class MoDirExplorer;
 class ScrollingTextField;
-class ValueField;
-
-// The choice of an archive device of the allowed kinds. mode 1 reads from
-// it (import), 2 and 3 write to it (export, backup). Accept returns -1 when
-// the screen stays, 0 when the device is stored and selected.
-class ArchiveDeviceDialog : public FieldDialog {
- public:
-  ArchiveDeviceDialog(int popLevels, int mode, bool hostDrives, bool floppy, bool network, bool web,
-                      bool hostDVD, bool scsiDisks, bool tapes);
-  ~ArchiveDeviceDialog() override;
-  void Initialize() override;
-  void AddFields() override;
-  int ButtonPress(unsigned code) override;
-  int Accept() override;
-  // The device listed under the choice; null with an empty list.
-  CStorageDeviceData* Chosen() const;
-  int DeviceCount() const;
-
- protected:
-  // The title on the first line, before the device field.
-  virtual char const* Title() const = 0;
-  // Whether an empty device list is said at once (a step that refuses for
-  // another reason first says that instead).
-  virtual bool SayNotFound() const { return true; }
-
- private:
-  int32_t mode;
-  bool kinds[7];
-  CDList<CStorageDeviceData>* devices;
-  ValueField* field = nullptr;
-  // The field's names, which it does not copy.
-  std::string options;
-};
-
-// The progress of an archiver request: it polls the archiver every tick,
-// answers its set steps, shows its messages and closes the chain at the end.
-class TapeDialog : public TwoLineDialog {
- public:
-  TapeDialog(char const* label, int popLevels);
-  ~TapeDialog() override;
-  void Initialize() override;
-  void Refresh() override;
-  int ButtonPress(unsigned code) override;
-  int Tick() override;
-  // Marks the selected projects' data for the archiver; 0 or the first
-  // error.
-  int MarkProjects(LongOpBlock* block, bool waveforms, bool flatFiles, bool format5, bool all);
-  char const* Label() const { return label; }
-
- protected:
-  // The request is under way from now on.
-  void Started() { started = true; }
-  bool IsStarted() const { return started; }
-  // The end of a run, shown as the closing message.
-  virtual void Finished(int error);
-
- private:
-  void ShowStatus();
-  void Restore();
-  char label[20] = {};
-  bool started = false;
-  bool ended = false;
-  int32_t mmcWasOn = 0;
-  bool sonyWasOn = false;
-  int32_t lastState = -1;
-};
 
 // A folder picker over a cursor: UP and DOWN walk the folders, PLUS enters
 // the one selected, MINUS goes up; ENTER takes the folder selected (or the

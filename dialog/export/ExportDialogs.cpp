@@ -310,6 +310,11 @@ int ExportReformatQualityDialog::Accept() {
 
 // ---- ExportToDialog ---------------------------------------------------------------------
 
+void ExportToDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "EXPORT TO:"));
+  ArchiveDeviceDialog::AddFields();
+}
+
 int ExportToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
   int const device = P()->ArchiveDevice();
@@ -514,12 +519,13 @@ int ExportNameDialog::Accept() {
 
 // ---- ExportDialog -----------------------------------------------------------------------
 
-ExportDialog::ExportDialog(char const* label, int popLevels) : TapeDialog(label, popLevels) {
+ExportDialog::ExportDialog(char const* text, int popLevels) : TapeDialog(text, popLevels) {
+  std::snprintf(label, sizeof label, "%s", text != nullptr ? text : "");
   if (theGrafix != nullptr) theGrafix->UpdateTracksSem()->Wait(0, 0);
 }
 
 ExportDialog::~ExportDialog() {
-  if (theGrafix != nullptr) theGrafix->UpdateTracksSem()->Signal();
+  ReleaseTrackLock();
   if (theController != nullptr && theController->ArchiveWriteMode() == 2 &&
       theFileSystem != nullptr)
     if (MoDirExplorer* c = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID()))
@@ -644,6 +650,5 @@ void ExportDialog::Initialize() {
   if (FileSystem::IsSCSI(theArchiver->Device())) theFileSystem->Lock(theArchiver->Device());
   MIDI_EnableMMC(0);
   SonyTransceiverEnable(0);
-  Started();
   if (theArchiver->Export() != 0) Printf("Export: NOT IDLE!");
 }

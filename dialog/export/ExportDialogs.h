@@ -66,10 +66,8 @@ class ExportToDialog : public ArchiveDeviceDialog {
  public:
   explicit ExportToDialog(int popLevels)
       : ArchiveDeviceDialog(popLevels, 2, true, true, true, false, true, true, false) {}
+  void AddFields() override;
   int Accept() override;
-
- protected:
-  char const* Title() const override { return "EXPORT TO:"; }
 };
 
 class ExportRangeDialog : public SelectionDialog {
@@ -127,7 +125,7 @@ class ExportNameDialog : public FieldDialog {
 
 // The export's progress: marks and sizes the export, checks the room,
 // confirms and starts the archiver. Holds the display's track-update lock
-// for its whole life.
+// from its construction to the end of the run (or its own end, if sooner).
 class ExportDialog : public TapeDialog {
  public:
   ExportDialog(char const* label, int popLevels);
@@ -135,10 +133,12 @@ class ExportDialog : public TapeDialog {
   void Initialize() override;
   // The estimate of the last initialisation, in 512-byte blocks.
   unsigned long Blocks() const { return blocks; }
+  char const* Label() const { return label; }
 
  private:
   void CancelExport();
   unsigned long blocks = 0;
+  char label[20] = {};
 };
 
 // ---- import --------------------------------------------------------------------------
@@ -149,12 +149,9 @@ class ImportFromDialog : public ArchiveDeviceDialog {
       : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false) {}
   ~ImportFromDialog() override;
   void Initialize() override;
+  void AddFields() override;
   int Accept() override;
   bool MountedRA2424() const { return mountedRA2424; }
-
- protected:
-  char const* Title() const override { return "IMPORT FROM:"; }
-  bool SayNotFound() const override;
 
  private:
   void DismountRA2424();
@@ -197,7 +194,7 @@ int Import_ParsePrefix(char const* name, char const* format);
 int Import_ParseAnywhere(char const* name, char const* format);
 
 // The import's progress: sizes the lists, checks the room and starts the
-// archiver. Holds the display's track-update lock for its whole life.
+// archiver. Holds the display's track-update lock as the export does.
 class ImportDialog : public TapeDialog {
  public:
   ImportDialog(char const* label, int popLevels);

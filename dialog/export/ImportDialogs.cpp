@@ -121,13 +121,19 @@ ImportFromDialog::~ImportFromDialog() {
   if (mountedRA2424) DismountRA2424();
 }
 
-bool ImportFromDialog::SayNotFound() const {
-  return theQD6 != nullptr && theQD6->MountedFlag() != 0;
-}
-
 void ImportFromDialog::Initialize() {
   ArchiveDeviceDialog::Initialize();
+  // Without mounted disks that is said instead of an empty drive list: a
+  // second closing message over the chooser's would close only that one and
+  // leave the chooser up.
+  bool const mounted = theQD6 != nullptr && theQD6->MountedFlag() != 0;
+  if (!mounted && theDialogManager->CurDialog() != this) theDialogManager->PopDialogs(1);
   NoDisks(this);
+}
+
+void ImportFromDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "IMPORT FROM:"));
+  ArchiveDeviceDialog::AddFields();
 }
 
 int ImportFromDialog::Accept() {
@@ -315,9 +321,7 @@ ImportDialog::ImportDialog(char const* label, int popLevels) : TapeDialog(label,
   if (theGrafix != nullptr) theGrafix->UpdateTracksSem()->Wait(0, 0);
 }
 
-ImportDialog::~ImportDialog() {
-  if (theGrafix != nullptr) theGrafix->UpdateTracksSem()->Signal();
-}
+ImportDialog::~ImportDialog() { ReleaseTrackLock(); }
 
 void ImportDialog::CancelImport() {
   BlinkOpBlock busy(this, "   CANCELLING   ");
@@ -437,7 +441,6 @@ void ImportDialog::Initialize() {
   if (FileSystem::IsSCSI(theArchiver->Device())) theFileSystem->Lock(theArchiver->Device());
   MIDI_EnableMMC(0);
   SonyTransceiverEnable(0);
-  Started();
   if (theArchiver->Import() != 0) Printf("Import: NOT IDLE!");
 }
 

@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 #include "ErrorCodes.h"
 #include "RTXSemaphore.h"
 #include "dialog/export/ExportDialogs.h"
+#include "dialog/frame/MessageDialogs.h"
 #include "dialog/tests/WizardFixture.h"
 #include "iface/Grafix.h"
 #include "model/NPEData.h"
@@ -26,12 +29,6 @@ class ExportWizard : public WizardTest {
     std::filesystem::create_directories(Morvu("EXPORTS"));
   }
   void Choose(char hotKey) { Key(Buttons::LETTER_A + static_cast<unsigned>(hotKey - 'A')); }
-  // The device field moved to the entry that shows the text.
-  void Device(std::string const& text) {
-    for (int i = 0; i < 20 && Row1().find(text) == std::string::npos; i++) Key(Buttons::DOWN);
-    for (int i = 0; i < 40 && Row1().find(text) == std::string::npos; i++) Key(Buttons::UP);
-    ASSERT_NE(Row1().find(text), std::string::npos) << Screen() << log->Text();
-  }
   // From the EXPORT key to the track step: mono or stereo, the file format,
   // the host drive C: and its folder EXPORTS, the whole project.
   void ToTrackStep(char type, char format, std::string const& device = "C:") {
@@ -49,7 +46,7 @@ class ExportWizard : public WizardTest {
       Key(Buttons::ENTER);
     }
     ASSERT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
-    ASSERT_NO_FATAL_FAILURE(Device(device));
+    ASSERT_NO_FATAL_FAILURE(Drive(device));
     Key(Buttons::ENTER);
     if (device != "C:") return;
     ASSERT_EQ(Row0().substr(0, 2), "C:") << Screen();
@@ -151,9 +148,9 @@ TEST_F(ExportWizard, AStereoPairIsOneFileInEachFormatTheStereoExportOffers) {
       EXPECT_TRUE(SoxData(file, 16) == both);
     } else {
       EXPECT_NEAR(frames, 30000L * 44100 / 48000, 4);
-      // The estimate is of the 44.1 kHz result: 118 blocks of the one track
-      // scaled by 44100/48000.
-      EXPECT_EQ(Logged("Total: 0000006c blocks marked"), 1) << log->Text();
+      // The estimate is of the 44.1 kHz result: the 236 blocks of the pair
+      // (the track on both sides) scaled by 44100/48000.
+      EXPECT_EQ(Logged("Total: 000000d8 blocks marked"), 1) << log->Text();
     }
   }
 }
@@ -189,7 +186,7 @@ TEST_F(ExportWizard, ARangeWithoutAudioOrMarksExportsNothing) {
     Key(Buttons::ENTER);  // MONO
     Choose('W');
     Key(Buttons::ENTER);
-    ASSERT_NO_FATAL_FAILURE(Device("C:"));
+    ASSERT_NO_FATAL_FAILURE(Drive("C:"));
     Key(Buttons::ENTER);
     for (int i = 0; i < 20 && Row1().substr(0, 7) != "EXPORTS"; i++) Key(Buttons::DOWN);
     Key(Buttons::ENTER);
@@ -219,13 +216,14 @@ TEST_F(ExportWizard, AReadOnlyVolumeIsRefusedAsTheDestination) {
   Choose('W');
   Key(Buttons::ENTER);
   ASSERT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
-  ASSERT_NO_FATAL_FAILURE(Device("LOCKED"));
+  ASSERT_NO_FATAL_FAILURE(Drive("LOCKED"));
+  int const device = archiver->Device();
   Key(Buttons::ENTER);
   EXPECT_EQ(Screen(), "INSERT WRITEABLE|      DISK      ");
   Key(Buttons::ENTER);
-  // Back on the device choice, nothing stored.
+  // Back on the device choice; the archiver keeps its device.
   EXPECT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
-  EXPECT_EQ(controller->Prefs()->ArchiveDevice(), -1);
+  EXPECT_EQ(archiver->Device(), device);
   EXPECT_FALSE(std::filesystem::exists(Host("volumes/LOCKED/SONG_EXPORT")));
 }
 
@@ -243,12 +241,23 @@ TEST_F(ExportWizard, AFullDestinationEndsTheExportWithNoFileUnderItsName) {
   Choose('A');
   Key(Buttons::ENTER);
   Key(Buttons::ENTER);  // the name
-  ASSERT_TRUE(TicksUntil("  DISK IS FULL  ")) << Screen() << log->Text();
-  // The archiver says it once for the file and once for the disk.
-  for (int i = 0; i < 4 && Row0() == "  DISK IS FULL  "; i++) Key(Buttons::ENTER);
-  ASSERT_TRUE(TicksUntil("EXPORT FAILED")) << Screen();
-  EXPECT_EQ(Screen(), "EXPORT FAILED   |DISK FULL       ");
-  EXPECT_EQ(archiver->ErrorCode(), ERR_DISK_FULL);
+  // The archiver's messages come one a tick, each dismissed here: it says
+  // it once for the file and once for the disk.
+  std::vector<std::string> said;
+  for (int i = 0; i < 2000 && Row0().compare(0, 13, "EXPORT FAILED") != 0; i++) {
+    if (typeid(*manager->CurDialog()) == typeid(MessageDialog)) {
+      said.push_back(Screen());
+      Key(Buttons::ENTER);
+    } else {
+      DialogTicks(1);
+    }
+  }
+  ASSERT_EQ(Row0().substr(0, 13), "EXPORT FAILED") << Screen() << log->Text();
+  EXPECT_EQ(said, std::vector<std::string>(2, "  DISK IS FULL  |PRESS ANY BUTTON"));
+  EXPECT_EQ(Screen(), "EXPORT FAILED   |PRESS ANY BUTTON");
+  // The run ended on the full disk (the archiver is reset for the next).
+  EXPECT_EQ(Logged("Archiver::ErrorCode() " + std::to_string(ERR_DISK_FULL) + " ["), 1)
+      << log->Text();
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Screen();
   // Nothing was left under a file's name, nor the working file.

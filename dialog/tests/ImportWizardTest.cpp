@@ -40,9 +40,7 @@ class ImportWizard : public WizardTest {
     ASSERT_TRUE(OnMain());
     Key(kImportKey);
     ASSERT_EQ(Row0().substr(0, 12), "IMPORT FROM:") << Screen();
-    for (int i = 0; i < 20 && Row1().compare(0, 2, "C:") != 0; i++) Key(Buttons::DOWN);
-    for (int i = 0; i < 40 && Row1().compare(0, 2, "C:") != 0; i++) Key(Buttons::UP);
-    ASSERT_EQ(Row1().substr(0, 2), "C:") << Screen();
+    ASSERT_NO_FATAL_FAILURE(Drive("C:"));
     Key(Buttons::ENTER);
     for (int i = 0; i < 20 && Row1().substr(0, 7) != "IMPORTS"; i++) Key(Buttons::DOWN);
     ASSERT_EQ(Row1().substr(0, 7), "IMPORTS") << Screen();
@@ -164,8 +162,7 @@ TEST_F(ImportWizard, TheClipboardTakesOnlyTheProjectsRateAndWidth) {
   ASSERT_TRUE(OnMain());
   Key(kImportKey + 1);  // IMPORT CLIP
   ASSERT_EQ(Row0().substr(0, 12), "IMPORT FROM:") << Screen();
-  for (int i = 0; i < 20 && Row1().compare(0, 2, "C:") != 0; i++) Key(Buttons::DOWN);
-  for (int i = 0; i < 40 && Row1().compare(0, 2, "C:") != 0; i++) Key(Buttons::UP);
+  ASSERT_NO_FATAL_FAILURE(Drive("C:"));
   Key(Buttons::ENTER);
   for (int i = 0; i < 20 && Row1().substr(0, 7) != "IMPORTS"; i++) Key(Buttons::DOWN);
   Key(Buttons::ENTER);

@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "archiver/tests/AudioVolumeFixture.h"
+#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/ValueField.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "platform/kernel/Clock.h"
@@ -89,6 +92,9 @@ class WizardTest : public archivertest::AudioVolumeTest {
   }
   void TearDown() override {
     if (manager != nullptr) {
+      // A test that failed inside a long operation (the chooser's scan) lets
+      // it end before its screens go.
+      for (int i = 0; i < 400 && theLongOpBlock != nullptr; i++) DialogTicks(1);
       manager->PopDialogs(1 << 20);
       Settle();
       delete manager;
@@ -98,7 +104,9 @@ class WizardTest : public archivertest::AudioVolumeTest {
     AudioVolumeTest::TearDown();
   }
 
-  static void Settle() { ASSERT_TRUE(platform::Clock::Get().WaitIdle()); }
+  // A file's conversion can run between two waits of the archiver: on a
+  // loaded machine that takes a while in real time.
+  static void Settle() { ASSERT_TRUE(platform::Clock::Get().WaitIdle(60'000'000)); }
   static void StepTicks(int n) {
     for (int i = 0; i < n; ++i) {
       platform::Clock::Get().Step(RTXTimer::kTickMicros);
@@ -137,6 +145,23 @@ class WizardTest : public archivertest::AudioVolumeTest {
       DialogTicks(1);
     }
     return Row0().compare(0, row0.size(), row0) == 0;
+  }
+
+  // The drive chooser is up with its drives listed: its scan (the bus
+  // reset waits half a second) is over and the second row shows a drive.
+  bool DrivesListed() const {
+    auto const* chooser = dynamic_cast<ArchiveDeviceDialog const*>(manager->CurDialog());
+    return chooser != nullptr && theLongOpBlock == nullptr && chooser->DeviceField() != nullptr &&
+           chooser->DeviceField()->Count() > 0;
+  }
+  // Dialog ticks until the chooser has listed its drives, then the keys
+  // that move it to the drive whose row shows the text.
+  void Drive(std::string const& text) {
+    for (int i = 0; i < 400 && !DrivesListed(); i++) DialogTicks(1);
+    ASSERT_TRUE(DrivesListed()) << Screen() << log->Text();
+    for (int i = 0; i < 20 && Row1().find(text) == std::string::npos; i++) Key(Buttons::DOWN);
+    for (int i = 0; i < 40 && Row1().find(text) == std::string::npos; i++) Key(Buttons::UP);
+    ASSERT_NE(Row1().find(text), std::string::npos) << Screen() << log->Text();
   }
 
   // How often the log holds the text.

@@ -1,0 +1,61 @@
+// The drive chooser every archive, burn, export, import and file screen
+// builds on: the second row shows one drive of the file system's device
+// list at a time; ENTER checks the drive, makes it the archive device and
+// binds the explorers and the archiver to it. A derived screen adds its
+// title first, picks the kinds of drive listed, and goes on from its own
+// Accept only when the base accepted (a result of 0 or more).
+#pragma once
+
+#include "dialog/frame/FieldDialog.h"
+
+class ValueField;
+
+class ArchiveDeviceDialog : public FieldDialog {
+ public:
+  // Access modes: 0 read through the host, 1 read, 2 archive write (a blank
+  // disc in the host drive stages on the system disk), 3 write.
+  ArchiveDeviceDialog(int popLevels, int accessMode, bool listHostDrives, bool listFloppy,
+                      bool listNetwork, bool listWeb, bool listMultiDrive, bool listScsiDisks,
+                      bool listTapes);
+  ~ArchiveDeviceDialog() override;
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Wheel(int movement, unsigned counter) override;
+  int Tick() override;
+  // 0 accepted, -1 refused (the screen stays, usually behind a message).
+  int Accept() override;
+  void Refresh() override;
+  void AddFields() override;
+
+  int LookupDeviceID(int n) const;
+  int LookupBeOSdeviceID(int n) const;
+  char const* LookupDeviceDesc(int n) const;
+  long long LookupDeviceCapacity(int n) const;
+  int IsListed(int id) const;
+  void AdjustValue(int n);
+  ValueField* DeviceField() const { return deviceField; }
+  int AccessMode() const { return accessMode; }
+
+ protected:
+  // Empties the field, rescans the bus and the drives, refills the field.
+  void BuildList();
+
+ private:
+  // Opens the multi drive's tray (a MODE SENSE first, as the drive wants).
+  void OpenTray(int scsiId);
+  // A message that runs out by itself, run to its end before going on.
+  void TimedMessage(char const* line0, char const* line1, int ticks);
+
+  ValueField* deviceField = nullptr;
+  int accessMode;
+  bool listHostDrives;
+  bool listFloppy;
+  bool listNetwork;
+  bool listWeb;
+  bool listMultiDrive;
+  bool listScsiDisks;
+  bool listTapes;
+  int blinkState = 0;
+  int blinkCount = 0;
+  int lastDvdStatus = 0;
+};
