@@ -1,5 +1,8 @@
 #include "dialog/settings/PrefsDialogs.h"
 
+#include "dialog/export/TemplateDialogs.h"
+#include "file/filelib/records/FileNameTemplate.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -1122,7 +1125,30 @@ void FileNameTemplateMenuDialog::AddFields() {
 }
 
 int FileNameTemplateMenuDialog::Accept() {
-  theDialogManager->PushDialog(new UnimplementedDialog(PopLevels() + 1, 0, 0));
+  int const pop = PopLevels() + 1;
+  int const chosen = operation->Value();
+  FileNameTemplate* working = Template_Working();
+  if (chosen == 4) {
+    if (working == nullptr) return Message("CANT FIND VOLUME", "PRESS ANY BUTTON", 0);
+    working->Reset();
+    theDialogManager->PushDialog(new MakeFileNameTemplateDialog(pop));
+    return Continue();
+  }
+  CDList<CFileManagementData>* list = nullptr;
+  MoDirExplorer* explorer =
+      Template_OpenFolder("File Name Templates", P()->FileNameTemplate(), &list);
+  if (chosen == 1 || chosen == 5) {
+    if (list == nullptr) return Message(" CAN'T FIND DIR ", "PRESS ANY BUTTON", 0);
+    if (chosen == 5 && Template_Count(list) == 0)
+      return Message(" NO FILES FOUND ", "PRESS ANY BUTTON", 0);
+    if (chosen == 1)
+      theDialogManager->PushDialog(new EditFileNameTemplateDialog(*list, explorer, pop));
+    else
+      theDialogManager->PushDialog(new SelectFileNameTemplateDialog(*list, explorer, pop));
+    return Continue();
+  }
+  // Deleting, exporting and importing templates are not in this build.
+  theDialogManager->PushDialog(new UnimplementedDialog(pop, 0, 0));
   return Continue();
 }
 

@@ -1,0 +1,204 @@
+// The file-name template screens on a whole recorder: the maker, the editor
+// and the chooser opened from the CUSTOM FORMAT menu, walked key by key with
+// the two LCD lines read after each step; the template files they leave in
+// "File Name Templates" on the host boot volume, the preference, and the
+// names an export makes from the templates.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dialog/export/TemplateDialogs.h"
+#include "dialog/settings/PrefsDialogs.h"
+#include "dialog/tests/WizardFixture.h"
+#include "file/filelib/records/CComponentData.h"
+#include "file/filelib/records/FileNameTemplate.h"
+#include "iface/Archiver.h"
+#include "model/Prefs.h"
+#include "model/Song.h"
+
+namespace {
+
+using namespace wizardtest;
+using C = CComponentData;
+
+constexpr unsigned kColon = 461;
+constexpr unsigned kErase = 75;
+
+std::string Pad(std::string s) {
+  s.resize(16, ' ');
+  return s;
+}
+
+class FileNameTemplates : public WizardTest {
+ protected:
+  void SetUp() override {
+    WizardTest::SetUp();
+    if (HasFatalFailure()) return;
+    working = archiver->CustomFileName();
+    ASSERT_NE(working, nullptr);
+    templates = Morvu("System Files/File Name Templates");
+  }
+  ::Prefs* Prefs() const { return controller->Prefs(); }
+
+  // The CUSTOM FORMAT menu on its operation.
+  void Menu(std::string const& operation) {
+    manager->PushDialog(new FileNameTemplateMenuDialog(0));
+    Settle();
+    ASSERT_EQ(Row0(), Pad("CUSTOM FORMAT:")) << Screen();
+    Pick(operation);
+    Key(Buttons::ENTER);
+  }
+  // The focused list moved to the entry that row 1 begins with.
+  void Pick(std::string const& text) {
+    for (int i = 0; i < 12 && Row1().compare(0, text.size(), text) != 0; i++) Key(Buttons::DOWN);
+    for (int i = 0; i < 24 && Row1().compare(0, text.size(), text) != 0; i++) Key(Buttons::UP);
+    ASSERT_EQ(Row1().substr(0, text.size()), text) << Screen();
+  }
+  void Type(std::string const& text) {
+    for (char c : text) {
+      if (c >= 'a' && c <= 'z')
+        Key(Buttons::LETTER_A + static_cast<unsigned>(c - 'a'));
+      else if (c >= '0' && c <= '9')
+        Key(Buttons::DIGIT0 + static_cast<unsigned>(c - '0'));
+      else if (c == ':')
+        Key(kColon);
+      else
+        ADD_FAILURE() << "no key for " << c;
+    }
+  }
+  void Expect(std::string const& row0, std::string const& row1) {
+    EXPECT_TRUE(ScreenIs(Pad(row0) + "|" + Pad(row1))) << Screen();
+  }
+  bool Back() {
+    for (int i = 0; i < 12 && !OnMain(); i++) Key(Buttons::CANCEL);
+    return OnMain();
+  }
+  std::vector<std::string> Describe(FileNameTemplate& t) const {
+    std::vector<std::string> out{std::string("sep=") + t.FieldSeparator()};
+    auto one = [](C const* c) {
+      return std::string(C::ComponentString(c->ComponentType())) + ":" +
+             std::to_string(c->ComponentLength()) +
+             (c->ComponentText() != nullptr && c->ComponentText()[0] != 0
+                  ? std::string(":") + c->ComponentText()
+                  : "");
+    };
+    out.push_back("ext=" + one(t.Extension()));
+    for (C* c = t.ComponentList().peekHead(); c != nullptr; c = t.ComponentList().next(c))
+      out.push_back(one(c));
+    return out;
+  }
+  // The template file as a fresh template reads it.
+  std::vector<std::string> Saved(std::string const& name) {
+    FileNameTemplate back;
+    char system[256];
+    std::snprintf(system, sizeof system, "/boot/home/!MORVU!/System Files/File Name Templates");
+    EXPECT_EQ(back.ImportFile(fs->Volume(fs->GetSystemDeviceID()), system, name.c_str()), 0);
+    return Describe(back);
+  }
+  std::string NameOf(int track, int index) {
+    char name[Archiver::kNameBytes] = {};
+    archiver->DeviseFileName(name, 7, controller->Song(), track, SampleNumber(kBias), index, false);
+    return name;
+  }
+
+  FileNameTemplate* working = nullptr;
+  std::string templates;
+};
+
+TEST_F(FileNameTemplates, TheMakerBuildsNamesAndSavesTheTemplate) {
+  Menu("MAKE TEMPLATE");
+  Expect("CHOOSE SEPARATOR", " SELECT:-  NONE");
+  Key(Buttons::ENTER);
+  Expect("CHOOSE EXTENSION", "  .WAV  OTHER");
+  Key(Buttons::ENTER);
+  Expect("FIRST FIELD", "FIXED TEXT");
+  Pick("TRACK NUMBER-T##");
+  Key(Buttons::ENTER);
+  // 31 less the separator's share of the region number and extension;
+  // the track number frees its own reserve.
+  Expect("FIELD LENGTH:  3", "   REMAINING: 19");
+  Key(Buttons::ENTER);
+  Expect("ADD ANOTHER", "FIELD?  NO YES");
+  Key(Buttons::ENTER);  // YES
+  Expect("SECOND FIELD", "FIXED TEXT");
+  Key(Buttons::ENTER);
+  Expect("TEXT:", "REMAINING: 18");
+  Type("mix");
+  Expect("TEXT:mix", "REMAINING: 15");
+  Key(Buttons::ENTER);
+  Expect("ADD ANOTHER", "FIELD?  NO YES");
+  Key(Buttons::LETTER_A + ('N' - 'A'));
+  Key(Buttons::ENTER);
+  // The region number the template lacks is added for the name.
+  EXPECT_EQ(Describe(*working),
+            (std::vector<std::string>{"sep=-", "ext=FIXED TEXT:3:WAV", "TRACK NUMBER-T##:3",
+                                      "FIXED TEXT:3:mix", "REGION NUMBER:4"}));
+  EXPECT_EQ(Row0(), Pad("NAME TEMPLATE:")) << Screen();
+  Type("mixdown");
+  Key(Buttons::ENTER);
+  Expect("SELECT TEMPLATE?", "     NO YES");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_STREQ(Prefs()->FileNameTemplate(), "mixdown");
+  EXPECT_EQ(working->ComponentCount(), 0) << "the working template is reset after the save";
+  EXPECT_EQ(Saved("mixdown"),
+            (std::vector<std::string>{"sep=-", "ext=FIXED TEXT:3:WAV", "TRACK NUMBER-T##:3",
+                                      "FIXED TEXT:3:mix", "REGION NUMBER:4"}));
+}
+
+// Characters a file name cannot hold, an empty text and a template over
+// the budget are refused where they are entered; nothing is written.
+TEST_F(FileNameTemplates, BadInputIsRefusedAndNothingIsWritten) {
+  Menu("MAKE TEMPLATE");
+  Type(":");
+  Key(Buttons::ENTER);
+  Expect("   FILE NAME   ", "CANT CONTAIN ':'");
+  Key(Buttons::ENTER);
+  Expect("CHOOSE SEPARATOR", " SELECT::  NONE");
+  // NONE: no separator at all.
+  Key(Buttons::FASTFWD_FP);
+  Key(Buttons::ENTER);
+  EXPECT_STREQ(working->FieldSeparator(), "");
+  Key(Buttons::ENTER);  // .WAV
+  Expect("FIRST FIELD", "FIXED TEXT");
+  Key(Buttons::ENTER);
+  // 31 less the track number (3), the region number (4) and ".WAV".
+  Expect("TEXT:", "REMAINING: 20");
+  Key(Buttons::ENTER);
+  Expect("FIXED TEXT FIELD", "CAN'T BE EMPTY");
+  Key(Buttons::ENTER);
+  Expect("TEXT:", "REMAINING: 20");
+  Type("a:b");
+  Key(Buttons::ENTER);
+  Expect("FIXED TEXT FIELD", "CANT CONTAIN ':'");
+  Key(Buttons::ENTER);
+  Expect("TEXT:a:b", "REMAINING: 17");
+  EXPECT_EQ(working->ComponentCount(), 0);
+  // A kind of fixed length that does not fit: STAMP (UNITS) after a track
+  // name of 12 leaves 10 of its 14.
+  Key(Buttons::CANCEL);
+  ASSERT_TRUE(OnMain()) << Screen();
+  Menu("MAKE TEMPLATE");
+  Key(Buttons::ENTER);  // "-"
+  Key(Buttons::ENTER);  // .WAV
+  Pick("TRACK NAME");
+  Key(Buttons::ENTER);
+  Expect("FIELD LENGTH: 18", "   REMAINING:  0");
+  Type("12");
+  Expect("FIELD LENGTH: 12", "   REMAINING:  6");
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);  // YES, another
+  Pick("STAMP (UNITS)");
+  Key(Buttons::ENTER);
+  Expect("NOT ENOUGH SPACE", " 4 XTRA REQ'D");
+  Key(Buttons::ENTER);
+  Expect("SECOND FIELD", "STAMP (UNITS)");
+  EXPECT_TRUE(Back());
+  EXPECT_EQ(working->ComponentCount(), 0) << "the steps take their components back";
+  EXPECT_FALSE(std::filesystem::exists(templates) && !std::filesystem::is_empty(templates));
+  EXPECT_STREQ(Prefs()->FileNameTemplate(), "");
+}
+
+}  // namespace
