@@ -160,14 +160,17 @@ MoDirExplorer* Template_OpenFolder(char const* folder, char const* select,
   std::string const path = std::string(letter) + ":" + dir;
   FileVolume* volume = theFileSystem->GetVolume(path.c_str(), nullptr, true);
   if (volume == nullptr) return nullptr;
+  int const host = theFileSystem->GetSystemDeviceBeID();
+  MoDirExplorer* explorer = host > 0 ? theFileSystem->BootExplr(host) : nullptr;
+  // Setting the cursor on the folder empties the volume's list: the list
+  // is made after it.
+  if (explorer != nullptr && explorer->InitExplorer(dir.c_str(), root, host, volume, 1) != 0)
+    explorer = nullptr;
   volume->ClearFileListEntries();
   volume->LoadFileListEntries((path + "/*.*").c_str(), 0, 0);
   volume->SetFileListIter();
   *list = theFileSystem->FileList(volume->VolumeID());
-  int const host = theFileSystem->GetSystemDeviceBeID();
-  MoDirExplorer* explorer = host > 0 ? theFileSystem->BootExplr(host) : nullptr;
-  if (explorer == nullptr || explorer->InitExplorer(dir.c_str(), root, host, volume, 1) != 0)
-    return nullptr;
+  if (explorer == nullptr) return nullptr;
   if (theFileSystem->GetSystemDeviceVolName() != nullptr)
     explorer->DeviceName(theFileSystem->GetSystemDeviceVolName());
   explorer->BeOSdeviceID(host);

@@ -68,8 +68,8 @@ class FileNameTemplates : public WizardTest {
         ADD_FAILURE() << "no key for " << c;
     }
   }
-  void Expect(std::string const& row0, std::string const& row1) {
-    EXPECT_TRUE(ScreenIs(Pad(row0) + "|" + Pad(row1))) << Screen();
+  void Expect(std::string const& row0, std::string const& row1, int line = __builtin_LINE()) {
+    EXPECT_TRUE(ScreenIs(Pad(row0) + "|" + Pad(row1))) << Screen() << " (line " << line << ")";
   }
   bool Back() {
     for (int i = 0; i < 12 && !OnMain(); i++) Key(Buttons::CANCEL);
@@ -199,6 +199,171 @@ TEST_F(FileNameTemplates, BadInputIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(working->ComponentCount(), 0) << "the steps take their components back";
   EXPECT_FALSE(std::filesystem::exists(templates) && !std::filesystem::is_empty(templates));
   EXPECT_STREQ(Prefs()->FileNameTemplate(), "");
+}
+
+// Names made from templates, as an export makes them: at most 31
+// characters, each part no longer than its component.
+TEST_F(FileNameTemplates, NamesFollowTheTemplateWithinThirtyOneCharacters) {
+  controller->Song()->TrackName(2, "LEAD VOCAL TAKE1");
+  Prefs()->FileNameOption(1);
+  struct Part {
+    int kind;
+    int length;
+    char const* text;
+  };
+  struct Case {
+    char const* separator;
+    Part extension;
+    std::vector<Part> parts;
+    char const* name;
+  };
+  std::vector<Case> const cases = {
+      {"-", {9, 3, "WAV"}, {{4, 3, ""}, {9, 3, "mix"}, {0, 4, ""}}, "T03-mix-0005.WAV"},
+      {"", {0, 0, ""}, {{8, 3, ""}, {3, 2, ""}, {0, 4, ""}}, "SON030005"},
+      {"_", {4, 3, ""}, {{8, 16, ""}, {0, 4, ""}}, "SONG_0005.T03"},
+      {"-", {9, 3, "WAV"}, {{6, 8, ""}, {4, 3, ""}, {0, 4, ""}}, "LEAD VOC-T03-0005.WAV"},
+      // A template over the budget (made elsewhere) still names within it.
+      {"-",
+       {9, 3, "WAV"},
+       {{6, 16, ""}, {8, 16, ""}, {4, 3, ""}, {0, 4, ""}},
+       "LEAD VOCAL TAKE1-SONG-T03-0.WAV"},
+  };
+  for (Case const& c : cases) {
+    working->Reset();
+    working->FieldSeparator(c.separator);
+    std::string ext = c.extension.text;
+    working->Extension(c.extension.kind, c.extension.length, ext.data());
+    for (Part const& p : c.parts) {
+      std::string text = p.text;
+      working->AddComponent(p.kind, p.length, text.data());
+    }
+    std::string const name = NameOf(2, 4);
+    EXPECT_EQ(name, c.name);
+    EXPECT_LE(name.size(), 31u) << name;
+  }
+  working->Reset();
+}
+
+// The editor loads a saved template, shows each value and changes it in
+// place; the chooser changes only the preference.
+TEST_F(FileNameTemplates, TheEditorChangesASavedTemplateAndTheChooserSelectsOne) {
+  Menu("SELECT TEMPLATE");
+  Expect(" NO FILES FOUND ", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Back());
+  working->FieldSeparator("-");
+  char wav[] = "WAV";
+  working->Extension(9, 3, wav);
+  working->AddComponent(6, 8);
+  working->AddComponent(4, 3);
+  working->AddComponent(0, 4);
+  ASSERT_EQ(controller->SaveFileNameTemplate("vocals"), 0);
+  working->Reset();
+  working->AddComponent(3, 2);
+  working->AddComponent(0, 4);
+  ASSERT_EQ(controller->SaveFileNameTemplate("plain"), 0);
+
+  Prefs()->FileNameTemplate("vocals");
+  Menu("EDIT TEMPLATE");
+  Expect("EDIT TEMPLATE:", "vocals");
+  Key(Buttons::ENTER);
+  Expect("CHOOSE SEPARATOR", " SELECT:-  NONE");
+  Key(Buttons::ENTER);
+  Expect("CHOOSE EXTENSION", "  .WAV  OTHER");
+  Key(Buttons::ENTER);
+  Expect("FIRST FIELD", "TRACK NAME");
+  // The same kind keeps its length, with the room beyond it ...
+  Key(Buttons::ENTER);
+  Expect("FIELD LENGTH:  8", "   REMAINING: 10");
+  Key(Buttons::MENUPREV);
+  // ... another kind of chosen length starts from nothing.
+  Pick("TRACK NOTES");
+  Key(Buttons::ENTER);
+  Expect("FIELD LENGTH:  1", "   REMAINING: 17");
+  Type("12");
+  Expect("FIELD LENGTH: 12", "   REMAINING:  6");
+  Key(Buttons::ENTER);
+  Expect("SECOND FIELD", "TRACK NUMBER-T##");
+  Key(Buttons::ENTER);
+  Expect("FIELD LENGTH:  3", "   REMAINING:  6");
+  Key(Buttons::ENTER);
+  Expect("THIRD FIELD", "REGION NUMBER");
+  // ERASE on the last shows the new last one in the same step.
+  Key(kErase);
+  Expect("SECOND FIELD", "TRACK NUMBER-T##");
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  // At the last component the question offers NO first.
+  Expect("ADD ANOTHER", "FIELD?  NO YES");
+  Key(Buttons::ENTER);
+  Expect("NAME TEMPLATE:", "vocals");
+  Key(Buttons::ENTER);
+  Expect("OVERWRITE FILE?", "     NO YES");
+  Key(Buttons::LETTER_A + ('Y' - 'A'));
+  Key(Buttons::ENTER);
+  Expect("SELECT TEMPLATE?", "     NO YES");
+  Key(Buttons::LETTER_A + ('N' - 'A'));
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_EQ(Saved("vocals"),
+            (std::vector<std::string>{"sep=-", "ext=FIXED TEXT:3:WAV", "TRACK NOTES:12",
+                                      "TRACK NUMBER-T##:3", "REGION NUMBER:4"}));
+
+  // The chooser: the working template stays as it is.
+  working->AddComponent(5, 7);
+  Menu("SELECT TEMPLATE");
+  Expect("SELECT TEMPLATE:", "vocals");
+  Key(Buttons::UP);
+  Expect("SELECT TEMPLATE:", "plain");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_STREQ(Prefs()->FileNameTemplate(), "plain");
+  EXPECT_EQ(Describe(*working).back(), "TRACK NOTES:7");
+  working->Reset();
+}
+
+// A template that cannot be loaded, and one longer than the budget.
+TEST_F(FileNameTemplates, TheEditorRefusesBrokenAndOverlongTemplates) {
+  std::filesystem::create_directories(templates);
+  {
+    std::FILE* f = std::fopen((templates + "/broken").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a template\n", f);
+    std::fclose(f);
+  }
+  working->FieldSeparator("-");
+  char wav[] = "WAV";
+  working->Extension(9, 3, wav);
+  working->AddComponent(6, 30);
+  working->AddComponent(4, 3);
+  working->AddComponent(0, 4);
+  ASSERT_EQ(controller->SaveFileNameTemplate("long"), 0);
+  working->Reset();
+  std::string const before = importtest::Slurp(templates + "/long");
+
+  Prefs()->FileNameTemplate("broken");
+  Menu("EDIT TEMPLATE");
+  Expect("EDIT TEMPLATE:", "broken");
+  Key(Buttons::ENTER);
+  Expect("INVALID TEMPLATE", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_EQ(Logged("Can't load File Name Template broken"), 1);
+
+  Prefs()->FileNameTemplate("long");
+  Menu("EDIT TEMPLATE");
+  Expect("EDIT TEMPLATE:", "long");
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  Expect("FIRST FIELD", "TRACK NAME");
+  Key(Buttons::ENTER);
+  // 30 + 3 + 4, two separators and ".WAV" are 43 characters.
+  Expect("NOT ENOUGH SPACE", " 12 XTRA REQ'D");
+  Key(Buttons::ENTER);
+  Expect("FIRST FIELD", "TRACK NAME");
+  EXPECT_TRUE(Back());
+  EXPECT_EQ(importtest::Slurp(templates + "/long"), before);
 }
 
 }  // namespace
