@@ -366,4 +366,51 @@ TEST_F(FileNameTemplates, TheEditorRefusesBrokenAndOverlongTemplates) {
   EXPECT_EQ(importtest::Slurp(templates + "/long"), before);
 }
 
+// An export with the custom option names its files by the chosen template.
+TEST_F(FileNameTemplates, AnExportNamesItsFilesByTheChosenTemplate) {
+  std::vector<std::string> const takes = Project(2, 30000);
+  std::filesystem::create_directories(Morvu("EXPORTS"));
+  working->FieldSeparator("-");
+  char wav[] = "WAV", mix[] = "mix";
+  working->Extension(9, 3, wav);
+  working->AddComponent(4, 3);
+  working->AddComponent(9, 3, mix);
+  working->AddComponent(0, 4);
+  ASSERT_EQ(controller->SaveFileNameTemplate("mixdown"), 0);
+  working->Reset();  // as the maker leaves it
+  Prefs()->FileNameOption(1);
+  Prefs()->FileNameTemplate("mixdown");
+
+  Key(kExportKey);
+  ASSERT_EQ(Row0(), "EXPORT:         ") << Screen();
+  Key(Buttons::LETTER_A + ('M' - 'A'));
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 12), "FILE FORMAT:") << Screen();
+  Key(Buttons::LETTER_A + ('W' - 'A'));
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
+  for (int i = 0; i < 20 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::DOWN);
+  for (int i = 0; i < 40 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 20 && Row1().substr(0, 7) != "EXPORTS"; i++) Key(Buttons::DOWN);
+  ASSERT_EQ(Row1().substr(0, 7), "EXPORTS") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 11), "TIME RANGE:") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0(), "EXPORT:   TRACKS") << Screen();
+  Key(Buttons::LETTER_A);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 12), "EXPORT NAME:") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(TicksUntil("EXPORT COMPLETE")) << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Logged("Use File Name Template mixdown"), 1);
+  for (int t = 0; t < 2; t++) {
+    std::string const file =
+        Morvu("EXPORTS/SONG_EXPORT/Audio Files/T0" + std::to_string(t + 1) + "-mix-0001.WAV");
+    ASSERT_NO_FATAL_FAILURE(ExpectFormat(file, 48000, 16, 1, 30000, false));
+    EXPECT_TRUE(SoxData(file, 16) == takes[t]) << file;
+  }
+}
+
 }  // namespace
