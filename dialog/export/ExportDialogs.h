@@ -338,20 +338,8 @@ class SelectRA2424ProjectDialog : public FieldDialog {
   int32_t countdown = 0;
 };
 
-// Project templates. The choice of a template offers the folder's files,
-// "CURRENT SETTINGS" and "DEFAULT SETTINGS".
-class SelectProjectTemplateDialog : public UnimplementedDialog {
- public:
-  SelectProjectTemplateDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
-                              int popLevels)
-      : UnimplementedDialog(popLevels, 0, 0), list(&list), explorer(explorer) {}
-  CDList<CFileManagementData>* List() const { return list; }
-  MoDirExplorer* Explorer() const { return explorer; }
-
- private:
-  CDList<CFileManagementData>* list;
-  MoDirExplorer* explorer;
-};
+// Project templates: the choice of a template is in TemplateDialogs.h.
+#include "dialog/export/TemplateDialogs.h"
 MORVU_LEAST_DIALOG(MakeProjectTemplateDialog)
 MORVU_LEAST_DIALOG(ImportProjectTemplatesFromDialog)
 MORVU_LEAST_DIALOG(ExportTemplatesDialog)

@@ -8,6 +8,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "dialog/edit/ProjectDialogs.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"
@@ -23,6 +24,8 @@
 #include "file/filelib/records/MoDirExplorer.h"
 #include "iface/Archiver.h"
 #include "model/Prefs.h"
+#include "model/Project.h"
+#include "model/System.h"
 
 namespace {
 
@@ -41,6 +44,15 @@ char const kPositions[] =
     "&FIRST FIELD&SECOND FIELD&THIRD FIELD&FOURTH FIELD&FIFTH FIELD&SIXTH FIELD&SEVENTH "
     "FIELD&EIGHTH FIELD&NINTH FIELD&TENTH FIELD&NTH FIELD";
 char const kNameTemplates[] = "File Name Templates";
+char const kProjectTemplates[] = "Project Templates";
+
+bool ProjectDefined(int number) {
+  if (theController == nullptr || theController->System() == nullptr ||
+      theController->System()->Projects() == nullptr)
+    return false;
+  Project const* project = theController->System()->Projects()->GetProject(number);
+  return project != nullptr && project->IsDefined();
+}
 
 // What is left of the budget with the template as it stands.
 int Left(FileNameTemplate const* t) {
@@ -182,6 +194,32 @@ MoDirExplorer* Template_OpenFolder(char const* folder, char const* select,
   return explorer;
 }
 
+CDList<CFileManagementData>* Template_ProjectList(MoDirExplorer* cursor) {
+  if (theFileSystem == nullptr) return nullptr;
+  char letter[8] = {};
+  char root[FileSystem::kPathSize] = {};
+  char system[FileSystem::kPathSize] = {};
+  if (theFileSystem->GetSystemPath(letter, root, system, kProjectTemplates) != 0) return nullptr;
+  std::string const dir = std::string(system) + "/" + kProjectTemplates;
+  std::string const path = std::string(letter) + ":" + dir;
+  FileVolume* volume = theFileSystem->GetVolume(path.c_str(), nullptr, true);
+  if (volume == nullptr) return nullptr;
+  volume->ClearFileListEntries();
+  volume->LoadFileListEntries((path + "/*.*").c_str(), 0, 0);
+  volume->SetFileListIter();
+  CDList<CFileManagementData>* list = theFileSystem->FileList(volume->VolumeID());
+  // Each added entry goes in front of those there: DEFAULT SETTINGS first.
+  if (ProjectDefined(theController != nullptr ? theController->Prefs()->CurProject() : 0))
+    theFileSystem->AddEntry(list, (dir + "/" + ::Prefs::kCurrentSettings).c_str(), 0, 0, 0, 2, 0,
+                            2);
+  theFileSystem->AddEntry(list, (dir + "/" + ::Prefs::kDefaultSettings).c_str(), 0, 0, 0, 2, 0, 2);
+  if (cursor != nullptr) {
+    cursor->TraverseList(true);
+    cursor->SelectFirstFile(MoDirExplorer::kAnyKind);
+  }
+  return list;
+}
+
 // ---- choosing a template ---------------------------------------------------------------
 
 SelectTemplateDialog::SelectTemplateDialog(CDList<CFileManagementData>& list, MoDirExplorer* cursor,
@@ -264,6 +302,28 @@ int SelectTemplateDialog::Wheel(int movement, unsigned) {
     cursor->SelectPrevFile(MoDirExplorer::kAnyKind);
   else
     cursor->SelectNextFile(MoDirExplorer::kAnyKind, false);
+  ShowName();
+  return Continue();
+}
+
+int SelectProjectTemplateDialog::Accept() {
+  if (!Good()) return Cancel();
+  std::string const chosen = SelectedName();
+  std::string const dir = CurrentDir();
+  Printf("SelectProjectTemplateDialog::Accept()  Selected:%s   CurrentDir:%s\n", chosen.c_str(),
+         dir.c_str());
+  char path[3 * FileSystem::kPathSize];
+  std::snprintf(path, sizeof path, "%X:%s/%s", static_cast<unsigned>(Explorer()->DeviceID()),
+                dir.c_str(), chosen.c_str());
+  // The check looks into the folder itself, not at the list.
+  Explorer()->TraverseList(false);
+  if (theController != nullptr && theController->IsValidProjectTemplate(path)) {
+    theController->NewProjectTemplate(chosen.c_str());
+    Explorer()->InitSave();
+    return Push(new CreateProjectDialog(1, PopLevels() + 1));
+  }
+  Template_ProjectList(Explorer());
+  Modal("INVALID TEMPLATE", "PRESS ANY BUTTON");
   ShowName();
   return Continue();
 }

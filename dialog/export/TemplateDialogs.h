@@ -39,6 +39,11 @@ MoDirExplorer* Template_OpenFolder(char const* folder, char const* select,
 // cannot be loaded leaves the working template empty, so that the preset
 // format names them.
 void Template_LoadForExport();
+// The choice of a project template: the "Project Templates" folder's list
+// (the cursor set on the folder), with "DEFAULT SETTINGS" and, while the
+// current project is defined, "CURRENT SETTINGS" in front; the cursor walks
+// it from the first entry. Null without the folder's volume.
+CDList<CFileManagementData>* Template_ProjectList(MoDirExplorer* cursor);
 // The entries of a list.
 int Template_Count(CDList<CFileManagementData> const* list);
 
@@ -69,6 +74,14 @@ class SelectTemplateDialog : public FieldDialog {
   MoDirExplorer* cursor;
   bool good = false;
   ScrollingStaticField* name = nullptr;
+};
+
+// The template a new project starts from: a folder of "Project Templates",
+// or the default or the current settings.
+class SelectProjectTemplateDialog : public SelectTemplateDialog {
+ public:
+  using SelectTemplateDialog::SelectTemplateDialog;
+  int Accept() override;
 };
 
 // Makes the chosen file-name template the one exports are named with.

@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "control/inc/ProjectFiles.h"
 #include "dialog/export/TemplateDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/records/CComponentData.h"
 #include "file/filelib/records/FileNameTemplate.h"
+#include "file/filelib/records/TextFileStream.h"
 #include "iface/Archiver.h"
+#include "model/DataSet.h"
 #include "model/Prefs.h"
+#include "model/Project.h"
+#include "model/System.h"
 #include "model/Song.h"
 
 namespace {
@@ -25,6 +30,7 @@ using C = CComponentData;
 
 constexpr unsigned kColon = 461;
 constexpr unsigned kErase = 75;
+constexpr unsigned kNewProjKey = 413;
 
 std::string Pad(std::string s) {
   s.resize(16, ' ');
@@ -411,6 +417,67 @@ TEST_F(FileNameTemplates, AnExportNamesItsFilesByTheChosenTemplate) {
     ASSERT_NO_FATAL_FAILURE(ExpectFormat(file, 48000, 16, 1, 30000, false));
     EXPECT_TRUE(SoxData(file, 16) == takes[t]) << file;
   }
+}
+
+// The choice of a project template when a project is made: the two
+// settings first, then the folders of "Project Templates"; a folder that is
+// no template is refused and the list starts again.
+TEST_F(FileNameTemplates, ANewProjectStartsFromAChosenProjectTemplate) {
+  std::string const projects = Morvu("System Files/Project Templates");
+  std::filesystem::create_directories(projects + "/STUDIO A/SESSION/MORVU System Files");
+  std::filesystem::create_directories(projects + "/EMPTY");
+  {
+    DataSet set;
+    set.Name("TEMPLATE");
+    set.Config()->ClusterSize(static_cast<int>(Volume()->BytesPerCluster()));
+    TextFileStream stream(fs->Volume(fs->GetSystemDeviceID()),
+                          "/boot/home/!MORVU!/System Files/Project Templates/STUDIO A/SESSION/"
+                          "MORVU System Files/DSET.TXT",
+                          kDataSetFileVersion, 1);
+    ASSERT_EQ(stream.Open(), 0);
+    ASSERT_EQ(set.Export(&stream), 0);
+    ASSERT_EQ(stream.Close(), 0);
+  }
+  Prefs()->SettingsAsk(1);
+  auto offered = [&] {
+    std::vector<std::string> shown;
+    for (int i = 0; i < 5; i++) {
+      shown.push_back(Row1());
+      Key(Buttons::DOWN);
+    }
+    return shown;
+  };
+  // CURRENT SETTINGS only while the current project's slot is defined.
+  ::Project* current = controller->System()->Projects()->GetProject(Prefs()->CurProject());
+  current->Time(0);
+  Key(kNewProjKey);
+  EXPECT_EQ(offered(),
+            (std::vector<std::string>{Pad("DEFAULT SETTINGS"), Pad("EMPTY"), Pad("STUDIO A"),
+                                      Pad("STUDIO A"), Pad("STUDIO A")}));
+  ASSERT_TRUE(Back());
+  current->Time(0x5A210000);
+  Key(kNewProjKey);
+  Expect("SELECT TEMPLATE:", "DEFAULT SETTINGS");
+  EXPECT_EQ(offered(), (std::vector<std::string>{Pad("DEFAULT SETTINGS"), Pad("CURRENT SETTINGS"),
+                                                 Pad("EMPTY"), Pad("STUDIO A"), Pad("STUDIO A")}));
+  Key(Buttons::UP);
+  Expect("SELECT TEMPLATE:", "EMPTY");
+  Key(Buttons::ENTER);
+  Expect("INVALID TEMPLATE", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  Expect("SELECT TEMPLATE:", "DEFAULT SETTINGS");
+  EXPECT_EQ(Logged("Error loading project template EMPTY: can't find template backup"), 1);
+  EXPECT_STRNE(controller->NewProjectTemplate(), "EMPTY");
+  Key(Buttons::LETTER_A + ('S' - 'A'));
+  Expect("SELECT TEMPLATE:", "STUDIO A");
+  Key(Buttons::ENTER);
+  EXPECT_STREQ(controller->NewProjectTemplate(), "STUDIO A");
+  EXPECT_EQ(Row0().substr(0, 9), "NEW PROJ:") << Screen();
+  // The chooser stays below the naming.
+  ASSERT_NE(manager->CurDialog()->PrevDialog(), nullptr);
+  EXPECT_NE(dynamic_cast<SelectProjectTemplateDialog*>(manager->CurDialog()->PrevDialog()),
+            nullptr);
+  EXPECT_TRUE(Back());
 }
 
 }  // namespace
