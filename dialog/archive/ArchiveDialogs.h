@@ -173,6 +173,11 @@ class ServerImportUserNameDialog : public UnimplementedDialog {
  public:
   ServerImportUserNameDialog(int, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
 };
+// The run of a backup; the title names the run ("TEMPLATE:").
+class BackupDialog : public UnimplementedDialog {
+ public:
+  BackupDialog(char const*, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
+};
 class FinalizeOptionDialog : public UnimplementedDialog {
  public:
   FinalizeOptionDialog(int popLevels, unsigned cancelKey)

@@ -8,6 +8,8 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "archiver/ArchiverTask.h"
+#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/edit/ProjectDialogs.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -23,8 +25,11 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "iface/Archiver.h"
+#include "iface/MorvuLink.h"
 #include "model/Prefs.h"
+#include "model/DataSet.h"
 #include "model/Project.h"
+#include "model/Song.h"
 #include "model/System.h"
 
 namespace {
@@ -326,6 +331,92 @@ int SelectProjectTemplateDialog::Accept() {
   Modal("INVALID TEMPLATE", "PRESS ANY BUTTON");
   ShowName();
   return Continue();
+}
+
+// ---- making a project template ------------------------------------------------------
+
+MakeProjectTemplateDialog::MakeProjectTemplateDialog(int popLevels)
+    : LongNameDialog(const_cast<char*>("TEMPLATE NAME:"), name, sizeof name, &accepted, popLevels,
+                     0, 0) {}
+
+int MakeProjectTemplateDialog::Accept() {
+  if (!TakeCheckedName()) return Continue();
+  if (theFileSystem == nullptr || theController == nullptr || theArchiver == nullptr)
+    return Cancel();
+  int const device = theFileSystem->GetSystemDeviceID();
+  int const host = theFileSystem->GetSystemDeviceBeID();
+  FileVolume* volume = theFileSystem->Volume(device);
+  char letter[8] = {};
+  char root[FileSystem::kPathSize] = {};
+  char system[FileSystem::kPathSize] = {};
+  int const status = theFileSystem->GetSystemPath(letter, root, system, kProjectTemplates);
+  if (status != 0) {
+    Printf("GetProjectTemplatesPath rc %d [%s]", status, ErrorText(status));
+    return Message(" CAN'T FIND DIR ", "TEMPLATE CANCL'D", 1);
+  }
+  if (std::strcmp(name, ::Prefs::kDefaultSettings) == 0 ||
+      std::strcmp(name, ::Prefs::kCurrentSettings) == 0)
+    return Message(" RESERVED NAME ", "TEMPLATE CANCL'D", 1);
+  std::string const folder = std::string(system) + "/" + kProjectTemplates + "/" + name;
+  std::string const path = std::string(letter) + ":" + folder;
+  if (theFileSystem->IsFile(path.c_str(), 0)) {
+    Printf("%s Overwrite?", path.c_str());
+    if (Confirm("OVERWRITE FILE?", 0, "NO", "YES") != 1)
+      return Message("TEMPLATE CANCL'D", "PRESS ANY BUTTON", 1);
+    theFileSystem->RemoveDir(path.c_str(), 1, false);
+  }
+  theFileSystem->CreateDir(path.c_str(), 0, true);
+  // The backup is written through the system disk's cursor, set on the new
+  // folder.
+  if (MoDirExplorer* explorer = host > 0 ? theFileSystem->BootExplr(host) : nullptr;
+      explorer != nullptr && explorer->InitExplorer(folder.c_str(), root, host, volume, 1) == 0) {
+    explorer->DeviceName(letter);
+    explorer->DeviceID(device);
+    explorer->InitSave();
+  }
+
+  // A backup of the current project alone, without audio unless asked.
+  int const current = theController->Prefs()->CurProject();
+  ProjectArray* projects = theController->System()->Projects();
+  projects->ResetSelected();
+  auto* task = dynamic_cast<ArchiverTask*>(theArchiver);
+  if (task != nullptr) task->WorkingDataSet()->Projects()->ResetSelected();
+  if (Project* project = projects->GetProject(current)) {
+    project->SelectedFlag(1);
+    if (task != nullptr) task->WorkingDataSet()->Name(project->Name());
+  }
+  theArchiver->Grouping(0);
+  theController->Prefs()->BackupMode(0);
+  if (theMorvuLink != nullptr) theMorvuLink->SetParameter(44, 0, 0, nullptr);
+  theController->ArchiveWriteMode(0);
+  theController->ArchiveFormat(4);
+  char archiveName[32];
+  std::snprintf(archiveName, sizeof archiveName, "%.31s", name);
+  theController->ArchiveFileName(archiveName);
+  theController->DirtyState(4);
+  theArchiver->ResetDevice();
+  theArchiver->BeOSDevice(host);
+  theArchiver->Device(device);
+  theArchiver->TimeRange(0);
+  theArchiver->IncludeUndoLevels(0);
+
+  ::Song* song = theController->Song();
+  if (song != nullptr && song->IsEmpty() == 0) {
+    int const audio = ConfirmCC("INCLUDE AUDIO IN", "TEMPLATE?", 1, "NO", "YES");
+    if (audio < 0) return Message("TEMPLATE CANCL'D", "PRESS ANY BUTTON", 1);
+    if (audio == 1) {
+      theArchiver->TimeRange(3);
+      int levels = 0;
+      for (int n = 0; n < song->UndoDimension(); n++)
+        if (song->UndoOperation(n) != 0 && song->UndoFlag(n) == 0) levels++;
+      if (levels > 0) {
+        int const undo = ConfirmCC("INCLUDE UNDO IN", "TEMPLATE?", 1, "NO", "YES");
+        if (undo < 0) return Message("TEMPLATE CANCL'D", "PRESS ANY BUTTON", 1);
+        if (undo == 1) theArchiver->IncludeUndoLevels(99);
+      }
+    }
+  }
+  return Push(new BackupDialog("TEMPLATE:", PopLevels() + 1));
 }
 
 int SelectFileNameTemplateDialog::Accept() {

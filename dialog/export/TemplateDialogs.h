@@ -84,6 +84,19 @@ class SelectProjectTemplateDialog : public SelectTemplateDialog {
   int Accept() override;
 };
 
+// Saves the current project as a project template: a folder of "Project
+// Templates" named by the user, into which the archiver backs the project
+// up alone (with its audio and undo levels when asked).
+class MakeProjectTemplateDialog : public LongNameDialog {
+ public:
+  explicit MakeProjectTemplateDialog(int popLevels);
+  int Accept() override;
+
+ private:
+  char name[257] = {};
+  int accepted = 0;
+};
+
 // Makes the chosen file-name template the one exports are named with.
 class SelectFileNameTemplateDialog : public SelectTemplateDialog {
  public:

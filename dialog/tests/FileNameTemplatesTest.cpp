@@ -74,6 +74,29 @@ class FileNameTemplates : public WizardTest {
         ADD_FAILURE() << "no key for " << c;
     }
   }
+  // From the main screen through the menus to the entry, which is chosen.
+  void Choose(std::vector<std::string> const& path) {
+    ASSERT_TRUE(OnMain()) << Screen();
+    Key(Buttons::MENUPREV);
+    for (std::string const& step : path) {
+      Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(-2000)));
+      for (int i = 0; i < 40 && Row1().substr(1) != Pad(step).substr(1); i++) Key(Buttons::DOWN);
+      ASSERT_EQ(Row1().substr(1), Pad(step).substr(1)) << "no entry " << step;
+      Key(Buttons::ENTER);
+    }
+  }
+  // Upper-case letters with SHIFT latched, as the panel types them.
+  void TypeUpper(std::string const& text) {
+    for (char c : text) {
+      // The latch holds for one character.
+      display->Led()->ButtonLight(Buttons::SHIFT, 1);
+      if (c == ' ')
+        Key(Buttons::SPACE);
+      else
+        Key(Buttons::LETTER_A + static_cast<unsigned>(c - 'A'));
+    }
+    display->Led()->ButtonLight(Buttons::SHIFT, 0);
+  }
   void Expect(std::string const& row0, std::string const& row1, int line = __builtin_LINE()) {
     EXPECT_TRUE(ScreenIs(Pad(row0) + "|" + Pad(row1))) << Screen() << " (line " << line << ")";
   }
@@ -478,6 +501,82 @@ TEST_F(FileNameTemplates, ANewProjectStartsFromAChosenProjectTemplate) {
   EXPECT_NE(dynamic_cast<SelectProjectTemplateDialog*>(manager->CurDialog()->PrevDialog()),
             nullptr);
   EXPECT_TRUE(Back());
+}
+
+// Saving the current project as a project template: the name's checks,
+// the reserved names, the overwrite question, the folder and the archiver
+// set up for a backup of the project alone.
+TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup) {
+  std::string const projects = Morvu("System Files/Project Templates");
+  std::filesystem::create_directories(projects + "/STUDIO A/OLD");
+  auto make = [&] {
+    Choose({"PROJECT MENU", "TEMPLATE MENU", "MAKE TEMPLATE"});
+    Expect("TEMPLATE NAME:", "");
+  };
+  make();
+  Key(Buttons::ENTER);
+  Expect("TEMPLATE NAME:", "CAN'T BE BLANK");
+  Key(Buttons::ENTER);
+  Expect("TEMPLATE NAME:", "");
+  TypeUpper("DEFAULT SETTINGS");
+  Key(Buttons::ENTER);
+  Expect(" RESERVED NAME ", "TEMPLATE CANCL'D");
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(OnMain()) << Screen();
+  EXPECT_FALSE(std::filesystem::exists(projects + "/DEFAULT SETTINGS"));
+
+  // An existing template is kept unless the overwrite is confirmed.
+  make();
+  TypeUpper("STUDIO A");
+  Key(Buttons::ENTER);
+  Expect("OVERWRITE FILE?", "     NO YES");
+  Key(Buttons::ENTER);
+  Expect("TEMPLATE CANCL'D", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(OnMain()) << Screen();
+  EXPECT_TRUE(std::filesystem::exists(projects + "/STUDIO A/OLD"));
+  // An empty song asks nothing: a template of the settings alone.
+  make();
+  TypeUpper("STUDIO A");
+  Key(Buttons::ENTER);
+  Key(Buttons::LETTER_A + ('Y' - 'A'));
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(std::filesystem::is_directory(projects + "/STUDIO A"));
+  EXPECT_FALSE(std::filesystem::exists(projects + "/STUDIO A/OLD"));
+  EXPECT_EQ(archiver->TimeRange(), 0);
+  EXPECT_EQ(archiver->IncludeUndoLevels(), 0);
+  EXPECT_EQ(archiver->Grouping(), 0);
+  EXPECT_EQ(archiver->Device(), fs->GetSystemDeviceID());
+  EXPECT_EQ(controller->ArchiveFormat(), 4);
+  EXPECT_EQ(controller->ArchiveWriteMode(), 0);
+  EXPECT_STREQ(controller->ArchiveFileName(), "STUDIO A");
+  EXPECT_EQ(Prefs()->BackupMode(), 0);
+  ASSERT_TRUE(Back());
+
+  // With audio: the audio and the undo levels when asked; a long name
+  // names the folder in full and the archive by its first 31 characters.
+  Project(1, 30000);
+  controller->Song()->UndoDimension(std::max(controller->Song()->UndoDimension(), 1));
+  controller->Song()->UndoOperation(0, 5);
+  controller->Song()->UndoFlag(0, 0);
+  std::string const longName = "MIXING SESSION WITH THE FULL BAND ON TWO";
+  ASSERT_EQ(longName.size(), 40u);
+  make();
+  TypeUpper(longName);
+  Key(Buttons::ENTER);
+  Expect("INCLUDE AUDIO IN", "TEMPLATE? NO YES");
+  Key(Buttons::ENTER);
+  Expect("INCLUDE UNDO IN", "TEMPLATE? NO YES");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(std::filesystem::is_directory(projects + "/" + longName));
+  EXPECT_EQ(archiver->TimeRange(), 3);
+  EXPECT_EQ(archiver->IncludeUndoLevels(), 99);
+  EXPECT_EQ(std::string(controller->ArchiveFileName()), longName.substr(0, 31));
+  for (int p = 1; p <= 999; p++)
+    EXPECT_EQ(controller->System()->Projects()->GetProject(p)->SelectedFlag(),
+              p == Prefs()->CurProject() ? 1 : 0)
+        << p;
+  ASSERT_TRUE(Back());
 }
 
 }  // namespace
