@@ -761,11 +761,17 @@ FileNameComponentDialog::FileNameComponentDialog(int popLevels) : FieldDialog(po
 }
 
 // Going back: the component that the step before this one appended goes.
+// The index stays that of the step below, whose length or text step appends
+// the component there again (lowering it to the count would make the next
+// step one short and a closing chain leave a component behind).
 FileNameComponentDialog::~FileNameComponentDialog() {
   FileNameTemplate* t = Template_Working();
   if (t == nullptr) return;
   t->PrevComponent();
-  if (t->ComponentIndex() > 0) t->DeleteComponent();
+  int const index = t->ComponentIndex();
+  if (index == 0) return;
+  t->DeleteComponent();
+  t->ComponentIndex(index);
 }
 
 void FileNameComponentDialog::AddFields() {

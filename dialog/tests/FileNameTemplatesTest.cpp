@@ -177,6 +177,63 @@ TEST_F(FileNameTemplates, TheMakerBuildsNamesAndSavesTheTemplate) {
                                       "FIXED TEXT:3:mix", "REGION NUMBER:4"}));
 }
 
+// Going back over the steps takes back what they added, so that accepting
+// a step again adds it once; the eleventh component and later are "NTH".
+TEST_F(FileNameTemplates, GoingBackTakesComponentsBackAndLabelsCountOn) {
+  Menu("MAKE TEMPLATE");
+  Key(Buttons::FASTFWD_FP);  // NONE
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);  // .WAV
+  Pick("STAMP (UNITS)");
+  Key(Buttons::ENTER);
+  // The stamp stands for the region number: 31 less T## and ".WAV".
+  Expect("FIELD LENGTH: 14", "   REMAINING: 10");
+  for (int round = 0; round < 2; round++) {
+    Key(Buttons::ENTER);
+    Expect("ADD ANOTHER", "FIELD?  NO YES");
+    Key(Buttons::LETTER_A + ('N' - 'A'));
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0(), Pad("NAME TEMPLATE:")) << Screen();
+    EXPECT_EQ(Describe(*working),
+              (std::vector<std::string>{"sep=", "ext=FIXED TEXT:3:WAV", "STAMP (UNITS):14",
+                                        "TRACK NUMBER-T##:3"}));
+    Key(Buttons::MENUPREV);
+    Expect("FIELD LENGTH: 14", "   REMAINING: 10");
+    EXPECT_EQ(working->ComponentCount(), 0);
+  }
+  ASSERT_TRUE(Back());
+  EXPECT_EQ(working->ComponentCount(), 0);
+
+  Menu("MAKE TEMPLATE");
+  Key(Buttons::FASTFWD_FP);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  std::vector<std::string> labels;
+  for (int n = 0; n < 12; n++) {
+    labels.push_back(Row0());
+    Key(Buttons::ENTER);  // FIXED TEXT
+    Type("a");
+    Key(Buttons::ENTER);
+    Key(Buttons::ENTER);  // YES, another
+  }
+  EXPECT_EQ(labels[0], Pad("FIRST FIELD"));
+  EXPECT_EQ(labels[9], Pad("TENTH FIELD"));
+  EXPECT_EQ(labels[10], Pad("NTH FIELD"));
+  EXPECT_EQ(labels[11], Pad("NTH FIELD"));
+  EXPECT_EQ(working->ComponentCount(), 12);
+  // One step back from the thirteenth component step and on again: the
+  // twelfth is appended once more and the next step is the thirteenth.
+  Key(Buttons::MENUPREV);
+  EXPECT_EQ(working->ComponentCount(), 11);
+  Expect("TEXT:a", "REMAINING:  8");
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(working->ComponentCount(), 12);
+  EXPECT_EQ(working->ComponentIndex(), 13);
+  ASSERT_TRUE(Back());
+  EXPECT_EQ(working->ComponentCount(), 0);
+}
+
 // Characters a file name cannot hold, an empty text and a template over
 // the budget are refused where they are entered; nothing is written.
 TEST_F(FileNameTemplates, BadInputIsRefusedAndNothingIsWritten) {
