@@ -408,6 +408,47 @@ TEST_F(FileNameTemplates, TheEditorChangesASavedTemplateAndTheChooserSelectsOne)
   working->Reset();
 }
 
+// The editor preselects ".WAV" only for the extension "WAV" itself, and
+// "OTHER" keeps the extension as it is.
+TEST_F(FileNameTemplates, TheEditorPreselectsTheExtensionItHas) {
+  struct Case {
+    int kind;
+    int length;
+    char const* text;
+    char const* row1;
+    char const* other;  // the kind the other extension step shows
+  };
+  for (Case c : {Case{9, 3, "WAV", "  .WAV  OTHER", nullptr},
+                 Case{9, 3, "wav", "  .WAV  OTHER", "FIXED TEXT"},
+                 Case{4, 3, "", "  .WAV  OTHER", "TRACK NUMBER-T##"},
+                 Case{0, 0, "", "  .WAV  OTHER", "NONE"}}) {
+    SCOPED_TRACE(c.text);
+    working->Reset();
+    std::string text = c.text;
+    working->Extension(c.kind, c.length, text.data());
+    working->AddComponent(3, 2);
+    working->AddComponent(0, 4);
+    ASSERT_EQ(controller->SaveFileNameTemplate("ext"), 0);
+    working->Reset();
+    Prefs()->FileNameTemplate("ext");
+    Menu("EDIT TEMPLATE");
+    Key(Buttons::ENTER);
+    Expect("CHOOSE SEPARATOR", " SELECT:-  NONE");
+    Key(Buttons::ENTER);
+    Expect("CHOOSE EXTENSION", c.row1);
+    auto* step = dynamic_cast<SelectionDialog*>(manager->CurDialog());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->Value(), c.other == nullptr ? 0 : 1);
+    if (c.other != nullptr) {
+      Key(Buttons::ENTER);
+      Expect("CHOOSE EXTENSION", c.other);
+      EXPECT_EQ(working->Extension()->ComponentType(), c.kind) << "OTHER keeps the extension";
+    }
+    ASSERT_TRUE(Back());
+  }
+  working->Reset();
+}
+
 // A template that cannot be loaded, and one longer than the budget.
 TEST_F(FileNameTemplates, TheEditorRefusesBrokenAndOverlongTemplates) {
   std::filesystem::create_directories(templates);
