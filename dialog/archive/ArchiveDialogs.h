@@ -173,6 +173,17 @@ class ServerImportUserNameDialog : public UnimplementedDialog {
  public:
   ServerImportUserNameDialog(int, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
 };
+// The destination folder of a template export; its copy is not in this
+// build yet.
+class ExportTemplatesExploreDirDialog : public UnimplementedDialog {
+ public:
+  ExportTemplatesExploreDirDialog(MoDirExplorer* cursor, int popLevels)
+      : UnimplementedDialog(popLevels, 0, 0), cursor(cursor) {}
+  MoDirExplorer* Cursor() const { return cursor; }
+
+ private:
+  MoDirExplorer* cursor;
+};
 // The run of a backup; the title names the run ("TEMPLATE:").
 class BackupDialog : public UnimplementedDialog {
  public:

@@ -11,7 +11,9 @@
 #include "archiver/ArchiverTask.h"
 #include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/edit/ProjectDialogs.h"
+#include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
+#include "dialog/system/NetworkDialogs.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/NumericField.h"
@@ -24,7 +26,9 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
+#include "engine/QD6.h"
 #include "iface/Archiver.h"
+#include "iface/DVDStatus.h"
 #include "iface/MorvuLink.h"
 #include "model/Prefs.h"
 #include "model/DataSet.h"
@@ -449,6 +453,86 @@ int EditFileNameTemplateDialog::Accept() {
   Explorer()->TraverseList(false);
   Explorer()->InitSave();
   return Push(new EditFileNameSeparatorDialog(PopLevels() + 1));
+}
+
+// ---- exporting templates ----------------------------------------------------------------
+
+ExportTemplatesDialog::ExportTemplatesDialog(CDList<CFileManagementData>& list,
+                                             MoDirExplorer* cursor, int kind, int popLevels)
+    : FieldDialog(popLevels, 0, 0), list(&list), cursor(cursor), kind(kind) {}
+
+void ExportTemplatesDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "EXPORT TEMPLATE:"));
+  choice = new ValueField(1, 0, 1, 16, "&SELECT TEMPLATES&ALL TEMPLATES", 0, 1);
+  AddField(choice);
+}
+
+void ExportTemplatesDialog::Initialize() {
+  FieldDialog::Initialize();
+  choice->SetValue(InitialValue());
+  ShowCursor();
+}
+
+int ExportTemplatesDialog::Tick() {
+  // The DVD drive's door opened under the screen: leave it.
+  if (DVD_status < 0 && cursor != nullptr && FileSystem::IsHostConnectedDVD(cursor->DeviceID()))
+    return PrevDialog() != nullptr ? Previous() : Cancel();
+  return FieldDialog::Tick();
+}
+
+int ExportTemplatesDialog::Accept() {
+  if (cursor == nullptr) return Message("CAN'T FIND DRIVE", "EXPORT CANCELLED", 1);
+  if (cursor->SelectFirstFile(kind) != 0) return Message(" NO FILES FOUND ", "PRESS ANY BUTTON", 1);
+  if (choice->Value() == 0)
+    return Push(new ExportSelectedTemplatesDialog(*list, cursor, kind, PopLevels() + 1));
+  theFileSystem->SetEntryOperation(list, 29, 0);
+  cursor->InitClear();
+  return Push(new ExportTemplatesToDialog(*list, PopLevels() + 1, 0));
+}
+
+void ExportTemplatesToDialog::Initialize() {
+  ArchiveDeviceDialog::Initialize();
+  if (theFileSystem == nullptr) return;
+  CDList<CFileManagementData>* copy = theFileSystem->FileCopyList();
+  theFileSystem->ListCopy(*copy, *list);
+  theFileSystem->SetEntryOperation(copy, 33, 29);
+}
+
+int ExportTemplatesToDialog::ButtonPress(unsigned code) {
+  // Back to "EXPORT TEMPLATE:", past the marking screen when it came first.
+  if (code == Buttons::MENUPREV) return 1 + extraPops;
+  return ArchiveDeviceDialog::ButtonPress(code);
+}
+
+int ExportTemplatesToDialog::Accept() {
+  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
+  ::Prefs* prefs = theController->Prefs();
+  int const device = prefs->ArchiveDevice();
+  int const index = prefs->BeOSDevice();
+  MoDirExplorer* cursor = nullptr;
+  if (FileSystem::IsNetworkDrive(device)) {
+    int rc;
+    {
+      BlinkOpBlock busy(this, "    MOUNTING    ");
+      rc = theFileSystem->MountNetVolume(0);
+    }
+    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
+    if (rc != 0) return Push(new ServerExportTemplatesUserNameDialog(0, PopLevels() + 1));
+    cursor = theFileSystem->NetExplr(0);
+  } else if (FileSystem::IsSCSI(device)) {
+    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device))
+      return Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
+    if (FileVolume* volume = theFileSystem->Volume(device);
+        volume != nullptr && !volume->IsMounted())
+      volume->Mount(1);
+    cursor = theFileSystem->SCSIExplr(device);
+  } else if (index > 0) {
+    cursor = theFileSystem->BootExplr(index);
+    if (cursor != nullptr && device == theFileSystem->GetSystemDeviceID()) cursor->InitClear();
+  }
+  if (cursor == nullptr) return Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  return Push(new ExportTemplatesExploreDirDialog(cursor, PopLevels() + 1));
 }
 
 // ---- separator and extension ---------------------------------------------------------

@@ -5,6 +5,7 @@
 // every step measures what is left of them.
 #pragma once
 
+#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
@@ -113,6 +114,55 @@ class EditFileNameTemplateDialog : public SelectTemplateDialog {
 
  protected:
   char const* Title() const override { return "EDIT TEMPLATE:"; }
+};
+
+// ---- exporting templates ----------------------------------------------------------------
+
+// All templates of the folder, or a selection. kind 2 project templates
+// (folders), 1 file-name templates (files).
+class ExportTemplatesDialog : public FieldDialog {
+ public:
+  ExportTemplatesDialog(CDList<CFileManagementData>& list, MoDirExplorer* cursor, int kind,
+                        int popLevels);
+  void Initialize() override;
+  int Tick() override;
+  int Accept() override;
+  void AddFields() override;
+  int InitialValue() const { return 1; }
+
+ private:
+  CDList<CFileManagementData>* list;
+  MoDirExplorer* cursor;
+  int32_t kind;
+  ValueField* choice = nullptr;
+};
+
+// The marking of the templates to export; its file-list screen is not in
+// this build yet.
+class ExportSelectedTemplatesDialog : public UnimplementedDialog {
+ public:
+  ExportSelectedTemplatesDialog(CDList<CFileManagementData>&, MoDirExplorer*, int, int popLevels)
+      : UnimplementedDialog(popLevels, 0, 0) {}
+};
+
+// The destination device; the marked templates go to the copy list as
+// EXPORT entries.
+class ExportTemplatesToDialog : public ArchiveDeviceDialog {
+ public:
+  ExportTemplatesToDialog(CDList<CFileManagementData>& list, int popLevels, int extraPops)
+      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false),
+        list(&list),
+        extraPops(extraPops) {}
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+
+ protected:
+  char const* Title() const override { return "EXPORT TO:"; }
+
+ private:
+  CDList<CFileManagementData>* list;
+  int32_t extraPops;
 };
 
 // ---- making a file-name template -----------------------------------------------------

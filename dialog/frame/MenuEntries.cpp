@@ -151,6 +151,15 @@ Dialog* DeleteProjectTemplatesMenuItem::NewDialog() const {
   return new DeleteSelectedTemplatesDialog(PopLevels());
 }
 
+Dialog* ExportProjectTemplatesMenuItem::NewDialog() const {
+  CDList<CFileManagementData>* list = nullptr;
+  MoDirExplorer* cursor = Template_OpenFolder(kTemplates, nullptr, &list);
+  // Without the folder there is no cursor either: the screen says so.
+  static CDList<CFileManagementData> none;
+  return new ExportTemplatesDialog(list != nullptr ? *list : none, cursor,
+                                   MoDirExplorer::kFolderKind, PopLevels());
+}
+
 Dialog* CreateProjectMenuItem::NewDialog() const { return M_NewProjectDialog(PopLevels()); }
 
 Dialog* M_NewProjectDialog(int popLevels) {

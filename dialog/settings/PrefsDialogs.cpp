@@ -1,7 +1,9 @@
 #include "dialog/settings/PrefsDialogs.h"
 
 #include "dialog/export/TemplateDialogs.h"
+#include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileNameTemplate.h"
+#include "file/filelib/records/MoDirExplorer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -1147,7 +1149,14 @@ int FileNameTemplateMenuDialog::Accept() {
       theDialogManager->PushDialog(new SelectFileNameTemplateDialog(*list, explorer, pop));
     return Continue();
   }
-  // Deleting, exporting and importing templates are not in this build.
+  if (chosen == 2) {
+    // Without the folder there is no cursor either: the screen says so.
+    static CDList<CFileManagementData> none;
+    theDialogManager->PushDialog(new ExportTemplatesDialog(list != nullptr ? *list : none, explorer,
+                                                           MoDirExplorer::kFileKind, pop));
+    return Continue();
+  }
+  // Deleting and importing templates are not in this build.
   theDialogManager->PushDialog(new UnimplementedDialog(pop, 0, 0));
   return Continue();
 }

@@ -416,8 +416,8 @@ class FileNamePresetDialog : public FieldDialog {
   ValueField* preset = nullptr;
 };
 
-// The template operations over the "File Name Templates" folder; deleting,
-// exporting and importing templates open the placeholder in this build.
+// The template operations over the "File Name Templates" folder; deleting
+// and importing templates open the placeholder in this build.
 class FileNameTemplateMenuDialog : public FieldDialog {
  public:
   explicit FileNameTemplateMenuDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}

@@ -1,3 +1,4 @@
+#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/system/NetworkDialogs.h"
 
 #include <cstdio>
@@ -655,6 +656,22 @@ int ServerUpdateSoftwareUserPasswordDialog::Accept() {
     return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
   BlinkOpBlock busy(this, "    READING     ");
   Push(new UpdateSoftwareFileDialog(FileSystem::kNetworkID, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerExportTemplatesUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerExportTemplatesUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerExportTemplatesUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new ExportTemplatesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
   return Continue();
 }
 

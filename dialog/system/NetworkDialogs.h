@@ -244,6 +244,20 @@ class ServerUpdateSoftwareUserPasswordDialog : public NetworkServerUserPasswordB
   int Accept() override;
 };
 
+// The template export's pair: it ends in the destination folder on the
+// server.
+class ServerExportTemplatesUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+
+class ServerExportTemplatesUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};
+
 // "MOUNT NETWORK" / "UNMOUNT NETWORK" with "DRIVE:  NO  YES".
 class NetworkMountServerDialog : public NetworkSelectionDialog {
  public:

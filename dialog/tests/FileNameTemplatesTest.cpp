@@ -5,6 +5,7 @@
 // names an export makes from the templates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "dialog/settings/PrefsDialogs.h"
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/records/CComponentData.h"
+#include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileNameTemplate.h"
 #include "file/filelib/records/TextFileStream.h"
 #include "iface/Archiver.h"
@@ -447,6 +449,58 @@ TEST_F(FileNameTemplates, TheEditorPreselectsTheExtensionItHas) {
     ASSERT_TRUE(Back());
   }
   working->Reset();
+}
+
+// The export of templates up to the destination: all of them marked and
+// handed on as EXPORT entries of the copy list; MENU/PREV goes back.
+TEST_F(FileNameTemplates, ExportingTemplatesMarksThemForTheDestination) {
+  std::string const projects = Morvu("System Files/Project Templates");
+  std::filesystem::create_directories(projects);
+  Choose({"PROJECT MENU", "TEMPLATE MENU", "EXPORT TEMPLATE"});
+  Expect("EXPORT TEMPLATE:", "ALL TEMPLATES");
+  Key(Buttons::ENTER);
+  Expect(" NO FILES FOUND ", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(OnMain()) << Screen();
+
+  std::filesystem::create_directories(projects + "/STUDIO A/SESSION");
+  std::filesystem::create_directories(projects + "/STUDIO B/SESSION");
+  auto exported = [&] {
+    std::vector<std::string> names;
+    CDList<CFileManagementData>* copy = fs->FileCopyList();
+    for (CFileManagementData* e = copy->peekHead(); e != nullptr; e = copy->next(e))
+      if (e->Operation() == 33) names.push_back(std::filesystem::path(e->SrcPath()).filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  Choose({"PROJECT MENU", "TEMPLATE MENU", "EXPORT TEMPLATE"});
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
+  EXPECT_EQ(exported(), (std::vector<std::string>{"STUDIO A", "STUDIO B"}));
+  Key(Buttons::MENUPREV);
+  Expect("EXPORT TEMPLATE:", "ALL TEMPLATES");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 20 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::DOWN);
+  for (int i = 0; i < 40 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::UP);
+  ASSERT_NE(Row1().find("C:"), std::string::npos) << Screen();
+  Key(Buttons::ENTER);
+  auto* folder = dynamic_cast<ExportTemplatesExploreDirDialog*>(manager->CurDialog());
+  ASSERT_NE(folder, nullptr) << Screen();
+  EXPECT_EQ(folder->Cursor(), fs->BootExplr(fs->GetSystemDeviceBeID()));
+  EXPECT_EQ(exported(), (std::vector<std::string>{"STUDIO A", "STUDIO B"}));
+  ASSERT_TRUE(Back());
+
+  // File-name templates: the files of their folder.
+  working->AddComponent(3, 2);
+  working->AddComponent(0, 4);
+  ASSERT_EQ(controller->SaveFileNameTemplate("plain"), 0);
+  working->Reset();
+  Menu("EXPORT TEMPLATE");
+  Expect("EXPORT TEMPLATE:", "ALL TEMPLATES");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
+  EXPECT_EQ(exported(), (std::vector<std::string>{"plain"}));
+  ASSERT_TRUE(Back());
 }
 
 // A template that cannot be loaded, and one longer than the budget.
