@@ -1,5 +1,5 @@
-// Export, import and template screens. The template screens are still
-// placeholders with the constructors the main screen uses.
+// Export and import screens; the template screens are in TemplateDialogs.h,
+// the placeholders below stand for those not in this build yet.
 #pragma once
 
 #include "dialog/frame/LeastDialog.h"

@@ -7,31 +7,31 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
-#include "control/inc/Controller.h"
 #include "archiver/ArchiverTask.h"
+#include "control/inc/Controller.h"
 #include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/edit/ProjectDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
-#include "dialog/system/NetworkDialogs.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/system/NetworkDialogs.h"
+#include "engine/QD6.h"
 #include "file/filelib/records/CComponentData.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileNameTemplate.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
-#include "engine/QD6.h"
 #include "iface/Archiver.h"
 #include "iface/DVDStatus.h"
 #include "iface/MorvuLink.h"
-#include "model/Prefs.h"
 #include "model/DataSet.h"
+#include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/Song.h"
 #include "model/System.h"
@@ -86,7 +86,7 @@ int NotEnoughSpace(Dialog const* step, int extra) {
   return step->Message("NOT ENOUGH SPACE", line, 0);
 }
 
-// A new[] copy of a component's text for a template operation.
+// A component's text; empty for none.
 std::string TextOf(C const* c) {
   return c != nullptr && c->ComponentText() != nullptr ? c->ComponentText() : "";
 }

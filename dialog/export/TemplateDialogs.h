@@ -1,8 +1,9 @@
 // Template screens: the choice of a saved template in a template folder of
-// the system disk, and the file-name template maker and editor, which build
-// the archiver's working template step by step, name it and save it through
-// the controller. A name made from a template holds at most 31 characters:
-// every step measures what is left of them.
+// the system disk, the saving of a project as a project template, the export
+// of templates up to their destination, and the file-name template maker
+// and editor, which build the archiver's working template step by step, name
+// it and save it through the controller. A name made from a template holds
+// at most 31 characters: every step measures what is left of them.
 #pragma once
 
 #include "dialog/archive/ArchiveDialogs.h"
