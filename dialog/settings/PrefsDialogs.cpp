@@ -1129,16 +1129,18 @@ void FileNameTemplateMenuDialog::AddFields() {
 int FileNameTemplateMenuDialog::Accept() {
   int const pop = PopLevels() + 1;
   int const chosen = operation->Value();
-  FileNameTemplate* working = Template_Working();
+  // Every choice starts on the folder with the preferred template selected
+  // (the maker offers its name).
+  CDList<CFileManagementData>* list = nullptr;
+  MoDirExplorer* explorer =
+      Template_OpenFolder("File Name Templates", P()->FileNameTemplate(), &list);
   if (chosen == 4) {
+    FileNameTemplate* working = Template_Working();
     if (working == nullptr) return Message("CANT FIND VOLUME", "PRESS ANY BUTTON", 0);
     working->Reset();
     theDialogManager->PushDialog(new MakeFileNameTemplateDialog(pop));
     return Continue();
   }
-  CDList<CFileManagementData>* list = nullptr;
-  MoDirExplorer* explorer =
-      Template_OpenFolder("File Name Templates", P()->FileNameTemplate(), &list);
   if (chosen == 1 || chosen == 5) {
     if (list == nullptr) return Message(" CAN'T FIND DIR ", "PRESS ANY BUTTON", 0);
     if (chosen == 5 && Template_Count(list) == 0)

@@ -177,6 +177,25 @@ TEST_F(FileNameTemplates, TheMakerBuildsNamesAndSavesTheTemplate) {
   EXPECT_EQ(Saved("mixdown"),
             (std::vector<std::string>{"sep=-", "ext=FIXED TEXT:3:WAV", "TRACK NUMBER-T##:3",
                                       "FIXED TEXT:3:mix", "REGION NUMBER:4"}));
+  std::string const saved = importtest::Slurp(templates + "/mixdown");
+
+  // The next template is offered the preferred one's name; NO to the
+  // overwrite keeps the name step and the file.
+  Menu("MAKE TEMPLATE");
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  Pick("TRACK NUMBER-##");
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  Key(Buttons::LETTER_A + ('N' - 'A'));
+  Key(Buttons::ENTER);
+  Expect("NAME TEMPLATE:", "mixdown");
+  Key(Buttons::ENTER);
+  Expect("OVERWRITE FILE?", "     NO YES");
+  Key(Buttons::ENTER);
+  Expect("NAME TEMPLATE:", "mixdown");
+  EXPECT_EQ(importtest::Slurp(templates + "/mixdown"), saved);
+  EXPECT_TRUE(Back());
 }
 
 // Going back over the steps takes back what they added, so that accepting
