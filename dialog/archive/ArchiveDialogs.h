@@ -184,6 +184,16 @@ class ExportTemplatesExploreDirDialog : public UnimplementedDialog {
  private:
   MoDirExplorer* cursor;
 };
+// The source folders of a template import; their copy is not in this build
+// yet.
+class ImportProjectTemplatesExploreDirDialog : public ExportTemplatesExploreDirDialog {
+ public:
+  using ExportTemplatesExploreDirDialog::ExportTemplatesExploreDirDialog;
+};
+class ImportFileNameTemplatesExploreDirDialog : public ExportTemplatesExploreDirDialog {
+ public:
+  using ExportTemplatesExploreDirDialog::ExportTemplatesExploreDirDialog;
+};
 // The run of a backup; the title names the run ("TEMPLATE:").
 class BackupDialog : public UnimplementedDialog {
  public:

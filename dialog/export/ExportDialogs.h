@@ -340,5 +340,4 @@ class SelectRA2424ProjectDialog : public FieldDialog {
 
 // Project templates: the choice of a template is in TemplateDialogs.h.
 #include "dialog/export/TemplateDialogs.h"
-MORVU_LEAST_DIALOG(ImportProjectTemplatesFromDialog)
 MORVU_LEAST_DIALOG(DeleteSelectedTemplatesDialog)

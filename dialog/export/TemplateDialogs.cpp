@@ -27,6 +27,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
+#include "file/scsi/SCSI.h"
 #include "iface/Archiver.h"
 #include "iface/DVDStatus.h"
 #include "iface/MorvuLink.h"
@@ -533,6 +534,44 @@ int ExportTemplatesToDialog::Accept() {
   if (cursor == nullptr) return Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
   BlinkOpBlock busy(this, "    READING     ");
   return Push(new ExportTemplatesExploreDirDialog(cursor, PopLevels() + 1));
+}
+
+// ---- importing templates ----------------------------------------------------------------
+
+int ImportTemplatesFromDialog::Accept() {
+  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
+  ::Prefs* prefs = theController->Prefs();
+  int const device = prefs->ArchiveDevice();
+  int const index = prefs->BeOSDevice();
+  int const pop = PopLevels() + 1;
+  auto picker = [&](MoDirExplorer* cursor) {
+    BlinkOpBlock busy(this, "    READING     ");
+    if (fileNames) return Push(new ImportFileNameTemplatesExploreDirDialog(cursor, pop));
+    return Push(new ImportProjectTemplatesExploreDirDialog(cursor, pop));
+  };
+  if (FileSystem::IsNetworkDrive(device)) {
+    int rc;
+    {
+      BlinkOpBlock busy(this, "    MOUNTING    ");
+      rc = theFileSystem->MountNetVolume(0);
+    }
+    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
+    if (rc != 0) {
+      if (fileNames) return Push(new ServerImportFileNameTemplatesUserNameDialog(0, pop));
+      return Push(new ServerImportProjectTemplatesUserNameDialog(0, pop));
+    }
+    return picker(theFileSystem->NetExplr(0));
+  }
+  if (FileSystem::IsSCSI(device)) {
+    if (!theFileSystem->ValidImportMedia(device))
+      return Message("CANT IMPORT FROM", "THIS DISK FORMAT", 1);
+    unsigned long blocks = 0;
+    unsigned short sector = 0;
+    SCSI::CheckDrive(static_cast<unsigned>(device), &blocks, &sector);
+    return picker(theFileSystem->SCSIExplr(device));
+  }
+  if (index < 1) return Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
+  return picker(theFileSystem->BootExplr(index));
 }
 
 // ---- separator and extension ---------------------------------------------------------

@@ -166,6 +166,36 @@ class ExportTemplatesToDialog : public ArchiveDeviceDialog {
   int32_t extraPops;
 };
 
+// ---- importing templates ----------------------------------------------------------------
+
+// The source device of a template import: the folder picker on its cursor
+// follows, or the server log-in first.
+class ImportTemplatesFromDialog : public ArchiveDeviceDialog {
+ public:
+  int Accept() override;
+
+ protected:
+  ImportTemplatesFromDialog(int popLevels, bool fileNames)
+      : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false),
+        fileNames(fileNames) {}
+  char const* Title() const override { return "IMPORT FROM:"; }
+
+ private:
+  bool fileNames;
+};
+
+class ImportProjectTemplatesFromDialog : public ImportTemplatesFromDialog {
+ public:
+  explicit ImportProjectTemplatesFromDialog(int popLevels)
+      : ImportTemplatesFromDialog(popLevels, false) {}
+};
+
+class ImportFileNameTemplatesFromDialog : public ImportTemplatesFromDialog {
+ public:
+  explicit ImportFileNameTemplatesFromDialog(int popLevels)
+      : ImportTemplatesFromDialog(popLevels, true) {}
+};
+
 // ---- making a file-name template -----------------------------------------------------
 
 // The separator: one character, or NONE.

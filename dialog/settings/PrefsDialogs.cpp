@@ -1158,7 +1158,11 @@ int FileNameTemplateMenuDialog::Accept() {
                                                            MoDirExplorer::kFileKind, pop));
     return Continue();
   }
-  // Deleting and importing templates are not in this build.
+  if (chosen == 3) {
+    theDialogManager->PushDialog(new ImportFileNameTemplatesFromDialog(pop));
+    return Continue();
+  }
+  // Deleting templates is not in this build.
   theDialogManager->PushDialog(new UnimplementedDialog(pop, 0, 0));
   return Continue();
 }

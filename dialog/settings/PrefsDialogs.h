@@ -417,7 +417,7 @@ class FileNamePresetDialog : public FieldDialog {
 };
 
 // The template operations over the "File Name Templates" folder; deleting
-// and importing templates open the placeholder in this build.
+// templates opens the placeholder in this build.
 class FileNameTemplateMenuDialog : public FieldDialog {
  public:
   explicit FileNameTemplateMenuDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}

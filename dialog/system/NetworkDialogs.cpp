@@ -675,6 +675,38 @@ int ServerExportTemplatesUserPasswordDialog::Accept() {
   return Continue();
 }
 
+int ServerImportProjectTemplatesUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerImportProjectTemplatesUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerImportProjectTemplatesUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new ImportProjectTemplatesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
+  return Continue();
+}
+
+int ServerImportFileNameTemplatesUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerImportFileNameTemplatesUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerImportFileNameTemplatesUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new ImportFileNameTemplatesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
+  return Continue();
+}
+
 char* NetworkMountServerDialog::FormatString() {
   M_NetServerCopy().MountChainSetupServerID(0);
   serverIndex = 0;

@@ -522,6 +522,31 @@ TEST_F(FileNameTemplates, ExportingTemplatesMarksThemForTheDestination) {
   ASSERT_TRUE(Back());
 }
 
+// The import of templates up to the source folder: the device chosen, the
+// folder picker of the kind on the device's cursor.
+TEST_F(FileNameTemplates, ImportingTemplatesStartsOnTheChosenDevice) {
+  auto toPicker = [&]() -> Dialog* {
+    EXPECT_EQ(Row0().substr(0, 12), "IMPORT FROM:") << Screen();
+    for (int i = 0; i < 20 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::DOWN);
+    for (int i = 0; i < 40 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::UP);
+    EXPECT_NE(Row1().find("C:"), std::string::npos) << Screen();
+    Key(Buttons::ENTER);
+    return manager->CurDialog();
+  };
+  Choose({"PROJECT MENU", "TEMPLATE MENU", "IMPORT TEMPLATE"});
+  auto* projects = dynamic_cast<ImportProjectTemplatesExploreDirDialog*>(toPicker());
+  ASSERT_NE(projects, nullptr) << Screen();
+  EXPECT_EQ(projects->Cursor(), fs->BootExplr(fs->GetSystemDeviceBeID()));
+  EXPECT_EQ(Prefs()->ArchiveDevice(), fs->GetSystemDeviceID());
+  ASSERT_TRUE(Back());
+
+  Menu("IMPORT TEMPLATE");
+  auto* names = dynamic_cast<ImportFileNameTemplatesExploreDirDialog*>(toPicker());
+  ASSERT_NE(names, nullptr) << Screen();
+  EXPECT_EQ(names->Cursor(), fs->BootExplr(fs->GetSystemDeviceBeID()));
+  ASSERT_TRUE(Back());
+}
+
 // A template that cannot be loaded, and one longer than the budget.
 TEST_F(FileNameTemplates, TheEditorRefusesBrokenAndOverlongTemplates) {
   std::filesystem::create_directories(templates);
