@@ -155,11 +155,9 @@ class ExportTemplatesToDialog : public ArchiveDeviceDialog {
         list(&list),
         extraPops(extraPops) {}
   void Initialize() override;
+  void AddFields() override;
   int ButtonPress(unsigned code) override;
   int Accept() override;
-
- protected:
-  char const* Title() const override { return "EXPORT TO:"; }
 
  private:
   CDList<CFileManagementData>* list;
@@ -172,13 +170,13 @@ class ExportTemplatesToDialog : public ArchiveDeviceDialog {
 // follows, or the server log-in first.
 class ImportTemplatesFromDialog : public ArchiveDeviceDialog {
  public:
+  void AddFields() override;
   int Accept() override;
 
  protected:
   ImportTemplatesFromDialog(int popLevels, bool fileNames)
       : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false),
         fileNames(fileNames) {}
-  char const* Title() const override { return "IMPORT FROM:"; }
 
  private:
   bool fileNames;

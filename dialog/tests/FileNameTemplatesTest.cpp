@@ -495,13 +495,12 @@ TEST_F(FileNameTemplates, ExportingTemplatesMarksThemForTheDestination) {
   Choose({"PROJECT MENU", "TEMPLATE MENU", "EXPORT TEMPLATE"});
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
+  Drive("C:");
   EXPECT_EQ(exported(), (std::vector<std::string>{"STUDIO A", "STUDIO B"}));
   Key(Buttons::MENUPREV);
   Expect("EXPORT TEMPLATE:", "ALL TEMPLATES");
   Key(Buttons::ENTER);
-  for (int i = 0; i < 20 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::DOWN);
-  for (int i = 0; i < 40 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::UP);
-  ASSERT_NE(Row1().find("C:"), std::string::npos) << Screen();
+  Drive("C:");
   Key(Buttons::ENTER);
   auto* folder = dynamic_cast<ExportTemplatesExploreDirDialog*>(manager->CurDialog());
   ASSERT_NE(folder, nullptr) << Screen();
@@ -518,6 +517,7 @@ TEST_F(FileNameTemplates, ExportingTemplatesMarksThemForTheDestination) {
   Expect("EXPORT TEMPLATE:", "ALL TEMPLATES");
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
+  Drive("C:");
   EXPECT_EQ(exported(), (std::vector<std::string>{"plain"}));
   ASSERT_TRUE(Back());
 }
@@ -527,9 +527,8 @@ TEST_F(FileNameTemplates, ExportingTemplatesMarksThemForTheDestination) {
 TEST_F(FileNameTemplates, ImportingTemplatesStartsOnTheChosenDevice) {
   auto toPicker = [&]() -> Dialog* {
     EXPECT_EQ(Row0().substr(0, 12), "IMPORT FROM:") << Screen();
-    for (int i = 0; i < 20 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::DOWN);
-    for (int i = 0; i < 40 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::UP);
-    EXPECT_NE(Row1().find("C:"), std::string::npos) << Screen();
+    Drive("C:");
+    if (HasFatalFailure()) return nullptr;
     Key(Buttons::ENTER);
     return manager->CurDialog();
   };
@@ -614,8 +613,7 @@ TEST_F(FileNameTemplates, AnExportNamesItsFilesByTheChosenTemplate) {
   Key(Buttons::LETTER_A + ('W' - 'A'));
   Key(Buttons::ENTER);
   ASSERT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
-  for (int i = 0; i < 20 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::DOWN);
-  for (int i = 0; i < 40 && Row1().find("C:") == std::string::npos; i++) Key(Buttons::UP);
+  Drive("C:");
   Key(Buttons::ENTER);
   for (int i = 0; i < 20 && Row1().substr(0, 7) != "EXPORTS"; i++) Key(Buttons::DOWN);
   ASSERT_EQ(Row1().substr(0, 7), "EXPORTS") << Screen();
