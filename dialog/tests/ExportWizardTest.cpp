@@ -52,7 +52,7 @@ class ExportWizard : public WizardTest {
     ASSERT_NO_FATAL_FAILURE(Device(device));
     Key(Buttons::ENTER);
     if (device != "C:") return;
-    ASSERT_EQ(Row0().substr(0, 2), "C:") << Screen();
+    ASSERT_EQ(Row0(), "SELECT FOLDER:  ") << Screen();
     for (int i = 0; i < 20 && Row1().substr(0, 7) != "EXPORTS"; i++) Key(Buttons::DOWN);
     ASSERT_EQ(Row1().substr(0, 7), "EXPORTS") << Screen();
     Key(Buttons::ENTER);
