@@ -242,6 +242,10 @@ void BrowseFileDialog::UpdateSelectionName(int shift) {
   std::snprintf(fullPath, sizeof fullPath, "%s:%s/%s", explorer->DeviceName(),
                 dirPath != nullptr ? dirPath : "", longName != nullptr ? longName : "");
   int const relStatus = explorer->GetCurrentRelativeDirPath(relative);
+  // The explorer reuses the buffer: keep a copy.
+  char relCopy[MoDirExplorer::kTextSize] = {};
+  if (relative != nullptr) std::snprintf(relCopy, sizeof relCopy, "%s", relative);
+  if (relative != nullptr) relative = relCopy;
   CFileManagementData* entry = explorer->GetCurrentFileListEntry();
   if (FileSystem::IsSCSI(DriveID()) && entry != nullptr && entry->SrcPath() != nullptr) {
     std::snprintf(fullPath, sizeof fullPath, "%s", entry->SrcPath());
@@ -474,6 +478,7 @@ int BrowseFileDialog::Mark(unsigned code, int shift) {
     else
       next = new CopyFilesDialog(*list, explorer, selectMode, pop);
     theDialogManager->PushDialog(next);
+    return 1;
   }
   return Continue();
 }
@@ -724,11 +729,12 @@ int BrowseFileDialog::ButtonPress(unsigned code) {
     case kCopy:
     case kSlide:
     case kMove:
-      if (mode == kEntry) Mark(code, shift);
+      // The multi-file screen is on top now: nothing of the browser is drawn.
+      if (mode == kEntry && Mark(code, shift) == 1) return Continue();
       return CommonEnd(code, shift);
     case kErase:
     case kInsertSpace:
-      if (mode == kEntry || mode == kRoot) Mark(code, shift);
+      if ((mode == kEntry || mode == kRoot) && Mark(code, shift) == 1) return Continue();
       return CommonEnd(code, shift);
     case kPaste:
     case kListen: {
@@ -948,6 +954,10 @@ void DoFilesDialog::UpdateSelectionName(int shift) {
                 dirPath != nullptr ? dirPath : "", longName != nullptr ? longName : "");
   char* relative = nullptr;
   int const relStatus = explorer->GetCurrentRelativeDirPath(relative);
+  // The explorer reuses the buffer: keep a copy.
+  char relCopy[MoDirExplorer::kTextSize] = {};
+  if (relative != nullptr) std::snprintf(relCopy, sizeof relCopy, "%s", relative);
+  if (relative != nullptr) relative = relCopy;
   CFileManagementData* entry = explorer->GetCurrentFileListEntry();
   if (entry != nullptr && entry->SrcPath() != nullptr) {
     entry->GetValidEntry(shownName, nullptr);

@@ -151,6 +151,10 @@ void ExploreDirDialog::UpdateSelectionName(int shift) {
   if (explorer->GetSelectionName(selName) != 0 || selName == nullptr) return;
   explorer->GetSelectionLongName(longName);
   if (explorer->GetCurrentRelativeDirPath(relative) != 0 || relative == nullptr) return;
+  // The explorer reuses the buffer: keep a copy.
+  char relCopy[MoDirExplorer::kTextSize] = {};
+  std::snprintf(relCopy, sizeof relCopy, "%s", relative);
+  relative = relCopy;
   explorer->InitSave();
   char line[1024];
   std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");

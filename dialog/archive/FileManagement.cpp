@@ -436,6 +436,10 @@ void SelectFileDialog::UpdateSelectionName(int shift) {
   explorer->GetCurrentDirPath(dirPath);
   char* relative = nullptr;
   int const relStatus = explorer->GetCurrentRelativeDirPath(relative);
+  // The explorer reuses the buffer: keep a copy.
+  char relCopy[MoDirExplorer::kTextSize] = {};
+  if (relative != nullptr) std::snprintf(relCopy, sizeof relCopy, "%s", relative);
+  if (relative != nullptr) relative = relCopy;
   if (CFileManagementData* entry = explorer->GetCurrentFileListEntry();
       entry != nullptr && entry->SrcPath() != nullptr) {
     entry->GetValidEntry(shownName, nullptr);

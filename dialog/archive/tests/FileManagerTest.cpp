@@ -1,0 +1,455 @@
+// The file manager on a whole recorder: the host boot volume "C:" and a
+// small host drive, the audio disk, the background task manager on its
+// task. Keys go into the dialog manager, the 20 Hz ticks are stepped by
+// hand and the two LCD lines read back; what the copies, moves, deletes
+// and new folders leave is read from the host folders themselves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "dialog/archive/BrowseDialogs.h"
+#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/tests/WizardFixture.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "iface/BackgroundTaskManager.h"
+#include "iface/tests/GrafixRecorder.h"
+
+namespace {
+
+using namespace wizardtest;
+namespace fm = filemanager;
+namespace fsys = std::filesystem;
+
+class FileManagerTest : public WizardTest {
+ protected:
+  void SetUp() override {
+    WizardTest::SetUp();
+    if (HasFatalFailure()) return;
+    view = std::make_unique<GrafixRecorder>();
+    tasks = std::make_unique<BackgroundTaskManager>();
+    BackgroundTaskManager::Status(0);
+    ASSERT_EQ(tasks->Schedule(), B_OK);
+    Settle();
+    // On C: (/boot/home/!MORVU!): two folders of files and an empty one.
+    Write("FM/SRC/ONE.TXT", std::string(3000, '1'));
+    Write("FM/SRC/TWO.TXT", std::string(5000, '2'));
+    Write("FM/SRC/Sub/DEEP.TXT", "deep");
+    fsys::create_directories(Morvu("FM/DST"));
+    fsys::create_directories(Morvu("FM/EMPTY"));
+    explorer = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
+    ASSERT_NE(explorer, nullptr);
+    explorer->InitClear();
+    explorer->DeviceID(FileSystem::kBootID);
+    explorer->DeviceName("C");
+  }
+  void TearDown() override {
+    if (manager != nullptr) {
+      manager->PopDialogs(1 << 20);
+      Settle();
+    }
+    BackgroundTaskManager::Status(0);
+    theFileSystem->DelEntry(theFileSystem->FileCopyList(), nullptr, 1);
+    theFileSystem->DelEntry(theFileSystem->FileDeleteList(), nullptr, 1);
+    {
+      platform::CountedScope counted;
+      platform::Clock::Get().SetAutoAdvance(true);
+      tasks.reset();
+      platform::Clock::Get().SetAutoAdvance(false);
+    }
+    view.reset();
+    WizardTest::TearDown();
+  }
+  void Write(std::string const& rel, std::string const& data) {
+    fsys::create_directories(fsys::path(Morvu(rel)).parent_path());
+    std::ofstream out(Morvu(rel), std::ios::binary);
+    out << data;
+    out.close();
+    ASSERT_TRUE(out.good()) << Morvu(rel);
+  }
+  void Browse(bool root = true) {
+    manager->PushDialog(new BrowseFileDialog(explorer, 0, true, root));
+    Settle();
+  }
+  // DOWN, then UP, until the path line begins with the text: the host
+  // folders list in the platform's own order.
+  void To(std::string const& text, unsigned first = Buttons::DOWN) {
+    unsigned key = first;
+    for (int i = 0; i < 60 && Row1().compare(0, text.size(), text) != 0; i++) {
+      Key(key);
+      if (Row0() == "END OF DIRECTORY" || Row0() == "TOP OF DIRECTORY") {
+        Key(Buttons::ENTER);
+        key = key == Buttons::DOWN ? Buttons::UP : Buttons::DOWN;
+      }
+    }
+    ASSERT_EQ(Row1().substr(0, text.size()), text) << Screen();
+  }
+  // Into C:'s folder FM/<name>.
+  void Into(std::string const& name) {
+    To("FM/");
+    Key(Buttons::ENTER);
+    To(name + "/");
+    Key(Buttons::ENTER);
+  }
+  void Device(std::string const& text) {
+    for (int i = 0; i < 20 && Row1().find(text) == std::string::npos; i++) Key(Buttons::DOWN);
+    for (int i = 0; i < 40 && Row1().find(text) == std::string::npos; i++) Key(Buttons::UP);
+    ASSERT_NE(Row1().find(text), std::string::npos) << Screen();
+  }
+  // Ticks until the background task has ended and the screen shows the line.
+  bool Until(std::string const& row0) { return TicksUntil(row0, 400); }
+
+  std::unique_ptr<GrafixRecorder> view;
+  std::unique_ptr<BackgroundTaskManager> tasks;
+  MoDirExplorer* explorer = nullptr;
+};
+
+TEST_F(FileManagerTest, TheCountTextAndTheOperationNames) {
+  char text[16];
+  FileManagementDialog::CountString(text, -1);
+  EXPECT_STREQ(text, "    ? FLS");
+  FileManagementDialog::CountString(text, 12);
+  EXPECT_STREQ(text, "   12 FLS");
+  for (auto [op, name] : {std::pair{0, "NONE"},
+                          {25, "COPY"},
+                          {26, "MOVE"},
+                          {33, "EXPORT"},
+                          {34, "IMPORT"},
+                          {36, "SAVE"},
+                          {37, "ZIP"},
+                          {28, "????"}})
+    EXPECT_STREQ(FileManagementDialog::OperationName(op), name) << op;
+}
+
+TEST_F(FileManagerTest, TheChooserListsTheDrivesAndOpensTheBrowser) {
+  manager->PushDialog(new BrowserDialog(0));
+  Settle();
+  EXPECT_EQ(Row0().substr(0, 7), "BROWSE:") << Screen();
+  ASSERT_NO_FATAL_FAILURE(Device("C:"));
+  // A key that works on files says a drive comes first, and changes nothing.
+  Key(fm::kCopy);
+  EXPECT_EQ(Screen(), " PRESS ENTER TO | SELECT A DRIVE ");
+  DialogTicks(21);
+  EXPECT_EQ(Row0().substr(0, 7), "BROWSE:") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  // CANCEL closes the browser and the chooser under it.
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(OnMain()) << Screen();
+}
+
+TEST_F(FileManagerTest, TheBrowserWalksFoldersWithTheSlots) {
+  Browse();
+  // A browser without a remembered place starts on the drive's first entry;
+  // above it the root entry and the new-folder slot.
+  EXPECT_EQ(Row0().substr(0, 10), "BROWSE C: ");
+  EXPECT_EQ(Row1(), "FM/             ");
+  Key(Buttons::UP);
+  EXPECT_EQ(Row1(), "<root directory>");
+  Key(Buttons::UP);
+  EXPECT_EQ(Row1(), "<new folder>    ");
+  Key(Buttons::UP);
+  EXPECT_EQ(Screen(), "TOP OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "<new folder>    ");
+  Key(Buttons::DOWN);
+  EXPECT_EQ(Row1(), "<root directory>");
+  Key(Buttons::DOWN);
+  Into("SRC");
+  // The folder page by page, top to end: its three entries, then the end.
+  for (int i = 0; i < 5 && Row0() != "TOP OF DIRECTORY"; i++) Key(Buttons::UP);
+  ASSERT_EQ(Screen(), "TOP OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "<new folder>    ");
+  std::set<std::string> seen;
+  for (int i = 0; i < 5; i++) {
+    Key(Buttons::DOWN);
+    if (Row0() == "END OF DIRECTORY") break;
+    seen.insert(Row1().substr(0, Row1().find(' ')));
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"ONE.TXT", "Sub/", "TWO.TXT"}));
+  EXPECT_EQ(Screen(), "END OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  // A file shows its size; a folder not counted yet " #=MB" until '#'.
+  To("ONE.TXT", Buttons::UP);
+  EXPECT_EQ(Row0().substr(10, 5), "3.0KB") << Screen();
+  To("Sub/");
+  EXPECT_EQ(Row0().substr(10, 5), " #=MB") << Screen();
+  Key(fm::kHash);
+  EXPECT_EQ(Row0().substr(10, 5), "0.1KB") << Screen();
+  Key(fm::kHash);
+  EXPECT_EQ(Row0().substr(5, 5), " FLS ") << Screen();
+  Key(Buttons::DOWN);
+  Key(Buttons::UP);
+  EXPECT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  To("TWO.TXT");
+  // A file has no deeper level; MINUS goes up.
+  Key(Buttons::PLUS);
+  EXPECT_EQ(Row0(), " NO MORE LEVELS ");
+  Key(Buttons::ENTER);
+  Key(Buttons::MINUS);
+  EXPECT_EQ(Row1().substr(0, 4), "SRC/") << Screen();
+  // An empty folder leaves the user on the new-folder slot inside it.
+  To("EMPTY/");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  // The slot has no free-space answer; an entry has.
+  Key(Buttons::SPACE);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(Buttons::MINUS);
+  Key(Buttons::SPACE);
+  EXPECT_NE(Row0().find("AVAILABLE"), std::string::npos) << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1().substr(0, 6), "EMPTY/") << Screen();
+}
+
+TEST_F(FileManagerTest, NewFoldersAreMadeAndNamesThatLeaveTheFolderRefused) {
+  Browse();
+  Into("EMPTY");
+  ASSERT_EQ(Row1(), "<new folder>    ") << Screen();
+  struct Case {
+    std::string name;
+    std::string line0, line1;
+  };
+  for (Case const& c : {Case{"A*B", "  FOLDER NAME   ", "CANT CONTAIN '*'"},
+                        Case{"..", " ERROR CREATING ", "   NEW FOLDER   "},
+                        Case{"C:X", "  FOLDER NAME   ", "CANT CONTAIN ':'"},
+                        Case{"   ", "  FOLDER NAME   ", " CAN'T BE BLANK "}}) {
+    SCOPED_TRACE(c.name);
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0().substr(0, 11), "NEW FOLDER:") << Screen();
+    for (char ch : c.name) {
+      unsigned code = 0;
+      for (unsigned k = 0; k < Buttons::kCodes && code == 0; k++)
+        if (Buttons::ToAscii(k) == ch) code = k;
+      ASSERT_NE(code, 0u) << ch;
+      Key(code);
+    }
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Screen(), c.line0 + "|" + c.line1);
+    Key(Buttons::ENTER);
+    Key(Buttons::CANCEL);
+    EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  }
+  EXPECT_TRUE(fsys::is_empty(Morvu("FM/EMPTY")));
+  EXPECT_FALSE(fsys::exists(Morvu("FM/X")));
+  // A good name is made and selected.
+  Key(Buttons::ENTER);
+  for (unsigned code : {Buttons::LETTER_A, Buttons::LETTER_Z}) Key(code);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1().substr(0, 3), "az/") << Screen();
+  EXPECT_TRUE(fsys::is_directory(Morvu("FM/EMPTY/az")));
+  // The same name again is a duplicate.
+  Key(Buttons::UP);
+  ASSERT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(Buttons::ENTER);
+  for (unsigned code : {Buttons::LETTER_A, Buttons::LETTER_Z}) Key(code);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), " ERROR CREATING |DUPLICATE FOLDER");
+  Key(Buttons::ENTER);
+  Key(Buttons::CANCEL);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+}
+
+TEST_F(FileManagerTest, MarkedFilesAreCopiedOnTheBackgroundTask) {
+  Browse();
+  Into("SRC");
+  To("ONE.TXT");
+  // COPY opens the copy screen with the selected file marked.
+  Key(fm::kCopy);
+  EXPECT_EQ(Row0().substr(0, 9), "COPY C:  ") << Screen();
+  EXPECT_EQ(Row0().substr(10, 6), "3.0KB+") << Screen();
+  To("TWO.TXT");
+  Key(fm::kCopy);
+  EXPECT_EQ(Row0().substr(15, 1), "+") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "    2 FLS 7.9KB |BROWSE TO PASTE ");
+  Key(Buttons::ENTER);
+  // The copy screen closed one level short: the browser is back.
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  Key(Buttons::MINUS);
+  To("DST/", Buttons::UP);
+  // Into the destination: the paste goes into the folder browsed.
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(fm::kPaste);
+  EXPECT_EQ(Row0(), "    2 FLS/7.9KB ") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until(" COPY COMPLETE  ")) << Screen() << log->Text();
+  EXPECT_EQ(Row1(), "PRESS ANY BUTTON");
+  ASSERT_TRUE(fsys::exists(Morvu("FM/DST/ONE.TXT"))) << log->Text();
+  EXPECT_EQ(fsys::file_size(Morvu("FM/DST/ONE.TXT")), 3000u);
+  EXPECT_EQ(fsys::file_size(Morvu("FM/DST/TWO.TXT")), 5000u);
+  EXPECT_TRUE(fsys::exists(Morvu("FM/SRC/ONE.TXT")));
+  // Dismissing the message closes the browser.
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+}
+
+TEST_F(FileManagerTest, AFolderIsMovedIntoAnother) {
+  Browse();
+  Into("SRC");
+  To("Sub/");
+  Key(fm::kMove);
+  EXPECT_EQ(Row0().substr(0, 9), "MOVE C:  ") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "BROWSE TO PASTE ");
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  // The move dropped the browser's place: it starts at the top again.
+  To("FM/", Buttons::DOWN);
+  Key(Buttons::ENTER);
+  To("DST/");
+  Key(Buttons::ENTER);
+  Key(fm::kPaste);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until(" MOVE COMPLETE  ")) << Screen() << log->Text();
+  EXPECT_EQ(archivertest::Shell("cat '" + Morvu("FM/DST/Sub/DEEP.TXT") + "'"), "deep");
+  EXPECT_FALSE(fsys::exists(Morvu("FM/SRC/Sub")));
+}
+
+TEST_F(FileManagerTest, DeletingAsksTwiceAndRemovesTheMarkedFiles) {
+  Browse();
+  Into("SRC");
+  To("ONE.TXT");
+  Key(fm::kErase);
+  EXPECT_EQ(Row0().substr(0, 9), "DELETE C:") << Screen();
+  EXPECT_EQ(Row0().substr(15, 1), "+") << Screen();
+  To("TWO.TXT");
+  Key(fm::kErase);
+  EXPECT_EQ(Row0().substr(15, 1), "+") << Screen();
+  // A "NO" to either question leaves everything.
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "    2 FLS/7.9KB ") << Screen();
+  Key(Buttons::ENTER);  // "NO" is preselected
+  EXPECT_EQ(Screen(), "DELETE CANCELLED|PRESS ANY BUTTON");
+  // Dismissing it closes the delete screen and the browser.
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_TRUE(fsys::exists(Morvu("FM/SRC/ONE.TXT")));
+  EXPECT_EQ(theFileSystem->FileDeleteList()->numberOfItems(), 0);
+  // Now with two YES answers; the browser comes back where it was.
+  Browse();
+  To("ONE.TXT");
+  Key(fm::kErase);
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "CANNOT BE UNDONE") << Screen();
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until("DELETE COMPLETE")) << Screen() << log->Text();
+  EXPECT_FALSE(fsys::exists(Morvu("FM/SRC/ONE.TXT")));
+  EXPECT_TRUE(fsys::exists(Morvu("FM/SRC/TWO.TXT")));
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+}
+
+TEST_F(FileManagerTest, TheMountedAudioDiskRefusesMovesAndDeletes) {
+  MoDirExplorer* audio = theFileSystem->SCSIExplr(Volume()->VolumeID());
+  ASSERT_NE(audio, nullptr);
+  audio->InitClear();
+  audio->DeviceName("0");
+  manager->PushDialog(new BrowseFileDialog(audio, 0, true, false));
+  Settle();
+  ASSERT_EQ(Row0().substr(0, 7), "BROWSE ") << Screen();
+  To("AUDIO/");
+  Key(fm::kErase);
+  EXPECT_EQ(Screen(), "CANT DELETE FROM| A MOUNTED DISK ");
+  Key(Buttons::ENTER);
+  Key(fm::kMove);
+  EXPECT_EQ(Screen(), "CAN'T MOVE FROM | A MOUNTED DISK ");
+  Key(Buttons::ENTER);
+  Key(fm::kPaste);
+  EXPECT_EQ(Screen(), " CAN'T WRITE TO | A MOUNTED DISK ");
+  Key(Buttons::ENTER);
+  // Without the root entry the first folder is the top.
+  for (int i = 0; i < 10 && Row0() != "TOP OF DIRECTORY"; i++) Key(Buttons::UP);
+  EXPECT_EQ(Screen(), "TOP OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(archivertest::Shell("mdir -b -i '" + image + "' ::AUDIO").find("ERR") ==
+              std::string::npos);
+}
+
+TEST_F(FileManagerTest, ACopyTooBigForTheDriveStopsBeforeAnythingIsWritten) {
+  // A drive of D: with 4 KB free.
+  std::string const small = Host("volumes/SMALL");
+  fsys::create_directories(small);
+  std::ofstream(small + "/.morvu-volume") << "label=SMALL\ncapacity=65536\nfree=4096\n";
+  {
+    platform::CountedScope counted;
+    theFileSystem->MountAllHostVolumes();
+  }
+  // The remount set the host cursors anew.
+  explorer = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
+  ASSERT_NE(explorer, nullptr);
+  explorer->DeviceID(FileSystem::kBootID);
+  explorer->DeviceName("C");
+  // The copy list holds the two files of SRC, bound for the small drive.
+  Browse();
+  Into("SRC");
+  To("ONE.TXT");
+  Key(fm::kCopy);
+  To("TWO.TXT");
+  Key(fm::kCut);
+  EXPECT_EQ(Screen().substr(0, 17), "SELECT ALL FILES|") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_NE(Row0().find("FLS SELECTED"), std::string::npos) << Screen();
+  EXPECT_EQ(Row1(), "PRESS ANY BUTTON") << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(15, 1), "+") << Screen();
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  Key(Buttons::CANCEL);
+  ASSERT_TRUE(OnMain()) << Screen();
+  manager->PushDialog(new BrowserDialog(0));
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(Device("SMALL"));
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 7), "BROWSE ") << Screen();
+  char const letter = Row0()[7];
+  Key(fm::kPaste);
+  EXPECT_EQ(Row0(), "NOT ENOUGH SPACE") << Screen();
+  EXPECT_NE(Row1().find("XTRA REQ'D"), std::string::npos) << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_FALSE(fsys::exists(small + "/ONE.TXT"));
+  EXPECT_FALSE(fsys::exists(small + "/TWO.TXT"));
+  EXPECT_EQ(Row0().substr(0, 9), std::string("BROWSE ") + letter + ":") << Screen();
+}
+
+TEST_F(FileManagerTest, TheFolderPickerOffersItsSlotsAndRefusesTheEmptyImport) {
+  manager->PushDialog(new ImportExploreDirDialog(explorer, 0));
+  Settle();
+  EXPECT_EQ(Screen(), "SELECT FOLDER:  |<root directory>");
+  Key(Buttons::UP);
+  EXPECT_EQ(Screen(), "TOP OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  To("FM/");
+  Key(Buttons::PLUS);
+  To("EMPTY/");
+  // Without the new-folder slot an empty folder cannot be entered.
+  Key(Buttons::PLUS);
+  EXPECT_EQ(Screen(), " NO MORE LEVELS |PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1().substr(0, 6), "EMPTY/") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), " NO FILES FOUND |PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  // A folder holding only folders points at PLUS.
+  Write("FM/NEST/IN/X.TXT", "x");
+  To("NEST/", Buttons::UP);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), " NO FILES FOUND |USE THE '+' KEY ");
+  DialogTicks(21);
+  EXPECT_EQ(Row0(), "SELECT FOLDER:  ");
+  // A folder with files goes on to the import choice.
+  To("SRC/");
+  Key(Buttons::ENTER);
+  EXPECT_NE(Row0().substr(0, 13), "SELECT FOLDER") << Screen();
+}
+
+}  // namespace
