@@ -236,7 +236,7 @@ TEST_F(ExportWizard, AFullDestinationEndsTheExportWithNoFileUnderItsName) {
   MakeHostFile(Host("volumes/SMALL/.morvu-volume"), "label=SMALL\nfree=600000\n");
   ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', 'W', "SMALL"));
   // The volume's top folder is the destination.
-  ASSERT_EQ(Row1().substr(0, 1), ".") << Screen();
+  ASSERT_EQ(Row1(), "<root directory>") << Screen();
   Key(Buttons::ENTER);
   ASSERT_EQ(Row0().substr(0, 11), "TIME RANGE:") << Screen();
   Key(Buttons::ENTER);
