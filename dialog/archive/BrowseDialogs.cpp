@@ -80,7 +80,8 @@ void BrowserDialog::AddFields() {
 
 void BrowserDialog::Initialize() {
   ArchiveDeviceDialog::Initialize();
-  Refresh();
+  // Without drives the chooser's own message is on top.
+  if (DeviceCount() > 0) Refresh();
 }
 
 void BrowserDialog::Refresh() {
