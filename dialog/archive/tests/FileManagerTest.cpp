@@ -15,6 +15,9 @@
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/records/CFileManagementData.h"
+#include "file/hfs/HFSVolume.h"
+#include "file/scsi/SCSI.h"
+#include "tests/support/scsi/ImageTarget.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/tests/GrafixRecorder.h"
 
@@ -450,6 +453,59 @@ TEST_F(FileManagerTest, TheFolderPickerOffersItsSlotsAndRefusesTheEmptyImport) {
   To("SRC/");
   Key(Buttons::ENTER);
   EXPECT_NE(Row0().substr(0, 13), "SELECT FOLDER") << Screen();
+}
+
+// An HFS disk made by hformat at a SCSI id: the browser makes a folder on it
+// and pastes a file of C: into it; hfsutils read the disk back.
+TEST_F(FileManagerTest, AnHFSDiskTakesANewFolderAndAPastedFile) {
+  constexpr int kId = 5;
+  std::string const disk = temp + "/mac.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(disk, 8192LL * 512));
+  std::string const hfs = "HOME='" + temp + "' ";
+  ASSERT_EQ(archivertest::Shell(hfs + "hformat -l MACDISK '" + disk + "' >/dev/null && echo ok"),
+            "ok\n");
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, disk));
+  HFSVolume::Register();
+  theFileSystem->ResetVolume(kId);
+  ASSERT_NE(dynamic_cast<HFSVolume*>(theFileSystem->Volume(kId)), nullptr);
+  // The copy list: ONE.TXT of C:.
+  Browse();
+  Into("SRC");
+  To("ONE.TXT");
+  Key(fm::kCopy);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  Key(Buttons::CANCEL);
+  ASSERT_TRUE(OnMain()) << Screen();
+  MoDirExplorer* mac = theFileSystem->SCSIExplr(kId);
+  mac->InitClear();
+  mac->DeviceName("5");
+  manager->PushDialog(new BrowseFileDialog(mac, 0, true, true));
+  Settle();
+  ASSERT_EQ(Screen(), "BROWSE 5:  #=MB |<root directory>") << log->Text();
+  Key(Buttons::UP);
+  ASSERT_EQ(Row1(), "<new folder>    ");
+  Key(Buttons::ENTER);
+  for (unsigned code : {unsigned{Buttons::LETTER_P}, 111u, 112u}) Key(code);  // P23
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row1().substr(0, 4), "p23/") << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(fm::kPaste);
+  EXPECT_EQ(Row0(), "    1 FLS/3.0KB ") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until(" COPY COMPLETE  ")) << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(OnMain()) << Screen();
+  theFileSystem->Volume(kId)->Unmount(1);
+  std::string const back = temp + "/back.txt";
+  EXPECT_EQ(archivertest::Shell(hfs + "hmount '" + disk + "' >/dev/null && " + hfs + "hls -1 && " +
+                                hfs + "hls -1 p23 && " + hfs + "hcopy -r :p23:ONE.TXT '" + back +
+                                "' 2>&1; " + hfs + "humount >/dev/null"),
+            "p23\nONE.TXT\n");
+  EXPECT_EQ(archivertest::Shell("cat '" + back + "'"), std::string(3000, '1'));
+  FileSystem::RegisterHFS(nullptr);
+  theFileSystem->ResetVolume(kId);
 }
 
 }  // namespace
