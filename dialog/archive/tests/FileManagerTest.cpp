@@ -508,4 +508,58 @@ TEST_F(FileManagerTest, AnHFSDiskTakesANewFolderAndAPastedFile) {
   theFileSystem->ResetVolume(kId);
 }
 
+// A followed task as the browser sees it: the blinking progress line, keys
+// locked but CANCEL, the cancel question, and each end the task reports.
+TEST_F(FileManagerTest, AFollowedTaskShowsItsProgressAndItsEnd) {
+  Browse();
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE C: ");
+  tasks->Operation(BackgroundTaskManager::kCopy);
+  BackgroundTaskManager::Status(BackgroundTaskManager::kWatched);
+  view->taskLCDOn = 1;
+  DialogTicks(1);
+  EXPECT_EQ(Row1(), "+   WORKING    +");
+  DialogTicks(6);
+  EXPECT_EQ(Row1(), "    WORKING     ");
+  std::string const shown = Screen();
+  Key(Buttons::DOWN);
+  Key(fm::kErase);
+  EXPECT_EQ(Screen(), shown);
+  Key(Buttons::CANCEL);
+  EXPECT_EQ(Screen(), "COPY IN PROGRESS|" + Row1());
+  Key(Buttons::LEFT);  // "NO"
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "COPY FILES: ?->?|                ");
+  EXPECT_EQ(BackgroundTaskManager::Status(), BackgroundTaskManager::kWatched);
+  Key(Buttons::CANCEL);
+  Key(Buttons::ENTER);  // "YES"
+  EXPECT_EQ(Screen(), " COPY CANCELLED |PRESS ANY BUTTON");
+  EXPECT_EQ(BackgroundTaskManager::Status(), BackgroundTaskManager::kCancelRequest);
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  view->taskLCDOn = 0;
+  // The ends, by the task's error code.
+  struct End {
+    int error;
+    std::string line0, line1;
+  };
+  for (End const& e : {End{0, " COPY COMPLETE  ", "PRESS ANY BUTTON"},
+                       End{ERR_DISK_FULL, "  DISK IS FULL  ", "PRESS ANY BUTTON"},
+                       End{ERR_NO_VOLUME, " DISK NOT FOUND ", "PRESS ANY BUTTON"},
+                       End{ERR_DIR_NOT_FOUND, "CANT COPY FILE  ", "FOLDER NOT FOUND"},
+                       End{ERR_DUPLICATE_FILENAME, "CANT COPY FILE  ", " DUPLICATE NAME "},
+                       End{ERR_WRITE_PROTECTED, "CANT COPY FILE  ", "PRESS ANY BUTTON"}}) {
+    SCOPED_TRACE(e.line0);
+    Browse();
+    tasks->Error(e.error);
+    BackgroundTaskManager::Status(BackgroundTaskManager::kCompleted);
+    DialogTicks(1);
+    EXPECT_EQ(Screen(), e.line0 + "|" + e.line1);
+    EXPECT_EQ(BackgroundTaskManager::Status(), 0);
+    EXPECT_EQ(tasks->Error(), 0);
+    // Dismissing the message closes the browser.
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain()) << Screen();
+  }
+}
+
 }  // namespace
