@@ -268,8 +268,10 @@ bool FileManagementDialog::BackOutOfBackups(int levels) {
   if (explorer == nullptr) return false;
   explorer->InitSave();
   auto isDataSet = [this] {
-    char* name = nullptr;
-    char* extension = nullptr;
+    char nameText[MoDirExplorer::kTextSize] = {};
+    char extensionText[MoDirExplorer::kTextSize] = {};
+    char* name = nameText;
+    char* extension = extensionText;
     return explorer->GetDataSetFileName(name, extension) == 0;
   };
   auto up = [this](int n) {

@@ -290,6 +290,28 @@ TEST_F(FileManagerTest, MarkedFilesAreCopiedOnTheBackgroundTask) {
   // Dismissing the message closes the browser.
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Screen();
+  // The same paste again meets the copies: "NO" to the overwrite leaves them.
+  Write("FM/SRC/ONE.TXT", std::string(3000, 'A'));
+  Browse();
+  To("DST/");
+  Key(Buttons::ENTER);
+  Key(fm::kPaste);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "OVERWRITE FILES?") << Screen();
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  EXPECT_EQ(archivertest::Shell("cat '" + Morvu("FM/DST/ONE.TXT") + "'"), std::string(3000, '1'));
+  // "YES" replaces them.
+  Key(Buttons::ENTER);
+  Key(fm::kPaste);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0(), "OVERWRITE FILES?") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until(" COPY COMPLETE  ")) << Screen() << log->Text();
+  EXPECT_EQ(archivertest::Shell("cat '" + Morvu("FM/DST/ONE.TXT") + "'"), std::string(3000, 'A'));
+  EXPECT_EQ(fsys::file_size(Morvu("FM/DST/TWO.TXT")), 5000u);
+  Key(Buttons::ENTER);
 }
 
 TEST_F(FileManagerTest, AFolderIsMovedIntoAnother) {
