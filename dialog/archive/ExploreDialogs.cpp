@@ -8,10 +8,12 @@
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "dialog/export/ExportDialogs.h"
+#include "dialog/system/SoftwareUpdate.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/StaticField.h"
+#include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
@@ -501,5 +503,314 @@ int ImportExploreDirDialog::Accept() {
     theDialogManager->PushDialog(new ImportToDialog(PopLevels() + 1));
   else
     theDialogManager->PushDialog(new ImportChoiceDialog(PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the file picker ------------------------------------------------------------------------
+
+namespace {
+constexpr int kEntries = MoDirExplorer::kAnyKind;
+}
+
+ExploreFileDialog::ExploreFileDialog(MoDirExplorer* explorer, int popLevels)
+    : FileManagementDialog(explorer, popLevels) {
+  dirErr = MountExplorerDrive(explorer, &volume, &mode, "ExploreFileDialog");
+}
+
+ExploreFileDialog::~ExploreFileDialog() {
+  int const id = DriveID();
+  if (theFileSystem != nullptr && id >= 0 && !IsMountedAudioVolume(id)) theFileSystem->UnLock(id);
+}
+
+void ExploreFileDialog::Initialize() {
+  FileManagementDialog::Initialize();
+  CursorOff();
+  if (dirErr != 0) return;
+  if (mode != kBlankDisc) {
+    if (explorer->InitRestore(volume) != 0 || explorer->GetSelectionName(selName) != 0 ||
+        selName == nullptr || selName[0] == 0)
+      explorer->SelectFirstFile(kEntries);
+    explorer->GetSelectionName(selName);
+    if (IsTopName(selName)) {
+      mode = kRoot;
+      explorer->SelectRootDirectory();
+    } else {
+      mode = kEntry;
+    }
+    theFileSystem->ResetEntry(theFileSystem->FileList(DriveID()));
+  }
+  UpdateSelectionName(-1);
+}
+
+void ExploreFileDialog::Refresh() {
+  FileManagementDialog::Refresh();
+  UpdateSelectionName(Shift());
+}
+
+int ExploreFileDialog::Shift() const { return nameField != nullptr ? nameField->ShiftX() : -1; }
+
+void ExploreFileDialog::UpdateSelectionName(int shift) {
+  if (dirErr != 0 || nameField == nullptr) return;
+  if (mode == kBlankDisc) {
+    nameField->Label(BlankDiscLine(DriveID(), false), 0);
+    nameField->Show();
+    return;
+  }
+  char* longName = nullptr;
+  char* dirPath = nullptr;
+  char* relative = nullptr;
+  explorer->GetSelectionName(selName);
+  explorer->GetSelectionLongName(longName);
+  explorer->GetCurrentDirPath(dirPath);
+  std::snprintf(fullPath, sizeof fullPath, "%s:%s/%s", explorer->DeviceName(),
+                dirPath != nullptr ? dirPath : "", longName != nullptr ? longName : "");
+  int const relStatus = explorer->GetCurrentRelativeDirPath(relative);
+  // The explorer reuses the buffer: keep a copy.
+  char relCopy[MoDirExplorer::kTextSize] = {};
+  if (relative != nullptr) std::snprintf(relCopy, sizeof relCopy, "%s", relative);
+  if (relative != nullptr) relative = relCopy;
+  CFileManagementData* entry = explorer->GetCurrentFileListEntry();
+  if (FileSystem::IsSCSI(DriveID()) && entry != nullptr && entry->SrcPath() != nullptr) {
+    std::snprintf(fullPath, sizeof fullPath, "%s", entry->SrcPath());
+    entry->GetValidEntry(shownName, nullptr);
+    longName = shownName;
+  }
+  if (selName == nullptr || relStatus != 0 || relative == nullptr) return;
+  explorer->InitSave();
+  char line[1024];
+  std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");
+  int const prefix = static_cast<int>(std::strlen(line));
+  if (mode == kEntry && IsTopName(selName)) mode = kRoot;
+  char* rest = line + prefix;
+  int const room = static_cast<int>(sizeof line) - prefix;
+  char const* name = longName != nullptr ? longName : selName;
+  if (mode == kRoot)
+    std::snprintf(rest, static_cast<size_t>(room), "<root directory>");
+  else if (explorer->IsDirectory())
+    FolderText(explorer, name, rest, room);
+  else
+    std::snprintf(rest, static_cast<size_t>(room), "%s", name);
+  nameField->Label(line, shift == -1 ? prefix : shift);
+  nameField->ShowUTF8();
+}
+
+int ExploreFileDialog::CommonEnd(unsigned code, int shift) {
+  if (code != Buttons::LEFT && code != Buttons::RIGHT) UpdateSelectionName(shift);
+  return FieldDialog::ButtonPress(code);
+}
+
+void ExploreFileDialog::OpenSelection() {
+  if (mode == kEntry && (explorer->SelectionFlags() & 1) != 0) {
+    Printf("Directory is damaged");
+    Tell(" CAN'T OPEN DIR ", nullptr);
+    return;
+  }
+  int opened = 0;
+  {
+    BlinkOpBlock busy(this, "    READING     ");
+    opened = mode == kRoot ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
+  }
+  if (opened == 0 && explorer->SelectFirstFile(kEntries) == 0) {
+    mode = kEntry;
+    return;
+  }
+  if (opened == 0) {
+    BlinkOpBlock busy(this, "    READING     ");
+    if (mode == kRoot)
+      explorer->SelectRootDirectory();
+    else
+      explorer->OpenParentDirectory();
+  }
+  Tell(" NO MORE LEVELS ", nullptr);
+}
+
+int ExploreFileDialog::ButtonPress(unsigned code) {
+  int result = 0;
+  if (FollowedTaskKey(code, false, &result)) return result;
+  if (dirErr != 0) {
+    Printf("Unexpected dirErr %d", dirErr);
+    return Cancel();
+  }
+  int const shift = Shift();
+  if (mode == kBlankDisc) {
+    if (Buttons::IsAlphaNum(code) || code == Buttons::UP || code == Buttons::DOWN ||
+        code == Buttons::PLUS || code == Buttons::ENTER) {
+      Tell("UNFORMATTED DISK", nullptr);
+      if (code == Buttons::ENTER) return Continue();
+      return CommonEnd(code, -1);
+    }
+    return CommonEnd(code, -1);
+  }
+  if (Buttons::IsAlphaNum(code)) {
+    char const c = static_cast<char>(Buttons::ToAscii(code));
+    if (mode == kEntry) {
+      explorer->SelectNextFile(c, kEntries);
+    } else {
+      explorer->OpenRootDirectory();
+      bool found = false;
+      if (explorer->SelectFirstFile(kEntries) == 0) {
+        explorer->GetSelectionName(selName);
+        found = selName != nullptr && std::toupper(static_cast<unsigned char>(selName[0])) ==
+                                          std::toupper(static_cast<unsigned char>(c));
+        if (!found) found = explorer->SelectNextFile(c, kEntries) == 0;
+      }
+      if (found)
+        mode = kEntry;
+      else
+        explorer->SelectRootDirectory();
+    }
+    return CommonEnd(code, -1);
+  }
+  switch (code) {
+    case Buttons::UP:
+      if (mode == kEntry) {
+        if (explorer->SelectPrevFile(kEntries) == 0) return CommonEnd(code, shift);
+        if (explorer->IsMountDir()) {
+          mode = kRoot;
+          explorer->SelectRootDirectory();
+        } else {
+          Tell("TOP OF DIRECTORY", nullptr);
+        }
+      } else {
+        Tell("TOP OF DIRECTORY", nullptr);
+      }
+      return CommonEnd(code, -1);
+    case Buttons::DOWN:
+      if (mode == kEntry) {
+        if (explorer->SelectNextFile(kEntries, false) == 0) return CommonEnd(code, shift);
+        Tell("END OF DIRECTORY", nullptr);
+      } else {
+        {
+          BlinkOpBlock busy(this, "    READING     ");
+          explorer->OpenRootDirectory();
+        }
+        if (explorer->SelectFirstFile(kEntries) == 0) {
+          mode = kEntry;
+        } else {
+          explorer->SelectRootDirectory();
+          Tell("END OF DIRECTORY", nullptr);
+        }
+      }
+      return CommonEnd(code, -1);
+    case Buttons::MENUPREV:
+      if (mode == kRoot) return Previous();
+      if (explorer->OpenParentDirectory() == 0) {
+        explorer->GetSelectionName(selName);
+        mode = IsTopName(selName) ? kRoot : kEntry;
+      } else if (explorer->IsMountDir()) {
+        mode = kRoot;
+        explorer->SelectRootDirectory();
+      } else {
+        return Previous();
+      }
+      UpdateSelectionName(-1);
+      return Continue();
+    case Buttons::ENTER:
+      if (mode == kEntry && !explorer->IsDirectory()) return CommonEnd(code, -1);
+      OpenSelection();
+      UpdateSelectionName(-1);
+      return Continue();
+    case Buttons::MINUS:
+      if (explorer->OpenParentDirectory() == 0) {
+        explorer->GetSelectionName(selName);
+        mode = IsTopName(selName) ? kRoot : kEntry;
+      } else if (explorer->IsMountDir()) {
+        mode = kRoot;
+        explorer->SelectRootDirectory();
+      } else {
+        Tell(" NO MORE LEVELS ", nullptr);
+      }
+      return CommonEnd(code, -1);
+    case Buttons::PLUS:
+      if (mode == kEntry && !explorer->IsDirectory())
+        Tell(" NO MORE LEVELS ", nullptr);
+      else
+        OpenSelection();
+      return CommonEnd(code, -1);
+    default: return CommonEnd(code, -1);
+  }
+}
+
+int ExploreFileDialog::Wheel(int movement, unsigned counter) {
+  if (dirErr != 0 || movement == 0) return FieldDialog::Wheel(movement, counter);
+  if (mode == kBlankDisc) {
+    Tell("UNFORMATTED DISK", nullptr);
+    return FieldDialog::Wheel(movement, counter);
+  }
+  int shift = -1;
+  if (movement > 0) {
+    if (mode == kEntry) {
+      if (explorer->SelectPrevFile(kEntries) == 0) {
+        shift = Shift();
+      } else if (explorer->IsMountDir()) {
+        mode = kRoot;
+        explorer->SelectRootDirectory();
+      }
+    }
+  } else if (mode == kEntry) {
+    if (explorer->SelectNextFile(kEntries, false) == 0) shift = Shift();
+  } else {
+    explorer->OpenRootDirectory();
+    if (explorer->SelectFirstFile(kEntries) == 0)
+      mode = kEntry;
+    else
+      explorer->SelectRootDirectory();
+  }
+  UpdateSelectionName(shift);
+  return FieldDialog::Wheel(movement, counter);
+}
+
+int ExploreFileDialog::Tick() {
+  if (DVD_status < 0 && FileSystem::IsHostConnectedDVD(DriveID()))
+    return PrevDialog() != nullptr ? Previous() : Cancel();
+  return FieldDialog::Tick();
+}
+
+void UpdateSoftwareExploreFileDialog::AddFields() {
+  if (dirErr != 0) {
+    AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
+    AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
+    return;
+  }
+  AddField(new StaticField(0, 0, 0, "UPDATE S/W FROM:"));
+  nameField = new ScrollingStaticField(2, 0, 1, 16, ".               ", 0);
+  AddField(nameField);
+}
+
+int UpdateSoftwareExploreFileDialog::Accept() {
+  UpdateSelectionName(-1);
+  char* longName = nullptr;
+  explorer->GetSelectionLongName(longName);
+  char file[MoDirExplorer::kTextSize] = {};
+  std::snprintf(file, sizeof file, "%s", longName != nullptr ? longName : "");
+  int major = 0;
+  int minor = 0;
+  int build = 0;
+  if (MORVU_GetInstallVersion(file, &major, &minor, &build) != 0) {
+    Tell(" NOT A S/W FILE ", "CANT INSTALL S/W");
+    return Continue();
+  }
+  char version[24];
+  if (build != 0)
+    std::snprintf(version, sizeof version, "%d.%02d.%02d", major, minor, build);
+  else
+    std::snprintf(version, sizeof version, "%d.%02d", major, minor);
+  Printf("UpdateSoftwareExploreFileDialog(): Found version %s (%s)", version, file);
+  char destination[2 * MoDirExplorer::kTextSize];
+  std::snprintf(destination, sizeof destination, "C:/boot/Install/%s", file);
+  int copied = 0;
+  {
+    BlinkOpBlock busy(this, "  COPYING FILE  ");
+    // A machine whose install folder went missing gets it back.
+    if (!theFileSystem->IsFile("C:/boot/Install", 0x10))
+      theFileSystem->CreateDir("C:/boot/Install", 0, true);
+    copied = theFileSystem->CopyFile(destination, fullPath, true, false, nullptr);
+  }
+  if (copied != 0) {
+    Printf("UpdateSoftwareExploreFileDialog: Can't copy Version %s", version);
+    Tell("S/W COPY FAILED", "CANT INSTALL S/W");
+    return Continue();
+  }
+  theDialogManager->PushDialog(new InstallSoftwareDialog(version, PopLevels() + 1));
   return Continue();
 }

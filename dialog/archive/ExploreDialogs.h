@@ -68,3 +68,46 @@ class ImportExploreDirDialog : public ExploreDirDialog {
   ImportExploreDirDialog(MoDirExplorer* explorer, int popLevels);
   int Accept() override;
 };
+
+// The file picker of one drive: files and folders; ENTER on a folder opens
+// it, ENTER on a file accepts it. Derived pickers supply the fields.
+class ExploreFileDialog : public FileManagementDialog {
+ public:
+  enum Mode : int { kEntry = 0, kRoot = 2, kBlankDisc = 3 };
+
+  ExploreFileDialog(MoDirExplorer* explorer, int popLevels);
+  ~ExploreFileDialog() override;
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Wheel(int movement, unsigned counter) override;
+  int Tick() override;
+  void ShowCursor() override {}
+  void Refresh() override;
+  void UpdateSelectionName(int shift);
+  char const* FullPath() const { return fullPath; }
+  int Mode() const { return mode; }
+
+ protected:
+  ScrollingStaticField* nameField = nullptr;
+  char* selName = nullptr;
+  char fullPath[1024] = {};
+  int mode = kEntry;
+  int dirErr = 0;
+  FileVolume* volume = nullptr;
+
+ private:
+  int Shift() const;
+  int CommonEnd(unsigned code, int shift);
+  // ENTER or PLUS on a folder, or on the root entry.
+  void OpenSelection();
+  char shownName[256] = {};
+};
+
+// The install package of a software update, taken from a drive.
+class UpdateSoftwareExploreFileDialog : public ExploreFileDialog {
+ public:
+  UpdateSoftwareExploreFileDialog(MoDirExplorer* explorer, int popLevels)
+      : ExploreFileDialog(explorer, popLevels) {}
+  void AddFields() override;
+  int Accept() override;
+};

@@ -584,4 +584,31 @@ TEST_F(FileManagerTest, AFollowedTaskShowsItsProgressAndItsEnd) {
   }
 }
 
+// The software-update file picker: folders open with ENTER, a file that is
+// no install package is refused, a package is copied to the install folder.
+TEST_F(FileManagerTest, TheUpdatePickerCopiesAnInstallPackage) {
+  std::string const package(20000, 'p');
+  Write("FM/UPD/README.TXT", "notes");
+  Write("FM/UPD/MORVU_v3.41.2.pkg", package);
+  manager->PushDialog(new UpdateSoftwareExploreFileDialog(explorer, 0));
+  Settle();
+  EXPECT_EQ(Row0(), "UPDATE S/W FROM:");
+  To("FM/");
+  Key(Buttons::ENTER);
+  To("UPD/");
+  Key(Buttons::ENTER);
+  To("README.TXT");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), " NOT A S/W FILE |CANT INSTALL S/W");
+  Key(Buttons::ENTER);
+  EXPECT_FALSE(fsys::exists(Host("Install/README.TXT")));
+  To("MORVU_v3.41.2.pk");  // the line's 16 columns
+  Key(Buttons::ENTER);
+  EXPECT_NE(typeid(*manager->CurDialog()), typeid(UpdateSoftwareExploreFileDialog)) << Screen();
+  EXPECT_TRUE(archivertest::Shell("cat '" + Host("Install/MORVU_v3.41.2.pkg") + "'") == package)
+      << log->Text();
+  EXPECT_GE(Logged("Found version 3.41.02 (MORVU_v3.41.2.pkg)"), 1);
+  Key(Buttons::CANCEL);
+}
+
 }  // namespace
