@@ -611,4 +611,46 @@ TEST_F(FileManagerTest, TheUpdatePickerCopiesAnInstallPackage) {
   Key(Buttons::CANCEL);
 }
 
+// A second recorder disk (FAT, made by mkfs.vfat and mtools): its top-level
+// USER folder is never deleted; an ordinary file is, and mtools no longer
+// finds it.
+TEST_F(FileManagerTest, TheUserFolderOfADiskIsRefusedAndAFileDeleted) {
+  std::string const second = MakeVolumeImage("second.img", 20000);
+  std::string const notes = temp + "/notes.txt";
+  std::ofstream(notes) << "take list";
+  for (char const* folder : {"::USER", "::TAKES"})
+    ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", second, folder}).Succeeded());
+  ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, notes, "::TAKES/NOTES.TXT"}).Succeeded());
+  ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, notes, "::TAKES/KEEP.TXT"}).Succeeded());
+  ASSERT_NO_FATAL_FAILURE(MountSecond(second));
+  MoDirExplorer* disk = theFileSystem->SCSIExplr(4);
+  disk->InitClear();
+  disk->DeviceName("4");
+  manager->PushDialog(new BrowseFileDialog(disk, 0, true, true));
+  Settle();
+  ASSERT_EQ(Row0().substr(0, 9), "BROWSE 4:") << Screen() << log->Text();
+  To("USER/");
+  Key(fm::kErase);
+  EXPECT_EQ(Screen(), "CANT DELETE FILE|WRITE PROTECTED ");
+  Key(Buttons::ENTER);
+  Key(fm::kMove);
+  EXPECT_EQ(Screen(), "CAN'T MOVE FILE |WRITE PROTECTED ");
+  Key(Buttons::ENTER);
+  To("TAKES/");
+  Key(Buttons::ENTER);
+  To("NOTES.TXT");
+  Key(fm::kErase);
+  ASSERT_EQ(Row0().substr(0, 9), "DELETE 4:") << Screen();
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until("DELETE COMPLETE")) << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_EQ(SecondNames("TAKES"), (std::set<std::string>{"KEEP.TXT"}));
+  EXPECT_TRUE(Tool("/usr/bin/mdir", {"-i", second, "::USER"}).Succeeded());
+}
+
 }  // namespace
