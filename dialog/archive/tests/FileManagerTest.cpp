@@ -653,4 +653,63 @@ TEST_F(FileManagerTest, TheUserFolderOfADiskIsRefusedAndAFileDeleted) {
   EXPECT_TRUE(Tool("/usr/bin/mdir", {"-i", second, "::USER"}).Succeeded());
 }
 
+// The staging of a copy for a blank disc, run from a screen of the test on
+// the dialog task: the selection goes into its own folder of the system
+// disk's "Disk Images", the image step is noted for the end of the copy.
+class StagingScreen : public FileManagementDialog {
+ public:
+  StagingScreen(MoDirExplorer* explorer, long long size)
+      : FileManagementDialog(explorer, 0), size(size) {}
+  void AddFields() override {}
+  int ButtonPress(unsigned code) override {
+    if (code != Buttons::ENTER) return FileManagementDialog::ButtonPress(code);
+    result = CopyToBurnableDisk(BackgroundTaskManager::kCopy, 1, size, "MYDISC");
+    return Continue();
+  }
+  long long size;
+  int result = -1;
+};
+
+TEST_F(FileManagerTest, ACopyForABlankDiscIsStagedInTheImageFolder) {
+  std::string const src = "C:" + Host("home/!MORVU!/FM/SRC/TWO.TXT").substr(temp.size());
+  ASSERT_EQ(theFileSystem->AddEntry(theFileSystem->FileCopyList(), src.c_str(), 1,
+                                    BackgroundTaskManager::kCopy, 0, 2, 0, 0),
+            0)
+      << src;
+  // More than the medium holds, outside expert mode: refused, nothing staged.
+  auto* big = new StagingScreen(explorer, 1LL << 50);
+  manager->PushDialog(big);
+  Settle();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(0, 11), "CAN'T COPY ") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(big->result, ERR_DISK_FULL);
+  EXPECT_EQ(controller->ArchiveWriteMode(), 0);
+  manager->PopDialogs(1);
+  Settle();
+  auto* fits = new StagingScreen(explorer, 5000);
+  manager->PushDialog(fits);
+  Settle();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(fits->result, 0) << Screen() << log->Text();
+  EXPECT_TRUE(ScreenIs("COPY FILES: C->C|                ")) << Screen();
+  EXPECT_EQ(controller->ArchiveWriteMode(), 2);
+  EXPECT_STREQ(controller->ImageName(), "MYDISC");
+  // The copy lands in the staging folder.
+  for (int i = 0; i < 400 && BackgroundTaskManager::Status() != BackgroundTaskManager::kCompleted;
+       i++)
+    DialogTicks(1);
+  ASSERT_EQ(BackgroundTaskManager::Status(), BackgroundTaskManager::kCompleted) << log->Text();
+  EXPECT_EQ(tasks->Error(), 0);
+  std::string staged;
+  for (auto const& e : fsys::recursive_directory_iterator(temp))
+    if (e.path().filename() == "TWO.TXT" && e.path().parent_path().filename() == "MYDISC")
+      staged = e.path().string();
+  ASSERT_FALSE(staged.empty()) << log->Text();
+  EXPECT_NE(staged.find("System Files/Temp/Disk Images/MYDISC"), std::string::npos) << staged;
+  EXPECT_EQ(fsys::file_size(staged), 5000u);
+  controller->ArchiveWriteMode(0);
+  BackgroundTaskManager::Status(0);
+}
+
 }  // namespace
