@@ -659,6 +659,7 @@ int BrowseFileDialog::ButtonPress(unsigned code) {
           mode = kNewFolder;
         } else {
           Tell("TOP OF DIRECTORY", "PRESS ANY BUTTON");
+          return CommonEnd(code, shift);
         }
       } else if (mode == kRoot && allowNewFolder) {
         mode = kNewFolder;
@@ -668,8 +669,9 @@ int BrowseFileDialog::ButtonPress(unsigned code) {
       return CommonEnd(code, -1);
     case Buttons::DOWN:
       if (mode == kEntry) {
-        if (explorer->SelectNextFile(kAny, false) == 0) return CommonEnd(code, shift);
-        Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
+        if (explorer->SelectNextFile(kAny, false) != 0)
+          Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
+        return CommonEnd(code, shift);
       } else if (mode == kNewFolder) {
         if (allowRoot && AtDriveTop()) {
           mode = kRoot;

@@ -254,20 +254,20 @@ int ExploreDirDialog::ButtonPress(unsigned code) {
           return Continue();
         }
         AboveFirst(true);
-      } else if (mode == kRoot && allowNewFolder) {
-        mode = kNewFolder;
-      } else {
-        Tell("TOP OF DIRECTORY", nullptr);
+        UpdateSelectionName(mode == kFolder ? shift : -1);
+        return Continue();
       }
+      if (mode == kRoot && allowNewFolder)
+        mode = kNewFolder;
+      else
+        Tell("TOP OF DIRECTORY", nullptr);
       UpdateSelectionName(-1);
       return Continue();
     case Buttons::DOWN:
       if (mode == kFolder) {
-        if (explorer->SelectNextFile(kFolders, false) == 0) {
-          UpdateSelectionName(shift);
-          return Continue();
-        }
-        Tell("END OF DIRECTORY", nullptr);
+        if (explorer->SelectNextFile(kFolders, false) != 0) Tell("END OF DIRECTORY", nullptr);
+        UpdateSelectionName(shift);
+        return Continue();
       } else if (mode == kNewFolder) {
         if (allowRoot && AtDriveTop()) {
           mode = kRoot;

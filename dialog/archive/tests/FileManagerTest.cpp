@@ -712,4 +712,56 @@ TEST_F(FileManagerTest, ACopyForABlankDiscIsStagedInTheImageFolder) {
   BackgroundTaskManager::Status(0);
 }
 
+// The folder picker with both slots: UP from the first folder of the top
+// reads root, then new folder, then the top; the wheel walks the same way
+// and never says so; a shifted path line keeps its shift over UP and DOWN.
+TEST_F(FileManagerTest, TheFolderPickerWalksItsSlotsByKeysAndWheel) {
+  Write("FM/A LONG FOLDER NAME/X.TXT", "x");
+  manager->PushDialog(new ExportExploreDirDialog(explorer, 0, true, true));
+  Settle();
+  EXPECT_EQ(Screen(), "SELECT FOLDER:  |<root directory>");
+  Key(Buttons::UP);
+  EXPECT_EQ(Row1(), "<new folder>    ");
+  Key(Buttons::UP);
+  EXPECT_EQ(Screen(), "TOP OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  auto wheel = [this](int movement) {
+    static unsigned counter = 100;
+    counter += 1;
+    Send(MorvuEvent(MorvuEvent::kWheel, 0, counter, static_cast<uint32_t>(movement)));
+  };
+  wheel(1);  // already at the top: nothing said
+  EXPECT_EQ(Row1(), "<new folder>    ");
+  wheel(-1);
+  EXPECT_EQ(Row1(), "<root directory>");
+  wheel(-1);
+  EXPECT_EQ(Row1(), "FM/             ");
+  for (int i = 0; i < 5; i++) wheel(-1);
+  EXPECT_EQ(Row0(), "SELECT FOLDER:  ");
+  // Into FM: the long folder's line shifted right stays shifted over UP/DOWN.
+  To("FM/", Buttons::UP);
+  Key(Buttons::PLUS);
+  To("A LONG FOLDER NA");
+  Key(Buttons::RIGHT);
+  Key(Buttons::RIGHT);
+  EXPECT_EQ(Row1(), "LONG FOLDER NAME");
+  // UP or DOWN draws the next folder with the same shift: five columns into
+  // "FM/<name>/".
+  Key(Buttons::DOWN);
+  if (Row0() == "END OF DIRECTORY") {
+    Key(Buttons::ENTER);
+    Key(Buttons::UP);
+  }
+  std::set<std::string> shiftedLines;
+  for (char const* name : {"DST", "EMPTY", "SRC"}) {
+    std::string line = ("FM/" + std::string(name) + "/").substr(5);
+    line.resize(16, ' ');
+    shiftedLines.insert(line);
+  }
+  EXPECT_EQ(shiftedLines.count(Row1()), 1u) << Screen();
+  // MINUS draws from the name's start again.
+  Key(Buttons::MINUS);
+  EXPECT_EQ(Row1(), "FM/             ");
+}
+
 }  // namespace
