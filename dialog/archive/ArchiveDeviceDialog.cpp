@@ -415,6 +415,14 @@ long long ArchiveDeviceDialog::LookupDeviceCapacity(int n) const {
   return e != nullptr ? e->Capacity() : -1;
 }
 
+int ArchiveDeviceDialog::DeviceCount() const {
+  return deviceField != nullptr ? deviceField->Count() : 0;
+}
+
+CStorageDeviceData* ArchiveDeviceDialog::Chosen() const {
+  return DeviceCount() > 0 ? Entry(deviceField->Value()) : nullptr;
+}
+
 int ArchiveDeviceDialog::IsListed(int id) const {
   CDList<CStorageDeviceData>* list = Devices();
   return list != nullptr && theFileSystem->IsListed(*list, id) != 0 ? 1 : 0;

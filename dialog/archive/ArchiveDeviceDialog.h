@@ -8,6 +8,7 @@
 
 #include "dialog/frame/FieldDialog.h"
 
+class CStorageDeviceData;
 class ValueField;
 
 class ArchiveDeviceDialog : public FieldDialog {
@@ -34,6 +35,9 @@ class ArchiveDeviceDialog : public FieldDialog {
   int IsListed(int id) const;
   void AdjustValue(int n);
   ValueField* DeviceField() const { return deviceField; }
+  // The drives listed, and the one the second row shows (null with none).
+  int DeviceCount() const;
+  CStorageDeviceData* Chosen() const;
   int AccessMode() const { return accessMode; }
 
  protected:

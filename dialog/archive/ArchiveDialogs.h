@@ -10,7 +10,6 @@ class CDList;
 
 MORVU_LEAST_DIALOG(BackupToDialog)
 MORVU_LEAST_DIALOG(RestoreFromDialog)
-MORVU_LEAST_DIALOG(BrowserDialog)
 
 // Disc images and burning: the screens over the "Disk Images" folder take
 // the folder's file list.
@@ -45,42 +44,6 @@ class ImageFileDeleteDialog : public FileListDialog {
 
 class MoDirExplorer;
 class ScrollingTextField;
-
-// A folder picker over a cursor: UP and DOWN walk the folders, PLUS enters
-// the one selected, MINUS goes up; ENTER takes the folder selected (or the
-// current one when "." is selected).
-class ExploreDirDialog : public TwoLineDialog {
- public:
-  ExploreDirDialog(MoDirExplorer* cursor, int popLevels, bool folders, bool);
-  void Initialize() override;
-  void Refresh() override;
-  int ButtonPress(unsigned code) override;
-  int Wheel(int movement, unsigned counter) override;
-  int Accept() override;
-  MoDirExplorer* Cursor() const { return cursor; }
-
- protected:
-  void Draw();
-
- private:
-  MoDirExplorer* cursor;
-  int32_t kind;
-};
-
-class ExportExploreDirDialog : public ExploreDirDialog {
- public:
-  ExportExploreDirDialog(MoDirExplorer* cursor, int popLevels, bool, bool allowAudio);
-  int Accept() override;
-
- private:
-  bool allowAudio;
-};
-
-class ImportExploreDirDialog : public ExploreDirDialog {
- public:
-  ImportExploreDirDialog(MoDirExplorer* cursor, int popLevels);
-  int Accept() override;
-};
 
 // The name of a stereo export file, edited in the caller's buffer.
 class NameExportFileDialog : public FieldDialog {
@@ -136,3 +99,7 @@ class FinalizeOptionDialog : public UnimplementedDialog {
   FinalizeOptionDialog(int popLevels, unsigned cancelKey)
       : UnimplementedDialog(popLevels, cancelKey, 0) {}
 };
+
+// The file manager: the folder pickers and the file browser.
+#include "dialog/archive/BrowseDialogs.h"
+#include "dialog/archive/ExploreDialogs.h"

@@ -49,7 +49,7 @@ class ExportWizard : public WizardTest {
     ASSERT_NO_FATAL_FAILURE(Drive(device));
     Key(Buttons::ENTER);
     if (device != "C:") return;
-    ASSERT_EQ(Row0().substr(0, 2), "C:") << Screen();
+    ASSERT_EQ(Row0(), "SELECT FOLDER:  ") << Screen();
     for (int i = 0; i < 20 && Row1().substr(0, 7) != "EXPORTS"; i++) Key(Buttons::DOWN);
     ASSERT_EQ(Row1().substr(0, 7), "EXPORTS") << Screen();
     Key(Buttons::ENTER);
@@ -234,7 +234,7 @@ TEST_F(ExportWizard, AFullDestinationEndsTheExportWithNoFileUnderItsName) {
   MakeHostFile(Host("volumes/SMALL/.morvu-volume"), "label=SMALL\nfree=600000\n");
   ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', 'W', "SMALL"));
   // The volume's top folder is the destination.
-  ASSERT_EQ(Row1().substr(0, 1), ".") << Screen();
+  ASSERT_EQ(Row1(), "<root directory>") << Screen();
   Key(Buttons::ENTER);
   ASSERT_EQ(Row0().substr(0, 11), "TIME RANGE:") << Screen();
   Key(Buttons::ENTER);

@@ -517,7 +517,6 @@ TEST_F(MenuWalk, EachBranchOpensItsScreensFromTheMainScreen) {
     std::string row0 = "";  // a built screen's first line; empty: the placeholder
   };
   std::vector<Walk> const walks = {
-      {{"FILE MENU", "FILE MANAGEMENT"}, "BrowserDialog"},
       {{"PREFERENCES MENU", "NETWORK PREFS", "EMAIL PREFS", "REPLY EMAIL"},
        "NetworkMailReplyToDialog",
        "REPLY EMAIL:    "},

@@ -564,6 +564,9 @@ int MoDirExplorer::SelectNextFile(int kind, bool wrap) {
   if (NothingSelected()) return SelectFirstFile(kind);
   if (VolumeWalk()) return volume->SelectNextFile(selectionName, kind, &selectionFlags, wrap);
   if (IsVolumeID()) return B_ENTRY_NOT_FOUND;
+  // The queries between two steps (paths, data sets) may move the folder's
+  // enumeration: the step starts after the selection.
+  PlaceAfter(selectionName);
   BEntry entry;
   int const status = GetNextFile(&currentDir, selectionName, &entry, kind, wrap);
   if (status == 0) SelectEntry(entry);

@@ -1,0 +1,157 @@
+// The file manager proper: the drive chooser ("BROWSE:"), the browser that
+// walks one drive's folders and starts every file operation, and the
+// screens that mark several entries of a folder for a copy, a move or a
+// delete. The work runs on the background task manager; the screens
+// follow it from their tick.
+#pragma once
+
+#include "dialog/archive/ArchiveDialogs.h"
+#include "dialog/archive/FileManagement.h"
+
+class StaticField;
+
+class BrowserDialog : public ArchiveDeviceDialog {
+ public:
+  explicit BrowserDialog(int popLevels);
+  void AddFields() override;
+  void Initialize() override;
+  void Refresh() override;
+  int Wheel(int movement, unsigned counter) override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+
+ private:
+  StaticField* capacityField = nullptr;
+};
+
+class BrowseFileDialog : public FileManagementDialog {
+ public:
+  enum Mode : int { kEntry = 0, kNewFolder = 1, kRoot = 2, kBlankDisc = 3 };
+
+  BrowseFileDialog(MoDirExplorer* explorer, int popLevels, bool allowNewFolder, bool allowRoot);
+  ~BrowseFileDialog() override;
+  void Initialize() override;
+  void AddFields() override;
+  void Refresh() override;
+  int ButtonPress(unsigned code) override;
+  int Wheel(int movement, unsigned counter) override;
+  int Tick() override;
+  // ENTER never closes the browser.
+  int Accept() override;
+  void ShowCursor() override {}
+  void UpdateSelectionName(int shift);
+  int Mode() const { return mode; }
+  int DisplayMode() const { return displayMode; }
+
+ private:
+  int Shift() const;
+  bool AtDriveTop() const;
+  int CommonEnd(unsigned code, int shift);
+  int Open(unsigned code);
+  int Up(bool menuPrev);
+  int Information(unsigned code, int shift);
+  int Mark(unsigned code, int shift);
+  int Paste(int shift);
+  int Archive(unsigned code);
+  // A cancellable task running while the user starts another: asks first;
+  // false when the user keeps it.
+  bool AskToCancelRunning();
+  void ToBrowsedFolder();
+
+  int nameResult = 0;
+  StaticField* titleField = nullptr;
+  StaticField* sizeField = nullptr;
+  ScrollingStaticField* nameField = nullptr;
+  char* selName = nullptr;
+  char fullPath[1024] = {};
+  int mode = kEntry;
+  int displayMode = 0;
+  int dirErr = 0;
+  bool allowNewFolder;
+  bool allowRoot;
+  FileVolume* volume = nullptr;
+  int blinkState = 0;
+  int blinkCount = 0;
+  int sampleRate = 0;
+  int bitsPerSample = 0;
+  char newName[32] = {};
+  char shownName[256] = {};
+};
+
+// Marks entries of one folder with an operation in the volume's file list.
+class DoFilesDialog : public FileManagementDialog {
+ public:
+  DoFilesDialog(CDList<CFileManagementData>& list, int operation, MoDirExplorer* explorer,
+                int selectMode, int entryKind, int popLevels);
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Wheel(int movement, unsigned counter) override;
+  int Tick() override;
+  int Cancel() override;
+  void ShowCursor() override {}
+  void Refresh() override;
+  // 0 marked (operation 0 unmarks), 17 write protected, 28 damaged.
+  int SelectEntry(int operation);
+  // The number of entries that could not be marked.
+  int SelectAll(int operation);
+  void UpdateSelectionName(int shift);
+  int Operation() const { return operation; }
+
+ protected:
+  // The common fields with the first title.
+  void AddFamilyFields(char const* title);
+  // The two keys of a concrete dialog (mark one, mark all), then the rest.
+  int FamilyKeys(unsigned code, unsigned one, unsigned all, char const* cantLine);
+  int Shift() const;
+  void BlankMark();
+
+  CDList<CFileManagementData>& fileList;
+  int operation;
+  int selectMode;
+  int entryKind;
+  StaticField* titleField = nullptr;
+  StaticField* sizeField = nullptr;
+  StaticField* markField = nullptr;
+  ScrollingStaticField* nameField = nullptr;
+  char* dirPath = nullptr;
+  char* selName = nullptr;
+  char* longName = nullptr;
+  char fullPath[1024] = {};
+  int displayMode = 0;
+  int dirErr = 0;
+  int sampleRate = 0;
+  int bitsPerSample = 0;
+  int blinkState = 0;
+  int blinkCount = 0;
+
+ private:
+  char shownName[256] = {};
+};
+
+class DeleteFilesDialog : public DoFilesDialog {
+ public:
+  DeleteFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer, int selectMode,
+                    int entryKind, int popLevels);
+  void AddFields() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  int Cancel() override;
+};
+
+class CopyFilesDialog : public DoFilesDialog {
+ public:
+  CopyFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer, int selectMode,
+                  int popLevels);
+  void AddFields() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+};
+
+class MoveFilesDialog : public DoFilesDialog {
+ public:
+  MoveFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer, int selectMode,
+                  int popLevels);
+  void AddFields() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+};

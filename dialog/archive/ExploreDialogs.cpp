@@ -1,0 +1,816 @@
+#include "dialog/archive/ExploreDialogs.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "ErrorCodes.h"
+#include "RTXDebug.h"
+#include "control/inc/Controller.h"
+#include "dialog/export/ExportDialogs.h"
+#include "dialog/system/SoftwareUpdate.h"
+#include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/StaticField.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "iface/BackgroundTaskManager.h"
+#include "iface/DVDStatus.h"
+#include "iface/Grafix.h"
+#include "model/Prefs.h"
+#include "rembus/Display.h"
+
+using namespace filemanager;
+
+namespace {
+
+constexpr int kFolders = MoDirExplorer::kFolderKind;
+
+void WriteRow(int row, char const* text) {
+  if (theDisplay == nullptr) return;
+  char line[17];
+  std::snprintf(line, sizeof line, "%-16.16s", text != nullptr ? text : "");
+  theDisplay->Lcd()->WriteString(0, row, line, 1);
+}
+
+}  // namespace
+
+// Mounts the drive the explorer shows; a blank disc in the host burner is a
+// target, not an error. Shared by the pickers and the browser.
+int MountExplorerDrive(MoDirExplorer* explorer, FileVolume** volume, int* mode, char const* who) {
+  int const id = explorer != nullptr ? explorer->DeviceID() : -1;
+  *volume = theFileSystem != nullptr && id >= 0 ? theFileSystem->Volume(id) : nullptr;
+  int error = 0;
+  if (FileSystem::IsSCSI(id)) {
+    if (*volume == nullptr) {
+      error = ERR_NO_VOLUME;
+    } else if (!(*volume)->IsMounted()) {
+      BlinkOpBlock busy(nullptr, "    MOUNTING    ");
+      error = (*volume)->Mount(0);
+    }
+    if (FileSystem::IsHostConnectedDVD(id) && (error == ERR_NO_VOLUME || error == 31)) {
+      *mode = 3;
+      error = 0;
+    }
+  } else {
+    error = explorer != nullptr ? explorer->InitCheck() : -1;
+  }
+  if (error != 0) {
+    Printf("%s dir err %d [%s]", who, error, ErrorText(error));
+    if (explorer != nullptr) explorer->DebugDump(0);
+  }
+  return error;
+}
+
+// The blank-disc line of the host burner.
+char const* BlankDiscLine(int id, bool picker) {
+  FileSystem* fs = theFileSystem;
+  if (!picker && fs->IsOpenCD_DA(id)) return "open CD-R disk";
+  if (fs->IsBlankCD_R(id)) return picker ? "   BURN CD-R    " : "blank CD-R disk";
+  if (fs->IsBlankCD_RW(id)) return picker ? "   BURN CD-RW   " : "blank CD-RW disk";
+  if (fs->IsBlankDVD_R(id)) return picker ? "   BURN DVD-R   " : "blank DVD-R disk";
+  if (fs->IsBlankDVD_RW(id)) return picker ? "   BURN DVD-RW  " : "blank DVD-RW disk";
+  return picker ? "   BURN DISK    " : "unformatted disk";
+}
+
+// The folder's name, or the description of a backup's data set.
+void FolderText(MoDirExplorer* explorer, char const* name, char* out, int size) {
+  char description[MoDirExplorer::kTextSize] = {};
+  char* d = description;
+  if (explorer->IsDSET() && explorer->GetDataSetDesc(d) == 0 && d != nullptr && d[0] != 0)
+    std::snprintf(out, static_cast<size_t>(size), "%s/", d);
+  else
+    std::snprintf(out, static_cast<size_t>(size), "%s/", name);
+}
+
+ExploreDirDialog::ExploreDirDialog(MoDirExplorer* explorer, int popLevels, bool allowNewFolder,
+                                   bool allowRoot)
+    : FileManagementDialog(explorer, popLevels),
+      allowNewFolder(allowNewFolder),
+      allowRoot(allowRoot) {
+  dirErr = MountExplorerDrive(explorer, &volume, &mode, "ExploreDirDialog");
+}
+
+ExploreDirDialog::~ExploreDirDialog() {
+  int const id = DriveID();
+  if (theFileSystem != nullptr && id >= 0 && !IsMountedAudioVolume(id)) theFileSystem->UnLock(id);
+}
+
+void ExploreDirDialog::AddFields() {
+  if (dirErr != 0) {
+    AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
+    AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
+    return;
+  }
+  AddField(new StaticField(0, 0, 0, "SELECT FOLDER:"));
+  nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
+  AddField(nameField);
+}
+
+void ExploreDirDialog::Initialize() {
+  FileManagementDialog::Initialize();
+  CursorOff();
+  if (dirErr != 0) return;
+  if (mode != kBlankDisc) {
+    int status = explorer->InitRestore(volume);
+    if (status == 0 && !explorer->IsDirectory() && explorer->GetSelectionName(selName) == 0 &&
+        !IsTopName(selName))
+      status = explorer->OpenParentDirectory();
+    if (status != 0 || explorer->GetSelectionName(selName) != 0 || selName == nullptr) {
+      if (allowRoot)
+        explorer->SelectRootDirectory();
+      else
+        explorer->SelectFirstFile(kFolders);
+    }
+    explorer->GetSelectionName(selName);
+    if (IsTopName(selName)) {
+      mode = allowRoot ? kRoot : kNewFolder;
+      if (allowRoot) explorer->SelectRootDirectory();
+    } else {
+      mode = kFolder;
+    }
+  }
+  UpdateSelectionName(-1);
+}
+
+int ExploreDirDialog::Shift() const { return nameField != nullptr ? nameField->ShiftX() : -1; }
+
+bool ExploreDirDialog::AtDriveTop() const { return explorer->IsMountDir(); }
+
+void ExploreDirDialog::UpdateSelectionName(int shift) {
+  if (dirErr != 0 || nameField == nullptr) return;
+  if (mode == kBlankDisc) {
+    WriteRow(0, " PRESS ENTER TO ");
+    nameField->Label(BlankDiscLine(DriveID(), true), 0);
+    nameField->Show();
+    return;
+  }
+  char* longName = nullptr;
+  char* relative = nullptr;
+  if (explorer->GetSelectionName(selName) != 0 || selName == nullptr) return;
+  explorer->GetSelectionLongName(longName);
+  if (explorer->GetCurrentRelativeDirPath(relative) != 0 || relative == nullptr) return;
+  // The explorer reuses the buffer: keep a copy.
+  char relCopy[MoDirExplorer::kTextSize] = {};
+  std::snprintf(relCopy, sizeof relCopy, "%s", relative);
+  relative = relCopy;
+  explorer->InitSave();
+  char line[1024];
+  std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");
+  int const prefix = static_cast<int>(std::strlen(line));
+  if (mode == kFolder && IsTopName(selName)) mode = kRoot;
+  char* rest = line + prefix;
+  int const room = static_cast<int>(sizeof line) - prefix;
+  switch (mode) {
+    case kFolder:
+      if (explorer->IsDirectory())
+        FolderText(explorer, longName != nullptr ? longName : selName, rest, room);
+      else
+        std::snprintf(rest, static_cast<size_t>(room), "%s",
+                      longName != nullptr ? longName : selName);
+      break;
+    case kNewFolder: std::snprintf(rest, static_cast<size_t>(room), "<new folder>"); break;
+    default: std::snprintf(rest, static_cast<size_t>(room), "<root directory>"); break;
+  }
+  nameField->Label(line, shift == -1 ? prefix : shift);
+  nameField->ShowUTF8();
+}
+
+void ExploreDirDialog::AboveFirst(bool tell) {
+  bool const top = AtDriveTop();
+  if (allowRoot && top) {
+    mode = kRoot;
+    explorer->SelectRootDirectory();
+  } else if (allowNewFolder && !(top && !allowRoot)) {
+    mode = kNewFolder;
+  } else if (tell) {
+    Tell("TOP OF DIRECTORY", nullptr);
+  }
+}
+
+void ExploreDirDialog::EnterRoot() {
+  BlinkOpBlock busy(this, "    READING     ");
+  explorer->OpenRootDirectory();
+}
+
+int ExploreDirDialog::CreateFolder() {
+  std::memset(newName, 0, sizeof newName);
+  nameResult = 0;
+  theDialogManager->PushDialog(
+      new CreateDirDialog(explorer, newName, sizeof newName, kFolders, &nameResult, 0));
+  theDialogManager->ProcessDialog();
+  if (nameResult != 0) {
+    Printf("Created new folder: %s\n", newName);
+    mode = kFolder;
+  }
+  UpdateSelectionName(-1);
+  CursorOff();
+  return Continue();
+}
+
+int ExploreDirDialog::ButtonPress(unsigned code) {
+  int result = 0;
+  if (FollowedTaskKey(code, true, &result)) return result;
+  if (dirErr != 0) return Cancel();
+  if (mode == kBlankDisc) {
+    if (Buttons::IsAlphaNum(code) || code == Buttons::UP || code == Buttons::DOWN ||
+        code == Buttons::PLUS) {
+      Tell("UNFORMATTED DISK", nullptr);
+      UpdateSelectionName(-1);
+      return Continue();
+    }
+    if (code != Buttons::MINUS) return FieldDialog::ButtonPress(code);
+  }
+  int const shift = Shift();
+  if (Buttons::IsAlphaNum(code)) {
+    char const c = static_cast<char>(Buttons::ToAscii(code));
+    if (mode == kFolder) {
+      explorer->SelectNextFile(c, kFolders);
+    } else if (mode == kRoot) {
+      explorer->OpenCurrentDirectory();
+      bool found = false;
+      if (explorer->SelectFirstFile(kFolders) == 0) {
+        explorer->GetSelectionName(selName);
+        found = selName != nullptr && std::toupper(static_cast<unsigned char>(selName[0])) ==
+                                          std::toupper(static_cast<unsigned char>(c));
+        if (!found) found = explorer->SelectNextFile(c, kFolders) == 0;
+      }
+      if (found)
+        mode = kFolder;
+      else
+        explorer->SelectRootDirectory();
+    }
+    UpdateSelectionName(-1);
+    return Continue();
+  }
+  switch (code) {
+    case Buttons::UP:
+      if (mode == kFolder) {
+        if (explorer->SelectPrevFile(kFolders) == 0) {
+          UpdateSelectionName(shift);
+          return Continue();
+        }
+        AboveFirst(true);
+        UpdateSelectionName(mode == kFolder ? shift : -1);
+        return Continue();
+      }
+      if (mode == kRoot && allowNewFolder)
+        mode = kNewFolder;
+      else
+        Tell("TOP OF DIRECTORY", nullptr);
+      UpdateSelectionName(-1);
+      return Continue();
+    case Buttons::DOWN:
+      if (mode == kFolder) {
+        if (explorer->SelectNextFile(kFolders, false) != 0) Tell("END OF DIRECTORY", nullptr);
+        UpdateSelectionName(shift);
+        return Continue();
+      } else if (mode == kNewFolder) {
+        if (allowRoot && AtDriveTop()) {
+          mode = kRoot;
+          explorer->SelectRootDirectory();
+        } else if (explorer->SelectFirstFile(kFolders) == 0) {
+          mode = kFolder;
+        } else {
+          Tell("END OF DIRECTORY", nullptr);
+        }
+      } else {
+        EnterRoot();
+        if (explorer->SelectFirstFile(kFolders) == 0) {
+          mode = kFolder;
+        } else {
+          explorer->SelectRootDirectory();
+          Tell("END OF DIRECTORY", nullptr);
+        }
+      }
+      UpdateSelectionName(-1);
+      return Continue();
+    case Buttons::ENTER:
+      if (mode == kNewFolder) return CreateFolder();
+      return FieldDialog::ButtonPress(code);
+    case Buttons::MINUS:
+      if (explorer->OpenParentDirectory() != 0) {
+        if (allowRoot && AtDriveTop()) {
+          mode = kRoot;
+          explorer->SelectRootDirectory();
+        } else {
+          Tell(" NO MORE LEVELS ", nullptr);
+        }
+      } else {
+        explorer->GetSelectionName(selName);
+        mode = IsTopName(selName) ? kRoot : kFolder;
+      }
+      UpdateSelectionName(-1);
+      return Continue();
+    case Buttons::PLUS:
+      if (mode == kFolder) {
+        if ((explorer->SelectionFlags() & 1) != 0) {
+          Printf("Directory is damaged");
+          Tell(" CAN'T OPEN DIR ", nullptr);
+        } else {
+          int opened = 0;
+          {
+            BlinkOpBlock busy(this, "    READING     ");
+            opened = explorer->OpenCurrentDirectory();
+          }
+          if (opened != 0) {
+            Tell(" NO MORE LEVELS ", nullptr);
+          } else if (explorer->SelectFirstFile(kFolders) != 0) {
+            if (allowNewFolder) {
+              mode = kNewFolder;
+            } else {
+              {
+                BlinkOpBlock busy(this, "    READING     ");
+                explorer->OpenParentDirectory();
+              }
+              Tell(" NO MORE LEVELS ", nullptr);
+            }
+          }
+        }
+      } else if (mode == kRoot) {
+        EnterRoot();
+        if (explorer->SelectFirstFile(kFolders) == 0) {
+          mode = kFolder;
+        } else if (allowNewFolder) {
+          mode = kNewFolder;
+        } else {
+          explorer->SelectRootDirectory();
+          Tell(" NO MORE LEVELS ", nullptr);
+        }
+      }
+      UpdateSelectionName(-1);
+      return Continue();
+    default: return FieldDialog::ButtonPress(code);
+  }
+}
+
+int ExploreDirDialog::Wheel(int movement, unsigned counter) {
+  if (dirErr != 0 || movement == 0) return FieldDialog::Wheel(movement, counter);
+  if (mode == kBlankDisc) {
+    Tell("UNFORMATTED DISK", nullptr);
+    UpdateSelectionName(-1);
+    return FieldDialog::Wheel(movement, counter);
+  }
+  int shift = -1;
+  if (movement > 0) {
+    if (mode == kFolder) {
+      if (explorer->SelectPrevFile(kFolders) == 0)
+        shift = Shift();
+      else
+        AboveFirst(false);
+    } else if (mode == kRoot && allowNewFolder) {
+      mode = kNewFolder;
+    }
+  } else {
+    if (mode == kFolder) {
+      if (explorer->SelectNextFile(kFolders, false) == 0) shift = Shift();
+    } else if (mode == kNewFolder) {
+      if (allowRoot && AtDriveTop()) {
+        mode = kRoot;
+        explorer->SelectRootDirectory();
+      } else if (explorer->SelectFirstFile(kFolders) == 0) {
+        mode = kFolder;
+      }
+    } else {
+      EnterRoot();
+      if (explorer->SelectFirstFile(kFolders) == 0)
+        mode = kFolder;
+      else
+        explorer->SelectRootDirectory();
+    }
+  }
+  UpdateSelectionName(shift);
+  return FieldDialog::Wheel(movement, counter);
+}
+
+int ExploreDirDialog::Tick() {
+  if (DVD_status < 0 && FileSystem::IsHostConnectedDVD(DriveID()))
+    return PrevDialog() != nullptr ? Previous() : Cancel();
+  int const status = BackgroundTaskManager::Status();
+  if (TaskLCDOn() && status == BackgroundTaskManager::kWatched) {
+    TaskProgress(&blinkState, &blinkCount, false);
+    return FieldDialog::Tick();
+  }
+  if (status == BackgroundTaskManager::kCompleted && theBackgroundTaskManager != nullptr) {
+    int const error = theBackgroundTaskManager->Error();
+    BackgroundTaskManager::Status(0);
+    theBackgroundTaskManager->Error(0);
+    char name[16];
+    TaskOpName(name);
+    if (error != 0) {
+      char line0[24];
+      char line1[24];
+      TaskErrorLines(error, false, line0, line1);
+      Printf("%s FAILED: %s %s", name, line0, line1);
+      Tell(line0, line1);
+      if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+      return Complete();
+    }
+    if (theController != nullptr && theController->ArchiveWriteMode() == 2) {
+      theBackgroundTaskManager->QueueEvent(
+          MorvuEvent(BackgroundTaskManager::kMakeAndBurnImage, 0, 0, 0, nullptr), 0);
+      theController->ArchiveWriteMode(0);
+      if (MoDirExplorer* boot = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID()))
+        boot->InitClear();
+      return Complete();
+    }
+    if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+    char line[32];
+    std::snprintf(line, sizeof line, " %s COMPLETE ", name);
+    Printf("%s", line);
+    return Message(line, "PRESS ANY BUTTON", 0);
+  }
+  return FieldDialog::Tick();
+}
+
+int ExploreDirDialog::Accept() {
+  if (mode == kNewFolder) Printf("ExploreDirDialog::Accept()  Should never get here!");
+  if (explorer != nullptr && (explorer->SelectionFlags() & 1) != 0) {
+    Printf("Directory is damaged");
+    Tell("CAN'T SELECT DIR", "PRESS ANY BUTTON");
+    return -1;
+  }
+  return Dialog::Accept();
+}
+
+// ---- the export and import pickers ------------------------------------------------------
+
+namespace {
+
+void LogAccept(MoDirExplorer* explorer, char const* who) {
+  char* name = nullptr;
+  char* relative = nullptr;
+  explorer->GetConvertedName(name);
+  explorer->GetCurrentRelativeDirPath(relative);
+  Printf("%s::Accept()  Selected:%s   CurrentRelativeDir:%s\n", who, name != nullptr ? name : "",
+         relative != nullptr ? relative : "");
+}
+
+}  // namespace
+
+ExportExploreDirDialog::ExportExploreDirDialog(MoDirExplorer* explorer, int popLevels,
+                                               bool allowNewFolder, bool allowAudio)
+    : ExploreDirDialog(explorer, popLevels, allowNewFolder, true), allowAudio(allowAudio) {}
+
+int ExportExploreDirDialog::Accept() {
+  if (explorer == nullptr || dirErr != 0) return Message(" NO DISK FOUND  ", nullptr, 1);
+  if (!allowAudio && IsMountedAudioVolume(DriveID()))
+    return Message(" CAN'T WRITE TO ", " A MOUNTED DISK ", 0);
+  LogAccept(explorer, "ExportExploreDirDialog");
+  bool const backedOut = BackOutOfBackups(1);
+  explorer->InitSave();
+  if (backedOut) {
+    TellFor("  CAN'T EXPORT  ", "WITHIN A BACKUP ", 20);
+    UpdateSelectionName(-1);
+    return Continue();
+  }
+  if (ExploreDirDialog::Accept() < 0) return Continue();
+  // The folder stays the cursor's selection: the export goes inside it.
+  explorer->InitSave();
+  return Export_RangeStep(this);
+}
+
+ImportExploreDirDialog::ImportExploreDirDialog(MoDirExplorer* explorer, int popLevels)
+    : ExploreDirDialog(explorer, popLevels, false, true) {}
+
+int ImportExploreDirDialog::Accept() {
+  if (ExploreDirDialog::Accept() < 0) return Continue();
+  LogAccept(explorer, "ImportExploreDirDialog");
+  if (mode == kFolder || mode == kRoot) {
+    bool const root = mode == kRoot;
+    int const opened = root ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
+    bool folder = false;
+    bool file = false;
+    if (opened == 0) {
+      folder = explorer->SelectFirstFile(kFolders) == 0;
+      file = explorer->SelectFirstFile(MoDirExplorer::kFileKind) == 0;
+      if (explorer->OpenParentDirectory() != 0) explorer->SelectRootDirectory();
+    }
+    explorer->InitSave();
+    if (!file) {
+      if (!folder || root)
+        Tell(" NO FILES FOUND", "PRESS ANY BUTTON");
+      else
+        TellFor(" NO FILES FOUND", "USE THE '+' KEY", 20);
+      UpdateSelectionName(-1);
+      return Continue();
+    }
+  }
+  if (theController->Prefs()->ImportDestination() == 2)
+    theDialogManager->PushDialog(new ImportToDialog(PopLevels() + 1));
+  else
+    theDialogManager->PushDialog(new ImportChoiceDialog(PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the file picker ------------------------------------------------------------------------
+
+namespace {
+constexpr int kEntries = MoDirExplorer::kAnyKind;
+}
+
+ExploreFileDialog::ExploreFileDialog(MoDirExplorer* explorer, int popLevels)
+    : FileManagementDialog(explorer, popLevels) {
+  dirErr = MountExplorerDrive(explorer, &volume, &mode, "ExploreFileDialog");
+}
+
+ExploreFileDialog::~ExploreFileDialog() {
+  int const id = DriveID();
+  if (theFileSystem != nullptr && id >= 0 && !IsMountedAudioVolume(id)) theFileSystem->UnLock(id);
+}
+
+void ExploreFileDialog::Initialize() {
+  FileManagementDialog::Initialize();
+  CursorOff();
+  if (dirErr != 0) return;
+  if (mode != kBlankDisc) {
+    if (explorer->InitRestore(volume) != 0 || explorer->GetSelectionName(selName) != 0 ||
+        selName == nullptr || selName[0] == 0)
+      explorer->SelectFirstFile(kEntries);
+    explorer->GetSelectionName(selName);
+    if (IsTopName(selName)) {
+      mode = kRoot;
+      explorer->SelectRootDirectory();
+    } else {
+      mode = kEntry;
+    }
+    theFileSystem->ResetEntry(theFileSystem->FileList(DriveID()));
+  }
+  UpdateSelectionName(-1);
+}
+
+void ExploreFileDialog::Refresh() {
+  FileManagementDialog::Refresh();
+  UpdateSelectionName(Shift());
+}
+
+int ExploreFileDialog::Shift() const { return nameField != nullptr ? nameField->ShiftX() : -1; }
+
+void ExploreFileDialog::UpdateSelectionName(int shift) {
+  if (dirErr != 0 || nameField == nullptr) return;
+  if (mode == kBlankDisc) {
+    nameField->Label(BlankDiscLine(DriveID(), false), 0);
+    nameField->Show();
+    return;
+  }
+  char* longName = nullptr;
+  char* dirPath = nullptr;
+  char* relative = nullptr;
+  explorer->GetSelectionName(selName);
+  explorer->GetSelectionLongName(longName);
+  explorer->GetCurrentDirPath(dirPath);
+  std::snprintf(fullPath, sizeof fullPath, "%s:%s/%s", explorer->DeviceName(),
+                dirPath != nullptr ? dirPath : "", longName != nullptr ? longName : "");
+  int const relStatus = explorer->GetCurrentRelativeDirPath(relative);
+  // The explorer reuses the buffer: keep a copy.
+  char relCopy[MoDirExplorer::kTextSize] = {};
+  if (relative != nullptr) std::snprintf(relCopy, sizeof relCopy, "%s", relative);
+  if (relative != nullptr) relative = relCopy;
+  CFileManagementData* entry = explorer->GetCurrentFileListEntry();
+  if (FileSystem::IsSCSI(DriveID()) && entry != nullptr && entry->SrcPath() != nullptr) {
+    std::snprintf(fullPath, sizeof fullPath, "%s", entry->SrcPath());
+    entry->GetValidEntry(shownName, nullptr);
+    longName = shownName;
+  }
+  if (selName == nullptr || relStatus != 0 || relative == nullptr) return;
+  explorer->InitSave();
+  char line[1024];
+  std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");
+  int const prefix = static_cast<int>(std::strlen(line));
+  if (mode == kEntry && IsTopName(selName)) mode = kRoot;
+  char* rest = line + prefix;
+  int const room = static_cast<int>(sizeof line) - prefix;
+  char const* name = longName != nullptr ? longName : selName;
+  if (mode == kRoot)
+    std::snprintf(rest, static_cast<size_t>(room), "<root directory>");
+  else if (explorer->IsDirectory())
+    FolderText(explorer, name, rest, room);
+  else
+    std::snprintf(rest, static_cast<size_t>(room), "%s", name);
+  nameField->Label(line, shift == -1 ? prefix : shift);
+  nameField->ShowUTF8();
+}
+
+int ExploreFileDialog::CommonEnd(unsigned code, int shift) {
+  if (code != Buttons::LEFT && code != Buttons::RIGHT) UpdateSelectionName(shift);
+  return FieldDialog::ButtonPress(code);
+}
+
+void ExploreFileDialog::OpenSelection() {
+  if (mode == kEntry && (explorer->SelectionFlags() & 1) != 0) {
+    Printf("Directory is damaged");
+    Tell(" CAN'T OPEN DIR ", nullptr);
+    return;
+  }
+  int opened = 0;
+  {
+    BlinkOpBlock busy(this, "    READING     ");
+    opened = mode == kRoot ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
+  }
+  if (opened == 0 && explorer->SelectFirstFile(kEntries) == 0) {
+    mode = kEntry;
+    return;
+  }
+  if (opened == 0) {
+    BlinkOpBlock busy(this, "    READING     ");
+    if (mode == kRoot)
+      explorer->SelectRootDirectory();
+    else
+      explorer->OpenParentDirectory();
+  }
+  Tell(" NO MORE LEVELS ", nullptr);
+}
+
+int ExploreFileDialog::ButtonPress(unsigned code) {
+  int result = 0;
+  if (FollowedTaskKey(code, false, &result)) return result;
+  if (dirErr != 0) {
+    Printf("Unexpected dirErr %d", dirErr);
+    return Cancel();
+  }
+  int const shift = Shift();
+  if (mode == kBlankDisc) {
+    if (Buttons::IsAlphaNum(code) || code == Buttons::UP || code == Buttons::DOWN ||
+        code == Buttons::PLUS || code == Buttons::ENTER) {
+      Tell("UNFORMATTED DISK", nullptr);
+      if (code == Buttons::ENTER) return Continue();
+      return CommonEnd(code, -1);
+    }
+    return CommonEnd(code, -1);
+  }
+  if (Buttons::IsAlphaNum(code)) {
+    char const c = static_cast<char>(Buttons::ToAscii(code));
+    if (mode == kEntry) {
+      explorer->SelectNextFile(c, kEntries);
+    } else {
+      explorer->OpenRootDirectory();
+      bool found = false;
+      if (explorer->SelectFirstFile(kEntries) == 0) {
+        explorer->GetSelectionName(selName);
+        found = selName != nullptr && std::toupper(static_cast<unsigned char>(selName[0])) ==
+                                          std::toupper(static_cast<unsigned char>(c));
+        if (!found) found = explorer->SelectNextFile(c, kEntries) == 0;
+      }
+      if (found)
+        mode = kEntry;
+      else
+        explorer->SelectRootDirectory();
+    }
+    return CommonEnd(code, -1);
+  }
+  switch (code) {
+    case Buttons::UP:
+      if (mode == kEntry) {
+        if (explorer->SelectPrevFile(kEntries) == 0) return CommonEnd(code, shift);
+        if (explorer->IsMountDir()) {
+          mode = kRoot;
+          explorer->SelectRootDirectory();
+        } else {
+          Tell("TOP OF DIRECTORY", nullptr);
+        }
+      } else {
+        Tell("TOP OF DIRECTORY", nullptr);
+      }
+      return CommonEnd(code, -1);
+    case Buttons::DOWN:
+      if (mode == kEntry) {
+        if (explorer->SelectNextFile(kEntries, false) == 0) return CommonEnd(code, shift);
+        Tell("END OF DIRECTORY", nullptr);
+      } else {
+        {
+          BlinkOpBlock busy(this, "    READING     ");
+          explorer->OpenRootDirectory();
+        }
+        if (explorer->SelectFirstFile(kEntries) == 0) {
+          mode = kEntry;
+        } else {
+          explorer->SelectRootDirectory();
+          Tell("END OF DIRECTORY", nullptr);
+        }
+      }
+      return CommonEnd(code, -1);
+    case Buttons::MENUPREV:
+      if (mode == kRoot) return Previous();
+      if (explorer->OpenParentDirectory() == 0) {
+        explorer->GetSelectionName(selName);
+        mode = IsTopName(selName) ? kRoot : kEntry;
+      } else if (explorer->IsMountDir()) {
+        mode = kRoot;
+        explorer->SelectRootDirectory();
+      } else {
+        return Previous();
+      }
+      UpdateSelectionName(-1);
+      return Continue();
+    case Buttons::ENTER:
+      if (mode == kEntry && !explorer->IsDirectory()) return CommonEnd(code, -1);
+      OpenSelection();
+      UpdateSelectionName(-1);
+      return Continue();
+    case Buttons::MINUS:
+      if (explorer->OpenParentDirectory() == 0) {
+        explorer->GetSelectionName(selName);
+        mode = IsTopName(selName) ? kRoot : kEntry;
+      } else if (explorer->IsMountDir()) {
+        mode = kRoot;
+        explorer->SelectRootDirectory();
+      } else {
+        Tell(" NO MORE LEVELS ", nullptr);
+      }
+      return CommonEnd(code, -1);
+    case Buttons::PLUS:
+      if (mode == kEntry && !explorer->IsDirectory())
+        Tell(" NO MORE LEVELS ", nullptr);
+      else
+        OpenSelection();
+      return CommonEnd(code, -1);
+    default: return CommonEnd(code, -1);
+  }
+}
+
+int ExploreFileDialog::Wheel(int movement, unsigned counter) {
+  if (dirErr != 0 || movement == 0) return FieldDialog::Wheel(movement, counter);
+  if (mode == kBlankDisc) {
+    Tell("UNFORMATTED DISK", nullptr);
+    return FieldDialog::Wheel(movement, counter);
+  }
+  int shift = -1;
+  if (movement > 0) {
+    if (mode == kEntry) {
+      if (explorer->SelectPrevFile(kEntries) == 0) {
+        shift = Shift();
+      } else if (explorer->IsMountDir()) {
+        mode = kRoot;
+        explorer->SelectRootDirectory();
+      }
+    }
+  } else if (mode == kEntry) {
+    if (explorer->SelectNextFile(kEntries, false) == 0) shift = Shift();
+  } else {
+    explorer->OpenRootDirectory();
+    if (explorer->SelectFirstFile(kEntries) == 0)
+      mode = kEntry;
+    else
+      explorer->SelectRootDirectory();
+  }
+  UpdateSelectionName(shift);
+  return FieldDialog::Wheel(movement, counter);
+}
+
+int ExploreFileDialog::Tick() {
+  if (DVD_status < 0 && FileSystem::IsHostConnectedDVD(DriveID()))
+    return PrevDialog() != nullptr ? Previous() : Cancel();
+  return FieldDialog::Tick();
+}
+
+void UpdateSoftwareExploreFileDialog::AddFields() {
+  if (dirErr != 0) {
+    AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
+    AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
+    return;
+  }
+  AddField(new StaticField(0, 0, 0, "UPDATE S/W FROM:"));
+  nameField = new ScrollingStaticField(2, 0, 1, 16, ".               ", 0);
+  AddField(nameField);
+}
+
+int UpdateSoftwareExploreFileDialog::Accept() {
+  UpdateSelectionName(-1);
+  char* longName = nullptr;
+  explorer->GetSelectionLongName(longName);
+  char file[MoDirExplorer::kTextSize] = {};
+  std::snprintf(file, sizeof file, "%s", longName != nullptr ? longName : "");
+  int major = 0;
+  int minor = 0;
+  int build = 0;
+  if (MORVU_GetInstallVersion(file, &major, &minor, &build) != 0) {
+    Tell(" NOT A S/W FILE ", "CANT INSTALL S/W");
+    return Continue();
+  }
+  char version[24];
+  if (build != 0)
+    std::snprintf(version, sizeof version, "%d.%02d.%02d", major, minor, build);
+  else
+    std::snprintf(version, sizeof version, "%d.%02d", major, minor);
+  Printf("UpdateSoftwareExploreFileDialog(): Found version %s (%s)", version, file);
+  char destination[2 * MoDirExplorer::kTextSize];
+  std::snprintf(destination, sizeof destination, "C:/boot/Install/%s", file);
+  int copied = 0;
+  {
+    BlinkOpBlock busy(this, "  COPYING FILE  ");
+    // A machine whose install folder went missing gets it back.
+    if (!theFileSystem->IsFile("C:/boot/Install", 0x10))
+      theFileSystem->CreateDir("C:/boot/Install", 0, true);
+    copied = theFileSystem->CopyFile(destination, fullPath, true, false, nullptr);
+  }
+  if (copied != 0) {
+    Printf("UpdateSoftwareExploreFileDialog: Can't copy Version %s", version);
+    Tell("S/W COPY FAILED", "CANT INSTALL S/W");
+    return Continue();
+  }
+  theDialogManager->PushDialog(new InstallSoftwareDialog(version, PopLevels() + 1));
+  return Continue();
+}

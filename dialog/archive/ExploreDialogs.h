@@ -1,0 +1,113 @@
+// The folder picker of one drive and the pickers of the export and import
+// chains built on it. Line 1 reads "SELECT FOLDER:", line 2 the folder path
+// and the selected sub-folder; above the folders it may offer the drive's
+// top ("<root directory>") and a slot that makes a new folder. A picker
+// that queued a background copy stays on the LCD and follows the task.
+#pragma once
+
+#include "dialog/archive/FileManagement.h"
+
+class FileVolume;
+
+class ExploreDirDialog : public FileManagementDialog {
+ public:
+  enum Mode : int { kFolder = 0, kNewFolder = 1, kRoot = 2, kBlankDisc = 3 };
+
+  ExploreDirDialog(MoDirExplorer* explorer, int popLevels, bool allowNewFolder, bool allowRoot);
+  ~ExploreDirDialog() override;
+  void Initialize() override;
+  void AddFields() override;
+  int ButtonPress(unsigned code) override;
+  int Wheel(int movement, unsigned counter) override;
+  int Tick() override;
+  // The check every picker runs first: negative when the selection cannot
+  // be taken.
+  int Accept() override;
+  void ShowCursor() override {}
+  void UpdateSelectionName(int shift);
+  int Mode() const { return mode; }
+  int DirErr() const { return dirErr; }
+
+ protected:
+  ScrollingStaticField* nameField = nullptr;
+  char* selName = nullptr;
+  int mode = kFolder;
+  int dirErr = 0;
+  bool allowNewFolder;
+  bool allowRoot;
+  FileVolume* volume = nullptr;
+  int blinkState = 0;
+  int blinkCount = 0;
+  char newName[32] = {};
+  int nameResult = 0;
+
+ private:
+  int Shift() const;
+  bool AtDriveTop() const;
+  // UP (or the wheel toward the top) from the first folder.
+  void AboveFirst(bool tell);
+  void EnterRoot();
+  int CreateFolder();
+};
+
+// The folder an export is written into.
+class ExportExploreDirDialog : public ExploreDirDialog {
+ public:
+  // allowAudio: the chain may write into a mounted audio disk.
+  ExportExploreDirDialog(MoDirExplorer* explorer, int popLevels, bool allowNewFolder,
+                         bool allowAudio);
+  int Accept() override;
+
+ private:
+  bool allowAudio;
+};
+
+// The folder whose files are imported.
+class ImportExploreDirDialog : public ExploreDirDialog {
+ public:
+  ImportExploreDirDialog(MoDirExplorer* explorer, int popLevels);
+  int Accept() override;
+};
+
+// The file picker of one drive: files and folders; ENTER on a folder opens
+// it, ENTER on a file accepts it. Derived pickers supply the fields.
+class ExploreFileDialog : public FileManagementDialog {
+ public:
+  enum Mode : int { kEntry = 0, kRoot = 2, kBlankDisc = 3 };
+
+  ExploreFileDialog(MoDirExplorer* explorer, int popLevels);
+  ~ExploreFileDialog() override;
+  void Initialize() override;
+  int ButtonPress(unsigned code) override;
+  int Wheel(int movement, unsigned counter) override;
+  int Tick() override;
+  void ShowCursor() override {}
+  void Refresh() override;
+  void UpdateSelectionName(int shift);
+  char const* FullPath() const { return fullPath; }
+  int Mode() const { return mode; }
+
+ protected:
+  ScrollingStaticField* nameField = nullptr;
+  char* selName = nullptr;
+  char fullPath[1024] = {};
+  int mode = kEntry;
+  int dirErr = 0;
+  FileVolume* volume = nullptr;
+
+ private:
+  int Shift() const;
+  int CommonEnd(unsigned code, int shift);
+  // ENTER or PLUS on a folder, or on the root entry.
+  void OpenSelection();
+  char shownName[256] = {};
+};
+
+// The install package of a software update, taken from a drive.
+class UpdateSoftwareExploreFileDialog : public ExploreFileDialog {
+ public:
+  UpdateSoftwareExploreFileDialog(MoDirExplorer* explorer, int popLevels)
+      : ExploreFileDialog(explorer, popLevels) {}
+  void AddFields() override;
+  int Accept() override;
+};

@@ -1,0 +1,544 @@
+#include "dialog/archive/FileManagement.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "CDList.h"
+#include "ErrorCodes.h"
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "archiver/BackgroundReporter.h"
+#include "control/inc/Controller.h"
+#include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/frame/TextField.h"
+#include "engine/QD6.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "file/scsi/SCSI.h"
+#include "iface/BackgroundTaskManager.h"
+#include "iface/Grafix.h"
+#include "platform/kernel/Errors.h"
+#include "rembus/Display.h"
+
+namespace filemanager {
+
+bool IsMountedAudioVolume(int id) {
+  if (theQD6 == nullptr || id < 0) return false;
+  FileVolume* save = theQD6->SaveVolume();
+  return (save != nullptr && save->VolumeID() == id) || theQD6->IsMountedAudioVolume(id) != 0;
+}
+
+bool TaskLCDOn() { return theGrafix != nullptr && theGrafix->BackgroundTaskLCDOnFlag() != 0; }
+
+void TaskOpName(char* out) {
+  std::strcpy(out, "????");
+  if (theBackgroundTaskManager != nullptr) theBackgroundTaskManager->OpCode(out);
+}
+
+bool IsTopName(char const* name) {
+  return name == nullptr || name[0] == 0 || std::strcmp(name, ".") == 0 ||
+         std::strcmp(name, "/") == 0;
+}
+
+}  // namespace filemanager
+
+using namespace filemanager;
+
+namespace {
+
+void WriteRow(int row, char const* text) {
+  if (theDisplay == nullptr) return;
+  char line[17];
+  std::snprintf(line, sizeof line, "%-16.16s", text != nullptr ? text : "");
+  theDisplay->Lcd()->WriteString(0, row, line, 1);
+}
+
+}  // namespace
+
+// ---- the file-manager base ----------------------------------------------------------------
+
+FileManagementDialog::FileManagementDialog(MoDirExplorer* explorer, int popLevels)
+    : FieldDialog(popLevels, 0, 0), explorer(explorer) {}
+
+void FileManagementDialog::CountString(char* text, int count) {
+  if (count < 0)
+    std::snprintf(text, 10, "    ? FLS");
+  else
+    std::snprintf(text, 10, "%5d FLS", count > 99999 ? 99999 : count);
+}
+
+char const* FileManagementDialog::OperationName(int operation) {
+  switch (operation) {
+    case 0: return "NONE";
+    case 25: return "COPY";
+    case 26: return "MOVE";
+    case 33: return "EXPORT";
+    case 34: return "IMPORT";
+    case 36: return "SAVE";
+    case 37: return "ZIP";
+    default: return "????";
+  }
+}
+
+void FileManagementDialog::Tell(char const* line0, char const* line1) const {
+  if (theDialogManager == nullptr) return;
+  theDialogManager->PushDialog(
+      new MessageDialog(line0, line1 != nullptr ? line1 : "PRESS ANY BUTTON", 0));
+  theDialogManager->ProcessDialog();
+}
+
+void FileManagementDialog::TellFor(char const* line0, char const* line1, int ticks) const {
+  if (theDialogManager == nullptr) return;
+  theDialogManager->PushDialog(new MessageTimeoutDialog(line0, line1, 0, ticks));
+  theDialogManager->ProcessDialog();
+}
+
+int FileManagementDialog::DriveID() const {
+  return explorer != nullptr ? explorer->DeviceID() : -1;
+}
+
+void FileManagementDialog::DrivePath(char* out, int size) const {
+  char const* name = explorer != nullptr ? explorer->DeviceName() : "";
+  std::snprintf(out, static_cast<size_t>(size), "%.1s:", name);
+}
+
+void FileManagementDialog::ShowCopyLine(char const* name) const {
+  char line[40];
+  if (std::strlen(name) > 4) {
+    std::snprintf(line, sizeof line, "%s FILES:   ", name);
+  } else {
+    char const from =
+        sourceVolume != nullptr ? FileSystem::VolumeToLetter(sourceVolume->VolumeID()) : '?';
+    char const to = destinationVolume != nullptr
+                        ? FileSystem::VolumeToLetter(destinationVolume->VolumeID())
+                        : '?';
+    std::snprintf(line, sizeof line, "%s FILES: %c->%c", name, from, to);
+  }
+  WriteRow(0, line);
+  WriteRow(1, "");
+}
+
+int FileManagementDialog::CopyToWritableDisk(int operation, int count, long long size, int status) {
+  FileSystem* const fs = theFileSystem;
+  char const* name = OperationName(operation);
+  CDList<CFileManagementData>* const copies = fs->FileCopyList();
+  CDList<CFileManagementData>* const deletes = fs->FileDeleteList();
+  sourceVolume = fs->GetEntrySrcVolume(copies);
+  destinationVolume = fs->GetEntryDestVolume(copies);
+  if (sourceVolume == nullptr || destinationVolume == nullptr) {
+    Tell("CANT FIND VOLUME", "PRESS ANY BUTTON");
+    return ERR_NO_VOLUME;
+  }
+  bool existing = false;
+  if (operation != BackgroundTaskManager::kZip) {
+    BlinkOpBlock busy(this, "    CHECKING    ");
+    existing = fs->EntryCheck(*copies, *deletes) != 0;
+  }
+  if (existing) {
+    // The overwrite frees what the old files take.
+    long long const freed = fs->GetEntryTotalSize(deletes, BackgroundTaskManager::kDelete);
+    if (size >= 0 && freed > 0) size -= freed;
+    if (Confirm(count == 1 ? "OVERWRITE FILE?" : "OVERWRITE FILES?", 1, "NO", "YES") != 1)
+      return ERR_USER_CANCELLED;
+  }
+  char drive[8];
+  DrivePath(drive, sizeof drive);
+  // The destination's own drive: the explorer shows where the copy goes.
+  long long const free = fs->FreeBytes(drive);
+  if (size >= 0 && free >= 0 && size > free) {
+    char text[16];
+    FileSystem::SizeString(text, size - free);
+    Printf("Can't copy files: %s more space required", text);
+    char line[32];
+    std::snprintf(line, sizeof line, "%s XTRA REQ'D", text);
+    Tell("NOT ENOUGH SPACE", line);
+    return ERR_DISK_FULL;
+  }
+  if (existing) {
+    BlinkOpBlock busy(this, "  OVERWRITING   ");
+    for (CFileManagementData* e = deletes->peekHead(); e != nullptr;) {
+      CFileManagementData* const next = deletes->next(e);
+      if (e->SrcPath() != nullptr) {
+        if (e->IsDirectory() != 0)
+          fs->RemoveDir(e->SrcPath(), 1, false);
+        else
+          fs->RemoveFile(e->SrcPath());
+      }
+      deletes->remove(e);
+      delete e;
+      e = next;
+    }
+  }
+  // Watched before it is queued, so that an early end is still seen.
+  BackgroundTaskManager::Status(status);
+  if (theBackgroundTaskManager != nullptr)
+    theBackgroundTaskManager->QueueEvent(
+        MorvuEvent(static_cast<uint32_t>(operation), 0, 0, 0, nullptr), 0);
+  ShowCopyLine(name);
+  return 0;
+}
+
+int FileManagementDialog::CopyToBurnableDisk(int operation, int count, long long size,
+                                             char const* imageName) {
+  (void)count;
+  FileSystem* const fs = theFileSystem;
+  char const* name = OperationName(operation);
+  char drive[8];
+  DrivePath(drive, sizeof drive);
+  long long const capacity = fs->FreeBytes(drive);
+  if (size >= 0 && capacity >= 0 && size > capacity && MORVU_expertFlag == 0) {
+    char need[16];
+    char room[16];
+    FileSystem::SizeString(need, size);
+    FileSystem::SizeString(room, capacity);
+    char line0[32];
+    char line1[32];
+    std::snprintf(line0, sizeof line0, "CAN'T %s %s", name, need);
+    std::snprintf(line1, sizeof line1, " TO %s DISK", room);
+    Printf("%s%s", line0, line1);
+    Tell(line0, line1);
+    return ERR_DISK_FULL;
+  }
+  CDList<CFileManagementData>* const copies = fs->FileCopyList();
+  sourceVolume = fs->GetEntrySrcVolume(copies);
+  char letter[8] = {};
+  char root[FileSystem::kPathSize] = {};
+  char system[FileSystem::kPathSize] = {};
+  fs->GetSystemPath(letter, root, system, "Temp");
+  char path[3 * FileSystem::kPathSize];
+  std::snprintf(path, sizeof path, "%s:%s/%s", letter, system, "Temp");
+  destinationVolume = fs->GetVolume(path, nullptr, true);
+  if (sourceVolume == nullptr || destinationVolume == nullptr) {
+    Tell("CANT FIND VOLUME", "PRESS ANY BUTTON");
+    return ERR_NO_VOLUME;
+  }
+  if (CFileManagementData* e = fs->GetEntry(copies, path);
+      e != nullptr && e->Operation() == operation) {
+    Printf("Can't make image of 'System Files/Temp' folder within itself!");
+    Tell(" RECURSIVE COPY ", "PRESS ANY BUTTON");
+    return ERR_DUPLICATE_FILENAME;
+  }
+  char images[4 * FileSystem::kPathSize];
+  std::snprintf(images, sizeof images, "%s/%s", path, "Disk Images");
+  // Every image starts from an empty folder.
+  if (fs->IsFile(images, 0x10)) fs->RemoveDir(images, 1, false);
+  long long const free = fs->FreeBytes(images);
+  if (size >= 0 && free >= 0 && 2 * size > free) {
+    char need[16];
+    FileSystem::SizeString(need, 2 * size - free);
+    char volumeName[8] = {};
+    std::snprintf(volumeName, sizeof volumeName, "%.7s",
+                  fs->GetSystemDeviceVolName() != nullptr ? fs->GetSystemDeviceVolName() : "");
+    char const systemLetter = FileSystem::VolumeToLetter(fs->GetSystemDeviceID());
+    char line0[32];
+    char line1[32];
+    std::snprintf(line0, sizeof line0, " %c:%s FULL", systemLetter, volumeName);
+    std::snprintf(line1, sizeof line1, "%s XTRA REQ'D", need);
+    Printf("%c:%s FULL %s", systemLetter, volumeName, line1);
+    Tell(line0, line1);
+    return ERR_DISK_FULL;
+  }
+  fs->CreateDir(images, 0, true);
+  char staged[5 * FileSystem::kPathSize];
+  std::snprintf(staged, sizeof staged, "%s/%s", images, imageName != nullptr ? imageName : "");
+  char folder[FileSystem::kPathSize];
+  std::snprintf(folder, sizeof folder, "%.250s", staged);
+  fs->SetEntryDestPath(copies, folder);
+  fs->CreateDir(staged, 0, true);
+  BackgroundTaskManager::Status(BackgroundTaskManager::kWatched);
+  if (theBackgroundTaskManager != nullptr)
+    theBackgroundTaskManager->QueueEvent(
+        MorvuEvent(static_cast<uint32_t>(operation), 0, 0, 0, nullptr), 0);
+  if (theController != nullptr) {
+    theController->ArchiveWriteMode(2);
+    theController->ImageName(imageName);
+  }
+  ShowCopyLine(name);
+  return 0;
+}
+
+bool FileManagementDialog::BackOutOfBackups(int levels) {
+  if (explorer == nullptr) return false;
+  explorer->InitSave();
+  auto isDataSet = [this] {
+    char nameText[MoDirExplorer::kTextSize] = {};
+    char extensionText[MoDirExplorer::kTextSize] = {};
+    char* name = nameText;
+    char* extension = extensionText;
+    return explorer->GetDataSetFileName(name, extension) == 0;
+  };
+  auto up = [this](int n) {
+    for (int i = 0; i < n; i++) explorer->OpenParentDirectory();
+    explorer->InitSave();
+    Printf("backed out of backup directory");
+    return true;
+  };
+  if (isDataSet()) return up(levels);
+  if (levels > 1) {
+    if (explorer->OpenCurrentDirectory() == 0) {
+      if (explorer->SelectFirstFile(MoDirExplorer::kFolderKind) == 0 &&
+          explorer->SelectNextFile(MoDirExplorer::kFolderKind, false) != 0 && isDataSet())
+        return up(levels);
+      explorer->OpenParentDirectory();
+    }
+  }
+  if (explorer->OpenParentDirectory() == 0 && isDataSet()) return up(levels);
+  explorer->InitRestore(explorer->Volume());
+  return false;
+}
+
+// ---- following a queued task ----------------------------------------------------------------
+
+bool FileManagementDialog::FollowedTaskKey(unsigned code, bool zipToo, int* result) {
+  if (!TaskLCDOn()) return false;
+  int const status = BackgroundTaskManager::Status();
+  if (status == BackgroundTaskManager::kFailed) {
+    if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+    BackgroundTaskManager::Status(0);
+    return false;
+  }
+  if (status != BackgroundTaskManager::kWatched) return false;
+  *result = Continue();
+  if (code != Buttons::CANCEL || theBackgroundTaskManager == nullptr) return true;
+  int const op = theBackgroundTaskManager->Operation();
+  bool const cancellable = op == 25 || op == 26 || op == 28 || op == 30 || op == 31 || op == 33 ||
+                           op == 34 || op == 36 || (zipToo && op == 37);
+  if (!cancellable) return true;
+  char name[16];
+  TaskOpName(name);
+  char line[32];
+  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
+  if (Confirm(line, "CANCEL?", 1, "NO", "YES") == 1) {
+    BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
+    std::snprintf(line, sizeof line, " %s CANCELLED ", name);
+    Tell(line, "PRESS ANY BUTTON");
+    *result = Cancel();
+    return true;
+  }
+  ShowCopyLine(name);
+  return true;
+}
+
+void FileManagementDialog::TaskErrorLines(int error, bool multiFile, char* line0, char* line1) {
+  char name[16];
+  TaskOpName(name);
+  std::snprintf(line1, 24, "PRESS ANY BUTTON");
+  switch (error) {
+    case ERR_SCSI_CHECK_CONDITION:
+      std::snprintf(line0, 24, "SCSI ERROR ID=%02x", SCSI::LastSenseID());
+      std::snprintf(line1, 24, "K=%01xH C=%02xH Q=%02xH", SCSI::LastSenseKey(),
+                    SCSI::LastSenseCode(), SCSI::LastSenseQualifier());
+      break;
+    case ERR_NO_VOLUME:
+      std::snprintf(line0, 24, multiFile ? "CANT FIND VOLUME" : " DISK NOT FOUND");
+      break;
+    case ERR_DIR_NOT_FOUND:
+      std::snprintf(line0, 24, "CANT %.6s FILE", name);
+      std::snprintf(line1, 24, "FOLDER NOT FOUND");
+      break;
+    case ERR_USER_CANCELLED:
+      if (multiFile) {
+        size_t const n = std::strlen(name);
+        std::snprintf(line0, 24,
+                      n <= 6   ? "%s CANCELLED"
+                      : n == 7 ? "%s CANCEL'D"
+                               : "%s CANCL'D",
+                      name);
+      } else {
+        std::snprintf(line0, 24, "CANT %.6s FILE", name);
+      }
+      break;
+    case ERR_DISK_FULL:
+      std::snprintf(line0, 24, multiFile ? "NOT ENOUGH SPACE" : "  DISK IS FULL  ");
+      break;
+    case ERR_DUPLICATE_FILENAME:
+      std::snprintf(line0, 24, "CANT %.6s FILE", name);
+      std::snprintf(line1, 24, " DUPLICATE NAME ");
+      break;
+    default: std::snprintf(line0, 24, "CANT %.6s FILE", name); break;
+  }
+}
+
+void FileManagementDialog::TaskProgress(int* blinkState, int* blinkCount, bool plusWhenSet) {
+  if (*blinkCount > 0) {
+    (*blinkCount)--;
+    return;
+  }
+  *blinkCount = 5;
+  char mark;
+  if (plusWhenSet) {
+    *blinkState ^= 1;
+    mark = *blinkState != 0 ? '+' : ' ';
+  } else {
+    mark = *blinkState == 0 ? '+' : ' ';
+    *blinkState ^= 1;
+  }
+  char line[40];
+  std::snprintf(line, sizeof line, "%c   WORKING    %c", mark, mark);
+  int const op = theBackgroundTaskManager != nullptr ? theBackgroundTaskManager->Operation() : 0;
+  if (op == 9) WriteRow(0, "  MAKING IMAGE  ");
+  if (op == 10) WriteRow(0, " BURNING CD/DVD ");
+  if ((op == 25 || op == 26 || op == 28 || op == 36) && theBackgroundTaskManager != nullptr &&
+      theBackgroundTaskManager->Reporter() != nullptr) {
+    BackgroundReporter* r = theBackgroundTaskManager->Reporter();
+    if (r->TotalProcessedFiles() < r->TotalFiles())
+      std::snprintf(line, sizeof line, "%c%5d OF %-5d%c", mark, r->TotalProcessedFiles() + 1,
+                    r->TotalFiles(), mark);
+  }
+  WriteRow(1, line);
+}
+
+// ---- the single-file picker ----------------------------------------------------------------
+
+SelectFileDialog::SelectFileDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
+                                   int popLevels)
+    : FileManagementDialog(explorer, popLevels), fileList(list) {
+  dirErr = explorer != nullptr ? explorer->InitCheck() : -1;
+  if (explorer != nullptr) {
+    explorer->GetSelectionName(selName);
+    explorer->GetSelectionLongName(longName);
+    explorer->GetCurrentDirPath(dirPath);
+  }
+}
+
+void SelectFileDialog::AddFields() {
+  if (dirErr != 0) {
+    AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
+    AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
+    return;
+  }
+  AddField(new StaticField(0, 0, 0, "SELECT FILE:"));
+  nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
+  AddField(nameField);
+}
+
+void SelectFileDialog::Initialize() {
+  FileManagementDialog::Initialize();
+  CursorOff();
+  if (dirErr == 0) explorer->InitSave();
+  UpdateSelectionName(-1);
+}
+
+void SelectFileDialog::Refresh() {
+  FileManagementDialog::Refresh();
+  UpdateSelectionName(nameField != nullptr ? nameField->ShiftX() : -1);
+}
+
+void SelectFileDialog::UpdateSelectionName(int shift) {
+  if (dirErr != 0 || explorer == nullptr || nameField == nullptr) return;
+  explorer->GetSelectionName(selName);
+  explorer->GetSelectionLongName(longName);
+  explorer->GetCurrentDirPath(dirPath);
+  char* relative = nullptr;
+  int const relStatus = explorer->GetCurrentRelativeDirPath(relative);
+  // The explorer reuses the buffer: keep a copy.
+  char relCopy[MoDirExplorer::kTextSize] = {};
+  if (relative != nullptr) std::snprintf(relCopy, sizeof relCopy, "%s", relative);
+  if (relative != nullptr) relative = relCopy;
+  if (CFileManagementData* entry = explorer->GetCurrentFileListEntry();
+      entry != nullptr && entry->SrcPath() != nullptr) {
+    entry->GetValidEntry(shownName, nullptr);
+    longName = shownName;
+    std::snprintf(fullPath, sizeof fullPath, "%s", entry->SrcPath());
+  } else {
+    std::snprintf(fullPath, sizeof fullPath, "%s:%s/%s", explorer->DeviceName(),
+                  dirPath != nullptr ? dirPath : "", longName != nullptr ? longName : "");
+  }
+  if (selName == nullptr || relStatus != 0 || relative == nullptr) return;
+  char line[1024];
+  std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");
+  int const prefix = static_cast<int>(std::strlen(line));
+  std::snprintf(line + prefix, sizeof line - static_cast<size_t>(prefix), "%s",
+                IsTopName(selName) ? "NO FILE FOUND" : (longName != nullptr ? longName : selName));
+  nameField->Label(line, shift == -1 ? prefix : shift);
+  nameField->ShowUTF8();
+}
+
+int SelectFileDialog::ButtonPress(unsigned code) {
+  int const shift = nameField != nullptr ? nameField->ShiftX() : -1;
+  if (code != Buttons::LEFT && code != Buttons::RIGHT) UpdateSelectionName(shift);
+  if (dirErr != 0) return Cancel();
+  if (Buttons::IsAlphaNum(code)) {
+    if (explorer->SelectNextFile(static_cast<char>(Buttons::ToAscii(code)),
+                                 MoDirExplorer::kAnyKind) == 0)
+      UpdateSelectionName(shift);
+    return Continue();
+  }
+  if (code == Buttons::UP) {
+    if (explorer->SelectPrevFile(MoDirExplorer::kAnyKind) == 0) UpdateSelectionName(shift);
+  } else if (code == Buttons::DOWN) {
+    if (explorer->SelectNextFile(MoDirExplorer::kAnyKind, false) == 0) UpdateSelectionName(shift);
+  }
+  return FieldDialog::ButtonPress(code);
+}
+
+int SelectFileDialog::Wheel(int movement, unsigned counter) {
+  if (dirErr == 0 && explorer != nullptr && movement != 0) {
+    int const shift = nameField != nullptr ? nameField->ShiftX() : -1;
+    int const moved = movement > 0 ? explorer->SelectPrevFile(MoDirExplorer::kAnyKind)
+                                   : explorer->SelectNextFile(MoDirExplorer::kAnyKind, false);
+    if (moved == 0) UpdateSelectionName(shift);
+  }
+  return FieldDialog::Wheel(movement, counter);
+}
+
+// ---- the folder name -------------------------------------------------------------------------
+
+namespace {
+char newFolderPrompt[] = "NEW FOLDER:";
+}
+
+CreateDirDialog::CreateDirDialog(MoDirExplorer* explorer, char* name, int size, int selectType,
+                                 int* created, int popLevels)
+    : LongNameDialog(newFolderPrompt, name, size, created, popLevels, 0, 0),
+      explorer(explorer),
+      selectType(selectType) {}
+
+int CreateDirDialog::ButtonPress(unsigned code) {
+  if (code != Buttons::ENTER) return LongNameDialog::ButtonPress(code);
+  char text[256] = {};
+  if (auto* field = dynamic_cast<ScrollingTextField*>(Field(1)))
+    std::snprintf(text, sizeof text, "%s", field->Text());
+  FileSystem::StripBlanks(text, static_cast<int>(std::strlen(text)));
+  auto tell = [](char const* line0, char const* line1) {
+    theDialogManager->PushDialog(new MessageDialog(line0, line1, 0));
+    theDialogManager->ProcessDialog();
+  };
+  if (text[0] == 0) {
+    Printf("Can't create blank folder");
+    tell("  FOLDER NAME   ", " CAN'T BE BLANK ");
+    return Continue();
+  }
+  for (char const* c = text; *c != 0; c++) {
+    if (!FileSystem::IsValidChar(*c)) {
+      Printf("Can't use '%c' in folder name", *c);
+      char line[24];
+      std::snprintf(line, sizeof line, "CANT CONTAIN '%c'", *c);
+      tell("  FOLDER NAME   ", line);
+      return Continue();
+    }
+  }
+  int status = B_BAD_VALUE;
+  if (explorer != nullptr) {
+    BlinkOpBlock busy(this, "    CREATING    ");
+    status = explorer->CreateDirectory(text, selectType);
+  }
+  if (status == B_FILE_EXISTS) {
+    Printf("Folder [%s] already on file", text);
+    tell(" ERROR CREATING ", "DUPLICATE FOLDER");
+    return Continue();
+  }
+  if (status != 0) {
+    Printf("Error %x creating folder: %s", static_cast<unsigned>(status), text);
+    tell(" ERROR CREATING ", "   NEW FOLDER   ");
+    return Continue();
+  }
+  return LongNameDialog::ButtonPress(code);
+}

@@ -1,0 +1,130 @@
+// The file manager's common ground: the base of every screen that works on
+// files through an explorer cursor (counts, the copy to a writable or a
+// blank burnable disk, leaving a backup's data-set folder, following the
+// background task it queued), the single-file picker and the folder-name
+// screen.
+#pragma once
+
+#include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/FileDialogs.h"
+
+class CFileManagementData;
+class FileVolume;
+class MoDirExplorer;
+class ScrollingStaticField;
+template <class T>
+class CDList;
+
+namespace filemanager {
+
+// Button codes the file screens handle beyond the named ones.
+enum : unsigned {
+  kErase = 75,
+  kSlide = 76,
+  kCut = 78,
+  kCopy = 79,
+  kPaste = 80,
+  kMove = 81,
+  kBackup = 93,
+  kListen = 95,
+  kHash = 145,
+  kInsertSpace = 390,
+  kRestore = 411,
+  kExport = 488,
+  kClipExport = 489,
+  kImport = 490,
+  kImportClip = 491,
+};
+
+// The drive the explorer shows is the save volume or a mounted audio disk.
+bool IsMountedAudioVolume(int id);
+// The background-task area of the display is on.
+bool TaskLCDOn();
+// The operation's short name of the background task manager.
+void TaskOpName(char* out);
+// Selection names that stand for the top of the drive.
+bool IsTopName(char const* name);
+
+}  // namespace filemanager
+
+class FileManagementDialog : public FieldDialog {
+ public:
+  FileManagementDialog(MoDirExplorer* explorer, int popLevels);
+
+  // "%5d FLS", or "    ? FLS" for a count not known; 10 bytes.
+  static void CountString(char* text, int count);
+  // The name the copy procedures show for an operation code.
+  static char const* OperationName(int operation);
+  int CopyToWritableDisk(int operation, int count, long long size, int status);
+  int CopyToBurnableDisk(int operation, int count, long long size, char const* imageName);
+  bool BackOutOfBackups(int levels);
+
+  MoDirExplorer* Explorer() const { return explorer; }
+  FileVolume* SourceVolume() const { return sourceVolume; }
+  FileVolume* DestinationVolume() const { return destinationVolume; }
+
+ protected:
+  // A message run in a nested loop: the handler goes on once it is closed.
+  void Tell(char const* line0, char const* line1) const;
+  void TellFor(char const* line0, char const* line1, int ticks) const;
+  // "%s FILES: %c->%c" on row 0, blanks on row 1.
+  void ShowCopyLine(char const* name) const;
+  // The volume id the explorer shows (-1 none).
+  int DriveID() const;
+  // The explorer's drive followed by ":" (the free-bytes question).
+  void DrivePath(char* out, int size) const;
+  // A key while a followed task runs: true when the key was taken (result
+  // in *result). CANCEL may stop the operations of the set; zip too when
+  // zipToo.
+  bool FollowedTaskKey(unsigned code, bool zipToo, int* result);
+  // The two lines that tell a followed task's error (pickers and the
+  // browser; the multi-file dialogs have their own for 16, 32 and 33).
+  static void TaskErrorLines(int error, bool multiFile, char* line0, char* line1);
+  // The progress line of a followed task, every sixth tick.
+  void TaskProgress(int* blinkState, int* blinkCount, bool plusWhenSet);
+
+  MoDirExplorer* explorer;
+  FileVolume* sourceVolume = nullptr;
+  FileVolume* destinationVolume = nullptr;
+};
+
+// One file of one folder: UP, DOWN, the wheel and letters move; derived
+// screens take the file on ENTER.
+class SelectFileDialog : public FileManagementDialog {
+ public:
+  SelectFileDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer, int popLevels);
+  void AddFields() override;
+  void Initialize() override;
+  void Refresh() override;
+  int ButtonPress(unsigned code) override;
+  int Wheel(int movement, unsigned counter) override;
+  void UpdateSelectionName(int shift);
+  char const* FullPath() const { return fullPath; }
+  int DirErr() const { return dirErr; }
+
+ protected:
+  CDList<CFileManagementData>& fileList;
+  ScrollingStaticField* nameField = nullptr;
+  char* dirPath = nullptr;
+  char* selName = nullptr;
+  char* longName = nullptr;
+  char fullPath[1024] = {};
+  int dirErr = 0;
+
+ private:
+  char shownName[256] = {};
+};
+
+// The name of a new folder in the explorer's current folder: refused when
+// blank, with a character a file name may not hold, or when the folder
+// cannot be made; accepted only once the folder exists.
+class CreateDirDialog : public LongNameDialog {
+ public:
+  CreateDirDialog(MoDirExplorer* explorer, char* name, int size, int selectType, int* created,
+                  int popLevels);
+  int ButtonPress(unsigned code) override;
+
+ private:
+  MoDirExplorer* explorer;
+  int selectType;
+};

@@ -1,0 +1,768 @@
+// The file manager on a whole recorder: the host boot volume "C:" and a
+// small host drive, the audio disk, the background task manager on its
+// task. Keys go into the dialog manager, the 20 Hz ticks are stepped by
+// hand and the two LCD lines read back; what the copies, moves, deletes
+// and new folders leave is read from the host folders themselves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "dialog/archive/BrowseDialogs.h"
+#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/tests/WizardFixture.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/hfs/HFSVolume.h"
+#include "file/scsi/SCSI.h"
+#include "tests/support/scsi/ImageTarget.h"
+#include "iface/BackgroundTaskManager.h"
+#include "iface/tests/GrafixRecorder.h"
+
+namespace {
+
+using namespace wizardtest;
+namespace fm = filemanager;
+namespace fsys = std::filesystem;
+
+class FileManagerTest : public WizardTest {
+ protected:
+  void SetUp() override {
+    WizardTest::SetUp();
+    if (HasFatalFailure()) return;
+    view = std::make_unique<GrafixRecorder>();
+    tasks = std::make_unique<BackgroundTaskManager>();
+    BackgroundTaskManager::Status(0);
+    ASSERT_EQ(tasks->Schedule(), B_OK);
+    Settle();
+    // On C: (/boot/home/!MORVU!): two folders of files and an empty one.
+    Write("FM/SRC/ONE.TXT", std::string(3000, '1'));
+    Write("FM/SRC/TWO.TXT", std::string(5000, '2'));
+    Write("FM/SRC/Sub/DEEP.TXT", "deep");
+    fsys::create_directories(Morvu("FM/DST"));
+    fsys::create_directories(Morvu("FM/EMPTY"));
+    explorer = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
+    ASSERT_NE(explorer, nullptr);
+    explorer->InitClear();
+    explorer->DeviceID(FileSystem::kBootID);
+    explorer->DeviceName("C");
+  }
+  void TearDown() override {
+    if (manager != nullptr) {
+      manager->PopDialogs(1 << 20);
+      Settle();
+    }
+    BackgroundTaskManager::Status(0);
+    theFileSystem->DelEntry(theFileSystem->FileCopyList(), nullptr, 1);
+    theFileSystem->DelEntry(theFileSystem->FileDeleteList(), nullptr, 1);
+    {
+      platform::CountedScope counted;
+      platform::Clock::Get().SetAutoAdvance(true);
+      tasks.reset();
+      platform::Clock::Get().SetAutoAdvance(false);
+    }
+    view.reset();
+    WizardTest::TearDown();
+  }
+  void Write(std::string const& rel, std::string const& data) {
+    fsys::create_directories(fsys::path(Morvu(rel)).parent_path());
+    std::ofstream out(Morvu(rel), std::ios::binary);
+    out << data;
+    out.close();
+    ASSERT_TRUE(out.good()) << Morvu(rel);
+  }
+  void Browse(bool root = true) {
+    manager->PushDialog(new BrowseFileDialog(explorer, 0, true, root));
+    Settle();
+  }
+  // DOWN, then UP, until the path line begins with the text: the host
+  // folders list in the platform's own order.
+  void To(std::string const& text, unsigned first = Buttons::DOWN) {
+    unsigned key = first;
+    for (int i = 0; i < 60 && Row1().compare(0, text.size(), text) != 0; i++) {
+      Key(key);
+      if (Row0() == "END OF DIRECTORY" || Row0() == "TOP OF DIRECTORY") {
+        Key(Buttons::ENTER);
+        key = key == Buttons::DOWN ? Buttons::UP : Buttons::DOWN;
+      }
+    }
+    ASSERT_EQ(Row1().substr(0, text.size()), text) << Screen();
+  }
+  // Into C:'s folder FM/<name>.
+  void Into(std::string const& name) {
+    To("FM/");
+    Key(Buttons::ENTER);
+    To(name + "/");
+    Key(Buttons::ENTER);
+  }
+  // SHIFT+B on the main screen: the chooser scans the bus under a busy
+  // block on the dialog task while the clock is stepped here.
+  void OpenChooser() {
+    ASSERT_TRUE(OnMain()) << Screen();
+    Send(MorvuEvent(MorvuEvent::kPress, Buttons::SHIFT));
+    Key(120);
+    Send(MorvuEvent(MorvuEvent::kRelease, Buttons::SHIFT));
+  }
+  // Ticks until the background task has ended and the screen shows the line.
+  bool Until(std::string const& row0) { return TicksUntil(row0, 400); }
+
+  std::unique_ptr<GrafixRecorder> view;
+  std::unique_ptr<BackgroundTaskManager> tasks;
+  MoDirExplorer* explorer = nullptr;
+};
+
+TEST_F(FileManagerTest, TheCountTextAndTheOperationNames) {
+  char text[16];
+  FileManagementDialog::CountString(text, -1);
+  EXPECT_STREQ(text, "    ? FLS");
+  FileManagementDialog::CountString(text, 12);
+  EXPECT_STREQ(text, "   12 FLS");
+  for (auto [op, name] : {std::pair{0, "NONE"},
+                          {25, "COPY"},
+                          {26, "MOVE"},
+                          {33, "EXPORT"},
+                          {34, "IMPORT"},
+                          {36, "SAVE"},
+                          {37, "ZIP"},
+                          {28, "????"}})
+    EXPECT_STREQ(FileManagementDialog::OperationName(op), name) << op;
+}
+
+TEST_F(FileManagerTest, TheChooserListsTheDrivesAndOpensTheBrowser) {
+  OpenChooser();
+  ASSERT_NO_FATAL_FAILURE(Drive("C:"));
+  EXPECT_EQ(Row0().substr(0, 7), "BROWSE:") << Screen();
+  // A key that works on files says a drive comes first, and changes nothing.
+  Key(fm::kCopy);
+  EXPECT_EQ(Screen(), " PRESS ENTER TO | SELECT A DRIVE ");
+  DialogTicks(21);
+  EXPECT_EQ(Row0().substr(0, 7), "BROWSE:") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  // CANCEL closes the browser and the chooser under it.
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(OnMain()) << Screen();
+}
+
+TEST_F(FileManagerTest, TheBrowserWalksFoldersWithTheSlots) {
+  Browse();
+  // A browser without a remembered place starts on the drive's first entry;
+  // above it the root entry and the new-folder slot.
+  EXPECT_EQ(Row0().substr(0, 10), "BROWSE C: ");
+  EXPECT_EQ(Row1(), "FM/             ");
+  Key(Buttons::UP);
+  EXPECT_EQ(Row1(), "<root directory>");
+  Key(Buttons::UP);
+  EXPECT_EQ(Row1(), "<new folder>    ");
+  Key(Buttons::UP);
+  EXPECT_EQ(Screen(), "TOP OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "<new folder>    ");
+  Key(Buttons::DOWN);
+  EXPECT_EQ(Row1(), "<root directory>");
+  Key(Buttons::DOWN);
+  Into("SRC");
+  // The folder page by page, top to end: its three entries, then the end.
+  for (int i = 0; i < 5 && Row0() != "TOP OF DIRECTORY"; i++) Key(Buttons::UP);
+  ASSERT_EQ(Screen(), "TOP OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "<new folder>    ");
+  std::set<std::string> seen;
+  for (int i = 0; i < 5; i++) {
+    Key(Buttons::DOWN);
+    if (Row0() == "END OF DIRECTORY") break;
+    seen.insert(Row1().substr(0, Row1().find(' ')));
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"ONE.TXT", "Sub/", "TWO.TXT"}));
+  EXPECT_EQ(Screen(), "END OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  // A file shows its size; a folder not counted yet " #=MB" until '#'.
+  To("ONE.TXT", Buttons::UP);
+  EXPECT_EQ(Row0().substr(10, 5), "3.0KB") << Screen();
+  To("Sub/");
+  EXPECT_EQ(Row0().substr(10, 5), " #=MB") << Screen();
+  Key(fm::kHash);
+  EXPECT_EQ(Row0().substr(10, 5), "0.1KB") << Screen();
+  Key(fm::kHash);
+  EXPECT_EQ(Row0().substr(5, 5), " FLS ") << Screen();
+  Key(Buttons::DOWN);
+  Key(Buttons::UP);
+  EXPECT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  To("TWO.TXT");
+  // A file has no deeper level; MINUS goes up.
+  Key(Buttons::PLUS);
+  EXPECT_EQ(Row0(), " NO MORE LEVELS ");
+  Key(Buttons::ENTER);
+  Key(Buttons::MINUS);
+  EXPECT_EQ(Row1().substr(0, 4), "SRC/") << Screen();
+  // An empty folder leaves the user on the new-folder slot inside it.
+  To("EMPTY/");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  // The slot has no free-space answer; an entry has.
+  Key(Buttons::SPACE);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(Buttons::MINUS);
+  Key(Buttons::SPACE);
+  EXPECT_NE(Row0().find("AVAILABLE"), std::string::npos) << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1().substr(0, 6), "EMPTY/") << Screen();
+}
+
+TEST_F(FileManagerTest, NewFoldersAreMadeAndNamesThatLeaveTheFolderRefused) {
+  Browse();
+  Into("EMPTY");
+  ASSERT_EQ(Row1(), "<new folder>    ") << Screen();
+  struct Case {
+    std::string name;
+    std::string line0, line1;
+  };
+  for (Case const& c : {Case{"A*B", "  FOLDER NAME   ", "CANT CONTAIN '*'"},
+                        Case{"..", " ERROR CREATING ", "   NEW FOLDER   "},
+                        Case{"C:X", "  FOLDER NAME   ", "CANT CONTAIN ':'"},
+                        Case{"   ", "  FOLDER NAME   ", " CAN'T BE BLANK "}}) {
+    SCOPED_TRACE(c.name);
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0().substr(0, 11), "NEW FOLDER:") << Screen();
+    for (char ch : c.name) {
+      unsigned code = 0;
+      for (unsigned k = 0; k < Buttons::kCodes && code == 0; k++)
+        if (Buttons::ToAscii(k) == ch) code = k;
+      ASSERT_NE(code, 0u) << ch;
+      Key(code);
+    }
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Screen(), c.line0 + "|" + c.line1);
+    Key(Buttons::ENTER);
+    Key(Buttons::CANCEL);
+    EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  }
+  EXPECT_TRUE(fsys::is_empty(Morvu("FM/EMPTY")));
+  EXPECT_FALSE(fsys::exists(Morvu("FM/X")));
+  // A good name is made and selected.
+  Key(Buttons::ENTER);
+  for (unsigned code : {Buttons::LETTER_A, Buttons::LETTER_Z}) Key(code);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1().substr(0, 3), "az/") << Screen();
+  EXPECT_TRUE(fsys::is_directory(Morvu("FM/EMPTY/az")));
+  // The same name again is a duplicate.
+  Key(Buttons::UP);
+  ASSERT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(Buttons::ENTER);
+  for (unsigned code : {Buttons::LETTER_A, Buttons::LETTER_Z}) Key(code);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), " ERROR CREATING |DUPLICATE FOLDER");
+  Key(Buttons::ENTER);
+  Key(Buttons::CANCEL);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+}
+
+TEST_F(FileManagerTest, MarkedFilesAreCopiedOnTheBackgroundTask) {
+  Browse();
+  Into("SRC");
+  To("ONE.TXT");
+  // COPY opens the copy screen with the selected file marked.
+  Key(fm::kCopy);
+  EXPECT_EQ(Row0().substr(0, 9), "COPY C:  ") << Screen();
+  EXPECT_EQ(Row0().substr(10, 6), "3.0KB+") << Screen();
+  To("TWO.TXT");
+  Key(fm::kCopy);
+  EXPECT_EQ(Row0().substr(15, 1), "+") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "    2 FLS 7.9KB |BROWSE TO PASTE ");
+  Key(Buttons::ENTER);
+  // The copy screen closed one level short: the browser is back.
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  Key(Buttons::MINUS);
+  To("DST/", Buttons::UP);
+  // Into the destination: the paste goes into the folder browsed.
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(fm::kPaste);
+  EXPECT_EQ(Row0(), "    2 FLS/7.9KB ") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until(" COPY COMPLETE  ")) << Screen() << log->Text();
+  EXPECT_EQ(Row1(), "PRESS ANY BUTTON");
+  ASSERT_TRUE(fsys::exists(Morvu("FM/DST/ONE.TXT"))) << log->Text();
+  EXPECT_EQ(fsys::file_size(Morvu("FM/DST/ONE.TXT")), 3000u);
+  EXPECT_EQ(fsys::file_size(Morvu("FM/DST/TWO.TXT")), 5000u);
+  EXPECT_TRUE(fsys::exists(Morvu("FM/SRC/ONE.TXT")));
+  // Dismissing the message closes the browser.
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  // The same paste again meets the copies: "NO" to the overwrite leaves them.
+  Write("FM/SRC/ONE.TXT", std::string(3000, 'A'));
+  Browse();
+  To("DST/");
+  Key(Buttons::ENTER);
+  Key(fm::kPaste);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "OVERWRITE FILES?") << Screen();
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  EXPECT_EQ(archivertest::Shell("cat '" + Morvu("FM/DST/ONE.TXT") + "'"), std::string(3000, '1'));
+  // "YES" replaces them.
+  Key(Buttons::ENTER);
+  Key(fm::kPaste);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0(), "OVERWRITE FILES?") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until(" COPY COMPLETE  ")) << Screen() << log->Text();
+  EXPECT_EQ(archivertest::Shell("cat '" + Morvu("FM/DST/ONE.TXT") + "'"), std::string(3000, 'A'));
+  EXPECT_EQ(fsys::file_size(Morvu("FM/DST/TWO.TXT")), 5000u);
+  Key(Buttons::ENTER);
+}
+
+TEST_F(FileManagerTest, AFolderIsMovedIntoAnother) {
+  Browse();
+  Into("SRC");
+  To("Sub/");
+  Key(fm::kMove);
+  EXPECT_EQ(Row0().substr(0, 9), "MOVE C:  ") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "BROWSE TO PASTE ");
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  // The move dropped the browser's place: it starts at the top again.
+  To("FM/", Buttons::DOWN);
+  Key(Buttons::ENTER);
+  To("DST/");
+  Key(Buttons::ENTER);
+  Key(fm::kPaste);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until(" MOVE COMPLETE  ")) << Screen() << log->Text();
+  EXPECT_EQ(archivertest::Shell("cat '" + Morvu("FM/DST/Sub/DEEP.TXT") + "'"), "deep");
+  EXPECT_FALSE(fsys::exists(Morvu("FM/SRC/Sub")));
+}
+
+TEST_F(FileManagerTest, DeletingAsksTwiceAndRemovesTheMarkedFiles) {
+  Browse();
+  Into("SRC");
+  To("ONE.TXT");
+  Key(fm::kErase);
+  EXPECT_EQ(Row0().substr(0, 9), "DELETE C:") << Screen();
+  EXPECT_EQ(Row0().substr(15, 1), "+") << Screen();
+  To("TWO.TXT");
+  Key(fm::kErase);
+  EXPECT_EQ(Row0().substr(15, 1), "+") << Screen();
+  // A "NO" to either question leaves everything.
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "    2 FLS/7.9KB ") << Screen();
+  Key(Buttons::ENTER);  // "NO" is preselected
+  EXPECT_EQ(Screen(), "DELETE CANCELLED|PRESS ANY BUTTON");
+  // Dismissing it closes the delete screen and the browser.
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_TRUE(fsys::exists(Morvu("FM/SRC/ONE.TXT")));
+  EXPECT_EQ(theFileSystem->FileDeleteList()->numberOfItems(), 0);
+  // Now with two YES answers; the browser comes back where it was.
+  Browse();
+  To("ONE.TXT");
+  Key(fm::kErase);
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "CANNOT BE UNDONE") << Screen();
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until("DELETE COMPLETE")) << Screen() << log->Text();
+  EXPECT_FALSE(fsys::exists(Morvu("FM/SRC/ONE.TXT")));
+  EXPECT_TRUE(fsys::exists(Morvu("FM/SRC/TWO.TXT")));
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+}
+
+TEST_F(FileManagerTest, TheMountedAudioDiskRefusesMovesAndDeletes) {
+  MoDirExplorer* audio = theFileSystem->SCSIExplr(Volume()->VolumeID());
+  ASSERT_NE(audio, nullptr);
+  audio->InitClear();
+  audio->DeviceName("0");
+  manager->PushDialog(new BrowseFileDialog(audio, 0, true, false));
+  Settle();
+  ASSERT_EQ(Row0().substr(0, 7), "BROWSE ") << Screen();
+  To("AUDIO/");
+  Key(fm::kErase);
+  EXPECT_EQ(Screen(), "CANT DELETE FROM| A MOUNTED DISK ");
+  Key(Buttons::ENTER);
+  Key(fm::kMove);
+  EXPECT_EQ(Screen(), "CAN'T MOVE FROM | A MOUNTED DISK ");
+  Key(Buttons::ENTER);
+  Key(fm::kPaste);
+  EXPECT_EQ(Screen(), " CAN'T WRITE TO | A MOUNTED DISK ");
+  Key(Buttons::ENTER);
+  // Without the root entry the first folder is the top.
+  for (int i = 0; i < 10 && Row0() != "TOP OF DIRECTORY"; i++) Key(Buttons::UP);
+  EXPECT_EQ(Screen(), "TOP OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(archivertest::Shell("mdir -b -i '" + image + "' ::AUDIO").find("ERR") ==
+              std::string::npos);
+}
+
+TEST_F(FileManagerTest, ACopyTooBigForTheDriveStopsBeforeAnythingIsWritten) {
+  // A drive of D: with 4 KB free.
+  std::string const small = Host("volumes/SMALL");
+  fsys::create_directories(small);
+  std::ofstream(small + "/.morvu-volume") << "label=SMALL\ncapacity=65536\nfree=4096\n";
+  {
+    platform::CountedScope counted;
+    theFileSystem->MountAllHostVolumes();
+  }
+  // The remount set the host cursors anew.
+  explorer = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
+  ASSERT_NE(explorer, nullptr);
+  explorer->DeviceID(FileSystem::kBootID);
+  explorer->DeviceName("C");
+  // The copy list holds the two files of SRC, bound for the small drive.
+  Browse();
+  Into("SRC");
+  To("ONE.TXT");
+  Key(fm::kCopy);
+  To("TWO.TXT");
+  Key(fm::kCut);
+  EXPECT_EQ(Screen().substr(0, 17), "SELECT ALL FILES|") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_NE(Row0().find("FLS SELECTED"), std::string::npos) << Screen();
+  EXPECT_EQ(Row1(), "PRESS ANY BUTTON") << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(15, 1), "+") << Screen();
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE C: ") << Screen();
+  Key(Buttons::CANCEL);
+  ASSERT_TRUE(OnMain()) << Screen();
+  OpenChooser();
+  ASSERT_NO_FATAL_FAILURE(Drive("SMALL"));
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 7), "BROWSE ") << Screen();
+  char const letter = Row0()[7];
+  Key(fm::kPaste);
+  EXPECT_EQ(Row0(), "NOT ENOUGH SPACE") << Screen();
+  EXPECT_NE(Row1().find("XTRA REQ'D"), std::string::npos) << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_FALSE(fsys::exists(small + "/ONE.TXT"));
+  EXPECT_FALSE(fsys::exists(small + "/TWO.TXT"));
+  EXPECT_EQ(Row0().substr(0, 9), std::string("BROWSE ") + letter + ":") << Screen();
+}
+
+TEST_F(FileManagerTest, TheFolderPickerOffersItsSlotsAndRefusesTheEmptyImport) {
+  manager->PushDialog(new ImportExploreDirDialog(explorer, 0));
+  Settle();
+  EXPECT_EQ(Screen(), "SELECT FOLDER:  |<root directory>");
+  Key(Buttons::UP);
+  EXPECT_EQ(Screen(), "TOP OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  To("FM/");
+  Key(Buttons::PLUS);
+  To("EMPTY/");
+  // Without the new-folder slot an empty folder cannot be entered.
+  Key(Buttons::PLUS);
+  EXPECT_EQ(Screen(), " NO MORE LEVELS |PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1().substr(0, 6), "EMPTY/") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), " NO FILES FOUND |PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  // A folder holding only folders points at PLUS.
+  Write("FM/NEST/IN/X.TXT", "x");
+  To("NEST/", Buttons::UP);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), " NO FILES FOUND |USE THE '+' KEY ");
+  DialogTicks(21);
+  EXPECT_EQ(Row0(), "SELECT FOLDER:  ");
+  // A folder with files goes on to the import choice.
+  To("SRC/");
+  Key(Buttons::ENTER);
+  EXPECT_NE(Row0().substr(0, 13), "SELECT FOLDER") << Screen();
+}
+
+// An HFS disk made by hformat at a SCSI id: the browser makes a folder on it
+// and pastes a file of C: into it; hfsutils read the disk back.
+TEST_F(FileManagerTest, AnHFSDiskTakesANewFolderAndAPastedFile) {
+  constexpr int kId = 5;
+  std::string const disk = temp + "/mac.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(disk, 8192LL * 512));
+  std::string const hfs = "HOME='" + temp + "' ";
+  ASSERT_EQ(archivertest::Shell(hfs + "hformat -l MACDISK '" + disk + "' >/dev/null && echo ok"),
+            "ok\n");
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, disk));
+  HFSVolume::Register();
+  theFileSystem->ResetVolume(kId);
+  ASSERT_NE(dynamic_cast<HFSVolume*>(theFileSystem->Volume(kId)), nullptr);
+  // The copy list: ONE.TXT of C:.
+  Browse();
+  Into("SRC");
+  To("ONE.TXT");
+  Key(fm::kCopy);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  Key(Buttons::CANCEL);
+  ASSERT_TRUE(OnMain()) << Screen();
+  MoDirExplorer* mac = theFileSystem->SCSIExplr(kId);
+  mac->InitClear();
+  mac->DeviceName("5");
+  manager->PushDialog(new BrowseFileDialog(mac, 0, true, true));
+  Settle();
+  ASSERT_EQ(Screen(), "BROWSE 5:  #=MB |<root directory>") << log->Text();
+  Key(Buttons::UP);
+  ASSERT_EQ(Row1(), "<new folder>    ");
+  Key(Buttons::ENTER);
+  for (unsigned code : {unsigned{Buttons::LETTER_P}, 111u, 112u}) Key(code);  // P23
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row1().substr(0, 4), "p23/") << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(fm::kPaste);
+  EXPECT_EQ(Row0(), "    1 FLS/3.0KB ") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until(" COPY COMPLETE  ")) << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(OnMain()) << Screen();
+  theFileSystem->Volume(kId)->Unmount(1);
+  std::string const back = temp + "/back.txt";
+  EXPECT_EQ(archivertest::Shell(hfs + "hmount '" + disk + "' >/dev/null && " + hfs + "hls -1 && " +
+                                hfs + "hls -1 p23 && " + hfs + "hcopy -r :p23:ONE.TXT '" + back +
+                                "' 2>&1; " + hfs + "humount >/dev/null"),
+            "p23\nONE.TXT\n");
+  EXPECT_EQ(archivertest::Shell("cat '" + back + "'"), std::string(3000, '1'));
+  FileSystem::RegisterHFS(nullptr);
+  theFileSystem->ResetVolume(kId);
+}
+
+// A followed task as the browser sees it: the blinking progress line, keys
+// locked but CANCEL, the cancel question, and each end the task reports.
+TEST_F(FileManagerTest, AFollowedTaskShowsItsProgressAndItsEnd) {
+  Browse();
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE C: ");
+  tasks->Operation(BackgroundTaskManager::kCopy);
+  BackgroundTaskManager::Status(BackgroundTaskManager::kWatched);
+  view->taskLCDOn = 1;
+  DialogTicks(1);
+  EXPECT_EQ(Row1(), "+   WORKING    +");
+  DialogTicks(6);
+  EXPECT_EQ(Row1(), "    WORKING     ");
+  std::string const shown = Screen();
+  Key(Buttons::DOWN);
+  Key(fm::kErase);
+  EXPECT_EQ(Screen(), shown);
+  Key(Buttons::CANCEL);
+  EXPECT_EQ(Screen(), "COPY IN PROGRESS|" + Row1());
+  Key(Buttons::LEFT);  // "NO"
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "COPY FILES: ?->?|                ");
+  EXPECT_EQ(BackgroundTaskManager::Status(), BackgroundTaskManager::kWatched);
+  Key(Buttons::CANCEL);
+  Key(Buttons::ENTER);  // "YES"
+  EXPECT_EQ(Screen(), " COPY CANCELLED |PRESS ANY BUTTON");
+  EXPECT_EQ(BackgroundTaskManager::Status(), BackgroundTaskManager::kCancelRequest);
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  view->taskLCDOn = 0;
+  // The ends, by the task's error code.
+  struct End {
+    int error;
+    std::string line0, line1;
+  };
+  for (End const& e : {End{0, " COPY COMPLETE  ", "PRESS ANY BUTTON"},
+                       End{ERR_DISK_FULL, "  DISK IS FULL  ", "PRESS ANY BUTTON"},
+                       End{ERR_NO_VOLUME, " DISK NOT FOUND ", "PRESS ANY BUTTON"},
+                       End{ERR_DIR_NOT_FOUND, "CANT COPY FILE  ", "FOLDER NOT FOUND"},
+                       End{ERR_DUPLICATE_FILENAME, "CANT COPY FILE  ", " DUPLICATE NAME "},
+                       End{ERR_WRITE_PROTECTED, "CANT COPY FILE  ", "PRESS ANY BUTTON"}}) {
+    SCOPED_TRACE(e.line0);
+    Browse();
+    tasks->Error(e.error);
+    BackgroundTaskManager::Status(BackgroundTaskManager::kCompleted);
+    DialogTicks(1);
+    EXPECT_EQ(Screen(), e.line0 + "|" + e.line1);
+    EXPECT_EQ(BackgroundTaskManager::Status(), 0);
+    EXPECT_EQ(tasks->Error(), 0);
+    // Dismissing the message closes the browser.
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain()) << Screen();
+  }
+}
+
+// The software-update file picker: folders open with ENTER, a file that is
+// no install package is refused, a package is copied to the install folder.
+TEST_F(FileManagerTest, TheUpdatePickerCopiesAnInstallPackage) {
+  std::string const package(20000, 'p');
+  Write("FM/UPD/README.TXT", "notes");
+  Write("FM/UPD/MORVU_v3.41.2.pkg", package);
+  manager->PushDialog(new UpdateSoftwareExploreFileDialog(explorer, 0));
+  Settle();
+  EXPECT_EQ(Row0(), "UPDATE S/W FROM:");
+  To("FM/");
+  Key(Buttons::ENTER);
+  To("UPD/");
+  Key(Buttons::ENTER);
+  To("README.TXT");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), " NOT A S/W FILE |CANT INSTALL S/W");
+  Key(Buttons::ENTER);
+  EXPECT_FALSE(fsys::exists(Host("Install/README.TXT")));
+  To("MORVU_v3.41.2.pk");  // the line's 16 columns
+  Key(Buttons::ENTER);
+  EXPECT_NE(typeid(*manager->CurDialog()), typeid(UpdateSoftwareExploreFileDialog)) << Screen();
+  EXPECT_TRUE(archivertest::Shell("cat '" + Host("Install/MORVU_v3.41.2.pkg") + "'") == package)
+      << log->Text();
+  EXPECT_GE(Logged("Found version 3.41.02 (MORVU_v3.41.2.pkg)"), 1);
+  Key(Buttons::CANCEL);
+}
+
+// A second recorder disk (FAT, made by mkfs.vfat and mtools): its top-level
+// USER folder is never deleted; an ordinary file is, and mtools no longer
+// finds it.
+TEST_F(FileManagerTest, TheUserFolderOfADiskIsRefusedAndAFileDeleted) {
+  std::string const second = MakeVolumeImage("second.img", 20000);
+  std::string const notes = temp + "/notes.txt";
+  std::ofstream(notes) << "take list";
+  for (char const* folder : {"::USER", "::TAKES"})
+    ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", second, folder}).Succeeded());
+  ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, notes, "::TAKES/NOTES.TXT"}).Succeeded());
+  ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, notes, "::TAKES/KEEP.TXT"}).Succeeded());
+  ASSERT_NO_FATAL_FAILURE(MountSecond(second));
+  MoDirExplorer* disk = theFileSystem->SCSIExplr(4);
+  disk->InitClear();
+  disk->DeviceName("4");
+  manager->PushDialog(new BrowseFileDialog(disk, 0, true, true));
+  Settle();
+  ASSERT_EQ(Row0().substr(0, 9), "BROWSE 4:") << Screen() << log->Text();
+  To("USER/");
+  Key(fm::kErase);
+  EXPECT_EQ(Screen(), "CANT DELETE FILE|WRITE PROTECTED ");
+  Key(Buttons::ENTER);
+  Key(fm::kMove);
+  EXPECT_EQ(Screen(), "CAN'T MOVE FILE |WRITE PROTECTED ");
+  Key(Buttons::ENTER);
+  To("TAKES/");
+  Key(Buttons::ENTER);
+  To("NOTES.TXT");
+  Key(fm::kErase);
+  ASSERT_EQ(Row0().substr(0, 9), "DELETE 4:") << Screen();
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until("DELETE COMPLETE")) << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_EQ(SecondNames("TAKES"), (std::set<std::string>{"KEEP.TXT"}));
+  EXPECT_TRUE(Tool("/usr/bin/mdir", {"-i", second, "::USER"}).Succeeded());
+}
+
+// The staging of a copy for a blank disc, run from a screen of the test on
+// the dialog task: the selection goes into its own folder of the system
+// disk's "Disk Images", the image step is noted for the end of the copy.
+class StagingScreen : public FileManagementDialog {
+ public:
+  StagingScreen(MoDirExplorer* explorer, long long size)
+      : FileManagementDialog(explorer, 0), size(size) {}
+  void AddFields() override {}
+  int ButtonPress(unsigned code) override {
+    if (code != Buttons::ENTER) return FileManagementDialog::ButtonPress(code);
+    result = CopyToBurnableDisk(BackgroundTaskManager::kCopy, 1, size, "MYDISC");
+    return Continue();
+  }
+  long long size;
+  int result = -1;
+};
+
+TEST_F(FileManagerTest, ACopyForABlankDiscIsStagedInTheImageFolder) {
+  std::string const src = "C:" + Host("home/!MORVU!/FM/SRC/TWO.TXT").substr(temp.size());
+  ASSERT_EQ(theFileSystem->AddEntry(theFileSystem->FileCopyList(), src.c_str(), 1,
+                                    BackgroundTaskManager::kCopy, 0, 2, 0, 0),
+            0)
+      << src;
+  // More than the medium holds, outside expert mode: refused, nothing staged.
+  auto* big = new StagingScreen(explorer, 1LL << 50);
+  manager->PushDialog(big);
+  Settle();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(0, 11), "CAN'T COPY ") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(big->result, ERR_DISK_FULL);
+  EXPECT_EQ(controller->ArchiveWriteMode(), 0);
+  manager->PopDialogs(1);
+  Settle();
+  auto* fits = new StagingScreen(explorer, 5000);
+  manager->PushDialog(fits);
+  Settle();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(fits->result, 0) << Screen() << log->Text();
+  EXPECT_TRUE(ScreenIs("COPY FILES: C->C|                ")) << Screen();
+  EXPECT_EQ(controller->ArchiveWriteMode(), 2);
+  EXPECT_STREQ(controller->ImageName(), "MYDISC");
+  // The copy lands in the staging folder.
+  for (int i = 0; i < 400 && BackgroundTaskManager::Status() != BackgroundTaskManager::kCompleted;
+       i++)
+    DialogTicks(1);
+  ASSERT_EQ(BackgroundTaskManager::Status(), BackgroundTaskManager::kCompleted) << log->Text();
+  EXPECT_EQ(tasks->Error(), 0);
+  std::string staged;
+  for (auto const& e : fsys::recursive_directory_iterator(temp))
+    if (e.path().filename() == "TWO.TXT" && e.path().parent_path().filename() == "MYDISC")
+      staged = e.path().string();
+  ASSERT_FALSE(staged.empty()) << log->Text();
+  EXPECT_NE(staged.find("System Files/Temp/Disk Images/MYDISC"), std::string::npos) << staged;
+  EXPECT_EQ(fsys::file_size(staged), 5000u);
+  controller->ArchiveWriteMode(0);
+  BackgroundTaskManager::Status(0);
+}
+
+// The folder picker with both slots: UP from the first folder of the top
+// reads root, then new folder, then the top; the wheel walks the same way
+// and never says so; a shifted path line keeps its shift over UP and DOWN.
+TEST_F(FileManagerTest, TheFolderPickerWalksItsSlotsByKeysAndWheel) {
+  Write("FM/A LONG FOLDER NAME/X.TXT", "x");
+  manager->PushDialog(new ExportExploreDirDialog(explorer, 0, true, true));
+  Settle();
+  EXPECT_EQ(Screen(), "SELECT FOLDER:  |<root directory>");
+  Key(Buttons::UP);
+  EXPECT_EQ(Row1(), "<new folder>    ");
+  Key(Buttons::UP);
+  EXPECT_EQ(Screen(), "TOP OF DIRECTORY|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  auto wheel = [this](int movement) {
+    static unsigned counter = 100;
+    counter += 1;
+    Send(MorvuEvent(MorvuEvent::kWheel, 0, counter, static_cast<uint32_t>(movement)));
+  };
+  wheel(1);  // already at the top: nothing said
+  EXPECT_EQ(Row1(), "<new folder>    ");
+  wheel(-1);
+  EXPECT_EQ(Row1(), "<root directory>");
+  wheel(-1);
+  EXPECT_EQ(Row1(), "FM/             ");
+  for (int i = 0; i < 5; i++) wheel(-1);
+  EXPECT_EQ(Row0(), "SELECT FOLDER:  ");
+  // Into FM: the long folder's line shifted right stays shifted over UP/DOWN.
+  To("FM/", Buttons::UP);
+  Key(Buttons::PLUS);
+  To("A LONG FOLDER NA");
+  Key(Buttons::RIGHT);
+  Key(Buttons::RIGHT);
+  EXPECT_EQ(Row1(), "LONG FOLDER NAME");
+  // UP or DOWN draws the next folder with the same shift: five columns into
+  // "FM/<name>/".
+  Key(Buttons::DOWN);
+  if (Row0() == "END OF DIRECTORY") {
+    Key(Buttons::ENTER);
+    Key(Buttons::UP);
+  }
+  std::set<std::string> shiftedLines;
+  for (char const* name : {"DST", "EMPTY", "SRC"}) {
+    std::string line = ("FM/" + std::string(name) + "/").substr(5);
+    line.resize(16, ' ');
+    shiftedLines.insert(line);
+  }
+  EXPECT_EQ(shiftedLines.count(Row1()), 1u) << Screen();
+  // MINUS draws from the name's start again.
+  Key(Buttons::MINUS);
+  EXPECT_EQ(Row1(), "FM/             ");
+}
+
+}  // namespace
