@@ -35,4 +35,6 @@ class MACVolume : public PagedVolume {
   // True, with its id, when the parent folder holds a folder of that name;
   // the volume's file layer answers it.
   virtual bool GetFolderId(uint32_t, const char*, uint32_t&) { return false; }
+  // A new list (the caller's) of the sound files in that folder.
+  virtual SoundFileList* GetSoundFileListInParentDir(uint32_t) { return CreateSoundFileList(); }
 };

@@ -335,7 +335,7 @@ void TrackObj::ForceSave() {
   TrackObj temporary;
   temporary.CopyTrack(this);
   // The store may move the track to another slot, which changes the id.
-  TLEventListWriter::WriteEventInfo(d, &temporary);
+  TLEventListWriter::sWriteEventInfo(d, &temporary);
   SetTrackDescr(d);
 }
 

@@ -471,7 +471,7 @@ TEST(MacHelpers, NameTestsAndSortStrings) {
   }
   // The writer's refresh of a record on a Mac volume makes the same string.
   TrackQueryInfo again("7", "T", "Mac HD:Song", "Mac HD", "1234:T.tlt");
-  TLEventListWriter::UpdateTrackAttributes(fx.manager.FindVolume("Mac HD"), &again);
+  TLEventListWriter::sUpdateTrackAttributes(fx.manager.FindVolume("Mac HD"), &again);
   EXPECT_EQ(std::string(again.GetSortString()), std::string("Song Folder [3:1234,TL]\x03") +
                                                     "1234\x03Mac HD:1234\x03"
                                                     "A 07");
