@@ -87,6 +87,17 @@ class TL_TrackList : public TwRankedList<TL_TrackInfo> {
   void SetUserGroupsTable(UserGroupsTable* table);
   VirtualTracksTable* GetVTable() const { return mVTable; }
   UserGroupsTable* GetUserGroupsTable() const { return mUGTable; }
+  // The table, handed to the caller; the list keeps none.
+  VirtualTracksTable* GetAndResetVTable() {
+    VirtualTracksTable* t = mVTable;
+    mVTable = nullptr;
+    return t;
+  }
+  UserGroupsTable* GetAndResetUserGroupsTable() {
+    UserGroupsTable* t = mUGTable;
+    mUGTable = nullptr;
+    return t;
+  }
   void AddMarker(unsigned long number, long long position, const char* name);
   TwFIFOList<ProjectMarker>& GetMarkers() { return mMarkers; }
 
