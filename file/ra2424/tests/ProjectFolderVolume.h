@@ -115,6 +115,28 @@ class ProjectFolderVolume : public HostFolderVolume {
     return HostFolderVolume::UpdateProject(p, s);
   }
 
+  // The standard volume's sort string: project and format tag, then the
+  // padded track id.
+  void FillSortString(TrackQueryInfo* record) override {
+    mxProject* p = gVolumeManager->FindProject(record->GetProjectId());
+    std::string text = p && p->GetDisplayName() ? p->GetDisplayName() : "";
+    EventListHandler::AppendFormatInfo(record, text);
+    std::string id = record->GetTrackId();
+    if (id.size() < 2) id = "0" + id;
+    unsigned long const n = std::strtoul(id.c_str(), nullptr, 10) & 0xFFFF;
+    char suffix[300];
+    if (n > 164)
+      std::snprintf(suffix, sizeof suffix, "Z %02d-%s", record->GetOrigTrackIndex(), id.c_str());
+    else
+      std::snprintf(suffix, sizeof suffix, "A %s", id.c_str());
+    record->SetSortString((text +
+                           "\x03"
+                           "Crap\x03"
+                           "Crap\x03" +
+                           suffix)
+                              .c_str());
+  }
+
   int folderCalls = 0;
   int saves = 0;
 };
