@@ -28,6 +28,7 @@
 #include "file/ra2424/SoundDataDestructor.h"
 #include "file/ra2424/SoundDocument.h"
 #include "file/ra2424/TLEDLWriter.h"
+#include "file/ra2424/TLProject.h"
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/TrackManager.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
@@ -397,7 +398,8 @@ TEST(SoundDocumentSlots, InstallCopyAndSaveATrack) {
   MakeWav(fx.Path("s.wav"), 50000);
   SoundData* s = SoundDataCreator::ExistingSoundData("Take Disk", "s.wav", kSoundWAV);
   ASSERT_NE(s, nullptr);
-  fx.manager.AddProject(new mxProject("Take Disk:P", "P", nullptr));
+  // An OpenTL project: only a recordable project takes saves.
+  fx.manager.AddProject(new TLOnStdVolProject("Take Disk:P", "P", nullptr));
   SoundDocument doc(0);
   auto* t = new TrackObj;
   t->SetTrackName("Lead");
