@@ -425,7 +425,10 @@ void CollectProjects(TrackQueryList* list, TwStringHashTable& table, StringList&
   for (TrackQueryInfo* r = list ? list->Head() : nullptr; r; r = list->GetNext(r)) {
     if (table.Get(r->GetProjectId())) continue;
     table.Put(new ProjectNode(r->GetProjectId(), r->GetVolumeName(), r->GetEDLFormat()));
-    ids.PutTail(strdup(r->GetProjectId()));
+    // The list frees its strings with delete[].
+    char* id = new char[std::strlen(r->GetProjectId()) + 1];
+    std::strcpy(id, r->GetProjectId());
+    ids.PutTail(id);
   }
 }
 }  // namespace
