@@ -171,6 +171,7 @@ TEST(ProjectManager, SavingAndRemovingProjectsOfAVolume) {
   ::mkdir((fx.folder + "/other").c_str(), 0755);
   fx.manager.GetVolTable(kNativeVolume)->AddVolume(other);
   fx.manager.InitProjectManager();
+  struct stat st;
 
   auto* both =
       new TLOnStdVolProject("Host:Both", "Both.tl", new FileSpec("Host", "b.tl", nullptr, 1));
@@ -208,6 +209,15 @@ TEST(ProjectManager, SavingAndRemovingProjectsOfAVolume) {
   EXPECT_EQ(fx.manager.GetProjectOnVolume(src, other), there);
   EXPECT_TRUE(fx.manager.RemoveVolFileSpec(there, "Other"));
   EXPECT_EQ(fx.manager.FindProject("Other:TL Projects/Src/Src.tl"), nullptr);
+
+  // Removed and deleted: its project file goes from the volume too.
+  mxProject* doomed = fx.manager.MakeOrGetProject(fx.host, "Doomed", 7);
+  std::string const file = fx.folder + "/" + doomed->GetFirstFileSpec()->GetDataSetName();
+  std::ofstream(file) << "PJNM(\"Doomed\")SMRT(4)#";
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_TRUE(fx.manager.RemoveAndDeleteProject(doomed));
+  EXPECT_NE(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(fx.manager.FindProject("Host:TL Projects/Doomed/Doomed.tl"), nullptr);
 }
 
 // ---- projects found in their folders -----------------------------------------------
