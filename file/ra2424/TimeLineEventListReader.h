@@ -87,7 +87,7 @@ class TL_TrackList : public TwRankedList<TL_TrackInfo> {
   void SetUserGroupsTable(UserGroupsTable* table);
   VirtualTracksTable* GetVTable() const { return mVTable; }
   UserGroupsTable* GetUserGroupsTable() const { return mUGTable; }
-  // The table, handed to the caller; the list keeps none.
+  // Each hands its table to the caller and leaves none in the list.
   VirtualTracksTable* GetAndResetVTable() {
     VirtualTracksTable* t = mVTable;
     mVTable = nullptr;
