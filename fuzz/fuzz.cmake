@@ -8,7 +8,7 @@
 #     fuzz_ninepin_packet fuzz_display_bitmap fuzz_remfold_request fuzz_mncp_datagram
 #     fuzz_hfsplus_volume fuzz_hfs_volume fuzz_tl_mac_detect
 #     fuzz_link_frame fuzz_remfold_listing fuzz_wav_chunks fuzz_riff_list fuzz_tape_headers
-#     fuzz_tl_wave_chunks fuzz_tl_opentl
+#     fuzz_tl_wave_chunks fuzz_tl_opentl fuzz_tl_mac_resource
 #   mkdir -p fuzz-out/text && cp fuzz/corpus/text/* fuzz-out/text/
 #   build-fuzz/fuzz/fuzz_record_text -max_total_time=180 -artifact_prefix=fuzz-out/ fuzz-out/text
 # The audio-disk targets start from an empty corpus; their inputs change a
@@ -101,6 +101,16 @@ target_link_libraries(fuzz_tl_mac_detect PRIVATE file_ra2424 file_hfs file_filel
 target_include_directories(fuzz_tl_mac_detect PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_options(fuzz_tl_mac_detect PRIVATE -fsanitize=fuzzer)
 set_target_properties(fuzz_tl_mac_detect PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+
+# The track library's resource-fork reader and writer (and the Sound
+# Designer II region list); no seed needed:
+#   build-fuzz/fuzz/fuzz_tl_mac_resource -max_len=4096 -max_total_time=600 fuzz-out/tlres
+add_executable(fuzz_tl_mac_resource ${PROJECT_SOURCE_DIR}/fuzz/tl_mac_resource.cpp)
+target_link_libraries(fuzz_tl_mac_resource PRIVATE file_ra2424 file_hfs file_filelib Utilities
+  morvu_platform)
+target_include_directories(fuzz_tl_mac_resource PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_options(fuzz_tl_mac_resource PRIVATE -fsanitize=fuzzer)
+set_target_properties(fuzz_tl_mac_resource PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
 
 # The track library's WAV chunk walker and WAV header reader; seeds are any
 # small WAV files (sox makes them), e.g. in fuzz-out/tlwav:

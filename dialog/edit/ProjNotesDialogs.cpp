@@ -11,6 +11,7 @@
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/system/HelpDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
@@ -80,6 +81,7 @@ void ProjNotesMenuDialog::Initialize() {
 
 int ProjNotesMenuDialog::View() {
   SystemPaths const p = TempPaths();
+  char pdf[kPathSize + 64] = {};
   {
     BlinkOpBlock busy(this, "  CREATING PDF  ");
     if (p.ok) {
@@ -91,7 +93,7 @@ int ProjNotesMenuDialog::View() {
       RTXTime::GetCurrentTime(&local);
       char stamp[16] = {};
       std::strftime(stamp, sizeof stamp, "@%H:%M:%S", &local);
-      char text[kPathSize + 64], pdf[kPathSize + 64];
+      char text[kPathSize + 64];
       std::snprintf(text, sizeof text, "%s/%s/%s%s", p.system, kTemp,
                     theController->ProjNotesFileName(), ".TXT");
       std::snprintf(pdf, sizeof pdf, "%s/%s/%s%s%s", p.system, kTemp,
@@ -99,8 +101,7 @@ int ProjNotesMenuDialog::View() {
       FileSystem::PDFWriter(pdf, text);
     }
   }
-  // The viewer's own screen is not in this build yet.
-  theDialogManager->PushDialog(new UnimplementedDialog(PopLevels() + 1, 0, 0));
+  theDialogManager->PushDialog(new ShowPDFDialog(pdf, 1, 0, PopLevels() + 1));
   return Continue();
 }
 

@@ -1,10 +1,18 @@
 #include "dialog/settings/MacroVolumeDialogs.h"
 
+#include "control/inc/Controller.h"
 #include "dialog/edit/MacroFileDialogs.h"
 #include "dialog/frame/DialogManager.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
+
+namespace {
+
+// No audio disk mounted: no SCSI volume to hold the file.
+int RefuseNoDisk(Dialog* dialog) { return dialog->Message("NO AUDIO DISK", "MOUNTED", 0); }
+
+}  // namespace
 
 int MacroVolumeID(int choice) {
   switch (choice) {
@@ -23,7 +31,9 @@ char* SelectMacroSaveDialog::FormatString() {
 }
 
 int SelectMacroSaveDialog::Accept() {
-  theDialogManager->PushDialog(new MacroSaveDialog(MacroVolumeID(Value()), PopLevels() + 1));
+  int const volume = MacroVolumeID(Value());
+  if (volume < 0) return RefuseNoDisk(this);
+  theDialogManager->PushDialog(new MacroSaveDialog(volume, PopLevels() + 1));
   return Continue();
 }
 
@@ -33,7 +43,9 @@ char* SelectMacroLoadDialog::FormatString() {
 }
 
 int SelectMacroLoadDialog::Accept() {
-  theDialogManager->PushDialog(new MacroLoadDialog(MacroVolumeID(Value()), PopLevels() + 1));
+  int const volume = MacroVolumeID(Value());
+  if (volume < 0) return RefuseNoDisk(this);
+  theDialogManager->PushDialog(new MacroLoadDialog(volume, PopLevels() + 1));
   return Continue();
 }
 
@@ -43,6 +55,10 @@ char* SelectMacroDeleteDialog::FormatString() {
 }
 
 int SelectMacroDeleteDialog::Accept() {
-  theDialogManager->PushDialog(new MacroDeleteDialog(MacroVolumeID(Value()), PopLevels() + 1));
+  int const volume = MacroVolumeID(Value());
+  if (volume < 0) return RefuseNoDisk(this);
+  theDialogManager->PushDialog(new MacroDeleteDialog(volume, PopLevels() + 1));
+  // The key set may change whatever is deleted: the system record is saved.
+  theController->DirtyState(2);
   return Continue();
 }

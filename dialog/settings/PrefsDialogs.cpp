@@ -21,6 +21,7 @@
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/settings/MacroVolumeDialogs.h"
 #include "dialog/system/SystemDialogs.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
@@ -1128,12 +1129,6 @@ int FileNameTemplateMenuDialog::Accept() {
 
 // ---- macro key files ------------------------------------------------------------
 
-namespace {
-
-int lastMacroVolume = -1;
-
-}  // namespace
-
 char* LoadSaveMacroDialog::FormatString() {
   static char text[] = "MACRO KEYS:\n&LOAD &SAVE &DELETE";
   return text;
@@ -1149,31 +1144,13 @@ int LoadSaveMacroDialog::Accept() {
     Message("CAN'T CONTINUE", "MACRO PLAYING", 1);
     refused = true;
   }
-  if (!refused) theDialogManager->PushDialog(new SelectMacroVolumeDialog(Value(), PopLevels() + 1));
-  return Continue();
-}
-
-char* SelectMacroVolumeDialog::FormatString() {
-  static char load[] = "LOAD FROM:\n&FLOPPY &HARD &SCSI";
-  static char save[] = "SAVE TO:\n&FLOPPY &HARD &SCSI";
-  static char remove[] = "DELETE FROM:\n&FLOPPY &HARD &SCSI";
-  return operation == 0 ? load : operation == 1 ? save : remove;
-}
-
-int SelectMacroVolumeDialog::LastVolume() { return lastMacroVolume; }
-
-int SelectMacroVolumeDialog::Accept() {
-  int volume = Value() == 0 ? 10 : 12;
-  if (Value() == 2) {
-    FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
-    // No audio disk mounted: no SCSI volume to take the file.
-    if (save == nullptr) return Message("NO AUDIO DISK", "MOUNTED", 0);
-    volume = save->VolumeID();
+  if (!refused) {
+    int const levels = PopLevels() + 1;
+    Dialog* next = Value() == 0   ? static_cast<Dialog*>(new SelectMacroLoadDialog(levels))
+                   : Value() == 1 ? static_cast<Dialog*>(new SelectMacroSaveDialog(levels))
+                                  : static_cast<Dialog*>(new SelectMacroDeleteDialog(levels));
+    theDialogManager->PushDialog(next);
   }
-  lastMacroVolume = volume;
-  // The macro file screens are not in this build: the placeholder stands in.
-  theDialogManager->PushDialog(new UnimplementedDialog(PopLevels() + 1, 0, 0));
-  if (operation == 2) Dirty(2);
   return Continue();
 }
 

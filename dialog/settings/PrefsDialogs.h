@@ -438,34 +438,6 @@ class LoadSaveMacroDialog : public SelectionDialog {
   int Accept() override;
 };
 
-// The volume of a macro file operation (0 load, 1 save, 2 delete): 10 the
-// floppy, 12 the boot volume, or the save volume's id.
-class SelectMacroVolumeDialog : public SelectionDialog {
- public:
-  SelectMacroVolumeDialog(int operation, int popLevels)
-      : SelectionDialog(popLevels, 0, 0), operation(operation) {}
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
-  int Accept() override;
-  // The volume id the last accepted choice named, -1 none.
-  static int LastVolume();
-
- private:
-  int32_t operation;
-};
-class SelectMacroLoadDialog : public SelectMacroVolumeDialog {
- public:
-  explicit SelectMacroLoadDialog(int popLevels) : SelectMacroVolumeDialog(0, popLevels) {}
-};
-class SelectMacroSaveDialog : public SelectMacroVolumeDialog {
- public:
-  explicit SelectMacroSaveDialog(int popLevels) : SelectMacroVolumeDialog(1, popLevels) {}
-};
-class SelectMacroDeleteDialog : public SelectMacroVolumeDialog {
- public:
-  explicit SelectMacroDeleteDialog(int popLevels) : SelectMacroVolumeDialog(2, popLevels) {}
-};
-
 // ---- mixer automation files ------------------------------------------------------
 
 class MixAutomationDialog : public SelectionDialog {

@@ -16,6 +16,7 @@
 #include "ScriptFixture.h"
 #include "TPreferences.h"
 #include "dialog/frame/MainDialog.h"
+#include "dialog/edit/MacroFileDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
 #include "file/scsi/SCSI.h"
@@ -741,9 +742,17 @@ TEST_F(PrefsDialogsTest, MacroKeysAskTheVolumeAndRefuseScsiWithoutADisk) {
   Screen("NO AUDIO DISK", "MOUNTED");
   Key(Buttons::ENTER);
   Screen("DELETE FROM:", "FLOPPY HARD SCSI");
+  controller->TraceFlag(1);
+  int const marked = Logged("DirtyState: 00000002");
   Key(Buttons::LEFT);
   Key(Buttons::ENTER);
-  EXPECT_EQ(SelectMacroVolumeDialog::LastVolume(), 12) << "HARD is the boot volume";
+  // HARD is the boot volume; opening the delete screen marks the system
+  // record whatever is deleted then.
+  auto const* shown = dynamic_cast<MacroDeleteDialog*>(manager->CurDialog());
+  if (shown == nullptr) shown = dynamic_cast<MacroDeleteDialog*>(manager->PrevDialog());
+  ASSERT_NE(shown, nullptr) << Row0() << "|" << Row1();
+  EXPECT_EQ(shown->VolumeId(), 12);
+  EXPECT_EQ(Logged("DirtyState: 00000002"), marked + 1);
 }
 
 TEST_F(PrefsDialogsTest, MixAutomationWithoutAnAudioDiskStopsQuietly) {

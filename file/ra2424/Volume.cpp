@@ -229,6 +229,18 @@ unsigned char Volume::DeleteDataSet(char* name) {
   return vDeleteDataSet(name) ? 1 : 0;
 }
 
+void Volume::CloseAllOpenedFiles() {
+  CMutexHold hold(mOpenedFilesLock);
+  delete mOpenedFiles;
+  mOpenedFiles = new OpenedFiles;
+}
+
+DataSetHandle* Volume::FindOpenedHandle(const char* name) {
+  CMutexHold hold(mOpenedFilesLock);
+  auto* entry = name ? static_cast<OpenedDataSet*>(mOpenedFiles->Get(name)) : nullptr;
+  return entry ? entry->GetHandle() : nullptr;
+}
+
 int32_t Volume::OpenedFileCount() {
   CMutexHold hold(mOpenedFilesLock);
   return mOpenedFiles->Size();

@@ -190,6 +190,13 @@ class Volume : public TwStringHashNode {
   static void GetCurrentStampString(char* out);
 
  protected:
+  // Closes every file still open (their data sets lose volume and handle):
+  // a volume whose medium goes away first does it before it lets go.
+  void CloseAllOpenedFiles();
+  // The handle of an open data set of that name, or null (under the
+  // opened-files lock).
+  DataSetHandle* FindOpenedHandle(const char* name);
+
   DeviceHandle* mDevice = nullptr;  // not owned
   unsigned char mPartition = 0;
 

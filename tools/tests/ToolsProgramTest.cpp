@@ -89,9 +89,7 @@ class ToolsProgramTest : public ::testing::Test {
   }
   std::string Output() const { return root.ReadFile("out.txt"); }
   // The program has ended (and waits to be reaped).
-  bool Ended() const {
-    return testsupport::ProcessEnded(child);
-  }
+  bool Ended() const { return testsupport::ProcessEnded(child); }
   int Run(const std::string& program, std::vector<std::string> args, std::string* out) {
     Start(program, std::move(args));
     int const rc = Wait();

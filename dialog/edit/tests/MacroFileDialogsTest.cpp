@@ -14,6 +14,8 @@
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "dialog/frame/EventRecorders.h"
 #include "dialog/settings/MacroVolumeDialogs.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileVolume.h"
 
 namespace {
 
@@ -157,6 +159,45 @@ TEST_F(MacroFilesTest, AnExistingNameAsksAndADeletedFileLeavesTheList) {
   Screen("NO FILES FOUND", "PRESS ANY BUTTON");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
+}
+
+// A file cut short or overwritten with junk gives "MACRO NOT LOADED", and
+// the keys keep what they held.
+TEST_F(MacroFilesTest, ADamagedFileIsRefusedAndTheKeysStayAsTheyWere) {
+  RecordMacro3();
+  Events const recorded = Of(macros->Get(2));
+  ASSERT_FALSE(recorded.empty());
+  Key(Buttons::CANCEL);
+  Key(Buttons::CANCEL);
+  SaveAs("SET");
+  Key(Buttons::ENTER);
+  std::string const whole = File("SET.MAC");
+  size_t const firstLine = whole.find('\n');
+  ASSERT_NE(firstLine, std::string::npos);
+  struct Case {
+    char const* what;
+    std::string bytes;
+  } const cases[] = {
+      {"cut in half", whole.substr(0, whole.size() / 2)},
+      {"junk after the version", whole.substr(0, firstLine + 1) + std::string(512, '\xff')},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Volume()->RemoveFile("SET.MAC"), 0);
+    FileBuffer* buffer = nullptr;
+    ASSERT_EQ(Volume()->FileOpen(&buffer, "SET.MAC", 1, false, false), 0);
+    int written = 0;
+    ASSERT_EQ(buffer->Write(c.bytes.data(), static_cast<int>(c.bytes.size()), &written), 0);
+    ASSERT_EQ(Volume()->FileClose(buffer), 0);
+
+    OnScsi<SelectMacroLoadDialog>("LOAD FROM:");
+    Screen("LOAD MACROS:", "SET.MAC");
+    Key(Buttons::ENTER);
+    Screen("MACRO NOT LOADED", "PRESS ANY BUTTON");
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain());
+    EXPECT_EQ(Of(macros->Get(2)), recorded);
+  }
 }
 
 TEST_F(MacroFilesTest, NamesAreCleanedAsStored) {

@@ -3,6 +3,9 @@
 // notes kept by the project on the disk over a save and a reload.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <typeinfo>
 
@@ -111,6 +114,43 @@ TEST_F(ProjNotesTest, TheLastLineAndTheLengthOfALineAreBounded) {
   for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
   EXPECT_EQ(std::string(Song()->ProjNotes(98)), lower);
   EXPECT_STREQ(Song()->ProjNotes(97), "");
+}
+
+// VIEW converts the document into a PDF of its own in Temp and shows it on
+// the machine's viewer; ending the view mode closes the notes menu too.
+TEST_F(ProjNotesTest, ViewShowsThePdfOfTheNotesInTheViewer) {
+  Song()->ProjNotes(0, "strings overdub");
+  std::string const viewer = machine.root + "/home/morvu/MorvuPDF";
+  std::filesystem::create_directories(machine.root + "/home/morvu");
+  std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"$0.opened.tmp\" && mv \"$0.opened.tmp\" "
+                           "\"$0.opened\"\n";
+  std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+  Key(kProjNotes);
+  Screen("PROJECT NOTES:", "VIEW  EDIT  SAVE");
+  Key(Buttons::ENTER);
+  // The converter and the viewer are processes of their own, and the writer
+  // waits a while on the recorder's clock after its converter: the clock
+  // goes on until the viewer has been given the file.
+  std::string opened;
+  for (int i = 0; i < 3000 && opened.empty(); i++) {
+    StepTicks(10);
+    std::ifstream in(viewer + ".opened");
+    std::getline(in, opened);
+    timespec pause = {0, 10 * 1000 * 1000};
+    if (opened.empty()) nanosleep(&pause, nullptr);
+  }
+  Screen("'CANCEL' TO EXIT", "  PDF VIEW MODE ");
+  std::string const name = std::filesystem::path(opened).filename().string();
+  EXPECT_EQ(name.rfind("MIX_01-48_P003@", 0), 0u) << opened;
+  EXPECT_EQ(name.size() - name.rfind(".PDF"), 4u) << opened;
+  // The PDF holds the document, as ghostscript reads its text.
+  platform::RunResult const text = Tool(
+      "/usr/bin/gs", {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite", "-sOutputFile=-", opened});
+  EXPECT_TRUE(text.Succeeded()) << text.errors;
+  EXPECT_NE(text.output.find("Project Notes"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("strings overdub"), std::string::npos) << text.output;
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(OnMain());
 }
 
 TEST_F(ProjNotesTest, SaveAsKeepsTheChosenFormatForTheSave) {

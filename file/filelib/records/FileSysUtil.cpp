@@ -17,6 +17,7 @@
 #include "platform/kernel/OS.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
+#include "platform/storage/HostPaths.h"
 
 // The program's version numbers and the unit identifier setting belong to the
 // application shell; until it provides them they read as not set.
@@ -148,14 +149,39 @@ void FileSystem::SetBWaveOriginatorInfo() {
 // ---- text-to-PDF converter
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The machine's own text-to-PDF converter.
+constexpr char kPDFConverter[] = "/boot/home/morvu/txt2pdf";
+
+}  // namespace
+
 int FileSystem::PDFWriter(char const* pdfPath, char const* textPath) {
-  platform::Command command("/boot/home/morvu/txt2pdf");
-  command.Arg("-o").Arg(pdfPath != nullptr ? pdfPath : "").Arg(textPath != nullptr ? textPath : "");
+  std::string const pdf = pdfPath != nullptr ? pdfPath : "";
+  std::string const text = textPath != nullptr ? textPath : "";
   platform::RunOptions options;
   options.output = platform::RunOptions::Output::Null;
   options.errors = platform::RunOptions::Output::Null;
-  // Runs to its end (the converter's failures are not reported).
-  platform::CommandRunner::Run(command, options);
+  // Each runs to its end (the converter's failures are not reported).
+  if (platform::CommandRunner::FindProgram(kPDFConverter)) {
+    platform::Command command(kPDFConverter);
+    command.Arg("-o").Arg(pdf).Arg(text);
+    platform::CommandRunner::Run(command, options);
+  } else if (platform::CommandRunner::FindProgram("enscript") &&
+             platform::CommandRunner::FindProgram("ps2pdf")) {
+    // A machine without its own converter: the host's text printer and
+    // PostScript converter make the same document.
+    std::string const hostPdf = platform::HostPaths::Map(pdf);
+    std::string const postScript = hostPdf + ".ps";
+    platform::Command print("enscript");
+    print.Arg("-q").Arg("-B").Arg("-p").Arg(postScript).Arg(platform::HostPaths::Map(text));
+    if (platform::CommandRunner::Run(print, options).Succeeded()) {
+      platform::Command convert("ps2pdf");
+      convert.Arg(postScript).Arg(hostPdf);
+      platform::CommandRunner::Run(convert, options);
+    }
+    std::remove(postScript.c_str());
+  }
   snooze(400000);
   return 0;
 }

@@ -40,6 +40,10 @@ TEST(TrackLibraryLists, RankingsAndTheirTieBreaks) {
     EXPECT_STREQ(a->MakeHashKey(key, sizeof key), "snd 128");
     EXPECT_STREQ(MacResource::MakeHashKey("ab\0z", -3, key, sizeof key), "ab-3");
     EXPECT_STREQ(MacResource::MakeHashKey("sndX", 32767, key, 5), "sndX");
+    // The list does not own its resources (their table does).
+    while (l.GetHead()) {
+    }
+    for (auto* r : {a, b, a2}) delete r;
   }
   {
     SoundDataRegionList l;
