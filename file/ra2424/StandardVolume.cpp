@@ -346,8 +346,10 @@ void StandardVolume::ReadTLTrackInfo(const char*, mxProject* project, TrackQuery
           StandardTrackFilePath(project->GetFirstFileSpec()->GetDataSetName(), dataSet.c_str());
     if (!DataSetExists(const_cast<char*>(dataSet.c_str()))) continue;
     std::string const trackId = std::to_string(static_cast<unsigned>(t->GetTrackNum()) + 1u);
+    auto* attributes = new AttributeList;
+    attributes->SetAttributeValue("Show", project->GetDisplayName(), 0);
     auto* info = new TrackQueryInfo(trackId.c_str(), t->GetTrackName(), project->GetProjectId(),
-                                    GetVolumeName(), dataSet.c_str());
+                                    GetVolumeName(), dataSet.c_str(), attributes, 7);
     info->SetOrigTrackIndex(t->GetTrackOrigNum());
     FillSortString(info);
     if (list)

@@ -3,7 +3,6 @@
 // found as Mac OpenTL projects, opened by the project manager, which looks
 // their audio and track folders up on the disk, with their tracks, virtual
 // tracks, user groups and event lists read through the event-list handler.
-// The volume here reads data sets over the wrapper as the Mac volume does.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "file/hfs/tests/HPlusFixture.h"
+#include "file/ra2424/DataSet.h"
 #include "file/ra2424/EventListHandler.h"
 #include "file/ra2424/MACVolume.h"
 #include "file/ra2424/MacWrap.h"
@@ -24,107 +24,6 @@
 namespace {
 
 constexpr unsigned char kId = 3;
-
-struct ImageMacVolume : MACVolume {
-  struct Handle : DataSetHandle {
-    Handle(mxDataSet* ds, long long size, void* file)
-        : DataSetHandle(ds, size, new AttributeList), mFile(file) {}
-    ~Handle() override { MacWrap::GlobalPointer()->MacClose(mFile); }
-    void* mFile;
-  };
-
-  ImageMacVolume(const char* name, DeviceHandle* device) : MACVolume(name, device, 1) {}
-  static MacWrap* Wrap() { return MacWrap::GlobalPointer(); }
-
-  void* Open(const char* dataSet) {
-    uint32_t folder = 0;
-    char leaf[kDataSetNameSize];
-    if (!ConvertStrToDirParms(&folder, leaf, dataSet)) return nullptr;
-    int error = -1;
-    return Wrap()->MacOpen(0, kId, 1, kModeRead, folder, leaf, 0, &error);
-  }
-  bool vDataSetExists(char* name) override {
-    void* f = Open(name);
-    if (f) Wrap()->MacClose(f);
-    return f != nullptr;
-  }
-  DataSetHandle* vOpenExistingDataSet(char* name, mxDataSet* ds, unsigned char) override {
-    void* f = Open(name);
-    if (!f) return nullptr;
-    unsigned long low = 0, high = 0;
-    Wrap()->GetFileSize(f, low, high);
-    return new Handle(
-        ds, static_cast<long long>((static_cast<unsigned long long>(high) << 32) | low), f);
-  }
-  unsigned long ReadData(DataSetHandle* h, long long position, unsigned long itemSize,
-                         unsigned long count, void* buffer) override {
-    if (itemSize == 0 || count == 0) return 0;
-    void* f = static_cast<Handle*>(h)->mFile;
-    auto const at = static_cast<unsigned long long>(position);
-    if (Wrap()->MacSeek(f, static_cast<unsigned long>(at & 0xFFFFFFFFu),
-                        static_cast<unsigned long>(at >> 32), 0) != 0)
-      return 0;
-    unsigned long done = 0;
-    Wrap()->MacRead(f, itemSize * count, buffer, &done);
-    return done / itemSize;
-  }
-  bool GetFolderId(uint32_t parent, const char* name, uint32_t& id) override {
-    unsigned long found = 0;
-    if (Wrap()->GetFolderId(0, kId, 1, parent, name, &found) != 0) return false;
-    id = static_cast<uint32_t>(found);
-    return true;
-  }
-  // The OpenTL projects of the disk: every ".tl" file, with its folder as
-  // the audio and track folder until the project looks them up.
-  void FillQueryList(EDLFormat, TrackQueryList* list) override {
-    int error = -1;
-    std::unique_ptr<MacFileList> files(Wrap()->MacFind(0, kId, 1, "*.tl", &error));
-    for (MacFileEntry* e = files ? files->Head() : nullptr; e; e = files->GetNext(e)) {
-      char dataSet[kDataSetNameSize];
-      ConvertDirParmsToStr(e->GetParentId(), e->GetFileName(), dataSet);
-      std::string const id = std::string(e->GetFileName()) + ":" +
-                             std::to_string(static_cast<int>(e->GetParentId())) + ":" +
-                             GetVolumeName();
-      auto* p = new TLOnMacProject(id.c_str(), e->GetFileName(),
-                                   new FileSpec(GetVolumeName(), dataSet, new AttributeList, 1),
-                                   e->GetParentId(), e->GetParentId());
-      gVolumeManager->AddProject(p);
-      char title[261] = "";
-      int rate = 0, frames = 0, tape = 0;
-      FileTypeEnum type = 0;
-      unsigned long trackSeq = 0, punchSeq = 0;
-      std::unique_ptr<TL_TrackList> tracks(TimeLineEventListReader::sGetTrackValidList(
-          p, title, rate, frames, type, tape, trackSeq, punchSeq));
-      p->InstallMarkerList(&tracks->GetMarkers());
-      if (tracks->Size() == 0) continue;
-      if (*title) p->SetDisplayName(title);
-      p->SetSampleRate(rate, false);
-      p->SetFrameRate(frames, false);
-      p->SetRecFileType(type, false);
-      p->SetCurrTrackSeq(trackSeq);
-      p->SetCurrPunchSeq(punchSeq);
-      p->SetTapeModeState(tape);
-      p->InstallNewVirtualTracks(tracks->GetAndResetVTable());
-      p->InstallNewUserGroups(tracks->GetAndResetUserGroupsTable());
-      for (TL_TrackInfo* t = tracks->Head(); t; t = tracks->GetNext(t)) {
-        if (!t->GetFileRef() || !t->GetFileRef()->GetDataSetName()) continue;
-        char name[kDataSetNameSize];
-        std::snprintf(name, sizeof name, "%s", t->GetFileRef()->GetDataSetName());
-        if (!DataSetExists(name)) {
-          p->UpdateInfo();
-          p->GenTrackFilePath(t->GetFileRef()->GetDataSetName(), name);
-        }
-        if (!DataSetExists(name)) continue;
-        auto* record =
-            new TrackQueryInfo(std::to_string(t->GetTrackNum() + 1u).c_str(), t->GetTrackName(),
-                               p->GetProjectId(), GetVolumeName(), name, nullptr, 7);
-        record->SetOrigTrackIndex(t->GetTrackOrigNum());
-        list->Put(record);
-        p->IncNumTracks();
-      }
-    }
-  }
-};
 
 struct Manager : VolumeManager {
   Manager() : VolumeManager(5000) {}
@@ -161,9 +60,12 @@ class MacProjectTest : public hplustest::HPlusTest {
   std::unique_ptr<Manager> manager;
 };
 
+// A file reference on the disk; the volume's name is made from its
+// creation date, so the reference names whatever the disk is called.
+std::string volumeName;
 std::string Ref(unsigned long folder, const char* name) {
-  return "FILE{VLTY(\"HFS\")VLNM(\"Import HD\")DSNM(\"" + std::to_string(folder) + ":" + name +
-         "\")}";
+  return "FILE{VLTY(\"HFS\")VLNM(\"" + volumeName + "\")DSNM(\"" + std::to_string(folder) + ":" +
+         name + "\")}";
 }
 
 TEST_F(MacProjectTest, ProjectsOnAnHfsPlusImageOpenWithFoldersTracksTablesAndEventLists) {
@@ -172,6 +74,9 @@ TEST_F(MacProjectTest, ProjectsOnAnHfsPlusImageOpenWithFoldersTracksTablesAndEve
   int error = -1;
   ASSERT_EQ(wrap->GetPartitions(0, kId, &error), 1);
   ASSERT_TRUE(wrap->MountPartition(0, kId, 1));
+  char generated[64];
+  MACVolume::GenVolumeName(0, kId, 1, generated);
+  volumeName = generated;
   unsigned long const projects = Folder(2, "TL Projects");
   unsigned long const song = Folder(projects, "Song");
   unsigned long const audio = Folder(song, "Audio Files");
@@ -179,10 +84,9 @@ TEST_F(MacProjectTest, ProjectsOnAnHfsPlusImageOpenWithFoldersTracksTablesAndEve
   ASSERT_NE(audio, trackFolder);
 
   std::string const wav = temp + "/kick.wav";
-  ASSERT_TRUE(Run({"/usr/bin/sox", "-n", "-r", "48000", "-c", "1", "-b", "24", wav, "synth",
+  ASSERT_TRUE(Run({"/usr/bin/sox", "-n", "-r", "48000", "-c", "1", "-b", "16", wav, "synth",
                    "3000s", "sine", "440"})
                   .ok);
-  Write(audio, "kick.wav", Slurp(wav));
   std::string const tail =
       "RULN(0)RUOF(0)RUSH(0)RDLN(0)RDOF(0)RDSH(0)INGN(1.000000000)FNGN(1.000000000)EVMU(0)";
   Write(trackFolder, "Kick",
@@ -209,17 +113,30 @@ TEST_F(MacProjectTest, ProjectsOnAnHfsPlusImageOpenWithFoldersTracksTablesAndEve
             "MKLS{MARK{MKNB(0)MKPT(4800)MKNM(\"Top\")}}#");
 
   manager = std::make_unique<Manager>();
-  auto* volume =
-      new ImageMacVolume("Import HD", new DeviceHandle(HybStorageDeviceSpec(kId, kBusSCSI, 0, 0)));
-  manager->GetVolTable(kMacVolume)->AddVolume(volume);
   gVolumeManager = manager.get();
+  manager->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);  // the sound headers' copies
+  auto* handle = new DeviceHandle(HybStorageDeviceSpec(kId, kBusSCSI, 0, 1));
+  handle->SetFSIndicator(cMacHFSPlus);
+  auto* volume = static_cast<MACVolume*>(manager->NewVolume(kMacVolume, generated, handle, 1));
+  ASSERT_NE(volume, nullptr);
+  {
+    // The sound goes on through the volume's data sets, as a WAV file.
+    std::string const bytes = Slurp(wav);
+    std::string const name = std::to_string(audio) + ":kick.wav";
+    auto* ds = new mxDataSet(const_cast<char*>(name.c_str()), volume, 1, 1);
+    ASSERT_NE(ds->GetDataSetHandle(), nullptr);
+    EXPECT_EQ(ds->vDataSetWrite(0, 1, bytes.size(), const_cast<char*>(bytes.data()), false),
+              bytes.size());
+    ds->vDataSetCommitWrites();
+    delete ds;
+  }
   struct Clear {
     ~Clear() { gVolumeManager = nullptr; }
   } clear;
 
   TrackQueryList records;
   volume->FillQueryList(7, &records);
-  std::string const id = "Song.tl:" + std::to_string(song) + ":Import HD";
+  std::string const id = "Song.tl:" + std::to_string(song) + ":" + volumeName;
   auto* p = dynamic_cast<TLOnMacProject*>(manager->FindProject(id.c_str()));
   ASSERT_NE(p, nullptr);
   EXPECT_STREQ(p->GetDisplayName(), "Song On Mac");
@@ -249,7 +166,7 @@ TEST_F(MacProjectTest, ProjectsOnAnHfsPlusImageOpenWithFoldersTracksTablesAndEve
   char out[MACVolume::kDataSetNameSize];
   p->GenAudioFilePath("12:Take 9", out);
   EXPECT_EQ(std::string(out), std::to_string(audio) + ":Take 9");
-  char* fresh = p->GenerateUniqueSoundFileName("Import HD", "kick.wav", nullptr);
+  char* fresh = p->GenerateUniqueSoundFileName(generated, "kick.wav", nullptr);
   EXPECT_EQ(std::string(fresh), std::to_string(audio) + ":kick.wavA");  // taken on the disk
   std::free(fresh);
   std::string tag;
@@ -265,7 +182,8 @@ TEST_F(MacProjectTest, ProjectsOnAnHfsPlusImageOpenWithFoldersTracksTablesAndEve
   for (SoundEvent* e = list->HeadEvent(); e; e = e->GetNextEvent()) {
     if (!e->IsSilence()) {
       events += std::to_string(at) + "+" + std::to_string(e->GetNumSamples()) + ";";
-      EXPECT_NE(e->GetEventSoundData(), nullptr);
+      ASSERT_NE(e->GetEventSoundData(), nullptr);
+      EXPECT_EQ(e->GetEventSoundData()->GetSoundDataLength(), 3000);
     }
     at += e->GetNumSamples();
   }

@@ -189,6 +189,7 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndGivesItBackE
   ASSERT_NE(MountImage(path, FileSystem::kAudioFAT32), nullptr);
   manager = new Manager;
   gVolumeManager = manager;
+  manager->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);  // the sound headers' copies
   char name[32];
   mxMorvuVolume::GenVolumeName(0, kId, name);
   auto* v = static_cast<mxMorvuVolume*>(manager->NewVolume(
@@ -233,6 +234,8 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndGivesItBackE
   std::unique_ptr<TrackObj> back(handler->InstallEventInfo(&record, 0));
   std::string const output = ::testing::internal::GetCapturedStdout();
   ASSERT_NE(back, nullptr);
+  EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+  EXPECT_EQ(kick->GetSoundDataLength(), 3000);
   EXPECT_EQ(Events(back.get()), "100+2000@10;");
   std::string const written = TrackText(&track);
   EXPECT_EQ(TrackText(back.get()), written);
