@@ -18,6 +18,11 @@ NameValuePair::~NameValuePair() {
   std::free(mValue);
 }
 
+AttributeList::AttributeList(const AttributeList& other) : TwFIFOList<NameValuePair>() {
+  for (TwNode<NameValuePair>* n = other.mHead; n; n = n->mNext)
+    PutTail(new NameValuePair(n->mItem->GetName(), n->mItem->GetValue()));
+}
+
 void AttributeList::SetAttributeValue(const char* name, const char* value, unsigned char replace) {
   if (replace) {
     for (TwNode<NameValuePair>* n = mHead; n; n = n->mNext) {

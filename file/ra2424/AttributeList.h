@@ -23,6 +23,8 @@ class NameValuePair {
 class AttributeList : public TwFIFOList<NameValuePair> {
  public:
   AttributeList() {}
+  // Every pair, in order, with own copies of both texts.
+  AttributeList(const AttributeList& other);
   // With replace, the first pair of that name goes (only that one); the new
   // pair is appended.
   void SetAttributeValue(const char* name, const char* value, unsigned char replace);

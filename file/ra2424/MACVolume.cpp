@@ -20,6 +20,7 @@
 #include "file/ra2424/SoundFileList.h"
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/TLProject.h"
 
 namespace {
 unsigned char AdapterOf(DeviceHandle* d) { return d ? d->GetAdapter() : 0; }
@@ -639,8 +640,6 @@ FileList* MACVolume::GetFileListInRootDir(char* folder) {
 }
 
 // ---- OpenTL projects ----------------------------------------------------------------
-// The project kinds of the project layer (an OpenTL project on a Mac volume)
-// are plain projects here: id, display name, file spec and header values.
 
 void MACVolume::FillQueryList(EDLFormat, TrackQueryList* list) { FillTLQueryList(list); }
 
@@ -652,8 +651,11 @@ void MACVolume::FillTLQueryList(TrackQueryList* list) {
     std::string const id = std::string(e->GetFileName()) + ":" +
                            std::to_string(static_cast<int>(e->GetParentId())) + ":" +
                            GetVolumeName();
-    auto* project = new mxProject(id.c_str(), e->GetFileName(),
-                                  new FileSpec(GetVolumeName(), name, new AttributeList, 1));
+    // The audio and track folders are the project file's until the project
+    // looks them up.
+    auto* project = new TLOnMacProject(id.c_str(), e->GetFileName(),
+                                       new FileSpec(GetVolumeName(), name, new AttributeList, 1),
+                                       e->GetParentId(), e->GetParentId());
     if (gVolumeManager) gVolumeManager->AddProject(project);
     ReadTLTrackInfo(name, project, list);
     if (!gVolumeManager) delete project;
@@ -683,11 +685,21 @@ void MACVolume::ReadTLTrackInfo(const char*, mxProject* project, TrackQueryList*
   for (TL_TrackInfo* t = tracks->Head(); t; t = tracks->GetNext(t)) {
     TL_FileRef* ref = t->GetFileRef();
     if (!ref || !ref->GetDataSetName()) continue;
-    std::string const dataSet = ref->GetDataSetName();
+    std::string dataSet = ref->GetDataSetName();
+    if (!DataSetExists(const_cast<char*>(dataSet.c_str()))) {
+      // A track file listed under another disk's folder id: the project's
+      // own track folder, looked up on this disk.
+      char rebuilt[kDataSetNameSize] = "";
+      project->UpdateInfo();
+      project->GenTrackFilePath(dataSet.c_str(), rebuilt);
+      dataSet = rebuilt;
+    }
     if (!DataSetExists(const_cast<char*>(dataSet.c_str()))) continue;
     std::string const trackId = std::to_string(static_cast<unsigned>(t->GetTrackNum()) + 1u);
+    auto* attributes = new AttributeList;
+    attributes->SetAttributeValue("Show", project->GetDisplayName(), 0);
     auto* info = new TrackQueryInfo(trackId.c_str(), t->GetTrackName(), project->GetProjectId(),
-                                    GetVolumeName(), dataSet.c_str());
+                                    GetVolumeName(), dataSet.c_str(), attributes, 7);
     info->SetOrigTrackIndex(t->GetTrackOrigNum());
     MacEventListReader::MacFillSortString(info);
     if (list)
@@ -734,9 +746,10 @@ mxProject* MACVolume::CreateTLProject(const char* name) {
   char projectId[kDataSetNameSize * 2] = "", dataSetName[kDataSetNameSize] = "";
   uint32_t audio = 0, fade = 0, track = 0;
   CreateMacProjectFolders(name, projectId, dataSetName, audio, fade, track, false, true);
-  auto* project = new mxProject(projectId, name,
-                                new FileSpec(GetVolumeName(), dataSetName, new AttributeList, 0));
-  project->SetDirty(1);
+  auto* project = new TLOnMacProject(
+      projectId, name, new FileSpec(GetVolumeName(), dataSetName, new AttributeList, 0), audio,
+      track);
+  project->SetUpdated();
   return project;
 }
 
@@ -745,10 +758,16 @@ mxProject* MACVolume::CreateProject(EDLFormat format, const char* name) {
   return nullptr;
 }
 
+mxProject* MACVolume::CreateProject(EDLFormat format, char* name, char* second, char* third) {
+  if (format == 7 && !WriteProtected()) return CreateTLProject(name);
+  return Volume::CreateProject(format, name, second, third);
+}
+
 void MACVolume::CreateProjectFolders(mxProject* project) {
   if (WriteProtected() || !project) return;
   char projectId[kDataSetNameSize * 2] = "", dataSetName[kDataSetNameSize] = "";
   uint32_t audio = 0, fade = 0, track = 0;
   CreateMacProjectFolders(project->GetDisplayName(), projectId, dataSetName, audio, fade, track,
                           false, true);
+  if (auto* mac = dynamic_cast<MacProject*>(project)) mac->AddAudioFolder(GetVolumeName(), audio);
 }

@@ -104,6 +104,7 @@ class MACVolume : public PagedVolume {
 
   // Projects: OpenTL only.
   mxProject* CreateProject(EDLFormat format, const char* name);
+  mxProject* CreateProject(EDLFormat format, char* name, char* second, char* third) override;
   mxProject* CreateTLProject(const char* name);
   void CreateProjectFolders(mxProject* project);
   bool CreateMacProjectFolders(const char* name, char* projectId, char* dataSetName,

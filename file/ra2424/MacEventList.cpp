@@ -32,31 +32,6 @@ bool IsWAV(const char* name) {
   return false;
 }
 
-void EventListHandler::AppendFormatInfo(TrackQueryInfo* info, std::string& text) {
-  Volume* v = gVolumeManager && info ? gVolumeManager->FindVolume(info->GetVolumeName()) : nullptr;
-  char device[64] = "";
-  if (DeviceHandle* h = v ? v->GetDeviceHandle() : nullptr) {
-    if (h->GetBusType() == kBusIDE)
-      std::snprintf(device, sizeof device, "IDE %u-%u-%u", h->GetAdapter(), h->GetAddress(),
-                    h->GetPartition());
-    else if (h->GetBusType() == kBusOther)
-      std::snprintf(device, sizeof device, "NET");
-    else
-      std::snprintf(device, sizeof device, "%u", h->GetAddress());
-  }
-  text += " [";
-  text += device;
-  if (v && v->GetVolumeType() == kMacVolume) {
-    mxProject* p = gVolumeManager->FindProject(info->GetProjectId());
-    FileSpec* spec = p ? p->GetFirstFileSpec() : nullptr;
-    uint32_t folder = 0;
-    char name[MACVolume::kDataSetNameSize];
-    if (spec) MACVolume::ConvertStrToDirParms(&folder, name, spec->GetDataSetName());
-    text += ":" + std::to_string(static_cast<int>(folder));
-  }
-  text += ",TL]";
-}
-
 void MacEventListReader::MacFillSortString(TrackQueryInfo* info) {
   if (!info || !gVolumeManager) return;
   mxProject* project = gVolumeManager->FindProject(info->GetProjectId());

@@ -16,6 +16,7 @@
 #include "file/ra2424/ProjectManager.h"
 #include "file/ra2424/StandardVolume.h"
 #include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/TLProject.h"
 
 namespace {
 FileVolume* Mounted(unsigned char id) {
@@ -365,9 +366,12 @@ mxProject* mxMorvuVolume::CreateProject(EDLFormat, const char* name) {
   TLConsole("mxMorvuVolume: CreateProject '%s'\n", name ? name : "");
   std::string key, dataSet;
   CreateFolders(name, key, dataSet);
-  // The project layer's OpenTL project on a natively mounted volume.
-  return new mxProject(key.c_str(), name,
-                       new FileSpec(GetVolumeName(), dataSet.c_str(), new AttributeList, 0));
+  return new TLOnStdVolProject(
+      key.c_str(), name, new FileSpec(GetVolumeName(), dataSet.c_str(), new AttributeList, 0));
+}
+
+mxProject* mxMorvuVolume::CreateProject(EDLFormat format, char* name, char*, char*) {
+  return CreateProject(format, static_cast<const char*>(name));
 }
 
 void mxMorvuVolume::CreateProjectFolders(mxProject* project) {

@@ -67,6 +67,7 @@ class mxMorvuVolume : public NativeVolume {
   virtual void CloseWaveRawDataFile();
 
   mxProject* CreateProject(EDLFormat format, const char* name);
+  mxProject* CreateProject(EDLFormat format, char* name, char* second, char* third) override;
   void CreateProjectFolders(mxProject* project);
   void CreateFolders(const char* name, std::string& projectKey, std::string& dataSetName);
 

@@ -19,6 +19,7 @@
 #include "file/ra2424/SoundFileList.h"
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/TLProject.h"
 #include "platform/storage/HostPaths.h"
 
 namespace {
@@ -307,11 +308,9 @@ void StandardVolume::FillQueryList(EDLFormat format, TrackQueryList* list) {
     std::string const name = DataSetNameOf(path);
     std::string const key = std::string(GetVolumeName()) + ":" + name;
     if (!gVolumeManager || gVolumeManager->FindProject(key.c_str())) return;
-    // The project layer's OpenTL project on a host volume is a plain
-    // project here.
     auto* project =
-        new mxProject(key.c_str(), leaf.c_str(),
-                      new FileSpec(GetVolumeName(), name.c_str(), new AttributeList, 1));
+        new TLOnStdVolProject(key.c_str(), leaf.c_str(),
+                              new FileSpec(GetVolumeName(), name.c_str(), new AttributeList, 1));
     gVolumeManager->AddProject(project);
     ReadTLTrackInfo(path.c_str(), project, list);
   };
@@ -347,8 +346,10 @@ void StandardVolume::ReadTLTrackInfo(const char*, mxProject* project, TrackQuery
           StandardTrackFilePath(project->GetFirstFileSpec()->GetDataSetName(), dataSet.c_str());
     if (!DataSetExists(const_cast<char*>(dataSet.c_str()))) continue;
     std::string const trackId = std::to_string(static_cast<unsigned>(t->GetTrackNum()) + 1u);
+    auto* attributes = new AttributeList;
+    attributes->SetAttributeValue("Show", project->GetDisplayName(), 0);
     auto* info = new TrackQueryInfo(trackId.c_str(), t->GetTrackName(), project->GetProjectId(),
-                                    GetVolumeName(), dataSet.c_str());
+                                    GetVolumeName(), dataSet.c_str(), attributes, 7);
     info->SetOrigTrackIndex(t->GetTrackOrigNum());
     FillSortString(info);
     if (list)
@@ -435,8 +436,12 @@ void StandardVolume::CreateFolders(const char* name, std::string& projectKey,
 mxProject* StandardVolume::CreateProject(EDLFormat, const char* name) {
   std::string key, dataSet;
   CreateFolders(name, key, dataSet);
-  return new mxProject(key.c_str(), name,
-                       new FileSpec(GetVolumeName(), dataSet.c_str(), new AttributeList, 0));
+  return new TLOnStdVolProject(
+      key.c_str(), name, new FileSpec(GetVolumeName(), dataSet.c_str(), new AttributeList, 0));
+}
+
+mxProject* StandardVolume::CreateProject(EDLFormat format, char* name, char*, char*) {
+  return CreateProject(format, static_cast<const char*>(name));
 }
 
 void StandardVolume::CreateProjectFolders(mxProject* project) {

@@ -70,6 +70,7 @@ class StandardVolume : public NativeVolume {
   virtual std::string GenerateFSFileName(const char* name);
 
   mxProject* CreateProject(EDLFormat format, const char* name);
+  mxProject* CreateProject(EDLFormat format, char* name, char* second, char* third) override;
   void CreateProjectFolders(mxProject* project);
   void CreateFolders(const char* name, std::string& projectKey, std::string& dataSetName);
   void ReadTLTrackInfo(const char* hostPath, mxProject* project, TrackQueryList* list);

@@ -525,7 +525,7 @@ TL_TrackInfo* TLEventListWriter::DetermineTargetTrack(TL_TrackList* list, TrackQ
   return entry;
 }
 
-void TLEventListWriter::WriteEventInfo(TrackQueryInfo* record, TrackObj* track) {
+void TLEventListWriter::sWriteEventInfo(TrackQueryInfo* record, TrackObj* track) {
   if (!record || !track || !gVolumeManager) return;
   mxProject* project = gVolumeManager->FindProject(record->GetProjectId());
   if (project) {
@@ -545,7 +545,8 @@ void TLEventListWriter::WriteEventInfo(TrackQueryInfo* record, TrackObj* track) 
   WriteTrackFile(record, track);
 }
 
-unsigned char TLEventListWriter::DeleteTrackEntry(TrackQueryInfo* record, unsigned char keepEntry) {
+unsigned char TLEventListWriter::sDeleteTrackEntry(TrackQueryInfo* record,
+                                                   unsigned char keepEntry) {
   if (!record || !gVolumeManager) return 0;
   unsigned char deleted = 0;
   if (Volume* v = gVolumeManager->FindVolume(record->GetVolumeName()))
@@ -572,11 +573,25 @@ unsigned char TLEventListWriter::DeleteTrackEntry(TrackQueryInfo* record, unsign
   return deleted || removed;
 }
 
-void TLEventListWriter::UpdateTrackAttributes(Volume* volume, TrackQueryInfo* record) {
+void TLEventListWriter::sUpdateTrackAttributes(Volume* volume, TrackQueryInfo* record) {
   if (!volume || !record) return;
   if (volume->GetVolumeType() == kNativeVolume) {
     if (auto* native = dynamic_cast<NativeVolume*>(volume)) native->FillSortString(record);
   } else if (volume->GetVolumeType() == kMacVolume) {
     MacEventListReader::MacFillSortString(record);
   }
+}
+
+void TLEventListWriter::FinalProjDelete(TrackQueryList* list, Volume* volume) {
+  TrackQueryInfo* first = list ? list->Head() : nullptr;
+  if (!first || !volume || !gVolumeManager) return;
+  if (std::strcmp(first->GetVolumeName(), volume->GetVolumeName()) != 0) return;
+  mxProject* project = gVolumeManager->FindProject(first->GetProjectId());
+  FileSpec* spec = nullptr;
+  for (FileSpec* s = project ? project->GetFirstFileSpec() : nullptr; s && !spec;
+       s = project->GetNextFileSpec(s))
+    if (s->GetVolumeName() && std::strcmp(s->GetVolumeName(), volume->GetVolumeName()) == 0)
+      spec = s;
+  char* name = spec ? const_cast<char*>(spec->GetDataSetName()) : nullptr;
+  if (name && volume->DataSetExists(name)) volume->DeleteDataSet(name);
 }

@@ -3,6 +3,7 @@
 // TLEventListWriter writes those texts into the data sets of a project.
 #pragma once
 
+#include "file/ra2424/EventListHandler.h"
 #include "file/ra2424/GainList.h"
 #include "file/ra2424/SoundEventListPlus.h"
 #include "file/ra2424/SoundEvent.h"
@@ -74,8 +75,21 @@ class TLEDLWriter {
   unsigned long mSize = 0;
 };
 
-class TLEventListWriter {
+class TLEventListWriter : public TrackBasedImplementedWriter {
  public:
+  // The handler's entries: the static forms below do the work.
+  void WriteEventInfo(TrackQueryInfo* record, TrackObj* track) override {
+    sWriteEventInfo(record, track);
+  }
+  bool DeleteTrackEntry(TrackQueryInfo* record, unsigned char keepEntry) override {
+    return sDeleteTrackEntry(record, keepEntry) != 0;
+  }
+  void UpdateTrackAttributes(Volume* volume, TrackQueryInfo* record) override {
+    sUpdateTrackAttributes(volume, record);
+  }
+  // The project file goes with the last track of the list.
+  void FinalProjDelete(TrackQueryList* list, Volume* volume) override;
+
   // Writes a text into a data set (created when missing) at position 0 and
   // cuts the data set to the text's length.
   static void WriteDataSet(const char* volumeName, const char* dataSetName, const char* text,
@@ -90,17 +104,17 @@ class TLEventListWriter {
 
   // Stores a track: its slot in the project's track list (the record's id
   // follows it), the project file when that changed, then the track file.
-  static void WriteEventInfo(TrackQueryInfo* record, TrackObj* track);
+  static void sWriteEventInfo(TrackQueryInfo* record, TrackObj* track);
   // The entry the track occupies after the call; a track displaced from a
   // slot parks at 8192 and up.
   static TL_TrackInfo* DetermineTargetTrack(TL_TrackList* list, TrackQueryInfo* record,
                                             const char* trackName, unsigned short index,
                                             unsigned char& changed);
   // Deletes the track's file and, unless kept, its entry; true when either went.
-  static unsigned char DeleteTrackEntry(TrackQueryInfo* record, unsigned char keepEntry);
+  static unsigned char sDeleteTrackEntry(TrackQueryInfo* record, unsigned char keepEntry);
   // The record's sort string again: host volumes and Mac volumes each make
   // their own.
-  static void UpdateTrackAttributes(Volume* volume, TrackQueryInfo* record);
+  static void sUpdateTrackAttributes(Volume* volume, TrackQueryInfo* record);
   // The 0-based slot of a record's 1-based track id.
   static unsigned short TrackIndex(TrackQueryInfo* record);
 };

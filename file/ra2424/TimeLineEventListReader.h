@@ -111,7 +111,8 @@ class TL_TrackList : public TwRankedList<TL_TrackInfo> {
 class EventListReader {
  public:
   virtual ~EventListReader() {}
-  virtual TrackObj* ReadEventInfo(TrackQueryInfo* info) = 0;
+  // The formats without a reader read nothing.
+  virtual TrackObj* ReadEventInfo(TrackQueryInfo*) { return nullptr; }
   virtual void FillSortString(TrackQueryInfo*) {}
   virtual SoundEventList* CreateNewEventList() { return new SoundEventList; }
 };

@@ -8,9 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "file/ra2424/AttributeList.h"
+#include "file/ra2424/OsMutex.h"
 #include "file/ra2424/TwLists.h"
 
-class FileSpec;
+class SoundFileList;
+// The sound-file type code (FileTypeEnum of the sound classes).
+typedef int32_t FileTypeEnumValue;
 class VirtualTracksTable;
 class UserGroupsTable;
 
@@ -34,78 +38,216 @@ class ProjectMarker {
   unsigned long mNumber;
 };
 
-// A project as the lists and the volume layer know it: display name, the
-// project key and its file specs. The track layer completes it.
-class mxProject {
+// A browse node: its type, the name shown to the user and a sort text.
+class QueryNode : public TwDoublyLinkedListNode {
+ public:
+  QueryNode() {}
+  QueryNode(const QueryNode&) = delete;
+  QueryNode& operator=(const QueryNode&) = delete;
+  ~QueryNode() override;
+  const char* GetDisplayName() const { return mDisplayName; }
+  const char* GetSortString() const { return mSortString; }
+  // Own copies; null leaves the field empty.
+  void SetDisplayName(const char* name);
+  void SetSortString(const char* text);
+  int32_t GetNodeType() const { return mNodeType; }
+  void SetNodeType(int32_t type) { mNodeType = type; }
+
+ private:
+  int32_t mNodeType = 0;
+  char* mDisplayName = nullptr;
+  char* mSortString = nullptr;
+};
+
+// Where one copy of a project file lives.
+class FileSpec {
+ public:
+  // Copies both names and takes over the attribute list.
+  FileSpec(const char* volumeName, const char* dataSetName, AttributeList* attributes,
+           unsigned char onDisk);
+  FileSpec(const FileSpec&) = delete;
+  FileSpec& operator=(const FileSpec&) = delete;
+  virtual ~FileSpec();
+  const char* GetVolumeName() const { return mVolumeName; }
+  const char* GetDataSetName() const { return mDataSetName; }
+  AttributeList* GetAttributeList() const { return mAttributes; }
+  void SetVolumeName(const char* name);
+  void SetDataSetName(const char* name);
+  void SetAttributeList(AttributeList* list);
+  unsigned char OnDisk() const { return mOnDisk; }
+  void SetOnDisk(unsigned char onDisk) { mOnDisk = onDisk; }
+  // Deep copy, owned by the caller.
+  FileSpec* MakeCopy() const;
+
+ private:
+  char* mVolumeName;
+  char* mDataSetName;
+  AttributeList* mAttributes;
+  unsigned char mOnDisk;
+};
+
+typedef TwFIFOList<FileSpec> FileSpecList;
+
+// The file specs of a project, one per volume its project file is on; the
+// first is the project's home.
+class FileSpecMixin {
+ public:
+  FileSpecMixin() {}
+  FileSpecMixin(const FileSpecMixin&) = delete;
+  FileSpecMixin& operator=(const FileSpecMixin&) = delete;
+  virtual ~FileSpecMixin() {}
+  void AddFileSpec(FileSpec* spec) {
+    if (spec) mSpecs.PutTail(spec);
+  }
+  FileSpec* GetFirstFileSpec() { return mSpecs.Head(); }
+  FileSpec* GetNextFileSpec(FileSpec* spec) { return mSpecs.GetNext(spec); }
+  // Both names compared exactly.
+  FileSpec* FindFileSpec(const char* volumeName, const char* dataSetName);
+  // Only that very object; anything else changes nothing.
+  void ClearFileSpec(FileSpec* spec);
+  void ClearAllFileSpecs() { mSpecs.Truncate(); }
+  unsigned char NumberOfFileSpecs() const { return static_cast<unsigned char>(mSpecs.Size()); }
+  // True when every file spec is on disk (and for none).
+  bool OnDisk();
+
+ private:
+  FileSpecList mSpecs;
+};
+
+typedef int32_t SampleRate;
+typedef int32_t FpsTct;
+typedef int32_t TapeModeState;
+typedef int32_t HybRecDestr;
+typedef int32_t FadeShapeCode;
+
+// A project of the imported recorder: rates, record file type, tape-mode
+// state, markers and the track tables, with the rules that make it differ
+// from its project file (dirty). Setters take a notify flag: true for a
+// change from the user or another project, false while a file is read.
+class mxProject : public QueryNode, public FileSpecMixin {
  public:
   explicit mxProject(const char* displayName = nullptr);
   // The project owns the FileSpec given.
   mxProject(const char* projectId, const char* name, FileSpec* spec);
-  virtual ~mxProject();
-  const char* GetDisplayName() const { return mDisplayName; }
-  void SetDisplayName(const char* name) {
-    char* const copy = name ? strdup(name) : nullptr;
-    std::free(mDisplayName);
-    mDisplayName = copy;
-  }
+  ~mxProject() override;
+
   const char* GetProjectId() const { return mProjectId; }
-  virtual int GetEDLFormat() { return 255; }
-  virtual bool IsDirty() { return mDirty != 0; }
-  void SetDirty(unsigned char dirty) { mDirty = dirty; }
+  void SetProjectId(const char* id);
+  virtual int GetEDLFormat() { return 7; }
+  bool ContainsVolume(const char* volumeName);
+
+  bool IsDirty() const { return mDirty != 0; }
+  // True is kept only while the project is not being loaded.
+  void SetDirty(bool dirty);
+  // Dirty only for a recordable project.
+  void CheckAndSetDirty();
+  bool IsLoading() const { return mLoading != 0; }
+  void SetLoading(bool on) { mLoading = on; }
+
   unsigned long GetNumTracks() const { return mNumTracks; }
+  void SetNumTracks(unsigned long n) { mNumTracks = n; }
   void IncNumTracks() { ++mNumTracks; }
-  FileSpec* GetFirstFileSpec() { return mSpecs.Head(); }
-  FileSpec* GetNextFileSpec(FileSpec* spec) { return mSpecs.GetNext(spec); }
-  void AddFileSpec(FileSpec* spec) { mSpecs.PutTail(spec); }
-  // Rate codes 0 to 2 are 44.1 kHz, the others 48 kHz; 4 at creation.
-  int GetSampleRate() const { return mSampleRate; }
-  void SetSampleRate(int code, bool) { mSampleRate = code; }
-  int GetFrameRate() const { return mFrameRate; }
-  void SetFrameRate(int code, bool) { mFrameRate = code; }
-  int32_t GetRecFileType() const { return mRecFileType; }
-  void SetRecFileType(int32_t type, bool) { mRecFileType = type; }
-  int GetTapeModeState() const { return mTapeModeState; }
-  void SetTapeModeState(int state) { mTapeModeState = state; }
-  unsigned long GetCurrTrackSeq() const { return mTrackSeq; }
-  unsigned long GetCurrPunchSeq() const { return mPunchSeq; }
-  void SetCurrTrackSeq(unsigned long n) { mTrackSeq = n; }
-  void SetCurrPunchSeq(unsigned long n) { mPunchSeq = n; }
+  void DecNumTracks() {
+    if (mNumTracks) --mNumTracks;
+  }
+  unsigned long GetMaxTracks() const { return 1000; }
+  long long GetStartTime() const { return mStartTime; }
+  void SetStartTime(long long t) { mStartTime = t; }
+  bool IsRecordable() const { return mRecordable != 0; }
+  void SetIsRecordable(bool on) { mRecordable = on; }
+
+  SampleRate GetSampleRate() const { return mSampleRate; }
+  FpsTct GetFrameRate() const { return mFrameRate; }
+  FileTypeEnumValue GetRecFileType() const { return mRecFileType; }
+  virtual TapeModeState GetTapeModeState() { return mTapeModeState; }
+  virtual void SetSampleRate() { mSampleRate = 4; }
+  virtual void SetSampleRate(SampleRate code, bool notify);
+  virtual void SetFrameRate() { mFrameRate = 0; }
+  virtual void SetFrameRate(FpsTct code, bool notify);
+  virtual void SetRecFileType();
+  // Stored, then translated for the volume of the first file spec.
+  virtual FileTypeEnumValue SetRecFileType(FileTypeEnumValue type, bool notify);
+  virtual void SetTapeModeState() { mTapeModeState = 2; }
+  virtual void SetTapeModeState(TapeModeState state);
+  virtual void SetRecDestrMode(HybRecDestr mode);
 
   enum { kNumMarkers = 255 };
   // Numbers above 254 are ignored (0 and null read back).
-  void SetMarkerPoint(unsigned long marker, long long position, bool notify);
-  void SetMarkerName(unsigned long marker, const char* name, bool notify);
+  virtual void SetMarkerPoint(unsigned long marker, long long position, bool notify);
+  virtual void SetMarkerName(unsigned long marker, const char* name, bool notify);
   long long GetMarkerPoint(unsigned long marker) const;
   const char* GetMarkerName(unsigned long marker) const;
+  // The list stays the caller's.
   void InstallMarkerList(TwFIFOList<ProjectMarker>* list);
+  virtual void SetDefaultFadeInShape(FadeShapeCode shape) { mFadeIn = shape; }
+  virtual FadeShapeCode GetDefaultFadeInShape() { return mFadeIn; }
+  virtual void SetDefaultFadeOutShape(FadeShapeCode shape) { mFadeOut = shape; }
+  virtual FadeShapeCode GetDefaultFadeOutShape() { return mFadeOut; }
+
+  // Each returns a new text (free with free()).
+  virtual char* GenerateUniqueSoundFileName(const char* volumeName, const char* name,
+                                            const char* spare);
+  virtual char* GenerateUniqueFadeFileName(const char* volumeName, const char* name);
+  virtual char* GenerateUniqueEDLFileName(const char* volumeName, const char* name);
+  // Into the destination (at least 272 bytes).
+  virtual void GenAudioFilePath(const char* source, char* destination);
+  virtual void GenTrackFilePath(const char* source, char* destination);
+  // A copy owned by the caller.
+  virtual mxProject* MakeCopy();
+  virtual void UpdateInfo() {}
+  virtual void CopyExportAttributesFrom(mxProject* source);
+  virtual void CopyAttributesTo(mxProject* target);
+  virtual void CopyMarkersFrom(mxProject* source);
+  virtual void LoadMarkers(unsigned long) {}
+  virtual bool SupportsMarkers() { return false; }
+  virtual void LoadSpecific(unsigned long) {}
+  // The machine-wide counters of the track manager here; the OpenTL kinds
+  // keep their own.
+  virtual unsigned long GetNextTrackSeq();
+  virtual unsigned long GetNextPunchSeq();
+  virtual unsigned long GetCurrTrackSeq();
+  virtual unsigned long GetCurrPunchSeq();
+  virtual void SetCurrPunchSeq(unsigned long) {}
+  virtual void SetCurrTrackSeq(unsigned long) {}
+  // A new list owned by the caller.
+  virtual SoundFileList* GetProjectSoundFileList(const char* volumeName);
 
   VirtualTracksTable* GetVirtualTracksTable() const { return mVTable; }
   UserGroupsTable* GetUserGroupsTable() const { return mUGTable; }
   // Both take the table; a user-group table without groups is dropped.
   void InstallNewVirtualTracks(VirtualTracksTable* table);
   void InstallNewUserGroups(UserGroupsTable* table);
-  // A new text (free with free()): the name followed by ".wav".
-  virtual char* GenerateUniqueSoundFileName(const char* volumeName, const char* name,
-                                            const char* spare);
+  virtual void CopyVirtualTracksTable(VirtualTracksTable* table);
+  virtual void CopyUserGroupsTable(UserGroupsTable* table);
+  void SetGroupName(uint32_t group, const char* name);
+  void AssignTrackToGroup(uint16_t track, uint32_t group);
+  void RemoveTrackFromAllGroups(uint16_t track);
+  void DeleteGroup(uint32_t group);
+  void CreateDefaultGroups();
 
  private:
-  char* mDisplayName;
+  void MarkIfOpenTL();
+  UserGroupsTable* GroupsForChange();
+
   char* mProjectId = nullptr;
   unsigned long mNumTracks = 0;
-  int mSampleRate = 4;
-  int mFrameRate = 0;
-  int32_t mRecFileType = 4;
-  int mTapeModeState = 2;
-  unsigned long mTrackSeq = 0;
-  unsigned long mPunchSeq = 0;
   unsigned char mDirty = 0;
+  SampleRate mSampleRate = 4;
+  FpsTct mFrameRate = 0;
+  FileTypeEnumValue mRecFileType = 4;
+  long long mStartTime = 0;
+  unsigned char mRecordable = 0;
   ProjectMarker* mMarkers[kNumMarkers];
+  TapeModeState mTapeModeState = 2;
   VirtualTracksTable* mVTable;
   UserGroupsTable* mUGTable = nullptr;
-  TwFIFOList<FileSpec> mSpecs;
+  FadeShapeCode mFadeIn = 0;
+  FadeShapeCode mFadeOut = 0;
+  unsigned char mLoading = 0;
 };
 
-// Projects by display name; a project without one ranks ahead.
+// Projects in ascending byte order of display names; a newcomer goes
+// before equal names, and projects without a name collect at the end.
 class QueryList : public TwRankedList<mxProject> {
  public:
   bool Rank(mxProject* existing, mxProject* newcomer) override {
@@ -116,20 +258,34 @@ class QueryList : public TwRankedList<mxProject> {
   }
 };
 
-// Where a track is stored: its 1-based track id, names, project and data
-// set. The track-query layer completes it.
+// Where a track is stored: its 1-based track id, names, project, data set,
+// edit-list format and attributes. The track-query layer completes it.
 class TrackQueryInfo {
  public:
   explicit TrackQueryInfo(const char* sortString = "")
       : mSortString(sortString ? sortString : "") {}
   TrackQueryInfo(const char* trackId, const char* trackName, const char* projectId,
-                 const char* volumeName, const char* dataSetName)
+                 const char* volumeName, const char* dataSetName,
+                 AttributeList* attributes = nullptr, int format = 7)
       : mTrackId(trackId ? trackId : ""),
         mTrackName(trackName ? trackName : ""),
         mProjectId(projectId ? projectId : ""),
         mVolumeName(volumeName ? volumeName : ""),
-        mDataSetName(dataSetName ? dataSetName : "") {}
-  virtual ~TrackQueryInfo() {}
+        mDataSetName(dataSetName ? dataSetName : ""),
+        mAttributes(attributes),
+        mFormat(format) {}
+  TrackQueryInfo(const TrackQueryInfo& o)
+      : mSortString(o.mSortString),
+        mTrackId(o.mTrackId),
+        mTrackName(o.mTrackName),
+        mProjectId(o.mProjectId),
+        mVolumeName(o.mVolumeName),
+        mDataSetName(o.mDataSetName),
+        mOrigTrackIndex(o.mOrigTrackIndex),
+        mAttributes(o.mAttributes ? new AttributeList(*o.mAttributes) : nullptr),
+        mFormat(o.mFormat) {}
+  TrackQueryInfo& operator=(const TrackQueryInfo&) = delete;
+  virtual ~TrackQueryInfo() { delete mAttributes; }
   const char* GetSortString() const { return mSortString.c_str(); }
   void SetSortString(const char* s) { mSortString = s ? s : ""; }
   const char* GetTrackId() const { return mTrackId.c_str(); }
@@ -141,6 +297,13 @@ class TrackQueryInfo {
   const char* GetDataSetName() const { return mDataSetName.c_str(); }
   unsigned short GetOrigTrackIndex() const { return mOrigTrackIndex; }
   void SetOrigTrackIndex(unsigned short n) { mOrigTrackIndex = n; }
+  int GetEDLFormat() const { return mFormat; }
+  void SetEDLFormat(int format) { mFormat = format; }
+  // Made on first use; owned by the record.
+  AttributeList* GetAttributeList() {
+    if (!mAttributes) mAttributes = new AttributeList;
+    return mAttributes;
+  }
   // The key that names the track: volume, data set and track id.
   std::string GetKey() const { return mVolumeName + ":" + mDataSetName + ":" + mTrackId; }
 
@@ -148,6 +311,8 @@ class TrackQueryInfo {
   std::string mSortString;
   std::string mTrackId, mTrackName, mProjectId, mVolumeName, mDataSetName;
   unsigned short mOrigTrackIndex = 0;
+  AttributeList* mAttributes = nullptr;
+  int mFormat = 7;
 };
 
 // Sort strings compared in upper case; equal strings keep arrival order.
@@ -185,18 +350,29 @@ class UserGroup : public TwRankedList<UserTrack> {
   uint32_t mGroupNum;
 };
 
-// Groups in ascending number; a track belongs to one group at most.
+// Groups in ascending number; a track belongs to one group at most. Every
+// operation holds the table's lock.
 class UserGroupsTable : public TwRankedList<UserGroup> {
  public:
+  UserGroupsTable();
+  ~UserGroupsTable() override;
   bool Rank(UserGroup* existing, UserGroup* newcomer) override {
     return existing->GetGroupNum() < newcomer->GetGroupNum();
   }
   UserGroup* FindGroup(uint32_t number);
+  bool ContainsTrack(uint16_t track);
+  bool ContainsGroupNumber(uint32_t number);
+  // False when the number exists.
+  bool AddNewGroup(const char* name, uint32_t number);
+  void DeleteGroup(uint32_t number);
   // A null name becomes "Group %u".
   void SetGroupName(uint32_t number, const char* name);
   void RemoveTrackIfPresent(uint16_t track);
   void AddTrackToGroup(uint16_t track, uint32_t number);
   UserGroupsTable* Copy();
+
+ private:
+  CMutex* mLock;
 };
 
 struct TrackPosIndexPair {

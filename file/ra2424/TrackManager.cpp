@@ -20,3 +20,16 @@ SoundDocument* TrackManager::GetSoundDoc(unsigned long machine) {
 void TrackManager::SetSoundDoc(unsigned long machine, SoundDocument* doc) {
   if (machine < kNumMachines) sDocs[machine] = doc;
 }
+
+namespace {
+unsigned long Next(std::atomic<unsigned long>& counter, unsigned long last) {
+  unsigned long old = counter.load();
+  unsigned long next = 0;
+  do next = old >= last ? 0 : old + 1;
+  while (!counter.compare_exchange_weak(old, next));
+  return next;
+}
+}  // namespace
+
+unsigned long TrackManager::GetNextTrackSeq() { return Next(sTrackSeq, 99999); }
+unsigned long TrackManager::GetNextPunchSeq() { return Next(sPunchSeq, 9999); }

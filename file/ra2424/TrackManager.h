@@ -20,8 +20,17 @@ class TrackManager : public Global<TrackManager>, public SleepyLoop {
   static SoundDocument* GetSoundDoc(unsigned long machine);
   static void SetSoundDoc(unsigned long machine, SoundDocument* doc);
 
+  // The machine-wide track and punch numbers of projects that keep none:
+  // the next track number wraps to 0 above 99999, the next punch above 9999.
+  static unsigned long GetNextTrackSeq();
+  static unsigned long GetNextPunchSeq();
+  static unsigned long GetCurrTrackSeq() { return sTrackSeq.load(); }
+  static unsigned long GetCurrPunchSeq() { return sPunchSeq.load(); }
+
  private:
   static inline std::atomic<SoundDocument*> sDocs[kNumMachines] = {};
+  static inline std::atomic<unsigned long> sTrackSeq{0};
+  static inline std::atomic<unsigned long> sPunchSeq{0};
 };
 
 // The track manager as the start-up keeps it; null before.

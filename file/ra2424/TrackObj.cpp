@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "file/ra2424/EventListHandler.h"
 #include "file/ra2424/GainList.h"
 #include "file/ra2424/SoundEventListPlus.h"
 #include "file/ra2424/MrError.h"
@@ -323,7 +324,8 @@ void TrackObj::ForceSave() {
     d = new TrackQueryInfo(*mDescr);
   }
   Volume* v = gVolumeManager ? gVolumeManager->FindVolume(d->GetVolumeName()) : nullptr;
-  if (!v || !gVolumeManager->FindProject(d->GetProjectId())) {
+  mxProject* project = v ? gVolumeManager->FindProject(d->GetProjectId()) : nullptr;
+  if (!project || !project->IsRecordable()) {
     delete d;
     return;
   }
@@ -335,7 +337,7 @@ void TrackObj::ForceSave() {
   TrackObj temporary;
   temporary.CopyTrack(this);
   // The store may move the track to another slot, which changes the id.
-  TLEventListWriter::WriteEventInfo(d, &temporary);
+  EventListHandler::GlobalPointer()->StoreEventInfo(d, &temporary);
   SetTrackDescr(d);
 }
 

@@ -1,5 +1,8 @@
 #include "file/ra2424/VirtualTracks.h"
 
+#include "file/ra2424/MrError.h"
+#include "file/ra2424/TrackLists.h"
+
 VirtualTrackGroup::VirtualTrackGroup(uint16_t number, bool addOwnTrack) : mNumber(number) {
   if (addOwnTrack) AddEntryToEnd(number);
 }
@@ -14,6 +17,22 @@ vTrackNode* VirtualTrackGroup::RemoveEntry(uint16_t track) {
   vTrackNode* n = FindTrackEntry(track);
   if (n) mEntries.Remove(n);
   return n;
+}
+
+bool VirtualTrackGroup::InsertEntry(vTrackNode* node, uint16_t nearTrack, int placement) {
+  vTrackNode* near = FindTrackEntry(nearTrack);
+  if (!near || !node) return false;
+  if (placement)
+    mEntries.InsertAfter(near, node);
+  else
+    mEntries.InsertBefore(near, node);
+  return true;
+}
+
+bool VirtualTrackGroup::InsertNewEntry(uint16_t track, uint16_t nearTrack, int placement) {
+  if (!FindTrackEntry(nearTrack)) return false;
+  InsertEntry(new vTrackNode(track), nearTrack, placement);
+  return true;
 }
 
 VirtualTrackGroup* VirtualTrackGroup::Copy() const {
@@ -119,4 +138,70 @@ bool VirtualTracksTable::IsVTrackFree(uint16_t track) {
 VirtualTrackGroup* VirtualTracksTable::GetTrackGroupCopy(uint16_t slot) {
   CMutexHold hold(mLock);
   return slot < kNumGroups ? mGroups[slot]->Copy() : nullptr;
+}
+
+uint16_t VirtualTracksTable::CreateVTrack(uint16_t slot, uint16_t nearTrack, int placement) {
+  CMutexHold hold(mLock);
+  for (uint32_t i = 0; i < mNumVirtual; ++i) {
+    if (!mFree[i]) continue;
+    uint16_t const track = static_cast<uint16_t>(mStart + i);
+    mFree[i] = 0;
+    if (slot < kNumGroups) mGroups[slot]->InsertNewEntry(track, nearTrack, placement);
+    return track;
+  }
+  MrError::GlobalPointer()->Raise(kMrError2, "Out of virtual tracks");
+  return 255;
+}
+
+void VirtualTracksTable::MoveVTrack(uint16_t fromSlot, uint16_t track, uint16_t toSlot,
+                                    uint16_t nearTrack, int placement) {
+  CMutexHold hold(mLock);
+  if (fromSlot >= kNumGroups || toSlot >= kNumGroups) return;
+  if (fromSlot == toSlot && nearTrack == track) return;
+  vTrackNode* node = mGroups[fromSlot]->RemoveEntry(track);
+  // A near track missing from the target drops the entry.
+  if (node && !mGroups[toSlot]->InsertEntry(node, nearTrack, placement)) delete node;
+}
+
+void VirtualTracksTable::DeleteVTrack(uint16_t slot, uint16_t track) {
+  CMutexHold hold(mLock);
+  if (slot >= kNumGroups) return;
+  delete mGroups[slot]->RemoveEntry(track);
+  int const i = FlagIndex(track);
+  if (i >= 0) mFree[i] = 1;
+}
+
+void VirtualTracksTable::SwapToActive(uint16_t slot, uint16_t track) {
+  CMutexHold hold(mLock);
+  if (slot >= kNumGroups) return;
+  vTrackNode* other = mGroups[slot]->FindTrackEntry(track);
+  vTrackNode* own = mGroups[slot]->FindTrackEntry(slot);
+  if (!other || !own) return;
+  own->SetTrackNum(track);
+  other->SetTrackNum(slot);
+}
+
+uint16_t VirtualTracksTable::TrackSlotToIndex(uint16_t track) {
+  CMutexHold hold(mLock);
+  uint16_t count = 0;
+  for (int g = 0; g < kNumGroups; ++g) {
+    if (mGroups[g]->GetNumEntries() == 0) break;
+    for (auto* n = mGroups[g]->GetFirstEntry(); n; n = static_cast<vTrackNode*>(n->GetNext())) {
+      if (n->GetTrackNum() == track) return count;
+      ++count;
+    }
+  }
+  return track;
+}
+
+ClipMap VirtualTracksTable::GetClipMap(const uint32_t* selection) {
+  ClipMap map;
+  if (!selection) return map;
+  VirtualTrackOrdering order;
+  for (uint16_t t = 0; t < ClipMap::kNumEntries; ++t)
+    if (selection[t / 32] & (1u << (t % 32)))
+      order.Put(new TrackPosIndexPair{TrackSlotToIndex(t), t});
+  uint16_t i = 0;
+  for (TrackPosIndexPair* p = order.Head(); p; p = order.GetNext(p)) map.SetClipMap(i++, p->mTrack);
+  return map;
 }

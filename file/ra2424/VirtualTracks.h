@@ -30,6 +30,11 @@ class VirtualTrackGroup {
   void SetCollapsedView(unsigned char on) { mCollapsed = on; }
   vTrackNode* FindTrackEntry(uint16_t track) const;
   void AddEntryToEnd(uint16_t track) { mEntries.PutTail(new vTrackNode(track)); }
+  // After the near track's entry when the placement is non-zero, before it
+  // when 0; nothing (the node stays the caller's) when the near track is
+  // not in the group.
+  bool InsertEntry(vTrackNode* node, uint16_t nearTrack, int placement);
+  bool InsertNewEntry(uint16_t track, uint16_t nearTrack, int placement);
   // Unlinked and handed to the caller, or null.
   vTrackNode* RemoveEntry(uint16_t track);
   VirtualTrackGroup* Copy() const;
@@ -38,6 +43,22 @@ class VirtualTrackGroup {
   uint16_t mNumber;
   TwDoublyLinkedList mEntries;
   unsigned char mCollapsed = 1;
+};
+
+// Track numbers in display order: entry i holds i until set.
+class ClipMap {
+ public:
+  enum { kNumEntries = 164 };
+  ClipMap() {
+    for (uint16_t i = 0; i < kNumEntries; ++i) mMap[i] = i;
+  }
+  void SetClipMap(uint16_t i, uint16_t value) {
+    if (i < kNumEntries) mMap[i] = value;
+  }
+  uint16_t GetClipMap(uint16_t i) const { return i < kNumEntries ? mMap[i] : i; }
+
+ private:
+  uint16_t mMap[kNumEntries];
 };
 
 class VirtualTracksTable {
@@ -63,6 +84,20 @@ class VirtualTracksTable {
   bool IsVTrackFree(uint16_t track);
   // A copy owned by the caller; null for a slot above 63.
   VirtualTrackGroup* GetTrackGroupCopy(uint16_t slot);
+
+  // The lowest free virtual track, placed next to the near track; 255 after
+  // "Out of virtual tracks" when none is free.
+  uint16_t CreateVTrack(uint16_t slot, uint16_t nearTrack, int placement);
+  void MoveVTrack(uint16_t fromSlot, uint16_t track, uint16_t toSlot, uint16_t nearTrack,
+                  int placement);
+  void DeleteVTrack(uint16_t slot, uint16_t track);
+  // The slot's own entry and the track's entry exchange their numbers.
+  void SwapToActive(uint16_t slot, uint16_t track);
+  // The track's display position (entries counted through the groups); its
+  // own number when it is not met.
+  uint16_t TrackSlotToIndex(uint16_t track);
+  // The selected tracks (bit n of word n / 32) in display order.
+  ClipMap GetClipMap(const uint32_t* selection);
 
  private:
   // Index of a virtual track in the free flags, or -1.

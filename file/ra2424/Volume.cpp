@@ -12,6 +12,9 @@
 #include "file/ra2424/OsTime.h"
 #include "file/ra2424/SoundFileList.h"
 #include "file/ra2424/StandardVolume.h"
+#include "file/ra2424/TLEDLWriter.h"
+#include "file/ra2424/VolumeManager.h"
+#include <string>
 #include "platform/storage/HostPaths.h"
 
 const char* const cVolumeTypeStr[8] = {"MEMORY", "NON_STD", "WAVEFRAME", "HFS",
@@ -292,4 +295,35 @@ const char* NativeVolume::DefaultNativeVolumeName() {
     std::snprintf(sName, sizeof sName, "boot[%d]", static_cast<int>(st.st_ctime));
   }
   return sName;
+}
+
+mxProject* Volume::CreateProject(EDLFormat, char* name, char*, char*) {
+  std::string const id = std::string(GetVolumeName()) + ":" + (name ? name : "");
+  return new mxProject(id.c_str(), name,
+                       new FileSpec(GetVolumeName(), id.c_str(), new AttributeList, 0));
+}
+
+unsigned char Volume::UpdateTLProject(mxProject* project, FileSpec* spec) {
+  if (!project || !project->IsDirty() || project->GetNumTracks() == 0) return 0;
+  TLEventListWriter::UpdateTLProject(project);
+  if (spec && !spec->OnDisk()) spec->SetOnDisk(1);
+  return 1;
+}
+
+unsigned char Volume::UpdateProject(mxProject* project, FileSpec* spec) {
+  if (WriteProtected() || !project || project->GetEDLFormat() != 7) return 0;
+  return UpdateTLProject(project, spec);
+}
+
+unsigned char Volume::DeleteProject(EDLFormat, char* projectId) {
+  mxProject* project = gVolumeManager ? gVolumeManager->FindProject(projectId) : nullptr;
+  if (!project) return 0;
+  for (FileSpec* s = project->GetFirstFileSpec(); s; s = project->GetNextFileSpec(s)) {
+    if (!s->GetVolumeName() || std::strcmp(s->GetVolumeName(), GetVolumeName()) != 0) continue;
+    char* name = const_cast<char*>(s->GetDataSetName());
+    if (DataSetExists(name)) DeleteDataSet(name);
+    s->SetOnDisk(0);
+    return 1;
+  }
+  return 0;
 }

@@ -19,6 +19,8 @@ class SoundFileList;
 class FileList;
 class TrackQueryList;
 class TrackQueryInfo;
+class mxProject;
+class FileSpec;
 
 class DataSetHandle {
  public:
@@ -143,6 +145,13 @@ class Volume : public TwStringHashNode {
   virtual SoundFileList* GetSoundFileListInRootDir(char*);
   virtual FileList* GetFileListInRootDir(char*);
   virtual EDLFormat GetDefaultEDLFormat() { return 255; }
+  // Projects: id "volume:name", one file spec (not on disk) on the volume.
+  virtual mxProject* CreateProject(EDLFormat format, char* name, char*, char*);
+  virtual void CreateProjectFolders(mxProject*) {}
+  // 1 when the project file was written.
+  virtual unsigned char UpdateTLProject(mxProject* project, FileSpec* spec);
+  virtual unsigned char UpdateProject(mxProject* project, FileSpec* spec);
+  virtual unsigned char DeleteProject(EDLFormat format, char* projectId);
   virtual void DeleteEmptyDirs() {}
   virtual void GetTimeStampString(mxDataSet*, char* out) { GetCurrentStampString(out); }
   virtual void SetTimeStampString(mxDataSet*, char*) {}

@@ -18,7 +18,7 @@
 #include "file/ra2424/Volume.h"
 #include "file/ra2424/VolumeManager.h"
 
-class HostFolderVolume : public PagedVolume {
+class HostFolderVolume : public NativeVolume {
  public:
   struct Handle : DataSetHandle {
     Handle(mxDataSet* ds, long long size, int f, std::string n)
@@ -29,7 +29,7 @@ class HostFolderVolume : public PagedVolume {
   };
 
   HostFolderVolume(const char* name, std::string folder, uint32_t page = 1)
-      : PagedVolume(name), mFolder(std::move(folder)) {
+      : NativeVolume(name), mFolder(std::move(folder)) {
     mPageSize = page;
   }
   VolumeType GetVolumeType() override { return kNativeVolume; }

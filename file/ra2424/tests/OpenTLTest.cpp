@@ -19,6 +19,7 @@
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/SoundDocument.h"
 #include "file/ra2424/TLEDLWriter.h"
+#include "file/ra2424/TLProject.h"
 #include "file/ra2424/TLFormat.h"
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/TrackManager.h"
@@ -104,7 +105,9 @@ TEST(OpenTLText, TheFormatsExamplesComeOutByteForByte) {
             "EVMU(0)DSOF(0)SNTY(\"WAV\")EVDS{FILE{VLTY(\"HFS\")VLNM(\"Disk1\")DSNM(\"Kick.wav\")}}"
             "}}#");
 
-  mxProject project("Disk1:Song", "Song", new FileSpec("Disk1", "Song", nullptr, 0));
+  // Its home volume is not mounted, so the record type stays as set (a
+  // project on the Mac volume Disk1 would record Sound Designer II).
+  TLOnStdVolProject project("Away:Song", "Song", new FileSpec("Away", "Song", nullptr, 0));
   project.SetSampleRate(1, false);
   project.SetRecFileType(7, false);  // 24-bit WAV
   project.SetCurrPunchSeq(2);
@@ -357,8 +360,8 @@ TEST(OpenTLRoundTrip, AProjectWithTracksFadesAutomationAndMarkersComesBackEqual)
     tracks.back()->InstallNewEditList(l, 0);
   }
 
-  auto* project =
-      new mxProject("Take Disk:Mix", "Mix \"A\"", new FileSpec("Take Disk", "Mix.tlp", nullptr, 0));
+  auto* project = new TLOnStdVolProject("Take Disk:Mix", "Mix \"A\"",
+                                        new FileSpec("Take Disk", "Mix.tlp", nullptr, 0));
   fx.manager.AddProject(project);
   project->SetSampleRate(1, false);
   project->SetFrameRate(5, false);
@@ -527,7 +530,7 @@ TEST(OpenTLWriter, StoringTracksAssignsSlotsAndParksDisplacedOnes) {
     TrackQueryInfo record(id, name, "Take Disk:P", "Take Disk",
                           (std::string(name) + ".tlt").c_str());
     record.SetOrigTrackIndex(orig);
-    TLEventListWriter::WriteEventInfo(&record, &t);
+    TLEventListWriter::sWriteEventInfo(&record, &t);
     return std::string(record.GetTrackId());
   };
   auto slots = [&]() {
@@ -580,12 +583,12 @@ TEST(OpenTLWriter, StoringTracksAssignsSlotsAndParksDisplacedOnes) {
   // Deleting with the entry kept deletes only the file; without, both.
   TrackQueryInfo bass("201", "Bass", "Take Disk:P", "Take Disk", "Bass.tlt");
   std::string const list = ReadFile(fx.Path("P.tlp"));
-  EXPECT_TRUE(TLEventListWriter::DeleteTrackEntry(&bass, 1));
+  EXPECT_TRUE(TLEventListWriter::sDeleteTrackEntry(&bass, 1));
   EXPECT_FALSE(std::filesystem::exists(fx.Path("Bass.tlt")));
   EXPECT_EQ(ReadFile(fx.Path("P.tlp")), list);
-  EXPECT_TRUE(TLEventListWriter::DeleteTrackEntry(&bass, 0));
+  EXPECT_TRUE(TLEventListWriter::sDeleteTrackEntry(&bass, 0));
   EXPECT_EQ(slots(), (Slots{{"Tom", 7}, {"Kick", 8192}, {"Snare", 8193}, {"Keys", 8194}}));
-  EXPECT_FALSE(TLEventListWriter::DeleteTrackEntry(&bass, 0));
+  EXPECT_FALSE(TLEventListWriter::sDeleteTrackEntry(&bass, 0));
   a->vDecRefCount();
 }
 

@@ -28,6 +28,7 @@
 #include "file/ra2424/SoundDataDestructor.h"
 #include "file/ra2424/SoundDocument.h"
 #include "file/ra2424/TLEDLWriter.h"
+#include "file/ra2424/TLProject.h"
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/TrackManager.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
@@ -397,7 +398,8 @@ TEST(SoundDocumentSlots, InstallCopyAndSaveATrack) {
   MakeWav(fx.Path("s.wav"), 50000);
   SoundData* s = SoundDataCreator::ExistingSoundData("Take Disk", "s.wav", kSoundWAV);
   ASSERT_NE(s, nullptr);
-  fx.manager.AddProject(new mxProject("Take Disk:P", "P", nullptr));
+  // An OpenTL project: only a recordable project takes saves.
+  fx.manager.AddProject(new TLOnStdVolProject("Take Disk:P", "P", nullptr));
   SoundDocument doc(0);
   auto* t = new TrackObj;
   t->SetTrackName("Lead");
@@ -471,7 +473,7 @@ TEST(MacHelpers, NameTestsAndSortStrings) {
   }
   // The writer's refresh of a record on a Mac volume makes the same string.
   TrackQueryInfo again("7", "T", "Mac HD:Song", "Mac HD", "1234:T.tlt");
-  TLEventListWriter::UpdateTrackAttributes(fx.manager.FindVolume("Mac HD"), &again);
+  TLEventListWriter::sUpdateTrackAttributes(fx.manager.FindVolume("Mac HD"), &again);
   EXPECT_EQ(std::string(again.GetSortString()), std::string("Song Folder [3:1234,TL]\x03") +
                                                     "1234\x03Mac HD:1234\x03"
                                                     "A 07");
