@@ -387,42 +387,8 @@ int ExploreDirDialog::Wheel(int movement, unsigned counter) {
 }
 
 int ExploreDirDialog::Tick() {
-  if (DVD_status < 0 && FileSystem::IsHostConnectedDVD(DriveID()))
-    return PrevDialog() != nullptr ? Previous() : Cancel();
-  int const status = BackgroundTaskManager::Status();
-  if (TaskLCDOn() && status == BackgroundTaskManager::kWatched) {
-    TaskProgress(&blinkState, &blinkCount, false);
-    return FieldDialog::Tick();
-  }
-  if (status == BackgroundTaskManager::kCompleted && theBackgroundTaskManager != nullptr) {
-    int const error = theBackgroundTaskManager->Error();
-    BackgroundTaskManager::Status(0);
-    theBackgroundTaskManager->Error(0);
-    char name[16];
-    TaskOpName(name);
-    if (error != 0) {
-      char line0[24];
-      char line1[24];
-      TaskErrorLines(error, false, line0, line1);
-      Printf("%s FAILED: %s %s", name, line0, line1);
-      Tell(line0, line1);
-      if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
-      return Complete();
-    }
-    if (theController != nullptr && theController->ArchiveWriteMode() == 2) {
-      theBackgroundTaskManager->QueueEvent(
-          MorvuEvent(BackgroundTaskManager::kMakeAndBurnImage, 0, 0, 0, nullptr), 0);
-      theController->ArchiveWriteMode(0);
-      if (MoDirExplorer* boot = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID()))
-        boot->InitClear();
-      return Complete();
-    }
-    if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
-    char line[32];
-    std::snprintf(line, sizeof line, " %s COMPLETE ", name);
-    Printf("%s", line);
-    return Message(line, "PRESS ANY BUTTON", 0);
-  }
+  int result = 0;
+  if (FollowTask(&blinkState, &blinkCount, false, &result)) return result;
   return FieldDialog::Tick();
 }
 

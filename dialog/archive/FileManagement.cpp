@@ -366,6 +366,52 @@ void FileManagementDialog::TaskErrorLines(int error, bool multiFile, char* line0
   }
 }
 
+bool FileManagementDialog::FollowTask(int* blinkState, int* blinkCount, bool browser, int* result) {
+  if (DVD_status < 0 && FileSystem::IsHostConnectedDVD(DriveID())) {
+    *result = PrevDialog() != nullptr ? Previous() : Cancel();
+    return true;
+  }
+  int const status = BackgroundTaskManager::Status();
+  if (TaskLCDOn() && status == BackgroundTaskManager::kWatched) {
+    TaskProgress(blinkState, blinkCount, browser);
+    return false;
+  }
+  if (status != BackgroundTaskManager::kCompleted || theBackgroundTaskManager == nullptr)
+    return false;
+  int const error = theBackgroundTaskManager->Error();
+  BackgroundTaskManager::Status(0);
+  theBackgroundTaskManager->Error(0);
+  char name[16];
+  TaskOpName(name);
+  if (error != 0) {
+    char line0[24];
+    char line1[24];
+    TaskErrorLines(error, false, line0, line1);
+    Printf("%s FAILED: %s %s", name, line0, line1);
+    Tell(line0, line1);
+    if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+    *result = Complete();
+    return true;
+  }
+  if (theController != nullptr && theController->ArchiveWriteMode() == 2) {
+    // A copy staged for a blank disc: the image is made and burnt next.
+    theBackgroundTaskManager->QueueEvent(
+        MorvuEvent(BackgroundTaskManager::kMakeAndBurnImage, 0, 0, 0, nullptr), 0);
+    theController->ArchiveWriteMode(0);
+    if (!browser)
+      if (MoDirExplorer* boot = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID()))
+        boot->InitClear();
+    *result = Complete();
+    return true;
+  }
+  if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+  char line[32];
+  std::snprintf(line, sizeof line, " %s COMPLETE ", name);
+  Printf("%s", line);
+  *result = Message(line, "PRESS ANY BUTTON", browser ? 1 : 0);
+  return true;
+}
+
 void FileManagementDialog::TaskProgress(int* blinkState, int* blinkCount, bool plusWhenSet) {
   if (*blinkCount > 0) {
     (*blinkCount)--;

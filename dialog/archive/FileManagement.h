@@ -82,6 +82,11 @@ class FileManagementDialog : public FieldDialog {
   static void TaskErrorLines(int error, bool multiFile, char* line0, char* line1);
   // The progress line of a followed task, every sixth tick.
   void TaskProgress(int* blinkState, int* blinkCount, bool plusWhenSet);
+  // A tick of a screen that follows a task: the progress line while it runs;
+  // once it has ended, its failure or " %s COMPLETE " (the browser's message
+  // closes it with the screen, a picker's leaves the picker) or the burn of a
+  // copy staged for a blank disc. True when *result is the tick's result.
+  bool FollowTask(int* blinkState, int* blinkCount, bool browser, int* result);
 
   MoDirExplorer* explorer;
   FileVolume* sourceVolume = nullptr;
