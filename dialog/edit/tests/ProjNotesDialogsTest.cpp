@@ -284,4 +284,30 @@ TEST_F(ProjNotesSaveTest, TheMountedAudioDiskIsRefused) {
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
 }
 
+// A recorder disk that is not the engine's: the notes go into a folder of
+// their own in its USER folder, read back from the image by mtools.
+TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
+  ASSERT_EQ(Volume()->CreateDir("\\USER", 0, false), 0);
+  ASSERT_EQ(Volume()->Update(1), 0);
+  Key(kProjNotes);
+  Key(Letter('S'));
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
+  ASSERT_TRUE(Listed());
+  for (int i = 0; i < 20 && Row1().rfind("0:", 0) != 0; i++) Key(Buttons::DOWN);
+  ASSERT_EQ(Row1().substr(0, 2), "0:") << Row1();
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesExploreDirDialog))
+      << Row0() << "|" << Row1() << log->Text();
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog))
+      << Row0() << "|" << Row1();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  std::string const copy = CopyOut("USER/MIX_01-48_P003/MIX_01-48_P003.TXT");
+  ASSERT_FALSE(copy.empty()) << log->Text();
+  EXPECT_NE(Slurp(copy).find("strings overdub"), std::string::npos) << Slurp(copy);
+}
+
 }  // namespace
