@@ -267,6 +267,19 @@ TEST_F(ProjNotesSaveTest, AnExistingFileIsReplacedOnlyAfterYes) {
   EXPECT_NE(Slurp(Notes("MIXES/MIX_01-48_P003.TXT")).find("strings overdub"), std::string::npos);
 }
 
+// A name blanked out is refused on the name step, and nothing is written.
+TEST_F(ProjNotesSaveTest, ABlankNameIsRefusedAndNothingIsWritten) {
+  ASSERT_NO_FATAL_FAILURE(ToName('T'));
+  Type(std::string(16, ' '));
+  Key(Buttons::ENTER);
+  Screen("FILE NAME:", "CAN'T BE BLANK");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog));
+  EXPECT_TRUE(std::filesystem::is_empty(Notes("MIXES")));
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(std::filesystem::is_empty(Notes("MIXES")));
+}
+
 // The engine's audio disk is not a place for the notes.
 TEST_F(ProjNotesSaveTest, TheMountedAudioDiskIsRefused) {
   disk->mountedAudio = true;
