@@ -3,6 +3,7 @@
 // message queue to the user interface.
 #include "archiver/ArchiverTask.h"
 #include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileNameTemplate.h"
 #include "model/Song.h"
 
 #include "archiver/ArchiverSettings.h"
@@ -117,8 +118,12 @@ void TapeReporter::Status2(char const* format, ...) {
 
 // ---- construction ----------------------------------------------------------------------
 
-ArchiverTask::ArchiverTask() : RTXTask("ARC:Archiver", 20, 100, 1024), dataSet(new ::DataSet) {
+ArchiverTask::ArchiverTask()
+    : RTXTask("ARC:Archiver", 20, 100, 1024),
+      dataSet(new ::DataSet),
+      workingName(new FileNameTemplate) {
   State(kIdle);
+  CustomFileName(workingName);
 }
 
 ArchiverTask::~ArchiverTask() {
@@ -138,6 +143,8 @@ ArchiverTask::~ArchiverTask() {
   delete exportSong;
   delete[] archiveBuf;
   delete dataSet;
+  if (CustomFileName() == workingName) CustomFileName(nullptr);
+  delete workingName;
 }
 
 // ---- requests --------------------------------------------------------------------------

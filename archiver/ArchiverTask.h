@@ -467,6 +467,9 @@ class ArchiverTask : public Archiver, public RTXTask {
   uint32_t backupTime = 0;
   int tapeChangeCount = 0;
   ::DataSet* dataSet;
+  // The working file-name template that the template screens edit and the
+  // export names files with.
+  FileNameTemplate* workingName;
   TapeCatalog catalog;
   std::atomic<int> sleepTicks{-1};
   std::atomic<int> requests[kRequestCount] = {};

@@ -195,18 +195,35 @@ std::string TemplatePart(CComponentData const* c, int project, ::Song* song, int
   return "";
 }
 
+// A name holds at most 31 characters: each part takes no more than its
+// component's length, and a name still longer loses the end of its base
+// before the extension.
 int TemplateName(char* name, int project, ::Song* song, int track, SampleNumber start, int index) {
+  constexpr size_t kLongest = 31;
   FileNameTemplate* const t = theArchiver != nullptr ? theArchiver->CustomFileName() : nullptr;
   if (t == nullptr || t->ComponentCount() == 0) return 0;
   if (song == nullptr && theController != nullptr) song = theController->Song();
+  auto part = [&](CComponentData const* c) {
+    std::string text = TemplatePart(c, project, song, track, start, index);
+    if (c->ComponentLength() > 0 && text.size() > static_cast<size_t>(c->ComponentLength()))
+      text.resize(static_cast<size_t>(c->ComponentLength()));
+    return text;
+  };
   std::string out;
+  bool first = true;
   for (CComponentData* c = t->ComponentList().peekHead(); c != nullptr;
        c = t->ComponentList().next(c)) {
-    if (!out.empty()) out += t->FieldSeparator();
-    out += TemplatePart(c, project, song, track, start, index);
+    if (!first) out += t->FieldSeparator();
+    first = false;
+    out += part(c);
   }
+  std::string extension;
   if (CComponentData const* e = t->Extension(); e != nullptr && e->ComponentLength() != 0)
-    out += "." + TemplatePart(e, project, song, track, start, index);
+    extension = part(e);
+  if (extension.size() + 1 >= kLongest) extension.resize(kLongest / 2);
+  size_t const room = extension.empty() ? kLongest : kLongest - extension.size() - 1;
+  if (out.size() > room) out.resize(room);
+  if (!extension.empty()) out += "." + extension;
   std::snprintf(name, Archiver::kNameBytes, "%s", out.c_str());
   return 1;
 }

@@ -181,7 +181,12 @@ MORVU_DIALOG_MENU_ITEM(RecSafeMenuItem, RecSafeDialog)
 
 MORVU_DIALOG_MENU_ITEM(MakeProjectTemplateMenuItem, MakeProjectTemplateDialog)
 MORVU_DIALOG_MENU_ITEM(ImportProjectTemplatesMenuItem, ImportProjectTemplatesFromDialog)
-MORVU_DIALOG_MENU_ITEM(ExportProjectTemplatesMenuItem, ExportTemplatesDialog)
+// The export of the "Project Templates" folder's templates.
+class ExportProjectTemplatesMenuItem : public DialogMenuItem {
+ public:
+  using DialogMenuItem::DialogMenuItem;
+  Dialog* NewDialog() const override;
+};
 // " NO FILES FOUND " when the template folder holds no file.
 class DeleteProjectTemplatesMenuItem : public DialogMenuItem {
  public:

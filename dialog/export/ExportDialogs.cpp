@@ -1,4 +1,5 @@
 #include "dialog/export/ExportDialogs.h"
+#include "dialog/export/TemplateDialogs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -552,6 +553,7 @@ void ExportDialog::Initialize() {
   }
   // A fresh count for this run; the wizard's fields stay.
   theArchiver->Reset();
+  Template_LoadForExport();
   {
     BlinkOpBlock busy(this);
     theController->Stop();

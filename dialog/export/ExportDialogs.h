@@ -1,5 +1,5 @@
-// Export, import and template screens. The template screens are still
-// placeholders with the constructors the main screen uses.
+// Export and import screens; the template screens are in TemplateDialogs.h,
+// the placeholders below stand for those not in this build yet.
 #pragma once
 
 #include "dialog/frame/LeastDialog.h"
@@ -335,21 +335,6 @@ class SelectRA2424ProjectDialog : public FieldDialog {
   int32_t countdown = 0;
 };
 
-// Project templates. The choice of a template offers the folder's files,
-// "CURRENT SETTINGS" and "DEFAULT SETTINGS".
-class SelectProjectTemplateDialog : public UnimplementedDialog {
- public:
-  SelectProjectTemplateDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
-                              int popLevels)
-      : UnimplementedDialog(popLevels, 0, 0), list(&list), explorer(explorer) {}
-  CDList<CFileManagementData>* List() const { return list; }
-  MoDirExplorer* Explorer() const { return explorer; }
-
- private:
-  CDList<CFileManagementData>* list;
-  MoDirExplorer* explorer;
-};
-MORVU_LEAST_DIALOG(MakeProjectTemplateDialog)
-MORVU_LEAST_DIALOG(ImportProjectTemplatesFromDialog)
-MORVU_LEAST_DIALOG(ExportTemplatesDialog)
+// Project templates: the choice of a template is in TemplateDialogs.h.
+#include "dialog/export/TemplateDialogs.h"
 MORVU_LEAST_DIALOG(DeleteSelectedTemplatesDialog)

@@ -270,19 +270,27 @@ int LongNameDialog::ButtonPress(unsigned code) {
   return FieldDialog::ButtonPress(code);
 }
 
-int LongNameDialog::Accept() {
+bool LongNameDialog::TakeCheckedName() {
   if (result != nullptr) *result = 1;
   TakeName();
+  bool good = true;
   if (buffer[0] == 0) {
     Printf("can't create blank file name");
     Tell("CAN'T BE BLANK ");
-    if (result != nullptr) *result = 0;
+    good = false;
   } else {
     for (int at = BadChar(0); at >= 0; at = BadChar(at + 1)) {
       Printf("can't use '%c' in file name %s", buffer[at], buffer);
       Refuse(at);
+      good = false;
       if (AllDots(buffer)) break;
     }
   }
+  if (!good && result != nullptr) *result = 0;
+  return good;
+}
+
+int LongNameDialog::Accept() {
+  TakeCheckedName();
   return Dialog::Accept();
 }

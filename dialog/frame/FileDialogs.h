@@ -82,6 +82,12 @@ class LongNameDialog : public FieldDialog {
   int Accept() override;
   void AddFields() override;
 
+ protected:
+  // Takes the field's text into the buffer and checks it as Accept does
+  // (a blank name, characters a file name cannot hold), showing the
+  // refusal; true when the name may be used.
+  bool TakeCheckedName();
+
  private:
   // Copies the field's text into the buffer without trailing blanks.
   void TakeName();

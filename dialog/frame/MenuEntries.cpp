@@ -80,14 +80,6 @@ void Tell(char const* line1) {
   theDialogManager->ProcessDialog();
 }
 
-bool ProjectDefined(int number) {
-  if (theController == nullptr || theController->System() == nullptr ||
-      theController->System()->Projects() == nullptr)
-    return false;
-  Project const* project = theController->System()->Projects()->GetProject(number);
-  return project != nullptr && project->IsDefined();
-}
-
 }  // namespace
 
 Dialog* MORVU_BackgroundTaskBusy(int popLevels) {
@@ -159,6 +151,15 @@ Dialog* DeleteProjectTemplatesMenuItem::NewDialog() const {
   return new DeleteSelectedTemplatesDialog(PopLevels());
 }
 
+Dialog* ExportProjectTemplatesMenuItem::NewDialog() const {
+  CDList<CFileManagementData>* list = nullptr;
+  MoDirExplorer* cursor = Template_OpenFolder(kTemplates, nullptr, &list);
+  // Without the folder there is no cursor either: the screen says so.
+  static CDList<CFileManagementData> none;
+  return new ExportTemplatesDialog(list != nullptr ? *list : none, cursor,
+                                   MoDirExplorer::kFolderKind, PopLevels());
+}
+
 Dialog* CreateProjectMenuItem::NewDialog() const { return M_NewProjectDialog(PopLevels()); }
 
 Dialog* M_NewProjectDialog(int popLevels) {
@@ -206,16 +207,8 @@ Dialog* M_NewProjectDialog(int popLevels) {
     return new CreateProjectDialog(1, popLevels);
   }
   // The user chooses: the folder's templates and the two settings.
-  CDList<CFileManagementData>* list = LoadList(templates);
-  if (ProjectDefined(prefs->CurProject()))
-    theFileSystem->AddEntry(list, (templates.dir + "/" + ::Prefs::kCurrentSettings).c_str(), 0, 0,
-                            0, 2, 0, 2);
-  theFileSystem->AddEntry(list, (templates.dir + "/" + ::Prefs::kDefaultSettings).c_str(), 0, 0, 0,
-                          2, 0, 2);
-  if (explorer != nullptr) {
-    explorer->TraverseList(true);
-    explorer->SelectFirstFile(MoDirExplorer::kAnyKind);
-  }
+  CDList<CFileManagementData>* list = Template_ProjectList(explorer);
+  if (list == nullptr) return new CreateProjectDialog(1, popLevels);
   return new SelectProjectTemplateDialog(*list, explorer, popLevels);
 }
 

@@ -1,5 +1,10 @@
 #include "dialog/settings/PrefsDialogs.h"
 
+#include "dialog/export/TemplateDialogs.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/FileNameTemplate.h"
+#include "file/filelib/records/MoDirExplorer.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -1123,7 +1128,43 @@ void FileNameTemplateMenuDialog::AddFields() {
 }
 
 int FileNameTemplateMenuDialog::Accept() {
-  theDialogManager->PushDialog(new UnimplementedDialog(PopLevels() + 1, 0, 0));
+  int const pop = PopLevels() + 1;
+  int const chosen = operation->Value();
+  // Every choice starts on the folder with the preferred template selected
+  // (the maker offers its name).
+  CDList<CFileManagementData>* list = nullptr;
+  MoDirExplorer* explorer =
+      Template_OpenFolder("File Name Templates", P()->FileNameTemplate(), &list);
+  if (chosen == 4) {
+    FileNameTemplate* working = Template_Working();
+    if (working == nullptr) return Message("CANT FIND VOLUME", "PRESS ANY BUTTON", 0);
+    working->Reset();
+    theDialogManager->PushDialog(new MakeFileNameTemplateDialog(pop));
+    return Continue();
+  }
+  if (chosen == 1 || chosen == 5) {
+    if (list == nullptr) return Message(" CAN'T FIND DIR ", "PRESS ANY BUTTON", 0);
+    if (chosen == 5 && Template_Count(list) == 0)
+      return Message(" NO FILES FOUND ", "PRESS ANY BUTTON", 0);
+    if (chosen == 1)
+      theDialogManager->PushDialog(new EditFileNameTemplateDialog(*list, explorer, pop));
+    else
+      theDialogManager->PushDialog(new SelectFileNameTemplateDialog(*list, explorer, pop));
+    return Continue();
+  }
+  if (chosen == 2) {
+    // Without the folder there is no cursor either: the screen says so.
+    static CDList<CFileManagementData> none;
+    theDialogManager->PushDialog(new ExportTemplatesDialog(list != nullptr ? *list : none, explorer,
+                                                           MoDirExplorer::kFileKind, pop));
+    return Continue();
+  }
+  if (chosen == 3) {
+    theDialogManager->PushDialog(new ImportFileNameTemplatesFromDialog(pop));
+    return Continue();
+  }
+  // Deleting templates is not in this build.
+  theDialogManager->PushDialog(new UnimplementedDialog(pop, 0, 0));
   return Continue();
 }
 

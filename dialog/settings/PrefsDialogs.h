@@ -416,8 +416,8 @@ class FileNamePresetDialog : public FieldDialog {
   ValueField* preset = nullptr;
 };
 
-// The template operations; the template screens themselves are not in this
-// build, so each opens the placeholder.
+// The template operations over the "File Name Templates" folder; deleting
+// templates opens the placeholder in this build.
 class FileNameTemplateMenuDialog : public FieldDialog {
  public:
   explicit FileNameTemplateMenuDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}

@@ -1,3 +1,4 @@
+#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/system/NetworkDialogs.h"
 
 #include <cstdio>
@@ -655,6 +656,54 @@ int ServerUpdateSoftwareUserPasswordDialog::Accept() {
     return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
   BlinkOpBlock busy(this, "    READING     ");
   Push(new UpdateSoftwareFileDialog(FileSystem::kNetworkID, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerExportTemplatesUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerExportTemplatesUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerExportTemplatesUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new ExportTemplatesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
+  return Continue();
+}
+
+int ServerImportProjectTemplatesUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerImportProjectTemplatesUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerImportProjectTemplatesUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new ImportProjectTemplatesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
+  return Continue();
+}
+
+int ServerImportFileNameTemplatesUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerImportFileNameTemplatesUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerImportFileNameTemplatesUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new ImportFileNameTemplatesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
   return Continue();
 }
 

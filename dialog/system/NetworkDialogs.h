@@ -244,6 +244,45 @@ class ServerUpdateSoftwareUserPasswordDialog : public NetworkServerUserPasswordB
   int Accept() override;
 };
 
+// The template export's pair: it ends in the destination folder on the
+// server.
+class ServerExportTemplatesUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+
+class ServerExportTemplatesUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};
+
+// The template imports' pairs: they end in the source folder on the server.
+class ServerImportProjectTemplatesUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+
+class ServerImportProjectTemplatesUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};
+
+class ServerImportFileNameTemplatesUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+
+class ServerImportFileNameTemplatesUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};
+
 // "MOUNT NETWORK" / "UNMOUNT NETWORK" with "DRIVE:  NO  YES".
 class NetworkMountServerDialog : public NetworkSelectionDialog {
  public:

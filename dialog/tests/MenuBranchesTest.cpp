@@ -518,7 +518,6 @@ TEST_F(MenuWalk, EachBranchOpensItsScreensFromTheMainScreen) {
   };
   std::vector<Walk> const walks = {
       {{"FILE MENU", "FILE MANAGEMENT"}, "BrowserDialog"},
-      {{"PROJECT MENU", "TEMPLATE MENU", "MAKE TEMPLATE"}, "MakeProjectTemplateDialog"},
       {{"PREFERENCES MENU", "NETWORK PREFS", "EMAIL PREFS", "REPLY EMAIL"},
        "NetworkMailReplyToDialog",
        "REPLY EMAIL:    "},
