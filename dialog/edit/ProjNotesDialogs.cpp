@@ -405,7 +405,18 @@ int ProjNotesNameFileDialog::Accept() {
     char text[kPathSize + 64];
     std::snprintf(text, sizeof text, "%s/%s/%s%s", p.system, kTemp,
                   theController->ProjNotesFileName(), ".TXT");
-    FileSystem::PDFWriter((bare + "/" + file).c_str(), text);
+    if (host) {
+      FileSystem::PDFWriter((bare + "/" + file).c_str(), text);
+    } else if (p.ok) {
+      // The converter writes host paths only: a recorder disk or a server
+      // takes a copy of a PDF made in Temp.
+      char staged[kPathSize + 64];
+      std::snprintf(staged, sizeof staged, "%s/%s/%s", p.system, kTemp, file.c_str());
+      FileSystem::PDFWriter(staged, text);
+      std::string const source = std::string(p.letter) + ":" + staged;
+      theFileSystem->CopyFile(target.c_str(), source.c_str(), true, false, nullptr);
+      theFileSystem->RemoveFile(source.c_str());
+    }
   } else {
     BlinkOpBlock busy(this, " CREATING FILE  ");
     theController->MakeProjNotesDoc(target.c_str(), CurrentProject(), theController->Song(), false);

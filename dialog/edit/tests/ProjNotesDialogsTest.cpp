@@ -321,6 +321,28 @@ TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
   std::string const copy = CopyOut("USER/MIX_01-48_P003/MIX_01-48_P003.TXT");
   ASSERT_FALSE(copy.empty()) << log->Text();
   EXPECT_NE(Slurp(copy).find("strings overdub"), std::string::npos) << Slurp(copy);
+
+  // The PDF beside it, made on the system disk and copied over.
+  Key(kProjNotes);
+  Key(Letter('S'));
+  Key(Buttons::ENTER);
+  Key(Letter('P'));
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
+  ASSERT_TRUE(Listed());
+  for (int i = 0; i < 20 && Row1().rfind("0:", 0) != 0; i++) Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog))
+      << Row0() << "|" << Row1();
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 40 && !OnMain(); i++) DialogTicks(1);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  std::string const pdf = CopyOut("USER/MIX_01-48_P003/MIX_01-48_P003.PDF");
+  ASSERT_FALSE(pdf.empty()) << log->Text();
+  EXPECT_NE(PdfText(pdf).find("strings overdub"), std::string::npos);
+  // Nothing is left in Temp but the document of the menu.
+  EXPECT_FALSE(theFileSystem->IsFile(TempFile("MIX_01-48_P003.PDF").c_str(), 0));
 }
 
 }  // namespace
