@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "ChannelMask.h"
 #include "RTXDebug.h"
@@ -15,7 +16,11 @@
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
+#include "dialog/frame/ValueField.h"
+#include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
 #include "iface/MorvuLink.h"
 #include "link/MorvuLinkTask.h"
 #include "model/Prefs.h"
@@ -241,4 +246,180 @@ int ProjNotesSaveAsDialog::Accept() {
   theController->ProjNotesFormat(Value());
   theDialogManager->PushDialog(new ProjNotesSaveToDialog(PopLevels() + 1));
   return Continue();
+}
+
+// ---- the drive ----------------------------------------------------------------
+
+void ProjNotesSaveToDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "SAVE TO:"));
+  ArchiveDeviceDialog::AddFields();
+}
+
+void ProjNotesSaveToDialog::Initialize() {
+  ArchiveDeviceDialog::Initialize();
+  ValueField* field = DeviceField();
+  if (field == nullptr || field->Count() == 0) return;
+  FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
+  int chosen = 0;
+  for (int n = 0; save != nullptr && n < field->Count(); n++)
+    if (LookupDeviceID(n) == save->VolumeID()) {
+      chosen = n;
+      break;
+    }
+  field->SetValue(chosen);
+  Refresh();
+}
+
+int ProjNotesSaveToDialog::Accept() {
+  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
+  Prefs* prefs = theController->Prefs();
+  int const device = prefs->ArchiveDevice();
+  int const platformId = prefs->BeOSDevice();
+  theController->ArchiveWriteMode(0);
+  MoDirExplorer* cursor = nullptr;
+  if (FileSystem::IsNetworkDrive(device)) {
+    int rc;
+    {
+      BlinkOpBlock busy(this, "    MOUNTING    ");
+      rc = theFileSystem->MountNetVolume(0);
+    }
+    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
+    if (rc != 0) {
+      theDialogManager->PushDialog(new ServerProjNotesUserNameDialog(0, PopLevels() + 1));
+      return Continue();
+    }
+    cursor = theFileSystem->NetExplr(0);
+    if (cursor != nullptr)
+      cursor->InitExplorer("", "", cursor->BeOSdeviceID(), theFileSystem->Volume(device), 1);
+  } else if (FileSystem::IsSCSI(device)) {
+    cursor = theFileSystem->SCSIExplr(device);
+    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0)
+      return Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
+    FileVolume* volume = theFileSystem->Volume(device);
+    if (volume == nullptr) return Message("NO VOLUME FOUND", nullptr, 1);
+    char user[32];
+    std::snprintf(user, sizeof user, "%X:/%s", static_cast<unsigned>(device), "USER");
+    if (cursor != nullptr && theFileSystem->IsFile(user, 0)) {
+      if (cursor->InitExplorer("\\USER", "", 0, volume, 1) != 0) {
+        cursor->InitExplorer("", "", 0, volume, 1);
+      } else {
+        // The notes of each project go into a folder of its own.
+        char const* notes = theController->ProjNotesFileName();
+        if (cursor->SelectDirectory(notes, 2) != 0) {
+          char path[kPathSize];
+          std::snprintf(path, sizeof path, "%s\\%s", "\\USER", notes);
+          int const rc = volume->CreateDir(path, 0, true);
+          RTXDebug::Printf("Create %s dir rc %d", path, rc);
+          cursor->SelectDirectory(notes, 2);
+        }
+        cursor->InitSave();
+      }
+    } else if (cursor != nullptr) {
+      cursor->InitExplorer("", "", 0, volume, 1);
+    }
+  } else if (platformId > 0) {
+    cursor = theFileSystem->BootExplr(platformId);
+    if (cursor != nullptr)
+      cursor->InitExplorer("", "", platformId, theFileSystem->Volume(device), 1);
+  }
+  if (cursor == nullptr) return Message(" NO DISK FOUND  ", nullptr, 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  theDialogManager->PushDialog(new ProjNotesExploreDirDialog(cursor, PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the folder ---------------------------------------------------------------
+
+int ProjNotesExploreDirDialog::Accept() {
+  if (Cursor() != nullptr && (Cursor()->SelectionFlags() & 1) != 0)
+    return ExploreDirDialog::Accept();
+  char* selected = nullptr;
+  char* current = nullptr;
+  if (Cursor() != nullptr) {
+    Cursor()->GetConvertedName(selected);
+    Cursor()->GetCurrentDirPath(current);
+  }
+  RTXDebug::Printf("ProjNotesExploreDirDialog::Accept()  Selected:%s   CurrentDir:%s\n",
+                   selected != nullptr ? selected : "", current != nullptr ? current : "");
+  std::snprintf(name, sizeof name, "%s", theController->ProjNotesFileName());
+  theDialogManager->PushDialog(
+      new ProjNotesNameFileDialog("FILE NAME:", name, 28, PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the file -----------------------------------------------------------------
+
+int ProjNotesNameFileDialog::Accept() {
+  Prefs* prefs = theController->Prefs();
+  int const device = prefs->ArchiveDevice();
+  int const platformId = prefs->BeOSDevice();
+  LongNameDialog::Accept();
+  if (accepted == 0) return Continue();
+  char stem[32];
+  std::snprintf(stem, sizeof stem, "%.31s", name);
+
+  MoDirExplorer* cursor = nullptr;
+  bool const host = !FileSystem::IsNetworkDrive(device) && !FileSystem::IsSCSI(device);
+  if (FileSystem::IsNetworkDrive(device)) {
+    cursor = theFileSystem->NetExplr(0);
+    if (cursor == nullptr) RTXDebug::Printf("Can't find server");
+  } else if (FileSystem::IsSCSI(device)) {
+    cursor = theFileSystem->SCSIExplr(device);
+    if (cursor == nullptr) RTXDebug::Printf("Can't find SCSI device %x", device);
+  } else if (platformId > 0) {
+    cursor = theFileSystem->BootExplr(platformId);
+    if (cursor == nullptr) RTXDebug::Printf("Can't find BeOS device %x", platformId);
+  }
+  // Without a folder there is nowhere to write.
+  if (cursor == nullptr) return Message(" NO DISK FOUND  ", nullptr, 1);
+  char* relative = nullptr;
+  char* platformPath = nullptr;
+  char* selected = nullptr;
+  if (cursor->GetCurrentRelativeDirPath(relative) != 0) relative = nullptr;
+  // Host drives are written by the converter through platform paths,
+  // which start at the root, not at the cursor's mount folder.
+  if (!host || cursor->GetCurrentDirPath(platformPath) != 0) platformPath = relative;
+  cursor->GetSelectionName(selected);
+
+  std::string folder = std::string(1, FileSystem::VolumeToLetter(device)) + ":" +
+                       (relative != nullptr ? relative : "");
+  std::string bare = platformPath != nullptr ? platformPath : "";
+  if (selected != nullptr && selected[0] != 0 && std::strcmp(selected, ".") != 0) {
+    folder += std::string("/") + selected;
+    bare += std::string("/") + selected;
+  }
+  char const* extension = theController->ProjNotesFormat() == 1 ? ".PDF" : ".TXT";
+  std::string const file = std::string(stem) + extension;
+  std::string const target = folder + "/" + file;
+  if (theFileSystem->IsFile(target.c_str(), 0)) {
+    RTXDebug::Printf("%s Overwrite?", target.c_str());
+    if (Confirm("OVERWRITE FILE?", 0, "NO", "YES") != 1) {
+      accepted = 0;
+      return Continue();
+    }
+    theFileSystem->RemoveFile(target.c_str());
+  }
+  if (theController->ProjNotesFormat() == 1) {
+    BlinkOpBlock busy(this, "  CREATING PDF  ");
+    SystemPaths const p = TempPaths();
+    char text[kPathSize + 64];
+    std::snprintf(text, sizeof text, "%s/%s/%s%s", p.system, kTemp,
+                  theController->ProjNotesFileName(), ".TXT");
+    if (host) {
+      FileSystem::PDFWriter((bare + "/" + file).c_str(), text);
+    } else if (p.ok) {
+      // The converter writes host paths only: a recorder disk or a server
+      // takes a copy of a PDF made in Temp.
+      char staged[kPathSize + 64];
+      std::snprintf(staged, sizeof staged, "%s/%s/%s", p.system, kTemp, file.c_str());
+      FileSystem::PDFWriter(staged, text);
+      std::string const source = std::string(p.letter) + ":" + staged;
+      theFileSystem->CopyFile(target.c_str(), source.c_str(), true, false, nullptr);
+      theFileSystem->RemoveFile(source.c_str());
+    }
+  } else {
+    BlinkOpBlock busy(this, " CREATING FILE  ");
+    theController->MakeProjNotesDoc(target.c_str(), CurrentProject(), theController->Song(), false);
+  }
+  return Complete();
 }

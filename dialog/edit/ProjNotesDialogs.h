@@ -1,9 +1,12 @@
 // The project's notes from the panel: the notes menu (view the document,
 // edit the lines, save it), the line editor with its track sheet, and the
-// first step of saving the document.
+// save chain: format, drive, folder and file name.
 #pragma once
 
+#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/UnimplementedDialog.h"
 
@@ -73,9 +76,47 @@ class ProjNotesSaveAsDialog : public SelectionDialog {
   int InitialValue() override { return 0; }
 };
 
-// The device step of the save: it rests on the archive device chooser,
-// which is not in this build yet.
-class ProjNotesSaveToDialog : public UnimplementedDialog {
+// The device step of the save: a drive the notes can be written to, then
+// its folder picker (a server that is not logged in asks the log-in first).
+class ProjNotesSaveToDialog : public ArchiveDeviceDialog {
  public:
-  explicit ProjNotesSaveToDialog(int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
+  explicit ProjNotesSaveToDialog(int popLevels)
+      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false) {}
+  void Initialize() override;
+  int Accept() override;
+  void AddFields() override;
+
+ private:
+  char name[32] = {};
+};
+
+// The folder the notes file goes into; ENTER asks its name.
+class ProjNotesExploreDirDialog : public ExploreDirDialog {
+ public:
+  ProjNotesExploreDirDialog(MoDirExplorer* cursor, int popLevels)
+      : ExploreDirDialog(cursor, popLevels, true, true) {}
+  int Accept() override;
+
+ private:
+  char name[32] = {};
+};
+
+// The file's name: the notes document is written under it into the folder
+// chosen, as text or as PDF.
+class ProjNotesNameFileDialog : public LongNameDialog {
+ public:
+  ProjNotesNameFileDialog(char const* prompt, char* buffer, int length, int popLevels)
+      : LongNameDialog(const_cast<char*>(prompt), buffer, length, &accepted, popLevels, 0, 0),
+        name(buffer) {}
+  int Accept() override;
+
+ private:
+  int accepted = 0;
+  char* name;
+};
+
+// The server log-in of the notes save, not in this build yet.
+class ServerProjNotesUserNameDialog : public UnimplementedDialog {
+ public:
+  ServerProjNotesUserNameDialog(int, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
 };

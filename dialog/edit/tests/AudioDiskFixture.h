@@ -118,8 +118,11 @@ class DiskEngine : public controltest::RecordingEngine {
     waves.push_back(lastOnly);
     return 0;
   }
+  // The disk as the engine's mounted audio volume, when a test says so.
+  int IsMountedAudioVolume(int v) const override { return mountedAudio && v == 0 ? 1 : 0; }
   FileVolume* volume = nullptr;
   std::vector<int> waves;
+  bool mountedAudio = false;
 };
 
 class AudioDiskTest : public DialogTest {

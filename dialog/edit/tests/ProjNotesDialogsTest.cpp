@@ -6,14 +6,18 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <typeinfo>
 
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "dialog/edit/ProjNotesDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
+#include "dialog/frame/ValueField.h"
+#include "dialog/frame/BusyIndicators.h"
 #include "model/Project.h"
 #include "model/System.h"
+#include "platform/storage/HostPaths.h"
 
 namespace {
 
@@ -27,6 +31,11 @@ class ProjNotesTest : public AudioDiskTest {
     AudioDiskTest::SetUp();
     Current(3, "MIX");
     controller->TraceFlag(1);
+  }
+  // A test that ends inside the drive chooser's scan lets the scan end first.
+  void TearDown() override {
+    for (int i = 0; i < 400 && theLongOpBlock != nullptr; i++) DialogTicks(1);
+    AudioDiskTest::TearDown();
   }
   std::string TempFile(std::string const& name) {
     char letter[8], root[1024], system[1024];
@@ -163,6 +172,177 @@ TEST_F(ProjNotesTest, SaveAsKeepsTheChosenFormatForTheSave) {
   EXPECT_EQ(controller->ProjNotesFormat(), 1);
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesSaveToDialog));
   EXPECT_EQ(manager->CurDialog()->PopLevels(), 2);
+}
+
+// The save chain from the panel onto a host volume: format, drive, folder
+// and name; the files read back from the host folder (the PDF by
+// ghostscript), and an existing file kept unless YES is answered.
+class ProjNotesSaveTest : public ProjNotesTest {
+ protected:
+  void SetUp() override {
+    ProjNotesTest::SetUp();
+    std::filesystem::create_directories(Notes("MIXES"));
+    std::ofstream(Notes(".morvu-volume")) << "label=NOTES\n";
+    Song()->ProjNotes(0, "strings overdub");
+    Song()->TrackNotes(1, "bass di");
+  }
+  std::string Notes(std::string const& rel) const { return machine.Path("volumes/NOTES/" + rel); }
+  // From the main screen to the name step in the folder MIXES of NOTES.
+  void ToName(char format) {
+    ASSERT_TRUE(OnMain());
+    Key(kProjNotes);
+    Key(Letter('S'));
+    Key(Buttons::ENTER);
+    Screen("SAVE AS:", "   TXT    PDF   ");
+    Key(Letter(format));
+    Key(Buttons::ENTER);
+    for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
+    ASSERT_TRUE(Listed()) << Row0() << "|" << Row1() << log->Text();
+    EXPECT_EQ(Row0().substr(0, 8), "SAVE TO:");
+    for (int i = 0; i < 20 && Row1().find("NOTES") == std::string::npos; i++) Key(Buttons::DOWN);
+    for (int i = 0; i < 20 && Row1().find("NOTES") == std::string::npos; i++) Key(Buttons::UP);
+    ASSERT_NE(Row1().find("NOTES"), std::string::npos) << Row1();
+    Key(Buttons::ENTER);
+    ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesExploreDirDialog))
+        << Row0() << "|" << Row1();
+    for (int i = 0; i < 20 && Row1().substr(0, 5) != "MIXES"; i++) Key(Buttons::DOWN);
+    ASSERT_EQ(Row1().substr(0, 5), "MIXES") << Row0() << "|" << Row1();
+    Key(Buttons::ENTER);
+    ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog));
+    EXPECT_EQ(Row0().substr(0, 10), "FILE NAME:");
+  }
+  bool Listed() const {
+    auto const* chooser = dynamic_cast<ProjNotesSaveToDialog const*>(manager->CurDialog());
+    return chooser != nullptr && theLongOpBlock == nullptr && chooser->DeviceField() != nullptr &&
+           chooser->DeviceField()->Count() > 0;
+  }
+  static std::string Slurp(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string PdfText(std::string const& path) {
+    platform::RunResult const text = Tool(
+        "/usr/bin/gs", {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite", "-sOutputFile=-", path});
+    EXPECT_TRUE(text.Succeeded()) << text.errors;
+    return text.output;
+  }
+};
+
+TEST_F(ProjNotesSaveTest, TheNotesAreWrittenAsTextAndAsPdfIntoTheChosenFolder) {
+  ASSERT_NO_FATAL_FAILURE(ToName('T'));
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  std::string const text = Slurp(Notes("MIXES/MIX_01-48_P003.TXT"));
+  EXPECT_NE(text.find("strings overdub"), std::string::npos) << text << log->Text();
+  EXPECT_NE(text.find("bass di"), std::string::npos) << text;
+
+  // The PDF under a name typed over the proposed one; the writer waits a
+  // while on the recorder's clock after its converter.
+  ASSERT_NO_FATAL_FAILURE(ToName('P'));
+  Type("SESSION A");
+  Screen("FILE NAME:", "session a_P003");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 40 && !OnMain(); i++) DialogTicks(1);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  std::string const pdf = Notes("MIXES/session a_P003.PDF");
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << log->Text();
+  std::string const read = PdfText(pdf);
+  EXPECT_NE(read.find("Project Notes"), std::string::npos) << read;
+  EXPECT_NE(read.find("strings overdub"), std::string::npos) << read;
+}
+
+TEST_F(ProjNotesSaveTest, AnExistingFileIsReplacedOnlyAfterYes) {
+  std::ofstream(Notes("MIXES/MIX_01-48_P003.TXT")) << "older notes\n";
+  ASSERT_NO_FATAL_FAILURE(ToName('T'));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "OVERWRITE FILE? ");
+  // NO (preselected): back on the name, the old file kept.
+  Key(Buttons::ENTER);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog));
+  EXPECT_EQ(Slurp(Notes("MIXES/MIX_01-48_P003.TXT")), "older notes\n");
+  Key(Buttons::ENTER);
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_NE(Slurp(Notes("MIXES/MIX_01-48_P003.TXT")).find("strings overdub"), std::string::npos);
+}
+
+// A name blanked out is refused on the name step, and nothing is written.
+TEST_F(ProjNotesSaveTest, ABlankNameIsRefusedAndNothingIsWritten) {
+  ASSERT_NO_FATAL_FAILURE(ToName('T'));
+  Type(std::string(16, ' '));
+  Key(Buttons::ENTER);
+  Screen("FILE NAME:", "CAN'T BE BLANK");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog));
+  EXPECT_TRUE(std::filesystem::is_empty(Notes("MIXES")));
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(std::filesystem::is_empty(Notes("MIXES")));
+}
+
+// The engine's audio disk is not a place for the notes.
+TEST_F(ProjNotesSaveTest, TheMountedAudioDiskIsRefused) {
+  disk->mountedAudio = true;
+  Key(kProjNotes);
+  Key(Letter('S'));
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
+  ASSERT_TRUE(Listed());
+  for (int i = 0; i < 20 && Row1().rfind("0:", 0) != 0; i++) Key(Buttons::DOWN);
+  ASSERT_EQ(Row1().substr(0, 2), "0:") << Row1();
+  Key(Buttons::ENTER);
+  Screen(" CAN'T SAVE TO ", " A MOUNTED DISK ");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+}
+
+// A recorder disk that is not the engine's: the notes go into a folder of
+// their own in its USER folder, read back from the image by mtools.
+TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
+  ASSERT_EQ(Volume()->CreateDir("\\USER", 0, false), 0);
+  ASSERT_EQ(Volume()->Update(1), 0);
+  Key(kProjNotes);
+  Key(Letter('S'));
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
+  ASSERT_TRUE(Listed());
+  for (int i = 0; i < 20 && Row1().rfind("0:", 0) != 0; i++) Key(Buttons::DOWN);
+  ASSERT_EQ(Row1().substr(0, 2), "0:") << Row1();
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesExploreDirDialog))
+      << Row0() << "|" << Row1() << log->Text();
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog))
+      << Row0() << "|" << Row1();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  std::string const copy = CopyOut("USER/MIX_01-48_P003/MIX_01-48_P003.TXT");
+  ASSERT_FALSE(copy.empty()) << log->Text();
+  EXPECT_NE(Slurp(copy).find("strings overdub"), std::string::npos) << Slurp(copy);
+
+  // The PDF beside it, made on the system disk and copied over.
+  Key(kProjNotes);
+  Key(Letter('S'));
+  Key(Buttons::ENTER);
+  Key(Letter('P'));
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
+  ASSERT_TRUE(Listed());
+  for (int i = 0; i < 20 && Row1().rfind("0:", 0) != 0; i++) Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog))
+      << Row0() << "|" << Row1();
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 40 && !OnMain(); i++) DialogTicks(1);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  std::string const pdf = CopyOut("USER/MIX_01-48_P003/MIX_01-48_P003.PDF");
+  ASSERT_FALSE(pdf.empty()) << log->Text();
+  EXPECT_NE(PdfText(pdf).find("strings overdub"), std::string::npos);
+  // Nothing is left in Temp but the document of the menu.
+  EXPECT_FALSE(theFileSystem->IsFile(TempFile("MIX_01-48_P003.PDF").c_str(), 0));
 }
 
 }  // namespace
