@@ -331,13 +331,13 @@ int ProjNotesSaveToDialog::Accept() {
 // ---- the folder ---------------------------------------------------------------
 
 int ProjNotesExploreDirDialog::Accept() {
-  if (Cursor() != nullptr && (Cursor()->SelectionFlags() & 1) != 0)
+  if (Explorer() != nullptr && (Explorer()->SelectionFlags() & 1) != 0)
     return ExploreDirDialog::Accept();
   char* selected = nullptr;
   char* current = nullptr;
-  if (Cursor() != nullptr) {
-    Cursor()->GetConvertedName(selected);
-    Cursor()->GetCurrentDirPath(current);
+  if (Explorer() != nullptr) {
+    Explorer()->GetConvertedName(selected);
+    Explorer()->GetCurrentDirPath(current);
   }
   RTXDebug::Printf("ProjNotesExploreDirDialog::Accept()  Selected:%s   CurrentDir:%s\n",
                    selected != nullptr ? selected : "", current != nullptr ? current : "");
