@@ -5,7 +5,9 @@
 
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/MenuItem.h"
+#include "dialog/disk/CheckDiskDialogs.h"
 #include "dialog/disk/DebugDialogs.h"
+#include "dialog/disk/InitDiskDialogs.h"
 #include "dialog/disk/EngineTestDialogs.h"
 #include "dialog/disk/GameDialogs.h"
 #include "dialog/disk/KeylogDialogs.h"
@@ -39,7 +41,7 @@ MORVU_DIALOG_MENU_ITEM(TetrisMenuItem, TetrisDialog)
 MORVU_DIALOG_MENU_ITEM(PongMenuItem, PongDialog)
 
 MORVU_LEAST_MENU_ENTRY(MountFilesystemMenuItem, MountFilesystemDialog)
-MORVU_LEAST_MENU_ENTRY(InitDiskMenuItem, InitDiskDialog)
+MORVU_DIALOG_MENU_ITEM(InitDiskMenuItem, InitDiskDialog)
 MORVU_LEAST_MENU_ENTRY(Seamless64kMenuItem, Seamless64kDialog)
 MORVU_LEAST_DIALOG(CopyDisksDialog)
 MORVU_MENU_ITEM_AT_MENU(CopyDisksMenuItem, CopyDisksDialog)
@@ -74,7 +76,6 @@ MORVU_DIALOG_MENU_ITEM(MADIOpticalIOMenuItem, MADIOpticalIODialog)
 
 MORVU_MENU_ITEM_AT_MENU(ScanSCSIMenuItem, ScanSCSIDialog)
 MORVU_DIALOG_MENU_ITEM(AudioInMeasureMenuItem, AudioInMeasureDialog)
-MORVU_LEAST_DIALOG(CheckDiskDialog)
 MORVU_MENU_ITEM_AT_MENU(CheckDiskMenuItem, CheckDiskDialog)
 MORVU_DIALOG_MENU_ITEM(ConfigureDebugMenuItem, ConfigureDebugDialog)
 MORVU_DIALOG_MENU_ITEM(DumpKeylogMenuItem, DumpKeylogDialog)
@@ -96,7 +97,6 @@ MORVU_DIALOG_MENU_ITEM(OutHC11MenuItem, OutHC11Dialog)
 MORVU_DIALOG_MENU_ITEM(ReadHN5MenuItem, ReadHN5Dialog)
 MORVU_DIALOG_MENU_ITEM(ReadVelmorettaMenuItem, ReadVelmorettaDialog)
 MORVU_LEAST_MENU_ENTRY(RecordFileSizeMenuItem, RecordFileSizeDialog)
-MORVU_LEAST_DIALOG(RepairDiskDialog)
 MORVU_MENU_ITEM_AT_MENU(RepairDiskMenuItem, RepairDiskDialog)
 MORVU_LEAST_MENU_ENTRY(SaveDebugMenuItem, SaveDebugChoiceDialog)
 MORVU_DIALOG_MENU_ITEM(SaveKeylogMenuItem, SaveKeylogDialog)

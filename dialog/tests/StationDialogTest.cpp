@@ -126,7 +126,11 @@ TEST_F(StationTest, CancelStaysAndEntriesReturnHere) {
   Key(Buttons::DOWN);
   Key(Buttons::ENTER);
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(CheckDiskDialog));
-  // CHECK DISK closes only itself: the disk list shows again.
+  // CHECK DISK closes only itself: the disk list shows again (NO to its
+  // question).
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("CHECK DISK 0?"));
+  Key(Letter('N'));
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("MAIN/DISK MENU:"));
   Key(Buttons::MENUPREV);
