@@ -13,6 +13,7 @@
 #include "dialog/disk/KeylogDialogs.h"
 #include "dialog/disk/PanelTestDialogs.h"
 #include "dialog/disk/PlaylistCheckDialogs.h"
+#include "dialog/disk/ScanMountDialogs.h"
 #include "dialog/settings/CardDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
 #include "dialog/disk/RegisterDialogs.h"
@@ -27,20 +28,13 @@
   };
 
 MORVU_LEAST_DIALOG(EnableDiskIDDialog)
-// Scans the SCSI bus and lists each id's device; its id and detail fields
-// redraw the detail lines through ShowDetail, which comes with the scan.
-class ScanSCSIDialog : public UnimplementedDialog {
- public:
-  explicit ScanSCSIDialog(int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
-  virtual void ShowDetail() {}
-};
 MORVU_LEAST_DIALOG(SelectDiskDialog)
 MORVU_LEAST_DIALOG(DiskNotesMenuDialog)
 
 MORVU_DIALOG_MENU_ITEM(TetrisMenuItem, TetrisDialog)
 MORVU_DIALOG_MENU_ITEM(PongMenuItem, PongDialog)
 
-MORVU_LEAST_MENU_ENTRY(MountFilesystemMenuItem, MountFilesystemDialog)
+MORVU_DIALOG_MENU_ITEM(MountFilesystemMenuItem, MountFilesystemDialog)
 MORVU_DIALOG_MENU_ITEM(InitDiskMenuItem, InitDiskDialog)
 MORVU_LEAST_MENU_ENTRY(Seamless64kMenuItem, Seamless64kDialog)
 MORVU_LEAST_DIALOG(CopyDisksDialog)

@@ -223,7 +223,7 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
       {"SLIP", 383, {}, nullptr, &typeid(SlipDialog), "SLIP:00:00:00.00", "SELECT A TRACK"},
       refused("INSERT SPACE", 390, typeid(InsertFromTracksDialog), "IN NOT DEFINED"),
       soon("RESTORE", 411, typeid(RestoreFromDialog)),
-      soon("SCAN SCSI", 412, typeid(ScanSCSIDialog)),
+      {"SCAN SCSI", 412, {}, nullptr, &typeid(ScanSCSIDialog), "0: UNKNOWN  ????", "NO DEVICE 0"},
       {"COPY PROJ",
        414,
        {},

@@ -151,7 +151,7 @@ TEST_F(StationTest, ItsOwnKeys) {
   for (Case const& c : cases) {
     Key(c.key);
     EXPECT_EQ(typeid(*manager->CurDialog()), c.screen) << c.key;
-    Key(Buttons::ENTER);
+    Key(Buttons::CANCEL);
     EXPECT_EQ(manager->CurDialog(), station) << c.key;
   }
   Key(444);  // UNMOUNT with nothing mounted
@@ -161,7 +161,7 @@ TEST_F(StationTest, ItsOwnKeys) {
   EXPECT_EQ(manager->CurDialog(), station);
   Key(444);
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(MountFilesystemDialog));
-  Key(Buttons::ENTER);
+  Key(Buttons::CANCEL);
 
   Key(145);  // # alone is nothing
   EXPECT_EQ(manager->CurDialog(), station);

@@ -109,12 +109,15 @@ TEST_F(DiagnosticsMenu, EachEntryOpensItsScreen) {
   };
   std::vector<Case> const cases = {
       // Screens of other parts of the recorder, still placeholders here.
-      {{"DIAGNOSTICS MENU", "SCAN SCSI BUS"}, "ScanSCSIDialog", soon, you},
       {{"DIAGNOSTICS MENU", "VERIFY DISKS"}, "VerifyDisksDialog", soon, you},
       {{"DIAGNOSTICS MENU", "SAVE DEBUG"}, "SaveDebugChoiceDialog", soon, you},
       {{"DIAGNOSTICS MENU", "EMAIL DEBUG"}, "SendDebugChoiceDialog", soon, you},
       {{"EXPERT MENU", "SHOW DEFECT LIST"}, "ShowDefectListDialog", soon, you},
       // This part's screens.
+      {{"DIAGNOSTICS MENU", "SCAN SCSI BUS"},
+       "ScanSCSIDialog",
+       std::string(1, B) + ": UNKNOWN  ????",
+       "NO DEVICE 0"},
       {{"DIAGNOSTICS MENU", "INIT DISK"}, "InitDiskDialog", "INIT DISK:  " + std::string(1, B), ""},
       {{"DIAGNOSTICS MENU", "CHECK DISK"},
        "CheckDiskDialog",
