@@ -114,10 +114,7 @@ TEST_F(DiagnosticsMenu, EachEntryOpensItsScreen) {
       {{"DIAGNOSTICS MENU", "EMAIL DEBUG"}, "SendDebugChoiceDialog", soon, you},
       {{"EXPERT MENU", "SHOW DEFECT LIST"}, "ShowDefectListDialog", soon, you},
       // This part's screens.
-      {{"DIAGNOSTICS MENU", "SCAN SCSI BUS"},
-       "ScanSCSIDialog",
-       std::string(1, B) + ": UNKNOWN  ????",
-       "NO DEVICE 0"},
+      {{"DIAGNOSTICS MENU", "SCAN SCSI BUS"}, "ScanSCSIDialog", "0: UNKNOWN  ????", "NO DEVICE 0"},
       {{"DIAGNOSTICS MENU", "INIT DISK"}, "InitDiskDialog", "INIT DISK:  " + std::string(1, B), ""},
       {{"DIAGNOSTICS MENU", "CHECK DISK"},
        "CheckDiskDialog",
