@@ -7,6 +7,7 @@
 #include "dialog/frame/MenuItem.h"
 #include "dialog/disk/CheckDiskDialogs.h"
 #include "dialog/disk/DebugDialogs.h"
+#include "dialog/disk/DiskIdDialogs.h"
 #include "dialog/disk/InitDiskDialogs.h"
 #include "dialog/disk/EngineTestDialogs.h"
 #include "dialog/disk/GameDialogs.h"
@@ -27,7 +28,6 @@
     Dialog* NewDialog() const override { return new Screen(0); } \
   };
 
-MORVU_LEAST_DIALOG(EnableDiskIDDialog)
 MORVU_LEAST_DIALOG(SelectDiskDialog)
 MORVU_LEAST_DIALOG(DiskNotesMenuDialog)
 

@@ -188,7 +188,7 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
        "SYSTEM MENU     "},
       {"B alone", 120, {}, nullptr, nullptr, kCounter, kStatus},
       {"SHIFT + B", 120, {Buttons::SHIFT}, nullptr, &typeid(BrowserDialog), kSoon0, kSoon1},
-      soon("E", 123, typeid(EnableDiskIDDialog)),
+      {"E", 123, {}, nullptr, &typeid(EnableDiskIDDialog), "DISK ID: 0123456", "ENABLE:  YYYYYYY"},
       {"HELP without help",
        522,
        {},
