@@ -8,6 +8,7 @@
 #include "dialog/disk/CheckDiskDialogs.h"
 #include "dialog/disk/DebugDialogs.h"
 #include "dialog/disk/DiskIdDialogs.h"
+#include "dialog/disk/DiskOptionDialogs.h"
 #include "dialog/disk/InitDiskDialogs.h"
 #include "dialog/disk/EngineTestDialogs.h"
 #include "dialog/disk/GameDialogs.h"
@@ -36,7 +37,7 @@ MORVU_DIALOG_MENU_ITEM(PongMenuItem, PongDialog)
 
 MORVU_DIALOG_MENU_ITEM(MountFilesystemMenuItem, MountFilesystemDialog)
 MORVU_DIALOG_MENU_ITEM(InitDiskMenuItem, InitDiskDialog)
-MORVU_LEAST_MENU_ENTRY(Seamless64kMenuItem, Seamless64kDialog)
+MORVU_DIALOG_MENU_ITEM(Seamless64kMenuItem, Seamless64kDialog)
 MORVU_LEAST_DIALOG(CopyDisksDialog)
 MORVU_MENU_ITEM_AT_MENU(CopyDisksMenuItem, CopyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(EnableDiskIDMenuItem, EnableDiskIDDialog)
@@ -99,7 +100,7 @@ MORVU_DIALOG_MENU_ITEM(SeamlessTracksMenuItem, SeamlessTracksDialog)
 MORVU_LEAST_MENU_ENTRY(SendDebugMenuItem, SendDebugChoiceDialog)
 MORVU_LEAST_MENU_ENTRY(ShowDefectListMenuItem, ShowDefectListDialog)
 MORVU_DIALOG_MENU_ITEM(StressTestMenuItem, StressTestDialog)
-MORVU_LEAST_MENU_ENTRY(SynchronousSCSIMenuItem, SynchronousSCSIDialog)
+MORVU_DIALOG_MENU_ITEM(SynchronousSCSIMenuItem, SynchronousSCSIDialog)
 MORVU_LEAST_MENU_ENTRY(TapeOptimizationMenuItem, TapeOptimizationDialog)
 MORVU_LEAST_MENU_ENTRY(VerifyDisksMenuItem, VerifyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(WriteHN5MenuItem, WriteHN5Dialog)
