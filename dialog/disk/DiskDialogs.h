@@ -6,6 +6,7 @@
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/MenuItem.h"
 #include "dialog/disk/CheckDiskDialogs.h"
+#include "dialog/disk/CopyDisksDialog.h"
 #include "dialog/disk/DebugDialogs.h"
 #include "dialog/disk/DiskIdDialogs.h"
 #include "dialog/disk/DiskOptionDialogs.h"
@@ -38,7 +39,6 @@ MORVU_DIALOG_MENU_ITEM(PongMenuItem, PongDialog)
 MORVU_DIALOG_MENU_ITEM(MountFilesystemMenuItem, MountFilesystemDialog)
 MORVU_DIALOG_MENU_ITEM(InitDiskMenuItem, InitDiskDialog)
 MORVU_DIALOG_MENU_ITEM(Seamless64kMenuItem, Seamless64kDialog)
-MORVU_LEAST_DIALOG(CopyDisksDialog)
 MORVU_MENU_ITEM_AT_MENU(CopyDisksMenuItem, CopyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(EnableDiskIDMenuItem, EnableDiskIDDialog)
 
