@@ -5,12 +5,18 @@
 
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/MenuItem.h"
+#include "dialog/disk/CheckDiskDialogs.h"
+#include "dialog/disk/CopyDisksDialog.h"
 #include "dialog/disk/DebugDialogs.h"
+#include "dialog/disk/DiskIdDialogs.h"
+#include "dialog/disk/DiskOptionDialogs.h"
+#include "dialog/disk/InitDiskDialogs.h"
 #include "dialog/disk/EngineTestDialogs.h"
 #include "dialog/disk/GameDialogs.h"
 #include "dialog/disk/KeylogDialogs.h"
 #include "dialog/disk/PanelTestDialogs.h"
 #include "dialog/disk/PlaylistCheckDialogs.h"
+#include "dialog/disk/ScanMountDialogs.h"
 #include "dialog/settings/CardDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
 #include "dialog/disk/RegisterDialogs.h"
@@ -24,24 +30,15 @@
     Dialog* NewDialog() const override { return new Screen(0); } \
   };
 
-MORVU_LEAST_DIALOG(EnableDiskIDDialog)
-// Scans the SCSI bus and lists each id's device; its id and detail fields
-// redraw the detail lines through ShowDetail, which comes with the scan.
-class ScanSCSIDialog : public UnimplementedDialog {
- public:
-  explicit ScanSCSIDialog(int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
-  virtual void ShowDetail() {}
-};
 MORVU_LEAST_DIALOG(SelectDiskDialog)
 MORVU_LEAST_DIALOG(DiskNotesMenuDialog)
 
 MORVU_DIALOG_MENU_ITEM(TetrisMenuItem, TetrisDialog)
 MORVU_DIALOG_MENU_ITEM(PongMenuItem, PongDialog)
 
-MORVU_LEAST_MENU_ENTRY(MountFilesystemMenuItem, MountFilesystemDialog)
-MORVU_LEAST_MENU_ENTRY(InitDiskMenuItem, InitDiskDialog)
-MORVU_LEAST_MENU_ENTRY(Seamless64kMenuItem, Seamless64kDialog)
-MORVU_LEAST_DIALOG(CopyDisksDialog)
+MORVU_DIALOG_MENU_ITEM(MountFilesystemMenuItem, MountFilesystemDialog)
+MORVU_DIALOG_MENU_ITEM(InitDiskMenuItem, InitDiskDialog)
+MORVU_DIALOG_MENU_ITEM(Seamless64kMenuItem, Seamless64kDialog)
 MORVU_MENU_ITEM_AT_MENU(CopyDisksMenuItem, CopyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(EnableDiskIDMenuItem, EnableDiskIDDialog)
 
@@ -74,7 +71,6 @@ MORVU_DIALOG_MENU_ITEM(MADIOpticalIOMenuItem, MADIOpticalIODialog)
 
 MORVU_MENU_ITEM_AT_MENU(ScanSCSIMenuItem, ScanSCSIDialog)
 MORVU_DIALOG_MENU_ITEM(AudioInMeasureMenuItem, AudioInMeasureDialog)
-MORVU_LEAST_DIALOG(CheckDiskDialog)
 MORVU_MENU_ITEM_AT_MENU(CheckDiskMenuItem, CheckDiskDialog)
 MORVU_DIALOG_MENU_ITEM(ConfigureDebugMenuItem, ConfigureDebugDialog)
 MORVU_DIALOG_MENU_ITEM(DumpKeylogMenuItem, DumpKeylogDialog)
@@ -96,7 +92,6 @@ MORVU_DIALOG_MENU_ITEM(OutHC11MenuItem, OutHC11Dialog)
 MORVU_DIALOG_MENU_ITEM(ReadHN5MenuItem, ReadHN5Dialog)
 MORVU_DIALOG_MENU_ITEM(ReadVelmorettaMenuItem, ReadVelmorettaDialog)
 MORVU_LEAST_MENU_ENTRY(RecordFileSizeMenuItem, RecordFileSizeDialog)
-MORVU_LEAST_DIALOG(RepairDiskDialog)
 MORVU_MENU_ITEM_AT_MENU(RepairDiskMenuItem, RepairDiskDialog)
 MORVU_LEAST_MENU_ENTRY(SaveDebugMenuItem, SaveDebugChoiceDialog)
 MORVU_DIALOG_MENU_ITEM(SaveKeylogMenuItem, SaveKeylogDialog)
@@ -105,7 +100,7 @@ MORVU_DIALOG_MENU_ITEM(SeamlessTracksMenuItem, SeamlessTracksDialog)
 MORVU_LEAST_MENU_ENTRY(SendDebugMenuItem, SendDebugChoiceDialog)
 MORVU_LEAST_MENU_ENTRY(ShowDefectListMenuItem, ShowDefectListDialog)
 MORVU_DIALOG_MENU_ITEM(StressTestMenuItem, StressTestDialog)
-MORVU_LEAST_MENU_ENTRY(SynchronousSCSIMenuItem, SynchronousSCSIDialog)
+MORVU_DIALOG_MENU_ITEM(SynchronousSCSIMenuItem, SynchronousSCSIDialog)
 MORVU_LEAST_MENU_ENTRY(TapeOptimizationMenuItem, TapeOptimizationDialog)
 MORVU_LEAST_MENU_ENTRY(VerifyDisksMenuItem, VerifyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(WriteHN5MenuItem, WriteHN5Dialog)

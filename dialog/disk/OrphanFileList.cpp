@@ -32,6 +32,10 @@ int Dialog::BuildOrphanFileList(int* project) {
   for (int v = 0; v < kAudioVolumes && status == 0; v++) {
     Directory* const dir = theQD6->AudioDir(v);
     if (dir == nullptr || dir->Volume() == nullptr) continue;
+    if (!dir->HasRealEntries()) {
+      RTXDebug::Printf("SCSI ID %X: no BWAV headers", static_cast<unsigned>(v));
+      continue;
+    }
     for (int i = 0; i < dir->EntryCount() && status == 0; i++) {
       DirEntry* const e = dir->Entry(i);
       if (!IsAudioFileEntry(e) || IsOrphanFile(e) == 0) continue;
@@ -50,7 +54,7 @@ int Dialog::BuildOrphanFileList(int* project) {
         continue;
       }
       if (project != nullptr && *project != 0 && number != *project) {
-        RTXDebug::Printf("don't recover %s (project %d, not %d)", name, number, *project);
+        RTXDebug::Printf("don't recover %s (from project %d not %d)", name, number, *project);
         continue;
       }
       auto* date = new (std::nothrow) char[11]();
@@ -58,11 +62,13 @@ int Dialog::BuildOrphanFileList(int* project) {
       if (date != nullptr) dir->GetBWAVHeaderDate(header, date);
       if (time != nullptr) dir->GetBWAVHeaderTime(header, time);
       SampleNumber const start(dir->GetBWAVHeaderStartSample(header));
-      RTXDebug::Printf("recover %s: project %d track %d at %lld %s %s", name, number, track,
-                       start.Sample(), date != nullptr ? date : "", time != nullptr ? time : "");
+      RTXDebug::Printf("Recover [%s] for proj %d track %d %s %s at %09llx", name, number, track,
+                       date != nullptr ? date : "", time != nullptr ? time : "",
+                       static_cast<unsigned long long>(start.Sample()));
       status = theFileSystem->AddOrphanFileEntry(number, track - 1, date, time, start, e);
       if (project != nullptr) *project = number;
     }
   }
+  RTXDebug::Printf("%d orphan files marked", theFileSystem->OrphanFileList()->numberOfItems());
   return status;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dialog/archive/ArchiveDialogs.h"
+#include "dialog/disk/SpaceDialogs.h"
 #include "dialog/edit/ChangeLocDialogs.h"
 #include "dialog/edit/EditChainDialogs.h"
 #include "dialog/edit/EditDialogs.h"
@@ -58,7 +59,7 @@ class MarkLocDialog : public CursorDialog {
 // The varispeed screen of the VARISPEED key and the menu.
 Dialog* NewVariSpeedDialog(int popLevels);
 
-MORVU_LEAST_MENU_ENTRY(ReclaimSpaceMenuItem, ReclaimSpaceDialog)
+MORVU_DIALOG_MENU_ITEM(ReclaimSpaceMenuItem, ReclaimSpaceDialog)
 MORVU_DIALOG_MENU_ITEM(EraseAllMenuItem, EraseAllDialog)
 
 // The disk-notes menu while the engine has its disks mounted, else
@@ -70,8 +71,6 @@ class DiskNotesMenuItem : public DialogMenuItem {
 };
 
 // ---- the file, project and edit menus -------------------------------------
-
-MORVU_LEAST_DIALOG(RecoverAudioDialog)
 
 // A screen built with a mode from a menu gets mode 0; the keys of the main
 // screen pass 1.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ChannelMask.h"
+#include "dialog/disk/DiskIdDialogs.h"
 #include "dialog/edit/EditChainDialogs.h"
 #include "dialog/edit/FormatDialogs.h"
 #include "dialog/edit/ProjectSettingsDialogs.h"
@@ -31,7 +32,7 @@ MORVU_DIALOG_MENU_ITEM(SystemVersionMenuItem, SystemVersionDialog)
 MORVU_DIALOG_MENU_ITEM(SetClockMenuItem, SetClockDialog)
 
 MORVU_LEAST_MENU_ENTRY(ShowDiskSpaceMenuItem, ShowDiskSpaceDialog)
-MORVU_LEAST_MENU_ENTRY(MakeDiskPortableMenuItem, MakeDiskPortableDialog)
+MORVU_DIALOG_MENU_ITEM(MakeDiskPortableMenuItem, MakeDiskPortableDialog)
 MORVU_LEAST_MENU_ENTRY(ConfigureDisksMenuItem, ConfigureDisksDialog)
 MORVU_LEAST_MENU_ENTRY(LiveRecord192ModeMenuItem, LiveRecord192ModeDialog)
 

@@ -126,7 +126,11 @@ TEST_F(StationTest, CancelStaysAndEntriesReturnHere) {
   Key(Buttons::DOWN);
   Key(Buttons::ENTER);
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(CheckDiskDialog));
-  // CHECK DISK closes only itself: the disk list shows again.
+  // CHECK DISK closes only itself: the disk list shows again (NO to its
+  // question).
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("CHECK DISK 0?"));
+  Key(Letter('N'));
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("MAIN/DISK MENU:"));
   Key(Buttons::MENUPREV);
@@ -147,7 +151,7 @@ TEST_F(StationTest, ItsOwnKeys) {
   for (Case const& c : cases) {
     Key(c.key);
     EXPECT_EQ(typeid(*manager->CurDialog()), c.screen) << c.key;
-    Key(Buttons::ENTER);
+    Key(Buttons::CANCEL);
     EXPECT_EQ(manager->CurDialog(), station) << c.key;
   }
   Key(444);  // UNMOUNT with nothing mounted
@@ -157,7 +161,7 @@ TEST_F(StationTest, ItsOwnKeys) {
   EXPECT_EQ(manager->CurDialog(), station);
   Key(444);
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(MountFilesystemDialog));
-  Key(Buttons::ENTER);
+  Key(Buttons::CANCEL);
 
   Key(145);  // # alone is nothing
   EXPECT_EQ(manager->CurDialog(), station);

@@ -109,15 +109,21 @@ TEST_F(DiagnosticsMenu, EachEntryOpensItsScreen) {
   };
   std::vector<Case> const cases = {
       // Screens of other parts of the recorder, still placeholders here.
-      {{"DIAGNOSTICS MENU", "SCAN SCSI BUS"}, "ScanSCSIDialog", soon, you},
-      {{"DIAGNOSTICS MENU", "INIT DISK"}, "InitDiskDialog", soon, you},
-      {{"DIAGNOSTICS MENU", "CHECK DISK"}, "CheckDiskDialog", soon, you},
-      {{"DIAGNOSTICS MENU", "REPAIR DISK"}, "RepairDiskDialog", soon, you},
       {{"DIAGNOSTICS MENU", "VERIFY DISKS"}, "VerifyDisksDialog", soon, you},
       {{"DIAGNOSTICS MENU", "SAVE DEBUG"}, "SaveDebugChoiceDialog", soon, you},
       {{"DIAGNOSTICS MENU", "EMAIL DEBUG"}, "SendDebugChoiceDialog", soon, you},
       {{"EXPERT MENU", "SHOW DEFECT LIST"}, "ShowDefectListDialog", soon, you},
       // This part's screens.
+      {{"DIAGNOSTICS MENU", "SCAN SCSI BUS"}, "ScanSCSIDialog", "0: UNKNOWN  ????", "NO DEVICE 0"},
+      {{"DIAGNOSTICS MENU", "INIT DISK"}, "InitDiskDialog", "INIT DISK:  " + std::string(1, B), ""},
+      {{"DIAGNOSTICS MENU", "CHECK DISK"},
+       "CheckDiskDialog",
+       "CHECK DISK: " + std::string(1, B),
+       ""},
+      {{"DIAGNOSTICS MENU", "REPAIR DISK"},
+       "RepairDiskDialog",
+       "REPAIR DISK:" + std::string(1, B),
+       ""},
       {{"DIAGNOSTICS MENU", "SHOW AUDIO LEVEL"},
        "AudioInMeasureDialog",
        "TRACK: 0" + std::string(1, B) + "   dBFS",
@@ -211,6 +217,9 @@ TEST_F(DiagnosticsMenu, DiskEntriesOfPopLevelZeroReturnToTheirMenuAndTheKeylogMe
   MAINDIAL_IoDebugFlag();
   // CHECK DISK closes only itself; VERIFY DISKS closes the menus too.
   Choose({"DIAGNOSTICS MENU", "CHECK DISK"});
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("CHECK DISK 0?"));
+  Key(Letter('N'));
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("MAIN/DIAG MENU:"));
   BackToMain();

@@ -1,0 +1,106 @@
+#include "dialog/disk/DiskIdDialogs.h"
+
+#include <cstdio>
+
+#include "Controller.h"
+#include "RTXDebug.h"
+#include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/frame/ValueField.h"
+#include "engine/QD6.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/scsi/SCSI.h"
+#include "model/Prefs.h"
+#include "model/Project.h"
+#include "model/System.h"
+
+namespace {
+
+constexpr unsigned kDirtyPrefs = 4;
+
+int LastDefinedProject() {
+  ::System* const system = theController != nullptr ? theController->System() : nullptr;
+  if (system == nullptr || system->Projects() == nullptr) return 0;
+  return system->Projects()->LastDefinedProject();
+}
+
+}  // namespace
+
+// ---- ENABLE DISK ID -----------------------------------------------------------------------
+
+void EnableDiskIDDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "DISK ID: 0123456"));
+  AddField(new StaticField(0, 0, 1, "ENABLE:  xxxxxxx"));
+  Prefs* const prefs = theController->Prefs();
+  for (int n = 0; n < 7; n++) {
+    ids[n] = new ValueField(n + 1, 9 + n, 1, 1, "&n&Y", prefs->IsDiskIDEnabled(n) ? 1 : 0, 1);
+    AddField(ids[n]);
+  }
+}
+
+int EnableDiskIDDialog::Accept() {
+  Prefs* const prefs = theController->Prefs();
+  for (int n = 0; n < 7; n++)
+    if (prefs->IsDiskIDEnabled(n) && ids[n]->Value() == 0 && theQD6 != nullptr &&
+        theQD6->IsMountedAudioVolume(n) != 0) {
+      Printf("Can't disable mounted audio volume %X", static_cast<unsigned>(n));
+      return Message(" CAN'T DISABLE ", "  DISK MOUNTED  ", 1);
+    }
+  for (int n = 0; n < 7; n++) {
+    int const value = ids[n]->Value();
+    bool const was = prefs->IsDiskIDEnabled(n);
+    if (!was && value != 0) Printf("Enable Disk ID=%d on Scan", n);
+    if (was && value == 0) Printf("Ignore Disk ID=%d on Scan", n);
+    prefs->EnableDiskID(n, value);
+    FileSystem::EnableDiskID(n, value);
+  }
+  {
+    BlinkOpBlock block(this, "    SCANNING    ");
+    SCSI::Scan();
+  }
+  theController->DirtyState(kDirtyPrefs);
+  return Complete();
+}
+
+char* EnableDiskIDDialog::Selection() {
+  auto* field = dynamic_cast<ValueField*>(CurField());
+  std::snprintf(text, sizeof text, "%s", field != nullptr && field->Value() != 0 ? "Y" : "n");
+  return text;
+}
+
+// ---- MAKE PORTABLE ------------------------------------------------------------------------
+
+void MakeDiskPortableDialog::Initialize() {
+  FieldDialog::Initialize();
+  if (theQD6 == nullptr || theQD6->MountedFlag() == 0)
+    Message("CAN'T CONVERT", "NO DISKS MOUNTED", 1);
+}
+
+void MakeDiskPortableDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "MAKE PORTABLE"));
+  AddField(new StaticField(0, 0, 1, "DISK?"));
+  answer = new ValueField(1, 9, 1, 3, "&NO&YES", 0, 1);
+  AddField(answer);
+}
+
+int MakeDiskPortableDialog::Accept() {
+  if (answer == nullptr || answer->Value() == 0) return Complete();
+  CursorOff();
+  if (LastDefinedProject() > 99) {
+    int ok = 0;
+    theDialogManager->PushDialog(new WarningDialog("PROJ>99:USE ONLY", "IN 3.30 OR ABOVE", &ok, 0));
+    theDialogManager->ProcessDialog();
+    if (ok < 0) return Complete();
+    theDialogManager->PushDialog(new WarningDialog(" MAY LOSE AUDIO ", "IN 3.26 OR BELOW", &ok, 0));
+    theDialogManager->ProcessDialog();
+    if (ok < 0) return Complete();
+  }
+  {
+    BlinkOpBlock block(this, "  SAVING STATE  ");
+    theController->Shutdown(&block, 1, 0, 1);
+  }
+  if (LastDefinedProject() < 100) return Message("  DISK IS NOW   ", "    PORTABLE    ", 1);
+  return Message("PROJ>99:USE ONLY", "IN 3.30 OR ABOVE", 1);
+}

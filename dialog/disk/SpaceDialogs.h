@@ -1,0 +1,34 @@
+// The controller's whole-disk sweeps from the panel: RECLAIM SPACE frees
+// the audio no project uses (optionally after dropping the undo levels);
+// RECOVER AUDIO gathers such audio into a new project instead.
+#pragma once
+
+#include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/SelectionDialog.h"
+
+class NumericField;
+
+class ReclaimSpaceDialog : public SelectionDialog {
+ public:
+  explicit ReclaimSpaceDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override { return text; }
+  int InitialValue() override { return 0; }
+  int Accept() override;
+
+ private:
+  char text[32] = "RECLAIM SPACE?\n    &NO    &YES";
+};
+
+// "RECOVER AUDIO" / "MORE THAN xx SEC": recordings longer than the seconds.
+class RecoverAudioDialog : public FieldDialog {
+ public:
+  explicit RecoverAudioDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  void Initialize() override;
+  void AddFields() override;
+  int Accept() override;
+  char* Selection() override;
+
+ private:
+  NumericField* seconds = nullptr;
+  char text[24] = {};
+};

@@ -1,0 +1,288 @@
+// INIT DISK as a user meets it: the disk choice, the questions in their
+// order, the layout the last step hands the engine, and what a NO, a
+// running transport, a disabled id or a disk with data does. The engine
+// notes the format it is asked for; the disk at id 0 holds a volume, the
+// one at id 1 is blank.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dialog/disk/DiskDialogs.h"
+#include "ErrorCodes.h"
+#include "dialog/edit/tests/AudioDiskFixture.h"
+
+namespace {
+
+using namespace disktest;
+
+struct Format {
+  int id, clusterBytes, metaClusters, kind, waves;
+  bool operator==(Format const&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, Format const& f) {
+  return out << "{" << f.id << ", " << f.clusterBytes << ", " << f.metaClusters << ", " << f.kind
+             << ", " << f.waves << "}";
+}
+
+class FormattingEngine : public DiskEngine {
+ public:
+  int InitDisk(int id, int clusterBytes, int metaClusters, int kind, int waves, int) override {
+    formats.push_back({id, clusterBytes, metaClusters, kind, waves});
+    return answer;
+  }
+  std::vector<Format> formats;
+  int answer = 0;
+};
+
+unsigned long M_memory = 0x8000000;
+unsigned long Memory() { return M_memory; }
+
+class InitDiskChain : public AudioDiskTest {
+ protected:
+  controltest::CountingEngine* MakeEngine() override {
+    engine = new FormattingEngine;
+    disk = engine;
+    recorder = engine;
+    return engine;
+  }
+  void SetUp() override {
+    AudioDiskTest::SetUp();
+    DiskDialog::ForgetLast();
+    M_memory = 0x8000000;
+    InitDisk_MemoryProbe(Memory);
+    blank = machine.temp + "/blank.img";
+    ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", "64M", blank}));
+    SCSI::InstallDevice(1, new sim::ImageTarget(1, blank));
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    SCSI::Scan();
+    platform::Clock::Get().SetAutoAdvance(false);
+  }
+  void TearDown() override {
+    InitDisk_MemoryProbe(nullptr);
+    AudioDiskTest::TearDown();
+  }
+  // INIT DISK opened on disk n.
+  void Open(int n) {
+    Show(new InitDiskDialog(0));
+    Key(Digit(n));
+  }
+  // The screen once the dialog's disk work has reached it: the scan, the
+  // drive check and the mounts wait on the clock, which runs on a tick at
+  // a time meanwhile.
+  void Then(std::string row0, std::string row1) {
+    Until(row0);
+    Screen(std::move(row0), std::move(row1));
+  }
+  // INIT DISK on disk n, up to the kind choice.
+  void ToKind(int n) {
+    Open(n);
+    Key(Buttons::ENTER);
+    Then("INIT DISK " + std::to_string(n) + "?", "     NO YES");
+    Key(Letter('Y'));
+    Key(Buttons::ENTER);
+    Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
+  }
+  int Unmounts() { return Logged("Dismount attempt in progress."); }
+  static unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
+  int Logged(std::string const& text) {
+    int n = 0;
+    for (std::string const& line : log->Strings())
+      if (line.find(text) != std::string::npos) n++;
+    return n;
+  }
+
+  FormattingEngine* engine = nullptr;
+  std::string blank;
+};
+
+TEST_F(InitDiskChain, ABlankDiskBecomesABroadcastWaveVolumeThroughTheQuestions) {
+  Open(1);
+  Then("INIT DISK:  1", "");
+  Key(Buttons::ENTER);
+  Then("INIT DISK 1?", "     NO YES");
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
+  Key(Buttons::ENTER);
+  Then("INIT FOR WAVES?", "    NO    YES");
+  Key(Buttons::ENTER);
+  Then("INIT COMPLETE", "PRESS ANY BUTTON");
+  EXPECT_EQ(engine->formats, (std::vector<Format>{{1, 0x8000, 3, 64, 1}}));
+  EXPECT_EQ(Logged("INIT 1: COMPLETE"), 1);
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  // The engine's disks were mounted again after it.
+  EXPECT_NE(disk->MountedFlag(), 0);
+}
+
+TEST_F(InitDiskChain, EachKindHandsTheEngineItsLayout) {
+  // The save volume's cluster size for backup and export volumes.
+  unsigned long const saveBytes = Volume()->BytesPerCluster();
+  int const saveMeta = static_cast<int>(Volume()->BootSector()->MetaClusters());
+  struct Case {
+    int down;             // steps down from AUDIO:MORVU_BWAV
+    char const* shown;    // the kind's text
+    char const* cluster;  // the cluster key, none when not asked
+    bool waves;           // YES at INIT FOR WAVES?
+    Format expected;
+  } const cases[] = {
+      {1, "AUDIO:!MORVU!", "6", true, {1, 0x10000, 1, 1, 1}},
+      {1, "AUDIO:!MORVU!", "3", false, {1, 0x8000, 1, 1, 0}},
+      {1, "AUDIO:!MORVU!", "", true, {1, 0x20000, 1, 1, 1}},
+      {2, "BACKUP:!ARCHIVE!", nullptr, false, {1, static_cast<int>(saveBytes), saveMeta, 8, 0}},
+      {3, "EXPORT:FAT32", nullptr, false, {1, static_cast<int>(saveBytes), saveMeta, 32, 0}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.shown);
+    engine->formats.clear();
+    ToKind(1);
+    for (int i = 0; i < c.down; i++) Key(Buttons::DOWN);
+    Then("INIT VOLUME FOR:", c.shown);
+    Key(Buttons::ENTER);
+    if (c.cluster != nullptr) {
+      Then("INIT FOR CLUSTER", "SIZE:32 64 128KB");
+      if (*c.cluster != 0) Key(Digit(*c.cluster - '0'));
+      Key(Buttons::ENTER);
+      Then("INIT FOR WAVES?", "    NO    YES");
+      if (!c.waves) Key(Letter('N'));
+      Key(Buttons::ENTER);
+    }
+    Then("INIT COMPLETE", "PRESS ANY BUTTON");
+    EXPECT_EQ(engine->formats, (std::vector<Format>{c.expected}));
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain());
+  }
+}
+
+TEST_F(InitDiskChain, ADiskHoldingDataAsksFirstAndANoErasesNothing) {
+  // A saved project on disk 0.
+  Current(3, "KEEP");
+  ASSERT_EQ(controller->SaveProject(3, 1, 0), 0) << log->Text();
+  std::set<std::string> const before = Names("/PROJECTS");
+  ASSERT_FALSE(before.empty());
+  ToKind(0);
+  Key(Buttons::ENTER);
+  Then("INIT FOR WAVES?", "    NO    YES");
+  Key(Buttons::ENTER);
+  Then("ERASE OLD DATA?", "     NO YES");
+  Key(Buttons::ENTER);  // NO
+  Then("INIT CANCELLED", "PRESS ANY BUTTON");
+  EXPECT_EQ(Logged("INIT 0: CANCELLED"), 1);
+  EXPECT_TRUE(engine->formats.empty());
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  // Everything is still there (the unmount saved the system record too).
+  std::set<std::string> const after = Names("/PROJECTS");
+  EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
+  EXPECT_NE(disk->MountedFlag(), 0);
+
+  // YES goes on to the format.
+  ToKind(0);
+  Key(Buttons::ENTER);
+  Then("INIT FOR WAVES?", "    NO    YES");
+  Key(Buttons::ENTER);
+  Then("ERASE OLD DATA?", "     NO YES");
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Then("INIT COMPLETE", "PRESS ANY BUTTON");
+  EXPECT_EQ(engine->formats, (std::vector<Format>{{0, 0x8000, 3, 64, 1}}));
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+}
+
+TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
+  // NO at the first question: closed, no message, nothing unmounted.
+  int const unmounts = Unmounts();
+  Open(1);
+  Key(Buttons::ENTER);
+  Then("INIT DISK 1?", "     NO YES");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Unmounts(), unmounts);
+
+  // The choice opens on the disk chosen last.
+  Show(new InitDiskDialog(0));
+  Then("INIT DISK:  1", "");
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(OnMain());
+
+  // A disabled id.
+  controller->Prefs()->EnableDiskID(1, 0);
+  Open(1);
+  Key(Buttons::ENTER);
+  Then("   DISK ID: 1", "  IS DISABLED  ");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  controller->Prefs()->EnableDiskID(1, 1);
+
+  // MENU/PREV in the kind choice keeps the disk choice, CANCEL closes the
+  // chain; either way the disks are mounted as before and nothing is
+  // written.
+  ToKind(1);
+  Key(Buttons::MENUPREV);
+  Then("INIT DISK:  1", "");
+  EXPECT_NE(disk->MountedFlag(), 0);
+  Key(Buttons::CANCEL);
+  ToKind(1);
+  Key(Buttons::CANCEL);
+  for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+  EXPECT_TRUE(OnMain());
+  EXPECT_NE(disk->MountedFlag(), 0);
+  EXPECT_TRUE(engine->formats.empty());
+
+  // Less than 64 MiB: no waveform files, after CONTINUE?.
+  M_memory = 0x3FFFFFF;
+  ToKind(1);
+  Key(Buttons::ENTER);
+  Then("INIT FOR WAVES?", "    NO    YES");
+  Key(Buttons::ENTER);
+  Then("INSUFFICIENT RAM", "CONTINUE? NO YES");
+  Key(Buttons::ENTER);
+  Then("INIT COMPLETE", "PRESS ANY BUTTON");
+  EXPECT_EQ(engine->formats, (std::vector<Format>{{1, 0x8000, 3, 64, 0}}));
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  M_memory = 0x8000000;
+
+  // A failing format: its message, the status in the log, and the engine's
+  // disks left unmounted.
+  struct Failure {
+    int status;
+    char const *row0, *row1, *logged;
+  } const failures[] = {
+      {ERR_FILE_WRITE, "CAN'T INIT DISK", "PRESS ANY BUTTON", "CAN'T INIT DISK 1: err 19"},
+      {ERR_WRITE_PROTECTED, "WRITE PROTECTED", "CAN'T INIT DISK", "WRITE PROTECTED, CAN'T INIT"},
+  };
+  for (Failure const& f : failures) {
+    SCOPED_TRACE(f.row0);
+    engine->answer = f.status;
+    ToKind(1);
+    Key(Buttons::ENTER);
+    Then("INIT FOR WAVES?", "    NO    YES");
+    Key(Buttons::ENTER);
+    Then(f.row0, f.row1);
+    EXPECT_EQ(Logged(f.logged), 1);
+    EXPECT_EQ(disk->MountedFlag(), 0);
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain());
+    disk->Mount();
+  }
+}
+
+TEST_F(InitDiskChain, NothingIsInitialisedWhileTheTransportRuns) {
+  controller->State(Controller::kPlaying, 0);
+  Open(0);
+  Key(Buttons::ENTER);
+  Then("CAN'T INIT IN", "PLAY OR RECORD");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(engine->formats.empty());
+  controller->State(Controller::kStopped, 0);
+}
+
+}  // namespace

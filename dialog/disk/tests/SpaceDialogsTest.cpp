@@ -1,0 +1,123 @@
+// RECLAIM SPACE and RECOVER AUDIO on a Broadcast-WAV disk: the questions in
+// their order, a NO that changes nothing, and recordings that no project
+// uses gathered into a new project, each on a track of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dialog/disk/SpaceDialogs.h"
+#include "dialog/edit/tests/AudioDiskFixture.h"
+#include "model/Project.h"
+#include "model/System.h"
+
+namespace {
+
+using namespace disktest;
+
+class SpaceTest : public AudioDiskTest {
+ protected:
+  void SetUp() override {
+    AudioDiskTest::SetUp();
+    // Project 2 uses file 71; files 72 (4 clusters) and 73 (1 cluster) are
+    // used by no project.
+    Current(2, "TAKES");
+    Recorded(2, 0, 0x71, 0, 2);
+    Recorded(2, 1, 0x72, 0, 4);
+    Recorded(2, 2, 0x73, 0, 1);
+    Place(0, 0x71, 0, 0, 2);
+    ASSERT_EQ(controller->SaveProject(2, 1, 0), 0) << log->Text();
+  }
+  int Logged(std::string const& text) {
+    int n = 0;
+    for (std::string const& line : log->Strings())
+      if (line.find(text) != std::string::npos) n++;
+    return n;
+  }
+  void Then(std::string row0, std::string row1) {
+    Until(row0);
+    Screen(std::move(row0), std::move(row1));
+  }
+  void Home() {
+    for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+    EXPECT_TRUE(OnMain());
+  }
+  // The files on a song's tracks, "track:file" in track order.
+  static std::string Files(Song* song) {
+    std::string out;
+    for (int t = 0; t < 24; t++) {
+      RegionList const* l = song->RegionList(t);
+      for (RegionList::Position p = l != nullptr ? l->GetHeadPosition() : nullptr; p != nullptr;)
+        out += std::to_string(t) + ":" + std::to_string(l->GetNext(p)->File().ID()) + " ";
+    }
+    return out;
+  }
+};
+
+TEST_F(SpaceTest, ReclaimAsksAboutTheUndoLevelsFirstAndANoLeavesEverything) {
+  Show(new ReclaimSpaceDialog(0));
+  Screen("RECLAIM SPACE?", "    NO    YES");
+  Key(Buttons::ENTER);  // NO: closed without a question
+  EXPECT_TRUE(OnMain());
+
+  Show(new ReclaimSpaceDialog(0));
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Then("DELETE UNDO?", "     NO YES");
+  Key(Buttons::ENTER);
+  Then("ARE YOU SURE?", "     NO YES");
+  Key(Buttons::ENTER);
+  Home();
+  EXPECT_EQ(Logged("Reclaiming space ..."), 0);
+
+  Show(new ReclaimSpaceDialog(0));
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Then("DELETE UNDO?", "     NO YES");
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Then("ARE YOU SURE?", "     NO YES");
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Home();
+  EXPECT_EQ(Logged("Reclaiming space ..."), 1);
+  EXPECT_EQ(Logged(": ReclaimSpace"), 1) << "the engine's sweep";
+}
+
+TEST_F(SpaceTest, RecoverAudioGathersTheUnusedRecordingsIntoANewProject) {
+  Show(new RecoverAudioDialog(0));
+  Screen("RECOVER AUDIO", "MORE THAN 02 SEC");
+  // The field holds at most 99.
+  Type("99");
+  Screen("RECOVER AUDIO", "MORE THAN 99 SEC");
+  Key(Buttons::UP);
+  Screen("RECOVER AUDIO", "MORE THAN 99 SEC");
+  Type("00");
+  Screen("RECOVER AUDIO", "MORE THAN 00 SEC");
+  Key(Buttons::ENTER);
+  Then("ARE YOU SURE?", "     NO YES");
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Home();
+  int const made = controller->Prefs()->CurProject();
+  EXPECT_NE(made, 2);
+  Project* project = controller->System()->Projects()->GetProject(made);
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(std::string(project->Name()).substr(0, 9), "RECOVERED");
+  // Both unused files, none of project 2's.
+  std::string const files = Files(controller->Song());
+  EXPECT_NE(files.find(std::to_string(0x72)), std::string::npos) << files;
+  EXPECT_NE(files.find(std::to_string(0x73)), std::string::npos) << files;
+  EXPECT_EQ(files.find(std::to_string(0x71)), std::string::npos) << files;
+}
+
+TEST_F(SpaceTest, RecoverAudioNoChangesNothing) {
+  Show(new RecoverAudioDialog(0));
+  Key(Buttons::ENTER);
+  Then("ARE YOU SURE?", "     NO YES");
+  Key(Buttons::ENTER);
+  Home();
+  EXPECT_EQ(controller->Prefs()->CurProject(), 2);
+  EXPECT_EQ(Logged("Recovering audio"), 0);
+}
+
+}  // namespace

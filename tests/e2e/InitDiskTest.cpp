@@ -1,0 +1,144 @@
+// INIT DISK on the real program with two audio disk images: a disk holding
+// the current project asks before it erases and a NO leaves it whole; the
+// other disk is written anew (fsck.fat and mtools read it back) while the
+// first stays as it was; a disk whose writes fail mid-format says so and
+// leaves the other disk untouched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+std::string TwoDisks(std::string const& faults1 = "") {
+  return "[scsi]\nid0 = disk:audio0.img,1G\nid1 = disk:audio1.img,1G" + faults1 +
+         "\n"
+         "[board]\ncards = 1\nmodel = standard\npreloaded = no\nrate = 48000\n"
+         "[sync]\ncard = spc\n"
+         "[panel]\npanel = pty\n"
+         "[ide]\nmaster = system:system0.img,2G\n"
+         "[audio]\ninput = counter\noutput = null\n";
+}
+
+class InitDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("e2e-init"));
+    machine.WriteFile("home/config/settings/machine.ini", TwoDisks());
+  }
+  void TearDown() override { machine.Remove(); }
+  std::string Image(int id) const {
+    return machine.Path("disks/audio" + std::to_string(id) + ".img");
+  }
+  static std::vector<std::string> Listing(std::string const& image) {
+    return Lines(ListVolume(image).out);
+  }
+  static std::string Label(std::string const& image) {
+    return RunTool({"mdir", "-i", MtoolsImage(image), "::/"}).out;
+  }
+  // From the main screen to the kind choice of INIT DISK on disk id.
+  static void ToKind(Session& s, int id) {
+    ASSERT_TRUE(Menu(s, {"DISK MENU", "INIT DISK"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "INIT DISK:", seconds(10))) << s.Seen();
+    std::string const question = "INIT DISK " + std::to_string(id) + "?";
+    ASSERT_TRUE(Step(s, std::to_string(id), 0, "INIT DISK:  " + std::to_string(id))) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 0, question)) << s.Seen();
+    ASSERT_TRUE(Step(s, "y\r", 0, "INIT VOLUME FOR:")) << s.Seen();
+    EXPECT_EQ(s.panel.Line(1).substr(1), "UDIO:MORVU_BWAV");
+  }
+  // The keys, then the text on the row; the record-recovery notice of a
+  // remount is closed on the way.
+  static bool Through(Session& s, std::string const& keys, int row, std::string const& text) {
+    if (!s.program.Type(keys)) return false;
+    return WaitUntil(
+        [&] {
+          s.DismissRecoveryNotice();
+          return s.panel.Line(row).find(text) != std::string::npos;
+        },
+        seconds(30));
+  }
+  static void Dismiss(Session& s) { ASSERT_TRUE(Step(s, "\r", 1, "LOC:")) << s.Seen(); }
+
+  testsupport::TempMachineRoot machine;
+};
+
+TEST_F(InitDiskTest, TheChainAsksBeforeItErasesAndWritesASoundVolume) {
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_NE(s.program.Output().find("INIT 1: COMPLETE"), std::string::npos);
+    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  std::vector<std::string> const before = Listing(Image(0));
+  ASSERT_FALSE(before.empty());
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+
+    // Disk 0 holds the current project: NO at ERASE OLD DATA? keeps it.
+    ASSERT_NO_FATAL_FAILURE(ToKind(s, 0));
+    ASSERT_TRUE(Step(s, "\r", 0, "INIT FOR WAVES?")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 0, "ERASE OLD DATA?")) << s.Seen();
+    ASSERT_TRUE(Through(s, "\r", 0, "INIT CANCELLED")) << s.Seen();
+    EXPECT_TRUE(s.program.Saw("INIT 0: CANCELLED"));
+    ASSERT_NO_FATAL_FAILURE(Dismiss(s));
+
+    // Disk 1 anew as an "!MORVU!" volume of 64 KB clusters, no waveforms.
+    ASSERT_NO_FATAL_FAILURE(ToKind(s, 1));
+    ASSERT_TRUE(Step(s, "\x1b[B", 1, "AUDIO:!MORVU!")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 0, "INIT FOR CLUSTER")) << s.Seen();
+    ASSERT_TRUE(Step(s, "6\r", 0, "INIT FOR WAVES?")) << s.Seen();
+    ASSERT_TRUE(Step(s, "n\r", 0, "ERASE OLD DATA?")) << s.Seen();
+    ASSERT_TRUE(Through(s, "y\r", 0, "INIT COMPLETE")) << s.Seen() << s.program.Output();
+    EXPECT_TRUE(s.program.Saw("INIT 1: COMPLETE"));
+    ASSERT_NO_FATAL_FAILURE(Dismiss(s));
+    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  EXPECT_EQ(FsckFindings(Image(1)), std::vector<std::string>());
+  EXPECT_NE(Label(Image(1)).find("Volume in drive : is !MORVU!"), std::string::npos)
+      << Label(Image(1));
+  for (char const* folder : {"::/AUDIO", "::/PROJECTS", "::/RECOVERY", "::/BACKUP"}) {
+    ToolResult const listed = RunTool({"mdir", "-i", MtoolsImage(Image(1)), folder});
+    EXPECT_EQ(listed.status, 0) << folder << "\n" << listed.out;
+  }
+  // Disk 0 is whole: sound, and everything it held is still there.
+  EXPECT_EQ(FsckFindings(Image(0)), std::vector<std::string>());
+  std::vector<std::string> const after = Listing(Image(0));
+  for (std::string const& file : before)
+    EXPECT_NE(std::find(after.begin(), after.end(), file), after.end()) << file;
+}
+
+TEST_F(InitDiskTest, ADiskThatFailsMidFormatSaysSoAndTheOtherIsUntouched) {
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  std::vector<std::string> const before = Listing(Image(0));
+  ASSERT_FALSE(before.empty());
+  // Writes to the first sectors of disk 1 fail from now on.
+  machine.WriteFile("home/config/settings/machine.ini", TwoDisks(",fault=full:0-4095"));
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_NO_FATAL_FAILURE(ToKind(s, 1));
+    ASSERT_TRUE(Step(s, "\r", 0, "INIT FOR WAVES?")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 0, "ERASE OLD DATA?")) << s.Seen();
+    ASSERT_TRUE(Step(s, "y\r", 0, "CAN'T INIT DISK")) << s.Seen() << s.program.Output();
+    EXPECT_TRUE(s.program.Saw("CAN'T INIT DISK 1: err"));
+    EXPECT_EQ(s.panel.Line(1), "PRESS ANY BUTTON");
+    // The failed disk is not taken back: the disks stay unmounted.
+    ASSERT_TRUE(Step(s, "\r", 1, "NO DISKS MOUNTED")) << s.Seen();
+    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  EXPECT_EQ(FsckFindings(Image(0)), std::vector<std::string>());
+  EXPECT_EQ(Listing(Image(0)), before);
+}
+
+}  // namespace
+}  // namespace e2e
