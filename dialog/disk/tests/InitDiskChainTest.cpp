@@ -13,10 +13,15 @@
 #include "dialog/disk/DiskDialogs.h"
 #include "ErrorCodes.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
+#include "tests/support/ProcessState.h"
 
 namespace {
 
 using namespace disktest;
+
+// The disk screens remember the last disk chosen for the whole program:
+// every test of this program starts from disk 0.
+testsupport::AtEachTestEnd forgetLastDisk([] { DiskDialog::ForgetLast(); });
 
 struct Format {
   int id, clusterBytes, metaClusters, kind, waves;

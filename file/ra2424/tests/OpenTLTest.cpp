@@ -191,7 +191,9 @@ TEST(OpenTLText, ValuesAndBlocksFollowTheRules) {
   entry->SetTrackOrigNum(3);
   tracks.Put(entry);
   std::string const p = Text(w.WriteProjectFile(&project, &tracks, n), n);
-  EXPECT_NE(p.find("TKSQ(0)TPMD(1)VTTB{"), std::string::npos);
+  // The track sequence is the machine's, as far as earlier tests took it.
+  std::string const sequence = "TKSQ(" + std::to_string(TrackManager::GetCurrTrackSeq()) + ")";
+  EXPECT_NE(p.find(sequence + "TPMD(1)VTTB{"), std::string::npos) << p;
   EXPECT_NE(p.find("}UGTB{UGRP{"), std::string::npos);
   EXPECT_NE(p.find("TKLS{TRAK{TKIN(7)TKOI(3)}}MKLS{MARK{MKNB(3)MKPT(100)MKNM(\"Verse\")}"
                    "MARK{MKNB(254)MKPT(5)}}#"),
