@@ -473,6 +473,9 @@ void Controller::RecallSystemSettings() {
 void Controller::RecallProjectSettings() {
   RTXSemaphoreBlock songLock(SongSem());
   DoSmpteRate(theSong->SmpteRate());
+  // A chase follows the project's timecode (the film counter in biphase
+  // sync); the timecode format screen changes it with the project.
+  timecodeReference = SyncSource() == 8 ? 3 : SyncTimecodeSource();
   SampleNumber offset = theSong->SyncOffset();
   DoSyncOffset(&offset, theSong->SyncSignFlag());
   if (mtmCounter != nullptr) {

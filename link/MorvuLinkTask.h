@@ -125,6 +125,8 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   void CommandErrorFlag(int f) { commandError.store(f); }
   int CommandErrorFlag() const { return commandError.load(); }
   int DuplicateSlaveCount() const { return duplicates.load(); }
+  // The slave screen clears it once it has shown the refusal.
+  void DuplicateSlaveCount(int n) { duplicates.store(n); }
   int SlaveCount() const { return slaveCount.load(); }
   int64_t MasterFixedCueMicroSecs() const { return masterFixedCue; }
   int SlaveMaxSampleRate() const override { return slaveMaxSampleRate.load(); }

@@ -59,6 +59,11 @@ void MessageTimeoutDialog::Refresh() {
   Show(line0, line1);
 }
 
+void MessageTimeoutDialog::Line1(char const* text) {
+  delete[] line1;
+  line1 = Copy(text);
+}
+
 MessageDialog::MessageDialog(char const* l0, char const* l1, int popLevels)
     : TwoLineDialog(popLevels, 0, 0), line0(Copy(l0)), line1(Copy(l1)) {}
 

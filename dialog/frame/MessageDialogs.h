@@ -22,6 +22,8 @@ class MessageTimeoutDialog : public TimeoutDialog {
   void Initialize() override;
   int ButtonPress(unsigned) override { return Complete(); }
   void Refresh() override;
+  // Before the dialog is shown, or followed by Refresh.
+  void Line1(char const* text);
 
  private:
   char* line0;

@@ -11,15 +11,13 @@
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/settings/CardDialogs.h"
+#include "dialog/settings/DigitalIODialogs.h"
 #include "dialog/settings/LinkDialogs.h"
+#include "dialog/settings/MachineControlDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
+#include "dialog/settings/RoutingDialogs.h"
+#include "dialog/settings/SyncDialogs.h"
 #include "dialog/system/SystemDialogs.h"
-
-// Opened from the main screen's keys.
-MORVU_LEAST_DIALOG(DigitalInputDialog)
-MORVU_LEAST_DIALOG(MachineControlDialog)
-MORVU_LEAST_DIALOG(MorvuLinkSoloDialog)
-MORVU_LEAST_DIALOG(MorvuLinkSlaveDialog)
 
 class HelpMenuItem : public DialogMenuItem {
  public:
@@ -41,25 +39,25 @@ class SyncRefMenuItem : public DialogMenuItem {
   using DialogMenuItem::DialogMenuItem;
   Dialog* NewDialog() const override { return new SyncSourceDialog(0, PopLevels()); }
 };
-MORVU_LEAST_MENU_ENTRY(SyncOutputMenuItem, SyncOutputDialog)
-MORVU_LEAST_MENU_ENTRY(LostSyncRecordMenuItem, LostSyncRecordDialog)
+MORVU_DIALOG_MENU_ITEM(SyncOutputMenuItem, SyncOutputDialog)
+MORVU_DIALOG_MENU_ITEM(LostSyncRecordMenuItem, LostSyncRecordDialog)
 
 MORVU_DIALOG_MENU_ITEM(TimecodeFormatMenuItem, TimecodeFormatDialog)
-MORVU_LEAST_MENU_ENTRY(TimecodeRateMenuItem, TimecodeRateDialog)
-MORVU_LEAST_MENU_ENTRY(SmpteLockSpeedMenuItem, SmpteLockSpeedDialog)
-MORVU_LEAST_MENU_ENTRY(FreewheelMenuItem, FreewheelDialog)
-MORVU_LEAST_MENU_ENTRY(StaticSmpteOutMenuItem, StaticSmpteOutDialog)
-MORVU_LEAST_MENU_ENTRY(RechaseModeMenuItem, RechaseModeDialog)
-MORVU_LEAST_MENU_ENTRY(ShowSyncDriftMenuItem, ShowSyncDriftDialog)
-MORVU_LEAST_MENU_ENTRY(SyncThresholdMenuItem, SyncThresholdDialog)
-MORVU_LEAST_MENU_ENTRY(PowerUpChaseMenuItem, PowerUpChaseDialog)
+MORVU_DIALOG_MENU_ITEM(TimecodeRateMenuItem, TimecodeRateDialog)
+MORVU_DIALOG_MENU_ITEM(SmpteLockSpeedMenuItem, SmpteLockSpeedDialog)
+MORVU_DIALOG_MENU_ITEM(FreewheelMenuItem, FreewheelDialog)
+MORVU_DIALOG_MENU_ITEM(StaticSmpteOutMenuItem, StaticSmpteOutDialog)
+MORVU_DIALOG_MENU_ITEM(RechaseModeMenuItem, RechaseModeDialog)
+MORVU_DIALOG_MENU_ITEM(ShowSyncDriftMenuItem, ShowSyncDriftDialog)
+MORVU_DIALOG_MENU_ITEM(SyncThresholdMenuItem, SyncThresholdDialog)
+MORVU_DIALOG_MENU_ITEM(PowerUpChaseMenuItem, PowerUpChaseDialog)
 
 MORVU_DIALOG_MENU_ITEM(MorvuLinkMenuItem, MorvuLinkMasterDialog)
 MORVU_DIALOG_MENU_ITEM(MorvuLinkSoloMenuItem, MorvuLinkSoloDialog)
-MORVU_LEAST_MENU_ENTRY(SlaveIDMenuItem, MorvuLinkSlaveIDDialog)
+MORVU_DIALOG_MENU_ITEM(SlaveIDMenuItem, MorvuLinkSlaveIDDialog)
 
 MORVU_DIALOG_MENU_ITEM(MachineControlMenuItem, MachineControlDialog)
-MORVU_LEAST_MENU_ENTRY(MachineControlTypeMenuItem, MachineControlTypeDialog)
+MORVU_DIALOG_MENU_ITEM(MachineControlTypeMenuItem, MachineControlTypeDialog)
 
 MORVU_DIALOG_MENU_ITEM(SonyIDMenuItem, SonyIDDialog)
 MORVU_DIALOG_MENU_ITEM(SonyChaseModeMenuItem, SonyChaseModeDialog)
@@ -72,25 +70,15 @@ MORVU_DIALOG_MENU_ITEM(MidiIDMenuItem, MidiIDDialog)
 
 MORVU_DIALOG_MENU_ITEM(AudioLevelMenuItem, AudioLevelDialog)
 MORVU_DIALOG_MENU_ITEM(DigitalInputFormatMenuItem, DigitalInputDialog)
-MORVU_LEAST_MENU_ENTRY(DigitalSDQMenuItem, DigitalSDQDialog)
-MORVU_LEAST_MENU_ENTRY(DigitalOutputFormatMenuItem, DigitalOutputDialog)
+MORVU_DIALOG_MENU_ITEM(DigitalSDQMenuItem, DigitalSDQDialog)
+MORVU_DIALOG_MENU_ITEM(DigitalOutputFormatMenuItem, DigitalOutputDialog)
 
-MORVU_LEAST_MENU_ENTRY(InputRoutingMenuItem, InputRoutingDialog)
-MORVU_LEAST_MENU_ENTRY(OutputRoutingMenuItem, OutputRoutingDialog)
-MORVU_LEAST_MENU_ENTRY(ResetRoutingMenuItem, ResetRoutingDialog)
-MORVU_LEAST_MENU_ENTRY(Digital2ChRoutingMenuItem, Digital2ChRoutingDialog)
+MORVU_DIALOG_MENU_ITEM(InputRoutingMenuItem, InputRoutingDialog)
+MORVU_DIALOG_MENU_ITEM(OutputRoutingMenuItem, OutputRoutingDialog)
+MORVU_DIALOG_MENU_ITEM(ResetRoutingMenuItem, ResetRoutingDialog)
+MORVU_DIALOG_MENU_ITEM(Digital2ChRoutingMenuItem, Digital2ChRoutingDialog)
 MORVU_DIALOG_MENU_ITEM(EightBusModeMenuItem, EightBusModeDialog)
 
-// Over the controller's valid audio tracks.
-class DigitalInTracksDialog : public UnimplementedDialog {
- public:
-  DigitalInTracksDialog(ChannelMaskTemplate<LogicalChannelMaskType> tracks, int popLevels)
-      : UnimplementedDialog(popLevels, 0, 0), tracks(tracks) {}
-  ChannelMaskTemplate<LogicalChannelMaskType> const& Tracks() const { return tracks; }
-
- private:
-  ChannelMaskTemplate<LogicalChannelMaskType> tracks;
-};
 class DigitalInTracksMenuItem : public DialogMenuItem {
  public:
   using DialogMenuItem::DialogMenuItem;

@@ -10,20 +10,9 @@
 #include "dialog/system/HelpDialogs.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/SystemInfo.h"
+#include "dialog/settings/SyncDialogs.h"
 
 class ValueField;
-
-class SyncSourceDialog : public UnimplementedDialog {
- public:
-  SyncSourceDialog(int mode, int popLevels) : UnimplementedDialog(popLevels, 0, 0), mode(mode) {}
-  int Mode() const { return mode; }
-
- private:
-  int mode;
-};
-
-MORVU_LEAST_DIALOG(SyncOffsetDialog)
-MORVU_LEAST_DIALOG(TimecodeFormatDialog)
 
 // Applies a pending change of the network set-up; true when a reboot is
 // needed. No set-up is kept yet: false.

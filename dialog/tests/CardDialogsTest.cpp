@@ -76,8 +76,9 @@ class CardDialogsTest : public ScriptTest {
     madi = sim::spc::InstalledMadiCard();
   }
   void TearDown() override {
-    ScriptTest::TearDown();
+    // Back before the controller goes, which leaves the global as it found it.
     theAudio = savedAudio;
+    ScriptTest::TearDown();
     sync.reset();
     {
       // The card's interrupt thread ends within one of its waits.

@@ -95,6 +95,10 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
   // A machine without help documents (the build's are not copied in).
   MORVU_HelpBuildDir("");
   MORVU_ResetHelp();
+  auto const shows = [](char const* what, unsigned code, std::type_info const& t, char const* row0,
+                        char const* row1) {
+    return KeyCase{what, code, {}, nullptr, &t, row0, row1};
+  };
   auto const soon = [](char const* what, unsigned code, std::type_info const& t) {
     return KeyCase{what, code, {}, nullptr, &t, kSoon0, kSoon1};
   };
@@ -141,8 +145,8 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
        true},
       {"MARK LOC", 64, {}, nullptr, &typeid(MarkLocDialog), kCounter, "LOC:01 MARKING  "},
       {"RECALL LOC", 66, {}, nullptr, &typeid(RecallLocDialog), kCounter, "LOC:IN UNDEFINED"},
-      soon("EXT SYNC (FP)", 67, typeid(SyncSourceDialog)),
-      soon("EXT SYNC", 98, typeid(SyncSourceDialog)),
+      shows("EXT SYNC (FP)", 67, typeid(SyncSourceDialog), "SYNC REFERENCE:", "INTERNAL"),
+      shows("EXT SYNC", 98, typeid(SyncSourceDialog), "SYNC REFERENCE:", "INTERNAL"),
       {"EDIT LOC", 71, {}, nullptr, &typeid(ChangeLocDialog), "EDIT DEL NEW SWP", "LOC:"},
       // UNDO, REDO, CUT, COPY, ERASE and PASTE open real screens: EditKeysTest
       // walks them.
@@ -175,10 +179,10 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
       {"MARK REF", 88, {}, nullptr, &typeid(MarkLocDialog), kCounter, "LOC:SYNC MARKING"},
       {"ENTER TIME", 90, {}, nullptr, &typeid(EnterTimeDialog), "", "00:00:00:00.00"},
       {"PROJECT", 91, {}, nullptr, &typeid(GotoProjectDialog), "PROJ:001", "UNUSED"},
-      soon("DIGITAL I/O", 92, typeid(DigitalInputDialog)),
+      shows("DIGITAL I/O", 92, typeid(DigitalInputDialog), "DIG IN FORMAT:", "NONE"),
       soon("BACKUP", 93, typeid(BackupToDialog)),
       refused("LISTEN", 95, typeid(ListenDialog), "NOTHING IN CLIP"),
-      soon("OFFSET", 96, typeid(SyncOffsetDialog)),
+      shows("OFFSET", 96, typeid(SyncOffsetDialog), "SET SYNC OFFSET:", "00:00:00:00.00+"),
       {"MENU/PREV",
        Buttons::MENUPREV,
        {},
@@ -220,7 +224,8 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
        "    NO    YES  "},
       {"M", 131, {}, nullptr, &typeid(MuteTracksDialog), "MUTE:     TRACKS", "NONE   TRACK ARM"},
       {"N", 132, {}, nullptr, &typeid(TrackNameDialog), "TRACK: 01", ""},
-      soon("S", Buttons::LETTER_S, typeid(MorvuLinkSoloDialog)),
+      refused("S", Buttons::LETTER_S, typeid(MorvuLinkSoloDialog), "NOT MORVULINK-ED",
+              "CAN'T SOLO UNIT"),
       {"LINK CANCEL",
        171,
        {},
@@ -251,7 +256,8 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
        "VIEW  EDIT  SAVE"},
       {"DISPLAY", 419, {}, nullptr, &typeid(DisplayModeDialog), "DISPLAY MODE:", "SMPTE"},
       {"CALC", 430, {}, nullptr, &typeid(TimeCalcDialog), "00:00:00:00.00", "00:00:00:00.00EX"},
-      soon("MVLINK SOLO", 433, typeid(MorvuLinkSoloDialog)),
+      refused("MVLINK SOLO", 433, typeid(MorvuLinkSoloDialog), "NOT MORVULINK-ED",
+              "CAN'T SOLO UNIT"),
       refused("REVERSE", 445, typeid(ReverseClipboardDialog), "NOTHING TO RVRS"),
       refused("GAIN", 517, typeid(GainFromTracksDialog), "IN NOT DEFINED"),
       refused("PITCH", 518, typeid(GainFromTracksDialog), "IN NOT DEFINED"),
@@ -262,8 +268,8 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
        &typeid(MenuDialog),
        "I/O ROUTING:    ",
        "INPUT ROUTING   "},
-      soon("TIMECODE FORMAT", 520, typeid(TimecodeFormatDialog)),
-      soon("MACHINE CONTROL", 521, typeid(MachineControlDialog)),
+      shows("TIMECODE FORMAT", 520, typeid(TimecodeFormatDialog), "TC FORMAT:", "  SMPTE   MTC"),
+      shows("MACHINE CONTROL", 521, typeid(MachineControlDialog), "ENABLE 9-PIN?", "    NO    YES"),
       {"PLUS", Buttons::PLUS, {}, nullptr, &typeid(AddTimeDialog), "", ""},
       {"MINUS", Buttons::MINUS, {}, nullptr, &typeid(SubtractTimeDialog), "", ""},
   };
@@ -452,10 +458,13 @@ TEST_F(MainScreenTest, AlertsAreShownOnceAndReset) {
     DialogTicks(2);
     EXPECT_TRUE(OnMain());  // reset: not shown again
   }
-  // The slave request stays until the link clears it.
+  // A master's configuration of this unit: the slave screen waits for the
+  // link to finish it.
   link.ConfigureSlavesFlag(1);
   DialogTicks(1);
   EXPECT_EQ(typeid(*Top()), typeid(MorvuLinkSlaveDialog));
+  link.ConfigureSlavesFlag(0);
+  StepTicks(2);
   theMorvuLink = nullptr;
 }
 

@@ -727,7 +727,11 @@ void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
       tr.placed = true;
     }
     uint32_t const k = std::min(n - done, S - tr.filled);
-    input_->Fill(index_ * kTracks + t, first + done, tr.buffer.data() + tr.filled, k);
+    // An analog input routed to the track; the digital slots have no source here.
+    uint32_t const from =
+        routed_ && routedInputs_[t] < 24 ? routedInputs_[t] : static_cast<uint32_t>(t);
+    input_->Fill(index_ * kTracks + static_cast<int>(from), first + done,
+                 tr.buffer.data() + tr.filled, k);
     for (uint32_t i = 0; i < k; i += 64)
       peak = std::max<uint32_t>(peak, std::abs(tr.buffer[tr.filled + i]));
     PreFade(tr, tr.buffer.data() + tr.filled, k);
@@ -1133,8 +1137,9 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         a.monitor = word(5);
       }
       return true;
-    case 14:  // routing: the inputs are kept; the outputs carry nothing here
+    case 14:  // routing: the inputs feed the recording tracks; the outputs carry nothing here
       for (uint32_t t = 0; t < 24; ++t) routedInputs_[t] = word(2 + t);
+      routed_ = true;
       return true;
     case 7:
     case 8:

@@ -318,6 +318,7 @@ class Board : public platform::DeviceHandler {
   uint32_t xfadeLength_[3] = {};
   uint32_t xfadeStep_[3] = {};
   std::array<uint32_t, 24> routedInputs_{};
+  bool routed_ = false;  // a routing command came: tracks record their routed input
   uint32_t meters_[kTracks] = {};
   Track tracks_[kTracks];
   int groups_[kTracks];

@@ -1,0 +1,221 @@
+#include "dialog/settings/RoutingDialogs.h"
+
+#include "control/inc/Controller.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/frame/NumericField.h"
+#include "dialog/frame/SpecialFields.h"
+#include "dialog/frame/StaticField.h"
+#include "model/Song.h"
+#include "rembus/Display.h"
+
+namespace {
+
+constexpr unsigned kEditLamp0 = 331;  // EDIT t is 331 + t
+
+::Song* S() { return theController->Song(); }
+
+void Lamp(int n, int on) {
+  if (theDisplay == nullptr) return;
+  theDisplay->Led()->ButtonLight(static_cast<unsigned>(n), on);
+  theDisplay->Led()->ButtonLight(kEditLamp0 + static_cast<unsigned>(n), on);
+}
+
+}  // namespace
+
+// ---- input and output routing -----------------------------------------------------
+
+RoutingTableDialog::RoutingTableDialog(char const* l0, char const* l1, int popLevels)
+    : FieldDialog(popLevels, 92, 519), line0(l0), line1(l1) {}
+
+void RoutingTableDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, line0));
+  AddField(new StaticField(0, 0, 1, line1));
+  field = new NumericField(1, 13, 0, 2, 1, 1, kEntries, 2, 0);
+  field->FuncPtr(static_cast<FieldCallback>(&RoutingTableDialog::Changed));
+  AddField(field);
+}
+
+void RoutingTableDialog::Initialize() {
+  FieldDialog::Initialize();
+  for (int n = 0; n < kEntries; n++) saved[n] = Entry(n);
+  UpdateMask(4, 0);
+  if (field != nullptr) field->SetValue(field->Value());
+}
+
+void RoutingTableDialog::Refresh() {
+  FieldDialog::Refresh();
+  if (field != nullptr) field->SetValue(field->Value());
+}
+
+int RoutingTableDialog::Current() const {
+  return field != nullptr ? static_cast<int>(field->Value()) : 1;
+}
+
+// Tracks beyond the 24-entry tables are not routed.
+bool RoutingTableDialog::ValidKey(unsigned code) {
+  if (code < 1 || code > static_cast<unsigned>(kEntries)) return false;
+  return theController->ValidAudioTracks().Track(static_cast<int>(code) - 1) != 0;
+}
+
+int RoutingTableDialog::ButtonPress(unsigned code) {
+  if (!Buttons::IsTrack(code)) return FieldDialog::ButtonPress(code);
+  if (!ValidKey(code)) return Continue();
+  held++;
+  Pick(static_cast<int>(code));
+  ShowOutput();
+  return Continue();
+}
+
+int RoutingTableDialog::ButtonRelease(unsigned code) {
+  if (ValidKey(code) && held > 0) held--;
+  return FieldDialog::ButtonRelease(code);
+}
+
+void RoutingTableDialog::ShowOutput() const {
+  for (int n = 0; n < kEntries; n++) {
+    int const state = LampState(n);
+    Lamp(n + 1, state == 2 ? blink : state);
+  }
+}
+
+int RoutingTableDialog::Tick() {
+  if (++ticks >= 2) {
+    ticks = 0;
+    blink = blink != 0 ? 0 : 1;
+    ShowOutput();
+  }
+  return FieldDialog::Tick();
+}
+
+int RoutingTableDialog::Accept() {
+  theController->IORouting();
+  theController->DirtyState(1);
+  return Complete();
+}
+
+int RoutingTableDialog::Cancel() {
+  for (int n = 0; n < kEntries; n++) Entry(n, saved[n]);
+  theController->IORouting();
+  return Complete();
+}
+
+int InputRoutingDialog::Entry(int n) const { return S()->InputRouting(n); }
+void InputRoutingDialog::Entry(int n, int value) { S()->InputRouting(n, value); }
+
+void InputRoutingDialog::Pick(int track) {
+  int const input = Current();
+  S()->InputRouting(track - 1, S()->InputRouting(track - 1) == input - 1 ? track - 1 : input - 1);
+}
+
+int InputRoutingDialog::LampState(int n) const {
+  int const from = S()->InputRouting(n);
+  if (from == Current() - 1) return 2;
+  return from != n ? 1 : 0;
+}
+
+int OutputRoutingDialog::Entry(int n) const { return S()->OutputRouting(n); }
+void OutputRoutingDialog::Entry(int n, int value) { S()->OutputRouting(n, value); }
+
+void OutputRoutingDialog::Pick(int output) {
+  int const track = Current() - 1;
+  for (int o = 0; o < kEntries; o++)
+    if (o != output - 1 && S()->OutputRouting(o) == track) S()->OutputRouting(o, -1);
+  S()->OutputRouting(output - 1, S()->OutputRouting(output - 1) == track ? -1 : track);
+}
+
+int OutputRoutingDialog::LampState(int n) const {
+  int const plays = S()->OutputRouting(n);
+  if (plays == Current() - 1) return 2;
+  return plays != n && plays >= 0 ? 1 : 0;
+}
+
+// ---- reset ---------------------------------------------------------------------------
+
+char* ResetRoutingDialog::FormatString() {
+  static char text[] = "RESET ROUTING:\n &IN  &OUT  &BOTH  ";
+  return text;
+}
+
+int ResetRoutingDialog::Accept() {
+  int const v = Value();
+  for (int n = 0; n < RoutingTableDialog::kEntries; n++) {
+    if (v == 0 || v == 2) S()->InputRouting(n, n);
+    if (v == 1 || v == 2) S()->OutputRouting(n, n);
+  }
+  theController->IORouting();
+  theController->DirtyState(1);
+  return Complete();
+}
+
+// ---- two-channel digital routing ------------------------------------------------------
+
+void Digital2ChRoutingDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "DIG IN L:xx R:xx"));
+  AddField(new StaticField(0, 0, 1, "   OUT L:xx R:xx"));
+  int const most = theController->NumLogicalTracks(0);
+  int const value[4] = {S()->DigitalInLeft(), S()->DigitalInRight(), S()->DigitalOutLeft(),
+                        S()->DigitalOutRight()};
+  static int const kColumn[4] = {9, 14, 9, 14};
+  for (int k = 0; k < 4; k++) {
+    long const shown = value[k] >= 0 && value[k] < most ? value[k] + 1 : 0;
+    field[k] = new TrackSelectField(k + 1, kColumn[k], k / 2, 2, most, shown, 1, 1);
+  }
+  field[0]->MatchField(field[2]);
+  field[1]->MatchField(field[3]);
+  for (TrackSelectField* f : field) AddField(f);
+}
+
+void Digital2ChRoutingDialog::Initialize() {
+  FieldDialog::Initialize();
+  UpdateMask(4, 0);
+  for (int n = 1; n <= 48; n++) Lamp(n, 0);
+}
+
+int Digital2ChRoutingDialog::Accept() {
+  int v[4];
+  for (int k = 0; k < 4; k++) v[k] = static_cast<int>(field[k]->Value());
+  if ((v[0] != 0 && v[0] == v[1]) || (v[2] != 0 && v[2] == v[3]))
+    return Message("CAN'T ASSIGN L&R", "TO SAME TRACK", 0);
+  if (v[0] != 0 && v[1] != 0 && (v[0] - 1) / 24 != (v[1] - 1) / 24)
+    return Message("SELECT INS FROM", "SAME GROUP OF 24", 0);
+  if (v[2] != 0 && v[3] != 0 && (v[2] - 1) / 24 != (v[3] - 1) / 24)
+    return Message("SELECT OUTS FROM", "SAME GROUP OF 24", 0);
+  S()->DigitalInLeft(v[0] - 1);
+  S()->DigitalInRight(v[1] - 1);
+  S()->DigitalOutLeft(v[2] - 1);
+  S()->DigitalOutRight(v[3] - 1);
+  theController->SetDigitalIO();
+  theController->DirtyState(1);
+  return Complete();
+}
+
+// ---- multichannel digital input tracks --------------------------------------------------
+
+namespace {
+MultiTrackSelectDialog::Mask FirstPicked(MultiTrackSelectDialog::Mask allowed) {
+  MultiTrackSelectDialog::Mask const stored = S()->DigitalInTracksPref();
+  return stored.IsValid() ? stored & allowed : allowed;
+}
+}  // namespace
+
+DigitalInTracksDialog::DigitalInTracksDialog(Mask a, int popLevels)
+    : MultiTrackSelectDialog(a, Mask(), FirstPicked(a), 0,
+                             S()->DigitalInAllTracksFlag() == 0 ? 1 : 0, 0, 0, popLevels, 92, 519),
+      allowed(a) {}
+
+char* DigitalInTracksDialog::FormatString() {
+  static char text[] = "DIGITAL INPUTS: \n &ALL     &SELECT ";
+  return text;
+}
+
+int DigitalInTracksDialog::Accept() {
+  if (Value() == 1) {
+    S()->DigitalInTracksPref(Shown());
+    S()->DigitalInAllTracksFlag(0);
+  } else {
+    S()->DigitalInAllTracksFlag(1);
+  }
+  theController->SetDigitalIO();
+  theController->DirtyState(1);
+  return MultiTrackSelectDialog::Accept();
+}

@@ -1,0 +1,290 @@
+// The sync and machine-control screens on the simulated machine, from the
+// main screen's keys: a source chosen on the panel switches the
+// synchroniser, which sets the clock chip's source; timecode chosen as the
+// source chases the timecode the sync card reads off a rolling tape, and
+// CHASE from the panel stops and restarts that chase. MACHINE CONTROL
+// switches the 9-pin slave, whose transport commands an edit controller
+// then finds obeyed (they are answered always), and MIDI Machine Control. Time runs whenever every
+// thread waits, so each step waits a bounded number of runtime ticks for the screen it expects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Drivers/SyncMaster.h"
+#include "Drivers/Synchronize.h"
+#include "control/inc/Controller.h"
+#include "control/tests/ControllerChaseMachine.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/settings/MachineControlDialogs.h"
+#include "dialog/settings/SyncDialogs.h"
+#include "model/Prefs.h"
+#include "model/Song.h"
+#include "iface/MIDIControl.h"
+#include "iface/MorvuEvent.h"
+#include "sony/tests/NinePinFixture.h"
+
+namespace {
+
+constexpr unsigned kExtSync = 98;
+constexpr unsigned kChase = 94;
+constexpr unsigned kTimecodeFormat = 520;
+
+std::string Pad(std::string s) {
+  s.resize(16, ' ');
+  return s;
+}
+
+unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
+
+class SyncChaseTest : public chasetest::ControllerChaseTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartController());
+    sync = theSynchronizer;
+    // As the program starts: the preferences, an empty project and its settings.
+    controller->LoadStartupRecords();
+    manager = new DialogManager;
+    ASSERT_EQ(manager->Schedule(), B_OK);
+    RTXTask::Sleep(1);
+    // The start-up check would mount disks: these tests begin after it.
+    manager->PopDialogs(1);
+    manager->ResetPriority();
+    RTXTask::Sleep(20);
+  }
+  void TearDown() override {
+    PrintLogOnFailure({"SYNC: M:", "SMPTEIN", "MoreLists"});
+    if (card) card->StopTimecode();
+    manager->PopDialogs(1 << 20);
+    RTXTask::Sleep(20);
+    delete manager;
+    manager = nullptr;
+    StopController();
+    StopMachine();
+  }
+
+  std::string Row(int row) const { return display->Lcd()->Line(row); }
+  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
+  // Runtime ticks go by until the condition holds, at most the given number.
+  bool Until(std::function<bool()> const& done, int most = 600) {
+    for (int i = 0; i < most && !done(); ++i) RTXTask::Sleep(1);
+    return done();
+  }
+  void Key(unsigned code) {
+    ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kPress, code), 0), 1);
+    ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kRelease, code), 0), 1);
+    RTXTask::Sleep(2);
+  }
+  void Screen(std::string const& row0, std::string const& row1) {
+    std::string const want0 = Pad(row0), want1 = Pad(row1);
+    auto const plain = [](std::string s, std::string const& want) {
+      for (size_t i = 0; i < s.size() && i < want.size(); i++)
+        if (s[i] == '\x7F') s[i] = want[i];
+      return s;
+    };
+    Until([&] { return plain(Row(0), want0) == want0 && plain(Row(1), want1) == want1; }, 200);
+    EXPECT_EQ(plain(Row(0), want0), want0);
+    EXPECT_EQ(plain(Row(1), want1), want1);
+  }
+  void BackOnMain() {
+    EXPECT_TRUE(Until([&] { return OnMain(); }, 1200)) << "still in a screen";
+  }
+
+  DialogManager* manager = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SyncChaseTest, TheChosenSourceSetsTheClockChipAndTimecodeIsChased) {
+  // Word clock: the chip takes its reference from the word-clock input.
+  Key(kExtSync);
+  Screen("SYNC REFERENCE:", "INTERNAL");
+  Key(Letter('W'));
+  EXPECT_EQ(Row(1).substr(0, 9), "WORDCLK: ");
+  Key(Buttons::ENTER);
+  BackOnMain();
+  EXPECT_TRUE(Until([&] { return engine->GetSynchronizer() == 4; }));
+  EXPECT_EQ(controller->SyncSource(), 4);
+  EXPECT_EQ(controller->SlaveSyncFlag(), 1);
+  EXPECT_EQ(chip->Source(), 4);
+  EXPECT_EQ(controller->Prefs()->StartUpSyncMode(), 1);
+
+  // SMPTE at the project's rate (30 frames, non-drop): the letter key goes
+  // past S/PDIF to it. Timecode is chased as soon as it is synced to.
+  controller->SmpteRate(5);
+  Key(kExtSync);
+  Screen("SYNC REFERENCE:", "WORDCLK: 48 kHz");
+  Key(Letter('S'));
+  Screen("SYNC REFERENCE:", "S/PDIF 2CH SYNC");
+  Key(Letter('S'));
+  Screen("SYNC REFERENCE:", "SMPTE: 30");
+  Key(Buttons::ENTER);
+  BackOnMain();
+  EXPECT_TRUE(Until([&] { return engine->GetSynchronizer() == 1; }));
+  EXPECT_EQ(controller->Prefs()->SlaveSync(), 1);
+  EXPECT_EQ(controller->Prefs()->StartUpSyncMode(), 0)
+      << "timecode is chased, not synced, at power-up";
+  EXPECT_EQ(controller->TimecodeReference(), 1);
+  EXPECT_EQ(controller->SlaveChaseFlag(), 1);
+
+  Roll(1.0);
+  ASSERT_TRUE(Until([&] { return controller->SyncLockFlag() == 10; }, 1200)) << "no chase lock";
+  EXPECT_TRUE(engine->IsGoing());
+  for (int i = 0; i < 100; ++i) RTXTask::Sleep(4);
+  EXPECT_EQ(controller->SyncLockFlag(), 10);
+  EXPECT_LE(std::fabs(Error()), 8.0 * sync->Master()->tolerance * SYNC_thresholdAdjust);
+
+  // CHASE on the panel ends the chase, and starts it again.
+  Key(kChase);
+  EXPECT_TRUE(Until([&] { return controller->SlaveChaseFlag() == 0; }));
+  EXPECT_TRUE(Until([&] { return !engine->IsGoing(); }));
+  Key(kChase);
+  EXPECT_TRUE(Until([&] { return controller->SyncLockFlag() == 10; }, 1200)) << "no lock again";
+  EXPECT_EQ(controller->SlaveChaseFlag(), 1);
+
+  // EXT SYNC twice: the first opens the screen, the second at once switches
+  // external sync off with the source kept; for timecode that ends the chase.
+  Key(kExtSync);
+  Key(kExtSync);
+  BackOnMain();
+  EXPECT_TRUE(Until([&] { return controller->SlaveSyncFlag() == 0; }));
+  EXPECT_EQ(controller->SyncSource(), 1);
+  EXPECT_EQ(controller->SlaveChaseFlag(), 0);
+  EXPECT_TRUE(Until([&] { return !engine->IsGoing(); }));
+}
+
+TEST_F(SyncChaseTest, TheTimecodeFormatFollowsIntoTheRunningSync) {
+  // SMPTE sync on, then the format changed to MTC: accepting the rate
+  // (changed or not) moves the sync to MTC.
+  controller->Prefs()->SlaveSync(1);
+  ASSERT_EQ(controller->SlaveSyncFlag(1), 0);
+  ASSERT_TRUE(Until([&] { return engine->GetSynchronizer() == 1; }));
+  Key(kTimecodeFormat);
+  Screen("TC FORMAT:", "  SMPTE   MTC");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Screen("TC RATE:      ^", "  30ND    30DF");
+  Key(Buttons::ENTER);
+  BackOnMain();
+  EXPECT_EQ(controller->SyncTimecodeSource(), 2);
+  EXPECT_EQ(controller->Song()->PosSource(), 2);
+  EXPECT_EQ(controller->Prefs()->PosSource(), 2);
+  EXPECT_TRUE(Until([&] { return engine->GetSynchronizer() == 2; }));
+  EXPECT_EQ(controller->SyncSource(), 2);
+  EXPECT_EQ(controller->TimecodeReference(), 2);
+  EXPECT_EQ(controller->SlaveSyncFlag(), 1);
+  EXPECT_EQ(engine->GetTimecodeSource(), 2) << "the chase reads MIDI time code";
+}
+
+namespace {
+
+// The MIDI receiver's switch, as the receiver installs it.
+int mmc = 0;
+void EnableMMC(int on) { mmc = on; }
+int MMCEnabled() { return mmc; }
+
+class NinePinPanelTest : public SyncChaseTest {
+ protected:
+  static constexpr unsigned kMachineControl = 521;
+  void SetUp() override {
+    SyncChaseTest::SetUp();
+    transceiver = std::make_unique<SonyTransceiver>(&port);
+    transport = std::make_unique<SonyTransportTask>();
+    transceiver->Enable(0);
+    mmc = 0;
+    MIDI_InstallMMCSwitch(&EnableMMC, &MMCEnabled);
+  }
+  void TearDown() override {
+    MIDI_InstallMMCSwitch(nullptr, nullptr);
+    manager->PopDialogs(1 << 20);
+    RTXTask::Sleep(20);
+    transport.reset();
+    transceiver.reset();
+    SONYDBG = 0;
+    SyncChaseTest::TearDown();
+  }
+  ::Prefs* Prefs() const { return controller->Prefs(); }
+  // A packet with its checksum, fed as it comes off the line; the reply.
+  std::string Send(std::string const& hex) {
+    for (unsigned char b : ninepintest::FromHex(ninepintest::Framed(hex)))
+      transceiver->Received(0x100 | b);
+    return port.Take();
+  }
+  int Queued() const { return transport->TransportQueue()->MessageCount(); }
+
+  ninepintest::CapturePort port;
+  std::unique_ptr<SonyTransceiver> transceiver;
+  std::unique_ptr<SonyTransportTask> transport;
+};
+
+}  // namespace
+
+TEST_F(NinePinPanelTest, TheNinePinSlaveObeysOnlyOnceSwitchedOnFromThePanel) {
+  // Off: PLAY is answered but goes nowhere.
+  EXPECT_EQ(Send("20 01"), "10 01 11");
+  EXPECT_EQ(Queued(), 0);
+
+  Key(kMachineControl);
+  Screen("ENABLE 9-PIN?", "    NO    YES");
+  Key(Buttons::ENTER);
+  Screen("9-PIN CONTROL", "MODE ENABLED");
+  EXPECT_EQ(transceiver->IsEnabled(), 1);
+  EXPECT_EQ(Prefs()->SonyEnableFlag(), 1);
+  EXPECT_NE(controller->DirtyMask() & 4, 0u);
+  BackOnMain();  // after two seconds, with the question
+
+  EXPECT_EQ(Send("20 01"), "10 01 11");
+  EXPECT_EQ(Queued(), 1) << "PLAY goes to the transport";
+
+  // With the slave on, the question is to switch it off, whatever the type.
+  Prefs()->MachineCtrlType(1);
+  Key(kMachineControl);
+  Screen("DISABLE 9-PIN?", "    NO    YES");
+  Key(Buttons::ENTER);
+  Screen("9-PIN CONTROL", "MODE DISABLED");
+  Key(Buttons::ENTER);
+  BackOnMain();
+  EXPECT_EQ(transceiver->IsEnabled(), 0);
+  EXPECT_EQ(Prefs()->SonyEnableFlag(), 0);
+  EXPECT_EQ(Send("20 01"), "10 01 11");
+  EXPECT_EQ(Queued(), 1) << "nothing more after the switch-off";
+
+  // NO changes nothing.
+  Key(kMachineControl);
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  BackOnMain();
+  EXPECT_EQ(mmc, 0);
+}
+
+TEST_F(NinePinPanelTest, TheTypeChoosesWhatIsOfferedAndMmcIsSwitched) {
+  Prefs()->MachineCtrlType(0);
+  manager->PushDialog(new MachineControlTypeDialog(0));
+  RTXTask::Sleep(2);
+  Screen("MACH CTRL TYPE:", "  9-PIN   MMC");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  BackOnMain();
+  EXPECT_EQ(Prefs()->MachineCtrlType(), 1);
+  EXPECT_EQ(mmc, 0) << "choosing the type switches nothing";
+  EXPECT_EQ(transceiver->IsEnabled(), 0);
+
+  Key(kMachineControl);
+  Screen("ENABLE MMC?", "    NO    YES");
+  Key(Buttons::ENTER);
+  Screen("MMC CONTROL", "MODE ENABLED");
+  BackOnMain();
+  EXPECT_EQ(mmc, 1);
+  EXPECT_EQ(Prefs()->MMCEnableFlag(), 1);
+
+  Key(kMachineControl);
+  Screen("DISABLE MMC?", "    NO    YES");
+  Key(Buttons::ENTER);
+  Screen("MMC CONTROL", "MODE DISABLED");
+  EXPECT_EQ(mmc, 0);
+  EXPECT_EQ(Prefs()->MMCEnableFlag(), 0);
+  Key(Buttons::ENTER);
+}
