@@ -626,6 +626,9 @@ bool MorvuApp::QuitRequested() {
   MorvuDesktop_Stop();
   M_rendererScreen.reset();
   if (!started) return true;  // the runtime never ran
+  // The renderer's thread reads the controller, the song and the engine
+  // (the screen saver's pass too): it ends before the tasks that own them.
+  Grafix::StopRenderer();
   SaveRecords();
   EndTasks();
   Printf("Shutdown the system");

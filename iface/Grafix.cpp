@@ -56,7 +56,7 @@ Grafix* Grafix::Create(int) {
   return theGrafix;
 }
 
-void Grafix::Quit() {
+void Grafix::StopRenderer() {
   if (theGrafix == nullptr) return;
   // The renderer first asked to end, so a rendering thread still waiting at
   // the start-up gate stops once the gate opens here.
@@ -66,6 +66,11 @@ void Grafix::Quit() {
     SignalIfHeld(theGrafix->drawSem);
   }
   theGrafix->Shutdown();
+}
+
+void Grafix::Quit() {
+  if (theGrafix == nullptr) return;
+  StopRenderer();
   delete theGrafix;
 }
 

@@ -115,7 +115,11 @@ class Grafix {
   // The renderer (graphics mode only), made by the factory graphics/ installs.
   static Grafix* Create(int unused);
   static GrafixView* (*rendererFactory)();
-  // Shutdown, then the facade deleted.
+  // The renderer's thread ended and the renderer gone; the facade stays
+  // (it answers as without graphics). Before the tasks the renderer reads
+  // go at shut-down.
+  static void StopRenderer();
+  // StopRenderer, then the facade deleted.
   static void Quit();
 
   // Tries (never waits); 1 when taken.

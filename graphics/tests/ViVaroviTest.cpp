@@ -15,6 +15,7 @@
 #include "RTXQueue.h"
 #include "RTXSemaphore.h"
 #include "engine/QD6.h"
+#include "platform/kernel/OS.h"
 #include "graphics/DirectScreen.h"
 #include "graphics/GrafSkin.h"
 #include "graphics/ViVarovi.h"
@@ -33,6 +34,23 @@ namespace {
 
 using graftest::At;
 using graftest::RendererTest;
+
+// At shut-down the rendering thread ends before the tasks whose state it
+// reads go; the facade stays and answers as a machine without graphics.
+TEST_F(RendererTest, StoppingTheRendererEndsItsThreadAndKeepsTheFacade) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_GE(find_thread("rendering thread"), 0);
+  Grafix::StopRenderer();
+  view = nullptr;
+  EXPECT_LT(find_thread("rendering thread"), 0) << "the thread still runs";
+  EXPECT_EQ(aViVarovi, nullptr);
+  ASSERT_NE(theGrafix, nullptr);
+  EXPECT_EQ(theGrafix->SyncQueue(), nullptr);
+  // What is gone from here on is not read any more.
+  theQD6 = nullptr;
+  Grafix::Quit();
+  EXPECT_EQ(theGrafix, nullptr);
+}
 
 TEST_F(RendererTest, LanesShowEachColumnsLevelFromTheCache) {
   // A take on tracks 1 to 4, its live peaks stored as the status poll does.
