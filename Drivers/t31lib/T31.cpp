@@ -430,6 +430,7 @@ int T31::Shutdown() {
 }
 
 int T31::SendCommand(uint32_t* command, uint32_t* result, int board, int timeout) {
+  RTXSemaphoreBlock exchange(&commandLock);
   uint32_t const length = command[0];
   uint32_t const code = command[1] & 0xFFFF;
   uint32_t const capped = static_cast<uint32_t>(timeout < 0             ? 0
@@ -457,6 +458,7 @@ int T31::SendCommand(uint32_t* command, uint32_t* result, int board, int timeout
 }
 
 int T31::TransmitWords(void const* data, unsigned long byteCount, int, int board) {
+  RTXSemaphoreBlock exchange(&commandLock);
   if (boardCount == 0) return 0;
   uint64_t record[2] = {reinterpret_cast<uintptr_t>(data), byteCount};
   int const rc = Control(board, kCtlTransmitData, record, 2);
@@ -464,6 +466,7 @@ int T31::TransmitWords(void const* data, unsigned long byteCount, int, int board
 }
 
 int T31::ReceiveWords(void* data, unsigned long byteCount, int sense, int board) {
+  RTXSemaphoreBlock exchange(&commandLock);
   if (boardCount == 0) return ERR_COMMAND_TIMEOUT;
   uint64_t record[2] = {reinterpret_cast<uintptr_t>(data), byteCount};
   int const rc = Control(board, sense ? kCtlReceiveSense : kCtlReceiveData, record, 2);

@@ -9,6 +9,7 @@
 #include "ClusterID.h"
 #include "Munge.h"
 #include "Playlist.h"
+#include "RTXSemaphore.h"
 #include "SampleNumber.h"
 
 class RTXSimpleThread;
@@ -265,6 +266,10 @@ class T31 {
   int CopyAcross(ClusterID const* from, ClusterID const* to, int n, int bufferSize,
                  int sectorsPerCluster, unsigned char* sense, int senseLength);
 
+  // A board answers one command at a time: a command's data out, its
+  // result and its data back are one exchange, whoever else talks to the
+  // boards meanwhile (the engine's polls beside a disk's transfers).
+  RTXSemaphore commandLock{"T31:Commands"};
   int model = 0;
   int boardCount = 0;
   int tracksPerBoard = kTracksPerBoard;

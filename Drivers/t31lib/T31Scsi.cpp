@@ -32,6 +32,7 @@ int T31::BoardOfDisk(unsigned long disk) const {
 int T31::DoSCSI(unsigned char device, unsigned char const* cdb, unsigned long length,
                 unsigned char* data, unsigned char* sense, int senseLength, int timeout,
                 int extra) {
+  RTXSemaphoreBlock exchange(&commandLock);
   int const board = BoardOfDisk(device);
   bool const write = (length & kWriteFlag) != 0;
   unsigned long const bytes = length & (kWriteFlag - 1);
@@ -82,6 +83,7 @@ int T31::WriteSectors(unsigned char device, unsigned long lba, unsigned short co
 
 int T31::ClusterCommand(int board, uint32_t* command, unsigned char* sense, int senseLength,
                         int timeout, uint32_t* result) {
+  RTXSemaphoreBlock exchange(&commandLock);
   int const status = SendCommand(command, result, board, timeout);
   if (status != 0) return status;
   if ((*result & 0xFF) == 2) {
@@ -207,6 +209,7 @@ int T31::ZeroClusters(ClusterID const* clusters, unsigned short n, unsigned char
 }
 
 int T31::GetSense(unsigned char* sense, int length) {
+  RTXSemaphoreBlock exchange(&commandLock);
   int const status = ReceiveWords(sense, static_cast<unsigned long>(length), 1, 0);
   if (status != 0) return status;
   return (length > 0 && sense[0] == 0) ? ERR_SCSI : 0;
