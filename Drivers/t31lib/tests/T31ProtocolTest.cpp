@@ -1,6 +1,7 @@
 // Commands and messages between the driver and simulated boards.
 #include "Drivers/t31lib/tests/T31Fixture.h"
 #include "ErrorCodes.h"
+#include "platform/kernel/OS.h"
 
 namespace {
 
@@ -245,6 +246,47 @@ TEST_F(T31Fixture, RecordedClustersHoldTheirDisksClusterSize) {
 }
 
 // ---- command words -------------------------------------------------------------------------
+
+// Two tasks talking to one board at once (the engine's polls beside a
+// disk's transfers): each gets the result of its own command, never the
+// other's and never a time-out.
+TEST_F(T31Fixture, CommandsOfTwoTasksAtOnceEachGetTheirOwnResult) {
+  ASSERT_EQ(Start(), 0);
+  struct Sender {
+    uint32_t seed;
+    int wrong = 0;
+    int failed = 0;
+  };
+  auto body = [](void* data) -> int32 {
+    auto* sender = static_cast<Sender*>(data);
+    for (uint32_t i = 0; i < 3000; ++i) {
+      uint32_t const a = (sender->seed + i) & 0xFFFFFF;
+      uint32_t const b = (sender->seed * 7 + i * 3) & 0xFFFFFF;
+      uint32_t cmd[4] = {4, 37, a, b};  // the board answers a ^ b
+      uint32_t result = 0;
+      if (theJR37->SendCommand(cmd, &result, 0, T31::kTimeout) != 0)
+        sender->failed++;
+      else if (result != (a ^ b))
+        sender->wrong++;
+    }
+    return 0;
+  };
+  Sender senders[2] = {{0x111111}, {0x5A5A5A}};
+  thread_id threads[2];
+  for (int t = 0; t < 2; ++t) {
+    threads[t] = spawn_thread(body, "TST:Commands", B_NORMAL_PRIORITY, &senders[t]);
+    ASSERT_GE(threads[t], 0);
+    ASSERT_EQ(resume_thread(threads[t]), B_OK);
+  }
+  for (thread_id t : threads) {
+    status_t rc = 0;
+    wait_for_thread(t, &rc);
+  }
+  for (Sender const& s : senders) {
+    EXPECT_EQ(s.failed, 0) << std::hex << s.seed;
+    EXPECT_EQ(s.wrong, 0) << std::hex << s.seed;
+  }
+}
 
 TEST_F(T31Fixture, CommandWordsAsTheBoardReceivesThem) {
   ASSERT_EQ(Start(TwoBoards()), 0);
