@@ -663,25 +663,8 @@ void MACVolume::FillTLQueryList(TrackQueryList* list) {
 }
 
 void MACVolume::ReadTLTrackInfo(const char*, mxProject* project, TrackQueryList* list) {
-  char title[261] = "";
-  int rate = project->GetSampleRate(), frame = project->GetFrameRate();
-  FileTypeEnum type = project->GetRecFileType();
-  int tape = project->GetTapeModeState();
-  unsigned long trackSeq = project->GetCurrTrackSeq(), punchSeq = project->GetCurrPunchSeq();
-  std::unique_ptr<TL_TrackList> tracks(TimeLineEventListReader::sGetTrackValidList(
-      project, title, rate, frame, type, tape, trackSeq, punchSeq));
+  std::unique_ptr<TL_TrackList> tracks(TimeLineEventListReader::sReadProjectTracks(project));
   if (!tracks) return;
-  project->InstallMarkerList(&tracks->GetMarkers());
-  if (tracks->Size() == 0) return;
-  if (title[0]) project->SetDisplayName(title);
-  project->SetSampleRate(rate, false);
-  project->SetFrameRate(frame, false);
-  project->SetRecFileType(type, false);
-  project->SetCurrTrackSeq(trackSeq);
-  project->SetCurrPunchSeq(punchSeq);
-  project->SetTapeModeState(tape);
-  project->InstallNewVirtualTracks(tracks->GetAndResetVTable());
-  project->InstallNewUserGroups(tracks->GetAndResetUserGroupsTable());
   for (TL_TrackInfo* t = tracks->Head(); t; t = tracks->GetNext(t)) {
     TL_FileRef* ref = t->GetFileRef();
     if (!ref || !ref->GetDataSetName()) continue;

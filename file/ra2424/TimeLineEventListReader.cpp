@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "file/ra2424/DataSet.h"
 #include "file/ra2424/FileType.h"
@@ -338,6 +339,29 @@ TL_TrackList* TimeLineEventListReader::GetTrackValidList(const char* dataSetName
   TL_TrackList* list = TakeTrackList();
   DeleteLists();
   return list;
+}
+
+TL_TrackList* TimeLineEventListReader::sReadProjectTracks(mxProject* project) {
+  char title[261] = "";
+  int rate = project->GetSampleRate(), frame = project->GetFrameRate();
+  FileTypeEnum type = project->GetRecFileType();
+  int tape = project->GetTapeModeState();
+  unsigned long trackSeq = project->GetCurrTrackSeq(), punchSeq = project->GetCurrPunchSeq();
+  std::unique_ptr<TL_TrackList> tracks(
+      sGetTrackValidList(project, title, rate, frame, type, tape, trackSeq, punchSeq));
+  if (!tracks) return nullptr;
+  project->InstallMarkerList(&tracks->GetMarkers());
+  if (tracks->Size() == 0) return nullptr;
+  if (title[0]) project->SetDisplayName(title);
+  project->SetSampleRate(rate, false);
+  project->SetFrameRate(frame, false);
+  project->SetRecFileType(type, false);
+  project->SetCurrTrackSeq(trackSeq);
+  project->SetCurrPunchSeq(punchSeq);
+  project->SetTapeModeState(tape);
+  project->InstallNewVirtualTracks(tracks->GetAndResetVTable());
+  project->InstallNewUserGroups(tracks->GetAndResetUserGroupsTable());
+  return tracks.release();
 }
 
 TL_TrackList* TimeLineEventListReader::sGetTrackValidList(mxProject* project, char* projectName,

@@ -129,6 +129,10 @@ class TimeLineEventListReader : public EventListReader {
   // Always a track (empty after an error), owned by the caller.
   TrackObj* TimeLineReadEventInfo(TrackQueryInfo* info);
 
+  // The tracks of a project's track file, with the project's name, rates,
+  // sequences, markers, virtual tracks and user groups taken from it; null
+  // when the file is unreadable or names no track (its markers are kept).
+  static TL_TrackList* sReadProjectTracks(mxProject* project);
   // The project's track list (the caller owns it); an empty one when the
   // project has no file on disk, leaving the outputs untouched.
   static TL_TrackList* sGetTrackValidList(mxProject* project, char* projectName, int& sampleRate,
