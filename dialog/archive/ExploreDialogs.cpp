@@ -7,6 +7,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "dialog/disk/DebugDialogs.h"
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/system/SoftwareUpdate.h"
 #include "dialog/frame/BusyIndicators.h"
@@ -469,6 +470,17 @@ int ImportExploreDirDialog::Accept() {
     theDialogManager->PushDialog(new ImportToDialog(PopLevels() + 1));
   else
     theDialogManager->PushDialog(new ImportChoiceDialog(PopLevels() + 1));
+  return Continue();
+}
+
+int SaveDebugExploreDirDialog::Accept() {
+  if (ExploreDirDialog::Accept() < 0) return Continue();
+  LogAccept(explorer, "SaveDebugExploreDirDialog");
+  if (IsMountedAudioVolume(DriveID())) {
+    Tell(" CAN'T WRITE TO ", " A MOUNTED DISK ");
+    return Continue();
+  }
+  theDialogManager->PushDialog(new SaveDebugDescDialog(explorer, mode, PopLevels() + 1, 0));
   return Continue();
 }
 

@@ -69,6 +69,15 @@ class ImportExploreDirDialog : public ExploreDirDialog {
   int Accept() override;
 };
 
+// The folder the debug logs are saved into: ENTER names them next. A
+// mounted audio disk takes none.
+class SaveDebugExploreDirDialog : public ExploreDirDialog {
+ public:
+  SaveDebugExploreDirDialog(MoDirExplorer* explorer, int popLevels)
+      : ExploreDirDialog(explorer, popLevels, true, true) {}
+  int Accept() override;
+};
+
 // The file picker of one drive: files and folders; ENTER on a folder opens
 // it, ENTER on a file accepts it. Derived pickers supply the fields.
 class ExploreFileDialog : public FileManagementDialog {

@@ -4,17 +4,31 @@
 #include <cstring>
 #include <string>
 
+#include "CDList.h"
 #include "Drivers/SMPTEIn.h"
 #include "Drivers/Synchronize.h"
+#include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "control/inc/Controller.h"
+#include "dialog/archive/ExploreDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"
+#include "dialog/frame/TextField.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/system/EmailDialogs.h"
+#include "dialog/system/NetworkDialogs.h"
+#include "engine/QD6.h"
+#include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "iface/BackgroundTaskManager.h"
 #include "iface/Grafix.h"
+#include "model/Prefs.h"
 #include "rembus/Display.h"
 
 namespace {
@@ -203,4 +217,564 @@ int SaveDebugDialog::SaveAs(char const* name) {
   }
   RTXDebug::DebugFlag(was);
   return result;
+}
+
+// ---- the debug logs: save and send ------------------------------------------------
+
+using namespace debuglogs;
+using namespace filemanager;
+
+namespace {
+
+constexpr char kLogFolder[] = "Debug Logs";
+constexpr char kTempFolder[] = "Temp";
+constexpr char kAttachmentFolder[] = "Email Attachments";
+constexpr int kPathSize = FileSystem::kPathSize;
+
+int SystemID() { return theFileSystem != nullptr ? theFileSystem->GetSystemDeviceID() : -1; }
+
+CDList<CFileManagementData>* SystemList() {
+  return theFileSystem != nullptr ? theFileSystem->FileList(SystemID()) : nullptr;
+}
+
+bool Cancellable(int op) {
+  return op == 25 || op == 26 || op == 28 || op == 30 || op == 31 || op == 33 || op == 34 ||
+         op == 36;
+}
+
+}  // namespace
+
+void DebugChoiceDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, send ? "EMAIL DEBUG:" : "SAVE DEBUG:"));
+  choice = new ValueField(1, 0, 1, 16,
+                          "&SELECTED LOGS &CURRENT LOG &LAST 5 LOGS &LAST 20 LOGS &ALL LOGS", 0, 1);
+  AddField(choice);
+}
+
+int DebugChoiceDialog::Accept() {
+  FileSystem* const fs = theFileSystem;
+  int const hostId = fs != nullptr ? fs->GetSystemDeviceBeID() : 0;
+  CDList<CFileManagementData>* const list = SystemList();
+  if (fs == nullptr || hostId <= 0 || list == nullptr)
+    return Message("   DEBUG LOGS   ", "   NOT FOUND    ", 1);
+  int const systemId = SystemID();
+  FileVolume* const volume = fs->Volume(systemId);
+  char letter[8] = {};
+  char root[kPathSize] = {};
+  char system[kPathSize] = {};
+  fs->GetSystemPath(letter, root, system, kLogFolder);
+  char folder[2 * kPathSize];
+  std::snprintf(folder, sizeof folder, "%s/%s", system, kLogFolder);
+
+  MoDirExplorer* const explorer = fs->BootExplr(hostId);
+  if (explorer != nullptr && volume != nullptr &&
+      explorer->InitExplorer(folder, root, hostId, volume, 1) == 0) {
+    explorer->DeviceName(letter);
+    explorer->DeviceID(systemId);
+    explorer->BeOSdeviceID(hostId);
+    // Setting the cursor on the folder empties the volume's list: the list
+    // is made after it, newest log first.
+    char pattern[3 * kPathSize];
+    std::snprintf(pattern, sizeof pattern, "%s:%s/*.*", letter, folder);
+    volume->ClearFileListEntries();
+    volume->LoadFileListEntries(pattern, 0, 1);
+    volume->SetFileListIter();
+    explorer->TraverseList(true);
+  }
+  if (send && theController != nullptr) theController->SaveDebugFormat(kZip);
+  int const code = send ? kZip : kSaveMark;
+  int const which = choice != nullptr ? choice->Value() : kCurrent;
+  if (which == kSelected) {
+    if (send)
+      theDialogManager->PushDialog(new SendSelectedDebugDialog(*list, explorer, PopLevels() + 1));
+    else
+      theDialogManager->PushDialog(new SaveSelectedDebugDialog(*list, explorer, PopLevels() + 1));
+    return Continue();
+  }
+  auto mark = [&] {
+    if (CFileManagementData* e = explorer->GetCurrentFileListEntry()) e->Operation(code);
+  };
+  if (which == kAll) {
+    fs->SetEntryOperation(list, code, 0);
+  } else if (explorer != nullptr) {
+    if (which == kCurrent) {
+      if (explorer->SelectFirstFile(MoDirExplorer::kFileKind) == 0) mark();
+    } else {
+      int const steps = which == kLast5 ? 5 : 20;
+      for (int i = 0; i < steps; i++) {
+        if (explorer->SelectNextFile(MoDirExplorer::kFileKind, false) != 0) break;
+        mark();
+      }
+    }
+  }
+  if (explorer != nullptr) explorer->InitClear();
+  if (send)
+    theDialogManager->PushDialog(new SendDebugDescDialog(*list, explorer, PopLevels() + 1, 0));
+  else
+    theDialogManager->PushDialog(new SaveDebugAsDialog(PopLevels() + 1, 0));
+  return Continue();
+}
+
+// ---- choosing logs one by one ---------------------------------------------------------
+
+DebugSelectionDialog::DebugSelectionDialog(CDList<CFileManagementData>& list,
+                                           MoDirExplorer* explorer, int popLevels, bool send)
+    : DoFilesDialog(list, send ? kZip : kSaveMark, explorer, 0, 0, popLevels), send(send) {}
+
+DebugSelectionDialog::~DebugSelectionDialog() {
+  if (explorer != nullptr) explorer->InitClear();
+}
+
+void DebugSelectionDialog::Initialize() {
+  DoFilesDialog::Initialize();
+  CursorOff();
+  UpdateSelectionName(-1);
+}
+
+void DebugSelectionDialog::AddFields() { AddFamilyFields("DEBUG LOG:"); }
+
+int DebugSelectionDialog::ButtonPress(unsigned code) {
+  int result = 0;
+  if (FollowedTaskKey(code, false, &result)) return result;
+  if (dirErr != 0) return DoFilesDialog::ButtonPress(code);
+  if (code != Buttons::LEFT && code != Buttons::RIGHT) UpdateSelectionName(Shift());
+  bool const shifted = theDialogManager != nullptr && theDialogManager->IsShifted() != 0;
+  // Only an entry of the list can be marked: an empty folder has none.
+  bool const onEntry = explorer->GetCurrentFileListEntry() != nullptr;
+  if (code == Buttons::MINUS) {
+    if (shifted) {
+      theFileSystem->SetEntryOperation(&fileList, 0, 0);
+      BlankMark();
+    } else if (onEntry && SelectEntry(0) == 0) {
+      BlankMark();
+    } else {
+      Tell(" CAN'T DESELECT", "PRESS ANY BUTTON");
+    }
+  } else if (code == Buttons::PLUS && shifted) {
+    if (Confirm("ALL LOGS:", "PROCEED?", 1, "NO", "YES") == 1) {
+      int const skipped = SelectAll(operation);
+      char line0[32];
+      char line1[32];
+      std::snprintf(line0, sizeof line0, "%d FLS SELECTED",
+                    theFileSystem->GetEntryCount(&fileList, operation));
+      if (skipped > 0)
+        std::snprintf(line1, sizeof line1, "%d FLS SKIPPED", skipped);
+      else
+        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
+      Printf(send ? "send debug: %s" : "save selected debug: %s", line0);
+      Printf(send ? "send debug: %s" : "save selected debug: %s", line1);
+      Tell(line0, line1);
+    }
+  } else if (code == Buttons::PLUS) {
+    int const rc = onEntry ? SelectEntry(operation) : ERR_FILE_NOT_FOUND;
+    if (rc == ERR_INVALID_CLUSTER)
+      Tell("CANT SELECT FILE", "COPIED FROM PC");
+    else if (rc != 0)
+      Tell("CANT SELECT FILE", "PRESS ANY BUTTON");
+  }
+  return DoFilesDialog::ButtonPress(code);
+}
+
+int DebugSelectionDialog::Accept() {
+  if (dirErr != 0) return Cancel();
+  char* name = nullptr;
+  char* folder = nullptr;
+  explorer->GetConvertedName(name);
+  std::string const shown = name != nullptr ? name : "";
+  explorer->GetCurrentDirPath(folder);
+  Printf("%s::Accept()  Selected:%s   CurrentDir:%s\n",
+         send ? "SendSelectedDebugDialog" : "SaveSelectedDebugDialog", shown.c_str(),
+         folder != nullptr ? folder : "");
+  if (theFileSystem->GetEntryCount(&fileList, operation) == 0) {
+    UpdateSelectionName(Shift());
+    int const rc = explorer->GetCurrentFileListEntry() != nullptr ? SelectEntry(operation)
+                                                                  : ERR_FILE_NOT_FOUND;
+    if (rc != 0) {
+      Tell("CANT SELECT FILE", "PRESS ANY BUTTON");
+      return Continue();
+    }
+  }
+  explorer->InitClear();
+  if (send)
+    theDialogManager->PushDialog(new SendDebugDescDialog(fileList, explorer, PopLevels() + 1, 1));
+  else
+    theDialogManager->PushDialog(new SaveDebugAsDialog(PopLevels() + 1, 1));
+  return Continue();
+}
+
+// ---- text or zip ----------------------------------------------------------------------
+
+char* SaveDebugAsDialog::FormatString() {
+  std::snprintf(text, sizeof text, "%s", "SAVE AS:\n   &TEXT   &ZIP   ");
+  return text;
+}
+
+int SaveDebugAsDialog::ButtonPress(unsigned code) {
+  if (code == Buttons::MENUPREV) return backCount + 1;
+  return SelectionDialog::ButtonPress(code);
+}
+
+int SaveDebugAsDialog::Accept() {
+  FileSystem* const fs = theFileSystem;
+  CDList<CFileManagementData>* const list = SystemList();
+  bool const asText = Value() == 0;
+  int const format = asText ? kSave : kZip;
+  if (fs != nullptr && list != nullptr) {
+    fs->ListCopy(*fs->FileCopyList(), *list);
+    fs->SetEntryOperation(fs->FileCopyList(), format, kSaveMark);
+  }
+  if (theController != nullptr) theController->SaveDebugFormat(format);
+  theDialogManager->PushDialog(new SaveDebugToDialog(asText, PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the drive ------------------------------------------------------------------------
+
+void SaveDebugToDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "SAVE TO:"));
+  ArchiveDeviceDialog::AddFields();
+}
+
+int SaveDebugToDialog::Accept() {
+  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
+  FileSystem* const fs = theFileSystem;
+  ::Prefs* const prefs = theController->Prefs();
+  int const device = prefs->ArchiveDevice();
+  int const hostId = prefs->BeOSDevice();
+  MoDirExplorer* cursor = nullptr;
+  if (FileSystem::IsNetworkDrive(device)) {
+    int rc;
+    {
+      BlinkOpBlock busy(this, "    MOUNTING    ");
+      rc = fs->MountNetVolume(0);
+    }
+    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
+    if (rc != 0) {
+      theDialogManager->PushDialog(new ServerSaveDebugUserNameDialog(0, PopLevels() + 1));
+      return Continue();
+    }
+    cursor = fs->NetExplr(0);
+    if (cursor != nullptr)
+      cursor->InitExplorer("", "", cursor->BeOSdeviceID(), fs->Volume(device), 1);
+  } else if (FileSystem::IsSCSI(device)) {
+    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0)
+      return Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
+    FileVolume* const volume = fs->Volume(device);
+    if (volume != nullptr && !volume->IsMounted()) volume->Mount(1);
+    cursor = fs->SCSIExplr(device);
+    if (cursor != nullptr && volume != nullptr) cursor->InitExplorer("", "", 0, volume, 1);
+  } else if (hostId > 0) {
+    cursor = fs->BootExplr(hostId);
+    // The system drive's cursor was left in the logs' folder walking their
+    // list: the folder picker starts at the drive's top.
+    if (cursor != nullptr) {
+      if (device == fs->GetSystemDeviceID()) cursor->InitClear();
+      cursor->InitExplorer("", "", hostId, fs->Volume(device), 1);
+    }
+  }
+  if (cursor == nullptr) return Message(" NO DISK FOUND  ", nullptr, 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  theDialogManager->PushDialog(new SaveDebugExploreDirDialog(cursor, PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the description, and following the task -------------------------------------------
+
+DebugDescDialog::DebugDescDialog(MoDirExplorer* explorer, int popLevels, int backCount)
+    : FileManagementDialog(explorer, popLevels), backCount(backCount) {}
+
+void DebugDescDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "DESCRIPTION:"));
+  field = new ScrollingTextField(1, 0, 1, 16, kDescriptionLength, "", 0, 0, 1);
+  AddField(field);
+}
+
+int DebugDescDialog::ButtonPress(unsigned code) {
+  // Letters would overwrite the task's progress line.
+  if (Buttons::IsAlphaNum(code) && TaskLCDOn() &&
+      BackgroundTaskManager::Status() == BackgroundTaskManager::kWatched)
+    return Continue();
+  if (code == Buttons::MENUPREV) return backCount + 1;
+  return FileManagementDialog::ButtonPress(code);
+}
+
+bool DebugDescDialog::TakeDescription() {
+  std::snprintf(description, sizeof description, "%s", field != nullptr ? field->Text() : "");
+  FileSystem::StripBlanks(description, static_cast<int>(std::strlen(description)));
+  if (description[0] == 0) {
+    Printf("can't create blank file name");
+    Tell("  DESCRIPTION  ", "CAN'T BE BLANK ");
+    return false;
+  }
+  for (int i = 0; description[i] != 0; i++) {
+    char const c = description[i];
+    if (FileSystem::IsValidChar(c)) continue;
+    Printf("can't use '%c' in file name %s", c, description);
+    char line[20];
+    std::snprintf(line, sizeof line, "CANT CONTAIN '%c'", c);
+    Tell("  DESCRIPTION  ", line);
+    // The cursor on the character refused.
+    if (field != nullptr) {
+      int const window = field->W();
+      int const shift = i < window ? 0 : i - window + 1;
+      field->SetShift(shift, 0);
+      field->CursorX(i - shift);
+      field->Show();
+      SetCursor(field->X() + i - shift, field->Y());
+    }
+    return false;
+  }
+  return true;
+}
+
+bool DebugDescDialog::BusyCheck(int* result) {
+  if (!TaskLCDOn()) return true;
+  int const op = theBackgroundTaskManager != nullptr ? theBackgroundTaskManager->Operation() : 0;
+  if (!Cancellable(op)) {
+    *result = Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
+    return false;
+  }
+  char name[16];
+  TaskOpName(name);
+  char line[32];
+  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
+  if (Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) {
+    *result = Continue();
+    return false;
+  }
+  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
+  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
+  Tell(line, "PRESS ANY BUTTON");
+  return true;
+}
+
+int DebugDescDialog::Tick() {
+  int const status = BackgroundTaskManager::Status();
+  if (TaskLCDOn() && status == BackgroundTaskManager::kWatched) {
+    CursorOff();
+    TaskProgress(&blinkState, &blinkCount, true);
+    return FileManagementDialog::Tick();
+  }
+  if (status == BackgroundTaskManager::kCompleted && theBackgroundTaskManager != nullptr) {
+    int const error = theBackgroundTaskManager->Error();
+    BackgroundTaskManager::Status(0);
+    theBackgroundTaskManager->Error(0);
+    CursorOn();
+    if (error != 0) {
+      char name[16];
+      TaskOpName(name);
+      char line0[24];
+      char line1[24];
+      TaskErrorLines(error, false, line0, line1);
+      Printf("%s FAILED: %s %s", name, line0, line1);
+      Tell(line0, line1);
+      if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+      return Complete();
+    }
+    return Succeeded();
+  }
+  return FileManagementDialog::Tick();
+}
+
+// ---- saving ----------------------------------------------------------------------------
+
+int SaveDebugDescDialog::Accept() {
+  if (!TakeDescription()) return Continue();
+  FileSystem* const fs = theFileSystem;
+  theController->ZipFileName(description);
+  Printf("SaveDebugDescDialog [%s]", description);
+  int result = 0;
+  if (!BusyCheck(&result)) return result;
+
+  CDList<CFileManagementData>* const copies = fs->FileCopyList();
+  int const op = fs->GetEntryOperation(copies);
+  int const count = op != 0 ? fs->GetEntryCount(copies, op) : 0;
+  long long const size = fs->GetEntryTotalSize(copies, op);
+  if (count == 0) {
+    Tell("NOTHING SELECTED", "PRESS ANY BUTTON");
+    return Continue();
+  }
+  int const format = theController->SaveDebugFormat();
+  char excess[16];
+  char line[40];
+  if (targetKind == ExploreDirDialog::kBlankDisc) {
+    int const dvd = FileSystem::UseHostConnectedDVD();
+    if (fs->IsOpenCD_DA(dvd)) return Message(" CAN'T BURN TO ", "   OPEN CD-R    ", 1);
+    if (format != kZip) {
+      FileVolume* const disc = fs->Volume(dvd);
+      long long const free = disc != nullptr ? disc->FreeBytes() : -1;
+      if (size >= 0 && free >= 0 && free < size) {
+        char room[16];
+        FileSystem::SizeString(excess, size - free);
+        FileSystem::SizeString(room, free);
+        std::snprintf(line, sizeof line, "%s OVER LIMIT", excess);
+        Printf("Can't add file: %s over %s limit", excess, room);
+        Tell("DATA DOESN'T FIT", line);
+        return Continue();
+      }
+      // The image is staged on the system drive first.
+      FileVolume* const system = fs->Volume(fs->GetSystemDeviceID());
+      long long const staging = system != nullptr ? system->FreeBytes() : -1;
+      if (size >= 0 && staging >= 0 && staging < size) {
+        char const* volumeName = fs->GetSystemDeviceVolName();
+        char line0[32];
+        std::snprintf(line0, sizeof line0, " %c:%.7s FULL",
+                      FileSystem::VolumeToLetter(fs->GetSystemDeviceID()),
+                      volumeName != nullptr ? volumeName : "");
+        FileSystem::SizeString(excess, size - staging);
+        std::snprintf(line, sizeof line, "%s XTRA REQ'D", excess);
+        Printf("%s %s", line0 + 1, excess);
+        Tell(line0, line);
+        return Continue();
+      }
+    }
+  } else {
+    if (fs->IsReadOnlyDisk(DriveID())) return Message(" CAN'T WRITE TO ", " READ-ONLY DISK ", 1);
+    if (format != kZip) {
+      char drive[8];
+      DrivePath(drive, sizeof drive);
+      long long const free = fs->FreeBytes(drive);
+      if (size >= 0 && free >= 0 && free < size) {
+        FileSystem::SizeString(excess, size - free);
+        std::snprintf(line, sizeof line, "%s XTRA REQ'D", excess);
+        Tell("NOT ENOUGH SPACE", line);
+        return Continue();
+      }
+    }
+  }
+  char files[16];
+  char bytes[16];
+  CountString(files, count);
+  FileSystem::SizeString(bytes, size);
+  std::snprintf(line, sizeof line, "%s/%s", files, bytes);
+  if (Confirm(line, "PROCEED?", 1, "NO", "YES") != 1)
+    return Message(" SAVE CANCELLED ", nullptr, 1);
+  if (targetKind < 0) return Continue();
+  if (targetKind == ExploreDirDialog::kBlankDisc) {
+    CopyToBurnableDisk(op, count, size, description);
+    return Continue();
+  }
+
+  char* current = nullptr;
+  char* selected = nullptr;
+  explorer->GetCurrentDirPath(current);
+  std::string const here = current != nullptr ? current : "";
+  explorer->GetConvertedName(selected);
+  std::string const chosen = selected != nullptr ? selected : "";
+  char folder[kPathSize];
+  if (!chosen.empty() && chosen != ".")
+    std::snprintf(folder, sizeof folder, "%.1s:%s/%s/%s", explorer->DeviceName(), here.c_str(),
+                  chosen.c_str(), description);
+  else
+    std::snprintf(folder, sizeof folder, "%.1s:%s/%s", explorer->DeviceName(), here.c_str(),
+                  description);
+  std::string const target = folder;
+  if (fs->SetEntryDestPath(copies, folder) == ERR_DUPLICATE_FILENAME) {
+    Tell(" RECURSIVE COPY ", "PRESS ANY BUTTON");
+    return Continue();
+  }
+  if (fs->IsFile(target.c_str(), 0)) {
+    Printf("%s Overwrite?", target.c_str());
+    if (Confirm("OVERWRITE FILES?", 0, "NO", "YES") != 1) return Continue();
+    fs->RemoveDir(target.c_str(), 1, false);
+  }
+  int const made = fs->CreateDir(target.c_str(), 0, true);
+  if (made != 0) Printf("Create %s rc %d", target.c_str(), made);
+  if (format == kZip) {
+    // The zip runs on by itself; its end shows on the task's own line.
+    if (CopyToWritableDisk(op, count, size, 0) != 0) return Continue();
+    return Complete();
+  }
+  CopyToWritableDisk(op, count, size, 1);
+  return Continue();
+}
+
+int SaveDebugDescDialog::Succeeded() {
+  if (theController->ArchiveWriteMode() == 2) {
+    // Staged for a blank disc: the image is made and burnt next.
+    theBackgroundTaskManager->QueueEvent(
+        MorvuEvent(BackgroundTaskManager::kMakeAndBurnImage, 0, 0, 0, nullptr), 0);
+    theController->ArchiveWriteMode(0);
+    if (MoDirExplorer* boot = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID()))
+      boot->InitClear();
+    return Complete();
+  }
+  if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+  char name[16];
+  TaskOpName(name);
+  char line[32];
+  std::snprintf(line, sizeof line, " %s COMPLETE ", name);
+  Printf("%s", line);
+  return Message(line, nullptr, 1);
+}
+
+// ---- sending ---------------------------------------------------------------------------
+
+SendDebugDescDialog::SendDebugDescDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
+                                         int popLevels, int backCount)
+    : DebugDescDialog(explorer, popLevels, backCount), fileList(list) {}
+
+SendDebugDescDialog::~SendDebugDescDialog() { delete request; }
+
+void SendDebugDescDialog::Initialize() {
+  DebugDescDialog::Initialize();
+  CursorOff();
+}
+
+int SendDebugDescDialog::Accept() {
+  if (!TakeDescription()) return Continue();
+  FileSystem* const fs = theFileSystem;
+  char letter[8] = {};
+  char root[kPathSize] = {};
+  char system[kPathSize] = {};
+  fs->GetSystemPath(letter, root, system, kTempFolder);
+  char attachments[3 * kPathSize];
+  std::snprintf(attachments, sizeof attachments, "%s:%s/%s/%s", letter, system, kTempFolder,
+                kAttachmentFolder);
+  // Only the latest archive is ever attached.
+  if (fs->IsFile(attachments, 0)) fs->RemoveDir(attachments, 1, false);
+  fs->CreateDir(attachments, 0, true);
+  char folder[kPathSize];
+  std::snprintf(folder, sizeof folder, "%.200s/%s", attachments, description);
+  fs->CreateDir(folder, 0, true);
+
+  CDList<CFileManagementData>* const copies = fs->FileCopyList();
+  fs->ListCopy(*copies, fileList);
+  fs->SetEntryDestPath(copies, folder);
+  theController->SaveDebugFormat(kZip);
+  theController->ZipFileName(description);
+  int result = 0;
+  if (!BusyCheck(&result)) return result;
+  int const count = fs->GetEntryCount(copies, kZip);
+  long long const size = fs->GetEntryTotalSize(copies, kZip);
+  if (count == 0) {
+    Tell("NOTHING SELECTED", "PRESS ANY BUTTON");
+    return Continue();
+  }
+  CopyToWritableDisk(kZip, count, size, 1);
+  return Continue();
+}
+
+int SendDebugDescDialog::Succeeded() {
+  if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+  delete request;
+  request = new EmailInfoType{};
+  request->kind = 0;
+  std::snprintf(request->subject, sizeof request->subject, "Debug: %s", description);
+  // The zip lies beside the copies' destination, named after the description.
+  std::string folder;
+  CDList<CFileManagementData>* const copies = theFileSystem->FileCopyList();
+  for (CFileManagementData* e = copies->peekHead(); e != nullptr; e = copies->next(e)) {
+    if (e->Operation() == 0 || e->DestPath() == nullptr) continue;
+    folder = e->DestPath();
+    break;
+  }
+  size_t const colon = folder.find(':');
+  if (colon != std::string::npos) folder = folder.substr(colon + 1);
+  size_t const slash = folder.find_last_of('/');
+  folder = slash != std::string::npos ? folder.substr(0, slash + 1) : std::string();
+  std::snprintf(request->attachment, sizeof request->attachment, "%s%s%s", folder.c_str(),
+                theController->ZipFileName(), ".ZIP");
+  theDialogManager->PushDialog(new GetEmailInfoDialog(request, PopLevels() + 1));
+  return Continue();
 }

@@ -114,9 +114,3 @@ class ProjNotesNameFileDialog : public LongNameDialog {
   int accepted = 0;
   char* name;
 };
-
-// The server log-in of the notes save, not in this build yet.
-class ServerProjNotesUserNameDialog : public UnimplementedDialog {
- public:
-  ServerProjNotesUserNameDialog(int, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
-};

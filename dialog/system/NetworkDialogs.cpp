@@ -9,6 +9,7 @@
 #include "Controller.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
+#include "dialog/edit/ProjNotesDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -672,6 +673,38 @@ int ServerExportTemplatesUserPasswordDialog::Accept() {
     return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
   BlinkOpBlock busy(this, "    READING     ");
   Push(new ExportTemplatesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
+  return Continue();
+}
+
+int ServerSaveDebugUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerSaveDebugUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerSaveDebugUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new SaveDebugExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
+  return Continue();
+}
+
+int ServerProjNotesUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerProjNotesUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerProjNotesUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new ProjNotesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
   return Continue();
 }
 

@@ -283,6 +283,33 @@ class ServerImportFileNameTemplatesUserPasswordDialog : public NetworkServerUser
   int Accept() override;
 };
 
+// The debug-log save's pair: it ends in the destination folder on the
+// server.
+class ServerSaveDebugUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+
+class ServerSaveDebugUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};
+
+// The project notes save's pair: it ends in the notes' folder on the server.
+class ServerProjNotesUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+
+class ServerProjNotesUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};
+
 // "MOUNT NETWORK" / "UNMOUNT NETWORK" with "DRIVE:  NO  YES".
 class NetworkMountServerDialog : public NetworkSelectionDialog {
  public:
