@@ -110,8 +110,6 @@ TEST_F(DiagnosticsMenu, EachEntryOpensItsScreen) {
   std::vector<Case> const cases = {
       // Screens of other parts of the recorder, still placeholders here.
       {{"DIAGNOSTICS MENU", "VERIFY DISKS"}, "VerifyDisksDialog", soon, you},
-      {{"DIAGNOSTICS MENU", "SAVE DEBUG"}, "SaveDebugChoiceDialog", soon, you},
-      {{"DIAGNOSTICS MENU", "EMAIL DEBUG"}, "SendDebugChoiceDialog", soon, you},
       {{"EXPERT MENU", "SHOW DEFECT LIST"}, "ShowDefectListDialog", soon, you},
       // This part's screens.
       {{"DIAGNOSTICS MENU", "SCAN SCSI BUS"}, "ScanSCSIDialog", "0: UNKNOWN  ????", "NO DEVICE 0"},
@@ -128,6 +126,14 @@ TEST_F(DiagnosticsMenu, EachEntryOpensItsScreen) {
        "AudioInMeasureDialog",
        "TRACK: 0" + std::string(1, B) + "   dBFS",
        "PEAK: BelowRange"},
+      {{"DIAGNOSTICS MENU", "SAVE DEBUG"},
+       "SaveDebugChoiceDialog",
+       "SAVE DEBUG:     ",
+       std::string(1, B) + "ELECTED LOGS   "},
+      {{"DIAGNOSTICS MENU", "EMAIL DEBUG"},
+       "SendDebugChoiceDialog",
+       "EMAIL DEBUG:    ",
+       std::string(1, B) + "ELECTED LOGS   "},
       {{"DIAGNOSTICS MENU", "CONFIGURE DEBUG"},
        "ConfigureDebugDialog",
        "SYSTEM:" + std::string(1, B) + "  SCSI:N",

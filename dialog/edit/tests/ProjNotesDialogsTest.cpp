@@ -267,6 +267,18 @@ TEST_F(ProjNotesSaveTest, AnExistingFileIsReplacedOnlyAfterYes) {
   EXPECT_NE(Slurp(Notes("MIXES/MIX_01-48_P003.TXT")).find("strings overdub"), std::string::npos);
 }
 
+// BACKSPACE takes back the character before the cursor: the name closes up.
+TEST_F(ProjNotesSaveTest, BackspaceDeletesInTheName) {
+  ASSERT_NO_FATAL_FAILURE(ToName('T'));
+  Type("AB");
+  Key(Buttons::BACKSPACE);
+  Screen("FILE NAME:", "aX_01-48_P003");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_NE(Slurp(Notes("MIXES/aX_01-48_P003.TXT")).find("strings overdub"), std::string::npos)
+      << log->Text();
+}
+
 // A name blanked out is refused on the name step, and nothing is written.
 TEST_F(ProjNotesSaveTest, ABlankNameIsRefusedAndNothingIsWritten) {
   ASSERT_NO_FATAL_FAILURE(ToName('T'));
