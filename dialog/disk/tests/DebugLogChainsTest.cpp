@@ -327,7 +327,15 @@ TEST_F(DebugLogsTest, AFullDriveAndAWriteProtectedDiskAreRefused) {
   Remount();
   Choose(new SaveDebugChoiceDialog(0), debuglogs::kAll);
   ASSERT_NO_FATAL_FAILURE(ToDescription('T', "SMALL", "DUMPS"));
-  Type("full");
+  // A character no name may hold is refused with the cursor put on it: the
+  // next letter typed takes its place.
+  Type("ab");
+  Key(458);  // "?"
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "  DESCRIPTION   |CANT CONTAIN '?'");
+  Key(Buttons::ENTER);
+  Type("c");
+  EXPECT_TRUE(ScreenIs("DESCRIPTION:    |abc             ")) << Screen();
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), "NOT ENOUGH SPACE") << Screen();
   EXPECT_NE(Row1().find("XTRA REQ'D"), std::string::npos) << Screen();
