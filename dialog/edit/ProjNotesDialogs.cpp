@@ -400,6 +400,7 @@ int ProjNotesNameFileDialog::Accept() {
     }
     theFileSystem->RemoveFile(target.c_str());
   }
+  bool written = false;
   if (theController->ProjNotesFormat() == 1) {
     BlinkOpBlock busy(this, "  CREATING PDF  ");
     SystemPaths const p = TempPaths();
@@ -407,7 +408,9 @@ int ProjNotesNameFileDialog::Accept() {
     std::snprintf(text, sizeof text, "%s/%s/%s%s", p.system, kTemp,
                   theController->ProjNotesFileName(), ".TXT");
     if (host) {
+      // The converter says nothing of its failures: the file tells.
       FileSystem::PDFWriter((bare + "/" + file).c_str(), text);
+      written = theFileSystem->IsFile(target.c_str(), 0);
     } else if (p.ok) {
       // The converter writes host paths only: a recorder disk or a server
       // takes a copy of a PDF made in Temp.
@@ -415,12 +418,21 @@ int ProjNotesNameFileDialog::Accept() {
       std::snprintf(staged, sizeof staged, "%s/%s/%s", p.system, kTemp, file.c_str());
       FileSystem::PDFWriter(staged, text);
       std::string const source = std::string(p.letter) + ":" + staged;
-      theFileSystem->CopyFile(target.c_str(), source.c_str(), true, false, nullptr);
+      written = theFileSystem->IsFile(source.c_str(), 0) &&
+                theFileSystem->CopyFile(target.c_str(), source.c_str(), true, false, nullptr) == 0;
       theFileSystem->RemoveFile(source.c_str());
     }
   } else {
     BlinkOpBlock busy(this, " CREATING FILE  ");
-    theController->MakeProjNotesDoc(target.c_str(), CurrentProject(), theController->Song(), false);
+    written = theController->MakeProjNotesDoc(target.c_str(), CurrentProject(),
+                                              theController->Song(), false) == 0;
+  }
+  if (!written) {
+    // Nothing was saved: the user may choose another name or go back.
+    RTXDebug::Printf("Can't save notes file %s", target.c_str());
+    Modal("CANT SAVE FILE", "PRESS ANY BUTTON");
+    accepted = 0;
+    return Continue();
   }
   return Complete();
 }

@@ -15,6 +15,9 @@
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/frame/BusyIndicators.h"
+#include "dialog/system/NetworkDialogs.h"
+#include "file/filelib/host/NetServer.h"
+#include "file/filelib/host/NetVolume.h"
 #include "model/Project.h"
 #include "model/System.h"
 #include "platform/storage/HostPaths.h"
@@ -277,6 +280,91 @@ TEST_F(ProjNotesSaveTest, BackspaceDeletesInTheName) {
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   EXPECT_NE(Slurp(Notes("MIXES/aX_01-48_P003.TXT")).find("strings overdub"), std::string::npos)
       << log->Text();
+}
+
+// A server without a stored log-in: the save asks the user name and the
+// password, mounts the server with them (stand-in ping and mount tool in
+// the machine's program folder: the mount folder, linked among the volumes,
+// plays the server's files) and goes on to the server's folders, where the
+// notes are written.
+TEST_F(ProjNotesSaveTest, AServerIsLoggedInToBeforeItsFoldersAreShown) {
+  std::string const bin = machine.root + "/home/config/bin/";
+  std::filesystem::create_directories(bin);
+  auto tool = [&](std::string const& name, std::string const& body) {
+    std::ofstream(bin + name) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(bin + name, std::filesystem::perms::owner_all);
+  };
+  tool("ping", "exit 0\n");
+  tool("unmount", "exit 0\n");
+  // Only the user typed on the panel gets in.
+  // Only the user typed on the panel gets in; the server's files show in
+  // the mount folder, which is the network volume.
+  tool("remfold_mount",
+       "cat <&\"$PASSWD_FD\" > \"$MORVU_BOOT/mount-password\"\n"
+       "case \" $* \" in *\" engineer \"*) ;; *) exit 155;; esac\n"
+       "mkdir -p \"$MORVU_BOOT/mnt/SHARED\"\n"
+       "printf 'fs=ftp\\nshared=1\\nlabel=studio\\n' > \"$MORVU_BOOT/mnt/.morvu-volume\"\n"
+       "ln -sfn \"$MORVU_BOOT/mnt\" \"$MORVU_BOOT/volumes/studio\"\n");
+  ::Prefs* prefs = controller->Prefs();
+  prefs->NetworkServerConfiguredFlag(1);
+  prefs->NetworkTransferProtocolFlag(1);
+  prefs->NetworkServerName("studio");
+  NetServer* server = theFileSystem->NetVolume(0)->Server();
+  std::string const served = machine.root + "/mnt";
+  std::string address = "127.0.0.1", name = "studio";
+  server->ValidDataFlag(1);
+  server->ValidUserLoginFlag(0);
+  server->Protocol(1);
+  ASSERT_EQ(server->ServerIP(address.data()), 0);
+  server->ServerName(name.data());
+
+  Key(kProjNotes);
+  Key(Letter('S'));
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
+  ASSERT_TRUE(Listed()) << Row0() << "|" << Row1() << log->Text();
+  for (int i = 0; i < 20 && Row1().find("studio") == std::string::npos; i++) Key(Buttons::DOWN);
+  for (int i = 0; i < 20 && Row1().find("studio") == std::string::npos; i++) Key(Buttons::UP);
+  ASSERT_NE(Row1().find("studio"), std::string::npos) << Row1() << log->Text();
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ServerProjNotesUserNameDialog))
+      << Row0() << "|" << Row1() << log->Text();
+  Screen("USER NAME:", "");
+  Type("ENGINEER");
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ServerProjNotesUserPasswordDialog));
+  EXPECT_EQ(Row0().substr(0, 14), "USER PASSWORD:");
+  Type("SECRET");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 100 && theLongOpBlock != nullptr; i++) DialogTicks(1);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesExploreDirDialog))
+      << Row0() << "|" << Row1() << log->Text();
+  EXPECT_TRUE(theFileSystem->IsNetVolumeMounted(0));
+  EXPECT_EQ(Slurp(machine.root + "/mount-password"), "secret");
+  EXPECT_EQ(log->Text().find("secret"), std::string::npos) << "the password is never logged";
+  for (int i = 0; i < 20 && Row1().substr(0, 6) != "SHARED"; i++) Key(Buttons::DOWN);
+  ASSERT_EQ(Row1().substr(0, 6), "SHARED") << Row0() << "|" << Row1();
+  // The notes land in the server's folder.
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog));
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_NE(Slurp(served + "/SHARED/MIX_01-48_P003.TXT").find("strings overdub"), std::string::npos)
+      << log->Text();
+}
+
+// A file that cannot be written is said so, and the name step stays (the
+// folder went away after it was chosen).
+TEST_F(ProjNotesSaveTest, AFileThatCannotBeWrittenIsReported) {
+  ASSERT_NO_FATAL_FAILURE(ToName('T'));
+  std::filesystem::remove_all(Notes("MIXES"));
+  Key(Buttons::ENTER);
+  Screen("CANT SAVE FILE", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog));
+  Key(Buttons::CANCEL);
+  EXPECT_FALSE(std::filesystem::exists(Notes("MIXES")));
 }
 
 // A name blanked out is refused on the name step, and nothing is written.
