@@ -19,9 +19,12 @@
 #include "dialog/disk/DebugDialogs.h"
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/MorvuMail.h"
+#include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/tests/SystemPeers.h"
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/host/NetServer.h"
+#include "file/filelib/host/NetVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "file/filelib/tests/FatFixture.h"
 #include "iface/BackgroundTaskManager.h"
@@ -316,6 +319,54 @@ TEST_F(DebugLogsTest, TheCurrentLogIsZippedAndMailedToSupport) {
   EXPECT_TRUE(Unzip({"-t", out}).Succeeded());
   EXPECT_EQ(Unzip({"-Z1", out}).output, std::string(kNewest) + "\n");
   EXPECT_EQ(Unzip({"-p", out, kNewest}).output, Log(kNewest));
+}
+
+// A server without a stored log-in: user name and password first (stand-in
+// ping and mount tool: the mount folder, linked among the volumes, plays
+// the server's files), then its folders and the description.
+TEST_F(DebugLogsTest, AServerIsLoggedInToBeforeItsFoldersAreShown) {
+  std::string const bin = Host("home/config/bin/");
+  fsys::create_directories(bin);
+  auto tool = [&](std::string const& name, std::string const& body) {
+    std::ofstream(bin + name) << "#!/bin/sh\n" << body;
+    fsys::permissions(bin + name, fsys::perms::owner_all);
+  };
+  tool("ping", "exit 0\n");
+  tool("unmount", "exit 0\n");
+  tool("remfold_mount",
+       "cat <&\"$PASSWD_FD\" > /dev/null\n"
+       "case \" $* \" in *\" engineer \"*) ;; *) exit 155;; esac\n"
+       "mkdir -p \"$MORVU_BOOT/mnt/SHARED\"\n"
+       "printf 'fs=ftp\\nshared=1\\nlabel=studio\\n' > \"$MORVU_BOOT/mnt/.morvu-volume\"\n"
+       "ln -sfn \"$MORVU_BOOT/mnt\" \"$MORVU_BOOT/volumes/studio\"\n");
+  ::Prefs* prefs = controller->Prefs();
+  prefs->NetworkServerConfiguredFlag(1);
+  prefs->NetworkTransferProtocolFlag(1);
+  prefs->NetworkServerName("studio");
+  NetServer* server = theFileSystem->NetVolume(0)->Server();
+  std::string address = "127.0.0.1", name = "studio";
+  server->ValidDataFlag(1);
+  server->ValidUserLoginFlag(0);
+  server->Protocol(1);
+  ASSERT_EQ(server->ServerIP(address.data()), 0);
+  server->ServerName(name.data());
+
+  Choose(new SaveDebugChoiceDialog(0), debuglogs::kCurrent);
+  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(Drive("studio"));
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ServerSaveDebugUserNameDialog)) << Screen();
+  Type("engineer");
+  Key(Buttons::ENTER);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ServerSaveDebugUserPasswordDialog));
+  Type("secret");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 100 && theLongOpBlock != nullptr; i++) DialogTicks(1);
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(SaveDebugExploreDirDialog))
+      << Screen() << log->Text();
+  ASSERT_NO_FATAL_FAILURE(PickFolder("SHARED"));
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(OnMain()) << Screen();
 }
 
 // A drive with less room than the logs take says how much more is needed;
