@@ -69,7 +69,9 @@ bool Import_DetectRA2424() {
     return false;
   }
   gVolumeManager->DetectVolumes();
+  // The projects and their tracks are found as the browse tree is rebuilt.
   TrackQueryManager::SetDirty();
+  TrackQueryManager::UpdateQueryList();
   TwFIFOList<mxProject>* projects = gVolumeManager->GetProjectListCopy();
   FilterProjectList(projects);
   int n = 0;

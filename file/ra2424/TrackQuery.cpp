@@ -224,7 +224,6 @@ void TrackQueryManager::PutTrackQueryInfo(TrackQueryInfo* info) {
 
 bool TrackQueryManager::RemoveTrackQueryInfo(TrackQueryInfo* info) {
   if (!info) return false;
-  bool goTop = false;
   {
     Hold hold;
     QueryState& s = State();
@@ -240,12 +239,12 @@ bool TrackQueryManager::RemoveTrackQueryInfo(TrackQueryInfo* info) {
         return x && FirstTokens(x->GetSortString(), level) == p;
       };
       s.cursor = matches(next) ? next : matches(prev) ? prev : next ? next : prev;
-      goTop = true;
+      // Back to the top level; the tree is not scanned again from here.
+      s.key = s.cursor ? FirstTokens(s.cursor->GetSortString(), 1) : "";
     }
     s.full->Remove(r);
     if (r != info) delete r;
   }
-  if (goTop && State().cursor) SelectTrackMenuLevel(2);
   return true;
 }
 

@@ -78,10 +78,10 @@ class TapeConvertTest : public fattest::FatTest {
   // With leaveFree set, a file fills the disk up to that many bytes first.
   void Volumes(unsigned long kilobytes, long long leaveFree = -1) {
     std::string const image = temp + "/own.img";
-    ASSERT_TRUE(fattools::Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-s", "2", "-S",
-                                                       "512", "-C", image,
-                                                       std::to_string(kilobytes)})
-                    .Succeeded());
+    ASSERT_TRUE(
+        fattools::Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-s", "2", "-S", "512", "-C",
+                                               image, std::to_string(kilobytes)})
+            .Succeeded());
     path = image;
     for (const char* f : {"::AUDIO", "::TEMP"})
       ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", image, f}).Succeeded());
@@ -120,8 +120,7 @@ class TapeConvertTest : public fattest::FatTest {
     std::string const rel = "TL Projects/Song/Audio Files/" + name + ".wav";
     std::filesystem::create_directories(folder + "/TL Projects/Song/Audio Files");
     std::string const cmd = "sox -q -n -r 48000 -b 24 -c 1 '" + folder + "/" + rel + "' synth " +
-                            std::to_string(samples) + "s sine " + std::to_string(hz) +
-                            " vol 0.7";
+                            std::to_string(samples) + "s sine " + std::to_string(hz) + " vol 0.7";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return SoundDataCreator::ExistingSoundData(host->GetVolumeName(), rel.c_str(), kSoundWAV);
   }
@@ -175,7 +174,8 @@ class TapeConvertTest : public fattest::FatTest {
 
   // The library's render of the stored track over [start, end).
   std::vector<int> Render(TrackQueryInfo* record, long long start, long long end) {
-    std::unique_ptr<TrackObj> stored(EventListHandler::GlobalPointer()->InstallEventInfo(record, 0));
+    std::unique_ptr<TrackObj> stored(
+        EventListHandler::GlobalPointer()->InstallEventInfo(record, 0));
     EXPECT_NE(stored, nullptr);
     if (!stored) return {};
     PlayableTrackObj track(1);
@@ -367,8 +367,8 @@ TEST_F(TapeConvertTest, TheRequestIsRefusedOnAWriteProtectedOrTooSmallVolume) {
   // The messages go to the console, read here; the checks come after.
   auto request = [&] {
     ::testing::internal::CaptureStdout();
-    int const r = tm->TapeModeConvertTracks(
-        TrackQueryManager::GetProjectList(id.c_str(), nullptr), small);
+    int const r =
+        tm->TapeModeConvertTracks(TrackQueryManager::GetProjectList(id.c_str(), nullptr), small);
     log += ::testing::internal::GetCapturedStdout();
     return r;
   };

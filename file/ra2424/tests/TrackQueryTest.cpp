@@ -21,8 +21,8 @@ std::string Join(std::initializer_list<const char*> tokens) {
 
 TrackQueryInfo* Record(const char* id, const char* name, const char* project, const char* volume,
                        const std::string& sort) {
-  return new TrackQueryInfo(id, name, project, volume, (std::string("TF/") + name).c_str(),
-                            nullptr, 7, sort.c_str());
+  return new TrackQueryInfo(id, name, project, volume, (std::string("TF/") + name).c_str(), nullptr,
+                            7, sort.c_str());
 }
 
 class TrackQueryTest : public ::testing::Test {
@@ -59,7 +59,8 @@ class TrackQueryTest : public ::testing::Test {
 };
 
 TEST_F(TrackQueryTest, KeysAndSortTokens) {
-  TrackQueryInfo r("3", "Bass", "P", "Disk", "TF/Bass", nullptr, 7, Join({"A", "B", "C", "D"}).c_str());
+  TrackQueryInfo r("3", "Bass", "P", "Disk", "TF/Bass", nullptr, 7,
+                   Join({"A", "B", "C", "D"}).c_str());
   EXPECT_EQ(r.GetKey(), Join({"3", "Bass", "TF/Bass", "Disk"}));
   // Without a data set the key is the id alone, until it is computed again.
   TrackQueryInfo bare("4", "Kick", "P", "Disk", nullptr);
@@ -75,8 +76,9 @@ TEST_F(TrackQueryTest, KeysAndSortTokens) {
     const char* token;
     std::string first;
   };
-  for (Case const& c : {Case{0, "", ""}, Case{1, "A", "A"}, Case{2, "B", Join({"A", "B"})},
-                       Case{4, "D", Join({"A", "B", "C", "D"})}, Case{5, "", Join({"A", "B", "C", "D"})}}) {
+  for (Case const& c :
+       {Case{0, "", ""}, Case{1, "A", "A"}, Case{2, "B", Join({"A", "B"})},
+        Case{4, "D", Join({"A", "B", "C", "D"})}, Case{5, "", Join({"A", "B", "C", "D"})}}) {
     r.ExtractSortToken(out, c.n);
     EXPECT_STREQ(out, c.token) << int(c.n);
     r.ExtractSortCompareString(out, c.n);
@@ -126,9 +128,9 @@ TEST_F(TrackQueryTest, TheExportNestsRecordsByTheirSortTokens) {
   std::string const k1 = list.Head()->GetKey(), k3 = list.Tail()->GetKey();
   std::string k2;  // quoted in the text
   for (char c : second->GetKey()) k2 += c == '"' ? std::string("\\\"") : std::string(1, c);
-  EXPECT_EQ(Export(&list), "{\"Project\"\"P\"{\"Folder\"\"F\"{\"Path\"\"V\"{\"Track\"\"N1\"(\"" + k1 +
-                               "\")\"N\\\"2\"(\"" + k2 + "\")}}\"G\"{\"Path\"\"V\"{\"Track\"\"N3\"(\"" +
-                               k3 + "\")}}}}");
+  EXPECT_EQ(Export(&list), "{\"Project\"\"P\"{\"Folder\"\"F\"{\"Path\"\"V\"{\"Track\"\"N1\"(\"" +
+                               k1 + "\")\"N\\\"2\"(\"" + k2 +
+                               "\")}}\"G\"{\"Path\"\"V\"{\"Track\"\"N3\"(\"" + k3 + "\")}}}}");
   unsigned long n = 0;
   char* one = TrackQueryManager::QueryInfoToMsgBuff(list.Tail(), n);
   EXPECT_EQ(std::string(one, n),
