@@ -181,8 +181,7 @@ void TrackQueryManager::UpdateQueryList() {
         // the recorder's own disk is where conversions write, never a source.
         if (type != kNativeVolume && type != kMacVolume && type != kFat32Volume) continue;
         VolumeList* table = gVolumeManager->GetVolTable(static_cast<VolumeType>(type));
-        for (Volume* v = table ? table->GetFirstVolume() : nullptr; v;
-             v = table->GetNextVolume(v))
+        for (Volume* v = table ? table->GetFirstVolume() : nullptr; v; v = table->GetNextVolume(v))
           v->FillQueryList(7, s.full);
       }
     }
@@ -209,7 +208,8 @@ void TrackQueryManager::AddTrackQueryInfo(TrackQueryInfo* info, unsigned short s
   if (!info) return;
   TrackQueryInfo* copy = info->CopyTrackQueryInfo();
   unsigned long machine = 0;
-  bool const current = gVolumeManager && gVolumeManager->IsACurrentProject(info->GetProjectId(), machine);
+  bool const current =
+      gVolumeManager && gVolumeManager->IsACurrentProject(info->GetProjectId(), machine);
   copy->SetTrackIndex(current && slot <= 163 ? slot : kNoSlot);
   Hold hold;
   State().full->Put(copy);
@@ -419,8 +419,7 @@ unsigned char TrackQueryManager::GetTrackMenuLevel() {
 
 unsigned char TrackQueryManager::GetNumAvailLevels() {
   Hold hold;
-  return State().cursor ? static_cast<unsigned char>(KeyLevel(State().cursor->GetSortString()))
-                        : 0;
+  return State().cursor ? static_cast<unsigned char>(KeyLevel(State().cursor->GetSortString())) : 0;
 }
 
 bool TrackQueryManager::AtMenuTrackLevel() {
@@ -491,8 +490,8 @@ void TrackQueryManager::GetTrackMenuItemName(char* out) {
     std::strcpy(out, "No Tracks Available!");
     return;
   }
-  std::string name = AtMenuTrackLevel() ? s.cursor->GetDisplayName()
-                                        : Token(s.cursor, KeyLevel(s.key.c_str()));
+  std::string name =
+      AtMenuTrackLevel() ? s.cursor->GetDisplayName() : Token(s.cursor, KeyLevel(s.key.c_str()));
   size_t const bar = name.find('|');
   if (bar != std::string::npos) name.resize(bar);
   std::memcpy(out, name.c_str(), name.size() + 1);
