@@ -41,11 +41,10 @@ int BackgroundTaskManager::RA2424TapeModeConvert() {
   for (CRA2424ProjectData* p = it.node(); p != nullptr; p = ++it) {
     if (!p->Selected()) continue;
     FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
-    ::Volume* volume =
-        save != nullptr && gVolumeManager != nullptr
-            ? gVolumeManager->FindVolume(static_cast<unsigned char>(save->VolumeID()), kBusSCSI,
-                                         0, 0)
-            : nullptr;
+    ::Volume* volume = save != nullptr && gVolumeManager != nullptr
+                           ? gVolumeManager->FindVolume(
+                                 static_cast<unsigned char>(save->VolumeID()), kBusSCSI, 0, 0)
+                           : nullptr;
     if (volume == nullptr) {
       Printf("Tape mode convert error: can't find destination volume");
       result = ERR_NO_VOLUME;
