@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -61,7 +62,8 @@ namespace {
 struct QueryState {
   CMutex lock{const_cast<char*>("TrackQueries")};
   TrackQueryList* full = new TrackQueryList("Full");
-  bool dirty = true;
+  // Set from the volume manager's thread under its own locks: no lock here.
+  std::atomic<bool> dirty{true};
   TrackQueryInfo* cursor = nullptr;  // inside the full list
   std::string key;                   // the menu's current key
   std::vector<std::string> attributes[TrackQueryManager::kNumFormats];
@@ -132,15 +134,9 @@ const char* const TrackQueryManager::cTrackLevelName[kNumFormats][kMaxLevels] = 
     {"", "", "", "", "", ""},
 };
 
-void TrackQueryManager::SetDirty() {
-  Hold hold;
-  State().dirty = true;
-}
+void TrackQueryManager::SetDirty() { State().dirty = true; }
 
-bool TrackQueryManager::IsDirty() {
-  Hold hold;
-  return State().dirty;
-}
+bool TrackQueryManager::IsDirty() { return State().dirty; }
 
 void TrackQueryManager::Reset() {
   Hold hold;
@@ -160,7 +156,8 @@ void TrackQueryManager::UpdateQueryList() {
   bool goTop = false;
   {
     Hold hold;
-    if (!s.dirty) {
+    // Cleared first: a mark made while the tree is rebuilt is kept.
+    if (!s.dirty.exchange(false)) {
       for (TrackQueryInfo* r = s.full->Head(); r; r = s.full->GetNext(r))
         r->SetTrackIndex(LoadedSlot(r));
       return;
@@ -189,7 +186,6 @@ void TrackQueryManager::UpdateQueryList() {
       if ((s.cursor = s.full->FindQueryInfo(k.c_str()))) break;
     if (!s.cursor && (s.cursor = s.full->Head())) s.key = FirstTokens(s.cursor->GetSortString(), 1);
     if (!s.cursor) s.key.clear();
-    s.dirty = false;
     goTop = s.cursor && s.key.empty();
   }
   if (goTop) SelectTrackMenuLevel(2);
