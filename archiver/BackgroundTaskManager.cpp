@@ -193,12 +193,7 @@ void BackgroundTaskManager::HandleEvent(MorvuEvent const& event) {
     return;
   }
   if (code == kConvert) {
-    // The track library's tape-mode conversion is not part of this recorder
-    // yet: the dialog that follows the task learns it failed.
-    Printf("No %s job here", "conversion");
-    operation.store(kConvert);
-    error.store(ERR_CANT_EXECUTE);
-    status.store(kFailed);
+    ConvertJob();
     return;
   }
   Printf("Monitor found unknown event type %x", static_cast<unsigned>(code));

@@ -139,6 +139,9 @@ class BackgroundTaskManager : public RTXTask {
   void BackupJob();
   void ZipJob();
   void FormatJob(int type);
+  // The tape-mode conversion of the selected RA2424 projects' tracks.
+  void ConvertJob();
+  int RA2424TapeModeConvert();
   // The image program run with the arguments, its output turned into the
   // image events; 0 when it succeeded.
   int RunImageProgram(std::vector<std::string> const& arguments, bool sizeOnly);

@@ -40,6 +40,11 @@ class ImportEngine : public projecttest::FileEngine {
       volume->ReserveFile("\\FILLER.BIN", volume->FreeBytes() - 100 * 1024);
     return file;
   }
+  // A file on the volume itself, as the RA2424 import asks for it.
+  AudioFile* GetNewVolumeFile(int v, FileID* id, int, unsigned long, int, int,
+                              SampleNumber) override {
+    return volume != nullptr && v == volume->VolumeID() ? NewVolumeFile(0, id) : nullptr;
+  }
   bool fillAfterCheck = false;
   // As the engine with disks: the word length of the audio files follows.
   int SetAudioFormat(int code) override {

@@ -69,7 +69,9 @@ bool Import_DetectRA2424() {
     return false;
   }
   gVolumeManager->DetectVolumes();
+  // The projects and their tracks are found as the browse tree is rebuilt.
   TrackQueryManager::SetDirty();
+  TrackQueryManager::UpdateQueryList();
   TwFIFOList<mxProject>* projects = gVolumeManager->GetProjectListCopy();
   FilterProjectList(projects);
   int n = 0;
@@ -272,8 +274,13 @@ int SelectRA2424ProjectDialog::Tick() {
     RTXTask::Sleep(582);
     char const* project = current != nullptr ? current->ProjectName() : "";
     if (char const* slash = std::strrchr(project, '/')) project = slash + 1;
-    char name[64];
-    std::snprintf(name, sizeof name, "%s_TAPE", project);
+    // The track library names the new project as the source without its
+    // ".tl", so that is the folder to look in.
+    char base[256];
+    std::snprintf(base, sizeof base, "%s", project);
+    ProjectManager::StripExtensions(base);
+    char name[300];
+    std::snprintf(name, sizeof name, "%s_TAPE", base);
     name[28] = 0;
     std::string const audio = StagingFolder() + "/" + name + "/Audio Files";
     if (!theFileSystem->IsFile(audio.c_str(), 0)) {

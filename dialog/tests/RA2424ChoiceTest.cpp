@@ -129,8 +129,8 @@ TEST_F(RA2424Choice, TheConversionRunsOnTheBackgroundTaskAndReportsItsEnd) {
   // reads how it ended.
   Settle();
   DialogTicks(1);
-  // The track library's conversion is not in this recorder yet: the task
-  // fails, and the dialog says so from the task's error code.
+  // The track library has no volume for this save volume: the task fails
+  // without converting, and the dialog says so from the task's error code.
   EXPECT_EQ(Screen(), "CANT IMPORT FILE|PRESS ANY BUTTON") << log->Text();
   EXPECT_EQ(tasks->Error(), 0);
   EXPECT_EQ(BackgroundTaskManager::Status(), 0);

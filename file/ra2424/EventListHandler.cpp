@@ -201,7 +201,7 @@ void EventListHandler::StoreEventInfo(TrackQueryInfo* record, TrackObj* track) {
   ReleaseResource(format);
   if (!isNew) return;
   writer->UpdateTrackAttributes(VolumeOf(record->GetVolumeName()), record);
-  TrackQueryManager::AddTrackQueryInfo(new TrackQueryInfo(*record));
+  TrackQueryManager::AddTrackQueryInfo(record);
   if (mxProject* project = ProjectOf(record)) project->IncNumTracks();
 }
 
@@ -236,7 +236,7 @@ TrackObj* EventListHandler::ExportTracksToProj(mxProject* project, TrackObjList*
     exporter->UpdateTrackAttributes(v, copy);
     ReleaseResource(format);
     t->SetTrackDescr(copy);
-    TrackQueryManager::AddTrackQueryInfo(new TrackQueryInfo(*copy));
+    TrackQueryManager::AddTrackQueryInfo(copy);
   }
   return t;
 }

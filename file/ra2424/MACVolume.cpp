@@ -653,6 +653,13 @@ void MACVolume::FillTLQueryList(TrackQueryList* list) {
                            GetVolumeName();
     // The audio and track folders are the project file's until the project
     // looks them up.
+    // A project found by an earlier scan is listed again with its tracks.
+    mxProject* known = gVolumeManager ? gVolumeManager->FindProject(id.c_str()) : nullptr;
+    if (known) {
+      known->SetNumTracks(0);
+      ReadTLTrackInfo(name, known, list);
+      continue;
+    }
     auto* project = new TLOnMacProject(id.c_str(), e->GetFileName(),
                                        new FileSpec(GetVolumeName(), name, new AttributeList, 1),
                                        e->GetParentId(), e->GetParentId());

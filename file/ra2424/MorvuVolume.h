@@ -57,6 +57,8 @@ class mxMorvuVolume : public NativeVolume {
   void CommitWrites(DataSetHandle* handle) override;
   void Truncate(DataSetHandle* handle, long long length) override;
   EDLFormat GetDefaultEDLFormat() override { return 7; }
+  // The recorder plays Broadcast-WAV files.
+  bool SupportsSoundFormat(SoundDataType type) override { return type == 3; }  // WAV
   void GetTimeStampString(mxDataSet* dataSet, char* out) override;
   void SetTimeStampString(mxDataSet* dataSet, char* text) override;
   void FillSortString(TrackQueryInfo* info) override;

@@ -451,39 +451,3 @@ void ProjectManager::UpdateProjects(TrackQueryList* list) {
   for (char* id = ids.Head(); id; id = ids.GetNext(id))
     if (mxProject* p = FindProject(id)) UpdateProject(p, true);
 }
-
-// ---- registered track records ---------------------------------------------------------
-
-namespace {
-TrackQueryList& Registered() {
-  static TrackQueryList list;
-  return list;
-}
-CMutex& RegisteredLock() {
-  static CMutex lock(const_cast<char*>("TrackQueries"));
-  return lock;
-}
-}  // namespace
-
-void TrackQueryManager::AddTrackQueryInfo(TrackQueryInfo* record) {
-  if (!record) return;
-  CMutexHold hold(&RegisteredLock());
-  Registered().Put(record);
-  SetDirty();
-}
-
-void TrackQueryManager::RemoveTrackQueryInfo(TrackQueryInfo* record) {
-  if (!record) return;
-  CMutexHold hold(&RegisteredLock());
-  std::string const key = record->GetKey();
-  TrackQueryList& list = Registered();
-  for (TrackQueryInfo* r = list.Head(); r; r = list.GetNext(r))
-    if (r->GetKey() == key) {
-      list.Remove(r);
-      if (r != record) delete r;
-      break;
-    }
-  SetDirty();
-}
-
-TrackQueryList* TrackQueryManager::GetRegistered() { return &Registered(); }

@@ -6,6 +6,7 @@
 #include "file/ra2424/AttributeList.h"
 #include "file/ra2424/OsMutex.h"
 #include "file/ra2424/TrackLists.h"
+#include "file/ra2424/TrackQueryManager.h"
 #include "file/ra2424/TwHashTable.h"
 #include "file/ra2424/VolumeTypes.h"
 
@@ -120,24 +121,4 @@ class ProjectManager {
   ProjectList mProjects;
   CMutex* mLock;
   CurrentProjectHolder* mHolders[2];
-};
-
-// The browse tree of tracks: records registered by the event-list handler.
-class TrackQueryManager {
- public:
-  // Marks the track browse tree for rebuilding.
-  static void SetDirty() { sDirty = true; }
-  static bool TakeDirty() {
-    bool const was = sDirty;
-    sDirty = false;
-    return was;
-  }
-  // Takes the record.
-  static void AddTrackQueryInfo(TrackQueryInfo* record);
-  // Drops the registered record of the same key.
-  static void RemoveTrackQueryInfo(TrackQueryInfo* record);
-  static TrackQueryList* GetRegistered();
-
- private:
-  static inline bool sDirty = false;
 };

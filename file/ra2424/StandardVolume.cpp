@@ -307,11 +307,17 @@ void StandardVolume::FillQueryList(EDLFormat format, TrackQueryList* list) {
     if (!EndsWithNoCase(leaf, ".tl")) return;
     std::string const name = DataSetNameOf(path);
     std::string const key = std::string(GetVolumeName()) + ":" + name;
-    if (!gVolumeManager || gVolumeManager->FindProject(key.c_str())) return;
-    auto* project =
-        new TLOnStdVolProject(key.c_str(), leaf.c_str(),
-                              new FileSpec(GetVolumeName(), name.c_str(), new AttributeList, 1));
-    gVolumeManager->AddProject(project);
+    if (!gVolumeManager) return;
+    // A project found by an earlier scan is listed again with its tracks.
+    mxProject* project = gVolumeManager->FindProject(key.c_str());
+    if (project) {
+      project->SetNumTracks(0);
+    } else {
+      project =
+          new TLOnStdVolProject(key.c_str(), leaf.c_str(),
+                                new FileSpec(GetVolumeName(), name.c_str(), new AttributeList, 1));
+      gVolumeManager->AddProject(project);
+    }
     ReadTLTrackInfo(path.c_str(), project, list);
   };
   Walk(HostRoot(), visit);

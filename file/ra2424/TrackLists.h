@@ -258,24 +258,37 @@ class QueryList : public TwRankedList<mxProject> {
   }
 };
 
+// The separator of track keys and sort strings.
+constexpr char kTrackKeySeparator = '\x03';
+
 // Where a track is stored: its 1-based track id, names, project, data set,
-// edit-list format and attributes. The track-query layer completes it.
+// edit-list format and attributes, the slot it is loaded in (255: none) and
+// its key: the track id, display name, data set and volume joined by the
+// separator, computed when the id is set.
 class TrackQueryInfo {
  public:
   explicit TrackQueryInfo(const char* sortString = "")
       : mSortString(sortString ? sortString : "") {}
   TrackQueryInfo(const char* trackId, const char* trackName, const char* projectId,
                  const char* volumeName, const char* dataSetName,
-                 AttributeList* attributes = nullptr, int format = 7)
-      : mTrackId(trackId ? trackId : ""),
+                 AttributeList* attributes = nullptr, int format = 7,
+                 const char* sortString = nullptr, unsigned short trackIndex = 255,
+                 int queryLevel = 0)
+      : mSortString(sortString ? sortString : ""),
+        mTrackId(trackId ? trackId : ""),
         mTrackName(trackName ? trackName : ""),
         mProjectId(projectId ? projectId : ""),
         mVolumeName(volumeName ? volumeName : ""),
         mDataSetName(dataSetName ? dataSetName : ""),
         mAttributes(attributes),
-        mFormat(format) {}
+        mFormat(format),
+        mTrackIndex(trackIndex),
+        mQueryLevel(queryLevel) {
+    UpdateInfoId();
+  }
   TrackQueryInfo(const TrackQueryInfo& o)
-      : mSortString(o.mSortString),
+      : mInfoId(o.mInfoId),
+        mSortString(o.mSortString),
         mTrackId(o.mTrackId),
         mTrackName(o.mTrackName),
         mProjectId(o.mProjectId),
@@ -283,20 +296,37 @@ class TrackQueryInfo {
         mDataSetName(o.mDataSetName),
         mOrigTrackIndex(o.mOrigTrackIndex),
         mAttributes(o.mAttributes ? new AttributeList(*o.mAttributes) : nullptr),
-        mFormat(o.mFormat) {}
+        mFormat(o.mFormat),
+        mTrackIndex(o.mTrackIndex),
+        mQueryLevel(o.mQueryLevel) {}
   TrackQueryInfo& operator=(const TrackQueryInfo&) = delete;
   virtual ~TrackQueryInfo() { delete mAttributes; }
+  TrackQueryInfo* CopyTrackQueryInfo() const { return new TrackQueryInfo(*this); }
+
   const char* GetSortString() const { return mSortString.c_str(); }
   void SetSortString(const char* s) { mSortString = s ? s : ""; }
   const char* GetTrackId() const { return mTrackId.c_str(); }
-  void SetTrackId(const char* id) { mTrackId = id ? id : ""; }
+  void SetTrackId(const char* id) {
+    mTrackId = id ? id : "";
+    UpdateInfoId();
+  }
   const char* GetTrackName() const { return mTrackName.c_str(); }
+  const char* GetDisplayName() const { return mTrackName.c_str(); }
+  // The leading printable characters of the display name.
+  void GetTrackName(char* out) const;
   void SetDisplayName(const char* name) { mTrackName = name ? name : ""; }
   const char* GetProjectId() const { return mProjectId.c_str(); }
+  void SetProjectId(const char* id) { mProjectId = id ? id : ""; }
   const char* GetVolumeName() const { return mVolumeName.c_str(); }
+  void SetVolumeName(const char* name) { mVolumeName = name ? name : ""; }
   const char* GetDataSetName() const { return mDataSetName.c_str(); }
+  void SetDataSetName(const char* name) { mDataSetName = name ? name : ""; }
   unsigned short GetOrigTrackIndex() const { return mOrigTrackIndex; }
   void SetOrigTrackIndex(unsigned short n) { mOrigTrackIndex = n; }
+  unsigned short GetTrackIndex() const { return mTrackIndex; }
+  void SetTrackIndex(unsigned short n) { mTrackIndex = n; }
+  int GetQueryLevel() const { return mQueryLevel; }
+  void SetQueryLevel(int level) { mQueryLevel = level; }
   int GetEDLFormat() const { return mFormat; }
   void SetEDLFormat(int format) { mFormat = format; }
   // Made on first use; owned by the record.
@@ -304,26 +334,61 @@ class TrackQueryInfo {
     if (!mAttributes) mAttributes = new AttributeList;
     return mAttributes;
   }
-  // The key that names the track: volume, data set and track id.
-  std::string GetKey() const { return mVolumeName + ":" + mDataSetName + ":" + mTrackId; }
+  // Takes the list (null: a new empty one).
+  void SetAttributeList(AttributeList* list) {
+    if (list != mAttributes) delete mAttributes;
+    mAttributes = list ? list : new AttributeList;
+  }
+
+  // The key that names the track (two records of one track have equal keys).
+  const char* GetInfoId() const { return mInfoId.c_str(); }
+  void SetInfoId(const char* key) { mInfoId = key ? key : ""; }
+  std::string GetKey() const { return mInfoId; }
+  void UpdateInfoId();
+
+  // Token n (from 1) of the sort string; "" for 0 or past the end.
+  void ExtractSortToken(char* out, unsigned char n) const;
+  // The first n tokens with the separators between them.
+  void ExtractSortCompareString(char* out, unsigned char n) const;
 
  private:
+  std::string mInfoId;
   std::string mSortString;
   std::string mTrackId, mTrackName, mProjectId, mVolumeName, mDataSetName;
   unsigned short mOrigTrackIndex = 0;
   AttributeList* mAttributes = nullptr;
   int mFormat = 7;
+  unsigned short mTrackIndex = 255;
+  int mQueryLevel = 0;
 };
 
 // Sort strings compared in upper case; equal strings keep arrival order.
 class TrackQueryList : public TwRankedList<TrackQueryInfo> {
  public:
+  explicit TrackQueryList(const char* levelName = nullptr)
+      : mLevelName(levelName ? levelName : "") {}
   bool Rank(TrackQueryInfo* existing, TrackQueryInfo* newcomer) override {
     std::string a = existing->GetSortString(), b = newcomer->GetSortString();
     for (char& c : a) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (char& c : b) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return std::strcmp(a.c_str(), b.c_str()) <= 0;
   }
+  void SetLevelName(const char* name) { mLevelName = name ? name : ""; }
+  const char* GetLevelName() const { return mLevelName.c_str(); }
+  // The first record of that key (null for none).
+  TrackQueryInfo* FindQueryInfo(const char* key) {
+    for (TrackQueryInfo* r = Head(); r && key; r = GetNext(r))
+      if (std::strcmp(r->GetInfoId(), key) == 0) return r;
+    return nullptr;
+  }
+  TrackQueryInfo* FindQueryInfo(unsigned short index) {
+    for (TrackQueryInfo* r = Head(); r; r = GetNext(r))
+      if (r->GetTrackIndex() == index) return r;
+    return nullptr;
+  }
+
+ private:
+  std::string mLevelName;
 };
 
 struct UserTrack {

@@ -1,9 +1,17 @@
 #include "file/ra2424/TrackObj.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "file/ra2424/DataSet.h"
 #include "file/ra2424/EventListHandler.h"
+#include "file/ra2424/FileType.h"
+#include "file/ra2424/MixHandler.h"
+#include "file/ra2424/ProjectManager.h"
+#include "file/ra2424/TrackBackupServer.h"
+#include "file/ra2424/TrackManager.h"
 #include "file/ra2424/GainList.h"
 #include "file/ra2424/SoundEventListPlus.h"
 #include "file/ra2424/MrError.h"
@@ -98,8 +106,25 @@ void TrackObj::Update() {
     tape = tape && mStore.NumUniqueSounds() < 2;
     if (tape && e->GetEventOffset() != p - tapeOffset) tape = false;
   }
-  mSupportsTapeMode = tape ? 1 : 0;
+  bool const autoSaved =
+      EventListHandler::GlobalPointer()->IsAutoSaved(static_cast<EDLFormat>(GetTrackEDLFormat()));
+  mSupportsTapeMode = tape && autoSaved ? 1 : 0;
   mCanXFadeToDisk = mEditList->CanCrossFadeToDisk() ? 1 : 0;
+}
+
+EDLFormat TrackObj::GetTrackEDLFormat() {
+  CMutexHold hold(mLock);
+  return mDescr ? static_cast<EDLFormat>(mDescr->GetEDLFormat()) : 7;
+}
+
+char* TrackObj::GetTrackDescrKey() {
+  CMutexHold hold(mLock);
+  if (!mDescr) return nullptr;
+  if (!*mDescr->GetInfoId()) mDescr->UpdateInfoId();
+  const char* key = mDescr->GetInfoId();
+  auto* copy = new char[std::strlen(key) + 1];
+  std::strcpy(copy, key);
+  return copy;
 }
 
 void TrackObj::SetSlipOffset(long long slip) {
@@ -189,12 +214,10 @@ bool TrackObj::IsEmpty() {
 
 bool TrackObj::IsSameTrack(const char* key) {
   CMutexHold hold(mLock);
-  return key && mDescr && mDescr->GetKey() == key;
+  return key && mDescr && std::strcmp(mDescr->GetInfoId(), key) == 0;
 }
 
-bool TrackObj::IsSameTrack(TrackQueryInfo* info) {
-  return info && IsSameTrack(info->GetKey().c_str());
-}
+bool TrackObj::IsSameTrack(TrackQueryInfo* info) { return info && IsSameTrack(info->GetInfoId()); }
 
 void TrackObj::CopyTrack(TrackObj* other) {
   SetTrackName(other->GetTrackName());
@@ -371,6 +394,155 @@ void TrackObj::CommitSlipOffset() {
   }
   SetSlipOffset(0);
   Update();
+}
+
+// ---- tape copy -------------------------------------------------------------------
+
+namespace {
+// The recorder's own disk records sound files as a host volume does.
+VolumeType RecordingVolumeType(Volume* v) {
+  VolumeType const type = v->GetVolumeType();
+  return type == kMorvuVolume ? kNativeVolume : type;
+}
+
+// Closes a sound whose render did not finish and takes its file off the
+// volume, so no partial file stays under the name of a finished one.
+void DiscardSound(SoundData* sound) {
+  mxDataSet* ds = sound->GetSoundData();
+  std::string const name = ds && ds->GetDataSetName() ? ds->GetDataSetName() : "";
+  Volume* v = ds ? ds->GetVolume() : nullptr;
+  sound->vDecRefCount();
+  if (v && !name.empty()) v->DeleteDataSet(const_cast<char*>(name.c_str()));
+}
+}  // namespace
+
+PlayableTrackObj* TrackObj::MakeTapeCopyUtil(Volume* destination, mxProject* project,
+                                             TrackBackupServer* server) {
+  FileTypeEnum type = project->GetRecFileType();
+  if (SoundData* first = GetFirstUserSoundData()) type = first->GetFileTypeEnum();
+  if (!destination->SupportsSoundFormat(FileType(type).GetSoundDataType()))
+    type = FileType::TranslateRecFileType(type, RecordingVolumeType(destination));
+  project->SetRecFileType(type, true);
+
+  auto* c = new PlayableTrackObj(1);
+  c->CopyTrack(this);
+  if (!c->ContainsSound()) return c;
+
+  long long first = 0;
+  c->GetTimeOfFirstSound(first);
+  long long start = first - TrackManager::GetTapeModeLeaderSamples();
+  if (start < 0) start = 0;
+  unsigned long len = 0;
+  destination->GetDataAlignmentSize(start, len);
+  project->SetStartTime(start);
+  long long const lead = start < first ? first - start : 0;
+  long long const end = c->GetSoundEndTime();
+
+  char name[300];
+  std::snprintf(name, sizeof name, "T%02d_%s", mDescr ? mDescr->GetOrigTrackIndex() + 1 : 1,
+                mName ? mName : "");
+  SoundData* sound = SoundDataCreator::NewUserSoundData(
+      type, const_cast<char*>(project->GetProjectId()),
+      const_cast<char*>(destination->GetVolumeName()), name, start, 0);
+  if (!sound) {
+    MrError::GlobalPointer()->Raise(kMrError2, "File Creation Error");
+    delete c;
+    return nullptr;
+  }
+  sound->vIncRefCount();
+  if (server) server->LogNewSoundFile(sound);
+
+  // A short write (the disk filled, a write failed) ends the conversion:
+  // the rest of the track would be missing from the file.
+  bool shortWrite = false;
+  {
+    MixHandler mixer(1);
+    long long pos = start, remaining = end - start;
+    while (remaining > 0 && !SoundDataCreator::BackupAborted()) {
+      unsigned long const n = remaining < 98304 ? static_cast<unsigned long>(remaining) : 98304;
+      SoundDataCreator::PauseBackupForTransport();
+      // The pipeline holds at most 13 ranges in flight.
+      if (sound->GetSoundDataLength() < pos - start - 16 * 98304) {
+        shortWrite = true;
+        break;
+      }
+      mixer.DoMix(pos, n, sound, c, 0);
+      if (server)
+        server->LogBytesBackedUp(static_cast<long long>(n) * sound->GetSampleSize(), destination);
+      pos += n;
+      remaining -= n;
+    }
+    mixer.WaitForCompletion();
+  }
+  if (sound->GetSoundDataLength() < end - start) shortWrite = true;
+  bool const failed = shortWrite || SoundDataCreator::BackupAborted();
+  if (shortWrite && !SoundDataCreator::BackupAborted())
+    if (TrackManager* manager = TrackManager::ExistingPointer())
+      manager->AbortBackups(kBackupError);
+  if (failed) {
+    delete c;
+    DiscardSound(sound);
+    return nullptr;
+  }
+  sound->TruncateExcess();
+  sound->UpdateHeader(const_cast<char*>(project->GetProjectId()));
+  sound->CommitWrites();
+
+  auto* list = new SoundEventList;
+  list->AppendSilence(lead);
+  list->Append(new UserSoundEvent(sound, lead, static_cast<unsigned long>(end - start - lead)));
+  list->SetStartTime(start);
+  c->InstallNewEditList(list, 0);
+  sound->vDecRefCount();
+  return c;
+}
+
+bool TrackObj::MakeTapeCopy(Volume* destination, TrackBackupServer* server, unsigned char suffix) {
+  TrackQueryInfo* d = GetTrackDescrCopy();
+  if (!d || !gVolumeManager) {
+    delete d;
+    return !SoundDataCreator::BackupAborted();
+  }
+  EDLFormat const format = destination->GetDefaultEDLFormat();
+  mxProject* source = gVolumeManager->FindProject(d->GetProjectId());
+  char projectName[256];
+  ProjectManager::TranslateProjName(projectName, source, format, suffix ? "_TAPE" : nullptr);
+  mxProject* project = gVolumeManager->MakeOrGetProject(destination, projectName, format);
+  if (!project) {
+    MrError::GlobalPointer()->Raise(kMrError2, "File Creation Error");
+    delete d;
+    return !SoundDataCreator::BackupAborted();
+  }
+  if (server) server->SetToProjId(project->GetProjectId());
+  if (source) {
+    project->SetSampleRate(source->GetSampleRate(), true);
+    project->SetFrameRate(source->GetFrameRate(), true);
+    project->CopyMarkersFrom(source);
+  }
+  char trackName[300];
+  std::snprintf(trackName, sizeof trackName, "%s_%05lu", mName ? mName : "",
+                source ? source->GetNextTrackSeq() : TrackManager::GetNextTrackSeq());
+  char* generated = project->GenerateUniqueEDLFileName(destination->GetVolumeName(), trackName);
+  std::string const dataSet = generated ? generated : trackName;
+  std::free(generated);
+  auto* descr = new TrackQueryInfo(d->GetTrackId(), trackName, project->GetProjectId(),
+                                   destination->GetVolumeName(), dataSet.c_str(), new AttributeList,
+                                   format, nullptr, 255, 0);
+  descr->SetOrigTrackIndex(d->GetOrigTrackIndex());
+  delete d;
+  PlayableTrackObj* c = MakeTapeCopyUtil(destination, project, server);
+  if (c) {
+    c->SetTrackDescr(descr);
+    descr = nullptr;
+    c->SetTrackName(trackName);
+    if (!SoundDataCreator::BackupAborted()) {
+      SoundDataCreator::PauseBackupForTransport();
+      c->ForceSave();
+    }
+    delete c;
+  }
+  delete descr;
+  return !SoundDataCreator::BackupAborted();
 }
 
 // ---- PlayableTrackObj ----------------------------------------------------------

@@ -19,6 +19,9 @@
 
 class SoundData;
 struct SoundDataRegion;
+class PlayableTrackObj;
+class TrackBackupServer;
+class Volume;
 
 // One sound a track uses, held by a data reference while listed.
 class SoundDataReference {
@@ -64,7 +67,10 @@ class TrackObj {
   void SetTrackDescr(TrackQueryInfo* info);
   TrackQueryInfo* GetTrackDescrCopy();
   const TrackQueryInfo* GetTrackDescr() const { return mDescr; }
-  EDLFormat GetTrackEDLFormat() const { return 7; }
+  // 7 (OpenTL) without a record.
+  EDLFormat GetTrackEDLFormat();
+  // A new copy of the record's key (delete[]), null without a record.
+  char* GetTrackDescrKey();
   void SetEventList(SoundEventList* list);
   SoundEventList* GetEditListCopy();
   SoundDataStore* GetSoundDataStoreCopy();
@@ -100,6 +106,15 @@ class TrackObj {
   bool GetEndTimeOfLastSelectedEvent(long long& t);
   void DeselectAll();
   long long GetTapeStartTime();
+  long long GetTapeStartOffset() { return GetTapeStartTime() - GetStartTime(); }
+
+  // Renders the whole track into one sound file on the destination and
+  // saves it as a track of a new project there ("_TAPE" appended to the
+  // source project's name when asked); false when the work was aborted.
+  bool MakeTapeCopy(Volume* destination, TrackBackupServer* server, unsigned char suffix);
+  // A new track that plays the rendered file, or null.
+  PlayableTrackObj* MakeTapeCopyUtil(Volume* destination, mxProject* project,
+                                     TrackBackupServer* server);
 
   // Writes the track file when the track has a name and a record whose
   // volume and project exist; Save only when dirty.

@@ -228,7 +228,8 @@ TEST_F(TrackLibraryThreads, QuitStopsEveryThreadNewestFirstAndNoneIsLeft) {
   tracks->Start();
   destructor->Start();
   backup->Start();
-  backup->AddEvent(new BackupRequest(kBackupRequestTapeModeConvert));
+  backup->AddEvent(
+      new BackupRequest(nullptr, nullptr, kBackupRequestTapeModeConvert, 7, nullptr, 0));
   OsInterface::Sleep(12000);  // the loops run a few periods
 
   std::vector<SimpleThread*> all = {

@@ -412,7 +412,7 @@ TEST(SoundDocumentSlots, InstallCopyAndSaveATrack) {
   EXPECT_TRUE(doc.ContainsSound(7));
   EXPECT_TRUE(doc.SupportsTapeMode(7));
   EXPECT_EQ(doc.GetFirstUserSoundData(7), s);
-  EXPECT_TRUE(doc.IsSameTrack(7, "Take Disk:Lead.tlt:8"));
+  EXPECT_TRUE(doc.IsSameTrack(7, "8\x03Lead\x03Lead.tlt\x03Take Disk"));
   EXPECT_FALSE(doc.IsSameTrack(7, static_cast<TrackQueryInfo*>(nullptr)));
   std::unique_ptr<TrackObj> copy(doc.CopyTrack(7));
   EXPECT_STREQ(copy->GetTrackName(), "Lead");

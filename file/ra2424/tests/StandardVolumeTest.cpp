@@ -231,11 +231,13 @@ TEST_F(StandardVolumeTest, OpenTLProjectsAreCreatedWrittenAndFound) {
   }
   EXPECT_EQ(got, (std::vector<std::string>{"7|Tracks/Kick.tlt|A 07",
                                            "170|TL Projects/Song/Track Files/Snare.tlt|Z 03-170"}));
-  // A second scan registers nothing twice.
+  // A second scan (the browse tree rebuilt) lists the tracks again, but
+  // registers no project twice nor counts a track twice.
   TrackQueryList again;
   volume->FillQueryList(7, &again);
   EXPECT_EQ(manager->GetNumProjects(), 2);
-  EXPECT_EQ(again.Size(), 0);
+  EXPECT_EQ(again.Size(), 2);
+  EXPECT_EQ(song->GetNumTracks(), 2u);
 }
 
 }  // namespace
