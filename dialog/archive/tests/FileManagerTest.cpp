@@ -989,6 +989,7 @@ TEST_F(FileManagerTest, TheRecoveryFilesAreZippedIntoTheChosenFolder) {
 // recorder mounts through remfold_mount and FUSE as it mounts any server.
 // The machine's remfold_mount is the build's tool with the test server's
 // port added; ping stands in for the host's (the server is on loopback).
+// Copies between drives go over the network volume's own FTP connection.
 class FtpFileManagerTest : public FileManagerTest {
  protected:
   static constexpr char kPassword[] = "Ftp-pa55!word";
@@ -1004,6 +1005,8 @@ class FtpFileManagerTest : public FileManagerTest {
     std::ofstream(served + "/TAKES/OLD.WAV") << std::string(2000, 'w');
     std::ofstream(served + "/TAKES/KEEP.WAV") << "keep";
     ASSERT_TRUE(server.Start(served, "engineer", kPassword));
+    // Copies between drives go over the volume's own FTP connection.
+    NetVolume::FtpPort(static_cast<uint32_t>(server.Port()));
     Program("ping", "exit 0\n");
     Program("remfold_mount", "exec '" MORVU_BINARY_DIR "/app/remfold_mount' \"$@\" port=" +
                                  std::to_string(server.Port()) + "\n");
@@ -1027,9 +1030,11 @@ class FtpFileManagerTest : public FileManagerTest {
         manager->PopDialogs(1 << 20);
         Settle();
       }
+      theFileSystem->DisconnectNetVolume(0);
       theFileSystem->UnMountNetVolume(0);
       mounttest::EndMountProcesses(std::getenv("MORVU_BOOT"));
     }
+    NetVolume::FtpPort(21);
     FileManagerTest::TearDown();
   }
   void Program(std::string const& name, std::string const& body) {
@@ -1134,8 +1139,11 @@ TEST_F(FtpFileManagerTest, TheServersFolderTakesWhatTheBrowserDoes) {
   ASSERT_TRUE(OnMain()) << Screen();
 
   // A delete of one take, with its two questions.
+  theFileSystem->NetExplr(0)->InitClear();
   BrowseN();
-  To("TAKES/OLD.WAV");
+  To("TAKES/");
+  Key(Buttons::ENTER);
+  To("OLD.WAV");
   Key(fm::kErase);
   ASSERT_EQ(Row0().substr(0, 9), "DELETE N:") << Screen();
   Key(Buttons::ENTER);
