@@ -995,10 +995,10 @@ class FtpFileManagerTest : public FileManagerTest {
   static constexpr char kPassword[] = "Ftp-pa55!word";
 
   void SetUp() override {
-    if (access("/dev/fuse", R_OK | W_OK) != 0)
-      GTEST_SKIP() << "/dev/fuse is missing or not usable here: no FUSE mounts can be made";
     FileManagerTest::SetUp();
     if (HasFatalFailure()) return;
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+      GTEST_SKIP() << "/dev/fuse is missing or not usable here: no FUSE mounts can be made";
     served = temp + "/served";
     fsys::create_directories(served + "/TAKES");
     std::ofstream(served + "/NOTES.TXT") << "session notes";
