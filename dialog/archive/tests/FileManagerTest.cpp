@@ -15,6 +15,7 @@
 #include "MorvuSwitches.h"
 #include "dialog/archive/BrowseDialogs.h"
 #include "dialog/archive/ExploreDialogs.h"
+#include "dialog/system/SoftwareUpdate.h"
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
@@ -1004,6 +1005,9 @@ class FtpFileManagerTest : public FileManagerTest {
     std::ofstream(served + "/NOTES.TXT") << "session notes";
     std::ofstream(served + "/TAKES/OLD.WAV") << std::string(2000, 'w');
     std::ofstream(served + "/TAKES/KEEP.WAV") << "keep";
+    // The server's listing is read at the mount: an update package is there
+    // from the start.
+    std::ofstream(served + "/TAKES/MORVU24_v3.45.0_x.zip") << std::string(30000, 'k');
     ASSERT_TRUE(server.Start(served, "engineer", kPassword));
     // Copies between drives go over the volume's own FTP connection.
     NetVolume::FtpPort(static_cast<uint32_t>(server.Port()));
@@ -1157,6 +1161,45 @@ TEST_F(FtpFileManagerTest, TheServersFolderTakesWhatTheBrowserDoes) {
   EXPECT_EQ(Served("TAKES/KEEP.WAV"), "keep");
   EXPECT_EQ(Served("TAKES/NOTES.TXT"), "session notes");
   EXPECT_FALSE(fsys::exists(temp + "/ONE.TXT"));
+  ASSERT_TRUE(OnMain()) << Screen();
+
+  // The folder picker walks the drive's folders only.
+  MoDirExplorer* net = theFileSystem->NetExplr(0);
+  net->InitClear();
+  manager->PushDialog(new ExportExploreDirDialog(net, 0, true, true));
+  Settle();
+  EXPECT_EQ(Screen(), "SELECT FOLDER:  |<root directory>");
+  std::set<std::string> folders;
+  for (int i = 0; i < 6; i++) {
+    Key(Buttons::DOWN);
+    if (Row0() == "END OF DIRECTORY") break;
+    folders.insert(Row1().substr(0, Row1().find(' ')));
+  }
+  EXPECT_EQ(folders, (std::set<std::string>{"TAKES/", "mix/"})) << Screen();
+  Key(Buttons::ENTER);
+  To("mix/", Buttons::UP);
+  // mix holds no folder: inside it the new-folder slot is all there is.
+  Key(Buttons::PLUS);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(Buttons::MINUS);
+  EXPECT_EQ(Row1(), "mix/            ") << Screen();
+  Key(Buttons::CANCEL);
+  ASSERT_TRUE(OnMain()) << Screen();
+
+  // The software update's file picker takes a package from the server.
+  std::string const package(30000, 'k');
+  FieldDialog* picker = MORVU_UpdateFilePicker(FileSystem::kNetworkID, 0);
+  ASSERT_NE(picker, nullptr);
+  manager->PushDialog(picker);
+  Settle();
+  EXPECT_EQ(Row0(), "UPDATE S/W FROM:") << Screen();
+  To("TAKES/");
+  Key(Buttons::ENTER);
+  To("MORVU24_v3.45.0_");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "UPGRADE TO VER  ") << Screen() << log->Text();
+  EXPECT_TRUE(archivertest::Shell("cat '" + Host("Install/MORVU24_v3.45.0_x.zip") + "'") ==
+              package);
 }
 
 }  // namespace
