@@ -1295,3 +1295,95 @@ int MoveFilesDialog::Accept() {
   }
   return pop;
 }
+
+// ---- picking several files ------------------------------------------------------------------
+
+SelectFilesDialog::SelectFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
+                                     int popLevels)
+    : DoFilesDialog(list, 29, explorer, 0, 0, popLevels) {}
+
+SelectFilesDialog::~SelectFilesDialog() {
+  if (dirErr == 0 && explorer != nullptr && explorer->OpenParentDirectory() == 0)
+    explorer->InitSave();
+}
+
+void SelectFilesDialog::AddFields() { AddFamilyFields("          "); }
+
+void SelectFilesDialog::Initialize() {
+  DoFilesDialog::Initialize();
+  CursorOff();
+  displayMode = 2;
+  if (dirErr != 0) return;
+  if (explorer->OpenCurrentDirectory() == 0) explorer->SelectFirstFile(1);
+  UpdateSelectionName(-1);
+}
+
+void SelectFilesDialog::UpdateSelectionName(int shift) {
+  displayMode = 2;
+  DoFilesDialog::UpdateSelectionName(shift);
+}
+
+int SelectFilesDialog::SelectAll(int op) {
+  int const shift = Shift();
+  UpdateSelectionName(shift);
+  std::string const start = fullPath;
+  int failed = 0;
+  // A walk that began on a folder ends at the first file it met.
+  std::string first;
+  for (int guard = 0; guard < 100000; guard++) {
+    if (explorer->SelectNextFile(1, true) != 0) break;
+    UpdateSelectionName(shift);
+    std::string const here = fullPath;
+    if (here == first) break;
+    if (first.empty()) first = here;
+    int const rc = SelectEntry(op);
+    if (rc != 0) {
+      Printf("can't select %s rc %d [%s]", here.c_str(), rc, ErrorText(rc));
+      failed++;
+    }
+    if (here == start) break;
+  }
+  return failed;
+}
+
+int SelectFilesDialog::ButtonPress(unsigned code) {
+  int result = 0;
+  if (FollowedTaskKey(code, false, &result)) return result;
+  if (dirErr != 0) return Cancel();
+  if (code != Buttons::LEFT && code != Buttons::RIGHT) UpdateSelectionName(Shift());
+  bool const shifted = theDialogManager != nullptr && theDialogManager->IsShifted() != 0;
+  if (code == Buttons::MINUS) {
+    if (shifted) {
+      theFileSystem->SetEntryOperation(&fileList, 0, 0);
+      BlankMark();
+    } else if (SelectEntry(0) == 0) {
+      BlankMark();
+    } else {
+      Tell(" CAN'T DESELECT", "PRESS ANY BUTTON");
+    }
+  } else if (code == Buttons::PLUS && shifted) {
+    if (ConfirmCC("SELECT ALL FILES", "PROCEED?", 1, "NO", "YES") == 1) {
+      int const failed = SelectAll(operation);
+      char line0[32];
+      char line1[32];
+      std::snprintf(line0, sizeof line0, "%d FLS SELECTED",
+                    theFileSystem->GetEntryCount(&fileList, operation));
+      if (failed > 0)
+        std::snprintf(line1, sizeof line1, "%d FLS SKIPPED", failed);
+      else
+        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
+      Printf("selected files: %s", line0);
+      Printf("skipped files: %s", line1);
+      Tell(line0, line1);
+    }
+  } else if (code == Buttons::PLUS) {
+    int const rc = SelectEntry(operation);
+    if (rc != 0) {
+      Printf("can't select file rc %d [%s]", rc, ErrorText(rc));
+      Tell("NOT A VALID FILE", "CANT SELECT FILE");
+    }
+  }
+  return DoFilesDialog::ButtonPress(code);
+}
+
+int SelectFilesDialog::Accept() { return Dialog::Accept(); }

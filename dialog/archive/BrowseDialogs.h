@@ -155,3 +155,20 @@ class MoveFilesDialog : public DoFilesDialog {
   int ButtonPress(unsigned code) override;
   int Accept() override;
 };
+
+// Marks sound files of one folder with operation 29 for a screen that picks
+// several files: PLUS marks the file (with SHIFT every file of the folder),
+// MINUS unmarks it (with SHIFT every entry).
+class SelectFilesDialog : public DoFilesDialog {
+ public:
+  SelectFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer, int popLevels);
+  // Back in the folder that holds the picked files.
+  ~SelectFilesDialog() override;
+  void Initialize() override;
+  void AddFields() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  // Every file of the folder, each on its own: the number that failed.
+  int SelectAll(int operation);
+  void UpdateSelectionName(int shift);
+};

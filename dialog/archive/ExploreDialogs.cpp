@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ErrorCodes.h"
+#include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "dialog/disk/DebugDialogs.h"
@@ -482,6 +484,118 @@ int SaveDebugExploreDirDialog::Accept() {
   }
   theDialogManager->PushDialog(new SaveDebugDescDialog(explorer, mode, PopLevels() + 1, 0));
   return Continue();
+}
+
+// ---- the recovery-file picker ---------------------------------------------------------------
+
+int SaveCFTExploreDirDialog::Accept() {
+  if (ExploreDirDialog::Accept() < 0) return Continue();
+  LogAccept(explorer, "SaveCFTExploreDirDialog");
+  FileSystem* const fs = theFileSystem;
+  int const id = DriveID();
+  if (IsMountedAudioVolume(id)) {
+    Tell(" CAN'T WRITE TO ", " A MOUNTED DISK ");
+    return Continue();
+  }
+  if (TaskLCDOn()) {
+    int const op = theBackgroundTaskManager != nullptr ? theBackgroundTaskManager->Operation() : 0;
+    if (op < 25 || op > 36 || op == 27 || op == 29 || op == 32 || op == 35) {
+      Tell(" TASK RUNNING!  ", "   TRY LATER    ");
+      return Continue();
+    }
+    char name[16];
+    TaskOpName(name);
+    char line[32];
+    std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
+    if (Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) return Continue();
+    BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
+    std::snprintf(line, sizeof line, " %s CANCELLED ", name);
+    Tell(line, "PRESS ANY BUTTON");
+  }
+  if (theController != nullptr) theController->ZipFileName(MORVU_cftFolder);
+  CDList<CFileManagementData>* const copies = fs->FileCopyList();
+  int const operation = fs->GetEntryOperation(copies);
+  int const count = fs->GetEntryCount(copies, operation);
+  long long const size = fs->GetEntryTotalSize(copies, operation);
+  if (count == 0) {
+    Printf("CFT Error:  recovery folder %s is empty", MORVU_cftFolder);
+    Tell("   CAN'T FIND   ", " RECOVERY FILES ");
+    return Continue();
+  }
+  if (mode == kBlankDisc) {
+    if (fs->IsOpenCD_DA(id)) {
+      Tell(" CAN'T BURN TO ", "   OPEN CD-R    ");
+      return Continue();
+    }
+  } else if (fs->IsReadOnlyDisk(id)) {
+    Tell(" CAN'T WRITE TO ", " READ-ONLY DISK ");
+    return Continue();
+  }
+  char files[16];
+  char bytes[16];
+  CountString(files, count);
+  FileSystem::SizeString(bytes, size);
+  char question[40];
+  std::snprintf(question, sizeof question, "%s/%s", files, bytes);
+  if (Confirm(question, "PROCEED?", 1, "NO", "YES") != 1) {
+    Tell(" SAVE CANCELLED ", "PRESS ANY BUTTON");
+    return Continue();
+  }
+  if (mode == kBlankDisc) {
+    CopyToBurnableDisk(operation, count, size, MORVU_cftFolder);
+    return Continue();
+  }
+  char* folder = nullptr;
+  explorer->GetCurrentDirPath(folder);
+  char current[MoDirExplorer::kTextSize] = {};
+  std::snprintf(current, sizeof current, "%s", folder != nullptr ? folder : "");
+  UpdateSelectionName(-1);
+  char* name = nullptr;
+  explorer->GetSelectionName(name);
+  char destination[3 * MoDirExplorer::kTextSize];
+  if (name == nullptr || name[0] == 0 || std::strcmp(name, ".") == 0)
+    std::snprintf(destination, sizeof destination, "%s:%s", explorer->DeviceName(), current);
+  else
+    std::snprintf(destination, sizeof destination, "%s:%s/%s", explorer->DeviceName(), current,
+                  name);
+  std::string const zip = std::string(destination) + "/" + MORVU_cftFolder + ".ZIP";
+  if (fs->IsFile(zip.c_str(), 0)) {
+    Printf("%s Overwrite?", zip.c_str());
+    if (Confirm("OVERWRITE FILE?", 0, "NO", "YES") != 1) return Continue();
+    fs->RemoveFile(zip.c_str());
+  }
+  if (fs->SetEntryDestPath(copies, destination) == ERR_DUPLICATE_FILENAME) {
+    explorer->OpenCurrentDirectory();
+    explorer->SelectFile(destination, MoDirExplorer::kAnyKind);
+    mode = kFolder;
+    UpdateSelectionName(-1);
+    Tell(" RECURSIVE COPY ", "PRESS ANY BUTTON");
+    return Continue();
+  }
+  CopyToWritableDisk(operation, count, size, 1);
+  return Continue();
+}
+
+int SaveCFTExploreDirDialog::Tick() {
+  int const status = BackgroundTaskManager::Status();
+  if (status == BackgroundTaskManager::kCompleted && theBackgroundTaskManager != nullptr &&
+      theBackgroundTaskManager->Error() == 0) {
+    if (theController != nullptr && theController->ArchiveWriteMode() == 2) {
+      // The files are staged for a blank disc: the image and the burn follow.
+      theBackgroundTaskManager->QueueEvent(
+          MorvuEvent(BackgroundTaskManager::kMakeAndBurnImage, 0, 0, 0, nullptr), 0);
+      BackgroundTaskManager::Status(BackgroundTaskManager::kWatched);
+      theController->ArchiveWriteMode(0);
+      if (MoDirExplorer* boot = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID()))
+        boot->InitClear();
+      return Continue();
+    }
+    if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+    BackgroundTaskManager::Status(0);
+    Tell("CONTACT SUPPORT", "FOR INSTRUCTIONS");
+    return Continue();
+  }
+  return ExploreDirDialog::Tick();
 }
 
 // ---- the file picker ------------------------------------------------------------------------

@@ -78,6 +78,16 @@ class SaveDebugExploreDirDialog : public ExploreDirDialog {
   int Accept() override;
 };
 
+// The folder the record-recovery files are zipped into for support, or a
+// blank disc they are staged for. The copy list holds the files.
+class SaveCFTExploreDirDialog : public ExploreDirDialog {
+ public:
+  SaveCFTExploreDirDialog(MoDirExplorer* explorer, int popLevels)
+      : ExploreDirDialog(explorer, popLevels, true, true) {}
+  int Accept() override;
+  int Tick() override;
+};
+
 // The file picker of one drive: files and folders; ENTER on a folder opens
 // it, ENTER on a file accepts it. Derived pickers supply the fields.
 class ExploreFileDialog : public FileManagementDialog {

@@ -656,7 +656,8 @@ int ServerUpdateSoftwareUserPasswordDialog::Accept() {
   if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
     return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
   BlinkOpBlock busy(this, "    READING     ");
-  Push(new UpdateSoftwareFileDialog(FileSystem::kNetworkID, PopLevels() + 1));
+  if (FieldDialog* picker = MORVU_UpdateFilePicker(FileSystem::kNetworkID, PopLevels() + 1))
+    Push(picker);
   return Continue();
 }
 

@@ -16,6 +16,7 @@
 #include "Controller.h"
 #include "Drivers/Audio.h"
 #include "RTXDebug.h"
+#include "dialog/archive/ExploreDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"
@@ -29,6 +30,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/HostPaths.h"
 
@@ -331,6 +333,27 @@ int MORVU_InstallMediumVersion(std::string const& hostFolder, char* version) {
   return kNotFound;
 }
 
+FieldDialog* MORVU_UpdateFilePicker(int volumeId, int popLevels) {
+  FileSystem* const fs = theFileSystem;
+  if (fs == nullptr) return nullptr;
+  MoDirExplorer* explorer = nullptr;
+  if (FileSystem::IsNetworkDrive(volumeId)) {
+    explorer = fs->NetExplr(0);
+  } else if (FileSystem::IsSCSI(volumeId)) {
+    explorer = fs->SCSIExplr(volumeId);
+  } else if (auto* host = dynamic_cast<Fat32Volume*>(fs->Volume(volumeId));
+             host != nullptr && host->BeDevice() > 0) {
+    explorer = fs->BootExplr(host->BeDevice());
+  }
+  if (explorer == nullptr) return nullptr;
+  // The host cursors know their platform device only: the picker names
+  // files by the drive's letter.
+  if (!FileSystem::IsSCSI(volumeId)) explorer->DeviceID(volumeId);
+  char const letter[2] = {FileSystem::VolumeToLetter(volumeId), 0};
+  explorer->DeviceName(letter);
+  return new UpdateSoftwareExploreFileDialog(explorer, popLevels);
+}
+
 void UpdateSoftwareFromDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, update != 0 ? "UPDATE S/W FROM:" : "INSTALL S/W FROM"));
   std::string text;
@@ -367,10 +390,12 @@ int UpdateSoftwareFromDialog::Accept() {
       BlinkOpBlock busy(this, "    MOUNTING    ");
       status = theFileSystem != nullptr ? theFileSystem->MountNetVolume(0) : -1;
     }
-    if (status != 0)
+    if (status != 0) {
       Push(new ServerUpdateSoftwareUserNameDialog(0, PopLevels() + 1));
-    else
-      Push(new UpdateSoftwareFileDialog(id, PopLevels() + 1));
+      return Continue();
+    }
+    BlinkOpBlock busy(this, "    READING     ");
+    if (FieldDialog* picker = MORVU_UpdateFilePicker(id, PopLevels() + 1)) Push(picker);
     return Continue();
   }
   std::string const folder = HostFolder(id);
@@ -384,63 +409,13 @@ int UpdateSoftwareFromDialog::Accept() {
     BlinkOpBlock busy(this, "    CHECKING    ");
     found = MORVU_InstallMediumVersion(folder, version);
   }
-  if (found == 0)
+  if (found == 0) {
     Push(new InstallSoftwareDialog(version, PopLevels() + 1));
-  else
-    Push(new UpdateSoftwareFileDialog(id, PopLevels() + 1));
-  return Continue();
-}
-
-void UpdateSoftwareFileDialog::Initialize() {
-  std::error_code ec;
-  std::vector<std::string> names;
-  std::string const folder = HostFolder(volumeId);
-  if (!folder.empty())
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
-  std::sort(names.begin(), names.end());
-  std::string text;
-  for (std::string const& n : names) {
-    int a = 0, b = 0, c = 0;
-    if (count >= 20 || n.size() > 100 || MORVU_GetInstallVersion(n.c_str(), &a, &b, &c) != 0)
-      continue;
-    std::snprintf(files[count], sizeof files[count], "%s", n.c_str());
-    VersionText(versions[count], sizeof versions[count], a, b, c);
-    char option[16];
-    std::snprintf(option, sizeof option, "&%-7.7s", versions[count]);
-    text += option;
-    count++;
+  } else if (FieldDialog* picker = MORVU_UpdateFilePicker(id, PopLevels() + 1)) {
+    Push(picker);
+  } else {
+    Push(new MessageDialog(" NO DRIVE FOUND ", "PRESS ANY BUTTON", 0));
   }
-  std::snprintf(options, sizeof options, "%s", text.c_str());
-  FieldDialog::Initialize();
-  if (count == 0) Message("SOFTWARE FILE", "NOT FOUND", 1);
-}
-
-void UpdateSoftwareFileDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "INSTALL SOFTWARE"));
-  AddField(new StaticField(0, 0, 1, "VERSION: xxxxxxx"));
-  if (count == 0) return;
-  value = new ValueField(1, 9, 1, 7, options, count - 1, 1);
-  AddField(value);
-}
-
-int UpdateSoftwareFileDialog::Accept() {
-  if (value == nullptr) return Dialog::Accept();
-  int const chosen = value->Value();
-  std::string const from = HostFolder(volumeId) + "/" + files[chosen];
-  std::string const work = Host(kUpdateWorkFolder);
-  std::error_code ec;
-  fs::create_directories(work, ec);
-  std::string const temp = work + "/" + files[chosen] + ".part";
-  int status = 0;
-  {
-    BlinkOpBlock busy(this, "  COPYING FILE  ");
-    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
-    status = ec ? 1 : Stage(temp, files[chosen]);
-    if (ec) fs::remove(temp, ec);
-  }
-  if (status != 0) return Message("SOFTWARE FILE", "COPY FAILED", 1);
-  Push(new InstallSoftwareDialog(versions[chosen], PopLevels() + 1));
   return Continue();
 }
 

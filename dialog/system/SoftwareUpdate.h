@@ -60,24 +60,10 @@ class UpdateSoftwareFromDialog : public FieldDialog {
   char options[12 * 10] = {};
 };
 
-// The install packages in the root of a host drive; the one chosen is
-// copied into the install folder and the install question follows.
-class UpdateSoftwareFileDialog : public FieldDialog {
- public:
-  UpdateSoftwareFileDialog(int volumeId, int popLevels)
-      : FieldDialog(popLevels, 0, 0), volumeId(volumeId) {}
-  void Initialize() override;
-  void AddFields() override;
-  int Accept() override;
-
- private:
-  int volumeId;
-  ValueField* value = nullptr;
-  char options[20 * 8 + 1] = {};
-  char files[20][101] = {};
-  char versions[20][10] = {};
-  int count = 0;
-};
+// The update's file picker over the explorer cursor of a drive (volume id):
+// the user walks the drive's folders to the package. Null when the drive has
+// no cursor.
+FieldDialog* MORVU_UpdateFilePicker(int volumeId, int popLevels);
 
 // The version of an install medium in a host folder: a file whose name
 // holds "disk_id" and whose first 48 bytes name "Morvu24-A.B.C.". 0 and the

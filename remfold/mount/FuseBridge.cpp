@@ -68,6 +68,7 @@ struct OpenFile {
 
 struct OpenDirectory {
   std::vector<std::pair<std::string, vnode_id>> entries;
+  bool fresh = true;  // read at the open, not yet handed out
 };
 
 class Bridge {
@@ -450,15 +451,14 @@ void Rename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t newP
              Outcome(usfs_rename(b->Ns(), from, name, to, newName, &a, &c, &id, &result), &result));
 }
 
-void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
-  Bridge* b = Of(req);
-  NODE_OR_FAIL(b, ino, dir);
+// The folder's whole listing at once: the offsets FUSE asks for are then
+// positions in it. 0 or the error.
+int ReadListing(Bridge* b, usfs_handle dir, OpenDirectory* d) {
   usfs_handle cookie = 0;
   int result = 0;
   int error = Outcome(usfs_opendir(b->Ns(), dir, &cookie, &result), &result);
-  if (error != 0) return ReplyError(req, error);
-  auto* d = new OpenDirectory;
-  // The whole listing at once: the offsets FUSE asks for are then positions.
+  if (error != 0) return error;
+  d->entries.clear();
   uint8 buffer[kUsfsDirentHeader + 1024];
   for (;;) {
     long num = 0;
@@ -473,6 +473,14 @@ void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   }
   usfs_closedir(b->Ns(), dir, cookie, &result);
   usfs_free_dircookie(b->Ns(), dir, cookie, &result);
+  return error;
+}
+
+void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+  Bridge* b = Of(req);
+  NODE_OR_FAIL(b, ino, dir);
+  auto* d = new OpenDirectory;
+  int const error = ReadListing(b, dir, d);
   if (error != 0) {
     delete d;
     return ReplyError(req, error);
@@ -481,9 +489,17 @@ void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   fuse_reply_open(req, fi);
 }
 
-void ReadDir(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi) {
+void ReadDir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_file_info* fi) {
   Bridge* b = Of(req);
   auto* d = reinterpret_cast<OpenDirectory*>(fi->fh);
+  // A listing read from its start again (rewinddir) shows the folder as it
+  // is now: entries made or removed since the folder was opened included.
+  if (off == 0 && !d->fresh) {
+    NODE_OR_FAIL(b, ino, dir);
+    int const error = ReadListing(b, dir, d);
+    if (error != 0) return ReplyError(req, error);
+  }
+  d->fresh = false;
   std::vector<char> buffer(size);
   size_t used = 0;
   for (size_t i = size_t(std::max<off_t>(off, 0)); i < d->entries.size(); ++i) {

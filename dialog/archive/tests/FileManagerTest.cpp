@@ -4,6 +4,7 @@
 // hand and the two LCD lines read back; what the copies, moves, deletes
 // and new folders leave is read from the host folders themselves.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,15 +12,21 @@
 #include <set>
 #include <string>
 
+#include "MorvuSwitches.h"
 #include "dialog/archive/BrowseDialogs.h"
 #include "dialog/archive/ExploreDialogs.h"
+#include "dialog/system/SoftwareUpdate.h"
 #include "dialog/tests/WizardFixture.h"
+#include "file/filelib/host/NetServer.h"
+#include "file/filelib/host/NetVolume.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/hfs/HFSVolume.h"
 #include "file/scsi/SCSI.h"
 #include "tests/support/scsi/ImageTarget.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/tests/GrafixRecorder.h"
+#include "remfold/mount/tests/MountDaemons.h"
+#include "tests/support/FtpTestServer.h"
 
 namespace {
 
@@ -763,6 +770,436 @@ TEST_F(FileManagerTest, TheFolderPickerWalksItsSlotsByKeysAndWheel) {
   // MINUS draws from the name's start again.
   Key(Buttons::MINUS);
   EXPECT_EQ(Row1(), "FM/             ");
+}
+
+// The picker of several sound files: it opens inside the selected folder on
+// its first file, PLUS marks (with SHIFT every file, folders passed over),
+// MINUS unmarks (with SHIFT every entry). A screen built on it reads the
+// marks in its Accept, while the folder's list still holds them; closing
+// leaves the cursor on the folder that holds the files.
+class PickedFiles : public SelectFilesDialog {
+ public:
+  using SelectFilesDialog::SelectFilesDialog;
+  int Accept() override {
+    for (CFileManagementData* e = fileList.peekHead(); e != nullptr; e = fileList.next(e))
+      if (e->Operation() == 29) picked->insert(fsys::path(e->SrcPath()).filename().string());
+    return SelectFilesDialog::Accept();
+  }
+  std::set<std::string>* picked = nullptr;
+};
+
+TEST_F(FileManagerTest, SeveralFilesArePickedWithPlusAndMinus) {
+  Browse();
+  To("FM/");
+  Key(Buttons::ENTER);
+  To("SRC/");
+  Key(Buttons::CANCEL);
+  ASSERT_TRUE(OnMain()) << Screen();
+  int32_t const manly = MORVU_kp4ManlyFlag;
+  MORVU_kp4ManlyFlag = 1;
+  manager->InitFilters();
+  CDList<CFileManagementData>& list = *theFileSystem->FileList(FileSystem::kBootID);
+  auto marked = [&list] { return theFileSystem->GetEntryCount(&list, 29); };
+  std::set<std::string> picked;
+  auto* picker = new PickedFiles(list, explorer, 0);
+  picker->picked = &picked;
+  manager->PushDialog(picker);
+  Settle();
+  // The path line shows the name from its first character.
+  EXPECT_EQ(Row0().substr(0, 10), "          ") << Screen();
+  ASSERT_TRUE(Row1() == "ONE.TXT         " || Row1() == "TWO.TXT         ") << Screen();
+  Key(Buttons::PLUS);
+  EXPECT_EQ(Row0().substr(10, 6), Row1()[0] == 'O' ? "3.0KB+" : "4.9KB+") << Screen();
+  EXPECT_EQ(marked(), 1);
+  Key(Buttons::MINUS);
+  EXPECT_EQ(Row0()[15], ' ') << Screen();
+  EXPECT_EQ(marked(), 0);
+  // SHIFT (latched by a tap, as on a KP-4II; held, SHIFT+PLUS zooms the
+  // graphics display) and PLUS: both files, the sub-folder passed over.
+  Key(Buttons::SHIFT);
+  Key(Buttons::PLUS);
+  EXPECT_EQ(Screen(), "SELECT ALL FILES|" + Row1()) << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "2 FLS SELECTED  |PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(marked(), 2);
+  CFileManagementData* sub = nullptr;
+  for (CFileManagementData* e = list.peekHead(); e != nullptr; e = list.next(e))
+    if (std::string(e->SrcPath()).find("Sub") != std::string::npos) sub = e;
+  EXPECT_TRUE(sub == nullptr || sub->Operation() == 0);
+  // SHIFT+MINUS clears every mark; PLUS marks one again.
+  Key(Buttons::SHIFT);
+  Key(Buttons::MINUS);
+  EXPECT_EQ(marked(), 0);
+  To("TWO.TXT");
+  Key(Buttons::PLUS);
+  EXPECT_EQ(marked(), 1) << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_EQ(picked, (std::set<std::string>{"TWO.TXT"}));
+  // The cursor is back on the folder that holds the files.
+  char* relative = nullptr;
+  ASSERT_EQ(explorer->GetCurrentRelativeDirPath(relative), 0);
+  EXPECT_STREQ(relative, "FM");
+  theFileSystem->SetEntryOperation(&list, 0, 0);
+  MORVU_kp4ManlyFlag = manly;
+  manager->InitFilters();
+}
+
+// Under a disk's USER folder a read-only file is the system's: a delete of
+// every file of the folder skips it and counts it, and only the other goes.
+TEST_F(FileManagerTest, AReadOnlyFileOfTheUserFolderIsSkippedByADelete) {
+  std::string const second = MakeVolumeImage("second.img", 20000);
+  std::string const file = temp + "/f.txt";
+  std::ofstream(file) << "setup";
+  ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", second, "::USER"}).Succeeded());
+  ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, file, "::USER/LOCKED.TXT"}).Succeeded());
+  ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, file, "::USER/FREE.TXT"}).Succeeded());
+  ASSERT_TRUE(Tool("/usr/bin/mattrib", {"-i", second, "+r", "::USER/LOCKED.TXT"}).Succeeded());
+  ASSERT_NO_FATAL_FAILURE(MountSecond(second));
+  MoDirExplorer* disk = theFileSystem->SCSIExplr(4);
+  disk->InitClear();
+  disk->DeviceName("4");
+  manager->PushDialog(new BrowseFileDialog(disk, 0, true, true));
+  Settle();
+  To("USER/");
+  Key(Buttons::ENTER);
+  To("LOCKED.TXT");
+  Key(fm::kErase);
+  EXPECT_EQ(Screen(), "CANT DELETE FILE|WRITE PROTECTED ");
+  Key(Buttons::ENTER);
+  Send(MorvuEvent(MorvuEvent::kPress, Buttons::SHIFT));
+  Key(fm::kErase);
+  Send(MorvuEvent(MorvuEvent::kRelease, Buttons::SHIFT));
+  ASSERT_EQ(Row0(), "SELECT ALL FILES") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "1 FLS SELECTED  |1 FLS SKIPPED   ");
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 9), "DELETE 4:") << Screen();
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until("DELETE COMPLETE")) << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+  EXPECT_EQ(SecondNames("USER"), (std::set<std::string>{"LOCKED.TXT"}));
+}
+
+// A new folder's name never reaches outside the folder it is made in, on a
+// host drive, a recorder disk and an HFS disk alike: the names a user can
+// type and the separators a name from elsewhere could carry.
+TEST_F(FileManagerTest, NamesThatWouldLeaveTheFolderAreRefusedOnEveryKindOfDrive) {
+  std::string const second = MakeVolumeImage("second.img", 20000);
+  ASSERT_NO_FATAL_FAILURE(MountSecond(second));
+  constexpr int kMac = 5;
+  std::string const disk = temp + "/mac.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(disk, 8192LL * 512));
+  std::string const hfs = "HOME='" + temp + "' ";
+  ASSERT_EQ(archivertest::Shell(hfs + "hformat -l MACDISK '" + disk + "' >/dev/null && echo ok"),
+            "ok\n");
+  SCSI::InstallDevice(kMac, new sim::ImageTarget(kMac, disk));
+  HFSVolume::Register();
+  theFileSystem->ResetVolume(kMac);
+  ASSERT_NE(theFileSystem->Volume(kMac), nullptr);
+  ASSERT_EQ(theFileSystem->Volume(kMac)->Mount(0), 0);
+  // The cursors as the drive chooser sets them.
+  MoDirExplorer* fat = theFileSystem->SCSIExplr(4);
+  fat->DeviceName("4");
+  fat->Volume(theFileSystem->Volume(4));
+  MoDirExplorer* mac = theFileSystem->SCSIExplr(kMac);
+  mac->DeviceName("5");
+  mac->Volume(theFileSystem->Volume(kMac));
+  auto listing = [&](int which) {
+    if (which == 0) return archivertest::Shell("ls -aR '" + Morvu("") + "' '" + temp + "'");
+    if (which == 1) return archivertest::Shell("mdir -/ -b -i '" + second + "' ::");
+    theFileSystem->Volume(kMac)->Unmount(1);
+    std::string const names = archivertest::Shell(hfs + "hmount '" + disk + "' >/dev/null && " +
+                                                  hfs + "hls -aR; " + hfs + "humount >/dev/null");
+    theFileSystem->Volume(kMac)->Mount(0);
+    return names;
+  };
+  struct Drive {
+    char const* what;
+    MoDirExplorer* explorer;
+  } const drives[] = {{"host C:", explorer}, {"recorder disk", fat}, {"HFS disk", mac}};
+  for (int d = 0; d < 3; d++) {
+    SCOPED_TRACE(drives[d].what);
+    MoDirExplorer* e = drives[d].explorer;
+    e->InitClear();
+    std::string const before = listing(d);
+    for (char const* name : {"..", ".", "../OUT", "A/B", "/ABS", "A\\B", "C:X", ""})
+      EXPECT_NE(e->CreateDirectory(name, 2), 0) << "'" << name << "'";
+    EXPECT_EQ(listing(d), before);
+    // A plain name is made, so the refusals above were not the drive's.
+    EXPECT_EQ(e->CreateDirectory("PLAIN", 2), 0) << log->Text();
+    EXPECT_NE(listing(d), before);
+  }
+  FileSystem::RegisterHFS(nullptr);
+  theFileSystem->ResetVolume(kMac);
+}
+
+// The recovery-file picker zips the files of the copy list into the folder
+// chosen, on the background task; a zip already there is only replaced
+// after "OVERWRITE FILE?" (NO preselected), and nothing to zip is said.
+TEST_F(FileManagerTest, TheRecoveryFilesAreZippedIntoTheChosenFolder) {
+  CDList<CFileManagementData>* copies = theFileSystem->FileCopyList();
+  for (char const* name : {"ONE.TXT", "TWO.TXT"}) {
+    std::string const src =
+        "C:" + Host("home/!MORVU!/FM/SRC/").substr(temp.size()) + std::string(name);
+    ASSERT_EQ(
+        theFileSystem->AddEntry(copies, src.c_str(), 1, BackgroundTaskManager::kZip, 0, 2, 0, 0), 0)
+        << src;
+  }
+  manager->PushDialog(new SaveCFTExploreDirDialog(explorer, 0));
+  Settle();
+  To("FM/");
+  Key(Buttons::PLUS);
+  To("DST/");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "    2 FLS/7.9KB ") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "ZIP FILES: C->C ") << Screen();
+  ASSERT_TRUE(Until("CONTACT SUPPORT")) << Screen() << log->Text();
+  EXPECT_EQ(Row1(), "FOR INSTRUCTIONS");
+  std::string const zip = Morvu("FM/DST/CFT_MORVU.ZIP");
+  std::string const listed = archivertest::Shell("unzip -Z1 '" + zip + "' | sort");
+  EXPECT_EQ(listed, "ONE.TXT\nTWO.TXT\n") << log->Text();
+  EXPECT_EQ(archivertest::Shell("unzip -p '" + zip + "' TWO.TXT"), std::string(5000, '2'));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "SELECT FOLDER:  ") << Screen();
+  // Again into the same folder: "NO" to the overwrite keeps the zip.
+  auto const written = fsys::last_write_time(zip);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "OVERWRITE FILE? ") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "SELECT FOLDER:  ") << Screen();
+  EXPECT_EQ(fsys::last_write_time(zip), written);
+  EXPECT_EQ(BackgroundTaskManager::Status(), 0);
+  // Nothing to zip.
+  theFileSystem->DelEntry(copies, nullptr, 1);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "   CAN'T FIND   | RECOVERY FILES ");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(fsys::exists(zip));
+}
+
+// The network drive "N": a real FTP server (pyftpdlib on loopback) that the
+// recorder mounts through remfold_mount and FUSE as it mounts any server.
+// The machine's remfold_mount is the build's tool with the test server's
+// port added; ping stands in for the host's (the server is on loopback).
+// Copies between drives go over the network volume's own FTP connection.
+class FtpFileManagerTest : public FileManagerTest {
+ protected:
+  static constexpr char kPassword[] = "Ftp-pa55!word";
+
+  void SetUp() override {
+    FileManagerTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+      GTEST_SKIP() << "/dev/fuse is missing or not usable here: no FUSE mounts can be made";
+    served = temp + "/served";
+    fsys::create_directories(served + "/TAKES");
+    std::ofstream(served + "/NOTES.TXT") << "session notes";
+    std::ofstream(served + "/TAKES/OLD.WAV") << std::string(2000, 'w');
+    std::ofstream(served + "/TAKES/KEEP.WAV") << "keep";
+    // The server's listing is read at the mount: an update package is there
+    // from the start.
+    std::ofstream(served + "/TAKES/MORVU24_v3.45.0_x.zip") << std::string(30000, 'k');
+    ASSERT_TRUE(server.Start(served, "engineer", kPassword));
+    // Copies between drives go over the volume's own FTP connection.
+    NetVolume::FtpPort(static_cast<uint32_t>(server.Port()));
+    Program("ping", "exit 0\n");
+    Program("remfold_mount", "exec '" MORVU_BINARY_DIR "/app/remfold_mount' \"$@\" port=" +
+                                 std::to_string(server.Port()) + "\n");
+    NetServer* s = theFileSystem->NetVolume(0)->Server();
+    std::string address = "127.0.0.1", user = "engineer", password = kPassword, name = "studio";
+    s->ValidDataFlag(1);
+    s->ValidUserLoginFlag(1);
+    s->Protocol(1);
+    ASSERT_EQ(s->ServerIP(address.data()), 0);
+    s->ServerUserName(user.data());
+    s->ServerUserPassword(password.data());
+    s->ServerName(name.data());
+    ::Prefs* prefs = controller->Prefs();
+    prefs->NetworkServerConfiguredFlag(1);
+    prefs->NetworkTransferProtocolFlag(1);
+    prefs->NetworkServerName("studio");
+  }
+  void TearDown() override {
+    if (theFileSystem != nullptr && !served.empty()) {
+      if (manager != nullptr) {
+        manager->PopDialogs(1 << 20);
+        Settle();
+      }
+      theFileSystem->DisconnectNetVolume(0);
+      theFileSystem->UnMountNetVolume(0);
+      mounttest::EndMountProcesses(std::getenv("MORVU_BOOT"));
+    }
+    NetVolume::FtpPort(21);
+    FileManagerTest::TearDown();
+  }
+  void Program(std::string const& name, std::string const& body) {
+    std::string const path = Host("home/config/bin/" + name);
+    fsys::create_directories(fsys::path(path).parent_path());
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fsys::permissions(path, fsys::perms(0755));
+  }
+  void Type(std::string const& text) {
+    for (char ch : text) {
+      unsigned code = 0;
+      for (unsigned k = 0; k < Buttons::kCodes && code == 0; k++)
+        if (Buttons::ToAscii(k) == ch) code = k;
+      ASSERT_NE(code, 0u) << ch;
+      Key(code);
+    }
+  }
+  // The browser on the mounted drive, as the chooser left its cursor.
+  void BrowseN() {
+    manager->PushDialog(new BrowseFileDialog(theFileSystem->NetExplr(0), 0, true, true));
+    Settle();
+    ASSERT_EQ(Row0().substr(0, 10), "BROWSE N: ") << Screen() << log->Text();
+  }
+  std::string Served(std::string const& rel) const {
+    return archivertest::Shell("cat '" + served + "/" + rel + "'");
+  }
+
+  testsupport::FtpTestServer server;
+  std::string served;
+};
+
+TEST_F(FtpFileManagerTest, TheServersFolderTakesWhatTheBrowserDoes) {
+  // ONE.TXT of C: goes into the copy list.
+  Browse();
+  Into("SRC");
+  To("ONE.TXT");
+  Key(fm::kCopy);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  Key(Buttons::CANCEL);
+  ASSERT_TRUE(OnMain()) << Screen();
+
+  // The chooser lists the server as drive N and mounts it.
+  OpenChooser();
+  ASSERT_NO_FATAL_FAILURE(Drive("studio"));
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE N: ") << Screen() << log->Text();
+  ASSERT_TRUE(theFileSystem->IsNetVolumeMounted(0));
+  // The server's entries, page by page.
+  std::set<std::string> seen;
+  for (int i = 0; i < 6; i++) {
+    if (Row1()[0] != '<') seen.insert(Row1().substr(0, Row1().find(' ')));
+    Key(Buttons::DOWN);
+    if (Row0() == "END OF DIRECTORY") break;
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"NOTES.TXT", "TAKES/"})) << Screen();
+  Key(Buttons::ENTER);
+
+  // A new folder; a name that would leave the folder is refused first.
+  for (int i = 0; i < 6 && Row1() != "<new folder>    "; i++) Key(Buttons::UP);
+  ASSERT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(Buttons::ENTER);
+  Type("..");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), " ERROR CREATING |   NEW FOLDER   ");
+  Key(Buttons::ENTER);
+  Key(Buttons::CANCEL);
+  ASSERT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(Buttons::ENTER);
+  Type("MIX");
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row1().substr(0, 4), "mix/") << Screen() << log->Text();
+  EXPECT_TRUE(fsys::is_directory(served + "/mix"));
+  // The copy of C:'s file pasted into it.
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(fm::kPaste);
+  EXPECT_EQ(Row0(), "    1 FLS/3.0KB ") << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until(" COPY COMPLETE  ")) << Screen() << log->Text();
+  EXPECT_EQ(Served("mix/ONE.TXT"), std::string(3000, '1'));
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(OnMain()) << Screen();
+
+  // A move of the notes into TAKES.
+  BrowseN();
+  Key(Buttons::MINUS);
+  To("NOTES.TXT");
+  Key(fm::kMove);
+  ASSERT_EQ(Row0().substr(0, 9), "MOVE N:  ") << Screen();
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE N: ") << Screen();
+  To("TAKES/");
+  Key(Buttons::ENTER);
+  Key(fm::kPaste);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until(" MOVE COMPLETE  ")) << Screen() << log->Text();
+  EXPECT_EQ(Served("TAKES/NOTES.TXT"), "session notes");
+  EXPECT_FALSE(fsys::exists(served + "/NOTES.TXT"));
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(OnMain()) << Screen();
+
+  // A delete of one take, with its two questions.
+  theFileSystem->NetExplr(0)->InitClear();
+  BrowseN();
+  To("TAKES/");
+  Key(Buttons::ENTER);
+  To("OLD.WAV");
+  Key(fm::kErase);
+  ASSERT_EQ(Row0().substr(0, 9), "DELETE N:") << Screen();
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until("DELETE COMPLETE")) << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_FALSE(fsys::exists(served + "/TAKES/OLD.WAV"));
+  EXPECT_EQ(Served("TAKES/KEEP.WAV"), "keep");
+  EXPECT_EQ(Served("TAKES/NOTES.TXT"), "session notes");
+  EXPECT_FALSE(fsys::exists(temp + "/ONE.TXT"));
+  ASSERT_TRUE(OnMain()) << Screen();
+
+  // The folder picker walks the drive's folders only.
+  MoDirExplorer* net = theFileSystem->NetExplr(0);
+  net->InitClear();
+  manager->PushDialog(new ExportExploreDirDialog(net, 0, true, true));
+  Settle();
+  EXPECT_EQ(Screen(), "SELECT FOLDER:  |<root directory>");
+  std::set<std::string> folders;
+  for (int i = 0; i < 6; i++) {
+    Key(Buttons::DOWN);
+    if (Row0() == "END OF DIRECTORY") break;
+    folders.insert(Row1().substr(0, Row1().find(' ')));
+  }
+  EXPECT_EQ(folders, (std::set<std::string>{"TAKES/", "mix/"})) << Screen();
+  Key(Buttons::ENTER);
+  To("mix/", Buttons::UP);
+  // mix holds no folder: inside it the new-folder slot is all there is.
+  Key(Buttons::PLUS);
+  EXPECT_EQ(Row1(), "<new folder>    ") << Screen();
+  Key(Buttons::MINUS);
+  EXPECT_EQ(Row1(), "mix/            ") << Screen();
+  Key(Buttons::CANCEL);
+  ASSERT_TRUE(OnMain()) << Screen();
+
+  // The software update's file picker takes a package from the server.
+  std::string const package(30000, 'k');
+  FieldDialog* picker = MORVU_UpdateFilePicker(FileSystem::kNetworkID, 0);
+  ASSERT_NE(picker, nullptr);
+  manager->PushDialog(picker);
+  Settle();
+  EXPECT_EQ(Row0(), "UPDATE S/W FROM:") << Screen();
+  To("TAKES/");
+  Key(Buttons::ENTER);
+  To("MORVU24_v3.45.0_");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "UPGRADE TO VER  ") << Screen() << log->Text();
+  EXPECT_TRUE(archivertest::Shell("cat '" + Host("Install/MORVU24_v3.45.0_x.zip") + "'") ==
+              package);
 }
 
 }  // namespace

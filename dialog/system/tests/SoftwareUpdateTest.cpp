@@ -285,6 +285,10 @@ class DriveUpdateTest : public UpdateTest {
     platform::CountedScope counted;
     platform::Clock::Get().SetAutoAdvance(true);
     FileSystem::Init();
+    // The host volumes and their cursors, as at start-up (the boot volume's
+    // cursor stands in its recorder folder).
+    fs::create_directories(root + "/home/!MORVU!");
+    theFileSystem->MountAllHostVolumes();
     platform::Clock::Get().SetAutoAdvance(false);
   }
   void TearDown() override {
@@ -312,11 +316,31 @@ TEST_F(DriveUpdateTest, InstallMediumNamesItsVersion) {
   EXPECT_EQ(Row1().substr(0, 8), "   3.45?");
 }
 
-TEST_F(DriveUpdateTest, PackageOnADriveIsCopiedIn) {
-  Write(root + "/MORVU24_v3.45.0_x.zip", package);
+// Without an install medium the file manager's picker walks the drive to
+// the package; the package is copied in and the install question follows.
+TEST_F(DriveUpdateTest, PackageOnADriveIsPickedAndCopiedIn) {
+  std::string const top = root + "/home/!MORVU!";
+  fs::create_directories(top + "/Updates");
+  Write(top + "/notes.txt", "not a package");
+  Write(top + "/Updates/MORVU24_v3.45.0_x.zip", package);
   FromDriveC();
-  EXPECT_EQ(Row0(), Pad("INSTALL SOFTWARE"));
-  EXPECT_EQ(Row1().substr(10), ".45   ");
+  ASSERT_EQ(Row0(), Pad("UPDATE S/W FROM:"));
+  // The host folder lists in the platform's order: DOWN, then UP.
+  auto to = [this](std::string const& text) {
+    unsigned key = Buttons::DOWN;
+    for (int i = 0; i < 20 && Row1().compare(0, text.size(), text) != 0; i++) {
+      Key(key);
+      if (Row0() == Pad("END OF DIRECTORY")) {
+        Key(Buttons::ENTER);
+        key = Buttons::UP;
+      }
+    }
+    ASSERT_EQ(Row1().substr(0, text.size()), text);
+  };
+  to("Updates/");
+  Key(Buttons::ENTER);
+  to("MORVU24_v3.45.0_");
+  EXPECT_EQ(Staged(), "");
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("UPGRADE TO VER  "));
   EXPECT_EQ(Staged(), package);

@@ -183,8 +183,7 @@ int Directory::CopyEntry(DirEntry* dst, char const* path, unsigned char* buffer,
     return ERR_NO_MEMORY;
   std::unique_ptr<FileBuffer> in;
   if (ftp)
-    in.reset(new (std::nothrow)
-                 FTPFileBuffer(ZString(std::strlen(path) > 9 ? path + 9 : ""), 0, nullptr));
+    in.reset(new (std::nothrow) FTPFileBuffer(ZString(std::strlen(path) > 9 ? path + 9 : ""), 0));
   else
     in.reset(new (std::nothrow) BeOSFileBuffer(ZString(path), 0));
   EntryBuffer out(this, dst, 1);

@@ -35,6 +35,8 @@ class Fat32Volume : public FileVolume {
   bool IsHostDrive() const { return volumeID >= 10; }
   // The drive's host folder (a system path); empty for SCSI ids.
   std::string const& HostRoot() const { return hostRoot; }
+  // The platform device of the bound host volume, -1 when none.
+  int BeDevice() const { return beDevice; }
   // Attaches the host folder of a mounted host volume and its name.
   void AttachHostFolder(char const* systemRoot, char const* name);
   // The system path a rest names on this host drive: 0, or

@@ -111,7 +111,8 @@ int Fat32Volume::GetFileBuffer(FileBuffer** out, char const* path, int mode, boo
   if (viaNetwork && FileSystem::IsNetworkDrive(volumeID)) {
     // The remote path is the path without the local mount prefix.
     char const* remote = std::strlen(path) > 9 ? path + 9 : "";
-    *out = new (std::nothrow) FTPFileBuffer(ZString(remote), mode, nullptr);
+    // Through the network volume's own connection.
+    *out = new (std::nothrow) FTPFileBuffer(ZString(remote), mode);
   } else {
     std::string systemPath;
     if (HostPath(path, &systemPath) != 0) return ERR_FILE_NOT_FOUND;

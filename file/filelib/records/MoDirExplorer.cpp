@@ -895,9 +895,11 @@ int MoDirExplorer::GetDirectory(BDirectory* dir, char const* name, BEntry* entry
 int MoDirExplorer::CreateDirectory(char const* name, int kind) {
   int status = CheckLeafName(name);
   if (status != 0) return status;
+  // A new name is a leaf on every kind of drive: the recorder's own disks
+  // separate folders with a backslash too, and "X:" begins a drive's path.
+  if (std::strpbrk(name, "\\:") != nullptr) return B_BAD_VALUE;
   if (IsVolumeID()) {
     if (volume == nullptr) return B_BAD_VALUE;
-    if (std::strchr(name, '\\') != nullptr) return B_BAD_VALUE;
     char path[2 * kSize];
     std::snprintf(path, sizeof path, "%s/%s", currentPath, name);
     if (std::strlen(path) >= static_cast<size_t>(kSize)) return B_NAME_TOO_LONG;

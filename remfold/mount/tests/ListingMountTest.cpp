@@ -1,10 +1,14 @@
 // Folders of a mounted volume as the listing makes them: links (an absolute
 // target stays on the volume), Amiga partitions in the root, and a refresh
 // that lists a folder again, keeping what stayed and dropping what went.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <set>
+#include <string>
 
 #include "remfold/mount/tests/MountFixture.h"
 #include "tests/support/FtpTestServer.h"
@@ -52,6 +56,28 @@ TEST_F(ListingMountTest, LinksAndAFolderListedAgain) {
   ASSERT_EQ(setxattr(song.c_str(), "user.REMFOLD:REFRESH", &one, 4, 0), 0);
   EXPECT_EQ(Shell("ls '" + song + "'"), "Takes\nnew.wav\nto notes\nto take\n");
   EXPECT_EQ(Shell("cat '" + song + "/new.wav'"), "new");
+}
+
+// A folder kept open while an entry is made in it: read from its start
+// again (rewinddir), the listing shows the folder as it is now.
+TEST_F(ListingMountTest, AnOpenFolderReadAgainShowsWhatWasMadeInIt) {
+  std::string const mnt = Mount();
+  DIR* dir = opendir(mnt.c_str());
+  ASSERT_NE(dir, nullptr);
+  auto names = [dir] {
+    std::set<std::string> found;
+    rewinddir(dir);
+    while (dirent* e = readdir(dir)) found.insert(e->d_name);
+    return found;
+  };
+  EXPECT_EQ(names().count("Mixes"), 0u);
+  ASSERT_EQ(mkdir((mnt + "/Mixes").c_str(), 0755), 0);
+  EXPECT_TRUE(fs::is_directory(served / "Mixes"));
+  EXPECT_EQ(names().count("Mixes"), 1u);
+  ASSERT_EQ(rmdir((mnt + "/Mixes").c_str()), 0);
+  EXPECT_EQ(names().count("Mixes"), 0u);
+  EXPECT_EQ(names().count("notes.txt"), 1u);
+  closedir(dir);
 }
 
 TEST_F(ListingMountTest, AmigaPartitionsJoinTheRoot) {
