@@ -268,7 +268,7 @@ TEST_P(MtcChaseTest, AChaseFromThePanelLocksToMidiTimeCode) {
   EXPECT_EQ(controller->SlaveChaseFlag(), 1);
 
   // MTC rolls from 01:00:00:00. The chase waits a second for the PLL, then
-  // claims the trigger, latches a time, cues and measures: locked well
+  // claims the trigger, latches a time, cues and measures: locked
   // within three seconds.
   bigtime_t const start = Now();
   roll = std::make_unique<miditest::MtcRoll>(peer, card, r.type, r.fps, 3600L * r.fps, r.speed);
