@@ -2,9 +2,14 @@
 
 #include "control/inc/Controller.h"
 #include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/SpecialFields.h"
 #include "dialog/frame/StaticField.h"
+#include "dialog/frame/ValueField.h"
+#include "iface/Grafix.h"
+#include "iface/MorvuLink.h"
+#include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
 
@@ -218,4 +223,163 @@ int DigitalInTracksDialog::Accept() {
   theController->SetDigitalIO();
   theController->DirtyState(1);
   return MultiTrackSelectDialog::Accept();
+}
+
+// ---- digital I/O routing ---------------------------------------------------------------
+
+void DigitalRoutingDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "DIG I/O ROUTING:"));
+  choice = new ValueField(1, 0, 1, 16, "&MULTI-CH IN TRKS&2-CH I/O ROUTING", 1, 1);
+  AddField(choice);
+}
+
+int DigitalRoutingDialog::Accept() {
+  if (choice != nullptr && choice->Value() == 0)
+    theDialogManager->PushDialog(
+        new DigitalInTracksDialog(theController->ValidAudioTracks(), PopLevels() + 1));
+  else
+    theDialogManager->PushDialog(new Digital2ChRoutingDialog(PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the machine link's ADAT router -----------------------------------------------------
+
+namespace {
+
+::Prefs* P() { return theController->Prefs(); }
+
+void LinkParameter(unsigned long value) {
+  if (theMorvuLink != nullptr)
+    theMorvuLink->SetParameter(AdatLinkRoutingDialog::kRoutingParameter, value, 0, nullptr);
+}
+
+void DigitalView(int on) {
+  if (theGrafix != nullptr) theGrafix->DigitalFlag(on);
+}
+
+}  // namespace
+
+char* AdatLinkRoutingDialog::FormatString() {
+  static char text[] = "ADATLINK ROUTER:\n  &1:1    &ROUTE";
+  return text;
+}
+
+int AdatLinkRoutingDialog::InitialValue() {
+  int const routing = P()->AdatRouting();
+  return routing == 1 || routing == 2 ? 1 : 0;
+}
+
+int AdatLinkRoutingDialog::Accept() {
+  if (Value() == 0) {
+    P()->AdatRouting(0);
+    LinkParameter(0);
+    theController->DigitalAssign();
+    theController->DirtyState(4);
+    return Complete();
+  }
+  P()->AdatRouting(2);
+  LinkParameter(2);
+  theController->DirtyState(4);
+  theDialogManager->PushDialog(new CustomAdatRoutingDialog(PopLevels() + 1));
+  return Continue();
+}
+
+void CustomAdatRoutingDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "ADATLINK ROUTER "));
+  AddField(new StaticField(0, 0, 1, " TO xx  FROM xx "));
+  to = new NumericField(1, 4, 1, 2, 1, 1, kEntries, 2, 0);
+  to->FuncPtr(static_cast<FieldCallback>(&CustomAdatRoutingDialog::ToChanged));
+  AddField(to);
+  from = new NumericField(2, 13, 1, 2, P()->InputRouting(0) + 1, 1, kEntries, 2, 0);
+  from->FuncPtr(static_cast<FieldCallback>(&CustomAdatRoutingDialog::FromChanged));
+  AddField(from);
+}
+
+void CustomAdatRoutingDialog::Initialize() {
+  FieldDialog::Initialize();
+  for (int n = 0; n < kEntries; n++) {
+    savedIn[n] = P()->InputRouting(n);
+    savedOut[n] = P()->OutputRouting(n);
+  }
+  UpdateMask(4, 0);
+  DigitalView(1);
+  if (to != nullptr) to->SetValue(to->Value());
+}
+
+void CustomAdatRoutingDialog::Refresh() {
+  FieldDialog::Refresh();
+  ShowOutput();
+}
+
+void CustomAdatRoutingDialog::ToChanged(int track) {
+  if (from != nullptr && track >= 1 && track <= kEntries)
+    from->SetValue(P()->InputRouting(track - 1) + 1);
+  ShowOutput();
+}
+
+void CustomAdatRoutingDialog::FromChanged(int input) {
+  int const track = to != nullptr ? static_cast<int>(to->Value()) : 1;
+  if (track >= 1 && track <= kEntries && input >= 1 && input <= kEntries)
+    P()->InputRouting(track - 1, input - 1);
+  ShowOutput();
+}
+
+int CustomAdatRoutingDialog::ButtonPress(unsigned code) {
+  if (!Buttons::IsTrack(code)) return FieldDialog::ButtonPress(code);
+  // Only the 24 tracks of the table.
+  int const key = static_cast<int>(code);
+  if (key > kEntries || theController->ValidAudioTracks().Track(key - 1) == 0) return Continue();
+  if (held++ == 0) {
+    heldTrack = key;
+    to->SetValue(key);
+  } else if (to != nullptr && from != nullptr) {
+    int const track = static_cast<int>(to->Value());
+    from->SetValue(P()->InputRouting(track - 1) == key - 1 ? track : key);
+  }
+  ShowOutput();
+  return Continue();
+}
+
+int CustomAdatRoutingDialog::ButtonRelease(unsigned code) {
+  if (Buttons::IsTrack(code) && static_cast<int>(code) <= kEntries && held > 0 && --held == 0) {
+    heldTrack = 0;
+    ShowOutput();
+  }
+  return FieldDialog::ButtonRelease(code);
+}
+
+void CustomAdatRoutingDialog::ShowOutput() const {
+  int const blinking = held > 0 && heldTrack > 0 ? P()->InputRouting(heldTrack - 1) + 1 : 0;
+  for (int n = 1; n <= kEntries; n++) {
+    if (n == blinking && n != heldTrack)
+      Lamp(n, blink);
+    else
+      Lamp(n, P()->InputRouting(n - 1) != n - 1 ? 1 : 0);
+  }
+}
+
+int CustomAdatRoutingDialog::Tick() {
+  if (++ticks >= 2) {
+    ticks = 0;
+    blink = blink != 0 ? 0 : 1;
+    ShowOutput();
+  }
+  return FieldDialog::Tick();
+}
+
+int CustomAdatRoutingDialog::Accept() {
+  theController->DigitalAssign();
+  theController->DirtyState(4);
+  DigitalView(0);
+  return Complete();
+}
+
+int CustomAdatRoutingDialog::Cancel() {
+  for (int n = 0; n < kEntries; n++) {
+    P()->InputRouting(n, savedIn[n]);
+    P()->OutputRouting(n, savedOut[n]);
+  }
+  theController->DigitalAssign();
+  DigitalView(0);
+  return Complete();
 }

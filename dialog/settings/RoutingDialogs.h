@@ -11,6 +11,7 @@
 
 class NumericField;
 class TrackSelectField;
+class ValueField;
 
 // The common part of the input and output routing screens: the table is
 // changed in the song at once, the board follows at Accept and Cancel.
@@ -105,4 +106,56 @@ class DigitalInTracksDialog : public MultiTrackSelectDialog {
 
  private:
   Mask allowed;
+};
+
+// No menu opens the three below: "DIG I/O ROUTING:" chooses between the
+// multichannel input tracks and the two-channel routing.
+class DigitalRoutingDialog : public FieldDialog {
+ public:
+  explicit DigitalRoutingDialog(int popLevels) : FieldDialog(popLevels, 92, 519) {}
+  void AddFields() override;
+  int Accept() override;
+
+ private:
+  ValueField* choice = nullptr;
+};
+
+// The machine link's ADAT router, one to one or routed (then the table).
+class AdatLinkRoutingDialog : public SelectionDialog {
+ public:
+  static constexpr int kRoutingParameter = 0x2f;
+  explicit AdatLinkRoutingDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override;
+  int InitialValue() override;
+  int Accept() override;
+};
+
+// The router's table in the preferences: TO the track, FROM its input. A
+// held track key chooses TO; a second key held with it chooses FROM.
+class CustomAdatRoutingDialog : public FieldDialog {
+ public:
+  static constexpr int kEntries = 24;
+  explicit CustomAdatRoutingDialog(int popLevels) : FieldDialog(popLevels, 92, 519) {}
+  void AddFields() override;
+  void Initialize() override;
+  void Refresh() override;
+  int ButtonPress(unsigned code) override;
+  int ButtonRelease(unsigned code) override;
+  int Tick() override;
+  int Accept() override;
+  int Cancel() override;
+  // The fields' change callbacks.
+  void ToChanged(int to);
+  void FromChanged(int from);
+
+ private:
+  void ShowOutput() const;
+  NumericField* to = nullptr;
+  NumericField* from = nullptr;
+  int32_t held = 0;
+  int32_t heldTrack = 0;
+  int32_t blink = 0;
+  int32_t ticks = 0;
+  int32_t savedIn[kEntries] = {};
+  int32_t savedOut[kEntries] = {};
 };

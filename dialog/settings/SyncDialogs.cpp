@@ -432,14 +432,22 @@ int BiphaseBusDialog::Accept() {
   return Continue();
 }
 
-void BiphaseRateDialog::AddFields() {
+namespace {
+
+// The rate screens: a title over the pulses per frame.
+ValueField* AddBiphaseRateFields(FieldDialog* dialog, char const* title) {
   int first = theController->SyncBiphaseRate();
   if (first < 0 || first > 7) first = 5;
-  AddField(new StaticField(0, 0, 0, " BI-PHASE RATE:"));
-  AddField(new StaticField(0, 0, 1, " xxxx PER FRAME"));
-  rate = new ValueField(1, 1, 1, 4, "&   2&   4&  10&12.5&  20&  25&  50& 100", first, 1);
-  AddField(rate);
+  dialog->AddField(new StaticField(0, 0, 0, title));
+  dialog->AddField(new StaticField(0, 0, 1, " xxxx PER FRAME"));
+  auto* rate = new ValueField(1, 1, 1, 4, "&   2&   4&  10&12.5&  20&  25&  50& 100", first, 1);
+  dialog->AddField(rate);
+  return rate;
 }
+
+}  // namespace
+
+void BiphaseRateDialog::AddFields() { rate = AddBiphaseRateFields(this, " BI-PHASE RATE:"); }
 
 int BiphaseRateDialog::Accept() {
   Controller* c = theController;
@@ -455,6 +463,38 @@ int BiphaseRateDialog::Accept() {
     Dirty();
     c->SlaveSyncFlag(1);
   }
+  return Complete();
+}
+
+void BiphaseFreqDialog::AddFields() { rate = AddBiphaseRateFields(this, " BI-PHASE FREQ:"); }
+
+int BiphaseFreqDialog::Accept() {
+  Controller* c = theController;
+  int const was = c->SlaveSyncFlag();
+  c->SlaveSyncFlag(0);
+  c->BiphaseRate(rate != nullptr ? rate->Value() : 5);
+  Dirty();
+  if (was != 0) c->SlaveSyncFlag(1);
+  return Complete();
+}
+
+BiphaseCounterDialog::BiphaseCounterDialog(int popLevels)
+    : SMPTEDialog("BIPHASE COUNTER:", popLevels, 0, 0, 1) {
+  OffsetFlag(1);
+}
+
+void BiphaseCounterDialog::Initialize() {
+  DisplayMode(2);  // the film counter
+  SMPTEDialog::Initialize();
+}
+
+SampleNumber BiphaseCounterDialog::InitialTime() {
+  return theQD6 != nullptr ? theQD6->GetBiphaseCounter().Bias() : SampleNumber::ZeroBias();
+}
+
+int BiphaseCounterDialog::Accept() {
+  SampleNumber counter = GetSample().Unbias();
+  theController->BiphaseCounter(&counter);
   return Complete();
 }
 

@@ -115,6 +115,26 @@ class BiphaseRateDialog : public FieldDialog {
   ValueField* rate = nullptr;
 };
 
+// The film counter and the rate alone; no menu item opens them.
+class BiphaseCounterDialog : public SMPTEDialog {
+ public:
+  explicit BiphaseCounterDialog(int popLevels);
+  void Initialize() override;
+  SampleNumber InitialTime() override;
+  int Accept() override;
+};
+
+// The biphase rate changed inside a pause of external sync.
+class BiphaseFreqDialog : public FieldDialog {
+ public:
+  explicit BiphaseFreqDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  void AddFields() override;
+  int Accept() override;
+
+ private:
+  ValueField* rate = nullptr;
+};
+
 // ---- how the recorder chases and locks ---------------------------------------
 
 class SmpteLockSpeedDialog : public SelectionDialog {

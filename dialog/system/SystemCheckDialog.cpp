@@ -9,11 +9,13 @@
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/settings/LinkDialogs.h"
 #include "engine/QD6.h"
 #include "file/ra2424/SoundDataDestructor.h"
 #include "file/ra2424/TrackManager.h"
 #include "file/ra2424/VolumeManager.h"
 #include "file/scsi/ScsiManager.h"
+#include "model/Prefs.h"
 
 namespace {
 
@@ -93,6 +95,11 @@ int SystemCheckDialog::Accept() {
   if (QD6_FakeFlag != 0) {
     theDialogManager->PushDialog(new HardwareInitFailedDialog(PopLevels() + 1));
     return Continue();
+  }
+  // Set up as the link's master the last time: wait for the link (or CANCEL).
+  if (theController->Prefs()->StartUpLinkMode() != 0) {
+    theDialogManager->PushDialog(new MorvuLinkStartUpDialog(0));
+    theDialogManager->ProcessDialog();
   }
   return result;
 }

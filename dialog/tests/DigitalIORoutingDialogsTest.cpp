@@ -3,11 +3,16 @@
 // refused, and the song's routing tables changed by the track keys.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SyncSettingsFixture.h"
 #include "dialog/settings/DigitalIODialogs.h"
 #include "dialog/settings/RoutingDialogs.h"
+#include "iface/Grafix.h"
+#include "iface/MorvuLink.h"
 
 using namespace synctest;
 
@@ -158,4 +163,209 @@ TEST_F(SyncSettingsTest, TwoChannelRoutingRefusesBothSidesOnOneTrack) {
   Screen("DIG IN L:03 R:03", "   OUT L:03 R:00");
   Key(Buttons::CANCEL);
   EXPECT_TRUE(OnMain());
+}
+
+// Each pair of the two-channel routing stays within one group of 24 tracks
+// (a digit pair fills a field and the cursor goes on to the next).
+TEST_F(SyncSettingsTest, TwoChannelPairsStayInOneGroupOf24) {
+  struct Case {
+    int inLeft, inRight, outLeft, outRight;
+    char const* line0;  // the refusal, or nullptr: stored
+    char const* line1;
+  } const cases[] = {
+      {23, 25, 23, 25, "SELECT INS FROM", "SAME GROUP OF 24"},
+      {1, 2, 3, 26, "SELECT OUTS FROM", "SAME GROUP OF 24"},
+      {0, 25, 0, 25, nullptr, nullptr},  // none beside 25
+      {25, 48, 47, 26, nullptr, nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.inLeft) + "/" + std::to_string(c.inRight));
+    Song()->DigitalInLeft(-1);
+    Song()->DigitalInRight(-1);
+    Song()->DigitalOutLeft(-1);
+    Song()->DigitalOutRight(-1);
+    Show(new Digital2ChRoutingDialog(0));
+    for (int v : {c.inLeft, c.inRight, c.outLeft, c.outRight}) {
+      Key(Digit(v / 10));
+      Key(Digit(v % 10));
+    }
+    char row0[24], row1[24];
+    std::snprintf(row0, sizeof row0, "DIG IN L:%02d R:%02d", c.inLeft, c.inRight);
+    std::snprintf(row1, sizeof row1, "   OUT L:%02d R:%02d", c.outLeft, c.outRight);
+    Screen(row0, row1);
+    Key(Buttons::ENTER);
+    if (c.line0 != nullptr) {
+      Screen(c.line0, c.line1);
+      Key(Buttons::ENTER);
+      Screen(row0, row1);  // open as it was, nothing stored
+      EXPECT_EQ(Song()->DigitalInRight(), -1);
+      EXPECT_EQ(Song()->DigitalOutRight(), -1);
+      Key(Buttons::CANCEL);
+    } else {
+      UntilRow0("");
+      EXPECT_EQ(Song()->DigitalInLeft(), c.inLeft - 1);
+      EXPECT_EQ(Song()->DigitalInRight(), c.inRight - 1);
+      EXPECT_EQ(Song()->DigitalOutLeft(), c.outLeft - 1);
+      EXPECT_EQ(Song()->DigitalOutRight(), c.outRight - 1);
+    }
+    EXPECT_TRUE(OnMain());
+  }
+}
+
+// The tracks that take the multichannel digital inputs: a track key leaves
+// ALL for SELECT and picks; ALL later keeps the picked set for the next SELECT.
+TEST_F(SyncSettingsTest, DigitalInputTracksPickedOrAll) {
+  controller->TraceFlag(1);
+  Song()->DigitalInAllTracksFlag(1);
+  Song()->DigitalInTracksPref(MultiTrackSelectDialog::Mask());
+  auto const open = [&] { Show(new DigitalInTracksDialog(controller->ValidAudioTracks(), 0)); };
+  auto const stored = [&] {
+    std::string tracks;
+    for (int t = 0; t < 48; t++)
+      if (Song()->DigitalInTracksPref().Track(t) != 0) tracks += std::to_string(t + 1) + " ";
+    return tracks;
+  };
+  int const sent = Commands("SetDigitalIO");
+  open();
+  Screen("DIGITAL INPUTS:", " ALL     SELECT");
+  Key(3);
+  Key(5);
+  Key(9);
+  Key(9);  // a second press drops it again
+  Key(Buttons::ENTER);
+  UntilRow0("");
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Song()->DigitalInAllTracksFlag(), 0);
+  EXPECT_EQ(stored(), "3 5 ");
+  EXPECT_EQ(Commands("SetDigitalIO"), sent + 1);
+
+  open();  // SELECT first now; ALL keeps the picked set
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  UntilRow0("");
+  EXPECT_EQ(Song()->DigitalInAllTracksFlag(), 1);
+  EXPECT_EQ(stored(), "3 5 ");
+
+  open();
+  Key(Buttons::RIGHT);
+  Key(7);  // added to the stored set
+  Key(Buttons::ENTER);
+  UntilRow0("");
+  EXPECT_EQ(Song()->DigitalInAllTracksFlag(), 0);
+  EXPECT_EQ(stored(), "3 5 7 ");
+  EXPECT_EQ(Commands("SetDigitalIO"), sent + 3);
+}
+
+namespace {
+
+std::vector<std::pair<int, unsigned long>> linkParameters;
+MorvuLink::Sender const kLinkSender = [] {
+  MorvuLink::Sender s;
+  s.parameter = [](int id, unsigned long value) { linkParameters.emplace_back(id, value); };
+  return s;
+}();
+
+// The graphics facade, noting the digital-routing view switched on and off.
+class ViewGrafix : public Grafix {
+ public:
+  void DigitalFlag(int on) override { views.push_back(on); }
+  std::vector<int> views;
+};
+
+}  // namespace
+
+// The screens no menu reaches: DIG I/O ROUTING opens either routing screen,
+// the ADAT link router sets its mode on the link and, routed, its table.
+TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
+  Song()->DigitalInLeft(-1);
+  Song()->DigitalInRight(-1);
+  Song()->DigitalOutLeft(-1);
+  Song()->DigitalOutRight(-1);
+  Show(new DigitalRoutingDialog(0));
+  Screen("DIG I/O ROUTING:", "2-CH I/O ROUTING");
+  Key(Buttons::ENTER);
+  Screen("DIG IN L:00 R:00", "   OUT L:00 R:00");
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(OnMain()) << "the routing screen closes the chooser too";
+  Show(new DigitalRoutingDialog(0));
+  Key(Letter('M'));
+  Screen("DIG I/O ROUTING:", "MULTI-CH IN TRKS");
+  Key(Buttons::ENTER);
+  Screen("DIGITAL INPUTS:", " ALL     SELECT");
+  Key(Buttons::ENTER);
+  UntilRow0("");
+  EXPECT_TRUE(OnMain());
+
+  MorvuLink link;
+  link.IsBroadcastMode(true);
+  link.InstallSender(&kLinkSender);
+  MorvuLink* const savedLink = theMorvuLink;
+  theMorvuLink = &link;
+  Grafix* const savedGrafix = theGrafix;
+  auto* grafix = new ViewGrafix;
+  linkParameters.clear();
+  controller->TraceFlag(1);
+  int const assigns = Commands("DigitalAssign");
+  for (int n = 0; n < 24; n++) {
+    Prefs()->InputRouting(n, n);
+    Prefs()->OutputRouting(n, n);
+  }
+
+  Prefs()->AdatRouting(0);
+  Show(new AdatLinkRoutingDialog(0));
+  Screen("ADATLINK ROUTER:", "  1:1    ROUTE");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Screen("ADATLINK ROUTER", " TO 01  FROM 01");
+  EXPECT_EQ(Prefs()->AdatRouting(), 2);
+  EXPECT_EQ(grafix->views, std::vector<int>{1});
+  // Track 3 held, then 7 with it: track 3 takes input 7; 3 and 3 puts it back.
+  Press(3);
+  Screen("ADATLINK ROUTER", " TO 03  FROM 03");
+  Key(7);
+  Screen("ADATLINK ROUTER", " TO 03  FROM 07");
+  EXPECT_EQ(Prefs()->InputRouting(2), 6);
+  Key(7);
+  EXPECT_EQ(Prefs()->InputRouting(2), 2) << "its own input again";
+  Key(9);
+  Release(3);
+  Key(30);  // no entry in the table: ignored
+  Screen("ADATLINK ROUTER", " TO 03  FROM 09");
+  // The wheel or digits on FROM route the TO track too.
+  Key(Buttons::RIGHT);
+  Key(Digit(1));
+  Key(Digit(2));
+  EXPECT_EQ(Prefs()->InputRouting(2), 11);
+  Key(Buttons::ENTER);
+  UntilRow0("");
+  EXPECT_TRUE(OnMain()) << "accepting the table closes the router too";
+  EXPECT_EQ(Commands("DigitalAssign"), assigns + 1);
+  EXPECT_EQ(grafix->views, (std::vector<int>{1, 0}));
+
+  // CANCEL puts the table back as it was when the screen opened.
+  Show(new CustomAdatRoutingDialog(0));
+  Press(5);
+  Key(1);
+  Release(5);
+  EXPECT_EQ(Prefs()->InputRouting(4), 0);
+  Key(Buttons::CANCEL);
+  UntilRow0("");
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Prefs()->InputRouting(4), 4);
+  EXPECT_EQ(Prefs()->InputRouting(2), 11);
+
+  // 1:1 opens first on ROUTE now; 1:1 reassigns at once.
+  Show(new AdatLinkRoutingDialog(0));
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  UntilRow0("");
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Prefs()->AdatRouting(), 0);
+  EXPECT_EQ(Commands("DigitalAssign"), assigns + 3);
+  EXPECT_EQ(linkParameters, (std::vector<std::pair<int, unsigned long>>{{0x2f, 2}, {0x2f, 0}}));
+  EXPECT_NE(controller->DirtyMask() & 4, 0u);
+
+  delete grafix;
+  theGrafix = savedGrafix;
+  theMorvuLink = savedLink;
 }

@@ -2,13 +2,15 @@
 // main screen's keys: a source chosen on the panel switches the
 // synchroniser, which sets the clock chip's source; timecode chosen as the
 // source chases the timecode the sync card reads off a rolling tape, and
-// CHASE from the panel stops and restarts that chase. MACHINE CONTROL
+// CHASE from the panel stops and restarts that chase; MIDI time code chosen
+// so chases what python3-mido sends on the MIDI line. MACHINE CONTROL
 // switches the 9-pin slave, whose transport commands an edit controller
 // then finds obeyed (they are answered always), and MIDI Machine Control. Time runs whenever every
 // thread waits, so each step waits a bounded number of runtime ticks for the screen it expects.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,8 +25,11 @@
 #include "dialog/settings/SyncDialogs.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
+#include "Drivers/RTXUART.h"
 #include "iface/MIDIControl.h"
 #include "iface/MorvuEvent.h"
+#include "midi/MIDIReceiver.h"
+#include "midi/tests/MtcPeer.h"
 #include "sony/tests/NinePinFixture.h"
 
 namespace {
@@ -56,7 +61,7 @@ class SyncChaseTest : public chasetest::ControllerChaseTest {
     RTXTask::Sleep(20);
   }
   void TearDown() override {
-    PrintLogOnFailure({"SYNC: M:", "SMPTEIN", "MoreLists"});
+    PrintLogOnFailure({"SYNC: M:", "SMPTEIN", "MoreLists", "Receive MIDI Byte"});
     if (card) card->StopTimecode();
     manager->PopDialogs(1 << 20);
     RTXTask::Sleep(20);
@@ -178,6 +183,118 @@ TEST_F(SyncChaseTest, TheTimecodeFormatFollowsIntoTheRunningSync) {
   EXPECT_EQ(controller->SlaveSyncFlag(), 1);
   EXPECT_EQ(engine->GetTimecodeSource(), 2) << "the chase reads MIDI time code";
 }
+
+namespace {
+
+struct MtcRate {
+  int code;       // the project's timecode rate
+  int type, fps;  // what mido sends
+  double speed;   // the sender's speed against its nominal rate
+  char const* rateRow;
+  char const* label;
+};
+
+std::ostream& operator<<(std::ostream& out, MtcRate const& r) {
+  return out << r.fps << " fps at " << r.speed;
+}
+
+// The recorder's MIDI in: the sync card's UART at 31250 baud 8N1 and the
+// receiver task on it, whose functions the synchroniser reads.
+class MtcChaseTest : public SyncChaseTest, public ::testing::WithParamInterface<MtcRate> {
+ protected:
+  void SetUp() override {
+    SyncChaseTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The port system as the program starts it, none of the host's lines.
+    setenv("MORVU_SERIAL_PORTS", "", 1);
+    RTXCommPort::Init();
+    ports = true;
+    port = RTX16550Port::New16550Fast(6);
+    port->BaudRate(19);
+    port->DataBits(3);
+    port->ParityLevel(0);
+    port->StopBits(0);
+    port->Reset();
+    MIDIReceiver::ResetReader();
+    receiver = new MIDIReceiver(port);
+    ASSERT_EQ(receiver->Schedule(), B_OK);
+    ASSERT_TRUE(peer.Start(card->UartFarEnd(sim::spc::SyncCard::kMidiPort))) << "python3-mido";
+  }
+  void TearDown() override {
+    roll.reset();
+    peer.Stop();
+    delete receiver;
+    receiver = nullptr;
+    if (ports) RTXCommPort::Quit();  // and the port with it
+    port = nullptr;
+    SyncChaseTest::TearDown();
+  }
+
+  bool ports = false;
+  RTXCommPort* port = nullptr;
+  MIDIReceiver* receiver = nullptr;
+  miditest::MtcPeer peer;
+  std::unique_ptr<miditest::MtcRoll> roll;
+};
+
+}  // namespace
+
+TEST_P(MtcChaseTest, AChaseFromThePanelLocksToMidiTimeCode) {
+  MtcRate const r = GetParam();
+  controller->SmpteRate(r.code);
+  // The timecode format first: MTC is refused while it is SMPTE.
+  Key(kTimecodeFormat);
+  Screen("TC FORMAT:", "  SMPTE   MTC");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(Until([&] { return Row(0).rfind("TC RATE:", 0) == 0; }));
+  std::string rates = Row(1);
+  for (size_t i = 0; i < rates.size(); i++)
+    if (rates[i] == '\x7F') rates[i] = r.rateRow[i];  // the cursor on the rate
+  EXPECT_EQ(rates, Pad(r.rateRow));
+  Key(Buttons::ENTER);
+  BackOnMain();
+  EXPECT_EQ(controller->SyncTimecodeSource(), 2);
+
+  Key(kExtSync);
+  Screen("SYNC REFERENCE:", "INTERNAL");
+  for (int i = 0; i < 3 && Row(1).rfind("MTC", 0) != 0; ++i) Key(Letter('M'));
+  Screen("SYNC REFERENCE:", r.label);
+  Key(Buttons::ENTER);
+  BackOnMain();
+  EXPECT_TRUE(Until([&] { return engine->GetSynchronizer() == 2; }));
+  EXPECT_EQ(controller->SyncSource(), 2);
+  EXPECT_EQ(controller->TimecodeReference(), 2);
+  EXPECT_EQ(controller->SlaveChaseFlag(), 1);
+
+  // MTC rolls from 01:00:00:00. The chase waits a second for the PLL, then
+  // claims the trigger, latches a time, cues and measures: locked
+  // within three seconds.
+  bigtime_t const start = Now();
+  roll = std::make_unique<miditest::MtcRoll>(peer, card, r.type, r.fps, 3600L * r.fps, r.speed);
+  ASSERT_TRUE(Until([&] { return controller->SyncLockFlag() == 10 || roll->Failed(); }, 1500));
+  ASSERT_FALSE(roll->Failed()) << "mido stopped answering";
+  EXPECT_EQ(controller->SyncLockFlag(), 10);
+  EXPECT_LT(Now() - start, 3000000);
+  EXPECT_TRUE(engine->IsGoing());
+  EXPECT_EQ(chip->Source(), 2) << "the clock follows the card's MTC freewheel";
+
+  // It stays locked, the board where the sender is, its clock at the
+  // sender's speed (with the nudge the chase applies).
+  for (int i = 0; i < 100; ++i) RTXTask::Sleep(4);
+  EXPECT_EQ(controller->SyncLockFlag(), 10);
+  EXPECT_NEAR(card->MtcQuarterFrameRate(), 4 * r.fps * r.speed, 1e-3);
+  EXPECT_LE(std::fabs(roll->Position(48000) - Board()), 8.0 * sync->Master()->tolerance);
+  EXPECT_NEAR(chip->SampleRateHz(), sync->NudgeFreq() * r.speed, 0.5);
+  roll->Stop();
+  EXPECT_FALSE(roll->Failed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MtcChaseTest,
+                         ::testing::Values(MtcRate{1, 1, 25, 1.0, "   24      25   ", "MTC: 25"},
+                                           MtcRate{5, 3, 30, 1.001, "  30ND    30DF  ", "MTC: 30"},
+                                           MtcRate{0, 0, 24, 0.999, "   24      25   ",
+                                                   "MTC: 24"}));
 
 namespace {
 

@@ -369,3 +369,45 @@ TEST_F(SyncSettingsTest, StaticTimecodeOutRelocatesOnlyWhileStopped) {
   EXPECT_EQ(Prefs()->StaticSmpteOutFlag(), 1);
   EXPECT_EQ(Commands("GotoSample"), gotos + 1);
 }
+
+// The biphase screens no menu reaches: the rate changed inside a pause of
+// external sync, and the film counter set in the engine.
+TEST_F(SyncSettingsTest, BiphaseFrequencyAndCounter) {
+  controller->TraceFlag(1);
+  Prefs()->BiphaseRate(5);
+  Prefs()->SlaveSync(4);
+  int const syncs = Commands("SlaveSyncFlag");
+  ASSERT_EQ(Command([this] { return controller->SlaveSyncFlag(1); }), 0);
+  int const rates = Commands("BiphaseRate");
+  Show(new BiphaseFreqDialog(0));
+  Screen(" BI-PHASE FREQ:", "   25 PER FRAME");
+  Key(Buttons::UP);
+  Screen(" BI-PHASE FREQ:", "   50 PER FRAME");
+  Key(Buttons::ENTER);
+  UntilRow0("");
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Prefs()->BiphaseRate(), 6);
+  EXPECT_EQ(Commands("BiphaseRate"), rates + 1);
+  EXPECT_EQ(Commands("SlaveSyncFlag"), syncs + 3) << "on, then off and on around the change";
+  EXPECT_EQ(controller->SlaveSyncFlag(), 1);
+
+  // Sync off stays off.
+  ASSERT_EQ(Command([this] { return controller->SlaveSyncFlag(0); }), 0);
+  Show(new BiphaseFreqDialog(0));
+  Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  UntilRow0("");
+  EXPECT_EQ(Prefs()->BiphaseRate(), 5);
+  EXPECT_EQ(controller->SlaveSyncFlag(), 0);
+
+  // The counter shows in feet and frames, whatever the song's display,
+  // and goes to the engine on ENTER.
+  int const counters = Commands("BiphaseCounter");
+  Show(new BiphaseCounterDialog(0));
+  EXPECT_EQ(Row0(), Pad("BIPHASE COUNTER:"));
+  EXPECT_EQ(Row1().substr(0, 4), "Feet") << Row1();
+  Key(Buttons::ENTER);
+  UntilRow0("");
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Commands("BiphaseCounter"), counters + 1);
+}

@@ -32,6 +32,55 @@ uint8_t Mirror(uint8_t b) {
 SyncCard::SyncCard(SyncCardConfig const& config)
     : kind_(config.kind), ruvipType_(config.ruvipType & 3), regs_(kRegisters, 0) {
   for (auto& u : uarts_) u = std::make_unique<Uart>();
+  // The UART calls it under the card's lock, as every UART access runs.
+  uarts_[kMidiPort - kFirstUartPort]->OnReceive(
+      [this](uint8_t byte, bigtime_t at) { MidiByteLocked(byte, at); });
+}
+
+void SyncCard::LineReady(int port) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  if (Uart* u = port >= 0 ? UartOf(static_cast<uint32_t>(port)) : nullptr) u->TakeFromLine();
+}
+
+double SyncCard::MtcQuarterFrameRate() {
+  std::lock_guard<std::mutex> lk(Mutex());
+  return mtcIn_.hz;
+}
+
+void SyncCard::MidiByteLocked(uint8_t byte, bigtime_t at) {
+  if (byte != 0xF1) return;  // data, real-time bytes and other messages
+  if (midiFrameArmed_) {
+    midiFrameArmed_ = false;
+    midiFramePulses_.push_back(at);
+    if (midiFramePulses_.size() > 16) midiFramePulses_.pop_front();
+  }
+  // A pause of a quarter of a second is a stop: the measure starts again.
+  auto& arrivals = mtcIn_.arrivals;
+  if (!arrivals.empty() && at - arrivals.back() > 250000) arrivals.clear();
+  arrivals.push_back(at);
+  while (arrivals.size() > 2 && arrivals.back() - arrivals.front() > 1000000) arrivals.pop_front();
+  // The period is the slope of a straight line through the arrivals, so a
+  // late look at the line (the driver's poll) moves it little.
+  size_t const n = arrivals.size();
+  if (n >= 2 && arrivals.back() > arrivals.front()) {
+    double const meanIndex = (static_cast<double>(n) - 1) / 2;
+    double meanTime = 0;
+    for (bigtime_t const t : arrivals) meanTime += static_cast<double>(t - arrivals.front());
+    meanTime /= static_cast<double>(n);
+    double num = 0, den = 0;
+    for (size_t i = 0; i < n; ++i) {
+      double const di = static_cast<double>(i) - meanIndex;
+      num += di * (static_cast<double>(arrivals[i] - arrivals.front()) - meanTime);
+      den += di * di;
+    }
+    if (num > 0) mtcIn_.hz = 1e6 * den / num;
+  }
+  MtcReferenceLocked();
+}
+
+void SyncCard::MtcReferenceLocked() {
+  if ((regs_[FreewheelControl()] & 3) != 0 || mtcIn_.hz <= 0) return;
+  if (std::shared_ptr<ClockChip> chip = InstalledClockChip()) chip->SetReference(2, mtcIn_.hz);
 }
 
 Uart* SyncCard::UartOf(uint32_t port) {
@@ -149,7 +198,8 @@ void SyncCard::WriteLocked(uint32_t address, uint8_t value) {
     ConfigByte(value);
     return;
   }
-  uint32_t const fwc = kind_ == 2 ? 0 : 288;
+  uint32_t const fwc = FreewheelControl();
+  if (Index(address) == MidiControl()) midiFrameArmed_ = (value & 7) == 4;
   if (Index(address) == fwc) {
     bool const was = (regs_[fwc] & 0x20) != 0, is = (value & 0x20) != 0;
     bigtime_t const now = platform::Clock::Get().Now();
@@ -173,10 +223,18 @@ void SyncCard::WriteLocked(uint32_t address, uint8_t value) {
     NotifyAll();
   }
   regs_[Index(address)] = value;
+  if (Index(address) == fwc) MtcReferenceLocked();  // the freewheel may follow MTC now
 }
 
 bigtime_t SyncCard::LastFramePulse(bigtime_t after, bigtime_t upTo) {
   std::lock_guard<std::mutex> lk(Mutex());
+  bigtime_t last = TimecodePulseLocked(after, upTo);
+  for (bigtime_t const pulse : midiFramePulses_)
+    if (pulse > after && pulse <= upTo) last = std::max(last, pulse);
+  return last;
+}
+
+bigtime_t SyncCard::TimecodePulseLocked(bigtime_t after, bigtime_t upTo) const {
   if (!timecode_.running || timecode_.muted || upTo <= timecode_.start) return -1;
   double const perFrame = 1e6 / (timecode_.fps * timecode_.speed);
   // The last edge at or before upTo, then back while it lies outside the

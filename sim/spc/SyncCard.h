@@ -99,8 +99,25 @@ class SyncCard : public platform::DeviceHandler {
   // The frame line to the DSP board that carries the card: while the
   // reader's frame output (bit 5 of the frame control register) is enabled,
   // each frame edge of the running timecode pulses it, and the board latches
-  // its counter and position there. The last pulse in (after, upTo], or -1.
+  // its counter and position there. The last pulse in (after, upTo], this
+  // line's or the MIDI frame line's (below), or -1.
   bigtime_t LastFramePulse(bigtime_t after, bigtime_t upTo);
+
+  // MIDI time code on the MIDI line (UART port 6), as the card's MTC logic
+  // reads it off the wire: a quarter frame counts at the arrival of its
+  // status byte (F1). While the freewheel follows MTC (288 bits 0-1 clear)
+  // the quarter-frame rate fitted over the last second is the clock
+  // chip's reference of source 2, four times the frame rate, so the clock
+  // follows the sender's speed. The MIDI frame line: set byte-triggered from
+  // MTC (300 bits 0-2 = 100b), it pulses once, at the next quarter frame,
+  // and the board latches there as at a timecode frame edge; another write
+  // of the mode arms it again.
+  static constexpr int kMidiPort = 6;
+  // Quarter frames a second as measured, 0 before two have arrived.
+  double MtcQuarterFrameRate();
+  // The far end has just put bytes on a UART's line: the UART takes them
+  // now, as its receive interrupt would, not at the driver's next look.
+  void LineReady(int port);
 
   static constexpr int kFirstUartPort = 4;
   static constexpr int kUarts = 4;
@@ -137,6 +154,13 @@ class SyncCard : public platform::DeviceHandler {
   // Queues the frames of the running timecode due by now; the next hand-over instant.
   bigtime_t TimecodeDueLocked(bigtime_t now);
   bigtime_t FrameEdgeLocked(long n) const;
+  bigtime_t TimecodePulseLocked(bigtime_t after, bigtime_t upTo) const;
+  // A byte the MIDI UART took off the line at `at`.
+  void MidiByteLocked(uint8_t byte, bigtime_t at);
+  // The freewheel's reference to the clock chip while it follows MTC.
+  void MtcReferenceLocked();
+  uint32_t FreewheelControl() const { return kind_ == 2 ? 0 : 288; }
+  uint32_t MidiControl() const { return kind_ == 2 ? 12 : 300; }
   // Queues the quarter frames due by now; the next one's instant.
   bigtime_t QuarterFramesDueLocked(bigtime_t now);
   bigtime_t QuarterFrameLocked(long n) const;
@@ -159,6 +183,12 @@ class SyncCard : public platform::DeviceHandler {
   unsigned quarterFramesGrid_ = 0;  // counts the grids, so that a waiter sees a new one
   // The frame line's recent enabled spans (from, until), the open one last.
   std::deque<std::pair<bigtime_t, bigtime_t>> frameLine_;
+  struct MtcIn {
+    std::deque<bigtime_t> arrivals;  // of the quarter frames of the last second
+    double hz = 0;
+  } mtcIn_;
+  bool midiFrameArmed_ = false;
+  std::deque<bigtime_t> midiFramePulses_;  // the latest few
   bool bank_ = false;
   std::unique_ptr<Uart> uarts_[kUarts];
 

@@ -74,11 +74,13 @@ void Uart::ToLine(uint8_t byte) {
 
 void Uart::FromLine(size_t budget) {
   if (master_ < 0 || (mcr_ & 0x10)) return;
+  bigtime_t const now = watcher_ ? platform::Clock::Get().Now() : 0;
   while (budget > 0 && rxFifo_.size() < kFifo) {
     uint8_t byte;
     if (read(master_, &byte, 1) != 1) break;
     rxFifo_.push_back(byte);
     --budget;
+    if (watcher_) watcher_(byte, now);
   }
 }
 
@@ -164,13 +166,21 @@ void Uart::Service() {
   }
   if (rings_[1].empty()) ier_ &= ~2;  // nothing left to send: the driver masks the interrupt
   FromLine(budget);
-  if (ier_ & 1) {
-    while (!rxFifo_.empty() && static_cast<int>(rings_[0].size()) < kRing) {
-      rings_[0].push_back(static_cast<uint16_t>(0x0100 | rxFifo_.front()));
-      rxFifo_.pop_front();
-    }
-  }
+  ToRing();
   credit_ -= static_cast<double>(budget);
+}
+
+void Uart::ToRing() {
+  if ((ier_ & 1) == 0) return;
+  while (!rxFifo_.empty() && static_cast<int>(rings_[0].size()) < kRing) {
+    rings_[0].push_back(static_cast<uint16_t>(0x0100 | rxFifo_.front()));
+    rxFifo_.pop_front();
+  }
+}
+
+void Uart::TakeFromLine() {
+  FromLine(kFifo);
+  ToRing();
 }
 
 void Uart::Reset() {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,11 @@ class Uart {
   uint16_t Get(int ring);             // 0 when empty
   uint16_t flow = 0, debug = 0, fifoDepth = 1;
 
+  // The far end has just put bytes on the line: they arrive now (as many as
+  // the FIFO holds), whatever line time is in hand, and go on into the
+  // receive ring while the receive interrupt is enabled.
+  void TakeFromLine();
+
   // Buffered calls of the HN5 card: bytes out at once, one byte in (-1: none).
   int SendNow(uint8_t const* bytes, int count);
   int ReceiveNow();
@@ -62,6 +68,11 @@ class Uart {
   }
   std::vector<std::pair<bigtime_t, uint8_t>> Tapped() { return std::move(tapped_); }
 
+  // Called with every byte that comes in off the line (not the loop-back's),
+  // at the instant the UART takes it: the card's logic beside the UART
+  // watches the line there.
+  void OnReceive(std::function<void(uint8_t, bigtime_t)> watcher) { watcher_ = std::move(watcher); }
+
   // Line rate and character length from the divisor and LCR.
   double BitsPerSecond() const;
   int BitsPerChar() const;
@@ -70,6 +81,7 @@ class Uart {
  private:
   void ToLine(uint8_t byte);
   void FromLine(size_t budget);
+  void ToRing();  // the receive interrupt's service: FIFO into the ring
   uint8_t Lsr() const;
 
   int master_ = -1;
@@ -82,6 +94,7 @@ class Uart {
   double credit_ = 0;  // characters the line could have moved since last_
   bool tap_ = false;
   std::vector<std::pair<bigtime_t, uint8_t>> tapped_;
+  std::function<void(uint8_t, bigtime_t)> watcher_;
 };
 
 }  // namespace sim::spc
