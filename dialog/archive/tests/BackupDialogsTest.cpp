@@ -168,9 +168,26 @@ TEST_F(BackupRunTest, TheBlockAddressEntryStartsARestoreThere) {
   ASSERT_NE(dynamic_cast<RestoreLBATapeDialog*>(manager->CurDialog()), nullptr);
   EXPECT_EQ(archiver->RestoreSelection(), 0);
   EXPECT_EQ(archiver->RestoreStartBlock(), 0xA000UL);
-  // Nothing to rescue there on a blank tape: the run fails, and its end
-  // closes the entry screen with it.
-  ASSERT_TRUE(UntilResult("RESTORE FAILED")) << Seen() << log->Text();
+  // Nothing to rescue on a blank tape: the run waits for another tape or
+  // fails; cancelled or failed, its end closes the entry screen with it.
+  bool asked = false;
+  ASSERT_TRUE(Until([&] {
+    if (typeid(*manager->CurDialog()) == typeid(MessageDialog)) {
+      if (Rows() == "RESTORE CANCEL'D|PRESS ANY BUTTON" ||
+          Rows() == Pad("RESTORE FAILED") + "|PRESS ANY BUTTON")
+        return true;
+      Key(Buttons::ENTER);
+    } else if (!asked && dynamic_cast<RestoreLBATapeDialog*>(manager->CurDialog()) != nullptr) {
+      Key(Buttons::CANCEL);
+      if (Row0() == Pad("CANCEL RESTORE?")) {
+        asked = true;
+        Key(kYes);
+        Key(Buttons::ENTER);
+      }
+    }
+    return false;
+  })) << Seen()
+      << log->Text();
   Key(Buttons::ENTER);
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(Opener));
 }

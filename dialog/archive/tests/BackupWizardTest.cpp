@@ -62,6 +62,7 @@ class BackupWizardTest : public ArchiveDialogTest {
       return Row0() == Pad(title) && Row1().find(':') != std::string::npos;
     })) << Seen()
         << log->Text();
+    for (int i = 0; i < 20; i++) Key(Buttons::DOWN);
     for (int i = 0; i < 20 && Row1().rfind(drive, 0) != 0; i++) Key(Buttons::UP);
     ASSERT_EQ(Row1().rfind(drive, 0), 0u) << Rows();
   }
@@ -91,6 +92,7 @@ class BackupWizardTest : public ArchiveDialogTest {
     return 0;
   }
   std::string disc;
+  std::string result;
   int kind = -2;
 };
 
@@ -112,10 +114,10 @@ TEST_F(BackupWizardTest, CurrentProjectToTapeAndBackFromThePanel) {
   ASSERT_TRUE(UntilRows(Pad("BACKUP MODE:"), "APPEND OVERWRITE")) << Seen() << log->Text();
   EXPECT_EQ(controller->ArchiveFormat(), 3);
   Key(Buttons::ENTER);
-  ASSERT_TRUE(UntilRunResult("BACKUP COMPLETE")) << Seen() << log->Text();
   EXPECT_EQ(controller->Prefs()->BackupMode(), 0);
   EXPECT_EQ(archiver->IncludeUndoLevels(), 99);
   EXPECT_EQ(archiver->Grouping(), 0);
+  ASSERT_TRUE(UntilRunResult("BACKUP COMPLETE")) << Seen() << log->Text();
   Key(Buttons::ENTER);
   EXPECT_TRUE(ChainClosed()) << typeid(*manager->CurDialog()).name();
 
@@ -149,19 +151,16 @@ TEST_F(BackupWizardTest, CurrentProjectToTapeAndBackFromThePanel) {
   EXPECT_TRUE(check.Succeeded()) << check.output;
 }
 
-// ALL PROJECTS to the DVD-RAM disc through its folder picker; the disc read
-// back by mtools; then RESTORE FROM: the disc, ALL PROJECTS.
-TEST_F(BackupWizardTest, AllProjectsToADvdRamDiscAndTheWholeSetBack) {
+// ALL PROJECTS to the DVD-RAM disc through its folder picker, the disc read
+// back by mtools; then DELETE FROM: the disc, the set picked and deleted.
+TEST_F(BackupWizardTest, AllProjectsToADvdRamDiscThenTheBackupDeleted) {
   MakeProject("FOUR TRACKS");
   DvdRam();
   Begin(static_cast<int>(kDvd));
   OpenChain([] { return new BackupToDialog(0); }, "BACKUP TO:", "5:");
   Key(Buttons::ENTER);
-  ASSERT_TRUE(Until([&] {
-    return typeid(*manager->CurDialog()) == typeid(BackupExploreDirDialog);
-  })) << Seen()
-      << log->Text();
-  ASSERT_TRUE(Until([&] { return Row0() == Pad("SELECT FOLDER:"); })) << Seen();
+  ASSERT_TRUE(UntilRows(Pad("SELECT FOLDER:"), Pad("<root directory>"))) << Seen() << log->Text();
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(BackupExploreDirDialog));
   Key(Buttons::ENTER);
   ASSERT_TRUE(UntilRows(Pad("BACKUP PROJ:"), Pad("SELECTED PROJS"))) << Seen() << log->Text();
   Key(Buttons::UP);
@@ -175,25 +174,75 @@ TEST_F(BackupWizardTest, AllProjectsToADvdRamDiscAndTheWholeSetBack) {
   ASSERT_TRUE(UntilRunResult("BACKUP COMPLETE")) << Seen() << log->Text();
   Key(Buttons::ENTER);
   EXPECT_TRUE(ChainClosed());
-  platform::RunResult const dir = Tool("/usr/bin/mdir", {"-/", "-b", "-i", disc, "::"});
-  EXPECT_NE(dir.output.find("Audio Files"), std::string::npos) << dir.output << dir.errors;
+  // fsck.fat lists every file of the disc (mtools cannot read its
+  // 2048-byte sectors).
+  auto const list = [&] {
+    platform::RunResult const r = Tool("/usr/sbin/fsck.vfat", {"-n", "-l", disc});
+    EXPECT_TRUE(r.Succeeded()) << r.output << r.errors;
+    return r.output;
+  };
+  std::string const dir = list();
+  EXPECT_NE(dir.find("/DSET00/PROJ07.TXT"), std::string::npos) << dir;
   for (auto const& [id, bytes] : takes) {
     char name[16];
     std::snprintf(name, sizeof name, "%08lx.snd", id);
-    EXPECT_NE(dir.output.find(name), std::string::npos) << name << dir.output;
+    EXPECT_NE(dir.find(name), std::string::npos) << name << dir;
   }
-  platform::RunResult const check = Tool("/usr/sbin/fsck.vfat", {"-n", disc});
-  EXPECT_TRUE(check.Succeeded()) << check.output << check.errors;
 
   Ticks(2);
-  FreshDisk();
-  OpenChain([] { return new RestoreFromDialog(0); }, "RESTORE FROM:", "5:");
+  seen.clear();
+  OpenChain([] { return new DiscardBackupDialog(0); }, "DELETE FROM:", "5:");
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad("SELECT FOLDER:"), Pad("<root directory>"))) << Seen() << log->Text();
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(DiscardFileExploreDirDialog));
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Until([&] { return typeid(*manager->CurDialog()) == typeid(DataSetStatusDialog); }))
+      << Seen() << log->Text();
+  EXPECT_TRUE(Saw(Pad("DELETE BACKUPS:") + "|" + Pad(""))) << Seen();
+  ASSERT_TRUE(UntilRows("PROJ 01/01 NAME^", Pad("FOUR TRACKS"))) << Seen();
+  Key(Buttons::SPACE);
   Key(Buttons::ENTER);
   ASSERT_TRUE(Until([&] {
-    return typeid(*manager->CurDialog()) == typeid(RestoreExploreDirDialog);
+    if (Row0() == Pad("DELETE SELECTED") || Row0() == Pad("CANNOT BE UNDONE")) {
+      Key(kYes);
+      Key(Buttons::ENTER);
+    }
+    if (typeid(*manager->CurDialog()) != typeid(MessageDialog)) return false;
+    if (Row1() == "PRESS ANY BUTTON" && Row0().find("COMPLETE") != std::string::npos) return true;
+    Key(Buttons::ENTER);
+    return false;
   })) << Seen()
       << log->Text();
+  result = Row0();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(ChainClosed());
+  std::string const after = list();
+  for (auto const& [id, bytes] : takes) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.snd", id);
+    EXPECT_EQ(after.find(name), std::string::npos) << name << after;
+  }
+  // The progress screen's word is the title's first seven characters.
+  EXPECT_EQ(result, "DELETE  COMPLETE") << Seen();
+}
+
+// ALL PROJECTS from the tape: the whole set back on a fresh disk.
+TEST_F(BackupWizardTest, TheWholeSetRestoredFromTape) {
+  MakeProject("FOUR TRACKS");
+  LoadTape();
+  Begin(static_cast<int>(archivertest::kTape));
+  SelectProject();
+  archiver->Grouping(0);
+  archiver->WorkingDataSet()->Name("SESSION");
+  Push(new Opener([] { return new BackupModeDialog(0); }));
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad("BACKUP MODE:"), "APPEND OVERWRITE")) << Seen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRunResult("BACKUP COMPLETE")) << Seen() << log->Text();
+  Key(Buttons::ENTER);
   Ticks(2);
+  FreshDisk();
+  OpenChain([] { return new RestoreFromDialog(0); }, "RESTORE FROM:", "4:TAPE");
   Key(Buttons::ENTER);
   ASSERT_TRUE(UntilRows(Pad("RESTORE PROJ:"), Pad("SELECTED"))) << Seen() << log->Text();
   Key(Buttons::UP);
@@ -205,6 +254,72 @@ TEST_F(BackupWizardTest, AllProjectsToADvdRamDiscAndTheWholeSetBack) {
   int const restored = RestoredProject("FOUR TRACKS");
   ASSERT_NE(restored, 0) << log->Text();
   EXPECT_EQ(Regions(restored), signature) << log->Text();
+}
+
+// CURRENT PROJECT to a removable FAT32 disk through its folder picker, read
+// back by mtools; the set restored from it through the restore folder
+// picker; then RECOVER FROM: the disk, the set recovered.
+TEST_F(BackupWizardTest, ADiskBackupRestoredAndRecovered) {
+  MakeProject("FOUR TRACKS");
+  LoadArchiveDisk();
+  Begin(static_cast<int>(kArchiveDisk));
+  OpenChain([] { return new BackupToDialog(0); }, "BACKUP TO:", "5:");
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad("SELECT FOLDER:"), Pad("<root directory>"))) << Seen() << log->Text();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad("BACKUP PROJ:"), Pad("SELECTED PROJS"))) << Seen();
+  Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad("BACKUP MODE:"), "APPEND OVERWRITE")) << Seen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRunResult("BACKUP COMPLETE")) << Seen() << log->Text();
+  Key(Buttons::ENTER);
+  for (auto const& [id, bytes] : takes) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.snd", id);
+    EXPECT_EQ(Digest(ArchiveFile(std::string("/DSET00/") + name)), Digest(bytes)) << name;
+  }
+
+  Ticks(2);
+  FreshDisk();
+  OpenChain([] { return new RestoreFromDialog(0); }, "RESTORE FROM:", "5:");
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad("SELECT FOLDER:"), Pad("<root directory>"))) << Seen() << log->Text();
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(RestoreExploreDirDialog));
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad("RESTORE PROJ:"), Pad("SELECTED"))) << Seen() << log->Text();
+  Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRunResult("RESTORE COMPLETE")) << Seen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(ChainClosed());
+  int const restored = RestoredProject("FOUR TRACKS");
+  ASSERT_NE(restored, 0) << log->Text();
+  EXPECT_EQ(Regions(restored), signature) << log->Text();
+
+  // A set whose backup never finished: its data-set file is still the
+  // temporary one. RECOVER FROM: the disk writes its file anew.
+  ASSERT_TRUE(
+      Tool("/usr/bin/mren", {"-i", archiveImage, "::/DSET00/DSET00.TXT", "::/DSET00/DSET00.TMP"})
+          .Succeeded());
+  Ticks(2);
+  seen.clear();
+  OpenChain([] { return new SalvageBackupDialog(0); }, "RECOVER FROM:", "5:");
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad("SELECT FOLDER:"), Pad("<root directory>"))) << Seen() << log->Text();
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(SalvageFileExploreDirDialog));
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows("PROJ 01/01 NAME^", Pad("FOUR TRACKS"))) << Seen() << log->Text();
+  EXPECT_TRUE(Saw(Pad("RECOVER BACKUPS:") + "|" + Pad(""))) << Seen();
+  Key(Buttons::SPACE);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRunResult("RECOVER COMPLETE")) << Seen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(ChainClosed());
+  std::string const folder = ArchiveDir("/DSET00");
+  EXPECT_NE(folder.find("DSET00.TXT"), std::string::npos) << folder;
+  platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", archiveImage});
+  EXPECT_TRUE(check.Succeeded()) << check.output;
 }
 
 // The type, range and fill screens of a broadcast-wave backup, then the
