@@ -90,7 +90,7 @@ BackupDialog::~BackupDialog() {
 void BackupDialog::Initialize() {
   TapeDialog::Initialize();
   if (NoDisks(this)) return;
-  if (theArchiver->NoDevice()) {
+  if (theArchiver == nullptr || theArchiver->NoDevice()) {
     char line[24];
     std::snprintf(line, sizeof line, " ID%2d NOT FOUND", theController->Prefs()->ArchiveDevice());
     Message(" ARCHIVE DEVICE", line, 1);

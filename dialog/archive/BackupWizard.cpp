@@ -67,7 +67,7 @@ void SendBackupMode(int mode) {
   theController->DirtyState(4);
 }
 
-bool ScsiArchive() { return FileSystem::IsSCSI(theArchiver->Device()); }
+bool ScsiArchive() { return theArchiver != nullptr && FileSystem::IsSCSI(theArchiver->Device()); }
 
 bool SaveIsBWAV() {
   FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
@@ -158,7 +158,7 @@ void BackupToDialog::Initialize() {
   theController->ArchiveFormat(SaveIsBWAV() ? 4 : 3);
   theController->ArchiveDirName("");
   theController->ArchiveFileName("");
-  theArchiver->TimeRange(3);
+  if (theArchiver != nullptr) theArchiver->TimeRange(3);
   theController->ArchiveWriteMode(0);
   P()->ExportType(0);
   theController->DirtyState(4);
