@@ -287,9 +287,9 @@ void BackupSelectedDialog::Refresh() {
 void BackupSelectedDialog::SetProjectID(int n) {
   if (theDisplay == nullptr) return;
   Project const* p = n >= 1 && n <= 999 ? Projects()->GetProject(n) : nullptr;
-  char const* name = p == nullptr || !p->IsDefined() ? "UNUSED"
-                     : p->Name()[0] == 0             ? "UNTITLED"
-                                                     : p->Name();
+  bool blank = true;
+  for (char const* c = p != nullptr ? p->Name() : ""; *c != 0 && blank; c++) blank = *c == ' ';
+  char const* name = p == nullptr || !p->IsDefined() ? "UNUSED" : blank ? "UNTITLED" : p->Name();
   char line[24];
   std::snprintf(line, sizeof line, "%-16.16s", name);
   theDisplay->Lcd()->WriteString(0, 1, line, 1);
