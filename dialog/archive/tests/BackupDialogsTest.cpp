@@ -118,6 +118,28 @@ TEST_F(BackupRunTest, RefusedWithoutDisksOrDevice) {
   EXPECT_EQ(archiver->State(), Archiver::kIdle);
 }
 
+// A write-protected tape: the archiver's message, the wait for another
+// tape cancelled; the tape and the project as they were.
+TEST_F(BackupRunTest, AWriteProtectedTapeIsLeftAsItWas) {
+  Begin(0);
+  tape->AddFault({sim::ScsiFault::kWriteProtect, 0, ~0ULL, -1});
+  long long const before = static_cast<long long>(std::filesystem::file_size(tapeImage));
+  Open([] { return new BackupDialog("BACKUP:", 0); });
+  ASSERT_TRUE(UntilRows(Pad("WRITE PROTECTED"), "PRESS ANY BUTTON")) << Seen() << log->Text();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad(" INSERT TAPE"), "PRESS ANY BUTTON")) << Seen() << log->Text();
+  Key(Buttons::ENTER);
+  Key(Buttons::CANCEL);
+  EXPECT_EQ(Row0(), Pad("CANCEL BACKUP?"));
+  Key(kYes);
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilResult("BACKUP CANCELLED")) << Seen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(archiver->State(), Archiver::kIdle);
+  EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(tapeImage)), before);
+  EXPECT_EQ(Regions(kProject), signature) << log->Text();
+}
+
 // A backup, then its set restored by each variant onto a fresh disk.
 TEST_F(BackupRunTest, TheRestoreVariantsBringTheProjectBack) {
   Begin(0);
