@@ -587,14 +587,11 @@ void Fat32Volume::BeVol(BVolume* volume) {
       volume->GetName(name) != B_OK)
     return;
   beDevice = static_cast<int>(volume->Device());
-  if (volumeID == FileSystem::kNetworkID) {
-    // The network drive names its files under the server's mount folder of
-    // the boot volume ("/boot/mnt/..."), wherever the platform lists the
-    // mounted volume: its folder stays the boot volume's.
-    std::snprintf(volumeName, sizeof volumeName, "%s", name);
-    return;
-  }
-  AttachHostFolder(entry.SystemPath().c_str(), name);
+  // The network drive's folder is the server's mount folder of the boot
+  // volume, wherever the platform lists the mounted volume: its files are
+  // named both below it ("/boot/mnt/...") and from the drive's root.
+  AttachHostFolder(volumeID == FileSystem::kNetworkID ? "/boot/mnt" : entry.SystemPath().c_str(),
+                   name);
 }
 
 // ---- clusters and sectors (SCSI volumes)
