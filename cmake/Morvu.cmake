@@ -19,6 +19,57 @@ if(MORVU_BUILD_TESTS AND NOT TARGET morvu_test_main)
     PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
 
+# Precompiled headers: most of a file's compile time goes to the standard
+# headers (and in the test programs to the test framework's), so they are
+# compiled once, for the libraries (-fPIC) and for the test programs
+# (-fPIE), and every file starts from them. Only standard and framework
+# headers: the tree's own headers keep their include order.
+set(MORVU_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint>
+  <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory>
+  <mutex> <optional> <set> <sstream> <string> <thread> <unordered_map> <vector>)
+if(MORVU_PCH AND NOT TARGET morvu_pch_lib)
+  add_library(morvu_pch_lib STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_precompile_headers(morvu_pch_lib PRIVATE ${MORVU_PCH_STD})
+  if(MORVU_BUILD_TESTS)
+    add_library(morvu_pch_tests OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    # Compiled as the test programs are: executables' code.
+    set_target_properties(morvu_pch_tests PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(morvu_pch_tests PRIVATE -fPIE)
+    target_link_libraries(morvu_pch_tests PRIVATE GTest::gmock GTest::gtest)
+    target_precompile_headers(morvu_pch_tests PRIVATE ${MORVU_PCH_STD} <gtest/gtest.h>
+      <gmock/gmock.h>)
+  endif()
+endif()
+
+# Files that GCC 12 warns about when they start from the precompiled
+# headers (array-bounds and string-overflow in inlined std::string code,
+# false positives that the same file without them does not show): they
+# compile without, so the warnings stay on for the rest.
+set(MORVU_PCH_SKIP
+  platform/app/Message.cpp
+  file/filelib/tests/ExplorerDataSetTest.cpp
+  file/filelib/tests/FileImageTest.cpp
+  file/filelib/tests/VolumeManagerTest.cpp
+  file/ra2424/tests/MacWrapTest.cpp
+  file/ra2424/tests/NavigationTest.cpp
+  remfold/server/tests/RemfoldTest.cpp)
+if(MORVU_PCH)
+  list(TRANSFORM MORVU_PCH_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
+  set_source_files_properties(${MORVU_PCH_SKIP} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endif()
+
+# morvu_use_pch(<target> LIB|TEST)
+function(morvu_use_pch target kind)
+  if(NOT MORVU_PCH)
+    return()
+  endif()
+  if(kind STREQUAL "LIB")
+    target_precompile_headers(${target} REUSE_FROM morvu_pch_lib)
+  else()
+    target_precompile_headers(${target} REUSE_FROM morvu_pch_tests)
+  endif()
+endfunction()
+
 # The folder build/inc/<name> holding a link to each of the library's folders
 # at its path from the tree's root; a folder inside another of the list comes
 # with it.
@@ -76,6 +127,7 @@ function(morvu_library name)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} STATIC ${srcs})
+  morvu_use_pch(${name} LIB)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   _morvu_include_view(${name} "${A_DIRS}" view)
   target_include_directories(${name} PUBLIC ${view})
@@ -86,6 +138,7 @@ function(morvu_library name)
   set_property(GLOBAL PROPERTY MORVU_DEPS_${name} ${A_DEPS})
   if(tests AND MORVU_BUILD_TESTS)
     add_executable(${name}_tests ${tests})
+    morvu_use_pch(${name}_tests TEST)
     target_link_libraries(${name}_tests PRIVATE ${name} ${A_TEST_DEPS}
       morvu_test_main)
     target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
