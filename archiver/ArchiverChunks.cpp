@@ -246,6 +246,7 @@ int ArchiverTask::ReadChunks(char const* name, CImportFileData* info, int target
   waveFormat = 0;
   SetArchiveDir();
   std::string const path = Format("%s/%s", archiveFolderPath, name != nullptr ? name : "");
+  std::string const shown = FromUTF8(path.c_str());
   int const id = Archiver::Device();
   int status = 0;
   CloseOpenFile();
@@ -253,7 +254,7 @@ int ArchiverTask::ReadChunks(char const* name, CImportFileData* info, int target
   // of the archive folder and nothing outside it.
   if (name == nullptr || name[0] == 0 || std::strpbrk(name, "/\\") != nullptr ||
       std::strcmp(name, "..") == 0 || std::strcmp(name, ".") == 0) {
-    Printf("Can't open file: %s Err %d [%s]", path.c_str(), ERR_FILE_OPEN,
+    Printf("Can't open file: %s Err %d [%s]", shown.c_str(), ERR_FILE_OPEN,
            ErrorText(ERR_FILE_OPEN));
     if (messageLevel >= 2) Message("CAN'T OPEN FILE\n%-16.16s", name != nullptr ? name : "");
     return ERR_FILE_OPEN;
@@ -263,19 +264,19 @@ int ArchiverTask::ReadChunks(char const* name, CImportFileData* info, int target
     status = archiveVolume != nullptr
                  ? archiveVolume->FileOpen(&openFile, hfs ? name : path.c_str(), 0, true, false)
                  : ERR_NO_VOLUME;
-    Printf(hfs ? "SCSI HFS Read from %s rc %d" : "SCSI Read from %s rc %d", path.c_str(), status);
+    Printf(hfs ? "SCSI HFS Read from %s rc %d" : "SCSI Read from %s rc %d", shown.c_str(), status);
   } else {
     if (NetworkTransfer() && FileSystem::IsNetworkDrive(id) && networkTransfer)
       openFile =
           new (std::nothrow) FTPFileBuffer(ZString(path.size() > 9 ? path.c_str() + 9 : ""), 0);
     else
       openFile = new (std::nothrow) BeOSFileBuffer(ZString(path.c_str()), 0);
-    Printf("Read from %s rc %d", path.c_str(), status);
+    Printf("Read from %s rc %d", shown.c_str(), status);
     status = openFile != nullptr ? openFile->Open(false) : ERR_NO_MEMORY;
   }
   if (openOnly) return status;
   if (status != 0 || openFile == nullptr) {
-    Printf("Can't open file: %s Err %d [%s]", path.c_str(), status, ErrorText(status));
+    Printf("Can't open file: %s Err %d [%s]", shown.c_str(), status, ErrorText(status));
     if (messageLevel >= 2) Message("CAN'T OPEN FILE\n%-16.16s", name);
     return status != 0 ? status : ERR_FILE_OPEN;
   }
@@ -396,7 +397,7 @@ int ArchiverTask::ReadChunks(char const* name, CImportFileData* info, int target
 
 int ArchiverTask::CheckFile(char* name, CImportFileData* info, int targetRate, int targetBits,
                             int messageLevel, bool networkTransfer) {
-  if (messageLevel != 0) Printf("check %s", name != nullptr ? name : "");
+  if (messageLevel != 0) Printf("check %s", FromUTF8(name).c_str());
   int const status =
       ReadChunks(name, info, targetRate, targetBits, messageLevel, false, networkTransfer);
   CloseOpenFile();

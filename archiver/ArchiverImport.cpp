@@ -568,7 +568,7 @@ int ArchiverTask::ImportFile(char const* name, int track, int targetRate, int ta
       char const* existing = song->TrackName(track + u);
       if (existing == nullptr || existing[0] == 0) {
         char text[Song::kTrackNameSize] = {};
-        std::snprintf(text, sizeof text, "%.16s", name);
+        std::snprintf(text, sizeof text, "%.16s", FromUTF8(name).c_str());
         FileSystem::StripBlanks(text, static_cast<int>(std::strlen(text)));
         FileSystem::StripFileExt(text, static_cast<int>(std::strlen(text)));
         song->TrackName(track + u, text);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control/inc/Controller.h"
+#include "file/filelib/records/FileSystem.h"
 #include "model/Prefs.h"
 
 namespace archiver {
@@ -49,6 +50,16 @@ std::string Format(char const* format, A... args) {
   std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
   std::snprintf(out.data(), out.size() + 1, format, args...);
   return out;
+}
+
+// A name or path as the log and the LCD show it: in the display code page;
+// a text the conversion refuses stays as it is.
+inline std::string FromUTF8(char const* text) {
+  if (text == nullptr) return "";
+  char converted[1025];
+  long length = sizeof converted - 1;
+  if (FileSystem::ConvertFromUTF8(text, converted, &length) != 0 || length <= 0) return text;
+  return std::string(converted, static_cast<size_t>(length));
 }
 
 }  // namespace archiver

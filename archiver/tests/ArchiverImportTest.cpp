@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +100,56 @@ TEST_F(ArchiverImportTest, PlainFilesOnOneTrackShareTheirAudioFile) {
   std::string const expected = SoxRaw(Path("a.wav"), 1, 16) + SoxRaw(Path("b.wav"), 1, 16);
   EXPECT_EQ(regions[0]->Length().Sample(), static_cast<long long>(expected.size() / 2));
   EXPECT_TRUE(RegionBytes(regions[0], 2) == expected);
+}
+
+TEST_F(ArchiverImportTest, AFileLongerThanTheLargestFileSizeGoesIntoSeveralFiles) {
+  // Files of 40 clusters on this volume: 20480 samples of 16 bits.
+  Volume()->MaxFileSize(40 * bytes);
+  size_t const perFile = 40 * bytes / 2;
+  Sox("long.wav", "-r 48000 -b 16 -c 2", 1.0);
+  ASSERT_EQ(Add("long.wav", 2), 0);
+  ASSERT_NO_FATAL_FAILURE(Import());
+  EXPECT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  EXPECT_EQ(imports->made, 6);  // three on each track
+  for (int channel = 0; channel < 2; channel++) {
+    SCOPED_TRACE(channel);
+    std::vector<Region const*> const regions = Regions(controller->Song()->RegionList(2 + channel));
+    ASSERT_EQ(regions.size(), 3u);
+    // Each file is entered where the one before it ends; the last holds
+    // the rest.
+    std::string all;
+    std::set<std::string> files;
+    for (size_t k = 0; k < regions.size(); k++) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(regions[k]->StartSample().Sample(), kBias + static_cast<long long>(k * perFile));
+      EXPECT_EQ(regions[k]->Length().Sample(),
+                static_cast<long long>(k < 2 ? perFile : 48000 - 2 * perFile));
+      files.insert(Name(regions[k]->File().ID()));
+      all += RegionBytes(regions[k], 2);
+    }
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_TRUE(all == SoxRaw(Path("long.wav"), channel + 1, 16));
+  }
+}
+
+TEST_F(ArchiverImportTest, AFilesNameIsLoggedAndNamesItsTrackInTheDisplayCodePage) {
+  std::string const name = "Caf\xC3\xA9 \xC3\x96l\xC3\xA9.wav";  // UTF-8, as the host lists it
+  auto shown = [](std::string const& utf8) {
+    char out[1024];
+    long length = sizeof out - 1;
+    EXPECT_EQ(FileSystem::ConvertFromUTF8(utf8.c_str(), out, &length), 0);
+    return std::string(out, static_cast<size_t>(std::max(length, 0L)));
+  };
+  std::string const path = shown("/boot/home/import/" + name);
+  ASSERT_NE(path, "/boot/home/import/" + name);
+  Sox(name, "-r 48000 -b 16 -c 1", 0.1);
+  ASSERT_EQ(Add(name, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(Import());
+  EXPECT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  EXPECT_TRUE(log->Has("Read from " + path + " rc 0")) << log->Text();
+  EXPECT_FALSE(log->Has("Read from /boot/home/import/" + name)) << log->Text();
+  std::string const track = shown(name);
+  EXPECT_EQ(controller->Song()->TrackName(0), track.substr(0, track.rfind('.')));
 }
 
 TEST_F(ArchiverImportTest, AConvertedFileIsWithin90dBOfSoxsConversion) {

@@ -11,6 +11,8 @@
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/tests/WizardFixture.h"
 #include "model/Prefs.h"
+#include "model/Project.h"
+#include "model/System.h"
 
 namespace {
 
@@ -204,5 +206,61 @@ TEST_F(ImportWizard, AnAudioDiskWithoutRoomCancelsBeforeAnythingIsWritten) {
   EXPECT_EQ(imports->made, 0);
   EXPECT_TRUE(Regions(controller->Song()->RegionList(0)).empty());
 }
+
+// A project import is named after its folder, or, for a folder "Audio
+// Files", after the folder that holds it up to its track range.
+struct FolderCase {
+  char const* parent;  // empty: the files lie in `folder` of IMPORTS
+  char const* folder;
+  char const* name;
+};
+
+class ImportProjectName : public ImportWizard, public ::testing::WithParamInterface<FolderCase> {
+ protected:
+  // Down the folders until the row names one, then the key.
+  void Pick(std::string const& shown, unsigned key) {
+    for (int i = 0; i < 20 && Row1().find(shown) == std::string::npos; i++) Key(Buttons::DOWN);
+    ASSERT_NE(Row1().find(shown), std::string::npos) << Screen();
+    Key(key);
+  }
+};
+
+TEST_P(ImportProjectName, TheProjectTakesTheFoldersName) {
+  FolderCase const c = GetParam();
+  std::string const parent = c.parent[0] != 0 ? std::string(c.parent) + "/" : "";
+  std::filesystem::create_directories(Source(parent + c.folder));
+  ASSERT_NO_FATAL_FAILURE(Sox(parent + c.folder + "/T01 a.wav", "-r 48000 -b 16 -c 1", 0.1));
+  ASSERT_TRUE(OnMain());
+  Key(kImportKey);
+  ASSERT_NO_FATAL_FAILURE(Drive("C:"));
+  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(Pick("IMPORTS", Buttons::PLUS));
+  // The row may show the end of a long name: a piece of its middle.
+  if (c.parent[0] != 0) {
+    ASSERT_NO_FATAL_FAILURE(Pick(std::string(c.parent).substr(4, 8), Buttons::PLUS));
+  }
+  ASSERT_NO_FATAL_FAILURE(Pick(std::string(c.folder).substr(4, 8), Buttons::ENTER));
+  ASSERT_TRUE(ScreenIs("IMPORT FILES:   |ALL FILES       ")) << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(ScreenIs("PCM 48/16 FORMAT|REFORMAT  ACCEPT")) << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(RunToEnd("IMPORT COMPLETE"));
+  // The project the audio went to (the empty current one), under its new
+  // name.
+  ::Project const* p =
+      controller->System()->Projects()->GetProject(controller->Prefs()->CurProject());
+  ASSERT_NE(p, nullptr);
+  EXPECT_STREQ(p->Name(), c.name);
+  EXPECT_STREQ(controller->Song()->Name(), c.name);
+  EXPECT_EQ(TrackAudio(0), SoxRaw(Source(parent + c.folder + "/T01 a.wav"), 1, 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ImportProjectName,
+    ::testing::Values(FolderCase{"Mix (T1-24)", "Audio Files", "Mix "},
+                      // No track range: the name stays whole.
+                      FolderCase{"Live (T0-24)", "Audio Files", "Live (T0-24)"},
+                      FolderCase{"", "Session Twenty Chars", "Session Twenty C"},
+                      FolderCase{"Band Rehearsal Night", "Audio Files", "Band Rehearsal N"}));
 
 }  // namespace

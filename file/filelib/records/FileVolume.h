@@ -47,6 +47,8 @@ class FileVolume {
   // Copies the volume name (up to 255 characters and a terminator).
   void GetVolumeName(char* name) const;
   unsigned long MaxFileSize() const { return maxFileSize; }
+  // A volume whose file system takes smaller files says so after its mount.
+  void MaxFileSize(unsigned long size) { maxFileSize = size; }
   void EjectFlag(int flag) { ejectFlag = flag; }
   int ReadOnlyFlag() const { return readOnlyFlag; }
   void ReadOnlyFlag(int flag) { readOnlyFlag = flag; }

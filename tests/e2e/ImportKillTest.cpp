@@ -1,0 +1,189 @@
+// kill -9 while a WAV file imported from the panel is being written onto
+// the audio disk. At the next start the disk passes fsck.fat, the project
+// recorded before the import and its take are as they were, and the source
+// file on the archive volume is untouched; the audio files the import had
+// begun belong to no project, and space reclaim deletes them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Session.h"
+#include "tests/e2e/TakeCheck.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kDown[] = "\x1b[B";
+constexpr char kUp[] = "\x1b[A";
+
+// Types a key until the LCD row holds the text (at most `tries` keys).
+bool TypeUntil(Session& s, char const* key, int row, std::string const& text, int tries = 40) {
+  for (int i = 0; i < tries; i++) {
+    if (s.panel.Line(row).find(text) != std::string::npos) return true;
+    std::string const was = s.panel.Line(row);
+    if (!s.program.Type(key)) return false;
+    WaitUntil([&] { return s.panel.Line(row) != was; }, std::chrono::milliseconds(400));
+  }
+  return s.panel.Line(row).find(text) != std::string::npos;
+}
+
+class ImportKillTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(machine.Make("impkill")); }
+  void TearDown() override {
+    if (!HasFailure()) machine.Remove();
+  }
+  void Machine(std::string const& output) {
+    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", output));
+  }
+  std::string Image() const { return machine.Path("disks/audio0.img"); }
+  // What the sparse disk image holds on the host.
+  long long DiskBytes() const {
+    struct stat st {};
+    return ::stat(Image().c_str(), &st) == 0 ? static_cast<long long>(st.st_blocks) * 512 : -1;
+  }
+  // A file of the audio volume, copied out with mtools.
+  std::string Extract(std::string const& file) {
+    std::string const out = machine.Path("extracted.bin");
+    std::filesystem::remove(out);
+    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
+      return {};
+    return ReadAll(out);
+  }
+  std::map<std::string, Take> Takes() { return ReadTakes(Image(), machine.Path("copied.wav")); }
+
+  testsupport::TempMachineRoot machine;
+};
+
+TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
+  // A take on tracks 1-2, saved on the way out.
+  Machine("null");
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.WaitPosition(3, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  std::map<std::string, Take> const before = Takes();
+  ASSERT_EQ(before.size(), 2u) << ListVolume(Image()).out;
+  std::string const project = Extract("PROJECTS/PROJ01.BIN");
+  ASSERT_FALSE(project.empty()) << ListVolume(Image()).out;
+  // The import goes ahead without showing its size first.
+  ASSERT_TRUE(SetPrefsValue(machine.root, "ShowSize", 0));
+
+  // Four minutes of CD audio on the archive volume D: (a folder of the
+  // machine root); the import converts it to the project's rate, which
+  // keeps it busy for seconds.
+  std::string const folder = machine.Path("volumes/ARCHIVE/IMPORTS");
+  std::filesystem::create_directories(folder);
+  std::string const source = folder + "/T03 long.wav";
+  ToolResult const sox = RunTool({"sox", "-n", "-r", "44100", "-b", "16", "-c", "2", source,
+                                  "synth", "240", "sine", "300-3000", "vol", "0.7"});
+  ASSERT_EQ(sox.status, 0) << sox.out;
+  std::string const sourceBytes = ReadAll(source);
+  ASSERT_GT(sourceBytes.size(), 40'000'000u);
+
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(Menu(s, {"FILE MENU", "IMPORT"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "IMPORT FROM:", seconds(10))) << s.Seen();
+    ASSERT_TRUE(TypeUntil(s, kDown, 1, "D:ARCHIVE") || TypeUntil(s, kUp, 1, "D:ARCHIVE"))
+        << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r")) << s.Seen();
+    ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(0).find("IMPORT FROM:") == std::string::npos; },
+                          seconds(10)))
+        << s.Seen();
+    ASSERT_TRUE(TypeUntil(s, kDown, 1, "IMPORTS", 60)) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.program.Type("\r")) << s.Seen();
+    // Opened from the menu, the import asks where to.
+    if (s.panel.WaitLineHas(0, "IMPORT TO:", seconds(3))) {
+      ASSERT_TRUE(Step(s, "p\r", 0, "IMPORT FILES:")) << s.Seen();
+    }
+    ASSERT_TRUE(s.panel.WaitLine(0, "IMPORT FILES:   ", seconds(10))) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 0, "PCM441/16 FORMAT")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Step(s, "r\r", 0, "SAMPLE RATE:")) << s.Seen();
+    // The project's rate is offered (its first digit blinks).
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "8      KHz", seconds(5))) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 0, "BIT RESOLUTION:")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 0, "REFORMAT QUALITY")) << s.Seen();
+    size_t const logged = s.program.Output().size();
+    long long const written = DiskBytes();
+    ASSERT_TRUE(s.program.Type("\r")) << s.Seen();
+    // The audio is on its way (the disk image has grown by a few
+    // megabytes, of some fifty), the import far from done.
+    ASSERT_TRUE(s.program.WaitFor("Import T03 long.wav for tracks 3-4", seconds(20)))
+        << s.program.Output().substr(logged) << s.Seen();
+    ASSERT_TRUE(WaitUntil([&] { return DiskBytes() > written + (8 << 20); }, seconds(30)))
+        << s.program.Output().substr(logged);
+    std::string const log = s.program.Output().substr(logged);
+    ASSERT_EQ(log.find("Import Stopping"), std::string::npos) << log;
+    ASSERT_EQ(s.panel.Line(0).find("IMPORT COMPLETE"), std::string::npos) << s.Seen();
+    s.program.Kill();
+  }
+  // The killed program's panel link is left behind.
+  std::filesystem::remove(machine.Path("run/rbus0"));
+
+  // The next start: the import had not marked the disk open (it records
+  // nothing), should it ask, the questions are answered to mount it. The
+  // recorder comes up on the project the import had begun.
+  {
+    Session s(machine.root);
+    bool asked = false;
+    ASSERT_TRUE(s.Started()) << s.program.Output();
+    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    EXPECT_TRUE(s.program.Saw("***Loaded project 2")) << s.program.Output();
+    EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+  }
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+  // The project of the take is as it was, and so are its files; what the
+  // import wrote is in files of their own, which no project uses.
+  EXPECT_TRUE(Extract("PROJECTS/PROJ01.BIN") == project) << "the take's project changed";
+  std::map<std::string, Take> const after = Takes();
+  for (auto const& [name, take] : before) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(after.count(name), 1u) << ListVolume(Image()).out;
+    EXPECT_EQ(after.at(name).fault, "");
+    EXPECT_EQ(after.at(name).blocks, take.blocks);
+  }
+  EXPECT_TRUE(ReadAll(source) == sourceBytes) << "the source file changed";
+
+  // Space reclaim deletes them, and only them.
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(Menu(s, {"DISK MENU", "RECLAIM SPACE"})) << s.Seen();
+    ASSERT_TRUE(Step(s, "y\r", 0, "DELETE UNDO?")) << s.Seen();
+    ASSERT_TRUE(Step(s, "n\r", 0, "ARE YOU SURE?")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("y\r")) << s.Seen();
+    ASSERT_TRUE(s.program.WaitFor("Reclaiming space ...", seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(60))) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+  }
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+  std::map<std::string, Take> const reclaimed = Takes();
+  EXPECT_EQ(reclaimed.size(), before.size()) << ListVolume(Image()).out;
+  for (auto const& [name, take] : before) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(reclaimed.count(name), 1u) << ListVolume(Image()).out;
+    EXPECT_EQ(reclaimed.at(name).blocks, take.blocks);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
