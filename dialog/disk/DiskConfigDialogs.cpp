@@ -427,10 +427,9 @@ int DiskMirrorConfirmDialog::Accept() {
   unsigned long masterSectors = 0, slaveSectors = 0;
   unsigned short sectorSize = 0;
   int masterType = 0, slaveType = 0;
-  if (SCSI::CheckDrive(static_cast<unsigned>(masterId), &masterSectors, &sectorSize,
-                       &masterType) != 0 ||
-      SCSI::CheckDrive(static_cast<unsigned>(slaveId), &slaveSectors, &sectorSize, &slaveType) !=
-          0)
+  if (SCSI::CheckDrive(static_cast<unsigned>(masterId), &masterSectors, &sectorSize, &masterType) !=
+          0 ||
+      SCSI::CheckDrive(static_cast<unsigned>(slaveId), &slaveSectors, &sectorSize, &slaveType) != 0)
     return Message("CANT CHECK DISKS", nullptr, 1);
   auto audio = [](int type) { return type == 0 || type == 5 || type == 7; };
   if (!audio(masterType)) return Message("MASTER NOT AUDIO", nullptr, 1);

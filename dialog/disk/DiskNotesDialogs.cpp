@@ -154,7 +154,8 @@ int DiskNotesSaveToDialog::ToBlankDisc() {
   if (theFileSystem->IsFile(images.c_str(), 0)) theFileSystem->RemoveDir(images.c_str(), 1, false);
   host->CreateDirectory(kImages, 1);
   std::snprintf(name, sizeof name, "%s", theController->DiskNotesFileName());
-  theDialogManager->PushDialog(new DiskNotesNameFileDialog("NAME DISK:", name, 28, PopLevels() + 1));
+  theDialogManager->PushDialog(
+      new DiskNotesNameFileDialog("NAME DISK:", name, 28, PopLevels() + 1));
   return Continue();
 }
 

@@ -109,7 +109,8 @@ int FormatDeviceDialog::Accept() {
   if (!scsi) return Continue();
   if (deviceType != 0 && deviceType != 5 && deviceType != 7)
     return Closing(this, "NOT IMPLEMENTED", "PRESS ANY BUTTON");
-  theDialogManager->PushDialog(new FormatTypeDialog(id, hadVolume, 0));
+  // With the chooser's levels, so that the end of the format closes both.
+  theDialogManager->PushDialog(new FormatTypeDialog(id, hadVolume, PopLevels() + 1));
   return Continue();
 }
 

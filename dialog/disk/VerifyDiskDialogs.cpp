@@ -161,8 +161,13 @@ int VerifyAllDisksDialog::VerifyOnce(unsigned long first, unsigned long count,
 }
 
 void VerifyAllDisksDialog::Reassign(unsigned long lba) {
-  unsigned char list[8] = {0, 0, 0, 4, static_cast<unsigned char>(lba >> 24),
-                           static_cast<unsigned char>(lba >> 16), static_cast<unsigned char>(lba >> 8),
+  unsigned char list[8] = {0,
+                           0,
+                           0,
+                           4,
+                           static_cast<unsigned char>(lba >> 24),
+                           static_cast<unsigned char>(lba >> 16),
+                           static_cast<unsigned char>(lba >> 8),
                            static_cast<unsigned char>(lba)};
   SCSICommand6 command(kReassign, 0, 0);
   command.DataBuffer(list);
@@ -228,15 +233,13 @@ int VerifyAllDisksDialog::Tick() {
     std::snprintf(row0, sizeof row0, "VER %c:  %08lx", letter, position);
   else
     std::snprintf(row0, sizeof row0, "%c:%08lx  D%d/%d", letter, position, driveNumber, drives);
-  int const percent =
-      totalSectors != 0 ? static_cast<int>(100 * verified / totalSectors) : 100;
+  int const percent = totalSectors != 0 ? static_cast<int>(100 * verified / totalSectors) : 100;
   std::snprintf(row1, sizeof row1, "%4d ERRORS %3d%%", errors, percent);
   row0[16] = row1[16] = 0;
   Row(0, row0);
   Row(1, row1);
 
-  unsigned long const limit =
-      std::min<unsigned long>(position + kChunksPerTick * kChunk, sectors);
+  unsigned long const limit = std::min<unsigned long>(position + kChunksPerTick * kChunk, sectors);
   for (unsigned long at = position; at < limit; at += kChunk) {
     unsigned long const length = at + kChunk > sectors ? sectors % kChunk : kChunk;
     VerifyChunk(at, length);

@@ -1076,17 +1076,17 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
             xfadeLength_[i] = word(5 + 3 * i) << 4;
           }
           return true;
+        case 51:  // record mirror: only the Plus board mirrors, the other ignores it
+          if (config_.model == 1)
+            store_->SetMirror(word(3) == 0xFFFFFF ? -1 : static_cast<int>(word(3)),
+                              word(4) == 0xFFFFFF ? -1 : static_cast<int>(word(4)));
+          return true;
         case 17:
         case 18:
         case 22:
         case 23:
         case 27:
         case 28:
-        case 51:  // record mirror: only the Plus board mirrors, the other ignores it
-          if (config_.model == 1)
-            store_->SetMirror(word(3) == 0xFFFFFF ? -1 : static_cast<int>(word(3)),
-                              word(4) == 0xFFFFFF ? -1 : static_cast<int>(word(4)));
-          return true;
         case 48:
         case 52: return true;
         default: return false;

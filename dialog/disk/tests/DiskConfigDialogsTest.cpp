@@ -229,10 +229,10 @@ TEST_F(DiskConfigDialogs, SingleDiskListsTheIdsAndSwitchesOnlyOnYes) {
     rows.push_back(Row1());
     Key(Buttons::UP);
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{"0:RECORDER      ", "1:DISK          ",
-                                            "2:DISK          ", "3:DISABLED      ",
-                                            "4:NO DISK       ", "5:NO DISK       ",
-                                            "6:NO DISK       ", "6:NO DISK       "}));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"0:RECORDER      ", "1:DISK          ", "2:DISK          ",
+                                      "3:DISABLED      ", "4:NO DISK       ", "5:NO DISK       ",
+                                      "6:NO DISK       ", "6:NO DISK       "}));
   // The disabled id cannot be chosen.
   Key(Buttons::DOWN);
   Key(Buttons::DOWN);
