@@ -53,8 +53,7 @@ class FormatDeviceDialogs : public AudioDiskTest {
     ASSERT_TRUE(Listed()) << Row0() << "|" << Row1() << log->Text();
     EXPECT_EQ(Row0().substr(0, 12), "FORMAT DISK:");
     std::string const letter = std::string(1, FileSystem::VolumeToLetter(id)) + ":";
-    for (int i = 0; i < 20 && Plain(Row1(), letter).rfind(letter, 0) != 0; i++)
-      Key(Buttons::UP);
+    for (int i = 0; i < 20 && Plain(Row1(), letter).rfind(letter, 0) != 0; i++) Key(Buttons::UP);
     ASSERT_EQ(Plain(Row1(), letter).substr(0, 2), letter) << "no entry for disk " << id;
   }
   bool Listed() const {
