@@ -79,7 +79,8 @@ TEST_F(DiskMirrorTest, ATakeAfterTheSetUpIsOnBothDisksAndSingleDiskEndsTheMirror
     ASSERT_TRUE(Mode(s, "DUAL DISK")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "MASTER DISK:  0")) << s.Seen();
     // The slave is disk 1.
-    ASSERT_TRUE(Step(s, "\x1b[C" "1", 1, " SLAVE DISK:  1")) << s.Seen();
+    std::string const right = "\x1b[C";
+    ASSERT_TRUE(Step(s, right + "1", 1, " SLAVE DISK:  1")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "ARE DISKS EXACT")) << s.Seen();
     EXPECT_EQ(s.panel.Line(1).substr(0, 8), "COPIES? ");
     // They are not: both are initialised through the mirror.
@@ -136,8 +137,11 @@ TEST_F(DiskMirrorTest, ATakeAfterTheSetUpIsOnBothDisksAndSingleDiskEndsTheMirror
   std::map<std::string, Take> const slaveLater = Takes(1);
   EXPECT_GT(later.size(), master.size()) << ListVolume(Image(0)).out;
   EXPECT_EQ(slaveLater.size(), slave.size()) << ListVolume(Image(1)).out;
-  for (auto const& [name, take] : later)
-    if (master.count(name) == 0) EXPECT_EQ(slaveLater.count(name), 0u) << name;
+  for (auto const& [name, take] : later) {
+    if (master.count(name) == 0) {
+      EXPECT_EQ(slaveLater.count(name), 0u) << name;
+    }
+  }
   EXPECT_EQ(FsckFindings(Image(1)), std::vector<std::string>());
 }
 
