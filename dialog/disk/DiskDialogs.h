@@ -8,16 +8,20 @@
 #include "dialog/archive/RestoreDialogs.h"
 #include "dialog/disk/CheckDiskDialogs.h"
 #include "dialog/disk/CopyDisksDialog.h"
+#include "dialog/disk/DiskConfigDialogs.h"
 #include "dialog/disk/DebugDialogs.h"
 #include "dialog/disk/DiskIdDialogs.h"
+#include "dialog/disk/DiskNotesDialogs.h"
 #include "dialog/disk/DiskOptionDialogs.h"
 #include "dialog/disk/InitDiskDialogs.h"
 #include "dialog/disk/EngineTestDialogs.h"
+#include "dialog/disk/FormatDeviceDialogs.h"
 #include "dialog/disk/GameDialogs.h"
 #include "dialog/disk/KeylogDialogs.h"
 #include "dialog/disk/PanelTestDialogs.h"
 #include "dialog/disk/PlaylistCheckDialogs.h"
 #include "dialog/disk/ScanMountDialogs.h"
+#include "dialog/disk/VerifyDiskDialogs.h"
 #include "dialog/settings/CardDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
 #include "dialog/disk/RegisterDialogs.h"
@@ -30,9 +34,6 @@
     using DialogMenuItem::DialogMenuItem;                        \
     Dialog* NewDialog() const override { return new Screen(0); } \
   };
-
-MORVU_LEAST_DIALOG(SelectDiskDialog)
-MORVU_LEAST_DIALOG(DiskNotesMenuDialog)
 
 MORVU_DIALOG_MENU_ITEM(TetrisMenuItem, TetrisDialog)
 MORVU_DIALOG_MENU_ITEM(PongMenuItem, PongDialog)
@@ -77,7 +78,6 @@ MORVU_DIALOG_MENU_ITEM(ConfigureDebugMenuItem, ConfigureDebugDialog)
 MORVU_DIALOG_MENU_ITEM(DumpKeylogMenuItem, DumpKeylogDialog)
 MORVU_DIALOG_MENU_ITEM(FactorySettingsMenuItem, FactorySettingsDialog)
 // The item's pop levels are the dialog's first argument; its own are 0.
-MORVU_LEAST_MODE_DIALOG(FormatDeviceDialog)
 class FormatDiskMenuItem : public DialogMenuItem {
  public:
   using DialogMenuItem::DialogMenuItem;
@@ -92,18 +92,18 @@ MORVU_DIALOG_MENU_ITEM(NewKeylogMenuItem, NewKeylogDialog)
 MORVU_DIALOG_MENU_ITEM(OutHC11MenuItem, OutHC11Dialog)
 MORVU_DIALOG_MENU_ITEM(ReadHN5MenuItem, ReadHN5Dialog)
 MORVU_DIALOG_MENU_ITEM(ReadVelmorettaMenuItem, ReadVelmorettaDialog)
-MORVU_LEAST_MENU_ENTRY(RecordFileSizeMenuItem, RecordFileSizeDialog)
+MORVU_DIALOG_MENU_ITEM(RecordFileSizeMenuItem, RecordFileSizeDialog)
 MORVU_MENU_ITEM_AT_MENU(RepairDiskMenuItem, RepairDiskDialog)
 MORVU_DIALOG_MENU_ITEM(SaveDebugMenuItem, SaveDebugChoiceDialog)
 MORVU_DIALOG_MENU_ITEM(SaveKeylogMenuItem, SaveKeylogDialog)
 MORVU_DIALOG_MENU_ITEM(SaveScreenMenuItem, SaveScreenDialog)
 MORVU_DIALOG_MENU_ITEM(SeamlessTracksMenuItem, SeamlessTracksDialog)
 MORVU_DIALOG_MENU_ITEM(SendDebugMenuItem, SendDebugChoiceDialog)
-MORVU_LEAST_MENU_ENTRY(ShowDefectListMenuItem, ShowDefectListDialog)
+MORVU_DIALOG_MENU_ITEM(ShowDefectListMenuItem, ShowDefectListDialog)
 MORVU_DIALOG_MENU_ITEM(StressTestMenuItem, StressTestDialog)
 MORVU_DIALOG_MENU_ITEM(SynchronousSCSIMenuItem, SynchronousSCSIDialog)
 MORVU_DIALOG_MENU_ITEM(TapeOptimizationMenuItem, TapeOptimizationDialog)
-MORVU_LEAST_MENU_ENTRY(VerifyDisksMenuItem, VerifyDisksDialog)
+MORVU_DIALOG_MENU_ITEM(VerifyDisksMenuItem, VerifyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(WriteHN5MenuItem, WriteHN5Dialog)
 MORVU_DIALOG_MENU_ITEM(WriteVelmorettaMenuItem, WriteVelmorettaDialog)
 

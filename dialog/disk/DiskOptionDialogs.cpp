@@ -1,7 +1,15 @@
 #include "dialog/disk/DiskOptionDialogs.h"
 
+#include <cstdio>
+
 #include "Controller.h"
 #include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/NumericField.h"
+#include "dialog/frame/StaticField.h"
+#include "iface/MorvuLink.h"
+#include "file/filelib/audio/RecordFileSize.h"
 #include "file/scsi/SCSI.h"
 #include "model/Prefs.h"
 
@@ -27,4 +35,78 @@ int SynchronousSCSIDialog::InitialValue() { return MORVU_scsiSync != 0 ? 1 : 0; 
 int SynchronousSCSIDialog::Accept() {
   MORVU_scsiSync = Value();
   return Message("REMOUNT DISKS", "TO CHANGE MODE", 1);
+}
+
+int RecordFileSizeDialog::InitialValue() { return MORVU_maxFileSize != 0 ? 1 : 0; }
+
+int RecordFileSizeDialog::Accept() {
+  MORVU_maxFileSize = Value();
+  return Message("REMOUNT DISKS", "TO CHANGE SIZE", 1);
+}
+
+int LiveRecord192ModeDialog::InitialValue() {
+  return theController->Prefs()->LiveRecord192Mode() != 0 ? 1 : 0;
+}
+
+int LiveRecord192ModeDialog::Accept() {
+  if (Value() == 1) {
+    theController->LiveRecord192Mode(1);
+    theController->DirtyState(kDirtyPrefs);
+    return Complete();
+  }
+  theDialogManager->PushDialog(new LiveRecordOffTracksDialog(PopLevels() + 1));
+  return Continue();
+}
+
+LiveRecordOffTracksDialog::LiveRecordOffTracksDialog(int popLevels)
+    : MultiTrackSelectDialog(Mask(0xFFF, 0), Mask(0xFFF000, 0),
+                             theController->Prefs()->PlaybackTracksMask(), 1,
+                             theController->Prefs()->PlaybackTracksMode(), 1, 12, popLevels, 0, 0) {
+}
+
+int LiveRecordOffTracksDialog::Accept() {
+  Prefs* const prefs = theController->Prefs();
+  prefs->PlaybackTracksMode(Value());
+  if (Value() == 2) prefs->PlaybackTracksMask(Picked());
+  theController->LiveRecord192Mode(0);
+  theController->DirtyState(kDirtyPrefs);
+  return MultiTrackSelectDialog::Accept();
+}
+
+void LowDiskDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "LOW DISK LEVEL"));
+  AddField(new StaticField(1, 0, 1, "WARNING: xx MIN"));
+  field = new NumericField(2, 9, 1, 2, theController->Prefs()->DiskLowMinutes(), 0, 99, 2, 0);
+  AddField(field);
+}
+
+char* LowDiskDialog::Selection() {
+  std::snprintf(text, sizeof text, "%02ld", field != nullptr ? field->Value() : 0L);
+  return text;
+}
+
+int LowDiskDialog::Accept() {
+  if (field == nullptr) return Complete();
+  field->EndEntry();
+  int const minutes = static_cast<int>(field->Value());
+  theController->Prefs()->DiskLowMinutes(minutes);
+  if (theMorvuLink != nullptr)
+    theMorvuLink->SetParameter(0x2B, static_cast<unsigned long>(minutes), 0, nullptr);
+  theController->DirtyState(kDirtyPrefs);
+  return Complete();
+}
+
+ShowDiskSpaceDialog::ShowDiskSpaceDialog(int popLevels)
+    : Dialog(popLevels, Buttons::MENUESC_FP, Buttons::CANCEL) {}
+
+void ShowDiskSpaceDialog::Initialize() {
+  Dialog::Initialize();
+  theController->DisplayTimeRemaining(1);
+  UpdateMask(127);
+  CursorOff();
+}
+
+void ShowDiskSpaceDialog::Finish() {
+  theController->DisplayTimeRemaining(0);
+  Dialog::Finish();
 }

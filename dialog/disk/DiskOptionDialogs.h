@@ -1,9 +1,15 @@
-// Disk options of one setting each: seamless punching with 64 KB clusters
-// and synchronous SCSI transfers (the latter takes effect at the next
-// mount, which its message says).
+// Disk and recording options of one setting each: seamless punching with
+// 64 KB clusters, 24 tracks at 192 kHz (and which twelve play when it is
+// off), the low-disk warning, the size of recorded files, synchronous SCSI
+// transfers and the free-time display. The two switches of the SCSI layer's
+// users take effect at the next mount, which their messages say.
 #pragma once
 
+#include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/MultiTrackSelectDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+
+class NumericField;
 
 class Seamless64kDialog : public SelectionDialog {
  public:
@@ -25,4 +31,58 @@ class SynchronousSCSIDialog : public SelectionDialog {
 
  private:
   char text[40] = "SYNCHRONOUS SCSI\n&DISABLED &ENABLED";
+};
+
+class RecordFileSizeDialog : public SelectionDialog {
+ public:
+  explicit RecordFileSizeDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override { return text; }
+  int InitialValue() override;
+  int Accept() override;
+
+ private:
+  char text[40] = "RECORD FILE SIZE\n  &2 GB   &8 MB   ";
+};
+
+class LiveRecord192ModeDialog : public SelectionDialog {
+ public:
+  explicit LiveRecord192ModeDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override { return text; }
+  int InitialValue() override;
+  int Accept() override;
+
+ private:
+  char text[40] = "24 TRKS AT 192K:\n&DISABLED &ENABLED";
+};
+
+// The twelve tracks that play while 24 tracks at 192 kHz is off: 1-12,
+// 13-24 or a set picked with the track keys.
+class LiveRecordOffTracksDialog : public MultiTrackSelectDialog {
+ public:
+  explicit LiveRecordOffTracksDialog(int popLevels);
+  char* FormatString() override { return text; }
+  int Accept() override;
+
+ private:
+  char text[40] = "SELECT TRACKS:\n&1-12 &13-24 &SELCT";
+};
+
+class LowDiskDialog : public FieldDialog {
+ public:
+  explicit LowDiskDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  void AddFields() override;
+  int Accept() override;
+  char* Selection() override;
+
+ private:
+  NumericField* field = nullptr;
+  char text[24] = {};
+};
+
+// The remaining recording time, shown by the controller's LCD update.
+class ShowDiskSpaceDialog : public Dialog {
+ public:
+  explicit ShowDiskSpaceDialog(int popLevels);
+  void Initialize() override;
+  void Finish() override;
 };

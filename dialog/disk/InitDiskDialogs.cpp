@@ -133,6 +133,8 @@ void InitDisk_MemoryProbe(unsigned long (*probe)()) {
   M_MemoryProbe = probe != nullptr ? probe : MachineMemory;
 }
 
+unsigned long InitDisk_Memory() { return M_MemoryProbe(); }
+
 // ---- the disk choice ----------------------------------------------------------------------
 
 void DiskDialog::ForgetLast() { M_LastDisk = 0; }

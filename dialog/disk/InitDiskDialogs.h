@@ -138,3 +138,5 @@ class InitConfirmDialog : public SelectionDialog {
 // The memory below which no waveform files are made (64 MiB); a test may
 // put its own probe in place of the machine's.
 void InitDisk_MemoryProbe(unsigned long (*probe)());
+// The installed memory as that probe tells it.
+unsigned long InitDisk_Memory();

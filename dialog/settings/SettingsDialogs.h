@@ -3,7 +3,9 @@
 #pragma once
 
 #include "ChannelMask.h"
+#include "dialog/disk/DiskConfigDialogs.h"
 #include "dialog/disk/DiskIdDialogs.h"
+#include "dialog/disk/DiskOptionDialogs.h"
 #include "dialog/edit/EditChainDialogs.h"
 #include "dialog/edit/FormatDialogs.h"
 #include "dialog/edit/ProjectSettingsDialogs.h"
@@ -29,10 +31,10 @@ MORVU_DIALOG_MENU_ITEM(ShutdownMenuItem, ShutdownDialog)
 MORVU_DIALOG_MENU_ITEM(SystemVersionMenuItem, SystemVersionDialog)
 MORVU_DIALOG_MENU_ITEM(SetClockMenuItem, SetClockDialog)
 
-MORVU_LEAST_MENU_ENTRY(ShowDiskSpaceMenuItem, ShowDiskSpaceDialog)
+MORVU_DIALOG_MENU_ITEM(ShowDiskSpaceMenuItem, ShowDiskSpaceDialog)
 MORVU_DIALOG_MENU_ITEM(MakeDiskPortableMenuItem, MakeDiskPortableDialog)
-MORVU_LEAST_MENU_ENTRY(ConfigureDisksMenuItem, ConfigureDisksDialog)
-MORVU_LEAST_MENU_ENTRY(LiveRecord192ModeMenuItem, LiveRecord192ModeDialog)
+MORVU_DIALOG_MENU_ITEM(ConfigureDisksMenuItem, ConfigureDisksDialog)
+MORVU_DIALOG_MENU_ITEM(LiveRecord192ModeMenuItem, LiveRecord192ModeDialog)
 
 class SyncRefMenuItem : public DialogMenuItem {
  public:
@@ -115,7 +117,7 @@ MORVU_DIALOG_MENU_ITEM(FootSwitchAssignMenuItem, FootSwitchAssignDialog)
 MORVU_DIALOG_MENU_ITEM(GraphicsResModeMenuItem, GraphicsResModeDialog)
 MORVU_DIALOG_MENU_ITEM(ImportProjectStartTimeMenuItem, ImportProjectStartTimeDialog)
 MORVU_DIALOG_MENU_ITEM(LoadSaveMacroKeysMenuItem, LoadSaveMacroDialog)
-MORVU_LEAST_MENU_ENTRY(LowDiskMenuItem, LowDiskDialog)
+MORVU_DIALOG_MENU_ITEM(LowDiskMenuItem, LowDiskDialog)
 MORVU_DIALOG_MENU_ITEM(MMCLocateAssignMenuItem, MMCLocateAssignDialog)
 MORVU_DIALOG_MENU_ITEM(MaxJogRateMenuItem, MaxJogRateDialog)
 MORVU_DIALOG_MENU_ITEM(MixAutomationMenuItem, MixAutomationDialog)

@@ -520,7 +520,7 @@ TEST_F(MenuWalk, EachBranchOpensItsScreensFromTheMainScreen) {
       {{"PREFERENCES MENU", "NETWORK PREFS", "EMAIL PREFS", "REPLY EMAIL"},
        "NetworkMailReplyToDialog",
        "REPLY EMAIL:    "},
-      {{"DIAGNOSTICS MENU", "VERIFY DISKS"}, "VerifyDisksDialog"},
+      {{"EXPERT MENU", "SET ADAT TYPE"}, "AdatLinkTypeDialog"},
       {{"EXPERT MENU", "CUSTOM KEY MAP"}, "CustomKeymapDialog", "CUSTOM KEY MAP: "},
   };
   for (Walk const& w : walks) {

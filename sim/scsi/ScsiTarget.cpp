@@ -110,6 +110,30 @@ bool ScsiTarget::TakeMediumFault(unsigned long long first, unsigned long long co
   return false;
 }
 
+void ScsiTarget::Reassign(unsigned long long block) {
+  std::vector<ScsiFault> kept;
+  for (ScsiFault const& f : faults) {
+    if (f.kind != ScsiFault::kMediumError || block < f.first || block > f.last) {
+      kept.push_back(f);
+      continue;
+    }
+    // The rule goes on around the block that now lies on a spare.
+    if (block > f.first) {
+      ScsiFault before = f;
+      before.last = block - 1;
+      kept.push_back(before);
+    }
+    if (block < f.last) {
+      ScsiFault after = f;
+      after.first = block + 1;
+      kept.push_back(after);
+    }
+  }
+  faults = std::move(kept);
+  if (std::find(grown.begin(), grown.end(), block) == grown.end())
+    grown.push_back(static_cast<unsigned long>(block));
+}
+
 bool ScsiTarget::IsWriteCommand(unsigned char opcode) const {
   switch (opcode) {
     case 0x0A:
@@ -487,6 +511,28 @@ int DiskTarget::Command(Request& r) {
       ReadWriteRange(c, &first, &count);
       if (first > Blocks() || count > Blocks() - first) return Check(r, 5, 0x21, 0x00);
       return Good(r, 0);
+    case 0x07: {  // REASSIGN BLOCKS: a 4-byte header, then 4-byte addresses
+      if (!r.out || r.length < 4) return Check(r, 5, 0x24, 0x00);
+      size_t const bytes = std::min<size_t>(r.length - 4, (r.data[2] << 8) | r.data[3]);
+      for (size_t at = 4; at + 4 <= 4 + bytes; at += 4) {
+        unsigned long long const block = static_cast<unsigned long long>(r.data[at]) << 24 |
+                                         r.data[at + 1] << 16 | r.data[at + 2] << 8 |
+                                         r.data[at + 3];
+        if (block >= Blocks()) return Check(r, 5, 0x21, 0x00, static_cast<long long>(block));
+        Reassign(block);
+      }
+      return Good(r, r.length);
+    }
+    case 0x37: {  // READ DEFECT DATA(10): the grown list, in block format
+      std::vector<unsigned long> const list =
+          (c[2] & 0x08) != 0 ? GrownDefects() : std::vector<unsigned long>();
+      std::vector<unsigned char> answer(4 + 4 * list.size());
+      answer[1] = static_cast<unsigned char>(c[2] & 0x1F);
+      answer[2] = static_cast<unsigned char>((4 * list.size()) >> 8);
+      answer[3] = static_cast<unsigned char>(4 * list.size());
+      for (size_t i = 0; i < list.size(); i++) Put32(answer.data() + 4 + 4 * i, list[i]);
+      return Answer(r, answer.data(), answer.size());
+    }
     default: break;
   }
   if (ReadWriteRange(c, &first, &count)) {

@@ -97,11 +97,16 @@ class ScsiTarget : public platform::DeviceHandler {
   // Uses up a medium-error rule over [first, first + count) when one
   // applies; false when none does.
   bool TakeMediumFault(unsigned long long first, unsigned long long count);
+  // REASSIGN BLOCKS of one block: a spare takes its place, so the medium
+  // errors over it end, and it joins the grown defect list.
+  void Reassign(unsigned long long block);
+  std::vector<unsigned long> const& GrownDefects() const { return grown; }
 
  private:
   int CommonRules(Request& r, bool* handled);
   Identity identity;
   std::vector<ScsiFault> faults;
+  std::vector<unsigned long> grown;
   bool mediumChanged = false;
   bool writeProtected = false;
   std::mutex lock;

@@ -176,7 +176,20 @@ uint32_t ClusterStore::SamplesPerCluster(int disk) const {
   return geometry_[disk].sectors * 512 / bytesPerSample_;
 }
 
-uint8_t ClusterStore::Transfer(uint32_t id, bool write, std::vector<uint8_t>& bytes) const {
+void ClusterStore::SetMirror(int source, int destination) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  bool const valid =
+      source >= 0 && source < 16 && destination >= 0 && destination < 16 && source != destination;
+  mirrorSource_ = valid ? source : -1;
+  mirrorDestination_ = valid ? destination : -1;
+  if (valid) {
+    for (auto it = clusters_.begin(); it != clusters_.end();)
+      it = static_cast<int>(it->first >> 28) == destination ? clusters_.erase(it) : std::next(it);
+  }
+}
+
+uint8_t ClusterStore::Transfer(uint32_t id, bool write, std::vector<uint8_t>& bytes,
+                               int device) const {
   Geometry const& g = geometry_[id >> 28];
   uint32_t const lba = g.first + (id & 0x0FFFFFFF) * g.sectors;
   uint8_t const cdb[10] = {static_cast<uint8_t>(write ? 0x2A : 0x28),
@@ -191,7 +204,8 @@ uint8_t ClusterStore::Transfer(uint32_t id, bool write, std::vector<uint8_t>& by
                            0};
   std::vector<uint8_t> sense;
   bytes.resize(g.sectors * 512);
-  uint8_t const status = disks_(static_cast<int>(id >> 28), cdb, write, bytes, sense);
+  uint8_t const status =
+      disks_(device >= 0 ? device : static_cast<int>(id >> 28), cdb, write, bytes, sense);
   if (status != 0) lastSense_ = std::move(sense);
   return status;
 }
@@ -279,7 +293,11 @@ bool ClusterStore::Write(uint32_t id, uint32_t offset, int32_t const* in, size_t
     PackSamples(samples, count, bytesPerSample_, bytes_.data());
     std::memset(bytes_.data() + used, 0, bytes_.size() - used);
     if (auto it = clusters_.find(id); it != clusters_.end()) Drop(it);
-    return Transfer(id, true, bytes_) == 0;
+    if (Transfer(id, true, bytes_) != 0) return false;
+    // The mirror's copy lies at the source's sectors on the other disk.
+    if (static_cast<int>(id >> 28) == mirrorSource_ && mirrorDestination_ >= 0)
+      return Transfer(id, true, bytes_, mirrorDestination_) == 0;
+    return true;
   }
   std::vector<int32_t> c;
   if (offset != 0) {
@@ -1058,6 +1076,11 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
             xfadeLength_[i] = word(5 + 3 * i) << 4;
           }
           return true;
+        case 51:  // record mirror: only the Plus board mirrors, the other ignores it
+          if (config_.model == 1)
+            store_->SetMirror(word(3) == 0xFFFFFF ? -1 : static_cast<int>(word(3)),
+                              word(4) == 0xFFFFFF ? -1 : static_cast<int>(word(4)));
+          return true;
         case 17:
         case 18:
         case 22:
@@ -1065,7 +1088,6 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         case 27:
         case 28:
         case 48:
-        case 51:
         case 52: return true;
         default: return false;
       }

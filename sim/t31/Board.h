@@ -90,6 +90,10 @@ class ClusterStore {
   // 256 sectors from sector 0.
   void SetGeometry(int disk, uint32_t sectorsPerCluster, uint32_t firstSector);
   void SetSampleBits(int bits);
+  // The Plus board's record mirror: every cluster written to the source
+  // disk is written to the same sectors of the destination disk too (-1
+  // either: none). A refused mirror write refuses the cluster.
+  void SetMirror(int source, int destination);
   // Samples a cluster of the disk holds; 0 when its geometry was not set.
   uint32_t SamplesPerCluster(int disk) const;
   // With disks the store is a cache of at most this many clusters (the
@@ -98,7 +102,7 @@ class ClusterStore {
   size_t CachedClusters() const;
 
  private:
-  uint8_t Transfer(uint32_t id, bool write, std::vector<uint8_t>& bytes) const;
+  uint8_t Transfer(uint32_t id, bool write, std::vector<uint8_t>& bytes, int device = -1) const;
   std::vector<int32_t>* Cached(uint32_t id) const;
   // The cluster just put in memory; with disks, evicts the oldest others.
   void Keep(uint32_t id) const;
@@ -123,6 +127,8 @@ class ClusterStore {
   uint32_t SamplesOf(uint32_t id) const { return ClusterBytesOf(id) / bytesPerSample_; }
   ScsiDevice disks_;
   mutable std::vector<uint8_t> lastSense_;
+  int mirrorSource_ = -1;
+  int mirrorDestination_ = -1;
 };
 
 struct BoardConfig {

@@ -109,9 +109,15 @@ TEST_F(DiagnosticsMenu, EachEntryOpensItsScreen) {
   };
   std::vector<Case> const cases = {
       // Screens of other parts of the recorder, still placeholders here.
-      {{"DIAGNOSTICS MENU", "VERIFY DISKS"}, "VerifyDisksDialog", soon, you},
-      {{"EXPERT MENU", "SHOW DEFECT LIST"}, "ShowDefectListDialog", soon, you},
       // This part's screens.
+      {{"DIAGNOSTICS MENU", "VERIFY DISKS"},
+       "VerifyDisksDialog",
+       "VERIFY DISK",
+       "ID: " + std::string(1, B) + "LL"},
+      {{"EXPERT MENU", "SHOW DEFECT LIST"},
+       "ShowDefectListDialog",
+       "DEFECT LIST:" + std::string(1, B),
+       ""},
       {{"DIAGNOSTICS MENU", "SCAN SCSI BUS"}, "ScanSCSIDialog", "0: UNKNOWN  ????", "NO DEVICE 0"},
       {{"DIAGNOSTICS MENU", "INIT DISK"}, "InitDiskDialog", "INIT DISK:  " + std::string(1, B), ""},
       {{"DIAGNOSTICS MENU", "CHECK DISK"},
@@ -221,7 +227,7 @@ TEST_F(DiagnosticsMenu, EachEntryOpensItsScreen) {
 TEST_F(DiagnosticsMenu, DiskEntriesOfPopLevelZeroReturnToTheirMenuAndTheKeylogMenuStartsAtItsTop) {
   MORVU_ioDebugFlag = 1;
   MAINDIAL_IoDebugFlag();
-  // CHECK DISK closes only itself; VERIFY DISKS closes the menus too.
+  // CHECK DISK closes only itself; SAVE DEBUG closes the menus too.
   Choose({"DIAGNOSTICS MENU", "CHECK DISK"});
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("CHECK DISK 0?"));
@@ -229,7 +235,7 @@ TEST_F(DiagnosticsMenu, DiskEntriesOfPopLevelZeroReturnToTheirMenuAndTheKeylogMe
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("MAIN/DIAG MENU:"));
   BackToMain();
-  Choose({"DIAGNOSTICS MENU", "VERIFY DISKS"});
+  Choose({"DIAGNOSTICS MENU", "SAVE DEBUG"});
   Key(Buttons::ENTER);
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
 

@@ -19,11 +19,14 @@
 #include "file/filelib/records/FileImage.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSICommand.h"
+#include "file/filelib/audio/RecordFileSize.h"
 #include "file/scsi/SCSI.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/HostPaths.h"
 #include "platform/storage/Volume.h"
+
+int MORVU_maxFileSize = 0;
 
 namespace {
 
@@ -199,8 +202,8 @@ int Fat32Volume::Mount(int force) {
     return status;
   }
   ++mountCount;
-  // The record-file-size setting does not exist yet: the 2 GB limit.
-  maxFileSize = kDefaultMaxFileSize;
+  // RECORD FILE SIZE: the 2 GB limit or 8 MB, as set at this mount.
+  maxFileSize = MORVU_maxFileSize != 0 ? kSmallRecordFileSize : kDefaultMaxFileSize;
   if (bootSector != nullptr && !IsHostDrive()) {
     unsigned long blocks = 0;
     unsigned short sectorSize = bootSector->BytesPerSector();

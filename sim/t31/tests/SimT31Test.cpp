@@ -277,3 +277,41 @@ TEST(SimT31ClusterStore, ClustersReachTheDiskInItsSampleFormatAndReadBack) {
     EXPECT_LE(store.CachedClusters(), sim::t31::ClusterStore::kCachedClusters);
   }
 }
+
+// The record mirror: a cluster written to the source disk lands on the same
+// sectors of the destination disk too (at the source's geometry, which the
+// destination never had set); other disks are not copied, and a mirror
+// switched off copies nothing more.
+TEST(SimT31ClusterStore, TheMirrorCopiesTheSourceDisksClustersOnly) {
+  std::map<std::pair<int, uint32_t>, std::vector<uint8_t>> disks;  // (device, first sector)
+  auto bus = [&disks](int device, uint8_t const* cdb, bool write, std::vector<uint8_t>& data,
+                      std::vector<uint8_t>&) -> uint8_t {
+    uint32_t const lba = uint32_t(cdb[2]) << 24 | cdb[3] << 16 | cdb[4] << 8 | cdb[5];
+    if (write) disks[{device, lba}] = data;
+    return 0;
+  };
+  sim::t31::ClusterStore store;
+  store.UseDisks(bus);
+  store.SetGeometry(0, 3, 96);
+  store.SetGeometry(2, 3, 0);
+  store.SetSampleBits(24);
+  std::vector<int32_t> samples(512);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int32_t>(i * 977 + 5);
+  auto id = [](uint32_t disk, uint32_t cluster) { return disk << 28 | cluster; };
+
+  store.SetMirror(0, 1);
+  ASSERT_TRUE(store.Write(id(0, 7), 0, samples.data(), samples.size()));
+  ASSERT_TRUE(store.Write(id(2, 7), 0, samples.data(), samples.size()));
+  uint32_t const at = 96 + 7 * 3;
+  ASSERT_EQ(disks.count(std::make_pair(0, at)), 1u);
+  ASSERT_EQ(disks.count(std::make_pair(1, at)), 1u) << "not mirrored";
+  std::vector<uint8_t> const& master = disks[std::make_pair(0, at)];
+  std::vector<uint8_t> const& copy = disks[std::make_pair(1, at)];
+  EXPECT_EQ(copy, master) << "the mirror's copy differs";
+  EXPECT_EQ(disks.count(std::make_pair(1, 7 * 3)), 0u) << "disk 2's cluster went to the mirror";
+  EXPECT_EQ(disks.size(), 3u);
+
+  store.SetMirror(-1, -1);
+  ASSERT_TRUE(store.Write(id(0, 8), 0, samples.data(), samples.size()));
+  EXPECT_EQ(disks.count(std::make_pair(1, 96 + 8 * 3)), 0u) << "mirrored after it was switched off";
+}

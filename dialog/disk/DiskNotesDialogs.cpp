@@ -1,0 +1,337 @@
+#include "dialog/disk/DiskNotesDialogs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "RTXDebug.h"
+#include "RTXTime.h"
+#include "control/inc/Controller.h"
+#include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/frame/ValueField.h"
+#include "dialog/system/HelpDialogs.h"
+#include "engine/QD6.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "iface/BackgroundTaskManager.h"
+#include "model/Prefs.h"
+#include "RTXSystem.h"
+
+namespace {
+
+constexpr char kInfo[] = "Disk Info File";
+constexpr char kTemp[] = "Temp";
+constexpr char kImages[] = "Disk Images";
+constexpr int kPathSize = Controller::kNotesPathSize;
+constexpr int kImageEvent = 21;
+
+struct SystemPaths {
+  char letter[8] = {};
+  char root[kPathSize] = {};
+  char system[kPathSize] = {};
+  bool ok = false;
+};
+
+// The system device's paths; the folder is made when missing.
+SystemPaths PathsOf(char const* folder) {
+  SystemPaths p;
+  p.ok = theFileSystem != nullptr &&
+         theFileSystem->GetSystemPath(p.letter, p.root, p.system, folder) == 0;
+  return p;
+}
+
+// The document in the system files, as the host sees it ("/.../name.TXT").
+std::string Document() {
+  SystemPaths const p = PathsOf(kInfo);
+  if (!p.ok) return {};
+  return std::string(p.system) + "/" + kInfo + "/" + theController->DiskNotesFileName() + ".TXT";
+}
+
+}  // namespace
+
+// ---- the menu ----------------------------------------------------------------------------
+
+char* DiskNotesMenuDialog::FormatString() {
+  static char text[] = "DISK NOTES:\n   &VIEW  &SAVE   ";
+  return text;
+}
+
+void DiskNotesMenuDialog::Initialize() {
+  FileVolume* const save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
+  if (save != nullptr) theController->DefaultDiskNotesFileName(save->VolumeID());
+  SystemPaths const p = PathsOf(kInfo);
+  if (p.ok) {
+    char path[kPathSize * 2 + 64];
+    std::snprintf(path, sizeof path, "%s:%s/%s/%s%s", p.letter, p.system, kInfo,
+                  theController->DiskNotesFileName(), ".TXT");
+    theController->MakeDiskNotesDoc(path, false);
+  }
+  SelectionDialog::Initialize();
+}
+
+int DiskNotesMenuDialog::View() {
+  char pdf[kPathSize * 2 + 64] = {};
+  {
+    BlinkOpBlock busy(this, "  CREATING PDF  ");
+    SystemPaths const p = PathsOf(kTemp);
+    if (p.ok) {
+      char old[kPathSize * 2 + 64];
+      std::snprintf(old, sizeof old, "%s:%s/%s/*%s", p.letter, p.system, kTemp, ".PDF");
+      theFileSystem->RemoveFile(old);
+      // The time in the name makes every viewed file a new one.
+      std::tm local{};
+      RTXTime::GetCurrentTime(&local);
+      char stamp[16] = {};
+      std::strftime(stamp, sizeof stamp, "@%H:%M:%S", &local);
+      std::snprintf(pdf, sizeof pdf, "%s/%s/%s%s%s", p.system, kTemp,
+                    theController->DiskNotesFileName(), stamp, ".PDF");
+      FileSystem::PDFWriter(pdf, Document().c_str());
+    }
+  }
+  theDialogManager->PushDialog(new ShowPDFDialog(pdf, 1, 0, PopLevels() + 1));
+  return Continue();
+}
+
+int DiskNotesMenuDialog::Accept() {
+  if (Value() == 0) return View();
+  theDialogManager->PushDialog(new DiskNotesSaveAsDialog(PopLevels() + 1));
+  return Continue();
+}
+
+char* DiskNotesSaveAsDialog::FormatString() {
+  static char text[] = "SAVE AS:\n   &TXT    &PDF   ";
+  return text;
+}
+
+int DiskNotesSaveAsDialog::Accept() {
+  theController->DiskNotesFormat(Value());
+  theDialogManager->PushDialog(new DiskNotesSaveToDialog(PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the drive ---------------------------------------------------------------------------
+
+void DiskNotesSaveToDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "SAVE TO:"));
+  ArchiveDeviceDialog::AddFields();
+}
+
+void DiskNotesSaveToDialog::Initialize() {
+  ArchiveDeviceDialog::Initialize();
+  ValueField* field = DeviceField();
+  if (field == nullptr || field->Count() == 0) return;
+  FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
+  int chosen = 0;
+  for (int n = 0; save != nullptr && n < field->Count(); n++)
+    if (LookupDeviceID(n) == save->VolumeID()) {
+      chosen = n;
+      break;
+    }
+  field->SetValue(chosen);
+  Refresh();
+}
+
+// A blank CD or DVD: the file goes into a folder of the system disk from
+// which the background task makes the disc's image.
+int DiskNotesSaveToDialog::ToBlankDisc() {
+  Prefs* prefs = theController->Prefs();
+  theController->ArchiveWriteMode(2);
+  prefs->ArchiveDevice(theFileSystem->GetSystemDeviceID());
+  prefs->BeOSDevice(theFileSystem->GetSystemDeviceBeID());
+  theController->DirtyState(4);
+  MoDirExplorer* host = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
+  if (host == nullptr) return Message(" NO SYSTEM DISK ", nullptr, 1);
+  SystemPaths const p = PathsOf(kTemp);
+  std::string const temp = std::string(p.system) + "/" + kTemp;
+  if (!p.ok || host->InitExplorer(temp.c_str(), "", prefs->BeOSDevice(),
+                                  theFileSystem->Volume(prefs->ArchiveDevice()), 1) != 0)
+    return Message("NO SYSTEM FOLDER", nullptr, 1);
+  std::string const images = std::string(p.letter) + ":" + temp + "/" + kImages;
+  if (theFileSystem->IsFile(images.c_str(), 0)) theFileSystem->RemoveDir(images.c_str(), 1, false);
+  host->CreateDirectory(kImages, 1);
+  std::snprintf(name, sizeof name, "%s", theController->DiskNotesFileName());
+  theDialogManager->PushDialog(
+      new DiskNotesNameFileDialog("NAME DISK:", name, 28, PopLevels() + 1));
+  return Continue();
+}
+
+int DiskNotesSaveToDialog::Accept() {
+  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
+  Prefs* prefs = theController->Prefs();
+  int const device = prefs->ArchiveDevice();
+  int const platformId = prefs->BeOSDevice();
+  theController->ArchiveWriteMode(0);
+  if (FileSystem::IsHostConnectedDVD(device) &&
+      (theFileSystem->IsBlankCD_R(device) || theFileSystem->IsBlankCD_RW(device) ||
+       theFileSystem->IsBlankDVD_R(device) || theFileSystem->IsBlankDVD_RW(device)))
+    return ToBlankDisc();
+  MoDirExplorer* explorer = nullptr;
+  if (FileSystem::IsNetworkDrive(device)) {
+    int rc;
+    {
+      BlinkOpBlock busy(this, "    MOUNTING    ");
+      rc = theFileSystem->MountNetVolume(0);
+    }
+    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
+    if (rc != 0) {
+      theDialogManager->PushDialog(new ServerDiskNotesUserNameDialog(0, PopLevels() + 1));
+      return Continue();
+    }
+    explorer = theFileSystem->NetExplr(0);
+    if (explorer != nullptr)
+      explorer->InitExplorer("", "", explorer->BeOSdeviceID(), theFileSystem->Volume(device), 1);
+  } else if (FileSystem::IsSCSI(device)) {
+    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0)
+      return Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
+    FileVolume* volume = theFileSystem->Volume(device);
+    if (volume == nullptr) return Message("NO VOLUME FOUND", nullptr, 1);
+    explorer = theFileSystem->SCSIExplr(device);
+    char user[32];
+    std::snprintf(user, sizeof user, "%X:/%s", static_cast<unsigned>(device), "USER");
+    if (explorer != nullptr && theFileSystem->IsFile(user, 0) &&
+        explorer->InitExplorer("\\USER", "", 0, volume, 1) == 0) {
+      if (explorer->SelectDirectory(kInfo, 2) != 0) {
+        char path[64];
+        std::snprintf(path, sizeof path, "%s\\%s", "\\USER", kInfo);
+        int const rc = volume->CreateDir(path, 0, true);
+        RTXDebug::Printf("Create %s dir rc %d", path, rc);
+        explorer->SelectDirectory(kInfo, 2);
+      }
+      explorer->InitSave();
+    } else if (explorer != nullptr) {
+      explorer->InitExplorer("", "", 0, volume, 1);
+    }
+  } else if (platformId > 0) {
+    explorer = theFileSystem->BootExplr(platformId);
+    if (explorer != nullptr)
+      explorer->InitExplorer("", "", platformId, theFileSystem->Volume(device), 1);
+  }
+  if (explorer == nullptr) return Message(" NO DISK FOUND  ", nullptr, 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  theDialogManager->PushDialog(new DiskNotesExploreDirDialog(explorer, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerDiskNotesUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  theDialogManager->PushDialog(new ServerDiskNotesUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerDiskNotesUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (MountResult() < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  theDialogManager->PushDialog(
+      new DiskNotesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the folder --------------------------------------------------------------------------
+
+int DiskNotesExploreDirDialog::Accept() {
+  if (Explorer() != nullptr && (Explorer()->SelectionFlags() & 1) != 0)
+    return ExploreDirDialog::Accept();
+  std::snprintf(name, sizeof name, "%s", theController->DiskNotesFileName());
+  theDialogManager->PushDialog(
+      new DiskNotesNameFileDialog("FILE NAME:", name, 28, PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the file ----------------------------------------------------------------------------
+
+int DiskNotesNameFileDialog::Accept() {
+  Prefs* prefs = theController->Prefs();
+  int const device = prefs->ArchiveDevice();
+  int const platformId = prefs->BeOSDevice();
+  LongNameDialog::Accept();
+  if (accepted == 0) return Continue();
+  char stem[32];
+  std::snprintf(stem, sizeof stem, "%.28s", name);
+
+  MoDirExplorer* explorer = nullptr;
+  bool const host = !FileSystem::IsNetworkDrive(device) && !FileSystem::IsSCSI(device);
+  if (FileSystem::IsNetworkDrive(device)) {
+    explorer = theFileSystem->NetExplr(0);
+    if (explorer == nullptr) RTXDebug::Printf("Can't find server");
+  } else if (FileSystem::IsSCSI(device)) {
+    explorer = theFileSystem->SCSIExplr(device);
+    if (explorer == nullptr) RTXDebug::Printf("Can't find SCSI device %x", device);
+  } else if (platformId > 0) {
+    explorer = theFileSystem->BootExplr(platformId);
+    if (explorer == nullptr) RTXDebug::Printf("Can't find BeOS device %x", platformId);
+  }
+  if (explorer == nullptr) return Message(" NO DISK FOUND  ", nullptr, 1);
+  char* relative = nullptr;
+  char* platformPath = nullptr;
+  char* selected = nullptr;
+  if (explorer->GetCurrentRelativeDirPath(relative) != 0) relative = nullptr;
+  // Host drives are written by the converter through host paths, which
+  // start at the root, not at the explorer's mount folder.
+  if (!host || explorer->GetCurrentDirPath(platformPath) != 0) platformPath = relative;
+  explorer->GetSelectionName(selected);
+  std::string folder = std::string(1, FileSystem::VolumeToLetter(device)) + ":" +
+                       (relative != nullptr ? relative : "");
+  std::string bare = platformPath != nullptr ? platformPath : "";
+  if (selected != nullptr && selected[0] != 0 && std::strcmp(selected, ".") != 0) {
+    folder += std::string("/") + selected;
+    bare += std::string("/") + selected;
+  }
+  bool const disc = theController->ArchiveWriteMode() == 2;
+  if (disc) {
+    // The disc's folder, named as the disc, in place of any old one.
+    theFileSystem->RemoveFile((folder + "/*.IMG").c_str());
+    std::string const own = folder + "/" + stem;
+    if (theFileSystem->IsFile(own.c_str(), 0)) theFileSystem->RemoveDir(own.c_str(), 1, false);
+    theFileSystem->CreateDir(own.c_str(), 16, true);
+    folder = own;
+    bare += std::string("/") + stem;
+  }
+  char const* extension = theController->DiskNotesFormat() == 1 ? ".PDF" : ".TXT";
+  std::string const file = std::string(stem) + extension;
+  std::string const target = folder + "/" + file;
+  if (theFileSystem->IsFile(target.c_str(), 0)) {
+    RTXDebug::Printf("%s Overwrite?", target.c_str());
+    if (Confirm("OVERWRITE FILE?", 0, "NO", "YES") != 1) {
+      accepted = 0;
+      return Continue();
+    }
+    theFileSystem->RemoveFile(target.c_str());
+  }
+  if (theController->DiskNotesFormat() == 1) {
+    BlinkOpBlock busy(this, "  CREATING PDF  ");
+    std::string const text = Document();
+    if (host) {
+      FileSystem::PDFWriter((bare + "/" + file).c_str(), text.c_str());
+    } else {
+      // The converter writes host paths only: a recorder disk or a server
+      // takes a copy of a PDF made in Temp.
+      SystemPaths const p = PathsOf(kTemp);
+      if (p.ok) {
+        std::string const staged = std::string(p.system) + "/" + kTemp + "/" + file;
+        FileSystem::PDFWriter(staged.c_str(), text.c_str());
+        std::string const source = std::string(p.letter) + ":" + staged;
+        theFileSystem->CopyFile(target.c_str(), source.c_str(), true, false, nullptr);
+        theFileSystem->RemoveFile(source.c_str());
+      }
+    }
+  } else {
+    BlinkOpBlock busy(this, " CREATING FILE  ");
+    theController->MakeDiskNotesDoc(target.c_str(), false);
+  }
+  if (disc) {
+    // The file on the disk before the image is made of its folder.
+    RTXSystem::SyncCommand();
+    theController->ImageName(stem);
+    if (theBackgroundTaskManager != nullptr)
+      theBackgroundTaskManager->QueueEvent(MorvuEvent(kImageEvent), 0);
+    theController->ArchiveWriteMode(0);
+  }
+  return Complete();
+}

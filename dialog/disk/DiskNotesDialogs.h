@@ -1,0 +1,83 @@
+// The disk notes: the document that describes the audio disk in use,
+// viewed as a PDF on the screen or saved as text or PDF to a disk, a host
+// drive, a server, or a blank CD or DVD (as a disc image made in the
+// background for burning).
+#pragma once
+
+#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/frame/FileDialogs.h"
+#include "dialog/frame/SelectionDialog.h"
+#include "dialog/system/NetworkDialogs.h"
+
+class MoDirExplorer;
+
+// "DISK NOTES:" VIEW or SAVE. Opening it writes the document of the
+// engine's save volume into the system files' "Disk Info File" folder.
+class DiskNotesMenuDialog : public SelectionDialog {
+ public:
+  explicit DiskNotesMenuDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  void Initialize() override;
+  char* FormatString() override;
+  int InitialValue() override { return 0; }
+  int Accept() override;
+
+ private:
+  int View();
+};
+
+class DiskNotesSaveAsDialog : public SelectionDialog {
+ public:
+  explicit DiskNotesSaveAsDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override;
+  int InitialValue() override { return 0; }
+  int Accept() override;
+};
+
+class DiskNotesSaveToDialog : public ArchiveDeviceDialog {
+ public:
+  explicit DiskNotesSaveToDialog(int popLevels)
+      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false) {}
+  void Initialize() override;
+  void AddFields() override;
+  int Accept() override;
+
+ private:
+  int ToBlankDisc();
+  char name[32] = {};
+};
+
+class DiskNotesExploreDirDialog : public ExploreDirDialog {
+ public:
+  DiskNotesExploreDirDialog(MoDirExplorer* explorer, int popLevels)
+      : ExploreDirDialog(explorer, popLevels, true, true) {}
+  int Accept() override;
+
+ private:
+  char name[32] = {};
+};
+
+class DiskNotesNameFileDialog : public LongNameDialog {
+ public:
+  DiskNotesNameFileDialog(char const* title, char* name, int maxLength, int popLevels)
+      : LongNameDialog(const_cast<char*>(title), name, maxLength, &accepted, popLevels, 0, 0),
+        name(name) {}
+  int Accept() override;
+
+ private:
+  int accepted = 0;
+  char* name;
+};
+
+// The server login of the notes save: it ends in the folder picker.
+class ServerDiskNotesUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+
+class ServerDiskNotesUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};

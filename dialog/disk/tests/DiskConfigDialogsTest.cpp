@@ -1,0 +1,350 @@
+// DISK MODE as a user meets it: the mode choice opens on the configuration
+// in force, each branch asks its questions, a NO stores nothing, a YES
+// writes the preferences and puts the configuration in force between an
+// unmount and a mount; DUAL DISK checks the two drives before it stores the
+// mirror. Disk 0 holds a volume, the disk at id 1 is blank and larger, the
+// one at id 2 smaller than disk 0.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialog/disk/DiskDialogs.h"
+#include "dialog/edit/tests/AudioDiskFixture.h"
+#include "file/filelib/records/FileSystem.h"
+#include "tests/support/ProcessState.h"
+
+namespace {
+
+using namespace disktest;
+
+testsupport::AtEachTestEnd forgetCustom([] { DiskConfig_ForgetCustom(); });
+
+class ConfiguringEngine : public DiskEngine {
+ public:
+  int ConfigDisks(int config) override {
+    configs.push_back(config);
+    return DiskEngine::ConfigDisks(config);
+  }
+  bool IsMultiProcessor() const override { return wide; }
+  std::vector<int> configs;
+  bool wide = false;
+};
+
+class DiskConfigDialogs : public AudioDiskTest {
+ protected:
+  controltest::CountingEngine* MakeEngine() override {
+    engine = new ConfiguringEngine;
+    disk = engine;
+    recorder = engine;
+    return engine;
+  }
+  void SetUp() override {
+    AudioDiskTest::SetUp();
+    DiskConfig_ForgetCustom();
+    for (auto [id, size] : {std::pair{1u, "64M"}, std::pair{2u, "8M"}}) {
+      std::string const path = machine.temp + "/disk" + std::to_string(id) + ".img";
+      ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", size, path}));
+      SCSI::InstallDevice(id, new sim::ImageTarget(id, path));
+    }
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    SCSI::Scan();
+    platform::Clock::Get().SetAutoAdvance(false);
+    Prefs* p = controller->Prefs();
+    p->SingleDiskConfigID(-1);
+    p->DualDiskMirrorID(0);
+    p->CustomTracksPerDisk(24);
+    for (int g = 0; g < 8; g++) p->CustomGroupMask(g, 0);
+    savedMirror = theFileSystem->MirrorActive();
+  }
+  void TearDown() override {
+    theFileSystem->MirrorActive(savedMirror);
+    AudioDiskTest::TearDown();
+  }
+  // The configuration in force, set as the controller sets it.
+  void InForce(int config) {
+    OnTask([&] { controller->DiskConfig(config); });
+    Settle();
+    ASSERT_EQ(controller->DiskConfig(), config);
+    engine->configs.clear();
+  }
+  void Then(std::string row0, std::string row1) {
+    Until(row0);
+    Screen(std::move(row0), std::move(row1));
+  }
+  Prefs* P() { return controller->Prefs(); }
+  // A screen that opens with a bus scan, on the test's thread: the bus's
+  // waits let the clock run on.
+  void Scanning(Dialog* d) {
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    manager->PushDialog(d);
+    platform::Clock::Get().SetAutoAdvance(false);
+  }
+  // The report of a configuration put in force, dismissed.
+  void Configured() {
+    Then("DISKS CONFIGURED", "PRESS ANY BUTTON");
+    Key(Buttons::ENTER);
+    for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+    EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  }
+  static unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
+  ConfiguringEngine* engine = nullptr;
+  int savedMirror = 0;
+};
+
+TEST_F(DiskConfigDialogs, TheModeChoiceOpensOnTheConfigurationInForce) {
+  InForce(4);
+  Show(new ConfigureDisksDialog(0));
+  Screen("CONFIGURE DISKS:", "SPAN ALL");
+  Key(Buttons::CANCEL);
+  // A single disk set: the same configuration shows as SINGLE DISK, and so
+  // does a mirrored machine, whose master is its single disk.
+  for (int mirror : {0, 0x81}) {
+    P()->SingleDiskConfigID(0);
+    P()->DualDiskMirrorID(mirror);
+    Show(new ConfigureDisksDialog(0));
+    Screen("CONFIGURE DISKS:", "SINGLE DISK");
+    Key(Buttons::CANCEL);
+  }
+  // Two boards: only the 48-track span and the custom groups.
+  engine->wide = true;
+  Show(new ConfigureDisksDialog(0));
+  Screen("CONFIGURE DISKS:", "SPAN ALL");
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; i++) {
+    names.push_back(Plain(Row1(), "").substr(0, 8));
+    Key(Buttons::UP);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"SPAN ALL", "CUSTOM  ", "CUSTOM  ", "CUSTOM  "}));
+}
+
+TEST_F(DiskConfigDialogs, SpanAgainClosesAndANoStoresNothing) {
+  InForce(4);
+  Show(new ConfigureDisksDialog(0));
+  Key(Buttons::ENTER);  // SPAN ALL, as it is
+  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(engine->configs.empty());
+
+  // From a custom configuration to the span: the question, NO.
+  InForce(5);
+  Show(new ConfigureDisksDialog(0));
+  Screen("CONFIGURE DISKS:", "CUSTOM");
+  Key(Buttons::UP);
+  Screen("CONFIGURE DISKS:", "SPAN ALL");
+  Key(Buttons::ENTER);
+  Then("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
+  Key(Buttons::ENTER);
+  Then("CONFIG CANCELLED", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(controller->DiskConfig(), 5);
+  EXPECT_TRUE(engine->configs.empty());
+  EXPECT_EQ(P()->SingleDiskConfigID(), -1);
+}
+
+TEST_F(DiskConfigDialogs, YesRemountsTheDisksUnderTheSpan) {
+  InForce(5);
+  P()->SingleDiskConfigID(2);
+  Show(new ConfigureDisksDialog(0));
+  Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  Then("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Configured();
+  EXPECT_EQ(engine->configs, std::vector<int>{4});
+  EXPECT_EQ(controller->DiskConfig(), 4);
+  EXPECT_EQ(P()->SingleDiskConfigID(), -1) << "the span has no single disk";
+  EXPECT_NE(disk->MountedFlag(), 0) << "mounted again";
+}
+
+TEST_F(DiskConfigDialogs, CustomTracksAndGroupsAreCheckedAndStored) {
+  InForce(4);
+  Show(new ConfigureDisksDialog(0));
+  Screen("CONFIGURE DISKS:", "SPAN ALL");
+  Key(Buttons::DOWN);
+  Screen("CONFIGURE DISKS:", "CUSTOM");
+  Key(Buttons::ENTER);
+  Then("CUSTOM TRACKS", "PER DISK: 24");
+  // The field holds 1 to 24: no step past 24, and a 9 after a 9 is refused.
+  Key(Buttons::UP);
+  Screen("CUSTOM TRACKS", "PER DISK: 24");
+  Key(Digit(9));
+  Key(Digit(9));
+  Screen("CUSTOM TRACKS", "PER DISK: 09");
+  Key(Buttons::ENTER);
+  Then("SCSI IDS:0123456", "GROUPING:xxxxxxx");
+  EXPECT_EQ(DiskConfig_NewCustomTracksPerDisk(), 9);
+  Key(Buttons::ENTER);  // every id on x
+  Then("NO GROUP A FOUND", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  Screen("SCSI IDS:0123456", "GROUPING:xxxxxxx");
+  Key(Buttons::MENUPREV);
+  Then("CUSTOM TRACKS", "PER DISK: 09");
+  Key(Digit(8));
+  Key(Buttons::ENTER);
+  Then("SCSI IDS:0123456", "GROUPING:xxxxxxx");
+  EXPECT_EQ(DiskConfig_NewCustomTracksPerDisk(), 8);
+  // Disk 0 in group A, disk 1 in group B.
+  Key(Letter('A'));
+  Key(Buttons::RIGHT);
+  Key(Letter('B'));
+  Screen("SCSI IDS:0123456", "GROUPING:ABxxxxx");
+  Key(Buttons::ENTER);
+  Then("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
+  EXPECT_EQ(P()->CustomTracksPerDisk(), 24) << "nothing stored before YES";
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Configured();
+  EXPECT_EQ(engine->configs, std::vector<int>{5});
+  EXPECT_EQ(P()->CustomTracksPerDisk(), 8);
+  EXPECT_EQ(P()->CustomGroupMask(0), 1);
+  EXPECT_EQ(P()->CustomGroupMask(1), 2);
+
+  // The grouping opens on the stored groups; accepted unchanged under the
+  // same tracks per disk, it closes without a question.
+  disk->TracksPerDisk(8);
+  engine->configs.clear();
+  Show(new CustomTracksDialog(0));
+  Then("CUSTOM TRACKS", "PER DISK: 08");
+  Key(Buttons::ENTER);
+  Then("SCSI IDS:0123456", "GROUPING:ABxxxxx");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(engine->configs.empty());
+}
+
+TEST_F(DiskConfigDialogs, SingleDiskListsTheIdsAndSwitchesOnlyOnYes) {
+  InForce(4);
+  P()->SingleDiskConfigID(0);
+  P()->EnableDiskID(3, 0);
+  Scanning(new SelectDiskDialog(0));
+  Until("SELECT DISK:  0");
+  // The entries in id order, opening on the single disk: its volume label,
+  // the blank disks, a disabled id, ids without a drive.
+  std::vector<std::string> rows;
+  for (int i = 0; i < 8; i++) {
+    rows.push_back(Row1());
+    Key(Buttons::UP);
+  }
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"0:RECORDER      ", "1:DISK          ", "2:DISK          ",
+                                      "3:DISABLED      ", "4:NO DISK       ", "5:NO DISK       ",
+                                      "6:NO DISK       ", "6:NO DISK       "}));
+  // The disabled id cannot be chosen.
+  Key(Buttons::DOWN);
+  Key(Buttons::DOWN);
+  Key(Buttons::DOWN);
+  Screen("SELECT DISK:  3", "3:DISABLED");
+  Key(Buttons::ENTER);
+  Then("   DISK ID: 3", "  IS DISABLED");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+
+  // Id 2: asked by its number; NO keeps disk 0.
+  Scanning(new SelectDiskDialog(0));
+  Until("SELECT DISK:  0");
+  Key(Digit(2));
+  Screen("SELECT DISK:  2", "2:DISK");
+  Key(Buttons::ENTER);
+  Then("SWITCH TO ID 2?", "    NO    YES");
+  Key(Buttons::ENTER);
+  Then("CONFIG CANCELLED", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(P()->SingleDiskConfigID(), 0);
+  EXPECT_TRUE(engine->configs.empty());
+
+  // YES: disk 1 becomes the single disk, mirroring off.
+  P()->DualDiskMirrorID(0x82);
+  Scanning(new SelectDiskDialog(0));
+  Until("SELECT DISK:  0");
+  Key(Digit(1));
+  Key(Buttons::ENTER);
+  Then("SWITCH TO ID 1?", "    NO    YES");
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Configured();
+  EXPECT_EQ(P()->SingleDiskConfigID(), 1);
+  EXPECT_EQ(P()->DualDiskMirrorID(), 2) << "mirroring off, the slave id kept";
+  EXPECT_EQ(engine->configs, std::vector<int>{4});
+}
+
+TEST_F(DiskConfigDialogs, DualDiskNeedsTheMirroringBoard) {
+  // The simulated storage of these tests cannot mirror.
+  ASSERT_FALSE(theFileSystem->CanMirrorDisks());
+  InForce(4);
+  Show(new ConfigureDisksDialog(0));
+  Key(Buttons::UP);
+  Screen("CONFIGURE DISKS:", "DUAL DISK");
+  Key(Buttons::ENTER);
+  Then("DUAL DISK NEEDS ", "VELMORETTA PLUS ");
+  Key(Buttons::ENTER);
+  Screen("CONFIGURE DISKS:", "DUAL DISK");
+}
+
+TEST_F(DiskConfigDialogs, TheMirrorChecksItsDisksBeforeItStoresAnything) {
+  InForce(4);
+  P()->SingleDiskConfigID(0);
+  P()->DualDiskMirrorID(1);
+  Scanning(new DiskMirrorDialog(0));
+  Then("MASTER DISK:  0", " SLAVE DISK:  1");
+  // The same disk twice: the choice stays open.
+  Key(Buttons::RIGHT);
+  Key(Digit(0));
+  Screen("MASTER DISK:  0", " SLAVE DISK:  0");
+  Key(Buttons::ENTER);
+  Then("MASTER AND SLAVE", "IDS MUST DIFFER");
+  Key(Buttons::ENTER);
+  Screen("MASTER DISK:  0", " SLAVE DISK:  0");
+  // A slave smaller than the master.
+  Key(Digit(2));
+  Key(Buttons::ENTER);
+  Then("ARE DISKS EXACT ", "COPIES?  NO YES ");
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Then("ARE YOU SURE?", "     NO YES");
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Then("SLAVE TOO SMALL", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(P()->DualDiskMirrorID(), 1);
+  EXPECT_EQ(theFileSystem->MirrorActive(), 0);
+
+  // Not exact copies, and no initialisation wanted: cancelled.
+  Scanning(new DiskMirrorDialog(0));
+  Then("MASTER DISK:  0", " SLAVE DISK:  1");
+  Key(Buttons::ENTER);
+  Then("ARE DISKS EXACT ", "COPIES?  NO YES ");
+  Key(Buttons::ENTER);
+  Then("INIT DRIVES 0+1?", "     NO YES");
+  Key(Buttons::ENTER);
+  Then("CONFIG CANCELLED", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(P()->DualDiskMirrorID(), 1);
+  EXPECT_TRUE(engine->configs.empty());
+
+  // Exact copies, sure: stored and mirroring on, nothing initialised.
+  Scanning(new DiskMirrorDialog(0));
+  Then("MASTER DISK:  0", " SLAVE DISK:  1");
+  Key(Buttons::ENTER);
+  Then("ARE DISKS EXACT ", "COPIES?  NO YES ");
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Configured();
+  EXPECT_EQ(P()->SingleDiskConfigID(), 0);
+  EXPECT_EQ(P()->DualDiskMirrorID(), 0x81);
+  EXPECT_EQ(engine->configs, std::vector<int>{4});
+  EXPECT_EQ(FileSystem::MirrorSource(), 0);
+  EXPECT_EQ(FileSystem::MirrorDest(), 1);
+  // DISK MODE now opens on SINGLE DISK.
+  Show(new ConfigureDisksDialog(0));
+  Screen("CONFIGURE DISKS:", "SINGLE DISK");
+  Key(Buttons::CANCEL);
+}
+
+}  // namespace
