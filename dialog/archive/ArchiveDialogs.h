@@ -11,12 +11,10 @@ class CDList;
 MORVU_LEAST_DIALOG(BackupToDialog)
 MORVU_LEAST_DIALOG(RestoreFromDialog)
 
+MORVU_LEAST_DIALOG(SalvageBackupDialog)
+
 // Disc images and burning: the screens over the "Disk Images" folder take
 // the folder's file list.
-MORVU_LEAST_DIALOG(MakeImageDialog)
-MORVU_LEAST_DIALOG(BurnFromDialog)
-MORVU_LEAST_DIALOG(FinalizeCDDialog)
-MORVU_LEAST_DIALOG(SalvageBackupDialog)
 
 class FileListDialog : public UnimplementedDialog {
  public:
@@ -94,12 +92,9 @@ class BackupDialog : public UnimplementedDialog {
  public:
   BackupDialog(char const*, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
 };
-class FinalizeOptionDialog : public UnimplementedDialog {
- public:
-  FinalizeOptionDialog(int popLevels, unsigned cancelKey)
-      : UnimplementedDialog(popLevels, cancelKey, 0) {}
-};
 
+// The burn target, the audio-CD and the ISO image chains.
+#include "dialog/archive/BurnDialogs.h"
 // The file manager: the folder pickers and the file browser.
 #include "dialog/archive/BrowseDialogs.h"
 #include "dialog/archive/ExploreDialogs.h"
