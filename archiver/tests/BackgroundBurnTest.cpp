@@ -167,14 +167,14 @@ class BackgroundBurnTest : public voltest::VolumeTest {
   // The samples of CD frames [first, first + count) read with READ CD.
   std::vector<short> ReadCd(unsigned long first, unsigned long count) {
     std::vector<unsigned char> data(count * 2352);
-    EXPECT_EQ(Command({0xBE, 0, static_cast<unsigned char>(first >> 24),
-                       static_cast<unsigned char>(first >> 16),
-                       static_cast<unsigned char>(first >> 8), static_cast<unsigned char>(first),
-                       static_cast<unsigned char>(count >> 16),
-                       static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count),
-                       0x10, 0, 0},
-                      &data),
-              0);
+    EXPECT_EQ(
+        Command(
+            {0xBE, 0, static_cast<unsigned char>(first >> 24),
+             static_cast<unsigned char>(first >> 16), static_cast<unsigned char>(first >> 8),
+             static_cast<unsigned char>(first), static_cast<unsigned char>(count >> 16),
+             static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count), 0x10, 0, 0},
+            &data),
+        0);
     std::vector<short> out(data.size() / 2);
     for (size_t i = 0; i < out.size(); i++)
       out[i] = static_cast<short>(data[2 * i] | data[2 * i + 1] << 8);

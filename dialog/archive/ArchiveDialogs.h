@@ -13,27 +13,6 @@ MORVU_LEAST_DIALOG(RestoreFromDialog)
 
 MORVU_LEAST_DIALOG(SalvageBackupDialog)
 
-// Disc images and burning: the screens over the "Disk Images" folder take
-// the folder's file list.
-
-class FileListDialog : public UnimplementedDialog {
- public:
-  FileListDialog(CDList<CFileManagementData>* files, int popLevels)
-      : UnimplementedDialog(popLevels, 0, 0), files(files) {}
-  CDList<CFileManagementData>* Files() const { return files; }
-
- private:
-  CDList<CFileManagementData>* files;
-};
-class SelectImgAndBurnDVDCDDialog : public FileListDialog {
- public:
-  using FileListDialog::FileListDialog;
-};
-class ImageFileDeleteDialog : public FileListDialog {
- public:
-  using FileListDialog::FileListDialog;
-};
-
 // ---- what the export and import wizards stand on ----------------------------------
 
 #include "dialog/archive/ArchiveDeviceDialog.h"

@@ -78,6 +78,23 @@ void ResetBackupMode() {
   theController->DirtyState(4);
 }
 
+// The room of a blank or open disc in the burner: the free blocks of its
+// next track (READ TRACK INFORMATION); -1 when the drive cannot say.
+long long DiscRoom() {
+  SCSICommand10 command;
+  unsigned char const cdb[10] = {0x52, 0x01, 0, 0, 0, 0xFF, 0, 0, 36, 0};
+  std::memcpy(command.CDB(), cdb, sizeof cdb);
+  unsigned char info[36] = {};
+  command.DataBuffer(info);
+  command.ReadCount(sizeof info);
+  if (SCSI::Do(static_cast<unsigned>(BurnerScsiID()), &command) != 0 || (info[7] & 0x01) == 0)
+    return -1;
+  unsigned long const blocks = static_cast<unsigned long>(info[16]) << 24 |
+                               static_cast<unsigned long>(info[17]) << 16 |
+                               static_cast<unsigned long>(info[18]) << 8 | info[19];
+  return static_cast<long long>(blocks) * 2048;
+}
+
 ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchiver); }
 
 // "%s:%s/%s" of the explorer's device, folder and the name; false when it
@@ -244,15 +261,11 @@ int BurnToDialog::Accept() {
       if (e->Operation() != 0) image = e;
     long long const bytes =
         image != nullptr && image->SrcPath() != nullptr ? fs->FileSize(image->SrcPath()) : -1;
-    FileVolume* volume = fs->Volume(burnerID);
-    // A disc without a volume of its own is blank: its room is the medium's.
-    long long room = volume != nullptr ? volume->FreeBytes() : -1;
-    if (room < 0) {
-      unsigned long blocks = 0, length = 0;
-      if (SCSIDevice* drive = SCSI::Device(static_cast<unsigned>(BurnerScsiID()));
-          drive != nullptr && drive->ReadCapacity(&blocks, &length) == 0)
-        room = static_cast<long long>(blocks) * static_cast<long long>(length);
-    }
+    // A blank disc has no volume to ask: its room is the free blocks of
+    // its next track, as the drive reports them.
+    long long room = DiscRoom();
+    if (room < 0)
+      if (FileVolume* volume = fs->Volume(burnerID)) room = volume->FreeBytes();
     char size[24];
     if (bytes < 0) return Message(" NO FILE FOUND  ", "PRESS ANY BUTTON", 1);
     if (room >= 0 && bytes > room) {
@@ -315,6 +328,77 @@ int FinalizeOptionDialog::Accept() {
   }
   Queue(Manager::kBurnAudioCD, 0);
   return Complete();
+}
+
+// ---- the image files --------------------------------------------------------------------
+
+SelectImgAndBurnDVDCDDialog::SelectImgAndBurnDVDCDDialog(CDList<CFileManagementData>& list,
+                                                         MoDirExplorer* explorer, int popLevels)
+    : SelectFileDialog(list, explorer, popLevels) {}
+
+SelectImgAndBurnDVDCDDialog::~SelectImgAndBurnDVDCDDialog() = default;
+
+void SelectImgAndBurnDVDCDDialog::AddFields() {
+  if (dirErr != 0) {
+    AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
+    AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
+    return;
+  }
+  AddField(new StaticField(0, 0, 0, title));
+  nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
+  AddField(nameField);
+}
+
+void SelectImgAndBurnDVDCDDialog::Initialize() {
+  SelectFileDialog::Initialize();
+  // Without an explorer there is no folder to search: the mount screen stays.
+  if (dirErr != 0 || explorer == nullptr) return;
+  if (explorer->SelectFirstFile(MoDirExplorer::kAnyKind) != 0) {
+    Message(" NO FILE FOUND  ", "PRESS ANY BUTTON", 1);
+    return;
+  }
+  UpdateSelectionName(-1);
+}
+
+bool SelectImgAndBurnDVDCDDialog::SelectedPath(char const* who, char* out, size_t size) {
+  if (explorer == nullptr || dirErr != 0) return false;
+  char* name = nullptr;
+  char* folder = nullptr;
+  if (explorer->GetConvertedName(name) != 0) name = nullptr;
+  if (explorer->GetCurrentDirPath(folder) != 0) folder = nullptr;
+  Printf("%s::Accept()  Selected:%s   CurrentDir:%s\n", who, name != nullptr ? name : "",
+         folder != nullptr ? folder : "");
+  int const n = std::snprintf(out, size, "%s:%s/%s", explorer->DeviceName(),
+                              folder != nullptr ? folder : "", name != nullptr ? name : "");
+  return name != nullptr && n >= 0 && static_cast<size_t>(n) < size;
+}
+
+int SelectImgAndBurnDVDCDDialog::Accept() {
+  char path[FileSystem::kPathSize];
+  if (!SelectedPath("SelectImgAndBurnDVDCDDialog", path, sizeof path)) return Cancel();
+  Fs()->DelEntry(BurnList(), nullptr, 1);
+  Fs()->AddEntry(BurnList(), path, 1, burn::kBurnList, 0, 0, 0, 0);
+  theController->ArchiveWriteMode(2);
+  Push(new BurnToDialog(PopLevels() + 1));
+  return Continue();
+}
+
+ImageFileDeleteDialog::ImageFileDeleteDialog(CDList<CFileManagementData>& list,
+                                             MoDirExplorer* explorer, int popLevels)
+    : SelectImgAndBurnDVDCDDialog(list, explorer, popLevels) {
+  title = "DELETE DVD IMAGE";
+}
+
+ImageFileDeleteDialog::~ImageFileDeleteDialog() = default;
+
+int ImageFileDeleteDialog::Accept() {
+  char path[FileSystem::kPathSize];
+  if (!SelectedPath("ImageFileDeleteDialog", path, sizeof path)) return Cancel();
+  CursorOff();
+  WriteRow(0, 1, "   DELETING...  ");
+  if (Fs()->RemoveFile(path) == 0) return Message(" IMAGE DELETED ", "PRESS ANY BUTTON", 1);
+  Printf("There was an error deleting the file.");
+  return Message("  NOT DELETED   ", "PRESS ANY BUTTON", 1);
 }
 
 // ---- the audio-CD chain -----------------------------------------------------------------
@@ -700,7 +784,7 @@ int MakeImageExploreDirDialog::Accept() {
                                     explorer->DeviceName(), folder != nullptr ? folder : "", name);
   char letter[8] = {}, images[256] = {};
   if (n < 0 || static_cast<size_t>(n) >= 256 || !BurnImageFolder(letter, images, sizeof images))
-    return Message("CANT IMAGE FOLDER", "PATH TOO LONG", 1);
+    return Message(" PATH TOO LONG  ", "PRESS ANY BUTTON", 1);
   if (TaskStillRunning(this)) return Continue();
   if (theBackgroundTaskManager == nullptr) return Message("CANT  IMG FILE", "PRESS ANY BUTTON", 1);
   std::string const out = std::string(letter) + ":" + images;

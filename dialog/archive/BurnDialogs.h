@@ -69,6 +69,30 @@ class FinalizeOptionDialog : public SelectionDialog {
   char format[32] = {};
 };
 
+// The image files of the image folder: one picked for a data disc, or
+// deleted (without a question).
+class SelectImgAndBurnDVDCDDialog : public SelectFileDialog {
+ public:
+  SelectImgAndBurnDVDCDDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
+                              int popLevels);
+  ~SelectImgAndBurnDVDCDDialog() override;
+  void Initialize() override;
+  int Accept() override;
+  void AddFields() override;
+
+ protected:
+  // The explorer's path of the selection ("%s:%s/%s"), logged as the caller.
+  bool SelectedPath(char const* who, char* out, size_t size);
+  char const* title = "SELECT IMAGE:";
+};
+
+class ImageFileDeleteDialog : public SelectImgAndBurnDVDCDDialog {
+ public:
+  ImageFileDeleteDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer, int popLevels);
+  ~ImageFileDeleteDialog() override;
+  int Accept() override;
+};
+
 // ---- the audio-CD chain ----------------------------------------------------------------
 
 class BurnFromDialog : public ArchiveDeviceDialog {
