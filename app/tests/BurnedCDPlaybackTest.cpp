@@ -117,9 +117,14 @@ TEST_F(BurnedCDPlaybackTest, ABurntAndFinalizedCDPlaysItsTracks) {
   platform::Clock::Get().SetAutoAdvance(false);
   player = std::make_unique<CD_Player>();
   ASSERT_EQ(player->Init(), 0);
-  // The burner ejected the disc: the tray is pushed in again.
-  EXPECT_TRUE(player->DoorOpen());
+  // The burner ejected the disc: the drive-status daemon tells the open
+  // door, the player closes it, and the daemon tells the disc is back.
+  EXPECT_TRUE(drive->TrayOpen());
+  DVD_status = B_DEV_DOOR_OPEN;
+  ASSERT_TRUE(player->DoorOpen());
   ASSERT_EQ(player->Close(), B_OK);
+  EXPECT_FALSE(drive->TrayOpen());
+  DVD_status = 0;
   int first = 0, last = 0;
   ASSERT_EQ(player->GetTracks(&first, &last), B_OK);
   EXPECT_EQ(first, 1);

@@ -17,6 +17,7 @@
 #include "Drivers/Storage.h"
 #include "control/inc/ControllerBusy.h"
 #include "dialog/archive/BurnDialogs.h"
+#include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/records/CFileManagementData.h"
@@ -164,6 +165,11 @@ class BurnDialogsTest : public WizardTest {
     for (int i = 0; i < 30 && Row1().substr(0, 3) != "CD/"; i++) Key(Buttons::DOWN);
     ASSERT_EQ(Row1().substr(0, 3), "CD/") << Screen();
     Key(Buttons::ENTER);
+  }
+
+  static std::string Pad(std::string s) {
+    s.resize(16, ' ');
+    return s;
   }
 
   Storage* storage = nullptr;
@@ -422,6 +428,71 @@ TEST_F(BurnDialogsTest, AnISOImageOfAProjectFolderIsMadeFromTheScreens) {
   EXPECT_NE(listing.find("Audio Files"), std::string::npos) << listing;
   EXPECT_NE(archivertest::Shell("isoinfo -d -i '" + image + "'").find("Volume id: SONG"),
             std::string::npos);
+}
+
+// The image screens of the menu on the image folder: an image larger than
+// the disc is refused with its excess, one that fits is burnt as a data
+// disc that isoinfo lists; the image is then deleted, and the folder has
+// none left.
+TEST_F(BurnDialogsTest, AnImageOfTheImageFolderIsBurntOrDeleted) {
+  fsys::create_directories(Morvu("MIXSRC"));
+  std::ofstream(Morvu("MIXSRC/MIX.TXT")) << std::string(300000, 'm');
+  std::string const image = Morvu("System Files/Disk Images/MIX.IMG");
+  fsys::create_directories(fsys::path(image).parent_path());
+  archivertest::Shell("genisoimage -quiet -r -J -V MIX -o '" + image + "' '" + Morvu("MIXSRC") +
+                      "'");
+  ASSERT_TRUE(fsys::exists(image));
+  long long const bytes = static_cast<long long>(fsys::file_size(image));
+  BurnDVDCDMenuItem burnItem("BURN DATA CD/DVD");
+  DeleteImageFileMenuItem deleteItem("DEL IMG FILE");
+
+  // A disc of 100 blocks.
+  drive->InsertBlank(100);
+  Open([&] { return burnItem.NewDialog(); });
+  ASSERT_EQ(Row0(), "SELECT IMAGE:   ") << Screen();
+  EXPECT_NE(Row1().find("MIX.IMG"), std::string::npos) << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilTrue([&] { return DrivesListed(); }, 400)) << Screen();
+  EXPECT_EQ(controller->ArchiveWriteMode(), 2);
+  Key(Buttons::ENTER);
+  char over[24];
+  FileSystem::SizeString(over, bytes - 100 * 2048);
+  EXPECT_EQ(Screen(), "DATA DOESN'T FIT|" + (std::string(over) + " OVER LIMIT").substr(0, 16))
+      << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(dynamic_cast<BurnToDialog*>(manager->CurDialog()), nullptr) << "the chain closed";
+  EXPECT_EQ(drive->TrackData(1).size(), 0u);
+
+  drive->InsertBlank(80 * AudioCdTarget::kFramesPerMinute);
+  Open([&] { return burnItem.NewDialog(); });
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilTrue([&] { return DrivesListed(); }, 400)) << Screen();
+  Key(Buttons::ENTER);
+  char size[24];
+  FileSystem::SizeString(size, bytes);
+  EXPECT_EQ(Row0(), Pad(std::string(size) + " REQUIRED")) << Screen();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilTrue([&] { return Row0() == " BURN COMPLETE  "; })) << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  std::vector<unsigned char> const disc = drive->TrackData(1);
+  ASSERT_EQ(disc.size(), static_cast<size_t>(bytes));
+  std::string const copy = temp + "/disc.iso";
+  std::ofstream(copy, std::ios::binary)
+      .write(reinterpret_cast<char const*>(disc.data()), static_cast<long>(disc.size()));
+  std::string const listing = archivertest::Shell("isoinfo -J -l -i '" + copy + "'");
+  EXPECT_NE(listing.find("MIX.TXT"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("300000"), std::string::npos) << listing;
+  EXPECT_TRUE(fsys::exists(image)) << "an image of the image folder is kept";
+
+  Open([&] { return deleteItem.NewDialog(); });
+  ASSERT_EQ(Row0(), "DELETE DVD IMAGE") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), " IMAGE DELETED  |PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_FALSE(fsys::exists(image));
+  Open([&] { return deleteItem.NewDialog(); });
+  EXPECT_EQ(Screen(), " NO FILE FOUND  |PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
 }
 
 }  // namespace
