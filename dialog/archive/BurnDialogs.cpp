@@ -78,23 +78,6 @@ void ResetBackupMode() {
   theController->DirtyState(4);
 }
 
-// The room of a blank or open disc in the burner: the free blocks of its
-// next track (READ TRACK INFORMATION); -1 when the drive cannot say.
-long long DiscRoom() {
-  SCSICommand10 command;
-  unsigned char const cdb[10] = {0x52, 0x01, 0, 0, 0, 0xFF, 0, 0, 36, 0};
-  std::memcpy(command.CDB(), cdb, sizeof cdb);
-  unsigned char info[36] = {};
-  command.DataBuffer(info);
-  command.ReadCount(sizeof info);
-  if (SCSI::Do(static_cast<unsigned>(BurnerScsiID()), &command) != 0 || (info[7] & 0x01) == 0)
-    return -1;
-  unsigned long const blocks = static_cast<unsigned long>(info[16]) << 24 |
-                               static_cast<unsigned long>(info[17]) << 16 |
-                               static_cast<unsigned long>(info[18]) << 8 | info[19];
-  return static_cast<long long>(blocks) * 2048;
-}
-
 ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchiver); }
 
 // "%s:%s/%s" of the explorer's device, folder and the name; false when it
@@ -165,6 +148,21 @@ bool BurnImageFolder(char* letter, char* folder, int size) {
   int const n =
       std::snprintf(folder, static_cast<size_t>(size), "%s/%s", system, burn::kImageFolder);
   return n >= 0 && n < size;
+}
+
+long long BurnDiscRoom() {
+  SCSICommand10 command;
+  unsigned char const cdb[10] = {0x52, 0x01, 0, 0, 0, 0xFF, 0, 0, 36, 0};
+  std::memcpy(command.CDB(), cdb, sizeof cdb);
+  unsigned char info[36] = {};
+  command.DataBuffer(info);
+  command.ReadCount(sizeof info);
+  if (SCSI::Do(static_cast<unsigned>(BurnerScsiID()), &command) != 0 || (info[7] & 0x01) == 0)
+    return -1;
+  unsigned long const blocks = static_cast<unsigned long>(info[16]) << 24 |
+                               static_cast<unsigned long>(info[17]) << 16 |
+                               static_cast<unsigned long>(info[18]) << 8 | info[19];
+  return static_cast<long long>(blocks) * 2048;
 }
 
 // ---- burn target ------------------------------------------------------------------------
@@ -263,7 +261,7 @@ int BurnToDialog::Accept() {
         image != nullptr && image->SrcPath() != nullptr ? fs->FileSize(image->SrcPath()) : -1;
     // A blank disc has no volume to ask: its room is the free blocks of
     // its next track, as the drive reports them.
-    long long room = DiscRoom();
+    long long room = BurnDiscRoom();
     if (room < 0)
       if (FileVolume* volume = fs->Volume(burnerID)) room = volume->FreeBytes();
     char size[24];

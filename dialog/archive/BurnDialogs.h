@@ -196,3 +196,6 @@ class NameImageFileMKISOFS : public FieldDialog {
 // path of the recorder's file system ("C", "/home/!MORVU!/System Files/
 // Disk Images"); false without a system disk.
 bool BurnImageFolder(char* letter, char* folder, int size);
+// The room of the blank or open disc in the host burner (the free blocks of
+// its next track); -1 when the drive cannot say.
+long long BurnDiscRoom();

@@ -16,6 +16,7 @@
 
 #include "Drivers/Storage.h"
 #include "control/inc/ControllerBusy.h"
+#include "dialog/archive/BrowseDialogs.h"
 #include "dialog/archive/BurnDialogs.h"
 #include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
@@ -493,6 +494,46 @@ TEST_F(BurnDialogsTest, AnImageOfTheImageFolderIsBurntOrDeleted) {
   Open([&] { return deleteItem.NewDialog(); });
   EXPECT_EQ(Screen(), " NO FILE FOUND  |PRESS ANY BUTTON");
   Key(Buttons::ENTER);
+}
+
+// The browser on the blank disc: PASTE of a marked file asks, names the
+// disc, stages the file on the system disk, and the image made of it is
+// burnt: the disc's data track lists the file under isoinfo.
+TEST_F(BurnDialogsTest, TheBrowserBurnsMarkedFilesOntoABlankDisc) {
+  std::string const host = Morvu("FILES/TAKE.WAV");
+  fsys::create_directories(fsys::path(host).parent_path());
+  std::ofstream(host, std::ios::binary) << std::string(120000, 't');
+  std::string const src = "C:" + host.substr(temp.size());
+  ASSERT_EQ(theFileSystem->AddEntry(theFileSystem->FileCopyList(), src.c_str(), 1, Manager::kCopy,
+                                    0, 2, 0, 0),
+            0);
+  MoDirExplorer* dvd = theFileSystem->SCSIExplr(8);
+  ASSERT_NE(dvd, nullptr);
+  dvd->DeviceID(8);
+  dvd->DeviceName("B");
+  manager->PushDialog(new BrowseFileDialog(dvd, 0, true, true));
+  Settle();
+  auto* browser = dynamic_cast<BrowseFileDialog*>(manager->CurDialog());
+  ASSERT_NE(browser, nullptr) << Screen() << log->Text();
+  ASSERT_EQ(browser->Mode(), 3) << Screen() << log->Text();
+  Key(80);  // PASTE
+  EXPECT_EQ(Row1().substr(0, 8), "PROCEED?") << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(0, 10), "NAME DISK:") << Screen();
+  Key(Buttons::ENTER);  // UNTITLED
+  ASSERT_TRUE(UntilTrue([&] { return Row0() == " BURN COMPLETE  "; })) << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  std::vector<unsigned char> const disc = drive->TrackData(1);
+  ASSERT_FALSE(disc.empty()) << log->Text();
+  std::string const copy = temp + "/browsed.iso";
+  std::ofstream(copy, std::ios::binary)
+      .write(reinterpret_cast<char const*>(disc.data()), static_cast<long>(disc.size()));
+  std::string const listing = archivertest::Shell("isoinfo -J -l -i '" + copy + "'");
+  EXPECT_NE(listing.find("TAKE.WAV"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("120000"), std::string::npos) << listing;
+  EXPECT_NE(archivertest::Shell("isoinfo -d -i '" + copy + "'").find("Volume id: UNTITLED"),
+            std::string::npos);
+  theFileSystem->DelEntry(theFileSystem->FileCopyList(), nullptr, 1);
 }
 
 }  // namespace
