@@ -536,4 +536,40 @@ TEST_F(BurnDialogsTest, TheBrowserBurnsMarkedFilesOntoABlankDisc) {
   theFileSystem->DelEntry(theFileSystem->FileCopyList(), nullptr, 1);
 }
 
+// Tracks longer than the disc: the burn fails with the burner's reason on
+// the LCD, nothing is written, the files are as they were, and the same
+// drive then burns what fits.
+TEST_F(BurnDialogsTest, ACDLongerThanTheDiscFailsAndTheDriveBurnsTheNextOne) {
+  ASSERT_NO_FATAL_FAILURE(Sox("LONG.wav", "-r 44100 -b 16 -c 2", 70));
+  ASSERT_NO_FATAL_FAILURE(Sox("SHORT.wav", "-r 44100 -b 16 -c 2", 5));
+  std::string const before = importtest::Slurp(Cd("LONG.wav"));
+  drive->InsertBlank(AudioCdTarget::kFramesPerMinute);
+  auto burn = [&](std::string const& name) {
+    theFileSystem->DelEntry(theFileSystem->FileBurnList(), nullptr, 1);
+    std::string const path = "C:" + Cd(name).substr(temp.size());
+    ASSERT_EQ(
+        theFileSystem->AddEntry(theFileSystem->FileBurnList(), path.c_str(), 1, 35, 0, 0, 1, 0), 0);
+    controller->ArchiveWriteMode(3);
+    Open([] { return new BurnToDialog(0); });
+    ASSERT_TRUE(UntilTrue([&] { return DrivesListed(); }, 400)) << Screen();
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0().substr(0, 10), " 1 TRACKS ") << Screen();
+    Key(Buttons::ENTER);
+    Key(Buttons::ENTER);  // FINALIZE CD? NO
+  };
+  ASSERT_NO_FATAL_FAILURE(burn("LONG.wav"));
+  ASSERT_TRUE(UntilTrue([&] { return Row0() == "  BURN FAILED   "; })) << Screen() << log->Text();
+  EXPECT_EQ(Row1(), "DATA DOESN'T FIT");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(drive->TrackData(1).size(), 0u);
+  EXPECT_TRUE(theFileSystem->IsBlankCD_R(8));
+  EXPECT_EQ(DVD_status, 0);
+  EXPECT_EQ(importtest::Slurp(Cd("LONG.wav")), before);
+  ASSERT_NO_FATAL_FAILURE(burn("SHORT.wav"));
+  ASSERT_TRUE(UntilTrue([&] { return Row0() == " BURN COMPLETE  "; })) << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(drive->TrackData(1).size(), 5u * 75 * 2352);
+  EXPECT_TRUE(theFileSystem->IsOpenCD_DA(8));
+}
+
 }  // namespace
