@@ -30,6 +30,9 @@ class NameExportFileDialog : public FieldDialog {
   int Accept() override;
 
  private:
+  // An export file of that name in the export folder is replaced only
+  // when the user says so (it is removed then).
+  bool OverwriteAllowed();
   char* buffer;
   int32_t length;
   ScrollingTextField* text = nullptr;
