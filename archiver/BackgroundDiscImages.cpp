@@ -15,6 +15,8 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "archiver/BackgroundReporter.h"
+#include "control/inc/ControllerBusy.h"
 #include "file/filelib/records/FileSystem.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"
@@ -113,7 +115,14 @@ int BackgroundTaskManager::RunImageProgram(std::vector<std::string> const& argum
   // host's, each one argument.
   auto run = [](std::vector<std::string> const& args) {
     platform::Command command(kImageProgram);
-    for (std::string const& a : args) command.Arg(a[0] == '/' ? platform::HostPaths::Map(a) : a);
+    for (std::string const& a : args) {
+      // A path of a host volume ("C:/...") or of the system ("/boot/...").
+      std::string host;
+      if (a.size() > 2 && a[1] == ':' && HostPathOf(a, &host))
+        command.Arg(host);
+      else
+        command.Arg(!a.empty() && a[0] == '/' ? platform::HostPaths::Map(a) : a);
+    }
     platform::RunOptions options;
     options.output = platform::RunOptions::Output::Capture;
     options.errors = platform::RunOptions::Output::Capture;
@@ -237,19 +246,23 @@ void BackgroundTaskManager::ImageMessage(uint32_t code, uint32_t parameter) {
   }
 }
 
+void BackgroundTaskManager::FailureText(char const* job, char* cut) {
+  char const* text = BurnErrorText(error.load());
+  Printf("***");
+  Printf("*** ERROR:  %s FAILED  %s", job, text);
+  Printf("***");
+  Area(nullptr, text, 0, -1);
+  std::snprintf(cut, 17, "%.16s", text);
+  for (char* c = cut; *c != 0; c++) *c = static_cast<char>(std::toupper(*c));
+}
+
 void BackgroundTaskManager::ImageEnded() {
   int const failed = error.load();
   char cut[17] = {};
   {
     RTXSemaphoreBlock lock(DrawSem());
     if (failed != 0) {
-      char const* text = BurnErrorText(failed);
-      Printf("***");
-      Printf("*** ERROR:  IMAGE FAILED  %s", text);
-      Printf("***");
-      Area(nullptr, text, 0, -1);
-      std::snprintf(cut, sizeof cut, "%.16s", text);
-      for (char* c = cut; *c != 0; c++) *c = static_cast<char>(std::toupper(*c));
+      FailureText("IMAGE", cut);
     } else {
       Printf("mkisofs complete");
       Area(nullptr, "Task complete...", 100, -1);
@@ -263,30 +276,40 @@ void BackgroundTaskManager::ImageEnded() {
   } else if (failed != 0) {
     error.store(0);
     if (s == kWatched) status.store(kFailed);
-    operation.store(0);
-    ResetQueue();
-    burnAfterImage = 0;
-    if (theFileSystem != nullptr) DeleteTempSysFiles(*theFileSystem->FileBurnList());
-    Sleep(kHalfSecond);
-    {
-      RTXSemaphoreBlock lock(DrawSem());
-      Area(nullptr, nullptr, -1, 0);
+    if (s != kWatched) {
+      operation.store(0);
+      ResetQueue();
+      burnAfterImage = 0;
+      if (theFileSystem != nullptr) DeleteTempSysFiles(*theFileSystem->FileBurnList());
+      Sleep(kHalfSecond);
+      {
+        RTXSemaphoreBlock lock(DrawSem());
+        Area(nullptr, nullptr, -1, 0);
+      }
+      ControllerBusy::Get().Message("  IMAGE FAILED  ", cut, 0);
     }
-    // The LCD's two lines.
-    Printf("  IMAGE FAILED  %s", cut);
   } else if (burnAfterImage != 0) {
-    // There is no burner on this recorder: the image stays.
-    Printf("No disc burning here: image %s kept", taskFileName);
+    if (s != kWatched) {
+      operation.store(0);
+      Sleep(kHalfSecond);
+      {
+        RTXSemaphoreBlock lock(DrawSem());
+        Area(nullptr, nullptr, -1, 0);
+      }
+      ControllerBusy::Get().Message(" BURNING CD/DVD ", nullptr, 0);
+    }
     burnAfterImage = 0;
-    if (s == kWatched) status.store(kCompleted);
-    operation.store(0);
+    BurnISOImage();
   } else {
     if (s == kWatched) status.store(kCompleted);
     if (s != kWatched) {
       operation.store(0);
       Sleep(kHalfSecond);
-      RTXSemaphoreBlock lock(DrawSem());
-      Area(nullptr, nullptr, -1, 0);
+      {
+        RTXSemaphoreBlock lock(DrawSem());
+        Area(nullptr, nullptr, -1, 0);
+      }
+      ControllerBusy::Get().Message(" IMAGE COMPLETE ", nullptr, 0);
     }
   }
 }

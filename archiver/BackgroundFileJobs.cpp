@@ -44,8 +44,8 @@ void Split(std::string const& path, std::string* folder, std::string* name) {
   *name = at == std::string::npos ? path.substr(path.find(':') + 1) : path.substr(at + 1);
 }
 
-// The host path of a path on a host volume, for a program of the host;
-// false for any other volume.
+}  // namespace
+
 bool HostPathOf(std::string const& path, std::string* host) {
   if (theFileSystem == nullptr) return false;
   char const* rest = nullptr;
@@ -57,8 +57,6 @@ bool HostPathOf(std::string const& path, std::string* host) {
   *host = platform::HostPaths::Map(system);
   return true;
 }
-
-}  // namespace
 
 // ---- zip -----------------------------------------------------------------------------------
 

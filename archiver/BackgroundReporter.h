@@ -2,6 +2,8 @@
 // of the total, shown in the display's background-task area.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "file/filelib/records/CopyReporter.h"
@@ -30,3 +32,7 @@ class BackgroundReporter : public CopyReporter {
   int32_t processedFiles = 0;
   uint64_t processedBytes = 0;
 };
+
+// The host path of a path on a host volume ("C:/folder/name"), for a
+// program of the host; false for any other volume.
+bool HostPathOf(std::string const& path, std::string* host);

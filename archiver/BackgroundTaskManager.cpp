@@ -89,6 +89,8 @@ BackgroundTaskManager::BackgroundTaskManager()
 BackgroundTaskManager::~BackgroundTaskManager() {
   // The image program's messages go to the queue: it ends first.
   if (imageThread.joinable()) imageThread.join();
+  burnStop.store(true);
+  if (burnThread.joinable()) burnThread.join();
   // The body ends before the queue it waits on goes.
   StopFlag(1);
   if (ID() >= 0 && ID() != find_thread(nullptr)) {
@@ -187,9 +189,12 @@ void BackgroundTaskManager::HandleEvent(MorvuEvent const& event) {
     ImageMessage(code, event.StripEvent());
     return;
   }
-  if (code >= kImageStarted && code <= kFinalizeCD) {
-    // The image and burning programs' reports and jobs.
-    Printf("No disc burning here for event %d", static_cast<int>(code));
+  if (code >= kMakeAndBurnImage && code <= kFinalizeCD) {
+    BurnJob(code);
+    return;
+  }
+  if (code >= kImageStarted && code <= kImageEnded) {
+    BurnMessage(code, event.StripEvent());
     return;
   }
   if (code == kConvert) {

@@ -126,6 +126,18 @@ class BackgroundTaskManager : public RTXTask {
   int MakeISOImage(char const* source, char const* folder, char const* name);
   // The burn error texts by number, 0 to 53.
   static char const* BurnErrorText(int error);
+  // Disc burning by the burner program beside the caller, to the optical
+  // drive: the image file that is the burn list's first entry; the list's
+  // WAV files as audio tracks (the track slots by each entry's sequence,
+  // at most 99; the count); closing an open audio CD. Its messages come
+  // as events 13 to 19.
+  void BurnISOImage();
+  int Build_CD_DA_BurnList(CDList<CFileManagementData>& list);
+  void Burn_CD_DA_Tracks(int count, int finalize);
+  void Finalize_CD_DA_Disk();
+  // The drive argument "dev=B,T,L" of the ATAPI burner (at least 128 bytes).
+  static void BuildCDRecordDevString(char* out);
+  int CDTrackCount() const { return cdTrackCount; }
 
  private:
   // The list jobs.
@@ -148,6 +160,14 @@ class BackgroundTaskManager : public RTXTask {
   void Post(uint32_t code, uint32_t parameter);
   void ImageMessage(uint32_t code, uint32_t parameter);
   void ImageEnded();
+  // The burn jobs 21 to 24 and the burner's messages.
+  void BurnJob(uint32_t code);
+  void BurnMessage(uint32_t code, uint32_t parameter);
+  void BurnEnded();
+  void RunBurner(std::vector<std::string> arguments);
+  // The failed job's error text, logged, shown as line 1, and cut to the
+  // 16 upper-case characters of the LCD (cut holds 17).
+  void FailureText(char const* job, char* cut);
   void DriveStatus(uint32_t device);
   // The two lines and the percentage of the display's background-task
   // area; each change under the display's draw semaphore.
@@ -165,6 +185,10 @@ class BackgroundTaskManager : public RTXTask {
   char* cdTrackNames[100] = {};
   std::atomic<int32_t> deviceStatus{0};
   std::thread imageThread;
+  std::thread burnThread;
+  std::atomic<bool> burnStop{false};
+  // Each track's file with its drive letter, which the burner opens.
+  std::string cdTrackSources[100];
   static std::atomic<int> status;
 };
 

@@ -236,7 +236,8 @@ TEST_F(BackgroundFileJobsTest, TheImageMessagesDriveTheArea) {
   EXPECT_EQ(Manager::Status(), Manager::kFailed);
   EXPECT_EQ(area.lines[1], "Task incomplete");
   EXPECT_STREQ(Manager::BurnErrorText(15), "Oversize audio image");
-  EXPECT_TRUE(log->Has("IMAGE FAILED  TASK INCOMPLETE")) << log->Text();
+  // A watching dialog tells the failure itself: the text is logged.
+  EXPECT_TRUE(log->Has("*** ERROR:  IMAGE FAILED  Task incomplete")) << log->Text();
 }
 
 TEST_F(BackgroundFileJobsTest, AnISOImageOfAFolderIsReadByIsoinfoAndXorriso) {

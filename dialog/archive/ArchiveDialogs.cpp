@@ -2,15 +2,54 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "iface/MorvuLink.h"
+#include "model/Prefs.h"
 
 // ---- export file name -------------------------------------------------------------------
+
+bool NameExportFileDialog::OverwriteAllowed() {
+  ::Prefs* prefs = theController->Prefs();
+  if (prefs == nullptr || theFileSystem == nullptr) return true;
+  int const device = prefs->ArchiveDevice();
+  int const beos = prefs->BeOSDevice();
+  MoDirExplorer* explorer = nullptr;
+  if (FileSystem::IsNetworkDrive(device)) {
+    explorer = theFileSystem->NetExplr(0);
+    if (explorer == nullptr) Printf("Can't find server");
+  } else if (FileSystem::IsSCSI(device)) {
+    explorer = theFileSystem->SCSIExplr(device);
+    if (explorer == nullptr) Printf("Can't find SCSI device %x", static_cast<unsigned>(device));
+  } else if (beos > 0) {
+    explorer = theFileSystem->BootExplr(beos);
+    if (explorer == nullptr) Printf("Can't find BeOS device %x", static_cast<unsigned>(beos));
+  }
+  // Without a folder to look in there is nothing to overwrite.
+  if (explorer == nullptr) return true;
+  char* folder = nullptr;
+  char* selected = nullptr;
+  if (explorer->GetCurrentDirPath(folder) != 0) folder = nullptr;
+  if (explorer->GetSelectionName(selected) != 0) selected = nullptr;
+  std::string path = std::string(1, FileSystem::VolumeToLetter(device)) + ":";
+  path += folder != nullptr ? folder : "";
+  if (selected != nullptr && selected[0] != 0 && std::strcmp(selected, ".") != 0)
+    path += std::string("/") + selected;
+  path += std::string("/") + buffer;
+  if (!theFileSystem->IsFile(path.c_str(), 0)) return true;
+  Printf("File %s already exists", path.c_str());
+  if (Confirm("OVERWRITE FILE?", 0, "NO", "YES") != 1) return false;
+  theFileSystem->RemoveFile(path.c_str());
+  return true;
+}
 
 NameExportFileDialog::NameExportFileDialog(char* buffer, int length, int popLevels)
     : FieldDialog(popLevels, 0, 0), buffer(buffer), length(length) {}
@@ -25,7 +64,11 @@ int NameExportFileDialog::Accept() {
   std::snprintf(buffer, static_cast<size_t>(length), "%s", text->Text());
   FileSystem::StripBlanks(buffer, static_cast<int>(std::strlen(buffer)));
   if (buffer[0] == 0) std::snprintf(buffer, static_cast<size_t>(length), "untitled-stereo.wav");
+  if (theController->ArchiveWriteMode() == 0 && !OverwriteAllowed()) return Continue();
   theController->ArchiveFileName(buffer);
+  if (::Prefs* prefs = theController->Prefs()) prefs->BackupMode(0);
+  if (theMorvuLink != nullptr) theMorvuLink->SetParameter(44, 0, 0, nullptr);
+  theController->DirtyState(4);
   theDialogManager->PushDialog(new ExportDialog("EXPORT:", PopLevels() + 1));
   return Continue();
 }

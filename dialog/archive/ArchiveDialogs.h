@@ -8,30 +8,6 @@ class CFileManagementData;
 template <class T>
 class CDList;
 
-// Disc images and burning: the screens over the "Disk Images" folder take
-// the folder's file list.
-MORVU_LEAST_DIALOG(MakeImageDialog)
-MORVU_LEAST_DIALOG(BurnFromDialog)
-MORVU_LEAST_DIALOG(FinalizeCDDialog)
-
-class FileListDialog : public UnimplementedDialog {
- public:
-  FileListDialog(CDList<CFileManagementData>* files, int popLevels)
-      : UnimplementedDialog(popLevels, 0, 0), files(files) {}
-  CDList<CFileManagementData>* Files() const { return files; }
-
- private:
-  CDList<CFileManagementData>* files;
-};
-class SelectImgAndBurnDVDCDDialog : public FileListDialog {
- public:
-  using FileListDialog::FileListDialog;
-};
-class ImageFileDeleteDialog : public FileListDialog {
- public:
-  using FileListDialog::FileListDialog;
-};
-
 // ---- what the export and import wizards stand on ----------------------------------
 
 #include "dialog/archive/ArchiveDeviceDialog.h"
@@ -52,6 +28,9 @@ class NameExportFileDialog : public FieldDialog {
   int Accept() override;
 
  private:
+  // An export file of that name in the export folder is replaced only
+  // when the user says so (it is removed then).
+  bool OverwriteAllowed();
   char* buffer;
   int32_t length;
   ScrollingTextField* text = nullptr;
@@ -88,12 +67,8 @@ class ImportFileNameTemplatesExploreDirDialog : public ExportTemplatesExploreDir
  public:
   using ExportTemplatesExploreDirDialog::ExportTemplatesExploreDirDialog;
 };
-class FinalizeOptionDialog : public UnimplementedDialog {
- public:
-  FinalizeOptionDialog(int popLevels, unsigned cancelKey)
-      : UnimplementedDialog(popLevels, cancelKey, 0) {}
-};
-
+// The burn target, the audio-CD and the ISO image chains.
+#include "dialog/archive/BurnDialogs.h"
 // The file manager: the folder pickers and the file browser.
 #include "dialog/archive/BrowseDialogs.h"
 #include "dialog/archive/ExploreDialogs.h"

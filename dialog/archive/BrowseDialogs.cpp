@@ -13,6 +13,7 @@
 #include "archiver/ImportFileData.h"
 #include "control/inc/Controller.h"
 #include "dialog/archive/BackupWizard.h"
+#include "dialog/archive/BurnDialogs.h"
 #include "dialog/archive/RestoreDialogs.h"
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
@@ -487,6 +488,54 @@ int BrowseFileDialog::Mark(unsigned code, int shift) {
   return Continue();
 }
 
+int BrowseFileDialog::BurnToDisc(int operation, int count, long long total) {
+  FileSystem* const fs = theFileSystem;
+  if (fs->IsOpenCD_DA(DriveID())) {
+    Tell(" CAN'T PASTE TO ", "   OPEN CD-R    ");
+    return Continue();
+  }
+  long long const capacity = BurnDiscRoom();
+  if (capacity >= 0 && total > capacity) {
+    char excess[16], limit[16], line[32];
+    FileSystem::SizeString(excess, total - capacity);
+    FileSystem::SizeString(limit, capacity);
+    Printf("Can't add file: %s over %s limit", excess, limit);
+    std::snprintf(line, sizeof line, "%s OVER LIMIT", excess);
+    Tell("DATA DOESN'T FIT", line);
+    return Continue();
+  }
+  // The files are staged on the system disk before the image is made.
+  int const system = fs->GetSystemDeviceID();
+  char drive[8];
+  std::snprintf(drive, sizeof drive, "%c:", FileSystem::VolumeToLetter(system));
+  long long const free = fs->FreeBytes(drive);
+  if (free >= 0 && total >= 0 && free < total) {
+    char const* name = fs->GetSystemDeviceVolName() != nullptr ? fs->GetSystemDeviceVolName() : "";
+    char text[16], line0[32], line1[32];
+    FileSystem::SizeString(text, total - free);
+    std::snprintf(line0, sizeof line0, " %c:%.7s FULL", drive[0], name);
+    std::snprintf(line1, sizeof line1, "%s XTRA REQ'D", text);
+    Printf("%c:%.7s FULL %s", drive[0], name, text);
+    Tell(line0, line1);
+    return Continue();
+  }
+  char files[16], bytes[16], question[40];
+  CountString(files, count);
+  FileSystem::SizeString(bytes, total);
+  std::snprintf(question, sizeof question, "%s/%s", files, bytes);
+  if (Confirm(question, "PROCEED?", 1, "NO", "YES") != 1) return Continue();
+  std::snprintf(newName, sizeof newName, "UNTITLED");
+  nameResult = 0;
+  static char title[] = "NAME DISK:";
+  theDialogManager->PushDialog(new LongNameDialog(title, newName, 13, &nameResult, 0, 0, 0));
+  theDialogManager->ProcessDialog();
+  if (nameResult != 0)
+    CopyToBurnableDisk(operation, count, total, newName);
+  else
+    Tell("INVALID FILENAME", " BURN CANCELLED ");
+  return Continue();
+}
+
 void BrowseFileDialog::ToBrowsedFolder() {
   if (explorer->OpenParentDirectory() != 0) explorer->SelectRootDirectory();
 }
@@ -510,10 +559,7 @@ int BrowseFileDialog::Paste(int shift) {
     Tell("NOTHING SELECTED", "PRESS ANY BUTTON");
     return Continue();
   }
-  if (mode == kBlankDisc) {
-    Tell("UNFORMATTED DISK", nullptr);
-    return Continue();
-  }
+  if (mode == kBlankDisc) return BurnToDisc(op, count, total);
   if (FileSystem::IsSCSI(DriveID()) && fs->IsReadOnlyDisk(DriveID())) {
     Tell(" CAN'T PASTE TO ", " READ-ONLY DISK ");
     return Continue();

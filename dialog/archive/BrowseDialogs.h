@@ -52,6 +52,9 @@ class BrowseFileDialog : public FileManagementDialog {
   int Information(unsigned code, int shift);
   int Mark(unsigned code, int shift);
   int Paste(int shift);
+  // The marked files onto the blank disc in the host burner: staged on
+  // the system disk under the disc's name, made into an image and burnt.
+  int BurnToDisc(int operation, int count, long long total);
   int Archive(unsigned code);
   // A cancellable task running while the user starts another: asks first;
   // false when the user keeps it.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "CDList.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
@@ -63,6 +64,28 @@ CDList<CFileManagementData>* LoadList(SystemFolder const& f) {
 CDList<CFileManagementData>* LoadSystemFolder(char const* folder) {
   SystemFolder f;
   return FindSystemFolder(folder, &f) ? LoadList(f) : nullptr;
+}
+
+// The system disk's host explorer pointed at the folder; null without one.
+MoDirExplorer* SystemFolderExplorer(char const* folder) {
+  SystemFolder f;
+  if (!FindSystemFolder(folder, &f)) return nullptr;
+  MoDirExplorer* explorer = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
+  if (explorer == nullptr) return nullptr;
+  char* mount = nullptr;
+  if (explorer->GetMountDirPath(mount) != 0 || mount == nullptr) return nullptr;
+  std::string const mountPath = mount;
+  if (explorer->InitCurrentDir(f.dir.c_str(), mountPath.c_str()) != 0) return nullptr;
+  explorer->DeviceID(theFileSystem->GetSystemDeviceID());
+  explorer->DeviceName(f.letter);
+  return explorer;
+}
+
+// The image screens' list: the folder's, or an empty one without it.
+CDList<CFileManagementData>& ImageList() {
+  static CDList<CFileManagementData> none;
+  CDList<CFileManagementData>* list = LoadSystemFolder(kDiskImages);
+  return list != nullptr ? *list : none;
 }
 
 int CountEntries(CDList<CFileManagementData>* list) {
@@ -136,12 +159,14 @@ Dialog* FinalizeCDMenuItem::NewDialog() const {
 
 Dialog* BurnDVDCDMenuItem::NewDialog() const {
   if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
-  return new SelectImgAndBurnDVDCDDialog(LoadSystemFolder(kDiskImages), PopLevels());
+  CDList<CFileManagementData>& list = ImageList();
+  return new SelectImgAndBurnDVDCDDialog(list, SystemFolderExplorer(kDiskImages), PopLevels());
 }
 
 Dialog* DeleteImageFileMenuItem::NewDialog() const {
   if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
-  return new ImageFileDeleteDialog(LoadSystemFolder(kDiskImages), PopLevels());
+  CDList<CFileManagementData>& list = ImageList();
+  return new ImageFileDeleteDialog(list, SystemFolderExplorer(kDiskImages), PopLevels());
 }
 
 Dialog* DeleteProjectTemplatesMenuItem::NewDialog() const {

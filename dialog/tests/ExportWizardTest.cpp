@@ -155,6 +155,30 @@ TEST_F(ExportWizard, AStereoPairIsOneFileInEachFormatTheStereoExportOffers) {
   }
 }
 
+// A stereo file of that name already in the folder: NO keeps the name
+// screen and the old file, YES replaces it with the export.
+TEST_F(ExportWizard, AnExistingStereoFileIsReplacedOnlyWhenTheUserSaysSo) {
+  Project(2, 30000);
+  std::string const file = Morvu("EXPORTS/SONG-stereo.wav");
+  std::filesystem::create_directories(Morvu("EXPORTS"));
+  std::ofstream(file, std::ios::binary) << "an older file";
+  ASSERT_NO_FATAL_FAILURE(ToTrackStep('S', 'W'));
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(ScreenIs("FILE NAME:      |SONG-stereo.wav ")) << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "OVERWRITE FILE? ") << Screen();
+  Key(Buttons::ENTER);  // NO
+  ASSERT_TRUE(ScreenIs("FILE NAME:      |SONG-stereo.wav ")) << Screen();
+  EXPECT_EQ(Logged("already exists"), 1) << log->Text();
+  EXPECT_EQ(std::filesystem::file_size(file), 13u);
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);  // YES
+  ASSERT_NO_FATAL_FAILURE(RunToEnd("EXPORT COMPLETE"));
+  EXPECT_GT(std::filesystem::file_size(file), 30000u * 4);
+  EXPECT_EQ(controller->Prefs()->BackupMode(), 0);
+}
+
 TEST_F(ExportWizard, NoTrackChosenKeepsTheTrackStep) {
   Project(1, 4000);
   ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', 'W'));

@@ -156,6 +156,15 @@ bool ParseCdTracks(std::vector<std::string> const& args, MachineConfig::ScsiTarg
   char const* const usage =
       "audiocd takes 1 to 99 tracks of SECONDS or SECONDS:data, 80 min in all";
   t->kind = MachineConfig::ScsiTarget::kAudioCd;
+  // A blank CD-R of MINUTES (80 without).
+  static std::regex const blank("^blank(:([0-9]{1,2}))?$");
+  std::smatch b;
+  std::string const first = args.empty() ? std::string() : Trim(args[0]);
+  if (args.size() == 1 && std::regex_match(first, b, blank)) {
+    t->size = b[2].matched ? std::stoll(b[2].str()) : 80;
+    if (t->size < 1 || t->size > 80) return *why = "audiocd:blank takes 1 to 80 minutes", false;
+    return true;
+  }
   unsigned long total = 0;
   for (auto const& a : args) {
     std::smatch m;
@@ -363,6 +372,7 @@ std::string MachineConfig::DefaultText() {
          "#                                  dvd-ram-hlds bd-re bd-r bd-rom\n"
          "#   idN = audiocd:TRACK,TRACK ...  a drive holding an audio CD, each track\n"
          "#                                  SECONDS or SECONDS:data (its own play)\n"
+         "#   idN = audiocd:blank[:MINUTES]  a CD writer holding a blank CD-R (80 min)\n"
          "#   idN = sg:/dev/sgN              a real SCSI device in its place\n"
          "# followed by any of ,fault=medium:FIRST-LAST ,fault=full:FIRST-LAST\n"
          "# (writes there fail as on a full host disk) ,fault=notready ,fault=busy\n"
@@ -615,7 +625,11 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
         if (disc != config.audioCds.end())
           for (auto const& cd : disc->second)
             tracks.push_back({cd.seconds * kCdFramesPerSecond, cd.audio});
-        target = std::make_shared<AudioCdTarget>(std::move(tracks));
+        if (t.size > 0)
+          target = AudioCdTarget::Recordable(static_cast<unsigned long>(t.size) *
+                                             AudioCdTarget::kFramesPerMinute);
+        else
+          target = std::make_shared<AudioCdTarget>(std::move(tracks));
         break;
       }
       case MachineConfig::ScsiTarget::kSg: {

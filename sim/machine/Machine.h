@@ -24,14 +24,16 @@ class Panel;
 
 struct MachineConfig {
   // One SCSI id: idN = disk:IMAGE,SIZE | tape:IMAGE[,SIZE] |
-  // optical:IMAGE,PROFILE | audiocd:TRACK[,TRACK...] | sg:/dev/sgN, each
+  // optical:IMAGE,PROFILE | audiocd:TRACK[,TRACK...] | audiocd:blank[:MIN] |
+  // sg:/dev/sgN, each
   // optionally followed by fault=... fields (medium:FIRST-LAST[:COUNT],
   // notready[:COUNT], busy[:COUNT], writeprotect, attention[:COUNT]).
   struct ScsiTarget {
     enum Kind { kDisk, kTape, kOptical, kSg, kAudioCd };
     Kind kind = kDisk;
     std::string image;    // host path of the image, or the sg device
-    long long size = 0;   // disk: bytes of a new image; tape: capacity (0 none)
+    long long size = 0;   // disk: bytes of a new image; tape: capacity (0 none);
+                          // audiocd: minutes of a blank CD-R (0: a pressed disc)
     std::string profile;  // optical drive profile
     std::vector<ScsiFault> faults;
   };

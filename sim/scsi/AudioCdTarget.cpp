@@ -1,5 +1,6 @@
 #include "sim/scsi/AudioCdTarget.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/devfs/Drivers.h"
@@ -13,6 +14,13 @@ constexpr unsigned long kFramesPerSecond = 75;
 // MSF 00:02:00 is LBA 0.
 constexpr unsigned long kPregap = 150;
 
+constexpr size_t kAudioBlock = 2352;
+constexpr size_t kDataBlock = 2048;
+
+unsigned long Get32(unsigned char const* p) {
+  return static_cast<unsigned long>(p[0]) << 24 | static_cast<unsigned long>(p[1]) << 16 |
+         static_cast<unsigned long>(p[2]) << 8 | p[3];
+}
 void Put32(unsigned char* p, unsigned long v) {
   p[0] = static_cast<unsigned char>(v >> 24);
   p[1] = static_cast<unsigned char>(v >> 16);
@@ -51,9 +59,48 @@ ScsiTarget::Identity CdIdentity() {
 AudioCdTarget::AudioCdTarget(std::vector<Track> t)
     : ScsiTarget(CdIdentity()), tracks(std::move(t)), loaded(!tracks.empty()) {}
 
+std::shared_ptr<AudioCdTarget> AudioCdTarget::Recordable(unsigned long capacityFrames) {
+  auto drive = std::make_shared<AudioCdTarget>(std::vector<Track>{});
+  drive->recordable = true;
+  drive->capacity = capacityFrames;
+  drive->loaded = true;
+  return drive;
+}
+
+void AudioCdTarget::InsertBlank(unsigned long capacityFrames) {
+  {
+    std::lock_guard<std::mutex> g(stateLock);
+    tracks.clear();
+    written.clear();
+    recordable = true;
+    capacity = capacityFrames;
+    trackOpen = false;
+    sessionClosed = false;
+    loaded = true;
+    trayOpen = false;
+    status = kNoStatus;
+  }
+  MediumChanged();
+}
+
+bool AudioCdTarget::Finalized() const {
+  std::lock_guard<std::mutex> g(stateLock);
+  return sessionClosed;
+}
+
+std::vector<unsigned char> AudioCdTarget::TrackData(int track) const {
+  std::lock_guard<std::mutex> g(stateLock);
+  if (track < 1 || static_cast<size_t>(track) > written.size()) return {};
+  return written[static_cast<size_t>(track - 1)];
+}
+
 void AudioCdTarget::Insert(std::vector<Track> t) {
   {
     std::lock_guard<std::mutex> g(stateLock);
+    recordable = false;
+    written.clear();
+    trackOpen = false;
+    sessionClosed = false;
     tracks = std::move(t);
     loaded = !tracks.empty();
     trayOpen = false;
@@ -66,6 +113,9 @@ void AudioCdTarget::Remove() {
   {
     std::lock_guard<std::mutex> g(stateLock);
     tracks.clear();
+    written.clear();
+    trackOpen = false;
+    sessionClosed = false;
     loaded = false;
     status = kNoStatus;
   }
@@ -198,8 +248,136 @@ int AudioCdTarget::Command(Request& r) {
       return Good(r, 0);
     case 0x5A: return ModeSense(r);
     case 0x55: return ModeSelect(r);
+    case 0xBE: return ReadCd(r);
+    default: break;
+  }
+  if (!recordable) return Check(r, 5, 0x20, 0x00);
+  switch (c[0]) {
+    case 0x1A: {  // MODE SENSE(6): the header tells the disc
+      unsigned char answer[12] = {11, DiscType()};
+      return Answer(r, answer, sizeof answer);
+    }
+    case 0x2A: return Write(r);
+    case 0x28: return ReadData(r);
+    case 0x35: return Good(r, 0);  // SYNCHRONIZE CACHE: written at once
+    case 0x5B: return CloseTrackSession(r);
+    case 0x51: return DiscInformation(r);
+    case 0x52: return TrackInformation(r);
     default: return Check(r, 5, 0x20, 0x00);
   }
+}
+
+unsigned char AudioCdTarget::DiscType() const {
+  if (sessionClosed) return 0x02;
+  return tracks.empty() ? 0x10 : 0x12;
+}
+
+int AudioCdTarget::Write(Request& r) {
+  unsigned char const* c = r.cdb;
+  unsigned long const lba = Get32(c + 2);
+  unsigned long const count = static_cast<unsigned long>(c[7]) << 8 | c[8];
+  if (!r.out || count == 0 || r.length % count != 0) return Check(r, 5, 0x24, 0x00);
+  size_t const block = r.length / count;
+  if (block != kAudioBlock && block != kDataBlock) return Check(r, 5, 0x64, 0x00);
+  // A finalized disc takes nothing more; writes go on where the last ended.
+  if (sessionClosed || lba != LeadOut()) return Check(r, 5, 0x21, 0x02);
+  if (lba + count > capacity) return Check(r, 5, 0x21, 0x00);
+  bool const audio = block == kAudioBlock;
+  if (!trackOpen) {
+    if (tracks.size() >= 99) return Check(r, 5, 0x72, 0x05);  // no more track reservations
+    tracks.push_back({0, audio});
+    written.emplace_back();
+    trackOpen = true;
+  } else if (tracks.back().audio != audio) {
+    return Check(r, 5, 0x64, 0x00);
+  }
+  tracks.back().frames += count;
+  written.back().insert(written.back().end(), r.data, r.data + r.length);
+  return Good(r, r.length);
+}
+
+int AudioCdTarget::CloseTrackSession(Request& r) {
+  unsigned char const function = r.cdb[2] & 0x07;
+  if (function == 1) {
+    trackOpen = false;
+    return Good(r, 0);
+  }
+  if (function == 2) {
+    if (tracks.empty() || sessionClosed) return Check(r, 5, 0x2C, 0x00);
+    trackOpen = false;
+    sessionClosed = true;
+    return Good(r, 0);
+  }
+  return Check(r, 5, 0x24, 0x00);
+}
+
+int AudioCdTarget::DiscInformation(Request& r) {
+  unsigned char answer[34] = {0, 32};
+  unsigned char const discStatus = sessionClosed ? 2 : tracks.empty() ? 0 : 1;
+  unsigned char const sessionState = sessionClosed ? 3 : tracks.empty() ? 0 : 1;
+  answer[2] = static_cast<unsigned char>(sessionState << 2 | discStatus);
+  answer[3] = 1;
+  answer[4] = 1;
+  answer[5] = 1;
+  answer[6] = static_cast<unsigned char>(std::max<size_t>(tracks.size(), 1));
+  Put32(answer + 20, capacity);
+  return Answer(r, answer, sizeof answer);
+}
+
+int AudioCdTarget::TrackInformation(Request& r) {
+  // The track to come: where it starts and how much room it has.
+  unsigned char answer[36] = {0, 34};
+  answer[2] = static_cast<unsigned char>(tracks.size() + 1);
+  answer[3] = 1;
+  unsigned long const next = LeadOut();
+  Put32(answer + 8, next);
+  if (!sessionClosed) {
+    answer[7] = 0x01;  // next writable address valid
+    Put32(answer + 12, next);
+    Put32(answer + 16, capacity > next ? capacity - next : 0);
+  }
+  return Answer(r, answer, sizeof answer);
+}
+
+int AudioCdTarget::ReadCd(Request& r) {
+  unsigned char const* c = r.cdb;
+  unsigned long const lba = Get32(c + 2);
+  unsigned long const count =
+      static_cast<unsigned long>(c[6]) << 16 | static_cast<unsigned long>(c[7]) << 8 | c[8];
+  if (!HasMedium()) return Check(r, 2, 0x3A, 0x00);
+  if (lba + count > LeadOut()) return Check(r, 5, 0x21, 0x00);
+  if (r.out || r.length < count * kAudioBlock) return Check(r, 5, 0x24, 0x00);
+  for (unsigned long i = 0; i < count; i++) {
+    int const track = TrackOf(lba + i);
+    if (track == 0 || !tracks[static_cast<size_t>(track - 1)].audio) return Check(r, 5, 0x64, 0x00);
+    unsigned char* out = r.data + i * kAudioBlock;
+    size_t const t = static_cast<size_t>(track - 1);
+    // A pressed disc's samples are not modelled: silence.
+    if (t < written.size()) {
+      size_t const at = (lba + i - Start(t)) * kAudioBlock;
+      std::memcpy(out, written[t].data() + at, kAudioBlock);
+    } else {
+      std::memset(out, 0, kAudioBlock);
+    }
+  }
+  return Good(r, count * kAudioBlock);
+}
+
+int AudioCdTarget::ReadData(Request& r) {
+  unsigned char const* c = r.cdb;
+  unsigned long const lba = Get32(c + 2);
+  unsigned long const count = static_cast<unsigned long>(c[7]) << 8 | c[8];
+  if (!HasMedium()) return Check(r, 2, 0x3A, 0x00);
+  if (lba + count > LeadOut()) return Check(r, 5, 0x21, 0x00);
+  if (r.out || r.length < count * kDataBlock) return Check(r, 5, 0x24, 0x00);
+  for (unsigned long i = 0; i < count; i++) {
+    int const track = TrackOf(lba + i);
+    size_t const t = static_cast<size_t>(track - 1);
+    if (track == 0 || tracks[t].audio || t >= written.size()) return Check(r, 5, 0x64, 0x00);
+    size_t const at = (lba + i - Start(t)) * kDataBlock;
+    std::memcpy(r.data + i * kDataBlock, written[t].data() + at, kDataBlock);
+  }
+  return Good(r, count * kDataBlock);
 }
 
 int AudioCdTarget::ReadToc(Request& r) {
@@ -250,9 +428,14 @@ int AudioCdTarget::ReadSubChannel(Request& r) {
 
 int AudioCdTarget::ModeSense(Request& r) {
   unsigned char const page = r.cdb[2] & 0x3F;
+  if (recordable && page != 0x0E && page != 0x3F) {
+    unsigned char header[8] = {0, 6, DiscType()};
+    return Answer(r, header, sizeof header);
+  }
   if (page != 0x0E && page != 0x3F) return Check(r, 5, 0x24, 0x00);
   unsigned char answer[8 + 16] = {};
   answer[1] = 8 + 16 - 2;
+  if (recordable) answer[2] = DiscType();
   unsigned char* p = answer + 8;
   p[0] = 0x0E;
   p[1] = 14;

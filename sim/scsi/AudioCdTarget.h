@@ -4,8 +4,17 @@
 // position (moving at 75 frames a second on the platform clock), the audio
 // control page's port volumes and tray eject and load. Registered at a raw
 // disk path, it also answers the geometry query as a CD drive.
+//
+// A recordable drive holds a blank CD-R instead: it is written track after
+// track at the next writable address (WRITE(10) of 2352-byte audio or
+// 2048-byte data blocks), each track closed, and the session closed to
+// finalize; the written samples and data read back through READ CD and
+// READ(10). Its MODE SENSE medium type tells the disc: 10h blank, 12h an
+// open audio CD, 02h a finalized one.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "sim/scsi/ScsiTarget.h"
@@ -20,6 +29,9 @@ class AudioCdTarget : public ScsiTarget {
   };
   // The first track starts at LBA 0 (MSF 00:02:00).
   explicit AudioCdTarget(std::vector<Track> tracks);
+  // A drive holding a blank CD-R of the given length in frames.
+  static constexpr unsigned long kFramesPerMinute = 75 * 60;
+  static std::shared_ptr<AudioCdTarget> Recordable(unsigned long capacityFrames);
 
   // MMC audio statuses of the current-position report.
   enum AudioStatus : unsigned char {
@@ -34,6 +46,11 @@ class AudioCdTarget : public ScsiTarget {
   // medium change.
   void Insert(std::vector<Track> tracks);
   void Remove();
+  // A new blank CD-R in a recordable drive (the tray closes).
+  void InsertBlank(unsigned long capacityFrames);
+  bool Finalized() const;
+  // The bytes written to a track (1 = the first), empty for none.
+  std::vector<unsigned char> TrackData(int track) const;
   bool TrayOpen() const;
   unsigned char PortVolume(int port) const;
   // The LBA the drive plays now (or holds while paused).
@@ -58,6 +75,14 @@ class AudioCdTarget : public ScsiTarget {
   int ReadSubChannel(Request& r);
   int ModeSense(Request& r);
   int ModeSelect(Request& r);
+  // The recordable disc's commands.
+  int Write(Request& r);
+  int CloseTrackSession(Request& r);
+  int DiscInformation(Request& r);
+  int TrackInformation(Request& r);
+  int ReadCd(Request& r);
+  int ReadData(Request& r);
+  unsigned char DiscType() const;
 
   std::vector<Track> tracks;
   bool loaded;
@@ -68,6 +93,11 @@ class AudioCdTarget : public ScsiTarget {
   bigtime_t since = 0;
   unsigned char volume[4] = {255, 255, 0, 0};
   mutable std::mutex stateLock;
+  bool recordable = false;
+  unsigned long capacity = 0;
+  bool trackOpen = false;
+  bool sessionClosed = false;
+  std::vector<std::vector<unsigned char>> written;
 };
 
 }  // namespace sim

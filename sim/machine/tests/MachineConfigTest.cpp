@@ -154,6 +154,9 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
       {"id8 = audiocd:3m\n", false, "audiocd takes"},
       {"id8 = audiocd:120:audio\n", false, "audiocd takes"},
       {"id8 = audiocd:2400,2401\n", false, "80 min"},  // longer than a disc
+      {"id8 = audiocd:blank:0\n", false, "1 to 80 minutes"},
+      {"id8 = audiocd:blank:81\n", false, "1 to 80 minutes"},
+      {"id8 = audiocd:blank,60\n", false, "audiocd takes"},
       {"id2 = disk:a.img,1G,fault=melt\n", false, "fault"},
       {"id2 = disk:a.img,1G\nid2 = disk:b.img,1G\n", false, "twice"},
       {"[network]\naddress = 127.0.0.2\n", true, ""},
@@ -215,6 +218,13 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
   EXPECT_TRUE(config.audioCds.at(8)[1].audio);
   EXPECT_EQ(config.audioCds.at(8)[2].seconds, 600u);
   EXPECT_FALSE(config.audioCds.at(8)[2].audio);
+  // A blank CD-R of its minutes, 80 without.
+  ASSERT_TRUE(sim::MachineConfig::Parse("id8 = audiocd:blank:21\n", &config, &error)) << error;
+  EXPECT_EQ(config.scsi.at(8).kind, sim::MachineConfig::ScsiTarget::kAudioCd);
+  EXPECT_EQ(config.scsi.at(8).size, 21);
+  EXPECT_TRUE(config.audioCds.at(8).empty());
+  ASSERT_TRUE(sim::MachineConfig::Parse("id8 = audiocd:blank\n", &config, &error)) << error;
+  EXPECT_EQ(config.scsi.at(8).size, 80);
   std::string tracks = "id3 = audiocd:1";
   for (int i = 1; i < 99; i++) tracks += ",1";
   EXPECT_TRUE(sim::MachineConfig::Parse(tracks + "\n", &config, &error)) << error;

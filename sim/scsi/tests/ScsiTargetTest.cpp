@@ -1,6 +1,7 @@
 // The simulated targets driven with raw command blocks, as the sg interface
 // hands them over: what each answers, what lands in its image, and the sense
 // each fault rule gives.
+#include "sim/scsi/AudioCdTarget.h"
 #include "sim/scsi/ScsiTarget.h"
 
 #include <fcntl.h>
@@ -356,6 +357,58 @@ TEST_F(ScsiTargetTest, ATapeReportsItsFaultsAndItsEnd) {
   EXPECT_EQ(Send(*tape, {0x00, 0, 0, 0, 0, 0}).Code(), 0x3A);
   ASSERT_EQ(Send(*tape, {0x1B, 0, 0, 0, 1, 0}).status, 0);
   EXPECT_EQ(Send(*tape, {0x00, 0, 0, 0, 0, 0}).status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A blank CD-R takes writes only where its next track begins and only up to
+// its length; a finished disc takes none; READ CD reads audio tracks and
+// READ(10) data tracks, each refusing the other.
+TEST(RecordableCdTest, ABlankCdRIsWrittenInOrderClosedAndReadBack) {
+  auto cd = sim::AudioCdTarget::Recordable(20);
+  auto const type = [&] {
+    Bytes header(12);
+    EXPECT_EQ(Send(*cd, {0x1A, 0, 0, 0, 12, 0}, &header).status, 0);
+    return header[1];
+  };
+  EXPECT_EQ(type(), 0x10) << "blank CD-R";
+  Bytes audio = Pattern(2352 * 3, 1);
+  Bytes data = Pattern(2048 * 2, 2);
+  // Not where the disc's next track begins: invalid address for write.
+  Result const early = Write10(*cd, 1, 3, &audio);
+  EXPECT_EQ(early.status, sim::ScsiTarget::kCheckCondition);
+  EXPECT_EQ(early.Code(), 0x21);
+  EXPECT_EQ(early.Qualifier(), 0x02);
+  ASSERT_EQ(Write10(*cd, 0, 3, &audio).status, 0);
+  // A data block into the open audio track is the wrong mode.
+  EXPECT_EQ(Write10(*cd, 3, 2, &data).Code(), 0x64);
+  ASSERT_EQ(Send(*cd, {0x5B, 0, 0x01, 0, 0, 0, 0, 0, 0, 0}).status, 0);
+  EXPECT_EQ(type(), 0x12) << "an open audio CD";
+  ASSERT_EQ(Write10(*cd, 3, 2, &data).status, 0);
+  // Past the end of the disc: 5 blocks written, 20 in all.
+  Bytes long16 = Pattern(2048 * 16, 3);
+  EXPECT_EQ(Write10(*cd, 5, 16, &long16).Code(), 0x21);
+  ASSERT_EQ(Send(*cd, {0x5B, 0, 0x02, 0, 0, 0, 0, 0, 0, 0}).status, 0);
+  EXPECT_EQ(type(), 0x02) << "finalized";
+  EXPECT_EQ(Write10(*cd, 5, 2, &data).Qualifier(), 0x02);
+  // READ CD of the audio track, READ(10) of the data track; not crosswise.
+  Bytes back(2352 * 3);
+  ASSERT_EQ(Send(*cd, {0xBE, 0, 0, 0, 0, 0, 0, 0, 3, 0x10, 0, 0}, &back).status, 0);
+  EXPECT_EQ(back, audio);
+  Bytes sectors(2048 * 2);
+  ASSERT_EQ(Read10(*cd, 3, 2, &sectors).status, 0);
+  EXPECT_EQ(sectors, data);
+  EXPECT_EQ(Read10(*cd, 0, 1, &sectors).Code(), 0x64);
+  EXPECT_EQ(Send(*cd, {0xBE, 0, 0, 0, 0, 3, 0, 0, 1, 0x10, 0, 0}, &back).Code(), 0x64);
+  // The table: an audio track, a data track, the lead-out at 5.
+  Bytes toc(4 + 3 * 8);
+  ASSERT_EQ(Send(*cd, {0x43, 0, 0, 0, 0, 0, 0, 0, 28, 0}, &toc).status, 0);
+  EXPECT_EQ(toc[3], 2);
+  EXPECT_EQ(toc[5] & 0x04, 0);
+  EXPECT_EQ(toc[13] & 0x04, 0x04);
+  EXPECT_EQ(toc[2 * 8 + 4 + 7], 5);
 }
 
 }  // namespace
