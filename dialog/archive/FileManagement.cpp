@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "CDList.h"
 #include "ErrorCodes.h"
@@ -24,6 +25,7 @@
 #include "file/scsi/SCSI.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/Grafix.h"
+#include "model/Prefs.h"
 #include "platform/kernel/Errors.h"
 #include "rembus/Display.h"
 
@@ -40,6 +42,41 @@ bool TaskLCDOn() { return theGrafix != nullptr && theGrafix->BackgroundTaskLCDOn
 void TaskOpName(char* out) {
   std::strcpy(out, "????");
   if (theBackgroundTaskManager != nullptr) theBackgroundTaskManager->OpCode(out);
+}
+
+MoDirExplorer* ChosenArchiveFolder(std::string* folder, std::string* bare, bool* host) {
+  Prefs* prefs = theController->Prefs();
+  int const device = prefs->ArchiveDevice();
+  int const platformId = prefs->BeOSDevice();
+  MoDirExplorer* cursor = nullptr;
+  *host = !FileSystem::IsNetworkDrive(device) && !FileSystem::IsSCSI(device);
+  if (FileSystem::IsNetworkDrive(device)) {
+    cursor = theFileSystem->NetExplr(0);
+    if (cursor == nullptr) RTXDebug::Printf("Can't find server");
+  } else if (FileSystem::IsSCSI(device)) {
+    cursor = theFileSystem->SCSIExplr(device);
+    if (cursor == nullptr) RTXDebug::Printf("Can't find SCSI device %x", device);
+  } else if (platformId > 0) {
+    cursor = theFileSystem->BootExplr(platformId);
+    if (cursor == nullptr) RTXDebug::Printf("Can't find BeOS device %x", platformId);
+  }
+  if (cursor == nullptr) return nullptr;
+  char* relative = nullptr;
+  char* platformPath = nullptr;
+  char* selected = nullptr;
+  if (cursor->GetCurrentRelativeDirPath(relative) != 0) relative = nullptr;
+  // Host drives are written by the converter through platform paths,
+  // which start at the root, not at the cursor's mount folder.
+  if (!*host || cursor->GetCurrentDirPath(platformPath) != 0) platformPath = relative;
+  cursor->GetSelectionName(selected);
+  *folder = std::string(1, FileSystem::VolumeToLetter(device)) + ":" +
+            (relative != nullptr ? relative : "");
+  *bare = platformPath != nullptr ? platformPath : "";
+  if (selected != nullptr && selected[0] != 0 && std::strcmp(selected, ".") != 0) {
+    *folder += std::string("/") + selected;
+    *bare += std::string("/") + selected;
+  }
+  return cursor;
 }
 
 bool IsTopName(char const* name) {

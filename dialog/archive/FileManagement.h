@@ -5,6 +5,8 @@
 // screen.
 #pragma once
 
+#include <string>
+
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/FileDialogs.h"
 
@@ -44,6 +46,13 @@ bool TaskLCDOn();
 void TaskOpName(char* out);
 // Selection names that stand for the top of the drive.
 bool IsTopName(char const* name);
+// The folder a save goes into on the archive drive the preferences name
+// (the network drive, a SCSI disk or a host drive): its cursor's folder
+// with the selected sub-folder. `folder` carries the drive letter, `bare`
+// is the path the PDF converter reaches it by (a host drive's platform
+// path) and `host` says the drive is a host drive. Null, logged, when the
+// drive has no cursor.
+MoDirExplorer* ChosenArchiveFolder(std::string* folder, std::string* bare, bool* host);
 
 }  // namespace filemanager
 

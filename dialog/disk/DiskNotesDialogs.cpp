@@ -8,6 +8,7 @@
 #include "RTXDebug.h"
 #include "RTXTime.h"
 #include "control/inc/Controller.h"
+#include "dialog/archive/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/StaticField.h"
@@ -247,42 +248,15 @@ int DiskNotesExploreDirDialog::Accept() {
 // ---- the file ----------------------------------------------------------------------------
 
 int DiskNotesNameFileDialog::Accept() {
-  Prefs* prefs = theController->Prefs();
-  int const device = prefs->ArchiveDevice();
-  int const platformId = prefs->BeOSDevice();
   LongNameDialog::Accept();
   if (accepted == 0) return Continue();
   char stem[32];
   std::snprintf(stem, sizeof stem, "%.28s", name);
 
-  MoDirExplorer* explorer = nullptr;
-  bool const host = !FileSystem::IsNetworkDrive(device) && !FileSystem::IsSCSI(device);
-  if (FileSystem::IsNetworkDrive(device)) {
-    explorer = theFileSystem->NetExplr(0);
-    if (explorer == nullptr) RTXDebug::Printf("Can't find server");
-  } else if (FileSystem::IsSCSI(device)) {
-    explorer = theFileSystem->SCSIExplr(device);
-    if (explorer == nullptr) RTXDebug::Printf("Can't find SCSI device %x", device);
-  } else if (platformId > 0) {
-    explorer = theFileSystem->BootExplr(platformId);
-    if (explorer == nullptr) RTXDebug::Printf("Can't find BeOS device %x", platformId);
-  }
-  if (explorer == nullptr) return Message(" NO DISK FOUND  ", nullptr, 1);
-  char* relative = nullptr;
-  char* platformPath = nullptr;
-  char* selected = nullptr;
-  if (explorer->GetCurrentRelativeDirPath(relative) != 0) relative = nullptr;
-  // Host drives are written by the converter through host paths, which
-  // start at the root, not at the explorer's mount folder.
-  if (!host || explorer->GetCurrentDirPath(platformPath) != 0) platformPath = relative;
-  explorer->GetSelectionName(selected);
-  std::string folder = std::string(1, FileSystem::VolumeToLetter(device)) + ":" +
-                       (relative != nullptr ? relative : "");
-  std::string bare = platformPath != nullptr ? platformPath : "";
-  if (selected != nullptr && selected[0] != 0 && std::strcmp(selected, ".") != 0) {
-    folder += std::string("/") + selected;
-    bare += std::string("/") + selected;
-  }
+  std::string folder, bare;
+  bool host = false;
+  if (filemanager::ChosenArchiveFolder(&folder, &bare, &host) == nullptr)
+    return Message(" NO DISK FOUND  ", nullptr, 1);
   bool const disc = theController->ArchiveWriteMode() == 2;
   if (disc) {
     // The disc's folder, named as the disc, in place of any old one.
@@ -324,6 +298,13 @@ int DiskNotesNameFileDialog::Accept() {
   } else {
     BlinkOpBlock busy(this, " CREATING FILE  ");
     theController->MakeDiskNotesDoc(target.c_str(), false);
+  }
+  if (!theFileSystem->IsFile(target.c_str(), 0)) {
+    // Nothing was saved: the user may choose another name or go back.
+    RTXDebug::Printf("Can't save disk notes file %s", target.c_str());
+    Modal("CANT SAVE FILE", "PRESS ANY BUTTON");
+    accepted = 0;
+    return Continue();
   }
   if (disc) {
     // The file on the disk before the image is made of its folder.

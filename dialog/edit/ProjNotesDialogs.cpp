@@ -9,6 +9,7 @@
 #include "RTXDebug.h"
 #include "RTXTime.h"
 #include "control/inc/Controller.h"
+#include "dialog/archive/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -351,44 +352,16 @@ int ProjNotesExploreDirDialog::Accept() {
 // ---- the file -----------------------------------------------------------------
 
 int ProjNotesNameFileDialog::Accept() {
-  Prefs* prefs = theController->Prefs();
-  int const device = prefs->ArchiveDevice();
-  int const platformId = prefs->BeOSDevice();
   LongNameDialog::Accept();
   if (accepted == 0) return Continue();
   char stem[32];
   std::snprintf(stem, sizeof stem, "%.31s", name);
 
-  MoDirExplorer* cursor = nullptr;
-  bool const host = !FileSystem::IsNetworkDrive(device) && !FileSystem::IsSCSI(device);
-  if (FileSystem::IsNetworkDrive(device)) {
-    cursor = theFileSystem->NetExplr(0);
-    if (cursor == nullptr) RTXDebug::Printf("Can't find server");
-  } else if (FileSystem::IsSCSI(device)) {
-    cursor = theFileSystem->SCSIExplr(device);
-    if (cursor == nullptr) RTXDebug::Printf("Can't find SCSI device %x", device);
-  } else if (platformId > 0) {
-    cursor = theFileSystem->BootExplr(platformId);
-    if (cursor == nullptr) RTXDebug::Printf("Can't find BeOS device %x", platformId);
-  }
+  std::string folder, bare;
+  bool host = false;
   // Without a folder there is nowhere to write.
-  if (cursor == nullptr) return Message(" NO DISK FOUND  ", nullptr, 1);
-  char* relative = nullptr;
-  char* platformPath = nullptr;
-  char* selected = nullptr;
-  if (cursor->GetCurrentRelativeDirPath(relative) != 0) relative = nullptr;
-  // Host drives are written by the converter through platform paths,
-  // which start at the root, not at the cursor's mount folder.
-  if (!host || cursor->GetCurrentDirPath(platformPath) != 0) platformPath = relative;
-  cursor->GetSelectionName(selected);
-
-  std::string folder = std::string(1, FileSystem::VolumeToLetter(device)) + ":" +
-                       (relative != nullptr ? relative : "");
-  std::string bare = platformPath != nullptr ? platformPath : "";
-  if (selected != nullptr && selected[0] != 0 && std::strcmp(selected, ".") != 0) {
-    folder += std::string("/") + selected;
-    bare += std::string("/") + selected;
-  }
+  if (filemanager::ChosenArchiveFolder(&folder, &bare, &host) == nullptr)
+    return Message(" NO DISK FOUND  ", nullptr, 1);
   char const* extension = theController->ProjNotesFormat() == 1 ? ".PDF" : ".TXT";
   std::string const file = std::string(stem) + extension;
   std::string const target = folder + "/" + file;

@@ -149,6 +149,25 @@ TEST_F(DiskNotesTest, SavedAsTextAndAsPdfIntoTheChosenFolder) {
   EXPECT_NE(read.find("MIX"), std::string::npos) << read;
 }
 
+// A file that cannot be written is said so, and the name step stays (the
+// folder went away after it was chosen).
+TEST_F(DiskNotesTest, AFileThatCannotBeWrittenIsReported) {
+  for (char const format : {'T', 'P'}) {
+    std::filesystem::create_directories(Notes("DISKS"));
+    ASSERT_NO_FATAL_FAILURE(ToName(format));
+    std::filesystem::remove_all(Notes("DISKS"));
+    Key(Buttons::ENTER);
+    for (int i = 0; i < 400 && Row0() != "CANT SAVE FILE  "; i++) DialogTicks(1);
+    EXPECT_EQ(Row0(), "CANT SAVE FILE  ") << format << log->Text();
+    EXPECT_EQ(Row1(), "PRESS ANY BUTTON");
+    Key(Buttons::ENTER);
+    EXPECT_EQ(typeid(*manager->CurDialog()), typeid(DiskNotesNameFileDialog));
+    Key(Buttons::CANCEL);
+    EXPECT_FALSE(std::filesystem::exists(Notes("DISKS"))) << format;
+    for (int i = 0; i < 10 && !OnMain(); i++) Key(Buttons::CANCEL);
+  }
+}
+
 TEST_F(DiskNotesTest, AnExistingFileIsReplacedOnlyAfterYes) {
   std::filesystem::create_directories(Notes("DISKS"));
   ASSERT_NO_FATAL_FAILURE(ToName('T'));
