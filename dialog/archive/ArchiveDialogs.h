@@ -68,27 +68,6 @@ class ServerImportUserNameDialog : public UnimplementedDialog {
  public:
   ServerImportUserNameDialog(int, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
 };
-// The destination folder of a template export; its copy is not in this
-// build yet.
-class ExportTemplatesExploreDirDialog : public UnimplementedDialog {
- public:
-  ExportTemplatesExploreDirDialog(MoDirExplorer* cursor, int popLevels)
-      : UnimplementedDialog(popLevels, 0, 0), cursor(cursor) {}
-  MoDirExplorer* Cursor() const { return cursor; }
-
- private:
-  MoDirExplorer* cursor;
-};
-// The source folders of a template import; their copy is not in this build
-// yet.
-class ImportProjectTemplatesExploreDirDialog : public ExportTemplatesExploreDirDialog {
- public:
-  using ExportTemplatesExploreDirDialog::ExportTemplatesExploreDirDialog;
-};
-class ImportFileNameTemplatesExploreDirDialog : public ExportTemplatesExploreDirDialog {
- public:
-  using ExportTemplatesExploreDirDialog::ExportTemplatesExploreDirDialog;
-};
 // The run of a backup; the title names the run ("TEMPLATE:").
 class BackupDialog : public UnimplementedDialog {
  public:
