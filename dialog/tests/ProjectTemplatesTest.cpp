@@ -427,6 +427,56 @@ TEST_F(ProjectTemplates, TemplatesAreImportedFromAHostDrive) {
   EXPECT_EQ(Read(names + "/vocals"), "two\n");
 }
 
+// Another background task showing its progress when an import starts: a
+// copy may be stopped for it (NO keeps the screen), the others refuse it.
+TEST_F(ProjectTemplates, AnImportStopsACopyInProgressOrWaitsForTheOtherTasks) {
+  Template(usb + "/SHARED/STUDIO A");
+  auto choice = [&] {
+    Choose({"PROJECT MENU", "TEMPLATE MENU", "IMPORT TEMPLATE"});
+    ASSERT_NO_FATAL_FAILURE(Drive("USB"));
+    Key(Buttons::ENTER);
+    To("SHARED/");
+    Key(Buttons::ENTER);
+    Expect("IMPORT TEMPLATE:", "ALL TEMPLATES");
+  };
+  struct Case {
+    int operation;
+    char const* shown;
+  };
+  for (Case c : {Case{27, " TASK RUNNING!  "}, Case{29, " TASK RUNNING!  "},
+                 Case{37, " TASK RUNNING!  "}, Case{25, "COPY IN PROGRESS"}}) {
+    SCOPED_TRACE(c.operation);
+    ASSERT_NO_FATAL_FAILURE(choice());
+    theGrafix->BackgroundTaskLCDOnFlag(1);
+    tasks->Operation(c.operation);
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Row0(), c.shown) << Screen();
+    if (c.operation != 25) {
+      EXPECT_EQ(Row1(), "   TRY LATER    ");
+      Key(Buttons::ENTER);
+      EXPECT_TRUE(OnMain()) << "the refusal closes the chain; " << Screen();
+      theGrafix->BackgroundTaskLCDOnFlag(0);
+      continue;
+    }
+    EXPECT_TRUE(Row1Is("CANCEL?  NO YES")) << Screen();
+    Key(Buttons::LEFT);
+    Key(Buttons::ENTER);
+    Expect("IMPORT TEMPLATE:", "ALL TEMPLATES");
+    EXPECT_FALSE(fsys::exists(projects + "/STUDIO A"));
+    Key(Buttons::ENTER);
+    Key(Buttons::ENTER);
+    Expect(" COPY CANCELLED ", "PRESS ANY BUTTON");
+    EXPECT_EQ(BackgroundTaskManager::Status(), BackgroundTaskManager::kCancelRequest);
+    Key(Buttons::ENTER);
+    Proceed();
+    Key(Buttons::ENTER);
+    ASSERT_TRUE(Until("IMPORT COMPLETE")) << Screen() << log->Text();
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain()) << Screen();
+  }
+  EXPECT_TRUE(fsys::exists(projects + "/STUDIO A/SESSION/MORVU System Files/DSET.TXT"));
+}
+
 // A template that went missing after it was listed, one whose data set is
 // damaged, one with two backups and a folder that is no template: the
 // chooser of a new project and the new-project preference refuse each as
