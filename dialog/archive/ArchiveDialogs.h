@@ -8,15 +8,11 @@ class CFileManagementData;
 template <class T>
 class CDList;
 
-MORVU_LEAST_DIALOG(BackupToDialog)
-MORVU_LEAST_DIALOG(RestoreFromDialog)
-
 // Disc images and burning: the screens over the "Disk Images" folder take
 // the folder's file list.
 MORVU_LEAST_DIALOG(MakeImageDialog)
 MORVU_LEAST_DIALOG(BurnFromDialog)
 MORVU_LEAST_DIALOG(FinalizeCDDialog)
-MORVU_LEAST_DIALOG(SalvageBackupDialog)
 
 class FileListDialog : public UnimplementedDialog {
  public:
@@ -39,6 +35,9 @@ class ImageFileDeleteDialog : public FileListDialog {
 // ---- what the export and import wizards stand on ----------------------------------
 
 #include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/archive/BackupDialogs.h"
+#include "dialog/archive/BackupWizard.h"
+#include "dialog/archive/RestoreDialogs.h"
 #include "dialog/archive/TapeDialog.h"
 #include "dialog/frame/FieldDialog.h"
 
@@ -67,11 +66,6 @@ class ServerExportUserNameDialog : public UnimplementedDialog {
 class ServerImportUserNameDialog : public UnimplementedDialog {
  public:
   ServerImportUserNameDialog(int, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
-};
-// The run of a backup; the title names the run ("TEMPLATE:").
-class BackupDialog : public UnimplementedDialog {
- public:
-  BackupDialog(char const*, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
 };
 class FinalizeOptionDialog : public UnimplementedDialog {
  public:

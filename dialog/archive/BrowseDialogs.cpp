@@ -12,6 +12,8 @@
 #include "archiver/ArchiverTask.h"
 #include "archiver/ImportFileData.h"
 #include "control/inc/Controller.h"
+#include "dialog/archive/BackupWizard.h"
+#include "dialog/archive/RestoreDialogs.h"
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -559,6 +561,20 @@ int BrowseFileDialog::Paste(int shift) {
 }
 
 int BrowseFileDialog::Archive(unsigned code) {
+  if (code == kBackup || code == kRestore) {
+    if (IsMountedAudioVolume(DriveID())) {
+      Tell(code == kBackup ? "CAN'T BACKUP TO" : "CANT RESTORE FRM", " A MOUNTED DISK ");
+      return Continue();
+    }
+    // The chain takes the browsed folder from the explorer's saved place.
+    ToBrowsedFolder();
+    explorer->InitSave();
+    if (code == kBackup)
+      theDialogManager->PushDialog(new BackupChoiceDialog(PopLevels() + 1));
+    else
+      theDialogManager->PushDialog(new RestoreChoiceDialog(PopLevels() + 1));
+    return Continue();
+  }
   if (code == kExport || code == kClipExport) {
     ToBrowsedFolder();
     explorer->InitSave();
@@ -746,6 +762,8 @@ int BrowseFileDialog::ButtonPress(unsigned code) {
       if (r != 0) return r;
       return Continue();
     }
+    case kBackup:
+    case kRestore:
     case kExport:
     case kClipExport:
     case kImport:

@@ -69,6 +69,30 @@ class ImportExploreDirDialog : public ExploreDirDialog {
   int Accept() override;
 };
 
+// The folders of the backup chains: where a backup goes, and where the
+// backups are that are restored, deleted or recovered. A data-set folder of
+// a backup stands for the folder that holds it.
+class BackupExploreDirDialog : public ExploreDirDialog {
+ public:
+  BackupExploreDirDialog(MoDirExplorer* explorer, int popLevels);
+  int Accept() override;
+};
+class RestoreExploreDirDialog : public ExploreDirDialog {
+ public:
+  RestoreExploreDirDialog(MoDirExplorer* explorer, int popLevels);
+  int Accept() override;
+};
+class DiscardFileExploreDirDialog : public ExploreDirDialog {
+ public:
+  DiscardFileExploreDirDialog(MoDirExplorer* explorer, int popLevels);
+  int Accept() override;
+};
+class SalvageFileExploreDirDialog : public ExploreDirDialog {
+ public:
+  SalvageFileExploreDirDialog(MoDirExplorer* explorer, int popLevels);
+  int Accept() override;
+};
+
 // The file picker of one drive: files and folders; ENTER on a folder opens
 // it, ENTER on a file accepts it. Derived pickers supply the fields.
 class ExploreFileDialog : public FileManagementDialog {

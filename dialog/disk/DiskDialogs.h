@@ -5,6 +5,7 @@
 
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/MenuItem.h"
+#include "dialog/archive/RestoreDialogs.h"
 #include "dialog/disk/CheckDiskDialogs.h"
 #include "dialog/disk/CopyDisksDialog.h"
 #include "dialog/disk/DebugDialogs.h"
@@ -101,7 +102,7 @@ MORVU_LEAST_MENU_ENTRY(SendDebugMenuItem, SendDebugChoiceDialog)
 MORVU_LEAST_MENU_ENTRY(ShowDefectListMenuItem, ShowDefectListDialog)
 MORVU_DIALOG_MENU_ITEM(StressTestMenuItem, StressTestDialog)
 MORVU_DIALOG_MENU_ITEM(SynchronousSCSIMenuItem, SynchronousSCSIDialog)
-MORVU_LEAST_MENU_ENTRY(TapeOptimizationMenuItem, TapeOptimizationDialog)
+MORVU_DIALOG_MENU_ITEM(TapeOptimizationMenuItem, TapeOptimizationDialog)
 MORVU_LEAST_MENU_ENTRY(VerifyDisksMenuItem, VerifyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(WriteHN5MenuItem, WriteHN5Dialog)
 MORVU_DIALOG_MENU_ITEM(WriteVelmorettaMenuItem, WriteVelmorettaDialog)

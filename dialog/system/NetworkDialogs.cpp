@@ -675,6 +675,70 @@ int ServerExportTemplatesUserPasswordDialog::Accept() {
   return Continue();
 }
 
+int ServerBackupUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerBackupUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerBackupUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new BackupExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
+  return Continue();
+}
+
+int ServerRestoreUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerRestoreUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerRestoreUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new RestoreExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
+  return Continue();
+}
+
+int ServerDiscardFileUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerDiscardFileUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerDiscardFileUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new DiscardFileExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
+  return Continue();
+}
+
+int ServerSalvageFileUserNameDialog::Accept() {
+  NetworkServerUserNameBaseDialog::Accept();
+  Push(new ServerSalvageFileUserPasswordDialog(serverIndex, PopLevels() + 1));
+  return Continue();
+}
+
+int ServerSalvageFileUserPasswordDialog::Accept() {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(new SalvageFileExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
+  return Continue();
+}
+
 int ServerImportProjectTemplatesUserNameDialog::Accept() {
   NetworkServerUserNameBaseDialog::Accept();
   Push(new ServerImportProjectTemplatesUserPasswordDialog(serverIndex, PopLevels() + 1));

@@ -283,6 +283,48 @@ class ServerImportFileNameTemplatesUserPasswordDialog : public NetworkServerUser
   int Accept() override;
 };
 
+// The backup chains' pairs: each ends in its folder on the server.
+class ServerBackupUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+class ServerBackupUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};
+class ServerRestoreUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+class ServerRestoreUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};
+class ServerDiscardFileUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+class ServerDiscardFileUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};
+class ServerSalvageFileUserNameDialog : public NetworkServerUserNameBaseDialog {
+ public:
+  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
+  int Accept() override;
+};
+class ServerSalvageFileUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
+ public:
+  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
+  int Accept() override;
+};
+
 // "MOUNT NETWORK" / "UNMOUNT NETWORK" with "DRIVE:  NO  YES".
 class NetworkMountServerDialog : public NetworkSelectionDialog {
  public:

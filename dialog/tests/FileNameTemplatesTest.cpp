@@ -102,8 +102,18 @@ class FileNameTemplates : public WizardTest {
   void Expect(std::string const& row0, std::string const& row1, int line = __builtin_LINE()) {
     EXPECT_TRUE(ScreenIs(Pad(row0) + "|" + Pad(row1))) << Screen() << " (line " << line << ")";
   }
+  // Back to the main screen; a template's backup run under way is
+  // cancelled with its question answered YES.
   bool Back() {
-    for (int i = 0; i < 12 && !OnMain(); i++) Key(Buttons::CANCEL);
+    for (int i = 0; i < 12 && !OnMain(); i++) {
+      if (Row0().rfind("CANCEL ", 0) == 0) {
+        Key(Buttons::LETTER_A + ('Y' - 'A'));
+        Key(Buttons::ENTER);
+        TicksUntil("TEMPLATE CAN");
+      } else {
+        Key(Buttons::CANCEL);
+      }
+    }
     return OnMain();
   }
   std::vector<std::string> Describe(FileNameTemplate& t) const {
@@ -745,7 +755,7 @@ TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup)
   EXPECT_EQ(controller->ArchiveWriteMode(), 0);
   EXPECT_STREQ(controller->ArchiveFileName(), "STUDIO A");
   EXPECT_EQ(Prefs()->BackupMode(), 0);
-  ASSERT_TRUE(Back());
+  ASSERT_TRUE(Back()) << Screen() << log->Text();
 
   // With audio: the audio and the undo levels when asked; a long name
   // names the folder in full and the archive by its first 31 characters.

@@ -35,8 +35,6 @@ namespace {
 
 constexpr char kCounter[] = "00:00:00:00.00  ";
 constexpr char kStatus[] = "NO DISKS MOUNTED";
-constexpr char kSoon0[] = "Coming soon to a";
-constexpr char kSoon1[] = "MORVU near you!!";
 
 testsupport::AtEachTestEnd restoreSwitches([] {
   MORVU_playTicks = 2;
@@ -98,9 +96,6 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
   auto const shows = [](char const* what, unsigned code, std::type_info const& t, char const* row0,
                         char const* row1) {
     return KeyCase{what, code, {}, nullptr, &t, row0, row1};
-  };
-  auto const soon = [](char const* what, unsigned code, std::type_info const& t) {
-    return KeyCase{what, code, {}, nullptr, &t, kSoon0, kSoon1};
   };
   // Without marks or a clipboard the edit screens refuse at once.
   auto const refused = [](char const* what, unsigned code, std::type_info const& t,
@@ -180,7 +175,8 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
       {"ENTER TIME", 90, {}, nullptr, &typeid(EnterTimeDialog), "", "00:00:00:00.00"},
       {"PROJECT", 91, {}, nullptr, &typeid(GotoProjectDialog), "PROJ:001", "UNUSED"},
       shows("DIGITAL I/O", 92, typeid(DigitalInputDialog), "DIG IN FORMAT:", "NONE"),
-      soon("BACKUP", 93, typeid(BackupToDialog)),
+      // A machine without drives: the backup and restore choosers say so.
+      {"BACKUP", 93, {}, nullptr, &typeid(BackupToDialog), " ARCHIVE DEVICE", "   NOT FOUND", true},
       refused("LISTEN", 95, typeid(ListenDialog), "NOTHING IN CLIP"),
       shows("OFFSET", 96, typeid(SyncOffsetDialog), "SET SYNC OFFSET:", "00:00:00:00.00+"),
       {"MENU/PREV",
@@ -235,7 +231,14 @@ TEST_F(MainScreenTest, EveryKeyActsAsItsMapSays) {
        "    NO    YES  "},
       {"SLIP", 383, {}, nullptr, &typeid(SlipDialog), "SLIP:00:00:00.00", "SELECT A TRACK"},
       refused("INSERT SPACE", 390, typeid(InsertFromTracksDialog), "IN NOT DEFINED"),
-      soon("RESTORE", 411, typeid(RestoreFromDialog)),
+      {"RESTORE",
+       411,
+       {},
+       nullptr,
+       &typeid(RestoreFromDialog),
+       " ARCHIVE DEVICE",
+       "   NOT FOUND",
+       true},
       {"SCAN SCSI", 412, {}, nullptr, &typeid(ScanSCSIDialog), "0: UNKNOWN  ????", "NO DEVICE 0"},
       {"COPY PROJ",
        414,

@@ -27,6 +27,9 @@ class QuietEngine : public archivertest::TakeEngine {
  public:
   void TimerThread() override {}
   void Tick() override {}
+  // A disk the engine holds as one of its audio volumes (-1 none).
+  int IsMountedAudioVolume(int id) const override { return id == mountedAudio ? 1 : 0; }
+  int mountedAudio = -1;
 };
 
 // A run the way its backup or restore step starts it.
@@ -62,6 +65,7 @@ class ArchiveDialogTest : public archivertest::ProjectArchiveTest {
     files = quiet;
     engine = quiet;
     theQD6 = quiet;
+    this->quiet = quiet;
     // The folder a medium's catalogue is read into.
     ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", image, "::RESTORE"}).Succeeded());
     Mount(image);
@@ -215,6 +219,7 @@ class ArchiveDialogTest : public archivertest::ProjectArchiveTest {
   }
 
   std::vector<std::string> seen;
+  QuietEngine* quiet = nullptr;
   std::unique_ptr<Display> display;
   DialogManager* manager = nullptr;
   bool controllerRunning = false;

@@ -765,4 +765,46 @@ TEST_F(FileManagerTest, TheFolderPickerWalksItsSlotsByKeysAndWheel) {
   EXPECT_EQ(Row1(), "FM/             ");
 }
 
+// BACKUP and RESTORE in a folder: the chains open on their project choice
+// with the browsed folder as the explorer's saved place; the mounted audio
+// disk is refused for both.
+TEST_F(FileManagerTest, TheArchiveKeysOpenTheBackupAndRestoreChoices) {
+  struct Case {
+    unsigned key;
+    std::string screen;
+  } const cases[] = {{fm::kBackup, "BACKUP PROJ:    |SELECTED PROJS  "},
+                     {fm::kRestore, "RESTORE PROJ:   |SELECTED        "}};
+  for (auto const& c : cases) {
+    explorer->InitClear();
+    Browse();
+    Into("SRC");
+    Key(c.key);
+    std::string shown = Screen();
+    for (size_t i = 0; i < shown.size() && i < c.screen.size(); i++)
+      if (shown[i] == '\x7F') shown[i] = c.screen[i];
+    EXPECT_EQ(shown, c.screen);
+    explorer->InitRestore(theFileSystem->Volume(FileSystem::kBootID));
+    char* name = nullptr;
+    explorer->GetSelectionName(name);
+    EXPECT_STREQ(name, "SRC");
+    manager->PopDialogs(2);
+    Settle();
+  }
+
+  MoDirExplorer* audio = theFileSystem->SCSIExplr(Volume()->VolumeID());
+  ASSERT_NE(audio, nullptr);
+  audio->InitClear();
+  audio->DeviceName("0");
+  manager->PushDialog(new BrowseFileDialog(audio, 0, true, false));
+  Settle();
+  To("AUDIO/");
+  Key(fm::kBackup);
+  EXPECT_EQ(Screen(), "CAN'T BACKUP TO | A MOUNTED DISK ");
+  Key(Buttons::ENTER);
+  Key(fm::kRestore);
+  EXPECT_EQ(Screen(), "CANT RESTORE FRM| A MOUNTED DISK ");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0().substr(0, 7), "BROWSE ") << Screen();
+}
+
 }  // namespace

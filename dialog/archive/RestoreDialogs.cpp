@@ -1,0 +1,262 @@
+#include "dialog/archive/RestoreDialogs.h"
+
+#include <cstdio>
+
+#include "MorvuSwitches.h"
+#include "RTXDebug.h"
+#include "archiver/ArchiverTask.h"
+#include "control/inc/Controller.h"
+#include "dialog/archive/BackupDialogs.h"
+#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/DialogSwitches.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/frame/ValueField.h"
+#include "dialog/system/NetworkDialogs.h"
+#include "engine/QD6.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "file/scsi/SCSI.h"
+#include "iface/MIDIControl.h"
+#include "iface/SonyTransport.h"
+#include "model/Prefs.h"
+
+namespace {
+
+::Prefs* P() { return theController->Prefs(); }
+
+int Next(Dialog* step, Dialog* next) {
+  theDialogManager->PushDialog(next);
+  return step->Continue();
+}
+
+// Backups of a native broadcast-wave disk are read as such.
+void SetArchiveFormat() {
+  FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
+  theController->ArchiveFormat(save != nullptr && save->IsNativeBWAV() ? 4 : 3);
+}
+
+bool MountedAudio(int device) {
+  return theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0;
+}
+
+// The network drive of a chain is mounted, or needs the server log-in, or
+// has no valid address.
+enum class NetResult { kInvalid, kLogin, kMounted };
+NetResult MountNetwork(Dialog* step) {
+  int rc;
+  {
+    BlinkOpBlock busy(step, "    MOUNTING    ");
+    rc = theFileSystem->MountNetVolume(0);
+  }
+  if (rc == -10000) return NetResult::kInvalid;
+  return rc != 0 ? NetResult::kLogin : NetResult::kMounted;
+}
+
+// The picker on the folder of a drive, under the reading text.
+template <class Picker>
+int PushPicker(Dialog* step, MoDirExplorer* explorer) {
+  BlinkOpBlock busy(step, "    READING     ");
+  return Next(step, new Picker(explorer, step->PopLevels() + 1));
+}
+
+// The chooser's part of the delete and recover chains.
+template <class Picker, class Login>
+int ChooseMedium(ArchiveDeviceDialog* step, bool refuseMountedAudio) {
+  if (step->ArchiveDeviceDialog::Accept() < 0) return step->Continue();
+  int const device = P()->ArchiveDevice();
+  int const index = P()->BeOSDevice();
+  if (FileSystem::IsNetworkDrive(device)) {
+    switch (MountNetwork(step)) {
+      case NetResult::kInvalid: return step->Message(" SERVER IP ADDR", "   IS INVALID", 1);
+      case NetResult::kLogin: return Next(step, new Login(0, step->PopLevels() + 1));
+      case NetResult::kMounted: return PushPicker<Picker>(step, theFileSystem->NetExplr(0));
+    }
+  }
+  if (FileSystem::IsSCSI(device)) {
+    if (refuseMountedAudio && MountedAudio(device))
+      return step->Message("CANT DELETE FROM", " A MOUNTED DISK ", 1);
+    return PushPicker<Picker>(step, theFileSystem->SCSIExplr(device));
+  }
+  if (index < 1) return step->Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
+  return PushPicker<Picker>(step, theFileSystem->BootExplr(index));
+}
+
+// The start of a delete or recover run.
+template <class Start>
+void StartRun(TapeDialog* run, Start start) {
+  if (theArchiver != nullptr) {
+    if (theArchiver->NoDevice()) {
+      run->Message(" ARCHIVE DEVICE", "   NOT FOUND", 1);
+      return;
+    }
+    theArchiver->Reset();
+  }
+  {
+    BlinkOpBlock busy(run);
+    theController->Stop();
+    theController->TrackSolo(0, -1);
+    theController->SaveState(0);
+  }
+  if (theArchiver == nullptr) return;
+  MIDI_EnableMMC(0);
+  SonyTransceiverEnable(0);
+  BlinkOpBlock busy(run);
+  start();
+}
+
+}  // namespace
+
+// ---- restore source -------------------------------------------------------------------
+
+RestoreFromDialog::RestoreFromDialog(int popLevels)
+    : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, true) {}
+RestoreFromDialog::~RestoreFromDialog() = default;
+
+void RestoreFromDialog::Initialize() {
+  SetArchiveFormat();
+  ArchiveDeviceDialog::Initialize();
+}
+
+void RestoreFromDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "RESTORE FROM:"));
+  ArchiveDeviceDialog::AddFields();
+}
+
+int RestoreFromDialog::Accept() {
+  if (theFileSystem->MirrorActive() != 0) return Message(" CAN'T RESTORE  ", "  IN DUAL DISK  ", 1);
+  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
+  int const device = P()->ArchiveDevice();
+  int const index = P()->BeOSDevice();
+  if (FileSystem::IsNetworkDrive(device)) {
+    switch (MountNetwork(this)) {
+      case NetResult::kInvalid: return Message(" SERVER IP ADDR", "   IS INVALID", 1);
+      case NetResult::kLogin:
+        return Next(this, new ServerRestoreUserNameDialog(0, PopLevels() + 1));
+      case NetResult::kMounted:
+        return PushPicker<RestoreExploreDirDialog>(this, theFileSystem->NetExplr(0));
+    }
+  }
+  if (FileSystem::IsSCSI(device)) {
+    BlinkOpBlock busy(this, "    READING     ");
+    if (SCSI::IsTape(static_cast<unsigned>(device)) != 0)
+      return Next(this, new RestoreChoiceDialog(PopLevels() + 1));
+    if (MountedAudio(device)) return Message("CANT RESTORE FRM", " A MOUNTED DISK ", 1);
+    if (theFileSystem->ValidBackRestMedia(device))
+      return Next(this,
+                  new RestoreExploreDirDialog(theFileSystem->SCSIExplr(device), PopLevels() + 1));
+    return Message(" CAN'T RESTORE ", "FROM THIS FORMAT", 1);
+  }
+  if (index < 1) return Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
+  return PushPicker<RestoreExploreDirDialog>(this, theFileSystem->BootExplr(index));
+}
+
+// ---- restore choice -------------------------------------------------------------------
+
+RestoreChoiceDialog::RestoreChoiceDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+RestoreChoiceDialog::~RestoreChoiceDialog() = default;
+
+void RestoreChoiceDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "RESTORE PROJ:"));
+  char const* options = "&SELECTED&ALL PROJECTS";
+  int selected = 0;
+  if (MORVU_expertFlag != 0 && MORVU_ioDebugFlag != 0) {
+    options = "&FROM TAPE LBA#&SUBSET&SELECTED&ALL PROJECTS";
+    choices[0] = kFromLBA, choices[1] = kSubset, choices[2] = kSelected, choices[3] = kAll;
+    selected = 2;
+  } else if (MORVU_expertFlag != 0) {
+    options = "&FROM TAPE LBA#&SELECTED&ALL PROJECTS";
+    choices[0] = kFromLBA, choices[1] = kSelected, choices[2] = kAll;
+    selected = 1;
+  } else {
+    choices[0] = kSelected, choices[1] = kAll;
+  }
+  choiceField = new ValueField(1, 0, 1, 16, options, selected, 1);
+  AddField(choiceField);
+}
+
+int RestoreChoiceDialog::Accept() {
+  int const v = choiceField->Value();
+  switch (choices[v >= 0 && v < 4 ? v : 0]) {
+    case kFromLBA: return Next(this, new RestoreLBADialog(PopLevels() + 1));
+    case kSubset: return Next(this, new RestoreProjectsDialog(PopLevels() + 1));
+    case kSelected: return Next(this, new RestoreDataSetsDialog(PopLevels() + 1));
+    case kAll: return Next(this, new RestoreAllDialog(PopLevels() + 1));
+  }
+  return Continue();
+}
+
+// ---- delete and recover ---------------------------------------------------------------
+
+DiscardBackupDialog::DiscardBackupDialog(int popLevels)
+    : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false) {}
+DiscardBackupDialog::~DiscardBackupDialog() = default;
+
+void DiscardBackupDialog::Initialize() {
+  SetArchiveFormat();
+  ArchiveDeviceDialog::Initialize();
+}
+
+void DiscardBackupDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "DELETE FROM:"));
+  ArchiveDeviceDialog::AddFields();
+}
+
+int DiscardBackupDialog::Accept() {
+  return ChooseMedium<DiscardFileExploreDirDialog, ServerDiscardFileUserNameDialog>(this, true);
+}
+
+SalvageBackupDialog::SalvageBackupDialog(int popLevels)
+    : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false) {}
+SalvageBackupDialog::~SalvageBackupDialog() = default;
+
+void SalvageBackupDialog::Initialize() {
+  SetArchiveFormat();
+  ArchiveDeviceDialog::Initialize();
+}
+
+void SalvageBackupDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "RECOVER FROM:"));
+  ArchiveDeviceDialog::AddFields();
+}
+
+int SalvageBackupDialog::Accept() {
+  return ChooseMedium<SalvageFileExploreDirDialog, ServerSalvageFileUserNameDialog>(this, false);
+}
+
+DiscardDataSetsDialog::DiscardDataSetsDialog(int popLevels)
+    : TapeDialog("DELETE BACKUPS:", popLevels) {}
+DiscardDataSetsDialog::~DiscardDataSetsDialog() = default;
+
+void DiscardDataSetsDialog::Initialize() {
+  TapeDialog::Initialize();
+  StartRun(this, [] { theArchiver->Discard(); });
+}
+
+SalvageDataSetsDialog::SalvageDataSetsDialog(int popLevels)
+    : TapeDialog("RECOVER BACKUPS:", popLevels) {}
+SalvageDataSetsDialog::~SalvageDataSetsDialog() = default;
+
+void SalvageDataSetsDialog::Initialize() {
+  TapeDialog::Initialize();
+  StartRun(this, [] { theArchiver->Salvage(); });
+}
+
+// ---- tape compression -----------------------------------------------------------------
+
+TapeOptimizationDialog::TapeOptimizationDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+TapeOptimizationDialog::~TapeOptimizationDialog() = default;
+
+char* TapeOptimizationDialog::FormatString() {
+  static char text[] = "BACKUP OPTIMIZER\n&DISABLED &ENABLED";
+  return text;
+}
+
+int TapeOptimizationDialog::InitialValue() { return FILESCSI_tapeCompressionFlag != 0 ? 1 : 0; }
+
+int TapeOptimizationDialog::Accept() {
+  FILESCSI_tapeCompressionFlag = Value() == 1 ? 1 : 0;
+  return Complete();
+}
