@@ -18,13 +18,16 @@
 #include "dialog/export/TemplateDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
 #include "dialog/tests/WizardFixture.h"
+#include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/TextFileStream.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/tests/GrafixRecorder.h"
 #include "model/DataSet.h"
 #include "model/Prefs.h"
+#include "model/LocatePoint.h"
 #include "model/Project.h"
+#include "model/Song.h"
 #include "model/System.h"
 #include "model/TrackConfig.h"
 
@@ -191,6 +194,126 @@ class ProjectTemplates : public WizardTest {
   std::string names;
   std::string usb;
 };
+
+// The whole way of a project template: the current project saved as one
+// from the template menu (the archiver's backup into its folder), listed
+// by NEW PROJ, and chosen: the new project has the template's settings,
+// track names and locate points, whatever the current project has now.
+TEST_F(ProjectTemplates, AProjectSavedAsATemplateStartsANewProject) {
+  // The audio disk's folder a restore reads into, as the recorder makes it.
+  ASSERT_EQ(Volume()->CreateDir("\\RESTORE", DirEntry::kHidden, false), 0);
+  ::Song* song = controller->Song();
+  song->TrackName(0, "KICK");
+  song->TrackName(1, "SNARE");
+  song->AddPoint(new LocatePoint(SampleNumber(kBias + 5 * 48000), 1, "VERSE"));
+  song->AddPoint(new LocatePoint(SampleNumber(kBias + 9 * 48000), 2, "CHORUS"));
+  song->SmpteRate(3);
+  controller->DirtyState(1);
+  auto until = [&](std::string const& text) {
+    for (int i = 0; i < 4000; i++) {
+      if (Row0().find(text) != std::string::npos) return true;
+      DialogTicks(1);
+    }
+    return false;
+  };
+
+  Choose({"PROJECT MENU", "TEMPLATE MENU", "MAKE TEMPLATE"});
+  Expect("TEMPLATE NAME:", "");
+  for (char c : std::string("STUDIO X")) {
+    display->Led()->ButtonLight(Buttons::SHIFT, 1);
+    Key(c == ' ' ? Buttons::SPACE : Buttons::LETTER_A + static_cast<unsigned>(c - 'A'));
+  }
+  display->Led()->ButtonLight(Buttons::SHIFT, 0);
+  Key(Buttons::ENTER);
+  if (Row0() == "INCLUDE AUDIO IN") {
+    Key(Buttons::LETTER_A + ('N' - 'A'));
+    Key(Buttons::ENTER);
+  }
+  ASSERT_TRUE(until("TEMPLATE CREATED")) << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(Back()) << Screen();
+  std::vector<std::string> made;
+  for (std::string const& e : Tree(projects + "/STUDIO X"))
+    if (e.find("MORVU System Files/DSET.TXT=") != std::string::npos) made.push_back(e);
+  ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(Tree(projects)) << log->Text();
+
+  // The current project goes on changing; the template keeps what it had.
+  song->TrackName(0, "BASS");
+  song->RemovePoint(2);
+  song->SmpteRate(1);
+  controller->DirtyState(1);
+  std::set<int> const before = Defined();
+  Prefs()->SettingsAsk(1);
+  Key(kNewProjKey);
+  Expect("SELECT TEMPLATE:", "DEFAULT SETTINGS");
+  To("STUDIO X");
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 9), "NEW PROJ:") << Screen() << log->Text();
+  int const number = std::atoi(Row0().substr(10, 3).c_str());
+  ASSERT_EQ(before.count(number), 0u);
+  Key(Buttons::ENTER);
+  // The restore runs under "LOADING TEMPLATE"; its end message is dismissed.
+  std::vector<std::string> seen;
+  for (int i = 0; i < 4000 && !OnMain(); i++) {
+    if (seen.empty() || seen.back() != Screen()) seen.push_back(Screen());
+    if (Row1() == "PRESS ANY BUTTON")
+      Key(Buttons::ENTER);
+    else
+      DialogTicks(1);
+  }
+  ASSERT_TRUE(OnMain()) << Screen() << log->Text();
+  EXPECT_NE(std::find_if(seen.begin(), seen.end(),
+                         [](std::string const& s) { return s.rfind("LOADING TEMPLATE", 0) == 0; }),
+            seen.end())
+      << ::testing::PrintToString(seen);
+  EXPECT_EQ(std::find_if(seen.begin(), seen.end(),
+                         [](std::string const& s) {
+                           return s.find("FAILED") != std::string::npos ||
+                                  s.find("CANT") != std::string::npos;
+                         }),
+            seen.end())
+      << ::testing::PrintToString(seen);
+
+  EXPECT_EQ(Prefs()->CurProject(), number);
+  EXPECT_EQ(Defined().count(number), 1u);
+  song = controller->Song();
+  EXPECT_STREQ(song->TrackName(0), "KICK");
+  EXPECT_STREQ(song->TrackName(1), "SNARE");
+  EXPECT_EQ(song->SmpteRate(), 3);
+  ASSERT_NE(song->Point(1), nullptr);
+  EXPECT_STREQ(song->Point(1)->Name(), "VERSE");
+  EXPECT_EQ(song->Point(1)->SongOffset().Sample(), kBias + 5 * 48000);
+  ASSERT_NE(song->Point(2), nullptr);
+  EXPECT_STREQ(song->Point(2)->Name(), "CHORUS");
+}
+
+// A template whose backup holds no project passes the check but restores
+// nothing: the new project is not made and the user is told so.
+TEST_F(ProjectTemplates, ATemplateThatRestoresNoProjectMakesNone) {
+  ASSERT_EQ(Volume()->CreateDir("\\RESTORE", DirEntry::kHidden, false), 0);
+  Template(projects + "/HOLLOW");
+  std::set<int> const before = Defined();
+  int const current = Prefs()->CurProject();
+  Prefs()->SettingsAsk(1);
+  Key(kNewProjKey);
+  To("HOLLOW");
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 9), "NEW PROJ:") << Screen() << log->Text();
+  Key(Buttons::ENTER);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 4000 && !OnMain(); i++) {
+    if (seen.empty() || seen.back() != Screen()) seen.push_back(Screen());
+    if (Row1() == "PRESS ANY BUTTON")
+      Key(Buttons::ENTER);
+    else
+      DialogTicks(1);
+  }
+  ASSERT_TRUE(OnMain()) << Screen() << log->Text();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "CANT CREATE PROJ|PRESS ANY BUTTON"), seen.end())
+      << ::testing::PrintToString(seen);
+  EXPECT_EQ(Defined(), before);
+  EXPECT_EQ(Prefs()->CurProject(), current);
+}
 
 // DELETE TEMPLATE of the template menu: the marked template folder goes
 // after two YES answers, a NO keeps everything; an empty folder is refused.
