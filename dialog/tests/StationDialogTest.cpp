@@ -111,10 +111,10 @@ TEST_F(StationTest, CancelStaysAndEntriesReturnHere) {
   EXPECT_EQ(Row0(), Pad("MAIN MENU:"));
 
   Key(Buttons::DOWN);
-  Key(Buttons::ENTER);  // BACKUP
-  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(BackupToDialog));
-  EXPECT_EQ(manager->CurDialog()->PopLevels(), 0);
-  Key(Buttons::ENTER);  // the screen completes: back to the station menu
+  Key(Buttons::ENTER);  // BACKUP: a station without drives says so
+  EXPECT_EQ(Row0(), Pad(" ARCHIVE DEVICE"));
+  EXPECT_EQ(Row1(), Pad("   NOT FOUND"));
+  Key(Buttons::ENTER);  // the message closes the chooser: back to the station menu
   EXPECT_EQ(manager->CurDialog(), station);
   EXPECT_TRUE(Showing("BACKUP")) << Row1();
 
@@ -143,8 +143,6 @@ TEST_F(StationTest, ItsOwnKeys) {
     std::type_info const& screen;
   };
   Case const cases[] = {
-      {93, typeid(BackupToDialog)},
-      {411, typeid(RestoreFromDialog)},
       {412, typeid(ScanSCSIDialog)},
       {394, typeid(MountFilesystemDialog)},
   };
@@ -153,6 +151,13 @@ TEST_F(StationTest, ItsOwnKeys) {
     EXPECT_EQ(typeid(*manager->CurDialog()), c.screen) << c.key;
     Key(Buttons::CANCEL);
     EXPECT_EQ(manager->CurDialog(), station) << c.key;
+  }
+  // BACKUP and RESTORE open their choosers, which find no drive here.
+  for (unsigned key : {93u, 411u}) {
+    Key(key);
+    EXPECT_EQ(Row0(), Pad(" ARCHIVE DEVICE")) << key;
+    Key(Buttons::ENTER);
+    EXPECT_EQ(manager->CurDialog(), station) << key;
   }
   Key(444);  // UNMOUNT with nothing mounted
   EXPECT_EQ(manager->CurDialog(), station);
