@@ -1,6 +1,7 @@
 // Template screens: the choice of a saved template in a template folder of
-// the system disk, the saving of a project as a project template, the export
-// of templates up to their destination, and the file-name template maker
+// the system disk, the saving of a project as a project template, the
+// marking, deleting, export and import of templates (the copies run on the
+// background task manager), and the file-name template maker
 // and editor, which build the archiver's working template step by step, name
 // it and save it through the controller. A name made from a template holds
 // at most 31 characters: every step measures what is left of them.
