@@ -315,6 +315,9 @@ int ArchiverTask::BackupMetaData(int format, int project) {
     dataSet->FirstTrack(static_cast<unsigned long>(first));
     dataSet->LastTrack(static_cast<unsigned long>(first + tracks - 1));
     dataSet->Config()->Reset(24, 0);
+    // The set names the cluster size of the disks it came from: a restore
+    // and a project template are checked against it.
+    if (SaveVolume() != nullptr) dataSet->Config()->ClusterSize(SaveVolume()->BytesPerCluster());
     status = StageDataSet(dataSet, "\\BACKUP\\DSET.TXT");
     if (status != 0) {
       Printf("Can't create data set %s [%s]", "\\BACKUP\\DSET.TXT", ErrorText(status));

@@ -624,10 +624,11 @@ int ArchiverTask::ReadDiskCatalog() {
     if (explorer->GetDataSetFileName(name, suffix) != 0) continue;
     int const index = i++;
     std::string const entryName = entry;
+    // Only a set of the old layout holds its numbered data-set file itself;
+    // a set folder named "DSETnn" may as well hold it in its system files.
     std::string const file =
-        std::strstr(entry, "DSET") != nullptr
-            ? Format("%s/%s%s", folderPath.c_str(), name, suffix)
-            : Format("%s/%s/%s%s", folderPath.c_str(), kSystemFiles, name, suffix);
+        explorer->IsDSET() ? Format("%s/%s%s", folderPath.c_str(), name, suffix)
+                           : Format("%s/%s/%s%s", folderPath.c_str(), kSystemFiles, name, suffix);
     bool const writing = Mode() == kBackup || Mode() == kExport;
     if (std::strcmp(suffix, ".BYE") == 0 && writing) {
       Printf("Deleting contents of %s", folderPath.c_str());

@@ -3,6 +3,7 @@
 // the save volume (project management merges them from there); every audio
 // file a selected project uses goes onto an audio volume of a group that
 // serves its tracks, under a new identifier recorded in the restore map.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,8 @@
 #include "model/FileMap.h"
 #include "model/Project.h"
 #include "model/Song.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/Entry.h"
 
 namespace {
 
@@ -170,23 +173,44 @@ int ArchiverTask::RestoreSet() {
   if (!IsTape()) {
     if (archiveVolume == nullptr || theFileSystem == nullptr) return fail(ERR_NO_VOLUME, "");
     char const letter = FileSystem::VolumeToLetter(archiveVolume->VolumeID());
-    std::string const base = Format("%s/%s", archiveFolderPath, catalog.SetDirName(dataSetNumber));
+    // The sets lie in the chosen folder, as the catalogue was read from it.
+    bool const inFolder = archiveFolderName[0] != 0 && std::strcmp(archiveFolderName, ".") != 0;
+    std::string const holder = inFolder ? Format("%s/%s", archiveFolderPath, archiveFolderName)
+                                        : std::string(archiveFolderPath);
+    std::string const base = Format("%s/%s", holder.c_str(), catalog.SetDirName(dataSetNumber));
     std::string const system = set->BackupFormat() != 3 ? base + "/" + kSystemFiles : base;
     std::string const audio = set->BackupFormat() != 3 ? base + "/" + kAudioFiles : base;
     // The folder's files by their names, each through `handle`.
     auto walk = [&](std::string const& folder, bool audioPass) {
-      DirMatch m;
-      std::string pattern = folder + "/*.*";
-      for (char& c : pattern)
-        if (c == '/') c = '\\';
-      if (archiveVolume->InitFindFirst(&m, pattern.c_str(), 0) != 0) return audioPass ? 0 : -1;
       std::vector<std::pair<std::string, unsigned long>> names;
-      for (DirEntry* e = m.FindFirst(0); e != nullptr; e = m.FindNext(0)) {
-        if (e->IsSubdir() || e->IsEmpty() || e->IsLongFilename()) continue;
-        char shortName[16] = {};
-        char longName[DirMatch::kLongNameSize + 1] = {};
-        m.GetFileName(shortName, longName);
-        names.emplace_back(longName[0] != 0 ? longName : shortName, e->Size());
+      int const device = Archiver::Device();
+      if (!FileSystem::IsSCSI(device) && !FileSystem::IsNetworkDrive(device)) {
+        // A host folder is read through the platform: its paths start at
+        // the root, as the backup wrote them.
+        BDirectory dir(folder.c_str());
+        if (dir.InitCheck() != B_OK) return audioPass ? 0 : -1;
+        BEntry entry;
+        while (dir.GetNextEntry(&entry) == B_OK) {
+          char leaf[B_FILE_NAME_LENGTH] = {};
+          off_t size = 0;
+          if (!entry.IsFile() || entry.GetName(leaf) != B_OK || entry.GetSize(&size) != B_OK)
+            continue;
+          names.emplace_back(leaf, static_cast<unsigned long>(size));
+        }
+        std::sort(names.begin(), names.end());
+      } else {
+        DirMatch m;
+        std::string pattern = folder + "/*.*";
+        for (char& c : pattern)
+          if (c == '/') c = '\\';
+        if (archiveVolume->InitFindFirst(&m, pattern.c_str(), 0) != 0) return audioPass ? 0 : -1;
+        for (DirEntry* e = m.FindFirst(0); e != nullptr; e = m.FindNext(0)) {
+          if (e->IsSubdir() || e->IsEmpty() || e->IsLongFilename()) continue;
+          char shortName[16] = {};
+          char longName[DirMatch::kLongNameSize + 1] = {};
+          m.GetFileName(shortName, longName);
+          names.emplace_back(longName[0] != 0 ? longName : shortName, e->Size());
+        }
       }
       for (auto const& [name, size] : names) {
         if (Stopping()) break;

@@ -36,7 +36,7 @@ class NameExportFileDialog : public FieldDialog {
   ScrollingTextField* text = nullptr;
 };
 
-// Screens of the server log-in and of the audio-CD finalising, not in this
+// Screens of the export and import wizards' server log-in, not in this
 // build yet.
 class ServerExportUserNameDialog : public UnimplementedDialog {
  public:
@@ -45,27 +45,6 @@ class ServerExportUserNameDialog : public UnimplementedDialog {
 class ServerImportUserNameDialog : public UnimplementedDialog {
  public:
   ServerImportUserNameDialog(int, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
-};
-// The destination folder of a template export; its copy is not in this
-// build yet.
-class ExportTemplatesExploreDirDialog : public UnimplementedDialog {
- public:
-  ExportTemplatesExploreDirDialog(MoDirExplorer* cursor, int popLevels)
-      : UnimplementedDialog(popLevels, 0, 0), cursor(cursor) {}
-  MoDirExplorer* Cursor() const { return cursor; }
-
- private:
-  MoDirExplorer* cursor;
-};
-// The source folders of a template import; their copy is not in this build
-// yet.
-class ImportProjectTemplatesExploreDirDialog : public ExportTemplatesExploreDirDialog {
- public:
-  using ExportTemplatesExploreDirDialog::ExportTemplatesExploreDirDialog;
-};
-class ImportFileNameTemplatesExploreDirDialog : public ExportTemplatesExploreDirDialog {
- public:
-  using ExportTemplatesExploreDirDialog::ExportTemplatesExploreDirDialog;
 };
 // The burn target, the audio-CD and the ISO image chains.
 #include "dialog/archive/BurnDialogs.h"

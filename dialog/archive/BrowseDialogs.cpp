@@ -1030,7 +1030,7 @@ void DoFilesDialog::UpdateSelectionName(int shift) {
   if (operation != 25 && operation != 26 && operation != 28 && operation != 29 && operation != 37)
     std::snprintf(title, sizeof title, "BROWSE %.1s:", explorer->DeviceName());
   nameField->Label(line, shift == -1 ? prefix : shift);
-  if (operation != 29 && operation != 37) {
+  if (operation != 29 && operation != 37 && !fixedTitle) {
     titleField->Label(title);
     titleField->Show();
   }

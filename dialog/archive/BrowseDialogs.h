@@ -126,6 +126,8 @@ class DoFilesDialog : public FileManagementDialog {
   int bitsPerSample = 0;
   int blinkState = 0;
   int blinkCount = 0;
+  // The title stays as AddFields made it (the template screens' label).
+  bool fixedTitle = false;
 
  private:
   char shownName[256] = {};

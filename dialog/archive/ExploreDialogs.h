@@ -154,3 +154,32 @@ class UpdateSoftwareExploreFileDialog : public ExploreFileDialog {
   void AddFields() override;
   int Accept() override;
 };
+
+// The folder the marked templates of the copy list are copied into (or a
+// blank disc they are burnt onto).
+class ExportTemplatesExploreDirDialog : public ExploreDirDialog {
+ public:
+  ExportTemplatesExploreDirDialog(MoDirExplorer* explorer, int popLevels)
+      : ExploreDirDialog(explorer, popLevels, true, true) {}
+  int Accept() override;
+  MoDirExplorer* Cursor() const { return explorer; }
+};
+
+// The folder that holds the project templates to import (each a folder
+// with one backup); a chosen template itself stands for its folder.
+class ImportProjectTemplatesExploreDirDialog : public ExploreDirDialog {
+ public:
+  ImportProjectTemplatesExploreDirDialog(MoDirExplorer* explorer, int popLevels)
+      : ExploreDirDialog(explorer, popLevels, false, true) {}
+  int Accept() override;
+  MoDirExplorer* Cursor() const { return explorer; }
+};
+
+// The folder that holds the file-name templates to import.
+class ImportFileNameTemplatesExploreDirDialog : public ExploreDirDialog {
+ public:
+  ImportFileNameTemplatesExploreDirDialog(MoDirExplorer* explorer, int popLevels)
+      : ExploreDirDialog(explorer, popLevels, false, true) {}
+  int Accept() override;
+  MoDirExplorer* Cursor() const { return explorer; }
+};

@@ -187,8 +187,11 @@ int FileManagementDialog::CopyToWritableDisk(int operation, int count, long long
   }
   char drive[8];
   DrivePath(drive, sizeof drive);
-  // The destination's own drive: the explorer shows where the copy goes.
-  long long const free = fs->FreeBytes(drive);
+  // The destination's own drive: the explorer shows where the copy goes,
+  // except in an import, whose explorer stands on the source.
+  long long const free = operation == BackgroundTaskManager::kImport
+                             ? destinationVolume->FreeBytes()
+                             : fs->FreeBytes(drive);
   if (size >= 0 && free >= 0 && size > free) {
     char text[16];
     FileSystem::SizeString(text, size - free);

@@ -9,6 +9,7 @@
 #include "RTXTime.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectErrors.h"
+#include "dialog/archive/BackupDialogs.h"
 #include "dialog/disk/PlaylistCheckDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -223,16 +224,27 @@ int CreateProjectDialog::Accept() {
     if (status == 0)
       status = theController->NameProject(newProject, name->Text(), nullptr, nullptr);
   } else {
-    // A project template is restored by the archiver; its restore screen
-    // is not in this build, so nothing is made and the user is told.
+    // A project template: the archiver restores its backup from the system
+    // disk's cursor, which stands on the chosen template, into the new
+    // number.
     if (theArchiver != nullptr) {
       theArchiver->ResetDevice();
       theArchiver->BeOSDevice(systemHost);
       theArchiver->Device(systemDevice);
     }
     theController->ArchiveWriteMode(1);
-    Printf("Restore of project template %s not available", source);
-    status = 1;
+    theDialogManager->PushDialog(new RestoreDialog("LOADING TEMPLATE", 0, 0));
+    theDialogManager->ProcessDialog();
+    Project const* made = Entry(newProject);
+    if (made != nullptr && made->IsDefined()) {
+      BlinkOpBlock busy(this);
+      status = theController->GotoProject(newProject, name->Text());
+    } else {
+      // The restore failed or was cancelled: nothing was made, and the
+      // user is told so rather than shown a project that is not there.
+      Printf("Template %s restored no project %d", source, static_cast<int>(newProject));
+      status = ERR_PROJECT_LOAD;
+    }
   }
   if (systemVolume != nullptr) systemVolume->ClearFileListEntries();
   if (cursor != nullptr) cursor->InitClear();

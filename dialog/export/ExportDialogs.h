@@ -337,4 +337,3 @@ class SelectRA2424ProjectDialog : public FieldDialog {
 
 // Project templates: the choice of a template is in TemplateDialogs.h.
 #include "dialog/export/TemplateDialogs.h"
-MORVU_LEAST_DIALOG(DeleteSelectedTemplatesDialog)

@@ -1,12 +1,14 @@
 // Template screens: the choice of a saved template in a template folder of
-// the system disk, the saving of a project as a project template, the export
-// of templates up to their destination, and the file-name template maker
+// the system disk, the saving of a project as a project template, the
+// marking, deleting, export and import of templates (the copies run on the
+// background task manager), and the file-name template maker
 // and editor, which build the archiver's working template step by step, name
 // it and save it through the controller. A name made from a template holds
 // at most 31 characters: every step measures what is left of them.
 #pragma once
 
 #include "dialog/archive/ArchiveDialogs.h"
+#include "dialog/archive/BrowseDialogs.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
@@ -45,7 +47,9 @@ void Template_LoadForExport();
 // (the cursor set on the folder), with "DEFAULT SETTINGS" and, while the
 // current project is defined, "CURRENT SETTINGS" in front; the cursor walks
 // it from the first entry. Null without the folder's volume.
-CDList<CFileManagementData>* Template_ProjectList(MoDirExplorer* cursor);
+// With alwaysCurrent "CURRENT SETTINGS" is offered whatever the project.
+CDList<CFileManagementData>* Template_ProjectList(MoDirExplorer* cursor,
+                                                  bool alwaysCurrent = false);
 // The entries of a list.
 int Template_Count(CDList<CFileManagementData> const* list);
 
@@ -117,6 +121,55 @@ class EditFileNameTemplateDialog : public SelectTemplateDialog {
   char const* Title() const override { return "EDIT TEMPLATE:"; }
 };
 
+// ---- marking templates ------------------------------------------------------------------
+
+// Before a template copy or delete starts while a background task shows its
+// progress: a task that may be stopped is stopped when the user says so.
+// False when nothing may start; *result is then the step's result (the
+// refusal closes the chain when closing is set, NO keeps the screen).
+bool Template_TaskGate(Dialog const* step, bool closing, int* result);
+
+// The marking screen of a template folder: the label, the size and the
+// mark on row 0, the name on row 1; UP and DOWN step over the entries of
+// the kind without messages, PLUS marks (with SHIFT all, after a question)
+// and MINUS unmarks (with SHIFT all) before the file screen's own keys.
+template <class Base>
+class TemplateMarkingScreen : public Base {
+ public:
+  void AddFields() override;
+  int ButtonPress(unsigned code) override;
+
+ protected:
+  template <class... Args>
+  TemplateMarkingScreen(char const* label, char const* logWord, Args&&... args)
+      : Base(static_cast<Args&&>(args)...), label(label), logWord(logWord) {
+    this->fixedTitle = true;
+  }
+  // Marks the current entry: 0, or the status that refused it.
+  virtual int MarkOne() { return this->SelectEntry(this->operation); }
+  // Marks every entry: the number skipped.
+  virtual int MarkAll() { return this->SelectAll(this->operation); }
+  // Tells why the current entry was not marked.
+  virtual void RefuseMark(int status);
+
+ private:
+  char const* label;
+  char const* logWord;
+};
+
+// Made in TemplateDialogs.cpp for the two file screens.
+extern template class TemplateMarkingScreen<DoFilesDialog>;
+extern template class TemplateMarkingScreen<DeleteFilesDialog>;
+
+// Deletes the marked templates of either kind (folders or files).
+class DeleteSelectedTemplatesDialog : public TemplateMarkingScreen<DeleteFilesDialog> {
+ public:
+  DeleteSelectedTemplatesDialog(CDList<CFileManagementData>& list, MoDirExplorer* cursor, int kind,
+                                int popLevels);
+  ~DeleteSelectedTemplatesDialog() override;
+  int Accept() override;
+};
+
 // ---- exporting templates ----------------------------------------------------------------
 
 // All templates of the folder, or a selection. kind 2 project templates
@@ -138,12 +191,13 @@ class ExportTemplatesDialog : public FieldDialog {
   ValueField* choice = nullptr;
 };
 
-// The marking of the templates to export; its file-list screen is not in
-// this build yet.
-class ExportSelectedTemplatesDialog : public UnimplementedDialog {
+// The marking of the templates to export.
+class ExportSelectedTemplatesDialog : public TemplateMarkingScreen<DoFilesDialog> {
  public:
-  ExportSelectedTemplatesDialog(CDList<CFileManagementData>&, MoDirExplorer*, int, int popLevels)
-      : UnimplementedDialog(popLevels, 0, 0) {}
+  ExportSelectedTemplatesDialog(CDList<CFileManagementData>& list, MoDirExplorer* cursor, int kind,
+                                int popLevels);
+  ~ExportSelectedTemplatesDialog() override;
+  int Accept() override;
 };
 
 // The destination device; the marked templates go to the copy list as
@@ -192,6 +246,73 @@ class ImportFileNameTemplatesFromDialog : public ImportTemplatesFromDialog {
  public:
   explicit ImportFileNameTemplatesFromDialog(int popLevels)
       : ImportTemplatesFromDialog(popLevels, true) {}
+};
+
+// All templates of the source folder, or a selection; the copy into the
+// template folder of the system disk runs on the background task manager
+// and this screen follows it.
+class ImportTemplateChoiceDialog : public FileManagementDialog {
+ public:
+  void AddFields() override;
+  void Initialize() override;
+  int Tick() override;
+  int Accept() override;
+
+ protected:
+  ImportTemplateChoiceDialog(int popLevels, bool fileNames);
+
+ private:
+  bool fileNames;
+  ValueField* choice = nullptr;
+  int blinkState = 0;
+  int blinkCount = 0;
+};
+
+class ImportProjectTemplateChoiceDialog : public ImportTemplateChoiceDialog {
+ public:
+  explicit ImportProjectTemplateChoiceDialog(int popLevels)
+      : ImportTemplateChoiceDialog(popLevels, false) {}
+};
+
+class ImportFileNameTemplateChoiceDialog : public ImportTemplateChoiceDialog {
+ public:
+  explicit ImportFileNameTemplateChoiceDialog(int popLevels)
+      : ImportTemplateChoiceDialog(popLevels, true) {}
+};
+
+// The marking of the templates to import; ENTER starts the copy.
+class ImportSelectedTemplatesDialog : public TemplateMarkingScreen<DoFilesDialog> {
+ public:
+  ~ImportSelectedTemplatesDialog() override;
+  void Initialize() override;
+  int Accept() override;
+  // Marks every entry of the kind from the current one round to it (each
+  // judged by itself): the number skipped.
+  int SelectAll(int operation);
+
+ protected:
+  ImportSelectedTemplatesDialog(CDList<CFileManagementData>& list, MoDirExplorer* cursor,
+                                int popLevels, bool fileNames);
+  int MarkOne() override;
+  int MarkAll() override { return SelectAll(operation); }
+  void RefuseMark(int status) override;
+
+ private:
+  bool fileNames;
+};
+
+class ImportSelectedProjectTemplatesDialog : public ImportSelectedTemplatesDialog {
+ public:
+  ImportSelectedProjectTemplatesDialog(CDList<CFileManagementData>& list, MoDirExplorer* cursor,
+                                       int popLevels)
+      : ImportSelectedTemplatesDialog(list, cursor, popLevels, false) {}
+};
+
+class ImportSelectedFileNameTemplatesDialog : public ImportSelectedTemplatesDialog {
+ public:
+  ImportSelectedFileNameTemplatesDialog(CDList<CFileManagementData>& list, MoDirExplorer* cursor,
+                                        int popLevels)
+      : ImportSelectedTemplatesDialog(list, cursor, popLevels, true) {}
 };
 
 // ---- making a file-name template -----------------------------------------------------

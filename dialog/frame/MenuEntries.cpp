@@ -88,14 +88,6 @@ CDList<CFileManagementData>& ImageList() {
   return list != nullptr ? *list : none;
 }
 
-int CountEntries(CDList<CFileManagementData>* list) {
-  int entries = 0;
-  for (CFileManagementData* e = list != nullptr ? list->peekHead() : nullptr; e != nullptr;
-       e = list->next(e))
-    entries++;
-  return entries;
-}
-
 // Shows the message and waits for it to be closed.
 void Tell(char const* line1) {
   if (theDialogManager == nullptr) return;
@@ -170,10 +162,16 @@ Dialog* DeleteImageFileMenuItem::NewDialog() const {
 }
 
 Dialog* DeleteProjectTemplatesMenuItem::NewDialog() const {
-  // Each template is a folder of the template folder.
-  if (CountEntries(LoadSystemFolder(kTemplates)) == 0)
+  CDList<CFileManagementData>* list = nullptr;
+  MoDirExplorer* cursor = Template_OpenFolder(kTemplates, nullptr, &list);
+  // Each template is a folder of the template folder; without the cursor
+  // the folder counts as empty.
+  if (cursor == nullptr || list == nullptr ||
+      cursor->SelectFirstFile(MoDirExplorer::kFolderKind) != 0)
     return new MessageDialog(" NO FILES FOUND ", "PRESS ANY BUTTON", PopLevels());
-  return new DeleteSelectedTemplatesDialog(PopLevels());
+  theFileSystem->SetEntryOperation(list, 0, 0);
+  theFileSystem->DelEntry(theFileSystem->FileDeleteList(), "", 1);
+  return new DeleteSelectedTemplatesDialog(*list, cursor, MoDirExplorer::kFolderKind, PopLevels());
 }
 
 Dialog* ExportProjectTemplatesMenuItem::NewDialog() const {

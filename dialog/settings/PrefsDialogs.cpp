@@ -20,7 +20,6 @@
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/EventRecorders.h"
-#include "dialog/frame/UnimplementedDialog.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/NumericField.h"
@@ -916,7 +915,61 @@ int DefaultSettingsDialog::Accept() {
     P()->SettingsAsk(ask);
     Dirty(4);
   }
-  return Complete();
+  if (ask == 1) return Complete();
+  CDList<CFileManagementData>* list = nullptr;
+  MoDirExplorer* explorer = Template_OpenFolder("Project Templates", nullptr, &list);
+  if (explorer == nullptr) return Complete();
+  list = Template_ProjectList(explorer, true);
+  if (list == nullptr) return Complete();
+  theDialogManager->PushDialog(
+      new SelectProjectTemplatePreferenceDialog(*list, explorer, PopLevels() + 1));
+  return Continue();
+}
+
+void SelectProjectTemplatePreferenceDialog::AddFields() {
+  if (DirErr() != 0) {
+    AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
+    AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
+    return;
+  }
+  AddField(new StaticField(0, 0, 0, "SELECT TEMPLATE:"));
+  nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
+  AddField(nameField);
+}
+
+void SelectProjectTemplatePreferenceDialog::Initialize() {
+  SelectFileDialog::Initialize();
+  if (DirErr() != 0) return;
+  if (explorer->SelectFile(P()->NewProjectTemplate(), MoDirExplorer::kAnyKind) != 0)
+    explorer->SelectFirstFile(MoDirExplorer::kAnyKind);
+  UpdateSelectionName(-1);
+}
+
+int SelectProjectTemplatePreferenceDialog::Accept() {
+  if (DirErr() != 0) return Cancel();
+  char* converted = nullptr;
+  char* current = nullptr;
+  explorer->GetConvertedName(converted);
+  explorer->GetCurrentDirPath(current);
+  std::string const name = converted != nullptr ? converted : "";
+  std::string const dir = current != nullptr ? current : "";
+  Printf("SelectProjectTemplatePreferenceDialog::Accept()  Selected:%s   CurrentDir:%s\n",
+         name.c_str(), dir.c_str());
+  char path[3 * FileSystem::kPathSize];
+  std::snprintf(path, sizeof path, "%X:%s/%s", static_cast<unsigned>(explorer->DeviceID()),
+                dir.c_str(), name.c_str());
+  // The check looks into the folder itself, not at the list.
+  explorer->TraverseList(false);
+  if (theController->IsValidProjectTemplate(path)) {
+    P()->NewProjectTemplate(name.c_str());
+    Dirty(4);
+    return Complete();
+  }
+  Template_ProjectList(explorer, false);
+  theDialogManager->PushDialog(new MessageDialog("INVALID TEMPLATE", "PRESS ANY BUTTON", 0));
+  theDialogManager->ProcessDialog();
+  UpdateSelectionName(-1);
+  return Continue();
 }
 
 FactorySettingsDialog::~FactorySettingsDialog() { delete[] selection; }
@@ -1163,8 +1216,14 @@ int FileNameTemplateMenuDialog::Accept() {
     theDialogManager->PushDialog(new ImportFileNameTemplatesFromDialog(pop));
     return Continue();
   }
-  // Deleting templates is not in this build.
-  theDialogManager->PushDialog(new UnimplementedDialog(pop, 0, 0));
+  // DELETE TEMPLATE: every mark cleared, the delete list empty.
+  if (explorer == nullptr || list == nullptr ||
+      explorer->SelectFirstFile(MoDirExplorer::kFileKind) != 0)
+    return Message(" NO FILES FOUND ", "PRESS ANY BUTTON", 1);
+  theFileSystem->SetEntryOperation(list, 0, 0);
+  theFileSystem->DelEntry(theFileSystem->FileDeleteList(), "", 1);
+  theDialogManager->PushDialog(
+      new DeleteSelectedTemplatesDialog(*list, explorer, MoDirExplorer::kFileKind, pop));
   return Continue();
 }
 

@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "dialog/archive/FileManagement.h"
 #include "dialog/edit/SMPTEDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiTrackSelectDialog.h"
@@ -348,6 +349,19 @@ class DefaultSettingsDialog : public SelectionDialog {
   int Accept() override;
 };
 
+// The project template new projects start from, among the folders of
+// "Project Templates" and the built-in settings.
+class SelectProjectTemplatePreferenceDialog : public SelectFileDialog {
+ public:
+  SelectProjectTemplatePreferenceDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
+                                        int popLevels)
+      : SelectFileDialog(list, explorer, popLevels) {}
+  void AddFields() override;
+  void Initialize() override;
+  int Accept() override;
+  CDList<CFileManagementData>* List() { return &fileList; }
+};
+
 class FactorySettingsDialog : public FieldDialog {
  public:
   explicit FactorySettingsDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
@@ -416,8 +430,7 @@ class FileNamePresetDialog : public FieldDialog {
   ValueField* preset = nullptr;
 };
 
-// The template operations over the "File Name Templates" folder; deleting
-// templates opens the placeholder in this build.
+// The template operations over the "File Name Templates" folder.
 class FileNameTemplateMenuDialog : public FieldDialog {
  public:
   explicit FileNameTemplateMenuDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}

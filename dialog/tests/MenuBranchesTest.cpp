@@ -656,6 +656,8 @@ TEST_F(MenuWalk, ShowFreeRamTellsTheMemoryAndTheRegions) {
 
 TEST_F(MenuWalk, DeleteTemplateListsTheTemplateFolder) {
   StartFileSystem();
+  // The marking screen walks the folder with the system disk's cursor.
+  theFileSystem->MountAllHostVolumes();
   std::string const folder = SystemFolder("Project Templates");
   ASSERT_TRUE(std::filesystem::is_directory(folder));
   Choose({"PROJECT MENU", "TEMPLATE MENU", "DELETE TEMPLATE"});
