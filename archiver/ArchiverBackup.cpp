@@ -319,6 +319,9 @@ int ArchiverTask::BackupMetaData(int format, int project) {
     dataSet->FirstTrack(static_cast<unsigned long>(first));
     dataSet->LastTrack(static_cast<unsigned long>(first + tracks - 1));
     dataSet->Config()->Reset(24, 0);
+    // What the restore checks the audio disk against (a broadcast-wave set
+    // goes back only onto a broadcast-wave disk).
+    dataSet->Config()->ClusterSize(SaveVolume() != nullptr ? SaveVolume()->BytesPerCluster() : 0);
     status = StageDataSet(dataSet, "\\BACKUP\\DSET.TXT");
     if (status != 0) {
       Printf("Can't create data set %s [%s]", "\\BACKUP\\DSET.TXT", ErrorText(status));

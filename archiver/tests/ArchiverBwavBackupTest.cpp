@@ -150,6 +150,10 @@ TEST_F(BwavBackupTest, ATapeBackupCarriesEveryTakeAsAWaveFileAndRestoresOntoAFre
   ASSERT_NO_FATAL_FAILURE(NativeDisk("fresh.img"));
   RunRestore();
   if (HasFatalFailure()) return;
+  // The set carries the disk's cluster size, which the restore screens
+  // hold against the audio disk.
+  ASSERT_NE(archiver->Catalog()->DataSet(0), nullptr);
+  EXPECT_EQ(archiver->Catalog()->DataSet(0)->Config()->ClusterSize(), Volume()->BytesPerCluster());
   int const restored = MergeRestored("WAVE TAKES");
   ASSERT_NE(restored, 0) << log->Text();
   for (auto const& [id, data] : takes) {
