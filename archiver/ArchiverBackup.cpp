@@ -23,6 +23,7 @@
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
 #include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/DirEntryAccess.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/records/FileBuffer.h"
@@ -147,11 +148,14 @@ int ArchiverTask::CopyToMedium(Directory* dir, DirEntry* entry, char const* name
   entry->MakeFilename(fileName);
   std::string const sourcePath = std::string("\\AUDIO\\") + fileName;
   std::string const folder = SetFolderPath(kAudioFiles);
-  FileBuffer* src = nullptr;
-  int status = source->FileOpen(&src, sourcePath.c_str(), 0, false, false);
-  if (status != 0 || src == nullptr) {
-    delete src;
-    status = status != 0 ? status : ERR_FILE_OPEN;
+  // Read through the entry itself: on a broadcast-wave disk it is the
+  // on-disk ".WAV" entry with its header cluster, which no lookup by name
+  // finds (the folder's names are the ".SND" working entries).
+  DirEntryAccess access(dir, entry);
+  std::unique_ptr<FileBuffer> const opened(FileBuffer::NewBuffer(&access, 0, false));
+  FileBuffer* const src = opened.get();
+  int status = src != nullptr ? src->Open(false) : ERR_FILE_OPEN;
+  if (status != 0) {
     Printf("%s open error %d [%s]", sourcePath.c_str(), status, ErrorText(status));
     return status;
   }
@@ -165,7 +169,7 @@ int ArchiverTask::CopyToMedium(Directory* dir, DirEntry* entry, char const* name
     if (status != 0 || read != static_cast<int>(header)) {
       if (status == 0) status = ERR_FILE_READ;
       Printf("read error %d [%s]", status, ErrorText(status));
-      source->FileClose(src);
+      src->Close();
       return status;
     }
     auto put32 = [](unsigned char* p, unsigned long v) {
@@ -183,7 +187,7 @@ int ArchiverTask::CopyToMedium(Directory* dir, DirEntry* entry, char const* name
     delete dst;
     status = status != 0 ? status : ERR_FILE_OPEN;
     Printf("%s open error %d [%s]", path.c_str(), status, ErrorText(status));
-    source->FileClose(src);
+    src->Close();
     return status;
   }
   if (!head.empty()) {
@@ -203,7 +207,7 @@ int ArchiverTask::CopyToMedium(Directory* dir, DirEntry* entry, char const* name
   int const closed = theFileSystem->FileClose(dst);
   if (closed != 0) delete dst;
   if (status == 0) status = closed;
-  source->FileClose(src);
+  src->Close();
   return status;
 }
 

@@ -124,6 +124,7 @@ ArchiverTask::ArchiverTask()
       workingName(new FileNameTemplate) {
   State(kIdle);
   CustomFileName(workingName);
+  BackupMap(&ownBackupMap);
 }
 
 ArchiverTask::~ArchiverTask() {

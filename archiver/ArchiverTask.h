@@ -443,6 +443,10 @@ class ArchiverTask : public Archiver, public RTXTask {
   // use each file of the selected projects.
   FileMap ownRestoreMap{1};
   TrackMap trackMap;
+  // The audio the marking of a backup chose (file, byte range), unless the
+  // caller attached a map of its own: without one nothing is counted into
+  // the set's size and every marked file goes whole.
+  OffsetMap ownBackupMap;
 
   RTXSemaphore syncSemaphore{"Archiver::Sync"};
   RTXEvent syncEvent{"Archiver::Sync"};

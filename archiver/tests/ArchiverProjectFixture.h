@@ -142,7 +142,10 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
   // A take: a file of n clusters whose bytes follow from the seed, as a
   // recording leaves different samples in every cluster.
   std::string MakeTake(unsigned long id, int n, unsigned seed) {
-    MakeFile(id, n);
+    if (Volume()->IsNativeBWAV())
+      MakeWaveFile(id, n);
+    else
+      MakeFile(id, n);
     AudioFile* f = files->GetFile(FileID(id));
     EXPECT_NE(f, nullptr);
     std::string all;
@@ -160,6 +163,29 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     delete f;
     EXPECT_EQ(Volume()->Update(1), 0);
     return all;
+  }
+
+  // A file of n clusters as recording leaves it on a broadcast-wave disk:
+  // its header cluster in front, the on-disk entry a ".WAV" file.
+  void MakeWaveFile(unsigned long id, int n) {
+    char path[40];
+    std::snprintf(path, sizeof path, "\\AUDIO\\%08lx.SND", id);
+    ASSERT_EQ(Volume()->CreateFile(path, 0), 0);
+    std::unique_ptr<AudioFile> f(files->GetFile(FileID(id)));
+    ASSERT_NE(f, nullptr);
+    char description[256] = {};
+    std::snprintf(description, sizeof description, "PROJ%03d TAKE %08lx", kProject, id);
+    f->CreateBWAVHeader(static_cast<unsigned long>(f->Dir()->EntryIndex(f->Entry())), 48000, 2, 0,
+                        0, 0, 0, 0, description);
+    for (int i = 0; i < n; i++) {
+      unsigned long c = 0;
+      int flags = 0;
+      ASSERT_EQ(f->AddCluster(&c, 0, &flags), 0);
+    }
+    f->UpdateBWAVHeader(0, 0, static_cast<unsigned long>(n) * bytes, 0, 0, description, 0);
+    ASSERT_EQ(Volume()->Update(1), 0);
+    f.reset();
+    ASSERT_EQ(Volume()->Update(1), 0);
   }
 
   // Project 7 with four tracks of takes, the first one edited into two

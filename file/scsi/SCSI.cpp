@@ -1231,7 +1231,12 @@ SCSIDevice* SCSI::Scan(unsigned int id) {
   SCSIDevice* found = id == 7 || disabled ? nullptr : SCSIDevice::ScanDevice(id);
   // An id without a target keeps what a test installed there.
   if (found == nullptr && M_Devices[id] != nullptr && !M_Devices[id]->OnBus()) return M_Devices[id];
+  // A disk found again keeps the cluster layout its mounted volume set:
+  // without it the tape streams of its clusters fail after any rescan
+  // (the archive device choosers rescan the bus).
+  ClusterGeometry const kept = M_Clusters[id];
   InstallDevice(id, found);
+  if (found != nullptr) M_Clusters[id] = kept;
   return found;
 }
 

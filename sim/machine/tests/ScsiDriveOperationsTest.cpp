@@ -275,6 +275,29 @@ TEST_F(ScsiBusTest, ClustersAreBackedUpToTapeAndRestored) {
   EXPECT_EQ(SCSI::LastSenseKey(), 3);
 }
 
+// The archive device choosers scan the bus again while the audio disk
+// stays mounted: its clusters still stream to the tape.
+TEST_F(ScsiBusTest, ClustersStillGoToTapeAfterTheBusIsScannedAgain) {
+  Disk(0, 4 << 20);
+  config.scsi[4] = {Target::kTape, Image("b.tap"), 0, "", {}};
+  Start();
+  ASSERT_EQ(SCSI::SetDriveParameters(0, 4096, 512, 64, 0, 1), 0);
+  std::vector<unsigned char> data = Pattern(8 * 4096, 4);
+  ASSERT_EQ(SCSI::WriteSectors(0, data.data(), 64, 512, 64), 0);
+  SCSI::Scan();
+  ASSERT_NE(SCSI::Device(0), nullptr);
+  ASSERT_EQ(SCSI::LockTape(4, 0), 0);
+  ClusterID saved[2] = {ClusterID(0, 1), ClusterID(0, 0)};
+  int done = -1;
+  ASSERT_EQ(SCSI::BackupClusters(4, saved, 2, &done), 0);
+  EXPECT_EQ(done, 2);
+  TapeImage tape = ReadSimh(Image("b.tap"));
+  ASSERT_TRUE(tape.ok);
+  ASSERT_EQ(tape.lengths.size(), 16u);
+  EXPECT_TRUE(std::equal(tape.records[0].begin(), tape.records[0].end(), data.begin() + 4096));
+  EXPECT_TRUE(std::equal(tape.records[8].begin(), tape.records[8].end(), data.begin()));
+}
+
 TEST_F(ScsiBusTest, RewritableDiscsAreFormattedWithTheirLists) {
   struct Case {
     char const* profile;

@@ -1,0 +1,181 @@
+// BACKUP and RESTORE from the front panel of the real program, on its own
+// broadcast-wave audio disk: a take recorded from the counter input goes
+// to the simulated tape (the wizard from "BACKUP TO:" to the run), GNU tar
+// lists the set and every take, and the project restored from the tape
+// brings back files whose samples equal the takes' sample for sample, as
+// libsndfile reads both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+// The data records of a SIMH tape image as one stream, as tar reads a tape.
+std::string TapeData(std::string const& image) {
+  std::string const all = ReadAll(image);
+  std::string out;
+  size_t at = 0;
+  while (at + 4 <= all.size()) {
+    uint32_t length = 0;
+    std::memcpy(&length, all.data() + at, 4);
+    if (length == 0xFFFFFFFFu) break;
+    at += 4;
+    if (length == 0) continue;
+    out += all.substr(at, length);
+    at += ((length + 1) & ~1u) + 4;
+  }
+  return out;
+}
+
+class BackupPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("e2e-backup"));
+    std::string ini = MachineIni("counter", "null");
+    ini.replace(ini.find("\n"), 1, "\nid4 = tape:backup.tap,2G\n");
+    machine.WriteFile("home/config/settings/machine.ini", ini);
+  }
+  void TearDown() override { machine.Remove(); }
+  // Keys on the terminal until the row holds the text.
+  static bool Until(Session& s, std::string const& keys, int row, std::string const& text) {
+    return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(20));
+  }
+  // The drive chooser stepped to the line of the tape drive.
+  static bool ToTape(Session& s) {
+    if (!WaitUntil([&] { return s.panel.Line(1).find(':') != std::string::npos; }, seconds(20)))
+      return false;
+    for (char const* arrow : {"\x1b[B", "\x1b[A"})
+      for (int i = 0; i < 12 && s.panel.Line(1).rfind("4:", 0) != 0; i++) {
+        s.program.Type(arrow);
+        WaitUntil([&] { return false; }, std::chrono::milliseconds(150));
+      }
+    return s.panel.Line(1).rfind("4:", 0) == 0;
+  }
+  // ENTER on every question until the run's end shows `done`.
+  static bool RunTo(Session& s, std::string const& done) {
+    return WaitUntil(
+        [&] {
+          std::string const top = s.panel.Line(0);
+          if (top.find(done) != std::string::npos) return true;
+          if (s.panel.Line(1).find("PROCEED?") == 0 || top.find("BACKUP MODE:") == 0)
+            s.program.Type("\r");
+          else if (top.find("ERASE") == 0 || top.find("OVERWRITE") == 0)
+            s.program.Type("y\r");
+          WaitUntil([&] { return false; }, std::chrono::milliseconds(200));
+          return s.panel.Line(0).find(done) != std::string::npos;
+        },
+        seconds(120));
+  }
+  // Each audio file of the disk read by libsndfile, by name.
+  std::vector<std::pair<std::string, std::vector<int32_t>>> Takes(std::string const& audio) {
+    std::vector<std::pair<std::string, std::vector<int32_t>>> out;
+    std::string const scratch = machine.Path("take.wav");
+    for (std::string const& file : AudioFiles(audio)) {
+      EXPECT_EQ(RunTool({"mcopy", "-o", "-i", MtoolsImage(audio), file, scratch}).status, 0);
+      out.emplace_back(file.substr(file.rfind('/') + 1), ReadWav24(scratch));
+    }
+    return out;
+  }
+  testsupport::TempMachineRoot machine;
+};
+
+TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
+  std::string const audio = machine.Path("disks/audio0.img");
+  std::string const tape = machine.Path("disks/backup.tap");
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.WaitPosition(2, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+
+    ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
+    ASSERT_TRUE(ToTape(s)) << s.Seen();
+    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
+    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
+    // The size question counts the takes, not only the project files.
+    std::string const log = s.program.Output();
+    EXPECT_EQ(log.find("No audio selected"), std::string::npos);
+    ASSERT_TRUE(RunTo(s, "BACKUP COMPLETE")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until(s, "\r", 1, "LOC:")) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  std::vector<std::pair<std::string, std::vector<int32_t>>> const takes = Takes(audio);
+  ASSERT_EQ(takes.size(), 2u) << ListVolume(audio).out;
+  std::string const tar = machine.Path("data.tar");
+  std::ofstream(tar, std::ios::binary) << TapeData(tape);
+  ToolResult const listed = RunTool({"tar", "-tif", tar});
+  ASSERT_EQ(listed.status, 0) << listed.out;
+  for (char const* name : {"!TAPE.000", "DSET00.TXT", "PROJ01.TXT"})
+    EXPECT_NE(listed.out.find(name), std::string::npos) << name << "\n" << listed.out;
+  for (auto const& [name, samples] : takes) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(listed.out.find(lower), std::string::npos) << lower << "\n" << listed.out;
+    EXPECT_FALSE(samples.empty()) << name;
+  }
+
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(Menu(s, {"FILE MENU", "RESTORE"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "RESTORE FROM:", seconds(20))) << s.Seen();
+    ASSERT_TRUE(ToTape(s)) << s.Seen();
+    ASSERT_TRUE(Until(s, "\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
+          s.program.Type("\x1b[A");
+          WaitUntil([&] { return false; }, std::chrono::milliseconds(200));
+          return false;
+        },
+        seconds(20)))
+        << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until(s, "\r", 1, "LOC:")) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  // The restored files are new ones beside the takes, each holding one
+  // take's samples from its start (the set carries the region's whole
+  // clusters, so its header may count the rest of the last one too).
+  std::vector<std::pair<std::string, std::vector<int32_t>>> const after = Takes(audio);
+  ASSERT_EQ(after.size(), 4u) << ListVolume(audio).out;
+  std::vector<std::vector<int32_t>> restored;
+  for (auto const& [name, samples] : after) {
+    bool old = false;
+    for (auto const& take : takes) old = old || take.first == name;
+    if (!old) restored.push_back(samples);
+  }
+  ASSERT_EQ(restored.size(), takes.size());
+  for (auto const& [name, samples] : takes) {
+    bool found = false;
+    for (auto& copy : restored)
+      if (!found && !samples.empty() && copy.size() >= samples.size() &&
+          std::equal(samples.begin(), samples.end(), copy.begin())) {
+        found = true;
+        copy.clear();  // each restored file stands for one take
+      }
+    EXPECT_TRUE(found) << name;
+  }
+  EXPECT_TRUE(FsckFindings(audio).empty());
+}
+
+}  // namespace
+}  // namespace e2e
