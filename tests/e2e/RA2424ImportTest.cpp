@@ -57,9 +57,8 @@ class RA2424ImportTest : public ::testing::Test {
                        std::to_string(samples) + "s", "whitenoise", "vol", "0.5"})
                   .status,
               0);
-    ToolResult const made =
-        RunTool({std::string(MORVU_BINARY_DIR) + "/tl_project_image", MacImage(),
-                 std::to_string(imageBytes), source});
+    ToolResult const made = RunTool({std::string(MORVU_BINARY_DIR) + "/tl_project_image",
+                                     MacImage(), std::to_string(imageBytes), source});
     ASSERT_EQ(made.status, 0) << made.out;
     macBefore = ReadAll(MacImage());
     ASSERT_FALSE(macBefore.empty());
@@ -186,35 +185,35 @@ TEST_F(RA2424ImportTest, TheChosenProjectIsConvertedSampleForSample) {
 }
 
 TEST_F(RA2424ImportTest, AKillInTheConversionLeavesBothDisksSoundAndItIsOfferedAgain) {
-  // Two minutes of source: the conversion takes long enough to be caught.
-  long long const samples = 120 * 48000;
-  ASSERT_NO_FATAL_FAILURE(MakeMachine(samples, 64ll << 20));
+  // Four minutes of source: the conversion runs for some seconds.
+  long long const samples = 240 * 48000;
+  ASSERT_NO_FATAL_FAILURE(MakeMachine(samples, 96ll << 20));
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     ASSERT_TRUE(ChooseProject(s)) << s.Seen() << s.program.Output();
     ASSERT_TRUE(StartConversion(s)) << s.Seen() << s.program.Output();
-    // Killed once some of it is done, before the end.
-    int percent = -1;
+    // Killed in the first track's render (the second is short): its file
+    // made, the progress line up.
     ASSERT_TRUE(WaitUntil(
         [&] {
-          std::string const row = s.panel.Line(1);
-          size_t const at = row.find("% COMPLETE");
-          if (at != std::string::npos && at >= 3) percent = std::atoi(row.substr(at - 3, 3).c_str());
-          return (percent > 0 && percent < 100) || s.panel.Line(0) != "IMPORTING AUDIO ";
+          return s.program.Saw(
+                     "vCreateNewDataSet 'TL Projects/Song_TAPE/Audio Files/T01_Kick.wav'") &&
+                 s.panel.Line(1).find("% COMPLETE") != std::string::npos;
         },
         seconds(120)))
-        << s.Seen();
-    ASSERT_EQ(s.panel.Line(0), "IMPORTING AUDIO ") << "the conversion ended before the kill";
+        << s.Seen() << s.program.Output();
     s.program.Kill();
+    ASSERT_FALSE(s.program.Saw("Tape Mode Conversion Complete"))
+        << "ended before the kill" << s.program.Output();
   }
   EXPECT_EQ(ReadAll(MacImage()) == macBefore, true) << "the Mac disk was written";
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
-  std::string const left = ListVolume(Image()).out;
-  std::printf("after the kill the audio disk holds:\n%s", left.c_str());
+  // What the conversion had made is left in the staging folder.
+  EXPECT_NE(ListVolume(Image()).out.find("::/TEMP/TL Projects/Song_TAPE/"), std::string::npos);
 
   // The next start mounts the disk and offers the project again; the
-  // conversion then runs to its end over what the first one left.
+  // conversion clears what the first one left and runs to its end.
   {
     Session s(machine.root);
     bool asked = false;
@@ -232,6 +231,7 @@ TEST_F(RA2424ImportTest, AKillInTheConversionLeavesBothDisksSoundAndItIsOfferedA
   }
   EXPECT_EQ(ReadAll(MacImage()) == macBefore, true) << "the Mac disk was written";
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+  EXPECT_EQ(ListVolume(Image()).out.find("::/TEMP/TL Projects"), std::string::npos);
   CheckTracks(static_cast<size_t>(samples));
 }
 
