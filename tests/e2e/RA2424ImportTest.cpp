@@ -31,12 +31,13 @@ struct Span {
 };
 struct SourceTrack {
   char const* name;
+  int slot;  // the recorder's track, from 0
   long long firstSound;
   std::vector<Span> spans;
 };
 std::vector<SourceTrack> const kTracks = {
-    {"KICK", 3000, {{0, -1}}},
-    {"PAD", 5000, {{200, 20000}, {30000, 10000}}},
+    {"KICK", 0, 3000, {{0, -1}}},
+    {"PAD", 2, 5000, {{200, 20000}, {30000, 10000}}},
 };
 
 class RA2424ImportTest : public ::testing::Test {
@@ -46,8 +47,8 @@ class RA2424ImportTest : public ::testing::Test {
 
   // The machine with the Mac disk at id 1, the source a 24-bit mono sound
   // of `samples` made by sox.
-  void MakeMachine(long long samples, long long imageBytes) {
-    std::string ini = MachineIni("counter", "null");
+  void MakeMachine(long long samples, long long imageBytes, std::string const& output = "null") {
+    std::string ini = MachineIni("counter", output);
     ini.replace(ini.find("[board]"), 0,
                 "id1 = disk:mac.img," + std::to_string(imageBytes >> 20) + "M\n");
     machine.WriteFile("home/config/settings/machine.ini", ini);
@@ -118,6 +119,16 @@ class RA2424ImportTest : public ::testing::Test {
            s.program.Saw("Tape Mode Conversion Complete");
   }
 
+  // What a track's edit list plays of the source from its first sound on.
+  static std::vector<int32_t> Render(SourceTrack const& t, std::vector<int32_t> const& src) {
+    std::vector<int32_t> render;
+    for (Span const& sp : t.spans) {
+      long long const n = sp.count < 0 ? static_cast<long long>(src.size()) - sp.from : sp.count;
+      render.insert(render.end(), src.begin() + sp.from, src.begin() + sp.from + n);
+    }
+    return render;
+  }
+
   // Each track of the source has a file of the audio disk (the recorder
   // names them by number) that begins at a page of the disk's alignment at
   // or before the first sound: silence up to it, then the track's render of
@@ -138,11 +149,7 @@ class RA2424ImportTest : public ::testing::Test {
       seen += f + " " + std::to_string(files.back().size()) + "\n";
     }
     for (SourceTrack const& t : kTracks) {
-      std::vector<int32_t> render;
-      for (Span const& sp : t.spans) {
-        long long const n = sp.count < 0 ? static_cast<long long>(src.size()) - sp.from : sp.count;
-        render.insert(render.end(), src.begin() + sp.from, src.begin() + sp.from + n);
-      }
+      std::vector<int32_t> const render = Render(t, src);
       auto holds = [&](std::vector<int32_t> const& f) {
         if (f.size() < render.size()) return false;
         size_t const lead = f.size() - render.size();
@@ -164,7 +171,7 @@ class RA2424ImportTest : public ::testing::Test {
 };
 
 TEST_F(RA2424ImportTest, TheChosenProjectIsConvertedSampleForSample) {
-  ASSERT_NO_FATAL_FAILURE(MakeMachine(60000, 32ll << 20));
+  ASSERT_NO_FATAL_FAILURE(MakeMachine(60000, 32ll << 20, "wav:out.wav"));
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -182,6 +189,44 @@ TEST_F(RA2424ImportTest, TheChosenProjectIsConvertedSampleForSample) {
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
 
   CheckTracks(60000);
+
+  // Played from the song's start, each track's output holds its render
+  // after silence, at its own time: the outputs start together, so the
+  // renders lie as far apart as the source's first sounds.
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Play()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(3, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+  }
+  std::vector<int32_t> const src = SourceSamples();
+  std::vector<long long> at;
+  for (SourceTrack const& t : kTracks) {
+    SCOPED_TRACE(t.name);
+    std::vector<int32_t> const out = ReadWav24(OutputChannel(machine.root, t.slot));
+    std::vector<int32_t> const render = Render(t, src);
+    auto const found = std::search(out.begin(), out.end(), render.begin(), render.begin() + 64);
+    ASSERT_NE(found, out.end()) << out.size() << " samples played";
+    long long const k = found - out.begin();
+    ASSERT_GE(k, t.firstSound);
+    ASSERT_GE(out.size() - static_cast<size_t>(k), render.size());
+    // The region ends at the recorder's last edit boundary (16 samples)
+    // within the file: up to 15 samples of the end are silent.
+    auto const differs = std::mismatch(render.begin(), render.end(), found);
+    size_t const played = static_cast<size_t>(differs.first - render.begin());
+    EXPECT_GE(played + 15, render.size())
+        << "differs at " << played << " of " << render.size() << ": " << *differs.first
+        << " played " << *differs.second;
+    EXPECT_TRUE(std::all_of(differs.second, found + static_cast<long>(render.size()),
+                            [](int32_t v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(found - t.firstSound, found, [](int32_t v) { return v == 0; }));
+    at.push_back(k - t.firstSound);
+  }
+  EXPECT_EQ(at[0], at[1]);
 }
 
 TEST_F(RA2424ImportTest, AKillInTheConversionLeavesBothDisksSoundAndItIsOfferedAgain) {
