@@ -185,7 +185,7 @@ TEST_F(RA2424ImportTest, TheChosenProjectIsConvertedSampleForSample) {
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
   }
-  EXPECT_EQ(ReadAll(MacImage()) == macBefore, true) << "the Mac disk was written";
+  EXPECT_TRUE(ReadAll(MacImage()) == macBefore) << "the Mac disk was written";
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
 
   CheckTracks(60000);
@@ -252,7 +252,7 @@ TEST_F(RA2424ImportTest, AKillInTheConversionLeavesBothDisksSoundAndItIsOfferedA
     ASSERT_FALSE(s.program.Saw("Tape Mode Conversion Complete"))
         << "ended before the kill" << s.program.Output();
   }
-  EXPECT_EQ(ReadAll(MacImage()) == macBefore, true) << "the Mac disk was written";
+  EXPECT_TRUE(ReadAll(MacImage()) == macBefore) << "the Mac disk was written";
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
   // What the conversion had made is left in the staging folder.
   EXPECT_NE(ListVolume(Image()).out.find("::/TEMP/TL Projects/Song_TAPE/"), std::string::npos);
@@ -274,7 +274,7 @@ TEST_F(RA2424ImportTest, AKillInTheConversionLeavesBothDisksSoundAndItIsOfferedA
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
   }
-  EXPECT_EQ(ReadAll(MacImage()) == macBefore, true) << "the Mac disk was written";
+  EXPECT_TRUE(ReadAll(MacImage()) == macBefore) << "the Mac disk was written";
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
   EXPECT_EQ(ListVolume(Image()).out.find("::/TEMP/TL Projects"), std::string::npos);
   CheckTracks(static_cast<size_t>(samples));
