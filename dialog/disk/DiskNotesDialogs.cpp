@@ -11,6 +11,7 @@
 #include "dialog/archive/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/system/HelpDialogs.h"
@@ -302,7 +303,8 @@ int DiskNotesNameFileDialog::Accept() {
   if (!theFileSystem->IsFile(target.c_str(), 0)) {
     // Nothing was saved: the user may choose another name or go back.
     RTXDebug::Printf("Can't save disk notes file %s", target.c_str());
-    Modal("CANT SAVE FILE", "PRESS ANY BUTTON");
+    theDialogManager->PushDialog(new MessageDialog("CANT SAVE FILE", "PRESS ANY BUTTON", 0));
+    theDialogManager->ProcessDialog();
     accepted = 0;
     return Continue();
   }

@@ -227,7 +227,8 @@ TEST_F(DiagnosticsMenu, EachEntryOpensItsScreen) {
 TEST_F(DiagnosticsMenu, DiskEntriesOfPopLevelZeroReturnToTheirMenuAndTheKeylogMenuStartsAtItsTop) {
   MORVU_ioDebugFlag = 1;
   MAINDIAL_IoDebugFlag();
-  // CHECK DISK closes only itself; SAVE DEBUG closes the menus too.
+  // CHECK DISK closes only itself (every entry of this menu is a built
+  // screen now; a placeholder closing the menus is the menu walk's).
   Choose({"DIAGNOSTICS MENU", "CHECK DISK"});
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("CHECK DISK 0?"));
@@ -235,9 +236,6 @@ TEST_F(DiagnosticsMenu, DiskEntriesOfPopLevelZeroReturnToTheirMenuAndTheKeylogMe
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("MAIN/DIAG MENU:"));
   BackToMain();
-  Choose({"DIAGNOSTICS MENU", "SAVE DEBUG"});
-  Key(Buttons::ENTER);
-  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
 
   Choose({"DIAGNOSTICS MENU", "KEYLOG MENU", "SAVE KEYLOG"});
   EXPECT_EQ(Screen(), "SaveKeylogDialog");
