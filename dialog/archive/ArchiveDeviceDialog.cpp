@@ -11,6 +11,7 @@
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"
+#include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/CStorageDeviceData.h"
@@ -426,4 +427,84 @@ CStorageDeviceData* ArchiveDeviceDialog::Chosen() const {
 int ArchiveDeviceDialog::IsListed(int id) const {
   CDList<CStorageDeviceData>* list = Devices();
   return list != nullptr && theFileSystem->IsListed(*list, id) != 0 ? 1 : 0;
+}
+
+// ---- SAVE TO: ------------------------------------------------------------------------------
+
+void SaveToDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "SAVE TO:"));
+  ArchiveDeviceDialog::AddFields();
+}
+
+void SaveToDialog::Initialize() {
+  ArchiveDeviceDialog::Initialize();
+  ValueField* field = DeviceField();
+  if (field == nullptr || field->Count() == 0) return;
+  FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
+  int chosen = 0;
+  for (int n = 0; save != nullptr && n < field->Count(); n++)
+    if (LookupDeviceID(n) == save->VolumeID()) {
+      chosen = n;
+      break;
+    }
+  field->SetValue(chosen);
+  Refresh();
+}
+
+MoDirExplorer* SaveToDialog::OpenSaveCursor(char const* userFolder, int* result) {
+  Prefs* prefs = theController->Prefs();
+  int const device = prefs->ArchiveDevice();
+  int const platformId = prefs->BeOSDevice();
+  MoDirExplorer* cursor = nullptr;
+  if (FileSystem::IsNetworkDrive(device)) {
+    int rc;
+    {
+      BlinkOpBlock busy(this, "    MOUNTING    ");
+      rc = theFileSystem->MountNetVolume(0);
+    }
+    if (rc == -10000) {
+      *result = Message(" SERVER IP ADDR", "   IS INVALID", 1);
+      return nullptr;
+    }
+    if (rc != 0) {
+      theDialogManager->PushDialog(NewServerLogin());
+      *result = Continue();
+      return nullptr;
+    }
+    cursor = theFileSystem->NetExplr(0);
+    if (cursor != nullptr)
+      cursor->InitExplorer("", "", cursor->BeOSdeviceID(), theFileSystem->Volume(device), 1);
+  } else if (FileSystem::IsSCSI(device)) {
+    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0) {
+      *result = Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
+      return nullptr;
+    }
+    FileVolume* volume = theFileSystem->Volume(device);
+    if (volume == nullptr) {
+      *result = Message("NO VOLUME FOUND", nullptr, 1);
+      return nullptr;
+    }
+    cursor = theFileSystem->SCSIExplr(device);
+    char user[32];
+    std::snprintf(user, sizeof user, "%X:/%s", static_cast<unsigned>(device), "USER");
+    if (cursor != nullptr && theFileSystem->IsFile(user, 0) &&
+        cursor->InitExplorer("\\USER", "", 0, volume, 1) == 0) {
+      if (cursor->SelectDirectory(userFolder, 2) != 0) {
+        char path[FileSystem::kPathSize];
+        std::snprintf(path, sizeof path, "%s\\%s", "\\USER", userFolder);
+        int const rc = volume->CreateDir(path, 0, true);
+        RTXDebug::Printf("Create %s dir rc %d", path, rc);
+        cursor->SelectDirectory(userFolder, 2);
+      }
+      cursor->InitSave();
+    } else if (cursor != nullptr) {
+      cursor->InitExplorer("", "", 0, volume, 1);
+    }
+  } else if (platformId > 0) {
+    cursor = theFileSystem->BootExplr(platformId);
+    if (cursor != nullptr)
+      cursor->InitExplorer("", "", platformId, theFileSystem->Volume(device), 1);
+  }
+  if (cursor == nullptr) *result = Message(" NO DISK FOUND  ", nullptr, 1);
+  return cursor;
 }

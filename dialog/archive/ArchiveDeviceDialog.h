@@ -63,3 +63,25 @@ class ArchiveDeviceDialog : public FieldDialog {
   int blinkCount = 0;
   int lastDvdStatus = 0;
 };
+
+class MoDirExplorer;
+
+// "SAVE TO:" of the notes saves: the chooser opens on the save volume's
+// drive, and the drive chosen is opened for the save — a server mounted
+// first (its log-in screen pushed when it asks for one), a mounted audio
+// disk refused, a recorder disk with a USER folder opened in its folder
+// `userFolder` (made when missing).
+class SaveToDialog : public ArchiveDeviceDialog {
+ public:
+  explicit SaveToDialog(int popLevels)
+      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false) {}
+  void Initialize() override;
+  void AddFields() override;
+
+ protected:
+  // The chosen drive's cursor, or null with `*result` the screen's answer
+  // (a message, or the server log-in pushed).
+  MoDirExplorer* OpenSaveCursor(char const* userFolder, int* result);
+  // The server log-in's first screen, for a server without a stored log-in.
+  virtual Dialog* NewServerLogin() = 0;
+};

@@ -117,26 +117,6 @@ int DiskNotesSaveAsDialog::Accept() {
 
 // ---- the drive ---------------------------------------------------------------------------
 
-void DiskNotesSaveToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "SAVE TO:"));
-  ArchiveDeviceDialog::AddFields();
-}
-
-void DiskNotesSaveToDialog::Initialize() {
-  ArchiveDeviceDialog::Initialize();
-  ValueField* field = DeviceField();
-  if (field == nullptr || field->Count() == 0) return;
-  FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
-  int chosen = 0;
-  for (int n = 0; save != nullptr && n < field->Count(); n++)
-    if (LookupDeviceID(n) == save->VolumeID()) {
-      chosen = n;
-      break;
-    }
-  field->SetValue(chosen);
-  Refresh();
-}
-
 // A blank CD or DVD: the file goes into a folder of the system disk from
 // which the background task makes the disc's image.
 int DiskNotesSaveToDialog::ToBlankDisc() {
@@ -163,59 +143,22 @@ int DiskNotesSaveToDialog::ToBlankDisc() {
 
 int DiskNotesSaveToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  Prefs* prefs = theController->Prefs();
-  int const device = prefs->ArchiveDevice();
-  int const platformId = prefs->BeOSDevice();
+  int const device = theController->Prefs()->ArchiveDevice();
   theController->ArchiveWriteMode(0);
   if (FileSystem::IsHostConnectedDVD(device) &&
       (theFileSystem->IsBlankCD_R(device) || theFileSystem->IsBlankCD_RW(device) ||
        theFileSystem->IsBlankDVD_R(device) || theFileSystem->IsBlankDVD_RW(device)))
     return ToBlankDisc();
-  MoDirExplorer* explorer = nullptr;
-  if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      theDialogManager->PushDialog(new ServerDiskNotesUserNameDialog(0, PopLevels() + 1));
-      return Continue();
-    }
-    explorer = theFileSystem->NetExplr(0);
-    if (explorer != nullptr)
-      explorer->InitExplorer("", "", explorer->BeOSdeviceID(), theFileSystem->Volume(device), 1);
-  } else if (FileSystem::IsSCSI(device)) {
-    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0)
-      return Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
-    FileVolume* volume = theFileSystem->Volume(device);
-    if (volume == nullptr) return Message("NO VOLUME FOUND", nullptr, 1);
-    explorer = theFileSystem->SCSIExplr(device);
-    char user[32];
-    std::snprintf(user, sizeof user, "%X:/%s", static_cast<unsigned>(device), "USER");
-    if (explorer != nullptr && theFileSystem->IsFile(user, 0) &&
-        explorer->InitExplorer("\\USER", "", 0, volume, 1) == 0) {
-      if (explorer->SelectDirectory(kInfo, 2) != 0) {
-        char path[64];
-        std::snprintf(path, sizeof path, "%s\\%s", "\\USER", kInfo);
-        int const rc = volume->CreateDir(path, 0, true);
-        RTXDebug::Printf("Create %s dir rc %d", path, rc);
-        explorer->SelectDirectory(kInfo, 2);
-      }
-      explorer->InitSave();
-    } else if (explorer != nullptr) {
-      explorer->InitExplorer("", "", 0, volume, 1);
-    }
-  } else if (platformId > 0) {
-    explorer = theFileSystem->BootExplr(platformId);
-    if (explorer != nullptr)
-      explorer->InitExplorer("", "", platformId, theFileSystem->Volume(device), 1);
-  }
-  if (explorer == nullptr) return Message(" NO DISK FOUND  ", nullptr, 1);
+  int result = 0;
+  MoDirExplorer* explorer = OpenSaveCursor(kInfo, &result);
+  if (explorer == nullptr) return result;
   BlinkOpBlock busy(this, "    READING     ");
   theDialogManager->PushDialog(new DiskNotesExploreDirDialog(explorer, PopLevels() + 1));
   return Continue();
+}
+
+Dialog* DiskNotesSaveToDialog::NewServerLogin() {
+  return new ServerDiskNotesUserNameDialog(0, PopLevels() + 1);
 }
 
 int ServerDiskNotesUserNameDialog::Accept() {

@@ -34,15 +34,13 @@ class DiskNotesSaveAsDialog : public SelectionDialog {
   int Accept() override;
 };
 
-class DiskNotesSaveToDialog : public ArchiveDeviceDialog {
+class DiskNotesSaveToDialog : public SaveToDialog {
  public:
-  explicit DiskNotesSaveToDialog(int popLevels)
-      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false) {}
-  void Initialize() override;
-  void AddFields() override;
+  using SaveToDialog::SaveToDialog;
   int Accept() override;
 
  private:
+  Dialog* NewServerLogin() override;
   int ToBlankDisc();
   char name[32] = {};
 };

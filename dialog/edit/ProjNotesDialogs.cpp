@@ -252,82 +252,20 @@ int ProjNotesSaveAsDialog::Accept() {
 
 // ---- the drive ----------------------------------------------------------------
 
-void ProjNotesSaveToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "SAVE TO:"));
-  ArchiveDeviceDialog::AddFields();
-}
-
-void ProjNotesSaveToDialog::Initialize() {
-  ArchiveDeviceDialog::Initialize();
-  ValueField* field = DeviceField();
-  if (field == nullptr || field->Count() == 0) return;
-  FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
-  int chosen = 0;
-  for (int n = 0; save != nullptr && n < field->Count(); n++)
-    if (LookupDeviceID(n) == save->VolumeID()) {
-      chosen = n;
-      break;
-    }
-  field->SetValue(chosen);
-  Refresh();
-}
-
 int ProjNotesSaveToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  Prefs* prefs = theController->Prefs();
-  int const device = prefs->ArchiveDevice();
-  int const platformId = prefs->BeOSDevice();
   theController->ArchiveWriteMode(0);
-  MoDirExplorer* cursor = nullptr;
-  if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      theDialogManager->PushDialog(new ServerProjNotesUserNameDialog(0, PopLevels() + 1));
-      return Continue();
-    }
-    cursor = theFileSystem->NetExplr(0);
-    if (cursor != nullptr)
-      cursor->InitExplorer("", "", cursor->BeOSdeviceID(), theFileSystem->Volume(device), 1);
-  } else if (FileSystem::IsSCSI(device)) {
-    cursor = theFileSystem->SCSIExplr(device);
-    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0)
-      return Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
-    FileVolume* volume = theFileSystem->Volume(device);
-    if (volume == nullptr) return Message("NO VOLUME FOUND", nullptr, 1);
-    char user[32];
-    std::snprintf(user, sizeof user, "%X:/%s", static_cast<unsigned>(device), "USER");
-    if (cursor != nullptr && theFileSystem->IsFile(user, 0)) {
-      if (cursor->InitExplorer("\\USER", "", 0, volume, 1) != 0) {
-        cursor->InitExplorer("", "", 0, volume, 1);
-      } else {
-        // The notes of each project go into a folder of its own.
-        char const* notes = theController->ProjNotesFileName();
-        if (cursor->SelectDirectory(notes, 2) != 0) {
-          char path[kPathSize];
-          std::snprintf(path, sizeof path, "%s\\%s", "\\USER", notes);
-          int const rc = volume->CreateDir(path, 0, true);
-          RTXDebug::Printf("Create %s dir rc %d", path, rc);
-          cursor->SelectDirectory(notes, 2);
-        }
-        cursor->InitSave();
-      }
-    } else if (cursor != nullptr) {
-      cursor->InitExplorer("", "", 0, volume, 1);
-    }
-  } else if (platformId > 0) {
-    cursor = theFileSystem->BootExplr(platformId);
-    if (cursor != nullptr)
-      cursor->InitExplorer("", "", platformId, theFileSystem->Volume(device), 1);
-  }
-  if (cursor == nullptr) return Message(" NO DISK FOUND  ", nullptr, 1);
+  int result = 0;
+  // The notes of each project go into a folder of its own on a recorder disk.
+  MoDirExplorer* cursor = OpenSaveCursor(theController->ProjNotesFileName(), &result);
+  if (cursor == nullptr) return result;
   BlinkOpBlock busy(this, "    READING     ");
   theDialogManager->PushDialog(new ProjNotesExploreDirDialog(cursor, PopLevels() + 1));
   return Continue();
+}
+
+Dialog* ProjNotesSaveToDialog::NewServerLogin() {
+  return new ServerProjNotesUserNameDialog(0, PopLevels() + 1);
 }
 
 // ---- the folder ---------------------------------------------------------------

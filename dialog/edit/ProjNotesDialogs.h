@@ -78,16 +78,13 @@ class ProjNotesSaveAsDialog : public SelectionDialog {
 
 // The device step of the save: a drive the notes can be written to, then
 // its folder picker (a server that is not logged in asks the log-in first).
-class ProjNotesSaveToDialog : public ArchiveDeviceDialog {
+class ProjNotesSaveToDialog : public SaveToDialog {
  public:
-  explicit ProjNotesSaveToDialog(int popLevels)
-      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false) {}
-  void Initialize() override;
+  using SaveToDialog::SaveToDialog;
   int Accept() override;
-  void AddFields() override;
 
  private:
-  char name[32] = {};
+  Dialog* NewServerLogin() override;
 };
 
 // The folder the notes file goes into; ENTER asks its name.
