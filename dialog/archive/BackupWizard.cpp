@@ -10,6 +10,7 @@
 #include "dialog/archive/BackupDialogs.h"
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/archive/RestoreDialogs.h"
+#include "dialog/archive/StatusDialogs.h"
 #include "dialog/disk/MountProcedure.h"
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
@@ -38,7 +39,6 @@
 namespace {
 
 constexpr unsigned kBackupKey = 93;
-constexpr unsigned kMarkLoc = 64, kMarkIn = 86, kMarkOut = 87;
 
 ::Prefs* P() { return theController->Prefs(); }
 ProjectArray* Projects() { return theController->System()->Projects(); }
@@ -302,25 +302,11 @@ void BackupSelectedDialog::SetProjectID(int n) {
 int BackupSelectedDialog::ButtonPress(unsigned code) {
   int const n = static_cast<int>(project->Value());
   Project* p = n >= 1 && n <= 999 ? Projects()->GetProject(n) : nullptr;
-  switch (code) {
-    case Buttons::PLAY_FP:
-    case kMarkLoc:
-    case Buttons::SPACE:
-      if (p != nullptr) p->SelectedFlag(p->SelectedFlag() != 0 ? 0 : 1);
-      Refresh();
-      return Continue();
-    case kMarkIn:
-    case Buttons::PLUS:
-      if (p != nullptr) p->SelectedFlag(1);
-      Refresh();
-      return Continue();
-    case kMarkOut:
-    case Buttons::MINUS:
-      if (p != nullptr) p->SelectedFlag(0);
-      Refresh();
-      return Continue();
-    default: return FieldDialog::ButtonPress(code);
+  if (ProjectMarkKey(code, p)) {
+    Refresh();
+    return Continue();
   }
+  return FieldDialog::ButtonPress(code);
 }
 
 int BackupSelectedDialog::Accept() {

@@ -70,6 +70,25 @@ int StepProject(::DataSet const* set, int n, int step) {
 
 }  // namespace
 
+bool ProjectMarkKey(unsigned code, Project* project) {
+  switch (code) {
+    case Buttons::PLAY_FP:
+    case kMarkLoc:
+    case Buttons::SPACE:
+      if (project != nullptr) project->SelectedFlag(project->SelectedFlag() != 0 ? 0 : 1);
+      return true;
+    case kMarkIn:
+    case Buttons::PLUS:
+      if (project != nullptr) project->SelectedFlag(1);
+      return true;
+    case kMarkOut:
+    case Buttons::MINUS:
+      if (project != nullptr) project->SelectedFlag(0);
+      return true;
+    default: return false;
+  }
+}
+
 char const* M_ClusterRefusal(::DataSet const* set, ArchiverTask const* archiver) {
   if (set == nullptr || archiver == nullptr || MORVU_expertFlag != 0) return nullptr;
   bool const setBwav = set->Config()->ClusterSize() == kBwavCluster;
@@ -451,23 +470,11 @@ int ProjectStatusDialog::ButtonPress(unsigned code) {
   TapeCatalog* c = Catalog(archiver);
   int const sets = c != nullptr ? c->SetCount() : 0;
   int const setNumber = setField != nullptr ? static_cast<int>(setField->Value()) : 1;
+  if (ProjectMarkKey(code, p)) {
+    Refresh();
+    return Continue();
+  }
   switch (code) {
-    case Buttons::PLAY_FP:
-    case kMarkLoc:
-    case Buttons::SPACE:
-      if (p != nullptr) p->SelectedFlag(p->SelectedFlag() != 0 ? 0 : 1);
-      Refresh();
-      return Continue();
-    case kMarkIn:
-    case Buttons::PLUS:
-      if (p != nullptr) p->SelectedFlag(1);
-      Refresh();
-      return Continue();
-    case kMarkOut:
-    case Buttons::MINUS:
-      if (p != nullptr) p->SelectedFlag(0);
-      Refresh();
-      return Continue();
     case Buttons::REWIND_FP:
     case Buttons::FASTFWD_FP:
     case Buttons::LEFT:

@@ -9,8 +9,14 @@
 class ArchiverTask;
 class DataSet;
 class NumericField;
+class Project;
 class StaticField;
 class ValueField;
+
+// The marking keys of the project screens: PLAY, MARK LOC or SPACE toggle
+// the project's mark, MARK IN or PLUS set it, MARK OUT or MINUS clear it.
+// False for any other key (nothing changed).
+bool ProjectMarkKey(unsigned code, Project* project);
 
 class DataSetStatusDialog : public FieldDialog {
  public:
