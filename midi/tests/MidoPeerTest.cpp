@@ -99,11 +99,14 @@ struct MidoLine {
     std::atomic<int> status{-1};
     std::thread peer([&] { status = std::system(command.c_str()); });
     long received = 0, expected = -1;
+    // The virtual clock moves by the bytes' own line time (ten bits at
+    // 31250 baud), never by how long the peer took on a loaded host.
     for (int idle = 0; idle < 30000 && (expected < 0 || received < expected); ++idle) {
-      platform::Clock::Get().Step(3437);
       bool any = false;
-      for (int word; (word = port->Receive(-1)) != 0; any = true, ++received)
+      for (int word; (word = port->Receive(-1)) != 0; any = true, ++received) {
+        platform::Clock::Get().Step(320);
         receiver->ReceiveWord(word);
+      }
       if (any) idle = 0;
       if (std::ifstream in(sent); expected < 0 && in) {
         long n = -1;
