@@ -160,7 +160,7 @@ TEST_F(VolumeTest, PdfConverterGetsItsThreeArguments) {
   EXPECT_EQ(ReadHostFile(Host("home/morvu/args")), "-o|/tmp/out file.pdf|in;$x.txt|");
   // A missing converter is not reported.
   std::filesystem::remove(tool);
-  EXPECT_EQ(FileSystem::PDFWriter("a.pdf", "a.txt"), 0);
+  EXPECT_EQ(FileSystem::PDFWriter("/boot/a.pdf", "/boot/a.txt"), 0);  // inside the machine root
 }
 
 TEST_F(VolumeTest, ExplorerAccess) {
