@@ -212,3 +212,9 @@ int LoopForeverDialog::ButtonPress(unsigned code) {
   M_quit.load()();
   return Continue();
 }
+
+void RunMessageDialog(char const* line0, char const* line1) {
+  if (theDialogManager == nullptr) return;
+  theDialogManager->PushDialog(new MessageDialog(line0, line1, 0));
+  theDialogManager->ProcessDialog();
+}

@@ -93,3 +93,6 @@ class LoopForeverDialog : public MessageDialog {
   // How the program ends (the runtime's quit unless replaced).
   static void Quit(QuitFunction quit);
 };
+
+// Pushes a message and runs the dialog loop here until it is dismissed.
+void RunMessageDialog(char const* line0, char const* line1);

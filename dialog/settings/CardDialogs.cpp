@@ -43,11 +43,6 @@ class SyncOff {
   int was;
 };
 
-void RunMessage(char const* line0, char const* line1) {
-  theDialogManager->PushDialog(new MessageDialog(line0, line1, 0));
-  theDialogManager->ProcessDialog();
-}
-
 char const* RateLine(unsigned long rate, char const* k32, char const* k44, char const* k48,
                      char const* other) {
   if (rate == 32000) return k32;
@@ -542,7 +537,7 @@ void MADIUpdateFirmwareDialog::Initialize() {
   FieldDialog::Initialize();
   Printf("MADIInstallFirmware: Installed version = %02d, current version = %02d\n", installed,
          current);
-  RunMessage("MADI FIRMWARE", installed >= current ? "IS CURRENT" : "IS NOT CURRENT");
+  RunMessageDialog("MADI FIRMWARE", installed >= current ? "IS CURRENT" : "IS NOT CURRENT");
 }
 
 int MADIUpdateFirmwareDialog::Accept() {
@@ -581,7 +576,7 @@ int MADIUpdateFirmwareDialog::Tick() {
       return Message("FIRMWARE INSTALL", "FAILED", 1);
     } else if (p == 100) {
       installing = 0;
-      RunMessage("FIRMWARE INSTALL", "SUCCESSFUL");
+      RunMessageDialog("FIRMWARE INSTALL", "SUCCESSFUL");
       return Message("REBOOT TO ENABLE", "FIRMWARE CHANGES", 1);
     }
   }

@@ -62,13 +62,6 @@ void Write(int column, int row, char const* text) {
   if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
 }
 
-// Pushes a message and runs it to its end here.
-void RunMessage(char const* line0, char const* line1) {
-  if (theDialogManager == nullptr) return;
-  theDialogManager->PushDialog(new MessageDialog(line0, line1, 0));
-  theDialogManager->ProcessDialog();
-}
-
 using Row = PrefsChoiceDialog::Row;
 
 int Idx(int value) { return value; }
@@ -809,20 +802,19 @@ int StartupSetting(char const* key) {
   return value;
 }
 
-// A new file first gets the keys a new file starts with, the other
-// start-up key as 1.
-void StoreStartupSetting(char const* key, char const* other, int value) {
+}  // namespace
+
+void MORVU_StoreStartupSetting(char const* key, int32_t value) {
   TPreferences prefs(MORVU_PREFS_FILE);
   if (prefs.InitCheck() != B_OK) {
     prefs.SetInt64("last_used", int64(real_time_clock()));
     prefs.SetInt32("use_count", 1);
     prefs.SetString("user_string", "Morvu24");
-    prefs.SetInt32(other, 1);
+    prefs.SetInt32("graphics_resolution", 1);
+    prefs.SetInt32("remote_port_mode", 1);
   }
   prefs.SetInt32(key, value);
 }
-
-}  // namespace
 
 char* GraphicsResModeDialog::FormatString() {
   static char text[] = "SELECT RES:\n&800x600 &1024x768";
@@ -833,7 +825,7 @@ int GraphicsResModeDialog::InitialValue() { return StartupSetting("graphics_reso
 
 int GraphicsResModeDialog::Accept() {
   if (Value() == MORVU_grafixResolution) return Complete();
-  StoreStartupSetting("graphics_resolution", "remote_port_mode", Value());
+  MORVU_StoreStartupSetting("graphics_resolution", Value());
   return Message("REBOOT TO CHANGE", "MORVUVIEW RES", 1);
 }
 
@@ -846,7 +838,7 @@ int RemotePortConfigureDialog::InitialValue() { return StartupSetting("remote_po
 
 int RemotePortConfigureDialog::Accept() {
   if (Value() == MORVU_remoteCommPort) return Complete();
-  StoreStartupSetting("remote_port_mode", "graphics_resolution", Value());
+  MORVU_StoreStartupSetting("remote_port_mode", Value());
   MORVU_remoteCommPort = Value();
   return Message("REBOOT TO CHANGE", "REMOTE PORT", 1);
 }
@@ -872,7 +864,7 @@ int RecordRecoveryEnabledDialog::Accept() {
       Printf("CFT: Record recovery disabled\n");
     }
   }
-  RunMessage("SHUTDOWN TO", "ENABLE CHANGES");
+  RunMessageDialog("SHUTDOWN TO", "ENABLE CHANGES");
   if (theDialogManager != nullptr) {
     theDialogManager->PushDialog(new ShutdownDialog(0));
     theDialogManager->ProcessDialog();
@@ -894,7 +886,8 @@ int DVDBurnModeDialog::Accept() {
   theController->SaveState(0);
   if (theFileSystem != nullptr) theFileSystem->ATAPIDriverSettings(P()->DVDBurnMode());
   RTXSystem::SyncCommand();
-  RunMessage("REBOOT TO ENABLE", P()->DVDBurnMode() != 0 ? " DVD SAFE MODE  " : "DVD NORMAL MODE");
+  RunMessageDialog("REBOOT TO ENABLE",
+                   P()->DVDBurnMode() != 0 ? " DVD SAFE MODE  " : "DVD NORMAL MODE");
   return Complete();
 }
 

@@ -4,6 +4,7 @@
 // the new-project setting and the factory reset, and the clock.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 
 #include "dialog/archive/FileManagement.h"
@@ -309,6 +310,10 @@ class MMCLocateAssignDialog : public KeyAssignDialog {
 };
 
 // ---- settings read at start-up ---------------------------------------------------
+
+// Writes one key of "Morvu24_prefs"; a new or unreadable file first gets
+// the keys a new file starts with.
+void MORVU_StoreStartupSetting(char const* key, int32_t value);
 
 class GraphicsResModeDialog : public SelectionDialog {
  public:

@@ -92,7 +92,6 @@ MORVU_DIALOG_MENU_ITEM(MADIUpdateFirmwareMenuItem, MADIUpdateFirmwareDialog)
 // ---- the file, project, preferences and expert menus ------------------------
 
 MORVU_DIALOG_MENU_ITEM(AESFlagIgnoreMenuItem, AESFlagIgnoreDialog)
-MORVU_LEAST_MENU_ENTRY(AdatLinkTypeMenuItem, AdatLinkTypeDialog)
 MORVU_DIALOG_MENU_ITEM(ArrowKeyLocateMenuItem, ArrowKeyLocateDialog)
 MORVU_DIALOG_MENU_ITEM(AutoLocateModeMenuItem, AutoLocateModeDialog)
 MORVU_DIALOG_MENU_ITEM(AutoMarkInOutMenuItem, AutoMarkInOutDialog)

@@ -10,6 +10,7 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/settings/LinkDialogs.h"
+#include "dialog/system/SystemDialogs.h"
 #include "engine/QD6.h"
 #include "file/ra2424/SoundDataDestructor.h"
 #include "file/ra2424/TrackManager.h"
@@ -106,5 +107,10 @@ int SystemCheckDialog::Accept() {
 
 int HardwareInitFailedDialog::ButtonPress(unsigned code) {
   if (code == Buttons::SHIFT) return Continue();
+  // SHIFT+A: the ADAT link type, which may be why the boards failed.
+  if (code == Buttons::LETTER_A && theDialogManager->IsShifted()) {
+    theDialogManager->PushDialog(new AdatLinkTypeDialog(PopLevels() + 1));
+    return Continue();
+  }
   return MessageDialog::ButtonPress(code);
 }

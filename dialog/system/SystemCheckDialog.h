@@ -41,7 +41,7 @@ class SystemCheckDialog : public Dialog {
 };
 
 // "H/W INIT FAILED " / "PRESS ANY BUTTON": the recorder's boards did not
-// come up; any key but SHIFT closes it.
+// come up; any key but SHIFT closes it, SHIFT+A opens the ADAT link type.
 class HardwareInitFailedDialog : public MessageDialog {
  public:
   explicit HardwareInitFailedDialog(int popLevels)

@@ -11,6 +11,8 @@
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/settings/PrefsDialogs.h"
+#include "Drivers/t31lib/T31.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileVolume.h"
 #include "model/Prefs.h"
@@ -102,6 +104,24 @@ int QuitDialog::Accept() {
 int RestartDesktopDialog::Accept() {
   if (Value() == 1) RTXSystem::RestartDesktopCommand();
   return Dialog::Accept();
+}
+
+namespace {
+constexpr unsigned long kAdatLinkTypeII = 0x112ADA36;
+}
+
+int AdatLinkTypeDialog::InitialValue() { return T31_adatLinkType == kAdatLinkTypeII ? 1 : 0; }
+
+int AdatLinkTypeDialog::Accept() {
+  unsigned long const type = Value() == 1 ? kAdatLinkTypeII : 0;
+  if (type == T31_adatLinkType) return Dialog::Accept();
+  RunMessageDialog("CHECK INSTALL", "INSTRUCTIONS  ->");
+  char line[17];
+  std::snprintf(line, sizeof line, "TYPE %s:", type == kAdatLinkTypeII ? "II" : "I");
+  if (Confirm("ARE YOU SURE?", line, 0, "NO", "YES") != 1) return Dialog::Accept();
+  MORVU_StoreStartupSetting("adatlink_type", static_cast<int32_t>(type));
+  T31_adatLinkType = type;
+  return Message("REBOOT TO ENABLE", "ADATLINK CHANGES", 1);
 }
 
 void CustomKeymapDialog::AddFields() {

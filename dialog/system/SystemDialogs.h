@@ -70,7 +70,21 @@ class CustomKeymapDialog : public FieldDialog {
   ValueField* value = nullptr;
 };
 
+// The ADAT link type the boards take at the next start: none or type I,
+// or type II.
+class AdatLinkTypeDialog : public SelectionDialog {
+ public:
+  explicit AdatLinkTypeDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  char* FormatString() override { return text; }
+  int InitialValue() override;
+  int Accept() override;
+
+ private:
+  char text[40] = "ADATLINK TYPE:\n  &NONE/I   &II   ";
+};
+
 MORVU_DIALOG_MENU_ITEM(RestartDesktopMenuItem, RestartDesktopDialog)
+MORVU_DIALOG_MENU_ITEM(AdatLinkTypeMenuItem, AdatLinkTypeDialog)
 MORVU_DIALOG_MENU_ITEM(CustomKeymapMenuItem, CustomKeymapDialog)
 
 // After QuitDialog, which the install question builds on.

@@ -514,24 +514,19 @@ TEST_F(MenuWalk, EachBranchOpensItsScreensFromTheMainScreen) {
   struct Walk {
     std::vector<std::string> path;
     std::string screen;
-    std::string row0 = "";  // a built screen's first line; empty: the placeholder
+    std::string row0;  // the screen's first line
   };
   std::vector<Walk> const walks = {
       {{"PREFERENCES MENU", "NETWORK PREFS", "EMAIL PREFS", "REPLY EMAIL"},
        "NetworkMailReplyToDialog",
        "REPLY EMAIL:    "},
-      {{"EXPERT MENU", "SET ADAT TYPE"}, "AdatLinkTypeDialog"},
+      {{"EXPERT MENU", "SET ADAT TYPE"}, "AdatLinkTypeDialog", "ADATLINK TYPE:  "},
       {{"EXPERT MENU", "CUSTOM KEY MAP"}, "CustomKeymapDialog", "CUSTOM KEY MAP: "},
   };
   for (Walk const& w : walks) {
     Choose(w.path);
     EXPECT_EQ(Screen(), w.screen);
-    if (!w.row0.empty()) {
-      EXPECT_EQ(Row0(), w.row0) << w.screen;
-    } else {
-      EXPECT_EQ(Row0(), std::string(1, B) + "oming soon to a") << w.screen;
-      EXPECT_EQ(Row1(), "MORVU near you!!") << w.screen;
-    }
+    EXPECT_EQ(Row0(), w.row0) << w.screen;
     // Any answer completes the screen and closes every menu it came through.
     Key(Buttons::ENTER);
     EXPECT_EQ(manager->CurDialog(), manager->MainDialog()) << w.screen;

@@ -1,11 +1,18 @@
-// The shut-down question, the key map and the desktop restart as a user
-// meets them.
+// The shut-down question, the key map, the desktop restart and the ADAT
+// link type as a user meets them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "Drivers/t31lib/T31.h"
+#include "TPreferences.h"
 #include "dialog/frame/Buttons.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/system/SystemCheckDialog.h"
 #include "dialog/system/SystemDialogs.h"
+#include "platform/storage/FindDirectory.h"
+#include "rembus/Display.h"
 #include "dialog/tests/ScriptFixture.h"
 #include "model/Prefs.h"
 
@@ -65,6 +72,106 @@ TEST_F(SystemDialogsTest, RestartDesktopNoDoesNothing) {
   Key(Buttons::ENTER);
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
   EXPECT_EQ(Logged("Restarting Desktop"), restarts);
+}
+
+// The type is written for the next start only after the notice and YES;
+// a new settings file gets the keys a new file starts with.
+TEST_F(SystemDialogsTest, AdatLinkTypeIsStoredForTheNextStartAfterTheQuestion) {
+  BPath folder;
+  ASSERT_EQ(find_directory(B_COMMON_SETTINGS_DIRECTORY, &folder, true), B_OK);
+  std::string const file = std::string(folder.Path()) + "/" + MORVU_PREFS_FILE;
+  std::remove(file.c_str());
+  unsigned long const was = T31_adatLinkType;
+  T31_adatLinkType = 0;
+  auto stored = [] {
+    TPreferences prefs(MORVU_PREFS_FILE);
+    prefs.ReadOnly();
+    int32 value = -1;
+    prefs.FindInt32("adatlink_type", &value);
+    return value;
+  };
+
+  // The type in force chosen again: nothing asked, nothing written.
+  Show(new AdatLinkTypeDialog(0));
+  EXPECT_EQ(Row0(), Pad("ADATLINK TYPE:"));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  EXPECT_EQ(stored(), -1);
+
+  // II, the notice, then NO: nothing written.
+  Show(new AdatLinkTypeDialog(0));
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("CHECK INSTALL"));
+  EXPECT_EQ(Row1(), Pad("INSTRUCTIONS  ->"));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("ARE YOU SURE?"));
+  EXPECT_EQ(Row1().substr(0, 8), "TYPE II:");
+  Key(Buttons::ENTER);  // NO is offered first
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  EXPECT_EQ(stored(), -1);
+  EXPECT_EQ(T31_adatLinkType, 0u);
+
+  // II with YES.
+  Show(new AdatLinkTypeDialog(0));
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("REBOOT TO ENABLE"));
+  EXPECT_EQ(Row1(), Pad("ADATLINK CHANGES"));
+  EXPECT_EQ(stored(), 0x112ADA36);
+  EXPECT_EQ(T31_adatLinkType, 0x112ADA36u);
+  {
+    TPreferences prefs(MORVU_PREFS_FILE);
+    prefs.ReadOnly();
+    int32 resolution = 0, port = 0, uses = 0;
+    EXPECT_EQ(prefs.FindInt32("graphics_resolution", &resolution), B_OK);
+    EXPECT_EQ(prefs.FindInt32("remote_port_mode", &port), B_OK);
+    EXPECT_EQ(prefs.FindInt32("use_count", &uses), B_OK);
+    EXPECT_EQ(resolution, 1);
+    EXPECT_EQ(port, 1);
+    EXPECT_EQ(uses, 1);
+  }
+  Key(Buttons::ENTER);
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+
+  // Back to NONE/I: II is shown as the type in force.
+  Show(new AdatLinkTypeDialog(0));
+  Key(Buttons::ENTER);  // II again: nothing asked
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  Show(new AdatLinkTypeDialog(0));
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row1().substr(0, 7), "TYPE I:");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(stored(), 0);
+  EXPECT_EQ(T31_adatLinkType, 0u);
+  Key(Buttons::ENTER);
+  T31_adatLinkType = was;
+}
+
+// The hardware-failure notice: SHIFT+A opens the link type over it (the
+// notice stays under it), any other key closes it.
+TEST_F(SystemDialogsTest, HardwareFailureNoticeOpensTheLinkTypeOnShiftA) {
+  unsigned long const was = T31_adatLinkType;
+  T31_adatLinkType = 0;
+  Show(new HardwareInitFailedDialog(0));
+  EXPECT_EQ(Row0(), Pad("H/W INIT FAILED"));
+  Key(Buttons::LETTER_A);  // without SHIFT: closes
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+
+  Show(new HardwareInitFailedDialog(0));
+  theDisplay->Led()->ButtonLight(Buttons::SHIFT, 1);
+  Key(Buttons::LETTER_A);
+  theDisplay->Led()->ButtonLight(Buttons::SHIFT, 0);
+  EXPECT_EQ(Row0(), Pad("ADATLINK TYPE:"));
+  Key(Buttons::ENTER);  // the type in force: closes with the notice under it (its pop count)
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  T31_adatLinkType = was;
 }
 
 }  // namespace
