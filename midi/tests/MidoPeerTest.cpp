@@ -99,20 +99,22 @@ struct MidoLine {
     std::atomic<int> status{-1};
     std::thread peer([&] { status = std::system(command.c_str()); });
     long received = 0, expected = -1;
-    // The virtual clock moves by the bytes' own line time (ten bits at
-    // 31250 baud), never by how long the peer took on a loaded host.
+    // Line time starts once mido has handed every byte to the line, then
+    // moves one character time (ten bits at 31250 baud) a turn.
     for (int idle = 0; idle < 30000 && (expected < 0 || received < expected); ++idle) {
-      bool any = false;
-      for (int word; (word = port->Receive(-1)) != 0; any = true, ++received) {
-        platform::Clock::Get().Step(320);
-        receiver->ReceiveWord(word);
-      }
-      if (any) idle = 0;
-      if (std::ifstream in(sent); expected < 0 && in) {
+      if (expected < 0) {
         long n = -1;
-        if (in >> n) expected = n;
+        if (std::ifstream in(sent); in && in >> n) expected = n;
+        if (expected < 0) {
+          usleep(1000);
+          continue;
+        }
       }
-      if (!any) usleep(1000);
+      platform::Clock::Get().Step(320);
+      bool any = false;
+      for (int word; (word = port->Receive(-1)) != 0; any = true, ++received)
+        receiver->ReceiveWord(word);
+      if (any) idle = 0;
     }
     std::ofstream(release).close();
     peer.join();
