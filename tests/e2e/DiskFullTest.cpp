@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,45 @@ uint64_t FirstTakeBlock(std::string const& image) {
     if (v == 0 || v == 0x0FFFFFF3) return data + (c - 2) * perCluster;
   }
   return 0;
+}
+
+// The audio folder's files on the disk and their sizes, as mdir lists them.
+std::map<std::string, unsigned long> DiskSizes(std::string const& image) {
+  std::map<std::string, unsigned long> sizes;
+  std::istringstream lines(RunTool({"mdir", "-i", MtoolsImage(image), "::/AUDIO"}).out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, ext;
+    unsigned long size = 0;
+    if (words >> name >> ext >> size && (ext == "SND" || ext == "WAV"))
+      sizes[name + "." + ext] = size;
+  }
+  return sizes;
+}
+
+// The same in the newest crash-recovery copy of the audio folder.
+std::map<std::string, unsigned long> CopySizes(std::string const& root) {
+  std::map<std::string, unsigned long> sizes;
+  std::string const cft = root + "/volumes/ARCHIVE/System Files/CFT_MORVU";
+  std::error_code ec;
+  for (auto const& disk : std::filesystem::directory_iterator(cft, ec)) {
+    std::filesystem::path newest;
+    for (auto const& f : std::filesystem::directory_iterator(disk.path() / "directories", ec))
+      if (newest.empty() || f.last_write_time() > std::filesystem::last_write_time(newest))
+        newest = f.path();
+    if (newest.empty()) continue;
+    std::string const folder = ReadAll(newest.string());
+    for (size_t at = 0; at + 32 <= folder.size(); at += 32) {
+      std::string const ext = folder.substr(at + 8, 3);
+      if (folder[at] == 0 || static_cast<unsigned char>(folder[at]) == 0xE5 ||
+          folder[at + 11] == 0x0F || (ext != "SND" && ext != "WAV"))
+        continue;
+      std::string name = folder.substr(at, 8);
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      sizes[name + "." + ext] = e2e::Le32(folder, at + 28);
+    }
+  }
+  return sizes;
 }
 
 class DiskFullTest : public ::testing::Test {
@@ -141,6 +182,96 @@ TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {
     size_t const played = PlayedEnd(ReadWav24(OutputChannel(machine.root, channel)), channel);
     EXPECT_EQ(played, take.origin + take.samples);
     ++channel;
+  }
+}
+
+// The disk stays full until the recorder goes (a quit, or kill -9): it is
+// left open, and the next start, with room again, asks about it and
+// rebuilds the take from the crash-recovery copies. Each track gets back
+// what reached the disk and no more: its counter in whole clusters, the
+// project loads with every file found, and nothing is left half-written.
+TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart) {
+  for (bool const killed : {false, true}) {
+    SCOPED_TRACE(killed ? "kill -9" : "quit");
+    if (killed) {
+      machine.Remove();
+      ASSERT_TRUE(machine.Make("e2e"));
+    }
+    Machine("");
+    {
+      Session s(machine.root);
+      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+      ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    }
+    uint64_t const first = FirstTakeBlock(Image());
+    ASSERT_NE(first, 0u);
+    uint64_t const room = 2 * 4 * kRate * 3 / 512;
+    Machine(",fault=full:" + std::to_string(first + room) + "-" +
+            std::to_string((8ull << 30) / 512 - 1));
+    {
+      Session s(machine.root);
+      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+      ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+      ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+      EXPECT_TRUE(s.panel.WaitLineHas(0, "NO DISK SPACE", seconds(30))) << s.Seen();
+      EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp) && !s.Lit(kRecordLamp); }, seconds(5)))
+          << s.Seen();
+      EXPECT_TRUE(s.Stop()) << s.Seen();
+      if (killed) {
+        // Once the copies hold what the disk holds of the take (the
+        // crash-recovery task writes them once a second).
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+              std::map<std::string, unsigned long> const disk = DiskSizes(Image());
+              return disk.size() == 2 && disk == CopySizes(machine.root);
+            },
+            seconds(10)))
+            << ListVolume(Image()).out;
+        s.program.Kill();
+      } else {
+        ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+      }
+      EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+    }
+    std::filesystem::remove(machine.Path("run/rbus0"));
+
+    Machine("", "wav:out.wav");
+    {
+      Session s(machine.root);
+      bool asked = false;
+      ASSERT_TRUE(s.Started()) << s.program.Output();
+      ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
+      EXPECT_TRUE(asked) << s.program.Output();
+      ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+      EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
+      ASSERT_TRUE(s.LocateZero()) << s.Seen();
+      ASSERT_TRUE(s.Play()) << s.Seen();
+      ASSERT_TRUE(s.WaitPosition(5, seconds(20))) << s.Seen();
+      ASSERT_TRUE(s.Stop()) << s.Seen();
+      ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+      EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+    }
+    std::string const listing = ListVolume(Image()).out;
+    EXPECT_EQ(listing.find(".TMP"), std::string::npos) << listing;
+    EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+    std::map<std::string, Take> const takes = ReadTakes(Image(), machine.Path("copied.wav"));
+    ASSERT_EQ(takes.size(), 2u) << listing;
+    size_t samples = 0;
+    int channel = 0;
+    for (auto const& [name, take] : takes) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(take.fault, "");
+      EXPECT_EQ(take.channel, channel);
+      EXPECT_GT(take.samples, 0u);
+      EXPECT_EQ(take.samples % kClusterSamples, 0u);
+      // Played to the file's end: no cluster past the take's last one.
+      size_t const played = PlayedEnd(ReadWav24(OutputChannel(machine.root, channel)), channel);
+      EXPECT_EQ(played, take.origin + take.samples);
+      samples += take.samples;
+      ++channel;
+    }
+    EXPECT_LE(samples * 3, room * 512);
+    EXPECT_GE(samples * 3 + 2 * kClusterSamples * 3, room * 512);
   }
 }
 

@@ -725,9 +725,17 @@ int Directory::RestoreRecordedEntries(std::function<bool(unsigned long)> const& 
     DirEntry* work = Entry(index);
     DirEntry* twin = RealEntry(index);
     unsigned long const first = FirstCluster(&copy);
-    if (work == nullptr || twin == nullptr || !work->IsEmpty() || !fat->IsValidCluster(first) ||
-        !usable(first))
+    if (work == nullptr || twin == nullptr || !fat->IsValidCluster(first) || !usable(first))
       continue;
+    // An entry that reached the disk while its header could not (the disk
+    // was full) leads nowhere: its size counts the header cluster, its chain
+    // is only in the copy. It is taken back from the copy like one that
+    // never reached the disk.
+    bool const headerless = !work->IsEmpty() && !work->IsLongFilename() &&
+                            std::memcmp(work->Name(), copy.Name(), 8) == 0 &&
+                            std::memcmp(work->Ext(), "SND", 3) == 0 && FirstCluster(work) == 0 &&
+                            FirstCluster(twin) == 0;
+    if (!work->IsEmpty() && !headerless) continue;
     std::memcpy(static_cast<void*>(work), &copy, 32);
     work->Size(copy.Size() > c ? copy.Size() - c : 0);
     std::memset(static_cast<void*>(twin), 0, 32);

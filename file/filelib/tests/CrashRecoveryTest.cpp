@@ -28,6 +28,7 @@
 #include "file/filelib/audio/FAT.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/tests/FatFixture.h"
 #include "file/filelib/tests/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/storage/HostPaths.h"
@@ -82,8 +83,8 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     ASSERT_EQ(fs->Initialize(kId, 3, 32768, "!MORVU!", nullptr, 0, 0, 3), 0) << log->Text();
   }
 
-  Fat32Volume* MountAt(std::string const& image) {
-    SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
+  Fat32Volume* MountAt(std::string const& image, SCSIDevice* device = nullptr) {
+    SCSI::InstallDevice(kId, device != nullptr ? device : new sim::ImageTarget(kId, image, {}));
     fs->ResetVolume(kId);
     auto* v = dynamic_cast<Fat32Volume*>(fs->Volume(kId));
     EXPECT_NE(v, nullptr);
@@ -94,11 +95,11 @@ class CrashRecoveryTest : public voltest::VolumeTest {
 
   // The image mounted with record recovery on, its crash-recovery task (run
   // by hand through `manager`) there and the volume counted as playing.
-  Fat32Volume* MountRecovering(std::string const& image) {
+  Fat32Volume* MountRecovering(std::string const& image, SCSIDevice* device = nullptr) {
     MORVU_useCFTFlag = 1;
     manager.emplace();
     CFTManager::InstallPlayOpenVol([] { return true; });
-    return MountAt(image);
+    return MountAt(image, device);
   }
 
   std::string ReadFile(Fat32Volume* v, char const* path) {
@@ -422,6 +423,68 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
   std::string wav;
   ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000002.WAV", all, unit, &wav));
   EXPECT_NE(wav.find("Killed take"), std::string::npos);
+}
+
+// A take that filled the disk: its clusters and its entry reached the disk,
+// its header did not (no room), and the recorder went with the disk still
+// full. The entry on disk leads nowhere and its size counts the header
+// cluster; the restore takes the file from the copies, exactly as long as
+// its audio, header in front.
+TEST_F(CrashRecoveryTest, ATakeWhoseHeaderTheFullDiskRefusedComesBackFromTheCopies) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/full.img";
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
+  auto* target = new fattest::RecordingTarget(kId, image);
+  Fat32Volume* v = MountRecovering(image, target);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+  ASSERT_EQ(v->Update(1), 0);
+  v->OpenForCFT();
+  ASSERT_EQ(v->Update(1), 0);
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
+  DirEntry* e = m.Dir()->CreateEntry("00000000.SND", 0);
+  ASSERT_NE(e, nullptr);
+  char name[16];
+  std::snprintf(name, sizeof name, "%08x.SND", m.Dir()->EntryIndex(e));
+  m.Dir()->Pattern(e, name);
+  unsigned long const unit = v->BytesPerCluster();
+  std::string all;
+  {
+    AudioFile file(v, m.Dir(), e);
+    char description[] = "PROJ001 Filled the disk    TRK001";
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    all = RecordClusters(v, file, 4);
+    ASSERT_FALSE(HasFailure());
+    // The disk is full past the take: STOP writes the folder and the
+    // table, and the header waits.
+    target->refuseFrom = target->WrittenEnd();
+    file.UpdateBWAVHeader(0, 0, static_cast<unsigned long>(all.size()), 1, 0, description, 0);
+    EXPECT_NE(v->Update(1), 0);
+    EXPECT_EQ(file.BWAVHeaderCluster(), 0u);
+    CFTManager::Post(CFTManager::kFlush);
+    manager->ProcessPending();
+  }
+  v->DeInitFindFirst(&m);
+  fs->ResetVolume(kId);  // gone with the disk still full
+  {
+    platform::RunResult const r = fattools::Tool(
+        "/usr/bin/mdir", {"-b", "-i", image + "@@" + std::to_string(32 * 512), "::/AUDIO"});
+    EXPECT_NE(r.output.find(std::string(name, 8)), std::string::npos) << r.output;
+  }
+
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(v->ClosedForCFT(nullptr));
+  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
+  EXPECT_TRUE(log->Has("CFT: Restored " + std::string(name))) << log->Text();
+  EXPECT_TRUE(v->ClosedForCFT(nullptr));
+  EXPECT_TRUE(ReadFile(v, ("\\AUDIO\\" + std::string(name)).c_str()) == all);
+  std::string wav;
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all, unit, &wav));
+  EXPECT_NE(wav.find("Filled the disk"), std::string::npos);
 }
 
 // A take stopped and written whole to the disk (its header, entry and
