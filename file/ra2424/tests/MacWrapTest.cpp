@@ -171,17 +171,47 @@ TEST_F(MacWrapTest, RefusedNamesAndMissingFilesWriteNothing) {
   std::string const before = Slurp(image);
   int error = 0;
   std::string const tooLong(256, 'a');
-  for (const char* bad : {"a:b", "", tooLong.c_str()}) {
-    EXPECT_EQ(wrap->MacCreateFile(0, 4, 1, 2, bad), MacWrap::kBadMacName) << bad;
-    EXPECT_EQ(wrap->MacCreateFolder(0, 4, 1, 2, bad, &error), 0u) << bad;
-    EXPECT_EQ(error, MacWrap::kBadMacName) << bad;
+  // 0x8E is the Mac OS Roman e acute, stored as two units (e and the
+  // combining accent): 128 of them are 256 units, one too many, which the
+  // engine would cut to the name of another file.
+  std::string const accents(128, '\x8E');
+  std::string const base(127, '\x8E');
+  for (std::string const& bad :
+       {std::string("a:b"), std::string(), tooLong, accents, base + "AB"}) {
+    SCOPED_TRACE(bad.size());
+    EXPECT_EQ(wrap->MacCreateFile(0, 4, 1, 2, bad.c_str()), MacWrap::kBadMacName);
+    EXPECT_EQ(wrap->MacCreateFolder(0, 4, 1, 2, bad.c_str(), &error), 0u);
+    EXPECT_EQ(error, MacWrap::kBadMacName);
   }
+  // The same by path: a last part too long, a folder part too long, none.
+  for (std::string const& bad :
+       {":" + accents, ":" + accents + ":x", std::string(":"), std::string(":Audio:")}) {
+    SCOPED_TRACE(bad.size());
+    EXPECT_EQ(wrap->MacCreateFile(0, 4, 1, bad.c_str()), MacWrap::kBadMacName);
+    EXPECT_EQ(wrap->MacCreateFolder(0, 4, 1, bad.c_str(), &error), 0u);
+    EXPECT_EQ(error, MacWrap::kBadMacName);
+  }
+  // Opened to be made (truncating write): refused, not made under a cut name.
+  EXPECT_EQ(
+      wrap->MacOpen(0, 4, 1, kModeRead | kModeWrite | kModeTruncate, 2, accents.c_str(), 0, &error),
+      nullptr);
+  EXPECT_EQ(error, MacWrap::kBadMacName);
+  EXPECT_EQ(wrap->MacOpen(0, 4, 1, kModeRead, (":" + accents).c_str(), 0, &error), nullptr);
+  EXPECT_EQ(error, MacWrap::kBadMacName);
   EXPECT_EQ(wrap->MacOpen(0, 4, 1, kModeRead, ":missing", 0, &error), nullptr);
   EXPECT_NE(error, 0);
   EXPECT_EQ(wrap->MacOpen(0, 4, 1, kModeRead, 2, "missing", 0, &error), nullptr);
   EXPECT_NE(error, 0);
   EXPECT_TRUE(Find(4, "*").empty());
   EXPECT_EQ(Slurp(image), before);
+
+  // One unit shorter fits: made, found under its own name, read back.
+  std::string const longest = base + "A";
+  ASSERT_EQ(Write(4, 2, longest.c_str(), "take"), 0);
+  EXPECT_EQ(Find(4, "*"), (std::set<std::string>{"2:" + longest + "/TEXT"}));
+  int status = -1;
+  EXPECT_EQ(Read(4, (":" + longest).c_str(), &status), "take");
+  EXPECT_EQ(status, 0);
   EXPECT_TRUE(wrap->UnMountPartition(0, 4, 1));
 }
 

@@ -86,10 +86,10 @@ class VolumeListingTest : public hplustest::HPlusTest {
     for (Take& t : takes) {
       SCOPED_TRACE(t.name);
       std::string const path = temp + "/" + t.name;
-      ASSERT_TRUE(Run({"/usr/bin/sox", "-n", "-r", std::to_string(t.rate), "-c",
-                       std::to_string(t.channels), "-b", std::to_string(t.bits), path, "synth",
-                       "0.3", "sine", "440"})
-                      .ok);
+      ASSERT_TRUE(
+          Run({"/usr/bin/sox", "-n", "-r", std::to_string(t.rate), "-c", std::to_string(t.channels),
+               "-b", std::to_string(t.bits), path, "synth", "0.3", "sine", "440"})
+              .ok);
       t.bytes = Slurp(path);
       if (t.bext) {
         t.bytes = WithBext(t.bytes, 96000);
@@ -122,8 +122,7 @@ class VolumeListingTest : public hplustest::HPlusTest {
   static std::map<std::string, Listed> Files(FileList* list) {
     std::map<std::string, Listed> out;
     for (DataSetInfo* d = list->Head(); d; d = list->GetNext(d))
-      out[d->GetDataSetName()] = {d->GetSize(), d->GetTimeStamp() ? d->GetTimeStamp() : "", "",
-                                  ""};
+      out[d->GetDataSetName()] = {d->GetSize(), d->GetTimeStamp() ? d->GetTimeStamp() : "", "", ""};
     delete list;
     return out;
   }
@@ -150,8 +149,8 @@ class VolumeListingTest : public hplustest::HPlusTest {
       got.resize(t.bytes.size());
       EXPECT_TRUE(got == t.bytes);
     }
-    SoundData* s = SoundDataCreator::ExistingSoundData(v->GetVolumeName(), dataSet.c_str(),
-                                                       kSoundWAV);
+    SoundData* s =
+        SoundDataCreator::ExistingSoundData(v->GetVolumeName(), dataSet.c_str(), kSoundWAV);
     ASSERT_NE(s, nullptr);
     s->vIncRefCount();
     EXPECT_STREQ(s->GetSoundData()->GetAttributeValue("sample-rate"),
