@@ -225,6 +225,13 @@ TEST_F(MacWrapTest, ForeignAndDamagedDisksAreNeitherBoundNorWritten) {
       {"damaged map", [](std::string& d) { d.replace(2 * 512, 2, "XX"); }},
       // An HFS+ signature replaced by plain HFS inside the wrapper.
       {"plain HFS", [](std::string& d) { d.replace(192 * 512 + 1024 + 124, 2, "\0\0", 2); }},
+      // A map claiming 2^32 - 1 entries: those past the real ones are no entries.
+      {"map count", [](std::string& d) { d.replace(512 + 4, 4, "\xFF\xFF\xFF\xFF", 4); }},
+      // The driver descriptor's block size is not the disk's.
+      {"block size", [](std::string& d) { d.replace(2, 2, "\x04\x00", 2); }},
+      // The HFS partition starting past the end of the disk.
+      {"partition past the end",
+       [](std::string& d) { d.replace(3 * 512 + 8, 4, "\x7F\0\0\0", 4); }},
   };
   for (const Case& c : cases) {
     std::string const image = Formatted(6, true);
@@ -262,6 +269,26 @@ TEST_F(MacWrapTest, AVolumeClaimingMoreBlocksThanTheDiskHoldsIsNotMounted) {
   EXPECT_NE(wrap->MacCreateFile(0, 1, 1, 2, "x"), 0);
   EXPECT_FALSE(wrap->UnMountPartition(0, 1, 1));
   EXPECT_EQ(Slurp(image), before);
+
+  // A partition map entry shorter than the volume inside it: the volume's
+  // blocks would run past the partition, into whatever follows.
+  for (bool wrapped : {true, false}) {
+    SCOPED_TRACE(wrapped);
+    delete MacWrap::ExistingPointer();
+    wrap = MacWrap::GlobalPointer();
+    std::string const disk = Formatted(2, wrapped, 8 << 20);
+    {
+      std::string bytes = Slurp(disk);
+      unsigned char* entry = reinterpret_cast<unsigned char*>(bytes.data()) + 3 * 512;
+      Put32BitWord(Get32BitWord(entry + 12) / 2, entry + 12);
+      std::ofstream(disk, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::string const kept = Slurp(disk);
+    wrap->GetPartitions(0, 2, nullptr);
+    EXPECT_FALSE(wrap->MountPartition(0, 2, 1));
+    EXPECT_NE(wrap->MacCreateFile(0, 2, 1, 2, "x"), 0);
+    EXPECT_EQ(Slurp(disk), kept);
+  }
 }
 
 TEST_F(MacWrapTest, FormattingMakesANewLayoutThatIsDetectedAgain) {
