@@ -28,25 +28,9 @@
 #include "file/ra2424/SoundFileList.h"
 #include "file/ra2424/StandardVolume.h"
 #include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/tests/SoxTakes.h"
 
 namespace {
-
-std::string U32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-
-// A bext chunk put in front of the chunks sox wrote: originator and time
-// reference (samples since midnight) at their places.
-std::string WithBext(const std::string& wav, uint32_t reference) {
-  std::string body(602, '\0');
-  std::memcpy(body.data() + 256, "Morvu Test", 10);
-  std::string const ref = U32(reference);
-  std::memcpy(body.data() + 338, ref.data(), 4);
-  std::string const chunks = "bext" + U32(602) + body + wav.substr(12);
-  return "RIFF" + U32(static_cast<uint32_t>(chunks.size() + 4)) + "WAVE" + chunks;
-}
 
 // The key rule's stamp: an odd last digit is lowered by one.
 std::string EvenStamp(long unixTime) {
@@ -72,30 +56,19 @@ class VolumeListingTest : public hplustest::HPlusTest {
     hplustest::HPlusTest::TearDown();
   }
 
-  struct Take {
-    const char* name;
-    int rate, channels, bits;
-    bool bext;
-    std::string bytes;
-    long long samples = 0;  // as soxi counts them
-  };
+  using Take = soxtakes::Take;
 
   // The takes, made by sox and read back by soxi (and libsndfile for the
   // bext chunk) before any volume sees them.
   void MakeTakes() {
     for (Take& t : takes) {
       SCOPED_TRACE(t.name);
-      std::string const path = temp + "/" + t.name;
-      ASSERT_TRUE(
-          Run({"/usr/bin/sox", "-n", "-r", std::to_string(t.rate), "-c", std::to_string(t.channels),
-               "-b", std::to_string(t.bits), path, "synth", "0.3", "sine", "440"})
-              .ok);
-      t.bytes = Slurp(path);
+      ASSERT_TRUE(soxtakes::Make(t, temp));
+      EXPECT_EQ(t.soxiRate, t.rate);
+      EXPECT_EQ(t.samples, t.rate * 3 / 10);
       if (t.bext) {
-        t.bytes = WithBext(t.bytes, 96000);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << t.bytes;
         SF_INFO info{};
-        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        SNDFILE* f = sf_open((temp + "/" + t.name).c_str(), SFM_READ, &info);
         ASSERT_NE(f, nullptr);
         SF_BROADCAST_INFO bext{};
         ASSERT_EQ(sf_command(f, SFC_GET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
@@ -103,13 +76,6 @@ class VolumeListingTest : public hplustest::HPlusTest {
         EXPECT_STREQ(bext.originator, "Morvu Test");
         sf_close(f);
       }
-      hplustest::Tool const rate = Run({"/usr/bin/soxi", "-r", path});
-      ASSERT_TRUE(rate.ok) << rate.output;
-      EXPECT_EQ(std::atoi(rate.output.c_str()), t.rate);
-      hplustest::Tool const samples = Run({"/usr/bin/soxi", "-s", path});
-      ASSERT_TRUE(samples.ok) << samples.output;
-      t.samples = std::atoll(samples.output.c_str());
-      EXPECT_EQ(t.samples, t.rate * 3 / 10);
     }
   }
 
