@@ -22,11 +22,37 @@ bool HPlusKind(unsigned long kind) {
   return kind == kVolHPlus || kind == kVolHPlusWrapped || kind == kVolHPlusPartition;
 }
 
+// Whether a name fits the 255 units of an on-disk HFS+ name: an accented
+// Mac OS Roman letter is stored as two (base letter, combining mark). The
+// engine cuts a longer name, so two long names could become one file.
+bool FitsOnDisk(const char* name, size_t n) {
+  size_t units = 0;
+  for (size_t i = 0; i < n && units <= cMaxNameLength; ++i) {
+    char const one[2] = {name[i], 0};
+    units += ConvertToUnicode(one).length;
+  }
+  return units <= cMaxNameLength;
+}
+
 // A leaf name as a Mac file or folder may carry it.
 bool ValidLeafName(const char* name) {
   if (!name) return false;
   size_t const n = std::strlen(name);
-  return n > 0 && n <= 255 && std::strchr(name, ':') == nullptr;
+  return n > 0 && std::strchr(name, ':') == nullptr && FitsOnDisk(name, n);
+}
+
+// A colon-separated path whose every part fits; a path that makes a file
+// or folder also needs a last part.
+bool ValidPath(const char* path, bool makes) {
+  if (!path) return false;
+  const char* part = path;
+  for (;;) {
+    const char* end = std::strchr(part, ':');
+    size_t const n = end ? static_cast<size_t>(end - part) : std::strlen(part);
+    if (!FitsOnDisk(part, n)) return false;
+    if (!end) return !makes || n > 0;
+    part = end + 1;
+  }
 }
 }  // namespace
 
@@ -480,6 +506,7 @@ int MacWrap::MacClose(void* handle) {
 
 int MacWrap::MacCreateFile(uchar adapter, uchar device, uchar partition, const char* path) {
   MW_ENGINE(e, kNoEngine);
+  if (!ValidPath(path, true)) return kBadMacName;
   return e->MacCreateFile(adapter, device, partition, path);
 }
 
@@ -495,6 +522,10 @@ unsigned long MacWrap::MacCreateFolder(uchar adapter, uchar device, uchar partit
   MacFSBase* e = Bound(adapter, device, partition);
   if (!e) {
     if (error) *error = kNoEngine;
+    return 0;
+  }
+  if (!ValidPath(path, true)) {
+    if (error) *error = kBadMacName;
     return 0;
   }
   return e->MacCreateFolder(adapter, device, partition, path, error);
@@ -544,10 +575,15 @@ MacFileList* MacWrap::MacFind(uchar adapter, uchar device, uchar partition, cons
 }
 
 template <class OpenFn>
-void* MacWrap::Open(uchar adapter, uchar device, uchar partition, int* error, OpenFn open) {
+void* MacWrap::Open(uchar adapter, uchar device, uchar partition, bool fits, int* error,
+                    OpenFn open) {
   MacFSBase* e = Bound(adapter, device, partition);
   if (!e) {
     if (error) *error = kNoEngine;
+    return nullptr;
+  }
+  if (!fits) {
+    if (error) *error = kBadMacName;
     return nullptr;
   }
   auto* h = new (std::nothrow) FileHandle{adapter, device, partition, nullptr};
@@ -565,14 +601,15 @@ void* MacWrap::Open(uchar adapter, uchar device, uchar partition, int* error, Op
 
 void* MacWrap::MacOpen(uchar adapter, uchar device, uchar partition, int mode, const char* path,
                        int fork, int* error) {
-  return Open(adapter, device, partition, error, [&](MacFSBase* e) {
+  // A name that cannot be stored names no file, and is never made.
+  return Open(adapter, device, partition, ValidPath(path, false), error, [&](MacFSBase* e) {
     return e->MacOpen(adapter, device, partition, mode, path, fork, error);
   });
 }
 
 void* MacWrap::MacOpen(uchar adapter, uchar device, uchar partition, int mode, unsigned long parent,
                        const char* name, int fork, int* error) {
-  return Open(adapter, device, partition, error, [&](MacFSBase* e) {
+  return Open(adapter, device, partition, ValidPath(name, false), error, [&](MacFSBase* e) {
     return e->MacOpen(adapter, device, partition, mode, parent, name, fork, error);
   });
 }

@@ -160,9 +160,10 @@ class HPlus : public MacFSBase {
 class MacWrap : public MacFSBase, public Global<MacWrap> {
  public:
   enum { kDevices = 7, kPartitions = 5 };
-  // A leaf name the wrapper refuses (the engine's bad-name status): empty,
-  // longer than 255 characters, or holding ':' (the Mac path separator,
-  // which no Mac file name may hold).
+  // A name the wrapper refuses (the engine's bad-name status): a leaf that
+  // is empty or holds ':' (the Mac path separator, which no Mac file name
+  // may hold), or any part of a name or path longer than the 255 units of
+  // an HFS+ name once its accented letters are decomposed.
   enum { kBadMacName = -500, kNoEngine = 12 };
 
   MacWrap();
@@ -244,8 +245,9 @@ class MacWrap : public MacFSBase, public Global<MacWrap> {
   MacFSBase* Bound(uchar adapter, uchar device, uchar partition);
   MacFSBase* Bind(uchar adapter, uchar device, uchar partition, int* error);
   static MacFSBase* Of(void* handle);
+  // Opens through the bound engine; a name that does not fit is refused.
   template <class OpenFn>
-  void* Open(uchar adapter, uchar device, uchar partition, int* error, OpenFn open);
+  void* Open(uchar adapter, uchar device, uchar partition, bool fits, int* error, OpenFn open);
   static void* Engine(void* handle);
 
   MacFSBase* mHPlus = nullptr;

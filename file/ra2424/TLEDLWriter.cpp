@@ -411,42 +411,47 @@ char* TLEDLWriter::WriteFileList(Volume* volume, FileList* list, unsigned long& 
 
 // ---- into data sets ---------------------------------------------------------------
 
-void TLEventListWriter::WriteDataSet(const char* volumeName, const char* dataSetName,
+bool TLEventListWriter::WriteDataSet(const char* volumeName, const char* dataSetName,
                                      const char* text, unsigned long length) {
-  if (!gVolumeManager || !volumeName || !dataSetName || !text) return;
+  if (!gVolumeManager || !volumeName || !dataSetName || !text) return false;
   Volume* v = gVolumeManager->FindVolume(volumeName);
-  if (!v) return;
+  if (!v) return false;
   char* ds = const_cast<char*>(dataSetName);
   char* vn = const_cast<char*>(volumeName);
   mxDataSet* set = v->DataSetExists(ds) ? new mxDataSet(ds, vn, 1, 0) : new mxDataSet(ds, vn, 1, 1);
-  set->vDataSetWrite(0, 1, length, const_cast<char*>(text), false);
+  bool const written = set->GetDataSetHandle() &&
+                       set->vDataSetWrite(0, 1, length, const_cast<char*>(text), false) == length;
   // A shorter text leaves no old text behind its "#".
   if (set->GetDataSetSize() > static_cast<long long>(length)) set->vDataSetTruncate(length);
   set->vDataSetCommitWrites();
   delete set;
+  return written;
 }
 
-void TLEventListWriter::WriteTLProjectFile(mxProject* project, TL_TrackList* list) {
+bool TLEventListWriter::WriteTLProjectFile(mxProject* project, TL_TrackList* list) {
   FileSpec* spec = project ? project->GetFirstFileSpec() : nullptr;
-  if (!spec) return;
+  if (!spec) return false;
   TLEDLWriter w;
   unsigned long length = 0;
   char* text = w.WriteProjectFile(project, list, length);
-  WriteDataSet(spec->GetVolumeName(), spec->GetDataSetName(), text, length);
+  bool const written = WriteDataSet(spec->GetVolumeName(), spec->GetDataSetName(), text, length);
   std::free(text);
+  if (!written) return false;
   spec->SetOnDisk(1);
   project->SetDirty(0);
+  return true;
 }
 
-void TLEventListWriter::UpdateTLProject(mxProject* project) {
+bool TLEventListWriter::UpdateTLProject(mxProject* project) {
   char name[256];
   int rate = 0, frames = 0, tape = 0;
   FileTypeEnum type = 0;
   unsigned long tracks = 0, punches = 0;
   TL_TrackList* list = TimeLineEventListReader::sGetTrackValidList(project, name, rate, frames,
                                                                    type, tape, tracks, punches);
-  WriteTLProjectFile(project, list);
+  bool const written = WriteTLProjectFile(project, list);
   delete list;
+  return written;
 }
 
 void TLEventListWriter::WriteTrackFile(TrackQueryInfo* record, TrackObj* track) {

@@ -91,14 +91,16 @@ class TLEventListWriter : public TrackBasedImplementedWriter {
   void FinalProjDelete(TrackQueryList* list, Volume* volume) override;
 
   // Writes a text into a data set (created when missing) at position 0 and
-  // cuts the data set to the text's length.
-  static void WriteDataSet(const char* volumeName, const char* dataSetName, const char* text,
+  // cuts the data set to the text's length; false when the text did not go
+  // down whole.
+  static bool WriteDataSet(const char* volumeName, const char* dataSetName, const char* text,
                            unsigned long length);
   // The project file into the project's first file spec, which is then on
-  // disk; the project becomes clean.
-  static void WriteTLProjectFile(mxProject* project, TL_TrackList* list);
+  // disk; the project becomes clean. A file that could not be written
+  // leaves both as they were (false), so the changes are saved again later.
+  static bool WriteTLProjectFile(mxProject* project, TL_TrackList* list);
   // The project file again, with the track list read back from it.
-  static void UpdateTLProject(mxProject* project);
+  static bool UpdateTLProject(mxProject* project);
   // The track's file into the record's data set on the record's volume.
   static void WriteTrackFile(TrackQueryInfo* record, TrackObj* track);
 

@@ -305,7 +305,8 @@ mxProject* Volume::CreateProject(EDLFormat, char* name, char*, char*) {
 
 unsigned char Volume::UpdateTLProject(mxProject* project, FileSpec* spec) {
   if (!project || !project->IsDirty() || project->GetNumTracks() == 0) return 0;
-  TLEventListWriter::UpdateTLProject(project);
+  // A project file that could not be written is no save.
+  if (!TLEventListWriter::UpdateTLProject(project)) return 0;
   if (spec && !spec->OnDisk()) spec->SetOnDisk(1);
   return 1;
 }
@@ -321,7 +322,8 @@ unsigned char Volume::DeleteProject(EDLFormat, char* projectId) {
   for (FileSpec* s = project->GetFirstFileSpec(); s; s = project->GetNextFileSpec(s)) {
     if (!s->GetVolumeName() || std::strcmp(s->GetVolumeName(), GetVolumeName()) != 0) continue;
     char* name = const_cast<char*>(s->GetDataSetName());
-    if (DataSetExists(name)) DeleteDataSet(name);
+    // A file still open stays, and so does the spec's mark.
+    if (DataSetExists(name) && !DeleteDataSet(name)) return 0;
     s->SetOnDisk(0);
     return 1;
   }

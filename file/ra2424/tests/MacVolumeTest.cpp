@@ -548,6 +548,27 @@ TEST_F(MacVolumeTest, OpenTLProjectsAreCreatedFoundAndListed) {
   EXPECT_EQ(got, (std::vector<std::string>{"1/Kick/20/" + t + "Kick.tlt",
                                            "5/Snare/21/" + t + "Snare.tlt"}));
   while (TrackQueryInfo* q = list.GetHead()) delete q;
+
+  // Saved through the volume: refused while write-protected, then the
+  // project file rewritten with the new title and both tracks.
+  found->SetDisplayName("Our Song");
+  found->SetDirty(1);
+  std::string const old = Fork(v, song, "Song.tl", 0);
+  v->SetWriteProtect(1);
+  EXPECT_EQ(v->UpdateProject(found, found->GetFirstFileSpec()), 0);
+  v->SetWriteProtect(0);
+  EXPECT_EQ(Fork(v, song, "Song.tl", 0), old);
+  EXPECT_EQ(v->UpdateProject(found, found->GetFirstFileSpec()), 1);
+  EXPECT_FALSE(found->IsDirty());
+  std::string const saved = Fork(v, song, "Song.tl", 0);
+  EXPECT_NE(saved.find("PJNM(\"Our Song\")"), std::string::npos) << saved;
+  for (const char* track : {"Kick.tlt", "Snare.tlt"})
+    EXPECT_NE(saved.find(t + track), std::string::npos) << track;
+  // Deleted through the volume: the project file leaves the disk.
+  EXPECT_EQ(v->DeleteProject(7, const_cast<char*>(id.c_str())), 1);
+  EXPECT_FALSE(found->GetFirstFileSpec()->OnDisk());
+  EXPECT_EQ(Fork(v, song, "Song.tl", 0), "<none>");
+  EXPECT_TRUE(v->vDataSetExists(const_cast<char*>((t + "Kick.tlt").c_str())));
 }
 
 }  // namespace

@@ -171,17 +171,47 @@ TEST_F(MacWrapTest, RefusedNamesAndMissingFilesWriteNothing) {
   std::string const before = Slurp(image);
   int error = 0;
   std::string const tooLong(256, 'a');
-  for (const char* bad : {"a:b", "", tooLong.c_str()}) {
-    EXPECT_EQ(wrap->MacCreateFile(0, 4, 1, 2, bad), MacWrap::kBadMacName) << bad;
-    EXPECT_EQ(wrap->MacCreateFolder(0, 4, 1, 2, bad, &error), 0u) << bad;
-    EXPECT_EQ(error, MacWrap::kBadMacName) << bad;
+  // 0x8E is the Mac OS Roman e acute, stored as two units (e and the
+  // combining accent): 128 of them are 256 units, one too many, which the
+  // engine would cut to the name of another file.
+  std::string const accents(128, '\x8E');
+  std::string const base(127, '\x8E');
+  for (std::string const& bad :
+       {std::string("a:b"), std::string(), tooLong, accents, base + "AB"}) {
+    SCOPED_TRACE(bad.size());
+    EXPECT_EQ(wrap->MacCreateFile(0, 4, 1, 2, bad.c_str()), MacWrap::kBadMacName);
+    EXPECT_EQ(wrap->MacCreateFolder(0, 4, 1, 2, bad.c_str(), &error), 0u);
+    EXPECT_EQ(error, MacWrap::kBadMacName);
   }
+  // The same by path: a last part too long, a folder part too long, none.
+  for (std::string const& bad :
+       {":" + accents, ":" + accents + ":x", std::string(":"), std::string(":Audio:")}) {
+    SCOPED_TRACE(bad.size());
+    EXPECT_EQ(wrap->MacCreateFile(0, 4, 1, bad.c_str()), MacWrap::kBadMacName);
+    EXPECT_EQ(wrap->MacCreateFolder(0, 4, 1, bad.c_str(), &error), 0u);
+    EXPECT_EQ(error, MacWrap::kBadMacName);
+  }
+  // Opened to be made (truncating write): refused, not made under a cut name.
+  EXPECT_EQ(
+      wrap->MacOpen(0, 4, 1, kModeRead | kModeWrite | kModeTruncate, 2, accents.c_str(), 0, &error),
+      nullptr);
+  EXPECT_EQ(error, MacWrap::kBadMacName);
+  EXPECT_EQ(wrap->MacOpen(0, 4, 1, kModeRead, (":" + accents).c_str(), 0, &error), nullptr);
+  EXPECT_EQ(error, MacWrap::kBadMacName);
   EXPECT_EQ(wrap->MacOpen(0, 4, 1, kModeRead, ":missing", 0, &error), nullptr);
   EXPECT_NE(error, 0);
   EXPECT_EQ(wrap->MacOpen(0, 4, 1, kModeRead, 2, "missing", 0, &error), nullptr);
   EXPECT_NE(error, 0);
   EXPECT_TRUE(Find(4, "*").empty());
   EXPECT_EQ(Slurp(image), before);
+
+  // One unit shorter fits: made, found under its own name, read back.
+  std::string const longest = base + "A";
+  ASSERT_EQ(Write(4, 2, longest.c_str(), "take"), 0);
+  EXPECT_EQ(Find(4, "*"), (std::set<std::string>{"2:" + longest + "/TEXT"}));
+  int status = -1;
+  EXPECT_EQ(Read(4, (":" + longest).c_str(), &status), "take");
+  EXPECT_EQ(status, 0);
   EXPECT_TRUE(wrap->UnMountPartition(0, 4, 1));
 }
 
@@ -195,6 +225,13 @@ TEST_F(MacWrapTest, ForeignAndDamagedDisksAreNeitherBoundNorWritten) {
       {"damaged map", [](std::string& d) { d.replace(2 * 512, 2, "XX"); }},
       // An HFS+ signature replaced by plain HFS inside the wrapper.
       {"plain HFS", [](std::string& d) { d.replace(192 * 512 + 1024 + 124, 2, "\0\0", 2); }},
+      // A map claiming 2^32 - 1 entries: those past the real ones are no entries.
+      {"map count", [](std::string& d) { d.replace(512 + 4, 4, "\xFF\xFF\xFF\xFF", 4); }},
+      // The driver descriptor's block size is not the disk's.
+      {"block size", [](std::string& d) { d.replace(2, 2, "\x04\x00", 2); }},
+      // The HFS partition starting past the end of the disk.
+      {"partition past the end",
+       [](std::string& d) { d.replace(3 * 512 + 8, 4, "\x7F\0\0\0", 4); }},
   };
   for (const Case& c : cases) {
     std::string const image = Formatted(6, true);
@@ -232,6 +269,26 @@ TEST_F(MacWrapTest, AVolumeClaimingMoreBlocksThanTheDiskHoldsIsNotMounted) {
   EXPECT_NE(wrap->MacCreateFile(0, 1, 1, 2, "x"), 0);
   EXPECT_FALSE(wrap->UnMountPartition(0, 1, 1));
   EXPECT_EQ(Slurp(image), before);
+
+  // A partition map entry shorter than the volume inside it: the volume's
+  // blocks would run past the partition, into whatever follows.
+  for (bool wrapped : {true, false}) {
+    SCOPED_TRACE(wrapped);
+    delete MacWrap::ExistingPointer();
+    wrap = MacWrap::GlobalPointer();
+    std::string const disk = Formatted(2, wrapped, 8 << 20);
+    {
+      std::string bytes = Slurp(disk);
+      unsigned char* entry = reinterpret_cast<unsigned char*>(bytes.data()) + 3 * 512;
+      Put32BitWord(Get32BitWord(entry + 12) / 2, entry + 12);
+      std::ofstream(disk, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::string const kept = Slurp(disk);
+    wrap->GetPartitions(0, 2, nullptr);
+    EXPECT_FALSE(wrap->MountPartition(0, 2, 1));
+    EXPECT_NE(wrap->MacCreateFile(0, 2, 1, 2, "x"), 0);
+    EXPECT_EQ(Slurp(disk), kept);
+  }
 }
 
 TEST_F(MacWrapTest, FormattingMakesANewLayoutThatIsDetectedAgain) {

@@ -15,7 +15,10 @@
 #include "file/ra2424/DataSet.h"
 #include "file/ra2424/MorvuVolume.h"
 #include "file/ra2424/ProjectManager.h"
+#include "file/ra2424/SoundData.h"
+#include "file/ra2424/SoundFileList.h"
 #include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/tests/SoxTakes.h"
 #include "tests/support/FsckFat.h"
 
 namespace {
@@ -222,6 +225,61 @@ TEST_F(MorvuVolumeTest, WithoutTheRecorderVolumeEveryDataSetOperationFails) {
   auto* ds = new mxDataSet(name, v, 1, 1);
   EXPECT_EQ(ds->GetDataSetHandle(), nullptr);
   delete ds;
+}
+
+// Takes copied onto the recorder's disk by mtools (as from a computer) are
+// data sets of the volume below "\TEMP": opened, read back byte for byte
+// and as sounds with the rates and lengths soxi gives. The own disk lists
+// no sound files or files (the volume keeps the base's empty lists).
+TEST_F(MorvuVolumeTest, TakesCopiedOntoTheDiskAreItsDataSetsAndSounds) {
+  AudioDisk();
+  soxtakes::Take takes[2] = {{"Take 44.wav", 44100, 1, 16, false, {}},
+                             {"Take 48.wav", 48000, 1, 24, true, {}}};
+  EXPECT_TRUE(Tool("/usr/bin/mmd", {"-i", path, "::TEMP/Audio"}).Succeeded());
+  for (soxtakes::Take& t : takes) {
+    ASSERT_TRUE(soxtakes::Make(t, temp)) << t.name;
+    platform::RunResult const r = Tool(
+        "/usr/bin/mcopy", {"-i", path, temp + "/" + t.name, "::TEMP/Audio/" + std::string(t.name)});
+    ASSERT_TRUE(r.Succeeded()) << r.errors;
+  }
+  ASSERT_NE(MountImage(path, FileSystem::kAudioFAT32), nullptr);
+  MORVU_grafixWaveFlag = 0;
+  mxMorvuVolume* v = Open();
+  manager->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);  // the header copies
+  for (const soxtakes::Take& t : takes) {
+    SCOPED_TRACE(t.name);
+    std::string const name = "Audio/" + std::string(t.name);
+    char* n = const_cast<char*>(name.c_str());
+    ASSERT_TRUE(v->vDataSetExists(n));
+    {
+      mxDataSet ds(n, v, 0, 0);
+      ASSERT_NE(ds.GetDataSetHandle(), nullptr);
+      EXPECT_EQ(ds.GetDataSetSize(), static_cast<long long>(t.bytes.size()));
+      std::string got(t.bytes.size(), '\0');
+      EXPECT_EQ(ds.vDataSetRead(0, 1, got.size(), got.data()), got.size());
+      EXPECT_TRUE(got == t.bytes);
+    }
+    SoundData* s = SoundDataCreator::ExistingSoundData(v->GetVolumeName(), n, kSoundWAV);
+    ASSERT_NE(s, nullptr);
+    s->vIncRefCount();
+    EXPECT_STREQ(s->GetSoundData()->GetAttributeValue("sample-rate"),
+                 std::to_string(t.soxiRate).c_str());
+    EXPECT_EQ(s->GetSampleSize(), static_cast<unsigned long>(t.bits / 8));
+    EXPECT_EQ(s->GetSoundDataLength(), t.samples);
+    EXPECT_EQ(s->GetOrigTime(), t.bext ? 96000 : -1);
+    s->vDecRefCount();
+  }
+  SoundFileList* sounds = v->GetSoundFileList();
+  EXPECT_EQ(sounds->Size(), 0);
+  delete sounds;
+  FileList* files = v->GetFileListInRootDir(const_cast<char*>("Audio"));
+  EXPECT_EQ(files->Size(), 0);
+  delete files;
+  // Only read: the disk is as mtools left it.
+  platform::RunResult const r = Tool("/usr/sbin/fsck.fat", {"-n", path});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const soxtakes::Take& t : takes)
+    EXPECT_TRUE(Extract("TEMP/Audio/" + std::string(t.name)) == t.bytes) << t.name;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // the folder's files (written by the library, read back by libsndfile),
 // names stay inside the volume, time stamps reach the file's modification
 // time, sound files and files are listed by the folder walk, and OpenTL
-// projects are created, written and found anywhere below the volume.
+// projects are created, written and found anywhere below the volume, and
+// saved and deleted through the volume's project operations.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "file/ra2424/SoundFileList.h"
 #include "file/ra2424/StandardVolume.h"
 #include "file/ra2424/TLEDLWriter.h"
+#include "file/ra2424/TLProject.h"
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/VolumeManager.h"
 
@@ -238,6 +240,106 @@ TEST_F(StandardVolumeTest, OpenTLProjectsAreCreatedWrittenAndFound) {
   EXPECT_EQ(manager->GetNumProjects(), 2);
   EXPECT_EQ(again.Size(), 2);
   EXPECT_EQ(song->GetNumTracks(), 2u);
+}
+
+// A project of another edit-list format than OpenTL.
+struct OtherFormatProject : mxProject {
+  using mxProject::mxProject;
+  int GetEDLFormat() override { return 3; }
+};
+
+TEST_F(StandardVolumeTest, TheVolumesProjectSavesAndDeletesGoThroughTheOpenTLWriter) {
+  // A project on the volume with one track, as a scan finds it.
+  {
+    mxProject* made = volume->CreateProject(7, "Live.TL");
+    ASSERT_NE(made, nullptr);
+    Put(Host("Tracks/Kick.tlt"), "TKNM(\"Kick\")#");
+    TL_TrackList tracks;
+    auto* e = new TL_TrackInfo;
+    e->SetTrackName("Kick");
+    e->SetTrackNum(0);
+    auto* ref = new TL_FileRef;
+    ref->SetVolumeName(volume->GetVolumeName());
+    ref->SetDataSetName("Tracks/Kick.tlt");
+    e->SetFileRef(ref);
+    tracks.Put(e);
+    made->SetDisplayName("Live");
+    ASSERT_TRUE(TLEventListWriter::WriteTLProjectFile(made, &tracks));
+    delete made;
+  }
+  std::string const file = "TL Projects/Live/Live.TL";
+  std::string const id = std::string(volume->GetVolumeName()) + ":" + file;
+  TrackQueryList list;
+  volume->FillQueryList(7, &list);
+  while (TrackQueryInfo* q = list.GetHead()) delete q;
+  mxProject* live = manager->FindProject(id.c_str());
+  ASSERT_NE(live, nullptr);
+  ASSERT_EQ(live->GetNumTracks(), 1u);
+  FileSpec* spec = live->GetFirstFileSpec();
+  ASSERT_TRUE(spec->OnDisk());
+  std::string const saved = Slurp(Host(file));
+
+  // Not saved: clean, write-protected, another format, no tracks.
+  EXPECT_EQ(volume->UpdateProject(live, spec), 0);
+  live->SetDisplayName("Live at Noon");
+  live->SetDirty(1);
+  volume->SetWriteProtect(1);
+  EXPECT_EQ(volume->UpdateProject(live, spec), 0);
+  volume->SetWriteProtect(0);
+  EXPECT_EQ(volume->UpdateProject(nullptr, spec), 0);
+  std::string const otherFile = "Other.tl";
+  OtherFormatProject other("x:Other", "Other",
+                           new FileSpec(volume->GetVolumeName(), otherFile.c_str(), nullptr, 0));
+  other.IncNumTracks();
+  other.SetDirty(1);
+  EXPECT_EQ(volume->UpdateProject(&other, other.GetFirstFileSpec()), 0);
+  mxProject* empty = volume->CreateProject(7, "Empty.TL");
+  empty->SetDirty(1);
+  EXPECT_EQ(volume->UpdateProject(empty, empty->GetFirstFileSpec()), 0);
+  EXPECT_EQ(Slurp(Host(file)), saved);
+  EXPECT_FALSE(std::filesystem::exists(Host(otherFile)));
+  EXPECT_FALSE(std::filesystem::exists(Host("TL Projects/Empty/Empty.TL")));
+  EXPECT_TRUE(live->IsDirty());
+
+  // Saved: the file rewritten with the new title and the track it listed.
+  EXPECT_EQ(volume->UpdateProject(live, spec), 1);
+  EXPECT_FALSE(live->IsDirty());
+  std::string const now = Slurp(Host(file));
+  EXPECT_NE(now.find("PJNM(\"Live at Noon\")"), std::string::npos) << now;
+  EXPECT_NE(now.find("Tracks/Kick.tlt"), std::string::npos) << now;
+
+  // A project file that cannot be written (its folder is gone) is no save:
+  // the project stays changed and its spec off the disk.
+  empty->IncNumTracks();
+  std::filesystem::remove_all(Host("TL Projects/Empty"));
+  EXPECT_EQ(volume->UpdateProject(empty, empty->GetFirstFileSpec()), 0);
+  EXPECT_TRUE(empty->IsDirty());
+  EXPECT_FALSE(empty->GetFirstFileSpec()->OnDisk());
+  delete empty;
+
+  // Deletes: an unknown project, and one with no spec on this volume, do
+  // nothing; a file held open stays with its spec's mark; then it goes.
+  EXPECT_EQ(volume->DeleteProject(7, const_cast<char*>("nowhere:x.tl")), 0);
+  auto* away = new TLOnStdVolProject("Away:Far.tl", "Far.tl",
+                                     new FileSpec("Away", file.c_str(), nullptr, 1));
+  ASSERT_TRUE(manager->AddProject(away));
+  EXPECT_EQ(volume->DeleteProject(7, const_cast<char*>("Away:Far.tl")), 0);
+  EXPECT_TRUE(away->GetFirstFileSpec()->OnDisk());
+  {
+    mxDataSet held(const_cast<char*>(file.c_str()), volume, 0, 0);
+    ASSERT_NE(held.GetDataSetHandle(), nullptr);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(volume->DeleteProject(7, const_cast<char*>(id.c_str())), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR: Trying to delete opened file\n");
+    EXPECT_TRUE(spec->OnDisk());
+    EXPECT_EQ(Slurp(Host(file)), now);
+  }
+  EXPECT_EQ(volume->DeleteProject(7, const_cast<char*>(id.c_str())), 1);
+  EXPECT_FALSE(spec->OnDisk());
+  EXPECT_FALSE(std::filesystem::exists(Host(file)));
+  EXPECT_TRUE(std::filesystem::exists(Host("Tracks/Kick.tlt")));  // tracks are not the project's
+  // Gone already: the spec is handled, nothing else is touched.
+  EXPECT_EQ(volume->DeleteProject(7, const_cast<char*>(id.c_str())), 1);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // The volume manager over the simulated machine: SCSI disks holding Mac
 // HFS+ volumes (wrapped and bare in a partition map), an own-format disk,
 // disks it cannot read, and host folders; detection, the volumes it builds,
-// lookups, the dismount, and the disks it must leave untouched.
+// lookups, the dismount, the disks it must leave untouched, and the
+// format of a disk as HFS+ with what it refuses.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "file/filelib/tests/VolumeFixture.h"
@@ -54,7 +56,9 @@ class VolumeManagerTest : public scsibus::ScsiBusTest {
   }
 
   // The disks of the machine, then the bus started and the engine ready.
-  void Disk(unsigned id, long long bytes = 8 << 20) { scsibus::ScsiBusTest::Disk(id, bytes); }
+  void Disk(unsigned id, long long bytes = 8 << 20, std::vector<sim::ScsiFault> faults = {}) {
+    scsibus::ScsiBusTest::Disk(id, bytes, std::move(faults));
+  }
   void StartMachine() {
     Start();
     ScsiManager::Init();
@@ -289,6 +293,108 @@ TEST_F(VolumeManagerTest, TheGateHoldsThePeriodicPassUntilAMountMountsSomething)
   Format(2, true);
   EXPECT_EQ(vm->MountSCSIVolumes(), 1);
   EXPECT_TRUE(vm->GateOpen());
+}
+
+// What the formatter refuses: each case its one error line, the result 0
+// and not a byte of any disk written.
+TEST_F(VolumeManagerTest, FormatRefusesWhatItCannotFormatAndWritesNothing) {
+  for (unsigned id : {1u, 4u}) Disk(id);
+  Disk(2, 8 << 20, {{sim::ScsiFault::kNotReady, 0, ~0ULL, -1}});
+  config.scsi[6] = {Target::kTape, Image("t.tap"), 0, "", {}};
+  ModelDisk(5, 5, "MORVU", "DVD-RW DRIVE");
+  StartMachine();
+  Format(1, true);
+  std::filesystem::remove_all(root + "/volumes/Beta");
+  VolumeManager* vm = Manager();
+  ASSERT_EQ(vm->MountSCSIVolumes(), 1);  // the Mac disk at 1
+  ASSERT_EQ(vm->FindDeviceHandle(1, kBusSCSI)->GetState(), cMounted);
+
+  std::map<unsigned, std::string> before;
+  for (unsigned id : {1u, 2u, 4u}) before[id] = Slurp(ImageOf(id));
+  before[5] = Slurp(Image("model5.img"));
+  before[6] = Slurp(Image("t.tap"));
+  struct Case {
+    unsigned char id;
+    int indicator;
+    const char* line;  // what the error reporter says, "" for nothing
+  } const cases[] = {
+      {1, cMacHFSPlus, "ERROR: Cannot Format Volume (still mounted)\n"},
+      {6, cMacHFSPlus, "ERROR: Backup Erase a Tape\n"},
+      {5, cMacHFSPlus, "ERROR: Cannot HFS Format a DVD\n"},
+      {3, cMacHFSPlus, "ERROR: Cannot Format Volume (device not present)\n"},
+      {2, cMacHFSPlus, "ERROR: Cannot Format Volume (device not ready)\n"},
+      // Plain HFS has no formatter here.
+      {4, cMacHFS, "ERROR: MACFS format failure!\n"},
+      // Neither Mac format: nothing done, nothing said.
+      {4, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.indicator));
+    ::testing::internal::CaptureStdout();
+    int const result = vm->FormatSCSIVolume(c.id, 0, c.indicator);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(result, 0);
+  }
+  for (unsigned id : {1u, 2u, 4u}) EXPECT_EQ(Slurp(ImageOf(id)), before[id]) << id;
+  EXPECT_EQ(Slurp(Image("model5.img")), before[5]);
+  EXPECT_EQ(Slurp(Image("t.tap")), before[6]);
+  // Still mounted and usable.
+  EXPECT_EQ(vm->GetVolTable(kMacVolume)->Size(), 1);
+}
+
+// A disk the manager could not read, and a Mac disk once dismounted, are
+// formatted as HFS+ in an HFS wrapper: hpfsck and the engine's own check
+// find them clean, and the next mount takes them as Mac volumes.
+TEST_F(VolumeManagerTest, FormatWritesACleanHfsPlusVolumeTheNextMountTakes) {
+  for (unsigned id : {1u, 4u}) Disk(id);
+  StartMachine();
+  Format(1, false, "Old Songs");
+  std::string noise(8192, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 131 + 7);
+  Poke(4, 0, noise);
+  std::filesystem::remove_all(root + "/volumes/Beta");
+  VolumeManager* vm = Manager();
+  ASSERT_EQ(vm->MountSCSIVolumes(), 1);
+  EXPECT_EQ(vm->FindDeviceHandle(4, kBusSCSI)->GetFSIndicator(), cUnknownFS);
+  {
+    // Something on the old volume, which the format must take away.
+    Volume* old = vm->FindVolume(1, kBusSCSI, 0, 1);
+    ASSERT_NE(old, nullptr);
+    mxDataSet ds(const_cast<char*>("2:Old Take"), old, 1, 1);
+    ASSERT_NE(ds.GetDataSetHandle(), nullptr);
+    EXPECT_EQ(ds.vDataSetWrite(0, 1, 4, const_cast<char*>("take"), false), 4u);
+    ds.vDataSetCommitWrites();
+  }
+  EXPECT_EQ(vm->DismountSCSIVolumes(), 1);
+
+  for (unsigned char id : {1, 4}) {
+    SCOPED_TRACE(int(id));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(vm->FormatSCSIVolume(id, 0, cMacHFSPlus), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    int error = -1;
+    EXPECT_EQ(HPlus::GetVolType(0, id, &error), kVolHPlusWrapped);
+    std::string const fsck = Fsck(id);
+    EXPECT_NE(fsck.find("Checking Volume Header:"), std::string::npos) << fsck;
+    EXPECT_EQ(fsck.find("Invalid"), std::string::npos) << fsck;
+    EXPECT_EQ(fsck.find("Unexpected"), std::string::npos) << fsck;
+  }
+
+  // The next mount probes both again and takes them as empty Mac volumes.
+  EXPECT_EQ(vm->MountSCSIVolumes(), 2);
+  for (unsigned char id : {1, 4}) {
+    SCOPED_TRACE(int(id));
+    EXPECT_EQ(vm->FindDeviceHandle(id, kBusSCSI)->GetFSIndicator(), cMacHFSPlus);
+    Volume* v = vm->FindVolume(id, kBusSCSI, 0, 1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->DataSetExists(const_cast<char*>("2:Old Take")));
+    HMNT_RECORD* m = MountRecord(0, id, 1);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->mounted);
+    EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), 0);
+    EXPECT_EQ(CheckFsBTree(m, &m->extents, 0), 0);
+    EXPECT_EQ(m->vh.fileCount, 0u);
+  }
 }
 
 TEST_F(VolumeManagerTest, DefaultNativeVolumeIsTheLowestAddressOfTwoOrMore) {
