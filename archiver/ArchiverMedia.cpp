@@ -724,7 +724,14 @@ int ArchiverTask::UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int s
                                       true);
   std::string const base = format == 3 ? Format("%s/DSET%02d", folderPath.c_str(), dataSetNumber)
                                        : Format("%s/%s/DSET", folderPath.c_str(), kSystemFiles);
-  theFileSystem->RemoveFile((base + (tmpSuffix != nullptr ? tmpSuffix : ".TMP")).c_str());
+  // On the FTP server everything goes over the one connection the files
+  // are written by, so each step sees what the one before it left.
+  bool const ftp = FtpMedium();
+  std::string const temporary = base + (tmpSuffix != nullptr ? tmpSuffix : ".TMP");
+  if (ftp)
+    RemoveRemoteFile(temporary.c_str());
+  else
+    theFileSystem->RemoveFile(temporary.c_str());
   std::string const target = base + (setStatus == 3 ? ".BYE" : ".TXT");
   if (status == 0) {
     // Written beside the old file first: a transfer that fails leaves the
@@ -733,14 +740,19 @@ int ArchiverTask::UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int s
     std::string const fresh = base + ".NEW";
     status = ReadFile(SaveVolume(), "\\BACKUP\\DSET.TXT", &bytes);
     if (status == 0) status = WriteMediumFile(fresh.c_str(), bytes);
-    if (status == 0) {
+    if (status == 0 && ftp) {
+      status = ReplaceRemoteFile(fresh.c_str(), target.c_str());
+    } else if (status == 0) {
       if (theFileSystem->IsFile(target.c_str(), 0))
         status = theFileSystem->RemoveFile(target.c_str());
       std::string const leaf = target.substr(target.rfind('/') + 1);
       if (status == 0) status = theFileSystem->RenameFile(fresh.c_str(), leaf.c_str());
     }
     if (status != 0) {
-      theFileSystem->RemoveFile(fresh.c_str());
+      if (ftp)
+        RemoveRemoteFile(fresh.c_str());
+      else
+        theFileSystem->RemoveFile(fresh.c_str());
       Printf("Can't update DSET file %s", target.c_str());
     }
   }
@@ -750,13 +762,8 @@ int ArchiverTask::UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int s
   if (status != 0) {
     Printf("Can't update catalog");
     if (IsFTPError(status)) {
-      char text[40];
-      std::snprintf(text, sizeof text, "%s", ErrorText(status));
-      for (char* p = text; *p != 0; p++)
-        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
       ErrorCode(status);
-      Message("FILE NOT SAVED  \n%s", text);
-      Printf("FILE NOT SAVED  %s", text);
+      FileNotSaved(status);
     } else {
       ErrorCode(ERR_FILE_NOT_FOUND);
       Message("CANT UPDATE FILE");

@@ -119,7 +119,9 @@ FileSystem::FileSystem() : isCancelling(dummyIsCancelling) {
   SetBWaveOriginatorInfo();
   for (int n = 0; n < kNumSCSI; ++n) scsiExplorers[n].DeviceID(n);
   for (auto& explorer : hostExplorers) explorer.DeviceID(-1);
-  netExplorer.DeviceID(-1);
+  // The network drive's explorer names its drive: its data-set folders,
+  // file-list keys ("N:") and unmount depend on it.
+  netExplorer.DeviceID(kNetworkID);
   netInterface = new NetInterface();
   netInterface->GetInterfaceData();
   SCSI::FileSystemHooks hooks;
