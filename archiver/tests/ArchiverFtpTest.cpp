@@ -37,6 +37,10 @@ class FtpArchiveTest : public ProjectArchiveTest {
     if (HasFatalFailure()) return;
     if (access("/dev/fuse", R_OK | W_OK) != 0)
       GTEST_SKIP() << "/dev/fuse is missing or not usable here: no FUSE mounts can be made";
+    // The audio disk with the folder the catalogue is read into.
+    ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", image, "::RESTORE"}).Succeeded());
+    Mount(image);
+    files->volume = engine->volume;
     served = temp + "/served";
     fsys::create_directories(served);
     Program("ping", "exit 0\n");
@@ -74,7 +78,7 @@ class FtpArchiveTest : public ProjectArchiveTest {
     s->ServerName(name.data());
   }
   // Drive N mounted afresh: what the server holds now is what it lists.
-  void Mount() {
+  void MountServer() {
     if (mounted) Unmount();
     ASSERT_EQ(fs->MountNetVolume(0), 0) << log->Text();
     mounted = true;
@@ -144,7 +148,7 @@ TEST_F(FtpArchiveTest, ABlankAndAForeignServerFolderHoldNoBackups) {
     fsys::remove_all(served);
     fsys::create_directories(served);
     for (auto const& [name, bytes] : c.files) MakeHostFile(served + "/" + name, bytes);
-    ASSERT_NO_FATAL_FAILURE(Mount());
+    ASSERT_NO_FATAL_FAILURE(MountServer());
     StartArchiver(FileSystem::kNetworkID);
     if (HasFatalFailure()) return;
 
@@ -174,7 +178,7 @@ TEST_F(FtpArchiveTest, ABackupGoesOntoTheServerAndIsReadAndRestoredFromIt) {
   if (HasFatalFailure()) return;
   MakeHostFile(served + "/NOTES.TXT", "session notes");
   ASSERT_NO_FATAL_FAILURE(Serve());
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  ASSERT_NO_FATAL_FAILURE(MountServer());
   StartArchiver(FileSystem::kNetworkID);
   if (HasFatalFailure()) return;
   MarkForBackup(3);
@@ -198,7 +202,7 @@ TEST_F(FtpArchiveTest, ABackupGoesOntoTheServerAndIsReadAndRestoredFromIt) {
 
   // The catalogue, through a fresh mount of the server.
   archiver.reset();
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  ASSERT_NO_FATAL_FAILURE(MountServer());
   FreshDisk();
   if (HasFatalFailure()) return;
   StartArchiver(FileSystem::kNetworkID);
@@ -227,10 +231,11 @@ TEST_F(FtpArchiveTest, ABackupGoesOntoTheServerAndIsReadAndRestoredFromIt) {
 // step ends with the FTP status and the Part's messages, the set is not
 // claimed complete, and the first set's files are as they were.
 TEST_F(FtpArchiveTest, AServerThatDropsMidTransferLeavesTheEarlierSetAsItWas) {
-  MakeProject("FTP SESSION", 40);
+  // Takes of some 150 KB: the server drops one well inside it.
+  MakeProject("FTP SESSION", 150);
   if (HasFatalFailure()) return;
   ASSERT_NO_FATAL_FAILURE(Serve("DSET01/" + SndName(0x102)));
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  ASSERT_NO_FATAL_FAILURE(MountServer());
   StartArchiver(FileSystem::kNetworkID);
   if (HasFatalFailure()) return;
   MarkForBackup(3);
@@ -241,7 +246,7 @@ TEST_F(FtpArchiveTest, AServerThatDropsMidTransferLeavesTheEarlierSetAsItWas) {
 
   // The same project again, as a second set.
   archiver.reset();
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  ASSERT_NO_FATAL_FAILURE(MountServer());
   StartArchiver(FileSystem::kNetworkID);
   if (HasFatalFailure()) return;
   MarkForBackup(3);
@@ -276,7 +281,7 @@ TEST_F(FtpArchiveTest, AServerThatDropsMidTransferLeavesTheEarlierSetAsItWas) {
 
   // The catalogue read again holds the first set alone.
   archiver.reset();
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  ASSERT_NO_FATAL_FAILURE(MountServer());
   StartArchiver(FileSystem::kNetworkID);
   if (HasFatalFailure()) return;
   CheckForRestore();
@@ -292,7 +297,7 @@ TEST_F(FtpArchiveTest, AWrongPasswordStopsTheBackupWithoutShowingIt) {
   MakeProject("FTP SESSION");
   if (HasFatalFailure()) return;
   ASSERT_NO_FATAL_FAILURE(Serve());
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  ASSERT_NO_FATAL_FAILURE(MountServer());
   std::string wrong = kWrongPassword;
   fs->NetVolume(0)->Server()->ServerUserPassword(wrong.data());
   StartArchiver(FileSystem::kNetworkID);

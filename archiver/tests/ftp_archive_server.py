@@ -31,6 +31,8 @@ class DroppingDTPHandler(DTPHandler):
             self._resp = None
             self.cmd_channel.close()
 
+    handle_read_event = handle_read  # the loop calls this name
+
 
 class Handler(FTPHandler):
     dtp_handler = DroppingDTPHandler
