@@ -313,8 +313,7 @@ TEST_F(FtpArchiveTest, AWrongPasswordStopsTheBackupWithoutShowingIt) {
   EXPECT_TRUE(Shown("FTP TRANSFER: | NO CONNECTION ")) << log->Text();
   EXPECT_TRUE(log->Has("username and/or password was not accepted")) << log->Text();
   EXPECT_TRUE(Served().empty());
-  for (char const* secret : {kPassword, kWrongPassword})
-    EXPECT_FALSE(log->Has(secret)) << secret;
+  for (char const* secret : {kPassword, kWrongPassword}) EXPECT_FALSE(log->Has(secret)) << secret;
 }
 
 }  // namespace
