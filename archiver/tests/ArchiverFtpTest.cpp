@@ -56,13 +56,11 @@ class FtpArchiveTest : public ProjectArchiveTest {
     ProjectArchiveTest::TearDown();
   }
 
-  // The server on the served folder (a store whose path holds drop loses
-  // its connection part way), its settings as the network screens leave
-  // them.
-  void Serve(std::string const& drop = "") {
-    std::vector<std::string> rule;
-    if (!drop.empty()) rule.push_back(drop);
-    server.Script(std::string(MORVU_SOURCE_DIR) + "/archiver/tests/ftp_archive_server.py", rule);
+  // The server on the served folder, with the rules of its script for
+  // stores that go wrong ("drop=" or "short=" and a path), its settings as
+  // the network screens leave them.
+  void Serve(std::vector<std::string> const& rules = {}) {
+    server.Script(std::string(MORVU_SOURCE_DIR) + "/archiver/tests/ftp_archive_server.py", rules);
     ASSERT_TRUE(server.Start(served, "engineer", kPassword));
     NetVolume::FtpPort(static_cast<uint32_t>(server.Port()));
     Program("remfold_mount", "exec '" MORVU_BINARY_DIR "/app/remfold_mount' \"$@\" port=" +
@@ -234,7 +232,7 @@ TEST_F(FtpArchiveTest, AServerThatDropsMidTransferLeavesTheEarlierSetAsItWas) {
   // Takes of some 150 KB: the server drops one well inside it.
   MakeProject("FTP SESSION", 150);
   if (HasFatalFailure()) return;
-  ASSERT_NO_FATAL_FAILURE(Serve("DSET01/" + SndName(0x102)));
+  ASSERT_NO_FATAL_FAILURE(Serve({"drop=DSET01/" + SndName(0x102)}));
   ASSERT_NO_FATAL_FAILURE(MountServer());
   StartArchiver(FileSystem::kNetworkID);
   if (HasFatalFailure()) return;
@@ -288,6 +286,43 @@ TEST_F(FtpArchiveTest, AServerThatDropsMidTransferLeavesTheEarlierSetAsItWas) {
   if (HasFatalFailure()) return;
   ASSERT_EQ(archiver->Catalog()->SetCount(), 1) << log->Text();
   EXPECT_STREQ(archiver->Catalog()->SetDirName(0), "DSET00");
+}
+
+// A server that answers a store as done but holds less than it was sent:
+// the size it reports gives the take away, the backup stops with the
+// Part's status and message, and the set is marked abandoned.
+TEST_F(FtpArchiveTest, AServerThatKeepsLessThanItWasSentFailsTheSet) {
+  MakeProject("FTP SESSION", 150);
+  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Serve({"short=DSET00/" + SndName(0x103)}));
+  ASSERT_NO_FATAL_FAILURE(MountServer());
+  StartArchiver(FileSystem::kNetworkID);
+  if (HasFatalFailure()) return;
+  MarkForBackup(3);
+  ASSERT_EQ(archiver->Backup(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->Confirm(1), 0);
+  ASSERT_EQ(archiver->Ready(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->Set(), 0);
+  // The failed set leaves the task in its step with the error, which the
+  // dialog's next set request ends.
+  ASSERT_TRUE(WaitForState(Archiver::kBackingUpFiles)) << archiver->State() << log->Text();
+  EXPECT_EQ(archiver->ErrorCode(), ERR_FILE_WRITE) << log->Text();
+  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kIdle)) << archiver->State() << log->Text();
+
+  EXPECT_EQ(archiver->ErrorCode(), ERR_FILE_WRITE) << log->Text();
+  // Take 0x103 is 152 clusters of 1 KB.
+  EXPECT_TRUE(log->Has("destination file incomplete:  ")) << log->Text();
+  EXPECT_TRUE(log->Has(" of 000026000 written")) << log->Text();
+  auto const shown = Messages();
+  for (std::string const m : {"FILE NOT SAVED  |FILE WRITE ERROR", "CANT BACKUP FILE|00000103.snd"})
+    EXPECT_NE(std::find(shown.begin(), shown.end(), m), shown.end()) << m << log->Text();
+  auto const files = Served();
+  EXPECT_TRUE(files.count("DSET00/DSET00.BYE")) << log->Text();
+  for (char const* claimed : {"DSET00/DSET00.TXT", "DSET00/DSET00.TMP", "DSET00/DSET00.NEW"})
+    EXPECT_FALSE(files.count(claimed)) << claimed;
 }
 
 // Settings whose password the server refuses: the backup stops before any

@@ -1,16 +1,19 @@
 #!/usr/bin/python3
 """A loopback FTP server for the archiver's FTP medium tests.
 
-Usage: ftp_archive_server.py ROOT PORTFILE USER PASSWORD [DROP [AFTER]]
+Usage: ftp_archive_server.py ROOT PORTFILE USER PASSWORD [RULE ...]
 
 Serves ROOT to USER on 127.0.0.1 at a port the kernel chooses and writes
-that port to PORTFILE once it listens. With DROP, a store whose path holds
-DROP loses its connection (control and data both closed, no reply) once
-AFTER bytes (default 40000) of it have arrived, as a server that goes away
-in the middle of a transfer; the server itself keeps serving others. The
-test that starts it ends it; it ends by itself after 120 seconds.
+that port to PORTFILE once it listens. Each RULE is "drop=TEXT" or
+"short=TEXT" for a store whose path holds TEXT, once 40000 bytes of it
+have arrived: drop closes its connection (control and data, no reply), as a
+server that goes away in the middle of a transfer, while the server keeps
+serving others; short keeps nothing more of the file and still answers
+that it was stored, as a server that lost what it was sent. The test that
+starts it ends it; it ends by itself after 120 seconds.
 """
 import os
+import socket
 import sys
 import threading
 
@@ -18,24 +21,45 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
-DROP = sys.argv[5] if len(sys.argv) > 5 else ""
-AFTER = int(sys.argv[6]) if len(sys.argv) > 6 else 40000
+AFTER = 40000
+RULES = [arg.split("=", 1) for arg in sys.argv[5:]]
 
 
-class DroppingDTPHandler(DTPHandler):
+def rule_for(name):
+    path = name.replace(os.sep, "/")
+    for kind, text in RULES:
+        if text in path:
+            return kind
+    return None
+
+
+class RuledDTPHandler(DTPHandler):
     def handle_read(self):
-        super().handle_read()
-        if (DROP and self.receive and self.file_obj is not None
-                and DROP in self.file_obj.name.replace(os.sep, "/")
-                and self.tot_bytes_received >= AFTER and not self._closed):
+        kind = None
+        if self.receive and self.file_obj is not None:
+            kind = rule_for(self.file_obj.name)
+        if kind is None or self.tot_bytes_received < AFTER:
+            super().handle_read()
+            return
+        if kind == "drop":
             self._resp = None
             self.cmd_channel.close()
+            return
+        # short: read on, keep nothing.
+        try:
+            chunk = self.recv(self.ac_in_buffer_size)
+        except socket.error:
+            self.handle_error()
+            return
+        self.tot_bytes_received += len(chunk)
+        if not chunk:
+            self.transfer_finished = True
 
     handle_read_event = handle_read  # the loop calls this name
 
 
 class Handler(FTPHandler):
-    dtp_handler = DroppingDTPHandler
+    dtp_handler = RuledDTPHandler
     auth_failed_timeout = 0
 
 
