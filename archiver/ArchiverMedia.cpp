@@ -584,6 +584,33 @@ int ArchiverTask::CheckSize(unsigned long blocks) {
 
 // ---- the catalogue of a disk-like medium -------------------------------------------------
 
+// A folder named "DSET" and a number holds "DSETnn" with the first of the
+// suffixes there; any other holds "DSET" in its system files.
+bool ArchiverTask::NetworkDataSetFile(std::string const& folderPath, char const* entry, char* name,
+                                      char* suffix, bool* numbered) {
+  static char const* const kSuffixes[] = {".TXT", ".TMP", ".BYE"};
+  int number = 0;
+  if (std::sscanf(entry, "DSET%d", &number) == 1) {
+    for (char const* s : kSuffixes)
+      if (theFileSystem->IsFile(Format("%s/DSET%02d%s", folderPath.c_str(), number, s).c_str(),
+                                0)) {
+        std::sprintf(name, "DSET%02d", number);
+        std::strcpy(suffix, s);
+        *numbered = true;
+        return true;
+      }
+  }
+  for (char const* s : kSuffixes)
+    if (theFileSystem->IsFile(Format("%s/%s/DSET%s", folderPath.c_str(), kSystemFiles, s).c_str(),
+                              0)) {
+      std::strcpy(name, "DSET");
+      std::strcpy(suffix, s);
+      *numbered = false;
+      return true;
+    }
+  return false;
+}
+
 int ArchiverTask::ReadDiskCatalog() {
   FileVolume* const save = SaveVolume();
   if (save != nullptr) save->RemoveFile("\\RESTORE\\*.*");
@@ -621,14 +648,22 @@ int ArchiverTask::ReadDiskCatalog() {
     char suffixBuffer[16] = {};
     char* name = nameBuffer;
     char* suffix = suffixBuffer;
-    if (explorer->GetDataSetFileName(name, suffix) != 0) continue;
+    bool numbered = false;
+    if (FileSystem::IsNetworkDrive(Archiver::Device())) {
+      // The network drive's explorer has no drive of its own to look the
+      // data-set file up on: it is found through the drive's paths.
+      if (!NetworkDataSetFile(folderPath, entry, name, suffix, &numbered)) continue;
+    } else {
+      if (explorer->GetDataSetFileName(name, suffix) != 0) continue;
+      numbered = explorer->IsDSET();
+    }
     int const index = i++;
     std::string const entryName = entry;
     // Only a set of the old layout holds its numbered data-set file itself;
     // a set folder named "DSETnn" may as well hold it in its system files.
     std::string const file =
-        explorer->IsDSET() ? Format("%s/%s%s", folderPath.c_str(), name, suffix)
-                           : Format("%s/%s/%s%s", folderPath.c_str(), kSystemFiles, name, suffix);
+        numbered ? Format("%s/%s%s", folderPath.c_str(), name, suffix)
+                 : Format("%s/%s/%s%s", folderPath.c_str(), kSystemFiles, name, suffix);
     bool const writing = Mode() == kBackup || Mode() == kExport;
     if (std::strcmp(suffix, ".BYE") == 0 && writing) {
       Printf("Deleting contents of %s", folderPath.c_str());

@@ -409,6 +409,10 @@ class ArchiverTask : public Archiver, public RTXTask {
   int DiskFormat();
   int ReadDiskCatalog();
   int UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int setStatus);
+  // The data-set file of a folder of the network drive: its name (without
+  // suffix) and suffix; numbered when it lies in the folder itself.
+  bool NetworkDataSetFile(std::string const& folderPath, char const* entry, char* name,
+                          char* suffix, bool* numbered);
   // Tapes.
   int ReadTapeCatalog();
   int UpdateTapeCatalog(::DataSet* set, int setStatus);

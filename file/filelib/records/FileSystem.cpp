@@ -119,9 +119,7 @@ FileSystem::FileSystem() : isCancelling(dummyIsCancelling) {
   SetBWaveOriginatorInfo();
   for (int n = 0; n < kNumSCSI; ++n) scsiExplorers[n].DeviceID(n);
   for (auto& explorer : hostExplorers) explorer.DeviceID(-1);
-  // The network drive's explorer names its drive: its data-set folders,
-  // file-list keys ("N:") and unmount depend on it.
-  netExplorer.DeviceID(kNetworkID);
+  netExplorer.DeviceID(-1);
   netInterface = new NetInterface();
   netInterface->GetInterfaceData();
   SCSI::FileSystemHooks hooks;
