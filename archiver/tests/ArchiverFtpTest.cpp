@@ -225,6 +225,48 @@ TEST_F(FtpArchiveTest, ABackupGoesOntoTheServerAndIsReadAndRestoredFromIt) {
   EXPECT_EQ(Served(), files);
 }
 
+// A backup from a broadcast-wave audio disk keeps the folder layout on the
+// server: the data-set and project files in the set's system files, every
+// take as a ".wav" file with the disk's header cluster in front; the next
+// medium check finds the set by its system files.
+TEST_F(FtpArchiveTest, ABroadcastWaveBackupKeepsItsFolderLayoutOnTheServer) {
+  ASSERT_NO_FATAL_FAILURE(NativeDisk("native.img"));
+  MakeProject("WAVE TAKES");
+  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  ASSERT_NO_FATAL_FAILURE(MountServer());
+  StartArchiver(FileSystem::kNetworkID);
+  if (HasFatalFailure()) return;
+  controller->ArchiveDirName("SESSION1");
+  MarkForBackup(4);
+  RunBackup();
+  if (HasFatalFailure()) return;
+
+  auto const files = Served();
+  std::string const system = "SESSION1/MORVU System Files/";
+  ASSERT_TRUE(files.count(system + "DSET.TXT")) << log->Text();
+  EXPECT_FALSE(files.count(system + "DSET.TMP"));
+  EXPECT_TRUE(files.count(system + "PROJ007-WAVE TAKES.TXT")) << log->Text();
+  for (auto const& [id, bytesOf] : takes) {
+    char name[40];
+    std::snprintf(name, sizeof name, "SESSION1/Audio Files/%08lx.wav", id);
+    ASSERT_TRUE(files.count(name)) << name << log->Text();
+    std::string const& file = files.at(name);
+    ASSERT_EQ(file.size(), bytesOf.size() + bytes) << name;
+    EXPECT_EQ(file.substr(0, 4), "RIFF") << name;
+    EXPECT_EQ(Digest(file.substr(bytes)), Digest(bytesOf)) << name;
+  }
+
+  archiver.reset();
+  ASSERT_NO_FATAL_FAILURE(MountServer());
+  StartArchiver(FileSystem::kNetworkID);
+  if (HasFatalFailure()) return;
+  CheckForRestore();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(archiver->Catalog()->SetCount(), 1) << log->Text();
+  EXPECT_STREQ(archiver->Catalog()->SetDirName(0), "SESSION1");
+}
+
 // The server goes away in the middle of a take of the second backup: the
 // step ends with the FTP status and the Part's messages, the set is not
 // claimed complete, and the first set's files are as they were.
