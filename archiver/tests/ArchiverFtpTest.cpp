@@ -228,8 +228,9 @@ TEST_F(FtpArchiveTest, ABackupGoesOntoTheServerAndIsReadAndRestoredFromIt) {
 // A backup from a broadcast-wave audio disk keeps the folder layout on the
 // server: the data-set and project files in the set's system files, every
 // take as a ".wav" file with the disk's header cluster in front; the next
-// medium check finds the set by its system files.
-TEST_F(FtpArchiveTest, ABroadcastWaveBackupKeepsItsFolderLayoutOnTheServer) {
+// medium check finds the set by its system files, and it is restored onto a
+// fresh disk of the same kind.
+TEST_F(FtpArchiveTest, ABroadcastWaveBackupKeepsItsFolderLayoutOnTheServerAndComesBack) {
   ASSERT_NO_FATAL_FAILURE(NativeDisk("native.img"));
   MakeProject("WAVE TAKES");
   if (HasFatalFailure()) return;
@@ -261,10 +262,21 @@ TEST_F(FtpArchiveTest, ABroadcastWaveBackupKeepsItsFolderLayoutOnTheServer) {
   ASSERT_NO_FATAL_FAILURE(MountServer());
   StartArchiver(FileSystem::kNetworkID);
   if (HasFatalFailure()) return;
-  CheckForRestore();
+  ASSERT_NO_FATAL_FAILURE(NativeDisk("fresh.img"));
+  RunRestore();
   if (HasFatalFailure()) return;
   ASSERT_EQ(archiver->Catalog()->SetCount(), 1) << log->Text();
   EXPECT_STREQ(archiver->Catalog()->SetDirName(0), "SESSION1");
+  ASSERT_NE(MergeRestored("WAVE TAKES"), 0) << log->Text();
+  for (auto const& [id, bytesOf] : takes) {
+    unsigned long now = 0;
+    ASSERT_NE(restoreMap.Lookup(id, &now), 0) << std::hex << id << log->Text();
+    char name[24];
+    std::snprintf(name, sizeof name, "/AUDIO/%08lX.WAV", now);
+    std::string const file = Extract(name);
+    ASSERT_GT(file.size(), bytes) << name;
+    EXPECT_EQ(Digest(file.substr(bytes)), Digest(bytesOf)) << std::hex << id;
+  }
 }
 
 // The server goes away in the middle of a take of the second backup: the
