@@ -191,9 +191,10 @@ int ArchiverTask::RestoreSet() {
         // A host folder is read through the platform: its paths start at
         // the root, as the backup wrote them. The network drive's are the
         // server's, listed in its mount folder.
-        std::string const listed = FileSystem::IsNetworkDrive(device)
-                                       ? kNetMount + RemotePath(("N:" + folder).c_str())
-                                       : folder;
+        std::string const listed =
+            FileSystem::IsNetworkDrive(device)
+                ? kNetMount + RemotePath((std::string(1, letter) + ":" + folder).c_str())
+                : folder;
         BDirectory dir(listed.c_str());
         if (dir.InitCheck() != B_OK) return audioPass ? 0 : -1;
         BEntry entry;
