@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -182,7 +183,15 @@ int ArchiverTask::CopyToMedium(Directory* dir, DirEntry* entry, char const* name
   std::string const path = folder + "/" + name;
   Printf("COPY %s [%09llx]", name, static_cast<unsigned long long>(count));
   FileBuffer* dst = nullptr;
-  status = theFileSystem->FileOpen(&dst, path.c_str(), 1);
+  bool const ftp = FtpMedium();
+  if (ftp) {
+    std::string const remote = RemotePath(path.c_str());
+    dst = remote.empty() ? nullptr : new (std::nothrow) FTPFileBuffer(ZString(remote.c_str()), 1);
+    status = dst != nullptr ? dst->Open(true) : ERR_FILE_OPEN;
+  } else {
+    Printf("Write to %s", path.c_str());
+    status = theFileSystem->FileOpen(&dst, path.c_str(), 1);
+  }
   if (status != 0 || dst == nullptr) {
     delete dst;
     status = status != 0 ? status : ERR_FILE_OPEN;
@@ -204,9 +213,16 @@ int ArchiverTask::CopyToMedium(Directory* dir, DirEntry* entry, char const* name
     // A source that cannot be read to the end leaves what was read.
     if (status == ERR_FILE_READ) status = 0;
   }
-  int const closed = theFileSystem->FileClose(dst);
-  if (closed != 0) delete dst;
-  if (status == 0) status = closed;
+  if (ftp) {
+    int const closed = dst->Close();
+    status =
+        CheckUploadSize(dst, static_cast<unsigned long long>(count) + head.size(), status, closed);
+    delete dst;
+  } else {
+    int const closed = theFileSystem->FileClose(dst);
+    if (closed != 0) delete dst;
+    if (status == 0) status = closed;
+  }
   src->Close();
   return status;
 }

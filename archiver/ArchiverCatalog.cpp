@@ -4,6 +4,7 @@
 // media). On a tape every file is a tar entry; the data-set files pass
 // through the save volume's \BACKUP and \RESTORE folders on their way.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,7 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "file/filelib/records/TextFileStream.h"
+#include "file/ftp/FtpLibrary.h"
 #include "file/scsi/SCSI.h"
 #include "model/DataSet.h"
 
@@ -101,6 +103,26 @@ int ArchiverTask::ReadMediumFile(char const* path, std::string* bytes) {
 
 int ArchiverTask::WriteMediumFile(char const* path, std::string const& bytes) {
   if (theFileSystem == nullptr) return ERR_NO_VOLUME;
+  if (FtpMedium() && path != nullptr &&
+      std::toupper(static_cast<unsigned char>(path[0])) ==
+          FileSystem::VolumeToLetter(FileSystem::kNetworkID) &&
+      path[1] == ':') {
+    std::string const remote = RemotePath(path);
+    if (remote.empty()) {
+      Printf("%s open error %d [%s]", path, ERR_FILE_OPEN, ErrorText(ERR_FILE_OPEN));
+      return ERR_FILE_OPEN;
+    }
+    FTPFileBuffer upload(ZString(remote.c_str()), 1);
+    int status = upload.Open(true);
+    if (status != 0) {
+      upload.Close();
+      Printf("%s open error %d [%s]", path, status, ErrorText(status));
+      return status;
+    }
+    status = WriteAll(&upload, bytes);
+    int const closed = upload.Close();
+    return CheckUploadSize(&upload, bytes.size(), status, closed);
+  }
   FileBuffer* buffer = nullptr;
   int const status = theFileSystem->FileOpen(&buffer, path, 1);
   if (status != 0) {
@@ -111,6 +133,82 @@ int ArchiverTask::WriteMediumFile(char const* path, std::string const& bytes) {
   int const closed = theFileSystem->FileClose(buffer);
   if (closed != 0) delete buffer;
   return written != 0 ? written : closed;
+}
+
+// ---- the FTP server as the medium ------------------------------------------------------
+
+bool ArchiverTask::FtpMedium() const {
+  return NetworkTransfer() && FileSystem::IsNetworkDrive(Archiver::Device());
+}
+
+std::string ArchiverTask::RemotePath(char const* path) {
+  if (path == nullptr) return std::string();
+  std::string p = path[0] != 0 && path[1] == ':' ? path + 2 : path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  // The drive's files are named from its mount folder or from its root.
+  constexpr char kMount[] = "/boot/mnt";
+  if (p.compare(0, sizeof kMount - 1, kMount) == 0 &&
+      (p.size() == sizeof kMount - 1 || p[sizeof kMount - 1] == '/'))
+    p.erase(0, sizeof kMount - 1);
+  std::string out;
+  size_t at = 0;
+  while (at <= p.size()) {
+    size_t const end = std::min(p.find('/', at), p.size());
+    std::string const part = p.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::string();
+    out += "/" + part;
+  }
+  return out.empty() ? std::string("/") : out;
+}
+
+void ArchiverTask::FileNotSaved(int status) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%s", ErrorText(status));
+  for (char* p = text; *p != 0; p++)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  Message("FILE NOT SAVED  \n%s", text);
+  Printf("FILE NOT SAVED  %s", text);
+}
+
+int ArchiverTask::CheckUploadSize(FileBuffer* upload, unsigned long long sent, int status,
+                                  int closed) {
+  if (upload != nullptr && !IsAborting()) {
+    long long const size = upload->FileSize();
+    if (size != -1 && static_cast<unsigned long long>(size) < sent) {
+      Printf("destination file incomplete:  %09llx of %09llx written",
+             static_cast<unsigned long long>(size), sent);
+      int const result = closed != 0 ? closed : status != 0 ? status : ERR_FILE_WRITE;
+      FileNotSaved(result);
+      return result;
+    }
+  }
+  return status != 0 ? status : closed;
+}
+
+int ArchiverTask::RemoveRemoteFile(char const* path) {
+  std::string const remote = RemotePath(path);
+  FtpConnectionRecord* const connection = FTPFileBuffer::NetworkConnection();
+  if (remote.empty() || connection == nullptr) return ERR_FTP;
+  return FTPFileBuffer::MapFtpError(FTPDelete(connection, remote.c_str(), kRecursiveNo, kGlobNo));
+}
+
+// The fresh file takes the target's name. A server that will not rename
+// onto an existing file has the old one removed first, and only while the
+// fresh one is there to take its place.
+int ArchiverTask::ReplaceRemoteFile(char const* fresh, char const* target) {
+  std::string const from = RemotePath(fresh), to = RemotePath(target);
+  FtpConnectionRecord* const connection = FTPFileBuffer::NetworkConnection();
+  if (from.empty() || to.empty() || connection == nullptr) return ERR_FTP;
+  int rc = FTPRename(connection, from.c_str(), to.c_str());
+  long long size = -1;
+  if (rc == kErrRenameFailed &&
+      FTPFileSize(connection, from.c_str(), &size, kTypeBinary) == kNoErr && size >= 0 &&
+      FTPDelete(connection, to.c_str(), kRecursiveNo, kGlobNo) == kNoErr)
+    rc = FTPRename(connection, from.c_str(), to.c_str());
+  return FTPFileBuffer::MapFtpError(rc);
 }
 
 int ArchiverTask::StageDataSet(::DataSet const* set, char const* path) {

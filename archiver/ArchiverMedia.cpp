@@ -584,6 +584,33 @@ int ArchiverTask::CheckSize(unsigned long blocks) {
 
 // ---- the catalogue of a disk-like medium -------------------------------------------------
 
+// A folder named "DSET" and a number holds "DSETnn" with the first of the
+// suffixes there; any other holds "DSET" in its system files.
+bool ArchiverTask::NetworkDataSetFile(std::string const& folderPath, char const* entry, char* name,
+                                      char* suffix, bool* numbered) {
+  static char const* const kSuffixes[] = {".TXT", ".TMP", ".BYE"};
+  int number = 0;
+  if (std::sscanf(entry, "DSET%d", &number) == 1) {
+    for (char const* s : kSuffixes)
+      if (theFileSystem->IsFile(Format("%s/DSET%02d%s", folderPath.c_str(), number, s).c_str(),
+                                0)) {
+        std::sprintf(name, "DSET%02d", number);
+        std::strcpy(suffix, s);
+        *numbered = true;
+        return true;
+      }
+  }
+  for (char const* s : kSuffixes)
+    if (theFileSystem->IsFile(Format("%s/%s/DSET%s", folderPath.c_str(), kSystemFiles, s).c_str(),
+                              0)) {
+      std::strcpy(name, "DSET");
+      std::strcpy(suffix, s);
+      *numbered = false;
+      return true;
+    }
+  return false;
+}
+
 int ArchiverTask::ReadDiskCatalog() {
   FileVolume* const save = SaveVolume();
   if (save != nullptr) save->RemoveFile("\\RESTORE\\*.*");
@@ -621,14 +648,22 @@ int ArchiverTask::ReadDiskCatalog() {
     char suffixBuffer[16] = {};
     char* name = nameBuffer;
     char* suffix = suffixBuffer;
-    if (explorer->GetDataSetFileName(name, suffix) != 0) continue;
+    bool numbered = false;
+    if (FileSystem::IsNetworkDrive(Archiver::Device())) {
+      // The network drive's explorer has no drive of its own to look the
+      // data-set file up on: it is found through the drive's paths.
+      if (!NetworkDataSetFile(folderPath, entry, name, suffix, &numbered)) continue;
+    } else {
+      if (explorer->GetDataSetFileName(name, suffix) != 0) continue;
+      numbered = explorer->IsDSET();
+    }
     int const index = i++;
     std::string const entryName = entry;
     // Only a set of the old layout holds its numbered data-set file itself;
     // a set folder named "DSETnn" may as well hold it in its system files.
     std::string const file =
-        explorer->IsDSET() ? Format("%s/%s%s", folderPath.c_str(), name, suffix)
-                           : Format("%s/%s/%s%s", folderPath.c_str(), kSystemFiles, name, suffix);
+        numbered ? Format("%s/%s%s", folderPath.c_str(), name, suffix)
+                 : Format("%s/%s/%s%s", folderPath.c_str(), kSystemFiles, name, suffix);
     bool const writing = Mode() == kBackup || Mode() == kExport;
     if (std::strcmp(suffix, ".BYE") == 0 && writing) {
       Printf("Deleting contents of %s", folderPath.c_str());
@@ -724,7 +759,14 @@ int ArchiverTask::UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int s
                                       true);
   std::string const base = format == 3 ? Format("%s/DSET%02d", folderPath.c_str(), dataSetNumber)
                                        : Format("%s/%s/DSET", folderPath.c_str(), kSystemFiles);
-  theFileSystem->RemoveFile((base + (tmpSuffix != nullptr ? tmpSuffix : ".TMP")).c_str());
+  // On the FTP server everything goes over the one connection the files
+  // are written by, so each step sees what the one before it left.
+  bool const ftp = FtpMedium();
+  std::string const temporary = base + (tmpSuffix != nullptr ? tmpSuffix : ".TMP");
+  if (ftp)
+    RemoveRemoteFile(temporary.c_str());
+  else
+    theFileSystem->RemoveFile(temporary.c_str());
   std::string const target = base + (setStatus == 3 ? ".BYE" : ".TXT");
   if (status == 0) {
     // Written beside the old file first: a transfer that fails leaves the
@@ -733,14 +775,19 @@ int ArchiverTask::UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int s
     std::string const fresh = base + ".NEW";
     status = ReadFile(SaveVolume(), "\\BACKUP\\DSET.TXT", &bytes);
     if (status == 0) status = WriteMediumFile(fresh.c_str(), bytes);
-    if (status == 0) {
+    if (status == 0 && ftp) {
+      status = ReplaceRemoteFile(fresh.c_str(), target.c_str());
+    } else if (status == 0) {
       if (theFileSystem->IsFile(target.c_str(), 0))
         status = theFileSystem->RemoveFile(target.c_str());
       std::string const leaf = target.substr(target.rfind('/') + 1);
       if (status == 0) status = theFileSystem->RenameFile(fresh.c_str(), leaf.c_str());
     }
     if (status != 0) {
-      theFileSystem->RemoveFile(fresh.c_str());
+      if (ftp)
+        RemoveRemoteFile(fresh.c_str());
+      else
+        theFileSystem->RemoveFile(fresh.c_str());
       Printf("Can't update DSET file %s", target.c_str());
     }
   }
@@ -750,13 +797,8 @@ int ArchiverTask::UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int s
   if (status != 0) {
     Printf("Can't update catalog");
     if (IsFTPError(status)) {
-      char text[40];
-      std::snprintf(text, sizeof text, "%s", ErrorText(status));
-      for (char* p = text; *p != 0; p++)
-        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
       ErrorCode(status);
-      Message("FILE NOT SAVED  \n%s", text);
-      Printf("FILE NOT SAVED  %s", text);
+      FileNotSaved(status);
     } else {
       ErrorCode(ERR_FILE_NOT_FOUND);
       Message("CANT UPDATE FILE");

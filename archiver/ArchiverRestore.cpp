@@ -21,6 +21,7 @@
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/TextFileStream.h"
@@ -38,6 +39,8 @@ using namespace archiver;
 
 constexpr char kSystemFiles[] = "MORVU System Files";
 constexpr char kAudioFiles[] = "Audio Files";
+// Where the network drive's server is mounted.
+constexpr char kNetMount[] = "/boot/mnt";
 
 bool HasAny(std::string const& name, std::initializer_list<char const*> parts) {
   for (char const* p : parts)
@@ -184,10 +187,15 @@ int ArchiverTask::RestoreSet() {
     auto walk = [&](std::string const& folder, bool audioPass) {
       std::vector<std::pair<std::string, unsigned long>> names;
       int const device = Archiver::Device();
-      if (!FileSystem::IsSCSI(device) && !FileSystem::IsNetworkDrive(device)) {
+      if (!FileSystem::IsSCSI(device)) {
         // A host folder is read through the platform: its paths start at
-        // the root, as the backup wrote them.
-        BDirectory dir(folder.c_str());
+        // the root, as the backup wrote them. The network drive's are the
+        // server's, listed in its mount folder.
+        std::string const listed =
+            FileSystem::IsNetworkDrive(device)
+                ? kNetMount + RemotePath((std::string(1, letter) + ":" + folder).c_str())
+                : folder;
+        BDirectory dir(listed.c_str());
         if (dir.InitCheck() != B_OK) return audioPass ? 0 : -1;
         BEntry entry;
         while (dir.GetNextEntry(&entry) == B_OK) {
@@ -218,12 +226,12 @@ int ArchiverTask::RestoreSet() {
         int s = 0;
         if (audioPass) {
           if (!HasAny(name, {".SND", ".snd", ".WAV", ".wav"})) continue;
-          s = RestoreAudioFile(set, path.c_str(), size, 1, false);
+          s = RestoreAudioFile(set, path.c_str(), size, 1, FtpMedium());
         } else if (StartsWith(name, "!CONT")) {
           continuationStatus = 1;
           continue;
         } else {
-          s = RestoreFile(path.c_str(), false);
+          s = RestoreFile(path.c_str(), FtpMedium());
         }
         if (s != 0) {
           if (s == kWaitingForMedia) return s;
@@ -421,14 +429,24 @@ int ArchiverTask::RestoreTapeFile() {
 // ---- one file of a disk-like medium ----------------------------------------------------
 
 int ArchiverTask::RestoreFile(char const* path, bool ftp) {
-  (void)ftp;
   ::DataSet* const set = catalog.DataSet(dataSetNumber);
   std::string const name = Leaf(path);
   bool const linearWhole =
       set->Config()->LinearMapFlag() != 0 && restoreSelection != 2 && set->SelectedFlag() != 4;
   auto copy = [&](std::string const& as) {
     std::string bytes;
-    int status = ReadMediumFile(path, &bytes);
+    int status = 0;
+    if (ftp) {
+      // Over the network volume's own connection, as the set was written.
+      std::string const remote = RemotePath(path);
+      FTPFileBuffer download(ZString(remote.c_str()), 0);
+      status = remote.empty() ? ERR_FILE_OPEN : download.Open(false);
+      if (status == 0) status = ReadAll(&download, &bytes);
+      int const closed = download.Close();
+      if (status == 0) status = closed;
+    } else {
+      status = ReadMediumFile(path, &bytes);
+    }
     if (status == 0) status = WriteFile(SaveVolume(), ("\\RESTORE\\" + as).c_str(), bytes);
     return status;
   };
@@ -486,7 +504,6 @@ int ArchiverTask::RestoreFile(char const* path, bool ftp) {
 
 int ArchiverTask::RestoreAudioFile(::DataSet* set, char const* path, unsigned long size, int padded,
                                    bool ftp) {
-  (void)ftp;
   std::string const name = Leaf(path);
   unsigned long const blocks = (size + 511) / 512;
   blocksDone += static_cast<uint32_t>(blocks);
@@ -534,6 +551,14 @@ int ArchiverTask::RestoreAudioFile(::DataSet* set, char const* path, unsigned lo
       status = file->Dir()->RestoreAudioEntry(Archiver::Device(), file->Entry(), size, padded,
                                               &reporter);
       tapePosition += static_cast<uint32_t>(blocks);
+    } else if (FileSystem::IsNetworkDrive(Archiver::Device())) {
+      // From the server's file: over FTP, else through the mount folder.
+      std::string const remote = RemotePath(path);
+      std::vector<unsigned char> buffer(bytesPerCluster != 0 ? bytesPerCluster : 65536);
+      Printf("COPY %s [%08x]", name.c_str(), static_cast<unsigned>(size));
+      status =
+          file->Dir()->CopyAudioEntry(file->Entry(), (kNetMount + remote).c_str(), buffer.data(),
+                                      static_cast<int>(buffer.size()), ftp, &reporter);
     } else {
       DirMatch m;
       std::string pattern = std::string(path).substr(2);

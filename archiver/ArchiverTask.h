@@ -409,6 +409,10 @@ class ArchiverTask : public Archiver, public RTXTask {
   int DiskFormat();
   int ReadDiskCatalog();
   int UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int setStatus);
+  // The data-set file of a folder of the network drive: its name (without
+  // suffix) and suffix; numbered when it lies in the folder itself.
+  bool NetworkDataSetFile(std::string const& folderPath, char const* entry, char* name,
+                          char* suffix, bool* numbered);
   // Tapes.
   int ReadTapeCatalog();
   int UpdateTapeCatalog(::DataSet* set, int setStatus);
@@ -423,6 +427,21 @@ class ArchiverTask : public Archiver, public RTXTask {
   // Files of a disk-like medium, by their paths with the drive letter.
   int ReadMediumFile(char const* path, std::string* bytes);
   int WriteMediumFile(char const* path, std::string const& bytes);
+  // The FTP server as the medium: files written over the network volume's
+  // own connection (the network transfer preference on the network drive).
+  bool FtpMedium() const;
+  // The server's path of a path of the network drive; empty when it would
+  // leave the server's folder.
+  static std::string RemotePath(char const* path);
+  // An upload closed: the size the server holds against what was sent.
+  // The status to go on with: the transfer's or the close's, and for a
+  // short file the close's, the transfer's or else 19.
+  int CheckUploadSize(FileBuffer* upload, unsigned long long sent, int status, int closed);
+  // Removes and renames files of the server over the same connection.
+  int RemoveRemoteFile(char const* path);
+  int ReplaceRemoteFile(char const* fresh, char const* target);
+  // The status text upper-cased behind "FILE NOT SAVED", shown and logged.
+  void FileNotSaved(int status);
 
   // Backup writer helpers.
   int MakeFolder(std::string const& path);

@@ -28,57 +28,6 @@ class BwavBackupTest : public ProjectArchiveTest {
     ASSERT_NO_FATAL_FAILURE(NativeDisk("native.img"));
   }
 
-  // A recorder disk: FAT32 whose data area starts on a whole audio cluster,
-  // initialised by the volume itself (so its audio clusters are
-  // metaclusters and its AUDIO folder keeps the on-disk ".WAV" table), a
-  // machine that knows no project yet.
-  void NativeDisk(std::string const& name) {
-    image = temp + "/" + name;
-    bool aligned = false;
-    for (int reserved = 32; reserved < 35 && !aligned; reserved++) {
-      ::unlink(image.c_str());
-      ASSERT_TRUE(Tool("/usr/sbin/mkfs.vfat",
-                       {"--mbr=y", "-F", "32", "-s", "1", "-S", "512", "-R",
-                        std::to_string(reserved), "-n", "RECORDER", "-C", image, "40000"})
-                      .Succeeded());
-      std::ifstream in(image, std::ios::binary);
-      unsigned char b[64] = {};
-      in.read(reinterpret_cast<char*>(b), sizeof b);
-      unsigned long const fat =
-          b[36] | b[37] << 8 | b[38] << 16 | static_cast<unsigned long>(b[39]) << 24;
-      aligned = ((b[14] | b[15] << 8) + b[16] * fat) % 3 == 0;
-    }
-    ASSERT_TRUE(aligned);
-    {
-      // The recorder's own disk: its OEM name and label in the boot sector.
-      std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
-      f.seekp(3);
-      f.write("ZOVIDO03", 8);
-      f.seekp(71);
-      f.write("RECORDER   ", 11);
-    }
-    Fat32Volume* v = MountImage(image, FileSystem::kAudioFAT32);
-    ASSERT_NE(v, nullptr);
-    ASSERT_EQ(v->Initialize("RECORDER", 512), 0) << log->Text();
-    for (char const* folder : {"\\AUDIO", "\\PROJECTS", "\\RECOVERY", "\\BACKUP", "\\RESTORE"})
-      ASSERT_EQ(v->CreateDir(folder, 0, false), 0) << folder;
-    ASSERT_EQ(v->Unmount(0), 0);
-    ASSERT_EQ(v->Mount(0), 0) << log->Text();
-    ASSERT_TRUE(v->IsNativeBWAV());
-    engine->volume = v;
-    files->volume = v;
-    files->next = 0x200;
-    bytes = v->BytesPerAudioCluster();
-    FileSystem::BytesPerCluster(static_cast<int>(bytes));
-    spc = static_cast<long long>(FileSystem::SamplesPerCluster(FileSystem::ByteRatio()));
-    if (archiver != nullptr) archiver->SaveVolume(v);
-    controller->System()->Projects()->ResetAll();
-    controller->Prefs()->CurProject(1);
-    ASSERT_EQ(controller->LoadProject(1, 1, nullptr, 0, 0), 0) << log->Text();
-    ASSERT_EQ(controller->SaveProject(1, 1, 0), 0);
-    ASSERT_EQ(controller->SaveSystem(0), 0);
-  }
-
   // The project marked as the backup dialog marks it, into the map the
   // archiver owns: the set's audio blocks as the size question counts them.
   int Mark(int format) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/exec/CommandRunner.h"
 #include "MorvuTestPaths.h"
@@ -16,6 +17,13 @@ namespace testsupport {
 
 class FtpTestServer {
  public:
+  // Another server script of the same command line, with arguments of its
+  // own after the password (instead of a passive address).
+  void Script(std::string const& path, std::vector<std::string> const& arguments = {}) {
+    script = path;
+    extra = arguments;
+  }
+
   // Serves root to user with password; false when it does not come up
   // within ten seconds. With a passive address, the server's passive
   // replies name it instead of the server's own.
@@ -23,12 +31,9 @@ class FtpTestServer {
              std::string const& passiveAddress = "") {
     std::string const portFile = root + ".port";
     platform::Command command("/usr/bin/python3");
-    command.Arg(std::string(MORVU_SOURCE_DIR) + "/file/ftp/tests/ftp_test_server.py")
-        .Arg(root)
-        .Arg(portFile)
-        .Arg(user)
-        .SecretArg(password);
+    command.Arg(script).Arg(root).Arg(portFile).Arg(user).SecretArg(password);
     if (!passiveAddress.empty()) command.Arg(passiveAddress);
+    for (std::string const& a : extra) command.Arg(a);
     platform::RunOptions options;
     options.output = platform::RunOptions::Output::Null;
     options.errors = platform::RunOptions::Output::Null;
@@ -47,6 +52,8 @@ class FtpTestServer {
   int Port() const { return port; }
 
  private:
+  std::string script = std::string(MORVU_SOURCE_DIR) + "/file/ftp/tests/ftp_test_server.py";
+  std::vector<std::string> extra;
   std::unique_ptr<platform::ChildProcess> child;  // ended with the object
   int port = 0;
 };

@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""A loopback FTP server for the archiver's FTP medium tests.
+
+Usage: ftp_archive_server.py ROOT PORTFILE USER PASSWORD [RULE ...]
+
+Serves ROOT to USER on 127.0.0.1 at a port the kernel chooses and writes
+that port to PORTFILE once it listens. Each RULE is "drop=TEXT" or
+"short=TEXT" for a store whose path holds TEXT, once 40000 bytes of it
+have arrived: drop closes its connection (control and data, no reply), as a
+server that goes away in the middle of a transfer, while the server keeps
+serving others; short keeps nothing more of the file and still answers
+that it was stored, as a server that lost what it was sent. The test that
+starts it ends it; it ends by itself after 120 seconds.
+"""
+import os
+import socket
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+AFTER = 40000
+RULES = [arg.split("=", 1) for arg in sys.argv[5:]]
+
+
+def rule_for(name):
+    path = name.replace(os.sep, "/")
+    for kind, text in RULES:
+        if text in path:
+            return kind
+    return None
+
+
+class RuledDTPHandler(DTPHandler):
+    def handle_read(self):
+        kind = None
+        if self.receive and self.file_obj is not None:
+            kind = rule_for(self.file_obj.name)
+        if kind is None or self.tot_bytes_received < AFTER:
+            super().handle_read()
+            return
+        if kind == "drop":
+            self._resp = None
+            self.cmd_channel.close()
+            return
+        # short: read on, keep nothing.
+        try:
+            chunk = self.recv(self.ac_in_buffer_size)
+        except socket.error:
+            self.handle_error()
+            return
+        self.tot_bytes_received += len(chunk)
+        if not chunk:
+            self.transfer_finished = True
+
+    handle_read_event = handle_read  # the loop calls this name
+
+
+class Handler(FTPHandler):
+    dtp_handler = RuledDTPHandler
+    auth_failed_timeout = 0
+
+
+def main():
+    root, port_file, user, password = sys.argv[1:5]
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    Handler.authorizer = authorizer
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    port = server.socket.getsockname()[1]
+    with open(port_file + ".tmp", "w") as f:
+        f.write("%d\n" % port)
+    os.rename(port_file + ".tmp", port_file)
+
+    threading.Timer(120, lambda: os._exit(0)).start()
+    server.serve_forever(timeout=0.5)
+
+
+if __name__ == "__main__":
+    main()
