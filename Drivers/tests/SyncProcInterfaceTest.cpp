@@ -297,7 +297,10 @@ TEST_F(SyncCardTest, MachineLinkWiringModes) {
       {"slave last", &SyncProcInterface::SetMORVULinkToSlaveLastInChain, 6, 0x4F, 0x80},
   };
   for (auto const& c : cases) {
-    (spc->*c.mode)();
+    // Through a local: GCC's alignment check misreads a member-function
+    // pointer called on a member of the fixture.
+    SyncProcInterface* const target = spc;
+    (target->*c.mode)();
     EXPECT_EQ(card->Register(302) & 7, c.route) << c.name;
     EXPECT_EQ(card->Register(303) & 0x4F, c.wiring) << c.name;
     EXPECT_EQ(card->Register(299) & 0xC0, c.bDrivers) << c.name;

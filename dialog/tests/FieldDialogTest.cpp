@@ -120,6 +120,8 @@ TEST_F(FieldDialogTest, FieldDialogWithoutEditableField) {
   auto* form =
       Show(new Form([](Form* f) { f->AddField(new StaticField(0, 2, 1, "ONLY A LABEL")); }));
   EXPECT_EQ(form->Focus(), -1);
+  int accepted = 0;  // counted outside: the accepted form is deleted
+  form->onAccept = [&accepted](Form*) { ++accepted; };
   // The cursor is on, at no field; nothing reaches a field.
   std::string const row0 = Cursor("                ", 0);
   Run({
@@ -129,7 +131,7 @@ TEST_F(FieldDialogTest, FieldDialogWithoutEditableField) {
       {K(Buttons::FASTFWD_FP), row0, "  ONLY A LABEL  "},
   });
   Key(Buttons::ENTER);
-  EXPECT_EQ(form->accepts, 1);
+  EXPECT_EQ(accepted, 1);
 }
 
 TEST_F(FieldDialogTest, EditFieldCursorLimitsAndShow) {

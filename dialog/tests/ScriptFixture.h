@@ -81,7 +81,7 @@ class ScriptTest : public DialogTest {
 namespace dialogtest {
 
 // A field dialog whose fields a test builds; it notes the change callbacks
-// and the accepts.
+// and calls onAccept when accepted (then it is deleted).
 class Form : public FieldDialog {
  public:
   using Build = std::function<void(Form*)>;
@@ -89,7 +89,6 @@ class Form : public FieldDialog {
       : FieldDialog(popLevels, 0, 0), build(std::move(build)) {}
   void AddFields() override { build(this); }
   int Accept() override {
-    accepts++;
     if (onAccept) onAccept(this);
     return Complete();
   }
@@ -99,7 +98,6 @@ class Form : public FieldDialog {
   Build build;
   std::function<void(Form*)> onAccept;
   std::vector<int> changes;
-  int accepts = 0;
 };
 
 }  // namespace dialogtest

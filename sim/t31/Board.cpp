@@ -1010,11 +1010,15 @@ status_t Board::Control(platform::DeviceFile&, uint32 op, void* data, size_t len
       size_t const n = static_cast<size_t>(rec[1]);
       if (n > 0 && p == nullptr) return kRefused;
       if (op == 114) {
-        dataOut_.assign(p, p + n);
+        if (n == 0)
+          dataOut_.clear();
+        else
+          dataOut_.assign(p, p + n);
       } else {
         std::vector<uint8_t> const& from = op == 113 ? dataIn_ : sense_;
-        std::memset(p, 0, n);
-        std::memcpy(p, from.data(), std::min(n, from.size()));
+        size_t const copied = std::min(n, from.size());
+        if (n > 0) std::memset(p, 0, n);
+        if (copied > 0) std::memcpy(p, from.data(), copied);
       }
       return B_OK;
     }

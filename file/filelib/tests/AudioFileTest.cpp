@@ -397,7 +397,7 @@ TEST_F(AudioFileTest, HeaderUpdatesWaitForTheFoldersUpdate) {
   FAT* fat = v->FAT();
   unsigned long const b = v->BytesPerCluster();
   unsigned long const audioBytes = 3 * b;
-  char description[] = "PROJ004 Pending headers   TRK002";
+  char description[256] = "PROJ004 Pending headers   TRK002";  // a whole description field
 
   auto record = [&](char const* name, int clusters, AudioFile** out, std::string* pcm) {
     Directory* dir = nullptr;

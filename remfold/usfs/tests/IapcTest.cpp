@@ -192,7 +192,9 @@ TEST_F(IapcServerTest, BadMessagesAreDroppedAndTheServerKeepsServing) {
   std::vector<uint8> first(2048, 0);
   memcpy(first.data(), id, 4);
   ASSERT_EQ(write_port(port_, -256, first.data(), first.size()), B_OK);
-  ASSERT_EQ(write_port(port_, 256, id, 5), B_OK);
+  uint8 shortHeader[5] = {};
+  memcpy(shortHeader, id, 4);
+  ASSERT_EQ(write_port(port_, 256, shortHeader, sizeof shortHeader), B_OK);
   EXPECT_EQ(client.FunctionId(kTable[0].signature), 256);
   EXPECT_EQ(port_count(reply), 0);
   // The broken request left nothing behind: a whole one is served again.
