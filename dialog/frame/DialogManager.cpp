@@ -309,6 +309,18 @@ int DialogManager::Tick() {
     repeatFlag = 0;
     return result;
   }
+  int (*call)() = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(callLock);
+    call = callFinished ? nullptr : pendingCall;
+  }
+  if (call != nullptr) {
+    int const result = call();
+    std::lock_guard<std::mutex> hold(callLock);
+    callResult = result;
+    callFinished = true;
+    callDone.notify_all();
+  }
   for (;;) {
     MessageSlot slot;
     {
@@ -408,6 +420,18 @@ void DialogManager::FlushAllEvents() {
   RTXMessage dropped;
   while (RTXQueue::ReceiveMessage(timerQueue, dropped, -1) == 0) {
   }
+}
+
+int DialogManager::CallOnDialogTask(int (*call)()) {
+  if (call == nullptr) return -1;
+  if (RTXTask::ActiveID() == ID()) return call();
+  std::unique_lock<std::mutex> hold(callLock);
+  if (pendingCall != nullptr) return -1;
+  pendingCall = call;
+  callFinished = false;
+  callDone.wait(hold, [this] { return callFinished; });
+  pendingCall = nullptr;
+  return callResult;
 }
 
 void DialogManager::Message(char const* line1, char const* line2, int timeout) {
