@@ -448,24 +448,15 @@ TEST_F(NetworkLinkTest, AMasterUnmountsMountsAndShutsTheUnitDown) {
   ASSERT_GT(tag, 0);
   ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
 
-  // The procedure's messages wait for a key, as on the panel; the answer
-  // comes once they are closed.
-  ASSERT_EQ(m.Ask("send " + unit + " 1 29 2"), "ok");
-  bool warned = false;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        if (!warned && s.panel.Line(0) == "DON'T USE A BWAV") warned = s.panel.Key(kStop);
-        return s.panel.Line(0) == "DISKS UNMOUNTED ";
-      },
-      seconds(30)))
-      << s.Seen() << s.program.Output();
-  ASSERT_TRUE(s.panel.Key(kStop));
-  EXPECT_NE(m.Ask("collect 3000").find("ret 29 1 0"), std::string::npos) << s.program.Output();
+  // A successful unmount shows nothing but the main screen's line.
+  EXPECT_EQ(m.Ask("cmd " + unit + " 1 29"), "ret 29 1 0") << s.program.Output();
   ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
   // Unmounted already: nothing to do.
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 29"), "ret 29 1 0");
   EXPECT_TRUE(s.program.Saw("Main disk already unmounted"));
 
+  // The mount's own notices wait for a key, as on the panel; the answer
+  // comes once they are closed.
   size_t const from = s.program.Output().size();
   ASSERT_EQ(m.Ask("send " + unit + " 1 28 2"), "ok");
   ASSERT_TRUE(WaitUntil(
