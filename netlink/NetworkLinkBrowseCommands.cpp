@@ -601,7 +601,7 @@ void NetworkLinkTask::BrowseVolumes(NetworkLinkPacket* packet, Result& r) {
       r.type = 2;
       r.second = -1;
       if (!packet->MoreBytes()) {
-        Printf("MNC COMMAND ERROR: No selection mode given (1 = deselect, 2 = select)");
+        Printf("MNC COMMAND ERROR: No selection mode given (0 = deselect, 1 = select)");
         r.Fail(kFieldMissing);
         return;
       }
