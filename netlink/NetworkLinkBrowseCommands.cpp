@@ -744,6 +744,11 @@ void NetworkLinkTask::FileImport(NetworkLinkPacket* packet, Result& r) {
     node->SelectFirstFile(MoDirExplorer::kFileKind);
     node->InitSave();
   }
+  // What was recorded since the last save is saved first, as the panel's
+  // import does: an unsaved project counts as empty, and the import would
+  // take it over and delete its take.
+  c->DirtyState(2);
+  c->SaveState(0);
   {
     ControllerBusyBlock titled(title);
     savedMMC = MIDI_MMCEnabled();
@@ -751,21 +756,36 @@ void NetworkLinkTask::FileImport(NetworkLinkPacket* packet, Result& r) {
     savedSony = SonyTransceiverEnabled() ? 1 : 0;
     SonyTransceiverEnable(0);
     task->WasStartedByMNC(1);
+    // The numbers of an earlier operation must not name the project a
+    // failed import deletes.
+    task->ProjectNumber(0);
+    task->SaveProjectNumber(0);
+    importFromProject = c->Prefs()->CurProject();
     task->SetTargetSampleRate(rate);
     task->SetTargetBitsPerSample(bits);
     archiverStartResult = task->Import();
-    archiverCommand = static_cast<long>(packet->Command());
-    archiverPeer = packet->PeerAddress();
-    archiverPeerPort = packet->PeerPort();
-    lastArchiverState = -1;
     c->UpdateMask(2, 0);
   }
+  if (archiverStartResult != 0) {
+    // Nothing started: no tick would ever answer or switch the external
+    // control back on, so the command answers now.
+    Printf("Import: NOT IDLE!");
+    task->WasStartedByMNC(0);
+    MIDI_EnableMMC(savedMMC);
+    SonyTransceiverEnable(savedSony);
+    r.Fail(kArchiverFailed);
+    UnlockDiskAndRestoreSystemState(explorer->CurrentVolumeID());
+    return;
+  }
+  archiverCommand = static_cast<long>(packet->Command());
+  archiverPeer = packet->PeerAddress();
+  archiverPeerPort = packet->PeerPort();
+  lastArchiverState = -1;
   packet->Flags(static_cast<unsigned char>(packet->Flags() & ~(kFlagAck | kFlagReturnData)));
   Printf(
       "%s: Import operation has been started, MNC will accept no further commands until the "
       "operation is complete",
       "FILE_IMPORT");
-  if (archiverStartResult != 0) Printf("Import: NOT IDLE!");
 }
 
 // The tick's watch over an archiver operation the remote started.
@@ -835,8 +855,11 @@ void NetworkLinkTask::SuperviseArchiver() {
       keepWaves = false;
       if (prefs->ImportDestination() == 1) {
         c->UndoEdit();
-      } else if (task->ProjectNumber() > 0 && task->SaveProjectNumber() > 0) {
-        // Only the half-built project of this import is deleted.
+      } else if (task->ProjectNumber() > 0 && task->SaveProjectNumber() > 0 &&
+                 task->ProjectNumber() != importFromProject) {
+        // Only the project this import began is deleted, never the one the
+        // recorder stood on (an empty one the import reused keeps what it
+        // took in, as on the panel).
         ControllerBusyBlock busy("     WORKING    ");
         c->DeleteProject(task->ProjectNumber(), 0);
         prefs->CurProject(task->SaveProjectNumber());

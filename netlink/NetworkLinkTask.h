@@ -349,6 +349,7 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
   uint32_t archiverPeer = 0;
   unsigned short archiverPeerPort = 0;
   bool recoverySuspended = false;
+  int importFromProject = -1;
   int savedMMC = 0;
   int savedSony = 0;
   int blinkCount[2] = {0, 0};

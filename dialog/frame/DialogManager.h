@@ -4,9 +4,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "RTXQueue.h"
 #include "RTXTask.h"
@@ -141,12 +139,12 @@ class DialogManager : public RTXTask {
   MessageSlot messages[kMessages] = {};
   RTXSemaphore* messageSem;
   std::atomic<int32_t> cancelMessageFlag{0};
-  // The handed-over call and its result.
-  std::mutex callLock;
-  std::condition_variable callDone;
-  int (*pendingCall)() = nullptr;
-  bool callFinished = false;
+  // The handed-over call: claimed by one caller, taken by the tick, its
+  // result signalled back.
+  std::atomic<bool> callBusy{false};
+  std::atomic<int (*)()> queuedCall{nullptr};
   int callResult = 0;
+  RTXEvent* callDone;
   int charTable[Buttons::kCodes] = {};
   // Graphics hook: an upward or downward scroll key is held.
   // Producers on several tasks run the hook.

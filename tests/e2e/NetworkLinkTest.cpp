@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 
 #include "tests/e2e/AudioDisk.h"
 #include "tests/e2e/MncMaster.h"
 #include "tests/e2e/Session.h"
+#include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -478,6 +480,67 @@ TEST_F(NetworkLinkTest, AMasterUnmountsMountsAndShutsTheUnitDown) {
   EXPECT_FALSE(WaitUntil([&] { return s.panel.Line(0) != "YOU MAY SAFELY  "; }, seconds(1)))
       << s.Seen();
   EXPECT_EQ(Faults(s.program.Output()), "");
+}
+
+// An import that fails (its file is cut short) is answered 68; the project
+// it had begun is deleted and the recorder is back on the project it stood
+// on, whose take is untouched.
+TEST_F(NetworkLinkTest, AFailedImportDeletesOnlyTheProjectItBegan) {
+  std::string const unit = "127.0.0.8";
+  std::string const root = Machine(0, unit);
+  std::string const folder = root + "/volumes/ARCHIVE/BAD";
+  std::filesystem::create_directories(folder);
+  std::string const whole = root + "/whole.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "48000", "-b", "24", "-c", "1", whole, "synth", "1", "sine",
+                     "440"})
+                .status,
+            0);
+  std::string const bytes = ReadAll(whole);
+  // The data chunk still claims the whole second.
+  std::ofstream(folder + "/T01.WAV", std::ios::binary) << bytes.substr(0, bytes.size() - 30001);
+  std::string const image = root + "/disks/audio0.img";
+  std::string listed;
+  {
+    Session s(root);
+    ASSERT_TRUE(s.Up()) << s.program.Output();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.WaitPosition(2, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+
+    MncMaster m("127.0.0.108");
+    ASSERT_TRUE(m.Ok());
+    long const tag = Tag(m.Ask("scan " + unit), unit);
+    ASSERT_GT(tag, 0);
+    ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+    std::smatch found;
+    std::string const volumes = m.Ask("list " + unit + " 1 55");
+    ASSERT_TRUE(std::regex_search(volumes, found, std::regex(R"(\| ([0-9]+):D:)"))) << volumes;
+    ASSERT_EQ(m.Ask("cmd " + unit + " 1 56 w:" + std::string(found[1])), "ret 56 1 0");
+    ASSERT_EQ(m.Ask("cmd " + unit + " 1 58 p:BAD"), "ret 58 1 0");
+    size_t const from = s.program.Output().size();
+    ASSERT_EQ(m.Ask("timeout 60000"), "ok");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 60 w:0 w:0"), "ret 60 1 68")
+        << s.program.Output().substr(from);
+    std::string const log = s.program.Output().substr(from);
+    EXPECT_NE(log.find("Importing audio to PROJ=002 'BAD'"), std::string::npos) << log;
+    EXPECT_NE(log.find("NetworkLink::Tick(): Archiver IMPORT FAILED"), std::string::npos) << log;
+    EXPECT_NE(log.find("***Loaded project 1"), std::string::npos) << log;
+    EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 1);
+    // Project 1 (saved before the import began) is listed; 2 is gone.
+    listed = m.Ask("list " + unit + " 1 54");
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  EXPECT_NE(listed.find("| 1:"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("| 2:"), std::string::npos) << listed;
+  // The take of project 1 is whole on a disk fsck.fat finds clean.
+  std::map<std::string, Take> const takes = ReadTakes(image, root + "/copied.wav");
+  int wholeTakes = 0;
+  for (auto const& [name, take] : takes) wholeTakes += take.fault.empty() ? 1 : 0;
+  EXPECT_GE(wholeTakes, 2) << ListVolume(image).out;
+  EXPECT_EQ(FsckFindings(image), std::vector<std::string>());
 }
 
 }  // namespace
