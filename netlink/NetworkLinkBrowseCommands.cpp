@@ -191,8 +191,12 @@ int NetworkLinkTask::CheckAndLockDisk(int volumeID, int deviceID) {
       return kDvdEmpty;
     }
   }
-  if (theArchiver != nullptr &&
-      (theArchiver->Device() != volumeID || theArchiver->BeOSDevice() != deviceID)) {
+  // A volume without a host device (the recorder's disks, the network
+  // drive) leaves the archiver's host device as it is, so only its id
+  // tells; pointing the archiver again would put the explorer back at the
+  // top on every command.
+  if (theArchiver != nullptr && (theArchiver->Device() != volumeID ||
+                                 (deviceID > 0 && theArchiver->BeOSDevice() != deviceID))) {
     if (volumeID == kFloppyVolume && deviceID == 0) {
       Printf("MNC COMMAND ERROR: No floppy disk found in floppy drive");
       return kNoFloppy;

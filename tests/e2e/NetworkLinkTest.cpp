@@ -416,6 +416,20 @@ TEST_F(NetworkLinkTest, AMasterBrowsesTheArchiveVolumeAndImportsAWavFileOntoItsT
     EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 1);
     // The unit takes commands again.
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 17"), "ret 17 1 0");
+    // The recorder's own disk is browsed through its audio volume, which
+    // stays mounted under the engine: only its USER folder is shown, the
+    // recorder's own folders cannot be reached.
+    ASSERT_EQ(m.Ask("cmd " + unit + " 1 56 w:0"), "ret 56 1 0") << s.program.Output();
+    EXPECT_EQ(m.Ask("list " + unit + " 1 57"), "list 5 0 0 1 1 | 2:USER");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 58 p:AUDIO"), "ret 58 1 57");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 58 p:.."), "ret 58 1 0");
+    ASSERT_EQ(m.Ask("cmd " + unit + " 1 58 p:USER"), "ret 58 1 0");
+    listed = m.Ask("list " + unit + " 1 57");
+    EXPECT_NE(listed.find(":Disk_Info_File"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(":USER"), std::string::npos) << listed;
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 58 p:.."), "ret 58 1 0");
+    EXPECT_EQ(m.Ask("list " + unit + " 1 57"), "list 5 0 0 1 1 | 2:USER");
+    EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 1);
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
   }
