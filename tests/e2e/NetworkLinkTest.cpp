@@ -409,7 +409,8 @@ TEST_F(NetworkLinkTest, AMasterBrowsesTheArchiveVolumeAndImportsAWavFileOntoItsT
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 60 w:0 w:0"), "ret 60 1 0")
         << s.program.Output() << s.Seen();
     EXPECT_TRUE(s.program.Saw("Import T03.WAV for track 3")) << s.program.Output();
-    EXPECT_TRUE(s.program.Saw("NetworkLink::Tick(): Archiver IMPORT COMPLETE"));
+    // Logged just before the answer is sent: the log may follow it.
+    EXPECT_TRUE(s.program.WaitFor("NetworkLink::Tick(): Archiver IMPORT COMPLETE", seconds(5)));
     // The fresh machine's empty project 1 takes the import, named after
     // the folder.
     EXPECT_TRUE(s.program.Saw("Importing audio to PROJ=001 'NETIMP'")) << s.program.Output();
@@ -469,7 +470,7 @@ TEST_F(NetworkLinkTest, AMasterUnmountsMountsAndShutsTheUnitDown) {
   ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
   // Unmounted already: nothing to do.
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 29"), "ret 29 1 0");
-  EXPECT_TRUE(s.program.Saw("Main disk already unmounted"));
+  EXPECT_TRUE(s.program.WaitFor("Main disk already unmounted", seconds(5)));
 
   // The mount's own notices wait for a key, as on the panel; the answer
   // comes once they are closed.
@@ -538,6 +539,7 @@ TEST_F(NetworkLinkTest, AFailedImportDeletesOnlyTheProjectItBegan) {
     ASSERT_EQ(m.Ask("timeout 60000"), "ok");
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 60 w:0 w:0"), "ret 60 1 68")
         << s.program.Output().substr(from);
+    EXPECT_TRUE(s.program.WaitFor("NetworkLink::Tick(): Archiver IMPORT FAILED", seconds(5)));
     std::string const log = s.program.Output().substr(from);
     EXPECT_NE(log.find("Importing audio to PROJ=002 'BAD'"), std::string::npos) << log;
     EXPECT_NE(log.find("NetworkLink::Tick(): Archiver IMPORT FAILED"), std::string::npos) << log;
