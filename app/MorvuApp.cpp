@@ -45,6 +45,7 @@
 #include "control/inc/ControllerBusy.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
+#include "dialog/disk/MountProcedure.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/EventRecorders.h"
 #include "iface/MorvuEvent.h"
@@ -70,6 +71,7 @@
 #include "midi/MIDIMachineControl.h"
 #include "midi/MIDIReceiver.h"
 #include "midi/MIDITransmitter.h"
+#include "netlink/NetworkLinkDisks.h"
 #include "netlink/NetworkLinkPlayers.h"
 #include "netlink/NetworkLinkTask.h"
 #include "netlink/NetworkLinkTasks.h"
@@ -344,6 +346,23 @@ class LinkPlayers : public NetworkLinkPlayers {
 
 LinkPlayers M_linkPlayers;
 
+// The disk operations and shut-down for the network link, run on the
+// dialog task as the panel's own are.
+class LinkDisks : public NetworkLinkDisks {
+ public:
+  bool Available() override { return theDialogManager != nullptr; }
+  int Mount() override { return Call(&MountProcedure_LinkMount); }
+  int Unmount() override { return Call(&MountProcedure_LinkUnmount); }
+  void Shutdown() override { Call(&MountProcedure_LinkShutdown); }
+
+ private:
+  static int Call(int (*call)()) {
+    return theDialogManager != nullptr ? theDialogManager->CallOnDialogTask(call) : -1;
+  }
+};
+
+LinkDisks M_linkDisks;
+
 int InitialiseFirstUseDisks() { return MorvuApp_InitialiseFirstUseDisks(theController); }
 
 template <class T>
@@ -404,6 +423,7 @@ void MorvuApp::ReadyToRun() {
   CreateTasks();
   ControllerBusy::Install(&M_dialogBusy);
   NetworkLinkPlayers::Install(&M_linkPlayers);
+  NetworkLinkDisks::Install(&M_linkDisks);
   // The controller's progress lines on the dialogs' long-operation blocks.
   Controller::LongOpTextHook([](LongOpBlock* block, char const* text) { block->Text(text); });
   // The engine's I/O configuration warns on the LCD through the dialogs.
@@ -584,6 +604,7 @@ void MorvuApp::EndTasks() {
   }
   ControllerBusy::Install(nullptr);
   NetworkLinkPlayers::Install(nullptr);
+  NetworkLinkDisks::Install(nullptr);
   Controller::LongOpTextHook(nullptr);
   QD6::ioHooks.message = nullptr;
   delete dialogManager;

@@ -17,6 +17,7 @@
 #include "model/Song.h"
 #include "netlink/NetworkLinkResult.h"
 #include "netlink/NetworkLinkTask.h"
+#include "file/filelib/records/CStorageDeviceData.h"
 
 namespace {
 
@@ -113,6 +114,39 @@ void NetworkLinkTask::SendProjectList(NetworkLinkPacket const& request, Result c
   }
 }
 
+void NetworkLinkTask::SendVolumeList(NetworkLinkPacket const& request, Result const& r) {
+  constexpr unsigned long kEntrySize = 277;
+  constexpr unsigned long kLimit = 1435;
+  unsigned long const total = static_cast<unsigned long>(CountDevices());
+  unsigned long const size = total * kEntrySize < kLimit ? total * kEntrySize : kLimit;
+  NetworkLinkPacket* reply = ReplyPacket(request, r);
+  reply->SetData32(size);
+  reply->SetData32(static_cast<unsigned long>(r.code));
+  reply->SetData32(kEntrySize);
+  reply->SetData32(total);
+  unsigned long sent = 0;
+  for (CStorageDeviceData* d = devices.peekHead(); d != nullptr && sent < kLimit / kEntrySize;
+       d = devices.next(d), ++sent) {
+    char letter[3], name[14], label[256];
+    auto pad = [](char* out, size_t width, char const* text) {
+      std::memset(out, ' ', width);
+      size_t const n = text != nullptr ? strnlen(text, width) : 0;
+      if (n > 0) std::memcpy(out, text, n);
+    };
+    pad(letter, sizeof letter, d->Letter());
+    pad(name, sizeof name, d->Name());
+    // The name with its terminator, blanks after it; a longer one is cut.
+    pad(label, sizeof label, d->Label());
+    size_t const n = d->Label() != nullptr ? strnlen(d->Label(), sizeof label) : 0;
+    if (n < sizeof label) label[n] = 0;
+    reply->SetData32(static_cast<unsigned long>(d->VolumeID()));
+    reply->SetData(letter, sizeof letter);
+    reply->SetData(name, sizeof name);
+    reply->SetData(label, sizeof label);
+  }
+  SendReturnData(reply);
+}
+
 int NetworkLinkTask::ProcessPacket(NetworkLinkPacket* packet) {
   unsigned long const command = packet->Command();
   char const* const name = mncp::CommandName(command);
@@ -121,9 +155,10 @@ int NetworkLinkTask::ProcessPacket(NetworkLinkPacket* packet) {
     std::snprintf(title, sizeof title, "MNC Received %s command", name);
     packet->Dump(title);
   }
-  unsigned char flags = packet->Flags();
   Result r;
   RunCommand(packet, r);
+  // A command that answers later (the import) clears the flags.
+  unsigned char flags = packet->Flags();
   if (r.code != 0)
     Printf("MNC COMMAND ERROR: %s answered with return code %d", name, static_cast<int>(r.code));
   if (r.dirty != 0 && theController != nullptr) theController->DirtyState(7);
@@ -140,6 +175,7 @@ int NetworkLinkTask::ProcessPacket(NetworkLinkPacket* packet) {
         break;
       }
       case 3: SendProjectList(*packet, r); break;
+      case 4: SendVolumeList(*packet, r); break;
       case 5: SendPagedList(*packet, r, fileList); break;
       case 7:
       case 8: {
@@ -227,7 +263,8 @@ void NetworkLinkTask::RunCommand(NetworkLinkPacket* packet, Result& r) {
     case mncp::kMarkSync: MarkSpecialLocatePoint(static_cast<int>(command)); return;
     default:
       if (TrackCommand(packet, r) || ProjectCommand(packet, r) || SystemCommand(packet, r) ||
-          EditCommand(packet, r) || PlayerCommand(packet, r) || RiffCommand(packet, r))
+          EditCommand(packet, r) || PlayerCommand(packet, r) || RiffCommand(packet, r) ||
+          BrowseCommand(packet, r))
         return;
       Printf("NLNK: Received an unknown or not yet implemented command.");
       r.Fail(kUnknownCommand, true);

@@ -1,4 +1,6 @@
 #include "netlink/NetworkLinkTask.h"
+#include "file/filelib/records/CStorageDeviceData.h"
+#include "netlink/VolumeExplorer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -135,6 +137,8 @@ NetworkLinkTask::~NetworkLinkTask() {
   for (RTXQueue* queue : {commandQueue, timerQueue})
     while (RTXQueue::ReceiveMessage(queue, message, kNoWait) == 0) delete MessagePacket(message);
   DeleteBatchPacketList();
+  explorer.reset();
+  devices.empty();
   delete commandQueue;
   delete timerQueue;
   delete receiveSocket;
@@ -881,5 +885,6 @@ int NetworkLinkTask::Tick() {
                               (theQD6 != nullptr && theQD6->DelayedGoFlag() != 0)
                           ? 1
                           : 0);
+  SuperviseArchiver();
   return 0;
 }

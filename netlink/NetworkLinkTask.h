@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "CDList.h"
 #include "RTXTask.h"
 #include "SampleNumber.h"
 #include "iface/NetworkLink.h"
@@ -27,6 +28,8 @@
 #include "platform/kernel/OS.h"
 
 class BFile;
+class CStorageDeviceData;
+class VolumeExplorer;
 class ErrorTimer;
 struct NetworkLinkResult;
 class RTXEvent;
@@ -161,6 +164,27 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
   static int ConvertCD_MediaPresent_Error_2_MNC_RETCODE(int status);
   static int ConvertCD_Play_Error_2_MNC_RETCODE(int status);
   bool ClipPlaying() const { return clipPlaying.load(); }
+
+  // ---- remote browsing and import ----
+  // The drive list rebuilt (the transport stopped first); 0.
+  int ScanVolumes();
+  void ShowDVDStatus();
+  // The archiver pointed at the volume, a recorder disk's medium locked; 0
+  // or the return code.
+  int CheckAndLockDisk(int volumeID, int deviceID);
+  int UnlockDiskAndRestoreSystemState(int volumeID);
+  // The current folder's entries as the file list; 0 or the return code.
+  int BuildVFileList();
+  int SelectDirectoryByName(char const* name);
+  int ReloadCurrentDirectory();
+  // Mode 0 unmarks, 1 marks the file for import (*track the one given).
+  int SelectFile(int mode, char const* name, int* track);
+  VolumeExplorer* Explorer() const { return explorer.get(); }
+  TextList const& FileList() const { return fileList; }
+  CDList<CStorageDeviceData>& Devices() { return devices; }
+  // The archiver command a remote started and whose end the tick answers
+  // (-1 none).
+  long ArchiverCommand() const { return archiverCommand; }
   bool CDLoop() const { return cdLoop.load(); }
 
   // 0 when an edit range is usable, else its return code; fadeType 0 MID
@@ -243,6 +267,19 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
   bool RiffCommand(NetworkLinkPacket* packet, Result& r);
   bool EditCommand(NetworkLinkPacket* packet, Result& r);
   bool PlayerCommand(NetworkLinkPacket* packet, Result& r);
+  bool BrowseCommand(NetworkLinkPacket* packet, Result& r);
+  void BrowseVolumes(NetworkLinkPacket* packet, Result& r);
+  void ResumeRecovery();
+  void SelectVolume(NetworkLinkPacket* packet, Result& r);
+  void ChangeDirectory(NetworkLinkPacket* packet, Result& r);
+  void FileImport(NetworkLinkPacket* packet, Result& r);
+  int PrepareVolume(char const* name, bool* locked);
+  void ClimbToTop();
+  void NoteDirectory();
+  int CountDevices();
+  CStorageDeviceData* FindDevice(int volumeID);
+  void SuperviseArchiver();
+  void SendVolumeList(NetworkLinkPacket const& request, Result const& r);
   // The replies of types 3, 5, 9, 10 and 11, in as many packets as needed.
   void SendProjectList(NetworkLinkPacket const& request, Result const& r);
   void SendPagedList(NetworkLinkPacket const& request, Result const& r, TextList const& list);
@@ -303,6 +340,20 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
   TextList chunkList;
   TextList headerList;
   TextList fileList;
+  CDList<CStorageDeviceData> devices;
+  std::unique_ptr<VolumeExplorer> explorer;
+  // The archiver operation the remote started.
+  int lastArchiverState = -1;
+  int archiverStartResult = 0;
+  long archiverCommand = -1;
+  uint32_t archiverPeer = 0;
+  unsigned short archiverPeerPort = 0;
+  bool recoverySuspended = false;
+  int importFromProject = -1;
+  int savedMMC = 0;
+  int savedSony = 0;
+  int blinkCount[2] = {0, 0};
+  bool blinkFlag[2] = {false, false};
   // The chunk walk's capture of the first LIST chunk.
   std::vector<unsigned char> listBuffer;
   int32_t listLength = 0;

@@ -427,6 +427,18 @@ int MountProcedure_LinkMount() {
   return status != 0 ? status : result;
 }
 
+int MountProcedure_LinkShutdown() {
+  if (theController == nullptr || theDialogManager == nullptr) return -1;
+  Dialog bare(0, 0, 0);
+  bare.CursorOff();
+  {
+    BlinkOpBlock busy(&bare, " SAVING STATE ");
+    theController->Shutdown(&busy, 0, 0, 1);
+  }
+  theDialogManager->PushDialog(new LoopForeverDialog("YOU MAY SAFELY", "TURN OFF POWER", 0));
+  return 0;
+}
+
 int MountProcedure_LinkUnmount() {
   if (theQD6 == nullptr || theQD6->MountedFlag() == 0) {
     Printf("Main disk already unmounted");

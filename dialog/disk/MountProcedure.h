@@ -18,6 +18,9 @@ extern char const* DIALOG_mountName;
 // error flag: 0 when nothing failed.
 int MountProcedure_LinkMount();
 int MountProcedure_LinkUnmount();
+// Saves the state and unmounts, then leaves "YOU MAY SAFELY" / "TURN OFF
+// POWER" on the panel for good.
+int MountProcedure_LinkShutdown();
 
 // Whether the transport runs, so that a disk may not be mounted or
 // unmounted now; shows "CAN'T <op>" over "PLAY OR RECORD  " when it does.

@@ -113,7 +113,8 @@ DialogManager::DialogManager()
       buttonQueue(new RTXQueue("Queue::Button", kQueueSize)),
       timerQueue(new RTXQueue("Queue::Timer", kQueueSize)),
       wake(new RTXEvent("DLG::Wake", false, false)),
-      messageSem(new RTXSemaphore("DLG::Message")) {
+      messageSem(new RTXSemaphore("DLG::Message")),
+      callDone(new RTXEvent("DLG::CallDone", false, false)) {
   theDialogManager = this;
   REMBUS_EventHook(QueueFromRemoteBus);
   REMBUS_ResetHook(RebuildFiltersForRemote);
@@ -148,6 +149,7 @@ DialogManager::~DialogManager() {
   delete buttonQueue;
   delete timerQueue;
   delete wake;
+  delete callDone;
   delete messageSem;
   if (theDialogManager == this) {
     REMBUS_EventHook(nullptr);
@@ -309,6 +311,10 @@ int DialogManager::Tick() {
     repeatFlag = 0;
     return result;
   }
+  if (int (*call)() = queuedCall.exchange(nullptr); call != nullptr) {
+    callResult = call();
+    callDone->Signal();
+  }
   for (;;) {
     MessageSlot slot;
     {
@@ -408,6 +414,18 @@ void DialogManager::FlushAllEvents() {
   RTXMessage dropped;
   while (RTXQueue::ReceiveMessage(timerQueue, dropped, -1) == 0) {
   }
+}
+
+int DialogManager::CallOnDialogTask(int (*call)()) {
+  if (call == nullptr) return -1;
+  if (RTXTask::ActiveID() == ID()) return call();
+  bool idle = false;
+  if (!callBusy.compare_exchange_strong(idle, true)) return -1;
+  queuedCall.store(call);
+  int const waited = callDone->Wait(0);
+  int const result = waited == 0 ? callResult : -1;
+  callBusy.store(false);
+  return result;
 }
 
 void DialogManager::Message(char const* line1, char const* line2, int timeout) {

@@ -66,6 +66,10 @@ class DialogManager : public RTXTask {
   // Any task: shown on the dialog task's next tick; at most 16 wait. A null
   // line2 becomes "PRESS ANY BUTTON"; timeout in manager ticks, 0 for none.
   void Message(char const* line1, char const* line2, int timeout);
+  // Any task: the call runs on the dialog task at its next tick (at once
+  // when that is the caller's) and its result is returned; -1 while another
+  // task's call waits.
+  int CallOnDialogTask(int (*call)());
   void CancelMessageDialogFlag(int flag) { cancelMessageFlag.store(flag); }
   int CancelMessageDialogFlag() const { return cancelMessageFlag.load(); }
 
@@ -135,6 +139,12 @@ class DialogManager : public RTXTask {
   MessageSlot messages[kMessages] = {};
   RTXSemaphore* messageSem;
   std::atomic<int32_t> cancelMessageFlag{0};
+  // The handed-over call: claimed by one caller, taken by the tick, its
+  // result signalled back.
+  std::atomic<bool> callBusy{false};
+  std::atomic<int (*)()> queuedCall{nullptr};
+  int callResult = 0;
+  RTXEvent* callDone;
   int charTable[Buttons::kCodes] = {};
   // Graphics hook: an upward or downward scroll key is held.
   // Producers on several tasks run the hook.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -150,4 +151,45 @@ TEST_F(DialogTest, RewindWaitsForPlay) {
   Key(Buttons::ENTER);
   DialogTicks(3);
   EXPECT_EQ(Commands("Rewind"), 1);
+}
+
+namespace {
+std::atomic<int> callRanOn{-2};
+int NoteTheTask() {
+  callRanOn.store(RTXTask::ActiveID());
+  return 7;
+}
+int AnotherCall() { return 1; }
+}  // namespace
+
+// A call handed over by another task runs on the dialog task at its next
+// tick; the caller has the result only then, and a second caller is
+// refused while the first waits.
+TEST_F(DialogTest, ACallFromAnotherTaskRunsOnTheDialogTaskAtItsNextTick) {
+  std::atomic<int> result{-5};
+  std::atomic<bool> done{false};
+  std::unique_ptr<RTXTask> caller(rtxtest::MakeTask("TST:Caller", [&](RTXTask*) {
+    result.store(manager->CallOnDialogTask(&NoteTheTask));
+    done.store(true);
+  }));
+  ASSERT_EQ(caller->Schedule(), B_OK);
+  Settle();
+  EXPECT_FALSE(done.load()) << "ran before the tick";
+  int second = 0;
+  OnTask([&] { second = manager->CallOnDialogTask(&AnotherCall); });
+  EXPECT_EQ(second, -1);
+  DialogTicks(1);
+  Settle();
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(result.load(), 7);
+  EXPECT_EQ(callRanOn.load(), manager->ID());
+  // Free again for the next caller.
+  std::atomic<int> third{0};
+  std::unique_ptr<RTXTask> next(rtxtest::MakeTask(
+      "TST:Next", [&](RTXTask*) { third.store(manager->CallOnDialogTask(&AnotherCall)); }));
+  ASSERT_EQ(next->Schedule(), B_OK);
+  Settle();
+  DialogTicks(1);
+  Settle();
+  EXPECT_EQ(third.load(), 1);
 }

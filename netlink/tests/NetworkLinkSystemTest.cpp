@@ -2,6 +2,7 @@
 // sets on the recorder, and a table of refusals.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 
 #include "Drivers/SMPTE.h"
@@ -144,6 +145,45 @@ TEST_F(NetworkLinkSystemTest, ABandwidthTestIsAcknowledgedAtItsLastPacket) {
   };
   EXPECT_EQ(acks(9, 10), 0);
   EXPECT_EQ(acks(10, 10), 1) << "without the acknowledgement flag";
+}
+
+// 5000 packets back to the sender, each queued only when the
+// transmitter's queue has room: a queue of 512 is drained here while the
+// command waits, and not one packet is lost or out of order.
+TEST_F(NetworkLinkSystemTest, TheSecondBandwidthTestSendsEveryPacketInOrderAsTheQueueEmpties) {
+  std::atomic<bool> done{false};
+  std::unique_ptr<RTXTask> sender(rtxtest::MakeTask("SND:Master", [&](RTXTask*) {
+    Send(1, 34, {}, 0, 0, Address("127.0.0.1"));
+    Run();
+    done.store(true);
+  }));
+  ASSERT_EQ(sender->Schedule(), B_OK);
+  std::vector<Reply> got;
+  for (int i = 0; i < 20000 && !done.load(); ++i) {
+    Settle();
+    std::vector<Reply> const some = Replies();
+    got.insert(got.end(), some.begin(), some.end());
+    StepTicks(1);
+  }
+  Settle();
+  ASSERT_TRUE(done.load()) << "the command did not end";
+  std::vector<Reply> const rest = Replies();
+  got.insert(got.end(), rest.begin(), rest.end());
+  EXPECT_EQ(link->Counts().queueFull.load(), 0u);
+  ASSERT_EQ(got.size(), 5000u);
+  Bytes const fill(1461, 'a');
+  for (size_t i = 0; i < got.size(); ++i) {
+    Reader r = got[i].Read();
+    ASSERT_EQ(r.Command(), 34u) << i;
+    ASSERT_EQ(r.Dest(), 0u);
+    ASSERT_EQ(r.Tag(), 0u);
+    ASSERT_TRUE(r.SumsToZero()) << i;
+    ASSERT_EQ(got[i].to, Address("127.0.0.1"));
+    ASSERT_EQ(r.U(4), i + 1);
+    ASSERT_EQ(r.U(4), 5000u);
+    ASSERT_TRUE(r.Take(1461) == fill) << i;
+  }
+  EXPECT_EQ(Lines("All BANDWIDTH_TEST2 data sent."), 1);
 }
 
 TEST_F(NetworkLinkSystemTest, AScanIsJoinedOnlyAsASlaveAndOnlyWithoutPayload) {

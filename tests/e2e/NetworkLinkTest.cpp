@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 
+#include "tests/e2e/AudioDisk.h"
 #include "tests/e2e/MncMaster.h"
 #include "tests/e2e/Session.h"
+#include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -329,6 +333,230 @@ TEST_F(NetworkLinkTest, ACommandBatchRunsOneCommandAtATime) {
   EXPECT_TRUE(WaitState(m, unit, 0));
   EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp); }, seconds(5)));
   EXPECT_EQ(Faults(s.program.Output()), "");
+}
+
+// The data chunk of a RIFF WAVE file's bytes; empty when there is none.
+std::string DataChunk(std::string const& bytes) {
+  auto le32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0) return {};
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    uint32_t const size = le32(at + 4);
+    if (bytes.compare(at, 4, "data") == 0) return bytes.substr(at + 8, size);
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// The master finds the archive volume in the drive list, walks into a
+// folder, marks and unmarks a file, and imports the folder: the file named
+// T03 lands on track 3 of a new project, its samples on the audio disk as
+// sox wrote them.
+TEST_F(NetworkLinkTest, AMasterBrowsesTheArchiveVolumeAndImportsAWavFileOntoItsTrack) {
+  std::string const unit = "127.0.0.6";
+  std::string const root = Machine(0, unit);
+  std::string const folder = root + "/volumes/ARCHIVE/NETIMP";
+  std::filesystem::create_directories(folder + "/Older");
+  std::string const wav = folder + "/T03.WAV";
+  // The project's own format (48 kHz, 24 bits): nothing to convert.
+  ToolResult const sox = RunTool({"sox", "-n", "-r", "48000", "-b", "24", "-c", "1", wav, "synth",
+                                  "1.5", "sine", "440", "vol", "0.5"});
+  ASSERT_EQ(sox.status, 0) << sox.out;
+  std::string const raw = root + "/T03.raw";
+  ASSERT_EQ(RunTool({"sox", wav, "-t", "raw", raw}).status, 0);
+  std::string const samples = ReadAll(raw);
+  ASSERT_EQ(samples.size(), 72000u * 3);
+  {
+    Session s(root);
+    ASSERT_TRUE(s.Up()) << s.program.Output();
+    MncMaster m("127.0.0.106");
+    ASSERT_TRUE(m.Ok());
+    long const tag = Tag(m.Ask("scan " + unit), unit);
+    ASSERT_GT(tag, 0);
+    ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+
+    EXPECT_EQ(m.Ask("list " + unit + " 1 57"), "list 5 56 4294967295 0 1")
+        << "nothing selected yet";
+    std::string const volumes = m.Ask("list " + unit + " 1 55");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(volumes, found, std::regex(R"(\| ([0-9]+):D:)"))) << volumes;
+    std::string const id = found[1];
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 56 w:4321"), "ret 56 1 48");
+    ASSERT_EQ(m.Ask("cmd " + unit + " 1 56 w:" + id), "ret 56 1 0");
+    std::string listed = m.Ask("list " + unit + " 1 57");
+    EXPECT_NE(listed.find("| 2:NETIMP"), std::string::npos) << listed;
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 58 p:NOWHERE"), "ret 58 1 57");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 58 p:.."), "ret 58 1 0");
+    ASSERT_EQ(m.Ask("cmd " + unit + " 1 58 p:NETIMP"), "ret 58 1 0");
+    listed = m.Ask("list " + unit + " 1 57");
+    EXPECT_TRUE(std::regex_search(listed, std::regex("^list 5 0 " + id + " 2 1 "))) << listed;
+    EXPECT_NE(listed.find("| 1:T03.WAV"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("| 2:Older"), std::string::npos) << listed;
+
+    // Marked, marked again (nothing new), unmarked; an unknown mode.
+    std::string const marked = m.Ask("cmd " + unit + " 1 59 01 p:T03.WAV");
+    EXPECT_TRUE(std::regex_match(marked, std::regex("ret 59 2 0 [0-9]+"))) << marked;
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 59 01 p:T03.WAV"), "ret 59 2 0 -1");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 59 00 p:T03.WAV"), "ret 59 2 0 -1");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 59 02 p:T03.WAV"), "ret 59 2 63 -1");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 60 w:2 w:0"), "ret 60 1 64");
+
+    // All files of the folder into a new project: answered when it is done.
+    ASSERT_EQ(m.Ask("timeout 60000"), "ok");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 60 w:0 w:0"), "ret 60 1 0")
+        << s.program.Output() << s.Seen();
+    EXPECT_TRUE(s.program.Saw("Import T03.WAV for track 3")) << s.program.Output();
+    // Logged just before the answer is sent: the log may follow it.
+    EXPECT_TRUE(s.program.WaitFor("NetworkLink::Tick(): Archiver IMPORT COMPLETE", seconds(5)));
+    // The fresh machine's empty project 1 takes the import, named after
+    // the folder.
+    EXPECT_TRUE(s.program.Saw("Importing audio to PROJ=001 'NETIMP'")) << s.program.Output();
+    EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 1);
+    // The unit takes commands again.
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 17"), "ret 17 1 0");
+    // The recorder's own disk is browsed through its audio volume, which
+    // stays mounted under the engine: only its USER folder is shown, the
+    // recorder's own folders cannot be reached.
+    ASSERT_EQ(m.Ask("cmd " + unit + " 1 56 w:0"), "ret 56 1 0") << s.program.Output();
+    EXPECT_EQ(m.Ask("list " + unit + " 1 57"), "list 5 0 0 1 1 | 2:USER");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 58 p:AUDIO"), "ret 58 1 57");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 58 p:.."), "ret 58 1 0");
+    ASSERT_EQ(m.Ask("cmd " + unit + " 1 58 p:USER"), "ret 58 1 0");
+    listed = m.Ask("list " + unit + " 1 57");
+    EXPECT_NE(listed.find(":Disk_Info_File"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(":USER"), std::string::npos) << listed;
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 58 p:.."), "ret 58 1 0");
+    EXPECT_EQ(m.Ask("list " + unit + " 1 57"), "list 5 0 0 1 1 | 2:USER");
+    EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 1);
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "");
+  }
+  // The audio disk holds a file whose samples are the source's.
+  std::string const image = root + "/disks/audio0.img";
+  ToolResult const files = ListVolume(image);
+  std::string const copy = root + "/copied.wav";
+  int matches = 0;
+  std::istringstream lines(files.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("::/AUDIO/", 0) != 0) continue;
+    std::filesystem::remove(copy);
+    ASSERT_EQ(RunTool({"mcopy", "-o", "-i", MtoolsImage(image), line, copy}).status, 0);
+    std::string const data = DataChunk(ReadAll(copy));
+    if (data.size() >= samples.size() && data.compare(0, samples.size(), samples) == 0 &&
+        data.find_first_not_of('\0', samples.size()) == std::string::npos)
+      ++matches;
+  }
+  EXPECT_EQ(matches, 1) << files.out;
+  EXPECT_EQ(FsckFindings(image), std::vector<std::string>());
+}
+
+// The master unmounts and mounts the audio disks through the panel's own
+// procedure, then shuts the unit down: the last screen stays.
+TEST_F(NetworkLinkTest, AMasterUnmountsMountsAndShutsTheUnitDown) {
+  std::string const unit = "127.0.0.7";
+  Session s(Machine(0, unit));
+  ASSERT_TRUE(s.Up()) << s.program.Output();
+  MncMaster m("127.0.0.107");
+  ASSERT_TRUE(m.Ok());
+  long const tag = Tag(m.Ask("scan " + unit), unit);
+  ASSERT_GT(tag, 0);
+  ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+
+  // A successful unmount shows nothing but the main screen's line.
+  EXPECT_EQ(m.Ask("cmd " + unit + " 1 29"), "ret 29 1 0") << s.program.Output();
+  ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+  // Unmounted already: nothing to do.
+  EXPECT_EQ(m.Ask("cmd " + unit + " 1 29"), "ret 29 1 0");
+  EXPECT_TRUE(s.program.WaitFor("Main disk already unmounted", seconds(5)));
+
+  // The mount's own notices wait for a key, as on the panel; the answer
+  // comes once they are closed.
+  size_t const from = s.program.Output().size();
+  ASSERT_EQ(m.Ask("send " + unit + " 1 28 2"), "ok");
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        s.DismissRecoveryNotice();
+        return s.program.Output().find("***Loaded project 1", from) != std::string::npos;
+      },
+      seconds(60)))
+      << s.Seen() << s.program.Output().substr(from);
+  EXPECT_NE(m.Ask("collect 3000").find("ret 28 1 0"), std::string::npos)
+      << s.program.Output().substr(from);
+  EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 1);
+
+  EXPECT_EQ(m.Ask("cmd " + unit + " 1 26"), "ret 26 1 0");
+  EXPECT_TRUE(s.panel.WaitLine(0, "YOU MAY SAFELY  ", seconds(30))) << s.Seen();
+  EXPECT_TRUE(s.panel.WaitLine(1, "TURN OFF POWER  ", seconds(5))) << s.Seen();
+  // No key leaves the last screen.
+  ASSERT_TRUE(s.panel.Key(kStop));
+  EXPECT_FALSE(WaitUntil([&] { return s.panel.Line(0) != "YOU MAY SAFELY  "; }, seconds(1)))
+      << s.Seen();
+  EXPECT_EQ(Faults(s.program.Output()), "");
+}
+
+// An import that fails (its file is cut short) is answered 68; the project
+// it had begun is deleted and the recorder is back on the project it stood
+// on, whose take is untouched.
+TEST_F(NetworkLinkTest, AFailedImportDeletesOnlyTheProjectItBegan) {
+  std::string const unit = "127.0.0.8";
+  std::string const root = Machine(0, unit);
+  std::string const folder = root + "/volumes/ARCHIVE/BAD";
+  std::filesystem::create_directories(folder);
+  std::string const whole = root + "/whole.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "48000", "-b", "24", "-c", "1", whole, "synth", "1", "sine",
+                     "440"})
+                .status,
+            0);
+  std::string const bytes = ReadAll(whole);
+  // The data chunk still claims the whole second.
+  std::ofstream(folder + "/T01.WAV", std::ios::binary) << bytes.substr(0, bytes.size() - 30001);
+  std::string const image = root + "/disks/audio0.img";
+  std::string listed;
+  {
+    Session s(root);
+    ASSERT_TRUE(s.Up()) << s.program.Output();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.WaitPosition(2, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+
+    MncMaster m("127.0.0.108");
+    ASSERT_TRUE(m.Ok());
+    long const tag = Tag(m.Ask("scan " + unit), unit);
+    ASSERT_GT(tag, 0);
+    ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+    std::smatch found;
+    std::string const volumes = m.Ask("list " + unit + " 1 55");
+    ASSERT_TRUE(std::regex_search(volumes, found, std::regex(R"(\| ([0-9]+):D:)"))) << volumes;
+    ASSERT_EQ(m.Ask("cmd " + unit + " 1 56 w:" + std::string(found[1])), "ret 56 1 0");
+    ASSERT_EQ(m.Ask("cmd " + unit + " 1 58 p:BAD"), "ret 58 1 0");
+    size_t const from = s.program.Output().size();
+    ASSERT_EQ(m.Ask("timeout 60000"), "ok");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 60 w:0 w:0"), "ret 60 1 68")
+        << s.program.Output().substr(from);
+    EXPECT_TRUE(s.program.WaitFor("NetworkLink::Tick(): Archiver IMPORT FAILED", seconds(5)));
+    std::string const log = s.program.Output().substr(from);
+    EXPECT_NE(log.find("Importing audio to PROJ=002 'BAD'"), std::string::npos) << log;
+    EXPECT_NE(log.find("NetworkLink::Tick(): Archiver IMPORT FAILED"), std::string::npos) << log;
+    EXPECT_NE(log.find("***Loaded project 1"), std::string::npos) << log;
+    EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 1);
+    // Project 1 (saved before the import began) is listed; 2 is gone.
+    listed = m.Ask("list " + unit + " 1 54");
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  EXPECT_NE(listed.find("| 1:"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("| 2:"), std::string::npos) << listed;
+  // The take of project 1 is whole on a disk fsck.fat finds clean.
+  std::map<std::string, Take> const takes = ReadTakes(image, root + "/copied.wav");
+  int wholeTakes = 0;
+  for (auto const& [name, take] : takes) wholeTakes += take.fault.empty() ? 1 : 0;
+  EXPECT_GE(wholeTakes, 2) << ListVolume(image).out;
+  EXPECT_EQ(FsckFindings(image), std::vector<std::string>());
 }
 
 }  // namespace
