@@ -10,6 +10,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "RTXSystem.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/audio/BootSector.h"
@@ -555,6 +556,9 @@ int RealQD6B::Unmount(int eject) {
 
 int RealQD6B::ResetVolume(int volume) {
   if (theFileSystem == nullptr) return 0;
+  // Called from the dialogs' task: the old object is deleted and the table
+  // updated under the file lock the controller's tick takes to read it.
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   FileVolume* const v = theFileSystem->Volume(volume);
   bool const isVolume = IsId(volume) && volumes[volume] == v && v != nullptr;
   bool const isSave = saveVolume == v && v != nullptr;

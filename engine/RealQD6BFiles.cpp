@@ -7,6 +7,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/DirEntry.h"
@@ -159,6 +160,8 @@ int RealQD6B::DeleteFile(FileID id, int quiet) {
 }
 
 void RealQD6B::UpdateDiskFull(int n) {
+  // A dialog may reset a volume meanwhile: that runs under the same lock.
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   long long figure[kGroups] = {};
   long long const reserve = static_cast<long long>(ReservedDiskSpace());
   for (int id = 0; id < kVolumes; ++id) {
