@@ -137,6 +137,17 @@ class CloneDiskTest : public CopyDisksTest {
     Current(2, "TAKES");
     Recorded(2, 0, 0x81, 0, 3);
     Recorded(2, 1, 0x82, 0, 2);
+    // As a take stopped inside its last unit: its header counts less than
+    // the unit holds.
+    {
+      std::unique_ptr<AudioFile> take(disk->GetFile(FileID(0x82)));
+      ASSERT_NE(take, nullptr);
+      char description[256] = {};
+      theController->BuildBWAVHeaderDescription(description, 256, 2, 1, SampleNumber(kBias));
+      take->UpdateBWAVHeader(0, 0, static_cast<unsigned long>(2 * bytes - 3000), 1, 0, description,
+                             0);
+      ASSERT_EQ(Volume()->Update(1), 0);
+    }
     Place(0, 0x81, 0, 0, 3);
     Place(1, 0x82, 0, 0, 2);
     ASSERT_EQ(controller->SaveProject(2, 1, 0), 0) << log->Text();
@@ -247,7 +258,10 @@ class CloneDiskTest : public CopyDisksTest {
       EXPECT_EQ(wave.substr(0, 4), "RIFF") << name;
     }
     EXPECT_EQ(Fsck(copy), std::vector<std::string>());
-    EXPECT_EQ(Files(copy, "/AUDIO"), audio);
+    std::map<std::string, std::string> const copied = Files(copy, "/AUDIO");
+    EXPECT_EQ(copied.size(), audio.size());
+    for (auto const& [name, wave] : audio)
+      EXPECT_TRUE(copied.count(name) == 1 && copied.at(name) == wave) << name << " differs";
     EXPECT_EQ(Files(copy, "/PROJECTS"), Files(image, "/PROJECTS"));
     EXPECT_FALSE(Tool("/usr/bin/mdir", {"-i", Partition(copy), "::/OLD"}).Succeeded());
     ASSERT_NO_FATAL_FAILURE(LoadFromClone());
