@@ -100,8 +100,21 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
     ASSERT_TRUE(s.panel.WaitLineHas(0, "COPY SUCCESSFUL", seconds(120)))
         << s.Seen() << s.program.Output();
     EXPECT_FALSE(s.program.Saw("Can't copy disk"));
-    // Back in the disk menu; the disks stay unmounted.
+    // Back in the disk menu; the disks stay unmounted until MOUNT, which
+    // takes the two again and loads the project.
     ASSERT_TRUE(Step(s, "\r", 0, "DISK MENU:")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\x1b", 0, "MAIN MENU:")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\x1b", 1, "NO DISKS MOUNTED")) << s.Seen();
+    size_t const from = s.program.Output().size();
+    ASSERT_TRUE(s.panel.Kp4(kMountByte, kMountBit)) << s.Seen();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          s.DismissRecoveryNotice();
+          return s.program.Output().find("***Loaded project 1", from) != std::string::npos &&
+                 s.panel.Line(1).rfind("LOC:", 0) == 0;
+        },
+        seconds(30)))
+        << s.Seen() << s.program.Output().substr(from);
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
   }
