@@ -106,6 +106,30 @@ TEST_F(CopyDisksTest, RefusalsAndANonAudioDestination) {
   EXPECT_TRUE(OnMain());
 }
 
+// The copy's progress on the LCD: the share done and the time left from
+// the throughput, no minutes past 998, and the overview phase.
+TEST_F(CopyDisksTest, TheReporterShowsTheCopyOnTheLcd) {
+  DiskCopyReporter reporter(0, 1);
+  reporter.Reset();
+  reporter.TotalBlocks(400);
+  EXPECT_EQ(reporter.Report(100UL, 1000000LL), 0);
+  Settle();
+  Screen("COPY 0:->1:  25%", "TIME LEFT   0:03");
+  EXPECT_EQ(reporter.Report(999LL * 60 * 1000000), 0);
+  Settle();
+  Screen("COPY 0:->1:  25%", "TIME LEFT  --:--");
+  EXPECT_EQ(reporter.Report(998LL * 60 * 1000000 + 59000000), 0);
+  Settle();
+  Screen("COPY 0:->1:  25%", "TIME LEFT 998:59");
+  // A file's share is no phase of the disk copy: nothing changes.
+  EXPECT_EQ(reporter.Report(static_cast<DirEntry const*>(nullptr), 50), 0);
+  Settle();
+  Screen("COPY 0:->1:  25%", "TIME LEFT 998:59");
+  EXPECT_EQ(reporter.Report(static_cast<DirEntry const*>(nullptr), -7), 0);
+  Settle();
+  Screen("COPY 0:->1:", "MAPPING WAVES...");
+}
+
 // Two disks as INIT DISK leaves them (32 KB clusters, three to a unit): a
 // recorded project on disk 0 is cloned onto disk 1, which fsck.fat accepts,
 // whose wave files mtools copies out byte for byte those of disk 0, and
