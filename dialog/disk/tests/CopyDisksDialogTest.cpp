@@ -136,6 +136,8 @@ TEST_F(CopyDisksTest, TheReporterShowsTheCopyOnTheLcd) {
 // from which the project loads.
 class CloneDiskTest : public CopyDisksTest {
  protected:
+  virtual long long SpareBytes() const { return 96LL << 20; }
+  virtual int TakeUnits() const { return 3; }
   void SetUp() override {
     AudioDiskTest::SetUp();
     platform::CountedScope counted;
@@ -148,7 +150,7 @@ class CloneDiskTest : public CopyDisksTest {
     FileSystem::BytesPerCluster(static_cast<int>(bytes));
     spc = static_cast<long long>(FileSystem::SamplesPerCluster(FileSystem::ByteRatio()));
     copy = machine.temp + "/second.img";
-    ASSERT_TRUE(sim::ImageTarget::CreateImage(copy, 96LL << 20));
+    ASSERT_TRUE(sim::ImageTarget::CreateImage(copy, SpareBytes()));
     SCSI::InstallDevice(1, new sim::ImageTarget(1, copy));
     ASSERT_TRUE(fattest::PutVolume(theFileSystem, 1, new Fat32Volume(1, 0)));
     ASSERT_NO_FATAL_FAILURE(Format(1, "SPARE"));
@@ -159,7 +161,7 @@ class CloneDiskTest : public CopyDisksTest {
     platform::Clock::Get().SetAutoAdvance(false);
 
     Current(2, "TAKES");
-    Recorded(2, 0, 0x81, 0, 3);
+    Recorded(2, 0, 0x81, 0, TakeUnits());
     Recorded(2, 1, 0x82, 0, 2);
     // As a take stopped inside its last unit: its header counts less than
     // the unit holds.
@@ -172,7 +174,7 @@ class CloneDiskTest : public CopyDisksTest {
                              0);
       ASSERT_EQ(Volume()->Update(1), 0);
     }
-    Place(0, 0x81, 0, 0, 3);
+    Place(0, 0x81, 0, 0, TakeUnits());
     Place(1, 0x82, 0, 0, 2);
     ASSERT_EQ(controller->SaveProject(2, 1, 0), 0) << log->Text();
     platform::Clock::Get().SetAutoAdvance(true);
@@ -307,6 +309,58 @@ TEST_F(CloneDiskTest, ACopySectorBySectorIsTheSourceImage) {
   std::string clone(source.size(), '\0');
   b.read(clone.data(), static_cast<std::streamsize>(clone.size()));
   EXPECT_TRUE(clone == source);
+}
+
+// A spare disk smaller than what disk 0 holds (a take of 9 MB onto 8 MB):
+// the file copy is refused with the missing size, the sector copy warns
+// twice and a NO cancels; neither writes anything.
+class SmallSpareTest : public CloneDiskTest {
+ protected:
+  long long SpareBytes() const override { return 8LL << 20; }
+  int TakeUnits() const override { return 100; }
+  std::string Spare() const {
+    std::ifstream in(copy, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void ToQuestion() {
+    Open();
+    Settle();
+    Key(Digit(1));
+    Key(Buttons::ENTER);
+    Then("SECTOR-BY-SECTOR", "COPY?   NO YES");
+  }
+  static bool Missing(std::string const& row) {
+    size_t const at = row.find_first_not_of(' ');
+    return row.size() == 16 && row.substr(5) == " XTRA REQ'D" && at != std::string::npos &&
+           row[at] >= '1' && row[at] <= '9';
+  }
+};
+
+TEST_F(SmallSpareTest, ACopyThatCannotFitIsRefusedOrWarnedAndWritesNothing) {
+  std::string const before = Spare();
+  ToQuestion();
+  Key(Buttons::ENTER);
+  Until("NOT ENOUGH SPACE");
+  EXPECT_TRUE(Missing(Row1())) << Row1();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+
+  ToQuestion();
+  Key(Letter('Y'));
+  Key(Buttons::ENTER);
+  Until("NOT ENOUGH SPACE");
+  EXPECT_TRUE(Missing(Row1())) << Row1();
+  Key(Buttons::ENTER);
+  Until(" MAY LOSE AUDIO ");
+  // NO first, under the cursor.
+  EXPECT_EQ(Row1().substr(0, 9), "PROCEED? ");
+  EXPECT_EQ(Row1().substr(10, 5), "O YES");
+  Key(Buttons::ENTER);
+  Then("CLONE CANCELLED", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+  EXPECT_EQ(Logged("Can't copy disk"), 0);
+  EXPECT_TRUE(Spare() == before);
 }
 
 }  // namespace
