@@ -1,10 +1,13 @@
 // CLONE MORVU DISK on the real program with two audio disk images: a take
-// recorded on disk 0 is copied file by file onto disk 1 from the panel;
-// fsck.fat accepts the clone, mtools copies its wave files out byte for
-// byte those of disk 0, and the recorder started on the clone alone loads
-// the project from it.
+// recorded on disk 0 is copied onto disk 1 from the panel, file by file
+// (fsck.fat accepts the clone, mtools copies its wave files out byte for
+// byte those of disk 0) and sector by sector (the clone is the source
+// image); MOUNT takes both disks again, and the recorder started on the
+// clone alone loads the project from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,9 +23,9 @@ namespace {
 constexpr int kMountByte = 13, kMountBit = 4;
 constexpr int kShiftByte = 9, kShiftBit = 6;
 
-std::string Disks(std::string const& id0, std::string const& id1) {
-  std::string scsi = "[scsi]\nid0 = disk:" + id0 + ",1G\n";
-  if (!id1.empty()) scsi += "id1 = disk:" + id1 + ",1G\n";
+std::string Disks(std::string const& id0, std::string const& id1, std::string const& size = "1G") {
+  std::string scsi = "[scsi]\nid0 = disk:" + id0 + "," + size + "\n";
+  if (!id1.empty()) scsi += "id1 = disk:" + id1 + "," + size + "\n";
   return scsi +
          "[board]\ncards = 1\nmodel = standard\npreloaded = no\nrate = 48000\n"
          "[sync]\ncard = spc\n"
@@ -76,6 +79,19 @@ class CloneDiskTest : public ::testing::Test {
       waves[file] = copied.status == 0 ? ReadAll(scratch) : "<mcopy: " + copied.out + ">";
     }
     return waves;
+  }
+
+  // Two files hold the same bytes, read a piece at a time.
+  static bool SameBytes(std::string const& a, std::string const& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> p(1 << 20), q(1 << 20);
+    while (x && y) {
+      x.read(p.data(), static_cast<std::streamsize>(p.size()));
+      y.read(q.data(), static_cast<std::streamsize>(q.size()));
+      if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
+        return false;
+    }
+    return !x && !y;  // both ended, on the same count
   }
 
   testsupport::TempMachineRoot machine;
@@ -147,6 +163,40 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
     EXPECT_TRUE(s.program.Saw("***Loaded project 1")) << s.program.Output();
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
+  }
+}
+
+// Sector by sector onto a disk of the same size: the clone is the source
+// image, and the recorder started on it alone loads the project.
+TEST_F(CloneDiskTest, ARecordedDiskIsClonedSectorBySectorFromThePanel) {
+  machine.WriteFile("home/config/settings/machine.ini", Disks("audio0.img", "audio1.img", "256M"));
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_NO_FATAL_FAILURE(RecordTake(s, 2));
+    ASSERT_NO_FATAL_FAILURE(UnmountAll(s));
+    ASSERT_TRUE(Menu(s, {"DISK MENU", "CLONE MORVU DISK"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "SOURCE ID: 0    ", seconds(30))) << s.Seen();
+    ASSERT_TRUE(Step(s, "1", 1, "  COPY ID: 1")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 0, "SECTOR-BY-SECTOR")) << s.Seen();
+    ASSERT_TRUE(Step(s, "y\r", 0, "ARE YOU SURE?")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("y\r"));
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "COPY SUCCESSFUL", seconds(120)))
+        << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Step(s, "\r", 0, "DISK MENU:")) << s.Seen();
+    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "");
+  }
+  EXPECT_TRUE(SameBytes(Image(0), Image(1))) << "the images differ";
+  EXPECT_EQ(FsckFindings(Image(1)), std::vector<std::string>());
+  EXPECT_EQ(Waves(1).size(), 2u) << ListVolume(Image(1)).out;
+
+  machine.WriteFile("home/config/settings/machine.ini", Disks("audio1.img", "", "256M"));
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    EXPECT_TRUE(s.program.Saw("***Loaded project 1")) << s.program.Output();
+    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
 }
 
