@@ -250,7 +250,7 @@ class RealQD6B : public QD6 {
   int GroupFirstVolume(int group) const override;
   int File2Volume(FileID id) const override;
   FileVolume* Volume(int volume) const override;
-  FileVolume* SaveVolume() const override { return saveVolume; }
+  FileVolume* SaveVolume() const override;
   FileVolume* OpSysVolume() const override { return sysVolume; }
   Directory* AudioDir(int volume) const override;
   Directory* ProjectDir(int volume) const override;
@@ -422,7 +422,11 @@ class RealQD6B : public QD6 {
   int volumeGroup[kVolumes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int volumeDisk[kVolumes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int groupVolumes[kGroups][kVolumes];
+  // The save volume is kept past an unmount; the file system may make the
+  // volume of its id anew meanwhile (a disk copy probes both disks afresh),
+  // so it is found again by its id.
   FileVolume* saveVolume = nullptr;
+  int saveVolumeId = -1;
   FileVolume* sysVolume = nullptr;
   int wrongDiskID = -1;
   // The last arm sent to the boards, and the least time between two.

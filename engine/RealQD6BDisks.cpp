@@ -81,6 +81,11 @@ int RealQD6B::File2Volume(FileID id) const {
 
 FileVolume* RealQD6B::Volume(int volume) const { return IsId(volume) ? volumes[volume] : nullptr; }
 
+FileVolume* RealQD6B::SaveVolume() const {
+  if (saveVolume == nullptr || theFileSystem == nullptr) return saveVolume;
+  return theFileSystem->Volume(saveVolumeId);
+}
+
 Directory* RealQD6B::AudioDir(int volume) const {
   return IsId(volume) ? audioDirs[volume] : nullptr;
 }
@@ -168,7 +173,8 @@ void RealQD6B::FillDiskTables(int mode) {
 
 void RealQD6B::SetChannelsPerDisk() {
   int const n = TracksPerDisk();
-  unsigned long const c = saveVolume != nullptr ? saveVolume->BytesPerCluster() : 0;
+  FileVolume* const save = SaveVolume();
+  unsigned long const c = save != nullptr ? save->BytesPerCluster() : 0;
   int value = n;
   if (MORVU_stressFlag != 0)
     value = 2 * n;
@@ -412,7 +418,10 @@ int RealQD6B::Mount() {
   saveVolume = nullptr;
   for (int g = 0; g < 8 && saveVolume == nullptr; ++g) {
     int const id = GroupFirstVolume(g);
-    if (IsId(id) && volumes[id] != nullptr) saveVolume = volumes[id];
+    if (IsId(id) && volumes[id] != nullptr) {
+      saveVolume = volumes[id];
+      saveVolumeId = id;
+    }
   }
   if (saveVolume == nullptr) {
     s = kNoVolume;
@@ -561,7 +570,7 @@ int RealQD6B::ResetVolume(int volume) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   FileVolume* const v = theFileSystem->Volume(volume);
   bool const isVolume = IsId(volume) && volumes[volume] == v && v != nullptr;
-  bool const isSave = saveVolume == v && v != nullptr;
+  bool const isSave = saveVolume != nullptr && saveVolumeId == volume && v != nullptr;
   theFileSystem->ResetVolume(volume);
   FileVolume* const now = theFileSystem->Volume(volume);
   if (isVolume) volumes[volume] = now;
@@ -626,7 +635,7 @@ int RealQD6B::InitDisk(int volume, int clusterBytes, int metaClusters, int kind,
     old->Unmount(0);
     slot->SetFileVolume(nullptr);
     if (IsId(volume) && volumes[volume] == old) volumes[volume] = nullptr;
-    if (saveVolume == old) saveVolume = nullptr;
+    if (saveVolume != nullptr && saveVolumeId == volume) saveVolume = nullptr;
     delete old;
   }
   if (FileSystem::IsSCSI(volume))
@@ -685,8 +694,9 @@ int RealQD6B::InitDisk(int volume, int clusterBytes, int metaClusters, int kind,
 
 int RealQD6B::InitArchiveDisk(int volume, int, int clusterBytes) {
   int meta = 1;
-  if (saveVolume != nullptr && saveVolume->BootSector() != nullptr)
-    meta = static_cast<int>(saveVolume->BootSector()->MetaClusters());
+  FileVolume* const save = SaveVolume();
+  if (save != nullptr && save->BootSector() != nullptr)
+    meta = static_cast<int>(save->BootSector()->MetaClusters());
   return theQD6 != nullptr ? theQD6->InitDisk(volume, clusterBytes, meta, 8, 0, 0)
                            : InitDisk(volume, clusterBytes, meta, 8, 0, 0);
 }

@@ -50,8 +50,9 @@ static int ClearBits(FileVolume* v, char const* pattern) {
 
 int RealQD6B::ClearMarks() {
   int s = 0;
-  if (saveVolume != nullptr && ProjectDir(saveVolume->VolumeID()) != nullptr)
-    s = ClearBits(saveVolume, "\\PROJECTS\\*.*");
+  FileVolume* const save = SaveVolume();
+  if (save != nullptr && ProjectDir(save->VolumeID()) != nullptr)
+    s = ClearBits(save, "\\PROJECTS\\*.*");
   for (int id = 0; id < kVolumes; ++id) {
     if (volumes[id] == nullptr || audioDirs[id] == nullptr) continue;
     int const r = ClearBits(volumes[id], "\\AUDIO\\*.*");

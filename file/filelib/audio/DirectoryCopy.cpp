@@ -70,6 +70,11 @@ void Put32(unsigned char* p, unsigned long v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
+unsigned long Get32(unsigned char const* p) {
+  return static_cast<unsigned long>(p[0]) | static_cast<unsigned long>(p[1]) << 8 |
+         static_cast<unsigned long>(p[2]) << 16 | static_cast<unsigned long>(p[3]) << 24;
+}
+
 // A copy of the destination entry whose size is the byte count, for the
 // reporter's start and end.
 int ReportPhase(ProgressReporter* reporter, DirEntry const* entry, long long bytes, int phase) {
@@ -263,10 +268,14 @@ int Directory::CopyEntry(DirEntry* dst, Directory const* src, DirEntry const* sr
     if (std::memcmp(header.get(), "RIFF", 4) == 0) {
       last = fat->GrowChain(dst, 0);
       if (last == 0) return ERR_DISK_FULL;
-      Put32(header.get() + 4, static_cast<unsigned long>(count - 8));
-      Put32(header.get() + c - 4, static_cast<unsigned long>(count > static_cast<long long>(c)
-                                                                 ? count - static_cast<long long>(c)
-                                                                 : 0));
+      // The sizes are cut to the range, never raised: a whole file (a disk
+      // copy) keeps its header as it stands, and the padding of its last
+      // unit after the take's end stays outside the data chunk.
+      unsigned long const riff = static_cast<unsigned long>(count > 8 ? count - 8 : 0);
+      unsigned long const data = static_cast<unsigned long>(
+          count > static_cast<long long>(c) ? count - static_cast<long long>(c) : 0);
+      Put32(header.get() + 4, std::min(Get32(header.get() + 4), riff));
+      Put32(header.get() + c - 4, std::min(Get32(header.get() + c - 4), data));
       status = volume->WriteCluster(header.get(), last);
       if (status != 0) return status;
       count = std::max(0LL, count - static_cast<long long>(c));
