@@ -43,6 +43,10 @@ MORVU_DIALOG_MENU_ITEM(InitDiskMenuItem, InitDiskDialog)
 MORVU_DIALOG_MENU_ITEM(Seamless64kMenuItem, Seamless64kDialog)
 MORVU_MENU_ITEM_AT_MENU(CopyDisksMenuItem, CopyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(EnableDiskIDMenuItem, EnableDiskIDDialog)
+// Items no menu constructs: their screens are reached only from code.
+MORVU_DIALOG_MENU_ITEM(ConfigureRaidMenuItem, ConfigureRaidDialog)
+MORVU_DIALOG_MENU_ITEM(JazProtectMenuItem, JazProtectDialog)
+MORVU_DIALOG_MENU_ITEM(JazUnprotectMenuItem, JazUnprotectDialog)
 
 MORVU_DIALOG_MENU_ITEM(AESInputSampleRateMenuItem, AESInputSampleRateDialog)
 MORVU_DIALOG_MENU_ITEM(AESInputEmphasisMenuItem, AESInputEmphasisDialog)

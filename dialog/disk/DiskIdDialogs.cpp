@@ -1,6 +1,8 @@
 #include "dialog/disk/DiskIdDialogs.h"
 
+#include <cctype>
 #include <cstdio>
+#include <string>
 
 #include "Controller.h"
 #include "RTXDebug.h"
@@ -12,6 +14,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
+#include "file/scsi/SCSICommand.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
@@ -103,4 +106,38 @@ int MakeDiskPortableDialog::Accept() {
   }
   if (LastDefinedProject() < 100) return Message("  DISK IS NOW   ", "    PORTABLE    ", 1);
   return Message("PROJ>99:USE ONLY", "IN 3.30 OR ABOVE", 1);
+}
+
+// ---- Jaz cartridge ------------------------------------------------------------------------
+
+namespace {
+
+bool Contains(char const* text, char const* part) {
+  std::string lower = text != nullptr ? text : "";
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+int JazCartridgeDialog::Accept() {
+  char const* result = nullptr;
+  {
+    BlinkOpBlock busy(this);
+    theController->Stop();
+    unsigned const id = static_cast<unsigned>(SelectedVolumeID());
+    SCSIDevice* const device = SCSI::Scan(id);
+    if (device == nullptr) {
+      result = "NO DEVICE!";
+    } else if (!Contains(device->Vendor(), "iomega") || !Contains(device->Product(), "jaz")) {
+      result = "NOT A jaz DRIVE!";
+    } else {
+      JazProtectSCSI command(protect != 0);
+      if (SCSI::Do(id, &command) != 0) result = "COMMAND FAILED!";
+    }
+    SampleNumber at = theController->CurSample();
+    theController->GotoSample(&at, 0);
+  }
+  if (result != nullptr) return Message(result, nullptr, 1);
+  return Dialog::Accept();
 }

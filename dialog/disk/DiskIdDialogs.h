@@ -1,8 +1,10 @@
-// ENABLE DISK ID: which SCSI ids 0 to 6 the recorder scans and uses; and
+// ENABLE DISK ID: which SCSI ids 0 to 6 the recorder scans and uses;
 // MAKE PORTABLE: the mounted disks converted to the form other machines
-// and older software read.
+// and older software read; and the Jaz cartridge's write protection, which
+// no menu offers.
 #pragma once
 
+#include "dialog/disk/InitDiskDialogs.h"
 #include "dialog/frame/FieldDialog.h"
 
 class ValueField;
@@ -28,4 +30,25 @@ class MakeDiskPortableDialog : public FieldDialog {
 
  private:
   ValueField* answer = nullptr;
+};
+
+// Write-protects (protect 1) or unprotects (0) the cartridge of a Jaz drive.
+class JazCartridgeDialog : public DiskDialog {
+ public:
+  JazCartridgeDialog(char const* title, int protect, int popLevels)
+      : DiskDialog(title, popLevels), protect(protect) {}
+  int Accept() override;
+
+ private:
+  int protect;
+};
+
+class JazProtectDialog : public JazCartridgeDialog {
+ public:
+  explicit JazProtectDialog(int popLevels) : JazCartridgeDialog("PROTECT jaz:", 1, popLevels) {}
+};
+
+class JazUnprotectDialog : public JazCartridgeDialog {
+ public:
+  explicit JazUnprotectDialog(int popLevels) : JazCartridgeDialog("UN-PROT jaz:", 0, popLevels) {}
 };

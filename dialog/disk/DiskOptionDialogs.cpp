@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "Controller.h"
+#include "RTXDebug.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"
+#include "dialog/frame/ValueField.h"
 #include "iface/MorvuLink.h"
 #include "file/filelib/audio/RecordFileSize.h"
 #include "file/scsi/SCSI.h"
@@ -109,4 +111,27 @@ void ShowDiskSpaceDialog::Initialize() {
 void ShowDiskSpaceDialog::Finish() {
   theController->DisplayTimeRemaining(0);
   Dialog::Finish();
+}
+
+// ---- RAID ---------------------------------------------------------------------------------
+
+int ConfigureRaidDialog::Accept() {
+  theDialogManager->PushDialog(new ConfigureRaidParamDialog(SelectedVolumeID(), PopLevels() + 1));
+  return Continue();
+}
+
+void ConfigureRaidParamDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "CONFIGURE RAID:"));
+  mode = new ValueField(1, 2, 1, 12, "&ALARM OFF   &READ DRIVE 0&READ DRIVE 1&ALTERNATE HD", 0, 1);
+  AddField(mode);
+}
+
+int ConfigureRaidParamDialog::Accept() {
+  static constexpr int kModes[] = {4, 1, 2, 0};
+  int const choice = mode != nullptr ? mode->Value() : 0;
+  int const code = kModes[choice >= 0 && choice < 4 ? choice : 0];
+  int status = 0;
+  int const result = SCSI::ConfigureRAID(static_cast<unsigned>(id), code, &status);
+  Printf("ConfigureRAID: Mode %d, Status = %d%s", code, status, result != 0 ? " (err)" : "");
+  return Dialog::Accept();
 }

@@ -2,14 +2,18 @@
 // 64 KB clusters, 24 tracks at 192 kHz (and which twelve play when it is
 // off), the low-disk warning, the size of recorded files, synchronous SCSI
 // transfers and the free-time display. The two switches of the SCSI layer's
-// users take effect at the next mount, which their messages say.
+// users take effect at the next mount, which their messages say. The RAID
+// controller's mode has its screens, though no menu offers them.
 #pragma once
+
+#include "dialog/disk/InitDiskDialogs.h"
 
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiTrackSelectDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class NumericField;
+class ValueField;
 
 class Seamless64kDialog : public SelectionDialog {
  public:
@@ -85,4 +89,22 @@ class ShowDiskSpaceDialog : public Dialog {
   explicit ShowDiskSpaceDialog(int popLevels);
   void Initialize() override;
   void Finish() override;
+};
+
+// "CONFIG RAID:": the disk, then the controller's mode.
+class ConfigureRaidDialog : public DiskDialog {
+ public:
+  explicit ConfigureRaidDialog(int popLevels) : DiskDialog("CONFIG RAID:", popLevels) {}
+  int Accept() override;
+};
+
+class ConfigureRaidParamDialog : public FieldDialog {
+ public:
+  ConfigureRaidParamDialog(int id, int popLevels) : FieldDialog(popLevels, 0, 0), id(id) {}
+  void AddFields() override;
+  int Accept() override;
+
+ private:
+  int id;
+  ValueField* mode = nullptr;
 };

@@ -347,6 +347,10 @@ JazMiscSCSI::JazMiscSCSI(int writeVerify) : SCSICommand6(0x0D, 0, 0) {
   cdb[3] = writeVerify ? 3 : 2;
 }
 
+JazProtectSCSI::JazProtectSCSI(bool protect) : SCSICommand6(0x0C, 0, 0) {
+  cdb[1] = protect ? 2 : 0;
+}
+
 InquirySCSI::InquirySCSI(int evpd, unsigned char pageCode, bool shortForm)
     : SCSICommand6(0x12, 0, shortForm ? 36 : 192) {
   SetEvpd(evpd, pageCode);

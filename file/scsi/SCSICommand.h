@@ -347,6 +347,13 @@ class JazMiscSCSI : public SCSICommand6 {
   explicit JazMiscSCSI(int writeVerify);
 };
 
+// The Jaz drive's vendor command that write-protects (protect) or
+// unprotects its cartridge.
+class JazProtectSCSI : public SCSICommand6 {
+ public:
+  explicit JazProtectSCSI(bool protect);
+};
+
 class InquirySCSI : public SCSICommand6 {
  public:
   InquirySCSI(int evpd = 0, unsigned char page = 0, bool shortForm = false);

@@ -475,6 +475,10 @@ int DiskTarget::Command(Request& r) {
       return Good(r, r.length);
     case 0x15: return ModeSelect(r, false);
     case 0x55: return ModeSelect(r, true);
+    case 0x0C:  // a removable cartridge drive's protect mode: 2 protects, 0 unprotects
+      if (!Ident().removable) return Check(r, 5, 0x20, 0x00);
+      SetWriteProtected((c[1] & 2) != 0);
+      return Good(r, 0);
     case 0x38:  // COPY: a RAID controller's mode
       if (!raid) return Check(r, 5, 0x20, 0x00);
       raidCode = c[2];

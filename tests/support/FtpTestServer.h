@@ -52,7 +52,7 @@ class FtpTestServer {
   int Port() const { return port; }
 
  private:
-  std::string script = std::string(MORVU_SOURCE_DIR) + "/file/ftp/tests/ftp_test_server.py";
+  std::string script = MORVU_SOURCE_DIR "/file/ftp/tests/ftp_test_server.py";
   std::vector<std::string> extra;
   std::unique_ptr<platform::ChildProcess> child;  // ended with the object
   int port = 0;
