@@ -45,6 +45,8 @@ MORVU_MENU_ITEM_AT_MENU(CopyDisksMenuItem, CopyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(EnableDiskIDMenuItem, EnableDiskIDDialog)
 // Items no menu constructs: their screens are reached only from code.
 MORVU_DIALOG_MENU_ITEM(ConfigureRaidMenuItem, ConfigureRaidDialog)
+MORVU_DIALOG_MENU_ITEM(CustomTracksMenuItem, CustomTracksDialog)
+MORVU_DIALOG_MENU_ITEM(CustomGroupingMenuItem, CustomGroupingDialog)
 MORVU_DIALOG_MENU_ITEM(JazProtectMenuItem, JazProtectDialog)
 MORVU_DIALOG_MENU_ITEM(JazUnprotectMenuItem, JazUnprotectDialog)
 
