@@ -93,6 +93,26 @@ std::string Normalised(std::string name) {
   return name;
 }
 
+// A counted name of 1 to kMaxName bytes that the packet holds whole, cut
+// at its first NUL; false with the command failed otherwise.
+bool ReadCountedName(NetworkLinkPacket* packet, NetworkLinkResult& r, char const* missing,
+                     std::string* name) {
+  unsigned long const length = packet->GetData32();
+  if (length < 1 || length > kMaxName) {
+    Printf("MNC COMMAND ERROR: Invalid file name size, expecting 1-%lu but received %lu", kMaxName,
+           length);
+    r.Fail(kStringSize);
+    return false;
+  }
+  if (Remaining(packet) < static_cast<int>(length)) {
+    Printf("MNC COMMAND ERROR: %s", missing);
+    r.Fail(kFieldMissing);
+    return false;
+  }
+  *name = Normalised(ReadBytes(packet, length));
+  return true;
+}
+
 // The host walk's entry of the current folder, its links resolved, lies
 // below the volume's mount folder. The volume walk of a recorder disk has
 // no links and always answers true.
@@ -465,21 +485,9 @@ void NetworkLinkTask::SelectVolume(NetworkLinkPacket* packet, Result& r) {
 void NetworkLinkTask::ChangeDirectory(NetworkLinkPacket* packet, Result& r) {
   fileList.clear();
   std::string target = "/";
-  if (packet->MoreBytes()) {
-    unsigned long const length = packet->GetData32();
-    if (length < 1 || length > kMaxName) {
-      Printf("MNC COMMAND ERROR: Invalid file name size, expecting 1-%lu but received %lu",
-             kMaxName, length);
-      r.Fail(kStringSize);
-      return;
-    }
-    if (Remaining(packet) < static_cast<int>(length)) {
-      Printf("MNC COMMAND ERROR: No directory name given (CHDIR_VOLUME)");
-      r.Fail(kFieldMissing);
-      return;
-    }
-    target = Normalised(ReadBytes(packet, length));
-  }
+  if (packet->MoreBytes() &&
+      !ReadCountedName(packet, r, "No directory name given (CHDIR_VOLUME)", &target))
+    return;
   bool locked = false;
   r.code = PrepareVolume("CHDIR_VOLUME", &locked);
   if (!locked) return;
@@ -615,19 +623,8 @@ void NetworkLinkTask::BrowseVolumes(NetworkLinkPacket* packet, Result& r) {
         r.Fail(kFieldMissing);
         return;
       }
-      unsigned long const length = packet->GetData32();
-      if (length < 1 || length > kMaxName) {
-        Printf("MNC COMMAND ERROR: Invalid file name size, expecting 1-%lu but received %lu",
-               kMaxName, length);
-        r.Fail(kStringSize);
-        return;
-      }
-      if (Remaining(packet) < static_cast<int>(length)) {
-        Printf("MNC COMMAND ERROR: No file name given (SELECT_FILE)");
-        r.Fail(kFieldMissing);
-        return;
-      }
-      std::string const name = Normalised(ReadBytes(packet, length));
+      std::string name;
+      if (!ReadCountedName(packet, r, "No file name given (SELECT_FILE)", &name)) return;
       bool locked = false;
       r.code = PrepareVolume("SELECT_FILE", &locked);
       if (r.code == 0) {

@@ -21,11 +21,14 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/tests/OpenerDialog.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "platform/kernel/Clock.h"
 
 namespace wizardtest {
+
+using dialogtest::Opener;
 
 using projecttest::kBias;
 

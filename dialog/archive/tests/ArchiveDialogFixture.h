@@ -15,6 +15,7 @@
 #include "dialog/archive/TapeDialog.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/tests/OpenerDialog.h"
 #include "model/Prefs.h"
 #include "platform/kernel/Clock.h"
 #include "rembus/Display.h"
@@ -186,20 +187,7 @@ class ArchiveDialogTest : public archivertest::ProjectArchiveTest {
     platform::Clock::Get().SetAutoAdvance(false);
     Idle();
   }
-  // A screen that opens another on ENTER, on the dialog task, as a menu
-  // entry does.
-  class Opener : public TwoLineDialog {
-   public:
-    explicit Opener(std::function<Dialog*()> make)
-        : TwoLineDialog(0, 0, 0), make(std::move(make)) {}
-    int ButtonPress(unsigned code) override {
-      if (code == Buttons::ENTER) theDialogManager->PushDialog(make());
-      return Continue();
-    }
-
-   private:
-    std::function<Dialog*()> make;
-  };
+  using Opener = dialogtest::Opener;
   // The project selected for the backup, as the backup steps leave it.
   void SelectProject() {
     controller->System()->Projects()->ResetSelected();

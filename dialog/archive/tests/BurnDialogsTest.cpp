@@ -44,20 +44,6 @@ class DialogMessages : public ControllerBusy {
   }
 };
 
-// A screen that opens another on ENTER, on the dialog task, as a menu
-// entry does.
-class Opener : public TwoLineDialog {
- public:
-  explicit Opener(std::function<Dialog*()> make) : TwoLineDialog(0, 0, 0), make(std::move(make)) {}
-  int ButtonPress(unsigned code) override {
-    if (code == Buttons::ENTER) theDialogManager->PushDialog(make());
-    return Continue();
-  }
-
- private:
-  std::function<Dialog*()> make;
-};
-
 class BurnDialogsTest : public WizardTest {
  protected:
   static constexpr unsigned kDrive = 8;

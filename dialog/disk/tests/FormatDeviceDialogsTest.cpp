@@ -12,22 +12,13 @@
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/tests/OpenerDialog.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/SystemVolume.h"
 
 namespace {
 
 using namespace disktest;
-
-// Opens FORMAT DISK on ENTER, on the dialog task; closed with it.
-class Opener : public TwoLineDialog {
- public:
-  Opener() : TwoLineDialog(0, 0, 0) {}
-  int ButtonPress(unsigned code) override {
-    if (code == Buttons::ENTER) theDialogManager->PushDialog(new FormatDeviceDialog(0, 1));
-    return Continue();
-  }
-};
 
 class FormatDeviceDialogs : public AudioDiskTest {
  protected:
@@ -47,7 +38,7 @@ class FormatDeviceDialogs : public AudioDiskTest {
   void Open(int id) {
     // The drive list is scanned on the dialog task, on the recorder's clock:
     // the screen is opened from one below, as the menu entry does.
-    Show(new Opener);
+    Show(new dialogtest::Opener([] { return new FormatDeviceDialog(0, 1); }));
     Key(Buttons::ENTER);
     for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
     ASSERT_TRUE(Listed()) << Row0() << "|" << Row1() << log->Text();

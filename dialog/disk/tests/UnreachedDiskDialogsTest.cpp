@@ -24,19 +24,6 @@ namespace {
 
 using namespace wizardtest;
 
-// Opens a screen on ENTER, on the dialog task, as a menu entry does.
-class Opener : public TwoLineDialog {
- public:
-  explicit Opener(std::function<Dialog*()> make) : TwoLineDialog(0, 0, 0), make(std::move(make)) {}
-  int ButtonPress(unsigned code) override {
-    if (code == Buttons::ENTER) theDialogManager->PushDialog(make());
-    return Continue();
-  }
-
- private:
-  std::function<Dialog*()> make;
-};
-
 class UnreachedDiskDialogs : public WizardTest {
  protected:
   static constexpr unsigned kRaid = 3, kJaz = 4, kFixedJaz = 5, kEmpty = 6;
