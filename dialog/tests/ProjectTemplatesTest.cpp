@@ -238,6 +238,8 @@ TEST_F(ProjectTemplates, AProjectSavedAsATemplateStartsANewProject) {
   ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(Tree(projects)) << log->Text();
 
   // The current project goes on changing; the template keeps what it had.
+  // (The save went to the template and back: the song is a new object.)
+  song = controller->Song();
   song->TrackName(0, "BASS");
   song->RemovePoint(2);
   song->SmpteRate(1);
