@@ -52,11 +52,14 @@ void Controller::NewSong() {
   }
   // The engine holds the old song's lists until the next download.
   for (int t = 0; t < BaseChannelMask::kTracks; t++) theQD6->SetRegionList(t, nullptr);
-  // The new song is in place before the old one goes: nothing finds a
-  // deleted song through the pointer.
-  ::Song* const old = theSong;
-  theSong = fresh;
-  delete old;
+  // The new song is in place before the old one goes, under the song lock
+  // the display's passes read it with: nothing finds a deleted song.
+  {
+    RTXSemaphoreBlock lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+    ::Song* const old = theSong;
+    theSong = fresh;
+    delete old;
+  }
   curSample = theSong->StartTime();
   for (int t = 0; t < BaseChannelMask::kTracks; t++) changedTracksMask.SetTrack(t);
   projectLoadedFlag = 0;

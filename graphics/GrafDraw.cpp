@@ -1363,10 +1363,20 @@ void ViVarovi::DoAnimate(int refresh) {
   if (theController != nullptr) curPosition = theController->CurSample();
   int const syncDisplay = theController != nullptr ? theController->SyncDisplay() : 0;
   bool const jog = theController != nullptr && theController->State() == 5;
-  ::Song* song = CurSong();
-  if (refresh != 0 && song != nullptr) {
-    shownSyncOffset = song->SyncOffset();
-    if (::Prefs* prefs = CurPrefs(); prefs != nullptr) subframes = prefs->ShowSubframes();
+  // The song is read under its lock (a mount or load replaces it); a pass
+  // that finds it held keeps what it showed.
+  bool haveSong = false;
+  int syncSign = 0;
+  if (TrySong()) {
+    if (::Song* song = CurSong(); song != nullptr) {
+      haveSong = true;
+      syncSign = song->SyncSignFlag();
+      if (refresh != 0) {
+        shownSyncOffset = song->SyncOffset();
+        if (::Prefs* prefs = CurPrefs(); prefs != nullptr) subframes = prefs->ShowSubframes();
+      }
+    }
+    PutSong();
   }
   bool const wanted = LcdWanted();
   DrawBackgroundTaskLCD(1);
@@ -1423,8 +1433,8 @@ void ViVarovi::DoAnimate(int refresh) {
       std::snprintf(drift, sizeof drift, syncDrift < 1 ? "DRIFT: %d Smpls" : "DRIFT: +%d Smpls",
                     syncDrift);
       st.syncOffset->Text(drift);
-    } else if (song != nullptr) {
-      st.syncOffset->CurSample(shownSyncOffset, song->SyncSignFlag());
+    } else if (haveSong) {
+      st.syncOffset->CurSample(shownSyncOffset, syncSign);
     }
     if (large != 0 && prefs != nullptr && prefs->ClockMode() != 0) {
       tm local{};
