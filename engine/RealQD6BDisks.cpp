@@ -571,6 +571,12 @@ int RealQD6B::ResetVolume(int volume) {
   FileVolume* const v = theFileSystem->Volume(volume);
   bool const isVolume = IsId(volume) && volumes[volume] == v && v != nullptr;
   bool const isSave = saveVolume != nullptr && saveVolumeId == volume && v != nullptr;
+  // The reset deletes the old object's folders: the engine's holds on them
+  // end first (an unmount released them again after they were gone).
+  if (isVolume)
+    for (Directory** slot : {&audioDirs[volume], &backupDirs[volume], &restoreDirs[volume],
+                             &projectDirs[volume], &recoveryDirs[volume], &waveformDirs[volume]})
+      ReleaseDir(slot);
   theFileSystem->ResetVolume(volume);
   FileVolume* const now = theFileSystem->Volume(volume);
   if (isVolume) volumes[volume] = now;
