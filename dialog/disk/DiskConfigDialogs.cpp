@@ -214,7 +214,9 @@ void DiskEntryList::Scan(bool listDisabled, bool reset) {
     }
     bool const dvdRam = device->DeviceType() == SCSIDevice::kOptical && device->IsDVD_RAM();
     if (FileSystem::IsHostConnectedDVD(id) || !(device->IsDisk() || dvdRam)) continue;
-    if (reset && theQD6 != nullptr) theQD6->ResetVolume(id);
+    // A disk in a group keeps its object: the engine, the controller and
+    // the display hold it (the other disk screens reset only free disks).
+    if (reset && theQD6 != nullptr && theQD6->Volume2Group(id) < 0) theQD6->ResetVolume(id);
     FileVolume* const volume = theFileSystem != nullptr ? theFileSystem->Volume(id) : nullptr;
     char const* deviceLabel = device->VolumeLabel();
     if (dvdRam) {
