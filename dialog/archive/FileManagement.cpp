@@ -452,6 +452,41 @@ bool FileManagementDialog::FollowTask(int* blinkState, int* blinkCount, bool bro
   return true;
 }
 
+bool FileManagementDialog::FollowFilesTask(int* blinkState, int* blinkCount, int* result) {
+  if (DVD_status < 0 && FileSystem::IsHostConnectedDVD(DriveID())) {
+    *result = PrevDialog() != nullptr ? Previous() : Cancel();
+    return true;
+  }
+  int const status = BackgroundTaskManager::Status();
+  if (TaskLCDOn() && status == BackgroundTaskManager::kWatched) {
+    CursorOff();
+    TaskProgress(blinkState, blinkCount, true);
+    return false;
+  }
+  if (status != BackgroundTaskManager::kCompleted || theBackgroundTaskManager == nullptr)
+    return false;
+  int const error = theBackgroundTaskManager->Error();
+  char name[16];
+  TaskOpName(name);
+  BackgroundTaskManager::Status(0);
+  theBackgroundTaskManager->Error(0);
+  if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+  if (error != 0) {
+    char line0[24];
+    char line1[24];
+    TaskErrorLines(error, true, line0, line1);
+    Printf("%s failed: %s %s", name, line0, line1);
+    Tell(line0, line1);
+    *result = Complete();
+    return true;
+  }
+  char line[32];
+  std::snprintf(line, sizeof line, "%s COMPLETE", name);
+  Printf("%s", line);
+  *result = Message(line, "PRESS ANY BUTTON", 1);
+  return true;
+}
+
 void FileManagementDialog::TaskProgress(int* blinkState, int* blinkCount, bool plusWhenSet) {
   if (*blinkCount > 0) {
     (*blinkCount)--;

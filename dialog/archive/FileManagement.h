@@ -96,6 +96,10 @@ class FileManagementDialog : public FieldDialog {
   // closes it with the screen, a picker's leaves the picker) or the burn of a
   // copy staged for a blank disc. True when *result is the tick's result.
   bool FollowTask(int* blinkState, int* blinkCount, bool browser, int* result);
+  // The same tick for the multi-file screens: the progress line with "+",
+  // then "%s COMPLETE" or the failure, which closes the screen. True when
+  // *result is the tick's result.
+  bool FollowFilesTask(int* blinkState, int* blinkCount, int* result);
 
   MoDirExplorer* explorer;
   FileVolume* sourceVolume = nullptr;

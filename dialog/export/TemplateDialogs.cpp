@@ -1377,34 +1377,8 @@ void ImportTemplateChoiceDialog::Initialize() {
 }
 
 int ImportTemplateChoiceDialog::Tick() {
-  if (DVD_status < 0 && FileSystem::IsHostConnectedDVD(DriveID()))
-    return PrevDialog() != nullptr ? Previous() : Cancel();
-  int const status = BackgroundTaskManager::Status();
-  if (filemanager::TaskLCDOn() && status == BackgroundTaskManager::kWatched) {
-    CursorOff();
-    TaskProgress(&blinkState, &blinkCount, true);
-    return FieldDialog::Tick();
-  }
-  if (status == BackgroundTaskManager::kCompleted && theBackgroundTaskManager != nullptr) {
-    int const error = theBackgroundTaskManager->Error();
-    char name[16];
-    filemanager::TaskOpName(name);
-    BackgroundTaskManager::Status(0);
-    theBackgroundTaskManager->Error(0);
-    if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
-    if (error != 0) {
-      char line0[24];
-      char line1[24];
-      TaskErrorLines(error, true, line0, line1);
-      Printf("%s failed: %s %s", name, line0, line1);
-      Modal(line0, line1);
-      return Complete();
-    }
-    char line[32];
-    std::snprintf(line, sizeof line, "%s COMPLETE", name);
-    Printf("%s", line);
-    return Message(line, "PRESS ANY BUTTON", 1);
-  }
+  int result = 0;
+  if (FollowFilesTask(&blinkState, &blinkCount, &result)) return result;
   return FieldDialog::Tick();
 }
 
