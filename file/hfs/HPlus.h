@@ -334,6 +334,14 @@ int FreeSpaceOnBMap(HMNT_RECORD* m, LargeExtentDesc const* extents, long count);
 int FreeSpace(HMNT_RECORD* m, unsigned char forkType, unsigned long fileId,
               LargeExtentDesc const* extents, long count, int unused);
 int SetBitsInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count);
+// The part of a change within one bitmap region; returns the blocks left
+// for the next region (a failure leaves its status).
+unsigned long SetContiguousBlocksInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count,
+                                        int* status);
+unsigned long ClearContiguousBlocksInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count,
+                                          int* status);
+// Frees the bytes of the first count regions.
+void FreeBMapcache(std::vector<BMapCachedExtent>& regions, size_t count);
 int ClearBitsInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count);
 unsigned long MapRegion(CachedExtentDesc const& extent, unsigned long fileBlock,
                         unsigned long window);

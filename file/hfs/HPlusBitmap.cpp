@@ -83,33 +83,54 @@ BMapCachedExtent* Region(HMNT_RECORD* m, unsigned long block, unsigned long* bit
   return CachedRegion(m, block, bit);
 }
 
+// The part of a change that lies in the region holding the first block;
+// returns the blocks not reached. A region that cannot be had leaves the
+// status and reaches nothing.
+unsigned long MarkContiguous(HMNT_RECORD* m, unsigned long first, unsigned long count, bool set,
+                             int* status) {
+  int ignored = 0;
+  if (status == nullptr) status = &ignored;
+  *status = 0;
+  if (m == nullptr) {
+    *status = cInvalidValue;
+    return count;
+  }
+  if (count == 0) return 0;
+  unsigned long bit = 0;
+  BMapCachedExtent* r = Region(m, first, &bit, status);
+  if (r == nullptr) {
+    if (*status == 0) *status = cBadExtent;
+    return count;
+  }
+  unsigned long const bits = r->bytes.size() * 8ul;
+  unsigned long n = 0;
+  while (n < count && bit < bits) {
+    if (bit % 8 == 0 && count - n >= 8) {
+      r->bytes[bit / 8] = set ? 0xFF : 0;
+      bit += 8;
+      n += 8;
+      continue;
+    }
+    unsigned char const mask = static_cast<unsigned char>(0x80u >> (bit % 8));
+    if (set)
+      r->bytes[bit / 8] |= mask;
+    else
+      r->bytes[bit / 8] &= static_cast<unsigned char>(~mask);
+    ++bit;
+    ++n;
+  }
+  r->dirty = 1;
+  return count - n;
+}
+
 int Mark(HMNT_RECORD* m, unsigned long first, unsigned long count, bool set) {
   if (m == nullptr) return cInvalidValue;
   while (count > 0) {
-    unsigned long bit = 0;
     int status = 0;
-    BMapCachedExtent* r = Region(m, first, &bit, &status);
-    if (r == nullptr) return status != 0 ? status : cBadExtent;
-    unsigned long const bits = r->bytes.size() * 8ul;
-    unsigned long n = 0;
-    while (n < count && bit < bits) {
-      if (bit % 8 == 0 && count - n >= 8) {
-        r->bytes[bit / 8] = set ? 0xFF : 0;
-        bit += 8;
-        n += 8;
-        continue;
-      }
-      unsigned char const mask = static_cast<unsigned char>(0x80u >> (bit % 8));
-      if (set)
-        r->bytes[bit / 8] |= mask;
-      else
-        r->bytes[bit / 8] &= static_cast<unsigned char>(~mask);
-      ++bit;
-      ++n;
-    }
-    r->dirty = 1;
-    first += n;
-    count -= n;
+    unsigned long const left = MarkContiguous(m, first, count, set, &status);
+    if (status != 0) return status;
+    first += count - left;
+    count = left;
   }
   return 0;
 }
@@ -335,9 +356,25 @@ int WriteVolBMap(HMNT_RECORD* m) { return FlushBMapCacheToDisk(m); }
 
 int DeAllocateBitMapCache(HMNT_RECORD* m) {
   int const s = FlushBMapCacheToDisk(m);
-  if (m != nullptr)
-    for (auto& r : m->regions) r.bytes.clear();
+  if (m != nullptr) FreeBMapcache(m->regions, m->regions.size());
   return s;
+}
+
+unsigned long SetContiguousBlocksInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count,
+                                        int* status) {
+  return MarkContiguous(m, first, count, true, status);
+}
+
+unsigned long ClearContiguousBlocksInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count,
+                                          int* status) {
+  return MarkContiguous(m, first, count, false, status);
+}
+
+void FreeBMapcache(std::vector<BMapCachedExtent>& regions, size_t count) {
+  for (size_t i = 0; i < count && i < regions.size(); ++i) {
+    regions[i].bytes.clear();
+    regions[i].bytes.shrink_to_fit();
+  }
 }
 
 int SetBitsInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count) {
