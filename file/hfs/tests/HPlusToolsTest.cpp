@@ -178,7 +178,9 @@ TEST_F(HPlusTools, ACatalogOnAFragmentedVolumeGrowsThroughOverflowRecordsAndEmpt
   UForkData const& catalog = m->forks[kCatalogFork];
   EXPECT_NE(catalog.extents[7].blockCount, 0u);
   EXPECT_GT(catalog.totalBlocks, ForkExtentBlocks(catalog) + 8);
-  EXPECT_GE(m->extents.leafRecords, 2u);
+  // More overflow records than the tree's extent cache holds: reaching its
+  // nodes replaces cache entries.
+  EXPECT_GT(m->extents.leafRecords, 7u);
   EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), 0);
   EXPECT_EQ(CheckFsBTree(m, &m->extents, 0), 0);
 
