@@ -4,7 +4,8 @@
 // list of patches (4-byte offset, length byte, bytes) laid over that disk.
 // The volume is mounted, both B-trees checked, every folder listed, every
 // file read, the name lookups run, then a folder and a file are made,
-// written, cut and removed, and a folder and a file moved. A write past
+// written, cut and removed, the catalog grown by two dozen names and
+// emptied again, and a folder and a file moved. A write past
 // the disk's end, a crash, a leak or a loop is a finding.
 #include <cstdint>
 #include <cstring>
@@ -144,6 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
       DeleteFile(m, ":New folder:new file", 0);
       DeleteFolder(m, 0, 0, ":New folder");
     }
+    // Enough new names to grow the catalog file on the damaged volume,
+    // then gone again.
+    for (int i = 0; i < 24; ++i)
+      if (Write(m, (":grown " + std::to_string(i)).c_str(), 0, 0) != 0) break;
+    for (int i = 0; i < 24; ++i) DeleteFile(m, (":grown " + std::to_string(i)).c_str(), 0);
     Rename(m, ":Audio Files:Takes", ":Renamed");
     Rename(m, ":other", ":Renamed:other");
     DeleteFile(m, ":Renamed:other", 0);

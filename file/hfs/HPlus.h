@@ -334,8 +334,24 @@ int FreeSpaceOnBMap(HMNT_RECORD* m, LargeExtentDesc const* extents, long count);
 int FreeSpace(HMNT_RECORD* m, unsigned char forkType, unsigned long fileId,
               LargeExtentDesc const* extents, long count, int unused);
 int SetBitsInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count);
+// The part of a change within one bitmap region; returns the blocks left
+// for the next region (a failure leaves its status).
+unsigned long SetContiguousBlocksInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count,
+                                        int* status);
+unsigned long ClearContiguousBlocksInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count,
+                                          int* status);
+// Frees the bytes of the first count regions.
+void FreeBMapcache(std::vector<BMapCachedExtent>& regions, size_t count);
 int ClearBitsInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count);
-// Whether a block is marked used in the cached bitmap (-1: not cached).
+unsigned long MapRegion(CachedExtentDesc const& extent, unsigned long fileBlock,
+                        unsigned long window);
+BMapCachedExtent* GetWhichExtent(HMNT_RECORD* m, unsigned long block, int* status);
+BMapCachedExtent* SwapBMapExtent(HMNT_RECORD* m, unsigned long block, int* status);
+// Blocks of bitmap a volume mounted from now on keeps in memory (0: the
+// default).
+constexpr unsigned long kDefaultBMapCacheBudget = 4096;
+void SetBMapCacheBudget(unsigned long blocks);
+// Whether a block is marked used in the bitmap (-1: outside it).
 int BlockInUse(HMNT_RECORD* m, unsigned long block);
 
 // ---- B-tree engine ----------------------------------------------------------
@@ -362,6 +378,9 @@ int NewBTNode(HMNT_RECORD* m, BT_HEADER* t, unsigned char* buf, unsigned long* n
               unsigned long fLink, unsigned long bLink, int kind, int height);
 int FreeBTNode(HMNT_RECORD* m, BT_HEADER* t, unsigned long node, unsigned char* buf, int height);
 int ExtendBTree(HMNT_RECORD* m, BT_HEADER* t, unsigned long nodes, unsigned char* buf);
+// Makes map nodes, from the new nodes from firstNew on, until the node map
+// covers every node; buf holds a node.
+int BitMapExtend(HMNT_RECORD* m, BT_HEADER* t, unsigned long firstNew, unsigned char* buf);
 int BT_BuildFreeList(BT_HEADER* t);
 int BT_BitMapAllocNode(BT_HEADER* t, unsigned long* node);
 int BT_BitMapFreeNode(BT_HEADER* t, unsigned long node);
@@ -471,6 +490,12 @@ int GetParentInfo(HMNT_RECORD* m, unsigned long folder, CAT_RECORD** rec, unsign
                   char* name);
 // Forgets every cache entry of a volume (at unmount).
 void ForgetDirectoryCache(HMNT_RECORD* m);
+
+// Debug prints of one record of a node: an extents record to a stream, a
+// catalog record to standard output. They return the node kind, or a status.
+int DumpExtRecToFile(HMNT_RECORD* m, BT_HEADER* t, int kind, unsigned char const* node, int unused,
+                     int index, FILE* stream);
+int DumpRecord(HMNT_RECORD* m, BT_HEADER* t, unsigned char const* node, int unused, int index);
 
 int getFolderId(HMNT_RECORD* m, unsigned long parent, char const* name, unsigned long* folder);
 int getFolderParentId(HMNT_RECORD* m, char const* pattern, unsigned long* parent);

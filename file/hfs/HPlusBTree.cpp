@@ -573,76 +573,161 @@ int FreeBTNode(HMNT_RECORD* m, BT_HEADER* t, unsigned long node, unsigned char* 
   return 0;
 }
 
+namespace {
+
+// Puts a new extent of the tree file after its last one: into the fork data
+// of the volume header while a slot is free, else (the catalog only) into
+// the tree file's last extents overflow record or a new one. The extents
+// tree has no overflow records of its own: with its eight slots used it
+// cannot grow.
+int AddTreeExtent(HMNT_RECORD* m, BT_HEADER* t, LargeExtentDesc const& e) {
+  UForkData& fork = TreeFork(m, t);
+  unsigned long long inFork = 0;
+  int used = 0;
+  for (auto const& x : fork.extents) {
+    if (x.blockCount == 0) break;
+    inFork += x.blockCount;
+    ++used;
+  }
+  if (inFork >= fork.totalBlocks) {
+    LargeExtentDesc* last = used == 0 ? nullptr : &fork.extents[used - 1];
+    bool const joins = last != nullptr && last->startBlock + last->blockCount == e.startBlock;
+    if (joins || used < 8) {
+      if (joins)
+        last->blockCount += e.blockCount;
+      else
+        fork.extents[used] = e;
+      std::memcpy(t->cache[0].extents, fork.extents, sizeof fork.extents);
+      t->cache[0].blockCount += e.blockCount;
+      return 0;
+    }
+  }
+  if (!IsCatalog(t)) return cBTreeFull;
+  LargeExtentDesc rec[8] = {};
+  unsigned long id = 0, first = 0;
+  int data = 0;
+  bool have = false;
+  if (fork.totalBlocks > inFork) {
+    int const s =
+        GetExtentRecord(m, t->overflowFileId, 1, fork.totalBlocks - 1, rec, &id, &data, &first);
+    if (s != 0 && s != -105 && s != -106) return s;
+    have = (s == 0 || s == -105) && id == t->overflowFileId && data && first >= inFork;
+  }
+  int slot = 0;
+  if (have) {
+    while (slot < 8 && rec[slot].blockCount != 0) ++slot;
+    if (slot > 0 && rec[slot - 1].startBlock + rec[slot - 1].blockCount == e.startBlock)
+      rec[--slot].blockCount += e.blockCount;
+    else if (slot < 8)
+      rec[slot] = e;
+    else
+      have = false;
+  }
+  if (!have) {
+    std::memset(rec, 0, sizeof rec);
+    rec[0] = e;
+    first = fork.totalBlocks;
+  }
+  if (int const s = PutExtentRecord(m, t->overflowFileId, 1, first, rec); s != 0) return s;
+  // A cached copy of the record takes the new extent too.
+  for (int i = 1; i < t->cacheInUse; ++i)
+    if (t->cache[i].firstFileBlock == first) {
+      std::memcpy(t->cache[i].extents, rec, sizeof rec);
+      unsigned long long sum = 0;
+      for (auto const& x : rec) sum += x.blockCount;
+      t->cache[i].blockCount = static_cast<uint32_t>(sum);
+    }
+  return 0;
+}
+
+}  // namespace
+
+int BitMapExtend(HMNT_RECORD* m, BT_HEADER* t, unsigned long firstNew, unsigned char* buf) {
+  if (m == nullptr || t == nullptr || buf == nullptr) return cInvalidValue;
+  // Each map node covers the bits of its one record; it takes the lowest
+  // new node and marks itself used.
+  unsigned long candidate = firstNew;
+  while (t->nodeMap.size() * 8ull < t->totalNodes) {
+    unsigned long const node = candidate++;
+    if (node >= t->totalNodes || t->freeNodes == 0) return cBTreeFull;
+    std::memset(buf, 0, t->nodeSize);
+    buf[8] = static_cast<unsigned char>(kMapNode);
+    Put16BitWord(1, buf + 10);
+    SetOffset(t, buf, 0, 14);
+    SetOffset(t, buf, 1, t->nodeSize - 4u);
+    if (int const s = BT_WriteNode(m, t, node, buf); s != 0) return s;
+    if (t->mapNodes.empty()) {
+      t->firstMapNode = static_cast<uint32_t>(node);
+    } else {
+      unsigned long const last = t->mapNodes.back();
+      if (int const s = BT_ReadNode(m, t, last, buf); s != 0) return s;
+      Put32BitWord(node, buf);
+      if (int const s = BT_WriteNode(m, t, last, buf); s != 0) return s;
+    }
+    t->mapNodes.push_back(static_cast<uint32_t>(node));
+    try {
+      t->nodeMap.resize(t->nodeMap.size() + t->nodeSize - 18u, 0);
+    } catch (...) {
+      return cOutOfMemory;
+    }
+    SetBitInBtMap(t, node);
+    --t->freeNodes;
+    m->btreesDirty = 1;
+  }
+  return 0;
+}
+
 int ExtendBTree(HMNT_RECORD* m, BT_HEADER* t, unsigned long nodes, unsigned char*) {
-  if (m == nullptr || t == nullptr || m->vh.blockSize == 0) return cInvalidValue;
+  if (m == nullptr || t == nullptr || m->vh.blockSize == 0 || t->nodeSize == 0)
+    return cInvalidValue;
   // Grow by at least a clump, so that the tree file stays in few extents.
   unsigned long const clumpNodes = t->treeClumpSize / t->nodeSize;
   if (nodes < clumpNodes) nodes = clumpNodes;
-  // The node map in memory covers what the header and map nodes hold.
-  unsigned long long const mapBits = t->nodeMap.size() * 8ull;
-  if (t->totalNodes + static_cast<unsigned long long>(nodes) > mapBits) {
-    if (t->totalNodes >= mapBits) return cBTreeFull;
-    nodes = static_cast<unsigned long>(mapBits - t->totalNodes);
-  }
+  if (nodes == 0) nodes = 1;
   unsigned long const bs = m->vh.blockSize;
+  unsigned long const perNode = t->nodeSize > bs ? t->nodeSize / bs : 1;
   unsigned long const blocks = static_cast<unsigned long>(
       (static_cast<unsigned long long>(nodes) * t->nodeSize + bs - 1) / bs);
   LargeExtentDesc e{};
   long const granted = AllocContiguousSpace(m, blocks, &e);
   if (granted <= 0) return granted == 0 ? -111 : static_cast<int>(granted);
-  if (static_cast<unsigned long long>(granted) * bs <
-          static_cast<unsigned long long>(nodes) * t->nodeSize &&
-      static_cast<unsigned long long>(granted) * bs < t->nodeSize) {
+  // A short grant is taken in whole nodes (a fragmented volume still lets
+  // the tree grow, an extent at a time); less than one node is given back.
+  unsigned long const usable = static_cast<unsigned long>(granted) / perNode * perNode;
+  if (usable == 0) {
     FreeContiguousSpace(m, e.startBlock, e.blockCount);
     return -111;
   }
-  UForkData& fork = TreeFork(m, t);
-  int slot = -1;
-  for (int i = 0; i < 8; ++i) {
-    LargeExtentDesc& x = fork.extents[i];
-    if (x.blockCount == 0) {
-      slot = i;
-      break;
-    }
-    bool const last = i == 7 || fork.extents[i + 1].blockCount == 0;
-    if (last && x.startBlock + x.blockCount == e.startBlock) {
-      slot = i;
-      break;
-    }
+  if (usable < e.blockCount) {
+    FreeContiguousSpace(m, e.startBlock + usable, e.blockCount - usable);
+    e.blockCount = static_cast<uint32_t>(usable);
   }
-  if (slot < 0) {
-    // The tree file's own extents are full: its overflow records are not
-    // grown here.
+  UForkData& fork = TreeFork(m, t);
+  unsigned long long const bytes =
+      (static_cast<unsigned long long>(fork.totalBlocks) + e.blockCount) * bs;
+  if (bytes / t->nodeSize > 0xFFFFFFFFull) {
     FreeContiguousSpace(m, e.startBlock, e.blockCount);
     return cBTreeFull;
   }
-  if (fork.extents[slot].blockCount == 0)
-    fork.extents[slot] = e;
-  else
-    fork.extents[slot].blockCount += e.blockCount;
-  std::memcpy(t->cache[0].extents, fork.extents, sizeof fork.extents);
-  t->cache[0].blockCount += e.blockCount;
+  if (int const s = AddTreeExtent(m, t, e); s != 0) {
+    FreeContiguousSpace(m, e.startBlock, e.blockCount);
+    return s;
+  }
   fork.totalBlocks += e.blockCount;
   fork.LogicalSize(fork.LogicalSize() + static_cast<unsigned long long>(e.blockCount) * bs);
   m->headerDirty = 1;
-  unsigned long added =
-      static_cast<unsigned long>(static_cast<unsigned long long>(e.blockCount) * bs / t->nodeSize);
-  if (t->totalNodes + static_cast<unsigned long long>(added) > mapBits)
-    added = static_cast<unsigned long>(mapBits - t->totalNodes);
-  // New nodes start zeroed on disk.
-  std::vector<unsigned char> zero(t->nodeSize, 0);
   unsigned long const first = t->totalNodes;
-  t->totalNodes += static_cast<uint32_t>(added);
-  t->freeNodes += static_cast<uint32_t>(added);
-  for (unsigned long n = first; n < first + added; ++n) BT_WriteNode(m, t, n, zero.data());
-  // The new nodes are clear in the map: they join the free runs.
-  if (!t->freeList.empty() &&
-      static_cast<unsigned long>(t->freeList.back().firstNode) + t->freeList.back().count == first)
-    t->freeList.back().count += static_cast<uint32_t>(added);
-  else
-    t->freeList.push_back({static_cast<uint32_t>(first), static_cast<uint32_t>(added)});
+  unsigned long const total = static_cast<unsigned long>(bytes / t->nodeSize);
+  // New nodes start zeroed on disk.
+  std::vector<unsigned char> zero(NodeBufferSize(m, t), 0);
+  for (unsigned long n = first; n < total; ++n)
+    if (int const s = BT_WriteNode(m, t, n, zero.data()); s != 0) return s;
+  t->totalNodes = static_cast<uint32_t>(total);
+  t->freeNodes += static_cast<uint32_t>(total - first);
+  for (unsigned long n = first; n < total; ++n) ClearBitInBtMap(t, n);
   m->btreesDirty = 1;
-  return 0;
+  if (int const s = BitMapExtend(m, t, first, zero.data()); s != 0) return s;
+  return BT_BuildFreeList(t);
 }
 
 // ---- insertion ----------------------------------------------------------------
@@ -721,7 +806,8 @@ int BT_PutRecord(HMNT_RECORD* m, BT_HEADER* t, unsigned char const* key,
     if (allFull) return -114;
   }
   unsigned long const needed = t->depth + 2u;
-  if (t->freeNodes < needed)
+  // Each growth adds at least one node, or fails.
+  while (t->freeNodes < needed)
     if ((s = ExtendBTree(m, t, needed - t->freeNodes, b.c.data())) != 0) return s;
 
   Bytes pending(key, key + keyLen);

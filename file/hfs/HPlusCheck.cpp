@@ -139,7 +139,8 @@ int CheckFsBTree(HMNT_RECORD* m, BT_HEADER* t, int isCatalog) {
     int k = 2, ht = 0;
     unsigned n = 1;
     if (int const e = CheckNode(m, t, next, buf.data(), f, b, k, ht, n); e != 0) return -230 - e;
-    countBits(buf.data() + 14, t->nodeSize - 14u);
+    // The map record only: the offsets behind it are not node bits.
+    countBits(buf.data() + RecordOffset(t, buf.data(), 0), RecordLength(t, buf.data(), 0));
     next = f;
   }
   if (t->totalNodes - setBits != t->freeNodes) return -240;

@@ -2,6 +2,8 @@
 // volume, files and folders through unmount and mount, catalog splits and
 // emptying, fragmented files with extents overflow records, file data edge
 // cases, the allocation bitmap, and damaged images.
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "file/hfs/tests/HPlusFixture.h"
@@ -352,6 +354,162 @@ TEST_F(HPlusTest, AllocationPrefersLongRunsForLargeRequestsAndJoinsFreedRuns) {
   EXPECT_EQ(BT_BitMapFreeNode(&t, 12), 0);
   EXPECT_EQ(t.freeList[0].count, 3u);
   EXPECT_EQ(BT_BitMapFreeNode(&t, 40), cInvalidBTreeNode);
+  Unmount(3);
+}
+
+// A bitmap larger than the memory the volume may keep of it: one window is
+// cached and swapped as blocks are marked on either side of the boundary
+// between its two blocks; a dirty window reaches the disk before another
+// takes its place.
+TEST_F(HPlusTest, ABitmapLargerThanItsBudgetIsSwappedInWindows) {
+  struct Restore {
+    ~Restore() { SetBMapCacheBudget(0); }
+  } restore;
+  Formatted(3, false, 256ll << 20);
+  SetBMapCacheBudget(1);
+  HMNT_RECORD* m = Mount(3);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->allocExtents.size(), 1u);
+  ASSERT_EQ(m->allocExtents[0].blockCount, 2u);
+  ASSERT_EQ(m->regions.size(), 1u);
+  EXPECT_EQ(m->regions[0].blockCount, 1u);
+  EXPECT_EQ(m->regions[0].firstFileBlock, 0u);
+  unsigned long const perBitmapBlock = m->vh.blockSize * 8ul;
+
+  std::vector<LargeExtentDesc> chunk;
+  unsigned long granted = 0;
+  ASSERT_EQ(AllocSpace(m, perBitmapBlock, &chunk, &granted), 0);
+  ASSERT_EQ(chunk.size(), 1u);
+  LargeExtentDesc const run = chunk[0];
+  ASSERT_LT(run.startBlock, perBitmapBlock);
+  ASSERT_GT(run.startBlock + run.blockCount, perBitmapBlock);
+  ASSERT_EQ(m->regions.size(), 1u);
+  EXPECT_EQ(m->regions[0].firstFileBlock, 1u);
+  std::string const late = Pattern(5 * 4096 + 3, 4);
+  ASSERT_EQ(WriteWhole(m, ":late", late), 0);
+  // Giving back most of the part of the run in the first bitmap block
+  // brings that block back; the next file goes there. The run's last 100
+  // blocks before the boundary stay in use: their bits were marked before
+  // the first swap.
+  unsigned long const low = perBitmapBlock - run.startBlock;
+  ASSERT_GT(low, 200u);
+  ASSERT_EQ(FreeContiguousSpace(m, run.startBlock, low - 100), 0);
+  EXPECT_EQ(m->regions[0].firstFileBlock, 0u);
+  std::string const early = Pattern(3 * 4096, 5);
+  ASSERT_EQ(WriteWhole(m, ":early", early), 0);
+  EXPECT_EQ(UsedBlocks(m), m->vh.totalBlocks - m->vh.freeBlocks);
+  unsigned long const freeAfter = m->vh.freeBlocks;
+  Unmount(3);
+
+  // Mounted again with the whole bitmap in memory: the bits on disk are
+  // what the windows marked.
+  SetBMapCacheBudget(0);
+  m = Mount(3);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->regions.size(), 1u);
+  EXPECT_EQ(m->regions[0].blockCount, 2u);
+  EXPECT_EQ(m->vh.freeBlocks, freeAfter);
+  EXPECT_EQ(UsedBlocks(m), m->vh.totalBlocks - m->vh.freeBlocks);
+  for (unsigned long b = perBitmapBlock - 100; b < run.startBlock + run.blockCount; ++b)
+    ASSERT_EQ(BlockInUse(m, b), 1) << b;
+  int status = -1;
+  EXPECT_EQ(ReadWhole(m, ":late", &status), late);
+  EXPECT_EQ(ReadWhole(m, ":early", &status), early);
+  hpfile f{};
+  ASSERT_EQ(OpenFile(m, ":early", kModeRead, 1, 0, &f), 0);
+  EXPECT_EQ(f.file->dataFork.extents[0].startBlock, run.startBlock);
+  CloseFile(&f);
+  Unmount(3);
+
+  // Where a window of a long extent lies: from its start, centred on the
+  // block, or against its end.
+  CachedExtentDesc const extent{1, 4, 100, 10, 13};
+  struct {
+    unsigned long fileBlock, window, offset;
+  } const cases[] = {{5, 4, 0}, {9, 4, 3}, {12, 4, 6}, {13, 4, 6}, {8, 1, 4}, {8, 10, 0}};
+  for (auto const& c : cases)
+    EXPECT_EQ(MapRegion(extent, c.fileBlock, c.window), c.offset) << c.fileBlock << " " << c.window;
+}
+
+// The debug prints of a small volume: the extents record of a file in
+// eleven pieces, and the four catalog records of a volume with one file.
+TEST_F(HPlusTest, TheDumpsShowTheKeysAndFieldsOfExtentsAndCatalogRecords) {
+  Formatted(3, false);
+  HMNT_RECORD* m = Mount(3);
+  ASSERT_NE(m, nullptr);
+  std::vector<LargeExtentDesc> taken(20);
+  for (auto& e : taken) ASSERT_EQ(AllocContiguousSpace(m, 1, &e), 1);
+  for (size_t i = 0; i < taken.size(); i += 2)
+    ASSERT_EQ(FreeContiguousSpace(m, taken[i].startBlock, 1), 0);
+  ASSERT_EQ(WriteWhole(m, ":dumped", Pattern(10 * 4096, 3)), 0);
+  hpfile f{};
+  ASSERT_EQ(OpenFile(m, ":dumped", kModeRead, 1, 0, &f), 0);
+  unsigned long const id = f.file->id;
+  std::vector<CachedExtentDesc> list;
+  ASSERT_GT(CacheExtents(m, 0, id, &f.file->dataFork, &list), 8);
+  CloseFile(&f);
+  ASSERT_LE(list.size(), 16u);
+
+  auto hex = [](unsigned long v) {
+    char b[20];
+    std::snprintf(b, sizeof b, "%lx", v);
+    return std::string(b);
+  };
+  ASSERT_EQ(m->extents.depth, 1);
+  std::vector<unsigned char> node(NodeBufferSize(m, &m->extents));
+  ASSERT_EQ(BT_ReadNode(m, &m->extents, m->extents.root, node.data()), 0);
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(DumpExtRecToFile(m, &m->extents, 0xFF, node.data(), 0, 0, out), 0xFF);
+  // Nothing for a missing node or a record the node does not hold.
+  EXPECT_EQ(DumpExtRecToFile(m, &m->extents, 0xFF, nullptr, 0, 0, out), 0xFF);
+  EXPECT_EQ(DumpExtRecToFile(m, &m->extents, 0xFF, node.data(), 0, 1, out), 0xFF);
+  std::fclose(out);
+  std::string expected =
+      "Record : 0    Key =   " + hex(id) + "  " + hex(list[8].firstFileBlock) + " 0\n";
+  for (size_t i = 8; i < 16; ++i) {
+    unsigned long const start = i < list.size() ? list[i].startBlock : 0;
+    unsigned long const count = i < list.size() ? list[i].blockCount : 0;
+    expected +=
+        "   alloc block : 0x" + hex(start) + ",  numblocks : " + std::to_string(count) + "\n";
+  }
+  EXPECT_EQ(std::string(text, size), expected + "\n");
+  std::free(text);
+
+  ASSERT_EQ(m->catalog.depth, 1);
+  node.assign(NodeBufferSize(m, &m->catalog), 0);
+  ASSERT_EQ(BT_ReadNode(m, &m->catalog, m->catalog.root, node.data()), 0);
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(DumpRecord(m, &m->catalog, node.data(), 0, i), 0) << i;
+  EXPECT_EQ(DumpRecord(m, &m->catalog, node.data(), 0, 4), cInvalidValue);
+  std::string const printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed,
+            "Record 0:\n"
+            "    Type        :   Folder Record\n"
+            "    Name        :   0xa Morvu Disk\n"
+            "    Key Length  :   0x1a\n"
+            "    Parent  ID  :   0x1\n"
+            "Record 0x1:\n"
+            "    Type        :   Folder Thread Record\n"
+            "    Key Length  :   0x6\n"
+            "    CNID        :   0x2\n"
+            "       ParentID  : 0x1\n"
+            "       NameLen   : 0xa\n"
+            "Record 0x2:\n"
+            "    Type        :   File Record\n"
+            "    Name        :   0x6 dumped\n"
+            "    Key Length  :   0x12\n"
+            "    Parent  ID  :   0x2\n"
+            "Record 0x3:\n"
+            "    Type        :   File Thread Record\n"
+            "    Key Length  :   0x6\n"
+            "    CNID        :   0x" +
+                hex(id) +
+                "\n"
+                "       ParentID  : 0x2\n"
+                "       NameLen   : 0x6\n");
   Unmount(3);
 }
 
