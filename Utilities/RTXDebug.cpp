@@ -1,7 +1,5 @@
 #include "RTXDebug.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +18,7 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "RTXTime.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"

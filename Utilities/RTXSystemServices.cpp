@@ -1,6 +1,5 @@
 // The process-wide services of RTXSystem (time, platform queries, whole-file
 // transfer) and the memory queries and areas of RTXMemory.
-#include <sys/utsname.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "platform/kernel/OS.h"
+#include "platform/kernel/Process.h"
 #include "platform/storage/File.h"
 #include "platform/storage/HostPaths.h"
 

@@ -1,15 +1,12 @@
 #include "app/MorvuStart.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "MorvuSwitches.h"
 #include "VersionStamp.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/HostPaths.h"
 
 MorvuArguments MorvuApp_ReadArguments(int argc, char const* const* argv) {

@@ -5,7 +5,6 @@
 // a working name and takes its own name only once it holds every byte its
 // header declares, so a medium that fills or a cancel never leaves a short
 // file under an export name.
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cctype>
@@ -37,6 +36,7 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/Song.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 

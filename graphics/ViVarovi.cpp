@@ -20,8 +20,8 @@
 #include "model/Prefs.h"
 #include "model/Region.h"
 #include "model/Song.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/HostPaths.h"
-#include <unistd.h>
 #include "platform/app/Message.h"
 #include "platform/kernel/OS.h"
 #include "rembus/RemoteBusReceiver.h"

@@ -3,7 +3,6 @@
 // machine root (held by this process alone), the simulated devices and the
 // settings file; then the application runs until it is asked to quit
 // (Ctrl-C, SIGTERM or a quit request), which shuts everything down in order.
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -13,6 +12,7 @@
 #include "app/MorvuStart.h"
 #include "app/MorvuApp.h"
 #include "app/PanelLamps.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"

@@ -1,15 +1,14 @@
 #include "dialog/frame/MorvuSystem.h"
 
-#include <sys/stat.h>
-#include <sys/utsname.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "dialog/system/SystemInfo.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/OS.h"
+#include "platform/kernel/Process.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 

@@ -1,7 +1,5 @@
 #include "dialog/system/HelpDialogs.h"
 
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "dialog/frame/ValueField.h"
 #include "iface/Grafix.h"
 #include "platform/exec/CommandRunner.h"
+#include "platform/kernel/Process.h"
 #include "platform/storage/HostPaths.h"
 
 char const* const MORVU_helpTopicsName[MORVU_numHelpTopics] = {"MANUAL", "RELEASE NOTES"};

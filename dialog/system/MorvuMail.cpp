@@ -1,12 +1,5 @@
 #include "dialog/system/MorvuMail.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +12,8 @@
 #include <sstream>
 
 #include "RTXDebug.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Sockets.h"
 #include "platform/storage/HostPaths.h"
 
 char const* const kDefaultSmtpHost = "smtp.morvu24.invalid";

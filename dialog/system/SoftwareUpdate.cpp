@@ -1,8 +1,5 @@
 #include "dialog/system/SoftwareUpdate.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -32,6 +29,7 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "platform/exec/CommandRunner.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/HostPaths.h"
 
 extern int32_t MORVU_minorVer;

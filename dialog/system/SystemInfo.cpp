@@ -1,12 +1,5 @@
 #include "dialog/system/SystemInfo.h"
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <netpacket/packet.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,6 +21,8 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "model/Prefs.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Sockets.h"
 #include "platform/storage/HostPaths.h"
 #include "rembus/Display.h"
 

@@ -1,11 +1,5 @@
 #include "file/ra2424/StandardVolume.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-#include <utime.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +14,7 @@
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/VolumeManager.h"
 #include "file/ra2424/TLProject.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/HostPaths.h"
 
 namespace {

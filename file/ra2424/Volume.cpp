@@ -1,7 +1,5 @@
 #include "file/ra2424/Volume.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "file/ra2424/TLEDLWriter.h"
 #include "file/ra2424/VolumeManager.h"
 #include <string>
+#include "platform/kernel/Files.h"
 #include "platform/storage/HostPaths.h"
 
 const char* const cVolumeTypeStr[8] = {"MEMORY", "NON_STD", "WAVEFRAME", "HFS",

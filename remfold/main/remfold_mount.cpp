@@ -4,10 +4,6 @@
 // data and mounts the volume; the mounted volume is then served by a
 // process of its own (the FUSE session) until the folder is unmounted. The
 // tool ends with the mount's status.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +12,9 @@
 #include <string>
 
 #include "platform/exec/CommandRunner.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/PortExport.h"
+#include "platform/kernel/Process.h"
 #include "platform/storage/HostPaths.h"
 #include "remfold/MountCommandLine.h"
 #include "remfold/mount/FuseBridge.h"

@@ -1,7 +1,6 @@
 #include "remfold/server/Preferences.h"
 
-#include <sys/stat.h>
-
+#include "platform/kernel/Files.h"
 #include "platform/storage/FindDirectory.h"
 #include "platform/storage/HostPaths.h"
 #include "platform/storage/Path.h"

@@ -1,7 +1,5 @@
 #include "file/filelib/host/BeDirectory.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "RTXDebug.h"
 #include "RTXException.h"
 #include "file/filelib/host/BeDirEntry.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/FindDirectory.h"

@@ -5,8 +5,6 @@
 // /<name>", "unmount /<name>", "sync") and waited for them, this host offers
 // the same service as platform calls (the volume table's mount calls and the
 // kernel's sync), which are done when they return.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "platform/app/Roster.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/DiskSetup.h"
 #include "platform/storage/Entry.h"
