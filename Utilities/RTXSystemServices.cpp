@@ -14,7 +14,7 @@
 #include "platform/kernel/OS.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/File.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string ApplicationFolder() {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    std::optional<std::string> sys = platform::HostPaths::Unmap(exe.parent_path().string());
+    std::optional<std::string> sys = platform::SystemPaths::FromHost(exe.parent_path().string());
     if (sys) return *sys;
   }
   return kHomeFolder;

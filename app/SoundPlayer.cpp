@@ -12,7 +12,7 @@
 #include "app/CDPlayer.h"
 #include "platform/kernel/Files.h"
 #include "platform/media/AudioOutput.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 SoundPlayer* theSND_Player = nullptr;
 
@@ -71,7 +71,7 @@ SoundPlayer::~SoundPlayer() {
 }
 
 status_t SoundPlayer::PlaySound(char const* path) {
-  std::string const host = platform::HostPaths::Map(path != nullptr ? path : "");
+  std::string const host = platform::SystemPaths::ToHost(path != nullptr ? path : "");
   struct stat st {};
   if (path == nullptr || ::stat(host.c_str(), &st) != 0) {
     Printf("Couldn't find %s.", path != nullptr ? path : "(null)");

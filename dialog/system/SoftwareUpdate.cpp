@@ -30,7 +30,7 @@
 #include "file/filelib/records/MoDirExplorer.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Files.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 extern int32_t MORVU_minorVer;
 
@@ -47,7 +47,7 @@ constexpr int kDigestMismatch = 24;
 // The digests of the list read last, by file name.
 std::map<std::string, std::string> M_digests;
 
-std::string Host(char const* path) { return platform::HostPaths::Map(path); }
+std::string Host(char const* path) { return platform::SystemPaths::ToHost(path); }
 
 void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "platform/kernel/Files.h"
-#include "platform/storage/HostPaths.h"
 #include "remfold/ftp/DirectoryTransfer.h"
 #include "remfold/server/Global.h"
 #include "remfold/server/REMFOLD.h"
