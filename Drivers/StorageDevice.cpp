@@ -1,7 +1,5 @@
 #include "Drivers/StorageDevice.h"
 
-#include <scsi/sg.h>
-
 #include <cstring>
 #include <vector>
 
@@ -9,6 +7,7 @@
 #include "Drivers/Storage.h"
 #include "RTXDebug.h"
 #include "RTXDriver.h"
+#include "platform/devfs/ScsiGeneric.h"
 
 namespace {
 

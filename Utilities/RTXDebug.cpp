@@ -1,7 +1,5 @@
 #include "RTXDebug.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,11 +18,12 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "RTXTime.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 int32_t RTXDEBUG_LoggedFlag = 0;
 
@@ -222,7 +221,7 @@ std::string ApplicationFolder() {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return std::string();
-  std::optional<std::string> sys = platform::HostPaths::Unmap(exe.parent_path().string());
+  std::optional<std::string> sys = platform::SystemPaths::FromHost(exe.parent_path().string());
   return sys ? *sys : std::string();
 }
 

@@ -1,10 +1,5 @@
 #include "RTXDriver.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <scsi/sg.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +8,8 @@
 
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
+#include "platform/devfs/ScsiGeneric.h"
+#include "platform/kernel/Files.h"
 
 namespace {
 

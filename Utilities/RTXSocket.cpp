@@ -1,12 +1,5 @@
 #include "RTXSocket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -22,6 +15,8 @@
 #include "RTXException.h"
 #include "RTXMutex.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Sockets.h"
 #include "platform/kernel/Waitable.h"
 
 int RTXSOCKET_DebugFlag = 0;

@@ -9,7 +9,7 @@
 #include "RTXSystem.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/OS.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 #include "remfold/MountCommandLine.h"
 
 using platform::Command;
@@ -127,7 +127,7 @@ int RTXSystem::NetUnmountCommand(char const* mountName) {
   if (own) return Run("NetUnmount", Command(*own).Arg(MountPoint(mountName)));
   // Network volumes are user-space mounts inside the machine root.
   Command command("fusermount3");
-  command.Arg("-u").Arg(platform::HostPaths::Map(MountPoint(mountName)));
+  command.Arg("-u").Arg(platform::SystemPaths::ToHost(MountPoint(mountName)));
   return Run("NetUnmount", command);
 }
 

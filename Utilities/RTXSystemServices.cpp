@@ -1,6 +1,5 @@
 // The process-wide services of RTXSystem (time, platform queries, whole-file
 // transfer) and the memory queries and areas of RTXMemory.
-#include <sys/utsname.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +12,9 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "platform/kernel/OS.h"
+#include "platform/kernel/Process.h"
 #include "platform/storage/File.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string ApplicationFolder() {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    std::optional<std::string> sys = platform::HostPaths::Unmap(exe.parent_path().string());
+    std::optional<std::string> sys = platform::SystemPaths::FromHost(exe.parent_path().string());
     if (sys) return *sys;
   }
   return kHomeFolder;

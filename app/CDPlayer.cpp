@@ -1,9 +1,5 @@
 #include "app/CDPlayer.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <scsi/sg.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -13,6 +9,8 @@
 #include "iface/DVDStatus.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
+#include "platform/devfs/ScsiGeneric.h"
+#include "platform/kernel/Files.h"
 
 status_t B_DEV_status = 0;
 CD_Player* theCD_Player = nullptr;

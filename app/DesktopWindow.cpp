@@ -1,7 +1,5 @@
 #include "app/DesktopWindow.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "app/DesktopWindowFrame.h"
 #include "RTXDebug.h"
 #include "platform/gui/DisplayServer.h"
+#include "platform/kernel/Files.h"
 
 namespace {
 

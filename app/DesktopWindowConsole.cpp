@@ -1,15 +1,12 @@
 #include "app/DesktopWindowConsole.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 
 #include "dialog/frame/Buttons.h"
 #include "iface/MorvuEvent.h"
 #include "platform/gui/GuiDefs.h"
+#include "platform/kernel/Files.h"
 
 namespace {
 

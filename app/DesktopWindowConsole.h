@@ -10,8 +10,6 @@
 // application takes as a quit request.
 #pragma once
 
-#include <termios.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <thread>
@@ -20,6 +18,7 @@
 #include "app/KeyboardEmulation.h"
 #include "app/LcdCopy.h"
 #include "platform/gui/Keys.h"
+#include "platform/serial/Terminal.h"
 
 class HeadlessConsole {
  public:

@@ -77,7 +77,7 @@
 #include "netlink/NetworkLinkTasks.h"
 #include "platform/app/Message.h"
 #include "platform/gui/GuiDefs.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 #include "rembus/Display.h"
 #include "rembus/RemoteBusReceiver.h"
 #include "rembus/RemoteBusTransmitter.h"
@@ -464,7 +464,7 @@ void MorvuApp::ReadyToRun() {
   if (theGrafix != nullptr) theGrafix->PutDrawSem();
   LoadRecords();
   dialogManager->Schedule();
-  Printf("Morvu24 started, machine root %s", platform::HostPaths::Root().c_str());
+  Printf("Morvu24 started, machine root %s", platform::SystemPaths::BootFolder().c_str());
 }
 
 // After the controller's initialisation (it waits for the draw semaphore):

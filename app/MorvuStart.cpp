@@ -1,16 +1,13 @@
 #include "app/MorvuStart.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "MorvuSwitches.h"
 #include "VersionStamp.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/kernel/Files.h"
+#include "platform/storage/SystemPaths.h"
 
 MorvuArguments MorvuApp_ReadArguments(int argc, char const* const* argv) {
   MorvuArguments result;
@@ -64,7 +61,7 @@ std::string MorvuApp_Version() {
 }
 
 int MorvuApp_LockMachineRoot(std::string* why) {
-  std::string const root = platform::HostPaths::Root();
+  std::string const root = platform::SystemPaths::BootFolder();
   int const fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (why != nullptr) *why = "cannot open the machine root " + root + ": " + std::strerror(errno);

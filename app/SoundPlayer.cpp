@@ -1,50 +1,39 @@
 #include "app/SoundPlayer.h"
 
-#include <SDL.h>
 #include <sndfile.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "RTXDebug.h"
 #include "app/CDPlayer.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/kernel/Files.h"
+#include "platform/media/AudioOutput.h"
+#include "platform/storage/SystemPaths.h"
 
 SoundPlayer* theSND_Player = nullptr;
 
-// One sound on its own output device; SDL's audio thread pulls the
-// decoded frames.
+// One sound on its own output; the output's thread pulls the decoded
+// frames.
 class SoundPlayer::MediaPlayer {
  public:
   // Takes the open file.
   MediaPlayer(SNDFILE* file, SF_INFO const& info) : file(file), info(info) {}
   ~MediaPlayer() {
-    if (device != 0) SDL_CloseAudioDevice(device);  // waits for the callback
-    if (audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    output.reset();  // waits for the fill call
     sf_close(file);
   }
 
   bool InitCheck() {
     if (info.channels < 1 || info.channels > 8 || info.samplerate < 1) return false;
-    // Ctrl-C and SIGTERM stay the application's quit requests.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!audioInit) return false;
-    SDL_AudioSpec want{};
-    want.freq = info.samplerate;
-    want.format = AUDIO_F32SYS;
-    want.channels = static_cast<Uint8>(info.channels);
-    want.samples = 1024;
-    want.callback = &MediaPlayer::Fill;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    return device != 0;
+    output = std::make_unique<platform::AudioOutput>();
+    return output->Open(info.samplerate, info.channels,
+                        [this](float* out, int samples) { Fill(out, samples); });
   }
-  void Start() { SDL_PauseAudioDevice(device, 0); }
+  void Start() { output->Start(); }
   void SetVolume(float v) { volume.store(v < 0 ? 0 : v, std::memory_order_relaxed); }
   bool Playing() const { return !done.load(std::memory_order_acquire); }
   int64_t CurrentTime() const {
@@ -52,10 +41,6 @@ class SoundPlayer::MediaPlayer {
   }
 
  private:
-  static void Fill(void* self, Uint8* stream, int bytes) {
-    static_cast<MediaPlayer*>(self)->Fill(reinterpret_cast<float*>(stream),
-                                          bytes / static_cast<int>(sizeof(float)));
-  }
   void Fill(float* out, int samples) {
     sf_count_t const frames = samples / info.channels;
     sf_count_t got = done.load(std::memory_order_relaxed) ? 0 : sf_readf_float(file, out, frames);
@@ -70,8 +55,7 @@ class SoundPlayer::MediaPlayer {
 
   SNDFILE* file;
   SF_INFO info;
-  bool audioInit = false;
-  SDL_AudioDeviceID device = 0;
+  std::unique_ptr<platform::AudioOutput> output;
   std::atomic<float> volume{1.0f};
   std::atomic<uint64_t> played{0};
   std::atomic<bool> done{false};
@@ -87,7 +71,7 @@ SoundPlayer::~SoundPlayer() {
 }
 
 status_t SoundPlayer::PlaySound(char const* path) {
-  std::string const host = platform::HostPaths::Map(path != nullptr ? path : "");
+  std::string const host = platform::SystemPaths::ToHost(path != nullptr ? path : "");
   struct stat st {};
   if (path == nullptr || ::stat(host.c_str(), &st) != 0) {
     Printf("Couldn't find %s.", path != nullptr ? path : "(null)");

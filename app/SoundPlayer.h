@@ -1,6 +1,6 @@
 // The sound-file player: decodes a sound file (libsndfile) and plays it on
-// the computer's sound output (SDL audio), muting the CD player while it
-// plays.
+// the computer's sound output (platform/media), muting the CD player while
+// it plays.
 #pragma once
 
 #include <cstdint>

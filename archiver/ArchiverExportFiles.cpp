@@ -5,7 +5,6 @@
 // a working name and takes its own name only once it holds every byte its
 // header declares, so a medium that fills or a cancel never leaves a short
 // file under an export name.
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cctype>
@@ -37,8 +36,9 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/Song.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ int ArchiverTask::MediumRename(std::string const& path, std::string const& folde
 unsigned long ArchiverTask::HostBlocksLeft() const {
   struct statvfs s {};
   std::string const host =
-      platform::HostPaths::Map(archiveFolderPath[0] != 0 ? archiveFolderPath : "/boot");
+      platform::SystemPaths::ToHost(archiveFolderPath[0] != 0 ? archiveFolderPath : "/boot");
   if (::statvfs(host.c_str(), &s) != 0) return 0;
   unsigned long long const free = static_cast<unsigned long long>(s.f_bavail) * s.f_frsize / 512;
   return free > kUnknownBlocksLeft ? kUnknownBlocksLeft : static_cast<unsigned long>(free);

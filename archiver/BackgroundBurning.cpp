@@ -2,7 +2,6 @@
 // burn an image, burn an audio CD, finalize it), the burner's command lines
 // and its messages, which drive the background-task area, the job's status
 // and the LCD message at the end.
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -26,6 +25,7 @@
 #include "iface/DVDStatus.h"
 #include "iface/Grafix.h"
 #include "model/Prefs.h"
+#include "platform/kernel/Files.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "iface/DVDStatus.h"
 #include "iface/Grafix.h"
 #include "platform/exec/CommandRunner.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ int BackgroundTaskManager::RunImageProgram(std::vector<std::string> const& argum
       if (a.size() > 2 && a[1] == ':' && HostPathOf(a, &host))
         command.Arg(host);
       else
-        command.Arg(!a.empty() && a[0] == '/' ? platform::HostPaths::Map(a) : a);
+        command.Arg(!a.empty() && a[0] == '/' ? platform::SystemPaths::ToHost(a) : a);
     }
     platform::RunOptions options;
     options.output = platform::RunOptions::Output::Capture;

@@ -23,7 +23,7 @@
 #include "iface/DVDStatus.h"
 #include "iface/Grafix.h"
 #include "platform/exec/CommandRunner.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ bool HostPathOf(std::string const& path, std::string* host) {
   if (volume == nullptr || !volume->IsHostDrive() || rest == nullptr ||
       volume->HostPath(rest, &system) != 0)
     return false;
-  *host = platform::HostPaths::Map(system);
+  *host = platform::SystemPaths::ToHost(system);
   return true;
 }
 

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "RTXDebug.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ std::unique_ptr<IndexedBitmap> ParseBitmap(std::vector<uint8_t> const& b, std::s
 std::unique_ptr<IndexedBitmap> LoadBitmap(char const* path) {
   std::string why = "cannot be read";
   std::unique_ptr<IndexedBitmap> bmp;
-  std::ifstream in(platform::HostPaths::Map(path), std::ios::binary);
+  std::ifstream in(platform::SystemPaths::ToHost(path), std::ios::binary);
   if (in) {
     in.seekg(0, std::ios::end);
     auto const size = static_cast<long long>(in.tellg());

@@ -16,7 +16,7 @@
 #include "graphics/ViVarovi.h"
 #include "model/Prefs.h"
 #include "platform/kernel/OS.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 int ViVarovi::saverType = 6;
 
@@ -227,8 +227,8 @@ std::string ViVarovi::ScreenShotPath() const {
   char letter[8] = {}, root[FileSystem::kPathSize] = {}, system[FileSystem::kPathSize] = {};
   if (theFileSystem != nullptr &&
       theFileSystem->GetSystemPath(letter, root, system, "Screen Shot") == 0)
-    return platform::HostPaths::Map(std::string(system) + "/Screen Shot/ScreenShot.BMP");
-  return platform::HostPaths::Map("/boot/home/morvu/ScreenShot.BMP");
+    return platform::SystemPaths::ToHost(std::string(system) + "/Screen Shot/ScreenShot.BMP");
+  return platform::SystemPaths::ToHost("/boot/home/morvu/ScreenShot.BMP");
 }
 
 void ViVarovi::SaveScreen() {

@@ -20,10 +20,10 @@
 #include "model/Prefs.h"
 #include "model/Region.h"
 #include "model/Song.h"
-#include "platform/storage/HostPaths.h"
-#include <unistd.h>
+#include "platform/kernel/Files.h"
 #include "platform/app/Message.h"
 #include "platform/kernel/OS.h"
+#include "platform/storage/SystemPaths.h"
 #include "rembus/RemoteBusReceiver.h"
 
 ViVarovi* theViVarovi = nullptr;
@@ -198,7 +198,7 @@ void ViVarovi::LoadPictures() {
   skin = LoadBitmap((folder + GrafSkin::SkinName(large != 0, kVModel)).c_str());
   if (skin != nullptr) std::copy(std::begin(skin->colours), std::end(skin->colours), skinPalette);
   std::unique_ptr<IndexedBitmap> custom;
-  if (access(platform::HostPaths::Map(GrafSkin::CustomSplash()).c_str(), R_OK) == 0)
+  if (access(platform::SystemPaths::ToHost(GrafSkin::CustomSplash()).c_str(), R_OK) == 0)
     custom = LoadBitmap(GrafSkin::CustomSplash());
   splash = custom != nullptr ? std::move(custom)
                              : LoadBitmap((folder + GrafSkin::SplashName(kVModel)).c_str());

@@ -12,7 +12,7 @@
 #include "netlink/NetworkLinkRiff.h"
 #include "netlink/NetworkLinkTask.h"
 #include "platform/storage/File.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 
@@ -40,18 +40,18 @@ std::string RiffSafePath(std::string const& path) {
     if (end == std::string::npos) break;
     at = end + 1;
   }
-  std::string const normal = platform::HostPaths::Normalize(path);
+  std::string const normal = platform::SystemPaths::Normalize(path);
   if (normal == "/dev" || normal.rfind("/dev/", 0) == 0) return {};
-  std::string const host = platform::HostPaths::Map(normal);
+  std::string const host = platform::SystemPaths::ToHost(normal);
   char real[PATH_MAX];
   char root[PATH_MAX];
   if (realpath(host.c_str(), real) == nullptr) return normal;  // missing: the open says so
-  if (realpath(platform::HostPaths::Root().c_str(), root) == nullptr) return {};
+  if (realpath(platform::SystemPaths::BootFolder().c_str(), root) == nullptr) return {};
   size_t const n = std::strlen(root);
   if (std::strncmp(real, root, n) != 0 || (real[n] != '\0' && real[n] != '/')) return {};
   // The resolved file, in the root's own spelling.
-  std::string const inside = platform::HostPaths::Root() + (real + n);
-  return platform::HostPaths::Unmap(inside).value_or(std::string());
+  std::string const inside = platform::SystemPaths::BootFolder() + (real + n);
+  return platform::SystemPaths::FromHost(inside).value_or(std::string());
 }
 
 namespace {

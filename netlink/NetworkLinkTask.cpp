@@ -2,10 +2,6 @@
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "netlink/VolumeExplorer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +20,7 @@
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
+#include "platform/kernel/Sockets.h"
 #include "rembus/Display.h"
 #include "netlink/NetworkLinkPlayers.h"
 #include "netlink/NetworkLinkTasks.h"

@@ -17,13 +17,12 @@
 // started without PASSWD_FD takes the argument itself as the password.
 #pragma once
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "platform/exec/CommandRunner.h"
+#include "platform/kernel/Files.h"
 
 namespace remfold {
 

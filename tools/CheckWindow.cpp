@@ -7,7 +7,7 @@
 #include "platform/gui/DisplayServer.h"
 #include "platform/gui/Font.h"
 #include "platform/gui/Keys.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 #include "tools/ToolsCommon.h"
 
 using platform::gui::Canvas;
@@ -16,7 +16,7 @@ using platform::gui::Pixmap;
 
 CheckView::CheckView() {
   logoRead =
-      logo.ReadBmp(platform::HostPaths::Map("/boot/home/morvu/resources/textures/QELOGO.BMP"));
+      logo.ReadBmp(platform::SystemPaths::ToHost("/boot/home/morvu/resources/textures/QELOGO.BMP"));
 }
 
 void CheckView::Draw(Pixmap& frame) {

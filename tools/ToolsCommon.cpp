@@ -1,13 +1,12 @@
 #include "tools/ToolsCommon.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "platform/app/Message.h"
 #include "platform/app/Roster.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
 #include "platform/storage/FindDirectory.h"

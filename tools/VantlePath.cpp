@@ -2,15 +2,15 @@
 
 #include <filesystem>
 
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 std::string Tools_PathArgument(const char* argument) {
   std::string const path = argument != nullptr ? argument : "";
   if (path.empty() || path[0] != '/') return path;
-  std::string const normal = platform::HostPaths::Normalize(path);
+  std::string const normal = platform::SystemPaths::Normalize(path);
   if (normal == "/boot" || normal.rfind("/boot/", 0) == 0 || normal.rfind("/dev/", 0) == 0)
     return normal;
-  if (auto system = platform::HostPaths::Unmap(normal)) return *system;
+  if (auto system = platform::SystemPaths::FromHost(normal)) return *system;
   std::error_code ec;
   std::filesystem::path const relative = std::filesystem::relative(normal, ".", ec);
   return ec || relative.empty() ? normal : relative.string();

@@ -1,7 +1,5 @@
 #include "web/HModule.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <climits>
 
@@ -10,6 +8,7 @@
 #include "platform/app/Looper.h"
 #include "platform/app/Messenger.h"
 #include "platform/app/NodeMonitor.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/Image.h"

@@ -3,7 +3,6 @@
 // machine root (held by this process alone), the simulated devices and the
 // settings file; then the application runs until it is asked to quit
 // (Ctrl-C, SIGTERM or a quit request), which shuts everything down in order.
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -13,8 +12,9 @@
 #include "app/MorvuStart.h"
 #include "app/MorvuApp.h"
 #include "app/PanelLamps.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 #include "sim/clock/ClockDriver.h"
 #include "sim/machine/Machine.h"
 #include "sim/panel/Panel.h"
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   // stops here, before it has created or mounted anything.
   if (create_directory("/boot", 0755) != B_OK) {
     std::fprintf(stderr, "Morvu24: cannot create the machine root %s\n",
-                 platform::HostPaths::Root().c_str());
+                 platform::SystemPaths::BootFolder().c_str());
     delete app;
     return kMorvuExitCannotStart;
   }
@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
   }
   // The program's own relative files (the random generator's saved state)
   // belong to the machine, not to whatever folder it was started from.
-  if (chdir(platform::HostPaths::Root().c_str()) != 0)
+  if (chdir(platform::SystemPaths::BootFolder().c_str()) != 0)
     std::fprintf(stderr, "Morvu24: cannot enter the machine root %s\n",
-                 platform::HostPaths::Root().c_str());
+                 platform::SystemPaths::BootFolder().c_str());
   // The recorder's clock driver must be there before the timer task opens it.
   if (sim::RegisterClockDriver() != B_OK)
     std::fprintf(stderr, "Morvu24: cannot register the clock driver\n");
@@ -104,14 +104,14 @@ int main(int argc, char** argv) {
   // archive volume) has a plain folder for it.
   if (!sim::Machine::HasSystemDisk() && create_directory("/Archive", 0755) != B_OK)
     std::fprintf(stderr, "Morvu24: cannot create the archive volume %s\n",
-                 platform::HostPaths::Map("/Archive").c_str());
+                 platform::SystemPaths::ToHost("/Archive").c_str());
 
   // The settings file (with its defaults when new or damaged) and the system disk.
   MorvuApp_ReadSettings();
   // The full-screen display's pictures, as the shipped unit has them, when
   // missing; the display reads them with its own loader.
   if (!(argc > 1 && std::string(argv[1]) == "/GFXMODE0") &&
-      !sim::skin::WriteSkin(platform::HostPaths::Root() + "/home/morvu/resources/tandril"))
+      !sim::skin::WriteSkin(platform::SystemPaths::BootFolder() + "/home/morvu/resources/tandril"))
     std::fprintf(stderr, "Morvu24: cannot write the display skin\n");
 
   MorvuApp_RegisterHooks();

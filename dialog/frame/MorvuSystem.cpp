@@ -1,17 +1,16 @@
 #include "dialog/frame/MorvuSystem.h"
 
-#include <sys/stat.h>
-#include <sys/utsname.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "dialog/system/SystemInfo.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/OS.h"
+#include "platform/kernel/Process.h"
 #include "platform/storage/Directory.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 
@@ -38,14 +37,14 @@ std::string CpuInfo(char const* key) {
 int MORVU_CustomInstalled() {
   char const* const folder = "/boot/home/morvu/custom";
   struct stat info {};
-  std::string const host = platform::HostPaths::Map(folder);
+  std::string const host = platform::SystemPaths::ToHost(folder);
   if (lstat(host.c_str(), &info) != 0) create_directory(folder, 0755);
   return stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
 }
 
 int MORVU_Vantle(char const* path, long* modificationTime, unsigned int*, unsigned int*,
                  unsigned int*, unsigned int*) {
-  std::string const file = path != nullptr ? platform::HostPaths::Map(path) : "/proc/self/exe";
+  std::string const file = path != nullptr ? platform::SystemPaths::ToHost(path) : "/proc/self/exe";
   struct stat info {};
   long const when = stat(file.c_str(), &info) == 0 ? static_cast<long>(info.st_mtime) : 0;
   if (modificationTime != nullptr) *modificationTime = when;

@@ -1,7 +1,5 @@
 #include "dialog/system/HelpDialogs.h"
 
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +14,8 @@
 #include "dialog/frame/ValueField.h"
 #include "iface/Grafix.h"
 #include "platform/exec/CommandRunner.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/SystemPaths.h"
 
 char const* const MORVU_helpTopicsName[MORVU_numHelpTopics] = {"MANUAL", "RELEASE NOTES"};
 char const* const MORVU_helpPDFFilePath[MORVU_numHelpTopics] = {"W24Manual.pdf",
@@ -39,7 +38,7 @@ bool ViewerRuns() { return M_viewer > 0 && kill(M_viewer, 0) == 0; }
 }  // namespace
 
 std::string MORVU_PDFViewer() {
-  std::string const own = platform::HostPaths::Map(kPDFViewer);
+  std::string const own = platform::SystemPaths::ToHost(kPDFViewer);
   if (platform::CommandRunner::FindProgram(own)) return own;
   for (char const* p : {"evince", "okular", "mupdf", "zathura", "qpdfview", "xpdf"})
     if (auto found = platform::CommandRunner::FindProgram(p)) return *found;
@@ -51,7 +50,7 @@ int MORVU_HelpInstalled() {
   M_helpInstalled = 1;
   for (char const* file : MORVU_helpPDFFilePath) {
     std::error_code ec;
-    std::string const installed = platform::HostPaths::Map(std::string(kHelpFolder) + file);
+    std::string const installed = platform::SystemPaths::ToHost(std::string(kHelpFolder) + file);
     if (!std::filesystem::is_regular_file(installed, ec) && !M_helpBuildDir.empty()) {
       // A new machine gets the documents the build made from our texts.
       std::string const made = M_helpBuildDir + "/" + file;
@@ -100,7 +99,7 @@ int MORVU_ShowPDF(char* path, int reuse, int find) {
   if (!ViewerRuns() || reuse == 0 || std::strcmp(path, M_activePDFPath) != 0) {
     if (ViewerRuns()) kill(M_viewer, SIGTERM);  // one document at a time
     platform::Command command(viewer);
-    command.Arg(platform::HostPaths::Map(path));
+    command.Arg(platform::SystemPaths::ToHost(path));
     platform::RunOptions options;
     options.output = platform::RunOptions::Output::Null;
     options.errors = platform::RunOptions::Output::Null;

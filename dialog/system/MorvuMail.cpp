@@ -1,12 +1,5 @@
 #include "dialog/system/MorvuMail.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -19,7 +12,9 @@
 #include <sstream>
 
 #include "RTXDebug.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Sockets.h"
+#include "platform/storage/SystemPaths.h"
 
 char const* const kDefaultSmtpHost = "smtp.morvu24.invalid";
 char const* const kMailSettingsPath = "/boot/home/config/settings/Mail/morvu_mail";
@@ -35,7 +30,7 @@ using Settings = std::map<std::string, std::string>;
 
 Settings ReadSettings() {
   Settings s;
-  std::ifstream in(platform::HostPaths::Map(kMailSettingsPath));
+  std::ifstream in(platform::SystemPaths::ToHost(kMailSettingsPath));
   std::string line;
   while (std::getline(in, line)) {
     size_t const eq = line.find('=');
@@ -46,7 +41,7 @@ Settings ReadSettings() {
 }
 
 bool WriteSettings(Settings const& s) {
-  std::string const path = platform::HostPaths::Map(kMailSettingsPath);
+  std::string const path = platform::SystemPaths::ToHost(kMailSettingsPath);
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::string const temp = path + ".tmp";
@@ -373,7 +368,7 @@ int MORVU_SendEmail(char* to, char* subject, char* from, char* body, char* attac
   m.subject = subjectText;
   m.text = "From: " + fromText + "\n" + (body != nullptr ? body : "") + "\n";
   if (attachment != nullptr && attachment[0] != '\0') {
-    m.attachment = platform::HostPaths::Map(attachment);
+    m.attachment = platform::SystemPaths::ToHost(attachment);
     Printf("SendEmail(): Attachment '%s'", attachment);
   }
   mail_pop_account account{};

@@ -1,8 +1,5 @@
 #include "dialog/system/SoftwareUpdate.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -32,7 +29,8 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "platform/exec/CommandRunner.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/kernel/Files.h"
+#include "platform/storage/SystemPaths.h"
 
 extern int32_t MORVU_minorVer;
 
@@ -49,7 +47,7 @@ constexpr int kDigestMismatch = 24;
 // The digests of the list read last, by file name.
 std::map<std::string, std::string> M_digests;
 
-std::string Host(char const* path) { return platform::HostPaths::Map(path); }
+std::string Host(char const* path) { return platform::SystemPaths::ToHost(path); }
 
 void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 

@@ -18,16 +18,16 @@
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 #include "rembus/RemoteBusReceiver.h"
 
 // A switch of the network stack counts only when its script ran: a refused
 // or failed script changed nothing, and the reboot notice never closes.
 bool MORVU_NetworkingHasChanged() {
   std::error_code ec;
-  if (!std::filesystem::exists(platform::HostPaths::Map("/boot/home/net_switch"), ec))
+  if (!std::filesystem::exists(platform::SystemPaths::ToHost("/boot/home/net_switch"), ec))
     return RTXSystem::InstallBONECommand() == 0;
-  std::string const bone = platform::HostPaths::Map("/boot/home/net_switch/bone_d");
+  std::string const bone = platform::SystemPaths::ToHost("/boot/home/net_switch/bone_d");
   if (!std::filesystem::exists(bone + "/set", ec)) return RTXSystem::SetNetCommand(2) == 0;
   if (std::filesystem::exists(bone + "/firstinstall", ec)) return RTXSystem::SetNetCommand(0) == 0;
   return false;

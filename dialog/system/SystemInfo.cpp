@@ -1,12 +1,5 @@
 #include "dialog/system/SystemInfo.h"
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <netpacket/packet.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,7 +21,9 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "model/Prefs.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Sockets.h"
+#include "platform/storage/SystemPaths.h"
 #include "rembus/Display.h"
 
 // The application shell sets these at start-up; until then they read 0.
@@ -284,7 +279,7 @@ int MORVU_GetNetworkInfo(char* adapter, char* address, char* mac) {
 
 int MORVU_MADIFirmwareVersions(SoftwareUpdate** list) {
   *list = nullptr;
-  std::string const folder = platform::HostPaths::Map("/boot/home/morvu/drivers");
+  std::string const folder = platform::SystemPaths::ToHost("/boot/home/morvu/drivers");
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return 0;
   std::vector<SoftwareUpdate> found;

@@ -1,12 +1,5 @@
 // The control connection: connecting and reading the greeting, commands
 // (the password kept out of every log) and replies, the last reply, closing.
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/ip.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -16,6 +9,7 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
+#include "platform/kernel/Sockets.h"
 
 namespace {
 

@@ -1,13 +1,6 @@
 // Data connections (active and passive), transfer type and restart point,
 // the waits on the data socket, the transfer timer and the abort.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/ip.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -18,6 +11,7 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
+#include "platform/kernel/Sockets.h"
 
 namespace {
 

@@ -2,11 +2,6 @@
 // debug lines.
 #include "file/ftp/FtpLibrary.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -14,11 +9,12 @@
 #include <initializer_list>
 
 #if defined(__GLIBC__)
-#include <gnu/libc-version.h>
 #endif
 
 #include "RTXDebug.h"
 #include "file/ftp/FtpPrivate.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Sockets.h"
 
 namespace {
 

@@ -17,8 +17,6 @@
 // the control connection's peer is refused.
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/time.h>
 #include <time.h>
 
 #include <cstdint>
@@ -26,6 +24,7 @@
 
 #include "file/ftp/FtpSocket.h"
 #include "file/ftp/FtpStrings.h"
+#include "platform/kernel/Sockets.h"
 
 inline constexpr char kLibraryMagic[] = "LibNcFTP 3.1.8";
 inline constexpr char kLibraryVersion[] = "@(#) LibNcFTP 3.1.8 (May 26, 2004)";

@@ -1,7 +1,6 @@
 // Directory listings over a data connection, the MLST fact line and MDTM
 // time parsers, the long-listing and MLSD parsers and the file-information
 // list with its sort orders.
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +15,7 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
+#include "platform/kernel/Sockets.h"
 
 extern "C" {
 

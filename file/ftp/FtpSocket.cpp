@@ -1,16 +1,6 @@
 #include "file/ftp/FtpSocket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/ip.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -19,6 +9,9 @@
 #include <cstring>
 
 #include "file/ftp/FtpStrings.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Sockets.h"
 
 namespace {
 

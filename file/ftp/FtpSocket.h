@@ -9,10 +9,9 @@
 // result, never as a broken-pipe signal.
 #pragma once
 
-#include <netdb.h>
-#include <netinet/in.h>
-
 #include <cstddef>
+
+#include "platform/kernel/Sockets.h"
 
 // Flags of SRead and SWrite.
 enum : int {

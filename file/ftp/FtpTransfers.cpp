@@ -1,9 +1,6 @@
 // Data commands, PORT and the streaming transfers (start, one
 // buffer at a time, end) that the FTP file buffer is built on.
-#include <arpa/inet.h>
-#include <sys/socket.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -12,6 +9,7 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
+#include "platform/kernel/Sockets.h"
 
 using ftp::CheckRecord;
 using ftp::Fail;

@@ -1,11 +1,6 @@
 // Whole-file transfers: a block of memory stored as a remote file, and
 // complete downloads and uploads between local files and the server with
 // the skip, resume, overwrite and append decisions.
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +10,8 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Sockets.h"
 
 using ftp::CheckRecord;
 using ftp::Fail;

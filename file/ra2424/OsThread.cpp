@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "RTXDebug.h"
+#include "platform/kernel/Files.h"
 
 namespace {
 int32 gThreadCounter = 0;  // names "TL id %X"

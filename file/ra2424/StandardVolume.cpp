@@ -1,11 +1,5 @@
 #include "file/ra2424/StandardVolume.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-#include <utime.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +14,8 @@
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/VolumeManager.h"
 #include "file/ra2424/TLProject.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/kernel/Files.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 // "boot" and "boot[n]" are the boot volume; "Name[n]" the folder "/Name".
@@ -32,7 +27,7 @@ std::string RootOf(const char* name) {
 }
 
 bool Stat(const std::string& root, struct statvfs* out) {
-  return statvfs(platform::HostPaths::Map(root).c_str(), out) == 0;
+  return statvfs(platform::SystemPaths::ToHost(root).c_str(), out) == 0;
 }
 
 bool EndsWithNoCase(const std::string& s, const char* ext) {
@@ -112,7 +107,7 @@ StandardVolume::StandardVolume(const char* name, DeviceHandle* device)
   if (Stat(mRoot, &vfs) && vfs.f_frsize != 0) mPageSize = static_cast<uint32_t>(vfs.f_frsize);
 }
 
-std::string StandardVolume::HostRoot() const { return platform::HostPaths::Map(mRoot); }
+std::string StandardVolume::HostRoot() const { return platform::SystemPaths::ToHost(mRoot); }
 
 long long StandardVolume::GetAvailableSpace() {
   struct statvfs vfs;
@@ -130,7 +125,7 @@ void StandardVolume::GenVolumeName(char* out, const char* folder) {
   struct stat st;
   std::string const path = std::string("/") + (folder ? folder : "");
   long created = 0;
-  if (stat(platform::HostPaths::Map(path).c_str(), &st) == 0) created = st.st_ctime;
+  if (stat(platform::SystemPaths::ToHost(path).c_str(), &st) == 0) created = st.st_ctime;
   std::snprintf(out, 270, "%s[%d]", folder ? folder : "", static_cast<int>(created));
 }
 
@@ -141,13 +136,14 @@ std::string StandardVolume::GenerateFSFileName(const char* name) {
   std::string const text = name ? name : "";
   std::string out;
   if (text.rfind("./", 0) == 0) {
-    if (platform::HostPaths::Resolve(platform::HostPaths::Root(), text, &out) != B_OK) return {};
+    if (platform::SystemPaths::Resolve(platform::SystemPaths::BootFolder(), text, &out) != B_OK)
+      return {};
     return out;
   }
   if (text.rfind("../", 0) == 0) return {};
   size_t start = 0;
   while (start < text.size() && text[start] == '/') ++start;
-  if (platform::HostPaths::Resolve(HostRoot(), text.substr(start), &out) != B_OK) return {};
+  if (platform::SystemPaths::Resolve(HostRoot(), text.substr(start), &out) != B_OK) return {};
   // The empty name is the volume root with its trailing slash.
   if (start == text.size()) out += "/";
   return out;

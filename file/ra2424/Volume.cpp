@@ -1,7 +1,5 @@
 #include "file/ra2424/Volume.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +13,8 @@
 #include "file/ra2424/TLEDLWriter.h"
 #include "file/ra2424/VolumeManager.h"
 #include <string>
-#include "platform/storage/HostPaths.h"
+#include "platform/kernel/Files.h"
+#include "platform/storage/SystemPaths.h"
 
 const char* const cVolumeTypeStr[8] = {"MEMORY", "NON_STD", "WAVEFRAME", "HFS",
                                        "AKAI",   "FAT-32",  "FAIRLIGHT", "BACKUP"};
@@ -290,7 +289,7 @@ const char* NativeVolume::DefaultNativeVolumeName() {
   static char sName[18] = {0};
   if (sName[0] == 0) {
     struct stat st;
-    int const r = stat(platform::HostPaths::Map("/boot").c_str(), &st);
+    int const r = stat(platform::SystemPaths::ToHost("/boot").c_str(), &st);
     if (r != 0) OsInterface::Bail();
     std::snprintf(sName, sizeof sName, "boot[%d]", static_cast<int>(st.st_ctime));
   }

@@ -1,7 +1,5 @@
 #include "file/udf/UDFVol.h"
 
-#include <sys/types.h>
-
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,6 +8,7 @@
 #include "RTXDebug.h"
 #include "file/scsi/SCSI.h"
 #include "platform/devfs/Drivers.h"
+#include "platform/kernel/Files.h"
 
 UDFError Error;
 

@@ -1,12 +1,11 @@
 #include "remfold/ftp/FtpClient.h"
 
-#include <arpa/inet.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/kernel/Sockets.h"
 #include "platform/support/UTF8.h"
 #include "remfold/ftp/DirectoryTransfer.h"
 

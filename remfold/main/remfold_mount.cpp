@@ -4,10 +4,6 @@
 // data and mounts the volume; the mounted volume is then served by a
 // process of its own (the FUSE session) until the folder is unmounted. The
 // tool ends with the mount's status.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,8 +12,10 @@
 #include <string>
 
 #include "platform/exec/CommandRunner.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/PortExport.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/SystemPaths.h"
 #include "remfold/MountCommandLine.h"
 #include "remfold/mount/FuseBridge.h"
 #include "remfold/mount/UsfsClient.h"
@@ -139,7 +137,7 @@ std::string VolumeName(const char* options, const char* address, const char* use
 // the system lists a mounted volume: a link to the mount point there (when
 // the mount point is not one of them by itself and the name is free).
 void Publish(Mounting* m) {
-  std::string const volumes = platform::HostPaths::VolumesDir();
+  std::string const volumes = platform::SystemPaths::VolumesFolder();
   if (m->name.empty() || m->name[0] == '.' || m->name.size() >= 256) return;
   // A folder of the volumes folder is a volume by itself already.
   if (m->mountPoint.rfind(volumes + "/", 0) == 0 &&
@@ -191,7 +189,7 @@ int Mount(int argc, char** argv, const std::string& password, int reportFd) {
   char* options = append_options(argc - 5, argv + 5);
   const char* strings[3] = {argv[2], argv[3], password.c_str()};
   void* data = options != nullptr ? driver_marshal_arguments(3, strings, options) : nullptr;
-  Mounting mounting{reportFd, platform::HostPaths::Map(argv[1]), "",
+  Mounting mounting{reportFd, platform::SystemPaths::ToHost(argv[1]), "",
                     options != nullptr ? VolumeName(options, argv[2], argv[3]) : ""};
   free(options);
   if (data == nullptr) {

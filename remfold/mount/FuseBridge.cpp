@@ -2,9 +2,6 @@
 #include "remfold/mount/FuseBridge.h"
 
 #include <fuse_lowlevel.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/kernel/Files.h"
 
 namespace remfold {
 

@@ -1,14 +1,10 @@
 #include "remfold/server/FTPManager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 
-#include "platform/storage/HostPaths.h"
+#include "platform/kernel/Files.h"
 #include "remfold/ftp/DirectoryTransfer.h"
 #include "remfold/server/Global.h"
 #include "remfold/server/REMFOLD.h"

@@ -1,10 +1,9 @@
 #include "remfold/server/Preferences.h"
 
-#include <sys/stat.h>
-
+#include "platform/kernel/Files.h"
 #include "platform/storage/FindDirectory.h"
-#include "platform/storage/HostPaths.h"
 #include "platform/storage/Path.h"
+#include "platform/storage/SystemPaths.h"
 
 Preferences::Preferences(const char* name) : fStatus(B_ERROR), fFile(nullptr) {
   BPath path;
@@ -14,7 +13,7 @@ Preferences::Preferences(const char* name) : fStatus(B_ERROR), fFile(nullptr) {
   BPath parent;
   if (fStatus == B_OK) fStatus = path.GetParent(&parent);
   if (fStatus != B_OK) return;
-  ::mkdir(platform::HostPaths::Map(parent.Path()).c_str(), 0777);
+  ::mkdir(platform::SystemPaths::ToHost(parent.Path()).c_str(), 0777);
   fFile = new (std::nothrow) BFile(path.Path(), B_READ_WRITE | B_CREATE_FILE);
   fStatus = fFile != nullptr ? fFile->InitCheck() : B_ERROR;
 }

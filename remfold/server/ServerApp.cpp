@@ -1,11 +1,10 @@
 #include "remfold/server/ServerApp.h"
 
-#include <unistd.h>
-
 #include <climits>
 
 #include "platform/app/AppDefs.h"
 #include "platform/exec/CommandRunner.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/PortExport.h"
 #include "remfold/server/Global.h"
 #include "remfold/server/UsfsServer.h"

@@ -13,7 +13,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Roster.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 #include "platform/storage/Volume.h"
 #include "platform/storage/VolumeRoster.h"
 #include "tools/CheckWindow.h"
@@ -50,7 +50,7 @@ int64 ProcessorHz(const system_info& info) {
 // beginning with "." stay, as the shell's pattern leaves them).
 void RemoveContents(const char* systemFolder, bool folders) {
   std::error_code ec;
-  std::filesystem::path const host = platform::HostPaths::Map(systemFolder);
+  std::filesystem::path const host = platform::SystemPaths::ToHost(systemFolder);
   for (auto const& e : std::filesystem::directory_iterator(host, ec)) {
     if (e.path().filename().string().rfind('.', 0) == 0) continue;
     if (!folders && e.is_directory(ec) && !e.is_symlink(ec)) continue;

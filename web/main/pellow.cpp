@@ -1,8 +1,7 @@
 // pellow: the small web server with virtual hosts, realms and request
 // modules. Its settings are the file "pellow" of the user settings folder;
 // its modules the folder "pellow" of the system add-ons folder.
-#include <unistd.h>
-
+#include "platform/kernel/Process.h"
 #include "web/PWApp.h"
 
 int main() {

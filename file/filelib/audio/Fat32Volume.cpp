@@ -23,7 +23,7 @@
 #include "file/scsi/SCSI.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 #include "platform/storage/Volume.h"
 
 int MORVU_maxFileSize = 0;
@@ -47,7 +47,7 @@ Fat32Volume::Fat32Volume(int id, int) : FileVolume(id) {
   if (!IsHostDrive()) return;
   hostRoot = DefaultHostRoot(id);
   if (id == FileSystem::kBootID) {
-    std::string const root = platform::HostPaths::Root();
+    std::string const root = platform::SystemPaths::BootFolder();
     std::snprintf(volumeName, sizeof volumeName, "%s", root.substr(root.rfind('/') + 1).c_str());
   }
   GetCapacity();
@@ -60,7 +60,7 @@ Fat32Volume::~Fat32Volume() {
 
 void Fat32Volume::AttachHostFolder(char const* systemRoot, char const* name) {
   if (!IsHostDrive() || systemRoot == nullptr) return;
-  std::string const root = platform::HostPaths::Normalize(systemRoot);
+  std::string const root = platform::SystemPaths::Normalize(systemRoot);
   // Only an absolute folder of the recorder's name space can be a drive's
   // folder; "/dev" is the device registry's.
   if (root.empty() || root[0] != '/' || root == "/dev" || root.rfind("/dev/", 0) == 0) return;
@@ -84,7 +84,7 @@ int Fat32Volume::HostPath(char const* rest, std::string* systemPath) const {
     while (!relative.empty() && relative[0] == '/') relative.erase(0, 1);
   }
   std::string resolved;
-  status_t const status = platform::HostPaths::Resolve(hostRoot, relative, &resolved);
+  status_t const status = platform::SystemPaths::Resolve(hostRoot, relative, &resolved);
   if (status != B_OK) {
     Printf("Volume(FAT32): refused path %X:%s\n", static_cast<int>(volumeID), rest);
     return status;

@@ -5,7 +5,7 @@
 //
 // Host drives. The rest of a path ("\PROJECTS\SYSTEM.TXT" or
 // "/boot/home/x") names a file inside the drive's host folder, a system path
-// (HostPaths): "/boot" for the boot volume "C", the floppy's mount point
+// (SystemPaths): "/boot" for the boot volume "C", the floppy's mount point
 // "/boot/floppy" for "A", "/boot" for the network drive (mounted in a folder
 // of the boot volume), and for "B" and "D" to "J" the folder of the attached
 // host volume, "/<letter>" (a folder of the machine root's volumes folder)

@@ -8,9 +8,9 @@
 #include "RTXException.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
-#include "platform/storage/HostPaths.h"
 #include "platform/storage/Node.h"
 #include "platform/storage/Path.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ long Code(long platformStatus) {
 // both outside the machine root.
 status_t CheckPath(char const* text, std::string* normal) {
   if (text == nullptr || text[0] == '\0') return B_BAD_VALUE;
-  std::string n = platform::HostPaths::Normalize(text);
+  std::string n = platform::SystemPaths::Normalize(text);
   if (n.empty() || n[0] != '/') return B_PERMISSION_DENIED;
   if (n == "/dev" || n.compare(0, 5, "/dev/") == 0) return B_PERMISSION_DENIED;
   if (normal != nullptr) *normal = std::move(n);

@@ -1,7 +1,5 @@
 #include "file/filelib/host/BeDirectory.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -13,12 +11,13 @@
 #include "RTXDebug.h"
 #include "RTXException.h"
 #include "file/filelib/host/BeDirEntry.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/FindDirectory.h"
-#include "platform/storage/HostPaths.h"
 #include "platform/storage/Node.h"
 #include "platform/storage/Path.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ long Code(long platformStatus) {
 // machine root).
 status_t CheckPath(char const* text) {
   if (text == nullptr || text[0] == '\0') return B_ENTRY_NOT_FOUND;
-  std::string const n = platform::HostPaths::Normalize(text);
+  std::string const n = platform::SystemPaths::Normalize(text);
   if (n.empty() || n[0] != '/') return B_PERMISSION_DENIED;
   if (n == "/dev" || n.compare(0, 5, "/dev/") == 0) return B_PERMISSION_DENIED;
   return B_OK;
@@ -130,7 +129,7 @@ void BeDirectory::FindDirectory(BFindType which) {
   std::error_code ec;
   std::filesystem::path const exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) ThrowFor(B_ENTRY_NOT_FOUND, kFindName);
-  std::optional<std::string> const program = platform::HostPaths::Unmap(exe.string());
+  std::optional<std::string> const program = platform::SystemPaths::FromHost(exe.string());
   if (!program) ThrowFor(B_ENTRY_NOT_FOUND, kFindName);  // outside the machine
 
   BEntry entry;

@@ -5,8 +5,6 @@
 // /<name>", "unmount /<name>", "sync") and waited for them, this host offers
 // the same service as platform calls (the volume table's mount calls and the
 // kernel's sync), which are done when they return.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,10 +23,11 @@
 #include "platform/app/Roster.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/DiskSetup.h"
 #include "platform/storage/Entry.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 #include "platform/storage/Volume.h"
 #include "platform/storage/VolumeRoster.h"
 #include "platform/storage/VolumeTable.h"
@@ -438,8 +437,8 @@ bool MountLogicalDrive(partition_data* data, char const* rawDevicePath, int inde
   for (long n = 0; n < 1000 && where.empty(); ++n) {
     std::string const candidate = n == 0 ? mountPoint : mountPoint + std::to_string(n);
     if (candidate.size() >= B_FILE_NAME_LENGTH) break;
-    std::string const host = platform::HostPaths::Map(candidate);
-    ::mkdir(platform::HostPaths::VolumesDir().c_str(), 0755);
+    std::string const host = platform::SystemPaths::ToHost(candidate);
+    ::mkdir(platform::SystemPaths::VolumesFolder().c_str(), 0755);
     if (::mkdir(host.c_str(), 0777) == 0) {
       where = candidate;
     } else if (errno == EEXIST) {

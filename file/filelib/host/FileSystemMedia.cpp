@@ -1,6 +1,5 @@
 // Volume names of optical media and disks read straight from their sectors,
 // and the host disk list of the system-information screen.
-#include <sys/types.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +19,7 @@
 #include "file/udf/UDFVol.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Volume.h"
 #include "platform/storage/VolumeRoster.h"
 

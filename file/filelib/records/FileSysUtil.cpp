@@ -17,7 +17,7 @@
 #include "platform/kernel/OS.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 // The program's version numbers and the unit identifier setting belong to the
 // application shell; until it provides them they read as not set.
@@ -171,10 +171,10 @@ int FileSystem::PDFWriter(char const* pdfPath, char const* textPath) {
              platform::CommandRunner::FindProgram("ps2pdf")) {
     // A machine without its own converter: the host's text printer and
     // PostScript converter make the same document.
-    std::string const hostPdf = platform::HostPaths::Map(pdf);
+    std::string const hostPdf = platform::SystemPaths::ToHost(pdf);
     std::string const postScript = hostPdf + ".ps";
     platform::Command print("enscript");
-    print.Arg("-q").Arg("-B").Arg("-p").Arg(postScript).Arg(platform::HostPaths::Map(text));
+    print.Arg("-q").Arg("-B").Arg("-p").Arg(postScript).Arg(platform::SystemPaths::ToHost(text));
     if (platform::CommandRunner::Run(print, options).Succeeded()) {
       platform::Command convert("ps2pdf");
       convert.Arg(postScript).Arg(hostPdf);

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "Drivers/Storage.h"
@@ -21,6 +19,7 @@
 #include "file/filelib/audio/VolumeWaveClusterData.h"
 #include "file/scsi/SCSI.h"
 #include "file/udf/UDFVol.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Volume.h"
 
 int32_t FILESYS_DebugFlag = 0;

@@ -33,7 +33,7 @@
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ std::string HostFileOf(FileVolume* volume, char const* rest) {
   Fat32Volume* fat = HostDrive(volume);
   std::string system;
   if (fat == nullptr || fat->HostPath(rest, &system) != 0) return "";
-  return platform::HostPaths::Map(system);
+  return platform::SystemPaths::ToHost(system);
 }
 
 // A path remainder of one volume compared as the volume compares names.

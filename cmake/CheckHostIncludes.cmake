@@ -1,0 +1,41 @@
+# cmake -DTREE=<tree> -P CheckHostIncludes.cmake
+# Fails when the system's own code includes a host operating-system header
+# or the path mapper's header directly: those go through the platform
+# layer's facades (platform/kernel/Files.h, Sockets.h, Process.h,
+# platform/serial/Terminal.h, platform/devfs/ScsiGeneric.h,
+# platform/media/AudioOutput.h, platform/storage/SystemPaths.h).
+# Below the line, and so not checked: platform/, sim/, bench/, fuzz/, tests/
+# and every tests/ folder; a build folder of the tree is skipped too.
+cmake_minimum_required(VERSION 3.20)
+set(below platform sim bench fuzz tests)
+set(host_header
+  "#[ \t]*include[ \t]*<(sys/[A-Za-z0-9_]+\\.h|netinet/[A-Za-z0-9_]*\\.h|arpa/inet\\.h|net/[A-Za-z0-9_]+\\.h|netpacket/[A-Za-z0-9_]+\\.h|ifaddrs\\.h|fcntl\\.h|termios\\.h|SDL[^>]*|netdb\\.h|poll\\.h|unistd\\.h|dirent\\.h|pwd\\.h|grp\\.h|glob\\.h|spawn\\.h|signal\\.h|utime\\.h|scsi/[^>]+|linux/[^>]+|asm/[^>]+|gnu/[^>]+)>")
+set(mapper "#[ \t]*include[ \t]*\"platform/storage/HostPaths\\.h\"")
+file(GLOB tops RELATIVE ${TREE} ${TREE}/*)
+set(found "")
+foreach(top IN LISTS tops)
+  if(NOT IS_DIRECTORY ${TREE}/${top} OR top IN_LIST below OR top MATCHES "^\\."
+     OR EXISTS ${TREE}/${top}/CMakeCache.txt)
+    continue()
+  endif()
+  file(GLOB_RECURSE sources RELATIVE ${TREE} ${TREE}/${top}/*.h ${TREE}/${top}/*.hpp
+    ${TREE}/${top}/*.c ${TREE}/${top}/*.cc ${TREE}/${top}/*.cpp)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "(^|/)tests/")
+      continue()
+    endif()
+    file(STRINGS ${TREE}/${source} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "${host_header}" OR line MATCHES "${mapper}")
+        string(STRIP "${line}" line)
+        list(APPEND found "${source}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  foreach(entry IN LISTS found)
+    message(SEND_ERROR "${entry}")
+  endforeach()
+  message(FATAL_ERROR "the system's own code includes host headers past the platform layer")
+endif()

@@ -1,0 +1,42 @@
+#include "platform/media/AudioOutput.h"
+
+#include <SDL.h>
+
+#include <utility>
+
+namespace platform {
+
+AudioOutput::~AudioOutput() {
+  if (device != 0) SDL_CloseAudioDevice(device);  // waits for the callback
+  if (audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool AudioOutput::Open(int32_t rate, int32_t channels, Fill f) {
+  if (device != 0 || channels < 1 || channels > 8 || rate < 1 || !f) return false;
+  fill = std::move(f);
+  // Ctrl-C and SIGTERM stay the application's quit requests.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!audioInit) audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!audioInit) return false;
+  SDL_AudioSpec want{};
+  want.freq = rate;
+  want.format = AUDIO_F32SYS;
+  want.channels = static_cast<Uint8>(channels);
+  want.samples = 1024;
+  want.callback = &AudioOutput::Pull;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  return device != 0;
+}
+
+void AudioOutput::Start() {
+  if (device != 0) SDL_PauseAudioDevice(device, 0);
+}
+
+void AudioOutput::Pull(void* self, uint8_t* stream, int bytes) {
+  static_cast<AudioOutput*>(self)->fill(reinterpret_cast<float*>(stream),
+                                        bytes / static_cast<int>(sizeof(float)));
+}
+
+}  // namespace platform

@@ -1,0 +1,4 @@
+// The platform layer itself: not checked.
+#pragma once
+
+#include <termios.h>
