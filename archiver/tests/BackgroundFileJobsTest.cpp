@@ -1,7 +1,7 @@
 // The background jobs on host volumes and on the simulated optical drive:
-// a zip of a file list that unzip reads back, a move that takes out only
-// what it moved, the format of a DVD-RAM (and none of a CD-RW) on the
-// drive, and the clean-up of a burn's staged files.
+// a zip of a file list that unzip reads back, a copy and a delete that go
+// on past failures, a move that takes out only what it moved, the format of a DVD-RAM (and none of
+// a CD-RW) on the drive, and the clean-up of a burn's staged files.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -175,6 +175,84 @@ TEST_F(BackgroundFileJobsTest, AMoveTakesOutWhatItMovedUntilAFailure) {
   EXPECT_EQ(Entries(), 0);
 }
 
+// Five files copied between host folders, the second missing and the
+// fourth bound onto itself: the copy goes on past both, reports the
+// fourth's error, and every entry stays on the list.
+TEST_F(BackgroundFileJobsTest, ACopyGoesOnPastFailuresAndReportsTheLast) {
+  auto errorOf = [&](std::string const& source, std::string const& dest) {
+    fs->DelEntry(fs->FileCopyList(), nullptr, 1);
+    Listed(source, dest, Manager::kCopy);
+    Manager::Status(Manager::kWatched);
+    manager->HandleEvent(MorvuEvent(Manager::kCopy, 0));
+    return manager->Error();
+  };
+  int const missing = errorOf("C:/home/src/B-GONE.BIN", "C:/home/out/B-GONE.BIN");
+  int const ontoItself = errorOf(Source("D.BIN"), "C:/home/src/D.BIN");
+  ASSERT_NE(missing, 0);
+  ASSERT_NE(ontoItself, 0);
+  ASSERT_NE(missing, ontoItself) << "two failures told apart";
+
+  fs->DelEntry(fs->FileCopyList(), nullptr, 1);
+  Listed(Source("A.BIN"), "C:/home/out/A.BIN", Manager::kCopy);
+  Listed("C:/home/src/B-GONE.BIN", "C:/home/out/B-GONE.BIN", Manager::kCopy);
+  Listed(Source("C.BIN"), "C:/home/out/C.BIN", Manager::kCopy);
+  Listed(Source("D.BIN"), "C:/home/src/D.BIN", Manager::kCopy);
+  Listed(Source("E.BIN"), "C:/home/out/E.BIN", Manager::kCopy);
+  Manager::Status(Manager::kWatched);
+  manager->HandleEvent(MorvuEvent(Manager::kCopy, 0));
+  EXPECT_EQ(Manager::Status(), Manager::kCompleted);
+  EXPECT_EQ(manager->Error(), ontoItself) << log->Text();
+  EXPECT_EQ(Entries(), 5);
+  for (char const* name : {"A.BIN", "C.BIN", "E.BIN"}) {
+    std::string const copied = root + "/home/out/" + name;
+    ASSERT_TRUE(std::filesystem::exists(copied)) << name;
+    EXPECT_EQ(std::filesystem::file_size(copied), 1000 + 5 * 37u) << name;
+    EXPECT_TRUE(std::filesystem::exists(root + "/home/src/" + name)) << "a copy keeps its source";
+  }
+  EXPECT_EQ(std::filesystem::file_size(root + "/home/src/D.BIN"), 1000 + 5 * 37u);
+  EXPECT_EQ(area.lines[0].rfind("Copy failed after ", 0), 0u) << area.lines[0];
+  EXPECT_NE(area.lines[0].find(" with error " + std::to_string(ontoItself)), std::string::npos)
+      << area.lines[0];
+  EXPECT_EQ(area.lines[1], ErrorText(ontoItself));
+  EXPECT_EQ(area.on, 1) << "a failure stays shown";
+}
+
+// Deleting host files and a folder: a missing entry fails the job and stays
+// listed with what followed it; a clean delete empties the list.
+TEST_F(BackgroundFileJobsTest, ADeleteOfHostFilesAndFolders) {
+  std::filesystem::create_directories(root + "/home/src/DIR/SUB");
+  std::ofstream(root + "/home/src/DIR/SUB/IN.BIN") << "inside";
+  Source("X.BIN");
+  Source("Y.BIN");
+  CDList<CFileManagementData>* list = fs->FileDeleteList();
+  ASSERT_EQ(fs->AddEntry(list, "C:/home/src/X.BIN", 1, Manager::kDelete, 0, 0, 0, 0), 0);
+  ASSERT_EQ(fs->AddEntry(list, "C:/home/src/X2-GONE.BIN", 1, Manager::kDelete, 0, 0, 0, 0), 0);
+  ASSERT_EQ(fs->AddEntry(list, "C:/home/src/Y.BIN", 1, Manager::kDelete, 0, 0, 0, 0), 0);
+  Manager::Status(Manager::kWatched);
+  manager->HandleEvent(MorvuEvent(Manager::kDelete, 0));
+  EXPECT_EQ(Manager::Status(), Manager::kCompleted);
+  int const error = manager->Error();
+  EXPECT_NE(error, 0);
+  EXPECT_FALSE(std::filesystem::exists(root + "/home/src/X.BIN"));
+  EXPECT_FALSE(std::filesystem::exists(root + "/home/src/Y.BIN")) << "the walk goes on";
+  // Only what was removed before the failure left the list.
+  EXPECT_EQ(list->numberOfItems(), 2);
+  EXPECT_EQ(area.lines[0].rfind("Delete failed after ", 0), 0u) << area.lines[0];
+  EXPECT_NE(area.lines[0].find(" with error " + std::to_string(error)), std::string::npos);
+  EXPECT_EQ(area.lines[1], ErrorText(error));
+
+  fs->DelEntry(list, nullptr, 1);
+  ASSERT_EQ(fs->AddEntry(list, "C:/home/src/DIR", 1, Manager::kDelete, 1, 0, 0, 0), 0);
+  Manager::Status(Manager::kWatched);
+  manager->HandleEvent(MorvuEvent(Manager::kDelete, 0));
+  EXPECT_EQ(manager->Error(), 0) << log->Text();
+  EXPECT_FALSE(std::filesystem::exists(root + "/home/src/DIR"));
+  EXPECT_EQ(area.lines[0].rfind("Deleted ", 0), 0u) << area.lines[0];
+  EXPECT_EQ(area.lines[1], "Complete");
+  EXPECT_EQ(area.percent, 100);
+  EXPECT_EQ(list->numberOfItems(), 0);
+}
+
 TEST_F(BackgroundFileJobsTest, AFormatRunsOnADVDRAMAndOnNothingElse) {
   std::shared_ptr<sim::OpticalTarget> ram = Drive("dvd-ram");
   Manager::Status(Manager::kWatched);
@@ -284,6 +362,40 @@ TEST_F(BackgroundFileJobsTest, AnISOImageOfAFolderIsReadByIsoinfoAndXorriso) {
   EXPECT_TRUE(log->Has("*** ERROR:  IMAGE FAILED  Press any button")) << log->Text();
   EXPECT_EQ(area.lines[1], "Press any button");
   EXPECT_EQ(area.percent, 0);
+}
+
+// An image program killed while it writes (a stand-in that sizes the
+// image with the real one, then writes part of it and is killed): it sent
+// no error, so the end is "Task incomplete", and no half image is left
+// under the image's name.
+TEST_F(BackgroundFileJobsTest, AKilledImageProgramLeavesNoHalfImage) {
+  std::string const stage = root + "/home/stage";
+  std::filesystem::create_directories(stage + "/SET2");
+  std::ofstream(stage + "/SET2/T01-0001.WAV", std::ios::binary) << std::string(300000, 'w');
+  std::string const bin = temp + "/bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin + "/genisoimage")
+      << "#!/bin/sh\n"
+         "case \" $* \" in *\" -print-size \"*) exec /usr/bin/genisoimage \"$@\";; esac\n"
+         "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
+         "head -c 100000 /dev/zero > \"$out\"\n"
+         "kill -KILL $$\n";
+  std::filesystem::permissions(bin + "/genisoimage", std::filesystem::perms::owner_all);
+  std::string const path = getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  ASSERT_EQ(manager->Schedule(), B_OK);
+  Manager::Status(Manager::kWatched);
+  ASSERT_EQ(manager->MakeISOImage("/boot/home/stage/SET2", "/boot/home/stage", "SET2"), 0);
+  auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Manager::Status() == Manager::kWatched && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(Manager::Status(), Manager::kFailed) << log->Text();
+  EXPECT_TRUE(log->Has("genisoimage killed by signal 9")) << log->Text();
+  EXPECT_TRUE(log->Has("*** ERROR:  IMAGE FAILED  Task incomplete")) << log->Text();
+  EXPECT_EQ(area.lines[1], "Task incomplete");
+  EXPECT_FALSE(std::filesystem::exists(stage + "/SET2.IMG"));
+  EXPECT_TRUE(std::filesystem::exists(stage + "/SET2/T01-0001.WAV"));
 }
 
 }  // namespace
