@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Drivers/Storage.h"
 #include "ErrorCodes.h"
@@ -31,12 +32,16 @@ using archivertest::Shell;
 
 class Lines : public GrafixView {
  public:
-  void BackgroundTaskMsg(int line, char const* text) override { lines[line & 1] = text; }
+  void BackgroundTaskMsg(int line, char const* text) override {
+    lines[line & 1] = text;
+    if ((line & 1) == 1) shown.push_back(text);
+  }
   int BackgroundTaskPercent() const override { return percent; }
   void BackgroundTaskPercent(int p) override { percent = p; }
   int BackgroundTaskLCDOnFlag() const override { return on; }
   void BackgroundTaskLCDOnFlag(int f) override { on = f; }
   std::string lines[2];
+  std::vector<std::string> shown;  // every second line, in order
   int percent = -1;
   int on = 0;
 };
@@ -255,12 +260,17 @@ TEST_F(BackgroundFileJobsTest, ADeleteOfHostFilesAndFolders) {
 
 TEST_F(BackgroundFileJobsTest, AFormatRunsOnADVDRAMAndOnNothingElse) {
   std::shared_ptr<sim::OpticalTarget> ram = Drive("dvd-ram");
+  // The drive's progress while it formats, as the area shows it.
+  ram->FormatProgress({6554, 32768, 65535});
   Manager::Status(Manager::kWatched);
   manager->HandleEvent(MorvuEvent(Manager::kFormat, 1));
   EXPECT_EQ(manager->Error(), 0) << log->Text();
   EXPECT_EQ(Manager::Status(), Manager::kCompleted);
   EXPECT_FALSE(ram->LastFormat().empty());
-  EXPECT_EQ(area.lines[1], "Complete");
+  EXPECT_EQ(area.shown, (std::vector<std::string>{"0% Complete", "10% Complete", "50% Complete",
+                                                  "99% Complete", "Complete"}));
+  EXPECT_TRUE(log->Has("Operation 50 percent complete")) << log->Text();
+  EXPECT_EQ(area.lines[0], "Formatting 8:");
   EXPECT_EQ(area.percent, 100);
   EXPECT_TRUE(log->Has("Format Disk Complete"));
   EXPECT_EQ(DVD_status, 0);
