@@ -364,6 +364,20 @@ TEST_F(BackgroundFileJobsTest, AnISOImageOfAFolderIsReadByIsoinfoAndXorriso) {
   EXPECT_NE(listing.find("300000"), std::string::npos) << listing;
   EXPECT_NE(listing.find("/Audio Files/T01-0001.WAV"), std::string::npos) << listing;
 
+  // Sizing only: the size the program gives, in whole MB, and no image.
+  std::filesystem::create_directories(stage + "/BIG");
+  std::ofstream(stage + "/BIG/T01-0001.WAV", std::ios::binary) << std::string(3300000, 'b');
+  long const sectors =
+      std::atol(Shell("genisoimage -quiet -print-size -r -J -V test '" + stage + "/BIG'").c_str());
+  ASSERT_GT(sectors, 1024);
+  Manager::Status(Manager::kWatched);
+  ASSERT_EQ(manager->GetISOImageSize("/boot/home/stage/BIG", "/boot/home/stage", "test"), 0);
+  ASSERT_TRUE(ended()) << log->Text();
+  EXPECT_EQ(Manager::Status(), Manager::kCompleted) << log->Text();
+  EXPECT_EQ(area.lines[0], "Creating test.IMG ISO file " + std::to_string(sectors / 512) + " MB");
+  EXPECT_TRUE(log->Has("get ISO image size from /boot/home/stage/BIG")) << log->Text();
+  EXPECT_FALSE(std::filesystem::exists(stage + "/test.IMG"));
+
   // A folder that is not there: the program fails, the job with it.
   Manager::Status(Manager::kWatched);
   ASSERT_EQ(manager->MakeISOImage("/boot/home/stage/NONE", "/boot/home/stage", "NONE"), 0);
