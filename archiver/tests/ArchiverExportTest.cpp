@@ -210,6 +210,7 @@ TEST_F(ArchiverExportTest, MonoExportsReadBackBitForBitAtEveryRateAndWidth) {
       // A 24-track unit holds 12 tracks at 96 kHz.
       {1, 96000, 24, 1},
       {24, 48000, 16, 1},
+      {24, 44100, 24, 0},
       {12, 96000, 24, 0},
   };
   int run = 0;
@@ -475,9 +476,12 @@ TEST_F(AudioCDExport, SixteenBitsAt44kHzAreCopiedAndTwentyFourAreDithered) {
   EXPECT_GT(nonzero, n / 5);
 }
 
-TEST_F(ArchiverExportTest, ANameThatWouldLeaveItsFolderIsRefused) {
+// A typed stereo file name that would leave the export folder.
+class RefusedName : public ArchiverExportTest, public ::testing::WithParamInterface<char const*> {};
+
+TEST_P(RefusedName, ANameThatWouldLeaveItsFolderIsRefused) {
   controller->Prefs()->ExportType(1);
-  controller->ArchiveFileName("../../escape.wav");
+  controller->ArchiveFileName(GetParam());
   Project(2, 48000, 16, 2000);
   ASSERT_NO_FATAL_FAILURE(Export());
   EXPECT_EQ(archiver->ErrorCode(), ERR_FILE_OPEN) << log->Text();
@@ -488,5 +492,9 @@ TEST_F(ArchiverExportTest, ANameThatWouldLeaveItsFolderIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(Host("home/escape.wav")));
   EXPECT_TRUE(std::filesystem::is_empty(folder)) << Shell("ls -R '" + folder + "'");
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedName,
+                         ::testing::Values("../../escape.wav", "/home/escape.wav", "..\\escape.wav",
+                                           "C:escape.wav", ".."));
 
 }  // namespace
