@@ -50,21 +50,6 @@ class Lines : public GrafixView {
   int on = 0;
 };
 
-// The LCD messages the manager leaves for the dialogs.
-class Messages : public ControllerBusy {
- public:
-  void Message(char const* line1, char const* line2, int) override {
-    std::lock_guard<std::mutex> g(lock);
-    shown.push_back(std::string(line1) + "|" + (line2 != nullptr ? line2 : "PRESS ANY BUTTON"));
-  }
-  std::vector<std::string> Shown() {
-    std::lock_guard<std::mutex> g(lock);
-    return shown;
-  }
-  std::mutex lock;
-  std::vector<std::string> shown;
-};
-
 // The CD writer with a blank 80-minute CD-R; its medium can fail from one
 // write on, or its burner be killed at one write; it keeps whether the
 // medium's removal is prevented.
@@ -109,7 +94,6 @@ class BackgroundBurnTest : public voltest::VolumeTest {
     cardCount = 1;
     grafix = std::make_unique<Grafix>();
     aViVarovi = &area;
-    ControllerBusy::Install(&messages);
     std::filesystem::create_directories(root + "/home/src");
     fs->MountAllHostVolumes();
     writer = std::make_shared<FailingWriter>();
@@ -125,7 +109,6 @@ class BackgroundBurnTest : public voltest::VolumeTest {
     manager.reset();
     fs->DelEntry(fs->FileBurnList(), nullptr, 1);
     platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDrive));
-    ControllerBusy::Install(nullptr);
     aViVarovi = nullptr;
     theStorage = nullptr;
     delete storage;
@@ -225,7 +208,7 @@ class BackgroundBurnTest : public voltest::VolumeTest {
   std::unique_ptr<archivertest::RuntimeTasks> runtime;
   std::unique_ptr<Grafix> grafix;
   Lines area;
-  Messages messages;
+  archivertest::LcdMessages messages;
   std::shared_ptr<FailingWriter> writer;
   std::shared_ptr<AudioCdTarget> drive;
   std::unique_ptr<Manager> manager;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,9 @@ class Lines : public GrafixView {
   void BackgroundTaskMsg(int line, char const* text) override {
     lines[line & 1] = text;
     if ((line & 1) == 1) shown.push_back(text);
+    if (onLine) onLine(text);
   }
+  std::function<void(std::string const&)> onLine;
   int BackgroundTaskPercent() const override { return percent; }
   void BackgroundTaskPercent(int p) override { percent = p; }
   int BackgroundTaskLCDOnFlag() const override { return on; }
@@ -113,6 +116,7 @@ class BackgroundFileJobsTest : public voltest::VolumeTest {
   std::unique_ptr<archivertest::RuntimeTasks> runtime;
   std::unique_ptr<Grafix> grafix;
   Lines area;
+  archivertest::LcdMessages messages;
   std::unique_ptr<Manager> manager;
 };
 
@@ -275,6 +279,21 @@ TEST_F(BackgroundFileJobsTest, AFormatRunsOnADVDRAMAndOnNothingElse) {
   EXPECT_TRUE(log->Has("Format Disk Complete"));
   EXPECT_EQ(DVD_status, 0);
   EXPECT_EQ(manager->Operation(), 0);
+  EXPECT_EQ(messages.Shown(), std::vector<std::string>{"FORMAT COMPLETE |PRESS ANY BUTTON"});
+
+  // A cancel asked while the drive formats ends the job as cancelled.
+  ram->FormatProgress({6554, 32768});
+  area.onLine = [](std::string const& text) {
+    if (text == "10% Complete") Manager::Status(Manager::kCancelRequest);
+  };
+  Manager::Status(Manager::kWatched);
+  manager->HandleEvent(MorvuEvent(Manager::kFormat, 1));
+  area.onLine = nullptr;
+  EXPECT_EQ(manager->Error(), ERR_USER_CANCELLED);
+  EXPECT_EQ(Manager::Status(), Manager::kCancelled);
+  EXPECT_EQ(area.lines[0], "Format disk cancelled");
+  EXPECT_EQ(area.on, 0);
+  EXPECT_EQ(messages.Shown().back(), "FORMAT CANCELLED|PRESS ANY BUTTON");
 
   // A CD-RW takes no FORMAT UNIT: the job ends with the capacities' answer.
   std::shared_ptr<sim::OpticalTarget> cd = Drive("cd-rw");
