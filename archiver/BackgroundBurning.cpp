@@ -70,11 +70,24 @@ void BackgroundTaskManager::RunBurner(std::vector<std::string> arguments) {
   // The burner runs beside the manager as a program of its own would; its
   // messages queue behind whatever was queued before them.
   burnThread = std::thread([this, arguments] {
+    bool ended = false;
     DiscBurner::Run(
         static_cast<unsigned>(BurnerID()), arguments,
-        [this](uint32_t code, uint32_t parameter) { Post(code, parameter); }, &burnStop);
+        [this, &ended](uint32_t code, uint32_t parameter) {
+          ended = ended || code == kBurnEnded;
+          Post(code, parameter);
+        },
+        &burnStop);
+    // A program that is gone without its end message still ends the job:
+    // without its success message that is "Task incomplete".
+    if (!ended) {
+      Printf("cdrecord ended without its end message");
+      Post(kBurnEnded, 0);
+    }
   });
 }
+
+void BackgroundTaskManager::StopBurner() { burnStop.store(true); }
 
 void BackgroundTaskManager::BurnISOImage() {
   FileSystem* const fs = theFileSystem;

@@ -4,6 +4,8 @@
 // recorder's own program ('iSTR', 'iTSZ', 'iSTA', 'iCOM' or 'iCEN', 'iEND'),
 // queued to the manager as its events 8, 16, 9, 12 or 18 and 20, which
 // drive the background-task area and the job's status.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -149,9 +151,26 @@ int BackgroundTaskManager::RunImageProgram(std::vector<std::string> const& argum
     Post(kImageComplete, 0);
   } else {
     Printf("%s: %s", kImageProgram, result.errors.c_str());
-    // The host's program has no number for its failures but a full disk.
-    bool const full = result.errors.find("No space left") != std::string::npos;
-    Post(kImageError, full ? 38u : 0u);
+    if (!sizeOnly) {
+      // What a failed program left is no image: nothing may burn it later.
+      for (size_t i = 0; i + 1 < arguments.size(); i++)
+        if (arguments[i] == "-o") {
+          std::string const& image = arguments[i + 1];
+          std::string host;
+          bool const lettered = image.size() > 2 && image[1] == ':';
+          if (!lettered) host = platform::HostPaths::Map(image);
+          if (!lettered || HostPathOf(image, &host)) ::unlink(host.c_str());
+        }
+    }
+    if (result.outcome == platform::RunResult::Outcome::Signaled ||
+        result.outcome == platform::RunResult::Outcome::TimedOut) {
+      // Killed, it sent no error: the end finds "Task incomplete".
+      Printf("%s killed by signal %d", kImageProgram, result.termSignal);
+    } else {
+      // The host's program has no number for its failures but a full disk.
+      bool const full = result.errors.find("No space left") != std::string::npos;
+      Post(kImageError, full ? 38u : 0u);
+    }
   }
   Post(kImageEnded, 0);
   return result.Succeeded() ? 0 : ERR_FILE_WRITE;

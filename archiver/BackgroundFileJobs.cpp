@@ -13,6 +13,7 @@
 #include "RTXSemaphore.h"
 #include "archiver/ArchiverSettings.h"
 #include "archiver/BackgroundReporter.h"
+#include "control/inc/ControllerBusy.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileSystem.h"
@@ -229,7 +230,18 @@ void BackgroundTaskManager::FormatJob(int type) {
       Area(nullptr, "Complete", 100, 0);
     }
   }
+  // The end on the LCD, in place of the dialog's "FORMATTING DISK:".
+  ControllerBusy::Get().Message(result == ERR_USER_CANCELLED ? "FORMAT CANCELLED"
+                                : result != 0                ? " FORMAT FAILED  "
+                                                             : "FORMAT COMPLETE ",
+                                nullptr, 0);
   error.store(result);
+  // A cancel always ends in 32: it is taken here, or the next job queued
+  // would find it still asked and be dropped.
+  if (status.load() == kCancelRequest) {
+    status.store(kCancelled);
+    ResetQueue();
+  }
   if (result != 0) {
     if (status.load() == kWatched) status.store(kFailed);
     Sleep(kFiveSeconds);
@@ -237,9 +249,6 @@ void BackgroundTaskManager::FormatJob(int type) {
     Area(nullptr, nullptr, -1, 0);
   } else if (status.load() == kWatched) {
     status.store(kCompleted);
-  } else if (status.load() == kCancelRequest) {
-    status.store(kCancelled);
-    ResetQueue();
   }
   Sleep(kSecond);
   if (theFileSystem != nullptr) theFileSystem->UnLock(id);

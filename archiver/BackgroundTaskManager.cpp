@@ -89,7 +89,7 @@ BackgroundTaskManager::BackgroundTaskManager()
 BackgroundTaskManager::~BackgroundTaskManager() {
   // The image program's messages go to the queue: it ends first.
   if (imageThread.joinable()) imageThread.join();
-  burnStop.store(true);
+  StopBurner();
   if (burnThread.joinable()) burnThread.join();
   // The body ends before the queue it waits on goes.
   StopFlag(1);

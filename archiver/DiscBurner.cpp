@@ -214,7 +214,7 @@ int DiscBurner::Run(unsigned int id, std::vector<std::string> const& arguments,
     report(M::kNextTrack, static_cast<uint32_t>((t.size() + kMB - 1) / kMB));
     unsigned long const blocks = static_cast<unsigned long>(t.size() / block);
     for (unsigned long at = 0; at < blocks;) {
-      if (stop != nullptr && stop->load()) return fail(kWriteError);
+      if (stop != nullptr && stop->load()) return kKilled;
       unsigned const n =
           static_cast<unsigned>(std::min<unsigned long>(kBlocksPerWrite, blocks - at));
       if (!o.dummy) {

@@ -30,9 +30,12 @@ class DiscBurner {
     kWriteError = 38,
     kReadError = 39,
   };
+  // What Run returns for a burn ended by the stop flag.
+  static constexpr int kKilled = -1;
   // Runs one command line against the drive at the SCSI id; 0 or the
-  // error number it reported. A set stop flag ends a burn between writes
-  // (as a killed program would: the track stays open).
+  // error number it reported. A set stop flag ends a burn between writes as
+  // killing the program would: at once, with nothing more reported (no
+  // error, no end) and the track left open.
   static int Run(unsigned int scsiId, std::vector<std::string> const& arguments,
                  Report const& report, std::atomic<bool> const* stop = nullptr);
 };

@@ -135,6 +135,9 @@ class BackgroundTaskManager : public RTXTask {
   int Build_CD_DA_BurnList(CDList<CFileManagementData>& list);
   void Burn_CD_DA_Tracks(int count, int finalize);
   void Finalize_CD_DA_Disk();
+  // Ends a running burner between two of its writes, as killing its
+  // program would; its end still reaches the manager as event 19.
+  void StopBurner();
   // The drive argument "dev=B,T,L" of the ATAPI burner (at least 128 bytes).
   static void BuildCDRecordDevString(char* out);
   int CDTrackCount() const { return cdTrackCount; }

@@ -51,7 +51,7 @@ class ExportDiskTest : public ProjectArchiveTest {
     controller->System()->Projects()->GetProject(kProject)->SelectedFlag(1);
     controller->ArchiveFormat(0);
     controller->Prefs()->FileNameFormat(0);
-    controller->Prefs()->ExportType(stereo ? 1 : 0);
+    controller->Prefs()->ExportType(stereo ? exportType : 0);
     Archiver::LogMask all;
     for (int t = 0; t < kTracks; t++) all.SetTrack(t);
     archiver->ArchiveTracks(all);
@@ -66,8 +66,32 @@ class ExportDiskTest : public ProjectArchiveTest {
     ASSERT_TRUE(WaitForAny({Archiver::kIdle, Archiver::kExportingFiles, Archiver::kSet}))
         << log->Text();
   }
+  void FillDuringPairExport(int type, char const* name) {
+    MakeProject("SONG");
+    if (HasFatalFailure()) return;
+    LoadArchiveDisk();
+    StartArchiver(static_cast<int>(kArchiveDisk));
+    controller->Prefs()->ExportLeft(0);
+    controller->Prefs()->ExportRight(1);
+    stereo = true;
+    exportType = type;
+    controller->ArchiveFileName(name);
+    exports->fillArchive = static_cast<int>(kArchiveDisk);
+    RunExport();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(exports->filled);
+    EXPECT_NE(archiver->ErrorCode(), 0) << log->Text();
+    // The file was begun, and dropped.
+    EXPECT_TRUE(log->Has(std::string(name) + " holds")) << log->Text();
+    std::string const listing = Tool("/usr/bin/mdir", {"-b", "-i", archiveImage, "::/"}).output;
+    EXPECT_EQ(listing.find("WAV"), std::string::npos) << listing << log->Text();
+    EXPECT_EQ(listing.find("TMP"), std::string::npos) << listing;
+    platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", archiveImage});
+    EXPECT_TRUE(check.Succeeded()) << check.output;
+  }
   ExportEngine* exports = nullptr;
   bool stereo = false;
+  int exportType = 1;  // a stereo pair, or 2: the audio-CD file
 };
 
 TEST_F(ExportDiskTest, TheFilesGoIntoTheExportFolderOfTheDisk) {
@@ -119,6 +143,16 @@ TEST_F(ExportDiskTest, ADiskThatFillsDuringTheExportLeavesNoShortFile) {
   EXPECT_EQ(listing.find("TMP"), std::string::npos) << listing;
   platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", archiveImage});
   EXPECT_TRUE(check.Succeeded()) << check.output;
+}
+
+// The same for a stereo pair and an audio-CD file (the conversion chain):
+// the file whose disk filled is not kept under its name, nor its working
+// name, and the disk stays sound.
+TEST_F(ExportDiskTest, AStereoFileWhoseDiskFillsIsNotKept) { FillDuringPairExport(1, "MIX.WAV"); }
+
+TEST_F(ExportDiskTest, AnAudioCDFileWhoseDiskFillsIsNotKept) {
+  FillDuringPairExport(2, "CD.WAV");
+  EXPECT_TRUE(log->Has("Resample Ratio")) << "converted";
 }
 
 TEST_F(ExportDiskTest, FilesShortenedToTheRoomLeftKeepTheirHeadersTrue) {

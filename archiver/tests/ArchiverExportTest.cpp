@@ -210,6 +210,7 @@ TEST_F(ArchiverExportTest, MonoExportsReadBackBitForBitAtEveryRateAndWidth) {
       // A 24-track unit holds 12 tracks at 96 kHz.
       {1, 96000, 24, 1},
       {24, 48000, 16, 1},
+      {24, 44100, 24, 0},
       {12, 96000, 24, 0},
   };
   int run = 0;
@@ -232,9 +233,24 @@ TEST_F(ArchiverExportTest, MonoExportsReadBackBitForBitAtEveryRateAndWidth) {
       std::string const path = Audio(name);
       ASSERT_NO_FATAL_FAILURE(ExpectFormat(path, c.rate, c.bits, 1, frames / factor * factor));
       EXPECT_TRUE(SoxData(path, c.bits) == expected[static_cast<size_t>(t)]) << name;
-      std::string const head = importtest::Slurp(path).substr(0, 44);
-      EXPECT_EQ(head.find(c.wave == 1 ? "bext" : "data"), 36u);
+      // The header: 44 bytes, or 910 with the bext chunk, its sizes true.
+      std::string const file = importtest::Slurp(path);
+      auto u32 = [&](size_t at) {
+        return static_cast<unsigned long>(
+            static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8 |
+            static_cast<unsigned char>(file[at + 2]) << 16 |
+            static_cast<unsigned long>(static_cast<unsigned char>(file[at + 3])) << 24);
+      };
+      size_t const header = c.wave == 1 ? 910 : 44;
+      ASSERT_GT(file.size(), header);
+      EXPECT_EQ(u32(4), file.size() - 8);
+      EXPECT_EQ(file.substr(36, 4), c.wave == 1 ? "bext" : "data");
+      EXPECT_EQ(file.substr(header - 8, 4), "data");
+      EXPECT_EQ(u32(header - 4), file.size() - header);
       if (c.wave == 1) {
+        EXPECT_EQ(u32(40), 858u);
+        // UMID, reserved bytes and coding history are zero.
+        EXPECT_EQ(file.substr(392, 510), std::string(510, '\0'));
         SF_BROADCAST_INFO const b = Bext(path);
         char want[64];
         std::snprintf(want, sizeof want, "PROJ007 %-16s TRK%03d ", "SONG", t + 1);
@@ -242,14 +258,19 @@ TEST_F(ArchiverExportTest, MonoExportsReadBackBitForBitAtEveryRateAndWidth) {
         EXPECT_EQ(b.time_reference_low, 48000u * factor);
         EXPECT_EQ(b.time_reference_high, 0u);
         EXPECT_EQ(b.version, 1);
+        EXPECT_NE(std::string(b.description, 256).find(" Notes: "), std::string::npos)
+            << b.description;
         std::string const originator(b.originator, strnlen(b.originator, 32));
-        EXPECT_EQ(originator.substr(originator.size() - 3), " -x") << originator;
+        EXPECT_EQ(originator, std::string(theFileSystem->WavOriginator()) + " -x");
         std::string const date(b.origination_date, 10), time(b.origination_time, 8);
         EXPECT_TRUE(date[4] == '-' && date[7] == '-' && std::isdigit(date[0])) << date;
         EXPECT_TRUE(time[2] == ':' && time[5] == ':' && std::isdigit(time[7])) << time;
         std::string const reference(b.originator_reference, 32);
         EXPECT_EQ(reference.substr(17, 6),
                   std::string(time, 0, 2) + time.substr(3, 2) + time.substr(6, 2));
+        std::string prefix(theFileSystem->WavOriginatorRef());
+        prefix.resize(17, '\0');
+        EXPECT_EQ(reference.substr(0, 17), prefix);
         for (int i = 23; i < 32; i++) EXPECT_TRUE(std::isdigit(reference[static_cast<size_t>(i)]));
       }
     }
@@ -308,21 +329,30 @@ TEST_F(ArchiverExportTest, AStereoPairIsOneInterleavedFile) {
   controller->Prefs()->ExportLeft(0);
   controller->Prefs()->ExportRight(1);
   controller->ArchiveFileName("MIX-stereo.wav");
-  archiver->WaveFormat(1);
-  for (long rate : {48000L, 96000L}) {
-    SCOPED_TRACE(rate);
-    std::vector<std::string> const sides = Project(2, rate, 24, 30000);
+  struct Case {
+    long rate;
+    int bits;
+    int wave;
+  } const cases[] = {{48000, 24, 1}, {96000, 24, 1}, {44100, 16, 0}, {88200, 16, 0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + "/" + std::to_string(c.bits));
+    archiver->WaveFormat(c.wave);
+    std::vector<std::string> const sides = Project(2, c.rate, c.bits, 30000);
     if (HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(Export());
     ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
     // No folder for a stereo file: it goes where the archive folder is.
     std::string const path = folder + "/MIX-stereo.wav";
-    ASSERT_NO_FATAL_FAILURE(ExpectFormat(path, rate, 24, 2, 30000));
+    ASSERT_NO_FATAL_FAILURE(ExpectFormat(path, c.rate, c.bits, 2, 30000));
+    size_t const bps = static_cast<size_t>(c.bits / 8);
     std::string want;
     for (size_t f = 0; f < 30000; f++)
-      want += sides[0].substr(f * 3, 3) + sides[1].substr(f * 3, 3);
-    EXPECT_TRUE(SoxData(path, 24) == want);
-    EXPECT_EQ(Bext(path).time_reference_low, rate > 48000 ? 96000u : 48000u);
+      want += sides[0].substr(f * bps, bps) + sides[1].substr(f * bps, bps);
+    EXPECT_TRUE(SoxData(path, c.bits) == want);
+    if (c.wave == 1)
+      EXPECT_EQ(Bext(path).time_reference_low, c.rate > 48000 ? 96000u : 48000u);
+    else
+      EXPECT_EQ(importtest::Slurp(path).substr(36, 4), "data");
     std::filesystem::remove(path);
   }
   // The same track on both sides.
@@ -446,9 +476,12 @@ TEST_F(AudioCDExport, SixteenBitsAt44kHzAreCopiedAndTwentyFourAreDithered) {
   EXPECT_GT(nonzero, n / 5);
 }
 
-TEST_F(ArchiverExportTest, ANameThatWouldLeaveItsFolderIsRefused) {
+// A typed stereo file name that would leave the export folder.
+class RefusedName : public ArchiverExportTest, public ::testing::WithParamInterface<char const*> {};
+
+TEST_P(RefusedName, ANameThatWouldLeaveItsFolderIsRefused) {
   controller->Prefs()->ExportType(1);
-  controller->ArchiveFileName("../../escape.wav");
+  controller->ArchiveFileName(GetParam());
   Project(2, 48000, 16, 2000);
   ASSERT_NO_FATAL_FAILURE(Export());
   EXPECT_EQ(archiver->ErrorCode(), ERR_FILE_OPEN) << log->Text();
@@ -459,5 +492,9 @@ TEST_F(ArchiverExportTest, ANameThatWouldLeaveItsFolderIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(Host("home/escape.wav")));
   EXPECT_TRUE(std::filesystem::is_empty(folder)) << Shell("ls -R '" + folder + "'");
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedName,
+                         ::testing::Values("../../escape.wav", "/home/escape.wav", "..\\escape.wav",
+                                           "C:escape.wav", ".."));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "RTXSemaphore.h"
 #include "RTXTask.h"
 #include "archiver/ArchiverTask.h"
+#include "control/inc/ControllerBusy.h"
 #include "file/filelib/tests/RecordStreamMemory.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/kernel/Clock.h"
@@ -207,6 +209,26 @@ class ArchiverTest : public ::testing::Test {
   testsupport::CaptureDevice log;
   SaveVolume save;
   std::unique_ptr<ArchiverTask> archiver;
+};
+
+// The LCD messages the background task manager leaves for the dialogs,
+// "LINE1|LINE2" (no second line: "PRESS ANY BUTTON").
+class LcdMessages : public ControllerBusy {
+ public:
+  LcdMessages() { ControllerBusy::Install(this); }
+  ~LcdMessages() override { ControllerBusy::Install(nullptr); }
+  void Message(char const* line1, char const* line2, int) override {
+    std::lock_guard<std::mutex> g(lock);
+    shown.push_back(std::string(line1) + "|" + (line2 != nullptr ? line2 : "PRESS ANY BUTTON"));
+  }
+  std::vector<std::string> Shown() {
+    std::lock_guard<std::mutex> g(lock);
+    return shown;
+  }
+
+ private:
+  std::mutex lock;
+  std::vector<std::string> shown;
 };
 
 }  // namespace archivertest

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -48,19 +50,34 @@ class Lines : public GrafixView {
   int on = 0;
 };
 
-// The LCD messages the manager leaves for the dialogs.
-class Messages : public ControllerBusy {
+// The CD writer with a blank 80-minute CD-R; its medium can fail from one
+// write on, or its burner be killed at one write; it keeps whether the
+// medium's removal is prevented.
+class FailingWriter : public AudioCdTarget {
  public:
-  void Message(char const* line1, char const* line2, int) override {
-    std::lock_guard<std::mutex> g(lock);
-    shown.push_back(std::string(line1) + "|" + (line2 != nullptr ? line2 : "PRESS ANY BUTTON"));
+  FailingWriter() : AudioCdTarget(std::vector<Track>{}) {
+    InsertBlank(80 * AudioCdTarget::kFramesPerMinute);
   }
-  std::vector<std::string> Shown() {
-    std::lock_guard<std::mutex> g(lock);
-    return shown;
+  int failAt = 0;
+  int stopAt = 0;
+  std::function<void()> stop;
+  std::atomic<int> writes{0};
+  std::atomic<bool> prevented{false};
+  std::atomic<bool> everPrevented{false};
+
+ protected:
+  int Command(Request& r) override {
+    if (r.cdb[0] == 0x1E) {
+      prevented = (r.cdb[4] & 1) != 0;
+      everPrevented = everPrevented || prevented;
+    }
+    if (r.cdb[0] == 0x2A) {
+      int const n = ++writes;
+      if (failAt > 0 && n >= failAt) return Check(r, 3, 0x0C, 0x00);  // a write error
+      if (n == stopAt && stop) stop();
+    }
+    return AudioCdTarget::Command(r);
   }
-  std::mutex lock;
-  std::vector<std::string> shown;
 };
 
 class BackgroundBurnTest : public voltest::VolumeTest {
@@ -77,10 +94,10 @@ class BackgroundBurnTest : public voltest::VolumeTest {
     cardCount = 1;
     grafix = std::make_unique<Grafix>();
     aViVarovi = &area;
-    ControllerBusy::Install(&messages);
     std::filesystem::create_directories(root + "/home/src");
     fs->MountAllHostVolumes();
-    drive = AudioCdTarget::Recordable(80 * AudioCdTarget::kFramesPerMinute);
+    writer = std::make_shared<FailingWriter>();
+    drive = writer;
     ASSERT_EQ(platform::DeviceRegistry::Get().Register(sim::ScsiTarget::Path(kDrive), drive), B_OK);
     ASSERT_NE(SCSI::Scan(kDrive), nullptr);
     manager = std::make_unique<Manager>();
@@ -92,7 +109,6 @@ class BackgroundBurnTest : public voltest::VolumeTest {
     manager.reset();
     fs->DelEntry(fs->FileBurnList(), nullptr, 1);
     platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDrive));
-    ControllerBusy::Install(nullptr);
     aViVarovi = nullptr;
     theStorage = nullptr;
     delete storage;
@@ -192,7 +208,8 @@ class BackgroundBurnTest : public voltest::VolumeTest {
   std::unique_ptr<archivertest::RuntimeTasks> runtime;
   std::unique_ptr<Grafix> grafix;
   Lines area;
-  Messages messages;
+  archivertest::LcdMessages messages;
+  std::shared_ptr<FailingWriter> writer;
   std::shared_ptr<AudioCdTarget> drive;
   std::unique_ptr<Manager> manager;
 };
@@ -335,6 +352,59 @@ TEST_F(BackgroundBurnTest, ABurnThatCannotBeDoneSaysWhyAndLeavesTheDriveUsable) 
   ASSERT_EQ(messages.Shown().size(), 2u);
   EXPECT_EQ(messages.Shown()[0], " BURNING CD/DVD |PRESS ANY BUTTON");
   EXPECT_EQ(messages.Shown()[1], "  BURN FAILED   |NO/WRING DISK");
+}
+
+// A medium that fails in the middle of a track, and a burner killed in the
+// middle of one: each says why (the write error; "Task incomplete", as the
+// program sent no success), the drive is no longer locked, and after the
+// spoilt disc is changed the same drive burns the next one whole.
+TEST_F(BackgroundBurnTest, ABurnThatFailsOrIsKilledMidTrackLeavesTheDriveUsable) {
+  std::vector<short> const audio = Wav("MID.WAV", 2, 44100 * 2);  // seven writes of 24 blocks
+  unsigned long const frames = (44100 * 2 + 587) / 588;
+  List("MID.WAV", 1);
+  auto burnsWhole = [&] {
+    writer->failAt = writer->stopAt = 0;
+    writer->InsertBlank(80 * AudioCdTarget::kFramesPerMinute);
+    EXPECT_EQ(Run(Manager::kBurnAudioCD), Manager::kCompleted) << log->Text();
+    auto const toc = Toc();
+    ASSERT_EQ(toc.size(), 2u);
+    EXPECT_EQ(toc[1].first, frames);
+    std::vector<short> const back = ReadCd(0, frames);
+    EXPECT_TRUE(std::equal(audio.begin(), audio.end(), back.begin()));
+  };
+
+  writer->failAt = 3;
+  ASSERT_EQ(Run(Manager::kBurnAudioCD), Manager::kFailed) << log->Text();
+  EXPECT_TRUE(Logged("cdrecord error 38")) << log->Text();
+  EXPECT_TRUE(Logged("*** ERROR:  BURN FAILED  File write error")) << log->Text();
+  EXPECT_EQ(area.lines[1], "File write error");
+  EXPECT_EQ(area.on, 0);
+  EXPECT_EQ(DVD_status, 0);
+  EXPECT_EQ(manager->Operation(), 0);
+  EXPECT_TRUE(writer->everPrevented) << "the burn locks the drive";
+  EXPECT_FALSE(writer->prevented) << "the drive stays locked";
+  ASSERT_NO_FATAL_FAILURE(burnsWhole());
+
+  // Killed at its third write, unwatched: the LCD says so.
+  writer->InsertBlank(80 * AudioCdTarget::kFramesPerMinute);
+  writer->writes = 0;
+  writer->stopAt = 3;
+  writer->stop = [this] { manager->StopBurner(); };
+  size_t const before = messages.Shown().size();
+  Manager::Status(0);
+  manager->QueueEvent(MorvuEvent(Manager::kBurnAudioCD, 0));
+  auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (messages.Shown().size() < before + 2 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(messages.Shown().size(), before + 2) << log->Text();
+  EXPECT_EQ(messages.Shown()[before + 1], "  BURN FAILED   |TASK INCOMPLETE");
+  EXPECT_TRUE(Logged("*** ERROR:  BURN FAILED  Task incomplete")) << log->Text();
+  EXPECT_TRUE(Logged("cdrecord ended without its end message")) << log->Text();
+  EXPECT_EQ(writer->writes.load(), 3) << "nothing written after the kill";
+  EXPECT_FALSE(writer->prevented);
+  EXPECT_EQ(DVD_status, 0);
+  writer->stop = nullptr;
+  ASSERT_NO_FATAL_FAILURE(burnsWhole());
 }
 
 // Staged files become an image, which is burnt as a data disc: the disc's

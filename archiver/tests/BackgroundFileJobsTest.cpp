@@ -1,15 +1,17 @@
 // The background jobs on host volumes and on the simulated optical drive:
-// a zip of a file list that unzip reads back, a move that takes out only
-// what it moved, the format of a DVD-RAM (and none of a CD-RW) on the
-// drive, and the clean-up of a burn's staged files.
+// a zip of a file list that unzip reads back, a copy and a delete that go
+// on past failures, a move that takes out only what it moved, the format of a DVD-RAM (and none of
+// a CD-RW) on the drive, and the clean-up of a burn's staged files.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Drivers/Storage.h"
 #include "ErrorCodes.h"
@@ -31,12 +33,18 @@ using archivertest::Shell;
 
 class Lines : public GrafixView {
  public:
-  void BackgroundTaskMsg(int line, char const* text) override { lines[line & 1] = text; }
+  void BackgroundTaskMsg(int line, char const* text) override {
+    lines[line & 1] = text;
+    if ((line & 1) == 1) shown.push_back(text);
+    if (onLine) onLine(text);
+  }
+  std::function<void(std::string const&)> onLine;
   int BackgroundTaskPercent() const override { return percent; }
   void BackgroundTaskPercent(int p) override { percent = p; }
   int BackgroundTaskLCDOnFlag() const override { return on; }
   void BackgroundTaskLCDOnFlag(int f) override { on = f; }
   std::string lines[2];
+  std::vector<std::string> shown;  // every second line, in order
   int percent = -1;
   int on = 0;
 };
@@ -108,6 +116,7 @@ class BackgroundFileJobsTest : public voltest::VolumeTest {
   std::unique_ptr<archivertest::RuntimeTasks> runtime;
   std::unique_ptr<Grafix> grafix;
   Lines area;
+  archivertest::LcdMessages messages;
   std::unique_ptr<Manager> manager;
 };
 
@@ -175,18 +184,116 @@ TEST_F(BackgroundFileJobsTest, AMoveTakesOutWhatItMovedUntilAFailure) {
   EXPECT_EQ(Entries(), 0);
 }
 
+// Five files copied between host folders, the second missing and the
+// fourth bound onto itself: the copy goes on past both, reports the
+// fourth's error, and every entry stays on the list.
+TEST_F(BackgroundFileJobsTest, ACopyGoesOnPastFailuresAndReportsTheLast) {
+  auto errorOf = [&](std::string const& source, std::string const& dest) {
+    fs->DelEntry(fs->FileCopyList(), nullptr, 1);
+    Listed(source, dest, Manager::kCopy);
+    Manager::Status(Manager::kWatched);
+    manager->HandleEvent(MorvuEvent(Manager::kCopy, 0));
+    return manager->Error();
+  };
+  int const missing = errorOf("C:/home/src/B-GONE.BIN", "C:/home/out/B-GONE.BIN");
+  int const ontoItself = errorOf(Source("D.BIN"), "C:/home/src/D.BIN");
+  ASSERT_NE(missing, 0);
+  ASSERT_NE(ontoItself, 0);
+  ASSERT_NE(missing, ontoItself) << "two failures told apart";
+
+  fs->DelEntry(fs->FileCopyList(), nullptr, 1);
+  Listed(Source("A.BIN"), "C:/home/out/A.BIN", Manager::kCopy);
+  Listed("C:/home/src/B-GONE.BIN", "C:/home/out/B-GONE.BIN", Manager::kCopy);
+  Listed(Source("C.BIN"), "C:/home/out/C.BIN", Manager::kCopy);
+  Listed(Source("D.BIN"), "C:/home/src/D.BIN", Manager::kCopy);
+  Listed(Source("E.BIN"), "C:/home/out/E.BIN", Manager::kCopy);
+  Manager::Status(Manager::kWatched);
+  manager->HandleEvent(MorvuEvent(Manager::kCopy, 0));
+  EXPECT_EQ(Manager::Status(), Manager::kCompleted);
+  EXPECT_EQ(manager->Error(), ontoItself) << log->Text();
+  EXPECT_EQ(Entries(), 5);
+  for (char const* name : {"A.BIN", "C.BIN", "E.BIN"}) {
+    std::string const copied = root + "/home/out/" + name;
+    ASSERT_TRUE(std::filesystem::exists(copied)) << name;
+    EXPECT_EQ(std::filesystem::file_size(copied), 1000 + 5 * 37u) << name;
+    EXPECT_TRUE(std::filesystem::exists(root + "/home/src/" + name)) << "a copy keeps its source";
+  }
+  EXPECT_EQ(std::filesystem::file_size(root + "/home/src/D.BIN"), 1000 + 5 * 37u);
+  EXPECT_EQ(area.lines[0].rfind("Copy failed after ", 0), 0u) << area.lines[0];
+  EXPECT_NE(area.lines[0].find(" with error " + std::to_string(ontoItself)), std::string::npos)
+      << area.lines[0];
+  EXPECT_EQ(area.lines[1], ErrorText(ontoItself));
+  EXPECT_EQ(area.on, 1) << "a failure stays shown";
+}
+
+// Deleting host files and a folder: a missing entry fails the job and stays
+// listed with what followed it; a clean delete empties the list.
+TEST_F(BackgroundFileJobsTest, ADeleteOfHostFilesAndFolders) {
+  std::filesystem::create_directories(root + "/home/src/DIR/SUB");
+  std::ofstream(root + "/home/src/DIR/SUB/IN.BIN") << "inside";
+  Source("X.BIN");
+  Source("Y.BIN");
+  CDList<CFileManagementData>* list = fs->FileDeleteList();
+  ASSERT_EQ(fs->AddEntry(list, "C:/home/src/X.BIN", 1, Manager::kDelete, 0, 0, 0, 0), 0);
+  ASSERT_EQ(fs->AddEntry(list, "C:/home/src/X2-GONE.BIN", 1, Manager::kDelete, 0, 0, 0, 0), 0);
+  ASSERT_EQ(fs->AddEntry(list, "C:/home/src/Y.BIN", 1, Manager::kDelete, 0, 0, 0, 0), 0);
+  Manager::Status(Manager::kWatched);
+  manager->HandleEvent(MorvuEvent(Manager::kDelete, 0));
+  EXPECT_EQ(Manager::Status(), Manager::kCompleted);
+  int const error = manager->Error();
+  EXPECT_NE(error, 0);
+  EXPECT_FALSE(std::filesystem::exists(root + "/home/src/X.BIN"));
+  EXPECT_FALSE(std::filesystem::exists(root + "/home/src/Y.BIN")) << "the walk goes on";
+  // Only what was removed before the failure left the list.
+  EXPECT_EQ(list->numberOfItems(), 2);
+  EXPECT_EQ(area.lines[0].rfind("Delete failed after ", 0), 0u) << area.lines[0];
+  EXPECT_NE(area.lines[0].find(" with error " + std::to_string(error)), std::string::npos);
+  EXPECT_EQ(area.lines[1], ErrorText(error));
+
+  fs->DelEntry(list, nullptr, 1);
+  ASSERT_EQ(fs->AddEntry(list, "C:/home/src/DIR", 1, Manager::kDelete, 1, 0, 0, 0), 0);
+  Manager::Status(Manager::kWatched);
+  manager->HandleEvent(MorvuEvent(Manager::kDelete, 0));
+  EXPECT_EQ(manager->Error(), 0) << log->Text();
+  EXPECT_FALSE(std::filesystem::exists(root + "/home/src/DIR"));
+  EXPECT_EQ(area.lines[0].rfind("Deleted ", 0), 0u) << area.lines[0];
+  EXPECT_EQ(area.lines[1], "Complete");
+  EXPECT_EQ(area.percent, 100);
+  EXPECT_EQ(list->numberOfItems(), 0);
+}
+
 TEST_F(BackgroundFileJobsTest, AFormatRunsOnADVDRAMAndOnNothingElse) {
   std::shared_ptr<sim::OpticalTarget> ram = Drive("dvd-ram");
+  // The drive's progress while it formats, as the area shows it.
+  ram->FormatProgress({6554, 32768, 65535});
   Manager::Status(Manager::kWatched);
   manager->HandleEvent(MorvuEvent(Manager::kFormat, 1));
   EXPECT_EQ(manager->Error(), 0) << log->Text();
   EXPECT_EQ(Manager::Status(), Manager::kCompleted);
   EXPECT_FALSE(ram->LastFormat().empty());
-  EXPECT_EQ(area.lines[1], "Complete");
+  EXPECT_EQ(area.shown, (std::vector<std::string>{"0% Complete", "10% Complete", "50% Complete",
+                                                  "99% Complete", "Complete"}));
+  EXPECT_TRUE(log->Has("Operation 50 percent complete")) << log->Text();
+  EXPECT_EQ(area.lines[0], "Formatting 8:");
   EXPECT_EQ(area.percent, 100);
   EXPECT_TRUE(log->Has("Format Disk Complete"));
   EXPECT_EQ(DVD_status, 0);
   EXPECT_EQ(manager->Operation(), 0);
+  EXPECT_EQ(messages.Shown(), std::vector<std::string>{"FORMAT COMPLETE |PRESS ANY BUTTON"});
+
+  // A cancel asked while the drive formats ends the job as cancelled.
+  ram->FormatProgress({6554, 32768});
+  area.onLine = [](std::string const& text) {
+    if (text == "10% Complete") Manager::Status(Manager::kCancelRequest);
+  };
+  Manager::Status(Manager::kWatched);
+  manager->HandleEvent(MorvuEvent(Manager::kFormat, 1));
+  area.onLine = nullptr;
+  EXPECT_EQ(manager->Error(), ERR_USER_CANCELLED);
+  EXPECT_EQ(Manager::Status(), Manager::kCancelled);
+  EXPECT_EQ(area.lines[0], "Format disk cancelled");
+  EXPECT_EQ(area.on, 0);
+  EXPECT_EQ(messages.Shown().back(), "FORMAT CANCELLED|PRESS ANY BUTTON");
 
   // A CD-RW takes no FORMAT UNIT: the job ends with the capacities' answer.
   std::shared_ptr<sim::OpticalTarget> cd = Drive("cd-rw");
@@ -276,6 +383,20 @@ TEST_F(BackgroundFileJobsTest, AnISOImageOfAFolderIsReadByIsoinfoAndXorriso) {
   EXPECT_NE(listing.find("300000"), std::string::npos) << listing;
   EXPECT_NE(listing.find("/Audio Files/T01-0001.WAV"), std::string::npos) << listing;
 
+  // Sizing only: the size the program gives, in whole MB, and no image.
+  std::filesystem::create_directories(stage + "/BIG");
+  std::ofstream(stage + "/BIG/T01-0001.WAV", std::ios::binary) << std::string(3300000, 'b');
+  long const sectors =
+      std::atol(Shell("genisoimage -quiet -print-size -r -J -V test '" + stage + "/BIG'").c_str());
+  ASSERT_GT(sectors, 1024);
+  Manager::Status(Manager::kWatched);
+  ASSERT_EQ(manager->GetISOImageSize("/boot/home/stage/BIG", "/boot/home/stage", "test"), 0);
+  ASSERT_TRUE(ended()) << log->Text();
+  EXPECT_EQ(Manager::Status(), Manager::kCompleted) << log->Text();
+  EXPECT_EQ(area.lines[0], "Creating test.IMG ISO file " + std::to_string(sectors / 512) + " MB");
+  EXPECT_TRUE(log->Has("get ISO image size from /boot/home/stage/BIG")) << log->Text();
+  EXPECT_FALSE(std::filesystem::exists(stage + "/test.IMG"));
+
   // A folder that is not there: the program fails, the job with it.
   Manager::Status(Manager::kWatched);
   ASSERT_EQ(manager->MakeISOImage("/boot/home/stage/NONE", "/boot/home/stage", "NONE"), 0);
@@ -284,6 +405,40 @@ TEST_F(BackgroundFileJobsTest, AnISOImageOfAFolderIsReadByIsoinfoAndXorriso) {
   EXPECT_TRUE(log->Has("*** ERROR:  IMAGE FAILED  Press any button")) << log->Text();
   EXPECT_EQ(area.lines[1], "Press any button");
   EXPECT_EQ(area.percent, 0);
+}
+
+// An image program killed while it writes (a stand-in that sizes the
+// image with the real one, then writes part of it and is killed): it sent
+// no error, so the end is "Task incomplete", and no half image is left
+// under the image's name.
+TEST_F(BackgroundFileJobsTest, AKilledImageProgramLeavesNoHalfImage) {
+  std::string const stage = root + "/home/stage";
+  std::filesystem::create_directories(stage + "/SET2");
+  std::ofstream(stage + "/SET2/T01-0001.WAV", std::ios::binary) << std::string(300000, 'w');
+  std::string const bin = temp + "/bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin + "/genisoimage")
+      << "#!/bin/sh\n"
+         "case \" $* \" in *\" -print-size \"*) exec /usr/bin/genisoimage \"$@\";; esac\n"
+         "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
+         "head -c 100000 /dev/zero > \"$out\"\n"
+         "kill -KILL $$\n";
+  std::filesystem::permissions(bin + "/genisoimage", std::filesystem::perms::owner_all);
+  std::string const path = getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  ASSERT_EQ(manager->Schedule(), B_OK);
+  Manager::Status(Manager::kWatched);
+  ASSERT_EQ(manager->MakeISOImage("/boot/home/stage/SET2", "/boot/home/stage", "SET2"), 0);
+  auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Manager::Status() == Manager::kWatched && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(Manager::Status(), Manager::kFailed) << log->Text();
+  EXPECT_TRUE(log->Has("genisoimage killed by signal 9")) << log->Text();
+  EXPECT_TRUE(log->Has("*** ERROR:  IMAGE FAILED  Task incomplete")) << log->Text();
+  EXPECT_EQ(area.lines[1], "Task incomplete");
+  EXPECT_FALSE(std::filesystem::exists(stage + "/SET2.IMG"));
+  EXPECT_TRUE(std::filesystem::exists(stage + "/SET2/T01-0001.WAV"));
 }
 
 }  // namespace

@@ -105,6 +105,36 @@ TEST_F(ArchiverNames, PresetFileNameFormats) {
   EXPECT_EQ(File(), "T01-A_B-05w003b02b01c.WAV");
 }
 
+TEST_F(ArchiverNames, StampsTrackNumbersOfALinkedUnitAndCleanedNames) {
+  struct Case {
+    int mode;   // the song's display mode
+    int first;  // the first track of this unit
+    int format;
+    char const* track;
+    char const* name;
+  } const cases[] = {
+      {2, 0, 1, "Kick", "T01-Kick-05w0003f02f01s.WAV"},
+      {2, 0, 1, "Overheads Left", "T01-Overheads Le-0500030201.WAV"},
+      {0, 0, 7, "Kick", "T01-Kick-05h04m03s02f01.WAV"},  // above 5: as 1
+      {0, 24, 3, "T25-Kick", "T25-0001-Kick.WAV"},
+      {0, 24, 3, "T01-Kick", "T25-0001-T01-Kick.WAV"},
+      {0, 0, 3, "Vox??", "T01-0001-Vox.WAV"},
+      {0, 0, 3, "T01-", "T01-0001.WAV"},
+  };
+  for (Case const& c : cases) {
+    M_A.mode = c.mode;
+    M_A.first = c.first;
+    M_A.format = c.format;
+    M_A.track = c.track;
+    EXPECT_EQ(File(), c.name) << c.format << " " << c.track;
+  }
+  // A project folder takes 22 characters of the name, blanks made "_".
+  M_A.project = "A rather long project name";
+  EXPECT_EQ(Dir(8), "P007_A_rather_long_project");
+  M_A.project = "Mix / Take 2  ";
+  EXPECT_EQ(Dir(8), "P007_Mix___Take_2");
+}
+
 TEST_F(ArchiverNames, ExportFoldersAndFileNamesOfTheArchive) {
   M_A.project = "SONG";
   struct Folder {

@@ -640,8 +640,34 @@ int OpticalTarget::MediumCommand(Request& r, bool* handled) {
       return Good(r, 0);
     }
     case 0x04: return Format(r);
-    default: *handled = false; return kGood;
+    case 0x00: {  // TEST UNIT READY while a format runs: not ready, format in progress
+      std::lock_guard<std::mutex> guard(pageLock);
+      if (formatPending.empty()) break;
+      return Check(r, 2, 0x04, 0x04);
+    }
+    case 0x03: {  // REQUEST SENSE while a format runs: its progress
+      std::lock_guard<std::mutex> guard(pageLock);
+      if (formatPending.empty()) break;
+      unsigned const progress = formatPending.front();
+      formatPending.erase(formatPending.begin());
+      unsigned char sense[18] = {0xF0, 0, 0x02};
+      sense[7] = 10;
+      sense[12] = 0x04;
+      sense[13] = 0x04;
+      sense[15] = 0x80;  // sense-key specific: the progress indicator
+      sense[16] = static_cast<unsigned char>(progress >> 8);
+      sense[17] = static_cast<unsigned char>(progress);
+      return Answer(r, sense, sizeof sense);
+    }
+    default: break;
   }
+  *handled = false;
+  return kGood;
+}
+
+void OpticalTarget::FormatProgress(std::vector<unsigned> steps) {
+  std::lock_guard<std::mutex> guard(pageLock);
+  formatSteps = std::move(steps);
 }
 
 std::vector<unsigned char> OpticalTarget::LastStreaming() const {
@@ -681,6 +707,10 @@ int OpticalTarget::Format(Request& r) {
     lastFormat.insert(lastFormat.end(), list, list + 12);
   }
   if (!Resize(blocks)) return Check(r, 3, 0x31, 0x00);  // format failed
+  {
+    std::lock_guard<std::mutex> guard(pageLock);
+    formatPending = formatSteps;
+  }
   return Good(r, r.length);
 }
 

@@ -189,6 +189,10 @@ class OpticalTarget : public DiskTarget {
 
   // The parameter list of the last FORMAT UNIT, CDB byte 1 first.
   std::vector<unsigned char> LastFormat() const;
+  // The progress indicators (of 65536) the next format reports, one to each
+  // REQUEST SENSE while TEST UNIT READY answers "format in progress";
+  // none: a format is done at once.
+  void FormatProgress(std::vector<unsigned> steps);
   // The performance descriptor of the last SET STREAMING, and the read and
   // write speeds of the last SET CD SPEED.
   std::vector<unsigned char> LastStreaming() const;
@@ -204,6 +208,8 @@ class OpticalTarget : public DiskTarget {
   int Format(Request& r);
   Profile profile;
   std::vector<unsigned char> lastFormat;
+  std::vector<unsigned> formatSteps;
+  std::vector<unsigned> formatPending;
   std::vector<unsigned char> lastStreaming;
   std::pair<unsigned, unsigned> cdSpeed{0, 0};
 };
