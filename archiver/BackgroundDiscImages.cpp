@@ -4,7 +4,7 @@
 // recorder's own program ('iSTR', 'iTSZ', 'iSTA', 'iCOM' or 'iCEN', 'iEND'),
 // queued to the manager as its events 8, 16, 9, 12 or 18 and 20, which
 // drive the background-task area and the job's status.
-#include <unistd.h>
+#include "platform/kernel/Files.h"
 
 #include <cctype>
 #include <cstdio>
