@@ -158,7 +158,7 @@ int BackgroundTaskManager::RunImageProgram(std::vector<std::string> const& argum
           std::string const& image = arguments[i + 1];
           std::string host;
           bool const lettered = image.size() > 2 && image[1] == ':';
-          if (!lettered) host = platform::HostPaths::Map(image);
+          if (!lettered) host = platform::SystemPaths::ToHost(image);
           if (!lettered || HostPathOf(image, &host)) ::unlink(host.c_str());
         }
     }
