@@ -1,5 +1,8 @@
 #include "netlink/NetworkLinkTasks.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "MorvuSwitches.h"
@@ -94,6 +97,26 @@ bool NetworkLinkReceiver::ReceiveUDPPacket() {
   link->HandleDatagram(buffer, count, static_cast<uint32_t>(address),
                        static_cast<unsigned short>(port));
   return true;
+}
+
+int NetworkLinkReceiver::ReceiveTCPIPPacket(int socket) {
+  char data[257];
+  ssize_t n = 0;
+  do {
+    n = ::recv(socket, data, 256, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    Printf("NetworkLinkReceiver::ReceiveTCPIPPacket(): receive failed: %s", std::strerror(errno));
+    return -1;
+  }
+  // Shown as text only up to its first unprintable byte.
+  int shown = 0;
+  while (shown < n && data[shown] >= 32 && data[shown] < 127) ++shown;
+  data[shown] = '\0';
+  Printf(MORVU_MNCDebug3Flag,
+         "NetworkLinkReceiver::ReceiveTCPIPPacket(): Data Received=%s : len=%d", data,
+         static_cast<int>(n));
+  return static_cast<int>(n);
 }
 
 // ---- transmitter ------------------------------------------------------------

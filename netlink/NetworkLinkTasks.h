@@ -30,6 +30,10 @@ class NetworkLinkReceiver : public RTXTask {
   // Waits for one datagram and hands it to the link; false when the socket
   // failed or the wait was ended.
   bool ReceiveUDPPacket();
+  // One read of at most 256 bytes from a connected TCP socket, only logged
+  // (the link itself speaks UDP); the bytes read, 0 at the end of the
+  // stream, -1 on an error.
+  int ReceiveTCPIPPacket(int socket);
 
  private:
   NetworkLinkTask* link;
