@@ -374,8 +374,8 @@ int NetworkLinkTask::MinHeadroomTicks() {
 }
 
 int NetworkLinkTask::WaitForSlaves(int timeoutSeconds, int force) {
-  bool const acts = IsMaster() && IsBroadcastMode() &&
-                    (force != 0 || !NetworkLinkBlock::InCommandFlag());
+  bool const acts =
+      IsMaster() && IsBroadcastMode() && (force != 0 || !NetworkLinkBlock::InCommandFlag());
   if (!acts) return 0;
   outstanding.store(SlaveCount());
   {

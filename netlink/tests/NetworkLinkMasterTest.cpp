@@ -89,8 +89,8 @@ TEST_F(NetworkLinkTest, TheSlaveTableKeepsIDsInOrderAndMapsTracksToUnits) {
   int const own = controller->NumPhysicalTracks();
   struct Track {
     int track, id, onUnit;
-  } const tracks[] = {{0, 0, -1},        {own - 1, 0, -1}, {own, 2, 0},       {own + 6, 2, 6},
-                      {own + 24, 5, 0},  {own + 71, 7, 23}, {own + 72, 0, -1}, {-1, 0, -1}};
+  } const tracks[] = {{0, 0, -1},       {own - 1, 0, -1},  {own, 2, 0},       {own + 6, 2, 6},
+                      {own + 24, 5, 0}, {own + 71, 7, 23}, {own + 72, 0, -1}, {-1, 0, -1}};
   for (Track const& t : tracks) {
     EXPECT_EQ(link->WhichSlave(t.track, onUnit), t.id) << t.track;
     EXPECT_EQ(onUnit, t.onUnit) << t.track;
@@ -298,8 +298,9 @@ TEST_F(NetworkLinkMasterTest, TheScanRegistersTheSlavesThatRequestAnID) {
   EXPECT_EQ(link->CumulativeNumPhysicalSlaveTracks(2), 24);
 
   // A second unit claiming ID 3: declared a duplicate, the scan answers 39.
-  EXPECT_EQ(Configure({{0x1234, 3}, {0x4321, 3}}, &result),
-            "0 dest=255 tag=0 data=026c00 || 3 dest=4 tag=4660 data=- || 4 dest=4 tag=17185 data=-");
+  EXPECT_EQ(
+      Configure({{0x1234, 3}, {0x4321, 3}}, &result),
+      "0 dest=255 tag=0 data=026c00 || 3 dest=4 tag=4660 data=- || 4 dest=4 tag=17185 data=-");
   EXPECT_EQ(result, 39);
   EXPECT_EQ(link->SlaveCount(), 1);
   // An ID outside 1 to 7 is not registered.
@@ -407,9 +408,9 @@ TEST_F(NetworkLinkTest, TheReceiveSocketMovesToTheNewDHCPAddressOnlyWhenItChange
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     inet_pton(AF_INET, to, &a.sin_addr);
-    ASSERT_EQ(::sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a),
-                       sizeof a),
-              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(
+        ::sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
+        static_cast<ssize_t>(bytes.size()));
   };
   Bytes const stub = {1, 2, 3};
   std::atomic<bool> listening{false};
