@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Drivers/SMPTE.h"
+#include "MorvuSwitches.h"
+#include "iface/Archiver.h"
 #include "model/LocatePoint.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
@@ -221,6 +223,36 @@ TEST_F(NetworkLinkTest, AcceptanceFollowsVersionAndNetworkControl) {
   EXPECT_EQ(link->Counts().refusedOff.load(), 2u);
   controller->Prefs()->NetworkControlFlag(1);
   EXPECT_EQ(Poll().Size(), 78u) << "and back on";
+}
+
+// While the archiver works, polls are still answered and every other
+// command is refused with 9; the state is not saved while an archive
+// operation the remote started runs.
+TEST_F(NetworkLinkTest, ABusyArchiverLetsOnlyPollsThroughAndAnArchiveOfTheRemoteHoldsTheSave) {
+  struct BusyArchiver : Archiver {
+    int State() const override { return state; }
+    int state = 0;
+  } archiver;
+  ASSERT_EQ(theArchiver, &archiver);
+  Grant();
+  EXPECT_TRUE(link->CanSaveState());
+  archiver.state = Archiver::kRestoringFiles;
+  EXPECT_EQ(Poll().Size(), 78u);
+  MORVU_MNCDebugFlag = 1;
+  EXPECT_EQ(Command(mncp::kPlay), 9);
+  MORVU_MNCDebugFlag = 0;
+  EXPECT_EQ(controller->State(), Controller::kStopped);
+  EXPECT_EQ(link->Counts().refusedArchiver.load(), 1u);
+  archiver.WasStartedByMNC(1);
+  EXPECT_FALSE(link->CanSaveState());
+  controller->Prefs()->NetworkControlFlag(0);
+  Send(1, mncp::kPollSlaves);  // the flag follows the preference on a datagram
+  Settle();
+  EXPECT_TRUE(link->CanSaveState()) << "the network link is off";
+  controller->Prefs()->NetworkControlFlag(1);
+  archiver.state = 0;
+  archiver.WasStartedByMNC(0);
+  EXPECT_EQ(Command(mncp::kStop), 0);
 }
 
 // Bad datagrams are dropped and counted, a flood never blocks, and the next
