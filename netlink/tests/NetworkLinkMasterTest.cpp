@@ -213,6 +213,9 @@ class NetworkLinkMasterTest : public controltest::TransportTest {
     ASSERT_EQ(transmitter->Schedule(), B_OK);
     link->SelectMasterMode();
     ASSERT_TRUE(link->IsMaster());
+    // The receiver binds its socket on its own task: the slave's first
+    // answer must find it.
+    ASSERT_TRUE(WaitReal([&] { return link->ReceiveSocket()->GetListenInitialized(); }));
   }
   void TearDown() override {
     receiver.reset();
