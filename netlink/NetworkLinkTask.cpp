@@ -739,6 +739,27 @@ int NetworkLinkTask::SendReturnData(NetworkLinkPacket* packet) {
   return 1;
 }
 
+int NetworkLinkTask::SendReturnData(unsigned long command, unsigned long type, void const* data,
+                                    int length) {
+  if (length <= 0 || data == nullptr) return 0;
+  if (type != 1 && type != 2) {
+    Printf("NetworkLinkPacket::SendReturnData(): Error, unsupported data type (%04lu)", type);
+    return 0;
+  }
+  auto* packet = new NetworkLinkPacket(0, mncp::kSlaveReturnData, UniqueTag());
+  packet->SetData8(static_cast<unsigned char>(LinkID()));
+  packet->SetData32(command);
+  packet->SetData32(type);
+  packet->SetData(data, length);
+  if (packet->ErrorFlag()) {
+    // More bytes than a packet holds: nothing half sent.
+    delete packet;
+    return 0;
+  }
+  packet->Peer(GrantedMaster(), 0);
+  return SendReturnData(packet);
+}
+
 void NetworkLinkTask::RequestSlaveID(uint32_t address, unsigned short port) {
   RTXSemaphoreBlock hold(syncSem, 0);
   idPeer.store(address);

@@ -125,6 +125,9 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
   // ---- replies (each queued to the transmitter for the packet's peer) ----
   void SendAck(unsigned long command, uint32_t address, unsigned short port);
   int SendReturnData(NetworkLinkPacket* packet);
+  // A reply of data type 1 or 2 built from the bytes, to the grant holder;
+  // 1 when queued, 0 for another type or no bytes.
+  int SendReturnData(unsigned long command, unsigned long type, void const* data, int length);
   void RequestSlaveID(uint32_t address, unsigned short port);
 
   // ---- command execution (on the task) ----

@@ -255,6 +255,28 @@ TEST_F(NetworkLinkTest, ABusyArchiverLetsOnlyPollsThroughAndAnArchiveOfTheRemote
   EXPECT_EQ(Command(mncp::kStop), 0);
 }
 
+// Return data built from bytes: types 1 and 2 only, never empty, never
+// more than a packet holds; it goes to the grant holder.
+TEST_F(NetworkLinkTest, ReturnDataFromBytesTakesTypesOneAndTwo) {
+  Grant(Address("127.0.0.3"));
+  unsigned char const bytes[] = {0x2A, 0, 0, 0, 7, 0, 0, 0};
+  EXPECT_EQ(link->SendReturnData(14, 2, bytes, 8), 1);
+  std::vector<Reply> sent = Replies();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].to, Address("127.0.0.3"));
+  Reader r = sent[0].Read();
+  EXPECT_EQ(r.Command(), static_cast<unsigned long>(mncp::kSlaveReturnData));
+  EXPECT_EQ(r.Tag(), link->UniqueTag());
+  EXPECT_EQ((std::vector<unsigned long>{r.U(1), r.U(4), r.U(4), r.U(4), r.U(4)}),
+            (std::vector<unsigned long>{1, 14, 2, 42, 7}));
+  EXPECT_EQ(link->SendReturnData(14, 3, bytes, 8), 0);
+  EXPECT_EQ(Lines("NetworkLinkPacket::SendReturnData(): Error, unsupported data type (0003)"), 1);
+  EXPECT_EQ(link->SendReturnData(14, 1, bytes, 0), 0);
+  std::vector<unsigned char> const huge(2000, 1);
+  EXPECT_EQ(link->SendReturnData(14, 1, huge.data(), 2000), 0);
+  EXPECT_TRUE(Replies().empty());
+}
+
 // Bad datagrams are dropped and counted, a flood never blocks, and the next
 // good poll is answered.
 TEST_F(NetworkLinkTest, BadInputAndAFloodAreDroppedAndTheNextPollIsAnswered) {
