@@ -225,6 +225,7 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
   };
   // Where the master's broadcasts go (IPv4, network order; 0 nowhere).
   void SlaveNetwork(uint32_t address) { slaveNetwork.store(address); }
+  uint32_t SlaveNetwork() const { return slaveNetwork.load(); }
   // The scan: 0, 39 a duplicate ID was reported, 44 no slave found.
   int ConfigureSlaves();
   int ConfigureBroadcastMode();

@@ -189,6 +189,15 @@ int NetworkLinkTransmitter::Send(NetworkLinkPacket* packet) {
   return 0;
 }
 
+int NetworkLinkTransmitter::PollSlave(unsigned char id) {
+  if (link == nullptr) return 0;
+  NetworkLinkPacket packet(NetworkLinkTask::SlaveIDtoMySlaveIDbitMask(id), mncp::kPollSlaves, 0);
+  packet.SetData8(pollCounter++);
+  packet.SetData8(theController != nullptr && theController->RequestMoreTracks() != 0 ? 1 : 0);
+  packet.Peer(link->SlaveNetwork(), 0);
+  return Send(&packet);
+}
+
 void NetworkLinkTransmitter::Main() {
   if (link == nullptr || link->GetNetFlag() == 0 || link->GetSendPort() == 0) return;
   int wait = kNoWait;

@@ -351,6 +351,12 @@ TEST_F(NetworkLinkMasterTest, TheLinkedOperationsReachTheSlaveAndTheWaitEndsOnIt
   link->SlaveTrackName("KICK");
   EXPECT_STREQ(link->SlaveTrackNameBuffer(), "KICK");
 
+  // The poll goes out at once, addressed by the slave's ID bit, its
+  // counter moving on.
+  EXPECT_EQ(transmitter->PollSlave(3), 0);
+  EXPECT_EQ(transmitter->PollSlave(3), 0);
+  EXPECT_EQ(slave->Ask("hear 5000 2"), "11 dest=4 tag=0 data=0000 | 11 dest=4 tag=0 data=0100");
+
   // WAIT_FOR_SLAVES: the slave's status 5 ends the wait.
   auto wait = [&](int seconds, std::vector<int> const& statuses, int unit, int ticks) {
     Running run;
