@@ -536,6 +536,28 @@ int MorvuLinkTask::MetersWanted(int unit) const {
   return index == 1 ? more : 0;
 }
 
+void MorvuLinkTask::GetSlaveTrackMasks(PhysMask* first, PhysMask* second) const {
+  if (theController == nullptr) return;
+  // Which set and word each of the first three active slaves lands in
+  // (-1 nowhere): by the display mode.
+  struct Place {
+    int set, word;
+  };
+  Place places[3] = {{1, 0}, {-1, 0}, {-1, 0}};
+  if (theController->Tracks49_96Flag() != 0)
+    places[0] = {-1, 0}, places[1] = {0, 0}, places[2] = {1, 0};
+  else if (theController->IsCompactGroupingOnAndAllowed())
+    places[0] = {0, 1}, places[1] = {1, 0}, places[2] = {1, 1};
+  for (int n = 1; n <= 3; ++n) {
+    int const unit = ActiveSlave(n);
+    Place const at = places[n - 1];
+    if (unit <= 0 || at.set < 0) continue;
+    PhysMask* set = at.set == 0 ? first : second;
+    MorvuLinkSlaveStatus const& record = records[unit < mvlink::kNumUnits ? unit : 0];
+    for (int k = 0; k < kSlaveMaskKinds; ++k) set[k].Mask(at.word, record.GetMask(k));
+  }
+}
+
 bool MorvuLinkTask::CombinedSlaveBlinkRecordFlag() const {
   if (!IsMaster() || !IsBroadcastMode()) return true;
   for (int u = 1; u <= mvlink::kNumSlaves; ++u)

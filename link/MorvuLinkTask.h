@@ -160,6 +160,7 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   int MetersWanted(int unit) const;
 
   // ---- what the master gathers ----
+  void GetSlaveTrackMasks(PhysMask* first, PhysMask* second) const override;
   bool CombinedSlaveBlinkRecordFlag() const override;
   bool CombinedSlaveRecordingFlag() const override;
   bool CombinedSlaveTracksArmedFlag() const override;

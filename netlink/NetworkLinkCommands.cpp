@@ -233,6 +233,8 @@ void NetworkLinkTask::RunCommand(NetworkLinkPacket* packet, Result& r) {
         return;
       }
       SelectSlaveMode();
+      idRetries.store(0);
+      duplicateCount.store(0);
       idRequestState.store(1);
       RequestSlaveID(packet->PeerAddress(), packet->PeerPort());
       return;

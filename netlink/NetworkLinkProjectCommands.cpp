@@ -168,9 +168,24 @@ bool NetworkLinkTask::ProjectCommand(NetworkLinkPacket* packet, Result& r) {
         r.Fail(kNoSuchProject);
         return true;
       }
+      // Nothing the network sends may delete outside the current project:
+      // another project's takes and files stay.
+      if (number != c->Prefs()->CurProject()) {
+        Printf(
+            "MNC COMMAND ERROR: Cannot delete project %ld, only the current project %d may be "
+            "deleted over the network (DELETE_PROJECT)",
+            number, c->Prefs()->CurProject());
+        r.Fail(kNoSuchProject);
+        return true;
+      }
       r.error = c->DeleteProject(static_cast<int>(number), 1) != 0 ? 1 : 0;
       return true;
     }
+    case kEraseAllDisks:
+      // It would erase every project on every disk: refused outright.
+      Printf("MNC COMMAND ERROR: Erasing all disks is refused over the network (ERASE_ALL_DISKS)");
+      r.Fail(kUnknownCommand, true);
+      return true;
     case kGetProjects: {
       DeleteProjectList();
       for (int n = 1; n <= ProjectArray::kLastProject; ++n) {

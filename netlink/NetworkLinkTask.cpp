@@ -2,6 +2,7 @@
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "netlink/VolumeExplorer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include "RTXSystem.h"
 #include "RTXTimer.h"
 #include "control/inc/Controller.h"
+#include "iface/Archiver.h"
 #include "control/inc/ControllerLink.h"
+#include "file/filelib/records/FileSystem.h"
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
@@ -70,6 +73,18 @@ class ListenSocket : public RTXSocket {
     int const on = 1;
     if (sock >= 0) setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   }
+  // Bound and listening again at once: a datagram socket's listen would
+  // also wait for the first datagram, which the receiver's next receive
+  // does.
+  void Rebind() {
+    if (sock < 0 || bind(sock, static_cast<sockaddr*>(sockAddr->SockAddrPtr()),
+                         static_cast<socklen_t>(addrLen)) != 0)
+      throw RTXException(static_cast<long>(errno));
+    listening = true;
+    connSock = sock;
+    connected = false;
+    closed = false;
+  }
 };
 
 }  // namespace
@@ -111,6 +126,13 @@ NetworkLinkTask::NetworkLinkTask(unsigned short receivePort, unsigned short send
       syncOffsetSem(new RTXSemaphore("NLNK:SetSyncOffset")),
       editSem(new RTXSemaphore("NLNK:Edit")) {
   errors->Schedule();
+  slaveConfigSem = create_sem(0, "NLink::SlaveConfig");
+  slaveCompleteSem = create_sem(0, "NLink::SlaveCommandComplete");
+  transmitIDTimer = new RTXFunctionTimer(&NetworkLinkTask::TransmitIDTick, 0, 0);
+  confirmIDTimer = new RTXFunctionTimer(&NetworkLinkTask::ConfirmIDTick, 0, 0);
+  transmitIDTimer->Schedule();
+  confirmIDTimer->Schedule();
+  ResetSlaveStatus();
   theNetworkLink = this;
   DrawUniqueTag();
   Printf("NetworkLink Initialization: LOCAL IP=%s, RECV PORT=%u", localAddress.c_str(),
@@ -141,6 +163,10 @@ NetworkLinkTask::~NetworkLinkTask() {
   delete receiveSocket;
   delete sendSocket;
   delete errors;
+  delete transmitIDTimer;
+  delete confirmIDTimer;
+  delete_sem(slaveConfigSem);
+  delete_sem(slaveCompleteSem);
   delete batchWake;
   delete syncSem;
   delete recvSocketSem;
@@ -177,6 +203,40 @@ void NetworkLinkTask::InitializeSockets() {
     Printf("Creation of network socket support failed");
     netFlag = 0;
   }
+}
+
+bool NetworkLinkTask::DHCPresetReceiveSocket() {
+  if (theFileSystem == nullptr || !theFileSystem->IsDHCPEnabled()) return false;
+  char found[64] = "";
+  if (theFileSystem->GetLocalIPAddress(found) != 0) return false;
+  return ResetReceiveSocket(found);
+}
+
+bool NetworkLinkTask::ResetReceiveSocket(std::string const& found) {
+  if (GetSocketsInitializedFlag() == 0 || receiveSocket == nullptr ||
+      !receiveSocket->GetListenInitialized() || found.empty() || found == "0.0.0.0" ||
+      found == localAddress)
+    return false;
+  RTXSemaphoreBlock hold(recvSocketSem, 0);
+  char port[16];
+  std::snprintf(port, sizeof port, ":%u", static_cast<unsigned>(ReceivePort()));
+  try {
+    receiveSocket->CloseConnection();
+    Printf(MORVU_MNCDebug3Flag, "NetworkLinkReceiver::DHCPresetSocket(): LOCAL IP=%s, RECV PORT=%s",
+           found.c_str(), port + 1);
+    receiveSocket->UseProtocol(receiveSocket->GetUseProtocol(), (found + port).c_str(),
+                               receiveSocket->GetUseType());
+    Printf("NetworkLinkReceiver::DHCPresetSocket(): No caught errors from UseProtocol()");
+    static_cast<ListenSocket*>(receiveSocket)->ShareThePort();
+    static_cast<ListenSocket*>(receiveSocket)->Rebind();
+  } catch (RTXException const& e) {
+    Printf("ERROR: Network setup failed. ERRORSTR=%s", e.what());
+    return false;
+  }
+  localAddress = found;
+  Printf("Network recv socket support type %d is re-initialzed because of DHCP.",
+         static_cast<int>(receiveSocket->GetUseProtocol()));
+  return true;
 }
 
 // ---- modes and identity -----------------------------------------------------
@@ -239,7 +299,11 @@ int NetworkLinkTask::GetFlags() const {
   return link.IsMaster() ? 3 : link.IsSlave() ? 1 : 0;
 }
 
-bool NetworkLinkTask::CanSaveState() const { return true; }
+bool NetworkLinkTask::CanSaveState() const {
+  // Not while an archive operation the peer started runs.
+  return theController == nullptr || theController->NetworkLinkFlag() == 0 ||
+         theArchiver == nullptr || theArchiver->WasStartedByMNC() == 0;
+}
 
 void NetworkLinkTask::SendArchiverProgress(unsigned long percent) {
   Printf("Percent completed -> %lu", percent);
@@ -294,8 +358,7 @@ void NetworkLinkTask::FollowNetworkControl() {
 int NetworkLinkTask::AcceptIncomingPacket(unsigned major, unsigned minor, unsigned build,
                                           unsigned command) {
   bool const on = theController != nullptr && theController->NetworkLinkFlag() != 0;
-  // The archiver's state is not reachable from here yet: it counts as idle.
-  bool const archiverBusy = false;
+  bool const archiverBusy = theArchiver != nullptr && theArchiver->State() != 0;
   if (theController != nullptr && theController->MorvuLinkFlag() != 0 &&
       ControllerLink::Get().IsSlave())
     machineLinkSlave.store(1);
@@ -370,6 +433,9 @@ void NetworkLinkTask::Process(NetworkLinkPacket& packet) {
   std::string const from = Dotted(packet.PeerAddress());
   Printf(MORVU_MNCDebug3Flag, "NetworkLinkPacket::Process(1): duplicateIDdisableFlag=%u",
          static_cast<unsigned>(duplicateIDdisable.load()));
+
+  // A master takes its slaves' ID requests and status, nothing else of theirs.
+  if (IsMaster() && MasterHears(packet)) return;
 
   if (DuplicateIDdisableFlag()) {
     if (packet.IsBroadcast() && command == mncp::kScanAllSlaves) {
@@ -542,10 +608,7 @@ int NetworkLinkTask::RespondToPoll(NetworkLinkPacket const& poll) {
                        ? static_cast<unsigned long>(c->Counter()->Samples2Units(
                              static_cast<unsigned long>(ksamples), text))
                        : 0;
-      arm = c->Physical2LogicalMask(c->ArmMask());
-      if (theQD6 != nullptr) record = c->Physical2LogicalMask(theQD6->ArmMask());
-      solo = c->Physical2LogicalMask(c->SoloMask());
-      edit = c->Physical2LogicalMask(c->PhysEditMask());
+      GetMNCTrackMasks(arm, record, solo, edit);
       c->GetMuteStatus(&mute);
     }
     reply->SetData32(recordTime);
@@ -613,6 +676,38 @@ int NetworkLinkTask::RespondToPoll(NetworkLinkPacket const& poll) {
   return 0;
 }
 
+void NetworkLinkTask::GetMNCTrackMasks(Controller::LogMask& arm, Controller::LogMask& record,
+                                       Controller::LogMask& solo, Controller::LogMask& edit) {
+  Controller* const c = theController;
+  if (c == nullptr) return;
+  enum { kArm = 0, kRecord = 1, kSolo = 3, kEdit = 9 };
+  PhysMask first[ControllerLink::kSlaveMaskKinds];
+  PhysMask second[ControllerLink::kSlaveMaskKinds];
+  first[kArm] = c->ArmMask();
+  if (theQD6 != nullptr) first[kRecord] = theQD6->ArmMask();
+  first[kSolo] = c->SoloMask();
+  first[kEdit] = c->PhysEditMask();
+  ControllerLink const& link = ControllerLink::Get();
+  link.GetSlaveTrackMasks(first, second);
+  bool const compact = c->IsCompactGroupingOnAndAllowed();
+  bool const slavesAbove = c->MorvuLinkFlag() != 0 && link.IsMaster() && link.IsBroadcastMode();
+  Controller::LogMask* const outputs[4] = {&arm, &record, &solo, &edit};
+  int const kinds[4] = {kArm, kRecord, kSolo, kEdit};
+  for (int i = 0; i < 4; ++i) {
+    int const k = kinds[i];
+    if (compact) {
+      *outputs[i] = c->Physical2LogicalMask(
+          first[k], second[k], c->PhysicalTracksPerLogicalTrack(0),
+          link.PhysicalToLogicalTrackCount(0), link.PhysicalToLogicalTrackCount(1),
+          link.PhysicalToLogicalTrackCount(2));
+      continue;
+    }
+    *outputs[i] = c->Physical2LogicalMask(first[k]);
+    // A master's first slave shows as tracks 25-48.
+    if (slavesAbove) outputs[i]->Mask(1, c->Physical2LogicalMask(second[k]).Mask(0));
+  }
+}
+
 // ---- replies ----------------------------------------------------------------
 
 int NetworkLinkTask::Transmit(NetworkLinkPacket* packet) {
@@ -641,8 +736,30 @@ int NetworkLinkTask::SendReturnData(NetworkLinkPacket* packet) {
   return 1;
 }
 
+int NetworkLinkTask::SendReturnData(unsigned long command, unsigned long type, void const* data,
+                                    int length) {
+  if (length <= 0 || data == nullptr) return 0;
+  if (type != 1 && type != 2) {
+    Printf("NetworkLinkPacket::SendReturnData(): Error, unsupported data type (%04lu)", type);
+    return 0;
+  }
+  auto* packet = new NetworkLinkPacket(0, mncp::kSlaveReturnData, UniqueTag());
+  packet->SetData8(static_cast<unsigned char>(LinkID()));
+  packet->SetData32(command);
+  packet->SetData32(type);
+  packet->SetData(data, length);
+  if (packet->ErrorFlag()) {
+    // More bytes than a packet holds: nothing half sent.
+    delete packet;
+    return 0;
+  }
+  packet->Peer(GrantedMaster(), 0);
+  return SendReturnData(packet);
+}
+
 void NetworkLinkTask::RequestSlaveID(uint32_t address, unsigned short port) {
   RTXSemaphoreBlock hold(syncSem, 0);
+  idPeer.store(address);
   if (UniqueTag() == 0) DrawUniqueTag();
   auto* packet = new NetworkLinkPacket(0, mncp::kRequestSlaveID, UniqueTag());
   packet->SetData8(static_cast<unsigned char>(LinkID()));
@@ -871,9 +988,31 @@ void NetworkLinkTask::Main() {
 
 int NetworkLinkTask::Tick() {
   NetworkLinkPlayers& players = NetworkLinkPlayers::Get();
-  // A clip the peer started has ended; a looped disc starts again.
-  if (clipPlaying.load() && !players.SoundPlaying()) clipPlaying.store(false);
-  if (cdLoop.load() && players.HasCompleted()) players.PlayFrom(1);
+  if (cdLoop.load() && players.HasCompleted()) {
+    Printf("Looping the CD player back to start");
+    players.PlayFrom(1);
+  }
+  // The clip the peer started: its progress every second, 100 once when it
+  // has ended.
+  if (clipPlaying.load()) {
+    int percent = players.SoundProgress();
+    if (!players.SoundPlaying()) {
+      Printf("Clip finished");
+      players.UnMute();
+      players.StopSound();
+      clipPlaying.store(false);
+      percent = 100;
+    }
+    Printf("Clip Playing percent complete %d", percent);
+    auto* packet = new NetworkLinkPacket(0, mncp::kClipProgress, 0);
+    packet->SetData8(static_cast<unsigned char>(UnitID()));
+    packet->SetData16(UniqueTag());
+    packet->SetData32(static_cast<unsigned long>(percent));
+    packet->ComputeChecksum();
+    packet->Peer(GrantedMaster(), 0);
+    RTXSemaphoreBlock hold(syncSem, 0);
+    Transmit(packet);
+  }
   if (theController == nullptr) return 0;
   linkID.store(theController->Prefs()->MorvuLinkID());
   machineLinkSlave.store(

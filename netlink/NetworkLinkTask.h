@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "CDList.h"
+#include "ChannelMask.h"
 #include "RTXTask.h"
 #include "SampleNumber.h"
 #include "iface/NetworkLink.h"
@@ -33,6 +34,7 @@ class VolumeExplorer;
 class ErrorTimer;
 struct NetworkLinkResult;
 class RTXEvent;
+class RTXFunctionTimer;
 class NetworkLinkTransmitter;
 class RTXQueue;
 class RTXSemaphore;
@@ -113,10 +115,19 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
   // A whole, accepted packet: identity, polls, and the commands for the task.
   void Process(NetworkLinkPacket& packet);
   int RespondToPoll(NetworkLinkPacket const& poll);
+  // The status reply's arm, record, solo and edit masks as logical tracks,
+  // a serial-link master's slaves among them.
+  void GetMNCTrackMasks(ChannelMaskTemplate<LogicalChannelMaskType>& arm,
+                        ChannelMaskTemplate<LogicalChannelMaskType>& record,
+                        ChannelMaskTemplate<LogicalChannelMaskType>& solo,
+                        ChannelMaskTemplate<LogicalChannelMaskType>& edit);
 
   // ---- replies (each queued to the transmitter for the packet's peer) ----
   void SendAck(unsigned long command, uint32_t address, unsigned short port);
   int SendReturnData(NetworkLinkPacket* packet);
+  // A reply of data type 1 or 2 built from the bytes, to the grant holder;
+  // 1 when queued, 0 for another type or no bytes.
+  int SendReturnData(unsigned long command, unsigned long type, void const* data, int length);
   void RequestSlaveID(uint32_t address, unsigned short port);
 
   // ---- command execution (on the task) ----
@@ -198,6 +209,101 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
   bool BatchOpen() const { return batchOpen.load(); }
   bool BatchRunning() const { return batchRunning.load(); }
   size_t BatchSize() const;
+
+  // ---- the master side: a unit that runs the network link as master. It
+  // is made with the two ports swapped (it hears its slaves on the port
+  // they answer to and sends to the port they listen on), its broadcasts
+  // go to the slave network's address, and it registers the slaves that
+  // request an ID while it configures. Nothing in the recorder selects
+  // master mode; these belong to the link's interface. ----
+  using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+  static constexpr int kNumSlaves = 7;
+  struct SlaveEntry {
+    int id = 0;  // 0 a free entry
+    int physicalTracks = 0;
+    int logicalTracks = 0;
+  };
+  // Where the master's broadcasts go (IPv4, network order; 0 nowhere).
+  void SlaveNetwork(uint32_t address) { slaveNetwork.store(address); }
+  uint32_t SlaveNetwork() const { return slaveNetwork.load(); }
+  // The scan: 0, 39 a duplicate ID was reported, 44 no slave found.
+  int ConfigureSlaves();
+  int ConfigureBroadcastMode();
+  int ConfigureSoloMode(int id);
+  void ResetNetworkLinkSlaves() {}
+  void TransmitIDTimeout();
+  void ConfirmIDTimeout();
+  void ReportDuplicateID();
+  void RealignSlaves();
+  // The slave table: active slaves in ascending ID order.
+  void ResetSlaveStatus();
+  void ResetLowestActiveSlave();
+  void FindLowestActiveSlave();
+  void InsertActiveSlave(int id);
+  bool SlaveActive(int id) const;
+  int SlaveCount() const { return slaveCount.load(); }
+  int DuplicateCount() const { return duplicateCount.load(); }
+  // Positions 1 to 7; -1 outside.
+  int ActiveSlave(int position) const;
+  int ActiveSlaveNumPhysicalTracks(int position) const;
+  int CumulativeNumPhysicalSlaveTracks(int n) const;
+  void StoreNumPhysicalTracksForSlave(int id, int count);
+  void StoreNumLogicalTracksForSlave(int id, int count);
+  // Entry index from 0: physical tracks per logical track, 0 when unknown.
+  int PhysicalToLogicalTrackCount(int index) const;
+  // A track of the linked system (from 0): the slave's ID and the track on
+  // it; 0 and -1 for this unit's own tracks and beyond the last unit.
+  int WhichSlave(int track, int& onUnit) const;
+  int GetSlaveIDFromTrack(int track, int* onUnit);
+  void FromTracksMask(PhysMask mask);
+  void ToTracksMask(PhysMask mask);
+  PhysMask FromTracks() const;
+  PhysMask ToTracks() const;
+  int RealignFlag() const { return realignFlag.load(); }
+  void RealignFlag(int flag) { realignFlag.store(flag); }
+  int MasterRealignFlag() const { return masterRealignFlag.load(); }
+  void MasterRealignFlag(int flag) { masterRealignFlag.store(flag); }
+  int RealignBias() const { return realignBias.load(); }
+  void RealignBias(int bias) { realignBias.store(bias); }
+  int RealignWord() const { return realignWord.load(); }
+  bool IsPolling() const { return polling.load() != 0; }
+  bool IsSoloMode() const { return soloMode.load() != 0; }
+  bool IsBroadcastMode() const { return !IsSoloMode(); }
+  int SoloID() const { return soloID.load(); }
+  bool IsSoloed() const { return IsSoloMode() && SoloID() == LinkID(); }
+  int IDRequestState() const { return idRequestState.load(); }
+  int IDRetries() const { return idRetries.load(); }
+  // The last lock report of this unit's sync reference.
+  void LocalLockedFlag(int locked);
+  int LocalLockedFlag() const { return localLocked.load(); }
+  // 1 (and the log line) for error 3, out of memory; else 0.
+  int RAMCheck(int error, char const* operation) const;
+
+  // The master's linked operations: each broadcast only by a master in
+  // broadcast mode outside a link command (else nothing sent, 0).
+  int MinHeadroom();
+  int MinHeadroomTicks();
+  // 0, 38 a time-out, 43 a slave failed.
+  int WaitForSlaves(int timeoutSeconds, int force);
+  int WaitForCommandComplete(int timeoutSeconds);
+  int SlaveCompleted();
+  int OutstandingSlaves() const { return outstanding.load(); }
+  int Unmount(int mode);
+  int Nothing();
+  int NameProject(int project, char const* name);
+  int NameTrack(int a, int b, char const* name);
+  int DeleteProject(int project);
+  int SlaveTrackName(char const* name);
+  char const* SlaveTrackNameBuffer() const { return slaveTrackName; }
+  int SlaveToMasterTrack(int slaveID, int track);
+
+  // ---- DHCP: the receive socket re-opened on the machine's new address
+  // (the file system's) when DHCP gave it another one; whether it was ----
+  bool DHCPresetReceiveSocket();
+  // The same with the address found: only once the sockets are up and the
+  // receive socket listens, for an address not 0.0.0.0 and not the one in
+  // use. Not while the receiver waits on the socket.
+  bool ResetReceiveSocket(std::string const& found);
 
   // ---- state ----
   int Status() const { return status.load(); }
@@ -359,6 +465,52 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
   int32_t listLength = 0;
 
   NetworkLinkCounts counts;
+
+  // The master side.
+  bool MasterHears(NetworkLinkPacket& packet);
+  void RegisterSlave(NetworkLinkPacket& packet);
+  // A broadcast to every slave, queued under the sync semaphore.
+  int Broadcast(NetworkLinkPacket* packet);
+  bool MasterBroadcasts() const;
+  static void TransmitIDTick();
+  static void ConfirmIDTick();
+  sem_id slaveConfigSem = -1;
+  sem_id slaveCompleteSem = -1;
+  RTXFunctionTimer* transmitIDTimer = nullptr;
+  RTXFunctionTimer* confirmIDTimer = nullptr;
+  std::atomic<uint32_t> slaveNetwork{0};
+  // The master that made this unit request its ID.
+  std::atomic<uint32_t> idPeer{0};
+  std::atomic<int> soloID{1};
+  std::atomic<int> soloMode{0};
+  std::atomic<int> idRetries{0};
+  std::atomic<uint32_t> activeSlaves{0};  // bit n: link ID n
+  std::atomic<int> slaveCount{0};
+  std::atomic<int> duplicateCount{0};
+  std::atomic<int> polling{0};
+  std::atomic<int> masterRealignFlag{0};
+  std::atomic<int> realignFlag{0};
+  std::atomic<int> realignBias{0};
+  std::atomic<int> realignWord{0};
+  std::atomic<int> localLocked{1};
+  std::atomic<int> outstanding{0};
+  std::atomic<int> slaveError{0};
+  long long fixedCueMicros = 0;
+  int maxProjectRate = 192000;
+  unsigned char scanCounter = 0;
+  mutable std::mutex tableLock;
+  SlaveEntry table[kNumSlaves];
+  unsigned short slaveTags[kNumSlaves + 1] = {};
+  PhysMask fromTracks;
+  PhysMask toTracks;
+  char slaveTrackName[256] = {};
+};
+
+// The link's in-command scope: while raised, the master's linked operations
+// send nothing (a command the master executes for the link is not sent on).
+struct NetworkLinkBlock {
+  static inline std::atomic<int> inCommandFlag{0};
+  static bool InCommandFlag() { return inCommandFlag.load() != 0; }
 };
 
 // The network link's task; null while there is none.

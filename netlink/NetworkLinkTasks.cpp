@@ -1,5 +1,6 @@
 #include "netlink/NetworkLinkTasks.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "MorvuSwitches.h"
@@ -12,6 +13,7 @@
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "netlink/NetworkLinkTask.h"
+#include "platform/kernel/Sockets.h"
 
 NetworkLinkReceiver* theNetworkLinkReceiver = nullptr;
 NetworkLinkTransmitter* theNetworkLinkTransmitter = nullptr;
@@ -96,6 +98,26 @@ bool NetworkLinkReceiver::ReceiveUDPPacket() {
   return true;
 }
 
+int NetworkLinkReceiver::ReceiveTCPIPPacket(int socket) {
+  char data[257];
+  ssize_t n = 0;
+  do {
+    n = ::recv(socket, data, 256, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    Printf("NetworkLinkReceiver::ReceiveTCPIPPacket(): receive failed: %s", std::strerror(errno));
+    return -1;
+  }
+  // Shown as text only up to its first unprintable byte.
+  int shown = 0;
+  while (shown < n && data[shown] >= 32 && data[shown] < 127) ++shown;
+  data[shown] = '\0';
+  Printf(MORVU_MNCDebug3Flag,
+         "NetworkLinkReceiver::ReceiveTCPIPPacket(): Data Received=%s : len=%d", data,
+         static_cast<int>(n));
+  return static_cast<int>(n);
+}
+
 // ---- transmitter ------------------------------------------------------------
 
 NetworkLinkTransmitter::NetworkLinkTransmitter(NetworkLinkTask* link)
@@ -164,6 +186,15 @@ int NetworkLinkTransmitter::Send(NetworkLinkPacket* packet) {
     Printf(MORVU_MNCDebug3Flag, "Transmitter idle for %lld ms!", (now - lastSend) / 1000);
   lastSend = now;
   return 0;
+}
+
+int NetworkLinkTransmitter::PollSlave(unsigned char id) {
+  if (link == nullptr) return 0;
+  NetworkLinkPacket packet(NetworkLinkTask::SlaveIDtoMySlaveIDbitMask(id), mncp::kPollSlaves, 0);
+  packet.SetData8(pollCounter++);
+  packet.SetData8(theController != nullptr && theController->RequestMoreTracks() != 0 ? 1 : 0);
+  packet.Peer(link->SlaveNetwork(), 0);
+  return Send(&packet);
 }
 
 void NetworkLinkTransmitter::Main() {

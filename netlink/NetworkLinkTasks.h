@@ -30,6 +30,10 @@ class NetworkLinkReceiver : public RTXTask {
   // Waits for one datagram and hands it to the link; false when the socket
   // failed or the wait was ended.
   bool ReceiveUDPPacket();
+  // One read of at most 256 bytes from a connected TCP socket, only logged
+  // (the link itself speaks UDP); the bytes read, 0 at the end of the
+  // stream, -1 on an error.
+  int ReceiveTCPIPPacket(int socket);
 
  private:
   NetworkLinkTask* link;
@@ -54,12 +58,16 @@ class NetworkLinkTransmitter : public RTXTask {
   // Completes the checksum and sends the packet to its peer; 0.
   int Send(NetworkLinkPacket* packet);
   unsigned long Sent() const { return sent.load(); }
+  // A master's poll of the slave with the ID, sent at once (not queued) to
+  // the slave network: the poll counter and whether more tracks are asked.
+  int PollSlave(unsigned char id);
 
  private:
   NetworkLinkTask* link;
   RTXQueue* queue;
   long long lastSend = 0;
   std::atomic<unsigned long> sent{0};
+  unsigned char pollCounter = 0;
 };
 
 // Null while there is none.

@@ -31,6 +31,14 @@ class ControllerLink {
     slaveTrack = track;
     return 0;
   }
+  // Tracks 1-24 of the first three active slaves' masks written into words
+  // of the two sets (each of ten masks: arm, record, monitor, solo, zoom
+  // solo, audible, mute, valid, clip, edit), where the display mode puts
+  // them; alone nothing is written.
+  static constexpr int kSlaveMaskKinds = 10;
+  virtual void GetSlaveTrackMasks(PhysMask* first, PhysMask* second) const {
+    (void)first, (void)second;
+  }
   // Every slave's automatic punch-in is still waiting (true alone).
   virtual bool CombinedSlaveBlinkRecordFlag() const { return true; }
   // The slaves' armed and recording states, and a slave's request to cancel

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "MorvuSwitches.h"
 #include "RTXCommPort.h"
 #include "RTXQueue.h"
 #include "RTXSystem.h"
@@ -173,6 +174,40 @@ TEST_F(LinkTaskTest, TheSlaveTableStaysSortedAndMapsTracksToUnits) {
   }
   EXPECT_EQ(link->CumulativeNumPhysicalSlaveTracks(2), 24);
   EXPECT_EQ(link->CumulativeNumPhysicalSlaveTracks(3), -1);
+}
+
+// The network link's status reply shows the slaves' tracks where the
+// display shows them: by default the first slave above this unit's own.
+TEST_F(LinkTaskTest, TheSlavesMasksGoWhereTheDisplayShowsThem) {
+  LinkOn(true);
+  for (int u : {1, 2, 3}) {
+    link->SlaveActive(u, true);
+    link->InsertActiveSlave(u);
+    for (int k = 0; k < MorvuLinkSlaveStatus::kMasks; ++k)
+      link->SlaveStatus(u).SetMask(k, static_cast<uint32_t>(u << 8 | k));
+  }
+  auto place = [&] {
+    ControllerLink::PhysMask first[ControllerLink::kSlaveMaskKinds];
+    ControllerLink::PhysMask second[ControllerLink::kSlaveMaskKinds];
+    first[0].Mask(0, 0xAAAA);
+    link->GetSlaveTrackMasks(first, second);
+    std::vector<unsigned long> words;
+    for (int k : {MorvuLinkSlaveStatus::kArm, MorvuLinkSlaveStatus::kEdit})
+      for (auto const* set : {first, second})
+        words.push_back(set[k].Mask(0)), words.push_back(set[k].Mask(1));
+    return words;
+  };
+  // first[arm] 0-23, 24-47, second[arm] ..., then the same for edit.
+  EXPECT_EQ(place(), (std::vector<unsigned long>{0xAAAA, 0, 0x100, 0, 0, 0, 0x109, 0}));
+  for (int u : {1, 2, 3}) link->StoreNumPhysicalTracksForSlave(u, 24, 1);
+  int32_t const manly = MORVU_kp4ManlyFlag;
+  MORVU_kp4ManlyFlag = 1;
+  controller->ToggleTracks49_96Flag(0);
+  Settle();
+  MORVU_kp4ManlyFlag = manly;
+  ASSERT_NE(controller->Tracks49_96Flag(), 0);
+  EXPECT_EQ(place(), (std::vector<unsigned long>{0x200, 0, 0x300, 0, 0x209, 0, 0x309, 0}))
+      << "tracks 49-96: the second and third slaves";
 }
 
 TEST_F(LinkTaskTest, EachSlaveLearnsItsFirstTrackAndTheViewableTracksStopAt96) {

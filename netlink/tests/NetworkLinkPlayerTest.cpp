@@ -52,6 +52,8 @@ class FakePlayers : public NetworkLinkPlayers {
     playing = false;
   }
   bool SoundPlaying() override { return playing; }
+  int SoundProgress() override { return progress; }
+  status_t UnMute() override { return Note("UnMute"); }
   status_t Note(std::string call) {
     calls.push_back(std::move(call));
     return answer;
@@ -64,6 +66,7 @@ class FakePlayers : public NetworkLinkPlayers {
   status_t answer = 0;
   status_t sound = 0;
   bool playing = false;
+  int progress = 0;
   std::vector<std::string> calls;
 };
 
@@ -123,6 +126,7 @@ TEST_F(NetworkLinkPlayerTest, TheDiscIsCheckedThenPlayedWithinItsTracks) {
   players.calls.clear();
   link->Tick();
   EXPECT_EQ(players.calls, std::vector<std::string>({"PlayFrom 1"}));
+  EXPECT_EQ(Lines("Looping the CD player back to start"), 1);
 }
 
 TEST_F(NetworkLinkPlayerTest, DriveErrorsBecomeCodesAndTexts) {
@@ -175,11 +179,32 @@ TEST_F(NetworkLinkPlayerTest, OneClipAtATimeFromInsideTheMachineRoot) {
   EXPECT_EQ(Command(kStopClip), 0);
   EXPECT_FALSE(link->ClipPlaying());
   EXPECT_EQ(Command(kPlayClip, Path("/boot/home/clip.wav")), 0);
+  // Each tick tells the master how far the clip is; the tick that finds it
+  // ended says 100 once, unmutes the CD player and stops the clip player.
+  auto progress = [&] {
+    std::vector<long> percents;
+    for (Reply const& reply : Replies()) {
+      if (reply.Command() != mncp::kClipProgress) continue;
+      Reader r = reply.Read();
+      EXPECT_EQ(r.U(1), 1u) << "unit";
+      EXPECT_EQ(r.U(2), link->UniqueTag());
+      percents.push_back(static_cast<long>(r.U(4)));
+    }
+    return percents;
+  };
+  players.progress = 40;
+  link->Tick();
+  EXPECT_EQ(progress(), std::vector<long>({40}));
   players.playing = false;
   link->Tick();
   EXPECT_FALSE(link->ClipPlaying()) << "the clip ended";
-  EXPECT_EQ(players.calls, std::vector<std::string>({"PlaySound /boot/home/clip.wav", "StopSound",
-                                                     "PlaySound /boot/home/clip.wav"}));
+  EXPECT_EQ(progress(), std::vector<long>({100}));
+  EXPECT_EQ(Lines("Clip finished"), 1);
+  link->Tick();
+  EXPECT_EQ(progress(), std::vector<long>()) << "100 only once";
+  EXPECT_EQ(players.calls,
+            std::vector<std::string>({"PlaySound /boot/home/clip.wav", "StopSound", "UnMute",
+                                      "PlaySound /boot/home/clip.wav", "UnMute", "StopSound"}));
 
   players.calls.clear();
   struct Case {

@@ -19,6 +19,7 @@ enum : unsigned long {
   kGotoProject = 19,
   kNameProject = 20,
   kDeleteProject = 25,
+  kEraseAllDisks = 27,
   kGetProjects = 54,
   kReadNotes = 74,
   kWriteNote = 75,
@@ -213,6 +214,28 @@ TEST_F(NetworkLinkProjectTest, LongNotesArePagedWithoutSplittingALine) {
     for (std::string const& t : p.texts) lines += t == line ? 1 : 0;
   }
   EXPECT_EQ(lines, 20u);
+}
+
+// Nothing the network sends deletes outside the current project: another
+// project is refused as if it did not exist, and erasing every disk is not
+// done at all; both leave every project as it was.
+TEST_F(NetworkLinkProjectTest, DeletesReachOnlyTheCurrentProject) {
+  int const current = controller->Prefs()->CurProject();
+  Define(current, "MINE");
+  Define(current + 1, "OTHER");
+  EXPECT_EQ(Command(kDeleteProject, U32(static_cast<unsigned long>(current + 1))), 46);
+  EXPECT_EQ(Lines("MNC COMMAND ERROR: Cannot delete project " + std::to_string(current + 1) +
+                  ", only the current project " + std::to_string(current) +
+                  " may be deleted over the network (DELETE_PROJECT)"),
+            1);
+  EXPECT_EQ(Command(kEraseAllDisks), 13);
+  EXPECT_EQ(
+      Lines("MNC COMMAND ERROR: Erasing all disks is refused over the network (ERASE_ALL_DISKS)"),
+      1);
+  EXPECT_STREQ(Projects()->GetProject(current)->Name(), "MINE");
+  EXPECT_STREQ(Projects()->GetProject(current + 1)->Name(), "OTHER");
+  EXPECT_TRUE(Projects()->GetProject(current + 1)->IsDefined());
+  EXPECT_EQ(controller->Prefs()->CurProject(), current);
 }
 
 }  // namespace

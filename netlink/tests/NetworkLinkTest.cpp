@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Drivers/SMPTE.h"
+#include "MorvuSwitches.h"
+#include "iface/Archiver.h"
 #include "model/LocatePoint.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
@@ -221,6 +223,58 @@ TEST_F(NetworkLinkTest, AcceptanceFollowsVersionAndNetworkControl) {
   EXPECT_EQ(link->Counts().refusedOff.load(), 2u);
   controller->Prefs()->NetworkControlFlag(1);
   EXPECT_EQ(Poll().Size(), 78u) << "and back on";
+}
+
+// While the archiver works, polls are still answered and every other
+// command is refused with 9; the state is not saved while an archive
+// operation the remote started runs.
+TEST_F(NetworkLinkTest, ABusyArchiverLetsOnlyPollsThroughAndAnArchiveOfTheRemoteHoldsTheSave) {
+  struct BusyArchiver : Archiver {
+    int State() const override { return state; }
+    int state = 0;
+  } archiver;
+  ASSERT_EQ(theArchiver, &archiver);
+  Grant();
+  EXPECT_TRUE(link->CanSaveState());
+  archiver.state = Archiver::kRestoringFiles;
+  EXPECT_EQ(Poll().Size(), 78u);
+  MORVU_MNCDebugFlag = 1;
+  EXPECT_EQ(Command(mncp::kPlay), 9);
+  MORVU_MNCDebugFlag = 0;
+  EXPECT_EQ(controller->State(), Controller::kStopped);
+  EXPECT_EQ(link->Counts().refusedArchiver.load(), 1u);
+  archiver.WasStartedByMNC(1);
+  EXPECT_FALSE(link->CanSaveState());
+  controller->Prefs()->NetworkControlFlag(0);
+  Send(1, mncp::kPollSlaves);  // the flag follows the preference on a datagram
+  Settle();
+  EXPECT_TRUE(link->CanSaveState()) << "the network link is off";
+  controller->Prefs()->NetworkControlFlag(1);
+  archiver.state = 0;
+  archiver.WasStartedByMNC(0);
+  EXPECT_EQ(Command(mncp::kStop), 0);
+}
+
+// Return data built from bytes: types 1 and 2 only, never empty, never
+// more than a packet holds; it goes to the grant holder.
+TEST_F(NetworkLinkTest, ReturnDataFromBytesTakesTypesOneAndTwo) {
+  Grant(Address("127.0.0.3"));
+  unsigned char const bytes[] = {0x2A, 0, 0, 0, 7, 0, 0, 0};
+  EXPECT_EQ(link->SendReturnData(14, 2, bytes, 8), 1);
+  std::vector<Reply> sent = Replies();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].to, Address("127.0.0.3"));
+  Reader r = sent[0].Read();
+  EXPECT_EQ(r.Command(), static_cast<unsigned long>(mncp::kSlaveReturnData));
+  EXPECT_EQ(r.Tag(), link->UniqueTag());
+  EXPECT_EQ((std::vector<unsigned long>{r.U(1), r.U(4), r.U(4), r.U(4), r.U(4)}),
+            (std::vector<unsigned long>{1, 14, 2, 42, 7}));
+  EXPECT_EQ(link->SendReturnData(14, 3, bytes, 8), 0);
+  EXPECT_EQ(Lines("NetworkLinkPacket::SendReturnData(): Error, unsupported data type (0003)"), 1);
+  EXPECT_EQ(link->SendReturnData(14, 1, bytes, 0), 0);
+  std::vector<unsigned char> const huge(2000, 1);
+  EXPECT_EQ(link->SendReturnData(14, 1, huge.data(), 2000), 0);
+  EXPECT_TRUE(Replies().empty());
 }
 
 // Bad datagrams are dropped and counted, a flood never blocks, and the next

@@ -7,7 +7,8 @@ header (u8 destination, u32 command, three version bytes 1 8 0, u16 tag,
 u8 flags, u32 length = payload bytes + 1), the payload, and a checksum byte
 that makes the sum of all bytes 0 modulo 256; values little-endian. Units
 listen on port 8934 and answer the sender's address at port 8932, where
-this master listens on its own address (--bind).
+this master listens on its own address (--bind). With --port P it
+listens on P instead: a slave's place, for a recorder running as master.
 
 One request a line on standard input, one answer a line on standard output:
 
@@ -36,6 +37,12 @@ One request a line on standard input, one answer a line on standard output:
   for a blank in TEXT).
   timeout MS                how long grant, poll and cmd wait for their
                             answer (10 s at start); "ok"
+  hear MS [N]               every packet for MS milliseconds (or the first N)
+                            as it came:
+                            "CODE dest=D tag=T data=HEX" joined by " | "
+                            ("none" for nothing); for playing a slave
+                            that a master recorder broadcasts to
+  sendto ADDR PORT DEST CODE FLAGS TAG [DATA]  the packet to that port; "ok"
   collect MS                every packet for MS milliseconds, one summary
                             each: "ack ID CMD", "ret CMD TYPE CODE",
                             "progress CMD POS NUM", "status ...", "request
@@ -137,9 +144,9 @@ def summary(p):
 
 
 class Master:
-    def __init__(self, bind):
+    def __init__(self, bind, port=REPLY_PORT):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind((bind, REPLY_PORT))
+        self.sock.bind((bind, port))
 
     def send(self, addr, data):
         self.sock.sendto(data, (addr, UNIT_PORT))
@@ -230,10 +237,15 @@ def list_page(p):
 
 def main():
     bind = "127.0.0.1"
+    port = REPLY_PORT
     args = sys.argv[1:]
-    if len(args) >= 2 and args[0] == "--bind":
-        bind = args[1]
-    m = Master(bind)
+    while len(args) >= 2:
+        if args[0] == "--bind":
+            bind = args[1]
+        elif args[0] == "--port":
+            port = int(args[1])
+        args = args[2:]
+    m = Master(bind, port)
     wait = 10.0
     for line in sys.stdin:
         w = line.split()
@@ -317,6 +329,22 @@ def main():
             print("sent %d ms=%.1f" % (n, (time.monotonic() - start) * 1000.0), flush=True)
         elif verb == "timeout":
             wait = int(w[1]) / 1000.0
+            print("ok", flush=True)
+        elif verb == "hear":
+            end = time.monotonic() + int(w[1]) / 1000.0
+            most = int(w[2]) if len(w) > 2 else -1
+            seen = []
+            while len(seen) != most:
+                p, sender = m.receive(end - time.monotonic())
+                if p is None:
+                    break
+                seen.append("%d dest=%d tag=%d data=%s" % (p["command"], p["dest"], p["tag"],
+                                                           p["payload"].hex() or "-"))
+            print(" | ".join(seen) or "none", flush=True)
+        elif verb == "sendto":
+            addr, to, dest, code, flags, tag = (w[1], int(w[2]), int(w[3]), int(w[4]), int(w[5]),
+                                                int(w[6]))
+            m.sock.sendto(packet(dest, code, hexbytes(w[7:]), flags, tag), (addr, to))
             print("ok", flush=True)
         elif verb == "collect":
             end = time.monotonic() + int(w[1]) / 1000.0

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "sim/t31/AudioIO.h"
 #include "tests/e2e/AudioDisk.h"
 #include "tests/e2e/MncMaster.h"
 #include "tests/e2e/Session.h"
@@ -556,6 +557,170 @@ TEST_F(NetworkLinkTest, AFailedImportDeletesOnlyTheProjectItBegan) {
   int wholeTakes = 0;
   for (auto const& [name, take] : takes) wholeTakes += take.fault.empty() ? 1 : 0;
   EXPECT_GE(wholeTakes, 2) << ListVolume(image).out;
+  EXPECT_EQ(FsckFindings(image), std::vector<std::string>());
+}
+
+// Every file of the audio disk under AUDIO and PROJECTS, by path, with its
+// bytes as mtools reads them.
+std::map<std::string, std::string> DiskFiles(std::string const& image, std::string const& scratch) {
+  std::map<std::string, std::string> files;
+  for (std::string const& line : Lines(ListVolume(image).out)) {
+    if (line.rfind("::/AUDIO/", 0) != 0 && line.rfind("::/PROJECTS/", 0) != 0) continue;
+    if (line.empty() || line.back() == '/') continue;
+    std::filesystem::remove(scratch);
+    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(image), line, scratch}).status == 0)
+      files[line] = ReadAll(scratch);
+  }
+  return files;
+}
+
+bool IsCounter(int32_t v, int channel, uint64_t index) {
+  return v == sim::t31::CounterSource::Sample(channel, index);
+}
+
+// The master marks a range by timecode and erases it on track 1 of a take
+// recorded on the panel: played back, track 1 is silent exactly there and
+// the take's elsewhere, track 2 is whole. Then the remote may delete only
+// the project the recorder is on: another project is refused with nothing
+// on the disk changed, ERASE_ALL_DISKS is refused, the current project goes.
+TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject) {
+  std::string const unit = "127.0.0.9";
+  std::string const root = Machine(0, unit);
+  std::string const image = root + "/disks/audio0.img";
+  std::string const network = "[network]\naddress = " + unit + "\n";
+  auto grant = [&](MncMaster& m) {
+    long const tag = Tag(m.Ask("scan " + unit), unit);
+    ASSERT_GT(tag, 0);
+    ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+  };
+  {
+    Session s(root);
+    ASSERT_TRUE(s.Up()) << s.program.Output();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.WaitPosition(6, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+
+    MncMaster m("127.0.0.109");
+    ASSERT_TRUE(m.Ok());
+    grant(m);
+    if (HasFatalFailure()) return;
+    // ENTER_TIME 1 s, MARK_IN, ENTER_TIME 3 s, MARK_OUT, EDIT_SLAVES erase
+    // of track 1.
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 35 00 00 01 00 00"), "ret 35 1 0");
+    EXPECT_TRUE(WaitUntil([&] { return s.Position() == 1; }, seconds(5))) << s.Seen();
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 48"), "ret 48 1 0");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 35 00 00 03 00 00"), "ret 35 1 0");
+    EXPECT_TRUE(WaitUntil([&] { return s.Position() == 3; }, seconds(5))) << s.Seen();
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 49"), "ret 49 1 0");
+    ASSERT_EQ(m.Ask("timeout 60000"), "ok");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 51 03 01 00 00"), "ret 51 1 0") << s.program.Output();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "");
+  }
+  EXPECT_EQ(FsckFindings(image), std::vector<std::string>()) << "after the take and the erase";
+
+  // Played into the WAV output.
+  machines[0].WriteFile("home/config/settings/machine.ini",
+                        MachineIni("silence", "wav:out.wav") + network);
+  {
+    Session s(root);
+    ASSERT_TRUE(s.Up()) << s.program.Output();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Play()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(6, seconds(16))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  std::vector<int32_t> one = ReadWav24(OutputChannel(root, 0));
+  std::vector<int32_t> two = ReadWav24(OutputChannel(root, 1));
+  // Both tracks were recorded together: track 2's first sound is their start.
+  size_t first = 0;
+  while (first < two.size() && two[first] == 0) ++first;
+  two.erase(two.begin(), two.begin() + static_cast<long>(first));
+  ASSERT_GE(one.size(), two.size());
+  one.erase(one.begin(), one.begin() + static_cast<long>(one.size() - two.size()));
+  ASSERT_GE(two.size(), static_cast<size_t>(5 * kRate));
+  uint64_t const k0 = static_cast<uint32_t>(two[0]) & 0x3FFFF;
+  size_t const fade = static_cast<size_t>(kRate / 50);
+  size_t const from = 1 * kRate, to = 3 * kRate;
+  size_t silent = 0;
+  for (size_t i = 0; i < static_cast<size_t>(5 * kRate); ++i) {
+    ASSERT_TRUE(IsCounter(two[i], 1, k0 + i)) << "track 2 changed at " << i;
+    if (i + fade >= from && i < from + fade) continue;
+    if (i + fade >= to && i < to + fade) continue;
+    if (i >= from && i < to) {
+      ASSERT_EQ(one[i], 0) << "the erased range sounds at " << i;
+      ++silent;
+    } else {
+      ASSERT_TRUE(IsCounter(one[i], 0, k0 + i)) << "track 1 changed at " << i;
+    }
+  }
+  EXPECT_EQ(silent, to - from - 2 * fade);
+
+  // The deletes: project 1 holds the take, a new project 2 is current.
+  std::string const scratch = root + "/copied.bin";
+  std::map<std::string, std::string> before;
+  std::string projects;
+  {
+    Session s(root);
+    ASSERT_TRUE(s.Up()) << s.program.Output();
+    MncMaster m("127.0.0.109");
+    ASSERT_TRUE(m.Ok());
+    grant(m);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 18"), "ret 18 2 0 2");
+    EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 2);
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  before = DiskFiles(image, scratch);
+  ASSERT_EQ(before.count("::/PROJECTS/PROJ01.BIN"), 1u) << ListVolume(image).out;
+  ASSERT_EQ(before.count("::/PROJECTS/PROJ02.BIN"), 1u) << ListVolume(image).out;
+  {
+    Session s(root);
+    ASSERT_TRUE(s.Up()) << s.program.Output();
+    MncMaster m("127.0.0.109");
+    ASSERT_TRUE(m.Ok());
+    grant(m);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 2);
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 25 w:1"), "ret 25 1 46");
+    EXPECT_TRUE(
+        s.program.Saw("MNC COMMAND ERROR: Cannot delete project 1, only the current "
+                      "project 2 may be deleted over the network (DELETE_PROJECT)"));
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 27"), "ret 27 1 13");
+    EXPECT_TRUE(s.program.Saw(
+        "MNC COMMAND ERROR: Erasing all disks is refused over the network (ERASE_ALL_DISKS)"));
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  EXPECT_TRUE(DiskFiles(image, scratch) == before) << "the refusals changed the disk";
+  {
+    Session s(root);
+    ASSERT_TRUE(s.Up()) << s.program.Output();
+    MncMaster m("127.0.0.109");
+    ASSERT_TRUE(m.Ok());
+    grant(m);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(m.Ask("timeout 60000"), "ok");
+    EXPECT_EQ(m.Ask("cmd " + unit + " 1 25 w:2"), "ret 25 1 0") << s.program.Output();
+    projects = m.Ask("list " + unit + " 1 54");
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "");
+  }
+  EXPECT_NE(projects.find("| 1:"), std::string::npos) << projects;
+  EXPECT_EQ(projects.find("| 2:"), std::string::npos) << projects;
+  std::map<std::string, std::string> const after = DiskFiles(image, scratch);
+  EXPECT_EQ(after.count("::/PROJECTS/PROJ02.BIN"), 0u) << ListVolume(image).out;
+  // Project 1's files and every take are as they were.
+  for (auto const& [path, bytes] : before) {
+    if (path.rfind("::/PROJECTS/PROJ02.", 0) == 0) continue;
+    auto const it = after.find(path);
+    ASSERT_NE(it, after.end()) << path << " is gone";
+    if (path.rfind("::/AUDIO/", 0) == 0 || path.rfind("::/PROJECTS/PROJ01.", 0) == 0)
+      EXPECT_TRUE(it->second == bytes) << path << " changed";
+  }
   EXPECT_EQ(FsckFindings(image), std::vector<std::string>());
 }
 
