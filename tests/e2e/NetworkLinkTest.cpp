@@ -718,8 +718,9 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
     if (path.rfind("::/PROJECTS/PROJ02.", 0) == 0) continue;
     auto const it = after.find(path);
     ASSERT_NE(it, after.end()) << path << " is gone";
-    if (path.rfind("::/AUDIO/", 0) == 0 || path.rfind("::/PROJECTS/PROJ01.", 0) == 0)
+    if (path.rfind("::/AUDIO/", 0) == 0 || path.rfind("::/PROJECTS/PROJ01.", 0) == 0) {
       EXPECT_TRUE(it->second == bytes) << path << " changed";
+    }
   }
   EXPECT_EQ(FsckFindings(image), std::vector<std::string>());
 }
