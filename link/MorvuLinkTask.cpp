@@ -17,11 +17,13 @@
 #include "RTXSystem.h"
 #include "RTXTimer.h"
 #include "engine/QD6.h"
+#include "iface/Archiver.h"
 #include "iface/MorvuLink.h"
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTransmitter.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
+#include "model/Song.h"
 #include "rembus/Display.h"
 
 MorvuLinkTask* theMorvuLinkTask = nullptr;
@@ -257,7 +259,17 @@ void MorvuLinkTask::LostSlave(int unit) {
   state->TimeoutMask(unit);
 }
 
+void MorvuLinkTask::PublishDisplayState() {
+  int const unit = UnitID();
+  state->UnitID(unit);
+  state->SoloID(soloID.load());
+  state->IsSoloed(IsSoloed());
+  state->IsUnsoloed(IsUnsoloed());
+}
+
 void MorvuLinkTask::Tick() {
+  // The display reads the role and solo fields of the link's state.
+  PublishDisplayState();
   MorvuLinkTransmitter* tx = theMorvuLinkTransmitter;
   int const lost = tx != nullptr ? tx->PollTimeoutID() : -1;
   if (lost != -1) {
@@ -611,6 +623,15 @@ int MorvuLinkTask::ConfigureSlaves() {
   while (slaveConfig->Wait(kScanWait) == 0) {
   }
   Printf("%d slaves configured", slaveCount.load());
+  // A slave that cannot run the default rate lowers it for the next songs,
+  // and the preferences are saved with it.
+  Prefs* prefs = LinkPrefs();
+  int const most = slaveMaxSampleRate.load();
+  if (prefs != nullptr && most < prefs->DefaultSampleRate()) {
+    prefs->DefaultSampleRate(most);
+    Song::DefaultSampleRate(most);
+    if (theController != nullptr) theController->DoDirtyState(4);
+  }
   int const d = duplicates.load();
   if (d == -1) return kErrVersions;
   if (d == -2) return kErrCommandFailed;
@@ -660,6 +681,7 @@ void MorvuLinkTask::ConfigureBroadcastMode() {
   realignBias.store(0);
   localLocked.store(1);
   StopRealign();
+  SendSharedSettings(resetUndo);
   // The slaves' track counts, then where each slave's tracks begin. A
   // slave's tracks are never mapped on a count it has not given: a wait
   // released by a late completion of an earlier command gets up to 2 s
@@ -679,6 +701,22 @@ void MorvuLinkTask::ConfigureBroadcastMode() {
   }
   SetSlavesFirstTrack();
   WaitSlaves(2, 1);
+  GetSlaveTrackNames();
+  WaitSlaves(2, 1);
+  // Every unit then routes its digital inputs and stands where the master does.
+  if (theController != nullptr) {
+    auto* routing = new MorvuLinkPacket(0, mvlink::kDigitalRouting);
+    routing->SetData8(1);
+    Send(routing);
+    SampleNumber const at = theController->CurSample();
+    auto* cue = new MorvuLinkPacket(0, mvlink::kCueSlaves);
+    SampleNumber const position = theAudio != nullptr ? theAudio->CueBoundary(at, 0) : at;
+    uint64_t const sample = static_cast<uint64_t>(position.Sample());
+    cue->SetData32(static_cast<unsigned long>(sample & 0xFFFFFFFF));
+    cue->SetData8(static_cast<unsigned>((sample >> 32) & 0xFF));
+    Send(cue);
+    WaitSlaves(6, 1);
+  }
 }
 
 int MorvuLinkTask::ConfigureSoloMode(int unit) {
@@ -1015,6 +1053,11 @@ int MorvuLinkTask::ScanAllSlaves(MorvuLinkPacket& p) {
     Printf("Master ignores the SCAN_ALL_SLAVES packet");
     return 0;
   }
+  if (theArchiver != nullptr && theArchiver->State() != Archiver::kIdle) {
+    Printf("Can't MORVU link while the archiver is running!");
+    state->ConfigureSlavesFlag(0);
+    return 0;
+  }
   unsigned version = 0xFFFF;
   if (p.DataLeft() == 3) {
     p.GetData8();
@@ -1088,10 +1131,8 @@ int MorvuLinkTask::RequestSlaveID(MorvuLinkPacket& p) {
   } else {
     r.UniqueTag(tag);
     if (cue > masterFixedCue) masterFixedCue = cue;
+    // The default rate follows on the scanning task, once the scan is over.
     if (rate < slaveMaxSampleRate.load()) slaveMaxSampleRate.store(static_cast<int>(rate));
-    Prefs* prefs = LinkPrefs();
-    if (prefs != nullptr && slaveMaxSampleRate.load() < prefs->DefaultSampleRate())
-      prefs->DefaultSampleRate(slaveMaxSampleRate.load());
     Printf(
         "Granting ID=%02xH Tag=%04xH slaveCue=%ld ms slaveMaxSR=%ld masterCue=%ld ms "
         "slaveMaxSampleRate=%ld %s",

@@ -312,6 +312,9 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   int UndoCommand(MorvuLinkPacket& p);
   int ProjectCommand(MorvuLinkPacket& p);
   int ApplyParameter(int id, MorvuLinkPacket& p);
+  void PublishDisplayState();
+  // Broadcast mode's copy of the master's settings to every slave.
+  void SendSharedSettings(bool resetUndo);
 
   RTXQueue* commandQueue;
   RTXQueue* timerQueue;

@@ -217,6 +217,10 @@ TEST_F(ProjectOps, StartUpReadsThePreferencesThenMountAndProjectFollow) {
   controller->LoadStartupRecords();
   EXPECT_EQ(controller->Prefs()->CurProject(), 7);
   EXPECT_EQ(Song::DefaultSampleRate(), 44100);
+  // The start sets the song's rate in full, also when the engine already
+  // runs at it: the machine shows all its own tracks.
+  EXPECT_EQ(controller->NumViewableTracks(), controller->NumLogicalTracks(0));
+  EXPECT_EQ(controller->NumViewableTracks(), BaseChannelMask::kTracks);
   EXPECT_EQ(controller->ProjectLoadedFlag(), 0);
   ASSERT_EQ(controller->DoMount(0), 0);
   ASSERT_EQ(controller->DoGotoProject(controller->Prefs()->CurProject(), nullptr), 0);

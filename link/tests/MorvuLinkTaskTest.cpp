@@ -543,3 +543,125 @@ TEST_F(LinkTaskTest, EditsAndUndoStepsGoToTheSlavesAsTheMasterMadeThem) {
 }
 
 }  // namespace
+
+namespace broadcast {
+
+// SET_PARAMETER ids of broadcast mode's shared settings, -1 where the
+// master waits for the slaves between two groups.
+std::vector<int> const kGroups = {
+    20, 21, 0,  1,  2,  -1, 3,  4,  5,  6,  7,  9,  10, 11, -1, 12, 13, 14, 15, 16, -1, 24, 25,
+    26, 27, 29, -1, 28, 28, 58, -1, 31, 32, 33, 34, 35, -1, 36, 37, 38, 39, 40, -1, 41, 42, 43,
+    44, 45, -1, 46, 47, 48, 49, 50, -1, 22, 22, 22, 51, 30, -1, 52, 53, 54, 56, 57, 59, -1};
+
+}  // namespace broadcast
+
+// Back from solo mode after an undo made there, the master's broadcast
+// mode resets the slaves' undo and copies its settings group by group;
+// a slave carrying out those frames ends with the master's settings.
+TEST_F(LinkTaskTest, BroadcastModeCopiesTheMastersSettingsToTheSlaves) {
+  MasterWithOneSlave();
+  std::atomic<int> solo{-1};
+  std::thread soloing([&] { solo = link->ConfigureSoloMode(0); });  // it sleeps on the clock
+  for (int i = 0; i < 2000 && solo.load() < 0; ++i) StepTicks(1);
+  soloing.join();
+  ASSERT_EQ(solo.load(), 0);
+  ASSERT_TRUE(link->IsSoloed());
+  link->Undo(0, 0);  // done on the soloed master alone
+  Sent();
+
+  Song* song = controller->Song();
+  song->PreRoll(7);
+  song->BeatsPerBar(3);
+  song->SyncOffset(controltest::At(1.5));
+  song->SyncSignFlag(1);
+  controller->Prefs()->WindRate(5);
+  controller->Prefs()->SoloZoomAudio(1);
+  SampleNumber const in = controltest::At(2);
+  controller->MarkIn(in);
+
+  std::atomic<bool> done{false};
+  std::thread master([&] {
+    link->ConfigureBroadcastMode();
+    done = true;
+  });
+  std::vector<std::vector<unsigned char>> frames;
+  for (int i = 0; i < 200000 && !done.load(); ++i) {
+    StepTicks(1);
+    for (auto& f : Sent()) frames.push_back(f);
+  }
+  master.join();
+  for (auto& f : Sent()) frames.push_back(f);
+  ASSERT_TRUE(done.load());
+  EXPECT_FALSE(link->IsSoloMode());
+
+  // What went out, in order: the mode packet with the reset-undo flag, the
+  // reset of the slaves' undo, the groups, then the mapping, the slaves'
+  // track names, digital routing on and a cue.
+  std::vector<int> ids;
+  std::vector<std::vector<unsigned char>> settings;
+  int modeAt = -1, resetAt = -1, firstGroupAt = -1, mappedAt = -1, namesAt = -1, routingAt = -1,
+      cueAt = -1;
+  bool counting = false;  // the groups are over
+  for (size_t i = 0; i < frames.size(); ++i) {
+    auto const& f = frames[i];
+    int const at = static_cast<int>(i);
+    if (f[1] == mvlink::kModePacket && modeAt < 0) {
+      modeAt = at;
+      EXPECT_EQ(f[3], 0xFF);
+      EXPECT_EQ(f[8], 1) << "the undo made in solo mode is reset on the slaves";
+    }
+    if (f[1] == mvlink::kResetUndo && resetAt < 0) resetAt = at;
+    if (f[1] == mvlink::kSetParameter && f[3] == 55) {
+      if (mappedAt < 0) mappedAt = at;
+      continue;
+    }
+    if (f[1] == mvlink::kTrackNameRequest && namesAt < 0) namesAt = at;
+    if (f[1] == mvlink::kDigitalRouting) {
+      routingAt = at;
+      EXPECT_EQ(f[3], 1);
+    }
+    if (f[1] == mvlink::kCueSlaves) cueAt = at;
+    if (f[1] == mvlink::kLogicalTrackCount) counting = true;
+    if (counting) continue;
+    if (f[1] == mvlink::kSetParameter) {
+      if (firstGroupAt < 0) firstGroupAt = at;
+      ids.push_back(f[3]);
+      settings.push_back(f);
+    } else if (f[1] == mvlink::kWaitForSlaves && firstGroupAt >= 0) {
+      ids.push_back(-1);
+    }
+  }
+  std::string seen;
+  for (int id : ids) seen += std::to_string(id) + " ";
+  EXPECT_EQ(ids, broadcast::kGroups) << seen;
+  EXPECT_GE(modeAt, 0);
+  EXPECT_GT(resetAt, modeAt);
+  EXPECT_GT(firstGroupAt, resetAt);
+  EXPECT_GT(mappedAt, firstGroupAt);
+  EXPECT_GT(namesAt, mappedAt);
+  EXPECT_GT(routingAt, namesAt);
+  EXPECT_GT(cueAt, routingAt);
+
+  // The same frames carried out on a slave whose settings differ.
+  song->PreRoll(0);
+  song->BeatsPerBar(4);
+  song->SyncOffset(SampleNumber(0));
+  song->SyncSignFlag(0);
+  controller->Prefs()->WindRate(0);
+  controller->Prefs()->SoloZoomAudio(0);
+  controller->MarkIn(controltest::At(9));
+  link->SelectSlaveMode();
+  for (auto const& f : settings) {
+    MorvuLinkPacket p;
+    std::copy(f.begin(), f.end(), p.Data());
+    p.StreamCount(f[2] + 1u);  // written up to its length
+    EXPECT_EQ(Execute(p), 0) << static_cast<int>(f[3]);
+  }
+  EXPECT_EQ(song->PreRoll(), 7);
+  EXPECT_EQ(song->BeatsPerBar(), 3);
+  EXPECT_EQ(song->SyncOffset(), controltest::At(1.5));
+  EXPECT_EQ(song->SyncSignFlag(), 1);
+  EXPECT_EQ(controller->Prefs()->WindRate(), 5);
+  EXPECT_EQ(controller->Prefs()->SoloZoomAudio(), 1);
+  EXPECT_EQ(controller->MarkIn(), in);
+}
