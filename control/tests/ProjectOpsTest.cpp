@@ -217,14 +217,22 @@ TEST_F(ProjectOps, StartUpReadsThePreferencesThenMountAndProjectFollow) {
   controller->LoadStartupRecords();
   EXPECT_EQ(controller->Prefs()->CurProject(), 7);
   EXPECT_EQ(Song::DefaultSampleRate(), 44100);
-  // The start sets the song's rate in full, also when the engine already
-  // runs at it: the machine shows all its own tracks.
-  EXPECT_EQ(controller->NumViewableTracks(), controller->NumLogicalTracks(0));
-  EXPECT_EQ(controller->NumViewableTracks(), BaseChannelMask::kTracks);
   EXPECT_EQ(controller->ProjectLoadedFlag(), 0);
   ASSERT_EQ(controller->DoMount(0), 0);
   ASSERT_EQ(controller->DoGotoProject(controller->Prefs()->CurProject(), nullptr), 0);
   EXPECT_EQ(Signature(*controller->Song()), Expected("SEVEN"));
+}
+
+// The start sets the song's rate in full, also when the engine already
+// runs at it: the machine shows all its own tracks.
+TEST_F(ProjectOps, StartUpAtTheRateInForceShowsAllOwnTracks) {
+  ASSERT_EQ(controller->Prefs()->DefaultSampleRate(), controller->Song()->SampleRate());
+  char const* const full = "Controller::DoSampleRate(): Slave tracks have been reset!";
+  int const before = log->Count(full);
+  controller->LoadStartupRecords();
+  EXPECT_GT(log->Count(full), before) << log->Text();
+  EXPECT_EQ(controller->NumViewableTracks(), controller->NumLogicalTracks(0));
+  EXPECT_EQ(controller->NumViewableTracks(), BaseChannelMask::kTracks);
 }
 
 TEST_F(ProjectOps, UnmountSavesWhatIsStillDirty) {
