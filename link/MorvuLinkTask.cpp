@@ -25,6 +25,8 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "rembus/RemoteBusLink.h"
+#include "rembus/RemoteBusReceiver.h"
 
 MorvuLinkTask* theMorvuLinkTask = nullptr;
 
@@ -142,6 +144,41 @@ void MorvuLinkSlaveStatus::Reset() {
 
 // ---- construction and the task ------------------------------------------------------------
 
+namespace {
+
+// What the remote bus asks of the link: the role of this unit's panel, and
+// in solo mode where its keys and wheel go and what it shows.
+RemoteBusLink::Role PanelRole() {
+  MorvuLinkTask* link = theMorvuLinkTask;
+  if (link == nullptr) return RemoteBusLink::kAlone;
+  if (link->IsSlave()) return RemoteBusLink::kSlave;
+  if (!link->IsMaster()) return RemoteBusLink::kAlone;
+  if (link->IsSoloMode() && link->SoloID() != 0) return RemoteBusLink::kMasterSolo;
+  return RemoteBusLink::kMaster;
+}
+
+RemoteBusLink const kPanelHooks = [] {
+  RemoteBusLink hooks;
+  hooks.role = &PanelRole;
+  hooks.sendButton = [](unsigned type, unsigned button) {
+    if (MorvuLinkTask* link = theMorvuLinkTask) link->SendButton(type == 1 ? 1 : 0, button);
+  };
+  hooks.sendWheel = [](signed char delta, signed char average, int tickCount) {
+    if (MorvuLinkTask* link = theMorvuLinkTask) link->SendWheel(delta, average, tickCount);
+  };
+  hooks.soloLed = []() -> LED* {
+    MorvuLinkTask* link = theMorvuLinkTask;
+    return link != nullptr ? link->SoloLed() : nullptr;
+  };
+  hooks.soloLcd = []() -> LCD* {
+    MorvuLinkTask* link = theMorvuLinkTask;
+    return link != nullptr ? link->SoloLcd() : nullptr;
+  };
+  return hooks;
+}();
+
+}  // namespace
+
 MorvuLinkTask::MorvuLinkTask()
     : RTXTask("LNK:MorvuLink", kPriority, 100, 1024),
       commandQueue(new RTXQueue("Event::Command", kQueueSize)),
@@ -165,6 +202,7 @@ MorvuLinkTask::MorvuLinkTask()
   state->InstallSender(&kSender);
   ControllerLink::Install(this);
   MorvuLinkPacket::InstallDispatcher(&MorvuLinkTask::Dispatch);
+  REMBUS_LinkHook(&kPanelHooks);
 }
 
 MorvuLinkTask::~MorvuLinkTask() {
@@ -173,6 +211,7 @@ MorvuLinkTask::~MorvuLinkTask() {
     status_t ignored = 0;
     wait_for_thread(ID(), &ignored);
   }
+  if (REMBUS_Link() == &kPanelHooks) REMBUS_LinkHook(nullptr);
   MorvuLinkPacket::InstallDispatcher(nullptr);
   ControllerLink::Install(nullptr);
   if (theMorvuLinkTask == this) theMorvuLinkTask = nullptr;
@@ -870,10 +909,13 @@ void MorvuLinkTask::Process(MorvuLinkPacket& packet) {
       break;
     case mvlink::kHeartbeat: break;
     case mvlink::kDisplayPacket:
+      if (IsMaster()) DisplayArrived(packet);
+      break;
     case mvlink::kJogPacket:
+      if (IsSoloMode() && IsSoloed()) WheelArrived(packet);
+      break;
     case mvlink::kButtonPacket:
-      // The solo panel's traffic; this unit does not forward a panel yet.
-      Printf("MVLNK: %s not handled", MorvuLink::CommandName(command));
+      if (IsSlave()) ButtonsArrived(packet);
       break;
     default:
       if (QueueEvent(new MorvuLinkPacket(packet), 0) != 0) linkStatus.store(kQueued);
@@ -1385,6 +1427,72 @@ void MorvuLinkTask::SendButtons() {
     soloCount = 0;
   }
   Send(p);
+}
+
+void MorvuLinkTask::SendWheel(int delta, int velocity, int tickCount) {
+  auto* p = new MorvuLinkPacket(static_cast<unsigned char>(soloID.load()), mvlink::kJogPacket);
+  p->SetData8(static_cast<unsigned>(delta) & 0xFF);
+  p->SetData8(static_cast<unsigned>(velocity) & 0xFF);
+  p->SetData32(static_cast<unsigned long>(static_cast<uint32_t>(tickCount)));
+  Send(p);
+}
+
+void MorvuLinkTask::SendDisplay() {
+  auto* p = new MorvuLinkPacket(0, mvlink::kDisplayPacket);
+  p->SetData8(static_cast<unsigned>(MORVU_kp4ManlyFlag) & 0xFF);
+  unsigned char image[MorvuLinkSlaveStatus::kLeds] = {};
+  char text[MorvuLinkSlaveStatus::kLcd + 1] = {};
+  std::memset(text, ' ', MorvuLinkSlaveStatus::kLcd);
+  if (theDisplay != nullptr) {
+    theDisplay->Led()->CopyTo(image);
+    std::memcpy(text, theDisplay->Lcd()->Text(), MorvuLinkSlaveStatus::kLcd);
+  }
+  p->SetData(image, soloLed.DataSize());
+  p->SetData(text, MorvuLinkSlaveStatus::kLcd);
+  Send(p);
+}
+
+void MorvuLinkTask::DisplayArrived(MorvuLinkPacket& p) {
+  int const unit = soloID.load();
+  if (unit <= 0 || unit >= mvlink::kNumUnits) return;
+  MorvuLinkSlaveStatus& r = records[unit];
+  int const manly = static_cast<int>(p.GetData8());
+  int const size = soloLed.DataSize();
+  if (p.DataLeft() < size + MorvuLinkSlaveStatus::kLcd) return;  // cut short: the last stays
+  p.GetData(r.Led(), size);
+  p.GetData(r.Lcd(), MorvuLinkSlaveStatus::kLcd);
+  r.Lcd()[MorvuLinkSlaveStatus::kLcd] = '\0';
+  soloLed.CopyFrom(r.Led());
+  if (manly == 0) {
+    // The slave's panel has no link keys: the master's stand for them.
+    soloLed.ButtonLight(433, theController != nullptr ? theController->FlashFlag() : 1);
+    soloLed.ButtonLight(432, 1);
+  }
+  char row[LCD::kColumns + 1] = {};
+  for (int line = 0; line < LCD::kRows; ++line) {
+    std::memcpy(row, r.Lcd() + line * LCD::kColumns, LCD::kColumns);
+    soloLcd.WriteString(0, line, row, 0);
+  }
+  soloLcd.Update();
+}
+
+void MorvuLinkTask::ButtonsArrived(MorvuLinkPacket& p) {
+  SendDisplay();
+  int const count = static_cast<int>(p.GetData8());
+  for (int i = 0; i < count && p.DataLeft() >= 2; ++i) {
+    unsigned const entry = p.GetData16();
+    REMBUS_QueueEvent((entry & 0x8000) != 0 ? 1 : 2, entry & 0x7FFF, 0, 0, 0);
+  }
+}
+
+void MorvuLinkTask::WheelArrived(MorvuLinkPacket& p) {
+  int const delta = static_cast<int8_t>(p.GetData8());
+  int const velocity = static_cast<int8_t>(p.GetData8());
+  int32_t const count = static_cast<int32_t>(p.GetData32());
+  REMBUS_curWheelVelocity = velocity;
+  REMBUS_curWheel = count;
+  REMBUS_QueueEvent(3, 0, static_cast<unsigned>(count), static_cast<unsigned>(delta), 20);
+  SendHeartbeat();
 }
 
 void MorvuLinkTask::SendHeartbeat() {

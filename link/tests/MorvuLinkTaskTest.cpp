@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTask.h"
 #include "link/MorvuLinkTransmitter.h"
+#include "rembus/RemoteBusLink.h"
+#include "rembus/RemoteBusReceiver.h"
 
 namespace {
 
@@ -664,4 +667,118 @@ TEST_F(LinkTaskTest, BroadcastModeCopiesTheMastersSettingsToTheSlaves) {
   EXPECT_EQ(controller->Prefs()->WindRate(), 5);
   EXPECT_EQ(controller->Prefs()->SoloZoomAudio(), 1);
   EXPECT_EQ(controller->MarkIn(), in);
+}
+
+namespace panel {
+
+// Key codes of the panel: PLAY and STOP.
+constexpr unsigned kPlay = 49;
+constexpr unsigned kStop = 52;
+
+struct Event {
+  unsigned type, button, p3, p4;
+  int limit;
+};
+std::mutex lock;
+std::vector<Event> events;
+int Take(unsigned type, unsigned button, unsigned p3, unsigned p4, int limit) {
+  std::lock_guard<std::mutex> hold(lock);
+  events.push_back({type, button, p3, p4, limit});
+  return 0;
+}
+
+}  // namespace panel
+
+// Solo mode hands the master's panel to the soloed slave: its keys and
+// wheel go there as events, and the slave's lamps and LCD come back for the
+// master's panel to show.
+TEST_F(LinkTaskTest, InSoloModeTheMastersPanelDrivesTheSoloedSlave) {
+  REMBUS_EventHook(&panel::Take);
+  struct Unhook {
+    ~Unhook() { REMBUS_EventHook(nullptr); }
+  } const unhook;
+
+  // The slave (unit 1) learns that it is soloed.
+  LinkOn(false);
+  MorvuLinkPacket solo(0, mvlink::kConfigureMode);
+  solo.SetData8(1);
+  solo.SetData32(0x2);
+  ASSERT_EQ(Execute(solo), 0);
+  ASSERT_TRUE(link->IsSoloed());
+  link->Tick();
+  EXPECT_EQ(theMorvuLink->UnitID(), 1) << "the display's fields follow the tick";
+  EXPECT_TRUE(theMorvuLink->IsSoloed());
+  EXPECT_EQ(REMBUS_LinkRole(), RemoteBusLink::kSlave);
+
+  display->Lcd()->WriteString(0, 0, "SOLOED SLAVE    ", 0);
+  display->Lcd()->WriteString(0, 1, "LINE TWO        ", 0);
+  display->Led()->ButtonLight(panel::kPlay, 1);
+  Sent();
+  MorvuLinkPacket keys(1, mvlink::kButtonPacket);
+  keys.SetData8(2);
+  keys.SetData16(0x8000 | panel::kPlay);
+  keys.SetData16(panel::kPlay);
+  Receive(Framed(keys));
+  MorvuLinkPacket wheel(1, mvlink::kJogPacket);
+  wheel.SetData8(static_cast<unsigned>(-3) & 0xFF);
+  wheel.SetData8(5);
+  wheel.SetData32(1234);
+  Receive(Framed(wheel));
+  {
+    std::lock_guard<std::mutex> hold(panel::lock);
+    ASSERT_EQ(panel::events.size(), 3u);
+    EXPECT_EQ(panel::events[0].type, 1u);
+    EXPECT_EQ(panel::events[0].button, panel::kPlay);
+    EXPECT_EQ(panel::events[1].type, 2u);
+    EXPECT_EQ(panel::events[2].type, 3u);
+    EXPECT_EQ(panel::events[2].p3, 1234u);
+    EXPECT_EQ(static_cast<int>(panel::events[2].p4), -3);
+    EXPECT_EQ(panel::events[2].limit, 20);
+  }
+  EXPECT_EQ(REMBUS_curWheel, 1234);
+  EXPECT_EQ(REMBUS_curWheelVelocity, 5);
+  // Its answer to the keys: the display; to the wheel, a heartbeat.
+  auto const out = Sent();
+  ASSERT_EQ(out.size(), 2u);
+  std::vector<unsigned char> const shown = out[0].size() > out[1].size() ? out[0] : out[1];
+  EXPECT_EQ(shown[1], mvlink::kDisplayPacket);
+  EXPECT_EQ(shown[0], 0);
+
+  // The master soloing unit 1 takes that display for its own panel.
+  link->SelectMasterMode();
+  link->SlaveActive(1, true);
+  link->InsertActiveSlave(1);
+  std::atomic<int> done{-1};
+  std::thread soloing([&] { done = link->ConfigureSoloMode(1); });
+  for (int i = 0; i < 2000 && done.load() < 0; ++i) StepTicks(1);
+  soloing.join();
+  ASSERT_EQ(done.load(), 0);
+  EXPECT_EQ(REMBUS_LinkRole(), RemoteBusLink::kMasterSolo);
+  link->Tick();
+  EXPECT_EQ(theMorvuLink->SoloID(), 1);
+  EXPECT_TRUE(theMorvuLink->IsUnsoloed());
+  display->Lcd()->Clear();
+  display->Led()->Clear();
+  MorvuLinkPacket back;
+  std::copy(shown.begin(), shown.end(), back.Data());
+  Receive(std::vector<unsigned char>(back.Data(), back.Data() + back.PacketSize()));
+  RemoteBusLink const* hooks = REMBUS_Link();
+  ASSERT_NE(hooks, nullptr);
+  ASSERT_NE(hooks->soloLcd, nullptr);
+  EXPECT_STREQ(hooks->soloLcd()->Line(0), "SOLOED SLAVE    ");
+  EXPECT_STREQ(hooks->soloLcd()->Line(1), "LINE TWO        ");
+  EXPECT_EQ(hooks->soloLed()->ButtonLight(panel::kPlay), 1);
+  EXPECT_TRUE(hooks->soloLed()->IsLit(432)) << "the link lamp stands for the slave's";
+
+  // Its keys go to the slave, queued until the transmitter sends them.
+  ASSERT_NE(hooks->sendButton, nullptr);
+  Sent();  // the mode change
+  hooks->sendButton(1, panel::kStop);
+  link->SendButtons();
+  auto const sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][0], 1);
+  EXPECT_EQ(sent[0][1], mvlink::kButtonPacket);
+  EXPECT_EQ(sent[0][3], 1);
+  EXPECT_EQ(sent[0][4] | sent[0][5] << 8, 0x8000 | panel::kStop);
 }
