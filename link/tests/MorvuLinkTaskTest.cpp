@@ -36,6 +36,12 @@ using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
 
 using linktest::FramePort;
 
+// Ticks stepped at most for a call that sleeps or waits on the clock. The
+// controller's quiet-period save holds the link's sync semaphore while it
+// waits up to 8 s (2328 ticks) for the slaves, so a call that needs the
+// semaphore may take that long and more.
+constexpr int kStepLimit = 100000;
+
 class LinkTaskTest : public controltest::TransportTest {
  protected:
   void SetUp() override {
@@ -61,7 +67,7 @@ class LinkTaskTest : public controltest::TransportTest {
   void LinkOn(bool master) {
     std::atomic<int> result{-1};
     std::thread command([&] { result = controller->MorvuLinkFlag(1, 0); });
-    for (int i = 0; i < 2000 && result.load() < 0; ++i) StepTicks(1);
+    for (int i = 0; i < kStepLimit && result.load() < 0; ++i) StepTicks(1);
     command.join();
     ASSERT_EQ(result.load(), 0);
     ASSERT_NE(controller->MorvuLinkFlag(), 0);
@@ -102,7 +108,7 @@ class LinkTaskTest : public controltest::TransportTest {
       link->Status(result != 0 ? MorvuLinkTask::kFailed : MorvuLinkTask::kDone);
       done = true;
     });
-    for (int i = 0; i < 4000 && !done.load(); ++i) StepTicks(1);
+    for (int i = 0; i < kStepLimit && !done.load(); ++i) StepTicks(1);
     task.join();
     return result.load();
   }
@@ -565,7 +571,7 @@ TEST_F(LinkTaskTest, BroadcastModeCopiesTheMastersSettingsToTheSlaves) {
   MasterWithOneSlave();
   std::atomic<int> solo{-1};
   std::thread soloing([&] { solo = link->ConfigureSoloMode(0); });  // it sleeps on the clock
-  for (int i = 0; i < 2000 && solo.load() < 0; ++i) StepTicks(1);
+  for (int i = 0; i < kStepLimit && solo.load() < 0; ++i) StepTicks(1);
   soloing.join();
   ASSERT_EQ(solo.load(), 0);
   ASSERT_TRUE(link->IsSoloed());
@@ -750,7 +756,7 @@ TEST_F(LinkTaskTest, InSoloModeTheMastersPanelDrivesTheSoloedSlave) {
   link->InsertActiveSlave(1);
   std::atomic<int> done{-1};
   std::thread soloing([&] { done = link->ConfigureSoloMode(1); });
-  for (int i = 0; i < 2000 && done.load() < 0; ++i) StepTicks(1);
+  for (int i = 0; i < kStepLimit && done.load() < 0; ++i) StepTicks(1);
   soloing.join();
   ASSERT_EQ(done.load(), 0);
   EXPECT_EQ(REMBUS_LinkRole(), RemoteBusLink::kMasterSolo);
