@@ -19,6 +19,7 @@
 #include "RTXSystem.h"
 #include "control/tests/TransportFixture.h"
 #include "engine/QD6.h"
+#include "iface/Archiver.h"
 #include "iface/MorvuLinkBlock.h"
 #include "model/NPEData.h"
 #include "model/Song.h"
@@ -787,4 +788,57 @@ TEST_F(LinkTaskTest, InSoloModeTheMastersPanelDrivesTheSoloedSlave) {
   EXPECT_EQ(sent[0][1], mvlink::kButtonPacket);
   EXPECT_EQ(sent[0][3], 1);
   EXPECT_EQ(sent[0][4] | sent[0][5] << 8, 0x8000 | panel::kStop);
+}
+
+namespace {
+
+class RunningArchiver : public Archiver {
+ public:
+  int State() const override { return kBackingUpFiles; }
+};
+
+}  // namespace
+
+// A slave whose archiver runs does not join; a slave that cannot run the
+// master's default rate lowers it, and the preferences are to be saved.
+TEST_F(LinkTaskTest, TheScanHeedsTheArchiverAndTheSlowestSlavesRate) {
+  MorvuLinkPacket scan(0, mvlink::kScanAllSlaves);
+  scan.SetData8(0);
+  scan.SetData16(static_cast<unsigned>(MorvuLinkTask::CurrentVersion()));
+  {
+    RunningArchiver archiver;
+    ASSERT_EQ(theArchiver, &archiver);
+    EXPECT_EQ(Execute(scan), 0);
+    EXPECT_EQ(Lines("Can't MORVU link while the archiver is running!"), 1);
+    EXPECT_EQ(theMorvuLink->ConfigureSlavesFlag(), 0) << "it asks for no unit number";
+  }
+  ASSERT_EQ(theArchiver, nullptr);
+
+  controller->Prefs()->DefaultSampleRate(48000);
+  Song::DefaultSampleRate(48000);
+  LinkOn(true);
+  controller->DoDirtyState(0);
+  std::atomic<int> result{-99};
+  std::thread master([&] { result = link->ConfigureSlaves(); });
+  bool scanned = false;
+  for (int i = 0; i < kStepLimit && !scanned; ++i) {
+    StepTicks(1);
+    for (auto const& f : Sent()) scanned = scanned || f[1] == mvlink::kScanAllSlaves;
+  }
+  ASSERT_TRUE(scanned);
+  MorvuLinkPacket request(0, mvlink::kRequestSlaveID);
+  request.SetData8(1);
+  request.SetData16(0x1234);
+  request.SetData32(0);
+  request.SetData32(44100);
+  request.SetData8(48);
+  request.SetData8(0);
+  EXPECT_EQ(Execute(request), 0);
+  for (int i = 0; i < kStepLimit && result.load() == -99; ++i) StepTicks(1);
+  master.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(controller->Prefs()->DefaultSampleRate(), 44100);
+  EXPECT_EQ(Song::DefaultSampleRate(), 44100);
+  EXPECT_NE(controller->DirtyMask() & 4, 0u) << "the preferences are to be saved";
+  Song::DefaultSampleRate(48000);
 }
