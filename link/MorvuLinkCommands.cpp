@@ -792,28 +792,155 @@ void PutExtras(MorvuLinkPacket* p, int param, unsigned long extra, char const* t
 
 }  // namespace
 
+namespace {
+
+MorvuLinkPacket* ParameterPacket(int param, unsigned long value, unsigned long extra,
+                                 char const* text) {
+  auto* p = new MorvuLinkPacket(0, mvlink::kSetParameter);
+  p->SetData8(static_cast<unsigned>(param));
+  p->SetData32(value);
+  PutExtras(p, param, extra, text);
+  return p;
+}
+
+MorvuLinkPacket* SampleParameterPacket(int param, SampleNumber value, unsigned long extra,
+                                       char const* text) {
+  auto* p = new MorvuLinkPacket(0, mvlink::kSetParameter);
+  p->SetData8(static_cast<unsigned>(param));
+  p->SetData32(Low(value));
+  PutExtras(p, param, extra, text);
+  p->SetData8(High(value));
+  return p;
+}
+
+}  // namespace
+
 void MorvuLinkTask::SetParameter(int param, unsigned long value, unsigned long extra,
                                  char const* text) {
   if (!Sends()) return;
   if (SampleParameter(param))
     Printf("MVLNK: Use SetParameterSampleNumber() to set parameter %d!", param);
-  auto* p = new MorvuLinkPacket(0, mvlink::kSetParameter);
-  p->SetData8(static_cast<unsigned>(param));
-  p->SetData32(value);
-  PutExtras(p, param, extra, text);
-  SendLocked(p);
+  SendLocked(ParameterPacket(param, value, extra, text));
 }
 
 void MorvuLinkTask::SetParameterSampleNumber(int param, SampleNumber value, unsigned long extra,
                                              char const* text) {
   if (!Sends()) return;
   if (!SampleParameter(param)) Printf("MVLNK: Use SetParameter() to set parameter %d!", param);
-  auto* p = new MorvuLinkPacket(0, mvlink::kSetParameter);
-  p->SetData8(static_cast<unsigned>(param));
-  p->SetData32(Low(value));
-  PutExtras(p, param, extra, text);
-  p->SetData8(High(value));
-  SendLocked(p);
+  SendLocked(SampleParameterPacket(param, value, extra, text));
+}
+
+void MorvuLinkTask::SendSharedSettings(bool resetUndo) {
+  Controller* c = theController;
+  Song* song = CurrentSong();
+  Prefs* prefs = CurrentPrefs();
+  NPEData* npe = EditData();
+  if (c == nullptr || song == nullptr || prefs == nullptr) return;
+  auto const set = [this](int param, long value, long extra = 0) {
+    Send(ParameterPacket(param, static_cast<unsigned long>(value),
+                         static_cast<unsigned long>(extra), nullptr));
+  };
+  auto const at = [this](int param, SampleNumber value, long extra) {
+    Send(SampleParameterPacket(param, value, static_cast<unsigned long>(extra), nullptr));
+  };
+
+  time_t const now = time(nullptr);
+  tm t{};
+  localtime_r(&now, &t);
+  long const timeWord = t.tm_sec + t.tm_min * 256L + t.tm_hour * 65536L +
+                        static_cast<long>(t.tm_isdst > 0 ? 1 : 0) * 16777216L;
+  long const dayWord = t.tm_wday + t.tm_mday * 256L + t.tm_yday * 65536L;
+  long const yearWord = t.tm_mon + t.tm_year * 256L;
+  Printf("***Send Time: %d:%d:%d (dst %d)", t.tm_hour, t.tm_min, t.tm_sec, t.tm_isdst);
+  Printf("***Send Date: %d-%d-%d (w%d y%d)", t.tm_year, t.tm_mon, t.tm_mday, t.tm_wday, t.tm_yday);
+  Printf("***timeValue = %08lx, dayValue = %08lx, yearValue = %08lx", timeWord, dayWord, yearWord);
+  if (resetUndo) {
+    auto* p = new MorvuLinkPacket(0, mvlink::kResetUndo);
+    p->SetData16(0);
+    Send(p);
+  }
+
+  set(20, prefs->CurProject());
+  at(21, song->StartTime(), 0);
+  set(0, song->SampleRate());
+  set(1, song->VariSpeedFlag());
+  set(2, song->VariSpeedFactor());
+  WaitSlaves(6, 1);
+
+  set(3, c->SyncTimecodeRate());
+  if (npe != nullptr) {
+    set(4, npe->EditXfadeTime());
+    set(5, npe->PlayXfadeTime());
+    set(6, npe->PunchXfadeTime());
+    set(7, npe->DonePunchXfadeTime());
+  }
+  set(9, song->PreRoll());
+  set(10, song->PostRoll());
+  set(11, song->PreRollFlag());
+  WaitSlaves(2, 1);
+
+  set(12, prefs->AutoInputFlag());
+  set(13, prefs->AutoPlayFlag());
+  set(14, prefs->AutoPunchFlag());
+  set(15, c->CycleFlag());
+  set(16, c->RecSafeFlag());
+  WaitSlaves(2, 1);
+
+  set(24, song->DisplayMode());
+  set(25, c->SyncDisplay());
+  at(26, song->SyncOffset(), song->SyncSignFlag());
+  set(27, song->BeatsPerTenMinutes() + song->BeatsPerBar() * 65536L +
+              song->BeatsPerWholeNote() * 16777216L);
+  set(29, song->UndoDimension());
+  WaitSlaves(2, 1);
+
+  set(28, 0, theGrafix != nullptr ? theGrafix->HorzZoom() : 0);
+  set(28, 6, theGrafix != nullptr ? theGrafix->VertZoom() : 6);
+  set(58, prefs->ScrollProjectLedFlag());
+  WaitSlaves(2, 1);
+
+  set(31, prefs->DigitalFormat());
+  set(32, prefs->SlideUnits());
+  set(33, prefs->RecordMode());
+  set(34, prefs->ArmMode());
+  set(35, prefs->SoloMode());
+  WaitSlaves(2, 1);
+
+  set(36, prefs->SnapMode());
+  set(37, prefs->PeakHoldTime());
+  set(38, prefs->ClipHoldTime());
+  set(39, prefs->WindRate());
+  set(40, prefs->SaveStateDelay());
+  WaitSlaves(2, 1);
+
+  set(41, prefs->DefaultField());
+  set(42, prefs->ShowSubframes());
+  set(43, prefs->DiskLowMinutes());
+  set(44, prefs->BackupMode());
+  set(45, prefs->DefaultSampleRate());
+  WaitSlaves(2, 1);
+
+  set(46, prefs->ScreenSaverDelay());
+  set(47, prefs->AdatRouting());
+  set(48, timeWord);
+  set(49, dayWord);
+  set(50, yearWord);
+  WaitSlaves(2, 1);
+
+  at(22, c->MarkIn(), -1);
+  at(22, c->MarkOut(), -2);
+  at(22, c->MarkRef(), -3);
+  set(51, prefs->DefaultWaveNoiseFloor() & 0xFFFF);
+  set(30, 0);
+  WaitSlaves(2, 1);
+
+  set(52, song->AudioFormat());
+  if (npe != nullptr) set(53, npe->XfadeType());
+  set(54, (prefs->SDQFactor96k() & 0xFFFF) + prefs->SDQFactor192k() * 65536L);
+  set(56, song->WaveNoiseFloor() & 0xFF);
+  set(57, prefs->SoloZoomAudio());
+  set(59, prefs->MuteIOOnStopFlag());
+  WaitSlaves(2, 1);
 }
 
 // ---- projects -------------------------------------------------------------------------

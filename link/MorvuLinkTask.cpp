@@ -17,12 +17,16 @@
 #include "RTXSystem.h"
 #include "RTXTimer.h"
 #include "engine/QD6.h"
+#include "iface/Archiver.h"
 #include "iface/MorvuLink.h"
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTransmitter.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
+#include "model/Song.h"
 #include "rembus/Display.h"
+#include "rembus/RemoteBusLink.h"
+#include "rembus/RemoteBusReceiver.h"
 
 MorvuLinkTask* theMorvuLinkTask = nullptr;
 
@@ -140,6 +144,41 @@ void MorvuLinkSlaveStatus::Reset() {
 
 // ---- construction and the task ------------------------------------------------------------
 
+namespace {
+
+// What the remote bus asks of the link: the role of this unit's panel, and
+// in solo mode where its keys and wheel go and what it shows.
+RemoteBusLink::Role PanelRole() {
+  MorvuLinkTask* link = theMorvuLinkTask;
+  if (link == nullptr) return RemoteBusLink::kAlone;
+  if (link->IsSlave()) return RemoteBusLink::kSlave;
+  if (!link->IsMaster()) return RemoteBusLink::kAlone;
+  if (link->IsSoloMode() && link->SoloID() != 0) return RemoteBusLink::kMasterSolo;
+  return RemoteBusLink::kMaster;
+}
+
+RemoteBusLink const kPanelHooks = [] {
+  RemoteBusLink hooks;
+  hooks.role = &PanelRole;
+  hooks.sendButton = [](unsigned type, unsigned button) {
+    if (MorvuLinkTask* link = theMorvuLinkTask) link->SendButton(type == 1 ? 1 : 0, button);
+  };
+  hooks.sendWheel = [](signed char delta, signed char average, int tickCount) {
+    if (MorvuLinkTask* link = theMorvuLinkTask) link->SendWheel(delta, average, tickCount);
+  };
+  hooks.soloLed = []() -> LED* {
+    MorvuLinkTask* link = theMorvuLinkTask;
+    return link != nullptr ? link->SoloLed() : nullptr;
+  };
+  hooks.soloLcd = []() -> LCD* {
+    MorvuLinkTask* link = theMorvuLinkTask;
+    return link != nullptr ? link->SoloLcd() : nullptr;
+  };
+  return hooks;
+}();
+
+}  // namespace
+
 MorvuLinkTask::MorvuLinkTask()
     : RTXTask("LNK:MorvuLink", kPriority, 100, 1024),
       commandQueue(new RTXQueue("Event::Command", kQueueSize)),
@@ -163,6 +202,7 @@ MorvuLinkTask::MorvuLinkTask()
   state->InstallSender(&kSender);
   ControllerLink::Install(this);
   MorvuLinkPacket::InstallDispatcher(&MorvuLinkTask::Dispatch);
+  REMBUS_LinkHook(&kPanelHooks);
 }
 
 MorvuLinkTask::~MorvuLinkTask() {
@@ -171,6 +211,7 @@ MorvuLinkTask::~MorvuLinkTask() {
     status_t ignored = 0;
     wait_for_thread(ID(), &ignored);
   }
+  if (REMBUS_Link() == &kPanelHooks) REMBUS_LinkHook(nullptr);
   MorvuLinkPacket::InstallDispatcher(nullptr);
   ControllerLink::Install(nullptr);
   if (theMorvuLinkTask == this) theMorvuLinkTask = nullptr;
@@ -257,7 +298,17 @@ void MorvuLinkTask::LostSlave(int unit) {
   state->TimeoutMask(unit);
 }
 
+void MorvuLinkTask::PublishDisplayState() {
+  int const unit = UnitID();
+  state->UnitID(unit);
+  state->SoloID(soloID.load());
+  state->IsSoloed(IsSoloed());
+  state->IsUnsoloed(IsUnsoloed());
+}
+
 void MorvuLinkTask::Tick() {
+  // The display reads the role and solo fields of the link's state.
+  PublishDisplayState();
   MorvuLinkTransmitter* tx = theMorvuLinkTransmitter;
   int const lost = tx != nullptr ? tx->PollTimeoutID() : -1;
   if (lost != -1) {
@@ -633,6 +684,15 @@ int MorvuLinkTask::ConfigureSlaves() {
   while (slaveConfig->Wait(kScanWait) == 0) {
   }
   Printf("%d slaves configured", slaveCount.load());
+  // A slave that cannot run the default rate lowers it for the next songs,
+  // and the preferences are saved with it.
+  Prefs* prefs = LinkPrefs();
+  int const most = slaveMaxSampleRate.load();
+  if (prefs != nullptr && most < prefs->DefaultSampleRate()) {
+    prefs->DefaultSampleRate(most);
+    Song::DefaultSampleRate(most);
+    if (theController != nullptr) theController->DoDirtyState(4);
+  }
   int const d = duplicates.load();
   if (d == -1) return kErrVersions;
   if (d == -2) return kErrCommandFailed;
@@ -682,6 +742,7 @@ void MorvuLinkTask::ConfigureBroadcastMode() {
   realignBias.store(0);
   localLocked.store(1);
   StopRealign();
+  SendSharedSettings(resetUndo);
   // The slaves' track counts, then where each slave's tracks begin. A
   // slave's tracks are never mapped on a count it has not given: a wait
   // released by a late completion of an earlier command gets up to 2 s
@@ -701,6 +762,22 @@ void MorvuLinkTask::ConfigureBroadcastMode() {
   }
   SetSlavesFirstTrack();
   WaitSlaves(2, 1);
+  GetSlaveTrackNames();
+  WaitSlaves(2, 1);
+  // Every unit then routes its digital inputs and stands where the master does.
+  if (theController != nullptr) {
+    auto* routing = new MorvuLinkPacket(0, mvlink::kDigitalRouting);
+    routing->SetData8(1);
+    Send(routing);
+    SampleNumber const at = theController->CurSample();
+    auto* cue = new MorvuLinkPacket(0, mvlink::kCueSlaves);
+    SampleNumber const position = theAudio != nullptr ? theAudio->CueBoundary(at, 0) : at;
+    uint64_t const sample = static_cast<uint64_t>(position.Sample());
+    cue->SetData32(static_cast<unsigned long>(sample & 0xFFFFFFFF));
+    cue->SetData8(static_cast<unsigned>((sample >> 32) & 0xFF));
+    Send(cue);
+    WaitSlaves(6, 1);
+  }
 }
 
 int MorvuLinkTask::ConfigureSoloMode(int unit) {
@@ -854,10 +931,13 @@ void MorvuLinkTask::Process(MorvuLinkPacket& packet) {
       break;
     case mvlink::kHeartbeat: break;
     case mvlink::kDisplayPacket:
+      if (IsMaster()) DisplayArrived(packet);
+      break;
     case mvlink::kJogPacket:
+      if (IsSoloMode() && IsSoloed()) WheelArrived(packet);
+      break;
     case mvlink::kButtonPacket:
-      // The solo panel's traffic; this unit does not forward a panel yet.
-      Printf("MVLNK: %s not handled", MorvuLink::CommandName(command));
+      if (IsSlave()) ButtonsArrived(packet);
       break;
     default:
       if (QueueEvent(new MorvuLinkPacket(packet), 0) != 0) linkStatus.store(kQueued);
@@ -1037,6 +1117,11 @@ int MorvuLinkTask::ScanAllSlaves(MorvuLinkPacket& p) {
     Printf("Master ignores the SCAN_ALL_SLAVES packet");
     return 0;
   }
+  if (theArchiver != nullptr && theArchiver->State() != Archiver::kIdle) {
+    Printf("Can't MORVU link while the archiver is running!");
+    state->ConfigureSlavesFlag(0);
+    return 0;
+  }
   unsigned version = 0xFFFF;
   if (p.DataLeft() == 3) {
     p.GetData8();
@@ -1110,10 +1195,8 @@ int MorvuLinkTask::RequestSlaveID(MorvuLinkPacket& p) {
   } else {
     r.UniqueTag(tag);
     if (cue > masterFixedCue) masterFixedCue = cue;
+    // The default rate follows on the scanning task, once the scan is over.
     if (rate < slaveMaxSampleRate.load()) slaveMaxSampleRate.store(static_cast<int>(rate));
-    Prefs* prefs = LinkPrefs();
-    if (prefs != nullptr && slaveMaxSampleRate.load() < prefs->DefaultSampleRate())
-      prefs->DefaultSampleRate(slaveMaxSampleRate.load());
     Printf(
         "Granting ID=%02xH Tag=%04xH slaveCue=%ld ms slaveMaxSR=%ld masterCue=%ld ms "
         "slaveMaxSampleRate=%ld %s",
@@ -1366,6 +1449,72 @@ void MorvuLinkTask::SendButtons() {
     soloCount = 0;
   }
   Send(p);
+}
+
+void MorvuLinkTask::SendWheel(int delta, int velocity, int tickCount) {
+  auto* p = new MorvuLinkPacket(static_cast<unsigned char>(soloID.load()), mvlink::kJogPacket);
+  p->SetData8(static_cast<unsigned>(delta) & 0xFF);
+  p->SetData8(static_cast<unsigned>(velocity) & 0xFF);
+  p->SetData32(static_cast<unsigned long>(static_cast<uint32_t>(tickCount)));
+  Send(p);
+}
+
+void MorvuLinkTask::SendDisplay() {
+  auto* p = new MorvuLinkPacket(0, mvlink::kDisplayPacket);
+  p->SetData8(static_cast<unsigned>(MORVU_kp4ManlyFlag) & 0xFF);
+  unsigned char image[MorvuLinkSlaveStatus::kLeds] = {};
+  char text[MorvuLinkSlaveStatus::kLcd + 1] = {};
+  std::memset(text, ' ', MorvuLinkSlaveStatus::kLcd);
+  if (theDisplay != nullptr) {
+    theDisplay->Led()->CopyTo(image);
+    std::memcpy(text, theDisplay->Lcd()->Text(), MorvuLinkSlaveStatus::kLcd);
+  }
+  p->SetData(image, soloLed.DataSize());
+  p->SetData(text, MorvuLinkSlaveStatus::kLcd);
+  Send(p);
+}
+
+void MorvuLinkTask::DisplayArrived(MorvuLinkPacket& p) {
+  int const unit = soloID.load();
+  if (unit <= 0 || unit >= mvlink::kNumUnits) return;
+  MorvuLinkSlaveStatus& r = records[unit];
+  int const manly = static_cast<int>(p.GetData8());
+  int const size = soloLed.DataSize();
+  if (p.DataLeft() < size + MorvuLinkSlaveStatus::kLcd) return;  // cut short: the last stays
+  p.GetData(r.Led(), size);
+  p.GetData(r.Lcd(), MorvuLinkSlaveStatus::kLcd);
+  r.Lcd()[MorvuLinkSlaveStatus::kLcd] = '\0';
+  soloLed.CopyFrom(r.Led());
+  if (manly == 0) {
+    // The slave's panel has no link keys: the master's stand for them.
+    soloLed.ButtonLight(433, theController != nullptr ? theController->FlashFlag() : 1);
+    soloLed.ButtonLight(432, 1);
+  }
+  char row[LCD::kColumns + 1] = {};
+  for (int line = 0; line < LCD::kRows; ++line) {
+    std::memcpy(row, r.Lcd() + line * LCD::kColumns, LCD::kColumns);
+    soloLcd.WriteString(0, line, row, 0);
+  }
+  soloLcd.Update();
+}
+
+void MorvuLinkTask::ButtonsArrived(MorvuLinkPacket& p) {
+  SendDisplay();
+  int const count = static_cast<int>(p.GetData8());
+  for (int i = 0; i < count && p.DataLeft() >= 2; ++i) {
+    unsigned const entry = p.GetData16();
+    REMBUS_QueueEvent((entry & 0x8000) != 0 ? 1 : 2, entry & 0x7FFF, 0, 0, 0);
+  }
+}
+
+void MorvuLinkTask::WheelArrived(MorvuLinkPacket& p) {
+  int const delta = static_cast<int8_t>(p.GetData8());
+  int const velocity = static_cast<int8_t>(p.GetData8());
+  int32_t const count = static_cast<int32_t>(p.GetData32());
+  REMBUS_curWheelVelocity = velocity;
+  REMBUS_curWheel = count;
+  REMBUS_QueueEvent(3, 0, static_cast<unsigned>(count), static_cast<unsigned>(delta), 20);
+  SendHeartbeat();
 }
 
 void MorvuLinkTask::SendHeartbeat() {

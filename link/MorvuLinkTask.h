@@ -16,6 +16,7 @@
 
 #include "RTXTask.h"
 #include "control/inc/ControllerLink.h"
+#include "rembus/Display.h"
 
 class MorvuLink;
 class MorvuLinkPacket;
@@ -278,6 +279,12 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   void SendButton(int kind, int button);
   void SendButtons();
   void SendHeartbeat();
+  // Solo mode's panel: the master's wheel to the soloed slave, the soloed
+  // slave's lamps and LCD to the master, which shows them on its panel.
+  void SendWheel(int delta, int velocity, int tickCount);
+  void SendDisplay();
+  LED* SoloLed() { return &soloLed; }
+  LCD* SoloLcd() { return &soloLcd; }
 
   // The packet to all units (or one) through the transmit queue.
   static void Send(MorvuLinkPacket* packet);
@@ -313,6 +320,12 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   int UndoCommand(MorvuLinkPacket& p);
   int ProjectCommand(MorvuLinkPacket& p);
   int ApplyParameter(int id, MorvuLinkPacket& p);
+  void PublishDisplayState();
+  void DisplayArrived(MorvuLinkPacket& p);
+  void ButtonsArrived(MorvuLinkPacket& p);
+  void WheelArrived(MorvuLinkPacket& p);
+  // Broadcast mode's copy of the master's settings to every slave.
+  void SendSharedSettings(bool resetUndo);
 
   RTXQueue* commandQueue;
   RTXQueue* timerQueue;
@@ -362,6 +375,9 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   std::atomic<int> logicalTracksRequest{0};
   std::string slaveTrackName;
   int undoState = 2;
+  // The soloed slave's panel as the master shows it.
+  LED soloLed;
+  LCD soloLcd;
   std::atomic<int> undoRecordStatus{0};
   std::atomic<int> digitalEnable{0};
   std::mutex editMaskLock;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "RTXSystem.h"
 #include "control/tests/TransportFixture.h"
 #include "engine/QD6.h"
+#include "iface/Archiver.h"
 #include "iface/MorvuLinkBlock.h"
 #include "model/NPEData.h"
 #include "model/Song.h"
@@ -27,12 +29,20 @@
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTask.h"
 #include "link/MorvuLinkTransmitter.h"
+#include "rembus/RemoteBusLink.h"
+#include "rembus/RemoteBusReceiver.h"
 
 namespace {
 
 using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
 
 using linktest::FramePort;
+
+// Ticks stepped at most for a call that sleeps or waits on the clock. The
+// controller's quiet-period save holds the link's sync semaphore while it
+// waits up to 8 s (2328 ticks) for the slaves, so a call that needs the
+// semaphore may take that long and more.
+constexpr int kStepLimit = 100000;
 
 class LinkTaskTest : public controltest::TransportTest {
  protected:
@@ -59,7 +69,7 @@ class LinkTaskTest : public controltest::TransportTest {
   void LinkOn(bool master) {
     std::atomic<int> result{-1};
     std::thread command([&] { result = controller->MorvuLinkFlag(1, 0); });
-    for (int i = 0; i < 2000 && result.load() < 0; ++i) StepTicks(1);
+    for (int i = 0; i < kStepLimit && result.load() < 0; ++i) StepTicks(1);
     command.join();
     ASSERT_EQ(result.load(), 0);
     ASSERT_NE(controller->MorvuLinkFlag(), 0);
@@ -100,7 +110,7 @@ class LinkTaskTest : public controltest::TransportTest {
       link->Status(result != 0 ? MorvuLinkTask::kFailed : MorvuLinkTask::kDone);
       done = true;
     });
-    for (int i = 0; i < 4000 && !done.load(); ++i) StepTicks(1);
+    for (int i = 0; i < kStepLimit && !done.load(); ++i) StepTicks(1);
     task.join();
     return result.load();
   }
@@ -578,3 +588,292 @@ TEST_F(LinkTaskTest, EditsAndUndoStepsGoToTheSlavesAsTheMasterMadeThem) {
 }
 
 }  // namespace
+
+namespace broadcast {
+
+// SET_PARAMETER ids of broadcast mode's shared settings, -1 where the
+// master waits for the slaves between two groups.
+std::vector<int> const kGroups = {
+    20, 21, 0,  1,  2,  -1, 3,  4,  5,  6,  7,  9,  10, 11, -1, 12, 13, 14, 15, 16, -1, 24, 25,
+    26, 27, 29, -1, 28, 28, 58, -1, 31, 32, 33, 34, 35, -1, 36, 37, 38, 39, 40, -1, 41, 42, 43,
+    44, 45, -1, 46, 47, 48, 49, 50, -1, 22, 22, 22, 51, 30, -1, 52, 53, 54, 56, 57, 59, -1};
+
+}  // namespace broadcast
+
+// Back from solo mode after an undo made there, the master's broadcast
+// mode resets the slaves' undo and copies its settings group by group;
+// a slave carrying out those frames ends with the master's settings.
+TEST_F(LinkTaskTest, BroadcastModeCopiesTheMastersSettingsToTheSlaves) {
+  MasterWithOneSlave();
+  std::atomic<int> solo{-1};
+  std::thread soloing([&] { solo = link->ConfigureSoloMode(0); });  // it sleeps on the clock
+  for (int i = 0; i < kStepLimit && solo.load() < 0; ++i) StepTicks(1);
+  soloing.join();
+  ASSERT_EQ(solo.load(), 0);
+  ASSERT_TRUE(link->IsSoloed());
+  link->Undo(0, 0);  // done on the soloed master alone
+  Sent();
+
+  Song* song = controller->Song();
+  song->PreRoll(7);
+  song->BeatsPerBar(3);
+  song->SyncOffset(controltest::At(1.5));
+  song->SyncSignFlag(1);
+  controller->Prefs()->WindRate(5);
+  controller->Prefs()->SoloZoomAudio(1);
+  SampleNumber const in = controltest::At(2);
+  controller->MarkIn(in);
+
+  std::atomic<bool> done{false};
+  std::thread master([&] {
+    link->ConfigureBroadcastMode();
+    done = true;
+  });
+  std::vector<std::vector<unsigned char>> frames;
+  for (int i = 0; i < 200000 && !done.load(); ++i) {
+    StepTicks(1);
+    for (auto& f : Sent()) frames.push_back(f);
+  }
+  master.join();
+  for (auto& f : Sent()) frames.push_back(f);
+  ASSERT_TRUE(done.load());
+  EXPECT_FALSE(link->IsSoloMode());
+
+  // What went out, in order: the mode packet with the reset-undo flag, the
+  // reset of the slaves' undo, the groups, then the mapping, the slaves'
+  // track names, digital routing on and a cue.
+  std::vector<int> ids;
+  std::vector<std::vector<unsigned char>> settings;
+  int modeAt = -1, resetAt = -1, firstGroupAt = -1, mappedAt = -1, namesAt = -1, routingAt = -1,
+      cueAt = -1;
+  bool counting = false;  // the groups are over
+  for (size_t i = 0; i < frames.size(); ++i) {
+    auto const& f = frames[i];
+    int const at = static_cast<int>(i);
+    if (f[1] == mvlink::kModePacket && modeAt < 0) {
+      modeAt = at;
+      EXPECT_EQ(f[3], 0xFF);
+      EXPECT_EQ(f[8], 1) << "the undo made in solo mode is reset on the slaves";
+    }
+    if (f[1] == mvlink::kResetUndo && resetAt < 0) resetAt = at;
+    if (f[1] == mvlink::kSetParameter && f[3] == 55) {
+      if (mappedAt < 0) mappedAt = at;
+      continue;
+    }
+    if (f[1] == mvlink::kTrackNameRequest && namesAt < 0) namesAt = at;
+    if (f[1] == mvlink::kDigitalRouting) {
+      routingAt = at;
+      EXPECT_EQ(f[3], 1);
+    }
+    if (f[1] == mvlink::kCueSlaves) cueAt = at;
+    if (f[1] == mvlink::kLogicalTrackCount) counting = true;
+    if (counting) continue;
+    if (f[1] == mvlink::kSetParameter) {
+      if (firstGroupAt < 0) firstGroupAt = at;
+      ids.push_back(f[3]);
+      settings.push_back(f);
+    } else if (f[1] == mvlink::kWaitForSlaves && firstGroupAt >= 0) {
+      ids.push_back(-1);
+    }
+  }
+  std::string seen;
+  for (int id : ids) seen += std::to_string(id) + " ";
+  EXPECT_EQ(ids, broadcast::kGroups) << seen;
+  EXPECT_GE(modeAt, 0);
+  EXPECT_GT(resetAt, modeAt);
+  EXPECT_GT(firstGroupAt, resetAt);
+  EXPECT_GT(mappedAt, firstGroupAt);
+  EXPECT_GT(namesAt, mappedAt);
+  EXPECT_GT(routingAt, namesAt);
+  EXPECT_GT(cueAt, routingAt);
+
+  // The same frames carried out on a slave whose settings differ.
+  song->PreRoll(0);
+  song->BeatsPerBar(4);
+  song->SyncOffset(SampleNumber(0));
+  song->SyncSignFlag(0);
+  controller->Prefs()->WindRate(0);
+  controller->Prefs()->SoloZoomAudio(0);
+  controller->MarkIn(controltest::At(9));
+  link->SelectSlaveMode();
+  for (auto const& f : settings) {
+    MorvuLinkPacket p;
+    std::copy(f.begin(), f.end(), p.Data());
+    p.StreamCount(f[2] + 1u);  // written up to its length
+    EXPECT_EQ(Execute(p), 0) << static_cast<int>(f[3]);
+  }
+  EXPECT_EQ(song->PreRoll(), 7);
+  EXPECT_EQ(song->BeatsPerBar(), 3);
+  EXPECT_EQ(song->SyncOffset(), controltest::At(1.5));
+  EXPECT_EQ(song->SyncSignFlag(), 1);
+  EXPECT_EQ(controller->Prefs()->WindRate(), 5);
+  EXPECT_EQ(controller->Prefs()->SoloZoomAudio(), 1);
+  EXPECT_EQ(controller->MarkIn(), in);
+}
+
+namespace panel {
+
+// Key codes of the panel: PLAY and STOP.
+constexpr unsigned kPlay = 49;
+constexpr unsigned kStop = 52;
+
+struct Event {
+  unsigned type, button, p3, p4;
+  int limit;
+};
+std::mutex lock;
+std::vector<Event> events;
+int Take(unsigned type, unsigned button, unsigned p3, unsigned p4, int limit) {
+  std::lock_guard<std::mutex> hold(lock);
+  events.push_back({type, button, p3, p4, limit});
+  return 0;
+}
+
+}  // namespace panel
+
+// Solo mode hands the master's panel to the soloed slave: its keys and
+// wheel go there as events, and the slave's lamps and LCD come back for the
+// master's panel to show.
+TEST_F(LinkTaskTest, InSoloModeTheMastersPanelDrivesTheSoloedSlave) {
+  REMBUS_EventHook(&panel::Take);
+  struct Unhook {
+    ~Unhook() { REMBUS_EventHook(nullptr); }
+  } const unhook;
+
+  // The slave (unit 1) learns that it is soloed.
+  LinkOn(false);
+  MorvuLinkPacket solo(0, mvlink::kConfigureMode);
+  solo.SetData8(1);
+  solo.SetData32(0x2);
+  ASSERT_EQ(Execute(solo), 0);
+  ASSERT_TRUE(link->IsSoloed());
+  link->Tick();
+  EXPECT_EQ(theMorvuLink->UnitID(), 1) << "the display's fields follow the tick";
+  EXPECT_TRUE(theMorvuLink->IsSoloed());
+  EXPECT_EQ(REMBUS_LinkRole(), RemoteBusLink::kSlave);
+
+  display->Lcd()->WriteString(0, 0, "SOLOED SLAVE    ", 0);
+  display->Lcd()->WriteString(0, 1, "LINE TWO        ", 0);
+  display->Led()->ButtonLight(panel::kPlay, 1);
+  Sent();
+  MorvuLinkPacket keys(1, mvlink::kButtonPacket);
+  keys.SetData8(2);
+  keys.SetData16(0x8000 | panel::kPlay);
+  keys.SetData16(panel::kPlay);
+  Receive(Framed(keys));
+  MorvuLinkPacket wheel(1, mvlink::kJogPacket);
+  wheel.SetData8(static_cast<unsigned>(-3) & 0xFF);
+  wheel.SetData8(5);
+  wheel.SetData32(1234);
+  Receive(Framed(wheel));
+  {
+    std::lock_guard<std::mutex> hold(panel::lock);
+    ASSERT_EQ(panel::events.size(), 3u);
+    EXPECT_EQ(panel::events[0].type, 1u);
+    EXPECT_EQ(panel::events[0].button, panel::kPlay);
+    EXPECT_EQ(panel::events[1].type, 2u);
+    EXPECT_EQ(panel::events[2].type, 3u);
+    EXPECT_EQ(panel::events[2].p3, 1234u);
+    EXPECT_EQ(static_cast<int>(panel::events[2].p4), -3);
+    EXPECT_EQ(panel::events[2].limit, 20);
+  }
+  EXPECT_EQ(REMBUS_curWheel, 1234);
+  EXPECT_EQ(REMBUS_curWheelVelocity, 5);
+  // Its answer to the keys: the display; to the wheel, a heartbeat.
+  auto const out = Sent();
+  ASSERT_EQ(out.size(), 2u);
+  std::vector<unsigned char> const shown = out[0].size() > out[1].size() ? out[0] : out[1];
+  EXPECT_EQ(shown[1], mvlink::kDisplayPacket);
+  EXPECT_EQ(shown[0], 0);
+
+  // The master soloing unit 1 takes that display for its own panel.
+  link->SelectMasterMode();
+  link->SlaveActive(1, true);
+  link->InsertActiveSlave(1);
+  std::atomic<int> done{-1};
+  std::thread soloing([&] { done = link->ConfigureSoloMode(1); });
+  for (int i = 0; i < kStepLimit && done.load() < 0; ++i) StepTicks(1);
+  soloing.join();
+  ASSERT_EQ(done.load(), 0);
+  EXPECT_EQ(REMBUS_LinkRole(), RemoteBusLink::kMasterSolo);
+  link->Tick();
+  EXPECT_EQ(theMorvuLink->SoloID(), 1);
+  EXPECT_TRUE(theMorvuLink->IsUnsoloed());
+  display->Lcd()->Clear();
+  display->Led()->Clear();
+  MorvuLinkPacket back;
+  std::copy(shown.begin(), shown.end(), back.Data());
+  Receive(std::vector<unsigned char>(back.Data(), back.Data() + back.PacketSize()));
+  RemoteBusLink const* hooks = REMBUS_Link();
+  ASSERT_NE(hooks, nullptr);
+  ASSERT_NE(hooks->soloLcd, nullptr);
+  EXPECT_STREQ(hooks->soloLcd()->Line(0), "SOLOED SLAVE    ");
+  EXPECT_STREQ(hooks->soloLcd()->Line(1), "LINE TWO        ");
+  EXPECT_EQ(hooks->soloLed()->ButtonLight(panel::kPlay), 1);
+  EXPECT_TRUE(hooks->soloLed()->IsLit(432)) << "the link lamp stands for the slave's";
+
+  // Its keys go to the slave, queued until the transmitter sends them.
+  ASSERT_NE(hooks->sendButton, nullptr);
+  Sent();  // the mode change
+  hooks->sendButton(1, panel::kStop);
+  link->SendButtons();
+  auto const sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][0], 1);
+  EXPECT_EQ(sent[0][1], mvlink::kButtonPacket);
+  EXPECT_EQ(sent[0][3], 1);
+  EXPECT_EQ(sent[0][4] | sent[0][5] << 8, 0x8000 | panel::kStop);
+}
+
+namespace {
+
+class RunningArchiver : public Archiver {
+ public:
+  int State() const override { return kBackingUpFiles; }
+};
+
+}  // namespace
+
+// A slave whose archiver runs does not join; a slave that cannot run the
+// master's default rate lowers it, and the preferences are to be saved.
+TEST_F(LinkTaskTest, TheScanHeedsTheArchiverAndTheSlowestSlavesRate) {
+  MorvuLinkPacket scan(0, mvlink::kScanAllSlaves);
+  scan.SetData8(0);
+  scan.SetData16(static_cast<unsigned>(MorvuLinkTask::CurrentVersion()));
+  {
+    RunningArchiver archiver;
+    ASSERT_EQ(theArchiver, &archiver);
+    EXPECT_EQ(Execute(scan), 0);
+    EXPECT_EQ(Lines("Can't MORVU link while the archiver is running!"), 1);
+    EXPECT_EQ(theMorvuLink->ConfigureSlavesFlag(), 0) << "it asks for no unit number";
+  }
+  ASSERT_EQ(theArchiver, nullptr);
+
+  controller->Prefs()->DefaultSampleRate(48000);
+  Song::DefaultSampleRate(48000);
+  LinkOn(true);
+  controller->DoDirtyState(0);
+  std::atomic<int> result{-99};
+  std::thread master([&] { result = link->ConfigureSlaves(); });
+  bool scanned = false;
+  for (int i = 0; i < kStepLimit && !scanned; ++i) {
+    StepTicks(1);
+    for (auto const& f : Sent()) scanned = scanned || f[1] == mvlink::kScanAllSlaves;
+  }
+  ASSERT_TRUE(scanned);
+  MorvuLinkPacket request(0, mvlink::kRequestSlaveID);
+  request.SetData8(1);
+  request.SetData16(0x1234);
+  request.SetData32(0);
+  request.SetData32(44100);
+  request.SetData8(48);
+  request.SetData8(0);
+  EXPECT_EQ(Execute(request), 0);
+  for (int i = 0; i < kStepLimit && result.load() == -99; ++i) StepTicks(1);
+  master.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(controller->Prefs()->DefaultSampleRate(), 44100);
+  EXPECT_EQ(Song::DefaultSampleRate(), 44100);
+  EXPECT_NE(controller->DirtyMask() & 4, 0u) << "the preferences are to be saved";
+  Song::DefaultSampleRate(48000);
+}

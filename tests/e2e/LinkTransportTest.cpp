@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -184,11 +185,68 @@ TEST_F(LinkTransportTest, APointMarkedOnTheMasterIsMarkedOnTheSlave) {
   EXPECT_EQ(again.program.Quit(), 0) << again.program.Output();
 }
 
+// A master whose songs run at 96 kHz has 24 tracks of its own (two
+// channels a track) and borrows the slave's: its track key 25 arms the
+// slave's track 1, and RECORD on the master records there.
+TEST_F(LinkTransportTest, AMasterWithTwentyFourTracksBorrowsTheSlavesFromTrack25) {
+  std::string const a = NewMachine("borrow-master", LinkIni("pty", "2G"));
+  std::string const b = NewMachine("borrow-slave", LinkIni(a + "/run/link0", "1G"));
+  ASSERT_TRUE(WritePreferences(a));
+  ASSERT_TRUE(SetPrefsValue(a, "DefaultSampleRate", 96000));
+  {
+    Session master(a);
+    Session slave(b);
+    ASSERT_TRUE(master.Up()) << master.program.Output();
+    ASSERT_TRUE(slave.Up()) << slave.program.Output();
+    ASSERT_TRUE(master.panel.Kp4(kMvLink[0], kMvLink[1]) &&
+                master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(10)) &&
+                master.panel.Kp4(kEnter[0], kEnter[1]))
+        << master.Seen();
+    ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(40)))
+        << master.program.Output();
+    ASSERT_TRUE(slave.program.WaitFor("MVLINK: First track is 24 viewable 24", seconds(30)))
+        << slave.program.Output() << master.program.Output();
+    ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(30))) << master.Seen();
+
+    // Track 25: the KP-4II's key in byte 6, bit 0.
+    size_t const before = slave.program.Output().size();
+    ASSERT_TRUE(master.panel.Kp4(6, 0));
+    ASSERT_TRUE(
+        WaitUntil([&] { return slave.program.Output().find("arm a", before) != std::string::npos; },
+                  seconds(10)))
+        << slave.program.Output().substr(before) << master.program.Output();
+    EXPECT_EQ(master.program.Output().find("arm a"), std::string::npos)
+        << "the master's own track 1 stays unarmed";
+
+    ASSERT_TRUE(master.LocateZero()) << master.Seen();
+    ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(30))) << master.Seen();
+    // The master records nothing of its own: its RECORD runs the slave's.
+    master.Record();
+    ASSERT_TRUE(slave.program.WaitFor("MVLNK: Received a Synchronous Record", seconds(10)))
+        << slave.program.Output() << master.program.Output();
+    EXPECT_TRUE(WaitUntil([&] { return slave.Lit(kRecordLamp); }, seconds(15))) << slave.Seen();
+    ASSERT_TRUE(master.WaitPosition(2, seconds(15))) << master.Seen();
+    ASSERT_TRUE(master.Stop()) << master.Seen();
+    EXPECT_TRUE(WaitUntil([&] { return slave.Lit(kStopLamp); }, seconds(10))) << slave.Seen();
+    ASSERT_EQ(slave.program.Quit(), 0) << slave.program.Output();
+    ASSERT_EQ(master.program.Quit(), 0) << master.program.Output();
+  }
+  // The take is on the slave's disk only.
+  EXPECT_EQ(AudioFiles(a + "/disks/audio0.img").size(), 0u)
+      << ListVolume(a + "/disks/audio0.img").out;
+  EXPECT_GE(AudioFiles(b + "/disks/audio0.img").size(), 1u)
+      << ListVolume(b + "/disks/audio0.img").out;
+  EXPECT_EQ(FsckFindings(b + "/disks/audio0.img"), std::vector<std::string>());
+}
+
 // A slave killed in a synchronous record: the master goes on recording and
 // drops it, its take and disk whole.
 TEST_F(LinkTransportTest, ASlaveKilledWhileRecordingLeavesTheMasterRecording) {
   std::string const a = NewMachine("kill-master", LinkIni("pty", "2G"));
-  std::string const b = NewMachine("kill-slave", LinkIni(a + "/run/link0", "1G"));
+  // The slave's disk large enough for a 32-bit table: only that holds the
+  // mark of a disk open for recording, by which a start finds the crash.
+  std::string const b = NewMachine("kill-slave", LinkIni(a + "/run/link0", "8G"));
+  std::string killedLog;  // the slave's, up to the kill
   {
     Session master(a);
     auto slave = std::make_unique<Session>(b);
@@ -197,6 +255,7 @@ TEST_F(LinkTransportTest, ASlaveKilledWhileRecordingLeavesTheMasterRecording) {
     ASSERT_TRUE(master.Record()) << master.Seen();
     ASSERT_TRUE(WaitUntil([&] { return slave->Lit(kRecordLamp); }, seconds(15))) << slave->Seen();
     ASSERT_TRUE(master.WaitPosition(3, seconds(15))) << master.Seen();
+    killedLog = slave->program.Output();
     slave->program.Kill();
     ASSERT_TRUE(master.program.WaitFor("Lost comm with slave=01", seconds(10)))
         << master.program.Output();
@@ -214,6 +273,25 @@ TEST_F(LinkTransportTest, ASlaveKilledWhileRecordingLeavesTheMasterRecording) {
   std::string const masterImage = a + "/disks/audio0.img";
   EXPECT_EQ(FsckFindings(masterImage), std::vector<std::string>());
   EXPECT_GE(TakeOf(masterImage, a + "/copied.wav").length, 5 * 48000);
+
+  // Started again alone, the slave finds its disk left open mid-take and
+  // rebuilds the take from its recovery copies, as after a local crash.
+  std::filesystem::remove(b + "/run/rbus0");
+  {
+    Session again(b);
+    bool asked = false;
+    ASSERT_TRUE(again.Started()) << again.program.Output();
+    ASSERT_TRUE(again.StartupCompleteMountingUnclosed(&asked))
+        << again.program.Output() << again.Seen();
+    EXPECT_TRUE(asked) << killedLog << "\n----\n" << again.program.Output();
+    EXPECT_TRUE(again.program.Saw("CFT: The take is rebuilt from the recovery copies"))
+        << again.program.Output();
+    ASSERT_EQ(again.program.Quit(), 0) << again.program.Output();
+  }
+  std::string const slaveImage = b + "/disks/audio0.img";
+  EXPECT_EQ(FsckFindings(slaveImage), std::vector<std::string>());
+  Take const kept = TakeOf(slaveImage, b + "/copied.wav");
+  EXPECT_GE(kept.length, 2 * 48000) << ListVolume(slaveImage).out;
 }
 
 }  // namespace

@@ -133,12 +133,13 @@ TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {
   EXPECT_TRUE(slave->WaitFor("Configured as slave ID=01", seconds(30))) << slave->Output();
   // The slave table: its physical tracks when it registered, its logical
   // tracks from its first status answers, then where its tracks begin.
-  // (One board: 48 tracks; the master shows 24 of its own.)
+  // (One board: 48 tracks at 48 kHz; the master shows all 48 of its own,
+  // so the slave's follow from track 48.)
   EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Physical Tracks = 48"));
   EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Logical Tracks = 48"))
       << master.program.Output();
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 48"));
-  EXPECT_TRUE(slave->WaitFor("MVLINK: First track is 24 viewable 48", seconds(30)))
+  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 48 viewable 48"));
+  EXPECT_TRUE(slave->WaitFor("MVLINK: First track is 48 viewable 48", seconds(30)))
       << slave->Output();
   // The status exchange goes on: the slave answers poll after poll.
   int const answered = Count(*slave, "Recd Packet: 01 09");
@@ -222,6 +223,10 @@ TEST_F(MachineLinkTest, ThreeRecordersOnTheHubShrugOffBadFramesAndNoise) {
   std::string const b = NewMachine("link-one", LinkIni(false, "pty"));
   std::string const c = NewMachine("link-two", LinkIni(false, "pty"));
   SetLinkID(c, 2);
+  // The master's songs at 96 kHz: two channels a track, 24 tracks of its
+  // own. Broadcast mode gives the slaves its rate, so each has 24 too.
+  ASSERT_TRUE(WritePreferences(a));
+  ASSERT_TRUE(SetPrefsValue(a, "DefaultSampleRate", 96000));
   NoisyEnd noise;
   ASSERT_FALSE(noise.path.empty());
   Hub hub({a + "/run/link0", b + "/run/link0", c + "/run/link0", noise.path});
@@ -279,10 +284,14 @@ TEST_F(MachineLinkTest, ThreeRecordersOnTheHubShrugOffBadFramesAndNoise) {
   EXPECT_TRUE(master.program.Saw("2 slaves configured")) << master.program.Output();
   EXPECT_TRUE(one.Saw("Configured as slave ID=01")) << one.Output();
   EXPECT_TRUE(two.Saw("Configured as slave ID=02")) << two.Output();
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 48"));
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 2 first track 72 viewable 48"))
+  EXPECT_TRUE(one.Saw("Sample Rate: I/O = 96000 Hz")) << one.Output();
+  EXPECT_TRUE(two.Saw("Sample Rate: I/O = 96000 Hz")) << two.Output();
+  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 24"));
+  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 2 first track 48 viewable 24"))
       << master.program.Output();
-  EXPECT_TRUE(two.WaitFor("MVLINK: First track is 72 viewable 48", seconds(30)))
+  EXPECT_TRUE(one.WaitFor("MVLINK: First track is 24 viewable 24", seconds(30)))
+      << one.Output() << master.program.Output();
+  EXPECT_TRUE(two.WaitFor("MVLINK: First track is 48 viewable 24", seconds(30)))
       << two.Output() << master.program.Output();
   // Noise on the running link: dropped, and no slave is lost.
   for (Case const& k : cases) ASSERT_TRUE(noise.Write(k.bytes));

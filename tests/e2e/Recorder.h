@@ -304,21 +304,23 @@ inline bool SetPrefsValue(std::string const& boot, std::string const& key, unsig
   return static_cast<bool>(out);
 }
 
-// A flag of the stored preferences switched on for the next start: the
-// program started once on the root writes them, then PREFS.TXT is edited.
+// The program started once on the root, until it has written its
+// preferences, then quit: PREFS.TXT can be edited for the next start.
+inline bool WritePreferences(std::string const& boot) {
+  // The panel on its line, as a machine with `panel = pty` needs it.
+  Program first(boot);
+  FrontPanel panel;
+  if (!first.Started() || !panel.Connect(boot)) return false;
+  if (!first.WaitFor("Morvu24 started", seconds(60))) return false;
+  if (!WaitUntil([&] { return std::filesystem::exists(boot + "/PREFS.TXT"); }, seconds(30)))
+    return false;
+  return first.Quit() == 0;
+}
+
+// A flag of the stored preferences switched on for the next start.
 // False when the program did not come up or the key is not there.
 inline bool SwitchOnPreference(std::string const& boot, std::string const& key) {
-  {
-    // The panel on its line, as a machine with `panel = pty` needs it.
-    Program first(boot);
-    FrontPanel panel;
-    if (!first.Started() || !panel.Connect(boot)) return false;
-    // Until the preferences are on the disk, then an orderly quit.
-    if (!first.WaitFor("Morvu24 started", seconds(60))) return false;
-    if (!WaitUntil([&] { return std::filesystem::exists(boot + "/PREFS.TXT"); }, seconds(30)))
-      return false;
-    if (first.Quit() != 0) return false;
-  }
+  if (!WritePreferences(boot)) return false;
   return PrefsValue(boot, key) == "00000000" && SetPrefsValue(boot, key, 1);
 }
 
