@@ -216,6 +216,73 @@ TEST_F(BackupTest, ADiskBackupCarriesTheNotesDocuments) {
   EXPECT_TRUE(archived.Succeeded()) << archived.output;
 }
 
+// A set of two projects on the tape; the restore of one of them alone
+// brings back that project and its takes, and nothing of the other.
+TEST_F(BackupTest, OneProjectOfASetOfTwoIsRestoredAlone) {
+  MakeProject("FOUR TRACKS");
+  if (HasFatalFailure()) return;
+  constexpr int kOther = 8;
+  std::string const other = MakeTake(0x111, 5, 99);
+  Project* entry = controller->System()->Projects()->GetProject(kOther);
+  entry->Name("OTHER SONG");
+  entry->Timestamp();
+  controller->Prefs()->CurProject(kOther);
+  ASSERT_EQ(controller->LoadProject(kOther, 1, nullptr, 0, 0), 0) << log->Text();
+  controller->Song()->RegionList(0, new RegionList(10));
+  controller->Song()->RegionList(0)->AddTail(
+      new Region(SampleNumber(projecttest::kBias), FileID(0x111), SampleNumber(0),
+                 SampleNumber(5 * spc)),
+      1);
+  ASSERT_EQ(controller->SaveProject(kOther, 1, 0), 0) << log->Text();
+  ASSERT_EQ(controller->SaveSystem(0), 0);
+  std::string const otherSignature = Regions(kOther);
+
+  LoadTape();
+  StartArchiver(static_cast<int>(kTape));
+  MarkForBackup(3);
+  if (HasFatalFailure()) return;
+  controller->System()->Projects()->GetProject(kOther)->SelectedFlag(1);
+  ASSERT_EQ(controller->DoMarkProject(kOther, archiver->WorkingDataSet()), 0) << log->Text();
+  RunBackup();
+  if (HasFatalFailure()) return;
+  std::string const listing = Shell("tar -tif " + TarFile());
+  for (char const* name : {"PROJ07.TXT", "PROJ08.TXT", "00000111.snd"})
+    ASSERT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+
+  FreshDisk();
+  ASSERT_EQ(archiver->Reset(), 0);
+  ASSERT_EQ(archiver->Restore(2, 0xFFFFFFFFUL), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->Catalog()->SetCount(), 1) << log->Text();
+  ::DataSet* set = archiver->Catalog()->DataSet(0);
+  set->SelectedFlag(1);
+  ASSERT_TRUE(set->Projects()->GetProject(kProject)->IsDefined());
+  ASSERT_TRUE(set->Projects()->GetProject(kOther)->IsDefined());
+  set->Projects()->GetProject(kProject)->SelectedFlag(0);
+  set->Projects()->GetProject(kOther)->SelectedFlag(1);
+  ASSERT_EQ(archiver->Confirm(1), 0);
+  ASSERT_EQ(archiver->Ready(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
+  ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
+
+  int const restored = MergeRestored("OTHER SONG");
+  ASSERT_NE(restored, 0) << log->Text();
+  for (int n = 1; n <= 999; n++) {
+    Project const* p = controller->System()->Projects()->GetProject(n);
+    EXPECT_FALSE(p->IsDefined() && std::strncmp(p->Name(), "FOUR TRACKS", 11) == 0) << n;
+  }
+  EXPECT_EQ(Regions(restored), otherSignature) << log->Text();
+  // One take came back: the other project's.
+  std::set<std::string> audio = Names("/AUDIO");
+  audio.erase(".");
+  audio.erase("..");
+  EXPECT_EQ(audio.size(), 1u) << log->Text();
+  platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", image});
+  EXPECT_TRUE(check.Succeeded()) << check.output;
+}
+
 // A disk that cannot take every take: the restore stops with the message,
 // keeps only whole files and leaves a sound file system behind.
 TEST_F(BackupTest, ARestoreOntoAFullDiskStopsAndLeavesItConsistent) {
