@@ -22,6 +22,7 @@
 #include "archiver/ArchiverSettings.h"
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ProjectFiles.h"
 #include "engine/QD6.h"
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/audio/DirEntryAccess.h"
@@ -34,6 +35,7 @@
 #include "model/DataSet.h"
 #include "model/FileMap.h"
 #include "model/Project.h"
+#include "model/Song.h"
 #include "model/System.h"
 
 namespace {
@@ -42,6 +44,8 @@ using namespace archiver;
 
 constexpr char kSystemFiles[] = "MORVU System Files";
 constexpr char kAudioFiles[] = "Audio Files";
+constexpr char kProjectInfo[] = "Project Info Files";
+constexpr char kDiskInfo[] = "Disk Info File";
 // A Travan tape keeps this much room free behind every audio file.
 constexpr unsigned long kTravanReserve = 40960;
 
@@ -54,6 +58,10 @@ bool IsAudioExt(DirEntry const* e) {
   return Contains(e->Ext(), 3, "SND") || Contains(e->Ext(), 3, "WAV") ||
          Contains(e->Ext(), 3, "snd") || Contains(e->Ext(), 3, "wav");
 }
+
+// Without the controller's task (a machine still starting) nobody would
+// answer its commands: the notes are then made here.
+bool ControllerRuns() { return theController != nullptr && theController->ID() >= 0; }
 
 }  // namespace
 
@@ -147,8 +155,8 @@ int ArchiverTask::CopyToMedium(Directory* dir, DirEntry* entry, char const* name
   if (source == nullptr || theFileSystem == nullptr) return ERR_NO_VOLUME;
   char fileName[16] = {};
   entry->MakeFilename(fileName);
-  std::string const sourcePath = std::string("\\AUDIO\\") + fileName;
-  std::string const folder = SetFolderPath(kAudioFiles);
+  std::string const sourcePath = std::string(dir->AnAudioDir() ? "\\AUDIO\\" : "") + fileName;
+  std::string const folder = SetFolderPath(copyFolder != nullptr ? copyFolder : kAudioFiles);
   // Read through the entry itself: on a broadcast-wave disk it is the
   // on-disk ".WAV" entry with its header cluster, which no lookup by name
   // finds (the folder's names are the ".SND" working entries).
@@ -303,12 +311,122 @@ int ArchiverTask::BackupProject(int format, int project, char const* suffix) {
                           static_cast<unsigned long>(std::time(nullptr)));
 }
 
+int ArchiverTask::BackupProjNotes(int project) {
+  Project const* entry = dataSet->Projects()->GetProject(project);
+  int const old = entry != nullptr && entry->OldIndex() > 0 ? entry->OldIndex() : project;
+  std::string const source = Format("\\BACKUP\\PROJ%02d.TXT", old);
+  ::Song song(SampleNumber(0), 0, "");
+  int const status = SaveVolume() == nullptr
+                         ? ERR_NO_VOLUME
+                         : M_LoadSong(&song, SaveVolume(), source.c_str(), ::Song::kFileTracks, 0);
+  if (status != 0) {
+    Printf("Can't load %s for its notes [%s]", source.c_str(), ErrorText(status));
+    return status;
+  }
+  if (theController == nullptr) return 0;
+  char name[Controller::kNotesNameSize] = {};
+  theController->ProjNotesName(name, project, &song);
+  std::string const path = SetFolderPath(kProjectInfo) + "/" + name + ".TXT";
+  theController->ProjNotesFormat(0);
+  // The document's own failure is logged where it is made: the set goes on.
+  if (ControllerRuns())
+    theController->MakeProjNotesDoc(path.c_str(), project, &song, FtpMedium());
+  else
+    theController->DoMakeProjNotesDoc(path.c_str(), project, &song, FtpMedium());
+  return 0;
+}
+
+int ArchiverTask::BackupDiskNotes() {
+  if (theController == nullptr || SaveVolume() == nullptr) return 0;
+  theController->DefaultDiskNotesFileName(SaveVolume()->VolumeID());
+  std::string const path =
+      SetFolderPath(kDiskInfo) + "/" + theController->DiskNotesFileName() + ".TXT";
+  theController->DiskNotesFormat(0);
+  if (ControllerRuns())
+    theController->MakeDiskNotesDoc(path.c_str(), FtpMedium());
+  else
+    theController->DoMakeDiskNotesDoc(path.c_str(), FtpMedium());
+  return 0;
+}
+
+int ArchiverTask::BackupWaveforms(int format) {
+  if (theQD6 == nullptr) return ERR_NO_VOLUME;
+  // On a disk-like medium the files go beside the set's project files.
+  copyFolder = kSystemFiles;
+  struct Folder {
+    char const*& at;
+    ~Folder() { at = nullptr; }
+  } const reset{copyFolder};
+  (void)format;
+  int status = 0;
+  for (int v = 0; v <= 9 && status == 0 && !Stopping(); v++) {
+    if (cardCount >= 2 && v % cardCount != Archiver::Device() % cardCount) continue;
+    FileVolume* const volume = theQD6->Volume(v);
+    if (volume == nullptr) continue;
+    unsigned const group = static_cast<unsigned>(theQD6->Volume2Group(v)) & 0xF;
+    unsigned const disk = static_cast<unsigned>(theQD6->Volume2Disk(v)) & 0xF;
+    struct Kind {
+      char const* form;
+      char const* what;
+    };
+    for (Kind const kind :
+         {Kind{"\\BACKUP\\PWAVE%1x%1x.BIN", "PWAVE"}, Kind{"\\WAVEFORM\\WAVE%1x%1x.RAW", "WAVE"}}) {
+      char path[40];
+      std::snprintf(path, sizeof path, kind.form, group, disk);
+      DirMatch match;
+      int const searched = volume->InitFindFirst(&match, path, 0);
+      if (searched != 0) {
+        Printf("No %s file %s for volume %d", kind.what, path, v);
+        status = searched;
+        break;
+      }
+      DirEntry* const entry = match.FindFirst(0);
+      Directory* const dir = match.Dir();
+      if (entry == nullptr || dir == nullptr) {
+        volume->DeInitFindFirst(&match);
+        Printf("No %s file entry %s for volume %d", kind.what, path, v);
+        // Without its cluster map a volume's overview is of no use.
+        break;
+      }
+      tarHeader.Update(entry, 0);
+      status = BackupFile(dir, entry, &reporter, 1);
+      volume->DeInitFindFirst(&match);
+      if (status != 0) break;
+    }
+  }
+  if (status != 0 && status != ERR_USER_CANCELLED && status != kWaitingForMedia) {
+    Printf("Backup Waveforms Err %d [%s]", status, ErrorText(status));
+    Message("CANT BACKUP FILE");
+    ErrorCode(status);
+  }
+  return status;
+}
+
 int ArchiverTask::BackupMetaData(int format, int project) {
-  (void)project;
   int status = 0;
   if (!IsTape() && format != 3) {
     status = MakeFolder(SetFolderPath(nullptr));
     if (status == 0) status = MakeFolder(SetFolderPath(kSystemFiles));
+    if (status != 0) {
+      ErrorCode(status);
+      Message("CANT BACKUP FILE");
+      return status;
+    }
+  }
+  // The notes documents, made in place on a disk; the notes writer cannot
+  // name a file of the FTP server yet (it lands beside the set's folder),
+  // so a set on a server goes without them.
+  if (!IsTape() && !FtpMedium()) {
+    // Of every defined project, or of the one asked.
+    if (format != 3) status = MakeFolder(SetFolderPath(kProjectInfo));
+    for (int j = project != 0 ? project : 1;
+         status == 0 && j <= (project != 0 ? project : 999) && !Stopping(); j++) {
+      Project const* p = dataSet->Projects()->GetProject(j);
+      if (p != nullptr && p->IsDefined()) BackupProjNotes(j);
+    }
+    if (status == 0 && format == 9) return 0;
+    if (status == 0 && format != 3) status = MakeFolder(SetFolderPath(kDiskInfo));
+    if (status == 0) status = BackupDiskNotes();
     if (status != 0) {
       ErrorCode(status);
       Message("CANT BACKUP FILE");
@@ -470,6 +588,19 @@ void ArchiverTask::StartDataSetBackup() {
   setBackupTime = static_cast<uint32_t>(RTXTime::GetDOSDateTime(nullptr));
   int status = BackupMetaData(format, 0);
   if (status == 0 && !Stopping()) status = BackupAudio();
+  if (status == 0 && !Stopping() && MORVU_grafixWaveFlag != 0) {
+    // The save volume's cluster map of the overviews, as the set's audio
+    // files stand now.
+    if (theQD6 != nullptr && SaveVolume() != nullptr) {
+      int const id = SaveVolume()->VolumeID();
+      int const group = theQD6->Volume2Group(id);
+      int const disk = theQD6->Volume2Disk(id);
+      theQD6->MakeBackupClusterList(waveClusterList, group, disk);
+      theQD6->BackupWaveClusterData(waveClusterList, group, disk);
+      waveClusterList.empty();
+    }
+    status = BackupWaveforms(format);
+  }
   if (status == 0 && !Stopping() && IsTape()) status = MarkEOD();
   if (status == kWaitingForMedia) {
     if (IsTape() && travanFlag != 0 && TapeBlocksLeft() > 4) {

@@ -292,6 +292,13 @@ class ArchiverTask : public Archiver, public RTXTask {
   int BackupProject(int format, int project, char const* suffix);
   int BackupMetaData(int format, int project);
   int BackupAudio();
+  // The notes documents of a project and of the save volume, made in the
+  // set's folder on a disk-like medium.
+  int BackupProjNotes(int project);
+  int BackupDiskNotes();
+  // The waveform overview files of the audio volumes (their cluster maps
+  // and overviews).
+  int BackupWaveforms(int format);
   // Whether projects wait to be backed up.
   bool ProjectsSelected() const;
   unsigned long BlocksDone() const { return blocksDone; }
@@ -447,6 +454,8 @@ class ArchiverTask : public Archiver, public RTXTask {
   int MakeFolder(std::string const& path);
   int CopyToMedium(Directory* dir, DirEntry* entry, char const* name, long long offset,
                    long long count, unsigned long header, ProgressReporter* reporter);
+  // The set's sub-folder that BackupFile writes into on a disk-like medium.
+  char const* copyFolder = nullptr;
   int BackupStagedFile(char const* sourcePath, char const* name, char const* folder,
                        unsigned long mtime);
   // Restore helpers.

@@ -84,11 +84,9 @@ CFTManager::CFTManager()
 
 CFTManager::~CFTManager() {
   if (theRecoveryManager == this) theRecoveryManager = nullptr;
-  // Images still queued go with their slots.
-  RTXMessage message{};
-  while (queue.ReceiveMessage(message, -1) == 0)
-    if (static_cast<uint16_t>(message.word[0] >> 16) == kPartialRegion)
-      g_images.Take(message.word[1], nullptr);
+  // Images and the file system's copies still queued go with their
+  // messages, or a later task would take them for its own.
+  DropPending();
   delete regions;
 }
 
@@ -195,7 +193,8 @@ int CFTManager::DropPending() {
   while (queue.ReceiveMessage(message, -1) == 0) {
     auto const type = static_cast<uint16_t>(message.word[0] >> 16);
     // The file system's copy and the region's slot go with their message.
-    if (type == kEntryCopy || type == kHeaderCopy) {
+    if (type == kEntryCopy || type == kHeaderCopy || type == kDirtyUnit || type == kGrowDir ||
+        type == kUnitCount || type == kHeadersSaved) {
       if (g_volumes != nullptr) g_volumes->TakeCopy(type, false);
     } else if (type == kPartialRegion) {
       g_images.Take(message.word[1], nullptr);
@@ -227,9 +226,40 @@ void CFTManager::Handle(RTXMessage const& message) {
       g_volumes->SetNextRecoveryCluster(static_cast<int>(a), b, c);
       return;
     case kEntryCopy:
-    case kHeaderCopy:
       if (g_volumes != nullptr) g_volumes->TakeCopy(type, PlayOpenVol());
       return;
+    case kHeaderCopy: {
+      bool const open = PlayOpenVol();
+      if (open && debugFlag) Printf("CFT: adding new bwave header count %d\n", headerCount);
+      if (g_volumes != nullptr) g_volumes->TakeCopy(type, open);
+      if (open) ++headerCount;
+      return;
+    }
+    // The folder notices: a unit changed and the folder grew reach the copy
+    // also with no volume open, as the copy must keep the folder's shape.
+    case kDirtyUnit:
+      if (debugFlag) Printf("CFT:Dirty Unit \n");
+      if (g_volumes != nullptr) g_volumes->TakeCopy(type, true);
+      return;
+    case kGrowDir:
+      if (debugFlag) Printf("CFT:Grow directory\n");
+      if (g_volumes != nullptr) g_volumes->TakeCopy(type, true);
+      return;
+    case kUnitCount: {
+      bool const open = PlayOpenVol();
+      if (open && debugFlag) Printf("CFT:Unit Count\n");
+      if (g_volumes != nullptr) g_volumes->TakeCopy(type, open);
+      return;
+    }
+    case kHeadersSaved: {
+      bool const open = PlayOpenVol();
+      if (open && debugFlag) Printf("CFT: Headers saved\n");
+      if (g_volumes != nullptr) g_volumes->TakeCopy(type, open);
+      if (!open) return;
+      if (debugFlag) Printf("CFT: nuking bwave header count %d\n", headerCount);
+      headerCount = 0;
+      return;
+    }
     case kPartialRegion: {
       Image image{};
       if (!g_images.Take(a, &image)) return;

@@ -20,8 +20,12 @@ class CFTManager : public RTXTask {
   enum Type : uint16_t {
     kSetNextCluster = 1,  // volume id, cluster, value
     kEntryCopy = 2,       // the file system's next entry copy
+    kDirtyUnit = 3,       // the file system's next folder notice: a unit changed
+    kGrowDir = 4,         // ... the folder grew
+    kUnitCount = 5,       // ... the folder's unit count was set
     kPartialRegion = 9,   // slot of a region image, track, volume id
     kHeaderCopy = 13,     // the file system's next header record
+    kHeadersSaved = 14,   // the file system's next folder notice: headers on the disk
     kNewProject = 10,
     kNothing = 11,
     kFlush = 12,
@@ -45,8 +49,8 @@ class CFTManager : public RTXTask {
     // The second's writing of one volume's copies (ids 0 to 9); 1 when its
     // table copy was written.
     virtual int UpdateRecoveryCopies(int volumeId) = 0;
-    // The next copy the file system handed in for a message of the type:
-    // applied (or, with act false, only dropped).
+    // The next copy or folder notice the file system handed in for a
+    // message of the type: applied (or, with act false, only dropped).
     virtual void TakeCopy(uint16_t type, bool act) = 0;
     // Appends one record to the partial-region file `list` of the
     // volume's audio folder; 0, or 21 when there is no such file.
@@ -104,6 +108,9 @@ class CFTManager : public RTXTask {
   // text of 256 characters or more.
   static long axtoi(char const* text);
 
+  // Header records added since the header file was last emptied.
+  int HeaderCount() const { return headerCount; }
+
   // The crash-recovery debug switch ("/CFTDEBUG").
   static int32_t& debugFlag;
 
@@ -114,6 +121,7 @@ class CFTManager : public RTXTask {
   std::atomic<bool> clearRequest{false};
   struct RegionLists;
   RegionLists* regions;
+  int headerCount = 0;
 };
 
 // The running task, or null.

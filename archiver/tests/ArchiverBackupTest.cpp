@@ -1,6 +1,7 @@
 // A project of four tracks backed up from a real audio disk to the
 // simulated tape and to an archive disk, read back by GNU tar and mtools,
 // and restored onto a fresh audio disk where every take is the same bytes.
+#include "MorvuSwitches.h"
 #include "archiver/tests/ArchiverProjectFixture.h"
 
 namespace archivertest {
@@ -10,6 +11,10 @@ using Task = ArchiverTask;
 
 class BackupTest : public ProjectArchiveTest {
  protected:
+  void TearDown() override {
+    MORVU_grafixWaveFlag = 0;
+    ProjectArchiveTest::TearDown();
+  }
   // GNU tar's view of the tape's data partition.
   std::string TarFile() {
     std::string const file = temp + "/data.tar";
@@ -138,6 +143,144 @@ TEST_F(BackupTest, ABackupGoesOnOnTheNextTape) {
     EXPECT_EQ(Digest(Shell("tar -xiOf " + (onOne ? one : two) + " " + name)), Digest(bytesOf))
         << name;
   }
+}
+
+// With the waveform display on, the volume's overview map and overview go
+// to the tape behind the takes, named in upper case, byte for byte.
+TEST_F(BackupTest, ATapeBackupCarriesTheWaveformFiles) {
+  MakeProject("FOUR TRACKS");
+  ASSERT_EQ(Volume()->CreateDir("\\WAVEFORM", 0, false), 0);
+  std::string const map(3000, 'M');
+  std::string const overview = std::string(5000, 'W') + "end of overview";
+  WriteVolumeFile("\\BACKUP\\PWAVE00.BIN", map);
+  WriteVolumeFile("\\WAVEFORM\\WAVE00.RAW", overview);
+  if (HasFatalFailure()) return;
+  MORVU_grafixWaveFlag = 1;
+  LoadTape();
+  StartArchiver(static_cast<int>(kTape));
+  MarkForBackup(3);
+  RunBackup();
+  if (HasFatalFailure()) return;
+  std::string const tar = TarFile();
+  std::string const listing = Shell("tar -tif " + tar);
+  // After the last take.
+  EXPECT_GT(listing.find("PWAVE00.BIN"), listing.rfind(".snd")) << listing;
+  EXPECT_GT(listing.find("WAVE00.RAW"), listing.find("PWAVE00.BIN")) << listing;
+  EXPECT_TRUE(Shell("tar -xiOf " + tar + " PWAVE00.BIN") == map);
+  EXPECT_TRUE(Shell("tar -xiOf " + tar + " WAVE00.RAW") == overview);
+  // The tape still ends where the catalogue says: the takes come back.
+  for (auto const& [id, bytes] : takes) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.snd", id);
+    EXPECT_EQ(Digest(Shell("tar -xiOf " + tar + " " + name)), Digest(bytes)) << name;
+  }
+}
+
+// On a disk the set carries the notes documents of its project and of the
+// audio disk in their own folders; an overview without its cluster map is
+// left behind with a log line, and the backup still ends well.
+TEST_F(BackupTest, ADiskBackupCarriesTheNotesDocuments) {
+  MakeProject("FOUR TRACKS");
+  ASSERT_EQ(Volume()->CreateDir("\\WAVEFORM", 0, false), 0);
+  WriteVolumeFile("\\WAVEFORM\\WAVE00.RAW", std::string(4000, 'W'));
+  if (HasFatalFailure()) return;
+  MORVU_grafixWaveFlag = 1;
+  LoadArchiveDisk();
+  StartArchiver(static_cast<int>(kArchiveDisk));
+  controller->ArchiveDirName("SESSION1");
+  MarkForBackup(4);
+  RunBackup();
+  if (HasFatalFailure()) return;
+
+  auto only = [&](std::string const& folder) {
+    std::string const listing = ArchiveDir(folder);
+    std::string const first = listing.substr(0, listing.find('\n'));
+    EXPECT_EQ(listing.find('\n'), listing.size() - 1) << listing;  // one file
+    std::string const path = first.substr(0, first.find('\r'));
+    return path.rfind("::", 0) == 0 ? path.substr(2) : path;
+  };
+  std::string const notes = only("/SESSION1/Project Info Files");
+  EXPECT_NE(notes.find("/FOUR TRACKS_"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("P007.TXT"), std::string::npos) << notes;
+  std::string const project = ArchiveFile(notes);
+  EXPECT_EQ(project.rfind("Project Notes", 0), 0u) << project;
+  EXPECT_NE(project.find("Project Number:   7"), std::string::npos) << project;
+  EXPECT_NE(project.find("Project Name (Song Title): FOUR TRACKS"), std::string::npos) << project;
+  std::string const disk = ArchiveFile(only("/SESSION1/Disk Info File"));
+  EXPECT_EQ(disk.rfind("SCSI ID", 0), 0u) << disk;
+
+  std::string const system = ArchiveDir("/SESSION1/MORVU System Files");
+  EXPECT_EQ(system.find("WAVE00"), std::string::npos) << system;
+  EXPECT_TRUE(log->Has("No PWAVE file entry \\BACKUP\\PWAVE00.BIN for volume 0")) << log->Text();
+  platform::RunResult const archived = Tool("/usr/sbin/fsck.fat", {"-n", archiveImage});
+  EXPECT_TRUE(archived.Succeeded()) << archived.output;
+}
+
+// A set of two projects on the tape; the restore of one of them alone
+// brings back that project and its takes, and nothing of the other.
+TEST_F(BackupTest, OneProjectOfASetOfTwoIsRestoredAlone) {
+  MakeProject("FOUR TRACKS");
+  if (HasFatalFailure()) return;
+  constexpr int kOther = 8;
+  std::string const other = MakeTake(0x111, 5, 99);
+  Project* entry = controller->System()->Projects()->GetProject(kOther);
+  entry->Name("OTHER SONG");
+  entry->Timestamp();
+  controller->Prefs()->CurProject(kOther);
+  ASSERT_EQ(controller->LoadProject(kOther, 1, nullptr, 0, 0), 0) << log->Text();
+  controller->Song()->RegionList(0, new RegionList(10));
+  controller->Song()->RegionList(0)->AddTail(
+      new Region(SampleNumber(projecttest::kBias), FileID(0x111), SampleNumber(0),
+                 SampleNumber(5 * spc)),
+      1);
+  ASSERT_EQ(controller->SaveProject(kOther, 1, 0), 0) << log->Text();
+  ASSERT_EQ(controller->SaveSystem(0), 0);
+  std::string const otherSignature = Regions(kOther);
+
+  LoadTape();
+  StartArchiver(static_cast<int>(kTape));
+  MarkForBackup(3);
+  if (HasFatalFailure()) return;
+  controller->System()->Projects()->GetProject(kOther)->SelectedFlag(1);
+  ASSERT_EQ(controller->DoMarkProject(kOther, archiver->WorkingDataSet()), 0) << log->Text();
+  RunBackup();
+  if (HasFatalFailure()) return;
+  std::string const listing = Shell("tar -tif " + TarFile());
+  for (char const* name : {"PROJ07.TXT", "PROJ08.TXT", "00000111.snd"})
+    ASSERT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+
+  FreshDisk();
+  ASSERT_EQ(archiver->Reset(), 0);
+  ASSERT_EQ(archiver->Restore(2, 0xFFFFFFFFUL), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->Catalog()->SetCount(), 1) << log->Text();
+  ::DataSet* set = archiver->Catalog()->DataSet(0);
+  set->SelectedFlag(1);
+  ASSERT_TRUE(set->Projects()->GetProject(kProject)->IsDefined());
+  ASSERT_TRUE(set->Projects()->GetProject(kOther)->IsDefined());
+  set->Projects()->GetProject(kProject)->SelectedFlag(0);
+  set->Projects()->GetProject(kOther)->SelectedFlag(1);
+  ASSERT_EQ(archiver->Confirm(1), 0);
+  ASSERT_EQ(archiver->Ready(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
+  ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
+
+  int const restored = MergeRestored("OTHER SONG");
+  ASSERT_NE(restored, 0) << log->Text();
+  for (int n = 1; n <= 999; n++) {
+    Project const* p = controller->System()->Projects()->GetProject(n);
+    EXPECT_FALSE(p->IsDefined() && std::strncmp(p->Name(), "FOUR TRACKS", 11) == 0) << n;
+  }
+  EXPECT_EQ(Regions(restored), otherSignature) << log->Text();
+  // One take came back: the other project's.
+  std::set<std::string> audio = Names("/AUDIO");
+  audio.erase(".");
+  audio.erase("..");
+  EXPECT_EQ(audio.size(), 1u) << log->Text();
+  platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", image});
+  EXPECT_TRUE(check.Succeeded()) << check.output;
 }
 
 // A disk that cannot take every take: the restore stops with the message,

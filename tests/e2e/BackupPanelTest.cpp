@@ -17,27 +17,11 @@
 #include <vector>
 
 #include "tests/e2e/Session.h"
+#include "tests/e2e/TapeBackup.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
 namespace {
-
-// The data records of a SIMH tape image as one stream, as tar reads a tape.
-std::string TapeData(std::string const& image) {
-  std::string const all = ReadAll(image);
-  std::string out;
-  size_t at = 0;
-  while (at + 4 <= all.size()) {
-    uint32_t length = 0;
-    std::memcpy(&length, all.data() + at, 4);
-    if (length == 0xFFFFFFFFu) break;
-    at += 4;
-    if (length == 0) continue;
-    out += all.substr(at, length);
-    at += ((length + 1) & ~1u) + 4;
-  }
-  return out;
-}
 
 class BackupPanelTest : public ::testing::Test {
  protected:
@@ -51,17 +35,6 @@ class BackupPanelTest : public ::testing::Test {
   // Keys on the terminal until the row holds the text.
   static bool Until(Session& s, std::string const& keys, int row, std::string const& text) {
     return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(20));
-  }
-  // The drive chooser stepped to the line of the tape drive.
-  static bool ToTape(Session& s) {
-    if (!WaitUntil([&] { return s.panel.Line(1).find(':') != std::string::npos; }, seconds(20)))
-      return false;
-    for (char const* arrow : {"\x1b[B", "\x1b[A"})
-      for (int i = 0; i < 12 && s.panel.Line(1).rfind("4:", 0) != 0; i++) {
-        s.program.Type(arrow);
-        WaitUntil([&] { return false; }, std::chrono::milliseconds(150));
-      }
-    return s.panel.Line(1).rfind("4:", 0) == 0;
   }
   // ENTER on every question until the run's end shows `done`.
   static bool RunTo(Session& s, std::string const& done) {

@@ -8,6 +8,7 @@
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "RTXTime.h"
+#include "iface/CFTManager.h"
 #include "file/filelib/audio/BootSector.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/FAT.h"
@@ -440,6 +441,7 @@ int Directory::UnitCount(int count) {
   if (dirty.Grow(static_cast<long>(sectors) + 1) != 0) return ERR_NO_MEMORY;
   sectorCount = sectors;
   entryCount = static_cast<int>(sectors * BytesPerSector() / 32);
+  PostRecoveryNotice(CFTManager::kUnitCount, count);
   return 0;
 }
 
@@ -468,6 +470,7 @@ int Directory::Grow(int count) {
     boot->Write(0);
   }
   for (auto& unit : added) units.push_back(std::move(unit));
+  PostRecoveryNotice(CFTManager::kGrowDir, count);
   return UnitCount(count);
 }
 
@@ -494,17 +497,21 @@ void Directory::SetDirty(DirEntry const* e) {
           unsigned long const at =
               u * unitSize + static_cast<unsigned long>(e - real[u].get()) * 32;
           dirty.Set(static_cast<long>(at / BytesPerSector()));
+          PostRecoveryNotice(CFTManager::kDirtyUnit, static_cast<int>(at / unitSize));
         }
     }
     return;
   }
   dirty.Set(static_cast<long>(static_cast<unsigned long>(i) * 32 / BytesPerSector()));
+  PostRecoveryNotice(CFTManager::kDirtyUnit,
+                     static_cast<int>(static_cast<unsigned long>(i) * 32 / unitSize));
 }
 
 void Directory::SetDirty(int unit) {
   RTXSemaphoreBlock lock(Sync());
   unsigned long const per = unitSize / BytesPerSector();
   dirty.Set(static_cast<long>(static_cast<unsigned long>(unit) * per), static_cast<long>(per));
+  PostRecoveryNotice(CFTManager::kDirtyUnit, unit);
 }
 
 int Directory::CheckHotSwap(int fix) {

@@ -207,6 +207,18 @@ class Directory {
   // 48 of the record, 256 of its description), started afresh by the
   // folder's Update(1).
   int WriteRecoveryWavHeaderFile();
+  // The headers reached the disk: the header file emptied.
+  int DestroyRecoveryWavHeaders() { return WriteRecoveryWavHeaderFile(); }
+  // The crash-recovery task's changes of the copy, written at its next
+  // second: a unit to take again from the folder, the copy grown to (or
+  // set at) a unit count, a recorded file's entry at its file number.
+  void SetRecoveryDirty(int unit);
+  int GrowRecovery(int units);
+  int RecoveryUnitCount(int units);
+  int CopyRecoveryEntry(::DirEntry const* copy, int index);
+  // Tells the crash-recovery task of a change (a message type of its
+  // folder notices) of a folder that keeps a copy.
+  void PostRecoveryNotice(int type, int value);
   int AddRecoveryWavHeader(BwavHeaderInfo* info, int unused);
   void TruncateRecoveryWavHeaders() { headerCount = 0; }
   int RecoveryWavHeaderCount() const { return headerCount; }
@@ -292,6 +304,11 @@ class Directory {
   std::string recoveryDirName;
   std::string previousDirName;
   std::vector<unsigned char> recoveryImage;
+  // Units of the copy to write at the next second; of them, the ones to
+  // take from the folder first.
+  std::vector<bool> recoveryWrite;
+  std::vector<bool> recoveryStale;
+  bool recoveryTruncate = false;
   std::string recoveryHdrName;
   int headerCount = 0;
   std::string recoveryRegDir;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ErrorCodes.h"
+#include "FileID.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
@@ -154,6 +155,7 @@ struct HandedIn {
   int kind;
   void* copy;
   Directory* dir;
+  int value;  // a folder notice's unit or unit count
 };
 std::mutex g_handedInLock;
 std::deque<HandedIn> g_handedIn;
@@ -161,15 +163,32 @@ std::deque<HandedIn> g_handedIn;
 void Free(HandedIn const& h) {
   if (h.kind == AudioFile::kHeaderNotice)
     delete static_cast<BwavHeaderInfo*>(h.copy);
-  else
+  else if (h.kind == AudioFile::kEntryNotice)
     delete static_cast<DirEntry*>(h.copy);
+}
+
+// A folder's own notice (no copy to carry): posted the same way.
+void FolderIntake(int type, Directory* dir, int value) {
+  {
+    std::lock_guard<std::mutex> lock(g_handedInLock);
+    g_handedIn.push_back({type, nullptr, dir, value});
+  }
+  if (CFTManager::Post(static_cast<uint16_t>(type))) return;
+  std::lock_guard<std::mutex> lock(g_handedInLock);
+  for (auto it = g_handedIn.end(); it != g_handedIn.begin();) {
+    --it;
+    if (it->dir == dir && it->kind == type && it->copy == nullptr) {
+      g_handedIn.erase(it);
+      break;
+    }
+  }
 }
 
 void RecoveryIntake(int kind, void* copy, Directory* dir) {
   if (copy == nullptr) return;
   {
     std::lock_guard<std::mutex> lock(g_handedInLock);
-    g_handedIn.push_back({kind, copy, dir});
+    g_handedIn.push_back({kind, copy, dir, 0});
   }
   uint16_t const type =
       kind == AudioFile::kHeaderNotice ? CFTManager::kHeaderCopy : CFTManager::kEntryCopy;
@@ -213,28 +232,51 @@ class FileSystemCopies : public CFTManager::Volumes {
   }
 
  private:
-  void TakeCopy(uint16_t, bool act) override {
+  void TakeCopy(uint16_t type, bool act) override {
     HandedIn next{};
     {
+      // The oldest of the message's kind: posts of two tasks may reach the
+      // queue in another order than their copies reached this list.
       std::lock_guard<std::mutex> lock(g_handedInLock);
-      if (g_handedIn.empty()) return;
-      next = g_handedIn.front();
-      g_handedIn.pop_front();
+      auto it = std::find_if(g_handedIn.begin(), g_handedIn.end(),
+                             [type](HandedIn const& h) { return h.kind == type; });
+      if (it == g_handedIn.end()) return;
+      next = *it;
+      g_handedIn.erase(it);
     }
     RTXSemaphoreBlock lock(FileSystem::SyncSem());
     if (act && IsCached(next.dir)) {
-      if (next.kind == AudioFile::kHeaderNotice) {
-        next.dir->AddRecoveryWavHeader(static_cast<BwavHeaderInfo*>(next.copy), 0);
-      } else if (CFTManager::debugFlag) {
-        // The folder's copy is written from the folder itself each second.
-        auto const* e = static_cast<DirEntry const*>(next.copy);
-        char name[16] = {};
-        e->MakeFilename(name);
-        Printf("Dirty entry %s index %d firstCluster %08lxh\n", name, 0,
-               static_cast<unsigned long>(e->DosCluster()));
+      switch (next.kind) {
+        case AudioFile::kHeaderNotice:
+          next.dir->AddRecoveryWavHeader(static_cast<BwavHeaderInfo*>(next.copy), 0);
+          break;
+        case AudioFile::kEntryNotice: TakeEntry(next.dir, static_cast<DirEntry*>(next.copy)); break;
+        case CFTManager::kDirtyUnit: next.dir->SetRecoveryDirty(next.value); break;
+        case CFTManager::kGrowDir: next.dir->GrowRecovery(next.value); break;
+        case CFTManager::kUnitCount: next.dir->RecoveryUnitCount(next.value); break;
+        case CFTManager::kHeadersSaved: next.dir->DestroyRecoveryWavHeaders(); break;
+        default: break;
       }
     }
     Free(next);
+  }
+
+  // A recorded file's entry as its first cluster was added: its place in
+  // the folder is its file number, which its hexadecimal name holds.
+  static void TakeEntry(Directory* dir, DirEntry const* e) {
+    char name[16] = {};
+    std::memcpy(name, e->Name(), 8);
+    unsigned long id = 0;
+    if (std::sscanf(name, " %lx ", &id) != 1) id = 0;
+    int const index = static_cast<int>(FileID(static_cast<uint32_t>(id)).FileNum());
+    dir->CopyRecoveryEntry(e, index);
+    if (CFTManager::debugFlag) {
+      char shown[16] = {};
+      e->MakeFilename(shown);
+      unsigned long const first =
+          static_cast<unsigned long>(e->Field16(20)) << 16 | e->DosCluster();
+      Printf("Dirty entry %s index %d firstCluster %08lxh\n", shown, index, first);
+    }
   }
 
   bool HasRecoveryDir(int volumeId) override { return AudioDirOf(volumeId) != nullptr; }
@@ -791,6 +833,9 @@ void Directory::StartRecoveryCopy() {
     AudioFile::SetRecoveryNotice(RecoveryIntake);
   }
   recoveryImage = DiskImage();
+  recoveryWrite.clear();
+  recoveryStale.clear();
+  recoveryTruncate = false;
   volume->AudioDirMatch(CompareRecoveryDir());
   WriteRecoveryDir();
 }
@@ -828,29 +873,118 @@ int Directory::WriteRecoveryDir() {
   return wrote == static_cast<ssize_t>(recoveryImage.size()) ? 0 : ERR_FILE_WRITE;
 }
 
+void Directory::PostRecoveryNotice(int type, int value) {
+  if (MORVU_useCFTFlag == 0 || recoveryDirName.empty() || !audioDir || value < 0) return;
+  FolderIntake(type, this, value);
+}
+
+void Directory::SetRecoveryDirty(int unit) {
+  if (unit < 0) return;
+  size_t const u = static_cast<size_t>(unit);
+  if (recoveryWrite.size() <= u) recoveryWrite.resize(u + 1, false);
+  if (recoveryStale.size() <= u) recoveryStale.resize(u + 1, false);
+  recoveryWrite[u] = true;
+  recoveryStale[u] = true;
+}
+
+int Directory::GrowRecovery(int count) {
+  if (count < 0) return ERR_DATA_CORRUPTED;
+  size_t const bytes = static_cast<size_t>(count) * unitSize;
+  if (bytes <= recoveryImage.size()) return 0;
+  size_t const first = recoveryImage.size() / unitSize;
+  recoveryImage.resize(bytes, 0);
+  for (size_t u = first; u < static_cast<size_t>(count); ++u) SetRecoveryDirty(static_cast<int>(u));
+  return 0;
+}
+
+int Directory::RecoveryUnitCount(int count) {
+  if (count < 0) return ERR_DATA_CORRUPTED;
+  size_t const bytes = static_cast<size_t>(count) * unitSize;
+  if (bytes > recoveryImage.size()) return GrowRecovery(count);
+  // A shorter copy would keep the entries past its end in the file.
+  if (bytes < recoveryImage.size()) recoveryTruncate = true;
+  recoveryImage.resize(bytes);
+  return 0;
+}
+
+int Directory::CopyRecoveryEntry(::DirEntry const* copy, int index) {
+  if (copy == nullptr || index < 0) return ERR_DATA_CORRUPTED;
+  size_t const at = static_cast<size_t>(index) * 32;
+  if (at + 32 > recoveryImage.size()) return ERR_DATA_CORRUPTED;
+  unsigned char* slot = recoveryImage.data() + at;
+  if (HasRealEntries()) {
+    // The copy holds the disk table, whose entry names the .WAV file: of
+    // the working entry only the chain of a file still being recorded.
+    bool const chained = (slot[20] | slot[21] | slot[26] | slot[27]) != 0;
+    if (slot[0] == 0 || chained) return 0;
+    for (int field : {12, 20, 26}) {
+      slot[field] = static_cast<unsigned char>(copy->Field16(field));
+      slot[field + 1] = static_cast<unsigned char>(copy->Field16(field) >> 8);
+    }
+  } else {
+    std::memcpy(slot, static_cast<void const*>(copy), 32);
+  }
+  size_t const u = at / unitSize;
+  if (recoveryWrite.size() <= u) recoveryWrite.resize(u + 1, false);
+  recoveryWrite[u] = true;
+  return 0;
+}
+
 int Directory::UpdateRecoveryDir() {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (recoveryDirName.empty() || !audioDir) return 0;
   std::vector<unsigned char> const now = DiskImage();
   unsigned long const bps = BytesPerSector();
-  if (now == recoveryImage) return 0;
-  BFile file(recoveryDirName.c_str(), B_READ_WRITE);
-  if (file.InitCheck() != B_OK) return 0;
-  // Sectors that changed since the last write; a grown folder's new ones
-  // are all changed.
-  bool all = true;
-  for (unsigned long s = 0; s * bps < now.size(); ++s) {
+  std::vector<unsigned char> next = recoveryImage;
+  std::vector<bool> write(next.size() / bps + 1, false);
+  bool any = recoveryTruncate;
+  for (size_t u = 0; u < recoveryWrite.size(); ++u) {
+    if (!recoveryWrite[u]) continue;
+    size_t const at = u * unitSize;
+    if (at >= next.size()) continue;
+    size_t const bytes = std::min<size_t>(unitSize, next.size() - at);
+    if (u < recoveryStale.size() && recoveryStale[u] && at < now.size())
+      std::memcpy(next.data() + at, now.data() + at, std::min(bytes, now.size() - at));
+    for (size_t s = at / bps; s * bps < at + bytes; ++s) write[s] = true;
+    any = true;
+  }
+  // What reached no notice (one dropped by a full queue) is caught by the
+  // folder itself: sectors that differ from it, and a grown folder's new
+  // ones.
+  if (next.size() < now.size()) {
+    next.resize(now.size(), 0);
+    write.resize(next.size() / bps + 1, false);
+  }
+  for (size_t s = 0; (s + 1) * bps <= now.size(); ++s) {
     size_t const at = s * bps;
     if (at + bps <= recoveryImage.size() &&
-        std::memcmp(now.data() + at, recoveryImage.data() + at, bps) == 0)
+        std::memcmp(now.data() + at, recoveryImage.data() + at, bps) == 0 && !write[s])
       continue;
-    if (file.WriteAt(static_cast<off_t>(at), now.data() + at, bps) != static_cast<ssize_t>(bps))
+    if (!write[s]) std::memcpy(next.data() + at, now.data() + at, bps);
+    write[s] = true;
+    any = true;
+  }
+  if (!any) return 0;
+  BFile file(recoveryDirName.c_str(), B_READ_WRITE);
+  if (file.InitCheck() != B_OK) return 0;
+  bool all = true;
+  for (size_t s = 0; s * bps < next.size(); ++s) {
+    if (!write[s]) continue;
+    size_t const at = s * bps;
+    size_t const bytes = std::min<size_t>(bps, next.size() - at);
+    if (file.WriteAt(static_cast<off_t>(at), next.data() + at, bytes) !=
+        static_cast<ssize_t>(bytes))
       all = false;
   }
+  if (all && recoveryTruncate) all = file.SetSize(static_cast<off_t>(next.size())) == B_OK;
   file.Sync();
-  // A failed write stays different and is tried again next second.
-  if (all) recoveryImage = now;
-  return all ? 1 : 0;
+  // A failed write stays marked and is tried again next second.
+  if (!all) return 0;
+  recoveryImage = std::move(next);
+  recoveryWrite.clear();
+  recoveryStale.clear();
+  recoveryTruncate = false;
+  return 1;
 }
 
 int Directory::DeleteRecoveryDirFile() {

@@ -70,6 +70,7 @@ class CrashRecoveryTest : public voltest::VolumeTest {
   void TearDown() override {
     manager.reset();
     MORVU_useCFTFlag = 0;
+    MORVU_cftDebug = 0;
     CFTManager::InstallPlayOpenVol(nullptr);
     voltest::VolumeTest::TearDown();
   }
@@ -598,6 +599,126 @@ TEST_F(CrashRecoveryTest, OpeningForRecordingStartsTheCopiesFromTheDisk) {
   EXPECT_TRUE(bytesOf(copy) == table());
   EXPECT_EQ(std::filesystem::file_size(regions), 0u);
   EXPECT_EQ(dir->RecoveryWavHeaderCount(), 0);
+}
+
+// The task's notices of a take and of its folder, as "/CFTDEBUG" logs them:
+// the recorded file's entry at its file number, its header record, the
+// unit the new entry changed; a "headers saved" notice empties the header
+// file only while a volume is open.
+TEST_F(CrashRecoveryTest, TheTaskAppliesTheTakesAndTheFoldersNotices) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/notices.img";
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
+  Fat32Volume* v = MountRecovering(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+  ASSERT_EQ(v->Update(1), 0);
+  v->OpenForCFT();
+  ASSERT_EQ(v->Update(1), 0);
+  manager->ProcessPending();
+  MORVU_cftDebug = 1;
+  log->Clear();
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
+  Directory* dir = m.Dir();
+  ASSERT_NE(dir, nullptr);
+  DirEntry* e = dir->CreateEntry("00000000.SND", 0);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(dir->EntryIndex(e), 2);  // after "." and ".."
+  dir->Pattern(e, "00000002.SND");
+  {
+    AudioFile file(v, dir, e);
+    char description[] = "PROJ001 Noticed take       TRK001";
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    RecordClusters(v, file, 2);
+    ASSERT_FALSE(HasFailure());
+  }
+  manager->ProcessPending();
+  // The entry's own first cluster, as the disk numbers it.
+  unsigned long const first = static_cast<unsigned long>(e->Field16(20)) << 16 | e->DosCluster();
+  ASSERT_NE(first, 0u);
+  char line[96];
+  std::snprintf(line, sizeof line, "Dirty entry 00000002.SND index 2 firstCluster %08lxh", first);
+  EXPECT_TRUE(log->Has(line)) << log->Text();
+  EXPECT_TRUE(log->Has("CFT: adding new bwave header count 0")) << log->Text();
+  EXPECT_TRUE(log->Has("CFT:Dirty Unit ")) << log->Text();
+  EXPECT_EQ(manager->HeaderCount(), 1);
+  std::string const headers = platform::HostPaths::Map(dir->RecoveryWavHeaderName());
+  ASSERT_EQ(std::filesystem::file_size(headers), 304u);
+
+  // The second's flush writes the copy: entry 2 there leads to the take.
+  CFTManager::Post(CFTManager::kFlush);
+  manager->ProcessPending();
+  {
+    std::ifstream in(platform::HostPaths::Map(dir->RecoveryDirName()), std::ios::binary);
+    std::string const copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(copy.size(), 3u * 32);
+    auto word = [&](size_t at) {
+      return static_cast<unsigned long>(static_cast<unsigned char>(copy[at]) |
+                                        static_cast<unsigned char>(copy[at + 1]) << 8);
+    };
+    EXPECT_EQ(word(2 * 32 + 20) << 16 | word(2 * 32 + 26), first);
+  }
+
+  // With no volume open the notice is dropped; with one the file is emptied.
+  CFTManager::InstallPlayOpenVol([] { return false; });
+  log->Clear();
+  dir->PostRecoveryNotice(CFTManager::kHeadersSaved, 0);
+  manager->ProcessPending();
+  EXPECT_EQ(std::filesystem::file_size(headers), 304u);
+  EXPECT_FALSE(log->Has("CFT: Headers saved"));
+  EXPECT_EQ(manager->HeaderCount(), 1);
+  CFTManager::InstallPlayOpenVol([] { return true; });
+  dir->PostRecoveryNotice(CFTManager::kHeadersSaved, 0);
+  manager->ProcessPending();
+  EXPECT_TRUE(log->Has("CFT: Headers saved")) << log->Text();
+  EXPECT_TRUE(log->Has("CFT: nuking bwave header count 1")) << log->Text();
+  EXPECT_EQ(std::filesystem::file_size(headers), 0u);
+  EXPECT_EQ(manager->HeaderCount(), 0);
+  v->DeInitFindFirst(&m);
+}
+
+// A grown folder: its copy grows with it whether or not a volume is open;
+// the unit count is taken only while one is; without "/CFTDEBUG" nothing is
+// logged.
+TEST_F(CrashRecoveryTest, AGrownFoldersCopyGrowsThroughTheTask) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/grow.img";
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
+  Fat32Volume* v = MountRecovering(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+  ASSERT_EQ(v->Update(1), 0);
+  manager->ProcessPending();
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
+  Directory* dir = m.Dir();
+  ASSERT_NE(dir, nullptr);
+  std::string const copy = platform::HostPaths::Map(dir->RecoveryDirName());
+  uintmax_t const unit = dir->SectorCount() * 512 / static_cast<unsigned>(dir->Units());
+  int const units = dir->Units();
+  ASSERT_EQ(std::filesystem::file_size(copy), units * unit);
+
+  CFTManager::InstallPlayOpenVol([] { return false; });
+  MORVU_cftDebug = 1;
+  log->Clear();
+  ASSERT_EQ(dir->Grow(units + 1), 0);
+  manager->ProcessPending();
+  EXPECT_TRUE(log->Has("CFT:Grow directory")) << log->Text();
+  EXPECT_FALSE(log->Has("CFT:Unit Count"));
+  CFTManager::InstallPlayOpenVol([] { return true; });
+  MORVU_cftDebug = 0;
+  log->Clear();
+  ASSERT_EQ(dir->Grow(units + 2), 0);
+  manager->ProcessPending();
+  CFTManager::Post(CFTManager::kFlush);
+  manager->ProcessPending();
+  for (char const* quiet : {"CFT:Grow directory", "CFT:Unit Count", "CFT:Dirty Unit"})
+    EXPECT_FALSE(log->Has(quiet)) << quiet;
+  EXPECT_EQ(std::filesystem::file_size(copy), (units + 2) * unit);
+  v->DeInitFindFirst(&m);
 }
 
 // The audio folder's copy: written whole when the folder is read, where it

@@ -1,0 +1,216 @@
+// The backup of the audio files to the simulated tape drive: 24 tracks of
+// a minute at 48 kHz 24-bit on a 32 KB-cluster FAT32 image, each written as
+// a tar entry onto the tape image by the backup writer, against a plain
+// copy of the same takes in the same run (read through the volume, written
+// with write into one host file). Prints the ratio of the two.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Drivers/Storage.h"
+#include "RTXEvent.h"
+#include "RTXQueue.h"
+#include "RTXSemaphore.h"
+#include "RTXTask.h"
+#include "RTXTimer.h"
+#include "archiver/ArchiverTask.h"
+#include "engine/QD6.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/scsi/SCSI.h"
+#include "platform/devfs/DeviceRegistry.h"
+#include "platform/kernel/Clock.h"
+#include "platform/storage/HostPaths.h"
+#include "sim/clock/ClockDriver.h"
+#include "sim/scsi/ScsiTarget.h"
+#include "bench/BenchAudioVolume.h"
+
+namespace {
+
+constexpr long long kImageBytes = 1LL << 30;
+constexpr unsigned kId = 2;
+constexpr unsigned kTape = 4;
+constexpr int kSeconds = 60;
+constexpr int kTracks = 24;
+constexpr long kRate = 48000;
+
+std::string M_Dir;
+Fat32Volume* M_Volume = nullptr;
+
+// The one volume and its audio folder.
+class BenchEngine : public bench::OneVolumeEngine {
+ public:
+  int File2Volume(FileID) const override { return 0; }
+  Directory* AudioDir(int v) const override { return v == 0 ? audio : nullptr; }
+  Directory* audio = nullptr;
+};
+BenchEngine* M_Engine = nullptr;
+
+std::string TakeName(int t) {
+  char name[32];
+  std::snprintf(name, sizeof name, "\\AUDIO\\%08X.SND", 0x100 + t);
+  return name;
+}
+
+// A take of bytes that differ from cluster to cluster.
+void WriteTake(int t) {
+  unsigned long const cluster = M_Volume->BytesPerCluster();
+  if (M_Volume->CreateFile(TakeName(t).c_str(), 0) != 0) std::abort();
+  FileBuffer* f = nullptr;
+  if (M_Volume->FileOpen(&f, TakeName(t).c_str(), 1, false, false) != 0) std::abort();
+  std::vector<unsigned char> block(cluster, 0);
+  long long const total = static_cast<long long>(kSeconds) * kRate * 3;
+  unsigned x = 2654435761u * static_cast<unsigned>(t + 1);
+  for (long long at = 0; at < total; at += static_cast<long long>(cluster)) {
+    for (unsigned char& b : block) {
+      x = x * 1103515245u + 12345u;
+      b = static_cast<unsigned char>(x >> 23);
+    }
+    int written = 0;
+    int const n = static_cast<int>(std::min<long long>(cluster, total - at));
+    if (f->Write(block.data(), n, &written) != 0) std::abort();
+  }
+  M_Volume->FileClose(f);
+}
+
+// A fresh 4 GB tape in the drive, found by the bus scan.
+void LoadTape() {
+  std::string const image = M_Dir + "/backup.tap";
+  std::filesystem::remove(image);
+  std::filesystem::remove(sim::TapeTarget::PartitionPath(image));
+  if (FILE* f = std::fopen(image.c_str(), "wb")) std::fclose(f);
+  platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kTape));
+  sim::ScsiTarget::Identity identity;
+  identity.vendor = "SONY";
+  identity.product = "SDX-700C";
+  identity.type = 1;
+  identity.removable = true;
+  auto tape = std::make_shared<sim::TapeTarget>(identity, image, 4LL << 30);
+  if (platform::DeviceRegistry::Get().Register(sim::ScsiTarget::Path(kTape), tape) != B_OK)
+    std::abort();
+}
+
+void Start() {
+  if (!M_Dir.empty()) return;
+  M_Dir = bench::MakeBenchFolder("backup", "home");
+  platform::Clock::Get().SetVirtual();
+  platform::Clock::Get().SetAutoAdvance(true);
+  RTXSemaphore::Init();
+  RTXEvent::Init();
+  RTXQueue::Init();
+  RTXTask::Init();
+  if (sim::RegisterClockDriver() != B_OK) std::abort();
+  RTXTimer::Init();
+  // The host adapter the tape drive is reached through.
+  theStorage = new Storage;
+  LoadTape();
+  SCSI::Init();
+  if (SCSI::Device(kTape) == nullptr) std::abort();
+  FileSystem::Init();
+  M_Engine = new BenchEngine;
+  theQD6 = M_Engine;
+
+  bench::MakeFat32Image(M_Dir + "/disk.img", kImageBytes);
+  M_Volume = bench::MountAudioVolume(kId, M_Dir + "/disk.img");
+  M_Engine->volume = M_Volume;
+  FileSystem::ByteRatio(3);
+  for (int t = 0; t < kTracks; t++) WriteTake(t);
+  M_Volume->Update(1);
+  DirMatch match;
+  if (M_Volume->InitFindFirst(&match, "\\AUDIO\\*.*", 0) != 0) std::abort();
+  M_Engine->audio = match.Dir();
+  M_Volume->DeInitFindFirst(&match);
+  if (M_Engine->audio == nullptr) std::abort();
+  std::atexit([] {
+    FileSystem::Quit();
+    SCSI::Quit();
+    std::filesystem::remove_all(M_Dir);
+  });
+}
+
+// Seconds for the backup writer's pass over the audio files; the bytes on
+// the tape.
+double BackupPass(benchmark::State& state, long long* bytes) {
+  // Every take waits to be backed up.
+  for (int i = 0; i < M_Engine->audio->EntryCount(); i++)
+    if (DirEntry* e = M_Engine->audio->Entry(i); e != nullptr && !e->IsEmpty())
+      e->Attributes(static_cast<unsigned char>(e->Attributes() | DirEntry::kArchive));
+  ArchiverTask archiver;
+  archiver.SaveVolume(M_Volume);
+  archiver.Device(static_cast<int>(kTape));
+  auto const from = std::chrono::steady_clock::now();
+  int const status = archiver.BackupAudio();
+  ::sync();
+  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
+  *bytes = static_cast<long long>(std::filesystem::file_size(M_Dir + "/backup.tap"));
+  // Every take whole on the tape, or the figure means nothing.
+  long long const takes = static_cast<long long>(kTracks) * kSeconds * kRate * 3;
+  if (status != 0 || *bytes < takes) state.SkipWithError("backup failed");
+  return took.count();
+}
+
+// Seconds for reading every take through the volume into one host file.
+double CopyPass() {
+  std::string const to = M_Dir + "/copy.bin";
+  std::vector<char> buffer(M_Volume->BytesPerCluster());
+  auto const start = std::chrono::steady_clock::now();
+  int const out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  for (int t = 0; t < kTracks; t++) {
+    FileBuffer* f = nullptr;
+    if (M_Volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) std::abort();
+    for (int got = 0;
+         f->Read(buffer.data(), static_cast<int>(buffer.size()), &got) == 0 && got > 0;)
+      if (::write(out, buffer.data(), static_cast<size_t>(got)) != got) std::abort();
+    M_Volume->FileClose(f);
+  }
+  ::close(out);
+  ::sync();
+  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
+  ::unlink(to.c_str());
+  return took.count();
+}
+
+double M_Backup = 0, M_Copy = 0;
+long long M_Bytes = 0;
+
+void BM_TapeBackup(benchmark::State& state) {
+  Start();
+  for (auto _ : state) {
+    M_Copy = CopyPass();
+    M_Backup = BackupPass(state, &M_Bytes);
+  }
+  state.counters["backup_s"] = M_Backup;
+  state.counters["copy_s"] = M_Copy;
+  state.counters["tape_MB"] = static_cast<double>(M_Bytes) / (1 << 20);
+}
+
+BENCHMARK(BM_TapeBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (M_Backup <= 0) return 0;
+  std::printf(
+      "%d tracks of %d s at 48 kHz 24-bit to tape (%.0f MB): backup %.2f s, plain copy %.2f "
+      "s (%.1fx)\n",
+      kTracks, kSeconds, static_cast<double>(M_Bytes) / (1 << 20), M_Backup, M_Copy,
+      M_Copy > 0 ? M_Backup / M_Copy : 0);
+  return 0;
+}

@@ -1,0 +1,140 @@
+// kill -9 in the middle of a backup to the simulated tape, started from the
+// panel of the real program. At the next start the audio disk passes
+// fsck.fat, its project file and every take's samples are as they were;
+// the tape's catalogue is readable by GNU tar, and a set it lists was
+// written whole (every take extracted by tar without a short read).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Session.h"
+#include "tests/e2e/TakeCheck.h"
+#include "tests/e2e/TapeBackup.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace {
+
+class BackupKillTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("e2e-backup-kill"));
+    std::string ini = MachineIni("counter", "null");
+    ini.replace(ini.find("\n"), 1, "\nid4 = tape:backup.tap,2G\n");
+    machine.WriteFile("home/config/settings/machine.ini", ini);
+  }
+  void TearDown() override {
+    if (!HasFailure()) machine.Remove();
+  }
+  std::string Image() const { return machine.Path("disks/audio0.img"); }
+  std::string Extract(std::string const& file) {
+    std::string const out = machine.Path("extracted.bin");
+    std::filesystem::remove(out);
+    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
+      return {};
+    return ReadAll(out);
+  }
+  std::map<std::string, Take> Takes() { return ReadTakes(Image(), machine.Path("copied.wav")); }
+  static bool Until(Session& s, std::string const& keys, int row, std::string const& text) {
+    return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(20));
+  }
+  testsupport::TempMachineRoot machine;
+};
+
+TEST_F(BackupKillTest, AKillDuringATapeBackupLeavesTheDiskAndACatalogueOfWholeSets) {
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.WaitPosition(8, seconds(30))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  std::map<std::string, Take> const before = Takes();
+  ASSERT_EQ(before.size(), 2u) << ListVolume(Image()).out;
+  std::string const project = Extract("PROJECTS/PROJ01.BIN");
+  ASSERT_FALSE(project.empty()) << ListVolume(Image()).out;
+
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
+    ASSERT_TRUE(ToTape(s)) << s.Seen();
+    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
+    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
+    size_t const logged = s.program.Output().size();
+    // Every question answered until the set's project file is on the tape:
+    // the takes follow it.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (s.program.Output().find("BACKUP PROJ01.TXT", logged) != std::string::npos)
+            return true;
+          std::string const top = s.panel.Line(0);
+          if (s.panel.Line(1).find("PROCEED?") == 0 || top.find("BACKUP MODE:") == 0)
+            s.program.Type("\r");
+          else if (top.find("ERASE") == 0 || top.find("OVERWRITE") == 0)
+            s.program.Type("y\r");
+          WaitUntil([&] { return false; }, std::chrono::milliseconds(50));
+          return false;
+        },
+        seconds(120)))
+        << s.Seen() << s.program.Output().substr(logged);
+    s.program.Kill();
+  }
+  // The killed program's panel link is left behind.
+  std::filesystem::remove(machine.Path("run/rbus0"));
+
+  {
+    Session s(machine.root);
+    bool asked = false;
+    ASSERT_TRUE(s.Started()) << s.program.Output();
+    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+  }
+  // The audio disk: sound, the project file and every take as they were
+  // (the backup changes only the takes' archive marks).
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+  EXPECT_TRUE(Extract("PROJECTS/PROJ01.BIN") == project) << "the project file changed";
+  std::map<std::string, Take> const after = Takes();
+  for (auto const& [name, take] : before) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(after.count(name), 1u) << ListVolume(Image()).out;
+    EXPECT_EQ(after.at(name).fault, "");
+    EXPECT_EQ(after.at(name).blocks, take.blocks);
+  }
+
+  // The tape: a catalogue GNU tar reads; a set it lists is whole on the
+  // data partition.
+  std::string const tape = machine.Path("disks/backup.tap");
+  std::string const catalogue = TapeData(tape + ".p1");
+  if (catalogue.empty()) return;  // killed before the tape was first written
+  std::string const cat = machine.Path("cat.tar");
+  std::ofstream(cat, std::ios::binary) << catalogue;
+  ToolResult const listed = RunTool({"tar", "-tif", cat});
+  ASSERT_EQ(listed.status, 0) << listed.out;
+  if (listed.out.find("DSET00.TXT") == std::string::npos) return;
+  std::string const data = machine.Path("data.tar");
+  std::ofstream(data, std::ios::binary) << TapeData(tape);
+  for (auto const& [name, take] : before) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ToolResult const got = RunTool({"tar", "-xiOf", data, lower});
+    EXPECT_EQ(got.status, 0) << lower << "\n" << got.out.substr(0, 400);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
