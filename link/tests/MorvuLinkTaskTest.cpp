@@ -735,6 +735,10 @@ int Take(unsigned type, unsigned button, unsigned p3, unsigned p4, int limit) {
 // wheel go there as events, and the slave's lamps and LCD come back for the
 // master's panel to show.
 TEST_F(LinkTaskTest, InSoloModeTheMastersPanelDrivesTheSoloedSlave) {
+  {
+    std::lock_guard<std::mutex> hold(panel::lock);
+    panel::events.clear();  // a repeated run starts from none
+  }
   REMBUS_EventHook(&panel::Take);
   struct Unhook {
     ~Unhook() { REMBUS_EventHook(nullptr); }
