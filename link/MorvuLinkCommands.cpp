@@ -510,7 +510,7 @@ void MorvuLinkTask::TrackArm(int track, int* handled) {
   bool const bm = IsMaster() && IsBroadcastMode();
   Controller* c = theController;
   bool const borrowed =
-      bm && c != nullptr && c->RequestMoreTracks() != 0 && track >= c->NumLogicalTracks(0);
+      bm && c != nullptr && c->RequestMoreTracks() != 0 && track >= OwnTracks(true);
   if (!Sends() || slave == 0 || !borrowed) {
     if (handled != nullptr) *handled = borrowed && slaveTrack == -1 ? 1 : 0;
     return;
@@ -590,7 +590,7 @@ void MorvuLinkTask::MuteAudio(int mute) {
 void MorvuLinkTask::DigitalInTracks(PhysMask tracks, int allTracks, int inLeft, int inRight,
                                     int outLeft, int outRight) {
   if (!Sends() || !LowestSlaveTakes()) return;
-  int const own = theController->NumLogicalTracks(0);
+  int const own = OwnTracks(true);
   auto routed = [&](int track) -> unsigned {
     if (track == -1 || track < own) return 0xFF;
     int slaveTrack = 0;

@@ -490,13 +490,22 @@ int MorvuLinkTask::PhysicalToLogicalTrackCount(int index) const {
   return e.physical / e.logical;
 }
 
+int MorvuLinkTask::OwnTracks(bool logical) {
+  // The tracks this unit's boards hold: the engine's track count is its
+  // masks' width, 48 even on a one-board machine.
+  if (theQD6 == nullptr || theController == nullptr) return 0;
+  PhysMask const installed = theQD6->InstalledAudioTracksMask();
+  if (logical) return QD6::TrackCount(theController->Physical2LogicalMask(installed));
+  return QD6::TrackCount(Controller::LogMask(installed.Mask(0), installed.Mask(1)));
+}
+
 int MorvuLinkTask::WhichSlave(int track, int& out) const {
   out = -1;
   if (!LinkOn() || theController == nullptr) return 0;
   bool const logical = theController->IsCompactGroupingOnAndAllowed();
   int c[mvlink::kNumSlaves + 1] = {};
   int units[mvlink::kNumSlaves] = {};
-  c[0] = logical ? theController->NumLogicalTracks(0) : theController->NumPhysicalTracks();
+  c[0] = OwnTracks(logical);
   int k = 0;
   {
     std::lock_guard<std::mutex> hold(tableLock);
@@ -607,6 +616,11 @@ void MorvuLinkTask::GetSlaveTrackMasks(PhysMask* first, PhysMask* second) const 
     MorvuLinkSlaveStatus const& record = records[unit < mvlink::kNumUnits ? unit : 0];
     for (int k = 0; k < kSlaveMaskKinds; ++k) set[k].Mask(at.word, record.GetMask(k));
   }
+}
+
+MorvuLinkTask::PhysMask MorvuLinkTask::SlaveArmMask(int unit) const {
+  if (unit <= 0 || unit >= mvlink::kNumUnits) return PhysMask();
+  return PhysMask(records[unit].GetMask(MorvuLinkSlaveStatus::kArm), 0);
 }
 
 bool MorvuLinkTask::CombinedSlaveBlinkRecordFlag() const {

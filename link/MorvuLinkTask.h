@@ -162,6 +162,10 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
 
   // ---- what the master gathers ----
   void GetSlaveTrackMasks(PhysMask* first, PhysMask* second) const override;
+  PhysMask SlaveArmMask(int unit) const override;
+  // This unit's own physical or logical tracks, before the slaves' in the
+  // linked system's track space.
+  static int OwnTracks(bool logical);
   bool CombinedSlaveBlinkRecordFlag() const override;
   bool CombinedSlaveRecordingFlag() const override;
   bool CombinedSlaveTracksArmedFlag() const override;

@@ -48,14 +48,19 @@ void ArmTracks(Controller* c, NetworkLinkPacket* packet, NetworkLinkResult& r) {
   c->GetArmStatus(&armed, &monitor);
   ControllerLink const& link = ControllerLink::Get();
   for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
-    int slaveTrack = t;
+    int slaveTrack = -1;
     int const slave = link.WhichSlave(t, slaveTrack);
-    if (slave < 0) {
-      Printf("MNC COMMAND ERROR: Multi track arm could not determine slaveID");
-      continue;
+    int isArmed = armed.Track(t);
+    if (slave != 0) {
+      if (slave < 0 || slaveTrack < 0) {
+        Printf("MNC COMMAND ERROR: Multi track arm could not determine slaveID");
+        continue;
+      }
+      // A slave's track is armed there: its own status says so, the
+      // controller's mask holds only this unit's arming.
+      isArmed = c->Physical2LogicalMask(link.SlaveArmMask(slave)).Track(slaveTrack);
     }
-    // The controller's logical arm mask covers the linked system's tracks.
-    if (armed.Track(t) != wanted.Track(t)) c->TrackArm(t);
+    if (isArmed != wanted.Track(t)) c->TrackArm(t);
   }
 }
 

@@ -39,6 +39,12 @@ class ControllerLink {
   virtual void GetSlaveTrackMasks(PhysMask* first, PhysMask* second) const {
     (void)first, (void)second;
   }
+  // Tracks 1-24 of a slave's arm mask as its last status reported them
+  // (physical channels of that unit); empty alone.
+  virtual PhysMask SlaveArmMask(int unit) const {
+    (void)unit;
+    return PhysMask();
+  }
   // Every slave's automatic punch-in is still waiting (true alone).
   virtual bool CombinedSlaveBlinkRecordFlag() const { return true; }
   // The slaves' armed and recording states, and a slave's request to cancel

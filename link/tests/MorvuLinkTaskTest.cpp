@@ -186,6 +186,34 @@ TEST_F(LinkTaskTest, TheSlaveTableStaysSortedAndMapsTracksToUnits) {
   EXPECT_EQ(link->CumulativeNumPhysicalSlaveTracks(3), -1);
 }
 
+// A one-board master holds 24 tracks though the engine's masks are 48 wide:
+// track 25 of the linked system is the slave's track 1, and a track key for
+// it goes to the slave.
+TEST_F(LinkTaskTest, AOneBoardMastersTrack25IsArmedOnItsSlave) {
+  MasterWithOneSlave();
+  link->StoreNumPhysicalTracksForSlave(1, 48, 1);
+  ControllerLink::PhysMask own;
+  for (int t = 0; t < 24; ++t) own.SetTrack(t);
+  theQD6->InstalledTracksMask(own);
+  ASSERT_EQ(controller->NumPhysicalTracks(), 48);
+  int out = -1;
+  EXPECT_EQ(link->WhichSlave(24, out), 1);
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(link->WhichSlave(23, out), 0) << "the master's own";
+  int handled = 0;
+  link->TrackArm(25, &handled);
+  EXPECT_EQ(handled, 1);
+  auto const frames = Sent();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0][0], 1) << "to the slave";
+  EXPECT_EQ(frames[0][1], mvlink::kTrackArm);
+  EXPECT_EQ(frames[0][3], 1) << "its track 2";
+  handled = 1;
+  link->TrackArm(3, &handled);
+  EXPECT_EQ(handled, 0) << "the master arms its own";
+  EXPECT_TRUE(Sent().empty());
+}
+
 // The network link's status reply shows the slaves' tracks where the
 // display shows them: by default the first slave above this unit's own.
 TEST_F(LinkTaskTest, TheSlavesMasksGoWhereTheDisplayShowsThem) {

@@ -3,6 +3,9 @@
 // recorder and its refusals.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "control/inc/ControllerLink.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "netlink/tests/NetworkLinkFixture.h"
@@ -55,6 +58,52 @@ TEST_F(NetworkLinkTrackTest, ArmingTogglesOnlyTheTracksThatDiffer) {
   Reader r = Poll();
   r.Take(35);
   EXPECT_EQ(r.U(3), 0x4u);
+}
+
+// A serial-link master whose slave holds tracks 25-48: a track key for one
+// of them goes to the link, which answers for the slave's arming with what
+// its status reported.
+class SlaveArmingLink : public ControllerLink {
+ public:
+  int WhichSlave(int track, int& slaveTrack) const override {
+    slaveTrack = track >= 24 && track < 48 ? track - 24 : -1;
+    return slaveTrack >= 0 ? 1 : 0;
+  }
+  PhysMask SlaveArmMask(int unit) const override {
+    return unit == 1 ? PhysMask(slaveArmed, 0) : PhysMask();
+  }
+  void TrackArm(int track, int* handled) override {
+    int slaveTrack = -1;
+    if (WhichSlave(track, slaveTrack) == 0) {
+      *handled = 0;
+      return;
+    }
+    toggled.push_back(track);
+    slaveArmed ^= 1ul << slaveTrack;
+    *handled = 1;
+  }
+  unsigned long slaveArmed = 0;
+  std::vector<int> toggled;
+};
+
+TEST_F(NetworkLinkTrackTest, ArmingASlavesTracksComparesTheSlavesOwnArming) {
+  SlaveArmingLink serial;
+  serial.slaveArmed = 0x2;  // the slave's track 2 (track 26) armed on its panel
+  ControllerLink::Install(&serial);
+  // Track 1 here, 25 on the slave; 26 stays as it is.
+  EXPECT_EQ(Command(kArmTracks, {0x01, 0, 0, 0x03, 0, 0}), 0);
+  EXPECT_EQ(Armed(), 0x1u);
+  EXPECT_EQ(serial.toggled, (std::vector<int>{24}));
+  EXPECT_EQ(serial.slaveArmed, 0x3u);
+  // The same mask again toggles nothing on either unit.
+  EXPECT_EQ(Command(kArmTracks, {0x01, 0, 0, 0x03, 0, 0}), 0);
+  EXPECT_EQ(serial.toggled, (std::vector<int>{24}));
+  EXPECT_EQ(Armed(), 0x1u);
+  // Without the second word the slave's tracks are disarmed.
+  EXPECT_EQ(Command(kArmTracks, {0x01, 0, 0}), 0);
+  EXPECT_EQ(serial.slaveArmed, 0u);
+  EXPECT_EQ(serial.toggled, (std::vector<int>{24, 24, 25}));
+  ControllerLink::Install(nullptr);
 }
 
 TEST_F(NetworkLinkTrackTest, MuteAndUnmuteOneTrackOrAll) {
