@@ -290,8 +290,8 @@ void Controller::UpdateTransport() const {
     UpdateTransport(type, c, c >= 0 ? 1 : 0);
     return;
   }
-  int const speed =
-      state == kWinding ? static_cast<int>(static_cast<long long>(windRate)) : shuttleSpeed.load();
+  int const speed = state == kWinding ? static_cast<int>(static_cast<long long>(windRate.load()))
+                                      : shuttleSpeed.load();
   UpdateTransport(state, speed, direction);
 }
 

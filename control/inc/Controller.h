@@ -143,8 +143,8 @@ class Controller : public RTXTask, public QD6Listener {
   int MaxSlipSamples() const { return maxSlipSamples; }
   int Direction() const { return direction; }
   void Direction(int dir) { direction = dir; }
-  SampleNumber WindRate() const { return windRate; }
-  void WindRate(SampleNumber rate) { windRate = rate; }
+  SampleNumber WindRate() const { return windRate.load(); }
+  void WindRate(SampleNumber rate) { windRate.store(rate); }
   SampleNumber CurSample() const { return curSample; }
   // Stores the position, except while winding, when the wind keeps it (a
   // link slave that is not soloed stores it always).
@@ -787,7 +787,8 @@ class Controller : public RTXTask, public QD6Listener {
   RTXSemaphore* slipSemaphore = nullptr;
   int32_t maxSlipSamples = 0;
   std::atomic<int32_t> direction{1};
-  SampleNumber windRate{48000};
+  // Set by the wind commands, shown by the animation task's transport lamps.
+  std::atomic<SampleNumber> windRate{SampleNumber(48000)};
   SampleNumber curSample = SampleNumber::ZeroBias();
   SampleNumber songEnd{0};
   int32_t displayTimeRemaining = 0;
@@ -850,7 +851,8 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t cantScrubFlag = 0;
   int32_t nudgeScrub = -1;
   int32_t recSafeFlag = 0;
-  int32_t editFlag = 0;
+  // Set by the edit commands and the state save, read by the track lamps.
+  std::atomic<int32_t> editFlag{0};
   int32_t trackSoloFlag = 0;
   int32_t zoomTrackSoloFlag = 0;
   int32_t diskFullPunchOutFlag = 0;
