@@ -82,6 +82,8 @@ void Controller::UpdateMacroLights() {
 }
 
 void Controller::ShowSMPTE(SampleNumber sample) {
+  // A rate change recalculates the counters under the panel's lock.
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   LCD* lcd = Screen();
   SampleCounter* counter = Counter();
   if (displayMode < 0 || displayMode > 2 || counter == nullptr) {
