@@ -103,17 +103,37 @@ int TapeReporter::Report(DirEntry const*, int) {
 }
 
 void TapeReporter::Status(char const* format, ...) {
+  char line[sizeof status];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(status, sizeof status, format, args);
+  std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
+  std::lock_guard<std::mutex> hold(statusLock);
+  std::memcpy(status, line, sizeof status);
 }
 
 void TapeReporter::Status2(char const* format, ...) {
+  char line[sizeof status2];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(status2, sizeof status2, format, args);
+  std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
+  std::lock_guard<std::mutex> hold(statusLock);
+  std::memcpy(status2, line, sizeof status2);
+}
+
+char const* TapeReporter::Status() const {
+  thread_local char copy[sizeof status];
+  std::lock_guard<std::mutex> hold(statusLock);
+  std::memcpy(copy, status, sizeof copy);
+  return copy;
+}
+
+char const* TapeReporter::Status2() const {
+  thread_local char copy[sizeof status2];
+  std::lock_guard<std::mutex> hold(statusLock);
+  std::memcpy(copy, status2, sizeof copy);
+  return copy;
 }
 
 // ---- construction ----------------------------------------------------------------------
@@ -597,7 +617,16 @@ void ArchiverTask::Status(char const* format, ...) {
   va_end(args);
   // The state texts come in as arguments: the whole line is translated. It
   // keeps 14 characters and its blanks.
-  Copy(status, 15, TranslateText(buffer));
+  char const* const line = TranslateText(buffer);
+  std::lock_guard<std::mutex> hold(statusLock);
+  Copy(status, 15, line);
+}
+
+char const* ArchiverTask::Status() const {
+  thread_local char copy[sizeof status];
+  std::lock_guard<std::mutex> hold(statusLock);
+  std::memcpy(copy, status, sizeof copy);
+  return copy;
 }
 
 char const* ArchiverTask::TranslateText(char const* text) {

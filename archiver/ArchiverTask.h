@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "RTXEvent.h"
@@ -49,10 +50,13 @@ class TapeReporter : public ProgressReporter {
 
   void Status(char const* format, ...) __attribute__((format(printf, 2, 3)));
   void Status2(char const* format, ...) __attribute__((format(printf, 2, 3)));
-  char const* Status() const { return status; }
-  char const* Status2() const { return status2; }
+  // The archiver's task writes the lines while the dialogs show them: each
+  // is a copy for the calling thread, valid until its next call.
+  char const* Status() const;
+  char const* Status2() const;
 
  private:
+  mutable std::mutex statusLock;
   char status[20] = {};
   char status2[20] = {};
   uint32_t blocksRemaining = 0;
@@ -115,7 +119,9 @@ class ArchiverTask : public Archiver, public RTXTask {
   void Mode(int m) { mode.store(m); }
   int ErrorCode() const override { return errorCode.load(); }
   void ErrorCode(int code) { errorCode.store(code); }
-  char const* Status() const override { return status; }
+  // A copy for the calling thread, valid until its next call: the
+  // archiver's task rewrites the line while the dialogs show it.
+  char const* Status() const override;
   void Status(char const* format, ...) __attribute__((format(printf, 2, 3)));
   // The text with every "TAPE" read as "DISK" on a disk-like medium; valid
   // until four further translations.
@@ -490,6 +496,7 @@ class ArchiverTask : public Archiver, public RTXTask {
   std::atomic<int> state{0};
   std::atomic<int> mode{0};
   std::atomic<int> errorCode{0};
+  mutable std::mutex statusLock;
   char status[20] = {};
   char translated[4][80] = {};
   int translateNext = 0;

@@ -516,7 +516,7 @@ void Controller::ShowDebugStatus() {
 // ---- state -------------------------------------------------------------------------
 
 void Controller::State(StateType type, int sendArm) {
-  prevState = state;
+  prevState = state.load();
   state = type;
   UpdateArmLights();
   UpdateTransport();

@@ -77,11 +77,13 @@ void Controller::UpdateMacroLights() {
   LED* led = Lamps();
   if (led == nullptr || MORVU_kp4ManlyFlag == 0 || (updateMask & kUpdateMacros) == 0) return;
   int const macro = macroState != nullptr ? macroState() : 0;
-  int const on = macro == 2 ? fastFlashFlag : macro == 1 ? 1 : 0;
+  int const on = macro == 2 ? fastFlashFlag.load() : macro == 1 ? 1 : 0;
   for (unsigned k = 0; k < 8; k++) led->ButtonLight(kMacro1 + k, on);
 }
 
 void Controller::ShowSMPTE(SampleNumber sample) {
+  // A rate change recalculates the counters under the panel's lock.
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   LCD* lcd = Screen();
   SampleCounter* counter = Counter();
   if (displayMode < 0 || displayMode > 2 || counter == nullptr) {
@@ -290,8 +292,8 @@ void Controller::UpdateTransport() const {
     UpdateTransport(type, c, c >= 0 ? 1 : 0);
     return;
   }
-  int const speed =
-      state == kWinding ? static_cast<int>(static_cast<long long>(windRate)) : shuttleSpeed;
+  int const speed = state == kWinding ? static_cast<int>(static_cast<long long>(windRate.load()))
+                                      : shuttleSpeed.load();
   UpdateTransport(state, speed, direction);
 }
 
@@ -307,7 +309,7 @@ void Controller::UpdateTransport(StateType type, int speed, int dir) const {
     case kRecording:
       play = 1;
       record = blinkRecordFlag != 0 && ControllerLink::Get().CombinedSlaveBlinkRecordFlag()
-                   ? flashFlag
+                   ? flashFlag.load()
                    : 1;
       break;
     case kWinding:
@@ -322,7 +324,7 @@ void Controller::UpdateTransport(StateType type, int speed, int dir) const {
       break;
     default:
       stop = 1;
-      record = recordOnChaseFlag != 0 ? flashFlag : 0;
+      record = recordOnChaseFlag != 0 ? flashFlag.load() : 0;
       break;
   }
   // The front panel's own PLAY and REWIND follow play only; lit and never
@@ -336,7 +338,7 @@ void Controller::UpdateTransport(StateType type, int speed, int dir) const {
   led->ButtonLight(kStop, stop);
   led->ButtonLight(kRecord, record);
   if (MORVU_kp4ManlyFlag != 0)
-    led->ButtonLight(kJog, type == kShuttling ? flashFlag : type == kJogging ? 1 : 0);
+    led->ButtonLight(kJog, type == kShuttling ? flashFlag.load() : type == kJogging ? 1 : 0);
 }
 
 void Controller::UpdateArmLight(int track, int on) {
@@ -414,27 +416,29 @@ void Controller::TrackLamps(LED* led, LampMasks const& m, bool meterBridge, bool
   for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     unsigned const n = static_cast<unsigned>(t + 1);
     int armLamp = 0;
-    if (m.arm.Track(t) != 0) armLamp = armsBlink || m.recording.Track(t) == 0 ? flashFlag : 1;
+    if (m.arm.Track(t) != 0)
+      armLamp = armsBlink || m.recording.Track(t) == 0 ? flashFlag.load() : 1;
     if (meterBridge) {
       led->ButtonLight(kArm + n, editFlag == 2 ? 0 : armLamp);
-      int const soloLamp = m.muted.Track(t) != 0    ? fastFlashFlag
+      int const soloLamp = m.muted.Track(t) != 0    ? fastFlashFlag.load()
                            : zoomTrackSoloFlag != 0 ? m.zoom.Track(t)
                                                     : m.solo.Track(t);
       led->ButtonLight(kSolo + n, soloLamp);
       led->ButtonLight(kInput + n, m.monitor.Track(t));
       if (namingTrackFlag == 0)
-        led->ButtonLight(kEdit + n, editFlag == 1 && m.edit.Track(t) != 0 ? fastFlashFlag : 0);
+        led->ButtonLight(kEdit + n,
+                         editFlag == 1 && m.edit.Track(t) != 0 ? fastFlashFlag.load() : 0);
     }
     if (trackKeys && namingTrackFlag == 0) {
       int lamp = armLamp;
       if (editFlag == 2)
         lamp = 0;
       else if (editFlag == 1)
-        lamp = m.edit.Track(t) != 0 ? fastFlashFlag : 0;
+        lamp = m.edit.Track(t) != 0 ? fastFlashFlag.load() : 0;
       else if (zoomTrackSoloFlag != 0)
-        lamp = m.zoom.Track(t) != 0 ? pulseFlag : 0;
+        lamp = m.zoom.Track(t) != 0 ? pulseFlag.load() : 0;
       else if (trackSoloFlag != 0)
-        lamp = m.solo.Track(t) != 0 ? fastFlashFlag : 0;
+        lamp = m.solo.Track(t) != 0 ? fastFlashFlag.load() : 0;
       led->ButtonLight(n, lamp);
     }
   }

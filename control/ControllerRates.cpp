@@ -122,8 +122,12 @@ int Controller::DoSampleRate(long rate, int force) {
   LogMask armed = Physical2LogicalMask(armMask);
   DoMultiTrackArm(&armed, BaseChannelMask::kTracks);
   DoDigitalAssign();
-  for (SampleCounter* c : counters)
-    if (c != nullptr) c->SampleRate(SampleRate());
+  {
+    // The animation task and the dialogs format positions with the counters.
+    std::lock_guard<std::recursive_mutex> hold(panelLock);
+    for (SampleCounter* c : counters)
+      if (c != nullptr) c->SampleRate(SampleRate());
+  }
   if (theSystem != nullptr && theSystem->NPE() != nullptr) {
     NPEData const* npe = theSystem->NPE();
     DoXfadeTime(npe->EditXfadeTime(), npe->PlayXfadeTime(), npe->PunchXfadeTime(),

@@ -80,7 +80,7 @@ int Controller::DoTick() {
     bool const blinking = blinkRecordFlag != 0 && link.CombinedSlaveBlinkRecordFlag();
     if ((!recording && !blinking) || (blinking && !armed)) {
       Printf(0, "Controller::DoTick(): Master received slave request to cancel autopunch!");
-      Printf(0, "Controller::DoTick(): blinkRecordFlag = %d", blinkRecordFlag);
+      Printf(0, "Controller::DoTick(): blinkRecordFlag = %d", blinkRecordFlag.load());
       Printf(0, "Controller::DoTick(): ANDED _blinkRecordFlag = %d", blinking ? 1 : 0);
       State(kPlaying, 1);
       link.SlaveCancelledAutopunchFlag(0);

@@ -83,7 +83,7 @@ int Controller::DoFastForward() { return Wind(1); }
 
 void Controller::WindSample() {
   if (SlaveNotSoloed() || theQD6 == nullptr) return;
-  long long const step = windRate.Sample() / MORVU_timerFreq;
+  long long const step = windRate.load().Sample() / MORVU_timerFreq;
   SampleNumber limit;
   bool atLimit;
   if (direction != 0) {
@@ -469,7 +469,8 @@ void Controller::SyncShuttleTick() {
     if (state != kWinding) {
       DoAbortSyncJog();
       DoStop();
-    } else if (windRate.Sample() != 0 && speed == 0 && now - wasHighSpeedWindingSysTime <= 499999) {
+    } else if (windRate.load().Sample() != 0 && speed == 0 &&
+               now - wasHighSpeedWindingSysTime <= 499999) {
       curSample = SampleNumber(curSample.Sample() + 48000);
     }
     if (std::labs(speed) > 200000) wasHighSpeedWindingSysTime = now;

@@ -367,7 +367,7 @@ int QD6::SetSampleRate(unsigned long rate, unsigned long ioRate, unsigned int* s
     int const divisor = rate > 48000 && sdq > 1 ? static_cast<int>(sdq) : 1;
     ChannelMaskTemplate<PhysicalChannelMaskType> installed;
     for (int t = 0; t < theAudio->NumTracks() / divisor; t++) installed.SetTrack(t);
-    installedTracks = installed;
+    installedTracks.store(installed, std::memory_order_relaxed);
     Printf("***InstalledAudioTracksMask = %06lx %06lx", installed.Mask(1), installed.Mask(0));
   }
   SetPlaybackTracks(rate);
@@ -404,8 +404,9 @@ void QD6::SetPlaybackTracks(unsigned long rate) {
   playbackMask = mask;
   if (theAudio != nullptr) theAudio->SetPlaybackTracks(tracks, live, mask);
   PhysMask offline;
+  PhysMask const installed = InstalledAudioTracksMask();
   for (int t = 0; t < BaseChannelMask::kTracks; t++)
-    if (installedTracks.Track(t) != 0 && mask.Track(t) == 0) offline.SetTrack(t);
+    if (installed.Track(t) != 0 && mask.Track(t) == 0) offline.SetTrack(t);
   Printf("OfflineMask = %06lx %06lx", offline.Mask(1), offline.Mask(0));
   if (Listener() != nullptr) Listener()->EngineOfflineMask(offline);
   savedArmMask = savedArmMask & mask;
@@ -416,7 +417,7 @@ void QD6::SetPlaybackTracks(unsigned long rate) {
 // ---- sync reference and chase ----
 
 int QD6::SetSynchronizer(int type) {
-  synchronizer = type;
+  synchronizer.store(type, std::memory_order_relaxed);
   Printf("SetSynchronizer: %d", type);
   if (theSynchronizer != nullptr) {
     theSynchronizer->DisablePLLLockInd(type == 8 ? 1 : 0);

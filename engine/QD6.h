@@ -145,7 +145,7 @@ class QD6 {
   virtual int IsMultiProcessorUnaligned() { return 0; }
   // The synchroniser type: 1 SMPTE, 2 MIDI timecode, 3 video, 8 internal
   // without lock indicator.
-  int GetSynchronizer() const { return synchronizer; }
+  int GetSynchronizer() const { return synchronizer.load(std::memory_order_relaxed); }
   virtual int SetSynchronizer(int type);
   // The chase: the synchroniser starts or stops chasing, and the engine
   // rolls or stops when it did.
@@ -182,8 +182,8 @@ class QD6 {
   // Mutes every monitor, keeping the masks for MonitorRestore.
   virtual int MonitorMute(int analog);
   virtual int MonitorRestore();
-  PhysMask ArmMask() const { return armMask; }
-  PhysMask MonitorMask() const { return monitorMask; }
+  PhysMask ArmMask() const { return armMask.load(std::memory_order_relaxed); }
+  PhysMask MonitorMask() const { return monitorMask.load(std::memory_order_relaxed); }
   SampleNumber AutoPunchInSample() const { return autoPunchInSample; }
   SampleNumber AutoPunchOutSample() const { return autoPunchOutSample; }
   PhysMask AutoPunchInArmMask() const { return autoPunchInArmMask; }
@@ -616,13 +616,13 @@ class QD6 {
   // The tracks span more than one DSP board; never without boards.
   virtual bool IsMultiProcessor() const { return false; }
   ChannelMaskTemplate<PhysicalChannelMaskType> InstalledStorageTracksMask() const {
-    return installedTracks;
+    return installedTracks.load(std::memory_order_relaxed);
   }
   ChannelMaskTemplate<PhysicalChannelMaskType> InstalledAudioTracksMask() const {
-    return installedTracks;
+    return installedTracks.load(std::memory_order_relaxed);
   }
   void InstalledTracksMask(ChannelMaskTemplate<PhysicalChannelMaskType> mask) {
-    installedTracks = mask;
+    installedTracks.store(mask, std::memory_order_relaxed);
   }
   static int TrackCount(ChannelMaskTemplate<LogicalChannelMaskType> mask);
 
@@ -801,8 +801,8 @@ class QD6 {
   void EndCue() { cueFlag = 0; }
   void CueAndGoFlag(int on) { cueAndGoFlag = on; }
   void SetArmMasks(PhysMask record, PhysMask monitor) {
-    armMask = record;
-    monitorMask = monitor;
+    armMask.store(record, std::memory_order_relaxed);
+    monitorMask.store(monitor, std::memory_order_relaxed);
   }
   // The shuttle limits the audio board gives, Hz.
   void SetScrubRates(int32_t least, int32_t most) {
@@ -820,15 +820,17 @@ class QD6 {
   SampleNumber autoPunchOutSample = SampleNumber::Immediate();
   PhysMask autoPunchInArmMask;
   PhysMask autoPunchOutMonitorMask;
-  PhysMask armMask;
-  PhysMask monitorMask;
+  // Set by the controller's commands, shown by the animation task's lamps.
+  std::atomic<PhysMask> armMask{PhysMask()};
+  std::atomic<PhysMask> monitorMask{PhysMask()};
   PhysMask savedArmMask;
   PhysMask savedMonitorMask;
   PhysMask muteMask;
   int32_t monitorMuted = 0;  // the analog I/O was muted by MonitorMute
   int32_t muteAudio = 0;
   long seekSpeed = 0;
-  int32_t synchronizer = 0;
+  // The controller's task switches it while the animation task reads it.
+  std::atomic<int32_t> synchronizer{0};
   int32_t timecodeSource = 1;
   int32_t triggerOwner = 0;
   RTXSemaphore* triggerLock;
@@ -849,7 +851,10 @@ class QD6 {
   std::atomic<int16_t> powerLevels[BaseChannelMask::kTracks] = {};
   std::atomic<int16_t> peakLevels[BaseChannelMask::kTracks] = {};
   RunningAverage* levelAverages[BaseChannelMask::kTracks];
-  ChannelMaskTemplate<PhysicalChannelMaskType> installedTracks{0xFFFFFF, 0xFFFFFF};
+  // A rate change sets it on the controller's task while the animation task
+  // reads it.
+  std::atomic<ChannelMaskTemplate<PhysicalChannelMaskType>> installedTracks{
+      ChannelMaskTemplate<PhysicalChannelMaskType>(0xFFFFFF, 0xFFFFFF)};
   SampleNumber lastValidSample{4147200000LL - 1};
   SampleNumber firstValidSample{0};
   std::atomic<int32_t> errorTotal{0}, errorCritical{0}, errorDiskRead{0}, errorDiskWrite{0},

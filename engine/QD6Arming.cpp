@@ -24,18 +24,18 @@ int QD6::Arm(PhysMask record, PhysMask monitor, SampleNumber at) {
          static_cast<unsigned long long>(static_cast<long long>(at)));
   int result = 0;
   if (at.IsImmediate()) {
-    armMask = armed;
-    monitorMask = monitor;
+    armMask.store(armed, std::memory_order_relaxed);
+    monitorMask.store(monitor, std::memory_order_relaxed);
     // The pending punches are scheduled anew over the new state.
     if (!autoPunchInSample.IsImmediate()) {
       PhysMask const controller =
           M_arming.controllerArmMask != nullptr ? M_arming.controllerArmMask() : PhysMask();
       result = Arm(controller, controller, autoPunchInSample);
       if (result == 0 && !autoPunchOutSample.IsImmediate())
-        result = Arm(PhysMask(), monitorMask, autoPunchOutSample);
+        result = Arm(PhysMask(), MonitorMask(), autoPunchOutSample);
     } else if (!autoPunchOutSample.IsImmediate()) {
       bool const autoInput = M_arming.autoInput != nullptr && M_arming.autoInput() != 0;
-      result = Arm(PhysMask(), autoInput ? PhysMask() : monitorMask, autoPunchOutSample);
+      result = Arm(PhysMask(), autoInput ? PhysMask() : MonitorMask(), autoPunchOutSample);
     }
   } else if (!record.IsZero()) {
     autoPunchInSample = at;
@@ -61,12 +61,12 @@ int QD6::CancelAutoPunch() {
 
 int QD6::MonitorMute(int analog) {
   int result = 0;
-  if (armMask.IsZero() && monitorMask.IsZero()) {
+  if (ArmMask().IsZero() && MonitorMask().IsZero()) {
     savedArmMask.ClearAllTracks();
     savedMonitorMask.ClearAllTracks();
   } else {
-    savedArmMask = armMask;
-    savedMonitorMask = monitorMask;
+    savedArmMask = ArmMask();
+    savedMonitorMask = MonitorMask();
     result = Arm(PhysMask(), PhysMask(), SampleNumber::Immediate());
     RTXTask::Sleep(kSettleTicks);
   }

@@ -29,8 +29,8 @@ int32_t MIDIReceiver::MTCIn_message_type_step = 0;
 MIDIReceiver::MTCTime MIDIReceiver::MTCIn_current = {};
 MIDIReceiver::MTCTime MIDIReceiver::MTCIn_latched = {};
 int32_t MIDIReceiver::MTCIn_direction = 0;
-int64_t MIDIReceiver::MTCIn_sysTimestamp = 0;
-int64_t MIDIReceiver::MTCIn_previous_sysTimestamp = 0;
+std::atomic<int64_t> MIDIReceiver::MTCIn_sysTimestamp{0};
+std::atomic<int64_t> MIDIReceiver::MTCIn_previous_sysTimestamp{0};
 unsigned char MIDIReceiver::MTCIn_trigger_state = 0;
 unsigned char MIDIReceiver::MTCIn_trigger_hit = 0;
 int32_t MIDIReceiver::expectedRate = 0;
@@ -129,7 +129,8 @@ void MIDIReceiver::ResetReader() {
   MTCIn_message_type_direction = MTCIn_message_type_step = 0;
   MTCIn_current = MTCIn_latched = {};
   MTCIn_direction = 0;
-  MTCIn_sysTimestamp = MTCIn_previous_sysTimestamp = 0;
+  MTCIn_sysTimestamp.store(0, std::memory_order_relaxed);
+  MTCIn_previous_sysTimestamp.store(0, std::memory_order_relaxed);
   MTCIn_trigger_state = MTCIn_trigger_hit = 0;
   expectedRate = 0;
   consecutiveFrames = 0;
@@ -211,8 +212,9 @@ void MIDIReceiver::ReceiveWord(int word) {
 // ---- MIDI time code ------------------------------------------------------------------
 
 void MIDIReceiver::HandleMTCInMessage() {
-  MTCIn_previous_sysTimestamp = MTCIn_sysTimestamp;
-  MTCIn_sysTimestamp = RTXSystem::Time();
+  MTCIn_previous_sysTimestamp.store(MTCIn_sysTimestamp.load(std::memory_order_relaxed),
+                                    std::memory_order_relaxed);
+  MTCIn_sysTimestamp.store(RTXSystem::Time(), std::memory_order_relaxed);
   unsigned char const p = static_cast<unsigned char>(receive_byte >> 4);
   MTCIn_message_type = p;
   auto store = [&] {
@@ -316,8 +318,12 @@ int MIDIReceiver::IsMTCInPlaying() { return MTCIn_direction != 0 ? 1 : 0; }
 int MIDIReceiver::SetMTCTriggerState(unsigned char state) { return MTCIn_trigger_state = state, 0; }
 int MIDIReceiver::SetMTCTriggerHit(unsigned char hit) { return MTCIn_trigger_hit = hit, 0; }
 int MIDIReceiver::GetMTCTriggerHit() { return MTCIn_trigger_hit; }
-long long MIDIReceiver::GetMTCInSysTimeStamp() { return MTCIn_sysTimestamp; }
-long long MIDIReceiver::GetMTCInPreviousSysTimeStamp() { return MTCIn_previous_sysTimestamp; }
+long long MIDIReceiver::GetMTCInSysTimeStamp() {
+  return MTCIn_sysTimestamp.load(std::memory_order_relaxed);
+}
+long long MIDIReceiver::GetMTCInPreviousSysTimeStamp() {
+  return MTCIn_previous_sysTimestamp.load(std::memory_order_relaxed);
+}
 int MIDIReceiver::SetMTCInRate(int rate) { return expectedRate = rate, 0; }
 int MIDIReceiver::ResetConsecutiveFramesCount() { return consecutiveFrames = 0, 0; }
 long MIDIReceiver::ConsecutiveFramesCount() { return consecutiveFrames; }

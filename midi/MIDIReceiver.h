@@ -4,6 +4,7 @@
 // task. Every other MIDI message is ignored.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "RTXTask.h"
@@ -66,8 +67,9 @@ class MIDIReceiver : public RTXTask {
   static MTCTime MTCIn_current;
   static MTCTime MTCIn_latched;
   static int32_t MTCIn_direction;
-  static int64_t MTCIn_sysTimestamp;
-  static int64_t MTCIn_previous_sysTimestamp;
+  // Stamped by the MIDI input's thread, read by the chase on the engine's.
+  static std::atomic<int64_t> MTCIn_sysTimestamp;
+  static std::atomic<int64_t> MTCIn_previous_sysTimestamp;
   static unsigned char MTCIn_trigger_state;
   static unsigned char MTCIn_trigger_hit;
   static int32_t expectedRate;

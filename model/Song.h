@@ -13,6 +13,7 @@
 // A file holds 24 track slots: slot i below the count holds track first+i.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "ChannelMask.h"
@@ -94,8 +95,16 @@ class Song {
   // ---- settings -------------------------------------------------------------
   SampleNumber StartTime() const { return startTime; }
   void StartTime(SampleNumber biased) { startTime = biased; }
-  long SampleRate() const { return sampleRate; }
-  void SampleRate(long rate) { sampleRate = static_cast<int32_t>(rate); }
+  // The controller's task changes the rate while the animation task reads it
+  // (the song file's table reads and writes the field itself while loading).
+  long SampleRate() const {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(sampleRate))
+        .load(std::memory_order_relaxed);
+  }
+  void SampleRate(long rate) {
+    std::atomic_ref<int32_t>(sampleRate)
+        .store(static_cast<int32_t>(rate), std::memory_order_relaxed);
+  }
   SampleNumber SyncOffset() const { return syncOffset; }
   void SyncOffset(SampleNumber offset) { syncOffset = offset; }
   int SyncSignFlag() const { return syncSignFlag; }

@@ -143,8 +143,8 @@ class Controller : public RTXTask, public QD6Listener {
   int MaxSlipSamples() const { return maxSlipSamples; }
   int Direction() const { return direction; }
   void Direction(int dir) { direction = dir; }
-  SampleNumber WindRate() const { return windRate; }
-  void WindRate(SampleNumber rate) { windRate = rate; }
+  SampleNumber WindRate() const { return windRate.load(); }
+  void WindRate(SampleNumber rate) { windRate.store(rate); }
   SampleNumber CurSample() const { return curSample; }
   // Stores the position, except while winding, when the wind keeps it (a
   // link slave that is not soloed stores it always).
@@ -758,8 +758,11 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t traceFlag = 0;
 
   int32_t startupComplete = 0;
-  StateType state = kStopped;
-  StateType prevState = kStopped;
+  // The engine's callbacks (a lost clock lock stops from the engine's
+  // thread) move the transport state and the flags below while the
+  // controller's tick and the animation task read them.
+  std::atomic<StateType> state{kStopped};
+  std::atomic<StateType> prevState{kStopped};
   ::Prefs* thePrefs = nullptr;
   ::System* theSystem = nullptr;
   ::Song* theSong = nullptr;
@@ -783,8 +786,9 @@ class Controller : public RTXTask, public QD6Listener {
   PhysMask physEditMask;
   RTXSemaphore* slipSemaphore = nullptr;
   int32_t maxSlipSamples = 0;
-  int32_t direction = 1;
-  SampleNumber windRate{48000};
+  std::atomic<int32_t> direction{1};
+  // Set by the wind commands, shown by the animation task's transport lamps.
+  std::atomic<SampleNumber> windRate{SampleNumber(48000)};
   SampleNumber curSample = SampleNumber::ZeroBias();
   SampleNumber songEnd{0};
   int32_t displayTimeRemaining = 0;
@@ -801,10 +805,12 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t flashCountdown = 0;
   int32_t pulseCountdown = 0;
   int32_t fastFlashCountdown = 0;
-  int32_t flashFlag = 0;
+  // The animation timer toggles these; the animation task and the dialogs
+  // read them.
+  std::atomic<int32_t> flashFlag{0};
   int32_t oldFlashFlag = 0;
-  int32_t fastFlashFlag = 0;
-  int32_t pulseFlag = 0;
+  std::atomic<int32_t> fastFlashFlag{0};
+  std::atomic<int32_t> pulseFlag{0};
   // The animation task writes these two; the dialogs read them through Update.
   std::atomic<int32_t> alertPhase{0};
   std::atomic<int32_t> lowDiskFlag{0};
@@ -814,9 +820,9 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t lastLocateID = 0;
   int32_t diskConfig = 4;
   uint32_t dirtyMask = 0;
-  int32_t shuttleFlag = 0;
-  int32_t jogFlag = 0;
-  int32_t shuttleSpeed = 0;
+  std::atomic<int32_t> shuttleFlag{0};
+  std::atomic<int32_t> jogFlag{0};
+  std::atomic<int32_t> shuttleSpeed{0};
   int32_t shuttleVelocity = 0;
   SampleNumber jogStart{0};
   int32_t jogStartWheel = 0;
@@ -845,26 +851,28 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t cantScrubFlag = 0;
   int32_t nudgeScrub = -1;
   int32_t recSafeFlag = 0;
-  int32_t editFlag = 0;
+  // Set by the edit commands and the state save, read by the track lamps.
+  std::atomic<int32_t> editFlag{0};
   int32_t trackSoloFlag = 0;
   int32_t zoomTrackSoloFlag = 0;
   int32_t diskFullPunchOutFlag = 0;
-  int32_t cycleFlag = 0;
+  std::atomic<int32_t> cycleFlag{0};
   SampleNumber cycleIn = SampleNumber::Invalid();
   SampleNumber cycleOut = SampleNumber::Invalid();
-  int32_t blinkRecordFlag = 0;
-  int32_t recordOnChaseFlag = 0;
+  std::atomic<int32_t> blinkRecordFlag{0};
+  std::atomic<int32_t> recordOnChaseFlag{0};
   int32_t abortRecordFlag = 0;
   PhysMask changedTracksMask;
   int32_t convertMask = 0;
   int32_t emptyProjectCount = 0;
   int32_t unknownProjectCount = 0;
-  int32_t saveStateCountdown = 0;
+  // The dialog task's key presses restart it while the tick counts it down.
+  std::atomic<int32_t> saveStateCountdown{0};
   int32_t wasBusyFlag = 0;
   int64_t muteAudioEndTime = 0;
-  int32_t syncShuttlingFlag = 0;
+  std::atomic<int32_t> syncShuttlingFlag{0};
   int32_t wavesFromClip = 0;
-  int32_t syncJogFlag = 0;
+  std::atomic<int32_t> syncJogFlag{0};
   SampleNumber fakeCuePosition = SampleNumber::ZeroBias();
   int32_t fakeCueSpeed = 0;
   int32_t displayMode = 0;

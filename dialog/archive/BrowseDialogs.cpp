@@ -1239,10 +1239,11 @@ int DeleteFilesDialog::Accept() {
       Confirm("CANNOT BE UNDONE", "PROCEED?", 0, "NO", "YES") == 1) {
     fs->ListCopy(*fs->FileDeleteList(), fileList);
     fs->SetEntryOperation(&fileList, 0, 0);
+    // Read before the job starts: it removes the entries as it deletes them.
+    FileVolume* source = fs->GetEntrySrcVolume(fs->FileDeleteList());
     BackgroundTaskManager::Status(BackgroundTaskManager::kWatched);
     if (theBackgroundTaskManager != nullptr)
       theBackgroundTaskManager->QueueEvent(MorvuEvent(28, 0, 0, 0, nullptr), 0);
-    FileVolume* source = fs->GetEntrySrcVolume(fs->FileDeleteList());
     int id = source != nullptr ? source->VolumeID() : DriveID();
     if (id == 8) id = FileSystem::kHostDVDID;
     char line[24];

@@ -154,6 +154,10 @@ class DialogTest : public controltest::TransportTest {
 
   std::string Row0() const { return Line(0); }
   std::string Row1() const { return Line(1); }
+  size_t NoteCount() {
+    std::lock_guard<std::mutex> hold(Probe::NotesLock());
+    return notes.size();
+  }
   std::vector<std::string> TakeNotes() {
     std::vector<std::string> all;
     std::lock_guard<std::mutex> hold(Probe::NotesLock());

@@ -50,6 +50,9 @@ class RA2424Choice : public WizardTest {
       tasks.reset();
       platform::Clock::Get().SetAutoAdvance(false);
     }
+    // The dialog task ends the ticks the running clock gave it before the
+    // screens go.
+    Settle();
     view.reset();
     WizardTest::TearDown();
   }

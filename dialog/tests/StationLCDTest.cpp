@@ -59,7 +59,7 @@ class StationLCDTest : public DialogTest {
   // The probe's notes once n have come (the keypad task runs on its own).
   std::vector<std::string> WaitForNotes(size_t n) {
     auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (notes.size() < n && std::chrono::steady_clock::now() < until) {
+    while (NoteCount() < n && std::chrono::steady_clock::now() < until) {
       Settle();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
