@@ -422,9 +422,7 @@ void Controller::LoadStartupRecords() {
   RecallSystemSettings();
   NewTempSong();
   NewSong();
-  // Forced: the counts of tracks, the counters and the engine's channel
-  // layout follow the rate even when it is the one already set.
-  DoSampleRate(theSong->SampleRate(), 1);
+  DoSampleRate(theSong->SampleRate(), 0);
   RecallProjectSettings();
   Update();
 }

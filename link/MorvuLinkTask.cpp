@@ -1,5 +1,6 @@
 #include "link/MorvuLinkTask.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -491,12 +492,11 @@ int MorvuLinkTask::PhysicalToLogicalTrackCount(int index) const {
 }
 
 int MorvuLinkTask::OwnTracks(bool logical) {
-  // The tracks this unit's boards hold: the engine's track count is its
-  // masks' width, 48 even on a one-board machine.
-  if (theQD6 == nullptr || theController == nullptr) return 0;
-  PhysMask const installed = theQD6->InstalledAudioTracksMask();
-  if (logical) return QD6::TrackCount(theController->Physical2LogicalMask(installed));
-  return QD6::TrackCount(Controller::LogMask(installed.Mask(0), installed.Mask(1)));
+  // The tracks this unit shows of its own: where it tells its slaves their
+  // tracks begin (SetSlavesFirstTrack), so both sides map a track alike.
+  if (theController == nullptr) return 0;
+  int const shown = theController->NumViewableTracks();
+  return logical ? shown : shown * std::max(1, theController->PhysicalTracksPerLogicalTrack(0));
 }
 
 int MorvuLinkTask::WhichSlave(int track, int& out) const {

@@ -164,7 +164,7 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   void GetSlaveTrackMasks(PhysMask* first, PhysMask* second) const override;
   PhysMask SlaveArmMask(int unit) const override;
   // This unit's own physical or logical tracks, before the slaves' in the
-  // linked system's track space.
+  // linked system's track space: as many as it shows of its own.
   static int OwnTracks(bool logical);
   bool CombinedSlaveBlinkRecordFlag() const override;
   bool CombinedSlaveRecordingFlag() const override;

@@ -223,18 +223,6 @@ TEST_F(ProjectOps, StartUpReadsThePreferencesThenMountAndProjectFollow) {
   EXPECT_EQ(Signature(*controller->Song()), Expected("SEVEN"));
 }
 
-// The start sets the song's rate in full, also when the engine already
-// runs at it: the machine shows all its own tracks.
-TEST_F(ProjectOps, StartUpAtTheRateInForceShowsAllOwnTracks) {
-  ASSERT_EQ(controller->Prefs()->DefaultSampleRate(), controller->Song()->SampleRate());
-  char const* const full = "Controller::DoSampleRate(): Slave tracks have been reset!";
-  int const before = log->Count(full);
-  controller->LoadStartupRecords();
-  EXPECT_GT(log->Count(full), before) << log->Text();
-  EXPECT_EQ(controller->NumViewableTracks(), controller->NumLogicalTracks(0));
-  EXPECT_EQ(controller->NumViewableTracks(), BaseChannelMask::kTracks);
-}
-
 TEST_F(ProjectOps, UnmountSavesWhatIsStillDirty) {
   ASSERT_EQ(controller->DoMount(0), 0) << log->Text();
   Saved(7, "SEVEN");

@@ -173,7 +173,8 @@ TEST_F(LinkTaskTest, TheSlaveTableStaysSortedAndMapsTracksToUnits) {
     link->InsertActiveSlave(u);
     link->StoreNumPhysicalTracksForSlave(u, 24, 1);
   }
-  int const own = controller->NumPhysicalTracks();
+  // The slaves' tracks follow those the master shows of its own.
+  int const own = controller->NumViewableTracks();
   struct {
     int track, unit, out;
   } const cases[] = {

@@ -53,9 +53,9 @@ TEST_F(NetworkLinkSlaveTest, ATrackCommandReachesTheSlaveThatHoldsTheTrack) {
       NewMachine("netlink-master", MachineIni("counter", "null", "2G") + "[link]\nline = pty\n" +
                                        "[network]\naddress = " + unit + "\n");
   ASSERT_TRUE(SwitchOnPreference(a, "NetworkControlFlag"));
-  std::string const b = NewMachine(
-      "netlink-slave", MachineIni("counter", "null", "1G") + "[link]\nline = " + a +
-                           "/run/link0\n[network]\naddress = 127.0.0.44\n");
+  std::string const b =
+      NewMachine("netlink-slave", MachineIni("counter", "null", "1G") + "[link]\nline = " + a +
+                                      "/run/link0\n[network]\naddress = 127.0.0.44\n");
 
   Session master(a);
   auto slave = std::make_unique<Session>(b);
