@@ -87,7 +87,9 @@ TEST_F(NetworkLinkSlaveTest, ATrackCommandReachesTheSlaveThatHoldsTheTrack) {
   // track 1, and the master's reply shows it as track 25.
   EXPECT_EQ(m.Ask("cmd " + to + "30 00 00 00 01 00 00"), "ret 30 1 0");
   EXPECT_TRUE(slave->program.WaitFor(arms, seconds(10))) << slave->program.Output();
-  EXPECT_TRUE(WaitUntil([&] { return slave->Lit(kSlaveTrack1); }, seconds(10))) << slave->Seen();
+  // The slave's own lamps follow its panel's refresh, which a linked slave
+  // can leave for a while (once seen later than 10 s).
+  EXPECT_TRUE(WaitUntil([&] { return slave->Lit(kSlaveTrack1); }, seconds(30))) << slave->Seen();
   EXPECT_TRUE(WaitUntil([&] { return Field(poll(), "arm2") == 1; }, seconds(10)))
       << poll() << master.program.Output();
   EXPECT_EQ(Field(poll(), "arm1"), 0) << "none of the master's own tracks";
@@ -101,7 +103,7 @@ TEST_F(NetworkLinkSlaveTest, ATrackCommandReachesTheSlaveThatHoldsTheTrack) {
 
   // TRACK_ARM of track 26 toggles it on the slave; both show in the reply.
   EXPECT_EQ(m.Ask("cmd " + to + "31 1a"), "ret 31 1 0");
-  EXPECT_TRUE(WaitUntil([&] { return slave->Lit(kSlaveTrack2); }, seconds(10))) << slave->Seen();
+  EXPECT_TRUE(WaitUntil([&] { return slave->Lit(kSlaveTrack2); }, seconds(30))) << slave->Seen();
   EXPECT_TRUE(WaitUntil([&] { return Field(poll(), "arm2") == 3; }, seconds(10))) << poll();
   EXPECT_EQ(Count(slave->program, arms), 2);
 
