@@ -114,6 +114,16 @@ class LinkTaskTest : public controltest::TransportTest {
     task.join();
     return result.load();
   }
+  // A packet that waits for nothing, handled on the test's thread with the
+  // clock standing: a scan's timed wait cannot run out while it is handled.
+  int ExecuteNow(MorvuLinkPacket p) {
+    p.ComputeChecksum();
+    MorvuLinkPacket received;
+    for (int i = 0; i < p.PacketSize(); ++i) received.Data()[i] = p.Data()[i];
+    int const result = link->ProcessPacket(received);
+    link->Status(result != 0 ? MorvuLinkTask::kFailed : MorvuLinkTask::kDone);
+    return result;
+  }
   // The master in broadcast mode with unit 1 on the link.
   void MasterWithOneSlave() {
     LinkOn(true);
@@ -901,7 +911,7 @@ TEST_F(LinkTaskTest, TheScanHeedsTheArchiverAndTheSlowestSlavesRate) {
   request.SetData32(44100);
   request.SetData8(48);
   request.SetData8(0);
-  EXPECT_EQ(Execute(request), 0);
+  EXPECT_EQ(ExecuteNow(request), 0);
   for (int i = 0; i < kStepLimit && result.load() == -99; ++i) StepTicks(1);
   master.join();
   EXPECT_EQ(result.load(), 0);
