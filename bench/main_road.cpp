@@ -18,6 +18,8 @@
 //
 //   bench_main_road [--seconds N] [--phase 1|2|3|4]
 //   (N: audio seconds of phase 1, real seconds of phase 3; default 10)
+//   MORVU_BENCH_LOG=FILE keeps the program's log up to its main screen
+//   (time-stamped lines: where its start-up waits).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -283,48 +285,54 @@ bool RecordAndPlay(std::string const& root, int seconds) {
 
 // Phase 2: sequential cluster writes through the driver (the board's SCSI
 // channel onto the disk image) against plain sequential pwrite of as many
-// bytes to a file of its own. The two alternate, each on a fresh file and
-// after the page cache has written the last pass back, so neither pays for
-// the other's dirty pages. Each pass is timed in the process's CPU, which
-// the other work on a shared machine disturbs far less than the wall clock;
-// the medians of five passes count.
+// bytes to a file of its own. Each pass starts on fresh files after the page
+// cache has written the last pass back, and the two take turns slice by
+// slice (8 MB each), so a change in the load of a shared machine falls on
+// both alike; each side's slices are summed in the process's CPU time, which
+// that load disturbs far less than the wall clock. The median of five
+// passes' ratios counts.
 struct Pass {
-  double cpu = -1, wall = -1;
+  double driverCpu = 0, plainCpu = 0, driverWall = 0, plainWall = 0;
 };
 
-Pass PlainPass(std::string const& path, std::vector<unsigned char> const& data,
-               unsigned long clusters, int* failures) {
-  int const fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0 || ::ftruncate(fd, 2LL << 30) != 0) return {};
-  double const cpu0 = CpuSeconds(), wall0 = WallSeconds();
-  for (unsigned long c = 0; c < clusters; ++c)
-    if (::pwrite(fd, data.data(), data.size(), static_cast<off_t>((16 + c) * kClusterBytes)) !=
-        static_cast<ssize_t>(data.size()))
-      ++*failures;
-  Pass const took{CpuSeconds() - cpu0, WallSeconds() - wall0};
-  ::close(fd);
-  return took;
-}
-
-Pass DriverPass(std::string const& root, std::vector<unsigned char>& data, unsigned long clusters,
-                int* failures) {
+bool InterleavedPass(std::string const& root, std::vector<unsigned char>& data,
+                     unsigned long clusters, int* failures, Pass* took) {
+  constexpr unsigned long kSlice = 64;  // clusters: 8 MB
+  int const plain =
+      ::open((root + "/disks/plain.img").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (plain < 0 || ::ftruncate(plain, 2LL << 30) != 0) return false;
   platform::Clock::Get().SetVirtual();
   platform::Clock::Get().SetAutoAdvance(true);
-  Pass took;
+  bool built = false;
   {
     platform::CountedScope counted;
-    if (!BuildMachine(root, 2LL << 30)) return {};
+    built = BuildMachine(root, 2LL << 30);
     unsigned char sense[32];
-    double const cpu0 = CpuSeconds(), wall0 = WallSeconds();
-    for (unsigned long c = 0; c < clusters; ++c)
-      if (theJR37->WriteSectors(kDisk, (16 + c) * kSectorsPerCluster, kSectorsPerCluster,
-                                data.data(), sense, sizeof sense, 512, 5) != 0)
-        ++*failures;
-    took = Pass{CpuSeconds() - cpu0, WallSeconds() - wall0};
-    EndMachine();
+    for (unsigned long first = 0; built && first < clusters; first += kSlice) {
+      unsigned long const end = std::min(clusters, first + kSlice);
+      double cpu0 = CpuSeconds(), wall0 = WallSeconds();
+      for (unsigned long c = first; c < end; ++c)
+        if (::pwrite(plain, data.data(), data.size(),
+                     static_cast<off_t>((16 + c) * kClusterBytes)) !=
+            static_cast<ssize_t>(data.size()))
+          ++*failures;
+      took->plainCpu += CpuSeconds() - cpu0;
+      took->plainWall += WallSeconds() - wall0;
+      cpu0 = CpuSeconds();
+      wall0 = WallSeconds();
+      for (unsigned long c = first; c < end; ++c)
+        if (theJR37->WriteSectors(kDisk, (16 + c) * kSectorsPerCluster, kSectorsPerCluster,
+                                  data.data(), sense, sizeof sense, 512, 5) != 0)
+          ++*failures;
+      took->driverCpu += CpuSeconds() - cpu0;
+      took->driverWall += WallSeconds() - wall0;
+    }
+    if (built) EndMachine();
   }
   platform::Clock::Get().SetAutoAdvance(false);
   platform::Clock::Get().SetReal();
+  ::close(plain);
+  if (!built) return false;
   // The last cluster is on the image, read as a plain file.
   std::vector<unsigned char> back(kClusterBytes);
   int const fd = ::open((root + "/disks/audio1.img").c_str(), O_RDONLY | O_CLOEXEC);
@@ -334,7 +342,7 @@ Pass DriverPass(std::string const& root, std::vector<unsigned char>& data, unsig
       back != data)
     ++*failures;
   if (fd >= 0) ::close(fd);
-  return took;
+  return true;
 }
 
 double Median(std::vector<double> v) {
@@ -353,25 +361,26 @@ bool ClusterWrites(std::string const& root, int megabytes) {
     for (char const* name : {"audio1.img", "audio2.img", "plain.img"})
       std::filesystem::remove(root + "/disks/" + name);
     ::sync();
-    Pass const p = PlainPass(root + "/disks/plain.img", data, clusters, &failures);
-    ::sync();
-    Pass const d = DriverPass(root, data, clusters, &failures);
-    if (p.cpu <= 0 || d.cpu <= 0) return false;
-    plainCpu.push_back(p.cpu);
-    driverCpu.push_back(d.cpu);
-    plainWall.push_back(p.wall);
-    driverWall.push_back(d.wall);
-    ratios.push_back(p.cpu / d.cpu);
+    Pass p;
+    if (!InterleavedPass(root, data, clusters, &failures, &p) || p.plainCpu <= 0 ||
+        p.driverCpu <= 0)
+      return false;
+    plainCpu.push_back(p.plainCpu);
+    driverCpu.push_back(p.driverCpu);
+    plainWall.push_back(p.plainWall);
+    driverWall.push_back(p.driverWall);
+    ratios.push_back(p.plainCpu / p.driverCpu);
   }
   double const mb = static_cast<double>(clusters) * kClusterBytes / (1024.0 * 1024.0);
+  double const median = Median(ratios);
   std::sort(ratios.begin(), ratios.end());
   std::printf(
       "cluster writes to the disk image: %.0f MB, cpu %.3f s = %.0f MB/s (wall %.3f s); plain "
       "pwrite cpu %.3f s = %.0f MB/s (wall %.3f s); ratio %.2f (goal >= 0.8; passes %.2f to "
-      "%.2f); failures %d\n",
+      "%.2f, spread %.0f %%); failures %d\n",
       mb, Median(driverCpu), mb / Median(driverCpu), Median(driverWall), Median(plainCpu),
-      mb / Median(plainCpu), Median(plainWall), Median(plainCpu) / Median(driverCpu),
-      ratios.front(), ratios.back(), failures);
+      mb / Median(plainCpu), Median(plainWall), median, ratios.front(), ratios.back(),
+      100 * (ratios.back() - ratios.front()) / median, failures);
   return failures == 0;
 }
 
@@ -499,16 +508,37 @@ bool WholeProgram(std::string const& root, int seconds) {
     return panel.Line(0).find_first_not_of(' ') != std::string::npos ||
            panel.Line(1).find_first_not_of(' ') != std::string::npos;
   };
-  if (!program.Started() || !panel.Connect(boot) || !e2e::WaitUntil(shows, e2e::seconds(30))) {
-    std::fprintf(stderr, "the program did not come up\n");
+  char const* failed = !program.Started()                         ? "did not start"
+                       : !panel.Connect(boot)                     ? "gave no front-panel line"
+                       : !e2e::WaitUntil(shows, e2e::seconds(30)) ? "showed nothing on the LCD"
+                                                                  : nullptr;
+  if (failed != nullptr) {
+    std::string const out = program.Output();
+    std::fprintf(stderr, "the program %s; its last output:\n%s\n", failed,
+                 out.substr(out.size() > 2000 ? out.size() - 2000 : 0).c_str());
     return false;
   }
   double const firstLine = WallSeconds() - started;
-  if (!program.WaitFor("Morvu24 started", e2e::seconds(30)) ||
-      !panel.WaitLine(1, "LOC:            ", e2e::seconds(10))) {
-    std::fprintf(stderr, "the program did not come up\n");
+  // The mount's record-recovery notice waits for a key: answered as soon
+  // as it shows, as the end-to-end tests do.
+  auto complete = [&] {
+    if (program.Saw("SystemCheckDialog: Startup complete!")) return true;
+    if (panel.Line(0) == "RECORD RECOVERY " && panel.Line(1) == "ENABLED!        ") panel.Key(58);
+    return false;
+  };
+  failed = !program.WaitFor("Morvu24 started", e2e::seconds(30)) ? "did not say it started"
+           : !e2e::WaitUntil(complete, e2e::seconds(30))         ? "did not complete start-up"
+           : !panel.WaitLine(1, "LOC:            ", e2e::seconds(10))
+               ? "did not show the main screen"
+               : nullptr;
+  if (failed != nullptr) {
+    std::string const out = program.Output();
+    std::fprintf(stderr, "the program %s (LCD \"%s\" \"%s\"); its last output:\n%s\n", failed,
+                 panel.Line(0).c_str(), panel.Line(1).c_str(),
+                 out.substr(out.size() > 2000 ? out.size() - 2000 : 0).c_str());
     return false;
   }
+  if (char const* path = getenv("MORVU_BENCH_LOG")) std::ofstream(path) << program.Output();
   std::printf(
       "whole program: start to the first LCD line %.2f s, to the main screen %.2f s (goal "
       "<= 2 s)\n",
@@ -597,7 +627,7 @@ int main(int argc, char** argv) {
   };
   if (only == 0 || only == 1) ok = RecordAndPlay(root, seconds) && ok;
   clean();
-  if (only == 0 || only == 2) ok = ClusterWrites(root, 256) && ok;
+  if (only == 0 || only == 2) ok = ClusterWrites(root, 1024) && ok;
   clean();
   if (only == 0 || only == 3) ok = TickLateness(root, seconds) && ok;
   clean();

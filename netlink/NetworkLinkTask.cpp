@@ -115,6 +115,7 @@ NetworkLinkTask::NetworkLinkTask(unsigned short receivePort, unsigned short send
       NetworkLink(receivePort, sendPort),
       commandQueue(new RTXQueue("Event::Command", kQueueSize)),
       timerQueue(new RTXQueue("Event::Timer", kQueueSize)),
+      queueWake(new RTXEvent("NLNK:QueueWake")),
       syncSem(new RTXSemaphore("NLNK:Sync")),
       recvSocketSem(new RTXSemaphore("NLNK:recvSocket")),
       sendSocketSem(new RTXSemaphore("NLNK:sendSocket")),
@@ -149,6 +150,7 @@ NetworkLinkTask::~NetworkLinkTask() {
     StopFlag(1);
     RTXMessage wakeUp{};
     RTXQueue::SendMessage(commandQueue, wakeUp, kNoWait);
+    queueWake->Signal();
     status_t exitValue = 0;
     wait_for_thread(ID(), &exitValue);
   }
@@ -168,6 +170,7 @@ NetworkLinkTask::~NetworkLinkTask() {
   delete_sem(slaveConfigSem);
   delete_sem(slaveCompleteSem);
   delete batchWake;
+  delete queueWake;
   delete syncSem;
   delete recvSocketSem;
   delete sendSocketSem;
@@ -783,6 +786,7 @@ int NetworkLinkTask::QueueEvent(NetworkLinkPacket* packet, int limit) {
     MORVU_linkCommDebugFlag = saved;
     return 0;
   }
+  queueWake->Signal();
   return 1;
 }
 
@@ -939,6 +943,26 @@ int NetworkLinkTask::PreQueueEvent(NetworkLinkPacket* packet, int limit) {
 
 // ---- the task ---------------------------------------------------------------
 
+namespace {
+
+constexpr int kIdleWaitMicros = 100000;
+
+// The task's tick; it also wakes the idle loop.
+class WakingQueueTimer : public RTXQueueTimer {
+ public:
+  WakingQueueTimer(RTXQueue* queue, RTXMessage const& message, int ticks, RTXEvent* wake)
+      : RTXQueueTimer(queue, message, ticks, 1, 1), wake(wake) {}
+  void Tick() override {
+    RTXQueueTimer::Tick();
+    wake->Signal();
+  }
+
+ private:
+  RTXEvent* wake;
+};
+
+}  // namespace
+
 bool NetworkLinkTask::Step() {
   RTXMessage message;
   if (RTXQueue::ReceiveMessage(timerQueue, message, kNoWait) != 0 &&
@@ -974,13 +998,21 @@ void NetworkLinkTask::Main() {
   RTXMessage tick;
   PacketMessage(&tick, nullptr, kMessageTick);
   std::unique_ptr<RTXQueueTimer> timer(
-      new RTXQueueTimer(timerQueue, tick, RTXSystem::FreqToTicks(1, 1), 1, 1));
+      new WakingQueueTimer(timerQueue, tick, RTXSystem::FreqToTicks(1, 1), queueWake));
   RTXTimer::Schedule(timer.get());
   timer->Start();
   while (StopFlag() == 0) {
     RTXMessage message;
     // Either queue, the timer's first; a kind-0 message only wakes the loop.
-    if (RTXQueue::ReceiveCTMessage(commandQueue, timerQueue, message, 1000000) != 0) break;
+    // Idle, the task sleeps until a post wakes it rather than looking every
+    // 3 ms; the bound only covers the stop flag.
+    int st = RTXQueue::ReceiveMessage(timerQueue, message, kNoWait);
+    if (st == B_WOULD_BLOCK) st = RTXQueue::ReceiveMessage(commandQueue, message, kNoWait);
+    if (st == B_WOULD_BLOCK) {
+      queueWake->Wait(kIdleWaitMicros);
+      continue;
+    }
+    if (st != 0) break;
     Handle(message);
   }
   timer->Stop();

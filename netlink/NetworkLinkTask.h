@@ -395,6 +395,7 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
 
   RTXQueue* commandQueue;
   RTXQueue* timerQueue;
+  RTXEvent* queueWake;  // signalled after each post to either queue
   RTXSemaphore* syncSem;
   RTXSemaphore* recvSocketSem;
   RTXSemaphore* sendSocketSem;

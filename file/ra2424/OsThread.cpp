@@ -184,10 +184,23 @@ void SimpleThread::TerminateAllThreads() {
 SleepyLoop::SleepyLoop(unsigned long periodMs, SimpleThreadPriority priority)
     : SimpleThread(priority, 16384), mPeriod(static_cast<uint32>(periodMs)) {}
 
+// Stopped here, while the wake event still exists.
+SleepyLoop::~SleepyLoop() {
+  if (mAlive) SleepyLoop::Terminate();
+}
+
 void SleepyLoop::Loop() {
   for (;;) {
-    OsInterface::Sleep(mPeriod);
+    // A wake comes only with a stop; an event that failed sleeps blindly.
+    if (mWake.wait(mPeriod) == 2) OsInterface::Sleep(mPeriod);
     CheckRequestToDie();
     DoLoopStuff();
   }
+}
+
+void SleepyLoop::Terminate() {
+  // The request first: a loop woken before it would sleep a whole period again.
+  mDieRequest = true;
+  if (mStarted) mWake.set();
+  SimpleThread::Terminate();
 }

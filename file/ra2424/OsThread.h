@@ -90,11 +90,18 @@ class SimpleThread {
 class SleepyLoop : public SimpleThread {
  public:
   SleepyLoop(unsigned long periodMs, SimpleThreadPriority priority);
+  ~SleepyLoop() override;
   // Sleep the period, check for a stop, do the work; for ever.
   void Loop() override;
+  // The stop also ends the loop's sleep, so the stopper waits for the
+  // work under way and not for the rest of a period.
+  void Terminate() override;
   virtual void DoLoopStuff() = 0;
   unsigned long GetPeriod() const { return mPeriod; }
 
  protected:
   uint32 mPeriod;
+
+ private:
+  CEvent mWake;  // set only by Terminate
 };

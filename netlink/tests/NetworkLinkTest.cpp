@@ -55,6 +55,20 @@ TEST_F(NetworkLinkTest, AScanIsAnsweredWithTheIdentityAndOnlyTheRightTagGrantsTh
   EXPECT_EQ(link->GrantedMaster(), Address("127.0.0.1"));
 }
 
+// The running task sleeps until a post wakes it: the scan's command is
+// handled while the clock stands still (no 3 ms poll has to come round).
+TEST_F(NetworkLinkTest, TheRunningTaskHandlesAPostWithoutTheClockMoving) {
+  ASSERT_EQ(link->Schedule(), B_OK);
+  Settle();
+  bigtime_t const t0 = system_time();
+  Send(mncp::kBroadcast, mncp::kScanAllSlaves);
+  Settle();
+  EXPECT_EQ(system_time(), t0);
+  std::vector<Reply> const replies = Replies();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].Read().Command(), static_cast<unsigned long>(mncp::kRequestSlaveID));
+}
+
 TEST_F(NetworkLinkTest, TheStatusReplyCarriesTheRecorderStateFieldByField) {
   EXPECT_EQ(Poll().Size(), 0u) << "no poll is answered before the grant";
   unsigned short const tag = Grant();

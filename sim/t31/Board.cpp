@@ -1408,9 +1408,15 @@ uint32_t Board::Scsi(uint32_t const* cmd, uint32_t n) {
     dataIn_.assign(bytes, 0);
     return scsi_(device, cdb, false, dataIn_, sense_);
   }
-  scsiOut_.assign(dataOut_.begin(), dataOut_.begin() + std::min(bytes, dataOut_.size()));
-  scsiOut_.resize(bytes);
-  uint8_t const status = scsi_(device, cdb, true, scsiOut_, sense_);
+  // A data phase of the command's own length goes to the disk as it came
+  // (a write only reads it); any other is cut or padded in a copy.
+  std::vector<uint8_t>* out = &dataOut_;
+  if (dataOut_.size() != bytes) {
+    scsiOut_.assign(dataOut_.begin(), dataOut_.begin() + std::min(bytes, dataOut_.size()));
+    scsiOut_.resize(bytes);
+    out = &scsiOut_;
+  }
+  uint8_t const status = scsi_(device, cdb, true, *out, sense_);
   store_->Forget(device);  // the host changed the disk under the board
   return status;
 }

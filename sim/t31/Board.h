@@ -283,7 +283,7 @@ class Board : public platform::DeviceHandler {
   ScsiDevice scsi_;
   std::function<void(std::vector<uint32_t> const&)> observer_;
   std::vector<uint8_t> dataOut_, dataIn_, sense_;
-  std::vector<uint8_t> scsiOut_;  // a write's bytes on their way to the disk, kept for the next
+  std::vector<uint8_t> scsiOut_;  // a write's bytes cut or padded to its length, kept for the next
 
   std::deque<std::vector<uint32_t>> fifo_;
   uint32_t lost_ = 0;

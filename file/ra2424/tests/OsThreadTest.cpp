@@ -79,19 +79,59 @@ TEST_F(OsThread, SleepLoopRunsOnePeriodAfterStartAndThenEveryPeriod) {
   for (size_t i = 1; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], 1000000);
 }
 
-TEST_F(OsThread, TerminateWaitsForTheNextCheckThenTwoHundredMs) {
-  Loop loop(1000);
+TEST_F(OsThread, TerminateEndsTheSleepAtOnceThenWaitsTwoHundredMs) {
+  Loop loop(5000);  // the volume manager's period
   loop.Start();
+  OsInterface::Sleep(1000);
   bigtime_t t0 = Now();
   thread_id id = loop.GetThreadId();
   loop.Terminate();
   bigtime_t took = Now() - t0;
   EXPECT_FALSE(loop.IsRunning());
   EXPECT_TRUE(loop.Times().empty());  // stopped before its first work
-  EXPECT_GE(took, 1000000 - 5000 + 200000);
-  EXPECT_LE(took, 1000000 + 5000 + 200000);
+  EXPECT_GE(took, 200000);
+  EXPECT_LE(took, 200000 + 5000);  // not the 4 s left of the period
   EXPECT_TRUE(ThreadEnded(id));
   EXPECT_EQ(SimpleThread::GetThreadById(id), &loop);  // still registered until destroyed
+}
+
+// A stop asked for while the work runs waits for that work only: the loop
+// does not sleep again, nor work again.
+TEST_F(OsThread, TerminateDuringTheWorkWaitsForItAndNoMore) {
+  struct Busy : Loop {
+    Busy() : Loop(1000) {}
+    void DoLoopStuff() override {
+      Loop::DoLoopStuff();
+      OsInterface::Sleep(300);
+    }
+  } loop;
+  loop.Start();
+  OsInterface::Sleep(1100);  // 100 ms into the first work
+  ASSERT_EQ(loop.Times().size(), 1u);
+  bigtime_t t0 = Now();
+  loop.Terminate();
+  bigtime_t took = Now() - t0;
+  EXPECT_FALSE(loop.IsRunning());
+  EXPECT_EQ(loop.Times().size(), 1u);
+  EXPECT_GE(took, 200000 + 200000);
+  EXPECT_LE(took, 200000 + 5000 + 200000);
+  EXPECT_TRUE(ThreadEnded(loop.GetThreadId()));
+}
+
+// Destroying a running loop stops it the same way.
+TEST_F(OsThread, DestroyingARunningLoopEndsItsSleep) {
+  bigtime_t t0 = Now();
+  thread_id id;
+  {
+    struct Plain : SleepyLoop {
+      Plain() : SleepyLoop(5000, kSimplePriority1) {}
+      void DoLoopStuff() override {}
+    } loop;
+    loop.Start();
+    id = loop.GetThreadId();
+  }
+  EXPECT_LE(Now() - t0, 5000 + 200000 + 5000);
+  EXPECT_TRUE(ThreadEnded(id));
 }
 
 TEST_F(OsThread, NeverStartedThreadTerminatesAtOnceAndDiesWithItsObject) {
