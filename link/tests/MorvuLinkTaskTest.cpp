@@ -518,7 +518,7 @@ TEST_F(LinkTaskTest, ASlaveCarriesOutTheMastersCommandsAndRefusesUnknownOnes) {
   struct {
     int param;
     unsigned long value;
-  } const settings[] = {{29, 200}, {55, 96}, {70, 1}};
+  } const settings[] = {{29, 200}, {55, 96}, {70, 1}, {54, 0xECEC0001}};
   for (auto const& k : settings) {
     MorvuLinkPacket p(0, mvlink::kSetParameter);
     p.SetData8(static_cast<unsigned>(k.param));
