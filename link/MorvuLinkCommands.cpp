@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "Controller.h"
@@ -1133,11 +1134,15 @@ int MorvuLinkTask::Execute(MorvuLinkPacket& p) {
     }
     case mvlink::kSlipDelta: {
       Printf(1, "MVLNK: Received a Slip Delta");
-      int const delta = static_cast<int32_t>(p.GetData32());
+      // In units of 16 samples; a master's slip (an int of samples) fits
+      // again, anything beyond is held at the int's limits.
+      long long const samples = static_cast<long long>(static_cast<int32_t>(p.GetData32())) * 16;
+      int const delta = static_cast<int>(std::clamp<long long>(
+          samples, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
       int const mode = static_cast<int>(p.GetData8());
       unsigned short changed = 0;
       RTXTaskPriorityBlock raised(priority, c);
-      c->SlipDelta(delta * 16, mode, &changed);
+      c->SlipDelta(delta, mode, &changed);
       return 0;
     }
     case mvlink::kAbortSyncJog:

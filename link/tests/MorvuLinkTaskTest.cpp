@@ -526,6 +526,14 @@ TEST_F(LinkTaskTest, ASlaveCarriesOutTheMastersCommandsAndRefusesUnknownOnes) {
     if (k.param == 55) p.SetData32(48);
     EXPECT_EQ(Execute(p), 0) << k.param << ": success, known or not";
   }
+  // Offsets in units of 16 samples beyond what an int of samples holds
+  // are taken at its limits.
+  for (unsigned long units : {0x9D9D9D9Dul, 0x7FFFFFFFul}) {
+    MorvuLinkPacket slip(0, mvlink::kSlipDelta);
+    slip.SetData32(units);
+    slip.SetData8(1);
+    EXPECT_EQ(Execute(slip), 0) << units;
+  }
   int const most = RTXMemory::InstalledMemory() <= 16UL * 1024 * 1024 ? 10 : 99;
   EXPECT_EQ(controller->Song()->UndoDimension(), most);
   EXPECT_EQ(link->FirstTrack(), 0) << "a first track past 95 is the first";
