@@ -62,6 +62,8 @@ struct Unit {
   e2e::FrontPanel panel;
 };
 
+bool Has(std::string const& log, char const* text) { return log.find(text) != std::string::npos; }
+
 long Subtract(unsigned long a, unsigned long b) {
   long d = static_cast<long>((a - b) & 0xFFFFFF);
   return d >= 0x800000 ? d - 0x1000000 : d;
@@ -135,14 +137,23 @@ int main(int argc, char** argv) {
       std::regex const chosen("MVLNK: PLAY at ([0-9a-f]{6}) start ([0-9a-f]{6})");
       std::regex const armed("MVLNK: PLAY start ([0-9a-f]+), (-?[0-9]+) samples ahead");
       std::vector<long> ready, audible;
-      int late = 0, lost = 0;
+      int late = 0, lost = 0, repressed = 0;
       for (int run = 0; run < runs; ++run) {
         size_t const m0 = master.program.Output().size();
         size_t const s0 = slave.program.Output().size();
         std::smatch mm, sm;
         std::string mlog, slog;
+        // A key can go unread while the master's controller waits for its
+        // slaves (a quiet-period save): pressed again until PLAY lights.
+        int presses = 0;
+        while (presses < 3 && !master.panel.Lamp(3, 2)) {
+          ++presses;
+          master.panel.Key(kPlay);
+          e2e::WaitUntil([&] { return master.panel.Lamp(3, 2); }, e2e::seconds(3));
+        }
+        repressed += presses > 1 ? 1 : 0;
         bool const seen =
-            master.panel.Key(kPlay) && e2e::WaitUntil(
+            master.panel.Lamp(3, 2) && e2e::WaitUntil(
                                            [&] {
                                              mlog = master.Since(m0);
                                              slog = slave.Since(s0);
@@ -163,17 +174,24 @@ int main(int argc, char** argv) {
           if (ahead < 0) ++late;
         } else {
           ++lost;
+          std::fprintf(stderr, "run %d: no start seen %s\n", run + 1, master.panel.Seen().c_str());
         }
         e2e::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+        size_t const s1 = slave.program.Output().size();
         master.panel.Key(kStop);
-        if (!slave.program.WaitFor("MVLNK: Received a Synchronous Stop", e2e::seconds(10)) ||
-            !master.panel.WaitLine(1, kMainStatus, e2e::seconds(20))) {
-          std::fprintf(stderr, "run %d: the link did not stop\n", run + 1);
+        if (!e2e::WaitUntil([&] { return Has(slave.Since(s1), "Received a Synchronous Stop"); },
+                            e2e::seconds(10)) ||
+            !e2e::WaitUntil([&] { return master.panel.Lamp(3, 3); }, e2e::seconds(20))) {
+          std::fprintf(stderr, "run %d: the link did not stop %s\n", run + 1,
+                       master.panel.Seen().c_str());
           status = 1;
           break;
         }
-        // Each run starts from the song's start.
+        // Each run starts from the song's start, once the slaves have cued.
+        size_t const s2 = slave.program.Output().size();
         master.panel.Kp4(11, 0);
+        e2e::WaitUntil([&] { return Has(slave.Since(s2), "MVLNK: Received a Cue"); },
+                       e2e::seconds(10));
         master.panel.WaitLine(1, kMainStatus, e2e::seconds(20));
       }
       std::printf("PLAY on the master to the slave's start, %zu of %d runs, at %ld Hz\n",
@@ -187,6 +205,7 @@ int main(int argc, char** argv) {
       std::printf("runs whose start took longer than the headroom to reach the slave: %ld (%s)\n",
                   over, over == 0 ? "none exceeded it" : "EXCEEDED");
       std::printf("runs in which the slave's engine had the start after its count: %d\n", late);
+      if (repressed > 0) std::printf("runs whose PLAY key was pressed again: %d\n", repressed);
       if (lost > 0) {
         std::printf("runs without both lines: %d\n", lost);
         status = 1;
