@@ -137,30 +137,36 @@ int main(int argc, char** argv) {
       std::regex const chosen("MVLNK: PLAY at ([0-9a-f]{6}) start ([0-9a-f]{6})");
       std::regex const armed("MVLNK: PLAY start ([0-9a-f]+), (-?[0-9]+) samples ahead");
       std::vector<long> ready, audible;
-      int late = 0, lost = 0, repressed = 0;
+      int late = 0, lost = 0, repressed = 0, unstopped = 0;
       for (int run = 0; run < runs; ++run) {
         size_t const m0 = master.program.Output().size();
         size_t const s0 = slave.program.Output().size();
         std::smatch mm, sm;
         std::string mlog, slog;
-        // A key can go unread while the master's controller waits for its
-        // slaves (a quiet-period save): pressed again until PLAY lights.
+        // Only from the main screen at the song's start; a key can still
+        // go unread while the master's controller waits for its slaves,
+        // so PLAY is pressed again when the master chose no start.
+        e2e::WaitUntil(
+            [&] {
+              return master.panel.Line(1) == kMainStatus &&
+                     master.panel.Line(0).rfind("00:00:00:00", 0) == 0;
+            },
+            e2e::seconds(20));
         int presses = 0;
-        while (presses < 3 && !master.panel.Lamp(3, 2)) {
+        while (presses < 3 && !std::regex_search(master.Since(m0), chosen)) {
           ++presses;
           master.panel.Key(kPlay);
-          e2e::WaitUntil([&] { return master.panel.Lamp(3, 2); }, e2e::seconds(3));
+          e2e::WaitUntil([&] { return std::regex_search(master.Since(m0), chosen); },
+                         e2e::seconds(3));
         }
         repressed += presses > 1 ? 1 : 0;
-        bool const seen =
-            master.panel.Lamp(3, 2) && e2e::WaitUntil(
-                                           [&] {
-                                             mlog = master.Since(m0);
-                                             slog = slave.Since(s0);
-                                             return std::regex_search(mlog, mm, chosen) &&
-                                                    std::regex_search(slog, sm, armed);
-                                           },
-                                           e2e::seconds(10));
+        bool const seen = e2e::WaitUntil(
+            [&] {
+              mlog = master.Since(m0);
+              slog = slave.Since(s0);
+              return std::regex_search(mlog, mm, chosen) && std::regex_search(slog, sm, armed);
+            },
+            e2e::seconds(10));
         if (seen) {
           unsigned long const at = std::stoul(mm[1].str(), nullptr, 16);
           unsigned long const start = std::stoul(mm[2].str(), nullptr, 16);
@@ -174,18 +180,23 @@ int main(int argc, char** argv) {
           if (ahead < 0) ++late;
         } else {
           ++lost;
-          std::fprintf(stderr, "run %d: no start seen %s\n", run + 1, master.panel.Seen().c_str());
+          std::fprintf(stderr, "run %d: no start seen %s\n%s\n", run + 1,
+                       master.panel.Seen().c_str(), master.Since(m0).c_str());
         }
         e2e::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
         size_t const s1 = slave.program.Output().size();
         master.panel.Key(kStop);
         if (!e2e::WaitUntil([&] { return Has(slave.Since(s1), "Received a Synchronous Stop"); },
                             e2e::seconds(10)) ||
-            !e2e::WaitUntil([&] { return master.panel.Lamp(3, 3); }, e2e::seconds(20))) {
+            !e2e::WaitUntil([&] { return master.panel.Line(1) == kMainStatus; },
+                            e2e::seconds(20))) {
+          // A packet lost on a loaded line: stopped again, the run counted
+          // as lost.
           std::fprintf(stderr, "run %d: the link did not stop %s\n", run + 1,
                        master.panel.Seen().c_str());
-          status = 1;
-          break;
+          ++unstopped;
+          master.panel.Key(kStop);
+          master.panel.WaitLine(1, kMainStatus, e2e::seconds(20));
         }
         // Each run starts from the song's start, once the slaves have cued.
         size_t const s2 = slave.program.Output().size();
@@ -206,7 +217,8 @@ int main(int argc, char** argv) {
                   over, over == 0 ? "none exceeded it" : "EXCEEDED");
       std::printf("runs in which the slave's engine had the start after its count: %d\n", late);
       if (repressed > 0) std::printf("runs whose PLAY key was pressed again: %d\n", repressed);
-      if (lost > 0) {
+      if (unstopped > 0) std::printf("runs the slave did not stop with: %d\n", unstopped);
+      if (lost > 0 || unstopped > 0) {
         std::printf("runs without both lines: %d\n", lost);
         status = 1;
       }
