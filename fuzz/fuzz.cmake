@@ -168,7 +168,9 @@ target_link_options(fuzz_link_frame PRIVATE -fsanitize=fuzzer)
 set_target_properties(fuzz_link_frame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
 
 # A slave's execution of link commands with arbitrary payloads (command
-# byte, then data), on a controller in Virtual time; no seed needed:
+# byte, then data), on a controller in Virtual time; the inputs of
+# fuzz/corpus/slave are what it found once:
+#   mkdir -p fuzz-out/slave && cp fuzz/corpus/slave/* fuzz-out/slave/
 #   build-fuzz/fuzz/fuzz_link_slave_payload -max_len=125 -max_total_time=600 fuzz-out/slave
 add_executable(fuzz_link_slave_payload ${PROJECT_SOURCE_DIR}/fuzz/link_slave_payload.cpp)
 target_link_libraries(fuzz_link_slave_payload PRIVATE link control sim_clock Utilities
