@@ -1,7 +1,9 @@
 // The controller's periodic work, between the commands of other tasks, and
 // the current position.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "Drivers/Audio.h"
 #include "Drivers/SMPTE.h"
@@ -102,13 +104,24 @@ void Controller::AppendKeylogFromTick() {
   if (AppendKeylog() != 0) Printf("Controller::AppendKeylog:Problem appending Keylog!\n");
 }
 
+namespace {
+
+// A delay the countdown cannot hold (a preference from a link master or a
+// damaged file) waits as long as it can; a negative one not at all.
+int32_t SaveDelayTicks(int seconds) {
+  long long const ticks = static_cast<long long>(seconds) * MORVU_timerFreq;
+  return static_cast<int32_t>(std::clamp<long long>(ticks, 0, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
 void Controller::QuietPeriodSave() {
   ControllerLink& link = ControllerLink::Get();
   ControllerRecorders const& recorders = ControllerRecorders::Get();
   bool const busy = state != kStopped || theQD6->DelayedGoFlag() != 0 ||
                     !ControllerWheel::Get().IsMainDialogOnTop() || syncJogFlag != 0 ||
                     !theQD6->CanSaveState() || !NetworkLink::Get().CanSaveState();
-  int32_t const delay = thePrefs->SaveStateDelay() * MORVU_timerFreq;
+  int32_t const delay = SaveDelayTicks(thePrefs->SaveStateDelay());
   if (busy) {
     saveStateCountdown = 0;
   } else if (wasBusyFlag != 0) {
@@ -198,7 +211,7 @@ int Controller::DoDirtyState(unsigned int bits) {
 
 void Controller::ResetIdle() {
   if (saveStateCountdown != 0 && state == kStopped)
-    saveStateCountdown = thePrefs->SaveStateDelay() * MORVU_timerFreq;
+    saveStateCountdown = SaveDelayTicks(thePrefs->SaveStateDelay());
 }
 
 void Controller::CurSample(SampleNumber sample) {

@@ -94,8 +94,11 @@ int Controller::DoVariSpeedFlag(int on) {
 }
 
 int Controller::DoSetSDQFactor(int factor96k, int factor192k) {
-  ControllerLink::Get().SetParameter(54, static_cast<unsigned long>(factor96k + factor192k * 65536),
-                                     0, nullptr);
+  // Two 16-bit fields of one word; a slave's factors come from the master's
+  // word, whose upper half can be anything.
+  unsigned long const word = (static_cast<unsigned long>(factor96k) & 0xFFFF) |
+                             (static_cast<unsigned long>(factor192k) & 0xFFFF) << 16;
+  ControllerLink::Get().SetParameter(54, word, 0, nullptr);
   MorvuLinkBlock scope;
   int const old96 = thePrefs->SDQFactor96k();
   int const old192 = thePrefs->SDQFactor192k();

@@ -7,7 +7,7 @@
 #     fuzz_audio_volume fuzz_project_load fuzz_ftp_parsers fuzz_midi_receiver
 #     fuzz_ninepin_packet fuzz_display_bitmap fuzz_remfold_request fuzz_mncp_datagram
 #     fuzz_hfsplus_volume fuzz_hfs_volume fuzz_tl_mac_detect
-#     fuzz_link_frame fuzz_remfold_listing fuzz_wav_chunks fuzz_riff_list fuzz_tape_headers
+#     fuzz_link_frame fuzz_link_slave_payload fuzz_remfold_listing fuzz_wav_chunks fuzz_riff_list fuzz_tape_headers
 #     fuzz_tl_wave_chunks fuzz_tl_opentl fuzz_tl_mac_resource
 #   mkdir -p fuzz-out/text && cp fuzz/corpus/text/* fuzz-out/text/
 #   build-fuzz/fuzz/fuzz_record_text -max_total_time=180 -artifact_prefix=fuzz-out/ fuzz-out/text
@@ -166,6 +166,19 @@ add_executable(fuzz_link_frame ${PROJECT_SOURCE_DIR}/fuzz/link_frame.cpp)
 target_link_libraries(fuzz_link_frame PRIVATE link control Utilities morvu_platform)
 target_link_options(fuzz_link_frame PRIVATE -fsanitize=fuzzer)
 set_target_properties(fuzz_link_frame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+
+# A slave's execution of link commands with arbitrary payloads (command
+# byte, then data), on a controller in Virtual time; the inputs of
+# fuzz/corpus/slave are what it found once:
+#   mkdir -p fuzz-out/slave && cp fuzz/corpus/slave/* fuzz-out/slave/
+#   build-fuzz/fuzz/fuzz_link_slave_payload -max_len=125 -max_total_time=600 fuzz-out/slave
+add_executable(fuzz_link_slave_payload ${PROJECT_SOURCE_DIR}/fuzz/link_slave_payload.cpp)
+target_link_libraries(fuzz_link_slave_payload PRIVATE link control sim_clock Utilities
+  morvu_platform atomic)
+target_include_directories(fuzz_link_slave_payload PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_options(fuzz_link_slave_payload PRIVATE -fsanitize=fuzzer)
+set_target_properties(fuzz_link_slave_payload PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+  ${PROJECT_BINARY_DIR}/fuzz)
 
 # The tape header blocks a restore reads (tar and the older layout); no
 # seed needed:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "Controller.h"
@@ -230,10 +231,12 @@ int MorvuLinkTask::SynchronousStop(SampleNumber* stop) {
   return 0;
 }
 
-int MorvuLinkTask::StartCount(unsigned long* start, long headroom, char const* line) {
+int MorvuLinkTask::StartCount(unsigned long* start, long headroom, char const* line,
+                              unsigned long* now) {
   unsigned long counter = 0;
   int const result = theQD6 != nullptr ? theQD6->ReadCounter(&counter) : 0;
   counter &= 0xFFFFFF;
+  if (now != nullptr) *now = counter;
   if (start == nullptr) return result;
   if (*start == kNow) {
     *start = Go(counter + static_cast<unsigned long>(headroom), 0);
@@ -252,12 +255,17 @@ int MorvuLinkTask::StartCount(unsigned long* start, long headroom, char const* l
 int MorvuLinkTask::SynchronousPlay(int direction, unsigned long* start, int flags) {
   bool const sends = Sends();
   int result = 0;
+  unsigned long counter = 0;
   if (sends || MultiProcessor()) {
     long const headroom = sends ? Rate() / 10 : Rate() / 5;
-    result = StartCount(start, headroom, nullptr);
+    result = StartCount(start, headroom, nullptr, &counter);
     if (result == -1) return 1;
   }
   if (sends && start != nullptr) {
+    // With the link's debug switch on, the count the start was chosen at:
+    // the slaves' own lines tell how much of the headroom the packet used.
+    Printf(MORVU_linkCommDebugFlag != 0 ? 1 : 0, "MVLNK: PLAY at %06lx start %06lx", counter,
+           *start & 0xFFFFFF);
     auto* p = new MorvuLinkPacket(0, mvlink::kSynchronousPlay);
     p->SetData8(static_cast<unsigned>(direction));
     p->SetData32(*start);
@@ -1126,11 +1134,15 @@ int MorvuLinkTask::Execute(MorvuLinkPacket& p) {
     }
     case mvlink::kSlipDelta: {
       Printf(1, "MVLNK: Received a Slip Delta");
-      int const delta = static_cast<int32_t>(p.GetData32());
+      // In units of 16 samples; a master's slip (an int of samples) fits
+      // again, anything beyond is held at the int's limits.
+      long long const samples = static_cast<long long>(static_cast<int32_t>(p.GetData32())) * 16;
+      int const delta = static_cast<int>(std::clamp<long long>(
+          samples, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
       int const mode = static_cast<int>(p.GetData8());
       unsigned short changed = 0;
       RTXTaskPriorityBlock raised(priority, c);
-      c->SlipDelta(delta * 16, mode, &changed);
+      c->SlipDelta(delta, mode, &changed);
       return 0;
     }
     case mvlink::kAbortSyncJog:

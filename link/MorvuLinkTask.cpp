@@ -255,11 +255,22 @@ void MorvuLinkTask::Handle(uint32_t type, MorvuLinkPacket* packet) {
   if (type != kPacketMessage || packet == nullptr) return;
   int const command = static_cast<int>(packet->Command());
   int const result = ProcessPacket(*packet);
-  if (result != 0)
-    linkStatus.store(kFailed);
-  else
-    linkStatus.store(command == mvlink::kWaitForSlaves ? kWaitDone : kDone);
+  Report(result != 0 ? kFailed : command == mvlink::kWaitForSlaves ? kWaitDone : kDone);
   delete packet;
+}
+
+// A failure stays the reported status until a poll has carried it to the
+// master: the commands queued behind it (the master's wait marker comes
+// right after the command it waits for) would overwrite it long before the
+// next poll, and the master's wait would end as if all went well. The
+// marker's completion is held back and reported at the poll after.
+void MorvuLinkTask::Report(int status) {
+  std::lock_guard<std::mutex> lock(statusLock);
+  if (linkStatus.load() == kFailed && status != kFailed) {
+    if (status == kWaitDone) heldWaitDone = true;
+    return;
+  }
+  linkStatus.store(status);
 }
 
 int MorvuLinkTask::QueueEvent(MorvuLinkPacket* packet, int limit) {
@@ -954,7 +965,7 @@ void MorvuLinkTask::Process(MorvuLinkPacket& packet) {
       if (IsSlave()) ButtonsArrived(packet);
       break;
     default:
-      if (QueueEvent(new MorvuLinkPacket(packet), 0) != 0) linkStatus.store(kQueued);
+      if (QueueEvent(new MorvuLinkPacket(packet), 0) != 0) Report(kQueued);
       break;
   }
 }
@@ -1027,10 +1038,15 @@ void MorvuLinkTask::AnswerPoll(MorvuLinkPacket& poll) {
     theMorvuLinkTransmitter->QueueEvent(p, 0);
   else
     delete p;
-  // A completion is reported exactly once.
+  // A completion is reported exactly once; a marker's completion held
+  // behind a failure is next.
+  std::lock_guard<std::mutex> lock(statusLock);
   int expected = reported;
-  if (reported == kDone || reported == kFailed || reported == kWaitDone)
-    linkStatus.compare_exchange_strong(expected, kIdle);
+  if ((reported == kDone || reported == kFailed || reported == kWaitDone) &&
+      linkStatus.compare_exchange_strong(expected, kIdle) && reported == kFailed && heldWaitDone) {
+    heldWaitDone = false;
+    linkStatus.store(kWaitDone);
+  }
 }
 
 void MorvuLinkTask::SlaveStatusArrived(MorvuLinkPacket& p) {

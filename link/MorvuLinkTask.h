@@ -308,13 +308,15 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   int SetParameter(MorvuLinkPacket& p);
   int ResetAndHold();
   void AnswerPoll(MorvuLinkPacket& p);
+  void Report(int status);
   void SlaveStatusArrived(MorvuLinkPacket& p);
   void PublishTable();
   void StartTransmitTimer(int ticks);
   int ClaimTrigger();
   bool Sends() const;
   void SendLocked(MorvuLinkPacket* packet);
-  int StartCount(unsigned long* start, long headroom, char const* line);
+  int StartCount(unsigned long* start, long headroom, char const* line,
+                 unsigned long* now = nullptr);
   bool LowestSlaveTakes() const;
   void MaskCommand(int command, PhysMask const& mask, int last, bool withLast);
   int Execute(MorvuLinkPacket& p);
@@ -344,6 +346,8 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   std::atomic<int> unitNumber{1};
   std::atomic<int> slaveFlag{1};
   std::atomic<int> linkStatus{kIdle};
+  std::mutex statusLock;      // a failure's hand-over to the poll answer
+  bool heldWaitDone = false;  // under statusLock
   std::atomic<int> soloID{1};
   std::atomic<int> soloMode{0};
   std::atomic<unsigned> uniqueTag{0};

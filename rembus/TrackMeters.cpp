@@ -1,4 +1,5 @@
 #include <atomic>
+#include <limits>
 
 #include "rembus/Display.h"
 
@@ -42,7 +43,12 @@ Tables const& M_tables() {
 int HoldPulses(std::atomic<TrackMeters::HoldTimeQuery> const& source) {
   TrackMeters::HoldTimeQuery const query = source.load(std::memory_order_acquire);
   int const seconds = query != nullptr ? query() : 0;
-  return seconds < 0 ? -1 : seconds * kPulsesPerSecond;
+  if (seconds < 0) return -1;
+  // A hold longer than the pulse count can hold (a preference from a
+  // damaged file or a link master) is held as long as it can be.
+  if (seconds > std::numeric_limits<int>::max() / kPulsesPerSecond)
+    return std::numeric_limits<int>::max();
+  return seconds * kPulsesPerSecond;
 }
 
 }  // namespace

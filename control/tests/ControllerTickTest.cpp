@@ -54,6 +54,21 @@ TEST_F(TickTest, DirtyStateIsSavedAfterTheQuietPeriod) {
   EXPECT_EQ(link.saves, 2);
 }
 
+// Delays in seconds beyond the countdown's ticks wait as long as it holds;
+// a negative one saves on the next quiet tick.
+TEST_F(TickTest, AQuietPeriodTooLongToCountIsTheLongestCount) {
+  controller->Prefs()->SaveStateDelay(712312382);
+  controller->DirtyState(1);
+  Ticks(2);  // saved on the first quiet tick, then counting down
+  EXPECT_EQ(link.saves, 1);
+  EXPECT_EQ(controller->SaveStateCountdown(), 0x7FFFFFFF - 1);
+  controller->Prefs()->SaveStateDelay(-5);
+  controller->ResetIdle();
+  controller->DirtyState(1);
+  Ticks(1);
+  EXPECT_EQ(link.saves, 2);
+}
+
 // A key log and macros whose unsaved changes the test sets; each write
 // clears them unless it fails.
 class FakeRecorders : public ControllerRecorders {

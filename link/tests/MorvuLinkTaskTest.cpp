@@ -365,6 +365,35 @@ TEST_F(LinkTaskTest, ASlavesStatusReachesTheMastersCopyAndACompletionIsReportedO
   EXPECT_EQ(flag >> 8, -6) << "the master's counter is 6 behind the slave's";
 }
 
+// A failed command and the master's wait marker queued right behind it,
+// both carried out before the next poll: the failure is reported first and
+// the marker's completion at the poll after, so the master's wait ends in
+// "command failed" rather than in success.
+TEST_F(LinkTaskTest, AFailureIsReportedBeforeTheWaitMarkerBehindIt) {
+  LinkOn(false);
+  auto statusOfNextPoll = [&] {
+    Receive(Poll(1, false));
+    auto const answers = Sent();
+    return answers.size() == 1 ? answers[0][5] & 0x1F : -1;
+  };
+  link->Handle(1, new MorvuLinkPacket(0, 70));  // unknown: refused
+  ASSERT_EQ(link->Status(), MorvuLinkTask::kFailed);
+  MorvuLinkPacket const marker(0, mvlink::kWaitForSlaves);
+  Receive(Framed(marker));  // queued by the dispatcher
+  link->Handle(1, new MorvuLinkPacket(marker));
+  MorvuLinkPacket const cleared(0, mvlink::kClearLocates);
+  link->Handle(1, new MorvuLinkPacket(cleared));
+  EXPECT_EQ(statusOfNextPoll(), MorvuLinkTask::kFailed);
+  EXPECT_EQ(statusOfNextPoll(), MorvuLinkTask::kWaitDone);
+  EXPECT_EQ(statusOfNextPoll(), MorvuLinkTask::kIdle);
+
+  // Without a failure the marker's completion goes with the next poll.
+  link->Handle(1, new MorvuLinkPacket(cleared));
+  link->Handle(1, new MorvuLinkPacket(marker));
+  EXPECT_EQ(statusOfNextPoll(), MorvuLinkTask::kWaitDone);
+  EXPECT_EQ(statusOfNextPoll(), MorvuLinkTask::kIdle);
+}
+
 TEST_F(LinkTaskTest, TheDispatcherRefusesWhatTheLinkCannotTakeYet) {
   // Off: a transport command is refused, configuration passes to the task.
   MorvuLinkPacket play(0, mvlink::kSynchronousPlay);
@@ -499,13 +528,21 @@ TEST_F(LinkTaskTest, ASlaveCarriesOutTheMastersCommandsAndRefusesUnknownOnes) {
   struct {
     int param;
     unsigned long value;
-  } const settings[] = {{29, 200}, {55, 96}, {70, 1}};
+  } const settings[] = {{29, 200}, {55, 96}, {70, 1}, {54, 0xECEC0001}};
   for (auto const& k : settings) {
     MorvuLinkPacket p(0, mvlink::kSetParameter);
     p.SetData8(static_cast<unsigned>(k.param));
     p.SetData32(k.value);
     if (k.param == 55) p.SetData32(48);
     EXPECT_EQ(Execute(p), 0) << k.param << ": success, known or not";
+  }
+  // Offsets in units of 16 samples beyond what an int of samples holds
+  // are taken at its limits.
+  for (unsigned long units : {0x9D9D9D9Dul, 0x7FFFFFFFul}) {
+    MorvuLinkPacket slip(0, mvlink::kSlipDelta);
+    slip.SetData32(units);
+    slip.SetData8(1);
+    EXPECT_EQ(Execute(slip), 0) << units;
   }
   int const most = RTXMemory::InstalledMemory() <= 16UL * 1024 * 1024 ? 10 : 99;
   EXPECT_EQ(controller->Song()->UndoDimension(), most);

@@ -73,6 +73,17 @@ TEST(TrackMeters, BarFallsTwoSegmentsAPulseAndPeaksHold) {
   EXPECT_EQ(m.Power(2), 20) << "no ballistics on test screens";
 }
 
+// A hold time in seconds beyond what the pulse count holds keeps the peak
+// as long as a shorter one would.
+TEST(TrackMeters, AHoldTooLongToCountIsHeld) {
+  HoldTimes holds(238609295, 238609295);  // times 18 wraps to 14 in 32 bits
+  TrackMeters m;
+  m.Level(5, 0, 5000);
+  m.Level(5, 0, 0);
+  for (int i = 0; i < 100; ++i) m.PulseMeters(6);
+  EXPECT_EQ(m.Peak(5), TrackMeters::Segments(5000));
+}
+
 TEST(TrackMeters, PeakHeldForEverUntilReset) {
   HoldTimes holds(-1, -1);
   TrackMeters m;
