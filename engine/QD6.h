@@ -29,7 +29,7 @@ class RegionList;
 class RTXSemaphore;
 class RunningAverage;
 struct MungeOp;
-struct Playlist;
+class Playlist;
 
 // Where the engine reports the position it was cued to and the direction it
 // goes in. The controller stands above the engine and installs itself here.
