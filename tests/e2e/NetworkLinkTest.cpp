@@ -113,7 +113,8 @@ TEST_F(NetworkLinkTest, AMasterScansGrantsPollsAndRunsTheRecorderWhileItPlaysAnd
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 35 00 00 0a 00 00"), "ret 35 1 0");
   EXPECT_TRUE(WaitUntil([&] { return s.Position() == 10; }, seconds(5))) << s.Seen();
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 35 18 00 00 00 00"), "ret 35 1 2");
-  EXPECT_TRUE(s.program.Saw("MNC COMMAND ERROR: "));
+  // Logged as the answer goes: the log may follow it.
+  EXPECT_TRUE(s.program.WaitFor("MNC COMMAND ERROR: ", seconds(5)));
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 87"), "ret 87 1 13");
 
   // The status reply with its blocks: the LCD as the panel shows it.
