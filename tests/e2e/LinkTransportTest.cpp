@@ -290,8 +290,10 @@ TEST_F(LinkTransportTest, ASlaveKilledWhileRecordingLeavesTheMasterRecording) {
   }
   std::string const slaveImage = b + "/disks/audio0.img";
   EXPECT_EQ(FsckFindings(slaveImage), std::vector<std::string>());
+  // Up to the last once-a-second flush before the kill: the slave began
+  // after the master and, on a loaded machine, may have flushed only once.
   Take const kept = TakeOf(slaveImage, b + "/copied.wav");
-  EXPECT_GE(kept.length, 2 * 48000) << ListVolume(slaveImage).out;
+  EXPECT_GE(kept.length, 48000) << ListVolume(slaveImage).out;
 }
 
 }  // namespace
