@@ -205,12 +205,13 @@ TEST_F(LinkProjectsTest, ANewProjectAndItsLoadingAndSavingHappenOnTheSlaveToo) {
     if (HasFatalFailure()) return;
     GotoProject(master, "003");
     if (HasFatalFailure()) return;
-    std::string const followed = slave.program.Output().substr(loads);
-    size_t const one = followed.find("***Loaded project 1");
-    EXPECT_NE(one, std::string::npos) << followed;
-    EXPECT_NE(followed.find("***Loaded project 3", one == std::string::npos ? 0 : one),
-              std::string::npos)
-        << followed;
+    // The master waits for its slaves a few seconds only; a loaded slave
+    // follows later, in order.
+    std::regex const followed(R"(\*\*\*Loaded project 1[^]*\*\*\*Loaded project 3)");
+    EXPECT_TRUE(
+        WaitUntil([&] { return std::regex_search(slave.program.Output().substr(loads), followed); },
+                  seconds(30)))
+        << slave.program.Output().substr(loads);
     // A point marked leaves the state to save: the master's saving, once
     // its delay has passed, is repeated on the slave, into its project 3.
     size_t const saves = slave.program.Output().size();
