@@ -100,6 +100,17 @@ bool MainScreen(Session& s, int bound = 30) {
       seconds(bound));
 }
 
+// The master is busy ("WORKING") while it waits for a loaded slave, and
+// takes keys again on its main screen.
+bool Idle(Session& s) {
+  return WaitUntil(
+      [&] {
+        return s.panel.Line(1).rfind("LOC:", 0) == 0 &&
+               s.panel.Line(0).find("WORKING") == std::string::npos;
+      },
+      seconds(60));
+}
+
 // The PROJECT key's screen: the current project's number and name.
 void ShowsProject(Session& s, char const* number, char const* name) {
   ASSERT_TRUE(Step(s, "'", 0, std::string("PROJ:") + number)) << s.Seen();
@@ -110,6 +121,7 @@ void ShowsProject(Session& s, char const* number, char const* name) {
 // A project chosen with the PROJECT key: the arrows step through the
 // defined projects to it, ENTER loads it.
 void GotoProject(Session& s, char const* number) {
+  ASSERT_TRUE(Idle(s)) << s.Seen();
   ASSERT_TRUE(Step(s, "'", 0, "PROJ:")) << s.Seen();
   std::string const wanted = std::string("PROJ:") + number;
   bool found = false;
@@ -128,7 +140,7 @@ void GotoProject(Session& s, char const* number) {
 // lagged behind the arrows the first time.
 bool MenuEntry(Session& s, char const* entry) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (Menu(s, {"PROJECT MENU", entry})) return true;
+    if (Idle(s) && Menu(s, {"PROJECT MENU", entry})) return true;
     s.program.Type("\\\\");
     MainScreen(s, 10);
   }
@@ -370,6 +382,7 @@ TEST_F(LinkProjectsTest, AnEraseOverBothUnitsIsUndoneAndRedoneOnBoth) {
              master.panel.Kp4(kTrack27.byte, kTrack27.bit);
     };
     ASSERT_TRUE(arm()) << master.Seen();
+    ASSERT_TRUE(Idle(master)) << master.Seen();
     ASSERT_TRUE(master.Record()) << master.Seen() << master.program.Output();
     EXPECT_TRUE(WaitUntil([&] { return slave.Lit(kRecordLamp); }, seconds(15))) << slave.Seen();
     ASSERT_TRUE(master.WaitPosition(4, seconds(15))) << master.Seen();
