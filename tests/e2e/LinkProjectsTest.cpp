@@ -383,7 +383,12 @@ TEST_F(LinkProjectsTest, AnEraseOverBothUnitsIsUndoneAndRedoneOnBoth) {
     };
     ASSERT_TRUE(arm()) << master.Seen();
     ASSERT_TRUE(Idle(master)) << master.Seen();
-    ASSERT_TRUE(master.Record()) << master.Seen() << master.program.Output();
+    // RECORD held, then PLAY; the linked start takes a while on a loaded
+    // machine.
+    ASSERT_TRUE(master.panel.Press(kRecord) && master.panel.Press(kPlay) &&
+                master.panel.Release(kPlay) && master.panel.Release(kRecord));
+    ASSERT_TRUE(WaitUntil([&] { return master.Lit(kRecordLamp); }, seconds(20)))
+        << master.Seen() << Tail(master.program.Output());
     EXPECT_TRUE(WaitUntil([&] { return slave.Lit(kRecordLamp); }, seconds(15))) << slave.Seen();
     ASSERT_TRUE(master.WaitPosition(4, seconds(15))) << master.Seen();
     ASSERT_TRUE(master.Stop()) << master.Seen();
