@@ -87,8 +87,10 @@ Controller::LogMask Physical2Logical(Controller::PhysMask mask) {
   return theController->Physical2LogicalMask(mask);
 }
 
-ControllerHooks const kHooks{&CurrentPrefs, &ScrollProjectLED, &ValidTracks, &Logical2Physical,
-                             &Physical2Logical};
+int NextLinkedProject(int n) { return ControllerLink::Get().NextMorvuLinkedProject(n); }
+
+ControllerHooks const kHooks{&CurrentPrefs,     &ScrollProjectLED, &ValidTracks,
+                             &Logical2Physical, &Physical2Logical, &NextLinkedProject};
 
 int TimecodeRate() { return theController != nullptr ? theController->SmpteRate() : 5; }
 

@@ -91,8 +91,20 @@ Controller::LogMask Controller::LocalValidTracks() const {
   return theQD6 != nullptr ? Physical2LogicalMask(theQD6->InstalledStorageTracksMask()) : LogMask();
 }
 
-// Without the machine link the combined masks are this unit's own.
-Controller::LogMask Controller::ValidTracks() const { return LocalValidTracks(); }
+// Without the machine link the combined masks are this unit's own. A
+// linked master adds the tracks past those it shows of its own that a
+// slave holds, as the link maps them, so that edits and the edit
+// parameters keep the slaves' tracks.
+Controller::LogMask Controller::ValidTracks() const {
+  LogMask mask = LocalValidTracks();
+  ControllerLink const& link = ControllerLink::Get();
+  if (!link.IsMaster() || !link.IsBroadcastMode()) return mask;
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+    int slaveTrack = -1;
+    if (!mask.Track(t) && link.WhichSlave(t, slaveTrack) != 0 && slaveTrack >= 0) mask.SetTrack(t);
+  }
+  return mask;
+}
 
 Controller::LogMask Controller::ValidAudioTracks() const {
   return theQD6 != nullptr ? Physical2LogicalMask(theQD6->InstalledAudioTracksMask()) : LogMask();

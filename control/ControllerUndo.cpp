@@ -2,6 +2,7 @@
 // work on the controller's song, records and transport.
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ControllerLink.h"
 #include "control/inc/EditCommands.h"
 #include "control/inc/EditUndo.h"
 #include "control/inc/XfadeTimes.h"
@@ -76,6 +77,11 @@ void Controller::NPESetData(NPEData const* in) {
   int const type = system->XfadeType();
   *system = *in;
   system->XfadeType(type);
+  // The slaves edit their own share of the tracks: the link keeps it for the
+  // edit it sends.
+  ControllerLink& link = ControllerLink::Get();
+  link.FromTracksMask(system->FromTracks());
+  link.ToTracksMask(system->ToTracks());
 }
 
 int Controller::DoXfadeTime(int edit, int play, int punch, int donePunch) {

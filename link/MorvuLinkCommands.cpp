@@ -960,14 +960,20 @@ bool ProjectNumber(int n) { return n >= 1 && n <= 1000; }
 }  // namespace
 
 int MorvuLinkTask::NextMorvuLinkedProject(int project) {
+  // A slave's own search (for the master's question) leaves the answer it
+  // is about to report alone. The question changes nothing on a slave, so
+  // it is asked whatever link-command scope is open: the scopes count for
+  // the whole program, and a dialog asking beside the controller's scope
+  // would otherwise take a number the slaves use.
+  if (!IsMaster() || !IsBroadcastMode()) return project;
   nextLinkedProject.store(project);
-  if (IsMaster() && IsBroadcastMode()) {
+  {
     Hold hold(syncSem);
     auto* p = new MorvuLinkPacket(0, mvlink::kNextLinkedProj);
     p->SetData8(static_cast<unsigned>(project & 0xFF));
     p->SetData8(static_cast<unsigned>((project >> 8) & 0xFF));
     Send(p);
-    WaitSlaves(2, 0);
+    WaitSlaves(2, 1);
   }
   return nextLinkedProject.load();
 }

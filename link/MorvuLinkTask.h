@@ -244,14 +244,14 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   int GetCurrentTrackName(int slave, int track);
   void GetSlaveTrackNames() override;
   int Edit(int editType, NPEData const* npe);
-  void FromTracksMask(PhysMask mask);
-  void ToTracksMask(PhysMask mask);
+  void FromTracksMask(PhysMask mask) override;
+  void ToTracksMask(PhysMask mask) override;
   int Undo(int redo, int operation);
   int ResetUndo(int levels);
   void SetParameter(int param, unsigned long value, unsigned long extra, char const* text) override;
   void SetParameterSampleNumber(int param, SampleNumber value, unsigned long extra,
                                 char const* text) override;
-  int NextMorvuLinkedProject(int project);
+  int NextMorvuLinkedProject(int project) override;
   void NameProject(int project, char const* name, char const* reel, char const* version) override;
   void CopyProject(int from, int to, bool withAudio) override;
   void DeleteProject(int project) override;

@@ -40,3 +40,8 @@ ChannelMaskTemplate<LogicalChannelMaskType> ControllerPhysical2Logical(
   if (hooks != nullptr && hooks->physical2Logical != nullptr) return hooks->physical2Logical(mask);
   return ChannelMaskTemplate<LogicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
 }
+
+int ControllerNextLinkedProject(int n) {
+  ControllerHooks const* hooks = M_hooks.load(std::memory_order_acquire);
+  return hooks != nullptr && hooks->nextLinkedProject != nullptr ? hooks->nextLinkedProject(n) : n;
+}

@@ -19,6 +19,8 @@ struct ControllerHooks {
       ChannelMaskTemplate<LogicalChannelMaskType> mask) = nullptr;
   ChannelMaskTemplate<LogicalChannelMaskType> (*physical2Logical)(
       ChannelMaskTemplate<PhysicalChannelMaskType> mask) = nullptr;
+  // The project number at or after n that the linked machines agree is free.
+  int (*nextLinkedProject)(int n) = nullptr;
 };
 
 // Null clears them.
@@ -34,3 +36,5 @@ ChannelMaskTemplate<PhysicalChannelMaskType> ControllerLogical2Physical(
     ChannelMaskTemplate<LogicalChannelMaskType> mask);
 ChannelMaskTemplate<LogicalChannelMaskType> ControllerPhysical2Logical(
     ChannelMaskTemplate<PhysicalChannelMaskType> mask);
+// n itself without a hook: a lone unit has nobody to agree with.
+int ControllerNextLinkedProject(int n);

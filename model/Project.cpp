@@ -295,7 +295,14 @@ int ProjectArray::NextFreeProject(int start, Prefs const* prefs) const {
     n = 1;  // there is no project 0 to hand out
   }
   for (;;) {
-    if (!projects[n].IsDefined()) return n;
+    if (!projects[n].IsDefined()) {
+      // Linked units hold projects of their own: the number must be free on
+      // every one, so the search goes on from the number they agree on.
+      int const agreed = ControllerNextLinkedProject(n);
+      if (agreed > kLastProject || (n < stop && agreed >= stop)) return 0;
+      if (agreed > n) n = agreed;
+      if (!projects[n].IsDefined()) return n;
+    }
     int next = n + 1;
     if (next == stop) return 0;
     if (next > kLastProject) next = 1;

@@ -145,6 +145,9 @@ class ControllerLink {
   virtual void TrackSolo(PhysMask mask, int empty) { (void)mask, (void)empty; }
   virtual void ZoomTrackSolo(PhysMask mask, int empty) { (void)mask, (void)empty; }
   virtual void EditMask(PhysMask mask, int unit) { (void)mask, (void)unit; }
+  // The edit's source and destination tracks, of which the slaves take theirs.
+  virtual void FromTracksMask(PhysMask mask) { (void)mask; }
+  virtual void ToTracksMask(PhysMask mask) { (void)mask; }
 
   // Switching the link: master, idle, off; the slave scan (0, or the
   // status of why no slave answered); broadcast and solo modes.
@@ -172,6 +175,8 @@ class ControllerLink {
     (void)from, (void)to, (void)withAudio;
   }
   virtual void SwapProjects(int a, int b) { (void)a, (void)b; }
+  // The first project number from n on that every slave has free (n alone).
+  virtual int NextMorvuLinkedProject(int n) { return n; }
   virtual void DeleteProject(int project) { (void)project; }
   virtual void NameProject(int project, char const* name, char const* reel, char const* version) {
     (void)project, (void)name, (void)reel, (void)version;

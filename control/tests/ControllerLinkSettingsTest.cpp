@@ -5,6 +5,9 @@
 #include "LinkDoubles.h"
 #include "TransportFixture.h"
 #include "model/LocatePoint.h"
+#include "model/NPEData.h"
+#include "model/Project.h"
+#include "model/System.h"
 #include "iface/NetworkLink.h"
 
 namespace controltest {
@@ -19,7 +22,16 @@ class ScanningLink : public FakeLink {
   int UnitID() const override { return unit; }
   void RealignBias(int b) override { bias = b; }
   int TaskID() const override { return 77; }
+  void FromTracksMask(PhysMask mask) override { from = mask; }
+  void ToTracksMask(PhysMask mask) override { to = mask; }
+  // The slaves hold projects below 5.
+  int NextMorvuLinkedProject(int n) override {
+    asked.push_back(n);
+    return n < 5 ? 5 : n;
+  }
   int scan = 0, broadcasts = 0, disables = 0, idles = 0, unit = 0, bias = 0;
+  PhysMask from, to;
+  std::vector<int> asked;
 };
 
 // The links are the fixture's: the controller's tasks read them until the
@@ -172,6 +184,29 @@ TEST_F(LinkSettingsTest, ResetPrefsSavesAndAppliesTheFactorySettings) {
   EXPECT_EQ(controller->DirtyMask() & 4, 0u);
   EXPECT_EQ(controller->SlaveSyncFlag(), 0);
   EXPECT_EQ(Lines("Stop syncing to 0"), 1);
+}
+
+// The edit's tracks reach the link when the dialogs hand the edit over, so
+// that an edit the link sends carries the slaves' share of them.
+TEST_F(LinkSettingsTest, TheEditsTracksAndNewProjectNumbersGoThroughTheLink) {
+  NPEData edit;
+  controller->NPEGetData(&edit);
+  ControllerLink::PhysMask from, to;
+  from.SetTrack(0);
+  from.SetTrack(1);
+  to.SetTrack(2);
+  edit.FromTracks(from);
+  edit.ToTracks(to);
+  controller->NPESetData(&edit);
+  EXPECT_EQ(link.from, from);
+  EXPECT_EQ(link.to, to);
+
+  // A new project's number is one the slaves have free too.
+  ProjectArray* projects = controller->System()->Projects();
+  int const local = projects->NextFreeProject(-1, nullptr);
+  ASSERT_FALSE(link.asked.empty());
+  EXPECT_LT(link.asked.front(), 5);
+  EXPECT_EQ(local, 5);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ErrorCodes.h"
+#include "model/ControllerHooks.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/tests/ModelFixture.h"
@@ -172,6 +173,41 @@ TEST(ProjectArray, NextFreeFromTheCurrentProject) {
   prefs.NewProjectNumber(0);
   list.GetProject(250)->Time(0);
   EXPECT_EQ(list.NextFreeProject(-1, &prefs), 250);
+}
+
+// Linked units that hold some numbers already: here 4 and 5 are used on a
+// slave and 6 on this unit, so the first number free on all of them is 7.
+int SlaveHolds4And5(int n) { return n == 4 || n == 5 ? 6 : n; }
+// A slave with nothing free from the number asked on.
+int SlaveFull(int n) { return n >= 3 ? 1000 : n; }
+// A slave with 1 to 9 used, asked while the search wraps below the current project.
+int SlaveHoldsBelow10(int n) { return n < 10 ? 10 : n; }
+
+TEST(ProjectArray, NextFreeIsFreeOnEveryLinkedUnit) {
+  ProjectArray list;
+  for (int n = 1; n <= 3; n++) Define(&list, n, "P", 1);
+  Define(&list, 6, "P", 1);
+  ControllerHooks hooks;
+  hooks.nextLinkedProject = &SlaveHolds4And5;
+  SetControllerHooks(&hooks);
+  EXPECT_EQ(list.NextFreeProject(-1, nullptr), 7);
+  EXPECT_EQ(list.NextFreeProject(10, nullptr), 10);
+  hooks.nextLinkedProject = &SlaveFull;
+  EXPECT_EQ(list.NextFreeProject(-1, nullptr), 0);
+  // From the current project 500 (defined up to 999) the search wraps to 1;
+  // the slave's answer 10 lies past 500 no more, so 10 it is. Past the
+  // current project it would have been searched already: none is free.
+  Prefs prefs;
+  prefs.NewProjectNumber(1);
+  prefs.CurProject(500);
+  for (int n = 500; n <= 999; n++) Define(&list, n, "P", 1);
+  hooks.nextLinkedProject = &SlaveHoldsBelow10;
+  EXPECT_EQ(list.NextFreeProject(-1, &prefs), 10);
+  prefs.CurProject(8);
+  for (int n = 8; n <= 499; n++) Define(&list, n, "P", 1);
+  EXPECT_EQ(list.NextFreeProject(-1, &prefs), 0);
+  SetControllerHooks(nullptr);
+  EXPECT_EQ(list.NextFreeProject(-1, &prefs), 4) << "alone, only this unit's list counts";
 }
 
 TEST(ProjectArray, GroupsAndSortOrder) {
