@@ -213,6 +213,18 @@ TEST_F(DiscBackupTest, ADvdRamBackupRestoresTheProjectWithItsUndoLevel) {
   ExpectRestored(restored);
 }
 
+// The mount locks the disc in the drive; an eject lets go of it and
+// leaves the drive empty, so that the next disc can go in.
+TEST_F(DiscBackupTest, AnEjectedDiscLeavesTheDrive) {
+  InsertDisc(MakeDisc("eject.img", 8 * 1024));
+  StartArchiver(static_cast<int>(kDisc));
+  ASSERT_EQ(archiver->GetFormat(), Task::kFAT32Disk);
+  archiver->Eject(0);
+  EXPECT_FALSE(log->Has("Can't unlock tape")) << log->Text();
+  EXPECT_EQ(archiver->ErrorCode(), 0);
+  EXPECT_EQ(SCSI::TapeStatus(kDisc), 0);  // no medium
+}
+
 // Another recorder's audio disk as the archive medium: the set goes into
 // its own folder beside that disk's audio, which stays as it was.
 TEST_F(DiscBackupTest, AnAudioDiskTakesTheBackupBesideItsOwnAudio) {
