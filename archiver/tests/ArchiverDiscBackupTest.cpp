@@ -324,7 +324,7 @@ TEST_F(DiscBackupTest, ASetGoesOnOnTheNextDiscAndRestoresFromBoth) {
   InsertDisc(first);
   StartRestore();
   if (HasFatalFailure()) return;
-  std::vector<std::string> const restoreAsked = AwaitNextMedium();
+  AwaitNextMedium();
   EXPECT_STREQ(archiver->Status(), "INSERT DISK 2") << log->Text();
   InsertDisc(second);
   ASSERT_EQ(archiver->Resume(), 0);
