@@ -301,6 +301,10 @@ DiskTarget::DiskTarget(Identity identity, std::string imagePath, unsigned length
   pages[0x08] = std::vector<unsigned char>(20, 0);     // caching
   pages[0x08][0] = 0x08, pages[0x08][1] = 18, pages[0x08][2] = 0x04;
   pages[0x0A] = {0x0A, 4, 0, 0, 0, 0};  // control
+  Open(protect);
+}
+
+void DiskTarget::Open(bool protect) {
   SetWriteProtected(protect);
   struct stat st {};
   // Only a regular file is a medium: a folder or device node is refused.
@@ -312,6 +316,17 @@ DiskTarget::DiskTarget(Identity identity, std::string imagePath, unsigned length
     }
   }
   Measure();
+}
+
+bool DiskTarget::Insert(std::string const& imagePath, bool protect) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+  path = imagePath;
+  ejected = false;
+  prevented = false;
+  Open(protect);
+  MediumChanged();
+  return fd >= 0;
 }
 
 DiskTarget::~DiskTarget() {

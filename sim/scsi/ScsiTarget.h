@@ -124,6 +124,10 @@ class DiskTarget : public ScsiTarget {
 
   std::string const& ImagePath() const { return path; }
   bool RemovalPrevented() const { return prevented; }
+  // Another medium in a removable drive, as a user changes discs: the image
+  // is opened as the constructor opens it and the next command hears of
+  // the change. Only while no command runs; false when it cannot be opened.
+  bool Insert(std::string const& imagePath, bool writeProtected = false);
 
   // The mode pages the drive answers (read-write error recovery, caching
   // and control, and those a drive model adds): MODE SELECT changes them,
@@ -166,6 +170,7 @@ class DiskTarget : public ScsiTarget {
   bool Resize(unsigned long long blocks);
 
  private:
+  void Open(bool writeProtected);
   void Measure();
   unsigned long long blockCount = 0;
 };

@@ -510,6 +510,16 @@ int Fat32Volume::Unmount(int force) {
     bootSector = nullptr;
     match.Dir(nullptr);
     currentEntry = nullptr;
+    // The mount locked a removable medium: it is let go (and ejected when
+    // asked), or the drive refuses every eject from now on. A device off
+    // the bus keeps no lock of its own to ask.
+    unsigned const id = static_cast<unsigned>(volumeID);
+    SCSIDevice* const device = IsHostDrive() ? nullptr : SCSI::Device(id);
+    if (device != nullptr && (device->IsLocked() || !device->OnBus()) &&
+        SCSI::UnlockDisk(id, 1) == 0 && ejectFlag != 0) {
+      StartUnitSCSI eject(0, 1, 1);
+      SCSI::Do(id, &eject);
+    }
   }
   ejectFlag = 0;
   return 0;
