@@ -133,12 +133,12 @@ TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {
   EXPECT_TRUE(slave->WaitFor("Configured as slave ID=01", seconds(30))) << slave->Output();
   // The slave table: its physical tracks when it registered, its logical
   // tracks from its first status answers, then where its tracks begin.
-  // (One board: 48 tracks; the master shows 24 of its own.)
-  EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Physical Tracks = 48"));
-  EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Logical Tracks = 48"))
+  // (One board each: 24 tracks; the slave's follow the master's 24.)
+  EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Physical Tracks = 24"));
+  EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Logical Tracks = 24"))
       << master.program.Output();
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 48"));
-  EXPECT_TRUE(slave->WaitFor("MVLINK: First track is 24 viewable 48", seconds(30)))
+  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 24"));
+  EXPECT_TRUE(slave->WaitFor("MVLINK: First track is 24 viewable 24", seconds(30)))
       << slave->Output();
   // The status exchange goes on: the slave answers poll after poll.
   int const answered = Count(*slave, "Recd Packet: 01 09");
