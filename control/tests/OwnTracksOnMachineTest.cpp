@@ -8,6 +8,7 @@
 #include "Drivers/Synchronize.h"
 #include "control/inc/ContCommand.h"
 #include "control/tests/ControllerChaseMachine.h"
+#include "model/Song.h"
 
 namespace {
 
