@@ -285,12 +285,13 @@ TEST_F(MachineLinkTest, ThreeRecordersOnTheHubShrugOffBadFramesAndNoise) {
   EXPECT_TRUE(two.Saw("Configured as slave ID=02")) << two.Output();
   EXPECT_TRUE(one.Saw("Sample Rate: I/O = 96000 Hz")) << one.Output();
   EXPECT_TRUE(two.Saw("Sample Rate: I/O = 96000 Hz")) << two.Output();
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 24"));
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 2 first track 48 viewable 24"))
+  // One card at 96 kHz, two channels a track: 12 tracks on each unit.
+  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 12 viewable 12"));
+  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 2 first track 24 viewable 12"))
       << master.program.Output();
-  EXPECT_TRUE(one.WaitFor("MVLINK: First track is 24 viewable 24", seconds(30)))
+  EXPECT_TRUE(one.WaitFor("MVLINK: First track is 12 viewable 12", seconds(30)))
       << one.Output() << master.program.Output();
-  EXPECT_TRUE(two.WaitFor("MVLINK: First track is 48 viewable 24", seconds(30)))
+  EXPECT_TRUE(two.WaitFor("MVLINK: First track is 24 viewable 12", seconds(30)))
       << two.Output() << master.program.Output();
   // Noise on the running link: dropped, and no slave is lost.
   for (Case const& k : cases) ASSERT_TRUE(noise.Write(k.bytes));
