@@ -422,7 +422,9 @@ void Controller::LoadStartupRecords() {
   RecallSystemSettings();
   NewTempSong();
   NewSong();
-  DoSampleRate(theSong->SampleRate(), 0);
+  // Forced: the track counts, the counters and the engine's channel layout
+  // follow the rate even when it is the one already in force.
+  DoSampleRate(theSong->SampleRate(), 1);
   RecallProjectSettings();
   Update();
 }

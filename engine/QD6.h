@@ -612,9 +612,10 @@ class QD6 {
   static void TracksPerLogicalTrackSource(int (*source)());
   static int TracksPerLogicalTrack();
 
-  int NumTracks() const { return BaseChannelMask::kTracks; }
-  // The tracks span more than one DSP board; never without boards.
-  virtual bool IsMultiProcessor() const { return false; }
+  // The physical tracks of the boards; the masks stay kTracks wide.
+  int NumTracks() const { return numTracks; }
+  // The tracks span more than one DSP board.
+  bool IsMultiProcessor() const { return numTracks > boardTracks; }
   ChannelMaskTemplate<PhysicalChannelMaskType> InstalledStorageTracksMask() const {
     return installedTracks.load(std::memory_order_relaxed);
   }
@@ -809,6 +810,12 @@ class QD6 {
     minScrubRate = least;
     maxScrubRate = most;
   }
+  // The boards' tracks; more than the masks hold cannot be addressed.
+  void SetNumTracks(int tracks) {
+    numTracks = tracks < 0                          ? 0
+                : tracks > BaseChannelMask::kTracks ? BaseChannelMask::kTracks
+                                                    : tracks;
+  }
 
  private:
   // The controller's commands and the hardware engine's status poll move
@@ -879,6 +886,8 @@ class QD6 {
   // Set from dialogs and the 9-pin transport too, read on the tick.
   std::atomic<int64_t> lockIndDeadline{0};
   int32_t syncSignFlag = 0;
+  int32_t numTracks = 24;
+  int32_t boardTracks = 24;
   int32_t playbackTracks = 24;
   int32_t liveRecord = 0;
   PhysMask playbackMask{0xFFFFFF, 0};

@@ -26,7 +26,7 @@ struct QD6::NewRegionQueues {
 void QD6::NewRegionHooks(RegionHooks const& hooks) { M_regions = hooks; }
 
 void QD6::AddNewRegion(Region* region, int track, unsigned int fade) {
-  if (track < 0 || track >= NumTracks()) return;
+  if (track < 0 || track >= BaseChannelMask::kTracks) return;
   unsigned const low = fade & 0xFFFFu;
   Region* const copy = region != nullptr && M_regions.copy != nullptr
                            ? M_regions.copy(region, track, static_cast<int>(low))
@@ -41,7 +41,7 @@ void QD6::AddNewRegion(Region* region, int track, unsigned int fade) {
 
 void QD6::AddNewPartialRegion(Region* region, int track, int volume) {
   if (MORVU_useCFTFlag == 0 || region == nullptr || M_regions.image == nullptr) return;
-  if (track < 0 || track >= NumTracks()) return;
+  if (track < 0 || track >= BaseChannelMask::kTracks) return;
   unsigned char image[CFTManager::kRegionBytes];
   M_regions.image(region, track, image);
   // A full queue drops it: the recovery copy of this cluster is not updated.
@@ -49,7 +49,7 @@ void QD6::AddNewPartialRegion(Region* region, int track, int volume) {
 }
 
 void QD6::MarkLastNewRegion(int track, unsigned int fade) {
-  if (newRegions == nullptr || track < 0 || track >= NumTracks()) return;
+  if (newRegions == nullptr || track < 0 || track >= BaseChannelMask::kTracks) return;
   auto& queue = newRegions->track[track];
   if (!queue.empty()) queue.back().fade |= fade & 0xFFFFu;
 }
@@ -64,7 +64,7 @@ void QD6::GetNewRegion(Region** region, int* track, unsigned int* fade) {
   if (region != nullptr) *region = nullptr;
   if (fade != nullptr) *fade = 0;
   if (newRegions == nullptr) return;
-  for (int t = 0; t < NumTracks(); ++t) {
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
     auto& queue = newRegions->track[t];
     if (queue.empty()) continue;
     Queued const head = queue.front();
@@ -83,7 +83,7 @@ void QD6::GetNewRegion(Region** region, int* track, unsigned int* fade) {
 
 void QD6::ResetNewRegions() {
   if (newRegions == nullptr) return;
-  for (int t = 0; t < NumTracks(); ++t) {
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
     auto& queue = newRegions->track[t];
     if (queue.empty()) continue;
     Printf("QD6::ResetNewRegions(): Aborting punch on track %d", t);
@@ -101,7 +101,7 @@ int QD6::IsNewRegions() const {
 }
 
 int QD6::NewRegionCount(int track) const {
-  if (newRegions == nullptr || track < 0 || track >= NumTracks()) return 0;
+  if (newRegions == nullptr || track < 0 || track >= BaseChannelMask::kTracks) return 0;
   return static_cast<int>(newRegions->track[track].size());
 }
 

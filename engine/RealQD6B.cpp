@@ -62,8 +62,10 @@ RealQD6B::RealQD6B() {
                   static_cast<int32_t>(theAudio->GetMaximumScrubFreq()));
   int const storageTracks = theStorage != nullptr ? theStorage->NumTracks() : 0;
   int const audioTracks = theAudio != nullptr ? theAudio->NumTracks() : 0;
+  // One card is 24 tracks, two are 48; without a storage engine the base's count stays.
+  if (theStorage != nullptr) SetNumTracks(storageTracks);
   PhysMask installed;
-  for (int t = 0; t < NumTracks(); ++t)
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t)
     if (t < storageTracks && t < audioTracks) installed.SetTrack(t);
   InstalledTracksMask(installed);
 }
@@ -86,6 +88,8 @@ int RealQD6B::Init() {
   int const result = InitHardware();
   Printf("MORVU Hardware Init %s", result != 0 ? "FAILED!" : "successful");
   M_FakeFlag = result;
+  // The /48 option may have set it already on a smaller machine.
+  if (theStorage != nullptr && theStorage->NumTracks() > 24) MORVU_48Flag = 1;
   FileSystem::BytesPerCluster(131072);
   FileSystem::ByteRatio(2);
   if (theAudio != nullptr) theAudio->SampleSize(16);
@@ -513,7 +517,7 @@ int RealQD6B::GetStatus() {
     uint32_t const waveIndex =
         static_cast<uint32_t>(WaveFormCache::SampleToIndex(sample.Unbias().Sample(), 0));
     bool const waves = waveFormCache.Active() != 0;
-    for (int t = 0; t < NumTracks(); ++t) {
+    for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
       if (IsValidAudioTrack(t) != 0) {
         short const level = static_cast<short>(levels[t] >> 16);
         StoreLevels(t, level, level);

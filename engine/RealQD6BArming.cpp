@@ -105,7 +105,7 @@ RealQD6B::PhysMask RealQD6B::CheckSlip(PhysMask mask, int sampleCount, int* forw
       MORVU_timerFreq > 0)
     decay = max * (1168 / MORVU_timerFreq) / 2730;
   PhysMask blocked;
-  for (int t = 0; t < NumTracks(); ++t) {
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
     if (mask.Track(t) == 0) continue;
     forward = std::min(forward, limit - slipAmounts[t]);
     reverse = std::min(reverse, static_cast<long>(slipAmounts[t]) + limit);
@@ -128,7 +128,7 @@ int RealQD6B::SlipDelta(int sampleCount, int goDirection, unsigned short* result
     return 1;
   }
   PhysMask const installed = InstalledStorageTracksMask();
-  for (int t = 0; t < NumTracks(); ++t)
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t)
     if (installed.Track(t) != 0) slipAmounts[t] += sampleCount;
   errorHoldoff = 3 * MORVU_timerFreq;
   QD6::SlipDelta(sampleCount, goDirection, result);

@@ -33,7 +33,7 @@ int RealQD6B::ConfigDisks(int mode) {
   for (auto& m : groupMasks) m.ClearAllTracks();
   // Eight groups of consecutive tracks; groups 8 and 9 stay empty here.
   for (int g = 0; g < 8; ++g) {
-    for (int t = 0; t < NumTracks(); ++t)
+    for (int t = 0; t < BaseChannelMask::kTracks; ++t)
       if (Track2Group(t) == g) groupMasks[g].SetTrack(t);
     Printf("QD6::ConfigDisks: Group%xMask=%06lx %06lx", g, groupMasks[g].Mask(0),
            groupMasks[g].Mask(1));

@@ -504,7 +504,8 @@ int RealQD6B::Mount() {
       clusterStreams[g].Volume(Volume(v));
       // The group's record streams start on this volume.
       if (QD6::RecordStreams().prevDisk != nullptr)
-        for (int t = g * TracksPerDisk(); t < (g + 1) * TracksPerDisk() && t < NumTracks(); ++t)
+        for (int t = g * TracksPerDisk();
+             t < (g + 1) * TracksPerDisk() && t < BaseChannelMask::kTracks; ++t)
           QD6::RecordStreams().prevDisk(t, static_cast<unsigned char>(v));
     }
     if (s == 0) s = MoreClusts(static_cast<unsigned char>(g), 1);

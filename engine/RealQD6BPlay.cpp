@@ -26,13 +26,13 @@ int Logged(int status, char const* text) {
 
 int RealQD6B::SetRegionList(int track, ::RegionList* list) {
   QD6::SetRegionList(track, list);
-  if (track >= 0 && track < NumTracks() && playStreamHooks.regionList != nullptr)
+  if (track >= 0 && track < BaseChannelMask::kTracks && playStreamHooks.regionList != nullptr)
     playStreamHooks.regionList(track, list);
   return 0;
 }
 
 int RealQD6B::Reload(PhysMask mask) {
-  for (int t = 0; t < NumTracks(); ++t)
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t)
     if (mask.Track(t) != 0 && InstalledStorageTracksMask().Track(t) != 0 &&
         playStreamHooks.reload != nullptr)
       playStreamHooks.reload(t);
@@ -49,7 +49,7 @@ int RealQD6B::Slip(PhysMask mask, int sampleCount) {
   PhysMask recue = delayedSlipMask;
   PhysMask now = mask & ~recue;
   long const limit = MaxSlipSamples() / 2;
-  for (int t = 0; t < NumTracks(); ++t) {
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
     if (mask.Track(t) == 0) continue;
     slipAmounts[t] += sampleCount;
     // Beyond the boards' buffers the track must be re-cued.
@@ -66,7 +66,7 @@ int RealQD6B::Slip(PhysMask mask, int sampleCount) {
     unsigned short word = 0;
     result = theAudio->Slip(now, sampleCount, &word);
   }
-  for (int t = 0; t < NumTracks(); ++t)
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t)
     if (mask.Track(t) != 0 && playStreamHooks.slip != nullptr) playStreamHooks.slip(t, sampleCount);
   if (recue.IsZero()) return result;
   bool const atRest = (status.load() != 4 && DelayedGoFlag() == 0) ||
@@ -94,10 +94,10 @@ int RealQD6B::Slip(PhysMask mask, int sampleCount) {
   result = Logged(theAudio->SlipAndCue(recue, slipCueSample), "Audio SlipAndCue");
   RTXTask::Sleep(291);
   cueingMask.ClearAllTracks();
-  for (int t = 0; t < NumTracks() && result == 0; ++t)
+  for (int t = 0; t < BaseChannelMask::kTracks && result == 0; ++t)
     if (recue.Track(t) != 0 && playStreamHooks.initCue != nullptr)
       result = playStreamHooks.initCue(t, cue, direction);
-  for (int t = 0; t < NumTracks() && result == 0; ++t) {
+  for (int t = 0; t < BaseChannelMask::kTracks && result == 0; ++t) {
     if (recue.Track(t) == 0) continue;
     if (playStreamHooks.cue != nullptr) result = playStreamHooks.cue(t);
     cueingMask.SetTrack(t);

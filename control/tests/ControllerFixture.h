@@ -19,6 +19,8 @@ namespace controltest {
 class CountingEngine : public QD6 {
  public:
   void Initialize() override { initialized++; }
+  // The machine's DSP cards, 24 tracks each.
+  void Cards(int cards) { SetNumTracks(24 * cards); }
   // No volumes; the last one asked for is noted (-1 the save volume).
   FileVolume* SaveVolume() const override {
     asked = -1;

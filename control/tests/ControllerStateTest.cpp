@@ -179,6 +179,7 @@ TEST_F(ControllerTest, DiskConfigInfoAsksForTheRightVolume) {
 // ---- track spaces ----
 
 TEST_F(ControllerTest, TracksPerLogicalTrackAndCountsByRate) {
+  engine->Cards(2);  // 48 tracks
   struct {
     long rate;
     int f;

@@ -318,7 +318,7 @@ namespace {
 // Two DSP cards: each disk group's first disk takes its own tracks.
 class TwoCardEngine : public projecttest::VolumeEngine {
  public:
-  bool IsMultiProcessor() const override { return true; }
+  TwoCardEngine() { SetNumTracks(48); }
   int MarkRegion(Region* region, int, int, ClusterMap*) override {
     marked.insert(region->File().ID());
     return 0;

@@ -37,6 +37,8 @@ namespace projecttest {
 class VolumeEngine : public QD6 {
  public:
   VolumeEngine() { TracksPerDisk(24); }
+  // The machine's DSP cards, 24 tracks each.
+  void Cards(int cards) { SetNumTracks(24 * cards); }
   FileVolume* SaveVolume() const override { return volume; }
   FileVolume* OpSysVolume() const override { return volume; }
   FileVolume* Volume(int disk) const override {

@@ -166,7 +166,7 @@ TEST_F(ProjectFlattenWave, FlattenedFilesAreWaveFilesOfTheTracksSamples) {
   Recorded(0, 0x73, start + 7 * spc, 2);
   ASSERT_EQ(Flatten(0, 0), 0) << log->Text();
   ASSERT_FALSE(Folder().empty());
-  EXPECT_EQ(Folder(), "WAVES_01-48_FLAT");
+  EXPECT_EQ(Folder(), "WAVES_01-24_FLAT");  // the tracks of the one card
   EXPECT_EQ(Names("USER/" + Folder() + "/Audio Files"),
             (std::set<std::string>{"T01-0001.WAV", "T01-0002.WAV"}));
   EXPECT_EQ(Names("USER/" + Folder() + "/Project Info Files").size(), 1u);

@@ -223,6 +223,22 @@ TEST_F(ProjectOps, StartUpReadsThePreferencesThenMountAndProjectFollow) {
   EXPECT_EQ(Signature(*controller->Song()), Expected("SEVEN"));
 }
 
+// The start sets the song's rate in full, also when the engine already runs
+// at it: the unit shows the tracks of its cards, two cards' 48 too.
+TEST_F(ProjectOps, StartUpAtTheRateInForceShowsAllOwnTracks) {
+  char const* const full = "Controller::DoSampleRate(): Slave tracks have been reset!";
+  for (auto [cards, tracks] : {std::pair{2, 48}, std::pair{1, 24}}) {
+    SCOPED_TRACE(cards);
+    engine->Cards(cards);
+    ASSERT_EQ(controller->Prefs()->DefaultSampleRate(), controller->Song()->SampleRate());
+    int const before = log->Count(full);
+    controller->LoadStartupRecords();
+    EXPECT_GT(log->Count(full), before) << log->Text();
+    EXPECT_EQ(controller->NumViewableTracks(), tracks);
+    EXPECT_EQ(controller->NumLogicalTracks(0), tracks);
+  }
+}
+
 TEST_F(ProjectOps, UnmountSavesWhatIsStillDirty) {
   ASSERT_EQ(controller->DoMount(0), 0) << log->Text();
   Saved(7, "SEVEN");

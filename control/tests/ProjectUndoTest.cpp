@@ -20,6 +20,7 @@ class ProjectUndo : public ProjectTest {
   // levels 4 and 8 are clipboard operations with clip lists on tracks 6 and
   // 41.
   void TenLevels() {
+    engine->Cards(2);  // tracks 25-48 are the machine's own
     Current("U");
     Song* s = controller->Song();
     s->UndoDimension(10);

@@ -1,4 +1,4 @@
-// The simulated machine the chase tests run on: one DSP card, a timecode
+// The simulated machine the chase tests run on: one DSP card (or two), a timecode
 // sync card and the clock chip, with the synchroniser's debug lines on so
 // that a test can count what the chase did.
 #pragma once
@@ -36,7 +36,7 @@ class ChaseMachineTest : public rtxtest::RuntimeTest, public ChaseTape {
   void BuildMachine() {
     chip = sim::spc::InstallClockChip();
     sim::MachineConfig config;
-    config.board.cards = 1;
+    config.board.cards = cards;
     config.sync.kind = 1;
     std::string error;
     ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
@@ -76,6 +76,7 @@ class ChaseMachineTest : public rtxtest::RuntimeTest, public ChaseTape {
   }
 
   platform::CountedScope counted;
+  int cards = 1;  // DSP cards, 24 tracks each
   std::shared_ptr<sim::spc::ClockChip> chip;
   Synchronize* sync = nullptr;
   enginetest::SavedStorage storage;

@@ -140,6 +140,37 @@ TEST_F(RealQD6BTest, StartUpBringsUpTheDevicesAndCallbacksReachTheInstanceOnlyAf
   EXPECT_EQ(heard.ready, 1);
 }
 
+// The engine has the boards' tracks, 24 a card, and two cards make a 48-track
+// unit; the masks stay 48 wide. The /48 option's switch stays as it was set.
+TEST_F(RealQD6BTest, TheTrackCountIsTheBoardsAndTwoSpanMoreThanOne) {
+  struct Case {
+    int cards;
+    int flag48Before;
+    int tracks;
+    bool multi;
+    int flag48;
+    QD6::PhysMask installed;
+  };
+  int const saved48 = MORVU_48Flag;
+  for (Case const& c : {Case{1, 0, 24, false, 0, QD6::PhysMask(0xFFFFFF, 0)},
+                        Case{1, 1, 24, false, 1, QD6::PhysMask(0xFFFFFF, 0)},
+                        Case{2, 0, 48, true, 1, QD6::PhysMask(0xFFFFFF, 0xFFFFFF)}}) {
+    SCOPED_TRACE(testing::Message() << c.cards << " cards, /48 " << c.flag48Before);
+    MORVU_48Flag = c.flag48Before;
+    ASSERT_EQ(Boot(c.cards), 1);
+    EXPECT_EQ(engine->NumTracks(), c.tracks);
+    EXPECT_EQ(engine->IsMultiProcessor(), c.multi);
+    EXPECT_EQ(MORVU_48Flag, c.flag48);
+    EXPECT_EQ(engine->InstalledStorageTracksMask(), c.installed);
+    theQD6 = nullptr;
+    delete engine;
+    engine = nullptr;
+    RealQD6B::Quit();
+    sim::Machine::Teardown();
+  }
+  MORVU_48Flag = saved48;
+}
+
 TEST_F(RealQD6BTest, BoardCallbacks) {
   Boot(1);
   // A flush report nobody waits for.

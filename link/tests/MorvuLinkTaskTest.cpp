@@ -197,16 +197,16 @@ TEST_F(LinkTaskTest, TheSlaveTableStaysSortedAndMapsTracksToUnits) {
   EXPECT_EQ(link->CumulativeNumPhysicalSlaveTracks(3), -1);
 }
 
-// A one-board master holds 24 tracks though the engine's masks are 48 wide:
-// track 25 of the linked system is the slave's track 1, and a track key for
-// it goes to the slave.
+// A one-board master holds 24 tracks, its engine's masks 48 wide: track 25
+// of the linked system is the slave's track 1, and a track key for it goes
+// to the slave.
 TEST_F(LinkTaskTest, AOneBoardMastersTrack25IsArmedOnItsSlave) {
   MasterWithOneSlave();
   link->StoreNumPhysicalTracksForSlave(1, 48, 1);
   ControllerLink::PhysMask own;
   for (int t = 0; t < 24; ++t) own.SetTrack(t);
   theQD6->InstalledTracksMask(own);
-  ASSERT_EQ(controller->NumPhysicalTracks(), 48);
+  ASSERT_EQ(controller->NumPhysicalTracks(), 24);
   int out = -1;
   EXPECT_EQ(link->WhichSlave(24, out), 1);
   EXPECT_EQ(out, 0);

@@ -185,14 +185,12 @@ TEST_F(LinkTransportTest, APointMarkedOnTheMasterIsMarkedOnTheSlave) {
   EXPECT_EQ(again.program.Quit(), 0) << again.program.Output();
 }
 
-// A master whose songs run at 96 kHz has 24 tracks of its own (two
-// channels a track) and borrows the slave's: its track key 25 arms the
-// slave's track 1, and RECORD on the master records there.
+// A one-card master has 24 tracks of its own and borrows the slave's: its
+// track key 25 arms the slave's track 1, and RECORD on the master records
+// there.
 TEST_F(LinkTransportTest, AMasterWithTwentyFourTracksBorrowsTheSlavesFromTrack25) {
   std::string const a = NewMachine("borrow-master", LinkIni("pty", "2G"));
   std::string const b = NewMachine("borrow-slave", LinkIni(a + "/run/link0", "1G"));
-  ASSERT_TRUE(WritePreferences(a));
-  ASSERT_TRUE(SetPrefsValue(a, "DefaultSampleRate", 96000));
   {
     Session master(a);
     Session slave(b);

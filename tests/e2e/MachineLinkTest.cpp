@@ -133,12 +133,12 @@ TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {
   EXPECT_TRUE(slave->WaitFor("Configured as slave ID=01", seconds(30))) << slave->Output();
   // The slave table: its physical tracks when it registered, its logical
   // tracks from its first status answers, then where its tracks begin.
-  // (One board: 48 tracks; the master shows 24 of its own.)
-  EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Physical Tracks = 48"));
-  EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Logical Tracks = 48"))
+  // (One board each: 24 tracks; the slave's follow the master's 24.)
+  EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Physical Tracks = 24"));
+  EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Logical Tracks = 24"))
       << master.program.Output();
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 48"));
-  EXPECT_TRUE(slave->WaitFor("MVLINK: First track is 24 viewable 48", seconds(30)))
+  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 24"));
+  EXPECT_TRUE(slave->WaitFor("MVLINK: First track is 24 viewable 24", seconds(30)))
       << slave->Output();
   // The status exchange goes on: the slave answers poll after poll.
   int const answered = Count(*slave, "Recd Packet: 01 09");
@@ -285,12 +285,13 @@ TEST_F(MachineLinkTest, ThreeRecordersOnTheHubShrugOffBadFramesAndNoise) {
   EXPECT_TRUE(two.Saw("Configured as slave ID=02")) << two.Output();
   EXPECT_TRUE(one.Saw("Sample Rate: I/O = 96000 Hz")) << one.Output();
   EXPECT_TRUE(two.Saw("Sample Rate: I/O = 96000 Hz")) << two.Output();
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 24"));
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 2 first track 48 viewable 24"))
+  // One card at 96 kHz, two channels a track: 12 tracks on each unit.
+  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 12 viewable 12"));
+  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 2 first track 24 viewable 12"))
       << master.program.Output();
-  EXPECT_TRUE(one.WaitFor("MVLINK: First track is 24 viewable 24", seconds(30)))
+  EXPECT_TRUE(one.WaitFor("MVLINK: First track is 12 viewable 12", seconds(30)))
       << one.Output() << master.program.Output();
-  EXPECT_TRUE(two.WaitFor("MVLINK: First track is 48 viewable 24", seconds(30)))
+  EXPECT_TRUE(two.WaitFor("MVLINK: First track is 24 viewable 12", seconds(30)))
       << two.Output() << master.program.Output();
   // Noise on the running link: dropped, and no slave is lost.
   for (Case const& k : cases) ASSERT_TRUE(noise.Write(k.bytes));

@@ -26,9 +26,8 @@ class ConfiguringEngine : public DiskEngine {
     configs.push_back(config);
     return DiskEngine::ConfigDisks(config);
   }
-  bool IsMultiProcessor() const override { return wide; }
+  void TwoBoards() { SetNumTracks(48); }
   std::vector<int> configs;
-  bool wide = false;
 };
 
 class DiskConfigDialogs : public AudioDiskTest {
@@ -109,7 +108,7 @@ TEST_F(DiskConfigDialogs, TheModeChoiceOpensOnTheConfigurationInForce) {
     Key(Buttons::CANCEL);
   }
   // Two boards: only the 48-track span and the custom groups.
-  engine->wide = true;
+  engine->TwoBoards();
   Show(new ConfigureDisksDialog(0));
   Screen("CONFIGURE DISKS:", "SPAN ALL");
   std::vector<std::string> names;
