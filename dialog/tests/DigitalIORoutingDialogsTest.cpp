@@ -168,6 +168,8 @@ TEST_F(SyncSettingsTest, TwoChannelRoutingRefusesBothSidesOnOneTrack) {
 // Each pair of the two-channel routing stays within one group of 24 tracks
 // (a digit pair fills a field and the cursor goes on to the next).
 TEST_F(SyncSettingsTest, TwoChannelPairsStayInOneGroupOf24) {
+  recorder->Cards(2);  // 48 tracks, two groups of 24
+  controller->DoSampleRate(Song()->SampleRate(), 1);
   struct Case {
     int inLeft, inRight, outLeft, outRight;
     char const* line0;  // the refusal, or nullptr: stored

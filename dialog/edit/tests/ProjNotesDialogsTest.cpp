@@ -55,7 +55,7 @@ TEST_F(ProjNotesTest, LinesAndTrackNotesTypedOnThePanelStayWithTheProject) {
   Screen("PROJECT NOTES:", "VIEW  EDIT  SAVE");
   EXPECT_FALSE(theFileSystem->IsFile(TempFile("OLD.TXT").c_str(), 0));
   std::string const name = controller->ProjNotesFileName();
-  EXPECT_EQ(name, "MIX_01-48_P003");
+  EXPECT_EQ(name, "MIX_01-24_P003");
   EXPECT_TRUE(theFileSystem->IsFile(TempFile(name + ".TXT").c_str(), 0)) << log->Text();
 
   Key(Letter('E'));
@@ -153,7 +153,7 @@ TEST_F(ProjNotesTest, ViewShowsThePdfOfTheNotesInTheViewer) {
   }
   Screen("'CANCEL' TO EXIT", "  PDF VIEW MODE ");
   std::string const name = std::filesystem::path(opened).filename().string();
-  EXPECT_EQ(name.rfind("MIX_01-48_P003@", 0), 0u) << opened;
+  EXPECT_EQ(name.rfind("MIX_01-24_P003@", 0), 0u) << opened;
   EXPECT_EQ(name.size() - name.rfind(".PDF"), 4u) << opened;
   // The PDF holds the document, as ghostscript reads its text.
   platform::RunResult const text = Tool(
@@ -235,7 +235,7 @@ TEST_F(ProjNotesSaveTest, TheNotesAreWrittenAsTextAndAsPdfIntoTheChosenFolder) {
   ASSERT_NO_FATAL_FAILURE(ToName('T'));
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  std::string const text = Slurp(Notes("MIXES/MIX_01-48_P003.TXT"));
+  std::string const text = Slurp(Notes("MIXES/MIX_01-24_P003.TXT"));
   EXPECT_NE(text.find("strings overdub"), std::string::npos) << text << log->Text();
   EXPECT_NE(text.find("bass di"), std::string::npos) << text;
 
@@ -255,19 +255,19 @@ TEST_F(ProjNotesSaveTest, TheNotesAreWrittenAsTextAndAsPdfIntoTheChosenFolder) {
 }
 
 TEST_F(ProjNotesSaveTest, AnExistingFileIsReplacedOnlyAfterYes) {
-  std::ofstream(Notes("MIXES/MIX_01-48_P003.TXT")) << "older notes\n";
+  std::ofstream(Notes("MIXES/MIX_01-24_P003.TXT")) << "older notes\n";
   ASSERT_NO_FATAL_FAILURE(ToName('T'));
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), "OVERWRITE FILE? ");
   // NO (preselected): back on the name, the old file kept.
   Key(Buttons::ENTER);
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog));
-  EXPECT_EQ(Slurp(Notes("MIXES/MIX_01-48_P003.TXT")), "older notes\n");
+  EXPECT_EQ(Slurp(Notes("MIXES/MIX_01-24_P003.TXT")), "older notes\n");
   Key(Buttons::ENTER);
   Key(Letter('Y'));
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  EXPECT_NE(Slurp(Notes("MIXES/MIX_01-48_P003.TXT")).find("strings overdub"), std::string::npos);
+  EXPECT_NE(Slurp(Notes("MIXES/MIX_01-24_P003.TXT")).find("strings overdub"), std::string::npos);
 }
 
 // BACKSPACE takes back the character before the cursor: the name closes up.
@@ -275,10 +275,10 @@ TEST_F(ProjNotesSaveTest, BackspaceDeletesInTheName) {
   ASSERT_NO_FATAL_FAILURE(ToName('T'));
   Type("AB");
   Key(Buttons::BACKSPACE);
-  Screen("FILE NAME:", "aX_01-48_P003");
+  Screen("FILE NAME:", "aX_01-24_P003");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  EXPECT_NE(Slurp(Notes("MIXES/aX_01-48_P003.TXT")).find("strings overdub"), std::string::npos)
+  EXPECT_NE(Slurp(Notes("MIXES/aX_01-24_P003.TXT")).find("strings overdub"), std::string::npos)
       << log->Text();
 }
 
@@ -350,7 +350,7 @@ TEST_F(ProjNotesSaveTest, AServerIsLoggedInToBeforeItsFoldersAreShown) {
   ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog));
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  EXPECT_NE(Slurp(served + "/SHARED/MIX_01-48_P003.TXT").find("strings overdub"), std::string::npos)
+  EXPECT_NE(Slurp(served + "/SHARED/MIX_01-24_P003.TXT").find("strings overdub"), std::string::npos)
       << log->Text();
 }
 
@@ -418,7 +418,7 @@ TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
       << Row0() << "|" << Row1();
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  std::string const copy = CopyOut("USER/MIX_01-48_P003/MIX_01-48_P003.TXT");
+  std::string const copy = CopyOut("USER/MIX_01-24_P003/MIX_01-24_P003.TXT");
   ASSERT_FALSE(copy.empty()) << log->Text();
   EXPECT_NE(Slurp(copy).find("strings overdub"), std::string::npos) << Slurp(copy);
 
@@ -438,11 +438,11 @@ TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
   Key(Buttons::ENTER);
   for (int i = 0; i < 40 && !OnMain(); i++) DialogTicks(1);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  std::string const pdf = CopyOut("USER/MIX_01-48_P003/MIX_01-48_P003.PDF");
+  std::string const pdf = CopyOut("USER/MIX_01-24_P003/MIX_01-24_P003.PDF");
   ASSERT_FALSE(pdf.empty()) << log->Text();
   EXPECT_NE(PdfText(pdf).find("strings overdub"), std::string::npos);
   // Nothing is left in Temp but the document of the menu.
-  EXPECT_FALSE(theFileSystem->IsFile(TempFile("MIX_01-48_P003.PDF").c_str(), 0));
+  EXPECT_FALSE(theFileSystem->IsFile(TempFile("MIX_01-24_P003.PDF").c_str(), 0));
 }
 
 }  // namespace
