@@ -383,7 +383,7 @@ void RTXSocket::CopyIt(RTXSocket& other) {
   if (this == &other) return;
   CloseConnection();
   notOwner = true;
-  listening = other.listening;
+  listening = other.listening.load();
   connected = other.connected;
   closed = other.closed;
   replyToPeer = other.replyToPeer;

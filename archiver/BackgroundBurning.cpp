@@ -333,27 +333,27 @@ void BackgroundTaskManager::BurnEnded() {
     drive->MediaType(-1);
     drive->DVDBookType(-1);
   }
-  int const s = status.load();
-  if (error.load() != 0) {
-    if (s == kWatched) status.store(kFailed);
-    if (s != kWatched) {
-      operation.store(0);
-      Sleep(kHalfSecond);
-      ControllerBusy::Get().Message("  BURN FAILED   ", cut, 0);
-    }
-  } else {
-    if (theFileSystem != nullptr) DeleteTempSysFiles(*theFileSystem->FileBurnList());
-    if (s == kWatched) status.store(kCompleted);
-    if (s != kWatched) {
-      operation.store(0);
-      Sleep(kHalfSecond);
-      ControllerBusy::Get().Message(" BURN COMPLETE  ", nullptr, 0);
-    }
-  }
-  error.store(0);
+  bool const failed = error.load() != 0;
+  if (!failed && theFileSystem != nullptr) DeleteTempSysFiles(*theFileSystem->FileBurnList());
   DVD_status = 0;
   cdTrackCount = 0;
   operation.store(0);
+  if (status.load() == kWatched) {
+    // The watcher acts on the end at once: the drive is free and the area
+    // off before it hears of it, and the error stays for it to read.
+    {
+      RTXSemaphoreBlock lock(DrawSem());
+      Area(nullptr, nullptr, -1, 0);
+    }
+    status.store(failed ? kFailed : kCompleted);
+    return;
+  }
+  Sleep(kHalfSecond);
+  if (failed)
+    ControllerBusy::Get().Message("  BURN FAILED   ", cut, 0);
+  else
+    ControllerBusy::Get().Message(" BURN COMPLETE  ", nullptr, 0);
+  error.store(0);
   RTXSemaphoreBlock lock(DrawSem());
   Area(nullptr, nullptr, -1, 0);
 }

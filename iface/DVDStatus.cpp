@@ -1,3 +1,3 @@
 #include "iface/DVDStatus.h"
 
-int32_t DVD_status = 0;
+std::atomic<int32_t> DVD_status{0};

@@ -11,6 +11,7 @@
 // A socket object is used by one thread at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "SList.h"
@@ -134,7 +135,9 @@ class RTXSocket {
   void DropConnection();
 
   bool notOwner;
-  bool listening;
+  // The receiving task starts the listening while the link's own task asks
+  // for it.
+  std::atomic<bool> listening;
   bool connected;
   bool closed;
   bool replyToPeer;

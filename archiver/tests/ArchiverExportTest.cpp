@@ -57,8 +57,6 @@ class ArchiverExportTest : public archivertest::AudioVolumeTest {
   void SetUp() override {
     AudioVolumeTest::SetUp();
     if (HasFatalFailure()) return;
-    audio.reset();
-    boards = std::make_unique<TwoTrackAudio>();
     archiver->WaveFormat(0);
     archiver->TimeRange(Archiver::kAll);
     archiver->LinearMode(0);
@@ -67,9 +65,16 @@ class ArchiverExportTest : public archivertest::AudioVolumeTest {
     controller->Prefs()->ExportType(0);
     controller->System()->Projects()->GetProject(7)->Name("SONG");
   }
-  void TearDown() override {
-    boards.reset();
-    AudioVolumeTest::TearDown();
+  std::unique_ptr<::Audio> Boards() override { return std::make_unique<TwoTrackAudio>(); }
+  // A new song for the project: the controller's tick reads its slip offsets.
+  Song* NewSong() {
+    Song* const song = controller->Song();
+    EXPECT_EQ(OnController([song] {
+                song->Reset(1);
+                return 1;
+              }),
+              1);
+    return song;
   }
 
   // A take of \AUDIO holding the samples, whole samples to a cluster.
@@ -98,8 +103,7 @@ class ArchiverExportTest : public archivertest::AudioVolumeTest {
   std::vector<std::string> Project(int tracks, long rate, int bits, long frames) {
     int const bps = bits / 8;
     int const factor = rate > 48000 ? 2 : 1;
-    Song* song = controller->Song();
-    song->Reset(1);
+    Song* song = NewSong();
     song->SampleRate(rate);
     song->AudioFormat(bits == 24 ? 2 : 0);
     mask = Archiver::LogMask();
@@ -191,7 +195,6 @@ class ArchiverExportTest : public archivertest::AudioVolumeTest {
     return bext;
   }
 
-  std::unique_ptr<TwoTrackAudio> boards;
   Archiver::LogMask mask;
   unsigned long nextId = 0x100;
   double amplitude = 0.7;
@@ -280,8 +283,7 @@ TEST_F(ArchiverExportTest, MonoExportsReadBackBitForBitAtEveryRateAndWidth) {
 }
 
 TEST_F(ArchiverExportTest, GapsAreFilesOfTheirOwnOrSilenceByTheLinearMode) {
-  Song* song = controller->Song();
-  song->Reset(1);
+  Song* song = NewSong();
   song->SampleRate(48000);
   song->AudioFormat(0);
   std::string const a = Samples(3000, 2, 1), b = Samples(2000, 2, 2);
@@ -447,8 +449,7 @@ TEST_F(AudioCDExport, SixteenBitsAt44kHzAreCopiedAndTwentyFourAreDithered) {
   // A steady level of 0.3 of a 16-bit step: plain rounding makes it 0
   // everywhere, triangular dither a mean of 0.3 steps.
   std::filesystem::remove(folder + "/CD.WAV");
-  Song* song = controller->Song();
-  song->Reset(1);
+  Song* song = NewSong();
   song->SampleRate(48000);
   song->AudioFormat(2);
   std::string level;

@@ -60,15 +60,28 @@ TEST_F(ArchiverImportTest, AStereoBroadcastFileLandsAtItsStampBitForBit) {
   EXPECT_EQ(imports->made, 2);
 }
 
-TEST_F(ArchiverImportTest, OnAnEditGridTheFirstSampleStillLandsAtItsStamp) {
-  // The boards' edit boundaries fall every 16 samples.
-  struct GridAudio : Audio {
-    SampleNumber EditBoundary(SampleNumber s, int) const override {
-      return SampleNumber(s.Sample() - s.Sample() % 16);
-    }
-  };
-  audio.reset();
-  GridAudio grid;
+// The boards' edit boundaries fall every 16 samples.
+struct GridAudio : Audio {
+  SampleNumber EditBoundary(SampleNumber s, int) const override {
+    return SampleNumber(s.Sample() - s.Sample() % 16);
+  }
+};
+
+// Two physical tracks to a logical one above 48 kHz, as on the boards.
+struct TwoTrackAudio : Audio {
+  int InterleaveFactor(unsigned long rate) const override { return rate > 48000 ? 2 : 1; }
+};
+
+// The import onto boards of the kind given.
+template <class Kind>
+class ImportOnBoardsTest : public ArchiverImportTest {
+ protected:
+  std::unique_ptr<Audio> Boards() override { return std::make_unique<Kind>(); }
+};
+using ArchiverImportGridTest = ImportOnBoardsTest<GridAudio>;
+using ArchiverImport96kTest = ImportOnBoardsTest<TwoTrackAudio>;
+
+TEST_F(ArchiverImportGridTest, OnAnEditGridTheFirstSampleStillLandsAtItsStamp) {
   Bwav("late.wav", 48000, 1, SF_FORMAT_PCM_16, 5000, 48005);
   ASSERT_EQ(Add("late.wav", 3), 0);
   ASSERT_NO_FATAL_FAILURE(Import());
@@ -206,13 +219,7 @@ TEST_F(ArchiverImportTest, AFileThatDoesNotFitImportsNothing) {
   EXPECT_NE(m[1].find(" XTRA REQ'D"), std::string::npos) << m[1];
 }
 
-TEST_F(ArchiverImportTest, A96kHzFileSpreadsItsFramesOverTwoPhysicalTracks) {
-  // Two physical tracks to a logical one above 48 kHz, as on the boards.
-  struct TwoTrackAudio : Audio {
-    int InterleaveFactor(unsigned long rate) const override { return rate > 48000 ? 2 : 1; }
-  };
-  audio.reset();
-  TwoTrackAudio twoTracks;
+TEST_F(ArchiverImport96kTest, A96kHzFileSpreadsItsFramesOverTwoPhysicalTracks) {
   long const frames = 2 * 96000 + 77;
   Bwav("hi.wav", 96000, 1, SF_FORMAT_PCM_24, frames, 96000);
   ASSERT_EQ(Add("hi.wav", 0, 96000, 24), 0) << log->Text();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "archiver/ArchiverTask.h"
 #include "archiver/tests/ArchiverFixture.h"
 #include "archiver/tests/ImportFixture.h"
+#include "control/inc/ContCommand.h"
 #include "control/tests/AudioFileEngine.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -87,6 +89,12 @@ class AudioVolumeTest : public projecttest::AudioProjectTest {
     controller->Prefs()->ImportDestination(0);
     controller->Prefs()->DefaultStartMask(0);
     display = std::make_unique<Display>(nullptr);
+    // The animator reads the boards from its first tick on: a test's own
+    // are in place before the controller starts.
+    if (std::unique_ptr<Audio> own = Boards()) {
+      boards = std::move(own);
+      audio.reset();
+    }
     ASSERT_EQ(controller->Schedule(), B_OK);
 
     folder = Host("home/import");
@@ -101,10 +109,25 @@ class AudioVolumeTest : public projecttest::AudioProjectTest {
     archiver.reset();
     delete controller;
     controller = nullptr;
+    boards.reset();
     display.reset();
     FileSystem::ByteRatio(savedRatio);
     MORVU_grafixWaveFlag = 0;
     AudioProjectTest::TearDown();
+  }
+
+  // Audio boards of the test's own in place of the plain ones.
+  virtual std::unique_ptr<Audio> Boards() { return nullptr; }
+  // The step run on the controller's task between two of its ticks, as the
+  // recorder's own song changes run: the tick reads the song meanwhile.
+  int OnController(std::function<int()> step) {
+    struct Step : ContCommand {
+      explicit Step(std::function<int()> s) : ContCommand(0, 0, 0, 0, 0), step(std::move(s)) {}
+      char const* Name() const override { return "TestStep"; }
+      int Execute() override { return step(); }
+      std::function<int()> step;
+    } command(std::move(step));
+    return controller->SendCommand(&command, 0);
   }
 
   std::string Path(std::string const& name) const { return folder + "/" + name; }
@@ -169,6 +192,7 @@ class AudioVolumeTest : public projecttest::AudioProjectTest {
   std::string folder;
   ImportEngine* imports = nullptr;
   std::unique_ptr<Display> display;
+  std::unique_ptr<Audio> boards;
   std::unique_ptr<ArchiverTask> archiver;
   int savedRatio = 2;
 };
