@@ -890,7 +890,9 @@ class Controller : public RTXTask, public QD6Listener {
   SampleNumber thresholdSample = SampleNumber::Invalid();
   int32_t internalSyncFallbackFlag = 0;
   SampleNumber pausePoint = SampleNumber::Invalid();
-  int32_t tracks49_96Flag = 0;
+  // Set by the link task's solo and broadcast changes, read by the
+  // animation task's track lamps.
+  std::atomic<int32_t> tracks49_96Flag{0};
   int32_t restoreSlaveArmMaskFlag = 0;
   int32_t forceLongCrossfadeFlag = 0;
   int32_t numViewableTracks = 24;
