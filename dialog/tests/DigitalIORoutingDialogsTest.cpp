@@ -169,7 +169,6 @@ TEST_F(SyncSettingsTest, TwoChannelRoutingRefusesBothSidesOnOneTrack) {
 // (a digit pair fills a field and the cursor goes on to the next).
 TEST_F(SyncSettingsTest, TwoChannelPairsStayInOneGroupOf24) {
   recorder->Cards(2);  // 48 tracks, two groups of 24
-  controller->DoSampleRate(Song()->SampleRate(), 1);
   struct Case {
     int inLeft, inRight, outLeft, outRight;
     char const* line0;  // the refusal, or nullptr: stored

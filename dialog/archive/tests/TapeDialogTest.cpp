@@ -64,7 +64,8 @@ TEST_F(TapeDialogTest, ABackupAndItsRestoreFollowedFromStartToEnd) {
   Key(Buttons::UP);
   EXPECT_EQ(Row1(), "1 PROJECT       ");
   Key(Buttons::UP);
-  EXPECT_EQ(Row1(), "TRACKS 01-48    ");
+  // The tracks of the unit that made the set: one card.
+  EXPECT_EQ(Row1(), "TRACKS 01-24    ");
   Key(Buttons::UP);
   EXPECT_EQ(Row1().substr(5), "    0 TKMIN");
   Key(Buttons::UP);
