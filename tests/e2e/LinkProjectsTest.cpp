@@ -14,6 +14,7 @@
 
 #include "Includes/SampleNumber.h"
 #include "sim/t31/AudioIO.h"
+#include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -52,19 +53,7 @@ int Count(std::string const& text, std::string const& what) {
   return n;
 }
 
-class LinkProjectsTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    for (auto& m : machines) m->Remove();
-  }
-  std::string NewMachine(char const* tag, std::string const& ini) {
-    machines.push_back(std::make_unique<testsupport::TempMachineRoot>());
-    EXPECT_TRUE(machines.back()->Make(tag));
-    machines.back()->WriteFile("home/config/settings/machine.ini", ini);
-    return machines.back()->root;
-  }
-  std::vector<std::unique_ptr<testsupport::TempMachineRoot>> machines;
-};
+class LinkProjectsTest : public MachinesTest {};
 
 // Both up (unless they are, worked alone first), the master enabled from
 // its panel with the slave found and the master located to zero.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -72,19 +73,7 @@ int Count(std::string const& out, std::string const& text, size_t from = 0) {
   return n;
 }
 
-class LinkRefusalTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    for (auto& m : machines) m->Remove();
-  }
-  std::string NewMachine(char const* tag, std::string const& ini) {
-    machines.push_back(std::make_unique<testsupport::TempMachineRoot>());
-    EXPECT_TRUE(machines.back()->Make(tag));
-    machines.back()->WriteFile("home/config/settings/machine.ini", ini);
-    return machines.back()->root;
-  }
-  std::vector<std::unique_ptr<testsupport::TempMachineRoot>> machines;
-};
+class LinkRefusalTest : public MachinesTest {};
 
 TEST_F(LinkRefusalTest, ASaveTheSlaveCannotMakeIsReportedAndTheMasterGoesOn) {
   std::string const a = NewMachine("refuse-master", LinkIni("pty", "2G"));

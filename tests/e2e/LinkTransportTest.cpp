@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -60,19 +61,7 @@ long Ahead(std::string const& log, char const* label) {
   return std::atol(m[1].str().c_str());
 }
 
-class LinkTransportTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    for (auto& m : machines) m->Remove();
-  }
-  std::string NewMachine(char const* tag, std::string const& ini) {
-    machines.push_back(std::make_unique<testsupport::TempMachineRoot>());
-    EXPECT_TRUE(machines.back()->Make(tag));
-    machines.back()->WriteFile("home/config/settings/machine.ini", ini);
-    return machines.back()->root;
-  }
-  std::vector<std::unique_ptr<testsupport::TempMachineRoot>> machines;
-};
+class LinkTransportTest : public MachinesTest {};
 
 // Both up, track 2 armed on each (the slave's on its own panel, which its
 // terminal line shows), the master enabled from its panel with the slave

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -80,17 +81,8 @@ class Hub {
   pid_t pid = -1;
 };
 
-class MachineLinkTest : public ::testing::Test {
+class MachineLinkTest : public MachinesTest {
  protected:
-  void TearDown() override {
-    for (auto& m : machines) m->Remove();
-  }
-  std::string NewMachine(char const* tag, std::string const& ini) {
-    machines.push_back(std::make_unique<testsupport::TempMachineRoot>());
-    EXPECT_TRUE(machines.back()->Make(tag));
-    machines.back()->WriteFile("home/config/settings/machine.ini", ini);
-    return machines.back()->root;
-  }
   // The slave asks for unit number `id`: a first start writes the
   // preferences, the next one reads them.
   static void SetLinkID(std::string const& boot, int id) {
@@ -114,8 +106,6 @@ class MachineLinkTest : public ::testing::Test {
            master.panel.Kp4(kEnter[0], kEnter[1]) &&
            master.panel.WaitLine(1, "DISABLED        ", seconds(10));
   }
-
-  std::vector<std::unique_ptr<testsupport::TempMachineRoot>> machines;
 };
 
 TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {

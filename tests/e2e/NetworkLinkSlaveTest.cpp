@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/MncMaster.h"
+#include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -33,19 +34,7 @@ int Count(Program const& p, std::string const& text) {
   return n;
 }
 
-class NetworkLinkSlaveTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    for (auto& m : machines) m->Remove();
-  }
-  std::string NewMachine(char const* tag, std::string const& ini) {
-    machines.push_back(std::make_unique<testsupport::TempMachineRoot>());
-    EXPECT_TRUE(machines.back()->Make(tag));
-    machines.back()->WriteFile("home/config/settings/machine.ini", ini);
-    return machines.back()->root;
-  }
-  std::vector<std::unique_ptr<testsupport::TempMachineRoot>> machines;
-};
+class NetworkLinkSlaveTest : public MachinesTest {};
 
 TEST_F(NetworkLinkSlaveTest, ATrackCommandReachesTheSlaveThatHoldsTheTrack) {
   std::string const unit = "127.0.0.43";
