@@ -32,10 +32,8 @@ class StatusDialogsTest : public ArchiveDialogTest {
     sim::OpticalTarget::Profile const* profile = sim::OpticalTarget::FindProfile("dvd-ram");
     ASSERT_NE(profile, nullptr);
     platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDvd));
-    ASSERT_EQ(
-        platform::DeviceRegistry::Get().Register(
-            sim::ScsiTarget::Path(kDvd), std::make_shared<sim::OpticalTarget>(*profile, disc)),
-        B_OK);
+    drive = std::make_shared<sim::OpticalTarget>(*profile, disc);
+    ASSERT_EQ(platform::DeviceRegistry::Get().Register(sim::ScsiTarget::Path(kDvd), drive), B_OK);
     ASSERT_NE(SCSI::Scan(kDvd), nullptr);
     kind = FileSystem::VolFileSysType(kDvd);
     FileSystem::VolFileSysType(kDvd, FileSystem::kFAT32);
@@ -46,6 +44,7 @@ class StatusDialogsTest : public ArchiveDialogTest {
     if (kind != -2) FileSystem::VolFileSysType(kDvd, kind);
   }
   std::string disc;
+  std::shared_ptr<sim::OpticalTarget> drive;
   int kind = -2;
 };
 
@@ -80,8 +79,7 @@ TEST_F(StatusDialogsTest, TheCatalogueOfADvdRamBackupIsShownAndKeptWhenTheRunIsL
   EXPECT_TRUE(Reads(Row0(), "PROJ 01/01+NAME^")) << Row0();
   Key(Buttons::MINUS);
   EXPECT_TRUE(Reads(Row0(), "PROJ 01/01 NAME^")) << Row0();
-  // CANCEL leaves the screen and ends the run; the drive keeps its disc
-  // locked, which the archiver tells before the result.
+  // CANCEL leaves the screen and ends the run.
   Key(Buttons::CANCEL);
   ASSERT_TRUE(UntilResult("DELETE CANCELLED")) << Seen() << log->Text();
   Key(Buttons::ENTER);
@@ -101,13 +99,19 @@ TEST_F(StatusDialogsTest, TheCatalogueOfADvdRamBackupIsShownAndKeptWhenTheRunIsL
   Key(Buttons::ENTER);
   EXPECT_TRUE(Reads(Rows(), "CANNOT BE UNDONE|PROCEED? NO YES ")) << Rows();
   Key(Buttons::ENTER);
-  // NO: nothing is deleted. The archiver gives the disc back (the drive
-  // refuses to eject its locked disc, which the archiver reports), reads
-  // the catalogue afresh and asks again: the set is still there.
+  // NO: nothing is deleted. The archiver gives the disc back (ejected),
+  // asks for it again, reads the catalogue afresh and asks again: the set
+  // is still there.
   Key(Buttons::ENTER);
   std::vector<std::string> shown;
+  bool inserted = false;
   ASSERT_TRUE(Until([&] {
     if (Row0() == Pad("CANCEL DELETE?")) Key(Buttons::ENTER);
+    if (!inserted && Row1().find("INSERT DISK") != std::string::npos) {
+      // The archiver waits for the user: no command runs meanwhile.
+      inserted = drive->Insert(disc);
+      Key(Buttons::ENTER);
+    }
     if (typeid(*manager->CurDialog()) == typeid(MessageDialog)) {
       shown.push_back(Rows());
       Key(Buttons::ENTER);
@@ -116,7 +120,7 @@ TEST_F(StatusDialogsTest, TheCatalogueOfADvdRamBackupIsShownAndKeptWhenTheRunIsL
            Reads(Rows(), "PROJ 01/01 NAME^|" + Pad("FOUR TRACKS"));
   })) << Seen()
       << log->Text();
-  EXPECT_EQ(shown.front(), Pad("CANT UNLOAD DISK") + "|PRESS ANY BUTTON");
+  EXPECT_TRUE(inserted) << Seen();
   Key(Buttons::CANCEL);
   ASSERT_TRUE(UntilResult("DELETE CANCELLED")) << Seen() << log->Text();
   platform::RunResult const last = Tool("/usr/sbin/fsck.vfat", {"-n", disc});
