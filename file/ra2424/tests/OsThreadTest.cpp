@@ -113,7 +113,9 @@ TEST_F(OsThread, TerminateDuringTheWorkWaitsForItAndNoMore) {
   bigtime_t took = Now() - t0;
   EXPECT_FALSE(loop.IsRunning());
   EXPECT_EQ(loop.Times().size(), 1u);
-  EXPECT_GE(took, 200000 + 200000);
+  // The rest of the work and the settle, give or take a step of the
+  // clock: the loop's first sleep may have begun a step before the test's.
+  EXPECT_GE(took, 200000 + 200000 - 5000);
   EXPECT_LE(took, 200000 + 5000 + 200000);
   EXPECT_TRUE(ThreadEnded(loop.GetThreadId()));
 }
