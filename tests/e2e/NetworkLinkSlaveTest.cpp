@@ -76,9 +76,12 @@ TEST_F(NetworkLinkSlaveTest, ATrackCommandReachesTheSlaveThatHoldsTheTrack) {
   // track 1, and the master's reply shows it as track 25.
   EXPECT_EQ(m.Ask("cmd " + to + "30 00 00 00 01 00 00"), "ret 30 1 0");
   EXPECT_TRUE(slave->program.WaitFor(arms, seconds(10))) << slave->program.Output();
-  // The slave's own lamps follow its panel's refresh, which a linked slave
-  // can leave for a while (once seen later than 10 s).
-  EXPECT_TRUE(WaitUntil([&] { return slave->Lit(kSlaveTrack1); }, seconds(30))) << slave->Seen();
+  // An armed track's lamp blinks until the track records, so a lamp is
+  // looked at until it shows lit, never at one instant.
+  auto lit = [&](LampAt lamp, Clock::duration bound) {
+    return WaitUntil([&] { return slave->Lit(lamp); }, bound);
+  };
+  EXPECT_TRUE(lit(kSlaveTrack1, seconds(30))) << slave->Seen();
   EXPECT_TRUE(WaitUntil([&] { return Field(poll(), "arm2") == 1; }, seconds(10)))
       << poll() << master.program.Output();
   EXPECT_EQ(Field(poll(), "arm1"), 0) << "none of the master's own tracks";
@@ -88,11 +91,11 @@ TEST_F(NetworkLinkSlaveTest, ATrackCommandReachesTheSlaveThatHoldsTheTrack) {
   EXPECT_EQ(m.Ask("cmd " + to + "30 00 00 00 01 00 00"), "ret 30 1 0");
   EXPECT_FALSE(WaitUntil([&] { return Field(poll(), "arm2") != 1; }, seconds(2))) << poll();
   EXPECT_EQ(Count(slave->program, arms), 1) << slave->program.Output();
-  EXPECT_TRUE(slave->Lit(kSlaveTrack1)) << slave->Seen();
+  EXPECT_TRUE(lit(kSlaveTrack1, seconds(3))) << slave->Seen();
 
   // TRACK_ARM of track 26 toggles it on the slave; both show in the reply.
   EXPECT_EQ(m.Ask("cmd " + to + "31 1a"), "ret 31 1 0");
-  EXPECT_TRUE(WaitUntil([&] { return slave->Lit(kSlaveTrack2); }, seconds(30))) << slave->Seen();
+  EXPECT_TRUE(lit(kSlaveTrack2, seconds(30))) << slave->Seen();
   EXPECT_TRUE(WaitUntil([&] { return Field(poll(), "arm2") == 3; }, seconds(10))) << poll();
   EXPECT_EQ(Count(slave->program, arms), 2);
 
@@ -106,7 +109,9 @@ TEST_F(NetworkLinkSlaveTest, ATrackCommandReachesTheSlaveThatHoldsTheTrack) {
       << master.program.Output();
   EXPECT_EQ(m.Ask("cmd " + to + "30 00 00 00 01 00 00"), "ret 30 1 0");
   EXPECT_EQ(m.Ask("cmd " + to + "30"), "ret 30 1 4");
-  EXPECT_TRUE(master.program.Saw("MNC COMMAND ERROR: No logical track arm mask given"));
+  // The refusal is logged as the answer goes, so it may follow the answer.
+  EXPECT_TRUE(
+      master.program.WaitFor("MNC COMMAND ERROR: No logical track arm mask given", seconds(5)));
   for (int i = 0; i < 3; ++i) {
     std::string const status = poll();
     EXPECT_EQ(Field(status, "state"), 0) << status;
