@@ -1276,8 +1276,6 @@ int MorvuLinkTask::MountCommand(MorvuLinkPacket& p) {
 int MorvuLinkTask::TrackCommand(MorvuLinkPacket& p) {
   Controller* c = theController;
   Song* song = CurrentSong();
-  bool const forMe = [&] { return false; }();
-  (void)forMe;
   auto addressed = [&](int unit) { return unit == UnitID() && IsSlave(); };
   switch (p.Command()) {
     case mvlink::kTrackArm: {

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "TestUtil.h"
 
@@ -109,11 +110,15 @@ TEST(Clock, CountedThreadHoldsAutoAdvanceWhileItRuns) {
 
 TEST(Clock, WaitIdleTimesOutWhileAThreadRuns) {
   std::atomic<bool> stop{false};
+  std::atomic<bool> running{false};
   thread_id t = Start([&] {
+    running = true;
     while (!stop) {
     }
     return B_OK;
   });
+  // On a loaded host the new thread may still stand at its start gate.
+  while (!running) std::this_thread::yield();
   EXPECT_FALSE(platform::Clock::Get().WaitIdle(20'000));
   thread_info info;
   ASSERT_EQ(get_thread_info(t, &info), B_OK);

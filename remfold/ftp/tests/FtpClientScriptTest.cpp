@@ -39,8 +39,12 @@ class Sink : public DataTransferThread {
 
 class ScriptTest : public ::testing::Test {
  protected:
+  static constexpr bigtime_t kAnswered = 20 * 1000000LL;
+  static constexpr bigtime_t kSilent = 300 * 1000;
   void SetUp() override {
-    FtpClient::SetTimeout(300 * 1000);
+    // Long enough that a loaded host never times out a scripted answer;
+    // a case that waits for a time-out sets kSilent.
+    FtpClient::SetTimeout(kAnswered);
     FtpClient::SetTryAgainQuestion(CountAndStop);
     gQuestions = 0;
   }
@@ -58,9 +62,11 @@ TEST_F(ScriptTest, LoginOutcomesSetTheStatus) {
     const char* what;
     ScriptedPeer::Script script;
     int32 status;
+    bool timesOut = false;
   };
   Case const cases[] = {
-      {"greeting other than 220", [](ScriptedPeer::Conn& c, int) { c.Send("120 soon\r\n"); }, 1},
+      {"greeting other than 220", [](ScriptedPeer::Conn& c, int) { c.Send("120 soon\r\n"); }, 1,
+       true},
       {"USER answered 230 needs no password",
        [](ScriptedPeer::Conn& c, int) {
          c.Send("220 hi\r\n");
@@ -87,11 +93,12 @@ TEST_F(ScriptTest, LoginOutcomesSetTheStatus) {
          c.ReadLine();
        },
        2},
-      {"silent server", [](ScriptedPeer::Conn& c, int) { c.ReadLine(); }, 1},
+      {"silent server", [](ScriptedPeer::Conn& c, int) { c.ReadLine(); }, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedPeer peer(c.script);
+    FtpClient::SetTimeout(c.timesOut ? kSilent : kAnswered);
     auto client = Connect(peer);
     EXPECT_EQ(client->GetStatus(), c.status);
     client.reset();
@@ -112,13 +119,14 @@ TEST_F(ScriptTest, RepliesAreReadWholeAndBadOnesFail) {
     const char* what;
     const char* reply;
     status_t result;
+    bool timesOut = false;
   };
   Case const cases[] = {
       {"multi-line", "200-first\r\n inner\r\n250-also inner\r\n200 end\r\n", 0},
       {"multi-line ended by another code", "200-first\r\n500 end\r\n", 0},
       {"inner line of letters", "200-first\r\nabc\r\n200 end\r\n", -1},
-      {"bare LF ends nothing", "200 ok\n", -1},
-      {"CR without LF", "200 ok\rX\n", -1},
+      {"bare LF ends nothing", "200 ok\n", -1, true},
+      {"CR without LF", "200 ok\rX\n", -1, true},
       {"error code", "502 no\r\n", -1},
   };
   for (const Case& c : cases) {
@@ -129,6 +137,7 @@ TEST_F(ScriptTest, RepliesAreReadWholeAndBadOnesFail) {
       // The reply after it shows the client read exactly one reply.
       conn.Answer("200 next\r\n");
     });
+    FtpClient::SetTimeout(c.timesOut ? kSilent : kAnswered);
     auto client = Connect(peer);
     ASSERT_EQ(client->GetStatus(), 0);
     EXPECT_EQ(client->Noop(), c.result);
@@ -315,6 +324,7 @@ TEST_F(ScriptTest, VerboseLogNeverShowsThePassword) {
 }
 
 TEST_F(ScriptTest, AStalledServerEndsInFailureAfterTheTimeOutQuestion) {
+  FtpClient::SetTimeout(kSilent);
   // Silent after the greeting: login fails once the question is answered.
   {
     ScriptedPeer peer([](ScriptedPeer::Conn& c, int) {
