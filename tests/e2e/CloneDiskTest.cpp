@@ -101,7 +101,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.program.Saw("INIT 1: COMPLETE")) << s.program.Output();
+    ASSERT_TRUE(s.program.WaitFor("INIT 1: COMPLETE", seconds(5))) << s.program.Output();
     ASSERT_NO_FATAL_FAILURE(RecordTake(s, 3));
     ASSERT_NO_FATAL_FAILURE(UnmountAll(s));
 
@@ -160,7 +160,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     EXPECT_FALSE(s.program.Saw("INIT 0: COMPLETE"));
-    EXPECT_TRUE(s.program.Saw("***Loaded project 1")) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(5))) << s.program.Output();
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
   }
@@ -195,7 +195,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedSectorBySectorFromThePanel) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    EXPECT_TRUE(s.program.Saw("***Loaded project 1")) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(5))) << s.program.Output();
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
 }

@@ -91,7 +91,8 @@ TEST_F(DiskMirrorTest, ATakeAfterTheSetUpIsOnBothDisksAndSingleDiskEndsTheMirror
     ASSERT_TRUE(Step(s, "n\r", 0, "ERASE OLD DATA?")) << s.Seen();
     ASSERT_TRUE(Through(s, "y\r", 0, "DISKS CONFIGURED")) << s.Seen() << s.program.Output();
     ASSERT_TRUE(Through(s, "\r", 1, "LOC:")) << s.Seen();
-    EXPECT_TRUE(s.program.Saw("Turning Mirror ON (source = 0, dest = 1)")) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("Turning Mirror ON (source = 0, dest = 1)", seconds(5)))
+        << s.program.Output();
 
     ASSERT_NO_FATAL_FAILURE(RecordTake(s, 3));
 
@@ -104,7 +105,7 @@ TEST_F(DiskMirrorTest, ATakeAfterTheSetUpIsOnBothDisksAndSingleDiskEndsTheMirror
     ASSERT_TRUE(Step(s, "\r", 0, "SWITCH TO ID 0?")) << s.Seen();
     ASSERT_TRUE(Through(s, "y\r", 0, "DISKS CONFIGURED")) << s.Seen() << s.program.Output();
     ASSERT_TRUE(Through(s, "\r", 1, "LOC:")) << s.Seen();
-    EXPECT_TRUE(s.program.Saw("Turning Mirror OFF")) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("Turning Mirror OFF", seconds(5))) << s.program.Output();
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
   }

@@ -144,7 +144,7 @@ TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
     ASSERT_TRUE(s.Started()) << s.program.Output();
     ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
-    EXPECT_TRUE(s.program.Saw("***Loaded project 2")) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("***Loaded project 2", seconds(5))) << s.program.Output();
     EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();

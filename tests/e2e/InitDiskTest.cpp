@@ -85,7 +85,7 @@ TEST_F(InitDiskTest, TheChainAsksBeforeItErasesAndWritesASoundVolume) {
     ASSERT_TRUE(Step(s, "\r", 0, "INIT FOR WAVES?")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "ERASE OLD DATA?")) << s.Seen();
     ASSERT_TRUE(Through(s, "\r", 0, "INIT CANCELLED")) << s.Seen();
-    EXPECT_TRUE(s.program.Saw("INIT 0: CANCELLED"));
+    EXPECT_TRUE(s.program.WaitFor("INIT 0: CANCELLED", seconds(5)));
     ASSERT_NO_FATAL_FAILURE(Dismiss(s));
 
     // Disk 1 anew as an "!MORVU!" volume of 64 KB clusters, no waveforms.
@@ -95,7 +95,7 @@ TEST_F(InitDiskTest, TheChainAsksBeforeItErasesAndWritesASoundVolume) {
     ASSERT_TRUE(Step(s, "6\r", 0, "INIT FOR WAVES?")) << s.Seen();
     ASSERT_TRUE(Step(s, "n\r", 0, "ERASE OLD DATA?")) << s.Seen();
     ASSERT_TRUE(Through(s, "y\r", 0, "INIT COMPLETE")) << s.Seen() << s.program.Output();
-    EXPECT_TRUE(s.program.Saw("INIT 1: COMPLETE"));
+    EXPECT_TRUE(s.program.WaitFor("INIT 1: COMPLETE", seconds(5)));
     ASSERT_NO_FATAL_FAILURE(Dismiss(s));
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
@@ -130,7 +130,7 @@ TEST_F(InitDiskTest, ADiskThatFailsMidFormatSaysSoAndTheOtherIsUntouched) {
     ASSERT_TRUE(Step(s, "\r", 0, "INIT FOR WAVES?")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "ERASE OLD DATA?")) << s.Seen();
     ASSERT_TRUE(Step(s, "y\r", 0, "CAN'T INIT DISK")) << s.Seen() << s.program.Output();
-    EXPECT_TRUE(s.program.Saw("CAN'T INIT DISK 1: err"));
+    EXPECT_TRUE(s.program.WaitFor("CAN'T INIT DISK 1: err", seconds(5)));
     EXPECT_EQ(s.panel.Line(1), "PRESS ANY BUTTON");
     // The failed disk is not taken back: the disks stay unmounted.
     ASSERT_TRUE(Step(s, "\r", 1, "NO DISKS MOUNTED")) << s.Seen();

@@ -402,7 +402,8 @@ TEST_F(LinkProjectsTest, AnEraseOverBothUnitsIsUndoneAndRedoneOnBoth) {
     ASSERT_TRUE(slave.program.WaitFor("ERASE: FROM", seconds(30))) << slave.program.Output();
     masterRange = ErasedRange(master.program.Output());
     slaveRange = ErasedRange(slave.program.Output());
-    EXPECT_TRUE(slave.program.Saw("MVLNK: Slave 1 is editing tracks")) << slave.program.Output();
+    EXPECT_TRUE(slave.program.WaitFor("MVLNK: Slave 1 is editing tracks", seconds(5)))
+        << slave.program.Output();
     PlayBoth(master, slave, 5);
     if (HasFatalFailure()) return;
 

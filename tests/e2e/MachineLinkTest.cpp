@@ -124,10 +124,12 @@ TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {
   // The slave table: its physical tracks when it registered, its logical
   // tracks from its first status answers, then where its tracks begin.
   // (One board each: 24 tracks; the slave's follow the master's 24.)
-  EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Physical Tracks = 24"));
-  EXPECT_TRUE(master.program.Saw("MVLINK: Found slave #1 :  ID = 1  #Logical Tracks = 24"))
+  EXPECT_TRUE(master.program.WaitFor("MVLINK: Found slave #1 :  ID = 1  #Physical Tracks = 24",
+                                     seconds(5)));
+  EXPECT_TRUE(
+      master.program.WaitFor("MVLINK: Found slave #1 :  ID = 1  #Logical Tracks = 24", seconds(5)))
       << master.program.Output();
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 24 viewable 24"));
+  EXPECT_TRUE(master.program.WaitFor("MVLINK: Slave 1 first track 24 viewable 24", seconds(5)));
   EXPECT_TRUE(slave->WaitFor("MVLINK: First track is 24 viewable 24", seconds(30)))
       << slave->Output();
   // The status exchange goes on: the slave answers poll after poll.
@@ -270,14 +272,14 @@ TEST_F(MachineLinkTest, ThreeRecordersOnTheHubShrugOffBadFramesAndNoise) {
   // The master finds both slaves through the hub and polls them.
   ASSERT_TRUE(Enable(master)) << master.panel.Seen();
   EXPECT_TRUE(master.panel.WaitLine(0, "MORVULINK MASTER", seconds(40))) << master.panel.Seen();
-  EXPECT_TRUE(master.program.Saw("2 slaves configured")) << master.program.Output();
+  EXPECT_TRUE(master.program.WaitFor("2 slaves configured", seconds(5))) << master.program.Output();
   EXPECT_TRUE(one.Saw("Configured as slave ID=01")) << one.Output();
   EXPECT_TRUE(two.Saw("Configured as slave ID=02")) << two.Output();
   EXPECT_TRUE(one.Saw("Sample Rate: I/O = 96000 Hz")) << one.Output();
   EXPECT_TRUE(two.Saw("Sample Rate: I/O = 96000 Hz")) << two.Output();
   // One card at 96 kHz, two channels a track: 12 tracks on each unit.
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 1 first track 12 viewable 12"));
-  EXPECT_TRUE(master.program.Saw("MVLINK: Slave 2 first track 24 viewable 12"))
+  EXPECT_TRUE(master.program.WaitFor("MVLINK: Slave 1 first track 12 viewable 12", seconds(5)));
+  EXPECT_TRUE(master.program.WaitFor("MVLINK: Slave 2 first track 24 viewable 12", seconds(5)))
       << master.program.Output();
   EXPECT_TRUE(one.WaitFor("MVLINK: First track is 12 viewable 12", seconds(30)))
       << one.Output() << master.program.Output();

@@ -146,7 +146,7 @@ TEST_F(MountProcedureTest, AMarkedMirrorAsksForTheDiskModeAtTheNextMountOnly) {
     ASSERT_TRUE(s.Answer(0)) << s.Seen();
     ASSERT_TRUE(s.StartupComplete()) << s.Seen() << s.program.Output();
     EXPECT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
-    EXPECT_TRUE(s.program.Saw("***Loaded project 1")) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(5))) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   EXPECT_EQ(PrefsValue(machine.root, "DualDiskMirrorID"), "00000001") << "the mark cleared";
@@ -188,7 +188,8 @@ TEST_F(MountProcedureTest, TheStartupProjectSetInTheMenuLoadsOnceAtTheNextMount)
 
   MountAll(s, "***Loaded project 1");
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(s.program.Saw("FORCE Project 1 to load after mount!")) << s.program.Output();
+  EXPECT_TRUE(s.program.WaitFor("FORCE Project 1 to load after mount!", seconds(5)))
+      << s.program.Output();
   // The next mount takes the current project and forces nothing.
   UnmountAll(s);
   if (HasFatalFailure()) return;

@@ -330,8 +330,8 @@ TEST_F(NetworkLinkTest, ACommandBatchRunsOneCommandAtATime) {
       seen, std::regex("ret 76 1 0 \\| ack 1 14 \\| ack 1 17 \\| ret 77 1 0 \\| ret 78 1 0 \\| "
                        "progress 14 1 2 \\| .*progress 17 2 2")))
       << seen;
-  EXPECT_TRUE(s.program.Saw("Command sent -> PLAY cur 1 num 2"));
-  EXPECT_TRUE(s.program.Saw("Command sent -> STOP cur 2 num 2"));
+  EXPECT_TRUE(s.program.WaitFor("Command sent -> PLAY cur 1 num 2", seconds(5)));
+  EXPECT_TRUE(s.program.WaitFor("Command sent -> STOP cur 2 num 2", seconds(5)));
   EXPECT_TRUE(WaitState(m, unit, 0));
   EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp); }, seconds(5)));
   EXPECT_EQ(Faults(s.program.Output()), "");
@@ -410,12 +410,13 @@ TEST_F(NetworkLinkTest, AMasterBrowsesTheArchiveVolumeAndImportsAWavFileOntoItsT
     ASSERT_EQ(m.Ask("timeout 60000"), "ok");
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 60 w:0 w:0"), "ret 60 1 0")
         << s.program.Output() << s.Seen();
-    EXPECT_TRUE(s.program.Saw("Import T03.WAV for track 3")) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("Import T03.WAV for track 3", seconds(5))) << s.program.Output();
     // Logged just before the answer is sent: the log may follow it.
     EXPECT_TRUE(s.program.WaitFor("NetworkLink::Tick(): Archiver IMPORT COMPLETE", seconds(5)));
     // The fresh machine's empty project 1 takes the import, named after
     // the folder.
-    EXPECT_TRUE(s.program.Saw("Importing audio to PROJ=001 'NETIMP'")) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("Importing audio to PROJ=001 'NETIMP'", seconds(5)))
+        << s.program.Output();
     EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 1);
     // The unit takes commands again.
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 17"), "ret 17 1 0");
@@ -689,11 +690,13 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
     EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 2);
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 25 w:1"), "ret 25 1 46");
     EXPECT_TRUE(
-        s.program.Saw("MNC COMMAND ERROR: Cannot delete project 1, only the current "
-                      "project 2 may be deleted over the network (DELETE_PROJECT)"));
+        s.program.WaitFor("MNC COMMAND ERROR: Cannot delete project 1, only the current "
+                          "project 2 may be deleted over the network (DELETE_PROJECT)",
+                          seconds(5)));
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 27"), "ret 27 1 13");
-    EXPECT_TRUE(s.program.Saw(
-        "MNC COMMAND ERROR: Erasing all disks is refused over the network (ERASE_ALL_DISKS)"));
+    EXPECT_TRUE(s.program.WaitFor(
+        "MNC COMMAND ERROR: Erasing all disks is refused over the network (ERASE_ALL_DISKS)",
+        seconds(5)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   EXPECT_TRUE(DiskFiles(image, scratch) == before) << "the refusals changed the disk";

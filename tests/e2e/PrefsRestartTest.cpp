@@ -29,7 +29,8 @@ TEST_F(PrefsRestartTest, PanelSettingsSurviveARestartAndRecoveryActsAtTheNextSta
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.program.Saw("CFT is enabled")) << "record recovery runs on a fresh machine";
+    ASSERT_TRUE(s.program.WaitFor("CFT is enabled", seconds(5)))
+        << "record recovery runs on a fresh machine";
     ASSERT_TRUE(Menu(s, {"PREFERENCES MENU", "SAVE STATE DELAY"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "SAVE STATE DELAY", seconds(10))) << s.Seen();
     ASSERT_TRUE(Step(s, "7", 1, "07 SECONDS")) << s.Seen();

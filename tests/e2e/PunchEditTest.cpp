@@ -454,9 +454,10 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
     EXPECT_TRUE(asked) << s.program.Output();
-    EXPECT_TRUE(s.program.Saw("Mounting cluster size")) << s.program.Output();
-    EXPECT_TRUE(s.program.Saw("CFT: Audio volume not closed")) << s.program.Output();
-    EXPECT_TRUE(s.program.Saw("CFT: The take is rebuilt from the recovery copies"))
+    EXPECT_TRUE(s.program.WaitFor("Mounting cluster size", seconds(5))) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("CFT: Audio volume not closed", seconds(5)))
+        << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("CFT: The take is rebuilt from the recovery copies", seconds(5)))
         << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }

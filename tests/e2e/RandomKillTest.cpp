@@ -205,7 +205,8 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
       ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
       if (asked) {
-        EXPECT_TRUE(s.program.Saw("CFT: The take is rebuilt from the recovery copies"));
+        EXPECT_TRUE(
+            s.program.WaitFor("CFT: The take is rebuilt from the recovery copies", seconds(5)));
       }
       ASSERT_TRUE(s.LocateZero()) << s.Seen();
       ASSERT_TRUE(s.Play()) << s.Seen();

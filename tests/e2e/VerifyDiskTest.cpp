@@ -59,7 +59,7 @@ TEST_F(VerifyDiskTest, BadSectorsAreCountedReassignedAndListed) {
         "Reverifying cluster beginning at 00000380H",
         "Disk 2 verified with 4 errors in 00008000H sectors.",
         "1 disks verified with 0004H defects."})
-    EXPECT_TRUE(s.program.Saw(line)) << line << "\n" << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor(line, seconds(5))) << line << "\n" << s.program.Output();
 
   // The spares hold: the disk is clean now.
   ASSERT_NO_FATAL_FAILURE(Verify(s, "DISK 2:   0 ERRS"));
