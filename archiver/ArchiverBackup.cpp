@@ -31,6 +31,7 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/TextFileStream.h"
 #include "file/scsi/SCSI.h"
 #include "model/DataSet.h"
 #include "model/FileMap.h"
@@ -193,7 +194,7 @@ int ArchiverTask::CopyToMedium(Directory* dir, DirEntry* entry, char const* name
   FileBuffer* dst = nullptr;
   bool const ftp = FtpMedium();
   if (ftp) {
-    std::string const remote = RemotePath(path.c_str());
+    std::string const remote = FTPFileBuffer::RemotePath(path.c_str());
     dst = remote.empty() ? nullptr : new (std::nothrow) FTPFileBuffer(ZString(remote.c_str()), 1);
     status = dst != nullptr ? dst->Open(true) : ERR_FILE_OPEN;
   } else {
@@ -311,6 +312,50 @@ int ArchiverTask::BackupProject(int format, int project, char const* suffix) {
                           static_cast<unsigned long>(std::time(nullptr)));
 }
 
+int ArchiverTask::BackupFlatMap() {
+  char const* const source = "\\BACKUP\\MAP.TXT";
+  if (SaveVolume() == nullptr || SaveVolume()->FindFile(source, 0) == nullptr) {
+    // The catalogue update says so to the user.
+    Printf("Can't find %s", source);
+    return ERR_FILE_NOT_FOUND;
+  }
+  return BackupStagedFile(source, "MAP.TXT", SetFolderPath(kSystemFiles).c_str(),
+                          static_cast<unsigned long>(std::time(nullptr)));
+}
+
+namespace {
+
+std::string FolderFile(char const* folder, char const* name) {
+  char path[1024];
+  std::snprintf(path, sizeof path, "%s\\%s", folder, name);
+  return path;
+}
+
+}  // namespace
+
+int ArchiverTask::LoadFlatMap(FileVolume* volume, char const* folder, char const* name) {
+  if (flatMap == nullptr) flatMap = new (std::nothrow) FlatMap;
+  if (flatMap == nullptr) return ERR_NO_MEMORY;
+  flatMap->Reset();
+  TextFileStream stream(volume, FolderFile(folder, name).c_str(), 1, 0);
+  int status = stream.Open();
+  if (status == 0) status = flatMap->Import(&stream);
+  if (status == ERR_END_OF_FILE) status = 0;
+  int const closed = stream.Close();
+  return status != 0 ? status : closed;
+}
+
+int ArchiverTask::SaveFlatMap(FileVolume* volume, char const* folder, char const* name) {
+  if (flatMap == nullptr) return ERR_NO_MEMORY;
+  TextFileStream stream(volume, FolderFile(folder, name).c_str(), 1, 1);
+  int status = stream.Open();
+  if (status == 0) status = flatMap->Export(&stream);
+  int const closed = stream.Close();
+  return status != 0 ? status : closed;
+}
+
+bool ArchiverTask::BroadcastBackup() { return ArchiveFormat() == 5 || ArchiveFormat() == 6; }
+
 int ArchiverTask::BackupProjNotes(int project) {
   Project const* entry = dataSet->Projects()->GetProject(project);
   int const old = entry != nullptr && entry->OldIndex() > 0 ? entry->OldIndex() : project;
@@ -413,10 +458,9 @@ int ArchiverTask::BackupMetaData(int format, int project) {
       return status;
     }
   }
-  // The notes documents, made in place on a disk; the notes writer cannot
-  // name a file of the FTP server yet (it lands beside the set's folder),
-  // so a set on a server goes without them.
-  if (!IsTape() && !FtpMedium()) {
+  // The notes documents, made in place on a disk-like medium (on the FTP
+  // server over the network volume's connection).
+  if (!IsTape()) {
     // Of every defined project, or of the one asked.
     if (format != 3) status = MakeFolder(SetFolderPath(kProjectInfo));
     for (int j = project != 0 ? project : 1;
@@ -633,7 +677,19 @@ void ArchiverTask::StartDataSetBackup() {
   dataSet = next;
   catalog.AddSet(done, dataSetNumber, folder.c_str());
   dataSetNumber++;
-  if (theController != nullptr && theController->System() != nullptr) {
+  if (ArchiveFormat() == 6) {
+    // The Broadcast-WAV half of a combined backup follows as an export of
+    // the same projects, into a set of its own.
+    for (int j = 1; j <= 999; j++)
+      if (Project const* p = done->Projects()->GetProject(j); p != nullptr && p->IsDefined())
+        *next->Projects()->GetProject(j) = *p;
+    next->Projects()->ResetSelected();
+    Mode(kExport);
+    WaveFormat(1);
+    IncludeUndoLevels(0);
+    if (theController != nullptr) ArchiveTracks(theController->ValidTracks());
+    if (theController != nullptr) theController->ArchiveDirName("");
+  } else if (theController != nullptr && theController->System() != nullptr) {
     ProjectArray* projects = theController->System()->Projects();
     if (Grouping() == 1) {
       if (Project* p = projects->GetProject(ProjectNumber())) p->SelectedFlag(0);

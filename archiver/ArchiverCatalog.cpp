@@ -107,7 +107,7 @@ int ArchiverTask::WriteMediumFile(char const* path, std::string const& bytes) {
       std::toupper(static_cast<unsigned char>(path[0])) ==
           FileSystem::VolumeToLetter(FileSystem::kNetworkID) &&
       path[1] == ':') {
-    std::string const remote = RemotePath(path);
+    std::string const remote = FTPFileBuffer::RemotePath(path);
     if (remote.empty()) {
       Printf("%s open error %d [%s]", path, ERR_FILE_OPEN, ErrorText(ERR_FILE_OPEN));
       return ERR_FILE_OPEN;
@@ -141,29 +141,6 @@ bool ArchiverTask::FtpMedium() const {
   return NetworkTransfer() && FileSystem::IsNetworkDrive(Archiver::Device());
 }
 
-std::string ArchiverTask::RemotePath(char const* path) {
-  if (path == nullptr) return std::string();
-  std::string p = path[0] != 0 && path[1] == ':' ? path + 2 : path;
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  // The drive's files are named from its mount folder or from its root.
-  constexpr char kMount[] = "/boot/mnt";
-  if (p.compare(0, sizeof kMount - 1, kMount) == 0 &&
-      (p.size() == sizeof kMount - 1 || p[sizeof kMount - 1] == '/'))
-    p.erase(0, sizeof kMount - 1);
-  std::string out;
-  size_t at = 0;
-  while (at <= p.size()) {
-    size_t const end = std::min(p.find('/', at), p.size());
-    std::string const part = p.substr(at, end - at);
-    at = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") return std::string();
-    out += "/" + part;
-  }
-  return out.empty() ? std::string("/") : out;
-}
-
 void ArchiverTask::FileNotSaved(int status) {
   char text[17];
   std::snprintf(text, sizeof text, "%s", ErrorText(status));
@@ -188,18 +165,19 @@ int ArchiverTask::CheckUploadSize(FileBuffer* upload, unsigned long long sent, i
   return status != 0 ? status : closed;
 }
 
-int ArchiverTask::RemoveRemoteFile(char const* path) {
-  std::string const remote = RemotePath(path);
+int ArchiverTask::RemoveRemoteFile(char const* path, bool glob) {
+  std::string const remote = FTPFileBuffer::RemotePath(path);
   FtpConnectionRecord* const connection = FTPFileBuffer::NetworkConnection();
   if (remote.empty() || connection == nullptr) return ERR_FTP;
-  return FTPFileBuffer::MapFtpError(FTPDelete(connection, remote.c_str(), kRecursiveNo, kGlobNo));
+  return FTPFileBuffer::MapFtpError(
+      FTPDelete(connection, remote.c_str(), kRecursiveNo, glob ? kGlobYes : kGlobNo));
 }
 
 // The fresh file takes the target's name. A server that will not rename
 // onto an existing file has the old one removed first, and only while the
 // fresh one is there to take its place.
 int ArchiverTask::ReplaceRemoteFile(char const* fresh, char const* target) {
-  std::string const from = RemotePath(fresh), to = RemotePath(target);
+  std::string const from = FTPFileBuffer::RemotePath(fresh), to = FTPFileBuffer::RemotePath(target);
   FtpConnectionRecord* const connection = FTPFileBuffer::NetworkConnection();
   if (from.empty() || to.empty() || connection == nullptr) return ERR_FTP;
   int rc = FTPRename(connection, from.c_str(), to.c_str());

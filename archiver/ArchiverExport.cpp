@@ -19,6 +19,7 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "RTXTask.h"
+#include "RTXTime.h"
 #include "archiver/ArchiverSettings.h"
 #include "archiver/ArchiverSoundIO.h"
 #include "archiver/ArchiverTask.h"
@@ -29,6 +30,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
+#include "model/DataSet.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -200,7 +202,7 @@ int ArchiverTask::ExportAudio(int track, Region* region) {
     Printf("Can't find audio for physical track %d", track * interleave + 1);
     return status;
   }
-  Printf("EXPORT %s [%x]", sources[0][0]->name,
+  Printf("%s %s [%x]", BroadcastBackup() ? "BACKUP" : "EXPORT", sources[0][0]->name,
          static_cast<unsigned>((end - currentPosition.Sample()) * bps));
   while (status == 0 && !Stopping() && currentPosition.Sample() < end) {
     long long const began = RTXSystem::Time();
@@ -222,6 +224,15 @@ int ArchiverTask::ExportAudio(int track, Region* region) {
       if (status != 0) Printf("Can't find audio for physical track %d", track * interleave + k + 1);
     }
     if (status != 0) break;
+    if (BroadcastBackup()) {
+      // The overview of the cluster just read goes with the written file.
+      ExportSource const* source = sources[0][0];
+      int const disk = source->volume != nullptr && theQD6 != nullptr
+                           ? theQD6->Volume2Disk(source->volume->VolumeID())
+                           : 0;
+      status = AddWaveCluster(disk, source->buffer != nullptr ? source->buffer->CurCluster() : 0);
+      if (status != 0) break;
+    }
     unsigned long const bytes = static_cast<unsigned long>(n * interleave * bps);
     unsigned char const* data = readBufs[0][0];
     if (interleave > 1) {
@@ -261,6 +272,8 @@ int ArchiverTask::ExportZeros(int track, SampleNumber until) {
   while (bytes > 0 && status == 0 && !Stopping()) {
     unsigned long const n = static_cast<unsigned long>(std::min<unsigned long long>(piece, bytes));
     status = WriteExport(exportBuf, n);
+    // Silence has no overview of its own.
+    if (status == 0 && BroadcastBackup()) status = AddWaveCluster(0, 0);
     if (status != 0) break;
     currentPosition += static_cast<long long>(n / frame);
     bytes -= n;
@@ -601,6 +614,98 @@ int ArchiverTask::SelectedExportProject() const {
   return 0;
 }
 
+// ---- the Broadcast-WAV backup ------------------------------------------------------------
+
+int ArchiverTask::AddWaveCluster(int disk, unsigned long cluster) {
+  auto* r = new (std::nothrow)
+      CWaveClusterData(disk, 0, flatMapFileID, 0, cluster, 0, waveClusterIndex++, nullptr);
+  if (r == nullptr) {
+    Printf("Not enough free ram to map waveforms");
+    return ERR_NO_MEMORY;
+  }
+  waveClusterList.addToTail(r);
+  return 0;
+}
+
+int ArchiverTask::StartBackupSong(bool resumed) {
+  delete backupSong;
+  delete flatMap;
+  backupSong = new (std::nothrow)::Song(SampleNumber(0), 0, "");
+  flatMap = new (std::nothrow) FlatMap;
+  if (backupSong == nullptr || flatMap == nullptr) return ERR_NO_MEMORY;
+  FileVolume* const volume = SaveVolume();
+  if (volume == nullptr) return ERR_NO_VOLUME;
+  int const project = ProjectNumber();
+  if (resumed) {
+    // What the media before this one hold.
+    int status = M_LoadSong(backupSong, volume, Format("\\BACKUP\\PROJ%02d.TMP", project).c_str(),
+                            ::Song::kFileTracks, 0);
+    if (status == 0) status = LoadFlatMap(volume, "\\BACKUP", "MAP.TXT");
+    return status;
+  }
+  int const status =
+      M_LoadSong(backupSong, volume, Format("\\BACKUP\\PROJ%02d.TXT", project).c_str(),
+                 ::Song::kFileTracks, 0);
+  if (status != 0) return status;
+  // The project's settings, names and points, with only the regions of
+  // the files written now.
+  for (int t = 0; t < 48; t++)
+    if (RegionList* list = backupSong->RegionList(t)) list->DestroyAll();
+  for (int slot = 0; slot < backupSong->UndoDimension(); slot++) backupSong->UndoReset(slot);
+  return 0;
+}
+
+int ArchiverTask::FinishBackupSong(int status) {
+  FileVolume* const volume = SaveVolume();
+  if (backupSong == nullptr || volume == nullptr) return status != 0 ? status : ERR_NO_VOLUME;
+  int const project = ProjectNumber();
+  int saved = M_SaveSong(backupSong, volume, Format("\\BACKUP\\PROJ%02d.TMP", project).c_str(),
+                         ::Song::kFileTracks, 0, 1, 0);
+  if (saved == 0) saved = SaveFlatMap(volume, "\\BACKUP", "MAP.TXT");
+  if (status == 0) status = saved;
+  if (status == 0 && !Stopping() && MORVU_grafixWaveFlag != 0 && theQD6 != nullptr) {
+    // The overviews of the written clusters, as the engine files them.
+    int const id = volume->VolumeID();
+    theQD6->BackupWaveClusterData(waveClusterList, theQD6->Volume2Group(id),
+                                  theQD6->Volume2Disk(id));
+    status = BackupWaveforms(5);
+  }
+  return status;
+}
+
+void ArchiverTask::EndBroadcastSet() {
+  ::DataSet* const done = dataSet;
+  auto* next = new (std::nothrow)::DataSet;
+  if (next == nullptr) {
+    Printf("No catalog DATASET memory");
+    ErrorCode(ERR_NO_MEMORY);
+    Eject(0);
+    return;
+  }
+  std::string const folder = ArchiveDirName();
+  catalog.AddSet(done, dataSetNumber, folder.c_str());
+  UpdateCatalog(done, ".TMP", 2);
+  next->Name(done->Name());
+  next->BackupTime(done->BackupTime());
+  next->BackupFormat(static_cast<unsigned long>(done->BackupFormat()));
+  dataSet = next;
+  dataSetNumber++;
+  currentTrack = 0;
+  currentPosition = SampleNumber::Invalid();
+  chunkIndex = 0;
+  exportStart = SampleNumber::Invalid();
+  exportEnd = SampleNumber::Invalid();
+  // The native half of a combined backup follows with the next project.
+  if (ArchiveFormat() == 6) Mode(kBackup);
+  if (theController != nullptr && theController->System() != nullptr)
+    if (Project* p = theController->System()->Projects()->GetProject(ProjectNumber()))
+      p->SelectedFlag(0);
+  waveClusterList.empty();
+  RTXTask::Sleep(kSleepTicks);
+  State(BackgroundModeFlag() != 0 ? kIdle : kSet);
+  if (theController != nullptr) theController->ArchiveDirName("");
+}
+
 int ArchiverTask::StartProjectExport() {
   int const project = ProjectNumber();
   char path[40];
@@ -613,16 +718,28 @@ int ArchiverTask::StartProjectExport() {
                : SaveVolume() == nullptr
                    ? ERR_NO_VOLUME
                    : M_LoadSong(exportSong, SaveVolume(), path, ::Song::kFileTracks, 0);
+  bool const resumed = !currentPosition.IsInvalid() || currentTrack != 0;
   auto finish = [&] {
     if (archiveExplorer != nullptr) archiveExplorer->InitRestore(nullptr);
     delete exportSong;
     exportSong = nullptr;
+    delete backupSong;
+    backupSong = nullptr;
+    delete flatMap;
+    flatMap = nullptr;
   };
   if (status != 0) {
     // A project that did not load has nothing to export.
     Printf("Export: can't load %s rc %d [%s]", path, status, ErrorText(status));
     Message("CANT EXPORT PROJ\nCAN'T LOAD PROJ ");
     ErrorCode(status);
+    finish();
+    return status;
+  }
+  if (BroadcastBackup()) status = StartBackupSong(resumed);
+  if (status != 0) {
+    ErrorCode(status);
+    Message("CANT EXPORT PROJ\nCAN'T LOAD PROJ ");
     finish();
     return status;
   }
@@ -713,8 +830,16 @@ int ArchiverTask::StartProjectExport() {
     }
     folderCreatedFlag = 1;
   }
-  State(kExportingFiles);
-  if (mono) {
+  if (BroadcastBackup()) {
+    // The set's own files first: its notes, data-set file and project
+    // files, in the folder of its audio.
+    State(kBackingUpFiles);
+    backupTime = static_cast<uint32_t>(RTXTime::GetDOSDateTime(nullptr));
+    status = BackupMetaData(5, 0);
+  } else {
+    State(kExportingFiles);
+  }
+  if (status == 0 && mono) {
     std::string const audio = exportFolder + "/Audio Files";
     if (!MediumExists(audio)) status = MediumMakeDir(audio);
     if (status == 0) {
@@ -736,6 +861,7 @@ int ArchiverTask::StartProjectExport() {
       status = ExportProject();
     }
   }
+  if (BroadcastBackup()) status = FinishBackupSong(status);
   if (status == kWaitingForMedia) {
     // The next medium gets a folder of its own.
     folderCreatedFlag = 0;
@@ -744,12 +870,15 @@ int ArchiverTask::StartProjectExport() {
     status = 0;
     State(kSet);
   } else if (status != 0 || IsAborting()) {
+    if (State() == kBackingUpFiles) UpdateCatalog(dataSet, ".TMP", 3);
     if (!IsAborting()) {
       Printf("Error [%s] %d", ErrorText(status), status);
       ErrorCode(status);
       CheckSense(status);
       if (status == ERR_DISK_FULL) Message("  DISK IS FULL  ");
     }
+  } else if (State() == kBackingUpFiles) {
+    EndBroadcastSet();
   } else {
     // The whole project is out: the next export starts afresh.
     currentTrack = 0;

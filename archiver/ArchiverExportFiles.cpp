@@ -47,7 +47,6 @@ using namespace archiver;
 constexpr int kBextSize = 858;
 
 int ExportType() { return ThePrefs() != nullptr ? ThePrefs()->ExportType() : 0; }
-bool BroadcastBackup() { return ArchiveFormat() == 5 || ArchiveFormat() == 6; }
 
 void Put16(unsigned char* at, unsigned v) {
   at[0] = static_cast<unsigned char>(v);
@@ -311,8 +310,9 @@ int ArchiverTask::OpenExportBuffer(std::string const& path, bool longName) {
     return status != 0 ? status : exportFile == nullptr ? ERR_FILE_NOT_FOUND : 0;
   }
   if (FileSystem::IsNetworkDrive(id) && NetworkTransfer()) {
+    std::string const remote = FTPFileBuffer::RemotePath(path.c_str());
     exportFile =
-        new (std::nothrow) FTPFileBuffer(ZString(path.size() > 9 ? path.c_str() + 9 : ""), 1);
+        remote.empty() ? nullptr : new (std::nothrow) FTPFileBuffer(ZString(remote.c_str()), 1);
   } else {
     Printf("Write to %s", path.c_str());
     exportFile = new (std::nothrow) BeOSFileBuffer(ZString(path.c_str()), 2);
@@ -342,6 +342,13 @@ int ArchiverTask::CreateArchiveFile(int track, int rightTrack) {
            ErrorText(ERR_FILE_OPEN));
     Message("CAN'T OPEN FILE");
     return ERR_FILE_OPEN;
+  }
+  if (BroadcastBackup() && flatMap != nullptr) {
+    // The file's number in the backup song: its entry in the flat map.
+    int const added = flatMap->AddFile(name, 0);
+    if (added != 0) return added;
+    flatMapFileID = static_cast<uint32_t>(flatMap->GetLastFileID());
+    waveClusterIndex = 0;
   }
   int targetBits = bytesPerSample * 8;
   int targetRate = exportSong != nullptr ? static_cast<int>(exportSong->SampleRate()) : 48000;
@@ -524,6 +531,24 @@ int ArchiverTask::CloseArchiveFile() {
     status = MediumRename(exportPartial, exportFolder, lastFileName.c_str());
     if (status != 0)
       Printf("Export: can't name %s rc %d [%s]", lastFileName.c_str(), status, ErrorText(status));
+  }
+  if (status == 0 && BroadcastBackup() && backupSong != nullptr) {
+    // The backup song's region of the file kept: all of its audio, from
+    // where the file began.
+    RegionList* list = backupSong->RegionList(currentTrack);
+    if (list == nullptr) {
+      list = new (std::nothrow) RegionList(10);
+      if (list != nullptr) backupSong->RegionList(currentTrack, list);
+    }
+    auto* region = list == nullptr
+                       ? nullptr
+                       : new (std::nothrow) Region(
+                             fileStartPosition, FileID(flatMapFileID), SampleNumber(0),
+                             SampleNumber(currentPosition.Sample() - fileStartPosition.Sample()));
+    if (region == nullptr)
+      status = ERR_NO_MEMORY;
+    else
+      list->AddTail(region, 1);
   }
   dataByteCount = 0;
   return status;

@@ -791,6 +791,34 @@ int ArchiverTask::UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int s
       Printf("Can't update DSET file %s", target.c_str());
     }
   }
+  if (status == 0 && Mode() == kExport && BroadcastBackup()) {
+    // A Broadcast-WAV backup: its map of the files, and the project as the
+    // backup song holds it in place of the native project file (a true
+    // export has neither).
+    status = BackupFlatMap();
+    if (status != 0) {
+      Printf("Can't find MAP file");
+      Message("CAN'T FIND FILE\nMAP.TXT");
+      CheckSense(status);
+      ErrorCode(status);
+    }
+    std::string const pattern = Format("PROJ*%d*.TXT", ProjectNumber());
+    if (status == 0) {
+      std::string const matching =
+          Format("%s/%s/%s", folderPath.c_str(), kSystemFiles, pattern.c_str());
+      if (ftp)
+        RemoveRemoteFile(matching.c_str(), true);
+      else
+        theFileSystem->RemoveFile(matching.c_str());
+      status = BackupProject(format, ProjectNumber(), ".TMP");
+      if (status != 0) {
+        Printf("Can't backup flat PROJ file");
+        Message("CAN'T FIND FILE\n%s", pattern.c_str());
+        CheckSense(status);
+        ErrorCode(status);
+      }
+    }
+  }
   // What the medium holds now is on it.
   if (status == 0) status = archiveVolume->Update(0);
   if (archiveExplorer != nullptr) archiveExplorer->InitRestore(archiveVolume);

@@ -62,6 +62,17 @@ std::string Leaf(std::string const& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
+// A volume's overview files: "PWAVExy.BIN" (its clusters' places) and
+// "WAVExy.RAW" (the overview blocks).
+bool IsWaveform(std::string const& name) {
+  return StartsWith(name, "WAVE") || StartsWith(name, "PWAVE");
+}
+
+// Already brought into \RESTORE by this set.
+bool Restored(FileVolume* volume, std::string const& name) {
+  return volume != nullptr && volume->FindFile(("\\RESTORE\\" + name).c_str(), 0) != nullptr;
+}
+
 // "PROJ07.TXT" -> "PROJ07.TMP"; unchanged without ".TXT".
 std::string Staged(std::string name) {
   if (size_t const at = name.find(".TXT"); at != std::string::npos) name.replace(at, 4, ".TMP");
@@ -193,7 +204,8 @@ int ArchiverTask::RestoreSet() {
         // server's, listed in its mount folder.
         std::string const listed =
             FileSystem::IsNetworkDrive(device)
-                ? kNetMount + RemotePath((std::string(1, letter) + ":" + folder).c_str())
+                ? kNetMount +
+                      FTPFileBuffer::RemotePath((std::string(1, letter) + ":" + folder).c_str())
                 : folder;
         BDirectory dir(listed.c_str());
         if (dir.InitCheck() != B_OK) return audioPass ? 0 : -1;
@@ -422,6 +434,10 @@ int ArchiverTask::RestoreTapeFile() {
   }
   if (HasAny(name, {".snd", ".wav"})) return RestoreAudioFile(set, name.c_str(), size, 1, false);
   if (StartsWith(name, "!CONT")) return RestoreFromNextTape(set);
+  if (IsWaveform(name) && MORVU_grafixWaveFlag != 0) {
+    if (StartsWith(name, "PWAVE")) WaveformFlag(1);
+    if (!Restored(SaveVolume(), name)) return RestoreToFolder(name.c_str(), size);
+  }
   SkipBlocks(name.c_str(), blocks);
   return ErrorCode();
 }
@@ -438,7 +454,7 @@ int ArchiverTask::RestoreFile(char const* path, bool ftp) {
     int status = 0;
     if (ftp) {
       // Over the network volume's own connection, as the set was written.
-      std::string const remote = RemotePath(path);
+      std::string const remote = FTPFileBuffer::RemotePath(path);
       FTPFileBuffer download(ZString(remote.c_str()), 0);
       status = remote.empty() ? ERR_FILE_OPEN : download.Open(false);
       if (status == 0) status = ReadAll(&download, &bytes);
@@ -467,6 +483,15 @@ int ArchiverTask::RestoreFile(char const* path, bool ftp) {
     int status = copy(staged);
     if (status == 0 && !linearWhole) status = ListProjectFiles(staged.c_str());
     return status;
+  }
+  if (IsWaveform(name) && MORVU_grafixWaveFlag != 0) {
+    if (StartsWith(name, "PWAVE")) WaveformFlag(1);
+    if (Restored(SaveVolume(), name)) {
+      Printf("Skipping %s", name.c_str());
+      return 0;
+    }
+    RestoredDataFlag(1);
+    return copy(name);
   }
   if (StartsWith(name, "DSET")) {
     if (SaveVolume() != nullptr) SaveVolume()->RemoveFile(("\\RESTORE\\" + name).c_str());
@@ -508,7 +533,21 @@ int ArchiverTask::RestoreAudioFile(::DataSet* set, char const* path, unsigned lo
   unsigned long const blocks = (size + 511) / 512;
   blocksDone += static_cast<uint32_t>(blocks);
   FileMap* const map = TheRestoreMap();
-  unsigned long const old = std::strtoul(name.c_str(), nullptr, 16);
+  unsigned long old = 0;
+  if (set->BackupFormat() == 5) {
+    // An export's files are named for the user: the set's flat map gives
+    // each its number in the set's projects.
+    if (LoadFlatMap(SaveVolume(), "\\RESTORE", "MAP.TXT") == 0)
+      old = static_cast<unsigned long>(flatMap->LookupFileID(name.c_str()));
+    if (old == 0) {
+      unsigned long taken = 0;
+      for (old = 2; map->Lookup(old, &taken) != 0; old++) {
+      }
+      Printf("Restore:  can't map file ID:  assigning new id %08x", static_cast<unsigned>(old));
+    }
+  } else {
+    old = std::strtoul(name.c_str(), nullptr, 16);
+  }
   bool const linearWhole =
       set->Config()->LinearMapFlag() != 0 && restoreSelection != 2 && set->SelectedFlag() != 4;
   TrackMap::PhysMask tracks;
@@ -553,7 +592,7 @@ int ArchiverTask::RestoreAudioFile(::DataSet* set, char const* path, unsigned lo
       tapePosition += static_cast<uint32_t>(blocks);
     } else if (FileSystem::IsNetworkDrive(Archiver::Device())) {
       // From the server's file: over FTP, else through the mount folder.
-      std::string const remote = RemotePath(path);
+      std::string const remote = FTPFileBuffer::RemotePath(path);
       std::vector<unsigned char> buffer(bytesPerCluster != 0 ? bytesPerCluster : 65536);
       Printf("COPY %s [%08x]", name.c_str(), static_cast<unsigned>(size));
       status =

@@ -162,6 +162,8 @@ ArchiverTask::~ArchiverTask() {
   if (exportFile != nullptr) exportFile->Close();
   delete exportFile;
   delete exportSong;
+  delete backupSong;
+  delete flatMap;
   delete[] archiveBuf;
   delete dataSet;
   if (CustomFileName() == workingName) CustomFileName(nullptr);

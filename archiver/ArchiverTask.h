@@ -305,6 +305,18 @@ class ArchiverTask : public Archiver, public RTXTask {
   // The waveform overview files of the audio volumes (their cluster maps
   // and overviews).
   int BackupWaveforms(int format);
+  // The flat map of a Broadcast-WAV backup ("\\BACKUP\\MAP.TXT") as the
+  // set's "MAP.TXT".
+  int BackupFlatMap();
+  // The archiver's flat map read from or written to a file of the volume
+  // (record version 1); a read replaces what the map held.
+  int LoadFlatMap(FileVolume* volume, char const* folder, char const* name);
+  int SaveFlatMap(FileVolume* volume, char const* folder, char const* name);
+  FlatMap* TheFlatMap() { return flatMap; }
+  ::Song* BackupSong() { return backupSong; }
+  // A backup whose audio goes out as Broadcast-WAV files, through the
+  // export's writers (archive format 5, or the second half of 6).
+  static bool BroadcastBackup();
   // Whether projects wait to be backed up.
   bool ProjectsSelected() const;
   unsigned long BlocksDone() const { return blocksDone; }
@@ -443,15 +455,13 @@ class ArchiverTask : public Archiver, public RTXTask {
   // The FTP server as the medium: files written over the network volume's
   // own connection (the network transfer preference on the network drive).
   bool FtpMedium() const;
-  // The server's path of a path of the network drive; empty when it would
-  // leave the server's folder.
-  static std::string RemotePath(char const* path);
   // An upload closed: the size the server holds against what was sent.
   // The status to go on with: the transfer's or the close's, and for a
   // short file the close's, the transfer's or else 19.
   int CheckUploadSize(FileBuffer* upload, unsigned long long sent, int status, int closed);
   // Removes and renames files of the server over the same connection.
-  int RemoveRemoteFile(char const* path);
+  // A path holding "*" removes every file that matches it.
+  int RemoveRemoteFile(char const* path, bool glob = false);
   int ReplaceRemoteFile(char const* fresh, char const* target);
   // The status text upper-cased behind "FILE NOT SAVED", shown and logged.
   void FileNotSaved(int status);
@@ -604,6 +614,23 @@ class ArchiverTask : public Archiver, public RTXTask {
   int SelectedExportProject() const;
 
   ::Song* exportSong = nullptr;
+  // A Broadcast-WAV backup's song of the files written (one region each)
+  // and the map of their names to the numbers the regions use.
+  ::Song* backupSong = nullptr;
+  FlatMap* flatMap = nullptr;
+  uint32_t flatMapFileID = 0;
+  unsigned long waveClusterIndex = 0;
+  // The backup song and the flat map of the project being exported, made
+  // afresh or (a continuation) read back from \\BACKUP.
+  int StartBackupSong(bool resumed);
+  // The backup song and the flat map into \\BACKUP, the overviews of the
+  // written clusters onto the medium.
+  int FinishBackupSong(int status);
+  // The set of a Broadcast-WAV backup is complete: into the catalogue, and
+  // the next set made ready.
+  void EndBroadcastSet();
+  // One overview record of a written cluster (none for silence).
+  int AddWaveCluster(int disk, unsigned long cluster);
   SampleNumber markIn{-1};
   SampleNumber markOut{-1};
   SampleNumber exportStart{-1};

@@ -1,6 +1,8 @@
 // A project of four tracks backed up from a real audio disk to the
 // simulated tape and to an archive disk, read back by GNU tar and mtools,
 // and restored onto a fresh audio disk where every take is the same bytes.
+#include <algorithm>
+
 #include "MorvuSwitches.h"
 #include "archiver/tests/ArchiverProjectFixture.h"
 
@@ -146,7 +148,8 @@ TEST_F(BackupTest, ABackupGoesOnOnTheNextTape) {
 }
 
 // With the waveform display on, the volume's overview map and overview go
-// to the tape behind the takes, named in upper case, byte for byte.
+// to the tape behind the takes, named in upper case, byte for byte, and
+// come back from it with the set.
 TEST_F(BackupTest, ATapeBackupCarriesTheWaveformFiles) {
   MakeProject("FOUR TRACKS");
   ASSERT_EQ(Volume()->CreateDir("\\WAVEFORM", 0, false), 0);
@@ -174,6 +177,19 @@ TEST_F(BackupTest, ATapeBackupCarriesTheWaveformFiles) {
     std::snprintf(name, sizeof name, "%08lx.snd", id);
     EXPECT_EQ(Digest(Shell("tar -xiOf " + tar + " " + name)), Digest(bytes)) << name;
   }
+
+  // The restore brings both into \RESTORE, where the merge reads the
+  // overviews of the restored takes from.
+  FreshDisk();
+  RunRestore();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(archiver->WaveformFlag(), 1);
+  EXPECT_TRUE(Extract("/RESTORE/PWAVE00.BIN") == map);
+  EXPECT_TRUE(Extract("/RESTORE/WAVE00.RAW") == overview);
+  ASSERT_NE(MergeRestored("FOUR TRACKS"), 0) << log->Text();
+  EXPECT_NE(std::find(files->waves.begin(), files->waves.end(), "restore 0 volume map"),
+            files->waves.end())
+      << ::testing::PrintToString(files->waves);
 }
 
 // On a disk the set carries the notes documents of its project and of the

@@ -43,7 +43,7 @@ class ExportDiskTest : public ProjectArchiveTest {
   }
   // The project staged as the export dialog leaves it, and the dialog's
   // walk of the export to its end.
-  void RunExport() {
+  void StageAndExport() {
     ASSERT_EQ(M_SaveSong(controller->Song(), Volume(), "\\BACKUP\\PROJ07.TXT", Song::kFileTracks, 0,
                          1, 99),
               0)
@@ -57,14 +57,7 @@ class ExportDiskTest : public ProjectArchiveTest {
     archiver->ArchiveTracks(all);
     archiver->TimeRange(Archiver::kAll);
     archiver->ProjectNumber(kProject);
-    ASSERT_EQ(archiver->Export(), 0);
-    ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
-    ASSERT_EQ(archiver->Confirm(1), 0);
-    ASSERT_EQ(archiver->Ready(), 0);
-    ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-    ASSERT_EQ(archiver->Set(), 0);
-    ASSERT_TRUE(WaitForAny({Archiver::kIdle, Archiver::kExportingFiles, Archiver::kSet}))
-        << log->Text();
+    RunExport();
   }
   void FillDuringPairExport(int type, char const* name) {
     MakeProject("SONG");
@@ -77,7 +70,7 @@ class ExportDiskTest : public ProjectArchiveTest {
     exportType = type;
     controller->ArchiveFileName(name);
     exports->fillArchive = static_cast<int>(kArchiveDisk);
-    RunExport();
+    StageAndExport();
     if (HasFatalFailure()) return;
     EXPECT_TRUE(exports->filled);
     EXPECT_NE(archiver->ErrorCode(), 0) << log->Text();
@@ -99,7 +92,7 @@ TEST_F(ExportDiskTest, TheFilesGoIntoTheExportFolderOfTheDisk) {
   if (HasFatalFailure()) return;
   LoadArchiveDisk();
   StartArchiver(static_cast<int>(kArchiveDisk));
-  RunExport();
+  StageAndExport();
   if (HasFatalFailure()) return;
   EXPECT_EQ(archiver->ErrorCode(), 0) << log->Text();
   std::string const listing = ArchiveDir("/SONG_EXPORT/Audio Files");
@@ -126,7 +119,7 @@ TEST_F(ExportDiskTest, ADiskThatFillsDuringTheExportLeavesNoShortFile) {
   LoadArchiveDisk();
   StartArchiver(static_cast<int>(kArchiveDisk));
   exports->fillArchive = static_cast<int>(kArchiveDisk);
-  RunExport();
+  StageAndExport();
   if (HasFatalFailure()) return;
   EXPECT_TRUE(exports->filled);
   EXPECT_NE(archiver->ErrorCode(), 0) << log->Text();
@@ -165,7 +158,7 @@ TEST_F(ExportDiskTest, FilesShortenedToTheRoomLeftKeepTheirHeadersTrue) {
   ASSERT_NE(archive, nullptr);
   ASSERT_EQ(archive->ReserveFile("\\FILLER.BIN", archive->FreeBytes() - (2048 + 28) * 512), 0);
   ASSERT_EQ(archive->Update(1), 0);
-  RunExport();
+  StageAndExport();
   if (HasFatalFailure()) return;
   EXPECT_EQ(archiver->ErrorCode(), ERR_DISK_FULL) << log->Text();
   // The third track's file is cut to the room left, and its rest finds none.
@@ -213,7 +206,7 @@ TEST_F(ExportDiskTest, AStereoFileCutToTheRoomLeftGoesOnOnTheNextDisk) {
   controller->Prefs()->ExportLeft(0);
   controller->Prefs()->ExportRight(1);
   stereo = true;
-  RunExport();
+  StageAndExport();
   if (HasFatalFailure()) return;
   // The file cut to the room left ends the set step; the next one goes on.
   EXPECT_EQ(archiver->State(), Archiver::kSet) << log->Text();

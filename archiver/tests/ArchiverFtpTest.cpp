@@ -226,8 +226,9 @@ TEST_F(FtpArchiveTest, ABackupGoesOntoTheServerAndIsReadAndRestoredFromIt) {
 }
 
 // A backup from a broadcast-wave audio disk keeps the folder layout on the
-// server: the data-set and project files in the set's system files, every
-// take as a ".wav" file with the disk's header cluster in front; the next
+// server: the data-set and project files in the set's system files, the
+// notes documents in theirs, every take as a ".wav" file with the disk's
+// header cluster in front; the next
 // medium check finds the set by its system files, and it is restored onto a
 // fresh disk of the same kind.
 TEST_F(FtpArchiveTest, ABroadcastWaveBackupKeepsItsFolderLayoutOnTheServerAndComesBack) {
@@ -248,6 +249,23 @@ TEST_F(FtpArchiveTest, ABroadcastWaveBackupKeepsItsFolderLayoutOnTheServerAndCom
   ASSERT_TRUE(files.count(system + "DSET.TXT")) << log->Text();
   EXPECT_FALSE(files.count(system + "DSET.TMP"));
   EXPECT_TRUE(files.count(system + "PROJ007-WAVE TAKES.TXT")) << log->Text();
+  // The notes documents in the set's own folders, written over the
+  // connection; nothing lands beside the set's folder.
+  std::string projectNotes, diskNotes;
+  for (auto const& [name, bytesOf] : files) {
+    EXPECT_EQ(name.rfind("SESSION1/", 0), 0u) << name;
+    std::string const leaf = name.substr(name.rfind('/') + 1);
+    if (name.rfind("SESSION1/Project Info Files/", 0) == 0) {
+      EXPECT_EQ(leaf.rfind("WAVE TAKES_", 0), 0u) << name;
+      EXPECT_NE(leaf.find("P007.TXT"), std::string::npos) << name;
+      projectNotes = bytesOf;
+    }
+    if (name.rfind("SESSION1/Disk Info File/", 0) == 0) diskNotes = bytesOf;
+  }
+  EXPECT_EQ(projectNotes.rfind("Project Notes", 0), 0u) << projectNotes << log->Text();
+  EXPECT_NE(projectNotes.find("Project Name (Song Title): WAVE TAKES"), std::string::npos)
+      << projectNotes;
+  EXPECT_EQ(diskNotes.rfind("SCSI ID", 0), 0u) << diskNotes << log->Text();
   for (auto const& [id, bytesOf] : takes) {
     char name[40];
     std::snprintf(name, sizeof name, "SESSION1/Audio Files/%08lx.wav", id);

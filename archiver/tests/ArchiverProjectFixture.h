@@ -31,7 +31,7 @@
 namespace archivertest {
 
 // The engine with disks makes restored files on the track's group when
-// that group's disk has room for them.
+// that group's disk has room for them, and reads every take from it.
 class TakeEngine : public projecttest::FileEngine {
  public:
   AudioFile* GetNewFile(FileID* id, int track, unsigned long bytes, int, int) override {
@@ -42,6 +42,8 @@ class TakeEngine : public projecttest::FileEngine {
     }
     return NewVolumeFile(0, id);
   }
+  // Every take lies on the one audio disk.
+  int File2Volume(FileID) const override { return 0; }
 };
 
 class ProjectArchiveTest : public projecttest::AudioProjectTest {
@@ -87,14 +89,16 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     ASSERT_NE(SCSI::Scan(kTape), nullptr);
   }
 
-  // A removable FAT32 disk at kArchiveDisk, as the archive medium.
+  // A removable FAT32 disk at kArchiveDisk, as the archive medium, of
+  // clusters of that many sectors.
   static constexpr unsigned kArchiveDisk = 5;
-  void LoadArchiveDisk() {
+  void LoadArchiveDisk(int sectorsPerCluster = 2) {
     archiveImage = temp + "/archive.img";
     ::unlink(archiveImage.c_str());
     platform::RunResult r =
-        Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-s", "2", "-S", "512", "-n", "ARCHIVE",
-                                     "-C", archiveImage, std::to_string(80 * 1024)});
+        Tool("/usr/sbin/mkfs.vfat",
+             {"--mbr=y", "-F", "32", "-s", std::to_string(sectorsPerCluster), "-S", "512", "-n",
+              "ARCHIVE", "-C", archiveImage, std::to_string(80 * 1024)});
     ASSERT_TRUE(r.Succeeded()) << r.output << r.errors;
     platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kArchiveDisk));
     sim::ScsiTarget::Identity identity;
@@ -356,6 +360,19 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     ASSERT_EQ(archiver->Set(), 0);
     ASSERT_TRUE(WaitForState(Archiver::kIdle)) << archiver->State() << log->Text();
     ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  }
+  // The dialog's walk of an export, or of a backup in Broadcast-WAV form,
+  // once its projects are marked: the medium confirmed, the set step, and
+  // the state that step ends in.
+  void RunExport() {
+    ASSERT_EQ(archiver->Export(), 0);
+    ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+    ASSERT_EQ(archiver->Confirm(1), 0);
+    ASSERT_EQ(archiver->Ready(), 0);
+    ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+    ASSERT_EQ(archiver->Set(), 0);
+    ASSERT_TRUE(WaitForAny({Archiver::kIdle, Archiver::kExportingFiles, Archiver::kSet}))
+        << log->Text();
   }
   // The restore of every set of the medium's catalogue, to its first set
   // step.

@@ -109,10 +109,11 @@ int Fat32Volume::GetFileBuffer(FileBuffer** out, char const* path, int mode, boo
     return status == 0 && *out == nullptr ? ERR_NO_MEMORY : status;
   }
   if (viaNetwork && FileSystem::IsNetworkDrive(volumeID)) {
-    // The remote path is the path without the local mount prefix.
-    char const* remote = std::strlen(path) > 9 ? path + 9 : "";
-    // Through the network volume's own connection.
-    *out = new (std::nothrow) FTPFileBuffer(ZString(remote), mode);
+    // The volume's paths start at the server's folder, or at the mount
+    // folder that shows it; through the network volume's own connection.
+    std::string const remote = FTPFileBuffer::RemotePath(path);
+    if (remote.empty()) return ERR_FILE_NOT_FOUND;
+    *out = new (std::nothrow) FTPFileBuffer(ZString(remote.c_str()), mode);
   } else {
     std::string systemPath;
     if (HostPath(path, &systemPath) != 0) return ERR_FILE_NOT_FOUND;

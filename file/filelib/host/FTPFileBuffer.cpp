@@ -1,5 +1,6 @@
 // The network file buffer: a file of the network drive streamed to or from
 // the FTP server, one transfer buffer at a time.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -21,6 +22,29 @@ void FTPFileBuffer::SetNetworkConnection(FtpConnectionRecord* connection) {
 
 FtpConnectionRecord* FTPFileBuffer::NetworkConnection() {
   return networkConnection.load(std::memory_order_acquire);
+}
+
+std::string FTPFileBuffer::RemotePath(char const* path) {
+  if (path == nullptr) return std::string();
+  std::string p = path[0] != 0 && path[1] == ':' ? path + 2 : path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  // The drive's files are named from its mount folder or from its root.
+  constexpr char kMount[] = "/boot/mnt";
+  if (p.compare(0, sizeof kMount - 1, kMount) == 0 &&
+      (p.size() == sizeof kMount - 1 || p[sizeof kMount - 1] == '/'))
+    p.erase(0, sizeof kMount - 1);
+  std::string out;
+  size_t at = 0;
+  while (at <= p.size()) {
+    size_t const end = std::min(p.find('/', at), p.size());
+    std::string const part = p.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::string();
+    out += "/" + part;
+  }
+  return out.empty() ? std::string("/") : out;
 }
 
 int FTPFileBuffer::MapFtpError(int code) {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ZString.h"
 #include "iface/WaveFormCache.h"
@@ -246,6 +247,10 @@ class FTPFileBuffer : public FileBuffer {
   // The library's error codes as the program's statuses: -194 to 70, -193
   // to 69, -192 to 71, -160 to 68, any other failure to 66; 0 stays 0.
   static int MapFtpError(int libraryCode);
+  // The server's path of a path of the network drive: its drive letter and
+  // the drive's mount folder taken off, "\\" as "/", "." parts dropped;
+  // empty when a ".." part would leave the server's folder.
+  static std::string RemotePath(char const* path);
 
   // The network volume's FTP connection, which buffers made by NewBuffer
   // use; the network volume hands it over when it sets its connection up
