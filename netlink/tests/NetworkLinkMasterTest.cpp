@@ -17,32 +17,13 @@
 #include "RTXSocket.h"
 #include "control/inc/ControllerLink.h"
 #include "netlink/tests/NetworkLinkFixture.h"
+#include "netlink/tests/UdpSockets.h"
 #include "tests/e2e/LinePeer.h"
 
 namespace netlinktest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int BoundUdp(char const* address, unsigned short port) {
-  int const fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  inet_pton(AF_INET, address, &a.sin_addr);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    if (fd >= 0) ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-unsigned short PortOf(int fd) {
-  sockaddr_in a{};
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  return ntohs(a.sin_port);
-}
 
 // A UDP port free on the address just now.
 unsigned short FreePort(char const* address) {

@@ -10,42 +10,22 @@
 #include <chrono>
 
 #include "netlink/tests/NetworkLinkFixture.h"
+#include "netlink/tests/UdpSockets.h"
 
 namespace netlinktest {
 namespace {
 
 constexpr char kUnit[] = "127.0.0.61";
 
-// A UDP socket bound to the address and port (0: any free one).
-int Bound(char const* address, unsigned short port) {
-  int const fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  inet_pton(AF_INET, address, &a.sin_addr);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    if (fd >= 0) ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-unsigned short PortOf(int fd) {
-  sockaddr_in a{};
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  return ntohs(a.sin_port);
-}
-
 class NetworkLinkSocketTest : public controltest::TransportTest {
  protected:
   void SetUp() override {
     TransportTest::SetUp();
     controller->Prefs()->NetworkControlFlag(1);
-    master = Bound("127.0.0.1", 0);
+    master = BoundUdp("127.0.0.1", 0);
     ASSERT_GE(master, 0);
     replyPort = PortOf(master);
-    int const probe = Bound(kUnit, 0);
+    int const probe = BoundUdp(kUnit, 0);
     ASSERT_GE(probe, 0);
     unitPort = PortOf(probe);
     ::close(probe);
@@ -119,7 +99,7 @@ TEST_F(NetworkLinkSocketTest, AMasterScansGrantsAndPollsOverLoopback) {
 
   // A second master on its own address at the same port: its scan is
   // answered to it, not to the first.
-  int const other = Bound("127.0.0.62", replyPort);
+  int const other = BoundUdp("127.0.0.62", replyPort);
   ASSERT_GE(other, 0);
   SendFrom(other, Wire(mncp::kBroadcast, mncp::kScanAllSlaves, {}));
   EXPECT_EQ(Reader(Receive(other)).Command(), static_cast<unsigned long>(mncp::kRequestSlaveID));
