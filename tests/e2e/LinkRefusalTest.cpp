@@ -4,7 +4,7 @@
 // host disk does), so the state save the master sends it after a change
 // fails there. The slave reports the failure; the master says so at the
 // end of its wait for the slaves, having saved its own state, and the link
-// stays up.
+// stays up. The slave's disk is sound afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -147,6 +147,9 @@ TEST_F(LinkRefusalTest, ASaveTheSlaveCannotMakeIsReportedAndTheMasterGoesOn) {
     EXPECT_EQ(Faults(master.program.Output()), "");
     EXPECT_EQ(Faults(slave.program.Output()), "");
   }
+  // The writes the full disk refused left it sound: every entry on its own
+  // clusters, no cluster that nothing owns.
+  EXPECT_EQ(FsckFindings(slaveImage), std::vector<std::string>());
 }
 
 }  // namespace

@@ -336,7 +336,7 @@ int Directory::Update(int force) {
     // lead to them: a crash between the two leaves lost clusters, never an
     // entry into free ones that the next file would take.
     if (fat != nullptr) {
-      int const status = fat->Update();
+      int const status = fat->UpdateLinks();
       if (status != 0) return status;
     }
   }

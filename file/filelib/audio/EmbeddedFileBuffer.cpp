@@ -117,21 +117,54 @@ int EmbeddedFileBuffer::EnsureClusters(unsigned long count) {
   return file->ExtendChain(file->FirstCluster(), count - have);
 }
 
+// Cuts the chain back to its first `count` clusters.
+void EmbeddedFileBuffer::KeepClusters(unsigned long count) {
+  unsigned long const first = file->FirstCluster();
+  if (!Valid(first)) return;
+  if (count == 0) {
+    file->FreeChain(first);
+    file->FirstCluster(0);
+    return;
+  }
+  unsigned long const keep = count > 1 ? file->NextCluster(first, count - 1) : first;
+  if (!Valid(keep)) return;
+  unsigned long const next = file->NextCluster(keep);
+  if (!Valid(next)) return;
+  file->FreeChain(next);
+  file->SetNextCluster(keep, file->LastValue());
+}
+
 // Writes the buffered bytes to their cluster, giving the file the clusters
-// up to it first, and raises the entry's size to the end of the data.
+// up to it first, and raises the entry's size to the end of the data. What
+// the disk refuses is not the file's: the clusters given for it go back and
+// the size stays what the disk holds, so the entry never claims data (or
+// clusters) that the disk lacks.
 int EmbeddedFileBuffer::WriteOut(unsigned long* cluster) {
   if (!dirty) return 0;
-  if (bufferCluster == 0) {
+  unsigned long const size = file->Size();
+  bool const grown = bufferCluster == 0;
+  unsigned long const had = grown ? ChainLength() : 0;
+  if (grown) {
     int rc = EnsureClusters(Index() + 1);
-    if (rc != 0) return rc;
+    if (rc != 0) {
+      KeepClusters(had);
+      return rc;
+    }
     bufferCluster = ClusterAt(Index());
     if (bufferCluster == 0) return ERR_INVALID_CLUSTER;
   }
   unsigned long const end = fileOffset + validBytes;
-  if (end > file->Size()) file->Size(end);
+  if (end > size) file->Size(end);
   file->SetDirty();
   int rc = file->WriteCluster(buffer, bufferCluster);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    if (grown) {
+      KeepClusters(had);
+      bufferCluster = 0;
+    }
+    file->Size(size);
+    return rc;
+  }
   dirty = false;
   if (cluster != nullptr) *cluster = bufferCluster;
   return 0;

@@ -196,9 +196,30 @@ void FAT::MarkDirty(::DirtyMask& mask, unsigned long n) const {
   for (unsigned long s = first; s <= last && s < sectorsPerFAT; ++s) mask.Set(static_cast<long>(s));
 }
 
+// The disk's value of an entry of the disk table, kept from its first
+// change on until the table has gone out whole (only a value in use is
+// kept: a free one needs no keeping, which spares the recording and the
+// check tables a record per cluster).
+void FAT::KeepDiskValue(unsigned long n) {
+  std::vector<unsigned char> const& t = DiskTable();
+  if (ByteOf(n) + SpanOf(n) > t.size()) return;
+  // At most one entry per byte of the table.
+  if (changed.size() != t.size()) changed.assign(t.size(), false);
+  if (changed[n]) return;
+  changed[n] = true;
+  unsigned long const v = Get(t, n);
+  if (!IsFree(v)) diskValues.emplace(n, v);
+}
+
+void FAT::ForgetDiskValues() {
+  diskValues.clear();
+  std::fill(changed.begin(), changed.end(), false);
+}
+
 void FAT::SetNextCluster(unsigned long n, unsigned long value) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (!InTable(n)) return;
+  if (meta < 2) KeepDiskValue(n);
   Put(next, n, value);
   if (meta < 2) {
     MarkDirty(dirtyMask, n);
@@ -206,6 +227,7 @@ void FAT::SetNextCluster(unsigned long n, unsigned long value) {
     return;
   }
   auto setRaw = [this](unsigned long r, unsigned long v) {
+    KeepDiskValue(r);
     Put(raw, r, v);
     MarkDirty(dirtyMask, r);
     // The recovery table is the raw one.
@@ -237,6 +259,7 @@ void FAT::SetRealClusterValue(unsigned long n, unsigned long value) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   std::vector<unsigned char>& t = DiskTable();
   if (ByteOf(n) + SpanOf(n) > static_cast<unsigned long>(sectorsPerFAT) * sectorSize) return;
+  KeepDiskValue(n);
   Put(t, n, value);
   MarkDirty(dirtyMask, n);
 }
@@ -575,6 +598,7 @@ int FAT::Initialize() {
   if (boot == nullptr || units < 2) return ERR_INVALID_FAT;
   std::fill(next.begin(), next.end(), 0);
   std::fill(prev.begin(), prev.end(), 0);
+  ForgetDiskValues();  // a new table: all of it goes out
   for (unsigned long n = 0; n < 2; ++n) {
     Put(next, n, LastValue());
     Put(prev, n, LastValue());
@@ -618,6 +642,7 @@ int FAT::Read() {
     }
   }
   if (!valid) return status;
+  ForgetDiskValues();
   if (meta > 1) InitNext();
   InitPrev();
   FillFreeCache(true);
@@ -669,6 +694,7 @@ int FAT::Write() {
   if (status != 0) return status;
   FillFreeCache(true);
   dirtyMask.Reset();
+  ForgetDiskValues();
   status = boot->UpdateFreeSpace(freeCount, NextFreeCluster());
   if (recovery) {
     std::copy(DiskTable().begin(), DiskTable().end(), recovered.begin());
@@ -702,8 +728,35 @@ int FAT::Update() {
   }
   if (status != 0) return status;
   dirtyMask.Reset();
+  ForgetDiskValues();
   if (freeCount == 0) freeCount = CountFree();
   return boot->UpdateFreeSpace(freeCount, NextFreeCluster());
+}
+
+int FAT::UpdateLinks() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!dirtyMask.IsDirty()) return 0;
+  if (Boot() == nullptr) return ERR_NO_VOLUME;
+  // Entries freed since the disk last had them keep their old value there
+  // for now: a folder entry on the disk may still lead into them.
+  std::vector<unsigned char>& t = DiskTable();
+  std::vector<std::pair<unsigned long, unsigned long>> held;
+  for (auto const& [n, old] : diskValues)
+    if (IsFree(Get(t, n)) && !IsFree(old)) held.emplace_back(n, old);
+  if (held.empty()) return Update();
+  for (auto const& [n, old] : held) Put(t, n, old);
+  int copies[2];
+  int const count = Copies(copies);
+  int status = 0;
+  for (int i = 0; i < count && status == 0; ++i) {
+    PutFirst(FreeValue());
+    status = WriteRuns(copies[i], dirtyMask);
+    PutFirst(LastValue());
+    if (status == 0) status = WriteSectors(copies[i], 0, 1);
+  }
+  for (auto const& held1 : held) Put(t, held1.first, FreeValue());
+  // The dirty marks stay: the frees go out with the next Update.
+  return status;
 }
 
 // ---- dump --------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ class FAT {
   int Read();
   int Write();
   int Update();
+  // The changed sectors with every entry freed since the disk last had it
+  // still holding its old value there; the frees wait for the next
+  // Update. A folder written between the two never leads into a cluster
+  // that the disk already calls free.
+  int UpdateLinks();
   bool IsDirty() const { return dirtyMask.IsDirty() != 0; }
   bool IsValid() const;
 
@@ -239,6 +245,8 @@ class FAT {
   // Entry 1 of the table that goes to disk (and of the working table).
   void PutFirst(unsigned long value);
   void MarkDirty(::DirtyMask& mask, unsigned long n) const;
+  void KeepDiskValue(unsigned long n);
+  void ForgetDiskValues();
   // The table that goes to disk.
   std::vector<unsigned char>& DiskTable() { return meta > 1 ? raw : next; }
   int WriteRuns(int copy, ::DirtyMask const& mask);
@@ -259,8 +267,12 @@ class FAT {
   std::vector<unsigned char> prev;       // previous links
   std::vector<unsigned char> raw;        // raw table (metacluster volumes)
   std::vector<unsigned char> recovered;  // crash-recovery copy
-  std::string recoveryFatName;           // its file, a system path
-  BFile* recoveryFile = nullptr;         // open during a write burst
+  // Disk-table entries changed since the table last went out, and the
+  // value the disk holds of those that it holds in use.
+  std::vector<bool> changed;
+  std::map<unsigned long, unsigned long> diskValues;
+  std::string recoveryFatName;    // its file, a system path
+  BFile* recoveryFile = nullptr;  // open during a write burst
   unsigned long units = 0;
   unsigned long freeCount = 0;
   int cacheCount = 0;

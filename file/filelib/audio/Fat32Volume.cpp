@@ -534,12 +534,18 @@ void Fat32Volume::UnmountFloppy() {
 int Fat32Volume::Update(int force) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (IsHostDrive() || root == nullptr) return 0;
-  int status = root->Update(0);
-  if (status == 0 && table != nullptr) status = table->Update();
+  // New links reach the disk before the folders that lead into them, and
+  // freed clusters only after the folders that let them go: a folder the
+  // disk refuses leaves its old entries whole on their clusters.
+  int status = table != nullptr ? table->UpdateLinks() : 0;
+  if (status == 0) status = root->Update(0);
   if (status == 0) status = UpdateCache(force);
   // Waiting headers written by a folder's update link their clusters only
   // now: the table goes out again, or the headers lead nowhere on disk.
-  if (status == 0 && table != nullptr && table->IsDirty()) status = table->Update();
+  // The frees wait while a folder still holds changes of its own (the
+  // audio folder writes itself only when forced).
+  if (status == 0 && table != nullptr && table->IsDirty())
+    status = root->IsDirty() || IsCacheDirty() ? table->UpdateLinks() : table->Update();
   return status;
 }
 

@@ -534,6 +534,8 @@ int FAT::RestoreRecoveryFat() {
     if (v >= 2 && v < units && IsFree(Get(next, v))) SetNextCluster(n, LastValue());
   }
   InitPrev();
+  // What the disk holds is not known entry by entry: all of it goes out.
+  ForgetDiskValues();
   for (unsigned long s = 0; s < sectorsPerFAT; ++s) dirtyMask.Set(static_cast<long>(s));
   freeCount = CountFree();
   FillFreeCache(true);

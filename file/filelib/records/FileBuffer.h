@@ -145,6 +145,7 @@ class EmbeddedFileBuffer : public FileBuffer {
   unsigned long ClusterAt(unsigned long index) const;
   unsigned long ChainLength() const;
   int EnsureClusters(unsigned long count);
+  void KeepClusters(unsigned long count);
   int WriteOut(unsigned long* cluster);
   int MoveOn();
   int LoadIndex(unsigned long index);

@@ -413,3 +413,69 @@ TEST_F(AudioVolumeTest, FolderInsideItselfEndsTheWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The disk runs out of room under a text document being rewritten the way
+// the recorder rewrites its disk document: the old one removed (or written
+// over), the new one written and closed. Whatever write the disk refuses,
+// fsck finds the disk sound and the document holds only bytes that reached
+// the disk: the old document whole when its folder could not be written,
+// none of the new bytes the disk refused.
+TEST_F(AudioVolumeTest, AWriteTheFullDiskRefusesLeavesItConsistent) {
+  enum Left { kOld, kEmpty, kFirstCluster };
+  struct Case {
+    char const* name;
+    bool hole;    // a freed cluster below the folder: the disk is full from there on
+    bool remove;  // the old document removed first, else written over
+    Left left;    // what the document holds afterwards
+  };
+  Case const kCases[] = {
+      {"removed, the new clusters refused", false, true, kEmpty},
+      {"removed, the folder past the full point", true, true, kOld},
+      {"written over and grown", false, false, kFirstCluster},
+      {"written over, the folder past the full point", true, false, kOld},
+  };
+  char const* const kFolder = "\\USER\\Disk Info File";
+  std::string const file = std::string(kFolder) + "\\MORVU_MORVU0.TXT";
+  for (Case const& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fat32Volume* v = MountImage(Image(32));
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->CreateDir("\\USER", 16, true), 0);
+    if (c.hole) WriteVolumeFile(v, "\\USER\\SCRATCH.TMP", Content("s", 2000));
+    ASSERT_EQ(v->CreateDir(kFolder, 16, true), 0);
+    std::string const old = Content("old", 538);
+    WriteVolumeFile(v, file, old);
+    unsigned long full = v->FAT()->NextFreeCluster();
+    if (c.hole) {
+      full = v->FindFile("\\USER\\SCRATCH.TMP", 0)->DosCluster();
+      ASSERT_EQ(v->RemoveFile("\\USER\\SCRATCH.TMP"), 0);
+    }
+    target->refuseFrom = v->BootSector()->MapCluster(full);
+
+    if (c.remove) EXPECT_EQ(v->RemoveFile(file.c_str()) != 0, c.hole);
+    std::string const text = Content("new", 3 * v->BytesPerCluster() / 2);
+    FileBuffer* buffer = nullptr;
+    int status = v->FileOpen(&buffer, file.c_str(), 1, true, false);
+    if (status == 0) {
+      int written = 0;
+      status = buffer->Write(text.data(), static_cast<int>(text.size()), &written);
+      int const closed = v->FileClose(buffer);
+      if (closed != 0) delete buffer;  // as the document's writer does
+      if (status == 0) status = closed;
+    }
+    EXPECT_NE(status, 0);
+    v->Update(1);
+    ExpectClean();
+    std::string const expected = c.left == kOld     ? old
+                                 : c.left == kEmpty ? std::string()
+                                                    : text.substr(0, v->BytesPerCluster());
+    EXPECT_EQ(Extract("USER/Disk Info File/MORVU_MORVU0.TXT"), expected);
+    target->refuseFrom = ~0ul;
+    v->Unmount(1);
+    fs->ResetVolume(kId);
+  }
+}
+
+}  // namespace
