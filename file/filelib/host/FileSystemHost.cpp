@@ -317,10 +317,8 @@ void FileSystem::UnMountDVDVolumes() {
 }
 
 void FileSystem::UnMountDuringBootVolumes(int platformDevice) {
-  // The flush and each unmount here are calls that return when they are
-  // done, not tools launched and left running: the half second a tool was
-  // given to finish has nothing left to wait for.
   ::sync();
+  snooze(kHalfSecond);
   BVolumeRoster roster;
   BVolume bootVolume;
   char bootName[B_FILE_NAME_LENGTH] = "";
@@ -343,6 +341,7 @@ void FileSystem::UnMountDuringBootVolumes(int platformDevice) {
     if (!RootPath(volume, &root)) continue;
     status_t const status = fs_unmount_volume(root.c_str(), 0);
     if (status != B_OK) Printf("Unmount '%s' rc %x\n", name, static_cast<unsigned>(status));
+    snooze(kHalfSecond);
   }
 }
 
