@@ -2,10 +2,15 @@
 
 #include "Drivers/Kelchip.h"
 #include "Drivers/t31lib/T31.h"
+#include "RTXTask.h"
 
 Audio* theAudio = nullptr;
 
 Audio::Audio() { theAudio = this; }
+
+void Audio::Settle(long long micros) {
+  if (theAudio == nullptr || !theAudio->SettlesAtOnce()) RTXTask::Sleepus(micros);
+}
 
 Audio::~Audio() {
   if (theAudio == this) theAudio = nullptr;

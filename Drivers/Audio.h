@@ -36,6 +36,12 @@ class Audio {
   virtual void InstallCallbackFunctions(DoneFn done, MoreListsFn moreLists, MoreClustsFn moreClusts,
                                         RecClustFn recClust, ErrorFn error);
   virtual int NumTracks() const { return 24; }
+  // The boards follow a rate, clock, routing or converter change at once:
+  // the settling time real boards are given after one is not needed.
+  virtual bool SettlesAtOnce() const { return false; }
+  // A settling time after such a change: slept in full unless theAudio
+  // settles at once (no device: in full).
+  static void Settle(long long micros);
   virtual int IsTrackValid(int track) const { return track < NumTracks() ? 1 : 0; }
   virtual int DelayChainSamples() const { return 0; }
   virtual Mask PlayTracks() const { return Mask(); }

@@ -67,6 +67,10 @@ int AudioVelmoretta::NumTracks() const {
   return OnBoard(0, [](T31& t) { return t.NumTracks(); });
 }
 
+bool AudioVelmoretta::SettlesAtOnce() const {
+  return theJR37 != nullptr && theJR37->SettlesAtOnce();
+}
+
 int AudioVelmoretta::IsTrackValid(int track) const { return track >= 0 && track < NumTracks(); }
 
 int AudioVelmoretta::DelayChainSamples() const {

@@ -19,6 +19,7 @@ class AudioVelmoretta : public Audio {
                                 RecClustFn recorded, ErrorFn error) override;
 
   int NumTracks() const override;
+  bool SettlesAtOnce() const override;
   int IsTrackValid(int track) const override;
   int DelayChainSamples() const override;
   Mask PlayTracks() const override;

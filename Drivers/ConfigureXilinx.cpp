@@ -91,12 +91,14 @@ int ConfigureXilinx::ResetChip() {
     OutPort(resetProgPort, static_cast<unsigned char>(resetProgBitValue));
   else
     InPort(resetProgPort);
-  RTXTask::Sleepus(66000);
+  // The chip's hold and clear times; a card that follows each register
+  // write at once has nothing to wait for.
+  RTXDriver::Settle(handle, 66000);
   if (writeToSetProg)
     OutPort(setProgPort, static_cast<unsigned char>(setProgBitValue));
   else
     InPort(setProgPort);
-  RTXTask::Sleepus(66000);
+  RTXDriver::Settle(handle, 66000);
   int failed = 0;
   if (!ReadInit()) {
     Printf("XLNX ERROR: INIT- is still low after coming out of reset!\n");
@@ -112,7 +114,7 @@ int ConfigureXilinx::ResetChip() {
 void ConfigureXilinx::FillBytes() {
   for (int i = 0; i < 4; ++i) {
     OutPort(writePort, 0xFF);
-    RTXTask::Sleepus(66000);
+    RTXDriver::Settle(handle, 66000);
   }
 }
 
@@ -167,7 +169,7 @@ int ConfigureXilinx::ProgramChip(unsigned short* image, unsigned long words) {
     }
     RTXTask::Sleepus(1000);
   }
-  RTXTask::Sleepus(100000);
+  RTXDriver::Settle(handle, 100000);
   for (unsigned long i = 1; i <= n; ++i) {
     int st = DownloadByte(static_cast<unsigned char>(image[i] >> 8));
     if (st == 0) st = DownloadByte(static_cast<unsigned char>(image[i]));
@@ -177,7 +179,7 @@ int ConfigureXilinx::ProgramChip(unsigned short* image, unsigned long words) {
     }
   }
   Printf("XLNX: Download complete.  Waiting for(ever for) DONE handshake...\n");
-  RTXTask::Sleepus(33000);
+  RTXDriver::Settle(handle, 33000);
   int64_t const waitStart = RTXSystem::Time();
   int polls = 0;
   while (!ReadDone()) {

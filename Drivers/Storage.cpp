@@ -259,6 +259,8 @@ int Storage::ResetSCSIBus() {
   return 0;
 }
 
+bool Storage::BusSettlesAtOnce() { return !busOnly && devices[0]->BusSettlesAtOnce(); }
+
 int Storage::ResetSCSIQueue() {
   pending = 0;
   return devices[0]->ResetSCSIQueue();

@@ -100,6 +100,8 @@ class Storage {
   int FillMemory(unsigned long value);
   virtual int ResetSCSITransfers(int id);
   virtual int ResetSCSIBus();
+  // Whether the bus needs no recovery time after ResetSCSIBus.
+  virtual bool BusSettlesAtOnce();
   int ResetSCSIQueue();
   // (-1, -1) turns it off.
   virtual int SetRecordMirror(int source, int dest);

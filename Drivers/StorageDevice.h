@@ -103,6 +103,8 @@ class StorageDevice {
   virtual int ResetSCSITransfers(int) { return 0; }
   virtual int ResetSCSIQueue() { return 0; }
   virtual int ResetSCSIBus() { return 0; }
+  // The bus is ready again when the reset returns (no recovery time to wait).
+  virtual bool BusSettlesAtOnce() { return false; }
   virtual int SetSectorSize(int id, unsigned long sectorSize, int allowTags);
   virtual int SetClusterSize(int id, int sectorsPerCluster, int firstClusterSector, int multiple);
   virtual int SetRecordMirror(int, int) { return 0; }
@@ -247,6 +249,7 @@ class StorageVelmoretta : public StorageDevice {
   int ResetSCSITransfers(int device) override;
   int ResetSCSIQueue() override;
   int ResetSCSIBus() override;
+  bool BusSettlesAtOnce() override;
   int SetSectorSize(int id, unsigned long sectorSize, int allowTags) override;
   int SetClusterSize(int id, int sectorsPerCluster, int firstClusterSector, int multiple) override;
   int SetRecordMirror(int source, int destination) override;

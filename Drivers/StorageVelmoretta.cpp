@@ -248,6 +248,10 @@ int StorageVelmoretta::ResetSCSIBus() {
   return OnBoard(0, [](T31& t) { return t.ResetSCSIBus(); });
 }
 
+bool StorageVelmoretta::BusSettlesAtOnce() {
+  return OnBoard(0, [](T31& t) { return t.SettlesAtOnce() ? 1 : 0; }) != 0;
+}
+
 int StorageVelmoretta::SetDeviceParameters() {
   return OnBoard(0, [&](T31& t) {
     return t.SetSCSIDeviceParameters(ID(), BytesPerUnit(), ClusterSize(), SectorSize(),

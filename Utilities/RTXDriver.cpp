@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RTXTask.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
 #include "platform/devfs/ScsiGeneric.h"
@@ -62,6 +63,14 @@ long RTXDriver::WritePos(int fd, long long position, void const* buffer, unsigne
 int RTXDriver::Control(int fd, unsigned long request, void* argument, int size) {
   return dev_ioctl(fd, static_cast<uint32>(request), argument,
                    size > 0 ? static_cast<size_t>(size) : 0);
+}
+
+bool RTXDriver::SettlesAtOnce(int fd) {
+  return fd >= 0 && platform::DeviceRegistry::Get().SettlesAtOnce(fd);
+}
+
+void RTXDriver::Settle(int fd, long long micros) {
+  if (!SettlesAtOnce(fd)) RTXTask::Sleepus(micros);
 }
 
 bool RTXDriver::PathExists(char const* path) {

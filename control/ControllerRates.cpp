@@ -2,6 +2,7 @@
 // arithmetic the transport uses. Each project setting goes to the linked
 // recorders first and is then applied inside a link command scope.
 #include "Drivers/AdatParameters.h"
+#include "Drivers/Audio.h"
 #include "Drivers/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
@@ -117,7 +118,8 @@ int Controller::DoSampleRate(long rate, int force) {
   if (theQD6 != nullptr)
     theQD6->SetAdatParameters(thePrefs->AdatParams(), thePrefs->AdatParams48());
 
-  RTXTask::Sleepus(800000);
+  // The boards' clocks settle at the new rate before the monitors return.
+  Audio::Settle(800000);
   if (theQD6 != nullptr) theQD6->MonitorRestore();
   LogMask armed = Physical2LogicalMask(armMask);
   DoMultiTrackArm(&armed, BaseChannelMask::kTracks);

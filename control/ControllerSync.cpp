@@ -139,7 +139,8 @@ int Controller::DoDigitalAssign() {
   int const routing = lock == 0 || lock == 2 ? 1 : 0;
   ControllerLink::Get().DigitalRouting(routing);
   MorvuLinkBlock scope;
-  RTXTask::Sleep(58);
+  // The digital receivers settle on the input before it is checked.
+  Audio::Settle(58LL * RTXTask::kTickMicros);
   DigitalInputCheck();
   theQD6->SetDigitalRouting(thePrefs->DigitalFormat());
   return 0;

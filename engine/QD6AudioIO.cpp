@@ -58,9 +58,9 @@ int QD6::ConfigureIO() {
     if (analogIOMuted != 0) {
       // A reset pulse for the converters.
       Printf("***Reset Analog I/O");
-      RTXTask::Sleepus(100000);
+      Audio::Settle(100000);
       MuteAnalog(1);
-      RTXTask::Sleepus(100000);
+      Audio::Settle(100000);
       MuteAnalog(0);
     }
     analogIOMuted = 0;

@@ -399,6 +399,13 @@ int T31::ProgramKelchip(int flags) {
   return 0;
 }
 
+bool T31::SettlesAtOnce() const {
+  if (boardCount <= 0) return false;
+  for (int b = 0; b < boardCount && b < kMaxBoards; ++b)
+    if (!RTXDriver::SettlesAtOnce(handles[b])) return false;
+  return true;
+}
+
 int T31::Shutdown() {
   for (int b = 0; b < kMaxBoards; ++b) {
     if (b < boardCount) {

@@ -119,6 +119,9 @@ class T31 {
   int Model() const { return model; }
   int BoardCount() const { return boardCount; }
   int Handle(int board) const { return handles[board]; }
+  // Every board follows its commands at once (a settling time after a rate,
+  // clock or bus change has nothing to wait for); false without boards.
+  bool SettlesAtOnce() const;
   int KelchipVersion() const { return kelchipVersion; }
   void SetByteRatio(int ratio) { byteRatio = ratio; }
   int DelayChainSamples() const { return delayChainSamples; }

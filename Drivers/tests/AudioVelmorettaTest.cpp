@@ -18,6 +18,7 @@
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/AudioIO.h"
+#include "sim/t31/Board.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace {
@@ -121,6 +122,34 @@ TEST_F(AudioVelmorettaTest, TheBringUpChoosesTheDevice) {
     if (made != nullptr) {
       EXPECT_EQ(theJR37, made);  // no second board driver
     }
+    TearDown();
+    SetUp();
+  }
+}
+
+// A settling time is skipped only where every board has settled already:
+// a board that asks for the time (as a real one does), or no board, gets it.
+TEST_F(AudioVelmorettaTest, SettlingTimesAreSkippedOnlyWhereTheBoardsHaveSettled) {
+  struct Case {
+    char const* name;
+    int boards;
+    bool secondSettles;
+    bigtime_t waited;
+  } const cases[] = {
+      {"one board", 1, true, 0},
+      {"two boards", 2, true, 0},
+      {"the second board needs the time", 2, false, 800000},
+      {"no board", 0, true, 800000},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(c.boards, false);
+    device = Audio::Create(0);
+    if (auto second = sim::t31::InstalledBoard(1)) second->SettlesAtOnce(c.secondSettles);
+    EXPECT_EQ(device->SettlesAtOnce(), c.waited == 0);
+    bigtime_t const t0 = platform::Clock::Get().Now();
+    Audio::Settle(800000);
+    EXPECT_EQ(platform::Clock::Get().Now() - t0, c.waited);
     TearDown();
     SetUp();
   }

@@ -196,6 +196,30 @@ TEST_F(SyncCardTest, BadImagesAndChipsLeaveNothingConfigured) {
   }
 }
 
+// The FPGA load's settling times (PROG, fill bytes, INIT, DONE) pass at once
+// on a card that follows each write at once; a card that needs them (as a
+// real one does) gets every one in full.
+TEST_F(SyncCardTest, TheFpgaLoadWaitsOnlyOnACardThatNeedsTheTime) {
+  for (bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce ? "settles at once" : "needs the time");
+    ASSERT_EQ(sim::spc::InstallSyncCard({}), B_OK);
+    InstalledSyncCard()->SettlesAtOnce(atOnce);
+    spc = SyncProcInterface::Create();
+    bigtime_t const t0 = platform::Clock::Get().Now();
+    ASSERT_EQ(spc->Initialize(), 0);
+    bigtime_t const took = platform::Clock::Get().Now() - t0;
+    EXPECT_TRUE(InstalledSyncCard()->Configured());
+    // 66 ms twice around PROG, 66 ms after each of eight fill bytes, 100 ms
+    // after INIT and 33 ms before DONE is looked at.
+    if (atOnce) {
+      EXPECT_LT(took, 66000);
+    } else {
+      EXPECT_GE(took, 2 * 66000 + 8 * 66000 + 100000 + 33000);
+    }
+    Unboot();
+  }
+}
+
 TEST_F(SyncCardTest, NoCardIsNoError) {
   ASSERT_EQ(Boot({.kind = 0}), 0);
   EXPECT_TRUE(Log()->Has("SPC: No SPC found\n"));

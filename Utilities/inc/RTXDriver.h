@@ -17,6 +17,13 @@ class RTXDriver {
   static long WritePos(int fd, long long position, void const* buffer, unsigned long size);
   static int Control(int fd, unsigned long request, void* argument, int size);
 
+  // Whether the device follows each call at once, so a settling time given
+  // to its hardware after a call has nothing left to wait for.
+  static bool SettlesAtOnce(int fd);
+  // A settling time of `micros` after a call to the device: waited out in
+  // full for hardware, ended at once where the device has settled already.
+  static void Settle(int fd, long long micros);
+
   // Whether the path opens as a folder.
   static bool PathExists(char const* path);
   // "%s/0/raw" of the first non-empty folder under /dev/disk/ide/atapi; 1 when found.

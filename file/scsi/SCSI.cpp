@@ -1219,7 +1219,9 @@ int SCSI::UnlockDisk(unsigned int id, int removable) {
 void SCSI::Scan() {
   if (!M_Initialized) return;
   if (theStorage != nullptr) theStorage->ResetSCSIBus();
-  snooze(500000);
+  // The targets' recovery from the reset; a bus that is ready when the
+  // reset returns has nothing to wait for.
+  if (theStorage == nullptr || !theStorage->BusSettlesAtOnce()) snooze(500000);
   ResetTransfers(-1);
   for (unsigned id = 0; id < kMaxIds; ++id) Scan(id);
 }

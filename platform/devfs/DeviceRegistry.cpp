@@ -148,6 +148,11 @@ bool DeviceRegistry::IsDeviceFd(int fd) const {
   return d.files.count(fd) != 0;
 }
 
+bool DeviceRegistry::SettlesAtOnce(int fd) const {
+  OpenEntry e;
+  return impl().Find(fd, &e) && e.handler->SettlesAtOnce();
+}
+
 int DeviceRegistry::Open(const char* path, int flags) {
   if (!path) return B_BAD_VALUE;
   CheckThreadGate();

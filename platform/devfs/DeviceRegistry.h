@@ -58,6 +58,10 @@ class DeviceHandler {
   virtual ssize_t Read(DeviceFile& file, off_t pos, void* buffer, size_t length);
   virtual ssize_t Write(DeviceFile& file, off_t pos, const void* buffer, size_t length);
   virtual status_t Control(DeviceFile& file, uint32 op, void* data, size_t length);
+  // True for a device whose state follows each call at once (a reset, a
+  // clock change or a load is over when its call returns), so the settling
+  // time that real hardware is given after such a call may be skipped.
+  virtual bool SettlesAtOnce() const { return false; }
 
  protected:
   std::mutex& Mutex() { return mutex_; }
@@ -111,6 +115,8 @@ class DeviceRegistry {
   ssize_t WritePos(int fd, off_t pos, const void* buffer, size_t length);
   status_t Control(int fd, uint32 op, void* data, size_t length);
   bool IsDeviceFd(int fd) const;
+  // The open device's SettlesAtOnce; false for a descriptor Linux serves.
+  bool SettlesAtOnce(int fd) const;
 
   // "/dev//misc/x/" -> "/dev/misc/x"; empty when refused.
   static std::string Normalize(const std::string& path);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -681,8 +682,16 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     // The boards carry the audio disks: their SCSI channel reaches the
     // targets, and what they record lands on the disk images.
     t31::ScsiDevice const bus = TargetBus(gTargets);
+    // A real device on their bus (sg:) gets the settling times real
+    // hardware is given, a bus reset's recovery among them.
+    bool const realTarget = std::any_of(config.scsi.begin(), config.scsi.end(), [](auto const& e) {
+      return e.second.kind == MachineConfig::ScsiTarget::kSg;
+    });
     for (int i = 0; i < config.board.cards; ++i)
-      if (auto board = t31::InstalledBoard(i)) board->SetScsiDevice(bus);
+      if (auto board = t31::InstalledBoard(i)) {
+        board->SetScsiDevice(bus);
+        if (realTarget) board->SettlesAtOnce(false);
+      }
     if (auto board = t31::InstalledBoard(0)) board->Store()->UseDisks(bus);
   }
   if (config.sync.kind != 0 || config.sync.madi) {

@@ -28,6 +28,7 @@
 // has brought length - 16 bits; a bad preamble or header drops INIT.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <utility>
@@ -56,6 +57,11 @@ class SyncCard : public platform::DeviceHandler {
   explicit SyncCard(SyncCardConfig const& config);
 
   status_t Control(platform::DeviceFile& file, uint32 op, void* data, size_t length) override;
+  // A register write takes effect at once (PROG, the configuration bytes):
+  // no settling time is needed, unless a test asks for the timing a real
+  // card is given.
+  bool SettlesAtOnce() const override { return settlesAtOnce_.load(); }
+  void SettlesAtOnce(bool on) { settlesAtOnce_ = on; }
 
   // The last value written to a register (the card's own address).
   uint8_t Register(uint32_t address);
@@ -198,6 +204,7 @@ class SyncCard : public platform::DeviceHandler {
   bool done_ = false;
   std::vector<uint8_t> stream_;
   bool inStream_ = false;
+  std::atomic<bool> settlesAtOnce_{true};
 };
 
 class MadiCard : public platform::DeviceHandler {

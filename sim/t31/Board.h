@@ -36,6 +36,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 
 #include <cstdint>
 #include <deque>
@@ -153,6 +154,11 @@ class Board : public platform::DeviceHandler {
         std::shared_ptr<AudioSource> input, std::shared_ptr<AudioSink> output);
 
   status_t Control(platform::DeviceFile& file, uint32 op, void* data, size_t length) override;
+  // A command's effect (a rate, a clock source, a bus reset, a cue) is
+  // there when it returns: no settling time is needed, unless a test asks
+  // for the timing a real board is given.
+  bool SettlesAtOnce() const override { return settlesAtOnce_.load(); }
+  void SettlesAtOnce(bool on) { settlesAtOnce_ = on; }
 
   // The current sample rate; by default the installed clock chip's
   // (sim::spc::ClockChipSampleRate), the configured rate without one. Null
@@ -192,6 +198,7 @@ class Board : public platform::DeviceHandler {
   std::shared_ptr<AudioSink> Output() const { return output_; }
 
  private:
+  std::atomic<bool> settlesAtOnce_{true};
   enum class Stage { Off, BootLoader, Running };
   enum class Loaded { None, Setup, Configuration, Standard, Plus, Unknown };
   struct Track {

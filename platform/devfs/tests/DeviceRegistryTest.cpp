@@ -169,6 +169,32 @@ TEST(DeviceRegistry, RegisteredDeviceServesPositionedCallsAndControl) {
   EXPECT_EQ(dev_open("/dev/misc/busy", O_RDONLY), B_BUSY);
 }
 
+// Only a device that says it settles at once skips settling times; one that
+// does not, a Linux device and a closed descriptor keep them.
+TEST(DeviceRegistry, SettlesAtOnceOnlyWhereTheDeviceSaysSo) {
+  struct Settled : MemoryDevice {
+    bool SettlesAtOnce() const override { return true; }
+  };
+  auto& reg = DeviceRegistry::Get();
+  ASSERT_EQ(reg.Register("/dev/misc/morvu/settled", std::make_shared<Settled>()), B_OK);
+  ASSERT_EQ(reg.Register("/dev/misc/morvu/plain", std::make_shared<MemoryDevice>()), B_OK);
+  int settled = dev_open("/dev/misc/morvu/settled", O_RDWR);
+  int plain = dev_open("/dev/misc/morvu/plain", O_RDWR);
+  int host = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(settled, 0);
+  ASSERT_GE(plain, 0);
+  ASSERT_GE(host, 0);
+  EXPECT_TRUE(reg.SettlesAtOnce(settled));
+  EXPECT_FALSE(reg.SettlesAtOnce(plain));
+  EXPECT_FALSE(reg.SettlesAtOnce(host));
+  EXPECT_EQ(dev_close(settled), B_OK);
+  EXPECT_FALSE(reg.SettlesAtOnce(settled));
+  EXPECT_EQ(dev_close(plain), B_OK);
+  close(host);
+  EXPECT_EQ(reg.Unregister("/dev/misc/morvu/settled"), B_OK);
+  EXPECT_EQ(reg.Unregister("/dev/misc/morvu/plain"), B_OK);
+}
+
 TEST(DeviceRegistry, PathsShowAsFolders) {
   auto& reg = DeviceRegistry::Get();
   auto h = std::make_shared<MemoryDevice>();
