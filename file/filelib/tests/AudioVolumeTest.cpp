@@ -454,7 +454,9 @@ TEST_F(AudioVolumeTest, AWriteTheFullDiskRefusesLeavesItConsistent) {
     }
     target->refuseFrom = v->BootSector()->MapCluster(full);
 
-    if (c.remove) EXPECT_EQ(v->RemoveFile(file.c_str()) != 0, c.hole);
+    if (c.remove) {
+      EXPECT_EQ(v->RemoveFile(file.c_str()) != 0, c.hole);
+    }
     std::string const text = Content("new", 3 * v->BytesPerCluster() / 2);
     FileBuffer* buffer = nullptr;
     int status = v->FileOpen(&buffer, file.c_str(), 1, true, false);
