@@ -587,6 +587,22 @@ bool ArchiverTask::ProjectsSelected() const {
   return dataSet->Projects()->SelectedCount() > 0;
 }
 
+// The data set that follows a finished one: its name, time and format;
+// none (the medium ejected) when there is no memory for it.
+::DataSet* ArchiverTask::FollowingDataSet(::DataSet const* done) {
+  auto* next = new (std::nothrow)::DataSet;
+  if (next == nullptr) {
+    Printf("No catalog DATASET memory");
+    ErrorCode(ERR_NO_MEMORY);
+    Eject(0);
+    return nullptr;
+  }
+  next->Name(done->Name());
+  next->BackupTime(done->BackupTime());
+  next->BackupFormat(static_cast<unsigned long>(done->BackupFormat()));
+  return next;
+}
+
 void ArchiverTask::StartDataSetBackup() {
   // The medium's walks start from its root again afterwards.
   struct Root {
@@ -664,16 +680,8 @@ void ArchiverTask::StartDataSetBackup() {
   std::string const folder = IsTape() ? Format("DSET%02d", dataSetNumber) : ArchiveDirName();
   if (!IsTape()) UpdateCatalog(dataSet, ".TMP", 2);
   ::DataSet* const done = dataSet;
-  auto* next = new (std::nothrow)::DataSet;
-  if (next == nullptr) {
-    Printf("No catalog DATASET memory");
-    ErrorCode(ERR_NO_MEMORY);
-    Eject(0);
-    return;
-  }
-  next->Name(done->Name());
-  next->BackupTime(done->BackupTime());
-  next->BackupFormat(static_cast<unsigned long>(done->BackupFormat()));
+  ::DataSet* const next = FollowingDataSet(done);
+  if (next == nullptr) return;
   dataSet = next;
   catalog.AddSet(done, dataSetNumber, folder.c_str());
   dataSetNumber++;

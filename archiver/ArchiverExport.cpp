@@ -675,19 +675,11 @@ int ArchiverTask::FinishBackupSong(int status) {
 
 void ArchiverTask::EndBroadcastSet() {
   ::DataSet* const done = dataSet;
-  auto* next = new (std::nothrow)::DataSet;
-  if (next == nullptr) {
-    Printf("No catalog DATASET memory");
-    ErrorCode(ERR_NO_MEMORY);
-    Eject(0);
-    return;
-  }
+  ::DataSet* const next = FollowingDataSet(done);
+  if (next == nullptr) return;
   std::string const folder = ArchiveDirName();
   catalog.AddSet(done, dataSetNumber, folder.c_str());
   UpdateCatalog(done, ".TMP", 2);
-  next->Name(done->Name());
-  next->BackupTime(done->BackupTime());
-  next->BackupFormat(static_cast<unsigned long>(done->BackupFormat()));
   dataSet = next;
   dataSetNumber++;
   currentTrack = 0;

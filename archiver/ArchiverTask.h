@@ -292,6 +292,7 @@ class ArchiverTask : public Archiver, public RTXTask {
   // ---- backup writer ----
   // One data set: its data-set file, project files and audio files.
   void StartDataSetBackup();
+  ::DataSet* FollowingDataSet(::DataSet const* done);
   // One file of the audio volume, the tar header filled in already.
   int BackupFile(Directory* dir, DirEntry* entry, ProgressReporter* reporter, int reserve);
   int BackupDataSetFile(char const* suffix);

@@ -703,6 +703,20 @@ int FAT::Write() {
   return status;
 }
 
+// The changed sectors of every copy, each copy's first sector last.
+int FAT::WriteDirtySectors() {
+  int copies[2];
+  int const count = Copies(copies);
+  int status = 0;
+  for (int i = 0; i < count && status == 0; ++i) {
+    PutFirst(FreeValue());
+    status = WriteRuns(copies[i], dirtyMask);
+    PutFirst(LastValue());
+    if (status == 0) status = WriteSectors(copies[i], 0, 1);
+  }
+  return status;
+}
+
 int FAT::Update() {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (!dirtyMask.IsDirty()) return 0;
@@ -717,15 +731,7 @@ int FAT::Update() {
                   sectorSize);
     }
   }
-  int copies[2];
-  int const count = Copies(copies);
-  int status = 0;
-  for (int i = 0; i < count && status == 0; ++i) {
-    PutFirst(FreeValue());
-    status = WriteRuns(copies[i], dirtyMask);
-    PutFirst(LastValue());
-    if (status == 0) status = WriteSectors(copies[i], 0, 1);
-  }
+  int const status = WriteDirtySectors();
   if (status != 0) return status;
   dirtyMask.Reset();
   ForgetDiskValues();
@@ -745,15 +751,7 @@ int FAT::UpdateLinks() {
     if (IsFree(Get(t, n)) && !IsFree(old)) held.emplace_back(n, old);
   if (held.empty()) return Update();
   for (auto const& [n, old] : held) Put(t, n, old);
-  int copies[2];
-  int const count = Copies(copies);
-  int status = 0;
-  for (int i = 0; i < count && status == 0; ++i) {
-    PutFirst(FreeValue());
-    status = WriteRuns(copies[i], dirtyMask);
-    PutFirst(LastValue());
-    if (status == 0) status = WriteSectors(copies[i], 0, 1);
-  }
+  int const status = WriteDirtySectors();
   for (auto const& held1 : held) Put(t, held1.first, FreeValue());
   // The dirty marks stay: the frees go out with the next Update.
   return status;

@@ -250,6 +250,7 @@ class FAT {
   // The table that goes to disk.
   std::vector<unsigned char>& DiskTable() { return meta > 1 ? raw : next; }
   int WriteRuns(int copy, ::DirtyMask const& mask);
+  int WriteDirtySectors();
   void InitPrev();
   unsigned long CountFree() const;
   void SetUpRecoveryTree();
