@@ -7,7 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// PortOf: the port a socket is bound to.
+#include "Utilities/tests/SocketTestUtil.h"
+
 namespace netlinktest {
+
+using socktest::PortOf;
 
 // A UDP socket bound to the address and port (0: any free one); -1 when
 // it cannot be had.
@@ -22,13 +27,6 @@ inline int BoundUdp(char const* address, unsigned short port) {
     return -1;
   }
   return fd;
-}
-
-inline unsigned short PortOf(int fd) {
-  sockaddr_in a{};
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  return ntohs(a.sin_port);
 }
 
 }  // namespace netlinktest
