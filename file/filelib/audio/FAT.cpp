@@ -703,6 +703,17 @@ int FAT::Write() {
   return status;
 }
 
+// The changed sectors as they go to disk, added to what the recovery copy
+// still lacks (not in place of it).
+void FAT::KeepInRecoveryCopy() {
+  if (!recovery) return;
+  for (unsigned long s = 0; s < sectorsPerFAT; ++s) {
+    if (!dirtyMask.IsSet(static_cast<long>(s))) continue;
+    recoveryMask.Set(static_cast<long>(s));
+    std::memcpy(recovered.data() + s * sectorSize, DiskTable().data() + s * sectorSize, sectorSize);
+  }
+}
+
 // The changed sectors of every copy, each copy's first sector last.
 int FAT::WriteDirtySectors() {
   int copies[2];
@@ -722,15 +733,7 @@ int FAT::Update() {
   if (!dirtyMask.IsDirty()) return 0;
   ::BootSector* boot = Boot();
   if (boot == nullptr) return ERR_NO_VOLUME;
-  if (recovery) {
-    // Added to what the recovery copy still lacks, not in place of it.
-    for (unsigned long s = 0; s < sectorsPerFAT; ++s) {
-      if (!dirtyMask.IsSet(static_cast<long>(s))) continue;
-      recoveryMask.Set(static_cast<long>(s));
-      std::memcpy(recovered.data() + s * sectorSize, DiskTable().data() + s * sectorSize,
-                  sectorSize);
-    }
-  }
+  KeepInRecoveryCopy();
   int const status = WriteDirtySectors();
   if (status != 0) return status;
   dirtyMask.Reset();
@@ -751,6 +754,9 @@ int FAT::UpdateLinks() {
     if (IsFree(Get(t, n)) && !IsFree(old)) held.emplace_back(n, old);
   if (held.empty()) return Update();
   for (auto const& [n, old] : held) Put(t, n, old);
+  // The recovery copy follows what the disk gets, or a restart from it
+  // would lack the links the folders now lead into.
+  KeepInRecoveryCopy();
   int const status = WriteDirtySectors();
   for (auto const& held1 : held) Put(t, held1.first, FreeValue());
   // The dirty marks stay: the frees go out with the next Update.

@@ -251,6 +251,7 @@ class FAT {
   std::vector<unsigned char>& DiskTable() { return meta > 1 ? raw : next; }
   int WriteRuns(int copy, ::DirtyMask const& mask);
   int WriteDirtySectors();
+  void KeepInRecoveryCopy();
   void InitPrev();
   unsigned long CountFree() const;
   void SetUpRecoveryTree();
