@@ -49,10 +49,13 @@ TEST_F(MorvuAppTest, StartupOpensThePortsAndASerialDeviceThatCannotBeOpenedIsLef
   ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
   MORVU_remoteCommPort = 2;  // both remote buses: port 1 the first, port 0 the second
   // The volume manager's start waits on the clock: Virtual time runs on by
-  // itself while it does.
+  // itself while it does. It stops before the runtime is let come to rest,
+  // which time that runs on by itself never lets it do.
   platform::Clock::Get().SetAutoAdvance(true);
-  Start();
+  RTXSystem::Init();
   platform::Clock::Get().SetAutoAdvance(false);
+  logPath = platform::HostPaths::Map(RTXDebug::LogFilePath());
+  Settle();
 
   std::string text = LogText();
   EXPECT_NE(text.find("In use--serial port /nonexistent/ttyM0 (of 2)"), std::string::npos) << text;

@@ -317,8 +317,10 @@ void FileSystem::UnMountDVDVolumes() {
 }
 
 void FileSystem::UnMountDuringBootVolumes(int platformDevice) {
+  // The original launched its sync and unmount tools and gave each half a
+  // second to end; here each is a call that has ended when it returns, so
+  // nothing is left to wait for.
   ::sync();
-  snooze(kHalfSecond);
   BVolumeRoster roster;
   BVolume bootVolume;
   char bootName[B_FILE_NAME_LENGTH] = "";
@@ -341,7 +343,6 @@ void FileSystem::UnMountDuringBootVolumes(int platformDevice) {
     if (!RootPath(volume, &root)) continue;
     status_t const status = fs_unmount_volume(root.c_str(), 0);
     if (status != B_OK) Printf("Unmount '%s' rc %x\n", name, static_cast<unsigned>(status));
-    snooze(kHalfSecond);
   }
 }
 
