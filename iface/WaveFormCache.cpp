@@ -10,6 +10,7 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "iface/Grafix.h"
+#include "platform/kernel/Areas.h"
 #include "platform/kernel/OS.h"
 
 namespace {
@@ -226,7 +227,10 @@ void WaveFormCache::MakeInactive() {
 void WaveFormCache::Reset(int track) {
   unsigned char* const b = Buffer(track);
   if (b == nullptr) return;
-  std::memset(b, emptyByte, bytesPerTrack);
+  // Tens of megabytes on every project load: the area is set without
+  // writing every page of it where the platform can.
+  if (platform::FillArea(trackArea[track], emptyByte) != B_OK)
+    std::memset(b, emptyByte, bytesPerTrack);
   lastAudibleIndex[track] = firstAudibleIndex[track] = 0;
 }
 

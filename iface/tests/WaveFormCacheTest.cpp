@@ -123,6 +123,24 @@ TEST_F(WaveFormCacheTest, BuffersAreSizedByTheInstalledMemoryAndMode) {
   }
 }
 
+TEST_F(WaveFormCacheTest, ResetEmptiesTheWholeTrackAndNoOther) {
+  Allocate();
+  int const last = cache.TrackSize(3);
+  Put(3, 0, {10});
+  Put(3, 5000, {20, 21});
+  Put(3, static_cast<unsigned>(last), {30});
+  Put(4, 5000, {40});
+  cache.Reset(3);
+  std::vector<unsigned char> const empty(static_cast<size_t>(last) + 1, WaveFormCache::kNoData);
+  EXPECT_EQ(std::memcmp(cache.TrackWaveData(3), empty.data(), empty.size()), 0);
+  EXPECT_EQ(Get(4, 5000, 1), std::vector<int>{40});
+  // The track takes new bytes again, and a second reset clears them too.
+  Put(3, 5000, {50});
+  EXPECT_EQ(Get(3, 4999, 3), (std::vector<int>{255, 50, 255}));
+  cache.Reset(3);
+  EXPECT_EQ(Get(3, 5000, 1), std::vector<int>{255});
+}
+
 TEST_F(WaveFormCacheTest, WithoutBuffersEveryOperationIsHarmless) {
   SampleNumber p = At(1000);
   EXPECT_EQ(cache.FindSilence(&p, 3, 1, SampleNumber(0)), 0);

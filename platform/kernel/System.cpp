@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 
+#include "platform/kernel/Areas.h"
 #include "platform/kernel/Core.h"
 #include "platform/kernel/CpuInfo.h"
 #include "platform/kernel/OS.h"
@@ -245,6 +247,71 @@ status_t delete_area(area_id area) {
   if (!a) return B_BAD_VALUE;
   munmap(a->address, a->size);
   t.byAddress.erase(reinterpret_cast<uintptr_t>(a->address));
+  return B_OK;
+}
+
+namespace {
+
+// Pages that hold one value throughout, shared by every area filled with
+// it. Once written they never change, which is what lets the areas'
+// private mappings read through them until they write.
+struct FillPages {
+  int fd = -1;
+  size_t size = 0;
+};
+
+// Small areas are cheaper to set by hand than to map afresh.
+constexpr size_t kMappedFillBytes = 64 * B_PAGE_SIZE;
+
+// The shared pages for `value`, at least `size` bytes of them; -1 when
+// the host gives none.
+int FillPagesFor(uint8 value, size_t size) {
+  static std::mutex m;
+  static FillPages pages[256];
+  std::lock_guard<std::mutex> lk(m);
+  FillPages& p = pages[value];
+  if (p.fd < 0) {
+    char name[24];
+    std::snprintf(name, sizeof name, "fill-%02x", static_cast<unsigned>(value));
+    p.fd = memfd_create(name, MFD_CLOEXEC);
+    if (p.fd < 0) return -1;
+  }
+  if (p.size < size) {
+    if (ftruncate(p.fd, static_cast<off_t>(size)) != 0) return -1;
+    void* view = mmap(nullptr, size - p.size, PROT_READ | PROT_WRITE, MAP_SHARED, p.fd,
+                      static_cast<off_t>(p.size));
+    if (view == MAP_FAILED) return -1;
+    memset(view, value, size - p.size);
+    munmap(view, size - p.size);
+    p.size = size;
+  }
+  return p.fd;
+}
+
+}  // namespace
+
+status_t platform::FillArea(area_id area, uint8 value) {
+  void* address = nullptr;
+  size_t size = 0;
+  int prot = PROT_NONE;
+  {
+    AreaTable& t = areas();
+    std::lock_guard<std::mutex> lk(t.m);
+    Area* a = FindArea(t, area);
+    if (!a) return B_BAD_VALUE;
+    address = a->address;
+    size = a->size;
+    if (a->protection & B_READ_AREA) prot |= PROT_READ;
+    if (a->protection & B_WRITE_AREA) prot |= PROT_WRITE | PROT_READ;
+  }
+  if ((prot & PROT_WRITE) == 0) return B_NOT_ALLOWED;
+  if (size >= kMappedFillBytes) {
+    // In one step over the old pages: a reader never finds the range unmapped.
+    int const fd = FillPagesFor(value, size);
+    if (fd >= 0 && mmap(address, size, prot, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED)
+      return B_OK;
+  }
+  memset(address, value, size);
   return B_OK;
 }
 

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "TestUtil.h"
+#include "platform/kernel/Areas.h"
 
 TEST(Area, CreateFindAndDelete) {
   void* addr = nullptr;
@@ -57,4 +58,52 @@ TEST(System, AtomicsReturnThePreviousValue) {
   EXPECT_EQ(atomic_and(&v, 0x14), 0x15);
   EXPECT_EQ(v, 0x14);
   EXPECT_EQ(current_team(), getpid());
+}
+
+TEST(Area, FillSetsEveryByteAndLaterWritesStayUntilTheNextFill) {
+  // One page (set by hand) and many (mapped onto shared pages): a fill
+  // covers every byte, later writes are the area's alone, a new fill drops them.
+  for (size_t pages : {size_t(1), size_t(300)}) {
+    SCOPED_TRACE(pages);
+    size_t const size = pages * B_PAGE_SIZE;
+    void* addr = nullptr;
+    area_id const a =
+        create_area("fill", &addr, B_ANY_ADDRESS, size, B_FULL_LOCK, B_READ_AREA | B_WRITE_AREA);
+    ASSERT_GT(a, 0);
+    auto* bytes = static_cast<unsigned char*>(addr);
+    auto count = [&](unsigned char v) {
+      size_t n = 0;
+      for (size_t i = 0; i < size; ++i) n += bytes[i] == v ? 1 : 0;
+      return n;
+    };
+    void* otherAddr = nullptr;
+    area_id const other = create_area("other", &otherAddr, B_ANY_ADDRESS, size, B_NO_LOCK,
+                                      B_READ_AREA | B_WRITE_AREA);
+    ASSERT_GT(other, 0);
+    ASSERT_EQ(platform::FillArea(other, 0xFF), B_OK);
+    ASSERT_EQ(platform::FillArea(a, 0xFF), B_OK);
+    EXPECT_EQ(count(0xFF), size);
+    bytes[0] = 1;
+    bytes[size - 1] = 2;
+    EXPECT_EQ(count(0xFF), size - 2);
+    EXPECT_EQ(bytes[size - 1], 2);
+    // The writes are the area's own: another area filled alike does not see them.
+    auto const* otherBytes = static_cast<unsigned char*>(otherAddr);
+    EXPECT_EQ(otherBytes[0], 0xFF);
+    EXPECT_EQ(otherBytes[size - 1], 0xFF);
+    EXPECT_EQ(delete_area(other), B_OK);
+    ASSERT_EQ(platform::FillArea(a, 0x7E), B_OK);
+    EXPECT_EQ(count(0x7E), size);
+    ASSERT_EQ(platform::FillArea(a, 0xFF), B_OK);
+    EXPECT_EQ(count(0xFF), size);  // the 0xFF pages kept nothing of the writes
+    EXPECT_EQ(area_for(bytes + size - 1), a);
+    EXPECT_EQ(delete_area(a), B_OK);
+  }
+  void* addr = nullptr;
+  area_id const readOnly =
+      create_area("ro", &addr, B_ANY_ADDRESS, B_PAGE_SIZE, B_NO_LOCK, B_READ_AREA);
+  ASSERT_GT(readOnly, 0);
+  EXPECT_EQ(platform::FillArea(readOnly, 1), B_NOT_ALLOWED);
+  EXPECT_EQ(delete_area(readOnly), B_OK);
+  EXPECT_EQ(platform::FillArea(readOnly, 1), B_BAD_VALUE);
 }

@@ -1,0 +1,16 @@
+// Memory areas beyond the calls of OS.h.
+#pragma once
+
+#include "platform/kernel/OS.h"
+
+namespace platform {
+
+// Sets every byte of the area to `value`, as a memset of the whole area
+// would. A large area is mapped afresh onto shared pages that already hold
+// the value, so only the pages written after become its own: filling many
+// megabytes then writes no memory (the first write to fresh memory is what
+// costs on a virtual machine). Such an area stays pageable from then on,
+// even when it was created locked.
+status_t FillArea(area_id area, uint8 value);
+
+}  // namespace platform
