@@ -317,9 +317,8 @@ void FileSystem::UnMountDVDVolumes() {
 }
 
 void FileSystem::UnMountDuringBootVolumes(int platformDevice) {
-  // The original launched its sync and unmount tools and gave each half a
-  // second to end; here each is a call that has ended when it returns, so
-  // nothing is left to wait for.
+  // Sync and each unmount are calls that have ended when they return: no
+  // launched tool is left to give time to.
   ::sync();
   BVolumeRoster roster;
   BVolume bootVolume;
