@@ -56,10 +56,16 @@ void MorvuLinkReceiver::Main() {
 
 int MorvuLinkReceiver::Received(int word) {
   if (word == 0) {
+    int64_t const quiet = RTXSystem::Time() - lastByte;
+    // The timer task makes up for ticks it was held from in a burst, which
+    // ends a wait of a few ticks at once: a frame is dropped only after a
+    // pause as long as the wait takes when the ticks come in their time.
+    if (heard && quiet < kPause)
+      return static_cast<int>((kPause - quiet + RTXTimer::kTickMicros - 1) / RTXTimer::kTickMicros);
     // A frame cut by a pause is dropped.
     packet.Reset();
     if (!heard) return 0;
-    if (RTXSystem::Time() - lastByte <= kSilence) return kByteWait;
+    if (quiet <= kSilence) return kByteWait;
     // Reported once: the next byte starts the count again.
     heard = false;
     Silent();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "RTXTask.h"
+#include "RTXTimer.h"
 #include "link/MorvuLinkPacket.h"
 
 class ErrorTimer;
@@ -17,6 +18,8 @@ class MorvuLinkReceiver : public RTXTask {
   static constexpr unsigned char kPriority = 115;
   // Ticks a frame's bytes may pause before the frame is dropped.
   static constexpr int kByteWait = 5;
+  // The least time such a wait spans with the ticks in their time.
+  static constexpr int64_t kPause = (kByteWait - 1) * RTXTimer::kTickMicros;
   // Silence after which the other side is taken as gone.
   static constexpr int64_t kSilence = 5000000;
 

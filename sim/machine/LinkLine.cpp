@@ -41,60 +41,47 @@ int OpenLine(std::string const& path) {
   return fd;
 }
 
-// Copies bytes both ways between the port's far end and the other end;
-// the other end is opened again whenever it goes (a recorder that
-// restarts makes a new pseudo-terminal behind the same link).
-class Relay {
+// Wires the port's line straight to the other end, so that no thread of
+// its own stands between the two: a relay thread held from the processor
+// longer than the receiver's pause cut the frames it was copying. The other
+// end is opened again whenever it goes (a recorder that restarts makes a
+// new pseudo-terminal behind the same link); meanwhile what the port sends
+// is lost, as on an open line.
+class Wire {
  public:
-  Relay(int far, std::string other) : far(far), other(std::move(other)) {
+  explicit Wire(std::string other) : other(std::move(other)) {
     thread = std::thread([this] { Run(); });
   }
-  ~Relay() {
+  ~Wire() {
     running = false;
     thread.join();
-    ::close(far);
-    if (peer >= 0) ::close(peer);
+    Set(-1);
   }
 
  private:
+  // The card takes the new end before the old one is closed.
+  void Set(int fd) {
+    if (auto card = spc::InstalledSyncCard()) card->WireUart(kLinkPort, fd);
+    if (peer >= 0) ::close(peer);
+    peer = fd;
+  }
   void Run() {
-    unsigned char buffer[256];
     while (running) {
       if (peer < 0) {
-        peer = OpenLine(other);
-        if (peer < 0) {
-          // What the port sends meanwhile is lost, as on an open line.
-          while (::read(far, buffer, sizeof buffer) > 0) {
-          }
+        int const fd = OpenLine(other);
+        if (fd >= 0) {
+          Set(fd);
+        } else {
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
-          continue;
         }
-      }
-      pollfd p[2] = {{far, POLLIN, 0}, {peer, POLLIN, 0}};
-      if (::poll(p, 2, 100) <= 0) continue;
-      if ((p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p[1].revents & POLLIN) == 0) {
-        ::close(peer);
-        peer = -1;
         continue;
       }
-      for (int i = 0; i < 2; ++i) {
-        if ((p[i].revents & POLLIN) == 0) continue;
-        ssize_t const n = ::read(p[i].fd, buffer, sizeof buffer);
-        if (n <= 0) {
-          if (i == 1 && (n == 0 || errno != EAGAIN)) {
-            ::close(peer);
-            peer = -1;
-            break;
-          }
-          continue;
-        }
-        // What the other side cannot take now is lost, as on a line.
-        if (::write(p[1 - i].fd, buffer, static_cast<size_t>(n)) < 0) continue;
-      }
+      // Only the hang-up is watched: the bytes are the port's to read.
+      pollfd p = {peer, 0, 0};
+      if (::poll(&p, 1, 100) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) Set(-1);
     }
   }
 
-  int far;
   int peer = -1;
   std::string other;
   std::atomic<bool> running{true};
@@ -102,7 +89,7 @@ class Relay {
 };
 
 std::mutex gLock;
-std::unique_ptr<Relay> gRelay;
+std::unique_ptr<Wire> gWire;
 std::string gLink;
 
 }  // namespace
@@ -154,23 +141,18 @@ bool StartLinkLine(LinkLine const& line, std::string* why) {
   }
   if (line.kind == LinkLine::kPeer && line.path == LinkLinePath())
     return *why = "the link line cannot be this recorder's own run/link0", false;
-  int const far = OpenLine(farEnd);
-  if (far < 0) return *why = "cannot open the machine link's port", false;
   if (line.kind == LinkLine::kDevice) {
     int const probe = OpenLine(line.path);
-    if (probe < 0) {
-      ::close(far);
-      return *why = "cannot open " + line.path + " for the machine link", false;
-    }
+    if (probe < 0) return *why = "cannot open " + line.path + " for the machine link", false;
     ::close(probe);
   }
-  gRelay = std::make_unique<Relay>(far, line.path);
+  gWire = std::make_unique<Wire>(line.path);
   return true;
 }
 
 void StopLinkLine() {
   std::lock_guard<std::mutex> guard(gLock);
-  gRelay.reset();
+  gWire.reset();
   if (!gLink.empty()) ::unlink(gLink.c_str());
   gLink.clear();
 }

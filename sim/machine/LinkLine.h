@@ -28,7 +28,7 @@ struct LinkLine {
 // One key of the section; false with the reason.
 bool ParseLinkLine(std::string const& key, std::string const& value, LinkLine* line,
                    std::string* why);
-// Links or relays the sync card's port 4 as the line says; false with the
+// Links or wires the sync card's port 4 as the line says; false with the
 // reason. Without a sync card there is no link line (true, nothing done).
 bool StartLinkLine(LinkLine const& line, std::string* why);
 void StopLinkLine();

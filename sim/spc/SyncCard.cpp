@@ -94,6 +94,11 @@ std::string SyncCard::UartFarEnd(int port) {
   return u != nullptr ? u->FarEnd() : std::string();
 }
 
+void SyncCard::WireUart(int port, int fd) {
+  std::lock_guard<std::mutex> lk(Mutex());
+  if (Uart* u = port >= 0 ? UartOf(static_cast<uint32_t>(port)) : nullptr) u->WireTo(fd);
+}
+
 void SyncCard::TapUart(int port, bool on) {
   std::lock_guard<std::mutex> lk(Mutex());
   if (Uart* u = port >= 0 ? UartOf(static_cast<uint32_t>(port)) : nullptr) u->Tap(on);

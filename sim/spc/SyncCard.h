@@ -129,6 +129,8 @@ class SyncCard : public platform::DeviceHandler {
   static constexpr int kUarts = 4;
   // The slave path of a UART channel's pseudo-terminal ("" for no such port).
   std::string UartFarEnd(int port);
+  // A UART channel's line wired straight to a descriptor (Uart::WireTo).
+  void WireUart(int port, int fd);
   // The line tap of a UART channel (Uart::Tap): bytes with the instant they left.
   void TapUart(int port, bool on);
   std::vector<std::pair<bigtime_t, uint8_t>> UartTapped(int port);

@@ -66,18 +66,18 @@ void Uart::ToLine(uint8_t byte) {
     return;
   }
   if (tap_) tapped_.emplace_back(platform::Clock::Get().Now(), byte);
-  if (master_ >= 0) {
+  if (Line() >= 0) {
     // Nobody on the far end, or its input full: the byte is lost, as on a wire.
-    [[maybe_unused]] ssize_t n = write(master_, &byte, 1);
+    [[maybe_unused]] ssize_t n = write(Line(), &byte, 1);
   }
 }
 
 void Uart::FromLine(size_t budget) {
-  if (master_ < 0 || (mcr_ & 0x10)) return;
+  if (Line() < 0 || (mcr_ & 0x10)) return;
   bigtime_t const now = watcher_ ? platform::Clock::Get().Now() : 0;
   while (budget > 0 && rxFifo_.size() < kFifo) {
     uint8_t byte;
-    if (read(master_, &byte, 1) != 1) break;
+    if (read(Line(), &byte, 1) != 1) break;
     rxFifo_.push_back(byte);
     --budget;
     if (watcher_) watcher_(byte, now);

@@ -36,6 +36,9 @@ class Uart {
 
   // The pseudo-terminal's slave path ("" when none could be made).
   std::string const& FarEnd() const { return slave_; }
+  // The line wired straight to another end (a descriptor the caller keeps
+  // and closes), in place of the pseudo-terminal; -1 goes back to it.
+  void WireTo(int fd) { wired_ = fd; }
 
   // Registers 0 to 7.
   uint8_t Read(unsigned reg);
@@ -84,7 +87,10 @@ class Uart {
   void ToRing();  // the receive interrupt's service: FIFO into the ring
   uint8_t Lsr() const;
 
+  int Line() const { return wired_ >= 0 ? wired_ : master_; }
+
   int master_ = -1;
+  int wired_ = -1;
   std::string slave_;
   uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0, fcr_ = 0, dll_ = 12, dlm_ = 0;
   bool thrEmptyPending_ = false;
