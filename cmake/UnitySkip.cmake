@@ -29,6 +29,7 @@ set(MORVU_UNITY_SKIP
   Utilities/tests/ZStringThreadTest.cpp
   app/CDPlayer.cpp
   app/LcdCopy.cpp
+  app/MorvuApp.cpp
   app/PanelLamps.cpp
   app/StatusView.cpp
   app/tests/DesktopWindowTest.cpp
