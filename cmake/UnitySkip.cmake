@@ -1,7 +1,9 @@
 # Files kept out of the unity batches (cmake/Morvu.cmake), from the tree's
 # root: each has a file-local name (a helper in an unnamed namespace, a
 # constant) that another file of its target also defines, or a host header
-# that disagrees with one an earlier file of the batch includes.
+# that disagrees with one an earlier file of the batch includes, or it
+# calls what only a program's higher layer defines (VersionStampVantle.cpp),
+# so it stays an object that only the programs using it pull in.
 set(MORVU_UNITY_SKIP
   Drivers/StorageSCSI.cpp
   Drivers/StorageVelmoretta.cpp
@@ -19,6 +21,7 @@ set(MORVU_UNITY_SKIP
   Utilities/RTXSocket.cpp
   Utilities/RTXSystemServices.cpp
   Utilities/ValueMap.cpp
+  Utilities/VersionStampVantle.cpp
   Utilities/ZString.cpp
   Utilities/tests/CMapWordToPtrTest.cpp
   Utilities/tests/CPtrListTest.cpp
@@ -129,13 +132,17 @@ set(MORVU_UNITY_SKIP
   dialog/disk/PlaylistCheckDialogs.cpp
   dialog/disk/RegisterDialogs.cpp
   dialog/disk/ScanMountDialogs.cpp
+  dialog/disk/tests/DiagnosticsMenuTest.cpp
+  dialog/disk/tests/DiagnosticsScreensTest.cpp
   dialog/disk/tests/DiskConfigDialogsTest.cpp
   dialog/disk/tests/DiskIdDialogsTest.cpp
   dialog/disk/tests/DiskNotesDialogsTest.cpp
   dialog/disk/tests/DiskOptionDialogsTest.cpp
   dialog/disk/tests/FormatDeviceDialogsTest.cpp
   dialog/disk/tests/InitDiskChainTest.cpp
+  dialog/disk/tests/KeylogDialogsTest.cpp
   dialog/disk/tests/MeterGamesTest.cpp
+  dialog/disk/tests/RegisterDialogsTest.cpp
   dialog/disk/tests/SpaceDialogsTest.cpp
   dialog/edit/EditChainDialogs.cpp
   dialog/edit/EditDialogs.cpp
