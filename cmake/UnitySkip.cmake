@@ -3,7 +3,9 @@
 # constant) that another file of its target also defines, or a host header
 # that disagrees with one an earlier file of the batch includes, or it
 # calls what only a program's higher layer defines (VersionStampVantle.cpp),
-# so it stays an object that only the programs using it pull in.
+# so it stays an object that only the programs using it pull in. A few
+# more draw GCC 12's false array-bounds warnings on inlined std::string code
+# when compiled in a batch, as MORVU_PCH_SKIP's files do with the headers.
 set(MORVU_UNITY_SKIP
   Drivers/StorageSCSI.cpp
   Drivers/StorageVelmoretta.cpp
@@ -100,6 +102,7 @@ set(MORVU_UNITY_SKIP
   control/tests/ProjectBackupTest.cpp
   control/tests/ProjectGroupsTest.cpp
   control/tests/ProjectNotesTest.cpp
+  control/tests/ProjectRA2424Test.cpp
   control/tests/ProjectSaveTest.cpp
   control/tests/ProjectTemplatesTest.cpp
   control/tests/ProjectWavesTest.cpp
