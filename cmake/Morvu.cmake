@@ -55,7 +55,9 @@ set(MORVU_PCH_SKIP
   remfold/server/tests/RemfoldTest.cpp)
 if(MORVU_PCH)
   list(TRANSFORM MORVU_PCH_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
-  set_source_files_properties(${MORVU_PCH_SKIP} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  # Kept out of the unity batches too, which start from the headers.
+  set_source_files_properties(${MORVU_PCH_SKIP} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+    SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
 
 # morvu_use_pch(<target> LIB|TEST)
@@ -67,6 +69,29 @@ function(morvu_use_pch target kind)
     target_precompile_headers(${target} REUSE_FROM morvu_pch_lib)
   else()
     target_precompile_headers(${target} REUSE_FROM morvu_pch_tests)
+  endif()
+endfunction()
+
+# Unity builds: a target's files compiled MORVU_UNITY_BATCH at a time, so
+# the headers they share are read and their templates made once a batch.
+# Files whose file-local names clash with another's of the same target
+# (helpers of the same name in unnamed namespaces, host headers that
+# disagree) compile on their own: cmake/UnitySkip.cmake.
+include(${PROJECT_SOURCE_DIR}/cmake/UnitySkip.cmake)
+if(MORVU_UNITY)
+  list(TRANSFORM MORVU_UNITY_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
+  set_source_files_properties(${MORVU_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
+
+# morvu_use_unity(<target>)
+function(morvu_use_unity target)
+  if(MORVU_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${MORVU_UNITY_BATCH})
+    # In a batch every file is an included one, and GCC takes a class of
+    # its unnamed namespace used by another (a test's fixture) for a
+    # header's mistake.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
@@ -128,6 +153,7 @@ function(morvu_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   morvu_use_pch(${name} LIB)
+  morvu_use_unity(${name})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   _morvu_include_view(${name} "${A_DIRS}" view)
   target_include_directories(${name} PUBLIC ${view})
@@ -139,6 +165,7 @@ function(morvu_library name)
   if(tests AND MORVU_BUILD_TESTS)
     add_executable(${name}_tests ${tests})
     morvu_use_pch(${name}_tests TEST)
+    morvu_use_unity(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${A_TEST_DEPS}
       morvu_test_main)
     target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
