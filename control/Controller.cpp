@@ -238,6 +238,7 @@ void InstallFileHooks(bool on) {
 // timecode callback is installed when the controller is made and again
 // after that.
 void InstallTimecodeOutput() {
+  OpenSmpteOut(true);
   if (theSynchronizer != nullptr) theSynchronizer->InstallCallbackFunctionsUpdate(&UpdateSmpteOut);
 }
 
@@ -345,6 +346,8 @@ Controller::~Controller() {
   // The hooks go once nothing ticks through them any more: the task, its
   // queue timer (which polls the engine) and the animator have stopped.
   if (theController == this) {
+    // The sync card's thread runs on past this deletion.
+    OpenSmpteOut(false);
     QD6::SongAudioFormat(nullptr);
     QD6::TracksPerLogicalTrackSource(nullptr);
     CFTManager::InstallPlayOpenVol(nullptr);

@@ -1,13 +1,17 @@
 // The timecode the machine sends, frame by frame on the synchroniser's
 // thread, and the rate of the timecode it receives.
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "Drivers/SMPTE.h"
 #include "Drivers/Synchronize.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "engine/RealQD6B.h"
+#include "iface/Grafix.h"
 
 namespace {
 
@@ -15,7 +19,20 @@ namespace {
 // source from a nominal one.
 constexpr long long kPullDownSettle = 5000000;
 
+// The sync card's thread sends the timecode through UpdateSmpteOut, which
+// reads the controller, while the controller's deletion at shut-down runs
+// before the card's thread ends: the deletion closes the gate and waits out
+// a call in flight.
+std::atomic<bool> smpteOutOpen{false};
+std::atomic<int> smpteOutCalls{0};
+
 }  // namespace
+
+void OpenSmpteOut(bool open) {
+  smpteOutOpen.store(open);
+  if (!open)
+    while (smpteOutCalls.load() != 0) std::this_thread::yield();
+}
 
 int Controller::IncomingSmpteRate() const {
   int const reading = theSynchronizer != nullptr ? theSynchronizer->GetSMPTEInRate() : 0;
@@ -53,12 +70,32 @@ int Controller::NextSmpteOut(unsigned long count, long long time, unsigned long*
   return 0;
 }
 
+namespace {
+
+int SendSmpteOut();
+
+}  // namespace
+
 int UpdateSmpteOut() {
+  smpteOutCalls.fetch_add(1);
+  int const result = smpteOutOpen.load() ? SendSmpteOut() : 1;
+  smpteOutCalls.fetch_sub(1);
+  return result;
+}
+
+namespace {
+
+int SendSmpteOut() {
   Controller const* c = theController;
   if (c == nullptr) {
     Printf("UpdateSmpteOut: NO CONTROLLER!");
     return 1;
   }
+  // The rates are the song's, and a mount or a load replaces (deletes) the
+  // song under the song lock: the lock is tried, never waited for on this
+  // thread; while it is held this frame's time is not updated.
+  RTXSemaphoreBlock const song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr, -1);
+  if (song.NotLockedFlag() != 0 && song.NotLockedFlag() != 1) return 1;
   SampleNumber at;
   unsigned long count = 0;
   long long time = 0;
@@ -74,3 +111,5 @@ int UpdateSmpteOut() {
   if (theSynchronizer != nullptr) theSynchronizer->SetSMPTEOutTime(timecode, v >= 0 ? 1 : 0, 0);
   return 0;
 }
+
+}  // namespace

@@ -846,12 +846,16 @@ class QD6 {
   int32_t delayedGoFlag = 0;
   int32_t delayedGoDirection = 1;
   unsigned long delayedGoCount = 0;
-  int32_t cueAndGoFlag = 0;
-  int32_t cueFlag = 0;
+  // The cue sets them on the controller's task while the sync card's thread
+  // reads them for the timecode it sends.
+  std::atomic<int32_t> cueAndGoFlag{0};
+  std::atomic<int32_t> cueFlag{0};
   SampleNumber cueSample;
   SampleNumber cueStartSample;
   int64_t cueStartSysTime = 0;
-  int32_t mountedFlag = 0;
+  // A mount or unmount sets it on the controller's or a dialog's task while
+  // the animation task reads it for the LCD's status line.
+  std::atomic<int32_t> mountedFlag{0};
   int32_t audioFormat = 0;
   int32_t tracksPerDisk = 0;
   int32_t diskConfig = 0;
@@ -897,7 +901,9 @@ class QD6 {
   PhysMask waveRecordMask;
   void DeleteNewRegions();
   unsigned long playSpeed = 48000;
-  unsigned long sampleRate = 48000;
+  // A rate change sets it on the controller's task while the engine's timer
+  // thread reads it for the meters.
+  std::atomic<unsigned long> sampleRate{48000};
   int32_t minScrubRate = 24000;
   int32_t maxScrubRate = 50000;
   PhysMask soloMask{0xFFFFFF, 0xFFFFFF};

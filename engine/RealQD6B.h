@@ -398,8 +398,16 @@ class RealQD6B : public QD6 {
   struct DiskGroup {
     int installed = 0;
     int volume = -1;
-    unsigned long freeKBytes = 0;
-    unsigned long totalKBytes = 0;
+    // The engine's tick figures them on the controller's task while the
+    // display's renderer reads them for the groups' minutes left.
+    std::atomic<unsigned long> freeKBytes{0};
+    std::atomic<unsigned long> totalKBytes{0};
+    void Reset() {
+      installed = 0;
+      volume = -1;
+      freeKBytes = 0;
+      totalKBytes = 0;
+    }
   };
   void SetAllTracksMask();
   unsigned long SongRate() const;

@@ -83,10 +83,10 @@ int RealQD6B::InstalledFlag(int group) const {
 }
 int RealQD6B::Group2Volume(int group) const { return IsGroup(group) ? groups[group].volume : -1; }
 unsigned long RealQD6B::DiskFree(int group) const {
-  return IsGroup(group) ? groups[group].freeKBytes : 0;
+  return IsGroup(group) ? groups[group].freeKBytes.load() : 0;
 }
 unsigned long RealQD6B::DiskTotal(int group) const {
-  return IsGroup(group) ? groups[group].totalKBytes : 0;
+  return IsGroup(group) ? groups[group].totalKBytes.load() : 0;
 }
 
 unsigned long RealQD6B::SongRate() const {

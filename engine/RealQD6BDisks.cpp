@@ -325,7 +325,7 @@ int RealQD6B::CheckProjectFiles() {
 int RealQD6B::Mount() {
   int s = 0;
   int accepted = 0;
-  for (DiskGroup& g : groups) g = DiskGroup();
+  for (DiskGroup& g : groups) g.Reset();
   unsigned long const reserve = ReservedDiskSpace();
   if ((theStorage != nullptr && theStorage->NumTracks() != 0) || MORVU_stationFlag != 0) {
     SCSI::Scan();
@@ -543,7 +543,7 @@ int RealQD6B::Unmount(int eject) {
   for (int g = 0; g < kGroups; ++g) {
     clusterStreams[g].Volume(nullptr);
     MoreClusts(static_cast<unsigned char>(g), 1);
-    groups[g] = DiskGroup();
+    groups[g].Reset();
   }
   if (theFileSystem != nullptr) {
     for (int id = 0; id < kVolumes; ++id) {

@@ -429,9 +429,14 @@ void ViVarovi::Refresh() {
     }
     lastPositionIndex = p;
   }
-  // Solo and offline changes redraw their lanes.
-  LogicalMask solo, offline, changed;
-  if (theController != nullptr) {
+  // Solo and offline changes redraw their lanes. The masks map by the
+  // song's rate, so they are read under the song lock (a mount replaces the
+  // song); a pass that finds it held keeps what it showed.
+  bool const haveSong = TrySong();
+  LogicalMask solo = lastSolo, offline = lastOffline, changed;
+  if (haveSong && theController != nullptr) {
+    solo = LogicalMask();
+    offline = LogicalMask();
     if (theController->TrackSoloFlag() != 0) theController->GetSoloStatus(&solo);
     for (int t = 0; t < BaseChannelMask::kTracks; ++t)
       if (theController->Offline(t) != 0) offline.SetTrack(t);
@@ -439,7 +444,6 @@ void ViVarovi::Refresh() {
   changed = (solo ^ lastSolo) | (offline ^ lastOffline);
   lastSolo = solo;
   lastOffline = offline;
-  bool const haveSong = TrySong();
   if (haveSong && theController != nullptr) {
     auto valid = [](SampleNumber m) { return m.IsInvalid() ? SampleNumber(0) : m; };
     SampleNumber const in = valid(theController->MarkIn());
@@ -475,7 +479,14 @@ void ViVarovi::UpdateSMPTE() {
   if (theController != nullptr && theController->SyncDisplay() == 128 && theQD6 != nullptr)
     position = theQD6->SubtractSyncOffset(position);
   char text[SampleCounter::kTextSize] = "00:00:00:00.00";
+  // The counter formats by the song's timecode rate: under the song lock, as
+  // the status line's counters; when it is held the next pass draws.
+  if (!TrySong()) {
+    shownPosition = SampleNumber(-1);
+    return;
+  }
   if (SampleCounter* C = CurCounter(); C != nullptr) C->Format(text, position.Unbias(), 7, 0);
+  PutSong();
   char const* dot = std::strchr(text, '.');
   unsigned const mainLength =
       static_cast<unsigned>(dot != nullptr ? dot - text : static_cast<long>(std::strlen(text)));

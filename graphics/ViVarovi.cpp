@@ -669,9 +669,15 @@ void ViVarovi::CalcScreenLimits() {
   int const a = cursorRect.x0;
   int const W = blockPort.Width();
   if (theController != nullptr) {
-    markIn = theController->MarkIn();
-    markOut = theController->MarkOut();
-    markRef = theController->MarkRef();
+    // The marks are the song's: read under its lock (a mount replaces the
+    // song); while it is held the marks read before stay.
+    RTXSemaphore* const song = theGrafix != nullptr ? theGrafix->SongSem() : nullptr;
+    if (song == nullptr || song->Wait(-1) == 0) {
+      markIn = theController->MarkIn();
+      markOut = theController->MarkOut();
+      markRef = theController->MarkRef();
+      if (song != nullptr) song->Signal();
+    }
     curPosition = theController->CurSample();
   }
   xOrigin = 0;

@@ -367,12 +367,14 @@ class ViVarovi : public GrafixView {
   int counterMode = 0;
   // Set when the viewable track count changed; the meter refresh reads it.
   bool metersReset = false;
-  int vertZoom[2] = {5, 5};
-  int topRow[2][8] = {};
+  // The pass sets the zoom and the controller's task the top rows (a project
+  // change scrolls the lanes), each reading the other's: atomic.
+  std::atomic<int> vertZoom[2] = {5, 5};
+  std::atomic<int> topRow[2][8] = {};
   int maxTop[8] = {};
   int soloOrder[BaseChannelMask::kTracks + 1] = {};
   int numSoloTracks = 0;
-  int zoomSolo = 0;
+  std::atomic<int> zoomSolo{0};
   int numberingOffset = 0;
   int numberingCount = 24;
   int syncDrift = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -18,8 +19,10 @@ int32_t& CFTManager::debugFlag = MORVU_cftDebug;
 
 namespace {
 
-CFTManager::Volumes* g_volumes = nullptr;
-bool (*g_isOpen)() = nullptr;
+// Installed from the controller's task (with each recovery-table change)
+// while the crash-recovery task reads them.
+std::atomic<CFTManager::Volumes*> g_volumes{nullptr};
+std::atomic<bool (*)()> g_isOpen{nullptr};
 constexpr int kSecond = 1'000'000;
 // Runtime ticks between looks while suspended (about 100 ms).
 constexpr int kSuspendedPoll = 29;
@@ -92,7 +95,10 @@ CFTManager::~CFTManager() {
 
 void CFTManager::InstallVolumes(Volumes* volumes) { g_volumes = volumes; }
 void CFTManager::InstallPlayOpenVol(bool (*isOpen)()) { g_isOpen = isOpen; }
-bool CFTManager::PlayOpenVol() { return g_isOpen != nullptr && g_isOpen(); }
+bool CFTManager::PlayOpenVol() {
+  bool (*const isOpen)() = g_isOpen;
+  return isOpen != nullptr && isOpen();
+}
 
 bool CFTManager::Post(uint16_t type, uint32_t a, uint32_t b, uint32_t c) {
   CFTManager* manager = theRecoveryManager;
@@ -121,13 +127,13 @@ int CFTManager::PartialRegionCount(int volumeId, int list) const {
 void CFTManager::SaveRecoveryRegions(int volumeId) {
   if (volumeId < 0 || volumeId >= kVolumeIds) return;
   if (debugFlag) Printf("CFT:Saving recovery region list files\n");
-  bool const found = g_volumes != nullptr && g_volumes->HasRecoveryDir(volumeId);
+  bool const found = g_volumes != nullptr && g_volumes.load()->HasRecoveryDir(volumeId);
   if (found && debugFlag) Printf("CFT: Found a recovery dir for disk ID %d\n", volumeId);
   for (int n = 0; n < kRegionLists; ++n) {
     auto& list = regions->list[volumeId][n];
     if (found)
       for (Image const& image : list)
-        g_volumes->AddRecoveryRegion(volumeId, n, image.data(), kRegionBytes);
+        g_volumes.load()->AddRecoveryRegion(volumeId, n, image.data(), kRegionBytes);
     list.clear();
   }
 }
@@ -195,7 +201,7 @@ int CFTManager::DropPending() {
     // The file system's copy and the region's slot go with their message.
     if (type == kEntryCopy || type == kHeaderCopy || type == kDirtyUnit || type == kGrowDir ||
         type == kUnitCount || type == kHeadersSaved) {
-      if (g_volumes != nullptr) g_volumes->TakeCopy(type, false);
+      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, false);
     } else if (type == kPartialRegion) {
       g_images.Take(message.word[1], nullptr);
     }
@@ -223,15 +229,15 @@ void CFTManager::Handle(RTXMessage const& message) {
     case kSetNextCluster:
       if (!PlayOpenVol() || g_volumes == nullptr) return;
       if (debugFlag && c != kQuietValue) Printf("CFT: SetNextCluster %08xh val %08xh\n", b, c);
-      g_volumes->SetNextRecoveryCluster(static_cast<int>(a), b, c);
+      g_volumes.load()->SetNextRecoveryCluster(static_cast<int>(a), b, c);
       return;
     case kEntryCopy:
-      if (g_volumes != nullptr) g_volumes->TakeCopy(type, PlayOpenVol());
+      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, PlayOpenVol());
       return;
     case kHeaderCopy: {
       bool const open = PlayOpenVol();
       if (open && debugFlag) Printf("CFT: adding new bwave header count %d\n", headerCount);
-      if (g_volumes != nullptr) g_volumes->TakeCopy(type, open);
+      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, open);
       if (open) ++headerCount;
       return;
     }
@@ -239,22 +245,22 @@ void CFTManager::Handle(RTXMessage const& message) {
     // also with no volume open, as the copy must keep the folder's shape.
     case kDirtyUnit:
       if (debugFlag) Printf("CFT:Dirty Unit \n");
-      if (g_volumes != nullptr) g_volumes->TakeCopy(type, true);
+      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, true);
       return;
     case kGrowDir:
       if (debugFlag) Printf("CFT:Grow directory\n");
-      if (g_volumes != nullptr) g_volumes->TakeCopy(type, true);
+      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, true);
       return;
     case kUnitCount: {
       bool const open = PlayOpenVol();
       if (open && debugFlag) Printf("CFT:Unit Count\n");
-      if (g_volumes != nullptr) g_volumes->TakeCopy(type, open);
+      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, open);
       return;
     }
     case kHeadersSaved: {
       bool const open = PlayOpenVol();
       if (open && debugFlag) Printf("CFT: Headers saved\n");
-      if (g_volumes != nullptr) g_volumes->TakeCopy(type, open);
+      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, open);
       if (!open) return;
       if (debugFlag) Printf("CFT: nuking bwave header count %d\n", headerCount);
       headerCount = 0;
@@ -287,7 +293,7 @@ void CFTManager::Handle(RTXMessage const& message) {
       }
       if (g_volumes == nullptr) return;
       for (int id = 0; id < kVolumeIds; ++id)
-        if (g_volumes->UpdateRecoveryCopies(id) != 0) SaveRecoveryRegions(id);
+        if (g_volumes.load()->UpdateRecoveryCopies(id) != 0) SaveRecoveryRegions(id);
       return;
     case kStopTimer: SuspendTimer(false); return;
     case kStartTimer: ResumeTimer(false); return;

@@ -6,6 +6,7 @@
 // here so the display never rereads audio.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "ChannelMask.h"
@@ -154,7 +155,9 @@ class WaveFormCache {
   static void FillPowerTable();
   int Find(SampleNumber* p, int track, int forward, SampleNumber limit, bool audible) const;
 
-  int active = 0;
+  // A mount allocates on the controller's task while the engine's timer
+  // thread asks whether the cache is active.
+  std::atomic<int> active{0};
   unsigned long waveBytesPerCluster = 128;
   uint32_t curSampleIndex = 0;
   unsigned char emptyByte = kNoData;

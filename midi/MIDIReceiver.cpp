@@ -28,13 +28,13 @@ int32_t MIDIReceiver::MTCIn_message_type_direction = 0;
 int32_t MIDIReceiver::MTCIn_message_type_step = 0;
 MIDIReceiver::MTCTime MIDIReceiver::MTCIn_current = {};
 MIDIReceiver::MTCTime MIDIReceiver::MTCIn_latched = {};
-int32_t MIDIReceiver::MTCIn_direction = 0;
+std::atomic<int32_t> MIDIReceiver::MTCIn_direction{0};
 std::atomic<int64_t> MIDIReceiver::MTCIn_sysTimestamp{0};
 std::atomic<int64_t> MIDIReceiver::MTCIn_previous_sysTimestamp{0};
-unsigned char MIDIReceiver::MTCIn_trigger_state = 0;
-unsigned char MIDIReceiver::MTCIn_trigger_hit = 0;
-int32_t MIDIReceiver::expectedRate = 0;
-int32_t MIDIReceiver::consecutiveFrames = 0;
+std::atomic<unsigned char> MIDIReceiver::MTCIn_trigger_state{0};
+std::atomic<unsigned char> MIDIReceiver::MTCIn_trigger_hit{0};
+std::atomic<int32_t> MIDIReceiver::expectedRate{0};
+std::atomic<int32_t> MIDIReceiver::consecutiveFrames{0};
 RTXSemaphore* MIDIReceiver::MTCInProtectionSem = nullptr;
 
 namespace {
@@ -131,7 +131,8 @@ void MIDIReceiver::ResetReader() {
   MTCIn_direction = 0;
   MTCIn_sysTimestamp.store(0, std::memory_order_relaxed);
   MTCIn_previous_sysTimestamp.store(0, std::memory_order_relaxed);
-  MTCIn_trigger_state = MTCIn_trigger_hit = 0;
+  MTCIn_trigger_state = 0;
+  MTCIn_trigger_hit = 0;
   expectedRate = 0;
   consecutiveFrames = 0;
 }
@@ -287,8 +288,9 @@ void MIDIReceiver::ProcessMTCInFrame() {
 
   long const difference = Packed(now) - Packed(previous);
   int const previousSign = Sign(MTCIn_direction);
-  MTCIn_direction = broken ? 0 : static_cast<int32_t>(difference);
-  if (Sign(MTCIn_direction) != previousSign) AddNonConsecutiveFrame();
+  int32_t const direction = broken ? 0 : static_cast<int32_t>(difference);
+  MTCIn_direction = direction;
+  if (Sign(direction) != previousSign) AddNonConsecutiveFrame();
   AddConsecutiveFrame();
 }
 
@@ -329,12 +331,18 @@ int MIDIReceiver::ResetConsecutiveFramesCount() { return consecutiveFrames = 0, 
 long MIDIReceiver::ConsecutiveFramesCount() { return consecutiveFrames; }
 int MIDIReceiver::ConsecutiveFrameErrors() { return consecutiveFrames < 0 ? -1 : 0; }
 
+// Compare-and-swap steps, so that the chase's reset between the read and
+// the write of a step is not overwritten.
 void MIDIReceiver::AddConsecutiveFrame() {
-  if (consecutiveFrames >= 0) ++consecutiveFrames;
+  int32_t n = consecutiveFrames.load();
+  while (n >= 0 && !consecutiveFrames.compare_exchange_weak(n, n + 1)) {
+  }
 }
 
 void MIDIReceiver::AddNonConsecutiveFrame() {
-  consecutiveFrames = consecutiveFrames >= 0 ? -1 : consecutiveFrames - 1;
+  int32_t n = consecutiveFrames.load();
+  while (!consecutiveFrames.compare_exchange_weak(n, n >= 0 ? -1 : n - 1)) {
+  }
 }
 
 // ---- MIDI Machine Control ------------------------------------------------------------

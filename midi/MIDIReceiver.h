@@ -66,14 +66,19 @@ class MIDIReceiver : public RTXTask {
   static int32_t MTCIn_message_type_step;
   static MTCTime MTCIn_current;
   static MTCTime MTCIn_latched;
-  static int32_t MTCIn_direction;
+  // The MIDI input's thread sets it with each full frame while the chase
+  // on the controller's task asks whether the time code plays.
+  static std::atomic<int32_t> MTCIn_direction;
   // Stamped by the MIDI input's thread, read by the chase on the engine's.
   static std::atomic<int64_t> MTCIn_sysTimestamp;
   static std::atomic<int64_t> MTCIn_previous_sysTimestamp;
-  static unsigned char MTCIn_trigger_state;
-  static unsigned char MTCIn_trigger_hit;
-  static int32_t expectedRate;
-  static int32_t consecutiveFrames;
+  // The chase arms the trigger and sets the rate on the controller's task;
+  // the MIDI input's thread steps the trigger and reads the rate.
+  static std::atomic<unsigned char> MTCIn_trigger_state;
+  static std::atomic<unsigned char> MTCIn_trigger_hit;
+  static std::atomic<int32_t> expectedRate;
+  // Counted by the MIDI input's thread, reset and read by the chase.
+  static std::atomic<int32_t> consecutiveFrames;
   static RTXSemaphore* MTCInProtectionSem;
 
   // Back to the state of a fresh start (no time, no sequence, no trigger).

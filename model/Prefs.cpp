@@ -351,7 +351,7 @@ void Prefs::Reset() {
       case kInt:
         for (int n = 0; n < row.count; n++) {
           int32_t const v = ElementDefault(row, n, false);
-          std::memcpy(field + 4 * n, &v, 4);
+          PrefsStore(*reinterpret_cast<int32_t*>(field + 4 * n), v);
         }
         break;
       case kShort: {
@@ -449,7 +449,8 @@ int Prefs::Import(FileStream* stream) {
           int32_t x = static_cast<int32_t>(static_cast<uint32_t>(v));
           if (row.special == kDiscard) x = 0;
           if (row.special == kExportFormat && x > 1) x = 2;
-          std::memcpy(field + 4 * n, &x, 4);
+          // Whole, as the other tasks read it (the field is an int32_t).
+          PrefsStore(*reinterpret_cast<int32_t*>(field + 4 * n), x);
         }
         if (row.special == kSettingsDefault && m_NewProjectTemplate[0] == 0) {
           if (m_SettingsDefault == 0) NewProjectTemplate(kDefaultSettings);

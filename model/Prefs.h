@@ -10,6 +10,7 @@
 // accessors ignore an index outside their array (the getter answers 0).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -199,9 +200,22 @@ class FileStream;
   X(int32_t, m_CustomKeymap, , 2112)                                                  \
   X(int32_t, m_ShowRecoveryWarning, , 2116)
 
-#define MORVU_PREFS_INT(Name, field) \
-  int Name() const { return field; } \
-  void Name(int value) { field = value; }
+// The dialog task and the controller's task set preferences, and the
+// prefs' import writes them, while the controller's tick, the engine's timer
+// thread and the animation task read them: each is read and written whole
+// (the fields stay plain, as the image's table reads and writes them).
+template <class T>
+T PrefsLoad(T const& field) {
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+template <class T>
+void PrefsStore(T& field, int value) {
+  std::atomic_ref<T>(field).store(static_cast<T>(value), std::memory_order_relaxed);
+}
+
+#define MORVU_PREFS_INT(Name, field)            \
+  int Name() const { return PrefsLoad(field); } \
+  void Name(int value) { PrefsStore(field, value); }
 
 class Prefs {
  public:

@@ -112,8 +112,15 @@ class Song {
   int SlaveSync() const { return slaveSync; }
   int PosSource() const { return posSource; }
   void PosSource(int source) { posSource = source; }
-  int SmpteRate() const { return smpteRate; }
-  void SmpteRate(int rate) { smpteRate = rate; }
+  // As the sample rate: a project's recall sets it on the controller's task
+  // while the animation task and the renderer format their counters by it.
+  int SmpteRate() const {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(smpteRate))
+        .load(std::memory_order_relaxed);
+  }
+  void SmpteRate(int rate) {
+    std::atomic_ref<int32_t>(smpteRate).store(rate, std::memory_order_relaxed);
+  }
   int VideoRef() const { return videoRef; }
   int FreewheelFrames() const { return freewheelFrames; }
   int VariSpeedFlag() const { return variSpeedFlag; }

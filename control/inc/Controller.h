@@ -794,7 +794,9 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t displayTimeRemaining = 0;
   int32_t syncLockFlag = 0;
   int64_t lockTime = 0;
-  int32_t slaveSyncFlag = 0;
+  // The chase and a rate change set it on the controller's task while the
+  // display's renderer reads it for the status line.
+  std::atomic<int32_t> slaveSyncFlag{0};
   int32_t slaveChaseFlag = 0;
   int32_t cantChaseFlag = 0;
   int32_t morvuLinkFlag = 0;
@@ -818,7 +820,9 @@ class Controller : public RTXTask, public QD6Listener {
   std::atomic<int32_t> slowDiskFlag{0};
   std::atomic<int32_t> lostSyncFlag{0};
   int32_t lastLocateID = 0;
-  int32_t diskConfig = 4;
+  // Set by the prefs' recall on the controller's task, read by the animation
+  // task for the LCD's disk mode text.
+  std::atomic<int32_t> diskConfig{4};
   uint32_t dirtyMask = 0;
   std::atomic<int32_t> shuttleFlag{0};
   std::atomic<int32_t> jogFlag{0};
@@ -875,7 +879,9 @@ class Controller : public RTXTask, public QD6Listener {
   std::atomic<int32_t> syncJogFlag{0};
   SampleNumber fakeCuePosition = SampleNumber::ZeroBias();
   int32_t fakeCueSpeed = 0;
-  int32_t displayMode = 0;
+  // A project's recall sets it on the controller's task while the animation
+  // task and the renderer pick the counter by it.
+  std::atomic<int32_t> displayMode{0};
   int32_t syncDisplay = 0;
   ::SMPTECounter* smpteCounter = nullptr;
   ::MTMCounter* mtmCounter = nullptr;
@@ -945,6 +951,9 @@ extern Controller* theController;
 // The synchroniser's update callback, once for each timecode frame to send:
 // the position of the next frame edge; 1 without a controller or a frame time.
 int UpdateSmpteOut();
+// Lets UpdateSmpteOut reach the controller, or closes it and waits out a
+// call in flight (the controller's deletion).
+void OpenSmpteOut(bool open);
 
 // Orders two slip items of the tick's slip step by ascending amount.
 int M_CompareSlip(void const* a, void const* b);

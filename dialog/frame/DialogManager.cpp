@@ -135,8 +135,8 @@ DialogManager::~DialogManager() {
   // Whatever is still on the stack once the loop has gone goes with the
   // manager, which owns it (at the program's end the main dialog at least).
   while (curDialog != nullptr) {
-    Dialog* below = curDialog->PrevDialog();
-    delete curDialog;
+    Dialog* below = curDialog.load()->PrevDialog();
+    delete curDialog.load();
     curDialog = below;
     dialogCount--;
   }
@@ -171,7 +171,7 @@ void DialogManager::Initialize() {
   tickTimer->Schedule();
   NewMainDialog();
   PushDialog(new SystemCheckDialog(0));
-  mainDialog->Refresh();
+  mainDialog.load()->Refresh();
 }
 
 void DialogManager::NewMainDialog() {
@@ -219,8 +219,9 @@ int DialogManager::Dispatch(MorvuEvent const& event) {
   switch (event.Type()) {
     case MorvuEvent::kPress: return Press(event.Button());
     case MorvuEvent::kRelease: return Release(event.Button());
-    case MorvuEvent::kWheel: return curDialog->Wheel(event.WheelMovement(), event.WheelCounter());
-    case MorvuEvent::kStrip: return curDialog->Strip(event.StripEvent(), event.Position());
+    case MorvuEvent::kWheel:
+      return curDialog.load()->Wheel(event.WheelMovement(), event.WheelCounter());
+    case MorvuEvent::kStrip: return curDialog.load()->Strip(event.StripEvent(), event.Position());
     case MorvuEvent::kTick: return TickEvent();
     default: return 0;
   }
@@ -253,7 +254,7 @@ int DialogManager::Press(unsigned code) {
   HandleTrackDebug(code);
   // Any key ends the full screen's saver.
   if (theGrafix != nullptr) theGrafix->ResetSaver();
-  int const result = curDialog->ButtonPress(code);
+  int const result = curDialog.load()->ButtonPress(code);
   repeatCount = Buttons::IsRepeat(code) ? kRepeatStart : 0;
   repeatButton = repeatCount != 0 ? code : repeatButton;
   fastCount = kFastCount;
@@ -277,7 +278,7 @@ int DialogManager::Release(unsigned code) {
     CopyTo(theMacroManager, copy, "DialogManager didn't queue release to MacroManager properly!\n");
   if (IsButtonPressed(code) == 0) return 0;
   ReleaseButton(code);
-  int const result = curDialog->ButtonRelease(code);
+  int const result = curDialog.load()->ButtonRelease(code);
   repeatCount = 0;
   fastCount = kFastCount;
   fastLevel = 0;
@@ -288,7 +289,7 @@ int DialogManager::TickEvent() {
   int const result = Tick();
   if (result != 0) return result;
   for (Dialog* d = curDialog; d != nullptr; d = d->PrevDialog()) d->Pulse();
-  return curDialog->Tick();
+  return curDialog.load()->Tick();
 }
 
 int DialogManager::Tick() {
@@ -307,7 +308,7 @@ int DialogManager::Tick() {
     if (curDialog == nullptr) return 0;
     // Straight to the dialog: no filter, no copies, no held-table change.
     repeatFlag = 1;
-    int const result = curDialog->ButtonPress(repeatButton);
+    int const result = curDialog.load()->ButtonPress(repeatButton);
     repeatFlag = 0;
     return result;
   }
@@ -368,24 +369,24 @@ void DialogManager::PopDialogs(int n) {
     theMacroManager->MenuDescend();
   }
   while (curDialog != nullptr && n > 0) {
-    Dialog* below = curDialog->PrevDialog();
-    curDialog->RestoreContext();
+    Dialog* below = curDialog.load()->PrevDialog();
+    curDialog.load()->RestoreContext();
     if (curDialog == mainDialog) mainDialog = nullptr;
-    delete curDialog;
+    delete curDialog.load();
     curDialog = below;
     dialogCount--;
     n--;
   }
-  if (curDialog != nullptr) curDialog->Refresh();
+  if (curDialog != nullptr) curDialog.load()->Refresh();
   if (theController != nullptr) theController->Update();
 }
 
 char const* DialogManager::WhereAreWe() {
-  return curDialog != nullptr ? curDialog->Selection() : nullptr;
+  return curDialog != nullptr ? curDialog.load()->Selection() : nullptr;
 }
 
 int DialogManager::IsJogTransport() {
-  return curDialog != nullptr ? curDialog->IsJogWheelActive() : 0;
+  return curDialog != nullptr ? curDialog.load()->IsJogWheelActive() : 0;
 }
 
 int DialogManager::IsShifted() {

@@ -122,7 +122,9 @@ class DialogManager : public RTXTask {
   // Signalled after every post to either queue, so the idle loop need not
   // sleep out its whole poll interval.
   RTXEvent* wake;
-  Dialog* curDialog = nullptr;
+  // The dialog task pushes and pops them while the display's renderer asks
+  // whether a dialog stands over the main one (for its LCD copy).
+  std::atomic<Dialog*> curDialog{nullptr};
   Dialog* prevDialog = nullptr;
   int32_t repeatCount = 0;
   uint32_t repeatButton = 0;
@@ -133,7 +135,7 @@ class DialogManager : public RTXTask {
   std::atomic<int32_t> filtersStale{0};
   std::atomic<int32_t> held[Buttons::kCodes] = {};
   int32_t dialogCount = 0;
-  Dialog* mainDialog = nullptr;
+  std::atomic<Dialog*> mainDialog{nullptr};
   int32_t messageCount = 0;
   int32_t messageHead = 0;
   MessageSlot messages[kMessages] = {};

@@ -151,13 +151,13 @@ TEST_F(ReceiverTest, BreaksStayCountedUntilReset) {
 TEST_F(ReceiverTest, TriggerLatchesTheTimeAfterAFrameStart) {
   MIDIReceiver::SetMTCTriggerState(1);
   FeedTime(2, 0, 0, 0, 1, true);  // armed: waits for a frame start
-  EXPECT_EQ(MIDIReceiver::MTCIn_trigger_state, 2);
+  EXPECT_EQ(MIDIReceiver::MTCIn_trigger_state.load(), 2);
   Feed({0xF1, 0x02});  // the frame start
-  EXPECT_EQ(MIDIReceiver::MTCIn_trigger_state, 3);
+  EXPECT_EQ(MIDIReceiver::MTCIn_trigger_state.load(), 3);
   EXPECT_EQ(MIDIReceiver::GetMTCTriggerHit(), 0);
   for (int p : {0x10, 0x20, 0x30, 0x40, 0x50, 0x62, 0x72}) Feed({0xF1, p});
   EXPECT_EQ(MIDIReceiver::GetMTCTriggerHit(), 1);
-  EXPECT_EQ(MIDIReceiver::MTCIn_trigger_state, 0);
+  EXPECT_EQ(MIDIReceiver::MTCIn_trigger_state.load(), 0);
   FeedTime(2, 0, 0, 4, 1, true);
   SMPTE latched;
   MIDIReceiver::GetLatchedMTCInTime(&latched);

@@ -249,6 +249,10 @@ void FAT::SetNextCluster(unsigned long n, unsigned long value) {
 }
 
 void FAT::SetNextRecoveryCluster(unsigned long n, unsigned long value) {
+  // The crash-recovery task changes the copy while an update on the
+  // controller's task copies the changed sectors into it: a change, so under
+  // the file system's lock as the others.
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (!recovery || recovered.empty() || ByteOf(n) + SpanOf(n) > recovered.size()) return;
   Put(recovered, n, value);
   MarkDirty(recoveryMask, n);

@@ -56,9 +56,10 @@ SampleNumber FileSystem::Bytes2Samples(unsigned long bytes) {
   uint32_t const b = static_cast<uint32_t>(bytes);
   uint32_t const ratio = static_cast<uint32_t>(byteRatio);
   if (ratio == 0) return SampleNumber(0);
-  uint32_t const spc = static_cast<uint32_t>(SamplesPerCluster(ratio));
-  if (bytesPerCluster == 0 || spc == 0) return SampleNumber(static_cast<int64_t>(b / ratio));
-  uint32_t const result = (b / bytesPerCluster) * spc + (b % bytesPerCluster) / ratio;
+  uint32_t const cluster = bytesPerCluster;  // one read: a mount may change it
+  uint32_t const spc = cluster / ratio;
+  if (cluster == 0 || spc == 0) return SampleNumber(static_cast<int64_t>(b / ratio));
+  uint32_t const result = (b / cluster) * spc + (b % cluster) / ratio;
   return SampleNumber(static_cast<int64_t>(result));
 }
 

@@ -31,7 +31,7 @@ RTXSemaphore* FileSystem::syncSem = nullptr;
 RTXSemaphore* FileSystem::strtokSem = nullptr;
 int32_t FileSystem::enableDiskID[kNumSCSI] = {};
 int32_t FileSystem::byteRatio = 2;
-uint32_t FileSystem::bytesPerCluster = 0;
+std::atomic<uint32_t> FileSystem::bytesPerCluster{0};
 int32_t FileSystem::mirrorActive = 0;
 int32_t FileSystem::mirrorSource = -1;
 int32_t FileSystem::mirrorDest = -1;

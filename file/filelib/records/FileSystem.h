@@ -18,6 +18,7 @@
 // before a SCSI card semaphore, never after.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "CDList.h"
@@ -492,7 +493,9 @@ class FileSystem {
   static RTXSemaphore* strtokSem;
   static int32_t enableDiskID[kNumSCSI];
   static int32_t byteRatio;
-  static uint32_t bytesPerCluster;
+  // The engine's mount sets it on the controller's task while the display's
+  // renderer turns bytes into samples with it.
+  static std::atomic<uint32_t> bytesPerCluster;
   static int32_t mirrorActive;
   static int32_t mirrorSource;
   static int32_t mirrorDest;
