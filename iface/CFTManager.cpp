@@ -127,13 +127,14 @@ int CFTManager::PartialRegionCount(int volumeId, int list) const {
 void CFTManager::SaveRecoveryRegions(int volumeId) {
   if (volumeId < 0 || volumeId >= kVolumeIds) return;
   if (debugFlag) Printf("CFT:Saving recovery region list files\n");
-  bool const found = g_volumes != nullptr && g_volumes.load()->HasRecoveryDir(volumeId);
+  CFTManager::Volumes* const volumes = g_volumes;
+  bool const found = volumes != nullptr && volumes->HasRecoveryDir(volumeId);
   if (found && debugFlag) Printf("CFT: Found a recovery dir for disk ID %d\n", volumeId);
   for (int n = 0; n < kRegionLists; ++n) {
     auto& list = regions->list[volumeId][n];
     if (found)
       for (Image const& image : list)
-        g_volumes.load()->AddRecoveryRegion(volumeId, n, image.data(), kRegionBytes);
+        volumes->AddRecoveryRegion(volumeId, n, image.data(), kRegionBytes);
     list.clear();
   }
 }
@@ -201,7 +202,8 @@ int CFTManager::DropPending() {
     // The file system's copy and the region's slot go with their message.
     if (type == kEntryCopy || type == kHeaderCopy || type == kDirtyUnit || type == kGrowDir ||
         type == kUnitCount || type == kHeadersSaved) {
-      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, false);
+      if (CFTManager::Volumes* const volumes = g_volumes; volumes != nullptr)
+        volumes->TakeCopy(type, false);
     } else if (type == kPartialRegion) {
       g_images.Take(message.word[1], nullptr);
     }
@@ -225,19 +227,20 @@ void CFTManager::Handle(RTXMessage const& message) {
   uint32_t const a = message.word[1];
   uint32_t const b = message.word[2];
   uint32_t const c = message.word[3];
+  Volumes* const volumes = g_volumes;  // one read: installed from another task
   switch (type) {
     case kSetNextCluster:
-      if (!PlayOpenVol() || g_volumes == nullptr) return;
+      if (!PlayOpenVol() || volumes == nullptr) return;
       if (debugFlag && c != kQuietValue) Printf("CFT: SetNextCluster %08xh val %08xh\n", b, c);
-      g_volumes.load()->SetNextRecoveryCluster(static_cast<int>(a), b, c);
+      volumes->SetNextRecoveryCluster(static_cast<int>(a), b, c);
       return;
     case kEntryCopy:
-      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, PlayOpenVol());
+      if (volumes != nullptr) volumes->TakeCopy(type, PlayOpenVol());
       return;
     case kHeaderCopy: {
       bool const open = PlayOpenVol();
       if (open && debugFlag) Printf("CFT: adding new bwave header count %d\n", headerCount);
-      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, open);
+      if (volumes != nullptr) volumes->TakeCopy(type, open);
       if (open) ++headerCount;
       return;
     }
@@ -245,22 +248,22 @@ void CFTManager::Handle(RTXMessage const& message) {
     // also with no volume open, as the copy must keep the folder's shape.
     case kDirtyUnit:
       if (debugFlag) Printf("CFT:Dirty Unit \n");
-      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, true);
+      if (volumes != nullptr) volumes->TakeCopy(type, true);
       return;
     case kGrowDir:
       if (debugFlag) Printf("CFT:Grow directory\n");
-      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, true);
+      if (volumes != nullptr) volumes->TakeCopy(type, true);
       return;
     case kUnitCount: {
       bool const open = PlayOpenVol();
       if (open && debugFlag) Printf("CFT:Unit Count\n");
-      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, open);
+      if (volumes != nullptr) volumes->TakeCopy(type, open);
       return;
     }
     case kHeadersSaved: {
       bool const open = PlayOpenVol();
       if (open && debugFlag) Printf("CFT: Headers saved\n");
-      if (g_volumes != nullptr) g_volumes.load()->TakeCopy(type, open);
+      if (volumes != nullptr) volumes->TakeCopy(type, open);
       if (!open) return;
       if (debugFlag) Printf("CFT: nuking bwave header count %d\n", headerCount);
       headerCount = 0;
@@ -291,9 +294,9 @@ void CFTManager::Handle(RTXMessage const& message) {
           for (auto& list : volume) list.clear();
         return;
       }
-      if (g_volumes == nullptr) return;
+      if (volumes == nullptr) return;
       for (int id = 0; id < kVolumeIds; ++id)
-        if (g_volumes.load()->UpdateRecoveryCopies(id) != 0) SaveRecoveryRegions(id);
+        if (volumes->UpdateRecoveryCopies(id) != 0) SaveRecoveryRegions(id);
       return;
     case kStopTimer: SuspendTimer(false); return;
     case kStartTimer: ResumeTimer(false); return;
