@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/e2e/Session.h"
@@ -236,11 +234,12 @@ TEST(MountProcedureDisks, ADiskItCannotMountAsksToReselectAndIsLeftAsItWas) {
     if (*c.make != '\0') {
       ASSERT_EQ(RunTool({"sh", "-c", std::string("cd '") + disks + "' && " + c.make}).status, 0);
     }
-    auto const image = [&] {
-      std::ifstream in(disks + "/audio0.img", std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    std::string const before = image();
+    // The image as it was, kept beside it (sparse, as the 1 GB images are
+    // mostly holes) and compared byte for byte after the session.
+    std::string const image = disks + "/audio0.img";
+    std::string const before = machine.Path("before.img");
+    bool const made = std::filesystem::exists(image);
+    if (made) ASSERT_EQ(RunTool({"cp", "--sparse=always", image, before}).status, 0);
     {
       Session s(machine.root);
       ASSERT_TRUE(s.Started()) << s.program.Output();
@@ -259,7 +258,10 @@ TEST(MountProcedureDisks, ADiskItCannotMountAsksToReselectAndIsLeftAsItWas) {
       EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
       EXPECT_EQ(s.program.Output().find("initializing it for audio"), std::string::npos);
     }
-    EXPECT_TRUE(image() == before) << "the image was written";
+    if (made)
+      EXPECT_EQ(RunTool({"cmp", "-s", image, before}).status, 0) << "the image was written";
+    else
+      EXPECT_FALSE(std::filesystem::exists(image)) << "an image was made";
     machine.Remove();
   }
 }
