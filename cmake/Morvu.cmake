@@ -137,8 +137,11 @@ endfunction()
 # The test programs see the whole tree (fixtures of other libraries' tests).
 # RUN_ONCE names test suites that start the real program: they run once, in
 # their own ctest entry (<target>_program), not shuffled and repeated.
+# SHARDS n splits a long test program into n ctest entries
+# (<target>_tests_1 ... _n, by the test framework's sharding), so they run
+# side by side and each stays well inside its time limit on a slow machine.
 function(morvu_library name)
-  cmake_parse_arguments(A "" "" "DIRS;INCLUDES;DEPS;TEST_DEPS;RUN_ONCE" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "DIRS;INCLUDES;DEPS;TEST_DEPS;RUN_ONCE" ${ARGN})
   set(srcs)
   set(tests)
   foreach(d IN LISTS A_DIRS)
@@ -179,9 +182,19 @@ function(morvu_library name)
       add_test(NAME ${name}_program COMMAND ${name}_tests --gtest_filter=${once} --gtest_brief=1)
       set_tests_properties(${name}_program PROPERTIES TIMEOUT 600 LABELS ${name})
     endif()
-    add_test(NAME ${name}_tests
-      COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2 --gtest_brief=1 ${filter})
-    set_tests_properties(${name}_tests PROPERTIES TIMEOUT 300 LABELS ${name})
+    set(command ${name}_tests --gtest_shuffle --gtest_repeat=2 --gtest_brief=1 ${filter})
+    if(A_SHARDS AND A_SHARDS GREATER 1)
+      math(EXPR last "${A_SHARDS} - 1")
+      foreach(i RANGE ${last})
+        math(EXPR n "${i} + 1")
+        add_test(NAME ${name}_tests_${n} COMMAND ${command})
+        set_tests_properties(${name}_tests_${n} PROPERTIES TIMEOUT 300 LABELS ${name}
+          ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
+      endforeach()
+    else()
+      add_test(NAME ${name}_tests COMMAND ${command})
+      set_tests_properties(${name}_tests PROPERTIES TIMEOUT 300 LABELS ${name})
+    endif()
   endif()
 endfunction()
 

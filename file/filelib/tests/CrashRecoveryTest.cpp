@@ -34,6 +34,8 @@
 #include "platform/storage/HostPaths.h"
 #include "tests/support/scsi/ImageTarget.h"
 
+namespace crash_recovery_test {
+
 namespace {
 
 constexpr int kId = 4;
@@ -226,6 +228,9 @@ TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
   if (writer == 0) {
     ::close(pipeEnds[0]);
     ::setenv(kWriterEnv, spec.c_str(), 1);
+    // A sharded run's shard would leave the writer out of the filter.
+    ::unsetenv("GTEST_TOTAL_SHARDS");
+    ::unsetenv("GTEST_SHARD_INDEX");
     char self[4096] = {};
     ssize_t const n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) ::_exit(2);
@@ -800,3 +805,5 @@ TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextR
 }
 
 }  // namespace
+
+}  // namespace crash_recovery_test
