@@ -6,38 +6,25 @@
 # so it stays an object that only the programs using it pull in. A few
 # more draw GCC 12's false array-bounds warnings on inlined std::string code
 # when compiled in a batch, as MORVU_PCH_SKIP's files do with the headers.
+# A test file keeps its helpers in a namespace named after the file, so
+# the test files batch whatever names they share; those left here include
+# product headers that cannot stand in one file together.
 set(MORVU_UNITY_SKIP
   Drivers/StorageSCSI.cpp
   Drivers/StorageVelmoretta.cpp
   Drivers/Synchronize.cpp
   Drivers/t31lib/t31play.cpp
-  Drivers/tests/BoardClusterPoolTest.cpp
-  Drivers/tests/BoardPunchFadeTest.cpp
-  Drivers/tests/CardUartTest.cpp
-  Drivers/tests/KelchipTest.cpp
-  Drivers/tests/StorageTest.cpp
-  Drivers/tests/SyncMasterJogTest.cpp
-  Drivers/tests/SyncMasterTest.cpp
-  Drivers/tests/SynchronizeTest.cpp
   Utilities/RTXException.cpp
   Utilities/RTXSocket.cpp
   Utilities/RTXSystemServices.cpp
   Utilities/ValueMap.cpp
   Utilities/VersionStampVantle.cpp
   Utilities/ZString.cpp
-  Utilities/tests/CMapWordToPtrTest.cpp
-  Utilities/tests/CPtrListTest.cpp
-  Utilities/tests/RTXQueueTest.cpp
-  Utilities/tests/RTXSystemCommandsTest.cpp
-  Utilities/tests/RTXTimerTest.cpp
-  Utilities/tests/ZStringTest.cpp
-  Utilities/tests/ZStringThreadTest.cpp
   app/CDPlayer.cpp
   app/LcdCopy.cpp
   app/MorvuApp.cpp
   app/PanelLamps.cpp
   app/StatusView.cpp
-  app/tests/DesktopWindowTest.cpp
   archiver/ArchiverDevice.cpp
   archiver/ArchiverExportFiles.cpp
   archiver/ArchiverImport.cpp
@@ -48,18 +35,6 @@ set(MORVU_UNITY_SKIP
   archiver/BackgroundFileJobs.cpp
   archiver/BackgroundTaskManager.cpp
   archiver/DiscBurner.cpp
-  archiver/tests/ArchiverBackupTest.cpp
-  archiver/tests/ArchiverDataSetTest.cpp
-  archiver/tests/ArchiverDiscBackupTest.cpp
-  archiver/tests/ArchiverDiskTest.cpp
-  archiver/tests/ArchiverFtpTest.cpp
-  archiver/tests/ArchiverImportTest.cpp
-  archiver/tests/ArchiverOldTapeTest.cpp
-  archiver/tests/ArchiverTapeTest.cpp
-  archiver/tests/ArchiverTaskTest.cpp
-  archiver/tests/BackgroundBurnTest.cpp
-  archiver/tests/BackgroundFileJobsTest.cpp
-  archiver/tests/BackgroundTaskTest.cpp
   control/ControllerChase.cpp
   control/ControllerEngineSettings.cpp
   control/ControllerKeylog.cpp
@@ -95,24 +70,7 @@ set(MORVU_UNITY_SKIP
   control/ProjectWaves.cpp
   control/RecordStream.cpp
   control/RenderOps.cpp
-  control/tests/FadeFileTest.cpp
-  control/tests/FadeSizingTest.cpp
-  control/tests/PlayStreamBoardTest.cpp
-  control/tests/PlayStreamTest.cpp
-  control/tests/ProjectBackupTest.cpp
-  control/tests/ProjectGroupsTest.cpp
-  control/tests/ProjectNotesTest.cpp
   control/tests/ProjectRA2424Test.cpp
-  control/tests/ProjectSaveTest.cpp
-  control/tests/ProjectTemplatesTest.cpp
-  control/tests/ProjectWavesTest.cpp
-  control/tests/PunchInControllerTest.cpp
-  control/tests/PunchInMergeTest.cpp
-  control/tests/PunchInRecordTest.cpp
-  control/tests/RecordStreamBoardTest.cpp
-  control/tests/RegionCopyTest.cpp
-  control/tests/RenderQueueTest.cpp
-  control/tests/TrackBounceTest.cpp
   dialog/archive/BackupWizard.cpp
   dialog/archive/BurnDialogs.cpp
   dialog/archive/ExploreDialogs.cpp
@@ -120,9 +78,6 @@ set(MORVU_UNITY_SKIP
   dialog/archive/RestoreDialogs.cpp
   dialog/archive/StatusDialogs.cpp
   dialog/archive/TapeDialog.cpp
-  dialog/archive/tests/ArchiveDeviceDialogTest.cpp
-  dialog/archive/tests/BackupWizardTest.cpp
-  dialog/archive/tests/BurnDialogsTest.cpp
   dialog/disk/CopyDisksDialog.cpp
   dialog/disk/DebugDialogs.cpp
   dialog/disk/DiskConfigDialogs.cpp
@@ -135,6 +90,8 @@ set(MORVU_UNITY_SKIP
   dialog/disk/PlaylistCheckDialogs.cpp
   dialog/disk/RegisterDialogs.cpp
   dialog/disk/ScanMountDialogs.cpp
+  dialog/disk/tests/CheckDiskDialogsTest.cpp
+  dialog/disk/tests/CopyDisksDialogTest.cpp
   dialog/disk/tests/DiagnosticsMenuTest.cpp
   dialog/disk/tests/DiagnosticsScreensTest.cpp
   dialog/disk/tests/DiskConfigDialogsTest.cpp
@@ -143,9 +100,6 @@ set(MORVU_UNITY_SKIP
   dialog/disk/tests/DiskOptionDialogsTest.cpp
   dialog/disk/tests/FormatDeviceDialogsTest.cpp
   dialog/disk/tests/InitDiskChainTest.cpp
-  dialog/disk/tests/KeylogDialogsTest.cpp
-  dialog/disk/tests/MeterGamesTest.cpp
-  dialog/disk/tests/RegisterDialogsTest.cpp
   dialog/disk/tests/SpaceDialogsTest.cpp
   dialog/edit/EditChainDialogs.cpp
   dialog/edit/EditDialogs.cpp
@@ -162,6 +116,8 @@ set(MORVU_UNITY_SKIP
   dialog/edit/SMPTETransportDialog.cpp
   dialog/edit/SlipDialog.cpp
   dialog/edit/TransportDialogs.cpp
+  dialog/edit/tests/FlattenDialogsTest.cpp
+  dialog/edit/tests/MacroFileDialogsTest.cpp
   dialog/export/ExportDialogs.cpp
   dialog/export/ImportDialogs.cpp
   dialog/export/RA2424Dialogs.cpp
@@ -197,45 +153,8 @@ set(MORVU_UNITY_SKIP
   dialog/system/SoftwareUpdate.cpp
   dialog/system/SystemDialogs.cpp
   dialog/system/SystemInfo.cpp
-  dialog/system/tests/EmailDialogsTest.cpp
-  dialog/system/tests/HelpDialogsTest.cpp
-  dialog/system/tests/NetworkDialogsTest.cpp
-  dialog/system/tests/SoftwareUpdateTest.cpp
-  dialog/system/tests/SystemDialogsTest.cpp
-  dialog/system/tests/SystemInfoTest.cpp
-  dialog/tests/CardDialogsTest.cpp
-  dialog/tests/ChoiceDialogsTest.cpp
-  dialog/tests/DialogBaseTest.cpp
-  dialog/tests/DialogEventsTest.cpp
-  dialog/tests/DialogManagerTest.cpp
   dialog/tests/EditChainsTest.cpp
-  dialog/tests/EditKeysTest.cpp
-  dialog/tests/FieldDialogTest.cpp
-  dialog/tests/FileDialogsTest.cpp
-  dialog/tests/FileNameTemplatesTest.cpp
-  dialog/tests/FilmReelDialogsTest.cpp
-  dialog/tests/LinkedDialogsTest.cpp
-  dialog/tests/LocateDialogsTest.cpp
-  dialog/tests/MachineControlDialogsTest.cpp
-  dialog/tests/MacroRecorderTest.cpp
-  dialog/tests/MainDialogTest.cpp
-  dialog/tests/MainMenuTest.cpp
-  dialog/tests/MenuBranchesTest.cpp
-  dialog/tests/MenuDialogTest.cpp
-  dialog/tests/NumericFieldTest.cpp
-  dialog/tests/PrefsDialogsTest.cpp
-  dialog/tests/ProjectDialogsTest.cpp
-  dialog/tests/ProjectSettingsTest.cpp
-  dialog/tests/ProjectTemplatesTest.cpp
   dialog/tests/RA2424ConvertTest.cpp
-  dialog/tests/RemoteBusEventsTest.cpp
-  dialog/tests/SMPTEDialogTest.cpp
-  dialog/tests/SampleFieldTest.cpp
-  dialog/tests/StationDialogTest.cpp
-  dialog/tests/StationLCDTest.cpp
-  dialog/tests/SyncChaseDialogsTest.cpp
-  dialog/tests/SyncSettingsDialogsTest.cpp
-  dialog/tests/TextFieldsTest.cpp
   engine/QD6.cpp
   engine/QD6TimecodeOut.cpp
   engine/QD6Waves.cpp
@@ -246,13 +165,6 @@ set(MORVU_UNITY_SKIP
   engine/RealQD6BPlay.cpp
   engine/RealQD6BRouting.cpp
   engine/SyncSlaveJR37.cpp
-  engine/tests/RealQD6BDisksTest.cpp
-  engine/tests/RealQD6BPlayTest.cpp
-  engine/tests/RealQD6BRoutingTest.cpp
-  engine/tests/RealQD6BTest.cpp
-  engine/tests/RealQD6BWavesTest.cpp
-  engine/tests/SyncSlaveJR37Test.cpp
-  engine/tests/WaveEntryTest.cpp
   file/filelib/audio/BootSector.cpp
   file/filelib/audio/Directory.cpp
   file/filelib/audio/DirectoryBWAV.cpp
@@ -278,31 +190,7 @@ set(MORVU_UNITY_SKIP
   file/filelib/records/MoDirExplorerDataSets.cpp
   file/filelib/records/TarHeader.cpp
   file/filelib/records/TextFileStream.cpp
-  file/filelib/tests/BootSectorTest.cpp
-  file/filelib/tests/BwavHeaderTest.cpp
-  file/filelib/tests/CopyFilesTest.cpp
-  file/filelib/tests/CopyVolumeFilesTest.cpp
-  file/filelib/tests/CopyVolumeTest.cpp
-  file/filelib/tests/CrashRecoveryTest.cpp
-  file/filelib/tests/DirectoryCopyTest.cpp
-  file/filelib/tests/ExplorerAudioVolumeTest.cpp
-  file/filelib/tests/FileBufferEmbeddedTest.cpp
-  file/filelib/tests/FileNameTemplateTest.cpp
-  file/filelib/tests/HostDirectoryTest.cpp
-  file/filelib/tests/HostFileEntryTest.cpp
-  file/filelib/tests/MetaclusterFormatTest.cpp
-  file/filelib/tests/NetVolumeTest.cpp
-  file/filelib/tests/RecordStreamBinaryTest.cpp
-  file/filelib/tests/RecordStreamCorruptTest.cpp
-  file/filelib/tests/RecordStreamTextTest.cpp
-  file/filelib/tests/StorageDeviceScanTest.cpp
-  file/filelib/tests/TarHeaderTest.cpp
-  file/filelib/tests/VolumeInitTest.cpp
   file/ftp/FtpListing.cpp
-  file/ftp/tests/FtpBothServersTest.cpp
-  file/ftp/tests/FtpParserTest.cpp
-  file/ftp/tests/FtpScriptedTest.cpp
-  file/ftp/tests/FtpServerTest.cpp
   file/hfs/HPlusBitmap.cpp
   file/hfs/HPlusFile.cpp
   file/hfs/HPlusTables.cpp
@@ -310,9 +198,6 @@ set(MORVU_UNITY_SKIP
   file/hfs/HfsFile.cpp
   file/hfs/HfsPlusFormat.cpp
   file/hfs/hfs.cpp
-  file/hfs/tests/HFSImageTest.cpp
-  file/hfs/tests/HPlusIOTest.cpp
-  file/hfs/tests/HPlusToolsTest.cpp
   file/ra2424/AttributeList.cpp
   file/ra2424/DataSet.cpp
   file/ra2424/EventListHandler.cpp
@@ -330,45 +215,25 @@ set(MORVU_UNITY_SKIP
   file/ra2424/TimeLineEventListReader.cpp
   file/ra2424/TrackBackupServer.cpp
   file/ra2424/TrackQuery.cpp
-  file/ra2424/tests/AutomationTest.cpp
-  file/ra2424/tests/EnvelopeTest.cpp
-  file/ra2424/tests/EventListHandlerTest.cpp
-  file/ra2424/tests/ListsTest.cpp
-  file/ra2424/tests/MacProjectTest.cpp
   file/ra2424/tests/MorvuVolumeTest.cpp
-  file/ra2424/tests/OpenTLTest.cpp
-  file/ra2424/tests/ProjectManagerTest.cpp
-  file/ra2424/tests/ProjectVolumesTest.cpp
-  file/ra2424/tests/SoundDocumentTest.cpp
-  file/ra2424/tests/SoundEventTest.cpp
-  file/ra2424/tests/SoundFileTest.cpp
-  file/ra2424/tests/TapeConvertMacTest.cpp
   file/ra2424/tests/TapeConvertTest.cpp
   file/ra2424/tests/TimeCodeTest.cpp
-  file/ra2424/tests/TrackQueryTest.cpp
-  file/ra2424/tests/TwListsTest.cpp
   file/scsi/SCSI.cpp
   file/scsi/SCSICommand.cpp
   file/scsi/SCSIOptical.cpp
   file/scsi/SCSITape.cpp
-  file/scsi/tests/TapeFaultTest.cpp
   file/udf/UDFVol.cpp
   graphics/GrafBmp.cpp
   graphics/GrafDraw.cpp
   graphics/ViVarovi.cpp
-  graphics/tests/GrafBmpTest.cpp
   iface/ArchiverNames.cpp
   iface/CFTManager.cpp
   iface/NetworkLink.cpp
   iface/WaveFormCache.cpp
   link/MorvuLinkCommands.cpp
   link/MorvuLinkTask.cpp
-  link/tests/MorvuLinkPacketTest.cpp
-  link/tests/MorvuLinkTaskTest.cpp
   midi/MIDIReceiver.cpp
   midi/MIDITransmitter.cpp
-  midi/tests/MTCOutOnPlayTest.cpp
-  midi/tests/TimecodeTest.cpp
   model/Clipboard.cpp
   model/FileMapCopy.cpp
   model/Prefs.cpp
@@ -376,14 +241,6 @@ set(MORVU_UNITY_SKIP
   model/RegionList.cpp
   model/SongFile.cpp
   model/TrackConfig.cpp
-  model/tests/EditParametersTest.cpp
-  model/tests/LocatePointTest.cpp
-  model/tests/PrefsTest.cpp
-  model/tests/ProjectArrayTest.cpp
-  model/tests/RegionListEditTest.cpp
-  model/tests/RegionRangeEditTest.cpp
-  model/tests/SystemTest.cpp
-  model/tests/TrackSelectorTest.cpp
   netlink/NetworkLinkDisks.cpp
   netlink/NetworkLinkEditCommands.cpp
   netlink/NetworkLinkPacket.cpp
@@ -394,12 +251,6 @@ set(MORVU_UNITY_SKIP
   netlink/NetworkLinkTasks.cpp
   netlink/NetworkLinkTrackCommands.cpp
   netlink/VolumeExplorer.cpp
-  netlink/tests/NetworkLinkMasterTest.cpp
-  netlink/tests/NetworkLinkRiffTest.cpp
-  netlink/tests/NetworkLinkTrackTest.cpp
-  platform/app/tests/LooperTest.cpp
-  platform/app/tests/MessageTest.cpp
-  platform/devfs/tests/DeviceRegistryTest.cpp
   platform/gui/Pixmap.cpp
   platform/http/HttpListener.cpp
   platform/http/HttpRequest.cpp
@@ -409,7 +260,6 @@ set(MORVU_UNITY_SKIP
   platform/kernel/Semaphores.cpp
   platform/kernel/System.cpp
   platform/serial/TtyLine.cpp
-  platform/serial/tests/SerialPortTest.cpp
   platform/storage/DiskSetup.cpp
   platform/storage/File.cpp
   platform/storage/FindDirectory.cpp
@@ -418,63 +268,24 @@ set(MORVU_UNITY_SKIP
   rembus/LED.cpp
   rembus/RemoteBusReceiver.cpp
   rembus/TrackMeters.cpp
-  rembus/tests/DisplayTest.cpp
-  rembus/tests/RemoteBusLinkTest.cpp
-  remfold/ftp/tests/FtpClientServersTest.cpp
-  remfold/ftp/tests/ListingParserTest.cpp
   remfold/mount/FuseBridge.cpp
-  remfold/mount/tests/ConnectionManagerTest.cpp
-  remfold/mount/tests/FileCacheMountTest.cpp
-  remfold/mount/tests/ListingMountTest.cpp
-  remfold/mount/tests/MountToolTest.cpp
-  remfold/mount/tests/VolumeAttributesTest.cpp
   remfold/server/Attributes.cpp
   remfold/server/Handles.cpp
   remfold/server/REMFOLD.cpp
   remfold/server/UsfsServer.cpp
-  remfold/server/tests/FtpVolumeProgramTest.cpp
-  remfold/server/tests/SettingsTest.cpp
   remfold/usfs/BufferPool.cpp
-  remfold/usfs/tests/PoolsTest.cpp
-  sim/clock/tests/ClockDriverTest.cpp
   sim/machine/LinkLine.cpp
   sim/machine/Machine.cpp
   sim/machine/NinePinLine.cpp
   sim/machine/SystemDisk.cpp
-  sim/machine/tests/ScsiDriveOperationsTest.cpp
   sim/scsi/AudioCdTarget.cpp
   sim/scsi/ScsiTarget.cpp
-  sim/scsi/tests/ScsiTargetTest.cpp
   sim/skin/Skin.cpp
   sim/spc/SyncCard.cpp
   sim/t31/Board.cpp
   sim/t31/Firmware.cpp
-  sim/t31/tests/FirmwareWriteTest.cpp
-  sim/t31/tests/SimT31Test.cpp
   sony/SonySlavePacket.cpp
   sony/SonyTransportPacket.cpp
-  sony/tests/SonySlaveTest.cpp
-  sony/tests/SonyTransportTest.cpp
-  tests/e2e/CloneDiskTest.cpp
-  tests/e2e/DiskFullTest.cpp
-  tests/e2e/GainSlideTest.cpp
-  tests/e2e/InitDiskTest.cpp
-  tests/e2e/LinkProjectsTest.cpp
-  tests/e2e/LinkRefusalTest.cpp
-  tests/e2e/LinkTransportTest.cpp
-  tests/e2e/MachineLinkTest.cpp
-  tests/e2e/MidiLineTest.cpp
-  tests/e2e/NetworkLinkSlaveTest.cpp
-  tests/e2e/NinePinTest.cpp
-  tests/e2e/ProjNotesRestartTest.cpp
-  tests/e2e/ProjectSessionTest.cpp
-  tests/e2e/PunchEditTest.cpp
-  tests/e2e/RecordPlayTest.cpp
   tests/support/scsi/ImageTarget.cpp
-  tools/tests/RemoteBusTest.cpp
-  tools/tests/ToolsProgramTest.cpp
   web/PWServer.cpp
-  web/tests/PellowModulesTest.cpp
-  web/tests/PellowProgramTest.cpp
-  web/tests/VHostTest.cpp
 )

@@ -17,6 +17,8 @@
 #include "sim/t31/Board.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace board_cluster_pool_test {
+
 namespace {
 
 constexpr unsigned kDisk = 1;
@@ -357,3 +359,5 @@ TEST_F(BoardClusterPoolTest, AnAutomaticPunchInAndOutRecordBetweenTheirPositions
   for (Playlist const& p : heard->recorded[0]) recorded += p.OutSample() - p.InSample();
   EXPECT_EQ(recorded, 24000 - 4800);
 }
+
+}  // namespace board_cluster_pool_test

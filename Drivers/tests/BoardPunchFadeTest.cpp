@@ -17,6 +17,8 @@
 #include "sim/t31/Board.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace board_punch_fade_test {
+
 namespace {
 
 constexpr unsigned kDisk = 1;
@@ -130,3 +132,5 @@ INSTANTIATE_TEST_SUITE_P(Boards, BoardPunchFadeTest,
                                            Case{0, false, false, false}));
 
 }  // namespace
+
+}  // namespace board_punch_fade_test

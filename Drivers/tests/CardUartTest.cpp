@@ -17,6 +17,8 @@
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"
 
+namespace card_uart_test {
+
 namespace {
 
 // The outside program on a UART's far end.
@@ -218,3 +220,5 @@ TEST_F(CardUartTest, Hn5PortsUseTheBufferedCalls) {
 }
 
 }  // namespace
+
+}  // namespace card_uart_test

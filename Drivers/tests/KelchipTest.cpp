@@ -18,6 +18,8 @@
 #include "sim/spc/ClockChip.h"
 #include "Drivers/tests/TestLog.h"
 
+namespace kelchip_test {
+
 namespace {
 
 double Relative(double a, double b) { return std::fabs(a - b) / b; }
@@ -444,3 +446,5 @@ TEST_F(KelchipTest, AcceleratorRunsHighRatesThroughTheSpeedRange) {
   EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 192000, 4);
   chip->SetAccelerator(false);
 }
+
+}  // namespace kelchip_test

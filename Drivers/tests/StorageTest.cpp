@@ -25,6 +25,8 @@
 #include "tests/support/ProcessState.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace storage_test {
+
 namespace {
 
 using Target = sim::MachineConfig::ScsiTarget;
@@ -466,3 +468,5 @@ TEST_F(StorageTest, ABusOnlyEnginesSectorsAreCommandsOfItsOwnBus) {
   EXPECT_EQ(Log()->Count("        0512         00131072          Yes      \n"), 16);
   EXPECT_EQ(bus.InitializeID(16), 13);
 }
+
+}  // namespace storage_test

@@ -15,6 +15,8 @@
 #include "RunningAverage.h"
 #include "platform/kernel/Clock.h"
 
+namespace sync_master_jog_test {
+
 namespace {
 
 long long Now() { return platform::Clock::Get().Now(); }
@@ -329,3 +331,5 @@ TEST_F(SyncMasterJogTest, SaveStateAndDirection) {
 }
 
 }  // namespace
+
+}  // namespace sync_master_jog_test

@@ -13,6 +13,8 @@
 #include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"
 
+namespace sync_master_test {
+
 namespace {
 
 int Rd(int reg, int* value, int board) {
@@ -130,3 +132,5 @@ TEST_F(SyncMasterTest, FamilyRules) {
 }
 
 }  // namespace
+
+}  // namespace sync_master_test

@@ -12,6 +12,8 @@
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
 
+namespace synchronize_test {
+
 namespace {
 
 long long Now() { return platform::Clock::Get().Now(); }
@@ -266,3 +268,5 @@ TEST(SynchronizeMastersTest, SelectionAndForwards) {
 }
 
 }  // namespace
+
+}  // namespace synchronize_test

@@ -13,6 +13,8 @@
 #include "RTXDebug.h"
 #include "Utilities/tests/LogToStdout.h"
 
+namespace c_map_word_to_ptr_test {
+
 namespace {
 
 void* V(uintptr_t n) { return reinterpret_cast<void*>(n); }
@@ -261,3 +263,5 @@ TEST(CMapWordToPtr, MatchesUnorderedMapOverRandomOperations) {
 }
 
 }  // namespace
+
+}  // namespace c_map_word_to_ptr_test

@@ -15,6 +15,8 @@
 #include "RTXDebug.h"
 #include "Utilities/tests/LogToStdout.h"
 
+namespace c_ptr_list_test {
+
 // An allocation that cannot be met answers null, as the plain malloc does:
 // the allocation tests check the refusal.
 #if defined(__SANITIZE_ADDRESS__)
@@ -327,3 +329,5 @@ TEST(CPtrList, MatchesStdListOverRandomOperations) {
 }
 
 }  // namespace
+
+}  // namespace c_ptr_list_test

@@ -3,6 +3,8 @@
 
 #include "RTXRuntimeFixture.h"
 
+namespace rtx_queue_test {
+
 using rtxtest::MakeTask;
 using rtxtest::RuntimeTest;
 
@@ -200,3 +202,5 @@ TEST_F(RTXQueueTest, MessageCountOfAMissingQueueIsReported) {
 }
 
 }  // namespace
+
+}  // namespace rtx_queue_test

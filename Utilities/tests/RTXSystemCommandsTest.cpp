@@ -24,6 +24,8 @@
 #include "remfold/MountCommandLine.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace rtx_system_commands_test {
+
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
@@ -340,3 +342,5 @@ TEST(MountToolPassword, TheToolReadsThePasswordFromTheDescriptorItIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace rtx_system_commands_test

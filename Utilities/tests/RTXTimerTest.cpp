@@ -7,6 +7,8 @@
 #include "RTXTimer.h"
 #include "sim/clock/ClockDriver.h"
 
+namespace rtx_timer_test {
+
 using rtxtest::MakeTask;
 using rtxtest::RuntimeTest;
 
@@ -399,3 +401,5 @@ TEST_F(RTXTimerNoClockTest, TimersStandStillButSleepsStillWork) {
 }
 
 }  // namespace
+
+}  // namespace rtx_timer_test

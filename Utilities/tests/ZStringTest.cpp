@@ -9,6 +9,8 @@
 #include "RTXException.h"
 #include "ZString.h"
 
+namespace z_string_test {
+
 namespace {
 
 ZString::ZStringData const* Header(ZString const& s) {
@@ -599,3 +601,9 @@ TEST(ZString, AllocationFailureKeepsTheText) {
 }
 
 }  // namespace
+
+#undef E_ACUTE
+#undef GRIN
+#undef NICHI
+
+}  // namespace z_string_test

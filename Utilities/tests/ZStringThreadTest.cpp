@@ -7,6 +7,8 @@
 
 #include "ZString.h"
 
+namespace z_string_thread_test {
+
 namespace {
 
 int Refs(ZString const& s) {
@@ -64,3 +66,5 @@ TEST(ZStringThreads, SharedBufferCountsStayRight) {
 }
 
 }  // namespace
+
+}  // namespace z_string_thread_test

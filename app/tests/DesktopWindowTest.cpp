@@ -34,6 +34,8 @@
 
 extern char** environ;
 
+namespace desktop_window_test {
+
 using platform::gui::Color;
 using platform::gui::Pixmap;
 using Notes = std::vector<std::string>;
@@ -397,3 +399,5 @@ TEST(WindowedProgramTest, TheFullScreenTakesTheKeysAndTheStatusStripShowsTheLamp
   EXPECT_EQ(program.Terminate(std::chrono::seconds(60)), 0) << ReadAll(log);
   machine.Remove();
 }
+
+}  // namespace desktop_window_test

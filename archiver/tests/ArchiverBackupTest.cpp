@@ -7,6 +7,7 @@
 #include "archiver/tests/ArchiverProjectFixture.h"
 
 namespace archivertest {
+namespace archiver_backup_test {
 namespace {
 
 using Task = ArchiverTask;
@@ -343,4 +344,5 @@ TEST_F(BackupTest, ARestoreOntoAFullDiskStopsAndLeavesItConsistent) {
 }
 
 }  // namespace
+}  // namespace archiver_backup_test
 }  // namespace archivertest

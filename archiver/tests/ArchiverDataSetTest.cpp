@@ -9,6 +9,8 @@
 #include "file/filelib/tests/FatFixture.h"
 #include "model/DataSet.h"
 
+namespace archiver_data_set_test {
+
 namespace {
 
 using Task = ArchiverTask;
@@ -111,3 +113,5 @@ TEST_F(ArchiverDataSetTest, SalvageOfAMissingFolderSaysSo) {
 }
 
 }  // namespace
+
+}  // namespace archiver_data_set_test

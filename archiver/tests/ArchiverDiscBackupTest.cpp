@@ -8,6 +8,7 @@
 #include "archiver/tests/ArchiverProjectFixture.h"
 
 namespace archivertest {
+namespace archiver_disc_backup_test {
 namespace {
 
 using Task = ArchiverTask;
@@ -340,4 +341,5 @@ TEST_F(DiscBackupTest, ASetGoesOnOnTheNextDiscAndRestoresFromBoth) {
 }
 
 }  // namespace
+}  // namespace archiver_disc_backup_test
 }  // namespace archivertest

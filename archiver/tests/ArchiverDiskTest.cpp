@@ -12,6 +12,8 @@
 #include "file/filelib/tests/FatFixture.h"
 #include "model/DataSet.h"
 
+namespace archiver_disk_test {
+
 namespace {
 
 using Task = ArchiverTask;
@@ -247,3 +249,5 @@ TEST_F(ArchiverDiskTest, AFailedRewriteKeepsTheGoodCatalogueFile) {
 }
 
 }  // namespace
+
+}  // namespace archiver_disk_test

@@ -23,6 +23,7 @@
 #include "tests/support/FtpTestServer.h"
 
 namespace archivertest {
+namespace archiver_ftp_test {
 namespace {
 
 namespace fsys = std::filesystem;
@@ -424,4 +425,5 @@ TEST_F(FtpArchiveTest, AWrongPasswordStopsTheBackupWithoutShowingIt) {
 }
 
 }  // namespace
+}  // namespace archiver_ftp_test
 }  // namespace archivertest

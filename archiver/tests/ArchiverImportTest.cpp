@@ -32,6 +32,8 @@
 #include "rembus/Display.h"
 #include "XfadeTimes.h"
 
+namespace archiver_import_test {
+
 namespace {
 
 using projecttest::kBias;
@@ -371,3 +373,5 @@ TEST_F(ArchiverImportTest, ADiskThatFillsDuringTheImportStopsIt) {
 }
 
 }  // namespace
+
+}  // namespace archiver_import_test

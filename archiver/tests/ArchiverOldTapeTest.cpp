@@ -7,6 +7,7 @@
 #include "control/inc/ProjectFiles.h"
 
 namespace archivertest {
+namespace archiver_old_tape_test {
 namespace {
 
 using Task = ArchiverTask;
@@ -118,4 +119,5 @@ TEST_F(OldTapeTest, AnOldTapeIsListedAsOneSetAndRestored) {
 }
 
 }  // namespace
+}  // namespace archiver_old_tape_test
 }  // namespace archivertest

@@ -7,6 +7,7 @@
 #include "model/DataSet.h"
 
 namespace archivertest {
+namespace archiver_tape_test {
 namespace {
 
 using Task = ArchiverTask;
@@ -426,9 +427,11 @@ TEST_F(CatalogueFaultTest, AnInvalidHeaderIsSkippedAndABadBlockStopsTheRead) {
 }
 
 }  // namespace
+}  // namespace archiver_tape_test
 }  // namespace archivertest
 
 namespace archivertest {
+namespace archiver_tape_test {
 namespace {
 
 sim::ScsiTarget::Identity Travan() {
@@ -529,4 +532,5 @@ TEST(TapeCatalogTest, SelectionsCountAcrossTheSelectedSets) {
 }
 
 }  // namespace
+}  // namespace archiver_tape_test
 }  // namespace archivertest

@@ -4,6 +4,7 @@
 #include "archiver/tests/ArchiverFixture.h"
 
 namespace archivertest {
+namespace archiver_task_test {
 namespace {
 
 using Task = ArchiverTask;
@@ -194,4 +195,5 @@ TEST_F(ArchiverTest, ReporterLinesFollowTheTimeLeft) {
 }
 
 }  // namespace
+}  // namespace archiver_task_test
 }  // namespace archivertest

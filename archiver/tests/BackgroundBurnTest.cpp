@@ -32,6 +32,8 @@
 #include "platform/storage/VolumeTable.h"
 #include "sim/scsi/AudioCdTarget.h"
 
+namespace background_burn_test {
+
 namespace {
 
 using Manager = BackgroundTaskManager;
@@ -453,3 +455,5 @@ TEST_F(BackgroundBurnTest, StagedFilesAreMadeIntoAnImageAndBurntAsADataDisc) {
 }
 
 }  // namespace
+
+}  // namespace background_burn_test

@@ -26,6 +26,8 @@
 #include "platform/storage/VolumeTable.h"
 #include "sim/scsi/ScsiTarget.h"
 
+namespace background_file_jobs_test {
+
 namespace {
 
 using Manager = BackgroundTaskManager;
@@ -442,3 +444,5 @@ TEST_F(BackgroundFileJobsTest, AKilledImageProgramLeavesNoHalfImage) {
 }
 
 }  // namespace
+
+}  // namespace background_file_jobs_test

@@ -19,6 +19,8 @@
 #include "iface/DVDStatus.h"
 #include "iface/Grafix.h"
 
+namespace background_task_test {
+
 namespace {
 
 using Manager = BackgroundTaskManager;
@@ -253,3 +255,5 @@ TEST_F(BackgroundTest, TheDriveStatusFollowsTheDaemon) {
 }
 
 }  // namespace
+
+}  // namespace background_task_test

@@ -11,6 +11,7 @@
 #include "model/FileMap.h"
 
 namespace fadetest {
+namespace fade_file_test {
 namespace {
 
 constexpr int64_t U = Fade::kUnity;
@@ -127,4 +128,5 @@ TEST_F(FadeFileTest, NoRoomForAFadeFileIsDiskFull) {
 }
 
 }  // namespace
+}  // namespace fade_file_test
 }  // namespace fadetest

@@ -12,6 +12,8 @@
 #include "model/tests/RegionFixture.h"
 #include "tests/support/CaptureDevice.h"
 
+namespace fade_sizing_test {
+
 namespace {
 
 constexpr long long S = 1024;
@@ -201,3 +203,5 @@ TEST_F(FadeSizing, WhereTheSidesBegin) {
 }
 
 }  // namespace
+
+}  // namespace fade_sizing_test

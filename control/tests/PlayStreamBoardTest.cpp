@@ -25,6 +25,8 @@
 #include "sim/t31/Board.h"
 #include "sim/t31/Firmware.h"
 
+namespace play_stream_board_test {
+
 namespace {
 
 constexpr long long S = 1024;  // samples per cluster
@@ -265,3 +267,5 @@ TEST_F(PlayStreamBoardTest, PlayingInReverseAfterACueTurnsEveryStreamAtTheCuedPo
 }
 
 }  // namespace
+
+}  // namespace play_stream_board_test

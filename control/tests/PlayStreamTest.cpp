@@ -13,6 +13,8 @@
 #include "FadeFileFixture.h"
 #include "MorvuSwitches.h"
 
+namespace play_stream_test {
+
 namespace {
 
 using fadetest::kBias;
@@ -377,3 +379,5 @@ TEST_F(PlayStreamTest, TheStressTestWalksEachTracksOwnSliceOfTheVolume) {
 }
 
 }  // namespace
+
+}  // namespace play_stream_test

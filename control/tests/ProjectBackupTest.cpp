@@ -21,6 +21,8 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace project_backup_test {
+
 namespace {
 
 using projecttest::kBias;
@@ -387,3 +389,5 @@ TEST_F(ProjectBackupTwoCards, EachGroupsPlaylistCarriesItsTracksWhateverTheTimeR
 }
 
 }  // namespace
+
+}  // namespace project_backup_test

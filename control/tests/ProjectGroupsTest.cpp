@@ -10,6 +10,8 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace project_groups_test {
+
 namespace {
 
 using projecttest::kBias;
@@ -107,3 +109,5 @@ TEST_F(ProjectGroups, DisksOfTwoRatesLoadWithTheFirst) {
 }
 
 }  // namespace
+
+}  // namespace project_groups_test

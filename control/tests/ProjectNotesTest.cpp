@@ -23,6 +23,8 @@
 #include "platform/kernel/Errors.h"
 #include "platform/kernel/OS.h"
 
+namespace project_notes_test {
+
 namespace {
 
 using projecttest::kBias;
@@ -296,3 +298,5 @@ TEST_F(ProjectNotes, MountAndUnmountKeepTheDiskMap) {
 }
 
 }  // namespace
+
+}  // namespace project_notes_test

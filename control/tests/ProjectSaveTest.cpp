@@ -24,6 +24,8 @@
 #include "model/System.h"
 #include "model/tests/SongFixture.h"
 
+namespace project_save_test {
+
 namespace {
 
 using projecttest::ProjectTest;
@@ -372,3 +374,5 @@ TEST_F(ProjectSave, DiskFullDuringEachSaveKeepsTheLastGoodCopy) {
 }
 
 }  // namespace
+
+}  // namespace project_save_test

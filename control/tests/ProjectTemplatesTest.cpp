@@ -20,6 +20,8 @@
 #include "model/Song.h"
 #include "platform/kernel/Errors.h"
 
+namespace control_project_templates_test {
+
 namespace {
 
 using projecttest::ProjectTest;
@@ -158,3 +160,5 @@ TEST_F(ProjectTemplates, SyncSettingsLiveInThePreferencesAndTheSong) {
 }
 
 }  // namespace
+
+}  // namespace control_project_templates_test

@@ -14,6 +14,8 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 
+namespace project_waves_test {
+
 namespace {
 
 using projecttest::kBias;
@@ -171,3 +173,5 @@ TEST_F(ProjectWaves, RefreshOnTheDebugWindowOnlyKeepsTheView) {
 }
 
 }  // namespace
+
+}  // namespace project_waves_test

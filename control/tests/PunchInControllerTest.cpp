@@ -14,6 +14,7 @@
 #include "model/tests/RegionFixture.h"
 
 namespace controltest {
+namespace punch_in_controller_test {
 namespace {
 
 using regiontest::Describe;
@@ -147,4 +148,5 @@ TEST_F(PunchInControllerTest, SyncJogAtRestMergesThePunches) {
 }
 
 }  // namespace
+}  // namespace punch_in_controller_test
 }  // namespace controltest

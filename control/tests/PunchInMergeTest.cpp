@@ -24,6 +24,7 @@
 #include "model/tests/RegionFixture.h"
 
 namespace fadetest {
+namespace punch_in_merge_test {
 namespace {
 
 using regiontest::Describe;
@@ -475,4 +476,5 @@ TEST_F(PunchInMergeTest, PunchWithoutItsEndIsDropped) {
 }
 
 }  // namespace
+}  // namespace punch_in_merge_test
 }  // namespace fadetest

@@ -19,6 +19,7 @@
 #include "model/tests/RegionFixture.h"
 
 namespace rstest {
+namespace punch_in_record_test {
 namespace {
 
 using regiontest::Describe;
@@ -116,4 +117,5 @@ TEST_F(PunchInRecordTest, AbandonedPassLeavesNoFileBehind) {
 }
 
 }  // namespace
+}  // namespace punch_in_record_test
 }  // namespace rstest

@@ -19,6 +19,7 @@
 #include "sim/t31/Board.h"
 
 namespace rstest {
+namespace record_stream_board_test {
 namespace {
 
 class RecordStreamBoardTest : public BoardRecordTest {
@@ -402,4 +403,5 @@ TEST_F(CrossfadedPunchTest, APunchFromSilenceIsSeamlessAtBothEnds) {
 INSTANTIATE_TEST_SUITE_P(StopOrAutomatic, CrossfadedPunchTest, ::testing::Bool());
 
 }  // namespace
+}  // namespace record_stream_board_test
 }  // namespace rstest

@@ -42,6 +42,8 @@
 #include "model/tests/RegionFixture.h"
 #include "sim/machine/Machine.h"
 
+namespace region_copy_test {
+
 namespace {
 
 constexpr long long kMB = 1024LL * 1024;
@@ -530,3 +532,5 @@ TEST_F(NativeRegionCopyTest, ACopyWithoutItsHeaderIsNotKept) {
   EXPECT_EQ(FreeClusters(1), free1);
   EXPECT_FALSE(engine->Volume(1)->IsFile("\\AUDIO\\*.SND", 0));
 }
+
+}  // namespace region_copy_test

@@ -14,6 +14,8 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "model/FileMap.h"
 
+namespace render_queue_test {
+
 namespace {
 
 constexpr uint32_t S = 1024;  // samples per cluster in these tests
@@ -311,3 +313,5 @@ TEST(RenderSpace, SpaceForTheFadesOfAnEdit) {
 }
 
 }  // namespace
+
+}  // namespace render_queue_test

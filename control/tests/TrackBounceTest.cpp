@@ -7,6 +7,7 @@
 #include "TransportFixture.h"
 
 namespace controltest {
+namespace track_bounce_test {
 namespace {
 
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
@@ -41,4 +42,5 @@ TEST_F(TrackBounceTest, AMoveWithinOneDiskGroupIsABounce) {
 }
 
 }  // namespace
+}  // namespace track_bounce_test
 }  // namespace controltest

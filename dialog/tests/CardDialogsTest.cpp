@@ -18,6 +18,8 @@
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"
 
+namespace card_dialogs_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -275,3 +277,5 @@ TEST_F(CardDialogsTest, TdifAndAesScreens) {
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
 }
+
+}  // namespace card_dialogs_test

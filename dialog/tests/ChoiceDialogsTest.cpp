@@ -11,6 +11,8 @@
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/UnimplementedDialog.h"
 
+namespace choice_dialogs_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -210,3 +212,5 @@ TEST_F(ChoiceTest, TrackSetsPickedWithTheTrackKeys) {
   Key(Buttons::ENTER);
   EXPECT_FALSE(display->Led()->IsLit(1)) << "lamps off when accepted";
 }
+
+}  // namespace choice_dialogs_test

@@ -15,6 +15,8 @@
 #include "rembus/Display.h"
 #include "tests/support/ProcessState.h"
 
+namespace dialog_base_test {
+
 using namespace dialogtest;
 using Notes = std::vector<std::string>;
 
@@ -379,3 +381,5 @@ TEST_F(DialogTest, EditRangeCheck) {
     EXPECT_EQ(manager->CurDialog(), p);
   }
 }
+
+}  // namespace dialog_base_test

@@ -9,6 +9,8 @@
 #include "dialog/frame/SelectionDialog.h"
 #include "rembus/Display.h"
 
+namespace dialog_events_test {
+
 using namespace dialogtest;
 using Notes = std::vector<std::string>;
 
@@ -241,3 +243,5 @@ TEST_F(DialogTest, ShutdownChord) {
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
   EXPECT_EQ(Row0(), kCounter);
 }
+
+}  // namespace dialog_events_test

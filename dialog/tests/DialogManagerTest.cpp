@@ -11,6 +11,8 @@
 #include "rembus/Display.h"
 #include "tests/support/ProcessState.h"
 
+namespace dialog_manager_test {
+
 using namespace dialogtest;
 using Notes = std::vector<std::string>;
 
@@ -193,3 +195,5 @@ TEST_F(DialogTest, ACallFromAnotherTaskRunsOnTheDialogTaskAtItsNextTick) {
   Settle();
   EXPECT_EQ(third.load(), 1);
 }
+
+}  // namespace dialog_manager_test

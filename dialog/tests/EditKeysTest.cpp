@@ -18,6 +18,8 @@
 #include "model/System.h"
 #include "tests/support/ProcessState.h"
 
+namespace edit_keys_test {
+
 using namespace dialogtest;
 using controltest::At;
 
@@ -540,3 +542,5 @@ TEST_F(EditKeysTest, MarkKeysStoreThePositionOnRelease) {
   ASSERT_NE(Song()->Point(12), nullptr);
   EXPECT_EQ(Song()->Point(12)->SongOffset(), here);
 }
+
+}  // namespace edit_keys_test

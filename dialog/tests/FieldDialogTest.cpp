@@ -10,6 +10,8 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 
+namespace field_dialog_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -155,3 +157,5 @@ TEST_F(FieldDialogTest, EditFieldCursorLimitsAndShow) {
   four.Show();
   EXPECT_EQ(Row1(), "XXX  XXXXXXXXXXX") << "narrowed: only its present width is painted";
 }
+
+}  // namespace field_dialog_test

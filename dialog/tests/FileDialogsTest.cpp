@@ -21,6 +21,8 @@
 #include "platform/storage/HostPaths.h"
 #include "tests/support/scsi/ImageTarget.h"
 
+namespace file_dialogs_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -311,3 +313,5 @@ TEST_F(FileDialogTest, ListsTheFilesOfAFatDiskInItsShortNames) {
   disk->Unmount(0);
   FileSystem::VolFileSysType(kId, kind);
 }
+
+}  // namespace file_dialogs_test

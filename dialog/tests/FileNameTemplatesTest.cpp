@@ -25,6 +25,8 @@
 #include "model/System.h"
 #include "model/Song.h"
 
+namespace file_name_templates_test {
+
 namespace {
 
 using namespace wizardtest;
@@ -784,3 +786,5 @@ TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup)
 }
 
 }  // namespace
+
+}  // namespace file_name_templates_test

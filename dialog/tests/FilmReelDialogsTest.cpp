@@ -18,6 +18,8 @@
 #include "model/Song.h"
 #include "model/System.h"
 
+namespace film_reel_dialogs_test {
+
 using namespace dialogtest;
 using controltest::At;
 
@@ -238,3 +240,5 @@ TEST_F(FilmReelDialogsTest, AReelCopyIsRefusedWithoutAFreeNumberOrWithErrors) {
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
 }
+
+}  // namespace film_reel_dialogs_test

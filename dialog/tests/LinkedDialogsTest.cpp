@@ -22,6 +22,8 @@
 #include "model/LocatePoint.h"
 #include "model/Song.h"
 
+namespace linked_dialogs_test {
+
 using namespace dialogtest;
 using controltest::At;
 
@@ -236,3 +238,5 @@ TEST_F(LinkedDialogsTest, NamingATrackBeyondTheMastersOwnNamesItOnTheSlave) {
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Of(Sent(), mvlink::kTrackEditLights).back(), std::vector<unsigned char>{1});
 }
+
+}  // namespace linked_dialogs_test

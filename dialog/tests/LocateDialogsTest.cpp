@@ -19,6 +19,8 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 
+namespace locate_dialogs_test {
+
 using namespace dialogtest;
 using controltest::At;
 
@@ -456,3 +458,5 @@ TEST_F(LocateDialogsTest, RenumberAllNumbersUserPointsInTimeOrder) {
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Points(), (std::vector<std::string>{"1@10", "2@20", "3@30", "-1@40"}));
 }
+
+}  // namespace locate_dialogs_test

@@ -15,6 +15,8 @@
 #include "link/MorvuLinkTask.h"
 #include "sony/tests/NinePinFixture.h"
 
+namespace machine_control_dialogs_test {
+
 using namespace synctest;
 
 namespace {
@@ -141,3 +143,5 @@ TEST_F(LinkScreensTest, TheStartUpWaitIsCancelledOnlyByCancel) {
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Prefs()->StartUpLinkMode(), 0);
 }
+
+}  // namespace machine_control_dialogs_test

@@ -15,6 +15,8 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/RecordStreamMemory.h"
 
+namespace macro_recorder_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -429,3 +431,5 @@ TEST_F(RecorderTest, PlaybackStopsWhenTheScreensDoNotMatch) {
 }
 
 }  // namespace
+
+}  // namespace macro_recorder_test

@@ -29,6 +29,8 @@
 #include "model/LocatePoint.h"
 #include "tests/support/ProcessState.h"
 
+namespace main_dialog_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -656,3 +658,5 @@ TEST_F(MainScreenTest, CaptureTakesTheOffsetToTheSyncMaster) {
   EXPECT_EQ(theQD6->SyncSignFlag(), 0);
   EXPECT_EQ(Commands("DirtyState"), 1);
 }
+
+}  // namespace main_dialog_test

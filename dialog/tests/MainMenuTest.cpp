@@ -18,6 +18,8 @@
 #include "dialog/settings/SettingsDialogs.h"
 #include "tests/support/ProcessState.h"
 
+namespace main_menu_test {
+
 namespace {
 
 testsupport::AtEachTestEnd restoreSwitches([] {
@@ -297,3 +299,5 @@ TEST(MainMenu, AFullGroupStillListsTheItemButNoLongerSwitchesIt) {
   group.Add(nullptr, nullptr);
   EXPECT_EQ(list.NumItems(), 31);
 }
+
+}  // namespace main_menu_test

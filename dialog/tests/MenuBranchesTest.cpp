@@ -46,6 +46,8 @@
 #include "platform/kernel/Clock.h"
 #include "tests/support/ProcessState.h"
 
+namespace menu_branches_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -732,3 +734,5 @@ TEST_F(MenuWalk, NewProjectChecksTheNamedTemplate) {
   EXPECT_EQ(Screen(), "SelectProjectTemplateDialog") << "the settings of each project are asked";
   BackToMain();
 }
+
+}  // namespace menu_branches_test

@@ -12,6 +12,8 @@
 #include "dialog/frame/MenuItem.h"
 #include "dialog/frame/MenuList.h"
 
+namespace menu_dialog_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -167,3 +169,5 @@ TEST_F(MenuTest, PlaceholderAndOptionScreens) {
     EXPECT_EQ(manager->CurDialog(), below) << key;
   }
 }
+
+}  // namespace menu_dialog_test

@@ -9,6 +9,8 @@
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/ValueField.h"
 
+namespace numeric_field_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -197,3 +199,5 @@ TEST_F(NumericFieldTest, LimitsApplyAtTheNextSetValue) {
   EXPECT_EQ(n->TextToValue(), 5);
   EXPECT_EQ(form->changes.size(), 0u) << "no callback was set";
 }
+
+}  // namespace numeric_field_test

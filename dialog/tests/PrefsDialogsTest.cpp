@@ -28,6 +28,8 @@
 #include "rembus/Display.h"
 #include "tests/support/ProcessState.h"
 
+namespace prefs_dialogs_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -803,3 +805,5 @@ TEST_F(PrefsDialogsTest, NewProjectSettingsSwitchBackToTheBuiltInTemplate) {
   Key(Buttons::ENTER);
   EXPECT_STREQ(Prefs()->NewProjectTemplate(), "KEPT");
 }
+
+}  // namespace prefs_dialogs_test

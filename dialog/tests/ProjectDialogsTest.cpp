@@ -20,6 +20,8 @@
 #include "model/Song.h"
 #include "model/System.h"
 
+namespace project_dialogs_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -384,3 +386,5 @@ TEST_F(ProjectDialogsTest, NumbersAndNamesStayWithinTheirFields) {
   EXPECT_EQ(Row0().substr(0, 8), "PROJ:004");
   EXPECT_EQ(Row1(), "UNTITLED        ");
 }
+
+}  // namespace project_dialogs_test

@@ -24,6 +24,8 @@
 #include "model/System.h"
 #include "tests/support/ProcessState.h"
 
+namespace project_settings_test {
+
 using namespace dialogtest;
 using controltest::At;
 
@@ -580,3 +582,5 @@ TEST_F(ProjectSettingsTest, EraseAllAsksThreeTimes) {
     EXPECT_EQ(Commands("EraseAll"), 0);
   }
 }
+
+}  // namespace project_settings_test

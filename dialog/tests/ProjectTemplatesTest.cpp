@@ -31,6 +31,8 @@
 #include "model/System.h"
 #include "model/TrackConfig.h"
 
+namespace dialog_project_templates_test {
+
 namespace {
 
 using namespace wizardtest;
@@ -672,3 +674,5 @@ TEST_F(ProjectTemplates, TemplatesThatCannotBeUsedAreRefusedAndNothingIsMade) {
 }
 
 }  // namespace
+
+}  // namespace dialog_project_templates_test

@@ -5,6 +5,7 @@
 #include "PanelBusFixture.h"
 
 namespace dialogtest {
+namespace remote_bus_events_test {
 namespace {
 
 using Notes = std::vector<std::string>;
@@ -55,4 +56,5 @@ TEST_F(RemoteBusDialogTest, ShiftTableFollowsTheDetectedRemote) {
 }
 
 }  // namespace
+}  // namespace remote_bus_events_test
 }  // namespace dialogtest

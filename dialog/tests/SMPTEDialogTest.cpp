@@ -12,6 +12,8 @@
 #include "model/LocatePoint.h"
 #include "model/Song.h"
 
+namespace smpte_dialog_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -212,3 +214,5 @@ TEST_F(SMPTEDialogTest, OffsetAndRecallScreensMoveTheTime) {
   Key(64);  // MARK LOC accepts the time
   EXPECT_NE(manager->CurDialog(), d);
 }
+
+}  // namespace smpte_dialog_test

@@ -9,6 +9,8 @@
 #include "dialog/frame/SampleField.h"
 #include "dialog/frame/ValueField.h"
 
+namespace sample_field_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -154,3 +156,5 @@ TEST_F(SampleFieldTest, ValidityFocusEndsAndPositions) {
   Key(Buttons::RIGHT);
   EXPECT_EQ(form->Focus(), 2) << "RIGHT on part 0 moves to the next field";
 }
+
+}  // namespace sample_field_test

@@ -20,6 +20,8 @@
 #include "model/Prefs.h"
 #include "tests/support/ProcessState.h"
 
+namespace station_dialog_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -205,3 +207,5 @@ TEST_F(StationTest, ExportAndImportTakeTheirStationForms) {
   EXPECT_EQ(prefs->ImportDestination(), 0);
   Key(Buttons::ENTER);
 }
+
+}  // namespace station_dialog_test

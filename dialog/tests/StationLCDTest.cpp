@@ -17,6 +17,8 @@
 #include "rembus/Display.h"
 #include "tests/support/ProcessState.h"
 
+namespace station_lcd_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -152,3 +154,5 @@ TEST_F(StationLCDTest, KeypadCharactersBecomeKeyEvents) {
   for (Key k : {Key{'O', 100}, Key{'J', 63}, Key{'E', 101}, Key{'M', 97}})
     EXPECT_EQ(KeypadReceiver::KeyToButton(static_cast<unsigned char>(k.key)), k.button) << k.key;
 }
+
+}  // namespace station_lcd_test

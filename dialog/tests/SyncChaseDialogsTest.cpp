@@ -32,6 +32,8 @@
 #include "midi/tests/MtcPeer.h"
 #include "sony/tests/NinePinFixture.h"
 
+namespace sync_chase_dialogs_test {
+
 namespace {
 
 constexpr unsigned kExtSync = 98;
@@ -405,3 +407,5 @@ TEST_F(NinePinPanelTest, TheTypeChoosesWhatIsOfferedAndMmcIsSwitched) {
   EXPECT_EQ(Prefs()->MMCEnableFlag(), 0);
   Key(Buttons::ENTER);
 }
+
+}  // namespace sync_chase_dialogs_test

@@ -11,6 +11,8 @@
 #include "engine/QD6.h"
 #include "iface/MorvuLink.h"
 
+namespace sync_settings_dialogs_test {
+
 using namespace synctest;
 
 namespace {
@@ -411,3 +413,5 @@ TEST_F(SyncSettingsTest, BiphaseFrequencyAndCounter) {
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Commands("BiphaseCounter"), counters + 1);
 }
+
+}  // namespace sync_settings_dialogs_test

@@ -15,6 +15,8 @@
 #include "file/filelib/records/FileSystem.h"
 #include "rembus/Display.h"
 
+namespace text_fields_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -317,3 +319,5 @@ TEST_F(FieldsTest, ScrollingTextFieldWindowAndLength) {
   EXPECT_EQ(form->changes, std::vector<int>({1, 2, 3}));
   EXPECT_EQ(std::string(s->Text()), "abc");
 }
+
+}  // namespace text_fields_test

@@ -25,6 +25,8 @@
 #include "file/scsi/SCSI.h"
 #include "sim/machine/Machine.h"
 
+namespace real_qd6_b_disks_test {
+
 namespace {
 
 constexpr long long kMB = 1024LL * 1024;
@@ -417,3 +419,5 @@ TEST_F(RealQD6BDisksTest, SystemFilesLoadIntoImagesAndTheBootImageIsRebuiltFromT
   EXPECT_EQ(bootOnly[2].Size(), 0u);
   EXPECT_EQ(bootOnly[0].BlockCount(), static_cast<int>(reserved));
 }
+
+}  // namespace real_qd6_b_disks_test

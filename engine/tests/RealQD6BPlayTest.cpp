@@ -16,6 +16,8 @@
 #include "sim/machine/Machine.h"
 #include "sim/t31/Board.h"
 
+namespace real_qd6_b_play_test {
+
 namespace {
 
 using Mask = QD6::PhysMask;
@@ -230,3 +232,5 @@ TEST_F(RealQD6BPlayTest, SlipsWithinTheBuffersGoToTheBoardsAndLargerOnesReCue) {
   EXPECT_TRUE(engine->DelayedSlipMask().IsZero());
   ASSERT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);
 }
+
+}  // namespace real_qd6_b_play_test

@@ -11,6 +11,8 @@
 #include "engine/RealQD6B.h"
 #include "file/filelib/records/FileSystem.h"
 
+namespace real_qd6_b_routing_test {
+
 namespace {
 
 using PhysMask = QD6::PhysMask;
@@ -181,3 +183,5 @@ TEST_F(RealQD6BRoutingTest, AudioFormatSetsTheSampleWidthAndRefusesCompressed) {
     EXPECT_EQ(audio.SampleSize(), c.bits) << c.asked;
   }
 }
+
+}  // namespace real_qd6_b_routing_test

@@ -27,6 +27,8 @@
 #include "sim/machine/Machine.h"
 #include "sim/t31/Board.h"
 
+namespace real_qd6_b_test {
+
 namespace {
 
 constexpr unsigned long kCluster = 0x20000;
@@ -719,3 +721,5 @@ TEST_F(RealQD6BTest, AMonitoredTrackShowsItsInputInThePeakWords) {
   EXPECT_EQ(QD6_PeakLevel[3].load(), 0);  // not monitored: no input shown
   for (auto& level : QD6_PeakLevel) level.store(0);
 }
+
+}  // namespace real_qd6_b_test

@@ -25,6 +25,8 @@
 #include "iface/WaveFormCache.h"
 #include "sim/machine/Machine.h"
 
+namespace real_qd6_b_waves_test {
+
 namespace {
 
 constexpr long long kMB = 1024LL * 1024;
@@ -456,3 +458,5 @@ TEST_F(RealQD6BWavesTest, EditedClustersClipboardAndFlattenedFilesKeepTheirOverv
   EXPECT_EQ(engine->CheckClusterForFFs(reinterpret_cast<Region*>(&r), 2, 0, 1), 0);
   engine->SetRegionList(2, nullptr);
 }
+
+}  // namespace real_qd6_b_waves_test

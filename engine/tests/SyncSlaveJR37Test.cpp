@@ -11,6 +11,8 @@
 #include "engine/QD6IO.h"
 #include "engine/RealQD6B.h"
 
+namespace sync_slave_jr37_test {
+
 namespace {
 
 constexpr long long kBias = SampleNumber::kBias;
@@ -206,3 +208,5 @@ TEST_F(SyncSlaveJR37Test, LockWatchOnlyOnALinkMasterRealignsOnceWhenLockComes) {
   slave.PLLCheck(&locked, 0, 1);
   EXPECT_EQ(seen.syncResets, 1) << "once per lock gained";
 }
+
+}  // namespace sync_slave_jr37_test

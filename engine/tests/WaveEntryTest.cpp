@@ -9,6 +9,8 @@
 #include "engine/QD6Waves.h"
 #include "iface/WaveFormCache.h"
 
+namespace wave_entry_test {
+
 namespace {
 
 constexpr int kSamplesPerCluster = 512 * 8;  // a block of 9 bytes
@@ -98,3 +100,5 @@ TEST_F(WaveEntryTest, ARecordedRegionKeepsItsCopyTrackAndFlag) {
 }
 
 }  // namespace
+
+}  // namespace wave_entry_test

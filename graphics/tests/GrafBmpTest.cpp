@@ -15,6 +15,8 @@
 #include "sim/skin/Skin.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace graf_bmp_test {
+
 namespace {
 
 std::vector<uint8_t> ReadAll(std::string const& path) {
@@ -151,3 +153,5 @@ TEST(GrafBmpFormsTest, TheWriterAndBothHeaderFormsGiveTheSamePicture) {
 }
 
 }  // namespace
+
+}  // namespace graf_bmp_test

@@ -9,6 +9,8 @@
 #include "iface/MorvuLink.h"
 #include "link/MorvuLinkPacket.h"
 
+namespace morvu_link_packet_test {
+
 namespace {
 
 std::vector<unsigned char> Frame(MorvuLinkPacket& p) {
@@ -184,3 +186,5 @@ TEST_F(LinkFrameTest, ALengthOfZeroIsAProtocolError) {
 }
 
 }  // namespace
+
+}  // namespace morvu_link_packet_test

@@ -32,6 +32,8 @@
 #include "rembus/RemoteBusLink.h"
 #include "rembus/RemoteBusReceiver.h"
 
+namespace morvu_link_task_test {
+
 namespace {
 
 using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
@@ -957,3 +959,5 @@ TEST_F(LinkTaskTest, TheScanHeedsTheArchiverAndTheSlowestSlavesRate) {
   EXPECT_NE(controller->DirtyMask() & 4, 0u) << "the preferences are to be saved";
   Song::DefaultSampleRate(48000);
 }
+
+}  // namespace morvu_link_task_test

@@ -27,6 +27,8 @@
 #include "sim/clock/ClockDriver.h"
 #include "sim/t31/Board.h"
 
+namespace mtc_out_on_play_test {
+
 namespace {
 
 constexpr long long kBias = SampleNumber::kBias;
@@ -228,3 +230,5 @@ TEST_F(MTCOutOnPlayTest, ALocateMovesTheStillTime) {
   ASSERT_GE(times.size(), 5u);
   for (Sent const& t : times) EXPECT_EQ(t.sample, 20 * 48000 + 12 * 1920);
 }
+
+}  // namespace mtc_out_on_play_test

@@ -6,6 +6,8 @@
 
 #include "midi/Timecode.h"
 
+namespace timecode_test {
+
 namespace {
 
 std::string Text(Timecode const& t) {
@@ -143,3 +145,5 @@ TEST(TimecodeTest, OddRatesStaySafe) {
 }
 
 }  // namespace
+
+}  // namespace timecode_test

@@ -12,6 +12,8 @@
 #include "model/NPEData.h"
 #include "model/tests/ModelFixture.h"
 
+namespace edit_parameters_test {
+
 namespace {
 
 using Phys = ChannelMaskTemplate<PhysicalChannelMaskType>;
@@ -217,3 +219,5 @@ TEST_F(EditParameters, RecordCrossfadeCount) {
 }
 
 }  // namespace
+
+}  // namespace edit_parameters_test

@@ -14,6 +14,8 @@
 #include "model/tests/ModelFixture.h"
 #include "model/tests/SongFixture.h"
 
+namespace locate_point_test {
+
 namespace {
 
 using modeltest::ModelTest;
@@ -295,3 +297,5 @@ TEST_F(SongPoints, ChangesNestInsideTheSongSemaphore) {
 }
 
 }  // namespace
+
+}  // namespace locate_point_test

@@ -12,6 +12,8 @@
 #include "model/Prefs.h"
 #include "model/tests/ModelFixture.h"
 
+namespace prefs_test {
+
 namespace {
 
 using modeltest::ModelTest;
@@ -786,3 +788,5 @@ TEST_F(ModelTest, PrefsResetKeepsTheFileNameTemplateAndRestoresDMA) {
 }
 
 }  // namespace
+
+}  // namespace prefs_test

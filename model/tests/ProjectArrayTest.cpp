@@ -11,6 +11,8 @@
 #include "model/Project.h"
 #include "model/tests/ModelFixture.h"
 
+namespace project_array_test {
+
 namespace {
 
 using modeltest::ModelTest;
@@ -458,3 +460,5 @@ TEST_F(ModelTest, FlatArrayBothForms) {
 }
 
 }  // namespace
+
+}  // namespace project_array_test

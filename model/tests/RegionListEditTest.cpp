@@ -16,6 +16,8 @@
 #include "model/tests/RegionFixture.h"
 #include "tests/support/CaptureDevice.h"
 
+namespace region_list_edit_test {
+
 namespace {
 
 using regiontest::CheckLists;
@@ -456,3 +458,5 @@ TEST_F(RegionListEdit, EditTraceNamesTheCase) {
 }
 
 }  // namespace
+
+}  // namespace region_list_edit_test

@@ -13,6 +13,8 @@
 #include "model/tests/RegionFixture.h"
 #include "tests/support/CaptureDevice.h"
 
+namespace region_range_edit_test {
+
 namespace {
 
 using regiontest::Describe;
@@ -242,3 +244,5 @@ TEST_F(RangeEdit, ExtractAcrossTheTrackAndLayOneRegion) {
 }
 
 }  // namespace
+
+}  // namespace region_range_edit_test

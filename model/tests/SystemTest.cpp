@@ -16,6 +16,8 @@
 #include "model/System.h"
 #include "model/tests/ModelFixture.h"
 
+namespace system_test {
+
 namespace {
 
 using modeltest::ModelTest;
@@ -372,3 +374,5 @@ TEST(System, TrackMasks) {
 }
 
 }  // namespace
+
+}  // namespace system_test

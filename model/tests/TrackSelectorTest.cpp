@@ -6,6 +6,8 @@
 
 #include "model/TrackSelector.h"
 
+namespace track_selector_test {
+
 namespace {
 
 using Mask = TrackSelector::Mask;
@@ -94,3 +96,5 @@ TEST(TrackSelectorTest, ChangingModeEmptiesTheSelection) {
   Tap(s, 6);
   EXPECT_EQ(s.SelectedTracks(), Tracks({6}));
 }
+
+}  // namespace track_selector_test

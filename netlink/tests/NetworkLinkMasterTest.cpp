@@ -21,6 +21,7 @@
 #include "tests/e2e/LinePeer.h"
 
 namespace netlinktest {
+namespace network_link_master_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -520,4 +521,5 @@ TEST_F(NetworkLinkTest, ASerialLinkMastersSlaveShowsAsTracks25To48) {
 }
 
 }  // namespace
+}  // namespace network_link_master_test
 }  // namespace netlinktest

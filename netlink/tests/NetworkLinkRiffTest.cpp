@@ -12,6 +12,7 @@
 #include "file/filelib/tests/FatTools.h"
 
 namespace netlinktest {
+namespace network_link_riff_test {
 namespace {
 
 enum : unsigned long { kListChunk = 85, kWavHeader = 86 };
@@ -198,4 +199,5 @@ TEST_F(NetworkLinkRiffTest, DeeplyNestedListsEndTheWalk) {
 }
 
 }  // namespace
+}  // namespace network_link_riff_test
 }  // namespace netlinktest

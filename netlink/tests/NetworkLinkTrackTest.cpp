@@ -11,6 +11,7 @@
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
+namespace network_link_track_test {
 namespace {
 
 using LogMask = Controller::LogMask;
@@ -235,4 +236,5 @@ TEST_F(NetworkLinkTrackTest, BadInputIsRefusedWithItsCodeAndChangesNothing) {
 }
 
 }  // namespace
+}  // namespace network_link_track_test
 }  // namespace netlinktest

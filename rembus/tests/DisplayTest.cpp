@@ -4,6 +4,8 @@
 
 #include "rembus/Display.h"
 
+namespace display_test {
+
 namespace {
 
 std::string Row(LCD const& lcd, int row) { return lcd.Line(row); }
@@ -135,3 +137,5 @@ TEST(DisplayModel, DestroyedDisplayIsNoLongerTheDisplay) {
   { Display display(nullptr); }
   EXPECT_EQ(theDisplay, nullptr);
 }
+
+}  // namespace display_test

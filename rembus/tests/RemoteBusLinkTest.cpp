@@ -7,6 +7,8 @@
 #include "rembus/RemoteBusLink.h"
 #include "rembus/tests/RemoteBusFixture.h"
 
+namespace remote_bus_link_test {
+
 using rbustest::Event;
 using rbustest::RemoteBusTest;
 
@@ -243,3 +245,5 @@ TEST_F(LinkedBusTest, DetectingTheRemoteResetsTheUnitsLampImages) {
 }
 
 }  // namespace
+
+}  // namespace remote_bus_link_test

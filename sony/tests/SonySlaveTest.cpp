@@ -13,6 +13,7 @@
 #include "sony/tests/NinePinFixture.h"
 
 namespace ninepintest {
+namespace sony_slave_test {
 namespace {
 
 using controltest::At;
@@ -265,9 +266,11 @@ TEST_F(NinePinTest, EditPresetSenseListsTheArmedTracks) {
 }
 
 }  // namespace
+}  // namespace sony_slave_test
 }  // namespace ninepintest
 
 namespace ninepintest {
+namespace sony_slave_test {
 namespace {
 
 // An engine that cues as the test says.
@@ -338,4 +341,5 @@ TEST_F(NinePinCueTest, CueingShowsItsDirectionAndMayDitherTheReportedTime) {
 }
 
 }  // namespace
+}  // namespace sony_slave_test
 }  // namespace ninepintest

@@ -14,6 +14,7 @@
 #include "sony/tests/NinePinFixture.h"
 
 namespace ninepintest {
+namespace sony_transport_test {
 namespace {
 
 using controltest::At;
@@ -176,9 +177,11 @@ TEST_F(NinePinTest, EditPresetArmsExactlyTheTracksOfItsMask) {
 }
 
 }  // namespace
+}  // namespace sony_transport_test
 }  // namespace ninepintest
 
 namespace ninepintest {
+namespace sony_transport_test {
 namespace {
 
 // Boards that vary their clock from 40 to 56 kHz.
@@ -222,9 +225,11 @@ TEST_F(NinePinTest, ProgramSpeedVariesThePlayOrJumpsAheadOnce) {
 }
 
 }  // namespace
+}  // namespace sony_transport_test
 }  // namespace ninepintest
 
 namespace ninepintest {
+namespace sony_transport_test {
 namespace {
 
 // A machine-link slave that is not soloed follows its master, not the
@@ -267,4 +272,5 @@ TEST_F(NinePinOnALinkSlaveTest, OnlyInputMonitoringIsCarriedOut) {
 }
 
 }  // namespace
+}  // namespace sony_transport_test
 }  // namespace ninepintest

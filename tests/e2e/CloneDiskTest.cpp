@@ -17,6 +17,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace clone_disk_test {
 namespace {
 
 // KP-4II keys: MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
@@ -201,4 +202,5 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedSectorBySectorFromThePanel) {
 }
 
 }  // namespace
+}  // namespace clone_disk_test
 }  // namespace e2e

@@ -20,6 +20,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace disk_full_test {
 namespace {
 
 uint32_t Le32(std::vector<unsigned char> const& b, size_t at) {
@@ -276,4 +277,5 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
 }
 
 }  // namespace
+}  // namespace disk_full_test
 }  // namespace e2e

@@ -13,6 +13,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace gain_slide_test {
 namespace {
 
 constexpr int kRate = 48000;
@@ -190,5 +191,5 @@ TEST_F(GainSlideTest, ASlideOfHalfASecondPlaysTheRangeLaterToTheSample) {
   for (size_t i = in + shift + fade; i + fade < out + shift; ++i)
     ASSERT_TRUE(counter(i, static_cast<long long>(i) - shift)) << "the slid range, at " << i;
 }
-
+}  // namespace gain_slide_test
 }  // namespace e2e

@@ -13,6 +13,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace init_disk_test {
 namespace {
 
 std::string TwoDisks(std::string const& faults1 = "") {
@@ -141,4 +142,5 @@ TEST_F(InitDiskTest, ADiskThatFailsMidFormatSaysSoAndTheOtherIsUntouched) {
 }
 
 }  // namespace
+}  // namespace init_disk_test
 }  // namespace e2e

@@ -19,6 +19,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace link_projects_test {
 namespace {
 
 constexpr int kRate = 48000;
@@ -459,4 +460,5 @@ TEST_F(LinkProjectsTest, AnEraseOverBothUnitsIsUndoneAndRedoneOnBoth) {
 }
 
 }  // namespace
+}  // namespace link_projects_test
 }  // namespace e2e

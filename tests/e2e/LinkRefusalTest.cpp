@@ -18,6 +18,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace link_refusal_test {
 namespace {
 
 // KP-4II keys by their place: MVLINK and ENTER.
@@ -153,4 +154,5 @@ TEST_F(LinkRefusalTest, ASaveTheSlaveCannotMakeIsReportedAndTheMasterGoesOn) {
 }
 
 }  // namespace
+}  // namespace link_refusal_test
 }  // namespace e2e

@@ -18,6 +18,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace link_transport_test {
 namespace {
 
 // KP-4II keys by their place: MVLINK and ENTER.
@@ -285,4 +286,5 @@ TEST_F(LinkTransportTest, ASlaveKilledWhileRecordingLeavesTheMasterRecording) {
 }
 
 }  // namespace
+}  // namespace link_transport_test
 }  // namespace e2e

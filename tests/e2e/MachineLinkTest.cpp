@@ -28,6 +28,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace machine_link_test {
 namespace {
 
 // KP-4II keys by their place: MVLINK and ENTER.
@@ -311,4 +312,5 @@ TEST_F(MachineLinkTest, MLINKBBKeepsTheLinkStopped) {
 }
 
 }  // namespace
+}  // namespace machine_link_test
 }  // namespace e2e

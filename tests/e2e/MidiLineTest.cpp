@@ -16,6 +16,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace midi_line_test {
 namespace {
 
 constexpr int kFps = 30;  // the default timecode rate, 30 frames (MTC type 3)
@@ -194,4 +195,5 @@ TEST_F(MidiLineTest, TimeCodeOutFollowsPlayAndLocate) {
 }
 
 }  // namespace
+}  // namespace midi_line_test
 }  // namespace e2e

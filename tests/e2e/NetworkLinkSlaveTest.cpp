@@ -17,6 +17,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace network_link_slave_test {
 namespace {
 
 // KP-4II keys by their place: MVLINK and ENTER.
@@ -122,4 +123,5 @@ TEST_F(NetworkLinkSlaveTest, ATrackCommandReachesTheSlaveThatHoldsTheTrack) {
 }
 
 }  // namespace
+}  // namespace network_link_slave_test
 }  // namespace e2e

@@ -14,6 +14,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace nine_pin_test {
 namespace {
 
 constexpr int kFps = 30;  // the default timecode rate, 30 frames
@@ -252,4 +253,5 @@ TEST_F(NinePinTest, AnEditControllerRunsTheRecorderLikeATapeMachine) {
 }
 
 }  // namespace
+}  // namespace nine_pin_test
 }  // namespace e2e

@@ -8,6 +8,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace proj_notes_restart_test {
 namespace {
 
 constexpr char kDown[] = "\x1b[B";
@@ -57,4 +58,5 @@ TEST_F(ProjNotesRestartTest, NotesTypedOnThePanelAreThereAfterARestart) {
 }
 
 }  // namespace
+}  // namespace proj_notes_restart_test
 }  // namespace e2e

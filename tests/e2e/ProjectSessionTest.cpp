@@ -8,6 +8,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace project_session_test {
 namespace {
 
 constexpr char kDown[] = "\x1b[B";
@@ -188,4 +189,5 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {
 }
 
 }  // namespace
+}  // namespace project_session_test
 }  // namespace e2e

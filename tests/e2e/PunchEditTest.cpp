@@ -16,6 +16,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace punch_edit_test {
 namespace {
 
 constexpr int kRate = 48000;
@@ -488,4 +489,5 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
 }
 
 }  // namespace
+}  // namespace punch_edit_test
 }  // namespace e2e

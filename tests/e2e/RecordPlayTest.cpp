@@ -14,6 +14,7 @@
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
+namespace record_play_test {
 namespace {
 
 constexpr int kTracks = 8;
@@ -145,4 +146,5 @@ TEST_F(RecordPlayTest, AFullDiskStopsTheTakeWithoutAnError) {
 }
 
 }  // namespace
+}  // namespace record_play_test
 }  // namespace e2e

@@ -11,6 +11,8 @@
 #include "sim/panel/Panel.h"
 #include "tools/RemoteBus.h"
 
+namespace remote_bus_test {
+
 namespace {
 
 bool Eventually(const std::function<bool()>& condition) {
@@ -168,3 +170,5 @@ TEST_F(RemoteBusTest, ASilentRemoteYieldsNoKeyAndBadRepliesAreRefused) {
   GetReply();
   EXPECT_EQ(again.Take(), "Detected KP-4II\n");
 }
+
+}  // namespace remote_bus_test

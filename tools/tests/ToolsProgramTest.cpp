@@ -23,6 +23,8 @@
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/XvfbServer.h"
 
+namespace tools_program_test {
+
 namespace {
 
 std::string Program(const char* name) { return std::string(MORVU_BINARY_DIR) + "/app/" + name; }
@@ -332,3 +334,5 @@ TEST_F(ToolsProgramTest, MorvuChecksWindowShowsTheLinesAndTakesEnterFromTheKeybo
   ASSERT_EQ(std::system((xdo + "key --window " + id + " Return").c_str()), 0);
   EXPECT_EQ(Wait(), 1);
 }
+
+}  // namespace tools_program_test

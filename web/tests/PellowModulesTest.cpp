@@ -5,6 +5,8 @@
 #include "platform/storage/Node.h"
 #include "web/tests/PellowFixture.h"
 
+namespace pellow_modules_test {
+
 using namespace pellowtest;
 
 namespace {
@@ -110,3 +112,5 @@ TEST_F(PellowModulesTest, AModuleDroppedInWhileRunningServesAndLeavesWhenRemoved
     log->Quit();
   });
 }
+
+}  // namespace pellow_modules_test

@@ -9,6 +9,8 @@
 #include "tests/support/ChildEnvironment.h"
 #include "web/tests/PellowFixture.h"
 
+namespace pellow_program_test {
+
 using namespace pellowtest;
 
 namespace {
@@ -94,3 +96,5 @@ TEST_F(PellowTest, TheProgramServesAPageThatChromiumRendersAndQuitsOnSigterm) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+}  // namespace pellow_program_test

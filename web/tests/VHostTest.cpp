@@ -10,6 +10,8 @@
 #include "web/PWApp.h"
 #include "web/VHost.h"
 
+namespace v_host_test {
+
 namespace {
 
 struct Started {
@@ -197,3 +199,5 @@ TEST(PellowSettingsTest, TheDefaultTextServesDefaultHostWithItsSevenResources) {
                       "passwd=\"Mirv Sandol\";\n\n"),
             std::string::npos);
 }
+
+}  // namespace v_host_test

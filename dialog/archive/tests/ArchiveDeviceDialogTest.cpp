@@ -11,6 +11,7 @@
 #include "tests/support/scsi/ImageTarget.h"
 
 namespace archivedialogtest {
+namespace archive_device_dialog_test {
 namespace {
 
 unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
@@ -187,4 +188,5 @@ TEST_F(ArchiveDeviceDialogTest, WhileTheMultiDriveLoadsTheRowBlinksAndTheKeysWai
 }
 
 }  // namespace
+}  // namespace archive_device_dialog_test
 }  // namespace archivedialogtest

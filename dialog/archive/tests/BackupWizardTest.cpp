@@ -15,6 +15,7 @@
 #include "model/DataSet.h"
 
 namespace archivedialogtest {
+namespace backup_wizard_test {
 namespace {
 
 constexpr unsigned kYes = Buttons::LETTER_A + 'Y' - 'A';
@@ -510,4 +511,5 @@ TEST_F(BackupWizardTest, TheOptimizerSwitchesTheTapeCompression) {
 }
 
 }  // namespace
+}  // namespace backup_wizard_test
 }  // namespace archivedialogtest

@@ -29,6 +29,8 @@
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/scsi/AudioCdTarget.h"
 
+namespace burn_dialogs_test {
+
 namespace {
 
 using namespace wizardtest;
@@ -559,3 +561,5 @@ TEST_F(BurnDialogsTest, ACDLongerThanTheDiscFailsAndTheDriveBurnsTheNextOne) {
 }
 
 }  // namespace
+
+}  // namespace burn_dialogs_test

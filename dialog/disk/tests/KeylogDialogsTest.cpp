@@ -18,6 +18,8 @@
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 
+namespace keylog_dialogs_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -172,3 +174,5 @@ TEST_F(KeylogScreens, NewKeylogBeginsAnEmptyLogAndDumpWritesItToTheDebugLog) {
   EXPECT_EQ(Count(text, "BEGIN=Enable Keylog"), 1);  // still on: stamped again
   SetMode(0);
 }
+
+}  // namespace keylog_dialogs_test

@@ -10,6 +10,8 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/tests/ScriptFixture.h"
 
+namespace meter_games_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -165,3 +167,5 @@ TEST_F(MeterGames, TotrisRefusesMovesThatDoNotFitAndEndsWhenFull) {
   DialogTicks(10);
   EXPECT_EQ(manager->CurDialog(), menu);
 }
+
+}  // namespace meter_games_test

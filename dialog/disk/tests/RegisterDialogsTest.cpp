@@ -18,6 +18,8 @@
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/Board.h"
 
+namespace register_dialogs_test {
+
 using namespace dialogtest;
 
 namespace {
@@ -205,3 +207,5 @@ TEST_F(RegisterScreens, ClockChipAndDspMemoriesAreWrittenAndReadBack) {
     EXPECT_EQ(Logged(r.log), 1);
   }
 }
+
+}  // namespace register_dialogs_test

@@ -14,6 +14,8 @@
 #include "model/Prefs.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace email_dialogs_test {
+
 namespace {
 
 using dialogtest::Digit;
@@ -274,3 +276,5 @@ TEST_F(EmailTest, MailSettingsScreensStoreTheirValues) {
 }
 
 }  // namespace
+
+}  // namespace email_dialogs_test

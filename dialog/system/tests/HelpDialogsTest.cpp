@@ -16,6 +16,8 @@
 #include "platform/storage/HostPaths.h"
 #include "tests/support/ProcessState.h"
 
+namespace help_dialogs_test {
+
 #ifdef MORVU_HELP_BUILD_DIR
 #define MORVU_HELP_DIR_FOR_TESTS MORVU_HELP_BUILD_DIR
 #else
@@ -126,3 +128,7 @@ TEST_F(HelpTest, WithoutAViewerTheUserIsTold) {
 }
 
 }  // namespace
+
+#undef MORVU_HELP_DIR_FOR_TESTS
+
+}  // namespace help_dialogs_test

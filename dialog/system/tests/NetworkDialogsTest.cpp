@@ -21,6 +21,8 @@
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 
+namespace network_dialogs_test {
+
 namespace {
 
 using dialogtest::Digit;
@@ -288,3 +290,5 @@ TEST_F(NetworkTest, NetworkControlConfirmsAndClosesByItself) {
 }
 
 }  // namespace
+
+}  // namespace network_dialogs_test

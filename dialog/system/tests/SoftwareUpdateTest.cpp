@@ -21,6 +21,8 @@
 extern int32_t MORVU_minorVer;
 extern int32_t MORVU_majorVer;
 
+namespace software_update_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -371,3 +373,5 @@ TEST(Sha256, KnownDigests) {
 }
 
 }  // namespace
+
+}  // namespace software_update_test

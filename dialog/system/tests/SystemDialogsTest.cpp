@@ -16,6 +16,8 @@
 #include "dialog/tests/ScriptFixture.h"
 #include "model/Prefs.h"
 
+namespace system_dialogs_test {
+
 namespace {
 
 std::string Pad(std::string s) {
@@ -175,3 +177,5 @@ TEST_F(SystemDialogsTest, HardwareFailureNoticeOpensTheLinkTypeOnShiftA) {
 }
 
 }  // namespace
+
+}  // namespace system_dialogs_test

@@ -18,6 +18,8 @@ extern int32_t MORVU_majorVer;
 extern int32_t MORVU_minorVer;
 extern int32_t MORVU_buildVer;
 
+namespace system_info_test {
+
 namespace {
 
 std::string Pad(std::string s) {
@@ -230,3 +232,5 @@ TEST(ProcessorName, FromTheIdentificationLeaves) {
 }
 
 }  // namespace
+
+}  // namespace system_info_test

@@ -9,6 +9,8 @@
 #include "file/filelib/audio/BootSector.h"
 #include "file/filelib/tests/VolumeFixture.h"
 
+namespace boot_sector_test {
+
 namespace {
 
 using voltest::MemoryDisk;
@@ -233,3 +235,5 @@ TEST_F(BootSectorTest, UnitSerialNumberIsWrittenWithTheBootArea) {
 }
 
 }  // namespace
+
+}  // namespace boot_sector_test

@@ -14,6 +14,8 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
 
+namespace bwav_header_test {
+
 namespace {
 
 unsigned long Le32(std::vector<unsigned char> const& h, size_t at) {
@@ -230,3 +232,5 @@ TEST_F(BwavHeaderTest, NativeAudioFolderKeepsTwoViews) {
 }
 
 }  // namespace
+
+}  // namespace bwav_header_test

@@ -17,6 +17,8 @@
 #include "file/filelib/tests/VolumeFixture.h"
 #include "tests/support/ProcessState.h"
 
+namespace copy_files_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -323,3 +325,5 @@ TEST_F(CopyFilesTest, EntryCopyGoesToTheDestinationVolume) {
 }
 
 }  // namespace
+
+}  // namespace copy_files_test

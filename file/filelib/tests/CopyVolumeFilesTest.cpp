@@ -23,6 +23,8 @@
 #include "file/filelib/tests/VolumeFixture.h"
 #include "tests/support/scsi/ImageTarget.h"
 
+namespace copy_volume_files_test {
+
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -359,3 +361,5 @@ TEST_F(CopyVolumeFilesTest, RecordedWaveFilesOfARecorderDiskAreCopiedWithTheirHe
 }
 
 }  // namespace
+
+}  // namespace copy_volume_files_test

@@ -14,6 +14,8 @@
 #include "platform/exec/CommandRunner.h"
 #include "tests/support/scsi/ImageTarget.h"
 
+namespace copy_volume_test {
+
 namespace {
 
 constexpr bigtime_t kMicrosPerBlock = 100;
@@ -249,3 +251,5 @@ TEST_F(CopyVolumeTest, EngineClusterCopyReadsASourceOfAnotherSectorSizeInItsOwnS
 }
 
 }  // namespace
+
+}  // namespace copy_volume_test

@@ -21,6 +21,8 @@
 #include "platform/storage/HostPaths.h"
 #include "tests/support/scsi/ImageTarget.h"
 
+namespace directory_copy_test {
+
 namespace {
 
 constexpr long long kMB = 1024LL * 1024;
@@ -391,3 +393,5 @@ TEST_F(DirectoryCopyTest, NetworkTransfersMoveAClusterACall) {
 }
 
 }  // namespace
+
+}  // namespace directory_copy_test

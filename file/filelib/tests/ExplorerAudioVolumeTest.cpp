@@ -21,6 +21,8 @@
 #include "platform/kernel/Errors.h"
 #include "tests/support/scsi/ImageTarget.h"
 
+namespace explorer_audio_volume_test {
+
 namespace {
 
 constexpr long long kMB = 1024LL * 1024;
@@ -297,3 +299,5 @@ TEST_F(ExplorerAudioVolumeTest, HostDriveListsItsHostFolder) {
 }
 
 }  // namespace
+
+}  // namespace explorer_audio_volume_test

@@ -9,6 +9,8 @@
 #include "file/filelib/tests/EmbeddedFileModel.h"
 #include "file/filelib/tests/HostFileFixture.h"
 
+namespace file_buffer_embedded_test {
+
 using filetest::EmbeddedFileModel;
 using filetest::FileBufferTest;
 
@@ -302,3 +304,5 @@ TEST_F(FileBufferTest, EmbeddedWaveformOfFullScaleAndOfSilence) {
   EXPECT_EQ(levels[1], 0);
   EXPECT_EQ(levels[64], levels[63]);  // 64 of 1536-byte blocks fit: the next repeats the last
 }
+
+}  // namespace file_buffer_embedded_test

@@ -22,6 +22,8 @@
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace file_name_template_test {
+
 namespace {
 
 using C = CComponentData;
@@ -529,3 +531,5 @@ TEST_F(FileNameTemplateTest, AFullDiskLeavesTheOldFileInPlace) {
 }
 
 }  // namespace
+
+}  // namespace file_name_template_test

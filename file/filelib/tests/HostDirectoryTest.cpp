@@ -18,6 +18,8 @@
 #include "platform/kernel/Errors.h"
 #include "platform/storage/Node.h"
 
+namespace host_directory_test {
+
 using hostdirtest::FileErrorOf;
 
 namespace fs = std::filesystem;
@@ -603,3 +605,7 @@ TEST_F(HostDirectoryTest, HostDirectoryCopyThatRunsOutOfSpaceThrows) {
     EXPECT_NE(code, -1);  // never a short copy reported as done
   });
 }
+
+#undef SKIP_UNLESS_ORDINARY
+
+}  // namespace host_directory_test

@@ -9,6 +9,8 @@
 #include "platform/storage/File.h"
 #include "platform/storage/Node.h"
 
+namespace host_file_entry_test {
+
 using filetest::FileErrorOf;
 using filetest::HostFileTest;
 using filetest::kNotThrown;
@@ -369,3 +371,5 @@ TEST_F(HostFileTest, HostFileFixedMemoryEntryRefusesToGrow) {
   EXPECT_EQ(mem.GetLength(), 0);
   EXPECT_EQ(FileErrorOf([&] { mem.Write("a", 1); }), RTX_ERR_DISK_FULL);
 }
+
+}  // namespace host_file_entry_test

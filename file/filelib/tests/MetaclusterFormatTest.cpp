@@ -28,6 +28,8 @@
 #include "file/scsi/SCSI.h"
 #include "tests/support/scsi/ImageTarget.h"
 
+namespace metacluster_format_test {
+
 namespace {
 
 constexpr long long kMB = 1024LL * 1024;
@@ -296,3 +298,5 @@ TEST_F(MetaclusterFormatTest, FsckFindsWhatTheFormatDoesNotExplain) {
 }
 
 }  // namespace
+
+}  // namespace metacluster_format_test

@@ -36,6 +36,8 @@
 #include "file/filelib/tests/VolumeFixture.h"
 #include "remfold/mount/tests/MountDaemons.h"
 
+namespace net_volume_test {
+
 namespace {
 
 constexpr char kPassword[] = "Tr0ub4dor&3";
@@ -434,3 +436,5 @@ TEST_F(NetVolumeMountTest, TheNetworkVolumeIsTheMountedServer) {
 }
 
 }  // namespace
+
+}  // namespace net_volume_test

@@ -8,6 +8,8 @@
 #include "file/filelib/tests/RecordStreamFixture.h"
 #include "file/filelib/tests/RecordStreamSample.h"
 
+namespace record_stream_binary_test {
+
 using namespace streamtest;
 
 namespace {
@@ -324,3 +326,5 @@ TEST_F(RecordStreamTest, ReadErrorsPassTheBufferStatusUp) {
   EXPECT_EQ(binary.Read(&v, "A", 0), ERR_FILE_READ);
   EXPECT_EQ(binary.Close(), 0);
 }
+
+}  // namespace record_stream_binary_test

@@ -10,6 +10,8 @@
 #include "file/filelib/tests/RecordStreamFixture.h"
 #include "file/filelib/tests/RecordStreamSample.h"
 
+namespace record_stream_corrupt_test {
+
 using namespace streamtest;
 
 namespace {
@@ -153,3 +155,5 @@ TEST_F(RecordStreamTest, TextKeysRunningToTheEndOfTheirLine) {
     EXPECT_EQ(in.Close(), 0);
   }
 }
+
+}  // namespace record_stream_corrupt_test

@@ -8,6 +8,8 @@
 
 #include "file/filelib/tests/RecordStreamFixture.h"
 
+namespace record_stream_text_test {
+
 using namespace streamtest;
 
 namespace {
@@ -527,3 +529,5 @@ TEST_F(RecordStreamTest, TextBlocksKeepTheFilePositionsOfTheRecords) {
   }
   EXPECT_EQ(HostFile("PROJECTS/BLOCKS.TXT"), over + third);
 }
+
+}  // namespace record_stream_text_test

@@ -17,6 +17,8 @@
 #include "tests/support/scsi/ImageTarget.h"
 #include "tests/support/DeviceState.h"
 
+namespace storage_device_scan_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -422,3 +424,5 @@ TEST_F(StorageDeviceScanTest, TheBusAsksTheFileSystemWhatItHolds) {
 }
 
 }  // namespace
+
+}  // namespace storage_device_scan_test

@@ -15,6 +15,8 @@
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Errors.h"
 
+namespace tar_header_test {
+
 namespace {
 
 // 14 December 2026, 03:20:04 (UTC in these tests) as a DOS date and time.
@@ -356,3 +358,5 @@ TEST_F(TarHeaderTest, TarHeaderReadsTheHeadersGnuTarWrites) {
     EXPECT_TRUE(end.IsBlank());
   }
 }
+
+}  // namespace tar_header_test

@@ -21,6 +21,8 @@
 #include "platform/kernel/Errors.h"
 #include "tests/support/scsi/ImageTarget.h"
 
+namespace volume_init_test {
+
 namespace {
 
 constexpr long long kMB = 1024LL * 1024;
@@ -623,3 +625,5 @@ TEST_F(VolumeInitTest, FormatAsksTheReporterFirst) {
 }
 
 }  // namespace
+
+}  // namespace volume_init_test

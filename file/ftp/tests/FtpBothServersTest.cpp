@@ -26,6 +26,8 @@
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/VsftpdTestServer.h"
 
+namespace ftp_both_servers_test {
+
 namespace fs = std::filesystem;
 using testsupport::SameBytes;
 using testsupport::WritePattern;
@@ -396,3 +398,5 @@ INSTANTIATE_TEST_SUITE_P(Servers, FtpBothServers,
                          [](::testing::TestParamInfo<Server> const& info) {
                            return info.param == Server::Pyftpdlib ? "pyftpdlib" : "vsftpd";
                          });
+
+}  // namespace ftp_both_servers_test

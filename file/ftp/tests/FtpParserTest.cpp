@@ -12,6 +12,8 @@
 
 #include "file/ftp/FtpLibrary.h"
 
+namespace ftp_parser_test {
+
 namespace {
 
 TextLineList Lines(std::vector<char const*> const& texts) {
@@ -251,3 +253,5 @@ TEST(FtpParsers, FeatureTexts) {
   FTPExamineMlstFeatures(&c, "OS.UNIX.gid;perm");
   EXPECT_EQ(c.mlstFactMask, kMlsOptUNIXgid | kMlsOptPerm);
 }
+
+}  // namespace ftp_parser_test

@@ -22,6 +22,8 @@
 #include "file/ftp/tests/ScriptedServer.h"
 #include "tests/support/ProcessState.h"
 
+namespace ftp_scripted_test {
+
 namespace {
 
 using ftptest::Peer;
@@ -643,3 +645,5 @@ TEST(FtpScripted, ARefusingServerIsRedialled) {
   client.c.host[0] = '\0';
   EXPECT_EQ(FTPOpenHost(&client.c), kErrNoHostSpecified);
 }
+
+}  // namespace ftp_scripted_test

@@ -21,6 +21,8 @@
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace ftp_server_test {
+
 namespace {
 
 constexpr char kUser[] = "engineer";
@@ -316,3 +318,5 @@ TEST(FtpPassive, AReplyNamingAnotherHostIsNotFollowed) {
   std::fclose(connection.errorStream);
   machine.Remove();
 }
+
+}  // namespace ftp_server_test

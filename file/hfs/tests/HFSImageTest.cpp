@@ -11,6 +11,8 @@
 #include "file/hfs/HfsEngine.h"
 #include "file/hfs/tests/HFSFixture.h"
 
+namespace hfs_image_test {
+
 namespace {
 
 using hfstest::HFSTest;
@@ -496,3 +498,5 @@ TEST(HFSData, NamesOrderThroughTheTableAndStringsKeepTheirField) {
 }
 
 }  // namespace
+
+}  // namespace hfs_image_test

@@ -10,6 +10,8 @@
 #include "file/hfs/HPlus.h"
 #include "file/scsi/ScsiManager.h"
 
+namespace h_plus_io_test {
+
 namespace {
 
 UniStr Units(std::vector<uint16_t> const& u) {
@@ -215,3 +217,5 @@ TEST_F(HPlusSectors, SmallSectorsAreOneRequestAndTheVolumeBoundHolds) {
 }
 
 }  // namespace
+
+}  // namespace h_plus_io_test

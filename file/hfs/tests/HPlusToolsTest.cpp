@@ -10,6 +10,8 @@
 
 #include "file/hfs/tests/HPlusFixture.h"
 
+namespace h_plus_tools_test {
+
 namespace {
 
 using hplustest::HPlusTest;
@@ -304,3 +306,5 @@ TEST_F(HPlusTools, ACatalogPastItsHeaderMapGetsAMapNode) {
 }
 
 }  // namespace
+
+}  // namespace h_plus_tools_test

@@ -12,6 +12,8 @@
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/SoundEventListPlus.h"
 
+namespace automation_test {
+
 namespace {
 
 using Points = std::vector<std::pair<long long, float>>;
@@ -262,3 +264,5 @@ TEST(AutomationTest, ListPlusAppliesEditsToEventsAndAutomation) {
 }
 
 }  // namespace
+
+}  // namespace automation_test

@@ -18,6 +18,8 @@
 #include "file/ra2424/tests/EventListTrack.h"
 #include "file/ra2424/tests/RenderTest.h"
 
+namespace envelope_test {
+
 namespace {
 
 struct Node {
@@ -430,3 +432,5 @@ TEST_F(PlayListTest, GainAndMuteAutomationOnASoxToneGiveThePointsLevels) {
 }
 
 }  // namespace
+
+}  // namespace envelope_test

@@ -22,6 +22,8 @@
 #include "file/ra2424/VolumeManager.h"
 #include "file/ra2424/tests/ProjectFolderVolume.h"
 
+namespace event_list_handler_test {
+
 namespace {
 
 struct Manager : VolumeManager {
@@ -258,3 +260,5 @@ TEST(EventListHandler, OpenTLTracksStoredReadExportedAndDeletedRoundTripEqual) {
 }
 
 }  // namespace
+
+}  // namespace event_list_handler_test

@@ -13,6 +13,8 @@
 #include "file/ra2424/MacFileList.h"
 #include "file/ra2424/SoundFileList.h"
 
+namespace lists_test {
+
 namespace {
 
 std::set<std::string> Names(MacFileList* list) {
@@ -180,3 +182,5 @@ TEST(FileListTest, EntriesInOrderWithCopiesOfTheirTexts) {
 }
 
 }  // namespace
+
+}  // namespace lists_test

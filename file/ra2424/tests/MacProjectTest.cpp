@@ -21,6 +21,8 @@
 #include "file/ra2424/VirtualTracks.h"
 #include "file/ra2424/VolumeManager.h"
 
+namespace mac_project_test {
+
 namespace {
 
 constexpr unsigned char kId = 3;
@@ -191,3 +193,5 @@ TEST_F(MacProjectTest, ProjectsOnAnHfsPlusImageOpenWithFoldersTracksTablesAndEve
 }
 
 }  // namespace
+
+}  // namespace mac_project_test

@@ -27,6 +27,8 @@
 #include "file/ra2424/VirtualTracks.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
 
+namespace open_tl_test {
+
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -841,3 +843,5 @@ TEST(OpenTLReader, ProjectFilesInAnyOrderAndTheirErrors) {
 }
 
 }  // namespace
+
+}  // namespace open_tl_test

@@ -22,6 +22,8 @@
 #include "file/ra2424/VolumeManager.h"
 #include "file/ra2424/tests/ProjectFolderVolume.h"
 
+namespace project_manager_test {
+
 namespace {
 
 struct Manager : VolumeManager {
@@ -365,3 +367,5 @@ TEST(ProjectFolders, ProjectsFoundOnAHostVolumeOpenWithTheirTracksTablesAndEvent
 }
 
 }  // namespace
+
+}  // namespace project_manager_test

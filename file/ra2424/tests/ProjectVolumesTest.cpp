@@ -26,6 +26,8 @@
 #include "file/ra2424/VolumeManager.h"
 #include "tests/support/FsckFat.h"
 
+namespace project_volumes_test {
+
 namespace {
 
 struct Manager : VolumeManager {
@@ -257,3 +259,5 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndGivesItBackE
 }
 
 }  // namespace
+
+}  // namespace project_volumes_test

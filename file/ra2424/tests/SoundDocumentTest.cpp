@@ -36,6 +36,8 @@
 
 extern char** environ;
 
+namespace sound_document_test {
+
 namespace {
 
 void MakeWav(const std::string& path, long samples) {
@@ -509,3 +511,5 @@ TEST(MacHelpers, NameTestsAndSortStrings) {
 }
 
 }  // namespace
+
+}  // namespace sound_document_test

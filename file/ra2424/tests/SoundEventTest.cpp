@@ -9,6 +9,8 @@
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/SoundEvent.h"
 
+namespace sound_event_test {
+
 namespace {
 
 // A sound without a file that the test keeps alive itself.
@@ -229,3 +231,5 @@ TEST_F(SoundEventTest, EventsHoldTheirSoundAndCarryTheirAttributesIntoPieces) {
 }
 
 }  // namespace
+
+}  // namespace sound_event_test

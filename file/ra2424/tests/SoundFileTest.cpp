@@ -17,6 +17,8 @@
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
 
+namespace sound_file_test {
+
 namespace {
 
 char kProject[] = "Take Disk:Song";
@@ -478,3 +480,5 @@ TEST(SoundFileTest, WritesStopAtTheLimitsAndReportThem) {
 }
 
 }  // namespace
+
+}  // namespace sound_file_test

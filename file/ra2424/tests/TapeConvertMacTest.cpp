@@ -27,6 +27,8 @@
 #include "file/ra2424/VolumeManager.h"
 #include "file/ra2424/tests/ProjectFolderVolume.h"
 
+namespace tape_convert_mac_test {
+
 namespace {
 
 class TapeConvertMacTest : public hplustest::HPlusTest {
@@ -185,3 +187,5 @@ TEST_F(TapeConvertMacTest, AProjectOnAnHfsPlusDiskBecomesOneFilePerTrack) {
 }
 
 }  // namespace
+
+}  // namespace tape_convert_mac_test

@@ -9,6 +9,8 @@
 
 #include "file/ra2424/TrackQueryManager.h"
 
+namespace track_query_test {
+
 namespace {
 
 const std::string S(1, kTrackKeySeparator);
@@ -182,3 +184,5 @@ TEST_F(TrackQueryTest, TheMenuWalksTheLevelsAndSkipsSingleEntries) {
 }
 
 }  // namespace
+
+}  // namespace track_query_test

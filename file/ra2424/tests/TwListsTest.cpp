@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace tw_lists_test {
+
 namespace {
 
 int gDeleted = 0;
@@ -305,3 +307,5 @@ TEST(TwLists, RandomizedAgainstStandardContainers) {
 }
 
 }  // namespace
+
+}  // namespace tw_lists_test

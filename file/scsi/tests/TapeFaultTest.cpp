@@ -17,6 +17,8 @@
 #include "sim/scsi/ScsiTarget.h"
 #include "tests/support/StorageCard.h"
 
+namespace tape_fault_test {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -147,3 +149,5 @@ TEST_F(TapeFaultTest, AFullTapeEndsTheWriteWithItsSenseAndKeepsWholeBlocks) {
 }
 
 }  // namespace
+
+}  // namespace tape_fault_test

@@ -11,6 +11,8 @@
 #include "platform/app/Messenger.h"
 #include "platform/kernel/Clock.h"
 
+namespace looper_test {
+
 namespace {
 
 // What the handlers saw, in order: "<handler>:<what>".
@@ -279,3 +281,5 @@ TEST(ApplicationTest, TheProcessArgumentsAreItsCommandLine) {
 }
 
 }  // namespace
+
+}  // namespace looper_test

@@ -13,6 +13,8 @@
 #include "tests/support/TempMachineRoot.h"
 #include "MorvuTestPaths.h"
 
+namespace message_test {
+
 namespace {
 
 platform::RunResult Mfm1Tool(const char* verb, const std::string& path) {
@@ -292,3 +294,5 @@ TEST_F(MessageFileTest, AFileCutShortOrAFolderIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace message_test

@@ -17,6 +17,8 @@
 #include "platform/kernel/OS.h"
 #include "tests/support/DeviceState.h"
 
+namespace device_registry_test {
+
 using platform::Clock;
 using platform::DeviceFile;
 using platform::DeviceHandler;
@@ -272,3 +274,5 @@ TEST(DeviceRegistry, UnregisteredPathsFallThroughToLinux) {
   rmdir(dir);
   EXPECT_EQ(dev_open("/dev/misc/no/such/device", O_RDONLY), B_ENTRY_NOT_FOUND);
 }
+
+}  // namespace device_registry_test

@@ -13,6 +13,8 @@
 #include "platform/kernel/Clock.h"
 #include "platform/serial/SerialPort.h"
 
+namespace serial_port_test {
+
 extern "C" int ioctl(int fd, unsigned long request, ...);
 
 namespace {
@@ -279,3 +281,5 @@ TEST(SerialPort, DevicesAreTheConfiguredOnes) {
   ASSERT_EQ(port.GetDeviceName(0, name, sizeof name), B_OK);
   EXPECT_GT(port.Open(name), 0);
 }
+
+}  // namespace serial_port_test

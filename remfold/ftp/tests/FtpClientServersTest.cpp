@@ -18,6 +18,8 @@
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/VsftpdTestServer.h"
 
+namespace ftp_client_servers_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -223,3 +225,5 @@ TEST(WrongLogin, ARefusedPasswordIsStatus3) {
 }
 
 }  // namespace
+
+}  // namespace ftp_client_servers_test

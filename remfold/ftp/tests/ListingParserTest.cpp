@@ -9,6 +9,8 @@
 
 #include "remfold/ftp/DirectoryTransfer.h"
 
+namespace listing_parser_test {
+
 namespace {
 
 struct Received {
@@ -183,3 +185,5 @@ TEST(ListingParser, MonthsAndPermissionTriples) {
 }
 
 }  // namespace
+
+}  // namespace listing_parser_test

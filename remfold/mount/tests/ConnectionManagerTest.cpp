@@ -9,6 +9,7 @@
 #include "tests/support/VsftpdTestServer.h"
 
 namespace mounttest {
+namespace connection_manager_test {
 namespace {
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -72,9 +73,11 @@ TEST_F(ConnectionManagerTest, ConcurrentProgramsShareOneConnectionAndFetchOnce) 
 }
 
 }  // namespace
+}  // namespace connection_manager_test
 }  // namespace mounttest
 
 namespace mounttest {
+namespace connection_manager_test {
 namespace {
 
 // A download nobody needs any more stops, and the next read resumes it
@@ -121,9 +124,11 @@ TEST_F(ConnectionManagerTest, ADownloadLetGoOfStopsAndResumesWhereItEnded) {
 }
 
 }  // namespace
+}  // namespace connection_manager_test
 }  // namespace mounttest
 
 namespace mounttest {
+namespace connection_manager_test {
 namespace {
 
 // Closing a written file waits for its upload unless the volume says not
@@ -152,4 +157,5 @@ TEST_F(ConnectionManagerTest, CloseWaitsForTheUploadOnlyWhenAsked) {
 }
 
 }  // namespace
+}  // namespace connection_manager_test
 }  // namespace mounttest

@@ -12,6 +12,7 @@
 #include "tests/support/FtpTestServer.h"
 
 namespace mounttest {
+namespace file_cache_mount_test {
 namespace {
 
 constexpr char kPassword[] = "cache-pw";
@@ -134,4 +135,5 @@ TEST_F(FileCacheMountTest, CopiesGoWithTheVolumeUnlessKept) {
 }
 
 }  // namespace
+}  // namespace file_cache_mount_test
 }  // namespace mounttest

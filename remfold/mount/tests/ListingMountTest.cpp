@@ -14,6 +14,7 @@
 #include "tests/support/FtpTestServer.h"
 
 namespace mounttest {
+namespace listing_mount_test {
 namespace {
 
 constexpr char kPassword[] = "list-pw";
@@ -91,4 +92,5 @@ TEST_F(ListingMountTest, AmigaPartitionsJoinTheRoot) {
 }
 
 }  // namespace
+}  // namespace listing_mount_test
 }  // namespace mounttest

@@ -13,6 +13,7 @@
 #include "tests/support/VsftpdTestServer.h"
 
 namespace mounttest {
+namespace mount_tool_test {
 namespace {
 
 constexpr char kPassword[] = "Pw-7f3k!q9";
@@ -203,4 +204,5 @@ TEST_F(MountToolTest, MessagesAndStatusesOfMountsThatFail) {
 }
 
 }  // namespace
+}  // namespace mount_tool_test
 }  // namespace mounttest

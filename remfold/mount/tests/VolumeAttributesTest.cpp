@@ -14,6 +14,7 @@
 #include "tests/support/FtpTestServer.h"
 
 namespace mounttest {
+namespace volume_attributes_test {
 namespace {
 
 constexpr char kPassword[] = "attr-pw";
@@ -114,4 +115,5 @@ TEST_F(VolumeAttributesTest, IconsShowTheStateOfTheCopy) {
 }
 
 }  // namespace
+}  // namespace volume_attributes_test
 }  // namespace mounttest

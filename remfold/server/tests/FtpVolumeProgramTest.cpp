@@ -24,6 +24,8 @@
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace ftp_volume_program_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -387,3 +389,5 @@ TEST_F(FtpVolumeProgramTest, MountsThatCannotLogInAndAServerThatGoes) {
 }
 
 }  // namespace
+
+}  // namespace ftp_volume_program_test

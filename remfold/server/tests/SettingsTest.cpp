@@ -11,6 +11,8 @@
 #include "remfold/server/UsfsServer.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace settings_test {
+
 namespace {
 
 std::vector<Attribute> Attrs(std::initializer_list<std::pair<const char*, const char*>> list) {
@@ -179,3 +181,5 @@ TEST(RemfoldMountOptions, TheTableWithItsDefaults) {
   ParseMountOptions("volume=bad\\", &q);
   EXPECT_EQ(q.volume, "");
 }
+
+}  // namespace settings_test

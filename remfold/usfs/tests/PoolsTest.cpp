@@ -16,6 +16,8 @@
 #include "remfold/usfs/SharedSem.h"
 #include "remfold/usfs/ThreadPool.h"
 
+namespace pools_test {
+
 namespace {
 
 struct Item {
@@ -276,3 +278,5 @@ TEST(RemfoldBufferPool, ReusesBuffersUpToAnEighthLonger) {
   EXPECT_EQ(close_buffer_pool(), 0);
   EXPECT_EQ(buffer_pool_total_length(), -1) << "the pool is gone";
 }
+
+}  // namespace pools_test

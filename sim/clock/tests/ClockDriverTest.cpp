@@ -9,6 +9,8 @@
 #include "platform/kernel/OS.h"
 #include "sim/clock/ClockDriver.h"
 
+namespace clock_driver_test {
+
 namespace {
 
 using platform::Clock;
@@ -158,3 +160,5 @@ TEST_F(ClockDriverTest, RegistrationIsExclusiveAndUnregisteredPathIsMissing) {
 }
 
 }  // namespace
+
+}  // namespace clock_driver_test

@@ -2,6 +2,8 @@
 // optical formatting against the simulated machine's targets.
 #include "sim/machine/tests/ScsiBus.h"
 
+namespace scsi_drive_operations_test {
+
 namespace {
 
 using namespace scsibus;
@@ -445,3 +447,5 @@ TEST_F(ScsiBusTest, AnUnreadableTapeBlockIsReportedNotReplacedByTheNext) {
 }
 
 }  // namespace
+
+}  // namespace scsi_drive_operations_test

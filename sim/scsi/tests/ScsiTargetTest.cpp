@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace scsi_target_test {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -412,3 +414,5 @@ TEST(RecordableCdTest, ABlankCdRIsWrittenInOrderClosedAndReadBack) {
 }
 
 }  // namespace
+
+}  // namespace scsi_target_test

@@ -15,6 +15,8 @@
 #include "sim/t31/Firmware.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace firmware_write_test {
+
 namespace {
 
 bool ReadAll(std::string const& path, std::vector<uint8_t>* data) {
@@ -66,3 +68,5 @@ TEST(FirmwareWrite, AWriterKilledAnywhereLeavesOnlyWholeImages) {
 }
 
 }  // namespace
+
+}  // namespace firmware_write_test

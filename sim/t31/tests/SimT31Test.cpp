@@ -16,6 +16,8 @@
 #include "sim/t31/Firmware.h"
 #include "MorvuTestPaths.h"
 
+namespace sim_t31_test {
+
 namespace {
 
 class TempFolder {
@@ -315,3 +317,5 @@ TEST(SimT31ClusterStore, TheMirrorCopiesTheSourceDisksClustersOnly) {
   ASSERT_TRUE(store.Write(id(0, 8), 0, samples.data(), samples.size()));
   EXPECT_EQ(disks.count(std::make_pair(1, 96 + 8 * 3)), 0u) << "mirrored after it was switched off";
 }
+
+}  // namespace sim_t31_test
