@@ -145,7 +145,7 @@ class Controller : public RTXTask, public QD6Listener {
   void Direction(int dir) { direction = dir; }
   SampleNumber WindRate() const { return windRate.load(); }
   void WindRate(SampleNumber rate) { windRate.store(rate); }
-  SampleNumber CurSample() const { return curSample; }
+  SampleNumber CurSample() const { return curSample.load(); }
   // Stores the position, except while winding, when the wind keeps it (a
   // link slave that is not soloed stores it always).
   void CurSample(SampleNumber sample);
@@ -303,7 +303,7 @@ class Controller : public RTXTask, public QD6Listener {
   // of the groups' texts.
   void M_FormatGroup(char* text, int group, PhysMask armed, int blink) const;
   void TimeRemainingLine(LCD* lcd) const;
-  void UpdateSMPTE() { ShowSMPTE(curSample); }
+  void UpdateSMPTE() { ShowSMPTE(curSample.load()); }
   void ShowSMPTE(SampleNumber sample);
   // The incoming timecode on line 2: the position less the sync offset.
   void ShowExtSMPTE();
@@ -789,7 +789,9 @@ class Controller : public RTXTask, public QD6Listener {
   std::atomic<int32_t> direction{1};
   // Set by the wind commands, shown by the animation task's transport lamps.
   std::atomic<SampleNumber> windRate{SampleNumber(48000)};
-  SampleNumber curSample = SampleNumber::ZeroBias();
+  // Two words, set by the engine's timer thread and the wind, read by the
+  // renderer, the animation task and the sync card's thread: kept whole.
+  std::atomic<SampleNumber> curSample{SampleNumber::ZeroBias()};
   SampleNumber songEnd{0};
   int32_t displayTimeRemaining = 0;
   int32_t syncLockFlag = 0;
