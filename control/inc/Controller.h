@@ -81,8 +81,8 @@ class Controller : public RTXTask, public QD6Listener {
   // After the task has stopped: any sender still waiting is answered as by a
   // dead controller.
   ~Controller() override;
-  // Ends the task and its tick at shut-down, before the tasks it ticks
-  // through go; later commands are answered as by a dead controller.
+  // Ends the task, its tick and the animation task at shut-down, before the
+  // tasks they reach go; later commands are answered as by a dead controller.
   void EndTask();
 
   void Main() override;
