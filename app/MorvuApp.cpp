@@ -450,8 +450,7 @@ void MorvuApp::ReadyToRun() {
       DialogManager const* d = theDialogManager;
       if (d != nullptr && d->CurDialog() != nullptr && d->CurDialog() != d->MainDialog())
         return true;
-      LongOpBlock const* op = theLongOpBlock;
-      return op != nullptr && op->Timer() != nullptr && op->Timer()->State() != 0;
+      return LongOpTimer::Showing() != 0;
     };
     Grafix::Create(0);
     theGrafix->Initialize();
