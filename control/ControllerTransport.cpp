@@ -230,7 +230,7 @@ void Controller::BroadcastRecordAfterStop(bool punchPending) {
 
 namespace {
 
-void OpenForCrashRecovery(int& openFlag, char const* line) {
+void OpenForCrashRecovery(std::atomic<int32_t>& openFlag, char const* line) {
   if (MORVU_useCFTFlag == 0 || openFlag != 0 || MORVU_stressFlag != 0 || theQD6 == nullptr) return;
   FileVolume* volume = theQD6->SaveVolume();
   if (volume == nullptr) return;

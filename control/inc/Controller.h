@@ -235,7 +235,7 @@ class Controller : public RTXTask, public QD6Listener {
   void FlattenFillGaps(int flag) { flattenFillGaps = flag; }
   int FlattenedProjDirty() const { return flattenedProjDirty; }
   void FlattenedProjDirty(int flag) { flattenedProjDirty = flag; }
-  int DoPlayOpenVol() const { return doPlayOpenVol; }
+  int DoPlayOpenVol() const { return doPlayOpenVol.load(); }
   // The record monitor's events, kept in recordMonitorEventCmp order.
   CDList<RecordMonitorEvent>& RecordMonitorList() { return recordMonitorList; }
 
@@ -929,7 +929,9 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t saveDebugFormat = 0;
   char zipFileName[kTextSize] = {};
   char newProjectTemplate[kTemplateSize] = {};
-  int32_t doPlayOpenVol = 0;
+  // Set and cleared on the controller's task, read by the crash-recovery
+  // manager's.
+  std::atomic<int32_t> doPlayOpenVol{0};
   CDList<RecordMonitorEvent> recordMonitorList;
   EditHost* editHost = nullptr;
   ::EditUndo* editUndo = nullptr;
