@@ -801,7 +801,8 @@ class Controller : public RTXTask, public QD6Listener {
   std::atomic<int32_t> slaveSyncFlag{0};
   int32_t slaveChaseFlag = 0;
   int32_t cantChaseFlag = 0;
-  int32_t morvuLinkFlag = 0;
+  // Set on the controller's task, read by the renderer's status line.
+  std::atomic<int32_t> morvuLinkFlag{0};
   int32_t timecodeReference = 0;
   int32_t sdqFactor = 1;
   int64_t lastWindPressTime = 0;
