@@ -4,6 +4,7 @@
 // read its settings (sample rates, play speed, timecode source and rate).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "ChannelMask.h"
@@ -142,7 +143,8 @@ class Synchronize {
 
   SyncMaster* master = nullptr;
   SyncSlave* slave = nullptr;
-  int state = 0;
+  // Stepped on the controller's and the engine's tasks, read by the renderer.
+  std::atomic<int> state{0};
   int rechaseMode = 1;
   uint32_t sampleRate = 48000;
   uint32_t songSampleRate = 48000;

@@ -450,8 +450,7 @@ void MorvuApp::ReadyToRun() {
       DialogManager const* d = theDialogManager;
       if (d != nullptr && d->CurDialog() != nullptr && d->CurDialog() != d->MainDialog())
         return true;
-      LongOpBlock const* op = theLongOpBlock;
-      return op != nullptr && op->Timer() != nullptr && op->Timer()->State() != 0;
+      return LongOpTimer::Showing() != 0;
     };
     Grafix::Create(0);
     theGrafix->Initialize();
@@ -560,13 +559,13 @@ void MorvuApp::EndTasks() {
   // dialogs: it stops before any of them goes (the records are saved).
   controller->EndTask();
   // The link's task stops first (it sends through the transmitter); its
-  // receiver feeds it and goes next, then the transmitter, then the task.
+  // receiver feeds it and goes next, then the transmitter. The task itself
+  // goes last: the dialogs, the remote buses and the engine's timer thread
+  // read its state to the end.
   EndBody(morvuLink);
   delete linkReceiver;
   delete linkTransmitter;
-  delete morvuLink;
   linkReceiver = nullptr;
-  morvuLink = nullptr;
   linkTransmitter = nullptr;
   // Machine control's commands are answered "not run" from here on; the
   // receiver feeds it and goes first.
@@ -621,6 +620,8 @@ void MorvuApp::EndTasks() {
   }
   delete controller;
   controller = nullptr;
+  delete morvuLink;
+  morvuLink = nullptr;
   delete display;
   display = nullptr;
 }

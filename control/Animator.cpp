@@ -36,6 +36,16 @@ Animator::Animator()
 }
 
 Animator::~Animator() {
+  Stop();
+  delete timer;
+  delete queue;
+  TrackMeters::HoldTimeSource(nullptr, nullptr);
+  if (theAnimator == this) theAnimator = nullptr;
+}
+
+void Animator::Stop() {
+  if (stopped) return;
+  stopped = true;
   if (timer != nullptr) timer->Stop();
   if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
     StopFlag(1);
@@ -43,10 +53,6 @@ Animator::~Animator() {
     status_t exitValue = 0;
     wait_for_thread(ID(), &exitValue);
   }
-  delete timer;
-  delete queue;
-  TrackMeters::HoldTimeSource(nullptr, nullptr);
-  if (theAnimator == this) theAnimator = nullptr;
 }
 
 int Animator::Start() {

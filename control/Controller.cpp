@@ -333,6 +333,9 @@ void Controller::EndTask() {
   } else {
     EndCommands();
   }
+  // The animation task reads the link, the transceiver and the dialogs'
+  // long operations, which the tasks ended after this one take with them.
+  if (animator != nullptr) animator->Stop();
 }
 
 Controller::~Controller() {

@@ -256,7 +256,8 @@ void Controller::LostSyncHandler() {
   }
   int const id = theSong->NextFreePoint();
   if (id > 0 && theSong->NumUserPoints() <= 98) {
-    SampleNumber const at = theAudio != nullptr ? theAudio->EditBoundary(curSample, 0) : curSample;
+    SampleNumber const here = curSample;
+    SampleNumber const at = theAudio != nullptr ? theAudio->EditBoundary(here, 0) : here;
     MarkPoint(at, id, "LostSync");
     LocatePoint* nearest = theSong->NearestPoint(at);
     lastLocateID = nearest != nullptr ? nearest->ID() : id;
@@ -361,7 +362,7 @@ int Controller::SlipToSample(SampleNumber target) {
   bool const stoppedFree = state == kStopped && theQD6->DelayedGoFlag() == 0;
   bool const scrubAtRest = (state == kShuttling || state == kJogging) && theQD6->SeekSpeed() == 0;
   if (!stoppedFree && !scrubAtRest) return 1;
-  long long distance = target.Sample() - curSample.Sample();
+  long long distance = target.Sample() - curSample.load().Sample();
   if (theAudio != nullptr)
     distance = theAudio->CueBoundary(SampleNumber(distance), distance >= 0 ? 1 : 0).Sample();
   unsigned short queued = 0;

@@ -21,7 +21,7 @@ int Controller::DoGotoSample(SampleNumber* target, int autoPlay) {
   if (target == nullptr) return 0;
   if (theAudio != nullptr) *target = theAudio->CueBoundary(*target, 1);
   long long const to = static_cast<long long>(*target);
-  long long const position = static_cast<long long>(curSample);
+  long long const position = curSample.load().Sample();
   SampleNumber stopAt = SampleNumber::Immediate();
   if ((state == kPlaying || state == kRecording) && theQD6 != nullptr) {
     long const rate =
@@ -136,7 +136,8 @@ int Controller::DoNextLocPoint(SampleNumber* out, int forward, int remember) {
   *out = SampleNumber::Invalid();
   if (theSong == nullptr) return 0;
   int const count = theSong->NumPoints();
-  int index = theSong->NearestIndex(curSample);
+  SampleNumber const at = curSample;
+  int index = theSong->NearestIndex(at);
   LocatePoint* found = nullptr;
   if (forward != 0) {
     for (int i = index + 1; i < count && found == nullptr; i++) {
@@ -145,7 +146,7 @@ int Controller::DoNextLocPoint(SampleNumber* out, int forward, int remember) {
     }
   } else {
     LocatePoint* here = index >= 0 ? theSong->Index2Point(index) : nullptr;
-    if (here != nullptr && here->SongOffset() == curSample) index--;
+    if (here != nullptr && here->SongOffset() == at) index--;
     for (int i = index; i >= 0 && found == nullptr; i--) {
       LocatePoint* p = theSong->Index2Point(i);
       if (p != nullptr && p->ID() > 0) found = p;

@@ -154,10 +154,21 @@ void Controller::AnimationTick() {
     }
     oldFlashFlag = flashFlag;
   }
-  UpdateLCD();
+  // The counter, the locate name, the meters' track map and the lamp masks
+  // read the song, which a load or a mount replaces under the song lock:
+  // this task only tries it, with the panel lock already held so that it
+  // never waits while holding the song; while the song is held those keep
+  // what they showed.
+  auto withSong = [this](void (Controller::*update)()) {
+    std::lock_guard<std::recursive_mutex> panel(panelLock);
+    RTXSemaphoreBlock song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr, -1);
+    int const notLocked = song.NotLockedFlag();
+    if (notLocked == 0 || notLocked == 1) (this->*update)();
+  };
+  withSong(&Controller::UpdateLCD);
   UpdateTransport();
-  UpdateMeters();
-  UpdateTrackAndMeterBridgeLights();
+  withSong(&Controller::UpdateMeters);
+  withSong(&Controller::UpdateTrackAndMeterBridgeLights);
 }
 
 void Controller::SynkenBlinken(unsigned long counter) {

@@ -50,7 +50,7 @@ int Controller::CueAndGo(int dir, SampleNumber at, unsigned long goCount) {
       1,
       "CueAndGo: Cue to sample %09llx, Go at count %08lx (currently at sample %09llx, count %08lx)",
       static_cast<unsigned long long>(target.Sample()), count,
-      static_cast<unsigned long long>(curSample.Sample()), now);
+      static_cast<unsigned long long>(curSample.load().Sample()), now);
   int result = 0;
   if (!limited) result = DoStartQD6(dir, count);
   if (result == 0) result = DoCueQD6(&target);

@@ -155,8 +155,9 @@ void Controller::FollowSlaves() {
   int const masterRecording = FirstTracks(theQD6->ArmMask()) ? 1 : 0;
   int const slaveRecording = link.CombinedSlaveRecordingFlag() ? 1 : 0;
   SampleNumber const in = MarkIn(), out = MarkOut();
-  bool const inside = !curSample.IsInvalid() && !in.IsInvalid() && !out.IsInvalid() &&
-                      in.Sample() <= curSample.Sample() && curSample.Sample() <= out.Sample();
+  SampleNumber const at = curSample;
+  bool const inside = !at.IsInvalid() && !in.IsInvalid() && !out.IsInvalid() &&
+                      in.Sample() <= at.Sample() && at.Sample() <= out.Sample();
   bool const outside = thePrefs->AutoPunchFlag() != 0 && !inside;
   if (!outside && masterWasRecording == 0 && masterRecording == 0 && slaveWasRecording != 0 &&
       slaveRecording == 0 && thePrefs->ArmMode() == 1 && theQD6->GetDirection() == 1 &&
@@ -229,9 +230,10 @@ int Controller::GetCurSample(SampleNumber* sample, unsigned long* counter,
   bool stored = state == kStopped || state == kWinding;
   if (!stored) {
     theQD6->GetHardwareSample(&at, &count, &time, 0);
-    if (std::llabs(at.Sample() - curSample.Sample()) > SampleRate() / 20) {
+    SampleNumber const cur = curSample;
+    if (std::llabs(at.Sample() - cur.Sample()) > SampleRate() / 20) {
       Printf("GetCurSample inaccurate: cur = %09llx, hw = %09llx",
-             static_cast<unsigned long long>(curSample.Sample()),
+             static_cast<unsigned long long>(cur.Sample()),
              static_cast<unsigned long long>(at.Sample()));
       stored = true;
     }

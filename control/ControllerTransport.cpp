@@ -52,24 +52,23 @@ int Controller::AlignStartToVideoFrame(int dir, unsigned long* goTime, int frame
   if (theSong != nullptr && theSong->VariSpeedFlag() != 0) return 0;
   int const answer =
       theQD6->GetFrameBoundary(dir, goTime, curSample, 0xFFFFFFFF, 0xFFFFFFFF, frames);
-  SampleNumber position = curSample;
+  SampleNumber const before = curSample;
+  SampleNumber position = before;
   if (theAudio != nullptr) theAudio->AdjustCueAndGoBoundary(&position, goTime, 0);
-  if (position != curSample)
-    DoSlipDelta(
-        static_cast<int>(static_cast<long long>(position) - static_cast<long long>(curSample)), dir,
-        nullptr);
+  if (position != before)
+    DoSlipDelta(static_cast<int>(position.Sample() - before.Sample()), dir, nullptr);
   return answer;
 }
 
 bool Controller::BeforeWindow() const {
   SampleNumber const in = MarkIn(), out = MarkOut();
-  return !in.IsInvalid() && !out.IsInvalid() && in < out && curSample < in;
+  return !in.IsInvalid() && !out.IsInvalid() && in < out && curSample.load() < in;
 }
 
 bool Controller::InsideWindow() const {
   SampleNumber const in = MarkIn(), out = MarkOut();
-  return !curSample.IsInvalid() && !in.IsInvalid() && !out.IsInvalid() && in <= curSample &&
-         curSample <= out;
+  SampleNumber const at = curSample;
+  return !at.IsInvalid() && !in.IsInvalid() && !out.IsInvalid() && in <= at && at <= out;
 }
 
 bool Controller::IsPunchingAllowed(int mark, unsigned int ms) const {
@@ -108,7 +107,7 @@ int Controller::DoStopAt(SampleNumber* at) {
     DoShuttleToSeekSpeed(0, kNow);
     RTXTask::Sleep(29);
     Printf("DoStop: stl speed=%08x cur=%09llx", static_cast<unsigned>(GetShuttleSpeed()),
-           static_cast<unsigned long long>(static_cast<long long>(curSample)));
+           static_cast<unsigned long long>(curSample.load().Sample()));
   }
   bool const punchPending = PunchPending();
   SampleNumber stop = at != nullptr ? *at : SampleNumber::Immediate();
@@ -116,7 +115,7 @@ int Controller::DoStopAt(SampleNumber* at) {
   recordOnChaseFlag = 0;
   StateType const old = state;
   Printf("***STOP SEND: Current = %09llx, stop  = %09llx",
-         static_cast<unsigned long long>(static_cast<long long>(curSample)),
+         static_cast<unsigned long long>(curSample.load().Sample()),
          static_cast<unsigned long long>(static_cast<long long>(stop)));
   // The slaves stop where this unit does; the link may move the position.
   link.SynchronousStop(&stop);
@@ -133,13 +132,13 @@ int Controller::DoStopAt(SampleNumber* at) {
 
   int result = 0;
   if (old == kWinding) {
-    SampleNumber const sample = stop.IsImmediate() ? curSample : stop;
+    SampleNumber const sample = stop.IsImmediate() ? curSample.load() : stop;
     State(kStopped, 1);
     SampleNumber const cue = theAudio != nullptr ? theAudio->CueBoundary(sample, 0) : sample;
     if (theQD6 != nullptr) result = theQD6->Cue(cue);
   } else if (old != kStopped || (theQD6 != nullptr && theQD6->DelayedGoFlag() != 0)) {
     Printf("***STOP EXEC: Current=%09llx stop=%09llx state=%d",
-           static_cast<unsigned long long>(static_cast<long long>(curSample)),
+           static_cast<unsigned long long>(curSample.load().Sample()),
            static_cast<unsigned long long>(static_cast<long long>(stop)), static_cast<int>(old));
     if (theQD6 != nullptr) result = theQD6->Pause(stop, 1);
     syncJogFlag = 0;
@@ -213,7 +212,8 @@ void Controller::SendAutoMarkInOut() {
 void Controller::BroadcastRecordAfterStop(bool punchPending) {
   ControllerLink& link = ControllerLink::Get();
   SampleNumber const in = MarkIn();
-  bool const beforeIn = !in.IsInvalid() && !curSample.IsInvalid() && curSample < in;
+  SampleNumber const at = curSample;
+  bool const beforeIn = !in.IsInvalid() && !at.IsInvalid() && at < in;
   bool const noneArmedHere = armMask.Mask(0) == 0;
   if (link.IsMaster() && link.UnconsumedBroadcastRecord() && punchPending && beforeIn &&
       link.CombinedSlaveTracksArmedFlag() && noneArmedHere) {
@@ -230,7 +230,7 @@ void Controller::BroadcastRecordAfterStop(bool punchPending) {
 
 namespace {
 
-void OpenForCrashRecovery(int& openFlag, char const* line) {
+void OpenForCrashRecovery(std::atomic<int32_t>& openFlag, char const* line) {
   if (MORVU_useCFTFlag == 0 || openFlag != 0 || MORVU_stressFlag != 0 || theQD6 == nullptr) return;
   FileVolume* volume = theQD6->SaveVolume();
   if (volume == nullptr) return;
@@ -309,7 +309,8 @@ int Controller::DoPlay(int dir, unsigned long goTime) {
     State(kPlaying, 1);
     AutoMarkOut(curSample);
     SampleNumber const in = MarkIn();
-    bool const beforeIn = !in.IsInvalid() && !curSample.IsInvalid() && curSample < in;
+    SampleNumber const at = curSample;
+    bool const beforeIn = !in.IsInvalid() && !at.IsInvalid() && at < in;
     if (link.IsMaster() && link.UnconsumedBroadcastRecord() && punchPending && beforeIn &&
         link.CombinedSlaveTracksArmedFlag() && armMask.Mask(0) == 0)
       link.ConsumeBroadcastRecord();

@@ -84,20 +84,21 @@ int Controller::DoFastForward() { return Wind(1); }
 void Controller::WindSample() {
   if (SlaveNotSoloed() || theQD6 == nullptr) return;
   long long const step = windRate.load().Sample() / MORVU_timerFreq;
+  SampleNumber const here = curSample;
   SampleNumber limit;
   bool atLimit;
   if (direction != 0) {
     limit = theQD6->LastValidSample();
-    atLimit = curSample.Sample() + step > limit.Sample();
+    atLimit = here.Sample() + step > limit.Sample();
   } else {
     limit = theQD6->FirstValidSample();
-    atLimit = curSample.Sample() - step < limit.Sample();
+    atLimit = here.Sample() - step < limit.Sample();
   }
   if (!atLimit) {
-    SampleNumber at(curSample.Sample() + (direction != 0 ? step : -step));
+    SampleNumber at(here.Sample() + (direction != 0 ? step : -step));
     if (theAudio != nullptr) at = theAudio->CueBoundary(at, direction != 0 ? 1 : 0);
     curSample = at;
-    if (windLinkCount == 0) ControllerLink::Get().SynchronousWind(curSample, direction);
+    if (windLinkCount == 0) ControllerLink::Get().SynchronousWind(at, direction);
     return;
   }
   SonyMachCtrlScope sony(SonyTransceiverEnabled());
@@ -341,14 +342,14 @@ void Controller::JogTick() {
   }
   if (jogBrakeFlag != 0 && count == jogBrakeWheel) {
     jogTarget = SampleNumber(jogStart.Sample() + offset);
-    int32_t const error = static_cast<int32_t>(jogTarget.Sample() - curSample.Sample());
+    int32_t const error = static_cast<int32_t>(jogTarget.Sample() - curSample.load().Sample());
     lastJogTickTime = now;
     lastJogError = error;
     return;
   }
   jogBrakeFlag = 0;
   jogTarget = syncJogFlag != 0 ? syncAt : SampleNumber(jogStart.Sample() + offset);
-  int32_t error = static_cast<int32_t>(jogTarget.Sample() - curSample.Sample());
+  int32_t error = static_cast<int32_t>(jogTarget.Sample() - curSample.load().Sample());
   if (lastJogTickTime == 0) lastJogError = error;
 
   bool stop = false;
@@ -471,7 +472,7 @@ void Controller::SyncShuttleTick() {
       DoStop();
     } else if (windRate.load().Sample() != 0 && speed == 0 &&
                now - wasHighSpeedWindingSysTime <= 499999) {
-      curSample = SampleNumber(curSample.Sample() + 48000);
+      curSample = SampleNumber(curSample.load().Sample() + 48000);
     }
     if (std::labs(speed) > 200000) wasHighSpeedWindingSysTime = now;
     windRate = SampleNumber(std::labs(speed));

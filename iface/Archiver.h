@@ -9,6 +9,7 @@
 // them, and they stay its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "ChannelMask.h"
@@ -114,7 +115,7 @@ class Archiver {
   // task manager, or by the network remote (which then gets the progress).
   int BackgroundModeFlag() const { return backgroundModeFlag; }
   void BackgroundModeFlag(int flag) { backgroundModeFlag = flag; }
-  int WasStartedByMNC() const { return startedByMNC; }
+  int WasStartedByMNC() const { return startedByMNC.load(); }
   void WasStartedByMNC(int flag) { startedByMNC = flag; }
   // The grouping choice of the backup dialogs.
   int Grouping() const { return grouping; }
@@ -213,7 +214,8 @@ class Archiver {
   int32_t restoredDataFlag = 0;
   int32_t restoredPartialFlag = 0;
   int32_t backgroundModeFlag = 0;
-  int32_t startedByMNC = 0;
+  // Set by the network link's task, read by the controller's tick.
+  std::atomic<int32_t> startedByMNC{0};
   int32_t grouping = 0;
   OffsetMap* backupMap = nullptr;
   FileMap* restoreMap = nullptr;

@@ -107,13 +107,15 @@ class MorvuLink {
   int UpdateTrackMeters() { return 0; }
 
  private:
-  bool slave = false;
-  bool broadcast = false;
-  bool master = false;
-  bool soloed = false;
-  int unitID = 0;
-  int soloID = 0;
-  bool unsoloed = false;
+  // Set on the link's task, read by the controller, the dialogs, the
+  // remote buses and the engine's timer thread.
+  std::atomic<bool> slave{false};
+  std::atomic<bool> broadcast{false};
+  std::atomic<bool> master{false};
+  std::atomic<bool> soloed{false};
+  std::atomic<int> unitID{0};
+  std::atomic<int> soloID{0};
+  std::atomic<bool> unsoloed{false};
   std::atomic<int> table[kNumSlaves]{};
   // Written by the link's tasks, read and cleared on the dialog task.
   std::atomic<int> realignMessage{0};

@@ -22,7 +22,8 @@ class SonyTransport {
   virtual int SlipSpeed() const { return 0; }
 
  private:
-  int32_t override = 0;
+  // Set by the 9-pin line's thread, read by the controller's display.
+  std::atomic<int32_t> override{0};
 };
 
 // Null while there is no 9-pin transport.

@@ -245,6 +245,10 @@ void MorvuLinkTask::Main() {
     if (timerQueue->ReceiveMessage(m, -1) == 0 || commandQueue->ReceiveMessage(m, 50000) == 0)
       Handle(m.word[0], PacketOf(m));
   }
+  // The ID requests send through the transmitter, which goes once this body
+  // has left; the task itself stays a while for its state's readers.
+  transmitIDTimer->Stop();
+  confirmIDTimer->Stop();
 }
 
 void MorvuLinkTask::Handle(uint32_t type, MorvuLinkPacket* packet) {

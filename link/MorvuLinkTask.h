@@ -56,9 +56,11 @@ class MorvuLinkSlaveStatus {
   unsigned Flags() const { return flags; }
   void Flags(unsigned f) { flags = f & 0xFF; }
   // Tracks 1 to 24 of the slave's masks.
-  uint32_t GetMask(int which) const { return which >= 0 && which < kMasks ? masks[which] : 0; }
+  uint32_t GetMask(int which) const {
+    return which >= 0 && which < kMasks ? masks[which].load(std::memory_order_relaxed) : 0;
+  }
   void SetMask(int which, uint32_t m) {
-    if (which >= 0 && which < kMasks) masks[which] = m & 0xFFFFFF;
+    if (which >= 0 && which < kMasks) masks[which].store(m & 0xFFFFFF, std::memory_order_relaxed);
   }
   uint32_t ScanCount() const { return scanCount; }
   void IncScanCount() { ++scanCount; }
@@ -71,7 +73,9 @@ class MorvuLinkSlaveStatus {
   unsigned tag = 0;
   unsigned status = 0;
   unsigned flags = 1;
-  uint32_t masks[kMasks] = {};
+  // Each set by the link's task as a slave reports, read by the
+  // controller's lamps and the engine's arming.
+  std::atomic<uint32_t> masks[kMasks]{};
   uint32_t scanCount = 0;
   char lcd[kLcd + 1] = {};
   unsigned char led[kLeds] = {};

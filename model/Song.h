@@ -125,12 +125,23 @@ class Song {
   int FreewheelFrames() const { return freewheelFrames; }
   int VariSpeedFlag() const { return variSpeedFlag; }
   void VariSpeedFlag(int flag) { variSpeedFlag = flag; }
-  int VariSpeedFactor() const { return variSpeedFactor; }
-  void VariSpeedFactor(int factor) { variSpeedFactor = factor; }
+  // The vari-speed and the pre-roll are set on the controller's and the
+  // link's tasks while the renderer's status line reads them.
+  int VariSpeedFactor() const {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(variSpeedFactor))
+        .load(std::memory_order_relaxed);
+  }
+  void VariSpeedFactor(int factor) {
+    std::atomic_ref<int32_t>(variSpeedFactor).store(factor, std::memory_order_relaxed);
+  }
   int PreRollFlag() const { return preRollFlag; }
   void PreRollFlag(int flag) { preRollFlag = flag; }
-  int PreRoll() const { return preRoll; }
-  void PreRoll(int seconds) { preRoll = seconds; }
+  int PreRoll() const {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(preRoll)).load(std::memory_order_relaxed);
+  }
+  void PreRoll(int seconds) {
+    std::atomic_ref<int32_t>(preRoll).store(seconds, std::memory_order_relaxed);
+  }
   int PostRoll() const { return postRoll; }
   void PostRoll(int seconds) { postRoll = seconds; }
   int BiphaseRate() const { return biphaseRate; }

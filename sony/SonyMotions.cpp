@@ -171,9 +171,11 @@ int SonyTransportPacket::SlipSpeed() {
   // the slip waits for it rather than ending.
   bool const starting =
       theQD6 != nullptr && (theQD6->DelayedGoFlag() != 0 || theQD6->CueAndGoFlag() != 0);
-  if (theController == nullptr || (theController->State() != Controller::kPlaying && !starting))
+  if (theController == nullptr || (theController->State() != Controller::kPlaying && !starting)) {
     slipSpeed = 0;
-  return slipSpeed;
+    return 0;
+  }
+  return slipSpeed.load();
 }
 
 int SonyTransportPacket::ShuttleForRev(int jog, int forward) {

@@ -8,6 +8,7 @@
 // carries one such copy out through the controller.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "CPtrList.h"
@@ -201,7 +202,7 @@ class SonyTransportPacket : public DataPacket {
   void DisableCueCompleteStatus() { cueComplete = 0; }
   int PendingCues() const { return pendingCues; }
 
-  unsigned char LastMotionCmd() const { return lastMotionCmd; }
+  unsigned char LastMotionCmd() const { return lastMotionCmd.load(); }
   int ProgFlag() const { return progSpeed; }
 
   // ---- the motions ----
@@ -243,7 +244,8 @@ class SonyTransportPacket : public DataPacket {
   int32_t cueComplete = 0;
   long long cueCompleteTime = 0;
   int32_t progSpeed = 0;
-  unsigned char lastMotionCmd = 0xFF;
+  // Set by the 9-pin line's thread, read by the controller's tick.
+  std::atomic<unsigned char> lastMotionCmd{0xFF};
   long long lastMotionTime = 0;
   CPtrList processList{10};
   long long lastPlayArrival = 0;
@@ -252,7 +254,9 @@ class SonyTransportPacket : public DataPacket {
   long long lastPlayTime = 0;
   int32_t shuttleTarget = 0;
   int32_t shuttleSpeed = -1;
-  int32_t slipSpeed = 0;
+  // Set by the 9-pin line's thread, read and cleared by the controller's
+  // tick as well.
+  std::atomic<int32_t> slipSpeed{0};
   int32_t shuttleActive = 0;
   RunningAverage* average;
 };

@@ -53,7 +53,8 @@ class SonyTransceiver : public RTXTask {
   RTXCommPort* port;
   ErrorTimer* errorTimer;
   SonySlavePacket* slave;
-  int32_t enabled = 0;
+  // Set by the controller's task, read by the animation task.
+  std::atomic<int32_t> enabled{0};
   unsigned char status[kStatusBytes] = {};
   int32_t lastVariSpeedFlag = 0;
   mutable RTXMutex lock;

@@ -24,6 +24,8 @@ class Animator : public RTXTask {
   Animator();
   // Stops the timer and the task and waits for the task to leave.
   ~Animator() override;
+  // The same, keeping the object (its timer is re-phased by the link); once.
+  void Stop();
   void Main() override;
   // Starts the task and its timer.
   int Start();
@@ -37,6 +39,7 @@ class Animator : public RTXTask {
   RTXQueue* queue;
   AnimateQueueTimer* timer = nullptr;
   std::atomic<int> steps{0};
+  bool stopped = false;
 };
 
 // Null while there is no animation task.

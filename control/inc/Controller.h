@@ -81,8 +81,8 @@ class Controller : public RTXTask, public QD6Listener {
   // After the task has stopped: any sender still waiting is answered as by a
   // dead controller.
   ~Controller() override;
-  // Ends the task and its tick at shut-down, before the tasks it ticks
-  // through go; later commands are answered as by a dead controller.
+  // Ends the task, its tick and the animation task at shut-down, before the
+  // tasks they reach go; later commands are answered as by a dead controller.
   void EndTask();
 
   void Main() override;
@@ -145,7 +145,7 @@ class Controller : public RTXTask, public QD6Listener {
   void Direction(int dir) { direction = dir; }
   SampleNumber WindRate() const { return windRate.load(); }
   void WindRate(SampleNumber rate) { windRate.store(rate); }
-  SampleNumber CurSample() const { return curSample; }
+  SampleNumber CurSample() const { return curSample.load(); }
   // Stores the position, except while winding, when the wind keeps it (a
   // link slave that is not soloed stores it always).
   void CurSample(SampleNumber sample);
@@ -235,7 +235,7 @@ class Controller : public RTXTask, public QD6Listener {
   void FlattenFillGaps(int flag) { flattenFillGaps = flag; }
   int FlattenedProjDirty() const { return flattenedProjDirty; }
   void FlattenedProjDirty(int flag) { flattenedProjDirty = flag; }
-  int DoPlayOpenVol() const { return doPlayOpenVol; }
+  int DoPlayOpenVol() const { return doPlayOpenVol.load(); }
   // The record monitor's events, kept in recordMonitorEventCmp order.
   CDList<RecordMonitorEvent>& RecordMonitorList() { return recordMonitorList; }
 
@@ -303,7 +303,7 @@ class Controller : public RTXTask, public QD6Listener {
   // of the groups' texts.
   void M_FormatGroup(char* text, int group, PhysMask armed, int blink) const;
   void TimeRemainingLine(LCD* lcd) const;
-  void UpdateSMPTE() { ShowSMPTE(curSample); }
+  void UpdateSMPTE() { ShowSMPTE(curSample.load()); }
   void ShowSMPTE(SampleNumber sample);
   // The incoming timecode on line 2: the position less the sync offset.
   void ShowExtSMPTE();
@@ -789,7 +789,9 @@ class Controller : public RTXTask, public QD6Listener {
   std::atomic<int32_t> direction{1};
   // Set by the wind commands, shown by the animation task's transport lamps.
   std::atomic<SampleNumber> windRate{SampleNumber(48000)};
-  SampleNumber curSample = SampleNumber::ZeroBias();
+  // Two words, set by the engine's timer thread and the wind, read by the
+  // renderer, the animation task and the sync card's thread: kept whole.
+  std::atomic<SampleNumber> curSample{SampleNumber::ZeroBias()};
   SampleNumber songEnd{0};
   int32_t displayTimeRemaining = 0;
   int32_t syncLockFlag = 0;
@@ -799,7 +801,8 @@ class Controller : public RTXTask, public QD6Listener {
   std::atomic<int32_t> slaveSyncFlag{0};
   int32_t slaveChaseFlag = 0;
   int32_t cantChaseFlag = 0;
-  int32_t morvuLinkFlag = 0;
+  // Set on the controller's task, read by the renderer's status line.
+  std::atomic<int32_t> morvuLinkFlag{0};
   int32_t timecodeReference = 0;
   int32_t sdqFactor = 1;
   int64_t lastWindPressTime = 0;
@@ -927,7 +930,9 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t saveDebugFormat = 0;
   char zipFileName[kTextSize] = {};
   char newProjectTemplate[kTemplateSize] = {};
-  int32_t doPlayOpenVol = 0;
+  // Set and cleared on the controller's task, read by the crash-recovery
+  // manager's.
+  std::atomic<int32_t> doPlayOpenVol{0};
   CDList<RecordMonitorEvent> recordMonitorList;
   EditHost* editHost = nullptr;
   ::EditUndo* editUndo = nullptr;

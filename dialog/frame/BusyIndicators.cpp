@@ -10,6 +10,7 @@
 #include "rembus/Display.h"
 
 LongOpBlock* theLongOpBlock = nullptr;
+std::atomic<int> LongOpTimer::showing{0};
 
 namespace {
 
@@ -29,12 +30,15 @@ LongOpTimer::LongOpTimer(unsigned long savedMask, char* text)
 
 LongOpTimer::~LongOpTimer() {
   Stop();
-  if (state != 0 && theController != nullptr) theController->UpdateMask(savedMask);
+  if (state.load() == 0) return;
+  showing--;
+  if (theController != nullptr) theController->UpdateMask(savedMask);
 }
 
 void LongOpTimer::Tick() {
-  if (state == 0) {
+  if (state.load() == 0) {
     state = 1;
+    showing++;
     Period(AnimationPeriod());
     Start(AnimationPeriod());
     // The controller leaves the second row to the indicator.

@@ -3,6 +3,8 @@
 // animates a text there until the block is left.
 #pragma once
 
+#include <atomic>
+
 #include "RTXTimer.h"
 
 class Dialog;
@@ -15,11 +17,16 @@ class LongOpTimer : public RTXTimer {
   ~LongOpTimer() override;
   void Tick() override;
   virtual int AnimationPeriod() const { return 145; }
-  int State() const { return state; }
+  int State() const { return state.load(); }
+  // Fired indicators not yet deleted: the renderer shows the LCD's copy
+  // while one runs, without reaching into a block another task may delete.
+  static int Showing() { return showing.load(); }
 
  protected:
   virtual void Animate() = 0;
-  int state = 0;
+  // Set by the timer's thread, read by the block's owner.
+  std::atomic<int> state{0};
+  static std::atomic<int> showing;
   unsigned long savedMask;
   char* text;
   int length;

@@ -42,16 +42,17 @@ long long ProgressReporter::CalcThruput(unsigned long blocks, long long microsec
                               : 2 * perSecond;
   rate = static_cast<int32_t>(twice);
 
-  blockCount += static_cast<uint32_t>(blocks);
+  uint32_t const count = blockCount += static_cast<uint32_t>(blocks);
+  uint32_t const total = totalBlocks.load();
   timeSoFar += t;
 
   // Before the first block has moved the time so far stands for one block.
-  int64_t const done = blockCount == 0 ? 1 : blockCount;
+  int64_t const done = count == 0 ? 1 : count;
   int64_t perBlock = timeSoFar / done;
   int64_t const fastest = maxRate == 0 ? 0 : 1000000 / (2 * static_cast<int64_t>(maxRate));
   if (perBlock < fastest) perBlock = fastest;
 
-  uint32_t const left = blockCount < totalBlocks ? totalBlocks - blockCount : 0;
+  uint32_t const left = count < total ? total - count : 0;
   timeRemaining = perBlock * static_cast<int64_t>(left);
   return timeRemaining;
 }

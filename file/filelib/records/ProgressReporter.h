@@ -9,6 +9,7 @@
 // transfer passes back up.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class DirEntry;
@@ -43,14 +44,15 @@ class ProgressReporter {
   static int Percent(unsigned int done, unsigned int total);
 
   void TotalBlocks(unsigned long blocks) { totalBlocks = static_cast<uint32_t>(blocks); }
-  unsigned long TotalBlocks() const { return totalBlocks; }
-  unsigned long BlockCount() const { return blockCount; }
+  unsigned long TotalBlocks() const { return totalBlocks.load(); }
+  unsigned long BlockCount() const { return blockCount.load(); }
 
  protected:
-  uint32_t totalBlocks = 0;   // the blocks the whole transfer moves
-  uint32_t blockCount = 0;    // blocks so far
-  int64_t timeSoFar = 0;      // microseconds so far
-  int64_t timeRemaining = 0;  // the last estimate, microseconds
-  int32_t rate = 0;           // the last step's rate (twice blocks per second)
+  // The transfer's task counts, the dialog task shows the counts.
+  std::atomic<uint32_t> totalBlocks{0};  // the blocks the whole transfer moves
+  std::atomic<uint32_t> blockCount{0};   // blocks so far
+  int64_t timeSoFar = 0;                 // microseconds so far
+  int64_t timeRemaining = 0;             // the last estimate, microseconds
+  int32_t rate = 0;                      // the last step's rate (twice blocks per second)
   uint32_t maxRate = kDefaultMaxRate;
 };
