@@ -155,7 +155,7 @@ TEST_F(LocatePointFile, PositionPastTheEndOfTimeIsRefused) {
 class SongPoints : public ::testing::Test {
  protected:
   void SetUp() override {
-    log = new modeltest::CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);
     RTXDebug::DebugFlag(1);
   }

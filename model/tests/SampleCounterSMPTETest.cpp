@@ -230,7 +230,7 @@ TEST_F(SMPTECounterTest, LongDurationsAsClockTime) {
 }
 
 TEST_F(SMPTECounterTest, SnappingToFrames) {
-  auto* log = new modeltest::CaptureDevice;
+  auto* log = testsupport::NewCaptureDevice();
   RTXDebug::DebugDevice(log);
   RTXDebug::DebugFlag(1);
   counter.SampleRate(48000);

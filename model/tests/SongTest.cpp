@@ -22,7 +22,7 @@ using songtest::kBias;
 class SongRecord : public ::testing::Test {
  protected:
   void SetUp() override {
-    log = new modeltest::CaptureDevice;
+    log = testsupport::NewCaptureDevice();
     RTXDebug::DebugDevice(log);
     RTXDebug::DebugFlag(1);
   }

@@ -34,8 +34,8 @@ class TempBoot : public ::testing::Test {
     root = machine.root;
     chmod(temp.c_str(), 0755);  // other users may pass (the permission tests)
     std::filesystem::create_directories(root + "/home");
-    log = new LogDevice;
-    RTXDebug::DebugDevice(log);  // kept until the process ends
+    log = testsupport::NewCaptureDevice();  // kept until the process ends
+    RTXDebug::DebugDevice(log);
   }
   void TearDown() override { machine.Remove(); }
 
