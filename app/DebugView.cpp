@@ -99,7 +99,11 @@ int DebugView::SaveDebugLines(FileVolume* volume, char const* fileName) {
     path = std::string(mount != nullptr ? mount : "") + "/" + fileName;
   }
   FileBuffer* buffer = nullptr;
-  if (volume->FileOpen(&buffer, path.c_str(), 1, false, false) != 0 || buffer == nullptr) return 0;
+  if (volume->FileOpen(&buffer, path.c_str(), 1, false, false) != 0 || buffer == nullptr) {
+    // The volume hands back the buffer it made even when opening it failed.
+    delete buffer;
+    return 0;
+  }
   {
     Locked held(lock);
     if (held)
