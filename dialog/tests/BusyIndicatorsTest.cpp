@@ -33,6 +33,7 @@ TEST_F(BusyTest, ShortOperationLeavesTheLcdAlone) {
     EXPECT_EQ(theLongOpBlock, &busy);
     StepTicks(kFirst - 1);
     EXPECT_EQ(Row1(), "ROW TWO         ");
+    EXPECT_FALSE(LongOpTimer::Showing());
   }
   EXPECT_EQ(Row1(), "ROW TWO         ") << "no refresh";
   EXPECT_NE(probe->CursorFlag(), 0);
@@ -48,6 +49,7 @@ TEST_F(BusyTest, LongOperationBlinksOnTheSecondRowAndGivesItBack) {
     BlinkOpBlock busy;  // the current dialog's
     StepTicks(kFirst);
     EXPECT_EQ(Row1(), "+   WORKING    +");
+    EXPECT_TRUE(LongOpTimer::Showing());
     EXPECT_EQ(Mask() & 2, 0u) << "the controller keeps off row 1";
     StepTicks(145);
     EXPECT_EQ(Row1(), "    WORKING     ");
@@ -57,6 +59,7 @@ TEST_F(BusyTest, LongOperationBlinksOnTheSecondRowAndGivesItBack) {
   }
   EXPECT_EQ(Mask(), refreshed) << "the mask from before, then the dialog's refresh";
   EXPECT_EQ(Row1(), "                ") << "the dialog was refreshed";
+  EXPECT_FALSE(LongOpTimer::Showing());
 }
 
 TEST_F(BusyTest, NestedBlocksRestoreTheMaskFromBeforeTheOuter) {
@@ -71,6 +74,7 @@ TEST_F(BusyTest, NestedBlocksRestoreTheMaskFromBeforeTheOuter) {
     StepTicks(kFirst);
   }
   EXPECT_EQ(theLongOpBlock, nullptr) << "although the outer block still runs";
+  EXPECT_TRUE(LongOpTimer::Showing()) << "the outer indicator keeps row 1";
   EXPECT_EQ(Mask(), refreshed);
 }
 
