@@ -220,10 +220,14 @@ bool IsCached(Directory const* dir) {
 // What the crash-recovery task does with a volume's copies.
 class FileSystemCopies : public CFTManager::Volumes {
  public:
+  // Each looks up the volume's table and uses it under the file system's
+  // lock, which an unmount (the quit's too) holds while it deletes the table.
   void SetNextRecoveryCluster(int volumeId, unsigned long cluster, unsigned long value) override {
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
     if (::FAT* fat = TableOf(volumeId, false)) fat->SetNextRecoveryCluster(cluster, value);
   }
   int UpdateRecoveryCopies(int volumeId) override {
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
     ::FAT* fat = TableOf(volumeId, true);
     if (fat == nullptr) return 0;
     int const written = fat->UpdateRecoveryFat();
@@ -279,7 +283,10 @@ class FileSystemCopies : public CFTManager::Volumes {
     }
   }
 
-  bool HasRecoveryDir(int volumeId) override { return AudioDirOf(volumeId) != nullptr; }
+  bool HasRecoveryDir(int volumeId) override {
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
+    return AudioDirOf(volumeId) != nullptr;
+  }
   int AddRecoveryRegion(int volumeId, int list, unsigned char const* record, int bytes) override {
     RTXSemaphoreBlock lock(FileSystem::SyncSem());
     Directory* dir = AudioDirOf(volumeId);
