@@ -258,10 +258,11 @@ TEST(MountProcedureDisks, ADiskItCannotMountAsksToReselectAndIsLeftAsItWas) {
       EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
       EXPECT_EQ(s.program.Output().find("initializing it for audio"), std::string::npos);
     }
-    if (made)
+    if (made) {
       EXPECT_EQ(RunTool({"cmp", "-s", image, before}).status, 0) << "the image was written";
-    else
+    } else {
       EXPECT_FALSE(std::filesystem::exists(image)) << "an image was made";
+    }
     machine.Remove();
   }
 }
