@@ -239,7 +239,9 @@ TEST(MountProcedureDisks, ADiskItCannotMountAsksToReselectAndIsLeftAsItWas) {
     std::string const image = disks + "/audio0.img";
     std::string const before = machine.Path("before.img");
     bool const made = std::filesystem::exists(image);
-    if (made) ASSERT_EQ(RunTool({"cp", "--sparse=always", image, before}).status, 0);
+    if (made) {
+      ASSERT_EQ(RunTool({"cp", "--sparse=always", image, before}).status, 0);
+    }
     {
       Session s(machine.root);
       ASSERT_TRUE(s.Started()) << s.program.Output();
