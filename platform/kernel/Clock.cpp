@@ -17,6 +17,7 @@ void Clock::SetReal() {
   Core& c = core();
   std::lock_guard<std::mutex> lk(c.m);
   c.mode.store(ClockMode::Real);
+  ApplyPriorities(c);
   NotifyAllThreads(c);
 }
 
@@ -28,6 +29,7 @@ void Clock::SetScaled(double factor) {
   c.scaledAnchorMono = MonotonicUs();
   c.scale = factor > 0 ? factor : 1.0;
   c.mode.store(ClockMode::Scaled);
+  ApplyPriorities(c);
   NotifyAllThreads(c);
 }
 
@@ -37,6 +39,7 @@ void Clock::SetVirtual(bigtime_t start) {
   c.virtualNow.store(start);
   c.virtualEpoch = WallUs() - start;
   c.mode.store(ClockMode::Virtual);
+  ApplyPriorities(c);
   NotifyAllThreads(c);
 }
 

@@ -111,6 +111,11 @@ void WakeDue(Core& c);
 void MaybeAutoAdvance(Core& c);
 void NotifyAllThreads(Core& c);
 
+// A thread's host scheduling from its priority and the clock's mode; the
+// second for every live thread, after the mode changes. Under the lock.
+void ApplyPriority(Core& c, ThreadRec* t);
+void ApplyPriorities(Core& c);
+
 // Waits until the thread's condition holds, the deadline passes or (when
 // killable) the thread is killed. Returns B_OK, B_TIMED_OUT or kKilled.
 status_t BlockImpl(std::unique_lock<std::mutex>& lk, ThreadRec* self, bigtime_t deadline,

@@ -27,8 +27,14 @@ int32 ClampPriority(int32 p) { return std::clamp<int32>(p, B_IDLE_PRIORITY, B_RE
 // first refusal ends the attempts and everything stays normal scheduling.
 std::atomic<int> gRealTimeAllowed{-1};
 
-void ApplyPriority(ThreadRec* t) {
-  if (t->priority >= B_REAL_TIME_DISPLAY_PRIORITY) {
+}  // namespace
+
+// Only on the real clock: virtual or scaled time runs its timers as fast as
+// the threads let it, and a real-time thread doing that starves every other
+// process on a small machine (a tool or child process a test waits for).
+void platform::kernel::ApplyPriority(Core& c, ThreadRec* t) {
+  if (t->priority >= B_REAL_TIME_DISPLAY_PRIORITY &&
+      c.mode.load(std::memory_order_relaxed) == ClockMode::Real) {
     if (gRealTimeAllowed.load() == 0) return;
     sched_param sp{};
     sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO),
@@ -46,6 +52,13 @@ void ApplyPriority(ThreadRec* t) {
     t->rtScheduled = false;
   }
 }
+
+void platform::kernel::ApplyPriorities(Core& c) {
+  for (auto& [id, t] : c.threads)
+    if (!t->ended && t->pthread != pthread_t{}) ApplyPriority(c, t.get());
+}
+
+namespace {
 
 void SetHostName(pthread_t t, const std::string& name) {
   char shortName[16];
@@ -100,7 +113,7 @@ void* Trampoline(void* p) {
     std::unique_lock<std::mutex> lk(c.m);
     RecordStack(rec.get());
     SetHostName(rec->pthread, rec->name);
-    ApplyPriority(rec.get());
+    ApplyPriority(c, rec.get());
     // Counted as blocked in the gate since spawn_thread.
     status_t st = Block(lk, rec.get(), WaitKind::Gate, B_INFINITE_TIMEOUT,
                         [&] { return !rec->suspendRequested; });
@@ -225,7 +238,7 @@ status_t set_thread_priority(thread_id thread, int32 newPriority) {
   if (!t) return B_BAD_THREAD_ID;
   int32 old = t->priority;
   t->priority = ClampPriority(newPriority);
-  ApplyPriority(t);  // the thread cannot end while we hold the lock
+  ApplyPriority(c, t);  // the thread cannot end while we hold the lock
   return old;
 }
 

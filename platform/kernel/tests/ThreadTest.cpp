@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstring>
@@ -168,3 +169,59 @@ TEST(Thread, SnoozeStateIsAsleep) {
   platform::Clock::Get().Step(10);
   EXPECT_EQ(Join(t), B_OK);
 }
+
+namespace ThreadTest {
+
+// Whether this process may put a thread on the host's real-time scheduling.
+bool HostAllowsRealTime() {
+  bool allowed = false;
+  std::thread([&] {
+    sched_param sp{};
+    sp.sched_priority = 1;
+    allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) == 0;
+  }).join();
+  return allowed;
+}
+
+TEST(Thread, RealTimeSchedulingOnlyOnTheRealClock) {
+  // A real-time thread that spins with virtual time would starve the
+  // processes a test waits for; on the real clock it keeps its priority.
+  sem_id ask = create_sem(0, "ask");
+  sem_id told = create_sem(0, "told");
+  std::atomic<int> policy{-1};
+  std::atomic<bool> stop{false};
+  auto& clock = VirtualClock();
+  thread_id t = Spawn(
+      [&] {
+        while (acquire_sem(ask) == B_OK && !stop.load()) {
+          policy = sched_getscheduler(0);
+          release_sem(told);
+        }
+        return B_OK;
+      },
+      "RT probe", B_REAL_TIME_PRIORITY);
+  ASSERT_EQ(resume_thread(t), B_OK);
+  auto ask_policy = [&] {
+    policy = -1;
+    release_sem(ask);
+    EXPECT_EQ(acquire_sem(told), B_OK);
+    return policy.load();
+  };
+  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "spawned on the virtual clock";
+  clock.SetReal();
+  int const real = HostAllowsRealTime() ? SCHED_FIFO : SCHED_OTHER;
+  EXPECT_EQ(ask_policy(), real) << "on the real clock";
+  clock.SetScaled(2.0);
+  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "on a scaled clock";
+  clock.SetReal();
+  EXPECT_EQ(ask_policy(), real);
+  VirtualClock();
+  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "back on the virtual clock";
+  stop = true;
+  release_sem(ask);
+  Join(t);
+  delete_sem(ask);
+  delete_sem(told);
+}
+
+}  // namespace ThreadTest
