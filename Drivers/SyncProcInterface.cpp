@@ -300,8 +300,12 @@ void SyncProcInterface::RestartFreewheel(int source, int type) {
   } else if (kind != kNone && source == 2) {
     biphaseFreewheel = 1;
   }
-  int64_t const start = RTXSystem::Time();
-  while (RTXSystem::Time() - start <= 14999) RTXTask::Sleepus(1000);
+  // The reset is held 15 ms; a card that follows each write at once has
+  // restarted its freewheel already.
+  if (!RTXDriver::SettlesAtOnce(cardHandle)) {
+    int64_t const start = RTXSystem::Time();
+    while (RTXSystem::Time() - start <= 14999) RTXTask::Sleepus(1000);
+  }
   DisableFreewheelReset();
 }
 

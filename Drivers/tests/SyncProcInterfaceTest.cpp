@@ -94,6 +94,8 @@ TEST_F(SyncCardTest, FirstGenerationBootsFromTheFpgaImage) {
   EXPECT_FALSE(spc->IsMultiConfig_Enabled());
   EXPECT_TRUE(spc->IsSMPTEInFreewheel_Enabled());
   EXPECT_FALSE(spc->IsMTCInFreewheel_Enabled());
+  // The interrupt thread logs its start on its own time.
+  platform::Clock::Get().WaitIdle();
   for (char const* line :
        {"SPC: Found Sync Processor Card\n", "SPC: RUVIP type XC5215-6PQ208C\n", "XLNX: Loading '",
         "XLNX: Downloading 0040H words ...\n", "XLNX: Xilinx Chip is now configured.\n",
@@ -216,6 +218,36 @@ TEST_F(SyncCardTest, TheFpgaLoadWaitsOnlyOnACardThatNeedsTheTime) {
     } else {
       EXPECT_GE(took, 2 * 66000 + 8 * 66000 + 100000 + 33000);
     }
+    Unboot();
+  }
+}
+
+// The timecode freewheel's reset is held 15 ms on a card that needs it and
+// released at once on one that follows each write at once; either way the
+// reset ends released and the freewheel runs.
+TEST_F(SyncCardTest, TheFreewheelResetIsHeldOnlyOnACardThatNeedsTheTime) {
+  for (bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce ? "settles at once" : "needs the time");
+    ASSERT_EQ(Boot({}), 0);
+    auto card = InstalledSyncCard();
+    card->SettlesAtOnce(atOnce);
+    card->ClearWrites();
+    bigtime_t const t0 = platform::Clock::Get().Now();
+    spc->RestartFreewheel(0, 0);
+    bigtime_t const took = platform::Clock::Get().Now() - t0;
+    if (atOnce) {
+      EXPECT_LT(took, 15000);
+    } else {
+      EXPECT_GE(took, 15000);
+    }
+    std::vector<uint8_t> reset;
+    for (auto const& w : card->Writes()) {
+      if (w.first == 288) reset.push_back(w.second & 0x10);
+    }
+    ASSERT_FALSE(reset.empty());
+    EXPECT_EQ(reset.front(), 0x10);
+    EXPECT_EQ(reset.back(), 0);
+    EXPECT_NE(spc->IsSMPTEInFreewheel_Enabled(), 0);
     Unboot();
   }
 }

@@ -88,10 +88,14 @@ TEST_F(ChaseOnMachineTest, TheControllerChasesATapeAndHoldsTheThreshold) {
   EXPECT_EQ(sync->State(), Synchronize::Playing);
   EXPECT_EQ(Lines("SyncSlave::StopPlaying()"), 0);
 
-  // The tape stops: so does the engine.
+  // The tape stops: so does the engine, and the chase goes back to waiting
+  // (the engine stops before the controller has finished the stop).
   card->StopTimecode();
   int waits = 0;
-  while (engine->IsGoing() && waits < 200) ++waits, Wait();
+  while ((engine->IsGoing() || sync->State() != Synchronize::WaitingForAChange) && waits < 200) {
+    ++waits;
+    Wait();
+  }
   EXPECT_FALSE(engine->IsGoing());
   EXPECT_EQ(Lines("SyncSlave::StopPlaying()"), 1);
   EXPECT_FALSE(sim::t31::InstalledBoard(0)->Going());
