@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -58,6 +60,13 @@ Uart::Uart() {
       epoll_ctl(epoll_, EPOLL_CTL_ADD, stop_, &stop) == 0) {
     watching_ = true;
     lineWatch_ = std::thread([this] { Watch(); });
+    // The line's interrupt outranks every task (as the platform maps the
+    // real-time priorities), so the driver's next look finds what came in
+    // however loaded the machine; refused, it stays normal scheduling.
+    sched_param sp{};
+    sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO),
+                                 1 + (B_REAL_TIME_PRIORITY - B_REAL_TIME_DISPLAY_PRIORITY));
+    pthread_setschedparam(lineWatch_.native_handle(), SCHED_FIFO, &sp);
   }
 }
 
