@@ -95,7 +95,13 @@ void SonyTransceiver::Main() {
   // before it ever ran never waits on the port.
   while (StopFlag() == 0 && port->Receive(-1) != 0) {
   }
-  while (StopFlag() == 0) Received(port->Receive(kByteTimeout));
+  while (StopFlag() == 0) Received(port->Receive(ReceiveTimeout()));
+}
+
+// Between packets the time-out would only reset an assembler that is reset
+// already: the loop sleeps until a byte comes (or the task is woken to stop).
+int SonyTransceiver::ReceiveTimeout() const {
+  return slave->GetState() == DataPacket::kIdle ? 0 : kByteTimeout;
 }
 
 void SonyTransceiver::Received(int word) {

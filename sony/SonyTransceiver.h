@@ -26,6 +26,9 @@ class SonyTransceiver : public RTXTask {
   void Main() override;
   // One step of the receive loop: a received word (0: the wait timed out).
   void Received(int word);
+  // The receive loop's next wait: kByteTimeout within a packet, none (0)
+  // between packets.
+  int ReceiveTimeout() const;
 
   // Switches the slave on (it obeys the master) or off (it answers only).
   void Enable(int on);

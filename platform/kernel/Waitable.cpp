@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ namespace {
 struct Waiter {
   bool ready = false;
   Condition cond;
+  int wake = -1;  // a Real-mode waiter polls this beside its descriptors
 };
 
 // Lives for the whole process. Its thread is a plain host thread, so it never
@@ -91,12 +93,78 @@ int PollReal(pollfd* fds, int count, bigtime_t deadline) {
   return r;
 }
 
+// The calling thread's wake-up descriptor for waits in Real mode; -1 when
+// none could be made.
+class WakeFd {
+ public:
+  WakeFd() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~WakeFd() {
+    if (fd >= 0) close(fd);
+  }
+  WakeFd(WakeFd const&) = delete;
+  WakeFd& operator=(WakeFd const&) = delete;
+  int const fd;
+};
+
+// Real mode: the waiter sleeps in poll itself, so a descriptor that gets
+// ready wakes it directly instead of through the watcher thread; the
+// thread's wake-up descriptor, written by WakeFdWaiters, ends the poll for
+// a cancel.
+status_t WaitFdsReal(pollfd const* fds, int count, bigtime_t deadline,
+                     std::atomic<bool> const* cancel, int wake) {
+  Watcher& w = Watcher::Get();
+  auto canceled = [cancel] { return cancel != nullptr && cancel->load(); };
+  std::vector<pollfd> p(fds, fds + count);
+  p.push_back(pollfd{wake, POLLIN, 0});
+  Waiter waiter;
+  waiter.wake = wake;
+  uint64_t key;
+  {
+    std::lock_guard<std::mutex> lk(w.m);
+    key = w.nextKey++;
+    w.waiters[key] = &waiter;
+  }
+  status_t st = B_OK;
+  for (;;) {
+    // Registered before this look: a cancel after it writes the wake-up.
+    if (canceled()) {
+      st = B_CANCELED;
+      break;
+    }
+    int const r = PollReal(p.data(), count + 1, deadline);
+    if (r < 0) {
+      st = r;
+      break;
+    }
+    bool ready = false;
+    for (int i = 0; i < count; ++i) ready = ready || p[static_cast<size_t>(i)].revents != 0;
+    if (ready) break;
+    if (p.back().revents != 0) {
+      uint64_t n;
+      [[maybe_unused]] ssize_t got = read(wake, &n, sizeof n);
+      continue;  // a wake-up: look at the cancel flag again
+    }
+    if (Passed(deadline)) {
+      st = B_TIMED_OUT;
+      break;
+    }
+    // Poll's millisecond rounding, or an interrupted poll: wait on.
+  }
+  std::lock_guard<std::mutex> lk(w.m);
+  w.waiters.erase(key);
+  return st;
+}
+
 }  // namespace
 
 status_t WaitFdsOnClock(pollfd const* fds, int count, bigtime_t deadline,
                         std::atomic<bool> const* cancel) {
   Watcher& w = Watcher::Get();
   if (w.ep < 0) return B_NO_INIT;
+  if (Clock::Get().Mode() == ClockMode::Real) {
+    thread_local WakeFd wake;
+    if (wake.fd >= 0) return WaitFdsReal(fds, count, deadline, cancel, wake.fd);
+  }
   auto canceled = [cancel] { return cancel != nullptr && cancel->load(); };
   // Descriptors of our own: epoll keys on them, so two waits on one
   // descriptor (a reader and a writer on one line, or two semaphores sharing
@@ -142,7 +210,13 @@ status_t WaitFdsOnClock(pollfd const* fds, int count, bigtime_t deadline,
 void WakeFdWaiters() {
   Watcher& w = Watcher::Get();
   std::lock_guard<std::mutex> lk(w.m);
-  for (auto& [key, waiter] : w.waiters) waiter->cond.NotifyAll();
+  for (auto& [key, waiter] : w.waiters) {
+    waiter->cond.NotifyAll();
+    if (waiter->wake >= 0) {
+      uint64_t const one = 1;
+      [[maybe_unused]] ssize_t n = write(waiter->wake, &one, sizeof one);
+    }
+  }
 }
 
 int PollFds(pollfd* fds, int count, bigtime_t deadline) {

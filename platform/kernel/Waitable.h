@@ -37,9 +37,11 @@ int PollFds(pollfd* fds, int count, bigtime_t deadline);
 // The Clock-time wait under PollFds, for callers that poll themselves first:
 // blocks on a Condition until the process's watcher thread sees one of the
 // descriptors ready for its events, the deadline passes, or *cancel (may be
-// null) becomes true. Negative descriptors are skipped. Returns B_OK when a
-// descriptor got ready, B_TIMED_OUT, B_CANCELED, or a status if the watch
-// could not be set up. Counts as blocked for Clock::WaitIdle.
+// null) becomes true. In Real mode the caller sleeps in poll itself (with a
+// wake-up descriptor of its thread for the cancel), so a ready descriptor
+// wakes it without the watcher thread in between. Negative descriptors are skipped. Returns B_OK
+// when a descriptor got ready, B_TIMED_OUT, B_CANCELED, or a status if the watch could not be set
+// up. Counts as blocked for Clock::WaitIdle.
 status_t WaitFdsOnClock(pollfd const* fds, int count, bigtime_t deadline,
                         std::atomic<bool> const* cancel);
 

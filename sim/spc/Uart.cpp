@@ -1,7 +1,12 @@
 #include "sim/spc/Uart.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,10 +46,73 @@ Uart::Uart() {
     master_ = -1;
   }
   last_ = platform::Clock::Get().Now();
+  if (master_ < 0) return;
+  // Edge-triggered: every arrival wakes the watcher once, whatever is unread.
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  epoll_event line{};
+  line.events = EPOLLIN | EPOLLET;
+  line.data.fd = master_;
+  epoll_event stop{};
+  stop.events = EPOLLIN;
+  stop.data.fd = stop_;
+  if (epoll_ >= 0 && stop_ >= 0 && epoll_ctl(epoll_, EPOLL_CTL_ADD, master_, &line) == 0 &&
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, stop_, &stop) == 0) {
+    watching_ = true;
+    lineWatch_ = std::thread([this] { Watch(); });
+    // The line's interrupt outranks every task (as the platform maps the
+    // real-time priorities), so the driver's next look finds what came in
+    // however loaded the machine; refused, it stays normal scheduling.
+    sched_param sp{};
+    sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO),
+                                 1 + (B_REAL_TIME_PRIORITY - B_REAL_TIME_DISPLAY_PRIORITY));
+    pthread_setschedparam(lineWatch_.native_handle(), SCHED_FIFO, &sp);
+  }
 }
 
 Uart::~Uart() {
+  if (lineWatch_.joinable()) {
+    uint64_t const one = 1;
+    [[maybe_unused]] ssize_t n = write(stop_, &one, sizeof one);
+    lineWatch_.join();
+  }
+  if (epoll_ >= 0) close(epoll_);
+  if (stop_ >= 0) close(stop_);
   if (master_ >= 0) close(master_);
+}
+
+void Uart::WireTo(int fd) {
+  if (fd == wired_) return;
+  // The watcher follows the line; a descriptor it cannot watch is read at every look.
+  if (watching_.load()) {
+    if (wired_ >= 0 && wiredWatched_) epoll_ctl(epoll_, EPOLL_CTL_DEL, wired_, nullptr);
+    wiredWatched_ = false;
+    if (fd >= 0) {
+      epoll_event line{};
+      line.events = EPOLLIN | EPOLLET;
+      line.data.fd = fd;
+      wiredWatched_ = epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &line) == 0;
+    }
+  }
+  wired_ = fd;
+  // The new line may hold bytes from before it was watched.
+  readable_.store(true);
+}
+
+void Uart::Watch() {
+  epoll_event events[2];
+  for (;;) {
+    int const n = epoll_wait(epoll_, events, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    for (int i = 0; i < n; ++i) {
+      if (events[i].data.fd == stop_) return;
+      readable_.store(true);
+    }
+  }
+  // Nothing watches the line any more: every look reads it, as without a watcher.
+  watching_ = false;
+  readable_.store(true);
 }
 
 double Uart::BitsPerSecond() const {
@@ -60,28 +128,46 @@ uint8_t Uart::Lsr() const {
   return static_cast<uint8_t>((rxFifo_.empty() ? 0 : 0x01) | 0x60);  // sends at once
 }
 
-void Uart::ToLine(uint8_t byte) {
+void Uart::ToLine(uint8_t byte) { ToLine(&byte, 1); }
+
+// The bytes one look of the driver sends go onto the line in one write.
+void Uart::ToLine(uint8_t const* bytes, size_t count) {
+  if (count == 0) return;
   if (mcr_ & 0x10) {
-    if (rxFifo_.size() < kFifo) rxFifo_.push_back(byte);
+    for (size_t i = 0; i < count && rxFifo_.size() < kFifo; ++i) rxFifo_.push_back(bytes[i]);
     return;
   }
-  if (tap_) tapped_.emplace_back(platform::Clock::Get().Now(), byte);
+  if (tap_) {
+    bigtime_t const now = platform::Clock::Get().Now();
+    for (size_t i = 0; i < count; ++i) tapped_.emplace_back(now, bytes[i]);
+  }
   if (Line() >= 0) {
-    // Nobody on the far end, or its input full: the byte is lost, as on a wire.
-    [[maybe_unused]] ssize_t n = write(Line(), &byte, 1);
+    // Nobody on the far end, or its input full: the bytes are lost, as on a wire.
+    [[maybe_unused]] ssize_t n = write(Line(), bytes, count);
   }
 }
 
-void Uart::FromLine(size_t budget) {
+void Uart::FromLine(size_t budget, bool force) {
   if (Line() < 0 || (mcr_ & 0x10)) return;
+  if (budget == 0 || rxFifo_.size() >= kFifo) return;
+  // Cleared before the reads: an arrival after them sets it again.
+  bool const watched = watching_.load() && (wired_ < 0 || wiredWatched_);
+  if (!readable_.exchange(false) && watched && !force) return;
   bigtime_t const now = watcher_ ? platform::Clock::Get().Now() : 0;
+  bool dry = false;
   while (budget > 0 && rxFifo_.size() < kFifo) {
     uint8_t byte;
-    if (read(Line(), &byte, 1) != 1) break;
+    ssize_t const n = read(Line(), &byte, 1);
+    if (n != 1) {
+      dry = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+      break;
+    }
     rxFifo_.push_back(byte);
     --budget;
     if (watcher_) watcher_(byte, now);
   }
+  // Bytes left, or a hung-up line (it reads as before until the far end is back).
+  if (!dry) readable_.store(true);
 }
 
 uint8_t Uart::Read(unsigned reg) {
@@ -158,12 +244,13 @@ void Uart::Service() {
   last_ = now;
   // Line characters move in both directions at once; one budget each way.
   size_t const budget = static_cast<size_t>(credit_);
+  uint8_t out[static_cast<size_t>(kMaxCredit)];
   size_t sent = 0;
-  while ((ier_ & 2) && sent < budget && !rings_[1].empty()) {
-    ToLine(static_cast<uint8_t>(rings_[1].front()));
+  while ((ier_ & 2) && sent < budget && sent < sizeof out && !rings_[1].empty()) {
+    out[sent++] = static_cast<uint8_t>(rings_[1].front());
     rings_[1].pop_front();
-    ++sent;
   }
+  ToLine(out, sent);
   if (rings_[1].empty()) ier_ &= ~2;  // nothing left to send: the driver masks the interrupt
   FromLine(budget);
   ToRing();
@@ -179,7 +266,7 @@ void Uart::ToRing() {
 }
 
 void Uart::TakeFromLine() {
-  FromLine(kFifo);
+  FromLine(kFifo, true);
   ToRing();
 }
 

@@ -11,12 +11,18 @@
 // enabled, and bytes from the line into the receive ring while the receive
 // interrupt is enabled. A receive entry is the byte with the line status it
 // was read with in the high byte.
+//
+// The line is read only once it has something to read: a watcher thread
+// sleeps on the pseudo-terminal and marks it readable when bytes (or a
+// hang-up) arrive, so an idle line costs the driver's looks no system call.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,7 +44,7 @@ class Uart {
   std::string const& FarEnd() const { return slave_; }
   // The line wired straight to another end (a descriptor the caller keeps
   // and closes), in place of the pseudo-terminal; -1 goes back to it.
-  void WireTo(int fd) { wired_ = fd; }
+  void WireTo(int fd);
 
   // Registers 0 to 7.
   uint8_t Read(unsigned reg);
@@ -83,7 +89,10 @@ class Uart {
 
  private:
   void ToLine(uint8_t byte);
-  void FromLine(size_t budget);
+  void ToLine(uint8_t const* bytes, size_t count);
+  // `force`: the far end says it has just written, so look whatever the watcher saw.
+  void FromLine(size_t budget, bool force = false);
+  void Watch();
   void ToRing();  // the receive interrupt's service: FIFO into the ring
   uint8_t Lsr() const;
 
@@ -92,6 +101,13 @@ class Uart {
   int master_ = -1;
   int wired_ = -1;
   std::string slave_;
+  // Set by the watcher when the line turns readable, cleared by the reader
+  // just before it reads the line dry; starts set, so the first look reads.
+  std::atomic<bool> readable_{true};
+  std::atomic<bool> watching_{false};  // false: read at every look
+  bool wiredWatched_ = false;          // the wired line wakes the watcher too
+  int epoll_ = -1, stop_ = -1;
+  std::thread lineWatch_;
   uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0, fcr_ = 0, dll_ = 12, dlm_ = 0;
   bool thrEmptyPending_ = false;
   std::deque<uint8_t> rxFifo_;

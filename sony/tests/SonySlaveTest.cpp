@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 
 #include "Drivers/SMPTE.h"
 #include "RTXTimer.h"
@@ -152,6 +153,46 @@ TEST_F(NinePinTest, LineErrorsAndTimeOutsAreRefusedAndTheNextPacketWorks) {
   EXPECT_EQ(port.lastTimeout, -1);
   port.refuse = false;
   EXPECT_EQ(Send("00 11"), Framed("12 11 d0 b0"));
+}
+
+// A port that hands the receive loop a script of words and keeps the wait
+// each receive asked for; the script's end stops the loop.
+class ScriptPort : public CapturePort {
+ public:
+  int Receive(int timeout) override {
+    if (timeout == -1) return 0;  // no stale input
+    waits.push_back(timeout);
+    if (words.empty()) {
+      if (task != nullptr) task->StopFlag(1);
+      return 0;
+    }
+    int const word = words.front();
+    words.pop_front();
+    return word;
+  }
+  std::deque<int> words;
+  std::vector<int> waits;
+  RTXTask* task = nullptr;
+};
+
+// Between packets the loop waits for the next byte without a time-out,
+// within one for the byte time-out; packets are answered as before and a
+// pause inside one is still refused.
+TEST_F(NinePinTest, TheReceiveLoopWaitsWithoutATimeOutOnlyBetweenPackets) {
+  ScriptPort script;
+  transport.reset();
+  transceiver = std::make_unique<SonyTransceiver>(&script);
+  transport = std::make_unique<SonyTransportTask>();
+  script.task = transceiver.get();
+  for (unsigned char b : FromHex(Framed("61 20 00"))) script.words.push_back(0x100 | b);
+  script.words.push_back(0x100 | 0x20);  // a packet's first byte, then a pause
+  script.words.push_back(0);
+  transceiver->Main();
+  int const t = SonyTransceiver::kByteTimeout;
+  EXPECT_EQ(script.waits, (std::vector<int>{0, t, t, t, 0, t, 0}));
+  EXPECT_EQ(script.Take(), "70 20 90 11 12 80 a3");
+  transport.reset();  // both go while the port they use is still here
+  transceiver.reset();
 }
 
 TEST_F(NinePinTest, TransportCommandsReachTheQueueOnlyWhileTheSlaveIsOn) {

@@ -108,3 +108,50 @@ TEST(Waitable, PollWakesOnTheReadyDescriptorInEitherMode) {
   }
   platform::Clock::Get().SetVirtual(0);
 }
+
+// The wait under the serial lines, in either mode: served when its
+// descriptor gets ready while it sleeps, ended by a cancel, and timed out
+// at its deadline.
+TEST(Waitable, DescriptorWaitEndsByReadinessCancelOrDeadline) {
+  for (bool real : {false, true}) {
+    SCOPED_TRACE(real ? "Real" : "Virtual");
+    auto& clock = VirtualClock();
+    if (real) clock.SetReal();
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    std::atomic<bool> cancel{false};
+    std::atomic<int> result{-100};
+    auto wait = [&] {
+      pollfd p{sv[0], POLLIN, 0};
+      result = platform::WaitFdsOnClock(&p, 1, B_INFINITE_TIMEOUT, &cancel);
+      return B_OK;
+    };
+    thread_id t = Start(wait);
+    Idle();
+    EXPECT_EQ(result.load(), -100);
+    ASSERT_EQ(write(sv[1], "x", 1), 1);  // from another thread, no Clock step
+    Join(t);
+    EXPECT_EQ(result.load(), B_OK);
+    char c;
+    ASSERT_EQ(read(sv[0], &c, 1), 1);
+
+    // A wake-up without the cancel flag leaves the wait on.
+    result = -100;
+    t = Start(wait);
+    Idle();
+    platform::WakeFdWaiters();
+    Idle();
+    EXPECT_EQ(result.load(), -100) << "not yet ended";
+    cancel = true;
+    platform::WakeFdWaiters();
+    Join(t);
+    EXPECT_EQ(result.load(), B_CANCELED);
+
+    cancel = false;
+    pollfd p{sv[0], POLLIN, 0};
+    EXPECT_EQ(platform::WaitFdsOnClock(&p, 1, clock.Now(), &cancel), B_TIMED_OUT);
+    close(sv[0]);
+    close(sv[1]);
+  }
+  platform::Clock::Get().SetVirtual(0);
+}

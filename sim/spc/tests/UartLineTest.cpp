@@ -1,0 +1,127 @@
+// A UART channel's line as an outside program drives it through the
+// pseudo-terminal: bytes it writes reach the receive ring at the driver's
+// next looks without anyone announcing them, also after it hung up and came
+// back, and the bytes the driver sends reach it in order.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/Clock.h"
+#include "sim/spc/Uart.h"
+
+namespace {
+
+class UartLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Clock::Get().SetVirtual(1000000);
+    uart = std::make_unique<sim::spc::Uart>();
+    ASSERT_FALSE(uart->FarEnd().empty());
+    uart->Write(3, 0x03);  // 8N1 at the reset divisor
+    uart->Write(1, 0x01);  // the receive interrupt: the ring takes what comes in
+    Open();
+  }
+  void TearDown() override {
+    if (peer >= 0) ::close(peer);
+    uart.reset();
+    platform::Clock::Get().SetReal();
+  }
+  void Open() {
+    peer = ::open(uart->FarEnd().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(peer, 0);
+    termios t{};
+    tcgetattr(peer, &t);
+    cfmakeraw(&t);
+    tcsetattr(peer, TCSANOW, &t);
+  }
+  // The driver looks once a tick of line time until the ring holds `count`
+  // entries (the line is a real pseudo-terminal: its bytes come when they come).
+  int LookUntil(int count) {
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int held = uart->State(0).count;
+    while (held < count && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::yield();
+      platform::Clock::Get().Step(3437);
+      held = uart->State(0).count;
+    }
+    return held;
+  }
+  std::vector<uint16_t> Ring() {
+    std::vector<uint16_t> got;
+    while (uart->State(0).count > 0) got.push_back(uart->Get(0));
+    return got;
+  }
+
+  std::unique_ptr<sim::spc::Uart> uart;
+  int peer = -1;
+};
+
+TEST_F(UartLineTest, FarEndBytesArriveUnannouncedAlsoAfterAHangUp) {
+  EXPECT_EQ(uart->State(0).count, 0);  // an idle line: nothing to take
+  ASSERT_EQ(::write(peer, "AB", 2), 2);
+  ASSERT_EQ(LookUntil(2), 2);
+  EXPECT_EQ(Ring(), (std::vector<uint16_t>{0x0141, 0x0142}));
+
+  // The far end goes away, the driver looks at the hung-up line, it comes back.
+  ::close(peer);
+  peer = -1;
+  platform::Clock::Get().Step(3437);
+  EXPECT_EQ(uart->State(0).count, 0);
+  Open();
+  platform::Clock::Get().Step(3437);
+  EXPECT_EQ(uart->State(0).count, 0);
+  ASSERT_EQ(::write(peer, "C", 1), 1);
+  ASSERT_EQ(LookUntil(1), 1);
+  EXPECT_EQ(Ring(), (std::vector<uint16_t>{0x0143}));
+}
+
+// A line wired to another descriptor in place of the pseudo-terminal is read
+// as it fills, also after the wire moves to a new end; a wire taken back
+// leaves the pseudo-terminal read again.
+TEST_F(UartLineTest, AWiredLineIsReadAsItFills) {
+  int first[2], second[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, first), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, second), 0);
+  uart->WireTo(first[0]);
+  ASSERT_EQ(::write(first[1], "D", 1), 1);
+  ASSERT_EQ(LookUntil(1), 1);
+  EXPECT_EQ(Ring(), (std::vector<uint16_t>{0x0144}));
+  ASSERT_EQ(::write(first[1], "E", 1), 1);
+  ASSERT_EQ(LookUntil(1), 1);
+  EXPECT_EQ(Ring(), (std::vector<uint16_t>{0x0145}));
+
+  // The new end is read; the old one, and the pseudo-terminal, are not.
+  uart->WireTo(second[0]);
+  ASSERT_EQ(::write(first[1], "X", 1), 1);
+  ASSERT_EQ(::write(peer, "Y", 1), 1);
+  ASSERT_EQ(::write(second[1], "F", 1), 1);
+  ASSERT_EQ(LookUntil(1), 1);
+  platform::Clock::Get().Step(3437);
+  EXPECT_EQ(Ring(), (std::vector<uint16_t>{0x0146}));
+
+  uart->WireTo(-1);
+  ASSERT_EQ(LookUntil(1), 1);
+  EXPECT_EQ(Ring(), (std::vector<uint16_t>{0x0159}));
+  for (int fd : {first[0], first[1], second[0], second[1]}) ::close(fd);
+}
+
+TEST_F(UartLineTest, SentBytesReachTheFarEndInOrder) {
+  for (uint8_t b : {0xF1, 0x23, 0xF1, 0x30}) ASSERT_EQ(uart->Add(1, b), 0);
+  uart->Write(1, 0x03);  // the transmit interrupt too
+  platform::Clock::Get().Step(3437);
+  uart->Service();
+  std::vector<uint8_t> got(8);
+  ssize_t const n = ::read(peer, got.data(), got.size());
+  ASSERT_EQ(n, 4);
+  got.resize(4);
+  EXPECT_EQ(got, (std::vector<uint8_t>{0xF1, 0x23, 0xF1, 0x30}));
+  EXPECT_EQ(uart->State(1).count, 0);
+}
+
+}  // namespace
