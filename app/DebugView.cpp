@@ -109,7 +109,9 @@ int DebugView::SaveDebugLines(FileVolume* volume, char const* fileName) {
     if (held)
       for (std::string const& line : lines) buffer->WriteLine(line.c_str());
   }
-  volume->FileClose(buffer);
+  // A volume that fails the close (or is no longer mounted) leaves the
+  // buffer to its caller.
+  if (volume->FileClose(buffer) != 0) delete buffer;
   return 0;
 }
 

@@ -70,6 +70,7 @@ int ArchiverTask::ReadFile(FileVolume* volume, char const* path, std::string* by
   }
   int const read = ReadAll(buffer, bytes);
   int const closed = volume->FileClose(buffer);
+  if (closed != 0) delete buffer;
   return read != 0 ? read : closed;
 }
 
@@ -83,6 +84,7 @@ int ArchiverTask::WriteFile(FileVolume* volume, char const* path, std::string co
   }
   int const written = WriteAll(buffer, bytes);
   int const closed = volume->FileClose(buffer);
+  if (closed != 0) delete buffer;
   return written != 0 ? written : closed;
 }
 
@@ -262,7 +264,9 @@ int ArchiverTask::WriteFramingEntry(char const* base, unsigned long mtime) {
       delete buffer;
       return status;
     }
-    return theFileSystem->FileClose(buffer);
+    int const closed = theFileSystem->FileClose(buffer);
+    if (closed != 0) delete buffer;
+    return closed;
   }
   return WriteTarEntry(name.c_str(), blanks, sizeof blanks, mtime);
 }

@@ -92,7 +92,7 @@ bool ReadFile(char const* path, std::vector<unsigned char>* out) {
     if (got > 0) out->insert(out->end(), chunk.begin(), chunk.begin() + got);
     if (status != 0 || got <= 0) break;  // the end, or what could be read
   }
-  fs->FileClose(buffer);
+  if (fs->FileClose(buffer) != 0) delete buffer;
   return true;
 }
 

@@ -116,7 +116,7 @@ int CheckFile(FileVolume* volume, std::string const& path, ImportHeader* out) {
     return status != 0 ? status : ERR_FILE_OPEN;
   }
   status = ReadChunks(f, out);
-  volume->FileClose(f);
+  if (volume->FileClose(f) != 0) delete f;
   return status;
 }
 

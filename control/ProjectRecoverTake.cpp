@@ -107,7 +107,19 @@ int Controller::RecoverPartialRegions(int volumeId) {
       if (track < 0 || track >= BaseChannelMask::kTracks || SongUses(theSong, file)) continue;
       // The file as the restore sized it by its chain; none: nothing to put back.
       AudioFile* const audio = theQD6->GetFile(file);
-      SampleNumber const length = FileSystem::Bytes2Samples(audio != nullptr ? audio->Size() : 0);
+      SampleNumber length = FileSystem::Bytes2Samples(audio != nullptr ? audio->Size() : 0);
+      // Its clusters are whole. A take that stopped has the last one silent
+      // after its end, which its header holds; laid on whole, that silence
+      // would cover what the track held there. A header further back is one
+      // written while recording went on.
+      unsigned long const header = audio != nullptr ? audio->BWAVHeaderCluster() : 0;
+      if (header != 0 && audio->Dir() != nullptr && audio->Volume() != nullptr) {
+        long long const end =
+            FileSystem::Bytes2Samples(audio->Dir()->GetBWAVHeaderDataBytes(header)).Sample();
+        long long const spc = static_cast<long long>(audio->Volume()->SamplesPerCluster());
+        if (end > 0 && end < length.Sample() && end + spc > length.Sample())
+          length = SampleNumber(end);
+      }
       delete audio;
       if (length.Sample() <= 0) continue;
       auto* region = new (std::nothrow) Region(start, file, SampleNumber(0), length);

@@ -243,7 +243,7 @@ int QD6::SaveWaveEntries(int bufferFirst) {
       }
     }
     list.empty();
-    volume->FileClose(f);
+    if (volume->FileClose(f) != 0) delete f;
     store.volumes[v] = nullptr;
   }
   return 0;
@@ -284,7 +284,7 @@ int QD6::ReadWaveEntries() {
         std::memset(into + got, WaveFormCache::kNoData, static_cast<size_t>(e->count - got));
     }
     list.empty();
-    volume->FileClose(f);
+    if (volume->FileClose(f) != 0) delete f;
     store.volumes[v] = nullptr;
   }
   for (int t = 0; t < kTracks; ++t) CheckWaveIntegrity(t);

@@ -191,7 +191,7 @@ int ReadIntoClipboards(QD6* engine, int into, char const* failure) {
         std::memset(to + got, WaveFormCache::kNoData, static_cast<size_t>(e->count - got));
     }
     list.empty();
-    volume->FileClose(f);
+    if (volume->FileClose(f) != 0) delete f;
     store.volumes[v] = nullptr;
   }
   return 0;
@@ -241,7 +241,7 @@ int QD6::SaveFlattenedWaveEntries(WaveFlattenBlock const* blocks, int count, Fil
   long long const size = in->FileSize();
   status = volume->FileOpen(&out, path, 1, false, false);
   if (status != 0 || out == nullptr) {
-    volume->FileClose(in);
+    if (volume->FileClose(in) != 0) delete in;
     return status != 0 ? status : -1;
   }
   out->TruncateFlag(0);
@@ -277,8 +277,10 @@ int QD6::SaveFlattenedWaveEntries(WaveFlattenBlock const* blocks, int count, Fil
       break;
     }
   }
-  volume->FileClose(in);
-  return volume->FileClose(out);
+  if (volume->FileClose(in) != 0) delete in;
+  int const closed = volume->FileClose(out);
+  if (closed != 0) delete out;
+  return closed;
 }
 
 int QD6::GetFirstRegionFillOffset(Region* region) {
@@ -295,7 +297,7 @@ int QD6::GetFirstRegionFillOffset(Region* region) {
   if (f->Seek(s.file->FirstAudioCluster() * static_cast<unsigned long>(w)) >= 0 &&
       f->Read(block.data(), w, &got) == 0)
     while (fill < got && block[fill] == WaveFormCache::kNoData) ++fill;
-  volume->FileClose(f);
+  if (volume->FileClose(f) != 0) delete f;
   return fill;
 }
 

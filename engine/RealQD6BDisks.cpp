@@ -275,6 +275,7 @@ int RealQD6B::CreateDirectories(FileVolume* v, int id, int mode, int) {
         if (w != 0 || written != 1) failed = kWriteError;
       }
       int const closed = v->FileClose(buffer);
+      if (closed != 0) delete buffer;
       s = failed != 0 ? failed : closed;
     }
   }

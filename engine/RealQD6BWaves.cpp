@@ -166,7 +166,7 @@ int RealQD6B::CreateWaveClusterData(int group, LongOpBlock* busy) {
             std::memset(block, 0, W());
           inWaveClusters[d].addToTail(r);
         }
-        volume->FileClose(buffer);
+        if (volume->FileClose(buffer) != 0) delete buffer;
       }
       inWaveClusters[d].sort(&CWaveClusterData::clusterIDCmp);
     }
@@ -222,7 +222,7 @@ int RealQD6B::CreateLastClusterWaveData(int group, LongOpBlock*) {
             inWaveClusters[d].addToTail(r);
           }
         }
-        volume->FileClose(buffer);
+        if (volume->FileClose(buffer) != 0) delete buffer;
       }
       inWaveClusters[d].sort(&CWaveClusterData::clusterIDCmp);
     }
@@ -237,7 +237,7 @@ int RealQD6B::WriteWaveClusterData(int sort) {
   int openDisk = -1, openGroup = -1;
   long long openSize = -1;
   auto closeOpen = [&] {
-    if (open != nullptr) openVolume->FileClose(open);
+    if (open != nullptr && openVolume->FileClose(open) != 0) delete open;
     open = nullptr;
     openVolume = nullptr;
     openDisk = openGroup = -1;
@@ -360,7 +360,7 @@ int RealQD6B::BackupWaveClusterData(CDList<CWaveClusterData>& list, int group, i
     for (int i = 0; i < 8; ++i) Put32(rec + 4 * i, fields[i]);
     status = f->Write(rec, kRecordBytes, &done);
   }
-  volume->FileClose(f);
+  if (volume->FileClose(f) != 0) delete f;
   return status;
 }
 
@@ -409,7 +409,7 @@ int RealQD6B::RestoreWaveClusterData(int group, FileVolume* volume, FileMap* map
         outWaveClusters[disk].addToTail(out);
       }
     }
-    volume->FileClose(f);
+    if (volume->FileClose(f) != 0) delete f;
     if (status == 3) break;
   }
   ReadWaveClusterData(group, volume);
@@ -459,7 +459,7 @@ int RealQD6B::ReadWaveClusterData(int group, FileVolume* volume) {
       }
       while (CWaveClusterData* r = list.removeFromHead()) delete r;  // blocks stay with the twins
     }
-    volume->FileClose(f);
+    if (volume->FileClose(f) != 0) delete f;
   }
   return 0;
 }

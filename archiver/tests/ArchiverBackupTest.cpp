@@ -245,7 +245,9 @@ TEST_F(BackupTest, OneProjectOfASetOfTwoIsRestoredAlone) {
   entry->Timestamp();
   controller->Prefs()->CurProject(kOther);
   ASSERT_EQ(controller->LoadProject(kOther, 1, nullptr, 0, 0), 0) << log->Text();
-  controller->Song()->RegionList(0, new RegionList(10));
+  if (controller->Song()->RegionList(0) == nullptr)
+    controller->Song()->RegionList(0, new RegionList(10));
+  controller->Song()->RegionList(0)->DestroyAll();
   controller->Song()->RegionList(0)->AddTail(
       new Region(SampleNumber(projecttest::kBias), FileID(0x111), SampleNumber(0),
                  SampleNumber(5 * spc)),

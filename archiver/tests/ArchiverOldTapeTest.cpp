@@ -81,7 +81,7 @@ TEST_F(OldTapeTest, AnOldTapeIsListedAsOneSetAndRestored) {
   song.Reset(1);
   song.Name("OLD SESSION");
   for (int t = 0; t < 2; t++) {
-    song.RegionList(t, new RegionList(10));
+    if (song.RegionList(t) == nullptr) song.RegionList(t, new RegionList(10));
     song.RegionList(t)->AddTail(new Region(SampleNumber(projecttest::kBias + 100 * t),
                                            FileID(0x101 + t), SampleNumber(0), SampleNumber(spc)),
                                 1);

@@ -257,7 +257,10 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     ASSERT_EQ(controller->LoadProject(kProject, 1, nullptr, 0, 0), 0) << log->Text();
     Song* song = controller->Song();
     for (int t = 0; t < kTracks; t++) {
-      song->RegionList(t, new RegionList(10));
+      // The song's own lists are filled: the setter would leave the one it
+      // replaces to nobody.
+      if (song->RegionList(t) == nullptr) song->RegionList(t, new RegionList(10));
+      song->RegionList(t)->DestroyAll();
       long long const clusters = base + t;
       if (t == 0) {
         // A cut: the first cluster, then the rest later on.

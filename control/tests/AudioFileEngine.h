@@ -118,8 +118,7 @@ class AudioProjectTest : public ProjectTest {
     ProjectTest::SetUp();
     files = new FileEngine;
     files->volume = engine->volume;
-    theQD6 = files;
-    engine = files;  // the fixture's QD6::Quit deletes it
+    ReplaceEngine(files);
     saved = ClusterMap::engine;
     ClusterMap::engine.newVolumeFile = [](int v, FileID* id) {
       return static_cast<FileEngine*>(theQD6)->NewVolumeFile(v, id);

@@ -334,8 +334,7 @@ class ProjectBackupTwoCards : public projecttest::ProjectTest {
     ProjectTest::SetUp();
     cards = new TwoCardEngine;
     cards->volume = engine->volume;
-    theQD6 = cards;
-    engine = cards;  // the fixture's QD6::Quit deletes it
+    ReplaceEngine(cards);
     MountSecond(MakeVolumeImage("second.img", 8192));
     archiver = std::make_unique<Archiver>();
     archiver->BackupMap(&map);
@@ -354,7 +353,7 @@ TEST_F(ProjectBackupTwoCards, EachGroupsPlaylistCarriesItsTracksWhateverTheTimeR
   Song* s = controller->Song();
   s->Reset(0);
   for (int t : {3, 30}) {
-    s->RegionList(t, new RegionList(10));
+    if (s->RegionList(t) == nullptr) s->RegionList(t, new RegionList(10));
     s->RegionList(t)->AddTail(new Region(SampleNumber(kBias + 100 * t), FileID(0x500 + t),
                                          SampleNumber(0), SampleNumber(1000)),
                               1);

@@ -83,6 +83,20 @@ inline void MakeSong(Song* s, char const* tag, int regions = 1) {
     }
 }
 
+// The regions of `list` on the song's track t in place of what it held;
+// `list` is deleted. The song keeps its own list: the setter would leave
+// the one it replaces to nobody, and the engine may still hold it.
+inline void SetTrack(Song* s, int t, RegionList* list) {
+  RegionList* own = s->RegionList(t);
+  if (own == nullptr) {
+    s->RegionList(t, list);
+    return;
+  }
+  own->DestroyAll();
+  while (!list->IsEmpty()) own->AddTail(list->RemoveHead(), 1);
+  delete list;
+}
+
 // Name and every region of the 24 tracks, to compare songs whole.
 inline std::string Signature(Song const& s) {
   std::string out = s.Name();
@@ -158,6 +172,14 @@ class ProjectTest : public fattest::FatTest {
     ASSERT_NE(engine->volume, nullptr);
   }
   FileVolume* Volume() const { return engine->volume; }
+  // Puts another engine in the fixture's place (and theQD6's): the one it
+  // replaces is deleted, as nothing keeps it; the new one goes with the
+  // TearDown's QD6::Quit.
+  void ReplaceEngine(VolumeEngine* next) {
+    delete engine;
+    engine = next;
+    theQD6 = next;
+  }
   // A second disk at its own id, as volume 1 (group 1).
   void MountSecond(std::string const& file) {
     constexpr unsigned kSecondId = 4;

@@ -220,10 +220,8 @@ TEST_F(ProjectFlattenFiles, LongFilesSplitIntoPiecesOfTheLimit) {
   auto* split = new SplitEngine;
   split->volume = files->volume;
   split->next = 0x200;
-  theQD6 = split;
-  delete files;
+  ReplaceEngine(split);
   files = split;
-  engine = split;
   MakeCounterFile(0x71, 30, 0);
   MakeCounterFile(0x72, 3, 30 * spc);
   std::vector<unsigned long> const whole = [&] {
@@ -236,7 +234,8 @@ TEST_F(ProjectFlattenFiles, LongFilesSplitIntoPiecesOfTheLimit) {
   FileSystem::BytesPerCluster(0x8000000);
   long long const big = static_cast<long long>(FileSystem::SamplesPerCluster(2));
   Song* s = controller->Song();
-  s->RegionList(0, new RegionList(10));
+  if (s->RegionList(0) == nullptr) s->RegionList(0, new RegionList(10));
+  s->RegionList(0)->DestroyAll();
   s->RegionList(0)->AddTail(
       new Region(SampleNumber(start), FileID(0x71), SampleNumber(0), SampleNumber(30 * big)), 1);
   s->RegionList(0)->AddTail(new Region(SampleNumber(start + 30 * big), FileID(0x72),

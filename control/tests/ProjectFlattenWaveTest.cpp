@@ -44,10 +44,8 @@ class ProjectFlattenWave : public projecttest::AudioProjectTest {
   void SetUp() override {
     AudioProjectTest::SetUp();
     auto* wave = new WaveEngine;
-    theQD6 = wave;
-    delete files;
+    ReplaceEngine(wave);
     files = wave;
-    engine = wave;
     // FAT32 of 512-byte clusters, initialised by the recorder into units of
     // three clusters.
     native = MakeImage(32, 40000);

@@ -23,7 +23,7 @@ void Fill48(Song* s, char const* tag) {
   s->Reset(1);
   s->Name(tag);
   for (int t = 0; t < 48; t++) {
-    s->RegionList(t, new RegionList(10));
+    if (s->RegionList(t) == nullptr) s->RegionList(t, new RegionList(10));
     unsigned long const file =
         (static_cast<unsigned long>(t / 24) << 24) | (static_cast<unsigned long>(tag[0]) << 12) | t;
     s->RegionList(t)->AddTail(new Region(SampleNumber(kBias + 1000 * t), FileID(file),

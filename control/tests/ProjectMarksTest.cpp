@@ -60,7 +60,7 @@ TEST_F(ProjectMarks, ReclaimFreesExactlyTheAudioNoProjectUndoLevelOrClipboardUse
   MakeFile(0x43, 2);  // only an undo level with its undo flag set
   MakeFile(0x44, 5);  // nobody
   MakeFile(0x45, 2);  // project 2's undo clipboard
-  Saved(1, [&](Song* s) { s->RegionList(0, List(At(kBias, 0x41, 0, 2 * spc))); });
+  Saved(1, [&](Song* s) { projecttest::SetTrack(s, 0, List(At(kBias, 0x41, 0, 2 * spc))); });
   Saved(2, [&](Song* s) {
     s->UndoDimension(10);
     s->UndoOperation(0, 6);
@@ -97,7 +97,9 @@ TEST_F(ProjectMarks, ReclaimFreesExactlyTheAudioNoProjectUndoLevelOrClipboardUse
 
 TEST_F(ProjectMarks, AFailingProjectIsNamedAndNothingIsReclaimed) {
   MakeFile(0x44, 5);
-  Saved(3, [&](Song* s) { s->RegionList(0, List(At(kBias, 0x99, 0, spc))); });  // no such file
+  Saved(3, [&](Song* s) {
+    projecttest::SetTrack(s, 0, List(At(kBias, 0x99, 0, spc)));
+  });  // no such file
   unsigned long const before = FreeClusters();
   int failed = 0;
   EXPECT_EQ(controller->DoReclaimSpace(0, &failed, nullptr, 0), 23);
@@ -110,7 +112,7 @@ TEST_F(ProjectMarks, RecoveryGathersUnusedFilesOfEqualSizeIntoTakes) {
   MakeFile(0x41, 2);
   for (unsigned long id : {0x61ul, 0x62ul, 0x63ul}) MakeFile(id, 3);
   MakeFile(0x64, 1);
-  Saved(1, [&](Song* s) { s->RegionList(0, List(At(kBias, 0x41, 0, 2 * spc))); });
+  Saved(1, [&](Song* s) { projecttest::SetTrack(s, 0, List(At(kBias, 0x41, 0, 2 * spc))); });
 
   // A minimum longer than every file takes nothing.
   int in = 1;

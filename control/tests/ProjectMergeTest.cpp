@@ -51,7 +51,7 @@ class ProjectMerge : public projecttest::AudioProjectTest {
     s.Reset(1);
     int t = 0;
     for (unsigned long id : ids) {
-      s.RegionList(t, new RegionList(10));
+      if (s.RegionList(t) == nullptr) s.RegionList(t, new RegionList(10));
       s.RegionList(t)->AddTail(
           new Region(SampleNumber(kBias + 100 * t), FileID(id), SampleNumber(0), SampleNumber(spc)),
           1);

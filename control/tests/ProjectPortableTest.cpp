@@ -52,9 +52,8 @@ class ProjectPortable : public projecttest::AudioProjectTest {
     AudioProjectTest::SetUp();
     portable = new PortableEngine;
     portable->volume = files->volume;
-    theQD6 = portable;
+    ReplaceEngine(portable);
     files = portable;
-    engine = portable;  // the fixture's QD6::Quit deletes it
     controller->Prefs()->SingleDiskConfigID(kId);
   }
   RegionList* List(unsigned long id, long long clusters) {
@@ -71,7 +70,7 @@ class ProjectPortable : public projecttest::AudioProjectTest {
     entry->Timestamp();
     controller->Prefs()->CurProject(n);
     ASSERT_EQ(controller->LoadProject(n, 1, nullptr, 0, 0), 0);
-    controller->Song()->RegionList(0, List(id, 1));
+    projecttest::SetTrack(controller->Song(), 0, List(id, 1));
     ASSERT_EQ(controller->SaveProject(n, 1, 0), 0) << log->Text();
     ASSERT_EQ(controller->SaveSystem(0), 0);
   }

@@ -74,9 +74,8 @@ class ProjectRA2424 : public projecttest::AudioProjectTest {
     ra = new RA2424Engine;
     ra->volume = files->volume;
     ra->volumeID = static_cast<int>(kId);
-    theQD6 = ra;
+    ReplaceEngine(ra);
     files = ra;
-    engine = ra;  // the fixture's QD6::Quit deletes it
     std::string at;
     for (std::string part : {"TEMP", "TL Projects", "SONG_TAPE", "Audio Files"}) {
       at += (at.empty() ? "" : "/") + part;

@@ -57,8 +57,7 @@ class ProjectWaves : public projecttest::ProjectTest {
     ProjectTest::SetUp();
     waves = new WaveEngine;
     waves->volume = engine->volume;
-    theQD6 = waves;
-    engine = waves;  // the fixture's QD6::Quit deletes it
+    ReplaceEngine(waves);
     savedWave = MORVU_grafixWaveFlag;
     savedDebugWin = MORVU_debugWinOnlyFlag;
     MORVU_grafixWaveFlag = 1;

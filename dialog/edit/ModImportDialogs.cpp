@@ -170,7 +170,7 @@ int ModFile::Load(FileVolume* volume) {
   } else {
     status = Init();
   }
-  volume->FileClose(file);
+  if (volume->FileClose(file) != 0) delete file;
   return status;
 }
 

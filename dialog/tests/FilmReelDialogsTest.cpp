@@ -141,7 +141,9 @@ TEST_F(FilmReelDialogsTest, TheFfoaOffsetRelativeToTheStartMovesTheAudio) {
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Commands("RecalcCounters"), 0);
 
-  Song()->RegionList(0, new RegionList(10));
+  // The song's own list (the setter would leave it to nobody).
+  if (Song()->RegionList(0) == nullptr) Song()->RegionList(0, new RegionList(10));
+  Song()->RegionList(0)->DestroyAll();
   Song()->RegionList(0)->AddTail(
       new Region(At(70), FileID(64), SampleNumber(0), SampleNumber(48000)), 1);
   ChooseOffset(0, 1);

@@ -92,7 +92,7 @@ mxMorvuVolume::~mxMorvuVolume() {
   Printf("mxMorvuVolume: Destructing  (ID=%d)\n", mDevice ? mDevice->GetAddress() : 0);
   // The files close while the recorder volume is still known.
   CloseAllOpenedFiles();
-  if (mWave && mVolume) mVolume->FileClose(mWave);
+  if (mWave && mVolume && mVolume->FileClose(mWave) != 0) delete mWave;
   mWave = nullptr;
 }
 
@@ -337,7 +337,7 @@ void mxMorvuVolume::CloseWaveRawDataFile() {
     Logged("Waveform data file not open");
     return;
   }
-  mVolume->FileClose(mWave);
+  if (mVolume->FileClose(mWave) != 0) delete mWave;
   mWave = nullptr;
 }
 

@@ -147,6 +147,8 @@ class Directory {
   void GetBWAVHeaderDate(unsigned long cluster, char* out);
   void GetBWAVHeaderTime(unsigned long cluster, char* out);
   long long GetBWAVHeaderStartSample(unsigned long cluster);
+  // The data size a header on disk gives; 0 without a header there.
+  unsigned long GetBWAVHeaderDataBytes(unsigned long cluster);
   static void DumpBWAVHeader(unsigned char* header);
   // The header bytes of a cluster of C bytes into a zeroed buffer of C.
   static void BuildBWAVHeader(unsigned char* header, unsigned long clusterBytes,
@@ -199,6 +201,9 @@ class Directory {
   // `usable` says whether a restored entry may take a first cluster (one
   // in use that no other file reaches).
   int RestoreRecordedEntries(std::function<bool(unsigned long)> const& usable);
+  // The size the folder's copy gives the entry of that index when it names
+  // the same file (its header cluster counted); 0 otherwise.
+  unsigned long CopiedEntrySize(int index, ::DirEntry const* e);
   // Before the volume is opened for recording: the folder's copy as the
   // folder is now, no header records and no partial regions of an earlier
   // pass left in the copies.

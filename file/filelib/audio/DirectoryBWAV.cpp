@@ -217,6 +217,14 @@ int Directory::BWAVHeaderNewSize(unsigned long cluster, unsigned long dataBytes,
   return volume->WriteCluster(h.get(), cluster);
 }
 
+unsigned long Directory::GetBWAVHeaderDataBytes(unsigned long cluster) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  unsigned long c = 0;
+  std::unique_ptr<unsigned char[]> h;
+  if (ReadHeaderCluster(cluster, &h, &c) != 0 || std::memcmp(h.get(), "RIFF", 4) != 0) return 0;
+  return Get32(h.get() + c - 4);
+}
+
 int Directory::ReadHeaderSectors(unsigned long cluster, unsigned char* out) {
   std::memset(out, 0, 1024);
   ::FAT* fat = Table();

@@ -647,11 +647,18 @@ int Fat32Volume::RecoverFromCFT() {
                  (chain > whole->Size() + (c - 1) || (twin != nullptr && chain < whole->Size()))) {
         // Recorded clusters are whole: the size follows the chain, longer
         // for clusters recorded since the entry was written, shorter for
-        // clusters a trim gave back; the header says the same.
+        // clusters a trim gave back; the header says the same. But a take
+        // stopped after the copy's last second and before the disk's next
+        // update ends within its last cluster, as the copy's entry says:
+        // its header takes that end, or the silence after it would cover
+        // what the track held there.
         whole->Size(static_cast<unsigned long>(chain));
         if (twin != nullptr) {
           e->Size(static_cast<unsigned long>(chain - c));
-          dir->BWAVHeaderNewSize(dir->FirstCluster(twin), e->Size(), false);
+          unsigned long long const copied = dir->CopiedEntrySize(m.Index(), whole);
+          unsigned long long const data =
+              copied > chain - c && copied < chain ? copied - c : chain - c;
+          dir->BWAVHeaderNewSize(dir->FirstCluster(twin), static_cast<unsigned long>(data), false);
         }
         dir->SetDirty(e);
       }
@@ -819,6 +826,19 @@ int Directory::RestoreRecordedEntries(std::function<bool(unsigned long)> const& 
     ++restored;
   }
   return restored;
+}
+
+unsigned long Directory::CopiedEntrySize(int index, ::DirEntry const* e) {
+  if (previousDirName.empty() || e == nullptr || index < 0) return 0;
+  BFile file(previousDirName.c_str(), B_READ_ONLY);
+  DirEntry copy;
+  if (file.InitCheck() != B_OK ||
+      file.ReadAt(static_cast<off_t>(index) * 32, &copy, 32) != static_cast<ssize_t>(32))
+    return 0;
+  // The copy may still name it .SND, the take being recorded.
+  if (copy.IsEmpty() || copy.IsLongFilename() || std::memcmp(copy.Name(), e->Name(), 8) != 0)
+    return 0;
+  return copy.Size();
 }
 
 void Directory::StartRecoveryCopy() {

@@ -492,6 +492,7 @@ int FileSystem::ATAPIDriverSettings(int mode) {
     int got = 0;
     status = buffer->Read(data.data(), kAtapiSettingsMax + 1, &got);
     int const closed = FileClose(buffer);
+    if (closed != 0) delete buffer;
     if (status == ERR_END_OF_FILE) status = 0;
     if (status == 0) status = closed;
     if (status != 0) return status;
@@ -539,6 +540,7 @@ int FileSystem::ATAPIDriverSettings(int mode) {
   int written = 0;
   status = buffer->Write(text.data(), static_cast<int>(text.size()), &written);
   int const closed = FileClose(buffer);
+  if (closed != 0) delete buffer;
   if (status == 0) status = closed;
   Printf("new atapi settings: %s\n", text.c_str());
   return status;

@@ -234,6 +234,6 @@ int MoDirExplorer::GetDataSetDesc(char*& description) {
       }
     }
   }
-  volume->FileClose(file);
+  if (volume->FileClose(file) != 0) delete file;
   return status;
 }

@@ -374,6 +374,66 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
   ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000001.WAV", all, unit, &wav));
 }
 
+// A take stopped after the copy's last second and before the disk's next
+// update: the disk holds it as it was two clusters in, the copy knows where
+// it ended within its last cluster. The restore follows the chain, and the
+// header keeps that end (the rest of the cluster is silence).
+TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRestore) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/stopped.img";
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
+  Fat32Volume* v = MountRecovering(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+  ASSERT_EQ(v->CreateFile("\\AUDIO\\00000001.SND", 0), 0);
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\00000001.SND", 0), 0);
+  DirEntry* e = m.FindFirst(0);
+  ASSERT_NE(e, nullptr);
+  unsigned long const unit = v->BytesPerCluster();
+  unsigned long const end = 3 * unit + unit / 3;  // the take's audio bytes
+  std::string all;
+  {
+    AudioFile file(v, m.Dir(), e);
+    char description[] = "PROJ001 Stopped in time   TRK001";
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    manager->ProcessPending();
+    for (int k = 0; k < 4; ++k) {
+      unsigned long raw = 0;
+      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
+      all += ClusterData(unit, static_cast<unsigned long>(k));
+      ASSERT_EQ(v->WriteCluster(all.data() + k * unit, raw), 0);
+      int flags = RFATFile::kReserved;
+      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      if (k == 1) {
+        file.UpdateBWAVHeader(0, 0, 2 * unit, 1, 0, description, 1);
+        ASSERT_EQ(v->Update(1), 0);
+        v->OpenForCFT();
+      }
+    }
+    // The stop: the entry in memory ends within the last cluster.
+    file.Size(end);
+    m.Dir()->SetDirty(e);
+  }
+  // The copy's second sees the stop; the crash comes before the disk's update.
+  CFTManager::Post(CFTManager::kFlush);
+  manager->ProcessPending();
+  ASSERT_EQ(v->Unmount(1), 0);
+
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
+  std::string wav;
+  ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000001.WAV", all, unit, &wav));
+  auto le32 = [&](size_t at) {
+    auto const* p = reinterpret_cast<unsigned char const*>(wav.data() + at);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
+  };
+  EXPECT_EQ(le32(unit - 4), end);      // the data chunk
+  EXPECT_EQ(le32(4), unit + end - 8);  // the RIFF size
+}
+
 // A take killed before its folder was ever written: its entry and header are
 // only in the copies (the folder's copy naming the audio's first cluster),
 // and the restore brings the file back whole, header in front.

@@ -69,7 +69,12 @@ class TableVolume : public Fat32Volume {
  public:
   explicit TableVolume(int id) : Fat32Volume(id, 0) {}
   ~TableVolume() override { delete table; }
-  int ReadBoot() { return ::BootSector::Read(volumeID, &bootSector, 512); }
+  // Read afresh from the disk; the table asks the volume for it each time.
+  int ReadBoot() {
+    delete bootSector;
+    bootSector = nullptr;
+    return ::BootSector::Read(volumeID, &bootSector, 512);
+  }
   ::FAT* FAT() const override { return table; }
   ::FAT* table = nullptr;
 };
