@@ -91,3 +91,18 @@ int Grafix::PutDrawSem() {
 }
 
 int Grafix::PutSongSem() { return SignalIfHeld(songSem); }
+
+TriedSongLock::TriedSongLock() {
+  RTXSemaphore* const song = theGrafix != nullptr ? theGrafix->SongSem() : nullptr;
+  if (song == nullptr) {
+    held = true;
+  } else if (song->Wait(-1) == 0) {
+    taken = song;
+    held = true;
+  }
+}
+
+void TriedSongLock::Release() {
+  if (taken != nullptr) taken->Signal();
+  taken = nullptr;
+}

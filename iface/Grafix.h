@@ -219,3 +219,24 @@ class Grafix {
 
 // Null until Init, and after Quit.
 extern Grafix* theGrafix;
+
+// Holds the song lock for a scope only when it is free: never waits, so the
+// tasks that must not block on it (the controller's tick and display
+// updates, the renderer, the timecode-out timer) keep what they showed and
+// try again. Without the facade there is no lock and the scope counts as
+// held.
+class TriedSongLock {
+ public:
+  TriedSongLock();
+  ~TriedSongLock() { Release(); }
+  TriedSongLock(TriedSongLock const&) = delete;
+  TriedSongLock& operator=(TriedSongLock const&) = delete;
+
+  bool Held() const { return held; }
+  // Lets the lock go before the scope ends.
+  void Release();
+
+ private:
+  RTXSemaphore* taken = nullptr;
+  bool held = false;
+};
