@@ -84,7 +84,7 @@ class ViVarovi : public GrafixView {
   // The platform's notice: the screen given (true) or taken away (false).
   void ScreenConnected(bool connected);
   // Asks the thread to end and waits for it (the window's quit).
-  void Quit();
+  void Quit() override;
   void StartupComplete();
   platform::gui::IndexedScreen& Screen() { return screen; }
   // How long the splash stays after start-up (the shipped unit: 5 s).
