@@ -678,6 +678,8 @@ void ViVarovi::DrawMeters() {
 bool ViVarovi::RefreshMeters() {
   bool activity = false;
   if (theDisplay == nullptr) return false;
+  // Asked for by the controller's task (a change of the viewable tracks).
+  bool const reset = metersReset.exchange(false);
   TrackMeters* meters = theDisplay->Meters();
   int const tracks = rowsOfLayout;
   if (theDisplay->BitmaskFlag() != 0) {
@@ -687,10 +689,10 @@ bool ViVarovi::RefreshMeters() {
     }
     metersBitmask = true;
   } else {
-    for (int t = 0; t < tracks && (!metersReset || t < 24); ++t) {
-      int const level = metersReset ? 0 : meters->Power(t);
-      int const peak = metersReset ? 0 : meters->Peak(t);
-      if (level != meterLevel[t] || peak != meterPeak[t] || metersReset || metersBitmask) {
+    for (int t = 0; t < tracks && (!reset || t < 24); ++t) {
+      int const level = reset ? 0 : meters->Power(t);
+      int const peak = reset ? 0 : meters->Peak(t);
+      if (level != meterLevel[t] || peak != meterPeak[t] || reset || metersBitmask) {
         meterLevel[t] = static_cast<uint8_t>(std::clamp(level, 0, 255));
         meterPeak[t] = static_cast<uint8_t>(std::clamp(peak, 0, 255));
         activity = true;
@@ -701,13 +703,12 @@ bool ViVarovi::RefreshMeters() {
   }
   LED* lamps = theDisplay->LedLocal();
   for (int t = 0; t < tracks; ++t) {
-    int const lamp = metersReset || lamps == nullptr ? 0 : lamps->ButtonLight(t + 1);
+    int const lamp = reset || lamps == nullptr ? 0 : lamps->ButtonLight(t + 1);
     if (lamp != meterLamp[t]) {
       meterLamp[t] = lamp;
       if (!saverShowing) DrawLight(t);
     }
   }
-  metersReset = false;
   return activity;
 }
 
