@@ -497,7 +497,7 @@ class ViVarovi : public GrafixView {
   char taskLines[4][256] = {};
   // Set by the background task, drawn by the rendering thread.
   std::atomic<int> taskPercent{0};
-  int taskLCDOn = 0;
+  std::atomic<int> taskLCDOn{0};
   int clockDisplayOn = 0;
 };
 
