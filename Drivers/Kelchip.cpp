@@ -946,10 +946,11 @@ int Kelchip::HandleInterrupt(unsigned char flags, long long time, unsigned long 
   int result = 0;
   if (flags & 0x20) result = smpteIn->HandleFrameInterrupt(time, status, data);
   if (flags & 0x40) {
-    if (quarterFrameCount % 4 == 0) lastFrameOutTime = time;
-    if (quarterFrameCount % 4 == 2) update();
+    long const quarter = quarterFrameCount.load(std::memory_order_relaxed);
+    if (quarter % 4 == 0) lastFrameOutTime.store(time, std::memory_order_relaxed);
+    if (quarter % 4 == 2) update();
     result = tx.sendQuarterFrame();
-    ++quarterFrameCount;
+    quarterFrameCount.fetch_add(1, std::memory_order_relaxed);
   }
   return result;
 }

@@ -6,6 +6,7 @@
 // shadow, never on a read-back. A board argument of -1 means every board.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "ChannelMask.h"
@@ -367,8 +368,10 @@ class Kelchip {
   int lastDog = -1;
   unsigned char savedNMISource = 0, defaultNMISource = 5, chaseNMISource = 5;
   int freeBiphase = 0;
-  long long lastFrameOutTime = 0;
-  long quarterFrameCount = 0;
+  // The quarter-frame interrupt's thread counts and stamps them while the
+  // controller's task sets the time code out (and its step) and reads them.
+  std::atomic<long long> lastFrameOutTime{0};
+  std::atomic<long> quarterFrameCount{0};
 
   int aesChannels = 0, tdifChannels = 0, adatChannels = 0, madiChannels = 0;
   int aesMax = 0, tdifMax = 0, adatMax = 0, madiMax = 0, analogMaxIn = 0, analogMaxOut = 0;
@@ -391,7 +394,7 @@ class Kelchip {
   int lastRawDivide = 0, lastSpeedMode = 0;
   int previousSource = 0, newSource = 0;
 
-  int smpteOutStep = 0;
+  std::atomic<int> smpteOutStep{0};
   int digitalInFormat = 0;
   int aesMultiPair = 0;
   int tdifSamplePoint[2] = {}, tdifTrackGroup[2] = {}, tdifRephase[2] = {};

@@ -158,7 +158,7 @@ int BackgroundTaskManager::FormatDisk(int id, int type) {
   status = SCSI::Do(uid, format);
   auto progress = [&](RequestSenseSCSI_MMC2 const& sense) {
     RTXSemaphoreBlock lock(DrawSem());
-    GrafixView* const view = aViVarovi;
+    GrafixView* const view = CurrentRenderer();
     if (view != nullptr && view->BackgroundTaskLCDOnFlag() == 0) view->BackgroundTaskLCDOnFlag(1);
     char line[40];
     std::snprintf(line, sizeof line, "Formatting %X:", static_cast<unsigned>(id));

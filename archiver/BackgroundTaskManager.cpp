@@ -61,9 +61,9 @@ int BackgroundReporter::Report(char const* name, unsigned long bytes, int mode) 
     if (name != nullptr) FileSystem::ConvertFromUTF8(name, converted, &room);
     char shown[80];
     std::snprintf(shown, sizeof shown, "%-70.70s", converted);
-    if (aViVarovi != nullptr) {
-      aViVarovi->BackgroundTaskMsg(0, line);
-      aViVarovi->BackgroundTaskMsg(1, shown);
+    if (GrafixView* const view = CurrentRenderer(); view != nullptr) {
+      view->BackgroundTaskMsg(0, line);
+      view->BackgroundTaskMsg(1, shown);
     }
   } else if (mode == kDone) {
     RTXSemaphoreBlock lock(DrawSem());
@@ -71,7 +71,8 @@ int BackgroundReporter::Report(char const* name, unsigned long bytes, int mode) 
     processedBytes += bytes;
     // Without a total nothing is known of the share done.
     int const percent = totalFiles > 0 ? static_cast<int>(processedFiles * 100.0 / totalFiles) : 0;
-    if (aViVarovi != nullptr) aViVarovi->BackgroundTaskPercent(percent);
+    if (GrafixView* const view = CurrentRenderer(); view != nullptr)
+      view->BackgroundTaskPercent(percent);
   }
   return 0;
 }
@@ -207,7 +208,7 @@ void BackgroundTaskManager::HandleEvent(MorvuEvent const& event) {
 // ---- list jobs -------------------------------------------------------------------------
 
 void BackgroundTaskManager::Area(char const* line0, char const* line1, int percent, int on) {
-  GrafixView* const view = aViVarovi;
+  GrafixView* const view = CurrentRenderer();
   if (view == nullptr) return;
   if (line0 != nullptr) view->BackgroundTaskMsg(0, line0);
   if (line1 != nullptr) view->BackgroundTaskMsg(1, line1);

@@ -541,6 +541,12 @@ SampleCounter* Controller::Counter(int mode) const {
 }
 
 void Controller::RecalcCounters() {
+  // The renderer formats with the counters under the song lock, the
+  // animation task and the dialogs under the panel lock: the song lock is
+  // waited for first (as by the controller's other song changes), never while
+  // the panel lock is held.
+  RTXSemaphoreBlock const song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+  std::lock_guard<std::recursive_mutex> hold(panelLock);
   for (SampleCounter* c : counters)
     if (c != nullptr) c->Recalc();
 }

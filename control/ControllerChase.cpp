@@ -208,7 +208,7 @@ void Controller::AsyncLockFlag(int flags) {
       Printf(0,
              "DEBUGGING CLICKS: BEFORE ARM call DigitalAssign from Controller::AsyncLockFlag "
              "syncLockFlag=%02x",
-             static_cast<unsigned>(syncLockFlag));
+             static_cast<unsigned>(syncLockFlag.load()));
       DoDigitalAssign();
       assigned = true;
       SendArmCommand(1);

@@ -161,9 +161,8 @@ void Controller::AnimationTick() {
   // what they showed.
   auto withSong = [this](void (Controller::*update)()) {
     std::lock_guard<std::recursive_mutex> panel(panelLock);
-    RTXSemaphoreBlock song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr, -1);
-    int const notLocked = song.NotLockedFlag();
-    if (notLocked == 0 || notLocked == 1) (this->*update)();
+    TriedSongLock const song;
+    if (song.Held()) (this->*update)();
   };
   withSong(&Controller::UpdateLCD);
   UpdateTransport();

@@ -6,6 +6,7 @@
 #include "Drivers/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "RTXTask.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
@@ -125,7 +126,9 @@ int Controller::DoSampleRate(long rate, int force) {
   DoMultiTrackArm(&armed, BaseChannelMask::kTracks);
   DoDigitalAssign();
   {
-    // The animation task and the dialogs format positions with the counters.
+    // The animation task and the dialogs format positions with the counters,
+    // the renderer under the song lock (see RecalcCounters).
+    RTXSemaphoreBlock const song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
     std::lock_guard<std::recursive_mutex> hold(panelLock);
     for (SampleCounter* c : counters)
       if (c != nullptr) c->SampleRate(SampleRate());

@@ -154,7 +154,12 @@ void Controller::FollowSlaves() {
   ControllerLink const& link = ControllerLink::Get();
   int const masterRecording = FirstTracks(theQD6->ArmMask()) ? 1 : 0;
   int const slaveRecording = link.CombinedSlaveRecordingFlag() ? 1 : 0;
+  // The marks are locate points a dialog adds under the song lock; the tick
+  // never waits for it: while it is held the changes are seen next tick.
+  TriedSongLock song;
+  if (!song.Held()) return;
   SampleNumber const in = MarkIn(), out = MarkOut();
+  song.Release();
   SampleNumber const at = curSample;
   bool const inside = !at.IsInvalid() && !in.IsInvalid() && !out.IsInvalid() &&
                       in.Sample() <= at.Sample() && at.Sample() <= out.Sample();

@@ -94,8 +94,8 @@ int SendSmpteOut() {
   // The rates are the song's, and a mount or a load replaces (deletes) the
   // song under the song lock: the lock is tried, never waited for on this
   // thread; while it is held this frame's time is not updated.
-  RTXSemaphoreBlock const song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr, -1);
-  if (song.NotLockedFlag() != 0 && song.NotLockedFlag() != 1) return 1;
+  TriedSongLock const song;
+  if (!song.Held()) return 1;
   SampleNumber at;
   unsigned long count = 0;
   long long time = 0;

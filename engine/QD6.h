@@ -861,7 +861,10 @@ class QD6 {
   int32_t diskConfig = 0;
   std::atomic<int16_t> powerLevels[BaseChannelMask::kTracks] = {};
   std::atomic<int16_t> peakLevels[BaseChannelMask::kTracks] = {};
+  // Fed and read only by SendLevels on the engine's task; a reset from
+  // another task (a dead controller) is asked for here and done there.
   RunningAverage* levelAverages[BaseChannelMask::kTracks];
+  std::atomic<bool> averagesReset{false};
   // A rate change sets it on the controller's task while the animation task
   // reads it.
   std::atomic<ChannelMaskTemplate<PhysicalChannelMaskType>> installedTracks{

@@ -91,15 +91,15 @@ short QD6::PowerLevel(int track) {
 void QD6::ResetLevel(int track) { StoreLevels(track, 0, 0); }
 
 void QD6::ResetLevels() {
-  for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
-    ResetLevel(t);
-    levelAverages[t]->Reset();
-  }
+  for (int t = 0; t < BaseChannelMask::kTracks; ++t) ResetLevel(t);
+  averagesReset.store(true, std::memory_order_release);
 }
 
 int QD6::SendLevels() {
   TrackMeters* meters = theDisplay != nullptr ? theDisplay->Meters() : nullptr;
   if (meters == nullptr || meters->BallisticsFlag() == 0) return 0;
+  if (averagesReset.exchange(false, std::memory_order_acquire))
+    for (auto* average : levelAverages) average->Reset();
   int const n = TracksPerLogicalTrack();
   for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
     short const peak = PeakLevel(t);

@@ -53,6 +53,11 @@ int WriteBeforeUnmount(FileVolume* v) {
   return s;
 }
 
+// The renderer reads the volumes (the status line's disk minutes) under a
+// tried song lock: a mount or a reset that replaces them holds it, taken
+// before the file lock as the unmount's caller does.
+RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
+
 }  // namespace
 
 // ---- mapping and look-up ----
@@ -324,6 +329,7 @@ int RealQD6B::CheckProjectFiles() {
 // ---- mount and unmount ----
 
 int RealQD6B::Mount() {
+  RTXSemaphoreBlock const song(SongSem());
   int s = 0;
   int accepted = 0;
   for (DiskGroup& g : groups) g.Reset();
@@ -569,6 +575,7 @@ int RealQD6B::ResetVolume(int volume) {
   if (theFileSystem == nullptr) return 0;
   // Called from the dialogs' task: the old object is deleted and the table
   // updated under the file lock the controller's tick takes to read it.
+  RTXSemaphoreBlock const song(SongSem());
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   FileVolume* const v = theFileSystem->Volume(volume);
   bool const isVolume = IsId(volume) && volumes[volume] == v && v != nullptr;

@@ -41,12 +41,6 @@ SampleCounter* CurCounter() {
   return theController != nullptr ? theController->Counter() : nullptr;
 }
 
-// A try of the song lock that never waits; true when held (or no facade).
-bool TrySong() { return theGrafix == nullptr || theGrafix->SongSem()->Wait(-1) == 0; }
-void PutSong() {
-  if (theGrafix != nullptr) theGrafix->SongSem()->Signal();
-}
-
 int Lamp(unsigned code) { return theDisplay != nullptr ? theDisplay->Led()->ButtonLight(code) : 0; }
 
 void TrimRight(char* text) {
@@ -279,7 +273,8 @@ void ViVarovi::UpdateScale() {
     r -= 1;
   }
   lanesChanged = true;
-  if (!TrySong()) {
+  TriedSongLock songLock;
+  if (!songLock.Held()) {
     blockedUpdateMask.fetch_or(kOweScale);
     return;
   }
@@ -379,7 +374,7 @@ void ViVarovi::UpdateScale() {
     }
   }
   lastPositionIndex = static_cast<int>(curPosition.Sample() >> 9);
-  PutSong();
+  songLock.Release();
 }
 
 // ---- the periodic refresh ----
@@ -432,7 +427,8 @@ void ViVarovi::Refresh() {
   // Solo and offline changes redraw their lanes. The masks map by the
   // song's rate, so they are read under the song lock (a mount replaces the
   // song); a pass that finds it held keeps what it showed.
-  bool const haveSong = TrySong();
+  TriedSongLock songLock;
+  bool const haveSong = songLock.Held();
   LogicalMask solo = lastSolo, offline = lastOffline, changed;
   if (haveSong && theController != nullptr) {
     solo = LogicalMask();
@@ -469,7 +465,7 @@ void ViVarovi::Refresh() {
     UpdateStatus();
   }
   RefreshPoints();
-  if (haveSong) PutSong();
+  songLock.Release();
 }
 
 // ---- the big counter ----
@@ -481,12 +477,13 @@ void ViVarovi::UpdateSMPTE() {
   char text[SampleCounter::kTextSize] = "00:00:00:00.00";
   // The counter formats by the song's timecode rate: under the song lock, as
   // the status line's counters; when it is held the next pass draws.
-  if (!TrySong()) {
+  TriedSongLock songLock;
+  if (!songLock.Held()) {
     shownPosition = SampleNumber(-1);
     return;
   }
   if (SampleCounter* C = CurCounter(); C != nullptr) C->Format(text, position.Unbias(), 7, 0);
-  PutSong();
+  songLock.Release();
   char const* dot = std::strchr(text, '.');
   unsigned const mainLength =
       static_cast<unsigned>(dot != nullptr ? dot - text : static_cast<long>(std::strlen(text)));
@@ -506,7 +503,8 @@ void ViVarovi::DrawSMPTE() {
 // ---- locate points ----
 
 void ViVarovi::DrawPoints(int headerOnly) {
-  if (!TrySong()) {
+  TriedSongLock songLock;
+  if (!songLock.Held()) {
     blockedUpdateMask.fetch_or(kOwePoints);
     return;
   }
@@ -539,11 +537,12 @@ void ViVarovi::DrawPoints(int headerOnly) {
     if (::Song* song = CurSong(); song != nullptr)
       for (int i = 0; i < song->NumPoints(); ++i)
         UpdatePoint(i, i == currentPoint ? 255 : 0, i == currentPoint ? 0 : 255);
-  PutSong();
+  songLock.Release();
 }
 
 void ViVarovi::UpdatePoint(int index, int pen, int back) {
-  if (!TrySong()) {
+  TriedSongLock songLock;
+  if (!songLock.Held()) {
     blockedUpdateMask.fetch_or(kOwePoints);
     return;
   }
@@ -551,7 +550,7 @@ void ViVarovi::UpdatePoint(int index, int pen, int back) {
   int const rows = pointList.Height() / 13;
   if (song == nullptr || index < firstPoint || index >= firstPoint + rows ||
       index >= song->NumPoints() || song->SortedPoint(index) == nullptr) {
-    PutSong();
+    songLock.Release();
     return;
   }
   LocatePoint const* pt = song->SortedPoint(index);
@@ -581,11 +580,12 @@ void ViVarovi::UpdatePoint(int index, int pen, int back) {
   direct->BackColor(255);
   direct->ResetClipRect();
   (void)pen;
-  PutSong();
+  songLock.Release();
 }
 
 void ViVarovi::RefreshPoints() {
-  if (!TrySong()) {
+  TriedSongLock songLock;
+  if (!songLock.Held()) {
     blockedUpdateMask.fetch_or(kOwePoints);
     return;
   }
@@ -609,7 +609,7 @@ void ViVarovi::RefreshPoints() {
       DrawPoints(0);
     }
   }
-  PutSong();
+  songLock.Release();
 }
 
 // ---- track info, lights and meters ----
@@ -678,6 +678,8 @@ void ViVarovi::DrawMeters() {
 bool ViVarovi::RefreshMeters() {
   bool activity = false;
   if (theDisplay == nullptr) return false;
+  // Asked for by the controller's task (a change of the viewable tracks).
+  bool const reset = metersReset.exchange(false);
   TrackMeters* meters = theDisplay->Meters();
   int const tracks = rowsOfLayout;
   if (theDisplay->BitmaskFlag() != 0) {
@@ -687,10 +689,10 @@ bool ViVarovi::RefreshMeters() {
     }
     metersBitmask = true;
   } else {
-    for (int t = 0; t < tracks && (!metersReset || t < 24); ++t) {
-      int const level = metersReset ? 0 : meters->Power(t);
-      int const peak = metersReset ? 0 : meters->Peak(t);
-      if (level != meterLevel[t] || peak != meterPeak[t] || metersReset || metersBitmask) {
+    for (int t = 0; t < tracks && (!reset || t < 24); ++t) {
+      int const level = reset ? 0 : meters->Power(t);
+      int const peak = reset ? 0 : meters->Peak(t);
+      if (level != meterLevel[t] || peak != meterPeak[t] || reset || metersBitmask) {
         meterLevel[t] = static_cast<uint8_t>(std::clamp(level, 0, 255));
         meterPeak[t] = static_cast<uint8_t>(std::clamp(peak, 0, 255));
         activity = true;
@@ -701,18 +703,18 @@ bool ViVarovi::RefreshMeters() {
   }
   LED* lamps = theDisplay->LedLocal();
   for (int t = 0; t < tracks; ++t) {
-    int const lamp = metersReset || lamps == nullptr ? 0 : lamps->ButtonLight(t + 1);
+    int const lamp = reset || lamps == nullptr ? 0 : lamps->ButtonLight(t + 1);
     if (lamp != meterLamp[t]) {
       meterLamp[t] = lamp;
       if (!saverShowing) DrawLight(t);
     }
   }
-  metersReset = false;
   return activity;
 }
 
 void ViVarovi::DrawNames() {
-  if (!TrySong()) {
+  TriedSongLock songLock;
+  if (!songLock.Held()) {
     blockedUpdateMask.fetch_or(kOweNames);
     return;
   }
@@ -735,7 +737,7 @@ void ViVarovi::DrawNames() {
   }
   direct->PenColor(0);
   direct->BackColor(255);
-  PutSong();
+  songLock.Release();
 }
 
 void ViVarovi::UpdateTrackInfo() {
@@ -781,7 +783,8 @@ void ViVarovi::UpdateTrackNumbering(int first, int count) {
 // ---- the status panel ----
 
 void ViVarovi::UpdateStatus() {
-  if (!TrySong()) {
+  TriedSongLock songLock;
+  if (!songLock.Held()) {
     blockedUpdateMask.fetch_or(kOweStatus);
     return;
   }
@@ -980,7 +983,7 @@ void ViVarovi::UpdateStatus() {
       clockShown = false;
     }
   }
-  PutSong();
+  songLock.Release();
 }
 
 char const* ViVarovi::LinkText() const {
@@ -1138,7 +1141,8 @@ void ViVarovi::DrawDiskConfig() {
 // ---- digital I/O and routing ----
 
 void ViVarovi::UpdateDigital() {
-  if (!TrySong()) {
+  TriedSongLock songLock;
+  if (!songLock.Held()) {
     blockedUpdateMask.fetch_or(kOweDigital);
     return;
   }
@@ -1223,7 +1227,7 @@ void ViVarovi::UpdateDigital() {
       direct->DrawRect(px + 1, y0 + 1, blockPort.Width(), y0 + lh - 1, 47);
     }
   }
-  PutSong();
+  songLock.Release();
 }
 
 void ViVarovi::DoDigitalFlag(int on) {
@@ -1378,7 +1382,7 @@ void ViVarovi::DoAnimate(int refresh) {
   // that finds it held keeps what it showed.
   bool haveSong = false;
   int syncSign = 0;
-  if (TrySong()) {
+  if (TriedSongLock const songLock; songLock.Held()) {
     if (::Song* song = CurSong(); song != nullptr) {
       haveSong = true;
       syncSign = song->SyncSignFlag();
@@ -1387,7 +1391,6 @@ void ViVarovi::DoAnimate(int refresh) {
         if (::Prefs* prefs = CurPrefs(); prefs != nullptr) subframes = prefs->ShowSubframes();
       }
     }
-    PutSong();
   }
   bool const wanted = LcdWanted();
   DrawBackgroundTaskLCD(1);

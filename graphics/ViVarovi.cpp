@@ -671,12 +671,10 @@ void ViVarovi::CalcScreenLimits() {
   if (theController != nullptr) {
     // The marks are the song's: read under its lock (a mount replaces the
     // song); while it is held the marks read before stay.
-    RTXSemaphore* const song = theGrafix != nullptr ? theGrafix->SongSem() : nullptr;
-    if (song == nullptr || song->Wait(-1) == 0) {
+    if (TriedSongLock const song; song.Held()) {
       markIn = theController->MarkIn();
       markOut = theController->MarkOut();
       markRef = theController->MarkRef();
-      if (song != nullptr) song->Signal();
     }
     curPosition = theController->CurSample();
   }

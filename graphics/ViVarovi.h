@@ -84,7 +84,7 @@ class ViVarovi : public GrafixView {
   // The platform's notice: the screen given (true) or taken away (false).
   void ScreenConnected(bool connected);
   // Asks the thread to end and waits for it (the window's quit).
-  void Quit();
+  void Quit() override;
   void StartupComplete();
   platform::gui::IndexedScreen& Screen() { return screen; }
   // How long the splash stays after start-up (the shipped unit: 5 s).
@@ -366,7 +366,7 @@ class ViVarovi : public GrafixView {
   int defaultVertZoom = 6;
   int counterMode = 0;
   // Set when the viewable track count changed; the meter refresh reads it.
-  bool metersReset = false;
+  std::atomic<bool> metersReset{false};
   // The pass sets the zoom and the controller's task the top rows (a project
   // change scrolls the lanes), each reading the other's: atomic.
   std::atomic<int> vertZoom[2] = {5, 5};
@@ -495,8 +495,9 @@ class ViVarovi : public GrafixView {
   std::unique_ptr<BMessage> leftCtrlMessage;
 
   char taskLines[4][256] = {};
-  int taskPercent = 0;
-  int taskLCDOn = 0;
+  // Set by the background task, drawn by the rendering thread.
+  std::atomic<int> taskPercent{0};
+  std::atomic<int> taskLCDOn{0};
   int clockDisplayOn = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "iface/Grafix.h"
 
+#include <atomic>
+
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
@@ -9,6 +11,7 @@
 Grafix* theGrafix = nullptr;
 GrafixView* aViVarovi = nullptr;
 GrafixView* (*Grafix::rendererFactory)() = nullptr;
+GrafixView* Grafix::retiredView = nullptr;
 
 GrafixImage::GrafixImage() { Printf("NULL GRAFIXIMAGE!"); }
 void GrafixImage::Capture() { Printf("Screen image captured"); }
@@ -24,9 +27,14 @@ int SignalIfHeld(RTXSemaphore* sem) {
 
 }  // namespace
 
+GrafixView* CurrentRenderer() {
+  return std::atomic_ref<GrafixView*>(aViVarovi).load(std::memory_order_acquire);
+}
+
 GrafixView& Grafix::View() {
   static GrafixView none;
-  return aViVarovi != nullptr ? *aViVarovi : none;
+  GrafixView* const view = CurrentRenderer();
+  return view != nullptr ? *view : none;
 }
 
 Grafix::Grafix()
@@ -52,7 +60,8 @@ Grafix* Grafix::Init() {
 }
 
 Grafix* Grafix::Create(int) {
-  if (aViVarovi == nullptr && rendererFactory != nullptr) aViVarovi = rendererFactory();
+  if (aViVarovi == nullptr && rendererFactory != nullptr)
+    std::atomic_ref<GrafixView*>(aViVarovi).store(rendererFactory(), std::memory_order_release);
   return theGrafix;
 }
 
@@ -71,15 +80,21 @@ void Grafix::StopRenderer() {
 void Grafix::Quit() {
   if (theGrafix == nullptr) return;
   StopRenderer();
+  delete retiredView;
+  retiredView = nullptr;
   delete theGrafix;
 }
 
 void Grafix::Shutdown() {
-  if (aViVarovi == nullptr) return;
-  GrafixView* const view = aViVarovi;
-  aViVarovi = nullptr;
+  GrafixView* const view =
+      std::atomic_ref<GrafixView*>(aViVarovi).exchange(nullptr, std::memory_order_acq_rel);
+  if (view == nullptr) return;
   view->Shutdown();
-  delete view;
+  view->Quit();
+  // The tasks still running may have fetched the view just before; with its
+  // thread ended it is kept until they are gone (Quit).
+  delete retiredView;
+  retiredView = view;
 }
 
 int Grafix::GetDrawSem() { return drawSem->Wait(-1) == 0 ? 1 : 0; }
@@ -91,3 +106,18 @@ int Grafix::PutDrawSem() {
 }
 
 int Grafix::PutSongSem() { return SignalIfHeld(songSem); }
+
+TriedSongLock::TriedSongLock() {
+  RTXSemaphore* const song = theGrafix != nullptr ? theGrafix->SongSem() : nullptr;
+  if (song == nullptr) {
+    held = true;
+  } else if (song->Wait(-1) == 0) {
+    taken = song;
+    held = true;
+  }
+}
+
+void TriedSongLock::Release() {
+  if (taken != nullptr) taken->Signal();
+  taken = nullptr;
+}

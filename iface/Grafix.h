@@ -84,6 +84,8 @@ class GrafixView {
   virtual void CaptureScreenFlag(int) {}
   virtual void Initialize() {}
   virtual void Shutdown() {}
+  // Asks the rendering thread to end and waits for it; the view stays.
+  virtual void Quit() {}
   virtual RTXQueue* SyncQueue() { return nullptr; }
   virtual void ToggleVisible(bool) {}
   virtual void SaveScreen() {}
@@ -99,6 +101,8 @@ class GrafixView {
 
 // The renderer, or null (no graphics mode, or after Shutdown).
 extern GrafixView* aViVarovi;
+// aViVarovi as read by another task than the one that installs or stops it.
+GrafixView* CurrentRenderer();
 
 class Grafix {
  public:
@@ -130,7 +134,7 @@ class Grafix {
   RTXSemaphore* DrawSem() const { return drawSem; }
   RTXSemaphore* SongSem() const { return songSem; }
   RTXSemaphore* UpdateTracksSem() const { return updateTracksSem; }
-  RTXQueue* SyncQueue() { return aViVarovi != nullptr ? aViVarovi->SyncQueue() : nullptr; }
+  RTXQueue* SyncQueue() { return View().SyncQueue(); }
   int SavePCX(char const*) { return 0; }
 
   // ---- forwarded, in the renderer's slot order ----
@@ -211,6 +215,8 @@ class Grafix {
 
  private:
   static GrafixView& View();
+  // The stopped renderer, deleted by Quit.
+  static GrafixView* retiredView;
   RTXSemaphore* drawSem;
   RTXSemaphore* songSem;
   RTXSemaphore* updateTracksSem;
@@ -219,3 +225,24 @@ class Grafix {
 
 // Null until Init, and after Quit.
 extern Grafix* theGrafix;
+
+// Holds the song lock for a scope only when it is free: never waits, so the
+// tasks that must not block on it (the controller's tick and display
+// updates, the renderer, the timecode-out timer) keep what they showed and
+// try again. Without the facade there is no lock and the scope counts as
+// held.
+class TriedSongLock {
+ public:
+  TriedSongLock();
+  ~TriedSongLock() { Release(); }
+  TriedSongLock(TriedSongLock const&) = delete;
+  TriedSongLock& operator=(TriedSongLock const&) = delete;
+
+  bool Held() const { return held; }
+  // Lets the lock go before the scope ends.
+  void Release();
+
+ private:
+  RTXSemaphore* taken = nullptr;
+  bool held = false;
+};

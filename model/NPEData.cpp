@@ -64,8 +64,9 @@ void NPEData::Reset(int all) {
 }
 
 void NPEData::ClampXfadeTime() {
-  if (editXfadeTime < 0) editXfadeTime = 0;
-  if (editXfadeTime > kMaxXfadeTime) editXfadeTime = kMaxXfadeTime;
+  int const time = EditXfadeTime();
+  if (time < 0) EditXfadeTime(0);
+  if (time > kMaxXfadeTime) EditXfadeTime(kMaxXfadeTime);
 }
 
 // The selection and edit fields, in the order both text forms keep.
@@ -223,7 +224,7 @@ int NPEData::IsPoint(SampleNumber position, int type) const {
 void NPEData::XfadeTime(int milliseconds, long sampleRate) {
   int const time =
       milliseconds < 0 ? 0 : (milliseconds > kMaxXfadeTime ? kMaxXfadeTime : milliseconds);
-  editXfadeTime = time;
+  EditXfadeTime(time);
   long long const half = static_cast<long long>(time / 2) * sampleRate / 1000;
   long long const x =
       theAudio != nullptr ? theAudio->EditBoundary(SampleNumber(half), 0).Sample() : half;

@@ -5,6 +5,7 @@
 //
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "ChannelMask.h"
@@ -102,14 +103,17 @@ class NPEData {
   static int MungeCount(int operation) { return mungeCount[operation]; }
 
   // Milliseconds.
-  int EditXfadeTime() const { return editXfadeTime; }
-  void EditXfadeTime(int ms) { editXfadeTime = ms; }
-  int PunchXfadeTime() const { return punchXfadeTime; }
-  void PunchXfadeTime(int ms) { punchXfadeTime = ms; }
-  int DonePunchXfadeTime() const { return donePunchXfadeTime; }
-  void DonePunchXfadeTime(int ms) { donePunchXfadeTime = ms; }
-  int PlayXfadeTime() const { return playXfadeTime; }
-  void PlayXfadeTime(int ms) { playXfadeTime = ms; }
+  // The crossfade times are set on the controller's task while the
+  // renderer's status line reads them: each read and written whole (the
+  // fields stay plain, the block is the file image).
+  int EditXfadeTime() const { return Load(editXfadeTime); }
+  void EditXfadeTime(int ms) { Store(editXfadeTime, ms); }
+  int PunchXfadeTime() const { return Load(punchXfadeTime); }
+  void PunchXfadeTime(int ms) { Store(punchXfadeTime, ms); }
+  int DonePunchXfadeTime() const { return Load(donePunchXfadeTime); }
+  void DonePunchXfadeTime(int ms) { Store(donePunchXfadeTime, ms); }
+  int PlayXfadeTime() const { return Load(playXfadeTime); }
+  void PlayXfadeTime(int ms) { Store(playXfadeTime, ms); }
 
   // Record "NPEData".
   int Export(FileStream* stream) const;
@@ -130,6 +134,13 @@ class NPEData {
   void CopyFields(NPEData const& from);
 
   static int const mungeCount[14];
+
+  static int32_t Load(int32_t const& field) {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(field)).load(std::memory_order_relaxed);
+  }
+  static void Store(int32_t& field, int value) {
+    std::atomic_ref<int32_t>(field).store(value, std::memory_order_relaxed);
+  }
 
   ChannelMaskTemplate<PhysicalChannelMaskType> fromTracks;  // 0
   SampleNumber fromStart;                                   // 8

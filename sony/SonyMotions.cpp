@@ -194,25 +194,32 @@ int SonyTransportPacket::ShuttleForRev(int jog, int forward) {
 }
 
 void SonyTransportPacket::SetShuttleSpeed(int speed) {
-  shuttleTarget = speed;
-  if (shuttleActive != 0) return;
+  shuttleTarget.store(speed);
+  if (shuttleActive.load() != kShuttleOff) return;
   Controller* c = theController;
   int start = 0;
   if (c != nullptr && Rolling(c->State()))
     start = c->Direction() == 1 ? c->SampleRate() : -c->SampleRate();
-  average->Average(start);
-  shuttleActive = 1;
+  shuttleStart.store(start);
+  shuttleActive.store(kShuttleStarting);
 }
 
 int SonyTransportPacket::TickShuttleSpeed() {
-  if (shuttleActive == 0) {
+  int32_t state = shuttleActive.load();
+  if (state == kShuttleStarting) {
+    average->Average(shuttleStart.load());
+    // A reset in between stays a reset.
+    if (shuttleActive.compare_exchange_strong(state, kShuttleRunning)) state = kShuttleRunning;
+  }
+  if (state != kShuttleRunning) {
     shuttleSpeed = -1;
     return shuttleSpeed;
   }
-  if (shuttleTarget != 0 && std::abs(shuttleTarget) <= kRampLimit)
-    average->NewSample(shuttleTarget);
+  int32_t const target = shuttleTarget.load();
+  if (target != 0 && std::abs(target) <= kRampLimit)
+    average->NewSample(target);
   else
-    average->Average(shuttleTarget);
+    average->Average(target);
   shuttleSpeed = average->Average();
   return shuttleSpeed;
 }

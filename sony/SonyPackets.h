@@ -215,7 +215,7 @@ class SonyTransportPacket : public DataPacket {
   int ShuttleForRev(int jog, int forward);
   void SetShuttleSpeed(int speed);
   int TickShuttleSpeed();
-  void ResetShuttleSpeed() { shuttleActive = 0; }
+  void ResetShuttleSpeed() { shuttleActive.store(kShuttleOff); }
   int SlipSpeed();
   int Preroll();
   int CueToSMPTE();
@@ -252,12 +252,17 @@ class SonyTransportPacket : public DataPacket {
   // When the last PLAY was carried out (0: none since a stop came close
   // after it).
   long long lastPlayTime = 0;
-  int32_t shuttleTarget = 0;
+  // The 9-pin line's thread sets the target and starts or ends the ramp;
+  // the controller's tick alone runs the average (a new ramp's start value
+  // is handed to it with the state).
+  enum ShuttleState { kShuttleOff = 0, kShuttleRunning = 1, kShuttleStarting = 2 };
+  std::atomic<int32_t> shuttleTarget{0};
+  std::atomic<int32_t> shuttleStart{0};
   int32_t shuttleSpeed = -1;
   // Set by the 9-pin line's thread, read and cleared by the controller's
   // tick as well.
   std::atomic<int32_t> slipSpeed{0};
-  int32_t shuttleActive = 0;
+  std::atomic<int32_t> shuttleActive{kShuttleOff};
   RunningAverage* average;
 };
 

@@ -794,7 +794,9 @@ class Controller : public RTXTask, public QD6Listener {
   std::atomic<SampleNumber> curSample{SampleNumber::ZeroBias()};
   SampleNumber songEnd{0};
   int32_t displayTimeRemaining = 0;
-  int32_t syncLockFlag = 0;
+  // Set on the controller's task (the engine's sync poll), read by the
+  // renderer's status line.
+  std::atomic<int32_t> syncLockFlag{0};
   int64_t lockTime = 0;
   // The chase and a rate change set it on the controller's task while the
   // display's renderer reads it for the status line.

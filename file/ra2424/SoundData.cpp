@@ -198,9 +198,10 @@ unsigned long SoundData::WriteSamplesAt(long long start, unsigned long count, vo
   long long const end = start + static_cast<long long>(count);
   long long growth = 0, need = 0;
   bool const holes = volume->SupportsHoles();
-  if (end > mLength) {
-    growth = end - mLength;
-    long long const allocated = holes ? mDataSet->GetDisplacementSize() / bps : mLength;
+  long long const length = mLength.load();
+  if (end > length) {
+    growth = end - length;
+    long long const allocated = holes ? mDataSet->GetDisplacementSize() / bps : length;
     need = end > allocated ? end - allocated : 0;
   }
   if ((available == 0 && holes) || need * bps > available) {

@@ -132,7 +132,9 @@ class SoundData : public BaseProtectedRefCount {
   SampleSizeType mSampleType = kSample16Bit;
   uint32_t mBytesPerSample = 2;
   SoundDataType mKind = kSoundSilence;
-  long long mLength = 0;
+  // A mix writer's thread grows it while the thread that feeds the writer
+  // (a backup's or an import's) checks how far the writes have come.
+  std::atomic<long long> mLength{0};
   long long mHeaderLength = 0;
   long long mOrigTime = -1;  // all ones: none
   uint32_t mChannels = 1;

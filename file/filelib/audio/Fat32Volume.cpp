@@ -550,6 +550,9 @@ int Fat32Volume::Update(int force) {
 }
 
 bool Fat32Volume::IsDirty() const {
+  // The controller's save asks while import and backup threads change the
+  // folders and the table under the file lock.
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (IsHostDrive() || root == nullptr) return false;
   return root->IsDirty() || (table != nullptr && table->IsDirty()) || IsCacheDirty();
 }
@@ -711,6 +714,7 @@ unsigned long Fat32Volume::BadClusterCount() {
 // ---- directory cache ----------------------------------------------------------------------------
 
 int Fat32Volume::CheckCache(int fix) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (!IsMounted() || IsHostDrive()) return 0;
   SCSIDevice* device = SCSI::Device(static_cast<unsigned>(volumeID));
   int status = device != nullptr ? device->TestUnitReady() : ERR_NO_VOLUME;
@@ -720,6 +724,8 @@ int Fat32Volume::CheckCache(int fix) {
 }
 
 int Fat32Volume::GetDir(Directory** out, DirEntry* entry, Directory* parent) {
+  // The folder cache is shared by every task's file operations.
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (out == nullptr) return ERR_NO_MEMORY;
   *out = nullptr;
   if (entry == nullptr) {
@@ -766,6 +772,7 @@ int Fat32Volume::GetDir(Directory** out, DirEntry* entry, Directory* parent) {
 }
 
 void Fat32Volume::MarkYoungest(int index) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (index <= 0 || index >= cachedDirCount) return;
   Directory* dir = cache[index];
   for (int i = index; i > 0; --i) cache[i] = cache[i - 1];
@@ -799,6 +806,7 @@ void Fat32Volume::DropCached(int index) {
 }
 
 void Fat32Volume::FlushOldest() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   for (int i = cachedDirCount - 1; i >= 0; --i) {
     if (IsEvictable(cache[i])) {
       DropCached(i);
@@ -808,6 +816,7 @@ void Fat32Volume::FlushOldest() {
 }
 
 void Fat32Volume::ResetCache() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   for (int i = 0; i < cachedDirCount; ++i) {
     delete cache[i];
     cache[i] = nullptr;
@@ -820,6 +829,7 @@ void Fat32Volume::ResetCache() {
 }
 
 int Fat32Volume::UncacheDir(unsigned long firstCluster) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   for (int i = 0; i < cachedDirCount; ++i) {
     if (cache[i]->FirstCluster() == firstCluster && IsEvictable(cache[i])) {
       DropCached(i);
@@ -830,6 +840,7 @@ int Fat32Volume::UncacheDir(unsigned long firstCluster) {
 }
 
 int Fat32Volume::UncacheDir(char const* name11) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (name11 == nullptr) return ERR_DIR_NOT_FOUND;
   for (int i = 0; i < cachedDirCount; ++i) {
     Directory* dir = cache[i];
@@ -843,6 +854,7 @@ int Fat32Volume::UncacheDir(char const* name11) {
 }
 
 int Fat32Volume::UpdateCache(int force) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   for (int i = 0; i < cachedDirCount; ++i) {
     if (cache[i] == nullptr) return ERR_DIR_NOT_FOUND;
     int const status = cache[i]->Update(force);
@@ -852,6 +864,7 @@ int Fat32Volume::UpdateCache(int force) {
 }
 
 bool Fat32Volume::IsCacheDirty() const {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   for (int i = 0; i < cachedDirCount; ++i)
     if (cache[i] != nullptr && cache[i]->IsDirty()) return true;
   return false;
