@@ -9,6 +9,7 @@
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "control/inc/Controller.h"
+#include "control/inc/EditUndo.h"
 #include "control/inc/ProjectFiles.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
@@ -55,9 +56,11 @@ int Controller::DoSaveState(int all) {
   int result = theQD6->CheckVolumes();
   RTXSemaphoreBlock song(SongSem());
   Printf("Saving state ...");
+  bool savedProject = false;
   if (result == 0 && (dirtyMask & 0x01) != 0) {
     result = SaveProject(project, 1, 0);
     if (result == 0) TimestampProject(project);
+    savedProject = result == 0;
     // New audio since the project was flattened: its flatten folder no
     // longer matches it.
     if (saveFlattenedProjFlag != 0 && flattenedProjDirty != 0) {
@@ -75,6 +78,8 @@ int Controller::DoSaveState(int all) {
   // Without a volume to save on there is nothing to try again.
   if (result == 0 || theQD6->SaveVolume() == nullptr) dirtyMask = 0;
   if (result == 0) Printf(FILESYS_DebugFlag, "State saved without error");
+  // The project on the disk now holds what took over the new takes' ends.
+  if (result == 0 && savedProject && editUndo != nullptr) editUndo->ProjectSaved();
   // A play or record that opened the save volume for crash recovery and
   // stopped while state was dirty left it open for this save to close. A
   // save that failed (a full disk) leaves it open: the crash-recovery
@@ -95,7 +100,8 @@ int Controller::DoSaveAll(int text) {
   int const current = thePrefs->CurProject();
   M_SetProjectFnames(current);
   if (save != nullptr && !save->IsFile(text != 0 ? M_TxtPath : M_BinPath, 0)) dirtyMask |= 0x01;
-  if (result == 0 && (dirtyMask & 0x01) != 0) {
+  bool const savedProject = result == 0 && (dirtyMask & 0x01) != 0;
+  if (savedProject) {
     result = SaveProject(current, 1, text);
     if (result == 0) TimestampProject(current);
   }
@@ -116,6 +122,7 @@ int Controller::DoSaveAll(int text) {
   // before it would be saved only if something else marked it again.
   // Without a volume to save on there is nothing to try again.
   if (result == 0 || theQD6->SaveVolume() == nullptr) dirtyMask = 0;
+  if (result == 0 && savedProject && editUndo != nullptr) editUndo->ProjectSaved();
   for (int t = 0; t < BaseChannelMask::kTracks; t++) changedTracksMask.SetTrack(t);
   DownloadChanges(theSong->StartTime());
   return result;

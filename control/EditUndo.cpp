@@ -244,6 +244,16 @@ void EditUndo::SmartDelete(char const* what, FileMap* files) {
   if (deleted != 0 && theQD6 != nullptr) theQD6->UpdateDiskFull(1);
 }
 
+void EditUndo::TakeRecorded(unsigned long id) {
+  std::lock_guard<std::mutex> lock(unsavedLock);
+  unsavedTakes.insert(id);
+}
+
+void EditUndo::ProjectSaved() {
+  std::lock_guard<std::mutex> lock(unsavedLock);
+  unsavedTakes.clear();
+}
+
 // Which clusters of each file the lists use, counted from the file's start;
 // the files are shortened behind the last one. Shared files are left alone.
 void EditUndo::SmartReclaim() {
@@ -276,6 +286,10 @@ void EditUndo::SmartReclaim() {
   Clipboard const* const clip = host->SystemRecord()->Clip();
   if (clip->IsOwnedBy(host->CurProject())) markClip(clip);
 
+  {
+    std::lock_guard<std::mutex> lock(unsavedLock);
+    for (unsigned long id : unsavedTakes) used.erase(id);
+  }
   int trimmed = 0;
   for (auto const& [id, clusters] : used) {
     AudioFile* const file = theQD6->GetFile(FileID(id));

@@ -150,6 +150,7 @@ void PunchIn::Merge() {
     unsigned fade = 0;
     theQD6->GetNewRegion(&region, &t, &fade);
     if (region == nullptr) break;
+    undo->TakeRecorded(region->File().ID());
     RegionList* const list = t >= 0 && t < kTracks ? lists[t] : nullptr;
     RegionList* const trackList = song->RegionList(t);
     if (list == nullptr || trackList == nullptr) {

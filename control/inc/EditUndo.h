@@ -9,6 +9,9 @@
 // and forwards its undo, redo and reclaim operations here.
 #pragma once
 
+#include <mutex>
+#include <set>
+
 #include "SampleNumber.h"
 
 class FileMap;
@@ -68,8 +71,13 @@ class EditUndo {
   void SmartUndo(::Song* song, int level);
   void SmartUndo(::Song* song, int level, RegionList const* list);
   void SmartDelete(char const* what, FileMap* files);
-  // Shortens audio files whose last clusters nothing uses any more.
+  // Shortens audio files whose last clusters nothing uses any more. A take
+  // recorded since the project was last saved keeps its length until then:
+  // after a crash the recovery brings it back whole, as it was recorded,
+  // while the crossfades that took over its end were only in the song.
   void SmartReclaim();
+  void TakeRecorded(unsigned long id);
+  void ProjectSaved();
   EditHost* Host() const { return host; }
   // Another project's clipboard becomes shared before it is used here.
   void OwnClipboard();
@@ -80,4 +88,6 @@ class EditUndo {
   bool InUse(::Song* song, unsigned long id, int level) const;
 
   EditHost* host;
+  std::mutex unsavedLock;  // the save may run on another task
+  std::set<unsigned long> unsavedTakes;
 };

@@ -461,6 +461,29 @@ TEST_F(PunchInMergeTest, AbortedPassMergesNothingAndReclaimsItsFiles) {
   delete kept;
 }
 
+// A take keeps its whole length until the project is saved: a crash before
+// the save brings the take back as it was recorded, while what took over
+// its unused end was only in the song.
+TEST_F(PunchInMergeTest, ANewTakeIsShortenedOnlyOnceTheProjectIsSaved) {
+  // Five of the take's six clusters, its ends crossfaded into files of
+  // their own: the song plays the take's clusters 1 to 3.
+  Queue({0, X0 + 2 * S, 0, 0, 5 * S, kWhole});
+  auto size = [&](FileID id) {
+    AudioFile* file = punchEngine.Open(id);
+    EXPECT_NE(file, nullptr);
+    unsigned long const bytes = file != nullptr ? file->Size() : 0;
+    delete file;
+    return bytes;
+  };
+  unsigned long const recorded = size(takes[0]);
+  Merge();
+  EXPECT_EQ(size(takes[0]), recorded) << "shortened before the save";
+  undo.ProjectSaved();
+  undo.SmartReclaim();
+  EXPECT_LT(size(takes[0]), recorded) << "its unused end is given back after the save";
+  EXPECT_TRUE(log->Has("Reclaim: Trimmed 1 files"));
+}
+
 // A punch whose last region never came is dropped when the queue runs dry;
 // the rest of the pass is merged.
 TEST_F(PunchInMergeTest, PunchWithoutItsEndIsDropped) {
