@@ -105,6 +105,20 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     return MountAt(image, device);
   }
 
+  // A fresh recorder disk mounted for recovery, with an empty take
+  // \AUDIO\00000001.SND found into *m and *e; null when a step failed.
+  Fat32Volume* RecorderDiskWithTake(std::string const& image, DirMatch* m, DirEntry** e) {
+    FormatRecorderDisk(image);
+    if (HasFatalFailure()) return nullptr;
+    Fat32Volume* v = MountRecovering(image);
+    if (v == nullptr) return nullptr;
+    EXPECT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+    EXPECT_EQ(v->CreateFile("\\AUDIO\\00000001.SND", 0), 0);
+    EXPECT_EQ(v->InitFindFirst(m, "\\AUDIO\\00000001.SND", 0), 0);
+    *e = m->FindFirst(0);
+    return *e != nullptr ? v : nullptr;
+  }
+
   std::string ReadFile(Fat32Volume* v, char const* path) {
     FileBuffer* buffer = nullptr;
     if (v->FileOpen(&buffer, path, 0, false, false) != 0) return "<missing>";
@@ -304,17 +318,11 @@ TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
 TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/recorder.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  DirMatch m;
+  DirEntry* e = nullptr;
+  Fat32Volume* v = RecorderDiskWithTake(image, &m, &e);
   ASSERT_NE(v, nullptr);
   ASSERT_TRUE(v->IsNativeBWAV());
-  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
-  ASSERT_EQ(v->CreateFile("\\AUDIO\\00000001.SND", 0), 0);
-  DirMatch m;
-  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\00000001.SND", 0), 0);
-  DirEntry* e = m.FindFirst(0);
-  ASSERT_NE(e, nullptr);
   unsigned long const unit = v->BytesPerCluster();
   std::vector<std::string> data;
   {
@@ -381,16 +389,10 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
 TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRestore) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/stopped.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
-  ASSERT_NE(v, nullptr);
-  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
-  ASSERT_EQ(v->CreateFile("\\AUDIO\\00000001.SND", 0), 0);
   DirMatch m;
-  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\00000001.SND", 0), 0);
-  DirEntry* e = m.FindFirst(0);
-  ASSERT_NE(e, nullptr);
+  DirEntry* e = nullptr;
+  Fat32Volume* v = RecorderDiskWithTake(image, &m, &e);
+  ASSERT_NE(v, nullptr);
   unsigned long const unit = v->BytesPerCluster();
   unsigned long const end = 3 * unit + unit / 3;  // the take's audio bytes
   std::string all;
