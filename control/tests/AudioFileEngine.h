@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 
 #include "control/tests/ProjectFixture.h"
@@ -136,6 +137,20 @@ class AudioProjectTest : public ProjectTest {
     ClusterMap::engine = saved;
     FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
     ProjectTest::TearDown();
+  }
+  // The files' volume on a recorder-made native Broadcast-WAV image (see
+  // MakeRecorderImage) with the folders, the cluster sizes following it.
+  void MountRecorderVolume(std::initializer_list<char const*> folders) {
+    image = MakeRecorderImage();
+    files->volume = MountImage(image, FileSystem::kAudioFAT32);
+    ASSERT_NE(files->volume, nullptr);
+    ASSERT_EQ(static_cast<Fat32Volume*>(Volume())->Initialize("RECORDER", 512), 0) << log->Text();
+    for (char const* folder : folders)
+      ASSERT_EQ(Volume()->CreateDir(folder, 0, false), 0) << folder;
+    ASSERT_TRUE(Volume()->IsNativeBWAV());
+    bytes = Volume()->BytesPerAudioCluster();
+    FileSystem::BytesPerCluster(static_cast<int>(bytes));
+    spc = static_cast<long long>(FileSystem::SamplesPerCluster(FileSystem::ByteRatio()));
   }
   // A file of n clusters whose cluster i holds bytes of 'a' + i.
   std::vector<unsigned long> MakeFile(unsigned long id, int n) {

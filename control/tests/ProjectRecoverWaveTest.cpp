@@ -24,21 +24,7 @@ class ProjectRecoverWave : public projecttest::AudioProjectTest {
  protected:
   void SetUp() override {
     AudioProjectTest::SetUp();
-    std::string const native = MakeImage(32, 40000);
-    path = native;
-    std::vector<unsigned char> s = ReadSector(0);
-    std::memcpy(s.data() + 3, "ZOVIDO03", 8);
-    std::memcpy(s.data() + 71, "RECORDER   ", 11);
-    WriteSector(0, s);
-    image = native;
-    files->volume = MountImage(native, FileSystem::kAudioFAT32);
-    ASSERT_NE(files->volume, nullptr);
-    ASSERT_EQ(static_cast<Fat32Volume*>(Volume())->Initialize("RECORDER", 512), 0) << log->Text();
-    ASSERT_EQ(Volume()->CreateDir("\\AUDIO", 0, false), 0);
-    ASSERT_TRUE(Volume()->IsNativeBWAV());
-    bytes = Volume()->BytesPerAudioCluster();
-    FileSystem::BytesPerCluster(static_cast<int>(bytes));
-    spc = static_cast<long long>(FileSystem::SamplesPerCluster(FileSystem::ByteRatio()));
+    ASSERT_NO_FATAL_FAILURE(MountRecorderVolume({"\\AUDIO"}));
     controller->Prefs()->CurProject(7);
     ASSERT_EQ(controller->LoadProject(7, 1, nullptr, 0, 0), 0) << log->Text();
     controller->Song()->Reset(1);

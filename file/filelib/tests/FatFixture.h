@@ -97,6 +97,19 @@ class FatTest : public voltest::VolumeTest {
     return path;
   }
 
+  // A FAT32 image of 512-byte clusters with the recorder's maker name (units
+  // of three clusters) and label in its boot sector, as the path served.
+  std::string MakeRecorderImage() {
+    std::string const image = MakeImage(32, 40000);
+    path = image;
+    std::vector<unsigned char> s = ReadSector(0);
+    std::memcpy(s.data() + 3, "ZOVIDO03", 8);
+    // The file system's formatting writes the label into the boot sector.
+    std::memcpy(s.data() + 71, "RECORDER   ", 11);
+    WriteSector(0, s);
+    return image;
+  }
+
   // Serves the image at the id and reads its boot sector and table.
   void Open(std::string const& image, bool read = true) {
     path = image;

@@ -25,13 +25,7 @@ class MetaclusterVolumeTest : public fattest::FatTest {
   // A FAT32 image of 512-byte clusters given the recorder's maker name for
   // three-cluster units, initialised by the recorder.
   Fat32Volume* Initialized() {
-    std::string const image = MakeImage(32, 40000);
-    path = image;
-    std::vector<unsigned char> s = ReadSector(0);
-    std::memcpy(s.data() + 3, "ZOVIDO03", 8);
-    // The file system's formatting writes the label into the boot sector.
-    std::memcpy(s.data() + 71, "RECORDER   ", 11);
-    WriteSector(0, s);
+    std::string const image = MakeRecorderImage();
     target = new fattest::RecordingTarget(kId, image);
     SCSI::InstallDevice(kId, target);
     fs->ResetVolume(kId);
