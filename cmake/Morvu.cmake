@@ -127,6 +127,15 @@ function(_morvu_include_view name dirs out)
   set(${out} ${view} PARENT_SCOPE)
 endfunction()
 
+# The share of the processor a ctest entry is counted for when ctest is
+# given the cores to share out (./test writes the file, a core being
+# MORVU_CORE_SLOTS slots of the resource "cores"). A unit program computes
+# all the time and takes a whole core; a session of the real program
+# waits on its real time most of it (measured: 20 to 30 % of a core each),
+# so two run on a core. Without the file ctest ignores the shares.
+set(MORVU_CORE_SLOTS 2)
+set(MORVU_SESSION_SLOTS 1)
+
 # morvu_library(<target> DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...]
 #               [TEST_DEPS <target>...] [RUN_ONCE <suite>...])
 # Headers are reached by their path from the tree's root ("model/Song.h"),
@@ -180,7 +189,8 @@ function(morvu_library name)
       list(JOIN once ":" once)
       set(filter "--gtest_filter=-${once}")
       add_test(NAME ${name}_program COMMAND ${name}_tests --gtest_filter=${once} --gtest_brief=1)
-      set_tests_properties(${name}_program PROPERTIES TIMEOUT 600 LABELS ${name})
+      set_tests_properties(${name}_program PROPERTIES TIMEOUT 600 LABELS ${name}
+        RESOURCE_GROUPS cores:${MORVU_SESSION_SLOTS})
     endif()
     set(command ${name}_tests --gtest_shuffle --gtest_repeat=2 --gtest_brief=1 ${filter})
     if(A_SHARDS AND A_SHARDS GREATER 1)
@@ -189,11 +199,13 @@ function(morvu_library name)
         math(EXPR n "${i} + 1")
         add_test(NAME ${name}_tests_${n} COMMAND ${command})
         set_tests_properties(${name}_tests_${n} PROPERTIES TIMEOUT 300 LABELS ${name}
-          ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
+          ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}"
+          RESOURCE_GROUPS cores:${MORVU_CORE_SLOTS})
       endforeach()
     else()
       add_test(NAME ${name}_tests COMMAND ${command})
-      set_tests_properties(${name}_tests PROPERTIES TIMEOUT 300 LABELS ${name})
+      set_tests_properties(${name}_tests PROPERTIES TIMEOUT 300 LABELS ${name}
+        RESOURCE_GROUPS cores:${MORVU_CORE_SLOTS})
     endif()
   endif()
 endfunction()
