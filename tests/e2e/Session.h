@@ -188,18 +188,42 @@ inline bool Step(Session& s, std::string const& keys, int row, std::string const
 }
 
 // From the main screen through the menus to an entry, which is chosen (the
-// terminal's ESC is MENU, its arrows move, RETURN is ENTER).
+// terminal's ESC is MENU, its arrows move, RETURN is ENTER). Each arrow
+// waits for the entry it brings up; a menu stops at its ends, so an arrow
+// that brings up none has met the end.
 inline bool Menu(Session& s, std::initializer_list<char const*> path) {
+  std::string entryShown = s.panel.Line(1);
   if (!Step(s, "\x1b", 0, "MAIN MENU:")) return false;
+  std::string title = s.panel.Line(0);
+  bool first = true;
   for (char const* entry : path) {
+    // The menu drawn: its title up and its own entry in place of the line
+    // before it (an arrow typed earlier would move the menu left behind).
+    bool const drawn = WaitUntil(
+        [&] {
+          std::string const top = s.panel.Line(0);
+          return (first ? top == title : top != title) && s.panel.Line(1) != entryShown;
+        },
+        seconds(10));
+    if (!drawn) return false;
+    first = false;
+    title = s.panel.Line(0);
     // A menu opens on the entry chosen last: down to its end, then up.
     bool found = false;
+    bool down = true;
     for (int i = 0; i < 90 && !found; i++) {
-      found = s.panel.Line(1).find(entry) != std::string::npos;
-      if (!found && !s.program.Type(i < 30 ? "\x1b[B" : "\x1b[A")) return false;
-      if (!found) WaitUntil([&] { return false; }, std::chrono::milliseconds(150));
+      std::string const shown = s.panel.Line(1);
+      found = shown.find(entry) != std::string::npos;
+      if (found) break;
+      if (!s.program.Type(down ? "\x1b[B" : "\x1b[A")) return false;
+      if (!WaitUntil([&] { return s.panel.Line(1) != shown; }, seconds(2))) {
+        if (!down) return false;  // the top reached too
+        down = false;
+      }
     }
-    if (!found || !s.program.Type("\r")) return false;
+    if (!found) return false;
+    entryShown = s.panel.Line(1);
+    if (!s.program.Type("\r")) return false;
   }
   return true;
 }
