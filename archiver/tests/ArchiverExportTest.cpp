@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,52 @@ class ArchiverExportTest : public archivertest::AudioVolumeTest {
     EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
     sf_close(f);
   }
+  // Several files read at once, one soxi run an option and one shell for
+  // the sox readings: a sox or soxi start costs more than its reading.
+  void ExpectFormats(std::vector<std::string> const& paths, long rate, int bits, int channels,
+                     long frames) {
+    std::string quoted;
+    for (std::string const& path : paths) {
+      ASSERT_TRUE(std::filesystem::exists(path)) << Shell("ls -R '" + folder + "'") << log->Text();
+      quoted += " '" + path + "'";
+    }
+    std::string const out = Shell("{ soxi -r" + quoted + "; soxi -b" + quoted + "; soxi -c" +
+                                  quoted + "; soxi -s" + quoted + "; }");
+    std::istringstream lines(out);
+    std::vector<long> values;
+    for (std::string line; std::getline(lines, line);) values.push_back(std::atol(line.c_str()));
+    ASSERT_EQ(values.size(), 4 * paths.size()) << out;
+    size_t const n = paths.size();
+    for (size_t i = 0; i < n; i++) {
+      SCOPED_TRACE(paths[i]);
+      EXPECT_EQ(values[i], rate);
+      EXPECT_EQ(values[n + i], bits);
+      EXPECT_EQ(values[2 * n + i], channels);
+      EXPECT_EQ(values[3 * n + i], frames);
+      SF_INFO info{};
+      SNDFILE* f = sf_open(paths[i].c_str(), SFM_READ, &info);
+      ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+      EXPECT_EQ(info.samplerate, rate);
+      EXPECT_EQ(info.channels, channels);
+      EXPECT_EQ(info.frames, frames);
+      EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
+      sf_close(f);
+    }
+  }
+  std::vector<std::string> SoxDatas(std::vector<std::string> const& paths, int bits) {
+    std::string script;
+    for (size_t i = 0; i < paths.size(); i++) {
+      std::string const out = temp + "/data" + std::to_string(i) + ".raw";
+      ::unlink(out.c_str());
+      script += "sox '" + paths[i] + "' -t raw -e signed -b " + std::to_string(bits) + " -L '" +
+                out + "'; ";
+    }
+    Shell("{ " + script + "}");
+    std::vector<std::string> data;
+    for (size_t i = 0; i < paths.size(); i++)
+      data.push_back(importtest::Slurp(temp + "/data" + std::to_string(i) + ".raw"));
+    return data;
+  }
   // The bext chunk as libsndfile reads it.
   SF_BROADCAST_INFO Bext(std::string const& path) {
     SF_BROADCAST_INFO bext{};
@@ -230,12 +277,18 @@ TEST_F(ArchiverExportTest, MonoExportsReadBackBitForBitAtEveryRateAndWidth) {
     ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
     EXPECT_EQ(archiver->State(), Archiver::kIdle);
     int const factor = c.rate > 48000 ? 2 : 1;
+    std::vector<std::string> paths;
     for (int t = 0; t < c.tracks; t++) {
       char name[32];
       std::snprintf(name, sizeof name, "T%02d-0001.WAV", t + 1);
-      std::string const path = Audio(name);
-      ASSERT_NO_FATAL_FAILURE(ExpectFormat(path, c.rate, c.bits, 1, frames / factor * factor));
-      EXPECT_TRUE(SoxData(path, c.bits) == expected[static_cast<size_t>(t)]) << name;
+      paths.push_back(Audio(name));
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFormats(paths, c.rate, c.bits, 1, frames / factor * factor));
+    std::vector<std::string> const data = SoxDatas(paths, c.bits);
+    for (int t = 0; t < c.tracks; t++) {
+      std::string const& path = paths[static_cast<size_t>(t)];
+      std::string const name = path.substr(path.rfind('/') + 1);
+      EXPECT_TRUE(data[static_cast<size_t>(t)] == expected[static_cast<size_t>(t)]) << name;
       // The header: 44 bytes, or 910 with the bext chunk, its sizes true.
       std::string const file = importtest::Slurp(path);
       auto u32 = [&](size_t at) {
