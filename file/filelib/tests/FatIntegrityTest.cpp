@@ -167,9 +167,14 @@ TEST_F(FatIntegrityTest, EachFaultIsCountedAndRepairedSoFsckAccepts) {
        true},
   };
   for (int width : {12, 16, 32}) {
+    // The filled image made once a width (six tool runs) and copied for
+    // each case, so that every case starts from the same undamaged volume.
+    std::string const image = Filled(width);
+    std::string const filled = image + ".filled";
+    ASSERT_TRUE(fattools::ExtractFrom(image, 0, filled));
     for (Case const& c : cases) {
       SCOPED_TRACE(std::to_string(width) + ": " + c.what);
-      std::string const image = Filled(width);
+      ASSERT_TRUE(fattools::ExtractFrom(filled, 0, image));
       Open(image);
       c.damage();
       ASSERT_EQ(fat->Write(), 0);
