@@ -40,13 +40,18 @@ class BackupPanelTest : public ::testing::Test {
   static bool RunTo(Session& s, std::string const& done) {
     return WaitUntil(
         [&] {
-          std::string const top = s.panel.Line(0);
+          std::string const top = s.panel.Line(0), second = s.panel.Line(1);
           if (top.find(done) != std::string::npos) return true;
-          if (s.panel.Line(1).find("PROCEED?") == 0 || top.find("BACKUP MODE:") == 0)
-            s.program.Type("\r");
+          char const* answer = nullptr;
+          if (second.find("PROCEED?") == 0 || top.find("BACKUP MODE:") == 0)
+            answer = "\r";
           else if (top.find("ERASE") == 0 || top.find("OVERWRITE") == 0)
-            s.program.Type("y\r");
-          WaitUntil([&] { return false; }, std::chrono::milliseconds(200));
+            answer = "y\r";
+          // An answer once, until the question has gone.
+          if (answer != nullptr && s.program.Type(answer)) {
+            WaitUntil([&] { return s.panel.Line(0) != top || s.panel.Line(1) != second; },
+                      seconds(5));
+          }
           return s.panel.Line(0).find(done) != std::string::npos;
         },
         seconds(120));
@@ -114,9 +119,8 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
     ASSERT_TRUE(WaitUntil(
         [&] {
           if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
-          s.program.Type("\x1b[A");
-          WaitUntil([&] { return false; }, std::chrono::milliseconds(200));
-          return false;
+          Arrow(s, "\x1b[A");
+          return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
         },
         seconds(20)))
         << s.Seen();

@@ -50,10 +50,14 @@ class DiskMirrorTest : public ::testing::Test {
   static bool Mode(Session& s, std::string const& mode) {
     if (!Menu(s, {"DISK MENU", "DISK MODE"})) return false;
     if (!s.panel.WaitLineHas(0, "CONFIGURE DISKS:", seconds(10))) return false;
-    for (int i = 0; i < 8; i++) {
+    // Down to the list's end, then up.
+    bool down = true;
+    for (int i = 0; i < 20; i++) {
       if (s.panel.Line(1).find(mode) != std::string::npos) return true;
-      if (!Step(s, i < 4 ? "\x1b[B" : "\x1b[A", 0, "CONFIGURE DISKS:")) return false;
-      WaitUntil([] { return false; }, std::chrono::milliseconds(150));
+      if (!Arrow(s, down ? "\x1b[B" : "\x1b[A")) {
+        if (!down) return false;
+        down = false;
+      }
     }
     return s.panel.Line(1).find(mode) != std::string::npos;
   }

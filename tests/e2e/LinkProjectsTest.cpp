@@ -114,11 +114,15 @@ void GotoProject(Session& s, char const* number) {
   ASSERT_TRUE(Idle(s)) << s.Seen();
   ASSERT_TRUE(Step(s, "'", 0, "PROJ:")) << s.Seen();
   std::string const wanted = std::string("PROJ:") + number;
+  // Down to the list's end, then up; each arrow waits for the number it
+  // brings up.
   bool found = false;
-  for (int i = 0; i < 12 && !found; ++i) {
-    found = s.panel.WaitLineHas(0, wanted, std::chrono::milliseconds(300));
-    if (!found) {
-      ASSERT_TRUE(s.program.Type(i < 4 ? "\x1b[B" : "\x1b[A"));
+  bool down = true;
+  for (int i = 0; i < 30 && !found; ++i) {
+    found = s.panel.Line(0).find(wanted) != std::string::npos;
+    if (!found && !Arrow(s, down ? "\x1b[B" : "\x1b[A", 0)) {
+      ASSERT_TRUE(down) << s.Seen();
+      down = false;
     }
   }
   ASSERT_TRUE(found) << s.Seen();

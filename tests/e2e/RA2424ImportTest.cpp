@@ -92,9 +92,8 @@ class RA2424ImportTest : public ::testing::Test {
       return false;
     bool found = false;
     for (int i = 0; i < 20 && !found; i++) {
-      found = WaitUntil([&] { return s.panel.Line(1).rfind("1:", 0) == 0; },
-                        std::chrono::milliseconds(300));
-      if (!found && !s.program.Type("\x1b[A")) return false;
+      found = s.panel.Line(1).rfind("1:", 0) == 0;
+      if (!found) Arrow(s, "\x1b[A");
     }
     if (!found || !s.program.Type("\r")) return false;
     return s.panel.WaitLineHas(0, "SELECT PROJECT:", seconds(30)) &&

@@ -187,6 +187,13 @@ inline bool Step(Session& s, std::string const& keys, int row, std::string const
   return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(10));
 }
 
+// Types an arrow and waits for the LCD row to show something else; false
+// when it stays as it was, as at the end of a list that does not wrap.
+inline bool Arrow(Session& s, std::string const& keys, int row = 1) {
+  std::string const shown = s.panel.Line(row);
+  return s.program.Type(keys) && WaitUntil([&] { return s.panel.Line(row) != shown; }, seconds(2));
+}
+
 // From the main screen through the menus to an entry, which is chosen (the
 // terminal's ESC is MENU, its arrows move, RETURN is ENTER). Each arrow
 // waits for the entry it brings up; a menu stops at its ends, so an arrow

@@ -32,11 +32,14 @@ inline std::string TapeData(std::string const& image) {
 inline bool ToTape(Session& s) {
   if (!WaitUntil([&] { return s.panel.Line(1).find(':') != std::string::npos; }, seconds(20)))
     return false;
-  for (char const* arrow : {"\x1b[B", "\x1b[A"})
-    for (int i = 0; i < 12 && s.panel.Line(1).rfind("4:", 0) != 0; i++) {
-      s.program.Type(arrow);
-      WaitUntil([&] { return false; }, std::chrono::milliseconds(150));
+  // Down to the list's end, then up.
+  bool down = true;
+  for (int i = 0; i < 24 && s.panel.Line(1).rfind("4:", 0) != 0; i++) {
+    if (!Arrow(s, down ? "\x1b[B" : "\x1b[A")) {
+      if (!down) break;
+      down = false;
     }
+  }
   return s.panel.Line(1).rfind("4:", 0) == 0;
 }
 
