@@ -72,16 +72,16 @@ TEST_F(PellowTest, TheProgramServesAPageThatChromiumRendersAndQuitsOnSigterm) {
       "timeout 120 chromium --headless --no-sandbox --disable-gpu --no-first-run "
       "--user-data-dir=" +
       profile + " --virtual-time-budget=5000 ";
+  // One browser start for both: the page as its script left it, and the
+  // screenshot.
   std::string dom;
-  ASSERT_EQ(Shell(chromium + "--dump-dom " + url + " 2>/dev/null", &dom), 0)
+  ASSERT_EQ(Shell(chromium + "--window-size=640,480 --screenshot=" + shot + " --dump-dom " + url +
+                      " 2>/dev/null",
+                  &dom),
+            0)
       << "chromium is in scripts/install-deps";
   EXPECT_NE(dom.find("<h1>MORVU 24</h1>"), std::string::npos) << dom;
   EXPECT_NE(dom.find("loaded: data from pellow"), std::string::npos) << dom;
-  std::string ignored;
-  ASSERT_EQ(Shell(chromium + "--window-size=640,480 --screenshot=" + shot + " " + url +
-                      " >/dev/null 2>&1",
-                  &ignored),
-            0);
   std::string const png = root.ReadFile("pellow.png");
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
