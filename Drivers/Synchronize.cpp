@@ -485,17 +485,18 @@ void Synchronize::Measure(long long now, bool canFreewheel, bool canNudge) {
   SampleNumber const slaveTime = master->GetSlaveLatchedTime(slave);
   SampleNumber const masterTime = master->GetLatchedTime();
   uint32_t const tolerance = master->tolerance;
-  syncDrift = master->GetSyncError(masterTime, slaveTime);
+  int const error = master->GetSyncError(masterTime, slaveTime);
+  syncDrift = error;
   ClearTrigger();
   claimPending = 1;
   triggerTime = now;
   if (!canNudge)
     Printf(MORVU_syncDebugFlag, "SYNC: M:%09llx S:%09llx Err:%d  Re-Syn:%d", masterTime.Sample(),
-           slaveTime.Sample(), syncDrift, RE_SYNC_COUNT);
+           slaveTime.Sample(), error, RE_SYNC_COUNT);
   if (static_cast<int>(canNudge) != lastCanNudge) ResetNudge();
   lastCanNudge = canNudge;
   if (canNudge) {
-    Printf(MORVU_syncDebugFlag, "SYNC: Err:%d Re-S:%d NSM:%d LNSM:%d TIS:%d Freq:%d", syncDrift,
+    Printf(MORVU_syncDebugFlag, "SYNC: Err:%d Re-S:%d NSM:%d LNSM:%d TIS:%d Freq:%d", error,
            RE_SYNC_COUNT, nudgeState, lastNudgeState, timeInState, nudgeFreq);
     bool const mtc = master == mtcMaster;
     int const top = mtc ? 3 : 10;
@@ -508,7 +509,7 @@ void Synchronize::Measure(long long now, bool canFreewheel, bool canNudge) {
     NudgeInfo const& entry = table[nudgeState + top];
     int next = nudgeState;
     bool const forward = master->IsForward() != 0;
-    long long const drift = syncDrift;
+    long long const drift = error;
     if (timeInState > 1) {
       if ((drift > bound(entry.high) && forward) || (drift < -bound(entry.high) && !forward)) {
         if (nudgeState < top) next = nudgeState + 1;
@@ -526,7 +527,7 @@ void Synchronize::Measure(long long now, bool canFreewheel, bool canNudge) {
     lastNudgeState = nudgeState;
     nudgeState = next;
   }
-  uint32_t const magnitude = static_cast<uint32_t>(std::abs(static_cast<long long>(syncDrift)));
+  uint32_t const magnitude = static_cast<uint32_t>(std::abs(static_cast<long long>(error)));
   uint64_t const unit = static_cast<uint64_t>(SYNC_thresholdAdjust) * tolerance;
   bool const over = (!canNudge && magnitude > 8 * unit) || magnitude > 20 * unit;
   if (over) {

@@ -163,7 +163,8 @@ class Synchronize {
   SampleNumber staticSample;
   long long triggerTime = 0;
   long long cueTime = 0;
-  int syncDrift = 0;
+  // Measured on the controller's task, read by whoever watches the chase.
+  std::atomic<int> syncDrift{0};
   int thresholdCount = 0;
   int staticCuePending = 0;
   int nudgeFreq = 0;

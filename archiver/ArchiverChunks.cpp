@@ -503,6 +503,7 @@ int ArchiverTask::AddFile(char* name, int* track, int targetRate, int targetBits
     if (link > 0 && candidate >= link) candidate -= link;
     if (!PhysicalTrackValid(candidate * perTrack)) candidate = 0;
   }
+  std::unique_lock<std::mutex> lists(importListLock);
   int taken = -1;
   for (int tries = 0; tries < kImportTracks && taken < 0; tries++) {
     int const t = (candidate + tries) % kImportTracks;
@@ -611,6 +612,7 @@ int ArchiverTask::AddFile(char* name, int* track, int targetRate, int targetBits
            static_cast<unsigned long long>(start.Sample()));
     tracks.SetTrack(taken + i);
   }
+  lists.unlock();
   ArchiveTracks(tracks);
   if (theController != nullptr) theController->SetEditMask(&tracks, 0);
   *track = taken + link;
@@ -621,6 +623,7 @@ int ArchiverTask::DelFile(char* name, int all) {
   int removed = 0;
   int const link = FirstLinkTrack();
   LogMask tracks = ArchiveTracks();
+  std::unique_lock<std::mutex> lists(importListLock);
   for (int i = 0; i < kImportTracks; i++) {
     for (CImportFileData* r = importLists[i].peekHead(); r != nullptr;) {
       CImportFileData* const next = importLists[i].next(r);
@@ -635,12 +638,14 @@ int ArchiverTask::DelFile(char* name, int all) {
     }
     if (importLists[i].isEmpty()) tracks.ClearTrack(i);
   }
+  lists.unlock();
   ArchiveTracks(tracks);
   if (theController != nullptr) theController->SetEditMask(&tracks, 0);
   return removed;
 }
 
 CImportFileData* ArchiverTask::LookupFile(char* name, int* track, SampleNumber* start) {
+  std::lock_guard<std::mutex> lists(importListLock);
   for (int i = 0; i < kImportTracks; i++)
     for (CImportFileData* r = importLists[i].peekHead(); r != nullptr; r = importLists[i].next(r))
       if (SameName(r, name)) {
@@ -653,6 +658,7 @@ CImportFileData* ArchiverTask::LookupFile(char* name, int* track, SampleNumber* 
 
 int ArchiverTask::CountFiles(int track) {
   if (track >= kImportTracks) return 0;
+  std::lock_guard<std::mutex> lists(importListLock);
   if (track >= 0) return importLists[track].numberOfItems();
   int n = 0;
   for (auto const& list : importLists) n += list.numberOfItems();
@@ -660,6 +666,7 @@ int ArchiverTask::CountFiles(int track) {
 }
 
 int ArchiverTask::GetReformatFileCount() {
+  std::lock_guard<std::mutex> lists(importListLock);
   int n = 0;
   for (auto& list : importLists)
     for (CImportFileData* r = list.peekHead(); r != nullptr; r = list.next(r))
@@ -689,31 +696,38 @@ int Shared(CDList<CImportFileData>* lists, int none, Get get) {
 }  // namespace
 
 int ArchiverTask::GetFileSampleRate() {
+  std::lock_guard<std::mutex> lists(importListLock);
   return Shared(importLists, -1, [](CImportFileData* r) { return r->SampleRate(); });
 }
 int ArchiverTask::GetFileBitsPerSample() {
+  std::lock_guard<std::mutex> lists(importListLock);
   return Shared(importLists, -1, [](CImportFileData* r) { return r->BitsPerSample(); });
 }
 int ArchiverTask::GetTargetSampleRate() {
+  std::lock_guard<std::mutex> lists(importListLock);
   return Shared(importLists, 0, [](CImportFileData* r) { return r->TargetSampleRate(); });
 }
 int ArchiverTask::GetTargetBitsPerSample() {
+  std::lock_guard<std::mutex> lists(importListLock);
   return Shared(importLists, 0, [](CImportFileData* r) { return r->TargetBitsPerSample(); });
 }
 
 void ArchiverTask::SetTargetSampleRate(int rate) {
+  std::lock_guard<std::mutex> lists(importListLock);
   for (auto& list : importLists)
     for (CImportFileData* r = list.peekHead(); r != nullptr; r = list.next(r))
       r->TargetSampleRate(rate);
 }
 
 void ArchiverTask::SetTargetBitsPerSample(int bits) {
+  std::lock_guard<std::mutex> lists(importListLock);
   for (auto& list : importLists)
     for (CImportFileData* r = list.peekHead(); r != nullptr; r = list.next(r))
       r->TargetBitsPerSample(bits);
 }
 
 void ArchiverTask::ClearImportLists() {
+  std::lock_guard<std::mutex> lists(importListLock);
   for (auto& list : importLists)
     while (CImportFileData* r = list.removeFromHead()) {
       delete[] r->FileName();

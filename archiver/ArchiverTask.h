@@ -661,6 +661,11 @@ class ArchiverTask : public Archiver, public RTXTask {
   char originationDate[11] = {};
   char originationTime[9] = {};
 
+  // The import dialog's progress tick reads the lists while this task
+  // updates and empties them: every change and every walk from outside
+  // the task takes the lock (it is held for list work only, never across
+  // file input or output).
+  mutable std::mutex importListLock;
   CDList<CImportFileData> importLists[kImportTracks];
   CDList<CWaveClusterData> waveClusterList;
   WaveHeader wave;

@@ -2,8 +2,10 @@
 // automatic marks of a recording pass, pre-roll, post-roll and snap.
 #include "Drivers/Audio.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
+#include "iface/Grafix.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
@@ -19,6 +21,10 @@ SampleNumber EditBoundary(SampleNumber at, int mode = 0) {
 SampleNumber CueBoundary(SampleNumber at) {
   return theAudio != nullptr ? theAudio->CueBoundary(at, 0) : at;
 }
+
+// The renderer reads the points under the song lock: moving one holds it
+// too, as adding and removing one do.
+RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 // A full list refuses the point and leaves it with us.
 void AddNewPoint(Song* song, SampleNumber at, int id, char const* name) {
@@ -41,6 +47,7 @@ void Controller::SetReservedPoint(int id, SampleNumber at) {
     return;
   }
   at = EditBoundary(at);
+  RTXSemaphoreBlock const song(SongSem());
   if (LocatePoint* point = theSong->Point(id)) {
     point->SongOffset(at);
     theSong->SortPoints();
@@ -70,6 +77,7 @@ void Controller::MarkPoint(SampleNumber at, int id, char const* name) {
   at = EditBoundary(at);
   // The slaves mark the same point (a master in broadcast mode sends it).
   ControllerLink::Get().SetParameterSampleNumber(22, at, static_cast<unsigned long>(id), name);
+  RTXSemaphoreBlock const song(SongSem());
   if (LocatePoint* point = theSong->Point(id)) {
     point->SongOffset(at);
     point->Name(name != nullptr ? name : "");

@@ -371,7 +371,8 @@ class RealQD6B : public QD6 {
   std::atomic<int> pauseEventWanted{0};
   RTXEvent* pauseEvent = nullptr;
   PhysMask cueingMask;
-  int smpteOutDelay = 0;
+  // Counted down by the controller's tick, read by the status poll.
+  std::atomic<int> smpteOutDelay{0};
   unsigned long scrubRate = 0;
   int errorHoldoff = 0;
   // The periodic error report: ticks until the next, and the total then.

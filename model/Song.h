@@ -134,16 +134,25 @@ class Song {
   void VariSpeedFactor(int factor) {
     std::atomic_ref<int32_t>(variSpeedFactor).store(factor, std::memory_order_relaxed);
   }
-  int PreRollFlag() const { return preRollFlag; }
-  void PreRollFlag(int flag) { preRollFlag = flag; }
+  int PreRollFlag() const {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(preRollFlag))
+        .load(std::memory_order_relaxed);
+  }
+  void PreRollFlag(int flag) {
+    std::atomic_ref<int32_t>(preRollFlag).store(flag, std::memory_order_relaxed);
+  }
   int PreRoll() const {
     return std::atomic_ref<int32_t>(const_cast<int32_t&>(preRoll)).load(std::memory_order_relaxed);
   }
   void PreRoll(int seconds) {
     std::atomic_ref<int32_t>(preRoll).store(seconds, std::memory_order_relaxed);
   }
-  int PostRoll() const { return postRoll; }
-  void PostRoll(int seconds) { postRoll = seconds; }
+  int PostRoll() const {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(postRoll)).load(std::memory_order_relaxed);
+  }
+  void PostRoll(int seconds) {
+    std::atomic_ref<int32_t>(postRoll).store(seconds, std::memory_order_relaxed);
+  }
   int BiphaseRate() const { return biphaseRate; }
   int BiphaseBus() const { return biphaseBus; }
   // 2 is 24-bit, any other value 16-bit.

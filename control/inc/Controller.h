@@ -887,7 +887,8 @@ class Controller : public RTXTask, public QD6Listener {
   // A project's recall sets it on the controller's task while the animation
   // task and the renderer pick the counter by it.
   std::atomic<int32_t> displayMode{0};
-  int32_t syncDisplay = 0;
+  // Set by the link's task and the dialogs while the renderer reads it.
+  std::atomic<int32_t> syncDisplay{0};
   ::SMPTECounter* smpteCounter = nullptr;
   ::MTMCounter* mtmCounter = nullptr;
   ::FilmCounter* filmCounter = nullptr;
