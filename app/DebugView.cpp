@@ -100,8 +100,6 @@ int DebugView::SaveDebugLines(FileVolume* volume, char const* fileName) {
   }
   FileBuffer* buffer = nullptr;
   if (volume->FileOpen(&buffer, path.c_str(), 1, false, false) != 0 || buffer == nullptr) {
-    // The volume hands back the buffer it made even when opening it failed.
-    delete buffer;
     return 0;
   }
   {

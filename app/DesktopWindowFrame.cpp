@@ -342,6 +342,9 @@ bool MorvuWindow::Open(bool show) {
     }
     screenId.store(0, std::memory_order_release);
     screen.reset();
+    // The filters serve this window's events only: they go with it, before
+    // the process's globals are torn down under them.
+    platform::input::UnloadFilters();
     nativeId.store(0);
   });
   return result.get();

@@ -64,10 +64,7 @@ int ArchiverTask::ReadFile(FileVolume* volume, char const* path, std::string* by
   if (volume == nullptr || !volume->IsMounted()) return ERR_NO_VOLUME;
   FileBuffer* buffer = nullptr;
   int const status = volume->FileOpen(&buffer, path, 0, false, false);
-  if (status != 0) {
-    delete buffer;
-    return status;
-  }
+  if (status != 0) return status;
   int const read = ReadAll(buffer, bytes);
   int const closed = volume->FileClose(buffer);
   if (closed != 0) delete buffer;
@@ -78,10 +75,7 @@ int ArchiverTask::WriteFile(FileVolume* volume, char const* path, std::string co
   if (volume == nullptr || !volume->IsMounted()) return ERR_NO_VOLUME;
   FileBuffer* buffer = nullptr;
   int const status = volume->FileOpen(&buffer, path, 1, false, false);
-  if (status != 0) {
-    delete buffer;
-    return status;
-  }
+  if (status != 0) return status;
   int const written = WriteAll(buffer, bytes);
   int const closed = volume->FileClose(buffer);
   if (closed != 0) delete buffer;
@@ -93,10 +87,7 @@ int ArchiverTask::ReadMediumFile(char const* path, std::string* bytes) {
   if (theFileSystem == nullptr) return ERR_NO_VOLUME;
   FileBuffer* buffer = nullptr;
   int const status = theFileSystem->FileOpen(&buffer, path, 0);
-  if (status != 0) {
-    delete buffer;
-    return status;
-  }
+  if (status != 0) return status;
   int const read = ReadAll(buffer, bytes);
   int const closed = theFileSystem->FileClose(buffer);
   if (closed != 0) delete buffer;
@@ -127,10 +118,7 @@ int ArchiverTask::WriteMediumFile(char const* path, std::string const& bytes) {
   }
   FileBuffer* buffer = nullptr;
   int const status = theFileSystem->FileOpen(&buffer, path, 1);
-  if (status != 0) {
-    delete buffer;
-    return status;
-  }
+  if (status != 0) return status;
   int const written = WriteAll(buffer, bytes);
   int const closed = theFileSystem->FileClose(buffer);
   if (closed != 0) delete buffer;
@@ -260,10 +248,7 @@ int ArchiverTask::WriteFramingEntry(char const* base, unsigned long mtime) {
                                  : Format("%c:%s/%s", letter, archiveFolderPath, name.c_str());
     FileBuffer* buffer = nullptr;
     int const status = theFileSystem->FileOpen(&buffer, path.c_str(), 1);
-    if (status != 0) {
-      delete buffer;
-      return status;
-    }
+    if (status != 0) return status;
     int const closed = theFileSystem->FileClose(buffer);
     if (closed != 0) delete buffer;
     return closed;

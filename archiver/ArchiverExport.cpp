@@ -130,7 +130,6 @@ int ArchiverTask::OpenSource(ExportSource* s, FileID id) {
   FileBuffer* buffer = nullptr;
   int status = volume->FileOpen(&buffer, path.c_str(), 0, false, false);
   if (status != 0 || buffer == nullptr) {
-    delete buffer;
     if (status == 0) status = ERR_FILE_OPEN;
     Printf("%s open error %d [%s]", s->name, status, ErrorText(status));
     return status;

@@ -303,10 +303,6 @@ int ArchiverTask::OpenExportBuffer(std::string const& path, bool longName) {
         &exportFile, mediaFormat == kHFSDisk ? bare.c_str() : path.c_str(), 1, longName, false);
     Printf("Write to %s rc %d", path.c_str(), status);
     if (status == 0) exportVolume = archiveVolume;
-    if (status != 0) {
-      delete exportFile;
-      exportFile = nullptr;
-    }
     return status != 0 ? status : exportFile == nullptr ? ERR_FILE_NOT_FOUND : 0;
   }
   if (FileSystem::IsNetworkDrive(id) && NetworkTransfer()) {

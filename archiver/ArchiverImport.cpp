@@ -400,7 +400,6 @@ int ArchiverTask::OpenRunFiles(int channels, unsigned long remaining, int target
           if (file->Volume()->FileOpen(&overview, path, 1, false, false) != 0 ||
               overview == nullptr) {
             Printf("Can't open waveform data file");
-            delete overview;
           } else {
             overview->TruncateFlag(0);
             overviewFiles[vid] = overview;

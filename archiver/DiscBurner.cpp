@@ -80,10 +80,7 @@ unsigned long Get32(unsigned char const* p) {
 bool ReadFile(char const* path, std::vector<unsigned char>* out) {
   FileSystem* const fs = theFileSystem;
   FileBuffer* buffer = nullptr;
-  if (fs == nullptr || fs->FileOpen(&buffer, path, 0) != 0 || buffer == nullptr) {
-    delete buffer;
-    return false;
-  }
+  if (fs == nullptr || fs->FileOpen(&buffer, path, 0) != 0 || buffer == nullptr) return false;
   out->clear();
   std::vector<unsigned char> chunk(1 << 16);
   for (;;) {

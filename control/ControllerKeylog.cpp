@@ -170,7 +170,7 @@ int ControllerRecorders::NewKeylogFile() {
     int status = volume->FileOpen(&buffer, path, 1, false, false);
     if (status == 0 && buffer != nullptr) status = volume->FileClose(buffer);
     if (status != 0) {
-      delete buffer;  // a failed open or close leaves it to us
+      delete buffer;  // a failed close leaves it to us
       Printf("Controller::NewKeylog:Create file failed! %s\n", ErrorText(status));
       return status;
     }

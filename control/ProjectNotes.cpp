@@ -198,9 +198,6 @@ int OpenNotes(char const* path, bool viaNetwork, FileVolume** volume, FileBuffer
   *buffer = nullptr;
   int const status = (*volume)->FileOpen(buffer, rest, 1, true, network);
   if (status != 0 || *buffer == nullptr) {
-    // The volume hands back the buffer it made even when opening it failed.
-    delete *buffer;
-    *buffer = nullptr;
     int const code = status != 0 ? status : ERR_FILE_OPEN;
     Printf("Can't open notes file: %X:%s Err %d [%s]", static_cast<unsigned>((*volume)->VolumeID()),
            rest, code, ErrorText(code));

@@ -73,10 +73,7 @@ inline ImageDisk* AudioDisk() {
 inline bool WriteAudioVolumeFile(Fat32Volume* v, char const* path, std::string const& bytes,
                                  bool longName) {
   FileBuffer* buffer = nullptr;
-  if (v->FileOpen(&buffer, path, 1, longName, false) != 0) {
-    if (buffer != nullptr && v->FileClose(buffer) != 0) delete buffer;
-    return false;
-  }
+  if (v->FileOpen(&buffer, path, 1, longName, false) != 0) return false;
   int written = 0;
   bool const wrote = buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written) == 0 &&
                      written == static_cast<int>(bytes.size());

@@ -38,10 +38,7 @@ inline void Walk(Fat32Volume* v, std::string const& folder, int depth) {
   for (std::string const& f : files) {
     if (--budget <= 0) return;
     FileBuffer* buffer = nullptr;
-    if (v->FileOpen(&buffer, f.c_str(), 0, true, false) != 0) {
-      if (buffer != nullptr && v->FileClose(buffer) != 0) delete buffer;
-      continue;
-    }
+    if (v->FileOpen(&buffer, f.c_str(), 0, true, false) != 0) continue;
     char chunk[4096];
     for (int n = 0; n < 256; ++n) {
       int got = 0;

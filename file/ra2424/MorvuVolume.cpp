@@ -147,14 +147,9 @@ DataSetHandle* mxMorvuVolume::vOpenExistingDataSet(char* name, mxDataSet* dataSe
   std::string const path = GenerateFSFileName(name);
   if (!mVolume || path.empty()) return nullptr;
   FileBuffer* buffer = nullptr;
-  if (mVolume->FileOpen(&buffer, path.c_str(), 1, true, false) != 0) {
-    delete buffer;
-    buffer = nullptr;
-    if (mVolume->FileOpen(&buffer, path.c_str(), 0, true, false) != 0) {
-      delete buffer;
-      return nullptr;
-    }
-  }
+  if (mVolume->FileOpen(&buffer, path.c_str(), 1, true, false) != 0 &&
+      mVolume->FileOpen(&buffer, path.c_str(), 0, true, false) != 0)
+    return nullptr;
   if (MORVU_grafixWaveFlag) OpenWaveRawDataFile();
   buffer->TruncateFlag(0);
   auto* list = new AttributeList;
@@ -168,10 +163,7 @@ DataSetHandle* mxMorvuVolume::vCreateNewDataSet(char* name, mxDataSet* dataSet, 
   std::string const path = GenerateFSFileName(name);
   if (!mVolume || WriteProtected() || path.empty()) return nullptr;
   FileBuffer* buffer = nullptr;
-  if (mVolume->FileOpen(&buffer, path.c_str(), 1, true, false) != 0) {
-    delete buffer;
-    return nullptr;
-  }
+  if (mVolume->FileOpen(&buffer, path.c_str(), 1, true, false) != 0) return nullptr;
   if (MORVU_grafixWaveFlag) OpenWaveRawDataFile();
   buffer->TruncateFlag(0);
   // A new data set starts empty, even over an older file of that name.
@@ -322,7 +314,6 @@ int mxMorvuVolume::OpenWaveRawDataFile() {
     status = -1;
   }
   if (status != 0) {
-    delete wave;
     Logged("Can't open waveform data file");
     return status;
   }

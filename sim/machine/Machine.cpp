@@ -421,7 +421,7 @@ std::string MachineConfig::DefaultText() {
          "master = system:system0.img,2G\n"
          "\n"
          "# The boards' audio:\n"
-         "#   input  = silence | counter | tone:FREQ,DB | loop:out.N | wav:FILE\n"
+         "#   input  = silence | counter[:OFFSET] | tone:FREQ,DB | loop:out.N | wav:FILE\n"
          "#   output = null | capture | wav:FILE\n"
          "[audio]\n"
          "input = counter\n"

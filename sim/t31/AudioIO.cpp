@@ -44,7 +44,7 @@ void CounterSource::Fill(int channel, uint64_t first, int32_t* out, size_t n) {
   // Sample() in 32-bit steps (the counter keeps 18 bits), which the
   // compiler turns into vector code.
   uint32_t const high = static_cast<uint32_t>(Sample(channel, 0));
-  uint32_t const start = static_cast<uint32_t>(first);
+  uint32_t const start = static_cast<uint32_t>(first) + offset_;
   for (size_t i = 0; i < n; ++i)
     out[i] = static_cast<int32_t>(high | ((start + static_cast<uint32_t>(i)) & 0x3FFFFu));
 }
@@ -145,6 +145,15 @@ std::shared_ptr<AudioSource> MakeSource(std::string const& spec, double rate,
                                         std::string* error) {
   if (spec == "silence") return std::make_shared<SilenceSource>();
   if (spec == "counter") return std::make_shared<CounterSource>();
+  if (spec.rfind("counter:", 0) == 0) {
+    char* end = nullptr;
+    unsigned long const offset = std::strtoul(spec.c_str() + 8, &end, 10);
+    if (end == spec.c_str() + 8 || *end != 0 || offset > 0x3FFFF) {
+      if (error) *error = "bad counter '" + spec + "' (counter:OFFSET, OFFSET 0 to 262143)";
+      return nullptr;
+    }
+    return std::make_shared<CounterSource>(static_cast<uint32_t>(offset));
+  }
   if (spec.rfind("tone:", 0) == 0) {
     char* end = nullptr;
     double const f = std::strtod(spec.c_str() + 5, &end);

@@ -58,13 +58,19 @@ class SilenceSource : public AudioSource {
   void Fill(int, uint64_t, int32_t* out, size_t n) override;
 };
 
+// `counter:OFFSET` runs the index OFFSET samples ahead of the position, so
+// takes recorded with different offsets at one place still differ.
 class CounterSource : public AudioSource {
  public:
+  explicit CounterSource(uint32_t offset = 0) : offset_(offset) {}
   static int32_t Sample(int channel, uint64_t index) {
     return static_cast<int32_t>((static_cast<uint32_t>(channel & 0x3F) << 18) |
                                 static_cast<uint32_t>(index & 0x3FFFF));
   }
   void Fill(int channel, uint64_t first, int32_t* out, size_t n) override;
+
+ private:
+  uint32_t offset_;
 };
 
 class ToneSource : public AudioSource {

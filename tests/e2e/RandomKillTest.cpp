@@ -3,12 +3,16 @@
 // over a disk that keeps its earlier takes on the same tracks from trial to
 // trial. After every kill the next start restores the disk; then every wave
 // file on it is read back with mtools and checked sample for sample, the
-// disk is checked with fsck.fat, and the tracks are played back.
+// disk is checked with fsck.fat, and the tracks are played back. Each
+// trial records its own counter (the pattern moved on by an offset of the
+// trial), so a track that plays an earlier take where the new one belongs
+// plays the wrong counter.
 //
 // MORVU_KILL_TRIALS sets the number of trials (a few by default),
 // MORVU_KILL_SEED the seed (printed with every failure).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +21,8 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/Session.h"
@@ -77,6 +83,58 @@ double CounterLowerBound(std::string const& line) {
   return s + frames / 30.0;
 }
 
+// How far the counter input of a trial runs ahead of the position.
+uint32_t TrialOffset(int trial) {
+  return (static_cast<uint32_t>(trial) + 1) * 40503u & kCounterMask;
+}
+
+// What a track plays on the time line: from each `from` on (ascending), the
+// counter recorded with that offset; nothing from `end` on.
+struct Laid {
+  std::vector<std::pair<size_t, uint32_t>> from;
+  size_t end = 0;
+};
+
+// The track's layout with a take from zero to `takeEnd` over it.
+Laid Over(Laid const& was, uint32_t offset, size_t takeEnd) {
+  Laid now;
+  if (takeEnd > 0) now.from.push_back({0, offset});
+  for (size_t k = 0; k < was.from.size(); ++k) {
+    size_t const next = k + 1 < was.from.size() ? was.from[k + 1].first : was.end;
+    if (next > takeEnd)
+      now.from.push_back({std::max(was.from[k].first, takeEnd), was.from[k].second});
+  }
+  now.end = std::max(takeEnd, was.end);
+  return now;
+}
+
+// How far the output plays the layout from the song's start, each stretch
+// its own take's counter, across breaks no longer than a punch's fades;
+// 0 when it never plays it.
+size_t PlaysLaid(std::vector<int32_t> const& v, int channel, Laid const& laid) {
+  if (laid.from.empty()) return 0;
+  auto expected = [&](size_t position) {
+    uint32_t offset = laid.from.front().second;
+    for (auto const& [from, o] : laid.from)
+      if (from <= position) offset = o;
+    return sim::t31::CounterSource::Sample(channel, position + offset);
+  };
+  auto const at = std::find(v.begin(), v.end(), expected(kHead));
+  if (at == v.end()) return 0;
+  size_t i = static_cast<size_t>(at - v.begin());
+  size_t position = kHead;
+  size_t end = kHead;
+  for (size_t missed = 0; i < v.size() && missed <= kTail; ++i, ++position) {
+    if (v[i] == expected(position)) {
+      end = position + 1;
+      missed = 0;
+    } else {
+      ++missed;
+    }
+  }
+  return end;
+}
+
 enum Phase { kRecording, kAfterStop, kAutoSave, kQuitSave, kPhases };
 char const* const kPhaseNames[] = {"while recording", "just after STOP", "in the automatic save",
                                    "in the save on quit"};
@@ -124,8 +182,8 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
 
   // What each earlier take was after its trial: it must stay so.
   std::map<std::string, Take> kept;
-  // How far each track plays its channel's counter from zero.
-  std::map<int, size_t> onTrack;
+  // What each track plays from zero, take by take.
+  std::map<int, Laid> onTrack;
   int counts[kPhases] = {};
   for (int trial = 0; trial < trials; ++trial) {
     int const first = (rng() % 2) * 2 + 1;  // tracks 1-2 or 3-4
@@ -148,8 +206,9 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
     double stopped = -1;  // the take's length by the LCD at STOP
     bool saveBegun = false;
     std::map<std::string, unsigned long long> copied;
+    uint32_t const offset = TrialOffset(trial);
     {
-      Machine("counter", "null");
+      Machine("counter:" + std::to_string(offset), "null");
       Session s(machine.root);
       ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
       ASSERT_TRUE(s.LocateZero()) << s.Seen();
@@ -233,34 +292,41 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
         EXPECT_EQ(take.blocks[b], was->second.blocks[b]) << "cluster " << b << " changed";
     }
 
-    // Each track as it plays from zero: this trial's take on its tracks as
-    // far as it was kept (over what they held), every other track as before.
+    // Each track as it plays from zero: this trial's take (its own counter)
+    // on its tracks as far as it was kept, then what they held; every other
+    // track as before.
     for (int channel = 0; channel < 4; ++channel) {
       SCOPED_TRACE("channel " + std::to_string(channel));
-      size_t const end = PlayedEnd(played[channel], channel);
-      size_t const was = onTrack.count(channel) != 0 ? onTrack[channel] : 0;
-      onTrack[channel] = end;
+      Laid const held = onTrack[channel];
+      size_t const was = held.end;
       if (channel != first - 1 && channel != first) {
+        size_t const end = PlaysLaid(played[channel], channel, held);
         EXPECT_EQ(end, was) << "a track this take did not touch changed";
+        onTrack[channel].end = end;
         continue;
       }
-      EXPECT_GE(end, was) << "the track lost what it held";
+      size_t const taken = PlayedEnd(played[channel], channel, offset);
+      Laid laid = Over(held, offset, taken);
+      size_t const end = PlaysLaid(played[channel], channel, laid);
+      EXPECT_GE(end, laid.end) << "the track lost what it held after the take (to "
+                               << static_cast<double>(was) / kRate << " s)";
+      laid.end = end;
+      onTrack[channel] = laid;
       size_t copiedSamples = 0;
       for (auto const& [name, bytes] : copied)
         if (before.count(name) == 0 && now.count(name) != 0 && now.at(name).channel == channel)
           copiedSamples = std::max<size_t>(copiedSamples, bytes / 3);
-      double const got = static_cast<double>(end) / kRate;
-      double const held = static_cast<double>(was) / kRate;
+      double const got = static_cast<double>(taken) / kRate;
       double const copiedSeconds = static_cast<double>(copiedSamples) / kRate;
       double const fade = static_cast<double>(kHead) / kRate;
       if (phase == kRecording) {
         // Counter-exact up to the copies' last flush.
-        EXPECT_NEAR(got, std::max(held, copiedSeconds), fade);
+        EXPECT_NEAR(got, copiedSeconds, fade);
       } else if (!saveBegun) {
         // The copies hold whole clusters, the last one silent after the
         // take's end: they promise no more than the take itself.
         EXPECT_GE(got, std::min(copiedSeconds, stopped) - fade) << "stopped at " << stopped << " s";
-        EXPECT_LE(got, std::max(held, stopped + 0.1));
+        EXPECT_LE(got, stopped + 0.1);
       } else {
         // Stopped before the save began: whole.
         EXPECT_GE(got, stopped - 0.05) << "stopped at " << stopped << " s";

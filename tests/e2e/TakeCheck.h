@@ -129,6 +129,42 @@ inline Take ReadTake(std::string const& path) {
     miss = follows(best, k) ? 0 : miss + 1;
     if (miss > kHead) broken = k + 1 - miss;
   }
+  // A punch-out's fade file (one cluster) may go over, across its
+  // crossfade, from this take's counter to that of the take it fades into
+  // (the same channel, recorded with another counter offset): one such
+  // change, no more. A longer file must keep one counter.
+  auto anchored = [&](size_t k) {
+    CounterRun c;
+    c.channel = static_cast<int>(static_cast<uint32_t>(s[k]) >> 18);
+    c.origin = (static_cast<uint32_t>(s[k]) - static_cast<uint32_t>(k)) & kCounterMask;
+    size_t const until = std::min<size_t>(k + 64, silent);
+    for (size_t j = k; j < until; ++j)
+      if (!follows(c, j)) return CounterRun{};
+    return c;
+  };
+  if (bestCount > 0 && broken != silent && s.size() <= kClusterSamples) {
+    CounterRun now = anchored(kHead);
+    CounterRun const first = now;
+    bool changed = false;
+    size_t k = kHead, miss = 0;
+    for (; now.channel >= 0 && k < silent && miss <= kHead; ++k) {
+      if (follows(now, k)) {
+        miss = 0;
+        continue;
+      }
+      ++miss;
+      CounterRun const next = changed ? CounterRun{} : anchored(k);
+      if (next.channel == first.channel) {
+        now = next;
+        changed = true;
+        miss = 0;
+      }
+    }
+    if (now.channel >= 0 && k == silent && miss <= kHead) {
+      broken = silent;
+      best = first;
+    }
+  }
   if (bestCount > 0 && broken == silent) {
     t.channel = best.channel;
     t.origin = best.origin;
@@ -145,15 +181,17 @@ inline Take ReadTake(std::string const& path) {
 // How far a track's output plays its channel's counter from the song's
 // start: the time-line position where it stops, across the short breaks a
 // crossfade between two takes of the same signal may leave; 0 when it
-// never plays it.
-inline size_t PlayedEnd(std::vector<int32_t> const& v, int channel) {
-  auto const at = std::find(v.begin(), v.end(), sim::t31::CounterSource::Sample(channel, kHead));
+// never plays it. `offset` is how far the input's counter ran ahead of the
+// time line when the take was recorded.
+inline size_t PlayedEnd(std::vector<int32_t> const& v, int channel, uint32_t offset = 0) {
+  auto const at =
+      std::find(v.begin(), v.end(), sim::t31::CounterSource::Sample(channel, kHead + offset));
   if (at == v.end()) return 0;
   size_t i = static_cast<size_t>(at - v.begin());
   uint64_t position = kHead;
   size_t end = kHead;
   for (size_t missed = 0; i < v.size() && missed <= kHead; ++i, ++position) {
-    if (v[i] == sim::t31::CounterSource::Sample(channel, position)) {
+    if (v[i] == sim::t31::CounterSource::Sample(channel, position + offset)) {
       end = position + 1;
       missed = 0;
     } else {

@@ -127,7 +127,12 @@ int Fat32Volume::FileOpen(FileBuffer** out, char const* path, int mode, bool lon
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   int const status = GetFileBuffer(out, path, mode, longName, viaNetwork);
   if (status != 0) return status;
-  return (*out)->Open(false);
+  int const opened = (*out)->Open(false);
+  if (opened != 0) {
+    delete *out;
+    *out = nullptr;
+  }
+  return opened;
 }
 
 int Fat32Volume::FileClose(FileBuffer* buffer) {

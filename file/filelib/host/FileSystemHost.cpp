@@ -483,8 +483,6 @@ int FileSystem::ATAPIDriverSettings(int mode) {
     FileBuffer* buffer = nullptr;
     status = FileOpen(&buffer, kAtapiSettings, 0);
     if (status != 0 || buffer == nullptr) {
-      // A failed open still hands back the buffer it made, never opened.
-      delete buffer;
       return status != 0 ? status : ERR_FILE_NOT_FOUND;
     }
     // One byte more than the edit takes tells a text that does not fit.
@@ -534,7 +532,6 @@ int FileSystem::ATAPIDriverSettings(int mode) {
   FileBuffer* buffer = nullptr;
   status = FileOpen(&buffer, kAtapiSettings, 1);
   if (status != 0 || buffer == nullptr) {
-    delete buffer;  // made though the open failed
     return status != 0 ? status : ERR_FILE_NOT_FOUND;
   }
   int written = 0;

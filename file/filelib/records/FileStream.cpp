@@ -30,9 +30,6 @@ int FileStream::Open() {
   FileBuffer* buffer = nullptr;
   int status = volume->FileOpen(&buffer, fileName.c_str(), mode, false, false);
   if (status != 0) {
-    // The volume hands back the buffer it made even when opening it failed;
-    // it was never open, so it is only freed.
-    delete buffer;
     Close();
     return status;
   }

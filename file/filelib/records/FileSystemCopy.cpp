@@ -162,7 +162,6 @@ int FileSystem::CopyFile(char const* destPath, char const* srcPath, bool longNam
   if (status != 0) {
     Printf("Can't open source file: %X:%s Err %d [%s]\n", srcId, srcRest, status,
            ErrorText(status));
-    delete in;
     return status;
   }
   FileBuffer* out = nullptr;
@@ -170,7 +169,6 @@ int FileSystem::CopyFile(char const* destPath, char const* srcPath, bool longNam
   if (status != 0) {
     Printf("Can't open dest file: %X:%s Err %d [%s]\n", destId, destRest, status,
            ErrorText(status));
-    delete out;
     if (src->FileClose(in) != 0) delete in;
     return status;
   }
@@ -688,7 +686,6 @@ int FileSystem::CopyVolumeWaveData(unsigned char srcId, unsigned char destId, in
     status = src->FileOpen(&in, path, 0, false, false);
     if (status != 0) {
       Printf("Can't open %s file err %d\n", path, status);
-      delete in;
       EmptyVolumeWaveData();
       return status;
     }
@@ -735,7 +732,6 @@ int FileSystem::CopyVolumeWaveData(unsigned char srcId, unsigned char destId, in
       int const opened = dest->FileOpen(&out, path, 1, false, false);
       if (opened != 0) {
         Printf("Can't open %s file err %d\n", path, opened);
-        delete out;
         EmptyVolumeWaveData();
         return opened;
       }

@@ -110,6 +110,8 @@ class FileVolume {
   // File modes: 0 read, 1 write (create or replace), 2 read and write.
   virtual int GetFileBuffer(FileBuffer** out, char const* path, int mode, bool longName,
                             bool viaNetwork) = 0;
+  // A failed open frees the buffer it made and leaves *out null; a failed
+  // close leaves the buffer to the caller.
   virtual int FileOpen(FileBuffer** out, char const* path, int mode, bool longName,
                        bool viaNetwork) = 0;
   virtual int FileClose(FileBuffer* buffer) = 0;

@@ -201,10 +201,7 @@ int MoDirExplorer::GetDataSetDesc(char*& description) {
 
   FileBuffer* file = nullptr;
   int status = volume->FileOpen(&file, open, 0, false, false);
-  if (status != 0 || file == nullptr) {
-    delete file;
-    return ERR_FILE_OPEN;
-  }
+  if (status != 0 || file == nullptr) return ERR_FILE_OPEN;
   Append(description, ":");
   size_t const nameAt = std::strlen(description);
   char header[kHeaderSize + 1] = {};

@@ -38,10 +38,16 @@ class FolderVolume : public Fat32Volume {
 
   bool IsMounted() const override { return true; }
   int FileOpen(FileBuffer** out, char const* path, int mode, bool, bool) override {
+    *out = nullptr;
     std::string const file = System(path);
     if (file.find("BROKEN") != std::string::npos) return ERR_FILE_READ;
     *out = new BeOSFileBuffer(ZString(file.c_str()), mode);
-    return (*out)->Open(false);
+    int const opened = (*out)->Open(false);
+    if (opened != 0) {
+      delete *out;
+      *out = nullptr;
+    }
+    return opened;
   }
   long long FileSize(char const* path) override {
     std::error_code ec;

@@ -144,6 +144,18 @@ TEST_F(VolumeTest, BootVolumePathsReachTheMachineRoot) {
 
   MakeHostFile(Host("home/config/settings/x.cfg"), "abc");
   EXPECT_EQ(fs->FileSize("C:/boot/home/config/settings/x.cfg"), 3);
+
+  // A failed open frees the buffer it made: nothing is left to the caller.
+  struct Refused {
+    char const* path;
+    int mode;
+  } const refused[] = {{"C:\\PROJECTS\\NONE.TXT", 0}, {"C:\\NOFOLDER\\X.TXT", 1}};
+  for (Refused const& r : refused) {
+    SCOPED_TRACE(r.path);
+    buffer = reinterpret_cast<FileBuffer*>(1);
+    EXPECT_NE(fs->FileOpen(&buffer, r.path, r.mode), 0);
+    EXPECT_EQ(buffer, nullptr);
+  }
 }
 
 TEST_F(VolumeTest, HostDrivesDToJMapToTheirFoldersOfTheVolumesFolder) {

@@ -82,9 +82,22 @@ TEST(SimT31Firmware, ToolWritesEveryContainerTheLoadersRead) {
   EXPECT_EQ(usage.exitCode, 2);
 }
 
+// A counter with an offset runs that far ahead of the position, wrapping
+// with the counter's 18 bits.
+TEST(SimT31Audio, ACounterWithAnOffsetRunsAheadOfThePosition) {
+  std::string error;
+  auto const source = sim::t31::MakeSource("counter:262140", 48000, nullptr, &error);
+  ASSERT_NE(source, nullptr) << error;
+  int32_t got[8] = {};
+  source->Fill(3, 100, got, 8);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(got[i], sim::t31::CounterSource::Sample(3, 100 + 262140 + i)) << i;
+}
+
 TEST(SimT31Audio, BadInputsAndOutputsAreRefusedWithAReason) {
-  for (char const* spec : {"noise", "tone:0,0", "tone:440,3", "tone:440,x", "loop:out.48",
-                           "loop:in.1", "wav:/nonexistent/x.wav"}) {
+  for (char const* spec :
+       {"noise", "tone:0,0", "tone:440,3", "tone:440,x", "loop:out.48", "loop:in.1",
+        "wav:/nonexistent/x.wav", "counter:", "counter:x", "counter:262144"}) {
     std::string error;
     EXPECT_EQ(sim::t31::MakeSource(spec, 48000, nullptr, &error), nullptr) << spec;
     EXPECT_FALSE(error.empty()) << spec;
