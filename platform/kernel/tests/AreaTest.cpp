@@ -128,28 +128,29 @@ size_t ResidentPages(void* addr, size_t size) {
   return n;
 }
 
-// The kernel's flags of the mapping that starts at addr ("lo": locked).
+// The kernel's flags of the mapping that holds addr ("lo": locked).
 std::string MappingFlags(void* addr) {
-  char start[32];
-  std::snprintf(start, sizeof start, "%lx-",
-                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)));
+  auto const at = reinterpret_cast<uintptr_t>(addr);
   std::ifstream smaps("/proc/self/smaps");
   std::string line;
   bool inside = false;
   while (std::getline(smaps, line)) {
-    if (line.rfind(start, 0) == 0) inside = true;
+    unsigned long start = 0, end = 0;
+    char dash = 0;
+    if (std::sscanf(line.c_str(), "%lx%c%lx ", &start, &dash, &end) == 3 && dash == '-')
+      inside = start <= at && at < end;
     if (inside && line.rfind("VmFlags:", 0) == 0) return line.substr(8) + " ";
   }
   return "";
 }
 
-// Whether this process may lock pages at all (no privilege, no lock).
-bool MayLock() {
-  void* probe =
-      mmap(nullptr, B_PAGE_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// Whether this process may lock `size` bytes more (no privilege or too low
+// a limit: no lock).
+bool MayLock(size_t size) {
+  void* probe = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (probe == MAP_FAILED) return false;
-  bool const ok = mlock(probe, B_PAGE_SIZE) == 0;
-  munmap(probe, B_PAGE_SIZE);
+  bool const ok = mlock2(probe, size, MLOCK_ONFAULT) == 0;
+  munmap(probe, size);
   return ok;
 }
 
@@ -157,6 +158,7 @@ bool MayLock() {
 
 TEST(Area, LockedAreaTakesItsPagesAsTheyAreTouchedAndStaysLockedAfterAFill) {
   size_t const size = 256 * B_PAGE_SIZE;
+  bool const mayLock = MayLock(size);
   void* addr = nullptr;
   area_id const a =
       create_area("locked", &addr, B_ANY_ADDRESS, size, B_FULL_LOCK, B_READ_AREA | B_WRITE_AREA);
@@ -165,7 +167,7 @@ TEST(Area, LockedAreaTakesItsPagesAsTheyAreTouchedAndStaysLockedAfterAFill) {
   EXPECT_EQ(ResidentPages(addr, size), 0u);
   static_cast<unsigned char*>(addr)[3 * B_PAGE_SIZE] = 1;
   EXPECT_EQ(ResidentPages(addr, size), 1u);
-  if (MayLock()) {
+  if (mayLock) {
     EXPECT_NE(MappingFlags(addr).find(" lo "), std::string::npos) << MappingFlags(addr);
     // A fill large enough to map fresh pages keeps the area locked.
     ASSERT_EQ(platform::FillArea(a, 0x11), B_OK);
