@@ -9,8 +9,8 @@ namespace platform {
 // would. A large area is mapped afresh onto shared pages that already hold
 // the value, so only the pages written after become its own: filling many
 // megabytes then writes no memory (the first write to fresh memory is what
-// costs on a virtual machine). Such an area stays pageable from then on,
-// even when it was created locked.
+// costs on a virtual machine). An area created locked stays locked: its
+// pages are locked as they are touched, as they are from its creation.
 status_t FillArea(area_id area, uint8 value);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -194,6 +195,23 @@ Area* FindArea(AreaTable& t, area_id id) {
 
 }  // namespace
 
+namespace {
+
+bool LockedKind(uint32 lock) {
+  return lock == B_FULL_LOCK || lock == B_CONTIGUOUS || lock == B_LOMEM;
+}
+
+// Locks the pages as they are first touched: locking a large area up front
+// faults in and zeroes every page of it (the waveform cache's 24 areas of
+// 8 MB took a fifth of a second at start-up), and a fill maps new pages over
+// them anyway. Without the privilege the area simply stays pageable.
+void LockPages(void* addr, size_t size) {
+  if (mlock2(addr, size, MLOCK_ONFAULT) != 0 && (errno == ENOSYS || errno == EINVAL))
+    mlock(addr, size);
+}
+
+}  // namespace
+
 area_id create_area(const char* name, void** startAddress, uint32 addressSpec, size_t size,
                     uint32 lock, uint32 protection) {
   if (!startAddress || size == 0 || size % B_PAGE_SIZE != 0) return B_BAD_VALUE;
@@ -217,8 +235,7 @@ area_id create_area(const char* name, void** startAddress, uint32 addressSpec, s
     munmap(addr, size);
     return B_NO_MEMORY;
   }
-  if (lock == B_FULL_LOCK || lock == B_CONTIGUOUS || lock == B_LOMEM)
-    mlock(addr, size);  // without the privilege the area simply stays pageable
+  if (LockedKind(lock)) LockPages(addr, size);
   AreaTable& t = areas();
   std::lock_guard<std::mutex> lk(t.m);
   Area a{t.nextId++, name ? std::string(name).substr(0, B_OS_NAME_LENGTH - 1) : "",
@@ -294,6 +311,7 @@ status_t platform::FillArea(area_id area, uint8 value) {
   void* address = nullptr;
   size_t size = 0;
   int prot = PROT_NONE;
+  bool locked = false;
   {
     AreaTable& t = areas();
     std::lock_guard<std::mutex> lk(t.m);
@@ -301,6 +319,7 @@ status_t platform::FillArea(area_id area, uint8 value) {
     if (!a) return B_BAD_VALUE;
     address = a->address;
     size = a->size;
+    locked = LockedKind(a->lock);
     if (a->protection & B_READ_AREA) prot |= PROT_READ;
     if (a->protection & B_WRITE_AREA) prot |= PROT_WRITE | PROT_READ;
   }
@@ -308,8 +327,11 @@ status_t platform::FillArea(area_id area, uint8 value) {
   if (size >= kMappedFillBytes) {
     // In one step over the old pages: a reader never finds the range unmapped.
     int const fd = FillPagesFor(value, size);
-    if (fd >= 0 && mmap(address, size, prot, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED)
+    if (fd >= 0 && mmap(address, size, prot, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED) {
+      // The new mapping does not inherit the old one's lock.
+      if (locked) LockPages(address, size);
       return B_OK;
+    }
   }
   memset(address, value, size);
   return B_OK;

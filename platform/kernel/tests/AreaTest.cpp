@@ -1,4 +1,11 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "TestUtil.h"
 #include "platform/kernel/Areas.h"
@@ -107,3 +114,67 @@ TEST(Area, FillSetsEveryByteAndLaterWritesStayUntilTheNextFill) {
   EXPECT_EQ(delete_area(readOnly), B_OK);
   EXPECT_EQ(platform::FillArea(readOnly, 1), B_BAD_VALUE);
 }
+
+namespace area_test {
+
+namespace {
+
+// Pages of [addr, addr + size) in memory now.
+size_t ResidentPages(void* addr, size_t size) {
+  std::vector<unsigned char> pages(size / B_PAGE_SIZE);
+  if (mincore(addr, size, pages.data()) != 0) return size_t(-1);
+  size_t n = 0;
+  for (unsigned char p : pages) n += p & 1;
+  return n;
+}
+
+// The kernel's flags of the mapping that holds addr ("lo": locked).
+std::string MappingFlags(void* addr) {
+  auto const at = reinterpret_cast<uintptr_t>(addr);
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    unsigned long start = 0, end = 0;
+    char dash = 0;
+    if (std::sscanf(line.c_str(), "%lx%c%lx ", &start, &dash, &end) == 3 && dash == '-')
+      inside = start <= at && at < end;
+    if (inside && line.rfind("VmFlags:", 0) == 0) return line.substr(8) + " ";
+  }
+  return "";
+}
+
+// Whether this process may lock `size` bytes more (no privilege or too low
+// a limit: no lock).
+bool MayLock(size_t size) {
+  void* probe = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  bool const ok = mlock2(probe, size, MLOCK_ONFAULT) == 0;
+  munmap(probe, size);
+  return ok;
+}
+
+}  // namespace
+
+TEST(Area, LockedAreaTakesItsPagesAsTheyAreTouchedAndStaysLockedAfterAFill) {
+  size_t const size = 256 * B_PAGE_SIZE;
+  bool const mayLock = MayLock(size);
+  void* addr = nullptr;
+  area_id const a =
+      create_area("locked", &addr, B_ANY_ADDRESS, size, B_FULL_LOCK, B_READ_AREA | B_WRITE_AREA);
+  ASSERT_GT(a, 0);
+  // Creating it faults in none of its pages; a write brings in that page alone.
+  EXPECT_EQ(ResidentPages(addr, size), 0u);
+  static_cast<unsigned char*>(addr)[3 * B_PAGE_SIZE] = 1;
+  EXPECT_EQ(ResidentPages(addr, size), 1u);
+  if (mayLock) {
+    EXPECT_NE(MappingFlags(addr).find(" lo "), std::string::npos) << MappingFlags(addr);
+    // A fill large enough to map fresh pages keeps the area locked.
+    ASSERT_EQ(platform::FillArea(a, 0x11), B_OK);
+    EXPECT_NE(MappingFlags(addr).find(" lo "), std::string::npos) << MappingFlags(addr);
+    EXPECT_EQ(static_cast<unsigned char*>(addr)[size - 1], 0x11);
+  }
+  EXPECT_EQ(delete_area(a), B_OK);
+}
+
+}  // namespace area_test
