@@ -1,31 +1,23 @@
 # Files kept out of the unity batches (cmake/Morvu.cmake), from the tree's
 # root: each has a file-local name (a helper in an unnamed namespace, a
-# constant) that another file of its target also defines, or a host header
-# that disagrees with one an earlier file of the batch includes, or it
-# calls what only a program's higher layer defines (VersionStampVantle.cpp),
-# so it stays an object that only the programs using it pull in. A few
-# more draw GCC 12's false array-bounds warnings on inlined std::string code
-# when compiled in a batch, as MORVU_PCH_SKIP's files do with the headers.
+# constant) that another file of the batch it would land in also defines,
+# or a host header that disagrees with one an earlier file of the batch
+# includes (termios and the kernel's ioctl headers), or it calls what only a
+# program's higher layer defines (VersionStampVantle.cpp), so it stays an
+# object that only the programs using it pull in. A library file is listed
+# only when it fails in its batch: the batches are formed in file order, so
+# a file added to a library can move a clash into a batch and bring a file
+# back here (or, giving the repeated helper one home, take one off).
 # A test file keeps its helpers in a namespace named after the file, so
 # the test files batch whatever names they share; those left here include
 # product headers that cannot stand in one file together.
 set(MORVU_UNITY_SKIP
   Drivers/StorageSCSI.cpp
-  Drivers/StorageVelmoretta.cpp
-  Drivers/Synchronize.cpp
   Drivers/t31lib/t31play.cpp
-  Utilities/RTXException.cpp
-  Utilities/RTXSocket.cpp
-  Utilities/RTXSystemServices.cpp
-  Utilities/ValueMap.cpp
   Utilities/VersionStampVantle.cpp
-  Utilities/ZString.cpp
-  app/CDPlayer.cpp
   app/LcdCopy.cpp
-  app/MorvuApp.cpp
   app/PanelLamps.cpp
   app/StatusView.cpp
-  archiver/ArchiverDevice.cpp
   archiver/ArchiverExportFiles.cpp
   archiver/ArchiverImport.cpp
   archiver/ArchiverMedia.cpp
@@ -34,62 +26,38 @@ set(MORVU_UNITY_SKIP
   archiver/BackgroundDiscImages.cpp
   archiver/BackgroundFileJobs.cpp
   archiver/BackgroundTaskManager.cpp
-  archiver/DiscBurner.cpp
   control/ControllerChase.cpp
   control/ControllerEngineSettings.cpp
   control/ControllerKeylog.cpp
   control/ControllerLinkSettings.cpp
   control/ControllerLocate.cpp
   control/ControllerNotify.cpp
-  control/ControllerSolo.cpp
   control/ControllerTick.cpp
-  control/ControllerTracks.cpp
   control/ControllerTransport.cpp
   control/ControllerWind.cpp
-  control/EditCommands.cpp
   control/EditUndo.cpp
   control/FadeJoin.cpp
   control/FadeRender.cpp
   control/FadeStream.cpp
   control/ImportListen.cpp
   control/PlayStream.cpp
-  control/ProjectBackup.cpp
-  control/ProjectFiles.cpp
-  control/ProjectFlatten.cpp
-  control/ProjectFlattenFiles.cpp
-  control/ProjectLoad.cpp
-  control/ProjectMarks.cpp
-  control/ProjectMerge.cpp
   control/ProjectMount.cpp
   control/ProjectNotes.cpp
   control/ProjectOps.cpp
   control/ProjectPortable.cpp
-  control/ProjectRA2424.cpp
-  control/ProjectRepair.cpp
-  control/ProjectUndo.cpp
-  control/ProjectWaves.cpp
-  control/RecordStream.cpp
   control/RenderOps.cpp
   control/tests/ProjectRA2424Test.cpp
-  dialog/archive/BackupWizard.cpp
   dialog/archive/BurnDialogs.cpp
-  dialog/archive/ExploreDialogs.cpp
   dialog/archive/FileManagement.cpp
   dialog/archive/RestoreDialogs.cpp
-  dialog/archive/StatusDialogs.cpp
   dialog/archive/TapeDialog.cpp
-  dialog/disk/CopyDisksDialog.cpp
-  dialog/disk/DebugDialogs.cpp
-  dialog/disk/DiskConfigDialogs.cpp
   dialog/disk/DiskIdDialogs.cpp
-  dialog/disk/EngineTestDialogs.cpp
+  dialog/disk/DiskNotesDialogs.cpp
+  dialog/disk/DiskOptionDialogs.cpp
   dialog/disk/FormatDeviceDialogs.cpp
   dialog/disk/InitDiskDialogs.cpp
   dialog/disk/MountProcedure.cpp
   dialog/disk/PanelTestDialogs.cpp
-  dialog/disk/PlaylistCheckDialogs.cpp
-  dialog/disk/RegisterDialogs.cpp
-  dialog/disk/ScanMountDialogs.cpp
   dialog/disk/tests/CheckDiskDialogsTest.cpp
   dialog/disk/tests/CopyDisksDialogTest.cpp
   dialog/disk/tests/DiagnosticsMenuTest.cpp
@@ -107,12 +75,7 @@ set(MORVU_UNITY_SKIP
   dialog/edit/FlattenDialogs.cpp
   dialog/edit/FormatDialogs.cpp
   dialog/edit/ListenDialog.cpp
-  dialog/edit/MacroFileDialogs.cpp
-  dialog/edit/ModImportDialogs.cpp
-  dialog/edit/ProjNotesDialogs.cpp
   dialog/edit/ProjectDialogs.cpp
-  dialog/edit/ProjectSettingsDialogs.cpp
-  dialog/edit/RecallLocDialog.cpp
   dialog/edit/SMPTETransportDialog.cpp
   dialog/edit/SlipDialog.cpp
   dialog/edit/TransportDialogs.cpp
@@ -120,27 +83,10 @@ set(MORVU_UNITY_SKIP
   dialog/edit/tests/MacroFileDialogsTest.cpp
   dialog/export/ExportDialogs.cpp
   dialog/export/ImportDialogs.cpp
-  dialog/export/RA2424Dialogs.cpp
-  dialog/export/TemplateDialogs.cpp
-  dialog/frame/ButtonFilters.cpp
-  dialog/frame/Buttons.cpp
-  dialog/frame/Dialog.cpp
   dialog/frame/DialogManager.cpp
-  dialog/frame/EventRecorders.cpp
-  dialog/frame/FieldDialog.cpp
-  dialog/frame/LocateIDField.cpp
   dialog/frame/MainDialog.cpp
-  dialog/frame/MenuEntries.cpp
-  dialog/frame/MenuItem.cpp
   dialog/frame/MessageDialogs.cpp
-  dialog/frame/MultiSelectionDialog.cpp
-  dialog/frame/MultiTrackSelectDialog.cpp
   dialog/frame/SelectionDialog.cpp
-  dialog/frame/SpecialFields.cpp
-  dialog/frame/StaticField.cpp
-  dialog/frame/TextField.cpp
-  dialog/frame/WheelCounter.cpp
-  dialog/settings/CardDialogs.cpp
   dialog/settings/DigitalIODialogs.cpp
   dialog/settings/LinkDialogs.cpp
   dialog/settings/MachineControlDialogs.cpp
@@ -148,144 +94,47 @@ set(MORVU_UNITY_SKIP
   dialog/settings/RoutingDialogs.cpp
   dialog/settings/SyncDialogs.cpp
   dialog/system/EmailDialogs.cpp
-  dialog/system/MorvuMail.cpp
   dialog/system/NetworkDialogs.cpp
   dialog/system/SoftwareUpdate.cpp
-  dialog/system/SystemDialogs.cpp
-  dialog/system/SystemInfo.cpp
   dialog/tests/EditChainsTest.cpp
   dialog/tests/RA2424ConvertTest.cpp
-  engine/QD6.cpp
   engine/QD6TimecodeOut.cpp
-  engine/QD6Waves.cpp
   engine/QD6WavesEdit.cpp
   engine/RealQD6BArming.cpp
   engine/RealQD6BDiskGroups.cpp
   engine/RealQD6BFiles.cpp
   engine/RealQD6BPlay.cpp
   engine/RealQD6BRouting.cpp
-  engine/SyncSlaveJR37.cpp
-  file/filelib/audio/BootSector.cpp
   file/filelib/audio/Directory.cpp
   file/filelib/audio/DirectoryBWAV.cpp
   file/filelib/audio/DirectoryCopy.cpp
-  file/filelib/audio/FAT.cpp
   file/filelib/audio/Fat32Volume.cpp
-  file/filelib/audio/Fat32VolumeFiles.cpp
   file/filelib/audio/Fat32VolumeWave.cpp
-  file/filelib/audio/FatIntegrity.cpp
   file/filelib/audio/FatRecovery.cpp
-  file/filelib/audio/RanrotW.cpp
-  file/filelib/codepage/CodePage.cpp
+  file/filelib/host/BeDirEntry.cpp
   file/filelib/host/BeDirectory.cpp
-  file/filelib/host/FileSystemHost.cpp
-  file/filelib/host/FileSystemMedia.cpp
-  file/filelib/host/NetInterface.cpp
-  file/filelib/host/NetServer.cpp
   file/filelib/host/NetVolume.cpp
-  file/filelib/records/FileImage.cpp
-  file/filelib/records/FileManagementList.cpp
-  file/filelib/records/FileSystemCopy.cpp
   file/filelib/records/MoDirExplorer.cpp
-  file/filelib/records/MoDirExplorerDataSets.cpp
-  file/filelib/records/TarHeader.cpp
-  file/filelib/records/TextFileStream.cpp
-  file/ftp/FtpListing.cpp
-  file/hfs/HPlusBitmap.cpp
-  file/hfs/HPlusFile.cpp
   file/hfs/HPlusTables.cpp
-  file/hfs/HfsBTree.cpp
-  file/hfs/HfsFile.cpp
-  file/hfs/HfsPlusFormat.cpp
-  file/hfs/hfs.cpp
-  file/ra2424/AttributeList.cpp
-  file/ra2424/DataSet.cpp
-  file/ra2424/EventListHandler.cpp
-  file/ra2424/FileType.cpp
-  file/ra2424/MACVolume.cpp
   file/ra2424/MacFileList.cpp
   file/ra2424/MacResource.cpp
-  file/ra2424/MorvuVolume.cpp
-  file/ra2424/SoundData.cpp
   file/ra2424/SoundEventFades.cpp
-  file/ra2424/SoundFileList.cpp
   file/ra2424/TLProject.cpp
-  file/ra2424/TL_EDLparse.cpp
   file/ra2424/TimeCode.cpp
   file/ra2424/TimeLineEventListReader.cpp
-  file/ra2424/TrackBackupServer.cpp
-  file/ra2424/TrackQuery.cpp
   file/ra2424/tests/MorvuVolumeTest.cpp
   file/ra2424/tests/TapeConvertTest.cpp
   file/ra2424/tests/TimeCodeTest.cpp
-  file/scsi/SCSI.cpp
-  file/scsi/SCSICommand.cpp
-  file/scsi/SCSIOptical.cpp
-  file/scsi/SCSITape.cpp
-  file/udf/UDFVol.cpp
-  graphics/GrafBmp.cpp
-  graphics/GrafDraw.cpp
-  graphics/ViVarovi.cpp
-  iface/ArchiverNames.cpp
-  iface/CFTManager.cpp
-  iface/NetworkLink.cpp
-  iface/WaveFormCache.cpp
-  link/MorvuLinkCommands.cpp
   link/MorvuLinkTask.cpp
-  midi/MIDIReceiver.cpp
   midi/MIDITransmitter.cpp
-  model/Clipboard.cpp
   model/FileMapCopy.cpp
-  model/Prefs.cpp
-  model/Region.cpp
-  model/RegionList.cpp
-  model/SongFile.cpp
-  model/TrackConfig.cpp
-  netlink/NetworkLinkDisks.cpp
-  netlink/NetworkLinkEditCommands.cpp
-  netlink/NetworkLinkPacket.cpp
-  netlink/NetworkLinkPlayerCommands.cpp
   netlink/NetworkLinkPlayers.cpp
   netlink/NetworkLinkProjectCommands.cpp
-  netlink/NetworkLinkTask.cpp
+  netlink/NetworkLinkRiff.cpp
   netlink/NetworkLinkTasks.cpp
   netlink/NetworkLinkTrackCommands.cpp
-  netlink/VolumeExplorer.cpp
-  platform/gui/Pixmap.cpp
-  platform/http/HttpListener.cpp
-  platform/http/HttpRequest.cpp
-  platform/input/InputFilters.cpp
-  platform/kernel/PortExport.cpp
-  platform/kernel/Ports.cpp
   platform/kernel/Semaphores.cpp
-  platform/kernel/System.cpp
   platform/serial/TtyLine.cpp
-  platform/storage/DiskSetup.cpp
-  platform/storage/File.cpp
-  platform/storage/FindDirectory.cpp
-  platform/storage/MimeGuess.cpp
-  platform/storage/VolumeTable.cpp
   rembus/LED.cpp
-  rembus/RemoteBusReceiver.cpp
-  rembus/TrackMeters.cpp
-  remfold/mount/FuseBridge.cpp
-  remfold/server/Attributes.cpp
-  remfold/server/Handles.cpp
-  remfold/server/REMFOLD.cpp
-  remfold/server/UsfsServer.cpp
-  remfold/usfs/BufferPool.cpp
-  sim/machine/LinkLine.cpp
-  sim/machine/Machine.cpp
-  sim/machine/NinePinLine.cpp
-  sim/machine/SystemDisk.cpp
-  sim/scsi/AudioCdTarget.cpp
-  sim/scsi/ScsiTarget.cpp
-  sim/skin/Skin.cpp
-  sim/spc/SyncCard.cpp
-  sim/t31/Board.cpp
-  sim/t31/Firmware.cpp
-  sony/SonySlavePacket.cpp
   sony/SonyTransportPacket.cpp
-  tests/support/scsi/ImageTarget.cpp
-  web/PWServer.cpp
 )

@@ -15,6 +15,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/Song.h"
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr int kVolumes = 10;
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 FileVolume* EngineVolume(int index) { return theQD6 != nullptr ? theQD6->Volume(index) : nullptr; }
 

@@ -18,6 +18,7 @@
 #include "XfadeTimes.h"
 #include "engine/QD6.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "iface/MorvuLink.h"
 #include "iface/WaveFormCache.h"
 #include "model/Clipboard.h"
@@ -43,8 +44,6 @@ void Check(bool ok, char const* what, int line) {
 
 SampleNumber Sn(long long v) { return SampleNumber(v); }
 unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 // A list as an edit step left it, checked and listed, while the edit
 // debugging switch is on; the number tells lists apart.

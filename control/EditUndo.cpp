@@ -12,6 +12,7 @@
 #include "RTXSystem.h"
 #include "engine/QD6.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "iface/MorvuLink.h"
 #include "model/Clipboard.h"
 #include "model/ControllerHooks.h"
@@ -26,8 +27,6 @@
 namespace {
 
 char const kSource[] = "control/contnpe";
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/records/FileSystem.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/Clipboard.h"
 #include "model/Prefs.h"
 #include "model/Region.h"
@@ -35,8 +36,6 @@ constexpr int kStatusBadTrackRange = 62;
 void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);
 }
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
 

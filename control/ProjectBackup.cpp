@@ -19,6 +19,7 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/TextFileStream.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/DataSet.h"
 #include "model/LocatePoint.h"
 #include "model/Project.h"
@@ -31,8 +32,6 @@
 extern int32_t MORVU_ioDebugFlag;
 
 namespace {
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 // A record file holds at most 24 tracks.
 int FileTracks() {

@@ -11,6 +11,7 @@
 #include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/Project.h"
 #include "model/Region.h"
 #include "model/SampleCounter.h"
@@ -19,8 +20,6 @@
 #include "model/System.h"
 
 namespace {
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 // Exactly n characters: cut, or padded with blanks.
 void Fixed(char* out, char const* text, size_t n) {

@@ -32,6 +32,7 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/scsi/SCSI.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "iface/MorvuLinkBlock.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -47,8 +48,6 @@ constexpr char kUser[] = "\\USER";
 constexpr char kAudioFiles[] = "Audio Files";
 constexpr char kInfoFiles[] = "Project Info Files";
 constexpr unsigned long kFlatLimit = 0x7FFE8000UL;
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 template <typename... A>
 std::string Format(char const* format, A... args) {

@@ -20,6 +20,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "iface/MIDIControl.h"
 #include "model/FileMap.h"
 #include "model/LocatePoint.h"
@@ -34,8 +35,6 @@
 namespace {
 
 constexpr int kVolumes = 10;
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 FileVolume* EngineVolume(int index) { return theQD6 != nullptr ? theQD6->Volume(index) : nullptr; }
 

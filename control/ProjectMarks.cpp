@@ -22,6 +22,7 @@
 #include "model/LocatePoint.h"
 #include "engine/QD6.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/Clipboard.h"
 #include "model/FileMap.h"
 #include "model/NPEData.h"
@@ -35,8 +36,6 @@
 namespace {
 
 constexpr int kProjects = 999;
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 int Keep(int status, int next) { return status != 0 ? status : next; }
 

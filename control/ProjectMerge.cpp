@@ -17,6 +17,7 @@
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/Clipboard.h"
 #include "model/DataSet.h"
 #include "model/FileMap.h"
@@ -29,8 +30,6 @@
 namespace {
 
 constexpr int kGroups = 8;
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 bool HoldsAudio(::Song const* song) {
   for (int t = 0; t < BaseChannelMask::kTracks; t++)

@@ -25,6 +25,7 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/scsi/SCSI.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -48,8 +49,6 @@ constexpr char const* kUserFolder = "\\USER";
 constexpr char const* kInfoFolder = "Project Info Files";
 constexpr char const* kDiskInfoFolder = "Disk Info File";
 constexpr char const* kWebAddress = "www.rarudidedu.com";
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 std::string Format(char const* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(char const* format, ...) {

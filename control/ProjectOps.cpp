@@ -18,6 +18,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "iface/MorvuLinkBlock.h"
 #include "model/Clipboard.h"
 #include "model/FileMap.h"
@@ -33,8 +34,6 @@ namespace {
 
 constexpr int kVolumes = 10;
 constexpr uint32_t kLibraryBit = 1u << 23;
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 void ChangeStatus() {
   if (theGrafix != nullptr) theGrafix->ChangeStatus();

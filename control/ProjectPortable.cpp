@@ -14,6 +14,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/Clipboard.h"
 #include "model/FileMap.h"
 #include "model/Prefs.h"
@@ -26,8 +27,6 @@ constexpr int kPortableProjects = 99;
 constexpr int kProjects = 999;
 constexpr int kConvertNeeded = 0x01;
 constexpr int kMarkShared = 0x04;
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 bool Defined(System* system, int n) {
   Project const* entry = system->Projects()->GetProject(n);

@@ -20,6 +20,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/Song.h"
@@ -29,8 +30,6 @@ namespace {
 
 constexpr int kTracks = 24;
 constexpr int kTrackNameChars = 16;
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 // What the import needs of a converted file's header.
 struct ImportHeader {

@@ -16,6 +16,7 @@
 #include "engine/RealQD6B.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Project.h"
@@ -41,8 +42,6 @@ namespace {
 
 constexpr long long kLowestTime = SampleNumber::kBias / 4 * 3;  // 0x3000000
 constexpr int kLeastRebuildSeconds = 59;
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 // Whether the engine records the track: the engine with disks by its
 // storage tracks, any other by the disk group that holds the track.

@@ -16,6 +16,7 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/TextFileStream.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
@@ -23,8 +24,6 @@
 #include "model/Song.h"
 
 namespace {
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 // A record file holds 24 tracks, so the lists of the tracks above them wait
 // in memory while the ring is rebuilt, level by level in the file's order.

@@ -13,6 +13,7 @@
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "iface/WaveFormCache.h"
 #include "model/Clipboard.h"
 #include "model/DataSet.h"
@@ -21,8 +22,6 @@
 #include "model/System.h"
 
 namespace {
-
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 // A file's sector count plus one, as every file counted into a data set
 // adds; 0 when the file is not there.

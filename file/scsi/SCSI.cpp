@@ -11,6 +11,7 @@
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "Drivers/Storage.h"
+#include "file/scsi/ScsiText.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"
 
@@ -234,8 +235,6 @@ int DeviceStatus(int status, unsigned char const* sense) {
   if (sense[12] == 0x27) return ERR_WRITE_PROTECTED;
   return status;
 }
-
-bool Contains(char const* text, char const* part) { return std::strstr(text, part) != nullptr; }
 
 }  // namespace
 

@@ -4,10 +4,9 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "file/scsi/SCSI.h"
+#include "file/scsi/ScsiText.h"
 
 namespace {
-
-bool Contains(char const* text, char const* part) { return std::strstr(text, part) != nullptr; }
 
 // A structure read, issued again when the first fails.
 template <class Command>

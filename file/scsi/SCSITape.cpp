@@ -7,6 +7,7 @@
 #include "Drivers/Storage.h"
 #include "RTXDebug.h"
 #include "file/scsi/SCSI.h"
+#include "file/scsi/ScsiText.h"
 
 namespace {
 
@@ -145,12 +146,6 @@ int SCSI::WriteTapeBlocks(unsigned int id, void const* buffer, unsigned long blo
   WriteTapeSCSI command(buffer, blocks);
   return TapeTransfer(id, &command);
 }
-
-namespace {
-
-bool Contains(char const* text, char const* part) { return std::strstr(text, part) != nullptr; }
-
-}  // namespace
 
 int SCSI::GetTapeKBytesLeft(unsigned int id, long* kilobytes, int partition) {
   long left = -1;

@@ -66,7 +66,7 @@ class SgTarget : public platform::DeviceHandler {
   int fd;
 };
 
-std::mutex gLock;
+std::mutex gRegisteredLock;
 std::vector<std::string> gRegistered;
 std::map<unsigned, std::shared_ptr<ScsiTarget>> gTargets;
 std::set<unsigned> gBlankDisks;  // disk images that held no data at Build
@@ -563,7 +563,7 @@ std::string Machine::SettingsPath() {
 
 status_t Machine::Build(MachineConfig const& config, std::string* error) {
   Teardown();
-  std::unique_lock<std::mutex> guard(gLock);
+  std::unique_lock<std::mutex> guard(gRegisteredLock);
   auto fail = [&](std::string const& why, status_t status) {
     if (error != nullptr) *error = why;
     guard.unlock();
@@ -752,17 +752,17 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
 }
 
 std::string Machine::NetworkAddress() {
-  std::lock_guard<std::mutex> guard(gLock);
+  std::lock_guard<std::mutex> guard(gRegisteredLock);
   return gNetworkAddress;
 }
 
 bool Machine::HasSystemDisk() {
-  std::lock_guard<std::mutex> guard(gLock);
+  std::lock_guard<std::mutex> guard(gRegisteredLock);
   return gSystemDisk;
 }
 
 Panel* Machine::FrontPanel() {
-  std::lock_guard<std::mutex> guard(gLock);
+  std::lock_guard<std::mutex> guard(gRegisteredLock);
   return gPanel.get();
 }
 
@@ -828,7 +828,7 @@ void Machine::WriteNetworkFiles() {
 }
 
 void Machine::Teardown() {
-  std::lock_guard<std::mutex> guard(gLock);
+  std::lock_guard<std::mutex> guard(gRegisteredLock);
   for (auto const& path : gRegistered) platform::DeviceRegistry::Get().Unregister(path);
   gRegistered.clear();
   gTargets.clear();
@@ -852,12 +852,12 @@ void Machine::Teardown() {
 }
 
 std::vector<unsigned> Machine::BlankDisks() {
-  std::lock_guard<std::mutex> guard(gLock);
+  std::lock_guard<std::mutex> guard(gRegisteredLock);
   return {gBlankDisks.begin(), gBlankDisks.end()};
 }
 
 std::shared_ptr<ScsiTarget> Machine::Target(unsigned id) {
-  std::lock_guard<std::mutex> guard(gLock);
+  std::lock_guard<std::mutex> guard(gRegisteredLock);
   auto it = gTargets.find(id);
   return it != gTargets.end() ? it->second : nullptr;
 }

@@ -52,9 +52,9 @@ class Relay {
   std::thread thread;
 };
 
-std::mutex gLock;
+std::mutex gRelayLock;
 std::unique_ptr<Relay> gRelay;
-std::string gLink;
+std::string gRelayLink;
 
 bool SetLine(int fd) {
   termios t{};
@@ -98,7 +98,7 @@ bool StartNinePinLine(NinePinLine const& line, std::string* why) {
     return *why =
                "the 9-pin port is on the sync card: [sync] card = none leaves none (port = none)",
            false;
-  std::lock_guard<std::mutex> guard(gLock);
+  std::lock_guard<std::mutex> guard(gRelayLock);
   if (line.kind == NinePinLine::kPty) {
     std::string const link = NinePinLinkPath();
     std::error_code ec;
@@ -106,7 +106,7 @@ bool StartNinePinLine(NinePinLine const& line, std::string* why) {
     ::unlink(link.c_str());
     if (::symlink(farEnd.c_str(), link.c_str()) != 0)
       return *why = "cannot link the 9-pin port at " + link, false;
-    gLink = link;
+    gRelayLink = link;
     return true;
   }
   int const device = ::open(line.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -122,10 +122,10 @@ bool StartNinePinLine(NinePinLine const& line, std::string* why) {
 }
 
 void StopNinePinLine() {
-  std::lock_guard<std::mutex> guard(gLock);
+  std::lock_guard<std::mutex> guard(gRelayLock);
   gRelay.reset();
-  if (!gLink.empty()) ::unlink(gLink.c_str());
-  gLink.clear();
+  if (!gRelayLink.empty()) ::unlink(gRelayLink.c_str());
+  gRelayLink.clear();
 }
 
 }  // namespace sim

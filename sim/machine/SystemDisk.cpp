@@ -173,7 +173,7 @@ class ImageDevice : public platform::DeviceHandler {
   off_t offset, bytes;
 };
 
-std::mutex gLock;
+std::mutex gPathsLock;
 std::vector<std::string> gPaths;
 
 }  // namespace
@@ -238,7 +238,7 @@ bool InstallSystemDisk(std::string const& image, long long bytes, std::string* w
   if (::fstat(fd, &now) != 0 || !ReadLayout(fd, &layout))
     return *why = "the system disk image " + image + " holds no partition map", false;
 
-  std::lock_guard<std::mutex> guard(gLock);
+  std::lock_guard<std::mutex> guard(gPathsLock);
   auto& registry = platform::DeviceRegistry::Get();
   struct Device {
     char const* path;
@@ -284,7 +284,7 @@ bool InstallSystemDisk(std::string const& image, long long bytes, std::string* w
 }
 
 void RemoveSystemDisk() {
-  std::lock_guard<std::mutex> guard(gLock);
+  std::lock_guard<std::mutex> guard(gPathsLock);
   for (auto const& p : gPaths) platform::DeviceRegistry::Get().Unregister(p);
   gPaths.clear();
 }

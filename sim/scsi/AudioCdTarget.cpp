@@ -5,6 +5,7 @@
 
 #include "platform/devfs/Drivers.h"
 #include "platform/kernel/Clock.h"
+#include "sim/scsi/ScsiBytes.h"
 
 namespace sim {
 
@@ -17,16 +18,6 @@ constexpr unsigned long kPregap = 150;
 constexpr size_t kAudioBlock = 2352;
 constexpr size_t kDataBlock = 2048;
 
-unsigned long Get32(unsigned char const* p) {
-  return static_cast<unsigned long>(p[0]) << 24 | static_cast<unsigned long>(p[1]) << 16 |
-         static_cast<unsigned long>(p[2]) << 8 | p[3];
-}
-void Put32(unsigned char* p, unsigned long v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
 void PutMsf(unsigned char* p, unsigned long lba) {
   unsigned long const f = lba + kPregap;
   p[0] = 0;

@@ -9,14 +9,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sim/scsi/ScsiBytes.h"
+
 namespace sim {
 
 namespace {
-
-unsigned long Get32(unsigned char const* p) {
-  return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
-         (static_cast<unsigned long>(p[2]) << 8) | p[3];
-}
 
 unsigned long long Get64(unsigned char const* p) {
   return (static_cast<unsigned long long>(Get32(p)) << 32) | Get32(p + 4);
@@ -25,13 +22,6 @@ unsigned long long Get64(unsigned char const* p) {
 void Put16(unsigned char* p, unsigned v) {
   p[0] = static_cast<unsigned char>(v >> 8);
   p[1] = static_cast<unsigned char>(v);
-}
-
-void Put32(unsigned char* p, unsigned long v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
 }
 
 void PutText(unsigned char* p, std::string const& text, size_t n) {

@@ -68,6 +68,17 @@ class MountProcedureTest : public ::testing::Test {
 TEST_F(MountProcedureTest, TheStartRunsTheCheckInOrderAndThePanelUnmountsAndMounts) {
   Session s(machine.root);
   ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+  // The analog I/O is set up just after the check reports its end, by the
+  // same command: wait for it rather than read the output before it comes.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::string const out = s.program.Output();
+        size_t const done = out.find("SystemCheckDialog: Startup complete!");
+        return done != std::string::npos &&
+               out.find("***ConfigureIO Analog: installed = ", done) != std::string::npos;
+      },
+      seconds(10)))
+      << s.program.Output();
   std::string const log = s.program.Output();
   size_t at = 0;
   for (char const* step :
