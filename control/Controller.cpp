@@ -1,3 +1,4 @@
+#include "control/inc/SongLock.h"
 #include "control/inc/ContCommands.h"
 
 #include <cstring>
@@ -545,7 +546,7 @@ void Controller::RecalcCounters() {
   // animation task and the dialogs under the panel lock: the song lock is
   // waited for first (as by the controller's other song changes), never while
   // the panel lock is held.
-  RTXSemaphoreBlock const song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+  RTXSemaphoreBlock const song(SongSem());
   std::lock_guard<std::recursive_mutex> hold(panelLock);
   for (SampleCounter* c : counters)
     if (c != nullptr) c->Recalc();

@@ -2,10 +2,9 @@
 // automatic marks of a recording pass, pre-roll, post-roll and snap.
 #include "Drivers/Audio.h"
 #include "RTXDebug.h"
-#include "RTXSemaphore.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
-#include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
@@ -21,10 +20,6 @@ SampleNumber EditBoundary(SampleNumber at, int mode = 0) {
 SampleNumber CueBoundary(SampleNumber at) {
   return theAudio != nullptr ? theAudio->CueBoundary(at, 0) : at;
 }
-
-// The renderer reads the points under the song lock: moving one holds it
-// too, as adding and removing one do.
-RTXSemaphore* SongSem() { return theGrafix != nullptr ? theGrafix->SongSem() : nullptr; }
 
 // A full list refuses the point and leaves it with us.
 void AddNewPoint(Song* song, SampleNumber at, int id, char const* name) {

@@ -4,6 +4,7 @@
 #include "RTXSemaphore.h"
 #include "RTXSystem.h"
 #include "RTXTimer.h"
+#include "control/inc/SongLock.h"
 #include "control/inc/Animator.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
@@ -184,7 +185,7 @@ void Controller::SynkenBlinken(unsigned long counter) {
 }
 
 void Controller::DownloadChanges(SampleNumber at) {
-  RTXSemaphoreBlock song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr, 0);
+  RTXSemaphoreBlock song(SongSem(), 0);
   if (theQD6 != nullptr) theQD6->ForceDirection(1);
   direction = 1;
   for (int t = 0; t < BaseChannelMask::kTracks; t++)

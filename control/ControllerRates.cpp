@@ -8,6 +8,7 @@
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "RTXTask.h"
+#include "control/inc/SongLock.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
 #include "iface/Grafix.h"
@@ -128,7 +129,7 @@ int Controller::DoSampleRate(long rate, int force) {
   {
     // The animation task and the dialogs format positions with the counters,
     // the renderer under the song lock (see RecalcCounters).
-    RTXSemaphoreBlock const song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+    RTXSemaphoreBlock const song(SongSem());
     std::lock_guard<std::recursive_mutex> hold(panelLock);
     for (SampleCounter* c : counters)
       if (c != nullptr) c->SampleRate(SampleRate());

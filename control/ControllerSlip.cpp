@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "RTXSemaphore.h"
+#include "control/inc/SongLock.h"
 #include "control/inc/Controller.h"
 #include "iface/Grafix.h"
 #include "model/Song.h"
@@ -85,7 +86,7 @@ void Controller::SlipAudio() {
       run.SetTrack(items[i].track);
     if (amount == 0) continue;
     // Song semaphore before the slip semaphore, always.
-    RTXSemaphoreBlock song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+    RTXSemaphoreBlock song(SongSem());
     theQD6->Slip(run, amount);
     if (theGrafix != nullptr) theGrafix->ChangeTracks(Physical2LogicalMask(run));
     RTXSemaphoreBlock hold(slipSemaphore);

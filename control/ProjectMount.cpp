@@ -7,6 +7,7 @@
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "RTXSystem.h"
+#include "control/inc/SongLock.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
@@ -112,7 +113,7 @@ int Controller::DoUnmount(int eject, int writeNotes) {
   if (theQD6->MountedFlag() != 0) {
     DoStop();
     SaveBeforeReset();
-    RTXSemaphoreBlock song(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+    RTXSemaphoreBlock song(SongSem());
     // The disk leaves with its own map.
     if (writeNotes != 0 && volumeId >= 0) {
       char folder[FileSystem::kPathSize];

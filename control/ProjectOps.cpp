@@ -54,7 +54,7 @@ void Controller::NewSong() {
   // The new song is in place before the old one goes, under the song lock
   // the display's passes read it with: nothing finds a deleted song.
   {
-    RTXSemaphoreBlock lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+    RTXSemaphoreBlock lock(SongSem());
     ::Song* const old = theSong;
     theSong = fresh;
     delete old;

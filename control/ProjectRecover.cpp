@@ -7,6 +7,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "control/inc/SongLock.h"
 #include "control/inc/Controller.h"
 #include "control/inc/EditGrid.h"
 #include "engine/QD6.h"
@@ -19,7 +20,7 @@
 
 int Controller::DoRecoverProject(int project, LongOpBlock* op, int merge) {
   (void)op;
-  RTXSemaphoreBlock const lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+  RTXSemaphoreBlock const lock(SongSem());
   Printf(merge != 0 ? "Merge recovered audio with proj %d"
                     : "Don't merge recovered audio with proj %d",
          project);

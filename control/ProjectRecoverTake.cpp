@@ -10,6 +10,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "control/inc/SongLock.h"
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
 #include "control/inc/RecordStream.h"
@@ -91,7 +92,7 @@ int Controller::RecoverPartialRegions(int volumeId) {
   if (theQD6 == nullptr || theSong == nullptr) return 0;
   std::string const disk = FAT::RecoveryDiskFolder(volumeId);
   if (disk.empty()) return 0;
-  RTXSemaphoreBlock const lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+  RTXSemaphoreBlock const lock(SongSem());
   int added = 0;
   for (int list = 0; list < Directory::kRecoveryRegionLists; ++list) {
     std::string const path = disk + "/projects/" + Directory::RecoveryRegionLeaf(list);

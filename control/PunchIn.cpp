@@ -16,6 +16,7 @@
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/records/FileSystem.h"
 #include "iface/Grafix.h"
+#include "control/inc/SongLock.h"
 #include "model/NPEData.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
@@ -124,7 +125,7 @@ void PunchIn::Abort() {
 
 void PunchIn::Merge() {
   if (theQD6 == nullptr) return;
-  RTXSemaphoreBlock const lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+  RTXSemaphoreBlock const lock(SongSem());
   if (punch->AbortRecordFlag() != 0) {
     Abort();
     return;

@@ -6,6 +6,7 @@
 #include "Playlist.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "control/inc/SongLock.h"
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
 #include "file/filelib/audio/AudioFile.h"
@@ -154,7 +155,7 @@ void RecordStream::Cue(SampleNumber at) {
 
 void RecordStream::Close() {
   if (recFile != nullptr) {
-    RTXSemaphoreBlock lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+    RTXSemaphoreBlock lock(SongSem());
     SampleNumber const length(currentSample.Sample() - regionStart.Sample());
     Region region(regionStart, file, regionOffset, length);
     if (Logs())
