@@ -738,6 +738,11 @@ int FAT::Update() {
   ::BootSector* boot = Boot();
   if (boot == nullptr) return ERR_NO_VOLUME;
   KeepInRecoveryCopy();
+  // While the disk is open for recording, the copy's file first: a restore
+  // takes the copy's links into clusters the disk holds free, so a copy
+  // older than a free the disk got (a save's trim) would link a closed
+  // file's end back.
+  if (boot->UnitSerialNumber()[0] != 0) UpdateRecoveryFat();
   int const status = WriteDirtySectors();
   if (status != 0) return status;
   dirtyMask.Reset();
@@ -761,6 +766,7 @@ int FAT::UpdateLinks() {
   // The recovery copy follows what the disk gets, or a restart from it
   // would lack the links the folders now lead into.
   KeepInRecoveryCopy();
+  if (Boot()->UnitSerialNumber()[0] != 0) UpdateRecoveryFat();
   int const status = WriteDirtySectors();
   for (auto const& held1 : held) Put(t, held1.first, FreeValue());
   // The dirty marks stay: the frees go out with the next Update.

@@ -436,6 +436,78 @@ TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRes
   EXPECT_EQ(le32(4), unit + end - 8);  // the RIFF size
 }
 
+// A take closed in an earlier pass, then trimmed by a save's reclaim that a
+// crash cut short: the disk holds the trim, the folder's copy too when its
+// second came, and the recovery task never got to the trim's links. The
+// restore must not link the take's end back over the clusters the trim
+// gave back: the take keeps the trim, its header too.
+TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  for (bool const copySawTrim : {true, false}) {
+    SCOPED_TRACE(copySawTrim ? "the folder's copy saw the trim" : "the folder's copy did not");
+    std::string const image = temp + (copySawTrim ? "/trimmed.img" : "/trimmed-late.img");
+    DirMatch m;
+    DirEntry* e = nullptr;
+    Fat32Volume* v = RecorderDiskWithTake(image, &m, &e);
+    ASSERT_NE(v, nullptr);
+    unsigned long const unit = v->BytesPerCluster();
+    unsigned long const end = 4 * unit + unit / 3;  // the take's audio bytes when it stopped
+    unsigned long const trimmed = 2 * unit;
+    std::string all;
+    {
+      AudioFile file(v, m.Dir(), e);
+      char description[] = "PROJ001 Closed earlier    TRK001";
+      file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+      manager->ProcessPending();
+      all = RecordClusters(v, file, 5);
+      ASSERT_FALSE(HasFailure());
+      file.Size(end);
+      file.UpdateBWAVHeader(0, 0, end, 1, 0, description, 1);
+      m.Dir()->SetDirty(e);
+      ASSERT_EQ(v->Update(1), 0);
+      // The next pass: its copies start from the disk, which holds the take closed.
+      v->OpenForCFT();
+      CFTManager::Post(CFTManager::kFlush);
+      manager->ProcessPending();
+      // The save's reclaim: the take keeps two audio clusters, on the disk at once.
+      file.SetFileSize(trimmed);
+      ASSERT_EQ(v->Update(1), 0);
+    }
+    // The killed second: the folder's copy written, the table's links of
+    // the trim still waiting for the recovery task.
+    if (copySawTrim) v->UpdateRecoveryDirs();
+    ASSERT_EQ(v->Unmount(1), 0);
+
+    v = MountAt(image);
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->ClosedForCFT(nullptr));
+    ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
+    unsigned long const length = trimmed;
+    std::string const kept = all.substr(0, trimmed);
+    {
+      // The chain ends with the file: what lay past it went back.
+      DirMatch found;
+      ASSERT_EQ(v->InitFindFirst(&found, "\\AUDIO\\00000001.SND", 0), 0);
+      ASSERT_NE(found.FindFirst(0), nullptr);
+      DirEntry const* twin = found.Dir()->RealEntry(found.Index());
+      ASSERT_NE(twin, nullptr);
+      unsigned long clusters = 0;
+      for (unsigned long x = found.Dir()->FirstCluster(twin);
+           v->FAT()->IsValidCluster(x) && clusters < 100; x = v->FAT()->NextCluster(x))
+        ++clusters;
+      v->DeInitFindFirst(&found);
+      EXPECT_EQ(clusters, 1 + kept.size() / unit);
+    }
+    std::string wav;
+    ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000001.WAV", kept, unit, &wav));
+    auto le32 = [&](size_t at) {
+      auto const* p = reinterpret_cast<unsigned char const*>(wav.data() + at);
+      return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
+    };
+    EXPECT_EQ(le32(unit - 4), length);  // the data chunk
+  }
+}
+
 // A take killed before its folder was ever written: its entry and header are
 // only in the copies (the folder's copy naming the audio's first cluster),
 // and the restore brings the file back whole, header in front.
