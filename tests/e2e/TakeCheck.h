@@ -183,9 +183,18 @@ inline Take ReadTake(std::string const& path) {
 // crossfade between two takes of the same signal may leave; 0 when it
 // never plays it. `offset` is how far the input's counter ran ahead of the
 // time line when the take was recorded.
+// Where the output starts to play `first`, the sample a take laid from the
+// song's start holds at kHead: looked for only near the start, as later on
+// an earlier take on the track (the counter wraps in 5.5 s) may hold it too.
+inline std::vector<int32_t>::const_iterator StartOfTake(std::vector<int32_t> const& v,
+                                                        int32_t first) {
+  auto const limit = v.begin() + static_cast<std::ptrdiff_t>(std::min(v.size(), kHead + kTail));
+  auto const at = std::find(v.begin(), limit, first);
+  return at == limit ? v.end() : at;
+}
+
 inline size_t PlayedEnd(std::vector<int32_t> const& v, int channel, uint32_t offset = 0) {
-  auto const at =
-      std::find(v.begin(), v.end(), sim::t31::CounterSource::Sample(channel, kHead + offset));
+  auto const at = StartOfTake(v, sim::t31::CounterSource::Sample(channel, kHead + offset));
   if (at == v.end()) return 0;
   size_t i = static_cast<size_t>(at - v.begin());
   uint64_t position = kHead;
