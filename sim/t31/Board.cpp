@@ -15,6 +15,7 @@ namespace sim::t31 {
 namespace {
 
 constexpr uint32_t kNow = 0xFFFFFF;
+constexpr uint32_t kCounterMask = 0xFFFFFF;  // the sample counter's width as scheduled
 constexpr uint32_t kUnity = 0x7FFFFF;
 constexpr uint32_t kGrid = 16;
 // Refusals are never -1: that answer of the message read means "not yet".
@@ -551,7 +552,7 @@ void Board::Run(uint64_t samples) {
   while (samples > 0) {
     uint64_t step = samples;
     if (goPending_) {
-      uint32_t const until = goAt_ - static_cast<uint32_t>(counter_);
+      uint32_t const until = (goAt_ - static_cast<uint32_t>(counter_)) & kCounterMask;
       step = std::min<uint64_t>(step, until);
     }
     if (going_ && pausePending_ && Ahead(pauseAt_) > 0)
@@ -564,7 +565,7 @@ void Board::Run(uint64_t samples) {
       counter_ += step;
       samples -= step;
     }
-    if (goPending_ && static_cast<uint32_t>(counter_) == goAt_) {
+    if (goPending_ && (static_cast<uint32_t>(counter_) & kCounterMask) == goAt_) {
       goPending_ = false;
       going_ = true;
       Post({65u << 16 | 65});
@@ -1126,14 +1127,17 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       return true;
     }
     case 4:  // go; always answers "done"
+      // The go counter is compared as the host's counters are, in 24 bits:
+      // the linked units' counter counts the host's uptime in samples, so its
+      // upper bits are anything while the host sends a 24-bit count.
       if (word(3) == kNow ||
-          static_cast<int32_t>(Id(word(2), word(3)) - static_cast<uint32_t>(counter_)) <= 0) {
+          Signed24((word(2) - static_cast<uint32_t>(counter_)) & kCounterMask) <= 0) {
         goPending_ = false;
         going_ = true;
         Post({65u << 16 | 65});
       } else {
         goPending_ = true;
-        goAt_ = Id(word(2), word(3));
+        goAt_ = word(2) & kCounterMask;
       }
       return true;
     case 5:  // pause: out of "going" before its "done"

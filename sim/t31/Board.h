@@ -311,7 +311,7 @@ class Board : public platform::DeviceHandler {
   bool going_ = false;
   bool forward_ = true;
   bool goPending_ = false;
-  uint32_t goAt_ = 0;
+  uint32_t goAt_ = 0;  // 24 bits
   bool pausePending_ = false;
   long long pauseAt_ = 0;
   struct PendingArm {

@@ -124,6 +124,42 @@ TEST_F(T31Fixture, GoAndPauseHappenOnTheirSample) {
   EXPECT_EQ(t31Calls.done.back(), 65);
 }
 
+// Linked units reset their counters to the host's uptime in samples and
+// schedule starts on its low 24 bits, as the link sends them: a start must
+// wait for its sample however long the host has been up (2^31 samples at
+// 48 kHz is under 12.5 hours).
+TEST_F(T31Fixture, AGoOnA24BitCountWaitsForItsSampleAtAnyUptime) {
+  struct Case {
+    char const* name;
+    bigtime_t uptime;
+  };
+  for (Case const c : {Case{"just booted", 1000000}, Case{"an hour", 3600000000LL},
+                       Case{"12.6 hours", 45360000000LL}, Case{"two days", 172800000000LL}}) {
+    SCOPED_TRACE(c.name);
+    platform::Clock::Get().SetVirtual(c.uptime);
+    ASSERT_EQ(Start(), 0);  // 48 kHz
+    ASSERT_EQ(theJR37->ResetAndHold(), 0);
+    t31Calls.Clear();
+    unsigned long counter = 0;
+    ASSERT_EQ(theJR37->ReadCounter(&counter), 0);
+    ASSERT_EQ(counter, Board(0).Counter());
+    // The counter now counts the uptime (in 32 bits), a little past it after start-up.
+    uint32_t const since =
+        static_cast<uint32_t>(counter) - static_cast<uint32_t>(c.uptime * 48 / 1000);
+    ASSERT_LT(since, 48000u * 10);
+    ASSERT_EQ(theJR37->Go((counter + 48000) & 0xFFFFFF), 0);  // one second ahead
+    Run(999000);
+    EXPECT_FALSE(Board(0).Going());
+    EXPECT_TRUE(t31Calls.done.empty());
+    Run(1000);
+    EXPECT_TRUE(Board(0).Going());
+    EXPECT_EQ(t31Calls.done, std::vector<int>{65});
+    theJR37->Shutdown();
+    delete theJR37;
+    sim::t31::UninstallBoards();
+  }
+}
+
 TEST_F(T31Fixture, SampleRateComesFromTheRateProvider) {
   ASSERT_EQ(Start(), 0);
   uint32_t rate = 48000;
