@@ -82,6 +82,17 @@ class T31Fixture : public ::testing::Test {
     ASSERT_EQ(theJR37->ReadCommandBuffer(), 0);
   }
 
+  // A go sent one second ahead: not going a millisecond before its sample,
+  // going with one "done" on it.
+  static void ExpectGoesOneSecondLater() {
+    Run(999000);
+    EXPECT_FALSE(Board(0).Going());
+    EXPECT_TRUE(t31Calls.done.empty());
+    Run(1000);
+    EXPECT_TRUE(Board(0).Going());
+    EXPECT_EQ(t31Calls.done, std::vector<int>{65});
+  }
+
   // Records every command the boards accept from now on.
   void Observe() {
     for (int b = 0; b < 2; ++b) {

@@ -98,12 +98,7 @@ TEST_F(T31Fixture, GoAndPauseHappenOnTheirSample) {
   ASSERT_EQ(theJR37->ReadCounter(&counter), 0);
   unsigned long const at = counter + 48000;  // one second ahead
   ASSERT_EQ(theJR37->Go(at), 0);
-  Run(999000);
-  EXPECT_FALSE(Board(0).Going());
-  EXPECT_TRUE(t31Calls.done.empty());
-  Run(1000);
-  EXPECT_TRUE(Board(0).Going());
-  EXPECT_EQ(t31Calls.done, std::vector<int>{65});
+  ExpectGoesOneSecondLater();
   // The position runs from the go's own sample.
   Run(500000);
   EXPECT_EQ(Board(0).Position(), 24000);
@@ -148,12 +143,7 @@ TEST_F(T31Fixture, AGoOnA24BitCountWaitsForItsSampleAtAnyUptime) {
         static_cast<uint32_t>(counter) - static_cast<uint32_t>(c.uptime * 48 / 1000);
     ASSERT_LT(since, 48000u * 10);
     ASSERT_EQ(theJR37->Go((counter + 48000) & 0xFFFFFF), 0);  // one second ahead
-    Run(999000);
-    EXPECT_FALSE(Board(0).Going());
-    EXPECT_TRUE(t31Calls.done.empty());
-    Run(1000);
-    EXPECT_TRUE(Board(0).Going());
-    EXPECT_EQ(t31Calls.done, std::vector<int>{65});
+    ExpectGoesOneSecondLater();
     theJR37->Shutdown();
     delete theJR37;
     sim::t31::UninstallBoards();
