@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <set>
 
 #include "control/tests/ProjectFixture.h"
@@ -151,6 +152,21 @@ class AudioProjectTest : public ProjectTest {
     bytes = Volume()->BytesPerAudioCluster();
     FileSystem::BytesPerCluster(static_cast<int>(bytes));
     spc = static_cast<long long>(FileSystem::SamplesPerCluster(FileSystem::ByteRatio()));
+  }
+  // Creates \AUDIO\<id>.SND and opens it.
+  void CreateAudioFile(unsigned long id, std::unique_ptr<AudioFile>* f) {
+    char path[40];
+    std::snprintf(path, sizeof path, "\\AUDIO\\%08lx.SND", id);
+    ASSERT_EQ(Volume()->CreateFile(path, 0), 0) << path;
+    f->reset(files->GetFile(FileID(id)));
+    ASSERT_NE(*f, nullptr) << path;
+  }
+  // Adds a cluster to the file and writes one cluster of `data` into it.
+  void AppendCluster(AudioFile* f, std::string const& data) {
+    unsigned long cluster = 0;
+    int flags = 0;
+    ASSERT_EQ(f->AddCluster(&cluster, 0, &flags), 0);
+    ASSERT_EQ(Volume()->WriteClusters(data.data(), f->Tail(), bytes / 512), 0);
   }
   // A file of n clusters whose cluster i holds bytes of 'a' + i.
   std::vector<unsigned long> MakeFile(unsigned long id, int n) {

@@ -38,22 +38,16 @@ class ProjectFlattenFiles : public projecttest::AudioProjectTest {
   // A file whose samples are the counter of the time-line positions from
   // `from` (unbiased) on.
   void MakeCounterFile(unsigned long id, int clusters, long long from) {
-    char path[40];
-    std::snprintf(path, sizeof path, "\\AUDIO\\%08lx.SND", id);
-    ASSERT_EQ(Volume()->CreateFile(path, 0), 0);
-    std::unique_ptr<AudioFile> f(files->GetFile(FileID(id)));
-    ASSERT_NE(f, nullptr);
+    std::unique_ptr<AudioFile> f;
+    ASSERT_NO_FATAL_FAILURE(CreateAudioFile(id, &f));
     std::string data(bytes, '\0');
     for (int c = 0; c < clusters; c++) {
-      unsigned long cluster = 0;
-      int flags = 0;
-      ASSERT_EQ(f->AddCluster(&cluster, 0, &flags), 0);
       for (long long k = 0; k < spc; k++) {
         uint16_t const v = Counter(from + c * spc + k);
         data[2 * k] = static_cast<char>(v & 0xFF);
         data[2 * k + 1] = static_cast<char>(v >> 8);
       }
-      ASSERT_EQ(Volume()->WriteClusters(data.data(), f->Tail(), bytes / 512), 0);
+      ASSERT_NO_FATAL_FAILURE(AppendCluster(f.get(), data));
     }
     f.reset();
     ASSERT_EQ(Volume()->Update(1), 0);

@@ -62,26 +62,20 @@ class ProjectFlattenWave : public projecttest::AudioProjectTest {
   // A recorded file whose samples count the time line from `from`
   // (unbiased), with its header written as recording leaves it.
   void Recorded(int track, unsigned long id, long long at, int clusters) {
-    char name[40];
-    std::snprintf(name, sizeof name, "\\AUDIO\\%08lx.SND", id);
-    ASSERT_EQ(Volume()->CreateFile(name, 0), 0);
-    std::unique_ptr<AudioFile> f(files->GetFile(FileID(id)));
-    ASSERT_NE(f, nullptr);
+    std::unique_ptr<AudioFile> f;
+    ASSERT_NO_FATAL_FAILURE(CreateAudioFile(id, &f));
     char description[] = "recorded";
     unsigned long const size = static_cast<unsigned long>(clusters) * bytes;
     f->CreateBWAVHeader(static_cast<unsigned long>(f->Dir()->EntryIndex(f->Entry())), 48000, 2,
                         static_cast<unsigned long long>(at - kBias), 0, 0, track, 0, description);
     std::string data(bytes, '\0');
     for (int c = 0; c < clusters; c++) {
-      unsigned long cluster = 0;
-      int flags = 0;
-      ASSERT_EQ(f->AddCluster(&cluster, 0, &flags), 0);
       for (long long k = 0; k < spc; k++) {
         auto const v = static_cast<uint16_t>(Counter(at - kBias + c * spc + k));
         data[2 * k] = static_cast<char>(v & 0xFF);
         data[2 * k + 1] = static_cast<char>(v >> 8);
       }
-      ASSERT_EQ(Volume()->WriteClusters(data.data(), f->Tail(), bytes / 512), 0);
+      ASSERT_NO_FATAL_FAILURE(AppendCluster(f.get(), data));
     }
     f->UpdateBWAVHeader(static_cast<unsigned long long>(at - kBias), 0, size, track, 0, description,
                         0);

@@ -31,21 +31,13 @@ class ProjectRecoverWave : public projecttest::AudioProjectTest {
   }
   // A take of whole clusters whose header gives `samples`.
   void Recorded(unsigned long id, int clusters, long long samples) {
-    char name[40];
-    std::snprintf(name, sizeof name, "\\AUDIO\\%08lx.SND", id);
-    ASSERT_EQ(Volume()->CreateFile(name, 0), 0);
-    std::unique_ptr<AudioFile> f(files->GetFile(FileID(id)));
-    ASSERT_NE(f, nullptr);
+    std::unique_ptr<AudioFile> f;
+    ASSERT_NO_FATAL_FAILURE(CreateAudioFile(id, &f));
     char description[] = "recorded";
     f->CreateBWAVHeader(static_cast<unsigned long>(f->Dir()->EntryIndex(f->Entry())), 48000, 3, 0,
                         0, 0, 1, 0, description);
     std::string const data(bytes, '\x11');
-    for (int c = 0; c < clusters; c++) {
-      unsigned long cluster = 0;
-      int flags = 0;
-      ASSERT_EQ(f->AddCluster(&cluster, 0, &flags), 0);
-      ASSERT_EQ(Volume()->WriteClusters(data.data(), f->Tail(), bytes / 512), 0);
-    }
+    for (int c = 0; c < clusters; c++) ASSERT_NO_FATAL_FAILURE(AppendCluster(f.get(), data));
     unsigned long const size = FileSystem::Samples2Bytes(SampleNumber(samples));
     f->UpdateBWAVHeader(0, 0, size, 1, 0, description, 0);
     ASSERT_EQ(Volume()->Update(1), 0);
