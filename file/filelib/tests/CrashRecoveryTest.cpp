@@ -69,6 +69,16 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     }
     return all;
   }
+  // A new take's entry in \AUDIO, named after its place in the folder as
+  // the recorder names it; `m` holds the folder until DeInitFindFirst.
+  void NewTake(Fat32Volume* v, DirMatch* m, DirEntry** e, char (&name)[16]) {
+    ASSERT_EQ(v->InitFindFirst(m, "\\AUDIO\\*.*", 0), 0);
+    ASSERT_NE(m->Dir(), nullptr);
+    *e = m->Dir()->CreateEntry("00000000.SND", 0);
+    ASSERT_NE(*e, nullptr);
+    std::snprintf(name, sizeof name, "%08x.SND", m->Dir()->EntryIndex(*e));
+    m->Dir()->Pattern(*e, name);
+  }
   void TearDown() override {
     manager.reset();
     MORVU_useCFTFlag = 0;
@@ -524,13 +534,9 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
   ASSERT_EQ(v->Update(1), 0);  // the open flag on disk, as recording starts
   // A record file as the engine makes one: an entry of the folder in memory.
   DirMatch m;
-  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
-  ASSERT_NE(m.Dir(), nullptr);
-  DirEntry* e = m.Dir()->CreateEntry("00000000.SND", 0);
-  ASSERT_NE(e, nullptr);
+  DirEntry* e = nullptr;
   char name[16];
-  std::snprintf(name, sizeof name, "%08x.SND", m.Dir()->EntryIndex(e));
-  m.Dir()->Pattern(e, name);
+  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
   ASSERT_STREQ(name, "00000002.SND");  // after "." and ".."
   unsigned long const unit = v->BytesPerCluster();
   std::string all;
@@ -583,12 +589,9 @@ TEST_F(CrashRecoveryTest, ATakeWhoseHeaderTheFullDiskRefusedComesBackFromTheCopi
   v->OpenForCFT();
   ASSERT_EQ(v->Update(1), 0);
   DirMatch m;
-  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
-  DirEntry* e = m.Dir()->CreateEntry("00000000.SND", 0);
-  ASSERT_NE(e, nullptr);
+  DirEntry* e = nullptr;
   char name[16];
-  std::snprintf(name, sizeof name, "%08x.SND", m.Dir()->EntryIndex(e));
-  m.Dir()->Pattern(e, name);
+  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
   unsigned long const unit = v->BytesPerCluster();
   std::string all;
   {
@@ -643,12 +646,9 @@ TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
   ASSERT_EQ(v->CreateDir("\\PROJECTS", 0, false), 0);
   v->OpenForCFT();
   DirMatch m;
-  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
-  DirEntry* e = m.Dir()->CreateEntry("00000000.SND", 0);
-  ASSERT_NE(e, nullptr);
+  DirEntry* e = nullptr;
   char name[16];
-  std::snprintf(name, sizeof name, "%08x.SND", m.Dir()->EntryIndex(e));
-  m.Dir()->Pattern(e, name);
+  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
   unsigned long const unit = v->BytesPerCluster();
   std::string all;
   {
