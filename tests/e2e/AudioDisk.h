@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -86,7 +88,12 @@ inline ToolResult ListVolume(std::string const& image) {
 // volume's format makes it say (tests/support/FsckFat.h); empty when sound.
 inline std::vector<std::string> FsckFindings(std::string const& image) {
   std::string const part = image + ".fsck";
-  if (!fsckfat::CopyPartition(image, part)) return {"<no partition in " + image + ">"};
+  if (!fsckfat::CopyPartition(image, part)) {
+    int const err = errno;
+    ::unlink(part.c_str());
+    return {err == 0 ? "<no partition in " + image + ">"
+                     : "<cannot copy the partition of " + image + ": " + std::strerror(err) + ">"};
+  }
   ToolResult const r = RunTool({"fsck.fat", "-n", part});
   std::vector<std::string> found = fsckfat::Findings(r.out, fsckfat::ReadGeometry(part));
   ::unlink(part.c_str());

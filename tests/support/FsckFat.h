@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,11 +32,14 @@ namespace fsckfat {
 // only where the image holds data.
 inline bool ExtractFrom(std::string const& image, unsigned long long offset,
                         std::string const& out) {
+  errno = 0;
   int const in = ::open(image.c_str(), O_RDONLY);
   int const to = ::open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || to < 0) {
+    int const err = errno;
     if (in >= 0) ::close(in);
     if (to >= 0) ::close(to);
+    errno = err;
     return false;
   }
   off_t const end = ::lseek(in, 0, SEEK_END);
@@ -59,20 +63,25 @@ inline bool ExtractFrom(std::string const& image, unsigned long long offset,
     }
     pos = hole;
   }
+  int const err = errno;  // what failed, for the caller's message
   ::close(in);
   ::close(to);
+  errno = ok ? 0 : err != 0 ? err : EIO;  // a short write sets none
   return ok;
 }
 
 // The first partition of a disk image copied to `out`; false when the image
-// has no partition table.
+// has no partition table (errno 0) or the copy failed (errno says why).
 inline bool CopyPartition(std::string const& image, std::string const& out) {
   unsigned char mbr[512] = {};
   int const fd = ::open(image.c_str(), O_RDONLY);
   if (fd < 0) return false;
   bool const read = ::pread(fd, mbr, sizeof mbr, 0) == static_cast<ssize_t>(sizeof mbr);
   ::close(fd);
-  if (!read || mbr[510] != 0x55 || mbr[511] != 0xAA || mbr[0x1C2] == 0) return false;
+  if (!read || mbr[510] != 0x55 || mbr[511] != 0xAA || mbr[0x1C2] == 0) {
+    errno = 0;
+    return false;
+  }
   uint32_t const lba = static_cast<uint32_t>(mbr[0x1C6]) | mbr[0x1C7] << 8 | mbr[0x1C8] << 16 |
                        static_cast<uint32_t>(mbr[0x1C9]) << 24;
   return ExtractFrom(image, static_cast<unsigned long long>(lba) * 512, out);
