@@ -25,8 +25,6 @@ namespace {
 constexpr int kHalfSecond = 146;
 constexpr int kTwoSeconds = 582;
 constexpr int kSecond = 291;
-// Between looks at the stop flag while no event comes.
-constexpr int kReceiveWait = 100000;
 
 RTXSemaphore* DrawSem() { return theGrafix != nullptr ? theGrafix->DrawSem() : nullptr; }
 
@@ -92,9 +90,11 @@ BackgroundTaskManager::~BackgroundTaskManager() {
   if (imageThread.joinable()) imageThread.join();
   StopBurner();
   if (burnThread.joinable()) burnThread.join();
-  // The body ends before the queue it waits on goes.
+  // The body ends before the queue it waits on goes. It waits for its next
+  // record without limit, so a record wakes it to see the stop flag.
   StopFlag(1);
   if (ID() >= 0 && ID() != find_thread(nullptr)) {
+    if (queue != nullptr) queue->SendMessage(RTXMessage{}, -1);
     status_t exitValue = 0;
     wait_for_thread(ID(), &exitValue);
   }
@@ -155,9 +155,10 @@ void BackgroundTaskManager::Main() {
   if (theFileSystem != nullptr) theFileSystem->SetCancellingFunctionPointer(&IsCancelling);
   while (StopFlag() == 0 && queue != nullptr) {
     RTXMessage message{};
-    int const received = queue->ReceiveMessage(message, kReceiveWait);
-    if (received == B_TIMED_OUT || received == B_WOULD_BLOCK) continue;
-    if (received != 0) break;
+    // Idle, the task sleeps until a record comes (the destructor posts one).
+    int const received = queue->ReceiveMessage(message, 0);
+    if (received == B_TIMED_OUT || received == B_WOULD_BLOCK || received == B_INTERRUPTED) continue;
+    if (received != 0 || StopFlag() != 0) break;
     HandleEvent(MorvuEvent(message.word[0] >> 16, message.word[1]));
   }
 }

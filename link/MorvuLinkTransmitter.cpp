@@ -49,6 +49,9 @@ MorvuLinkTransmitter::MorvuLinkTransmitter(RTXCommPort* port)
 MorvuLinkTransmitter::~MorvuLinkTransmitter() {
   if (ID() >= 0) {
     StopFlag(1);
+    // An idle body waits for its next packet without limit: an empty
+    // message wakes it to see the flag.
+    queue->SendMessage(RTXMessage{}, -1);
     status_t ignored = 0;
     wait_for_thread(ID(), &ignored);
   }
@@ -67,11 +70,17 @@ void MorvuLinkTransmitter::Main() {
   while (StopFlag() == 0) {
     if (wait == 0) lastSend.store(0);
     RTXMessage m{};
-    // A wait without limit is taken in slices, so that a stop is seen.
-    if (queue->ReceiveMessage(m, wait == 0 ? 100000 : wait) == 0)
+    // Idle (wait 0), the task sleeps until a packet or the destructor's
+    // wake-up comes.
+    if (queue->ReceiveMessage(m, wait) == 0) {
+      if (StopFlag() != 0) {
+        delete PacketOf(m);
+        break;
+      }
       wait = Turn(PacketOf(m));
-    else if (wait != 0)
+    } else if (wait != 0) {
       wait = Turn(nullptr);
+    }
   }
 }
 

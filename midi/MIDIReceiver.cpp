@@ -45,8 +45,10 @@ constexpr unsigned char kEndOfExclusive = 0xF7;
 constexpr unsigned char kUniversalRealTime = 0x7F;
 constexpr unsigned char kAllCall = 0x7F;
 constexpr unsigned char kMMCCommand = 0x06;
-// About a tenth of a second.
-constexpr int kReceiveTicks = 30;
+// One second: the destructor's wake-up ends the wait at once, and the bound
+// only covers a wake-up that came before the wait was armed. Shorter, the
+// idle task would wake the process many times a second for nothing.
+constexpr int kReceiveTicks = 291;
 
 long TotalSeconds(MIDIReceiver::MTCTime const& t) {
   return t.hours * 3600L + t.minutes * 60L + t.seconds;

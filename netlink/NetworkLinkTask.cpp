@@ -945,8 +945,6 @@ int NetworkLinkTask::PreQueueEvent(NetworkLinkPacket* packet, int limit) {
 
 namespace {
 
-constexpr int kIdleWaitMicros = 100000;
-
 // The task's tick; it also wakes the idle loop.
 class WakingQueueTimer : public RTXQueueTimer {
  public:
@@ -1005,11 +1003,12 @@ void NetworkLinkTask::Main() {
     RTXMessage message;
     // Either queue, the timer's first; a kind-0 message only wakes the loop.
     // Idle, the task sleeps until a post wakes it rather than looking every
-    // 3 ms; the bound only covers the stop flag.
+    // 3 ms: every post signals the wake event, and so does the destructor
+    // after raising the stop flag.
     int st = RTXQueue::ReceiveMessage(timerQueue, message, kNoWait);
     if (st == B_WOULD_BLOCK) st = RTXQueue::ReceiveMessage(commandQueue, message, kNoWait);
     if (st == B_WOULD_BLOCK) {
-      queueWake->Wait(kIdleWaitMicros);
+      queueWake->Wait(0);
       continue;
     }
     if (st != 0) break;

@@ -1,6 +1,8 @@
 #include <atomic>
+#include <memory>
 
 #include "Utilities/tests/RTXCommPortFixture.h"
+#include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTransmitter.h"
 
 using commtest::CommPortTest;
@@ -29,4 +31,27 @@ TEST_F(CommPortTest, LinkTransmitterWaitsForRoomWithoutLimit) {
 
   MorvuLinkTransmitter unlinked(nullptr);
   EXPECT_EQ(unlinked.SendByte(1), 0);
+}
+
+// With the link off the task waits for its next packet without limit: a
+// packet queued then goes out at once, and deleting the idle task ends it
+// (its destructor wakes the wait) instead of waiting for ever.
+TEST_F(CommPortTest, AnIdleLinkTransmitterSendsAQueuedPacketAndEndsWhenDeleted) {
+  StartPorts();
+  auto* port = dynamic_cast<RTXDummyPort*>(RTXCommPort::GetPort(4, 16, 3, 0, 0));
+  ASSERT_NE(port, nullptr);
+  port->Reset();
+  auto transmitter = std::make_unique<MorvuLinkTransmitter>(port);
+  ASSERT_EQ(transmitter->Schedule(), B_OK);
+  Settle();
+  EXPECT_EQ(port->TransmitCount(), 0);
+
+  MorvuLinkPacket packet(3, 0x21);
+  packet.SetData8(0x5A);
+  packet.ComputeChecksum();
+  int const size = packet.PacketSize();
+  ASSERT_EQ(transmitter->QueueEvent(new MorvuLinkPacket(packet), 0), 1);
+  Settle();
+  EXPECT_EQ(port->TransmitCount(), size);
+  transmitter.reset();
 }
