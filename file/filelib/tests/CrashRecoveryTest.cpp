@@ -1027,6 +1027,63 @@ TEST_F(CrashRecoveryTest, ClustersNoFileReachesAfterAKillAreFreedAndFilesKept) {
   ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, take, all, unit, &wav));
 }
 
+// An import writes a wave file through its working entry; a save while it
+// writes puts its header on the disk with the size written by then. Once
+// the file is whole, its disk entry and its header take its whole size.
+TEST_F(CrashRecoveryTest, AWaveWrittenThroughItsEntryEndsWithItsWholeSizeOnTheDisk) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/import.img";
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
+  Fat32Volume* v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\AUDIO", DirEntry::kHidden, false), 0);
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
+  Directory* dir = m.Dir();
+  DirEntry* e = dir->CreateEntry("00000000.SND", 0);
+  ASSERT_NE(e, nullptr);
+  char name[16];
+  std::snprintf(name, sizeof name, "%08x.SND", dir->EntryIndex(e));
+  dir->Pattern(e, name);
+  unsigned long const unit = v->BytesPerCluster();
+  int const clusters = 4;
+  {
+    // The header is made for the size the import expects, and waits.
+    AudioFile file(v, dir, e);
+    char description[] = "PROJ002 Imported           TRK003";
+    unsigned long const planned = clusters * unit;
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, planned, 3, 0, description);
+    file.UpdateBWAVHeader(0, 0, planned, 3, 0, description, 0);
+  }
+  DirEntryAccess access(dir, e, v);
+  FileBuffer* out = FileBuffer::NewBuffer(&access, 1, false);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(out->Open(false), 0);
+  std::string all;
+  for (int k = 0; k < clusters; ++k) {
+    std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
+    int written = 0;
+    ASSERT_EQ(out->WriteBuffer(data.data(), static_cast<int>(unit), &written), 0);
+    all += data;
+    if (k == 0) {
+      ASSERT_EQ(v->Update(1), 0);  // a save while importing
+    }
+  }
+  ASSERT_EQ(out->Close(), 0);
+  delete out;
+  EXPECT_EQ(dir->WaveFollowsWorkingSize(e), 0);
+  v->DeInitFindFirst(&m);
+  ASSERT_EQ(v->Update(1), 0);
+  std::string wav;
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all, unit, &wav));
+  unsigned char const* data = reinterpret_cast<unsigned char const*>(wav.data()) + unit - 4;
+  EXPECT_EQ(static_cast<unsigned long>(data[0] | data[1] << 8 | data[2] << 16 |
+                                       static_cast<unsigned long>(data[3]) << 24),
+            all.size());
+}
+
 }  // namespace
 
 }  // namespace crash_recovery_test
