@@ -630,6 +630,7 @@ int ArchiverTask::ImportFile(char const* name, int track, int targetRate, int ta
           closeStatus = outFiles[slot]->Close();
           delete outFiles[slot];
           outFiles[slot] = nullptr;
+          FollowWrittenSize(slot);
           SampleNumber at = importStart;
           loop = theController != nullptr
                      ? theController->ImportEntry(outEntries[slot],
@@ -722,6 +723,16 @@ int ArchiverTask::ImportFile(char const* name, int track, int targetRate, int ta
   return result;
 }
 
+// The header went to the disk with the size written by then (the first
+// save during the import writes it); the file's disk entry and header take
+// its whole size before a project that uses it can reach the disk.
+void ArchiverTask::FollowWrittenSize(int slot) {
+  DirEntryAccess* const access = outAccess[slot];
+  if (access == nullptr || access->Dir() == nullptr || outEntries[slot] == nullptr) return;
+  int const status = access->Dir()->WaveFollowsWorkingSize(outEntries[slot]);
+  if (status != 0) Printf("Import: can't size the header [%s]", ErrorText(status));
+}
+
 int ArchiverTask::FinishFile(int targetRate, int targetBits) {
   (void)targetRate;
   if (filesOpen == 0) return 0;
@@ -760,6 +771,7 @@ int ArchiverTask::FinishFile(int targetRate, int targetBits) {
       outFiles[slot]->Close();
       delete outFiles[slot];
       outFiles[slot] = nullptr;
+      FollowWrittenSize(slot);
       SampleNumber at = importStart;
       int const entered =
           theController != nullptr

@@ -283,6 +283,7 @@ class ArchiverTask : public Archiver, public RTXTask {
   int ImportFile(char const* name, int track, int targetRate, int targetBits,
                  unsigned long dataLength, int reformat);
   int FinishFile(int targetRate, int targetBits);
+  void FollowWrittenSize(int slot);
   int DiscardSet();
   int SalvageSet();
   // The set step of discard and salvage: the first selected set, or the end.

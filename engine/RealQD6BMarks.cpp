@@ -11,6 +11,7 @@
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"
+#include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 
@@ -323,6 +324,10 @@ int RealQD6B::ReclaimSpace() {
       }
     }
     if (failed) break;
+    // Clusters that no file reaches (a kill between a table write and the
+    // folder writes of an update leaves them, as it does during an import)
+    // are unused space too.
+    if (auto* const fat = dynamic_cast<Fat32Volume*>(v)) fat->FreeLostClusters();
     s = v->Update(0);
     int const g = volumeGroup[id];
     if (s == 0 && g != -1 &&

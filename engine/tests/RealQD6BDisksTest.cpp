@@ -18,6 +18,7 @@
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"
+#include "file/filelib/audio/FAT.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileImage.h"
 #include "file/filelib/records/FileSystem.h"
@@ -356,6 +357,32 @@ TEST_F(RealQD6BMarksTest, MarksFindSharedFilesAndReclaimDeletesTheUnmarked) {
   EXPECT_EQ(b.file.ID(), 0x800003ul);
   EXPECT_TRUE(Has("\\AUDIO\\00800003.SND"));
   ASSERT_EQ(renames.pairs.size(), 1u);
+}
+
+// A kill between a table write and the folder writes that lead into it
+// (a save during an import) leaves a chain in use that no entry reaches:
+// the reclaim gives it back and keeps the files a project uses.
+TEST_F(RealQD6BMarksTest, ReclaimFreesAChainNoFileReaches) {
+  FileVolume* v = engine->Volume(0);
+  ::FAT* fat = v->FAT();
+  ASSERT_NE(fat, nullptr);
+  unsigned long const lost = fat->GetContiguous(2);
+  ASSERT_NE(lost, 0u);
+  ASSERT_EQ(v->Update(0), 0);
+  Directory* dir = engine->AudioDir(0);
+  unsigned long const kept = dir->FirstCluster(Entry(2));
+  ASSERT_TRUE(fat->IsValidCluster(kept));
+  ASSERT_EQ(engine->ClearMarks(), 0);
+  FakeRegion used{FileID(2)};
+  ASSERT_EQ(engine->MarkRegion(R(&used), 0, 1, nullptr), 0);
+
+  EXPECT_EQ(engine->ReclaimSpace(), 0) << log->Text();
+  // Free, or reserved again for recording: in no chain.
+  EXPECT_FALSE(fat->IsData(fat->NextCluster(lost)));
+  EXPECT_FALSE(fat->IsData(fat->NextCluster(lost + 1)));
+  EXPECT_TRUE(Has("\\AUDIO\\00000002.SND"));
+  EXPECT_EQ(dir->FirstCluster(Entry(2)), kept);
+  EXPECT_TRUE(fat->IsData(fat->NextCluster(kept)));
 }
 
 TEST_F(RealQD6BMarksTest, PortableDisksSetUnmarkedFilesAsideAndConversionBringsThemBack) {

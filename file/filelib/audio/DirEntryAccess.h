@@ -14,6 +14,7 @@ class DirEntryAccess : public EmbeddedFileAccess {
   // The volume is the folder's own unless another is named.
   DirEntryAccess(Directory* d, DirEntry* e, FileVolume* v = nullptr);
   FileVolume* Volume() const override { return volume; }
+  Directory* Dir() const { return dir; }
   int MakePathName(char* path) const override;
   void IncLockCount() override;
   void DecLockCount() override;

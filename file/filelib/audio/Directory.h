@@ -138,6 +138,11 @@ class Directory {
   // The RIFF and data sizes of a header on disk: those of a file restored
   // to its chain, or (cutOnly) of one cut shorter than its header says.
   int BWAVHeaderNewSize(unsigned long cluster, unsigned long dataBytes, bool cutOnly);
+  // A wave file written through its working entry (an import) whose header
+  // is already on disk: its disk entry and its header take the working
+  // entry's size. 0 also when there is no header yet (it takes the size
+  // when it is written).
+  int WaveFollowsWorkingSize(::DirEntry* work);
   int BWAVHeaderNewInfo(unsigned long cluster, unsigned long dataBytes,
                         unsigned long long timeReference, char* description, int kind);
   unsigned long GetBWAVHeaderCluster(unsigned long index, int* isNew);

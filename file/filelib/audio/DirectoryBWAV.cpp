@@ -217,6 +217,17 @@ int Directory::BWAVHeaderNewSize(unsigned long cluster, unsigned long dataBytes,
   return volume->WriteCluster(h.get(), cluster);
 }
 
+int Directory::WaveFollowsWorkingSize(DirEntry* work) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  DirEntry* twin = work != nullptr ? Twin(work) : nullptr;
+  if (twin == nullptr || twin->IsEmpty() || twin->IsLongFilename() ||
+      std::memcmp(twin->Ext(), "WAV", 3) != 0 || FirstCluster(twin) == 0)
+    return 0;
+  twin->Size(work->Size() + BytesPerClusterOfVolume());
+  SetDirty(work);
+  return BWAVHeaderNewSize(FirstCluster(twin), work->Size(), false);
+}
+
 unsigned long Directory::GetBWAVHeaderDataBytes(unsigned long cluster) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   unsigned long c = 0;

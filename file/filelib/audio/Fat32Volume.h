@@ -20,6 +20,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "CDList.h"
 #include "file/filelib/audio/DirMatch.h"
@@ -76,6 +77,10 @@ class Fat32Volume : public FileVolume {
   // clusters nothing reaches are freed; the volume is then closed. 0 also
   // when the copy matched; 23 without a copy.
   int RecoverFromCFT();
+  // Frees the clusters in use that no file or folder reaches (a crash
+  // between a table write and the folder writes that lead into it leaves
+  // them); audio-reserved clusters stay. The count freed; nothing written.
+  int FreeLostClusters();
   int AudioDirMatch() override { return audioDirMatch; }
   void AudioDirMatch(int flag) override { audioDirMatch = flag; }
 
@@ -211,6 +216,12 @@ class Fat32Volume : public FileVolume {
 
  private:
   CDList<CFileManagementData>* OwnFileList() const;
+  // Per table cluster, whether a file or folder of the disk reaches it;
+  // with resize, the sizes of files shorter than their chains (and of wave
+  // files longer) follow the chains.
+  std::vector<bool> ReachedClusters(bool resize);
+  // Frees what is in use and not reached; the count.
+  int FreeUnreachedClusters(std::vector<bool> const& reached);
   int MountSCSI();
   // A new volume's empty allocation tables (both copies) and its root
   // folder holding only the label, laid after the boot sector just read.

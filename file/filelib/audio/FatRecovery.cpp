@@ -599,20 +599,11 @@ void Fat32Volume::CloseForCFT() {
   bootSector->UnitSerialNumber("");
 }
 
-int Fat32Volume::RecoverFromCFT() {
-  RTXSemaphoreBlock lock(FileSystem::SyncSem());
-  if (!IsMounted() || !table->KeepsRecovery()) return ERR_NO_VOLUME;
-  int status = table->ReadRecoveryFat();
-  if (status != 0) return status;
-  bool const sameTable = table->CompareRecoveryFat() == 0;
-  if (!sameTable) {
-    status = table->RestoreRecoveryFat();
-    if (status != 0) return status;
-  }
-  // What each file and folder on the disk reaches, and (with `resize`) the
-  // sizes of recorded files made to follow their chains.
+// What each file and folder on the disk reaches, and (with `resize`) the
+// sizes of recorded files made to follow their chains.
+std::vector<bool> Fat32Volume::ReachedClusters(bool resize) {
   unsigned long const units = table->NumClusters();
-  std::vector<bool> reached;
+  std::vector<bool> reached(units, false);
   unsigned long const c = BytesPerCluster();
   auto walk = [&](unsigned long first) {
     unsigned long n = 0;
@@ -623,7 +614,7 @@ int Fat32Volume::RecoverFromCFT() {
     }
     return n;
   };
-  std::function<void(std::string const&, bool)> folder = [&](std::string const& path, bool resize) {
+  std::function<void(std::string const&)> folder = [&](std::string const& path) {
     DirMatch m;
     if (InitFindFirst(&m, (path + "/*.*").c_str(), 0) != 0 || m.Dir() == nullptr) return;
     Directory* dir = m.Dir();
@@ -664,17 +655,48 @@ int Fat32Volume::RecoverFromCFT() {
       }
     }
     DeInitFindFirst(&m);
-    for (std::string const& sub : below) folder(sub, resize);
+    for (std::string const& sub : below) folder(sub);
   };
-  auto walkAll = [&](bool resize) {
-    reached.assign(units, false);
-    if (root->Entry() != nullptr) walk(root->FirstCluster());
-    folder("", resize);
-  };
+  if (root->Entry() != nullptr) walk(root->FirstCluster());
+  folder("");
+  return reached;
+}
 
+int Fat32Volume::FreeUnreachedClusters(std::vector<bool> const& reached) {
+  int freed = 0;
+  for (unsigned long n = 2; n < table->NumClusters() && n < reached.size(); ++n) {
+    unsigned long const v = table->NextCluster(n);
+    if (!reached[n] && (table->IsData(v) || table->IsLast(v))) {
+      table->FreeCluster(n);
+      ++freed;
+    }
+  }
+  return freed;
+}
+
+int Fat32Volume::FreeLostClusters() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!IsMounted() || IsHostDrive()) return 0;
+  int const freed = FreeUnreachedClusters(ReachedClusters(false));
+  if (freed != 0)
+    Printf("Volume %X: %d lost clusters freed\n", static_cast<unsigned>(volumeID), freed);
+  return freed;
+}
+
+int Fat32Volume::RecoverFromCFT() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!IsMounted() || !table->KeepsRecovery()) return ERR_NO_VOLUME;
+  int status = table->ReadRecoveryFat();
+  if (status != 0) return status;
+  bool const sameTable = table->CompareRecoveryFat() == 0;
+  if (!sameTable) {
+    status = table->RestoreRecoveryFat();
+    if (status != 0) return status;
+  }
   // Files whose entries never reached the disk come back from the folder's
   // copy, on clusters in use that no file on the disk reaches.
-  walkAll(false);
+  unsigned long const units = table->NumClusters();
+  std::vector<bool> const reached = ReachedClusters(false);
   int restored = 0;
   {
     DirMatch audio;
@@ -689,11 +711,7 @@ int Fat32Volume::RecoverFromCFT() {
 
   // Every cluster a file or folder reaches is kept; whatever else the copy
   // holds in use was taken in the crash's second and is given back.
-  walkAll(true);
-  for (unsigned long n = 2; n < units; ++n) {
-    unsigned long const v = table->NextCluster(n);
-    if (!reached[n] && (table->IsData(v) || table->IsLast(v))) table->FreeCluster(n);
-  }
+  FreeUnreachedClusters(ReachedClusters(true));
   status = table->Write();
   if (status == 0) status = Update(1);
   if (status == 0) CloseForCFT();

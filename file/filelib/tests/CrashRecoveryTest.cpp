@@ -24,6 +24,7 @@
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/BootSector.h"
 #include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/audio/DirEntryAccess.h"
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/audio/FAT.h"
 #include "file/filelib/audio/Fat32Volume.h"
@@ -32,6 +33,7 @@
 #include "file/filelib/tests/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/storage/HostPaths.h"
+#include "tests/support/FsckFat.h"
 #include "tests/support/scsi/ImageTarget.h"
 
 namespace crash_recovery_test {
@@ -936,6 +938,150 @@ TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextR
   ASSERT_EQ(v->DeleteRecoveryDirFile(), 0);
   EXPECT_FALSE(std::filesystem::exists(fourth));
   ASSERT_EQ(v->Unmount(1), 0);
+}
+
+// A kill while a file of the audio folder is being written (an import)
+// and after a save wrote the table: the folder never reached the disk, so
+// the file's chain is in use on the disk and no entry leads to it. Freeing
+// what nothing reaches gives it back and keeps every file and folder
+// (hidden ones too), a take's header with its audio, and the clusters
+// reserved for recording: fsck.vfat then finds only those.
+TEST_F(CrashRecoveryTest, ClustersNoFileReachesAfterAKillAreFreedAndFilesKept) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/lost.img";
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
+  Fat32Volume* v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\AUDIO", DirEntry::kHidden, false), 0);
+  ASSERT_EQ(v->CreateDir("\\PROJECTS", 0, false), 0);
+  unsigned long const unit = v->BytesPerCluster();
+  std::string const project = ClusterData(2 * unit - 100, 7);
+  {
+    FileBuffer* buffer = nullptr;
+    ASSERT_EQ(v->FileOpen(&buffer, "\\PROJECTS\\PROJ01.BIN", 1, false, false), 0);
+    int written = 0;
+    ASSERT_EQ(buffer->Write(project.data(), static_cast<int>(project.size()), &written), 0);
+    ASSERT_EQ(v->FileClose(buffer), 0);
+  }
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
+  Directory* dir = m.Dir();
+  auto newEntry = [&](std::string* name) {
+    DirEntry* e = dir->CreateEntry("00000000.SND", 0);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x.SND", e != nullptr ? dir->EntryIndex(e) : 0);
+    if (e != nullptr) dir->Pattern(e, text);
+    *name = std::string(text, 8) + ".WAV";
+    return e;
+  };
+  std::string take;
+  DirEntry* e = newEntry(&take);
+  ASSERT_NE(e, nullptr);
+  std::string all;
+  {
+    AudioFile file(v, dir, e);
+    char description[] = "PROJ001 A take             TRK001";
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    all = RecordClusters(v, file, 3);
+    ASSERT_FALSE(HasFailure());
+    file.UpdateBWAVHeader(0, 0, static_cast<unsigned long>(all.size()), 1, 0, description, 0);
+    ASSERT_EQ(v->ReclaimReservedClusters(1), 0);
+    ASSERT_EQ(v->Update(1), 0);
+  }
+  // The import's file: its clusters come from the table, its entry stays in
+  // memory; the save's update writes the table and leaves the audio folder.
+  std::string imported;
+  DirEntry* i = newEntry(&imported);
+  ASSERT_NE(i, nullptr);
+  DirEntryAccess access(dir, i, v);
+  unsigned long const first = access.GrowImportChain(0);
+  unsigned long const second = access.GrowImportChain(first);
+  ASSERT_NE(second, 0u);
+  unsigned long reserved = 0;
+  ASSERT_NE(v->FAT()->GetRawAudioCluster(&reserved, true).ID(), 0u);
+  v->DeInitFindFirst(&m);
+  ASSERT_EQ(v->Update(0), 0);
+  fs->ResetVolume(kId);  // the kill
+
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ::FAT* fat = v->FAT();
+  ASSERT_TRUE(fat->IsData(fat->NextCluster(first)));
+  EXPECT_EQ(v->FreeLostClusters(), 2) << log->Text();
+  EXPECT_TRUE(fat->IsFree(fat->NextCluster(first)));
+  EXPECT_TRUE(fat->IsFree(fat->NextCluster(second)));
+  EXPECT_TRUE(fat->IsRFSReserved(fat->NextCluster(reserved)));
+  EXPECT_EQ(v->FreeLostClusters(), 0);
+  EXPECT_TRUE(ReadFile(v, "\\PROJECTS\\PROJ01.BIN") == project);
+  ASSERT_EQ(v->Update(1), 0);
+  unsigned long const start = v->BootSector()->FirstSector();
+  std::string const part = temp + "/part.img";
+  ASSERT_TRUE(fattools::ExtractFrom(image, start * 512ull, part));
+  platform::RunResult const r = fattools::Tool("/usr/sbin/fsck.vfat", {"-n", part});
+  EXPECT_EQ(fsckfat::Findings(r.output, fsckfat::ReadGeometry(part)), std::vector<std::string>())
+      << r.output;
+  // mtools reads no table with a reserved mark in it.
+  ASSERT_EQ(v->ReclaimReservedClusters(1), 0);
+  std::string wav;
+  ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, take, all, unit, &wav));
+}
+
+// An import writes a wave file through its working entry; a save while it
+// writes puts its header on the disk with the size written by then. Once
+// the file is whole, its disk entry and its header take its whole size.
+TEST_F(CrashRecoveryTest, AWaveWrittenThroughItsEntryEndsWithItsWholeSizeOnTheDisk) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/import.img";
+  FormatRecorderDisk(image);
+  if (HasFatalFailure()) return;
+  Fat32Volume* v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\AUDIO", DirEntry::kHidden, false), 0);
+  DirMatch m;
+  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
+  Directory* dir = m.Dir();
+  DirEntry* e = dir->CreateEntry("00000000.SND", 0);
+  ASSERT_NE(e, nullptr);
+  char name[16];
+  std::snprintf(name, sizeof name, "%08x.SND", dir->EntryIndex(e));
+  dir->Pattern(e, name);
+  unsigned long const unit = v->BytesPerCluster();
+  int const clusters = 4;
+  {
+    // The header is made for the size the import expects, and waits.
+    AudioFile file(v, dir, e);
+    char description[] = "PROJ002 Imported           TRK003";
+    unsigned long const planned = clusters * unit;
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, planned, 3, 0, description);
+    file.UpdateBWAVHeader(0, 0, planned, 3, 0, description, 0);
+  }
+  DirEntryAccess access(dir, e, v);
+  FileBuffer* out = FileBuffer::NewBuffer(&access, 1, false);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(out->Open(false), 0);
+  std::string all;
+  for (int k = 0; k < clusters; ++k) {
+    std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
+    int written = 0;
+    ASSERT_EQ(out->WriteBuffer(data.data(), static_cast<int>(unit), &written), 0);
+    all += data;
+    if (k == 0) {
+      ASSERT_EQ(v->Update(1), 0);  // a save while importing
+    }
+  }
+  ASSERT_EQ(out->Close(), 0);
+  delete out;
+  EXPECT_EQ(dir->WaveFollowsWorkingSize(e), 0);
+  v->DeInitFindFirst(&m);
+  ASSERT_EQ(v->Update(1), 0);
+  std::string wav;
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all, unit, &wav));
+  unsigned char const* data = reinterpret_cast<unsigned char const*>(wav.data()) + unit - 4;
+  EXPECT_EQ(static_cast<unsigned long>(data[0] | data[1] << 8 | data[2] << 16 |
+                                       static_cast<unsigned long>(data[3]) << 24),
+            all.size());
 }
 
 }  // namespace
