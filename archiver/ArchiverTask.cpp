@@ -61,7 +61,8 @@ constexpr char const* kModes[] = {"BACKUP", "RESTORE", "EXPORT", "IMPORT", "DELE
 
 // Copies at most size - 1 characters and terminates.
 void Copy(char* to, size_t size, char const* from) {
-  std::snprintf(to, size, "%s", from != nullptr ? from : "");
+  // A longer text is cut to the field.
+  if (std::snprintf(to, size, "%s", from != nullptr ? from : "") < 0 && size > 0) to[0] = 0;
 }
 
 }  // namespace

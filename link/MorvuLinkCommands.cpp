@@ -793,7 +793,8 @@ void PutExtras(MorvuLinkPacket* p, int param, unsigned long extra, char const* t
   if (ExtraParameter(param) || param == 22) p->SetData8(static_cast<unsigned>(extra));
   if (param == 22) {
     char name[10] = {};
-    if (text != nullptr) std::strncpy(name, text, sizeof name);
+    if (text != nullptr)
+      std::memcpy(name, text, strnlen(text, sizeof name));  // unterminated when full
     p->SetData(name, sizeof name);
   }
 }

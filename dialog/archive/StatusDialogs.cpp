@@ -118,7 +118,7 @@ int M_ArchiveSpaceAnswer(Dialog const* dialog, ArchiverTask* archiver) {
     all += perDisk;
     if (theQD6 != nullptr && theQD6->GroupFirstVolume(g) >= 0) available += perDisk;
   }
-  char line[24];
+  char line[40];
   std::snprintf(line, sizeof line, "RESTORE %d OF %d", available, all);
   return dialog->Confirm(line, "TRACKS? ", 1, "NO", "YES");
 }

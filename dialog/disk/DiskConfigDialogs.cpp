@@ -304,7 +304,7 @@ int SelectDiskDialog::Accept() {
   int const id = list.entries[field->Value()].id;
   if (!IsEnabled(id)) return Disabled(this, id);
   Prefs* const prefs = ThePrefs();
-  if (theController->DiskConfig() == kSpanAll && prefs != nullptr &&
+  if (theController != nullptr && theController->DiskConfig() == kSpanAll && prefs != nullptr &&
       prefs->SingleDiskConfigID() == id && (prefs->DualDiskMirrorID() & kMirrorOn) == 0)
     return Dialog::Accept();
   theDialogManager->PushDialog(new ConfigureDisksConfirmDialog(kSpanAll, id, PopLevels() + 1));

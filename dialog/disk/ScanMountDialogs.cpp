@@ -31,7 +31,8 @@ namespace {
 constexpr int kAdapterId = 7;
 
 void Copy(char* to, size_t size, char const* from) {
-  std::snprintf(to, size, "%s", from != nullptr ? from : "");
+  // A longer text is cut to the field.
+  if (std::snprintf(to, size, "%s", from != nullptr ? from : "") < 0 && size > 0) to[0] = 0;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ int Push(Dialog* next) {
 }
 
 int NotEnoughSpace(Dialog const* step, int extra) {
-  char line[20];
+  char line[32];
   std::snprintf(line, sizeof line, " %d XTRA REQ'D ", extra);
   return step->Message("NOT ENOUGH SPACE", line, 0);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file/hfs/HPlus.h"
+#include "file/hfs/FieldCopy.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int strcmpi(char const* a, char const* b) {
 }
 
 void Copy(char* to, char const* from) {
-  std::strncpy(to, from, 255);
+  CopyField(to, from, 255);
   to[255] = 0;
 }
 
@@ -687,6 +688,6 @@ unsigned char* getVolName(HMNT_RECORD* m, int* status) {
     *status = cOutOfMemory;
     return nullptr;
   }
-  std::strncpy(reinterpret_cast<char*>(block), name, 25);
+  CopyField(reinterpret_cast<char*>(block), name, 25);
   return block;
 }

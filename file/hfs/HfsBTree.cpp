@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file/hfs/HfsEngine.h"
+#include "file/hfs/FieldCopy.h"
 
 namespace {
 
@@ -1020,7 +1021,7 @@ int v_mkdir(hfsvol* vol, uint32_t parid, char const* name) {
   CatDataRec thread{};
   thread.cdrType = cdrThdRec;
   thread.thd.thdParID = parid;
-  std::strncpy(thread.thd.thdCName, key.ckrCName, 31);
+  CopyField(thread.thd.thdCName, key.ckrCName, 31);
   r_makecatkey(&key, id, "");
   r_packcatrec(&key, &thread, record, &len);
   if (bt_insert(&vol->cat, record, len) == -1) return -1;

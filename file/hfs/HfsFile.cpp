@@ -5,6 +5,7 @@
 #include <new>
 
 #include "file/hfs/HfsEngine.h"
+#include "file/hfs/FieldCopy.h"
 
 namespace {
 
@@ -885,7 +886,7 @@ int RewriteThread(hfsvol* vol, uint32_t id, int type, uint32_t parid, char const
   if (found <= 0) return found;
   thread.thd.thdParID = parid;
   std::memset(thread.thd.thdCName, 0, sizeof thread.thd.thdCName);
-  std::strncpy(thread.thd.thdCName, name, 31);
+  CopyField(thread.thd.thdCName, name, 31);
   return v_putcatrec(&thread, &n);
 }
 

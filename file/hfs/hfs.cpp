@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file/hfs/HfsEngine.h"
+#include "file/hfs/FieldCopy.h"
 
 char const* hfs_error = "no error";
 hfsvol* hfs_mounts = nullptr;
@@ -182,13 +183,13 @@ void PackPartition(Partition const* p, unsigned char* b) {
   d_putul(b + 4, p->pmMapBlkCnt);
   d_putul(b + 8, p->pmPyPartStart);
   d_putul(b + 12, p->pmPartBlkCnt);
-  std::strncpy(reinterpret_cast<char*>(b + 16), p->pmPartName, 32);
-  std::strncpy(reinterpret_cast<char*>(b + 48), p->pmParType, 32);
+  CopyField(reinterpret_cast<char*>(b + 16), p->pmPartName, 32);
+  CopyField(reinterpret_cast<char*>(b + 48), p->pmParType, 32);
   uint32_t const fields[] = {p->pmLgDataStart, p->pmDataCnt,  p->pmPartStatus, p->pmLgBootStart,
                              p->pmBootSize,    p->pmBootAddr, p->pmBootAddr2,  p->pmBootEntry,
                              p->pmBootEntry2,  p->pmBootCksum};
   for (int i = 0; i < 10; ++i) d_putul(b + 80 + 4 * i, fields[i]);
-  std::strncpy(reinterpret_cast<char*>(b + 120), p->pmProcessor, 16);
+  CopyField(reinterpret_cast<char*>(b + 120), p->pmProcessor, 16);
 }
 
 constexpr uint32_t kMaxMapEntries = 4096;

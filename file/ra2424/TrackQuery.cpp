@@ -561,7 +561,7 @@ char* TrackQueryManager::QueryListToMsgBuff(TrackQueryList* list, unsigned long&
     }
     r = WriteLevel(out, list, r, 1, true, true);
   }
-  if (out.empty()) out = "*";
+  if (out.empty()) out.push_back('*');
   return ToBuffer(out, length);
 }
 
