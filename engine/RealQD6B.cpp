@@ -325,7 +325,7 @@ int RealQD6B::MoreLists(unsigned char track, unsigned char dir) {
     return 0;
   }
   if (dir != direction)
-    Printf("MoreLists( TR=%02xH, DIR=%02xH ): Ignoring CUR=%02xH", track, dir, direction);
+    Printf("MoreLists( TR=%02xH, DIR=%02xH ): Ignoring CUR=%02xH", track, dir, direction.load());
   int const result = playStreamHooks.moreLists != nullptr ? playStreamHooks.moreLists(track, 0) : 0;
   cueingMask.ClearTrack(track);
   return result;

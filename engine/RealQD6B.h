@@ -361,7 +361,9 @@ class RealQD6B : public QD6 {
   void Notify(SampleNumber at);
 
   std::atomic<int> status{2};
-  uint8_t direction = 1;
+  // Set by the controller's task, read with the scrub rate for the velocity
+  // on the sync card's interrupt thread.
+  std::atomic<uint8_t> direction{1};
   PhysMask outOfSpaceMask;
   PhysMask assignedPlayMask;
   PhysMask punchedOutMask;
@@ -373,7 +375,7 @@ class RealQD6B : public QD6 {
   PhysMask cueingMask;
   // Counted down by the controller's tick, read by the status poll.
   std::atomic<int> smpteOutDelay{0};
-  unsigned long scrubRate = 0;
+  std::atomic<unsigned long> scrubRate{0};
   int errorHoldoff = 0;
   // The periodic error report: ticks until the next, and the total then.
   int reportHoldoff = 0;
