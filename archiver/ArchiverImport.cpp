@@ -17,6 +17,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "archiver/ArchiverSettings.h"
@@ -34,6 +35,7 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/scsi/SCSI.h"
 #include "file/filelib/records/MoDirExplorer.h"
+#include "iface/Grafix.h"
 #include "iface/WaveFormCache.h"
 #include "model/Clipboard.h"
 #include "model/DataSet.h"
@@ -564,14 +566,14 @@ int ArchiverTask::ImportFile(char const* name, int track, int targetRate, int ta
   Song* const song = TheSong();
   for (int u = 0; status == 0 && u < channels; u++) {
     if (!ToClipboard() && song != nullptr && track + u < kImportTracks) {
+      char text[Song::kTrackNameSize] = {};
+      std::snprintf(text, sizeof text, "%.16s", FromUTF8(name).c_str());
+      FileSystem::StripBlanks(text, static_cast<int>(std::strlen(text)));
+      FileSystem::StripFileExt(text, static_cast<int>(std::strlen(text)));
+      // Under the song lock: the renderer draws the names while holding it.
+      RTXSemaphoreBlock const lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
       char const* existing = song->TrackName(track + u);
-      if (existing == nullptr || existing[0] == 0) {
-        char text[Song::kTrackNameSize] = {};
-        std::snprintf(text, sizeof text, "%.16s", FromUTF8(name).c_str());
-        FileSystem::StripBlanks(text, static_cast<int>(std::strlen(text)));
-        FileSystem::StripFileExt(text, static_cast<int>(std::strlen(text)));
-        song->TrackName(track + u, text);
-      }
+      if (existing == nullptr || existing[0] == 0) song->TrackName(track + u, text);
     }
     for (int v = 0; v < interleave; v++) {
       int const physical = (track + u) * interleave + v;

@@ -7,6 +7,7 @@
 #include "RTXTask.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
+#include "control/inc/SongLock.h"
 #include "iface/MorvuLinkBlock.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
@@ -93,8 +94,12 @@ int Controller::DoSyncFrames(int frames) {
 
 int Controller::DoSyncOffset(SampleNumber* offset, int negative) {
   SampleNumber const at = offset != nullptr ? *offset : SampleNumber(0);
-  theSong->SyncSignFlag(negative);
-  theSong->SyncOffset(at);
+  {
+    // The renderer reads the offset and its sign under the song lock.
+    RTXSemaphoreBlock const lock(SongSem());
+    theSong->SyncSignFlag(negative);
+    theSong->SyncOffset(at);
+  }
   ControllerLink::Get().SetParameterSampleNumber(26, at, static_cast<unsigned long>(negative),
                                                  nullptr);
   theQD6->SetSyncOffset(at, negative);

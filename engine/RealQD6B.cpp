@@ -325,7 +325,7 @@ int RealQD6B::MoreLists(unsigned char track, unsigned char dir) {
     return 0;
   }
   if (dir != direction)
-    Printf("MoreLists( TR=%02xH, DIR=%02xH ): Ignoring CUR=%02xH", track, dir, direction);
+    Printf("MoreLists( TR=%02xH, DIR=%02xH ): Ignoring CUR=%02xH", track, dir, direction.load());
   int const result = playStreamHooks.moreLists != nullptr ? playStreamHooks.moreLists(track, 0) : 0;
   cueingMask.ClearTrack(track);
   return result;
@@ -348,6 +348,7 @@ int RealQD6B::RecClust(unsigned char track, Playlist* list) {
   if (track < NumTracks() && list != nullptr && InstalledStorageTracksMask().Track(track) != 0) {
     if (QD6::RecordStreams().recClust != nullptr) QD6::RecordStreams().recClust(track, list);
     if (list->IsSilent() && list->PunchOut() != 0) {
+      std::lock_guard<std::mutex> guard(punchedOutLock);
       punchedOutMask.SetTrack(track);
       punchOutSysTime = RTXSystem::Time();
     }
@@ -633,13 +634,19 @@ void RealQD6B::Tick() {
   }
   UpdateDiskFull(0);
   if (theAudio != nullptr) theAudio->ReadCommandBuffer();
-  if (!punchedOutMask.IsZero() && theStorage != nullptr && theAudio != nullptr &&
-      RTXSystem::Time() - punchOutSysTime > static_cast<long long>(48000000000LL / PlaySpeed())) {
-    Logged(theStorage->AssignChannels(theAudio->PlayTracks(),
-                                      theAudio->RecordTracks() & ~punchedOutMask, 0),
-           "Storage AssignChannels for PunchOut");
-    punchedOutMask.ClearAllTracks();
+  PhysMask punched;
+  if (theStorage != nullptr && theAudio != nullptr) {
+    std::lock_guard<std::mutex> guard(punchedOutLock);
+    if (!punchedOutMask.IsZero() &&
+        RTXSystem::Time() - punchOutSysTime > static_cast<long long>(48000000000LL / PlaySpeed())) {
+      punched = punchedOutMask;
+      punchedOutMask.ClearAllTracks();
+    }
   }
+  if (!punched.IsZero())
+    Logged(
+        theStorage->AssignChannels(theAudio->PlayTracks(), theAudio->RecordTracks() & ~punched, 0),
+        "Storage AssignChannels for PunchOut");
   // A pending slip-and-cue is over once the position has passed it.
   if (slipCueSample.Sample() != 0 &&
       (direction == 1 ? CurSample() > slipCueSample : CurSample() < slipCueSample)) {
@@ -975,11 +982,15 @@ int RealQD6B::PauseAndWait(SampleNumber at) {
     if (QD6::Listener() != nullptr) QD6::Listener()->EngineNewRegions();
     Notify(CurSample());
   }
-  if (!punchedOutMask.IsZero() && theStorage != nullptr && theAudio != nullptr) {
-    Logged(theStorage->AssignChannels(theAudio->PlayTracks(), PhysMask(), 0),
-           "Storage AssignChannels for PauseAndWait");
+  bool punched = false;
+  if (theStorage != nullptr && theAudio != nullptr) {
+    std::lock_guard<std::mutex> guard(punchedOutLock);
+    punched = !punchedOutMask.IsZero();
     punchedOutMask.ClearAllTracks();
   }
+  if (punched)
+    Logged(theStorage->AssignChannels(theAudio->PlayTracks(), PhysMask(), 0),
+           "Storage AssignChannels for PauseAndWait");
   if (result == 0) StopSMPTEOut(SampleNumber::Invalid());
   CueAndGoFlag(0);
   SetDelayedGoFlag(0);

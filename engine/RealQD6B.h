@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "ChannelMask.h"
 #include "RunningAverage.h"
@@ -200,7 +201,10 @@ class RealQD6B : public QD6 {
   int EndOfTapeMode() const { return endOfTapeMode.load(); }
   PhysMask CueingMask() const { return cueingMask; }
   PhysMask OutOfSpaceMask() const { return outOfSpaceMask; }
-  PhysMask PunchedOutMask() const { return punchedOutMask; }
+  PhysMask PunchedOutMask() const {
+    std::lock_guard<std::mutex> guard(punchedOutLock);
+    return punchedOutMask;
+  }
   PhysMask AssignedPlayMask() const { return assignedPlayMask; }
   unsigned long ScrubRate() const { return scrubRate; }
   int ErrorCount(int kind, int group) const;
@@ -361,11 +365,17 @@ class RealQD6B : public QD6 {
   void Notify(SampleNumber at);
 
   std::atomic<int> status{2};
-  uint8_t direction = 1;
+  // Set by the controller's task, read with the scrub rate for the velocity
+  // on the sync card's interrupt thread.
+  std::atomic<uint8_t> direction{1};
   PhysMask outOfSpaceMask;
   PhysMask assignedPlayMask;
-  PhysMask punchedOutMask;
-  int64_t punchOutSysTime = 0;
+  // Set as a record stream hands over a punched-out track, cleared by the
+  // tick and the stop, narrowed by an arm (which the link's and the dialog
+  // task also make).
+  mutable std::mutex punchedOutLock;
+  PhysMask punchedOutMask;      // guarded by punchedOutLock
+  int64_t punchOutSysTime = 0;  // guarded by punchedOutLock
   std::atomic<int> endOfTapeMode{NoPausing};
   std::atomic<int> pausingMode{NoPausing};
   std::atomic<int> pauseEventWanted{0};
@@ -373,7 +383,7 @@ class RealQD6B : public QD6 {
   PhysMask cueingMask;
   // Counted down by the controller's tick, read by the status poll.
   std::atomic<int> smpteOutDelay{0};
-  unsigned long scrubRate = 0;
+  std::atomic<unsigned long> scrubRate{0};
   int errorHoldoff = 0;
   // The periodic error report: ticks until the next, and the total then.
   int reportHoldoff = 0;

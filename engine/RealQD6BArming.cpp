@@ -38,7 +38,10 @@ int RealQD6B::Arm(PhysMask record, PhysMask monitor, SampleNumber at) {
     Logged(theStorage->AssignChannels(theAudio->PlayTracks(), newRecord,
                                       AutoPunchInSample().IsImmediate() ? 0 : 1),
            "Storage AssignChannels for Arm");
-  punchedOutMask &= ~r;
+  {
+    std::lock_guard<std::mutex> guard(punchedOutLock);
+    punchedOutMask &= ~r;
+  }
   long long const since = RTXSystem::Time() - lastArmSysTime;
   if (since >= 0 && since < minArmSysTime) {
     long long const wait = minArmSysTime - since;

@@ -392,8 +392,8 @@ int Prefs::Export(FileStream* stream) const {
     switch (row.kind) {
       case kInt:
         for (int n = 0; status == 0 && n < row.count; n++) {
-          int32_t v;
-          std::memcpy(&v, field + 4 * n, 4);
+          // Whole, as the dialog task may be setting it (an int32_t field).
+          int32_t v = PrefsLoad(*reinterpret_cast<int32_t const*>(field + 4 * n));
           if (row.special == kSettingsDefault) {
             // Derived from the template; the field itself is not filed.
             v = std::strcmp(m_NewProjectTemplate, kDefaultSettings) == 0   ? 0

@@ -29,7 +29,8 @@ void CheckView::Draw(Pixmap& frame) {
     canvas.Blit(logo, kLogoX, kLogoY);
     logoDrawn = true;
   }
-  std::string const line1 = msgLine1, line2 = msgLine2;
+  ToolsLines const shown = Tools_Lines();
+  std::string const line1 = shown.line1, line2 = shown.line2;
   if (line1 == drawn1 && line2 == drawn2) return;
   drawn1 = line1;
   drawn2 = line2;

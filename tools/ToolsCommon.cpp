@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/app/Message.h"
@@ -13,17 +14,30 @@
 #include "platform/storage/Path.h"
 #include "tools/RemoteBus.h"
 
-char msgLine1[17] = "";
-char msgLine2[17] = "";
 port_id keyQueue = -1;
 sem_id quitUIRequested = -1;
 sem_id quitInstallerRequested = -1;
 
+namespace {
+std::mutex linesLock;
+ToolsLines lines{};  // guarded by linesLock
+}  // namespace
+
 void Tools_ShowLines(const char* line1, const char* line2) {
-  std::snprintf(msgLine1, sizeof msgLine1, "%s", line1);
-  std::snprintf(msgLine2, sizeof msgLine2, "%s", line2);
-  std::printf("\n%s\n%s\n\n", msgLine1, msgLine2);
+  ToolsLines shown{};
+  std::snprintf(shown.line1, sizeof shown.line1, "%s", line1);
+  std::snprintf(shown.line2, sizeof shown.line2, "%s", line2);
+  {
+    std::lock_guard<std::mutex> guard(linesLock);
+    lines = shown;
+  }
+  std::printf("\n%s\n%s\n\n", shown.line1, shown.line2);
   std::fflush(stdout);
+}
+
+ToolsLines Tools_Lines() {
+  std::lock_guard<std::mutex> guard(linesLock);
+  return lines;
 }
 
 status_t Tools_UserInterface(void*) {
@@ -31,7 +45,8 @@ status_t Tools_UserInterface(void*) {
   std::fflush(stdout);
   RB_Init();
   for (;;) {
-    if (msgLine1[0] != '\0') RB_ShowMessage(msgLine1, msgLine2);
+    ToolsLines const shown = Tools_Lines();
+    if (shown.line1[0] != '\0') RB_ShowMessage(shown.line1, shown.line2);
     char const key = RB_GetKeypress();
     if (key != 0) write_port(keyQueue, int32(key), nullptr, 0);
     if (acquire_sem_etc(quitUIRequested, 1, B_RELATIVE_TIMEOUT, 20000) == B_OK) break;

@@ -8,11 +8,6 @@
 
 #include "platform/kernel/OS.h"
 
-// The two lines on show (16 characters and a terminator each). Written
-// without a lock by the working thread, read by the others: a reader may see
-// a line half written and shows it corrected on its next pass.
-extern char msgLine1[17];
-extern char msgLine2[17];
 extern port_id keyQueue;
 extern sem_id quitUIRequested;
 extern sem_id quitInstallerRequested;
@@ -20,6 +15,16 @@ extern sem_id quitInstallerRequested;
 // Sets both lines and prints them ("\n%s\n%s\n\n"); longer lines are cut
 // to 16 characters.
 void Tools_ShowLines(const char* line1, const char* line2);
+
+// The two lines on show (16 characters and a terminator each), copied
+// together: the working thread sets them while the remote's thread and the
+// window read them, and a reader never sees one half written or one line of
+// the last pair beside the other of the pair before.
+struct ToolsLines {
+  char line1[17];
+  char line2[17];
+};
+ToolsLines Tools_Lines();
 
 // The "UserInterface" thread: the remote shows the lines, its keys go to
 // "KeyQueue", until "QuitUIRequested" is released.

@@ -123,7 +123,8 @@ class Looper : public virtual Handler {
   std::string name_;
   int32 priority_;
   port_id port_;
-  thread_id thread_ = -1;
+  // Set by Run and the application's run on its thread, read by any poster.
+  std::atomic<thread_id> thread_{-1};
   BLocker lock_;
   std::vector<Handler*> handlers_;  // guarded by lock_
   Message* current_ = nullptr;

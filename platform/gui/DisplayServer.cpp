@@ -153,3 +153,12 @@ unsigned long SdlWindow::NativeId() const {
 }
 
 }  // namespace platform::gui
+
+#if defined(__SANITIZE_THREAD__)
+// Outside this system: the software GL driver behind a window runs
+// uninstrumented threads whose own locks look like races. Here, with the
+// window, so every program and test that opens one passes over them (a
+// thread-sanitizer build's exit status would otherwise fail each windowed
+// run), and only those.
+extern "C" char const* __tsan_default_suppressions() { return "race:swrast_dri.so\n"; }
+#endif

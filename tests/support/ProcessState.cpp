@@ -80,9 +80,3 @@ int main(int argc, char** argv) {
   ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::ProcessState);
   return RUN_ALL_TESTS();
 }
-
-#if defined(__SANITIZE_THREAD__)
-// Outside this system: the software GL driver behind the desktop window's
-// tests runs uninstrumented threads whose own locks look like races.
-extern "C" char const* __tsan_default_suppressions() { return "race:swrast_dri.so\n"; }
-#endif
