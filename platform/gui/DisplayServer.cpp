@@ -6,6 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <vector>
+#endif
 
 #include "platform/gui/Keys.h"
 
@@ -30,6 +38,30 @@ std::nullptr_t Failed() {
   lastError = SDL_GetError();
   return nullptr;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's GL driver behind the window (its software rasteriser and the LLVM
+// it compiles with) leaves blocks behind when the window's close unloads
+// it; at the leak check their frames then have no module, which no
+// suppression can name. Kept loaded to the end, its own data still holds
+// them.
+void KeepGlDriverLoaded() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        char const* name = info->dlpi_name;
+        if (name != nullptr &&
+            (std::strstr(name, "_dri.so") != nullptr ||
+             std::strstr(name, "libgallium") != nullptr || std::strstr(name, "libLLVM") != nullptr))
+          static_cast<std::vector<std::string>*>(out)->push_back(name);
+        return 0;
+      },
+      &names);
+  // Not from inside the walk, which holds the loader's lock; the handles
+  // are never closed.
+  for (auto const& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 }  // namespace
 
 std::string SdlWindow::LastError() {
@@ -58,6 +90,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(char const* title, int width, int hei
   // comparison under Xvfb expects.
   w->impl->renderer = SDL_CreateRenderer(w->impl->window, -1, SDL_RENDERER_SOFTWARE);
   if (w->impl->renderer == nullptr) return Failed();
+#if defined(__SANITIZE_ADDRESS__)
+  KeepGlDriverLoaded();
+#endif
   return w;
 }
 
