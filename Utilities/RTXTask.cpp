@@ -245,11 +245,11 @@ int RTXTask::Status(char* buf) {
   status_t st = get_thread_info(id, &info);
   if (st != B_OK) {
     RTXDebug::Report(st, "RTXTask::Status", name);
-    std::snprintf(buf, kStatusLineSize, "ID=%02x BAD!", id);
+    std::snprintf(buf, kStatusLineSize, "ID=%02x BAD!", ID());
     return st;
   }
   int n =
-      std::snprintf(buf, kStatusLineSize, "Task %02x:%-s Pri%02x Stack[%04lx] %s", id, TaskName(),
+      std::snprintf(buf, kStatusLineSize, "Task %02x:%-s Pri%02x Stack[%04lx] %s", ID(), TaskName(),
                     Priority(), static_cast<unsigned long>(StackUsed()), StateWord(info.state));
   if (info.state == B_THREAD_WAITING && n >= 0 && n < kStatusLineSize) {
     RTXSemaphore* sem = RTXSemaphore::FindSuspendedTask(id);

@@ -50,8 +50,8 @@ class RTXTask {
 
   int Start() { return Start(id); }
   int Stop() { return Stop(id); }
-  int ID() const { return id; }
-  void ID(int newID) { id = newID; }
+  int ID() const { return id.load(std::memory_order_acquire); }
+  void ID(int newID) { id.store(newID, std::memory_order_release); }
   unsigned char Priority() const { return priority; }
   int Priority(unsigned char newPriority);
   int TimeSlice(int) { return 0; }
@@ -101,7 +101,9 @@ class RTXTask {
   friend class RTXSystemTask;
   static status_t Entry(void* self);
 
-  int32_t id = -1;
+  // Set by Schedule after the thread exists, read by any task that posts to
+  // this one (a command sent while the task is being started).
+  std::atomic<int32_t> id{-1};
   std::atomic<uint8_t> priority;
   int32_t timeSlice;
   char* tag = nullptr;

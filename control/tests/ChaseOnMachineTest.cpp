@@ -38,14 +38,14 @@ using chasetest::kStart;
 class ChaseOnMachineTest : public chasetest::ControllerChaseTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartController());
+    ASSERT_NO_FATAL_FAILURE(StartController([this] {
+      sync = theSynchronizer;
+      engine->SetSynchronizer(1);  // timecode
+      sync->SetSmpteRate(5);
+      sync->RechaseMode(1);
+      controller->TimecodeReference(1);
+    }));
     ASSERT_NE(dynamic_cast<SyncSlaveJR37*>(theSynchronizer->Slave()), nullptr);
-
-    sync = theSynchronizer;
-    engine->SetSynchronizer(1);  // timecode
-    sync->SetSmpteRate(5);
-    sync->RechaseMode(1);
-    controller->TimecodeReference(1);
     ASSERT_EQ(controller->SlaveChaseFlag(1), 0);
     ASSERT_EQ(controller->SlaveChaseFlag(), 1);
     ASSERT_EQ(sync->State(), Synchronize::WaitingForAChange);

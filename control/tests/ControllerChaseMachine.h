@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,10 @@ namespace chasetest {
 
 class ControllerChaseTest : public ChaseMachineTest {
  protected:
-  // Call from SetUp under ASSERT_NO_FATAL_FAILURE.
-  void StartController() {
+  // Call from SetUp under ASSERT_NO_FATAL_FAILURE. What the test sets in
+  // the engine, the synchroniser or the controller before their ticks run
+  // goes in before: once the controller's task runs it ticks them.
+  void StartController(std::function<void()> const& before = {}) {
     RuntimeTest::SetUp();
     SaveGlobals();
     ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
@@ -31,6 +34,7 @@ class ControllerChaseTest : public ChaseMachineTest {
     theQD6 = engine;  // kept by the controller
     controller = new Controller;
     display = std::make_unique<Display>(nullptr);
+    if (before) before();
     ASSERT_EQ(controller->Schedule(), B_OK);
     RTXTask::Sleep(10);  // the controller initialises the engine
   }
