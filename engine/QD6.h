@@ -158,7 +158,7 @@ class QD6 {
   bool CanSaveState() const;
   // System time of the last delayed go; 0 none.
   int64_t DelayedGoSysTime() const { return delayedGoSysTime; }
-  int DelayedGoFlag() const { return delayedGoFlag; }
+  int DelayedGoFlag() const { return delayedGoFlag.load(std::memory_order_relaxed); }
   // The pending go's counter value and direction, and a cue under way (its
   // start, target and start time), for the timecode output's view of a
   // transport on its way; the board engine keeps them.
@@ -786,7 +786,7 @@ class QD6 {
   // For the hardware engine, whose status poll and callbacks move these.
   void SetCurSample(SampleNumber at) { curSample = at; }
   void SetPendingStopSample(SampleNumber at) { pendingStopSample = at; }
-  void SetDelayedGoFlag(int on) { delayedGoFlag = on; }
+  void SetDelayedGoFlag(int on) { delayedGoFlag.store(on, std::memory_order_relaxed); }
   void SetDelayedGo(int direction, unsigned long count) {
     delayedGoDirection = direction;
     delayedGoCount = count;
@@ -796,7 +796,7 @@ class QD6 {
     cueSample = target;
     cueStartSample = start;
     cueStartSysTime = time;
-    cueAndGoFlag = delayedGoFlag;
+    cueAndGoFlag = DelayedGoFlag();
     cueFlag = 1;
   }
   void EndCue() { cueFlag = 0; }
@@ -843,7 +843,8 @@ class QD6 {
   RTXSemaphore* triggerLock;
   unsigned long thresholdLevel = 0;
   int64_t delayedGoSysTime = 0;
-  int32_t delayedGoFlag = 0;
+  // Set by the controller's pause and go, read by the 9-pin task's status.
+  std::atomic<int32_t> delayedGoFlag{0};
   int32_t delayedGoDirection = 1;
   unsigned long delayedGoCount = 0;
   // The cue sets them on the controller's task while the sync card's thread

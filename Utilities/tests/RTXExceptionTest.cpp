@@ -260,6 +260,10 @@ TEST(RTXExceptionDeathTest, TerminateLogsThreeLinesAndEnds) {
 }
 
 TEST(RTXExceptionDeathTest, UncaughtExceptionReachesTheHandler) {
+  // The child starts a thread: a child that is forked from a process
+  // already running threads is not always able to (the thread sanitizer
+  // refuses), a child that runs the program afresh is.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
         LogToStdout const log;
