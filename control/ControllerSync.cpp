@@ -62,7 +62,11 @@ int Controller::DoBiphaseCounter(SampleNumber* counter) {
 }
 
 int Controller::DoStartTime(SampleNumber* start) {
-  if (start != nullptr) theSong->StartTime(*start);
+  if (start != nullptr) {
+    // The renderer's status line reads it under the song lock: two words.
+    RTXSemaphoreBlock const lock(SongSem());
+    theSong->StartTime(*start);
+  }
   ControllerLink::Get().SetParameterSampleNumber(21, theSong->StartTime(), 0, nullptr);
   RecalcCounters();
   return DoDefineLocatePoints();

@@ -33,6 +33,9 @@ char const kSource[] = "control/contnpe";
 // ---- the ring -------------------------------------------------------------------------
 
 int EditUndo::InitUndo(int code) {
+  // The renderer's status line shows the newest level and its operation
+  // under the song lock; the slot being reused gives up its lists here.
+  RTXSemaphoreBlock const lock(SongSem());
   ::Song* const song = host->CurrentSong();
   Clipboard* const clip = host->SystemRecord()->Clip();
   int const d = song->UndoDimension();
