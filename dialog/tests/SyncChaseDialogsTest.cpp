@@ -17,6 +17,7 @@
 
 #include "Drivers/SyncMaster.h"
 #include "Drivers/Synchronize.h"
+#include "control/inc/ContCommand.h"
 #include "control/inc/Controller.h"
 #include "control/tests/ControllerChaseMachine.h"
 #include "dialog/frame/Buttons.h"
@@ -52,21 +53,30 @@ class SyncChaseTest : public chasetest::ControllerChaseTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartController());
     sync = theSynchronizer;
-    // As the program starts: the preferences, an empty project and its settings.
-    controller->LoadStartupRecords();
+    // As the program starts: the preferences, an empty project and its
+    // settings, on the controller's task while it ticks.
+    ContFunctionCommand load("LoadStartupRecords", [this] {
+      controller->LoadStartupRecords();
+      return 0;
+    });
+    controller->SendCommand(&load, 0);
     manager = new DialogManager;
     ASSERT_EQ(manager->Schedule(), B_OK);
     RTXTask::Sleep(1);
-    // The start-up check would mount disks: these tests begin after it.
-    manager->PopDialogs(1);
-    manager->ResetPriority();
+    // The start-up check would mount disks: these tests begin after it. The
+    // dialog task's own tick leaves it, as the time runs on.
+    ASSERT_EQ(manager->CallOnDialogTask([] {
+      theDialogManager->PopDialogs(1);
+      theDialogManager->ResetPriority();
+      return 0;
+    }),
+              0);
     RTXTask::Sleep(20);
   }
   void TearDown() override {
     PrintLogOnFailure({"SYNC: M:", "SMPTEIN", "MoreLists", "Receive MIDI Byte"});
     if (card) card->StopTimecode();
-    manager->PopDialogs(1 << 20);
-    RTXTask::Sleep(20);
+    // Ends the dialog task before it deletes what is left on its stack.
     delete manager;
     manager = nullptr;
     StopController();
