@@ -237,6 +237,7 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
     std::filesystem::remove(machine.Path("run/rbus0"));
 
     Machine("", "wav:out.wav");
+    std::string restartOut;
     {
       Session s(machine.root);
       bool asked = false;
@@ -251,6 +252,7 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
       ASSERT_TRUE(s.Stop()) << s.Seen();
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
       EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+      restartOut = s.program.Output();
     }
     std::string const listing = ListVolume(Image()).out;
     EXPECT_EQ(listing.find(".TMP"), std::string::npos) << listing;
@@ -261,7 +263,7 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
     int channel = 0;
     for (auto const& [name, take] : takes) {
       SCOPED_TRACE(name);
-      EXPECT_EQ(take.fault, "");
+      EXPECT_EQ(take.fault, "") << listing << restartOut;
       EXPECT_EQ(take.channel, channel);
       EXPECT_GT(take.samples, 0u);
       EXPECT_EQ(take.samples % kClusterSamples, 0u);

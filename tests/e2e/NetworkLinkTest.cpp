@@ -429,7 +429,7 @@ TEST_F(NetworkLinkTest, AMasterBrowsesTheArchiveVolumeAndImportsAWavFileOntoItsT
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 58 p:.."), "ret 58 1 0");
     ASSERT_EQ(m.Ask("cmd " + unit + " 1 58 p:USER"), "ret 58 1 0");
     listed = m.Ask("list " + unit + " 1 57");
-    EXPECT_NE(listed.find(":Disk_Info_File"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(":Disk_Info_File"), std::string::npos) << listed << s.program.Output();
     EXPECT_EQ(listed.find(":USER"), std::string::npos) << listed;
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 58 p:.."), "ret 58 1 0");
     EXPECT_EQ(m.Ask("list " + unit + " 1 57"), "list 5 0 0 1 1 | 2:USER");
