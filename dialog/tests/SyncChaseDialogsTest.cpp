@@ -51,7 +51,7 @@ unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
 class SyncChaseTest : public chasetest::ControllerChaseTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartController());
+    ASSERT_NO_FATAL_FAILURE(StartController([this] { BeforeController(); }));
     sync = theSynchronizer;
     // As the program starts: the preferences, an empty project and its
     // settings, on the controller's task while it ticks.
@@ -75,12 +75,17 @@ class SyncChaseTest : public chasetest::ControllerChaseTest {
   }
   void TearDown() override {
     PrintLogOnFailure({"SYNC: M:", "SMPTEIN", "MoreLists", "Receive MIDI Byte"});
+    StopTasks();
+    StopMachine();
+  }
+  // What the program makes before its controller's task runs.
+  virtual void BeforeController() {}
+  void StopTasks() {
     if (card) card->StopTimecode();
     // Ends the dialog task before it deletes what is left on its stack.
     delete manager;
     manager = nullptr;
     StopController();
-    StopMachine();
   }
 
   std::string Row(int row) const { return display->Lcd()->Line(row); }
@@ -318,9 +323,10 @@ int MMCEnabled() { return mmc; }
 class NinePinPanelTest : public SyncChaseTest {
  protected:
   static constexpr unsigned kMachineControl = 521;
+  // The controller's tasks read the transceiver from their start to their end.
+  void BeforeController() override { transceiver = std::make_unique<SonyTransceiver>(&port); }
   void SetUp() override {
     SyncChaseTest::SetUp();
-    transceiver = std::make_unique<SonyTransceiver>(&port);
     transport = std::make_unique<SonyTransportTask>();
     transceiver->Enable(0);
     mmc = 0;
@@ -328,12 +334,12 @@ class NinePinPanelTest : public SyncChaseTest {
   }
   void TearDown() override {
     MIDI_InstallMMCSwitch(nullptr, nullptr);
-    manager->PopDialogs(1 << 20);
-    RTXTask::Sleep(20);
+    PrintLogOnFailure({"SYNC: M:", "SMPTEIN", "MoreLists", "Receive MIDI Byte"});
     transport.reset();
+    StopTasks();
     transceiver.reset();
     SONYDBG = 0;
-    SyncChaseTest::TearDown();
+    StopMachine();
   }
   ::Prefs* Prefs() const { return controller->Prefs(); }
   // A packet with its checksum, fed as it comes off the line; the reply.
