@@ -77,9 +77,12 @@ class ControllerTest : public rtxtest::RuntimeTest {
   // A test suite may put its own engine in place.
   virtual CountingEngine* MakeEngine() { return new CountingEngine; }
   void Start() {
+    BeforeStart();
     ASSERT_EQ(controller->Schedule(), B_OK);
     Settle();
   }
+  // What the program sets up before its controller's task runs.
+  virtual void BeforeStart() {}
 
   // Log lines that are exactly this text after their task and time stamp.
   int Lines(std::string const& text) {

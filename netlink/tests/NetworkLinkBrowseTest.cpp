@@ -31,6 +31,18 @@ enum : unsigned long {
 
 class NetworkLinkBrowseTest : public GrantedLinkTest {
  protected:
+  // The file system exists before the controller's task, which reads it on
+  // its ticks.
+  void BeforeStart() override {
+    platform::VolumeTable::ResetForTest();
+    if (theFileSystem != nullptr) return;
+    // The volume manager's start waits on the clock.
+    platform::Clock::Get().SetAutoAdvance(true);
+    SCSI::Init();
+    FileSystem::Init();
+    platform::Clock::Get().SetAutoAdvance(false);
+    ownFileSystem = true;
+  }
   void SetUp() override {
     GrantedLinkTest::SetUp();
     std::string const volumes = machine.root + "/volumes/";
@@ -47,15 +59,6 @@ class NetworkLinkBrowseTest : public GrantedLinkTest {
     std::ofstream(data + "/Takes/mix.wav") << "RIFF";
     fs::create_directory_symlink(outside + "/secret", data + "/Away");
     fs::create_symlink(outside + "/passwd.wav", data + "/Takes/away.wav");
-    platform::VolumeTable::ResetForTest();
-    if (theFileSystem == nullptr) {
-      // The volume manager's start waits on the clock.
-      platform::Clock::Get().SetAutoAdvance(true);
-      SCSI::Init();
-      FileSystem::Init();
-      platform::Clock::Get().SetAutoAdvance(false);
-      ownFileSystem = true;
-    }
     ASSERT_NE(theFileSystem, nullptr);
     theFileSystem->MountAllHostVolumes();
   }
