@@ -166,12 +166,12 @@ int EditUndo::DoUndoNPE() {
   return 0;
 }
 
-int EditUndo::DoResetUndo(int keep) {
-  RTXSemaphoreBlock const lock(SongSem());
-  return ResetUndo(host->CurrentSong(), keep);
-}
+int EditUndo::DoResetUndo(int keep) { return ResetUndo(host->CurrentSong(), keep); }
 
 int EditUndo::ResetUndo(::Song* song, int keep) {
+  // The renderer's status line reads the levels under the song lock; a
+  // project's load, reload and flatten reset them too.
+  RTXSemaphoreBlock const lock(SongSem());
   int const d = song->UndoDimension();
   int level = song->UndoLevel();
   for (int i = 1; i <= d; i++) {
