@@ -37,14 +37,15 @@ using chasetest::kStart;
 
 class ChaseOnMachineTest : public chasetest::ControllerChaseTest {
  protected:
+  void BeforeStart() override {
+    sync = theSynchronizer;
+    engine->SetSynchronizer(1);  // timecode
+    sync->SetSmpteRate(5);
+    sync->RechaseMode(1);
+    controller->TimecodeReference(1);
+  }
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartController([this] {
-      sync = theSynchronizer;
-      engine->SetSynchronizer(1);  // timecode
-      sync->SetSmpteRate(5);
-      sync->RechaseMode(1);
-      controller->TimecodeReference(1);
-    }));
+    ASSERT_NO_FATAL_FAILURE(StartController());
     ASSERT_NE(dynamic_cast<SyncSlaveJR37*>(theSynchronizer->Slave()), nullptr);
     ASSERT_EQ(controller->SlaveChaseFlag(1), 0);
     ASSERT_EQ(controller->SlaveChaseFlag(), 1);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,10 +20,8 @@ namespace chasetest {
 
 class ControllerChaseTest : public ChaseMachineTest {
  protected:
-  // Call from SetUp under ASSERT_NO_FATAL_FAILURE. What the test sets in
-  // the engine, the synchroniser or the controller before their ticks run
-  // goes in before: once the controller's task runs it ticks them.
-  void StartController(std::function<void()> const& before = {}) {
+  // Call from SetUp under ASSERT_NO_FATAL_FAILURE.
+  void StartController() {
     RuntimeTest::SetUp();
     SaveGlobals();
     ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
@@ -34,10 +31,13 @@ class ControllerChaseTest : public ChaseMachineTest {
     theQD6 = engine;  // kept by the controller
     controller = new Controller;
     display = std::make_unique<Display>(nullptr);
-    if (before) before();
+    BeforeStart();
     ASSERT_EQ(controller->Schedule(), B_OK);
     RTXTask::Sleep(10);  // the controller initialises the engine
   }
+  // What the test sets in the engine, the synchroniser or the controller
+  // before their ticks run: once the controller's task runs it ticks them.
+  virtual void BeforeStart() {}
   // After a failure, the log but the lines that hide the rest.
   void PrintLogOnFailure(std::initializer_list<char const*> skipped) {
     if (!HasFailure()) return;

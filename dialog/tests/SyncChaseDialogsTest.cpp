@@ -51,7 +51,7 @@ unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
 class SyncChaseTest : public chasetest::ControllerChaseTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartController([this] { BeforeController(); }));
+    ASSERT_NO_FATAL_FAILURE(StartController());
     sync = theSynchronizer;
     // As the program starts: the preferences, an empty project and its
     // settings, on the controller's task while it ticks.
@@ -78,8 +78,6 @@ class SyncChaseTest : public chasetest::ControllerChaseTest {
     StopTasks();
     StopMachine();
   }
-  // What the program makes before its controller's task runs.
-  virtual void BeforeController() {}
   void StopTasks() {
     if (card) card->StopTimecode();
     // Ends the dialog task before it deletes what is left on its stack.
@@ -324,7 +322,7 @@ class NinePinPanelTest : public SyncChaseTest {
  protected:
   static constexpr unsigned kMachineControl = 521;
   // The controller's tasks read the transceiver from their start to their end.
-  void BeforeController() override { transceiver = std::make_unique<SonyTransceiver>(&port); }
+  void BeforeStart() override { transceiver = std::make_unique<SonyTransceiver>(&port); }
   void SetUp() override {
     SyncChaseTest::SetUp();
     transport = std::make_unique<SonyTransportTask>();
