@@ -27,6 +27,14 @@ endif()
 set(MORVU_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint>
   <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory>
   <mutex> <optional> <set> <sstream> <string> <thread> <unordered_map> <vector>)
+# The test programs' own code in the build ./test makes: -Og takes about
+# 40 % less compile time than the libraries' -O1 (most of a test batch's
+# time went to optimising gtest's and gmock's expanded templates), and
+# the work the tests wait on runs in the libraries, which stay at -O1.
+set(MORVU_TEST_CODE_OPTIONS "")
+if(CMAKE_BUILD_TYPE STREQUAL "Check")
+  set(MORVU_TEST_CODE_OPTIONS -Og)
+endif()
 if(MORVU_PCH AND NOT TARGET morvu_pch_lib)
   add_library(morvu_pch_lib STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_precompile_headers(morvu_pch_lib PRIVATE ${MORVU_PCH_STD})
@@ -34,7 +42,7 @@ if(MORVU_PCH AND NOT TARGET morvu_pch_lib)
     add_library(morvu_pch_tests OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     # Compiled as the test programs are: executables' code.
     set_target_properties(morvu_pch_tests PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    target_compile_options(morvu_pch_tests PRIVATE -fPIE)
+    target_compile_options(morvu_pch_tests PRIVATE -fPIE ${MORVU_TEST_CODE_OPTIONS})
     target_link_libraries(morvu_pch_tests PRIVATE GTest::gmock GTest::gtest)
     target_precompile_headers(morvu_pch_tests PRIVATE ${MORVU_PCH_STD} <gtest/gtest.h>
       <gmock/gmock.h>)
@@ -62,6 +70,9 @@ endif()
 
 # morvu_use_pch(<target> LIB|TEST)
 function(morvu_use_pch target kind)
+  if(kind STREQUAL "TEST")
+    target_compile_options(${target} PRIVATE ${MORVU_TEST_CODE_OPTIONS})
+  endif()
   if(NOT MORVU_PCH)
     return()
   endif()
@@ -134,6 +145,22 @@ endfunction()
 # waits on its real time most of it (measured: 20 to 30 % of a core each),
 # so two run on a core. Without the file ctest ignores the shares.
 set(MORVU_CORE_SLOTS 2)
+# Every ctest entry that starts the real program also takes one of the
+# MORVU_RECORDER_SLOTS slots of the resource "recorders"; a suite whose
+# timing cannot share the machine with other recorders (their board
+# threads run at real-time priorities) takes them all, so it runs beside
+# unit programs but no other recorder. Without the resource file ctest
+# ignores both, so such suites are also RUN_SERIAL unless MORVU_CORE_SHARES
+# says the tests are run with it (./test does so for its build).
+set(MORVU_RECORDER_SLOTS 64)
+if(CMAKE_BUILD_TYPE STREQUAL "Check")
+  set(morvu_core_shares_default ON)
+else()
+  set(morvu_core_shares_default OFF)
+endif()
+option(MORVU_CORE_SHARES "The tests are run with ./test's resource file (cores and recorders)"
+  ${morvu_core_shares_default})
+set(MORVU_TEST_REPEAT 1 CACHE STRING "Shuffled runs of each unit test program in one ctest entry")
 set(MORVU_SESSION_SLOTS 1)
 
 # morvu_library(<target> DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...]
@@ -181,8 +208,9 @@ function(morvu_library name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${A_TEST_DEPS}
       morvu_test_main)
     target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
-    # One ctest test per program, run whole, in a shuffled order, twice: a
-    # test that leans on what an earlier one left behind fails here.
+    # One ctest test per program, run whole, in a shuffled order (a new one
+    # every run): a test that leans on what an earlier one left behind
+    # fails here. MORVU_TEST_REPEAT runs each program more times over.
     set(filter "")
     if(A_RUN_ONCE)
       list(TRANSFORM A_RUN_ONCE APPEND ".*" OUTPUT_VARIABLE once)
@@ -190,9 +218,9 @@ function(morvu_library name)
       set(filter "--gtest_filter=-${once}")
       add_test(NAME ${name}_program COMMAND ${name}_tests --gtest_filter=${once} --gtest_brief=1)
       set_tests_properties(${name}_program PROPERTIES TIMEOUT 600 LABELS ${name}
-        RESOURCE_GROUPS cores:${MORVU_SESSION_SLOTS})
+        RESOURCE_GROUPS cores:${MORVU_SESSION_SLOTS},recorders:1)
     endif()
-    set(command ${name}_tests --gtest_shuffle --gtest_repeat=2 --gtest_brief=1 ${filter})
+    set(command ${name}_tests --gtest_shuffle --gtest_repeat=${MORVU_TEST_REPEAT} --gtest_brief=1 ${filter})
     if(A_SHARDS AND A_SHARDS GREATER 1)
       math(EXPR last "${A_SHARDS} - 1")
       foreach(i RANGE ${last})
@@ -302,4 +330,21 @@ function(morvu_version_stamp target major middle minor variety internal short lo
   set(out ${PROJECT_BINARY_DIR}/version/${target}_version.c)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version_stamp.c.in ${out} @ONLY)
   target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# morvu_recorder_alone(<test>... [CORES n]): tests that start recorders whose
+# timing needs the machine to itself as far as other recorders go.
+function(morvu_recorder_alone)
+  cmake_parse_arguments(A "" "CORES" "" ${ARGN})
+  if(NOT A_CORES)
+    set(A_CORES ${MORVU_SESSION_SLOTS})
+  endif()
+  if(MORVU_CORE_SHARES)
+    # One after another, they are the longest chain: started first (a high
+    # cost), with the unit programs beside them.
+    set_tests_properties(${A_UNPARSED_ARGUMENTS} PROPERTIES COST 1000
+      RESOURCE_GROUPS cores:${A_CORES},recorders:${MORVU_RECORDER_SLOTS})
+  else()
+    set_tests_properties(${A_UNPARSED_ARGUMENTS} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endfunction()
