@@ -476,6 +476,57 @@ double ProcessCpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Each thread's name and context switches (voluntary, involuntary) from
+// /proc, by thread id.
+struct ThreadSwitches {
+  std::string name;
+  unsigned long long voluntary = 0, involuntary = 0;
+};
+std::map<pid_t, ThreadSwitches> ReadThreadSwitches(pid_t pid) {
+  std::map<pid_t, ThreadSwitches> threads;
+  std::string const tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (auto const& entry : std::filesystem::directory_iterator(tasks, ec)) {
+    ThreadSwitches t;
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Name:", 0) == 0) t.name = line.substr(line.find_first_not_of(" \t", 5));
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        t.voluntary = std::stoull(line.substr(24));
+      if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        t.involuntary = std::stoull(line.substr(27));
+    }
+    threads[std::stoi(entry.path().filename().string())] = t;
+  }
+  return threads;
+}
+
+// Wake-ups a second of each thread between two readings, busiest first.
+void PrintThreadSwitches(std::map<pid_t, ThreadSwitches> const& before,
+                         std::map<pid_t, ThreadSwitches> const& after, double wall) {
+  struct Row {
+    std::string name;
+    double voluntary, involuntary;
+  };
+  std::vector<Row> rows;
+  double total = 0;
+  for (auto const& [tid, t] : after) {
+    auto const was = before.find(tid);
+    if (was == before.end()) continue;
+    Row r{t.name, (t.voluntary - was->second.voluntary) / wall,
+          (t.involuntary - was->second.involuntary) / wall};
+    total += r.voluntary + r.involuntary;
+    if (r.voluntary + r.involuntary >= 0.5) rows.push_back(r);
+  }
+  std::sort(rows.begin(), rows.end(), [](Row const& a, Row const& b) {
+    return a.voluntary + a.involuntary > b.voluntary + b.involuntary;
+  });
+  std::printf("  wake-ups a second at rest, by thread (voluntary + involuntary): %.0f in all\n",
+              total);
+  for (Row const& r : rows)
+    std::printf("    %-16s %7.1f + %5.1f\n", r.name.c_str(), r.voluntary, r.involuntary);
+}
+
 // The least a program woken at every tick can cost: a process of one
 // thread sleeping to the next tick of the timer's period, and nothing else,
 // for `seconds`. Its pid; it ends by itself.
@@ -547,10 +598,12 @@ bool WholeProgram(std::string const& root, int seconds) {
     // The program at rest and the bare timer loop side by side, so both
     // see the same machine, each measured as a process the same way.
     pid_t const loop = BareTimerLoop(seconds);
+    auto const threads0 = ReadThreadSwitches(program.Pid());
     double const cpu0 = ProcessCpuSeconds(program.Pid());
     double const wall0 = WallSeconds();
     snooze(static_cast<bigtime_t>(seconds) * 1000000);
     double const idle = (ProcessCpuSeconds(program.Pid()) - cpu0) / (WallSeconds() - wall0);
+    auto const threads1 = ReadThreadSwitches(program.Pid());
     double const bare = loop > 0 ? ProcessCpuSeconds(loop) / (WallSeconds() - wall0) : 0;
     if (loop > 0) {
       ::kill(loop, SIGKILL);
@@ -560,6 +613,7 @@ bool WholeProgram(std::string const& root, int seconds) {
         "whole program at rest: %.1f %% of a core; a bare timer loop at the tick period "
         "(%d us): %.1f %%; ratio %.2f (goal <= 1.5)\n",
         100 * idle, RTXTimer::kTickMicros, 100 * bare, bare > 0 ? idle / bare : 0.0);
+    PrintThreadSwitches(threads0, threads1, WallSeconds() - wall0);
   }
   auto measure = [&](char const* what, auto start, auto stop) {
     double const cpu0 = ProcessCpuSeconds(program.Pid());

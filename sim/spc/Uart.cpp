@@ -22,6 +22,9 @@ constexpr size_t kFifo = 16;
 // The driver keeps at most this many characters of line time in hand, so an
 // idle line does not turn into a burst later.
 constexpr double kMaxCredit = 64;
+// A full line is tried again after this long even without word from the
+// watcher: a far end that reopens its side may drain it without one.
+constexpr bigtime_t kFullRetryMicros = 100000;
 // The driver's receive ring pauses the sender at three quarters, resumes at a quarter.
 constexpr int kPauseLevel = 768;
 constexpr int kResumeLevel = 256;
@@ -95,6 +98,7 @@ void Uart::WireTo(int fd) {
     }
   }
   wired_ = fd;
+  full_ = false;
   // The new line may hold bytes from before it was watched.
   readable_.store(true);
 }
@@ -107,12 +111,25 @@ void Uart::Watch() {
     if (n < 0) break;
     for (int i = 0; i < n; ++i) {
       if (events[i].data.fd == stop_) return;
+      if ((events[i].events & EPOLLOUT) != 0) {
+        // Back to input only before the count moves, so that a driver that
+        // finds the line full again asks for output after this.
+        WatchLine(events[i].data.fd, false);
+        drained_.fetch_add(1);
+      }
       readable_.store(true);
     }
   }
   // Nothing watches the line any more: every look reads it, as without a watcher.
   watching_ = false;
   readable_.store(true);
+}
+
+void Uart::WatchLine(int fd, bool output) {
+  epoll_event line{};
+  line.events = EPOLLIN | EPOLLET | (output ? uint32_t{EPOLLOUT} : 0u);
+  line.data.fd = fd;
+  epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &line);
 }
 
 double Uart::BitsPerSecond() const {
@@ -141,10 +158,20 @@ void Uart::ToLine(uint8_t const* bytes, size_t count) {
     bigtime_t const now = platform::Clock::Get().Now();
     for (size_t i = 0; i < count; ++i) tapped_.emplace_back(now, bytes[i]);
   }
-  if (Line() >= 0) {
-    // Nobody on the far end, or its input full: the bytes are lost, as on a wire.
-    [[maybe_unused]] ssize_t n = write(Line(), bytes, count);
-  }
+  if (Line() < 0) return;
+  // Nobody on the far end, or its input full: the bytes are lost, as on a
+  // wire. Once a write finds it full, the next ones wait for the watcher to
+  // see it drain (or a while), not a failed write every look.
+  bool const watched = watching_.load() && (wired_ < 0 || wiredWatched_);
+  bigtime_t const now = full_ ? platform::Clock::Get().Now() : 0;
+  if (full_ && watched && drained_.load() == fullAt_ && now - fullSince_ < kFullRetryMicros) return;
+  unsigned const seen = drained_.load();
+  ssize_t const n = write(Line(), bytes, count);
+  full_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && watched;
+  if (!full_) return;
+  fullAt_ = seen;
+  fullSince_ = platform::Clock::Get().Now();
+  WatchLine(Line(), true);
 }
 
 void Uart::FromLine(size_t budget, bool force) {

@@ -82,6 +82,9 @@ class Uart {
   // watches the line there.
   void OnReceive(std::function<void(uint8_t, bigtime_t)> watcher) { watcher_ = std::move(watcher); }
 
+  // Times the watcher saw a line that had filled up drain again.
+  unsigned Drained() const { return drained_.load(); }
+
   // Line rate and character length from the divisor and LCR.
   double BitsPerSecond() const;
   int BitsPerChar() const;
@@ -93,6 +96,8 @@ class Uart {
   // `force`: the far end says it has just written, so look whatever the watcher saw.
   void FromLine(size_t budget, bool force = false);
   void Watch();
+  // The watcher's interest in the line: its input, and its output too while it is full.
+  void WatchLine(int fd, bool output);
   void ToRing();  // the receive interrupt's service: FIFO into the ring
   uint8_t Lsr() const;
 
@@ -105,7 +110,14 @@ class Uart {
   // just before it reads the line dry; starts set, so the first look reads.
   std::atomic<bool> readable_{true};
   std::atomic<bool> watching_{false};  // false: read at every look
-  bool wiredWatched_ = false;          // the wired line wakes the watcher too
+  // A far end that stopped reading: the watcher counts each time the line
+  // turns writable again while it is asked to look (full_), so the driver
+  // drops bytes without a write apiece until then.
+  std::atomic<unsigned> drained_{0};
+  bool full_ = false;
+  unsigned fullAt_ = 0;
+  bigtime_t fullSince_ = 0;
+  bool wiredWatched_ = false;  // the wired line wakes the watcher too
   int epoll_ = -1, stop_ = -1;
   std::thread lineWatch_;
   uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0, fcr_ = 0, dll_ = 12, dlm_ = 0;

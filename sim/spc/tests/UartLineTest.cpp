@@ -124,4 +124,39 @@ TEST_F(UartLineTest, SentBytesReachTheFarEndInOrder) {
   EXPECT_EQ(uart->State(1).count, 0);
 }
 
+// A far end that stops reading loses what is sent meanwhile, as on a wire;
+// once it has read its input, the next bytes reach it at the next look.
+TEST_F(UartLineTest, AFullLineTakesBytesAgainOnceItsFarEndReads) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
+  uart->WireTo(ends[0]);
+  size_t filler = 0;
+  while (::write(ends[0], "f", 1) == 1) ++filler;
+  ASSERT_GT(filler, 0u);
+  uart->Write(1, 0x03);
+  auto send = [&](uint8_t b) {
+    ASSERT_EQ(uart->Add(1, b), 0);
+    uart->Write(1, 0x03);  // the transmit interrupt masks itself once the ring is empty
+    platform::Clock::Get().Step(3437);
+    uart->Service();
+  };
+  send('x');
+  send('y');  // full already: not even tried
+
+  std::vector<char> got(filler + 16);
+  size_t drained = 0;
+  for (ssize_t n; (n = ::read(ends[1], got.data(), got.size())) > 0;)
+    drained += static_cast<size_t>(n);
+  EXPECT_EQ(drained, filler);
+  auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (uart->Drained() == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::yield();
+  ASSERT_GE(uart->Drained(), 1u);
+  send('z');
+  ASSERT_EQ(::read(ends[1], got.data(), got.size()), 1);
+  EXPECT_EQ(got[0], 'z');
+  uart->WireTo(-1);
+  for (int fd : ends) ::close(fd);
+}
+
 }  // namespace
