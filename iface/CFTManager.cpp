@@ -141,38 +141,26 @@ void CFTManager::SaveRecoveryRegions(int volumeId) {
 
 void CFTManager::Suspend(bool clearMessages) {
   if (debugFlag) Printf("CFT:Suspending CFT manager Clear Msg flag = %d", clearMessages ? 1 : 0);
-  if (clearMessages) {
-    clearRequest.store(true);
-    Printf("CFT: Suspend Consuming messages");
-  }
   suspended.store(true);
+  if (clearMessages) ClearPending("CFT: Suspend Consuming messages");
 }
 
 void CFTManager::Resume(bool clearMessages) {
   if (debugFlag) Printf("CFT:Resuming CFT manager Clear Msg flag = %d", clearMessages ? 1 : 0);
-  if (clearMessages) {
-    clearRequest.store(true);
-    Printf("CFT: Resume Consuming messages");
-  }
+  if (clearMessages) ClearPending("CFT: Resume Consuming messages");
   suspended.store(false);
 }
 
 void CFTManager::SuspendTimer(bool clearMessages) {
   if (debugFlag) Printf("CFT:Suspending tick timer Clear Msg flag = %d", clearMessages ? 1 : 0);
   timerOn = false;
-  if (clearMessages) {
-    clearRequest.store(true);
-    Printf("CFT: Suspend timer Consuming messages");
-  }
+  if (clearMessages) ClearPending("CFT: Suspend timer Consuming messages");
 }
 
 void CFTManager::ResumeTimer(bool clearMessages) {
   if (debugFlag) Printf("CFT:Resuming tick timer Clear Msg flag = %d", clearMessages ? 1 : 0);
   timerOn = true;
-  if (clearMessages) {
-    clearRequest.store(true);
-    Printf("CFT: resume timer Consuming messages");
-  }
+  if (clearMessages) ClearPending("CFT: resume timer Consuming messages");
 }
 
 long CFTManager::axtoi(char const* text) {
@@ -192,6 +180,14 @@ long CFTManager::axtoi(char const* text) {
     value = (value << 4) + digit;
   }
   return value;
+}
+
+void CFTManager::ClearPending(char const* line) {
+  // Dropped here, not when the task next runs: a task slow to run (a busy
+  // machine) would drop with them what was posted after the call, such as
+  // the header records of a take that started meanwhile.
+  Printf("%s", line);
+  DropPending();
 }
 
 int CFTManager::DropPending() {
@@ -308,7 +304,6 @@ void CFTManager::Main() {
   // The flush comes once a second also while messages keep arriving.
   int64_t last = RTXSystem::Time();
   while (StopFlag() == 0) {
-    if (clearRequest.exchange(false)) DropPending();
     if (suspended.load()) {
       RTXTask::Sleep(kSuspendedPoll);
       last = RTXSystem::Time();

@@ -89,8 +89,9 @@ class CFTManager : public RTXTask {
   // Handles what is queued, without waiting; the count handled.
   int ProcessPending();
   // Any task. While suspended the task handles nothing (messages wait, no
-  // flush); clearMessages drops what waits when the task next runs, as it
-  // would be dropped with no volume open (copies discarded, regions freed).
+  // flush); clearMessages drops what waits at the call, as it would be
+  // dropped with no volume open (copies discarded, header records kept by
+  // their folder, regions freed).
   void Suspend(bool clearMessages);
   void Resume(bool clearMessages);
   bool Suspended() const { return suspended.load(); }
@@ -115,10 +116,11 @@ class CFTManager : public RTXTask {
   static int32_t& debugFlag;
 
  private:
+  void ClearPending(char const* line);
+
   RTXQueue queue;
   std::atomic<bool> timerOn{true};
   std::atomic<bool> suspended{false};
-  std::atomic<bool> clearRequest{false};
   struct RegionLists;
   RegionLists* regions;
   int headerCount = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MorvuSwitches.h"
@@ -20,7 +21,7 @@ class FakeVolumes : public CFTManager::Volumes {
  public:
   void SetNextRecoveryCluster(int, unsigned long, unsigned long) override {}
   int UpdateRecoveryCopies(int volumeId) override { return written.count(volumeId) ? 1 : 0; }
-  void TakeCopy(uint16_t, bool) override {}
+  void TakeCopy(uint16_t type, bool act) override { taken.emplace_back(type, act); }
   int AddRecoveryRegion(int volumeId, int list, unsigned char const* record, int bytes) override {
     files[{volumeId, list}].append(reinterpret_cast<char const*>(record),
                                    static_cast<size_t>(bytes));
@@ -29,6 +30,7 @@ class FakeVolumes : public CFTManager::Volumes {
   bool HasRecoveryDir(int) override { return true; }
   std::map<int, int> written;
   std::map<std::pair<int, int>, std::string> files;
+  std::vector<std::pair<uint16_t, bool>> taken;
 };
 
 bool g_open = true;
@@ -93,6 +95,30 @@ TEST_F(CFTManagerTest, RegionsOfAPassThatClosedItsVolumeAreNotSavedWithTheNext) 
   manager.ProcessPending();
   Flush(manager);
   EXPECT_EQ(volumes.files[std::make_pair(3, 0)], std::string(48, '\2'));
+}
+
+// Clearing drops what waits at the call: a take's header record posted
+// after it, before the task runs again (a busy machine), is still applied.
+TEST_F(CFTManagerTest, ClearingDropsWhatWaitsAtTheCallNotWhatComesAfter) {
+  CFTManager manager;
+  using Taken = std::vector<std::pair<uint16_t, bool>>;
+  for (bool const resume : {false, true}) {
+    SCOPED_TRACE(resume ? "resume" : "suspend");
+    volumes.taken.clear();
+    ASSERT_TRUE(CFTManager::Post(CFTManager::kHeaderCopy));
+    if (resume) {
+      manager.Suspend(false);
+      manager.Resume(true);
+    } else {
+      manager.Suspend(true);
+    }
+    EXPECT_EQ(volumes.taken, (Taken{{CFTManager::kHeaderCopy, false}}));
+    ASSERT_TRUE(CFTManager::Post(CFTManager::kHeaderCopy));
+    manager.Resume(false);
+    EXPECT_EQ(manager.ProcessPending(), 1);
+    EXPECT_EQ(volumes.taken,
+              (Taken{{CFTManager::kHeaderCopy, false}, {CFTManager::kHeaderCopy, true}}));
+  }
 }
 
 TEST_F(CFTManagerTest, WithNoOpenVolumeTheImageIsDroppedAndItsSlotFreed) {

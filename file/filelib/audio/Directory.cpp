@@ -350,10 +350,13 @@ int Directory::Update(int force) {
     if (status != 0) return status;
   }
   dirty.Reset();
-  // The headers are on disk: the crash-recovery records start afresh.
+  ForgetSavedHeaders();
+  // The headers are on disk: the crash-recovery records start afresh, but
+  // not over the records of files whose headers are still to come (being
+  // recorded).
   if (force != 0 && HasRealEntries()) {
     if (refused == 0) {
-      TruncateRecoveryWavHeaders();
+      if (unsavedHeaders.empty()) TruncateRecoveryWavHeaders();
       TruncateRecoveryRegListFiles();
     }
   }

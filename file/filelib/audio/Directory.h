@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,10 +216,14 @@ class Directory {
   void RestartRecoveryCopies();
   // The header records of files being recorded (.HDR, 304 bytes a record:
   // 48 of the record, 256 of its description), started afresh by the
-  // folder's Update(1).
+  // folder's Update(1). A new file starts with the records whose headers
+  // are not on the disk yet.
   int WriteRecoveryWavHeaderFile();
-  // The headers reached the disk: the header file emptied.
-  int DestroyRecoveryWavHeaders() { return WriteRecoveryWavHeaderFile(); }
+  // The headers reached the disk: the header file emptied, no record kept.
+  int DestroyRecoveryWavHeaders() {
+    unsavedHeaders.clear();
+    return WriteRecoveryWavHeaderFile();
+  }
   // The crash-recovery task's changes of the copy, written at its next
   // second: a unit to take again from the folder, the copy grown to (or
   // set at) a unit count, a recorded file's entry at its file number.
@@ -229,7 +234,12 @@ class Directory {
   // Tells the crash-recovery task of a change (a message type of its
   // folder notices) of a folder that keeps a copy.
   void PostRecoveryNotice(int type, int value);
+  // A record is kept until its file's header is on the disk (or the file
+  // is gone): a restart of the header file meanwhile writes it again.
   int AddRecoveryWavHeader(BwavHeaderInfo* info, int unused);
+  // A record that no volume open for recording let the task write: only
+  // kept, for the header file's next start.
+  void KeepRecoveryWavHeader(BwavHeaderInfo const* info);
   void TruncateRecoveryWavHeaders() { headerCount = 0; }
   int RecoveryWavHeaderCount() const { return headerCount; }
   std::string const& RecoveryWavHeaderName() const { return recoveryHdrName; }
@@ -321,6 +331,10 @@ class Directory {
   bool recoveryTruncate = false;
   std::string recoveryHdrName;
   int headerCount = 0;
+  // Packed header records by file number, until the header is on the disk.
+  std::map<uint32_t, std::vector<unsigned char>> unsavedHeaders;
+  void ForgetSavedHeaders();
+  int WriteHeaderRecord(std::vector<unsigned char> const& record);
   std::string recoveryRegDir;
   long regionOffsets[kRecoveryRegionLists] = {};
   // The file a network transfer has open between its calls.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -136,6 +137,20 @@ unsigned long Directory::WriteBWAVHeader(BwavHeaderInfo* info, int useRecordClus
   if (status != 0) return 0;
   if (isNew && !useRecordCluster) FixDirAndFatForWaveHdr(cluster, info->fileNumber);
   return cluster;
+}
+
+// Crash-recovery header records of files whose headers are now on the
+// disk, or that are gone, are no longer kept.
+void Directory::ForgetSavedHeaders() {
+  for (auto it = unsavedHeaders.begin(); it != unsavedHeaders.end();) {
+    DirEntry* work = Entry(static_cast<int>(it->first));
+    DirEntry* twin = work != nullptr ? Twin(work) : nullptr;
+    bool const gone = work == nullptr || work->IsEmpty() || work->IsLongFilename() ||
+                      BytesPerClusterOfVolume() < kMinHeaderCluster;
+    bool const saved = twin != nullptr && !twin->IsEmpty() &&
+                       std::memcmp(twin->Ext(), "WAV", 3) == 0 && FirstCluster(twin) != 0;
+    it = gone || saved ? unsavedHeaders.erase(it) : std::next(it);
+  }
 }
 
 unsigned long Directory::GetBWAVHeaderCluster(unsigned long index, int* isNew) {

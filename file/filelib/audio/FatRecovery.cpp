@@ -249,7 +249,15 @@ class FileSystemCopies : public CFTManager::Volumes {
       g_handedIn.erase(it);
     }
     RTXSemaphoreBlock lock(FileSystem::SyncSem());
-    if (act && IsCached(next.dir)) {
+    if (next.kind == AudioFile::kHeaderNotice && !act && IsCached(next.dir)) {
+      // Not the task's to drop: its file's header may not reach the disk
+      // before a crash, and then the record is all that gives it back.
+      auto* info = static_cast<BwavHeaderInfo*>(next.copy);
+      if (CFTManager::PlayOpenVol())
+        next.dir->AddRecoveryWavHeader(info, 0);
+      else
+        next.dir->KeepRecoveryWavHeader(info);
+    } else if (act && IsCached(next.dir)) {
       switch (next.kind) {
         case AudioFile::kHeaderNotice:
           next.dir->AddRecoveryWavHeader(static_cast<BwavHeaderInfo*>(next.copy), 0);
@@ -1060,23 +1068,42 @@ void Directory::RestartRecoveryCopies() {
 int Directory::WriteRecoveryWavHeaderFile() {
   headerCount = 0;
   if (recoveryHdrName.empty()) return ERR_FILE_OPEN;
-  BFile file(recoveryHdrName.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
-  return file.InitCheck() == B_OK ? 0 : ERR_FILE_OPEN;
+  {
+    BFile file(recoveryHdrName.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+    if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
+  }
+  // A header the disk refused (no room) is still to come: without its
+  // record a crash now would bring its take back as a plain file.
+  ForgetSavedHeaders();
+  int status = 0;
+  for (auto const& kept : unsavedHeaders)
+    if (int const s = WriteHeaderRecord(kept.second); s != 0) status = s;
+  return status;
 }
 
-int Directory::AddRecoveryWavHeader(BwavHeaderInfo* info, int) {
-  if (info == nullptr) return ERR_NO_MEMORY;
+int Directory::WriteHeaderRecord(std::vector<unsigned char> const& record) {
   off_t const at = static_cast<off_t>(headerCount) * static_cast<off_t>(kHeaderRecordBytes);
   // The count moves on also when the file cannot be opened.
   ++headerCount;
   if (recoveryHdrName.empty()) return ERR_FILE_OPEN;
   BFile file(recoveryHdrName.c_str(), B_READ_WRITE);
   if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
-  unsigned char record[kHeaderRecordBytes];
-  PackHeaderRecord(*info, record);
-  ssize_t const wrote = file.WriteAt(at, record, sizeof record);
+  ssize_t const wrote = file.WriteAt(at, record.data(), record.size());
   file.Sync();
-  return wrote == static_cast<ssize_t>(sizeof record) ? 0 : ERR_FILE_WRITE;
+  return wrote == static_cast<ssize_t>(record.size()) ? 0 : ERR_FILE_WRITE;
+}
+
+void Directory::KeepRecoveryWavHeader(BwavHeaderInfo const* info) {
+  if (info == nullptr) return;
+  std::vector<unsigned char> record(kHeaderRecordBytes);
+  PackHeaderRecord(*info, record.data());
+  unsavedHeaders[info->fileNumber] = std::move(record);
+}
+
+int Directory::AddRecoveryWavHeader(BwavHeaderInfo* info, int) {
+  if (info == nullptr) return ERR_NO_MEMORY;
+  KeepRecoveryWavHeader(info);
+  return WriteHeaderRecord(unsavedHeaders[info->fileNumber]);
 }
 
 // ---- the partial regions of the record lists ------------------------------------------------

@@ -23,6 +23,7 @@
 #include "iface/CFTManager.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/BootSector.h"
+#include "file/filelib/audio/BwavHeaderInfo.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/DirEntryAccess.h"
 #include "file/filelib/audio/Directory.h"
@@ -630,6 +631,77 @@ TEST_F(CrashRecoveryTest, ATakeWhoseHeaderTheFullDiskRefusedComesBackFromTheCopi
   ASSERT_NO_FATAL_FAILURE(
       ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all, unit, &wav));
   EXPECT_NE(wav.find("Filled the disk"), std::string::npos);
+}
+
+// The header record of a take whose header the full disk refused is kept
+// until the header is on the disk: through a clear that drops its notice,
+// a notice that came with no volume open, and a later open that starts
+// the header file afresh. The next start gives the take back as a wave.
+TEST_F(CrashRecoveryTest, AHeaderRecordOutlivesItsNoticeUntilTheHeaderIsOnTheDisk) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  struct Case {
+    char const* name;
+    bool dropped;   // a clear drops the notice before the task runs
+    bool closed;    // the task handles it with no volume open
+    bool reopened;  // opened again, the disk still full
+  };
+  static bool open = true;
+  for (Case const& c : {Case{"dropped", true, false, false}, Case{"reopened", false, false, true},
+                        Case{"closed", false, true, true}}) {
+    SCOPED_TRACE(c.name);
+    std::string const image = temp + "/" + c.name + ".img";
+    FormatRecorderDisk(image);
+    if (HasFatalFailure()) return;
+    auto* target = new fattest::RecordingTarget(kId, image);
+    Fat32Volume* v = MountRecovering(image, target);
+    ASSERT_NE(v, nullptr);
+    open = true;
+    CFTManager::InstallPlayOpenVol([] { return open; });
+    ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+    ASSERT_EQ(v->Update(1), 0);
+    v->OpenForCFT();
+    ASSERT_EQ(v->Update(1), 0);
+    manager->ProcessPending();
+    DirMatch m;
+    DirEntry* e = nullptr;
+    char name[16];
+    ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
+    std::string all;
+    {
+      AudioFile file(v, m.Dir(), e);
+      char description[] = "PROJ001 Kept its record    TRK001";
+      file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+      if (c.dropped) {
+        EXPECT_GE(manager->DropPending(), 1);
+      }
+      open = !c.closed;
+      manager->ProcessPending();
+      open = true;
+      all = RecordClusters(v, file, 4);
+      ASSERT_FALSE(HasFailure());
+      target->refuseFrom = target->WrittenEnd();
+      file.UpdateBWAVHeader(0, 0, static_cast<unsigned long>(all.size()), 1, 0, description, 0);
+      EXPECT_NE(v->Update(1), 0);
+      if (c.reopened) v->OpenForCFT();
+      CFTManager::Post(CFTManager::kFlush);
+      manager->ProcessPending();
+    }
+    v->DeInitFindFirst(&m);
+    fs->ResetVolume(kId);  // gone with the disk still full
+    // The crash takes the headers still waiting in memory with it.
+    while (BwavHeaderInfo* waiting = fs->BWAVHeaderList(kId)->removeFromHead()) delete waiting;
+
+    v = MountAt(image);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
+    EXPECT_TRUE(log->Has("CFT: Restored " + std::string(name))) << log->Text();
+    EXPECT_FALSE(log->Has("header 00000000h")) << log->Text();
+    std::string wav;
+    ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all,
+                                              v->BytesPerCluster(), &wav));
+    EXPECT_NE(wav.find("Kept its record"), std::string::npos);
+    log->Clear();
+  }
 }
 
 // A take stopped and written whole to the disk (its header, entry and
