@@ -32,7 +32,7 @@ set(MORVU_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <cs
 # time went to optimising gtest's and gmock's expanded templates), and
 # the work the tests wait on runs in the libraries, which stay at -O1.
 set(MORVU_TEST_CODE_OPTIONS "")
-if(CMAKE_BUILD_TYPE STREQUAL "Check")
+if(morvu_check_build)
   set(MORVU_TEST_CODE_OPTIONS -Og)
 endif()
 if(MORVU_PCH AND NOT TARGET morvu_pch_lib)
@@ -153,13 +153,6 @@ set(MORVU_CORE_SLOTS 2)
 # ignores both, so such suites are also RUN_SERIAL unless MORVU_CORE_SHARES
 # says the tests are run with it (./test does so for its build).
 set(MORVU_RECORDER_SLOTS 64)
-if(CMAKE_BUILD_TYPE STREQUAL "Check")
-  set(morvu_core_shares_default ON)
-else()
-  set(morvu_core_shares_default OFF)
-endif()
-option(MORVU_CORE_SHARES "The tests are run with ./test's resource file (cores and recorders)"
-  ${morvu_core_shares_default})
 set(MORVU_TEST_REPEAT 1 CACHE STRING "Shuffled runs of each unit test program in one ctest entry")
 set(MORVU_SESSION_SLOTS 1)
 
