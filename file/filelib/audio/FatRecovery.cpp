@@ -249,19 +249,17 @@ class FileSystemCopies : public CFTManager::Volumes {
       g_handedIn.erase(it);
     }
     RTXSemaphoreBlock lock(FileSystem::SyncSem());
-    if (next.kind == AudioFile::kHeaderNotice && !act && IsCached(next.dir)) {
-      // Not the task's to drop: its file's header may not reach the disk
-      // before a crash, and then the record is all that gives it back.
+    if (next.kind == AudioFile::kHeaderNotice && IsCached(next.dir)) {
+      // Never the task's to drop: its file's header may not reach the disk
+      // before a crash, and then the record is all that gives it back. One
+      // not acted on is written still while a volume is open, else kept.
       auto* info = static_cast<BwavHeaderInfo*>(next.copy);
-      if (CFTManager::PlayOpenVol())
+      if (act || CFTManager::PlayOpenVol())
         next.dir->AddRecoveryWavHeader(info, 0);
       else
         next.dir->KeepRecoveryWavHeader(info);
     } else if (act && IsCached(next.dir)) {
       switch (next.kind) {
-        case AudioFile::kHeaderNotice:
-          next.dir->AddRecoveryWavHeader(static_cast<BwavHeaderInfo*>(next.copy), 0);
-          break;
         case AudioFile::kEntryNotice: TakeEntry(next.dir, static_cast<DirEntry*>(next.copy)); break;
         case CFTManager::kDirtyUnit: next.dir->SetRecoveryDirty(next.value); break;
         case CFTManager::kGrowDir: next.dir->GrowRecovery(next.value); break;
