@@ -27,13 +27,13 @@ endif()
 set(MORVU_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint>
   <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory>
   <mutex> <optional> <set> <sstream> <string> <thread> <unordered_map> <vector>)
-# The test programs' own code in the build ./test makes: -Og takes about
-# 40 % less compile time than the libraries' -O1 (most of a test batch's
-# time went to optimising gtest's and gmock's expanded templates), and
-# the work the tests wait on runs in the libraries, which stay at -O1.
+# The test programs' own code in the build ./test makes: -O0 takes about
+# 45 % less compile time than the libraries' -O1 (most of a test batch's time
+# goes to generating gtest's and gmock's expanded templates), and the work
+# the tests wait on runs in the libraries, which stay at -O1.
 set(MORVU_TEST_CODE_OPTIONS "")
 if(morvu_check_build)
-  set(MORVU_TEST_CODE_OPTIONS -Og)
+  set(MORVU_TEST_CODE_OPTIONS -O0)
 endif()
 if(MORVU_PCH AND NOT TARGET morvu_pch_lib)
   add_library(morvu_pch_lib STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
@@ -94,11 +94,18 @@ if(MORVU_UNITY)
   set_source_files_properties(${MORVU_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
 
-# morvu_use_unity(<target>)
-function(morvu_use_unity target)
+# morvu_use_unity(<target> LIB|TEST): a test program's batches are larger
+# (MORVU_UNITY_TEST_BATCH), as most of a test file's time goes to the test
+# framework's and the fixtures' headers that its batch shares; a test file
+# keeps its using-directives inside its own namespace, so that they do not
+# reach the files after it.
+function(morvu_use_unity target kind)
   if(MORVU_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${MORVU_UNITY_BATCH})
+    set(batch ${MORVU_UNITY_BATCH})
+    if(kind STREQUAL "TEST")
+      set(batch ${MORVU_UNITY_TEST_BATCH})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # In a batch every file is an included one, and GCC takes a class of
     # its unnamed namespace used by another (a test's fixture) for a
     # header's mistake.
@@ -185,7 +192,7 @@ function(morvu_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   morvu_use_pch(${name} LIB)
-  morvu_use_unity(${name})
+  morvu_use_unity(${name} LIB)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   _morvu_include_view(${name} "${A_DIRS}" view)
   target_include_directories(${name} PUBLIC ${view})
@@ -197,7 +204,7 @@ function(morvu_library name)
   if(tests AND MORVU_BUILD_TESTS)
     add_executable(${name}_tests ${tests})
     morvu_use_pch(${name}_tests TEST)
-    morvu_use_unity(${name}_tests)
+    morvu_use_unity(${name}_tests TEST)
     target_link_libraries(${name}_tests PRIVATE ${name} ${A_TEST_DEPS}
       morvu_test_main)
     target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
@@ -210,8 +217,8 @@ function(morvu_library name)
       list(JOIN once ":" once)
       set(filter "--gtest_filter=-${once}")
       add_test(NAME ${name}_program COMMAND ${name}_tests --gtest_filter=${once} --gtest_brief=1)
-      set_tests_properties(${name}_program PROPERTIES TIMEOUT 600 LABELS ${name}
-        RESOURCE_GROUPS cores:${MORVU_SESSION_SLOTS},recorders:1)
+      set_tests_properties(${name}_program PROPERTIES TIMEOUT 600 LABELS ${name})
+      morvu_recorder_test(${name}_program PROGRAM ${name}_tests)
     endif()
     set(command ${name}_tests --gtest_shuffle --gtest_repeat=${MORVU_TEST_REPEAT} --gtest_brief=1 ${filter})
     if(A_SHARDS AND A_SHARDS GREATER 1)
@@ -325,19 +332,53 @@ function(morvu_version_stamp target major middle minor variety internal short lo
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
-# morvu_recorder_alone(<test>... [CORES n]): tests that start recorders whose
-# timing needs the machine to itself as far as other recorders go.
-function(morvu_recorder_alone)
-  cmake_parse_arguments(A "" "CORES" "" ${ARGN})
+# morvu_recorder_test(<test>... PROGRAM <target> [CORES n]): ctest entries
+# that start the real program, run by <target>. They carry the label
+# "recorder", and the target recorder_tests builds their programs, so that
+# ./test runs them while it builds the unit programs (their sessions mostly
+# wait on real time).
+function(morvu_recorder_test)
+  cmake_parse_arguments(A "" "PROGRAM;CORES" "" ${ARGN})
   if(NOT A_CORES)
     set(A_CORES ${MORVU_SESSION_SLOTS})
   endif()
+  set_tests_properties(${A_UNPARSED_ARGUMENTS} PROPERTIES
+    RESOURCE_GROUPS cores:${A_CORES},recorders:1)
+  foreach(t IN LISTS A_UNPARSED_ARGUMENTS)
+    get_property(labels TEST ${t} PROPERTY LABELS)
+    if(NOT "recorder" IN_LIST labels)
+      set_property(TEST ${t} APPEND PROPERTY LABELS recorder)
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY MORVU_RECORDER_PROGRAMS ${A_PROGRAM})
+endfunction()
+
+# morvu_recorder_alone(<test>... PROGRAM <target> [CORES n]): recorder
+# tests whose timing needs the machine to itself as far as other recorders
+# go; they also carry the label "alone".
+function(morvu_recorder_alone)
+  cmake_parse_arguments(A "" "PROGRAM;CORES" "" ${ARGN})
+  if(NOT A_CORES)
+    set(A_CORES ${MORVU_SESSION_SLOTS})
+  endif()
+  morvu_recorder_test(${A_UNPARSED_ARGUMENTS} PROGRAM ${A_PROGRAM} CORES ${A_CORES})
+  set_property(TEST ${A_UNPARSED_ARGUMENTS} APPEND PROPERTY LABELS alone)
   if(MORVU_CORE_SHARES)
     # One after another, they are the longest chain: started first (a high
-    # cost), with the unit programs beside them.
+    # cost).
     set_tests_properties(${A_UNPARSED_ARGUMENTS} PROPERTIES COST 1000
       RESOURCE_GROUPS cores:${A_CORES},recorders:${MORVU_RECORDER_SLOTS})
   else()
     set_tests_properties(${A_UNPARSED_ARGUMENTS} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()
+
+# recorder_tests: every program the recorder tests run, and what they start.
+function(morvu_recorder_tests_target)
+  get_property(programs GLOBAL PROPERTY MORVU_RECORDER_PROGRAMS)
+  if(programs)
+    list(REMOVE_DUPLICATES programs)
+    add_custom_target(recorder_tests)
+    add_dependencies(recorder_tests ${programs})
   endif()
 endfunction()

@@ -6,6 +6,7 @@
 #include "RTXCommPortFixture.h"
 #include "RTXRuntimeFixture.h"
 
+namespace debug_device_test {
 using namespace debugtest;
 
 namespace {
@@ -367,3 +368,5 @@ TEST_F(DebugCommTest, FullPortTimesOutAndDropsTheRestOfTheString) {
   EXPECT_EQ(view.Strings(), std::vector<std::string>{"abcd"});  // the text device got it all
   RTXTextDebug::SetDebugView(nullptr);
 }
+
+}  // namespace debug_device_test

@@ -11,6 +11,7 @@
 #include "DebugFixture.h"
 #include "RTXSemaphore.h"
 
+namespace debug_log_test {
 using namespace debugtest;
 
 namespace {
@@ -393,3 +394,5 @@ TEST_F(DebugLogTest, ConcurrentLinesOnStandardOutputStayWhole) {
   std::regex line(R"(^RTX\[Mon:14-03h:20m:05\.123s\]: out [0-3] [0-9]{4}$)");
   for (auto const& l : lines) ASSERT_TRUE(std::regex_match(l, line)) << l;
 }
+
+}  // namespace debug_log_test

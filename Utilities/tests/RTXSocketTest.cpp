@@ -14,6 +14,7 @@
 #include "RTXSocket.h"
 #include "SocketTestUtil.h"
 
+namespace rtx_socket_test {
 using namespace socktest;
 
 namespace {
@@ -532,3 +533,5 @@ TEST_F(RTXSocketTest, ProxyConnectAcceptedOrRefused) {
 }
 
 }  // namespace
+
+}  // namespace rtx_socket_test

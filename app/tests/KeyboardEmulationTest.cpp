@@ -24,6 +24,7 @@
 #include "platform/gui/Keys.h"
 #include "rembus/RemoteBusReceiver.h"
 
+namespace keyboard_emulation_test {
 using namespace platform::gui;
 using Notes = std::vector<std::string>;
 
@@ -444,3 +445,5 @@ TEST(SecondLayerTest, ButtonsTheKeyTableLeavesWithoutAKey) {
   };
   for (Case const& c : cases) EXPECT_EQ(SecondLayerButton(c.key), c.button) << "key " << c.key;
 }
+
+}  // namespace keyboard_emulation_test

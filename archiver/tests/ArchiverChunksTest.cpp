@@ -7,6 +7,7 @@
 #include "ErrorCodes.h"
 #include "archiver/tests/ImportFixture.h"
 
+namespace archiver_chunks_test {
 namespace {
 
 using namespace importtest;
@@ -194,3 +195,5 @@ TEST_F(ArchiverChunksTest, ANameReachesNothingOutsideTheArchiveFolder) {
 }
 
 }  // namespace
+
+}  // namespace archiver_chunks_test

@@ -7,6 +7,7 @@
 #include "ErrorCodes.h"
 #include "archiver/tests/ImportFixture.h"
 
+namespace archiver_import_list_test {
 namespace {
 
 using namespace importtest;
@@ -157,3 +158,5 @@ TEST_F(ArchiverImportListTest, TargetsConvertLengthAndStartAndAreSharedOrNot) {
 }
 
 }  // namespace
+
+}  // namespace archiver_import_list_test

@@ -14,6 +14,7 @@
 #include "iface/Grafix.h"
 #include "iface/MorvuLink.h"
 
+namespace digital_io_routing_dialogs_test {
 using namespace synctest;
 
 TEST_F(SyncSettingsTest, DigitalInputFormatBitsAndMissingCards) {
@@ -370,3 +371,5 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
   theGrafix = savedGrafix;
   theMorvuLink = savedLink;
 }
+
+}  // namespace digital_io_routing_dialogs_test

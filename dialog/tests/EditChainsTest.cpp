@@ -30,6 +30,7 @@
 #include "model/System.h"
 #include "model/tests/RegionFixture.h"
 
+namespace edit_chains_test {
 using namespace dialogtest;
 using controltest::At;
 
@@ -587,3 +588,5 @@ TEST_F(EditChainsTest, TheEditMenuFollowsWhetherEditsAreAllowedWhenItOpens) {
   EXPECT_EQ(entries(), 19u);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
 }
+
+}  // namespace edit_chains_test

@@ -17,6 +17,7 @@
 #include "model/NPEData.h"
 #include "model/Prefs.h"
 
+namespace export_wizard_test {
 namespace {
 
 using namespace wizardtest;
@@ -322,3 +323,5 @@ TEST_F(ExportWizard, TheSizeOrTimeIsConfirmedAndNoCancelsWithTheLabel) {
 }
 
 }  // namespace
+
+}  // namespace export_wizard_test

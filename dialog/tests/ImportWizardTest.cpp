@@ -14,6 +14,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace import_wizard_test {
 namespace {
 
 using namespace wizardtest;
@@ -264,3 +265,5 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"Band Rehearsal Night", "Audio Files", "Band Rehearsal N"}));
 
 }  // namespace
+
+}  // namespace import_wizard_test

@@ -10,6 +10,7 @@
 #include "model/LocatePoint.h"
 #include "model/Song.h"
 
+namespace locate_id_field_test {
 using namespace dialogtest;
 
 namespace {
@@ -110,3 +111,5 @@ TEST_F(LocateFieldTest, ReservedPointsBelowOrigTimeNeedTheAllFlag) {
 }
 
 }  // namespace
+
+}  // namespace locate_id_field_test

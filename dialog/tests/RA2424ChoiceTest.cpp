@@ -15,6 +15,7 @@
 #include "iface/BackgroundTaskManager.h"
 #include "iface/tests/GrafixRecorder.h"
 
+namespace ra2424_choice_test {
 namespace {
 
 using namespace wizardtest;
@@ -208,3 +209,5 @@ TEST(RA2424Projects, TheLibrarysListIsCopiedAndProjectsWithoutTracksDropped) {
 }
 
 }  // namespace
+
+}  // namespace ra2424_choice_test

@@ -26,6 +26,7 @@
 #include "iface/BackgroundTaskManager.h"
 #include "iface/tests/GrafixRecorder.h"
 
+namespace ra2424_convert_test {
 namespace {
 
 using namespace wizardtest;
@@ -200,3 +201,5 @@ TEST_F(RA2424Convert, TheChosenProjectIsConvertedAndBuiltIntoARecorderProject) {
 }
 
 }  // namespace
+
+}  // namespace ra2424_convert_test

@@ -11,6 +11,7 @@
 #include "file/scsi/SCSI.h"
 #include "model/Region.h"
 
+namespace run_time_options_test {
 using namespace dialogtest;
 
 namespace {
@@ -69,3 +70,5 @@ TEST_F(OptionsTest, TypedOptionsSetTheSwitchesOfOtherSubsystems) {
 }
 
 }  // namespace
+
+}  // namespace run_time_options_test

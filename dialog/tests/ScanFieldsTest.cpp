@@ -9,6 +9,7 @@
 #include "dialog/disk/DiskDialogs.h"
 #include "dialog/frame/SpecialFields.h"
 
+namespace scan_fields_test {
 using namespace dialogtest;
 
 namespace {
@@ -52,3 +53,5 @@ TEST_F(ScanFieldTest, EachValueRedrawsTheDetail) {
   alone.SetValue(6);
   EXPECT_EQ(alone.Value(), 6);
 }
+
+}  // namespace scan_fields_test

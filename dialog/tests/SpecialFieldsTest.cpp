@@ -14,6 +14,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 
+namespace special_fields_test {
 using namespace dialogtest;
 
 namespace {
@@ -145,3 +146,5 @@ TEST_F(SpecialFieldTest, FactorChangesAreAppliedByTheVarispeedScreen) {
 }
 
 }  // namespace
+
+}  // namespace special_fields_test

@@ -5,6 +5,7 @@
 #include "model/DataSet.h"
 #include "model/tests/ModelFixture.h"
 
+namespace data_set_test {
 using namespace modeltest;
 
 namespace {
@@ -228,3 +229,5 @@ TEST_F(DataSetTest, CountsNamesAndIndexes) {
   EXPECT_EQ(d.NewIndex(40), 12);
   EXPECT_EQ(d.NewIndex(41), 0);
 }
+
+}  // namespace data_set_test

@@ -6,6 +6,7 @@
 #include "Drivers/SMPTE.h"
 #include "model/tests/SampleCounterFixture.h"
 
+namespace sample_counter_film_test {
 using namespace countertest;
 
 namespace {
@@ -199,3 +200,5 @@ TEST_F(FilmCounterTest, RunningCountsLengthsAndDurations) {
   EXPECT_EQ(counter.Samples2Units(32000UL * 20 / 1024, text), 20);
   EXPECT_STREQ(text, "  20:00 ");
 }
+
+}  // namespace sample_counter_film_test

@@ -3,6 +3,7 @@
 // clock and position round trips, lengths and snapping to beats.
 #include "model/tests/SampleCounterFixture.h"
 
+namespace sample_counter_mtm_test {
 using namespace countertest;
 
 namespace {
@@ -210,3 +211,5 @@ TEST_F(MTMCounterTest, UnusableTempoAndMetreAreRaised) {
   Set(48000, -5, -2, -4);
   EXPECT_EQ(Text(counter, 28800000LL * 3, 0), "  4:1.001");
 }
+
+}  // namespace sample_counter_mtm_test

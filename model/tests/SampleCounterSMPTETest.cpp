@@ -9,6 +9,7 @@
 #include "model/tests/ModelFixture.h"
 #include "model/tests/SampleCounterFixture.h"
 
+namespace sample_counter_smpte_test {
 using namespace countertest;
 
 namespace {
@@ -257,3 +258,5 @@ TEST_F(SMPTECounterTest, SnappingToFrames) {
   EXPECT_EQ(counter.SnapForward(SampleNumber(1300)).Sample(), 3200);
   EXPECT_EQ(counter.SnapFrom(SampleNumber(5500), SampleNumber(1000)).Sample(), 7400);
 }
+
+}  // namespace sample_counter_smpte_test

@@ -6,6 +6,7 @@
 #include "model/TrackConfig.h"
 #include "model/tests/ModelFixture.h"
 
+namespace track_config_test {
 using namespace modeltest;
 
 namespace {
@@ -184,3 +185,5 @@ TEST_F(TrackConfigTest, AShortBinaryFileChangesNothingButTheMaps) {
   EXPECT_EQ(config.GroupMask(0).Mask(0), 0x0000FFu);
   EXPECT_EQ(config.LinearMapFlag(), 1);
 }
+
+}  // namespace track_config_test

@@ -6,6 +6,7 @@
 #include "platform/storage/Node.h"
 #include "web/tests/PellowFixture.h"
 
+namespace pellow_server_test {
 using namespace pellowtest;
 
 namespace {
@@ -304,3 +305,5 @@ TEST_F(PellowServerTest, AnEmptySettingsFileAnswersEveryRequestWith500) {
     EXPECT_NE(r.body.find("500 No default web directory!"), std::string::npos);
   });
 }
+
+}  // namespace pellow_server_test

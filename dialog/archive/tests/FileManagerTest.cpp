@@ -28,6 +28,7 @@
 #include "remfold/mount/tests/MountDaemons.h"
 #include "tests/support/FtpTestServer.h"
 
+namespace file_manager_test {
 namespace {
 
 using namespace wizardtest;
@@ -1245,3 +1246,5 @@ TEST_F(FtpFileManagerTest, TheServersFolderTakesWhatTheBrowserDoes) {
 }
 
 }  // namespace
+
+}  // namespace file_manager_test

@@ -13,6 +13,7 @@
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "file/filelib/audio/FAT.h"
 
+namespace check_disk_dialogs_test {
 namespace {
 
 using namespace disktest;
@@ -160,3 +161,5 @@ TEST_F(CheckDiskTest, RefusalsTouchNothing) {
 }
 
 }  // namespace
+
+}  // namespace check_disk_dialogs_test

@@ -19,6 +19,7 @@
 #include "file/filelib/records/SystemVolume.h"
 #include "tests/support/FsckFat.h"
 
+namespace copy_disks_dialog_test {
 namespace {
 
 using namespace disktest;
@@ -364,3 +365,5 @@ TEST_F(SmallSpareTest, ACopyThatCannotFitIsRefusedOrWarnedAndWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace copy_disks_dialog_test

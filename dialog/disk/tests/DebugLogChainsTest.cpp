@@ -32,6 +32,7 @@
 #include "platform/storage/HostPaths.h"
 #include "tests/support/scsi/ImageTarget.h"
 
+namespace debug_log_chains_test {
 namespace {
 
 using namespace wizardtest;
@@ -435,3 +436,5 @@ TEST_F(DebugLogsTest, AFullDriveAndAWriteProtectedDiskAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace debug_log_chains_test

@@ -22,6 +22,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "tests/support/ProcessState.h"
 
+namespace diagnostics_menu_test {
 using namespace dialogtest;
 
 namespace {
@@ -261,3 +262,5 @@ TEST_F(DiagnosticsMenu, OutsideTheIoDebugModeTheDebugEntriesAreHidden) {
   EXPECT_TRUE(Showing("KEYLOG MENU"));  // the 26th
   BackToMain();
 }
+
+}  // namespace diagnostics_menu_test

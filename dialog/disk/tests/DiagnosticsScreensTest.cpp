@@ -20,6 +20,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 
+namespace diagnostics_screens_test {
 using namespace dialogtest;
 
 namespace {
@@ -383,3 +384,5 @@ TEST_F(Screens, InputLevelReadsThePeakWordInEachFormat) {
   Key(Buttons::ENTER);
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
 }
+
+}  // namespace diagnostics_screens_test

@@ -14,6 +14,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "tests/support/ProcessState.h"
 
+namespace disk_config_dialogs_test {
 namespace {
 
 using namespace disktest;
@@ -347,3 +348,5 @@ TEST_F(DiskConfigDialogs, TheMirrorChecksItsDisksBeforeItStoresAnything) {
 }
 
 }  // namespace
+
+}  // namespace disk_config_dialogs_test

@@ -8,6 +8,7 @@
 #include "dialog/disk/DiskDialogs.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
 
+namespace disk_id_dialogs_test {
 namespace {
 
 using namespace disktest;
@@ -100,3 +101,5 @@ TEST_F(DiskIdTest, MakePortableNeedsMountedDisks) {
 }
 
 }  // namespace
+
+}  // namespace disk_id_dialogs_test

@@ -18,6 +18,7 @@
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/ValueField.h"
 
+namespace disk_notes_dialogs_test {
 namespace {
 
 using namespace disktest;
@@ -214,3 +215,5 @@ TEST_F(DiskNotesTest, OnARecorderDiskTheNotesGoIntoDiskInfoFileUnderUser) {
 }
 
 }  // namespace
+
+}  // namespace disk_notes_dialogs_test

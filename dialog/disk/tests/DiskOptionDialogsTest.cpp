@@ -13,6 +13,7 @@
 #include "file/scsi/SCSI.h"
 #include "model/Prefs.h"
 
+namespace disk_option_dialogs_test {
 using namespace dialogtest;
 
 namespace {
@@ -157,3 +158,5 @@ TEST_F(DiskOptions, ShowDiskSpaceShowsTheTimeLeftUntilClosed) {
   DialogTicks(4);
   EXPECT_NE(Row0(), "RECORD TIME LEFT");
 }
+
+}  // namespace disk_option_dialogs_test

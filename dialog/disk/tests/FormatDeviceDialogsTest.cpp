@@ -16,6 +16,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/SystemVolume.h"
 
+namespace format_device_dialogs_test {
 namespace {
 
 using namespace disktest;
@@ -121,3 +122,5 @@ TEST_F(FormatDeviceDialogs, ADiskWithAVolumeAsksBeforeItErases) {
 }
 
 }  // namespace
+
+}  // namespace format_device_dialogs_test

@@ -15,6 +15,7 @@
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "tests/support/ProcessState.h"
 
+namespace init_disk_chain_test {
 namespace {
 
 using namespace disktest;
@@ -291,3 +292,5 @@ TEST_F(InitDiskChain, NothingIsInitialisedWhileTheTransportRuns) {
 }
 
 }  // namespace
+
+}  // namespace init_disk_chain_test

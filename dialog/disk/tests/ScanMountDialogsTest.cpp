@@ -12,6 +12,8 @@
 extern int32_t MORVU_majorVer;
 extern int32_t MORVU_minorVer;
 
+namespace scan_mount_dialogs_test {
+
 namespace {
 
 using namespace disktest;
@@ -107,3 +109,5 @@ TEST_F(ScanMountTest, TheMountScreenOpensOnWhatWouldChange) {
 }
 
 }  // namespace
+
+}  // namespace scan_mount_dialogs_test

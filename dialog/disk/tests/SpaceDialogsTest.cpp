@@ -10,6 +10,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace space_dialogs_test {
 namespace {
 
 using namespace disktest;
@@ -121,3 +122,5 @@ TEST_F(SpaceTest, RecoverAudioNoChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace space_dialogs_test

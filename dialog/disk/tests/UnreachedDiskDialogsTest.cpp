@@ -20,6 +20,7 @@
 #include "platform/storage/HostPaths.h"
 #include "sim/scsi/ScsiTarget.h"
 
+namespace unreached_disk_dialogs_test {
 namespace {
 
 using namespace wizardtest;
@@ -165,3 +166,5 @@ TEST_F(UnreachedDiskDialogs, JazCartridgeIsProtectedAndUnprotected) {
   }
   EXPECT_TRUE(Writable(kFixedJaz));
 }
+
+}  // namespace unreached_disk_dialogs_test

@@ -16,6 +16,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace flatten_dialogs_test {
 namespace {
 
 using namespace disktest;
@@ -220,3 +221,5 @@ TEST_F(FlattenTest, ProjectsArePickedOneByOneAndANoFlattensNothing) {
 }
 
 }  // namespace
+
+}  // namespace flatten_dialogs_test

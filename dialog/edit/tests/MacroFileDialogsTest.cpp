@@ -17,6 +17,7 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileVolume.h"
 
+namespace macro_file_dialogs_test {
 namespace {
 
 using namespace disktest;
@@ -216,3 +217,5 @@ TEST_F(MacroFilesTest, NamesAreCleanedAsStored) {
 }
 
 }  // namespace
+
+}  // namespace macro_file_dialogs_test

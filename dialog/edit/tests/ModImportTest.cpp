@@ -20,6 +20,7 @@
 #include "dialog/edit/ModImportDialogs.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
 
+namespace mod_import_test {
 namespace {
 
 using namespace disktest;
@@ -219,3 +220,5 @@ TEST_F(ModImportTest, ModulesThatDoNotFitTheLayoutAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace mod_import_test

@@ -22,6 +22,7 @@
 #include "model/System.h"
 #include "platform/storage/HostPaths.h"
 
+namespace proj_notes_dialogs_test {
 namespace {
 
 using namespace disktest;
@@ -446,3 +447,5 @@ TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
 }
 
 }  // namespace
+
+}  // namespace proj_notes_dialogs_test

@@ -11,6 +11,7 @@
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/tests/TakeFixture.h"
 
+namespace range_chains_test {
 using namespace edittest;
 
 namespace {
@@ -444,3 +445,5 @@ TEST_F(RangeChainsTest, PitchChangeOpensItsLevelAndZeroIsRefused) {
   EXPECT_EQ(Commands("PostEdit"), 1);
   EXPECT_EQ(Song()->UndoOperation(Song()->UndoLevel()), 13);
 }
+
+}  // namespace range_chains_test

@@ -12,6 +12,7 @@
 #include "dialog/tests/TakeFixture.h"
 #include "engine/QD6.h"
 
+namespace real_time_screens_test {
 using namespace edittest;
 
 namespace {
@@ -346,3 +347,5 @@ TEST_F(RealTimeScreensTest, CalculatorStoresTheDifferenceAsTheSyncOffset) {
   EXPECT_EQ(Song()->SyncOffset().Sample(), 0);
   EXPECT_EQ(Song()->SyncSignFlag(), 0);
 }
+
+}  // namespace real_time_screens_test

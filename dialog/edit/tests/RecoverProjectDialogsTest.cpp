@@ -15,6 +15,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace recover_project_dialogs_test {
 namespace {
 
 using namespace disktest;
@@ -142,3 +143,5 @@ TEST_F(RecoverTest, NewProjectNumbersStartWhereThePreferenceSays) {
 }
 
 }  // namespace
+
+}  // namespace recover_project_dialogs_test

@@ -14,6 +14,7 @@
 #include "file/ra2424/SD2RegionList.h"
 #include "file/ra2424/tests/ResourceFork.h"
 
+namespace mac_resource_test {
 namespace {
 
 using namespace forktest;
@@ -325,3 +326,5 @@ TEST(MacResourceTest, DamagedMapsAreRefusedWholeWithoutReadingOutside) {
 }
 
 }  // namespace
+
+}  // namespace mac_resource_test

@@ -6,6 +6,7 @@
 
 #include "platform/gui/Keys.h"
 
+namespace keys_test {
 using namespace platform::gui;
 
 namespace {
@@ -74,3 +75,5 @@ TEST(ScancodeTest, KeysOfTheWindow) {
       {98, kPad0}, {70, kPrintScreen}, {72, kPause},  {0, kNoKey},   {300, kNoKey}};
   for (Case const& c : cases) EXPECT_EQ(KeyForScancode(c.scancode), c.key) << c.scancode;
 }
+
+}  // namespace keys_test

@@ -10,6 +10,7 @@
 #include "platform/gui/Font.h"
 #include "platform/gui/Pixmap.h"
 
+namespace renderer_test {
 using namespace platform::gui;
 
 namespace {
@@ -98,3 +99,5 @@ TEST(BmpTest, WrittenFileReadsBackHereAndWithFile) {
   std::remove(path.c_str());
   EXPECT_FALSE(q.ReadBmp(path));
 }
+
+}  // namespace renderer_test

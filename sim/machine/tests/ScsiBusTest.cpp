@@ -1,6 +1,7 @@
 // The SCSI layer against the simulated machine's targets over image files.
 #include "sim/machine/tests/ScsiBus.h"
 
+namespace scsi_bus_test {
 namespace {
 
 using namespace scsibus;
@@ -292,3 +293,5 @@ TEST_F(ScsiBusTest, BrokenOrMissingImagesAreClearFailures) {
 }
 
 }  // namespace
+
+}  // namespace scsi_bus_test

@@ -4,6 +4,7 @@
 
 #include "sim/machine/tests/ScsiBus.h"
 
+namespace scsi_file_system_hooks_test {
 namespace {
 
 using namespace scsibus;
@@ -59,3 +60,5 @@ TEST_F(ScsiFileSystemHooksTest, ResetSetsTheVolumeReadOnlyFlagFromTheModeHeader)
 }
 
 }  // namespace
+
+}  // namespace scsi_file_system_hooks_test

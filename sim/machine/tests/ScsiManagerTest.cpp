@@ -3,6 +3,7 @@
 
 #include "sim/machine/tests/ScsiBus.h"
 
+namespace scsi_manager_test {
 namespace {
 
 using namespace scsibus;
@@ -120,3 +121,5 @@ TEST_F(ScsiManagerTest, TheFixedAnswersStayFixed) {
 }
 
 }  // namespace
+
+}  // namespace scsi_manager_test
