@@ -52,15 +52,19 @@ endif()
 # Files that GCC 12 warns about when they start from the precompiled
 # headers (array-bounds and string-overflow in inlined std::string code,
 # false positives that the same file without them does not show): they
-# compile without, so the warnings stay on for the rest.
+# compile without, so the warnings stay on for the rest. The test files
+# among them are optimised only outside the Check build.
 set(MORVU_PCH_SKIP
-  platform/app/Message.cpp
-  file/filelib/tests/ExplorerDataSetTest.cpp
-  file/filelib/tests/FileImageTest.cpp
-  file/filelib/tests/VolumeManagerTest.cpp
-  file/ra2424/tests/MacWrapTest.cpp
-  file/ra2424/tests/NavigationTest.cpp
-  remfold/server/tests/RemfoldTest.cpp)
+  platform/app/Message.cpp)
+if(NOT morvu_check_build)
+  list(APPEND MORVU_PCH_SKIP
+    file/filelib/tests/ExplorerDataSetTest.cpp
+    file/filelib/tests/FileImageTest.cpp
+    file/filelib/tests/VolumeManagerTest.cpp
+    file/ra2424/tests/MacWrapTest.cpp
+    file/ra2424/tests/NavigationTest.cpp
+    remfold/server/tests/RemfoldTest.cpp)
+endif()
 if(MORVU_PCH)
   list(TRANSFORM MORVU_PCH_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
   # Kept out of the unity batches too, which start from the headers.
@@ -93,6 +97,17 @@ if(MORVU_UNITY)
   list(TRANSFORM MORVU_UNITY_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
   set_source_files_properties(${MORVU_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
+
+# morvu_program_pch(<target>): a benchmark's files (C++ only) start from
+# the libraries' precompiled headers, which need the libraries' -fPIC (a
+# position-independent executable links such code as well).
+function(morvu_program_pch target)
+  if(MORVU_PCH)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${target} PRIVATE -fPIC)
+    target_precompile_headers(${target} REUSE_FROM morvu_pch_lib)
+  endif()
+endfunction()
 
 # morvu_use_unity(<target> LIB|TEST): a test program's batches are larger
 # (MORVU_UNITY_TEST_BATCH), as most of a test file's time goes to the test

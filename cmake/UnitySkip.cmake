@@ -10,7 +10,8 @@
 # back here (or, giving the repeated helper one home, take one off).
 # A test file keeps its helpers in a namespace named after the file, so
 # the test files batch whatever names they share; those left here include
-# product headers that cannot stand in one file together.
+# product headers that cannot stand in one file together, or two fixtures
+# whose names clash.
 set(MORVU_UNITY_SKIP
   Drivers/StorageSCSI.cpp
   Drivers/t31lib/t31play.cpp
@@ -46,7 +47,6 @@ set(MORVU_UNITY_SKIP
   control/ProjectOps.cpp
   control/ProjectPortable.cpp
   control/RenderOps.cpp
-  control/tests/ProjectRA2424Test.cpp
   dialog/archive/BurnDialogs.cpp
   dialog/archive/FileManagement.cpp
   dialog/archive/RestoreDialogs.cpp
@@ -58,17 +58,6 @@ set(MORVU_UNITY_SKIP
   dialog/disk/InitDiskDialogs.cpp
   dialog/disk/MountProcedure.cpp
   dialog/disk/PanelTestDialogs.cpp
-  dialog/disk/tests/CheckDiskDialogsTest.cpp
-  dialog/disk/tests/CopyDisksDialogTest.cpp
-  dialog/disk/tests/DiagnosticsMenuTest.cpp
-  dialog/disk/tests/DiagnosticsScreensTest.cpp
-  dialog/disk/tests/DiskConfigDialogsTest.cpp
-  dialog/disk/tests/DiskIdDialogsTest.cpp
-  dialog/disk/tests/DiskNotesDialogsTest.cpp
-  dialog/disk/tests/DiskOptionDialogsTest.cpp
-  dialog/disk/tests/FormatDeviceDialogsTest.cpp
-  dialog/disk/tests/InitDiskChainTest.cpp
-  dialog/disk/tests/SpaceDialogsTest.cpp
   dialog/edit/EditChainDialogs.cpp
   dialog/edit/EditDialogs.cpp
   dialog/edit/FilmReelDialogs.cpp
@@ -79,8 +68,6 @@ set(MORVU_UNITY_SKIP
   dialog/edit/SMPTETransportDialog.cpp
   dialog/edit/SlipDialog.cpp
   dialog/edit/TransportDialogs.cpp
-  dialog/edit/tests/FlattenDialogsTest.cpp
-  dialog/edit/tests/MacroFileDialogsTest.cpp
   dialog/export/ExportDialogs.cpp
   dialog/export/ImportDialogs.cpp
   dialog/frame/DialogManager.cpp
@@ -97,7 +84,6 @@ set(MORVU_UNITY_SKIP
   dialog/system/NetworkDialogs.cpp
   dialog/system/SoftwareUpdate.cpp
   dialog/tests/EditChainsTest.cpp
-  dialog/tests/RA2424ConvertTest.cpp
   engine/QD6TimecodeOut.cpp
   engine/QD6WavesEdit.cpp
   engine/RealQD6BArming.cpp

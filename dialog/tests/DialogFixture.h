@@ -18,6 +18,10 @@
 
 namespace dialogtest {
 
+// The panel's letter and digit keys.
+inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
+inline unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
+
 // A screen that draws its name and notes what reaches it. A press can run a
 // step on the dialog task (pushing a dialog, asking a question) and return
 // what the step returns.

@@ -21,9 +21,6 @@ inline Ev Up(unsigned code) { return {Ev::kRelease, static_cast<int>(code)}; }
 inline Ev W(int ticks) { return {Ev::kWheel, ticks}; }
 inline Ev S(int position) { return {Ev::kStrip, position}; }
 inline Ev T(int ticks) { return {Ev::kTick, ticks}; }
-// Letter and digit keys.
-inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
-inline unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
 
 struct Look {
   Ev ev;

@@ -42,7 +42,6 @@ namespace disktest {
 using namespace dialogtest;
 
 inline constexpr long long kBias = SampleNumber::kBias;
-inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
 
 // One volume, group 0, holding the audio files in \AUDIO by identifier.
 class DiskEngine : public controltest::RecordingEngine {
