@@ -27,13 +27,16 @@ endif()
 set(MORVU_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint>
   <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory>
   <mutex> <optional> <set> <sstream> <string> <thread> <unordered_map> <vector>)
-# The test programs' own code in the build ./test makes: -O0 takes about
-# 45 % less compile time than the libraries' -O1 (most of a test batch's time
-# goes to generating gtest's and gmock's expanded templates), and the work
-# the tests wait on runs in the libraries, which stay at -O1.
+# The test programs' own code in the build ./test makes: -Og takes about
+# 40 % less compile time than the libraries' -O1 (most of a test batch's
+# time went to optimising gtest's and gmock's expanded templates), and
+# the work the tests wait on runs in the libraries, which stay at -O1.
+# (-O0 saves a tenth more, but leaves the tests' own loops over disk
+# images, such as reading one through stream iterators, several times
+# slower.)
 set(MORVU_TEST_CODE_OPTIONS "")
 if(morvu_check_build)
-  set(MORVU_TEST_CODE_OPTIONS -O0)
+  set(MORVU_TEST_CODE_OPTIONS -Og)
 endif()
 if(MORVU_PCH AND NOT TARGET morvu_pch_lib)
   add_library(morvu_pch_lib STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
@@ -53,7 +56,7 @@ endif()
 # headers (array-bounds and string-overflow in inlined std::string code,
 # false positives that the same file without them does not show): they
 # compile without, so the warnings stay on for the rest. The test files
-# among them are optimised only outside the Check build.
+# among them are optimised that far only outside the Check build.
 set(MORVU_PCH_SKIP
   platform/app/Message.cpp)
 if(NOT morvu_check_build)

@@ -16,6 +16,7 @@ set(MORVU_UNITY_SKIP
   Drivers/StorageSCSI.cpp
   Drivers/t31lib/t31play.cpp
   Utilities/VersionStampVantle.cpp
+  Utilities/tests/RTXCommPortSimpleTest.cpp
   app/LcdCopy.cpp
   app/PanelLamps.cpp
   app/StatusView.cpp
@@ -109,6 +110,7 @@ set(MORVU_UNITY_SKIP
   file/ra2424/TimeCode.cpp
   file/ra2424/TimeLineEventListReader.cpp
   file/ra2424/tests/MorvuVolumeTest.cpp
+  file/ra2424/tests/ProjectVolumesTest.cpp
   file/ra2424/tests/TapeConvertTest.cpp
   file/ra2424/tests/TimeCodeTest.cpp
   link/MorvuLinkTask.cpp

@@ -21,6 +21,7 @@
 #include "sim/spc/SyncCard.h"
 #include "Drivers/tests/SimCardMachine.h"
 
+namespace sync_proc_interface_test {
 using sim::spc::InstalledMadiCard;
 using sim::spc::InstalledSyncCard;
 using sim::spc::SyncCardConfig;
@@ -500,3 +501,5 @@ TEST_F(SyncCardTest, InterruptWaitTimesOutAndFailsOnClose) {
   EXPECT_NE(st.load(), B_OK);
   EXPECT_NE(st.load(), B_TIMED_OUT);
 }
+
+}  // namespace sync_proc_interface_test

@@ -8,6 +8,7 @@
 #include "RTXSocket.h"
 #include "SocketTestUtil.h"
 
+namespace multiple_objects_wait_test {
 using socktest::Worker;
 
 namespace {
@@ -120,3 +121,5 @@ TEST_F(MultipleObjectsWaitTest, WaitForAllTakesEverySignalOrNone) {
 }
 
 }  // namespace
+
+}  // namespace multiple_objects_wait_test

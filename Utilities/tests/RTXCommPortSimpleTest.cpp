@@ -10,6 +10,7 @@
 
 #include "RTXCommPortFixture.h"
 
+namespace rtx_comm_port_simple_test {
 extern "C" int ioctl(int fd, unsigned long request, ...);
 
 using commtest::CommPortTest;
@@ -187,3 +188,5 @@ TEST_F(CommPortTest, PlatformPortIsDeletedOnceWhicheverGoesFirst) {
   delete port;
   RTXCommPort::Init();  // for the fixture's Quit
 }
+
+}  // namespace rtx_comm_port_simple_test

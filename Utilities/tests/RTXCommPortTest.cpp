@@ -5,6 +5,7 @@
 
 #include "RTXCommPortFixture.h"
 
+namespace rtx_comm_port_test {
 using commtest::CommPortTest;
 using commtest::CountingPort;
 using commtest::FakeUart;
@@ -401,3 +402,5 @@ TEST_F(CommPortTest, PortsNobodyResetIsLeftAloneByTheTick) {
   Ticks(1);
   EXPECT_EQ(port->Xflow(), 0);
 }
+
+}  // namespace rtx_comm_port_test

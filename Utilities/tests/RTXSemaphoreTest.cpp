@@ -4,6 +4,7 @@
 #include "RTXRuntimeFixture.h"
 #include "RTXTask.h"
 
+namespace rtx_semaphore_test {
 using rtxtest::MakeTask;
 using rtxtest::RuntimeTest;
 
@@ -326,3 +327,5 @@ TEST_F(RTXSemaphoreTest, TaskPriorityBlockRaisesTheCallingTaskForItsScope) {
 }
 
 }  // namespace
+
+}  // namespace rtx_semaphore_test

@@ -4,6 +4,7 @@
 
 #include "RTXRuntimeFixture.h"
 
+namespace rtx_task_test {
 using rtxtest::MakeTask;
 using rtxtest::RuntimeTest;
 
@@ -321,3 +322,5 @@ TEST_F(RTXTaskTest, StackFigures) {
 }
 
 }  // namespace
+
+}  // namespace rtx_task_test

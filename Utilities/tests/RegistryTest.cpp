@@ -1,6 +1,7 @@
 #include "RTXPool.h"
 #include "RTXRuntimeFixture.h"
 
+namespace registry_test {
 using rtxtest::RuntimeTest;
 
 namespace {
@@ -90,3 +91,5 @@ TEST_F(RegistryTest, SemaphoresAreFoundByTheirPlatformId) {
 }
 
 }  // namespace
+
+}  // namespace registry_test

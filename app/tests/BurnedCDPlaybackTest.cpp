@@ -22,6 +22,7 @@
 #include "platform/storage/VolumeTable.h"
 #include "sim/scsi/AudioCdTarget.h"
 
+namespace burned_cd_playback_test {
 namespace {
 
 using Manager = BackgroundTaskManager;
@@ -144,3 +145,5 @@ TEST_F(BurnedCDPlaybackTest, ABurntAndFinalizedCDPlaysItsTracks) {
 }
 
 }  // namespace
+
+}  // namespace burned_cd_playback_test

@@ -9,6 +9,7 @@
 
 #include "app/tests/AudioCdFixture.h"
 
+namespace cd_player_test {
 using cdtest::CDPlayerTest;
 using sim::AudioCdTarget;
 
@@ -149,3 +150,5 @@ TEST_F(CDPlayerTest, TheSharedDriveStatusDecidesAccessAndTheTray) {
   EXPECT_TRUE(log->Has("CD_Player::Door already closed."));
   EXPECT_EQ(cd.CheckMediaPresent(), 1);
 }
+
+}  // namespace cd_player_test

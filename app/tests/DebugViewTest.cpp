@@ -17,6 +17,7 @@
 #include "file/filelib/tests/VolumeFixture.h"
 #include "tests/support/ProcessState.h"
 
+namespace debug_view_test {
 using platform::gui::Color;
 using platform::gui::Pixmap;
 using Lines = std::vector<std::string>;
@@ -187,3 +188,5 @@ TEST(StatusViewTest, ASlotDrawsItsOwnBandOnly) {
   Pixmap const cleared = status.Image();
   for (uint32_t p : cleared.Pixels()) ASSERT_EQ(p, grey);
 }
+
+}  // namespace debug_view_test

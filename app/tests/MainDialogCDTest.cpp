@@ -10,6 +10,7 @@
 #include "sim/machine/Machine.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace main_dialog_cd_test {
 using cdtest::CDPlayerTest;
 
 namespace {
@@ -95,3 +96,5 @@ TEST(MachineAudioCdTest, TheAudioCdOfTheMachineIniIsTheDriveThePlayerPlays) {
 }
 
 }  // namespace
+
+}  // namespace main_dialog_cd_test

@@ -22,6 +22,7 @@
 #include "file/filelib/records/FileNameTemplate.h"
 #include "model/LocatePoint.h"
 
+namespace archiver_export_test {
 namespace {
 
 using archivertest::Shell;
@@ -550,3 +551,5 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedName,
                                            "C:escape.wav", ".."));
 
 }  // namespace
+
+}  // namespace archiver_export_test

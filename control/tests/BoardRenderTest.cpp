@@ -12,6 +12,8 @@
 
 void InstallEngineSettingsHooks(bool on);
 
+namespace board_render_test {
+
 namespace {
 
 using fadetest::kBias;
@@ -135,3 +137,5 @@ TEST_F(BoardRenderTest, NoRoomEndsTheListWithWhatWasRendered) {
   EXPECT_EQ(render->filesMade, 1) << "the first failure stops the list";
   EXPECT_EQ(from.GetCount(), 2) << "the source stays whole";
 }
+
+}  // namespace board_render_test

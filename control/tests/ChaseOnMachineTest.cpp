@@ -29,6 +29,7 @@
 #include "sony/SonyTransceiver.h"
 #include "iface/SonyTransport.h"
 
+namespace chase_on_machine_test {
 namespace {
 
 using chasetest::kFps;
@@ -154,3 +155,5 @@ TEST_F(ChaseOnMachineTest, AStopEndsTheChaseUnlessTheNinePinControllerHoldsTheTr
   EXPECT_EQ(controller->Stop(), 0);
   EXPECT_EQ(controller->SlaveChaseFlag(), 0);
 }
+
+}  // namespace chase_on_machine_test

@@ -5,6 +5,7 @@
 
 #include "ControllerFixture.h"
 
+namespace controller_catalogue_test {
 using controltest::ControllerTest;
 
 namespace {
@@ -128,3 +129,5 @@ TEST_F(ControllerTest, ArgumentsTravelAsWords) {
   armAll.Trace();
   EXPECT_TRUE(Lines("ArmAll:") == 1);
 }
+
+}  // namespace controller_catalogue_test

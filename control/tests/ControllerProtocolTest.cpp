@@ -8,6 +8,7 @@
 #include "RTXSemaphore.h"
 #include "control/inc/ControllerLink.h"
 
+namespace controller_protocol_test {
 using controltest::ControllerTest;
 using rtxtest::MakeTask;
 
@@ -347,3 +348,5 @@ TEST_F(ControllerTest, DebugStatusLogsThePositionAndAsksTheLink) {
   EXPECT_EQ(link.shown, 2);
   ControllerLink::Install(nullptr);
 }
+
+}  // namespace controller_protocol_test

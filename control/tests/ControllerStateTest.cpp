@@ -13,6 +13,7 @@
 #include "model/Song.h"
 #include "model/TrackSelector.h"
 
+namespace controller_state_test {
 using controltest::ControllerTest;
 
 namespace {
@@ -381,3 +382,5 @@ TEST_F(ControllerTest, TheWaveformStoreSeesTheModelsRegionsAndMaps) {
   EXPECT_EQ(hooks.fileMapLookup(&map, 3, &mapped), 1);
   EXPECT_EQ(mapped, 8ul);
 }
+
+}  // namespace controller_state_test

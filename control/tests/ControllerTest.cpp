@@ -8,6 +8,7 @@
 #include "model/Project.h"
 #include "model/tests/ModelFixture.h"
 
+namespace controller_test {
 namespace {
 
 using modeltest::ModelTest;
@@ -52,3 +53,5 @@ TEST(Controller, RegistersItsHooksWhileItLives) {
 }
 
 }  // namespace
+
+}  // namespace controller_test

@@ -21,6 +21,7 @@
 #include "model/tests/RegionFixture.h"
 #include "tests/support/CaptureDevice.h"
 
+namespace edit_undo_test {
 namespace {
 
 using regiontest::Describe;
@@ -335,3 +336,5 @@ TEST_F(EditUndoTest, AnotherProjectsClipboardIsPromotedOnce) {
 }
 
 }  // namespace
+
+}  // namespace edit_undo_test

@@ -21,6 +21,7 @@
 #include "model/FileMap.h"
 #include "model/Region.h"
 
+namespace project_cluster_map_test {
 namespace {
 
 using projecttest::kBias;
@@ -146,3 +147,5 @@ TEST_F(ClusterMapTest, ADiskWithoutRoomKeepsTheRestOfTheChain) {
 }
 
 }  // namespace
+
+}  // namespace project_cluster_map_test

@@ -20,6 +20,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace project_flatten_files_test {
 namespace {
 
 using projecttest::kBias;
@@ -372,3 +373,5 @@ TEST_F(ProjectFlattenFiles, AFullDiskIsRefusedAndTheProjectStaysWhole) {
 }
 
 }  // namespace
+
+}  // namespace project_flatten_files_test

@@ -10,6 +10,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace project_flatten_test {
 namespace {
 
 using projecttest::kBias;
@@ -82,3 +83,5 @@ TEST_F(ProjectFlatten, HeaderDescriptionNamesProjectTrackStartAndNotes) {
   EXPECT_STREQ(small, "PROJ008 A");
   EXPECT_EQ(small[11], 'x');
 }
+
+}  // namespace project_flatten_test

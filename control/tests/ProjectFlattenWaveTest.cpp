@@ -21,6 +21,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace project_flatten_wave_test {
 namespace {
 
 using projecttest::kBias;
@@ -255,3 +256,5 @@ TEST_F(ProjectFlattenWave, VolumesOfMegaClustersAreRefusedUntouched) {
 }
 
 }  // namespace
+
+}  // namespace project_flatten_wave_test

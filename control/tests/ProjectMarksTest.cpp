@@ -12,6 +12,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace project_marks_test {
 namespace {
 
 using projecttest::kBias;
@@ -137,3 +138,5 @@ TEST_F(ProjectMarks, RecoveryGathersUnusedFilesOfEqualSizeIntoTakes) {
 }
 
 }  // namespace
+
+}  // namespace project_marks_test

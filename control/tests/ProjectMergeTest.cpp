@@ -15,6 +15,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace project_merge_test {
 namespace {
 
 using projecttest::kBias;
@@ -165,3 +166,5 @@ TEST_F(ProjectMerge, NothingToMergeIsAProjectLoadError) {
 }
 
 }  // namespace
+
+}  // namespace project_merge_test

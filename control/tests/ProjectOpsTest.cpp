@@ -17,6 +17,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace project_ops_test {
 namespace {
 
 using projecttest::MakeSong;
@@ -338,3 +339,5 @@ TEST_F(ProjectOps, QuietPeriodSaveWritesTheDirtyRecords) {
 }
 
 }  // namespace
+
+}  // namespace project_ops_test

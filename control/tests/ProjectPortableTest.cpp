@@ -13,6 +13,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace project_portable_test {
 namespace {
 
 using projecttest::kBias;
@@ -204,3 +205,5 @@ TEST_F(ProjectPortable, AFailedEngineConversionStopsButClearsTheMask) {
 }
 
 }  // namespace
+
+}  // namespace project_portable_test

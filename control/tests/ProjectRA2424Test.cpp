@@ -14,6 +14,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace project_ra2424_test {
 namespace {
 
 using projecttest::kBias;
@@ -266,3 +267,5 @@ TEST_F(ProjectRA2424, ADamagedFileStopsTheInjectionAndKeepsWhatCameBefore) {
 }
 
 }  // namespace
+
+}  // namespace project_ra2424_test

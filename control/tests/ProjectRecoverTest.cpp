@@ -18,6 +18,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 
+namespace project_recover_test {
 namespace {
 
 using projecttest::kBias;
@@ -170,3 +171,5 @@ TEST_F(ProjectRecover, AnotherUnitsOpenDiskIsNotRestoredHere) {
 }
 
 }  // namespace
+
+}  // namespace project_recover_test

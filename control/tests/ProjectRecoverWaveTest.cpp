@@ -16,6 +16,7 @@
 #include "model/Prefs.h"
 #include "platform/storage/HostPaths.h"
 
+namespace project_recover_wave_test {
 namespace {
 
 using projecttest::kBias;
@@ -99,3 +100,5 @@ TEST_F(ProjectRecoverWave, ATakeGoesBackAsFarAsItsHeaderSaysOverTheTracksEarlier
 }
 
 }  // namespace
+
+}  // namespace project_recover_wave_test

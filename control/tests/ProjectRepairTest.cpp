@@ -16,6 +16,7 @@
 #include "model/Prefs.h"
 #include "model/System.h"
 
+namespace project_repair_test {
 namespace {
 
 using projecttest::kBias;
@@ -170,3 +171,5 @@ TEST_F(ProjectRepair, ADamagedClipboardOfTheSameFormatIsCheckedAsProjectZero) {
 }
 
 }  // namespace
+
+}  // namespace project_repair_test

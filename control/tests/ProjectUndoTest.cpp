@@ -8,6 +8,7 @@
 #include "model/NPEData.h"
 #include "model/Prefs.h"
 
+namespace project_undo_test {
 namespace {
 
 using projecttest::kBias;
@@ -114,3 +115,5 @@ TEST_F(ProjectUndo, SameCountOrNoRingDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace project_undo_test

@@ -11,6 +11,7 @@
 #include "file/filelib/records/BinaryFileStream.h"
 #include "file/filelib/records/FileStream.h"
 
+namespace recorder_files_test {
 using projecttest::ProjectTest;
 
 namespace {
@@ -122,3 +123,5 @@ TEST_F(RecorderFilesTest, KeyLogIsMadeStampedAndAppendedTo) {
 }
 
 }  // namespace
+
+}  // namespace recorder_files_test

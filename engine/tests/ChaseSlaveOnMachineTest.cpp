@@ -22,6 +22,7 @@
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/Board.h"
 
+namespace chase_slave_on_machine_test {
 namespace {
 
 using chasetest::kFps;
@@ -166,3 +167,5 @@ TEST_F(ChaseSlaveOnMachineTest, AJumpRecuesAtTheNewPlace) {
   for (int i = 0; i < 100; ++i) ASSERT_EQ(Tick(), 10) << i;
   EXPECT_LE(std::fabs(Error()), 128);
 }
+
+}  // namespace chase_slave_on_machine_test

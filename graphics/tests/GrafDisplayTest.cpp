@@ -34,6 +34,7 @@
 #include "tests/support/Xvfb.h"
 #include "tests/support/XvfbServer.h"
 
+namespace graf_display_test {
 namespace {
 
 using graftest::At;
@@ -834,3 +835,5 @@ TEST_F(DisplayTest, PanelsShowTheNudgedRateTheArchiverAtWorkAndTheProcessorLoad)
   ViVarovi::cpuInfo = savedSource;
   MORVU_grafixPerfFlag = savedPerf;
 }
+
+}  // namespace graf_display_test

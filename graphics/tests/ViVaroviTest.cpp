@@ -30,6 +30,7 @@
 #include "tests/support/Xvfb.h"
 #include "tests/support/XvfbServer.h"
 
+namespace vi_varovi_test {
 namespace {
 
 using graftest::At;
@@ -266,3 +267,5 @@ TEST(GrafixFacadeTest, BackgroundTaskLinesAreKeptInPairs) {
 }
 
 }  // namespace
+
+}  // namespace vi_varovi_test

@@ -5,6 +5,7 @@
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTransmitter.h"
 
+namespace morvu_link_transmitter_test {
 using commtest::CommPortTest;
 
 TEST_F(CommPortTest, LinkTransmitterWaitsForRoomWithoutLimit) {
@@ -55,3 +56,5 @@ TEST_F(CommPortTest, AnIdleLinkTransmitterSendsAQueuedPacketAndEndsWhenDeleted) 
   EXPECT_EQ(port->TransmitCount(), size);
   transmitter.reset();
 }
+
+}  // namespace morvu_link_transmitter_test

@@ -11,6 +11,7 @@
 #include "model/Clipboard.h"
 #include "model/tests/ModelFixture.h"
 
+namespace clipboard_test {
 namespace {
 
 using modeltest::ModelTest;
@@ -272,3 +273,5 @@ TEST_F(ModelTest, ClipboardFileEndingInsideAListKeepsWhatWasRead) {
 }
 
 }  // namespace
+
+}  // namespace clipboard_test

@@ -12,6 +12,7 @@
 #include "model/tests/ModelFixture.h"
 #include "model/tests/RegionFixture.h"
 
+namespace file_map_test {
 namespace {
 
 using regiontest::ClusterSize;
@@ -192,3 +193,5 @@ TEST_F(FileMapTest, FlatMapNumbersAndFilesItsNames) {
 }
 
 }  // namespace
+
+}  // namespace file_map_test

@@ -13,6 +13,7 @@
 #include "model/Prefs.h"
 #include "model/tests/ModelFixture.h"
 
+namespace prefs_key_sample_test {
 namespace {
 
 using modeltest::ModelTest;
@@ -217,3 +218,5 @@ TEST_F(PrefsKeySampleTest, EachKeyImportsIntoItsOwnFieldAndAMissingOneTakesItsTe
 }
 
 }  // namespace
+
+}  // namespace prefs_key_sample_test

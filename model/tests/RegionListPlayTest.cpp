@@ -10,6 +10,7 @@
 #include "model/tests/RegionFixture.h"
 #include "tests/support/CaptureDevice.h"
 
+namespace region_list_play_test {
 namespace {
 
 using regiontest::ClusterSize;
@@ -148,3 +149,5 @@ TEST_F(RegionListPlay, EachAnswerIsTracedAtLevelOne) {
 }
 
 }  // namespace
+
+}  // namespace region_list_play_test

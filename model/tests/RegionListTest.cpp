@@ -13,6 +13,7 @@
 #include "model/RegionList.h"
 #include "model/tests/ModelFixture.h"
 
+namespace region_list_test {
 namespace {
 
 using modeltest::ModelTest;
@@ -313,3 +314,5 @@ TEST_F(ModelTest, ClipboardListWithHugeCountEndsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace region_list_test

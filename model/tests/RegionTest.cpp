@@ -11,6 +11,7 @@
 #include "model/Region.h"
 #include "model/tests/RegionFixture.h"
 
+namespace region_test {
 namespace {
 
 using regiontest::ClusterSize;
@@ -170,3 +171,5 @@ TEST(Playlist, PacksItsThreeWordsBitForBit) {
 }
 
 }  // namespace
+
+}  // namespace region_test

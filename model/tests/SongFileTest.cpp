@@ -15,6 +15,7 @@
 #include "model/tests/ModelFixture.h"
 #include "model/tests/SongFixture.h"
 
+namespace song_file_test {
 namespace {
 
 using modeltest::ModelTest;
@@ -511,3 +512,5 @@ TEST_F(SongFileDamage, TrackRangesBeyondTheSongAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace song_file_test

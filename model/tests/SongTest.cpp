@@ -14,6 +14,7 @@
 #include "model/tests/ModelFixture.h"
 #include "model/tests/SongFixture.h"
 
+namespace song_test {
 namespace {
 
 using songtest::AddRegion;
@@ -307,3 +308,5 @@ TEST_F(SongRecord, WalkersReachUndoLevels) {
 }
 
 }  // namespace
+
+}  // namespace song_test

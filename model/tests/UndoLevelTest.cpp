@@ -12,6 +12,7 @@
 #include "model/tests/ModelFixture.h"
 #include "model/tests/SongFixture.h"
 
+namespace undo_level_test {
 namespace {
 
 using modeltest::ModelTest;
@@ -291,3 +292,5 @@ TEST_F(UndoFile, FailedInfoReadIsLogged) {
 }
 
 }  // namespace
+
+}  // namespace undo_level_test

@@ -8,6 +8,7 @@
 #include "netlink/NetworkLinkPacket.h"
 #include "netlink/tests/MncpWire.h"
 
+namespace network_link_packet_test {
 namespace {
 
 using mncptest::Bytes;
@@ -137,3 +138,5 @@ TEST(NetworkLinkPacketTest, ACopyKeepsTheBytesAndThePeer) {
 }
 
 }  // namespace
+
+}  // namespace network_link_packet_test

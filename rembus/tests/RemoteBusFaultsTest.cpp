@@ -6,6 +6,7 @@
 #include "platform/serial/tests/Pty.h"
 #include "rembus/tests/RemoteBusFixture.h"
 
+namespace remote_bus_faults_test {
 using rbustest::Event;
 using rbustest::RemoteBusTest;
 
@@ -131,3 +132,5 @@ TEST_F(RemoteBusTest, RateChangeWaitsForASilentBus) {
   EXPECT_NE(LogText().find("Changing to baud rate of 19200"), std::string::npos);
   EXPECT_EQ(panel->LineSpeed(), 19200u);
 }
+
+}  // namespace remote_bus_faults_test

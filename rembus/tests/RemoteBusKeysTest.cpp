@@ -1,5 +1,6 @@
 #include "rembus/tests/RemoteBusFixture.h"
 
+namespace remote_bus_keys_test {
 using rbustest::Event;
 using rbustest::RemoteBusTest;
 
@@ -131,3 +132,5 @@ TEST_F(RemoteBusTest, SecondBusServesTheSameModel) {
   rbustest::BusCycle(&tx2, &second, &rx2);
   EXPECT_EQ(TakeEvents(), std::vector<Event>{Press(7)});
 }
+
+}  // namespace remote_bus_keys_test

@@ -3,6 +3,7 @@
 
 #include "rembus/tests/RemoteBusFixture.h"
 
+namespace remote_bus_options_test {
 using rbustest::RemoteBusTest;
 
 namespace {
@@ -75,3 +76,5 @@ TEST(BusOptions, JogwSetsTheWheelAverage) {
 }
 
 }  // namespace
+
+}  // namespace remote_bus_options_test

@@ -8,6 +8,7 @@
 #include "platform/serial/tests/Pty.h"
 #include "rembus/tests/RemoteBusFixture.h"
 
+namespace remote_bus_shutdown_test {
 using rbustest::RemoteBusTest;
 
 namespace {
@@ -81,3 +82,5 @@ TEST_F(RemoteBusTest, TheTransmitterIsResumedAtItsEndOnlyWhenItWasStopped) {
     EXPECT_EQ(LogText().find("RTXTask::Start"), std::string::npos);
   }
 }
+
+}  // namespace remote_bus_shutdown_test

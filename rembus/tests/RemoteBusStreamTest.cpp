@@ -4,6 +4,7 @@
 #include "platform/serial/tests/Pty.h"
 #include "rembus/tests/RemoteBusFixture.h"
 
+namespace remote_bus_stream_test {
 using rbustest::RemoteBusTest;
 
 namespace {
@@ -207,3 +208,5 @@ TEST_F(RemoteBusTest, ShiftLayerShowsTheSecondFunctions) {
   EXPECT_TRUE(panel->FrontPanelLamp(5, 4));
   EXPECT_TRUE(led->IsLit(69));
 }
+
+}  // namespace remote_bus_stream_test

@@ -3,6 +3,7 @@
 #include "rembus/Display.h"
 #include "rembus/tests/RemoteBusFixture.h"
 
+namespace track_meters_test {
 namespace {
 
 int gPeakHold = 0;
@@ -138,3 +139,5 @@ TEST_F(RemoteBusTest, MetersReachTheBridgeAsLevelsOrBitmasks) {
   EXPECT_EQ(bits[24], 0x7F);
   EXPECT_EQ(bits[48], 0x7F) << "lamps 17-21, 8 and 16 dark";
 }
+
+}  // namespace track_meters_test

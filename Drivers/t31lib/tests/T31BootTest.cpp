@@ -4,6 +4,7 @@
 
 #include "ErrorCodes.h"
 
+namespace t31_boot_test {
 using sim::t31::DspImage;
 using sim::t31::DspProgram;
 using sim::t31::KelchipImage;
@@ -148,3 +149,5 @@ TEST_F(T31Fixture, BoardWithTheSyncProcessorBecomesBoardZero) {
     sim::t31::UninstallBoards();
   }
 }
+
+}  // namespace t31_boot_test

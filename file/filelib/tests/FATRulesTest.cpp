@@ -12,6 +12,7 @@
 #include "file/filelib/audio/TrackBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
 
+namespace fat_rules_test {
 namespace {
 
 using fattest::FatTest;
@@ -463,3 +464,5 @@ TEST_F(FatTest, DumpsOfTheBootSectorAndTheTable) {
 }
 
 }  // namespace
+
+}  // namespace fat_rules_test

@@ -10,6 +10,7 @@
 #include "ErrorCodes.h"
 #include "file/filelib/tests/FatFixture.h"
 
+namespace fat_test {
 namespace {
 
 using fattest::FatTest;
@@ -280,3 +281,5 @@ TEST_F(FatTest, AnExhaustedVolumeGivesDiskFullAndLosesNothingWritten) {
 }
 
 }  // namespace
+
+}  // namespace fat_test

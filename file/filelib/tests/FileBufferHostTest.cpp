@@ -10,6 +10,7 @@
 #include "file/filelib/tests/HostFileFixture.h"
 #include "file/ftp/FtpLibrary.h"
 
+namespace file_buffer_host_test {
 using filetest::FileBufferTest;
 
 TEST_F(FileBufferTest, HostModesOpenCreateOrRefuse) {
@@ -230,3 +231,5 @@ TEST_F(FileBufferTest, NewBufferChoosesTheKind) {
   EXPECT_TRUE(log->Has("FileBuffer::NewBuffer not available on hfs volumes"));
   FileSystem::VolFileSysType(3, FileSystem::kAudioFAT32);
 }
+
+}  // namespace file_buffer_host_test

@@ -13,6 +13,7 @@
 #include "file/filelib/records/CRA2424ProjectData.h"
 #include "file/filelib/tests/VolumeFixture.h"
 
+namespace file_management_list_test {
 namespace {
 
 using voltest::VolumeTest;
@@ -272,3 +273,5 @@ TEST_F(FileManagementListTest, ImportProjectsSortByNameAndAreSelectable) {
 }
 
 }  // namespace
+
+}  // namespace file_management_list_test

@@ -10,11 +10,12 @@
 #include "file/filelib/codepage/CodePage.h"
 #include "file/filelib/audio/Fat32Volume.h"
 
-using voltest::VolumeTest;
-
 // The unit identifier setting, as a test sets it.
 static char const* gUnitIdentifier = "";
 char const* MORVU_UnitIdentifier() { return gUnitIdentifier; }
+
+namespace file_sys_util_test {
+using voltest::VolumeTest;
 
 TEST(FileSysUtil, SamplesAndBytesOnTheAudioVolume) {
   FileSystem::ByteRatio(2);
@@ -175,3 +176,5 @@ TEST_F(VolumeTest, ExplorerAccess) {
   EXPECT_EQ(fs->UnmountFloppyExplr(), -1);  // no floppy device
   EXPECT_EQ(fs->UnmountExplr(12345), 0);
 }
+
+}  // namespace file_sys_util_test

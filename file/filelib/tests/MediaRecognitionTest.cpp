@@ -7,6 +7,7 @@
 #include "OpticalFixture.h"
 #include "tests/support/scsi/ImageTarget.h"
 
+namespace media_recognition_test {
 using optical::Medium;
 using optical::OpticalTest;
 using optical::Put16;
@@ -467,3 +468,5 @@ TEST_F(DiskListTest, AtMostFifteenRowsAndNoneWithoutDisks) {
 }
 
 }  // namespace
+
+}  // namespace media_recognition_test

@@ -9,6 +9,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"
 
+namespace progress_reporter_test {
 namespace {
 
 // Records what the base hands on, and can stop the transfer.
@@ -201,3 +202,5 @@ TEST_F(ProgressTest, ProgressBaseReportsAnswerZero) {
   EXPECT_EQ(base.Report(10ul, nullptr, 5u, 5u, 100), 0);
   EXPECT_EQ(base.BlockCount(), 10u);
 }
+
+}  // namespace progress_reporter_test

@@ -5,6 +5,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/SystemVolume.h"
 
+namespace system_volume_test {
 using voltest::MemoryDisk;
 using voltest::VolumeTest;
 
@@ -101,3 +102,5 @@ TEST_F(VolumeTest, LargeTransfersGoOutInChunksOfTheLargestCommand) {
   EXPECT_EQ(disk->Block(609)[0], 0x11);
   EXPECT_EQ(SCSI::ReadSectors(2, data.data(), 2000, 512, 100), ERR_FILE_READ);  // past the end
 }
+
+}  // namespace system_volume_test

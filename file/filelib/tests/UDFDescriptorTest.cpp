@@ -2,6 +2,7 @@
 // extent table, on descriptors built by hand.
 #include "OpticalFixture.h"
 
+namespace udf_descriptor_test {
 using optical::Medium;
 using optical::OpticalTest;
 using optical::Put16;
@@ -337,3 +338,5 @@ TEST_F(OpticalTest, ExtentsStaySortedAndOverlapsAreFlagged) {
 }
 
 }  // namespace
+
+}  // namespace udf_descriptor_test

@@ -13,6 +13,7 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileVolume.h"
 
+namespace volume_manager_test {
 using voltest::MemoryDisk;
 using voltest::VolumeTest;
 
@@ -460,3 +461,5 @@ TEST_F(VolumeTest, UnmountAllAndTheFileListsOfNewVolumes) {
   EXPECT_TRUE(fs->FileList(3)->isEmpty());
   EXPECT_EQ(fs->Volume(3)->GetCurrentFileListEntry(), nullptr);
 }
+
+}  // namespace volume_manager_test

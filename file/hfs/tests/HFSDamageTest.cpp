@@ -9,6 +9,7 @@
 #include "file/hfs/HfsEngine.h"
 #include "file/hfs/tests/HFSFixture.h"
 
+namespace hfs_damage_test {
 namespace {
 
 using hfstest::HFSTest;
@@ -279,3 +280,5 @@ TEST_F(HFSDamageTest, TheMediumIsSizedByReadingItsBlocks) {
 }
 
 }  // namespace
+
+}  // namespace hfs_damage_test

@@ -8,6 +8,7 @@
 
 #include "file/hfs/tests/HPlusFixture.h"
 
+namespace h_plus_engine_test {
 namespace {
 
 using hplustest::HPlusTest;
@@ -637,3 +638,5 @@ TEST_F(HPlusDamage, AFileWhoseExtentLiesPastTheVolumeIsNotRead) {
 }
 
 }  // namespace
+
+}  // namespace h_plus_engine_test

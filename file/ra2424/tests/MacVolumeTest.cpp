@@ -28,6 +28,7 @@
 #include "file/ra2424/VolumeManager.h"
 #include "file/ra2424/tests/ResourceFork.h"
 
+namespace mac_volume_test {
 namespace {
 
 using forktest::Be16;
@@ -572,3 +573,5 @@ TEST_F(MacVolumeTest, OpenTLProjectsAreCreatedFoundAndListed) {
 }
 
 }  // namespace
+
+}  // namespace mac_volume_test

@@ -17,6 +17,7 @@
 #include "file/ra2424/VirtualTracks.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
 
+namespace project_test {
 namespace {
 
 std::string Take(char* text) {
@@ -411,3 +412,5 @@ TEST(ProjectFolders, MacProjectNamesAndCopies) {
 }
 
 }  // namespace
+
+}  // namespace project_test

@@ -27,6 +27,7 @@
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/VolumeManager.h"
 
+namespace standard_volume_test {
 namespace {
 
 class StandardVolumeTest : public voltest::VolumeTest {
@@ -343,3 +344,5 @@ TEST_F(StandardVolumeTest, TheVolumesProjectSavesAndDeletesGoThroughTheOpenTLWri
 }
 
 }  // namespace
+
+}  // namespace standard_volume_test

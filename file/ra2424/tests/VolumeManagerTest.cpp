@@ -24,6 +24,7 @@
 #include "platform/exec/CommandRunner.h"
 #include "sim/machine/tests/ScsiBus.h"
 
+namespace volume_manager_test {
 namespace {
 
 using scsibus::Target;
@@ -424,3 +425,5 @@ TEST_F(VolumeManagerTest, DefaultNativeVolumeIsTheLowestAddressOfTwoOrMore) {
 }
 
 }  // namespace
+
+}  // namespace volume_manager_test

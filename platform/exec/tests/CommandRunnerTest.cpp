@@ -19,6 +19,7 @@
 #include "platform/storage/HostPaths.h"
 #include "tests/support/ProcFile.h"
 
+namespace command_runner_test {
 using platform::Command;
 using platform::CommandRunner;
 using platform::RunOptions;
@@ -357,3 +358,5 @@ TEST_F(CommandRunnerTest, ASecretArrivesOnAnInheritedPipeAndNeverOnTheCommandLin
   huge.SecretInput("PASSWD_FD", std::string(1 << 20, 'x'));
   EXPECT_EQ(CommandRunner::Run(huge, Capture()).outcome, Outcome::SpawnFailed);
 }
+
+}  // namespace command_runner_test

@@ -6,6 +6,7 @@
 
 #include "StorageFixture.h"
 
+namespace host_paths_test {
 using platform::HostPaths;
 
 TEST_F(StorageTest, MapSendsEverySystemPathIntoTheMachineRoot) {
@@ -121,3 +122,5 @@ TEST(HostPathsResolve, JoinsInsideTheRootAndRefusesEveryEscape) {
     EXPECT_EQ(out, c.result != nullptr ? c.result : "untouched") << c.rel;
   }
 }
+
+}  // namespace host_paths_test

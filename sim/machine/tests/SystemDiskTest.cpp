@@ -17,6 +17,7 @@
 #include "sim/machine/SystemDisk.h"
 #include "tests/support/TempMachineRoot.h"
 
+namespace system_disk_test {
 namespace {
 
 using sim::SystemDiskLayout;
@@ -178,3 +179,5 @@ TEST_F(SystemDiskTest, AnImageWithoutAPartitionMapFailsTheBuildAndRegistersNothi
 }
 
 }  // namespace
+
+}  // namespace system_disk_test
