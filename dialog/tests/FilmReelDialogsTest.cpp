@@ -25,9 +25,6 @@ using controltest::At;
 
 namespace {
 
-inline unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
-inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
-
 // Three feet of film at 16 frames a foot and 24 frames a second, at 48 kHz.
 constexpr long long kThreeFeet = 2 * 48000;
 

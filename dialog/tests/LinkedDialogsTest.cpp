@@ -31,7 +31,6 @@ namespace {
 
 constexpr unsigned kEditLoc = 71;
 constexpr unsigned kNameTrack = 416;
-inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
 
 using linktest::FramePort;
 

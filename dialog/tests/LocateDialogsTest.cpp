@@ -27,8 +27,6 @@ using controltest::At;
 namespace {
 
 constexpr unsigned kMarkLoc = 64, kRecallLoc = 66, kEditLoc = 71, kMarkIn = 86, kMarkOut = 87;
-inline unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
-inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
 
 // What the link's sender was handed.
 std::vector<std::string> sent;

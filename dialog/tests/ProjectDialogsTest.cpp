@@ -27,8 +27,6 @@ using namespace dialogtest;
 namespace {
 
 constexpr unsigned kProject = 91;
-inline unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
-inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
 
 class ProjectDialogsTest : public DialogTest {
  protected:

@@ -31,9 +31,6 @@ using controltest::At;
 
 namespace {
 
-inline unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
-inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
-
 std::vector<std::pair<int, unsigned long>> parameters;
 MorvuLink::Sender const kSender = [] {
   MorvuLink::Sender s;

@@ -42,7 +42,6 @@ class CheckDiskTest : public AudioDiskTest {
     Recorded(2, 2, 0x62, 0, 4);
     Recorded(2, 3, 0x63, 0, 4);
   }
-  static unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
   int Logged(std::string const& text) {
     int n = 0;
     for (std::string const& line : log->Strings())

@@ -44,7 +44,6 @@ class CopyDisksTest : public AudioDiskTest {
     target->GetCapacity();
     platform::Clock::Get().SetAutoAdvance(false);
   }
-  static unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
   int Logged(std::string const& text) {
     int n = 0;
     for (std::string const& line : log->Strings())

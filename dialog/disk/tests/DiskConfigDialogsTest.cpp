@@ -89,7 +89,6 @@ class DiskConfigDialogs : public AudioDiskTest {
     for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
     EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   }
-  static unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
   ConfiguringEngine* engine = nullptr;
   int savedMirror = 0;
 };

@@ -94,7 +94,6 @@ class InitDiskChain : public AudioDiskTest {
     Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
   }
   int Unmounts() { return Logged("Dismount attempt in progress."); }
-  static unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }
   int Logged(std::string const& text) {
     int n = 0;
     for (std::string const& line : log->Strings())
