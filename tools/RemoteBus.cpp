@@ -1,6 +1,7 @@
 #include "tools/RemoteBus.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/serial/SerialPort.h"
@@ -24,6 +25,11 @@ BSerialPort* port() {
   static BSerialPort thePort;
   return &thePort;
 }
+
+// Without a remote the tools still poll and write the LCD: the first byte
+// that cannot go says why once, the rest are only counted.
+bool portOpen = false;
+long unsent = 0;
 
 unsigned char pollByte = kPoll;
 int expectedLength = kMaxPacket;
@@ -69,7 +75,17 @@ void RB_Init() {
     p->SetFlowControl(0);
     opened = p->Open(name) > 0;
   }
-  if (!opened) return;
+  portOpen = opened;
+  unsent = 0;
+  if (!opened) {
+    const char* const ports = std::getenv("MORVU_SERIAL_PORTS");
+    if (ports == nullptr || ports[0] == '\0')
+      std::printf("RB: no remote answered: MORVU_SERIAL_PORTS names no serial port\n");
+    else
+      std::printf("RB: no remote answered: no serial port of MORVU_SERIAL_PORTS (%s) opens\n",
+                  ports);
+    return;
+  }
   std::printf("RB: Using serial port %s\n", name);
   p->SetDataRate(B_57600_BPS);
   p->SetDataBits(B_DATA_BITS_8);
@@ -80,10 +96,19 @@ void RB_Init() {
   InitDisplay();
 }
 
-void RB_Quit() { port()->Close(); }
+void RB_Quit() {
+  port()->Close();
+  if (unsent > (portOpen ? 1 : 0))
+    std::printf("RB: %ld %sbytes not sent to the remote\n", portOpen ? unsent - 1 : unsent,
+                portOpen ? "more " : "");
+  portOpen = false;
+  unsent = 0;
+}
 
 void RembusSend(unsigned char byte) {
-  if (port()->Write(&byte, 1) != 1) std::printf("ERROR sending byte %02x\n", byte);
+  if (port()->Write(&byte, 1) == 1) return;
+  if (++unsent == 1 && portOpen)
+    std::printf("ERROR sending byte %02x (the next are counted)\n", byte);
 }
 
 int RembusReceive(unsigned char* buffer, int length) {
@@ -165,4 +190,4 @@ char RB_GetKeypress() {
   return KeyPressed();
 }
 
-RB_State RB_GetState() { return {expectedLength, lampLength, lcdBuffer}; }
+RB_State RB_GetState() { return {expectedLength, lampLength, lcdBuffer, unsent}; }

@@ -29,5 +29,6 @@ struct RB_State {
   int expectedLength;  // 50 until a remote was found, then its reply length
   int lampLength;      // 50, then 9 (KP-4) or 17 (KP-4II)
   const char* lcd;     // the 32 characters last shown
+  long unsent;         // bytes that could not be written since RB_Init
 };
 RB_State RB_GetState();

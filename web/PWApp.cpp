@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -199,6 +200,15 @@ status_t PWApp::StartServer(int32 port, VHostsList* hosts, int32 maxcon) {
   server->handler = std::make_unique<PWServer>(hosts);
   server->listener = std::make_unique<HTTPListener>(server->handler.get(), port, maxcon);
   server->status = server->listener->Start();
+  status_t const started = server->status;
+  std::fprintf(started < 0 ? stderr : stdout, "pellow: %s %s:%d%s\n",
+               started < 0 ? "cannot listen on" : "listening on",
+               HTTPListener::BindAddress().c_str(), int(server->listener->Port()),
+               started == B_NAME_IN_USE         ? " (the port is in use)"
+               : started == B_PERMISSION_DENIED ? " (a port below 1024 needs root)"
+               : started < 0                    ? " (the address cannot be bound)"
+                                                : "");
+  std::fflush(started < 0 ? stderr : stdout);
   if (server->status < 0) return -1;
   fServers.push_back(std::move(server));
   return 0;

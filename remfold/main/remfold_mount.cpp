@@ -15,6 +15,7 @@
 #include "platform/kernel/Files.h"
 #include "platform/kernel/PortExport.h"
 #include "platform/kernel/Process.h"
+#include "platform/kernel/ProgramOptions.h"
 #include "platform/storage/SystemPaths.h"
 #include "remfold/MountCommandLine.h"
 #include "remfold/mount/FuseBridge.h"
@@ -39,6 +40,28 @@ std::string ServerProgram() {
   return "remfold_server";
 }
 
+constexpr char const* kUsage =
+    "Usage: remfold_mount DIRECTORY ADDRESS USER PASSWORD [NAME=VALUE ...]\n"
+    "       remfold_mount --help\n"
+    "\n"
+    "Mounts the FTP server at ADDRESS on the folder DIRECTORY (FUSE), starting\n"
+    "remfold_server when it is not running, and links the volume into the\n"
+    "machine root's volumes/. fusermount3 -u DIRECTORY unmounts it.\n"
+    "\n"
+    "  DIRECTORY   the mount point (a path of the machine, /boot/...)\n"
+    "  ADDRESS     the FTP server's host name or address\n"
+    "  USER        the login\n"
+    "  PASSWORD    the password; with PASSWD_FD set it is read from that\n"
+    "              descriptor instead (give \"-\" here), so that it stands on no\n"
+    "              command line: PASSWD_FD=3 remfold_mount ... - 3<file\n"
+    "  NAME=VALUE  mount options, e.g. volume=NAME, rfcconform=false (needed\n"
+    "              for pyftpdlib and vsftpd)\n"
+    "  --help      prints this text\n"
+    "\n"
+    "Exit status: 0 mounted; -100 no connection, -101 login refused, -102\n"
+    "mounted already.\n";
+
+// The tool's own text for a short command line, which callers know.
 void print_help() {
   fprintf(stderr,
           "Missing arguments!\n\nUsage:\nremfold_mount directory address username password "
@@ -218,6 +241,8 @@ int Mount(int argc, char** argv, const std::string& password, int reportFd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int const usage = platform::CheckProgramOptions(argc, argv, "remfold_mount", kUsage);
+  if (usage >= 0) return usage;
   if (argc < 5) {
     print_help();
     return -1;

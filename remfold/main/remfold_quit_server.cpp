@@ -9,11 +9,29 @@
 #include <vector>
 
 #include "platform/kernel/PortExport.h"
+#include "platform/kernel/ProgramOptions.h"
 #include "remfold/server/ServerApp.h"
 #include "remfold/usfs/Iapc.h"
 #include "remfold/usfs/IapcClient.h"
 
+namespace {
+
+constexpr char const* kUsage =
+    "Usage: remfold_quit_server [PID]\n"
+    "       remfold_quit_server --help\n"
+    "\n"
+    "Asks remfold_server to quit: it stops new mounts and, when no volume is\n"
+    "mounted, sends the quit request (status 0); with volumes mounted it leaves\n"
+    "the server serving (status 1). With PID, only the server of that process.\n"
+    "With no server running there is nothing to stop (status 0).\n"
+    "\n"
+    "  --help   prints this text\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  int const usage = platform::CheckProgramOptions(argc, argv, "remfold_quit_server", kUsage);
+  if (usage >= 0) return usage;
   port_id const port = find_port(USFS_NAME);
   if (port < 0) return 0;
   if (argc > 1) {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/ProgramOptions.h"
+
 namespace {
 
 volatile std::sig_atomic_t M_stop = 0;
@@ -108,10 +110,20 @@ void Drain(std::vector<End>& ends, Talker& t) {
 
 }  // namespace
 
+constexpr char const* kUsage =
+    "Usage: link_hub PATH PATH [PATH...]\n"
+    "       link_hub --help\n"
+    "\n"
+    "Joins the machine-link lines of 2 to 8 recorders (each PATH a recorder's\n"
+    "run/link0) as the link's shared line does. Prints \"link_hub: ready\";\n"
+    "SIGTERM or SIGINT end it.\n";
+
 int main(int argc, char** argv) {
+  int const usage = platform::CheckProgramOptions(argc, argv, "link_hub", kUsage);
+  if (usage >= 0) return usage;
   if (argc < 3 || argc > 9) {
-    std::fprintf(stderr, "usage: link_hub PATH PATH [PATH...] (2 to 8 recorders' run/link0)\n");
-    return 2;
+    std::fputs(kUsage, stderr);
+    return platform::kExitUsage;
   }
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);

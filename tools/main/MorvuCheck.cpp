@@ -13,6 +13,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Roster.h"
+#include "platform/kernel/ProgramOptions.h"
 #include "platform/storage/SystemPaths.h"
 #include "platform/storage/Volume.h"
 #include "platform/storage/VolumeRoster.h"
@@ -20,6 +21,25 @@
 #include "tools/ToolsCommon.h"
 
 namespace {
+
+constexpr char const* kUsage =
+    "Usage: MorvuCheck [CPU-MHZ [RAM-MB [ARCHIVE-GB]]]\n"
+    "       MorvuCheck --help\n"
+    "\n"
+    "Checks the machine against an update's minimums (default 790 MHz, 360 MB,\n"
+    "65 GB of the volume \"ARCHIVE\"). Meeting them, it ends with 0. Otherwise\n"
+    "it ends the launcher, shows what is missing on the KP-4 remote (and the\n"
+    "console, and its window with a display), waits for ENTER on the remote or\n"
+    "standard input, empties /boot/InstallCurrent and /boot/Install, starts\n"
+    "/boot/home/morvu/Morvu24 and ends with 1.\n"
+    "\n"
+    "  --help   prints this text\n"
+    "\n"
+    "Environment:\n"
+    "  MORVU_BOOT          the machine root (default ~/.local/share/morvu24/boot)\n"
+    "  MORVU_SERIAL_PORTS  the serial ports to find the remote on, separated by\n"
+    "                      \":\" (the first that opens): the recorder's\n"
+    "                      $MORVU_BOOT/run/rbus0, /dev/ttyS0 ...; unset: none\n";
 
 int64 requiredCPU = 790;  // MHz
 int64 requiredRAM = 360;  // MB
@@ -207,7 +227,9 @@ status_t MorvuCheck::Installer(void* data) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int const usage = platform::CheckProgramOptions(argc, argv, "MorvuCheck", kUsage);
+  if (usage >= 0) return usage;
   auto* app = new MorvuCheck;
   app->Run();
   delete app;

@@ -7,9 +7,29 @@
 
 #include "platform/app/Application.h"
 #include "platform/exec/CommandRunner.h"
+#include "platform/kernel/ProgramOptions.h"
 #include "tools/ToolsCommon.h"
 
 namespace {
+
+constexpr char const* kUsage =
+    "Usage: MorvuReset [LINE1 [LINE2 [0]]]\n"
+    "       MorvuReset --help\n"
+    "\n"
+    "Ends the launcher, marks the recorder's settings (Morvu24_prefs) for a\n"
+    "reset, shows the two lines on the KP-4 remote (default \"Remove floppy\" /\n"
+    "\"Insert CD, ENTER\"; each cut to 16 characters), waits for ENTER on the\n"
+    "remote (with a third argument 0 for no key, only the 24-hour time-out),\n"
+    "shows \"Rebooting MORVU\", syncs and reboots.\n"
+    "\n"
+    "  --help   prints this text\n"
+    "\n"
+    "Environment:\n"
+    "  MORVU_BOOT                  the machine root (default\n"
+    "                              ~/.local/share/morvu24/boot)\n"
+    "  MORVU_SERIAL_PORTS          the serial ports to find the remote on,\n"
+    "                              separated by \":\" (the first that opens)\n"
+    "  MORVU_ALLOW_SYSTEM_SCRIPTS  1: the reboot is run (it reboots the host)\n";
 
 char rebootRequestLine1[17] = "";
 char rebootRequestLine2[17] = "";
@@ -101,7 +121,9 @@ class MorvuReset : public BApplication {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int const usage = platform::CheckProgramOptions(argc, argv, "MorvuReset", kUsage);
+  if (usage >= 0) return usage;
   auto* app = new MorvuReset;
   app->Run();
   delete app;

@@ -171,4 +171,48 @@ TEST_F(RemoteBusTest, ASilentRemoteYieldsNoKeyAndBadRepliesAreRefused) {
   EXPECT_EQ(again.Take(), "Detected KP-4II\n");
 }
 
+// Without a remote the tools poll and write the LCD all the same: the
+// first byte says why once, and the rest are only counted at the end.
+TEST_F(RemoteBusTest, WithoutARemoteTheLostBytesAreToldOnceAndCounted) {
+  struct Case {
+    const char* ports;  // nullptr: unset
+    std::string said;
+  };
+  for (Case const& c : {Case{nullptr, "MORVU_SERIAL_PORTS names no serial port"},
+                        Case{"/nonexistent/ttyRB0",
+                             "no serial port of MORVU_SERIAL_PORTS (/nonexistent/ttyRB0) opens"}}) {
+    if (c.ports == nullptr)
+      unsetenv("MORVU_SERIAL_PORTS");
+    else
+      setenv("MORVU_SERIAL_PORTS", c.ports, 1);
+    Stdout out;
+    RB_Init();
+    for (int i = 0; i < 5; ++i) {
+      RB_ShowMessage("CHECKING", "");
+      EXPECT_EQ(RB_GetKeypress(), 0);
+    }
+    EXPECT_EQ(RB_GetState().unsent, 5 * (1 + 32 + 1));
+    RB_Quit();
+    std::string const text = out.Take();
+    EXPECT_EQ(text,
+              "RB: no remote answered: " + c.said + "\nRB: 170 bytes not sent to the remote\n")
+        << c.said;
+  }
+}
+
+// A remote that goes away after it was found: the first lost byte is
+// named, the rest are counted.
+TEST_F(RemoteBusTest, ARemoteThatGoesAwayIsToldOnceAndTheRestCounted) {
+  Open(sim::Panel::kKp4IIKeyBytes);
+  panel.reset();
+  Stdout out;
+  for (int i = 0; i < 3; ++i) RB_GetKeypress();
+  long const lost = RB_GetState().unsent;
+  RB_Quit();
+  EXPECT_EQ(lost, 3);
+  EXPECT_EQ(out.Take(),
+            "ERROR sending byte 90 (the next are counted)\nRB: 2 more bytes not sent "
+            "to the remote\n");
+}
+
 }  // namespace remote_bus_test
