@@ -1,9 +1,9 @@
-# cmake -DGRAPH=<build>/library-graph.txt -DREADME=<tree>/README.md -P CheckLayout.cmake
-# Fails when the library table of README's Layout section and the libraries
-# the build declares (with what each may use) are not the same.
+# cmake -DGRAPH=<build>/library-graph.txt -DTABLE=<tree>/docs/architecture.md -P CheckLayout.cmake
+# Fails when the layer table of the architecture page and the libraries the
+# build declares (with what each may use) are not the same.
 cmake_minimum_required(VERSION 3.20)
 file(STRINGS ${GRAPH} graph_lines)
-file(STRINGS ${README} readme_lines)
+file(STRINGS ${TABLE} table_lines)
 set(built "")
 foreach(line IN LISTS graph_lines)
   string(REGEX REPLACE " +$" "" line "${line}")
@@ -11,7 +11,7 @@ foreach(line IN LISTS graph_lines)
 endforeach()
 # Table rows: | `library` | folders | `dep`, `dep` |
 set(documented "")
-foreach(line IN LISTS readme_lines)
+foreach(line IN LISTS table_lines)
   if(line MATCHES "^\\| `([A-Za-z0-9_]+)` \\|[^|]*\\|([^|]*)\\|")
     set(lib ${CMAKE_MATCH_1})
     string(REGEX MATCHALL "`[A-Za-z0-9_]+`" deps "${CMAKE_MATCH_2}")
@@ -30,16 +30,16 @@ list(SORT documented)
 set(failed FALSE)
 foreach(entry IN LISTS built)
   if(NOT entry IN_LIST documented)
-    message(SEND_ERROR "the build has \"${entry}\", README's Layout table does not")
+    message(SEND_ERROR "the build has \"${entry}\", the layer table of ${TABLE} does not")
     set(failed TRUE)
   endif()
 endforeach()
 foreach(entry IN LISTS documented)
   if(NOT entry IN_LIST built)
-    message(SEND_ERROR "README's Layout table has \"${entry}\", the build does not")
+    message(SEND_ERROR "the layer table of ${TABLE} has \"${entry}\", the build does not")
     set(failed TRUE)
   endif()
 endforeach()
 if(failed)
-  message(FATAL_ERROR "README's Layout table and the build's library graph differ")
+  message(FATAL_ERROR "the layer table of ${TABLE} and the build's library graph differ")
 endif()

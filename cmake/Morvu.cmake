@@ -314,7 +314,7 @@ function(morvu_check_acyclic)
     _morvu_visit(${l} "")
   endforeach()
   # The declared graph, one library a line with what it may use, for the
-  # test that holds README's Layout table to it.
+  # test that holds the layer table of docs/architecture.md to it.
   set(graph "")
   foreach(l IN LISTS libs ITEMS morvu_platform)
     _morvu_deps_of(${l} deps)
@@ -325,8 +325,9 @@ function(morvu_check_acyclic)
   endforeach()
   file(WRITE ${PROJECT_BINARY_DIR}/library-graph.txt "${graph}")
   if(MORVU_BUILD_TESTS)
-    add_test(NAME readme_layout COMMAND ${CMAKE_COMMAND}
-      -DGRAPH=${PROJECT_BINARY_DIR}/library-graph.txt -DREADME=${PROJECT_SOURCE_DIR}/README.md
+    add_test(NAME layer_table COMMAND ${CMAKE_COMMAND}
+      -DGRAPH=${PROJECT_BINARY_DIR}/library-graph.txt
+      -DTABLE=${PROJECT_SOURCE_DIR}/docs/architecture.md
       -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayout.cmake)
   endif()
 endfunction()
