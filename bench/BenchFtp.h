@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchUsage.h"
 #include "platform/exec/CommandRunner.h"
 #include "tests/support/PatternFile.h"
 
@@ -30,12 +31,17 @@ inline double MonotonicSeconds() {
 struct FtpBenchOptions {
   int rounds = 3;
   long long megabytes = 100;
+  int status = -1;  // -1: run; else the status to end with (after the usage)
 };
 inline FtpBenchOptions ParseFtpBenchOptions(int argc, char** argv) {
   FtpBenchOptions o;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--rounds") == 0) o.rounds = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--megabytes") == 0) o.megabytes = std::atoll(argv[i + 1]);
+  for (int i = 1; i < argc && o.status < 0; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+      o.rounds = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--megabytes") == 0 && i + 1 < argc)
+      o.megabytes = std::atoll(argv[++i]);
+    else
+      o.status = Usage(argv[i], argv[0], "[--rounds N] [--megabytes M]");
   }
   return o;
 }

@@ -22,6 +22,7 @@
 #include "RTXTimer.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
+#include "bench/BenchUsage.h"
 
 namespace bench {
 
@@ -46,17 +47,16 @@ inline std::string ProgramRoot(std::string const& root, std::string const& machi
   return boot;
 }
 
-// The value of "--count N" (at least 10), the default without it; -1 for
-// any other argument, after the usage.
+// The value of "--count N" (at least 10), the default without it; for any
+// other argument, after the usage, minus the status to end with (0 for
+// --help, -2 for the rest).
 inline int CountArgument(int argc, char** argv, int fallback) {
   int count = fallback;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc)
       count = std::max(10, std::atoi(argv[++i]));
-    } else {
-      std::fprintf(stderr, "usage: %s [--count N]\n", argv[0]);
-      return -1;
-    }
+    else
+      return -Usage(argv[i], argv[0], "[--count N]");
   }
   return count;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "RTXSemaphore.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/DirMatch.h"
@@ -158,8 +159,7 @@ BENCHMARK(BM_AudioVolumeAgainstPwrite)->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (M_VolumeRate <= 0 || M_PlainRate <= 0) return 0;  // a filter left one out

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchRuntime.h"
 #include "RTXDebug.h"
 #include "RTXEvent.h"
@@ -104,4 +105,4 @@ BENCHMARK(BM_ControllerRoundTrip)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MORVU_BENCHMARK_MAIN()

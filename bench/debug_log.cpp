@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "RTXDebug.h"
 #include "platform/storage/Directory.h"
 
@@ -73,4 +74,4 @@ BENCHMARK(BM_Printf)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MORVU_BENCHMARK_MAIN()

@@ -64,6 +64,7 @@ double Curl(int port, fs::path const& netrc, fs::path const& to) {
 
 int main(int argc, char** argv) {
   bench::FtpBenchOptions const options = bench::ParseFtpBenchOptions(argc, argv);
+  if (options.status >= 0) return options.status;
   int const rounds = options.rounds;
   long long const megabytes = options.megabytes;
   char folder[] = "/tmp/morvu-bench-ftp-XXXXXX";

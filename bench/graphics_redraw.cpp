@@ -90,8 +90,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds N]\n", argv[0]);
-      return 2;
+      return bench::Usage(argv[i], argv[0], "[--seconds N]");
     }
   }
   platform::Clock::Get().SetReal();

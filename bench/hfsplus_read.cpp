@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "Drivers/Storage.h"
 #include "RTXSemaphore.h"
 #include "file/hfs/HPlus.h"
@@ -107,4 +108,4 @@ BENCHMARK(BM_PlainPreadSameBytes)->Unit(benchmark::kMillisecond)->Iterations(5)-
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MORVU_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bench/BenchMain.h"
 #include "RTXEvent.h"
 #include "RTXException.h"
 #include "RTXSocket.h"
@@ -104,4 +105,4 @@ BENCHMARK(BM_SocketWaitIdleThenCancelled)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+MORVU_BENCHMARK_MAIN()

@@ -2,6 +2,7 @@
 // wait for the reply.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "platform/kernel/OS.h"
 
 namespace {
@@ -42,4 +43,4 @@ BENCHMARK(BM_PortRoundTrip)->Repetitions(9)->ReportAggregatesOnly(true)->UseReal
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MORVU_BENCHMARK_MAIN()

@@ -112,8 +112,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-      return 2;
+      return bench::Usage(argv[i], argv[0], "[--runs N]");
     }
   }
   std::string const root = bench::MakeMachineRoot();

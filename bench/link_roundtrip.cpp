@@ -95,8 +95,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
       count = std::max(10, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--count N]\n", argv[0]);
-      return 2;
+      return bench::Usage(argv[i], argv[0], "[--count N]");
     }
   }
   std::string const root = bench::MakeMachineRoot();

@@ -665,8 +665,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--phase") == 0 && i + 1 < argc) {
       only = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds N] [--phase 1|2|3|4]\n", argv[0]);
-      return 2;
+      return bench::Usage(argv[i], argv[0], "[--seconds N] [--phase 1|2|3|4]");
     }
   }
   std::string const root = bench::MakeMachineRoot();

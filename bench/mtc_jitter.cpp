@@ -44,8 +44,12 @@ double At(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
   long seconds = 60;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1L, std::atol(argv[i + 1]));
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+      seconds = std::max(1L, std::atol(argv[++i]));
+    else
+      return bench::Usage(argv[i], argv[0], "[--seconds N]");
+  }
 
   std::string const root = bench::MakeMachineRoot();
   if (root.empty()) return 1;

@@ -66,7 +66,7 @@ void Report(char const* what, std::vector<double> const& ms, int count) {
 
 int main(int argc, char** argv) {
   int const count = bench::CountArgument(argc, argv, 500);
-  if (count < 0) return 2;
+  if (count <= 0) return -count;
   std::string const root = bench::MakeMachineRoot();
   if (root.empty()) return 1;
   std::string const boot =

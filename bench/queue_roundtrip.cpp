@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
       count = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--count N]\n", argv[0]);
-      return 2;
+      return bench::Usage(argv[i], argv[0], "[--count N]");
     }
   }
   if (count <= 0) count = 1;

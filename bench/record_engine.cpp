@@ -487,8 +487,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
       logPath = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds N] [--log FILE]\n", argv[0]);
-      return 2;
+      return bench::Usage(argv[i], argv[0], "[--seconds N] [--log FILE]");
     }
   }
   // One core: every thread of the process runs on the first allowed CPU.

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "bench/BenchMain.h"
 #include "file/filelib/records/FileSystem.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
@@ -118,4 +119,4 @@ BENCHMARK(BM_PlayThrough)->Apply(Sizes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MORVU_BENCHMARK_MAIN()

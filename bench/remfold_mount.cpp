@@ -47,6 +47,7 @@ double Timed(platform::Command const& command, platform::RunOptions const& optio
 
 int main(int argc, char** argv) {
   bench::FtpBenchOptions const options = bench::ParseFtpBenchOptions(argc, argv);
+  if (options.status >= 0) return options.status;
   int const rounds = options.rounds;
   long long const megabytes = options.megabytes;
   if (access("/dev/fuse", R_OK | W_OK) != 0) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchRuntime.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
@@ -128,4 +129,4 @@ BENCHMARK(BM_PanelKeyToEvent)->UseRealTime()->Iterations(150)->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MORVU_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "Drivers/Storage.h"
 #include "RTXSemaphore.h"
 #include "file/scsi/SCSI.h"
@@ -94,4 +95,4 @@ BENCHMARK(BM_PlainPread)->Unit(benchmark::kMillisecond)->Iterations(10)->UseReal
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MORVU_BENCHMARK_MAIN()

@@ -138,8 +138,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--regions") == 0 && i + 1 < argc) {
       regions = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--regions N]\n", argv[0]);
-      return 2;
+      return bench::Usage(argv[i], argv[0], "[--regions N]");
     }
   }
   std::string const root = bench::MakeMachineRoot();

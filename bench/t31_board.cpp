@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "Drivers/t31lib/T31.h"
 #include "platform/kernel/Clock.h"
 #include "sim/t31/Board.h"
@@ -85,4 +86,4 @@ BENCHMARK(BM_Board48TracksAt96k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MORVU_BENCHMARK_MAIN()

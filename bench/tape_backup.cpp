@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "Drivers/Storage.h"
 #include "RTXEvent.h"
 #include "RTXQueue.h"
@@ -202,8 +203,7 @@ BENCHMARK(BM_TapeBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (M_Backup <= 0) return 0;

@@ -97,8 +97,7 @@ int main(int argc, char** argv) {
     } else if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
       seconds = std::atoi(argv[i] + 10);
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds N]\n", argv[0]);
-      return 2;
+      return bench::Usage(argv[i], argv[0], "[--seconds N]");
     }
   }
   if (seconds <= 0) seconds = 1;

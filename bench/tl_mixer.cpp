@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "file/ra2424/MixHandler.h"
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/SoundEvent.h"
@@ -121,4 +122,4 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MORVU_BENCHMARK_MAIN()

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "file/ra2424/EventListHandler.h"
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/SoundEventListPlus.h"
@@ -164,4 +165,4 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MORVU_BENCHMARK_MAIN()

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "RTXEvent.h"
 #include "RTXQueue.h"
 #include "RTXSemaphore.h"
@@ -170,8 +171,7 @@ BENCHMARK(BM_WavImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (M_Import <= 0) return 0;
