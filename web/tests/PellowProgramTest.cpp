@@ -53,7 +53,11 @@ TEST_F(PellowTest, TheProgramServesAPageThatChromiumRendersAndQuitsOnSigterm) {
   std::string const program = std::string(MORVU_BINARY_DIR) + "/app/pellow";
   pid_t const pid = fork();
   ASSERT_GE(pid, 0);
+  std::string const said = root.Path("stdout.txt");
   if (pid == 0) {
+    FILE* out = std::fopen(said.c_str(), "w");
+    if (out == nullptr) _exit(126);
+    dup2(fileno(out), STDOUT_FILENO);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     execve(program.c_str(), argv, env.Get());
     _exit(127);
@@ -64,6 +68,12 @@ TEST_F(PellowTest, TheProgramServesAPageThatChromiumRendersAndQuitsOnSigterm) {
     return fd >= 0;
   }));
   EXPECT_EQ(Curl(port, "/data.txt").body, "data from pellow\n");
+  // It says where it listens (once the port is bound: the line may follow
+  // the first connection).
+  std::string const listening = "pellow: listening on 127.0.0.1:" + std::to_string(port) + "\n";
+  EXPECT_TRUE(Eventually([&] {
+    return root.ReadFile("stdout.txt").find(listening) != std::string::npos;
+  })) << root.ReadFile("stdout.txt");
 
   std::string const url = "http://127.0.0.1:" + std::to_string(port) + "/";
   std::string const profile = root.Path("chromium");
