@@ -1,5 +1,7 @@
 #include "remfold/ftp/FtpClient.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -148,7 +150,16 @@ void FtpClient::DropControl() {
 // that the volume works again once the server answers; until then each
 // command fails on its own.
 status_t FtpClient::Redial() {
-  if (fControl != nullptr || fDepth > 0) return 0;
+  if (fDepth > 0) return 0;
+  // Between commands the server says nothing: a connection that reads as
+  // ended (the server went away or was started again) or holds words
+  // nobody asked for (a 421 on closing) is dropped before it fails the
+  // next command.
+  if (fControl != nullptr && fReadIndex >= fBufferedCount) {
+    pollfd p = {fControl->Socket(), POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) DropControl();
+  }
+  if (fControl != nullptr) return 0;
   if (!fEverLoggedIn) return -1;
   if (fVerbose > 0) Log("Dialling %s again\n", fHost.c_str());
   ++fDepth;
