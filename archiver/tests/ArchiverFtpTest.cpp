@@ -117,6 +117,15 @@ class FtpArchiveTest : public ProjectArchiveTest {
       if (m == message) return true;
     return false;
   }
+  // A backup's walk up to its set step, which then runs.
+  void StartSetStep() {
+    ASSERT_EQ(archiver->Backup(), 0);
+    ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+    ASSERT_EQ(archiver->Confirm(1), 0);
+    ASSERT_EQ(archiver->Ready(), 0);
+    ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+    ASSERT_EQ(archiver->Set(), 0);
+  }
   // The medium check of a restore: the catalogue read from the drive.
   void CheckForRestore() {
     ASSERT_EQ(archiver->Reset(), 0);
@@ -378,12 +387,7 @@ TEST_F(FtpArchiveTest, AServerKilledInTheMiddleOfABackupLeavesTheDriveUsable) {
   StartArchiver(FileSystem::kNetworkID);
   if (HasFatalFailure()) return;
   MarkForBackup(3);
-  ASSERT_EQ(archiver->Backup(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Confirm(1), 0);
-  ASSERT_EQ(archiver->Ready(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartSetStep());
   // The server ends itself at that take; it is started again on its port.
   int const port = server.Port();
   bool gone = false;
@@ -436,12 +440,7 @@ TEST_F(FtpArchiveTest, AServerThatKeepsLessThanItWasSentFailsTheSet) {
   StartArchiver(FileSystem::kNetworkID);
   if (HasFatalFailure()) return;
   MarkForBackup(3);
-  ASSERT_EQ(archiver->Backup(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Confirm(1), 0);
-  ASSERT_EQ(archiver->Ready(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartSetStep());
   // The failed set leaves the task in its step with the error, which the
   // dialog's next set request ends.
   ASSERT_TRUE(WaitForState(Archiver::kBackingUpFiles)) << archiver->State() << log->Text();

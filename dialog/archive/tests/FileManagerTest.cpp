@@ -1111,6 +1111,16 @@ class FtpFileManagerTest : public FileManagerTest {
   std::string Served(std::string const& rel) const {
     return archivertest::Shell("cat '" + served + "/" + rel + "'");
   }
+  // The browser's entries, page by page to the end of the folder.
+  std::set<std::string> EntriesShown() {
+    std::set<std::string> seen;
+    for (int i = 0; i < 6; i++) {
+      if (Row1()[0] != '<') seen.insert(Row1().substr(0, Row1().find(' ')));
+      Key(Buttons::DOWN);
+      if (Row0() == "END OF DIRECTORY") break;
+    }
+    return seen;
+  }
   // A server whose login the panel's letter and digit keys can type, and
   // no login held, as after a start.
   static constexpr char kTypedUser[] = "eng";
@@ -1155,13 +1165,7 @@ TEST_F(FtpFileManagerTest, TheBrowserAsksForTheLoginOnceAfterAStart) {
   Key(Buttons::ENTER);
   ASSERT_EQ(Row0().substr(0, 10), "BROWSE N: ") << Screen() << log->Text();
   ASSERT_TRUE(theFileSystem->IsNetVolumeMounted(0));
-  std::set<std::string> seen;
-  for (int i = 0; i < 6; i++) {
-    if (Row1()[0] != '<') seen.insert(Row1().substr(0, Row1().find(' ')));
-    Key(Buttons::DOWN);
-    if (Row0() == "END OF DIRECTORY") break;
-  }
-  EXPECT_EQ(seen, (std::set<std::string>{"NOTES.TXT", "TAKES/"})) << Screen();
+  EXPECT_EQ(EntriesShown(), (std::set<std::string>{"NOTES.TXT", "TAKES/"})) << Screen();
   Key(Buttons::ENTER);
   for (int i = 0; i < 6 && !OnMain(); i++) Key(Buttons::CANCEL);
   ASSERT_TRUE(OnMain()) << Screen();
@@ -1239,14 +1243,7 @@ TEST_F(FtpFileManagerTest, TheServersFolderTakesWhatTheBrowserDoes) {
   Key(Buttons::ENTER);
   ASSERT_EQ(Row0().substr(0, 10), "BROWSE N: ") << Screen() << log->Text();
   ASSERT_TRUE(theFileSystem->IsNetVolumeMounted(0));
-  // The server's entries, page by page.
-  std::set<std::string> seen;
-  for (int i = 0; i < 6; i++) {
-    if (Row1()[0] != '<') seen.insert(Row1().substr(0, Row1().find(' ')));
-    Key(Buttons::DOWN);
-    if (Row0() == "END OF DIRECTORY") break;
-  }
-  EXPECT_EQ(seen, (std::set<std::string>{"NOTES.TXT", "TAKES/"})) << Screen();
+  EXPECT_EQ(EntriesShown(), (std::set<std::string>{"NOTES.TXT", "TAKES/"})) << Screen();
   Key(Buttons::ENTER);
 
   // A new folder; a name that would leave the folder is refused first.
