@@ -117,15 +117,6 @@ class FtpArchiveTest : public ProjectArchiveTest {
       if (m == message) return true;
     return false;
   }
-  // A backup's walk up to its set step, which then runs.
-  void StartSetStep() {
-    ASSERT_EQ(archiver->Backup(), 0);
-    ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
-    ASSERT_EQ(archiver->Confirm(1), 0);
-    ASSERT_EQ(archiver->Ready(), 0);
-    ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-    ASSERT_EQ(archiver->Set(), 0);
-  }
   // The medium check of a restore: the catalogue read from the drive.
   void CheckForRestore() {
     ASSERT_EQ(archiver->Reset(), 0);
