@@ -2,6 +2,7 @@
 // platform's command runner, logged before it runs with secrets masked.
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,20 @@ std::optional<std::string> MachineProgram(char const* name) {
 std::string MachineOrHost(char const* name) {
   std::optional<std::string> own = MachineProgram(name);
   return own ? *own : std::string(name);
+}
+
+// The programs the recorder starts that are built with it (remfold_mount,
+// and the server it starts in turn) lie beside the recorder's own program
+// file when the machine has no copy of its own: the build puts them there.
+std::string MachineOrBeside(char const* name) {
+  if (std::optional<std::string> own = MachineProgram(name)) return *own;
+  std::error_code ec;
+  std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    std::string const beside = (self.parent_path() / name).string();
+    if (beside.rfind("/boot", 0) != 0 && CommandRunner::FindProgram(beside)) return beside;
+  }
+  return name;
 }
 
 std::string Text(char const* s) { return s != nullptr ? s : ""; }
@@ -116,7 +131,7 @@ int RTXSystem::NetFTPmountCommand(char* address, char*, char* serverName, char*,
                                   char* password, char* mountName) {
   if (!PlainName(mountName)) return Refuse("NetFTPmount", "mount name", mountName);
   Command command =
-      remfold::MountCommand(MachineOrHost(remfold::kMountProgram), MountPoint(mountName),
+      remfold::MountCommand(MachineOrBeside(remfold::kMountProgram), MountPoint(mountName),
                             Text(address), Text(user), Text(password), Text(serverName));
   return Run("NetFTPmount", command);
 }

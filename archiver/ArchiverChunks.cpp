@@ -266,10 +266,13 @@ int ArchiverTask::ReadChunks(char const* name, CImportFileData* info, int target
                  : ERR_NO_VOLUME;
     Printf(hfs ? "SCSI HFS Read from %s rc %d" : "SCSI Read from %s rc %d", shown.c_str(), status);
   } else {
-    if (NetworkTransfer() && FileSystem::IsNetworkDrive(id) && networkTransfer)
+    if (NetworkTransfer() && FileSystem::IsNetworkDrive(id) && networkTransfer) {
+      // The server's name of the file: the path without the drive's mount
+      // folder or drive letter, whichever the archive folder names.
+      std::string const remote = FTPFileBuffer::RemotePath(path.c_str());
       openFile =
-          new (std::nothrow) FTPFileBuffer(ZString(path.size() > 9 ? path.c_str() + 9 : ""), 0);
-    else
+          remote.empty() ? nullptr : new (std::nothrow) FTPFileBuffer(ZString(remote.c_str()), 0);
+    } else
       openFile = new (std::nothrow) BeOSFileBuffer(ZString(path.c_str()), 0);
     Printf("Read from %s rc %d", shown.c_str(), status);
     status = openFile != nullptr ? openFile->Open(false) : ERR_NO_MEMORY;

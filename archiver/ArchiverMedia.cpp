@@ -644,6 +644,10 @@ int ArchiverTask::ReadDiskCatalog() {
             ? Format("%c:%s/%s", letter, archiveFolderPath, entry)
             : Format("%c:%s/%s/%s", letter, archiveFolderPath, archiveFolderName, entry);
     // The explorer writes the name and suffix into our buffers.
+    // A set folder left unfinished (its medium or server went away in the
+    // middle) keeps its number: the next set gets a new one, never its
+    // folder.
+    highest = std::max(highest, SetNumberOf(entry));
     char nameBuffer[MoDirExplorer::kTextSize] = {};
     char suffixBuffer[16] = {};
     char* name = nameBuffer;

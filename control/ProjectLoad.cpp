@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
@@ -17,6 +18,8 @@
 #include "engine/QD6.h"
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/audio/Directory.h"
+#include "file/filelib/host/NetServer.h"
+#include "file/filelib/host/NetVolume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "iface/Grafix.h"
@@ -215,6 +218,30 @@ int Controller::CheckProjectList() {
   return 0;
 }
 
+namespace {
+
+// The server settings the preferences hold are the network drive's from
+// the start, as they were when saved; the login is never saved, so the
+// first mount still asks for it. A live record already set is kept.
+void ServerFromPrefs(Prefs const* prefs) {
+  if (prefs == nullptr || prefs->NetworkServerConfiguredFlag() == 0 || theFileSystem == nullptr)
+    return;
+  ::NetVolume* volume = theFileSystem->NetVolume(0);
+  if (volume == nullptr || volume->Server()->ValidDataFlag() != 0) return;
+  NetServer* server = volume->Server();
+  std::string address = prefs->NetworkServerIP(), group = prefs->NetworkClientWorkgroup(),
+              name = prefs->NetworkServerName(), share = prefs->NetworkServerShare();
+  server->Protocol(prefs->NetworkTransferProtocolFlag());
+  server->ServerIP(address.data());
+  server->ClientWorkgroup(group.data());
+  server->ServerName(name.data());
+  server->ServerShare(share.data());
+  server->ValidUserLoginFlag(0);
+  server->ValidDataFlag(1);
+}
+
+}  // namespace
+
 int Controller::LoadPrefs() {
   FileVolume* v = theQD6->OpSysVolume();
   if (v == nullptr || !v->IsMounted()) {
@@ -229,7 +256,10 @@ int Controller::LoadPrefs() {
   // its ".TMP" file, which is whole by then (it is written out first).
   if (loaded == 0 && status == 0 && v->IsFile(tmp, 0))
     status = M_LoadPrefs(thePrefs, v, tmp, nullptr, &loaded);
-  if (loaded != 0) return 0;
+  if (loaded != 0) {
+    ServerFromPrefs(thePrefs);
+    return 0;
+  }
   if (status == 0 || status == ERR_FILE_NOT_FOUND) {
     Printf("Default preferences assumed.");
     return ERR_FILE_NOT_FOUND;

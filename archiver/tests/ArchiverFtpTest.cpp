@@ -5,6 +5,9 @@
 // volume's own FTP connection and reads the catalogue back through the
 // mount. What the server holds afterwards is read from its own folder, byte
 // for byte. ping stands in for the host's (the server is on loopback).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -361,6 +364,62 @@ TEST_F(FtpArchiveTest, AServerThatDropsMidTransferLeavesTheEarlierSetAsItWas) {
   EXPECT_STREQ(archiver->Catalog()->SetDirName(0), "DSET00");
 }
 
+// The server killed in the middle of a backup and started again: that
+// backup fails with an FTP error, and the next one, on the same drive with
+// no new mount, reaches the server again (both the archiver's connection
+// and the mounted volume's dial anew) and is whole there.
+TEST_F(FtpArchiveTest, AServerKilledInTheMiddleOfABackupLeavesTheDriveUsable) {
+  MakeProject("FTP SESSION", 150);
+  if (HasFatalFailure()) return;
+  std::string const script =
+      std::string(MORVU_SOURCE_DIR) + "/archiver/tests/ftp_archive_server.py";
+  ASSERT_NO_FATAL_FAILURE(Serve({"die=DSET00/" + SndName(0x102)}));
+  ASSERT_NO_FATAL_FAILURE(MountServer());
+  StartArchiver(FileSystem::kNetworkID);
+  if (HasFatalFailure()) return;
+  MarkForBackup(3);
+  ASSERT_NO_FATAL_FAILURE(StartSetStep());
+  // The server ends itself at that take; it is started again on its port.
+  int const port = server.Port();
+  bool gone = false;
+  for (int i = 0; i < 3000 && !gone; ++i) {
+    int const fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    gone = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    close(fd);
+    if (!gone) usleep(10000);
+  }
+  ASSERT_TRUE(gone);
+  server.Script(script);
+  server.samePort = port;
+  ASSERT_TRUE(server.Start(served, "engineer", kPassword));
+  ASSERT_TRUE(WaitForState(Archiver::kIdle)) << archiver->State() << log->Text();
+  EXPECT_TRUE(IsFTPError(archiver->ErrorCode())) << archiver->ErrorCode() << log->Text();
+
+  // Again, on the same drive: no new mount, the connection kept from the
+  // failed set.
+  archiver.reset();
+  StartArchiver(FileSystem::kNetworkID);
+  if (HasFatalFailure()) return;
+  MarkForBackup(3);
+  RunBackup();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(log->Has("FTPClient: Connection to 127.0.0.1 lost, opening it again")) << log->Text();
+  auto const files = Served();
+  // The unfinished set keeps its folder and number; the new one has its own.
+  EXPECT_TRUE(files.count("DSET00/DSET00.TMP"));
+  std::string const set = "DSET01";
+  ASSERT_TRUE(files.count(set + "/" + set + ".TXT")) << log->Text();
+  for (auto const& [id, bytesOf] : takes) {
+    std::string const name = set + "/" + SndName(id);
+    ASSERT_TRUE(files.count(name)) << name;
+    EXPECT_EQ(Digest(files.at(name)), Digest(bytesOf)) << name;
+  }
+}
+
 // A server that answers a store as done but holds less than it was sent:
 // the size it reports gives the take away, the backup stops with the
 // Part's status and message, and the set is marked abandoned.
@@ -372,12 +431,7 @@ TEST_F(FtpArchiveTest, AServerThatKeepsLessThanItWasSentFailsTheSet) {
   StartArchiver(FileSystem::kNetworkID);
   if (HasFatalFailure()) return;
   MarkForBackup(3);
-  ASSERT_EQ(archiver->Backup(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Confirm(1), 0);
-  ASSERT_EQ(archiver->Ready(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartSetStep());
   // The failed set leaves the task in its step with the error, which the
   // dialog's next set request ends.
   ASSERT_TRUE(WaitForState(Archiver::kBackingUpFiles)) << archiver->State() << log->Text();

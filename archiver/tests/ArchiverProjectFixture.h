@@ -349,15 +349,19 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
   bool WaitForAny(std::initializer_list<int> states) { return ParkedIn(*archiver, states); }
   std::vector<std::string> Messages() { return TakeMessages(*archiver); }
 
-  // The dialog's walk of a backup: the medium confirmed (formatted when
-  // blank), one set step per data set, the run's end.
-  void RunBackup() {
+  // A backup's walk up to its first set step, which then runs.
+  void StartSetStep() {
     ASSERT_EQ(archiver->Backup(), 0);
     ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
     ASSERT_EQ(archiver->Confirm(1), 0);
     ASSERT_EQ(archiver->Ready(), 0);
     ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
     ASSERT_EQ(archiver->Set(), 0);
+  }
+  // The dialog's walk of a backup: the medium confirmed (formatted when
+  // blank), one set step per data set, the run's end.
+  void RunBackup() {
+    ASSERT_NO_FATAL_FAILURE(StartSetStep());
     ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
     ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
     ASSERT_EQ(archiver->Set(), 0);

@@ -3,13 +3,15 @@
 
 Usage: ftp_archive_server.py ROOT PORTFILE USER PASSWORD [RULE ...]
 
-Serves ROOT to USER on 127.0.0.1 at a port the kernel chooses and writes
-that port to PORTFILE once it listens. Each RULE is "drop=TEXT" or
-"short=TEXT" for a store whose path holds TEXT, once 40000 bytes of it
+Serves ROOT to USER on 127.0.0.1 at a port the kernel chooses (or the port
+FTP_TEST_PORT names, for a server started again) and writes that port to
+PORTFILE once it listens. Each RULE is "drop=TEXT", "short=TEXT" or
+"die=TEXT" for a store whose path holds TEXT, once 40000 bytes of it
 have arrived: drop closes its connection (control and data, no reply), as a
 server that goes away in the middle of a transfer, while the server keeps
 serving others; short keeps nothing more of the file and still answers
-that it was stored, as a server that lost what it was sent. The test that
+that it was stored, as a server that lost what it was sent; die ends the
+server at once, as a server killed in the middle of a backup. The test that
 starts it ends it; it ends by itself after 120 seconds.
 """
 import os
@@ -41,6 +43,8 @@ class RuledDTPHandler(DTPHandler):
         if kind is None or self.tot_bytes_received < AFTER:
             super().handle_read()
             return
+        if kind == "die":
+            os._exit(9)
         if kind == "drop":
             self._resp = None
             self.cmd_channel.close()
@@ -68,7 +72,7 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     Handler.authorizer = authorizer
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    server = FTPServer(("127.0.0.1", int(os.environ.get("FTP_TEST_PORT", "0"))), Handler)
     port = server.socket.getsockname()[1]
     with open(port_file + ".tmp", "w") as f:
         f.write("%d\n" % port)

@@ -14,6 +14,8 @@
 #include "file/filelib/records/BinaryFileStream.h"
 #include "file/filelib/records/TextFileStream.h"
 #include "control/tests/ProjectFixture.h"
+#include "file/filelib/host/NetServer.h"
+#include "file/filelib/host/NetVolume.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "model/FileMap.h"
 #include "model/LocatePoint.h"
@@ -371,6 +373,37 @@ TEST_F(ProjectSave, DiskFullDuringEachSaveKeepsTheLastGoodCopy) {
   EXPECT_STREQ(controller->System()->Projects()->GetProject(8)->Name(), "");
   ASSERT_EQ(controller->LoadPrefs(), 0);
   EXPECT_EQ(controller->Prefs()->SaveStateDelay(), 3);
+}
+
+// The network server's settings saved in the preferences are the network
+// drive's after a start (its login is not: the first mount asks for it);
+// a live record already set is kept.
+TEST_F(ProjectSave, SavedServerSettingsAreTheNetworkDrivesAfterAStart) {
+  ASSERT_NE(theFileSystem->NetVolume(0), nullptr);
+  ::Prefs* prefs = controller->Prefs();
+  prefs->NetworkServerConfiguredFlag(1);
+  prefs->NetworkTransferProtocolFlag(1);
+  prefs->NetworkServerIP("10.0.0.7");
+  prefs->NetworkServerName("studio");
+  ASSERT_EQ(controller->SavePrefs(1), 0);
+  NetServer* live = theFileSystem->NetVolume(0)->Server();
+  *live = NetServer();  // as after a start
+  EXPECT_EQ(live->CheckConfig(), kNetServerNotConfigured);
+
+  ASSERT_EQ(controller->LoadPrefs(), 0);
+  EXPECT_STREQ(live->ServerIP(), "10.0.0.7");
+  EXPECT_STREQ(live->ServerName(), "studio");
+  EXPECT_EQ(live->Protocol(), 1);
+  EXPECT_EQ(live->ValidUserLoginFlag(), 0);
+  EXPECT_EQ(live->CheckConfig(), kNetNoValidLogin);
+
+  std::string user = "eng";
+  live->ServerUserName(user.data());
+  prefs->NetworkServerIP("10.0.0.9");
+  ASSERT_EQ(controller->SavePrefs(1), 0);
+  ASSERT_EQ(controller->LoadPrefs(), 0);
+  EXPECT_STREQ(live->ServerIP(), "10.0.0.7");
+  EXPECT_STREQ(live->ServerUserName(), "eng");
 }
 
 }  // namespace

@@ -36,16 +36,6 @@ class NameExportFileDialog : public FieldDialog {
   ScrollingTextField* text = nullptr;
 };
 
-// Screens of the export and import wizards' server log-in, not in this
-// build yet.
-class ServerExportUserNameDialog : public UnimplementedDialog {
- public:
-  ServerExportUserNameDialog(int, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
-};
-class ServerImportUserNameDialog : public UnimplementedDialog {
- public:
-  ServerImportUserNameDialog(int, int popLevels) : UnimplementedDialog(popLevels, 0, 0) {}
-};
 // The burn target, the audio-CD and the ISO image chains.
 #include "dialog/archive/BurnDialogs.h"
 // The file manager: the folder pickers and the file browser.

@@ -21,6 +21,7 @@
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
+#include "dialog/system/NetworkDialogs.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "file/filelib/records/FileSystem.h"
@@ -148,7 +149,10 @@ int BrowserDialog::Accept() {
       rc = fs->MountNetVolume(0);
     }
     if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 0);
-    if (rc != 0) return Message(" CAN'T CONNECT  ", " TO THE SERVER  ", 0);
+    if (rc != 0) {
+      theDialogManager->PushDialog(new ServerBrowseFileUserNameDialog(0, pop));
+      return Continue();
+    }
     MoDirExplorer* explorer = fs->NetExplr(0);
     explorer->DeviceID(id);
     explorer->DeviceName("N");

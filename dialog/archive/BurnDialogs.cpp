@@ -19,6 +19,7 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/system/NetworkDialogs.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "file/filelib/records/FileSystem.h"
@@ -424,9 +425,10 @@ int BurnFromDialog::Accept() {
       rc = Fs()->MountNetVolume(0);
     }
     if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    // The server log-in screens are not in this build: a server that asks
-    // for one cannot be reached.
-    if (rc != 0) return Message(" CAN'T CONNECT  ", " TO THE SERVER  ", 1);
+    if (rc != 0) {
+      Push(new ServerBurnUserNameDialog(0, pop));
+      return Continue();
+    }
     BlinkOpBlock busy(this, "    READING     ");
     Push(new BurnExploreDirDialog(Fs()->NetExplr(0), pop));
     return Continue();
@@ -747,7 +749,10 @@ int MakeImageDialog::Accept() {
       rc = Fs()->MountNetVolume(0);
     }
     if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) return Message(" CAN'T CONNECT  ", " TO THE SERVER  ", 1);
+    if (rc != 0) {
+      Push(new ServerMakeImageUserNameDialog(0, pop));
+      return Continue();
+    }
     BlinkOpBlock busy(this, "    READING     ");
     Push(new MakeImageExploreDirDialog(Fs()->NetExplr(0), pop));
     return Continue();

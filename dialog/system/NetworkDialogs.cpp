@@ -626,6 +626,39 @@ int NetworkServerUserPasswordBaseDialog::MessageMountErr() {
   }
 }
 
+int NetworkServerUserPasswordBaseDialog::EndOfChain(NextScreen next) {
+  NetworkServerUserPasswordBaseDialog::Accept();
+  if (mountResult < 0) return MessageMountErr();
+  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
+    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(next(theFileSystem->NetExplr(serverIndex), PopLevels() + 1));
+  return Continue();
+}
+
+// The pairs that end in a picker: the user name opens the password step,
+// whose login and mount open the operation's next screen.
+#define MORVU_SERVER_LOGIN_PAIR_STEPS(Prefix, next)                               \
+  int Prefix##UserNameDialog::Accept() {                                          \
+    NetworkServerUserNameBaseDialog::Accept();                                    \
+    Push(new Prefix##UserPasswordDialog(serverIndex, PopLevels() + 1));           \
+    return Continue();                                                            \
+  }                                                                               \
+  int Prefix##UserPasswordDialog::Accept() {                                      \
+    return EndOfChain([](MoDirExplorer* explorer, int pop) -> Dialog* { next; }); \
+  }
+
+MORVU_SERVER_LOGIN_PAIR_STEPS(ServerExport,
+                              return new ExportExploreDirDialog(explorer, pop, true, true))
+MORVU_SERVER_LOGIN_PAIR_STEPS(ServerImport, return new ImportExploreDirDialog(explorer, pop))
+MORVU_SERVER_LOGIN_PAIR_STEPS(ServerBrowseFile, explorer->DeviceID(FileSystem::kNetworkID);
+                              explorer->DeviceName("N");
+                              return new BrowseFileDialog(explorer, pop, true, true))
+MORVU_SERVER_LOGIN_PAIR_STEPS(ServerMakeImage, return new MakeImageExploreDirDialog(explorer, pop))
+MORVU_SERVER_LOGIN_PAIR_STEPS(ServerBurn, return new BurnExploreDirDialog(explorer, pop))
+MORVU_SERVER_LOGIN_PAIR_STEPS(ServerSaveCFTRecoveryFiles,
+                              return new SaveCFTExploreDirDialog(explorer, pop))
+
 int NetworkServerUserNameDialog::Accept() {
   NetworkServerUserNameBaseDialog::Accept();
   Push(new NetworkServerUserPasswordDialog(serverIndex, PopLevels() + 1));

@@ -9,6 +9,7 @@
 #include "dialog/frame/LeastDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
+class MoDirExplorer;
 class NetInterface;
 class NetServer;
 class NumericField;
@@ -214,9 +215,37 @@ class NetworkServerUserPasswordBaseDialog : public NetworkPasswordDialog {
   int MountResult() const { return mountResult; }
 
  protected:
+  // The end of an operation's chain: the login and mount, then the failed
+  // mount's message or the operation's next screen on the network drive.
+  typedef Dialog* (*NextScreen)(MoDirExplorer* explorer, int popLevels);
+  int EndOfChain(NextScreen next);
+
   int serverIndex;
   int mountResult = 0;
 };
+
+// A pair of the chain whose password step ends in the operation's next
+// screen: the user name's Accept opens the password dialog.
+#define MORVU_SERVER_LOGIN_PAIR(Prefix)                                             \
+  class Prefix##UserNameDialog : public NetworkServerUserNameBaseDialog {           \
+   public:                                                                          \
+    using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;         \
+    int Accept() override;                                                          \
+  };                                                                                \
+  class Prefix##UserPasswordDialog : public NetworkServerUserPasswordBaseDialog {   \
+   public:                                                                          \
+    using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog; \
+    int Accept() override;                                                          \
+  };
+
+// The export, the import, the file browser, the disc image, the burn and
+// the record-recovery files: each ends in its folder or file picker there.
+MORVU_SERVER_LOGIN_PAIR(ServerExport)
+MORVU_SERVER_LOGIN_PAIR(ServerImport)
+MORVU_SERVER_LOGIN_PAIR(ServerBrowseFile)
+MORVU_SERVER_LOGIN_PAIR(ServerMakeImage)
+MORVU_SERVER_LOGIN_PAIR(ServerBurn)
+MORVU_SERVER_LOGIN_PAIR(ServerSaveCFTRecoveryFiles)
 
 // The network settings' own pair: it ends with the drive count.
 class NetworkServerUserNameDialog : public NetworkServerUserNameBaseDialog {

@@ -288,6 +288,12 @@ void UnexportPort(port_id port) {
   (void)::write(gHub->wake, &one, sizeof one);
 }
 
+void UnexportAllPorts() {
+  std::lock_guard<std::mutex> guard(gLock);
+  if (gHub == nullptr) return;
+  for (const auto& [port, listener] : gHub->listeners) ::unlink(EntryPath(port).c_str());
+}
+
 port_id FindExportedPort(const char* name) {
   DIR* dir = opendir(Folder().c_str());
   if (dir == nullptr) return B_NAME_NOT_FOUND;

@@ -29,6 +29,9 @@ constexpr port_id kFirstExportedPort = 0x40000000;
 // Inner calls of the port facade.
 port_id ExportNewPort(int32 capacity, const std::string& name);
 void UnexportPort(port_id port);
+// Takes the names of all of this process's exported ports out of the
+// registry (a process about to end whose ports were never deleted).
+void UnexportAllPorts();
 port_id FindExportedPort(const char* name);
 status_t WriteExportedPort(port_id port, int32 code, const void* buffer, size_t size, uint32 flags,
                            bigtime_t timeout);

@@ -1,5 +1,7 @@
 #include "remfold/ftp/FtpClient.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -90,6 +92,24 @@ int32 DataTransferThread::ReceiveWithTimeout(void* buffer, size_t size, int flag
 
 // ---- construction and login -------------------------------------------------
 
+// The steps of one command sequence: entering it dials again when the
+// connection has gone since the last login; inside it nothing dials.
+class FtpClient::Sequence {
+ public:
+  explicit Sequence(FtpClient* client) : fClient(client) {
+    fReady = client->Redial() == 0;
+    ++client->fDepth;
+  }
+  ~Sequence() { --fClient->fDepth; }
+  Sequence(const Sequence&) = delete;
+  Sequence& operator=(const Sequence&) = delete;
+  bool Ready() const { return fReady; }
+
+ private:
+  FtpClient* fClient;
+  bool fReady;
+};
+
 FtpClient::FtpClient(const char* host, int port, const char* user, const char* password,
                      bool rfcConform, int verbose)
     : fRFCConform(rfcConform), fVerbose(verbose) {
@@ -119,6 +139,35 @@ void FtpClient::CloseControl() {
   fReadIndex = 0;
 }
 
+void FtpClient::DropControl() {
+  if (fControl == nullptr) return;
+  if (fVerbose > 0) Log("Control connection dropped\n");
+  CloseControl();
+  if (fStatus == 0) fStatus = 1;
+}
+
+// A server that went away or hung is dialled again at the next command, so
+// that the volume works again once the server answers; until then each
+// command fails on its own.
+status_t FtpClient::Redial() {
+  if (fDepth > 0) return 0;
+  // Between commands the server says nothing: a connection that reads as
+  // ended (the server went away or was started again) or holds words
+  // nobody asked for (a 421 on closing) is dropped before it fails the
+  // next command.
+  if (fControl != nullptr && fReadIndex >= fBufferedCount) {
+    pollfd p = {fControl->Socket(), POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) DropControl();
+  }
+  if (fControl != nullptr) return 0;
+  if (!fEverLoggedIn) return -1;
+  if (fVerbose > 0) Log("Dialling %s again\n", fHost.c_str());
+  ++fDepth;
+  status_t const status = LoginAgain(fTransferMode);
+  --fDepth;
+  return status;
+}
+
 status_t FtpClient::ControlConnect(const char* host, int port, const char* user,
                                    const char* password) {
   fHost = host != nullptr ? host : "";
@@ -128,9 +177,15 @@ status_t FtpClient::ControlConnect(const char* host, int port, const char* user,
   fStatus = 1;
   fTransferMode = kTransferUnknown;
   CloseControl();
+  ++fDepth;
+  status_t const status = Login();
+  --fDepth;
+  return status;
+}
 
+status_t FtpClient::Login() {
   BNetAddress address;
-  if (port < 0 || port > 65535 || address.SetTo(fHost.c_str(), (unsigned short)port) != B_OK)
+  if (fPort < 0 || fPort > 65535 || address.SetTo(fHost.c_str(), (unsigned short)fPort) != B_OK)
     return -1;
   fControl = std::make_unique<BNetEndpoint>();
   if (fControl->InitCheck() != B_OK) {
@@ -168,6 +223,7 @@ status_t FtpClient::ControlConnect(const char* host, int port, const char* user,
     return -1;
   }
   fStatus = 0;
+  fEverLoggedIn = true;
   SetTransferMode(kTransferASCII);
   return 0;
 }
@@ -202,6 +258,7 @@ status_t FtpClient::ControlIP() {
 }
 
 status_t FtpClient::ControlSend(const char* line) {
+  if (fDepth == 0 && Redial() != 0) return -1;
   size_t const size = strlen(line);
   if (fVerbose > 0) {
     if (IsPassLine(line, size))
@@ -241,6 +298,9 @@ status_t FtpClient::ControlRawSend(const void* data, size_t size, int flags) {
   CloseControl();
   if (!wasLoggedIn) return -1;
   fStatus = 1;
+  // A step of a sequence is not sent alone to a new session: the sequence
+  // fails, and its next command dials again.
+  if (fDepth > 0) return -1;
   status_t status = LoginAgain(mode);
   if (status != 0) return status;
   sent = SendWithTimeout(fControl.get(), data, size, flags);
@@ -268,12 +328,12 @@ status_t FtpClient::ControlReceive(std::string* line, bool checkHostType) {
   bool afterCR = false;
   for (;;) {
     char c = 0;
-    if (ControlReadByte(&c) != 0) return -1;
-    line->push_back(c);
-    if (afterCR) {
-      if (c != '\n') return -1;
-      break;
+    if (ControlReadByte(&c) != 0 || (afterCR && c != '\n')) {
+      DropControl();
+      return -1;
     }
+    line->push_back(c);
+    if (afterCR) break;
     afterCR = c == '\r';
   }
   if (checkHostType) CheckHostType(*line);
@@ -303,10 +363,16 @@ status_t FtpClient::ControlReceiveReply(int* code, bool checkHostType) {
   bool more = false;
   if (ControlReceive(&line, checkHostType) != 0) return -1;
   int const first = DecodeReplyCode(line, &more);
-  if (first < 0) return -1;
+  if (first < 0) {
+    DropControl();
+    return -1;
+  }
   while (more) {
     if (ControlReceive(&line, checkHostType) != 0) return -1;
-    if (DecodeReplyCode(line, &more) < 0) return -1;
+    if (DecodeReplyCode(line, &more) < 0) {
+      DropControl();
+      return -1;
+    }
   }
   *code = first;
   if (fVerbose > 0) Log("ControlReceiveReply: %d\n", first);
@@ -371,6 +437,8 @@ status_t FtpClient::Delete(const char* path) { return SendSimpleCommand("DELE ",
 status_t FtpClient::Noop() { return SendSimpleCommand("NOOP\r\n"); }
 
 status_t FtpClient::Rename(const char* from, const char* to) {
+  Sequence sequence(this);
+  if (!sequence.Ready()) return -1;
   std::string encoded;
   Encode(from, &encoded);
   std::string line = "RNFR " + encoded + kEOL;
@@ -408,6 +476,8 @@ status_t FtpClient::NameList(DirectoryEntryNameListener* listener, const char* p
 }
 
 status_t FtpClient::List(DirectoryListener* listener, const char* path) {
+  Sequence sequence(this);
+  if (!sequence.Ready()) return -1;
   bool const detailed = dynamic_cast<DirectoryEntryListener*>(listener) != nullptr;
   ::NameList names;
   if (detailed) List(&names, path);
@@ -431,6 +501,9 @@ status_t FtpClient::List(DirectoryListener* listener, const char* path) {
 
 status_t FtpClient::DataTransfer(Direction d, const char* remotePath, DataTransferThread* t,
                                  long long offset, bool async, thread_id* thread) {
+  // Without a connection the steps fail as they would on a broken one, so
+  // the transfer object is handed on or not as the mode step decides.
+  Sequence sequence(this);
   status_t const status = SetTransferMode(kTransferBinary);
   if (status != 0) return status;
   std::string encoded;
@@ -472,7 +545,13 @@ status_t FtpClient::Abort(AbortResult* result) {
   return WaitForAbort(result);
 }
 
-status_t FtpClient::AbortAsync() { return ControlSend("ABOR\r\n"); }
+// An abort belongs to the transfer it stops: never to a new session.
+status_t FtpClient::AbortAsync() {
+  ++fDepth;
+  status_t const status = ControlSend("ABOR\r\n");
+  --fDepth;
+  return status;
+}
 
 status_t FtpClient::WaitForAbort(AbortResult* result) {
   int first = 0;
@@ -603,6 +682,7 @@ status_t FtpClient::TransferAsynchronous(DataTransferThread* t, thread_id* threa
 status_t FtpClient::StartDataTransfer(const char* command, Direction direction,
                                       DataTransferThread* t, long long offset, bool async,
                                       thread_id* thread) {
+  Sequence sequence(this);
   std::string escaped;
   Escape(command, &escaped);
   t->fDirection = direction;

@@ -63,7 +63,8 @@ class FtpClient {
   FtpClient& operator=(const FtpClient&) = delete;
 
   // 0 logged in; 1 not connected; 2 connection lost while logging in; 3
-  // login refused.
+  // login refused. A client that was logged in once dials again by itself
+  // at the next command after its connection was dropped.
   int32 GetStatus() const { return fStatus; }
 
   status_t ControlConnect(const char* host, int port, const char* user, const char* password);
@@ -144,7 +145,13 @@ class FtpClient {
   static bigtime_t Timeout();
 
  private:
+  class Sequence;
   void CloseControl();
+  // A connection whose reply could not be read (gone, hung, garbled) is
+  // out of step with its server: it is closed.
+  void DropControl();
+  status_t Redial();
+  status_t Login();
   status_t LoginAgain(TransferMode restore);
   void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
@@ -168,6 +175,11 @@ class FtpClient {
   // Logins in a row answered with 421 again (bounded, so that a server that
   // always answers 421 cannot hold the caller).
   int32 fLoginsFor421 = 0;
+  // Logged in once: a dropped connection is dialled again.
+  bool fEverLoggedIn = false;
+  // Inside a command sequence (a login, a transfer, a rename): its steps
+  // never dial, so no step goes to a new session without the ones before.
+  int32 fDepth = 0;
 };
 
 const char* Decode(unsigned long encoding, const char* remote, std::string* local);

@@ -136,6 +136,8 @@ void PrintMountError(status_t status, const char* address, const char* user) {
 
 struct Mounting {
   int reportFd;
+  int keptErrors = -1;  // the tool's standard error, kept for the volume's end
+
   std::string mountPoint;  // host path
   std::string link;        // the volume's entry in the machine's volumes, once made
   std::string name;        // the volume's name
@@ -192,6 +194,11 @@ void Report(status_t status, void* context) {
   (void)ignored;
   close(fd);
   if (status == B_OK) {
+    // A terminal or a file keeps hearing from the volume (its end); a pipe
+    // is let go, so that whoever reads it sees the tool end.
+    struct stat st;
+    if (fstat(STDERR_FILENO, &st) == 0 && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
+      m->keptErrors = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     int const null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
       dup2(null, STDIN_FILENO);
@@ -204,7 +211,8 @@ void Report(status_t status, void* context) {
 
 // Everything but the arguments' check, in the process that serves the
 // volume once it is mounted.
-int Mount(int argc, char** argv, const std::string& password, int reportFd) {
+int Mount(int argc, char** argv, const std::string& mountPoint, const std::string& password,
+          int reportFd) {
   if (!start_server()) {
     fprintf(stderr, "Could not start remfold_server!\n");
     return -1;
@@ -212,7 +220,7 @@ int Mount(int argc, char** argv, const std::string& password, int reportFd) {
   char* options = append_options(argc - 5, argv + 5);
   const char* strings[3] = {argv[2], argv[3], password.c_str()};
   void* data = options != nullptr ? driver_marshal_arguments(3, strings, options) : nullptr;
-  Mounting mounting{reportFd, platform::SystemPaths::ToHost(argv[1]), "",
+  Mounting mounting{reportFd, -1, mountPoint, "",
                     options != nullptr ? VolumeName(options, argv[2], argv[3]) : ""};
   free(options);
   if (data == nullptr) {
@@ -228,14 +236,49 @@ int Mount(int argc, char** argv, const std::string& password, int reportFd) {
         remfold::MountFtpVolume(mounting.mountPoint, data, size_t(length) + 7, Report, &mounting);
     Withdraw(&mounting);
     // A served volume's notification request may still be out on the
-    // connection: it goes with the process.
-    if (status != B_OK) close_usfs_server();
+    // connection: it goes with the process, and so do the names of its
+    // reply ports.
+    if (status != B_OK && status != remfold::kMountServerEnded) close_usfs_server();
+    platform::kernel::UnexportAllPorts();
   } else {
     Report(status, &mounting);
   }
-  if (status < 0) PrintMountError(status, argv[2], argv[3]);
+  if (status == remfold::kMountServerEnded) {
+    if (mounting.keptErrors >= 0) {
+      dprintf(mounting.keptErrors, "remfold_server has ended: %s is unmounted\n",
+              mounting.mountPoint.c_str());
+      close(mounting.keptErrors);
+    }
+    status = -1;
+  } else if (status < 0) {
+    PrintMountError(status, argv[2], argv[3]);
+  }
   free(data);
   return status;
+}
+
+// The mount point on the host: a path of the machine ("/boot/...", or one
+// that names a folder of its volumes) is mapped into the machine root; any
+// other absolute path names the host's own folder; a relative one is taken
+// from the current folder. 0, or why it cannot be the mount point.
+status_t MountPointOnHost(const char* given, std::string* host) {
+  auto isFolder = [](const std::string& path, bool* exists) {
+    struct stat st;
+    bool const found = stat(path.c_str(), &st) == 0;
+    *exists = *exists || found;
+    return found && S_ISDIR(st.st_mode);
+  };
+  bool exists = false;
+  std::string const path = given;
+  if (path.empty() || path[0] != '/') {
+    *host = path;
+  } else {
+    std::string const mapped = platform::SystemPaths::ToHost(path);
+    bool const machinePath = path == "/boot" || path.rfind("/boot/", 0) == 0;
+    *host = machinePath || isFolder(mapped, &exists) ? mapped : path;
+  }
+  if (isFolder(*host, &exists)) return B_OK;
+  return exists ? B_NOT_A_DIRECTORY : B_ENTRY_NOT_FOUND;
 }
 
 }  // namespace
@@ -248,9 +291,22 @@ int main(int argc, char** argv) {
     return -1;
   }
   std::string password;
+  bool const onCommandLine = getenv(remfold::kPasswordVariable) == nullptr;
   if (!remfold::ReadMountPassword(argv[4], &password)) {
     fprintf(stderr, "Could not read the password from %s\n", remfold::kPasswordVariable);
     return -1;
+  }
+  // A password given as an argument is out of the process list at once
+  // (PASSWD_FD keeps it off the command line altogether).
+  if (onCommandLine)
+    for (char* p = argv[4]; *p != '\0'; ++p) *p = '*';
+  std::string mountPoint;
+  if (status_t const point = MountPointOnHost(argv[1], &mountPoint); point != B_OK) {
+    fprintf(stderr,
+            point == B_ENTRY_NOT_FOUND ? "Mount point '%s' does not exist\n"
+                                       : "Mount point '%s' is not a folder\n",
+            argv[1]);
+    return int8(point & 0xFF);
   }
   // The volume is served by a child of its own, made before any port or
   // thread exists; the tool waits for its mount status.
@@ -262,7 +318,7 @@ int main(int argc, char** argv) {
     close(pipeFds[0]);
     setsid();
     platform::kernel::ExportPorts(true);
-    int const status = Mount(argc, argv, password, pipeFds[1]);
+    int const status = Mount(argc, argv, mountPoint, password, pipeFds[1]);
     _exit(status & 0xFF);
   }
   close(pipeFds[1]);

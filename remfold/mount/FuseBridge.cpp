@@ -2,7 +2,11 @@
 #include "remfold/mount/FuseBridge.h"
 
 #include <fuse_lowlevel.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -539,24 +543,49 @@ const char* AttributeName(const char* xattr) {
   return strncmp(xattr, "user.", 5) == 0 && xattr[5] != '\0' ? xattr + 5 : nullptr;
 }
 
+// The volume's "no such attribute" (a result, not a broken call) is ENODATA.
+int AttributeError(status_t transport, const int* result) {
+  int const error = Outcome(transport, result);
+  return error == 0 || transport != B_OK ? error : ENODATA;
+}
+
+// A value read whole: the size asked first (a folder's type is not told
+// by stat, only read), then all of it, so that a small buffer gets ERANGE
+// rather than a part of the value.
+int ReadAttribute(Bridge* b, usfs_handle node, const char* name, std::vector<char>* value) {
+  usfs_attr_info info = {};
+  int result = 0;
+  uint32 type = 0;
+  size_t size = kMaxTransfer;
+  int error = AttributeError(usfs_stat_attr(b->Ns(), node, name, &info, &result), &result);
+  if (error == 0) {
+    type = info.type;
+    size = size_t(std::clamp<int64>(info.size, 0, int64(kMaxTransfer)));
+  } else if (error == ENODATA && strcmp(name, "BEOS:TYPE") == 0) {
+    type = 0x4D494D53;  // 'MIMS'
+  } else {
+    return error;
+  }
+  value->assign(size, '\0');
+  size_t length = value->size();
+  error = AttributeError(
+      usfs_read_attr(b->Ns(), node, name, int(type), value->data(), &length, 0, &result), &result);
+  if (error != 0) return error;
+  value->resize(std::min(length, value->size()));
+  return 0;
+}
+
 void GetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, size_t size) {
   Bridge* b = Of(req);
   NODE_OR_FAIL(b, ino, node);
   const char* name = AttributeName(xattr);
   if (name == nullptr) return ReplyError(req, ENODATA);
-  usfs_attr_info info = {};
-  int result = 0;
-  int error = Outcome(usfs_stat_attr(b->Ns(), node, name, &info, &result), &result);
-  if (error != 0) return ReplyError(req, error == EIO ? EIO : ENODATA);
-  if (size == 0) return void(fuse_reply_xattr(req, size_t(info.size)));
-  std::vector<char> value(std::min(size, kMaxTransfer));
-  size_t length = value.size();
-  error = Outcome(
-      usfs_read_attr(b->Ns(), node, name, int(info.type), value.data(), &length, 0, &result),
-      &result);
-  if (error != 0) return ReplyError(req, error == EIO ? EIO : ENODATA);
-  if (length > size) return ReplyError(req, ERANGE);
-  fuse_reply_buf(req, value.data(), length);
+  std::vector<char> value;
+  int const error = ReadAttribute(b, node, name, &value);
+  if (error != 0) return ReplyError(req, error);
+  if (size == 0) return void(fuse_reply_xattr(req, value.size()));
+  if (value.size() > size) return ReplyError(req, ERANGE);
+  fuse_reply_buf(req, value.data(), value.size());
 }
 
 void SetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, const char* value, size_t size,
@@ -586,8 +615,7 @@ void RemoveXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr) {
   const char* name = AttributeName(xattr);
   if (name == nullptr) return ReplyError(req, ENODATA);
   int result = 0;
-  int const error = Outcome(usfs_remove_attr(b->Ns(), node, name, &result), &result);
-  ReplyError(req, error == 0 ? 0 : ENODATA);
+  ReplyError(req, AttributeError(usfs_remove_attr(b->Ns(), node, name, &result), &result));
 }
 
 // Attribute directories cannot be listed on the volume.
@@ -625,6 +653,18 @@ fuse_lowlevel_ops Operations() {
   ops.listxattr = ListXattr;
   ops.removexattr = RemoveXattr;
   return ops;
+}
+
+// Unmounts the folder from outside the session: its loop then ends.
+void DetachMount(const std::string& directory) {
+  if (umount2(directory.c_str(), MNT_DETACH) == 0) return;
+  pid_t const child = fork();
+  if (child == 0) {
+    execlp("fusermount3", "fusermount3", "-u", "-z", directory.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (child > 0) waitpid(child, nullptr, 0);
 }
 
 }  // namespace
@@ -665,9 +705,10 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   }
   fuse_set_signal_handlers(se);
   report(B_OK, context);
+  std::atomic<bool> serverEnded{false};
   // The server's node-monitor notifications: a changed node's cached
   // attributes are dropped. Taking them also keeps the server's queue short.
-  std::thread([se, &bridge] {
+  std::thread([se, &bridge, &serverEnded, directory] {
     for (;;) {
       int op = -1;
       nspace_id nsid = 0;
@@ -675,7 +716,21 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
       char name[256];
       int length = sizeof name;
       bool more = false;
-      if (usfs_request_notification(&op, &nsid, &a, &b, &c, name, &length, &more) != B_OK) return;
+      if (usfs_request_notification(&op, &nsid, &a, &b, &c, name, &length, &more) != B_OK) {
+        // The server has ended: nothing can answer the volume's calls any
+        // more, so the folder is unmounted rather than left failing them.
+        port_info info;
+        if (gServer != nullptr && get_port_info(gServer->port, &info) == B_OK) {
+          snooze(100000);
+          continue;
+        }
+        std::lock_guard<std::mutex> guard(gSessionLock);
+        if (gSessionEnded) return;
+        serverEnded = true;
+        fuse_session_exit(se);
+        DetachMount(directory);
+        return;
+      }
       constexpr int kStatChanged = 4;
       std::lock_guard<std::mutex> guard(gSessionLock);
       if (gSessionEnded) return;
@@ -697,6 +752,7 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   fuse_remove_signal_handlers(se);
   fuse_session_unmount(se);
   fuse_session_destroy(se);
+  if (serverEnded) return kMountServerEnded;
   bridge.ForgetAll();
   usfs_unmount(ns, &result);
   return B_OK;

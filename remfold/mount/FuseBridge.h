@@ -18,7 +18,10 @@ namespace remfold {
 // when it refused, -1 or a platform error when the folder cannot be mounted.
 // report gets that status as soon as it is known; on success the session
 // then runs in this process until the folder is unmounted, and the volume
-// is unmounted on the server too before the call returns.
+// is unmounted on the server too before the call returns. When the server
+// ends while the volume is mounted, the folder is unmounted and the call
+// returns kMountServerEnded.
+constexpr status_t kMountServerEnded = B_DEV_NOT_READY;
 status_t MountFtpVolume(const std::string& directory, const void* data, size_t length,
                         void (*report)(status_t status, void* context), void* context);
 

@@ -661,6 +661,9 @@ NotificationJob* FTPManager::CreateLSJob(FTPDirectory* dir) {
 
 bool FTPManager::BuildDirectory(FTPDirectory* dir) {
   fLock->Lock();
+  // A listing that failed (a dropped or hung connection, a refused data
+  // connection) says nothing of the folder: the next use lists it again.
+  if (dir->fStatus == kListingFailed) dir->fStatus = kNotListed;
   int32 status = dir->fStatus;
   fLock->Unlock();
   if (status == kNotListed) {
@@ -676,10 +679,12 @@ bool FTPManager::BuildDirectory(FTPDirectory* dir) {
   }
 }
 
-bool FTPManager::UpdateDirectory(Directory* dir) {
+bool FTPManager::UpdateDirectory(Directory* dir) { return ListDirectory(dir) == B_OK; }
+
+status_t FTPManager::ListDirectory(Directory* dir) {
   auto* ftpDir = dynamic_cast<FTPDirectory*>(dir);
-  if (ftpDir == nullptr || !ftpDir->fRemote) return false;
-  return BuildDirectory(ftpDir);
+  if (ftpDir == nullptr || !ftpDir->fRemote) return B_ENTRY_NOT_FOUND;
+  return BuildDirectory(ftpDir) ? B_OK : B_IO_ERROR;
 }
 
 void FTPManager::Refresh(FTPDirectory* dir) {
@@ -717,6 +722,9 @@ NotificationJob* FTPManager::CreateDownloadJob(FTPFile* file) {
 
 bool FTPManager::UpdateFile(FTPFile* file, FTPFileCookie* cookie) {
   fLock->Lock();
+  // A download that failed fails the reads of its opening; a new opening
+  // tries again (the server may be back).
+  if (file->fStatus == kFileDownloadFailed && !cookie->fRegistered) file->fStatus = kFileRemote;
   if (file->fStatus == kFileDownloadFailed) {
     fLock->Unlock();
     return false;

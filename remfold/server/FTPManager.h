@@ -30,6 +30,10 @@ class FTPManager : public SharedLocker {
 
   status_t InitCheck();
   bool UpdateDirectory(Directory* dir);
+  // UpdateDirectory with its reason: B_OK listed; B_IO_ERROR the listing
+  // failed (it is tried again at the next use); B_ENTRY_NOT_FOUND not a
+  // folder of the server (yet).
+  status_t ListDirectory(Directory* dir);
   bool BuildDirectory(FTPDirectory* dir);
   NotificationJob* CreateLSJob(FTPDirectory* dir);
   bool UpdateFile(FTPFile* file, FTPFileCookie* cookie);

@@ -175,7 +175,8 @@ status_t REMFOLD::Walk(Directory* dir, const char* name, bool* traverse, std::st
     *traverse = false;
     return 0;
   }
-  if (!fManager.UpdateDirectory(dir)) return B_ENTRY_NOT_FOUND;
+  // A folder that could not be listed is not shown as one without the name.
+  if (status_t const listed = fManager.ListDirectory(dir); listed != B_OK) return listed;
   fLock->Lock();
   Entry* entry = dir->FindEntry(name);
   if (entry == nullptr || entry->fNode == nullptr) {
@@ -283,7 +284,7 @@ status_t REMFOLD::Create(Node* dirNode, const char* name, int, int perms, vnode_
                          FileCookie** cookie, void** node, vnode_id* dirID) {
   auto* dir = dynamic_cast<FTPDirectory*>(dirNode);
   if (dir == nullptr) return B_NOT_A_DIRECTORY;
-  fManager.UpdateDirectory(dir);
+  if (fManager.ListDirectory(dir) == B_IO_ERROR) return B_IO_ERROR;
   fLock->Lock();
   if (dir->FindEntry(name) != nullptr) {
     fLock->Unlock();
@@ -375,7 +376,7 @@ status_t REMFOLD::MkDir(Directory* dir, const char* name, int perms, vnode_id* d
                         vnode_id* newDirID) {
   auto* parent = dynamic_cast<FTPDirectory*>(dir);
   if (parent == nullptr) return -1;
-  fManager.UpdateDirectory(dir);
+  if (fManager.ListDirectory(dir) == B_IO_ERROR) return B_IO_ERROR;
   fLock->Lock();
   if (dir->FindEntry(name) != nullptr) {
     fLock->Unlock();
@@ -405,7 +406,7 @@ status_t REMFOLD::MkDir(Directory* dir, const char* name, int perms, vnode_id* d
 }
 
 status_t REMFOLD::Unlink(Directory* dir, const char* name, vnode_id* dirID, vnode_id* id) {
-  fManager.UpdateDirectory(dir);
+  if (fManager.ListDirectory(dir) == B_IO_ERROR) return B_IO_ERROR;
   fLock->Lock();
   Entry* entry = dir->FindEntry(name);
   if (entry == nullptr || entry->fNode == nullptr) {
@@ -437,7 +438,7 @@ status_t REMFOLD::Unlink(Directory* dir, const char* name, vnode_id* dirID, vnod
 }
 
 status_t REMFOLD::RmDir(Directory* dir, const char* name, vnode_id* dirID, vnode_id* id) {
-  fManager.UpdateDirectory(dir);
+  if (fManager.ListDirectory(dir) == B_IO_ERROR) return B_IO_ERROR;
   fLock->Lock();
   Entry* entry = dir->FindEntry(name);
   if (entry == nullptr || entry->fNode == nullptr || strcmp(name, "..") == 0) {
@@ -471,8 +472,8 @@ status_t REMFOLD::RmDir(Directory* dir, const char* name, vnode_id* dirID, vnode
 status_t REMFOLD::Rename(Directory* oldDir, const char* oldName, Directory* newDir,
                          const char* newName, vnode_id* oldDirID, vnode_id* newDirID,
                          vnode_id* id) {
-  fManager.UpdateDirectory(oldDir);
-  fManager.UpdateDirectory(newDir);
+  if (fManager.ListDirectory(oldDir) == B_IO_ERROR || fManager.ListDirectory(newDir) == B_IO_ERROR)
+    return B_IO_ERROR;
   fLock->Lock();
   Entry* entry = oldDir->FindEntry(oldName);
   Entry* existing = newDir->FindEntry(newName);
@@ -562,7 +563,8 @@ status_t REMFOLD::ReadDir(Directory* dir, DirectoryCookie* cookie, long* num, vo
   fLock->Lock();
   int64 position = c->fPosition;
   fLock->Unlock();
-  fManager.UpdateDirectory(dir);
+  // Never an empty folder for one that could not be listed.
+  if (fManager.ListDirectory(dir) == B_IO_ERROR) return B_IO_ERROR;
   fLock->Lock();
   vnode_id const dirID = Register(dir);
   std::string name;

@@ -30,6 +30,7 @@ class FtpTestServer {
   bool Start(std::string const& root, std::string const& user, std::string const& password,
              std::string const& passiveAddress = "") {
     std::string const portFile = root + ".port";
+    std::filesystem::remove(portFile);  // an earlier server's
     platform::Command command("/usr/bin/python3");
     command.Arg(script).Arg(root).Arg(portFile).Arg(user).SecretArg(password);
     if (!passiveAddress.empty()) command.Arg(passiveAddress);
@@ -37,6 +38,7 @@ class FtpTestServer {
     platform::RunOptions options;
     options.output = platform::RunOptions::Output::Null;
     options.errors = platform::RunOptions::Output::Null;
+    if (samePort > 0) options.environment = {{"FTP_TEST_PORT", std::to_string(samePort)}};
     child = platform::CommandRunner::Start(command, options);
     if (child == nullptr) return false;
     // Readiness, not timing: the server writes its port once it listens.
@@ -50,6 +52,10 @@ class FtpTestServer {
   }
 
   int Port() const { return port; }
+  // Ends the server at once, as a crash would.
+  void Kill() { child.reset(); }
+  // Set before Start: the port of an earlier server, taken again.
+  int samePort = 0;
 
  private:
   std::string script = MORVU_SOURCE_DIR "/file/ftp/tests/ftp_test_server.py";

@@ -8,13 +8,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "MorvuSwitches.h"
 #include "dialog/archive/BrowseDialogs.h"
 #include "dialog/archive/ExploreDialogs.h"
+#include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/SoftwareUpdate.h"
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/host/NetServer.h"
@@ -1108,10 +1111,120 @@ class FtpFileManagerTest : public FileManagerTest {
   std::string Served(std::string const& rel) const {
     return archivertest::Shell("cat '" + served + "/" + rel + "'");
   }
+  // The browser's entries, page by page to the end of the folder.
+  std::set<std::string> EntriesShown() {
+    std::set<std::string> seen;
+    for (int i = 0; i < 6; i++) {
+      if (Row1()[0] != '<') seen.insert(Row1().substr(0, Row1().find(' ')));
+      Key(Buttons::DOWN);
+      if (Row0() == "END OF DIRECTORY") break;
+    }
+    return seen;
+  }
+  // A server whose login the panel's letter and digit keys can type, and
+  // no login held, as after a start.
+  static constexpr char kTypedUser[] = "eng";
+  static constexpr char kTyped[] = "qz7xk2";
+  void ServeTypedLogin() {
+    ASSERT_TRUE(typed.Start(served, kTypedUser, kTyped));
+    NetVolume::FtpPort(static_cast<uint32_t>(typed.Port()));
+    Program("remfold_mount", "exec '" MORVU_BINARY_DIR "/app/remfold_mount' \"$@\" port=" +
+                                 std::to_string(typed.Port()) + "\n");
+    NetServer* s = theFileSystem->NetVolume(0)->Server();
+    std::string none;
+    s->ServerUserName(none.data());
+    s->ServerUserPassword(none.data());
+    s->ValidUserLoginFlag(0);
+  }
+  void TypeOnKeys(std::string const& text) {
+    for (char c : text)
+      Key(c >= '0' && c <= '9' ? dialogtest::Digit(c - '0')
+                               : dialogtest::Letter(static_cast<char>(c - 'a' + 'A')));
+  }
 
   testsupport::FtpTestServer server;
+  testsupport::FtpTestServer typed;
   std::string served;
 };
+
+// After a start no login is held: the browser asks for it once, mounts with
+// it and opens on the server; later operations mount with the login held.
+// The password never reaches the log.
+TEST_F(FtpFileManagerTest, TheBrowserAsksForTheLoginOnceAfterAStart) {
+  ASSERT_NO_FATAL_FAILURE(ServeTypedLogin());
+  NetServer* s = theFileSystem->NetVolume(0)->Server();
+  OpenChooser();
+  ASSERT_NO_FATAL_FAILURE(Drive("studio"));
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0(), "USER NAME:      ") << Screen() << log->Text();
+  TypeOnKeys(kTypedUser);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0(), "USER PASSWORD:  ") << Screen();
+  TypeOnKeys(kTyped);
+  EXPECT_EQ(Row1().find("qz7"), std::string::npos);
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE N: ") << Screen() << log->Text();
+  ASSERT_TRUE(theFileSystem->IsNetVolumeMounted(0));
+  EXPECT_EQ(EntriesShown(), (std::set<std::string>{"NOTES.TXT", "TAKES/"})) << Screen();
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 6 && !OnMain(); i++) Key(Buttons::CANCEL);
+  ASSERT_TRUE(OnMain()) << Screen();
+
+  // The login is held: the next operation's mount needs no question.
+  EXPECT_STREQ(s->ServerUserName(), "eng");
+  theFileSystem->UnMountNetVolume(0);
+  mounttest::EndMountProcesses(std::getenv("MORVU_BOOT"));
+  ASSERT_FALSE(theFileSystem->IsNetVolumeMounted(0));
+  EXPECT_EQ(theFileSystem->MountNetVolume(0), 0) << log->Text();
+  EXPECT_EQ(log->Text().find(kTyped), std::string::npos);
+}
+
+// Each operation's login pair ends in its own picker on the mounted server.
+TEST_F(FtpFileManagerTest, EveryLoginPairEndsInItsPickerOnTheServer) {
+  struct Case {
+    char const* what;
+    std::function<Dialog*()> make;
+    std::string picker;
+  };
+  std::vector<Case> const cases = {
+      {"export", [] { return new ServerExportUserNameDialog(0, 0); }, "SELECT FOLDER:  "},
+      {"import", [] { return new ServerImportUserNameDialog(0, 0); }, "SELECT FOLDER:  "},
+      {"disc image", [] { return new ServerMakeImageUserNameDialog(0, 0); }, "SELECT FOLDER:  "},
+      {"burn", [] { return new ServerBurnUserNameDialog(0, 0); }, "SELECT FOLDER:  "},
+      {"recovery files", [] { return new ServerSaveCFTRecoveryFilesUserNameDialog(0, 0); },
+       "SELECT FOLDER:  "},
+  };
+  ASSERT_NO_FATAL_FAILURE(ServeTypedLogin());
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    theFileSystem->UnMountNetVolume(0);
+    mounttest::EndMountProcesses(std::getenv("MORVU_BOOT"));
+    manager->PushDialog(c.make());
+    Settle();
+    ASSERT_EQ(Row0(), "USER NAME:      ") << Screen();
+    TypeOnKeys(kTypedUser);
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0(), "USER PASSWORD:  ") << Screen();
+    TypeOnKeys(kTyped);
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Row0(), c.picker) << Screen() << log->Text();
+    EXPECT_TRUE(theFileSystem->IsNetVolumeMounted(0));
+    for (int i = 0; i < 6 && !OnMain(); i++) Key(Buttons::CANCEL);
+    ASSERT_TRUE(OnMain()) << Screen();
+  }
+  // A refused password closes the whole chain with its message.
+  theFileSystem->UnMountNetVolume(0);
+  mounttest::EndMountProcesses(std::getenv("MORVU_BOOT"));
+  manager->PushDialog(new ServerImportUserNameDialog(0, 0));
+  Settle();
+  TypeOnKeys(kTypedUser);
+  Key(Buttons::ENTER);
+  TypeOnKeys("wrong");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Screen(), "USER NAME/PASSWD|   IS INVALID   ") << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain()) << Screen();
+}
 
 TEST_F(FtpFileManagerTest, TheServersFolderTakesWhatTheBrowserDoes) {
   // ONE.TXT of C: goes into the copy list.
@@ -1130,14 +1243,7 @@ TEST_F(FtpFileManagerTest, TheServersFolderTakesWhatTheBrowserDoes) {
   Key(Buttons::ENTER);
   ASSERT_EQ(Row0().substr(0, 10), "BROWSE N: ") << Screen() << log->Text();
   ASSERT_TRUE(theFileSystem->IsNetVolumeMounted(0));
-  // The server's entries, page by page.
-  std::set<std::string> seen;
-  for (int i = 0; i < 6; i++) {
-    if (Row1()[0] != '<') seen.insert(Row1().substr(0, Row1().find(' ')));
-    Key(Buttons::DOWN);
-    if (Row0() == "END OF DIRECTORY") break;
-  }
-  EXPECT_EQ(seen, (std::set<std::string>{"NOTES.TXT", "TAKES/"})) << Screen();
+  EXPECT_EQ(EntriesShown(), (std::set<std::string>{"NOTES.TXT", "TAKES/"})) << Screen();
   Key(Buttons::ENTER);
 
   // A new folder; a name that would leave the folder is refused first.

@@ -187,9 +187,10 @@ int Directory::CopyEntry(DirEntry* dst, char const* path, unsigned char* buffer,
   if (dst == nullptr || path == nullptr || buffer == nullptr || bufferBytes <= 0)
     return ERR_NO_MEMORY;
   std::unique_ptr<FileBuffer> in;
-  if (ftp)
-    in.reset(new (std::nothrow) FTPFileBuffer(ZString(std::strlen(path) > 9 ? path + 9 : ""), 0));
-  else
+  if (ftp) {
+    std::string const remote = FTPFileBuffer::RemotePath(path);
+    if (!remote.empty()) in.reset(new (std::nothrow) FTPFileBuffer(ZString(remote.c_str()), 0));
+  } else
     in.reset(new (std::nothrow) BeOSFileBuffer(ZString(path), 0));
   EntryBuffer out(this, dst, 1);
   int status = in != nullptr ? in->Open(false) : ERR_FILE_OPEN;

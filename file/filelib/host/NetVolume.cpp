@@ -214,7 +214,17 @@ int NetVolume::OpenFTPConnection() {
   CopyField(connection.user, server->ServerUserName());
   CopyField(connection.password, server->ServerUserPassword());
   ApplyConnectionParameters();
-  if (ftpConnected) return 0;
+  if (ftpConnected) {
+    // A connection kept after an FTP error (the server dropped it, went
+    // away or came back) is asked first: a dead one is hung up and dialled
+    // anew, so an operation never fails for the one before it.
+    if (connection.controlWriteSocket >= 0 && connection.dataConnSocket < 0 &&
+        FTPCmd(&connection, "NOOP") == 2)
+      return 0;
+    Printf("FTPClient: Connection to %s lost, opening it again", connection.host);
+    FTPShutdownHost(&connection);
+    ftpConnected = 0;
+  }
   Printf("FTP Open Host");
   int const rc = FTPOpenHost(&connection);
   if (rc < 0) {

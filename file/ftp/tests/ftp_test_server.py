@@ -4,7 +4,7 @@
 Usage: ftp_test_server.py ROOT PORTFILE USER PASSWORD [PASVADDRESS]
 
 Serves ROOT to USER, and to anonymous logins, on 127.0.0.1 at a port the
-kernel chooses and writes that port to PORTFILE once it listens. Stores of a file whose name holds "full"
+kernel chooses (or FTP_TEST_PORT) and writes that port to PORTFILE once it listens. Stores of a file whose name holds "full"
 end with reply 452, of one holding "refused" with 550; a store of a file
 whose name holds "nospace" is refused with 452 before any data moves. The
 test that starts it ends it; it ends by itself after 120 seconds. With
@@ -57,7 +57,8 @@ def main():
     TestHandler.authorizer = authorizer
     if len(sys.argv) > 5:
         TestHandler.masquerade_address = sys.argv[5]
-    server = FTPServer(("127.0.0.1", 0), TestHandler)
+    # FTP_TEST_PORT: a server started again on the port of an earlier one.
+    server = FTPServer(("127.0.0.1", int(os.environ.get("FTP_TEST_PORT", "0"))), TestHandler)
     port = server.socket.getsockname()[1]
     with open(port_file + ".tmp", "w") as f:
         f.write("%d\n" % port)

@@ -170,13 +170,21 @@ TEST_F(ScriptTest, A421ToASimpleCommandLogsInAgainAndRepeatsIt) {
   EXPECT_EQ(client->GetTransferMode(), kTransferBinary);
 }
 
-TEST_F(ScriptTest, A421ToATransferLeavesTheClientDisconnected) {
-  ScriptedPeer peer([](ScriptedPeer::Conn& c, int) {
-    c.Login();
-    c.Answer("200 binary\r\n");
-    c.Passive();
-    EXPECT_EQ(c.Answer("421 going\r\n"), "RETR /f");
-  });
+TEST_F(ScriptTest, A421ToATransferFailsItAndTheNextCommandDialsAgain) {
+  ScriptedPeer peer(
+      [](ScriptedPeer::Conn& c, int index) {
+        c.Login();
+        if (index == 0) {
+          c.Answer("200 binary\r\n");
+          c.Passive();
+          EXPECT_EQ(c.Answer("421 going\r\n"), "RETR /f");
+          return;
+        }
+        // The mode held before comes back, then the command.
+        EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
+        EXPECT_EQ(c.Answer("250 ok\r\n"), "CWD /");
+      },
+      2);
   auto client = Connect(peer);
   std::string data;
   long ended = 1;
@@ -185,8 +193,9 @@ TEST_F(ScriptTest, A421ToATransferLeavesTheClientDisconnected) {
   EXPECT_EQ(ended, -1);
   EXPECT_TRUE(destroyed);
   EXPECT_EQ(client->GetStatus(), 1);
+  EXPECT_EQ(client->ChangeWD("/"), 0);
+  EXPECT_EQ(client->GetStatus(), 0);
   peer.Finish();
-  EXPECT_EQ(client->ChangeWD("/"), -1);  // nothing reconnects now
 }
 
 TEST_F(ScriptTest, DataConnectionsThatCannotBeMadeFailTheTransfer) {
@@ -358,25 +367,60 @@ TEST_F(ScriptTest, AStalledServerEndsInFailureAfterTheTimeOutQuestion) {
   EXPECT_GE(gQuestions.load(), 2);  // data, then control
 }
 
-TEST_F(ScriptTest, ADroppedConnectionFailsTheCommandAndLaterOnes) {
-  ScriptedPeer peer([](ScriptedPeer::Conn& c, int) {
-    c.Login();
-    c.Answer("200 binary\r\n");
-    c.Passive();
-    c.Answer("150 here\r\n");
-    int const data = c.AcceptData();
-    send(data, "abc", 3, MSG_NOSIGNAL);
-    close(data);
-    shutdown(c.Fd(), SHUT_RDWR);
-  });
-  auto client = Connect(peer);
+TEST_F(ScriptTest, ADroppedConnectionFailsTheCommandAndTheNextOneDialsAgain) {
+  auto peer = std::make_unique<ScriptedPeer>(
+      [](ScriptedPeer::Conn& c, int index) {
+        c.Login();
+        if (index == 0) {
+          c.Answer("200 binary\r\n");
+          c.Passive();
+          c.Answer("150 here\r\n");
+          int const data = c.AcceptData();
+          send(data, "abc", 3, MSG_NOSIGNAL);
+          close(data);
+          shutdown(c.Fd(), SHUT_RDWR);
+          return;
+        }
+        EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
+        EXPECT_EQ(c.Answer("200 ok\r\n"), "NOOP");
+      },
+      2);
+  auto client = Connect(*peer);
   std::string data;
   long ended = 1;
   bool destroyed = false;
   EXPECT_EQ(client->Retrieve("/f", new Sink(&data, &ended, &destroyed), 0, false, nullptr), -1);
-  peer.Finish();
-  EXPECT_EQ(client->Noop(), -1);
+  EXPECT_EQ(client->Noop(), 0);
   EXPECT_EQ(gQuestions.load(), 0);  // an end is no time-out
+  peer.reset();
+  // With the server gone for good each command fails by itself, at once.
+  EXPECT_EQ(client->Noop(), -1);
+}
+
+// A server that stops answering: the command times out, the connection is
+// dropped (a late reply would answer the next command), and the next
+// command logs in on a new one.
+TEST_F(ScriptTest, AHungConnectionIsDroppedAndDialledAgain) {
+  ScriptedPeer peer(
+      [](ScriptedPeer::Conn& c, int index) {
+        c.Login();
+        if (index == 0) {
+          EXPECT_EQ(c.ReadLine(), "CWD /a");
+          EXPECT_EQ(c.ReadLine(), "");  // the client gave up and went
+          c.Send("250 too late\r\n");
+          return;
+        }
+        EXPECT_EQ(c.Answer("250 ok\r\n"), "CWD /b");
+      },
+      2);
+  // The time-out is the connection's, set when it is made.
+  FtpClient::SetTimeout(kSilent);
+  auto client = Connect(peer);
+  ASSERT_EQ(client->GetStatus(), 0);
+  EXPECT_EQ(client->ChangeWD("/a"), -1);
+  EXPECT_GE(gQuestions.load(), 1);
+  EXPECT_EQ(client->ChangeWD("/b"), 0);
+  peer.Finish();
 }
 
 TEST(NameConversion, LocalFormsRoundTrip) {

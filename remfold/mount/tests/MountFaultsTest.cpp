@@ -1,6 +1,7 @@
 // What a mounted volume does when its peers fail: the FTP server killed
-// while a file is copied onto the mount, and remfold_server killed with the
-// volume mounted.
+// while a file is copied onto the mount or before a folder is listed, and
+// remfold_server killed with volumes mounted.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -55,25 +56,58 @@ TEST_F(MountFaultsTest, AServerKilledDuringACopyFailsItAndTheMountRecovers) {
   EXPECT_TRUE(ReadAll(served / "take2.wav") == data);
 }
 
-TEST_F(MountFaultsTest, AKilledServerLeavesAFolderThatUnmountsAndMountsAgain) {
+// A folder whose listing fails is an error, never an empty folder, and is
+// listed again once the FTP server is back.
+TEST_F(MountFaultsTest, AFailedListingIsAnErrorAndIsTriedAgain) {
+  fs::create_directories(served / "Song 1");
+  WriteAll(served / "Song 1" / "take.wav", "take");
+  int const port = ftp.Port();
+  ftp.Kill();
+  std::string const song = folder + "/Song 1";
+  for (int i = 0; i < 2; ++i) {
+    DIR* dir = opendir(song.c_str());
+    int const error = errno;
+    if (dir != nullptr) closedir(dir);
+    EXPECT_EQ(dir, nullptr);
+    EXPECT_EQ(error, EIO);
+  }
+  ASSERT_TRUE(ftp.Start(served.string(), port));
+  EXPECT_EQ(Shell("ls '" + song + "'"), "take.wav\n");
+  EXPECT_EQ(Shell("cat '" + song + "/take.wav'"), "take");
+}
+
+// remfold_server killed: the mount ends by itself, says so where its tool
+// wrote, and leaves no reply-port names behind; a new mount starts a new
+// server.
+TEST_F(MountFaultsTest, AKilledServerEndsTheMountAndANewMountWorks) {
   WriteAll(served / "notes.txt", "first notes");
-  EXPECT_EQ(Shell("cat '" + folder + "/notes.txt'"), "first notes");
+  std::string const mnt = MountPoint("second");
+  std::string const said = machine.temp + "/said.txt";
+  // vsftpd takes "ftp" as anonymous too: a second user of the same host.
+  Shell("'" MORVU_BINARY_DIR "/app/remfold_mount' '" + mnt + "' 127.0.0.1 ftp guest port=" +
+        std::to_string(ftp.Port()) + " rfcconform=false 2>'" + said + "'");
+  ASSERT_TRUE(Mounted(mnt)) << ReadAll(said);
+  EXPECT_EQ(Shell("cat '" + mnt + served.string() + "/notes.txt'"), "first notes");
+  std::vector<pid_t> const serving = ProcessesOf("/remfold_mount", machine.root);
+  ASSERT_EQ(serving.size(), 2u);
   pid_t const server = ServerPid();
   ASSERT_GT(server, 0);
   ASSERT_EQ(kill(server, SIGKILL), 0);
-  // Calls fail instead of hanging.
-  bool ok = true;
-  Shell("ls '" + folder + "/missing' 2>/dev/null", &ok);
-  EXPECT_FALSE(ok);
 
-  std::string const mnt = points.back();
-  Unmount(mnt);
+  for (int i = 0; i < 2000 && (Mounted(mnt) || Mounted(points.front())); ++i) usleep(10000);
   EXPECT_FALSE(Mounted(mnt));
+  EXPECT_FALSE(Mounted(points.front()));
+  for (int i = 0; i < 1000 && !ProcessesOf("/remfold_mount", machine.root).empty(); ++i)
+    usleep(10000);
+  EXPECT_TRUE(ProcessesOf("/remfold_mount", machine.root).empty());
+  EXPECT_EQ(ReadAll(said), "remfold_server has ended: " + mnt + " is unmounted\n");
+  for (auto const& entry : fs::directory_iterator(runtime + "/ports")) {
+    std::string const owner = ReadAll(entry.path());
+    for (pid_t pid : serving)
+      EXPECT_NE(owner.rfind(std::to_string(pid) + " ", 0), 0u) << entry.path();
+  }
   EXPECT_TRUE(fs::is_directory(mnt));
   EXPECT_TRUE(fs::is_empty(mnt));
-  WriteAll(mnt + "/plain", "a plain folder again");
-  EXPECT_EQ(ReadAll(mnt + "/plain"), "a plain folder again");
-  fs::remove(mnt + "/plain");
 
   // A new mount starts a new server.
   platform::RunResult const again = MountTool("studio", ftp.Port(), "anonymous", "guest");

@@ -186,9 +186,13 @@ TEST_F(MountToolTest, MessagesAndStatusesOfMountsThatFail) {
   platform::RunResult const nowhere = Run(remfold::MountCommand(
       MORVU_BINARY_DIR "/app/remfold_mount", "/mnt/none", "127.0.0.1", "tester", kPassword, "x"));
   EXPECT_EQ(nowhere.exitCode & 0xFF, B_ENTRY_NOT_FOUND & 0xFF);
-  EXPECT_NE(nowhere.errors.find("Could not connect to ftp server: No such file or directory\n"),
-            std::string::npos)
-      << nowhere.errors;
+  EXPECT_EQ(nowhere.errors, "Mount point '/mnt/none' does not exist\n");
+  WriteAll(machine.temp + "/plain", "a file");
+  platform::RunResult const file =
+      Run(remfold::MountCommand(MORVU_BINARY_DIR "/app/remfold_mount", machine.temp + "/plain",
+                                "127.0.0.1", "tester", kPassword, "x"));
+  EXPECT_EQ(file.errors, "Mount point '" + machine.temp + "/plain' is not a folder\n");
+  EXPECT_NE(file.exitCode, 0);
 
   // Without rfcconform=false (which the recorder always gives) the Telnet
   // interrupt before each command makes pyftpdlib refuse the login.
@@ -201,6 +205,31 @@ TEST_F(MountToolTest, MessagesAndStatusesOfMountsThatFail) {
                                              .Arg("port=" + std::to_string(ftp.Port())));
   EXPECT_EQ(int8(strict.exitCode), -101) << strict.errors;
   for (const std::string& point : points) EXPECT_FALSE(Mounted(point));
+}
+
+// A folder of the host named by its own absolute path (outside the machine
+// root) mounts as itself; a password given as a plain argument (no
+// PASSWD_FD) is out of the serving process's command line.
+TEST_F(MountToolTest, AHostFolderByItsOwnPathWithThePasswordAsAnArgument) {
+  WriteAll(served / "notes.txt", "first notes");
+  testsupport::FtpTestServer ftp;
+  ASSERT_TRUE(ftp.Start(served.string(), "tester", kPassword));
+  std::string const host = machine.temp + "/hostmnt";
+  fs::create_directories(host);
+  points.push_back(host);
+  platform::Command command(MORVU_BINARY_DIR "/app/remfold_mount");
+  command.Arg(host).Arg("127.0.0.1").Arg("tester").SecretArg(kPassword);
+  command.Arg("port=" + std::to_string(ftp.Port())).Arg("rfcconform=false");
+  platform::RunResult const mount = Run(command);
+  ASSERT_EQ(mount.exitCode, 0) << mount.errors;
+  EXPECT_TRUE(Mounted(host));
+  EXPECT_EQ(Shell("cat '" + host + "/notes.txt'"), "first notes");
+  std::vector<pid_t> const serving = ProcessesOf("/remfold_mount", machine.root);
+  ASSERT_EQ(serving.size(), 1u);
+  std::string const cmdline = ReadProcFile("/proc/" + std::to_string(serving[0]) + "/cmdline");
+  EXPECT_NE(cmdline.find(host), std::string::npos);
+  EXPECT_EQ(cmdline.find(kPassword), std::string::npos);
+  EXPECT_EQ(mount.errors.find(kPassword), std::string::npos);
 }
 
 }  // namespace

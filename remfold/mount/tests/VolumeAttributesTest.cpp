@@ -87,6 +87,40 @@ TEST_F(VolumeAttributesTest, ControlAttributesTypesAndTrackerAttributes) {
   EXPECT_NE(removexattr(folder.c_str(), "user._trk/windframe"), 0);
 }
 
+// What getxattr promises: the size alone, ERANGE for a buffer too small
+// (never a part of the value), ENODATA for an attribute there is not.
+TEST_F(VolumeAttributesTest, SizesSmallBuffersAndAbsentAttributes) {
+  std::string const file = mnt + "/notes.txt";
+  EXPECT_EQ(getxattr(mnt.c_str(), "user.BEOS:L:STD_ICON", nullptr, 0), 1024);
+  char small[128];
+  errno = 0;
+  EXPECT_EQ(getxattr(mnt.c_str(), "user.BEOS:L:STD_ICON", small, sizeof small), -1);
+  EXPECT_EQ(errno, ERANGE);
+  ssize_t const typeSize = getxattr(file.c_str(), "user.BEOS:TYPE", nullptr, 0);
+  ASSERT_GT(typeSize, 1);
+  errno = 0;
+  EXPECT_EQ(getxattr(file.c_str(), "user.BEOS:TYPE", small, size_t(typeSize - 1)), -1);
+  EXPECT_EQ(errno, ERANGE);
+  EXPECT_EQ(Get(file, "BEOS:TYPE").size(), size_t(typeSize));
+
+  for (const char* name : {"user.no-such", "user.BEOS:L:STD_ICON"}) {
+    SCOPED_TRACE(name);
+    std::string const path = std::string(name) == "user.no-such" ? file : mnt + "/Song 1";
+    errno = 0;
+    EXPECT_EQ(getxattr(path.c_str(), name, small, sizeof small), -1);
+    EXPECT_EQ(errno, ENODATA);
+  }
+  errno = 0;
+  EXPECT_NE(removexattr(file.c_str(), "user.no-such"), 0);
+  EXPECT_EQ(errno, ENODATA);
+
+  // A folder's type is read (though stat of it tells nothing).
+  std::string const folderType("application/x-vnd.Be-directory\0", 31);
+  EXPECT_EQ(getxattr((mnt + "/Song 1").c_str(), "user.BEOS:TYPE", nullptr, 0), 31);
+  EXPECT_EQ(Get(mnt + "/Song 1", "BEOS:TYPE"), folderType);
+  EXPECT_EQ(Get(mnt, "BEOS:TYPE"), folderType);
+}
+
 TEST_F(VolumeAttributesTest, IconsShowTheStateOfTheCopy) {
   EXPECT_EQ(Get(mnt, "BEOS:L:STD_ICON"),
             std::string(reinterpret_cast<const char*>(kLargeIcons(kOverlayVolume)), 1024));

@@ -380,10 +380,29 @@ TEST_F(FtpVolumeProgramTest, MountsThatCannotLogInAndAServerThatGoes) {
   EXPECT_EQ(cmdline.find(kPassword), std::string::npos);
   EXPECT_EQ(Mount(ftp.Port(), kPassword, &v), -102);  // host and user mounted already
 
-  // The server goes: the next listing fails, no request hangs.
-  ftp = testsupport::FtpTestServer();
-  EXPECT_EQ(v->Path("later").result, B_ENTRY_NOT_FOUND);
-  EXPECT_EQ(v->MkDir(v->root, "x"), -1);
+  // The server goes: the next listing fails as an error (never an empty
+  // folder), no request hangs, nothing is made.
+  int const port = ftp.Port();
+  ftp.Kill();
+  EXPECT_EQ(v->Path("later").result, B_IO_ERROR);
+  EXPECT_EQ(v->MkDir(v->root, "x"), B_IO_ERROR);
+  {
+    wire::Reply o = v->c->Call(kUsfsOpenDir, wire::Block().I32(int32(v->vol)).I32(int32(v->root)));
+    uint32 const cookie = uint32(o.I32());
+    wire::Reply r = v->c->Call(
+        kUsfsReadDir,
+        wire::Block().I32(int32(v->vol)).I32(int32(v->root)).I32(int32(cookie)).I32(512));
+    EXPECT_EQ(r.I32(), 0);  // no entry, not even "."
+    r.Array();
+    EXPECT_EQ(r.I32(), B_IO_ERROR);
+    EXPECT_EQ(v->Cookie(kUsfsFreeDirCookie, v->root, cookie), 0);
+  }
+  // Back on its port: the volume dials again and lists what is there.
+  ftp.samePort = port;
+  ASSERT_TRUE(ftp.Start(served.string(), "tester", kPassword));
+  EXPECT_EQ(v->Path("later").result, 0);
+  EXPECT_EQ(v->MkDir(v->root, "x"), 0);
+  EXPECT_TRUE(fs::is_directory(served / "x"));
   EXPECT_EQ(v->Unmount(), 0);
   Quit();
 }
