@@ -374,6 +374,19 @@ status_t BNodeInfo::GetType(char* type) const {
   return B_OK;
 }
 
+status_t BNodeInfo::GetTypeOf(int fd, const char* hostPath, char* type) {
+  if (type == nullptr || hostPath == nullptr) return B_BAD_VALUE;
+  char buffer[B_MIME_TYPE_LENGTH];
+  ssize_t n = fgetxattr(fd, kMimeXattr, buffer, sizeof buffer - 1);
+  if (n < 0 && errno == EBADF) n = getxattr(hostPath, kMimeXattr, buffer, sizeof buffer - 1);
+  if (n < 0) return errno == ERANGE ? B_NAME_TOO_LONG : XattrStatus(errno);
+  if (n == 0) return B_ENTRY_NOT_FOUND;
+  buffer[n] = '\0';
+  // As stored with its terminator, or without.
+  std::memcpy(type, buffer, size_t(n) + 1);
+  return B_OK;
+}
+
 status_t BNodeInfo::SetType(const char* type) {
   if (fNode == nullptr) return B_NO_INIT;
   if (type == nullptr || type[0] == '\0') {

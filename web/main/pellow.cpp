@@ -11,6 +11,7 @@ int main() {
   }
   auto* app = new PWApp;
   app->Run();
+  int const status = app->ExitStatus();
   delete app;
-  return 0;
+  return status;
 }

@@ -241,6 +241,8 @@ TEST_F(PellowServerTest, LogLinesReachEveryRegisteredReceiver) {
     }
     BMessage empty(kPW_LOG_MESSENGER);  // registers nothing
     app.PostMessage(&empty);
+    // Lines are made only once someone reads them.
+    ASSERT_TRUE(Eventually([] { return PW_LogWanted(); }));
     // A receiver that has gone is dropped at the next line.
     gone->Lock();
     gone->Quit();
