@@ -15,6 +15,7 @@
 #include "platform/storage/Image.h"
 #include "platform/storage/MimeGuess.h"
 #include "platform/storage/Node.h"
+#include "platform/storage/NodeType.h"
 #include "web/PWApp.h"
 #include "web/VHost.h"
 
@@ -275,7 +276,7 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
       return -1;
     }
     if (error == 0) {
-      status_t const typed = BNodeInfo::GetTypeOf(fd, entryHost.c_str(), nodeType);
+      status_t const typed = get_node_type(fd, entryHost.c_str(), nodeType);
       ::close(fd);
       if (typed != B_OK &&
           (S_ISDIR(st.st_mode) || guess_mime_type(entryPath.Leaf(), nodeType) != B_OK))

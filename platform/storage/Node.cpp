@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/storage/Entry.h"
+#include "platform/storage/NodeType.h"
 #include "platform/storage/StoragePrivate.h"
 
 using namespace platform;
@@ -374,7 +375,7 @@ status_t BNodeInfo::GetType(char* type) const {
   return B_OK;
 }
 
-status_t BNodeInfo::GetTypeOf(int fd, const char* hostPath, char* type) {
+status_t get_node_type(int fd, const char* hostPath, char* type) {
   if (type == nullptr || hostPath == nullptr) return B_BAD_VALUE;
   char buffer[B_MIME_TYPE_LENGTH];
   ssize_t n = fgetxattr(fd, kMimeXattr, buffer, sizeof buffer - 1);

@@ -111,10 +111,6 @@ class BNodeInfo {
   // more is B_BAD_VALUE.
   status_t SetType(const char* type);
 
-  // The type GetType gives, of the node open at fd (a descriptor opened
-  // for reading, or for its path only, with that host path).
-  static status_t GetTypeOf(int fd, const char* hostPath, char* type);
-
  private:
   BNode* fNode = nullptr;
 };
