@@ -512,11 +512,25 @@ double ScheduledSeconds(pid_t pid) {
   return static_cast<double>(ns) * 1e-9;
 }
 
+// The program's resident memory (VmRSS) and its proportional share (Pss),
+// in MB.
+std::pair<double, double> ResidentMegabytes(pid_t pid) {
+  auto field = [](std::string const& path, char const* name) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(name, 0) == 0) return std::stod(line.substr(std::strlen(name))) / 1024.0;
+    return -1.0;
+  };
+  std::string const proc = "/proc/" + std::to_string(pid);
+  return {field(proc + "/status", "VmRSS:"), field(proc + "/smaps_rollup", "Pss:")};
+}
+
 // Each thread's name and context switches (voluntary, involuntary) from
 // /proc, by thread id.
 struct ThreadSwitches {
   std::string name;
   unsigned long long voluntary = 0, involuntary = 0;
+  unsigned long long ns = 0;  // time on a CPU
 };
 std::map<pid_t, ThreadSwitches> ReadThreadSwitches(pid_t pid) {
   std::map<pid_t, ThreadSwitches> threads;
@@ -532,6 +546,7 @@ std::map<pid_t, ThreadSwitches> ReadThreadSwitches(pid_t pid) {
       if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
         t.involuntary = std::stoull(line.substr(27));
     }
+    std::ifstream(entry.path() / "schedstat") >> t.ns;
     threads[std::stoi(entry.path().filename().string())] = t;
   }
   return threads;
@@ -542,7 +557,7 @@ void PrintThreadSwitches(std::map<pid_t, ThreadSwitches> const& before,
                          std::map<pid_t, ThreadSwitches> const& after, double wall) {
   struct Row {
     std::string name;
-    double voluntary, involuntary;
+    double voluntary, involuntary, cpu;
   };
   std::vector<Row> rows;
   double total = 0;
@@ -550,17 +565,21 @@ void PrintThreadSwitches(std::map<pid_t, ThreadSwitches> const& before,
     auto const was = before.find(tid);
     if (was == before.end()) continue;
     Row r{t.name, (t.voluntary - was->second.voluntary) / wall,
-          (t.involuntary - was->second.involuntary) / wall};
+          (t.involuntary - was->second.involuntary) / wall,
+          static_cast<double>(t.ns - was->second.ns) * 1e-9 / wall};
     total += r.voluntary + r.involuntary;
     if (r.voluntary + r.involuntary >= 0.5) rows.push_back(r);
   }
   std::sort(rows.begin(), rows.end(), [](Row const& a, Row const& b) {
     return a.voluntary + a.involuntary > b.voluntary + b.involuntary;
   });
-  std::printf("  wake-ups a second at rest, by thread (voluntary + involuntary): %.0f in all\n",
-              total);
+  std::printf(
+      "  wake-ups a second at rest, by thread (voluntary + involuntary; %% of a core): %.0f in "
+      "all\n",
+      total);
   for (Row const& r : rows)
-    std::printf("    %-16s %7.1f + %5.1f\n", r.name.c_str(), r.voluntary, r.involuntary);
+    std::printf("    %-16s %7.1f + %5.1f  %6.3f %%\n", r.name.c_str(), r.voluntary, r.involuntary,
+                100 * r.cpu);
 }
 
 // The least a program woken at every tick can cost: a process of one
@@ -680,6 +699,14 @@ bool WholeProgram(std::string const& root, int seconds) {
       },
       [&] { panel.Key(58); });
   program.WaitFor("***Stopped", e2e::seconds(10));
+  {
+    // Memory after the first take, once the program has come to rest.
+    snooze(3000000);
+    auto const [rss, pss] = ResidentMegabytes(program.Pid());
+    std::printf("whole program after the first take, at rest: resident %.0f MB, proportional "
+                "%.0f MB (goal <= 100 MB)\n",
+                rss, pss);
+  }
   panel.Kp4(11, 0);  // 0: to the start
   measure(
       "playing 24 tracks at 48 kHz", [&] { panel.Key(55); }, [&] { panel.Key(58); });
