@@ -703,9 +703,10 @@ bool WholeProgram(std::string const& root, int seconds) {
     // Memory after the first take, once the program has come to rest.
     snooze(3000000);
     auto const [rss, pss] = ResidentMegabytes(program.Pid());
-    std::printf("whole program after the first take, at rest: resident %.0f MB, proportional "
-                "%.0f MB (goal <= 100 MB)\n",
-                rss, pss);
+    std::printf(
+        "whole program after the first take, at rest: resident %.0f MB, proportional "
+        "%.0f MB (goal <= 100 MB)\n",
+        rss, pss);
   }
   panel.Kp4(11, 0);  // 0: to the start
   measure(

@@ -2,13 +2,19 @@
 // a minute at 48 kHz 24-bit on a 32 KB-cluster FAT32 image, each written as
 // a tar entry onto the tape image by the backup writer, against a plain
 // copy of the same takes in the same run (read through the volume, written
-// with write into one host file). Prints the ratio of the two.
+// with write into one host file). Each round runs the copy and the backup
+// one after the other; the rounds repeat (--rounds N, default 3) and the
+// backup's speed over the copy's is given as min / median / max (goal: at
+// least 0.8). A backup that fails or leaves less than every take on the
+// tape fails the program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +147,8 @@ void Start() {
   });
 }
 
+bool M_Failed = false;
+
 // Seconds for the backup writer's pass over the audio files; the bytes on
 // the tape.
 double BackupPass(benchmark::State& state, long long* bytes) {
@@ -158,7 +166,12 @@ double BackupPass(benchmark::State& state, long long* bytes) {
   *bytes = static_cast<long long>(std::filesystem::file_size(M_Dir + "/backup.tap"));
   // Every take whole on the tape, or the figure means nothing.
   long long const takes = static_cast<long long>(kTracks) * kSeconds * kRate * 3;
-  if (status != 0 || *bytes < takes) state.SkipWithError("backup failed");
+  if (status != 0 || *bytes < takes) {
+    std::fprintf(stderr, "backup: status %d, %lld bytes on the tape (%lld of takes)\n", status,
+                 *bytes, takes);
+    state.SkipWithError("backup failed");
+    M_Failed = true;
+  }
   return took.count();
 }
 
@@ -183,18 +196,27 @@ double CopyPass() {
   return took.count();
 }
 
-double M_Backup = 0, M_Copy = 0;
-long long M_Bytes = 0;
+struct Round {
+  double backup = 0, copy = 0;
+  long long bytes = 0;
+};
+std::vector<Round> M_Rounds;
+int M_RoundCount = 3;
 
 void BM_TapeBackup(benchmark::State& state) {
   Start();
   for (auto _ : state) {
-    M_Copy = CopyPass();
-    M_Backup = BackupPass(state, &M_Bytes);
+    for (int r = 0; r < M_RoundCount && !M_Failed; ++r) {
+      Round round;
+      round.copy = CopyPass();
+      round.backup = BackupPass(state, &round.bytes);
+      M_Rounds.push_back(round);
+      std::printf("round %d: backup %.2f s (%.0f MB on the tape), copy %.2f s: %.2f of its speed\n",
+                  r + 1, round.backup, static_cast<double>(round.bytes) / (1 << 20), round.copy,
+                  round.copy / round.backup);
+      std::fflush(stdout);
+    }
   }
-  state.counters["backup_s"] = M_Backup;
-  state.counters["copy_s"] = M_Copy;
-  state.counters["tape_MB"] = static_cast<double>(M_Bytes) / (1 << 20);
 }
 
 BENCHMARK(BM_TapeBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -202,15 +224,28 @@ BENCHMARK(BM_TapeBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--rounds") == 0) {
+      M_RoundCount = std::max(1, std::atoi(argv[i + 1]));
+      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      break;
+    }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (M_Backup <= 0) return 0;
-  std::printf(
-      "%d tracks of %d s at 48 kHz 24-bit to tape (%.0f MB): backup %.2f s, plain copy %.2f "
-      "s (%.1fx)\n",
-      kTracks, kSeconds, static_cast<double>(M_Bytes) / (1 << 20), M_Backup, M_Copy,
-      M_Copy > 0 ? M_Backup / M_Copy : 0);
+  if (M_Failed) {
+    std::fprintf(stderr, "FAILED: the backup did not put every take on the tape\n");
+    return 1;
+  }
+  std::vector<double> ratios;
+  for (Round const& r : M_Rounds) ratios.push_back(r.copy / r.backup);
+  std::sort(ratios.begin(), ratios.end());
+  if (!ratios.empty())
+    std::printf(
+        "%d tracks of %d s at 48 kHz 24-bit to tape, backup speed / plain copy (goal >= 0.8): "
+        "min %.2f, median %.2f, max %.2f\n",
+        kTracks, kSeconds, ratios.front(), ratios[ratios.size() / 2], ratios.back());
   return 0;
 }
