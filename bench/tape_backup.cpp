@@ -156,6 +156,10 @@ double BackupPass(benchmark::State& state, long long* bytes) {
   for (int i = 0; i < M_Engine->audio->EntryCount(); i++)
     if (DirEntry* e = M_Engine->audio->Entry(i); e != nullptr && !e->IsEmpty())
       e->Attributes(static_cast<unsigned char>(e->Attributes() | DirEntry::kArchive));
+  // Each pass appends to the tape: what it wrote is what the tape grew by.
+  std::error_code ec;
+  auto const before = std::filesystem::file_size(M_Dir + "/backup.tap", ec);
+  long long const had = ec ? 0 : static_cast<long long>(before);
   ArchiverTask archiver;
   archiver.SaveVolume(M_Volume);
   archiver.Device(static_cast<int>(kTape));
@@ -163,7 +167,7 @@ double BackupPass(benchmark::State& state, long long* bytes) {
   int const status = archiver.BackupAudio();
   ::sync();
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
-  *bytes = static_cast<long long>(std::filesystem::file_size(M_Dir + "/backup.tap"));
+  *bytes = static_cast<long long>(std::filesystem::file_size(M_Dir + "/backup.tap")) - had;
   // Every take whole on the tape, or the figure means nothing.
   long long const takes = static_cast<long long>(kTracks) * kSeconds * kRate * 3;
   if (status != 0 || *bytes < takes) {
@@ -211,9 +215,10 @@ void BM_TapeBackup(benchmark::State& state) {
       round.copy = CopyPass();
       round.backup = BackupPass(state, &round.bytes);
       M_Rounds.push_back(round);
-      std::printf("round %d: backup %.2f s (%.0f MB on the tape), copy %.2f s: %.2f of its speed\n",
-                  r + 1, round.backup, static_cast<double>(round.bytes) / (1 << 20), round.copy,
-                  round.copy / round.backup);
+      std::printf(
+          "round %d: backup %.2f s (%.0f MB more on the tape), copy %.2f s: %.2f of its speed\n",
+          r + 1, round.backup, static_cast<double>(round.bytes) / (1 << 20), round.copy,
+          round.copy / round.backup);
       std::fflush(stdout);
     }
   }
