@@ -19,7 +19,8 @@
 //   bench_main_road [--seconds N] [--phase 1|2|3|4]
 //   (N: audio seconds of phase 1, real seconds of phase 3; default 10)
 //   MORVU_BENCH_LOG=FILE keeps the program's log up to its main screen
-//   (time-stamped lines: where its start-up waits).
+//   (time-stamped lines: where its start-up waits); MORVU_BENCH_MACHINE=FILE
+//   runs phase 4 on that machine.ini instead of the default one.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -606,7 +607,12 @@ pid_t BareTimerLoop(int seconds) {
 bool WholeProgram(std::string const& root, int seconds) {
   std::string const boot = root + "/program";
   std::filesystem::create_directories(boot + "/home/config/settings");
-  std::ofstream(boot + "/home/config/settings/machine.ini") << e2e::MachineIni("counter", "null");
+  // MORVU_BENCH_MACHINE=FILE: that machine.ini in place of the default one.
+  if (char const* machine = getenv("MORVU_BENCH_MACHINE"))
+    std::filesystem::copy_file(machine, boot + "/home/config/settings/machine.ini",
+                               std::filesystem::copy_options::overwrite_existing);
+  else
+    std::ofstream(boot + "/home/config/settings/machine.ini") << e2e::MachineIni("counter", "null");
   double const started = WallSeconds();
   e2e::Program program(boot);
   e2e::FrontPanel panel;

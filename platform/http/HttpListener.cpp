@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -330,6 +332,13 @@ bool HTTPListener::Impl::Serve(Connection* c) {
 }
 
 void HTTPListener::Impl::Work() {
+  // A peer that goes away in the middle of a file sent with sendfile (which
+  // takes no MSG_NOSIGNAL) makes it fail with EPIPE here, not end the
+  // process: the signal stays blocked on the workers.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   for (;;) {
     epoll_event ev{};
     int const n = epoll_wait(epollFd, &ev, 1, -1);

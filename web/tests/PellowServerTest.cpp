@@ -194,6 +194,22 @@ TEST_F(PellowServerTest, ConnectionsStayOpenForFurtherRequestsAndLargeFilesStrea
       EXPECT_NE(text.find("Connection: keep-alive\r\n"), std::string::npos) << text;
     }
     ::close(fd);
+    // A client that goes away in the middle of a large file ends only its
+    // own transfer: the server answers the next one.
+    for (int i = 0; i < 3; ++i) {
+      int const gone = Connect(port);
+      ASSERT_GE(gone, 0);
+      int const small = 4096;
+      setsockopt(gone, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      std::string const request = "GET /big.txt HTTP/1.1\r\nHost: a\r\n\r\n";
+      ASSERT_EQ(::send(gone, request.data(), request.size(), MSG_NOSIGNAL),
+                ssize_t(request.size()));
+      char b[1024];
+      ASSERT_GT(::recv(gone, b, sizeof b, 0), 0);
+      linger reset{1, 0};  // closed with a reset: the server's next send fails
+      setsockopt(gone, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      ::close(gone);
+    }
     // A large file comes whole (it is streamed, not read into memory).
     Reply const r = Curl(port, "/big.txt");
     EXPECT_EQ(r.code, 200);
