@@ -43,6 +43,7 @@
 #include "sim/clock/ClockDriver.h"
 #include "sim/scsi/ScsiTarget.h"
 #include "bench/BenchAudioVolume.h"
+#include "bench/BenchRounds.h"
 
 namespace {
 
@@ -229,13 +230,7 @@ BENCHMARK(BM_TapeBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--rounds") == 0) {
-      M_RoundCount = std::max(1, std::atoi(argv[i + 1]));
-      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
-      argc -= 2;
-      break;
-    }
+  M_RoundCount = bench::TakeRounds(&argc, argv, M_RoundCount);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
@@ -246,11 +241,9 @@ int main(int argc, char** argv) {
   }
   std::vector<double> ratios;
   for (Round const& r : M_Rounds) ratios.push_back(r.copy / r.backup);
-  std::sort(ratios.begin(), ratios.end());
-  if (!ratios.empty())
-    std::printf(
-        "%d tracks of %d s at 48 kHz 24-bit to tape, backup speed / plain copy (goal >= 0.8): "
-        "min %.2f, median %.2f, max %.2f\n",
-        kTracks, kSeconds, ratios.front(), ratios[ratios.size() / 2], ratios.back());
+  bench::PrintSpread(
+      "24 tracks of 60 s at 48 kHz 24-bit to tape, backup speed / plain copy (goal "
+      ">= 0.8)",
+      ratios);
   return 0;
 }

@@ -52,9 +52,7 @@
 #include "sim/clock/ClockDriver.h"
 #include "archiver/ArchiverSoundIO.h"
 #include "bench/BenchAudioVolume.h"
-
-#include <samplerate.h>
-#include <sndfile.h>
+#include "bench/BenchRounds.h"
 
 namespace {
 
@@ -266,48 +264,8 @@ double SoxPass() {
 // pair: libsndfile reads it, libsamplerate converts it with the export's
 // converter, libsndfile writes it as 44.1 kHz 16-bit.
 double PlainConvertPass() {
-  std::string const to = M_Dir + "/plain.wav";
-  auto const start = std::chrono::steady_clock::now();
-  SF_INFO inInfo{};
-  SNDFILE* in = sf_open((M_Dir + "/pair.wav").c_str(), SFM_READ, &inInfo);
-  if (in == nullptr) std::abort();
-  SF_INFO outInfo{};
-  outInfo.samplerate = 44100;
-  outInfo.channels = inInfo.channels;
-  outInfo.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* out = sf_open(to.c_str(), SFM_WRITE, &outInfo);
-  if (out == nullptr) std::abort();
-  int error = 0;
-  SRC_STATE* converter = src_new(archiver::ConverterType(2), inInfo.channels, &error);
-  if (converter == nullptr) std::abort();
-  constexpr long kFrames = 8192;
-  std::vector<float> input(static_cast<size_t>(kFrames * inInfo.channels));
-  std::vector<float> output(static_cast<size_t>(2 * kFrames * inInfo.channels));
-  SRC_DATA data{};
-  data.src_ratio = 44100.0 / inInfo.samplerate;
-  bool ended = false;
-  while (!ended) {
-    sf_count_t const got = sf_readf_float(in, input.data(), kFrames);
-    ended = got < kFrames;
-    data.data_in = input.data();
-    data.input_frames = static_cast<long>(got);
-    data.end_of_input = ended ? 1 : 0;
-    do {
-      data.data_out = output.data();
-      data.output_frames = 2 * kFrames;
-      if (src_process(converter, &data) != 0) std::abort();
-      sf_writef_float(out, output.data(), data.output_frames_gen);
-      data.data_in += data.input_frames_used * inInfo.channels;
-      data.input_frames -= data.input_frames_used;
-    } while (data.input_frames > 0 || (ended && data.output_frames_gen > 0));
-  }
-  src_delete(converter);
-  sf_close(out);
-  sf_close(in);
-  ::sync();
-  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
-  ::unlink(to.c_str());
-  return took.count();
+  return bench::PlainConvert(M_Dir + "/pair.wav", M_Dir + "/plain.wav", 44100,
+                             SF_FORMAT_WAV | SF_FORMAT_PCM_16, archiver::ConverterType(2));
 }
 
 struct Round {
@@ -339,22 +297,10 @@ void BM_WavExport(benchmark::State& state) {
 
 BENCHMARK(BM_WavExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void Spread(char const* what, std::vector<double> v) {
-  if (v.empty()) return;
-  std::sort(v.begin(), v.end());
-  std::printf("%s: min %.2f, median %.2f, max %.2f\n", what, v.front(), v[v.size() / 2], v.back());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--rounds") == 0) {
-      M_RoundCount = std::max(1, std::atoi(argv[i + 1]));
-      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
-      argc -= 2;
-      break;
-    }
+  M_RoundCount = bench::TakeRounds(&argc, argv, M_RoundCount);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
@@ -368,8 +314,9 @@ int main(int argc, char** argv) {
     plain.push_back(r.copy / r.exported);
     cd.push_back(r.convert / r.plain);
   }
-  Spread("24 tracks of 2 min at 48 kHz 24-bit, export speed / plain copy (goal >= 0.8)", plain);
-  Spread(
+  bench::PrintSpread("24 tracks of 2 min at 48 kHz 24-bit, export speed / plain copy (goal >= 0.8)",
+                     plain);
+  bench::PrintSpread(
       "a pair of 2 min to 44.1 kHz 16-bit, audio-CD export time / plain libsamplerate (goal "
       "<= 1.25)",
       cd);
