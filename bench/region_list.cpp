@@ -1,9 +1,13 @@
-// Edits of one track's region list of up to 10 000 regions: laying a region
-// into a gap and taking it out again, replacing a region, finding the region
-// at a sample, and playing through the list. Each single edit must stay well
-// under 1 ms and grow no worse than linearly with the list (the "BigO" rows).
+// Edits of one track's region list of up to 100 000 regions: laying a
+// region into a gap and taking it out again, replacing a region, finding the
+// region at a sample, and playing through the list. Each single edit must
+// stay well under 1 ms and grow no worse than linearly with the list (the
+// "BigO" rows). After each run the list must still hold its regions and pass
+// its own integrity check, and a play-through must have met every region:
+// otherwise the program exits 1.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
 
 #include "bench/BenchMain.h"
@@ -28,8 +32,20 @@ struct Track {
     list.DestroyAll();
     Region::Quit();
   }
+  // The edits left the list as they found it: as many regions, every rule kept.
+  void Check(benchmark::State& state, int regions) const {
+    int bad = 0;
+    if (list.GetCount() != regions || list.Integrity(0, 1, 0, &bad) != 1 || bad != 0) {
+      state.SkipWithError("the region list is broken");
+      std::fprintf(stderr, "region list: %d regions of %d, %d broken\n", list.GetCount(), regions,
+                   bad);
+      failed = true;
+    }
+  }
   RegionList list;
+  static bool failed;
 };
+bool Track::failed = false;
 
 // checks: the list checks after every edit (on in the recorder).
 void BM_InsertAndRemove(benchmark::State& state, int checks) {
@@ -44,6 +60,7 @@ void BM_InsertAndRemove(benchmark::State& state, int checks) {
     track.list.AddRawRegion(r, nullptr, 1);
     track.list.DestroyAt(track.list.Find(r));
   }
+  track.Check(state, n);
   state.SetComplexityN(n);
   MORVU_checkListFlag = 1;
 }
@@ -61,6 +78,7 @@ void BM_ReplaceRegion(benchmark::State& state, int checks) {
         &removed, 1);
     removed.DestroyAll();
   }
+  track.Check(state, n);
   state.SetComplexityN(n);
   MORVU_checkListFlag = 1;
 }
@@ -87,7 +105,9 @@ void BM_PlayThrough(benchmark::State& state) {
   int const n = static_cast<int>(state.range(0));
   Track track(n);
   long long steps = 0;
+  long long passes = 0;
   for (auto _ : state) {
+    ++passes;
     Region* r = nullptr;
     SampleNumber remaining;
     RegionList::Position pos = nullptr;
@@ -99,6 +119,12 @@ void BM_PlayThrough(benchmark::State& state) {
       steps++;
     }
   }
+  // A region and a gap a step (the last region ends the list).
+  if (passes > 0 && steps / passes < 2LL * n - 2) {
+    state.SkipWithError("the play-through missed regions");
+    std::fprintf(stderr, "play-through: %lld steps a pass for %d regions\n", steps / passes, n);
+    Track::failed = true;
+  }
   state.counters["steps_per_s"] =
       benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
   state.SetComplexityN(n);
@@ -106,7 +132,7 @@ void BM_PlayThrough(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {1000, 2500, 5000, 10000}) b->Arg(n);
+  for (int n : {1000, 2500, 5000, 10000, 25000, 50000, 100000}) b->Arg(n);
   b->Unit(benchmark::kMicrosecond)->Complexity();
 }
 
@@ -119,4 +145,9 @@ BENCHMARK(BM_PlayThrough)->Apply(Sizes);
 
 }  // namespace
 
-MORVU_BENCHMARK_MAIN()
+int main(int argc, char** argv) {
+  if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return Track::failed ? 1 : 0;
+}

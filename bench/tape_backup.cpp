@@ -2,13 +2,19 @@
 // a minute at 48 kHz 24-bit on a 32 KB-cluster FAT32 image, each written as
 // a tar entry onto the tape image by the backup writer, against a plain
 // copy of the same takes in the same run (read through the volume, written
-// with write into one host file). Prints the ratio of the two.
+// with write into one host file). Each round runs the copy and the backup
+// one after the other; the rounds repeat (--rounds N, default 3) and the
+// backup's speed over the copy's is given as min / median / max (goal: at
+// least 0.8). A backup that fails or leaves less than every take on the
+// tape fails the program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +44,7 @@
 #include "sim/clock/ClockDriver.h"
 #include "sim/scsi/ScsiTarget.h"
 #include "bench/BenchAudioVolume.h"
+#include "bench/BenchRounds.h"
 
 namespace {
 
@@ -142,6 +149,8 @@ void Start() {
   });
 }
 
+bool M_Failed = false;
+
 // Seconds for the backup writer's pass over the audio files; the bytes on
 // the tape.
 double BackupPass(benchmark::State& state, long long* bytes) {
@@ -149,6 +158,10 @@ double BackupPass(benchmark::State& state, long long* bytes) {
   for (int i = 0; i < M_Engine->audio->EntryCount(); i++)
     if (DirEntry* e = M_Engine->audio->Entry(i); e != nullptr && !e->IsEmpty())
       e->Attributes(static_cast<unsigned char>(e->Attributes() | DirEntry::kArchive));
+  // Each pass appends to the tape: what it wrote is what the tape grew by.
+  std::error_code ec;
+  auto const before = std::filesystem::file_size(M_Dir + "/backup.tap", ec);
+  long long const had = ec ? 0 : static_cast<long long>(before);
   ArchiverTask archiver;
   archiver.SaveVolume(M_Volume);
   archiver.Device(static_cast<int>(kTape));
@@ -156,10 +169,15 @@ double BackupPass(benchmark::State& state, long long* bytes) {
   int const status = archiver.BackupAudio();
   ::sync();
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
-  *bytes = static_cast<long long>(std::filesystem::file_size(M_Dir + "/backup.tap"));
+  *bytes = static_cast<long long>(std::filesystem::file_size(M_Dir + "/backup.tap")) - had;
   // Every take whole on the tape, or the figure means nothing.
   long long const takes = static_cast<long long>(kTracks) * kSeconds * kRate * 3;
-  if (status != 0 || *bytes < takes) state.SkipWithError("backup failed");
+  if (status != 0 || *bytes < takes) {
+    std::fprintf(stderr, "backup: status %d, %lld bytes on the tape (%lld of takes)\n", status,
+                 *bytes, takes);
+    state.SkipWithError("backup failed");
+    M_Failed = true;
+  }
   return took.count();
 }
 
@@ -184,18 +202,28 @@ double CopyPass() {
   return took.count();
 }
 
-double M_Backup = 0, M_Copy = 0;
-long long M_Bytes = 0;
+struct Round {
+  double backup = 0, copy = 0;
+  long long bytes = 0;
+};
+std::vector<Round> M_Rounds;
+int M_RoundCount = 3;
 
 void BM_TapeBackup(benchmark::State& state) {
   Start();
   for (auto _ : state) {
-    M_Copy = CopyPass();
-    M_Backup = BackupPass(state, &M_Bytes);
+    for (int r = 0; r < M_RoundCount && !M_Failed; ++r) {
+      Round round;
+      round.copy = CopyPass();
+      round.backup = BackupPass(state, &round.bytes);
+      M_Rounds.push_back(round);
+      std::printf(
+          "round %d: backup %.2f s (%.0f MB more on the tape), copy %.2f s: %.2f of its speed\n",
+          r + 1, round.backup, static_cast<double>(round.bytes) / (1 << 20), round.copy,
+          round.copy / round.backup);
+      std::fflush(stdout);
+    }
   }
-  state.counters["backup_s"] = M_Backup;
-  state.counters["copy_s"] = M_Copy;
-  state.counters["tape_MB"] = static_cast<double>(M_Bytes) / (1 << 20);
 }
 
 BENCHMARK(BM_TapeBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -203,14 +231,19 @@ BENCHMARK(BM_TapeBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
+  M_RoundCount = bench::TakeRounds(&argc, argv, M_RoundCount);
   if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (M_Backup <= 0) return 0;
-  std::printf(
-      "%d tracks of %d s at 48 kHz 24-bit to tape (%.0f MB): backup %.2f s, plain copy %.2f "
-      "s (%.1fx)\n",
-      kTracks, kSeconds, static_cast<double>(M_Bytes) / (1 << 20), M_Backup, M_Copy,
-      M_Copy > 0 ? M_Backup / M_Copy : 0);
+  if (M_Failed) {
+    std::fprintf(stderr, "FAILED: the backup did not put every take on the tape\n");
+    return 1;
+  }
+  std::vector<double> ratios;
+  for (Round const& r : M_Rounds) ratios.push_back(r.copy / r.backup);
+  bench::PrintSpread(
+      "24 tracks of 60 s at 48 kHz 24-bit to tape, backup speed / plain copy (goal "
+      ">= 0.8)",
+      ratios);
   return 0;
 }

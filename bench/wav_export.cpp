@@ -3,15 +3,24 @@
 // as 24 WAV files into a host folder, against a plain copy of the same takes
 // (read through the volume, written with write); and the audio-CD export of
 // a pair of those tracks (48 kHz 24-bit to 44.1 kHz 16-bit through
-// libsamplerate with dither), against sox converting the same pair. Both
-// pairs run in the same pass, one after the other.
+// libsamplerate with dither), against a plain libsndfile + libsamplerate
+// program converting the same pair with the same converter (sox's "rate
+// -v" beside it for reference). Every round runs each baseline and the
+// export it stands for one after the other; the rounds repeat (--rounds N,
+// default 3) and each round's ratios are given as min / median / max
+// (goals: export at least 0.8 of the copy's speed, the audio-CD export at
+// most 1.25 of the plain program's time). An export that fails, or whose
+// files libsndfile does not read back at the takes' length, fails the
+// program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +51,9 @@
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
+#include "archiver/ArchiverSoundIO.h"
 #include "bench/BenchAudioVolume.h"
+#include "bench/BenchRounds.h"
 
 namespace {
 
@@ -154,6 +165,40 @@ void Start() {
   });
 }
 
+bool M_Failed = false;
+
+// The WAV files the export left, read back by libsndfile: how many, and
+// whether each has the channels, rate and length of the takes it holds.
+bool ExportedWhole(int type) {
+  int files = 0;
+  bool whole = true;
+  std::error_code ec;
+  for (auto const& entry :
+       std::filesystem::recursive_directory_iterator(M_Dir + "/boot/home/export", ec)) {
+    if (!entry.is_regular_file()) continue;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(entry.path().c_str(), SFM_READ, &info);
+    if (f == nullptr) {
+      whole = false;
+      continue;
+    }
+    sf_close(f);
+    ++files;
+    long long const rate = type == 2 ? 44100 : kRate;
+    long long const frames = kSeconds * rate;
+    if (info.samplerate != rate || std::llabs(info.frames - frames) > rate / 100 ||
+        (type == 2 && info.channels != 2)) {
+      std::fprintf(stderr, "%s: %d channels at %d Hz, %lld frames\n", entry.path().c_str(),
+                   info.channels, info.samplerate, static_cast<long long>(info.frames));
+      whole = false;
+    }
+  }
+  int const want = type == 2 ? 1 : kTracks;
+  if (files != want)
+    std::fprintf(stderr, "export type %d: %d files, %d wanted\n", type, files, want);
+  return whole && files == want;
+}
+
 // Seconds for the export of project 1 by the preferences' export type.
 double ExportPass(benchmark::State& state, int type) {
   std::filesystem::remove_all(M_Dir + "/boot/home/export");
@@ -177,7 +222,10 @@ double ExportPass(benchmark::State& state, int type) {
   int const status = archiver.StartProjectExport();
   ::sync();
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
-  if (status != 0) state.SkipWithError("export failed");
+  if (status != 0 || !ExportedWhole(type)) {
+    state.SkipWithError("export failed");
+    M_Failed = true;
+  }
   return took.count();
 }
 
@@ -213,20 +261,39 @@ double SoxPass() {
   return took.count();
 }
 
-double M_Export = 0, M_Copy = 0, M_Convert = 0, M_Sox = 0;
+// Seconds for a plain program doing the audio-CD export's conversion of the
+// pair: libsndfile reads it, libsamplerate converts it with the export's
+// converter, libsndfile writes it as 44.1 kHz 16-bit.
+double PlainConvertPass() {
+  return bench::PlainConvert(M_Dir + "/pair.wav", M_Dir + "/plain.wav", 44100,
+                             SF_FORMAT_WAV | SF_FORMAT_PCM_16, archiver::ConverterType(2));
+}
+
+struct Round {
+  double exported = 0, copy = 0, convert = 0, plain = 0, sox = 0;
+};
+std::vector<Round> M_Rounds;
+int M_RoundCount = 3;
 
 void BM_WavExport(benchmark::State& state) {
   Start();
   for (auto _ : state) {
-    M_Copy = CopyPass();
-    M_Export = ExportPass(state, 0);
-    M_Sox = SoxPass();
-    M_Convert = ExportPass(state, 2);
+    for (int r = 0; r < M_RoundCount && !M_Failed; ++r) {
+      Round round;
+      round.copy = CopyPass();
+      round.exported = ExportPass(state, 0);
+      round.plain = PlainConvertPass();
+      round.convert = ExportPass(state, 2);
+      round.sox = SoxPass();
+      M_Rounds.push_back(round);
+      std::printf(
+          "round %d: export %.2f s, copy %.2f s (%.2f of its speed); audio CD %.2f s, plain "
+          "libsamplerate %.2f s (%.2fx its time), sox %.2f s\n",
+          r + 1, round.exported, round.copy, round.copy / round.exported, round.convert,
+          round.plain, round.convert / round.plain, round.sox);
+      std::fflush(stdout);
+    }
   }
-  state.counters["export_s"] = M_Export;
-  state.counters["copy_s"] = M_Copy;
-  state.counters["convert_s"] = M_Convert;
-  state.counters["sox_s"] = M_Sox;
 }
 
 BENCHMARK(BM_WavExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -234,13 +301,24 @@ BENCHMARK(BM_WavExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
+  M_RoundCount = bench::TakeRounds(&argc, argv, M_RoundCount);
   if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (M_Export <= 0) return 0;
-  std::printf("24 tracks of 2 min at 48 kHz 24-bit: export %.2f s, plain copy %.2f s (%.1fx)\n",
-              M_Export, M_Copy, M_Copy > 0 ? M_Export / M_Copy : 0);
-  std::printf("a pair of 2 min to 44.1 kHz 16-bit: export %.2f s, sox %.2f s (%.2fx)\n", M_Convert,
-              M_Sox, M_Sox > 0 ? M_Convert / M_Sox : 0);
+  if (M_Failed) {
+    std::fprintf(stderr, "FAILED: an export did not leave whole files\n");
+    return 1;
+  }
+  std::vector<double> plain, cd;
+  for (Round const& r : M_Rounds) {
+    plain.push_back(r.copy / r.exported);
+    cd.push_back(r.convert / r.plain);
+  }
+  bench::PrintSpread("24 tracks of 2 min at 48 kHz 24-bit, export speed / plain copy (goal >= 0.8)",
+                     plain);
+  bench::PrintSpread(
+      "a pair of 2 min to 44.1 kHz 16-bit, audio-CD export time / plain libsamplerate (goal "
+      "<= 1.25)",
+      cd);
   return 0;
 }

@@ -1,15 +1,23 @@
 // The WAV import onto the audio volume: a 10-minute stereo 48 kHz 24-bit
 // file made by sox, imported without conversion into two tracks of a
 // 32 KB-cluster FAT32 image, against a plain copy of the same file with
-// read and write; and a 10-minute stereo 44.1 kHz 16-bit file imported at
-// 48 kHz 24-bit through libsamplerate, against sox converting the same file
-// (its "rate -v"). Both pairs run in the same pass, one after the other.
+// read and write (goal: at least 0.8 of its speed); and a 10-minute stereo
+// 44.1 kHz 16-bit file imported at 48 kHz 24-bit through libsamplerate,
+// against a plain libsndfile + libsamplerate program converting the same
+// file to a 48 kHz 24-bit WAV with the same converter (goal: at most 1.25 of
+// its time; sox's "rate -v" beside it for reference). Every round runs each
+// baseline and the import it stands for one after the other; the rounds
+// repeat (--rounds N, default 3) and the ratios of each round are given as
+// min / median / max. An import that fails, or leaves tracks 1 and 2 without
+// the file's length, fails the program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +41,10 @@
 #include "file/scsi/SCSI.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
+#include "archiver/ArchiverSoundIO.h"
+#include "archiver/ArchiverSettings.h"
 #include "bench/BenchAudioVolume.h"
+#include "bench/BenchRounds.h"
 
 namespace {
 
@@ -100,6 +111,21 @@ void FreshVolume() {
   M_Engine->volume = M_Volume;
 }
 
+bool M_Failed = false;
+
+// The bytes of the audio files this pass made (from \\AUDIO\\ first + 1 on).
+unsigned long long ImportedBytes(unsigned first, unsigned last) {
+  unsigned long long bytes = 0;
+  for (unsigned n = first + 1; n <= last; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\AUDIO\\%08X.SND", n);
+    DirMatch m;
+    if (M_Volume->InitFindFirst(&m, name, 0) != 0) continue;
+    if (DirEntry* e = m.FindFirst(0)) bytes += e->Size();
+  }
+  return bytes;
+}
+
 // Seconds for the import of one file onto tracks 1 and 2.
 double ImportPass(benchmark::State& state, char const* name, int rate, int bits) {
   FreshVolume();
@@ -110,13 +136,22 @@ double ImportPass(benchmark::State& state, char const* name, int rate, int bits)
   archiver.InitDirs();
   std::string copy = name;
   int track = 0;
+  unsigned const first = M_Engine->next;
   auto const from = std::chrono::steady_clock::now();
   int status = archiver.AddFile(copy.data(), &track, rate, bits, 0);
   if (status == 0) status = archiver.StartImport();
   if (status == 0) status = archiver.StartFileImport();
   if (status == 0) status = M_Volume->Update(1);
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
-  if (status != 0) state.SkipWithError("import failed");
+  // Both tracks hold the whole file: ten minutes at 48 kHz, 3 bytes a sample.
+  unsigned long long const want = 2ULL * kSeconds * 48000 * 3;
+  unsigned long long const got = status == 0 ? ImportedBytes(first, M_Engine->next) : 0;
+  if (status != 0 || got < want) {
+    std::fprintf(stderr, "import of %s: status %d, %llu bytes of audio (%llu wanted)\n", name,
+                 status, got, want);
+    state.SkipWithError("import failed");
+    M_Failed = true;
+  }
   M_Volume->Unmount(1);
   return took.count();
 }
@@ -150,20 +185,40 @@ double SoxPass(char const* name) {
   return took.count();
 }
 
-double M_Import = 0, M_Copy = 0, M_Convert = 0, M_Sox = 0;
+// Seconds for a plain program converting the file as the import does:
+// libsndfile reads it, libsamplerate converts it with the import's own
+// converter, libsndfile writes a 48 kHz 24-bit WAV.
+double PlainConvertPass(char const* name) {
+  int const type = archiver::ConverterType(
+      archiver::ThePrefs() != nullptr ? archiver::ThePrefs()->RateConvertMode() : 0);
+  return bench::PlainConvert(M_Dir + "/boot/home/import/" + name, M_Dir + "/plain.wav", 48000,
+                             SF_FORMAT_WAV | SF_FORMAT_PCM_24, type);
+}
 
+struct Round {
+  double import = 0, copy = 0, convert = 0, plain = 0, sox = 0;
+};
+std::vector<Round> M_Rounds;
+int M_RoundCount = 3;
 void BM_WavImport(benchmark::State& state) {
   Start();
   for (auto _ : state) {
-    M_Copy = CopyPass("native.wav");
-    M_Import = ImportPass(state, "native.wav", 48000, 24);
-    M_Sox = SoxPass("cd.wav");
-    M_Convert = ImportPass(state, "cd.wav", 48000, 24);
+    for (int r = 0; r < M_RoundCount && !M_Failed; ++r) {
+      Round round;
+      round.copy = CopyPass("native.wav");
+      round.import = ImportPass(state, "native.wav", 48000, 24);
+      round.plain = PlainConvertPass("cd.wav");
+      round.convert = ImportPass(state, "cd.wav", 48000, 24);
+      round.sox = SoxPass("cd.wav");
+      M_Rounds.push_back(round);
+      std::printf(
+          "round %d: import %.2f s, copy %.2f s (%.2f of its speed); convert %.2f s, plain "
+          "libsamplerate %.2f s (%.2fx its time), sox %.2f s\n",
+          r + 1, round.import, round.copy, round.copy / round.import, round.convert, round.plain,
+          round.convert / round.plain, round.sox);
+      std::fflush(stdout);
+    }
   }
-  state.counters["import_s"] = M_Import;
-  state.counters["copy_s"] = M_Copy;
-  state.counters["convert_s"] = M_Convert;
-  state.counters["sox_s"] = M_Sox;
 }
 
 BENCHMARK(BM_WavImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -171,13 +226,22 @@ BENCHMARK(BM_WavImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
+  M_RoundCount = bench::TakeRounds(&argc, argv, M_RoundCount);
   if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (M_Import <= 0) return 0;
-  std::printf("10 min stereo 48 kHz 24-bit: import %.2f s, plain copy %.2f s (%.1fx)\n", M_Import,
-              M_Copy, M_Copy > 0 ? M_Import / M_Copy : 0);
-  std::printf("10 min stereo 44.1 kHz to 48 kHz 24-bit: import %.2f s, sox %.2f s (%.2fx)\n",
-              M_Convert, M_Sox, M_Sox > 0 ? M_Convert / M_Sox : 0);
+  if (M_Failed) {
+    std::fprintf(stderr, "FAILED: an import did not bring the whole file onto the tracks\n");
+    return 1;
+  }
+  std::vector<double> native, convert;
+  for (Round const& r : M_Rounds) {
+    native.push_back(r.copy / r.import);
+    convert.push_back(r.convert / r.plain);
+  }
+  bench::PrintSpread("10 min stereo 48 kHz 24-bit, import speed / plain copy (goal >= 0.8)",
+                     native);
+  bench::PrintSpread(
+      "10 min stereo 44.1 to 48 kHz, import time / plain libsamplerate (goal <= 1.25)", convert);
   return 0;
 }

@@ -140,7 +140,13 @@ int Controller::DoSampleRate(long rate, int force) {
                 npe->DonePunchXfadeTime());
   }
   if (link.IsMaster() || (theQD6 != nullptr && theQD6->IsMultiProcessor())) {
-    RTXTask::Sleep(145);
+    // Half a second for the boards at the new rate before the resync; boards
+    // that settle at once (the simulated ones) need it only when linked units
+    // are to follow.
+    if (link.IsMaster())
+      RTXTask::Sleep(145);
+    else
+      Audio::Settle(145LL * RTXTask::kTickMicros);
     link.SyncReset();
   }
   soloMask = PhysMask();

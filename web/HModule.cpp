@@ -9,11 +9,13 @@
 #include "platform/app/Messenger.h"
 #include "platform/app/NodeMonitor.h"
 #include "platform/kernel/Files.h"
+#include "platform/kernel/InsideRoot.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/Image.h"
 #include "platform/storage/MimeGuess.h"
 #include "platform/storage/Node.h"
+#include "platform/storage/NodeType.h"
 #include "web/PWApp.h"
 #include "web/VHost.h"
 
@@ -248,21 +250,7 @@ void HModuleRoster::MessageReceived(BMessage* message) {
 
 // ---- resolution ------------------------------------------------------------------
 
-namespace {
-
-// Whether the host path stays inside the root's real folder once every link
-// is followed.
-bool InsideRoot(const std::string& rootHost, const std::string& entryHost) {
-  char root[PATH_MAX];
-  char real[PATH_MAX];
-  if (realpath(rootHost.c_str(), root) == nullptr) return false;
-  if (realpath(entryHost.c_str(), real) == nullptr) return false;
-  size_t const n = std::strlen(root);
-  if (std::strncmp(root, real, n) != 0) return false;
-  return real[n] == '\0' || real[n] == '/' || (n == 1 && root[0] == '/');
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int32 HModuleRoster::HandleRequest(RequestPB* pb) {
   VHost* const host = pb->vhost;
@@ -280,15 +268,17 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
     BPath entryPath(pb->webroot->Path(), resource.c_str() + 1);
     std::string const entryHost = entryPath.InitCheck() == B_OK ? entryPath.HostPath() : "";
     struct stat st {};
-    if (!entryHost.empty() && ::stat(entryHost.c_str(), &st) == 0) {
-      // A link (or anything) that leads out of the web root is not served.
-      if (!InsideRoot(rootHost, entryHost)) {
-        pb->request->SendHTMLMessage(403);
-        return -1;
-      }
-      BNode node(entryPath.Path());
-      BNodeInfo info(&node);
-      if (info.GetType(nodeType) != B_OK &&
+    int const fd = entryHost.empty() ? -ENOENT : platform::OpenInsideRoot(rootHost, entryHost, &st);
+    int const error = fd >= 0 ? 0 : -fd;
+    // A link (or anything) that leads out of the web root is not served.
+    if (error == EXDEV) {
+      pb->request->SendHTMLMessage(403);
+      return -1;
+    }
+    if (error == 0) {
+      status_t const typed = get_node_type(fd, entryHost.c_str(), nodeType);
+      ::close(fd);
+      if (typed != B_OK &&
           (S_ISDIR(st.st_mode) || guess_mime_type(entryPath.Leaf(), nodeType) != B_OK))
         strxcpy(nodeType, S_ISDIR(st.st_mode) ? kDirectoryType : kOctetType, sizeof nodeType);
       found = true;
@@ -296,7 +286,7 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
       if (const char* over = host->MatchVRes(uriPath, true, &matched)) chooseType = over;
       break;
     }
-    if (!entryHost.empty() && errno != ENOENT && errno != ENOTDIR) break;
+    if (!entryHost.empty() && error != ENOENT && error != ENOTDIR) break;
     full = false;
     size_t const slash = resource.rfind('/');
     resource.erase(slash == 0 ? 1 : slash);

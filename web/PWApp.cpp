@@ -1,7 +1,11 @@
 #include "web/PWApp.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +27,93 @@ int32 Decimal(const char* value, int32 fallback) {
   return end == value ? fallback : int32(n);
 }
 
+// Receivers registered; read by every connection thread.
+std::atomic<int> gLogReceivers{0};
+
+// One settings line with its Realm passwd values hashed; false when the line
+// holds no clear one.
+bool HashRealmLine(std::string* line, int* count) {
+  if (line->size() >= 4096) return false;  // read cut; left as it stands
+  const char* const text = line->c_str();
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '\0' || *p == '#') return false;
+  char command[32];
+  const char* q = get_next_token(command, p, sizeof command, ":");
+  if (q == nullptr || *q != ':' || strcasecmp(command, "Realm") != 0) return false;
+  ++q;
+  while (*q == ' ' || *q == '\t') ++q;
+  char scratch[4096];
+  const char* const end = get_next_token(scratch, q, sizeof scratch, ";");
+  std::string const fields(q, size_t(end - q));
+  // Spans of the clear values, from the back so offsets stay true.
+  std::vector<std::pair<size_t, size_t>> spans;
+  std::vector<std::string> clear;
+  char name[32];
+  char value[1024];
+  const char* f = fields.c_str();
+  for (;;) {
+    while (*f == ' ' || *f == '\t' || *f == '\r' || *f == '\n') ++f;
+    const char* const start = f;
+    f = get_next_field(f, name, sizeof name, value, sizeof value);
+    if (f == nullptr) break;
+    if (strcasecmp(name, "passwd") == 0 && !HTTPRealm::IsHash(value)) {
+      spans.emplace_back(size_t(q - text) + size_t(start - fields.c_str()), size_t(f - start));
+      clear.emplace_back(value);
+    }
+  }
+  std::memset(value, 0, sizeof value);
+  if (spans.empty()) return false;
+  for (size_t i = spans.size(); i-- > 0;) {
+    std::string const hash = HTTPRealm::HashPassword(clear[i].c_str());
+    std::fill(clear[i].begin(), clear[i].end(), '\0');
+    if (hash.empty()) return false;
+    line->replace(spans[i].first, spans[i].second, "passwd=\"" + hash + "\"");
+    ++*count;
+  }
+  return true;
+}
+
+// Writes the text in place of the file at path (through a new file beside
+// it, so a failure leaves the old one whole), keeping its mode.
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  struct stat st {};
+  mode_t const mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+  std::string const temp = path + ".new";
+  FILE* out = std::fopen(temp.c_str(), "w");
+  if (out == nullptr) return false;
+  ::fchmod(fileno(out), mode);
+  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  ok = std::fflush(out) == 0 && ok;
+  ok = ::fsync(fileno(out)) == 0 && ok;
+  ok = std::fclose(out) == 0 && ok;
+  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+  int const error = errno;
+  std::remove(temp.c_str());
+  errno = error;
+  return false;
+}
+
 }  // namespace
+
+std::string PW_HashClearPasswords(const std::string& text, int* count) {
+  *count = 0;
+  std::string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t const nl = text.find('\n', at);
+    size_t const end = nl == std::string::npos ? text.size() : nl;
+    std::string line = text.substr(at, end - at);
+    HashRealmLine(&line, count);
+    out += line;
+    if (nl != std::string::npos) out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
+bool PW_LogWanted() { return gLogReceivers.load(std::memory_order_relaxed) > 0; }
 
 const char* const kPW_DEFAULT_SETTINGS =
     "# Pellow Web Server Virtual Hosts\n"
@@ -143,6 +233,8 @@ void PW_ReadSettings(FILE* file, const std::function<void(int32, VHostsList*, in
 }
 
 int32 log_printf(const char* format, ...) {
+  // Nobody reads the lines: neither format nor post them.
+  if (!PW_LogWanted()) return 0;
   char text[4096];
   va_list args;
   va_start(args, format);
@@ -188,11 +280,32 @@ void PWApp::StartServers() {
     if (file == nullptr) return;
     io_printf(file, "%s", kPW_DEFAULT_SETTINGS);
     std::rewind(file);
+  } else {
+    // A realm's clear password does not stay clear in the file: it is
+    // stored as its hash, which reads back as the same password.
+    std::string text;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    int count = 0;
+    std::string const hashed = PW_HashClearPasswords(text, &count);
+    std::fill(text.begin(), text.end(), '\0');
+    if (count > 0 && !ReplaceFile(host, hashed))
+      std::fprintf(stderr, "pellow: %s: cannot store the realm passwords hashed: %s\n",
+                   host.c_str(), std::strerror(errno));
+    std::rewind(file);
   }
   PW_ReadSettings(file, [this](int32 port, VHostsList* hosts, int32 maxcon) {
     StartServer(port, hosts, maxcon);
   });
   std::fclose(file);
+  if (CountServers() == 0) NothingListens();
+}
+
+void PWApp::NothingListens() {
+  std::fprintf(stderr, "pellow: no server is listening; quitting\n");
+  fExitStatus = 1;
+  PostMessage(B_QUIT_REQUESTED);
 }
 
 status_t PWApp::StartServer(int32 port, VHostsList* hosts, int32 maxcon) {
@@ -200,16 +313,14 @@ status_t PWApp::StartServer(int32 port, VHostsList* hosts, int32 maxcon) {
   server->handler = std::make_unique<PWServer>(hosts);
   server->listener = std::make_unique<HTTPListener>(server->handler.get(), port, maxcon);
   server->status = server->listener->Start();
-  status_t const started = server->status;
-  std::fprintf(started < 0 ? stderr : stdout, "pellow: %s %s:%d%s\n",
-               started < 0 ? "cannot listen on" : "listening on",
-               HTTPListener::BindAddress().c_str(), int(server->listener->Port()),
-               started == B_NAME_IN_USE         ? " (the port is in use)"
-               : started == B_PERMISSION_DENIED ? " (a port below 1024 needs root)"
-               : started < 0                    ? " (the address cannot be bound)"
-                                                : "");
-  std::fflush(started < 0 ? stderr : stdout);
-  if (server->status < 0) return -1;
+  if (server->status < 0) {
+    std::fprintf(stderr, "pellow: cannot listen on port %ld: %s\n", long(port),
+                 server->listener->StartError());
+    return -1;
+  }
+  std::printf("pellow: listening on %s:%d\n", HTTPListener::BindAddress().c_str(),
+              int(server->listener->Port()));
+  std::fflush(stdout);
   fServers.push_back(std::move(server));
   return 0;
 }
@@ -238,12 +349,14 @@ void PWApp::MessageReceived(BMessage* message) {
       else
         ++i;
     }
+    gLogReceivers.store(int(fLogMessengers.size()));
     return;
   }
   if (message->what == kPW_LOG_MESSENGER) {
     BMessenger messenger;
     if (message->FindMessenger("log messenger", &messenger) == B_OK)
       fLogMessengers.push_back(messenger);
+    gLogReceivers.store(int(fLogMessengers.size()));
     return;
   }
   BApplication::MessageReceived(message);

@@ -26,6 +26,15 @@ int32 log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The settings file written when there is none.
 extern const char* const kPW_DEFAULT_SETTINGS;
 
+// The settings text with every Realm line's clear passwd value replaced by
+// a crypt(3) hash of it (values that are hashes already stay); count: the
+// values replaced.
+std::string PW_HashClearPasswords(const std::string& text, int* count);
+
+// Whether any receiver of log lines is registered: without one no line is
+// formatted or posted.
+bool PW_LogWanted();
+
 // Reads a settings file, calling start for each server section with its
 // port, hosts list (handed over) and maxcon.
 void PW_ReadSettings(FILE* file, const std::function<void(int32, VHostsList*, int32)>& start);
@@ -46,8 +55,14 @@ class PWApp : public BApplication {
   void StopAllServers();
   HTTPListener* ServerAt(int32 index) const;
   int32 CountServers() const { return int32(fServers.size()); }
+  // 0, or 1 when no listener could start.
+  int ExitStatus() const { return fExitStatus; }
 
  protected:
+  // When no listener started: pellow has nothing to do and quits with
+  // status 1 (each failure was told on the standard error).
+  virtual void NothingListens();
+
   explicit PWApp(std::vector<std::string> args);
 
  private:
@@ -58,4 +73,5 @@ class PWApp : public BApplication {
   };
   std::vector<std::unique_ptr<Server>> fServers;
   std::vector<BMessenger> fLogMessengers;
+  int fExitStatus = 0;
 };

@@ -1,7 +1,10 @@
 #include "web/PWServer.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "web/HModule.h"
 #include "web/PWApp.h"
@@ -15,11 +18,25 @@ namespace {
 constexpr const char* kDATE_FORMAT = "%a, %d %b %Y %H:%M:%S";
 
 std::string Now() {
+  // The time zone is read once; localtime_r does not read it again.
+  static bool const zoneRead = (tzset(), true);
+  (void)zoneRead;
   std::lock_guard<std::mutex> g(brTimeLock);
   std::time_t const t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
   char text[64] = "";
-  std::strftime(text, sizeof text, kDATE_FORMAT, std::localtime(&t));
+  std::strftime(text, sizeof text, kDATE_FORMAT, &local);
   return text;
+}
+
+// Headers that carry credentials: their values never reach the log.
+bool Secret(const char* line) {
+  static const char* const kNames[] = {
+      "Authorization:", "Proxy-Authorization:", "Cookie:", "Set-Cookie:"};
+  for (const char* name : kNames)
+    if (strncasecmp(line, name, std::strlen(name)) == 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -34,20 +51,30 @@ PWServer::~PWServer() = default;
 HTTPHandler* PWServer::NewCopy() { return new PWServer(hosts_); }
 
 void PWServer::ConnectionOpened(const char* address) {
-  log_printf("%ld Open: %s %s\n", long(serial_), address, Now().c_str());
+  if (PW_LogWanted()) log_printf("%ld Open: %s %s\n", long(serial_), address, Now().c_str());
 }
 
 void PWServer::ConnectionClosed(long status) {
   (void)status;
-  log_printf("%ld Close: %s\n", long(serial_), Now().c_str());
+  if (PW_LogWanted()) log_printf("%ld Close: %s\n", long(serial_), Now().c_str());
 }
 
 bool PWServer::MessageReceived(HTTPRequest* request) {
-  if (std::strlen(request->GetRequestLine()) <= 1023)
-    log_printf("%ld Request-Line: %s\n", long(serial_), request->GetRequestLine());
-  for (int32 i = 0; i < request->CountHeaders(); ++i)
-    if (std::strlen(request->HeaderAt(i)) <= 1023)
-      log_printf("%ld Header: %s\n", long(serial_), request->HeaderAt(i));
+  if (PW_LogWanted()) {
+    if (std::strlen(request->GetRequestLine()) <= 1023)
+      log_printf("%ld Request-Line: %s\n", long(serial_), request->GetRequestLine());
+    for (int32 i = 0; i < request->CountHeaders(); ++i) {
+      const char* const line = request->HeaderAt(i);
+      if (std::strlen(line) > 1023) continue;
+      if (Secret(line)) {
+        // The name tells a credential came; the value stays out.
+        std::string const name(line, size_t(std::strchr(line, ':') - line));
+        log_printf("%ld Header: %s: (not logged)\n", long(serial_), name.c_str());
+      } else {
+        log_printf("%ld Header: %s\n", long(serial_), line);
+      }
+    }
+  }
 
   brokenURI uri;
   if (request->ParseURI(&uri) != B_OK) {

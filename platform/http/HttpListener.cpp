@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,9 +23,9 @@ namespace hp {
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -45,7 +48,13 @@ struct Connection {
   size_t headBytes = 0;
   bool headDone = false;
   bool complete = false;
-  int refuse = 0;  // the status to answer with when the request is refused
+  int refuse = 0;          // the status to answer with when the request is refused
+  bool keepAlive = false;  // the request lets the connection stay open
+  std::string pending;     // bytes after the complete request
+  uint64_t id = 0;
+  bool busy = false;    // a worker serves it (the listener's lock)
+  bool again = false;   // bytes came while it was served (the listener's lock)
+  bool drained = true;  // the last read took all there was
   SteadyClock::time_point lastActive = SteadyClock::now();
 
   ~Connection() {
@@ -122,6 +131,7 @@ int OnBody(hp::http_parser* p, const char* at, size_t n) {
 
 int OnComplete(hp::http_parser* p) {
   Of(p)->complete = true;
+  Of(p)->keepAlive = hp::http_should_keep_alive(p) != 0;
   hp::http_parser_pause(p, 1);
   return 0;
 }
@@ -158,23 +168,64 @@ std::string Remote(const sockaddr_storage& addr) {
 }  // namespace
 
 struct HTTPListener::Impl {
+  // Event keys other than a connection's id.
+  static constexpr uint64_t kWakeKey = 0;
+  static constexpr uint64_t kListenKey = 1;
+
   HTTPListener* owner = nullptr;
   int listenFd = -1;
   int wakeFd = -1;
-  std::thread poller;
+  int epollFd = -1;
   std::vector<std::thread> workers;
+  std::thread keeper;
   std::mutex lock;
-  std::condition_variable ready;
-  std::deque<std::unique_ptr<Connection>> jobs;   // guarded by lock
-  bool stopping = false;                          // guarded by lock
-  std::vector<std::unique_ptr<Connection>> open;  // the poll thread's own
+  std::condition_variable stopped;
+  bool stopping = false;  // guarded by lock
+  uint64_t nextId = 2;    // guarded by lock
+  // Every open connection by id; one a worker serves is busy, any other
+  // waits in the poll set for its next bytes. Guarded by lock.
+  std::unordered_map<uint64_t, std::unique_ptr<Connection>> open;
 
-  void Poll();
   void Work();
+  void Keep();
   void Accept();
-  // False when the connection is done with (answered, refused or gone).
-  bool Read(Connection* c);
+  void Arm(uint64_t key, int fd, int op);
+  // False when the connection is done with (refused, gone, or answered
+  // without keep-alive); true when it waits for more bytes.
+  bool Serve(Connection* c);
+  // Feeds bytes to the parser, keeping what follows a complete request.
+  void Feed(Connection* c, const char* data, size_t size);
+  // Answers the complete request; false when the connection ends with it.
+  bool Answer(Connection* c);
 };
+
+namespace {
+
+void ResetRequest(Connection* c) {
+  c->url.clear();
+  c->field.clear();
+  c->value.clear();
+  c->inValue = false;
+  c->headers.clear();
+  c->body.clear();
+  c->method.clear();
+  c->headBytes = 0;
+  c->headDone = false;
+  c->complete = false;
+  c->keepAlive = false;
+  hp::http_parser_pause(&c->parser, 0);
+}
+
+}  // namespace
+
+void HTTPListener::Impl::Arm(uint64_t key, int fd, int op) {
+  epoll_event ev{};
+  // The listening socket is handed to one worker at a time; a connection
+  // tells of each new arrival, and the worker serving it takes the news.
+  ev.events = key == kListenKey ? EPOLLIN | EPOLLONESHOT : EPOLLIN | EPOLLRDHUP | EPOLLET;
+  ev.data.u64 = key;
+  epoll_ctl(epollFd, op, fd, &ev);
+}
 
 void HTTPListener::Impl::Accept() {
   for (;;) {
@@ -182,15 +233,9 @@ void HTTPListener::Impl::Accept() {
     socklen_t len = sizeof addr;
     int const fd =
         ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
-    size_t const maxOpen = size_t(owner->maxcon_) * kMaxOpenFactor;
-    if (open.size() >= maxOpen) {
-      // The connection idle longest makes room.
-      size_t oldest = 0;
-      for (size_t i = 1; i < open.size(); ++i)
-        if (open[i]->lastActive < open[oldest]->lastActive) oldest = i;
-      open.erase(open.begin() + long(oldest));
-    }
+    if (fd < 0) break;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto c = std::make_unique<Connection>();
     c->fd = fd;
     c->remote = Remote(addr);
@@ -198,88 +243,166 @@ void HTTPListener::Impl::Accept() {
     c->parser.data = c.get();
     c->handler = owner->handler_->NewCopy();
     if (c->handler != nullptr) c->handler->ConnectionOpened(c->remote.c_str());
-    open.push_back(std::move(c));
-  }
-}
-
-bool HTTPListener::Impl::Read(Connection* c) {
-  char buffer[16384];
-  for (;;) {
-    ssize_t const n = ::recv(c->fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    if (n <= 0) return false;  // the peer went away before a whole request
-    c->lastActive = SteadyClock::now();
-    size_t const used = hp::http_parser_execute(&c->parser, &kSettings, buffer, size_t(n));
-    if (!c->headDone) c->headBytes += used;
-    if (c->complete) return false;
-    if (c->refuse == 0 && static_cast<hp::http_errno>(c->parser.http_errno) != hp::HPE_OK)
-      c->refuse = 400;
-    if (c->refuse == 0 && !c->headDone && c->headBytes > kMaxHead) c->refuse = 431;
-    if (c->refuse != 0) {
-      SendRefusal(c->fd, c->refuse);
-      return false;
-    }
-  }
-}
-
-void HTTPListener::Impl::Poll() {
-  std::vector<pollfd> fds;
-  for (;;) {
-    fds.clear();
-    fds.push_back({wakeFd, POLLIN, 0});
-    fds.push_back({listenFd, POLLIN, 0});
-    for (auto const& c : open) fds.push_back({c->fd, POLLIN, 0});
-    int const n = ::poll(fds.data(), fds.size(), 1000);
+    std::unique_ptr<Connection> dropped;
     {
       std::lock_guard<std::mutex> g(lock);
-      if (stopping) break;
-    }
-    if (n < 0 && errno != EINTR) break;
-    auto const now = SteadyClock::now();
-    std::vector<std::unique_ptr<Connection>> keep;
-    for (size_t i = 0; i < open.size(); ++i) {
-      std::unique_ptr<Connection>& c = open[i];
-      short const revents = fds[i + 2].revents;
-      bool alive = true;
-      if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) alive = Read(c.get());
-      if (alive && now - c->lastActive > std::chrono::seconds(kIdleSeconds)) alive = false;
-      if (alive) {
-        keep.push_back(std::move(c));
-      } else if (c->complete) {
-        std::lock_guard<std::mutex> g(lock);
-        jobs.push_back(std::move(c));
-        ready.notify_one();
+      size_t const maxOpen = size_t(owner->maxcon_) * kMaxOpenFactor;
+      if (open.size() >= maxOpen) {
+        // The waiting connection idle longest makes room.
+        auto oldest = open.end();
+        for (auto it = open.begin(); it != open.end(); ++it)
+          if (!it->second->busy &&
+              (oldest == open.end() || it->second->lastActive < oldest->second->lastActive))
+            oldest = it;
+        if (oldest != open.end()) {
+          epoll_ctl(epollFd, EPOLL_CTL_DEL, oldest->second->fd, nullptr);
+          dropped = std::move(oldest->second);
+          open.erase(oldest);
+        }
       }
+      uint64_t const id = nextId++;
+      c->id = id;
+      Arm(id, fd, EPOLL_CTL_ADD);
+      open.emplace(id, std::move(c));
     }
-    open.swap(keep);
-    if ((fds[1].revents & POLLIN) != 0) Accept();
   }
-  open.clear();
+  Arm(kListenKey, listenFd, EPOLL_CTL_MOD);
+}
+
+void HTTPListener::Impl::Feed(Connection* c, const char* data, size_t size) {
+  size_t const used = hp::http_parser_execute(&c->parser, &kSettings, data, size);
+  if (!c->headDone) c->headBytes += used;
+  if (c->complete) {
+    // Pipelined bytes wait for the next request.
+    c->pending.assign(data + used, size - used);
+    return;
+  }
+  if (c->refuse == 0 && static_cast<hp::http_errno>(c->parser.http_errno) != hp::HPE_OK)
+    c->refuse = 400;
+  if (c->refuse == 0 && !c->headDone && c->headBytes > kMaxHead) c->refuse = 431;
+}
+
+bool HTTPListener::Impl::Answer(Connection* c) {
+  HTTPRequest request(c->fd, c->remote);
+  request.SetRequest(std::move(c->method), std::move(c->url), c->major, c->minor);
+  for (auto& h : c->headers) request.AddHeader(std::move(h.first), std::move(h.second));
+  request.SetBody(std::move(c->body));
+  request.SetKeepAlive(c->keepAlive);
+  if (c->handler != nullptr) c->handler->MessageReceived(&request);
+  if (!request.ResponseSent()) request.SendHTMLMessage(500);
+  return request.KeepAlive() && !request.SendFailed();
+}
+
+bool HTTPListener::Impl::Serve(Connection* c) {
+  char buffer[16384];
+  for (;;) {
+    if (c->complete) {
+      if (!Answer(c)) {
+        ::shutdown(c->fd, SHUT_WR);
+        return false;
+      }
+      ResetRequest(c);
+      c->lastActive = SteadyClock::now();
+      if (!c->pending.empty()) {
+        std::string const rest = std::move(c->pending);
+        c->pending.clear();
+        Feed(c, rest.data(), rest.size());
+        continue;
+      }
+      // What arrives from now on is told by a new event.
+      if (c->drained) return true;
+      continue;
+    }
+    if (c->refuse != 0) {
+      SendRefusal(c->fd, c->refuse);
+      ::shutdown(c->fd, SHUT_WR);
+      return false;
+    }
+    ssize_t const n = ::recv(c->fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      c->drained = true;
+      return true;
+    }
+    if (n <= 0) return false;  // the peer went away
+    c->drained = size_t(n) < sizeof buffer;
+    c->lastActive = SteadyClock::now();
+    Feed(c, buffer, size_t(n));
+  }
 }
 
 void HTTPListener::Impl::Work() {
+  // A peer that goes away in the middle of a file sent with sendfile (which
+  // takes no MSG_NOSIGNAL) makes it fail with EPIPE here, not end the
+  // process: the signal stays blocked on the workers.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   for (;;) {
-    std::unique_ptr<Connection> c;
-    {
-      std::unique_lock<std::mutex> g(lock);
-      ready.wait(g, [this] { return stopping || !jobs.empty(); });
-      if (jobs.empty()) return;
-      c = std::move(jobs.front());
-      jobs.pop_front();
+    epoll_event ev{};
+    int const n = epoll_wait(epollFd, &ev, 1, -1);
+    if (n < 0 && errno != EINTR) return;
+    if (n <= 0) continue;
+    if (ev.data.u64 == kWakeKey) return;  // left readable: every worker sees it
+    if (ev.data.u64 == kListenKey) {
+      Accept();
+      continue;
     }
-    // A reader that takes nothing holds the worker for at most this long.
-    int const flags = fcntl(c->fd, F_GETFL);
-    fcntl(c->fd, F_SETFL, flags & ~O_NONBLOCK);
-    timeval limit{kIdleSeconds, 0};
-    setsockopt(c->fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    HTTPRequest request(c->fd, c->remote);
-    request.SetRequest(c->method, c->url, c->major, c->minor);
-    for (auto& h : c->headers) request.AddHeader(std::move(h.first), std::move(h.second));
-    request.SetBody(std::move(c->body));
-    if (c->handler != nullptr) c->handler->MessageReceived(&request);
-    if (!request.ResponseSent()) request.SendHTMLMessage(500);
-    ::shutdown(c->fd, SHUT_WR);
+    Connection* c = nullptr;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      auto const it = open.find(ev.data.u64);
+      if (it == open.end()) continue;  // closed meanwhile
+      c = it->second.get();
+      if (c->busy) {
+        // Its worker looks again before it lets go.
+        c->again = true;
+        continue;
+      }
+      c->busy = true;
+    }
+    std::unique_ptr<Connection> done;
+    for (;;) {
+      bool const alive = Serve(c);
+      std::lock_guard<std::mutex> g(lock);
+      if (alive && c->again) {
+        c->again = false;
+        c->drained = false;
+        continue;
+      }
+      c->busy = false;
+      c->again = false;
+      if (!alive) {
+        epoll_ctl(epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
+        auto const it = open.find(c->id);
+        done = std::move(it->second);
+        open.erase(it);
+      }
+      break;
+    }
+  }
+}
+
+void HTTPListener::Impl::Keep() {
+  std::unique_lock<std::mutex> g(lock);
+  while (!stopping) {
+    stopped.wait_for(g, std::chrono::seconds(1));
+    auto const now = SteadyClock::now();
+    std::vector<std::unique_ptr<Connection>> idle;
+    for (auto it = open.begin(); it != open.end();) {
+      if (!it->second->busy && now - it->second->lastActive > std::chrono::seconds(kIdleSeconds)) {
+        epoll_ctl(epollFd, EPOLL_CTL_DEL, it->second->fd, nullptr);
+        idle.push_back(std::move(it->second));
+        it = open.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    // Closed outside the lock: the handler logs.
+    g.unlock();
+    idle.clear();
+    g.lock();
   }
 }
 
@@ -299,18 +422,30 @@ std::string HTTPListener::BindAddress() {
 
 status_t HTTPListener::Start() {
   if (impl_ != nullptr) return B_ERROR;
-  if (handler_ == nullptr || port_ < 0 || port_ > 65535) return status_ = B_BAD_VALUE;
+  error_.clear();
+  if (handler_ == nullptr || port_ < 0 || port_ > 65535) {
+    error_ = "no such port";
+    return status_ = B_BAD_VALUE;
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(uint16(port_));
-  if (inet_pton(AF_INET, BindAddress().c_str(), &addr.sin_addr) != 1) return status_ = B_BAD_VALUE;
+  if (inet_pton(AF_INET, BindAddress().c_str(), &addr.sin_addr) != 1) {
+    error_ = "the address " + BindAddress() + " is no IPv4 address";
+    return status_ = B_BAD_VALUE;
+  }
   int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return status_ = B_ERROR;
+  if (fd < 0) {
+    error_ = std::strerror(errno);
+    return status_ = B_ERROR;
+  }
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 128) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd, SOMAXCONN) != 0) {
     int const e = errno;
     ::close(fd);
+    error_ = std::strerror(e);
     return status_ = e == EADDRINUSE ? B_NAME_IN_USE : e == EACCES ? B_PERMISSION_DENIED : B_ERROR;
   }
   socklen_t len = sizeof addr;
@@ -319,8 +454,14 @@ status_t HTTPListener::Start() {
   impl_->owner = this;
   impl_->listenFd = fd;
   impl_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  impl_->epollFd = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event wake{};
+  wake.events = EPOLLIN;
+  wake.data.u64 = Impl::kWakeKey;
+  epoll_ctl(impl_->epollFd, EPOLL_CTL_ADD, impl_->wakeFd, &wake);
+  impl_->Arm(Impl::kListenKey, fd, EPOLL_CTL_ADD);
   for (int32 i = 0; i < maxcon_; ++i) impl_->workers.emplace_back([this] { impl_->Work(); });
-  impl_->poller = std::thread([this] { impl_->Poll(); });
+  impl_->keeper = std::thread([this] { impl_->Keep(); });
   return status_ = B_OK;
 }
 
@@ -333,10 +474,11 @@ void HTTPListener::Stop() {
   uint64_t one = 1;
   ssize_t const n = ::write(impl_->wakeFd, &one, sizeof one);
   (void)n;
-  impl_->ready.notify_all();
-  impl_->poller.join();
+  impl_->stopped.notify_all();
+  impl_->keeper.join();
   for (auto& w : impl_->workers) w.join();
-  impl_->jobs.clear();
+  impl_->open.clear();
+  ::close(impl_->epollFd);
   ::close(impl_->listenFd);
   ::close(impl_->wakeFd);
   delete impl_;

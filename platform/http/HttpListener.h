@@ -1,11 +1,14 @@
 // HTTP library facade: the listener and the handler it hands requests to.
 //
-// One poll thread a listener accepts connections and reads their requests
-// without blocking, so a client that sends slowly, or nothing, holds only
-// its socket: it never holds a thread. A complete request goes to one of
-// maxcon worker threads, which call the connection's handler and send the
-// answer. Open connections are bounded (kMaxOpenFactor x maxcon): past that
-// the one idle longest is closed; a connection idle kIdleSeconds is closed.
+// maxcon worker threads wait on one epoll set holding the listening socket
+// and every open connection (each armed for one event at a time). The worker
+// that an event wakes reads what has arrived without blocking, answers each
+// complete request and, while the client keeps the connection alive
+// (HTTP/1.1, or 1.0 asking for it), puts the connection back in the set. So
+// a client that sends slowly, or nothing, holds only its socket: it never
+// holds a thread. Open connections are bounded (kMaxOpenFactor x maxcon):
+// past that the waiting one idle longest is closed; a connection idle
+// kIdleSeconds is closed.
 //
 // Limits (the answer, then the connection closes): a request target over
 // kMaxRequestTarget bytes 414; a header line over kMaxHeaderLine bytes, more
@@ -54,6 +57,9 @@ class HTTPListener {
   status_t Start();
   void Stop();
   status_t StartStatus() const { return status_; }
+  // Why Start failed, for the user ("Address already in use"); empty after
+  // a start that worked.
+  const char* StartError() const { return error_.c_str(); }
   // The port bound (the one asked for, or the system's choice for 0).
   int32 Port() const { return port_; }
 
@@ -67,5 +73,6 @@ class HTTPListener {
   int32 port_;
   int32 maxcon_;
   status_t status_ = B_NO_INIT;
+  std::string error_;
   Impl* impl_ = nullptr;
 };

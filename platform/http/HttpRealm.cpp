@@ -78,16 +78,24 @@ std::string Base64Decode(const std::string& in) {
 HTTPRealm::HTTPRealm(const char* name, const char* user, const char* password)
     : name_(name != nullptr ? name : ""), user_(user != nullptr ? user : "") {
   const char* const p = password != nullptr ? password : "";
+  hash_ = IsHash(p) ? p : HashPassword(p);
+}
+
+bool HTTPRealm::IsHash(const char* value) {
   // A crypt hash is "$id$..."; anything else is the password itself.
-  if (p[0] == '$' && std::strchr(p + 1, '$') != nullptr && !Hash("", p).empty())
-    hash_ = p;
-  else
-    hash_ = Hash(p, NewSalt().c_str());
+  return value != nullptr && value[0] == '$' && std::strchr(value + 1, '$') != nullptr &&
+         !Hash("", value).empty();
+}
+
+std::string HTTPRealm::HashPassword(const char* password) {
+  return Hash(password != nullptr ? password : "", NewSalt().c_str());
 }
 
 bool HTTPRealm::Matches(const char* path) const {
+  // The folder itself, asked for without its slash, is what is below it.
+  std::string const folder = std::string(path) + "/";
   for (auto const& p : patterns_)
-    if (match_pattern(p.c_str(), path)) return true;
+    if (match_pattern(p.c_str(), path) || match_pattern(p.c_str(), folder.c_str())) return true;
   return false;
 }
 

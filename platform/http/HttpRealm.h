@@ -3,7 +3,8 @@
 // kept only as a crypt(3) hash: a value that is a hash already ("$id$...",
 // as `openssl passwd -6` or mkpasswd print) is taken as it stands, any other
 // is hashed (SHA-512, random salt) when the realm is made. Checks compare in
-// constant time.
+// constant time. A realm whose pattern covers everything below a folder
+// ("secret/*") covers the folder itself ("secret") too.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,10 @@ class HTTPRealm {
   // The stored hash.
   const char* PasswordHash() const { return hash_.c_str(); }
   bool Matches(const char* path) const;
+  // Whether the value is a crypt(3) hash this system can check against.
+  static bool IsHash(const char* value);
+  // A new hash of the password (SHA-512, random salt); empty on failure.
+  static std::string HashPassword(const char* password);
   // Whether the "Authorization" value gives this realm's user and password.
   bool Authenticates(const char* authorization) const;
 

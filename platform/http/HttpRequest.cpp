@@ -1,7 +1,10 @@
 #include "platform/http/HttpRequest.h"
 
 #include <strings.h>
+#include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,16 +36,66 @@ std::string HtmlEscaped(const char* text) {
   return out;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t const n = ::send(fd, data, size, MSG_NOSIGNAL);
+// A reader that takes nothing holds the sender for at most this long.
+constexpr int kSendLimitMs = 30000;
+
+// Waits until the socket takes bytes again; false at the limit or an error.
+bool Writable(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  for (;;) {
+    int const n = ::poll(&p, 1, kSendLimitMs);
     if (n < 0 && errno == EINTR) continue;
+    return n > 0 && (p.revents & POLLOUT) != 0;
+  }
+}
+
+// Sends both parts whole (the socket may be non-blocking); more: further
+// bytes follow at once.
+bool WriteAll(int fd, const char* head, size_t headSize, const char* body, size_t bodySize,
+              bool more = false) {
+  while (headSize + bodySize > 0) {
+    iovec io[2];
+    int count = 0;
+    if (headSize > 0) io[count++] = {const_cast<char*>(head), headSize};
+    if (bodySize > 0) io[count++] = {const_cast<char*>(body), bodySize};
+    msghdr m{};
+    m.msg_iov = io;
+    m.msg_iovlen = size_t(count);
+    ssize_t const n = ::sendmsg(fd, &m, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!Writable(fd)) return false;
+      continue;
+    }
     if (n <= 0) return false;
-    data += n;
-    size -= size_t(n);
+    size_t done = size_t(n);
+    size_t const fromHead = done < headSize ? done : headSize;
+    head += fromHead;
+    headSize -= fromHead;
+    done -= fromHead;
+    body += done;
+    bodySize -= done;
   }
   return true;
 }
+
+// Sends size bytes of the file from its start.
+bool SendFile(int fd, int file, uint64 size) {
+  off_t at = 0;
+  while (uint64(at) < size) {
+    ssize_t const n = ::sendfile(fd, file, &at, size_t(size - uint64(at)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!Writable(fd)) return false;
+      continue;
+    }
+    if (n <= 0) return false;  // an error, or the file shrank
+  }
+  return true;
+}
+
+// File bodies up to this go out with the head in one send.
+constexpr uint64 kSmallFile = 65536;
 
 }  // namespace
 
@@ -89,6 +142,17 @@ void HTTPResponse::SetHeader(const char* name, const char* value) {
   headers_.emplace_back(name, value);
 }
 
+HTTPResponse::~HTTPResponse() {
+  if (bodyFd_ >= 0) ::close(bodyFd_);
+}
+
+void HTTPResponse::SetBodyFile(int fd, uint64 size) {
+  if (bodyFd_ >= 0) ::close(bodyFd_);
+  bodyFd_ = fd;
+  bodySize_ = size;
+  body_.clear();
+}
+
 const char* HTTPResponse::FindHeader(const char* name) const {
   for (auto const& h : headers_)
     if (strcasecmp(h.first.c_str(), name) == 0) return h.second.c_str();
@@ -103,6 +167,8 @@ void HTTPRequest::SetRequest(std::string methodName, std::string uri, int major,
   method_ = METHOD_UNKNOWN;
   for (auto const& m : kMethods)
     if (methodName_ == m.name) method_ = m.method;
+  major_ = major;
+  minor_ = minor;
   requestLine_ =
       methodName_ + " " + uri_ + " HTTP/" + std::to_string(major) + "." + std::to_string(minor);
 }
@@ -163,11 +229,29 @@ status_t HTTPRequest::SendResponse(HTTPResponse* response) {
     if (h.second.find_first_of("\r\n") != std::string::npos) continue;
     head += h.first + ": " + h.second + "\r\n";
   }
-  head += "Content-Length: " + std::to_string(response->Body().size()) + "\r\n";
-  head += "Connection: close\r\n\r\n";
-  if (!WriteAll(fd_, head.data(), head.size())) return B_ERROR;
-  if (method_ == METHOD_HEAD) return B_OK;
-  return WriteAll(fd_, response->Body().data(), response->Body().size()) ? B_OK : B_ERROR;
+  uint64 const size = response->BodySize();
+  head += "Content-Length: " + std::to_string(size) + "\r\n";
+  // HTTP/1.1 keeps the connection by default; 1.0 only when asked.
+  if (!keepAlive_)
+    head += "Connection: close\r\n";
+  else if (major_ == 1 && minor_ == 0)
+    head += "Connection: keep-alive\r\n";
+  head += "\r\n";
+  bool ok;
+  int const file = response->BodyFile();
+  if (method_ == METHOD_HEAD || size == 0) {
+    ok = WriteAll(fd_, head.data(), head.size(), nullptr, 0);
+  } else if (file < 0) {
+    ok = WriteAll(fd_, head.data(), head.size(), response->Body().data(), size);
+  } else if (size <= kSmallFile) {
+    std::string body(size, '\0');
+    ssize_t const n = ::pread(file, body.data(), size, 0);
+    ok = n == ssize_t(size) && WriteAll(fd_, head.data(), head.size(), body.data(), size);
+  } else {
+    ok = WriteAll(fd_, head.data(), head.size(), nullptr, 0, true) && SendFile(fd_, file, size);
+  }
+  failed_ = !ok;
+  return ok ? B_OK : B_ERROR;
 }
 
 status_t HTTPRequest::SendHTMLMessage(int32 code, const char* text) {

@@ -1,6 +1,7 @@
 // HTTP library facade: a request as a connection received it, and the
-// response sent back through it. One request a connection: every response
-// closes it ("Connection: close").
+// response sent back through it. The connection stays open after the answer
+// when the request allows it (HTTP/1.1 without "Connection: close", 1.0 with
+// "Connection: keep-alive"); the answer says which.
 #pragma once
 
 #include <string>
@@ -34,7 +35,16 @@ class HTTPResponse {
   void SetContentType(const char* type) { SetHeader("Content-Type", type); }
   void SetBody(std::string body) { body_ = std::move(body); }
   const std::string& Body() const { return body_; }
+  // A body read from the open file: size bytes from its start, sent without
+  // a copy. The response takes the descriptor over and closes it.
+  void SetBodyFile(int fd, uint64 size);
+  int BodyFile() const { return bodyFd_; }
+  uint64 BodySize() const { return bodyFd_ >= 0 ? bodySize_ : body_.size(); }
   const std::vector<std::pair<std::string, std::string>>& Headers() const { return headers_; }
+
+  HTTPResponse(const HTTPResponse&) = delete;
+  HTTPResponse& operator=(const HTTPResponse&) = delete;
+  ~HTTPResponse();
 
   static const char* Reason(int32 code);
 
@@ -42,6 +52,8 @@ class HTTPResponse {
   int32 code_ = 200;
   std::vector<std::pair<std::string, std::string>> headers_;
   std::string body_;
+  int bodyFd_ = -1;
+  uint64 bodySize_ = 0;
 };
 
 class HTTPRequest {
@@ -70,6 +82,12 @@ class HTTPRequest {
   virtual status_t SendResponse(HTTPResponse* response);
   virtual status_t SendHTMLMessage(int32 code, const char* text = nullptr);
   virtual bool ResponseSent() const { return sent_; }
+  // Whether the connection stays open after the answer; a handler may end
+  // it after this answer by setting false.
+  virtual bool KeepAlive() const { return keepAlive_; }
+  virtual void SetKeepAlive(bool keep) { keepAlive_ = keep; }
+  // The answer could not be sent whole.
+  virtual bool SendFailed() const { return failed_; }
 
   // Filled by the connection.
   void SetRequest(std::string methodName, std::string uri, int major, int minor);
@@ -87,5 +105,9 @@ class HTTPRequest {
   std::vector<std::pair<std::string, std::string>> headers_;
   std::vector<std::string> headerLines_;
   std::string body_;
+  int major_ = 1;
+  int minor_ = 0;
   bool sent_ = false;
+  bool keepAlive_ = false;
+  bool failed_ = false;
 };

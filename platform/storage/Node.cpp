@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/storage/Entry.h"
+#include "platform/storage/NodeType.h"
 #include "platform/storage/StoragePrivate.h"
 
 using namespace platform;
@@ -371,6 +372,19 @@ status_t BNodeInfo::GetType(char* type) const {
   if (n == 0) return B_ENTRY_NOT_FOUND;
   buffer[n - 1] = '\0';
   memcpy(type, buffer, (size_t)n);
+  return B_OK;
+}
+
+status_t get_node_type(int fd, const char* hostPath, char* type) {
+  if (type == nullptr || hostPath == nullptr) return B_BAD_VALUE;
+  char buffer[B_MIME_TYPE_LENGTH];
+  ssize_t n = fgetxattr(fd, kMimeXattr, buffer, sizeof buffer - 1);
+  if (n < 0 && errno == EBADF) n = getxattr(hostPath, kMimeXattr, buffer, sizeof buffer - 1);
+  if (n < 0) return errno == ERANGE ? B_NAME_TOO_LONG : XattrStatus(errno);
+  if (n == 0) return B_ENTRY_NOT_FOUND;
+  buffer[n] = '\0';
+  // As stored with its terminator, or without.
+  std::memcpy(type, buffer, size_t(n) + 1);
   return B_OK;
 }
 

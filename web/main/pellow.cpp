@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   }
   auto* app = new PWApp;
   app->Run();
+  int const status = app->ExitStatus();
   delete app;
-  return 0;
+  return status;
 }

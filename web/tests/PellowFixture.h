@@ -175,6 +175,10 @@ class TestPWApp : public PWApp {
   }
   std::function<void()> body;
   std::thread worker;
+
+ protected:
+  // The test's own body decides when to quit.
+  void NothingListens() override {}
 };
 
 class PellowTest : public ::testing::Test {

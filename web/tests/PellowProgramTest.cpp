@@ -107,4 +107,45 @@ TEST_F(PellowTest, TheProgramServesAPageThatChromiumRendersAndQuitsOnSigterm) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(PellowTest, AProgramThatCannotListenSaysWhyAndExitsWithStatus1) {
+  // The port is taken by the test itself.
+  int const busy = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(busy, 1), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(getsockname(busy, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  int const taken = ntohs(addr.sin_port);
+  Settings("Server: port=" + std::to_string(taken) + ";\n" +
+           "\tHost: host=\"Default-Host\" webroot=\"/boot/home/public_html/\";\n");
+  testsupport::ChildEnvironment env({"MORVU_BOOT=" + root.root, "MORVU_HTTP_ADDRESS=127.0.0.1"});
+  std::string const program = std::string(MORVU_BINARY_DIR) + "/app/pellow";
+  std::string const errors = root.Path("pellow.err");
+  pid_t const pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (freopen(errors.c_str(), "w", stderr) == nullptr) _exit(126);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    execve(program.c_str(), argv, env.Get());
+    _exit(127);
+  }
+  int status = 0;
+  bool const ended = Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ::close(busy);
+  ASSERT_TRUE(ended) << "pellow kept running without a listener";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::string const said = root.ReadFile("pellow.err");
+  EXPECT_NE(
+      said.find("cannot listen on port " + std::to_string(taken) + ": Address already in use"),
+      std::string::npos)
+      << said;
+}
+
 }  // namespace pellow_program_test

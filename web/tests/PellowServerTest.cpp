@@ -125,6 +125,9 @@ TEST_F(PellowServerTest, RealmsAskForAndCheckCredentials) {
       EXPECT_EQ(none.code, 401);
       EXPECT_NE(none.head.find("WWW-Authenticate: Basic realm=\"Vault\""), std::string::npos);
       EXPECT_EQ(none.body.find("the plan"), std::string::npos);
+      // "secret/*" covers the folder asked for without its slash.
+      EXPECT_EQ(Curl(port, "/secret").code, 401);
+      EXPECT_EQ(Curl(port, "/secret", "-u olen:'" + given + "'").code, 200);
       EXPECT_EQ(Curl(port, "/secret/plan.txt", "-u olen:wrong").code, 401);
       EXPECT_EQ(Curl(port, "/secret/plan.txt", "-u other:'" + given + "'").code, 401);
       Reply const ok = Curl(port, "/secret/plan.txt", "-u olen:'" + given + "'");
@@ -133,9 +136,90 @@ TEST_F(PellowServerTest, RealmsAskForAndCheckCredentials) {
       // Outside the realm nothing is asked.
       EXPECT_EQ(Curl(port, "/hello.txt").code, 200);
     });
+    // The file keeps no clear password: the clear one became a hash of it,
+    // a hash stayed as it was; the rest of the file is unchanged.
+    std::string const stored = root.ReadFile("home/config/settings/pellow");
+    EXPECT_EQ(stored.find("plain words"), std::string::npos) << stored;
+    size_t const at = stored.find("passwd=\"$6$");
+    ASSERT_NE(at, std::string::npos) << stored;
+    if (password == hash) {
+      EXPECT_NE(stored.find(hash), std::string::npos) << stored;
+    }
+    std::string const stripped = stored.substr(0, at) + stored.substr(stored.find('"', at + 8));
+    std::string const written = TwoServers(port, other, password);
+    size_t const wrote = written.find("passwd=\"");
+    EXPECT_EQ(stripped, written.substr(0, wrote) + written.substr(written.find('"', wrote + 8)));
+    // The hash stands for the same password at the next start.
+    Serve([&](TestPWApp&) {
+      EXPECT_EQ(Curl(port, "/secret/plan.txt", "-u olen:'" + given + "'").code, 200);
+      EXPECT_EQ(Curl(port, "/secret/plan.txt", "-u olen:wrong").code, 401);
+    });
     port = FreePort();
     other = FreePort();
   }
+}
+
+TEST_F(PellowServerTest, ConnectionsStayOpenForFurtherRequestsAndLargeFilesStream) {
+  std::string big(12 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + (i * 7919) % 26);
+  root.WriteFile("home/public_html/big.txt", big);
+  Settings(TwoServers(port, other, "x"));
+  Serve([&](TestPWApp&) {
+    // Two requests in one send, the second ending the connection: both
+    // answered in order on the one connection, then it closes.
+    std::string answer;
+    EXPECT_EQ(Raw(port,
+                  "GET /hello.txt HTTP/1.1\r\nHost: a\r\n\r\n"
+                  "GET /secret/plan.txt HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
+                  &answer),
+              200);
+    size_t const second = answer.find("HTTP/1.1 ", 1);
+    ASSERT_NE(second, std::string::npos) << answer;
+    EXPECT_EQ(answer.substr(second, 12), "HTTP/1.1 401") << answer;
+    EXPECT_EQ(answer.find("Connection: close"), answer.find("Connection: close", second));
+    EXPECT_NE(answer.find("hello\n"), std::string::npos);
+    // A 1.0 request asking for it keeps the connection too.
+    int const fd = Connect(port);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 2; ++i) {
+      std::string const request = "GET /hello.txt HTTP/1.0\r\nConnection: keep-alive\r\n\r\n";
+      ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+      std::string text;
+      char b[4096];
+      while (text.find("hello\n") == std::string::npos) {
+        ssize_t const n = ::recv(fd, b, sizeof b, 0);
+        ASSERT_GT(n, 0) << "request " << i << ": " << text;
+        text.append(b, size_t(n));
+      }
+      EXPECT_NE(text.find("Connection: keep-alive\r\n"), std::string::npos) << text;
+    }
+    ::close(fd);
+    // A client that goes away in the middle of a large file ends only its
+    // own transfer: the server answers the next one.
+    for (int i = 0; i < 3; ++i) {
+      int const gone = Connect(port);
+      ASSERT_GE(gone, 0);
+      int const small = 4096;
+      setsockopt(gone, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      std::string const request = "GET /big.txt HTTP/1.1\r\nHost: a\r\n\r\n";
+      ASSERT_EQ(::send(gone, request.data(), request.size(), MSG_NOSIGNAL),
+                ssize_t(request.size()));
+      char b[1024];
+      ASSERT_GT(::recv(gone, b, sizeof b, 0), 0);
+      linger reset{1, 0};  // closed with a reset: the server's next send fails
+      setsockopt(gone, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      ::close(gone);
+    }
+    // A large file comes whole (it is streamed, not read into memory).
+    Reply const r = Curl(port, "/big.txt");
+    EXPECT_EQ(r.code, 200);
+    EXPECT_TRUE(r.body == big) << r.body.size() << " bytes";
+    std::string head;
+    EXPECT_EQ(Raw(port, "HEAD /big.txt HTTP/1.0\r\n\r\n", &head), 200);
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(big.size()) + "\r\n"),
+              std::string::npos)
+        << head;
+  });
 }
 
 TEST_F(PellowServerTest, RequestPathsNeverLeaveTheHostsRoot) {
@@ -241,10 +325,15 @@ TEST_F(PellowServerTest, LogLinesReachEveryRegisteredReceiver) {
     }
     BMessage empty(kPW_LOG_MESSENGER);  // registers nothing
     app.PostMessage(&empty);
+    // Lines are made only once someone reads them.
+    ASSERT_TRUE(Eventually([] { return PW_LogWanted(); }));
     // A receiver that has gone is dropped at the next line.
     gone->Lock();
     gone->Quit();
-    EXPECT_EQ(Curl(port, "/hello.txt", "-H 'X-Test: yes'").code, 200);
+    EXPECT_EQ(
+        Curl(port, "/hello.txt", "-H 'X-Test: yes' -u olen:hunter2 -H 'Cookie: session=abcdef123'")
+            .code,
+        200);
     ASSERT_TRUE(receiver->WaitFor(" Close: "));
     auto const lines = receiver->Lines();
     auto has = [&](const std::string& prefix, const std::string& text) {
@@ -255,6 +344,13 @@ TEST_F(PellowServerTest, LogLinesReachEveryRegisteredReceiver) {
     EXPECT_TRUE(has(" Open: 127.0.0.1 ", "\n"));
     EXPECT_TRUE(has(" Request-Line: GET /hello.txt HTTP/1.1\n", ""));
     EXPECT_TRUE(has(" Header: X-Test: yes\n", ""));
+    // Credentials are named, never shown.
+    EXPECT_TRUE(has(" Header: Authorization: (not logged)\n", ""));
+    EXPECT_TRUE(has(" Header: Cookie: (not logged)\n", ""));
+    for (auto const& l : lines) {
+      EXPECT_EQ(l.find("b2xlbjpodW50ZXIy"), std::string::npos) << l;  // olen:hunter2
+      EXPECT_EQ(l.find("abcdef123"), std::string::npos) << l;
+    }
     EXPECT_TRUE(has(" Module: text/plain /hello.txt\n", ""));
     // Every line of one connection carries the same serial number.
     std::string serial;

@@ -1,7 +1,7 @@
 // A request module of the tests, built as a real add-on: it serves files
 // and folder listings below the host's web root, answers the catch-all
 // resource with 404, checks the host's realms first, and logs through the
-// server's log function. Built in variants (MODULE_VARIANT):
+// server's log function. Files are streamed, not read whole. Built in variants (MODULE_VARIANT):
 //   0 files: the file server above;
 //   1 echo: bids for text/plain as files does and answers "echo";
 //   2 no-entry: lacks handle_request (must not load);
@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -90,16 +91,31 @@ int32 handle_request(RequestPB* pb) {
   if (std::strcmp(pb->mimeType, "application/x-vnd.PWV.404") == 0)
     return Answer(pb, 404, "text/html", "<html><body>not here</body></html>\n");
   std::string const host = HostOf(pb, pb->resourcePath->Path());
+  int const fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) return Answer(pb, 404, "text/plain", "gone\n");
   struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) return Answer(pb, 404, "text/plain", "gone\n");
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return Answer(pb, 403, "text/plain", "unreadable\n");
+  }
   if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
     std::string index;
     if (ReadFile(host + "/index.html", &index)) return Answer(pb, 200, "text/html", index);
     return Answer(pb, 200, "text/html", "<html><body>folder</body></html>\n");
   }
-  std::string body;
-  if (!ReadFile(host, &body)) return Answer(pb, 403, "text/plain", "unreadable\n");
-  return Answer(pb, 200, pb->mimeType, body);
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Answer(pb, 403, "text/plain", "unreadable\n");
+  }
+  // The file goes out as it is read, however large: never whole in memory.
+  HTTPResponse response;
+  response.SetStatus(200);
+  response.SetContentType(pb->mimeType);
+  response.SetBodyFile(fd, uint64(st.st_size));
+  pb->request->SendResponse(&response);
+  pb->moduleResult = true;
+  return 0;
 #endif
 }
 #endif

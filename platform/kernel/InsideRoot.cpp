@@ -1,0 +1,107 @@
+#include "platform/kernel/InsideRoot.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Whether the host path stays inside the root's real folder once every link
+// is followed.
+bool InsideRoot(const std::string& rootHost, const std::string& entryHost) {
+  char root[PATH_MAX];
+  char real[PATH_MAX];
+  if (realpath(rootHost.c_str(), root) == nullptr) return false;
+  if (realpath(entryHost.c_str(), real) == nullptr) return false;
+  size_t const n = std::strlen(root);
+  if (std::strncmp(root, real, n) != 0) return false;
+  return real[n] == '\0' || real[n] == '/' || (n == 1 && root[0] == '/');
+}
+
+// The root folder, open for its path: kept by each thread for a second, so
+// a root that is replaced is seen again soon.
+class RootFolder {
+ public:
+  ~RootFolder() { Close(); }
+  int Get(const std::string& path) {
+    auto const now = std::chrono::steady_clock::now();
+    if (fd_ < 0 || path != path_ || now - opened_ > std::chrono::seconds(1)) {
+      Close();
+      fd_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (fd_ < 0) return -errno;
+      path_ = path;
+      opened_ = now;
+    }
+    return fd_;
+  }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  std::string path_;
+  std::chrono::steady_clock::time_point opened_;
+};
+
+thread_local RootFolder tRoot;
+
+}  // namespace
+
+// The kernel resolves the path beneath the root in one call; only a path it
+// will not take that way (an absolute link, say) is checked against the
+// root's real path.
+int OpenInsideRoot(const std::string& rootHost, const std::string& entryHost, struct stat* st) {
+  size_t const n = rootHost.size();
+  bool const below = entryHost.compare(0, n, rootHost) == 0 &&
+                     (entryHost.size() == n || entryHost[n] == '/' || rootHost == "/");
+  if (below) {
+    size_t from = n;
+    while (from < entryHost.size() && entryHost[from] == '/') ++from;
+    const char* const rel = from < entryHost.size() ? entryHost.c_str() + from : ".";
+    int const root = tRoot.Get(rootHost);
+    if (root < 0) return root;
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    int fd = int(::syscall(SYS_openat2, root, rel, &how, sizeof how));
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+      how.flags = O_PATH | O_CLOEXEC;
+      fd = int(::syscall(SYS_openat2, root, rel, &how, sizeof how));
+    }
+    int const error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+      if (::fstat(fd, st) == 0) return fd;
+      int const statError = errno;
+      ::close(fd);
+      return -statError;
+    }
+    if (error != EXDEV && error != ENOSYS && error != EPERM && error != EAGAIN) return -error;
+  }
+  int fd = ::open(entryHost.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EPERM))
+    fd = ::open(entryHost.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  if (::fstat(fd, st) != 0) {
+    int const error = errno;
+    ::close(fd);
+    return -error;
+  }
+  if (!InsideRoot(rootHost, entryHost)) {
+    ::close(fd);
+    return -EXDEV;
+  }
+  return fd;
+}
+
+}  // namespace platform
