@@ -3,8 +3,8 @@
 // comes closest to 256 x rate / reference, found by trying every main
 // divider and second stage and solving for the first stage. Searching here
 // keeps the cost out of the driver, which only looks the settings up.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,8 +31,9 @@ double Ratio(Setting const& s) {
   return r;
 }
 
-// The best setting for `target` (a ratio) with the main divider counting in
-// steps of `step`; earlier candidates (fewer stages) win a tie.
+// The setting whose ratio comes closest to `target`, the main divider
+// counting in 16s or (div16) 128s; earlier candidates (fewer stages) win a
+// tie. `error` is the relative error of the result.
 Setting Best(double target, bool div16, double* error) {
   double const step = div16 ? 128.0 : 16.0;
   Setting best;
@@ -145,11 +146,12 @@ void CommonRecord(FILE* out, double reference, double rate, Setting const& s) {
 
 // The references of the common settings: timecode at 4 and 80 x the frame
 // rate, the biphase and other slow references, and video.
-double const kCommonReferences[] = {95.904, 96, 100, 119.88, 120, 192, 200, 240, 384, 400, 480,
-                                    960, 1000, 1200, 1250, 1500, kelchipVideoRefNTSC,
-                                    kelchipVideoRefNTSC60, kelchipVideoRefPAL,
-                                    kelchipVideoRefSlowPAL, 1918.08, 1920, 2000, 2397.6, 2400,
-                                    2500, 3000, 3200, 4800, 5000, 6000, 9600, 10000, 12000};
+// clang-format off
+double const kCommonReferences[] = {
+    95.904, 96, 100, 119.88, 120, 192, 200, 240, 384, 400, 480, 960, 1000, 1200, 1250, 1500,
+    kelchipVideoRefNTSC, kelchipVideoRefNTSC60, kelchipVideoRefPAL, kelchipVideoRefSlowPAL,
+    1918.08, 1920, 2000, 2397.6, 2400, 2500, 3000, 3200, 4800, 5000, 6000, 9600, 10000, 12000};
+// clang-format on
 // The rates every range comes down to.
 double const kBaseRates[] = {32000, 44056, 44100, 47952, 48000};
 double const kWordClockRates[] = {32000, 44055.9, 44056, 44100, 47952, 48000};
@@ -172,6 +174,8 @@ int main(int argc, char** argv) {
   std::fprintf(out, "#include \"Drivers/KelchipDivider.h\"\n\n");
 
   std::fprintf(out, "KelchipCommonSetting const commonSettings[] = {\n");
+  // The first record keeps its setting as the chip has always had it (an
+  // exact one; the search would pick another, equally exact).
   Setting first;
   first.n = 50;
   first.m = 4;
@@ -191,6 +195,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(out, "    {0.0, 0.0, {0, 0, 0, 0, 0, 0, 0}, 0},\n};\n\n");
 
+  // The video axes are known only by their ends and length: evenly spaced.
   std::vector<double> internal, video, slowPAL, wdclk;
   for (int i = 0; i < kelchipVarispeedMaxEntry; ++i)
     internal.push_back(24000 + i * kelchipVarispeedStep);
@@ -200,6 +205,8 @@ int main(int argc, char** argv) {
     slowPAL.push_back(25000 + i * 30000.0 / (kelchipVideoSlowPALMaxEntry - 1));
   for (int i = 0; i < kelchipWdclkMaxEntry; ++i) wdclk.push_back(25000 + i * 100.0);
 
+  // The pinned rows are the settings the chip has always been given there,
+  // kept as they are even where the search finds a closer one.
   VarispeedTable(out, "kelchip_varispeed_table", kelchipVarispeedReference, internal,
                  {{0, Entry(221, true, 3, 79)},
                   {4800, Entry(546, false, 3, 157)},
@@ -212,8 +219,7 @@ int main(int argc, char** argv) {
   FrequencyTable(out, "kelchip_videoPAL_frequency_table", video);
   VarispeedTable(out, "kelchip_videoPAL_varispeed_table", kelchipVideoRefPAL, video, {});
   FrequencyTable(out, "kelchip_videoSlowPAL_frequency_table", slowPAL);
-  VarispeedTable(out, "kelchip_videoSlowPAL_varispeed_table", kelchipVideoRefSlowPAL, slowPAL,
-                 {});
+  VarispeedTable(out, "kelchip_videoSlowPAL_varispeed_table", kelchipVideoRefSlowPAL, slowPAL, {});
   FrequencyTable(out, "kelchip_wdclk48000_frequency_table", wdclk);
   VarispeedTable(out, "kelchip_wdclk32000_varispeed_table", kelchipWdclkRef32000, wdclk, {});
   VarispeedTable(out, "kelchip_wdclk44056_varispeed_table", 44056.0, wdclk, {});
