@@ -79,11 +79,21 @@ struct KelchipCommonSetting {
   uint16_t padding;
 };
 
+// The tables, written by the build's search (Drivers/tablegen).
 extern KelchipCommonSetting const commonSettings[];
-
-// The varispeed tables (built once, on first use).
-KelchipVarispeedEntry const* kelchip_varispeed_table();
-double const* kelchip_video_frequency_table(int videoType, int* entries);
-KelchipVarispeedEntry const* kelchip_video_varispeed_table(int videoType);
-double const* kelchip_wdclk48000_frequency_table();
-KelchipVarispeedEntry const* kelchip_wdclk_varispeed_table(double reference);
+extern KelchipVarispeedEntry const kelchip_varispeed_table[kelchipVarispeedMaxEntry];
+extern double const kelchip_videoNTSC_frequency_table[kelchipVideoMaxEntry];
+extern KelchipVarispeedEntry const kelchip_videoNTSC_varispeed_table[kelchipVideoMaxEntry];
+extern double const kelchip_videoNTSC60_frequency_table[kelchipVideoMaxEntry];
+extern KelchipVarispeedEntry const kelchip_videoNTSC60_varispeed_table[kelchipVideoMaxEntry];
+extern double const kelchip_videoPAL_frequency_table[kelchipVideoMaxEntry];
+extern KelchipVarispeedEntry const kelchip_videoPAL_varispeed_table[kelchipVideoMaxEntry];
+extern double const kelchip_videoSlowPAL_frequency_table[kelchipVideoSlowPALMaxEntry];
+extern KelchipVarispeedEntry const
+    kelchip_videoSlowPAL_varispeed_table[kelchipVideoSlowPALMaxEntry];
+extern double const kelchip_wdclk48000_frequency_table[kelchipWdclkMaxEntry];
+extern KelchipVarispeedEntry const kelchip_wdclk32000_varispeed_table[kelchipWdclkMaxEntry];
+extern KelchipVarispeedEntry const kelchip_wdclk44056_varispeed_table[kelchipWdclkMaxEntry];
+extern KelchipVarispeedEntry const kelchip_wdclk44100_varispeed_table[kelchipWdclkMaxEntry];
+extern KelchipVarispeedEntry const kelchip_wdclk47952_varispeed_table[kelchipWdclkMaxEntry];
+extern KelchipVarispeedEntry const kelchip_wdclk48000_varispeed_table[kelchipWdclkMaxEntry];

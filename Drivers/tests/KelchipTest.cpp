@@ -107,7 +107,7 @@ TEST(KelchipDividerTest, LookupsAndCalculation) {
   RTXDebug::DebugFlag(savedDebug);
 
   // Calculated: 1000 Hz to 48 kHz needs no stage (e = 768.5).
-  ASSERT_TRUE(d.CreateSettings(1000, 256 * 48000.0, 1));
+  ASSERT_TRUE(d.CalculateSettings(1000, 256 * 48000.0, 1));
   EXPECT_EQ(d.mainDivider, 768);
   EXPECT_FALSE(d.Stage1Enable());
   EXPECT_FALSE(d.Ignorance2Enable());
@@ -116,6 +116,157 @@ TEST(KelchipDividerTest, LookupsAndCalculation) {
   EXPECT_TRUE(d.CalculateSettings(10, 256 * 48000.0, 1));
   EXPECT_TRUE(d.Div16Enable());
   EXPECT_FALSE(d.CalculateSettings(10, 256 * 48000.0, 0));
+}
+
+namespace {
+
+// The divider's ratio from its fields, as the chip divides.
+double FieldRatio(unsigned n, bool swallow, bool insert, unsigned m, bool stage2, unsigned main,
+                  bool div16) {
+  double ratio = (div16 ? 128.0 : 16.0) * main;
+  if (swallow) ratio = ratio * n / (n - 1);
+  if (insert) ratio = ratio * n / (n + 1);
+  if (stage2) ratio = ratio * m / (m - 1);
+  return ratio;
+}
+
+double Delivered(double reference, KelchipDivider const& d) {
+  return reference *
+         FieldRatio(d.ignorance1Count, d.ignorance1Swallow, d.ignorance1Insert, d.ignorance2Count,
+                    d.ignorance2Enable, d.mainDivider, d.div16Enable) /
+         256;
+}
+
+double Delivered(double reference, KelchipVarispeedEntry e) {
+  unsigned const n = e.ignorance & 0x3FF, m = (e.ignorance >> 10) & 0xF;
+  bool const insert = (e.ignorance & 0x4000) != 0;
+  return reference * FieldRatio(n, n && !insert, n && insert, m, m != 0, e.mainDivider, false) /
+         256;
+}
+
+struct Pair {
+  double reference, rate;
+};
+
+// Every reference of the common settings with every rate the ranges come
+// down to; word clock at 1:1 and its double at 2:1.
+std::vector<Pair> CommonPairs() {
+  // Timecode at 4 and 80 x the frame rate, video, biphase and slower clocks.
+  // clang-format off
+  double const references[] = {
+      95.904, 96, 100, 119.88, 120, 192, 200, 240, 384, 400, 480, 960, 1000, 1200, 1250, 1500,
+      kelchipVideoRefNTSC, kelchipVideoRefNTSC60, kelchipVideoRefPAL, kelchipVideoRefSlowPAL,
+      1918.08, 1920, 2000, 2397.6, 2400, 2500, 3000, 3200, 4800, 5000, 6000, 9600, 10000, 12000};
+  // clang-format on
+  std::vector<Pair> pairs;
+  for (double r : references)
+    for (double f : {32000.0, 44056.0, 44100.0, 47952.0, 48000.0}) pairs.push_back({r, f});
+  for (double w : {32000.0, 44055.9, 44056.0, 44100.0, 47952.0, 48000.0}) {
+    pairs.push_back({w, w});
+    pairs.push_back({2 * w, w});
+  }
+  return pairs;
+}
+
+}  // namespace
+
+TEST(KelchipDividerTest, CommonSettingsDeliverTheRateAsked) {
+  size_t records = 0;
+  while (commonSettings[records].reference != 0) ++records;
+  std::vector<Pair> const pairs = CommonPairs();
+  EXPECT_EQ(records, pairs.size());
+  for (Pair const& p : pairs) {
+    double const t = 256 * p.rate;
+    KelchipDivider d;
+    // Found in the table, before any varispeed table or calculation.
+    ASSERT_TRUE(d.LookUpSettings(p.reference, t, 1)) << p.reference << " " << p.rate;
+    EXPECT_TRUE(d.IsValid()) << p.reference << " " << p.rate;
+    EXPECT_LT(Relative(Delivered(p.reference, d), p.rate), 1e-5) << p.reference << " " << p.rate;
+    KelchipDivider c;
+    ASSERT_TRUE(c.CreateSettings(p.reference, t, 1));
+    EXPECT_EQ(std::memcmp(&c, &d, sizeof d), 0) << p.reference << " " << p.rate;
+    // The timecode-rate divider (80 x the frame rate) cannot count in 128s.
+    if (p.reference >= 1900 && p.reference <= 2400) {
+      EXPECT_FALSE(d.Div16Enable()) << p.reference;
+    }
+  }
+  // Locked to 29.97 fps timecode, 48 kHz is 48 kHz, not 47952 Hz.
+  KelchipDivider d;
+  ASSERT_TRUE(d.CreateSettings(2397.6, 256 * 48000.0, 1));
+  EXPECT_NEAR(Delivered(2397.6, d), 48000, 0.05);
+}
+
+TEST(KelchipDividerTest, VarispeedTablesDeliverTheirFrequencies) {
+  struct Table {
+    double reference;
+    double const* axis;
+    KelchipVarispeedEntry const* entries;
+    int count;
+  } const tables[] = {
+      {kelchipVideoRefNTSC, kelchip_videoNTSC_frequency_table, kelchip_videoNTSC_varispeed_table,
+       kelchipVideoMaxEntry},
+      {kelchipVideoRefNTSC60, kelchip_videoNTSC60_frequency_table,
+       kelchip_videoNTSC60_varispeed_table, kelchipVideoMaxEntry},
+      {kelchipVideoRefPAL, kelchip_videoPAL_frequency_table, kelchip_videoPAL_varispeed_table,
+       kelchipVideoMaxEntry},
+      {kelchipVideoRefSlowPAL, kelchip_videoSlowPAL_frequency_table,
+       kelchip_videoSlowPAL_varispeed_table, kelchipVideoSlowPALMaxEntry},
+      {32000, kelchip_wdclk48000_frequency_table, kelchip_wdclk32000_varispeed_table,
+       kelchipWdclkMaxEntry},
+      {44056, kelchip_wdclk48000_frequency_table, kelchip_wdclk44056_varispeed_table,
+       kelchipWdclkMaxEntry},
+      {44100, kelchip_wdclk48000_frequency_table, kelchip_wdclk44100_varispeed_table,
+       kelchipWdclkMaxEntry},
+      {47952, kelchip_wdclk48000_frequency_table, kelchip_wdclk47952_varispeed_table,
+       kelchipWdclkMaxEntry},
+      {48000, kelchip_wdclk48000_frequency_table, kelchip_wdclk48000_varispeed_table,
+       kelchipWdclkMaxEntry},
+  };
+  for (Table const& t : tables) {
+    EXPECT_EQ(t.axis[0], t.count == kelchipVideoMaxEntry ? 25093.239 : 25000) << t.reference;
+    EXPECT_NEAR(t.axis[t.count - 1], t.count == kelchipWdclkMaxEntry ? 60200 : 55000, 1e-6);
+    for (int i = 0; i < t.count; ++i) {
+      if (i > 0) {
+        ASSERT_GT(t.axis[i], t.axis[i - 1]) << t.reference << " " << i;
+      }
+      EXPECT_LT(Relative(Delivered(t.reference, t.entries[i]), t.axis[i]), 1e-4)
+          << t.reference << " " << t.axis[i];
+    }
+  }
+  for (int i = 0; i < kelchipVarispeedMaxEntry; ++i) {
+    double const f = 24000 + i * kelchipVarispeedStep;
+    EXPECT_LT(Relative(Delivered(kelchipVarispeedReference, kelchip_varispeed_table[i]), f), 1e-5)
+        << f;
+  }
+
+  // The rows the chip's makers fixed are kept as they are.
+  struct Row {
+    int table;  // 0 internal, 1 word clock 48000, 2 NTSC video
+    double rate;
+    unsigned n;
+    bool insert;
+    unsigned m, main;
+  } const rows[] = {{0, 24000, 221, true, 3, 79},
+                    {0, 48000, 546, false, 3, 157},
+                    {0, 51000, 189, true, 3, 168},
+                    {1, 25000, 125, true, 6, 7},
+                    {2, 55000, 150, false, 2, 250}};
+  for (Row const& row : rows) {
+    KelchipDivider d;
+    int const found = row.table == 0   ? d.LookUpVarispeed(row.rate)
+                      : row.table == 1 ? d.LookUpWdclkVarispeed(48000, row.rate)
+                                       : d.LookUpVideoVarispeed(kelchipVideoRefNTSC, row.rate);
+    ASSERT_TRUE(found) << row.rate;
+    EXPECT_EQ(d.ignorance1Count, row.n) << row.rate;
+    EXPECT_EQ(d.ignorance1Insert != 0, row.insert) << row.rate;
+    EXPECT_EQ(d.ignorance1Swallow != 0, !row.insert) << row.rate;
+    EXPECT_EQ(d.ignorance2Count, row.m) << row.rate;
+    EXPECT_TRUE(d.Ignorance2Enable()) << row.rate;
+    EXPECT_EQ(d.mainDivider, row.main) << row.rate;
+    EXPECT_FALSE(d.Div16Enable());
+  }
+  EXPECT_EQ(commonSettings[0].reference, 1920);
+  EXPECT_EQ(commonSettings[0].vco, 256 * 32000.0);
 }
 
 namespace {
@@ -221,6 +372,15 @@ TEST_F(KelchipTest, TheBoardRunsAtTheRateTheChipIsSetTo) {
   EXPECT_TRUE(Log()->Has("KEL-CHIP: SetFreq() freq too slow ( 20000 )\n"));
   EXPECT_EQ(sim::spc::ClockChipSampleRate(), before);
   EXPECT_EQ(FirstWrite(20, writes), -1);
+}
+
+TEST_F(KelchipTest, EveryCommonReferenceRunsTheBoardAtTheRateAsked) {
+  for (Pair const& p : CommonPairs()) {
+    chip->SetReference(4, p.reference);
+    ASSERT_EQ(pb9->StartSync(p.reference, p.rate, 4, 2, 0x1B, 1), 1) << p.reference;
+    EXPECT_LT(Relative(sim::spc::ClockChipSampleRate(), p.rate), 1e-5)
+        << p.reference << " " << p.rate;
+  }
 }
 
 TEST_F(KelchipTest, OutsideReferencesAreFollowed) {
