@@ -171,6 +171,10 @@ void Pair(SystemInfoParameter* p, char const* name, char const* value) {
 
 }  // namespace
 
+char const* MORVU_VarietyName(int variety) {
+  return M_varietyNames[variety >= 0 && variety <= 5 ? variety : 0];
+}
+
 void cpuid(unsigned long leaf, unsigned long* eax, unsigned long* ebx, unsigned long* ecx,
            unsigned long* edx) {
   *eax = cpuid_eax(static_cast<unsigned>(leaf));
