@@ -299,7 +299,7 @@ std::string FirstLine(std::string const& command) {
 // takes the remote's keys; in the desktop window a track armed from the
 // keyboard shows its amber lamp in the status strip, RECORD (Alt+R held)
 // with PLAY turns it red, and STOP (Alt+S) takes it back to amber, read
-// from screenshots.
+// from screenshots; the same keys typed into the full screen's window.
 TEST(WindowedProgramTest, TheFullScreenTakesTheKeysAndTheStatusStripShowsTheLampsOfTheKeysTyped) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps)";
   ASSERT_TRUE(OnPath("xdotool") && OnPath("xwd")) << "xdotool and xwd: scripts/install-deps";
@@ -395,6 +395,16 @@ TEST(WindowedProgramTest, TheFullScreenTakesTheKeysAndTheStatusStripShowsTheLamp
   ASSERT_TRUE(key("keydown alt+r key space keyup alt+r"));
   EXPECT_TRUE(until([&] { return lamp() == kLampRecording.Pixel(); }, 20)) << std::hex << lamp();
   ASSERT_TRUE(key("key alt+s"));
+  EXPECT_TRUE(until([&] { return lamp() == kLampArmed.Pixel(); }, 30)) << std::hex << lamp();
+  // The full screen's window takes the same keys, the second layer too:
+  // Alt+R held with the space bar records, Alt+S stops.
+  auto const inScreen = [&](std::string const& keys) {
+    return key("windowraise " + screen + " windowfocus --sync " + screen) && key(keys) &&
+           key("windowraise " + id + " windowfocus --sync " + id);
+  };
+  ASSERT_TRUE(inScreen("keydown alt+r key space keyup alt+r"));
+  EXPECT_TRUE(until([&] { return lamp() == kLampRecording.Pixel(); }, 20)) << std::hex << lamp();
+  ASSERT_TRUE(inScreen("key alt+s"));
   EXPECT_TRUE(until([&] { return lamp() == kLampArmed.Pixel(); }, 30)) << std::hex << lamp();
   EXPECT_EQ(program.Terminate(std::chrono::seconds(60)), 0) << ReadAll(log);
   machine.Remove();
