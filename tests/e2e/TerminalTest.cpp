@@ -389,6 +389,8 @@ TEST_F(TerminalTest, OnATerminalThePictureIsRedrawnInPlace) {
       },
       seconds(60)))
       << t.LastPicture() << t.Log();
+  // The remote's digits: the project number.
+  EXPECT_TRUE(shows("  proj 01\n")) << t.LastPicture();
   ASSERT_TRUE(t.Type("\x1bOP"));
   ASSERT_TRUE(shows("STOP  arm a.......")) << t.LastPicture();
   ASSERT_TRUE(t.Type("\x12 "));
