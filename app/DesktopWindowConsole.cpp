@@ -54,6 +54,10 @@ void HeadlessConsole::SendKey(int32_t key) {
     }
   } else if ((key & kCtrlFlag) != 0) {
     button = ControlButton(key);
+  } else if ((key & kShiftFlag) != 0 && IsLetterKey(plain)) {
+    // A capital: SHIFT latched for the letter, as on the panel.
+    SendButton(Buttons::SHIFT);
+    button = KeyToButtonTable[plain];
   } else {
     // Shift makes F1-F12 TRACK 13-24; other keys stay what they are.
     button = (key & kShiftFlag) != 0 ? SecondLayerButton(plain) : 0;

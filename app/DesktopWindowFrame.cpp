@@ -179,6 +179,23 @@ platform::gui::Rect MorvuWindow::LampArea() const {
   return {0, kLampAreaTop, f.Width() - 1, f.Height() - 1};
 }
 
+bool MorvuWindow::WindowKey(platform::gui::InputEvent const& e) {
+  if (e.type != platform::gui::InputEvent::kKeyDown && e.type != platform::gui::InputEvent::kKeyUp)
+    return false;
+  bool const down = e.type == platform::gui::InputEvent::kKeyDown;
+  if (down && e.alt && e.key == platform::gui::kQ) {
+    Quit(true);
+    return true;
+  }
+  if (down && e.alt && e.key == platform::gui::kA) {
+    PostAboutToApp();
+    return true;
+  }
+  // The recorder repeats held keys itself, as for the remote's.
+  if (e.repeat) return true;
+  return AltLayer(e.key, down, e.alt);
+}
+
 bool MorvuWindow::AltLayer(int32_t key, bool down, bool alt) {
   // A key pressed with Alt is released as what it was pressed as.
   if (!down) {
@@ -305,26 +322,15 @@ bool MorvuWindow::Open(bool show) {
           Quit(true);
         else if (e.type == platform::gui::InputEvent::kExposed)
           nextFrame = Clock::now();
-        else
+        else if (!WindowKey(e))
           shown->Input(e);
         continue;
       }
       switch (e.type) {
         case platform::gui::InputEvent::kKeyDown:
         case platform::gui::InputEvent::kKeyUp: {
-          bool const down = e.type == platform::gui::InputEvent::kKeyDown;
-          if (down && e.alt && e.key == platform::gui::kQ) {
-            Quit(true);
-            break;
-          }
-          if (down && e.alt && e.key == platform::gui::kA) {
-            PostAboutToApp();
-            break;
-          }
-          // The recorder repeats held keys itself, as for the remote's.
-          if (e.repeat) break;
-          if (AltLayer(e.key, down, e.alt)) break;
-          BMessage msg(down ? B_KEY_DOWN : B_KEY_UP);
+          if (WindowKey(e)) break;
+          BMessage msg(e.type == platform::gui::InputEvent::kKeyDown ? B_KEY_DOWN : B_KEY_UP);
           msg.AddInt32("key", e.key);
           DispatchMessage(&msg);
           break;

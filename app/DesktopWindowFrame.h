@@ -101,6 +101,9 @@ class MorvuWindow {
   void DrawMenuBar(platform::gui::Canvas& c);
   void DrawScrollView(platform::gui::Canvas& c);
   void MouseDown(int x, int y, int buttons);
+  // What either window does with a key before its own key table: Alt+Q
+  // and Alt+A, the repeats dropped, the second layer. True when taken.
+  bool WindowKey(platform::gui::InputEvent const& e);
   // A key with Alt held: its second-layer button (SecondLayerButton), its
   // release that button's. True when taken.
   bool AltLayer(int32_t key, bool down, bool alt);

@@ -65,7 +65,26 @@ void KP4_InstallLinkHooks(KP4LinkHooks const* hooks) {
   linkHooks.store(hooks, std::memory_order_release);
 }
 
+bool IsLetterKey(int32_t key) {
+  uint32_t const button = key >= 1 && key <= 105 ? KeyToButtonTable[key] : 0;
+  return button >= Buttons::LETTER_A && button <= Buttons::LETTER_Z;
+}
+
+namespace {
+
+// The left Shift key (TRACK SHIFT) held down in a window.
+std::atomic<bool> leftShiftHeld{false};
+
+}  // namespace
+
 bool EmulateKP4Key(uint32_t type, int32_t key) {
+  if (key == platform::gui::kLeftShift) leftShiftHeld.store(type == MorvuEvent::kPress);
+  // A letter typed with the left Shift is a capital: SHIFT latched for it,
+  // as the panel types one (TRACK SHIFT gives letters nothing else).
+  if (type == MorvuEvent::kPress && leftShiftHeld.load() && IsLetterKey(key)) {
+    EmulateKP4Button(MorvuEvent::kPress, Buttons::SHIFT);
+    EmulateKP4Button(MorvuEvent::kRelease, Buttons::SHIFT);
+  }
   return EmulateKP4Button(type, key >= 1 && key <= 105 ? KeyToButtonTable[key] : 0);
 }
 

@@ -16,8 +16,12 @@ extern uint32_t const KeyToButtonTable[106];
 // key-up one a release; any other message gives false. False too when the
 // key has no button (nothing queued). Any thread.
 bool M_EmulateKP4Key(BMessage* msg);
-// The same for one event: type 1 press, 2 release.
+// The same for one event: type 1 press, 2 release. A letter pressed while
+// the left Shift key (TRACK SHIFT) is held comes after a tap of SHIFT: a
+// capital, as the panel types one.
 bool EmulateKP4Key(uint32_t type, int32_t key);
+// Whether the key (its code) is one of the letter buttons A to Z.
+bool IsLetterKey(int32_t key);
 // The same for a button itself (the keys of the second layer).
 bool EmulateKP4Button(uint32_t type, uint32_t button);
 

@@ -91,25 +91,37 @@ void DlgMgrView::MessageReceived(BMessage* msg) { M_EmulateKP4Key(msg); }
 void DlgMgrView::KeyDown(BMessage* current) { M_EmulateKP4Key(current); }
 void DlgMgrView::KeyUp(BMessage* current) { M_EmulateKP4Key(current); }
 
+namespace {
+
+// One LCD row as 16 characters a terminal can show; the cursor's block
+// stays a block.
+std::string TerminalRow(char const* line) {
+  std::string s;
+  for (int i = 0; i < 16; i++) {
+    unsigned char const c = line != nullptr && std::strlen(line) > static_cast<size_t>(i)
+                                ? static_cast<unsigned char>(line[i])
+                                : ' ';
+    if (c == 0x7F)
+      s += "\u2588";  // the cursor block
+    else if (c < 0x20 || c > 0x7E)
+      s += '?';
+    else
+      s += static_cast<char>(c);
+  }
+  return s;
+}
+
+}  // namespace
+
 std::string LcdTerminalCopy::Format(char const* line0, char const* line1) {
   std::string s = "+----------------+\n";
-  for (char const* line : {line0, line1}) {
-    s += '|';
-    for (int i = 0; i < 16; i++) {
-      unsigned char const c = line != nullptr && std::strlen(line) > static_cast<size_t>(i)
-                                  ? static_cast<unsigned char>(line[i])
-                                  : ' ';
-      if (c == 0x7F)
-        s += "\u2588";  // the cursor block
-      else if (c < 0x20 || c > 0x7E)
-        s += '?';
-      else
-        s += static_cast<char>(c);
-    }
-    s += "|\n";
-  }
+  for (char const* line : {line0, line1}) s += "|" + TerminalRow(line) + "|\n";
   s += "+----------------+\n";
   return s;
+}
+
+std::string LcdTerminalCopy::FormatLine(char const* line0, char const* line1) {
+  return "|" + TerminalRow(line0) + "|" + TerminalRow(line1) + "|";
 }
 
 bool LcdTerminalCopy::Poll(Clock::time_point now) {
@@ -117,8 +129,12 @@ bool LcdTerminalCopy::Poll(Clock::time_point now) {
   if (display == nullptr || out == nullptr) return false;
   LCD const* lcd = display->Lcd();
   std::string const line0 = lcd->PlainLine(0), line1 = lcd->PlainLine(1);
-  std::string screen =
-      Format(line0.c_str(), line1.c_str()) + PanelLampLine(MorvuDesktop_PanelView()) + "\n";
+  // A terminal redraws the box in place; a pipe or a file gets one line a
+  // picture, the two rows and the lamps, so a log of it stays readable.
+  std::string screen = inPlace ? Format(line0.c_str(), line1.c_str()) +
+                                     PanelLampLine(MorvuDesktop_PanelView()) + "\n"
+                               : FormatLine(line0.c_str(), line1.c_str()) + "  " +
+                                     PanelLampLine(MorvuDesktop_PanelView()) + "\n";
   if (inPlace && lcd->CursorFlag() != 0 && lcd->CursorX() >= 0 && lcd->CursorX() < 16 &&
       lcd->CursorY() >= 0 && lcd->CursorY() < 2) {
     // The box's frame line and "|" come before the row's characters; every

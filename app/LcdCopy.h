@@ -73,8 +73,10 @@ class DlgMgrView : public DeepBevelView {
 //   STOP  arm aaaa.... ........ ........  lvl ........ ........ ........
 // On a terminal the picture is redrawn in place whenever it changes, the
 // cursor's cell in reverse video; into a pipe or file it is printed again
-// on a change, at most every kPrintInterval. The cursor's blink alone is no
-// change: the text shows the character under it.
+// on a change, at most every kPrintInterval, as one line:
+//   |MORVU 24        |00:00:00:00     |  STOP  arm aaaa.... ........ ...
+// The cursor's blink alone is no change: the text shows the character
+// under it.
 class LcdTerminalCopy {
  public:
   using Clock = std::chrono::steady_clock;
@@ -89,8 +91,10 @@ class LcdTerminalCopy {
   bool Poll() { return Poll(Clock::now()); }
   // A terminal gets its cursor back, below the picture.
   void Finish();
-  // The text form of two lines (each 16 characters).
+  // The text form of two lines (each 16 characters): the box a terminal
+  // shows, and the one line "|ROW 0|ROW 1|" a pipe gets before the lamps.
   static std::string Format(char const* line0, char const* line1);
+  static std::string FormatLine(char const* line0, char const* line1);
 
  private:
   FILE* out;

@@ -96,6 +96,8 @@ void Controller::AutoMarkIn(SampleNumber at) {
     MarkIn(at);
     return;
   }
+  // With the automatic marks off there is nothing to report.
+  if (autoMarks == 0) return;
   Printf("prevState=%d, state=%d", static_cast<int>(prevState), static_cast<int>(state));
   Printf("autoMarkInOutFlag=%d", autoMarks);
   Printf("IsSlave=%d, IsSoloed=%d", 0, 0);
@@ -110,6 +112,9 @@ void Controller::AutoMarkOut(SampleNumber at) {
     MarkOut(at);
     return;
   }
+  // Every stop passes here: only a pass the automatic marks should have
+  // closed and did not (auto punch keeps its own) is worth a line.
+  if (autoMarks == 0 || !wasRecording) return;
   Printf("Controller::AutoMarkOut(): Failed to MarkOut()");
   Printf("prevState=%d, state=%d", static_cast<int>(prevState), static_cast<int>(state));
   Printf("autoMarkInOutFlag=%d", autoMarks);

@@ -169,6 +169,27 @@ void Controller::AnimationTick() {
   UpdateTransport();
   withSong(&Controller::UpdateMeters);
   withSong(&Controller::UpdateTrackAndMeterBridgeLights);
+  AnimateProjectLamps();
+}
+
+// The project number on the remote's two digits: three-digit numbers
+// scroll, a new project per take blinks, otherwise it is drawn once.
+void Controller::AnimateProjectLamps() {
+  int const project = thePrefs != nullptr ? thePrefs->CurProject() : 0;
+  bool const scrolling =
+      project > 99 && (scrollProjectLEDCount != 0 ||
+                       (thePrefs != nullptr && thePrefs->ScrollProjectLedFlag() == 1 &&
+                        thePrefs->NewProjectPerTakeFlag() == 0));
+  if (scrolling) {
+    if (projectAnimateCount == 0) AnimateProjectID(project, 2);
+    projectAnimateCount = (projectAnimateCount + 1) % 4;
+  } else if (thePrefs != nullptr && thePrefs->NewProjectPerTakeFlag() != 0) {
+    AnimateProjectID(project, flashFlag != 0 ? 1 : 0);
+    projOffFlag = flashFlag == 0 ? 1 : 0;
+  } else if (projOffFlag != 0) {
+    AnimateProjectID(project, 1);
+    projOffFlag = 0;
+  }
 }
 
 void Controller::SynkenBlinken(unsigned long counter) {

@@ -28,6 +28,7 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/Song.h"
+#include "rembus/Display.h"
 #include "model/System.h"
 
 namespace {
@@ -96,25 +97,32 @@ void Controller::ShowProject(int project) {
 }
 
 void Controller::AnimateProjectID(int value, int mode) {
+  LED* const led = theDisplay != nullptr ? theDisplay->Led() : nullptr;
   if (mode == 0) {
     projectDigits = -1;
+    if (led != nullptr) led->DigitLight(-1);
     return;
   }
   if (mode == 1) {
     projectDigits = value % 100;
+    if (led != nullptr) led->DigitLight(projectDigits);
     return;
   }
   int const h = value / 100, t = (value % 100) / 10, u = value % 10;
+  // The digits' mode for the step: 1 the right digit only, 2 both, 3 the
+  // left only, 0 dark.
+  int digitMode = 0;
   switch (projectLEDStep) {
-    case 0: projectDigits = h; break;
-    case 1: projectDigits = h * 10 + t; break;
+    case 0: projectDigits = h, digitMode = 1; break;
+    case 1: projectDigits = h * 10 + t, digitMode = 2; break;
     case 2:
-      projectDigits = t * 10 + u;
+      projectDigits = t * 10 + u, digitMode = 2;
       if (scrollProjectLEDCount > 0) scrollProjectLEDCount--;
       break;
-    case 3: projectDigits = u; break;
+    case 3: projectDigits = u, digitMode = 3; break;
     default: projectDigits = -1; break;
   }
+  if (led != nullptr) led->ScrollDigitLight(projectDigits < 0 ? 0 : projectDigits, digitMode);
   projectLEDStep = projectLEDStep >= 8 ? 0 : projectLEDStep + 1;
 }
 

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "ChannelMask.h"
 #include "ClusterID.h"
@@ -342,6 +344,12 @@ class QD6 {
   virtual SampleNumber RecStreamInSample(int track) const {
     (void)track;
     return SampleNumber(0);
+  }
+  // The stretches (in, out) the track recorded earlier in the pass that
+  // rolls now; a copy, as the display reads it on its own thread.
+  virtual std::vector<std::pair<SampleNumber, SampleNumber>> RecInOutSamples(int track) const {
+    (void)track;
+    return {};
   }
   virtual int Volumes() { return 0; }
   virtual int File2Volume(FileID id) const {

@@ -180,6 +180,17 @@ bool SpanOf(Region* region, WaveSpan* out) {
   return region != nullptr && QD6::waveHooks.span != nullptr && QD6::waveHooks.span(region, out);
 }
 
+// The span with its audio file: a region of the song binds no file object,
+// so the engine opens the one its identifier names.
+bool FileSpanOf(Region* region, WaveSpan* out) {
+  if (!SpanOf(region, out)) return false;
+  if (out->file == nullptr && QD6::waveHooks.openFile != nullptr) {
+    out->opened.reset(QD6::waveHooks.openFile(region));
+    out->file = out->opened.get();
+  }
+  return true;
+}
+
 }  // namespace
 
 int QD6::AddSaveWaveEntry(WaveSpan const& region, int track, int fill, int, int fromClipboard) {
@@ -192,13 +203,13 @@ int QD6::AddReadWaveEntry(WaveSpan const& region, int track, int fill, int, int 
 
 int QD6::AddSaveWaveEntry(Region* region, int track, int fill, int unused, int fromClipboard) {
   WaveSpan s;
-  if (!SpanOf(region, &s)) s = WaveSpan();
+  if (!FileSpanOf(region, &s)) s = WaveSpan();
   return AddSaveWaveEntry(s, track, fill, unused, fromClipboard);
 }
 
 int QD6::AddReadWaveEntry(Region* region, int track, int fill, int unused, int fromClipboard) {
   WaveSpan s;
-  if (!SpanOf(region, &s)) s = WaveSpan();
+  if (!FileSpanOf(region, &s)) s = WaveSpan();
   return AddReadWaveEntry(s, track, fill, unused, fromClipboard);
 }
 
@@ -371,8 +382,9 @@ void QD6::AddNewWaveRegion(WaveSpan const& region, int track, int flag) {
 }
 
 void QD6::AddNewWaveRegion(Region* region, int track, int flag) {
+  if (!waveFormCache.Active()) return;
   WaveSpan s;
-  if (SpanOf(region, &s)) AddNewWaveRegion(s, track, flag);
+  if (FileSpanOf(region, &s)) AddNewWaveRegion(s, track, flag);
 }
 
 void QD6::GenerateWaveEntries() {

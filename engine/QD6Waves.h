@@ -5,6 +5,8 @@
 // where a region's bytes lie so the read pass can put them back.
 #pragma once
 
+#include <memory>
+
 #include "CDList.h"
 #include "FileID.h"
 #include "SampleNumber.h"
@@ -80,6 +82,9 @@ struct WaveSpan {
   SampleNumber fileOffset;
   SampleNumber length;
   AudioFile* file = nullptr;
+  // The file opened for the span when the region had none bound; it lives
+  // as long as a copy of the span does.
+  std::shared_ptr<AudioFile> opened;
   SampleNumber End() const { return SampleNumber(start.Sample() + length.Sample() - 1); }
 };
 
@@ -104,6 +109,9 @@ class WaveRegion : public CDListNode {
 // store sees no regions, no archived files and shows nothing.
 struct QD6WaveHooks {
   bool (*span)(Region const* region, WaveSpan* out) = nullptr;
+  // The region's audio file opened anew (the caller owns it), null when
+  // the engine has no such file.
+  AudioFile* (*openFile)(Region const* region) = nullptr;
   // Entry i of a list (null entries count), null past its end.
   int (*listCount)(RegionList* list) = nullptr;
   Region* (*listRegion)(RegionList* list, int i) = nullptr;

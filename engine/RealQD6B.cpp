@@ -518,15 +518,23 @@ int RealQD6B::GetStatus() {
     uint32_t const waveIndex =
         static_cast<uint32_t>(WaveFormCache::SampleToIndex(sample.Unbias().Sample(), 0));
     bool const waves = waveFormCache.Active() != 0;
+    bool const rolling = theQD6 != nullptr && theQD6->IsRolling();
+    std::lock_guard<std::mutex> shown(recShownLock);
     for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
       if (IsValidAudioTrack(t) != 0) {
         short const level = static_cast<short>(levels[t] >> 16);
         StoreLevels(t, level, level);
         // The boards' flags and the engine's own arming: a flag alone on a
-        // track that is not armed (a starved play track) records nothing.
+        // track that is not armed records nothing.
         bool const rec = recording.Track(t) != 0 && ArmMask().Track(t) != 0;
         if (rec && recInSamples[t].Sample() == 0) recInSamples[t] = sample;
-        if (!rec && recInSamples[t].Sample() != 0) recInSamples[t] = SampleNumber(0);
+        if (!rec && recInSamples[t].Sample() != 0) {
+          // A punch-out: the stretch stays drawn while the pass rolls on.
+          recInOut[t].emplace_back(recInSamples[t], sample);
+          recInSamples[t] = SampleNumber(0);
+        }
+        if (!rolling) recInOut[t].clear();
+        recInShown[t] = recInSamples[t];
         if (waves && rec) {
           waveFormCache.SetWaveAmp(level, waveIndex, t);
           // The indexes the poll skipped get the same peak, a few at most.
@@ -552,6 +560,18 @@ int RealQD6B::GetStatus() {
     SendLevels();
   }
   return 0;
+}
+
+SampleNumber RealQD6B::RecStreamInSample(int track) const {
+  if (track < 0 || track >= BaseChannelMask::kTracks) return SampleNumber(0);
+  std::lock_guard<std::mutex> shown(recShownLock);
+  return recInShown[track];
+}
+
+std::vector<std::pair<SampleNumber, SampleNumber>> RealQD6B::RecInOutSamples(int track) const {
+  if (track < 0 || track >= BaseChannelMask::kTracks) return {};
+  std::lock_guard<std::mutex> shown(recShownLock);
+  return recInOut[track];
 }
 
 // Samples counted over time passed, averaged over the last 128 polls at

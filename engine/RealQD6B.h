@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "ChannelMask.h"
 #include "RunningAverage.h"
@@ -80,6 +82,8 @@ class RealQD6B : public QD6 {
 
   // ---- transport ----
   bool IsRolling() const override;
+  SampleNumber RecStreamInSample(int track) const override;
+  std::vector<std::pair<SampleNumber, SampleNumber>> RecInOutSamples(int track) const override;
   bool IsGoing() const { return status.load() == 4; }
   int Cue(SampleNumber at) override;
   int Go(int direction, unsigned long startCount) override;
@@ -396,6 +400,11 @@ class RealQD6B : public QD6 {
   // Where each recording track's pass began (0: not recording), and the
   // overview index of the last poll, for the live waveform.
   SampleNumber recInSamples[BaseChannelMask::kTracks];
+  // What the display reads of them: each track's pass start and the
+  // stretches recorded before in this roll, under their own lock.
+  mutable std::mutex recShownLock;
+  SampleNumber recInShown[BaseChannelMask::kTracks];
+  std::vector<std::pair<SampleNumber, SampleNumber>> recInOut[BaseChannelMask::kTracks];
   uint32_t lastWaveIndex = 0;
   long long lastSysTime = 0;
   unsigned long lastDSPTime = 0;

@@ -772,6 +772,8 @@ void ViVarovi::UpdateTrack(int row) {
     UpdateList(list, y + 1, lh - 3, outside, inside, row);
   }
   if (Rolling() && theQD6 != nullptr) {
+    for (auto const& [in, out] : theQD6->RecInOutSamples(d))
+      UpdateBlock(in, out, y + 2, lh - 3, 175, 219, row);
     SampleNumber const recIn = theQD6->RecStreamInSample(d);
     if (recIn.Sample() != 0) UpdateBlock(recIn, curPosition, y + 2, lh - 3, 175, 219, row);
   }

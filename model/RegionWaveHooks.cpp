@@ -15,6 +15,10 @@ void InstallRegionWaveHooks() {
     out->file = r->AudioFile();
     return true;
   };
+  h.openFile = [](Region const* r) -> AudioFile* {
+    return r != nullptr && theQD6 != nullptr && r->File().ID() != 0 ? theQD6->GetFile(r->File())
+                                                                    : nullptr;
+  };
   h.listCount = [](RegionList* l) { return l != nullptr ? l->GetCount() : 0; };
   h.listRegion = [](RegionList* l, int i) { return l != nullptr ? l->GetAt(i) : nullptr; };
   h.listLength = [](RegionList* l) { return l != nullptr ? l->Length().Sample() : 0LL; };

@@ -55,17 +55,17 @@ class HeadlessChild {
   void Type(std::string const& bytes) {
     ASSERT_EQ(write(input, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  // The LCD boxes printed so far, each as its two lines.
+  // The LCD pictures printed so far (into a pipe, one line each:
+  // "|ROW 0|ROW 1|  lamps"), each as its two rows.
   std::vector<std::pair<std::string, std::string>> Boxes() const {
     std::vector<std::pair<std::string, std::string>> boxes;
-    std::string const frame = "+----------------+\n";
-    for (size_t at = seen.find(frame); at != std::string::npos;) {
-      size_t const l0 = at + frame.size();
-      size_t const l1 = l0 + 19;
-      if (seen.size() < l1 + 19 + frame.size()) break;
-      if (seen[l0] == '|' && seen[l1] == '|' && seen.compare(l1 + 19, frame.size(), frame) == 0)
-        boxes.emplace_back(seen.substr(l0 + 1, 16), seen.substr(l1 + 1, 16));
-      at = seen.find(frame, l1 + 19 + frame.size());
+    for (size_t at = 0; at < seen.size();) {
+      size_t const end = seen.find('\n', at);
+      if (end == std::string::npos) break;
+      std::string const line = seen.substr(at, end - at);
+      if (line.size() >= 35 && line[0] == '|' && line[17] == '|' && line[34] == '|')
+        boxes.emplace_back(line.substr(1, 16), line.substr(18, 16));
+      at = end + 1;
     }
     return boxes;
   }

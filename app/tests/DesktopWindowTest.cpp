@@ -299,7 +299,8 @@ std::string FirstLine(std::string const& command) {
 // takes the remote's keys; in the desktop window a track armed from the
 // keyboard shows its amber lamp in the status strip, RECORD (Alt+R held)
 // with PLAY turns it red, and STOP (Alt+S) takes it back to amber, read
-// from screenshots.
+// from screenshots; the same keys typed into the full screen's window
+// record there, the take drawn as it grows.
 TEST(WindowedProgramTest, TheFullScreenTakesTheKeysAndTheStatusStripShowsTheLampsOfTheKeysTyped) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps)";
   ASSERT_TRUE(OnPath("xdotool") && OnPath("xwd")) << "xdotool and xwd: scripts/install-deps";
@@ -395,6 +396,44 @@ TEST(WindowedProgramTest, TheFullScreenTakesTheKeysAndTheStatusStripShowsTheLamp
   ASSERT_TRUE(key("keydown alt+r key space keyup alt+r"));
   EXPECT_TRUE(until([&] { return lamp() == kLampRecording.Pixel(); }, 20)) << std::hex << lamp();
   ASSERT_TRUE(key("key alt+s"));
+  EXPECT_TRUE(until([&] { return lamp() == kLampArmed.Pixel(); }, 30)) << std::hex << lamp();
+  // The full screen's window takes the same keys, the second layer too:
+  // Alt+R held with the space bar records, Alt+S stops. While it records,
+  // the take grows on track 1's lane as a red bar with its waveform; after
+  // STOP it is a region (the light cyan bar) with the waveform.
+  auto const lanePixels = [&](platform::gui::Color colour) {
+    Pixmap shown;
+    if (std::system((on + "xwd -silent -id " + screen + " -out " + screenShot).c_str()) != 0 ||
+        !ReadXwd(screenShot, &shown))
+      return -1;
+    int n = 0;
+    // The lanes, right of the track labels and below the time scale.
+    for (int y = 90; y < shown.Height(); ++y)
+      for (int x = 60; x < std::min(shown.Width(), 700); ++x)
+        n += shown.At(x, y) == colour.Pixel() ? 1 : 0;
+    return n;
+  };
+  platform::gui::Color const waveform{250, 250, 210, 255}, recordingBar{240, 120, 120, 255},
+      regionBar{140, 230, 240, 255};
+  ASSERT_TRUE(key("windowraise " + screen + " windowfocus --sync " + screen));
+  ASSERT_TRUE(key("keydown alt+r key space keyup alt+r"));
+  int drawn = 0;
+  EXPECT_TRUE(until(
+      [&] {
+        drawn = lanePixels(waveform);
+        return lanePixels(recordingBar) > 0 && drawn > 0;
+      },
+      20))
+      << drawn;
+  EXPECT_TRUE(until([&] { return lanePixels(waveform) > drawn; }, 20)) << "the take grows";
+  ASSERT_TRUE(key("key alt+s"));
+  EXPECT_TRUE(until(
+      [&] {
+        return lanePixels(recordingBar) == 0 && lanePixels(regionBar) > 0 &&
+               lanePixels(waveform) > drawn;
+      },
+      20));
+  ASSERT_TRUE(key("windowraise " + id + " windowfocus --sync " + id));
   EXPECT_TRUE(until([&] { return lamp() == kLampArmed.Pixel(); }, 30)) << std::hex << lamp();
   EXPECT_EQ(program.Terminate(std::chrono::seconds(60)), 0) << ReadAll(log);
   machine.Remove();

@@ -120,6 +120,23 @@ TEST_F(KeyboardTest, TypedKeysReachTheDialogAsRemoteButtons) {
   EXPECT_EQ(notes[0], "KEYS: press 97");
 }
 
+// In a window a letter typed with the left Shift (TRACK SHIFT) held is a
+// capital: SHIFT tapped before it; without Shift, the letter alone.
+TEST_F(KeyboardTest, ALetterWithTheLeftShiftIsTypedAsACapital) {
+  uint32_t const trackShift = KeyToButtonTable[kLeftShift];
+  EmulateKP4Key(MorvuEvent::kPress, kLeftShift);
+  EmulateKP4Key(MorvuEvent::kPress, kA);
+  EmulateKP4Key(MorvuEvent::kRelease, kA);
+  EmulateKP4Key(MorvuEvent::kRelease, kLeftShift);
+  EmulateKP4Key(MorvuEvent::kPress, kA);
+  EmulateKP4Key(MorvuEvent::kRelease, kA);
+  Settle();
+  std::string const ts = std::to_string(trackShift);
+  EXPECT_EQ(TakeNotes(), (Notes{"KEYS: press " + ts, "KEYS: press 103", "KEYS: release 103",
+                                "KEYS: press 119", "KEYS: release 119", "KEYS: release " + ts,
+                                "KEYS: press 119", "KEYS: release 119"}));
+}
+
 TEST_F(KeyboardTest, KeysWithoutAButtonAreNotHandled) {
   EXPECT_FALSE(Press(kLeftAlt));
   EXPECT_FALSE(Press(0));
@@ -293,7 +310,7 @@ TEST_F(KeyboardTest, ConsoleThreadPrintsTheLcdAndTakesKeysFromItsInput) {
   console.Stop();
   std::fflush(out);
   std::string const printed(text, size);
-  EXPECT_EQ(printed, LcdTerminalCopy::Format("HELLO           ", "                ") +
+  EXPECT_EQ(printed, LcdTerminalCopy::FormatLine("HELLO           ", "                ") + "  " +
                          PanelLampLine(MorvuDesktop_PanelView()) + "\n");
   fclose(out);
   free(text);
@@ -306,7 +323,7 @@ TEST_F(KeyboardTest, TerminalCopyPrintsChangesOnlyAndNotTooOften) {
   FILE* out = open_memstream(&text, &size);
   LcdTerminalCopy copy(out);
   LCD* lcd = theDisplay->Lcd();
-  std::string const lamps = PanelLampLine(MorvuDesktop_PanelView()) + "\n";
+  std::string const lamps = "  " + PanelLampLine(MorvuDesktop_PanelView()) + "\n";
   auto const t0 = LcdTerminalCopy::Clock::now();
   lcd->Clear();
   lcd->WriteString(0, 0, "MAIN", 1);
@@ -328,9 +345,10 @@ TEST_F(KeyboardTest, TerminalCopyPrintsChangesOnlyAndNotTooOften) {
   EXPECT_TRUE(copy.Poll(t3 + LcdTerminalCopy::kPrintInterval));
   std::fflush(out);
   std::string const printed(text, size);
-  EXPECT_EQ(printed, LcdTerminalCopy::Format("MAIN            ", "                ") + lamps +
-                         LcdTerminalCopy::Format("MAIN            ", "NEXT            ") + lamps +
-                         LcdTerminalCopy::Format("MAIN            ", "LAST            ") + lamps);
+  // One line a picture.
+  EXPECT_EQ(printed, "|MAIN            |                |" + lamps +
+                         "|MAIN            |NEXT            |" + lamps +
+                         "|MAIN            |LAST            |" + lamps);
   fclose(out);
   free(text);
   // Characters a terminal cannot show.
@@ -390,6 +408,8 @@ TEST_F(KeyboardTest, TheTerminalTypesEveryButtonAndHoldsKeysForChords) {
       {"\x1b[1;2P\x1b[24;3~",
        {"KEYS: press 13", "KEYS: release 13", "KEYS: press 24", "KEYS: release 24"}},
       {"\x0b\x02 ", {"KEYS: press 53", "KEYS: press 49", "KEYS: release 49", "KEYS: release 53"}},
+      // A capital is SHIFT (latched for the next key) and the letter.
+      {"A", {"KEYS: press 103", "KEYS: release 103", "KEYS: press 119", "KEYS: release 119"}},
       // Keys without a button on either layer are dropped.
       {"\x18\x1b[A\x03", {}},
   };

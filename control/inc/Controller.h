@@ -479,6 +479,8 @@ class Controller : public RTXTask, public QD6Listener {
   void AnimationTimer();
   // One animation step: the LCD, the lamps and the meters.
   void AnimationTick();
+  // The animation step's project number on the remote's digits.
+  void AnimateProjectLamps();
   // Restarts the blink phases at an engine counter value, so that linked
   // units blink in step.
   void SynkenBlinken(unsigned long counter);
@@ -920,6 +922,8 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t scrollProjectLEDCount = 0;
   int32_t projectLEDStep = 0;
   int32_t projectAnimateCount = 0;
+  // The project number is still to be drawn (at start, after a blink).
+  int32_t projOffFlag = 1;
   int32_t tcpNetworkLinkFlag = 0;
   int32_t screenSaverLock = 0;
   int32_t flattenFillFront = 0;

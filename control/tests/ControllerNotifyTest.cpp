@@ -107,6 +107,42 @@ TEST_F(NotifyTest, AnimationStepDrawsTheLcdAndLamps) {
   EXPECT_EQ(Line(1), "NO DISKS MOUNTED");
 }
 
+// The remote's two digits show the project number: drawn once, blinking
+// with a new project per take, three digits scrolling.
+TEST_F(NotifyTest, TheAnimationStepDrawsTheProjectNumberOnTheDigits) {
+  auto const segments = [&](unsigned first) {
+    int pattern = 0;
+    for (unsigned i = 0; i < 7; i++) pattern |= Lit(first + i) ? 1 << i : 0;
+    return pattern;
+  };
+  constexpr unsigned kDigitA = 154, kDigitB = 162;
+  constexpr int kZero = 0x3F, kOne = 0x06, kSeven = 0x07;
+  controller->Prefs()->CurProject(7);
+  controller->AnimationTick();
+  EXPECT_EQ(segments(kDigitA), kZero);
+  EXPECT_EQ(segments(kDigitB), kSeven);
+
+  controller->Prefs()->NewProjectPerTakeFlag(1);
+  for (int i = 0; i < 12; i++) {
+    controller->AnimationTimer();
+    controller->AnimationTick();
+    EXPECT_EQ(segments(kDigitB), controller->FlashFlag() != 0 ? kSeven : 0) << i;
+  }
+  controller->Prefs()->NewProjectPerTakeFlag(0);
+
+  // 123: "1" alone on the right digit, then "12", "23", "3" on the left,
+  // one step every fourth tick.
+  controller->Prefs()->CurProject(123);
+  controller->Prefs()->ScrollProjectLedFlag(1);
+  controller->AnimationTick();
+  EXPECT_EQ(segments(kDigitA), 0);
+  EXPECT_EQ(segments(kDigitB), kOne);
+  for (int i = 0; i < 3; i++) controller->AnimationTick();
+  EXPECT_EQ(segments(kDigitB), kOne) << "the same step for four ticks";
+  controller->AnimationTick();
+  EXPECT_EQ(segments(kDigitA), kOne);
+}
+
 TEST_F(NotifyTest, ClearingTrackLampBitDarkensTrackAndEditLamps) {
   controller->TrackArm(2);
   display->Led()->ButtonLight(331 + 3, 1);

@@ -179,6 +179,27 @@ TEST_F(TransportTest, RecordPressRefusalsAndPunches) {
   }
 }
 
+// The automatic marks: off, an ordinary take and its stop log no failure;
+// on, the take's end becomes MARK OUT.
+TEST_F(TransportTest, AnOrdinaryTakeLogsNoMarkFailureAndAutoMarksSetMarkOut) {
+  recorder->Mount();
+  controller->Prefs()->AutoPunchFlag(0);
+  for (int autoMarks : {0, 1}) {
+    SCOPED_TRACE(autoMarks);
+    controller->Prefs()->AutoMarkInOutFlag(autoMarks);
+    controller->Song()->RemoveAllPoints();
+    controller->RecClear();
+    EXPECT_EQ(controller->TrackArm(0), 0);
+    SampleNumber at = At(1);
+    controller->CueQD6(&at);
+    ASSERT_EQ(controller->Record(kNow), 0);
+    ASSERT_EQ(controller->State(), Controller::kRecording);
+    EXPECT_EQ(StopWhileTimeRuns(), 0);
+    EXPECT_FALSE(log->Has("Failed to MarkOut"));
+    EXPECT_EQ(controller->MarkOut().IsInvalid(), autoMarks == 0);
+  }
+}
+
 TEST_F(TransportTest, RecordTooCloseToTheMarksIsIgnored) {
   controller->Prefs()->AutoPunchFlag(1);
   recorder->Mount();

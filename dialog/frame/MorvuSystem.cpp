@@ -2,15 +2,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 
+#include "RTXDebug.h"
 #include "dialog/system/SystemInfo.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/OS.h"
 #include "platform/kernel/Process.h"
+#include "platform/storage/File.h"
+#include "platform/storage/AppFileInfo.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/SystemPaths.h"
+
+extern int32_t MORVU_devNum;
 
 namespace {
 
@@ -42,13 +48,41 @@ int MORVU_CustomInstalled() {
   return stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
 }
 
-int MORVU_Vantle(char const* path, long* modificationTime, unsigned int*, unsigned int*,
-                 unsigned int*, unsigned int*) {
+int MORVU_Vantle(char const* path, long* modificationTime, unsigned int* major,
+                 unsigned int* middle, unsigned int* minor, unsigned int* variety) {
   std::string const file = path != nullptr ? platform::SystemPaths::ToHost(path) : "/proc/self/exe";
   struct stat info {};
   long const when = stat(file.c_str(), &info) == 0 ? static_cast<long>(info.st_mtime) : 0;
   if (modificationTime != nullptr) *modificationTime = when;
-  return 0;
+  if (path != nullptr) return 0;
+  // The program's own file, wherever it was started from: held open and
+  // read through its descriptor, which the file classes take as a device.
+  int const fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  version_info version{};
+  status_t status;
+  {
+    BFile self(("/dev/fd/" + std::to_string(fd)).c_str(), B_READ_ONLY);
+    BAppFileInfo record(&self);
+    status = record.GetVersionInfo(&version, B_APP_VERSION_KIND);
+  }
+  ::close(fd);
+  if (status != B_OK) return 0;
+  if (major != nullptr) *major = version.major;
+  if (middle != nullptr) *middle = version.middle;
+  if (minor != nullptr) *minor = version.minor;
+  if (variety != nullptr) *variety = version.variety;
+  MORVU_devNum = static_cast<int32_t>(version.internal);
+  char made[32] = "";
+  time_t const t = static_cast<time_t>(when);
+  tm local{};
+  if (when != 0 && localtime_r(&t, &local) != nullptr)
+    std::strftime(made, sizeof made, "%Y-%b-%d %H:%M", &local);
+  Printf("Version %d.%d.%d %s/%d (%s) %s\n", static_cast<int>(version.major),
+         static_cast<int>(version.middle), static_cast<int>(version.minor),
+         MORVU_VarietyName(static_cast<int>(version.variety)), static_cast<int>(version.internal),
+         version.short_info, made);
+  return 1;
 }
 
 int MORVU_GetSystemInfo(int* ramMegabytes, char* processor, int* megahertz, char* systemText) {

@@ -8,9 +8,10 @@
 int MORVU_CustomInstalled();
 
 // The file's modification time into *modificationTime (0 when it cannot be
-// read; a null path: the program's own file). The program file carries no
-// version resource on this platform, so the four numbers are left as they
-// are and the result is 0.
+// read; a null path: the program's own file). For a null path only, the
+// program's own version record (the application kind) into the four
+// numbers, MORVU_devNum set to its internal number, and 1; otherwise the
+// numbers are left as they are and the result is 0.
 int MORVU_Vantle(char const* path, long* modificationTime, unsigned int* major,
                  unsigned int* middle, unsigned int* minor, unsigned int* variety);
 

@@ -17,6 +17,7 @@
 #include "file/ra2424/VolumeManager.h"
 #include "file/scsi/ScsiManager.h"
 #include "model/Prefs.h"
+#include "rembus/Display.h"
 
 namespace {
 
@@ -29,7 +30,21 @@ int (*M_firstUseDisks)() = nullptr;
 
 void SystemCheckDialog::FirstUseDisksHook(int (*initialise)()) { M_firstUseDisks = initialise; }
 
+void SystemCheckDialog::HoldStatusRow() {
+  holding = true;
+  UpdateMask(Controller::kUpdateStatus, 0);
+  Refresh();
+}
+
+void SystemCheckDialog::Refresh() {
+  Dialog::Refresh();
+  if (holding && theDisplay != nullptr) theDisplay->Lcd()->Clear(1, 1);
+}
+
 int SystemCheckDialog::Tick() {
+  // The dialog manager refreshed the main dialog under this one after the
+  // push: the first tick takes the status row back.
+  if (!holding) HoldStatusRow();
   if (delayTicks > 0) {
     delayTicks--;
     return Continue();

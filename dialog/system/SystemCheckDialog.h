@@ -3,7 +3,9 @@
 // disks, mounts the recorder's own audio disks through the mount procedure
 // and tells the controller that start-up is complete. It draws nothing of
 // its own: the busy indicator, the procedure's messages and questions are
-// what the user sees.
+// what the user sees. The main screen's status row stays dark under it, so
+// "LOC:" shows only once the check is over and a key typed there is never
+// taken by a notice of the mount.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,8 @@ class SystemCheckDialog : public Dialog {
   int Tick() override;
   // The start-up work; the mount procedure's handler result.
   int Accept() override;
+  // The controller's lines without the status row, which is cleared.
+  void Refresh() override;
 
   int MountDisks() const { return mountDisks; }
   int Accepted() const { return accepted; }
@@ -32,12 +36,14 @@ class SystemCheckDialog : public Dialog {
 
  private:
   void ScanForeignVolumes();
+  void HoldStatusRow();
 
   int32_t mountDisks = 1;
   int32_t askRunWithout = 1;
   int32_t firstTick = 1;
   int32_t accepted = 0;
   int32_t delayTicks = kDelayTicks;
+  bool holding = false;
 };
 
 // "H/W INIT FAILED " / "PRESS ANY BUTTON": the recorder's boards did not

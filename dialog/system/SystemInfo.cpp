@@ -171,6 +171,10 @@ void Pair(SystemInfoParameter* p, char const* name, char const* value) {
 
 }  // namespace
 
+char const* MORVU_VarietyName(int variety) {
+  return M_varietyNames[variety >= 0 && variety <= 5 ? variety : 0];
+}
+
 void cpuid(unsigned long leaf, unsigned long* eax, unsigned long* ebx, unsigned long* ecx,
            unsigned long* edx) {
   *eax = cpuid_eax(static_cast<unsigned>(leaf));
@@ -229,12 +233,14 @@ void MORVU_ProcessorName(CpuidQuery query, int type, long revision, char* text, 
     } else if (r0.ebx == kAmdEbx) {
       name = "AMD";
       if (extended) {
-        name += " ";
+        std::string pieces;
         for (int i = 0; i < 3; i++) {
           std::string piece = Piece(query(0x80000002UL + static_cast<unsigned long>(i)));
           Printf("CPUID: Processor identification string %d: '%s'", i, piece.c_str());
-          name += piece;
+          pieces += piece;
         }
+        // Later processors name their maker in the string themselves.
+        name = pieces.rfind("AMD", 0) == 0 ? pieces : name + " " + pieces;
       } else {
         name += AmdFamily(family, model);
       }
@@ -340,7 +346,8 @@ void M_GetSystemInfo(char* text, SystemInfoParameter* pairs, int* count) {
   if (dig3 == 1) std::snprintf(madi, sizeof madi, "MADI (VER %02x)", madiVersion & 0xFF);
   char const* const engine = plus ? "Velmoretta Plus" : "Velmoretta";
   char const* const ether = std::strstr(adapter, "rtl8169") != nullptr ? "GIGABIT" : "FAST";
-  char const* const serial = MORVU_unitIdentifier;
+  // A unit without an identifier says so rather than show a blank line.
+  char const* const serial = MORVU_unitIdentifier[0] != '\0' ? MORVU_unitIdentifier : "NONE";
 
   char ideNames[16][20] = {}, ideInfos[16][20] = {};
   int const ide = FileSystem::GetIDEVolInfo(ideNames, ideInfos);

@@ -57,6 +57,9 @@ constexpr int kSystemInfoPairs = 40;
 constexpr int kSystemReportSize = 2048;
 void M_GetSystemInfo(char* text, SystemInfoParameter* pairs, int* count);
 
+// The word of a build variety (0 development ... 5 final; others as 0).
+char const* MORVU_VarietyName(int variety);
+
 // The system-information screen: the wheel walks the pair names on the
 // first line, the value of the one shown stands on the second.
 class SystemVersionDialog : public FieldDialog {

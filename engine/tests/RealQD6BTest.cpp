@@ -676,7 +676,29 @@ TEST_F(RealQD6BTest, TheStatusPollFillsTheWaveformCacheOfTheRecordingTracks) {
   // Tracks 1 to 4 punched in while rolling.
   engine->Arm(Mask(0xF, 0), Mask(0xF, 0), SampleNumber::Immediate());
   RTXTask::Sleep(150);
+  // The display reads where each pass began, and nothing yet recorded
+  // before it.
+  for (int t = 0; t < 5; ++t) {
+    SampleNumber const in = engine->RecStreamInSample(t);
+    if (t < 4)
+      EXPECT_GE(in.Sample(), at.Sample()) << "track " << t + 1;
+    else
+      EXPECT_EQ(in.Sample(), 0) << "track " << t + 1;
+    EXPECT_TRUE(engine->RecInOutSamples(t).empty());
+  }
   SampleNumber const reached = engine->CurSample();
+  // Tracks 1 and 2 punched out: their stretch stays for the display while
+  // the pass rolls on.
+  engine->Arm(Mask(0xC, 0), Mask(0xC, 0), SampleNumber::Immediate());
+  for (int i = 0; i < 200 && engine->RecStreamInSample(0).Sample() != 0; ++i) RTXTask::Sleep(10);
+  ASSERT_EQ(engine->RecStreamInSample(0).Sample(), 0);
+  for (int t = 0; t < 2; ++t) {
+    auto const stretches = engine->RecInOutSamples(t);
+    ASSERT_EQ(stretches.size(), 1u) << "track " << t + 1;
+    EXPECT_GE(stretches[0].first.Sample(), at.Sample());
+    EXPECT_GE(stretches[0].second.Sample(), reached.Sample());
+  }
+  EXPECT_NE(engine->RecStreamInSample(2).Sample(), 0);
   ASSERT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);
   timer.Stop();
   int const first = 48000 / 512;

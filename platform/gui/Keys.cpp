@@ -51,7 +51,8 @@ int32_t KeyForScancode(int scancode) {
 
 int32_t TerminalKeys::KeyForByte(unsigned char byte) {
   if (byte >= 'a' && byte <= 'z') return kLetters[byte - 'a'];
-  if (byte >= 'A' && byte <= 'Z') return kLetters[byte - 'A'];
+  // A capital is the letter with Shift, as the computer keyboard typed it.
+  if (byte >= 'A' && byte <= 'Z') return kShiftFlag | kLetters[byte - 'A'];
   if (byte >= '0' && byte <= '9') return kPadDigits[byte - '0'];
   switch (byte) {
     case '\r':

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -301,8 +302,16 @@ bool ParseDeviceLine(std::string const& section, std::string const& key, std::st
       if (!ParseBool(value, &b)) return *why = "preloaded is yes or no", false;
       board.preloaded = b;
     } else if (key == "rate") {
-      if (!ParseNumber(value, 8000, 192000, &n))
-        return *why = "rate takes a sample rate from 8000 to 192000", false;
+      // The boards' clock runs at the rates a project can be set to.
+      static constexpr long kRates[] = {32000, 44056, 44100,  47952,  48000,  64000,  88112, 88200,
+                                        95904, 96000, 128000, 176224, 176400, 191808, 192000};
+      if (!ParseNumber(value, 0, 192000, &n) ||
+          std::find(std::begin(kRates), std::end(kRates), n) == std::end(kRates))
+        return *why =
+                   "rate takes one of the recorder's sample rates: 32000, 44056, 44100, 47952, "
+                   "48000, 64000, 88112, 88200, 95904, 96000, 128000, 176224, 176400, 191808 "
+                   "or 192000",
+               false;
       board.rate = static_cast<uint32_t>(n);
     } else {
       return *why = "unknown key \"" + key + "\"", false;

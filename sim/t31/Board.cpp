@@ -923,8 +923,10 @@ status_t Board::Status(uint32_t* record, size_t words) {
   r[5] = static_cast<uint32_t>(moved_);
   r[6] = (going_ ? 1u : 0u) | (recordMask_ != 0 ? 2u : 0u);
   r[7] = 0;
+  // Word 8: the tracks recording now (the punch-out crossfade's tail too),
+  // which the engine's status poll follows for the live waveform.
   for (int t = 0; t < kTracks; ++t) {
-    if (tracks_[t].starved) r[8] |= 1u << t;
+    if (going_ && (((recordMask_ | tailMask_) >> t) & 1) != 0) r[8] |= 1u << t;
     r[16 + t] = meters_[t] & 0xFFFFFF;
   }
   std::memcpy(record, r, std::min<size_t>(words, 64) * 4);

@@ -109,6 +109,39 @@ TEST_F(MountProcedureTest, TheStartRunsTheCheckInOrderAndThePanelUnmountsAndMoun
   EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
 }
 
+// The record-recovery notice waits for its key before the main screen
+// shows: "LOC:" comes only after it, once the start-up check is over, and
+// the first key typed there is the user's (track 1 arms).
+TEST_F(MountProcedureTest, TheNoticeComesBeforeTheMainScreenAndTheFirstKeyThereIsTheUsers) {
+  Session s(machine.root);
+  ASSERT_TRUE(s.Started()) << s.program.Output();
+  bool noticed = false;
+  std::string shownFirst;  // what row 1 held when "LOC:" came first
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::string const top = s.panel.Line(0), status = s.panel.Line(1);
+        if (status.rfind("LOC:", 0) == 0) {
+          if (noticed) return true;
+          if (shownFirst.empty()) shownFirst = top + "|" + status;
+        }
+        if (top == kRecoveryNotice[0] && status == kRecoveryNotice[1]) {
+          noticed = true;
+          s.panel.Key(kStop);
+        }
+        return false;
+      },
+      seconds(40)))
+      << s.Seen() << s.program.Output();
+  EXPECT_EQ(shownFirst, "") << "the main screen came before the notice";
+  EXPECT_TRUE(s.program.Saw("SystemCheckDialog: Startup complete!") ||
+              s.program.WaitFor("SystemCheckDialog: Startup complete!", seconds(5)));
+  EXPECT_TRUE(s.program.Saw("***Loaded project 1"));
+  ASSERT_TRUE(s.Arm(1, 1)) << s.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return s.panel.Lamp(0, 0); }, seconds(5))) << s.Seen();
+  EXPECT_EQ(s.panel.Line(1).rfind("LOC:", 0), 0u) << s.Seen();
+  EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+}
+
 // The configuration check of a mount: the same disk again changes nothing;
 // another disk in its place is a new configuration, whose undo levels and
 // clipboard start empty.

@@ -57,6 +57,18 @@ TEST_F(ProjNotesRestartTest, NotesTypedOnThePanelAreThereAfterARestart) {
   }
 }
 
+// Typed on the computer, a capital is SHIFT with the letter and "/" is the
+// SPACE key, so a name is typed as it reads.
+TEST_F(ProjNotesRestartTest, CapitalsAndTheSpaceKeyAreTypedAsTheyRead) {
+  Session s(machine.root);
+  ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+  ASSERT_TRUE(Editor(s)) << s.Seen();
+  ASSERT_TRUE(Step(s, "Lead/Vox", 1, "Lead Vox")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(s.panel.WaitLineHas(1, "LOC:", seconds(10))) << s.Seen();
+  EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+}
+
 }  // namespace
 }  // namespace proj_notes_restart_test
 }  // namespace e2e

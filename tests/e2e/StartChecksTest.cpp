@@ -94,6 +94,8 @@ TEST_F(StartChecksTest, AMachineIniLineThatCannotBeReadStopsTheStartAndCreatesNo
       {board + "colour = red\n", "line 3: unknown key \"colour\""},
       {"# the disks\n[scsi]\nid0 disk:audio0.img,8G\n", "line 3: expected KEY = VALUE"},
       {"[scsi]\nid0 = disk:../../outside.img,1G\n", "line 2: image \"../../outside.img\""},
+      // A clock the recorder has no sample rate for.
+      {board + "rate = 12345\n", "line 3: rate takes one of the recorder's sample rates"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.ini);

@@ -22,8 +22,6 @@
 namespace e2e {
 namespace {
 
-constexpr char kFrame[] = "+----------------+";
-
 // One picture the terminal printed: the LCD box and the lamp line.
 struct Picture {
   std::string line0, line1, lamps;
@@ -36,19 +34,18 @@ std::vector<std::string> SplitLines(std::string const& text) {
   return lines;
 }
 
-// The pictures of the output, and (with `others`) its lines outside them.
+// The pictures of the output (into a pipe, one line each: "|ROW 0|ROW 1|"
+// and the lamp line after two blanks), and (with `others`) its other lines.
 std::vector<Picture> Pictures(std::string const& out, std::vector<std::string>* others = nullptr) {
-  std::vector<std::string> const lines = SplitLines(out);
   std::vector<Picture> pictures;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    bool const box = i + 4 < lines.size() && lines[i] == kFrame && lines[i + 3] == kFrame &&
-                     lines[i + 1].size() == 18 && lines[i + 2].size() == 18;
-    if (!box) {
-      if (others != nullptr) others->push_back(lines[i]);
+  for (std::string const& line : SplitLines(out)) {
+    bool const picture = line.size() >= 36 && line[0] == '|' && line[17] == '|' &&
+                         line[34] == '|' && line.compare(35, 2, "  ") == 0;
+    if (!picture) {
+      if (others != nullptr) others->push_back(line);
       continue;
     }
-    pictures.push_back({lines[i + 1].substr(1, 16), lines[i + 2].substr(1, 16), lines[i + 4]});
-    i += 4;
+    pictures.push_back({line.substr(1, 16), line.substr(18, 16), line.substr(37)});
   }
   return pictures;
 }
@@ -109,15 +106,20 @@ TEST_F(TerminalTest, TheTerminalShowsTheLcdAndTheLampsOfArmingRecordingAndPunchi
   ASSERT_TRUE(p.Type(" "));
   ASSERT_TRUE(WaitLamps(p, "^PLAY  arm aa\\.{6} ", seconds(10))) << Last(p).lamps;
   size_t const playing = Pictures(p.Output()).size();
+  size_t const linesPlaying = SplitLines(p.Output()).size();
   auto const playingSince = Clock::now();
   ASSERT_TRUE(p.Type("\x12 "));
   ASSERT_TRUE(WaitLamps(p, "^PLAY REC  arm RR\\.{6} ", seconds(10))) << Last(p).lamps;
   ASSERT_TRUE(p.Type(" "));
   ASSERT_TRUE(WaitLamps(p, "^PLAY  arm aa\\.{6} ", seconds(10))) << Last(p).lamps;
-  // Into a pipe, the running counter is printed a few times a second only.
+  // Into a pipe, the running counter is printed a few times a second only,
+  // one line a picture.
   double const elapsed = std::chrono::duration<double>(Clock::now() - playingSince).count();
   size_t const printed = Pictures(p.Output()).size() - playing;
   EXPECT_LE(printed, static_cast<size_t>(elapsed / 0.3) + 2) << elapsed << " s";
+  size_t const lines = SplitLines(p.Output()).size() - linesPlaying;
+  EXPECT_LE(lines, printed) << "one line a picture";
+  EXPECT_LT(static_cast<double>(lines), 10.0 * elapsed + 2) << lines << " in " << elapsed << " s";
   ASSERT_TRUE(p.Type("\x13"));
   ASSERT_TRUE(WaitLamps(p, "^STOP  arm aa\\.{6} ", seconds(20))) << Last(p).lamps;
   ASSERT_EQ(p.Quit(), 0) << p.Log();
@@ -148,12 +150,13 @@ TEST_F(TerminalTest, TheTerminalShowsTheLcdAndTheLampsOfArmingRecordingAndPunchi
 // Each button of the KP-4 remote (and the few the desktop adds) typed once
 // on standard input reaches the dialog manager under its name, as the
 // "/BUTTONS" option logs it. The option itself is typed as on the remote:
-// SHIFT held with "#", the word, ENTER.
+// SHIFT held with "#", the word (its letter keys: lower case, as a capital
+// is SHIFT with the letter), ENTER.
 TEST_F(TerminalTest, EveryButtonOfTheRemoteHasAKeyOnTheTerminal) {
   Program p(machine.root, {}, Program::Streams::kSeparate);
   ASSERT_TRUE(p.Started());
   ASSERT_TRUE(Up(p)) << p.Output() << p.Log();
-  ASSERT_TRUE(p.Type("\x0b\x18h,BUTTONS\r"));
+  ASSERT_TRUE(p.Type("\x0b\x18h,buttons\r"));
   ASSERT_TRUE(WaitUntil([&] { return p.Log().find("MORVU_buttonsFlag = 1") != std::string::npos; },
                         seconds(10)))
       << p.Log();
@@ -389,6 +392,8 @@ TEST_F(TerminalTest, OnATerminalThePictureIsRedrawnInPlace) {
       },
       seconds(60)))
       << t.LastPicture() << t.Log();
+  // The remote's digits: the project number.
+  EXPECT_TRUE(shows("  proj 01\n")) << t.LastPicture();
   ASSERT_TRUE(t.Type("\x1bOP"));
   ASSERT_TRUE(shows("STOP  arm a.......")) << t.LastPicture();
   ASSERT_TRUE(t.Type("\x12 "));

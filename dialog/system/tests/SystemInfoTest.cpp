@@ -166,6 +166,10 @@ TEST_F(SystemInfoTest, VersionFormsOnTheReportAndTheScreen) {
   Key(Buttons::DOWN);
   EXPECT_EQ(Row0().substr(1), Pad("RECORDING ENGINE").substr(1));
   MORVU_unitIdentifier[0] = '\0';
+  char report[kSystemReportSize] = "";
+  M_GetSystemInfo(report, nullptr, nullptr);
+  EXPECT_EQ(Item(report, "Serial number"), "NONE");
+  EXPECT_EQ(Pairs().at("SERIAL NUMBER:  "), Pad("NONE"));
 }
 
 // Identification leaves a test gives.
@@ -225,8 +229,16 @@ TEST(ProcessorName, FromTheIdentificationLeaves) {
     MORVU_ProcessorName(Leaves, 6, 3, name, sizeof name);
     EXPECT_STREQ(name, c.name);
   }
-  M_leaves.clear();  // leaf 0 reports nothing further
+  // A string that names the maker itself is not prefixed again.
+  M_leaves[0] = {1, kAmd, 0, 0};
+  M_leaves[0x80000000UL] = {0x80000004UL, 0, 0, 0};
+  M_leaves[0x80000002UL] = Text("AMD EPYC 7B13 64");
+  M_leaves[0x80000003UL] = Text("-Core Processor\0");
+  M_leaves[0x80000004UL] = Text("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0");
   char name[80];
+  MORVU_ProcessorName(Leaves, 6, 3, name, sizeof name);
+  EXPECT_STREQ(name, "AMD EPYC 7B13 64-Core Processor");
+  M_leaves.clear();  // leaf 0 reports nothing further
   MORVU_ProcessorName(Leaves, 6, 3, name, sizeof name);
   EXPECT_STREQ(name, "Type 6 Rev 3");
 }

@@ -26,7 +26,8 @@ TEST(TerminalKeysTest, BytesAndSequencesGiveTheirKeys) {
     std::string bytes;
     std::vector<int32_t> keys;
   } const cases[] = {
-      {"aZ", {kA, kZ}},
+      // A capital is its letter with Shift.
+      {"aZ", {kA, kZ | kShiftFlag}},
       {"07", {kPad0, kPad7}},
       {" \r\n\x7f\t", {kSpace, kEnter, kBackspace, kTab}},
       {"\n\n\r\r", {kEnter, kEnter, kEnter, kEnter}},

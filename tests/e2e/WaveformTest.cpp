@@ -1,0 +1,74 @@
+// The waveform overview of a take on the real program: kept while the take
+// is recorded, saved to the disk's overview file at STOP (no region goes
+// without its audio file) and read back whole at the next start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace waveform_test {
+namespace {
+
+constexpr char kNoFile[] = "No AudioFile";
+
+class WaveformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("e2e-wave"));
+    machine.WriteFile("home/config/settings/machine.ini", MachineIni("tone:1000,-6", "null"));
+  }
+  void TearDown() override { machine.Remove(); }
+  std::string Image() const { return machine.Path("disks/audio0.img"); }
+  // The level bytes of the disk's overview files that hold a loud level
+  // (a -6 dB tone is about level 230; 255 is the empty byte), each file
+  // copied out with mtools.
+  long long LevelBytes() {
+    long long levels = 0;
+    std::string const scratch = machine.Path("wave.raw");
+    for (std::string const& line : Lines(ListVolume(Image()).out)) {
+      if (line.rfind("::/WAVEFORM/", 0) != 0 || line.back() == '/') continue;
+      if (RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), line, scratch}).status != 0) continue;
+      std::ifstream in(scratch, std::ios::binary);
+      std::string const bytes((std::istreambuf_iterator<char>(in)), {});
+      levels += std::count_if(bytes.begin(), bytes.end(), [](char c) {
+        auto const level = static_cast<unsigned char>(c);
+        return level >= 200 && level < 0xFF;
+      });
+    }
+    return levels;
+  }
+
+  testsupport::TempMachineRoot machine;
+};
+
+TEST_F(WaveformTest, ATakesOverviewIsSavedAtStopAndReadBackAtTheNextStart) {
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.WaitPosition(4, seconds(15))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_FALSE(s.program.Saw(kNoFile)) << s.program.Output();
+  }
+  // Four seconds of a steady tone on two tracks: 375 level bytes a track
+  // at least, each of the same level.
+  EXPECT_GE(LevelBytes(), 2 * 4 * 48000 / 512);
+  Session s(machine.root);
+  ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+  ASSERT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(5))) << s.program.Output();
+  EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+  EXPECT_FALSE(s.program.Saw(kNoFile)) << s.program.Output();
+}
+
+}  // namespace
+}  // namespace waveform_test
+}  // namespace e2e
