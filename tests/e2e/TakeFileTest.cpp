@@ -265,6 +265,73 @@ TEST_F(TakeFileTest, TakesOffTheGridAndPunchesArePlacedWholeByTheirHeaders) {
   }
 }
 
+// kill -9 while a take begun off the grid records: the next start rebuilds
+// the take from the crash-recovery copies and puts it back where it was
+// recorded, beside track 2's take of the same counter, and its file, read
+// by outside tools, starts at its time reference.
+TEST_F(TakeFileTest, AKilledTakeOffTheGridIsRecoveredWhereItWasRecorded) {
+  Machine("counter", "null");
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.Arm(2, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(5, seconds(15))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(2, 2)) << s.Seen();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Play()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(1, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(3, 3)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(3, seconds(15))) << s.Seen();
+    s.program.Kill();
+  }
+  {
+    Session s(machine.root);
+    bool asked = false;
+    ASSERT_TRUE(s.Started()) << s.program.Output();
+    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.program.WaitFor("CFT: Recovered region", seconds(10))) << s.program.Output();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  Machine("silence", "wav:out.wav");
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Play()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(5, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  // Played together, the two tracks sound the same time line: where track
+  // 3 sounds, it plays the counter value track 2 plays.
+  std::vector<int32_t> const two = ReadWav24(OutputChannel(machine.root, 1));
+  std::vector<int32_t> const three = ReadWav24(OutputChannel(machine.root, 2));
+  ASSERT_EQ(two.size(), three.size());
+  size_t sounding = 0, misplaced = 0, firstMisplaced = 0;
+  for (size_t j = 0; j < three.size(); ++j) {
+    if (three[j] == 0) continue;
+    ++sounding;
+    if (two[j] == 0 || (static_cast<uint32_t>(three[j]) & kCounterMask) !=
+                           (static_cast<uint32_t>(two[j]) & kCounterMask))
+      if (misplaced++ == 0) firstMisplaced = j;
+  }
+  EXPECT_GE(sounding, static_cast<size_t>(kProjectRate)) << "the recovered take is not played";
+  EXPECT_EQ(misplaced, 0u) << "from output sample " << firstMisplaced;
+
+  std::map<int, TakeFile> byChannel;
+  for (TakeFile& f : ReadTakeFiles(Image(), machine.Path("copied.wav"))) {
+    EXPECT_EQ(f.fault, "") << f.name;
+    byChannel[f.channel] = std::move(f);
+  }
+  ASSERT_EQ(byChannel.count(2), 1u) << ListVolume(Image()).out;
+  EXPECT_GT(byChannel[2].lead, 0u) << "the take began on the grid";
+}
+
 // The boards configured for 96 kHz, the project at its default 48 kHz: the
 // start-up sets the boards to the project's rate, so a take of 3 s on the
 // counter holds 48,000 samples a second and its header says 48,000 Hz.
