@@ -171,6 +171,26 @@ class TakeFileTest : public ::testing::Test {
     machine.WriteFile("home/config/settings/machine.ini", ini);
   }
   std::string Image() const { return machine.Path("disks/audio0.img"); }
+  // Track t recorded from where the transport stands until the counter
+  // shows `until` seconds, then disarmed.
+  static void Take(Session& s, int t, int until) {
+    ASSERT_TRUE(s.Arm(t, t)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(until, seconds(15))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(t, t)) << s.Seen();
+  }
+  // The project played from zero for `until` seconds into the WAV output.
+  void PlayBack(int until) {
+    Machine("silence", "wav:out.wav");
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Play()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(until, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
   static void PunchIn(Session& s) {
     // PLAY held and RECORD punches in; PLAY alone punches out.
     ASSERT_TRUE(s.panel.Press(kPlay) && s.panel.Press(kRecord) && s.panel.Release(kRecord) &&
@@ -195,18 +215,11 @@ TEST_F(TakeFileTest, TakesOffTheGridAndPunchesArePlacedWholeByTheirHeaders) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(2, 2)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(3, seconds(15))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(2, 2)) << s.Seen();
+    Take(s, 2, 3);
+    if (HasFatalFailure()) return;
     // From STOP where the take ended: inside a cluster.
-    ASSERT_TRUE(s.Arm(3, 3)) << s.Seen();
-    int const from = s.Position();
-    ASSERT_TRUE(s.Record()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(from + 2, seconds(15))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(3, 3)) << s.Seen();
+    Take(s, 3, s.Position() + 2);
+    if (HasFatalFailure()) return;
 
     ASSERT_TRUE(s.LocateZero()) << s.Seen();
     ASSERT_TRUE(s.Arm(2, 2) && s.Arm(4, 4)) << s.Seen();
@@ -223,16 +236,8 @@ TEST_F(TakeFileTest, TakesOffTheGridAndPunchesArePlacedWholeByTheirHeaders) {
     EXPECT_EQ(Faults(s.program.Output()), "");
   }
   // Played back by the recorder from the project's regions.
-  Machine("silence", "wav:out.wav");
-  {
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(7, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
+  PlayBack(7);
+  if (HasFatalFailure()) return;
 
   std::vector<TakeFile> const files = ReadTakeFiles(Image(), machine.Path("copied.wav"));
   ASSERT_GE(files.size(), 4u) << ListVolume(Image()).out;
@@ -274,11 +279,8 @@ TEST_F(TakeFileTest, AKilledTakeOffTheGridIsRecoveredWhereItWasRecorded) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(2, 2)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(5, seconds(15))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(2, 2)) << s.Seen();
+    Take(s, 2, 5);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(s.LocateZero()) << s.Seen();
     ASSERT_TRUE(s.Play()) << s.Seen();
     ASSERT_TRUE(s.WaitPosition(1, seconds(10))) << s.Seen();
@@ -297,16 +299,8 @@ TEST_F(TakeFileTest, AKilledTakeOffTheGridIsRecoveredWhereItWasRecorded) {
     ASSERT_TRUE(s.program.WaitFor("CFT: Recovered region", seconds(10))) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
-  Machine("silence", "wav:out.wav");
-  {
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(5, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
+  PlayBack(5);
+  if (HasFatalFailure()) return;
   // Played together, the two tracks sound the same time line: where track
   // 3 sounds, it plays the counter value track 2 plays.
   std::vector<int32_t> const two = ReadWav24(OutputChannel(machine.root, 1));
