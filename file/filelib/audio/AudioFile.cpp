@@ -427,15 +427,8 @@ void AudioFile::UpdateBWAVHeader(unsigned long long timeReference, unsigned long
     directory->BWAVHeaderNewInfo(h, dataBytes, timeReference, description, kind);
     return;
   }
-  if (header == nullptr) {
-    // A file opened again before its first header went out (a punch into
-    // the cluster where the last one ended): the record still waiting for
-    // the folder's update takes the newer figures, or the header would not
-    // count the audio added since.
-    RTXSemaphoreBlock lock(Sync());
-    BwavHeaderInfo* r = nullptr;
-    Waiting(&r);
-    if (r == nullptr) return;
+  // What a close tells of the file, into a header record.
+  auto const fill = [&](BwavHeaderInfo* r) {
     r->carried = static_cast<uint32_t>(track);
     r->timeReference = static_cast<uint32_t>(timeReference);
     r->zero = static_cast<uint32_t>(second);
@@ -445,17 +438,19 @@ void AudioFile::UpdateBWAVHeader(unsigned long long timeReference, unsigned long
     if (description != nullptr)
       std::memcpy(r->description, description,
                   strnlen(description, BwavHeaderInfo::kDescriptionSize));
+  };
+  if (header == nullptr) {
+    // A file opened again before its first header went out (a punch into
+    // the cluster where the last one ended): the record still waiting for
+    // the folder's update takes the newer figures, or the header would not
+    // count the audio added since.
+    RTXSemaphoreBlock lock(Sync());
+    BwavHeaderInfo* r = nullptr;
+    Waiting(&r);
+    if (r != nullptr) fill(r);
     return;
   }
-  header->carried = static_cast<uint32_t>(track);
-  header->timeReference = static_cast<uint32_t>(timeReference);
-  header->zero = static_cast<uint32_t>(second);
-  header->dataLength = static_cast<uint32_t>(dataBytes);
-  header->originatorMode = kind;
-  std::memset(header->description, 0, BwavHeaderInfo::kDescriptionSize);
-  if (description != nullptr)
-    std::memcpy(header->description, description,
-                strnlen(description, BwavHeaderInfo::kDescriptionSize));
+  fill(header);
   if (now) {
     RTXSemaphoreBlock lock(Sync());
     // A record still waiting would later write over this newer header.
