@@ -76,6 +76,13 @@ unsigned long FirstClusterOf(AudioFile* f, Region const* r) {
 
 long long Spc(Region const* r) { return r->SamplesPerCluster() > 0 ? r->SamplesPerCluster() : 1; }
 
+// Where the region plays its file's first sample: the time reference of a
+// header whose data begins with that sample (a take that began inside its
+// first cluster is preceded by the silence there).
+SampleNumber FileStart(Region const* r) {
+  return SampleNumber(r->StartSample().Sample() - r->FileOffset().Sample());
+}
+
 long long End(Region const* r) { return r->StartSample().Sample() + r->Length().Sample(); }
 
 // The earliest region of the song's 48 lists (the first found on ties).
@@ -472,8 +479,8 @@ void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int 
     long long const spc = Spc(base);
     base->Length(SampleNumber(static_cast<long long>(n) * spc));
     baseFile->Size(n * base->BytesPerCluster());
-    theQD6->UpdateFileInfo(baseFile.get(), n * base->BytesPerCluster(), 0, base->StartSample(),
-                           track, project, 2, 1);
+    theQD6->UpdateFileInfo(baseFile.get(), n * base->BytesPerCluster(), 0, FileStart(base), track,
+                           project, 2, 1);
   };
   auto finishRun = [&]() {
     // base's old chain goes (what it keeps is in the records); the regions
@@ -666,7 +673,7 @@ void Controller::SplitLongFlattenFiles(::Song* song, ::RegionList* list, int pro
       if (firstPiece) {
         r->Length(SampleNumber(k * spc));
         f->Size(pieceBytes);
-        theQD6->UpdateFileInfo(f.get(), pieceBytes, 0, start, track, project, 2, 1);
+        theQD6->UpdateFileInfo(f.get(), pieceBytes, 0, FileStart(r), track, project, 2, 1);
         CreateFlattenedLFNEntry(song, project, track, r, h, static_cast<unsigned long>(k), ++index,
                                 audioFiles);
         firstPiece = false;

@@ -113,6 +113,9 @@ int Controller::RecoverPartialRegions(int volumeId) {
       // after its end, which its header holds; laid on whole, that silence
       // would cover what the track held there. A header further back is one
       // written while recording went on.
+      // The header's time reference is that of the file's first sample:
+      // a take that began inside its first cluster starts that far into it.
+      SampleNumber offset(0);
       unsigned long const header = audio != nullptr ? audio->BWAVHeaderCluster() : 0;
       if (header != 0 && audio->Dir() != nullptr && audio->Volume() != nullptr) {
         long long const end =
@@ -120,10 +123,14 @@ int Controller::RecoverPartialRegions(int volumeId) {
         long long const spc = static_cast<long long>(audio->Volume()->SamplesPerCluster());
         if (end > 0 && end < length.Sample() && end + spc > length.Sample())
           length = SampleNumber(end);
+        long long const into =
+            start.Unbias().Sample() - audio->Dir()->GetBWAVHeaderStartSample(header);
+        if (into > 0 && into < spc && into < length.Sample()) offset = SampleNumber(into);
       }
       delete audio;
+      length = SampleNumber(length.Sample() - offset.Sample());
       if (length.Sample() <= 0) continue;
-      auto* region = new (std::nothrow) Region(start, file, SampleNumber(0), length);
+      auto* region = new (std::nothrow) Region(start, file, offset, length);
       if (region == nullptr) continue;
       if (theSong->RegionList(track) == nullptr) theSong->RegionList(track, new ::RegionList(10));
       // Laid on as a record pass lays its take: over what the track held there.

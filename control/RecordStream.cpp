@@ -125,6 +125,10 @@ void RecordStream::ReadRegionImage(unsigned char const* image, SampleNumber* sta
   *track = static_cast<int>(Get(image + 44, 2));
 }
 
+SampleNumber RecordStream::FileOrigin() const {
+  return SampleNumber(regionStart.Sample() - regionOffset.Sample());
+}
+
 bool RecordStream::Logs() const { return MORVU_recordDebug.Track(track) != 0; }
 
 void RecordStream::CountError() {
@@ -166,10 +170,17 @@ void RecordStream::Close() {
       if (MORVU_stressFlag != 0) {
         theQD6->DeleteFile(file, 0);
       } else {
+        // The header describes the file as it lies on disk: its data begins
+        // with the file's first sample, on the cluster grid, at the time
+        // reference, and runs to the take's end. Samples before the region
+        // offset are the silence in front of a take that began inside a
+        // cluster; an outside reader that places the file by its time
+        // reference then hears every sample of the take where it was
+        // recorded.
         int const bps = BytesPerSample();
-        theQD6->UpdateFileInfo(recFile, static_cast<unsigned long>(length.Sample() * bps),
-                               static_cast<unsigned long>(regionOffset.Sample() * bps), regionStart,
-                               track, 0, 0, 0);
+        theQD6->UpdateFileInfo(
+            recFile, static_cast<unsigned long>((regionOffset.Sample() + length.Sample()) * bps),
+            static_cast<unsigned long>(regionOffset.Sample() * bps), FileOrigin(), track, 0, 0, 0);
         theQD6->AddNewRegion(&region, track, static_cast<unsigned>(fadeFlags));
         theQD6->AddNewWaveRegion(&region, track, 1);
         handedOver = (fadeFlags & kLast) == 0;
@@ -275,7 +286,10 @@ void RecordStream::RecClust(Playlist* entry) {
 
   if (!IsOpen() && theQD6 != nullptr) {
     FileID made;
-    recFile = theQD6->GetNewVolumeFile(prevDisk, &made, track, 0, 0, 0, currentSample);
+    // The file's first sample lies on the cluster grid, the entry's in
+    // offset before the take's first: its header starts there.
+    SampleNumber const origin(currentSample.Sample() - static_cast<long long>(entry->InSample()));
+    recFile = theQD6->GetNewVolumeFile(prevDisk, &made, track, 0, 0, 0, origin);
     if (recFile != nullptr) {
       file = made;
       regionStart = currentSample;

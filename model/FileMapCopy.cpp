@@ -31,9 +31,11 @@ unsigned Id(Region const* r) {
 int WriteCopyHeader(AudioFile* file, Region const* r, SampleNumber offset, int track) {
   long long const spc = r->SamplesPerCluster();
   long long const perSample = spc > 0 ? static_cast<long long>(r->BytesPerCluster()) / spc : 0;
+  // The copy begins with the region's first cluster: its header's time is
+  // that cluster's first sample, the region's offset in it before the start.
   theQD6->UpdateFileInfo(file, file->Size(),
-                         static_cast<unsigned long>(offset.Sample() * perSample), r->StartSample(),
-                         track, 0, 0, 1);
+                         static_cast<unsigned long>(offset.Sample() * perSample),
+                         SampleNumber(r->StartSample().Sample() - offset.Sample()), track, 0, 0, 1);
   Directory* const dir = file->Dir();
   if (dir != nullptr && dir->HasRealEntries() && file->BWAVHeaderCluster() == 0)
     return ERR_FILE_WRITE;

@@ -73,6 +73,8 @@ class RecordStream {
 
  private:
   bool Logs() const;
+  // Where the open file's first sample lies on the time line.
+  SampleNumber FileOrigin() const;
   void CountError();
   void Fault(char const* assertion, Playlist const* entry);
   void Repunch(Playlist const* entry);

@@ -60,9 +60,10 @@ class ProjectFlattenWave : public projecttest::AudioProjectTest {
     start = kBias + 48000;
   }
   static int16_t Counter(long long at) { return static_cast<int16_t>((at * 7 + 3) & 0xFFFF); }
-  // A recorded file whose samples count the time line from `from`
-  // (unbiased), with its header written as recording leaves it.
-  void Recorded(int track, unsigned long id, long long at, int clusters) {
+  // A recorded file whose samples count the time line from `at`, with its
+  // header written as recording leaves it; its take begins `lead` samples
+  // into it.
+  void Recorded(int track, unsigned long id, long long at, int clusters, long long lead = 0) {
     std::unique_ptr<AudioFile> f;
     ASSERT_NO_FATAL_FAILURE(CreateAudioFile(id, &f));
     char description[] = "recorded";
@@ -87,7 +88,9 @@ class ProjectFlattenWave : public projecttest::AudioProjectTest {
     Song* s = controller->Song();
     if (s->RegionList(track) == nullptr) s->RegionList(track, new RegionList(10));
     s->RegionList(track)->AddTail(
-        new Region(SampleNumber(at), FileID(id), SampleNumber(0), SampleNumber(clusters * spc)), 1);
+        new Region(SampleNumber(at + lead), FileID(id), SampleNumber(lead),
+                   SampleNumber(clusters * spc - lead)),
+        1);
   }
   int Flatten(int front, int gaps) {
     controller->FlattenFillFront(front);
@@ -176,6 +179,19 @@ TEST_F(ProjectFlattenWave, FlattenedFilesAreWaveFilesOfTheTracksSamples) {
   ASSERT_EQ(sf_command(sf, SFC_GET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
   sf_close(sf);
   EXPECT_EQ(std::string(bext.description, 36), "PROJ007 WAVES            TRK001     ");
+}
+
+// A take that began inside its first cluster: the flattened file starts
+// with that cluster, and its time reference is the cluster's first sample.
+TEST_F(ProjectFlattenWave, AnOffGridTakesFileStartsAtItsFirstClustersTime) {
+  Recorded(0, 0x71, start, 3, 700);
+  ASSERT_EQ(Flatten(0, 0), 0) << log->Text();
+  long long reference = -1;
+  std::vector<int16_t> const got = Samples(CopyOut("T01-0001.WAV"), &reference);
+  EXPECT_EQ(reference, start - kBias);
+  ASSERT_EQ(static_cast<long long>(got.size()), 3 * spc);
+  for (long long i = 700; i < 3 * spc; i++)
+    ASSERT_EQ(got[static_cast<size_t>(i)], Counter(start - kBias + i)) << i;
 }
 
 TEST_F(ProjectFlattenWave, GapsFilledMakeOneWaveFileWithSilence) {

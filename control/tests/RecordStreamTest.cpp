@@ -158,6 +158,40 @@ TEST_F(RecordStreamTest, PunchIntoTheLastClusterContinuesItsFile) {
   EXPECT_EQ(Played(r[1]), Expected(second, 2 * S - 700));
   EXPECT_EQ(FileBytes(FileID(r[0].file)).size(), size_t(3 * S * 2));
   EXPECT_EQ(RecordStream::NewFilesMap()->Count(), 1);
+  // Both closes describe the whole file from its first sample: the second
+  // header covers the first punch too and starts where the first did.
+  ASSERT_EQ(engine.infos.size(), 2u);
+  EXPECT_EQ(engine.infos[0].a, (S + 500) * 2);
+  EXPECT_EQ(engine.infos[0].c, 5000 + kBias);
+  EXPECT_EQ(engine.infos[1].a, 3 * S * 2);
+  EXPECT_EQ(engine.infos[1].b, (S + 700) * 2);
+  EXPECT_EQ(engine.infos[1].c, 5000 + kBias);
+}
+
+// A take that begins inside a cluster: the file begins on the cluster
+// grid, with silence up to the take. Its header is created and closed at
+// the file's first sample and counts the whole file, so that a reader that
+// places sample i of the data at the time reference + i hears the take
+// where it was recorded, to its last sample.
+TEST_F(RecordStreamTest, AnOffGridTakesHeaderStartsAtItsFilesFirstSample) {
+  MountBoth();
+  long long const at = 10 * S + 400;
+  PunchIn(at);
+  Recorded(first, 400, S);
+  Recorded(first, 0, 900);
+  PunchOut(false, 900);
+  std::vector<NewRegion> r = Regions();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].start, at);
+  EXPECT_EQ(r[0].offset, 400);
+  EXPECT_EQ(r[0].length, S - 400 + 900);
+  ASSERT_EQ(engine.created.size(), 1u);
+  EXPECT_EQ(engine.created[0].start, 10 * S + kBias);
+  ASSERT_EQ(engine.infos.size(), 1u);
+  EXPECT_EQ(engine.infos[0].a, (S + 900) * 2);
+  EXPECT_EQ(engine.infos[0].b, 400 * 2);
+  EXPECT_EQ(engine.infos[0].c, 10 * S + kBias);
+  EXPECT_EQ(FileBytes(FileID(r[0].file)).size(), size_t((S + 900) * 2));
 }
 
 // Entries out of order are counted as recording errors of the track's disk

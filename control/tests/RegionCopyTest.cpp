@@ -460,7 +460,7 @@ TEST_F(NativeRegionCopyTest, ABouncedRegionOutlivesARemount) {
     RegionList& list;
     ~Destroy() { list.DestroyAll(); }
   } destroy{list};
-  list.AddTail(Over(a, 0, spc + 9, 2 * spc + 50), 1);  // clusters 1 to 3
+  list.AddTail(Over(a, spc, spc + 9, 2 * spc + 50), 1);  // clusters 1 to 3
   long long const window = 4 * spc;
   std::vector<std::string> const before = Play(list, kZero, window);
 
@@ -485,10 +485,16 @@ TEST_F(NativeRegionCopyTest, ABouncedRegionOutlivesARemount) {
   ASSERT_EQ(wav.size(), copied.size() + bytes);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_TRUE(wav.substr(bytes) == copied);
-  // Its header gives the copy's length.
+  // Its header gives the copy's length, and as time reference the place of
+  // the copy's first sample: 9 samples before the region, which begins
+  // that far into the copied cluster.
   platform::RunResult const info = fattools::Tool("/usr/bin/soxi", {"-s", out});
   ASSERT_TRUE(info.Succeeded()) << info.errors;
   EXPECT_EQ(info.output, std::to_string(copied.size() / ratio) + "\n");
+  uint64_t reference = 0;
+  for (int i = 7; i >= 0; --i)
+    reference = reference << 8 | static_cast<unsigned char>(wav[382 + i]);
+  EXPECT_EQ(static_cast<long long>(reference), list.GetHead()->StartSample().Unbias().Sample() - 9);
 
   ASSERT_EQ(engine->Mount(), 0) << log->Text();
   std::unique_ptr<AudioFile> f(engine->GetFile(copy));

@@ -20,6 +20,7 @@ int ClockChip::Write(int reg, int board, int value) {
   if (reg < 0 || reg >= kRegisters || board < 0 || board > 1) return -1;
   std::lock_guard<std::mutex> lk(mutex_);
   regs_[board][reg] = static_cast<uint8_t>(value);
+  if (board == 0 && reg >= 20 && reg <= 23) dividersSet_ = true;
   return 0;
 }
 
@@ -47,6 +48,11 @@ int ClockChip::Written(int reg, int board) {
 void ClockChip::SetAccelerator(bool on) {
   std::lock_guard<std::mutex> lk(mutex_);
   accelerator_ = on;
+}
+
+bool ClockChip::DividersSet() {
+  std::lock_guard<std::mutex> lk(mutex_);
+  return dividersSet_;
 }
 
 int ClockChip::Source() {
@@ -100,7 +106,7 @@ std::shared_ptr<ClockChip> InstalledClockChip() {
 
 double ClockChipSampleRate() {
   std::shared_ptr<ClockChip> chip = InstalledClockChip();
-  return chip ? chip->SampleRateHz() : 0.0;
+  return chip && chip->DividersSet() ? chip->SampleRateHz() : 0.0;
 }
 
 }  // namespace sim::spc

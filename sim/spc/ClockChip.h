@@ -41,6 +41,8 @@ class ClockChip {
   int Source();
   // VCO over 256: the sample rate the registers set; 0 without a reference.
   double SampleRateHz();
+  // Whether the host has written the divider registers (20-23) of board 0.
+  bool DividersSet();
   // The divider ratio of registers 20-23.
   double Ratio();
 
@@ -52,13 +54,15 @@ class ClockChip {
   uint8_t answers_[256] = {};
   uint8_t dogs_[2] = {};
   bool accelerator_ = false;
+  bool dividersSet_ = false;
 };
 
 // The chip of the simulated machine; the DSP board's rate provider reads it.
 std::shared_ptr<ClockChip> InstallClockChip();
 void RemoveClockChip();
 std::shared_ptr<ClockChip> InstalledClockChip();
-// The installed chip's sample rate in Hz, 0 without one.
+// The installed chip's sample rate in Hz; 0 without one or before the host
+// has set its dividers.
 double ClockChipSampleRate();
 
 }  // namespace sim::spc

@@ -427,16 +427,30 @@ void AudioFile::UpdateBWAVHeader(unsigned long long timeReference, unsigned long
     directory->BWAVHeaderNewInfo(h, dataBytes, timeReference, description, kind);
     return;
   }
-  if (header == nullptr) return;
-  header->carried = static_cast<uint32_t>(track);
-  header->timeReference = static_cast<uint32_t>(timeReference);
-  header->zero = static_cast<uint32_t>(second);
-  header->dataLength = static_cast<uint32_t>(dataBytes);
-  header->originatorMode = kind;
-  std::memset(header->description, 0, BwavHeaderInfo::kDescriptionSize);
-  if (description != nullptr)
-    std::memcpy(header->description, description,
-                strnlen(description, BwavHeaderInfo::kDescriptionSize));
+  // What a close tells of the file, into a header record.
+  auto const fill = [&](BwavHeaderInfo* r) {
+    r->carried = static_cast<uint32_t>(track);
+    r->timeReference = static_cast<uint32_t>(timeReference);
+    r->zero = static_cast<uint32_t>(second);
+    r->dataLength = static_cast<uint32_t>(dataBytes);
+    r->originatorMode = kind;
+    std::memset(r->description, 0, BwavHeaderInfo::kDescriptionSize);
+    if (description != nullptr)
+      std::memcpy(r->description, description,
+                  strnlen(description, BwavHeaderInfo::kDescriptionSize));
+  };
+  if (header == nullptr) {
+    // A file opened again before its first header went out (a punch into
+    // the cluster where the last one ended): the record still waiting for
+    // the folder's update takes the newer figures, or the header would not
+    // count the audio added since.
+    RTXSemaphoreBlock lock(Sync());
+    BwavHeaderInfo* r = nullptr;
+    Waiting(&r);
+    if (r != nullptr) fill(r);
+    return;
+  }
+  fill(header);
   if (now) {
     RTXSemaphoreBlock lock(Sync());
     // A record still waiting would later write over this newer header.
@@ -450,13 +464,17 @@ void AudioFile::UpdateBWAVHeader(unsigned long long timeReference, unsigned long
 
 CDList<BwavHeaderInfo>* AudioFile::Waiting(BwavHeaderInfo** mine) const {
   *mine = nullptr;
-  CDList<BwavHeaderInfo>* pending =
-      header != nullptr && volume != nullptr && theFileSystem != nullptr
-          ? theFileSystem->BWAVHeaderList(volume->VolumeID())
-          : nullptr;
+  // The record's file number is the entry's index in the folder.
+  long const number = header != nullptr ? static_cast<long>(header->fileNumber)
+                      : directory != nullptr && entry != nullptr
+                          ? static_cast<long>(directory->EntryIndex(entry))
+                          : -1;
+  CDList<BwavHeaderInfo>* pending = number >= 0 && volume != nullptr && theFileSystem != nullptr
+                                        ? theFileSystem->BWAVHeaderList(volume->VolumeID())
+                                        : nullptr;
   if (pending == nullptr) return nullptr;
   for (CDListIterator<BwavHeaderInfo> it(*pending); it; it++)
-    if (it.node()->fileNumber == header->fileNumber) *mine = it.node();
+    if (static_cast<long>(it.node()->fileNumber) == number) *mine = it.node();
   return pending;
 }
 

@@ -430,8 +430,15 @@ TEST_F(AudioFileTest, HeaderUpdatesWaitForTheFoldersUpdate) {
   record("\\AUDIO\\00000005.SND", 2, &waiting, &waitingPcm);
   std::unique_ptr<AudioFile> keep(waiting);
   ASSERT_EQ(fs->BWAVHeaderList(kId)->numberOfItems(), 1);
-  waiting->UpdateBWAVHeader(96000, 0, static_cast<unsigned long>(waitingPcm.size()), 2, 0,
-                            description, 0);
+  // A punch's close counts its first cluster; a punch into the cluster
+  // where it ended closes the file again through another object before the
+  // folder's update: the waiting record takes the whole file.
+  waiting->UpdateBWAVHeader(96000, 0, audioBytes, 2, 0, description, 0);
+  {
+    AudioFile again(v, waiting->Dir(), waiting->Entry());
+    again.UpdateBWAVHeader(96000, 0, static_cast<unsigned long>(waitingPcm.size()), 2, 0,
+                           description, 0);
+  }
   EXPECT_EQ(waiting->BWAVHeaderCluster(), 0u);
   EXPECT_EQ(fat->WaveHDRClusterCount(), pendingBefore + 1);
   ASSERT_EQ(fs->BWAVHeaderList(kId)->numberOfItems(), 1);

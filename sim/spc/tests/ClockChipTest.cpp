@@ -57,6 +57,9 @@ TEST(ClockChipTest, InstallAndRemove) {
   EXPECT_EQ(sim::spc::ClockChipSampleRate(), 0);
   auto chip = sim::spc::InstallClockChip();
   EXPECT_EQ(sim::spc::InstallClockChip(), chip);  // one chip a machine
+  // Until the host sets its dividers the chip sets no pace: the boards keep
+  // their configured rate.
+  EXPECT_EQ(sim::spc::ClockChipSampleRate(), 0);
   chip->Write(20, 0, 0);
   chip->Write(21, 0, 255);
   EXPECT_DOUBLE_EQ(sim::spc::ClockChipSampleRate(), 3255.2 * 16 * 256 / 256);
