@@ -3,8 +3,10 @@
 // back where they were recorded.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
@@ -44,6 +46,16 @@ bool SongUses(::Song* song, FileID file) {
     if (list != nullptr && list->IsFileUsed(file) != 0) return true;
   }
   return false;
+}
+
+// Whether the track plays nothing at the sample.
+bool SilentAt(::RegionList const* list, SampleNumber at) {
+  for (::RegionList::Position p = list->GetHeadPosition(); p != nullptr;) {
+    Region const* const r = list->GetNext(p);
+    if (r->StartSample().Sample() > at.Sample()) break;
+    if (r->EndSample().Sample() >= at.Sample()) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -92,52 +104,69 @@ int Controller::RecoverPartialRegions(int volumeId) {
   if (theQD6 == nullptr || theSong == nullptr) return 0;
   std::string const disk = FAT::RecoveryDiskFolder(volumeId);
   if (disk.empty()) return 0;
-  RTXSemaphoreBlock const lock(SongSem());
-  int added = 0;
-  for (int list = 0; list < Directory::kRecoveryRegionLists; ++list) {
-    std::string const path = disk + "/projects/" + Directory::RecoveryRegionLeaf(list);
-    BFile file(path.c_str(), B_READ_WRITE);
-    std::string const bytes = ReadRegionFile(&file);
-    size_t const n = RecordStream::kRegionImageBytes;
-    for (size_t at = 0; at + n <= bytes.size(); at += n) {
-      SampleNumber start;
-      FileID file;
-      int track = -1;
-      RecordStream::ReadRegionImage(reinterpret_cast<unsigned char const*>(bytes.data() + at),
-                                    &start, &file, &track);
-      if (track < 0 || track >= BaseChannelMask::kTracks || SongUses(theSong, file)) continue;
-      // The file as the restore sized it by its chain; none: nothing to put back.
-      AudioFile* const audio = theQD6->GetFile(file);
-      SampleNumber length = FileSystem::Bytes2Samples(audio != nullptr ? audio->Size() : 0);
-      // Its clusters are whole. A take that stopped has the last one silent
-      // after its end, which its header holds; laid on whole, that silence
-      // would cover what the track held there. A header further back is one
-      // written while recording went on.
-      unsigned long const header = audio != nullptr ? audio->BWAVHeaderCluster() : 0;
-      if (header != 0 && audio->Dir() != nullptr && audio->Volume() != nullptr) {
-        long long const end =
-            FileSystem::Bytes2Samples(audio->Dir()->GetBWAVHeaderDataBytes(header)).Sample();
-        long long const spc = static_cast<long long>(audio->Volume()->SamplesPerCluster());
-        if (end > 0 && end < length.Sample() && end + spc > length.Sample())
-          length = SampleNumber(end);
+  // Each track's regions of the take, in the order they were recorded.
+  std::map<int, std::vector<Region*>> take;
+  {
+    RTXSemaphoreBlock const lock(SongSem());
+    for (int list = 0; list < Directory::kRecoveryRegionLists; ++list) {
+      std::string const path = disk + "/projects/" + Directory::RecoveryRegionLeaf(list);
+      BFile file(path.c_str(), B_READ_WRITE);
+      std::string const bytes = ReadRegionFile(&file);
+      size_t const n = RecordStream::kRegionImageBytes;
+      for (size_t at = 0; at + n <= bytes.size(); at += n) {
+        SampleNumber start;
+        FileID file;
+        int track = -1;
+        RecordStream::ReadRegionImage(reinterpret_cast<unsigned char const*>(bytes.data() + at),
+                                      &start, &file, &track);
+        if (track < 0 || track >= BaseChannelMask::kTracks || SongUses(theSong, file)) continue;
+        // The file as the restore sized it by its chain; none: nothing to put back.
+        AudioFile* const audio = theQD6->GetFile(file);
+        SampleNumber length = FileSystem::Bytes2Samples(audio != nullptr ? audio->Size() : 0);
+        // Its clusters are whole. A take that stopped has the last one silent
+        // after its end, which its header holds; laid on whole, that silence
+        // would cover what the track held there. A header further back is one
+        // written while recording went on.
+        unsigned long const header = audio != nullptr ? audio->BWAVHeaderCluster() : 0;
+        if (header != 0 && audio->Dir() != nullptr && audio->Volume() != nullptr) {
+          long long const end =
+              FileSystem::Bytes2Samples(audio->Dir()->GetBWAVHeaderDataBytes(header)).Sample();
+          long long const spc = static_cast<long long>(audio->Volume()->SamplesPerCluster());
+          if (end > 0 && end < length.Sample() && end + spc > length.Sample())
+            length = SampleNumber(end);
+        }
+        delete audio;
+        if (length.Sample() <= 0) continue;
+        auto* region = new (std::nothrow) Region(start, file, SampleNumber(0), length);
+        if (region == nullptr) continue;
+        take[track].push_back(region);
+        Printf("CFT: Recovered region of %08lx on track %d: %09llx samples", file.ID(), track + 1,
+               static_cast<unsigned long long>(length.Sample()));
       }
-      delete audio;
-      if (length.Sample() <= 0) continue;
-      auto* region = new (std::nothrow) Region(start, file, SampleNumber(0), length);
-      if (region == nullptr) continue;
-      if (theSong->RegionList(track) == nullptr) theSong->RegionList(track, new ::RegionList(10));
-      // Laid on as a record pass lays its take: over what the track held there.
-      ::RegionList take(10);
-      take.AddTail(region, 1);
-      theSong->RegionList(track)->MergeRegions(&take);
-      Printf("CFT: Recovered region of %08lx on track %d: %09llx samples", file.ID(), track + 1,
-             static_cast<unsigned long long>(length.Sample()));
+      // Taken: a later start must not put them back again.
+      if (!bytes.empty()) file.SetSize(0);
+    }
+  }
+  // Laid on as the record pass would have laid it at its stop: over what
+  // the track held, crossfaded where the track plays there as the board
+  // crossfades a punch, so the list keeps its rules and what the track
+  // held after the take plays on.
+  int added = 0;
+  for (auto& [track, regions] : take) {
+    if (theSong->RegionList(track) == nullptr) theSong->RegionList(track, new ::RegionList(10));
+    bool const over = !SilentAt(theSong->RegionList(track), regions.front()->StartSample());
+    for (size_t k = 0; k < regions.size(); ++k) {
+      int fade = 0;
+      if (k == 0) fade |= RecordStream::kFirst | (over ? RecordStream::kFadeIn : 0);
+      if (k + 1 == regions.size())
+        fade |= RecordStream::kLast | (over ? RecordStream::kFadeOut : 0);
+      theQD6->AddNewRegion(regions[k], track, static_cast<unsigned>(fade));
+      delete regions[k];
       ++added;
     }
-    // Taken: a later start must not put them back again.
-    if (!bytes.empty()) file.SetSize(0);
   }
   if (added > 0) {
+    NPEPunchIn();
     DoDirtyState(0x01);
     DoSaveState(0);
     ReCue();

@@ -95,6 +95,16 @@ void RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd) {
   if (bytes > file->Size()) file->SetFileSize(bytes);
 }
 
+// Whether a seamless end of a punch, as laid, joins what the track holds
+// there within the region rules: on a cluster boundary of its file (a
+// seamless end in silence has grown to one). Elsewhere the rest of the
+// track's cluster would stand alone, shorter than the rules allow.
+bool OnClusterBoundary(Region const* r, bool atStart) {
+  if (r == nullptr || r->SamplesPerCluster() <= 0) return true;
+  return atStart ? r->ClusterStart(r->StartSample()).Sample() == r->StartSample().Sample()
+                 : r->ClusterEnd(r->EndSample()).Sample() == r->EndSample().Sample();
+}
+
 struct Punch {
   long long in = 0;
   long long out = 0;
@@ -180,6 +190,18 @@ void PunchIn::Merge() {
       p.seamless |= 2;
     RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false);
     RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0);
+    // A seamless end that meets the track's material inside a cluster (a
+    // pass begun in silence that ran into a take, a take put back after a
+    // crash) is crossfaded: no sample of what the track held is given up
+    // to the cluster grid.
+    if ((p.seamless & 1) != 0 && !OnClusterBoundary(list->GetHead(), true)) {
+      p.seamless &= ~1u;
+      p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
+    }
+    if ((p.seamless & 2) != 0 && !OnClusterBoundary(list->GetTail(), false)) {
+      p.seamless &= ~2u;
+      p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
+    }
     long long const len = list->Length().Sample();
     if (len < p.in + p.out) {
       p.in = p.out = 2 * editgrid::EditBoundary(len / 4, 0);

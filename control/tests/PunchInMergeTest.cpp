@@ -295,6 +295,48 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
        true,
        false,
        A},
+      // The punch ends a few samples before what the track holds does: the
+      // rest of the track's last cluster is too short to stand alone.
+      {"ending just before the track's material ends, crossfaded",
+       nullptr,
+       {{0, X0 + 6 * S + 96, 0, 0, 6 * S - 96 - 32, kWhole}},
+       {},
+       {},
+       false,
+       false,
+       A},
+      // A seamless end inside the track's material is crossfaded.
+      {"ending just before the track's material ends, seamless",
+       nullptr,
+       {{0, X0 + 6 * S, 0, 0, 6 * S - 32, RecordStream::kFirst | RecordStream::kLast}},
+       {},
+       {},
+       true,
+       false,
+       A},
+      {"from where the track's material starts to just before its end",
+       [](PunchInMergeTest& f) {
+         f.song->RegionList(0)->DestroyAll();
+         f.Lay(0, X0, f.a, 0, 6 * S);
+         f.Lay(0, X0 + 6 * S, f.a, 6 * S, 6 * S);
+       },
+       {{0, X0 + 6 * S, 0, 0, 6 * S - 32, kWhole}},
+       {},
+       {},
+       false,
+       false,
+       A},
+      {"crossfaded out past the end of the track's material",
+       [](PunchInMergeTest& f) {
+         f.song->RegionList(0)->DestroyAll();
+         f.Lay(0, X0, f.a, 0, 11 * S + 896);
+       },
+       {{0, X0 + 6 * S + 96, 0, 0, 6 * S - 96 - 32, kWhole}},
+       {},
+       {},
+       false,
+       false,
+       [](long long p) { return p < X0 + 11 * S + 896 ? A(p) : 0; }},
       {"on two tracks in one pass",
        nullptr,
        {{0, P, 0, 0, 3 * S + 512, kWhole}},

@@ -247,6 +247,8 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       }
       s.program.Kill();
       copied = TakeInCopies(machine.root);
+      // The take's STOP lays it by the region list's rules.
+      EXPECT_EQ(Faults(s.program.Output()), "") << "in the run that was killed";
     }
     // The killed program's panel link is left behind: the next start makes
     // its own, which the panel must wait for.
@@ -272,6 +274,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       ASSERT_TRUE(s.WaitPosition(6, seconds(20))) << s.Seen();
       ASSERT_TRUE(s.Stop()) << s.Seen();
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+      EXPECT_EQ(Faults(s.program.Output()), "") << "in the start after the kill";
       for (int channel = 0; channel < 4; ++channel)
         played[channel] = ReadWav24(OutputChannel(machine.root, channel));
     }
