@@ -48,16 +48,6 @@ bool SongUses(::Song* song, FileID file) {
   return false;
 }
 
-// Whether the track plays nothing at the sample.
-bool SilentAt(::RegionList const* list, SampleNumber at) {
-  for (::RegionList::Position p = list->GetHeadPosition(); p != nullptr;) {
-    Region const* const r = list->GetNext(p);
-    if (r->StartSample().Sample() > at.Sample()) break;
-    if (r->EndSample().Sample() >= at.Sample()) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool Controller::RecoverUnclosedSaveVolume() {
@@ -147,19 +137,17 @@ int Controller::RecoverPartialRegions(int volumeId) {
       if (!bytes.empty()) file.SetSize(0);
     }
   }
-  // Laid on as the record pass would have laid it at its stop: over what
-  // the track held, crossfaded where the track plays there as the board
-  // crossfades a punch, so the list keeps its rules and what the track
-  // held after the take plays on.
+  // Laid on as a record pass lays its take, over what the track held: the
+  // merge crossfades only where the take meets the track's material inside
+  // a cluster, so the list keeps its rules and what the track held after
+  // the take plays on.
   int added = 0;
   for (auto& [track, regions] : take) {
     if (theSong->RegionList(track) == nullptr) theSong->RegionList(track, new ::RegionList(10));
-    bool const over = !SilentAt(theSong->RegionList(track), regions.front()->StartSample());
     for (size_t k = 0; k < regions.size(); ++k) {
       int fade = 0;
-      if (k == 0) fade |= RecordStream::kFirst | (over ? RecordStream::kFadeIn : 0);
-      if (k + 1 == regions.size())
-        fade |= RecordStream::kLast | (over ? RecordStream::kFadeOut : 0);
+      if (k == 0) fade |= RecordStream::kFirst;
+      if (k + 1 == regions.size()) fade |= RecordStream::kLast;
       theQD6->AddNewRegion(regions[k], track, static_cast<unsigned>(fade));
       delete regions[k];
       ++added;
