@@ -105,6 +105,20 @@ bool OnClusterBoundary(Region const* r, bool atStart) {
                  : r->ClusterEnd(r->EndSample()).Sample() == r->EndSample().Sample();
 }
 
+// Where the track's material that plays at `from` ends: the first sample
+// after it (runs of regions with no gap between them count as one); `from`
+// itself when the track is silent there.
+long long MaterialEnd(RegionList const* track, long long from) {
+  long long end = from;
+  RegionList::Position pos = track->GetHeadPosition();
+  while (pos != nullptr) {
+    Region const* const r = track->GetNext(pos);
+    if (r->StartSample().Sample() > end) break;
+    if (r->EndSample().Sample() >= end) end = r->EndSample().Sample() + 1;
+  }
+  return end;
+}
+
 struct Punch {
   long long in = 0;
   long long out = 0;
@@ -208,7 +222,20 @@ void PunchIn::Merge() {
       Check(p.seamless == 0, "!seemlessMask", __LINE__);
     }
     SampleNumber const first(list->StartSample().Sample() + p.in / 2);
-    SampleNumber const last(list->EndSample().Sample() - p.out / 2);
+    SampleNumber last(list->EndSample().Sample() - p.out / 2);
+    // The board records on for the punch-out crossfade. Where what the
+    // track held ends within that stretch, the crossfade is made to end
+    // halfway into what is left of it, so its last samples still play.
+    if (p.out > 0) {
+      long long const stop = list->EndSample().Sample() + 1 - p.out;
+      long long const held = MaterialEnd(trackList, stop);
+      long long const shorter = 2 * editgrid::EditBoundary((held - stop) / 4, 0);
+      if (held > stop && held <= list->EndSample().Sample() && shorter > 0 &&
+          stop - shorter / 2 > first.Sample()) {
+        p.out = shorter;
+        last = SampleNumber(stop + shorter / 2);
+      }
+    }
     if (p.seamless == 3) {
       trackList->MergeRegions(list);
       Check(trackList->Integrity(1, 0, 1, nullptr) != 0,
