@@ -12,6 +12,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "control/inc/EditGrid.h"
 #include "control/inc/SongLock.h"
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
@@ -46,6 +47,32 @@ bool SongUses(::Song* song, FileID file) {
     if (list != nullptr && list->IsFileUsed(file) != 0) return true;
   }
   return false;
+}
+
+// The samples of silence at the end of the file's last cluster (as far as
+// `samples` reaches), whole steps of the edit grid; 0 when unreadable.
+long long TrailingSilence(AudioFile* audio, long long samples) {
+  FileVolume* const volume = audio->Volume();
+  if (volume == nullptr || volume->SamplesPerCluster() == 0 || samples <= 0) return 0;
+  long long const spc = static_cast<long long>(volume->SamplesPerCluster());
+  unsigned long const units = static_cast<unsigned long>((samples + spc - 1) / spc);
+  unsigned long const first = audio->FirstAudioCluster();
+  unsigned long const last = first != 0 ? audio->NextCluster(first, units - 1) : 0;
+  if (last == 0 || audio->IsValidCluster(last) == 0) return 0;
+  std::vector<unsigned char> bytes(volume->BytesPerCluster());
+  if (volume->ReadCluster(bytes.data(), last) != 0) return 0;
+  long long const inLast = samples - static_cast<long long>(units - 1) * spc;
+  long long const width = static_cast<long long>(FileSystem::Samples2Bytes(SampleNumber(1)));
+  if (width <= 0 || inLast * width > static_cast<long long>(bytes.size())) return 0;
+  long long silent = 0;
+  while (silent < inLast) {
+    size_t const at = static_cast<size_t>((inLast - silent - 1) * width);
+    bool zero = true;
+    for (long long b = 0; b < width; ++b) zero = zero && bytes[at + static_cast<size_t>(b)] == 0;
+    if (!zero) break;
+    ++silent;
+  }
+  return editgrid::EditBoundary(silent, 0);
 }
 
 }  // namespace
@@ -118,13 +145,21 @@ int Controller::RecoverPartialRegions(int volumeId) {
         // would cover what the track held there. A header further back is one
         // written while recording went on.
         unsigned long const header = audio != nullptr ? audio->BWAVHeaderCluster() : 0;
+        bool ended = false;
         if (header != 0 && audio->Dir() != nullptr && audio->Volume() != nullptr) {
           long long const end =
               FileSystem::Bytes2Samples(audio->Dir()->GetBWAVHeaderDataBytes(header)).Sample();
           long long const spc = static_cast<long long>(audio->Volume()->SamplesPerCluster());
-          if (end > 0 && end < length.Sample() && end + spc > length.Sample())
+          if (end > 0 && end < length.Sample() && end + spc > length.Sample()) {
             length = SampleNumber(end);
+            ended = true;
+          }
         }
+        // Without its end in the header (the crash came before the header
+        // was written), the silence the board left in the last cluster
+        // after the take's end is no part of it either.
+        if (!ended && audio != nullptr)
+          length = SampleNumber(length.Sample() - TrailingSilence(audio, length.Sample()));
         delete audio;
         if (length.Sample() <= 0) continue;
         auto* region = new (std::nothrow) Region(start, file, SampleNumber(0), length);

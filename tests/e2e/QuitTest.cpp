@@ -52,9 +52,8 @@ TEST_F(QuitTest, AQuitAfterPlaybackAndAfterAFloodEndsEveryTime) {
       ASSERT_TRUE(s.WaitPosition(1, seconds(10))) << s.Seen();
       ASSERT_TRUE(s.Stop()) << s.Seen();
       int const status = s.program.Quit(kQuitBound);
-      ASSERT_EQ(status, 0) << s.program.Output().substr(s.program.Output().size() > 4000
-                                                            ? s.program.Output().size() - 4000
-                                                            : 0);
+      ASSERT_EQ(status, 0) << s.program.Output().substr(
+          s.program.Output().size() > 4000 ? s.program.Output().size() - 4000 : 0);
     }
     std::filesystem::remove(machine.Path("run/rbus0"));
     {
@@ -64,8 +63,8 @@ TEST_F(QuitTest, AQuitAfterPlaybackAndAfterAFloodEndsEveryTime) {
       std::string const scan = m.Ask(std::string("scan ") + kUnit);
       size_t const at = scan.find("tag=");
       ASSERT_NE(at, std::string::npos) << scan;
-      std::string const tag = scan.substr(at + 4, scan.find_first_not_of("0123456789", at + 4) -
-                                                      (at + 4));
+      std::string const tag =
+          scan.substr(at + 4, scan.find_first_not_of("0123456789", at + 4) - (at + 4));
       ASSERT_EQ(m.Ask(std::string("grant ") + kUnit + " 1 " + tag), "ack 1 3");
       // Polls the recorder answers one by one, and bytes it drops; the
       // quit comes while they are still queued.
@@ -74,9 +73,8 @@ TEST_F(QuitTest, AQuitAfterPlaybackAndAfterAFloodEndsEveryTime) {
       EXPECT_EQ(m.Ask(std::string("flood ") + kUnit + " 4000 " + poll).rfind("sent 4000", 0), 0u);
       EXPECT_EQ(m.Ask(std::string("flood ") + kUnit + " 2000 " + junk).rfind("sent 2000", 0), 0u);
       int const status = s.program.Quit(kQuitBound);
-      ASSERT_EQ(status, 0) << s.program.Output().substr(s.program.Output().size() > 4000
-                                                            ? s.program.Output().size() - 4000
-                                                            : 0);
+      ASSERT_EQ(status, 0) << s.program.Output().substr(
+          s.program.Output().size() > 4000 ? s.program.Output().size() - 4000 : 0);
     }
     std::filesystem::remove(machine.Path("run/rbus0"));
   }

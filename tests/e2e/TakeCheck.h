@@ -131,8 +131,9 @@ inline Take ReadTake(std::string const& path) {
   }
   // A punch-out's fade file (one cluster) may go over, across its
   // crossfade, from this take's counter to that of the take it fades into
-  // (the same channel, recorded with another counter offset): one such
-  // change, no more. A longer file must keep one counter.
+  // (the same channel, recorded with another counter offset), and on
+  // across that take's own punch-out when it ends within the same cluster.
+  // A longer file must keep one counter.
   auto anchored = [&](size_t k) {
     CounterRun c;
     c.channel = static_cast<int>(static_cast<uint32_t>(s[k]) >> 18);
@@ -145,7 +146,6 @@ inline Take ReadTake(std::string const& path) {
   if (bestCount > 0 && broken != silent && s.size() <= kClusterSamples) {
     CounterRun now = anchored(kHead);
     CounterRun const first = now;
-    bool changed = false;
     size_t k = kHead, miss = 0;
     for (; now.channel >= 0 && k < silent && miss <= kHead; ++k) {
       if (follows(now, k)) {
@@ -153,10 +153,9 @@ inline Take ReadTake(std::string const& path) {
         continue;
       }
       ++miss;
-      CounterRun const next = changed ? CounterRun{} : anchored(k);
+      CounterRun const next = anchored(k);
       if (next.channel == first.channel) {
         now = next;
-        changed = true;
         miss = 0;
       }
     }
