@@ -144,9 +144,11 @@ inline Take ReadTake(std::string const& path) {
     return c;
   };
   if (bestCount > 0 && broken != silent && s.size() <= kClusterSamples) {
-    CounterRun now = anchored(kHead);
-    CounterRun const first = now;
+    // From the first counter at or after kHead: a crossfade may begin there.
     size_t k = kHead, miss = 0;
+    CounterRun now = anchored(k);
+    while (now.channel < 0 && k < std::min<size_t>(silent, 2 * kHead)) now = anchored(++k);
+    CounterRun const first = now;
     for (; now.channel >= 0 && k < silent && miss <= kHead; ++k) {
       if (follows(now, k)) {
         miss = 0;
