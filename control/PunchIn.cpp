@@ -95,14 +95,29 @@ void RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd) {
   if (bytes > file->Size()) file->SetFileSize(bytes);
 }
 
-// Whether a seamless end of a punch, as laid, joins what the track holds
-// there within the region rules: on a cluster boundary of its file (a
-// seamless end in silence has grown to one). Elsewhere the rest of the
-// track's cluster would stand alone, shorter than the rules allow.
+// Whether an end of a punch lies on a cluster boundary of its file.
 bool OnClusterBoundary(Region const* r, bool atStart) {
   if (r == nullptr || r->SamplesPerCluster() <= 0) return true;
   return atStart ? r->ClusterStart(r->StartSample()).Sample() == r->StartSample().Sample()
                  : r->ClusterEnd(r->EndSample()).Sample() == r->EndSample().Sample();
+}
+
+// Whether the punch laid on the track as it is keeps the region rules.
+bool SeamlessKeepsRules(RegionList const* track, RegionList const* punch) {
+  std::unique_ptr<RegionList> const scratch(track->Duplicate());
+  if (!scratch) return true;
+  RegionList copy(10);
+  for (RegionList::Position pos = punch->GetHeadPosition(); pos != nullptr;) {
+    Region* const r = new (std::nothrow) Region(*punch->GetNext(pos));
+    if (r == nullptr || copy.AddTail(r, 1) == nullptr) {
+      delete r;
+      return true;
+    }
+  }
+  scratch->MergeRegions(&copy);
+  bool const kept = scratch->Integrity(1, 0, 0, nullptr) == 1;
+  scratch->DestroyAll();
+  return kept;
 }
 
 // Where the track's material that plays at `from` ends: the first sample
@@ -204,17 +219,20 @@ void PunchIn::Merge() {
       p.seamless |= 2;
     RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false);
     RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0);
-    // A seamless end that meets the track's material inside a cluster (a
-    // pass begun in silence that ran into a take, a take put back after a
-    // crash) is crossfaded: no sample of what the track held is given up
-    // to the cluster grid.
-    if ((p.seamless & 1) != 0 && !OnClusterBoundary(list->GetHead(), true)) {
-      p.seamless &= ~1u;
-      p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
-    }
-    if ((p.seamless & 2) != 0 && !OnClusterBoundary(list->GetTail(), false)) {
-      p.seamless &= ~2u;
-      p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
+    // A seamless pass that would break the region rules where it meets
+    // the track's material inside a cluster (a take put back after a
+    // crash, a pass begun in silence that ran into a take) is crossfaded
+    // at the ends that do: no sample of what the track held is given up to
+    // the cluster grid.
+    if (p.seamless == 3 && !SeamlessKeepsRules(trackList, list)) {
+      if (!OnClusterBoundary(list->GetHead(), true)) {
+        p.seamless &= ~1u;
+        p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
+      }
+      if (!OnClusterBoundary(list->GetTail(), false)) {
+        p.seamless &= ~2u;
+        p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
+      }
     }
     long long const len = list->Length().Sample();
     if (len < p.in + p.out) {

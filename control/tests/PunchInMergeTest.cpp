@@ -305,15 +305,6 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
        false,
        false,
        A},
-      // A seamless end inside the track's material is crossfaded.
-      {"ending just before the track's material ends, seamless",
-       nullptr,
-       {{0, X0 + 6 * S, 0, 0, 6 * S - 32, RecordStream::kFirst | RecordStream::kLast}},
-       {},
-       {},
-       true,
-       false,
-       A},
       {"from where the track's material starts to just before its end",
        [](PunchInMergeTest& f) {
          f.song->RegionList(0)->DestroyAll();
@@ -405,6 +396,19 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
     ASSERT_EQ(undo.DoUndoEdit(), 0);
     host.changed = PhysMask();
   }
+}
+
+// A seamless pass that ends inside what the track holds, too close to a
+// cluster's end for the rest of that cluster to stand alone: its end is
+// crossfaded, and the track's material plays on after it.
+TEST_F(PunchInMergeTest, ASeamlessEndInsideAClusterOfTheTrackIsCrossfaded) {
+  New const punch{0, X0 + 6 * S, 0, 0, 6 * S - 32, RecordStream::kFirst | RecordStream::kLast};
+  Queue(punch);
+  Merge();
+  EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
+  long long const last = punch.start + punch.length - 1 - Out() / 2;
+  ExpectPlays(0, [&](long long p) { return p >= punch.start && p <= last ? Take(punch, p) : A(p); },
+              {last});
 }
 
 // The track's material ends within the stretch the board records on for

@@ -323,8 +323,10 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       double const copiedSeconds = static_cast<double>(copiedSamples) / kRate;
       double const fade = static_cast<double>(kHead) / kRate;
       if (phase == kRecording) {
-        // Counter-exact up to the copies' last flush.
-        EXPECT_NEAR(got, copiedSeconds, fade);
+        // Counter-exact up to the copies' last flush at least (the disk
+        // may hold clusters written after it), never past the kill.
+        EXPECT_GE(got, copiedSeconds - fade);
+        EXPECT_LE(got, delay + fade);
       } else if (!saveBegun) {
         // The copies hold whole clusters, the last one silent after the
         // take's end: they promise no more than the take itself.
