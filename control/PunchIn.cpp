@@ -115,7 +115,7 @@ bool SeamlessKeepsRules(RegionList const* track, RegionList const* punch) {
     }
   }
   scratch->MergeRegions(&copy);
-  bool const kept = scratch->Integrity(1, 0, 0, nullptr) == 1;
+  bool const kept = scratch->KeepsRules(1);
   scratch->DestroyAll();
   return kept;
 }
