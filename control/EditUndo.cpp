@@ -221,7 +221,7 @@ void EditUndo::SmartUndo(::Song* song, int level, RegionList const* list) {
   for (RegionList::Position pos = list->GetHeadPosition(); pos != nullptr;) {
     Region const* const region = list->GetNext(pos);
     unsigned long const id = region->File().ID();
-    if (InUse(song, id, level)) continue;
+    if (InUse(song, id, level) || KeptForSavedProject(id)) continue;
     Printf("SmartUndo: Deleting %08lx.SND", id);
     if (theQD6 != nullptr) theQD6->DeleteFile(FileID(id), 1);
     deleted++;
@@ -236,7 +236,7 @@ void EditUndo::SmartDelete(char const* what, FileMap* files) {
     ::Song* const song = host->CurrentSong();
     for (int i = 0; i < files->Count(); i++) {
       unsigned long const id = files->Entry(i)->oldID;
-      if (InUse(song, id, -1)) continue;
+      if (InUse(song, id, -1) || KeptForSavedProject(id)) continue;
       Printf(MORVU_superDebugFlag, "SmartDelete[%s]: Deleting %08lx.SND", what, id);
       if (theQD6 != nullptr) theQD6->DeleteFile(FileID(id), 1);
       deleted++;
@@ -251,17 +251,51 @@ void EditUndo::TakeRecorded(unsigned long id) {
   unsavedTakes.insert(id);
 }
 
-void EditUndo::ProjectSaved() {
+bool EditUndo::KeptForSavedProject(unsigned long id) {
   std::lock_guard<std::mutex> lock(unsavedLock);
-  unsavedTakes.clear();
+  if (savedUse.count(id) == 0) return false;
+  if (deferred.insert(id).second)
+    Printf("Reclaim: %08lx.SND kept until the project is saved without it", id);
+  return true;
 }
 
-// Which clusters of each file the lists use, counted from the file's start;
-// the files are shortened behind the last one. Shared files are left alone.
-void EditUndo::SmartReclaim() {
-  if (!ReclaimOn() || theQD6 == nullptr) return;
+void EditUndo::ProjectSaved() {
   ::Song* const song = host->CurrentSong();
+  std::map<unsigned long, long long> const now = Uses(song);
+  std::set<unsigned long> waiting;
+  {
+    std::lock_guard<std::mutex> lock(unsavedLock);
+    unsavedTakes.clear();
+    savedUse = now;
+    waiting.swap(deferred);
+  }
+  // What waited for this save: the project on the disk no longer plays it.
+  int deleted = 0;
+  for (unsigned long id : waiting) {
+    if (now.count(id) != 0 || InUse(song, id, -1)) continue;
+    Printf("Reclaim: Deleting %08lx.SND", id);
+    if (theQD6 != nullptr) theQD6->DeleteFile(FileID(id), 1);
+    deleted++;
+  }
+  if (deleted != 0 && theQD6 != nullptr) theQD6->UpdateDiskFull(1);
+}
+
+void EditUndo::ProjectLoaded() {
+  ::Song* const song = host->CurrentSong();
+  std::map<unsigned long, long long> const now = Uses(song);
+  std::lock_guard<std::mutex> lock(unsavedLock);
+  unsavedTakes.clear();
+  // Another project's files that waited for its save stay: its file on
+  // the disk still plays them.
+  deferred.clear();
+  savedUse = now;
+}
+
+// Which clusters of each file the song, its undo levels and the clipboard
+// it owns play, counted from the file's start.
+std::map<unsigned long, long long> EditUndo::Uses(::Song* song) const {
   std::map<unsigned long, long long> used;  // file -> clusters up to the last used
+  if (song == nullptr) return used;
   auto mark = [&used](RegionList const* list) {
     if (list == nullptr) return;
     for (RegionList::Position pos = list->GetHeadPosition(); pos != nullptr;) {
@@ -287,10 +321,23 @@ void EditUndo::SmartReclaim() {
   }
   Clipboard const* const clip = host->SystemRecord()->Clip();
   if (clip->IsOwnedBy(host->CurProject())) markClip(clip);
+  return used;
+}
 
+// Which clusters of each file the lists use, counted from the file's start;
+// the files are shortened behind the last one. Shared files are left alone.
+// The project on the disk is what a crash goes back to: no file is
+// shortened below what it plays until it is saved again.
+void EditUndo::SmartReclaim() {
+  if (!ReclaimOn() || theQD6 == nullptr) return;
+  std::map<unsigned long, long long> used = Uses(host->CurrentSong());
   {
     std::lock_guard<std::mutex> lock(unsavedLock);
     for (unsigned long id : unsavedTakes) used.erase(id);
+    for (auto& [id, clusters] : used) {
+      auto const saved = savedUse.find(id);
+      if (saved != savedUse.end() && saved->second > clusters) clusters = saved->second;
+    }
   }
   int trimmed = 0;
   for (auto const& [id, clusters] : used) {

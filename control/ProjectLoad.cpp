@@ -13,6 +13,7 @@
 #include "RTXSemaphore.h"
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
+#include "control/inc/EditUndo.h"
 #include "control/inc/ProjectFiles.h"
 #include "iface/Archiver.h"
 #include "engine/QD6.h"
@@ -393,6 +394,8 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
   } else if (current != 0) {
     Printf("***Loaded project %d", project);
     theQD6->SetFileParameters(0, 0);
+    // The song is what the disk holds: reclaim keeps to it until a save.
+    if (editUndo != nullptr) editUndo->ProjectLoaded();
   } else {
     Printf("***Pseudo-loaded project %d", project);
     theQD6->SetFileParameters(static_cast<int>(clusterBytes), theTempSong->AudioFormat());

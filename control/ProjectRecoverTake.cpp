@@ -3,13 +3,16 @@
 // back where they were recorded.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "control/inc/EditGrid.h"
 #include "control/inc/SongLock.h"
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
@@ -44,6 +47,32 @@ bool SongUses(::Song* song, FileID file) {
     if (list != nullptr && list->IsFileUsed(file) != 0) return true;
   }
   return false;
+}
+
+// The samples of silence at the end of the file's last cluster (as far as
+// `samples` reaches), whole steps of the edit grid; 0 when unreadable.
+long long TrailingSilence(AudioFile* audio, long long samples) {
+  FileVolume* const volume = audio->Volume();
+  if (volume == nullptr || volume->SamplesPerCluster() == 0 || samples <= 0) return 0;
+  long long const spc = static_cast<long long>(volume->SamplesPerCluster());
+  unsigned long const units = static_cast<unsigned long>((samples + spc - 1) / spc);
+  unsigned long const first = audio->FirstAudioCluster();
+  unsigned long const last = first != 0 ? audio->NextCluster(first, units - 1) : 0;
+  if (last == 0 || audio->IsValidCluster(last) == 0) return 0;
+  std::vector<unsigned char> bytes(volume->BytesPerCluster());
+  if (volume->ReadCluster(bytes.data(), last) != 0) return 0;
+  long long const inLast = samples - static_cast<long long>(units - 1) * spc;
+  long long const width = static_cast<long long>(FileSystem::Samples2Bytes(SampleNumber(1)));
+  if (width <= 0 || inLast * width > static_cast<long long>(bytes.size())) return 0;
+  long long silent = 0;
+  while (silent < inLast) {
+    size_t const at = static_cast<size_t>((inLast - silent - 1) * width);
+    bool zero = true;
+    for (long long b = 0; b < width; ++b) zero = zero && bytes[at + static_cast<size_t>(b)] == 0;
+    if (!zero) break;
+    ++silent;
+  }
+  return editgrid::EditBoundary(silent, 0);
 }
 
 }  // namespace
@@ -92,59 +121,82 @@ int Controller::RecoverPartialRegions(int volumeId) {
   if (theQD6 == nullptr || theSong == nullptr) return 0;
   std::string const disk = FAT::RecoveryDiskFolder(volumeId);
   if (disk.empty()) return 0;
-  RTXSemaphoreBlock const lock(SongSem());
-  int added = 0;
-  for (int list = 0; list < Directory::kRecoveryRegionLists; ++list) {
-    std::string const path = disk + "/projects/" + Directory::RecoveryRegionLeaf(list);
-    BFile file(path.c_str(), B_READ_WRITE);
-    std::string const bytes = ReadRegionFile(&file);
-    size_t const n = RecordStream::kRegionImageBytes;
-    for (size_t at = 0; at + n <= bytes.size(); at += n) {
-      SampleNumber start;
-      FileID file;
-      int track = -1;
-      RecordStream::ReadRegionImage(reinterpret_cast<unsigned char const*>(bytes.data() + at),
-                                    &start, &file, &track);
-      if (track < 0 || track >= BaseChannelMask::kTracks || SongUses(theSong, file)) continue;
-      // The file as the restore sized it by its chain; none: nothing to put back.
-      AudioFile* const audio = theQD6->GetFile(file);
-      SampleNumber length = FileSystem::Bytes2Samples(audio != nullptr ? audio->Size() : 0);
-      // Its clusters are whole. A take that stopped has the last one silent
-      // after its end, which its header holds; laid on whole, that silence
-      // would cover what the track held there. A header further back is one
-      // written while recording went on.
-      // The header's time reference is that of the file's first sample:
-      // a take that began inside its first cluster starts that far into it.
-      SampleNumber offset(0);
-      unsigned long const header = audio != nullptr ? audio->BWAVHeaderCluster() : 0;
-      if (header != 0 && audio->Dir() != nullptr && audio->Volume() != nullptr) {
-        long long const end =
-            FileSystem::Bytes2Samples(audio->Dir()->GetBWAVHeaderDataBytes(header)).Sample();
-        long long const spc = static_cast<long long>(audio->Volume()->SamplesPerCluster());
-        if (end > 0 && end < length.Sample() && end + spc > length.Sample())
-          length = SampleNumber(end);
-        long long const into =
-            start.Unbias().Sample() - audio->Dir()->GetBWAVHeaderStartSample(header);
-        if (into > 0 && into < spc && into < length.Sample()) offset = SampleNumber(into);
+  // Each track's regions of the take, in the order they were recorded.
+  std::map<int, std::vector<Region*>> take;
+  {
+    RTXSemaphoreBlock const lock(SongSem());
+    for (int list = 0; list < Directory::kRecoveryRegionLists; ++list) {
+      std::string const path = disk + "/projects/" + Directory::RecoveryRegionLeaf(list);
+      BFile file(path.c_str(), B_READ_WRITE);
+      std::string const bytes = ReadRegionFile(&file);
+      size_t const n = RecordStream::kRegionImageBytes;
+      for (size_t at = 0; at + n <= bytes.size(); at += n) {
+        SampleNumber start;
+        FileID file;
+        int track = -1;
+        RecordStream::ReadRegionImage(reinterpret_cast<unsigned char const*>(bytes.data() + at),
+                                      &start, &file, &track);
+        if (track < 0 || track >= BaseChannelMask::kTracks || SongUses(theSong, file)) continue;
+        // The file as the restore sized it by its chain; none: nothing to put back.
+        AudioFile* const audio = theQD6->GetFile(file);
+        SampleNumber length = FileSystem::Bytes2Samples(audio != nullptr ? audio->Size() : 0);
+        // Its clusters are whole. A take that stopped has the last one silent
+        // after its end, which its header holds; laid on whole, that silence
+        // would cover what the track held there. A header further back is one
+        // written while recording went on.
+        // The header's time reference is that of the file's first sample:
+        // a take that began inside its first cluster starts that far into it.
+        SampleNumber offset(0);
+        unsigned long const header = audio != nullptr ? audio->BWAVHeaderCluster() : 0;
+        bool ended = false;
+        if (header != 0 && audio->Dir() != nullptr && audio->Volume() != nullptr) {
+          long long const end =
+              FileSystem::Bytes2Samples(audio->Dir()->GetBWAVHeaderDataBytes(header)).Sample();
+          long long const spc = static_cast<long long>(audio->Volume()->SamplesPerCluster());
+          if (end > 0 && end < length.Sample() && end + spc > length.Sample()) {
+            length = SampleNumber(end);
+            ended = true;
+          }
+          long long const into =
+              start.Unbias().Sample() - audio->Dir()->GetBWAVHeaderStartSample(header);
+          if (into > 0 && into < spc && into < length.Sample()) offset = SampleNumber(into);
+        }
+        // Without its end in the header (the crash came before the header
+        // was written), the silence the board left in the last cluster
+        // after the take's end is no part of it either.
+        if (!ended && audio != nullptr)
+          length = SampleNumber(length.Sample() - TrailingSilence(audio, length.Sample()));
+        delete audio;
+        length = SampleNumber(length.Sample() - offset.Sample());
+        if (length.Sample() <= 0) continue;
+        auto* region = new (std::nothrow) Region(start, file, offset, length);
+        if (region == nullptr) continue;
+        take[track].push_back(region);
+        Printf("CFT: Recovered region of %08lx on track %d: %09llx samples", file.ID(), track + 1,
+               static_cast<unsigned long long>(length.Sample()));
       }
-      delete audio;
-      length = SampleNumber(length.Sample() - offset.Sample());
-      if (length.Sample() <= 0) continue;
-      auto* region = new (std::nothrow) Region(start, file, offset, length);
-      if (region == nullptr) continue;
-      if (theSong->RegionList(track) == nullptr) theSong->RegionList(track, new ::RegionList(10));
-      // Laid on as a record pass lays its take: over what the track held there.
-      ::RegionList take(10);
-      take.AddTail(region, 1);
-      theSong->RegionList(track)->MergeRegions(&take);
-      Printf("CFT: Recovered region of %08lx on track %d: %09llx samples", file.ID(), track + 1,
-             static_cast<unsigned long long>(length.Sample()));
+      // Taken: a later start must not put them back again.
+      if (!bytes.empty()) file.SetSize(0);
+    }
+  }
+  // Laid on as a record pass lays its take, over what the track held: the
+  // merge crossfades only where the take meets the track's material inside
+  // a cluster, so the list keeps its rules and what the track held after
+  // the take plays on.
+  int added = 0;
+  for (auto& [track, regions] : take) {
+    if (theSong->RegionList(track) == nullptr) theSong->RegionList(track, new ::RegionList(10));
+    for (size_t k = 0; k < regions.size(); ++k) {
+      int fade = 0;
+      if (k == 0) fade |= RecordStream::kFirst;
+      if (k + 1 == regions.size()) fade |= RecordStream::kLast;
+      theQD6->AddNewRegion(regions[k], track, static_cast<unsigned>(fade));
+      delete regions[k];
       ++added;
     }
-    // Taken: a later start must not put them back again.
-    if (!bytes.empty()) file.SetSize(0);
   }
   if (added > 0) {
+    NPEPunchIn();
     DoDirtyState(0x01);
     DoSaveState(0);
     ReCue();

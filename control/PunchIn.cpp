@@ -95,6 +95,45 @@ void RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd) {
   if (bytes > file->Size()) file->SetFileSize(bytes);
 }
 
+// Whether an end of a punch lies on a cluster boundary of its file.
+bool OnClusterBoundary(Region const* r, bool atStart) {
+  if (r == nullptr || r->SamplesPerCluster() <= 0) return true;
+  return atStart ? r->ClusterStart(r->StartSample()).Sample() == r->StartSample().Sample()
+                 : r->ClusterEnd(r->EndSample()).Sample() == r->EndSample().Sample();
+}
+
+// Whether the punch laid on the track as it is keeps the region rules.
+bool SeamlessKeepsRules(RegionList const* track, RegionList const* punch) {
+  std::unique_ptr<RegionList> const scratch(track->Duplicate());
+  if (!scratch) return true;
+  RegionList copy(10);
+  for (RegionList::Position pos = punch->GetHeadPosition(); pos != nullptr;) {
+    Region* const r = new (std::nothrow) Region(*punch->GetNext(pos));
+    if (r == nullptr || copy.AddTail(r, 1) == nullptr) {
+      delete r;
+      return true;
+    }
+  }
+  scratch->MergeRegions(&copy);
+  bool const kept = scratch->KeepsRules(1);
+  scratch->DestroyAll();
+  return kept;
+}
+
+// Where the track's material that plays at `from` ends: the first sample
+// after it (runs of regions with no gap between them count as one); `from`
+// itself when the track is silent there.
+long long MaterialEnd(RegionList const* track, long long from) {
+  long long end = from;
+  RegionList::Position pos = track->GetHeadPosition();
+  while (pos != nullptr) {
+    Region const* const r = track->GetNext(pos);
+    if (r->StartSample().Sample() > end) break;
+    if (r->EndSample().Sample() >= end) end = r->EndSample().Sample() + 1;
+  }
+  return end;
+}
+
 struct Punch {
   long long in = 0;
   long long out = 0;
@@ -180,13 +219,41 @@ void PunchIn::Merge() {
       p.seamless |= 2;
     RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false);
     RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0);
+    // A seamless pass that would break the region rules where it meets
+    // the track's material inside a cluster (a take put back after a
+    // crash, a pass begun in silence that ran into a take) is crossfaded
+    // at the ends that do: no sample of what the track held is given up to
+    // the cluster grid.
+    if (p.seamless == 3 && !SeamlessKeepsRules(trackList, list)) {
+      if (!OnClusterBoundary(list->GetHead(), true)) {
+        p.seamless &= ~1u;
+        p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
+      }
+      if (!OnClusterBoundary(list->GetTail(), false)) {
+        p.seamless &= ~2u;
+        p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
+      }
+    }
     long long const len = list->Length().Sample();
     if (len < p.in + p.out) {
       p.in = p.out = 2 * editgrid::EditBoundary(len / 4, 0);
       Check(p.seamless == 0, "!seemlessMask", __LINE__);
     }
     SampleNumber const first(list->StartSample().Sample() + p.in / 2);
-    SampleNumber const last(list->EndSample().Sample() - p.out / 2);
+    SampleNumber last(list->EndSample().Sample() - p.out / 2);
+    // The board records on for the punch-out crossfade. Where what the
+    // track held ends within that stretch, the crossfade is made to end
+    // halfway into what is left of it, so its last samples still play.
+    if (p.out > 0) {
+      long long const stop = list->EndSample().Sample() + 1 - p.out;
+      long long const held = MaterialEnd(trackList, stop);
+      long long const shorter = 2 * editgrid::EditBoundary((held - stop) / 4, 0);
+      if (held > stop && held <= list->EndSample().Sample() && shorter > 0 &&
+          stop - shorter / 2 > first.Sample()) {
+        p.out = shorter;
+        last = SampleNumber(stop + shorter / 2);
+      }
+    }
     if (p.seamless == 3) {
       trackList->MergeRegions(list);
       Check(trackList->Integrity(1, 0, 1, nullptr) != 0,

@@ -586,6 +586,15 @@ int RegionList::Integrity(int clusterRules, int listing, int onlyWhenChecking,
   return bad == 0 ? 1 : 0;
 }
 
+bool RegionList::KeepsRules(int clusterRules) const {
+  long long const absMin = clusterRules ? AbsMinSamplesPerCluster() : 0;
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext)
+    if (Rules(n->data, n->pNext != nullptr ? n->pNext->data : nullptr, clusterRules, absMin,
+              false) != 0)
+      return false;
+  return true;
+}
+
 void RegionList::Dump(Region const* r, char const* label, Region const* other) const {
   if (!MORVU_mungeDebug || (!debugFlag && RTXDebug::TraceLevel() <= 1)) return;
   if (r == nullptr) r = other, other = nullptr;

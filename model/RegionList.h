@@ -109,6 +109,8 @@ class RegionList {
   // 1 when the list obeys every rule (order, no overlap, no empty region
   // and, with clusterRules, the cluster and edit-grid sizes).
   int Integrity(int clusterRules, int listing, int onlyWhenChecking, int* badCount) const;
+  // The same rules, asked quietly: whether every region keeps them.
+  bool KeepsRules(int clusterRules) const;
   void Dump(Region const* region, char const* label, Region const* other) const;
 
   // The smallest and largest piece of one cluster a list may hold.

@@ -9,6 +9,7 @@
 // and forwards its undo, redo and reclaim operations here.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -77,7 +78,11 @@ class EditUndo {
   // while the crossfades that took over its end were only in the song.
   void SmartReclaim();
   void TakeRecorded(unsigned long id);
+  // The project on the disk is the song as now: what waited for the save
+  // (files only the saved project still played) goes. Loading a project
+  // starts the same record afresh.
   void ProjectSaved();
+  void ProjectLoaded();
   EditHost* Host() const { return host; }
   // Another project's clipboard becomes shared before it is used here.
   void OwnClipboard();
@@ -86,8 +91,14 @@ class EditUndo {
   int Exchange(bool redo);
   bool ReclaimOn() const;
   bool InUse(::Song* song, unsigned long id, int level) const;
+  std::map<unsigned long, long long> Uses(::Song* song) const;
+  // A file the project on the disk plays waits for the next save before it
+  // is deleted: a crash before then goes back to that project.
+  bool KeptForSavedProject(unsigned long id);
 
   EditHost* host;
   std::mutex unsavedLock;  // the save may run on another task
   std::set<unsigned long> unsavedTakes;
+  std::map<unsigned long, long long> savedUse;  // the saved project's files and clusters
+  std::set<unsigned long> deferred;             // deletions waiting for a save
 };

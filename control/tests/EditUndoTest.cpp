@@ -293,6 +293,39 @@ TEST_F(EditUndoTest, ClearingALevelDeletesOnlyWhatNothingElseUses) {
   }
 }
 
+// The project on the disk is what a crash goes back to: a file it plays is
+// deleted only once the project has been saved without it.
+TEST_F(EditUndoTest, AFileTheSavedProjectPlaysWaitsForTheNextSave) {
+  Fill(Track(0), {{0, 100, 1, 0}});
+  undo.ProjectSaved();
+  Edit(6, {0}, [&] {
+    Track(0)->DestroyAll();
+    Track(0)->AddRawRegion(regiontest::Make({0, 100, 2, 0}), nullptr, 1);
+  });
+  undo.SmartUndo(song, 1);
+  song->UndoReset(1);
+  FileMap rendered(0);
+  rendered.Add(1, 1);
+  rendered.Add(3, 3);
+  undo.SmartDelete("Munge", &rendered);
+  EXPECT_EQ(engine.deleted, (std::vector<unsigned long>{3})) << "only what the disk never played";
+  undo.ProjectSaved();
+  EXPECT_EQ(engine.deleted, (std::vector<unsigned long>{3, 1}));
+  undo.ProjectSaved();
+  EXPECT_EQ(engine.deleted.size(), 2u) << "deleted once";
+
+  // A project loaded plays its files as the disk holds them; what waited
+  // for another project's save is left to that project.
+  Fill(Track(1), {{0, 100, 4, 0}});
+  undo.ProjectLoaded();
+  Edit(6, {1}, [&] { Track(1)->DestroyAll(); });
+  undo.SmartUndo(song, 2);
+  song->UndoReset(2);
+  undo.ProjectLoaded();
+  undo.ProjectSaved();
+  EXPECT_EQ(engine.deleted.size(), 2u);
+}
+
 TEST_F(EditUndoTest, UnusedRenderedFilesAreDeletedAndTheMapEmptied) {
   Fill(Track(0), {{0, 100, 4, 0}});
   FileMap rendered(0);

@@ -30,15 +30,24 @@ class ProjectRecoverWave : public projecttest::AudioProjectTest {
     ASSERT_EQ(controller->LoadProject(7, 1, nullptr, 0, 0), 0) << log->Text();
     controller->Song()->Reset(1);
   }
-  // A take of whole clusters whose header gives `samples`.
-  void Recorded(unsigned long id, int clusters, long long samples) {
+  // A take of whole clusters whose header gives `samples`; the last
+  // `silent` samples of its last cluster are silence, as the board leaves
+  // them after a take's end.
+  void Recorded(unsigned long id, int clusters, long long samples, long long silent = 0) {
     std::unique_ptr<AudioFile> f;
     ASSERT_NO_FATAL_FAILURE(CreateAudioFile(id, &f));
     char description[] = "recorded";
     f->CreateBWAVHeader(static_cast<unsigned long>(f->Dir()->EntryIndex(f->Entry())), 48000, 3, 0,
                         0, 0, 1, 0, description);
     std::string const data(bytes, '\x11');
-    for (int c = 0; c < clusters; c++) ASSERT_NO_FATAL_FAILURE(AppendCluster(f.get(), data));
+    for (int c = 0; c < clusters; c++) {
+      std::string cluster = data;
+      if (c + 1 == clusters)
+        std::fill(
+            cluster.end() - static_cast<long>(FileSystem::Samples2Bytes(SampleNumber(silent))),
+            cluster.end(), '\0');
+      ASSERT_NO_FATAL_FAILURE(AppendCluster(f.get(), cluster));
+    }
     unsigned long const size = FileSystem::Samples2Bytes(SampleNumber(samples));
     f->UpdateBWAVHeader(0, 0, size, 1, 0, description, 0);
     ASSERT_EQ(Volume()->Update(1), 0);
@@ -65,16 +74,19 @@ TEST_F(ProjectRecoverWave, ATakeGoesBackAsFarAsItsHeaderSaysOverTheTracksEarlier
   // The track plays an earlier take of seven clusters from zero; the
   // crashed take over it has four. Stopped halfway into its fourth, its
   // header says so; a header still as recording wrote it two clusters in
-  // says nothing of the end, and the take goes back whole.
+  // says nothing of the end, and the take goes back whole, but for the
+  // silence the board left after its end.
   struct Case {
-    long long header, back;
-  } const cases[] = {{3 * spc + spc / 2, 3 * spc + spc / 2}, {2 * spc, 4 * spc}};
+    long long header, silent, back;
+  } const cases[] = {{3 * spc + spc / 2, spc / 2, 3 * spc + spc / 2},
+                     {2 * spc, 0, 4 * spc},
+                     {2 * spc, spc / 4, 3 * spc + 3 * spc / 4}};
   unsigned long id = 0x20;
   for (Case const& c : cases) {
     SCOPED_TRACE(c.header);
     unsigned long const earlier = id++, take = id++;
     Recorded(earlier, 7, 7 * spc);
-    Recorded(take, 4, c.header);
+    Recorded(take, 4, c.header, c.silent);
     if (HasFatalFailure()) return;
     Song* s = controller->Song();
     if (s->RegionList(0) == nullptr) s->RegionList(0, new RegionList(10));

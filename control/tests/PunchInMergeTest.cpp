@@ -295,6 +295,39 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
        true,
        false,
        A},
+      // The punch ends a few samples before what the track holds does: the
+      // rest of the track's last cluster is too short to stand alone.
+      {"ending just before the track's material ends, crossfaded",
+       nullptr,
+       {{0, X0 + 6 * S + 96, 0, 0, 6 * S - 96 - 32, kWhole}},
+       {},
+       {},
+       false,
+       false,
+       A},
+      {"from where the track's material starts to just before its end",
+       [](PunchInMergeTest& f) {
+         f.song->RegionList(0)->DestroyAll();
+         f.Lay(0, X0, f.a, 0, 6 * S);
+         f.Lay(0, X0 + 6 * S, f.a, 6 * S, 6 * S);
+       },
+       {{0, X0 + 6 * S, 0, 0, 6 * S - 32, kWhole}},
+       {},
+       {},
+       false,
+       false,
+       A},
+      {"crossfaded out past the end of the track's material",
+       [](PunchInMergeTest& f) {
+         f.song->RegionList(0)->DestroyAll();
+         f.Lay(0, X0, f.a, 0, 11 * S + 896);
+       },
+       {{0, X0 + 6 * S + 96, 0, 0, 6 * S - 96 - 32, kWhole}},
+       {},
+       {},
+       false,
+       false,
+       [](long long p) { return p < X0 + 11 * S + 896 ? A(p) : 0; }},
       {"on two tracks in one pass",
        nullptr,
        {{0, P, 0, 0, 3 * S + 512, kWhole}},
@@ -363,6 +396,39 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
     ASSERT_EQ(undo.DoUndoEdit(), 0);
     host.changed = PhysMask();
   }
+}
+
+// A seamless pass that ends inside what the track holds, too close to a
+// cluster's end for the rest of that cluster to stand alone: its end is
+// crossfaded, and the track's material plays on after it.
+TEST_F(PunchInMergeTest, ASeamlessEndInsideAClusterOfTheTrackIsCrossfaded) {
+  New const punch{0, X0 + 6 * S, 0, 0, 6 * S - 32, RecordStream::kFirst | RecordStream::kLast};
+  Queue(punch);
+  Merge();
+  EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
+  long long const last = punch.start + punch.length - 1 - Out() / 2;
+  ExpectPlays(0, [&](long long p) { return p >= punch.start && p <= last ? Take(punch, p) : A(p); },
+              {last});
+}
+
+// The track's material ends within the stretch the board records on for
+// the punch-out crossfade: the crossfade ends before it does, and its last
+// samples play as they were.
+TEST_F(PunchInMergeTest, APunchOutCrossfadeEndsBeforeTheTracksMaterialDoes) {
+  song->RegionList(0)->DestroyAll();
+  long long const end = X0 + 11 * S + 896;  // where track 0 falls silent
+  Lay(0, X0, a, 0, end - X0);
+  New const punch{0, X0 + 6 * S + 96, 0, 0, 6 * S - 96 - 32, kWhole};
+  long long const stop = punch.start + punch.length - Out();  // where recording stopped
+  ASSERT_GT(end, stop);
+  Queue(punch);
+  Merge();
+  EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
+  std::vector<int32_t> const got = Play(*song->RegionList(0), stop - 2 * S, 3 * S);
+  auto at = [&](long long p) { return got[static_cast<size_t>(p - (stop - 2 * S))]; };
+  for (long long p = stop - 2 * S; p < stop; ++p) ASSERT_EQ(at(p), Take(punch, p)) << p - X0;
+  for (long long p = end - (end - stop) / 4; p < end; ++p) ASSERT_EQ(at(p), A(p)) << p - X0;
+  for (long long p = end; p < stop + S; ++p) ASSERT_EQ(at(p), 0) << p - X0;
 }
 
 // Two punches on one track in one pass: the track is saved once, at its

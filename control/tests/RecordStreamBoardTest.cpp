@@ -370,8 +370,10 @@ TEST_P(CrossfadedPunchTest, TheTakeFadesOutAndBackInAroundThePunch) {
 }
 
 // A punch that begins in the silence before the take and ends inside it is
-// seamless at both ends: the take resumes where the punch ends, sample for
-// sample, and the board records nothing past the punch-out.
+// seamless at both ends as the board records it (nothing past the
+// punch-out). Where it ends, the rest of the take's cluster is too short to
+// stand alone: the merge crossfades that end over the punch's last samples,
+// and the take resumes after it, sample for sample.
 TEST_F(CrossfadedPunchTest, APunchFromSilenceIsSeamlessAtBothEnds) {
   long long const at = 96000 + kBias, length = 6 * S;
   Take(at, length);
@@ -395,9 +397,12 @@ TEST_F(CrossfadedPunchTest, APunchFromSilenceIsSeamlessAtBothEnds) {
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(log->Text().find("NON-SEAMLESS"), std::string::npos) << log->Text();
 
+  EXPECT_EQ(host.song.RegionList(track)->Integrity(1, 0, 0, nullptr), 1);
   std::map<long long, int32_t> const now = SongSamples();
-  for (long long i = in; i < end; ++i)
+  for (long long i = in; i < end; ++i) {
+    if (i >= out - kFade && i <= out) continue;  // the punch-out crossfade
     ASSERT_EQ(now.at(i), i < out ? kNew : old.at(i)) << "at " << i - in;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StopOrAutomatic, CrossfadedPunchTest, ::testing::Bool());

@@ -90,7 +90,7 @@ TEST_F(WaveEntryTest, EmptyAndFileClusterEntriesAreFilledAsAsked) {
 }
 
 TEST_F(WaveEntryTest, ARecordedRegionKeepsItsCopyTrackAndFlag) {
-  WaveSpan span{SampleNumber(1000), SampleNumber(64), SampleNumber(500), nullptr};
+  WaveSpan span{SampleNumber(1000), SampleNumber(64), SampleNumber(500), nullptr, {}};
   WaveRegion r(span, 6, 1);
   span.length = SampleNumber(1);  // the node holds its own copy
   EXPECT_EQ(r.TheRegion().length.Sample(), 500);

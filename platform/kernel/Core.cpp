@@ -61,14 +61,44 @@ void EndForeign(const std::shared_ptr<ThreadRec>& rec) {
   c.threads.erase(rec->id);
 }
 
+// Once the holder below is destroyed the thread may still run code that
+// uses the runtime: its other thread-local destructors and, on the main
+// thread, every static destructor (exit() ends the thread-local objects
+// first). Such late calls get a record of their own that is never freed;
+// these flags have no destructor, so they stay readable to the end.
+thread_local bool tlsHolderGone = false;
+thread_local ThreadRec* tlsLate = nullptr;
+thread_local thread_id tlsLastId = -1;
+
 struct TlsHolder {
   std::shared_ptr<ThreadRec> rec;
   ~TlsHolder() {
+    if (rec) tlsLastId = rec->id;
     if (rec && !rec->spawned) EndForeign(rec);
+    rec.reset();
+    tlsHolderGone = true;
   }
 };
 
 thread_local TlsHolder tlsSelf;
+
+// The record of a thread whose holder is gone: it keeps the thread's id but
+// is no longer listed (the thread has ended for everyone else). Kept in a
+// list that is never destroyed.
+ThreadRec* LateSelf() {
+  if (tlsLate != nullptr) return tlsLate;
+  auto* rec = new ThreadRec;
+  rec->pthread = pthread_self();
+  rec->name = "ending";
+  RecordStack(rec);
+  Core& c = core();
+  static auto* kept = new std::vector<std::unique_ptr<ThreadRec>>;
+  std::lock_guard<std::mutex> lk(c.m);
+  rec->id = tlsLastId >= 0 ? tlsLastId : c.nextThreadId++;
+  kept->emplace_back(rec);
+  tlsLate = rec;
+  return rec;
+}
 
 }  // namespace
 
@@ -85,9 +115,12 @@ void RecordStack(ThreadRec* rec) {
   }
 }
 
-void SetSelf(const std::shared_ptr<ThreadRec>& rec) { tlsSelf.rec = rec; }
+void SetSelf(const std::shared_ptr<ThreadRec>& rec) {
+  if (!tlsHolderGone) tlsSelf.rec = rec;
+}
 
 ThreadRec* Self() {
+  if (tlsHolderGone) return LateSelf();
   if (tlsSelf.rec) return tlsSelf.rec.get();
   auto rec = std::make_shared<ThreadRec>();
   rec->pthread = pthread_self();

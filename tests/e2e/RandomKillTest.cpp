@@ -247,6 +247,8 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       }
       s.program.Kill();
       copied = TakeInCopies(machine.root);
+      // The take's STOP lays it by the region list's rules.
+      EXPECT_EQ(Faults(s.program.Output()), "") << "in the run that was killed";
     }
     // The killed program's panel link is left behind: the next start makes
     // its own, which the panel must wait for.
@@ -272,6 +274,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       ASSERT_TRUE(s.WaitPosition(6, seconds(20))) << s.Seen();
       ASSERT_TRUE(s.Stop()) << s.Seen();
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+      EXPECT_EQ(Faults(s.program.Output()), "") << "in the start after the kill";
       for (int channel = 0; channel < 4; ++channel)
         played[channel] = ReadWav24(OutputChannel(machine.root, channel));
     }
@@ -320,8 +323,10 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       double const copiedSeconds = static_cast<double>(copiedSamples) / kRate;
       double const fade = static_cast<double>(kHead) / kRate;
       if (phase == kRecording) {
-        // Counter-exact up to the copies' last flush.
-        EXPECT_NEAR(got, copiedSeconds, fade);
+        // Counter-exact up to the copies' last flush at least (the disk
+        // may hold clusters written after it), never past the kill.
+        EXPECT_GE(got, copiedSeconds - fade);
+        EXPECT_LE(got, delay + fade);
       } else if (!saveBegun) {
         // The copies hold whole clusters, the last one silent after the
         // take's end: they promise no more than the take itself.

@@ -131,8 +131,9 @@ inline Take ReadTake(std::string const& path) {
   }
   // A punch-out's fade file (one cluster) may go over, across its
   // crossfade, from this take's counter to that of the take it fades into
-  // (the same channel, recorded with another counter offset): one such
-  // change, no more. A longer file must keep one counter.
+  // (the same channel, recorded with another counter offset), and on
+  // across that take's own punch-out when it ends within the same cluster.
+  // A longer file must keep one counter.
   auto anchored = [&](size_t k) {
     CounterRun c;
     c.channel = static_cast<int>(static_cast<uint32_t>(s[k]) >> 18);
@@ -143,20 +144,20 @@ inline Take ReadTake(std::string const& path) {
     return c;
   };
   if (bestCount > 0 && broken != silent && s.size() <= kClusterSamples) {
-    CounterRun now = anchored(kHead);
-    CounterRun const first = now;
-    bool changed = false;
+    // From the first counter at or after kHead: a crossfade may begin there.
     size_t k = kHead, miss = 0;
+    CounterRun now = anchored(k);
+    while (now.channel < 0 && k < std::min<size_t>(silent, 2 * kHead)) now = anchored(++k);
+    CounterRun const first = now;
     for (; now.channel >= 0 && k < silent && miss <= kHead; ++k) {
       if (follows(now, k)) {
         miss = 0;
         continue;
       }
       ++miss;
-      CounterRun const next = changed ? CounterRun{} : anchored(k);
+      CounterRun const next = anchored(k);
       if (next.channel == first.channel) {
         now = next;
-        changed = true;
         miss = 0;
       }
     }

@@ -2,10 +2,13 @@
 #include <sched.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "TestUtil.h"
+#include "platform/kernel/Core.h"
 
 TEST(Thread, StartsSuspendedAndRunsAfterResume) {
   VirtualClock();
@@ -225,3 +228,55 @@ TEST(Thread, RealTimeSchedulingOnlyOnTheRealClock) {
 }
 
 }  // namespace ThreadTest
+
+namespace {
+
+// A thread-local object made before its thread first used the runtime is
+// destroyed after the thread's runtime record: as the main thread's static
+// destructors run after its thread-local ones.
+struct LateRuntimeUser {
+  bool armed = false;
+  thread_id* id = nullptr;
+  status_t* empty = nullptr;
+  status_t* taken = nullptr;
+  ~LateRuntimeUser() {
+    if (!armed) return;
+    // Whatever the thread's record held is taken over by new allocations
+    // (the allocator hands a block of the same size back first), so a
+    // freed record cannot pass for a live one.
+    std::vector<void*> blocks;
+    for (size_t size = sizeof(platform::kernel::ThreadRec);
+         size <= sizeof(platform::kernel::ThreadRec) + 64; size += 8)
+      for (int n = 0; n < 4; ++n) blocks.push_back(std::memset(std::malloc(size), 0xFF, size));
+    *id = find_thread(nullptr);
+    sem_id const s = create_sem(0, "late");
+    *empty = acquire_sem_etc(s, 1, B_RELATIVE_TIMEOUT, 0);
+    release_sem(s);
+    *taken = acquire_sem(s);
+    delete_sem(s);
+    for (void* b : blocks) std::free(b);
+  }
+};
+
+}  // namespace
+
+TEST(Thread, TheRuntimeAnswersAfterTheThreadsOwnEnd) {
+  for (int round = 0; round < 2; ++round) {
+    thread_id early = -1;
+    thread_id late = -2;
+    status_t empty = B_OK;
+    status_t taken = B_ERROR;
+    std::thread([&] {
+      thread_local LateRuntimeUser user;
+      user = {true, &late, &empty, &taken};
+      early = find_thread(nullptr);
+    }).join();
+    EXPECT_GT(early, 0);
+    EXPECT_EQ(late, early) << "the thread keeps its id to the end";
+    EXPECT_NE(empty, B_OK);
+    EXPECT_EQ(taken, B_OK);
+    // The ended thread is no longer listed.
+    thread_info info;
+    EXPECT_EQ(get_thread_info(early, &info), B_BAD_THREAD_ID);
+  }
+}
