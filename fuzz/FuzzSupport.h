@@ -11,6 +11,7 @@
 #include <string>
 
 #include "RTXDebug.h"
+#include "fuzz/FuzzTemp.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/RecordStreamMemory.h"
 #include "file/filelib/tests/RecordStreamSample.h"
@@ -31,9 +32,7 @@ class DropDevice : public RTXDebugDevice {
 
 inline recordmem::MemoryVolume& Volume() {
   static recordmem::MemoryVolume* volume = [] {
-    char pattern[] = "/tmp/morvu-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    setenv("MORVU_BOOT", pattern, 1);
+    setenv("MORVU_BOOT", MakeTempFolder("record").c_str(), 1);
     platform::HostPaths::SetRoot("");
     RTXDebug::DebugDevice(new DropDevice);  // kept until the process ends
     FileSystem::Init();
