@@ -138,5 +138,25 @@ morvu_fuzz_target(wav_chunks LIBS archiver file_filelib Utilities morvu_platform
 morvu_fuzz_target(tl_opentl LIBS file_ra2424 file_hfs file_filelib Utilities
   morvu_platform)
 
+# What else takes outside input, each straight from its bytes; none needs a
+# seed (each runs as the line below shows, with its own folder):
+#   build-fuzz/fuzz/fuzz_machine_ini -max_len=2048 -max_total_time=600 fuzz-out/ini
+# the simulated machine's machine.ini; the software-update list (swu.xml);
+# the remote-bus receiver (front panel and KP-4 answers); the UDF reader's
+# volume descriptor sequence (sector size and start, then the medium); the
+# tracker-module reader of IMPORT MOD; a backup set's flat map MAP.TXT; a
+# Sound Designer II file's region list.
+morvu_fuzz_target(machine_ini LIBS sim_machine)
+morvu_fuzz_target(update_list LIBS dialog)
+morvu_fuzz_target(rembus_receiver LIBS rembus sim_clock Utilities morvu_platform)
+morvu_fuzz_target(udf_descriptors LIBS file_udf Utilities morvu_platform)
+morvu_fuzz_target(mod_file LIBS dialog file_filelib Utilities morvu_platform)
+morvu_fuzz_target(flat_map LIBS model file_filelib Utilities morvu_platform)
+morvu_fuzz_target(sd2_region_list LIBS file_ra2424)
+# The web server's requests over loopback to its connection handler, its
+# URI unescaping and a realm's Basic credentials (first byte: which):
+#   build-fuzz/fuzz/fuzz_pellow_request -max_len=4096 -max_total_time=600 fuzz-out/request
+morvu_fuzz_target(pellow_request LIBS web)
+
 get_property(morvu_fuzz_targets GLOBAL PROPERTY MORVU_FUZZ_TARGETS)
 add_custom_target(fuzz DEPENDS ${morvu_fuzz_targets})
