@@ -99,9 +99,11 @@ morvu_fuzz_target(ninepin_packet LIBS sony control Utilities morvu_platform)
 morvu_fuzz_target(remfold_listing LIBS remfold_ftp)
 morvu_fuzz_target(remfold_request LIBS remfold_core)
 
-# The network link's MNCP datagram decoder; seeds in fuzz/corpus/mncp:
+# The network link's MNCP datagram decoder, then the same bytes as one
+# command to the link task's handlers on a slave's controller; seeds in
+# fuzz/corpus/mncp:
 #   build-fuzz/fuzz/fuzz_mncp_datagram -max_total_time=300 fuzz-out/mncp
-morvu_fuzz_target(mncp_datagram LIBS netlink)
+morvu_fuzz_target(mncp_datagram LIBS netlink link sim_clock Utilities morvu_platform)
 
 # The network link's walk over a RIFF file for its LIST chunk; no seed
 # needed:
