@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (written != 0) fuzzsupport::Fail("a map read could not be written");
   FlatMap again;
   if (Load(&again, "G") != 0) fuzzsupport::Fail("a written map does not read");
-  if (again.GetEntryCount() != map.GetEntryCount() ||
-      again.GetLastFileID() != map.GetLastFileID())
+  if (again.GetEntryCount() != map.GetEntryCount() || again.GetLastFileID() != map.GetLastFileID())
     fuzzsupport::Fail("a written map reads with other entries");
   return 0;
 }

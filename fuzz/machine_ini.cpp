@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     MachineConfig::ScsiTarget const& target = entry.second;
     bool const hostFile = target.kind != MachineConfig::ScsiTarget::kSg &&
                           target.kind != MachineConfig::ScsiTarget::kAudioCd;
-    if (hostFile && !Inside(target.image, root))
-      std::abort();
+    if (hostFile && !Inside(target.image, root)) std::abort();
   }
   if (config.ide.system && !Inside(config.ide.image, root)) std::abort();
   // Sizes are sizes or -1.

@@ -73,8 +73,8 @@ Unit* M_unit = nullptr;
 void RunCommand(uint8_t const* data, size_t size) {
   if (size < 5) return;
   if (M_unit == nullptr) M_unit = new Unit;
-  unsigned long const command = static_cast<unsigned long>(data[0]) | data[1] << 8 |
-                                data[2] << 16 | static_cast<unsigned long>(data[3]) << 24;
+  unsigned long const command = static_cast<unsigned long>(data[0]) | data[1] << 8 | data[2] << 16 |
+                                static_cast<unsigned long>(data[3]) << 24;
   mncptest::Bytes const payload(data + 5, data + size);
   M_unit->Send(mncptest::Wire(1, command, payload, data[4], M_unit->tag));
   for (mncptest::Bytes const& reply : M_unit->Drain())

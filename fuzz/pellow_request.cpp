@@ -69,13 +69,25 @@ struct Server {
   // The request on a new connection, the write side closed after it; the
   // answer until the server closes (or two seconds pass).
   std::string Exchange(uint8_t const* data, size_t size) const {
-    int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) std::abort();
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(listener->Port()));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::abort();
+    // Closed with a reset: thousands of connections a second would hold
+    // every local port in TIME_WAIT.
+    linger const reset{1, 0};
+    int fd = -1;
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) std::abort();
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
+      ::close(fd);
+      // The listener must take a connection again soon.
+      if (std::chrono::steady_clock::now() > give_up) std::abort();
+      ::usleep(1000);
+    }
     size_t sent = 0;
     while (sent < size) {
       ssize_t const n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);

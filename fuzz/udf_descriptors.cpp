@@ -25,13 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   static int const fd = memfd_create("udf", 0);
   if (fd < 0) std::abort();
   if (ftruncate(fd, 0) != 0) std::abort();
-  if (size > 2 && pwrite(fd, data + 2, size - 2, 0) != static_cast<ssize_t>(size - 2))
-    std::abort();
+  if (size > 2 && pwrite(fd, data + 2, size - 2, 0) != static_cast<ssize_t>(size - 2)) std::abort();
   std::vector<unsigned char> slots(5 * sectorSize, 0);
   char name[] = "Main";
   ClearError();
-  int const status =
-      ReadVDS(fd, slots.data(), name, location, 16 * sectorSize, sectorSize);
+  int const status = ReadVDS(fd, slots.data(), name, location, 16 * sectorSize, sectorSize);
   if (status != 0 && status != 23) std::abort();
   DumpError();
   // The identifiers of the descriptors as the mount shows them.
