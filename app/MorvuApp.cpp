@@ -481,7 +481,8 @@ void MorvuApp::LoadRecords() {
 // While the controller still runs: what is dirty saved, the disks unmounted.
 void MorvuApp::SaveRecords() {
   int const status = controller->Shutdown(nullptr, kShutdownSaveFlags, 0, 1);
-  if (status != 0) Printf("Shut-down: unmount failed [%s]", ErrorText(status));
+  if (status != 0) Printf("Shut-down: not everything was saved [%s]", ErrorText(status));
+  shutDownClean = status == 0;
 }
 
 void MorvuApp::CreateTasks() {

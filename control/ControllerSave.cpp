@@ -77,6 +77,14 @@ int Controller::DoSaveState(int all) {
   // Without a volume to save on there is nothing to try again.
   if (result == 0 || theQD6->SaveVolume() == nullptr) dirtyMask = 0;
   if (result == 0) Printf(FILESYS_DebugFlag, "State saved without error");
+  // Told once (1: to tell, 2: told) until a save succeeds again.
+  if (result != 0 && theQD6->SaveVolume() != nullptr) {
+    int32_t none = 0;
+    if (saveFailedFlag.compare_exchange_strong(none, 1))
+      Printf("State not saved [%s]", ErrorText(result));
+  } else if (result == 0) {
+    saveFailedFlag.store(0);
+  }
   // The project on the disk now holds what took over the new takes' ends.
   if (result == 0 && savedProject && editUndo != nullptr) editUndo->ProjectSaved();
   // A play or record that opened the save volume for crash recovery and

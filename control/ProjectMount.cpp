@@ -110,9 +110,18 @@ int Controller::DoUnmount(int eject, int writeNotes) {
   FileVolume* const save = theQD6->MountedFlag() != 0 ? theQD6->SaveVolume() : nullptr;
   int const volumeId = save != nullptr ? save->VolumeID() : -1;
   int status = 0;
+  unsavedStatus = 0;
   if (theQD6->MountedFlag() != 0) {
     DoStop();
-    SaveBeforeReset();
+    unsavedStatus = SaveBeforeReset();
+    if (unsavedStatus != 0) {
+      // What the save could not write (a full disk) is still in the
+      // crash-recovery copies: the disk stays open for them, so the next
+      // start puts the takes back, and the last good project files stay.
+      Printf("Unmount: state not saved [%s]; the disk stays open for record recovery",
+             ErrorText(unsavedStatus));
+      doPlayOpenVol = 0;
+    }
     RTXSemaphoreBlock song(SongSem());
     // The disk leaves with its own map.
     if (writeNotes != 0 && volumeId >= 0) {
@@ -157,7 +166,9 @@ int Controller::DoShutdown(LongOpBlock* progress, int saveFlags, int eject, int 
     DoMakePortable(progress);
   }
   ShowProgress(progress, "   UNMOUNTING   ");
-  return DoUnmount(eject, writeNotes);
+  int const status = DoUnmount(eject, writeNotes);
+  // A shut-down that could not save is no clean one, though the disks went.
+  return status != 0 ? status : unsavedStatus;
 }
 
 int Controller::DoMoveAudio(SampleNumber* delta) {

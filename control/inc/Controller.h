@@ -188,6 +188,10 @@ class Controller : public RTXTask, public QD6Listener {
   int ZoomTrackSoloFlag() const { return zoomTrackSoloFlag; }
   int DiskFullPunchOutFlag() const { return diskFullPunchOutFlag; }
   void DiskFullPunchOutFlag(int flag) { diskFullPunchOutFlag = flag; }
+  // A save of the state that failed (it is tried again): 1 until the LCD
+  // has told it, then 2 until a save succeeds.
+  int SaveFailedFlag() const { return saveFailedFlag.load(); }
+  void SaveFailedFlag(int flag) { saveFailedFlag.store(flag); }
   int CycleFlag() const { return cycleFlag; }
   int BlinkRecordFlag() const { return blinkRecordFlag; }
   void AbortRecordFlag(int flag) { abortRecordFlag = flag; }
@@ -865,6 +869,10 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t trackSoloFlag = 0;
   int32_t zoomTrackSoloFlag = 0;
   int32_t diskFullPunchOutFlag = 0;
+  // The last unmount's save of what was dirty: 0, or why it failed.
+  int unsavedStatus = 0;
+  // Set when a save of the state fails; the main screen tells it.
+  std::atomic<int32_t> saveFailedFlag{0};
   std::atomic<int32_t> cycleFlag{0};
   SampleNumber cycleIn = SampleNumber::Invalid();
   SampleNumber cycleOut = SampleNumber::Invalid();
