@@ -136,6 +136,10 @@ int Controller::DoSaveAll(int text) {
 }
 
 int Controller::SaveSystem(int text) {
+  if (systemDamage.load() != 0) {
+    Printf("System not saved: the damaged files stay until the user is told");
+    return 0;
+  }
   M_SetSystemFnames();
   int status = 0;
   for (int i = 0; i < kVolumes && status == 0; i++) {
@@ -206,6 +210,10 @@ int Controller::SaveProject(int project, int useCurrentSong, int format) {
 int Controller::SavePrefs(int text) {
   FileVolume* v = theQD6->OpSysVolume();
   if (v == nullptr || !v->IsMounted()) return ERR_NO_VOLUME;
+  if (prefsDamage.load() != 0) {
+    Printf("Prefs not saved: the damaged file stays until the user is told");
+    return 0;
+  }
   char tmp[kPathSize], txt[kPathSize], bin[kPathSize];
   M_PrefsPaths(v, tmp, txt, bin);
   Printf("Saving %c:%s ...", v->DriveLetter(), text != 0 ? txt : bin);

@@ -602,6 +602,14 @@ class Controller : public RTXTask, public QD6Listener {
   int LoadSystem();
   int CheckProjectList();
   int LoadPrefs();
+  // Records that could not be read and were replaced by defaults: 1 until
+  // the user has been told (the start-up's mount tells it), and until then
+  // nothing is saved over the damaged files.
+  int PrefsDamage() const { return prefsDamage.load(); }
+  int SystemDamage() const { return systemDamage.load(); }
+  // Told: the defaults are saved over the damaged files from now on.
+  void PrefsDamageTold();
+  void SystemDamageTold();
   int LoadProject(int project, int current, FileMap* map, int missingIsError, int mode);
   int ResetSystemAndSong(int newSong);
   // The song's undo ring rebuilt with count levels through the undo file.
@@ -873,6 +881,8 @@ class Controller : public RTXTask, public QD6Listener {
   int unsavedStatus = 0;
   // Set when a save of the state fails; the main screen tells it.
   std::atomic<int32_t> saveFailedFlag{0};
+  std::atomic<int32_t> prefsDamage{0};
+  std::atomic<int32_t> systemDamage{0};
   std::atomic<int32_t> cycleFlag{0};
   SampleNumber cycleIn = SampleNumber::Invalid();
   SampleNumber cycleOut = SampleNumber::Invalid();

@@ -242,6 +242,27 @@ TEST_F(ProjectSave, FileCutShortGivesWayToAWholeCopy) {
   EXPECT_EQ(half.substr(0, 5), "HALF|");  // the name and the first tracks
 }
 
+// Both copies of the system record cut short: the disk stays usable with an
+// empty system, the damage is kept for the user to be told, and until then
+// nothing is saved over either file.
+TEST_F(ProjectSave, BothSystemCopiesDamagedGiveDefaultsAndKeepTheFiles) {
+  controller->System()->Projects()->GetProject(4)->Name("KEPT");
+  controller->System()->Projects()->GetProject(4)->Timestamp();
+  ASSERT_EQ(controller->SaveSystem(0), 0);
+  std::string const system = Extract("PROJECTS/SYSTEM.BIN");
+  std::string const cut = system.substr(0, system.size() / 2);
+  WriteVolumeFile("\\PROJECTS\\SYSTEM.BIN", cut);
+  WriteVolumeFile("\\RECOVERY\\SYSTEM.BIN", cut);
+  ASSERT_EQ(controller->SystemDamage(), 0);
+  ASSERT_EQ(controller->LoadSystem(), 0);
+  EXPECT_EQ(controller->SystemDamage(), 1);
+  EXPECT_FALSE(controller->System()->Projects()->GetProject(4)->IsDefined());
+  EXPECT_TRUE(log->Has("System record damaged and its copy too")) << log->Text();
+  EXPECT_EQ(controller->SaveSystem(0), 0);
+  EXPECT_EQ(Extract("PROJECTS/SYSTEM.BIN"), cut);
+  EXPECT_EQ(Extract("RECOVERY/SYSTEM.BIN"), cut);
+}
+
 // Going to a project whose files are all damaged gives the load's status,
 // returns to the project before, and leaves the damaged files alone.
 TEST_F(ProjectSave, GoingToADamagedProjectReturnsAndKeepsItsFiles) {
