@@ -481,8 +481,10 @@ void MorvuApp::LoadRecords() {
 // While the controller still runs: what is dirty saved, the disks unmounted.
 void MorvuApp::SaveRecords() {
   int const status = controller->Shutdown(nullptr, kShutdownSaveFlags, 0, 1);
-  if (status != 0) Printf("Shut-down: not everything was saved [%s]", ErrorText(status));
-  shutDownClean = status == 0;
+  if (status != 0) Printf("Shut-down: unmount failed [%s]", ErrorText(status));
+  int const unsaved = controller->UnsavedStatus();
+  if (unsaved != 0) Printf("Shut-down: not everything was saved [%s]", ErrorText(unsaved));
+  shutDownClean = unsaved == 0;
 }
 
 void MorvuApp::CreateTasks() {

@@ -134,6 +134,8 @@ int Controller::DoUnmount(int eject, int writeNotes) {
       DoMakeDiskNotesDoc(path, false);
     }
     status = theQD6->Unmount(eject);
+    // What the unmount could not write is not saved either.
+    if (unsavedStatus == 0) unsavedStatus = status;
   }
   if (status == 0) status = ResetSystemAndSong(0);
   NewTempSong();
@@ -166,9 +168,7 @@ int Controller::DoShutdown(LongOpBlock* progress, int saveFlags, int eject, int 
     DoMakePortable(progress);
   }
   ShowProgress(progress, "   UNMOUNTING   ");
-  int const status = DoUnmount(eject, writeNotes);
-  // A shut-down that could not save is no clean one, though the disks went.
-  return status != 0 ? status : unsavedStatus;
+  return DoUnmount(eject, writeNotes);
 }
 
 int Controller::DoMoveAudio(SampleNumber* delta) {

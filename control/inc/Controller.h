@@ -188,6 +188,9 @@ class Controller : public RTXTask, public QD6Listener {
   int ZoomTrackSoloFlag() const { return zoomTrackSoloFlag; }
   int DiskFullPunchOutFlag() const { return diskFullPunchOutFlag; }
   void DiskFullPunchOutFlag(int flag) { diskFullPunchOutFlag = flag; }
+  // Why the last unmount (a shut-down's too) could not save the state or
+  // write the disks; 0 when everything was written.
+  int UnsavedStatus() const { return unsavedStatus; }
   // A save of the state that failed (it is tried again): 1 until the LCD
   // has told it, then 2 until a save succeeds.
   int SaveFailedFlag() const { return saveFailedFlag.load(); }
