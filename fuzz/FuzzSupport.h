@@ -12,6 +12,7 @@
 
 #include "RTXDebug.h"
 #include "fuzz/FuzzTemp.h"
+#include "fuzz/QuietLog.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/RecordStreamMemory.h"
 #include "file/filelib/tests/RecordStreamSample.h"
@@ -19,22 +20,11 @@
 
 namespace fuzzsupport {
 
-class DropDevice : public RTXDebugDevice {
- public:
-  void Reset(int) override { initFlag.store(1); }
-  void Newline() override {}
-  // Touch every byte so a line running past its end is seen.
-  void PutString(char const* text) override { sink += std::strlen(text); }
-  void PutChar(char c) override { sink += static_cast<unsigned char>(c); }
-  void PrintStatus(int, int, char const*) override {}
-  size_t sink = 0;
-};
-
 inline recordmem::MemoryVolume& Volume() {
   static recordmem::MemoryVolume* volume = [] {
     setenv("MORVU_BOOT", MakeTempFolder("record").c_str(), 1);
     platform::HostPaths::SetRoot("");
-    RTXDebug::DebugDevice(new DropDevice);  // kept until the process ends
+    Quiet();
     FileSystem::Init();
     return new recordmem::MemoryVolume;
   }();

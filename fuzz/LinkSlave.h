@@ -25,7 +25,7 @@
 #include "RTXTask.h"
 #include "RTXTimer.h"
 #include "engine/QD6.h"
-#include "fuzz/FuzzTemp.h"
+#include "fuzz/FuzzRuntime.h"
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTask.h"
 #include "link/MorvuLinkTransmitter.h"
@@ -50,15 +50,6 @@ class NoBoard : public QD6 {
   FileVolume* Volume(int) const override { return nullptr; }
   void TimerThread() override {}
   void Tick() override {}
-};
-
-class Quiet : public RTXDebugDevice {
- public:
-  void Reset(int) override { initFlag.store(1); }
-  void Newline() override {}
-  void PutString(char const*) override {}
-  void PutChar(char) override {}
-  void PrintStatus(int, int, char const*) override {}
 };
 
 void Settle() {
@@ -90,17 +81,7 @@ void WhileTimeRuns(F call) {
 
 struct Slave {
   Slave() {
-    root = fuzzsupport::MakeTempFolder("link");
-    setenv("MORVU_BOOT", root.c_str(), 1);
-    platform::HostPaths::SetRoot("");
-    platform::Clock::Get().SetVirtual();
-    RTXDebug::DebugDevice(new Quiet);
-    RTXSemaphore::Init();
-    RTXEvent::Init();
-    RTXQueue::Init();
-    RTXTask::Init();
-    if (sim::RegisterClockDriver() != B_OK) std::abort();
-    RTXTimer::Init();
+    root = fuzzsupport::StartVirtualRuntime("link");
     Settle();
     theQD6 = new NoBoard;
     audio = std::make_unique<Audio>();

@@ -6,17 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "RTXEvent.h"
-#include "RTXQueue.h"
-#include "RTXSemaphore.h"
-#include "RTXTask.h"
-#include "RTXTimer.h"
-#include "fuzz/FuzzTemp.h"
-#include "fuzz/QuietLog.h"
-#include "platform/kernel/Clock.h"
-#include "platform/storage/HostPaths.h"
+#include "fuzz/FuzzRuntime.h"
 #include "rembus/RemoteBusReceiver.h"
-#include "sim/clock/ClockDriver.h"
 
 namespace {
 
@@ -29,16 +20,7 @@ int Count(unsigned type, unsigned button, unsigned, unsigned, int) {
 
 RemoteBusReceiver* Receiver() {
   static RemoteBusReceiver* receiver = [] {
-    setenv("MORVU_BOOT", fuzzsupport::MakeTempFolder("rbus").c_str(), 1);
-    platform::HostPaths::SetRoot("");
-    platform::Clock::Get().SetVirtual();
-    fuzzsupport::Quiet();
-    RTXSemaphore::Init();
-    RTXEvent::Init();
-    RTXQueue::Init();
-    RTXTask::Init();
-    if (sim::RegisterClockDriver() != B_OK) std::abort();
-    RTXTimer::Init();
+    fuzzsupport::StartVirtualRuntime("rbus");
     REMBUS_EventHook(&Count);
     // No port: the test is the receiver's task.
     return new RemoteBusReceiver(nullptr);
