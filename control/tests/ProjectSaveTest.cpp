@@ -242,10 +242,10 @@ TEST_F(ProjectSave, FileCutShortGivesWayToAWholeCopy) {
   EXPECT_EQ(half.substr(0, 5), "HALF|");  // the name and the first tracks
 }
 
-// Both copies of the system record cut short: the disk stays usable with an
-// empty system, the damage is kept for the user to be told, and until then
-// nothing is saved over either file.
-TEST_F(ProjectSave, BothSystemCopiesDamagedGiveDefaultsAndKeepTheFiles) {
+// Both copies of the system record cut short, or preferences that do not
+// read: the disk stays usable with defaults, the damage is kept for the
+// user to be told, and until then nothing is saved over the files.
+TEST_F(ProjectSave, DamagedRecordsGiveDefaultsAndKeepTheirFilesUntilTold) {
   controller->System()->Projects()->GetProject(4)->Name("KEPT");
   controller->System()->Projects()->GetProject(4)->Timestamp();
   ASSERT_EQ(controller->SaveSystem(0), 0);
@@ -261,6 +261,18 @@ TEST_F(ProjectSave, BothSystemCopiesDamagedGiveDefaultsAndKeepTheFiles) {
   EXPECT_EQ(controller->SaveSystem(0), 0);
   EXPECT_EQ(Extract("PROJECTS/SYSTEM.BIN"), cut);
   EXPECT_EQ(Extract("RECOVERY/SYSTEM.BIN"), cut);
+
+  // Preferences that do not read are the same: defaults, the file kept.
+  ASSERT_EQ(controller->SavePrefs(1), 0);
+  std::string junk;
+  for (int i = 0; i < 600; ++i) junk += static_cast<char>((i * 73 + 11) & 0xFF);
+  WriteVolumeFile("\\PREFS.TXT", junk);
+  controller->Prefs()->SaveStateDelay(9);
+  EXPECT_EQ(controller->LoadPrefs(), 0);
+  EXPECT_EQ(controller->PrefsDamage(), 1);
+  EXPECT_NE(controller->Prefs()->SaveStateDelay(), 9);
+  EXPECT_EQ(controller->SavePrefs(1), 0);
+  EXPECT_EQ(Extract("PREFS.TXT"), junk);
 }
 
 // Going to a project whose files are all damaged gives the load's status,
