@@ -482,6 +482,9 @@ void MorvuApp::LoadRecords() {
 void MorvuApp::SaveRecords() {
   int const status = controller->Shutdown(nullptr, kShutdownSaveFlags, 0, 1);
   if (status != 0) Printf("Shut-down: unmount failed [%s]", ErrorText(status));
+  int const unsaved = controller->UnsavedStatus();
+  if (unsaved != 0) Printf("Shut-down: not everything was saved [%s]", ErrorText(unsaved));
+  shutDownClean = unsaved == 0;
 }
 
 void MorvuApp::CreateTasks() {

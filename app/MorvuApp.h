@@ -98,6 +98,8 @@ class MorvuApp : public BApplication {
   // The desktop window minimised (false) or shown (true), the cursor with it.
   void ShowDebug(bool show);
   bool IsQuitting() const { return quitting.load(); }
+  // Whether the quit saved everything and unmounted the disks.
+  bool ShutDownClean() const { return shutDownClean; }
   int32_t GraphicsMode() const { return graphicsMode; }
 
  protected:
@@ -114,6 +116,7 @@ class MorvuApp : public BApplication {
   int32_t graphicsMode = 1;
   std::atomic<bool> quitting{false};
   bool started = false;
+  bool shutDownClean = true;
 
   // What the start-up made, in the order it made them.
   Display* display = nullptr;

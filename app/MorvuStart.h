@@ -23,6 +23,9 @@ std::string MorvuApp_Version();
 // Exit statuses of a start that does not run the recorder.
 constexpr int kMorvuExitCannotStart = 1;  // the machine is in use, or machine.ini is bad
 constexpr int kMorvuExitUsage = 2;        // an argument the program does not take
+// The recorder ran, but its shut-down could not save everything (a full
+// disk): the disk stays open and the next start recovers what is missing.
+constexpr int kMorvuExitNotSaved = 3;
 
 // Takes the machine root ($MORVU_BOOT, which must exist) for this process:
 // an exclusive lock on the folder itself, so nothing is created for it, and

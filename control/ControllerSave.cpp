@@ -77,6 +77,14 @@ int Controller::DoSaveState(int all) {
   // Without a volume to save on there is nothing to try again.
   if (result == 0 || theQD6->SaveVolume() == nullptr) dirtyMask = 0;
   if (result == 0) Printf(FILESYS_DebugFlag, "State saved without error");
+  // Told once (1: to tell, 2: told) until a save succeeds again.
+  if (result != 0 && theQD6->SaveVolume() != nullptr) {
+    int32_t none = 0;
+    if (saveFailedFlag.compare_exchange_strong(none, 1))
+      Printf("State not saved [%s]", ErrorText(result));
+  } else if (result == 0) {
+    saveFailedFlag.store(0);
+  }
   // The project on the disk now holds what took over the new takes' ends.
   if (result == 0 && savedProject && editUndo != nullptr) editUndo->ProjectSaved();
   // A play or record that opened the save volume for crash recovery and
@@ -128,6 +136,10 @@ int Controller::DoSaveAll(int text) {
 }
 
 int Controller::SaveSystem(int text) {
+  if (systemDamage.load() != 0) {
+    Printf("System not saved: the damaged files stay until the user is told");
+    return 0;
+  }
   M_SetSystemFnames();
   int status = 0;
   for (int i = 0; i < kVolumes && status == 0; i++) {
@@ -198,6 +210,10 @@ int Controller::SaveProject(int project, int useCurrentSong, int format) {
 int Controller::SavePrefs(int text) {
   FileVolume* v = theQD6->OpSysVolume();
   if (v == nullptr || !v->IsMounted()) return ERR_NO_VOLUME;
+  if (prefsDamage.load() != 0) {
+    Printf("Prefs not saved: the damaged file stays until the user is told");
+    return 0;
+  }
   char tmp[kPathSize], txt[kPathSize], bin[kPathSize];
   M_PrefsPaths(v, tmp, txt, bin);
   Printf("Saving %c:%s ...", v->DriveLetter(), text != 0 ? txt : bin);

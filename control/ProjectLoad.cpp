@@ -53,7 +53,7 @@ bool HasAny(FileVolume* v, char const* const* names, int count) {
 // into a record of its own so that a failed read leaves nothing behind. A
 // main file that ends early is taken only when the copy gives nothing.
 int LoadOneSystem(System** out, FileVolume* v, int* convertMask, char const* recoveryText,
-                  char const* emptyText) {
+                  char const* emptyText, bool* damaged) {
   *out = nullptr;
   auto attempt = [&](char const* txt, char const* bin, bool wholeOnly, int* loaded) {
     System* s = new (std::nothrow) System;
@@ -73,11 +73,24 @@ int LoadOneSystem(System** out, FileVolume* v, int* convertMask, char const* rec
   if (loaded == 0 && status != ERR_WRONG_OP_SYSTEM) {
     if (status != 0 && status != ERR_FILE_NOT_FOUND) Printf(recoveryText, ErrorText(status));
     status = attempt(M_RecoveryTxtPath, M_RecoveryBinPath, true, &loaded);
+    bool const copyLoaded = loaded != 0;
     if (loaded == 0 && main == ERR_END_OF_FILE) {
       Printf("%s", "Loading what the damaged file holds");
       status = attempt(M_TxtPath, M_BinPath, false, &loaded);
     }
     if (loaded == 0 && status == 0) Printf("%s", emptyText);
+    // The file was there but unreadable, and its copy gave nothing whole:
+    // what is used now is part of the damaged file, or defaults, which keep
+    // the disk usable (the project list is found again from its files).
+    if (main != 0 && main != ERR_FILE_NOT_FOUND && !copyLoaded) {
+      *damaged = true;
+      if (loaded == 0) {
+        Printf("%s", emptyText);
+        delete *out;
+        *out = new (std::nothrow) System;
+        status = *out != nullptr ? 0 : static_cast<int>(ERR_NO_MEMORY);
+      }
+    }
   }
   return status;
 }
@@ -97,6 +110,7 @@ int Controller::LoadSystem() {
   DeleteGroupSystems();
   char const* const names[] = {M_TxtPath, M_BinPath, M_RecoveryTxtPath, M_RecoveryBinPath};
   int groups = 0;
+  bool damaged = false;
   char recovery[64], empty[64];
   for (int i = 0; i < kVolumes; i++) {
     FileVolume* v = EngineVolume(i);
@@ -106,7 +120,8 @@ int Controller::LoadSystem() {
     ::System* local = nullptr;
     std::snprintf(recovery, sizeof recovery, "LoadSystem(local=%d): Attempting recovery [%%s]", i);
     std::snprintf(empty, sizeof empty, "Empty system assumed. (local=%d)", i);
-    if (LoadOneSystem(&local, v, &convertMask, recovery, empty) != 0 || local == nullptr) {
+    if (LoadOneSystem(&local, v, &convertMask, recovery, empty, &damaged) != 0 ||
+        local == nullptr) {
       delete local;
       continue;
     }
@@ -115,8 +130,11 @@ int Controller::LoadSystem() {
     groups++;
   }
   ::System* meta = nullptr;
-  int status = LoadOneSystem(&meta, theQD6->SaveVolume(), &convertMask,
-                             "LoadSystem: Attempting recovery [%s]", "Empty system assumed.");
+  int status =
+      LoadOneSystem(&meta, theQD6->SaveVolume(), &convertMask,
+                    "LoadSystem: Attempting recovery [%s]", "Empty system assumed.", &damaged);
+  if (damaged && systemDamage.exchange(1) == 0)
+    Printf("System record damaged and its copy too: defaults used, the files kept until told");
   if (status == 0 && meta == nullptr) status = ERR_NO_MEMORY;
   for (int g = 0; g < kGroupSystems && status == 0; g++)
     if (groupSystems[g] != nullptr)
@@ -268,7 +286,18 @@ int Controller::LoadPrefs() {
   Printf("Can't load %c:%s [%s]. Default preferences assumed.", v->DriveLetter(), txt,
          ErrorText(status));
   thePrefs->Reset();
+  // The damaged file stays until the user has been told.
+  prefsDamage.store(1);
   return 0;
+}
+
+void Controller::PrefsDamageTold() {
+  // The defaults in use are what the next save writes.
+  if (prefsDamage.exchange(0) != 0) DirtyState(0x04);
+}
+
+void Controller::SystemDamageTold() {
+  if (systemDamage.exchange(0) != 0) DirtyState(0x02);
 }
 
 int Controller::LoadProject(int project, int current, FileMap* map, int missingIsError, int mode) {

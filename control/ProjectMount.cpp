@@ -110,9 +110,18 @@ int Controller::DoUnmount(int eject, int writeNotes) {
   FileVolume* const save = theQD6->MountedFlag() != 0 ? theQD6->SaveVolume() : nullptr;
   int const volumeId = save != nullptr ? save->VolumeID() : -1;
   int status = 0;
+  unsavedStatus = 0;
   if (theQD6->MountedFlag() != 0) {
     DoStop();
-    SaveBeforeReset();
+    unsavedStatus = SaveBeforeReset();
+    if (unsavedStatus != 0) {
+      // What the save could not write (a full disk) is still in the
+      // crash-recovery copies: the disk stays open for them, so the next
+      // start puts the takes back, and the last good project files stay.
+      Printf("Unmount: state not saved [%s]; the disk stays open for record recovery",
+             ErrorText(unsavedStatus));
+      doPlayOpenVol = 0;
+    }
     RTXSemaphoreBlock song(SongSem());
     // The disk leaves with its own map.
     if (writeNotes != 0 && volumeId >= 0) {
@@ -125,6 +134,8 @@ int Controller::DoUnmount(int eject, int writeNotes) {
       DoMakeDiskNotesDoc(path, false);
     }
     status = theQD6->Unmount(eject);
+    // What the unmount could not write is not saved either.
+    if (unsavedStatus == 0) unsavedStatus = status;
   }
   if (status == 0) status = ResetSystemAndSong(0);
   NewTempSong();

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "RTXDebug.h"
+#include "fuzz/FuzzTemp.h"
+#include "fuzz/QuietLog.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/RecordStreamMemory.h"
 #include "file/filelib/tests/RecordStreamSample.h"
@@ -18,24 +20,11 @@
 
 namespace fuzzsupport {
 
-class DropDevice : public RTXDebugDevice {
- public:
-  void Reset(int) override { initFlag.store(1); }
-  void Newline() override {}
-  // Touch every byte so a line running past its end is seen.
-  void PutString(char const* text) override { sink += std::strlen(text); }
-  void PutChar(char c) override { sink += static_cast<unsigned char>(c); }
-  void PrintStatus(int, int, char const*) override {}
-  size_t sink = 0;
-};
-
 inline recordmem::MemoryVolume& Volume() {
   static recordmem::MemoryVolume* volume = [] {
-    char pattern[] = "/tmp/morvu-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    setenv("MORVU_BOOT", pattern, 1);
+    setenv("MORVU_BOOT", MakeTempFolder("record").c_str(), 1);
     platform::HostPaths::SetRoot("");
-    RTXDebug::DebugDevice(new DropDevice);  // kept until the process ends
+    Quiet();
     FileSystem::Init();
     return new recordmem::MemoryVolume;
   }();

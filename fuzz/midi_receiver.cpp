@@ -38,7 +38,10 @@ struct Machine {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-  static Machine machine;
+  // Kept to the process's end: the runtime's own records of the main thread
+  // are gone before static destructors run (a fault of the runtime's end,
+  // not of the receiver), and the receiver's input is what this explores.
+  static Machine& machine = *new Machine;
   MIDIReceiver::ResetReader();
   machine.receiver->EnableMMC(size > 0 && (data[0] & 1) != 0 ? 0 : 1);
   for (size_t i = 0; i + 1 < size; i += 2) {

@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzTemp.h"
 #include "netlink/NetworkLinkRiff.h"
 #include "platform/storage/File.h"
 #include "platform/storage/HostPaths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   static std::string const root = [] {
-    char pattern[] = "/tmp/morvu-fuzz-riff-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    setenv("MORVU_BOOT", pattern, 1);
+    std::string const folder = fuzzsupport::MakeTempFolder("riff");
+    setenv("MORVU_BOOT", folder.c_str(), 1);
     platform::HostPaths::SetRoot("");
-    return std::string(pattern);
+    return folder;
   }();
   std::string const host = root + "/input.wav";
   FILE* out = std::fopen(host.c_str(), "wb");

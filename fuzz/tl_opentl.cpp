@@ -13,6 +13,7 @@
 #include <string>
 
 #include "file/ra2424/DataSet.h"
+#include "fuzz/FuzzTemp.h"
 #include "file/ra2424/TLEDLWriter.h"
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/VolumeManager.h"
@@ -23,9 +24,7 @@ VolumeManager* Manager() {
   static VolumeManager* m = [] {
     // The reader reports on standard output; the runs would drown in it.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-    char pattern[] = "/tmp/morvu-fuzz-tl-XXXXXX";
-    if (!::mkdtemp(pattern)) std::abort();
-    std::string const folder = pattern;
+    std::string const folder = fuzzsupport::MakeTempFolder("tl");
     // 16-bit mono WAV of 1000 samples.
     std::string wav = "RIFF";
     auto le = [&wav](uint32_t v, int n) {

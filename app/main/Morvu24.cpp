@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   std::printf("Press Ctrl-C to quit.\n");
   std::fflush(stdout);
   app->Run();
+  bool const clean = app->ShutDownClean();
   delete app;
 
   MorvuDesktop_PanelSource(nullptr);
@@ -125,5 +126,9 @@ int main(int argc, char** argv) {
   sim::UnregisterClockDriver();
   std::printf("Morvu24 ended.\n");
   std::fflush(stdout);
+  if (!clean) {
+    std::fprintf(stderr, "Morvu24: the shut-down could not save everything (see the log)\n");
+    return kMorvuExitNotSaved;
+  }
   return 0;
 }

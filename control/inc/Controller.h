@@ -188,6 +188,13 @@ class Controller : public RTXTask, public QD6Listener {
   int ZoomTrackSoloFlag() const { return zoomTrackSoloFlag; }
   int DiskFullPunchOutFlag() const { return diskFullPunchOutFlag; }
   void DiskFullPunchOutFlag(int flag) { diskFullPunchOutFlag = flag; }
+  // Why the last unmount (a shut-down's too) could not save the state or
+  // write the disks; 0 when everything was written.
+  int UnsavedStatus() const { return unsavedStatus; }
+  // A save of the state that failed (it is tried again): 1 until the LCD
+  // has told it, then 2 until a save succeeds.
+  int SaveFailedFlag() const { return saveFailedFlag.load(); }
+  void SaveFailedFlag(int flag) { saveFailedFlag.store(flag); }
   int CycleFlag() const { return cycleFlag; }
   int BlinkRecordFlag() const { return blinkRecordFlag; }
   void AbortRecordFlag(int flag) { abortRecordFlag = flag; }
@@ -600,6 +607,14 @@ class Controller : public RTXTask, public QD6Listener {
   int LoadSystem();
   int CheckProjectList();
   int LoadPrefs();
+  // Records that could not be read and were replaced by defaults: 1 until
+  // the user has been told (the start-up's mount tells it), and until then
+  // nothing is saved over the damaged files.
+  int PrefsDamage() const { return prefsDamage.load(); }
+  int SystemDamage() const { return systemDamage.load(); }
+  // Told: the defaults are saved over the damaged files from now on.
+  void PrefsDamageTold();
+  void SystemDamageTold();
   int LoadProject(int project, int current, FileMap* map, int missingIsError, int mode);
   int ResetSystemAndSong(int newSong);
   // The song's undo ring rebuilt with count levels through the undo file.
@@ -867,6 +882,12 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t trackSoloFlag = 0;
   int32_t zoomTrackSoloFlag = 0;
   int32_t diskFullPunchOutFlag = 0;
+  // The last unmount's save of what was dirty: 0, or why it failed.
+  int unsavedStatus = 0;
+  // Set when a save of the state fails; the main screen tells it.
+  std::atomic<int32_t> saveFailedFlag{0};
+  std::atomic<int32_t> prefsDamage{0};
+  std::atomic<int32_t> systemDamage{0};
   std::atomic<int32_t> cycleFlag{0};
   SampleNumber cycleIn = SampleNumber::Invalid();
   SampleNumber cycleOut = SampleNumber::Invalid();

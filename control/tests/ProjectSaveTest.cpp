@@ -244,6 +244,39 @@ TEST_F(ProjectSave, FileCutShortGivesWayToAWholeCopy) {
   EXPECT_EQ(half.substr(0, 5), "HALF|");  // the name and the first tracks
 }
 
+// Both copies of the system record cut short, or preferences that do not
+// read: the disk stays usable with defaults, the damage is kept for the
+// user to be told, and until then nothing is saved over the files.
+TEST_F(ProjectSave, DamagedRecordsGiveDefaultsAndKeepTheirFilesUntilTold) {
+  controller->System()->Projects()->GetProject(4)->Name("KEPT");
+  controller->System()->Projects()->GetProject(4)->Timestamp();
+  ASSERT_EQ(controller->SaveSystem(0), 0);
+  std::string const system = Extract("PROJECTS/SYSTEM.BIN");
+  std::string const cut = system.substr(0, system.size() / 2);
+  WriteVolumeFile("\\PROJECTS\\SYSTEM.BIN", cut);
+  WriteVolumeFile("\\RECOVERY\\SYSTEM.BIN", cut);
+  ASSERT_EQ(controller->SystemDamage(), 0);
+  ASSERT_EQ(controller->LoadSystem(), 0);
+  EXPECT_EQ(controller->SystemDamage(), 1);
+  EXPECT_FALSE(controller->System()->Projects()->GetProject(4)->IsDefined());
+  EXPECT_TRUE(log->Has("System record damaged and its copy too")) << log->Text();
+  EXPECT_EQ(controller->SaveSystem(0), 0);
+  EXPECT_EQ(Extract("PROJECTS/SYSTEM.BIN"), cut);
+  EXPECT_EQ(Extract("RECOVERY/SYSTEM.BIN"), cut);
+
+  // Preferences that do not read are the same: defaults, the file kept.
+  ASSERT_EQ(controller->SavePrefs(1), 0);
+  std::string junk;
+  for (int i = 0; i < 600; ++i) junk += static_cast<char>((i * 73 + 11) & 0xFF);
+  WriteVolumeFile("\\PREFS.TXT", junk);
+  controller->Prefs()->SaveStateDelay(9);
+  EXPECT_EQ(controller->LoadPrefs(), 0);
+  EXPECT_EQ(controller->PrefsDamage(), 1);
+  EXPECT_NE(controller->Prefs()->SaveStateDelay(), 9);
+  EXPECT_EQ(controller->SavePrefs(1), 0);
+  EXPECT_EQ(Extract("PREFS.TXT"), junk);
+}
+
 // Going to a project whose files are all damaged gives the load's status,
 // returns to the project before, and leaves the damaged files alone.
 TEST_F(ProjectSave, GoingToADamagedProjectReturnsAndKeepsItsFiles) {

@@ -160,10 +160,38 @@ int Dialog::CommonMount(int mode) {
   return status;
 }
 
+namespace {
+
+// Records the mount read (the preferences before it) that were damaged and
+// replaced by defaults: each told before anything is saved over it.
+void TellDamagedRecords() {
+  struct Damage {
+    int (Controller::*found)() const;
+    void (Controller::*told)();
+    char const* line0;
+    char const* line1;
+  } const damages[] = {
+      {&Controller::PrefsDamage, &Controller::PrefsDamageTold, "PREFS DAMAGED", "DEFAULTS USED"},
+      {&Controller::SystemDamage, &Controller::SystemDamageTold, "SYSTEM DAMAGED", "DEFAULTS USED"},
+  };
+  for (Damage const& d : damages) {
+    if ((theController->*d.found)() == 0) continue;
+    Printf("Told: %s, %s", d.line0, d.line1);
+    theDialogManager->PushDialog(new MessageDialog(d.line0, d.line1, 0));
+    theDialogManager->ProcessDialog();
+    (theController->*d.told)();
+  }
+}
+
+}  // namespace
+
 int Dialog::CommonAfterMount(int status, int type, int prevConfig, int handleCFT) {
   bool closeParents = type != 2;
   int const next = closeParents ? PopLevels() + 1 : 0;
   auto done = [&] { return closeParents ? Complete() : Continue(); };
+
+  // A link's mount has no one to tell: the damaged files stay as they are.
+  if (type != 3 && theDialogManager != nullptr) TellDamagedRecords();
 
   if (RAMCheck(status, DIALOG_mountName, 1) != 0) return type == 3 ? status : Continue();
   if (status == kWrongOpSys) {

@@ -667,6 +667,12 @@ void MainDialog::Alerts() {
   if (theController->DiskFullPunchOutFlag() != 0) {
     theController->DiskFullPunchOutFlag(0);
     Push(new MessageDialog("NO DISK SPACE", "CAN'T RECORD", 0));
+    // The failed save that follows is told once this is read.
+    return;
+  }
+  if (theController->SaveFailedFlag() == 1) {
+    theController->SaveFailedFlag(2);
+    Push(new MessageDialog("CAN'T SAVE PROJ", "CHECK DISK SPACE", 0));
   }
   if (theController->CantChaseFlag() != 0) {
     theController->CantChaseFlag(0);

@@ -124,6 +124,8 @@ bool ParseCount(std::string const& text, int* count) {
 
 bool ParseFault(std::string const& text, ScsiFault* fault) {
   std::vector<std::string> f = Split(text, ':');
+  // "fault=" names no fault.
+  if (f.empty()) return false;
   std::string const& kind = f[0];
   if (kind == "medium" || kind == "full") {
     fault->kind = kind == "full" ? ScsiFault::kFull : ScsiFault::kMediumError;
@@ -136,6 +138,14 @@ bool ParseFault(std::string const& text, ScsiFault* fault) {
     fault->last = static_cast<unsigned long long>(last);
     return f.size() < 3 || ParseCount(f[2], &fault->count);
   }
+  if (kind == "hostfull") {
+    // The room the host has left for the image, then how often it refuses.
+    fault->kind = ScsiFault::kHostFull;
+    long long const room = f.size() >= 2 ? MachineConfig::ParseSize(f[1]) : 0;
+    if (f.size() > 3 || room < 0) return false;
+    fault->first = static_cast<unsigned long long>(room) / 512;
+    return f.size() < 3 || ParseCount(f[2], &fault->count);
+  }
   if (f.size() > 2) return false;
   if (kind == "notready")
     fault->kind = ScsiFault::kNotReady;
@@ -145,6 +155,7 @@ bool ParseFault(std::string const& text, ScsiFault* fault) {
     fault->kind = ScsiFault::kWriteProtect;
   else if (kind == "attention")
     fault->kind = ScsiFault::kUnitAttention;
+
   else
     return false;
   return f.size() < 2 || ParseCount(f[1], &fault->count);

@@ -27,7 +27,9 @@ struct MachineConfig {
   // optical:IMAGE,PROFILE | audiocd:TRACK[,TRACK...] | audiocd:blank[:MIN] |
   // sg:/dev/sgN, each
   // optionally followed by fault=... fields (medium:FIRST-LAST[:COUNT],
-  // notready[:COUNT], busy[:COUNT], writeprotect, attention[:COUNT]).
+  // notready[:COUNT], busy[:COUNT], writeprotect, attention[:COUNT],
+  // full:FIRST-LAST[:COUNT], hostfull[:ROOM[:COUNT]]: the host's file system has
+  // ROOM bytes left for the image to grow).
   struct ScsiTarget {
     enum Kind { kDisk, kTape, kOptical, kSg, kAudioCd };
     Kind kind = kDisk;

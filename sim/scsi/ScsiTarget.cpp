@@ -350,6 +350,26 @@ int DiskTarget::Transfer(Request& r, unsigned long long lba, unsigned long long 
   // The buffer must match the blocks asked for and the direction.
   if (bytes != r.length || (bytes != 0 && r.out != write)) return Check(r, 5, 0x24, 0x00);
   off_t offset = static_cast<off_t>(lba * blockLength);
+  // A host without room refuses what would make the image grow: blocks the
+  // sparse file does not hold yet (the same answer as a write's ENOSPC).
+  if (write && bytes != 0) {
+    off_t const end = offset + static_cast<off_t>(bytes);
+    unsigned long long holes = 0;
+    off_t firstHole = -1;
+    for (off_t at = offset; at < end;) {
+      off_t const hole = ::lseek(fd, at, SEEK_HOLE);
+      if (hole < 0 || hole >= end) break;
+      off_t data = ::lseek(fd, hole, SEEK_DATA);
+      if (data < 0 || data > end) data = end;
+      if (firstHole < 0) firstHole = hole;
+      holes += static_cast<unsigned long long>(data - hole);
+      at = data;
+    }
+    if (TakeHostFull((holes + blockLength - 1) / blockLength))
+      return Check(
+          r, 7, 0x27, 0x07,
+          static_cast<long long>(firstHole / static_cast<off_t>(blockLength)) & 0xFFFFFFFF);
+  }
   size_t done = 0;
   while (done < bytes) {
     ssize_t n = write ? ::pwrite(fd, r.data + done, bytes - done, offset + static_cast<off_t>(done))

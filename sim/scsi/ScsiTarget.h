@@ -27,6 +27,9 @@ struct ScsiFault {
     kWriteProtect,   // writes: sense 7/27h; the mode header shows it
     kUnitAttention,  // sense 6/29h (power-on reset), once per count
     kFull,           // writes touching [first, last]: sense 7/27h/07h, as on a full host disk
+    kHostFull,       // the host's file system has room for `first` more blocks of the sparse
+                     // image: a write that needs more new blocks than are left gets the same
+                     // sense as kFull
   };
   Kind kind = kMediumError;
   unsigned long long first = 0;
@@ -101,6 +104,20 @@ class ScsiTarget : public platform::DeviceHandler {
   // errors over it end, and it joins the grown defect list.
   void Reassign(unsigned long long block);
   std::vector<unsigned long> const& GrownDefects() const { return grown; }
+  // Whether a write needing `grows` new blocks of the image finds no room
+  // under a host-full rule (its count allows); the room taken otherwise.
+  bool TakeHostFull(unsigned long long grows) {
+    for (auto& f : faults) {
+      if (f.kind != ScsiFault::kHostFull || f.count == 0 || grows == 0) continue;
+      if (grows <= f.first) {
+        f.first -= grows;
+        return false;
+      }
+      if (f.count > 0) --f.count;
+      return true;
+    }
+    return false;
+  }
 
  private:
   int CommonRules(Request& r, bool* handled);

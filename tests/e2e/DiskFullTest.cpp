@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MorvuStart.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
@@ -230,7 +231,9 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
             << ListVolume(Image()).out;
         s.program.Kill();
       } else {
-        ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+        // The save on quit found no room: the exit status says so.
+        ASSERT_EQ(s.program.Quit(), kMorvuExitNotSaved) << s.program.Output();
+        EXPECT_TRUE(s.program.Saw("Shut-down: not everything was saved")) << s.program.Output();
       }
       EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
     }
@@ -275,6 +278,86 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
     }
     EXPECT_LE(samples * 3, room * 512);
     EXPECT_GE(samples * 3 + 2 * kClusterSamples * 3, room * 512);
+  }
+}
+
+// The host's own file system has no room left for the image to grow: once
+// its room is taken every write into a block the sparse image does not hold
+// yet is refused, the take's clusters and the new project file alike, until
+// the recorder goes. The failed saves are told on the LCD and in the exit
+// status, the disk stays open, and the next start with room again puts the
+// take in the project and in the file system.
+TEST_F(DiskFullTest, AHostWithoutRoomForTheImageKeepsTheTakeForTheNextStart) {
+  Machine("");
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  // A host image holds no zero blocks (a copy made sparse, or a file
+  // system that finds them): the table sectors of the free clusters take
+  // room too when a take's chains reach them.
+  ASSERT_EQ(RunTool({"fallocate", "--dig-holes", Image()}).status, 0);
+  // Room for about four seconds of two tracks.
+  Machine(",fault=hostfull:" + std::to_string(2 * 4 * kRate * 3));
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    EXPECT_TRUE(s.panel.WaitLineHas(0, "NO DISK SPACE", seconds(30)))
+        << s.Seen() << s.program.Output();
+    EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp) && !s.Lit(kRecordLamp); }, seconds(5)))
+        << s.Seen();
+    EXPECT_TRUE(s.Stop()) << s.Seen();
+    // The save after the stop found no room: said once the disk-full
+    // message is read, and once, not for every try.
+    EXPECT_TRUE(s.panel.WaitLineHas(0, "CAN'T SAVE PROJ", seconds(10)))
+        << s.Seen() << s.program.Output();
+    EXPECT_EQ(s.program.Quit(), kMorvuExitNotSaved) << s.program.Output();
+    EXPECT_TRUE(s.program.Saw("Shut-down: not everything was saved")) << s.program.Output();
+    EXPECT_FALSE(s.program.Saw("CFT: DoStop closing the volume")) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+  }
+  std::string listing = ListVolume(Image()).out;
+  EXPECT_EQ(listing.find(".TMP"), std::string::npos) << listing;
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+
+  Machine("", "wav:out.wav");
+  std::string restartOut;
+  {
+    Session s(machine.root);
+    bool asked = false;
+    ASSERT_TRUE(s.Started()) << s.program.Output();
+    // The copies match the disk: the take goes back without a question.
+    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    EXPECT_TRUE(s.program.Saw("recorded region(s) put back on their tracks")) << s.program.Output();
+    EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
+    EXPECT_FALSE(s.program.Saw("PROJ HAS ERRORS")) << s.program.Output();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Play()) << s.Seen();
+    ASSERT_TRUE(s.WaitPosition(5, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+    restartOut = s.program.Output();
+  }
+  listing = ListVolume(Image()).out;
+  EXPECT_EQ(listing.find(".TMP"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("::/PROJECTS/PROJ01.BIN"), std::string::npos) << listing;
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+  std::map<std::string, Take> const takes = ReadTakes(Image(), machine.Path("copied.wav"));
+  ASSERT_EQ(takes.size(), 2u) << listing;
+  int channel = 0;
+  for (auto const& [name, take] : takes) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(take.fault, "") << listing << restartOut;
+    EXPECT_EQ(take.channel, channel);
+    EXPECT_GT(take.samples, 0u);
+    size_t const played = PlayedEnd(ReadWav24(OutputChannel(machine.root, channel)), channel);
+    EXPECT_EQ(played, take.origin + take.samples) << restartOut;
+    ++channel;
   }
 }
 

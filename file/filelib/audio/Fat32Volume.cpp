@@ -163,6 +163,19 @@ int Fat32Volume::MountSCSI() {
   if (status == 0 && (bootSector == nullptr || !bootSector->IsValid())) status = ERR_INVALID_BOOT;
   PrintError(status, "Volume(FAT32) Mount: Error reading boot sector");
   if (status != 0) return status;
+  // A disk shorter than its file system (an image cut short) would read
+  // nothing past its end: it is not mounted, nothing is written to it.
+  unsigned long long const needed =
+      (static_cast<unsigned long long>(bootSector->FirstSector()) + bootSector->TotalSectors()) *
+      bootSector->BytesPerSector();
+  unsigned long long const held = static_cast<unsigned long long>(blocks) * sectorSize;
+  if (blocks != 0 && needed > held) {
+    Printf(
+        "Volume(FAT32) Mount: the file system needs %llu MB, the disk holds %llu MB: the disk "
+        "is cut short\n",
+        needed >> 20, held >> 20);
+    return ERR_INVALID_BOOT;
+  }
   unsigned long const clusters =
       bootSector->TotalSectors() / static_cast<unsigned long>(bootSector->SectorsPerCluster());
   if (clusters > 0x0FFFFFFF) {

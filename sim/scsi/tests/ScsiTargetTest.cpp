@@ -218,6 +218,31 @@ TEST_F(ScsiTargetTest, FaultRulesGiveTheSenseOfARealDrive) {
   EXPECT_EQ(Read10(*disk, 29, 1, &data).status, sim::ScsiTarget::kCheckCondition);
 }
 
+// A host whose file system has room for 16 more blocks of the sparse image:
+// writes over blocks the image holds always go through, new ones until the
+// room is taken, then the sense of a full disk at the first new block.
+TEST_F(ScsiTargetTest, AHostFullRuleRefusesOnlyWhatWouldMakeTheImageGrow) {
+  using F = sim::ScsiFault;
+  auto disk = Disk(100);
+  disk->AddFault({F::kHostFull, 16, ~0ULL, -1});
+  Bytes data = Pattern(8 * 512, 7);
+  EXPECT_EQ(Write10(*disk, 0, 8, &data).status, 0);
+  EXPECT_EQ(Write10(*disk, 0, 8, &data).status, 0);
+  EXPECT_EQ(Write10(*disk, 16, 8, &data).status, 0);
+  Result const r = Write10(*disk, 32, 8, &data);
+  EXPECT_EQ(r.status, sim::ScsiTarget::kCheckCondition);
+  EXPECT_EQ(r.Key(), 7);
+  EXPECT_EQ(r.Code(), 0x27);
+  EXPECT_EQ(r.Qualifier(), 0x07);
+  EXPECT_EQ(r.Information(), 32u);
+  EXPECT_EQ(Write10(*disk, 16, 8, &data).status, 0);
+  Bytes back(8 * 512);
+  EXPECT_EQ(Read10(*disk, 16, 8, &back).status, 0);
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(Read10(*disk, 32, 8, &back).status, 0);
+  EXPECT_EQ(back, Bytes(8 * 512, 0));
+}
+
 TEST_F(ScsiTargetTest, LimitedRulesWearOffAndAChangedMediumIsReportedOnce) {
   using F = sim::ScsiFault;
   auto disk = Disk(100);

@@ -1,0 +1,146 @@
+// Damage the recorder finds at start-up: a disk image cut short, both
+// copies of the system record damaged, a damaged preferences file. Each is
+// told on the LCD and in the log, and nothing is written over it before
+// the user has read it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+
+namespace e2e {
+namespace start_damage_test {
+namespace {
+
+class StartDamageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Make("e2e-damage"));
+    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
+    // A first start makes the disk and the records.
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  void TearDown() override { machine.Remove(); }
+  std::string Image() const { return machine.Path("disks/audio0.img"); }
+
+  testsupport::TempMachineRoot machine;
+};
+
+uint32_t Le32(std::string const& b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+         static_cast<unsigned char>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+std::string ReadAt(std::string const& image, uint64_t offset, size_t n) {
+  std::string b(n, '\0');
+  std::ifstream in(image, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(b.data(), static_cast<std::streamsize>(n));
+  return b;
+}
+
+// The file's entry in its folder says it holds half its bytes, as a write
+// cut short leaves it (the folder's first cluster, as mtools finds it).
+void CutInHalf(std::string const& image, char const* folder, char const* entry) {
+  std::string const mbr = ReadAt(image, 0, 512);
+  uint64_t const part = Le32(mbr, 0x1C6);
+  std::string const boot = ReadAt(image, part * 512, 512);
+  uint64_t const reserved =
+      static_cast<unsigned char>(boot[14]) | static_cast<unsigned char>(boot[15]) << 8;
+  uint64_t const perCluster = static_cast<unsigned char>(boot[13]);
+  uint64_t const data = part + reserved + 2 * uint64_t{Le32(boot, 36)};
+  ToolResult const fat = RunTool({"mshowfat", "-i", MtoolsImage(image), folder});
+  size_t const open = fat.out.find('<');
+  ASSERT_NE(open, std::string::npos) << fat.out;
+  uint64_t const cluster = std::stoull(fat.out.substr(open + 1));
+  uint64_t const at = (data + (cluster - 2) * perCluster) * 512;
+  std::string dir = ReadAt(image, at, perCluster * 512);
+  size_t const found = dir.find(entry);
+  ASSERT_NE(found, std::string::npos) << folder;
+  ASSERT_EQ(found % 32, 0u);
+  uint32_t const size = Le32(dir, found + 28);
+  ASSERT_GT(size, 64u);
+  uint32_t const half = size / 2;
+  std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(at + found + 28));
+  for (int i = 0; i < 4; ++i) f.put(static_cast<char>((half >> (8 * i)) & 0xFF));
+}
+
+std::string DiskFile(std::string const& image, char const* file, std::string const& scratch) {
+  if (RunTool({"mcopy", "-o", "-n", "-i", MtoolsImage(image), file, scratch}).status != 0)
+    return "";
+  return ReadAll(scratch);
+}
+
+TEST_F(StartDamageTest, DamagedPrefsAndSystemAreToldBeforeDefaultsAreSavedOverThem) {
+  std::string const scratch = machine.Path("scratch.bin");
+  // Both copies of the system record cut short; the preferences garbage.
+  char const* const systems[] = {"::/PROJECTS/SYSTEM.BIN", "::/RECOVERY/SYSTEM.BIN"};
+  for (char const* folder : {"::/PROJECTS", "::/RECOVERY"})
+    CutInHalf(Image(), folder, "SYSTEM  BIN");
+  std::string junk;
+  for (int i = 0; i < 600; ++i) junk += static_cast<char>((i * 73 + 11) & 0xFF);
+  machine.WriteFile("PREFS.TXT", junk);
+  std::string const systemBefore = DiskFile(Image(), systems[0], scratch);
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Started()) << s.program.Output();
+    ASSERT_TRUE(s.panel.WaitLine(0, "PREFS DAMAGED   ", seconds(30)))
+        << s.Seen() << s.program.Output();
+    EXPECT_TRUE(s.panel.WaitLine(1, "DEFAULTS USED   ", seconds(5))) << s.Seen();
+    // Nothing is written over the damaged files while the LCD tells it.
+    EXPECT_EQ(ReadAll(machine.Path("PREFS.TXT")), junk);
+    EXPECT_TRUE(s.program.Saw("Can't load C:\\PREFS.TXT")) << s.program.Output();
+    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "SYSTEM DAMAGED  ", seconds(10)))
+        << s.Seen() << s.program.Output();
+    EXPECT_EQ(DiskFile(Image(), systems[0], scratch), systemBefore);
+    EXPECT_TRUE(s.program.Saw("System record damaged and its copy too")) << s.program.Output();
+    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
+    ASSERT_TRUE(s.StartupComplete()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  // Told: the defaults in use are saved in the files' place.
+  EXPECT_NE(PrefsValue(machine.root, "SaveStateDelay"), "");
+  EXPECT_NE(DiskFile(Image(), systems[0], scratch), systemBefore);
+  // And the next start reads them without a word.
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    EXPECT_FALSE(s.program.Saw("DAMAGED")) << s.program.Output();
+    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+}
+
+// An image cut short (its file system says 8 GB, the file holds 64 MB) is
+// no disk to mount: the start says it cannot mount it, and it is left as
+// it was.
+TEST_F(StartDamageTest, AnImageShorterThanItsFileSystemIsNotMounted) {
+  ASSERT_EQ(RunTool({"truncate", "-s", "64M", Image()}).status, 0);
+  std::string const before = machine.Path("before.img");
+  ASSERT_EQ(RunTool({"cp", "--sparse=always", Image(), before}).status, 0);
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Started()) << s.program.Output();
+    ASSERT_TRUE(s.panel.WaitLine(0, "CAN'T MOUNT DISK", seconds(30)))
+        << s.Seen() << s.program.Output();
+    EXPECT_TRUE(s.program.Saw("the disk is cut short")) << s.program.Output();
+    ASSERT_TRUE(s.Answer(0)) << s.Seen();
+    ASSERT_TRUE(s.StartupComplete()) << s.program.Output();
+    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  EXPECT_EQ(RunTool({"cmp", "-s", Image(), before}).status, 0) << "the image was written";
+}
+
+}  // namespace
+}  // namespace start_damage_test
+}  // namespace e2e
