@@ -153,7 +153,7 @@ void DirectScreen::ScrollScale(Rect const* r, int d) {
 }
 
 void DirectScreen::DirectBlitToBackground(IndexedBitmap const* b, int rowBase, int x, int y) {
-  if (b == nullptr || frameBuffer == nullptr) return;
+  if (b == nullptr || frameBuffer == nullptr || b->bitsPerPixel != 8) return;
   // The frame buffer's own edges bound the copy, so a picture larger than
   // its place cannot write outside the buffer.
   int const top = rowBase + y;
