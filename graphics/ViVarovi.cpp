@@ -996,10 +996,13 @@ void ViVarovi::NumViewableTracks(int count) {
     viewableTracks = 6;
     defaultVertZoom = 3;
   } else {
+    // A 48-track unit on the small layout still has only its 24 rows.
     viewableTracks = std::min(unitTracks, rowsOfLayout);
     defaultVertZoom = DefaultVertZoom();
   }
   for (auto& mode : topRow) std::fill(std::begin(mode), std::end(mode), 0);
+  // Every level, not only 6 and 7, is kept from a negative first row:
+  // 6 rows at a level showing 8 would otherwise scroll above the top.
   for (int z = 0; z < 8; ++z) maxTop[z] = std::max(0, viewableTracks - kLanesShown[z]);
   vertZoom[0] = defaultVertZoom;
   vertZoom[1] = 1;
