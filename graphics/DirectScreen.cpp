@@ -309,19 +309,21 @@ grafglyphs::Strip const& PrintStrip(int font, bool bold) {
 
 }  // namespace
 
-void DirectScreen::TextBox(char const* text, bool bold, int* w, int* h) const {
+void DirectScreen::TextBox(char const* text, Style style, int* w, int* h) const {
+  bool const bold = style == Style::kBold;
   grafglyphs::Strip const& s = PrintStrip(font, bold);
   int const rows = bold ? s.rows + 1 : s.rows;
   *h = std::min({rows, clip.Height() + 1, kTextBitmapHeight});
   *w = std::min({TotalWidth(s, text), clip.Width() + 1, kTextBitmapWidth});
 }
 
-void DirectScreen::RenderText(char const* text, int x0, int y0, bool bold) {
+void DirectScreen::RenderText(char const* text, int x0, int y0, Style style) {
+  bool const bold = style == Style::kBold;
   if (frameBuffer == nullptr || text == nullptr) return;
   grafglyphs::Strip const& s = PrintStrip(font, bold);
   int const stripRow = height + StripRow(bold ? 1 : font == 2 ? 2 : 0);
   int w, h;
-  TextBox(text, bold, &w, &h);
+  TextBox(text, style, &w, &h);
   if (w <= 0 || h <= 0) return;
   int const rows = FrameRows();
   auto inside = [&](int x, int y) {
@@ -338,7 +340,7 @@ void DirectScreen::RenderText(char const* text, int x0, int y0, bool bold) {
       for (int i = 0; i < w; ++i)
         if (inside(x0 + i, y0 + j) && y0 + j + skin < rows)
           at(x0 + i, y0 + j) = at(x0 + i, y0 + j + skin);
-  } else {
+  } else if (style == Style::kOpaque) {
     DrawRect(x0, y0, x0 + w - 1, y0 + h - 1, backColor);
   }
   auto const ink = static_cast<uint8_t>(bold ? 254 : penColor);
@@ -360,14 +362,14 @@ void DirectScreen::GFXVPrintf(char const* format, va_list args) {
   static char buffer[300];
   std::vsnprintf(buffer, sizeof buffer, format, args);
   if (char* nl = std::strchr(buffer, '\n'); nl != nullptr) *nl = '\0';
-  RenderText(buffer, position.x, position.y, false);
+  RenderText(buffer, position.x, position.y, Style::kOpaque);
 }
 
 void DirectScreen::GFXBVPrintf(char const* format, va_list args) {
   static char buffer[300];
   std::vsnprintf(buffer, sizeof buffer, format, args);
   if (char* nl = std::strchr(buffer, '\n'); nl != nullptr) *nl = '\0';
-  RenderText(buffer, position.x, position.y, true);
+  RenderText(buffer, position.x, position.y, Style::kBold);
 }
 
 void DirectScreen::GFXPrintf(char const* format, ...) {
@@ -393,12 +395,23 @@ void DirectScreen::GFXBPrintf(int x, int y, char const* format, ...) {
   va_end(args);
 }
 
+void DirectScreen::GFXTransparentPrintf(int x, int y, char const* format, ...) {
+  static char buffer[300];
+  MoveTo(x, y);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (char* nl = std::strchr(buffer, '\n'); nl != nullptr) *nl = '\0';
+  RenderText(buffer, position.x, position.y, Style::kTransparent);
+}
+
 void DirectScreen::DrawString(char const* text) {
   // Text centred so near the right edge would leave the screen.
   if (text == nullptr || position.x <= 0 || position.x >= width - 100) return;
   int w, h;
-  TextBox(text, false, &w, &h);
-  RenderText(text, position.x - w / 2 - 1, position.y, false);
+  TextBox(text, Style::kOpaque, &w, &h);
+  RenderText(text, position.x - w / 2 - 1, position.y, Style::kOpaque);
 }
 
 void DirectScreen::Transparent(char const* text, int strip, bool centre, bool clipRight,

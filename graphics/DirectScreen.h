@@ -105,6 +105,9 @@ class DirectScreen {
   // Bold text in colour 254 over the skin page's pixels under it.
   void GFXBPrintf(int x, int y, char const* format, ...) __attribute__((format(printf, 4, 5)));
   void GFXBVPrintf(char const* format, va_list args) __attribute__((format(printf, 2, 0)));
+  // Pen text without its background box (GFX print otherwise).
+  void GFXTransparentPrintf(int x, int y, char const* format, ...)
+      __attribute__((format(printf, 4, 5)));
   // Pen text centred on the position, unformatted; nothing when the
   // position is at the left edge or within 100 columns of the right.
   void DrawString(char const* text);
@@ -128,8 +131,9 @@ class DirectScreen {
   int FrameRows() const { return 13 * height; }
   // The box GFX text takes: the text's width and the font's height (one
   // more when bold), each cut to the clip's and the text bitmap's size.
-  void TextBox(char const* text, bool bold, int* w, int* h) const;
-  void RenderText(char const* text, int x0, int y0, bool bold);
+  enum class Style { kOpaque, kTransparent, kBold };
+  void TextBox(char const* text, Style style, int* w, int* h) const;
+  void RenderText(char const* text, int x0, int y0, Style style);
   void Transparent(char const* text, int strip, bool centre, bool clipRight, int stopColumn);
   void Coloured(char const* text, int small, int colour, int align, bool shortRows, bool time);
   // Copies the non-zero pixels of a w x h block (rows at the screen width).
