@@ -358,18 +358,19 @@ void DirectScreen::RenderText(char const* text, int x0, int y0, Style style) {
   }
 }
 
-void DirectScreen::GFXVPrintf(char const* format, va_list args) {
+void DirectScreen::PrintLine(Style style, char const* format, va_list args) {
   static char buffer[300];
   std::vsnprintf(buffer, sizeof buffer, format, args);
   if (char* nl = std::strchr(buffer, '\n'); nl != nullptr) *nl = '\0';
-  RenderText(buffer, position.x, position.y, Style::kOpaque);
+  RenderText(buffer, position.x, position.y, style);
+}
+
+void DirectScreen::GFXVPrintf(char const* format, va_list args) {
+  PrintLine(Style::kOpaque, format, args);
 }
 
 void DirectScreen::GFXBVPrintf(char const* format, va_list args) {
-  static char buffer[300];
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  if (char* nl = std::strchr(buffer, '\n'); nl != nullptr) *nl = '\0';
-  RenderText(buffer, position.x, position.y, Style::kBold);
+  PrintLine(Style::kBold, format, args);
 }
 
 void DirectScreen::GFXPrintf(char const* format, ...) {
@@ -396,14 +397,11 @@ void DirectScreen::GFXBPrintf(int x, int y, char const* format, ...) {
 }
 
 void DirectScreen::GFXTransparentPrintf(int x, int y, char const* format, ...) {
-  static char buffer[300];
   MoveTo(x, y);
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  PrintLine(Style::kTransparent, format, args);
   va_end(args);
-  if (char* nl = std::strchr(buffer, '\n'); nl != nullptr) *nl = '\0';
-  RenderText(buffer, position.x, position.y, Style::kTransparent);
 }
 
 void DirectScreen::DrawString(char const* text) {

@@ -134,6 +134,9 @@ class DirectScreen {
   enum class Style { kOpaque, kTransparent, kBold };
   void TextBox(char const* text, Style style, int* w, int* h) const;
   void RenderText(char const* text, int x0, int y0, Style style);
+  // Formats into the print buffer and renders its first line.
+  void PrintLine(Style style, char const* format, va_list args)
+      __attribute__((format(printf, 3, 0)));
   void Transparent(char const* text, int strip, bool centre, bool clipRight, int stopColumn);
   void Coloured(char const* text, int small, int colour, int align, bool shortRows, bool time);
   // Copies the non-zero pixels of a w x h block (rows at the screen width).
