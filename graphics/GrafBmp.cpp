@@ -101,6 +101,8 @@ std::unique_ptr<IndexedBitmap> ParseBitmap(std::vector<uint8_t> const& b, std::s
   bmp->bitsPerPixel = bits == 24 ? 32 : 8;
   for (size_t i = 0; i < colours; ++i) {
     size_t const e = table + entry * i;
+    // Named red, green, blue here; the card's byte order is the screen's
+    // business.
     bmp->colours[i] = platform::gui::Color{b[e + 2], b[e + 1], b[e], 255};
   }
   size_t const bytes = bmp->bitsPerPixel / 8;
@@ -177,6 +179,8 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
 }  // namespace
 
 bool SaveBitmap(char const* hostPath, IndexedBitmap const& bitmap) {
+  // Only indexed pictures: a true-colour header without its pixel rows
+  // would be a broken file.
   if (hostPath == nullptr || bitmap.width <= 0 || bitmap.height <= 0 || bitmap.bitsPerPixel != 8)
     return false;
   // Rows are padded to four bytes, as every reader expects.
@@ -191,6 +195,8 @@ bool SaveBitmap(char const* hostPath, IndexedBitmap const& bitmap) {
   Put32(b, 0);
   Put32(b, offset);
   Put32(b, 40);
+  // The pixel counts, not one less: a header one short would make every
+  // other reader drop the last row and column.
   Put32(b, static_cast<uint32_t>(bitmap.width));
   Put32(b, static_cast<uint32_t>(bitmap.height));
   Put16(b, 1);
