@@ -173,6 +173,7 @@ void DirectScreen::EraseBackGround() {
 }
 
 void DirectScreen::DirectCopyBackgroundToBitmap(IndexedBitmap* b, int x, int y) const {
+  // Pixels outside the frame buffer read as 0 rather than past its end.
   if (b == nullptr || frameBuffer == nullptr) return;
   for (int row = 0; row < b->height; ++row) {
     int const fy = y + row;
@@ -271,6 +272,8 @@ void DirectScreen::UpdateInOutScreen(int x, int y, int number, int group) {
   bool const large = width > 800;
   if (x < 0 || x > width) return;
   if (large ? (y <= 18 || y > 705) : (y <= 186 || y > 537)) return;
+  // Negative numbers and groups past the four label pictures would read
+  // outside the label cells.
   if (number < 0 || number > (large ? 48 : 24) || group < 0 || group > 3) return;
   int const sx = number > 23 ? 417 : group * grafglyphs::kInOutPitch + grafglyphs::kInOutX + 3;
   int sy = height + 220 + (number % 24) * grafglyphs::kInOutCellHeight;

@@ -234,4 +234,29 @@ TEST_F(DirectScreenTest, CentredTextStandsAroundThePositionAwayFromTheEdges) {
   EXPECT_TRUE(made.empty());
 }
 
+TEST_F(DirectScreenTest, GlyphStringsCopyTheirCellsFromTheirStripRows) {
+  s.MoveTo(400, 100);
+  s.DrawString("AB", 1, 0, 3, true);  // small, centred, short rows
+  int const a = grafglyphs::kSmall.At('A').x, b = grafglyphs::kSmall.At('B').x;
+  std::vector<Call> const small = {{'b', a, 3 * H - 205, 395, 101, 4, 6},
+                                   {'b', b, 3 * H - 205, 401, 101, 4, 6}};
+  EXPECT_EQ(made, small);
+
+  made.clear();
+  Rect lcd(10, 20, 200, 30);
+  char text[] = "A B";
+  s.WriteLCDString(&lcd, text, 1);
+  EXPECT_STREQ(text, "A_B");
+  std::vector<Call> const cells = {{'b', ('A' - 33) * 9, H + 11, 10, 33, 9, 12},
+                                   {'b', ('_' - 81) * 9, H + 26, 19, 33, 9, 12},
+                                   {'b', ('B' - 33) * 9, H + 11, 28, 33, 9, 12}};
+  EXPECT_EQ(made, cells);
+
+  made.clear();
+  Rect out;
+  s.WriteSMPTEString(&out, "01:02:03:04:05", 20, "12345", false);
+  EXPECT_EQ(made.size(), 11u + 3u) << "11 counter characters and 3 of the sub part";
+  EXPECT_EQ(std::make_tuple(out.x0, out.y0, out.x1, out.y1), std::make_tuple(142, 114, 386, 148));
+}
+
 }  // namespace direct_screen_test
