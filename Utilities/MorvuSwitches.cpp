@@ -75,6 +75,7 @@ int32_t MORVU_sonyDebugLevel = 0;
 int32_t MORVU_syncRecoverTicks = 0;
 int32_t MORVU_stressSize = 0;
 int32_t MORVU_48Flag = 0;
+int32_t MORVU_VFlag = 0;
 int32_t MORVU_96kHz = 0;
 int32_t MORVU_laserFlag = 1;
 int32_t JR37_ztmFlag = 0;

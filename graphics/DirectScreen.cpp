@@ -56,6 +56,8 @@ void DirectScreen::DrawRect(int x0, int y0, int x1, int y1, int colour) {
   y0 = std::max<int>(y0, clip.y0);
   x1 = std::min<int>(x1, clip.x1);
   y1 = std::min<int>(y1, clip.y1);
+  // A fill cut away entirely must not reach the card as an inverted one.
+  if (x1 < x0 || y1 < y0) return;
   if (d_drawRect != nullptr) d_drawRect(x0, y0, x1, y1, static_cast<uint8_t>(colour));
 }
 
@@ -151,7 +153,7 @@ void DirectScreen::ScrollScale(Rect const* r, int d) {
 }
 
 void DirectScreen::DirectBlitToBackground(IndexedBitmap const* b, int rowBase, int x, int y) {
-  if (b == nullptr || frameBuffer == nullptr) return;
+  if (b == nullptr || frameBuffer == nullptr || b->bitsPerPixel != 8) return;
   // The frame buffer's own edges bound the copy, so a picture larger than
   // its place cannot write outside the buffer.
   int const top = rowBase + y;
@@ -171,6 +173,7 @@ void DirectScreen::EraseBackGround() {
 }
 
 void DirectScreen::DirectCopyBackgroundToBitmap(IndexedBitmap* b, int x, int y) const {
+  // Pixels outside the frame buffer read as 0 rather than past its end.
   if (b == nullptr || frameBuffer == nullptr) return;
   for (int row = 0; row < b->height; ++row) {
     int const fy = y + row;
@@ -269,6 +272,8 @@ void DirectScreen::UpdateInOutScreen(int x, int y, int number, int group) {
   bool const large = width > 800;
   if (x < 0 || x > width) return;
   if (large ? (y <= 18 || y > 705) : (y <= 186 || y > 537)) return;
+  // Negative numbers and groups past the four label pictures would read
+  // outside the label cells.
   if (number < 0 || number > (large ? 48 : 24) || group < 0 || group > 3) return;
   int const sx = number > 23 ? 417 : group * grafglyphs::kInOutPitch + grafglyphs::kInOutX + 3;
   int sy = height + 220 + (number % 24) * grafglyphs::kInOutCellHeight;
@@ -292,40 +297,89 @@ int DirectScreen::TextWidth(char const* text) const {
   return text == nullptr ? 0 : TotalWidth(StripOf(font), text);
 }
 
-void DirectScreen::VPrint(char const* format, va_list args) {
-  static char buffer[300];
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  if (char* nl = std::strchr(buffer, '\n'); nl != nullptr) *nl = '\0';
-  if (frameBuffer == nullptr) return;
-  grafglyphs::Strip const& s = grafglyphs::kNormal;
-  int const stripRow = height + grafglyphs::kNormalStripRow;
-  int const h = std::min(s.rows, clip.Height() + 1);
-  int const w = std::min(TotalWidth(s, buffer), clip.Width() + 1);
-  int const x0 = position.x, y0 = position.y;
+namespace {
+
+// The text bitmap the GFX print functions render into: no text is larger.
+constexpr int kTextBitmapWidth = 401;
+constexpr int kTextBitmapHeight = 201;
+
+// Glyph pixels of the GFX print functions: the normal strip unless the
+// current font is the small one; bold text always from the bold strip.
+grafglyphs::Strip const& PrintStrip(int font, bool bold) {
+  if (bold) return grafglyphs::kBold;
+  return font == 2 ? grafglyphs::kSmall : grafglyphs::kNormal;
+}
+
+}  // namespace
+
+void DirectScreen::TextBox(char const* text, Style style, int* w, int* h) const {
+  bool const bold = style == Style::kBold;
+  grafglyphs::Strip const& s = PrintStrip(font, bold);
+  int const rows = bold ? s.rows + 1 : s.rows;
+  *h = std::min({rows, clip.Height() + 1, kTextBitmapHeight});
+  *w = std::min({TotalWidth(s, text), clip.Width() + 1, kTextBitmapWidth});
+}
+
+void DirectScreen::RenderText(char const* text, int x0, int y0, Style style) {
+  bool const bold = style == Style::kBold;
+  if (frameBuffer == nullptr || text == nullptr) return;
+  grafglyphs::Strip const& s = PrintStrip(font, bold);
+  int const stripRow = height + StripRow(bold ? 1 : font == 2 ? 2 : 0);
+  int w, h;
+  TextBox(text, style, &w, &h);
   if (w <= 0 || h <= 0) return;
-  DrawRect(x0, y0, x0 + w - 1, y0 + h - 1, backColor);
-  int x = x0;
   int const rows = FrameRows();
-  for (char const* c = buffer; *c != '\0' && x < x0 + w; ++c) {
+  auto inside = [&](int x, int y) {
+    return x >= clip.x0 && x <= clip.x1 && x >= 0 && x < width && y >= clip.y0 && y <= clip.y1 &&
+           y >= 0 && y < rows;
+  };
+  auto at = [&](int x, int y) -> uint8_t& {
+    return frameBuffer[static_cast<size_t>(y) * bytesPerRow + x];
+  };
+  if (bold) {
+    // Bold text lands over the skin: the skin page under the box first.
+    int const skin = 3 * height;
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i)
+        if (inside(x0 + i, y0 + j) && y0 + j + skin < rows)
+          at(x0 + i, y0 + j) = at(x0 + i, y0 + j + skin);
+  } else if (style == Style::kOpaque) {
+    DrawRect(x0, y0, x0 + w - 1, y0 + h - 1, backColor);
+  }
+  auto const ink = static_cast<uint8_t>(bold ? 254 : penColor);
+  int x = x0;
+  for (char const* c = text; *c != '\0' && x < x0 + w; ++c) {
     grafglyphs::Glyph const g = s.At(static_cast<unsigned char>(*c));
-    for (int j = 0; j < h; ++j) {
-      int const ys = stripRow + j, yd = y0 + j;
-      if (ys >= rows || yd < clip.y0 || yd > clip.y1 || yd >= rows) continue;
-      for (int i = 0; i < g.width && x + i < x0 + w; ++i) {
-        int const xd = x + i;
-        if (xd < clip.x0 || xd > clip.x1 || xd >= width || g.x + i >= width) continue;
-        if (frameBuffer[static_cast<size_t>(ys) * bytesPerRow + g.x + i] != 0)
-          frameBuffer[static_cast<size_t>(yd) * bytesPerRow + xd] = static_cast<uint8_t>(penColor);
-      }
+    for (int j = 0; j < h && j < s.rows; ++j) {
+      int const ys = stripRow + j;
+      if (ys >= rows) continue;
+      for (int i = 0; i < g.width && x + i < x0 + w; ++i)
+        if (inside(x + i, y0 + j) && g.x + i < width && at(g.x + i, ys) != 0)
+          at(x + i, y0 + j) = ink;
     }
     x += g.width + 1;
   }
 }
 
+void DirectScreen::PrintLine(Style style, char const* format, va_list args) {
+  static char buffer[300];
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  if (char* nl = std::strchr(buffer, '\n'); nl != nullptr) *nl = '\0';
+  RenderText(buffer, position.x, position.y, style);
+}
+
+void DirectScreen::GFXVPrintf(char const* format, va_list args) {
+  PrintLine(Style::kOpaque, format, args);
+}
+
+void DirectScreen::GFXBVPrintf(char const* format, va_list args) {
+  PrintLine(Style::kBold, format, args);
+}
+
 void DirectScreen::GFXPrintf(char const* format, ...) {
   va_list args;
   va_start(args, format);
-  VPrint(format, args);
+  GFXVPrintf(format, args);
   va_end(args);
 }
 
@@ -333,8 +387,32 @@ void DirectScreen::GFXPrintf(int x, int y, char const* format, ...) {
   MoveTo(x, y);
   va_list args;
   va_start(args, format);
-  VPrint(format, args);
+  GFXVPrintf(format, args);
   va_end(args);
+}
+
+void DirectScreen::GFXBPrintf(int x, int y, char const* format, ...) {
+  MoveTo(x, y);
+  va_list args;
+  va_start(args, format);
+  GFXBVPrintf(format, args);
+  va_end(args);
+}
+
+void DirectScreen::GFXTransparentPrintf(int x, int y, char const* format, ...) {
+  MoveTo(x, y);
+  va_list args;
+  va_start(args, format);
+  PrintLine(Style::kTransparent, format, args);
+  va_end(args);
+}
+
+void DirectScreen::DrawString(char const* text) {
+  // Text centred so near the right edge would leave the screen.
+  if (text == nullptr || position.x <= 0 || position.x >= width - 100) return;
+  int w, h;
+  TextBox(text, Style::kOpaque, &w, &h);
+  RenderText(text, position.x - w / 2 - 1, position.y, Style::kOpaque);
 }
 
 void DirectScreen::Transparent(char const* text, int strip, bool centre, bool clipRight,

@@ -63,6 +63,9 @@ class DirectScreen {
   }
   void EraseRect(Rect const* r, unsigned colour) { DrawRect(r->x0, r->y0, r->x1, r->y1, colour); }
   void DrawWaveSegment(int x0, int y0, int x1, int y1, int colour);
+  // Kept for its callers: lines between two points are drawn as
+  // horizontal and vertical lines, so this draws nothing.
+  void DirectLine(unsigned long, Point const*, Point const*, unsigned) {}
 
   // Copies from the off-screen pages.
   void UpdateMainScreen(Rect const* r);
@@ -94,10 +97,20 @@ class DirectScreen {
   void SetFont(int code) { font = code; }
   int CurFont() const { return font; }
   void TextAlign(int, int) {}
-  // Pen text on the background colour at the position (the normal strip
-  // recoloured); the first line only.
+  // Pen text on the background colour at the position (the font's strip
+  // recoloured); the first line only, cut to the clip's size.
   void GFXPrintf(char const* format, ...) __attribute__((format(printf, 2, 3)));
   void GFXPrintf(int x, int y, char const* format, ...) __attribute__((format(printf, 4, 5)));
+  void GFXVPrintf(char const* format, va_list args) __attribute__((format(printf, 2, 0)));
+  // Bold text in colour 254 over the skin page's pixels under it.
+  void GFXBPrintf(int x, int y, char const* format, ...) __attribute__((format(printf, 4, 5)));
+  void GFXBVPrintf(char const* format, va_list args) __attribute__((format(printf, 2, 0)));
+  // Pen text without its background box (GFX print otherwise).
+  void GFXTransparentPrintf(int x, int y, char const* format, ...)
+      __attribute__((format(printf, 4, 5)));
+  // Pen text centred on the position, unformatted; nothing when the
+  // position is at the left edge or within 100 columns of the right.
+  void DrawString(char const* text);
   // Pixels of the text in the current font.
   int TextWidth(char const* text) const;
   void DrawTransparentString(char const* text);
@@ -116,7 +129,14 @@ class DirectScreen {
  private:
   // Rows of the whole frame buffer.
   int FrameRows() const { return 13 * height; }
-  void VPrint(char const* format, va_list args);
+  // The box GFX text takes: the text's width and the font's height (one
+  // more when bold), each cut to the clip's and the text bitmap's size.
+  enum class Style { kOpaque, kTransparent, kBold };
+  void TextBox(char const* text, Style style, int* w, int* h) const;
+  void RenderText(char const* text, int x0, int y0, Style style);
+  // Formats into the print buffer and renders its first line.
+  void PrintLine(Style style, char const* format, va_list args)
+      __attribute__((format(printf, 3, 0)));
   void Transparent(char const* text, int strip, bool centre, bool clipRight, int stopColumn);
   void Coloured(char const* text, int small, int colour, int align, bool shortRows, bool time);
   // Copies the non-zero pixels of a w x h block (rows at the screen width).

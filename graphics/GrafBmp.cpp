@@ -26,68 +26,110 @@ std::unique_ptr<IndexedBitmap> Refuse(std::string* why, char const* reason) {
 
 namespace {
 
-// The OS/2 header: 16-bit sizes and a table of three-byte entries.
-std::unique_ptr<IndexedBitmap> ParseOS2(std::vector<uint8_t> const& b, std::string* why) {
-  uint32_t const offset = U32(b, 10);
-  int const w = U16(b, 18), rows = U16(b, 20);
-  if (U16(b, 22) != 1 || U16(b, 24) != 8) return Refuse(why, "not 8 bits a pixel");
-  if (w <= 0 || rows <= 0 || w > kMaxBitmapSide || rows > kMaxBitmapSide)
-    return Refuse(why, "size out of range");
-  if (offset < 26) return Refuse(why, "colour table cut short");
-  size_t const colours = std::min<size_t>((offset - 26) / 3, 256);
-  size_t const stride = (static_cast<size_t>(w) + 3) & ~size_t(3);
-  if (offset + stride * static_cast<size_t>(rows) > b.size())
-    return Refuse(why, "pixels cut short");
-  auto bmp = std::make_unique<IndexedBitmap>();
-  bmp->width = w;
-  bmp->height = rows;
-  for (size_t i = 0; i < colours; ++i)
-    bmp->colours[i] =
-        platform::gui::Color{b[26 + 3 * i + 2], b[26 + 3 * i + 1], b[26 + 3 * i], 255};
-  bmp->pixels.resize(static_cast<size_t>(w) * rows);
-  for (int y = 0; y < rows; ++y) {
-    size_t const src = offset + stride * static_cast<size_t>(rows - 1 - y);
-    std::copy(b.begin() + static_cast<long>(src), b.begin() + static_cast<long>(src + w),
-              bmp->pixels.begin() + static_cast<long>(y) * w);
+// Run-length coded 8-bit pixels, bottom row first: a count and an index,
+// or an escape (0) followed by end of row (0), end of picture (1), a
+// jump (2, dx, dy) or a literal run (n >= 3 indexes, padded to a word).
+// Anything running off the picture or the file ends the reading; pixels
+// not reached stay zero.
+void ReadRle8(std::vector<uint8_t> const& b, size_t at, IndexedBitmap& bmp) {
+  int x = 0, y = 0;  // y counts rows from the bottom
+  auto put = [&](uint8_t v) {
+    if (x < bmp.width && y < bmp.height)
+      bmp.pixels[static_cast<size_t>(bmp.height - 1 - y) * bmp.width + x] = v;
+    ++x;
+  };
+  while (at + 1 < b.size() && y < bmp.height) {
+    uint8_t const n = b[at], v = b[at + 1];
+    at += 2;
+    if (n > 0) {
+      for (int i = 0; i < n; ++i) put(v);
+    } else if (v == 0) {
+      x = 0;
+      ++y;
+    } else if (v == 1) {
+      return;
+    } else if (v == 2) {
+      if (at + 1 >= b.size()) return;
+      x += b[at];
+      y += b[at + 1];
+      at += 2;
+    } else {
+      if (at + v > b.size()) return;
+      for (int i = 0; i < v; ++i) put(b[at + i]);
+      at += (v + 1u) & ~1u;
+    }
   }
-  return bmp;
 }
 
 }  // namespace
 
 std::unique_ptr<IndexedBitmap> ParseBitmap(std::vector<uint8_t> const& b, std::string* why) {
-  if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M' && U32(b, 14) == 12) return ParseOS2(b, why);
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return Refuse(why, "not a BMP file");
+  if (b.size() < 18 || b[0] != 'B' || b[1] != 'M') return Refuse(why, "not a BMP file");
   uint32_t const offset = U32(b, 10), dib = U32(b, 14);
-  if (dib < 40 || 14ull + dib > b.size()) return Refuse(why, "header cut short");
-  auto const w = static_cast<int32_t>(U32(b, 18));
-  auto const h = static_cast<int32_t>(U32(b, 22));
-  if (U16(b, 26) != 1 || U16(b, 28) != 8) return Refuse(why, "not 8 bits a pixel");
-  if (U32(b, 30) != 0) return Refuse(why, "compressed");
+  bool const os2 = dib == 12;
+  // Longer Windows headers (the V4 and V5 kinds today's tools write) open
+  // with the same 40 bytes, so they are read as the 40-byte one.
+  if (!os2 && dib < 40) return Refuse(why, "unknown header");
+  if (14ull + dib > b.size()) return Refuse(why, "header cut short");
+  long long w, h;
+  int bits;
+  uint32_t compression = 0;
+  if (os2) {
+    w = U16(b, 18);
+    h = U16(b, 20);
+    bits = U16(b, 24);
+  } else {
+    w = static_cast<int32_t>(U32(b, 18));
+    h = static_cast<int32_t>(U32(b, 22));
+    bits = U16(b, 28);
+    compression = U32(b, 30);
+  }
+  if (compression > 2) return Refuse(why, "unknown compression");
   bool const topDown = h < 0;
-  long long const rows = topDown ? -static_cast<long long>(h) : h;
+  long long const rows = topDown ? -h : h;
+  // Bounded by the display's biggest picture, though the format allows
+  // more: a damaged header must not ask for gigabytes.
   if (w <= 0 || rows <= 0 || w > kMaxBitmapSide || rows > kMaxBitmapSide)
     return Refuse(why, "size out of range");
-  uint32_t colours = U32(b, 46);
-  if (colours == 0) colours = 256;
-  if (colours > 256) return Refuse(why, "colour table too large");
-  size_t const table = 14ull + dib;
-  if (table + 4ull * colours > b.size() || table + 4ull * colours > offset)
-    return Refuse(why, "colour table cut short");
-  size_t const stride = (static_cast<size_t>(w) + 3) & ~size_t(3);
-  if (offset + stride * static_cast<size_t>(rows) > b.size())
-    return Refuse(why, "pixels cut short");
+  // The colour table fills the space between the header and the pixels.
+  size_t const table = 14ull + dib, entry = os2 ? 3 : 4;
+  if (offset < table || offset > b.size()) return Refuse(why, "colour table cut short");
+  size_t const colours = std::min<size_t>((offset - table) / entry, 256);
   auto bmp = std::make_unique<IndexedBitmap>();
-  bmp->width = w;
+  bmp->width = static_cast<int>(w);
   bmp->height = static_cast<int>(rows);
-  for (uint32_t i = 0; i < colours; ++i)
-    bmp->colours[i] =
-        platform::gui::Color{b[table + 4 * i + 2], b[table + 4 * i + 1], b[table + 4 * i], 255};
-  bmp->pixels.resize(static_cast<size_t>(w) * rows);
-  for (long long y = 0; y < rows; ++y) {
-    size_t const src = offset + stride * static_cast<size_t>(topDown ? y : rows - 1 - y);
-    std::copy(b.begin() + static_cast<long>(src), b.begin() + static_cast<long>(src + w),
-              bmp->pixels.begin() + static_cast<long>(y * w));
+  bmp->bitsPerPixel = bits == 24 ? 32 : 8;
+  for (size_t i = 0; i < colours; ++i) {
+    size_t const e = table + entry * i;
+    // Named red, green, blue here; the card's byte order is the screen's
+    // business.
+    bmp->colours[i] = platform::gui::Color{b[e + 2], b[e + 1], b[e], 255};
+  }
+  size_t const bytes = bmp->bitsPerPixel / 8;
+  bmp->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(rows) * bytes, 0);
+  if (compression == 1 && bits == 8) {
+    ReadRle8(b, offset, *bmp);
+    bmp->pixelsRead = true;
+  } else if (compression == 0 && (bits == 8 || bits == 24)) {
+    size_t const used = static_cast<size_t>(w) * (bits / 8);
+    size_t const stride = (used + 3) & ~size_t(3);
+    if (offset + stride * static_cast<size_t>(rows) > b.size())
+      return Refuse(why, "pixels cut short");
+    for (long long y = 0; y < rows; ++y) {
+      size_t const src = offset + stride * static_cast<size_t>(topDown ? y : rows - 1 - y);
+      uint8_t* const dst = bmp->pixels.data() + static_cast<size_t>(y) * w * bytes;
+      if (bits == 8) {
+        std::copy(b.begin() + static_cast<long>(src), b.begin() + static_cast<long>(src + used),
+                  dst);
+      } else {
+        // Blue, green, red in the file; blue, green, red, alpha in memory.
+        for (long long x = 0; x < w; ++x) {
+          std::copy_n(b.begin() + static_cast<long>(src + 3 * x), 3, dst + 4 * x);
+          dst[4 * x + 3] = 255;
+        }
+      }
+    }
+    bmp->pixelsRead = true;
   }
   return bmp;
 }
@@ -109,7 +151,17 @@ std::unique_ptr<IndexedBitmap> LoadBitmap(char const* path) {
       bmp = ParseBitmap(bytes, &why);
     }
   }
-  if (bmp == nullptr) Printf("Could not load %s (%s)", path, why.c_str());
+  // The frame buffer is 8-bit indexed: a true-colour picture has no
+  // indexes to copy into it, so the display does without it.
+  if (bmp != nullptr && bmp->bitsPerPixel != 8) {
+    bmp.reset();
+    why = "24 bits a pixel; the display takes 8-bit pictures";
+  }
+  if (bmp == nullptr) {
+    Printf("Could not load %s (%s)", path, why.c_str());
+  } else if (!bmp->pixelsRead) {
+    Printf("Could not read the pixels of %s (not 8 bits a pixel or not run-length coded)", path);
+  }
   return bmp;
 }
 
@@ -127,7 +179,10 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
 }  // namespace
 
 bool SaveBitmap(char const* hostPath, IndexedBitmap const& bitmap) {
-  if (hostPath == nullptr || bitmap.width <= 0 || bitmap.height <= 0) return false;
+  // Only indexed pictures: a true-colour header without its pixel rows
+  // would be a broken file.
+  if (hostPath == nullptr || bitmap.width <= 0 || bitmap.height <= 0 || bitmap.bitsPerPixel != 8)
+    return false;
   // Rows are padded to four bytes, as every reader expects.
   uint32_t const stride = (static_cast<uint32_t>(bitmap.width) + 3) & ~3u;
   uint32_t const offset = 14 + 40 + 256 * 4;
@@ -140,6 +195,8 @@ bool SaveBitmap(char const* hostPath, IndexedBitmap const& bitmap) {
   Put32(b, 0);
   Put32(b, offset);
   Put32(b, 40);
+  // The pixel counts, not one less: a header one short would make every
+  // other reader drop the last row and column.
   Put32(b, static_cast<uint32_t>(bitmap.width));
   Put32(b, static_cast<uint32_t>(bitmap.height));
   Put16(b, 1);

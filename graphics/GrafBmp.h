@@ -12,7 +12,12 @@
 struct IndexedBitmap {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;  // top row first, width bytes a row
+  // 8: one index a pixel; 32: blue, green, red, alpha (a 24-bit file).
+  int bitsPerPixel = 8;
+  // False when the file's pixels are of a kind not read (the bitmap is
+  // then all zero, of the file's size).
+  bool pixelsRead = false;
+  std::vector<uint8_t> pixels;  // top row first, width x bytes a pixel a row
   platform::gui::Color colours[256];
   uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
@@ -23,9 +28,13 @@ constexpr int kMaxBitmapSide = 4096;
 
 // Reads an 8-bit BMP (a recorder path, "/boot/..."); null, with the log
 // line "Could not load %s" and the reason, when the file is missing, cut
-// short, not 8-bit or larger than the display takes.
+// short, of an unknown header or compression, true-colour or larger than
+// the display takes.
 std::unique_ptr<IndexedBitmap> LoadBitmap(char const* path);
-// The same from bytes in memory; why refused in *why when given.
+// A BMP from bytes in memory, Windows or OS/2 header: 8-bit pixels plain
+// or run-length coded, 24-bit ones into a 32-bit bitmap; other depths and
+// 4-bit run-length coding give an all-zero bitmap of the file's size.
+// Why refused in *why when given.
 std::unique_ptr<IndexedBitmap> ParseBitmap(std::vector<uint8_t> const& bytes, std::string* why);
 
 // Writes an 8-bit indexed BMP of the bitmap with its colour table, bottom

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <mutex>
 
 #include "MorvuSwitches.h"
@@ -69,8 +71,20 @@ long long Shift(SampleNumber a, SampleNumber b, int hz) {
   return (a.Sample() - b.Sample()) >> (hz + 9);
 }
 
-// This unit is not the V model.
-constexpr bool kVModel = false;
+bool VModel() { return MORVU_VFlag != 0; }
+
+}  // namespace
+
+// The application's version globals; these stand in where it is absent.
+__attribute__((weak)) int32_t MORVU_majorVer = 0;
+__attribute__((weak)) int32_t MORVU_minorVer = 0;
+__attribute__((weak)) int32_t MORVU_buildVer = 0;
+__attribute__((weak)) int32_t MORVU_buildType = 0;
+__attribute__((weak)) int32_t MORVU_devNum = 0;
+// When the program file was made, seconds since 1970.
+__attribute__((weak)) int64_t MORVU_bootDateTime = 0;
+
+namespace {
 
 bool Rolling() { return theQD6 != nullptr && theQD6->IsRolling(); }
 
@@ -195,13 +209,13 @@ int ViVarovi::DefaultVertZoom() { return MORVU_48Flag != 0 ? 7 : 6; }
 
 void ViVarovi::LoadPictures() {
   std::string const folder = GrafSkin::Folder();
-  skin = LoadBitmap((folder + GrafSkin::SkinName(large != 0, kVModel)).c_str());
+  skin = LoadBitmap((folder + GrafSkin::SkinName(large != 0, VModel())).c_str());
   if (skin != nullptr) std::copy(std::begin(skin->colours), std::end(skin->colours), skinPalette);
   std::unique_ptr<IndexedBitmap> custom;
   if (access(platform::SystemPaths::ToHost(GrafSkin::CustomSplash()).c_str(), R_OK) == 0)
     custom = LoadBitmap(GrafSkin::CustomSplash());
   splash = custom != nullptr ? std::move(custom)
-                             : LoadBitmap((folder + GrafSkin::SplashName(kVModel)).c_str());
+                             : LoadBitmap((folder + GrafSkin::SplashName(VModel())).c_str());
   if (splash != nullptr)
     std::copy(std::begin(splash->colours), std::end(splash->colours), splashPalette);
   else
@@ -309,6 +323,36 @@ void ViVarovi::Main() {
   if (held) release_sem(accessSem);
 }
 
+std::string ViVarovi::VersionText(int line) {
+  int const type = MORVU_buildType;
+  if (type < 0 || type > 4) return "";
+  char text[96] = "";
+  if (line == 0) {
+    static char const* const kWords[5] = {"Development", "Alpha", "", "Gamma", "Golden master"};
+    char dev[16] = "";
+    if (type == 0) std::snprintf(dev, sizeof dev, "/%d", static_cast<int>(MORVU_devNum));
+    std::snprintf(text, sizeof text, "v%d.%02d.%02d %s%s", static_cast<int>(MORVU_majorVer),
+                  static_cast<int>(MORVU_minorVer), static_cast<int>(MORVU_buildVer), kWords[type],
+                  dev);
+  } else if (type == 0 && MORVU_bootDateTime != 0) {  // no date rather than 1970
+    time_t const when = static_cast<time_t>(MORVU_bootDateTime);
+    tm local{};
+    if (localtime_r(&when, &local) != nullptr)
+      std::strftime(text, sizeof text, "%Y-%b-%d %H:%M", &local);
+  }
+  return text;
+}
+
+void ViVarovi::DrawVersionText() {
+  direct->PenColor(255);
+  direct->BackColor(47);
+  for (int line = 0; line < 2; ++line) {
+    std::string const text = VersionText(line);
+    if (!text.empty())
+      direct->GFXTransparentPrintf(20, 4 * height - 30 + 15 * line, "%s", text.c_str());
+  }
+}
+
 void ViVarovi::InitializeBuffers() {
   if (acquire_sem(accessSem) != B_OK) return;
   direct->width = width;
@@ -330,6 +374,7 @@ void ViVarovi::InitializeBuffers() {
         direct->DirectBlitToBackground(bar.get(), 0, barPos[k][z].x, barPos[k][z].y);
     }
   LoadSmallPictures();
+  DrawVersionText();
   direct->CreateSMPTEDisplayText();
   Redraw();
   direct->PenColor(0);
@@ -998,10 +1043,13 @@ void ViVarovi::NumViewableTracks(int count) {
     viewableTracks = 6;
     defaultVertZoom = 3;
   } else {
+    // A 48-track unit on the small layout still has only its 24 rows.
     viewableTracks = std::min(unitTracks, rowsOfLayout);
     defaultVertZoom = DefaultVertZoom();
   }
   for (auto& mode : topRow) std::fill(std::begin(mode), std::end(mode), 0);
+  // Every level, not only 6 and 7, is kept from a negative first row:
+  // 6 rows at a level showing 8 would otherwise scroll above the top.
   for (int z = 0; z < 8; ++z) maxTop[z] = std::max(0, viewableTracks - kLanesShown[z]);
   vertZoom[0] = defaultVertZoom;
   vertZoom[1] = 1;

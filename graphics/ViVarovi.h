@@ -258,6 +258,9 @@ class ViVarovi : public GrafixView {
   static int SaverType() { return saverType; }
   // The effect order starts again as at program start (tests).
   static void RestartSaverEffects() { saverType = 6; }
+  // The skin page's version text: line 0 the version and build type,
+  // line 1 the build's date (development builds); empty when not shown.
+  static std::string VersionText(int line);
   void EnableSaver();
   void DisableSaver();
   void SaverTick();
@@ -309,6 +312,8 @@ class ViVarovi : public GrafixView {
   void Layout();
   void LoadPictures();
   void LoadSmallPictures();
+  // The version and build-date lines at the skin page's bottom left.
+  void DrawVersionText();
   void CopyToSave(int pages);
   void CopyFromSave();
   void TrackPageBlits();

@@ -118,6 +118,7 @@ extern int32_t MORVU_sonyDebugLevel;
 extern int32_t MORVU_syncRecoverTicks;
 extern int32_t MORVU_stressSize;
 extern int32_t MORVU_48Flag;
+extern int32_t MORVU_VFlag;  // the V model: its own skin and splash
 extern int32_t MORVU_96kHz;
 extern int32_t MORVU_laserFlag;
 // The play streams put the silence before the first region (and after the

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "graphics/GrafBmp.h"
@@ -78,11 +80,10 @@ TEST_F(GrafBmpTest, DamagedOrForeignFilesAreRefused) {
     }
     return b;
   };
-  cases.push_back({"24 bits a pixel", patched(28, 24, 2)});
-  cases.push_back({"compressed", patched(30, 1, 4)});
+  cases.push_back({"unknown compression", patched(30, 3, 4)});
+  cases.push_back({"unknown header", patched(14, 20, 4)});
   cases.push_back({"huge width", patched(18, 0x7FFFFFFF, 4)});
   cases.push_back({"huge height", patched(22, 0x80000001u, 4)});
-  cases.push_back({"too many colours", patched(46, 100000, 4)});
   cases.push_back({"pixels past the end", patched(10, 0xFFFFFFF0u, 4)});
   cases.push_back({"not a BMP", patched(0, 0x4D4D, 2)});
   for (Case const& c : cases) {
@@ -150,6 +151,103 @@ TEST(GrafBmpFormsTest, TheWriterAndBothHeaderFormsGiveTheSamePicture) {
       EXPECT_EQ(got->colours[i].blue, pic.colours[i].blue) << i;
     }
   }
+}
+
+// Pictures made at run time by an independent writer (python3-pil); the
+// run-length coded one is coded by the script and decoded by PIL too.
+TEST(GrafBmpFormsTest, FilesOfAnotherWriterReadAsThatWriterReadsThem) {
+  testsupport::TempMachineRoot root;
+  ASSERT_TRUE(root.Make("bmpp"));
+  std::string const dir = root.temp;
+  std::string const script = R"(import sys, struct
+from PIL import Image
+d = sys.argv[1]
+w, h = 7, 5
+idx = bytes((x * 37 + y * 11) % 256 if y != 2 else 9 for y in range(h) for x in range(w))
+pal = [(i * 7) % 256 for i in range(768)]
+p = Image.frombytes('P', (w, h), idx)
+p.putpalette(pal)
+p.save(d + '/p8.bmp')
+rgb = Image.frombytes('RGB', (w, h), bytes((i * 13) % 256 for i in range(w * h * 3)))
+rgb.save(d + '/rgb.bmp')
+open(d + '/rgb.raw', 'wb').write(Image.open(d + '/rgb.bmp').convert('RGB').tobytes())
+Image.new('1', (w, h), 1).save(d + '/one.bmp')
+# Run-length coding, bottom row first: runs, a literal of odd length,
+# ends of rows and of the picture.
+rows = [idx[r * w:(r + 1) * w] for r in range(h)][::-1]
+code = b''
+for n, r in enumerate(rows):
+    if n == 1:
+        code += bytes([3, r[0], 4, r[3], 0, 0])  # two runs
+        continue
+    if r == bytes([9]) * w:
+        code += bytes([w, 9, 0, 0])
+        continue
+    code += bytes([2, r[0], 0, 5]) + r[2:7] + b'\0' + bytes([0, 0])
+code += bytes([0, 1])
+table = b''.join(bytes([pal[3 * i + 2], pal[3 * i + 1], pal[3 * i], 0]) for i in range(256))
+off = 14 + 40 + len(table)
+head = struct.pack('<2sIHHI', b'BM', off + len(code), 0, 0, off)
+info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 1, len(code), 0, 0, 256, 0)
+open(d + '/rle.bmp', 'wb').write(head + info + table + code)
+for name in ('p8', 'rle'):
+    im = Image.open(d + '/' + name + '.bmp')
+    assert im.mode == 'P', im.mode
+    open(d + '/' + name + '.idx', 'wb').write(im.tobytes())
+    open(d + '/' + name + '.pal', 'wb').write(bytes(im.getpalette()[:768]))
+)";
+  std::ofstream(dir + "/make.py") << script;
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + dir + "/make.py " + dir).c_str()), 0)
+      << "python3-pil: scripts/install-deps";
+
+  for (char const* name : {"p8", "rle"}) {
+    std::string why;
+    auto const got = ParseBitmap(ReadAll(dir + "/" + name + ".bmp"), &why);
+    ASSERT_NE(got, nullptr) << name << ": " << why;
+    EXPECT_EQ(got->bitsPerPixel, 8);
+    EXPECT_TRUE(got->pixelsRead) << name;
+    EXPECT_EQ(std::make_pair(got->width, got->height), std::make_pair(7, 5)) << name;
+    EXPECT_EQ(got->pixels, ReadAll(dir + "/" + name + ".idx")) << name;
+    std::vector<uint8_t> const pal = ReadAll(dir + "/" + name + ".pal");
+    ASSERT_EQ(pal.size(), 768u);
+    for (int i : {0, 1, 100, 255})
+      EXPECT_EQ(std::make_tuple(got->colours[i].red, got->colours[i].green, got->colours[i].blue),
+                std::make_tuple(pal[3 * i], pal[3 * i + 1], pal[3 * i + 2]))
+          << name << " colour " << i;
+  }
+
+  // A jump (3 right, 1 up) and a run past the row's end, on 4 x 3 pixels;
+  // PIL of this age misreads jumps, so the picture is spelt out here.
+  std::vector<uint8_t> jump = ReadAll(dir + "/rle.bmp");
+  jump.resize(14 + 40 + 1024);
+  Put32(jump, 18, 4);
+  Put32(jump, 22, 3);
+  jump.insert(jump.end(), {0, 2, 1, 1, 2, 7, 0, 0, 9, 5, 0, 1});
+  std::string why;
+  auto const jumped = ParseBitmap(jump, &why);
+  ASSERT_NE(jumped, nullptr) << why;
+  EXPECT_EQ(jumped->pixels, (std::vector<uint8_t>{5, 5, 5, 5, 0, 7, 7, 0, 0, 0, 0, 0}));
+
+  auto const rgb = ParseBitmap(ReadAll(dir + "/rgb.bmp"), &why);
+  ASSERT_NE(rgb, nullptr) << why;
+  EXPECT_EQ(rgb->bitsPerPixel, 32);
+  std::vector<uint8_t> const want = ReadAll(dir + "/rgb.raw");
+  ASSERT_EQ(rgb->pixels.size(), want.size() / 3 * 4);
+  for (size_t i = 0; i < want.size() / 3; ++i) {
+    ASSERT_EQ(rgb->pixels[4 * i + 2], want[3 * i]) << "red of pixel " << i;
+    ASSERT_EQ(rgb->pixels[4 * i + 1], want[3 * i + 1]) << i;
+    ASSERT_EQ(rgb->pixels[4 * i], want[3 * i + 2]) << i;
+  }
+  // The display's loader takes no true-colour picture into its 8-bit pages.
+  std::string const host = root.Path("home/morvu/rgb.bmp");
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  std::filesystem::copy_file(dir + "/rgb.bmp", host);
+  EXPECT_EQ(LoadBitmap("/boot/home/morvu/rgb.bmp"), nullptr);
+
+  auto const one = ParseBitmap(ReadAll(dir + "/one.bmp"), &why);
+  ASSERT_NE(one, nullptr) << why;
+  EXPECT_FALSE(one->pixelsRead) << "1-bit pixels are not read";
+  EXPECT_EQ(one->pixels, std::vector<uint8_t>(7 * 5, 0));
 }
 
 }  // namespace

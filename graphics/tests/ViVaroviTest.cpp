@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "engine/QD6.h"
 #include "platform/kernel/OS.h"
 #include "graphics/DirectScreen.h"
+#include "graphics/GrafBmp.h"
 #include "graphics/GrafSkin.h"
 #include "graphics/ViVarovi.h"
 #include "iface/Grafix.h"
@@ -30,10 +33,18 @@
 #include "tests/support/Xvfb.h"
 #include "tests/support/XvfbServer.h"
 
+extern int32_t MORVU_majorVer, MORVU_minorVer, MORVU_buildVer, MORVU_buildType, MORVU_devNum;
+extern int64_t MORVU_bootDateTime;
+
 namespace vi_varovi_test {
 namespace {
 
 using graftest::At;
+
+std::vector<uint8_t> ReadAll(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 using graftest::RendererTest;
 
 // At shut-down the rendering thread ends before the tasks whose state it
@@ -264,6 +275,83 @@ TEST(GrafixFacadeTest, BackgroundTaskLinesAreKeptInPairs) {
   EXPECT_STREQ(renderer.BackgroundTaskLine(0), "");
   EXPECT_STREQ(renderer.BackgroundTaskLine(1), "");
   EXPECT_STREQ(renderer.BackgroundTaskLine(2), "two");
+}
+
+// Each model finds its own skin and splash (the other model's files are
+// gone), and the skin page carries the version text for the build types
+// that show one.
+TEST_F(RendererTest, EachModelTakesItsOwnSkinAndTheSkinPageCarriesTheVersion) {
+  int32_t const saved[7] = {MORVU_VFlag,
+                            MORVU_majorVer,
+                            MORVU_minorVer,
+                            MORVU_buildVer,
+                            MORVU_buildType,
+                            MORVU_devNum,
+                            0};
+  int64_t const savedDate = MORVU_bootDateTime;
+  std::string const folder = root.Path("home/morvu/resources/tandril/");
+  struct Case {
+    int vModel, type;
+    char const* line0;
+  } const cases[] = {
+      {1, 0, "v3.02.07 Development/12"}, {0, 4, "v3.02.07 Golden master"}, {1, 5, ""}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.line0);
+    ASSERT_TRUE(sim::skin::WriteSkin(folder, true));
+    std::filesystem::remove(folder + GrafSkin::SkinName(true, c.vModel == 0));
+    std::filesystem::remove(folder + GrafSkin::SplashName(c.vModel == 0));
+    MORVU_VFlag = c.vModel;
+    MORVU_majorVer = 3, MORVU_minorVer = 2, MORVU_buildVer = 7, MORVU_devNum = 12;
+    MORVU_buildType = c.type;
+    MORVU_bootDateTime = 1718452800;  // 2024-06-15 12:00 UTC
+    // The stand-in skin has a box in colour 255 where the text goes; the
+    // shipped one the background colour 47 the text is drawn on.
+    std::string const skinFile = folder + GrafSkin::SkinName(true, c.vModel != 0);
+    {
+      std::string why;
+      auto plain = ParseBitmap(ReadAll(skinFile), &why);
+      ASSERT_NE(plain, nullptr) << why;
+      for (int y = 768 - 32; y < 768; ++y)
+        for (int x = 0; x < 400; ++x) plain->pixels[size_t(y) * 1024 + x] = 47;
+      ASSERT_TRUE(SaveBitmap(skinFile.c_str(), *plain));
+    }
+    EXPECT_EQ(ViVarovi::VersionText(0), c.line0);
+    EXPECT_EQ(ViVarovi::VersionText(1).rfind("2024-Jun-1", 0) == 0, c.type == 0)
+        << ViVarovi::VersionText(1);
+    Start();
+    int const H = view->ScreenHeight();
+    auto skin = LoadBitmap((GrafSkin::Folder() + GrafSkin::SkinName(true, c.vModel != 0)).c_str());
+    auto splash = LoadBitmap((GrafSkin::Folder() + GrafSkin::SplashName(c.vModel != 0)).c_str());
+    ASSERT_NE(skin, nullptr);
+    ASSERT_NE(splash, nullptr);
+    // The model's pictures are in their pages.
+    int same = 0, varied = 0;
+    for (int x = 0; x < 200; ++x) {
+      same += Pixel(900 + x % 100, 3 * H + 700 + x / 100) == skin->At(900 + x % 100, 700 + x / 100);
+      same += Pixel(110 + 50 + x, 4 * H + 61 + 300) == splash->At(50 + x, 300);
+      varied += splash->At(50 + x, 300) != splash->At(50, 300);
+    }
+    EXPECT_EQ(same, 400);
+    EXPECT_GT(varied, 0) << "the splash row compared is not one colour";
+    // Text in colour 255 over the skin at the bottom left of its page,
+    // one line or two, nothing else changed.
+    int ink[2] = {0, 0}, other = 0;
+    for (int line = 0; line < 2; ++line)
+      for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 300; ++x) {
+          int const row = H - 30 + 15 * line + y;
+          int const got = Pixel(20 + x, 3 * H + row), was = skin->At(20 + x, row);
+          if (got == was) continue;
+          (got == 255 ? ink[line] : other)++;
+        }
+    EXPECT_EQ(ink[0] > 0, c.type <= 4);
+    EXPECT_EQ(ink[1] > 0, c.type == 0);
+    EXPECT_EQ(other, 0);
+    Stop();
+  }
+  MORVU_VFlag = saved[0], MORVU_majorVer = saved[1], MORVU_minorVer = saved[2];
+  MORVU_buildVer = saved[3], MORVU_buildType = saved[4], MORVU_devNum = saved[5];
+  MORVU_bootDateTime = savedDate;
 }
 
 }  // namespace
