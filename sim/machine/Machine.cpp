@@ -25,7 +25,6 @@
 #include "sim/machine/SystemDisk.h"
 #include "sim/panel/Panel.h"
 #include "sim/scsi/AudioCdTarget.h"
-#include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/AudioIO.h"
 #include "sim/t31/Board.h"
@@ -700,9 +699,6 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     if (status == B_FILE_EXISTS) return fail("DSP boards are installed already", status);
     if (status != B_OK) return fail("DSP boards: " + why, status);
     gBoards = true;
-    // The boards' clock chip: the rate the host programs into it is the
-    // rate the boards run at (the configured rate only until it does).
-    spc::InstallClockChip();
     // The boards carry the audio disks: their SCSI channel reaches the
     // targets, and what they record lands on the disk images.
     t31::ScsiDevice const bus = TargetBus(gTargets);
@@ -857,10 +853,7 @@ void Machine::Teardown() {
   gRegistered.clear();
   gTargets.clear();
   gBlankDisks.clear();
-  if (gBoards) {
-    t31::UninstallBoards();
-    spc::RemoveClockChip();
-  }
+  if (gBoards) t31::UninstallBoards();
   StopNinePinLine();
   StopLinkLine();
   gMidi.reset();  // before the card whose line it is
