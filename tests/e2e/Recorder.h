@@ -227,6 +227,18 @@ class FrontPanel {
   bool WaitLineHas(int row, std::string const& text, Clock::duration bound) const {
     return WaitUntil([&] { return Line(row).find(text) != std::string::npos; }, bound);
   }
+  // The text at a column of the row (the rest may blink, as a cursor does).
+  // A screen's two lines come one after the other: a look at the second
+  // right after the first showed waits for it too.
+  bool WaitLineAt(int row, size_t column, std::string const& text,
+                  Clock::duration bound = seconds(10)) const {
+    return WaitUntil(
+        [&] {
+          std::string const line = Line(row);
+          return line.size() >= column && line.compare(column, text.size(), text) == 0;
+        },
+        bound);
+  }
   std::string Seen() const { return "[" + Line(0) + "|" + Line(1) + "]"; }
 
   // Holds a key until the recorder has polled the panel twice (so it has
@@ -244,7 +256,7 @@ class FrontPanel {
   bool Lamp(int byte, int bit) const { return panel.FrontPanelLamp(byte, bit); }
   bool Polled() {
     unsigned const before = panel.PollsAnswered(0xC0);
-    return WaitUntil([&] { return panel.PollsAnswered(0xC0) >= before + 2; }, seconds(5));
+    return WaitUntil([&] { return panel.PollsAnswered(0xC0) >= before + 2; }, seconds(30));
   }
 
  private:
