@@ -8,12 +8,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/OS.h"
 #include "sim/panel/Panel.h"
 #include "tests/support/ChildEnvironment.h"
 #include "MorvuTestPaths.h"
@@ -208,6 +212,13 @@ class FrontPanel {
     panel.Start();
     running = true;
     cable = std::thread([this] { Carry(); });
+    // A cable carries the bytes at once: at a real-time priority where the
+    // test may take one, as the panel's own thread answers, so a loaded
+    // host does not hold a poll past the recorder's reply time.
+    sched_param sp{};
+    sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO),
+                                 1 + (B_REAL_TIME_PRIORITY - B_REAL_TIME_DISPLAY_PRIORITY));
+    pthread_setschedparam(cable.native_handle(), SCHED_FIFO, &sp);
     return true;
   }
   void Disconnect() {
