@@ -49,6 +49,8 @@ class XvfbServer {
     }
     close(fds[0]);
   }
+  // The number to start from that tests once gave: the server chooses now.
+  explicit XvfbServer(int, const char* screen = "1280x1024x24") : XvfbServer(screen) {}
   ~XvfbServer() { Stop(); }
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
