@@ -180,9 +180,14 @@ set(MORVU_CORE_SLOTS 2)
 set(MORVU_RECORDER_SLOTS 64)
 set(MORVU_TEST_REPEAT 1 CACHE STRING "Shuffled runs of each unit test program in one ctest entry")
 set(MORVU_SESSION_SLOTS 1)
+# The launcher of every ctest entry that starts the real program: a network
+# namespace of the entry's own where the host allows it, so that no other
+# recorder on the host takes the datagrams of the network link's fixed
+# ports from the ones the entry starts (scripts/own-network).
+set(MORVU_OWN_NETWORK ${PROJECT_SOURCE_DIR}/scripts/own-network)
 
 # morvu_library(<target> DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...]
-#               [TEST_DEPS <target>...] [RUN_ONCE <suite>...])
+#               [TEST_DEPS <target>...] [RUN_ONCE <suite>...] [OWN_NETWORK])
 # Headers are reached by their path from the tree's root ("model/Song.h"),
 # but only those of the library and of what it depends on: each library
 # exposes a view of its own folders (build/inc/<target>/model -> model), so an
@@ -194,8 +199,10 @@ set(MORVU_SESSION_SLOTS 1)
 # SHARDS n splits a long test program into n ctest entries
 # (<target>_tests_1 ... _n, by the test framework's sharding), so they run
 # side by side and each stays well inside its time limit on a slow machine.
+# OWN_NETWORK: the whole test program starts the real program, so its
+# entries run through MORVU_OWN_NETWORK as the RUN_ONCE entry does.
 function(morvu_library name)
-  cmake_parse_arguments(A "" "SHARDS" "DIRS;INCLUDES;DEPS;TEST_DEPS;RUN_ONCE" ${ARGN})
+  cmake_parse_arguments(A "OWN_NETWORK" "SHARDS" "DIRS;INCLUDES;DEPS;TEST_DEPS;RUN_ONCE" ${ARGN})
   set(srcs)
   set(tests)
   foreach(d IN LISTS A_DIRS)
@@ -234,11 +241,16 @@ function(morvu_library name)
       list(TRANSFORM A_RUN_ONCE APPEND ".*" OUTPUT_VARIABLE once)
       list(JOIN once ":" once)
       set(filter "--gtest_filter=-${once}")
-      add_test(NAME ${name}_program COMMAND ${name}_tests --gtest_filter=${once} --gtest_brief=1)
+      add_test(NAME ${name}_program COMMAND ${MORVU_OWN_NETWORK} $<TARGET_FILE:${name}_tests>
+        --gtest_filter=${once} --gtest_brief=1)
       set_tests_properties(${name}_program PROPERTIES TIMEOUT 600 LABELS ${name})
       morvu_recorder_test(${name}_program PROGRAM ${name}_tests)
     endif()
-    set(command ${name}_tests --gtest_shuffle --gtest_repeat=${MORVU_TEST_REPEAT} --gtest_brief=1 ${filter})
+    set(command ${name}_tests)
+    if(A_OWN_NETWORK)
+      set(command ${MORVU_OWN_NETWORK} $<TARGET_FILE:${name}_tests>)
+    endif()
+    list(APPEND command --gtest_shuffle --gtest_repeat=${MORVU_TEST_REPEAT} --gtest_brief=1 ${filter})
     if(A_SHARDS AND A_SHARDS GREATER 1)
       math(EXPR last "${A_SHARDS} - 1")
       foreach(i RANGE ${last})

@@ -146,11 +146,11 @@ TEST(DesktopWindowTest, QuitTakesTheViewsAwayAndAsksTheApplication) {
 
 namespace {
 
-// An X server of our own for the test's life, on the first free display
-// number from 90 on, ready once a client can connect.
+// An X server of our own for the test's life, on a display number the
+// server chose, ready once a client can connect.
 class Xvfb : public testsupport::XvfbServer {
  public:
-  Xvfb() : XvfbServer(90, "800x600x24") {}
+  Xvfb() : XvfbServer("800x600x24") {}
 };
 
 using testsupport::OnPath;
@@ -331,8 +331,19 @@ TEST(WindowedProgramTest, TheFullScreenTakesTheKeysAndTheStatusStripShowsTheLamp
   ASSERT_TRUE(until([&] { return logFile().find("Morvu24 started") != std::string::npos; }, 90))
       << ReadAll(log);
   std::string const on = "DISPLAY=" + server.display + " ";
-  std::string const id = FirstLine(on + "xdotool search --name '^MORVU 24$' 2>/dev/null");
-  ASSERT_FALSE(id.empty());
+  // The windows come up after the log's line, each in its own time.
+  auto const window = [&](std::string const& name) {
+    std::string found;
+    until(
+        [&] {
+          found = FirstLine(on + "xdotool search --name '^" + name + "$' 2>/dev/null");
+          return !found.empty();
+        },
+        60);
+    return found;
+  };
+  std::string const id = window("MORVU 24");
+  ASSERT_FALSE(id.empty()) << "no window \"MORVU 24\"\n" << ReadAll(log);
   ASSERT_EQ(std::system((on + "xdotool windowmap --sync " + id + " windowfocus --sync " + id +
                          " >/dev/null 2>&1")
                             .c_str()),
@@ -355,8 +366,8 @@ TEST(WindowedProgramTest, TheFullScreenTakesTheKeysAndTheStatusStripShowsTheLamp
   };
   // The full-screen display has a window of its own; while the mount's record-recovery notice waits
   // for a key, the display shows its LCD copy (the skin's light green bar).
-  std::string const screen = FirstLine(on + "xdotool search --name '^MORVUView$' 2>/dev/null");
-  ASSERT_FALSE(screen.empty());
+  std::string const screen = window("MORVUView");
+  ASSERT_FALSE(screen.empty()) << "no window \"MORVUView\"\n" << ReadAll(log);
   std::string const screenShot = machine.temp + "/screen.xwd";
   auto const lcdCopyPixels = [&](int* width, int* height) {
     Pixmap shown;

@@ -585,7 +585,7 @@ TEST_F(InputTest, XdotoolInTheXvfbWindowReachesTheSameHandlers) {
   if (!testsupport::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps)";
   ASSERT_TRUE(testsupport::OnPath("xdotool")) << "xdotool: scripts/install-deps";
   Start();
-  testsupport::XvfbServer server(201, "1280x1024x24");
+  testsupport::XvfbServer server("1280x1024x24");
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   setenv("DISPLAY", server.display.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");

@@ -216,7 +216,7 @@ TEST_F(RendererTest, TheWindowUnderXvfbShowsTheHeadlessRender) {
   Show();
   platform::gui::Pixmap const render = view->Screen().Render();
 
-  testsupport::XvfbServer server(200, "1280x1024x24");
+  testsupport::XvfbServer server("1280x1024x24");
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   setenv("DISPLAY", server.display.c_str(), 1);  // the environment is put back after the test
   unsetenv("WAYLAND_DISPLAY");

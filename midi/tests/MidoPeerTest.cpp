@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -187,7 +188,11 @@ class MidoPeerTest : public commtest::CommPortTest {
     std::string const command = "/usr/bin/python3 " + script + " read " + farEnd + " " +
                                 std::to_string(count) + " 20 " + ready + " > " + out;
     std::thread peer([&] { ASSERT_EQ(std::system(command.c_str()), 0); });
-    for (int i = 0; i < 2000 && !std::ifstream(ready); ++i) usleep(2000);
+    // Python and mido start slowly on a loaded host: the peer says when it
+    // reads.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::ifstream(ready) && std::chrono::steady_clock::now() < deadline) usleep(2000);
+    EXPECT_TRUE(std::ifstream(ready)) << "mido's reader did not start";
     produce();
     peer.join();
     std::remove(ready.c_str());

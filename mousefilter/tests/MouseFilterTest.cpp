@@ -171,7 +171,7 @@ std::string Capture(const std::string& command) {
 
 TEST_F(MouseFilterTest, TheRecordersWindowUnderXvfbHandsItsMouseToTheFilter) {
   ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "Xvfb and xdotool: scripts/install-deps";
-  testsupport::XvfbServer xvfb(190);
+  testsupport::XvfbServer xvfb;
   std::string const display = xvfb.display;
   ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/kernel/OS.h"
 
 namespace sim {
 
@@ -29,6 +33,18 @@ bool IsLampPacket(unsigned char header) {
   return header == 0xC1 || header == 0xA1 || header == 0x91 || header == 0xC5 || header == 0xA5;
 }
 constexpr unsigned char kKp4 = 0x90;
+
+// The remote is a device of its own: it answers a poll within the bus's
+// reply time however loaded the host, so its thread outranks every task
+// (as the sync card's line watch does, where the platform maps the
+// real-time priorities); refused, it stays normal scheduling. It waits in
+// poll() between packets, so it takes the processor only to answer.
+void AnswerAtOnce(std::thread& t) {
+  sched_param sp{};
+  sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO),
+                               1 + (B_REAL_TIME_PRIORITY - B_REAL_TIME_DISPLAY_PRIORITY));
+  pthread_setschedparam(t.native_handle(), SCHED_FIFO, &sp);
+}
 
 // The checksum brings the 7-bit sum of the packet to 0.
 uint8_t Checksum(std::vector<uint8_t> const& packet) {
@@ -323,6 +339,7 @@ void Panel::Serve() {
 void Panel::Start() {
   if (!Ok() || serving.exchange(true)) return;
   server = std::thread([this] { Serve(); });
+  AnswerAtOnce(server);
 }
 
 bool Panel::StartRelay(std::string const& linkPath) {
@@ -345,6 +362,7 @@ bool Panel::StartRelay(std::string const& linkPath) {
   silent = true;
   serving = true;
   server = std::thread([this] { Relay(); });
+  AnswerAtOnce(server);
   return true;
 }
 

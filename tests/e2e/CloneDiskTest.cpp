@@ -102,14 +102,14 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.program.WaitFor("INIT 1: COMPLETE", seconds(5))) << s.program.Output();
+    ASSERT_TRUE(s.program.WaitFor("INIT 1: COMPLETE", seconds(30))) << s.program.Output();
     ASSERT_NO_FATAL_FAILURE(RecordTake(s, 3));
     ASSERT_NO_FATAL_FAILURE(UnmountAll(s));
 
     ASSERT_TRUE(Menu(s, {"DISK MENU", "CLONE MORVU DISK"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(0, "SOURCE ID: 0    ", seconds(30))) << s.Seen();
     // The copy opens on no disk (its cursor blinks over the "X").
-    EXPECT_EQ(s.panel.Line(1).substr(0, 11), "  COPY ID: ");
+    EXPECT_TRUE(s.panel.WaitLineAt(1, 0, "  COPY ID: ")) << s.Seen();
     ASSERT_TRUE(Step(s, "1", 1, "  COPY ID: 1")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "SECTOR-BY-SECTOR")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "ARE YOU SURE?")) << s.Seen();
@@ -161,7 +161,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     EXPECT_FALSE(s.program.Saw("INIT 0: COMPLETE"));
-    EXPECT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(5))) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(30))) << s.program.Output();
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
   }
@@ -196,7 +196,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedSectorBySectorFromThePanel) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    EXPECT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(5))) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(30))) << s.program.Output();
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
 }

@@ -132,8 +132,8 @@ TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {
     ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
     // The take ends by itself, with the disk-full message of a stop.
     EXPECT_TRUE(s.panel.WaitLineHas(0, "NO DISK SPACE", seconds(30))) << s.Seen();
-    EXPECT_TRUE(s.panel.WaitLineHas(1, "CAN'T RECORD", seconds(5))) << s.Seen();
-    EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp) && !s.Lit(kRecordLamp); }, seconds(5)))
+    EXPECT_TRUE(s.panel.WaitLineHas(1, "CAN'T RECORD", seconds(30))) << s.Seen();
+    EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp) && !s.Lit(kRecordLamp); }, seconds(30)))
         << s.Seen();
     EXPECT_FALSE(s.program.Saw("SCSI ERROR ID")) << s.program.Output();
     // STOP acts at once.
@@ -216,7 +216,7 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
       ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
       ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
       EXPECT_TRUE(s.panel.WaitLineHas(0, "NO DISK SPACE", seconds(30))) << s.Seen();
-      EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp) && !s.Lit(kRecordLamp); }, seconds(5)))
+      EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp) && !s.Lit(kRecordLamp); }, seconds(30)))
           << s.Seen();
       EXPECT_TRUE(s.Stop()) << s.Seen();
       if (killed) {

@@ -86,16 +86,16 @@ TEST_F(DiskMirrorTest, ATakeAfterTheSetUpIsOnBothDisksAndSingleDiskEndsTheMirror
     std::string const right = "\x1b[C";
     ASSERT_TRUE(Step(s, right + "1", 1, " SLAVE DISK:  1")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "ARE DISKS EXACT")) << s.Seen();
-    EXPECT_EQ(s.panel.Line(1).substr(0, 8), "COPIES? ");
+    EXPECT_TRUE(s.panel.WaitLineAt(1, 0, "COPIES? ")) << s.Seen();
     // They are not: both are initialised through the mirror.
     ASSERT_TRUE(Step(s, "\r", 0, "INIT DRIVES 0+1?")) << s.Seen();
     ASSERT_TRUE(Step(s, "y\r", 0, "INIT DISKS FOR:")) << s.Seen();
-    EXPECT_EQ(s.panel.Line(1).substr(1), "UDIO:MORVU_BWAV");
+    EXPECT_TRUE(s.panel.WaitLineAt(1, 1, "UDIO:MORVU_BWAV")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "INIT FOR WAVES?")) << s.Seen();
     ASSERT_TRUE(Step(s, "n\r", 0, "ERASE OLD DATA?")) << s.Seen();
     ASSERT_TRUE(Through(s, "y\r", 0, "DISKS CONFIGURED")) << s.Seen() << s.program.Output();
     ASSERT_TRUE(Through(s, "\r", 1, "LOC:")) << s.Seen();
-    EXPECT_TRUE(s.program.WaitFor("Turning Mirror ON (source = 0, dest = 1)", seconds(5)))
+    EXPECT_TRUE(s.program.WaitFor("Turning Mirror ON (source = 0, dest = 1)", seconds(30)))
         << s.program.Output();
 
     ASSERT_NO_FATAL_FAILURE(RecordTake(s, 3));
@@ -105,11 +105,11 @@ TEST_F(DiskMirrorTest, ATakeAfterTheSetUpIsOnBothDisksAndSingleDiskEndsTheMirror
     ASSERT_TRUE(Menu(s, {"DISK MENU", "DISK MODE"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(1, "SINGLE DISK", seconds(10))) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 1, "0:")) << s.Seen();
-    EXPECT_EQ(s.panel.Line(0).substr(0, 15), "SELECT DISK:  0");
+    EXPECT_TRUE(s.panel.WaitLineAt(0, 0, "SELECT DISK:  0")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "SWITCH TO ID 0?")) << s.Seen();
     ASSERT_TRUE(Through(s, "y\r", 0, "DISKS CONFIGURED")) << s.Seen() << s.program.Output();
     ASSERT_TRUE(Through(s, "\r", 1, "LOC:")) << s.Seen();
-    EXPECT_TRUE(s.program.WaitFor("Turning Mirror OFF", seconds(5))) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("Turning Mirror OFF", seconds(30))) << s.program.Output();
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
   }

@@ -41,7 +41,7 @@ TEST_F(FreshMachineTest, TheFirstStartInitialisesTheBlankDiskAndEndsOnTheMainScr
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     Program& program = s.program;
     FrontPanel& panel = s.panel;
-    EXPECT_EQ(panel.Line(0), kCounterAtZero);
+    EXPECT_TRUE(panel.WaitLine(0, kCounterAtZero, seconds(10))) << s.Seen();
     std::string const out = program.Output();
     EXPECT_NE(out.find("Mounting cluster size 00018000H (meta 3) for ID 0"), std::string::npos)
         << out;
@@ -94,7 +94,7 @@ TEST_F(FreshMachineTest, ADiskImageThatHoldsDataIsNeverInitialised) {
   // The start-up mount fails: the question to pick another disk, answered NO.
   ASSERT_TRUE(s.Started()) << s.program.Output();
   ASSERT_TRUE(s.panel.WaitLine(0, "CAN'T MOUNT DISK", seconds(30))) << s.Seen();
-  EXPECT_EQ(s.panel.Line(1).rfind("RESELECT?", 0), 0u) << s.Seen();
+  EXPECT_TRUE(s.panel.WaitLineAt(1, 0, "RESELECT?")) << s.Seen();
   ASSERT_TRUE(s.Answer(0)) << s.Seen();
   ASSERT_TRUE(s.StartupComplete()) << s.program.Output();
   ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();

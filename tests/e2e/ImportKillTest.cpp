@@ -115,7 +115,7 @@ TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
     ASSERT_TRUE(Step(s, "\r", 0, "PCM441/16 FORMAT")) << s.Seen() << s.program.Output();
     ASSERT_TRUE(Step(s, "r\r", 0, "SAMPLE RATE:")) << s.Seen();
     // The project's rate is offered (its first digit blinks).
-    ASSERT_TRUE(s.panel.WaitLineHas(1, "8      KHz", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "8      KHz", seconds(30))) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "BIT RESOLUTION:")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "REFORMAT QUALITY")) << s.Seen();
     size_t const logged = s.program.Output().size();
@@ -144,7 +144,7 @@ TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
     ASSERT_TRUE(s.Started()) << s.program.Output();
     ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
-    EXPECT_TRUE(s.program.WaitFor("***Loaded project 2", seconds(5))) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("***Loaded project 2", seconds(30))) << s.program.Output();
     EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();

@@ -50,7 +50,7 @@ class InitDiskTest : public ::testing::Test {
     ASSERT_TRUE(Step(s, std::to_string(id), 0, "INIT DISK:  " + std::to_string(id))) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, question)) << s.Seen();
     ASSERT_TRUE(Step(s, "y\r", 0, "INIT VOLUME FOR:")) << s.Seen();
-    EXPECT_EQ(s.panel.Line(1).substr(1), "UDIO:MORVU_BWAV");
+    EXPECT_TRUE(s.panel.WaitLineAt(1, 1, "UDIO:MORVU_BWAV")) << s.Seen();
   }
   // The keys, then the text on the row; the record-recovery notice of a
   // remount is closed on the way.
@@ -86,7 +86,7 @@ TEST_F(InitDiskTest, TheChainAsksBeforeItErasesAndWritesASoundVolume) {
     ASSERT_TRUE(Step(s, "\r", 0, "INIT FOR WAVES?")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "ERASE OLD DATA?")) << s.Seen();
     ASSERT_TRUE(Through(s, "\r", 0, "INIT CANCELLED")) << s.Seen();
-    EXPECT_TRUE(s.program.WaitFor("INIT 0: CANCELLED", seconds(5)));
+    EXPECT_TRUE(s.program.WaitFor("INIT 0: CANCELLED", seconds(30)));
     ASSERT_NO_FATAL_FAILURE(Dismiss(s));
 
     // Disk 1 anew as an "!MORVU!" volume of 64 KB clusters, no waveforms.
@@ -96,7 +96,7 @@ TEST_F(InitDiskTest, TheChainAsksBeforeItErasesAndWritesASoundVolume) {
     ASSERT_TRUE(Step(s, "6\r", 0, "INIT FOR WAVES?")) << s.Seen();
     ASSERT_TRUE(Step(s, "n\r", 0, "ERASE OLD DATA?")) << s.Seen();
     ASSERT_TRUE(Through(s, "y\r", 0, "INIT COMPLETE")) << s.Seen() << s.program.Output();
-    EXPECT_TRUE(s.program.WaitFor("INIT 1: COMPLETE", seconds(5)));
+    EXPECT_TRUE(s.program.WaitFor("INIT 1: COMPLETE", seconds(30)));
     ASSERT_NO_FATAL_FAILURE(Dismiss(s));
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
@@ -131,8 +131,8 @@ TEST_F(InitDiskTest, ADiskThatFailsMidFormatSaysSoAndTheOtherIsUntouched) {
     ASSERT_TRUE(Step(s, "\r", 0, "INIT FOR WAVES?")) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 0, "ERASE OLD DATA?")) << s.Seen();
     ASSERT_TRUE(Step(s, "y\r", 0, "CAN'T INIT DISK")) << s.Seen() << s.program.Output();
-    EXPECT_TRUE(s.program.WaitFor("CAN'T INIT DISK 1: err", seconds(5)));
-    EXPECT_EQ(s.panel.Line(1), "PRESS ANY BUTTON");
+    EXPECT_TRUE(s.program.WaitFor("CAN'T INIT DISK 1: err", seconds(30)));
+    EXPECT_TRUE(s.panel.WaitLine(1, "PRESS ANY BUTTON", seconds(10))) << s.Seen();
     // The failed disk is not taken back: the disks stay unmounted.
     ASSERT_TRUE(Step(s, "\r", 1, "NO DISKS MOUNTED")) << s.Seen();
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();

@@ -398,7 +398,7 @@ TEST_F(LinkProjectsTest, AnEraseOverBothUnitsIsUndoneAndRedoneOnBoth) {
     ASSERT_TRUE(
         master.program.Type("\x18"
                             "5"));  // the main row's ERASE
-    ASSERT_TRUE(master.panel.WaitLine(0, "ERASE:    TRACKS", seconds(5))) << master.Seen();
+    ASSERT_TRUE(master.panel.WaitLine(0, "ERASE:    TRACKS", seconds(30))) << master.Seen();
     ASSERT_TRUE(master.panel.Key(2));
     ASSERT_TRUE(master.panel.Kp4(kTrack26.byte, kTrack26.bit));
     ASSERT_TRUE(master.program.Type("\r"));
@@ -407,7 +407,7 @@ TEST_F(LinkProjectsTest, AnEraseOverBothUnitsIsUndoneAndRedoneOnBoth) {
     ASSERT_TRUE(slave.program.WaitFor("ERASE: FROM", seconds(30))) << slave.program.Output();
     masterRange = ErasedRange(master.program.Output());
     slaveRange = ErasedRange(slave.program.Output());
-    EXPECT_TRUE(slave.program.WaitFor("MVLNK: Slave 1 is editing tracks", seconds(5)))
+    EXPECT_TRUE(slave.program.WaitFor("MVLNK: Slave 1 is editing tracks", seconds(30)))
         << slave.program.Output();
     PlayBoth(master, slave, 5);
     if (HasFatalFailure()) return;

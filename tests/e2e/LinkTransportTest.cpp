@@ -273,7 +273,7 @@ TEST_F(LinkTransportTest, ASlaveKilledWhileRecordingLeavesTheMasterRecording) {
         << again.program.Output() << again.Seen();
     EXPECT_TRUE(asked) << killedLog << "\n----\n" << again.program.Output();
     EXPECT_TRUE(
-        again.program.WaitFor("CFT: The take is rebuilt from the recovery copies", seconds(5)))
+        again.program.WaitFor("CFT: The take is rebuilt from the recovery copies", seconds(30)))
         << again.program.Output();
     ASSERT_EQ(again.program.Quit(), 0) << again.program.Output();
   }

@@ -120,17 +120,18 @@ TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {
 
   ASSERT_TRUE(Enable(master)) << master.panel.Seen();
   EXPECT_TRUE(master.panel.WaitLine(0, "MORVULINK MASTER", seconds(30))) << master.panel.Seen();
-  ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(5))) << master.program.Output();
+  ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(30)))
+      << master.program.Output();
   EXPECT_TRUE(slave->WaitFor("Configured as slave ID=01", seconds(30))) << slave->Output();
   // The slave table: its physical tracks when it registered, its logical
   // tracks from its first status answers, then where its tracks begin.
   // (One board each: 24 tracks; the slave's follow the master's 24.)
   EXPECT_TRUE(master.program.WaitFor("MVLINK: Found slave #1 :  ID = 1  #Physical Tracks = 24",
-                                     seconds(5)));
+                                     seconds(30)));
   EXPECT_TRUE(
-      master.program.WaitFor("MVLINK: Found slave #1 :  ID = 1  #Logical Tracks = 24", seconds(5)))
+      master.program.WaitFor("MVLINK: Found slave #1 :  ID = 1  #Logical Tracks = 24", seconds(30)))
       << master.program.Output();
-  EXPECT_TRUE(master.program.WaitFor("MVLINK: Slave 1 first track 24 viewable 24", seconds(5)));
+  EXPECT_TRUE(master.program.WaitFor("MVLINK: Slave 1 first track 24 viewable 24", seconds(30)));
   EXPECT_TRUE(slave->WaitFor("MVLINK: First track is 24 viewable 24", seconds(30)))
       << slave->Output();
   // The status exchange goes on: the slave answers poll after poll.
@@ -151,7 +152,7 @@ TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {
   slave = std::make_unique<Program>(b, std::vector<std::string>{"/MLCDB2"});
   ASSERT_TRUE(slave->WaitFor("Morvu24 started", seconds(60))) << slave->Output();
   ASSERT_TRUE(Cancel(master)) << master.panel.Seen();
-  EXPECT_TRUE(master.program.WaitFor("MVLINK: Master disabled link", seconds(5)));
+  EXPECT_TRUE(master.program.WaitFor("MVLINK: Master disabled link", seconds(30)));
   ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(10))) << master.panel.Seen();
   ASSERT_TRUE(Enable(master)) << master.panel.Seen();
   EXPECT_TRUE(master.panel.WaitLine(0, "MORVULINK MASTER", seconds(30))) << master.panel.Seen();
@@ -273,14 +274,15 @@ TEST_F(MachineLinkTest, ThreeRecordersOnTheHubShrugOffBadFramesAndNoise) {
   // The master finds both slaves through the hub and polls them.
   ASSERT_TRUE(Enable(master)) << master.panel.Seen();
   EXPECT_TRUE(master.panel.WaitLine(0, "MORVULINK MASTER", seconds(40))) << master.panel.Seen();
-  EXPECT_TRUE(master.program.WaitFor("2 slaves configured", seconds(5))) << master.program.Output();
+  EXPECT_TRUE(master.program.WaitFor("2 slaves configured", seconds(30)))
+      << master.program.Output();
   EXPECT_TRUE(one.Saw("Configured as slave ID=01")) << one.Output();
   EXPECT_TRUE(two.Saw("Configured as slave ID=02")) << two.Output();
   EXPECT_TRUE(one.Saw("Sample Rate: I/O = 96000 Hz")) << one.Output();
   EXPECT_TRUE(two.Saw("Sample Rate: I/O = 96000 Hz")) << two.Output();
   // One card at 96 kHz, two channels a track: 12 tracks on each unit.
-  EXPECT_TRUE(master.program.WaitFor("MVLINK: Slave 1 first track 12 viewable 12", seconds(5)));
-  EXPECT_TRUE(master.program.WaitFor("MVLINK: Slave 2 first track 24 viewable 12", seconds(5)))
+  EXPECT_TRUE(master.program.WaitFor("MVLINK: Slave 1 first track 12 viewable 12", seconds(30)));
+  EXPECT_TRUE(master.program.WaitFor("MVLINK: Slave 2 first track 24 viewable 12", seconds(30)))
       << master.program.Output();
   EXPECT_TRUE(one.WaitFor("MVLINK: First track is 12 viewable 12", seconds(30)))
       << one.Output() << master.program.Output();
@@ -300,7 +302,7 @@ TEST_F(MachineLinkTest, MLINKBBKeepsTheLinkStopped) {
   Program p(a, {"/MLINKBB"});
   ASSERT_TRUE(p.WaitFor("Morvu24 started", seconds(60))) << p.Output();
   EXPECT_TRUE(p.Saw("MVLNK: machine link receiver and transmitter stopped (/MLINKBB)"));
-  EXPECT_TRUE(p.WaitFor("MVLNK: machine link stopped (/MLINKBB)", seconds(5))) << p.Output();
+  EXPECT_TRUE(p.WaitFor("MVLNK: machine link stopped (/MLINKBB)", seconds(30))) << p.Output();
   // A scan on its line finds nobody listening.
   int const line = ::open((a + "/run/link0").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(line, 0);

@@ -96,7 +96,7 @@ TEST_F(MountProcedureTest, TheStartRunsTheCheckInOrderAndThePanelUnmountsAndMoun
   ASSERT_TRUE(s.Record()) << s.Seen();
   ASSERT_TRUE(Unmount(s)) << s.Seen();
   EXPECT_TRUE(s.panel.WaitLine(0, "CAN'T UNMOUNT   ", seconds(10))) << s.Seen();
-  EXPECT_EQ(s.panel.Line(1), "PLAY OR RECORD  ");
+  EXPECT_TRUE(s.panel.WaitLine(1, "PLAY OR RECORD  ", seconds(10))) << s.Seen();
   EXPECT_TRUE(s.Lit(kRecordLamp));              // the take goes on
   ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();  // the message closes
   ASSERT_TRUE(s.Stop()) << s.Seen();
@@ -183,12 +183,12 @@ TEST_F(MountProcedureTest, AMarkedMirrorAsksForTheDiskModeAtTheNextMountOnly) {
     ASSERT_TRUE(s.Started()) << s.program.Output();
     ASSERT_TRUE(s.panel.WaitLine(0, "CONFIG DISKS AS:", seconds(30))) << s.Seen();
     // The choice's cursor blinks on the first letter of SINGLE.
-    EXPECT_TRUE(s.panel.WaitLineHas(1, "INGLE", seconds(5))) << s.Seen();
-    EXPECT_NE(s.panel.Line(1).find("DUAL"), std::string::npos) << s.Seen();
+    EXPECT_TRUE(s.panel.WaitLineHas(1, "INGLE", seconds(30))) << s.Seen();
+    EXPECT_TRUE(s.panel.WaitLineHas(1, "DUAL", seconds(10))) << s.Seen();
     ASSERT_TRUE(s.Answer(0)) << s.Seen();
     ASSERT_TRUE(s.StartupComplete()) << s.Seen() << s.program.Output();
     EXPECT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
-    EXPECT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(5))) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(30))) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   EXPECT_EQ(PrefsValue(machine.root, "DualDiskMirrorID"), "00000001") << "the mark cleared";
@@ -224,13 +224,13 @@ TEST_F(MountProcedureTest, TheStartupProjectSetInTheMenuLoadsOnceAtTheNextMount)
   // The cursor block stands on the units digit until LEFT moves it off.
   ASSERT_TRUE(s.program.Type("001\x1b[D"));
   ASSERT_TRUE(s.panel.WaitLineHas(1, "1", seconds(10))) << s.Seen();
-  EXPECT_EQ(s.panel.Line(1).substr(15), "1") << s.Seen();
+  EXPECT_TRUE(s.panel.WaitLineAt(1, 15, "1")) << s.Seen();
   ASSERT_TRUE(s.program.Type("\r"));
   ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
 
   MountAll(s, "***Loaded project 1");
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(s.program.WaitFor("FORCE Project 1 to load after mount!", seconds(5)))
+  EXPECT_TRUE(s.program.WaitFor("FORCE Project 1 to load after mount!", seconds(30)))
       << s.program.Output();
   // The next mount takes the current project and forces nothing.
   UnmountAll(s);
@@ -291,7 +291,7 @@ TEST(MountProcedureDisks, ADiskItCannotMountAsksToReselectAndIsLeftAsItWas) {
       ASSERT_TRUE(s.Started()) << s.program.Output();
       ASSERT_TRUE(s.panel.WaitLine(0, "CAN'T MOUNT DISK", seconds(30)))
           << s.Seen() << s.program.Output();
-      EXPECT_EQ(s.panel.Line(1).rfind("RESELECT?", 0), 0u) << s.Seen();
+      EXPECT_TRUE(s.panel.WaitLineAt(1, 0, "RESELECT?")) << s.Seen();
       ASSERT_TRUE(s.Answer(0)) << s.Seen();
       ASSERT_TRUE(s.StartupComplete()) << s.program.Output();
       ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();

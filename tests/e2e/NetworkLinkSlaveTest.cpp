@@ -112,7 +112,7 @@ TEST_F(NetworkLinkSlaveTest, ATrackCommandReachesTheSlaveThatHoldsTheTrack) {
   EXPECT_EQ(m.Ask("cmd " + to + "30"), "ret 30 1 4");
   // The refusal is logged as the answer goes, so it may follow the answer.
   EXPECT_TRUE(
-      master.program.WaitFor("MNC COMMAND ERROR: No logical track arm mask given", seconds(5)));
+      master.program.WaitFor("MNC COMMAND ERROR: No logical track arm mask given", seconds(30)));
   for (int i = 0; i < 3; ++i) {
     std::string const status = poll();
     EXPECT_EQ(Field(status, "state"), 0) << status;

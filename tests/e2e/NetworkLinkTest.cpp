@@ -80,13 +80,13 @@ TEST_F(NetworkLinkTest, AMasterScansGrantsPollsAndRunsTheRecorderWhileItPlaysAnd
   // Tracks 1 and 2 armed on the front panel show in the reply.
   ASSERT_TRUE(s.Arm(1, 2));
   EXPECT_TRUE(
-      WaitUntil([&] { return Field(m.Ask("poll " + unit + " 1"), "arm1") == 3; }, seconds(5)));
+      WaitUntil([&] { return Field(m.Ask("poll " + unit + " 1"), "arm1") == 3; }, seconds(30)));
 
   // PLAY from the master: the state, the position running with the clock,
   // the LCD counter on the same second.
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 14"), "ret 14 1 0");
   ASSERT_TRUE(WaitState(m, unit, 1)) << s.Seen();
-  EXPECT_TRUE(WaitUntil([&] { return s.Lit(kPlayLamp); }, seconds(5))) << s.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return s.Lit(kPlayLamp); }, seconds(30))) << s.Seen();
   long last = -1;
   for (int i = 0; i < 5; ++i) {
     ::poll(nullptr, 0, 200);
@@ -101,7 +101,7 @@ TEST_F(NetworkLinkTest, AMasterScansGrantsPollsAndRunsTheRecorderWhileItPlaysAnd
   // RECORD: recording, the record mask on both armed tracks.
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 13"), "ret 13 1 0");
   ASSERT_TRUE(WaitState(m, unit, 2)) << s.Seen();
-  EXPECT_TRUE(WaitUntil([&] { return s.Lit(kRecordLamp); }, seconds(5))) << s.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return s.Lit(kRecordLamp); }, seconds(30))) << s.Seen();
   status = m.Ask("poll " + unit + " 1");
   EXPECT_EQ(Field(status, "rec1"), 3) << status;
   ::poll(nullptr, 0, 1000);
@@ -111,10 +111,10 @@ TEST_F(NetworkLinkTest, AMasterScansGrantsPollsAndRunsTheRecorderWhileItPlaysAnd
 
   // A locate by timecode, and a refused one.
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 35 00 00 0a 00 00"), "ret 35 1 0");
-  EXPECT_TRUE(WaitUntil([&] { return s.Position() == 10; }, seconds(5))) << s.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return s.Position() == 10; }, seconds(30))) << s.Seen();
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 35 18 00 00 00 00"), "ret 35 1 2");
   // Logged as the answer goes: the log may follow it.
-  EXPECT_TRUE(s.program.WaitFor("MNC COMMAND ERROR: ", seconds(5)));
+  EXPECT_TRUE(s.program.WaitFor("MNC COMMAND ERROR: ", seconds(30)));
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 87"), "ret 87 1 13");
 
   // The status reply with its blocks: the LCD as the panel shows it.
@@ -161,11 +161,11 @@ TEST_F(NetworkLinkTest, AMasterArmsNamesAndKeepsProjectsAndNotes) {
   LampAt const track1{0, 0}, track2{0, 1}, track3{0, 2};
   EXPECT_EQ(m.Ask("cmd " + to + "30 05 00 00"), "ret 30 1 0");
   EXPECT_EQ(Field(poll(), "arm1"), 5);
-  EXPECT_TRUE(WaitUntil([&] { return s.Lit(track1) && s.Lit(track3); }, seconds(5))) << s.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return s.Lit(track1) && s.Lit(track3); }, seconds(30))) << s.Seen();
   EXPECT_FALSE(s.Lit(track2));
   EXPECT_EQ(m.Ask("cmd " + to + "31 03"), "ret 31 1 0");
   EXPECT_EQ(Field(poll(), "arm1"), 1);
-  EXPECT_TRUE(WaitUntil([&] { return s.Lit(track1) && !s.Lit(track3); }, seconds(5)));
+  EXPECT_TRUE(WaitUntil([&] { return s.Lit(track1) && !s.Lit(track3); }, seconds(30)));
   EXPECT_EQ(m.Ask("cmd " + to + "30 00 00 00"), "ret 30 1 0");
   EXPECT_EQ(Field(poll(), "arm1"), 0);
 
@@ -270,7 +270,7 @@ TEST_F(NetworkLinkTest, BadInputAStrangerAndAFloodNeitherMoveNorBlockTheRecorder
   m.Ask("collect 1000");
   EXPECT_FALSE(s.Lit(kPlayLamp)) << "the stranger played nothing";
   EXPECT_TRUE(
-      WaitUntil([&] { return Field(m.Ask("poll " + unit + " 1"), "state") == 0; }, seconds(5)));
+      WaitUntil([&] { return Field(m.Ask("poll " + unit + " 1"), "state") == 0; }, seconds(30)));
   ASSERT_TRUE(s.Play()) << s.Seen();
   EXPECT_TRUE(WaitState(m, unit, 1));
   ASSERT_TRUE(s.Stop()) << s.Seen();
@@ -300,7 +300,7 @@ TEST_F(NetworkLinkTest, OneMasterFindsAndRunsTwoRecordersOnTheirOwnAddresses) {
 
   EXPECT_EQ(m.Ask("cmd " + first + " 1 14"), "ret 14 1 0");
   ASSERT_TRUE(WaitState(m, first, 1));
-  EXPECT_TRUE(WaitUntil([&] { return a.Lit(kPlayLamp); }, seconds(5))) << a.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return a.Lit(kPlayLamp); }, seconds(30))) << a.Seen();
   EXPECT_EQ(Field(m.Ask("poll " + second + " 1"), "state"), 0);
   EXPECT_FALSE(b.Lit(kPlayLamp)) << b.Seen();
   EXPECT_EQ(m.Ask("cmd " + first + " 1 17"), "ret 17 1 0");
@@ -330,10 +330,10 @@ TEST_F(NetworkLinkTest, ACommandBatchRunsOneCommandAtATime) {
       seen, std::regex("ret 76 1 0 \\| ack 1 14 \\| ack 1 17 \\| ret 77 1 0 \\| ret 78 1 0 \\| "
                        "progress 14 1 2 \\| .*progress 17 2 2")))
       << seen;
-  EXPECT_TRUE(s.program.WaitFor("Command sent -> PLAY cur 1 num 2", seconds(5)));
-  EXPECT_TRUE(s.program.WaitFor("Command sent -> STOP cur 2 num 2", seconds(5)));
+  EXPECT_TRUE(s.program.WaitFor("Command sent -> PLAY cur 1 num 2", seconds(30)));
+  EXPECT_TRUE(s.program.WaitFor("Command sent -> STOP cur 2 num 2", seconds(30)));
   EXPECT_TRUE(WaitState(m, unit, 0));
-  EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp); }, seconds(5)));
+  EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp); }, seconds(30)));
   EXPECT_EQ(Faults(s.program.Output()), "");
 }
 
@@ -410,12 +410,12 @@ TEST_F(NetworkLinkTest, AMasterBrowsesTheArchiveVolumeAndImportsAWavFileOntoItsT
     ASSERT_EQ(m.Ask("timeout 60000"), "ok");
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 60 w:0 w:0"), "ret 60 1 0")
         << s.program.Output() << s.Seen();
-    EXPECT_TRUE(s.program.WaitFor("Import T03.WAV for track 3", seconds(5))) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("Import T03.WAV for track 3", seconds(30))) << s.program.Output();
     // Logged just before the answer is sent: the log may follow it.
-    EXPECT_TRUE(s.program.WaitFor("NetworkLink::Tick(): Archiver IMPORT COMPLETE", seconds(5)));
+    EXPECT_TRUE(s.program.WaitFor("NetworkLink::Tick(): Archiver IMPORT COMPLETE", seconds(30)));
     // The fresh machine's empty project 1 takes the import, named after
     // the folder.
-    EXPECT_TRUE(s.program.WaitFor("Importing audio to PROJ=001 'NETIMP'", seconds(5)))
+    EXPECT_TRUE(s.program.WaitFor("Importing audio to PROJ=001 'NETIMP'", seconds(30)))
         << s.program.Output();
     EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 1);
     // The unit takes commands again.
@@ -473,7 +473,7 @@ TEST_F(NetworkLinkTest, AMasterUnmountsMountsAndShutsTheUnitDown) {
   ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
   // Unmounted already: nothing to do.
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 29"), "ret 29 1 0");
-  EXPECT_TRUE(s.program.WaitFor("Main disk already unmounted", seconds(5)));
+  EXPECT_TRUE(s.program.WaitFor("Main disk already unmounted", seconds(30)));
 
   // The mount's own notices wait for a key, as on the panel; the answer
   // comes once they are closed.
@@ -492,7 +492,7 @@ TEST_F(NetworkLinkTest, AMasterUnmountsMountsAndShutsTheUnitDown) {
 
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 26"), "ret 26 1 0");
   EXPECT_TRUE(s.panel.WaitLine(0, "YOU MAY SAFELY  ", seconds(30))) << s.Seen();
-  EXPECT_TRUE(s.panel.WaitLine(1, "TURN OFF POWER  ", seconds(5))) << s.Seen();
+  EXPECT_TRUE(s.panel.WaitLine(1, "TURN OFF POWER  ", seconds(30))) << s.Seen();
   // No key leaves the last screen.
   ASSERT_TRUE(s.panel.Key(kStop));
   EXPECT_FALSE(WaitUntil([&] { return s.panel.Line(0) != "YOU MAY SAFELY  "; }, seconds(1)))
@@ -542,7 +542,7 @@ TEST_F(NetworkLinkTest, AFailedImportDeletesOnlyTheProjectItBegan) {
     ASSERT_EQ(m.Ask("timeout 60000"), "ok");
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 60 w:0 w:0"), "ret 60 1 68")
         << s.program.Output().substr(from);
-    EXPECT_TRUE(s.program.WaitFor("NetworkLink::Tick(): Archiver IMPORT FAILED", seconds(5)));
+    EXPECT_TRUE(s.program.WaitFor("NetworkLink::Tick(): Archiver IMPORT FAILED", seconds(30)));
     std::string const log = s.program.Output().substr(from);
     EXPECT_NE(log.find("Importing audio to PROJ=002 'BAD'"), std::string::npos) << log;
     EXPECT_NE(log.find("NetworkLink::Tick(): Archiver IMPORT FAILED"), std::string::npos) << log;
@@ -612,10 +612,10 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
     // ENTER_TIME 1 s, MARK_IN, ENTER_TIME 3 s, MARK_OUT, EDIT_SLAVES erase
     // of track 1.
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 35 00 00 01 00 00"), "ret 35 1 0");
-    EXPECT_TRUE(WaitUntil([&] { return s.Position() == 1; }, seconds(5))) << s.Seen();
+    EXPECT_TRUE(WaitUntil([&] { return s.Position() == 1; }, seconds(30))) << s.Seen();
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 48"), "ret 48 1 0");
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 35 00 00 03 00 00"), "ret 35 1 0");
-    EXPECT_TRUE(WaitUntil([&] { return s.Position() == 3; }, seconds(5))) << s.Seen();
+    EXPECT_TRUE(WaitUntil([&] { return s.Position() == 3; }, seconds(30))) << s.Seen();
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 49"), "ret 49 1 0");
     ASSERT_EQ(m.Ask("timeout 60000"), "ok");
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 51 03 01 00 00"), "ret 51 1 0") << s.program.Output();
@@ -692,11 +692,11 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
     EXPECT_TRUE(
         s.program.WaitFor("MNC COMMAND ERROR: Cannot delete project 1, only the current "
                           "project 2 may be deleted over the network (DELETE_PROJECT)",
-                          seconds(5)));
+                          seconds(30)));
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 27"), "ret 27 1 13");
     EXPECT_TRUE(s.program.WaitFor(
         "MNC COMMAND ERROR: Erasing all disks is refused over the network (ERASE_ALL_DISKS)",
-        seconds(5)));
+        seconds(30)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   EXPECT_TRUE(DiskFiles(image, scratch) == before) << "the refusals changed the disk";

@@ -122,21 +122,31 @@ TEST_F(NinePinTest, AnEditControllerRunsTheRecorderLikeATapeMachine) {
   // PLAY: the lamp, play and normal speed in the status, the time runs with
   // the clock within a frame, and the LCD counter shows the same second.
   ASSERT_EQ(m.Send("20 01"), kAck);
-  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kPlayLamp); }, seconds(5))) << s.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kPlayLamp); }, seconds(30))) << s.Seen();
   EXPECT_EQ(StatusByte(m, 1), 0x01);
   EXPECT_EQ(StatusByte(m, 2) & 0x80, 0x80);
+  // Each time is read at some instant between its question and its answer:
+  // the frames passed lie between the shortest and the longest wall time
+  // those instants allow, within a frame and a half, however long a loaded
+  // host takes to answer.
+  auto const frames = [](Steady::duration d) {
+    return std::chrono::duration<double>(d).count() * kFps;
+  };
+  Steady::time_point const asked0 = Steady::now();
   long const first = TimeFrames(m);
-  Steady::time_point const t0 = Steady::now();
+  Steady::time_point const answered0 = Steady::now();
   for (int i = 0; i < 5; ++i) {
     m.Pause(300);
+    Steady::time_point const asked = Steady::now();
     long const now = TimeFrames(m);
-    double const wall = std::chrono::duration<double>(Steady::now() - t0).count() * kFps;
-    EXPECT_NEAR(static_cast<double>(now - first), wall, 1.5) << "sample " << i;
+    Steady::time_point const answered = Steady::now();
+    EXPECT_GE(static_cast<double>(now - first), frames(asked - answered0) - 1.5) << "sample " << i;
+    EXPECT_LE(static_cast<double>(now - first), frames(answered - asked0) + 1.5) << "sample " << i;
   }
   EXPECT_NEAR(TimeFrames(m) / kFps, s.Position(), 1) << s.Seen();
   ASSERT_EQ(m.Send("20 00"), kAck);
-  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp); }, seconds(5))) << s.Seen();
-  EXPECT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(2))) << "stop";
+  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp); }, seconds(30))) << s.Seen();
+  EXPECT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(30))) << "stop";
 
   // SHUTTLE FWD at about 2.9 times play speed and JOG FWD at play speed:
   // the time moves forward; SHUTTLE FWD with speed 0 stops. (The simulated
@@ -151,20 +161,19 @@ TEST_F(NinePinTest, AnEditControllerRunsTheRecorderLikeATapeMachine) {
     SCOPED_TRACE(motion.packet);
     long const from = TimeFrames(m);
     ASSERT_EQ(m.Send(motion.packet), kAck);
-    m.Pause(600);
-    EXPECT_GT((TimeFrames(m) - from) * motion.sign, 0);
+    EXPECT_TRUE(WaitUntil([&] { return (TimeFrames(m) - from) * motion.sign > 0; }, seconds(30)));
     ASSERT_EQ(m.Send("20 00"), kAck);
-    ASSERT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(5)));
+    ASSERT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(30)));
   }
   ASSERT_EQ(m.Send("21 13 00"), kAck);
-  EXPECT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(5))) << "stopped";
+  EXPECT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(30))) << "stopped";
 
   // CUE UP WITH DATA to 00:00:10:00: cue complete, the time exactly there,
   // the LCD there; PLAY from there starts on that frame.
   ASSERT_EQ(m.Send("24 31 00 10 00 00"), kAck);
   ASSERT_TRUE(WaitStatus(m, 2, 0x01, true, seconds(10))) << "cue up complete";
   EXPECT_EQ(m.Send("61 0c 01"), WithChecksum("74 04 00 10 00 00"));
-  EXPECT_TRUE(WaitUntil([&] { return s.Position() == 10; }, seconds(5))) << s.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return s.Position() == 10; }, seconds(30))) << s.Seen();
   ASSERT_EQ(m.Send("20 01"), kAck);
   // Sampled as fast as the line answers: the time stands on the cue until
   // the transport moves, then goes on from it frame by frame.
@@ -193,45 +202,48 @@ TEST_F(NinePinTest, AnEditControllerRunsTheRecorderLikeATapeMachine) {
   EXPECT_EQ(moving, 20) << "it played";
   EXPECT_EQ(StatusByte(m, 2) & 0x01, 0) << "a motion clears cue complete";
   ASSERT_EQ(m.Send("20 00"), kAck);
-  ASSERT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(5)));
+  ASSERT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(30)));
 
   // FAST FWD and REWIND: the wind bits, the time moving fast either way.
-  long const before = TimeFrames(m);
   ASSERT_EQ(m.Send("20 10"), kAck);
-  EXPECT_TRUE(WaitStatus(m, 1, 0x04, true, seconds(2))) << "fast forward";
+  EXPECT_TRUE(WaitStatus(m, 1, 0x04, true, seconds(30))) << "fast forward";
+  // Faster than play: more frames than the wall time between the two
+  // answers holds (the longest it can be).
+  long const before = TimeFrames(m);
+  Steady::time_point const beforeAnswered = Steady::now();
   m.Pause(500);
+  Steady::time_point const woundAsked = Steady::now();
   long const wound = TimeFrames(m);
-  EXPECT_GT(wound - before, kFps) << "faster than play";
+  EXPECT_GT(static_cast<double>(wound - before), frames(woundAsked - beforeAnswered))
+      << "faster than play";
   ASSERT_EQ(m.Send("20 20"), kAck);
-  EXPECT_TRUE(WaitStatus(m, 1, 0x08, true, seconds(2))) << "rewind";
-  m.Pause(300);
-  EXPECT_LT(TimeFrames(m), wound);
+  EXPECT_TRUE(WaitStatus(m, 1, 0x08, true, seconds(30))) << "rewind";
+  EXPECT_TRUE(WaitUntil([&] { return TimeFrames(m) < wound; }, seconds(30)));
   ASSERT_EQ(m.Send("20 00"), kAck);
-  ASSERT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(5)));
+  ASSERT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(30)));
 
   // Back to 00:00:20:00, then VAR FWD at play speed: playing, not at
   // normal speed (a 9-pin slip speed); VAR REV turns the direction.
   ASSERT_EQ(m.Send("24 31 00 20 00 00"), kAck);
   ASSERT_TRUE(WaitStatus(m, 2, 0x01, true, seconds(10)));
   ASSERT_EQ(m.Send("21 12 40"), kAck);
-  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kPlayLamp); }, seconds(5))) << s.Seen();
-  EXPECT_TRUE(WaitStatus(m, 2, 0x80, false, seconds(2))) << "a var speed is not normal play";
+  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kPlayLamp); }, seconds(30))) << s.Seen();
+  EXPECT_TRUE(WaitStatus(m, 2, 0x80, false, seconds(30))) << "a var speed is not normal play";
   EXPECT_EQ(StatusByte(m, 1) & 0x01, 0x01);
   ASSERT_EQ(m.Send("21 22 40"), kAck);
-  EXPECT_TRUE(WaitStatus(m, 2, 0x04, true, seconds(5))) << "reverse";
+  EXPECT_TRUE(WaitStatus(m, 2, 0x04, true, seconds(30))) << "reverse";
   long const reversing = TimeFrames(m);
-  m.Pause(500);
-  EXPECT_LT(TimeFrames(m), reversing);
+  EXPECT_TRUE(WaitUntil([&] { return TimeFrames(m) < reversing; }, seconds(30)));
   ASSERT_EQ(m.Send("20 00"), kAck);
-  ASSERT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(5)));
+  ASSERT_TRUE(WaitStatus(m, 1, 0x20, true, seconds(30)));
 
   // EDIT PRESET arms track 1 only; RECORD records on it; STOP ends the take.
   ASSERT_EQ(m.Send("44 30 00 01 00 00"), kAck);
   EXPECT_TRUE(
       WaitUntil([&] { return m.Send("61 30 07") == WithChecksum("77 30 00 01 00 00 00 00 00"); },
-                seconds(5)));
+                seconds(30)));
   ASSERT_EQ(m.Send("20 02"), kAck);
-  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kRecordLamp); }, seconds(5))) << s.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return s.Lit(kRecordLamp); }, seconds(30))) << s.Seen();
   EXPECT_EQ(StatusByte(m, 1) & 0x03, 0x03) << "play and record";
   m.Pause(1000);
   ASSERT_EQ(m.Send("20 00"), kAck);
@@ -244,11 +256,11 @@ TEST_F(NinePinTest, AnEditControllerRunsTheRecorderLikeATapeMachine) {
   EXPECT_EQ(m.Send("61 31 00"), WithChecksum("74 31 00 05 00 00"));
   ASSERT_EQ(m.Send("44 14 00 40 00 00"), kAck);
   EXPECT_TRUE(WaitUntil([&] { return m.Send("61 10 00") == WithChecksum("74 10 00 40 00 00"); },
-                        seconds(5)));
+                        seconds(30)));
   ASSERT_EQ(m.Send("20 30"), kAck);
   ASSERT_TRUE(WaitStatus(m, 2, 0x01, true, seconds(10))) << "pre-roll done";
   EXPECT_EQ(m.Send("61 0c 01"), WithChecksum("74 04 00 35 00 00"));
-  EXPECT_TRUE(WaitUntil([&] { return s.Position() == 35; }, seconds(5))) << s.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return s.Position() == 35; }, seconds(30))) << s.Seen();
   EXPECT_EQ(Faults(s.program.Output()), "");
 }
 

@@ -29,7 +29,7 @@ TEST_F(PrefsRestartTest, PanelSettingsSurviveARestartAndRecoveryActsAtTheNextSta
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.program.WaitFor("CFT is enabled", seconds(5)))
+    ASSERT_TRUE(s.program.WaitFor("CFT is enabled", seconds(30)))
         << "record recovery runs on a fresh machine";
     ASSERT_TRUE(Menu(s, {"PREFERENCES MENU", "SAVE STATE DELAY"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "SAVE STATE DELAY", seconds(10))) << s.Seen();

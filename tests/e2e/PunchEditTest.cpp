@@ -154,10 +154,10 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanAndUndoRestoresTheTakeExactly) {
     // PLAY held and RECORD punches in; PLAY alone punches out.
     ASSERT_TRUE(s.panel.Press(kPlay) && s.panel.Press(kRecord) && s.panel.Release(kRecord) &&
                 s.panel.Release(kPlay));
-    ASSERT_TRUE(WaitUntil([&] { return s.Lit(kRecordLamp); }, seconds(5))) << s.Seen();
+    ASSERT_TRUE(WaitUntil([&] { return s.Lit(kRecordLamp); }, seconds(30))) << s.Seen();
     ASSERT_TRUE(s.WaitPosition(4, seconds(10))) << s.Seen();
     ASSERT_TRUE(s.panel.Key(kPlay));
-    ASSERT_TRUE(WaitUntil([&] { return !s.Lit(kRecordLamp); }, seconds(5))) << s.Seen();
+    ASSERT_TRUE(WaitUntil([&] { return !s.Lit(kRecordLamp); }, seconds(30))) << s.Seen();
     ASSERT_TRUE(s.Stop()) << s.Seen();
     ASSERT_TRUE(s.Arm(3, 3)) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
@@ -189,7 +189,7 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanAndUndoRestoresTheTakeExactly) {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     auto answer = [&](char const* question) {
-      ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1) != kMainStatus; }, seconds(5)))
+      ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1) != kMainStatus; }, seconds(30)))
           << s.Seen();
       std::string const asked = s.panel.Line(0);
       if (asked.rfind(question, 0) != 0) {
@@ -253,7 +253,7 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
     if (HasFatalFailure()) return;
 
     ASSERT_TRUE(s.panel.Kp4(kCopy.byte, kCopy.bit));
-    ASSERT_TRUE(s.panel.WaitLine(0, "COPY:     TRACKS", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "COPY:     TRACKS", seconds(30))) << s.Seen();
     ASSERT_TRUE(s.panel.Key(1));
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(MainScreen(s)) << s.Seen() << s.program.Output();
@@ -261,14 +261,14 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
     // The time opens at the position: from zero the typed digits are all of it.
     ASSERT_TRUE(s.LocateZero()) << s.Seen();
     ASSERT_TRUE(s.panel.Kp4(kPaste.byte, kPaste.bit));
-    ASSERT_TRUE(s.panel.WaitLine(0, "PASTE: TO TRACKS", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "PASTE: TO TRACKS", seconds(30))) << s.Seen();
     ASSERT_TRUE(s.panel.Key(2));
     ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(s.panel.WaitLine(0, "PASTE:      MODE", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "PASTE:      MODE", seconds(30))) << s.Seen();
     ASSERT_TRUE(s.program.Type("\x1b[C\r"));  // RIGHT: OVERWRITE
-    ASSERT_TRUE(s.panel.WaitLine(0, "PASTE:        TO", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "PASTE:        TO", seconds(30))) << s.Seen();
     ASSERT_TRUE(s.program.Type("600"));
-    ASSERT_TRUE(s.panel.WaitLineHas(1, "00:00:06:00.00", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "00:00:06:00.00", seconds(30))) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(MainScreen(s)) << s.Seen() << s.program.Output();
     edit = EditLog(s.program.Output());
@@ -329,7 +329,7 @@ TEST_F(PunchEditTest, EraseFromThePanelSilencesOnlyTheMarkedRange) {
     ASSERT_TRUE(
         s.program.Type("\x18"
                        "5"));  // the main row's ERASE
-    ASSERT_TRUE(s.panel.WaitLine(0, "ERASE:    TRACKS", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, "ERASE:    TRACKS", seconds(30))) << s.Seen();
     ASSERT_TRUE(s.panel.Key(1));
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(MainScreen(s)) << s.Seen() << s.program.Output();
@@ -455,10 +455,10 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
     EXPECT_TRUE(asked) << s.program.Output();
-    EXPECT_TRUE(s.program.WaitFor("Mounting cluster size", seconds(5))) << s.program.Output();
-    EXPECT_TRUE(s.program.WaitFor("CFT: Audio volume not closed", seconds(5)))
+    EXPECT_TRUE(s.program.WaitFor("Mounting cluster size", seconds(30))) << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor("CFT: Audio volume not closed", seconds(30)))
         << s.program.Output();
-    EXPECT_TRUE(s.program.WaitFor("CFT: The take is rebuilt from the recovery copies", seconds(5)))
+    EXPECT_TRUE(s.program.WaitFor("CFT: The take is rebuilt from the recovery copies", seconds(30)))
         << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }

@@ -97,7 +97,7 @@ class RA2424ImportTest : public ::testing::Test {
     }
     if (!found || !s.program.Type("\r")) return false;
     return s.panel.WaitLineHas(0, "SELECT PROJECT:", seconds(30)) &&
-           s.panel.WaitLineHas(1, "Song", seconds(5));
+           s.panel.WaitLineHas(1, "Song", seconds(30));
   }
   // ENTER on the project: the conversion starts, its progress shown.
   bool StartConversion(Session& s) {

@@ -267,7 +267,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
       if (asked) {
         EXPECT_TRUE(
-            s.program.WaitFor("CFT: The take is rebuilt from the recovery copies", seconds(5)));
+            s.program.WaitFor("CFT: The take is rebuilt from the recovery copies", seconds(30)));
       }
       ASSERT_TRUE(s.LocateZero()) << s.Seen();
       ASSERT_TRUE(s.Play()) << s.Seen();

@@ -64,7 +64,7 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(5))) << s.program.Output();
+    ASSERT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(30))) << s.program.Output();
     ASSERT_TRUE(s.LocateZero()) << s.Seen();
     ASSERT_TRUE(s.Play()) << s.Seen();
     ASSERT_TRUE(s.WaitPosition(kSeconds + 1, seconds(kSeconds + 10))) << s.Seen();

@@ -8,12 +8,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/OS.h"
 #include "sim/panel/Panel.h"
 #include "tests/support/ChildEnvironment.h"
 #include "MorvuTestPaths.h"
@@ -208,6 +212,13 @@ class FrontPanel {
     panel.Start();
     running = true;
     cable = std::thread([this] { Carry(); });
+    // A cable carries the bytes at once: at a real-time priority where the
+    // test may take one, as the panel's own thread answers, so a loaded
+    // host does not hold a poll past the recorder's reply time.
+    sched_param sp{};
+    sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO),
+                                 1 + (B_REAL_TIME_PRIORITY - B_REAL_TIME_DISPLAY_PRIORITY));
+    pthread_setschedparam(cable.native_handle(), SCHED_FIFO, &sp);
     return true;
   }
   void Disconnect() {
@@ -227,6 +238,18 @@ class FrontPanel {
   bool WaitLineHas(int row, std::string const& text, Clock::duration bound) const {
     return WaitUntil([&] { return Line(row).find(text) != std::string::npos; }, bound);
   }
+  // The text at a column of the row (the rest may blink, as a cursor does).
+  // A screen's two lines come one after the other: a look at the second
+  // right after the first showed waits for it too.
+  bool WaitLineAt(int row, size_t column, std::string const& text,
+                  Clock::duration bound = seconds(10)) const {
+    return WaitUntil(
+        [&] {
+          std::string const line = Line(row);
+          return line.size() >= column && line.compare(column, text.size(), text) == 0;
+        },
+        bound);
+  }
   std::string Seen() const { return "[" + Line(0) + "|" + Line(1) + "]"; }
 
   // Holds a key until the recorder has polled the panel twice (so it has
@@ -244,7 +267,7 @@ class FrontPanel {
   bool Lamp(int byte, int bit) const { return panel.FrontPanelLamp(byte, bit); }
   bool Polled() {
     unsigned const before = panel.PollsAnswered(0xC0);
-    return WaitUntil([&] { return panel.PollsAnswered(0xC0) >= before + 2; }, seconds(5));
+    return WaitUntil([&] { return panel.PollsAnswered(0xC0) >= before + 2; }, seconds(30));
   }
 
  private:

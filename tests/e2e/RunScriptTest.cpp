@@ -2,7 +2,9 @@
 // builds the program it starts and nothing else (the tests and benchmarks
 // are ./test's), then runs it with the user's arguments. The build tool is
 // seen through a stand-in first in the PATH that records its arguments and
-// hands them on to the real one.
+// hands them on to the real one, a build as a dry run: the program is built
+// already (these tests depend on it), and other tests start it meanwhile,
+// so nothing here may relink it or write the build's records.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -30,6 +32,8 @@ TEST(RunScriptTest, RunBuildsOnlyTheRecorderAndHandsItTheArguments) {
   fs::create_directories(bin);
   std::ofstream(bin + "/cmake") << "#!/bin/sh\n"
                                 << "printf '%s\\n' \"$*\" >> '" << calls << "'\n"
+                                << "if [ \"$1\" = --build ]; then exec '" << cmake
+                                << "' \"$@\" -- -n; fi\n"
                                 << "exec '" << cmake << "' \"$@\"\n";
   ::chmod((bin + "/cmake").c_str(), 0755);
   setenv("PATH", (bin + ":" + getenv("PATH")).c_str(), 1);

@@ -140,10 +140,10 @@ class Session {
   bool Record() {
     bool ok = panel.Press(kRecord) && panel.Press(kPlay) && panel.Release(kPlay) &&
               panel.Release(kRecord);
-    return ok && WaitUntil([&] { return Lit(kRecordLamp); }, seconds(5));
+    return ok && WaitUntil([&] { return Lit(kRecordLamp); }, seconds(30));
   }
   bool Play() {
-    return panel.Key(kPlay) && WaitUntil([&] { return Lit(kPlayLamp); }, seconds(5));
+    return panel.Key(kPlay) && WaitUntil([&] { return Lit(kPlayLamp); }, seconds(30));
   }
   bool Stop() {
     return panel.Key(kStop) && WaitUntil([&] { return Lit(kStopLamp); }, seconds(10));

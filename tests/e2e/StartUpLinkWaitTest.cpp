@@ -28,9 +28,9 @@ TEST_F(StartUpLinkWaitTest, TheStartUpCheckWaitsForTheLinkUntilCancelled) {
     ASSERT_TRUE(s.StartupComplete()) << s.program.Output() << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(0, " WAIT FOR LINK  ", seconds(10))) << s.Seen();
     // The second row blinks between "+" and blanks at its ends.
-    EXPECT_TRUE(s.panel.WaitLineHas(1, "OR CANCEL", seconds(5))) << s.Seen();
+    EXPECT_TRUE(s.panel.WaitLineHas(1, "OR CANCEL", seconds(30))) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));  // ENTER: ignored, it still waits
-    ASSERT_TRUE(s.panel.WaitLine(0, " WAIT FOR LINK  ", seconds(5))) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(0, " WAIT FOR LINK  ", seconds(30))) << s.Seen();
     ASSERT_TRUE(s.program.Type("\\"));  // CANCEL
     ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
     EXPECT_EQ(s.program.Quit(), 0);

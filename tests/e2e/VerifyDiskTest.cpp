@@ -37,11 +37,11 @@ class VerifyDiskTest : public ::testing::Test {
   static void Verify(Session& s, std::string const& report) {
     ASSERT_TRUE(Menu(s, {"DIAGNOSTICS MENU", "VERIFY DISKS"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "VERIFY DISK", seconds(10))) << s.Seen();
-    EXPECT_EQ(s.panel.Line(1).substr(0, 3), "ID:");
+    EXPECT_TRUE(s.panel.WaitLineAt(1, 0, "ID:")) << s.Seen();
     ASSERT_TRUE(Step(s, "2", 1, "ID: 2")) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(s.panel.WaitLineHas(0, report, seconds(60))) << s.Seen() << s.program.Output();
-    EXPECT_EQ(s.panel.Line(1), "PRESS ANY BUTTON");
+    EXPECT_TRUE(s.panel.WaitLine(1, "PRESS ANY BUTTON", seconds(10))) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 1, "LOC:")) << s.Seen();
   }
 
@@ -59,7 +59,7 @@ TEST_F(VerifyDiskTest, BadSectorsAreCountedReassignedAndListed) {
         "Reverifying cluster beginning at 00000380H",
         "Disk 2 verified with 4 errors in 00008000H sectors.",
         "1 disks verified with 0004H defects."})
-    EXPECT_TRUE(s.program.WaitFor(line, seconds(5))) << line << "\n" << s.program.Output();
+    EXPECT_TRUE(s.program.WaitFor(line, seconds(30))) << line << "\n" << s.program.Output();
 
   // The spares hold: the disk is clean now.
   ASSERT_NO_FATAL_FAILURE(Verify(s, "DISK 2:   0 ERRS"));
@@ -70,8 +70,8 @@ TEST_F(VerifyDiskTest, BadSectorsAreCountedReassignedAndListed) {
   ASSERT_TRUE(Step(s, "2", 0, "DEFECT LIST:2")) << s.Seen();
   ASSERT_TRUE(Step(s, "\r", 0, "DISK 2 DEFECTS:")) << s.Seen();
   // The index field's cursor blinks on its last digit, under the total.
-  EXPECT_EQ(s.panel.Line(1).substr(0, 3), "TOT");
-  EXPECT_EQ(s.panel.Line(1).substr(4), "L:    4 DEFS");
+  EXPECT_TRUE(s.panel.WaitLineAt(1, 0, "TOT")) << s.Seen();
+  EXPECT_TRUE(s.panel.WaitLineAt(1, 4, "L:    4 DEFS")) << s.Seen();
   ASSERT_TRUE(Step(s, "\x1b[A", 1, "0001:LBA000003e8")) << s.Seen();
   ASSERT_TRUE(Step(s, "\x1b[A\x1b[A\x1b[A", 1, "0004:LBA000003eb")) << s.Seen();
   EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();

@@ -298,7 +298,7 @@ TEST_F(ToolsProgramTest, MorvuCheckFailingEverythingShowsASecondPage) {
 }
 
 TEST_F(ToolsProgramTest, MorvuChecksWindowShowsTheLinesAndTakesEnterFromTheKeyboard) {
-  testsupport::XvfbServer xvfb(290);
+  testsupport::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.display.empty()) << "Xvfb and xdotool: scripts/install-deps";
   Machine(root, "ARCHIVE", 60);
   Panel();

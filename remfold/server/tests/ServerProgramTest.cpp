@@ -10,6 +10,7 @@
 #include <string>
 
 #include "MorvuTestPaths.h"
+#include "file/ftp/tests/ScriptedServer.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/PortExport.h"
 #include "remfold/server/UsfsServer.h"
@@ -87,11 +88,13 @@ TEST_F(ServerProgramTest, AnswersOverTheWireRefusesBadRequestsAndQuits) {
   EXPECT_EQ(r.I32(), B_BAD_VALUE);
 
   // Mount data whose strings run past its end; then whole data naming a
-  // server nobody runs: cannot connect.
+  // server nobody runs (a port the system just handed out and took back,
+  // not a well-known one a user's own server may hold): cannot connect.
   const char* strings[3] = {"127.0.0.1", "user", "pw"};
-  void* block = driver_marshal_arguments(3, strings, "port=2121");
+  std::string const options = "port=" + std::to_string(ftptest::ClosedPort());
+  void* block = driver_marshal_arguments(3, strings, options.c_str());
   std::string data(static_cast<const char*>(block),
-                   driver_marshalled_size(3, strings, "port=2121"));
+                   driver_marshalled_size(3, strings, options.c_str()));
   free(block);
   wire::Reply bad =
       client.Call(kUsfsMount, wire::Block().I32(3).Str("").I32(0).Array(data.substr(0, 9)));
