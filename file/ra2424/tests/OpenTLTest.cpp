@@ -609,10 +609,10 @@ struct ReaderFixture : OpenTLFixture {
   std::unique_ptr<TrackObj> Track(const std::string& text, const char* id = "3") {
     WriteFile(Path("t.tlt"), text);
     TrackQueryInfo record(id, "T", "Take Disk:P", "Take Disk", "t.tlt");
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     std::unique_ptr<TrackObj> t(reader.TimeLineReadEventInfo(&record));
-    std::fflush(stdout);
-    said = ::testing::internal::GetCapturedStdout();
+    std::fflush(stderr);
+    said = ::testing::internal::GetCapturedStderr();
     return t;
   }
   std::unique_ptr<TL_TrackList> Project(const std::string& text) {

@@ -205,7 +205,7 @@ class TapeConvertTest : public fattest::FatTest {
 
   // Runs the request to its end, checking the progress on the way.
   std::string Convert(TrackQueryList* tracks, int expect = 0) {
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     TrackManager* tm = TrackManager::GlobalPointer();
     EXPECT_EQ(tm->TapeModeConvertTracks(tracks, disk), expect);
     float last = 0;
@@ -219,7 +219,7 @@ class TapeConvertTest : public fattest::FatTest {
       OsInterface::Sleep(1000);
     }
     EXPECT_EQ(tm->GetBackupStatus().mPercentComplete, 100.0f);
-    return ::testing::internal::GetCapturedStdout();
+    return ::testing::internal::GetCapturedStderr();
   }
 
   std::string Extract(const std::string& file) {
@@ -366,10 +366,10 @@ TEST_F(TapeConvertTest, TheRequestIsRefusedOnAWriteProtectedOrTooSmallVolume) {
   std::string log;
   // The messages go to the console, read here; the checks come after.
   auto request = [&] {
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     int const r =
         tm->TapeModeConvertTracks(TrackQueryManager::GetProjectList(id.c_str(), nullptr), small);
-    log += ::testing::internal::GetCapturedStdout();
+    log += ::testing::internal::GetCapturedStderr();
     return r;
   };
   small->SetWriteProtect(1);
