@@ -191,11 +191,9 @@ GainList* GainList::CopyRange(SampleIndex t, SampleIndex len) const {
     out->PutHead(new GainEvent(0, atStart));
   if (out->LastGainEvent()->GetGainTime() != len - 1)
     out->PutGainEvent(new GainEvent(len - 1, atEnd));
-  // A flat unity stretch needs no automation.
-  bool flat = out->Size() <= 2;
-  for (GainEvent* q = out->FirstGainEvent(); flat && q; q = out->GetNextGainEvent(q))
-    flat = CompareGain(q->GetGainVal(), SliderZero());
-  if (flat) {
+  // Only a list without automation copies as none: a unity stretch of real
+  // automation is kept, so that pasting it sets unity where it lands.
+  if (!FirstGainEvent()) {
     delete out;
     return nullptr;
   }

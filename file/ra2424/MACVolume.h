@@ -78,7 +78,6 @@ class MACVolume : public PagedVolume {
                                       unsigned char access) override;
   void vFileNameAndRootToDataSetName(char* fileName, char* root, char* out) override;
   bool vDeleteDataSet(char* name) override;
-  long long GetPosition(DataSetHandle*) override { return 0; }
   unsigned long ReadData(DataSetHandle* handle, long long position, unsigned long itemSize,
                          unsigned long count, void* buffer) override;
   // Data-set writes reach the volume's own write, so a file written through

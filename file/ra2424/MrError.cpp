@@ -66,12 +66,14 @@ MrError::MrError() : mResponse(false), mAwaiting(false), mResponseEvent(new CEve
 MrError::~MrError() { delete mResponseEvent; }
 
 void MrError::Raise(MrErrorType type, char* text) {
+  // Standard output carries the terminal's copy of the LCD; errors go to
+  // the error output.
   const char* t = text ? text : "";
   if (type == kMrError0 || type == kMrError1 || type == kMrError2)
-    std::printf("ERROR: %s\n", t);
+    std::fprintf(stderr, "ERROR: %s\n", t);
   else
-    std::printf("%s\n", t);
-  std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", t);
+  std::fflush(stderr);
 }
 
 void MrError::Raise(MrErrorType type, MrErrorCode code) {

@@ -380,6 +380,9 @@ bool ProjectManager::CompareProjNames(const char* a, const char* b) {
 
 void ProjectManager::UpdateProject(mxProject* project, bool ask) {
   if (!project || !project->IsDirty()) return;
+  // A save that had a project file to write and wrote none leaves the
+  // project unsaved; a "no" from the user does not.
+  bool unsaved = false;
   for (FileSpec* s = project->GetFirstFileSpec(); s; s = project->GetNextFileSpec(s)) {
     Volume* v = gVolumeManager ? gVolumeManager->FindVolume(s->GetVolumeName()) : nullptr;
     if (!v) continue;
@@ -390,9 +393,14 @@ void ProjectManager::UpdateProject(mxProject* project, bool ask) {
                     project->GetDisplayName() ? project->GetDisplayName() : "");
       save = MrError::GlobalPointer()->YesNo(question);
     }
-    if (save) v->UpdateProject(project, s);
+    if (!save) continue;
+    // The writer cleans the project with each file it writes; every volume
+    // gets its own.
+    project->SetDirty(true);
+    bool const hasFile = project->GetEDLFormat() == 7 && project->GetNumTracks() > 0;
+    if (!v->UpdateProject(project, s) && hasFile) unsaved = true;
   }
-  project->SetDirty(false);
+  project->SetDirty(unsaved);
 }
 
 void ProjectManager::UpdateAllCurrentProjects() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "file/ra2424/DataSet.h"
+#include "file/ra2424/MemoryVolume.h"
 #include "file/ra2424/MrError.h"
 #include "file/ra2424/MrExtent.h"
 #include "file/ra2424/OsThread.h"
@@ -439,8 +440,12 @@ void WAVSoundData::ReadHeader() {
   uint32_t const want = size32 < 65536 ? size32 : 65536;
   std::string head(want, '\0');
   unsigned long const got = want ? mDataSet->vDataSetRead(0, 1, want, head.data()) : 0;
-  mxDataSet* copy =
-      got ? new mxDataSet(kMemoryVolume, 1, static_cast<unsigned long>(got)) : nullptr;
+  // The chunks are walked in a copy on a memory volume of the reader's own,
+  // so that a WAV reads whether or not the manager has a memory volume.
+  MemoryVolume scratch("MEMORY");
+  char* scratchName = scratch.GenerateUniqueDataSetName();
+  mxDataSet* copy = got ? new mxDataSet(scratchName, &scratch, 1, 1) : nullptr;
+  delete[] scratchName;
   if (copy && copy->vDataSetWrite(0, 1, got, head.data(), false) != got) {
     delete copy;
     copy = nullptr;
@@ -478,7 +483,9 @@ void WAVSoundData::ReadHeader() {
   long long const room = mDataSet->GetDataSetSize() - mHeaderLength;
   long long const bytes =
       dataSize < room ? static_cast<long long>(dataSize) : (room > 0 ? room : 0);
-  mLength = bytes / static_cast<long long>(mBytesPerSample);
+  // A frame holds one sample of every channel.
+  long long const frame = static_cast<long long>(mBytesPerSample) * (mChannels > 1 ? mChannels : 1);
+  mLength = bytes / frame;
   delete copy;
 
   char num[24];

@@ -164,10 +164,14 @@ SoundEventList* SoundEventList::CreateSynopsizedList(SampleLength chunkLength,
     out->AppendSilence(silenceLength);
     out->AppendList(CopyRange(pos, extractLength));
   };
+  // Chunks are counted from the list's start: extracts are copied at
+  // timeline positions.
+  SampleIndex const first = mStartTime;
+  SampleIndex const end = mStartTime + total;
   if (!reverse) {
-    for (SampleIndex pos = 0; pos + chunkLength <= total; pos += chunkLength) take(pos);
+    for (SampleIndex pos = first; pos + chunkLength <= end; pos += chunkLength) take(pos);
   } else {
-    for (SampleIndex pos = total; pos - chunkLength >= 0; pos -= chunkLength) take(pos);
+    for (SampleIndex pos = end; pos - chunkLength >= first; pos -= chunkLength) take(pos);
   }
   SampleLength const r = static_cast<SampleLength>(static_cast<float>(targetLength) / ratio);
   SampleLength missing = r - out->GetNumSamples();

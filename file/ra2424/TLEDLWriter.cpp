@@ -177,7 +177,12 @@ void TLEDLWriter::WriteFileInfo(VolumeType type, const char* volumeName, const c
                                 const char* indent, const char* separator, const char* lineEnd) {
   WriteEDLBytes(indent);
   Open(cTL_FileRef);
-  TextValue(cTL_VolumeType, TLVolumeTypeWord(type));
+  // Only a word the reader takes: it refuses the whole file over any other,
+  // and it finds a sound by the names alone.
+  const char* word = TLVolumeTypeWord(type);
+  VolumeType taken = kNativeVolume;
+  if (!TLVolumeTypeFromText(word, taken)) word = TLVolumeTypeWord(kNativeVolume);
+  TextValue(cTL_VolumeType, word);
   WriteEDLBytes(separator);
   if (volumeName) TextValue(cTL_VolumeName, volumeName);
   WriteEDLBytes(separator);
@@ -207,12 +212,16 @@ void TLEDLWriter::WriteEvent(UserSoundEvent* e, long long editPoint, unsigned ch
     IntValue(cTL_SoundDataLength, static_cast<unsigned long>(sound->GetSoundDataLength()));
   }
   TextValue(cTL_SoundDataType, TLSoundTypeWord(sound->GetSoundDataFormat()));
+  // The reader refuses an empty reference block, so one is written only
+  // with a volume to name: the mounted one, or the name the data set kept
+  // of a volume since gone.
   mxDataSet* ds = sound->GetSoundData();
-  if (ds && ds->GetDataSetName()) {
+  Volume* v = ds ? ds->GetVolume() : nullptr;
+  const char* volumeName =
+      v && v->GetVolumeName() ? v->GetVolumeName() : (ds ? ds->GetVolumeName() : nullptr);
+  if (ds && ds->GetDataSetName() && volumeName) {
     Open(cTL_EventFILEref);
-    Volume* v = ds->GetVolume();
-    if (v && v->GetVolumeName())
-      WriteFileInfo(v->GetVolumeType(), v->GetVolumeName(), ds->GetDataSetName());
+    WriteFileInfo(v ? v->GetVolumeType() : kNativeVolume, volumeName, ds->GetDataSetName());
     Close();
   }
   Close();
@@ -326,9 +335,13 @@ char* TLEDLWriter::WriteProjectFile(mxProject* project, TL_TrackList* list, unsi
     IntValue(cTL_TapeModeState, static_cast<unsigned long>(project->GetTapeModeState()));
   InternalWriteVirtualTrackTable(project->GetVirtualTracksTable(), 0);
   if (project->GetUserGroupsTable()) InternalWriteUserGroupsTable(project->GetUserGroupsTable());
-  Open(cTL_TrackList);
-  for (TL_TrackInfo* t = list ? list->Head() : nullptr; t; t = list->GetNext(t)) WriteTrackInfo(t);
-  Close();
+  // A track list needs one entry to read: without any the reader would
+  // refuse the file and lose the project's settings with it.
+  if (list && list->Head()) {
+    Open(cTL_TrackList);
+    for (TL_TrackInfo* t = list->Head(); t; t = list->GetNext(t)) WriteTrackInfo(t);
+    Close();
+  }
   bool markers = false;
   for (unsigned long i = 0; i < mxProject::kNumMarkers && !markers; ++i)
     markers = project->GetMarkerPoint(i) != 0;

@@ -416,6 +416,10 @@ void DiscardSound(SoundData* sound) {
 }
 }  // namespace
 
+namespace {
+constexpr long long kEditGrid = 16;
+}  // namespace
+
 PlayableTrackObj* TrackObj::MakeTapeCopyUtil(Volume* destination, mxProject* project,
                                              TrackBackupServer* server) {
   FileTypeEnum type = project->GetRecFileType();
@@ -455,9 +459,13 @@ PlayableTrackObj* TrackObj::MakeTapeCopyUtil(Volume* destination, mxProject* pro
   // A short write (the disk filled, a write failed) ends the conversion:
   // the rest of the track would be missing from the file.
   bool shortWrite = false;
+  // The recorder's regions end on its 16-sample edit grid within their
+  // file: the render runs on in silence to the next grid line, so that the
+  // region of the file holds the whole sound.
+  long long const span = (end - start + kEditGrid - 1) / kEditGrid * kEditGrid;
   {
     MixHandler mixer(1);
-    long long pos = start, remaining = end - start;
+    long long pos = start, remaining = span;
     while (remaining > 0 && !SoundDataCreator::BackupAborted()) {
       unsigned long const n = remaining < 98304 ? static_cast<unsigned long>(remaining) : 98304;
       SoundDataCreator::PauseBackupForTransport();
@@ -474,7 +482,7 @@ PlayableTrackObj* TrackObj::MakeTapeCopyUtil(Volume* destination, mxProject* pro
     }
     mixer.WaitForCompletion();
   }
-  if (sound->GetSoundDataLength() < end - start) shortWrite = true;
+  if (sound->GetSoundDataLength() < span) shortWrite = true;
   bool const failed = shortWrite || SoundDataCreator::BackupAborted();
   if (shortWrite && !SoundDataCreator::BackupAborted())
     if (TrackManager* manager = TrackManager::ExistingPointer())

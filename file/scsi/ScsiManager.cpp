@@ -35,7 +35,12 @@ int ScsiManager::IsLowLevelFormatted(unsigned char bus, unsigned char id, unsign
 
 int ScsiManager::IsRemovable(unsigned char, unsigned char) { return 0; }
 
-int ScsiManager::GetLastBlock(unsigned char, unsigned char) { return 0; }
+// The last block number from the drive's capacity; 0 when it cannot say.
+int ScsiManager::GetLastBlock(unsigned char, unsigned char id) {
+  unsigned long blocks = 0, length = 0;
+  if (SCSI::GetDriveSize(id, &blocks, &length) != 0 || blocks == 0) return 0;
+  return blocks - 1 > INT_MAX ? INT_MAX : static_cast<int>(blocks - 1);
+}
 
 int ScsiManager::DoInquiry(unsigned char, unsigned char id, unsigned char*) {
   unsigned type = 0;

@@ -149,14 +149,20 @@ class RA2424ImportTest : public ::testing::Test {
     }
     for (SourceTrack const& t : kTracks) {
       std::vector<int32_t> const render = Render(t, src);
+      // The file runs on in silence to the recorder's 16-sample edit grid.
       auto holds = [&](std::vector<int32_t> const& f) {
-        if (f.size() < render.size()) return false;
-        size_t const lead = f.size() - render.size();
-        return static_cast<long long>(lead) <= t.firstSound &&
-               (t.firstSound - static_cast<long long>(lead)) % 512 == 0 &&
-               std::all_of(f.begin(), f.begin() + static_cast<long>(lead),
-                           [](int32_t v) { return v == 0; }) &&
-               std::equal(render.begin(), render.end(), f.begin() + static_cast<long>(lead));
+        if (f.size() % 16 != 0) return false;
+        auto zero = [](int32_t v) { return v == 0; };
+        for (size_t pad = 0; pad < 16 && pad + render.size() <= f.size(); ++pad) {
+          size_t const lead = f.size() - render.size() - pad;
+          if (static_cast<long long>(lead) <= t.firstSound &&
+              (t.firstSound - static_cast<long long>(lead)) % 512 == 0 &&
+              std::all_of(f.begin(), f.begin() + static_cast<long>(lead), zero) &&
+              std::equal(render.begin(), render.end(), f.begin() + static_cast<long>(lead)) &&
+              std::all_of(f.end() - static_cast<long>(pad), f.end(), zero))
+            return true;
+        }
+        return false;
       };
       EXPECT_EQ(std::count_if(files.begin(), files.end(), holds), 1)
           << t.name << ": no file holds its render of " << render.size() << " samples\n"
@@ -213,15 +219,11 @@ TEST_F(RA2424ImportTest, TheChosenProjectIsConvertedSampleForSample) {
     long long const k = found - out.begin();
     ASSERT_GE(k, t.firstSound);
     ASSERT_GE(out.size() - static_cast<size_t>(k), render.size());
-    // The region ends at the recorder's last edit boundary (16 samples)
-    // within the file: up to 15 samples of the end are silent.
+    // The converted file runs on to the recorder's 16-sample edit grid, so
+    // its region plays the whole render.
     auto const differs = std::mismatch(render.begin(), render.end(), found);
     size_t const played = static_cast<size_t>(differs.first - render.begin());
-    EXPECT_GE(played + 15, render.size())
-        << "differs at " << played << " of " << render.size() << ": " << *differs.first
-        << " played " << *differs.second;
-    EXPECT_TRUE(std::all_of(differs.second, found + static_cast<long>(render.size()),
-                            [](int32_t v) { return v == 0; }));
+    EXPECT_EQ(played, render.size()) << "differs at " << played << " of " << render.size();
     EXPECT_TRUE(std::all_of(found - t.firstSound, found, [](int32_t v) { return v == 0; }));
     at.push_back(k - t.firstSound);
   }

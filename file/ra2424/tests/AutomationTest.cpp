@@ -101,12 +101,14 @@ TEST(AutomationTest, CopyRangeGivesTheRangeRelativeToItsStartWithEndValues) {
   delete l;
 
   GainList empty;
-  EXPECT_EQ(empty.CopyRange(10, 50), nullptr);  // flat unity needs no automation
+  EXPECT_EQ(empty.CopyRange(10, 50), nullptr);  // no automation copies as none
   GainList* unity = Gains({{0, GainList::SliderZero()}, {10, GainList::SliderZero()}});
-  EXPECT_EQ(unity->CopyRange(0, 10), nullptr);
-  GainList* three = unity->CopyRange(0, 20);  // three points are kept, flat or not
-  EXPECT_EQ(three->Size(), 3);
-  delete three;
+  for (SampleIndex len : {1, 10, 20}) {  // flat unity automation is kept
+    GainList* flat = unity->CopyRange(0, len);
+    ASSERT_NE(flat, nullptr) << len;
+    EXPECT_EQ(flat->Size(), len == 1 ? 1 : len == 10 ? 2 : 3) << len;
+    delete flat;
+  }
   delete unity;
 
   MuteList none;
@@ -253,6 +255,24 @@ TEST(AutomationTest, ListPlusAppliesEditsToEventsAndAutomation) {
     }
     EXPECT_EQ(list.GetGainList()->FindFirstGainInRange(5000, 1000)->GetGainTime(), 5000);
     EXPECT_EQ(list.GetGainList()->FindLastGainInRange(5000, 1000)->GetGainTime(), 5999);
+
+    // A unity stretch pasted over gain sets unity where it lands.
+    SoundEventListPlus plain;
+    plain.Append(new UserSoundEvent(sound, 0, 10000, 0, 0, 0, 0));
+    plain.SetGainList(Gains({{0, GainList::SliderZero()}, {9999, GainList::SliderZero()}}));
+    SoundEventList* unityClip = plain.CopyRange(100, 200);
+    SoundEventListPlus quiet;
+    quiet.Append(new UserSoundEvent(sound, 0, 10000, 0, 0, 0, 0));
+    quiet.SetGainList(Gains({{0, 0.25f}, {9999, 0.25f}}));
+    quiet.Insert(unityClip, 5000);
+    delete unityClip;
+    int inside = 0;
+    for (auto [t, v] : Of(quiet.GetGainList()))
+      if (t >= 5000 && t < 5200) {
+        ++inside;
+        EXPECT_NEAR(v, GainList::SliderZero(), 1e-6) << t;
+      }
+    EXPECT_EQ(inside, 2);
 
     SoundEventList* copy = list.Copy();
     EXPECT_EQ(Of(copy->GetGainList()), Of(list.GetGainList()));

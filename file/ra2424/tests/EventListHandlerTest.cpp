@@ -143,9 +143,9 @@ TEST(EventListHandler, FormatsWithoutAReaderOrWriter) {
   EXPECT_EQ(fx.handler->InstallEventInfo(&pt, 0), nullptr);
   std::unique_ptr<TrackObj> t(fx.MakeTrack("Bass"));
   unsigned char flag = 0;
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(fx.handler->GetEvListWriter(2)->CanWrite(t.get(), fx.host, flag));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR: Format not Implemented yet\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Format not Implemented yet\n");
   fx.handler->StoreEventInfo(&pt, t.get());  // writes nothing, registers nothing
   struct stat st;
   EXPECT_NE(::stat((fx.folder + "/bass").c_str(), &st), 0);
@@ -218,9 +218,9 @@ TEST(EventListHandler, OpenTLTracksStoredReadExportedAndDeletedRoundTripEqual) {
   EventListWriter* writer = fx.handler->GetEvListWriter(7);
   EXPECT_TRUE(writer->CanWrite(kick.get(), fx.host, flag));
   fx.host->maxLength = 1000;
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(writer->CanWrite(kick.get(), fx.host, flag));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR: Track(s) contains file to large for dest volume\n");
   TrackObj quiet;
   auto* silence = new SoundEventList;

@@ -296,7 +296,7 @@ TEST_F(EventServers, ProtectedCountIsDestroyedOnceUnderRacingReleases) {
 
 // ---- MrError -----------------------------------------------------------------
 
-TEST(MrError, RaiseWritesOneConsoleLine) {
+TEST(MrError, RaiseWritesOneErrorLine) {
   MrError* e = Global<MrError>::GlobalPointer();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(Global<MrError>::GlobalPointer(), e);
@@ -308,14 +308,17 @@ TEST(MrError, RaiseWritesOneConsoleLine) {
                {kMrError3, "disk gone\n"},
                {kMrError9, "disk gone\n"}};
   for (const Case& c : cases) {
+    // The error output: standard output carries the terminal's LCD copy.
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     e->Raise(c.type, "disk gone");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.out);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   }
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   e->Raise(kMrError2, 1);
   e->Raise(kMrError3, 99);  // outside the table: empty text
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR: System Shut Down    \n\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: System Shut Down    \n\n");
 }
 
 TEST(MrError, CodeTexts) {

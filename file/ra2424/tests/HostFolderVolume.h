@@ -104,10 +104,10 @@ class HostFolderVolume : public NativeVolume {
 // A volume manager (never started) holding the memory volume, one host
 // folder volume in a fresh temporary folder and one project.
 struct SoundVolumeFixture {
-  SoundVolumeFixture(uint32_t page = 1) : manager(5000) {
+  explicit SoundVolumeFixture(uint32_t page = 1, bool memoryVolume = true) : manager(5000) {
     char tmpl[] = "/tmp/tlsoundXXXXXX";
     folder = ::mkdtemp(tmpl);
-    manager.NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);
+    if (memoryVolume) manager.NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);
     volume = new HostFolderVolume("Take Disk", folder, page);
     manager.GetVolTable(kNativeVolume)->AddVolume(volume);
     project = new mxProject("Take Disk:Song", "Song", nullptr);

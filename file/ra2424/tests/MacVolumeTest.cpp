@@ -26,6 +26,7 @@
 #include "file/ra2424/TLEDLWriter.h"
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/WaveReader.h"
 #include "file/ra2424/tests/ResourceFork.h"
 
 namespace mac_volume_test {
@@ -299,6 +300,18 @@ TEST_F(MacVolumeTest, WavAndBroadcastWavFilesReadThroughTheVolume) {
       EXPECT_EQ(extents.FirstExtent()->GetSampleVal(i), want) << i;
     }
     sd->vDecRefCount();
+
+    // The chunk walker straight on the volume's data set: its reads go on
+    // from the cursor.
+    mxDataSet direct(name, v, 0, 0);
+    ASSERT_NE(direct.GetDataSetHandle(), nullptr);
+    char riff[4];
+    ASSERT_EQ(direct.vDataSetRead(0, 1, 4, riff), 4u);
+    EXPECT_EQ(direct.vGetDataSetPosition(), 4);
+    uint32_t dataSize = 0;
+    EXPECT_EQ(WaveReader::PositionToData(&direct, &dataSize),
+              static_cast<long long>(Slurp(host).size()) - c.bytes * static_cast<long long>(n));
+    EXPECT_EQ(dataSize, static_cast<uint32_t>(c.bytes * n));
   }
   // Every file of the folder, of any type; WAV files are no Mac sounds.
   FileList* files = v->GetFileListInRootDir(const_cast<char*>("Audio Files"));

@@ -256,25 +256,25 @@ TEST_F(MixerTest, WriteErrorsOnTheTargetAreReportedAndTheRenderGoesOn) {
                                                          const_cast<char*>("full"), 0, 0);
   target->vIncRefCount();
   fx.volume->failWrites = true;
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   {
     MixHandler handler;
     for (long long at = 0; at < 1000; at += 250) handler.DoMix(at, 250, target, &track, 0);
     handler.WaitForCompletion();
     EXPECT_EQ(handler.GetMixer()->GetWriter()->GetBlocksWritten(), 4u);
   }
-  std::string const out = ::testing::internal::GetCapturedStdout();
+  std::string const out = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("ERROR: Write Error on Backup"), std::string::npos);
   EXPECT_EQ(target->GetSoundDataLength(), 0);
   fx.volume->failWrites = false;
   fx.volume->available = 0;
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   {
     MixHandler handler;
     handler.DoMix(0, 250, target, &track, 0);
     handler.WaitForCompletion();
   }
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("ERROR: Out of Disk Space for Backup"),
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("ERROR: Out of Disk Space for Backup"),
             std::string::npos);
   EXPECT_EQ(target->GetSoundDataLength(), 0);
   target->vDecRefCount();

@@ -100,6 +100,23 @@ TEST_F(NavigationTest, PreviewKeepsAnExtractOfEveryChunk) {
   EXPECT_TRUE(p->HeadEvent()->IsSilence());
   EXPECT_EQ(p->HeadEvent()->GetNumSamples(), 4000u);
   delete p;
+
+  // A list that starts later previews the same extracts of its sound.
+  auto offsets = [](SoundEventList* p) {
+    std::vector<long long> o;
+    for (SoundEvent* e = p->HeadEvent(); e; e = e->GetNextEvent())
+      if (!e->IsSilence()) o.push_back(static_cast<UserSoundEvent*>(e)->GetEventOffset());
+    delete p;
+    return o;
+  };
+  SoundEventList later;
+  later.SetStartTime(5000);
+  later.Append(Event(10000));
+  for (unsigned char reverse : {0, 1})
+    EXPECT_EQ(offsets(later.CreateSynopsizedList(2000, 600, 200, 10000, reverse)),
+              offsets(l.CreateSynopsizedList(2000, 600, 200, 10000, reverse)))
+        << int(reverse);
+  EXPECT_EQ(offsets(later.CreateSynopsizedList(2000, 600, 200, 10000, 0)).size(), 5u);
 }
 
 TEST_F(NavigationTest, PrintShowsEveryEvent) {

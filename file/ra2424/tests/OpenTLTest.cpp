@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -514,6 +515,154 @@ TEST(OpenTLRoundTrip, AProjectWithTracksFadesAutomationAndMarkersComesBackEqual)
   EXPECT_EQ(ReadFile(fx.Path("Mix.tlp")), before);
 }
 
+// Whatever list the writer writes, its reader takes back: tracks without
+// events or automation, automation alone, sounds on a memory volume and on
+// a volume gone, and a project without track entries.
+TEST(OpenTLRoundTrip, EveryListTheWriterWritesReadsBack) {
+  OpenTLFixture fx;
+  fx.MakeWav(fx.Path("Kick.wav"), 100000);
+  SoundData* kick = fx.Sound("Take Disk", "Kick.wav");
+  ASSERT_NE(kick, nullptr);
+  kick->vIncRefCount();  // held across the tracks
+  SoundData* scratch = SoundDataCreator::NewUserSoundData(
+      kFileTypeWAV_24, const_cast<char*>("Take Disk:Song"), const_cast<char*>("MEMORY"),
+      const_cast<char*>("Scratch"), 0, 0);
+  ASSERT_NE(scratch, nullptr);
+  scratch->vIncRefCount();
+  std::vector<unsigned char> zeros(3 * 5000);
+  EXPECT_EQ(scratch->WriteSamples(5000, zeros.data(), 0), 5000u);
+  // A sound whose volume is no longer mounted keeps its volume's name.
+  auto* lostSet = new mxDataSet(const_cast<char*>("Lost.wav"), const_cast<char*>("Gone"), 0, 0);
+  auto* lost = new WAVSoundData(lostSet, kSoundWAV);
+  lost->vIncRefCount();
+
+  auto gains = [](std::vector<std::pair<long long, float>> points) {
+    auto* g = new GainList;
+    for (auto [t, v] : points) g->AddGainVal(t, v);
+    return g;
+  };
+  auto mutes = [](std::vector<std::pair<long long, int>> points) {
+    auto* m = new MuteList;
+    for (auto [t, on] : points) m->AddMuteVal(t, static_cast<unsigned char>(on));
+    return m;
+  };
+  struct Case {
+    const char* name;
+    std::function<SoundEventListPlus*()> make;
+    int dropped;  // the event the reader cannot find again, -1 for none
+  } const cases[] = {
+      {"Empty", [] { return new SoundEventListPlus; }, -1},
+      {"Automation only",
+       [&] {
+         auto* l = new SoundEventListPlus;
+         l->SetStartTime(500);
+         l->SetGainList(gains({{500, 0.5f}, {900, 0.25f}}));
+         l->SetMuteList(mutes({{600, 1}, {700, 0}}));
+         return l;
+       },
+       -1},
+      {"Fades and gains",
+       [&] {
+         auto* l = new SoundEventListPlus;
+         l->SetStartTime(48000);
+         UserSoundEvent* a = Event(kick, 100, 20000, 480, 960, 240, 0);
+         a->SetRampUpShape(3);
+         a->SetRampDownShape(1);
+         a->SetInitGain(0.75f);
+         a->SetFinalGain(0.125f);
+         l->Append(a);
+         l->AppendSilence(1000);
+         l->Append(Event(kick, 30000, 10000, 0, 480, 0, 240));
+         l->SetGainList(gains({{48000, 1.0f}, {70000, 0.5f}}));
+         return l;
+       },
+       -1},
+      {"On a memory volume",
+       [&] {
+         auto* l = new SoundEventListPlus;
+         l->Append(Event(scratch, 0, 4000, 0, 0, 0, 0));
+         l->Append(Event(kick, 0, 2000, 0, 0, 0, 0));
+         return l;
+       },
+       -1},
+      {"On a volume gone",
+       [&] {
+         auto* l = new SoundEventListPlus;
+         l->Append(Event(kick, 0, 2000, 0, 0, 0, 0));
+         l->Append(Event(lost, 0, 1500, 0, 0, 0, 0));
+         l->Append(Event(kick, 5000, 2000, 0, 0, 0, 0));
+         l->SetMuteList(mutes({{0, 0}, {100, 1}}));
+         return l;
+       },
+       1},
+  };
+  TimeLineEventListReader reader;
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackObj track;
+    track.SetTrackName(c.name);
+    track.InstallNewEditList(c.make(), 0);
+    std::string const dataSet = "T" + std::to_string(++file) + ".tlt";
+    TrackQueryInfo record("1", c.name, "Take Disk:Song", "Take Disk", dataSet.c_str());
+    TLEventListWriter::WriteTrackFile(&record, &track);
+    std::string const text = ReadFile(fx.Path(dataSet.c_str()));
+    EXPECT_EQ(text.find("EVDS{}"), std::string::npos) << text;
+
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<TrackObj> read(reader.TimeLineReadEventInfo(&record));
+    std::string const said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, c.dropped < 0 ? "" : "ERROR: Missing Sound File Lost.wav\n");
+    EXPECT_STREQ(read->GetTrackName(), c.name);
+    EXPECT_EQ(read->GetStartTime(), track.GetStartTime());
+    std::unique_ptr<SoundEventList> want(track.GetEditListCopy());
+    std::unique_ptr<SoundEventList> got(read->GetEditListCopy());
+    std::vector<EventFields> expected = Fields(want.get());
+    if (c.dropped >= 0) {
+      // Left out, it leaves its span silent: the next event keeps its place.
+      EventFields& e = expected[static_cast<size_t>(c.dropped)];
+      e = {true, nullptr, 0, e.length, 0, 0, 0, 0, 0, 0, 0, 0, false, ""};
+    }
+    EXPECT_EQ(Fields(got.get()), expected);
+    EXPECT_EQ(got->GetNumSamples(), want->GetNumSamples());
+    auto points = [](SoundEventList* l) {
+      std::vector<std::pair<long long, float>> out;
+      if (GainList* g = l->GetGainList())
+        for (GainEvent* p = g->FirstGainEvent(); p; p = g->GetNextGainEvent(p))
+          out.emplace_back(p->GetGainTime(), p->GetGainVal());
+      if (MuteList* m = l->GetMuteList())
+        for (MuteEvent* p = m->FirstMuteEvent(); p; p = m->GetNextMuteEvent(p))
+          out.emplace_back(p->GetMuteTime(), p->GetMuteOn() ? -1.0f : -2.0f);
+      return out;
+    };
+    EXPECT_EQ(points(got.get()), points(want.get()));
+  }
+  lost->vDecRefCount();
+  scratch->vDecRefCount();
+  kick->vDecRefCount();
+
+  // A project without track entries keeps its settings.
+  auto* project = new TLOnStdVolProject("Take Disk:Bare", "Bare",
+                                        new FileSpec("Take Disk", "Bare.tlp", nullptr, 0));
+  fx.manager.AddProject(project);
+  project->SetSampleRate(1, false);
+  project->SetFrameRate(3, false);
+  project->SetRecFileType(7, false);
+  TL_TrackList none;
+  ASSERT_TRUE(TLEventListWriter::WriteTLProjectFile(project, &none));
+  char name[256] = {0};
+  int rate = 0, frames = 0, tape = 0;
+  FileTypeEnum type = 0;
+  unsigned long trackSeq = 0, punchSeq = 0;
+  std::unique_ptr<TL_TrackList> back(TimeLineEventListReader::sGetTrackValidList(
+      project, name, rate, frames, type, tape, trackSeq, punchSeq));
+  EXPECT_STREQ(name, "Bare");
+  EXPECT_EQ(rate, 1);
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(type, 7);
+  EXPECT_EQ(back->Size(), 0);
+}
+
 // ---- storing tracks into a project's track list ----------------------------------------
 
 TEST(OpenTLWriter, StoringTracksAssignsSlotsAndParksDisplacedOnes) {
@@ -609,10 +758,10 @@ struct ReaderFixture : OpenTLFixture {
   std::unique_ptr<TrackObj> Track(const std::string& text, const char* id = "3") {
     WriteFile(Path("t.tlt"), text);
     TrackQueryInfo record(id, "T", "Take Disk:P", "Take Disk", "t.tlt");
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     std::unique_ptr<TrackObj> t(reader.TimeLineReadEventInfo(&record));
-    std::fflush(stdout);
-    said = ::testing::internal::GetCapturedStdout();
+    std::fflush(stderr);
+    said = ::testing::internal::GetCapturedStderr();
     return t;
   }
   std::unique_ptr<TL_TrackList> Project(const std::string& text) {

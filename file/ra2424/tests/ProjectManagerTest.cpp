@@ -187,6 +187,21 @@ TEST(ProjectManager, SavingAndRemovingProjectsOfAVolume) {
   fx.manager.UpdateProject(both, true);  // clean: nothing
   EXPECT_EQ(fx.host->saves, 1);
 
+  // With tracks there is a project file to write: a volume that refuses it
+  // leaves the project unsaved, though the first volume took its file.
+  both->SetNumTracks(2);
+  both->SetDirty(true);
+  other->SetWriteProtect(1);
+  fx.manager.UpdateProject(both, false);
+  EXPECT_TRUE(both->IsDirty());
+  EXPECT_EQ(::stat((fx.folder + "/b.tl").c_str(), &st), 0);
+  EXPECT_EQ(other->saves, 2);
+  other->SetWriteProtect(0);
+  fx.manager.UpdateProject(both, false);
+  EXPECT_FALSE(both->IsDirty());
+  EXPECT_EQ(other->saves, 3);
+  both->SetNumTracks(0);
+
   fx.manager.SetCurrentProject(both, 0);
   EXPECT_TRUE(fx.manager.RemoveVolumeProjects("other"));
   ASSERT_EQ(fx.manager.FindProject("Host:Both"), both);
@@ -289,9 +304,9 @@ TEST(ProjectFolders, ProjectsFoundOnAHostVolumeOpenWithTheirTracksTablesAndEvent
   PMFixture fx;
   MakeSong(fx);
   TrackQueryList records;
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   fx.host->FillQueryList(7, &records);
-  std::string const scanOutput = ::testing::internal::GetCapturedStdout();
+  std::string const scanOutput = ::testing::internal::GetCapturedStderr();
 
   mxProject* song = fx.manager.FindProject("Host:TL Projects/Song/Song.tl");
   mxProject* empty = fx.manager.FindProject("Host:TL Projects/Empty/Empty.tl");
@@ -335,10 +350,10 @@ TEST(ProjectFolders, ProjectsFoundOnAHostVolumeOpenWithTheirTracksTablesAndEvent
 
   EventListHandler* handler = EventListHandler::GlobalPointer();
   std::vector<std::unique_ptr<TrackObj>> tracks;
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   for (TrackQueryInfo* r = records.Head(); r; r = records.GetNext(r))
     tracks.emplace_back(handler->InstallEventInfo(r, 0));
-  std::string const readOutput = ::testing::internal::GetCapturedStdout();
+  std::string const readOutput = ::testing::internal::GetCapturedStderr();
   std::map<std::string, std::string> events;
   TrackQueryInfo* r = records.Head();
   for (auto& t : tracks) {

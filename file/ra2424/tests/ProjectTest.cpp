@@ -151,9 +151,9 @@ TEST(VirtualTracks, CreateMoveDeleteSwapAndTheClipMap) {
   VirtualTracksTable full;
   full.SetNumVirtualTracks(1);
   EXPECT_EQ(full.CreateVTrack(0, 0, 1), 64);
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(full.CreateVTrack(0, 0, 1), 255);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR: Out of virtual tracks\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Out of virtual tracks\n");
 }
 
 TEST(UserGroups, OneGroupPerTrackAndDefaultNames) {

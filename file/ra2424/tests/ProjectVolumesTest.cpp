@@ -198,7 +198,7 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndGivesItBackE
       kMorvuVolume, name, new DeviceHandle(HybStorageDeviceSpec(kId, kBusSCSI, 0, 0)), 0));
   ASSERT_NE(v, nullptr);
 
-  ::testing::internal::CaptureStdout();  // the volume's traces
+  ::testing::internal::CaptureStderr();  // the volume's traces
   mxProject* project = manager->MakeOrGetProject(v, "Song_TAPE", 7);
   ASSERT_NE(project, nullptr);
   EXPECT_NE(dynamic_cast<TLOnStdVolProject*>(project), nullptr);
@@ -234,7 +234,7 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndGivesItBackE
   EventListHandler* handler = EventListHandler::GlobalPointer();
   handler->StoreEventInfo(&record, &track);
   std::unique_ptr<TrackObj> back(handler->InstallEventInfo(&record, 0));
-  std::string const output = ::testing::internal::GetCapturedStdout();
+  std::string const output = ::testing::internal::GetCapturedStderr();
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
   EXPECT_EQ(kick->GetSoundDataLength(), 3000);

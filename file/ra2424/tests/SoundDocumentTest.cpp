@@ -296,10 +296,10 @@ TEST(DeferredDeletionCrash, AKilledProcessLeavesEverySoundTheSavedProjectNames) 
   TimeLineEventListReader reader;
   for (int i = 0; i < 3; ++i) {
     std::unique_ptr<TrackQueryInfo> record(Record(project, i));
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     std::unique_ptr<TrackObj> t(reader.TimeLineReadEventInfo(record.get()));
-    std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    std::fflush(stderr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(t->ContainsSound());
   }
 }
@@ -381,10 +381,10 @@ TEST(SoundDocumentSlots, SlotsQueriesSelectionAndSlip) {
   EXPECT_EQ(moved->HeadEvent()->GetNumSamples(), 4500u);  // the leading silence
   // A slip past the first sound would start before 0: nothing changes.
   doc.SetSlipOffset(3, 2000);
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   doc.CommitSlipOffset(3);
-  std::fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  std::fflush(stderr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR: Can't commit Slip, would create a negative start time\n");
   EXPECT_EQ(doc.GetSlipOffset(3), 2000);
 
@@ -427,10 +427,10 @@ TEST(SoundDocumentSlots, InstallCopyAndSaveATrack) {
   EXPECT_STREQ(descr->GetTrackId(), "8");  // slot 7 of its project, as the id said
   // A write-protected volume refuses the save with its message.
   fx.volume->SetWriteProtect(1);
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   doc.SaveTrack(7, 1);
-  std::fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can't save Edits, Vol is write protected\n");
+  std::fflush(stderr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Can't save Edits, Vol is write protected\n");
 }
 
 // ---- Mac helpers ---------------------------------------------------------------------------
@@ -503,10 +503,10 @@ TEST(MacHelpers, NameTestsAndSortStrings) {
   unsigned char ask = 0;
   EXPECT_TRUE(writer.CanWrite(&track, fx.volume, ask));
   fx.volume->maxLength = 10;
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(writer.CanWrite(&track, fx.volume, ask));
-  std::fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  std::fflush(stderr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR: Track(s) contains file to large for dest volume\n");
 }
 

@@ -222,14 +222,17 @@ TEST(SoundFileTest, SoxAndLibsndfileFilesReadSampleForSample) {
     s->vIncRefCount();
     EXPECT_STREQ(s->SD_GetName(), c.name);
     EXPECT_EQ(s->GetSampleSize(), static_cast<unsigned long>(c.bytes));
-    EXPECT_EQ(s->GetSoundDataLength(), static_cast<long long>(n));
+    // The length counts frames, as soxi does.
+    size_t const frames = n / c.channels;
+    EXPECT_EQ(Shell("soxi -s '" + fx.Path(c.file) + "'"), std::to_string(frames));
+    EXPECT_EQ(s->GetSoundDataLength(), static_cast<long long>(frames));
     EXPECT_EQ(s->GetNumChannels(), c.channels);
     EXPECT_EQ(s->GetOrigTime(), c.origin);
     EXPECT_EQ(s->GetFileTypeEnum(), c.bytes == 3 ? kFileTypeWAV_24 : kFileTypeWAV_16);
     EXPECT_STREQ(s->GetSoundData()->GetAttributeValue("sample-rate"), c.rate);
-    std::string got(n * c.bytes, '\0');
-    EXPECT_EQ(s->ReadSamples(0, 0, n, got.data()), n);
-    EXPECT_TRUE(got == *c.pattern) << "samples differ";
+    std::string got(frames * c.bytes, '\0');
+    EXPECT_EQ(s->ReadSamples(0, 0, frames, got.data()), frames);
+    EXPECT_TRUE(got == c.pattern->substr(0, got.size())) << "samples differ";
     // Through the extents as the mixer reads them.
     MrExtentList list;
     s->SD_GetExtentList(100, 50, &list, 0, 1);
@@ -239,6 +242,22 @@ TEST(SoundFileTest, SoxAndLibsndfileFilesReadSampleForSample) {
       ASSERT_EQ(list.FirstExtent()->GetSampleVal(i), SampleOf(*c.pattern, 100 + i, c.bytes));
     s->vDecRefCount();
   }
+}
+
+// A stereo WAV made by sox, on a manager without a memory volume: it reads,
+// and its length is soxi's count of frames.
+TEST(SoundFileTest, StereoWavReadsWithoutAMemoryVolumeAtSoxisLength) {
+  SoundVolumeFixture fx(1, false);
+  ASSERT_EQ(Shell("sox -q -n -r 44100 -b 16 -c 2 '" + fx.Path("two.wav") + "' synth 0.3 sine 440"),
+            "");
+  ASSERT_EQ(Shell("soxi -s '" + fx.Path("two.wav") + "'"), "13230");
+  SoundData* s = SoundDataCreator::ExistingSoundData(kVolume, "two.wav", kSoundWAV);
+  ASSERT_NE(s, nullptr);
+  s->vIncRefCount();
+  EXPECT_EQ(s->GetNumChannels(), 2u);
+  EXPECT_EQ(s->GetSampleSize(), 2u);
+  EXPECT_EQ(s->GetSoundDataLength(), 13230);
+  s->vDecRefCount();
 }
 
 // Sound Designer II: big-endian samples in the data fork from byte 0, the
@@ -281,7 +300,7 @@ TEST(SoundFileTest, SoundDesignerTwoFilesReadFromTheirDataForkAndAttributes) {
 TEST(SoundFileTest, TheRegistryKeepsOneSoundPerFileUntilItsLastRelease) {
   SoundVolumeFixture fx;
   WriteFile(fx.Path("Take 1.wav"), std::string("RIFF\4\0\0\0WAVE", 12));
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   SoundData* a = SoundDataCreator::ExistingSoundData(kVolume, "Take 1.wav", kSoundWAV);
   ASSERT_NE(a, nullptr);
   a->vIncRefCount();
@@ -303,7 +322,7 @@ TEST(SoundFileTest, TheRegistryKeepsOneSoundPerFileUntilItsLastRelease) {
   empty->vIncRefCount();
   empty->vDecRefCount();
   EXPECT_NE(
-      ::testing::internal::GetCapturedStdout().find("ERROR: Bad WAV Header in file empty.wav"),
+      ::testing::internal::GetCapturedStderr().find("ERROR: Bad WAV Header in file empty.wav"),
       std::string::npos);
 
   WriteFile(fx.Path("mem"), "abcd");
@@ -425,7 +444,7 @@ TEST(SoundFileTest, WritesStopAtTheLimitsAndReportThem) {
   ASSERT_NE(s, nullptr);
   s->vIncRefCount();
   int16_t two[2] = {1, 2};
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   // Up to the last sample an event may reach, and no further (the volume
   // takes the far write without keeping it).
   fx.volume->discardWrites = true;
@@ -454,7 +473,7 @@ TEST(SoundFileTest, WritesStopAtTheLimitsAndReportThem) {
   fx.volume->failWrites = false;
   fx.volume->available = 0;
   EXPECT_EQ(s->WriteSamplesAt(0, 2, two, 0), 2u);
-  std::string const out = ::testing::internal::GetCapturedStdout();
+  std::string const out = ::testing::internal::GetCapturedStderr();
   for (const char* text : {"ERROR: Max Event Length Exceeded", "ERROR: Max File Length Exceeded",
                            "ERROR: Out of Disk Space for Backup", "ERROR: Write Error on Record"})
     EXPECT_NE(out.find(text), std::string::npos) << text;

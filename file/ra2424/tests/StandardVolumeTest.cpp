@@ -329,9 +329,9 @@ TEST_F(StandardVolumeTest, TheVolumesProjectSavesAndDeletesGoThroughTheOpenTLWri
   {
     mxDataSet held(const_cast<char*>(file.c_str()), volume, 0, 0);
     ASSERT_NE(held.GetDataSetHandle(), nullptr);
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(volume->DeleteProject(7, const_cast<char*>(id.c_str())), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR: Trying to delete opened file\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Trying to delete opened file\n");
     EXPECT_TRUE(spec->OnDisk());
     EXPECT_EQ(Slurp(Host(file)), now);
   }

@@ -134,10 +134,10 @@ TEST_F(TapeConvertMacTest, AProjectOnAnHfsPlusDiskBecomesOneFilePerTrack) {
   ASSERT_EQ(tracks->Size(), 1);
   EXPECT_STREQ(tracks->Head()->GetTrackName(), "Bass");
   TrackManager* tm = TrackManager::GlobalPointer();
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   int const queued = tm->TapeModeConvertTracks(tracks, dest);
   while (tm->BackupsInProgress()) OsInterface::Sleep(1000);
-  std::string const log = ::testing::internal::GetCapturedStdout();
+  std::string const log = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(queued, 0) << log;
   EXPECT_NE(log.find("Disk Copies Complete"), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;

@@ -205,7 +205,7 @@ class TapeConvertTest : public fattest::FatTest {
 
   // Runs the request to its end, checking the progress on the way.
   std::string Convert(TrackQueryList* tracks, int expect = 0) {
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     TrackManager* tm = TrackManager::GlobalPointer();
     EXPECT_EQ(tm->TapeModeConvertTracks(tracks, disk), expect);
     float last = 0;
@@ -219,7 +219,7 @@ class TapeConvertTest : public fattest::FatTest {
       OsInterface::Sleep(1000);
     }
     EXPECT_EQ(tm->GetBackupStatus().mPercentComplete, 100.0f);
-    return ::testing::internal::GetCapturedStdout();
+    return ::testing::internal::GetCapturedStderr();
   }
 
   std::string Extract(const std::string& file) {
@@ -287,10 +287,16 @@ TEST_F(TapeConvertTest, ATracksRenderIsOneBroadcastWavFileOfTheTapeProject) {
     EXPECT_EQ(info.samplerate, 48000);
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24);
-    ASSERT_EQ(static_cast<long long>(got.size()), end - first)
+    // The file runs on in silence to the recorder's 16-sample edit grid,
+    // where its region ends.
+    long long const span = (end - first + 15) / 16 * 16;
+    ASSERT_EQ(static_cast<long long>(got.size()), span)
         << Tool("/usr/bin/soxi", {temp + "/" + wav}).output
         << Tool("/usr/bin/xxd", {"-l", "160", temp + "/" + wav}).output;
-    EXPECT_EQ(got, Render(record, first, end));
+    EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + (end - first)),
+              Render(record, first, end));
+    EXPECT_EQ(std::vector<int>(got.begin() + (end - first), got.end()),
+              std::vector<int>(static_cast<size_t>(span - (end - first)), 0));
     if (std::string(name) == "Plain") {
       // Silence to the first sound, then the source file as sox reads it
       // from sample 1000 on.
@@ -304,7 +310,7 @@ TEST_F(TapeConvertTest, ATracksRenderIsOneBroadcastWavFileOfTheTapeProject) {
       std::vector<int> sox(120000);
       std::memcpy(sox.data(), bytes.data(), bytes.size());
       for (int& x : sox) x >>= 8;
-      EXPECT_EQ(std::vector<int>(got.begin() + 1000, got.end()), sox);
+      EXPECT_EQ(std::vector<int>(got.begin() + 1000, got.begin() + 121000), sox);
       EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + 1000), std::vector<int>(1000, 0));
     }
   }
@@ -347,7 +353,7 @@ TEST_F(TapeConvertTest, ADiskThatFillsStopsTheWorkAndKeepsNoPartialFile) {
   if (files.find("T01_Plain.wav") != std::string::npos) {
     SF_INFO info;
     EXPECT_EQ(ReadWav(Extract("TEMP/TL Projects/Song_TAPE/Audio Files/T01_Plain.wav"), info).size(),
-              121000u);
+              121008u);  // on to the edit grid
   }
   ExpectCleanDisk();
 }
@@ -366,10 +372,10 @@ TEST_F(TapeConvertTest, TheRequestIsRefusedOnAWriteProtectedOrTooSmallVolume) {
   std::string log;
   // The messages go to the console, read here; the checks come after.
   auto request = [&] {
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     int const r =
         tm->TapeModeConvertTracks(TrackQueryManager::GetProjectList(id.c_str(), nullptr), small);
-    log += ::testing::internal::GetCapturedStdout();
+    log += ::testing::internal::GetCapturedStderr();
     return r;
   };
   small->SetWriteProtect(1);

@@ -40,15 +40,15 @@ TEST_F(BackupServerIdle, StatusAndAbortWithNothingRunning) {
   EXPECT_EQ(s.mInProgress, 0);
   EXPECT_EQ(s.mPercentComplete, 100.0f);
   EXPECT_EQ(s.mResult, kBackupOk);
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   server.AbortBackups(kBackupAborted);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No Backups Active\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No Backups Active\n");
   EXPECT_EQ(server.GetBackupStatus().mResult, kBackupOk);
   // A request for a volume that is not mounted ends without work or message.
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_TRUE(server.ConvertToTapeMode(new TrackQueryList, nullptr, 1000));
   while (server.BackupsInProgress()) OsInterface::Sleep(10);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(server.GetTotalBytes(), 1000);  // kept until a request completes
   server.Terminate();
   // Not running: the request is refused and its list goes with it.

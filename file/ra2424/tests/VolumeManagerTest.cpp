@@ -301,6 +301,7 @@ TEST_F(VolumeManagerTest, TheGateHoldsThePeriodicPassUntilAMountMountsSomething)
 TEST_F(VolumeManagerTest, FormatRefusesWhatItCannotFormatAndWritesNothing) {
   for (unsigned id : {1u, 4u}) Disk(id);
   Disk(2, 8 << 20, {{sim::ScsiFault::kNotReady, 0, ~0ULL, -1}});
+  Disk(0, (0x1200001LL + 1) * 512);  // one block past what plain HFS takes
   config.scsi[6] = {Target::kTape, Image("t.tap"), 0, "", {}};
   ModelDisk(5, 5, "MORVU", "DVD-RW DRIVE");
   StartMachine();
@@ -326,14 +327,15 @@ TEST_F(VolumeManagerTest, FormatRefusesWhatItCannotFormatAndWritesNothing) {
       {2, cMacHFSPlus, "ERROR: Cannot Format Volume (device not ready)\n"},
       // Plain HFS has no formatter here.
       {4, cMacHFS, "ERROR: MACFS format failure!\n"},
+      {0, cMacHFS, "ERROR: Too large, use HFS+\n"},
       // Neither Mac format: nothing done, nothing said.
       {4, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.indicator));
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     int const result = vm->FormatSCSIVolume(c.id, 0, c.indicator);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
     EXPECT_EQ(result, 0);
   }
   for (unsigned id : {1u, 2u, 4u}) EXPECT_EQ(Slurp(ImageOf(id)), before[id]) << id;
@@ -370,9 +372,9 @@ TEST_F(VolumeManagerTest, FormatWritesACleanHfsPlusVolumeTheNextMountTakes) {
 
   for (unsigned char id : {1, 4}) {
     SCOPED_TRACE(int(id));
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(vm->FormatSCSIVolume(id, 0, cMacHFSPlus), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     int error = -1;
     EXPECT_EQ(HPlus::GetVolType(0, id, &error), kVolHPlusWrapped);
     std::string const fsck = Fsck(id);

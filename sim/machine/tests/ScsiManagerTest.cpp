@@ -65,6 +65,10 @@ TEST_F(ScsiManagerTest, DriveQueriesAnswerFromTheDrive) {
   EXPECT_EQ(length, 2048u);
   ASSERT_EQ(G_SCSI->ReadCapacity(0, 0, &length), 0);
   EXPECT_EQ(length, 512u);
+  // The last block is the drive's, in its own block size; none without one.
+  EXPECT_EQ(G_SCSI->GetLastBlock(0, 0), (1 << 20) / 512 - 1);
+  EXPECT_EQ(G_SCSI->GetLastBlock(0, 5), 63);
+  EXPECT_EQ(G_SCSI->GetLastBlock(0, 3), 0);
 
   unsigned long status = 99;
   EXPECT_EQ(G_SCSI->IsLowLevelFormatted(0, 0, &status), 1);
@@ -110,7 +114,6 @@ TEST_F(ScsiManagerTest, TheFixedAnswersStayFixed) {
   unsigned long out = 42;
   EXPECT_EQ(G_SCSI->InitializeSCSIBus(0), 0);
   EXPECT_EQ(G_SCSI->IsRemovable(0, 5), 0);
-  EXPECT_EQ(G_SCSI->GetLastBlock(0, 0), 0);
   EXPECT_EQ(G_SCSI->EjectMedia(0, 5), 0);
   EXPECT_EQ(G_SCSI->MediaPresent(0, 0, &out), 1);
   EXPECT_EQ(G_SCSI->MediaProtected(0, 0, &out), 0);
