@@ -14,6 +14,7 @@
 #include "engine/QD6.h"
 #include "file/ra2424/SoundDataDestructor.h"
 #include "file/ra2424/TrackManager.h"
+#include "file/ra2424/TrackQueryManager.h"
 #include "file/ra2424/VolumeManager.h"
 #include "file/scsi/ScsiManager.h"
 #include "model/Prefs.h"
@@ -67,9 +68,13 @@ void SystemCheckDialog::ScanForeignVolumes() {
   ScsiManager::Init();
   gVolumeManager = VolumeManager::Creator(kVolumeLoopMs);
   gVolumeManager->DetectVolumes();
+  // The scan registers the projects; each machine then has a current one.
+  TrackQueryManager::UpdateQueryList();
+  gVolumeManager->InitProjectManager();
   trackMan = Global<TrackManager>::GlobalPointer();
   Global<SoundDataDestructor>::GlobalPointer()->Start();
   trackMan->Start();
+  trackMan->PrepareToUnmountAllVols();
   gVolumeManager->Terminate();
   gVolumeManager->DismountSCSIVolumes();
 }
