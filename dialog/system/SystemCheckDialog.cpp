@@ -68,9 +68,10 @@ void SystemCheckDialog::ScanForeignVolumes() {
   ScsiManager::Init();
   gVolumeManager = VolumeManager::Creator(kVolumeLoopMs);
   gVolumeManager->DetectVolumes();
-  // The scan registers the projects; each machine then has a current one.
+  // The scan registers the projects found. The project manager is not
+  // started here: its default project would be made, folders and all, on
+  // the default volume, which is the foreign disk being scanned.
   TrackQueryManager::UpdateQueryList();
-  gVolumeManager->InitProjectManager();
   trackMan = Global<TrackManager>::GlobalPointer();
   Global<SoundDataDestructor>::GlobalPointer()->Start();
   trackMan->Start();

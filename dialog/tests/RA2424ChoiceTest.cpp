@@ -195,10 +195,9 @@ struct Library : VolumeManager {
   using VolumeManager::SetSlot;
 };
 
-// The detection registers the projects of the library's volumes and gives
-// each machine its default project on the default volume; a project found
-// there by the scan is listed with its tracks.
-TEST_F(RA2424Choice, DetectionListsTheProjectsFoundAndGivesEachMachineAProject) {
+// The detection registers the projects of the library's volumes and lists
+// those with tracks, writing nothing onto the source.
+TEST_F(RA2424Choice, DetectionListsTheProjectsFoundAndLeavesTheSourceAsItWas) {
   std::string const folder = root + "/volumes/Songs";
   std::filesystem::create_directories(folder);
   auto library = std::make_unique<Library>();
@@ -225,16 +224,12 @@ TEST_F(RA2424Choice, DetectionListsTheProjectsFoundAndGivesEachMachineAProject) 
     platform::CountedScope counted;
     platform::Clock::Get().SetAutoAdvance(true);
     EXPECT_TRUE(Import_DetectRA2424());
-    std::string const current[2] = {
-        library->GetCurrentProjectName(0) ? library->GetCurrentProjectName(0) : "",
-        library->GetCurrentProjectName(1) ? library->GetCurrentProjectName(1) : ""};
     Import_DismountRA2424();
     platform::Clock::Get().SetAutoAdvance(false);
-    EXPECT_EQ(current[0], "MX Project.tl");
-    EXPECT_EQ(current[1], "MX Project-1.tl");
   }
-  EXPECT_TRUE(std::filesystem::is_directory(folder + "/TL Projects/MX Project/Track Files"));
-  // The default projects have no tracks and are not offered.
+  // The source is left as it was: no default project is made on it.
+  EXPECT_FALSE(std::filesystem::exists(folder + "/TL Projects/MX Project"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/TL Projects/MX Project-1"));
   ASSERT_EQ(theFileSystem->RA2424ProjectList()->numberOfItems(), 1);
   EXPECT_STREQ(Entry(0)->ProjectName(), "Verse");  // the title in the file
 }
