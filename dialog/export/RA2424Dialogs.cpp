@@ -72,6 +72,7 @@ bool Import_DetectRA2424() {
   // The projects and their tracks are found as the browse tree is rebuilt.
   TrackQueryManager::SetDirty();
   TrackQueryManager::UpdateQueryList();
+  // No default project is started: it would be made on the source disk.
   TwFIFOList<mxProject>* projects = gVolumeManager->GetProjectListCopy();
   FilterProjectList(projects);
   int n = 0;

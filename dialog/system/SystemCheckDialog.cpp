@@ -14,6 +14,7 @@
 #include "engine/QD6.h"
 #include "file/ra2424/SoundDataDestructor.h"
 #include "file/ra2424/TrackManager.h"
+#include "file/ra2424/TrackQueryManager.h"
 #include "file/ra2424/VolumeManager.h"
 #include "file/scsi/ScsiManager.h"
 #include "model/Prefs.h"
@@ -82,9 +83,14 @@ void SystemCheckDialog::ScanForeignVolumes() {
   ScsiManager::Init();
   gVolumeManager = VolumeManager::Creator(kVolumeLoopMs);
   gVolumeManager->DetectVolumes();
+  // The scan registers the projects found. The project manager is not
+  // started here: its default project would be made, folders and all, on
+  // the default volume, which is the foreign disk being scanned.
+  TrackQueryManager::UpdateQueryList();
   trackMan = Global<TrackManager>::GlobalPointer();
   Global<SoundDataDestructor>::GlobalPointer()->Start();
   trackMan->Start();
+  trackMan->PrepareToUnmountAllVols();
   gVolumeManager->Terminate();
   gVolumeManager->DismountSCSIVolumes();
 }

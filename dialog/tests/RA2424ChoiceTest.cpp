@@ -3,6 +3,8 @@
 // task's progress on the LCD and each of its error codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,9 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/CRA2424ProjectData.h"
 #include "file/ra2424/ProjectManager.h"
+#include "file/ra2424/StandardVolume.h"
+#include "file/ra2424/TLProject.h"
+#include "file/ra2424/VolumeManager.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/tests/GrafixRecorder.h"
 
@@ -183,6 +188,50 @@ TEST_F(RA2424Choice, TheProgressAndEachErrorOfTheTaskAreShown) {
     EXPECT_TRUE(OnMain()) << Screen();
     view->taskLCDOn = 0;
   }
+}
+
+struct Library : VolumeManager {
+  Library() : VolumeManager(5000) {}
+  using VolumeManager::SetSlot;
+};
+
+// The detection registers the projects of the library's volumes and lists
+// those with tracks, writing nothing onto the source.
+TEST_F(RA2424Choice, DetectionListsTheProjectsFoundAndLeavesTheSourceAsItWas) {
+  std::string const folder = root + "/volumes/Songs";
+  std::filesystem::create_directories(folder);
+  auto library = std::make_unique<Library>();
+  gVolumeManager = library.get();
+  struct Clear {
+    ~Clear() { gVolumeManager = nullptr; }
+  } clear;
+  library->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);
+  char name[270];
+  StandardVolume::GenVolumeName(name, "Songs");
+  auto* volume = new StandardVolume(name, nullptr);
+  library->GetVolTable(kNativeVolume)->AddVolume(volume);
+  library->SetSlot(0, volume);
+  library->SetSlot(1, volume);
+  std::string const ref = "FILE{VLTY(\"NON_STD\")VLNM(\"" + std::string(name) +
+                          "\")DSNM(\"TL Projects/Verse/Track Files/Bass\")}";
+  std::filesystem::create_directories(folder + "/TL Projects/Verse/Track Files");
+  std::ofstream(folder + "/TL Projects/Verse/Track Files/Bass") << "TKNM(\"Bass\")STTM(0)#";
+  std::ofstream(folder + "/TL Projects/Verse/Verse.tl")
+      << "PJNM(\"Verse\")TKLS{TRAK{TKNM(\"Bass\")TKIN(0)TKOI(0)TKDS{" + ref + "}}}#";
+
+  {
+    // The volume manager's thread starts and stops on timed waits.
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    EXPECT_TRUE(Import_DetectRA2424());
+    Import_DismountRA2424();
+    platform::Clock::Get().SetAutoAdvance(false);
+  }
+  // The source is left as it was: no default project is made on it.
+  EXPECT_FALSE(std::filesystem::exists(folder + "/TL Projects/MX Project"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/TL Projects/MX Project-1"));
+  ASSERT_EQ(theFileSystem->RA2424ProjectList()->numberOfItems(), 1);
+  EXPECT_STREQ(Entry(0)->ProjectName(), "Verse");  // the title in the file
 }
 
 TEST(RA2424Projects, TheLibrarysListIsCopiedAndProjectsWithoutTracksDropped) {

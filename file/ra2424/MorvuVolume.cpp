@@ -7,6 +7,9 @@
 
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
+#include "file/filelib/audio/DirEntry.h"
+#include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -371,4 +374,32 @@ void mxMorvuVolume::CreateProjectFolders(mxProject* project) {
   if (!project) return;
   std::string key, dataSet;
   CreateFolders(project->GetDisplayName(), key, dataSet);
+}
+
+std::vector<std::string> mxMorvuVolume::FolderNames(const std::string& folder, bool folders) {
+  std::vector<std::string> names;
+  std::string const pattern = GenerateFSFileName((folder + "/*").c_str());
+  if (!mVolume || pattern.empty()) return names;
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  DirMatch match;
+  if (mVolume->InitFindFirst(&match, pattern.c_str(), 0) != 0) return names;
+  for (DirEntry* e = match.FindFirst(0); e; e = match.FindNext(0)) {
+    if (e->IsEmpty() || e->IsLongFilename() || e->IsSubdir() != folders) continue;
+    char shortName[16] = {};
+    char longName[260] = {};
+    match.GetFileName(shortName, longName);
+    std::string const name = longName[0] ? longName : shortName;
+    if (!name.empty() && name != "." && name != "..") names.push_back(name);
+  }
+  mVolume->DeInitFindFirst(&match);
+  return names;
+}
+
+void mxMorvuVolume::FillQueryList(EDLFormat format, TrackQueryList* list) {
+  if (format != 7 || !mVolume) return;
+  std::string const top = "TL Projects";
+  for (const std::string& folder : FolderNames(top, true))
+    for (const std::string& file : FolderNames(top + "/" + folder, false))
+      if (EndsWithNoCase(file, ".tl"))
+        ScanTLProject((top + "/" + folder + "/" + file).c_str(), file.c_str(), list);
 }

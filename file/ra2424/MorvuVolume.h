@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "file/ra2424/Volume.h"
 
@@ -62,6 +63,9 @@ class mxMorvuVolume : public NativeVolume {
   void GetTimeStampString(mxDataSet* dataSet, char* out) override;
   void SetTimeStampString(mxDataSet* dataSet, char* text) override;
   void FillSortString(TrackQueryInfo* info) override;
+  // The OpenTL projects in the volume's project folders, registered with
+  // the project manager, and their tracks.
+  void FillQueryList(EDLFormat format, TrackQueryList* list) override;
 
   // The recorder path of a data-set name; empty for one holding "..".
   virtual std::string GenerateFSFileName(const char* name);
@@ -81,6 +85,9 @@ class mxMorvuVolume : public NativeVolume {
   static void GenVolumeName(unsigned char adapter, unsigned char id, char* out);
 
  private:
+  // The names in a folder of the volume: its sub-folders or its files.
+  std::vector<std::string> FolderNames(const std::string& folder, bool folders);
+
   FileVolume* mVolume = nullptr;  // looked up once; not owned
   FileBuffer* mWave = nullptr;    // the waveform file while open
 };

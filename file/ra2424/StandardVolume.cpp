@@ -300,26 +300,28 @@ void StandardVolume::Walk(const std::string& folder, Visit& visit) {
 void StandardVolume::FillQueryList(EDLFormat format, TrackQueryList* list) {
   if (format != 7) return;
   auto visit = [&](const std::string& path, const std::string& leaf, const struct stat&) {
-    if (!EndsWithNoCase(leaf, ".tl")) return;
-    std::string const name = DataSetNameOf(path);
-    std::string const key = std::string(GetVolumeName()) + ":" + name;
-    if (!gVolumeManager) return;
-    // A project found by an earlier scan is listed again with its tracks.
-    mxProject* project = gVolumeManager->FindProject(key.c_str());
-    if (project) {
-      project->SetNumTracks(0);
-    } else {
-      project =
-          new TLOnStdVolProject(key.c_str(), leaf.c_str(),
-                                new FileSpec(GetVolumeName(), name.c_str(), new AttributeList, 1));
-      gVolumeManager->AddProject(project);
-    }
-    ReadTLTrackInfo(path.c_str(), project, list);
+    if (EndsWithNoCase(leaf, ".tl")) ScanTLProject(DataSetNameOf(path).c_str(), leaf.c_str(), list);
   };
   Walk(HostRoot(), visit);
 }
 
-void StandardVolume::ReadTLTrackInfo(const char*, mxProject* project, TrackQueryList* list) {
+void NativeVolume::ScanTLProject(const char* dataSetName, const char* fileName,
+                                 TrackQueryList* list) {
+  if (!gVolumeManager || !dataSetName) return;
+  std::string const key = std::string(GetVolumeName()) + ":" + dataSetName;
+  // A project found by an earlier scan is listed again with its tracks.
+  mxProject* project = gVolumeManager->FindProject(key.c_str());
+  if (project) {
+    project->SetNumTracks(0);
+  } else {
+    project = new TLOnStdVolProject(
+        key.c_str(), fileName, new FileSpec(GetVolumeName(), dataSetName, new AttributeList, 1));
+    gVolumeManager->AddProject(project);
+  }
+  ReadTLTrackInfo(dataSetName, project, list);
+}
+
+void NativeVolume::ReadTLTrackInfo(const char*, mxProject* project, TrackQueryList* list) {
   std::unique_ptr<TL_TrackList> tracks(TimeLineEventListReader::sReadProjectTracks(project));
   if (!tracks) return;
   for (TL_TrackInfo* t = tracks->Head(); t; t = tracks->GetNext(t)) {

@@ -73,7 +73,6 @@ class StandardVolume : public NativeVolume {
   mxProject* CreateProject(EDLFormat format, char* name, char* second, char* third) override;
   void CreateProjectFolders(mxProject* project);
   void CreateFolders(const char* name, std::string& projectKey, std::string& dataSetName);
-  void ReadTLTrackInfo(const char* hostPath, mxProject* project, TrackQueryList* list);
 
   // The system path of the volume's root ("/boot", "/<folder>").
   const std::string& GetRoot() const { return mRoot; }

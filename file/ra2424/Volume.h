@@ -234,6 +234,12 @@ class NativeVolume : public PagedVolume {
   }
   virtual void FillSortString(TrackQueryInfo*) {}
 
+  // The OpenTL project file of that data-set name registered with the
+  // project manager (found again when an earlier scan listed it) and its
+  // tracks read into the list.
+  void ScanTLProject(const char* dataSetName, const char* fileName, TrackQueryList* list);
+  void ReadTLTrackInfo(const char* unused, mxProject* project, TrackQueryList* list);
+
   // A new standard volume over the host folder of that name.
   static NativeVolume* Creator(const char* name, DeviceHandle* device);
   // "boot[%d]" with the creation time of "/boot"; formatted once.

@@ -192,6 +192,98 @@ TEST_F(MacProjectTest, ProjectsOnAnHfsPlusImageOpenWithFoldersTracksTablesAndEve
   EXPECT_EQ(events, "100+1000;1500+900;");
 }
 
+// A project made on the disk, saved with its track and then updated in
+// place with a shorter title: read back by the volume's own scan and, from
+// the unmounted image, by the hfsplus tools, it holds only the new text.
+TEST_F(MacProjectTest, AProjectUpdatedInPlaceOnTheDiskReadsBackWithOnlyItsNewText) {
+  std::string const image = Formatted(kId, true, 16 << 20, "Import");
+  wrap = MacWrap::GlobalPointer();
+  int error = -1;
+  ASSERT_EQ(wrap->GetPartitions(0, kId, &error), 1);
+  struct Clear {
+    ~Clear() { gVolumeManager = nullptr; }
+  } clear;
+  char generated[64] = {};
+  MACVolume* volume = nullptr;
+  auto mount = [&] {
+    ASSERT_TRUE(wrap->MountPartition(0, kId, 1));
+    MACVolume::GenVolumeName(0, kId, 1, generated);
+    manager = std::make_unique<Manager>();
+    gVolumeManager = manager.get();
+    manager->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);
+    auto* handle = new DeviceHandle(HybStorageDeviceSpec(kId, kBusSCSI, 0, 1));
+    handle->SetFSIndicator(cMacHFSPlus);
+    volume = static_cast<MACVolume*>(manager->NewVolume(kMacVolume, generated, handle, 1));
+    ASSERT_NE(volume, nullptr);
+  };
+  mount();
+  mxProject* project = manager->MakeOrGetProject(volume, "Song", 7);
+  ASSERT_NE(dynamic_cast<TLOnMacProject*>(project), nullptr);
+  project->SetDisplayName("A title long enough to leave a tail");
+  TrackObj track;
+  track.SetTrackName("Kick");
+  auto* list = new SoundEventList;
+  list->AppendSilence(4800);
+  track.InstallNewEditList(list, 0);
+  char* trackName = project->GenerateUniqueEDLFileName(generated, "Kick");
+  TrackQueryInfo record("1", "Kick", project->GetProjectId(), generated, trackName);
+  std::free(trackName);
+  EventListHandler::GlobalPointer()->StoreEventInfo(&record, &track);  // saves the new project
+  ASSERT_TRUE(project->OnDisk());
+  std::string const id = project->GetProjectId();
+  FileSpec* spec = project->GetFirstFileSpec();
+  std::string const dataSet = spec->GetDataSetName();
+
+  project->SetDisplayName("Top");
+  project->SetDirty(1);
+  volume->SetWriteProtect(true);
+  EXPECT_EQ(volume->UpdateProject(project, spec), 0);
+  volume->SetWriteProtect(false);
+  EXPECT_EQ(volume->UpdateProject(project, spec), 1);
+  EXPECT_FALSE(project->IsDirty());
+
+  auto check = [](const std::string& text) {
+    EXPECT_EQ(text.rfind("PJNM(\"Top\")", 0), 0u) << text;
+    EXPECT_NE(text.find("TKNM(\"Kick\")"), std::string::npos) << text;
+    EXPECT_EQ(text.find("long enough"), std::string::npos) << text;
+    EXPECT_EQ(text.find('#'), text.size() - 1) << text;
+  };
+  std::string onDisk;
+  {
+    auto* ds = new mxDataSet(const_cast<char*>(dataSet.c_str()), volume, 0, 0);
+    ASSERT_NE(ds->GetDataSetHandle(), nullptr);
+    onDisk.resize(static_cast<size_t>(ds->GetDataSetSize()));
+    EXPECT_EQ(ds->vDataSetRead(0, 1, static_cast<unsigned long>(onDisk.size()), onDisk.data()),
+              onDisk.size());
+    delete ds;
+  }
+  check(onDisk);
+
+  // The next mount's scan finds the project with its track and new marker.
+  manager.reset();
+  mount();
+  TrackQueryList records;
+  volume->FillQueryList(7, &records);
+  mxProject* found = manager->FindProject(id.c_str());
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->GetDisplayName(), "Top");
+  EXPECT_EQ(found->GetNumTracks(), 1u);
+  EXPECT_EQ(records.Size(), 1);
+  manager.reset();  // unmounts the partition: the image is complete
+
+  std::string const partition = PartitionFile(image);
+  ASSERT_TRUE(Run({"/usr/bin/hpmount", "-r", partition}).ok);
+  // The project's folder is named as the project, extension and all.
+  for (const char* folder : {"TL Projects", "Song.tl"}) {
+    hplustest::Tool const cd = Run({"/usr/bin/hpcd", folder});
+    ASSERT_TRUE(cd.ok) << folder << cd.output;
+  }
+  std::string const out = temp + "/Song.tl";
+  hplustest::Tool const copied = Run({"/usr/bin/hpcopy", "-r", "Song.tl", out});
+  ASSERT_TRUE(copied.ok) << copied.output;
+  EXPECT_EQ(Slurp(out), onDisk);
+}
+
 }  // namespace
 
 }  // namespace mac_project_test

@@ -3,7 +3,8 @@
 // project manager with their tracks, tables and event lists; and a project
 // made on the recorder's own audio disk (a FAT32 image its file system
 // mounts), a track stored into it through the event-list handler and read
-// back equal, the files read out by mtools and fsck.fat clean after.
+// back equal, the files read out by mtools and fsck.fat clean after, and the
+// project found again by a scan of the disk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -180,7 +181,7 @@ class OwnDiskProjectsTest : public fattest::FatTest {
   int32_t savedWave = 0;
 };
 
-TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndGivesItBackEqual) {
+TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndIsFoundAgainByAScan) {
   std::string const image = temp + "/own.img";
   ASSERT_TRUE(fattools::Tool("/usr/sbin/mkfs.vfat",
                              {"--mbr=y", "-F", "32", "-s", "2", "-S", "512", "-C", image, "73728"})
@@ -256,6 +257,30 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndGivesItBackE
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_TRUE(fsckfat::Findings(r.output + r.errors, fsckfat::ReadGeometry(path)).empty())
       << r.output;
+
+  // Found again by the next start's scan of the disk, with its track, so a
+  // later conversion into the same project adds to it instead of making
+  // it anew.
+  manager = new Manager;
+  gVolumeManager = manager;
+  manager->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);
+  v = static_cast<mxMorvuVolume*>(manager->NewVolume(
+      kMorvuVolume, name, new DeviceHandle(HybStorageDeviceSpec(kId, kBusSCSI, 0, 0)), 0));
+  ASSERT_NE(v, nullptr);
+  ::testing::internal::CaptureStdout();
+  TrackQueryList records;
+  v->FillQueryList(7, &records);
+  mxProject* found =
+      manager->FindProject((std::string(name) + ":TL Projects/Song_TAPE/Song_TAPE.tl").c_str());
+  mxProject* again = found ? manager->MakeOrGetProject(v, "Song_TAPE", 7) : nullptr;
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetNumTracks(), 1u);
+  EXPECT_TRUE(found->OnDisk());
+  ASSERT_EQ(records.Size(), 1);
+  EXPECT_STREQ(records.Head()->GetTrackName(), "Kick");
+  EXPECT_STREQ(records.Head()->GetDataSetName(), "TL Projects/Song_TAPE/Track Files/Kick");
+  EXPECT_EQ(again, found);
 }
 
 }  // namespace
