@@ -1,8 +1,6 @@
 #include "web/PWApp.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/Files.h"
 #include "platform/storage/FindDirectory.h"
 #include "platform/storage/Path.h"
 #include "web/HModule.h"

@@ -1,7 +1,5 @@
 #include "remfold/ftp/FtpClient.h"
 
-#include <poll.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>

@@ -2,8 +2,6 @@
 #include "remfold/mount/FuseBridge.h"
 
 #include <fuse_lowlevel.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "platform/kernel/Files.h"
+#include "platform/kernel/Process.h"
 
 namespace remfold {
 
