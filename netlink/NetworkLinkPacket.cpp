@@ -321,7 +321,7 @@ int NetworkLinkPacket::AddByte(unsigned char byte, ErrorTimer* errors) {
   }
   if (errorFlag != 0 || bytesToCome <= 0 || writeAt >= kBufferSize) {
     if (errors != nullptr) errors->Error(ErrorTimer::kProtocol);
-    Printf(MORVU_MNCDebug3Flag, "Protocol %02xH", byte);
+    Printf("Protocol %02xH", byte);
     errorFlag = 1;
     return 0;
   }
@@ -343,6 +343,11 @@ int NetworkLinkPacket::AddByte(unsigned char byte, ErrorTimer* errors) {
     return 0;
   }
   Printf(MORVU_MNCDebug3Flag, "Recd MNC Packet");
+  Printf(MORVU_MNCDebug3Flag,
+         "NetworkLinkPacket::AddByte():  Finished receiving packet!! recCount=%u datasize=%u "
+         "checkSum=%04x (%04u)",
+         static_cast<unsigned>(writeAt), static_cast<unsigned>(expectedSize),
+         static_cast<unsigned>(runningSum), static_cast<unsigned>(runningSum));
   complete = true;
   return 1;
 }
