@@ -310,6 +310,7 @@ void NetworkLinkPacket::ComputeChecksum() {
 int NetworkLinkPacket::AddByte(unsigned char byte, ErrorTimer* errors) {
   if (writeAt == 11) {
     unsigned long const length = Data32(11);
+    // Length 0 would leave the packet without its checksum byte.
     if (length > static_cast<unsigned long>(kMaxLength) || length == 0) {
       Printf("NPKT: Command length %02lxH exceeds data size", length);
       bytesToCome = 0;
@@ -319,6 +320,8 @@ int NetworkLinkPacket::AddByte(unsigned char byte, ErrorTimer* errors) {
       bytesToCome = expectedSize - 11;
     }
   }
+  // The buffer's end is checked too: bytes fed without a loaded header
+  // must not run past it.
   if (errorFlag != 0 || bytesToCome <= 0 || writeAt >= kBufferSize) {
     if (errors != nullptr) errors->Error(ErrorTimer::kProtocol);
     Printf("Protocol %02xH", byte);
