@@ -998,10 +998,12 @@ void ViVarovi::NumViewableTracks(int count) {
     viewableTracks = 6;
     defaultVertZoom = 3;
   } else {
+    // A 48-track unit on the small layout has only its 24 rows to show them in.
     viewableTracks = std::min(unitTracks, rowsOfLayout);
     defaultVertZoom = DefaultVertZoom();
   }
   for (auto& mode : topRow) std::fill(std::begin(mode), std::end(mode), 0);
+  // Never below 0 at any level: a first row is clamped to [0, maxTop].
   for (int z = 0; z < 8; ++z) maxTop[z] = std::max(0, viewableTracks - kLanesShown[z]);
   vertZoom[0] = defaultVertZoom;
   vertZoom[1] = 1;
